@@ -1,0 +1,45 @@
+#include "tests/support/screenshot.hpp"
+
+namespace narvo::test {
+
+namespace {
+bool savePixbuf(GdkPixbuf* pixbuf, const std::filesystem::path& png) {
+  if (!pixbuf) return false;
+  if (png.has_parent_path()) std::filesystem::create_directories(png.parent_path());
+  gboolean ok = gdk_pixbuf_save(pixbuf, png.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  return ok;
+}
+void flushDrawing() {
+  gdk_display_sync(gdk_display_get_default());
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+}  // namespace
+
+bool saveWidgetScreenshot(GtkWidget* widget, const std::filesystem::path& png) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (!window) return false;
+  flushDrawing();
+  GtkAllocation a;
+  gtk_widget_get_allocation(widget, &a);
+  return savePixbuf(gdk_pixbuf_get_from_window(window, a.x, a.y, a.width, a.height), png);
+}
+
+bool saveScreenScreenshot(const std::filesystem::path& png) {
+  flushDrawing();
+  GdkWindow* root = gdk_get_default_root_window();
+  return savePixbuf(
+      gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root)), png);
+}
+
+bool screenPixel(int x, int y, guint8& r, guint8& g, guint8& b) {
+  flushDrawing();
+  GdkPixbuf* p = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+  if (!p) return false;
+  const guchar* px = gdk_pixbuf_get_pixels(p);
+  r = px[0], g = px[1], b = px[2];
+  g_object_unref(p);
+  return true;
+}
+
+}  // namespace narvo::test

@@ -1,0 +1,16 @@
+#pragma once
+// Saves what a window shows as PNG, for looking at screens under Xvfb.
+#include <gtk/gtk.h>
+
+#include <filesystem>
+
+namespace narvo::test {
+
+// The widget's window area as drawn now; false when it is not realised or cannot be read.
+bool saveWidgetScreenshot(GtkWidget* widget, const std::filesystem::path& png);
+// The whole X screen (root window).
+bool saveScreenScreenshot(const std::filesystem::path& png);
+// The colour of one pixel of the root window, for assertions on what is drawn.
+bool screenPixel(int x, int y, guint8& r, guint8& g, guint8& b);
+
+}  // namespace narvo::test
