@@ -28,6 +28,7 @@ View::View(Project project) : project_(std::move(project)) {
 View::~View() {
   if (gImplicitView == this) gImplicitView = nullptr;
   g_signal_handlers_disconnect_by_data(widget_, this);
+  if (content_) g_object_remove_weak_pointer(G_OBJECT(content_), reinterpret_cast<gpointer*>(&content_));
   // Plug-ins may hold widgets inside the view: release them before the widget tree.
   while (!plugins_.empty()) plugins_.pop_back();
   for (auto& [id, w] : platformWidgets_) g_object_unref(w);
@@ -56,9 +57,15 @@ gboolean View::onDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
 }
 
 void View::setContent(GtkWidget* content) {
-  if (content_) gtk_container_remove(GTK_CONTAINER(widget_), content_);
+  if (content_) {
+    g_object_remove_weak_pointer(G_OBJECT(content_), reinterpret_cast<gpointer*>(&content_));
+    if (gtk_widget_get_parent(content_) == widget_) gtk_container_remove(GTK_CONTAINER(widget_), content_);
+  }
   content_ = content;
-  if (content_) gtk_container_add(GTK_CONTAINER(widget_), content_);
+  if (!content_) return;
+  // Weak: the content may be destroyed or unparented by whoever created it.
+  g_object_add_weak_pointer(G_OBJECT(content_), reinterpret_cast<gpointer*>(&content_));
+  gtk_container_add(GTK_CONTAINER(widget_), content_);
 }
 
 void View::addOverlay(GtkWidget* overlay) { gtk_overlay_add_overlay(GTK_OVERLAY(widget_), overlay); }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs one test on its own X display and its own D-Bus session, so window tests can run in
 # parallel without seeing each other's windows or bus names.
-#   isolated-session.sh [--keyring] COMMAND ARGS...
+#   isolated-session.sh [--keyring] [--wm] COMMAND ARGS...
 # --keyring also starts gnome-keyring with an unlocked login keyring inside a private HOME.
+# --wm also runs openbox on the display, for tests that need maximise, full screen or stacking.
 set -euo pipefail
 
 if [ "${1:-}" = "--inner" ]; then
@@ -23,11 +24,20 @@ if [ "${1:-}" = "--inner" ]; then
 fi
 
 keyring=""
-if [ "${1:-}" = "--keyring" ]; then keyring="--keyring"; shift; fi
+wm=""
+while :; do
+  case "${1:-}" in
+    --keyring) keyring="--keyring"; shift ;;
+    --wm) wm=1; shift ;;
+    *) break ;;
+  esac
+done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/narvo-session.XXXXXX")
 xpid=""
+wmpid=""
 cleanup() {
+  [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null && wait "$wmpid" 2>/dev/null
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
   rm -rf "$work"
 }
@@ -48,6 +58,22 @@ export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME
 export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+
+if [ -n "$wm" ]; then
+  # Openbox runs the --startup command once it manages the screen; the file marks that moment.
+  openbox --sm-disable --startup "touch '$work/wm-ready'" >"$work/openbox.log" 2>&1 &
+  wmpid=$!
+  for _ in $(seq 100); do
+    [ -e "$work/wm-ready" ] && break
+    kill -0 "$wmpid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ ! -e "$work/wm-ready" ]; then
+    echo "isolated-session: openbox did not start" >&2
+    cat "$work/openbox.log" >&2
+    exit 1
+  fi
+fi
 
 set +e
 dbus-run-session -- "$0" --inner $keyring "$@"
