@@ -7,6 +7,9 @@ inline constexpr const char* kVideoOutputPluginName = "VideoOutputPlugin";
 inline constexpr const char* kVideoOutputChannel = "narvo/video_output";
 
 // Registers the plug-in's channel on the registrar's messenger. Main loop only.
+// Each surface is a GtkGLArea registered on the view as a platform widget under its id; the
+// application packs it. Surfaces borrow the application's mpv handle: release a surface before
+// mpv_terminate_destroy on its handle. The view's death releases every surface.
 void registerVideoOutputPlugin(engine::PluginRegistrar& registrar);
 
 }  // namespace narvo::plugins

@@ -46,7 +46,8 @@ class Runner : public testing::Test {
     fs::path bundle = std::getenv("NARVO_BUNDLE_DIR");
     fs::copy_file(bundle / "narvo", program());  // a copy, so /proc/self/exe points into the test bundle
     fs::create_directories(dir_.path() / "lib");
-    fs::create_symlink(bundle / "lib/libnarvo_engine.so", dir_.path() / "lib/libnarvo_engine.so");
+    for (const char* lib : {"libnarvo_engine.so", "libnarvo_channels.so"})
+      fs::create_symlink(bundle / "lib" / lib, dir_.path() / "lib" / lib);
     fs::path images = dir_.path() / "data/app_assets/assets/common/images";
     fs::create_directories(images);
     fs::copy_file(bundle / "data/app_assets/assets/common/images/logo.png", images / "logo.png");
@@ -139,6 +140,20 @@ TEST_F(Runner, LibraryWithoutTheEntryIsAClearFailure) {
   ASSERT_TRUE(status);
   EXPECT_NE(*status, 0);
   EXPECT_NE(app->stderrText().find("has no entry point narvo_app_main"), std::string::npos) << app->stderrText();
+}
+
+TEST(RealApplication, ShowsTheWindowAndKeepsItHiddenWithMinimizado) {
+  fs::path program = fs::path(std::getenv("NARVO_BUNDLE_DIR")) / "narvo";
+  {
+    ChildProcess hidden({program.string(), "--minimizado"});
+    std::this_thread::sleep_for(2s);
+    auto info = findWindow("Narvo Player");
+    ASSERT_TRUE(info) << hidden.stderrText();
+    EXPECT_FALSE(info->viewable);
+  }
+  ChildProcess app({program.string()});
+  std::optional<WindowInfo> info;
+  ASSERT_TRUE(waitFor([&] { return (info = findWindow("Narvo Player")) && info->viewable; })) << app.stderrText();
 }
 
 }  // namespace

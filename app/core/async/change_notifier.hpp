@@ -1,0 +1,66 @@
+#pragma once
+// Observable state holders. A model derives from ChangeNotifier (or holds a ValueNotifier)
+// and calls notifyListeners() after it changes; screens listen and rebuild.
+//
+// Threads: main thread only.
+// Re-entrancy: a round of notifyListeners() delivers over a snapshot taken when it starts.
+// Listeners may add or remove listeners (themselves included) and even destroy the notifier
+// while being called: listeners added during a round are first called in the next round, a
+// listener removed during a round is not called later in it. A listener that throws does not
+// stop the others; its exception goes to the uncaught handler ("ChangeNotifier listener").
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace narvo::core {
+
+class ChangeNotifier {
+ public:
+  // 0 is never a valid id.
+  using ListenerId = std::uint64_t;
+
+  ChangeNotifier() = default;
+  virtual ~ChangeNotifier();
+  ChangeNotifier(const ChangeNotifier&) = delete;
+  ChangeNotifier& operator=(const ChangeNotifier&) = delete;
+
+  // After dispose() this does nothing and returns 0.
+  ListenerId addListener(std::function<void()> listener);
+  // Unknown or already removed ids are ignored.
+  void removeListener(ListenerId id);
+  bool hasListeners() const { return !listeners_.empty(); }
+  void notifyListeners();
+  // Drops every listener; afterwards notifyListeners() and addListener() do nothing.
+  void dispose();
+  bool isDisposed() const { return disposed_; }
+
+ private:
+  struct Listener {
+    explicit Listener(std::function<void()> f) : fn(std::move(f)) {}
+    std::function<void()> fn;
+    bool active = true;
+  };
+  std::vector<std::pair<ListenerId, std::shared_ptr<Listener>>> listeners_;
+  ListenerId nextId_ = 1;
+  bool disposed_ = false;
+};
+
+// One value; setting a different value (by ==) notifies.
+template <class T>
+class ValueNotifier : public ChangeNotifier {
+ public:
+  explicit ValueNotifier(T initial = T{}) : value_(std::move(initial)) {}
+  const T& value() const { return value_; }
+  void setValue(T value) {
+    if (value == value_) return;
+    value_ = std::move(value);
+    notifyListeners();
+  }
+
+ private:
+  T value_;
+};
+
+}  // namespace narvo::core

@@ -1,0 +1,24 @@
+#include "app/core/async/timer.hpp"
+
+namespace narvo::core {
+
+void Timer::start(Duration after, std::function<void()> fn) {
+  handle_.cancel();
+  handle_ = clock_.schedule(after, std::move(fn));
+}
+
+void PeriodicTimer::start(Duration period, std::function<void()> fn) {
+  handle_.cancel();
+  period_ = std::max<Duration>(period, std::chrono::milliseconds(1));
+  scheduleNext(std::make_shared<std::function<void()>>(std::move(fn)));
+}
+
+void PeriodicTimer::scheduleNext(std::shared_ptr<std::function<void()>> fn) {
+  handle_ = clock_.schedule(period_, [this, fn] {
+    // Next run first: after (*fn)() this object may be gone.
+    scheduleNext(fn);
+    (*fn)();
+  });
+}
+
+}  // namespace narvo::core

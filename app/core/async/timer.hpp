@@ -1,0 +1,52 @@
+#pragma once
+// Owned timers on a Clock. Both cancel on destruction, so their callbacks may capture the
+// owner's `this`. Main thread only; the clock must outlive the timer.
+#include <functional>
+#include <memory>
+
+#include "app/core/async/clock.hpp"
+
+namespace narvo::core {
+
+// A one-shot that can be restarted: start() replaces a pending run. The debounce building
+// block ("save 600 ms after the last change": call start on every change).
+class Timer {
+ public:
+  explicit Timer(Clock& clock = defaultClock()) : clock_(clock) {}
+  ~Timer() { cancel(); }
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  void start(Duration after, std::function<void()> fn);
+  void cancel() { handle_.cancel(); }
+  // Pending; false once the callback has started.
+  bool isActive() const { return handle_.isActive(); }
+
+ private:
+  Clock& clock_;
+  TimerHandle handle_;
+};
+
+// Runs a callback every period (at least 1 ms) until cancelled; start() replaces the
+// schedule. Each run is scheduled a period after the previous one was due to fire, so a
+// callback may cancel, restart or destroy the timer.
+class PeriodicTimer {
+ public:
+  explicit PeriodicTimer(Clock& clock = defaultClock()) : clock_(clock) {}
+  ~PeriodicTimer() { cancel(); }
+  PeriodicTimer(const PeriodicTimer&) = delete;
+  PeriodicTimer& operator=(const PeriodicTimer&) = delete;
+
+  void start(Duration period, std::function<void()> fn);
+  void cancel() { handle_.cancel(); }
+  bool isActive() const { return handle_.isActive(); }
+
+ private:
+  void scheduleNext(std::shared_ptr<std::function<void()>> fn);
+
+  Clock& clock_;
+  Duration period_{};
+  TimerHandle handle_;
+};
+
+}  // namespace narvo::core

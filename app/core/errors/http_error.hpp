@@ -1,0 +1,49 @@
+#pragma once
+// The failure the HTTP client throws for a request that did not produce a usable reply.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/core/errors/exception.hpp"
+
+namespace narvo::core {
+
+enum class HttpErrorKind {
+  connectionTimeout,
+  sendTimeout,
+  receiveTimeout,
+  connectionError,
+  cancelled,
+  badResponse,     // a reply arrived with a status the caller does not accept
+  badCertificate,
+  unknown,
+};
+
+// "connectionTimeout", "badResponse", ...
+std::string_view httpErrorKindName(HttpErrorKind kind);
+
+class HttpError : public Exception {
+ public:
+  HttpError(HttpErrorKind kind, std::string message, std::optional<int> statusCode = std::nullopt,
+            std::optional<std::string> responseBody = std::nullopt)
+      : Exception(std::move(message)),
+        kind_(kind),
+        statusCode_(statusCode),
+        responseBody_(std::move(responseBody)) {}
+
+  HttpErrorKind kind() const noexcept { return kind_; }
+  // The reply's status; absent when no reply arrived or it carried none.
+  const std::optional<int>& statusCode() const noexcept { return statusCode_; }
+  // The reply body as received (usually JSON text); absent without a reply.
+  const std::optional<std::string>& responseBody() const noexcept { return responseBody_; }
+
+  // "HttpError [badResponse]: <message>"
+  std::string toString() const override;
+
+ private:
+  HttpErrorKind kind_;
+  std::optional<int> statusCode_;
+  std::optional<std::string> responseBody_;
+};
+
+}  // namespace narvo::core

@@ -1,0 +1,233 @@
+#include "app/core/log/log_sanitizer.hpp"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace narvo::core {
+
+namespace {
+
+// Every quantifier that cannot give anything useful back is possessive, and every "\w+://"
+// must start a word: without that, a long run of letters would be rescanned from each of its
+// positions. Neither changes what the rules match.
+struct RuleSource {
+  const char* pattern;
+  bool caseless;
+  const char* replacement;  // "$n" inserts group n
+};
+
+const RuleSource kRules[] = {
+    {R"re(/(live|movie|series|timeshift)/[^/\s?#]++/[^/\s?#]++/)re", true, "/$1/***/***/"},
+    {R"re((?<!\w)(\w++://[^/\s?#@]+:\d++/)[^/\s?#]++/[^/\s?#]++(?=/\d))re", false, "$1***/***"},
+    {R"re((?<!\w)(\w++://[^/\s?#@:]++/)[^/\s?#]++/[^/\s?#]++)re"
+     R"re((?=/\d++(?:\.\w++)?+(?:[\s?#"'<>)\]]|$)))re",
+     false, "$1***/***"},
+    {R"re(([?&](?:username|user|password|pass|token)=)[^&\s#"]*+)re", true, "$1***"},
+    {R"re((^|[\s,;])((?:username|user|password|pass|usuario|usuário|senha)\s*+[=:]\s*+))re"
+     R"re([^\s&,;"]++)re",
+     true, "$1$2***"},
+    {R"re((?<!\w)(\w++://)[^/\s@]++@)re", false, "$1***@"},
+    // A value cut off by the end of the text is masked too; the closing quote is put back.
+    {R"re(("(?:user|username|password|senha|token|refresh_token|refreshToken|auth-token|)re"
+     R"re(authorization|poll_secret|pollSecret|code_verifier|id_token)"\s*+:\s*+))re"
+     R"re("(?:[^"\\]++|\\[\s\S]?+)*+(?:"|$))re",
+     true, "$1\"***\""},
+    {R"re(((?:auth-token|authorization)[ \t]*+:[ \t]*+)[^\r\n]++)re", true, "$1***"},
+    {R"re((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]*+\.[A-Za-z0-9_-]++\.[A-Za-z0-9_-]*+)re", false,
+     "***"},
+    {R"re(([?&](?:poll_secret|refresh_token|token|code|state)=)[^&\s#"]*+)re", true, "$1***"},
+};
+
+constexpr const char* kMasked = "***";
+
+struct Piece {
+  std::string literal;
+  int group = -1;  // >= 0: insert this group instead of the literal
+};
+
+struct Rule {
+  std::unique_ptr<pcre2_code, decltype(&pcre2_code_free)> code{nullptr, pcre2_code_free};
+  std::vector<Piece> replacement;
+};
+
+std::vector<Piece> parseReplacement(std::string_view text) {
+  std::vector<Piece> pieces;
+  std::string literal;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
+      if (!literal.empty()) pieces.push_back({std::move(literal), -1});
+      literal.clear();
+      pieces.push_back({{}, text[++i] - '0'});
+    } else {
+      literal += text[i];
+    }
+  }
+  if (!literal.empty()) pieces.push_back({std::move(literal), -1});
+  return pieces;
+}
+
+struct Rules {
+  std::vector<Rule> rules;
+  Rules() {
+    // UCP: \w, \d and \s follow Unicode properties. DOLLAR_ENDONLY: "$" is the end of the text.
+    const std::uint32_t base = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY;
+    for (const auto& source : kRules) {
+      Rule rule;
+      int error = 0;
+      PCRE2_SIZE errorOffset = 0;
+      rule.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.pattern),
+                                    PCRE2_ZERO_TERMINATED,
+                                    base | (source.caseless ? PCRE2_CASELESS : 0), &error,
+                                    &errorOffset, nullptr));
+      // Without JIT the interpreter gives the same results, only slower.
+      if (rule.code) pcre2_jit_compile(rule.code.get(), PCRE2_JIT_COMPLETE);
+      rule.replacement = parseReplacement(source.replacement);
+      rules.push_back(std::move(rule));
+    }
+  }
+};
+
+const Rules& compiledRules() {
+  static const Rules rules;  // compiled once; matching only reads the compiled code
+  return rules;
+}
+
+std::atomic<std::uint32_t> testMatchLimit{0};
+
+struct MatchData {
+  std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data{
+      pcre2_match_data_create(8, nullptr), pcre2_match_data_free};
+};
+
+std::size_t utf8SequenceLength(const unsigned char* p, std::size_t available) {
+  unsigned char c = p[0];
+  std::size_t length;
+  std::uint32_t min;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) length = 2, min = 0x80;
+  else if (c >= 0xE0 && c <= 0xEF) length = 3, min = 0x800;
+  else if (c >= 0xF0 && c <= 0xF4) length = 4, min = 0x10000;
+  else return 0;
+  if (available < length) return 0;
+  std::uint32_t cp = c & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+// The text with every byte that does not start a valid UTF-8 sequence replaced by U+FFFD.
+std::string validUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t n = utf8SequenceLength(bytes + i, text.size() - i);
+    if (n == 0) break;
+    i += n;
+  }
+  if (i == text.size()) return std::string(text);
+  std::string out(text.substr(0, i));
+  while (i < text.size()) {
+    std::size_t n = utf8SequenceLength(bytes + i, text.size() - i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+void appendReplacement(std::string& out, const Rule& rule, const std::string& subject,
+                       const PCRE2_SIZE* ovector, int groupCount) {
+  for (const auto& piece : rule.replacement) {
+    if (piece.group < 0) {
+      out += piece.literal;
+    } else if (piece.group < groupCount && ovector[2 * piece.group] != PCRE2_UNSET) {
+      out.append(subject, ovector[2 * piece.group],
+                 ovector[2 * piece.group + 1] - ovector[2 * piece.group]);
+    }
+  }
+}
+
+// Replaces every match of the rule. On a matcher failure the rest of the text is masked.
+void applyRule(const Rule& rule, std::string& subject, pcre2_match_data* matchData,
+               pcre2_match_context* matchContext) {
+  if (!rule.code) {
+    subject = kMasked;
+    return;
+  }
+  std::string out;
+  std::size_t copied = 0;
+  std::size_t offset = 0;
+  bool changed = false;
+  const auto* data = reinterpret_cast<PCRE2_SPTR>(subject.data());
+  while (offset <= subject.size()) {
+    int rc = pcre2_match(rule.code.get(), data, subject.size(), offset, PCRE2_NO_UTF_CHECK,
+                         matchData, matchContext);
+    if (rc == PCRE2_ERROR_NOMATCH) break;
+    changed = true;
+    if (rc < 0) {
+      out.append(subject, copied, offset - copied);
+      out += kMasked;
+      copied = subject.size();
+      break;
+    }
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData);
+    std::size_t start = ovector[0];
+    std::size_t end = ovector[1];
+    out.append(subject, copied, start - copied);
+    appendReplacement(out, rule, subject, ovector, rc);
+    copied = end;
+    offset = end;
+    if (end == start) {
+      // An empty match: keep the next character and search after it.
+      if (end >= subject.size()) break;
+      std::size_t n = utf8SequenceLength(data + end, subject.size() - end);
+      out.append(subject, end, n ? n : 1);
+      copied = offset = end + (n ? n : 1);
+    }
+  }
+  if (!changed) return;
+  out.append(subject, copied, std::string::npos);
+  subject = std::move(out);
+}
+
+}  // namespace
+
+std::string sanitizeForLog(std::string_view text) noexcept {
+  try {
+    if (text.empty()) return {};
+    const Rules& rules = compiledRules();
+    thread_local MatchData matchData;
+    if (!matchData.data) return kMasked;
+
+    std::unique_ptr<pcre2_match_context, decltype(&pcre2_match_context_free)> context(
+        nullptr, pcre2_match_context_free);
+    if (std::uint32_t limit = testMatchLimit.load()) {
+      context.reset(pcre2_match_context_create(nullptr));
+      if (!context) return kMasked;
+      pcre2_set_match_limit(context.get(), limit);
+    }
+
+    std::string result = validUtf8(text);
+    for (const auto& rule : rules.rules) {
+      applyRule(rule, result, matchData.data.get(), context.get());
+    }
+    return result;
+  } catch (...) {
+    return kMasked;  // short enough to need no allocation
+  }
+}
+
+void setSanitizerMatchLimitForTesting(std::uint32_t limit) { testMatchLimit.store(limit); }
+
+}  // namespace narvo::core

@@ -1,0 +1,304 @@
+#include "app/core/storage/preferences_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+namespace narvo::core {
+namespace {
+
+using nlohmann::json;
+
+// One lock for every file: saves are rare, and two paths may name the same file.
+std::mutex& saveMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+[[noreturn]] void throwErrno(int error, const std::string& what) {
+  throw std::system_error(error, std::generic_category(), what);
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // close() reports deferred write errors on some file systems, so the writer checks it.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+const char* typeName(const PreferenceValue& value) {
+  static constexpr const char* names[] = {"bool", "int", "double", "string", "stringList"};
+  return names[value.index()];
+}
+
+json encodeEntries(const PreferenceEntries& entries) {
+  json root = json::object();
+  for (const auto& [key, value] : entries) {
+    json member = json::object();
+    member["type"] = typeName(value);
+    std::visit([&member](const auto& v) { member["value"] = v; }, value);
+    root[key] = std::move(member);
+  }
+  return root;
+}
+
+// Thrown while decoding when the whole file must be refused rather than one member.
+struct FileRefused {
+  std::string reason;
+};
+
+// The member's value, or the reason it is malformed.
+std::variant<PreferenceValue, std::string> decodeMember(const json& member) {
+  if (!member.is_object()) return std::string("not an object");
+  auto type = member.find("type");
+  if (type == member.end() || !type->is_string()) return std::string("no type");
+  auto value = member.find("value");
+  const std::string& name = type->get_ref<const std::string&>();
+  const bool known = name == "bool" || name == "int" || name == "double" || name == "string" ||
+                     name == "stringList";
+  // A type we do not know is most likely a newer build's file: keep it whole rather than
+  // silently dropping what we cannot read.
+  if (!known) throw FileRefused{"unknown type \"" + name + "\""};
+  if (value == member.end()) return std::string("no value");
+
+  if (name == "bool") {
+    if (value->is_boolean()) return PreferenceValue(value->get<bool>());
+  } else if (name == "int") {
+    if (value->is_number_unsigned()) {
+      const auto u = value->get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return PreferenceValue(static_cast<std::int64_t>(u));
+      }
+      return std::string("int out of range");
+    }
+    if (value->is_number_integer()) return PreferenceValue(value->get<std::int64_t>());
+  } else if (name == "double") {
+    // A double written by hand may lack its fraction; the parser then reads it as an integer.
+    if (value->is_number()) {
+      const double d = value->get<double>();
+      if (std::isfinite(d)) return PreferenceValue(d);
+      return std::string("double out of range");
+    }
+  } else if (name == "string") {
+    if (value->is_string()) return PreferenceValue(value->get<std::string>());
+  } else {
+    if (value->is_array()) {
+      StringList list;
+      list.reserve(value->size());
+      for (const auto& item : *value) {
+        if (!item.is_string()) return std::string("list item is not a string");
+        list.push_back(item.get<std::string>());
+      }
+      return PreferenceValue(std::move(list));
+    }
+  }
+  return std::string("value does not match type \"" + name + "\"");
+}
+
+// Reads the whole file; nullopt with errno-style error when it does not exist.
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, int& error) {
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return std::nullopt;
+  }
+  std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+std::string utcStamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+  return text;
+}
+
+// Renames the refused file out of the way so the next save cannot overwrite it.
+void keepAside(const std::filesystem::path& file, PreferencesLoadResult& result) {
+  const std::string base = file.string() + ".corrupt-" + utcStamp();
+  for (int attempt = 1; attempt < 1000; ++attempt) {
+    std::filesystem::path candidate = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+    std::error_code ec;
+    if (std::filesystem::symlink_status(candidate, ec).type() !=
+        std::filesystem::file_type::not_found) {
+      continue;
+    }
+    if (::rename(file.c_str(), candidate.c_str()) == 0) {
+      result.status = PreferencesLoadStatus::keptAside;
+      result.keptAsidePath = std::move(candidate);
+      return;
+    }
+    result.detail += "; could not rename it: " + std::generic_category().message(errno);
+    result.status = PreferencesLoadStatus::corrupt;
+    return;
+  }
+  result.detail += "; no free name to keep it aside";
+  result.status = PreferencesLoadStatus::corrupt;
+}
+
+PreferencesLoadResult refuse(const std::filesystem::path& file, std::string reason) {
+  PreferencesLoadResult result;
+  result.detail = std::move(reason);
+  keepAside(file, result);
+  return result;
+}
+
+void writeAll(int fd, const std::string& text, const std::filesystem::path& path) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwErrno(errno, "cannot write " + path.string());
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+}  // namespace
+
+PreferencesLoadResult loadPreferencesFile(const std::filesystem::path& file) {
+  int error = 0;
+  std::optional<std::string> text = readWholeFile(file, error);
+  if (!text) {
+    if (error == ENOENT) return {};
+    return refuse(file, "cannot read " + file.string() + ": " + std::generic_category().message(error));
+  }
+
+  json root;
+  try {
+    root = json::parse(*text);
+  } catch (const json::exception& e) {
+    return refuse(file, std::string("not valid JSON: ") + e.what());
+  }
+  if (!root.is_object()) return refuse(file, "not a JSON object");
+
+  PreferencesLoadResult result;
+  result.status = PreferencesLoadStatus::loaded;
+  try {
+    for (auto it = root.begin(); it != root.end(); ++it) {
+      auto decoded = decodeMember(it.value());
+      if (auto* value = std::get_if<PreferenceValue>(&decoded)) {
+        result.entries.emplace(it.key(), std::move(*value));
+      } else {
+        if (!result.detail.empty()) result.detail += "; ";
+        result.detail += "\"" + it.key() + "\": " + std::get<std::string>(decoded);
+        result.skippedKeys.push_back(it.key());
+      }
+    }
+  } catch (const FileRefused& refused) {
+    return refuse(file, refused.reason);
+  }
+  if (!result.skippedKeys.empty()) {
+    result.status = PreferencesLoadStatus::partial;
+    result.detail = "skipped malformed members: " + result.detail;
+  }
+  return result;
+}
+
+PreferencesFileWriter::PreferencesFileWriter(std::filesystem::path file)
+    : file_(std::move(file)), temp_(file_.string() + ".tmp"), lock_(saveMutex()) {}
+
+void PreferencesFileWriter::writeTemp(const PreferenceEntries& entries) {
+  for (const auto& [key, value] : entries) validatePreference(key, value);
+  // The strings were validated above, so dump() cannot meet bad UTF-8.
+  const std::string text = encodeEntries(entries).dump(1) + "\n";
+
+  std::error_code ec;
+  std::filesystem::create_directories(folderOf(file_), ec);
+  if (ec) throwErrno(ec.value(), "cannot create " + folderOf(file_).string());
+
+  // Removing a left-over temp first means O_EXCL creates ours with our mode, and never follows a
+  // link someone left in its place.
+  if (::unlink(temp_.c_str()) != 0 && errno != ENOENT) {
+    throwErrno(errno, "cannot remove " + temp_.string());
+  }
+  Fd fd(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (fd.get() < 0) throwErrno(errno, "cannot create " + temp_.string());
+  try {
+    // The umask may have taken bits away; the mode is exactly 0600 either way.
+    if (::fchmod(fd.get(), 0600) != 0) throwErrno(errno, "cannot chmod " + temp_.string());
+    writeAll(fd.get(), text, temp_);
+    if (::fsync(fd.get()) != 0) throwErrno(errno, "cannot sync " + temp_.string());
+    if (fd.close() != 0) throwErrno(errno, "cannot close " + temp_.string());
+  } catch (...) {
+    ::unlink(temp_.c_str());
+    throw;
+  }
+  written_ = true;
+}
+
+void PreferencesFileWriter::commit() {
+  if (!written_) throw std::logic_error("PreferencesFileWriter::commit before writeTemp");
+  if (::rename(temp_.c_str(), file_.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp_.c_str());
+    throwErrno(error, "cannot replace " + file_.string());
+  }
+  written_ = false;
+  // Makes the rename itself durable.
+  Fd dir(::open(folderOf(file_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) throwErrno(errno, "cannot open " + folderOf(file_).string());
+  // EINVAL: the file system cannot sync folders; nothing more to do there.
+  if (::fsync(dir.get()) != 0 && errno != EINVAL) {
+    throwErrno(errno, "cannot sync " + folderOf(file_).string());
+  }
+}
+
+void savePreferencesFile(const std::filesystem::path& file, const PreferenceEntries& entries) {
+  PreferencesFileWriter writer(file);
+  writer.writeTemp(entries);
+  writer.commit();
+}
+
+}  // namespace narvo::core

@@ -1,0 +1,157 @@
+#include "app/core/storage/preferences_store.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace narvo::core {
+
+bool isValidUtf8(const std::string& text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int length;
+    std::uint32_t codePoint;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+      codePoint = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      codePoint = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      codePoint = c & 0x07;
+    } else {
+      return false;  // a continuation byte first, or a lead byte that only starts overlong forms
+    }
+    if (end - p < length) return false;
+    for (int i = 1; i < length; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      codePoint = (codePoint << 6) | (p[i] & 0x3F);
+    }
+    if ((length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000)) return false;
+    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return false;
+    if (codePoint > 0x10FFFF) return false;
+    p += length;
+  }
+  return true;
+}
+
+void validatePreference(const std::string& key, const PreferenceValue& value) {
+  if (!isValidUtf8(key)) throw std::invalid_argument("preference key is not valid UTF-8");
+  if (const auto* d = std::get_if<double>(&value); d && !std::isfinite(*d)) {
+    throw std::invalid_argument("preference \"" + key + "\": a double must be finite");
+  }
+  if (const auto* s = std::get_if<std::string>(&value); s && !isValidUtf8(*s)) {
+    throw std::invalid_argument("preference \"" + key + "\": text is not valid UTF-8");
+  }
+  if (const auto* list = std::get_if<StringList>(&value)) {
+    for (const auto& item : *list) {
+      if (!isValidUtf8(item)) {
+        throw std::invalid_argument("preference \"" + key + "\": list item is not valid UTF-8");
+      }
+    }
+  }
+}
+
+PreferencesStore::PreferencesStore(PreferenceEntries entries) : entries_(std::move(entries)) {
+  for (const auto& [key, value] : entries_) validatePreference(key, value);
+}
+
+namespace {
+
+template <typename T>
+std::optional<T> read(const PreferenceEntries& entries, const std::string& key) {
+  auto it = entries.find(key);
+  if (it == entries.end()) return std::nullopt;
+  if (const auto* v = std::get_if<T>(&it->second)) return *v;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<bool> PreferencesStore::getBool(const std::string& key) const {
+  return read<bool>(entries_, key);
+}
+
+std::optional<std::int64_t> PreferencesStore::getInt(const std::string& key) const {
+  return read<std::int64_t>(entries_, key);
+}
+
+std::optional<double> PreferencesStore::getDouble(const std::string& key) const {
+  if (auto i = read<std::int64_t>(entries_, key)) return static_cast<double>(*i);
+  return read<double>(entries_, key);
+}
+
+std::optional<std::string> PreferencesStore::getString(const std::string& key) const {
+  return read<std::string>(entries_, key);
+}
+
+std::optional<StringList> PreferencesStore::getStringList(const std::string& key) const {
+  return read<StringList>(entries_, key);
+}
+
+std::optional<PreferenceValue> PreferencesStore::get(const std::string& key) const {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool PreferencesStore::containsKey(const std::string& key) const {
+  return entries_.count(key) != 0;
+}
+
+std::vector<std::string> PreferencesStore::keys() const {
+  std::vector<std::string> result;
+  result.reserve(entries_.size());
+  for (const auto& entry : entries_) result.push_back(entry.first);
+  return result;
+}
+
+void PreferencesStore::setBool(const std::string& key, bool value) { set(key, value); }
+void PreferencesStore::setInt(const std::string& key, std::int64_t value) { set(key, value); }
+void PreferencesStore::setDouble(const std::string& key, double value) { set(key, value); }
+void PreferencesStore::setString(const std::string& key, std::string value) {
+  set(key, std::move(value));
+}
+void PreferencesStore::setStringList(const std::string& key, StringList value) {
+  set(key, std::move(value));
+}
+
+void PreferencesStore::set(const std::string& key, PreferenceValue value) {
+  validatePreference(key, value);
+  auto it = entries_.find(key);
+  if (it != entries_.end()) {
+    if (it->second == value) return;
+    it->second = std::move(value);
+  } else {
+    entries_.emplace(key, std::move(value));
+  }
+  changed();
+}
+
+bool PreferencesStore::remove(const std::string& key) {
+  if (entries_.erase(key) == 0) return false;
+  changed();
+  return true;
+}
+
+void PreferencesStore::clear() {
+  if (entries_.empty()) return;
+  entries_.clear();
+  changed();
+}
+
+void PreferencesStore::markSaved(std::uint64_t changeCount) {
+  if (changeCount > savedChangeCount_ && changeCount <= changeCount_) savedChangeCount_ = changeCount;
+}
+
+PreferencesSnapshot PreferencesStore::snapshot() const {
+  return {std::make_shared<const PreferenceEntries>(entries_), changeCount_};
+}
+
+}  // namespace narvo::core

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/core/async/change_notifier.hpp"
+#include "tests/app/core/async/async_test_support.hpp"
+
+namespace narvo::core {
+namespace {
+
+using test::AsyncTest;
+using Calls = std::vector<std::string>;
+
+TEST_F(AsyncTest, ListenersChangingTheListDuringARoundFollowTheSnapshotRules) {
+  ChangeNotifier notifier;
+  Calls calls;
+  ChangeNotifier::ListenerId self = 0, later = 0;
+  self = notifier.addListener([&] {
+    calls.push_back("self-removing");
+    notifier.removeListener(self);
+  });
+  notifier.addListener([&] {
+    calls.push_back("remover");
+    notifier.removeListener(later);
+    notifier.addListener([&] { calls.push_back("added"); });
+  });
+  notifier.addListener([] { throw std::runtime_error("listener boom"); });
+  later = notifier.addListener([&] { calls.push_back("removed-before-its-turn"); });
+  notifier.addListener([&] { calls.push_back("last"); });
+
+  notifier.notifyListeners();
+  EXPECT_EQ(calls, (Calls{"self-removing", "remover", "last"}));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].context, "ChangeNotifier listener");
+
+  calls.clear();
+  reports.clear();
+  notifier.notifyListeners();
+  // The listener added last round is called now, and adds another for the round after.
+  EXPECT_EQ(calls, (Calls{"remover", "last", "added"}));
+
+  notifier.dispose();
+  EXPECT_FALSE(notifier.hasListeners());
+  calls.clear();
+  notifier.notifyListeners();
+  EXPECT_EQ(notifier.addListener([&] { calls.push_back("after dispose"); }), 0u);
+  notifier.notifyListeners();
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(AsyncTest, AListenerMayDestroyTheNotifierMidRound) {
+  auto notifier = std::make_unique<ChangeNotifier>();
+  Calls calls;
+  notifier->addListener([&] {
+    calls.push_back("destroyer");
+    notifier.reset();
+  });
+  notifier->addListener([&] { calls.push_back("after"); });
+  notifier->notifyListeners();
+  EXPECT_EQ(calls, Calls{"destroyer"});
+}
+
+TEST_F(AsyncTest, ValueNotifierNotifiesOnlyOnChange) {
+  ValueNotifier<std::string> name("a");
+  int notified = 0;
+  auto id = name.addListener([&] { ++notified; });
+  name.setValue("a");
+  name.setValue("b");
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(name.value(), "b");
+  name.removeListener(id);
+  name.removeListener(id);
+  name.setValue("c");
+  EXPECT_EQ(notified, 1);
+  EXPECT_FALSE(name.hasListeners());
+}
+
+}  // namespace
+}  // namespace narvo::core

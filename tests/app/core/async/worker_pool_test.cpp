@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "app/core/async/main_thread.hpp"
+#include "app/core/async/worker_pool.hpp"
+#include "tests/app/core/async/async_test_support.hpp"
+
+namespace narvo::core {
+namespace {
+
+using test::AsyncTest;
+
+struct JobReport {
+  std::thread::id thread;
+  bool onMain = true;
+  std::string threadName;
+};
+
+struct Resumed {
+  JobReport job;
+  bool resumedOnMain = false;
+};
+
+Task<Resumed> runAndReport() {
+  Resumed r;
+  r.job = co_await runInBackground([] {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return JobReport{std::this_thread::get_id(), isMainThread(), name};
+  });
+  r.resumedOnMain = isMainThread();
+  co_return r;
+}
+
+TEST_F(AsyncTest, BackgroundWorkRunsOffTheMainThreadAndResumesOnIt) {
+  Resumed r = wait(runAndReport());
+  EXPECT_NE(r.job.thread, std::this_thread::get_id());
+  EXPECT_FALSE(r.job.onMain);
+  EXPECT_EQ(r.job.threadName.rfind("narvo-worker-", 0), 0u) << r.job.threadName;
+  EXPECT_TRUE(r.resumedOnMain);
+  EXPECT_GE(WorkerPool::shared().threadCount(), 2u);
+  EXPECT_LE(WorkerPool::shared().threadCount(), 6u);
+}
+
+struct ParseError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+int countOrThrow(const std::string& text) {
+  if (text.empty()) throw ParseError("empty document");
+  return static_cast<int>(text.size());
+}
+
+// The two forms that are safe with GCC 12: arguments instead of captures, or a named lambda.
+Task<int> countWithArguments(std::string text) { co_return co_await runInBackground(countOrThrow, text); }
+Task<int> countWithNamedLambda(std::string text) {
+  auto job = [text] { return countOrThrow(text); };
+  co_return co_await runInBackground(std::move(job));
+}
+
+TEST_F(AsyncTest, AJobsExceptionIsRethrownToTheAwaiter) {
+  for (auto count : {&countWithArguments, &countWithNamedLambda}) {
+    EXPECT_EQ(wait(count("abc")), 3);
+    EXPECT_EQ(wait(count(std::string(100, 'x'))), 100);
+    EXPECT_THROW(wait(count("")), ParseError);
+  }
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(AsyncTest, JobsRunConcurrentlyAndOwnMoveOnlyCaptures) {
+  // Two jobs that each wait for the other can only finish if they run at the same time.
+  struct Rendezvous {
+    std::mutex m;
+    std::condition_variable cv;
+    int arrived = 0;
+    bool meet() {
+      std::unique_lock lock(m);
+      ++arrived;
+      cv.notify_all();
+      return cv.wait_for(lock, std::chrono::seconds(5), [&] { return arrived == 2; });
+    }
+  };
+  auto rendezvous = std::make_shared<Rendezvous>();
+  auto payload = std::make_unique<int>(41);
+  Task<bool> a = runInBackground([rendezvous] { return rendezvous->meet(); });
+  Task<int> b = runInBackground([rendezvous, payload = std::move(payload)] { return rendezvous->meet() ? *payload + 1 : -1; });
+  EXPECT_TRUE(wait(a));
+  EXPECT_EQ(wait(b), 42);
+}
+
+TEST_F(AsyncTest, DestroyingAPoolDropsQueuedJobsAndWaitsForTheRunningOne) {
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool started = false;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  auto pool = std::make_unique<WorkerPool>(1, "test-pool");
+  Task<int> running = runInBackground(*pool, [gate] {
+    std::unique_lock lock(gate->m);
+    gate->started = true;
+    gate->cv.notify_all();
+    gate->cv.wait(lock, [&] { return gate->open; });
+    return 1;
+  });
+  Task<int> queued = runInBackground(*pool, [] { return 2; });
+  {
+    std::unique_lock lock(gate->m);
+    gate->cv.wait(lock, [&] { return gate->started; });
+  }
+  std::thread opener([gate] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::lock_guard lock(gate->m);
+    gate->open = true;
+    gate->cv.notify_all();
+  });
+  pool.reset();  // blocks until the running job returns
+  opener.join();
+  EXPECT_EQ(wait(running), 1);
+  EXPECT_THROW(wait(queued), AbandonedTask);
+}
+
+}  // namespace
+}  // namespace narvo::core
