@@ -14,7 +14,7 @@ packages=(
   libqrencode-dev libpcre2-dev zlib1g-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
-  valgrind imagemagick x11-utils libgl1-mesa-dri openbox
+  libbenchmark-dev valgrind imagemagick x11-utils libgl1-mesa-dri openbox
   # fonts so screens render readable text under Xvfb
   fonts-dejavu-core
 )

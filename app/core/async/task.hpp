@@ -9,8 +9,10 @@
 // - `co_await task` yields a copy of the value or rethrows the stored exception. The awaiting
 //   coroutine always resumes at a later main-loop iteration, even when the task is already
 //   complete: never inline, so no re-entrancy and no stack growth along long chains.
-// - Failures are never lost: a task whose failure nobody awaited goes to the uncaught-error
-//   handler (uncaught_error.hpp) once its last handle and its frame are gone.
+// - Failures are never lost: a task whose failure nobody observed goes to the uncaught-error
+//   handler (uncaught_error.hpp) once its last handle and its frame are gone. co_await,
+//   detach(), whenAll and withTimeout observe a task; isReady() and hasError() do not.
+//   Failing with OperationCancelled is never reported.
 //
 // Threads: coroutines returning Task run on the main thread only, and Tasks and Completers are
 // awaited and completed there. The reference count is atomic, so a handle may travel to and be

@@ -18,7 +18,7 @@ HandlerSlot& slot() {
 }
 
 void writeDefault(std::exception_ptr error, const std::string& context) {
-  std::fprintf(stderr, "narvo: uncaught error (%s): %s\n", context.c_str(), describeException(error).c_str());
+  std::fprintf(stderr, "narvo: uncaught error (%s): %s\n", context.c_str(), uncaughtErrorText(error).c_str());
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ UncaughtErrorHandler setUncaughtErrorHandler(UncaughtErrorHandler handler) {
   return handler;
 }
 
-std::string describeException(std::exception_ptr error) {
+std::string uncaughtErrorText(std::exception_ptr error) {
   try {
     if (error) std::rethrow_exception(error);
     return "(no exception)";

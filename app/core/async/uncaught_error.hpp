@@ -18,6 +18,6 @@ UncaughtErrorHandler setUncaughtErrorHandler(UncaughtErrorHandler handler);
 void reportUncaughtError(std::exception_ptr error, const std::string& context) noexcept;
 
 // "what()" of a std::exception, or a fixed text for anything else.
-std::string describeException(std::exception_ptr error);
+std::string uncaughtErrorText(std::exception_ptr error);
 
 }  // namespace narvo::core

@@ -66,7 +66,8 @@ Task<T> withTimeout(Task<T> task, Duration limit, Clock& clock = defaultClock())
 }
 
 // task's outcome, or fallback()'s result (or exception) when `limit` passes first.
-// fallback runs on the main loop at the deadline.
+// fallback runs on the main loop at the deadline. A capturing fallback must be a named
+// local, not a lambda written inside the co_await expression (GCC 12: see task.hpp).
 template <class T, class Fallback>
 Task<T> withTimeoutOr(Task<T> task, Duration limit, Fallback fallback, Clock& clock = defaultClock()) {
   auto shared = std::make_shared<Fallback>(std::move(fallback));  // std::function needs a copyable callable

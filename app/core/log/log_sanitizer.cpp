@@ -97,6 +97,7 @@ const Rules& compiledRules() {
 }
 
 std::atomic<std::uint32_t> testMatchLimit{0};
+std::atomic<bool> testInterpreterOnly{false};
 
 struct MatchData {
   std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data{
@@ -160,7 +161,7 @@ void appendReplacement(std::string& out, const Rule& rule, const std::string& su
 
 // Replaces every match of the rule. On a matcher failure the rest of the text is masked.
 void applyRule(const Rule& rule, std::string& subject, pcre2_match_data* matchData,
-               pcre2_match_context* matchContext) {
+               pcre2_match_context* matchContext, std::uint32_t matchOptions) {
   if (!rule.code) {
     subject = kMasked;
     return;
@@ -171,8 +172,8 @@ void applyRule(const Rule& rule, std::string& subject, pcre2_match_data* matchDa
   bool changed = false;
   const auto* data = reinterpret_cast<PCRE2_SPTR>(subject.data());
   while (offset <= subject.size()) {
-    int rc = pcre2_match(rule.code.get(), data, subject.size(), offset, PCRE2_NO_UTF_CHECK,
-                         matchData, matchContext);
+    int rc = pcre2_match(rule.code.get(), data, subject.size(), offset, matchOptions, matchData,
+                         matchContext);
     if (rc == PCRE2_ERROR_NOMATCH) break;
     changed = true;
     if (rc < 0) {
@@ -218,9 +219,13 @@ std::string sanitizeForLog(std::string_view text) noexcept {
       pcre2_set_match_limit(context.get(), limit);
     }
 
+    // Checked once here rather than by the library on every search of a long line.
+    std::uint32_t options = PCRE2_NO_UTF_CHECK;
+    if (testInterpreterOnly.load()) options |= PCRE2_NO_JIT;
+
     std::string result = validUtf8(text);
     for (const auto& rule : rules.rules) {
-      applyRule(rule, result, matchData.data.get(), context.get());
+      applyRule(rule, result, matchData.data.get(), context.get(), options);
     }
     return result;
   } catch (...) {
@@ -228,6 +233,9 @@ std::string sanitizeForLog(std::string_view text) noexcept {
   }
 }
 
-void setSanitizerMatchLimitForTesting(std::uint32_t limit) { testMatchLimit.store(limit); }
+void setSanitizerOptionsForTesting(SanitizerTestOptions options) {
+  testMatchLimit.store(options.matchLimit);
+  testInterpreterOnly.store(options.interpreterOnly);
+}
 
 }  // namespace narvo::core

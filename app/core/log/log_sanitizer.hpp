@@ -27,8 +27,13 @@ namespace narvo::core {
 // rather than passed through unmasked. Any thread; never throws.
 std::string sanitizeForLog(std::string_view text) noexcept;
 
-// Testing only: caps the matcher's work per search (0 restores the library default), so tests
-// can show that giving up masks instead of leaking. Any thread.
-void setSanitizerMatchLimitForTesting(std::uint32_t limit);
+// Testing only. matchLimit caps the matcher's work per search (0: the library default), so tests
+// can show that giving up masks instead of leaking; interpreterOnly bypasses the JIT, so tests
+// can show the patterns themselves run in linear time. Any thread.
+struct SanitizerTestOptions {
+  std::uint32_t matchLimit = 0;
+  bool interpreterOnly = false;
+};
+void setSanitizerOptionsForTesting(SanitizerTestOptions options);
 
 }  // namespace narvo::core

@@ -30,7 +30,7 @@ class LoggedError {
   std::optional<std::string> text_;
 };
 
-// Process-wide; every member may be called from any thread and none throws.
+// Process-wide; every member may be called from any thread. The log calls never throw.
 class Logger {
  public:
   // Levels below info are dropped. Each handler gets the record in registration order; the
@@ -46,7 +46,8 @@ class Logger {
   static void error(std::string message, std::string context, LoggedError error = {},
                     std::optional<std::string> stackTrace = std::nullopt) noexcept;
 
-  // Appends a handler for the rest of the process; there is no removal.
+  // Appends a handler for the rest of the process; there is no removal. Throws only
+  // std::bad_alloc.
   static void addHandler(LogHandler handler);
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <mpv/client.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>

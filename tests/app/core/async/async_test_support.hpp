@@ -48,7 +48,7 @@ class AsyncTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousHandler_ = setUncaughtErrorHandler([this](std::exception_ptr e, const std::string& context) {
-      reports.push_back({describeException(e), context});
+      reports.push_back({uncaughtErrorText(e), context});
     });
   }
   void TearDown() override {
@@ -87,7 +87,7 @@ class AsyncTest : public ::testing::Test {
 
 template <class T>
 std::string errorText(const Outcome<T>& out) {
-  return out.error ? describeException(out.error) : std::string("(no error)");
+  return out.error ? uncaughtErrorText(out.error) : std::string("(no error)");
 }
 
 }  // namespace narvo::core::test

@@ -2,6 +2,7 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -127,6 +128,21 @@ TEST_F(AsyncTest, DestroyingAPoolDropsQueuedJobsAndWaitsForTheRunningOne) {
   opener.join();
   EXPECT_EQ(wait(running), 1);
   EXPECT_THROW(wait(queued), AbandonedTask);
+}
+
+TEST_F(AsyncTest, ProcessExitNeitherHangsOnAStuckJobNorRunsTheQueuedOnes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh child, not a fork of this one
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_EXIT(
+      {
+        auto stuck = [] { std::this_thread::sleep_for(std::chrono::minutes(1)); };
+        auto neverRuns = [] { std::_Exit(3); };
+        for (std::size_t i = 0; i < WorkerPool::shared().threadCount(); ++i) detach(runInBackground(stuck), "stuck");
+        detach(runInBackground(neverRuns), "queued");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
 }
 
 }  // namespace

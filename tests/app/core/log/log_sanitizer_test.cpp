@@ -136,10 +136,13 @@ TEST(LogSanitizerTest, InvalidUtf8IsReplacedAndStillMasked) {
 }
 
 TEST(LogSanitizerTest, AMatcherThatGivesUpMasksInsteadOfLeaking) {
-  setSanitizerMatchLimitForTesting(1);
-  std::string out = sanitizeForLog("falhou senha=123 em http://joao:s3nha@srv.tv/x");
-  setSanitizerMatchLimitForTesting(0);
-  EXPECT_EQ(out, "***");
+  const char* line = "falhou senha=123 em http://joao:s3nha@srv.tv/x";
+  for (bool interpreterOnly : {false, true}) {
+    setSanitizerOptionsForTesting({.matchLimit = 1, .interpreterOnly = interpreterOnly});
+    std::string out = sanitizeForLog(line);
+    setSanitizerOptionsForTesting({});
+    EXPECT_EQ(out, "***") << "interpreter only: " << interpreterOnly;
+  }
   EXPECT_EQ(sanitizeForLog("falhou senha=123 em http://joao:s3nha@srv.tv/x"),
             "falhou senha=*** em http://***@srv.tv/x");
 }
@@ -151,7 +154,16 @@ std::string repeat(std::string_view piece, std::size_t bytes) {
   return out;
 }
 
-TEST(LogSanitizerTest, BigAndAdversarialLinesTakeLinearTime) {
+// Run with the JIT and, since a platform may lack it, with the interpreter alone.
+class LogSanitizerTimeTest : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { setSanitizerOptionsForTesting({.interpreterOnly = GetParam()}); }
+  void TearDown() override { setSanitizerOptionsForTesting({}); }
+};
+INSTANTIATE_TEST_SUITE_P(Matchers, LogSanitizerTimeTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Interpreter" : "Jit"; });
+
+TEST_P(LogSanitizerTimeTest, BigAndAdversarialLinesTakeLinearTime) {
   constexpr std::size_t kMiB = 1 << 20;
   const std::string normal = repeat(
       "GET http://srv.tv:8080/live/joao/s3nha/123.ts user=joao "

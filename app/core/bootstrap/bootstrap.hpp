@@ -1,0 +1,41 @@
+#pragma once
+// Brings up the application's long-lived services in a fixed order, under time limits.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/core/async/clock.hpp"
+#include "app/core/async/task.hpp"
+#include "app/core/storage/app_preferences.hpp"
+
+namespace narvo::core {
+
+// What bootstrapApp returns; created once and kept for the run. Each subsystem's provider joins
+// it as that subsystem arrives.
+struct AppServices {};
+
+inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
+inline constexpr const char* kMensagemDadosLocaisLentos = "Os dados locais demoraram demais para abrir";
+
+struct BootstrapOptions {
+  bool autoLogin = true;
+};
+
+// What the bootstrap reaches outside itself; tests replace parts of it.
+struct BootstrapEnvironment {
+  Clock* clock = nullptr;  // defaultClock() when null
+  std::function<Task<AppPreferences*>()> abrirPreferencias;  // AppPreferences::instance when empty
+  std::function<Task<void>()> iniciarJanela;                 // JanelaDesktop.iniciar without arguments
+  std::function<Task<void>()> prepararMotorDeMidia;          // the media engine's one-time set-up
+};
+
+// Runs once per process in practice (the root keeps the task). Fails with the first failing
+// step's error; the local loads together fail with TimeoutError(kMensagemDadosLocaisLentos)
+// after 15 s (the loads go on in the background).
+Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options = {}, BootstrapEnvironment environment = {});
+
+// The SQLite catalogue's folder, "<application support>/bancos", once prepareLocalStorage ran.
+const std::filesystem::path& databasesDirectory();
+
+}  // namespace narvo::core

@@ -1,0 +1,59 @@
+// The application library's entry: prepares the process in a fixed order, then attaches the root.
+#include <glibmm/exceptionhandler.h>
+#include <gtkmm/main.h>
+#include <gtkmm/settings.h>
+
+#include <string>
+#include <vector>
+
+#include "app/core/async/main_thread.hpp"
+#include "app/core/async/task.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/bootstrap/bootstrap.hpp"
+#include "app/core/errors/exception.hpp"
+#include "app/core/log/log_print_filter.hpp"
+#include "app/core/secure/secure_storage.hpp"
+#include "app/core/startup/startup.hpp"
+#include "app/shell/janela_desktop.hpp"
+#include "app/shell/ui/raiz_do_aplicativo.hpp"
+
+namespace {
+
+using namespace narvo;
+
+// Exceptions escaping gtkmm signal handlers land here instead of ending the process.
+void onSignalHandlerException() {
+  try {
+    throw;
+  } catch (...) {
+    core::onFrameworkError({core::exceptionText(std::current_exception()), "a UI signal handler"});
+  }
+}
+
+core::Task<std::shared_ptr<core::AppServices>> inicializar() {
+  core::BootstrapEnvironment env;
+  env.iniciarJanela = [] { return shell::JanelaDesktop::instancia().iniciar(); };
+  return core::bootstrapApp({}, std::move(env));
+}
+
+core::Task<void> narvoMain(std::vector<std::string> arguments) {
+  core::ensureScaledBinding(core::globalUiZoomProvider());
+  core::installLogPrintFilter();
+  co_await core::installSecureStorage();
+  Glib::add_exception_handler(sigc::ptr_fun(&onSignalHandlerException));
+  core::installUncaughtErrorHook();
+  core::setDistributionChannelTag(core::kCanalLinux);
+  co_await shell::JanelaDesktop::instancia().iniciar(core::startMinimized(arguments));
+  shell::runRootApp(inicializar);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int narvo_app_main(int argc, const char* const* argv) {
+  core::markMainThread();
+  Gtk::Main::init_gtkmm_internals();
+  Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+  std::vector<std::string> arguments(argv, argv + argc);
+  core::detach(narvoMain(std::move(arguments)), "main");
+  return 0;
+}

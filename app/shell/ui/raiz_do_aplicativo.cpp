@@ -1,0 +1,69 @@
+#include "app/shell/ui/raiz_do_aplicativo.hpp"
+
+#include <stdexcept>
+
+#include "app/core/errors/exception.hpp"
+#include "app/core/log/log_sanitizer.hpp"
+#include "app/shell/ui/aplicativo_desktop.hpp"
+#include "app/shell/ui/tela_de_abertura.hpp"
+#include "app/shell/ui/tela_de_erro_de_inicio.hpp"
+#include "engine/view.hpp"
+
+namespace narvo::shell {
+
+namespace {
+// Until the message catalogue is at hand the title has no translation.
+constexpr const char* kTituloSemCatalogo = "Error";
+}  // namespace
+
+RaizDoAplicativo::RaizDoAplicativo(Inicializacao inicializar) {
+  set_name("raiz-do-aplicativo");
+  set_transition_type(Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
+  add(*Gtk::manage(new TelaDeAbertura()), "abertura");
+  show_all();
+  inicializacao_ = inicializar();
+  core::detach(acompanhar(this, inicializacao_), "RaizDoAplicativo");
+}
+
+core::Task<void> RaizDoAplicativo::acompanhar(RaizDoAplicativo* raiz,
+                                              core::Task<std::shared_ptr<core::AppServices>> tarefa) {
+  std::shared_ptr<core::AppServices> servicos;
+  std::string erro;
+  try {
+    servicos = co_await tarefa;
+    if (!servicos) erro = "Exception: the start-up gave no services";
+  } catch (...) {
+    erro = core::exceptionText(std::current_exception());
+  }
+  // Error texts can hold stream URLs with user names and passwords.
+  if (!erro.empty()) raiz->mostrarErro(core::sanitizeForLog(erro));
+  else raiz->mostrarAplicativo(std::move(servicos));
+}
+
+void RaizDoAplicativo::mostrarErro(const std::string& texto) {
+  estado_ = Estado::falhou;
+  textoDoErro_ = texto;
+  auto* tela = Gtk::manage(new TelaDeErroDeInicio(kTituloSemCatalogo, texto));
+  add(*tela, "erro");
+  tela->show();
+  set_visible_child(*tela);
+}
+
+void RaizDoAplicativo::mostrarAplicativo(std::shared_ptr<core::AppServices> servicos) {
+  estado_ = Estado::pronto;
+  auto* app = Gtk::manage(new AplicativoDesktop(std::move(servicos)));
+  add(*app, "aplicativo");
+  app->show();
+  set_visible_child(*app);
+}
+
+RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
+  auto* view = engine::implicitView();
+  if (!view) throw std::logic_error("Bad state: the engine has no implicit view to attach the root to");
+  // Owned by the view's widget tree for the rest of the run.
+  auto* raiz = Gtk::manage(new RaizDoAplicativo(std::move(inicializar)));
+  view->setContent(GTK_WIDGET(raiz->gobj()));
+  return *raiz;
+}
+
+}  // namespace narvo::shell

@@ -1,0 +1,42 @@
+#pragma once
+// The root view: runs the bootstrap once and shows the splash, the start-up error screen or the
+// application.
+#include <gtkmm/stack.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/core/async/task.hpp"
+#include "app/core/bootstrap/bootstrap.hpp"
+
+namespace narvo::shell {
+
+using Inicializacao = std::function<core::Task<std::shared_ptr<core::AppServices>>()>;
+
+// Lives for the run once attached. Main thread only.
+class RaizDoAplicativo : public Gtk::Stack {
+ public:
+  enum class Estado { abrindo, falhou, pronto };
+
+  // inicializar is called once, on construction; rebuilds never run it again.
+  explicit RaizDoAplicativo(Inicializacao inicializar);
+
+  Estado estado() const { return estado_; }
+  // The displayed error text (masked), once the start-up failed.
+  const std::string& textoDoErro() const { return textoDoErro_; }
+
+ private:
+  static core::Task<void> acompanhar(RaizDoAplicativo* raiz, core::Task<std::shared_ptr<core::AppServices>> tarefa);
+  void mostrarErro(const std::string& texto);
+  void mostrarAplicativo(std::shared_ptr<core::AppServices> servicos);
+
+  Estado estado_ = Estado::abrindo;
+  std::string textoDoErro_;
+  core::Task<std::shared_ptr<core::AppServices>> inicializacao_;
+};
+
+// Attaches the root to the engine's implicit view. Throws std::logic_error when there is none.
+RaizDoAplicativo& runRootApp(Inicializacao inicializar);
+
+}  // namespace narvo::shell
