@@ -6,7 +6,10 @@
 #include <regex>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "tests/support/process.hpp"
+#include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
 
 using namespace narvo::test;
@@ -154,6 +157,39 @@ TEST(RealApplication, ShowsTheWindowAndKeepsItHiddenWithMinimizado) {
   ChildProcess app({program.string()});
   std::optional<WindowInfo> info;
   ASSERT_TRUE(waitFor([&] { return (info = findWindow("Narvo Player")) && info->viewable; })) << app.stderrText();
+}
+
+// Red pixels inside the window: the start-up error screen's icon is the only red thing drawn.
+int redPixelsOnScreen() {
+  GdkWindow* root = gdk_get_default_root_window();
+  gdk_display_sync(gdk_display_get_default());
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+  if (!shot) return 0;
+  int count = 0, channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* px = gdk_pixbuf_get_pixels(shot);
+  for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
+    for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
+      const guchar* p = px + y * stride + x * channels;
+      count += p[0] > 150 && p[1] < 60 && p[2] < 60;
+    }
+  g_object_unref(shot);
+  return count;
+}
+
+TEST(RealApplication, LocalDataThatNeverOpensEndsOnTheStartErrorScreen) {
+  // A preferences file that is a pipe with no writer blocks its reader forever.
+  TempDir data;
+  fs::create_directories(data.path() / "com.narvo.player");
+  ASSERT_EQ(mkfifo((data.path() / "com.narvo.player/preferences.json").c_str(), 0600), 0);
+  fs::path program = fs::path(std::getenv("NARVO_BUNDLE_DIR")) / "narvo";
+  ChildProcess app({program.string()}, {{"XDG_DATA_HOME", data.path().string()}});
+  std::optional<WindowInfo> info;
+  ASSERT_TRUE(waitFor([&] { return (info = findWindow("Narvo Player")) && info->viewable; })) << app.stderrText();
+  std::this_thread::sleep_for(3s);
+  EXPECT_LT(redPixelsOnScreen(), 50) << "still on the splash";
+  EXPECT_TRUE(waitFor([&] { return redPixelsOnScreen() > 300; }, 25s)) << "the error screen never came";
+  if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR")) saveScreenScreenshot(fs::path(dir) / "slow_local_data.png");
+  EXPECT_TRUE(app.running()) << "the error screen keeps the program open";
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 
+#include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/shell/ui/aplicativo_desktop.hpp"
 #include "app/shell/ui/tela_de_abertura.hpp"
 #include "app/shell/ui/tela_de_erro_de_inicio.hpp"
+#include "app/shell/ui/tema_base.hpp"
 #include "engine/view.hpp"
 
 namespace narvo::shell {
@@ -18,7 +20,7 @@ constexpr const char* kTituloSemCatalogo = "Error";
 
 RaizDoAplicativo::RaizDoAplicativo(Inicializacao inicializar) {
   set_name("raiz-do-aplicativo");
-  set_transition_type(Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
+  set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
   add(*Gtk::manage(new TelaDeAbertura()), "abertura");
   show_all();
   inicializacao_ = inicializar();
@@ -43,7 +45,7 @@ core::Task<void> RaizDoAplicativo::acompanhar(RaizDoAplicativo* raiz,
 void RaizDoAplicativo::mostrarErro(const std::string& texto) {
   estado_ = Estado::falhou;
   textoDoErro_ = texto;
-  auto* tela = Gtk::manage(new TelaDeErroDeInicio(kTituloSemCatalogo, texto));
+  auto* tela = Gtk::manage(new TelaDeErroDeInicio(kTituloSemCatalogo, texto, static_cast<int>(core::scaled(kLarguraMaximaDoErro))));
   add(*tela, "erro");
   tela->show();
   set_visible_child(*tela);
@@ -60,6 +62,14 @@ void RaizDoAplicativo::mostrarAplicativo(std::shared_ptr<core::AppServices> serv
 RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
   auto* view = engine::implicitView();
   if (!view) throw std::logic_error("Bad state: the engine has no implicit view to attach the root to");
+  instalarTemaBase();
+  // The binding follows the view's size, so breakpoints and pointer mapping see logical pixels.
+  g_signal_connect(view->widget(), "size-allocate", G_CALLBACK(+[](GtkWidget* w, GdkRectangle* a, gpointer) {
+    if (auto* binding = core::ScaledAppBinding::instanceOrNull()) {
+      double scale = gtk_widget_get_scale_factor(w);
+      binding->handleMetricsChanged(a->width * scale, a->height * scale, scale);
+    }
+  }), nullptr);
   // Owned by the view's widget tree for the rest of the run.
   auto* raiz = Gtk::manage(new RaizDoAplicativo(std::move(inicializar)));
   view->setContent(GTK_WIDGET(raiz->gobj()));

@@ -1,0 +1,80 @@
+#include "app/core/bootstrap/bootstrap.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/core/async/with_timeout.hpp"
+#include "tests/app/core/async/async_test_support.hpp"
+#include "tests/support/temp_home.hpp"
+
+using namespace narvo::core;
+using namespace std::chrono_literals;
+
+namespace {
+
+class BootstrapTest : public test::AsyncTest {
+ protected:
+  BootstrapEnvironment environment() {
+    BootstrapEnvironment env;
+    env.clock = &clock;
+    env.prepararMotorDeMidia = [] { return Task<void>::fromValue(); };
+    env.iniciarJanela = [this] {
+      ++janelaIniciada;
+      return Task<void>::fromValue();
+    };
+    return env;
+  }
+
+  narvo::test::TempHome home;
+  FakeClock clock;
+  int janelaIniciada = 0;
+};
+
+TEST_F(BootstrapTest, PreparesLocalStorageAndTheWindowAndGivesTheServices) {
+  auto env = environment();
+  env.abrirPreferencias = [] { return AppPreferences::instance(); };
+  auto services = wait(bootstrapApp({}, env));
+  EXPECT_TRUE(services);
+  EXPECT_EQ(janelaIniciada, 1);
+  EXPECT_EQ(databasesDirectory(), home.dataHome() / "com.narvo.player" / "bancos");
+  EXPECT_TRUE(std::filesystem::is_directory(databasesDirectory()));
+}
+
+TEST_F(BootstrapTest, SlowLocalDataFailsAfterFifteenSecondsWithTheFixedMessage) {
+  auto env = environment();
+  Completer<AppPreferences*> never;
+  env.abrirPreferencias = [never] { return never.task(); };
+  auto out = watch(bootstrapApp({}, env));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return clock.pendingTimers() > 0; }));
+
+  clock.advance(14999ms);
+  EXPECT_FALSE(out->done);
+  clock.advance(1ms);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return out->done; }));
+  ASSERT_TRUE(out->error);
+  try {
+    std::rethrow_exception(out->error);
+  } catch (const TimeoutError& e) {
+    EXPECT_STREQ(e.what(), "Os dados locais demoraram demais para abrir");
+  }
+  never.complete(nullptr);  // the load itself was never cancelled; finishing later is harmless
+}
+
+TEST_F(BootstrapTest, AFailingStepFailsTheBootstrapWithItsError) {
+  auto env = environment();
+  env.prepararMotorDeMidia = [] {
+    return Task<void>::fromError(std::make_exception_ptr(std::runtime_error("libmpv missing")));
+  };
+  EXPECT_THROW(
+      {
+        try {
+          wait(bootstrapApp({}, env));
+        } catch (const std::runtime_error& e) {
+          EXPECT_STREQ(e.what(), "libmpv missing");
+          throw;
+        }
+      },
+      std::runtime_error);
+  EXPECT_EQ(janelaIniciada, 0) << "steps after a failure do not run";
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "app/shell/ui/raiz_do_aplicativo.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/shell/ui/tela_de_erro_de_inicio.hpp"
+#include "engine/view.hpp"
+#include "tests/app/core/async/async_test_support.hpp"
+#include "tests/support/screenshot.hpp"
+
+using namespace narvo;
+using namespace std::chrono_literals;
+
+namespace {
+
+class RaizTest : public core::test::AsyncTest {
+ protected:
+  void SetUp() override {
+    AsyncTest::SetUp();
+    Gtk::Main::init_gtkmm_internals();
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_), 1000, 640);
+    gtk_container_add(GTK_CONTAINER(window_), view_.widget());
+    gtk_widget_show_all(window_);
+  }
+  void TearDown() override {
+    gtk_widget_destroy(window_);
+    AsyncTest::TearDown();
+  }
+
+  shell::RaizDoAplicativo& start() {
+    return shell::runRootApp([this] { return bootstrap_.task(); });
+  }
+  std::string visible(shell::RaizDoAplicativo& raiz) { return raiz.get_visible_child_name(); }
+
+  engine::View view_{engine::Project("/tmp")};
+  GtkWidget* window_ = nullptr;
+  core::Completer<std::shared_ptr<core::AppServices>> bootstrap_;
+};
+
+TEST_F(RaizTest, ShowsTheSplashUntilTheServicesAreUpThenTheApplication) {
+  int runs = 0;
+  auto& raiz = shell::runRootApp([&] {
+    ++runs;
+    return bootstrap_.task();
+  });
+  narvo::test::runMainLoopFor(100ms);
+  EXPECT_EQ(visible(raiz), "abertura");
+  EXPECT_EQ(raiz.estado(), shell::RaizDoAplicativo::Estado::abrindo);
+
+  bootstrap_.complete(std::make_shared<core::AppServices>());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
+  EXPECT_EQ(visible(raiz), "aplicativo");
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(RaizTest, AFailedStartShowsTheMaskedErrorCentredAndNoWiderThanTheLimit) {
+  auto& raiz = start();
+  std::string longError = "Falha ao abrir http://joao:segredo@iptv.example:8080/live/joao/segredo/42.ts ";
+  for (int i = 0; i < 20; ++i) longError += "detalhe técnico muito longo ";
+  bootstrap_.fail(std::make_exception_ptr(std::runtime_error(longError)));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+  narvo::test::runMainLoopFor(200ms);
+
+  EXPECT_EQ(visible(raiz), "erro");
+  EXPECT_EQ(raiz.textoDoErro().find("segredo"), std::string::npos) << raiz.textoDoErro();
+  EXPECT_NE(raiz.textoDoErro().find("/live/***/***/42.ts"), std::string::npos) << raiz.textoDoErro();
+
+  auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
+  ASSERT_NE(tela, nullptr);
+  EXPECT_EQ(tela->rotuloDoTitulo().get_text(), "Error");
+  EXPECT_EQ(tela->rotuloDoTexto().get_text(), raiz.textoDoErro());
+  EXPECT_TRUE(tela->rotuloDoTexto().get_selectable());
+  EXPECT_LE(tela->rotuloDoTexto().get_allocated_width(), shell::kLarguraMaximaDoErro);
+  EXPECT_GT(tela->rotuloDoTexto().get_allocated_width(), 300) << "long text should use the width it may";
+  auto centre = tela->get_allocation().get_x() + tela->get_allocated_width() / 2;
+  EXPECT_NEAR(centre, raiz.get_allocated_width() / 2, 2);
+
+  if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))
+    narvo::test::saveWidgetScreenshot(window_, std::filesystem::path(dir) / "start_error.png");
+}
+
+TEST_F(RaizTest, AZoomChangeRelaysTheScreenAtOnce) {
+  static double zoom = 1.0;
+  core::ensureScaledBinding([](core::LogicalSize) { return zoom; });
+  auto& raiz = start();
+  bootstrap_.fail(std::make_exception_ptr(std::runtime_error("x")));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+  narvo::test::runMainLoopFor(200ms);
+  auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
+  ASSERT_NE(tela, nullptr);
+  int before = tela->rotuloDoTitulo().get_allocated_height();
+
+  zoom = 1.5;
+  core::ScaledAppBinding::instanceOrNull()->setScaleProvider([](core::LogicalSize) { return zoom; });
+  narvo::test::runMainLoopFor(300ms);
+  int after = tela->rotuloDoTitulo().get_allocated_height();
+  EXPECT_GT(after, before * 1.3) << before << " -> " << after;
+}
+
+TEST_F(RaizTest, AStartWithoutServicesIsAnErrorToo) {
+  auto& raiz = start();
+  bootstrap_.complete(nullptr);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+}
+
+TEST(RunRootApp, WithoutAnImplicitViewIsAStateError) {
+  ASSERT_EQ(engine::implicitView(), nullptr);
+  EXPECT_THROW(shell::runRootApp([] { return core::Task<std::shared_ptr<core::AppServices>>::fromValue(nullptr); }),
+               std::logic_error);
+}
+
+}  // namespace
