@@ -10,6 +10,7 @@
 
 #include "engine/method_channel.hpp"
 #include "engine/view.hpp"
+#include "tests/support/channel_call.hpp"
 #include "tests/support/main_loop.hpp"
 
 using namespace narvo::engine;
@@ -18,10 +19,7 @@ using namespace narvo::plugins;
 namespace {
 
 MethodResponse invoke(MethodChannel& channel, const std::string& method, const EncodableValue& args = {}) {
-  std::optional<MethodResponse> response;
-  channel.invokeMethod(method, args, [&](MethodResponse r) { response = std::move(r); });
-  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return response.has_value(); })) << method << " got no reply";
-  return response.value_or(MethodError{"no_reply", "", {}});
+  return narvo::test::callAndWait(channel, method, args);
 }
 
 std::string numericLocale() { return std::setlocale(LC_NUMERIC, nullptr); }

@@ -7,6 +7,7 @@
 
 #include "engine/method_channel.hpp"
 #include "engine/view.hpp"
+#include "tests/support/channel_call.hpp"
 #include "tests/support/main_loop.hpp"
 
 using namespace narvo::engine;
@@ -27,14 +28,12 @@ class ScreenInfoTest : public ::testing::Test {
   }
 
   EncodableValue call(const std::string& method) {
-    auto reply = std::make_shared<std::optional<MethodResponse>>();
-    channel_.invokeMethod(method, {}, [reply](MethodResponse r) { *reply = std::move(r); });
-    EXPECT_TRUE(runMainLoopUntil([&] { return reply->has_value(); }, 5s)) << method;
-    if (!reply->has_value() || !std::holds_alternative<EncodableValue>(**reply)) {
+    MethodResponse reply = narvo::test::callAndWait(channel_, method, {}, 5s);
+    if (!std::holds_alternative<EncodableValue>(reply)) {
       ADD_FAILURE() << method << " did not succeed";
       return {};
     }
-    return std::get<EncodableValue>(**reply);
+    return std::get<EncodableValue>(reply);
   }
 
   View view_{Project("/tmp")};

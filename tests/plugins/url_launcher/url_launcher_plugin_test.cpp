@@ -10,6 +10,7 @@
 
 #include "engine/method_channel.hpp"
 #include "engine/view.hpp"
+#include "tests/support/channel_call.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -72,10 +73,7 @@ class UrlLauncherTest : public testing::Test {
   void TearDown() override { gtk_widget_destroy(window_); }
 
   MethodResponse call(const std::string& method, const EncodableValue& args) {
-    std::optional<MethodResponse> response;
-    app_.invokeMethod(method, args, [&](MethodResponse r) { response = std::move(r); });
-    EXPECT_TRUE(runMainLoopUntil([&] { return response.has_value(); }));
-    return response.value_or(MethodError{"timeout", "", {}});
+    return narvo::test::callAndWait(app_, method, args);
   }
   static std::string errorCode(const MethodResponse& r) {
     const auto* e = std::get_if<MethodError>(&r);

@@ -17,6 +17,7 @@
 #include "engine/method_channel.hpp"
 #include "engine/view.hpp"
 #include "plugins/media_engine/media_engine_plugin.hpp"
+#include "tests/support/channel_call.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
 
@@ -172,10 +173,7 @@ class VideoOutputPluginTest : public ::testing::Test {
   }
 
   MethodResponse invoke(const std::string& method, const EncodableValue& args = {}) {
-    std::optional<MethodResponse> response;
-    channel_.invokeMethod(method, args, [&](MethodResponse r) { response = std::move(r); });
-    EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return response.has_value(); })) << method << " got no reply";
-    return response.value_or(MethodError{"no_reply", "", {}});
+    return narvo::test::callAndWait(channel_, method, args);
   }
 
   EncodableValue value(const std::string& method, const EncodableValue& args = {}) {

@@ -10,6 +10,7 @@
 
 #include "engine/method_channel.hpp"
 #include "engine/view.hpp"
+#include "tests/support/channel_call.hpp"
 #include "tests/support/main_loop.hpp"
 
 namespace narvo::plugins {
@@ -39,12 +40,10 @@ class VolumeControlTest : public testing::Test {
   void TearDown() override { gtk_widget_destroy(window_); }
 
   MethodResponse call(const std::string& method, const EncodableValue& args = {}) {
-    std::optional<MethodResponse> response;
-    app_.invokeMethod(method, args, [&](MethodResponse r) { response = std::move(r); });
-    EXPECT_TRUE(runMainLoopUntil([&] { return response.has_value(); }));
+    MethodResponse response = narvo::test::callAndWait(app_, method, args);
     // Events are posted alongside the reply; let them all arrive before anyone counts.
     runMainLoopFor(std::chrono::milliseconds(20));
-    return response.value_or(MethodError{"timeout", "", {}});
+    return response;
   }
   double volumeOf(const MethodResponse& r) {
     const auto* v = std::get_if<EncodableValue>(&r);

@@ -12,6 +12,7 @@
 
 #include "engine/method_channel.hpp"
 #include "engine/view.hpp"
+#include "tests/support/channel_call.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
 
@@ -44,11 +45,7 @@ class Application {
   }
 
   MethodResponse call(const std::string& method, const EncodableValue& args = {}) {
-    auto reply = std::make_shared<std::optional<MethodResponse>>();
-    channel_.invokeMethod(method, args, [reply](MethodResponse r) { *reply = std::move(r); });
-    EXPECT_TRUE(runMainLoopUntil([&] { return reply->has_value(); }, 5s)) << method << " got no reply";
-    if (!reply->has_value()) return MethodError{"no_reply", method, {}};
-    return std::move(**reply);
+    return narvo::test::callAndWait(channel_, method, args, 5s);
   }
 
   // The value of a call that must succeed.
