@@ -3,17 +3,21 @@
 #include <gtkmm/main.h>
 #include <gtkmm/settings.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/task.hpp"
+#include "app/core/async/with_timeout.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/bootstrap/bootstrap.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/log_print_filter.hpp"
 #include "app/core/secure/secure_storage.hpp"
 #include "app/core/startup/startup.hpp"
+#include "app/core/version/versao_exigida.hpp"
+#include "app/shell/integracao_desktop.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/shell/ui/raiz_do_aplicativo.hpp"
 
@@ -40,10 +44,22 @@ core::Task<void> narvoMain(std::vector<std::string> arguments) {
   core::ensureScaledBinding(core::globalUiZoomProvider());
   core::installLogPrintFilter();
   co_await core::installSecureStorage();
+  // The keyring self-test can take seconds when the keyring hangs; it runs meanwhile.
+  core::startSecureStorageSelfTest();
   Glib::add_exception_handler(sigc::ptr_fun(&onSignalHandlerException));
   core::installUncaughtErrorHook();
   core::setDistributionChannelTag(core::kCanalLinux);
+  {
+    // A preferences store that stalls must not keep the window from ever appearing: the check
+    // then goes on in the background, and the forced-update gate follows it when it ends.
+    core::Task<void> conferencia = core::VersaoExigida::instancia().conferirNaPartida();
+    try {
+      co_await core::withTimeout(std::move(conferencia), std::chrono::seconds(2));
+    } catch (const core::TimeoutError&) {
+    }
+  }
   co_await shell::JanelaDesktop::instancia().iniciar(core::startMinimized(arguments));
+  if (std::getenv("APPIMAGE")) core::detach(shell::integrarAppImage(), "integrarAppImage");
   shell::runRootApp(inicializar);
 }
 

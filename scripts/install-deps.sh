@@ -15,8 +15,9 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   libbenchmark-dev valgrind imagemagick x11-utils libgl1-mesa-dri openbox
+  desktop-file-utils wmctrl xdotool
   # fonts so screens render readable text under Xvfb
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-material-design-icons-iconfont
 )
 
 missing=()

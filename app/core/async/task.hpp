@@ -35,6 +35,9 @@
 //   Name it first (`auto job = [path] {...}; co_await runInBackground(std::move(job));`) or
 //   pass plain arguments (`co_await runInBackground(readFile, path)`). Constructors, strings,
 //   vectors and captureless lambdas are fine.
+// - GCC 12 also crashes on a co_await inside a condition followed by another co_await in the
+//   same statement (`if (co_await f()) co_return co_await g();`): await into a named local
+//   first (`bool ok = co_await f(); if (ok) ...`).
 #include <atomic>
 #include <coroutine>
 #include <exception>

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/core/async/when_all.hpp"
+#include "app/core/capacity/device_capacity_service.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/channels/platform_channel.hpp"
@@ -43,6 +44,33 @@ Task<void> prepareLocalStorage(BootstrapEnvironment env) {
   databasesSlot() = co_await runInBackground(prepareDatabaseFolder);
   if (env.prepararMotorDeMidia) co_await env.prepararMotorDeMidia();
   else co_await prepararMotorDeMidiaPadrao();
+  setDeviceType(DeviceType::desktop);
+}
+
+// The five local loads run together; each opens the preferences store first. The providers of
+// later subsystems join this list.
+using CargasLocais = std::tuple<std::shared_ptr<SettingsProvider>, std::shared_ptr<shell::PreferenciasDeReproducao>,
+                                 std::shared_ptr<shell::PreferenciasDesktop>>;
+
+Task<std::shared_ptr<shell::PreferenciasDeReproducao>> carregarReproducao(BootstrapEnvironment env) {
+  Task<AppPreferences*> abrir = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
+  AppPreferences* prefs = co_await abrir;
+  co_return co_await shell::carregarPreferenciasDeReproducao(prefs);
+}
+
+Task<std::shared_ptr<shell::PreferenciasDesktop>> carregarDesktop(BootstrapEnvironment env) {
+  Task<AppPreferences*> abrir = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
+  AppPreferences* prefs = co_await abrir;
+  // Publishes the zoom and the compact-grid switch for code without the services at hand.
+  co_return co_await shell::carregarPreferenciasDesktop(prefs);
+}
+
+Task<CargasLocais> carregarDadosLocais(BootstrapEnvironment env) {
+  Task<std::shared_ptr<SettingsProvider>> settings = SettingsProvider::load(env.abrirPreferencias);
+  Task<std::shared_ptr<shell::PreferenciasDeReproducao>> reproducao = carregarReproducao(env);
+  Task<std::shared_ptr<shell::PreferenciasDesktop>> desktop = carregarDesktop(env);
+  CargasLocais cargas = co_await whenAll(std::move(settings), std::move(reproducao), std::move(desktop));
+  co_return cargas;
 }
 
 }  // namespace
@@ -56,12 +84,21 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   co_await prepareLocalStorage(env);
   if (env.iniciarJanela) co_await env.iniciarJanela();
 
-  // The local loads all read the preferences store first; opening it is what can stall.
-  Task<AppPreferences*> preferencias = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
-  co_await withTimeout(std::move(preferencias), kLimiteDosDadosLocais, kMensagemDadosLocaisLentos, clock);
+  if (env.detectarCapacidade) {
+    // Not awaited; until it decides, readers get midRange. The image cache follows the decision
+    // once it exists.
+    startDeviceCapacityDetection(DeviceCapacityService::instance(), [] {});
+  }
 
+  CargasLocais cargas =
+      co_await withTimeout(carregarDadosLocais(env), kLimiteDosDadosLocais, kMensagemDadosLocaisLentos, clock);
+
+  auto services = std::make_shared<AppServices>();
+  services->settingsProvider = std::move(std::get<0>(cargas));
+  services->preferenciasDeReproducao = std::move(std::get<1>(cargas));
+  services->preferenciasDesktop = std::move(std::get<2>(cargas));
   (void)options;  // autoLogin: the automatic sign-in step joins with the account provider
-  co_return std::make_shared<AppServices>();
+  co_return services;
 }
 
 }  // namespace narvo::core

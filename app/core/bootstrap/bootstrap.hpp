@@ -7,13 +7,20 @@
 
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
+#include "app/core/settings/settings_provider.hpp"
 #include "app/core/storage/app_preferences.hpp"
+#include "app/shell/preferencias_de_reproducao.hpp"
+#include "app/shell/preferencias_desktop.hpp"
 
 namespace narvo::core {
 
 // What bootstrapApp returns; created once and kept for the run. Each subsystem's provider joins
 // it as that subsystem arrives.
-struct AppServices {};
+struct AppServices {
+  std::shared_ptr<SettingsProvider> settingsProvider;
+  std::shared_ptr<shell::PreferenciasDeReproducao> preferenciasDeReproducao;
+  std::shared_ptr<shell::PreferenciasDesktop> preferenciasDesktop;
+};
 
 inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
 inline constexpr const char* kMensagemDadosLocaisLentos = "Os dados locais demoraram demais para abrir";
@@ -28,6 +35,7 @@ struct BootstrapEnvironment {
   std::function<Task<AppPreferences*>()> abrirPreferencias;  // AppPreferences::instance when empty
   std::function<Task<void>()> iniciarJanela;                 // JanelaDesktop.iniciar without arguments
   std::function<Task<void>()> prepararMotorDeMidia;          // the media engine's one-time set-up
+  bool detectarCapacidade = true;                            // start DeviceCapacityService
 };
 
 // Runs once per process in practice (the root keeps the task). Fails with the first failing

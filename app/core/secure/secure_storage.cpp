@@ -3,6 +3,7 @@
 #include "app/core/channels/platform_channel.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/platform/standard_folders.hpp"
+#include "app/core/secure/linux_secure_storage.hpp"
 
 namespace narvo::core {
 
@@ -56,14 +57,25 @@ void registerSecureStorage(std::unique_ptr<SecureStorage> storage) {
 
 Task<void> installSecureStorage() {
   try {
-    // The folder holds the vault that backs the keyring when it does not work.
-    ensureApplicationSupportDirectory();
-    registerSecureStorage(std::make_unique<KeyringSecureStorage>());
+    if (dynamic_cast<LinuxSecureStorage*>(&secureStorage())) co_return;
+    Cofre cofre(ensureApplicationSupportDirectory() / kCofreFileName);
+    std::unique_ptr<SecureStorage> keyring = std::move(slot());
+    try {
+      slot() = std::make_unique<LinuxSecureStorage>(std::move(keyring), std::move(cofre));
+    } catch (...) {
+      if (!slot()) slot() = keyring ? std::move(keyring) : std::make_unique<KeyringSecureStorage>();
+      throw;
+    }
   } catch (const std::exception& e) {
     Logger::warning("Armazenamento seguro não montado; o chaveiro do sistema segue em uso", "installSecureStorage",
                     LoggedError(e));
   }
   co_return;
+}
+
+void startSecureStorageSelfTest() {
+  if (auto* storage = dynamic_cast<LinuxSecureStorage*>(&secureStorage()))
+    detach(storage->selfTest(), "secure storage self-test");
 }
 
 const SecureOptions& sharedSecureOptions() {

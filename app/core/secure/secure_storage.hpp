@@ -35,9 +35,18 @@ class KeyringSecureStorage : public SecureStorage {
 // The implementation every caller reaches; the keyring one until another is registered.
 SecureStorage& secureStorage();
 void registerSecureStorage(std::unique_ptr<SecureStorage> storage);
-// Builds and registers the process's secure store at start-up; never fails outward (a failure
-// is logged at warning level and the keyring implementation stays for the run).
+// The vault file's name in the application support folder.
+inline constexpr const char* kCofreFileName = "cofre.dat";
+
+// Builds and registers the process's secure store at start-up: LinuxSecureStorage over the
+// implementation registered so far (the keyring one) and the vault
+// "<application support>/cofre.dat". Does not start the self-test. Never fails outward (a
+// failure is logged at warning level and the keyring implementation stays for the run); a
+// second call does nothing.
 Task<void> installSecureStorage();
+// Starts the installed store's self-test in the background, so the first real operation does not
+// pay for a slow keyring. Does nothing when installSecureStorage did not install it. Main thread.
+void startSecureStorageSelfTest();
 // The one options value all callers share (empty on Linux).
 const SecureOptions& sharedSecureOptions();
 

@@ -5,6 +5,10 @@ namespace narvo::shell {
 AplicativoDesktop::AplicativoDesktop(std::shared_ptr<core::AppServices> servicos)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), servicos_(std::move(servicos)) {
   set_name("aplicativo-desktop");
+  localizacao_ = servicos_->settingsProvider
+                     ? std::make_unique<l10n::LocalizationController>(*servicos_->settingsProvider)
+                     : std::make_unique<l10n::LocalizationController>(std::string("auto"));
+  textosDoToolkit_ = std::make_unique<l10n::ToolkitLocaleBinding>(*localizacao_);
 }
 
 }  // namespace narvo::shell

@@ -17,6 +17,7 @@ class BootstrapTest : public test::AsyncTest {
     BootstrapEnvironment env;
     env.clock = &clock;
     env.prepararMotorDeMidia = [] { return Task<void>::fromValue(); };
+    env.detectarCapacidade = false;
     env.iniciarJanela = [this] {
       ++janelaIniciada;
       return Task<void>::fromValue();
@@ -32,8 +33,15 @@ class BootstrapTest : public test::AsyncTest {
 TEST_F(BootstrapTest, PreparesLocalStorageAndTheWindowAndGivesTheServices) {
   auto env = environment();
   env.abrirPreferencias = [] { return AppPreferences::instance(); };
+  env.detectarCapacidade = true;
   auto services = wait(bootstrapApp({}, env));
-  EXPECT_TRUE(services);
+  ASSERT_TRUE(services);
+  EXPECT_TRUE(services->settingsProvider);
+  auto* prefs = wait(AppPreferences::instance());
+  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return prefs->containsKey("device.capacity_profile_v2"); }))
+      << "the capacity profile is stored on the first run";
+  EXPECT_EQ(prefs->getString("device.capacity_profile_v2"), std::optional<std::string>("highEnd"));
+  wait(prefs->flush());
   EXPECT_EQ(janelaIniciada, 1);
   EXPECT_EQ(databasesDirectory(), home.dataHome() / "com.narvo.player" / "bancos");
   EXPECT_TRUE(std::filesystem::is_directory(databasesDirectory()));
@@ -56,7 +64,7 @@ TEST_F(BootstrapTest, SlowLocalDataFailsAfterFifteenSecondsWithTheFixedMessage) 
   } catch (const TimeoutError& e) {
     EXPECT_STREQ(e.what(), "Os dados locais demoraram demais para abrir");
   }
-  never.complete(nullptr);  // the load itself was never cancelled; finishing later is harmless
+  // The load itself goes on; the completer dropped at the end fails it quietly.
 }
 
 TEST_F(BootstrapTest, AFailingStepFailsTheBootstrapWithItsError) {

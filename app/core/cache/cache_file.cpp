@@ -1,0 +1,97 @@
+#include "app/core/cache/cache_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <string_view>
+#include <system_error>
+
+#include "app/core/cache/json_encoding.hpp"
+
+namespace narvo::core {
+
+namespace fs = std::filesystem;
+
+void appendCacheFileHead(std::string& out, std::int64_t timestampMs, std::int64_t schemaVersion,
+                         const std::optional<std::string>& appBuild) {
+  out += "{\"timestamp\":";
+  appendJsonInt(out, timestampMs);
+  out += ",\"schemaVersion\":";
+  appendJsonInt(out, schemaVersion);
+  if (appBuild) {
+    out += ",\"appBuild\":";
+    appendJsonString(out, *appBuild);
+  }
+  out += ",\"data\":";
+}
+
+std::optional<std::int64_t> readCacheTimestamp(const fs::path& file) noexcept {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char head[kCacheHeadBytes];
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    ssize_t n = ::read(fd, head + got, sizeof head - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  std::string_view text(head, got);
+  constexpr std::string_view kName = "\"timestamp\":";
+  for (std::size_t at = text.find(kName); at != std::string_view::npos; at = text.find(kName, at + 1)) {
+    std::size_t begin = at + kName.size();
+    std::size_t end = begin;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == begin) continue;  // the first place followed by digits counts
+    std::int64_t value = 0;
+    auto r = std::from_chars(text.data() + begin, text.data() + end, value);
+    if (r.ec != std::errc()) return std::nullopt;
+    return value;
+  }
+  return std::nullopt;
+}
+
+void writeAllToFile(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "write");
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void writeMapCacheFile(const MapCacheFileRequest& request) {
+  std::string text;
+  appendCacheFileHead(text, request.timestampMs, request.schemaVersion, request.appBuild);
+  appendJsonValue(text, engine::EncodableValue(request.data));
+  text += '}';
+
+  static std::atomic<unsigned> counter{0};
+  fs::path temp = request.path;
+  temp += "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw fs::filesystem_error("open", temp, std::error_code(errno, std::generic_category()));
+  try {
+    writeAllToFile(fd, text.data(), text.size());
+    if (::close(fd) != 0) {
+      fd = -1;
+      throw fs::filesystem_error("close", temp, std::error_code(errno, std::generic_category()));
+    }
+    fd = -1;
+    fs::rename(temp, request.path);
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw;
+  }
+}
+
+}  // namespace narvo::core

@@ -1,0 +1,45 @@
+#pragma once
+// The cache file format: one compact JSON object
+//   {"timestamp":<ms since 1970 UTC>,"schemaVersion":2,"appBuild":"<build>","data":<array|object>}
+// with the members in that order. "timestamp" comes first so that the age of a file can be read
+// from its first 64 bytes without decoding it. Readers accept schema 1 (no "schemaVersion") and 2.
+//
+// Everything here is synchronous and may run on any thread.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/encodable_value.hpp"
+
+namespace narvo::core {
+
+inline constexpr std::int64_t kCacheSchemaVersion = 2;
+inline constexpr std::size_t kCacheHeadBytes = 64;
+
+// Appends '{' and the members before "data", then "\"data\":".
+void appendCacheFileHead(std::string& out, std::int64_t timestampMs, std::int64_t schemaVersion,
+                         const std::optional<std::string>& appBuild);
+
+// The integer after the first "\"timestamp\":" in the file's first 64 bytes; nullopt when there
+// is none, it does not fit, or the file cannot be read.
+std::optional<std::int64_t> readCacheTimestamp(const std::filesystem::path& file) noexcept;
+
+// What the map writer is handed: a copy of everything it needs.
+struct MapCacheFileRequest {
+  std::filesystem::path path;
+  std::int64_t timestampMs = 0;
+  std::int64_t schemaVersion = kCacheSchemaVersion;
+  std::optional<std::string> appBuild;  // the member is left out when absent
+  engine::EncodableMap data;
+};
+
+// Encodes the request's file and puts it in place: written to a temporary file of its own in
+// the same folder, then renamed over `path`, so a reader never sees half a file and two writers
+// of one key never mix their bytes. Throws on failure (the temporary file is removed).
+void writeMapCacheFile(const MapCacheFileRequest& request);
+
+// Writes bytes to fd, all of them; throws std::system_error.
+void writeAllToFile(int fd, const char* data, std::size_t size);
+
+}  // namespace narvo::core

@@ -1,0 +1,477 @@
+#include "app/core/cache/json_decoding.hpp"
+
+#include <fcntl.h>
+#include <simdjson.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include "app/core/errors/exception.hpp"
+
+namespace narvo::core {
+
+namespace od = simdjson::ondemand;
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(simdjson::error_code error) {
+  throw FormatError(std::string("invalid JSON: ") + simdjson::error_message(error));
+}
+
+template <class T>
+T take(simdjson::simdjson_result<T>&& result) {
+  T value;
+  if (auto error = std::move(result).get(value)) fail(error);
+  return value;
+}
+
+// Whether the whole document has been read (nothing but whitespace after the root value).
+bool atEnd(od::document& doc) {
+  const char* position = nullptr;
+  return doc.current_location().get(position) == simdjson::OUT_OF_BOUNDS;
+}
+
+// ---- strings ----
+
+void appendUtf8(char*& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    *out++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool readHex4(std::string_view s, std::size_t at, std::uint32_t& value) {
+  if (at + 4 > s.size()) return false;
+  value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    int h = hexValue(s[at + i]);
+    if (h < 0) return false;
+    value = value << 4 | static_cast<std::uint32_t>(h);
+  }
+  return true;
+}
+
+// Unescapes the text between a JSON string's quotes into out (room for raw.size() bytes:
+// an escape never grows). Lone surrogates become U+FFFD. Returns the bytes written.
+std::size_t unescapeInto(std::string_view raw, char* out) {
+  char* start = out;
+  for (std::size_t i = 0; i < raw.size();) {
+    const void* slash = std::memchr(raw.data() + i, '\\', raw.size() - i);
+    std::size_t plain = slash ? static_cast<const char*>(slash) - (raw.data() + i) : raw.size() - i;
+    std::memcpy(out, raw.data() + i, plain);
+    out += plain;
+    i += plain;
+    if (i >= raw.size()) break;
+    if (i + 1 >= raw.size()) throw FormatError("invalid JSON: bad escape");
+    char c = raw[i + 1];
+    i += 2;
+    switch (c) {
+      case '"': *out++ = '"'; break;
+      case '\\': *out++ = '\\'; break;
+      case '/': *out++ = '/'; break;
+      case 'b': *out++ = '\b'; break;
+      case 'f': *out++ = '\f'; break;
+      case 'n': *out++ = '\n'; break;
+      case 'r': *out++ = '\r'; break;
+      case 't': *out++ = '\t'; break;
+      case 'u': {
+        std::uint32_t cp;
+        if (!readHex4(raw, i, cp)) throw FormatError("invalid JSON: bad \\u escape");
+        i += 4;
+        if (cp >= 0xD800 && cp < 0xDC00) {
+          std::uint32_t low;
+          if (i + 1 < raw.size() && raw[i] == '\\' && raw[i + 1] == 'u' && readHex4(raw, i + 2, low) &&
+              low >= 0xDC00 && low < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            i += 6;
+          } else {
+            cp = 0xFFFD;
+          }
+        } else if (cp >= 0xDC00 && cp < 0xE000) {
+          cp = 0xFFFD;
+        }
+        appendUtf8(out, cp);
+        break;
+      }
+      default:
+        throw FormatError("invalid JSON: bad escape");
+    }
+  }
+  return static_cast<std::size_t>(out - start);
+}
+
+// The text of a key, from just after its opening quote to its closing one. Stage 1 has
+// already proved the quote is there.
+std::string_view rawKeyText(const od::raw_json_string& key) {
+  const char* begin = key.raw();
+  const char* p = begin;
+  while (*p != '"') p += (*p == '\\') ? 2 : 1;
+  return std::string_view(begin, static_cast<std::size_t>(p - begin));
+}
+
+std::string unescapedKey(std::string_view raw) {
+  if (raw.find('\\') == std::string_view::npos) return std::string(raw);
+  std::string out(raw.size(), '\0');
+  out.resize(unescapeInto(raw, out.data()));
+  return out;
+}
+
+// The text between a string token's quotes (the token may carry trailing whitespace).
+std::string_view stringTokenContent(std::string_view token) {
+  while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t'))
+    token.remove_suffix(1);
+  if (token.size() < 2 || token.front() != '"' || token.back() != '"') throw FormatError("invalid JSON: bad string");
+  return token.substr(1, token.size() - 2);
+}
+
+// ---- rows ----
+
+struct TransparentHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+// Rows of one list nearly always spell their keys in the same order, so the key at each
+// position is first compared with the previous row's key there.
+class KeyCache {
+ public:
+  RowKey lookup(std::string_view raw, std::size_t position) {
+    if (position < byPosition_.size() && byPosition_[position].first == raw) return byPosition_[position].second;
+    RowKey id;
+    if (auto it = known_.find(raw); it != known_.end()) {
+      id = it->second;
+    } else {
+      id = internRowKey(unescapedKey(raw));
+      known_.emplace(std::string(raw), id);
+    }
+    if (position < 64) {  // rows wider than that are rare; the map covers them
+      if (position >= byPosition_.size()) byPosition_.resize(position + 1);
+      byPosition_[position] = {std::string(raw), id};
+    }
+    return id;
+  }
+
+ private:
+  std::vector<std::pair<std::string, RowKey>> byPosition_;
+  std::unordered_map<std::string, RowKey, TransparentHash, std::equal_to<>> known_;
+};
+
+// Copies JSON text without its insignificant whitespace into the builder.
+void addMinifiedJson(CatalogueRowsBuilder& builder, RowKey key, std::string_view raw) {
+  char* at = builder.textSpace(raw.size() + simdjson::SIMDJSON_PADDING);
+  std::size_t written = 0;
+  if (auto error = simdjson::minify(raw.data(), raw.size(), at, written)) fail(error);
+  builder.commitText(key, FieldKind::json, written);
+}
+
+void addNumber(CatalogueRowsBuilder& builder, RowKey key, od::value& value) {
+  od::number_type type;
+  if (value.get_number_type().get(type) == simdjson::SUCCESS) {
+    if (type == od::number_type::signed_integer) {
+      builder.addInt(key, take(value.get_int64()));
+      return;
+    }
+    if (type == od::number_type::floating_point_number) {
+      builder.addDouble(key, take(value.get_double()));
+      return;
+    }
+  }
+  // Past int64 (or past uint64): a double, as lenient JSON readers give.
+  std::string token(value.raw_json_token());
+  char* end = nullptr;
+  double d = std::strtod(token.c_str(), &end);
+  if (end == token.c_str()) fail(simdjson::NUMBER_ERROR);
+  builder.addDouble(key, d);
+}
+
+void addValue(CatalogueRowsBuilder& builder, RowKey key, od::value value) {
+  od::json_type type = take(value.type());
+  switch (type) {
+    case od::json_type::string: {
+      std::string_view content = stringTokenContent(value.raw_json_token());
+      char* at = builder.textSpace(content.size());
+      std::size_t n;
+      if (std::memchr(content.data(), '\\', content.size())) {
+        n = unescapeInto(content, at);
+      } else {
+        std::memcpy(at, content.data(), content.size());
+        n = content.size();
+      }
+      builder.commitText(key, FieldKind::text, n);
+      return;
+    }
+    case od::json_type::number:
+      addNumber(builder, key, value);
+      return;
+    case od::json_type::boolean:
+      builder.addBool(key, take(value.get_bool()));
+      return;
+    case od::json_type::null:
+      if (!take(value.is_null())) fail(simdjson::INCORRECT_TYPE);
+      builder.addNull(key);
+      return;
+    case od::json_type::array: {
+      od::array nested = take(value.get_array());
+      addMinifiedJson(builder, key, take(nested.raw_json()));
+      return;
+    }
+    case od::json_type::object: {
+      od::object nested = take(value.get_object());
+      addMinifiedJson(builder, key, take(nested.raw_json()));
+      return;
+    }
+  }
+}
+
+// Called with the position reached every few thousand rows.
+using Progress = void (*)(void* context, const char* position);
+
+// False when an item is not an object (the list is then abandoned).
+bool decodeRows(od::array array, CatalogueRowsBuilder& builder, Progress progress, void* context) {
+  KeyCache keys;
+  std::size_t count = 0;
+  for (auto item : array) {
+    od::value element = take(std::move(item));
+    od::object object;
+    if (element.get_object().get(object) != simdjson::SUCCESS) return false;
+    builder.beginRow();
+    std::size_t position = 0;
+    for (auto member : object) {
+      od::field field = take(std::move(member));
+      std::string_view raw = rawKeyText(field.key());
+      if (progress && position == 0 && (++count & 4095) == 0) progress(context, raw.data());
+      RowKey key = keys.lookup(raw, position++);
+      addValue(builder, key, field.value());
+    }
+    builder.endRow();
+  }
+  return true;
+}
+
+engine::EncodableValue toEncodable(od::value value) {
+  switch (take(value.type())) {
+    case od::json_type::object: {
+      engine::EncodableMap map;
+      for (auto member : take(value.get_object())) {
+        od::field field = take(std::move(member));
+        std::string key(take(field.unescaped_key()));
+        map.insert_or_assign(std::move(key), toEncodable(field.value()));
+      }
+      return engine::EncodableValue(std::move(map));
+    }
+    case od::json_type::array: {
+      engine::EncodableList list;
+      for (auto item : take(value.get_array())) list.push_back(toEncodable(take(std::move(item))));
+      return engine::EncodableValue(std::move(list));
+    }
+    case od::json_type::string:
+      return engine::EncodableValue(std::string(take(value.get_string())));
+    case od::json_type::number: {
+      od::number_type type = od::number_type::unsigned_integer;
+      bool known = value.get_number_type().get(type) == simdjson::SUCCESS;
+      if (known && type == od::number_type::signed_integer)
+        return engine::EncodableValue(static_cast<long long>(take(value.get_int64())));
+      if (known && type == od::number_type::floating_point_number)
+        return engine::EncodableValue(take(value.get_double()));
+      std::string token(value.raw_json_token());
+      return engine::EncodableValue(std::strtod(token.c_str(), nullptr));
+    }
+    case od::json_type::boolean:
+      return engine::EncodableValue(take(value.get_bool()));
+    case od::json_type::null:
+      if (!take(value.is_null())) fail(simdjson::INCORRECT_TYPE);
+      return engine::EncodableValue();
+  }
+  return engine::EncodableValue();
+}
+
+// ---- files ----
+
+// A whole file in anonymous memory with simdjson's padding after it. Pages already decoded
+// can be handed back to the system while the rest is still being read.
+class FileBuffer {
+ public:
+  explicit FileBuffer(const fs::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw fs::filesystem_error("open", file, std::error_code(errno, std::generic_category()));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      int e = errno;
+      ::close(fd);
+      throw fs::filesystem_error("stat", file, std::error_code(e, std::generic_category()));
+    }
+    size_ = static_cast<std::size_t>(st.st_size);
+    // Over-allocated by one huge page so the buffer can start on a huge-page boundary: a big
+    // list then costs a few dozen page faults instead of tens of thousands.
+    mapped_ = size_ + simdjson::SIMDJSON_PADDING + kHugePage;
+    void* p = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+      ::close(fd);
+      throw std::bad_alloc();
+    }
+    mapping_ = static_cast<char*>(p);
+    auto address = reinterpret_cast<std::uintptr_t>(mapping_);
+    data_ = mapping_ + ((kHugePage - address % kHugePage) % kHugePage);
+    if (size_ >= kHugePage) ::madvise(data_, mapped_ - static_cast<std::size_t>(data_ - mapping_), MADV_HUGEPAGE);
+    std::size_t got = 0;
+    while (got < size_) {
+      ssize_t n = ::read(fd, data_ + got, size_ - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        int e = n < 0 ? errno : EIO;
+        ::close(fd);
+        throw fs::filesystem_error("read", file, std::error_code(e, std::generic_category()));
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  }
+  ~FileBuffer() { ::munmap(mapping_, mapped_); }
+  FileBuffer(const FileBuffer&) = delete;
+  FileBuffer& operator=(const FileBuffer&) = delete;
+
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return mapped_ - static_cast<std::size_t>(data_ - mapping_); }
+
+  // Gives back whole pages that end more than a margin before position.
+  void releaseBefore(const char* position) {
+    constexpr std::size_t kMargin = 1 << 20;
+    auto offset = static_cast<std::size_t>(position - data_);
+    if (offset < kMargin + released_) return;
+    std::size_t end = (offset - kMargin) / kHugePage * kHugePage;
+    if (end <= released_) return;
+    ::madvise(data_ + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
+  }
+
+ private:
+  static constexpr std::size_t kHugePage = 2 << 20;
+  char* mapping_ = nullptr;
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;
+  std::size_t released_ = 0;
+};
+
+void releaseProgress(void* context, const char* position) { static_cast<FileBuffer*>(context)->releaseBefore(position); }
+
+CacheFileContents::Member readIntMember(od::value value, std::int64_t& out) {
+  od::number_type type;
+  if (value.get_number_type().get(type) == simdjson::SUCCESS && type == od::number_type::signed_integer &&
+      value.get_int64().get(out) == simdjson::SUCCESS)
+    return CacheFileContents::Member::integer;
+  return CacheFileContents::Member::other;
+}
+
+}  // namespace
+
+CatalogueRows parseCatalogueRows(std::string_view json) {
+  simdjson::padded_string padded(json);
+  od::parser parser;
+  od::document doc = take(parser.iterate(padded));
+  od::array array;
+  if (doc.get_array().get(array) != simdjson::SUCCESS) throw FormatError("catalogue list is not a JSON array");
+  CatalogueRowsBuilder builder;
+  builder.reserveForJson(json.size());
+  if (!decodeRows(array, builder, nullptr, nullptr)) throw FormatError("catalogue row is not an object");
+  if (!atEnd(doc)) throw FormatError("invalid JSON: trailing content");
+  return std::move(builder).finish();
+}
+
+engine::EncodableValue parseJsonValue(std::string_view json) {
+  // Wrapped in an array so that a scalar document reads like any other value.
+  std::string wrapped;
+  wrapped.reserve(json.size() + 2);
+  wrapped += '[';
+  wrapped += json;
+  wrapped += ']';
+  simdjson::padded_string padded(wrapped);
+  od::parser parser;
+  od::document doc = take(parser.iterate(padded));
+  od::array array = take(doc.get_array());
+  engine::EncodableValue result;
+  std::size_t count = 0;
+  for (auto item : array) {
+    if (++count > 1) throw FormatError("invalid JSON: trailing content");
+    result = toEncodable(take(std::move(item)));
+  }
+  if (count != 1 || !atEnd(doc)) throw FormatError("invalid JSON");
+  return result;
+}
+
+std::optional<CacheFileContents> decodeCacheFile(const fs::path& file, CacheDataKind kind) {
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return std::nullopt;
+  FileBuffer buffer(file);
+  od::parser parser;
+  od::document doc = take(parser.iterate(buffer.data(), buffer.size(), buffer.capacity()));
+  od::object root;
+  if (doc.get_object().get(root) != simdjson::SUCCESS) throw FormatError("cache file is not a JSON object");
+
+  CacheFileContents out;
+  for (auto member : root) {
+    od::field field = take(std::move(member));
+    std::string key = unescapedKey(rawKeyText(field.key()));
+    od::value value = field.value();
+    if (key == "timestamp") {
+      out.timestamp = readIntMember(value, out.timestampMs);
+    } else if (key == "schemaVersion") {
+      out.schemaVersion = readIntMember(value, out.schemaVersionValue);
+    } else if (key == "data") {
+      out.rows.reset();
+      out.map.clear();
+      out.data = CacheFileContents::Data::other;
+      if (kind == CacheDataKind::list) {
+        od::array array;
+        if (value.get_array().get(array) != simdjson::SUCCESS) continue;
+        CatalogueRowsBuilder builder;
+        builder.reserveForJson(buffer.size());
+        if (!decodeRows(array, builder, releaseProgress, &buffer)) continue;
+        out.rows = std::make_shared<const CatalogueRows>(std::move(builder).finish());
+        out.data = CacheFileContents::Data::list;
+      } else {
+        od::object object;
+        if (value.get_object().get(object) != simdjson::SUCCESS) continue;
+        for (auto entry : object) {
+          od::field f = take(std::move(entry));
+          std::string name(take(f.unescaped_key()));
+          out.map.insert_or_assign(std::move(name), toEncodable(f.value()));
+        }
+        out.data = CacheFileContents::Data::map;
+      }
+    }
+  }
+  if (!atEnd(doc)) throw FormatError("invalid JSON: trailing content");
+  return out;
+}
+
+}  // namespace narvo::core

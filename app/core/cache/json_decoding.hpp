@@ -1,0 +1,46 @@
+#pragma once
+// JSON reading for catalogue lists and cache files (simdjson On-Demand underneath). Every
+// function is synchronous and may run on any thread; the cache runs them on workers. Errors
+// (malformed JSON, wrong shapes, unreadable files) throw FormatError or
+// std::filesystem::filesystem_error.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "app/core/cache/catalogue_rows.hpp"
+#include "engine/encodable_value.hpp"
+
+namespace narvo::core {
+
+// A JSON array of objects (a server's stream list) into rows. Numbers that fit no int64
+// become doubles; array and object values are kept as their compact JSON text.
+CatalogueRows parseCatalogueRows(std::string_view json);
+// Any JSON value into a general value (for small documents).
+engine::EncodableValue parseJsonValue(std::string_view json);
+
+// What a cache file's object holds, as far as the readers care.
+struct CacheFileContents {
+  enum class Member { absent, integer, other };
+  enum class Data { absent, list, map, other };
+
+  Member timestamp = Member::absent;
+  std::int64_t timestampMs = 0;
+  Member schemaVersion = Member::absent;
+  std::int64_t schemaVersionValue = 0;
+  Data data = Data::absent;
+  std::shared_ptr<const CatalogueRows> rows;  // when data is list
+  engine::EncodableMap map;                   // when data is map
+};
+
+enum class CacheDataKind { list, map };
+
+// Reads and decodes a cache file whole: nullopt when it does not exist. "data" is decoded only
+// in the expected shape (an array of objects for list, an object for map); any other "data" is
+// reported as Data::other without decoding it. Throws when the file is no JSON object or an
+// item of a list is not an object. Large files are released page by page as they are decoded,
+// so a list never sits in memory twice.
+std::optional<CacheFileContents> decodeCacheFile(const std::filesystem::path& file, CacheDataKind kind);
+
+}  // namespace narvo::core

@@ -1,0 +1,169 @@
+#include "app/core/secure/crypto_primitives.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace narvo::core {
+
+namespace {
+
+struct CipherContextFree {
+  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+
+constexpr std::size_t kTagSize = 16;
+constexpr std::size_t kNonceSize = 12;
+
+CipherContext gcmContext(bool encrypt, const std::array<std::uint8_t, 32>& key, const ByteString& nonce) {
+  if (nonce.size() != kNonceSize) throw std::invalid_argument("AES-GCM nonce must be 12 bytes");
+  CipherContext ctx(EVP_CIPHER_CTX_new());
+  if (!ctx) throw CryptoError("EVP_CIPHER_CTX_new failed");
+  // The default GCM nonce length is the 12 bytes used here.
+  if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data(), encrypt ? 1 : 0) != 1)
+    throw CryptoError("AES-GCM initialisation failed");
+  return ctx;
+}
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int sextet(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+}  // namespace
+
+ByteString secureRandomBytes(std::size_t n) {
+  ByteString out(n);
+  if (n > 0 && RAND_bytes(out.data(), static_cast<int>(n)) != 1) throw CryptoError("secure random source failed");
+  return out;
+}
+
+std::array<std::uint8_t, 32> sha256(std::string_view data) {
+  std::array<std::uint8_t, 32> out{};
+  unsigned int len = 0;
+  if (EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_sha256(), nullptr) != 1 || len != out.size())
+    throw CryptoError("SHA-256 failed");
+  return out;
+}
+
+std::array<std::uint8_t, 32> hmacSha256(const ByteString& key, std::string_view data) {
+  std::array<std::uint8_t, 32> out{};
+  unsigned int len = 0;
+  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+            data.size(), out.data(), &len) ||
+      len != out.size())
+    throw CryptoError("HMAC-SHA256 failed");
+  return out;
+}
+
+ByteString aes256GcmEncrypt(const std::array<std::uint8_t, 32>& key, const ByteString& nonce, std::string_view plain) {
+  CipherContext ctx = gcmContext(true, key, nonce);
+  ByteString out(plain.size() + kTagSize);
+  int len = 0;
+  int total = 0;
+  if (!plain.empty()) {
+    if (EVP_EncryptUpdate(ctx.get(), out.data(), &len, reinterpret_cast<const unsigned char*>(plain.data()),
+                          static_cast<int>(plain.size())) != 1)
+      throw CryptoError("AES-GCM encryption failed");
+    total = len;
+  }
+  if (EVP_EncryptFinal_ex(ctx.get(), out.data() + total, &len) != 1) throw CryptoError("AES-GCM encryption failed");
+  total += len;
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, out.data() + total) != 1)
+    throw CryptoError("AES-GCM tag failed");
+  out.resize(total + kTagSize);
+  return out;
+}
+
+std::optional<std::string> aes256GcmDecrypt(const std::array<std::uint8_t, 32>& key, const ByteString& nonce,
+                                            const ByteString& sealed) {
+  if (sealed.size() < kTagSize) return std::nullopt;
+  CipherContext ctx = gcmContext(false, key, nonce);
+  const std::size_t cipherSize = sealed.size() - kTagSize;
+  std::string plain(cipherSize, '\0');
+  int len = 0;
+  int total = 0;
+  if (cipherSize > 0) {
+    if (EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len, sealed.data(),
+                          static_cast<int>(cipherSize)) != 1)
+      throw CryptoError("AES-GCM decryption failed");
+    total = len;
+  }
+  ByteString tag(sealed.end() - kTagSize, sealed.end());
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1)
+    throw CryptoError("AES-GCM tag failed");
+  if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + total, &len) != 1) {
+    wipe(plain.data(), plain.size());
+    return std::nullopt;
+  }
+  plain.resize(total + len);
+  return plain;
+}
+
+std::string base64Encode(const ByteString& bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t v = std::uint32_t(bytes[i]) << 16;
+    if (n > 1) v |= std::uint32_t(bytes[i + 1]) << 8;
+    if (n > 2) v |= bytes[i + 2];
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += n > 1 ? kAlphabet[(v >> 6) & 63] : '=';
+    out += n > 2 ? kAlphabet[v & 63] : '=';
+  }
+  return out;
+}
+
+std::optional<ByteString> base64Decode(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  ByteString out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    int pad = 0;
+    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
+    std::uint32_t v = 0;
+    for (std::size_t j = 0; j < 4; ++j) {
+      int s = 0;
+      if (j < 4 - static_cast<std::size_t>(pad)) {
+        s = sextet(text[i + j]);
+        if (s < 0) return std::nullopt;
+      }
+      v = (v << 6) | static_cast<std::uint32_t>(s);
+    }
+    out.push_back(static_cast<std::uint8_t>(v >> 16));
+    if (pad < 2) out.push_back(static_cast<std::uint8_t>(v >> 8));
+    if (pad < 1) out.push_back(static_cast<std::uint8_t>(v));
+  }
+  return out;
+}
+
+std::string toHex(const std::uint8_t* data, std::size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    out += kDigits[data[i] >> 4];
+    out += kDigits[data[i] & 15];
+  }
+  return out;
+}
+
+void wipe(void* data, std::size_t size) {
+  if (data && size) OPENSSL_cleanse(data, size);
+}
+
+}  // namespace narvo::core

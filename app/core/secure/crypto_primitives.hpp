@@ -1,0 +1,50 @@
+#pragma once
+// The few cryptographic operations the secure store and the device id need (OpenSSL inside).
+// Any thread. Every function throws CryptoError when the library fails, except
+// aes256GcmDecrypt, which reports a failed tag check as nullopt.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace narvo::core {
+
+using ByteString = std::vector<std::uint8_t>;
+
+class CryptoError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// n bytes from the operating system's secure generator.
+ByteString secureRandomBytes(std::size_t n);
+
+std::array<std::uint8_t, 32> sha256(std::string_view data);
+std::array<std::uint8_t, 32> hmacSha256(const ByteString& key, std::string_view data);
+
+// AES-256-GCM with a 128-bit tag and no associated data; the output is the ciphertext followed
+// by the tag. key: 32 bytes; nonce: 12 bytes (std::invalid_argument otherwise).
+ByteString aes256GcmEncrypt(const std::array<std::uint8_t, 32>& key, const ByteString& nonce, std::string_view plain);
+// nullopt when the input is shorter than a tag or the tag does not match.
+std::optional<std::string> aes256GcmDecrypt(const std::array<std::uint8_t, 32>& key, const ByteString& nonce,
+                                            const ByteString& sealed);
+
+// Standard alphabet, with padding.
+std::string base64Encode(const ByteString& bytes);
+// Strict: standard alphabet, length a multiple of 4, padding only at the end, no white space.
+std::optional<ByteString> base64Decode(std::string_view text);
+
+// Lower-case hexadecimal, two digits per byte.
+std::string toHex(const std::uint8_t* data, std::size_t size);
+template <class Bytes>
+std::string toHex(const Bytes& bytes) {
+  return toHex(bytes.data(), bytes.size());
+}
+
+// Overwrites memory that held key material, in a way the compiler cannot drop.
+void wipe(void* data, std::size_t size);
+
+}  // namespace narvo::core

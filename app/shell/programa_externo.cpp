@@ -1,0 +1,73 @@
+#include "app/shell/programa_externo.hpp"
+
+#include <gio/gio.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace narvo::shell {
+
+namespace {
+
+struct Liberar {
+  void operator()(gpointer objeto) const { g_object_unref(objeto); }
+};
+using Processo = std::unique_ptr<GSubprocess, Liberar>;
+
+FimDoPrograma fimDe(GSubprocess* processo, std::string saida) {
+  FimDoPrograma fim;
+  fim.saida = std::move(saida);
+  if (g_subprocess_get_if_exited(processo))
+    fim.codigo = g_subprocess_get_exit_status(processo);
+  else if (g_subprocess_get_if_signaled(processo))
+    fim.codigo = 128 + g_subprocess_get_term_sig(processo);
+  else
+    fim.codigo = -1;
+  return fim;
+}
+
+void aoComunicar(GObject* origem, GAsyncResult* resultado, gpointer dados) {
+  std::unique_ptr<core::Completer<FimDoPrograma>> fim(static_cast<core::Completer<FimDoPrograma>*>(dados));
+  auto* processo = G_SUBPROCESS(origem);
+  GBytes* bytes = nullptr;
+  GError* erro = nullptr;
+  if (!g_subprocess_communicate_finish(processo, resultado, &bytes, nullptr, &erro)) {
+    std::string texto = erro->message;
+    g_error_free(erro);
+    fim->fail(std::make_exception_ptr(std::runtime_error(texto)));
+    return;
+  }
+  std::string saida;
+  if (bytes) {
+    gsize n = 0;
+    const auto* p = static_cast<const char*>(g_bytes_get_data(bytes, &n));
+    saida.assign(p ? p : "", n);
+    g_bytes_unref(bytes);
+  }
+  fim->complete(fimDe(processo, std::move(saida)));
+}
+
+}  // namespace
+
+core::Task<std::optional<FimDoPrograma>> executarPrograma(std::vector<std::string> argv, bool capturarSaida) {
+  std::vector<const gchar*> args;
+  for (const auto& a : argv) args.push_back(a.c_str());
+  args.push_back(nullptr);
+  auto flags = capturarSaida ? G_SUBPROCESS_FLAGS_STDOUT_PIPE : G_SUBPROCESS_FLAGS_NONE;
+  GError* erro = nullptr;
+  Processo processo(g_subprocess_newv(args.data(), flags, &erro));
+  if (!processo) {
+    bool ausente = g_error_matches(erro, G_SPAWN_ERROR, G_SPAWN_ERROR_NOENT);
+    std::string texto = erro->message;
+    g_error_free(erro);
+    if (ausente) co_return std::nullopt;
+    throw std::runtime_error("cannot start " + argv.at(0) + ": " + texto);
+  }
+  // communicate also waits for the end when nothing is piped.
+  auto* fim = new core::Completer<FimDoPrograma>();
+  core::Task<FimDoPrograma> terminado = fim->task();
+  g_subprocess_communicate_async(processo.get(), nullptr, nullptr, aoComunicar, fim);
+  co_return co_await terminado;
+}
+
+}  // namespace narvo::shell

@@ -1,0 +1,212 @@
+// Saving and loading a 200,000-row movie list (about 100 MB of JSON) through the persistent
+// cache, as the catalogue does at start:
+//   - save time, and the longest main-loop stall while saving (seen by an idle probe at GTK's
+//     redraw priority, so both one long callback and a chain of short ones count);
+//   - load time and the peak RSS of a fresh process that only loads (it re-runs this program);
+//   - python3's json.load of the same file, timed inside Python, for comparison.
+// Usage: persistent_cache_bench [rows]   (the child mode "--load <folder>" is internal)
+#include <glib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core/async/main_thread.hpp"
+#include "app/core/async/task.hpp"
+#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/cache/persistent_cache_service.hpp"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using narvo::core::CatalogueRows;
+using narvo::core::CatalogueRowsBuilder;
+using narvo::core::PersistentCacheOptions;
+using narvo::core::PersistentCacheService;
+using narvo::core::RowKey;
+using narvo::core::Task;
+
+namespace {
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Rows shaped like get_vod_streams replies, about 500 bytes of JSON each.
+std::shared_ptr<const CatalogueRows> movieList(std::size_t n) {
+  using narvo::core::internRowKey;
+  RowKey num = internRowKey("num"), name = internRowKey("name"), type = internRowKey("stream_type"),
+         id = internRowKey("stream_id"), icon = internRowKey("stream_icon"), rating = internRowKey("rating"),
+         rating5 = internRowKey("rating_5based"), added = internRowKey("added"), adult = internRowKey("is_adult"),
+         cat = internRowKey("category_id"), cats = internRowKey("category_ids"), ext = internRowKey("container_extension"),
+         sid = internRowKey("custom_sid"), direct = internRowKey("direct_source"), tmdb = internRowKey("tmdb"),
+         trailer = internRowKey("trailer"), plot = internRowKey("plot"), year = internRowKey("year");
+  CatalogueRowsBuilder b;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string index = std::to_string(i);
+    b.beginRow();
+    b.addInt(num, static_cast<std::int64_t>(i + 1));
+    b.addText(name, "PT | O Filme Número " + index + " – Edição \"Especial\" (" + std::to_string(1970 + i % 55) + ")");
+    b.addText(type, "movie");
+    b.addInt(id, static_cast<std::int64_t>(300000 + i));
+    b.addText(icon, "https://image.tmdb.org/t/p/w600_and_h900_bestv2/" + std::to_string(i * 2654435761u % 1000000007u) +
+                        "aBcDeFgHiJkLmNoP.jpg");
+    b.addText(rating, std::to_string(i % 10) + ".5");
+    b.addDouble(rating5, static_cast<double>(i % 10) / 2.0 + 0.25);
+    b.addText(added, std::to_string(1600000000 + i * 37));
+    b.addInt(adult, 0);
+    b.addText(cat, std::to_string(i % 120 + 1));
+    b.addJson(cats, "[" + std::to_string(i % 120 + 1) + "]");
+    b.addText(ext, i % 3 ? "mkv" : "mp4");
+    b.addText(sid, "");
+    b.addNull(direct);
+    b.addText(tmdb, std::to_string(10000 + i * 13));
+    b.addText(trailer, i % 4 ? "" : "https://www.youtube.com/watch?v=" + std::to_string(i * 97 % 100000) + "xYz");
+    b.addText(plot, "Uma família enfrenta o inesperado quando o passado volta.\nCapítulo " + index + ".");
+    b.addText(year, std::to_string(1970 + i % 55));
+    b.endRow();
+  }
+  return std::make_shared<const CatalogueRows>(std::move(b).finish());
+}
+
+template <class T>
+T runUntilDone(Task<T> task) {
+  auto out = std::make_shared<std::optional<narvo::core::detail::Stored<T>>>();
+  auto failed = std::make_shared<bool>(false);
+  auto watch = [](Task<T> t, std::shared_ptr<std::optional<narvo::core::detail::Stored<T>>> o,
+                  std::shared_ptr<bool> f) -> Task<void> {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        co_await t;
+        o->emplace();
+      } else {
+        o->emplace(co_await t);
+      }
+    } catch (...) {
+      *f = true;
+      o->emplace();
+    }
+  };
+  narvo::core::detach(watch(std::move(task), out, failed), "bench");
+  while (!out->has_value()) g_main_context_iteration(nullptr, TRUE);
+  if (*failed) {
+    std::fprintf(stderr, "operation failed\n");
+    std::exit(2);
+  }
+  if constexpr (!std::is_void_v<T>) return std::move(**out);
+}
+
+// Idle at the redraw priority: runs only when no default-priority work is ready.
+struct StallProbe {
+  Clock::time_point last = Clock::now();
+  Clock::duration longest{};
+  guint id = 0;
+  static gboolean tick(gpointer self) {
+    auto* p = static_cast<StallProbe*>(self);
+    auto now = Clock::now();
+    if (now - p->last > p->longest) p->longest = now - p->last;
+    p->last = now;
+    return G_SOURCE_CONTINUE;
+  }
+  void start() {
+    last = Clock::now();
+    id = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 20, &StallProbe::tick, this, nullptr);
+  }
+  void stop() { g_source_remove(id); }
+};
+
+long peakRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+std::string run(const std::vector<std::string>& argv) {
+  std::string command;
+  for (const auto& a : argv) command += "'" + a + "' ";
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, pipe)) out += buf;
+  ::pclose(pipe);
+  return out;
+}
+
+PersistentCacheOptions optionsFor(const fs::path& folder) {
+  PersistentCacheOptions o;
+  o.folder = folder;
+  o.buildLabel = [] { return std::string("bench"); };
+  return o;
+}
+
+int loadChild(const fs::path& folder) {
+  narvo::core::markMainThread();
+  PersistentCacheService cache(optionsFor(folder));
+  long before = peakRssKb();
+  auto start = Clock::now();
+  auto rows = runUntilDone(cache.load("movies_bench"));
+  double took = ms(Clock::now() - start);
+  if (!rows) return 3;
+  std::printf("%.1f %ld %ld %zu %zu\n", took, peakRssKb(), before, rows->size(), rows->memoryBytes());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--load") return loadChild(argv[2]);
+  narvo::core::markMainThread();
+  std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200000;
+
+  fs::path folder = fs::temp_directory_path() / ("narvo-cache-bench-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  auto rows = movieList(count);
+
+  PersistentCacheService cache(optionsFor(folder));
+  runUntilDone(cache.ensureDirectory());
+  StallProbe probe;
+  probe.start();
+  auto start = Clock::now();
+  runUntilDone(cache.save("movies_bench", rows));
+  double saveMs = ms(Clock::now() - start);
+  probe.stop();
+  double stallMs = ms(probe.longest);
+
+  fs::path file = folder / "movies_bench.json";
+  double fileMb = static_cast<double>(fs::file_size(file)) / 1e6;
+
+  std::istringstream child(run({fs::read_symlink("/proc/self/exe").string(), "--load", folder.string()}));
+  double loadMs = 0;
+  long peakKb = 0, baseKb = 0;
+  std::size_t loadedRows = 0, rowBytes = 0;
+  child >> loadMs >> peakKb >> baseKb >> loadedRows >> rowBytes;
+
+  std::string python = run({"python3", "-c",
+                            "import json,sys,time\nt=time.perf_counter()\njson.load(open(sys.argv[1]))\n"
+                            "print(time.perf_counter()-t)",
+                            file.string()});
+  double pythonMs = std::atof(python.c_str()) * 1000.0;
+
+  double peakMb = static_cast<double>(peakKb) * 1024 / 1e6;
+  std::printf("rows %zu, file %.1f MB\n", count, fileMb);
+  std::printf("save: %.0f ms; longest main-loop stall while saving: %.2f ms (target < 8)\n", saveMs, stallMs);
+  std::printf("load: %.0f ms (%zu rows, %.1f MB of rows); peak RSS while loading: %.1f MB = %.2fx the file "
+              "(process before loading: %.1f MB; target < 2x)\n",
+              loadMs, loadedRows, static_cast<double>(rowBytes) / 1e6, peakMb, peakMb / fileMb,
+              static_cast<double>(baseKb) * 1024 / 1e6);
+  std::printf("python3 json.load: %.0f ms; load is %.1fx faster (target >= 3x)\n", pythonMs,
+              loadMs > 0 ? pythonMs / loadMs : 0.0);
+
+  if (std::getenv("NARVO_BENCH_KEEP")) std::printf("kept %s\n", file.c_str());
+  else fs::remove_all(folder);
+  bool ok = stallMs < 8 && peakMb < 2 * fileMb && loadMs > 0 && pythonMs >= 3 * loadMs && loadedRows == count;
+  std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
+  return ok ? 0 : 1;
+}
