@@ -15,7 +15,7 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   libbenchmark-dev valgrind imagemagick x11-utils libgl1-mesa-dri openbox
-  desktop-file-utils wmctrl xdotool
+  desktop-file-utils wmctrl xdotool openssl
   # fonts so screens render readable text under Xvfb
   fonts-dejavu-core fonts-material-design-icons-iconfont
 )

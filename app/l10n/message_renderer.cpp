@@ -112,6 +112,10 @@ const MessageSetTable* findMessageSet(std::string_view localeName) {
 
 std::string renderMessage(const Message& message, std::string_view localeName, const MessageArg* args,
                           std::size_t argCount) {
+  // "pt_PT" showing the text of "pt" keeps its own rules; "ru" showing English takes English's.
+  std::string_view textLocale = message.locale ? std::string_view(message.locale) : localeName;
+  auto language = [](std::string_view name) { return name.substr(0, name.find('_')); };
+  if (language(textLocale) != language(localeName)) localeName = textLocale;
   std::string out;
   appendNodes(out, message.nodes, message.nodeCount, localeName, args, argCount);
   return out;

@@ -32,6 +32,9 @@ struct Branch {
 struct Message {
   const Node* nodes;
   std::uint16_t nodeCount;
+  // The set the text was written for. A set that shows another language's text (the English
+  // one, until it is translated) chooses its plural forms by that language's rules.
+  const char* locale;
 };
 
 // One message set: its locale name and one message per MessageId, the inherited ones already

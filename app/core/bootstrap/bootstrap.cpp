@@ -11,6 +11,7 @@
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/channels/platform_channel.hpp"
 #include "app/core/platform/standard_folders.hpp"
+#include "app/core/reporting/remote_error_reporter.hpp"
 
 namespace narvo::core {
 
@@ -84,6 +85,8 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   co_await prepareLocalStorage(env);
   if (env.iniciarJanela) co_await env.iniciarJanela();
 
+  // Not awaited: records logged before it has registered its handler are not reported.
+  if (env.iniciarRelatorDeErros) detach(RemoteErrorReporter::instance().initialize(), "RemoteErrorReporter.initialize");
   if (env.detectarCapacidade) {
     // Not awaited; until it decides, readers get midRange. The image cache follows the decision
     // once it exists.

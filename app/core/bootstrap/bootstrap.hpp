@@ -36,6 +36,7 @@ struct BootstrapEnvironment {
   std::function<Task<void>()> iniciarJanela;                 // JanelaDesktop.iniciar without arguments
   std::function<Task<void>()> prepararMotorDeMidia;          // the media engine's one-time set-up
   bool detectarCapacidade = true;                            // start DeviceCapacityService
+  bool iniciarRelatorDeErros = true;                         // start RemoteErrorReporter
 };
 
 // Runs once per process in practice (the root keeps the task). Fails with the first failing

@@ -127,7 +127,11 @@ void collectUse(const Nodes& nodes, std::map<std::string, std::set<int>>& use) {
 struct Member {
   std::string name;
   std::vector<std::pair<std::string, bool>> params;  // name, isInt
+  std::set<std::string> notInserted;                 // parameters no text may insert
   std::set<std::string> translatedOnlyIn;            // empty: every set translates it
+  std::set<std::string> englishIn;     // languages that show the English text: no own text
+  std::set<std::string> ownEnglishIn;  // languages that must give a wording of their own
+  std::string sameTextAs;              // another member whose text this one returns in every set
   bool sameInEverySet = false;
   std::map<std::string, std::set<int>> use;
   std::string englishText;
@@ -281,9 +285,17 @@ int run(int argc, char** argv) {
         Json meta = json.contains("@" + key) ? json["@" + key] : Json::object();
         if (meta.contains("placeholders"))
           for (const auto& [pname, pmeta] : meta["placeholders"].items())
+          {
             m.params.emplace_back(pname, pmeta.value("type", "String") == "int");
+            if (!pmeta.value("inserted", true)) m.notInserted.insert(pname);
+          }
         if (meta.contains("translatedOnlyIn"))
           for (const auto& l : meta["translatedOnlyIn"]) m.translatedOnlyIn.insert(l.get<std::string>());
+        for (const char* field : {"englishIn", "ownEnglishIn"})
+          if (meta.contains(field))
+            for (const auto& l : meta[field])
+              (field[0] == 'e' ? m.englishIn : m.ownEnglishIn).insert(l.get<std::string>());
+        m.sameTextAs = meta.value("sameTextAs", "");
         m.sameInEverySet = meta.value("sameInEverySet", false);
         if (m.params.size() > 32) throw Fault(file + ": " + key + ": more than 32 placeholders");
         std::set<std::string> declared;
@@ -296,8 +308,14 @@ int run(int argc, char** argv) {
           if (kinds.count(1) && !isInt) throw Fault(file + ": " + key + ": a plural count must be an int");
           if (kinds.count(2) && isInt) throw Fault(file + ": " + key + ": a select key must be a String");
         }
-        for (const auto& name : declared)
-          if (!use.count(name)) throw Fault(file + ": " + key + ": placeholder " + name + " is never used");
+        for (const auto& name : declared) {
+          // An argument the callers pass for their own reasons while every text spells its value.
+          if (m.notInserted.count(name)) {
+            if (use.count(name)) throw Fault(file + ": " + key + ": placeholder " + name + " is declared as not inserted");
+          } else if (!use.count(name)) {
+            throw Fault(file + ": " + key + ": placeholder " + name + " is never used");
+          }
+        }
         memberIndex[key] = members.size();
         members.push_back(std::move(m));
       } else {
@@ -305,12 +323,26 @@ int run(int argc, char** argv) {
         if (found == memberIndex.end()) throw Fault(file + ": " + key + ": no such member in the template");
         const Member& m = members[found->second];
         if (m.sameInEverySet) throw Fault(file + ": " + key + ": this member has one text in every set");
+        if (!m.sameTextAs.empty())
+          throw Fault(file + ": " + key + ": this member returns the text of " + m.sameTextAs + " in every set");
+        const std::string language = set.locale.substr(0, set.locale.find('_'));
+        if (m.englishIn.count(language)) throw Fault(file + ": " + key + ": this set shows the English text");
         if (use != m.use)
           throw Fault(file + ": " + key + ": the placeholders differ from the template's \"" + m.englishText + "\"");
       }
       set.own[key] = std::move(nodes);
     }
     sets.push_back(std::move(set));
+  }
+
+  for (Member& m : members) {
+    if (m.sameTextAs.empty()) continue;
+    auto target = memberIndex.find(m.sameTextAs);
+    if (target == memberIndex.end() || !members[target->second].sameTextAs.empty())
+      throw Fault(sets[0].file + ": " + m.name + ": sameTextAs names no member with a text of its own");
+    const Member& t = members[target->second];
+    if (t.params != m.params || t.englishText != m.englishText)
+      throw Fault(sets[0].file + ": " + m.name + ": differs from " + t.name + ", whose text it returns");
   }
 
   std::map<std::string, const MessageSet*> byLocale;
@@ -322,10 +354,14 @@ int run(int argc, char** argv) {
       throw Fault(set.file + ": parent set " + set.parent + " is missing");
     // A set of its own (not a regional variant) must translate every member, except those
     // the template lets other languages show in English.
-    if (set.parent != "en" || set.pending) continue;
     std::string language = set.locale.substr(0, set.locale.find('_'));
+    for (const Member& m : members)
+      if (m.ownEnglishIn.count(language) && !set.own.count(m.name))
+        throw Fault(set.file + ": lacks the member " + m.name + ", which this set words in English of its own");
+    if (set.parent != "en" || set.pending) continue;
     for (const Member& m : members) {
-      if (m.sameInEverySet || set.own.count(m.name)) continue;
+      if (m.sameInEverySet || !m.sameTextAs.empty() || set.own.count(m.name)) continue;
+      if (m.englishIn.count(language)) continue;
       if (!m.translatedOnlyIn.empty() && !m.translatedOnlyIn.count(language)) continue;
       throw Fault(set.file + ": lacks the member " + m.name);
     }
@@ -349,6 +385,14 @@ int run(int argc, char** argv) {
     std::uint32_t bits = 0;
     for (size_t i = 0; i < m.params.size(); ++i)
       if (m.params[i].second) bits |= 1u << i;
+    header << " " << bits << ",";
+  }
+  header << "\n};\n// Bit i set: no text inserts parameter i (the texts spell its value themselves).\n"
+            "inline constexpr std::array<std::uint32_t, kMessageCount> kMessageNotInsertedArgs = {\n   ";
+  for (const Member& m : members) {
+    std::uint32_t bits = 0;
+    for (size_t i = 0; i < m.params.size(); ++i)
+      if (m.notInserted.count(m.params[i].first)) bits |= 1u << i;
     header << " " << bits << ",";
   }
   header << "\n};\n\n// The typed members every message set has; the texts come from render().\n"
@@ -380,13 +424,14 @@ int run(int argc, char** argv) {
       std::string nodes = writer.emit(own->second);
       std::string name = "m" + std::to_string(messageCounter++);
       tables << "namespace " << name << "_ {\n" << writer.out().str() << "}  // namespace " << name << "_\nconst Message " << name
-             << "{" << name << "_::" << nodes << ", " << own->second.size() << "};\n";
+             << "{" << name << "_::" << nodes << ", " << own->second.size() << ", " << cString(set.locale) << "};\n";
       messageName[{set.locale, m.name}] = name;
     }
   }
   for (const MessageSet& set : sets) {
     tables << "const Message* const set_" << set.locale << "[] = {\n";
-    for (const Member& m : members) {
+    for (const Member& member : members) {
+      const Member& m = member.sameTextAs.empty() ? member : members[memberIndex.at(member.sameTextAs)];
       // Own text, else the parent's chain, else English.
       const MessageSet* from = &set;
       while (!from->own.count(m.name) && !from->parent.empty()) from = byLocale.at(from->parent);

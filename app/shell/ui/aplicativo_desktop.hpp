@@ -7,6 +7,7 @@
 #include "app/core/bootstrap/bootstrap.hpp"
 #include "app/l10n/localization_controller.hpp"
 #include "app/l10n/ui/toolkit_locale.hpp"
+#include "app/ui_kit/ui/navegador_desktop.hpp"
 
 namespace narvo::shell {
 
@@ -16,11 +17,14 @@ class AplicativoDesktop : public Gtk::Box {
   explicit AplicativoDesktop(std::shared_ptr<core::AppServices> servicos);
   const core::AppServices& servicos() const { return *servicos_; }
   l10n::LocalizationController& localizacao() { return *localizacao_; }
+  // The root navigator: pages, dialogs, menus and the one toast of the application.
+  ui_kit::NavegadorDesktop& navegador() { return navegador_; }
 
  private:
   std::shared_ptr<core::AppServices> servicos_;
   std::unique_ptr<l10n::LocalizationController> localizacao_;
   std::unique_ptr<l10n::ToolkitLocaleBinding> textosDoToolkit_;
+  ui_kit::NavegadorDesktop navegador_{true};
 };
 
 }  // namespace narvo::shell

@@ -5,16 +5,18 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/log_sanitizer.hpp"
+#include "app/l10n/app_localizations.hpp"
 #include "app/shell/ui/aplicativo_desktop.hpp"
 #include "app/shell/ui/tela_de_abertura.hpp"
 #include "app/shell/ui/tela_de_erro_de_inicio.hpp"
 #include "app/shell/ui/tema_base.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "engine/view.hpp"
 
 namespace narvo::shell {
 
 namespace {
-// Until the message catalogue is at hand the title has no translation.
+// Before a message set is installed the title has no translation.
 constexpr const char* kTituloSemCatalogo = "Error";
 }  // namespace
 
@@ -45,7 +47,9 @@ core::Task<void> RaizDoAplicativo::acompanhar(RaizDoAplicativo* raiz,
 void RaizDoAplicativo::mostrarErro(const std::string& texto) {
   estado_ = Estado::falhou;
   textoDoErro_ = texto;
-  auto* tela = Gtk::manage(new TelaDeErroDeInicio(kTituloSemCatalogo, texto, static_cast<int>(core::scaled(kLarguraMaximaDoErro))));
+  l10n::AppLocalizationsPtr textos = l10n::currentLocalizations();
+  const std::string titulo = textos ? textos->appStartFailedTitle() : kTituloSemCatalogo;
+  auto* tela = Gtk::manage(new TelaDeErroDeInicio(titulo, texto, static_cast<int>(core::scaled(kLarguraMaximaDoErro))));
   add(*tela, "erro");
   tela->show();
   set_visible_child(*tela);
@@ -63,6 +67,7 @@ RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
   auto* view = engine::implicitView();
   if (!view) throw std::logic_error("Bad state: the engine has no implicit view to attach the root to");
   instalarTemaBase();
+  ui_kit::instalarTemaDoKit();
   // The binding follows the view's size, so breakpoints and pointer mapping see logical pixels.
   g_signal_connect(view->widget(), "size-allocate", G_CALLBACK(+[](GtkWidget* w, GdkRectangle* a, gpointer) {
     if (auto* binding = core::ScaledAppBinding::instanceOrNull()) {

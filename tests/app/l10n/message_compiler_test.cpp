@@ -107,6 +107,61 @@ TEST_F(MessageCompilerTest, TheTemplateMustDeclareWhatItUses) {
   EXPECT_NE(run.errors.find("a plural count must be an int"), std::string::npos) << run.errors;
 }
 
+// The markers that let a set show English, share another member's text, or take an argument
+// that no text inserts.
+const char* kMarkedTemplate = R"({
+  "@@locale": "en",
+  "pinSet": "PIN set",
+  "@pinSet": {"englishIn": ["sw", "jv"]},
+  "unlocked": "Unlocked",
+  "@unlocked": {"ownEnglishIn": ["sw"]},
+  "error": "Error: {e}",
+  "@error": {"placeholders": {"e": {"type": "String"}}},
+  "profileError": "Error: {e}",
+  "@profileError": {"placeholders": {"e": {"type": "String"}}, "sameTextAs": "error"},
+  "queueFull": "Queue is full (max 100).",
+  "@queueFull": {"placeholders": {"limit": {"type": "String", "inserted": false}}}
+})";
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
+TEST_F(MessageCompilerTest, MarkedRowsAreCheckedInEverySet) {
+  const std::string swahili = R"({"@@locale": "sw", "unlocked": "Visible", "error": "Hitilafu: {e}",
+    "queueFull": "Foleni imejaa (max 100).")";
+  CompilerRun run = compile({{"en", kMarkedTemplate}, {"sw", swahili + "}"},
+                             {"jv", R"({"@@locale": "jv", "@@pendingTranslation": true})"}});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  struct Case {
+    const char* what;
+    std::string template_;
+    std::string set;
+    const char* error;
+  };
+  const std::string marked = kMarkedTemplate;
+  const Case cases[] = {
+      {"a translation of a row the set shows in English", marked, swahili + R"(, "pinSet": "PIN imewekwa"})",
+       "sw.json: pinSet: this set shows the English text"},
+      {"an English wording of its own left out", marked, R"({"@@locale": "sw", "@@pendingTranslation": true})",
+       "sw.json: lacks the member unlocked"},
+      {"a text for a member that returns another's", marked, swahili + R"(, "profileError": "x {e}"})",
+       "profileError: this member returns the text of error"},
+      {"a set that inserts an argument no text inserts", marked,
+       R"({"@@locale": "sw", "unlocked": "V", "error": "{e}", "queueFull": "{limit}"})",
+       "queueFull: the placeholders differ"},
+      {"a template that inserts it", replaced(marked, "(max 100)", "(max {limit})"),
+       swahili + "}", "placeholder limit is declared as not inserted"},
+      {"a shared text that differs", replaced(marked, R"("profileError": "Error: {e}")", R"("profileError": "Oops {e}")"),
+       swahili + "}", "profileError: differs from error"},
+  };
+  for (const Case& c : cases) {
+    CompilerRun failed = compile({{"en", c.template_}, {"sw", c.set}});
+    EXPECT_NE(failed.status, 0) << c.what;
+    EXPECT_NE(failed.errors.find(c.error), std::string::npos) << c.what << ": " << failed.errors;
+  }
+}
+
 // Over the real catalogue: every member of every set renders and keeps the English
 // placeholders (each text argument shows up; a count of 7 takes a form that spells it).
 TEST(MessageCatalogueTest, EverySetHasEveryMemberWithTheEnglishPlaceholders) {
@@ -120,12 +175,22 @@ TEST(MessageCatalogueTest, EverySetHasEveryMemberWithTheEnglishPlaceholders) {
         args.push_back(kMessageIntArgs[i] & (1u << a) ? "7" : "\u27e6arg" + std::to_string(a) + "\u27e7");
       const std::string text = set->message(id, args);
       EXPECT_FALSE(text.empty()) << locale.name() << " " << kMessageNames[i];
-      for (const std::string& arg : args) EXPECT_NE(text.find(arg), std::string::npos) << locale.name() << " " << kMessageNames[i];
+      for (std::size_t a = 0; a < args.size(); ++a) {
+        if (kMessageNotInsertedArgs[i] & (1u << a)) continue;
+        EXPECT_NE(text.find(args[a]), std::string::npos) << locale.name() << " " << kMessageNames[i];
+      }
+      // An argument no text inserts changes nothing.
+      if (kMessageNotInsertedArgs[i]) {
+        std::vector<std::string> other = args;
+        for (std::size_t a = 0; a < other.size(); ++a)
+          if (kMessageNotInsertedArgs[i] & (1u << a)) other[a] = "999";
+        EXPECT_EQ(set->message(id, other), text) << locale.name() << " " << kMessageNames[i];
+      }
       ++rendered;
     }
   }
   EXPECT_EQ(rendered, 26 * kMessageCount);
-  EXPECT_EQ(kMessageCount, 257u);
+  EXPECT_EQ(kMessageCount, 605u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ class BootstrapTest : public test::AsyncTest {
     env.clock = &clock;
     env.prepararMotorDeMidia = [] { return Task<void>::fromValue(); };
     env.detectarCapacidade = false;
+    env.iniciarRelatorDeErros = false;
     env.iniciarJanela = [this] {
       ++janelaIniciada;
       return Task<void>::fromValue();

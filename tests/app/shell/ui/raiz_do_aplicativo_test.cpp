@@ -5,6 +5,7 @@
 #include <gtkmm/window.h>
 
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_localizations.hpp"
 #include "app/shell/ui/tela_de_erro_de_inicio.hpp"
 #include "engine/view.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
@@ -104,6 +105,17 @@ TEST_F(RaizTest, AStartWithoutServicesIsAnErrorToo) {
   auto& raiz = start();
   bootstrap_.complete(nullptr);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+}
+
+TEST_F(RaizTest, TheErrorTitleComesFromTheInstalledMessageSet) {
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("pt", "BR")));
+  auto& raiz = start();
+  bootstrap_.complete(nullptr);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+  l10n::setCurrentLocalizations(nullptr);
+  auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
+  ASSERT_NE(tela, nullptr);
+  EXPECT_EQ(tela->rotuloDoTitulo().get_text(), "Falha ao iniciar o app");
 }
 
 TEST(RunRootApp, WithoutAnImplicitViewIsAStateError) {

@@ -1,0 +1,252 @@
+#include "app/core/net/http_client.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "app/core/errors/exception.hpp"
+
+namespace narvo::core {
+
+using engine::EncodableList;
+using engine::EncodableMap;
+using engine::EncodableValue;
+
+namespace {
+
+EncodableValue fromJson(const nlohmann::json& j) {
+  switch (j.type()) {
+    case nlohmann::json::value_t::null:
+      return EncodableValue();
+    case nlohmann::json::value_t::boolean:
+      return EncodableValue(j.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+      return EncodableValue(j.get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned: {
+      auto u = j.get<std::uint64_t>();
+      if (u > static_cast<std::uint64_t>(INT64_MAX)) return EncodableValue(static_cast<double>(u));
+      return EncodableValue(static_cast<std::int64_t>(u));
+    }
+    case nlohmann::json::value_t::number_float:
+      return EncodableValue(j.get<double>());
+    case nlohmann::json::value_t::string:
+      return EncodableValue(j.get<std::string>());
+    case nlohmann::json::value_t::array: {
+      EncodableList list;
+      list.reserve(j.size());
+      for (const auto& e : j) list.push_back(fromJson(e));
+      return EncodableValue(std::move(list));
+    }
+    case nlohmann::json::value_t::object: {
+      EncodableMap map;
+      for (auto it = j.begin(); it != j.end(); ++it) map[it.key()] = fromJson(it.value());
+      return EncodableValue(std::move(map));
+    }
+    default:
+      return EncodableValue();
+  }
+}
+
+nlohmann::json toJson(const EncodableValue& v) {
+  return std::visit(
+      [](const auto& x) -> nlohmann::json {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return nullptr;
+        } else if constexpr (std::is_same_v<T, EncodableList>) {
+          auto a = nlohmann::json::array();
+          for (const auto& e : x) a.push_back(toJson(e));
+          return a;
+        } else if constexpr (std::is_same_v<T, EncodableMap>) {
+          auto o = nlohmann::json::object();
+          for (const auto& [k, e] : x) o[k] = toJson(e);
+          return o;
+        } else {
+          return nlohmann::json(x);
+        }
+      },
+      static_cast<const engine::EncodableVariant&>(v));
+}
+
+bool looksLikeJson(const HttpHeaders& headers, std::string_view body) {
+  if (auto type = headers.get("content-type"); type && type->find("json") != std::string::npos) return true;
+  auto first = body.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && (body[first] == '{' || body[first] == '[');
+}
+
+bool isAbsolute(std::string_view path) { return path.starts_with("http://") || path.starts_with("https://"); }
+
+}  // namespace
+
+EncodableValue jsonBodyValue(std::string_view text) {
+  try {
+    return fromJson(nlohmann::json::parse(text));
+  } catch (const nlohmann::json::exception& e) {
+    throw FormatError(e.what());
+  }
+}
+
+std::string jsonBodyText(const EncodableValue& value) {
+  // Invalid UTF-8 is replaced rather than failing the request.
+  return toJson(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+HttpFailure::HttpFailure(HttpErrorKind kind, std::string message, HttpRequest request, std::optional<HttpReply> reply)
+    : HttpError(kind, std::move(message), reply ? std::optional<int>(reply->statusCode) : std::nullopt,
+                reply ? std::optional<std::string>(reply->text) : std::nullopt),
+      request_(std::move(request)),
+      reply_(std::move(reply)) {}
+
+std::string HttpFailure::toString() const {
+  return "HttpFailure [" + std::string(httpErrorKindName(kind())) + "]: " + message();
+}
+
+Task<HttpHook::RequestStep> HttpHook::onRequest(HttpRequest request) {
+  co_return RequestStep{std::move(request), std::nullopt};
+}
+Task<HttpReply> HttpHook::onResponse(HttpReply reply) { co_return reply; }
+Task<HttpReply> HttpHook::onError(HttpFailure failure) {
+  throw failure;
+  co_return HttpReply{};
+}
+
+HttpClient::HttpClient(Options options) : options_(std::move(options)) {
+  if (!options_.transport) options_.transport = &HttpTransport::shared();
+}
+
+std::string HttpClient::urlFor(const HttpRequest& request) const {
+  std::string url;
+  if (isAbsolute(request.path)) {
+    url = request.path;
+  } else {
+    url = options_.baseUrl;
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    url += '/';
+    std::string_view p = request.path;
+    while (!p.empty() && p.front() == '/') p.remove_prefix(1);
+    url += p;
+  }
+  char sep = url.find('?') == std::string::npos ? '?' : '&';
+  for (const auto& [k, v] : request.query) {
+    url += sep;
+    url += percentEncode(k) + "=" + percentEncode(v);
+    sep = '&';
+  }
+  return url;
+}
+
+Task<HttpReply> HttpClient::sendToServer(HttpRequest request) {
+  TransportRequest t;
+  t.method = request.method;
+  t.url = urlFor(request);
+  t.headers = request.headers;
+  if (request.data) {
+    t.body = jsonBodyText(*request.data);
+    if (!t.headers.contains("content-type")) t.headers.set("content-type", "application/json; charset=utf-8");
+  }
+  if (!t.headers.contains("accept")) t.headers.set("accept", "application/json, */*");
+  t.connectTimeout = request.connectTimeout.value_or(options_.connectTimeout);
+  t.receiveTimeout = request.receiveTimeout.value_or(options_.receiveTimeout);
+  t.sendTimeout = request.sendTimeout;
+  t.maxRedirects = options_.maxRedirects;
+  t.caFile = options_.caFile;
+  t.cancel = request.cancel;
+  t.sink = request.sink;
+  TransportReply raw;
+  try {
+    raw = co_await options_.transport->send(std::move(t));
+  } catch (const HttpError& e) {
+    throw HttpFailure(e.kind(), e.message(), request);
+  }
+  HttpReply reply;
+  reply.statusCode = raw.status;
+  reply.headers = std::move(raw.headers);
+  reply.text = std::move(raw.body);
+  if (!reply.text.empty()) {
+    if (looksLikeJson(reply.headers, reply.text)) {
+      try {
+        reply.data = jsonBodyValue(reply.text);
+      } catch (const FormatError&) {
+        reply.data = EncodableValue(reply.text);
+      }
+    } else {
+      reply.data = EncodableValue(reply.text);
+    }
+  }
+  reply.request = std::move(request);
+  if (reply.statusCode < 200 || reply.statusCode > 299) {
+    std::string message = "The request " + reply.request.method + " " + reply.request.path +
+                          " was answered with status " + std::to_string(reply.statusCode);
+    HttpRequest failed = reply.request;
+    throw HttpFailure(HttpErrorKind::badResponse, std::move(message), std::move(failed), std::move(reply));
+  }
+  co_return reply;
+}
+
+Task<HttpReply> HttpClient::runErrorHooks(HttpFailure failure) {
+  for (const auto& hook : hooks_) {
+    try {
+      HttpReply answer = co_await hook->onError(failure);
+      co_return answer;
+    } catch (const HttpFailure& next) {
+      failure = next;
+    } catch (const std::exception& other) {
+      failure = HttpFailure(HttpErrorKind::unknown, other.what(), failure.request(), failure.reply());
+    }
+  }
+  throw failure;
+}
+
+Task<HttpReply> HttpClient::fetch(HttpRequest request) {
+  std::optional<HttpReply> reply;
+  std::optional<HttpFailure> failure;
+  try {
+    for (const auto& hook : hooks_) {
+      HttpHook::RequestStep step = co_await hook->onRequest(std::move(request));
+      request = std::move(step.request);
+      if (step.answer) {
+        reply = std::move(step.answer);
+        break;
+      }
+    }
+    if (!reply) reply = co_await sendToServer(request);
+    for (const auto& hook : hooks_) reply = co_await hook->onResponse(std::move(*reply));
+  } catch (const HttpFailure& e) {
+    failure = e;
+  } catch (const std::exception& e) {
+    failure = HttpFailure(HttpErrorKind::unknown, e.what(), request);
+  }
+  if (failure) {
+    HttpReply recovered = co_await runErrorHooks(std::move(*failure));
+    co_return recovered;
+  }
+  co_return std::move(*reply);
+}
+
+namespace {
+HttpRequest makeRequest(std::string method, std::string path, std::optional<EncodableValue> data) {
+  HttpRequest r;
+  r.method = std::move(method);
+  r.path = std::move(path);
+  r.data = std::move(data);
+  return r;
+}
+}  // namespace
+
+Task<HttpReply> HttpClient::get(std::string path, std::vector<std::pair<std::string, std::string>> query) {
+  HttpRequest r = makeRequest("GET", std::move(path), std::nullopt);
+  r.query = std::move(query);
+  return fetch(std::move(r));
+}
+Task<HttpReply> HttpClient::post(std::string path, std::optional<EncodableValue> data) {
+  return fetch(makeRequest("POST", std::move(path), std::move(data)));
+}
+Task<HttpReply> HttpClient::patch(std::string path, std::optional<EncodableValue> data) {
+  return fetch(makeRequest("PATCH", std::move(path), std::move(data)));
+}
+Task<HttpReply> HttpClient::put(std::string path, std::optional<EncodableValue> data) {
+  return fetch(makeRequest("PUT", std::move(path), std::move(data)));
+}
+Task<HttpReply> HttpClient::del(std::string path, std::optional<EncodableValue> data) {
+  return fetch(makeRequest("DELETE", std::move(path), std::move(data)));
+}
+
+}  // namespace narvo::core

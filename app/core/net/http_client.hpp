@@ -1,0 +1,128 @@
+#pragma once
+// An HTTP client bound to one base URL, with a chain of hooks every request passes: request
+// hooks in the order they were added, then the transport, then reply hooks in that order; a
+// failure passes the error hooks in the same order. A hook may answer a request itself (a
+// cache), or re-send a request from an error hook through the same client (retries). Bodies
+// given as values are sent as JSON; replies are decoded as JSON when they look like it.
+//
+// Only 2xx replies are successes; any other status fails with kind badResponse and carries the
+// reply. Main thread only; hooks run on the main loop.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/async/cancellation.hpp"
+#include "app/core/async/task.hpp"
+#include "app/core/errors/http_error.hpp"
+#include "app/core/net/http_transport.hpp"
+#include "engine/encodable_value.hpp"
+
+namespace narvo::core {
+
+// How the response cache treats one request.
+struct CachePolicy {
+  enum class Mode { standard, bypass };
+  Mode mode = Mode::standard;
+  // Whatever its headers say, an entry is dropped this long after it was stored.
+  std::chrono::seconds maxAge{std::chrono::hours(24)};
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  // Relative to the base URL ("/auth/refresh"), or an absolute http(s) URL.
+  std::string path;
+  std::vector<std::pair<std::string, std::string>> query;  // encoded when the URL is built
+  HttpHeaders headers;
+  std::optional<engine::EncodableValue> data;  // sent as JSON
+  // Per-request marks for the hooks ("retry_count", ...); never sent.
+  engine::EncodableMap extra;
+  std::optional<std::chrono::milliseconds> connectTimeout;
+  std::optional<std::chrono::milliseconds> receiveTimeout;
+  std::optional<std::chrono::milliseconds> sendTimeout;
+  std::optional<CachePolicy> cachePolicy;  // set by a request hook; standard when absent
+  CancellationToken cancel;
+  BodySink sink;  // see BodySink: runs on the network thread
+};
+
+struct HttpReply {
+  int statusCode = 0;
+  HttpHeaders headers;
+  engine::EncodableValue data;  // decoded JSON, the text otherwise, null when empty
+  std::string text;             // the body as received
+  HttpRequest request;
+  bool fromCache = false;
+};
+
+// A failed request, as hooks and callers see it. A bad response carries its reply.
+class HttpFailure : public HttpError {
+ public:
+  HttpFailure(HttpErrorKind kind, std::string message, HttpRequest request,
+              std::optional<HttpReply> reply = std::nullopt);
+  const HttpRequest& request() const noexcept { return request_; }
+  const std::optional<HttpReply>& reply() const noexcept { return reply_; }
+  // "HttpFailure [badResponse]: <message>"
+  std::string toString() const override;
+
+ private:
+  HttpRequest request_;
+  std::optional<HttpReply> reply_;
+};
+
+// The pieces of the chain. Hooks are shared by the client and must outlive its requests.
+class HttpHook {
+ public:
+  virtual ~HttpHook() = default;
+  struct RequestStep {
+    HttpRequest request;               // what goes on
+    std::optional<HttpReply> answer;  // set: the request is answered without the server
+  };
+  // Default: passes the request on. Throwing fails the request (the error hooks see it).
+  virtual Task<RequestStep> onRequest(HttpRequest request);
+  // Default: passes the reply on.
+  virtual Task<HttpReply> onResponse(HttpReply reply);
+  // Return a reply to answer the request; throw (this or another failure) to pass it on.
+  // Default: passes it on.
+  virtual Task<HttpReply> onError(HttpFailure failure);
+};
+
+class HttpClient {
+ public:
+  struct Options {
+    std::string baseUrl;  // origin with an optional path, joined to request paths with one "/"
+    std::chrono::milliseconds connectTimeout{60'000};
+    std::chrono::milliseconds receiveTimeout{60'000};
+    int maxRedirects = 5;
+    std::string caFile;                  // see TransportRequest::caFile
+    HttpTransport* transport = nullptr;  // HttpTransport::shared() when null
+  };
+  explicit HttpClient(Options options);
+
+  void addHook(std::shared_ptr<HttpHook> hook) { hooks_.push_back(std::move(hook)); }
+  const std::string& baseUrl() const { return options_.baseUrl; }
+  // The request's full URL, query included.
+  std::string urlFor(const HttpRequest& request) const;
+
+  // Through every hook. Throws HttpFailure.
+  Task<HttpReply> fetch(HttpRequest request);
+  Task<HttpReply> get(std::string path, std::vector<std::pair<std::string, std::string>> query = {});
+  Task<HttpReply> post(std::string path, std::optional<engine::EncodableValue> data = std::nullopt);
+  Task<HttpReply> patch(std::string path, std::optional<engine::EncodableValue> data = std::nullopt);
+  Task<HttpReply> put(std::string path, std::optional<engine::EncodableValue> data = std::nullopt);
+  Task<HttpReply> del(std::string path, std::optional<engine::EncodableValue> data = std::nullopt);
+
+ private:
+  Task<HttpReply> sendToServer(HttpRequest request);
+  Task<HttpReply> runErrorHooks(HttpFailure failure);
+
+  Options options_;
+  std::vector<std::shared_ptr<HttpHook>> hooks_;
+};
+
+// JSON text <-> values for request and reply bodies. jsonBodyValue throws FormatError.
+engine::EncodableValue jsonBodyValue(std::string_view text);
+std::string jsonBodyText(const engine::EncodableValue& value);
+
+}  // namespace narvo::core

@@ -1,0 +1,72 @@
+#include "app/core/reporting/analytics_service.hpp"
+
+namespace narvo::core {
+
+using engine::EncodableMap;
+
+AnalyticsService& AnalyticsService::instance() {
+  static AnalyticsService* service = new AnalyticsService();
+  return *service;
+}
+
+std::string AnalyticsService::contentKindParameter(const std::string& kind) {
+  return kind == "movie" ? "filme" : "episodio";
+}
+
+EncodableMap AnalyticsService::downloadCompletedParameters(std::optional<std::int64_t> bytes,
+                                                           const std::string& contentKind) {
+  EncodableMap p{{"tipo_conteudo", contentKindParameter(contentKind)}};
+  if (bytes && *bytes >= 0) p["megabytes"] = *bytes / 1'048'576;
+  return p;
+}
+
+EncodableMap AnalyticsService::watchTimeParameters(const std::string& category, std::int64_t seconds) {
+  std::int64_t minutes = seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);  // rounded down
+  return EncodableMap{{"categoria", category}, {"minutos_assistidos", minutes}};
+}
+
+EncodableMap AnalyticsService::loginFailureParameters(const std::string& method,
+                                                      const std::optional<std::string>& reason) {
+  return EncodableMap{{"method", method}, {"motivo", reason && !reason->empty() ? *reason : "desconhecido"}};
+}
+
+void AnalyticsService::emit(const char*, EncodableMap) {
+  // Without a transport the event ends here.
+  if (!enabled_) return;
+}
+
+void AnalyticsService::registrarLogin(const std::string& method) { emit("login", EncodableMap{{"method", method}}); }
+
+void AnalyticsService::registrarFalhaDeLogin(const std::string& method, const std::optional<std::string>& reason) {
+  emit("falha_login", loginFailureParameters(method, reason));
+}
+
+void AnalyticsService::registrarCadastro() { emit("cadastro", EncodableMap{{"method", "email"}}); }
+
+void AnalyticsService::registrarDownloadIniciado(const std::string& contentKind) {
+  emit("download_iniciado", EncodableMap{{"tipo_conteudo", contentKindParameter(contentKind)}});
+}
+
+void AnalyticsService::registrarDownloadConcluido(std::optional<std::int64_t> bytes, const std::string& contentKind) {
+  emit("download_concluido", downloadCompletedParameters(bytes, contentKind));
+}
+
+void AnalyticsService::registrarFalhaDeDownload(const std::string& reason, const std::string& contentKind) {
+  emit("download_falhou", EncodableMap{{"tipo_conteudo", contentKindParameter(contentKind)}, {"motivo", reason}});
+}
+
+void AnalyticsService::registrarAcaoParental(const std::string& action) {
+  emit("controle_parental", EncodableMap{{"acao", action}});
+}
+
+void AnalyticsService::registrarServidorAdicionado(bool usesHttps) {
+  emit("servidor_adicionado", EncodableMap{{"usa_https", usesHttps}});
+}
+
+void AnalyticsService::registrarTempoAssistido(const std::string& category, std::int64_t seconds) {
+  emit("tempo_assistido", watchTimeParameters(category, seconds));
+}
+
+void AnalyticsService::recordAccountCount(std::int64_t) { emit("contas", EncodableMap{}); }
+
+}  // namespace narvo::core

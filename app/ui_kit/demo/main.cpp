@@ -1,0 +1,313 @@
+// narvo-uikit-demo: every kit component in its states, for looking at the theme.
+//   --dialogo   opens a confirmation        --menu    opens a context menu
+//   --aviso     shows a toast               --captura=FILE.png  saves the window and quits
+//   --zoom=F    draws at another interface zoom
+#include <gtk/gtk.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/grid.h>
+#include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+#include <glibmm/main.h>
+
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "app/core/async/main_thread.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/formatar_tamanho.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/dialogo_desktop.hpp"
+#include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+
+using namespace narvo::ui_kit;
+
+namespace {
+
+Gtk::Label* titulo(const std::string& t) {
+  auto* l = Gtk::manage(new Gtk::Label(t));
+  l->set_xalign(0);
+  auto p = Gtk::CssProvider::create();
+  p->load_from_data("* { color: #7C7C88; font-size: 12px; font-weight: 600; }");
+  l->get_style_context()->add_provider(p, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
+  return l;
+}
+
+// Shows a state that normally needs the pointer (hover, press) by setting its classes.
+template <class W>
+W* forcar(W* w, const char* classe) {
+  w->get_style_context()->add_class(classe);
+  if (auto* c = w->get_child()) c->get_style_context()->add_class(classe);
+  return w;
+}
+
+Gtk::Box* linha(int espaco = 12) {
+  auto* b = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, int(narvo::core::scaled(espaco))));
+  return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool dialogo = false, menu = false, aviso = false;
+  std::string captura;
+  double zoom = 1.0;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--dialogo") dialogo = true;
+    else if (a == "--menu") menu = true;
+    else if (a == "--aviso") aviso = true;
+    else if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
+    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
+  }
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  narvo::core::markMainThread();
+  narvo::core::setGlobalUiZoom(zoom);
+  instalarTemaDoKit();
+
+  Gtk::Window janela;
+  janela.set_default_size(int(1280 * zoom), int(860 * zoom));
+  janela.set_title("narvo-uikit-demo");
+  NavegadorDesktop nav(true);
+  janela.add(nav);
+
+  auto pagina = std::make_unique<Gtk::ScrolledWindow>();
+  auto* rolagem = pagina.get();
+  RolagemSuaveDesktop suave(*rolagem);
+  auto* col = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, int(narvo::core::scaled(14))));
+  col->set_margin_start(int(narvo::core::scaled(32)));
+  col->set_margin_top(int(narvo::core::scaled(24)));
+  col->set_margin_end(int(narvo::core::scaled(32)));
+  col->set_margin_bottom(int(narvo::core::scaled(24)));
+  rolagem->add(*col);
+
+  const VarianteDoBotao variantes[] = {VarianteDoBotao::primario, VarianteDoBotao::secundario, VarianteDoBotao::claro,
+                                       VarianteDoBotao::fantasma, VarianteDoBotao::perigo};
+  const char* nomes[] = {"Primário", "Secundário", "Claro", "Fantasma", "Perigo"};
+  BotaoDesktop* focado = nullptr;
+  col->pack_start(*titulo("BotaoDesktop: repouso · hover · pressionado · desabilitado · ocupado · compacto"), Gtk::PACK_SHRINK);
+  for (int v = 0; v < 5; ++v) {
+    auto* l = linha();
+    auto mk = [&](bool acao, bool ocupado, bool compacto, const std::string& icone) {
+      OpcoesDoBotao o;
+      o.rotulo = nomes[v];
+      o.variante = variantes[v];
+      if (acao) o.onPressed = [] { mostrarAviso("Botão pressionado"); };
+      o.ocupado = ocupado;
+      o.compacto = compacto;
+      o.icone = icone;
+      auto* b = Gtk::manage(new BotaoDesktop(o));
+      l->pack_start(*b, Gtk::PACK_SHRINK);
+      return b;
+    };
+    auto* b0 = mk(true, false, false, v == 0 ? "play_arrow" : "");
+    forcar(mk(true, false, false, ""), "hover");
+    forcar(mk(true, false, false, ""), "pressionado");
+    mk(false, false, false, "");
+    mk(true, true, false, "");
+    mk(true, false, true, "add");
+    if (v == 0) focado = b0;
+    col->pack_start(*l, Gtk::PACK_SHRINK);
+  }
+
+  col->pack_start(*titulo("BotaoDeIconeDesktop · BotaoRedondoDesktop"), Gtk::PACK_SHRINK);
+  {
+    auto* l = linha(16);
+    auto icone = [&](const char* nome, bool acao, bool circular, bool sobre, int t, int ti, const char* forca) {
+      OpcoesDoBotaoDeIcone o;
+      o.icone = nome;
+      o.tooltip = nome;
+      if (acao) o.onPressed = [] {};
+      o.circular = circular;
+      o.sobreImagem = sobre;
+      o.tamanho = t;
+      o.tamanhoDoIcone = ti;
+      auto* b = Gtk::manage(new BotaoDeIconeDesktop(o));
+      if (forca) forcar(b, forca);
+      l->pack_start(*b, Gtk::PACK_SHRINK);
+    };
+    icone("settings", true, false, false, 36, 20, nullptr);
+    icone("search", true, false, false, 36, 20, "hover");
+    icone("close", true, false, false, 30, 18, "pressionado");
+    icone("delete_outline", false, false, false, 36, 20, nullptr);
+    icone("favorite_border", true, true, true, 36, 20, nullptr);
+    icone("more_vert", true, true, true, 36, 20, "hover");
+    OpcoesDoBotaoRedondo r;
+    r.icone = "play_arrow";
+    r.onTap = [] {};
+    l->pack_start(*Gtk::manage(new BotaoRedondoDesktop(r)), Gtk::PACK_SHRINK);
+    OpcoesDoBotaoRedondo f;
+    f.icone = "favorite";
+    f.diametro = 32;
+    f.tamanhoDoIcone = 18;
+    f.claro = false;
+    f.corDoIcone = paleta::vermelhoDaMarca;
+    f.onTap = [] {};
+    l->pack_start(*Gtk::manage(new BotaoRedondoDesktop(f)), Gtk::PACK_SHRINK);
+    f.corDoIcone.reset();
+    f.icone = "favorite_border";
+    l->pack_start(*Gtk::manage(new BotaoRedondoDesktop(f)), Gtk::PACK_SHRINK);
+    col->pack_start(*l, Gtk::PACK_SHRINK);
+  }
+
+  col->pack_start(*titulo("ChipDesktop · SeloDesktop · LogoDoCanalDesktop"), Gtk::PACK_SHRINK);
+  {
+    auto* l = linha(10);
+    auto chip = [&](const char* r, bool sel, const char* ic, const char* fim, const char* forca) {
+      OpcoesDoChip o;
+      o.rotulo = r;
+      o.selecionado = sel;
+      o.icone = ic ? ic : "";
+      o.textoFinal = fim ? fim : "";
+      o.onTap = [] {};
+      auto* c = Gtk::manage(new ChipDesktop(o));
+      if (forca) forcar(c, forca);
+      l->pack_start(*c, Gtk::PACK_SHRINK);
+    };
+    chip("Todos", true, nullptr, "128", nullptr);
+    chip("Filmes", false, "movie", "42", nullptr);
+    chip("Séries", false, nullptr, nullptr, "hover");
+    chip("Esportes", false, "sports_soccer", nullptr, "pressionado");
+    l->pack_start(*Gtk::manage(new SeloDesktop("AO VIVO", paleta::vermelhoDaMarca, "circle")), Gtk::PACK_SHRINK);
+    l->pack_start(*Gtk::manage(new SeloDesktop("NOVO", paleta::verdeDeSucesso)), Gtk::PACK_SHRINK);
+    l->pack_start(*Gtk::manage(new LogoDoCanalDesktop("Canal Um", "", 42, 8)), Gtk::PACK_SHRINK);
+    l->pack_start(*Gtk::manage(new LogoDoCanalDesktop("Canal Dois", "", 56, 10)), Gtk::PACK_SHRINK);
+    col->pack_start(*l, Gtk::PACK_SHRINK);
+  }
+
+  col->pack_start(*titulo("BarraDeProgressoDesktop: 13% · 100% · indeterminada"), Gtk::PACK_SHRINK);
+  {
+    auto* g = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, int(narvo::core::scaled(10))));
+    g->set_size_request(int(narvo::core::scaled(520)), -1);
+    g->set_halign(Gtk::ALIGN_START);
+    g->pack_start(*Gtk::manage(new BarraDeProgressoDesktop(0.125)), Gtk::PACK_SHRINK);
+    g->pack_start(*Gtk::manage(new BarraDeProgressoDesktop(1.4)), Gtk::PACK_SHRINK);
+    g->pack_start(*Gtk::manage(new BarraDeProgressoDesktop(std::nullopt)), Gtk::PACK_SHRINK);
+    col->pack_start(*g, Gtk::PACK_SHRINK);
+  }
+
+  col->pack_start(*titulo("CampoDeTextoDesktop: busca · senha · erro · desabilitado"), Gtk::PACK_SHRINK);
+  {
+    auto* l = linha(16);
+    auto campo = [&](OpcoesDoCampo o) {
+      auto* c = Gtk::manage(new CampoDeTextoDesktop(o));
+      c->set_size_request(int(narvo::core::scaled(260)), -1);
+      l->pack_start(*c, Gtk::PACK_SHRINK);
+    };
+    OpcoesDoCampo busca;
+    busca.controlador = Gtk::EntryBuffer::create("matrix");
+    busca.dica = "Buscar";
+    busca.iconeDoPrefixo = "search";
+    busca.botaoDeLimpar = true;
+    campo(busca);
+    OpcoesDoCampo senha;
+    senha.controlador = Gtk::EntryBuffer::create("segredo");
+    senha.rotulo = "Senha";
+    senha.iconeDoPrefixo = "lock_outline";
+    senha.senha = true;
+    campo(senha);
+    OpcoesDoCampo erro;
+    erro.controlador = Gtk::EntryBuffer::create("nome@");
+    erro.rotulo = "E-mail";
+    erro.iconeDoPrefixo = "mail_outline";
+    erro.textoDeErro = "Informe um e-mail válido.";
+    campo(erro);
+    OpcoesDoCampo off;
+    off.controlador = Gtk::EntryBuffer::create();
+    off.dica = "Desabilitado";
+    off.habilitado = false;
+    campo(off);
+    col->pack_start(*l, Gtk::PACK_SHRINK);
+  }
+
+  col->pack_start(*titulo("formatarTamanho"), Gtk::PACK_SHRINK);
+  {
+    auto* l = Gtk::manage(new Gtk::Label(formatarTamanho(1023, "en") + "   " + formatarTamanho(1536, "pt_BR") + "   " +
+                                         formatarTamanho(734003200, "pt_BR") + "   " + formatarTamanho(1073741824, "en")));
+    l->set_xalign(0);
+    col->pack_start(*l, Gtk::PACK_SHRINK);
+  }
+  {
+    auto* l = linha();
+    OpcoesDoBotao m;
+    m.rotulo = "Abrir menu";
+    m.variante = VarianteDoBotao::secundario;
+    m.icone = "more_horiz";
+    auto* bm = Gtk::manage(new BotaoDesktop(m));
+    bm->definirAcao([bm] { bm->abrirMenuNoCentro(); });
+    l->pack_start(*bm, Gtk::PACK_SHRINK);
+    col->pack_start(*l, Gtk::PACK_SHRINK);
+  }
+
+  nav.empurrar("/demo", std::move(pagina), TransicaoDaPagina::nenhuma);
+  janela.show_all();
+  if (focado) focado->grab_focus();
+
+  auto itens = [] {
+    std::vector<ItemDeMenuDesktop> v;
+    v.push_back(ItemDeMenuDesktop::secao("Reprodução"));
+    ItemDeMenuDesktop a;
+    a.rotulo = "Reproduzir";
+    a.icone = "play_arrow";
+    a.dicaDeAtalho = "Space";
+    a.acao = [] { mostrarAviso("Reproduzindo"); };
+    v.push_back(a);
+    ItemDeMenuDesktop b;
+    b.rotulo = "Formato 16:9";
+    b.marcado = true;
+    b.acao = [] {};
+    v.push_back(b);
+    ItemDeMenuDesktop c;
+    c.rotulo = "Legendas (indisponível)";
+    c.icone = "subtitles";
+    c.desabilitado = true;
+    v.push_back(c);
+    v.push_back(ItemDeMenuDesktop::separador());
+    ItemDeMenuDesktop d;
+    d.rotulo = "Remover da lista";
+    d.icone = "delete_outline";
+    d.destrutivo = true;
+    d.acao = [] {};
+    v.push_back(d);
+    return v;
+  };
+
+  Glib::signal_timeout().connect_once(
+      [&] {
+        if (aviso) mostrarAviso("Adicionado à sua lista");
+        if (dialogo) {
+          OpcoesDaConfirmacao c;
+          c.destrutivo = true;
+          narvo::core::detach(mostrarConfirmacao(&nav, "Remover a conta?", "Os favoritos e o histórico desta conta "
+                                                 "serão apagados deste computador.", "Remover", c),
+                              "demo");
+        }
+        if (menu) {
+          narvo::core::detach(showContextMenu(&nav, itens(), Ponto{nav.get_allocated_width() * 0.62,
+                                                                   nav.get_allocated_height() * 0.55}),
+                              "demo");
+        }
+      },
+      300);
+  if (!captura.empty()) {
+    Glib::signal_timeout().connect_once(
+        [&] {
+          auto w = janela.get_window();
+          auto pb = Gdk::Pixbuf::create(w, 0, 0, w->get_width(), w->get_height());
+          pb->save(captura, "png");
+          gtk_main_quit();
+        },
+        1200);
+  }
+  janela.signal_hide().connect([] { gtk_main_quit(); });
+  gtk_main();
+  return 0;
+}

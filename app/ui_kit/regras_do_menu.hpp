@@ -1,0 +1,66 @@
+#pragma once
+// The option list's measuring, placement inside the screen and arrow-key movement. Sizes are
+// logical pixels; text widths come from the caller's measuring function.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace narvo::ui_kit {
+
+struct ItemDeMenuDesktop {
+  bool divisor = false;
+  bool rotuloDeSecao = false;
+  std::string rotulo;
+  std::string icone;          // Material icon name, or empty
+  std::string dicaDeAtalho;   // "Esc", "Ctrl+/", or empty
+  std::function<void()> acao;  // runs after the menu has closed
+  bool destrutivo = false;
+  bool marcado = false;        // the check mark of a picker's current choice
+  bool desabilitado = false;
+
+  static ItemDeMenuDesktop separador() {
+    ItemDeMenuDesktop i;
+    i.divisor = true;
+    return i;
+  }
+  static ItemDeMenuDesktop secao(std::string rotulo) {
+    ItemDeMenuDesktop i;
+    i.rotuloDeSecao = true;
+    i.desabilitado = true;
+    i.rotulo = std::move(rotulo);
+    return i;
+  }
+  bool selecionavel() const { return !divisor && !rotuloDeSecao && !desabilitado; }
+};
+
+// Which text style a width is asked for.
+enum class EstiloDeTexto { item, atalho, secao };
+using MedidorDeTexto = std::function<double(const std::string& texto, EstiloDeTexto estilo)>;
+
+double medirAltura(const std::vector<ItemDeMenuDesktop>& itens);
+double medirLargura(const std::vector<ItemDeMenuDesktop>& itens, const MedidorDeTexto& medir);
+
+struct Alinhamento {
+  double x = -1;  // positive: the menu's right edge is at the anchor
+  double y = -1;  // positive: its bottom edge is at the anchor
+};
+
+struct Retangulo {
+  double esquerda = 0, topo = 0, largura = 0, altura = 0;
+  bool operator==(const Retangulo&) const = default;
+};
+
+Retangulo posicionarMenu(double ancoraX, double ancoraY, double alturaMedida, double larguraMedida,
+                         double larguraPedida, Alinhamento alinhamento, double larguraDaTela,
+                         double alturaDaTela);
+
+std::vector<int> indicesSelecionaveis(const std::vector<ItemDeMenuDesktop>& itens);
+// The new highlight after an arrow step of +1 or -1 from `atual` (-1 = none), with wrap-around;
+// nullopt when there is nothing selectable.
+std::optional<int> moverDestaque(const std::vector<ItemDeMenuDesktop>& itens, int atual, int passo);
+
+// Heights of rows, for scrolling an entry into view.
+double alturaDoItem(const ItemDeMenuDesktop& item);
+
+}  // namespace narvo::ui_kit

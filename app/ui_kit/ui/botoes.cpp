@@ -1,0 +1,369 @@
+#include "app/ui_kit/ui/botoes.hpp"
+
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/image.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/rolagem_suave.hpp"
+
+namespace narvo::ui_kit {
+
+namespace {
+void classe(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
+
+int px(double logical) { return int(std::lround(core::scaled(logical))); }
+
+void corDeFundoPropria(Gtk::Widget& w, const Cor& cor, double raio) {
+  auto p = Gtk::CssProvider::create();
+  p->load_from_data("* { background-color: " + cor.css() + "; border-radius: " + std::to_string(px(raio)) + "px; }");
+  w.get_style_context()->add_provider(p, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+}
+
+void corDoTextoPropria(Gtk::Widget& w, const Cor& cor) {
+  auto p = Gtk::CssProvider::create();
+  p->load_from_data("* { color: " + cor.css() + "; }");
+  w.get_style_context()->add_provider(p, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+}
+}  // namespace
+
+Gtk::Label* criarIcone(const std::string& nome, int tamanho) {
+  auto* l = Gtk::manage(new Gtk::Label(nome));
+  classe(*l, "icone");
+  classe(*l, "icone-" + std::to_string(tamanho));
+  l->set_valign(Gtk::ALIGN_CENTER);
+  l->set_halign(Gtk::ALIGN_CENTER);
+  return l;
+}
+
+// ---- BotaoDesktop
+
+BotaoDesktop::BotaoDesktop(OpcoesDoBotao opcoes) : b_(std::move(opcoes)), linha_(Gtk::ORIENTATION_HORIZONTAL) {
+  classe(linha_, "nv-botao");
+  classe(linha_, nomeDaVariante(b_.variante));
+  if (b_.compacto) classe(linha_, "compacto");
+  linha_.set_spacing(px(b_.compacto ? 6 : 8));
+  linha_.set_halign(b_.expandido ? Gtk::ALIGN_FILL : Gtk::ALIGN_START);
+  set_halign(b_.expandido ? Gtk::ALIGN_FILL : Gtk::ALIGN_START);
+  set_valign(Gtk::ALIGN_CENTER);
+  auto* centro = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(b_.compacto ? 6 : 8)));
+  centro->set_hexpand(b_.expandido);
+  centro->set_halign(Gtk::ALIGN_CENTER);
+  int tamIcone = b_.compacto ? 16 : 18;
+  spinner_.set_size_request(px(16), px(16));
+  spinner_.set_no_show_all(true);
+  centro->pack_start(spinner_, Gtk::PACK_SHRINK);
+  if (!b_.icone.empty()) {
+    icone_ = criarIcone(b_.icone, tamIcone);
+    icone_->set_no_show_all(true);
+    centro->pack_start(*icone_, Gtk::PACK_SHRINK);
+  }
+  rotulo_.set_text(b_.rotulo);
+  classe(rotulo_, "rotulo");
+  rotulo_.set_ellipsize(Pango::ELLIPSIZE_END);
+  rotulo_.set_single_line_mode(true);
+  centro->pack_start(rotulo_, Gtk::PACK_SHRINK);
+  linha_.pack_start(*centro, true, true);
+  add(linha_);
+  definirAnel(AnelDeFocoDesktop{8, 2, 2});
+  aplicar();
+  show_all();
+}
+
+void BotaoDesktop::aplicar() {
+  bool habilitado = b_.onPressed && !b_.ocupado;
+  OpcoesDaArea o;
+  if (habilitado) o.onTap = b_.onPressed;
+  o.enabled = habilitado;
+  o.autofocus = b_.autofocus;
+  o.cursor = habilitado ? "pointer" : "default";
+  o.semanticLabel = b_.rotulo;
+  definirOpcoes(std::move(o));
+  if (b_.ocupado) {
+    spinner_.show();
+    spinner_.start();
+    if (icone_) icone_->hide();
+  } else {
+    spinner_.stop();
+    spinner_.hide();
+    if (icone_) icone_->show();
+  }
+}
+
+void BotaoDesktop::definirOcupado(bool ocupado) {
+  b_.ocupado = ocupado;
+  aplicar();
+}
+
+void BotaoDesktop::definirAcao(std::function<void()> onPressed) {
+  b_.onPressed = std::move(onPressed);
+  aplicar();
+}
+
+// ---- BotaoDeIconeDesktop
+
+BotaoDeIconeDesktop::BotaoDeIconeDesktop(OpcoesDoBotaoDeIcone opcoes) : b_(std::move(opcoes)) {
+  classe(caixa_, "nv-botao-icone");
+  if (b_.circular) classe(caixa_, "circular");
+  if (b_.sobreImagem) classe(caixa_, "sobre-imagem");
+  caixa_.set_size_request(px(b_.tamanho), px(b_.tamanho));
+  icone_ = criarIcone(b_.icone, b_.tamanhoDoIcone);
+  if (b_.corDoIcone) corDoTextoPropria(*icone_, *b_.corDoIcone);
+  caixa_.set_center_widget(*icone_);
+  add(caixa_);
+  set_halign(Gtk::ALIGN_CENTER);
+  set_valign(Gtk::ALIGN_CENTER);
+  OpcoesDaArea o;
+  o.onTap = b_.onPressed;
+  o.enabled = bool(b_.onPressed);
+  o.tooltip = b_.tooltip;
+  o.semanticLabel = b_.tooltip;
+  definirOpcoes(std::move(o));
+  AnelDeFocoDesktop anel{8, 2, 2};
+  anel.circular = b_.circular;
+  definirAnel(anel);
+  show_all();
+}
+
+void BotaoDeIconeDesktop::definirIcone(const std::string& nome, const std::string& tooltip) {
+  icone_->set_text(nome);
+  b_.tooltip = tooltip;
+  auto o = opcoes();
+  o.tooltip = tooltip;
+  o.semanticLabel = tooltip;
+  definirOpcoes(std::move(o));
+}
+
+// ---- BotaoRedondoDesktop
+
+BotaoRedondoDesktop::BotaoRedondoDesktop(OpcoesDoBotaoRedondo opcoes) : b_(std::move(opcoes)) {
+  // Room for the grown circle.
+  int lado = px(b_.diametro * 1.1);
+  desenho_.set_size_request(lado, lado);
+  desenho_.signal_draw().connect(sigc::mem_fun(*this, &BotaoRedondoDesktop::desenhar), false);
+  add(desenho_);
+  set_halign(Gtk::ALIGN_CENTER);
+  set_valign(Gtk::ALIGN_CENTER);
+  OpcoesDaArea o;
+  o.onTap = b_.onTap;
+  definirOpcoes(std::move(o));
+  AnelDeFocoDesktop anel{0, 2, 2};
+  anel.circular = true;
+  definirAnel(anel);
+  definirConstrutor([this](const EstadoDaInteracao& e) {
+    escalaInicial_ = escala_;
+    inicio_ = g_get_monotonic_time();
+    double alvo = e.hovered ? 1.1 : 1.0;
+    if (tick_ || !get_mapped()) {
+      if (!get_mapped()) escala_ = alvo;
+      return;
+    }
+    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+      double alvoAgora = estado().hovered ? 1.1 : 1.0;
+      double t = std::min(1.0, (g_get_monotonic_time() - inicio_) / 120000.0);
+      escala_ = escalaInicial_ + (alvoAgora - escalaInicial_) * t;
+      desenho_.queue_draw();
+      if (t >= 1) {
+        tick_ = 0;
+        return false;
+      }
+      return true;
+    });
+  });
+  show_all();
+}
+
+void BotaoRedondoDesktop::definirCorDoIcone(std::optional<Cor> cor) {
+  b_.corDoIcone = cor;
+  desenho_.queue_draw();
+}
+
+bool BotaoRedondoDesktop::desenhar(const Cairo::RefPtr<Cairo::Context>& cr) {
+  Cor* corDada = b_.corDoIcone ? &*b_.corDoIcone : nullptr;
+  auto a = aparenciaDoBotaoRedondo(b_.claro, estado().hovered, corDada);
+  double w = desenho_.get_allocated_width(), h = desenho_.get_allocated_height();
+  double r = core::scaled(b_.diametro) / 2 * escala_;
+  cr->arc(w / 2, h / 2, r, 0, 2 * M_PI);
+  cr->set_source_rgba(a.fundo.r / 255.0, a.fundo.g / 255.0, a.fundo.b / 255.0, a.fundo.alfa);
+  cr->fill_preserve();
+  if (a.temBorda) {
+    cr->set_source_rgba(1, 1, 1, a.borda.alfa);
+    cr->set_line_width(core::scaled(1));
+    cr->stroke();
+  } else {
+    cr->begin_new_path();
+  }
+  auto layout = desenho_.create_pango_layout(b_.icone);
+  Pango::FontDescription fd("Material Icons");
+  fd.set_absolute_size(core::scaled(b_.tamanhoDoIcone) * escala_ * PANGO_SCALE);
+  layout->set_font_description(fd);
+  int lw = 0, lh = 0;
+  layout->get_pixel_size(lw, lh);
+  cr->set_source_rgba(a.icone.r / 255.0, a.icone.g / 255.0, a.icone.b / 255.0, a.icone.alfa);
+  cr->move_to((w - lw) / 2, (h - lh) / 2);
+  layout->show_in_cairo_context(cr);
+  return true;
+}
+
+// ---- ChipDesktop
+
+ChipDesktop::ChipDesktop(OpcoesDoChip opcoes) : linha_(Gtk::ORIENTATION_HORIZONTAL) {
+  classe(linha_, "nv-chip");
+  if (opcoes.selecionado) classe(linha_, "selecionado");
+  if (!opcoes.icone.empty()) {
+    auto* i = criarIcone(opcoes.icone, 15);
+    i->set_margin_end(px(6));
+    linha_.pack_start(*i, Gtk::PACK_SHRINK);
+  }
+  auto* r = Gtk::manage(new Gtk::Label(opcoes.rotulo));
+  classe(*r, "rotulo");
+  linha_.pack_start(*r, Gtk::PACK_SHRINK);
+  if (!opcoes.textoFinal.empty()) {
+    auto* t = Gtk::manage(new Gtk::Label(opcoes.textoFinal));
+    classe(*t, "contagem");
+    t->set_margin_start(px(7));
+    linha_.pack_start(*t, Gtk::PACK_SHRINK);
+  }
+  add(linha_);
+  set_halign(Gtk::ALIGN_START);
+  set_valign(Gtk::ALIGN_CENTER);
+  OpcoesDaArea o;
+  o.onTap = opcoes.onTap;
+  o.semanticLabel = opcoes.rotulo;
+  definirOpcoes(std::move(o));
+  definirAnel(AnelDeFocoDesktop{16, 1, 2});
+  show_all();
+}
+
+void ChipDesktop::definirSelecionado(bool selecionado) {
+  if (selecionado) linha_.get_style_context()->add_class("selecionado");
+  else linha_.get_style_context()->remove_class("selecionado");
+}
+
+// ---- SeloDesktop
+
+SeloDesktop::SeloDesktop(const std::string& rotulo, Cor fundo, const std::string& icone)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(4)) {
+  classe(*this, "nv-selo");
+  corDeFundoPropria(*this, fundo, 5);
+  if (!icone.empty()) pack_start(*criarIcone(icone, 12), Gtk::PACK_SHRINK);
+  auto* r = Gtk::manage(new Gtk::Label(rotulo));
+  classe(*r, "rotulo");
+  pack_start(*r, Gtk::PACK_SHRINK);
+  set_halign(Gtk::ALIGN_START);
+  set_valign(Gtk::ALIGN_CENTER);
+  show_all();
+}
+
+// ---- LogoDoCanalDesktop
+
+LogoDoCanalDesktop::LogoDoCanalDesktop(const std::string& nomeDoCanal, const std::string& caminhoDaImagem, int lado,
+                                       int raio) {
+  classe(*this, "nv-logo-do-canal");
+  corDeFundoPropria(*this, branco(0.06), raio);
+  set_size_request(px(lado), px(lado));
+  set_halign(Gtk::ALIGN_START);
+  set_valign(Gtk::ALIGN_START);
+  int interno = px(lado * 0.76);
+  set_tooltip_text(nomeDoCanal);
+  Gtk::Widget* conteudo = nullptr;
+  if (!caminhoDaImagem.empty()) {
+    try {
+      auto pb = Gdk::Pixbuf::create_from_file(caminhoDaImagem, interno, interno, true);  // contained
+      conteudo = Gtk::manage(new Gtk::Image(pb));
+    } catch (const Glib::Error&) {
+    }
+  }
+  if (!conteudo) conteudo = criarIcone("live_tv", lado >= 52 ? 22 : 18);
+  conteudo->set_halign(Gtk::ALIGN_CENTER);
+  conteudo->set_valign(Gtk::ALIGN_CENTER);
+  conteudo->set_margin_start(px(lado * 0.12));
+  conteudo->set_margin_end(px(lado * 0.12));
+  conteudo->set_margin_top(px(lado * 0.12));
+  conteudo->set_margin_bottom(px(lado * 0.12));
+  set_center_widget(*conteudo);
+  show_all();
+}
+
+// ---- BarraDeProgressoDesktop
+
+BarraDeProgressoDesktop::BarraDeProgressoDesktop(std::optional<double> valor, bool mostrarPorcentagem)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(14)), mostrarPorcentagem_(mostrarPorcentagem) {
+  barra_.set_size_request(-1, px(4));
+  barra_.set_valign(Gtk::ALIGN_CENTER);
+  barra_.set_hexpand(true);
+  barra_.signal_draw().connect(sigc::mem_fun(*this, &BarraDeProgressoDesktop::desenhar), false);
+  pack_start(barra_, true, true);
+  porcentagem_.get_style_context()->add_class("nv-porcentagem");
+  porcentagem_.set_no_show_all(true);
+  pack_start(porcentagem_, Gtk::PACK_SHRINK);
+  show_all();
+  definirValor(valor);
+  mostrado_ = valor ? valorDaBarra(*valor) : 0;
+}
+
+BarraDeProgressoDesktop::~BarraDeProgressoDesktop() {
+  if (tick_ && barra_.gobj()) barra_.remove_tick_callback(tick_);
+}
+
+void BarraDeProgressoDesktop::definirValor(std::optional<double> valor) {
+  valor_ = valor ? std::optional<double>(valorDaBarra(*valor)) : std::nullopt;
+  if (valor_ && mostrarPorcentagem_) {
+    porcentagem_.set_text(textoDaPorcentagem(*valor_));
+    porcentagem_.show();
+  } else {
+    porcentagem_.hide();
+  }
+  de_ = mostrado_;
+  inicio_ = g_get_monotonic_time();
+  iniciarAnimacao();
+}
+
+void BarraDeProgressoDesktop::iniciarAnimacao() {
+  if (tick_) return;
+  tick_ = barra_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    barra_.queue_draw();
+    if (!valor_) return true;  // the indeterminate bar keeps moving
+    double t = std::min(1.0, (g_get_monotonic_time() - inicio_) / 250000.0);
+    mostrado_ = de_ + (*valor_ - de_) * curvaDaRolagem.transformar(t);
+    if (t >= 1) {
+      tick_ = 0;
+      return false;
+    }
+    return true;
+  });
+}
+
+bool BarraDeProgressoDesktop::desenhar(const Cairo::RefPtr<Cairo::Context>& cr) {
+  double w = barra_.get_allocated_width(), h = barra_.get_allocated_height();
+  double r = std::min(core::scaled(2), h / 2);
+  auto retangulo = [&](double x, double largura) {
+    cr->begin_new_sub_path();
+    cr->arc(x + largura - r, r, r, -M_PI / 2, 0);
+    cr->arc(x + largura - r, h - r, r, 0, M_PI / 2);
+    cr->arc(x + r, h - r, r, M_PI / 2, M_PI);
+    cr->arc(x + r, r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+  };
+  retangulo(0, w);
+  cr->clip_preserve();
+  cr->set_source_rgba(1, 1, 1, 0.18);
+  cr->fill();
+  cr->set_source_rgb(0xE5 / 255.0, 0x09 / 255.0, 0x14 / 255.0);
+  if (valor_) {
+    cr->rectangle(0, 0, w * mostrado_, h);
+  } else {
+    // A segment of 40 % of the track sweeping across every 1.4 s.
+    double fase = std::fmod(g_get_monotonic_time() / 1400000.0, 1.0);
+    double largura = w * 0.4;
+    cr->rectangle(-largura + fase * (w + largura), 0, largura, h);
+  }
+  cr->fill();
+  return true;
+}
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,142 @@
+#pragma once
+// The controls every screen places: text, icon and round buttons, chips, badges, channel logo
+// tiles and the progress bar. Looks come from the kit's stylesheet (cores.hpp tables). Main thread.
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+
+namespace narvo::ui_kit {
+
+// A Material icon (ligature name such as "close") at one of tamanhosDeIcone. Managed.
+Gtk::Label* criarIcone(const std::string& nome, int tamanho);
+
+struct OpcoesDoBotao {
+  std::string rotulo;
+  std::function<void()> onPressed;  // absent: disabled
+  std::string icone;
+  VarianteDoBotao variante = VarianteDoBotao::primario;
+  bool ocupado = false;     // a spinner in place of the icon; disabled
+  bool expandido = false;   // fills its row
+  bool compacto = false;
+  bool autofocus = false;
+};
+
+class BotaoDesktop : public AreaInterativaDesktop {
+ public:
+  explicit BotaoDesktop(OpcoesDoBotao opcoes);
+  void definirOcupado(bool ocupado);
+  void definirAcao(std::function<void()> onPressed);
+  const OpcoesDoBotao& opcoesDoBotao() const { return b_; }
+
+ private:
+  void aplicar();
+  OpcoesDoBotao b_;
+  Gtk::Box linha_;
+  Gtk::Spinner spinner_;
+  Gtk::Label* icone_ = nullptr;
+  Gtk::Label rotulo_;
+};
+
+struct OpcoesDoBotaoDeIcone {
+  std::string icone;
+  std::string tooltip;
+  std::function<void()> onPressed;
+  int tamanho = 36;
+  int tamanhoDoIcone = 20;
+  std::optional<Cor> corDoIcone;
+  bool circular = false;
+  bool sobreImagem = false;
+};
+
+class BotaoDeIconeDesktop : public AreaInterativaDesktop {
+ public:
+  explicit BotaoDeIconeDesktop(OpcoesDoBotaoDeIcone opcoes);
+  void definirIcone(const std::string& nome, const std::string& tooltip);
+
+ private:
+  OpcoesDoBotaoDeIcone b_;
+  Gtk::Box caixa_;
+  Gtk::Label* icone_;
+};
+
+struct OpcoesDoBotaoRedondo {
+  std::string icone;
+  int diametro = 52;
+  int tamanhoDoIcone = 32;
+  bool claro = true;
+  std::optional<Cor> corDoIcone;
+  std::function<void()> onTap;
+};
+
+// Drawn by hand: it grows to 1.1 while hovered, over 120 ms, about its centre.
+class BotaoRedondoDesktop : public AreaInterativaDesktop {
+ public:
+  explicit BotaoRedondoDesktop(OpcoesDoBotaoRedondo opcoes);
+  void definirCorDoIcone(std::optional<Cor> cor);
+
+ private:
+  bool desenhar(const Cairo::RefPtr<Cairo::Context>& cr);
+  OpcoesDoBotaoRedondo b_;
+  Gtk::DrawingArea desenho_;
+  double escala_ = 1.0, escalaInicial_ = 1.0;
+  gint64 inicio_ = 0;
+  guint tick_ = 0;
+};
+
+struct OpcoesDoChip {
+  std::string rotulo;
+  bool selecionado = false;
+  std::function<void()> onTap;
+  std::string icone;
+  std::string textoFinal;  // typically a count
+};
+
+class ChipDesktop : public AreaInterativaDesktop {
+ public:
+  explicit ChipDesktop(OpcoesDoChip opcoes);
+  void definirSelecionado(bool selecionado);
+
+ private:
+  Gtk::Box linha_;
+};
+
+class SeloDesktop : public Gtk::Box {
+ public:
+  SeloDesktop(const std::string& rotulo, Cor fundo, const std::string& icone = "");
+};
+
+// A square tile with the channel's image, or the live_tv placeholder while there is none.
+class LogoDoCanalDesktop : public Gtk::Box {
+ public:
+  LogoDoCanalDesktop(const std::string& nomeDoCanal, const std::string& caminhoDaImagem, int lado, int raio);
+};
+
+// value absent = indeterminate.
+class BarraDeProgressoDesktop : public Gtk::Box {
+ public:
+  explicit BarraDeProgressoDesktop(std::optional<double> valor = std::nullopt, bool mostrarPorcentagem = true);
+  ~BarraDeProgressoDesktop() override;
+  void definirValor(std::optional<double> valor);
+  std::string textoDaPorcentagemVisivel() const { return porcentagem_.get_visible() ? porcentagem_.get_text() : ""; }
+
+ private:
+  bool desenhar(const Cairo::RefPtr<Cairo::Context>& cr);
+  void iniciarAnimacao();
+  std::optional<double> valor_;
+  bool mostrarPorcentagem_;
+  Gtk::DrawingArea barra_;
+  Gtk::Label porcentagem_;
+  double mostrado_ = 0, de_ = 0;
+  gint64 inicio_ = 0;
+  guint tick_ = 0;
+};
+
+}  // namespace narvo::ui_kit

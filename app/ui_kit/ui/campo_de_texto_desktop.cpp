@@ -1,0 +1,183 @@
+#include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+
+#include <cmath>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/textos_do_kit.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+
+namespace narvo::ui_kit {
+
+namespace {
+int px(double l) { return int(std::lround(core::scaled(l))); }
+}  // namespace
+
+CampoDeTextoDesktop::CampoDeTextoDesktop(OpcoesDoCampo o)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      o_(std::move(o)),
+      caixa_(Gtk::ORIENTATION_HORIZONTAL, 0),
+      entrada_(o_.controlador),
+      erro_(Gtk::ORIENTATION_HORIZONTAL, px(6)) {
+  set_valign(Gtk::ALIGN_START);
+  set_hexpand(false);  // the entry's expansion stays inside; owners that want it wider say so
+  if (!o_.rotulo.empty()) {
+    auto* r = Gtk::manage(new Gtk::Label(o_.rotulo));
+    r->get_style_context()->add_class("nv-rotulo-do-campo");
+    r->set_xalign(0);
+    r->set_margin_start(px(2));
+    r->set_margin_bottom(px(6));
+    pack_start(*r, Gtk::PACK_SHRINK);
+  }
+  caixa_.get_style_context()->add_class("nv-campo");
+  caixa_.set_size_request(-1, px(o_.altura));
+  if (!o_.iconeDoPrefixo.empty()) {
+    prefixo_ = criarIcone(o_.iconeDoPrefixo, 18);
+    prefixo_->get_style_context()->add_class("prefixo");
+    prefixo_->set_margin_end(px(10));
+    caixa_.pack_start(*prefixo_, Gtk::PACK_SHRINK);
+  }
+  entrada_.set_has_frame(false);
+  entrada_.set_width_chars(1);  // the field is as wide as its owner makes it, not as the text
+  entrada_.set_hexpand(true);
+  entrada_.set_valign(Gtk::ALIGN_CENTER);
+  entrada_.set_placeholder_text(o_.dica);
+  entrada_.set_input_purpose(o_.senha ? Gtk::INPUT_PURPOSE_PASSWORD : o_.finalidade);
+  entrada_.set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | (o_.senha ? Gtk::INPUT_HINT_NO_EMOJI : Gtk::INPUT_HINT_NONE));
+  entrada_.set_invisible_char(U'•');
+  entrada_.set_visibility(!o_.senha);
+  entrada_.set_sensitive(o_.habilitado);
+  entrada_.set_activates_default(false);
+  if (o_.comprimentoMaximo) entrada_.set_max_length(*o_.comprimentoMaximo);
+  caixa_.pack_start(entrada_, true, true);
+
+  OpcoesDoBotaoDeIcone l;
+  l.icone = "close";
+  l.tooltip = textosDoKit().limpar;
+  l.tamanho = 26;
+  l.tamanhoDoIcone = 16;
+  l.onPressed = [this] {
+    o_.controlador->set_text("");
+    if (o_.onChanged) o_.onChanged("");
+    entrada_.grab_focus();
+  };
+  if (o_.botaoDeLimpar) {
+    limpar_ = Gtk::manage(new BotaoDeIconeDesktop(l));
+    limpar_->set_no_show_all(true);
+    caixa_.pack_start(*limpar_, Gtk::PACK_SHRINK);
+  }
+  if (o_.senha) {
+    OpcoesDoBotaoDeIcone r;
+    r.icone = "visibility";
+    r.tooltip = textosDoKit().mostrarSenha;
+    r.tamanho = 28;
+    r.tamanhoDoIcone = 18;
+    r.onPressed = [this] {
+      oculto_ = !oculto_;
+      entrada_.set_visibility(!oculto_);
+      revelar_->definirIcone(oculto_ ? "visibility" : "visibility_off",
+                             oculto_ ? textosDoKit().mostrarSenha : textosDoKit().ocultarSenha);
+    };
+    revelar_ = Gtk::manage(new BotaoDeIconeDesktop(r));
+    caixa_.pack_start(*revelar_, Gtk::PACK_SHRINK);
+  }
+  if (o_.componenteFinal) caixa_.pack_start(*o_.componenteFinal, Gtk::PACK_SHRINK);
+
+  area_.set_visible_window(false);
+  area_.set_above_child(false);
+  area_.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+  area_.add(caixa_);
+  area_.signal_enter_notify_event().connect([this](GdkEventCrossing*) {
+    hovered_ = true;
+    atualizar();
+    return false;
+  });
+  area_.signal_leave_notify_event().connect([this](GdkEventCrossing* ev) {
+    if (ev->detail != GDK_NOTIFY_INFERIOR) hovered_ = false;
+    atualizar();
+    return false;
+  });
+  pack_start(area_, Gtk::PACK_SHRINK);
+
+  erro_.get_style_context()->add_class("nv-erro-do-campo");
+  erro_.set_margin_top(px(6));
+  erro_.set_margin_start(px(2));
+  auto* ie = criarIcone("error_outline", 14);
+  ie->set_valign(Gtk::ALIGN_START);
+  ie->set_margin_top(px(1));
+  erro_.pack_start(*ie, Gtk::PACK_SHRINK);
+  textoDoErro_.set_xalign(0);
+  textoDoErro_.set_line_wrap(true);
+  textoDoErro_.set_max_width_chars(1);
+  erro_.pack_start(textoDoErro_, true, true);
+  erro_.set_no_show_all(true);
+  ie->show();
+  textoDoErro_.show();
+  pack_start(erro_, Gtk::PACK_SHRINK);
+
+  entrada_.signal_changed().connect([this] {
+    atualizar();
+    if (o_.onChanged) o_.onChanged(entrada_.get_text());
+  });
+  entrada_.signal_activate().connect([this] {
+    if (o_.onSubmitted) o_.onSubmitted(entrada_.get_text());
+  });
+  entrada_.signal_key_press_event().connect(
+      [this](GdkEventKey* ev) {
+        auto mods = ev->state & gtk_accelerator_get_default_mod_mask();
+        if (ev->keyval == GDK_KEY_Escape && mods == 0 && o_.onEscape) {
+          o_.onEscape();
+          return true;
+        }
+        return false;  // reaches the enclosing handlers (a dialog's Escape, for one)
+      },
+      false);
+  if (o_.filtro) {
+    entrada_.signal_insert_text().connect(
+        [this](const Glib::ustring& texto, int* posicao) {
+          if (inserindo_) return;
+          Glib::ustring aceito;
+          for (auto c : texto)
+            if (o_.filtro(c)) aceito += c;
+          if (aceito == texto) return;
+          entrada_.signal_insert_text().emission_stop();
+          inserindo_ = true;
+          entrada_.insert_text(aceito, int(aceito.bytes()), *posicao);
+          inserindo_ = false;
+        },
+        false);
+  }
+  entrada_.signal_focus_in_event().connect([this](GdkEventFocus*) {
+    atualizar();
+    return false;
+  }, true);
+  entrada_.signal_focus_out_event().connect([this](GdkEventFocus*) {
+    atualizar();
+    return false;
+  }, true);
+  if (o_.autofocus) {
+    entrada_.signal_map().connect([this] { entrada_.grab_focus(); });
+  }
+  show_all();
+  definirErro(o_.textoDeErro);
+}
+
+void CampoDeTextoDesktop::definirErro(const std::string& texto) {
+  o_.textoDeErro = texto;
+  textoDoErro_.set_text(texto);
+  erro_.set_visible(!texto.empty());
+  atualizar();
+}
+
+bool CampoDeTextoDesktop::botaoDeLimparVisivel() const { return limpar_ && limpar_->get_visible(); }
+
+void CampoDeTextoDesktop::atualizar() {
+  auto ctx = caixa_.get_style_context();
+  auto alternar = [&](const char* c, bool v) { v ? ctx->add_class(c) : ctx->remove_class(c); };
+  alternar("erro", !o_.textoDeErro.empty());
+  alternar("foco", entrada_.has_focus());
+  alternar("hover", hovered_);
+  alternar("desabilitado", !o_.habilitado);
+  if (limpar_) limpar_->set_visible(o_.habilitado && !entrada_.get_text().empty());
+}
+
+}  // namespace narvo::ui_kit

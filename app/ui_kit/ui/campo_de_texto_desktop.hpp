@@ -1,0 +1,67 @@
+#pragma once
+// The single-line text input with its own box (border, fill, label above, error below), a clear
+// button for search fields and a reveal button for passwords. The caller owns the text in an
+// EntryBuffer (the controller) that outlives the field. Main thread only.
+#include <gtkmm/box.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/entrybuffer.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace narvo::ui_kit {
+
+class BotaoDeIconeDesktop;
+
+struct OpcoesDoCampo {
+  Glib::RefPtr<Gtk::EntryBuffer> controlador;  // required
+  std::string rotulo;
+  std::string dica;
+  std::string iconeDoPrefixo;
+  std::string textoDeErro;  // non-empty: in error
+  bool senha = false;
+  bool autofocus = false;
+  bool habilitado = true;
+  Gtk::InputPurpose finalidade = Gtk::INPUT_PURPOSE_FREE_FORM;  // e-mail, number, ...
+  std::function<void(const std::string&)> onChanged;
+  std::function<void(const std::string&)> onSubmitted;
+  std::function<void()> onEscape;
+  bool botaoDeLimpar = false;
+  std::function<bool(gunichar)> filtro;  // typed characters it refuses are dropped
+  std::optional<int> comprimentoMaximo;
+  Gtk::Widget* componenteFinal = nullptr;
+  int altura = 38;
+};
+
+class CampoDeTextoDesktop : public Gtk::Box {
+ public:
+  explicit CampoDeTextoDesktop(OpcoesDoCampo opcoes);
+
+  Gtk::Entry& entrada() { return entrada_; }
+  void definirErro(const std::string& texto);
+  bool oculto() const { return oculto_; }
+  bool botaoDeLimparVisivel() const;
+  BotaoDeIconeDesktop* botaoDeLimpar() { return limpar_; }
+  BotaoDeIconeDesktop* botaoDeRevelar() { return revelar_; }
+  bool linhaDeErroVisivel() const { return erro_.get_visible(); }
+
+ private:
+  void atualizar();
+  OpcoesDoCampo o_;
+  Gtk::EventBox area_;
+  Gtk::Box caixa_;
+  Gtk::Entry entrada_;
+  Gtk::Label* prefixo_ = nullptr;
+  BotaoDeIconeDesktop* limpar_ = nullptr;
+  BotaoDeIconeDesktop* revelar_ = nullptr;
+  Gtk::Box erro_;
+  Gtk::Label textoDoErro_;
+  bool oculto_ = true;
+  bool hovered_ = false;
+  bool inserindo_ = false;
+};
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,103 @@
+#pragma once
+// The dialog frame and the calls that show dialogs and confirmations over the whole application
+// (on the root navigator's modal layer). Main thread only.
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/async/task.hpp"
+#include "app/ui_kit/cores.hpp"
+
+namespace narvo::ui_kit {
+
+class NavegadorDesktop;
+class RotaModal;
+
+// Handed to a dialog's builder: closes that dialog with a value (empty = none). A close request
+// (fecharSemValor) is what Escape, the close button and a barrier click do.
+class ContextoDoDialogo {
+ public:
+  void fechar(std::any valor = {});
+  bool fechado() const { return fechado_; }
+  // The dialog's own widget, for lookups from inside the dialog.
+  Gtk::Widget* widget() const { return widget_; }
+
+ private:
+  friend core::Task<std::any> mostrarDialogoEm(NavegadorDesktop*, std::function<Gtk::Widget*(std::shared_ptr<ContextoDoDialogo>)>,
+                                                struct OpcoesDeMostrarDialogo);
+  NavegadorDesktop* nav_ = nullptr;
+  RotaModal* rota_ = nullptr;
+  Gtk::Widget* widget_ = nullptr;
+  bool fechado_ = false;
+};
+using ContextoDoDialogoPtr = std::shared_ptr<ContextoDoDialogo>;
+
+void fecharDialogoComFalso(const ContextoDoDialogoPtr& contexto);
+void fecharDialogoComVerdadeiro(const ContextoDoDialogoPtr& contexto);
+
+struct OpcoesDoDialogo {
+  std::string titulo;
+  std::string subtitulo;
+  Gtk::Widget* conteudo = nullptr;       // managed by the caller (Gtk::manage) or outliving the dialog
+  std::vector<Gtk::Widget*> acoes;       // usually BotaoDesktop, Gtk::manage'd
+  int larguraMaxima = 440;
+  std::string icone;
+  std::optional<Cor> corDoIcone;         // brand red unless given
+  bool conteudoRolavel = false;
+  bool fechaComEscape = true;
+  bool botaoDeFechar = false;
+  std::function<void()> onClose;         // the close button and Escape; else a close request
+};
+
+class DialogoDesktop : public Gtk::EventBox {
+ public:
+  DialogoDesktop(ContextoDoDialogoPtr contexto, OpcoesDoDialogo opcoes);
+
+ protected:
+  bool on_key_press_event(GdkEventKey* ev) override;
+  bool on_button_press_event(GdkEventButton* ev) override;
+  void on_size_allocate(Gtk::Allocation& a) override;
+
+ private:
+  void fecharPedido();
+  ContextoDoDialogoPtr contexto_;
+  OpcoesDoDialogo opcoes_;
+  Gtk::Box superficie_;
+};
+
+struct OpcoesDeMostrarDialogo {
+  bool barreiraDispensavel = true;
+  Cor corDaBarreira = preto(0.62);
+};
+
+// Shows the builder's dialog over every page; completes with the value it was closed with,
+// empty when closed without one (barrier click, close request, the navigator going away). The
+// builder returns a new widget (plain `new`; the route owns and deletes it) and keeps the
+// context to close the dialog from its buttons.
+core::Task<std::any> mostrarDialogo(Gtk::Widget* contexto, std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor,
+                                    OpcoesDeMostrarDialogo opcoes = {});
+core::Task<std::any> mostrarDialogoEm(NavegadorDesktop* navegador,
+                                      std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor,
+                                      OpcoesDeMostrarDialogo opcoes);
+
+struct OpcoesDaConfirmacao {
+  std::string icone;
+  bool destrutivo = false;
+  std::string rotuloDeCancelar;  // default: textosDoKit().cancelar
+};
+
+// True only when the confirm button closed it.
+core::Task<bool> mostrarConfirmacao(Gtk::Widget* contexto, std::string titulo, std::string mensagem,
+                                    std::string rotuloDeConfirmar, OpcoesDaConfirmacao opcoes = {});
+// The confirmation's dialog (for showing it through mostrarDialogo yourself).
+Gtk::Widget* construirDialogoDeConfirmacao(ContextoDoDialogoPtr contexto, const std::string& titulo,
+                                           const std::string& mensagem, const std::string& rotuloDeConfirmar,
+                                           const OpcoesDaConfirmacao& opcoes);
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,326 @@
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+
+#include <glibmm/main.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/rolagem_suave.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+
+namespace narvo::ui_kit {
+
+namespace {
+NavegadorDesktop*& raizAtual() {
+  static NavegadorDesktop* r = nullptr;
+  return r;
+}
+}  // namespace
+
+// A modal route: the barrier over everything below, the route's content, its fade, and the
+// focus kept inside it.
+class RotaModal : public Gtk::EventBox {
+ public:
+  RotaModal(NavegadorDesktop& nav, std::unique_ptr<Gtk::Widget> conteudo, OpcoesDaRotaModal opcoes,
+            std::function<void(std::any)> aoFechar)
+      : nav_(nav), conteudo_(std::move(conteudo)), opcoes_(opcoes), aoFechar_(std::move(aoFechar)) {
+    set_visible_window(false);
+    set_above_child(false);
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK | Gdk::SCROLL_MASK);
+    get_accessible()->set_name(opcoes_.rotuloDaBarreira);
+    add(*conteudo_);
+    set_opacity(0);
+    show_all();
+  }
+  ~RotaModal() override {
+    if (anteriorComFoco_)
+      g_object_remove_weak_pointer(G_OBJECT(anteriorComFoco_), reinterpret_cast<gpointer*>(&anteriorComFoco_));
+    if (tick_ && gobj()) remove_tick_callback(tick_);
+    if (gobj()) remove();
+  }
+
+  // `anterior`: what held focus before the route opened; it gets focus back when it closes.
+  void entrar(Gtk::Widget* anterior) {
+    if (anterior) {
+      anteriorComFoco_ = anterior->gobj();
+      g_object_add_weak_pointer(G_OBJECT(anteriorComFoco_), reinterpret_cast<gpointer*>(&anteriorComFoco_));
+    }
+    animar(true, [] {});
+    // Keys reach the route once something inside it holds focus.
+    Glib::signal_idle().connect_once([this] { focarDentro(); });
+  }
+  void focarDentro() {
+    auto* top = dynamic_cast<Gtk::Window*>(nav_.get_toplevel());
+    auto* f = top ? top->get_focus() : nullptr;
+    if (f && (f == this || f->is_ancestor(*this))) return;
+    if (child_focus(Gtk::DIR_TAB_FORWARD)) return;
+    // Nothing focusable inside: the route itself holds focus so keys still reach it. (A
+    // focusable container would never pass focus on to its children, hence only now.)
+    set_can_focus(true);
+    grab_focus();
+  }
+
+  void fechar(std::any valor) {
+    if (fechando_) return;
+    fechando_ = true;
+    auto cb = std::move(aoFechar_);
+    auto* nav = &nav_;
+    // The route leaves the layer before its value is delivered: an action that opens a new
+    // dialog opens it over the screen, not over this route.
+    set_sensitive(false);
+    animar(false, [nav, this, cb, valor]() mutable {
+      GtkWidget* anterior = anteriorComFoco_;
+      if (anterior) g_object_ref(anterior);
+      nav->removerModalAgora(this);  // destroys this
+      if (anterior) {
+        if (gtk_widget_get_mapped(anterior)) gtk_widget_grab_focus(anterior);
+        g_object_unref(anterior);
+      }
+      if (cb) cb(std::move(valor));
+    });
+  }
+  bool fechando() const { return fechando_; }
+  // The navigator goes away with this route open: its caller learns it closed without a value.
+  void abandonar() {
+    if (fechando_) return;
+    fechando_ = true;
+    if (auto cb = std::move(aoFechar_)) cb(std::any{});
+  }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    const auto& c = opcoes_.corDaBarreira;
+    cr->set_source_rgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.alfa);
+    cr->paint();
+    return Gtk::EventBox::on_draw(cr);
+  }
+  bool on_button_press_event(GdkEventButton* ev) override {
+    // Only presses outside the content reach the route (the content stops its own).
+    if (ev->type == GDK_BUTTON_PRESS && opcoes_.barreiraDispensavel) {
+      int x = 0, y = 0;
+      translate_coordinates(*conteudo_, int(ev->x), int(ev->y), x, y);
+      auto a = dentroDoConteudo();
+      bool dentro = a && x >= a->get_x() && y >= a->get_y() && x < a->get_x() + a->get_width() &&
+                    y < a->get_y() + a->get_height();
+      if (!dentro) fechar({});
+    }
+    return true;  // nothing below a modal route receives the pointer
+  }
+  bool on_button_release_event(GdkEventButton*) override { return true; }
+  bool on_scroll_event(GdkEventScroll*) override { return true; }
+  bool on_key_press_event(GdkEventKey* ev) override {
+    if (Gtk::EventBox::on_key_press_event(ev)) return true;
+    // Holding focus itself (nothing focusable inside), the route hands keys to its content,
+    // so a dialog's Escape still works.
+    if (has_focus() && conteudo_->event(reinterpret_cast<GdkEvent*>(ev))) return true;
+    if (ev->keyval == GDK_KEY_Tab || ev->keyval == GDK_KEY_ISO_Left_Tab) {
+      bool atras = ev->keyval == GDK_KEY_ISO_Left_Tab || (ev->state & GDK_SHIFT_MASK);
+      // Focus goes round inside the route.
+      if (!conteudo_->child_focus(atras ? Gtk::DIR_TAB_BACKWARD : Gtk::DIR_TAB_FORWARD))
+        conteudo_->child_focus(atras ? Gtk::DIR_TAB_BACKWARD : Gtk::DIR_TAB_FORWARD);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  // The box of the visible surface inside the content, in the content's coordinates.
+  std::optional<Gtk::Allocation> dentroDoConteudo() const {
+    auto* alvo = conteudo_->get_data("nv-superficie") ? static_cast<Gtk::Widget*>(conteudo_->get_data("nv-superficie"))
+                                                      : conteudo_.get();
+    int x = 0, y = 0;
+    if (!alvo->translate_coordinates(*conteudo_, 0, 0, x, y)) return std::nullopt;
+    return Gtk::Allocation(x, y, alvo->get_allocated_width(), alvo->get_allocated_height());
+  }
+
+  void animar(bool entrando, std::function<void()> fim) {
+    if (tick_) remove_tick_callback(tick_);
+    tick_ = 0;
+    double de = get_opacity();
+    inicio_ = g_get_monotonic_time();
+    fim_ = std::move(fim);
+    if (!get_mapped() || opcoes_.duracaoMs <= 0) {
+      set_opacity(entrando ? 1 : 0);
+      auto f = std::move(fim_);
+      Glib::signal_idle().connect_once([f] { f(); });
+      return;
+    }
+    tick_ = add_tick_callback([this, de, entrando](const Glib::RefPtr<Gdk::FrameClock>&) {
+      double t = std::min(1.0, (g_get_monotonic_time() - inicio_) / (opcoes_.duracaoMs * 1000.0));
+      double v = entrando ? curvaDoDialogo.transformar(t) : 1 - curvaDoDialogoAoSair.transformar(t);
+      set_opacity(entrando ? std::max(de, v) : std::min(de, v));
+      if (t < 1) return true;
+      tick_ = 0;
+      auto f = std::move(fim_);
+      Glib::signal_idle().connect_once([f] { f(); });
+      return false;
+    });
+  }
+
+  NavegadorDesktop& nav_;
+  std::unique_ptr<Gtk::Widget> conteudo_;
+  OpcoesDaRotaModal opcoes_;
+  std::function<void(std::any)> aoFechar_;
+  std::function<void()> fim_;
+  GtkWidget* anteriorComFoco_ = nullptr;  // weak
+  guint tick_ = 0;
+  gint64 inicio_ = 0;
+  bool fechando_ = false;
+};
+
+NavegadorDesktop::NavegadorDesktop(bool comoRaiz) : comoRaiz_(comoRaiz) {
+  get_style_context()->add_class("nv-tela");
+  pilha_.set_transition_duration(220);
+  pilha_.set_hexpand(true);
+  pilha_.set_vexpand(true);
+  add(pilha_);
+  mensageiro_ = std::make_unique<MensageiroDesktop>();
+  add_overlay(*mensageiro_);
+  set_overlay_pass_through(*mensageiro_, true);
+  if (comoRaiz_) {
+    raizAtual() = this;
+    chaveDoMensageiroGlobal().atual = mensageiro_.get();
+  }
+  signal_hierarchy_changed().connect(sigc::mem_fun(*this, &NavegadorDesktop::aoMudarDeJanela));
+  pilha_.show();
+}
+
+NavegadorDesktop::~NavegadorDesktop() {
+  conexaoDaJanela_.disconnect();
+  if (raizAtual() == this) raizAtual() = nullptr;
+  if (chaveDoMensageiroGlobal().atual == mensageiro_.get()) chaveDoMensageiroGlobal().atual = nullptr;
+  auto modais = std::move(modais_);
+  for (auto& m : modais) {
+    m->abandonar();
+    if (gobj() && m->gobj()) Gtk::Container::remove(*m);
+  }
+  modais.clear();
+  if (gobj()) Gtk::Container::remove(*mensageiro_);
+  if (pilha_.gobj())
+    for (auto& [nome, p] : paginas_) pilha_.remove(*p);
+}
+
+bool NavegadorDesktop::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  // Overlays draw no background of their own; the screens sit on the theme's.
+  get_style_context()->render_background(cr, 0, 0, get_allocated_width(), get_allocated_height());
+  return Gtk::Overlay::on_draw(cr);
+}
+
+NavegadorDesktop* NavegadorDesktop::raiz() { return raizAtual(); }
+
+NavegadorDesktop* NavegadorDesktop::de(Gtk::Widget* contexto) {
+  for (auto* w = contexto; w; w = w->get_parent())
+    if (auto* n = dynamic_cast<NavegadorDesktop*>(w)) return n;
+  return raiz();
+}
+
+void NavegadorDesktop::empurrar(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,
+                                TransicaoDaPagina transicao) {
+  pilha_.set_transition_type(transicao == TransicaoDaPagina::deslizar  ? Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT
+                             : transicao == TransicaoDaPagina::esmaecer ? Gtk::STACK_TRANSITION_TYPE_CROSSFADE
+                                                                        : Gtk::STACK_TRANSITION_TYPE_NONE);
+  auto* p = pagina.get();
+  pilha_.add(*p, nome + "#" + std::to_string(paginas_.size()));
+  p->show();
+  paginas_.emplace_back(nome, std::move(pagina));
+  pilha_.set_visible_child(*p);
+}
+
+bool NavegadorDesktop::voltar() {
+  if (!modais_.empty()) {
+    fecharModal(*modais_.back());
+    return true;
+  }
+  if (paginas_.size() < 2) return false;
+  auto* sai = paginas_.back().second.get();
+  pilha_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_RIGHT);
+  pilha_.set_visible_child(*paginas_[paginas_.size() - 2].second);
+  removerPaginaDepois(sai);
+  return true;
+}
+
+void NavegadorDesktop::removerPaginaDepois(Gtk::Widget* pagina) {
+  // The route is gone at once for rotaAtual(); the widget stays until the transition ends.
+  for (auto it = paginas_.begin(); it != paginas_.end(); ++it) {
+    if (it->second.get() != pagina) continue;
+    auto dono = std::make_shared<std::unique_ptr<Gtk::Widget>>(std::move(it->second));
+    paginas_.erase(it);
+    atalhos_.erase(std::remove_if(atalhos_.begin(), atalhos_.end(), [pagina](const Atalho& a) { return a.pagina == pagina; }),
+                   atalhos_.end());
+    Glib::signal_timeout().connect_once(
+        [this, dono] {
+          pilha_.remove(**dono);
+          dono->reset();
+        },
+        pilha_.get_transition_duration() + 20);
+    return;
+  }
+}
+
+std::string NavegadorDesktop::rotaAtual() const { return paginas_.empty() ? "" : paginas_.back().first; }
+Gtk::Widget* NavegadorDesktop::paginaAtual() const { return paginas_.empty() ? nullptr : paginas_.back().second.get(); }
+
+RotaModal& NavegadorDesktop::abrirModal(std::unique_ptr<Gtk::Widget> conteudo, OpcoesDaRotaModal opcoes,
+                                         std::function<void(std::any)> aoFechar) {
+  Gtk::Widget* anterior = nullptr;
+  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) anterior = top->get_focus();
+  auto rota = std::make_unique<RotaModal>(*this, std::move(conteudo), opcoes, std::move(aoFechar));
+  auto& r = *rota;
+  add_overlay(r);
+  reorder_overlay(*mensageiro_, -1);  // the toast stays above every route
+  modais_.push_back(std::move(rota));
+  r.entrar(anterior);
+  return r;
+}
+
+void NavegadorDesktop::fecharModal(RotaModal& rota, std::any valor) { rota.fechar(std::move(valor)); }
+
+void NavegadorDesktop::removerModalAgora(RotaModal* rota) {
+  auto it = std::find_if(modais_.begin(), modais_.end(), [rota](auto& m) { return m.get() == rota; });
+  if (it == modais_.end()) return;
+  auto dono = std::move(*it);
+  modais_.erase(it);
+  Gtk::Container::remove(*dono);
+}
+
+NavegadorDesktop::IdDoAtalho NavegadorDesktop::adicionarAtalho(guint tecla, GdkModifierType mods,
+                                                                std::function<bool()> acao, Gtk::Widget* pagina) {
+  atalhos_.push_back(Atalho{proximoAtalho_, gdk_keyval_to_lower(tecla), mods, std::move(acao), pagina});
+  return proximoAtalho_++;
+}
+
+void NavegadorDesktop::removerAtalho(IdDoAtalho id) {
+  atalhos_.erase(std::remove_if(atalhos_.begin(), atalhos_.end(), [id](const Atalho& a) { return a.id == id; }),
+                 atalhos_.end());
+}
+
+void NavegadorDesktop::aoMudarDeJanela(Gtk::Widget*) {
+  conexaoDaJanela_.disconnect();
+  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+    // After the window's own handling: the focused widget and its ancestors had their turn.
+    conexaoDaJanela_ = top->signal_key_press_event().connect(sigc::mem_fun(*this, &NavegadorDesktop::teclaNaJanela), true);
+  }
+}
+
+bool NavegadorDesktop::teclaNaJanela(GdkEventKey* ev) {
+  if (!modais_.empty()) return false;
+  auto mods = GdkModifierType(ev->state & gtk_accelerator_get_default_mod_mask());
+  guint tecla = gdk_keyval_to_lower(ev->keyval);
+  auto* topo = paginaAtual();
+  auto copia = atalhos_;  // an action may add or remove shortcuts
+  for (auto& a : copia) {
+    if (a.tecla != tecla || a.mods != mods) continue;
+    if (a.pagina && a.pagina != topo) continue;
+    if (a.acao()) return true;
+  }
+  // Back: Alt+Left pops the top page.
+  if (tecla == GDK_KEY_Left && mods == GDK_MOD1_MASK) return voltar();
+  return false;
+}
+
+double NavegadorDesktop::larguraLogica() const { return core::logicalWidthFor(get_allocated_width()); }
+double NavegadorDesktop::alturaLogica() const { return get_allocated_height() / core::currentUiScale(); }
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,105 @@
+#pragma once
+// The root navigator: a stack of pages (routes with a name, a transition and back), and over it
+// the modal layer where dialogs (with their barrier), menus and the single toast live.
+//
+// Key handling runs from the focused widget outward; what nobody handled reaches the window's
+// shortcut map (adicionarAtalho), which only fires for the page on top while no modal route is
+// open. Main thread only.
+#include <gtkmm/overlay.h>
+#include <gtkmm/stack.h>
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui_kit/cores.hpp"
+
+namespace narvo::ui_kit {
+
+class MensageiroDesktop;
+
+enum class TransicaoDaPagina { nenhuma, deslizar, esmaecer };
+
+struct OpcoesDaRotaModal {
+  Cor corDaBarreira = preto(0.62);
+  bool barreiraDispensavel = true;
+  std::string rotuloDaBarreira = "dialogo";
+  int duracaoMs = 160;  // the fade in and out
+};
+
+// One modal route on the layer. Owned by the navigator.
+class RotaModal;
+
+class NavegadorDesktop : public Gtk::Overlay {
+ public:
+  // With comoRaiz, this is the application's root navigator (raiz()) and its messenger becomes
+  // chaveDoMensageiroGlobal() until it is destroyed.
+  explicit NavegadorDesktop(bool comoRaiz = false);
+  ~NavegadorDesktop() override;
+
+  // The root navigator, or nullptr while none is mounted.
+  static NavegadorDesktop* raiz();
+  // The navigator a widget lies in, else the root one.
+  static NavegadorDesktop* de(Gtk::Widget* contexto);
+
+  // Pages. The navigator owns them. voltar() pops the top page (not the first) or, when a modal
+  // route is open, closes the top one without a value; false when there was nothing to pop.
+  void empurrar(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,
+                TransicaoDaPagina transicao = TransicaoDaPagina::deslizar);
+  bool voltar();
+  std::string rotaAtual() const;
+  Gtk::Widget* paginaAtual() const;
+  std::size_t quantidadeDePaginas() const { return paginas_.size(); }
+
+  // Modal routes. `aoFechar` runs once with the value the route was closed with (empty = none).
+  // Returns the route; it stays valid until closed.
+  RotaModal& abrirModal(std::unique_ptr<Gtk::Widget> conteudo, OpcoesDaRotaModal opcoes,
+                        std::function<void(std::any)> aoFechar);
+  void fecharModal(RotaModal& rota, std::any valor = {});
+  std::size_t quantidadeDeModais() const { return modais_.size(); }
+  bool temModal() const { return !modais_.empty(); }
+
+  MensageiroDesktop& mensageiro() { return *mensageiro_; }
+
+  // Window-level shortcuts: `tecla` with exactly `modificadores` (Ctrl/Shift/Alt bits). With a
+  // page, only while that page is on top; without, on any page. Never while a modal is open.
+  // The action returns whether it handled the key.
+  using IdDoAtalho = unsigned;
+  IdDoAtalho adicionarAtalho(guint tecla, GdkModifierType modificadores, std::function<bool()> acao,
+                             Gtk::Widget* pagina = nullptr);
+  void removerAtalho(IdDoAtalho id);
+
+  // The logical size of the area dialogs and menus are placed in.
+  double larguraLogica() const;
+  double alturaLogica() const;
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  friend class RotaModal;
+  void aoMudarDeJanela(Gtk::Widget* anterior);
+  bool teclaNaJanela(GdkEventKey* ev);
+  void removerPaginaDepois(Gtk::Widget* pagina);
+  void removerModalAgora(RotaModal* rota);
+
+  Gtk::Stack pilha_;
+  std::vector<std::pair<std::string, std::unique_ptr<Gtk::Widget>>> paginas_;
+  std::vector<std::unique_ptr<RotaModal>> modais_;
+  std::unique_ptr<MensageiroDesktop> mensageiro_;
+  struct Atalho {
+    IdDoAtalho id;
+    guint tecla;
+    GdkModifierType mods;
+    std::function<bool()> acao;
+    Gtk::Widget* pagina;
+  };
+  std::vector<Atalho> atalhos_;
+  IdDoAtalho proximoAtalho_ = 1;
+  sigc::connection conexaoDaJanela_;
+  bool comoRaiz_;
+};
+
+}  // namespace narvo::ui_kit

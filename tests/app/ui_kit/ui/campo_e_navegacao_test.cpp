@@ -1,0 +1,178 @@
+// The text field, the wheel glide, the navigator's pages and shortcuts, and screen bindings.
+#include <gtkmm/adjustment.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "app/core/async/change_notifier.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/dialogo_desktop.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+
+namespace narvo::ui_kit::test {
+namespace {
+
+using Campo = KitGuiTest;
+using Navegacao = KitGuiTest;
+
+TEST_F(Campo, EnterSubmitsAndKeepsFocusEscapeRunsOnEscape) {
+  std::vector<std::string> enviados, mudancas;
+  int escapes = 0;
+  OpcoesDoCampo o;
+  o.controlador = Gtk::EntryBuffer::create();
+  o.onSubmitted = [&](const std::string& t) { enviados.push_back(t); };
+  o.onChanged = [&](const std::string& t) { mudancas.push_back(t); };
+  o.onEscape = [&] { ++escapes; };
+  o.botaoDeLimpar = true;
+  auto* campo = Gtk::manage(new CampoDeTextoDesktop(o));
+  campo->set_size_request(300, -1);
+  adicionar(*campo);
+  EXPECT_FALSE(campo->botaoDeLimparVisivel());  // empty
+  campo->entrada().grab_focus();
+  ASSERT_EQ(std::system("xdotool type --delay 30 abc"), 0);
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_EQ(o.controlador->get_text(), "abc");
+  EXPECT_EQ(mudancas.back(), "abc");
+  EXPECT_TRUE(campo->botaoDeLimparVisivel());
+  tecla("Return");
+  EXPECT_EQ(enviados, (std::vector<std::string>{"abc"}));
+  EXPECT_TRUE(campo->entrada().has_focus());
+  tecla("Escape");
+  EXPECT_EQ(escapes, 1);
+  // The clear button empties the text, reports it and gives focus back to the field.
+  clicarNoMeio(*campo->botaoDeLimpar());
+  EXPECT_EQ(o.controlador->get_text(), "");
+  EXPECT_EQ(mudancas.back(), "");
+  EXPECT_TRUE(campo->entrada().has_focus());
+  EXPECT_FALSE(campo->botaoDeLimparVisivel());
+}
+
+TEST_F(Campo, WithoutOnEscapeEscapeReachesTheDialog) {
+  auto fechou = watch(mostrarDialogo(pagina_, [](ContextoDoDialogoPtr c) {
+    OpcoesDoCampo o;
+    o.controlador = Gtk::EntryBuffer::create("x");
+    OpcoesDoDialogo d;
+    d.titulo = "Com campo";
+    d.conteudo = Gtk::manage(new CampoDeTextoDesktop(o));
+    return new DialogoDesktop(c, d);
+  }));
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+  narvo::test::runMainLoopFor(250ms);
+  auto* focado = janela_->get_focus();
+  ASSERT_TRUE(dynamic_cast<Gtk::Entry*>(focado));
+  tecla("Escape");
+  ASSERT_TRUE(esperar([&] { return fechou->done; }));
+}
+
+TEST_F(Campo, PasswordRevealAndErrorRow) {
+  OpcoesDoCampo o;
+  o.controlador = Gtk::EntryBuffer::create("segredo");
+  o.senha = true;
+  o.textoDeErro = "";
+  auto* campo = Gtk::manage(new CampoDeTextoDesktop(o));
+  adicionar(*campo);
+  EXPECT_FALSE(campo->linhaDeErroVisivel());  // "" is no error
+  EXPECT_FALSE(campo->entrada().get_visibility());
+  clicarNoMeio(*campo->botaoDeRevelar());
+  EXPECT_TRUE(campo->entrada().get_visibility());
+  narvo::test::runMainLoopFor(400ms);  // two separate clicks, not one double click
+  clicarNoMeio(*campo->botaoDeRevelar());
+  EXPECT_FALSE(campo->entrada().get_visibility());
+  campo->definirErro("Senha incorreta");
+  narvo::test::runMainLoopFor(50ms);
+  EXPECT_TRUE(campo->linhaDeErroVisivel());
+
+  OpcoesDoCampo d;
+  d.controlador = Gtk::EntryBuffer::create("texto");
+  d.botaoDeLimpar = true;
+  d.habilitado = false;
+  auto* desligado = Gtk::manage(new CampoDeTextoDesktop(d));
+  adicionar(*desligado);
+  EXPECT_FALSE(desligado->botaoDeLimparVisivel());
+}
+
+TEST_F(Navegacao, WheelStepsGlideAndAddUp) {
+  auto* rolagem = Gtk::manage(new Gtk::ScrolledWindow());
+  rolagem->set_size_request(300, 200);
+  rolagem->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  auto* alto = Gtk::manage(new Gtk::Box());
+  alto->set_size_request(280, 3000);
+  rolagem->add(*alto);
+  adicionar(*rolagem);
+  RolagemSuaveDesktop suave(*rolagem);
+  apontar(*rolagem, 100, 100);
+  ASSERT_EQ(std::system("xdotool click 5 click 5 click 5"), 0);
+  auto adj = rolagem->get_vadjustment();
+  ASSERT_TRUE(esperar([&] { return adj->get_value() >= 299.5; }));
+  narvo::test::runMainLoopFor(350ms);
+  EXPECT_NEAR(adj->get_value(), 300, 0.5);
+  EXPECT_FALSE(suave.posicao().alvoPendente());
+  // A move by someone else (the scroll bar) is where the next step starts.
+  adj->set_value(1000);
+  suave.rolar(100);
+  ASSERT_TRUE(esperar([&] { return !suave.posicao().animando(); }));
+  EXPECT_NEAR(adj->get_value(), 1100, 0.5);
+}
+
+TEST_F(Navegacao, PagesPushAndPopAndShortcutsFireOnlyForTheTopPageWithoutModals) {
+  int globais = 0, daPrimeira = 0;
+  nav_->adicionarAtalho(GDK_KEY_k, GDK_CONTROL_MASK, [&] {
+    ++globais;
+    return true;
+  });
+  nav_->adicionarAtalho(GDK_KEY_j, GdkModifierType(0), [&] {
+    ++daPrimeira;
+    return true;
+  }, nav_->paginaAtual());
+  tecla("ctrl+k");
+  tecla("j");
+  EXPECT_EQ(globais, 1);
+  EXPECT_EQ(daPrimeira, 1);
+  nav_->empurrar("/detalhe", std::make_unique<Gtk::Label>("detalhe"));
+  EXPECT_EQ(nav_->rotaAtual(), "/detalhe");
+  tecla("j");  // the first page is not on top
+  EXPECT_EQ(daPrimeira, 1);
+  auto confirmacao = watch(mostrarConfirmacao(pagina_, "T", "M", "Ok"));
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+  tecla("ctrl+k");  // not while a dialog is open
+  EXPECT_EQ(globais, 1);
+  tecla("Escape");
+  ASSERT_TRUE(esperar([&] { return confirmacao->done; }));
+  tecla("alt+Left");
+  EXPECT_EQ(nav_->rotaAtual(), "/");
+  EXPECT_EQ(nav_->quantidadeDePaginas(), 1u);
+  EXPECT_FALSE(nav_->voltar());  // the first page stays
+}
+
+TEST_F(Navegacao, AScreenStopsListeningWhenItIsDestroyed) {
+  core::ChangeNotifier provedor;
+  int vezes = 0;
+  auto* tela = new Gtk::Label("tela");
+  ouvirEnquantoViver(*tela, provedor, [&] { ++vezes; });
+  provedor.notifyListeners();
+  EXPECT_EQ(vezes, 1);
+  delete tela;
+  provedor.notifyListeners();
+  EXPECT_EQ(vezes, 1);
+}
+
+TEST_F(Navegacao, ScopesAreFoundFromAWidgetUpTheTree) {
+  struct Servico {
+    int v;
+  };
+  EscopoDeProvedores::raiz().instalar(std::make_shared<Servico>(Servico{1}));
+  EscopoDeProvedores local(&EscopoDeProvedores::raiz());
+  local.instalar(std::make_shared<Servico>(Servico{2}));
+  auto* sub = Gtk::manage(new Gtk::Box());
+  auto* folha = Gtk::manage(new Gtk::Label("x"));
+  sub->add(*folha);
+  adicionar(*sub);
+  EXPECT_EQ(escopoDe(folha).buscar<Servico>().v, 1);
+  instalarEscopo(*sub, local);
+  EXPECT_EQ(escopoDe(folha).buscar<Servico>().v, 2);
+  EscopoDeProvedores::raiz().remover<Servico>();
+}
+
+}  // namespace
+}  // namespace narvo::ui_kit::test

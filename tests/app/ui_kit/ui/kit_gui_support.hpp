@@ -1,0 +1,84 @@
+#pragma once
+// A real window under the test display's window manager, the root navigator in it, and real
+// keyboard and mouse input through xdotool.
+#include <gtest/gtest.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/core/async/main_thread.hpp"
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "tests/app/core/async/async_test_support.hpp"
+#include "tests/support/main_loop.hpp"
+
+namespace narvo::ui_kit::test {
+
+using namespace std::chrono_literals;
+
+class KitGuiTest : public core::test::AsyncTest {
+ protected:
+  void SetUp() override {
+    AsyncTest::SetUp();
+    Gtk::Main::init_gtkmm_internals();
+    instalarTemaDoKit();
+    janela_ = std::make_unique<Gtk::Window>();
+    janela_->set_default_size(1000, 700);
+    janela_->move(0, 0);
+    nav_ = std::make_unique<NavegadorDesktop>(true);
+    janela_->add(*nav_);
+    pagina_ = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 20);
+    pagina_->set_margin_start(40);
+    pagina_->set_margin_top(40);
+    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(pagina_), TransicaoDaPagina::nenhuma);
+    janela_->show_all();
+    janela_->present();
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
+    narvo::test::runMainLoopFor(100ms);
+  }
+  void TearDown() override {
+    nav_.reset();
+    janela_.reset();
+    narvo::test::runMainLoopFor(20ms);
+    AsyncTest::TearDown();
+  }
+
+  // Keys as xdotool names them ("Return", "shift+F10").
+  void tecla(const std::string& nome) {
+    ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + nome).c_str()), 0);
+    narvo::test::runMainLoopFor(120ms);
+  }
+  // The screen position of a point inside a widget.
+  void apontar(Gtk::Widget& w, int x, int y) {
+    int ox = 0, oy = 0, tx = 0, ty = 0;
+    janela_->get_window()->get_origin(ox, oy);
+    ASSERT_TRUE(w.translate_coordinates(*janela_, x, y, tx, ty));
+    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(ox + tx) + " " + std::to_string(oy + ty)).c_str()), 0);
+    narvo::test::runMainLoopFor(60ms);
+  }
+  void clicarNoMeio(Gtk::Widget& w, int botao = 1, int vezes = 1) {
+    apontar(w, w.get_allocated_width() / 2, w.get_allocated_height() / 2);
+    std::string cmd = "xdotool click --repeat " + std::to_string(vezes) + " --delay 80 " + std::to_string(botao);
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    narvo::test::runMainLoopFor(120ms);
+  }
+  void adicionar(Gtk::Widget& w) {
+    pagina_->pack_start(w, Gtk::PACK_SHRINK);
+    w.show_all();
+    narvo::test::runMainLoopUntil([&] { return w.get_mapped() && w.get_allocated_width() > 1; }, 2s);
+    narvo::test::runMainLoopFor(50ms);
+  }
+  template <class P>
+  bool esperar(P p, std::chrono::milliseconds t = 3s) {
+    return narvo::test::runMainLoopUntil(p, t);
+  }
+
+  std::unique_ptr<Gtk::Window> janela_;
+  std::unique_ptr<NavegadorDesktop> nav_;
+  Gtk::Box* pagina_ = nullptr;
+};
+
+}  // namespace narvo::ui_kit::test

@@ -1,0 +1,223 @@
+// Dialogs, confirmations, the context menu and toasts on the navigator's modal layer, driven by
+// real keys and clicks.
+#include "app/ui_kit/textos_do_kit.hpp"
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/dialogo_desktop.hpp"
+#include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+
+namespace narvo::ui_kit::test {
+namespace {
+
+using Sobreposicoes = KitGuiTest;
+
+ListaDeOpcoesDesktop* listaAberta(NavegadorDesktop& nav) {
+  // The menu route's content is the list; find it under the navigator.
+  std::function<ListaDeOpcoesDesktop*(Gtk::Widget*)> achar = [&](Gtk::Widget* w) -> ListaDeOpcoesDesktop* {
+    if (auto* l = dynamic_cast<ListaDeOpcoesDesktop*>(w)) return l;
+    if (auto* c = dynamic_cast<Gtk::Container*>(w))
+      for (auto* f : c->get_children())
+        if (auto* l = achar(f)) return l;
+    return nullptr;
+  };
+  return achar(&nav);
+}
+
+TEST_F(Sobreposicoes, ConfirmationYieldsTrueOnlyFromTheConfirmButton) {
+  struct Caso {
+    const char* nome;
+    bool destrutivo;
+    std::string teclas;
+    bool esperado;
+  };
+  const Caso casos[] = {
+      {"Escape", false, "Escape", false},
+      {"Enter confirms a plain confirmation", false, "Return", true},
+      {"Enter in a destructive one activates cancel", true, "Return", false},
+      {"Tab to confirm in a destructive one", true, "Tab Return", true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    OpcoesDaConfirmacao o;
+    o.destrutivo = c.destrutivo;
+    auto saida = watch(mostrarConfirmacao(pagina_, "Sair?", "A sessão termina.", "Sair", o));
+    ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+    narvo::test::runMainLoopFor(250ms);
+    tecla(c.teclas);
+    ASSERT_TRUE(esperar([&] { return saida->done; }));
+    EXPECT_EQ(*saida->value, c.esperado);
+    ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }));
+  }
+}
+
+TEST_F(Sobreposicoes, BarrierClickClosesWithoutAValueUnlessNotDismissible) {
+  auto saida = watch(mostrarConfirmacao(pagina_, "Título", "Mensagem", "Ok"));
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+  narvo::test::runMainLoopFor(250ms);
+  apontar(*nav_, 10, 10);
+  ASSERT_EQ(std::system("xdotool click 1"), 0);
+  ASSERT_TRUE(esperar([&] { return saida->done; }));
+  EXPECT_FALSE(*saida->value);
+
+  OpcoesDeMostrarDialogo fixo;
+  fixo.barreiraDispensavel = false;
+  std::shared_ptr<ContextoDoDialogo> ctx;
+  auto outro = watch(mostrarDialogo(
+      pagina_,
+      [&](ContextoDoDialogoPtr c) {
+        ctx = c;
+        OpcoesDoDialogo d;
+        d.titulo = "Fixo";
+        return new DialogoDesktop(c, d);
+      },
+      fixo));
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+  narvo::test::runMainLoopFor(250ms);
+  apontar(*nav_, 10, 10);
+  ASSERT_EQ(std::system("xdotool click 1"), 0);
+  narvo::test::runMainLoopFor(300ms);
+  EXPECT_FALSE(outro->done);
+  // Escape is a close request: no value.
+  tecla("Escape");
+  ASSERT_TRUE(esperar([&] { return outro->done; }));
+  EXPECT_FALSE(outro->value->has_value());
+}
+
+TEST_F(Sobreposicoes, ACancelLabelDefaultsToTheKitText) {
+  TextosDoKit t;
+  t.cancelar = "Cancel";
+  definirTextosDoKit(t);
+  auto saida = watch(mostrarConfirmacao(pagina_, "T", "M", "Ok"));
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+  std::vector<std::string> rotulos;
+  std::function<void(Gtk::Widget*)> juntar = [&](Gtk::Widget* w) {
+    if (auto* b = dynamic_cast<BotaoDesktop*>(w)) rotulos.push_back(b->opcoesDoBotao().rotulo);
+    if (auto* c = dynamic_cast<Gtk::Container*>(w))
+      for (auto* f : c->get_children()) juntar(f);
+  };
+  juntar(nav_.get());
+  EXPECT_EQ(rotulos, (std::vector<std::string>{"Cancel", "Ok"}));
+  definirTextosDoKit({});
+  tecla("Escape");
+  ASSERT_TRUE(esperar([&] { return saida->done; }));
+}
+
+TEST_F(Sobreposicoes, ShiftF10OpensTheMenuArrowsWrapAndEnterRunsTheActionAfterClosing) {
+  std::vector<std::string> feitos;
+  std::size_t modaisNaAcao = 99;
+  auto itens = [&] {
+    std::vector<ItemDeMenuDesktop> v;
+    v.push_back(ItemDeMenuDesktop::secao("Seção"));
+    ItemDeMenuDesktop a;
+    a.rotulo = "Primeiro";
+    a.acao = [&] {
+      feitos.push_back("primeiro");
+      modaisNaAcao = nav_->quantidadeDeModais();
+    };
+    v.push_back(a);
+    ItemDeMenuDesktop d;
+    d.rotulo = "Desligado";
+    d.desabilitado = true;
+    v.push_back(d);
+    v.push_back(ItemDeMenuDesktop::separador());
+    ItemDeMenuDesktop u;
+    u.rotulo = "Último";
+    u.acao = [&] { feitos.push_back("ultimo"); };
+    v.push_back(u);
+    return v;
+  };
+  std::shared_ptr<core::test::Outcome<void>> fechou;
+  OpcoesDaArea o;
+  o.onSecondaryTap = [&](Ponto p) { fechou = watch(showContextMenu(pagina_, itens(), p)); };
+  auto* alvo = Gtk::manage(new AreaInterativaDesktop(o));
+  auto* l = Gtk::manage(new Gtk::Label("cartão"));
+  l->set_size_request(160, 90);
+  alvo->add(*l);
+  alvo->set_halign(Gtk::ALIGN_START);
+  adicionar(*alvo);
+  alvo->grab_focus();
+
+  tecla("shift+F10");
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1 && listaAberta(*nav_); }));
+  auto* lista = listaAberta(*nav_);
+  narvo::test::runMainLoopFor(200ms);
+  ASSERT_TRUE(lista->painel().has_focus());
+  EXPECT_EQ(lista->destaque(), -1);
+  tecla("Return");  // nothing highlighted: stays open
+  EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
+  tecla("Up");
+  EXPECT_EQ(lista->destaque(), 4);  // the last selectable entry
+  tecla("Down");
+  EXPECT_EQ(lista->destaque(), 1);  // wraps to the first
+  tecla("Down");
+  EXPECT_EQ(lista->destaque(), 4);  // skips the disabled one, the divider and the section
+  tecla("Down");
+  EXPECT_EQ(lista->destaque(), 1);
+  tecla("Return");
+  ASSERT_TRUE(esperar([&] { return fechou && fechou->done; }));
+  EXPECT_EQ(feitos, (std::vector<std::string>{"primeiro"}));
+  EXPECT_EQ(modaisNaAcao, 0u);  // the menu had closed before the action ran
+
+  // Escape closes without running anything.
+  alvo->grab_focus();
+  tecla("Menu");
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1 && listaAberta(*nav_); }));
+  narvo::test::runMainLoopFor(200ms);
+  tecla("Down");
+  tecla("Escape");
+  ASSERT_TRUE(esperar([&] { return fechou->done && nav_->quantidadeDeModais() == 0; }));
+  EXPECT_EQ(feitos.size(), 1u);
+}
+
+TEST_F(Sobreposicoes, AMenuOpenedAtTheBottomRightCornerIsShownWholeInside) {
+  std::vector<ItemDeMenuDesktop> itens;
+  for (int i = 0; i < 4; ++i) {
+    ItemDeMenuDesktop a;
+    a.rotulo = "Item " + std::to_string(i);
+    itens.push_back(a);
+  }
+  auto fechou = watch(showContextMenu(pagina_, itens, Ponto{double(nav_->get_allocated_width()),
+                                                            double(nav_->get_allocated_height())}));
+  ASSERT_TRUE(esperar([&] { return listaAberta(*nav_) != nullptr; }));
+  narvo::test::runMainLoopFor(200ms);
+  auto* lista = listaAberta(*nav_);
+  int x = 0, y = 0;
+  lista->painel().translate_coordinates(*nav_, 0, 0, x, y);
+  EXPECT_EQ(x + lista->painel().get_allocated_width(), nav_->get_allocated_width() - 8);
+  EXPECT_EQ(y + lista->painel().get_allocated_height(), nav_->get_allocated_height());  // flipped above
+  EXPECT_EQ(lista->painel().get_allocated_height(), 12 + 4 * 34);
+  tecla("a");  // other keys are consumed, the menu stays
+  EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
+  apontar(*nav_, 5, 5);
+  ASSERT_EQ(std::system("xdotool click 1"), 0);  // outside: closes
+  ASSERT_TRUE(esperar([&] { return fechou->done; }));
+}
+
+TEST_F(Sobreposicoes, ANewToastReplacesTheOneOnScreenAndQueuedOnesShowOneAtATime) {
+  auto& m = nav_->mensageiro();
+  EXPECT_EQ(chaveDoMensageiroGlobal().atual, &m);
+  OpcoesDoAviso curto;
+  curto.duracao = 700ms;
+  mostrarAviso("primeiro", curto);
+  ASSERT_TRUE(esperar([&] { return m.get_child_revealed(); }));
+  EXPECT_EQ(m.mensagemVisivel(), "primeiro");
+  mostrarAviso("segundo", curto);
+  mostrarAviso("terceiro", curto);
+  EXPECT_TRUE(m.saindo());  // the first leaves early
+  ASSERT_TRUE(esperar([&] { return m.mensagemVisivel() == "segundo"; }));
+  EXPECT_EQ(m.naFila(), 1u);
+  narvo::test::runMainLoopFor(400ms);
+  EXPECT_EQ(m.mensagemVisivel(), "segundo");  // shows its full duration
+  ASSERT_TRUE(esperar([&] { return m.mensagemVisivel() == "terceiro"; }));
+  ASSERT_TRUE(esperar([&] { return m.mensagemVisivel().empty(); }, 3s));
+}
+
+TEST(AvisoSemMensageiro, IsSilentlyIgnored) {
+  ASSERT_EQ(chaveDoMensageiroGlobal().atual, nullptr);
+  mostrarAviso("ninguém ouve");
+}
+
+}  // namespace
+}  // namespace narvo::ui_kit::test
