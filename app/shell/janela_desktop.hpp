@@ -87,6 +87,7 @@ class JanelaDesktop : public core::ChangeNotifier {
   core::Task<void> trazerParaFrente();
   // One guard at a time; a new one replaces the old, an empty one removes it.
   void definirGuardaDeFechamento(GuardaDeFechamento guarda) { guarda_ = std::move(guarda); }
+  const GuardaDeFechamento& guardaDeFechamento() const { return guarda_; }
   // Saves the geometry and destroys the window (which ends the program), without the guard.
   core::Task<void> fechar();
 

@@ -12,6 +12,8 @@
 #include "app/core/channels/platform_channel.hpp"
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/reporting/remote_error_reporter.hpp"
+#include "app/ui_kit/images/image_cache_manager.hpp"
+#include "app/ui_kit/images/imagem_decodificada.hpp"
 
 namespace narvo::core {
 
@@ -82,15 +84,16 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   Clock& clock = env.clock ? *env.clock : defaultClock();
 
   co_await runInBackground(initialiseDateFormatting);
+  ui_kit::configureImageCache(900, 629145600);
   co_await prepareLocalStorage(env);
   if (env.iniciarJanela) co_await env.iniciarJanela();
 
   // Not awaited: records logged before it has registered its handler are not reported.
   if (env.iniciarRelatorDeErros) detach(RemoteErrorReporter::instance().initialize(), "RemoteErrorReporter.initialize");
   if (env.detectarCapacidade) {
-    // Not awaited; until it decides, readers get midRange. The image cache follows the decision
-    // once it exists.
-    startDeviceCapacityDetection(DeviceCapacityService::instance(), [] {});
+    // Not awaited; until it decides, readers get midRange.
+    // The image cache manager is made again with the decided profile's file limit.
+    startDeviceCapacityDetection(DeviceCapacityService::instance(), [] { ui_kit::resetImageCacheManager(); });
   }
 
   CargasLocais cargas =

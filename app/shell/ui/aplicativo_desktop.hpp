@@ -12,9 +12,12 @@
 namespace narvo::shell {
 
 // Builds with the message set of the interface-language setting and follows its changes.
+// While it exists it is the window's close guard (JanelaDesktop::instancia()); it withdraws the
+// guard when destroyed.
 class AplicativoDesktop : public Gtk::Box {
  public:
   explicit AplicativoDesktop(std::shared_ptr<core::AppServices> servicos);
+  ~AplicativoDesktop() override;
   const core::AppServices& servicos() const { return *servicos_; }
   l10n::LocalizationController& localizacao() { return *localizacao_; }
   // The root navigator: pages, dialogs, menus and the one toast of the application.
@@ -25,6 +28,8 @@ class AplicativoDesktop : public Gtk::Box {
   std::unique_ptr<l10n::LocalizationController> localizacao_;
   std::unique_ptr<l10n::ToolkitLocaleBinding> textosDoToolkit_;
   ui_kit::NavegadorDesktop navegador_{true};
+  // Cleared on destruction: a close request still in flight then sees no frame.
+  std::shared_ptr<bool> montado_ = std::make_shared<bool>(true);
 };
 
 }  // namespace narvo::shell

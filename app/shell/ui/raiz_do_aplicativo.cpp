@@ -6,10 +6,12 @@
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/shell/ui/aplicativo_desktop.hpp"
 #include "app/shell/ui/tela_de_abertura.hpp"
 #include "app/shell/ui/tela_de_erro_de_inicio.hpp"
 #include "app/shell/ui/tema_base.hpp"
+#include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "engine/view.hpp"
 
@@ -67,7 +69,7 @@ RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
   auto* view = engine::implicitView();
   if (!view) throw std::logic_error("Bad state: the engine has no implicit view to attach the root to");
   instalarTemaBase();
-  ui_kit::instalarTemaDoKit();
+  ui_kit::definirFormatadorDeNumero(formatarNumero);
   // The binding follows the view's size, so breakpoints and pointer mapping see logical pixels.
   g_signal_connect(view->widget(), "size-allocate", G_CALLBACK(+[](GtkWidget* w, GdkRectangle* a, gpointer) {
     if (auto* binding = core::ScaledAppBinding::instanceOrNull()) {

@@ -1,18 +1,36 @@
 #pragma once
-// The splash shown while the application services start.
+// The splash shown while the application services start: the brand frame with a small
+// spinner, faded in over 420 ms on first display.
 #include <gtkmm/box.h>
-#include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include <chrono>
+
+#include "app/shell/ui/moldura_da_marca.hpp"
+
 namespace narvo::shell {
+
+inline constexpr std::chrono::milliseconds kDuracaoDaEntradaDaAbertura{420};
+
+// Opacity of the splash `decorrido` after its first frame (ease-out, 0 to 1).
+double opacidadeDaEntrada(std::chrono::microseconds decorrido);
 
 class TelaDeAbertura : public Gtk::Box {
  public:
   TelaDeAbertura();
+  ~TelaDeAbertura() override;
+  MolduraDaMarca& moldura() { return moldura_; }
+  Gtk::Spinner& indicador() { return *indicador_; }
+
+ protected:
+  void on_map() override;
+  void on_unmap() override;
 
  private:
-  Gtk::Label marca_;
-  Gtk::Spinner roda_;
+  Gtk::Spinner* indicador_;
+  MolduraDaMarca moldura_;
+  gint64 inicioDaEntrada_ = -1;
+  guint tique_ = 0;
 };
 
 }  // namespace narvo::shell

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/ui_kit/ui/botoes.hpp"
+
 namespace narvo::shell {
 
 void RotuloComLarguraMaxima::definirLarguraMaxima(int largura) {
@@ -16,18 +18,19 @@ void RotuloComLarguraMaxima::get_preferred_width_vfunc(int& minimum, int& natura
 }
 
 TelaDeErroDeInicio::TelaDeErroDeInicio(const std::string& titulo, const std::string& texto, int larguraMaxima)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), texto_(larguraMaxima) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), texto_(larguraMaxima) {
   set_name("tela-de-erro-de-inicio");
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
 
-  icone_.set_from_icon_name("dialog-error", Gtk::ICON_SIZE_DIALOG);
-  icone_.set_pixel_size(48);
+  icone_ = ui_kit::criarIcone("error_outline", 56);
+  icone_->set_name("icone-do-erro");
   titulo_.set_text(titulo);
   titulo_.set_name("titulo-do-erro");
   titulo_.set_justify(Gtk::JUSTIFY_CENTER);
 
   texto_.set_text(texto);
+  texto_.set_name("texto-do-erro");
   texto_.set_selectable(true);
   texto_.set_can_focus(false);  // selectable without grabbing the focus ring at start
   texto_.set_line_wrap(true);
@@ -35,7 +38,7 @@ TelaDeErroDeInicio::TelaDeErroDeInicio(const std::string& titulo, const std::str
   texto_.set_justify(Gtk::JUSTIFY_CENTER);
   texto_.set_halign(Gtk::ALIGN_CENTER);
 
-  pack_start(icone_, Gtk::PACK_SHRINK);
+  pack_start(*icone_, Gtk::PACK_SHRINK);
   pack_start(titulo_, Gtk::PACK_SHRINK);
   pack_start(texto_, Gtk::PACK_SHRINK);
   show_all_children();

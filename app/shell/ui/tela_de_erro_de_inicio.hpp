@@ -1,7 +1,7 @@
 #pragma once
 // The start-up error screen: an icon, a title and the error's text. No retry: the user restarts.
+// Sizes and colours come from the theme (#icone-do-erro, #titulo-do-erro, #texto-do-erro).
 #include <gtkmm/box.h>
-#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
 #include <string>
@@ -35,7 +35,7 @@ class TelaDeErroDeInicio : public Gtk::Box {
   const Gtk::Label& rotuloDoTexto() const { return texto_; }
 
  private:
-  Gtk::Image icone_;
+  Gtk::Label* icone_;  // the kit's icon font, managed by the box
   Gtk::Label titulo_;
   RotuloComLarguraMaxima texto_;
 };

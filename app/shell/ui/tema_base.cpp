@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
 
 namespace narvo::shell {
 
@@ -16,14 +17,71 @@ std::string px(double logical, double zoom) {
   std::snprintf(buf, sizeof buf, "%.2fpx", logical * zoom);
   return buf;
 }
+
+constexpr const char* kFamilia =
+    "\"RobotoWeb\", \"Segoe UI Variable\", \"Segoe UI\", \"Microsoft YaHei UI\", \"Yu Gothic UI\", "
+    "\"Malgun Gothic\", \"Nirmala UI\", \"Leelawadee UI\", \"Segoe UI Symbol\", \"Segoe UI Emoji\", \"Arial\", sans-serif";
 }  // namespace
 
-std::string cssDoTemaBase(double zoom) {
-  return "#raiz-do-aplicativo, #raiz-do-aplicativo > * { background-color: #0B0B0D; color: #F2F2F5; }\n"
-         "#raiz-do-aplicativo label { font-size: " + px(14, zoom) + "; }\n"
-         "#raiz-do-aplicativo #marca-da-abertura { font-size: " + px(32, zoom) + "; font-weight: 700; }\n"
-         "#raiz-do-aplicativo #titulo-do-erro { font-size: " + px(20, zoom) + "; font-weight: 700; }\n";
+std::string cssDoTemaBase(double z) {
+  std::string c;
+  auto regra = [&c](const std::string& seletor, const std::string& corpo) { c += seletor + " { " + corpo + " }\n"; };
+  // Base text and canvas.
+  regra("window, .background", "font-family: " + std::string(kFamilia) + "; background-color: #0B0B0D; color: #F5F5F7;");
+  regra("#raiz-do-aplicativo, #raiz-do-aplicativo > *",
+        "background-color: #0B0B0D; color: #F5F5F7; transition: background-color 200ms linear;");
+  regra("#raiz-do-aplicativo label", "font-size: " + px(14, z) + ";");
+  regra("selection, *:selected", "background-color: rgba(229, 9, 20, 0.45); color: #FFFFFF;");
+  regra("entry, textview text", "caret-color: #FFFFFF;");
+  // Tooltips.
+  regra("tooltip, tooltip.background",
+        "background-color: #25252E; border: " + px(1, z) + " solid rgba(255, 255, 255, 0.18); border-radius: " +
+            px(8, z) + "; box-shadow: 0 " + px(4, z) + " " + px(14, z) + " rgba(0, 0, 0, 0.40);");
+  regra("tooltip label", "font-size: " + px(12, z) + "; font-weight: 500; color: #F5F5F7;");
+  // Scroll bars: thin, wider under the pointer.
+  regra("scrollbar, scrollbar trough", "background: transparent; border: none;");
+  regra("scrollbar slider", "min-width: " + px(6, z) + "; min-height: " + px(6, z) + "; margin: " + px(2, z) +
+                               "; border-radius: " + px(8, z) + "; border: none; background-color: rgba(255, 255, 255, 0.22);");
+  regra("scrollbar:hover slider", "min-width: " + px(10, z) + "; min-height: " + px(10, z) +
+                                      "; background-color: rgba(255, 255, 255, 0.40);");
+  regra("scrollbar slider:active", "background-color: rgba(255, 255, 255, 0.55);");
+  // Check boxes, switches, sliders, progress.
+  regra("check", "border-radius: " + px(4, z) + "; border: " + px(1.5, z) +
+                     " solid rgba(255, 255, 255, 0.18); background: transparent; color: #FFFFFF;");
+  regra("check:checked", "background-color: #E50914; border-color: #E50914;");
+  regra("switch", "background-color: rgba(255, 255, 255, 0.22); border: none;");
+  regra("switch:checked", "background-color: #E50914;");
+  regra("switch slider", "background-color: #FFFFFF; border: none;");
+  regra("scale trough", "min-height: " + px(4, z) + "; background-color: rgba(255, 255, 255, 0.22); border: none;");
+  regra("scale highlight", "background-color: #FFFFFF; border: none;");
+  regra("scale slider", "min-width: " + px(12, z) + "; min-height: " + px(12, z) +
+                            "; background-color: #FFFFFF; border: none; box-shadow: 0 1px 1px rgba(0, 0, 0, 0.3);");
+  regra("scale slider:hover, scale slider:active", "box-shadow: 0 0 0 " + px(8, z) + " rgba(255, 255, 255, 0.12);");
+  regra("progressbar trough", "background-color: rgba(255, 255, 255, 0.15); border: none;");
+  regra("progressbar progress", "background-color: #E50914; border: none;");
+  regra("spinner", "color: #E50914;");
+  regra("separator", "background-color: rgba(255, 255, 255, 0.08); min-width: " + px(1, z) + "; min-height: " + px(1, z) + ";");
+  // Pop-up menus and dialogs of the toolkit itself.
+  regra("menu, .menu, popover", "background-color: #1B1B22; border: " + px(1, z) + " solid rgba(255, 255, 255, 0.18); border-radius: " +
+                                    px(12, z) + ";");
+  regra("menu label, popover label", "font-size: " + px(13, z) + "; color: #F5F5F7;");
+  regra("dialog, messagedialog", "background-color: #1B1B22;");
+  // The brand frame.
+  regra("#bloco-da-marca #marca-narvo", "color: #FFFFFF; font-size: " + px(30, z) + "; font-weight: 200; letter-spacing: " +
+                                            px(12, z) + "; margin-top: " + px(12, z) + ";");
+  regra("#bloco-da-marca #marca-player", "color: rgba(255, 255, 255, 0.42); font-size: " + px(11.5, z) +
+                                             "; font-weight: 400; letter-spacing: " + px(6, z) + "; margin-top: " + px(6, z) + ";");
+  regra("#moldura-da-marca #area-da-moldura", "min-height: " + px(112, z) + "; margin-top: " + px(30, z) + ";");
+  regra("#indicador-da-abertura", "color: rgba(255, 255, 255, 0.75); min-width: " + px(22, z) + "; min-height: " + px(22, z) + ";");
+  // The start-up error screen.
+  regra("#raiz-do-aplicativo label#icone-do-erro", "color: #E50914; font-size: " + px(56, z) + ";");
+  regra("#raiz-do-aplicativo #titulo-do-erro", "font-size: " + px(20, z) + "; font-weight: 600; color: #F5F5F7; letter-spacing: " +
+                                                   px(-0.2, z) + "; margin-top: " + px(20, z) + ";");
+  regra("#raiz-do-aplicativo #texto-do-erro", "font-size: " + px(13.5, z) + "; color: #B4B4BD; margin-top: " + px(10, z) + ";");
+  return c;
 }
+
+std::string temaEscuro(double zoom) { return cssDoTemaBase(zoom) + ui_kit::cssDoTemaDoKit(zoom); }
 
 void instalarTemaBase() {
   static Glib::RefPtr<Gtk::CssProvider> provedor;
@@ -32,7 +90,7 @@ void instalarTemaBase() {
   if (!provedor) {
     provedor = Gtk::CssProvider::create();
     zoomAplicado = core::currentUiScale();
-    provedor->load_from_data(cssDoTemaBase(zoomAplicado));
+    provedor->load_from_data(temaEscuro(zoomAplicado));
     Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provedor,
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
@@ -44,7 +102,7 @@ void instalarTemaBase() {
       double zoom = core::currentUiScale();
       if (std::abs(zoom - zoomAplicado) < 1e-9) return;
       zoomAplicado = zoom;
-      provedor->load_from_data(cssDoTemaBase(zoom));  // GTK re-lays every styled widget out
+      provedor->load_from_data(temaEscuro(zoom));  // GTK re-lays every styled widget out
     });
   }
 }

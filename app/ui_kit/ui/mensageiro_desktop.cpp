@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/log/log_sanitizer.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 
 namespace narvo::ui_kit {
@@ -20,7 +21,8 @@ ChaveDoMensageiro& chaveDoMensageiroGlobal() {
 }
 
 void mostrarAviso(const std::string& mensagem, OpcoesDoAviso opcoes) {
-  if (auto* m = chaveDoMensageiroGlobal().atual) m->mostrar(mensagem, std::move(opcoes));
+  // Toasts often carry error texts, which can hold stream URLs with user names and passwords.
+  if (auto* m = chaveDoMensageiroGlobal().atual) m->mostrar(core::sanitizeForLog(mensagem), std::move(opcoes));
 }
 
 MensageiroDesktop::MensageiroDesktop() : caixa_(Gtk::ORIENTATION_HORIZONTAL, px(10)) {

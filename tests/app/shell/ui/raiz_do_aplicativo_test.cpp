@@ -1,12 +1,18 @@
 #include "app/shell/ui/raiz_do_aplicativo.hpp"
 
 #include <gtest/gtest.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/errors/exception.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/shell/janela_desktop.hpp"
+#include "app/shell/ui/tela_de_abertura.hpp"
 #include "app/shell/ui/tela_de_erro_de_inicio.hpp"
+#include "app/shell/ui/tema_base.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
 #include "engine/view.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/screenshot.hpp"
@@ -36,7 +42,7 @@ class RaizTest : public core::test::AsyncTest {
   }
   std::string visible(shell::RaizDoAplicativo& raiz) { return raiz.get_visible_child_name(); }
 
-  engine::View view_{engine::Project("/tmp")};
+  engine::View view_{engine::Project(NARVO_TEST_BUNDLE_DIR)};
   GtkWidget* window_ = nullptr;
   core::Completer<std::shared_ptr<core::AppServices>> bootstrap_;
 };
@@ -116,6 +122,86 @@ TEST_F(RaizTest, TheErrorTitleComesFromTheInstalledMessageSet) {
   auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
   ASSERT_NE(tela, nullptr);
   EXPECT_EQ(tela->rotuloDoTitulo().get_text(), "Falha ao iniciar o app");
+}
+
+// The splash fades in, and at every zoom the start-up screens are laid out in 1/zoom of the
+// window and drawn zoom times as large.
+TEST_F(RaizTest, TheStartUpScreensFollowTheZoom) {
+  static double zoom = 1.0;
+  core::ensureScaledBinding([](core::LogicalSize) { return zoom; });
+  for (double z : {1.0, 1.5, 2.0}) {
+    zoom = z;
+    core::ScaledAppBinding::instanceOrNull()->setScaleProvider([](core::LogicalSize) { return zoom; });
+    core::Completer<std::shared_ptr<core::AppServices>> bootstrap;
+    auto& raiz = shell::runRootApp([&] { return bootstrap.task(); });
+    auto* abertura = dynamic_cast<shell::TelaDeAbertura*>(raiz.get_visible_child());
+    ASSERT_NE(abertura, nullptr);
+    narvo::test::runMainLoopFor(100ms);
+    double cedo = abertura->get_opacity();
+    EXPECT_LT(cedo, 1.0) << "the splash fades in";
+    narvo::test::runMainLoopFor(500ms);
+    EXPECT_DOUBLE_EQ(abertura->get_opacity(), 1.0);
+
+    auto& logo = abertura->moldura().bloco().logo();
+    EXPECT_TRUE(logo.temImagem()) << "the bundle's logo.png";
+    EXPECT_NEAR(logo.get_allocated_width(), 112 * z, 1);
+    // The content area is 112 px high and sits 30 px under the brand (its margin is allocated).
+    EXPECT_NEAR(abertura->moldura().area().get_allocated_height(), (112 + 30) * z, 1);
+    char nome[64];
+    std::snprintf(nome, sizeof nome, "zoom_%.1f", z);
+    if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))
+      narvo::test::saveWidgetScreenshot(window_, std::filesystem::path(dir) / (std::string("splash_") + nome + ".png"));
+
+    bootstrap.fail(std::make_exception_ptr(core::Exception("Os dados locais demoraram demais para abrir")));
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+    narvo::test::runMainLoopFor(200ms);
+    auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
+    ASSERT_NE(tela, nullptr);
+    EXPECT_EQ(std::string(tela->rotuloDoTexto().get_text()), "Exception: Os dados locais demoraram demais para abrir");
+    if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))
+      narvo::test::saveWidgetScreenshot(window_, std::filesystem::path(dir) / (std::string("start_error_") + nome + ".png"));
+  }
+  zoom = 1.0;
+  core::ScaledAppBinding::instanceOrNull()->setScaleProvider([](core::LogicalSize) { return zoom; });
+  narvo::test::runMainLoopFor(100ms);
+  bootstrap_.complete(nullptr);  // unused here
+}
+
+TEST(TemaEscuro, IsOneThemeWithTheKitAndEqualForEqualZooms) {
+  const std::string tema = shell::temaEscuro(1.25);
+  EXPECT_EQ(tema, shell::temaEscuro(1.25));
+  EXPECT_NE(tema.find(shell::cssDoTemaBase(1.25)), std::string::npos);
+  EXPECT_NE(tema.find(".nv-menu"), std::string::npos) << "the kit's rules are part of it";
+  EXPECT_NE(tema.find("\"RobotoWeb\", \"Segoe UI Variable\""), std::string::npos);
+  EXPECT_NE(shell::temaEscuro(2.0).find("font-size: 60.00px"), std::string::npos) << "NARVO at 30 px times 2";
+  auto provedor = Gtk::CssProvider::create();
+  EXPECT_NO_THROW(provedor->load_from_data(shell::temaEscuro(1.5)));
+}
+
+TEST_F(RaizTest, TheApplicationIsTheWindowsCloseGuardWhileItExists) {
+  auto& janela = shell::JanelaDesktop::instancia();
+  janela.definirGuardaDeFechamento({});
+  auto& raiz = start();
+  EXPECT_FALSE(janela.guardaDeFechamento()) << "the splash does not guard";
+  bootstrap_.complete(std::make_shared<core::AppServices>());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
+  ASSERT_TRUE(janela.guardaDeFechamento());
+  EXPECT_TRUE(wait(janela.guardaDeFechamento()())) << "no downloads: closes at once";
+  gtk_widget_destroy(window_);
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);  // for TearDown
+  EXPECT_FALSE(janela.guardaDeFechamento()) << "withdrawn with the application";
+}
+
+TEST_F(RaizTest, ToastsNeverShowCredentials) {
+  auto& raiz = start();
+  bootstrap_.complete(std::make_shared<core::AppServices>());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
+  ASSERT_NE(ui_kit::chaveDoMensageiroGlobal().atual, nullptr);
+  ui_kit::mostrarAviso("Falha: http://iptv.example:8080/live/joao/segredo/7.ts", {.erro = true});
+  narvo::test::runMainLoopFor(100ms);
+  const std::string visivel = ui_kit::chaveDoMensageiroGlobal().atual->mensagemVisivel();
+  EXPECT_EQ(visivel.find("segredo"), std::string::npos) << visivel;
+  EXPECT_NE(visivel.find("/live/***/***/7.ts"), std::string::npos) << visivel;
 }
 
 TEST(RunRootApp, WithoutAnImplicitViewIsAStateError) {

@@ -1,0 +1,90 @@
+#include "app/ui_kit/images/imagem_decodificada.hpp"
+
+#include "app/core/async/worker_pool.hpp"
+#include "app/ui_kit/images/image_file_service.hpp"
+
+namespace narvo::ui_kit {
+namespace {
+
+PixbufRef decodeNow(std::filesystem::path file, int width) {
+  GError* error = nullptr;
+  int fullWidth = 0;
+  int fullHeight = 0;
+  if (!gdk_pixbuf_get_file_info(file.c_str(), &fullWidth, &fullHeight) || fullWidth <= 0) {
+    throw ImageDownloadError("arquivo não é uma imagem: " + file.filename().string());
+  }
+  int target = width > 0 ? std::min(width, fullWidth) : fullWidth;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_scale(file.c_str(), target, -1, TRUE, &error);
+  if (!pixbuf) {
+    std::string message = error ? error->message : "falha ao decodificar";
+    if (error) g_error_free(error);
+    throw ImageDownloadError("imagem ilegível: " + message);
+  }
+  return adoptPixbuf(pixbuf);
+}
+
+std::size_t bytesOf(const PixbufRef& image) {
+  return image ? static_cast<std::size_t>(gdk_pixbuf_get_byte_length(image.get())) : 0;
+}
+
+}  // namespace
+
+PixbufRef adoptPixbuf(GdkPixbuf* pixbuf) {
+  if (!pixbuf) return nullptr;
+  return PixbufRef(pixbuf, [](GdkPixbuf* p) { g_object_unref(p); });
+}
+
+core::Task<PixbufRef> decodeImageFile(std::filesystem::path file, int width) {
+  return core::runInBackground(decodeNow, std::move(file), width);
+}
+
+DecodedImageCache& DecodedImageCache::shared() {
+  static DecodedImageCache cache;
+  return cache;
+}
+
+void DecodedImageCache::configure(std::size_t maxImages, std::size_t maxBytes) {
+  maxImages_ = maxImages;
+  maxBytes_ = maxBytes;
+  trim();
+}
+
+PixbufRef DecodedImageCache::find(const std::string& key) {
+  auto it = index_.find(key);
+  if (it == index_.end()) return nullptr;
+  entries_.splice(entries_.begin(), entries_, it->second);
+  return it->second->image;
+}
+
+void DecodedImageCache::put(const std::string& key, PixbufRef image) {
+  if (auto it = index_.find(key); it != index_.end()) {
+    bytes_ -= it->second->bytes;
+    entries_.erase(it->second);
+    index_.erase(it);
+  }
+  std::size_t size = bytesOf(image);
+  entries_.push_front(Entry{key, std::move(image), size});
+  index_[key] = entries_.begin();
+  bytes_ += size;
+  trim();
+}
+
+void DecodedImageCache::clear() {
+  entries_.clear();
+  index_.clear();
+  bytes_ = 0;
+}
+
+void DecodedImageCache::trim() {
+  while (!entries_.empty() && (entries_.size() > maxImages_ || bytes_ > maxBytes_)) {
+    bytes_ -= entries_.back().bytes;
+    index_.erase(entries_.back().key);
+    entries_.pop_back();
+  }
+}
+
+void configureImageCache(std::size_t maxImages, std::size_t maxBytes) {
+  DecodedImageCache::shared().configure(maxImages, maxBytes);
+}
+
+}  // namespace narvo::ui_kit

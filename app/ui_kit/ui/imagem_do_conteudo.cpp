@@ -1,0 +1,170 @@
+#include "app/ui_kit/ui/imagem_do_conteudo.hpp"
+
+#include <gdkmm/general.h>
+#include <pangomm/layout.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/content/picture_urls.hpp"
+#include "app/ui_kit/images/image_cache_manager.hpp"
+#include "app/ui_kit/images/iniciais_do_conteudo.hpp"
+#include "app/ui_kit/images/regras_de_imagem.hpp"
+
+namespace narvo::ui_kit {
+namespace {
+
+void pintarGradiente(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, const ParDeCores& par) {
+  auto gradiente = Cairo::LinearGradient::create(0, 0, w, h);
+  gradiente->add_color_stop_rgb(0, par.primeira.r / 255.0, par.primeira.g / 255.0, par.primeira.b / 255.0);
+  gradiente->add_color_stop_rgb(1, par.segunda.r / 255.0, par.segunda.g / 255.0, par.segunda.b / 255.0);
+  cr->set_source(gradiente);
+  cr->rectangle(0, 0, w, h);
+  cr->fill();
+}
+
+void textoCentrado(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Pango::Context>& pango, double w,
+                   double h, const std::string& texto, const Pango::FontDescription& fonte, double alfa) {
+  auto layout = Pango::Layout::create(pango);
+  layout->set_font_description(fonte);
+  layout->set_text(texto);
+  int tw = 0;
+  int th = 0;
+  layout->get_pixel_size(tw, th);
+  cr->set_source_rgba(1, 1, 1, alfa);
+  cr->move_to((w - tw) / 2.0, (h - th) / 2.0);
+  layout->show_in_cairo_context(cr);
+}
+
+Pango::FontDescription fonteDeIcone(double px) {
+  Pango::FontDescription fd("Material Icons");
+  fd.set_absolute_size(px * PANGO_SCALE);
+  return fd;
+}
+
+void cantosArredondados(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double r) {
+  r = std::min({r, w / 2, h / 2});
+  cr->begin_new_sub_path();
+  cr->arc(w - r, r, r, -M_PI / 2, 0);
+  cr->arc(w - r, h - r, r, 0, M_PI / 2);
+  cr->arc(r, h - r, r, M_PI / 2, M_PI);
+  cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
+  cr->close_path();
+  cr->clip();
+}
+
+}  // namespace
+
+void desenharIniciais(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Pango::Context>& pango, double w,
+                      double h, const OpcoesDoMarcador& opcoes) {
+  if (opcoes.compacta) {
+    double lado = std::min(w, h);
+    if (!std::isfinite(lado) || lado <= 0) lado = 24;
+    textoCentrado(cr, pango, w, h, opcoes.icone, fonteDeIcone(0.9 * lado), 0.22);
+    return;
+  }
+  auto aparencia = aparenciaDasIniciais(opcoes.titulo);
+  pintarGradiente(cr, w, h, paletaDasIniciais[aparencia.indiceDaCor]);
+  if (opcoes.mostrarIniciais && !aparencia.inicial.empty()) {
+    Pango::FontDescription fd("Sans");
+    fd.set_absolute_size(42 * PANGO_SCALE);
+    fd.set_weight(Pango::WEIGHT_ULTRABOLD);
+    textoCentrado(cr, pango, w, h, aparencia.inicial, fd, 0.28);
+  } else {
+    textoCentrado(cr, pango, w, h, opcoes.icone, fonteDeIcone(34), 0.20);
+  }
+}
+
+IniciaisDoConteudo::IniciaisDoConteudo(OpcoesDoMarcador opcoes) : opcoes_(std::move(opcoes)) {}
+
+bool IniciaisDoConteudo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  desenharIniciais(cr, get_pango_context(), get_allocated_width(), get_allocated_height(), opcoes_);
+  return true;
+}
+
+ImagemDoConteudo::ImagemDoConteudo(OpcoesDaImagem opcoes) : opcoes_(std::move(opcoes)) {
+  // An unusable address shows the placeholder at once and loads nothing.
+  if (!opcoes_.url || !enderecoDeImagemUtilizavel(*opcoes_.url)) {
+    estado_ = EstadoDaImagem::marcador;
+    iniciado_ = true;
+  }
+}
+
+ImagemDoConteudo::~ImagemDoConteudo() { *vivo_ = false; }
+
+void ImagemDoConteudo::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::DrawingArea::on_size_allocate(allocation);
+  if (!iniciado_) iniciar(allocation.get_width());
+}
+
+void ImagemDoConteudo::iniciar(double larguraDoPai) {
+  iniciado_ = true;
+  const double ratio = std::max(1, get_scale_factor());
+  const std::string& url = *opcoes_.url;
+  if (opcoes_.larguraPeloLayout) {
+    double w = (std::isfinite(larguraDoPai) && larguraDoPai > 0) ? larguraDoPai : opcoes_.largura;
+    double fisica = w * ratio;
+    urlPedida_ = urlTmdbNoLayout(url, fisica);
+    larguraDeDecodificacao_ = larguraDeDecodificacaoNoLayout(fisica);
+  } else {
+    urlPedida_ = content::resizeTmdbImageUrl(url, opcoes_.largura);
+    larguraDeDecodificacao_ = larguraDeDecodificacaoFixa(opcoes_.largura, ratio);
+  }
+  core::detach(carregar(urlPedida_, larguraDeDecodificacao_, vivo_), "ImagemDoConteudo");
+}
+
+core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, std::shared_ptr<bool> vivo) {
+  const std::string chave = url + "@" + std::to_string(largura);
+  PixbufRef imagem = DecodedImageCache::shared().find(chave);
+  if (!imagem) {
+    try {
+      auto cache = ImageCacheManager::instance();
+      auto arquivo = co_await cache->getSingleFile(url);
+      imagem = co_await decodeImageFile(arquivo, largura);
+      DecodedImageCache::shared().put(chave, imagem);
+    } catch (...) {
+      imagem = nullptr;  // no retry until the widget is made again with another address
+    }
+  }
+  if (!*vivo) co_return;
+  imagem_ = imagem;
+  estado_ = imagem_ ? EstadoDaImagem::imagem : EstadoDaImagem::marcador;
+  queue_draw();
+}
+
+bool ImagemDoConteudo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const double w = get_allocated_width();
+  const double h = get_allocated_height();
+  if (opcoes_.raioDaBorda) {
+    cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
+    cantosArredondados(cr, w, h, *opcoes_.raioDaBorda);
+  }
+  switch (estado_) {
+    case EstadoDaImagem::carregando:
+      if (!opcoes_.marcador.compacta || opcoes_.larguraPeloLayout) pintarGradiente(cr, w, h, gradienteDeCarregamento);
+      return true;
+    case EstadoDaImagem::marcador:
+      desenharIniciais(cr, get_pango_context(), w, h, opcoes_.marcador);
+      return true;
+    case EstadoDaImagem::imagem:
+      break;
+  }
+  const double iw = gdk_pixbuf_get_width(imagem_.get());
+  const double ih = gdk_pixbuf_get_height(imagem_.get());
+  const double escala = opcoes_.ajuste == AjusteDaImagem::cobrir ? std::max(w / iw, h / ih) : std::min(w / iw, h / ih);
+  const double dw = iw * escala;
+  const double dh = ih * escala;
+  const double x = (w - dw) / 2;
+  const double y = opcoes_.alinhamento == AlinhamentoDaImagem::topoCentro ? 0 : (h - dh) / 2;
+  cr->rectangle(0, 0, w, h);
+  cr->clip();
+  cr->translate(x, y);
+  cr->scale(escala, escala);
+  gdk_cairo_set_source_pixbuf(cr->cobj(), imagem_.get(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr->cobj()),
+                           opcoes_.larguraPeloLayout ? CAIRO_FILTER_GOOD : CAIRO_FILTER_FAST);
+  cr->paint();
+  return true;
+}
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,82 @@
+#pragma once
+// Every poster, backdrop, logo and crest: a remote picture through ImageCacheManager, requested
+// at the TMDB size that fits and decoded off the main loop at the width it is drawn at, with a
+// deterministic placeholder (IniciaisDoConteudo) when there is no usable address or the load
+// fails. Fills the box its parent gives it. Main thread.
+#include <gtkmm/drawingarea.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/core/async/task.hpp"
+#include "app/ui_kit/images/imagem_decodificada.hpp"
+
+namespace narvo::ui_kit {
+
+enum class AjusteDaImagem { cobrir, conter };
+enum class AlinhamentoDaImagem { centro, topoCentro };
+
+struct OpcoesDoMarcador {
+  std::optional<std::string> titulo;
+  std::string icone = "movie";  // Material icon ligature
+  bool mostrarIniciais = false;
+  bool compacta = false;
+};
+
+// The placeholder: a gradient of the title's colour pair with its initial or the icon; in compact
+// mode only a faint icon. Draws into a box of w x h.
+void desenharIniciais(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Pango::Context>& pango, double w,
+                      double h, const OpcoesDoMarcador& opcoes);
+
+class IniciaisDoConteudo : public Gtk::DrawingArea {
+ public:
+  explicit IniciaisDoConteudo(OpcoesDoMarcador opcoes);
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  OpcoesDoMarcador opcoes_;
+};
+
+struct OpcoesDaImagem {
+  std::optional<std::string> url;
+  double largura = 0;
+  AjusteDaImagem ajuste = AjusteDaImagem::cobrir;
+  OpcoesDoMarcador marcador;  // titulo, icone, mostrarIniciais, compacta
+  AlinhamentoDaImagem alinhamento = AlinhamentoDaImagem::centro;
+  std::optional<double> raioDaBorda;
+  bool larguraPeloLayout = false;
+};
+
+enum class EstadoDaImagem { carregando, imagem, marcador };
+
+class ImagemDoConteudo : public Gtk::DrawingArea {
+ public:
+  explicit ImagemDoConteudo(OpcoesDaImagem opcoes);
+  ~ImagemDoConteudo() override;
+
+  EstadoDaImagem estado() const { return estado_; }
+  // The address and decode width of the request, once it has been made (for tests and logs).
+  const std::string& urlPedida() const { return urlPedida_; }
+  int larguraDeDecodificacao() const { return larguraDeDecodificacao_; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+
+ private:
+  void iniciar(double larguraDoPai);
+  core::Task<void> carregar(std::string url, int largura, std::shared_ptr<bool> vivo);
+
+  OpcoesDaImagem opcoes_;
+  EstadoDaImagem estado_ = EstadoDaImagem::carregando;
+  bool iniciado_ = false;
+  std::string urlPedida_;
+  int larguraDeDecodificacao_ = 0;
+  PixbufRef imagem_;
+  std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
+};
+
+}  // namespace narvo::ui_kit
