@@ -84,27 +84,8 @@ std::string cssDoTemaBase(double z) {
 std::string temaEscuro(double zoom) { return cssDoTemaBase(zoom) + ui_kit::cssDoTemaDoKit(zoom); }
 
 void instalarTemaBase() {
-  static Glib::RefPtr<Gtk::CssProvider> provedor;
-  static double zoomAplicado = 1.0;
-  static bool acompanhando = false;
-  if (!provedor) {
-    provedor = Gtk::CssProvider::create();
-    zoomAplicado = core::currentUiScale();
-    provedor->load_from_data(temaEscuro(zoomAplicado));
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provedor,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  }
-  // The binding may come into being after the first install (it is the start-up's first step,
-  // but screens can be built without it); follow it as soon as it exists.
-  if (auto* binding = core::ScaledAppBinding::instanceOrNull(); binding && !acompanhando) {
-    acompanhando = true;
-    binding->addMetricsListener([](const core::ViewConfiguration&) {
-      double zoom = core::currentUiScale();
-      if (std::abs(zoom - zoomAplicado) < 1e-9) return;
-      zoomAplicado = zoom;
-      provedor->load_from_data(temaEscuro(zoom));  // GTK re-lays every styled widget out
-    });
-  }
+  static ui_kit::FolhaQueSegueOZoom folha(temaEscuro, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  folha.instalar();
 }
 
 }  // namespace narvo::shell

@@ -195,27 +195,32 @@ std::string cssDoTemaDoKit(double zoom) {
   return c.texto();
 }
 
-void instalarTemaDoKit() {
-  static Glib::RefPtr<Gtk::CssProvider> provedor;
-  static double zoomAplicado = 1.0;
-  static bool acompanhando = false;
-  if (!provedor) {
-    provedor = Gtk::CssProvider::create();
-    zoomAplicado = core::currentUiScale();
-    provedor->load_from_data(cssDoTemaDoKit(zoomAplicado));
-    // One step above the shell's base theme, so the kit's looks win where both match.
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provedor,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+FolhaQueSegueOZoom::FolhaQueSegueOZoom(std::string (*gerar)(double zoom), int prioridade)
+    : gerar_(gerar), prioridade_(prioridade) {}
+
+void FolhaQueSegueOZoom::instalar() {
+  if (!instalada_) {
+    instalada_ = true;
+    provedor_ = Gtk::CssProvider::create();
+    zoomAplicado_ = core::currentUiScale();
+    provedor_->load_from_data(gerar_(zoomAplicado_));
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provedor_, prioridade_);
   }
-  if (auto* binding = core::ScaledAppBinding::instanceOrNull(); binding && !acompanhando) {
-    acompanhando = true;
-    binding->addMetricsListener([](const core::ViewConfiguration&) {
+  if (auto* binding = core::ScaledAppBinding::instanceOrNull(); binding && !acompanhando_) {
+    acompanhando_ = true;
+    binding->addMetricsListener([this](const core::ViewConfiguration&) {
       double zoom = core::currentUiScale();
-      if (std::abs(zoom - zoomAplicado) < 1e-9) return;
-      zoomAplicado = zoom;
-      provedor->load_from_data(cssDoTemaDoKit(zoom));
+      if (std::abs(zoom - zoomAplicado_) < 1e-9) return;
+      zoomAplicado_ = zoom;
+      provedor_->load_from_data(gerar_(zoom));
     });
   }
+}
+
+void instalarTemaDoKit() {
+  // One step above the shell's base theme, so the kit's looks win where both match.
+  static FolhaQueSegueOZoom folha(cssDoTemaDoKit, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  folha.instalar();
 }
 
 }  // namespace narvo::ui_kit

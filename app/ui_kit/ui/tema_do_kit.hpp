@@ -1,6 +1,8 @@
 #pragma once
 // The kit's stylesheet: generated from the zoom and the colour tables, one screen-wide provider,
 // regenerated when the scaled binding lays the interface out at another zoom.
+#include <gtkmm/cssprovider.h>
+
 #include <string>
 
 namespace narvo::ui_kit {
@@ -10,6 +12,24 @@ std::string cssDoTemaDoKit(double zoom);
 // Installs the stylesheet on the default screen (once; later calls only start following the
 // binding if it appeared meanwhile). Main thread.
 void instalarTemaDoKit();
+
+// A screen-wide stylesheet generated from the UI zoom: installed once, then generated again
+// whenever the scaled binding lays the interface out with another zoom (GTK re-lays every styled
+// widget out). The binding may appear after the first call; later calls start following it.
+// Main thread.
+class FolhaQueSegueOZoom {
+ public:
+  FolhaQueSegueOZoom(std::string (*gerar)(double zoom), int prioridade);
+  void instalar();
+
+ private:
+  std::string (*gerar_)(double);
+  int prioridade_;
+  bool instalada_ = false;
+  bool acompanhando_ = false;
+  double zoomAplicado_ = 1.0;
+  Glib::RefPtr<Gtk::CssProvider> provedor_;  // kept for the run
+};
 
 // Icon font sizes and square box sizes that have stylesheet classes ("icone-18", "caixa-36").
 inline constexpr int tamanhosDeIcone[] = {12, 14, 15, 16, 17, 18, 20, 22, 32};
