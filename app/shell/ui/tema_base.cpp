@@ -30,14 +30,14 @@ std::string cssDoTemaBase(double z) {
   regra("window, .background", "font-family: " + std::string(kFamilia) + "; background-color: #0B0B0D; color: #F5F5F7;");
   regra("#raiz-do-aplicativo, #raiz-do-aplicativo > *",
         "background-color: #0B0B0D; color: #F5F5F7; transition: background-color 200ms linear;");
-  regra("#raiz-do-aplicativo label", "font-size: " + px(14, z) + ";");
+  regra("#raiz-do-aplicativo label", "font-size: " + ui_kit::cssPxDeTexto(14, z) + ";");
   regra("selection, *:selected", "background-color: rgba(229, 9, 20, 0.45); color: #FFFFFF;");
   regra("entry, textview text", "caret-color: #FFFFFF;");
   // Tooltips.
   regra("tooltip, tooltip.background",
         "background-color: #25252E; border: " + px(1, z) + " solid rgba(255, 255, 255, 0.18); border-radius: " +
             px(8, z) + "; box-shadow: 0 " + px(4, z) + " " + px(14, z) + " rgba(0, 0, 0, 0.40);");
-  regra("tooltip label", "font-size: " + px(12, z) + "; font-weight: 500; color: #F5F5F7;");
+  regra("tooltip label", "font-size: " + ui_kit::cssPxDeTexto(12, z) + "; font-weight: 500; color: #F5F5F7;");
   // Scroll bars: thin, wider under the pointer.
   regra("scrollbar, scrollbar trough", "background: transparent; border: none;");
   regra("scrollbar slider", "min-width: " + px(6, z) + "; min-height: " + px(6, z) + "; margin: " + px(2, z) +
@@ -64,20 +64,20 @@ std::string cssDoTemaBase(double z) {
   // Pop-up menus and dialogs of the toolkit itself.
   regra("menu, .menu, popover", "background-color: #1B1B22; border: " + px(1, z) + " solid rgba(255, 255, 255, 0.18); border-radius: " +
                                     px(12, z) + ";");
-  regra("menu label, popover label", "font-size: " + px(13, z) + "; color: #F5F5F7;");
+  regra("menu label, popover label", "font-size: " + ui_kit::cssPxDeTexto(13, z) + "; color: #F5F5F7;");
   regra("dialog, messagedialog", "background-color: #1B1B22;");
   // The brand frame.
-  regra("#bloco-da-marca #marca-narvo", "color: #FFFFFF; font-size: " + px(30, z) + "; font-weight: 200; letter-spacing: " +
+  regra("#bloco-da-marca #marca-narvo", "color: #FFFFFF; font-size: " + ui_kit::cssPxDeTexto(30, z) + "; font-weight: 200; letter-spacing: " +
                                             px(12, z) + "; margin-top: " + px(12, z) + ";");
-  regra("#bloco-da-marca #marca-player", "color: rgba(255, 255, 255, 0.42); font-size: " + px(11.5, z) +
+  regra("#bloco-da-marca #marca-player", "color: rgba(255, 255, 255, 0.42); font-size: " + ui_kit::cssPxDeTexto(11.5, z) +
                                              "; font-weight: 400; letter-spacing: " + px(6, z) + "; margin-top: " + px(6, z) + ";");
   regra("#moldura-da-marca #area-da-moldura", "min-height: " + px(112, z) + "; margin-top: " + px(30, z) + ";");
   regra("#indicador-da-abertura", "color: rgba(255, 255, 255, 0.75); min-width: " + px(22, z) + "; min-height: " + px(22, z) + ";");
   // The start-up error screen.
   regra("#raiz-do-aplicativo label#icone-do-erro", "color: #E50914; font-size: " + px(56, z) + ";");
-  regra("#raiz-do-aplicativo #titulo-do-erro", "font-size: " + px(20, z) + "; font-weight: 600; color: #F5F5F7; letter-spacing: " +
+  regra("#raiz-do-aplicativo #titulo-do-erro", "font-size: " + ui_kit::cssPxDeTexto(20, z) + "; font-weight: 600; color: #F5F5F7; letter-spacing: " +
                                                    px(-0.2, z) + "; margin-top: " + px(20, z) + ";");
-  regra("#raiz-do-aplicativo #texto-do-erro", "font-size: " + px(13.5, z) + "; color: #B4B4BD; margin-top: " + px(10, z) + ";");
+  regra("#raiz-do-aplicativo #texto-do-erro", "font-size: " + ui_kit::cssPxDeTexto(13.5, z) + "; color: #B4B4BD; margin-top: " + px(10, z) + ";");
   return c;
 }
 

@@ -2,6 +2,7 @@
 //   --dialogo   opens a confirmation        --menu    opens a context menu
 //   --aviso     shows a toast               --captura=FILE.png  saves the window and quits
 //   --zoom=F    draws at another interface zoom
+//   --secao=NAME  shows one of the extra pages of secoes.hpp instead
 #include <gtk/gtk.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/grid.h>
@@ -13,9 +14,11 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/demo/secoes.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
@@ -56,8 +59,9 @@ Gtk::Box* linha(int espaco = 12) {
 
 int main(int argc, char** argv) {
   bool dialogo = false, menu = false, aviso = false;
-  std::string captura;
+  std::string captura, secao;
   double zoom = 1.0;
+  std::vector<std::string> argumentos(argv + 1, argv + argc);
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--dialogo") dialogo = true;
@@ -65,6 +69,7 @@ int main(int argc, char** argv) {
     else if (a == "--aviso") aviso = true;
     else if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
     else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
+    else if (a.rfind("--secao=", 0) == 0) secao = a.substr(8);
   }
   int gargc = 1;
   gtk_init(&gargc, &argv);
@@ -247,6 +252,24 @@ int main(int argc, char** argv) {
     col->pack_start(*l, Gtk::PACK_SHRINK);
   }
 
+  if (!secao.empty()) {
+    const narvo::ui_kit::demo::SecaoDaDemo* achada = nullptr;
+    for (const auto& s : narvo::ui_kit::demo::secoesDaDemo())
+      if (secao == s.nome) achada = &s;
+    if (!achada) {
+      std::cerr << "narvo-uikit-demo: no section named " << secao << "\n";
+      return 2;
+    }
+    rolagem->remove();
+    auto* extra = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    extra->set_margin_start(int(narvo::core::scaled(32)));
+    extra->set_margin_top(int(narvo::core::scaled(24)));
+    extra->set_margin_end(int(narvo::core::scaled(32)));
+    extra->set_margin_bottom(int(narvo::core::scaled(24)));
+    extra->pack_start(*achada->construir(nav, argumentos), Gtk::PACK_EXPAND_WIDGET);
+    rolagem->add(*extra);
+    focado = nullptr;
+  }
   nav.empurrar("/demo", std::move(pagina), TransicaoDaPagina::nenhuma);
   janela.show_all();
   if (focado) focado->grab_focus();

@@ -8,23 +8,29 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/escala_de_texto.hpp"
 
 namespace narvo::ui_kit {
+
+std::string cssPx(double logical, double zoom) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2fpx", logical * zoom);
+  return buf;
+}
+
+std::string cssPxDeTexto(double logical, double zoom) { return cssPx(tamanhoDeTexto(logical, 1.0), zoom); }
 
 namespace {
 
 class Css {
  public:
   explicit Css(double zoom) : z_(zoom) {}
-  std::string px(double logical) const {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2fpx", logical * z_);
-    return buf;
-  }
+  std::string px(double logical) const { return cssPx(logical, z_); }
   Css& regra(const std::string& seletor, const std::string& corpo) {
     out_ += seletor + " { " + corpo + " }\n";
     return *this;
   }
+  std::string pxTexto(double logical) const { return cssPxDeTexto(logical, z_); }
   std::string texto() const { return out_; }
 
  private:
@@ -44,9 +50,9 @@ void botoes(Css& c) {
   c.regra(".nv-botao", "min-height: " + c.px(38) + "; padding: 0 " + c.px(17) + "; border-radius: " + c.px(8) +
                            "; " + transicao);
   c.regra(".nv-botao.compacto", "min-height: " + c.px(30) + "; padding: 0 " + c.px(11) + ";");
-  c.regra(".nv-botao label.rotulo", "font-size: " + c.px(13.5) + "; font-weight: 600; letter-spacing: " +
+  c.regra(".nv-botao label.rotulo", "font-size: " + c.pxTexto(13.5) + "; font-weight: 600; letter-spacing: " +
                                         c.px(0.05) + ";");
-  c.regra(".nv-botao.compacto label.rotulo", "font-size: " + c.px(12.5) + ";");
+  c.regra(".nv-botao.compacto label.rotulo", "font-size: " + c.pxTexto(12.5) + ";");
   const VarianteDoBotao vs[] = {VarianteDoBotao::primario, VarianteDoBotao::secundario, VarianteDoBotao::claro,
                                 VarianteDoBotao::fantasma, VarianteDoBotao::perigo};
   struct Estado {
@@ -95,8 +101,8 @@ void botoesDeIcone(Css& c) {
 void chips(Css& c) {
   c.regra(".nv-chip", "min-height: " + c.px(30) + "; padding: 0 " + c.px(13) + "; border-radius: " + c.px(16) +
                           "; " + transicao);
-  c.regra(".nv-chip label.rotulo", "font-size: " + c.px(12.5) + "; font-weight: 600;");
-  c.regra(".nv-chip label.contagem", "font-size: " + c.px(11.5) + "; font-weight: 500; opacity: 0.6;");
+  c.regra(".nv-chip label.rotulo", "font-size: " + c.pxTexto(12.5) + "; font-weight: 600;");
+  c.regra(".nv-chip label.contagem", "font-size: " + c.pxTexto(11.5) + "; font-weight: 500; opacity: 0.6;");
   const std::pair<const char*, EstadoDaInteracao> estados[] = {
       {"", {false, false, false, true}}, {".hover", {true, false, false, true}},
       {".pressionado", {true, false, true, true}}};
@@ -126,15 +132,15 @@ void campo(Css& c) {
                                                      c.px(a.larguraDaBorda) + " solid " + a.borda.css() + ";");
   }
   c.regra(".nv-campo entry", "background: none; border: none; box-shadow: none; padding: 0; min-height: 0; "
-                             "font-size: " + c.px(14) + "; color: " + paleta::textoClaro.css() +
+                             "font-size: " + c.pxTexto(14) + "; color: " + paleta::textoClaro.css() +
                              "; caret-color: white; -gtk-secondary-caret-color: white;");
   c.regra(".nv-campo entry placeholder, .nv-campo entry.placeholder", "color: " + paleta::textoApagado.css() + ";");
   c.regra(".nv-campo label.icone", "color: " + paleta::textoApagado.css() + ";");
   c.regra(".nv-campo.foco label.icone.prefixo", "color: white;");
-  c.regra("label.nv-rotulo-do-campo", "font-size: " + c.px(12) + "; font-weight: 600; letter-spacing: " + c.px(0.2) +
+  c.regra("label.nv-rotulo-do-campo", "font-size: " + c.pxTexto(12) + "; font-weight: 600; letter-spacing: " + c.px(0.2) +
                                           "; color: " + paleta::textoSuave.css() + ";");
-  c.regra(".nv-erro-do-campo label", "font-size: " + c.px(12) + "; color: " + paleta::vermelhoDePerigo.css() + ";");
-  c.regra(".nv-erro-do-campo label.icone", "font-size: " + c.px(14) + ";");
+  c.regra(".nv-erro-do-campo label", "font-size: " + c.pxTexto(12) + "; color: " + paleta::vermelhoDePerigo.css() + ";");
+  c.regra(".nv-erro-do-campo label.icone", "font-size: " + c.pxTexto(14) + ";");
 }
 
 }  // namespace
@@ -156,19 +162,19 @@ std::string cssDoTemaDoKit(double zoom) {
   campo(c);
   c.regra(".nv-selo", "border-radius: " + c.px(5) + "; padding: " + c.px(2.5) + " " + c.px(7) + ";");
   c.regra(".nv-selo label", "color: white;");
-  c.regra(".nv-selo label.rotulo", "font-size: " + c.px(10.5) + "; font-weight: 700; letter-spacing: " + c.px(0.3) + ";");
+  c.regra(".nv-selo label.rotulo", "font-size: " + c.pxTexto(10.5) + "; font-weight: 700; letter-spacing: " + c.px(0.3) + ";");
   c.regra(".nv-logo-do-canal", "background-color: " + branco(0.06).css() + "; border: " + c.px(1) + " solid " +
                                    branco(0.08).css() + ";");
   c.regra(".nv-logo-do-canal label", "color: " + paleta::textoApagado.css() + ";");
-  c.regra("label.nv-porcentagem", "font-size: " + c.px(13.5) + "; font-weight: 600; color: " +
+  c.regra("label.nv-porcentagem", "font-size: " + c.pxTexto(13.5) + "; font-weight: 600; color: " +
                                       paleta::textoClaro.css() + "; font-feature-settings: \"tnum\";");
   // Dialogs and menus.
   c.regra(".nv-dialogo", "background-color: " + paleta::superficie.css() + "; border: " + c.px(1) + " solid " +
                              branco(0.18).css() + "; border-radius: " + c.px(14) + "; padding: " + c.px(24) +
                              "; box-shadow: 0 " + c.px(12) + " " + c.px(32) + " rgba(0,0,0,0.6);");
-  c.regra(".nv-dialogo label.titulo", "font-size: " + c.px(20) + "; font-weight: 600; letter-spacing: " + c.px(-0.2) +
+  c.regra(".nv-dialogo label.titulo", "font-size: " + c.pxTexto(20) + "; font-weight: 600; letter-spacing: " + c.px(-0.2) +
                                           "; color: " + paleta::textoClaro.css() + ";");
-  c.regra(".nv-dialogo label.subtitulo", "font-size: " + c.px(13.5) + "; color: " + paleta::textoSuave.css() + ";");
+  c.regra(".nv-dialogo label.subtitulo", "font-size: " + c.pxTexto(13.5) + "; color: " + paleta::textoSuave.css() + ";");
   c.regra(".nv-dialogo .quadro-do-icone", "border-radius: " + c.px(10) + ";");
   c.regra(".nv-menu", "background-color: " + paleta::superficie.css() + "; border: " + c.px(1) + " solid " +
                           branco(0.18).css() + "; border-radius: " + c.px(12) + "; box-shadow: 0 " + c.px(8) + " " +
@@ -177,22 +183,24 @@ std::string cssDoTemaDoKit(double zoom) {
   c.regra(".nv-item-do-menu", "border-radius: " + c.px(7) + "; padding: 0 " + c.px(10) + ";");
   c.regra(".nv-item-do-menu.destacado", "background-color: " + branco(0.09).css() + ";");
   c.regra(".nv-item-do-menu label", "color: " + paleta::textoClaro.css() + ";");
-  c.regra(".nv-item-do-menu label.rotulo", "font-size: " + c.px(13) + "; font-weight: 500;");
+  c.regra(".nv-item-do-menu label.rotulo", "font-size: " + c.pxTexto(13) + "; font-weight: 500;");
   c.regra(".nv-item-do-menu label.icone", "opacity: 0.9;");
   c.regra(".nv-item-do-menu label.icone.marca", "opacity: 1;");
   c.regra(".nv-item-do-menu.destrutivo label", "color: " + paleta::vermelhoDePerigo.css() + ";");
   c.regra(".nv-item-do-menu.desabilitado label", "color: " + paleta::textoApagado.css() + ";");
-  c.regra(".nv-item-do-menu label.atalho", "font-size: " + c.px(12) + "; color: " + paleta::textoApagado.css() + ";");
-  c.regra("label.nv-secao-do-menu", "font-size: " + c.px(12) + "; font-weight: 600; color: " +
+  c.regra(".nv-item-do-menu label.atalho", "font-size: " + c.pxTexto(12) + "; color: " + paleta::textoApagado.css() + ";");
+  c.regra("label.nv-secao-do-menu", "font-size: " + c.pxTexto(12) + "; font-weight: 600; color: " +
                                         paleta::textoApagado.css() + ";");
   c.regra(".nv-divisor-do-menu", "background-color: " + branco(0.08).css() + "; min-height: " + c.px(1) + ";");
   c.regra(".nv-aviso", "background-color: " + paleta::fundoDoAviso.css() + "; border: " + c.px(1) + " solid " +
                            branco(0.18).css() + "; border-radius: " + c.px(10) + "; padding: " + c.px(14) + " " +
                            c.px(16) + "; box-shadow: 0 " + c.px(6) + " " + c.px(18) + " rgba(0,0,0,0.5);");
-  c.regra(".nv-aviso label.mensagem", "font-size: " + c.px(13.5) + "; color: " + paleta::textoClaro.css() + ";");
+  c.regra(".nv-aviso label.mensagem", "font-size: " + c.pxTexto(13.5) + "; color: " + paleta::textoClaro.css() + ";");
   c.regra(".nv-aviso label.icone", "color: " + paleta::verdeDeSucesso.css() + ";");
   c.regra(".nv-aviso.erro label.icone", "color: " + paleta::vermelhoDePerigo.css() + ";");
-  return c.texto();
+  std::string css = c.texto();
+  // Each component's own rules (one line per component file).
+  return css;
 }
 
 FolhaQueSegueOZoom::FolhaQueSegueOZoom(std::string (*gerar)(double zoom), int prioridade)

@@ -9,6 +9,11 @@ namespace narvo::ui_kit {
 
 std::string cssDoTemaDoKit(double zoom);
 
+// "12.34px" for a length of `logical` px at the zoom; cssPxDeTexto also applies the desktop
+// text scale (escala_de_texto.hpp), for font sizes only.
+std::string cssPx(double logical, double zoom);
+std::string cssPxDeTexto(double logical, double zoom);
+
 // Installs the stylesheet on the default screen (once; later calls only start following the
 // binding if it appeared meanwhile). Main thread.
 void instalarTemaDoKit();

@@ -173,7 +173,8 @@ TEST(TemaEscuro, IsOneThemeWithTheKitAndEqualForEqualZooms) {
   EXPECT_NE(tema.find(shell::cssDoTemaBase(1.25)), std::string::npos);
   EXPECT_NE(tema.find(".nv-menu"), std::string::npos) << "the kit's rules are part of it";
   EXPECT_NE(tema.find("\"RobotoWeb\", \"Segoe UI Variable\""), std::string::npos);
-  EXPECT_NE(shell::temaEscuro(2.0).find("font-size: 60.00px"), std::string::npos) << "NARVO at 30 px times 2";
+  // Text is drawn at 93 % of the platform scale: NARVO at 30 px, zoom 2 → 55.8 px.
+  EXPECT_NE(shell::temaEscuro(2.0).find("font-size: 55.80px"), std::string::npos) << "NARVO at 30 px times 0.93 times 2";
   auto provedor = Gtk::CssProvider::create();
   EXPECT_NO_THROW(provedor->load_from_data(shell::temaEscuro(1.5)));
 }

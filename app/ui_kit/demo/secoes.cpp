@@ -1,0 +1,25 @@
+#include "app/ui_kit/demo/secoes.hpp"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/label.h>
+
+namespace narvo::ui_kit::demo {
+
+// One declaration and one entry per section file.
+
+const std::vector<SecaoDaDemo>& secoesDaDemo() {
+  static const std::vector<SecaoDaDemo> secoes = {
+  };
+  return secoes;
+}
+
+Gtk::Widget* tituloDaSecao(const std::string& texto) {
+  auto* l = Gtk::manage(new Gtk::Label(texto));
+  l->set_xalign(0);
+  auto p = Gtk::CssProvider::create();
+  p->load_from_data("* { color: #7C7C88; font-size: 12px; font-weight: 600; }");
+  l->get_style_context()->add_provider(p, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
+  return l;
+}
+
+}  // namespace narvo::ui_kit::demo

@@ -1,0 +1,25 @@
+#pragma once
+// The demo's extra pages: `narvo-uikit-demo --secao=NAME` shows one of them instead of the kit
+// page. Each section file adds one entry to secoesDaDemo() in secoes.cpp. A section reads its own
+// flags from the command line (for example one that opens a dialog at start).
+#include <gtkmm/widget.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+
+namespace narvo::ui_kit::demo {
+
+struct SecaoDaDemo {
+  const char* nome;
+  // Builds the page content (managed by the caller's container). Main thread.
+  Gtk::Widget* (*construir)(NavegadorDesktop& nav, const std::vector<std::string>& argumentos);
+};
+
+const std::vector<SecaoDaDemo>& secoesDaDemo();
+
+// A section title in the demo's look.
+Gtk::Widget* tituloDaSecao(const std::string& texto);
+
+}  // namespace narvo::ui_kit::demo
