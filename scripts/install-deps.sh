@@ -17,7 +17,7 @@ packages=(
   libbenchmark-dev valgrind imagemagick x11-utils libgl1-mesa-dri openbox
   desktop-file-utils wmctrl xdotool openssl
   # fonts so screens render readable text under Xvfb
-  fonts-dejavu-core fonts-material-design-icons-iconfont
+  fonts-dejavu-core fonts-material-design-icons-iconfont fonts-roboto-unhinted
 )
 
 missing=()

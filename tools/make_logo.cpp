@@ -1,4 +1,4 @@
-// Draws the Narvo logo: a rounded dark tile, a violet-to-coral ring and a play mark.
+// Draws the Narvo logo: a dark disc, a violet-to-coral ring and a play mark.
 #include <cairo.h>
 
 #include <cmath>
@@ -15,14 +15,8 @@ int main(int argc, char** argv) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
   cairo_t* cr = cairo_create(surface);
 
-  // Tile with rounded corners.
-  const double r = s * 0.22, m = s * 0.04;
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, s - m - r, m + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, s - m - r, s - m - r, r, 0, M_PI / 2);
-  cairo_arc(cr, m + r, s - m - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, m + r, m + r, r, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
+  // A round dark disc filling the square: the interface shows the logo clipped to a circle.
+  cairo_arc(cr, s / 2, s / 2, s / 2, 0, 2 * M_PI);
   cairo_pattern_t* tile = cairo_pattern_create_linear(0, 0, 0, s);
   cairo_pattern_add_color_stop_rgb(tile, 0, 0.10, 0.10, 0.14);
   cairo_pattern_add_color_stop_rgb(tile, 1, 0.04, 0.04, 0.06);

@@ -1,34 +1,100 @@
 #pragma once
-// The application root once the services are up.
+// The desktop frame every screen lives in once the services are up: the message set of the
+// interface-language setting, left-to-right layout in every language, the window's keys (full
+// screen and zoom) on every page, the background, the title-bar row, the forced-update gate and
+// the UI zoom, around the root navigator.
 #include <gtkmm/box.h>
 
 #include <memory>
+#include <optional>
 
 #include "app/core/bootstrap/bootstrap.hpp"
 #include "app/l10n/localization_controller.hpp"
 #include "app/l10n/ui/toolkit_locale.hpp"
+#include "app/shell/acoes_desktop.hpp"
+#include "app/shell/aviso_de_atualizacao.hpp"
+#include "app/shell/mapa_de_atalhos_da_janela.hpp"
+#include "app/shell/ui/barra_de_titulo_desktop.hpp"
+#include "app/shell/ui/portao_de_atualizacao_obrigatoria.hpp"
+#include "app/shell/ui/tela_de_atualizacao_obrigatoria.hpp"
+#include "app/ui_kit/aplicar_zoom.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 
 namespace narvo::shell {
 
-// Builds with the message set of the interface-language setting and follows its changes.
-// While it exists it is the window's close guard (JanelaDesktop::instancia()); it withdraws the
-// guard when destroyed.
+class JanelaDesktop;
+
+// The preference that may hold the project's download page (https only), opened by the
+// forced-update screen's button until the self-update service exists.
+inline constexpr const char* kChavePaginaDeDownload = "atualizacao.pagina_de_download";
+
+// What the frame reaches outside the services; tests replace parts of it.
+struct AmbienteDoAplicativo {
+  JanelaDesktop* janela = nullptr;        // JanelaDesktop::instancia() when null
+  BuildExigido* versaoExigida = nullptr;  // VersaoExigida::instancia().exigida() when null
+  // The forced-update screen's action; when absent, the download page of kChavePaginaDeDownload,
+  // else none (the button is disabled).
+  std::optional<AcaoDeAtualizar> atualizarAgora;
+  // Stand-ins for the self-update service until it exists: whether its phase is `disponivel`
+  // (never, when empty) and the update dialog (its task completes when the dialog closes).
+  std::function<bool()> atualizacaoDisponivel;
+  std::function<core::Task<void>()> mostrarDialogoDeAtualizacao;
+};
+
+// Main thread. Created once the start-up succeeded; lives until the window goes. While it exists
+// it is the window's close guard and withdraws the guard when destroyed.
 class AplicativoDesktop : public Gtk::Box {
  public:
-  explicit AplicativoDesktop(std::shared_ptr<core::AppServices> servicos);
+  AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::shared_ptr<core::AppServices> servicos,
+                    AmbienteDoAplicativo ambiente = {});
   ~AplicativoDesktop() override;
+
   const core::AppServices& servicos() const { return *servicos_; }
+  AcoesDesktop& acoes() { return *acoes_; }
   l10n::LocalizationController& localizacao() { return *localizacao_; }
   // The root navigator: pages, dialogs, menus and the one toast of the application.
   ui_kit::NavegadorDesktop& navegador() { return navegador_; }
+  PortaoDeAtualizacaoObrigatoria& portao() { return *portao_; }
+  BarraDeTituloDesktop& barraDeTitulo() { return barra_; }
+
+  // The zoom the frame was last laid out with (the desktop preference's).
+  double zoomAplicado() const { return zoomAplicado_; }
+  // What the screens see of the window at that zoom (aplicarZoom over the window's metrics).
+  ui_kit::MetricasDaMidia metricas() const;
+
+  // The update prompt; run on every change of the update service (and after root pops).
+  void aoMudarAtualizacao() { aviso_->aoMudarAtualizacao(); }
+  bool dialogoDeAtualizacaoAberto() const { return aviso_->dialogoDeAtualizacaoAberto(); }
+
+  // Runs a window intent as the key map does; false when it has nothing to act on.
+  bool executar(IntencaoDaJanela intencao);
 
  private:
+  void aoMudarDeJanela(Gtk::Widget* anterior);
+  bool teclaNaJanela(GdkEventKey* evento);
+  void aoMudarPreferencias();
+  std::unique_ptr<Gtk::Widget> construirTelaObrigatoria();
+  static core::Task<void> lerPaginaDeDownload(std::shared_ptr<std::optional<std::string>> destino,
+                                              std::shared_ptr<bool> montado, AplicativoDesktop* app);
+
+  std::shared_ptr<AcoesDesktop> acoes_;
   std::shared_ptr<core::AppServices> servicos_;
+  AmbienteDoAplicativo ambiente_;
+  JanelaDesktop& janela_;
   std::unique_ptr<l10n::LocalizationController> localizacao_;
   std::unique_ptr<l10n::ToolkitLocaleBinding> textosDoToolkit_;
+  BarraDeTituloDesktop barra_;
   ui_kit::NavegadorDesktop navegador_{true};
-  // Cleared on destruction: a close request still in flight then sees no frame.
+  std::unique_ptr<PortaoDeAtualizacaoObrigatoria> portao_;
+  std::unique_ptr<AvisoDeAtualizacao> aviso_;
+  double zoomAplicado_ = 1.0;
+  std::shared_ptr<std::optional<std::string>> paginaDeDownload_ = std::make_shared<std::optional<std::string>>();
+  ui_kit::Ligacao ligacaoDasPreferencias_;
+  ui_kit::Ligacao ligacaoDoIdioma_;
+  sigc::connection conexaoDaJanela_;
+  sigc::connection conexoesDasRotas_[2];
+  // Cleared on destruction: a close request or a read still in flight then sees no frame.
   std::shared_ptr<bool> montado_ = std::make_shared<bool>(true);
 };
 

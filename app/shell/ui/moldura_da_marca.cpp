@@ -5,83 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/binding/scaled_app_binding.hpp"
-#include "engine/view.hpp"
-
 namespace narvo::shell {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-
-void corDoDestaque(const Cairo::RefPtr<Cairo::Context>& cr, double alfa) {
-  cr->set_source_rgba(0xE5 / 255.0, 0x09 / 255.0, 0x14 / 255.0, alfa);
-}
 }  // namespace
 
-std::filesystem::path caminhoDoLogo() {
-  auto* view = engine::implicitView();
-  if (!view) return {};
-  return view->project().assetsDirectory() / "assets/common/images/logo.png";
-}
-
-LogoCircular::LogoCircular(int tamanho, std::filesystem::path imagem) : tamanho_(tamanho) {
-  set_name("logo-circular");
-  if (!imagem.empty() && std::filesystem::exists(imagem)) {
-    try {
-      auto s = Cairo::ImageSurface::create_from_png(imagem.string());
-      if (s && s->get_width() > 0 && s->get_height() > 0) imagem_ = s;
-    } catch (const std::exception&) {
-      // An unreadable image leaves the accent disc.
-    }
-  }
-}
-
-void LogoCircular::get_preferred_width_vfunc(int& minimo, int& natural) const {
-  minimo = natural = static_cast<int>(std::lround(core::scaled(tamanho_)));
-}
-void LogoCircular::get_preferred_height_vfunc(int& minimo, int& natural) const {
-  minimo = natural = static_cast<int>(std::lround(core::scaled(tamanho_)));
-}
-
-// The theme is regenerated on every zoom change, which restyles every widget: the moment to
-// ask for the new size.
-void LogoCircular::on_style_updated() {
-  Gtk::DrawingArea::on_style_updated();
-  queue_resize();
-}
-
-bool LogoCircular::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = get_allocated_width(), h = get_allocated_height();
-  const double lado = std::min(w, h);
-  const double cx = w / 2, cy = h / 2;
-  cr->save();
-  cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
-  cr->arc(cx, cy, lado / 2, 0, 2 * kPi);
-  cr->clip();
-  if (imagem_) {
-    const double iw = imagem_->get_width(), ih = imagem_->get_height();
-    const double escala = lado / std::min(iw, ih);  // cover: the shorter side fills the square
-    cr->translate(cx, cy);
-    cr->scale(escala, escala);
-    cr->set_source(imagem_, -iw / 2, -ih / 2);
-    cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_BEST);
-    cr->paint();
-  } else {
-    corDoDestaque(cr, 1.0);
-    cr->paint();
-    cr->set_source_rgb(1, 1, 1);
-    const double r = lado * 0.22;
-    cr->move_to(cx - r * 0.6, cy - r);
-    cr->line_to(cx + r, cy);
-    cr->line_to(cx - r * 0.6, cy + r);
-    cr->close_path();
-    cr->fill();
-  }
-  cr->restore();
-  return true;
-}
-
-BlocoDaMarca::BlocoDaMarca() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+BlocoDaMarca::BlocoDaMarca(bool anel) : Gtk::Box(Gtk::ORIENTATION_VERTICAL), logo_(112, anel) {
   set_name("bloco-da-marca");
   logo_.set_halign(Gtk::ALIGN_CENTER);
   marca_.set_name("marca-narvo");
@@ -94,8 +24,8 @@ BlocoDaMarca::BlocoDaMarca() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
 }
 
 MolduraDaMarca::MolduraDaMarca(Gtk::Widget* conteudo, bool anel)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), coluna_(Gtk::ORIENTATION_VERTICAL), area_(Gtk::ORIENTATION_VERTICAL),
-      anel_(anel) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), coluna_(Gtk::ORIENTATION_VERTICAL), bloco_(anel),
+      area_(Gtk::ORIENTATION_VERTICAL), anel_(anel) {
   set_name("moldura-da-marca");
   if (anel) get_style_context()->add_class("com-anel");
   set_app_paintable(true);

@@ -7,50 +7,28 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 
-#include <filesystem>
+#include "app/ui_kit/ui/logo_animado.hpp"
 
 namespace narvo::shell {
 
-// "assets/common/images/logo.png" of the running bundle (the engine's implicit view), or empty
-// when there is no view.
-std::filesystem::path caminhoDoLogo();
+using ui_kit::LogoCircular;
 
-// The logo image scaled to cover a tamanho x tamanho square and clipped to a circle. Without a
-// readable image it draws an accent disc, so a broken bundle still shows a mark. The accent
-// glow around it is painted by the enclosing MolduraDaMarca (a widget cannot paint outside
-// itself). Main thread.
-class LogoCircular : public Gtk::DrawingArea {
- public:
-  explicit LogoCircular(int tamanho, std::filesystem::path imagem = caminhoDoLogo());
-  int tamanho() const { return tamanho_; }
-  bool temImagem() const { return static_cast<bool>(imagem_); }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-  void get_preferred_width_vfunc(int& minimo, int& natural) const override;
-  void get_preferred_height_vfunc(int& minimo, int& natural) const override;
-  void on_style_updated() override;
-
- private:
-  int tamanho_;
-  Cairo::RefPtr<Cairo::ImageSurface> imagem_;
-};
-
-// Logo at 112 px, "NARVO" and "PLAYER".
+// The kit's logo at 112 px (its ring on while `anel` is set), "NARVO" and "PLAYER".
 class BlocoDaMarca : public Gtk::Box {
  public:
-  BlocoDaMarca();
-  LogoCircular& logo() { return logo_; }
+  explicit BlocoDaMarca(bool anel);
+  ui_kit::LogoComAnel& logoComAnel() { return logo_; }
+  LogoCircular& logo() { return logo_.logo(); }
 
  private:
-  LogoCircular logo_{112};
+  ui_kit::LogoComAnel logo_;
   Gtk::Label marca_;
   Gtk::Label subtitulo_;
 };
 
 // Fills its allocation. `conteudo` is managed by the frame; it sits at the top of the 112 px
-// area. `anel` asks for the animated ring around the logo, which the logo component of the kit
-// draws once it exists; here it only marks the frame (style class "com-anel").
+// area. `anel` turns the animated ring around the logo on (the frame also gets the style class
+// "com-anel").
 class MolduraDaMarca : public Gtk::Box {
  public:
   MolduraDaMarca(Gtk::Widget* conteudo, bool anel);

@@ -4,10 +4,12 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/errors/exception.hpp"
+#include "app/content/picture_urls.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
-#include "app/shell/ui/aplicativo_desktop.hpp"
+#include "app/shell/ui/escopo_de_servicos.hpp"
+#include "app/shell/ui/fontes_do_aplicativo.hpp"
 #include "app/shell/ui/tela_de_abertura.hpp"
 #include "app/shell/ui/tela_de_erro_de_inicio.hpp"
 #include "app/shell/ui/tema_base.hpp"
@@ -38,6 +40,11 @@ core::Task<void> RaizDoAplicativo::acompanhar(RaizDoAplicativo* raiz,
   try {
     servicos = co_await tarefa;
     if (!servicos) erro = "Exception: the start-up gave no services";
+  } catch (const core::Exception& e) {
+    erro = e.toString();
+  } catch (const std::exception& e) {
+    // The failure's own message, as the step wrote it: not the C++ type it travelled in.
+    erro = e.what();
   } catch (...) {
     erro = core::exceptionText(std::current_exception());
   }
@@ -59,15 +66,19 @@ void RaizDoAplicativo::mostrarErro(const std::string& texto) {
 
 void RaizDoAplicativo::mostrarAplicativo(std::shared_ptr<core::AppServices> servicos) {
   estado_ = Estado::pronto;
-  auto* app = Gtk::manage(new AplicativoDesktop(std::move(servicos)));
+  // The start-up screens go as a whole: from here on the desktop frame owns the content.
+  auto* app = Gtk::manage(new EscopoDeServicos(std::move(servicos)));
   add(*app, "aplicativo");
   app->show();
   set_visible_child(*app);
+  if (auto* abertura = get_child_by_name("abertura")) remove(*abertura);
 }
 
 RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
   auto* view = engine::implicitView();
   if (!view) throw std::logic_error("Bad state: the engine has no implicit view to attach the root to");
+  // Before the theme styles anything: its first family, "RobotoWeb", comes from this file.
+  carregarFontesDoAplicativo(view->project().bundleDirectory() / "data" / kArquivoDasFontes);
   instalarTemaBase();
   ui_kit::definirFormatadorDeNumero(formatarNumero);
   // The binding follows the view's size, so breakpoints and pointer mapping see logical pixels.
@@ -75,6 +86,8 @@ RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
     if (auto* binding = core::ScaledAppBinding::instanceOrNull()) {
       double scale = gtk_widget_get_scale_factor(w);
       binding->handleMetricsChanged(a->width * scale, a->height * scale, scale);
+      // Pictures are requested for the view's effective ratio: the display's times the zoom.
+      if (double r = binding->effectiveRatio(); r > 0) content::setPictureDevicePixelRatio(r);
     }
   }), nullptr);
   // Owned by the view's widget tree for the rest of the run.

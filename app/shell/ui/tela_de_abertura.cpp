@@ -18,6 +18,7 @@ TelaDeAbertura::TelaDeAbertura()
   set_name("tela-de-abertura");
   indicador_->set_name("indicador-da-abertura");
   indicador_->start();
+  pack_start(barra_, Gtk::PACK_SHRINK);
   pack_start(moldura_, Gtk::PACK_EXPAND_WIDGET);
   set_opacity(0.0);
   show_all_children();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "app/shell/ui/barra_de_titulo_desktop.hpp"
 #include "app/shell/ui/moldura_da_marca.hpp"
 
 namespace narvo::shell {
@@ -27,6 +28,7 @@ class TelaDeAbertura : public Gtk::Box {
   void on_unmap() override;
 
  private:
+  BarraDeTituloDesktop barra_{""};  // the start-up frame's title-bar slot
   Gtk::Spinner* indicador_;
   MolduraDaMarca moldura_;
   gint64 inicioDaEntrada_ = -1;

@@ -23,7 +23,7 @@ TelaDeErroDeInicio::TelaDeErroDeInicio(const std::string& titulo, const std::str
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
 
-  icone_ = ui_kit::criarIcone("error_outline", 56);
+  icone_ = ui_kit::criarIcone("error_outline", 56);  // the rounded variant is not in the icon font
   icone_->set_name("icone-do-erro");
   titulo_.set_text(titulo);
   titulo_.set_name("titulo-do-erro");
@@ -38,6 +38,7 @@ TelaDeErroDeInicio::TelaDeErroDeInicio(const std::string& titulo, const std::str
   texto_.set_justify(Gtk::JUSTIFY_CENTER);
   texto_.set_halign(Gtk::ALIGN_CENTER);
 
+  pack_start(barra_, Gtk::PACK_SHRINK);
   pack_start(*icone_, Gtk::PACK_SHRINK);
   pack_start(titulo_, Gtk::PACK_SHRINK);
   pack_start(texto_, Gtk::PACK_SHRINK);

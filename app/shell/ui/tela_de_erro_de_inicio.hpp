@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "app/shell/ui/barra_de_titulo_desktop.hpp"
+
 namespace narvo::shell {
 
 // Logical width the error text may take at most.
@@ -35,6 +37,7 @@ class TelaDeErroDeInicio : public Gtk::Box {
   const Gtk::Label& rotuloDoTexto() const { return texto_; }
 
  private:
+  BarraDeTituloDesktop barra_{""};  // the start-up frame's title-bar slot: no room on Linux
   Gtk::Label* icone_;  // the kit's icon font, managed by the box
   Gtk::Label titulo_;
   RotuloComLarguraMaxima texto_;

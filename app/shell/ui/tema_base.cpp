@@ -26,18 +26,30 @@ constexpr const char* kFamilia =
 std::string cssDoTemaBase(double z) {
   std::string c;
   auto regra = [&c](const std::string& seletor, const std::string& corpo) { c += seletor + " { " + corpo + " }\n"; };
+  // The palette's roles under the names the toolkit's own widgets read.
+  c += "@define-color theme_bg_color #0B0B0D;\n@define-color theme_fg_color #F5F5F7;\n"
+       "@define-color theme_base_color #131318;\n@define-color theme_text_color #F5F5F7;\n"
+       "@define-color theme_selected_bg_color #E50914;\n@define-color theme_selected_fg_color #FFFFFF;\n"
+       "@define-color insensitive_fg_color #B4B4BD;\n@define-color error_color #FF453A;\n"
+       "@define-color borders rgba(255, 255, 255, 0.18);\n@define-color unfocused_borders rgba(255, 255, 255, 0.08);\n";
   // Base text and canvas.
   regra("window, .background", "font-family: " + std::string(kFamilia) + "; background-color: #0B0B0D; color: #F5F5F7;");
-  regra("#raiz-do-aplicativo, #raiz-do-aplicativo > *",
+  regra("#raiz-do-aplicativo, #raiz-do-aplicativo > *, #aplicativo-desktop",
         "background-color: #0B0B0D; color: #F5F5F7; transition: background-color 200ms linear;");
   regra("#raiz-do-aplicativo label", "font-size: " + ui_kit::cssPxDeTexto(14, z) + ";");
   regra("selection, *:selected", "background-color: rgba(229, 9, 20, 0.45); color: #FFFFFF;");
   regra("entry, textview text", "caret-color: #FFFFFF;");
+  // Interaction overlays of the toolkit's own buttons: a faint white under the pointer, none
+  // while pressed (the press shows through the control's own state).
+  regra("button:hover", "background-image: none; background-color: rgba(255, 255, 255, 0.05);");
+  regra("button:active", "background-image: none; background-color: transparent;");
   // Tooltips.
   regra("tooltip, tooltip.background",
         "background-color: #25252E; border: " + px(1, z) + " solid rgba(255, 255, 255, 0.18); border-radius: " +
             px(8, z) + "; box-shadow: 0 " + px(4, z) + " " + px(14, z) + " rgba(0, 0, 0, 0.40);");
   regra("tooltip label", "font-size: " + ui_kit::cssPxDeTexto(12, z) + "; font-weight: 500; color: #F5F5F7;");
+  // GTK 3 places tooltips itself and ignores its deprecated timeout settings: the 550 ms hover
+  // delay and the 4 s display are the toolkit's own.
   // Scroll bars: thin, wider under the pointer.
   regra("scrollbar, scrollbar trough", "background: transparent; border: none;");
   regra("scrollbar slider", "min-width: " + px(6, z) + "; min-height: " + px(6, z) + "; margin: " + px(2, z) +
@@ -66,6 +78,9 @@ std::string cssDoTemaBase(double z) {
                                     px(12, z) + ";");
   regra("menu label, popover label", "font-size: " + ui_kit::cssPxDeTexto(13, z) + "; color: #F5F5F7;");
   regra("dialog, messagedialog", "background-color: #1B1B22;");
+  regra("dialog .dialog-vbox label, messagedialog .dialog-vbox label", "font-size: " + ui_kit::cssPxDeTexto(13.5, z) + "; color: #B4B4BD;");
+  // Toast actions: white text on the toast's own surface (the kit styles the rest).
+  regra(".nv-aviso .acao label, .nv-aviso button label", "color: #FFFFFF;");
   // The brand frame.
   regra("#bloco-da-marca #marca-narvo", "color: #FFFFFF; font-size: " + ui_kit::cssPxDeTexto(30, z) + "; font-weight: 200; letter-spacing: " +
                                             px(12, z) + "; margin-top: " + px(12, z) + ";");
@@ -78,14 +93,31 @@ std::string cssDoTemaBase(double z) {
   regra("#raiz-do-aplicativo #titulo-do-erro", "font-size: " + ui_kit::cssPxDeTexto(20, z) + "; font-weight: 600; color: #F5F5F7; letter-spacing: " +
                                                    px(-0.2, z) + "; margin-top: " + px(20, z) + ";");
   regra("#raiz-do-aplicativo #texto-do-erro", "font-size: " + ui_kit::cssPxDeTexto(13.5, z) + "; color: #B4B4BD; margin-top: " + px(10, z) + ";");
+  // The forced-update screen.
+  regra("#tela-de-atualizacao-obrigatoria label#icone-da-atualizacao", "color: #E50914; font-size: " + px(56, z) + ";");
+  regra("#tela-de-atualizacao-obrigatoria #titulo-da-atualizacao",
+        "font-size: " + ui_kit::cssPxDeTexto(20, z) + "; font-weight: 600; color: #F5F5F7; letter-spacing: " + px(-0.2, z) +
+            "; margin-top: " + px(20, z) + ";");
+  regra("#tela-de-atualizacao-obrigatoria #aviso-da-atualizacao",
+        "font-size: " + ui_kit::cssPxDeTexto(13, z) + "; color: #B4B4BD; margin-top: " + px(10, z) + ";");
+  regra("#tela-de-atualizacao-obrigatoria #linha-do-botao-de-atualizacao", "margin-top: " + px(24, z) + ";");
   return c;
 }
 
 std::string temaEscuro(double zoom) { return cssDoTemaBase(zoom) + ui_kit::cssDoTemaDoKit(zoom); }
 
-void instalarTemaBase() {
+namespace {
+ui_kit::FolhaQueSegueOZoom& folhaDoTema() {
   static ui_kit::FolhaQueSegueOZoom folha(temaEscuro, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  folha.instalar();
+  return folha;
+}
+}  // namespace
+
+void instalarTemaBase() { folhaDoTema().instalar(); }
+
+void seguirZoomNoTema() {
+  auto& folha = folhaDoTema();
+  if (folha.instalada() && std::abs(folha.zoomAplicado() - core::currentUiScale()) > 1e-9) folha.regenerar();
 }
 
 }  // namespace narvo::shell

@@ -17,4 +17,8 @@ std::string cssDoTemaBase(double zoom);
 // first call that finds it. The kit's own installer is not needed next to it. Main thread.
 void instalarTemaBase();
 
+// Generates the theme again when the zoom in effect differs from the one it was made for (a zoom
+// change the scaled binding could not report, e.g. before the view had a size). Main thread.
+void seguirZoomNoTema();
+
 }  // namespace narvo::shell

@@ -6,9 +6,17 @@
 namespace narvo::ui_kit::demo {
 
 // One declaration and one entry per section file.
+Gtk::Widget* secaoFormularios(NavegadorDesktop& nav, const std::vector<std::string>& argumentos);
+Gtk::Widget* secaoDetalhes(NavegadorDesktop& nav, const std::vector<std::string>& argumentos);
+Gtk::Widget* secaoMarkdown(NavegadorDesktop& nav, const std::vector<std::string>& argumentos);
+Gtk::Widget* secaoAnimados(NavegadorDesktop& nav, const std::vector<std::string>& argumentos);
 
 const std::vector<SecaoDaDemo>& secoesDaDemo() {
   static const std::vector<SecaoDaDemo> secoes = {
+      {"formularios", &secaoFormularios},
+      {"detalhes", &secaoDetalhes},
+      {"markdown", &secaoMarkdown},
+      {"animados", &secaoAnimados},
   };
   return secoes;
 }

@@ -10,6 +10,7 @@
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/ui_kit/images/iniciais_do_conteudo.hpp"
 #include "app/ui_kit/images/regras_de_imagem.hpp"
+#include "app/ui_kit/transicao_da_imagem.hpp"
 
 namespace narvo::ui_kit {
 namespace {
@@ -75,6 +76,25 @@ void desenharIniciais(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPt
   }
 }
 
+void desenharFundoDeCarregamento(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double alfa) {
+  if (alfa <= 0) return;
+  const ParDeCores& par = gradienteDeCarregamento;
+  auto gradiente = Cairo::LinearGradient::create(0, 0, w, h);
+  gradiente->add_color_stop_rgb(0, par.primeira.r / 255.0, par.primeira.g / 255.0, par.primeira.b / 255.0);
+  gradiente->add_color_stop_rgb(1, par.segunda.r / 255.0, par.segunda.g / 255.0, par.segunda.b / 255.0);
+  cr->save();
+  cr->rectangle(0, 0, w, h);
+  cr->clip();
+  cr->set_source(gradiente);
+  cr->paint_with_alpha(alfa);
+  cr->restore();
+}
+
+bool FundoDeCarregamento::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  desenharFundoDeCarregamento(cr, get_allocated_width(), get_allocated_height());
+  return true;
+}
+
 IniciaisDoConteudo::IniciaisDoConteudo(OpcoesDoMarcador opcoes) : opcoes_(std::move(opcoes)) {}
 
 bool IniciaisDoConteudo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -90,7 +110,10 @@ ImagemDoConteudo::ImagemDoConteudo(OpcoesDaImagem opcoes) : opcoes_(std::move(op
   }
 }
 
-ImagemDoConteudo::~ImagemDoConteudo() { *vivo_ = false; }
+ImagemDoConteudo::~ImagemDoConteudo() {
+  *vivo_ = false;
+  pararTransicao();
+}
 
 void ImagemDoConteudo::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::DrawingArea::on_size_allocate(allocation);
@@ -110,7 +133,47 @@ void ImagemDoConteudo::iniciar(double larguraDoPai) {
     urlPedida_ = content::resizeTmdbImageUrl(url, opcoes_.largura);
     larguraDeDecodificacao_ = larguraDeDecodificacaoFixa(opcoes_.largura, ratio);
   }
+  // Already decoded: shown at once, without a fade.
+  if (PixbufRef pronta = DecodedImageCache::shared().find(urlPedida_ + "@" + std::to_string(larguraDeDecodificacao_))) {
+    imagem_ = pronta;
+    estado_ = EstadoDaImagem::imagem;
+    opacidadeDoMarcador_ = 0;
+    return;
+  }
   core::detach(carregar(urlPedida_, larguraDeDecodificacao_, vivo_), "ImagemDoConteudo");
+}
+
+bool ImagemDoConteudo::temFundoDeCarregamento() const {
+  return !opcoes_.marcador.compacta || opcoes_.larguraPeloLayout;
+}
+
+void ImagemDoConteudo::iniciarTransicao() {
+  pararTransicao();
+  opacidadeDoMarcador_ = 1.0;
+  opacidadeDaImagem_ = 0.0;
+  inicioDaTransicao_ = -1;
+  tique_ = gtk_widget_add_tick_callback(
+      GTK_WIDGET(gobj()),
+      +[](GtkWidget*, GdkFrameClock* relogio, gpointer dados) -> gboolean {
+        auto* self = static_cast<ImagemDoConteudo*>(dados);
+        const gint64 agora = gdk_frame_clock_get_frame_time(relogio);
+        if (self->inicioDaTransicao_ < 0) self->inicioDaTransicao_ = agora;
+        const auto o = opacidadesDaTransicao(agora - self->inicioDaTransicao_);
+        self->opacidadeDoMarcador_ = o.marcador;
+        self->opacidadeDaImagem_ = o.imagem;
+        self->queue_draw();
+        if (!o.terminada) return G_SOURCE_CONTINUE;
+        self->tique_ = 0;
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+void ImagemDoConteudo::pararTransicao() {
+  if (!tique_) return;
+  // Inside the destructor the GTK object may already be gone, with its callbacks.
+  if (gobj()) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tique_);
+  tique_ = 0;
 }
 
 core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, std::shared_ptr<bool> vivo) {
@@ -129,6 +192,8 @@ core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, std::s
   if (!*vivo) co_return;
   imagem_ = imagem;
   estado_ = imagem_ ? EstadoDaImagem::imagem : EstadoDaImagem::marcador;
+  // The error view replaces the placeholder at once; a picture fades in.
+  if (imagem_) iniciarTransicao();
   queue_draw();
 }
 
@@ -141,7 +206,7 @@ bool ImagemDoConteudo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   }
   switch (estado_) {
     case EstadoDaImagem::carregando:
-      if (!opcoes_.marcador.compacta || opcoes_.larguraPeloLayout) pintarGradiente(cr, w, h, gradienteDeCarregamento);
+      if (temFundoDeCarregamento()) desenharFundoDeCarregamento(cr, w, h);
       return true;
     case EstadoDaImagem::marcador:
       desenharIniciais(cr, get_pango_context(), w, h, opcoes_.marcador);
@@ -149,6 +214,13 @@ bool ImagemDoConteudo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     case EstadoDaImagem::imagem:
       break;
   }
+  if (temFundoDeCarregamento()) desenharFundoDeCarregamento(cr, w, h, opacidadeDoMarcador_);
+  desenharImagem(cr, w, h, opacidadeDaImagem_);
+  return true;
+}
+
+void ImagemDoConteudo::desenharImagem(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double alfa) {
+  if (alfa <= 0) return;
   const double iw = gdk_pixbuf_get_width(imagem_.get());
   const double ih = gdk_pixbuf_get_height(imagem_.get());
   const double escala = opcoes_.ajuste == AjusteDaImagem::cobrir ? std::max(w / iw, h / ih) : std::min(w / iw, h / ih);
@@ -163,8 +235,7 @@ bool ImagemDoConteudo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   gdk_cairo_set_source_pixbuf(cr->cobj(), imagem_.get(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr->cobj()),
                            opcoes_.larguraPeloLayout ? CAIRO_FILTER_GOOD : CAIRO_FILTER_FAST);
-  cr->paint();
-  return true;
+  cr->paint_with_alpha(alfa);
 }
 
 }  // namespace narvo::ui_kit

@@ -40,6 +40,15 @@ class IniciaisDoConteudo : public Gtk::DrawingArea {
   OpcoesDoMarcador opcoes_;
 };
 
+// The loading placeholder: a diagonal gradient, #1A1A21 at the top-left to #121217 at the
+// bottom-right, over the whole box.
+void desenharFundoDeCarregamento(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double alfa = 1.0);
+
+class FundoDeCarregamento : public Gtk::DrawingArea {
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+};
+
 struct OpcoesDaImagem {
   std::optional<std::string> url;
   double largura = 0;
@@ -61,6 +70,11 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   // The address and decode width of the request, once it has been made (for tests and logs).
   const std::string& urlPedida() const { return urlPedida_; }
   int larguraDeDecodificacao() const { return larguraDeDecodificacao_; }
+  // The fade from the loading placeholder to the picture (transicao_da_imagem.hpp), drawn on
+  // frame-clock ticks. A picture found in the memory cache when the load starts shows at once.
+  bool emTransicao() const { return tique_ != 0; }
+  double opacidadeDoMarcador() const { return opacidadeDoMarcador_; }
+  double opacidadeDaImagem() const { return opacidadeDaImagem_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -69,6 +83,10 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
  private:
   void iniciar(double larguraDoPai);
   core::Task<void> carregar(std::string url, int largura, std::shared_ptr<bool> vivo);
+  void iniciarTransicao();
+  void pararTransicao();
+  void desenharImagem(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double alfa);
+  bool temFundoDeCarregamento() const;
 
   OpcoesDaImagem opcoes_;
   EstadoDaImagem estado_ = EstadoDaImagem::carregando;
@@ -76,6 +94,10 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   std::string urlPedida_;
   int larguraDeDecodificacao_ = 0;
   PixbufRef imagem_;
+  double opacidadeDoMarcador_ = 1.0;
+  double opacidadeDaImagem_ = 1.0;
+  guint tique_ = 0;
+  gint64 inicioDaTransicao_ = -1;
   std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
 };
 

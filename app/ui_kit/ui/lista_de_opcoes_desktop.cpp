@@ -1,5 +1,7 @@
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 
+#include <sigc++/adaptors/track_obj.h>
+
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/label.h>
@@ -131,7 +133,8 @@ ListaDeOpcoesDesktop::ListaDeOpcoesDesktop(Ponto ancora, std::vector<ItemDeMenuD
   larguraMedida_ = medirLargura(itens_, [this](const std::string& t, EstiloDeTexto e) { return medirTexto(t, e); });
   show_all();
   // Opening: focus, and the current choice of a picker scrolled into view, centred.
-  Glib::signal_idle().connect_once([this] {
+  // Tracked: a list closed before the idle runs drops the call.
+  Glib::signal_idle().connect_once(sigc::track_obj([this] {
     painel_.grab_focus();
     for (int i = 0; i < int(itens_.size()); ++i)
       if (itens_[i].marcado) {
@@ -142,7 +145,7 @@ ListaDeOpcoesDesktop::ListaDeOpcoesDesktop(Ponto ancora, std::vector<ItemDeMenuD
         adj->set_value(std::clamp(centro, adj->get_lower(), adj->get_upper() - adj->get_page_size()));
         break;
       }
-  });
+  }, *this));
 }
 
 ListaDeOpcoesDesktop::~ListaDeOpcoesDesktop() = default;

@@ -1,5 +1,7 @@
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
 
+#include <sigc++/adaptors/track_obj.h>
+
 #include <glibmm/main.h>
 #include <gtkmm/settings.h>
 
@@ -75,7 +77,7 @@ void MensageiroDesktop::esconderAtual() {
   set_reveal_child(false);
   if (semAnimacao || !get_child_revealed()) {
     // No transition will report its end: leave now, on the next loop turn.
-    Glib::signal_idle().connect_once([this] { aoTerminarTransicao(); });
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { aoTerminarTransicao(); }, *this));
   }
 }
 

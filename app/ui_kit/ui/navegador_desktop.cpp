@@ -1,5 +1,7 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 
+#include <sigc++/adaptors/track_obj.h>
+
 #include <glibmm/main.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/window.h>
@@ -49,7 +51,7 @@ class RotaModal : public Gtk::EventBox {
     }
     animar(true, [] {});
     // Keys reach the route once something inside it holds focus.
-    Glib::signal_idle().connect_once([this] { focarDentro(); });
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { focarDentro(); }, *this));
   }
   void focarDentro() {
     auto* top = dynamic_cast<Gtk::Window*>(nav_.get_toplevel());
@@ -249,12 +251,14 @@ void NavegadorDesktop::removerPaginaDepois(Gtk::Widget* pagina) {
     paginas_.erase(it);
     atalhos_.erase(std::remove_if(atalhos_.begin(), atalhos_.end(), [pagina](const Atalho& a) { return a.pagina == pagina; }),
                    atalhos_.end());
-    Glib::signal_timeout().connect_once(
-        [this, dono] {
-          pilha_.remove(**dono);
-          dono->reset();
-        },
-        pilha_.get_transition_duration() + 20);
+    // Tracked: a navigator destroyed meanwhile drops the call (the page dies with `dono`).
+    Glib::signal_timeout().connect_once(sigc::track_obj(
+                                            [this, dono] {
+                                              pilha_.remove(**dono);
+                                              dono->reset();
+                                            },
+                                            *this),
+                                        pilha_.get_transition_duration() + 20);
     return;
   }
 }

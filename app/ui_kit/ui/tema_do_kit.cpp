@@ -1,14 +1,22 @@
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/escala_de_texto.hpp"
+#include "app/ui_kit/ui/dialogo_de_pin.hpp"
+#include "app/ui_kit/ui/pecas_de_formulario.hpp"
+#include "app/ui_kit/ui/pecas_de_detalhe.hpp"
+#include "app/ui_kit/ui/sinopse_expansivel.hpp"
+#include "app/ui_kit/ui/visao_de_markdown.hpp"
 
 namespace narvo::ui_kit {
 
@@ -200,14 +208,56 @@ std::string cssDoTemaDoKit(double zoom) {
   c.regra(".nv-aviso.erro label.icone", "color: " + paleta::vermelhoDePerigo.css() + ";");
   std::string css = c.texto();
   // Each component's own rules (one line per component file).
+  css += cssDeDialogoDePin(zoom);
+  css += cssDePecasDeFormulario(zoom);
+  css += cssDePecas(zoom);
+  css += cssDeSinopseExpansivel(zoom);
+  css += cssDeVisaoDeMarkdown(zoom);
   return css;
+}
+
+namespace {
+std::vector<FolhaQueSegueOZoom*>& folhasInstaladas() {
+  static std::vector<FolhaQueSegueOZoom*> folhas;
+  return folhas;
+}
+
+double fatorDoDpi(int dpi) { return dpi > 0 ? dpi / (96.0 * 1024.0) : 1.0; }
+}  // namespace
+
+void seguirFatorDeTextoDaPlataforma() {
+  static bool seguindo = false;
+  auto ajustes = Gtk::Settings::get_default();
+  if (seguindo || !ajustes) return;
+  seguindo = true;
+  definirFatorDeTextoDaPlataforma(fatorDoDpi(ajustes->property_gtk_xft_dpi().get_value()));
+  ajustes->property_gtk_xft_dpi().signal_changed().connect([ajustes = ajustes.operator->()] {
+    const double fator = fatorDoDpi(ajustes->property_gtk_xft_dpi().get_value());
+    if (fator == fatorDeTextoDaPlataforma()) return;
+    definirFatorDeTextoDaPlataforma(fator);
+    auto folhas = folhasInstaladas();
+    for (auto* folha : folhas) folha->regenerar();
+  });
 }
 
 FolhaQueSegueOZoom::FolhaQueSegueOZoom(std::string (*gerar)(double zoom), int prioridade)
     : gerar_(gerar), prioridade_(prioridade) {}
 
+FolhaQueSegueOZoom::~FolhaQueSegueOZoom() {
+  auto& folhas = folhasInstaladas();
+  folhas.erase(std::remove(folhas.begin(), folhas.end(), this), folhas.end());
+}
+
+void FolhaQueSegueOZoom::regenerar() {
+  if (!instalada_) return;
+  zoomAplicado_ = core::currentUiScale();
+  provedor_->load_from_data(gerar_(zoomAplicado_));
+}
+
 void FolhaQueSegueOZoom::instalar() {
   if (!instalada_) {
+    seguirFatorDeTextoDaPlataforma();
+    folhasInstaladas().push_back(this);
     instalada_ = true;
     provedor_ = Gtk::CssProvider::create();
     zoomAplicado_ = core::currentUiScale();

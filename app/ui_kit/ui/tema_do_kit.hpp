@@ -20,12 +20,19 @@ void instalarTemaDoKit();
 
 // A screen-wide stylesheet generated from the UI zoom: installed once, then generated again
 // whenever the scaled binding lays the interface out with another zoom (GTK re-lays every styled
-// widget out). The binding may appear after the first call; later calls start following it.
-// Main thread.
+// widget out), and when the platform's text factor changes. The binding may appear after the
+// first call; later calls start following it. Main thread.
 class FolhaQueSegueOZoom {
  public:
   FolhaQueSegueOZoom(std::string (*gerar)(double zoom), int prioridade);
+  ~FolhaQueSegueOZoom();
+  FolhaQueSegueOZoom(const FolhaQueSegueOZoom&) = delete;
+  FolhaQueSegueOZoom& operator=(const FolhaQueSegueOZoom&) = delete;
   void instalar();
+  // Generates the sheet again at the current zoom (after a change the binding does not report).
+  void regenerar();
+  bool instalada() const { return instalada_; }
+  double zoomAplicado() const { return zoomAplicado_; }
 
  private:
   std::string (*gerar_)(double);
@@ -35,6 +42,11 @@ class FolhaQueSegueOZoom {
   double zoomAplicado_ = 1.0;
   Glib::RefPtr<Gtk::CssProvider> provedor_;  // kept for the run
 };
+
+// Reads the toolkit's "gtk-xft-dpi" (÷ 96 × 1024; 1.0 when unset) into
+// definirFatorDeTextoDaPlataforma now and on every change, regenerating every installed
+// FolhaQueSegueOZoom on a change. Once per process; instalar() calls it. Main thread.
+void seguirFatorDeTextoDaPlataforma();
 
 // Icon font sizes and square box sizes that have stylesheet classes ("icone-18", "caixa-36").
 inline constexpr int tamanhosDeIcone[] = {12, 14, 15, 16, 17, 18, 20, 22, 32};

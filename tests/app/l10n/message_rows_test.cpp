@@ -139,15 +139,17 @@ TEST(MessageRowsTest, PluralRowsInSeveralLocales) {
     std::string seasons;
     std::string completed;
   };
-  // Sets not yet translated show the English forms, chosen by English rules: Russian 21
-  // ("one" in Russian) must not read "1 season".
+  // Each set picks its own plural forms: Russian 21 is "one" and 11 "many"; Arabic has zero
+  // and two of its own; Japanese has one form for every count.
   const Case cases[] = {
       {"en", 0, "0 seasons", "0 completed"},   {"en", 1, "1 season", "1 completed"},
       {"en", 7, "7 seasons", "7 completed"},   {"en", 1000, "1000 seasons", "1000 completed"},
       {"pt", 1, "1 temporada", "1 concluído"}, {"pt", 7, "7 temporadas", "7 concluídos"},
-      {"ru", 21, "21 seasons", "21 completed"}, {"ru", 1, "1 season", "1 completed"},
-      {"ar", 2, "2 seasons", "2 completed"},   {"ar", 0, "0 seasons", "0 completed"},
-      {"ja", 1, "1 season", "1 completed"},    {"ja", 5, "5 seasons", "5 completed"},
+      {"ru", 21, "21 сезон", "21 завершена"},  {"ru", 3, "3 сезона", "3 завершены"},
+      {"ru", 11, "11 сезонов", "11 завершено"},
+      {"ar", 0, "لا توجد مواسم", "لا توجد تنزيلات مكتملة"}, {"ar", 2, "موسمان", "تنزيلان مكتملان"},
+      {"ar", 11, "11 موسمًا", "11 تنزيلًا مكتملًا"},
+      {"ja", 1, "1 シーズン", "1 件完了"},      {"ja", 5, "5 シーズン", "5 件完了"},
   };
   for (const Case& c : cases) {
     auto s = set(c.language);
@@ -183,8 +185,8 @@ TEST_F(ErrorMessagesTest, ApiErrorsTakeTheirUserMessageFromTheCatalogue) {
   controller.setLanguageSetting("pt_PT");
   EXPECT_EQ(ApiError::twoFactorRequired().userMessage(), "Verificação em dois passos");
   EXPECT_EQ(ApiError::notFound().userMessage(), "Conteúdo não encontrado");
-  controller.setLanguageSetting("ur");  // not translated yet: the English text
-  EXPECT_EQ(ApiError::network().userMessage(), "Check your connection and try again");
+  controller.setLanguageSetting("ur");
+  EXPECT_EQ(ApiError::network().userMessage(), "اپنا کنکشن چیک کریں اور دوبارہ کوشش کریں");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <cairomm/context.h>
+
+#include <array>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
@@ -98,6 +101,81 @@ TEST_F(ImagemDoConteudoTest, LoadsThePictureOrShowsThePlaceholder) {
   narvo::test::runMainLoopFor(200ms);
   if (const char* pasta = std::getenv("NARVO_SCREENSHOT_DIR"))
     narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela->gobj()), std::filesystem::path(pasta) / "imagem_do_conteudo.png");
+}
+
+// Pixel (r, g, b) at the middle of a widget as it draws itself.
+std::array<int, 3> meio(Gtk::Widget& w) {
+  auto s = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, w.get_allocated_width(), w.get_allocated_height());
+  auto cr = Cairo::Context::create(s);
+  gtk_widget_draw(w.gobj(), cr->cobj());
+  s->flush();
+  const unsigned char* p = s->get_data() + (s->get_height() / 2) * s->get_stride() + (s->get_width() / 2) * 4;
+  return {p[2], p[1], p[0]};
+}
+
+TEST_F(ImagemDoConteudoTest, ThePlaceholderFadesOutAndThePictureInUntilFullyOpaque) {
+  narvo::test::ScriptedReply poster;
+  poster.body = pngBody(200, 300, 0x2080e0ff);
+  poster.contentType = "image/png";
+  poster.delay = 300ms;
+  server.on("GET", "/lento.png", poster);
+  auto* imagem = adicionar({.url = server.url("/lento.png"), .largura = 120}, 120, 180);
+  janela->show_all();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return imagem->get_mapped(); }, 2s));
+  narvo::test::runMainLoopFor(50ms);
+  EXPECT_EQ(imagem->estado(), EstadoDaImagem::carregando);
+  // The loading gradient: between #1A1A21 and #121217 in the middle.
+  auto fundo = meio(*imagem);
+  EXPECT_NEAR(fundo[0], 0x16, 3);
+  EXPECT_NEAR(fundo[2], 0x1C, 3);
+
+  bool viuMarcadorSaindo = false, viuImagemEntrando = false;
+  ASSERT_TRUE(narvo::test::runMainLoopUntil(
+      [&] {
+        const double m = imagem->opacidadeDoMarcador(), i = imagem->opacidadeDaImagem();
+        if (imagem->estado() == EstadoDaImagem::imagem) {
+          viuMarcadorSaindo |= m > 0 && m < 1;
+          viuImagemEntrando |= i > 0 && i < 1;
+          EXPECT_TRUE(i == 0 || m == 0) << "the picture only comes in once the placeholder is gone";
+        }
+        return imagem->estado() == EstadoDaImagem::imagem && !imagem->emTransicao();
+      },
+      10s));
+  EXPECT_TRUE(viuMarcadorSaindo);
+  EXPECT_TRUE(viuImagemEntrando);
+  EXPECT_DOUBLE_EQ(imagem->opacidadeDaImagem(), 1.0);
+  EXPECT_DOUBLE_EQ(imagem->opacidadeDoMarcador(), 0.0);
+  auto cor = meio(*imagem);
+  EXPECT_NEAR(cor[0], 0x20, 2);
+  EXPECT_NEAR(cor[1], 0x80, 2);
+  EXPECT_NEAR(cor[2], 0xE0, 2);
+
+  // The same picture again is already decoded: it shows at once, without a fade.
+  auto* outra = adicionar({.url = server.url("/lento.png"), .largura = 120}, 120, 180);
+  outra->show();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return outra->get_allocated_width() == 120; }, 2s));
+  EXPECT_EQ(outra->estado(), EstadoDaImagem::imagem);
+  EXPECT_FALSE(outra->emTransicao());
+  EXPECT_NEAR(meio(*outra)[2], 0xE0, 2);
+  EXPECT_EQ(server.requestCount("/lento.png"), 1u);
+}
+
+TEST_F(ImagemDoConteudoTest, TheLoadingPlaceholderIsTheDiagonalGradient) {
+  auto* fundo = Gtk::manage(new FundoDeCarregamento());
+  fundo->set_size_request(200, 100);
+  caixa->pack_start(*fundo, false, false);
+  janela->show_all();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return fundo->get_allocated_width() == 200; }, 2s));
+  auto s = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, 200, 100);
+  auto cr = Cairo::Context::create(s);
+  gtk_widget_draw(GTK_WIDGET(fundo->gobj()), cr->cobj());
+  s->flush();
+  auto em = [&](int x, int y) {
+    const unsigned char* p = s->get_data() + y * s->get_stride() + x * 4;
+    return std::array<int, 3>{p[2], p[1], p[0]};
+  };
+  EXPECT_EQ(em(0, 0), (std::array<int, 3>{0x1A, 0x1A, 0x21}));
+  EXPECT_EQ(em(199, 99), (std::array<int, 3>{0x12, 0x12, 0x17}));
 }
 
 }  // namespace

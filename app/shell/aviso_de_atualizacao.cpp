@@ -1,0 +1,49 @@
+#include "app/shell/aviso_de_atualizacao.hpp"
+
+namespace narvo::shell {
+
+namespace {
+bool sim(const std::function<bool()>& f) { return f && f(); }
+}  // namespace
+
+struct AvisoDeAtualizacao::Estado {
+  FonteDoAvisoDeAtualizacao fonte;
+  bool dialogoAberto = false;
+  bool vivo = true;
+};
+
+AvisoDeAtualizacao::AvisoDeAtualizacao(FonteDoAvisoDeAtualizacao fonte) : estado_(std::make_shared<Estado>()) {
+  estado_->fonte = std::move(fonte);
+}
+
+AvisoDeAtualizacao::~AvisoDeAtualizacao() { estado_->vivo = false; }
+
+bool AvisoDeAtualizacao::dialogoDeAtualizacaoAberto() const { return estado_->dialogoAberto; }
+
+void AvisoDeAtualizacao::aoMudarAtualizacao() {
+  auto& e = *estado_;
+  if (e.dialogoAberto || !sim(e.fonte.disponivel) || !e.fonte.depoisDoQuadro) return;
+  std::weak_ptr<Estado> fraco = estado_;
+  e.fonte.depoisDoQuadro([fraco] {
+    auto estado = fraco.lock();
+    if (!estado || !estado->vivo) return;
+    const auto& f = estado->fonte;
+    if (!sim(f.montado) || estado->dialogoAberto || !sim(f.disponivel) || !sim(f.navegadorPronto) ||
+        sim(f.navegadorPodeVoltar) || !f.mostrarDialogo)
+      return;
+    estado->dialogoAberto = true;
+    core::detach(acompanharDialogo(estado), "AvisoDeAtualizacao");
+  });
+}
+
+core::Task<void> AvisoDeAtualizacao::acompanharDialogo(std::shared_ptr<Estado> estado) {
+  try {
+    auto mostrar = estado->fonte.mostrarDialogo;
+    co_await mostrar();
+  } catch (...) {
+    // A dialog that failed to show or close is closed as far as the rule is concerned.
+  }
+  estado->dialogoAberto = false;
+}
+
+}  // namespace narvo::shell

@@ -1,0 +1,48 @@
+#include "app/shell/ui/escopo_de_servicos.hpp"
+
+#include "app/shell/janela_desktop.hpp"
+#include "app/ui_kit/escopo_de_provedores.hpp"
+
+namespace narvo::shell {
+
+namespace {
+template <class T>
+void oferecer(const std::shared_ptr<T>& servico) {
+  if (servico) ui_kit::EscopoDeProvedores::raiz().instalar<T>(servico);
+}
+// Only what this scope offered: a newer scope may have replaced it meanwhile.
+template <class T>
+void retirar(const std::shared_ptr<T>& servico) {
+  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  if (servico && raiz.buscarOuNulo<T>() == servico) raiz.remover<T>();
+}
+}  // namespace
+
+EscopoDeServicos::EscopoDeServicos(std::shared_ptr<core::AppServices> servicos, AmbienteDoAplicativo ambiente)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), servicos_(std::move(servicos)) {
+  set_name("escopo-de-servicos");
+  if (!ambiente.janela) ambiente.janela = &JanelaDesktop::instancia();
+  // The window service lives for the run; the scope only lends it.
+  janela_ = std::shared_ptr<JanelaDesktop>(std::shared_ptr<JanelaDesktop>{}, ambiente.janela);
+
+  oferecer(servicos_->settingsProvider);
+  oferecer(servicos_->preferenciasDesktop);
+  oferecer(janela_);
+  oferecer(servicos_->preferenciasDeReproducao);
+  oferecer(acoes_);
+
+  aplicativo_ = std::make_unique<AplicativoDesktop>(acoes_, servicos_, std::move(ambiente));
+  pack_start(*aplicativo_, Gtk::PACK_EXPAND_WIDGET);
+  aplicativo_->show();
+}
+
+EscopoDeServicos::~EscopoDeServicos() {
+  aplicativo_.reset();
+  retirar(acoes_);
+  retirar(servicos_->preferenciasDeReproducao);
+  retirar(janela_);
+  retirar(servicos_->preferenciasDesktop);
+  retirar(servicos_->settingsProvider);
+}
+
+}  // namespace narvo::shell

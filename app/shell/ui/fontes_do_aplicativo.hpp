@@ -1,0 +1,20 @@
+#pragma once
+// The theme's font family "RobotoWeb": a fontconfig file of the bundle (data/fonts.conf) maps it
+// to the system's Roboto for this process only.
+#include <filesystem>
+#include <string>
+
+namespace narvo::shell {
+
+inline constexpr const char* kArquivoDasFontes = "fonts.conf";
+
+// Loads `arquivo` into the process's fontconfig configuration and tells Pango's default font map
+// (once it exists) to reload, so already styled widgets follow. False when the file is missing
+// or fontconfig refuses it. Main thread, before the first styled frame where possible.
+bool carregarFontesDoAplicativo(const std::filesystem::path& arquivo);
+
+// The family Pango actually uses for `familia` at the default font map ("Roboto" for "RobotoWeb"
+// once loaded).
+std::string familiaResolvida(const std::string& familia);
+
+}  // namespace narvo::shell

@@ -1,0 +1,279 @@
+#include "app/ui_kit/markdown/documento_markdown.hpp"
+
+#include <libxml/HTMLparser.h>
+#include <md4c.h>
+
+#include <charconv>
+
+namespace narvo::ui_kit {
+
+namespace {
+
+std::string utf8(unsigned long cp) {
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  std::string s;
+  if (cp < 0x80) {
+    s += char(cp);
+  } else if (cp < 0x800) {
+    s += char(0xC0 | (cp >> 6));
+    s += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += char(0xE0 | (cp >> 12));
+    s += char(0x80 | ((cp >> 6) & 0x3F));
+    s += char(0x80 | (cp & 0x3F));
+  } else {
+    s += char(0xF0 | (cp >> 18));
+    s += char(0x80 | ((cp >> 12) & 0x3F));
+    s += char(0x80 | ((cp >> 6) & 0x3F));
+    s += char(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+std::string atributo(const MD_ATTRIBUTE& a) {
+  std::string r;
+  if (!a.text) return r;
+  for (int i = 0; a.substr_offsets && a.substr_offsets[i] < a.size; ++i) {
+    std::string_view parte(a.text + a.substr_offsets[i], a.substr_offsets[i + 1] - a.substr_offsets[i]);
+    r += a.substr_types[i] == MD_TEXT_ENTITY ? decodificarEntidade(parte) : std::string(parte);
+  }
+  return r;
+}
+
+class Leitor {
+ public:
+  explicit Leitor(const ConfiguracaoDoMarkdown& c) : c_(c) {}
+
+  BlocoMarkdown ler(std::string_view texto) {
+    MD_PARSER p{};
+    p.abi_version = 0;
+    p.flags = MD_DIALECT_GITHUB;
+    p.enter_block = [](MD_BLOCKTYPE t, void* d, void* u) { return static_cast<Leitor*>(u)->entrarBloco(t, d); };
+    p.leave_block = [](MD_BLOCKTYPE t, void*, void* u) { return static_cast<Leitor*>(u)->sairBloco(t); };
+    p.enter_span = [](MD_SPANTYPE t, void* d, void* u) { return static_cast<Leitor*>(u)->entrarTrecho(t, d); };
+    p.leave_span = [](MD_SPANTYPE, void*, void* u) { return static_cast<Leitor*>(u)->sairTrecho(); };
+    p.text = [](MD_TEXTTYPE t, const MD_CHAR* s, MD_SIZE n, void* u) {
+      return static_cast<Leitor*>(u)->texto(t, std::string_view(s, n));
+    };
+    if (md_parse(texto.data(), static_cast<MD_SIZE>(texto.size()), &p, this) != 0 || !pronto_) {
+      BlocoMarkdown doc;
+      BlocoMarkdown par;
+      par.tipo = TipoDeBloco::paragrafo;
+      par.trechos.push_back(noDeTextoComHtml(std::string(texto), {}, c_));
+      doc.filhos.push_back(std::move(par));
+      return doc;
+    }
+    return std::move(resultado_);
+  }
+
+ private:
+  static bool ehFolha(TipoDeBloco t) {
+    return t == TipoDeBloco::paragrafo || t == TipoDeBloco::titulo || t == TipoDeBloco::celula ||
+           t == TipoDeBloco::html;
+  }
+
+  int entrarBloco(MD_BLOCKTYPE t, void* d) {
+    if (t == MD_BLOCK_THEAD || t == MD_BLOCK_TBODY) return 0;
+    fecharImplicito();
+    BlocoMarkdown b;
+    EstiloDeTexto estilo;
+    switch (t) {
+      case MD_BLOCK_DOC: b.tipo = TipoDeBloco::documento; break;
+      case MD_BLOCK_QUOTE: b.tipo = TipoDeBloco::citacao; break;
+      case MD_BLOCK_UL: b.tipo = TipoDeBloco::listaNaoOrdenada; break;
+      case MD_BLOCK_OL:
+        b.tipo = TipoDeBloco::listaOrdenada;
+        b.inicio = static_cast<int>(static_cast<MD_BLOCK_OL_DETAIL*>(d)->start);
+        break;
+      case MD_BLOCK_LI: {
+        b.tipo = TipoDeBloco::itemDaLista;
+        auto* li = static_cast<MD_BLOCK_LI_DETAIL*>(d);
+        if (li->is_task) b.tarefa = li->task_mark != ' ';
+        break;
+      }
+      case MD_BLOCK_HR: b.tipo = TipoDeBloco::regra; break;
+      case MD_BLOCK_H: {
+        b.tipo = TipoDeBloco::titulo;
+        b.nivel = static_cast<int>(static_cast<MD_BLOCK_H_DETAIL*>(d)->level);
+        if (const auto* e = c_.estiloDaTag("h" + std::to_string(b.nivel))) estilo = *e;
+        break;
+      }
+      case MD_BLOCK_CODE: b.tipo = TipoDeBloco::codigo; break;
+      case MD_BLOCK_HTML: b.tipo = TipoDeBloco::html; break;
+      case MD_BLOCK_P: b.tipo = TipoDeBloco::paragrafo; break;
+      case MD_BLOCK_TABLE: b.tipo = TipoDeBloco::tabela; break;
+      case MD_BLOCK_TR: b.tipo = TipoDeBloco::linhaDaTabela; break;
+      case MD_BLOCK_TH:
+      case MD_BLOCK_TD: {
+        b.tipo = TipoDeBloco::celula;
+        b.cabecalho = t == MD_BLOCK_TH;
+        if (b.cabecalho) estilo.peso = 700;
+        switch (static_cast<MD_BLOCK_TD_DETAIL*>(d)->align) {
+          case MD_ALIGN_LEFT: b.alinhamento = AlinhamentoDaCelula::esquerda; break;
+          case MD_ALIGN_CENTER: b.alinhamento = AlinhamentoDaCelula::centro; break;
+          case MD_ALIGN_RIGHT: b.alinhamento = AlinhamentoDaCelula::direita; break;
+          default: break;
+        }
+        break;
+      }
+      default: b.tipo = TipoDeBloco::paragrafo; break;
+    }
+    abrir(std::move(b), estilo);
+    return 0;
+  }
+
+  void abrir(BlocoMarkdown b, const EstiloDeTexto& estilo) {
+    bool folha = ehFolha(b.tipo);
+    blocos_.push_back(std::move(b));
+    if (folha) {
+      trechos_.clear();
+      estilos_.clear();
+      trechos_.push_back(NoDeTrecho::deElemento(""));
+      estilos_.push_back(estilo);
+      emFolha_ = true;
+    }
+  }
+
+  int sairBloco(MD_BLOCKTYPE t) {
+    if (t == MD_BLOCK_THEAD || t == MD_BLOCK_TBODY) return 0;
+    fecharImplicito();
+    fechar();
+    return 0;
+  }
+
+  void fechar() {
+    if (blocos_.empty()) return;
+    if (emFolha_) {
+      descarregar();
+      while (trechos_.size() > 1) sairTrecho();
+      blocos_.back().trechos = std::move(trechos_.front().filhos);
+      trechos_.clear();
+      estilos_.clear();
+      emFolha_ = false;
+    }
+    BlocoMarkdown b = std::move(blocos_.back());
+    blocos_.pop_back();
+    if (blocos_.empty()) {
+      resultado_ = std::move(b);
+      pronto_ = true;
+    } else {
+      blocos_.back().filhos.push_back(std::move(b));
+    }
+  }
+
+  // Text straight inside a list item (a tight list) goes into a paragraph of its own.
+  void garantirFolha() {
+    if (emFolha_ || blocos_.empty()) return;
+    BlocoMarkdown p;
+    p.tipo = TipoDeBloco::paragrafo;
+    abrir(std::move(p), {});
+    implicito_ = true;
+  }
+  void fecharImplicito() {
+    if (!implicito_) return;
+    implicito_ = false;
+    fechar();
+  }
+
+  int entrarTrecho(MD_SPANTYPE t, void* d) {
+    garantirFolha();
+    descarregar();
+    std::string tag;
+    NoDeTrecho no;
+    switch (t) {
+      case MD_SPAN_EM: tag = "em"; break;
+      case MD_SPAN_STRONG: tag = "strong"; break;
+      case MD_SPAN_CODE: tag = "code"; break;
+      case MD_SPAN_DEL: tag = "del"; break;
+      case MD_SPAN_A: tag = "a"; break;
+      case MD_SPAN_IMG: tag = "img"; break;
+      case MD_SPAN_U: tag = "u"; break;
+      default: break;
+    }
+    no = NoDeTrecho::deElemento(tag);
+    if (tag != "img")
+      if (const auto* e = c_.estiloDaTag(tag)) no.estilo = *e;
+    if (tag == "u") no.estilo.sublinhado = true;
+    if (t == MD_SPAN_A) no.atributos["href"] = atributo(static_cast<MD_SPAN_A_DETAIL*>(d)->href);
+    estilos_.push_back(no.estilo.sobre(estilos_.back()));
+    trechos_.push_back(std::move(no));
+    return 0;
+  }
+
+  int sairTrecho() {
+    if (trechos_.size() < 2) return 0;
+    descarregar();
+    NoDeTrecho no = std::move(trechos_.back());
+    trechos_.pop_back();
+    estilos_.pop_back();
+    trechos_.back().filhos.push_back(std::move(no));
+    return 0;
+  }
+
+  int texto(MD_TEXTTYPE t, std::string_view s) {
+    if (!blocos_.empty() && blocos_.back().tipo == TipoDeBloco::codigo) {
+      blocos_.back().codigo += s;
+      return 0;
+    }
+    garantirFolha();
+    if (!emFolha_) return 0;
+    switch (t) {
+      case MD_TEXT_NULLCHAR: corrida_ += "\uFFFD"; break;
+      case MD_TEXT_SOFTBR: corrida_ += "\n"; break;
+      case MD_TEXT_BR:
+        descarregar();
+        trechos_.back().filhos.push_back(NoDeTrecho::deTexto("\n"));
+        break;
+      case MD_TEXT_ENTITY: corrida_ += decodificarEntidade(s); break;
+      case MD_TEXT_CODE:
+        // Code is shown as written, never read as HTML.
+        descarregar();
+        trechos_.back().filhos.push_back(NoDeTrecho::deTexto(std::string(s)));
+        break;
+      default: corrida_ += s; break;
+    }
+    return 0;
+  }
+
+  // The text gathered since the last span boundary becomes one run node.
+  void descarregar() {
+    if (corrida_.empty() || trechos_.empty()) return;
+    trechos_.back().filhos.push_back(noDeTextoComHtml(corrida_, estilos_.back(), c_));
+    corrida_.clear();
+  }
+
+  const ConfiguracaoDoMarkdown& c_;
+  std::vector<BlocoMarkdown> blocos_;
+  std::vector<NoDeTrecho> trechos_;
+  std::vector<EstiloDeTexto> estilos_;  // the style in force at each open span
+  std::string corrida_;
+  bool emFolha_ = false;
+  bool implicito_ = false;
+  bool pronto_ = false;
+  BlocoMarkdown resultado_;
+};
+
+}  // namespace
+
+std::string decodificarEntidade(std::string_view e) {
+  if (e.size() < 3 || e.front() != '&' || e.back() != ';') return std::string(e);
+  std::string_view nome = e.substr(1, e.size() - 2);
+  if (nome.front() == '#') {
+    bool hexa = nome.size() > 1 && (nome[1] == 'x' || nome[1] == 'X');
+    std::string_view digitos = nome.substr(hexa ? 2 : 1);
+    unsigned long cp = 0;
+    auto [fim, erro] = std::from_chars(digitos.data(), digitos.data() + digitos.size(), cp, hexa ? 16 : 10);
+    if (erro != std::errc{} || fim != digitos.data() + digitos.size()) return std::string(e);
+    return utf8(cp);
+  }
+  std::string n(nome);
+  if (const htmlEntityDesc* d = htmlEntityLookup(reinterpret_cast<const xmlChar*>(n.c_str()))) return utf8(d->value);
+  return std::string(e);
+}
+
+BlocoMarkdown lerMarkdown(std::string_view texto, const ConfiguracaoDoMarkdown& configuracao) {
+  Leitor leitor(configuracao);
+  return leitor.ler(texto);
+}
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,39 @@
+#pragma once
+// A Markdown text read into blocks whose inline content is already styled span nodes, ready for
+// the view to turn into widgets. GitHub flavour (tables, strikethrough, task lists, autolinks);
+// HTML is kept and handled by the inline HTML rules. Plain functions; any thread.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ui_kit/markdown/estilos_do_markdown.hpp"
+#include "app/ui_kit/markdown/html_em_linha.hpp"
+
+namespace narvo::ui_kit {
+
+enum class TipoDeBloco {
+  documento, paragrafo, titulo, citacao, listaNaoOrdenada, listaOrdenada, itemDaLista, codigo, regra, html,
+  tabela, linhaDaTabela, celula
+};
+enum class AlinhamentoDaCelula { padrao, esquerda, centro, direita };
+
+struct BlocoMarkdown {
+  TipoDeBloco tipo = TipoDeBloco::documento;
+  int nivel = 0;                    // heading level
+  int inicio = 1;                   // first number of an ordered list
+  std::optional<bool> tarefa;       // a task item: checked or not
+  bool cabecalho = false;           // a header cell
+  AlinhamentoDaCelula alinhamento = AlinhamentoDaCelula::padrao;
+  std::string codigo;               // a code block's text
+  std::vector<NoDeTrecho> trechos;  // inline content of paragraphs, headings, cells and HTML
+  std::vector<BlocoMarkdown> filhos;
+};
+
+// The document's block tree; text that is not valid Markdown still gives paragraphs.
+BlocoMarkdown lerMarkdown(std::string_view texto, const ConfiguracaoDoMarkdown& configuracao);
+
+// "&amp;" → "&", "&#233;" → "é"; an unknown entity stays as written.
+std::string decodificarEntidade(std::string_view entidade);
+
+}  // namespace narvo::ui_kit

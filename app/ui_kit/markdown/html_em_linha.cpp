@@ -1,0 +1,366 @@
+#include "app/ui_kit/markdown/html_em_linha.hpp"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include "app/ui_kit/escala_de_texto.hpp"
+
+namespace narvo::ui_kit {
+
+namespace {
+
+struct DocumentoXml {
+  explicit DocumentoXml(const std::string& fragmento) {
+    std::string pagina = "<html><body>" + fragmento + "</body></html>";
+    doc = htmlReadMemory(pagina.data(), static_cast<int>(pagina.size()), nullptr, "UTF-8",
+                         HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED);
+    if (!doc) throw std::runtime_error("html ilegivel");
+  }
+  ~DocumentoXml() { xmlFreeDoc(doc); }
+  DocumentoXml(const DocumentoXml&) = delete;
+  DocumentoXml& operator=(const DocumentoXml&) = delete;
+
+  // The fragment's top-level nodes: the children of <body>.
+  xmlNode* primeiroDoFragmento() const {
+    for (xmlNode* n = xmlDocGetRootElement(doc); n; n = n->next) {
+      if (n->type != XML_ELEMENT_NODE) continue;
+      for (xmlNode* c = n->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && nome(c) == "body") return c->children;
+    }
+    return nullptr;
+  }
+  static std::string nome(const xmlNode* n) { return n->name ? reinterpret_cast<const char*>(n->name) : ""; }
+
+  htmlDocPtr doc = nullptr;
+};
+
+std::map<std::string, std::string> atributosDe(const xmlNode* n) {
+  std::map<std::string, std::string> r;
+  for (const xmlAttr* a = n->properties; a; a = a->next) {
+    if (!a->name) continue;
+    xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+    r[reinterpret_cast<const char*>(a->name)] = v ? reinterpret_cast<const char*>(v) : "";
+    if (v) xmlFree(v);
+  }
+  return r;
+}
+
+class Caminhante {
+ public:
+  explicit Caminhante(const VisitanteHtmlParaTrechos& v) : v_(v) {}
+
+  // The result for a list of top-level nodes: one group in the parent style per node.
+  std::vector<NoDeTrecho> visitarTopo(xmlNode* primeiro, xmlNode* ate = nullptr) {
+    std::vector<NoDeTrecho> resultado;
+    for (xmlNode* n = primeiro; n && n != ate; n = n->next) {
+      resultado.push_back(NoDeTrecho::deElemento("", v_.estiloDoPai()));
+      pilha_.push_back(&resultado.back());
+      visitar(n);
+      pilha_.pop_back();
+    }
+    return resultado;
+  }
+  void visitarFilhos(const xmlNode* n) {
+    for (xmlNode* c = n->children; c; c = c->next) visitar(c);
+  }
+  // Visits the children of `n` under `no`.
+  void visitarFilhosEm(const xmlNode* n, NoDeTrecho& no) {
+    pilha_.push_back(&no);
+    visitarFilhos(n);
+    pilha_.pop_back();
+  }
+
+ private:
+  void visitar(xmlNode* n) {
+    switch (n->type) {
+      case XML_ELEMENT_NODE: {
+        NoDeTrecho trecho = v_.trechoDaTag(DocumentoXml::nome(n), atributosDe(n));
+        if (trecho.tipo != NoDeTrecho::Tipo::elemento) {
+          NoDeTrecho grupo = NoDeTrecho::deElemento("", v_.estiloDoPai());
+          grupo.filhos.push_back(std::move(trecho));
+          trecho = std::move(grupo);
+        }
+        pilha_.back()->filhos.push_back(std::move(trecho));
+        pilha_.push_back(&pilha_.back()->filhos.back());
+        visitarFilhos(n);
+        pilha_.pop_back();
+        break;
+      }
+      case XML_TEXT_NODE:
+        pilha_.back()->filhos.push_back(
+            NoDeTrecho::deTexto(n->content ? reinterpret_cast<const char*>(n->content) : ""));
+        break;
+      case XML_COMMENT_NODE:
+      case XML_DOCUMENT_NODE:
+      case XML_HTML_DOCUMENT_NODE:
+      case XML_DOCUMENT_TYPE_NODE:
+      case XML_DTD_NODE:
+      case XML_DOCUMENT_FRAG_NODE:
+        visitarFilhos(n);
+        break;
+      default:
+        throw std::runtime_error("no html nao suportado");
+    }
+  }
+
+  const VisitanteHtmlParaTrechos& v_;
+  std::vector<NoDeTrecho*> pilha_;
+};
+
+// A line break inside a run separates words, as whitespace does in HTML: one space each, so
+// "os\n<b>termos</b>" never reads "ostermos".
+std::string semQuebrasDeLinha(const std::string& texto) {
+  std::string r;
+  r.reserve(texto.size());
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    char c = texto[i];
+    if (c == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n') continue;
+    r += (c == '\r' || c == '\n') ? ' ' : c;
+  }
+  return r;
+}
+
+std::string numero(double v) {
+  char buf[32];
+  auto [fim, erro] = std::to_chars(buf, buf + sizeof buf, std::round(v * 1000) / 1000, std::chars_format::general);
+  return erro == std::errc{} ? std::string(buf, fim) : "0";
+}
+
+std::string corHex(const Cor& c) {
+  static const char* d = "0123456789ABCDEF";
+  std::string s = "#";
+  for (int v : {c.r, c.g, c.b}) {
+    s += d[(v >> 4) & 15];
+    s += d[v & 15];
+  }
+  return s;
+}
+
+std::string alfa(double a) { return std::to_string(std::max(1L, std::lround(std::clamp(a, 0.0, 1.0) * 65535))); }
+
+}  // namespace
+
+NoDeTrecho NoDeTrecho::deTexto(std::string texto, EstiloDeTexto estilo) {
+  NoDeTrecho n;
+  n.tipo = Tipo::texto;
+  n.texto = std::move(texto);
+  n.estilo = std::move(estilo);
+  return n;
+}
+
+NoDeTrecho NoDeTrecho::deElemento(std::string tag, EstiloDeTexto estilo) {
+  NoDeTrecho n;
+  n.tag = std::move(tag);
+  n.estilo = std::move(estilo);
+  return n;
+}
+
+std::string NoDeTrecho::textoPlano() const {
+  std::string r = texto;
+  if (tipo == Tipo::elemento && !ehTabela) r.clear();
+  for (const auto& f : filhos) r += f.textoPlano();
+  return r;
+}
+
+bool contemTagHtml(std::string_view texto) {
+  auto abre = texto.find('<');
+  return abre != std::string_view::npos && texto.find('>', abre + 1) != std::string_view::npos;
+}
+
+bool contemTabelaHtml(std::string_view texto) {
+  auto abre = texto.find("<table");
+  return abre != std::string_view::npos && texto.find('>', abre + 6) != std::string_view::npos;
+}
+
+VisitanteHtmlParaTrechos::VisitanteHtmlParaTrechos(const ConfiguracaoDoMarkdown& configuracao,
+                                                   EstiloDeTexto estiloDoPai)
+    : configuracao_(configuracao), estiloDoPai_(std::move(estiloDoPai)) {}
+
+NoDeTrecho VisitanteHtmlParaTrechos::trechoDaTag(const std::string& tag,
+                                                 const std::map<std::string, std::string>& atributos) const {
+  if (tag == "br") return NoDeTrecho::deTexto("\n");
+  if (tag == "hr") return NoDeTrecho::deTexto("\n");
+  if (tag == "img") {
+    auto alt = atributos.find("alt");
+    return NoDeTrecho::deTexto(alt == atributos.end() ? "" : alt->second);
+  }
+  if (tag == "input") return NoDeTrecho::deTexto(atributos.count("checked") ? "\u2611 " : "\u2610 ");
+  NoDeTrecho no = NoDeTrecho::deElemento(tag);
+  no.atributos = atributos;
+  if (const EstiloDeTexto* e = configuracao_.estiloDaTag(tag)) no.estilo = *e;
+  if (tag == "li") no.filhos.push_back(NoDeTrecho::deTexto("\u2022 "));
+  return no;
+}
+
+std::vector<NoDeTrecho> parseInlineHtml(const std::string& texto, const EstiloDeTexto& estiloDoPai,
+                                        const VisitanteHtmlParaTrechos& visitante) {
+  try {
+    std::string plano = semQuebrasDeLinha(texto);
+    if (!contemTagHtml(plano)) return {NoDeTrecho::deTexto(texto)};
+    DocumentoXml doc(plano);
+    VisitanteHtmlParaTrechos comPai(visitante.configuracao(), estiloDoPai);
+    Caminhante caminhante(comPai);
+    return caminhante.visitarTopo(doc.primeiroDoFragmento());
+  } catch (const std::exception&) {
+    return {NoDeTrecho::deTexto(texto)};
+  }
+}
+
+NoDeTrecho noDeTextoComHtml(const std::string& texto, const EstiloDeTexto& estiloDoPai,
+                            const ConfiguracaoDoMarkdown& configuracao) {
+  NoDeTrecho no = NoDeTrecho::deElemento("", estiloDoPai.sobre(configuracao.estilos.paragrafo));
+  if (!contemTagHtml(texto)) {
+    no.filhos.push_back(NoDeTrecho::deTexto(texto, no.estilo));
+  } else if (contemTabelaHtml(texto)) {
+    no.ehTabela = true;
+    no.texto = texto;
+  } else {
+    VisitanteHtmlParaTrechos visitante(configuracao);
+    for (auto& trecho : parseInlineHtml(texto, estiloDoPai, visitante)) {
+      trecho.ehTabela = false;
+      no.filhos.push_back(std::move(trecho));
+    }
+  }
+  return no;
+}
+
+namespace {
+
+void celulasDe(const xmlNode* n, TabelaHtml& tabela, Caminhante& caminhante) {
+  for (const xmlNode* c = n->children; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    std::string nome = DocumentoXml::nome(c);
+    if (nome == "tr") {
+      auto& linha = tabela.linhas.emplace_back();
+      for (const xmlNode* d = c->children; d; d = d->next) {
+        if (d->type != XML_ELEMENT_NODE) continue;
+        std::string tag = DocumentoXml::nome(d);
+        if (tag != "td" && tag != "th") continue;
+        CelulaHtml celula;
+        celula.cabecalho = tag == "th";
+        auto atributos = atributosDe(d);
+        if (auto it = atributos.find("colspan"); it != atributos.end()) {
+          int v = 1;
+          std::from_chars(it->second.data(), it->second.data() + it->second.size(), v);
+          celula.colunas = std::clamp(v, 1, 64);
+        }
+        NoDeTrecho grupo = NoDeTrecho::deElemento("");
+        caminhante.visitarFilhosEm(d, grupo);
+        celula.trechos = std::move(grupo.filhos);
+        linha.push_back(std::move(celula));
+      }
+    } else if (nome == "thead" || nome == "tbody" || nome == "tfoot") {
+      celulasDe(c, tabela, caminhante);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<ParteDoHtml> partesDoHtmlComTabela(const std::string& html, const EstiloDeTexto& estiloDoPai,
+                                               const ConfiguracaoDoMarkdown& configuracao) {
+  std::vector<ParteDoHtml> partes;
+  try {
+    DocumentoXml doc(semQuebrasDeLinha(html));
+    VisitanteHtmlParaTrechos visitante(configuracao, estiloDoPai);
+    Caminhante caminhante(visitante);
+    xmlNode* inicio = doc.primeiroDoFragmento();
+    for (xmlNode* n = inicio;; n = n->next) {
+      bool tabela = n && n->type == XML_ELEMENT_NODE && DocumentoXml::nome(n) == "table";
+      if (!n || tabela) {
+        if (inicio != n) {
+          ParteDoHtml texto;
+          texto.trechos = caminhante.visitarTopo(inicio, n);
+          partes.push_back(std::move(texto));
+        }
+        if (!n) break;
+        ParteDoHtml t;
+        t.ehTabela = true;
+        celulasDe(n, t.tabela, caminhante);
+        partes.push_back(std::move(t));
+        inicio = n->next;
+      }
+    }
+  } catch (const std::exception&) {
+    partes.clear();
+    ParteDoHtml texto;
+    texto.trechos.push_back(NoDeTrecho::deTexto(html));
+    partes.push_back(std::move(texto));
+  }
+  return partes;
+}
+
+std::string escaparMarcacao(std::string_view texto) {
+  std::string r;
+  r.reserve(texto.size());
+  for (char c : texto) {
+    switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '"': r += "&quot;"; break;
+      case '\'': r += "&#39;"; break;
+      default: r += c;
+    }
+  }
+  return r;
+}
+
+std::string atributosPango(const EstiloDeTexto& e, double zoom) {
+  std::string a;
+  auto par = [&](const char* nome, const std::string& valor) { a += std::string(" ") + nome + "=\"" + valor + "\""; };
+  if (e.cor) {
+    par("foreground", corHex(*e.cor));
+    if (e.cor->alfa < 1.0) par("fgalpha", alfa(e.cor->alfa));
+  }
+  // Absolute pixels, as the stylesheet's px sizes are.
+  if (e.tamanho) par("font_desc", numero(tamanhoDeTexto(*e.tamanho, zoom)) + "px");
+  if (e.peso) par("weight", std::to_string(*e.peso));
+  if (e.alturaDaLinha) par("line_height", numero(*e.alturaDaLinha));
+  if (e.espacoEntreLetras) par("letter_spacing", std::to_string(std::lround(*e.espacoEntreLetras * zoom * 0.75 * 1024)));
+  if (e.italico) par("style", *e.italico ? "italic" : "normal");
+  if (e.monoespacado && *e.monoespacado) par("font_family", "monospace");
+  if (e.riscado) par("strikethrough", *e.riscado ? "true" : "false");
+  if (e.sublinhado) par("underline", *e.sublinhado ? "single" : "none");
+  if (e.fundo) {
+    par("background", corHex(*e.fundo));
+    if (e.fundo->alfa < 1.0) par("bgalpha", alfa(e.fundo->alfa));
+  }
+  return a;
+}
+
+std::string marcacaoPango(const NoDeTrecho& t, double zoom) {
+  if (t.tipo == NoDeTrecho::Tipo::texto) {
+    std::string atributos = atributosPango(t.estilo, zoom);
+    std::string texto = escaparMarcacao(t.texto);
+    return atributos.empty() ? texto : "<span" + atributos + ">" + texto + "</span>";
+  }
+  std::string dentro;
+  if (t.ehTabela) {
+    dentro = escaparMarcacao(t.texto);
+  } else {
+    for (const auto& f : t.filhos) dentro += marcacaoPango(f, zoom);
+  }
+  std::string atributos = atributosPango(t.estilo, zoom);
+  if (!atributos.empty()) dentro = "<span" + atributos + ">" + dentro + "</span>";
+  if (t.tag == "a") {
+    auto href = t.atributos.find("href");
+    if (href != t.atributos.end() && !href->second.empty())
+      dentro = "<a href=\"" + escaparMarcacao(href->second) + "\">" + dentro + "</a>";
+  }
+  return dentro;
+}
+
+std::string marcacaoPango(const std::vector<NoDeTrecho>& trechos, double zoom) {
+  std::string r;
+  for (const auto& t : trechos) r += marcacaoPango(t, zoom);
+  return r;
+}
+
+}  // namespace narvo::ui_kit

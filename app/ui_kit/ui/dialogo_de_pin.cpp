@@ -1,0 +1,345 @@
+#include "app/ui_kit/ui/dialogo_de_pin.hpp"
+
+#include <gtkmm/overlay.h>
+
+#include <cmath>
+#include <functional>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+
+namespace narvo::ui_kit {
+
+namespace {
+
+int px(double l) { return int(std::lround(core::scaled(l))); }
+
+constexpr Cor ambar = hex(0xF5A524);
+constexpr double kLarguraDaCaixa = 52, kAlturaDaCaixa = 60, kEspacoEntreCaixas = 12;
+constexpr double kRaioDaCaixa = 11, kRaioDoPonto = 5.5;
+constexpr double kDuracaoDaMudancaMs = 120;
+
+// The interface's message set; English until the application installs one.
+l10n::AppLocalizationsPtr textos() {
+  if (auto t = l10n::currentLocalizations()) return t;
+  static auto ingles = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
+  return ingles;
+}
+
+Gtk::Label* acharSubtitulo(Gtk::Widget* w) {
+  if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_style_context()->has_class("subtitulo")) return l;
+  if (auto* c = dynamic_cast<Gtk::Container*>(w))
+    for (auto* f : c->get_children())
+      if (auto* l = acharSubtitulo(f)) return l;
+  return nullptr;
+}
+
+}  // namespace
+
+// ---- LinhaDeDigitosDoPin
+
+LinhaDeDigitosDoPin::LinhaDeDigitosDoPin() {
+  set_size_request(px(4 * kLarguraDaCaixa + 3 * kEspacoEntreCaixas), px(kAlturaDaCaixa));
+  set_halign(Gtk::ALIGN_CENTER);
+  definir(0, false);
+}
+
+LinhaDeDigitosDoPin::~LinhaDeDigitosDoPin() {
+  if (tick_) remove_tick_callback(tick_);
+}
+
+LinhaDeDigitosDoPin::Mostrada LinhaDeDigitosDoPin::deAparencia(const AparenciaDaCaixaDoPin& a) {
+  return {a.borda.r / 255.0, a.borda.g / 255.0, a.borda.b / 255.0, a.borda.alfa, a.largura, a.ponto ? 1.0 : 0.0};
+}
+
+void LinhaDeDigitosDoPin::definir(int digitados, bool erro) {
+  std::array<AparenciaDaCaixaDoPin, kDigitosDoPin> novo;
+  for (int i = 0; i < kDigitosDoPin; ++i) novo[i] = aparenciaDaCaixaDoPin(i, digitados, erro);
+  bool igual = iniciada_;
+  for (int i = 0; igual && i < kDigitosDoPin; ++i)
+    igual = novo[i].borda == alvo_[i].borda && novo[i].largura == alvo_[i].largura && novo[i].ponto == alvo_[i].ponto;
+  if (igual) return;
+  alvo_ = novo;
+  if (!iniciada_ || !get_mapped()) {
+    iniciada_ = true;
+    for (int i = 0; i < kDigitosDoPin; ++i) mostrada_[i] = deAparencia(alvo_[i]);
+    queue_draw();
+    return;
+  }
+  // From what is on screen now, so a change in the middle of a fade does not jump.
+  de_ = mostrada_;
+  inicio_ = g_get_monotonic_time();
+  if (tick_) return;
+  tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    double t = std::min(1.0, (g_get_monotonic_time() - inicio_) / (kDuracaoDaMudancaMs * 1000.0));
+    for (int i = 0; i < kDigitosDoPin; ++i) {
+      auto fim = deAparencia(alvo_[i]);
+      auto& m = mostrada_[i];
+      const auto& d = de_[i];
+      m = {d.r + (fim.r - d.r) * t, d.g + (fim.g - d.g) * t, d.b + (fim.b - d.b) * t,
+           d.a + (fim.a - d.a) * t, d.largura + (fim.largura - d.largura) * t, d.ponto + (fim.ponto - d.ponto) * t};
+    }
+    queue_draw();
+    if (t < 1) return true;
+    tick_ = 0;
+    return false;
+  });
+}
+
+bool LinhaDeDigitosDoPin::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  double z = core::scaled(1);
+  double largura = kLarguraDaCaixa * z, altura = kAlturaDaCaixa * z, raio = kRaioDaCaixa * z;
+  double total = 4 * largura + 3 * kEspacoEntreCaixas * z;
+  double x0 = (get_allocated_width() - total) / 2;
+  double y0 = (get_allocated_height() - altura) / 2;
+  for (int i = 0; i < kDigitosDoPin; ++i) {
+    const auto& m = mostrada_[i];
+    double x = x0 + i * (largura + kEspacoEntreCaixas * z);
+    double lw = m.largura * z;
+    // The border lies inside the box.
+    double bx = x + lw / 2, by = y0 + lw / 2, bw = largura - lw, bh = altura - lw, r = raio - lw / 2;
+    cr->begin_new_sub_path();
+    cr->arc(bx + bw - r, by + r, r, -M_PI / 2, 0);
+    cr->arc(bx + bw - r, by + bh - r, r, 0, M_PI / 2);
+    cr->arc(bx + r, by + bh - r, r, M_PI / 2, M_PI);
+    cr->arc(bx + r, by + r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+    cr->set_source_rgba(1, 1, 1, 0.06);
+    cr->fill_preserve();
+    cr->set_source_rgba(m.r, m.g, m.b, m.a);
+    cr->set_line_width(lw);
+    cr->stroke();
+    if (m.ponto > 0) {
+      cr->set_source_rgba(1, 1, 1, m.ponto);
+      cr->arc(x + largura / 2, y0 + altura / 2, kRaioDoPonto * z * (0.6 + 0.4 * m.ponto), 0, 2 * M_PI);
+      cr->fill();
+    }
+  }
+  return true;
+}
+
+// ---- DialogoDePin
+
+struct DialogoDePin::Pecas {
+  Gtk::Box* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  Gtk::Box* tremor = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, px(16)));
+  Gtk::Overlay* sobre = Gtk::manage(new Gtk::Overlay());
+  LinhaDeDigitosDoPin* linha = Gtk::manage(new LinhaDeDigitosDoPin());
+  Gtk::Entry* entrada = Gtk::manage(new Gtk::Entry());
+  Gtk::Box* linhaDoStatus = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+  Gtk::Label* status = Gtk::manage(new Gtk::Label());
+  Gtk::Spinner* spinner = Gtk::manage(new Gtk::Spinner());
+};
+
+namespace {
+OpcoesDoDialogo quadroDoPin(const OpcoesDoDialogoDePin& o, const std::shared_ptr<PinDoDialogo>& logica,
+                            Gtk::Widget* conteudo) {
+  auto t = textos();
+  OpcoesDoDialogo d;
+  d.titulo = o.titulo;
+  // The frame makes the subtitle label only for a text; the widget sets the real one after.
+  d.subtitulo = " ";
+  d.conteudo = conteudo;
+  d.larguraMaxima = 400;
+  d.icone = "lock";
+  d.corDoIcone = paleta::vermelhoDaMarca;
+  d.fechaComEscape = true;
+  d.botaoDeFechar = false;
+  std::weak_ptr<PinDoDialogo> fraca = logica;
+  auto cancelar = [fraca] {
+    if (auto l = fraca.lock()) l->cancelar();
+  };
+  d.onClose = cancelar;
+  OpcoesDoBotao b;
+  b.rotulo = t->cancelButton();
+  b.variante = VarianteDoBotao::fantasma;
+  b.onPressed = cancelar;
+  d.acoes = {Gtk::manage(new BotaoDesktop(b))};
+  return d;
+}
+}  // namespace
+
+DialogoDePin::DialogoDePin(ContextoDoDialogoPtr contexto, const OpcoesDoDialogoDePin& opcoes,
+                           std::shared_ptr<PinDoDialogo> logica)
+    : DialogoDePin(contexto, opcoes, logica, std::make_shared<Pecas>()) {}
+
+DialogoDePin::DialogoDePin(ContextoDoDialogoPtr contexto, const OpcoesDoDialogoDePin& opcoes,
+                           std::shared_ptr<PinDoDialogo> logica, std::shared_ptr<Pecas> p)
+    : DialogoDesktop(contexto, quadroDoPin(opcoes, logica, p->coluna)),
+      logica_(std::move(logica)),
+      mensagem_(opcoes.mensagem),
+      tremor_(p->tremor),
+      linha_(p->linha),
+      entrada_(p->entrada),
+      status_(p->status),
+      spinner_(p->spinner) {
+  set_name("dialogo-de-pin");
+  subtitulo_ = acharSubtitulo(this);
+
+  // The entry lies over the row, invisible but focusable: clicks on the row reach it.
+  entrada_->set_opacity(0.01);
+  entrada_->set_has_frame(false);
+  entrada_->set_width_chars(1);
+  entrada_->set_max_length(kDigitosDoPin);
+  entrada_->set_input_purpose(Gtk::INPUT_PURPOSE_PIN);
+  entrada_->set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | Gtk::INPUT_HINT_NO_EMOJI);
+  entrada_->set_visibility(false);
+  entrada_->set_activates_default(false);
+  entrada_->get_style_context()->add_class("nv-entrada-do-pin");
+  p->sobre->add(*linha_);
+  p->sobre->add_overlay(*entrada_);
+  p->sobre->set_halign(Gtk::ALIGN_CENTER);
+
+  p->linhaDoStatus->set_size_request(-1, px(20));
+  p->linhaDoStatus->set_halign(Gtk::ALIGN_CENTER);
+  status_->get_style_context()->add_class("nv-status-do-pin");
+  status_->set_no_show_all(true);
+  spinner_->set_size_request(px(16), px(16));
+  spinner_->set_valign(Gtk::ALIGN_CENTER);
+  spinner_->set_no_show_all(true);
+  // One of the two shows at a time, centred.
+  p->linhaDoStatus->pack_start(*status_, Gtk::PACK_SHRINK);
+  p->linhaDoStatus->pack_start(*spinner_, Gtk::PACK_SHRINK);
+
+  tremor_->set_halign(Gtk::ALIGN_CENTER);
+  tremor_->pack_start(*p->sobre, Gtk::PACK_SHRINK);
+  tremor_->pack_start(*p->linhaDoStatus, Gtk::PACK_SHRINK);
+  p->coluna->pack_start(*tremor_, Gtk::PACK_SHRINK);
+  p->coluna->show_all();
+
+  entrada_->signal_insert_text().connect(
+      [this](const Glib::ustring& texto, int* posicao) {
+        if (inserindo_) return;
+        std::string aceito = digitosAceitos(texto.raw(), entrada_->get_text_length());
+        if (aceito == texto.raw()) return;
+        entrada_->signal_insert_text().emission_stop();
+        if (aceito.empty()) {
+          error_bell();
+          return;
+        }
+        inserindo_ = true;
+        entrada_->insert_text(aceito, int(aceito.size()), *posicao);
+        inserindo_ = false;
+      },
+      false);
+  entrada_->signal_changed().connect([this] {
+    if (sincronizando_) return;
+    logica_->aoDigitar(entrada_->get_text().raw());
+  });
+  signal_map().connect([this] {
+    if (logica_->bloqueado()) grab_focus();
+    else entrada_->grab_focus();
+  });
+
+  PinDoDialogo::Ouvintes o;
+  o.reconstruir = [this] { atualizar(); };
+  o.fecharCom = [contexto](bool valor) { contexto->fechar(valor); };
+  o.aoRecusar = [this] { aoRecusar(); };
+  logica_->definirOuvintes(std::move(o));
+  atualizar();
+}
+
+DialogoDePin::~DialogoDePin() {
+  if (tickDoTremor_) remove_tick_callback(tickDoTremor_);
+  logica_->fechar();
+}
+
+void DialogoDePin::atualizar() {
+  auto t = textos();
+  bool bloqueado = logica_->bloqueado();
+  if (subtitulo_) {
+    std::string sub = bloqueado ? t->pinTooManyAttempts() : mensagem_;
+    subtitulo_->set_text(sub);
+    subtitulo_->set_visible(!sub.empty());
+  }
+  if (entrada_->get_text().raw() != logica_->digitos()) {
+    sincronizando_ = true;
+    entrada_->set_text(logica_->digitos());
+    sincronizando_ = false;
+  }
+  linha_->definir(int(logica_->digitos().size()), logica_->erro());
+
+  // The entry takes no input while locked; the dialog itself holds focus so Escape still works.
+  bool tinhaFoco = entrada_->has_focus();
+  set_can_focus(bloqueado);
+  entrada_->set_sensitive(!bloqueado);
+  if (bloqueado && tinhaFoco) grab_focus();
+  if (!bloqueado && mostrouBloqueio_ && get_mapped()) entrada_->grab_focus();
+  mostrouBloqueio_ = bloqueado;
+
+  auto ctx = status_->get_style_context();
+  ctx->remove_class("bloqueio");
+  ctx->remove_class("erro");
+  spinner_->stop();
+  spinner_->hide();
+  status_->hide();
+  if (bloqueado) {
+    status_->set_text(t->pinRetryInSeconds(std::to_string(logica_->segundosRestantes())));
+    ctx->add_class("bloqueio");
+    status_->show();
+  } else if (logica_->erro()) {
+    status_->set_text(t->incorrectPin());
+    ctx->add_class("erro");
+    status_->show();
+  } else if (logica_->verificando()) {
+    spinner_->show();
+    spinner_->start();
+  }
+  aplicarTremor();
+}
+
+void DialogoDePin::aoRecusar() {
+  // The desktop's error feedback; it honours the user's bell setting.
+  error_bell();
+  entrada_->grab_focus();
+  if (tickDoTremor_) return;
+  tickDoTremor_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    aplicarTremor();
+    if (logica_->tremendo()) return true;
+    tickDoTremor_ = 0;
+    return false;
+  });
+}
+
+void DialogoDePin::aplicarTremor() {
+  int d = int(std::lround(core::scaled(logica_->deslocamentoAtual())));
+  if (d == deslocamento_) return;
+  deslocamento_ = d;
+  // A centred box moves by half of a one-sided margin.
+  tremor_->set_margin_start(std::max(0, 2 * d));
+  tremor_->set_margin_end(std::max(0, -2 * d));
+}
+
+std::string DialogoDePin::textoDoStatus() const { return status_->get_visible() ? status_->get_text().raw() : ""; }
+bool DialogoDePin::spinnerVisivel() const { return spinner_->get_visible(); }
+std::string DialogoDePin::subtituloVisivel() const {
+  return subtitulo_ && subtitulo_->get_visible() ? subtitulo_->get_text().raw() : "";
+}
+
+core::Task<bool> mostrarDialogoDePin(Gtk::Widget* contexto, OpcoesDoDialogoDePin opcoes) {
+  core::Clock& relogio = opcoes.relogio ? *opcoes.relogio : core::defaultClock();
+  auto logica = std::make_shared<PinDoDialogo>(opcoes.verificar, opcoes.controleParental, relogio);
+  auto construtor = [opcoes, logica](ContextoDoDialogoPtr ctx) -> Gtk::Widget* {
+    return new DialogoDePin(std::move(ctx), opcoes, logica);
+  };
+  auto tarefa = mostrarDialogo(contexto, construtor);
+  std::any valor = co_await tarefa;
+  // Closed by any means: no tick or late check result touches it again.
+  logica->fechar();
+  auto* b = std::any_cast<bool>(&valor);
+  co_return b && *b;
+}
+
+std::string cssDeDialogoDePin(double zoom) {
+  std::string css;
+  css += "#dialogo-de-pin label.nv-status-do-pin { font-size: " + cssPxDeTexto(13, zoom) + "; }\n";
+  css += "#dialogo-de-pin label.nv-status-do-pin.bloqueio { color: " + ambar.css() + "; }\n";
+  css += "#dialogo-de-pin label.nv-status-do-pin.erro { color: " + paleta::vermelhoDePerigo.css() + "; }\n";
+  css += "#dialogo-de-pin spinner { color: " + branco(1).css() + "; min-width: " + cssPx(16, zoom) +
+         "; min-height: " + cssPx(16, zoom) + "; }\n";
+  return css;
+}
+
+}  // namespace narvo::ui_kit

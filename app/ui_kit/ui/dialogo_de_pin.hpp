@@ -1,0 +1,99 @@
+#pragma once
+// The four-digit PIN dialog: four boxes over a hidden entry, submitting by itself on the fourth
+// digit, shaking on a refused PIN and showing the lockout countdown of the parental-control
+// provider. Behaviour lives in PinDoDialogo (pin_do_dialogo.hpp); this draws it. Main thread.
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "app/core/async/task.hpp"
+#include "app/ui_kit/pin_do_dialogo.hpp"
+#include "app/ui_kit/ui/dialogo_desktop.hpp"
+
+namespace narvo::ui_kit {
+
+class BotaoDesktop;
+
+struct OpcoesDoDialogoDePin {
+  std::string titulo;
+  std::string mensagem;                                  // subtitle while not locked
+  VerificarPin verificar;                                // true accepts
+  std::shared_ptr<const BloqueioDoPin> controleParental; // read only; may be null (never locked)
+  core::Clock* relogio = nullptr;                        // defaultClock() unless given
+};
+
+// Shows the dialog over every page. True only when `verificar` accepted a PIN; false for
+// Cancel, Escape and a click on the barrier.
+core::Task<bool> mostrarDialogoDePin(Gtk::Widget* contexto, OpcoesDoDialogoDePin opcoes);
+
+// The four boxes, drawn by hand; each change of a box fades over 120 ms.
+class LinhaDeDigitosDoPin : public Gtk::DrawingArea {
+ public:
+  LinhaDeDigitosDoPin();
+  ~LinhaDeDigitosDoPin() override;
+  void definir(int digitados, bool erro);
+  const AparenciaDaCaixaDoPin& alvo(int i) const { return alvo_[i]; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  struct Mostrada {
+    double r, g, b, a, largura, ponto;
+  };
+  static Mostrada deAparencia(const AparenciaDaCaixaDoPin& a);
+  std::array<AparenciaDaCaixaDoPin, kDigitosDoPin> alvo_{};
+  std::array<Mostrada, kDigitosDoPin> de_{}, mostrada_{};
+  gint64 inicio_ = 0;
+  guint tick_ = 0;
+  bool iniciada_ = false;
+};
+
+class DialogoDePin : public DialogoDesktop {
+ public:
+  // `logica` is the open dialog's state; the widget closes it when destroyed.
+  DialogoDePin(ContextoDoDialogoPtr contexto, const OpcoesDoDialogoDePin& opcoes, std::shared_ptr<PinDoDialogo> logica);
+  ~DialogoDePin() override;
+
+  PinDoDialogo& logica() { return *logica_; }
+  Gtk::Entry& entrada() { return *entrada_; }
+  LinhaDeDigitosDoPin& linha() { return *linha_; }
+  // What the status line shows: the countdown or error text, "" for the spinner or nothing.
+  std::string textoDoStatus() const;
+  bool spinnerVisivel() const;
+  std::string subtituloVisivel() const;
+  // The shake's current shift in GTK pixels.
+  int deslocamentoAplicado() const { return deslocamento_; }
+
+ private:
+  struct Pecas;
+  DialogoDePin(ContextoDoDialogoPtr contexto, const OpcoesDoDialogoDePin& opcoes, std::shared_ptr<PinDoDialogo> logica,
+               std::shared_ptr<Pecas> pecas);
+  void atualizar();
+  void aoRecusar();
+  void aplicarTremor();
+
+  std::shared_ptr<PinDoDialogo> logica_;
+  std::string mensagem_;
+  Gtk::Box* tremor_ = nullptr;  // the row and the status line, shifted by the shake
+  LinhaDeDigitosDoPin* linha_ = nullptr;
+  Gtk::Entry* entrada_ = nullptr;
+  Gtk::Label* status_ = nullptr;
+  Gtk::Spinner* spinner_ = nullptr;
+  Gtk::Label* subtitulo_ = nullptr;
+  bool sincronizando_ = false;
+  bool inserindo_ = false;
+  bool mostrouBloqueio_ = false;
+  int deslocamento_ = 0;
+  guint tickDoTremor_ = 0;
+};
+
+// The dialog's stylesheet rules (status line).
+std::string cssDeDialogoDePin(double zoom);
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,51 @@
+#pragma once
+// An ImagemDoConteudo drawn dimmed and blurred (edges clamped). The inner ImagemDoConteudo does
+// the loading and the placeholder; once its picture is in, the decoded picture is blurred once on
+// a worker and kept in a small process-wide cache per picture and blur, so rebuilding the same
+// page does not blur again. Until then (loading, placeholder, the picture's own fade) what the
+// inner image draws is blurred at a reduced size on every draw. Main thread.
+#include <gtkmm/eventbox.h>
+
+#include <memory>
+#include <string>
+
+#include "app/ui_kit/images/imagem_decodificada.hpp"
+#include "app/ui_kit/ui/imagem_do_conteudo.hpp"
+
+namespace narvo::ui_kit {
+
+class ImagemDesfocada : public Gtk::EventBox {
+ public:
+  // sigma in logical px, applied at the interface zoom.
+  ImagemDesfocada(OpcoesDaImagem opcoes, double opacidade, double sigma);
+  ~ImagemDesfocada() override;
+
+  ImagemDoConteudo& imagem() { return *imagem_; }
+  // True once the cached blurred picture is what is drawn.
+  bool desenhaImagemDesfocada() const { return desenhouCache_; }
+
+  // Blurred pictures kept for the process (least recently used go first).
+  static void limparCache();
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  void desenharDesfocandoAgora(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma);
+  bool desenharDoCache(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma);
+  void pedirDesfoque(const std::string& chave, double sigma);
+  core::Task<void> desfocar(std::string chave, std::string url, int larguraDecodificada, int w, int h, double sigma,
+                            std::shared_ptr<bool> vivo);
+
+  OpcoesDaImagem opcoes_;
+  double opacidade_;
+  double sigma_;
+  ImagemDoConteudo* imagem_;  // managed child
+  gint64 imagemChegouEm_ = 0;
+  sigc::connection redesenho_;
+  bool desenhouCache_ = false;
+  std::string pedido_;  // the blur key being made
+  std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
+};
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,90 @@
+#include "app/ui_kit/ui/indicador_de_buffer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/rolagem_suave.hpp"
+
+namespace narvo::ui_kit {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr gint64 kCicloUs = 1'333'000;
+constexpr gint64 kVoltaUs = 2'000'000;
+constexpr Curva rapidaParaLenta{0.4, 0.0, 0.2, 1.0};
+int lado() { return static_cast<int>(std::lround(core::scaled(kLadoDoIndicadorDeBuffer))); }
+}  // namespace
+
+ArcoDoGiro arcoDoGiro(gint64 tempoUs) {
+  const gint64 ciclo = tempoUs / kCicloUs;
+  const double f = static_cast<double>(tempoUs % kCicloUs) / kCicloUs;
+  const double cabeca = rapidaParaLenta.transformar(std::min(1.0, f * 2));
+  const double cauda = rapidaParaLenta.transformar(std::max(0.0, f * 2 - 1));
+  // The tail travels 3/4 of a turn per cycle; the next cycle starts where it stopped.
+  const double deslocamento = static_cast<double>(ciclo % 4) * 1.5 * kPi;
+  const double volta = 2 * kPi * static_cast<double>(tempoUs % kVoltaUs) / kVoltaUs;
+  const double inicio = -0.5 * kPi + cauda * 1.5 * kPi + deslocamento + volta;
+  return {inicio, std::max(0.05, (cabeca - cauda) * 1.5 * kPi)};
+}
+
+IndicadorDeBuffer::IndicadorDeBuffer() { set_name("indicador-de-buffer"); }
+
+IndicadorDeBuffer::~IndicadorDeBuffer() {
+  // The GTK object may already be gone, with its callbacks.
+  if (tique_ && gobj()) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tique_);
+}
+
+void IndicadorDeBuffer::get_preferred_width_vfunc(int& minimo, int& natural) const { minimo = natural = lado(); }
+void IndicadorDeBuffer::get_preferred_height_vfunc(int& minimo, int& natural) const { minimo = natural = lado(); }
+
+void IndicadorDeBuffer::on_style_updated() {
+  Gtk::DrawingArea::on_style_updated();
+  queue_resize();
+}
+
+void IndicadorDeBuffer::on_map() {
+  Gtk::DrawingArea::on_map();
+  if (tique_) return;
+  inicio_ = -1;
+  tique_ = gtk_widget_add_tick_callback(
+      GTK_WIDGET(gobj()),
+      +[](GtkWidget*, GdkFrameClock* relogio, gpointer dados) -> gboolean {
+        auto* self = static_cast<IndicadorDeBuffer*>(dados);
+        const gint64 t = gdk_frame_clock_get_frame_time(relogio);
+        if (self->inicio_ < 0) self->inicio_ = t;
+        self->agora_ = t - self->inicio_;
+        self->queue_draw();
+        return G_SOURCE_CONTINUE;
+      },
+      this, nullptr);
+}
+
+void IndicadorDeBuffer::on_unmap() {
+  if (tique_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tique_);
+  tique_ = 0;
+  Gtk::DrawingArea::on_unmap();
+}
+
+bool IndicadorDeBuffer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const double w = get_allocated_width(), h = get_allocated_height();
+  const double l = std::min(w, h);
+  const double z = l / kLadoDoIndicadorDeBuffer;  // the zoom the box was laid out at
+  const double cx = w / 2, cy = h / 2;
+  cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
+  cr->set_source_rgba(0, 0, 0, 0.55);
+  cr->arc(cx, cy, l / 2, 0, 2 * kPi);
+  cr->fill();
+  // The spinner's box is 18 px inside the circle's edge; its stroke lies inside that box.
+  const double traco = kTracoDoGiroDeBuffer * z;
+  const double raio = (l - 2 * kRecuoDoGiroDeBuffer * z - traco) / 2;
+  const ArcoDoGiro arco = arcoDoGiro(agora_);
+  cr->set_source_rgb(1, 1, 1);
+  cr->set_line_width(traco);
+  cr->set_line_cap(Cairo::LINE_CAP_SQUARE);
+  cr->arc(cx, cy, raio, arco.inicio, arco.inicio + arco.varredura);
+  cr->stroke();
+  return true;
+}
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,314 @@
+#include "app/ui_kit/ui/logo_animado.hpp"
+
+#include <gtkmm/settings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/geometria_do_anel.hpp"
+#include "engine/view.hpp"
+
+namespace narvo::ui_kit {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+
+void corDaMarca(const Cairo::RefPtr<Cairo::Context>& cr, double alfa) {
+  const Cor c = paleta::vermelhoDaMarca;
+  cr->set_source_rgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, alfa);
+}
+
+int lado(double logico) { return static_cast<int>(std::lround(core::scaled(logico))); }
+
+// One box pass along rows (or columns) of one byte channel, with a window of 2r + 1.
+void caixa(std::vector<float>& dados, int w, int h, int r, bool linhas) {
+  if (r <= 0) return;
+  const int n = linhas ? w : h, m = linhas ? h : w;
+  std::vector<float> linha(n);
+  const float escala = 1.0f / (2 * r + 1);
+  for (int j = 0; j < m; ++j) {
+    auto at = [&](int i) -> float& { return linhas ? dados[j * w + i] : dados[i * w + j]; };
+    for (int i = 0; i < n; ++i) linha[i] = at(i);
+    float soma = 0;
+    for (int i = -r; i <= r; ++i) soma += (i >= 0 && i < n) ? linha[i] : 0.0f;
+    for (int i = 0; i < n; ++i) {
+      at(i) = soma * escala;
+      const int entra = i + r + 1, sai = i - r;
+      if (entra < n) soma += linha[entra];
+      if (sai >= 0) soma -= linha[sai];
+    }
+  }
+}
+
+// A blurred pass: drawn as alpha into its own surface, blurred, then used as a mask for the
+// brand red.
+template <class Desenho>
+void comDesfoque(const Cairo::RefPtr<Cairo::Context>& cr, int ladoEmPx, double sigma, Desenho desenhar) {
+  auto mascara = Cairo::ImageSurface::create(Cairo::FORMAT_A8, ladoEmPx, ladoEmPx);
+  auto m = Cairo::Context::create(mascara);
+  desenhar(m);
+  mascara->flush();
+  desfocar(mascara, sigma);
+  corDaMarca(cr, 1.0);
+  cr->mask(mascara, 0, 0);
+}
+}  // namespace
+
+void desfocar(const Cairo::RefPtr<Cairo::ImageSurface>& superficie, double sigma) {
+  if (sigma <= 0) return;
+  superficie->flush();
+  const int w = superficie->get_width(), h = superficie->get_height(), passo = superficie->get_stride();
+  const int canais = superficie->get_format() == Cairo::FORMAT_A8 ? 1 : 4;
+  unsigned char* px = superficie->get_data();
+  // Three boxes of width sqrt(12 sigma^2 / 3 + 1) have the Gaussian's variance.
+  const int r = std::max(1, static_cast<int>(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
+  std::vector<float> canal(static_cast<size_t>(w) * h);
+  for (int c = 0; c < canais; ++c) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) canal[y * w + x] = px[y * passo + x * canais + c];
+    for (int i = 0; i < 3; ++i) {
+      caixa(canal, w, h, r, true);
+      caixa(canal, w, h, r, false);
+    }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        px[y * passo + x * canais + c] = static_cast<unsigned char>(std::clamp(std::lround(canal[y * w + x]), 0L, 255L));
+  }
+  superficie->mark_dirty();
+}
+
+void AnelDoLogo::pintar(const Cairo::RefPtr<Cairo::Context>& alvo, double ladoD, double folga) const {
+  const int px = std::max(1, static_cast<int>(std::ceil(ladoD + 2 * folga)));
+  GeometriaDoAnel g = geometriaDoAnel(ladoD);
+  g.centro += folga;
+  g.cabecaX += folga;
+  g.cabecaY += folga;
+  const auto& cr = alvo;
+  cr->save();
+  cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
+  for (const PasseDoAnel& passe : passesDoAnel) {
+    const auto segmentos = segmentosDoPasse(passe);
+    auto tracar = [&](const Cairo::RefPtr<Cairo::Context>& alvo, bool comCor) {
+      alvo->set_line_width(passe.larguraEmUnidades * g.unidade);
+      alvo->set_line_cap(Cairo::LINE_CAP_BUTT);
+      for (const SegmentoDoAnel& s : segmentos) {
+        if (comCor) corDaMarca(alvo, s.opacidade);
+        else alvo->set_source_rgba(0, 0, 0, s.opacidade);
+        alvo->begin_new_path();
+        alvo->arc(g.centro, g.centro, g.raio, s.inicio, s.inicio + s.varredura);
+        alvo->stroke();
+      }
+    };
+    if (passe.sigmaEmUnidades > 0)
+      comDesfoque(cr, px, passe.sigmaEmUnidades * g.unidade, [&](const Cairo::RefPtr<Cairo::Context>& m) { tracar(m, false); });
+    else
+      tracar(cr, true);
+  }
+  for (const PecaDaCabeca& p : g.cabeca) {
+    auto forma = [&](const Cairo::RefPtr<Cairo::Context>& alvo) {
+      alvo->begin_new_path();
+      alvo->arc(g.cabecaX, g.cabecaY, p.raio, 0, 2 * kPi);
+      if (p.preenchida) {
+        alvo->fill();
+      } else {
+        alvo->set_line_width(p.largura);
+        alvo->stroke();
+      }
+    };
+    if (p.sigma > 0) {
+      comDesfoque(cr, px, p.sigma, [&](const Cairo::RefPtr<Cairo::Context>& m) {
+        m->set_source_rgba(0, 0, 0, p.opacidade);
+        forma(m);
+      });
+    } else {
+      corDaMarca(cr, p.opacidade);
+      forma(cr);
+    }
+  }
+  cr->restore();
+}
+
+std::filesystem::path caminhoDoLogo() {
+  auto* view = engine::implicitView();
+  if (!view) return {};
+  return view->project().assetsDirectory() / "assets/common/images/logo.png";
+}
+
+LogoCircular::LogoCircular(int tamanho, std::filesystem::path imagem) : tamanho_(tamanho) {
+  set_name("logo-circular");
+  if (!imagem.empty() && std::filesystem::exists(imagem)) {
+    try {
+      auto s = Cairo::ImageSurface::create_from_png(imagem.string());
+      if (s && s->get_width() > 0 && s->get_height() > 0) imagem_ = s;
+    } catch (const std::exception&) {
+      // An unreadable image leaves the accent disc.
+    }
+  }
+}
+
+void LogoCircular::get_preferred_width_vfunc(int& minimo, int& natural) const { minimo = natural = lado(tamanho_); }
+void LogoCircular::get_preferred_height_vfunc(int& minimo, int& natural) const { minimo = natural = lado(tamanho_); }
+
+// The theme is regenerated on every zoom change, which restyles every widget: the moment to
+// ask for the new size.
+void LogoCircular::on_style_updated() {
+  Gtk::DrawingArea::on_style_updated();
+  queue_resize();
+}
+
+bool LogoCircular::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const double w = get_allocated_width(), h = get_allocated_height();
+  const double l = std::min(w, h);
+  const double cx = w / 2, cy = h / 2;
+  cr->save();
+  cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
+  cr->arc(cx, cy, l / 2, 0, 2 * kPi);
+  cr->clip();
+  if (imagem_) {
+    const double iw = imagem_->get_width(), ih = imagem_->get_height();
+    const double escala = l / std::min(iw, ih);  // cover: the shorter side fills the square
+    cr->translate(cx, cy);
+    cr->scale(escala, escala);
+    cr->set_source(imagem_, -iw / 2, -ih / 2);
+    cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_BEST);
+    cr->paint();
+  } else {
+    corDaMarca(cr, 1.0);
+    cr->paint();
+    cr->set_source_rgb(1, 1, 1);
+    const double r = l * 0.22;
+    cr->move_to(cx - r * 0.6, cy - r);
+    cr->line_to(cx + r, cy);
+    cr->line_to(cx - r * 0.6, cy + r);
+    cr->close_path();
+    cr->fill();
+  }
+  cr->restore();
+  return true;
+}
+
+LogoAnimado::LogoAnimado(int tamanho, bool girando, std::filesystem::path imagem)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), tamanho_(tamanho), girando_(girando), logo_(tamanho, std::move(imagem)) {
+  set_name("logo-animado");
+  set_app_paintable(true);
+  logo_.set_halign(Gtk::ALIGN_CENTER);
+  logo_.set_valign(Gtk::ALIGN_CENTER);
+  pack_start(logo_, Gtk::PACK_EXPAND_WIDGET);
+  logo_.show();
+  lerAnimacoesDaPlataforma();
+  atualizarAnimacao();
+}
+
+LogoAnimado::~LogoAnimado() {
+  ligacaoDaPlataforma_.disconnect();
+  pararRotacao();
+}
+
+void LogoAnimado::on_screen_changed(const Glib::RefPtr<Gdk::Screen>& anterior) {
+  Gtk::Box::on_screen_changed(anterior);
+  lerAnimacoesDaPlataforma();
+  atualizarAnimacao();
+}
+
+void LogoAnimado::lerAnimacoesDaPlataforma() {
+  ligacaoDaPlataforma_.disconnect();
+  auto ajustes = get_settings();
+  if (!ajustes) return;
+  animacoesDesligadas_ = !ajustes->property_gtk_enable_animations().get_value();
+  ligacaoDaPlataforma_ = ajustes->property_gtk_enable_animations().signal_changed().connect([this] {
+    auto a = get_settings();
+    animacoesDesligadas_ = a && !a->property_gtk_enable_animations().get_value();
+    atualizarAnimacao();
+  });
+}
+
+void LogoAnimado::definirGirando(bool girando) {
+  if (girando == girando_) return;
+  girando_ = girando;
+  atualizarAnimacao();
+  queue_draw();
+}
+
+void LogoAnimado::atualizarAnimacao() {
+  if (!girando_ || animacoesDesligadas_) {
+    pararRotacao();
+    return;
+  }
+  if (tique_) return;
+  ultimoQuadro_ = -1;
+  tique_ = gtk_widget_add_tick_callback(GTK_WIDGET(gobj()), &LogoAnimado::aoTique, this, nullptr);
+}
+
+void LogoAnimado::pararRotacao() {
+  if (!tique_) return;
+  // Inside the destructor the GTK object may already be gone, with its callbacks.
+  if (gobj()) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tique_);
+  tique_ = 0;
+}
+
+gboolean LogoAnimado::aoTique(GtkWidget*, GdkFrameClock* relogio, gpointer dados) {
+  auto* self = static_cast<LogoAnimado*>(dados);
+  const gint64 agora = gdk_frame_clock_get_frame_time(relogio);
+  // Advances by the time since the last frame, so a stop keeps the angle and a restart goes on
+  // from it.
+  if (self->ultimoQuadro_ >= 0) {
+    self->rotacao_ += static_cast<double>(agora - self->ultimoQuadro_) / kPeriodoDoAnelUs;
+    self->rotacao_ -= std::floor(self->rotacao_);
+  }
+  self->ultimoQuadro_ = agora;
+  self->queue_draw();
+  return G_SOURCE_CONTINUE;
+}
+
+void LogoAnimado::get_preferred_width_vfunc(int& minimo, int& natural) const {
+  minimo = natural = lado(kProporcaoDoQuadrado * tamanho_);
+}
+void LogoAnimado::get_preferred_height_vfunc(int& minimo, int& natural) const {
+  minimo = natural = lado(kProporcaoDoQuadrado * tamanho_);
+}
+
+// The ring's glow spills past the square, as the design has it: the widget may draw there.
+void LogoAnimado::on_size_allocate(Gtk::Allocation& a) {
+  Gtk::Box::on_size_allocate(a);
+  const int folga = static_cast<int>(std::ceil(AnelDoLogo::kAlcanceDoBrilho * std::min(a.get_width(), a.get_height())));
+  Gtk::Allocation recorte(a.get_x() - folga, a.get_y() - folga, a.get_width() + 2 * folga, a.get_height() + 2 * folga);
+  set_clip(recorte);
+}
+
+void LogoAnimado::on_style_updated() {
+  Gtk::Box::on_style_updated();
+  queue_resize();
+}
+
+bool LogoAnimado::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (girando_) {
+    const double w = get_allocated_width(), h = get_allocated_height();
+    const double l = std::min(w, h);
+    const int escala = std::max(1, get_scale_factor());
+    const int px = static_cast<int>(std::ceil(l * escala));
+    // The ring only changes with the size: painted once, then each frame just rotates it.
+    const int folga = static_cast<int>(std::ceil(AnelDoLogo::kAlcanceDoBrilho * px));
+    if (px > 0 && (!anel_ || anel_->get_width() != px + 2 * folga)) {
+      anel_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, px + 2 * folga, px + 2 * folga);
+      AnelDoLogo().pintar(Cairo::Context::create(anel_), px, folga);
+      anel_->flush();
+    }
+    if (anel_) {
+      cr->save();
+      cr->translate(w / 2, h / 2);
+      cr->rotate(rotacao_ * 2 * kPi);
+      const double s = l / px;
+      cr->scale(s, s);
+      cr->set_source(anel_, -anel_->get_width() / 2.0, -anel_->get_height() / 2.0);
+      cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_GOOD);
+      cr->paint();
+      cr->restore();
+    }
+  }
+  return Gtk::Box::on_draw(cr);
+}
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,105 @@
+#pragma once
+// The application logo: the circular picture, and the animated logo that turns a red ring
+// around it while the application is busy. Sizes are logical pixels times the UI zoom.
+// Main thread.
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+
+#include <filesystem>
+
+namespace narvo::ui_kit {
+
+// "assets/common/images/logo.png" of the running bundle (the engine's implicit view), or empty
+// when there is no view.
+std::filesystem::path caminhoDoLogo();
+
+// The logo image scaled to cover a tamanho x tamanho square and clipped to a circle. Without a
+// readable image it draws an accent disc, so a broken bundle still shows a mark. Its accent glow
+// reaches far beyond its box, so whoever frames it paints that (MolduraDaMarca).
+class LogoCircular : public Gtk::DrawingArea {
+ public:
+  explicit LogoCircular(int tamanho, std::filesystem::path imagem = caminhoDoLogo());
+  int tamanho() const { return tamanho_; }
+  bool temImagem() const { return static_cast<bool>(imagem_); }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void get_preferred_width_vfunc(int& minimo, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimo, int& natural) const override;
+  void on_style_updated() override;
+
+ private:
+  int tamanho_;
+  Cairo::RefPtr<Cairo::ImageSurface> imagem_;
+};
+
+// Paints the ring (geometria_do_anel.hpp) of a lado x lado square placed at (folga, folga) of
+// `cr`, in the target's pixels (lado is what the target's device sees, so blur radii follow
+// it). The glow reaches past the square: `folga` around it keeps that. Has no state: one
+// instance serves every logo, and a new one never asks for a repaint.
+class AnelDoLogo {
+ public:
+  // How far the glow reaches outside the square, as a share of its side.
+  static constexpr double kAlcanceDoBrilho = 0.17;
+  void pintar(const Cairo::RefPtr<Cairo::Context>& cr, double lado, double folga = 0) const;
+  bool precisaRepintar(const AnelDoLogo& /*anterior*/) const { return false; }
+};
+using PintorDoAnel = AnelDoLogo;
+
+// Blurs an A8 or ARGB32 image surface in place: three box passes approximating a Gaussian of
+// `sigma` pixels.
+void desfocar(const Cairo::RefPtr<Cairo::ImageSurface>& superficie, double sigma);
+
+inline constexpr double kProporcaoDoQuadrado = 1.3;
+inline constexpr gint64 kPeriodoDoAnelUs = 4'000'000;
+
+// A square of 1.3 x tamanho with LogoCircular(tamanho) centred on it. While `girando` is set
+// the ring is painted over the whole square (into its own cached surface) and turns clockwise
+// once every 4 s; it stops where it is when `girando` goes off or while the toolkit setting
+// gtk-enable-animations is false (the ring then stays, still), and resumes from there.
+class LogoAnimado : public Gtk::Box {
+ public:
+  LogoAnimado(int tamanho, bool girando, std::filesystem::path imagem = caminhoDoLogo());
+  ~LogoAnimado() override;
+
+  void definirGirando(bool girando);
+  bool girando() const { return girando_; }
+  int tamanho() const { return tamanho_; }
+  LogoCircular& logo() { return logo_; }
+
+  // The animation state: whether the rotation runs, and where it is (0 to 1 of a turn).
+  bool rodando() const { return tique_ != 0; }
+  double rotacao() const { return rotacao_; }
+  bool animacoesDesligadas() const { return animacoesDesligadas_; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void get_preferred_width_vfunc(int& minimo, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimo, int& natural) const override;
+  void on_style_updated() override;
+  void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& anterior) override;
+  void on_size_allocate(Gtk::Allocation& a) override;
+
+ private:
+  void lerAnimacoesDaPlataforma();
+  void atualizarAnimacao();
+  void pararRotacao();
+  static gboolean aoTique(GtkWidget* w, GdkFrameClock* relogio, gpointer dados);
+
+  int tamanho_;
+  bool girando_;
+  bool animacoesDesligadas_ = false;
+  LogoCircular logo_;
+  double rotacao_ = 0;
+  gint64 ultimoQuadro_ = -1;
+  guint tique_ = 0;
+  Cairo::RefPtr<Cairo::ImageSurface> anel_;  // the ring at the current size and scale
+  sigc::connection ligacaoDaPlataforma_;
+};
+
+// The shell's name for the same component.
+using LogoComAnel = LogoAnimado;
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,86 @@
+#pragma once
+// The synopsis block of the detail screens: four lines, and a "More" / "Collapse" toggle only
+// when the text needs more at the width it is given. Main thread.
+#include <gtkmm/bin.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+
+namespace narvo::ui_kit {
+
+inline constexpr int kLinhasDaSinopseRecolhida = 4;
+inline constexpr gint64 kDuracaoDaSinopseUs = 200'000;
+
+// Shows its label from the top-left, cut to at most `limite` lines, and glides to a new
+// height over 200 ms when the limit changes (the child keeps its full height and is clipped).
+// After each allocation it reports how many lines the text takes at the allocated width.
+class RecorteDeLinhas : public Gtk::Bin {
+ public:
+  explicit RecorteDeLinhas(Gtk::Label& texto);
+  ~RecorteDeLinhas() override;
+
+  void definirLimite(std::optional<int> limite, bool animar);
+  bool animando() const { return tique_ != 0; }
+  // Lines of the text at `largura` px, and the height of the first `linhas` of them.
+  int linhasNaLargura(int largura) const;
+  int alturaDasLinhas(int linhas, int largura) const;
+  void aoMedir(std::function<void(int linhas)> f) { aoMedir_ = std::move(f); }
+
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_width_vfunc(int& minimo, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimo, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int largura, int& minimo, int& natural) const override;
+  void on_size_allocate(Gtk::Allocation& a) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  int alturaAlvo(int largura) const;
+  void pararAnimacao();
+
+  Gtk::Label& texto_;
+  std::optional<int> limite_;
+  int alturaInicial_ = 0;
+  double progresso_ = 1.0;
+  gint64 inicio_ = -1;
+  guint tique_ = 0;
+  std::function<void(int)> aoMedir_;
+};
+
+class SinopseExpansivel : public Gtk::Box {
+ public:
+  explicit SinopseExpansivel(std::string texto = {});
+
+  // A new text keeps `expandida`; the toggle follows the new measurement.
+  void definirTexto(const std::string& texto);
+  std::string texto() const { return texto_.get_text(); }
+  bool expandida() const { return expandida_; }
+  void alternar();
+
+  bool temAlternador() const { return alternador_.get_visible(); }
+  AreaInterativaDesktop& alternador() { return alternador_; }
+  Gtk::Label& rotuloDoAlternador() { return rotuloDoAlternador_; }
+  Gtk::Label& rotuloDoTexto() { return texto_; }
+  RecorteDeLinhas& recorte() { return recorte_; }
+
+ private:
+  void aoMedir(int linhas);
+  void aplicarAlternador();
+  void atualizarRotulo();
+
+  Gtk::Label texto_;
+  RecorteDeLinhas recorte_{texto_};
+  AreaInterativaDesktop alternador_;
+  Gtk::Label rotuloDoAlternador_;
+  bool expandida_ = false;
+  bool transborda_ = false;
+};
+
+std::string cssDeSinopseExpansivel(double zoom);
+
+}  // namespace narvo::ui_kit

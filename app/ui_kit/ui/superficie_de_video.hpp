@@ -1,0 +1,70 @@
+#pragma once
+// The surface the live channel player shows its video on: black until a video controller (an
+// initialised mpv core rendering through the render API, vo=libmpv) is set, then the video
+// output plug-in's surface for that core, filling the area. mpv fits the picture inside it
+// without cropping, centred, on black bars. Main thread.
+#include <gtkmm/box.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/async/task.hpp"
+
+struct mpv_handle;
+
+namespace narvo::ui_kit {
+
+// The mpv options the surface sets on its controller: the fit, low filter quality and the
+// subtitle look. `escala` is the device pixels per logical pixel (UI zoom times the display's
+// scale), since mpv sizes subtitles in output pixels.
+struct OpcaoDoMpv {
+  std::string nome;
+  std::string valor;
+};
+std::vector<OpcaoDoMpv> opcoesDaSuperficieDeVideo(double escala);
+
+class SuperficieDeVideo : public Gtk::Box {
+ public:
+  SuperficieDeVideo();
+  ~SuperficieDeVideo() override;
+
+  // Borrows `controlador` (null: none, the area turns black again). The owner keeps the core
+  // alive while it is set: after definirControlador(another or null) returns, or the surface is
+  // destroyed, nothing here touches the old core any more, so it may be destroyed right away.
+  void definirControlador(mpv_handle* controlador);
+  mpv_handle* controlador() const { return controlador_; }
+
+  // Runs each time a controller's view is on screen with its render context. With vo=libmpv
+  // the core can only open its video output once that exists, so the player loads its stream
+  // from here.
+  void aoFicarPronta(std::function<void()> f) { aoFicarPronta_ = std::move(f); }
+  bool pronta() const { return vista_ && gtk_widget_get_realized(vista_); }
+
+  // The plug-in's widget while one is shown (a GtkGLArea), else null.
+  GtkWidget* vistaDoVideo() const { return vista_; }
+  // The last failure to obtain a surface, for logs and tests.
+  const std::optional<std::string>& falha() const { return falha_; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  core::Task<void> criarVista(mpv_handle* controlador, std::uint64_t geracao, std::shared_ptr<bool> vivo);
+  void soltarVista();
+  static void aoRealizarVista(GtkWidget* vista, gpointer self);
+
+  mpv_handle* controlador_ = nullptr;
+  std::uint64_t geracao_ = 0;
+  GtkWidget* vista_ = nullptr;
+  std::int64_t idDaVista_ = -1;
+  std::optional<std::string> falha_;
+  std::function<void()> aoFicarPronta_;
+  gulong ligacaoDaVista_ = 0;
+  std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
+};
+
+}  // namespace narvo::ui_kit

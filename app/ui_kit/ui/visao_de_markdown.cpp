@@ -1,0 +1,259 @@
+#include "app/ui_kit/ui/visao_de_markdown.hpp"
+
+#include <gtkmm/grid.h>
+#include <gtkmm/separator.h>
+
+#include <cmath>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/link_externo.hpp"
+#include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+
+namespace narvo::ui_kit {
+
+namespace {
+
+int px(double logical) { return int(std::lround(core::scaled(logical))); }
+void classe(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
+
+const char* nomeDoBrilho(Brilho b) { return b == Brilho::escuro ? "escuro" : "claro"; }
+
+}  // namespace
+
+VisaoDeMarkdown::VisaoDeMarkdown(std::string texto, EspacamentoDoMarkdown espacamento, Cor corDeDestaque,
+                                 Brilho brilho)
+    : texto_(std::move(texto)),
+      espacamento_(espacamento),
+      configuracao_(configuracaoDoMarkdown(brilho, corDeDestaque)),
+      coluna_(Gtk::ORIENTATION_VERTICAL) {
+  classe(*this, "nv-md");
+  classe(*this, nomeDoBrilho(brilho));
+  set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  set_shadow_type(Gtk::SHADOW_NONE);
+  coluna_.set_valign(Gtk::ALIGN_START);
+  add(coluna_);
+  rolagem_ = std::make_unique<RolagemSuaveDesktop>(*this);
+  construir();
+}
+
+VisaoDeMarkdown::~VisaoDeMarkdown() = default;
+
+void VisaoDeMarkdown::on_style_updated() {
+  Gtk::ScrolledWindow::on_style_updated();
+  if (std::abs(core::currentUiScale() - zoom_) > 1e-9) construir();
+}
+
+void VisaoDeMarkdown::construir() {
+  zoom_ = core::currentUiScale();
+  for (auto* filho : coluna_.get_children()) delete filho;
+  rotulos_.clear();
+  tabelas_ = 0;
+  coluna_.set_margin_top(px(espacamento_.cima));
+  coluna_.set_margin_end(px(espacamento_.direita));
+  coluna_.set_margin_bottom(px(espacamento_.baixo));
+  coluna_.set_margin_start(px(espacamento_.esquerda));
+  BlocoMarkdown doc = lerMarkdown(texto_, configuracao_);
+  for (const auto& b : doc.filhos)
+    if (auto* w = bloco(b)) coluna_.pack_start(*w, Gtk::PACK_SHRINK);
+  coluna_.show_all();
+}
+
+Gtk::Widget* VisaoDeMarkdown::comMargens(Gtk::Widget* w) {
+  w->set_margin_top(px(configuracao_.margemDoBloco));
+  w->set_margin_bottom(px(configuracao_.margemDoBloco));
+  return w;
+}
+
+Gtk::Label* VisaoDeMarkdown::rotulo(const std::string& marcacao) {
+  auto* l = new Gtk::Label();
+  l->set_markup(marcacao);
+  l->set_xalign(0);
+  l->set_halign(Gtk::ALIGN_FILL);
+  l->set_line_wrap(true);
+  l->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  l->set_track_visited_links(false);
+  l->signal_activate_link().connect(
+      [](const Glib::ustring& uri) {
+        core::detach(abrirLinkExterno(uri), "link do documento");
+        return true;
+      },
+      false);
+  rotulos_.push_back(l);
+  return l;
+}
+
+// Text spans as labels; a table run in between as its own block.
+Gtk::Widget* VisaoDeMarkdown::textoDoBloco(const std::vector<NoDeTrecho>& trechos) {
+  auto* caixa = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
+  std::vector<NoDeTrecho> pendentes;
+  auto descarregar = [&] {
+    if (pendentes.empty()) return;
+    caixa->pack_start(*Gtk::manage(rotulo(marcacaoPango(pendentes, zoom_))), Gtk::PACK_SHRINK);
+    pendentes.clear();
+  };
+  for (const auto& t : trechos) {
+    if (!t.ehTabela) {
+      pendentes.push_back(t);
+      continue;
+    }
+    descarregar();
+    for (const auto& parte : partesDoHtmlComTabela(t.texto, t.estilo, configuracao_)) {
+      if (parte.ehTabela) {
+        caixa->pack_start(*Gtk::manage(tabelaHtml(parte.tabela)), Gtk::PACK_SHRINK);
+      } else {
+        NoDeTrecho grupo = NoDeTrecho::deElemento("", t.estilo);
+        grupo.filhos = parte.trechos;
+        caixa->pack_start(*Gtk::manage(rotulo(marcacaoPango(grupo, zoom_))), Gtk::PACK_SHRINK);
+      }
+    }
+  }
+  descarregar();
+  return caixa;
+}
+
+Gtk::Widget* VisaoDeMarkdown::bloco(const BlocoMarkdown& b) {
+  switch (b.tipo) {
+    case TipoDeBloco::paragrafo:
+    case TipoDeBloco::titulo:
+    case TipoDeBloco::html:
+      if (b.trechos.empty()) return nullptr;
+      return Gtk::manage(comMargens(textoDoBloco(b.trechos)));
+    case TipoDeBloco::listaNaoOrdenada:
+    case TipoDeBloco::listaOrdenada:
+      return Gtk::manage(comMargens(lista(b)));
+    case TipoDeBloco::citacao: {
+      auto* c = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
+      classe(*c, "nv-md-citacao");
+      for (const auto& f : b.filhos)
+        if (auto* w = bloco(f)) c->pack_start(*w, Gtk::PACK_SHRINK);
+      return Gtk::manage(comMargens(c));
+    }
+    case TipoDeBloco::codigo: {
+      auto* caixa = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
+      classe(*caixa, "nv-md-codigo");
+      std::string codigo = b.codigo;
+      while (!codigo.empty() && codigo.back() == '\n') codigo.pop_back();
+      EstiloDeTexto estilo = *configuracao_.estiloDaTag("pre");
+      estilo.fundo.reset();
+      estilo = estilo.sobre(configuracao_.estilos.paragrafo);
+      estilo.alturaDaLinha = 1.4;
+      auto* l = rotulo("<span" + atributosPango(estilo, zoom_) + ">" + escaparMarcacao(codigo) + "</span>");
+      l->set_line_wrap(false);
+      l->set_selectable(true);
+      caixa->pack_start(*Gtk::manage(l), Gtk::PACK_SHRINK);
+      return Gtk::manage(comMargens(caixa));
+    }
+    case TipoDeBloco::regra: {
+      auto* s = new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL);
+      classe(*s, "nv-md-regra");
+      return Gtk::manage(comMargens(s));
+    }
+    case TipoDeBloco::tabela:
+      return Gtk::manage(comMargens(tabela(b)));
+    default:
+      return nullptr;
+  }
+}
+
+Gtk::Widget* VisaoDeMarkdown::lista(const BlocoMarkdown& b) {
+  auto* caixa = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
+  int numero = b.inicio;
+  for (const auto& item : b.filhos) {
+    auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(8)));
+    std::string marca = b.tipo == TipoDeBloco::listaOrdenada ? std::to_string(numero++) + "." : "\u2022";
+    if (item.tarefa) marca = *item.tarefa ? "\u2611" : "\u2610";
+    auto* m = Gtk::manage(rotulo("<span" + atributosPango(configuracao_.estilos.paragrafo, zoom_) + ">" +
+                                 escaparMarcacao(marca) + "</span>"));
+    m->set_line_wrap(false);
+    m->set_valign(Gtk::ALIGN_START);
+    m->set_margin_top(px(configuracao_.margemDoBloco));
+    m->set_size_request(px(b.tipo == TipoDeBloco::listaOrdenada ? 22 : 12), -1);
+    linha->pack_start(*m, Gtk::PACK_SHRINK);
+    auto* conteudo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    for (const auto& f : item.filhos)
+      if (auto* w = bloco(f)) conteudo->pack_start(*w, Gtk::PACK_SHRINK);
+    linha->pack_start(*conteudo, true, true);
+    caixa->pack_start(*linha, Gtk::PACK_SHRINK);
+  }
+  caixa->set_margin_start(px(4));
+  return caixa;
+}
+
+Gtk::Widget* VisaoDeMarkdown::celula(const std::vector<NoDeTrecho>& trechos, bool cabecalho,
+                                     AlinhamentoDaCelula alinhamento) {
+  auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+  classe(*caixa, "nv-md-celula");
+  if (cabecalho) classe(*caixa, "cabecalho");
+  NoDeTrecho grupo = NoDeTrecho::deElemento("", configuracao_.estilos.paragrafo);
+  if (cabecalho) grupo.estilo.peso = 700;
+  grupo.filhos = trechos;
+  auto* l = Gtk::manage(rotulo(marcacaoPango(grupo, zoom_)));
+  switch (alinhamento) {
+    case AlinhamentoDaCelula::centro: l->set_xalign(0.5); l->set_justify(Gtk::JUSTIFY_CENTER); break;
+    case AlinhamentoDaCelula::direita: l->set_xalign(1); l->set_justify(Gtk::JUSTIFY_RIGHT); break;
+    default: break;
+  }
+  caixa->pack_start(*l, true, true);
+  caixa->set_hexpand(true);
+  return caixa;
+}
+
+Gtk::Widget* VisaoDeMarkdown::tabela(const BlocoMarkdown& b) {
+  auto* grade = new Gtk::Grid();
+  classe(*grade, "nv-md-tabela");
+  grade->set_column_homogeneous(true);
+  int y = 0;
+  for (const auto& linha : b.filhos) {
+    int x = 0;
+    for (const auto& c : linha.filhos) grade->attach(*celula(c.trechos, c.cabecalho, c.alinhamento), x++, y);
+    ++y;
+  }
+  ++tabelas_;
+  return grade;
+}
+
+Gtk::Widget* VisaoDeMarkdown::tabelaHtml(const TabelaHtml& t) {
+  auto* grade = new Gtk::Grid();
+  classe(*grade, "nv-md-tabela");
+  grade->set_column_homogeneous(true);
+  int y = 0;
+  for (const auto& linha : t.linhas) {
+    int x = 0;
+    for (const auto& c : linha) {
+      grade->attach(*celula(c.trechos, c.cabecalho, AlinhamentoDaCelula::padrao), x, y, c.colunas, 1);
+      x += c.colunas;
+    }
+    ++y;
+  }
+  ++tabelas_;
+  grade->set_margin_top(px(4));
+  grade->set_margin_bottom(px(4));
+  return grade;
+}
+
+std::string cssDeVisaoDeMarkdown(double zoom) {
+  auto p = [zoom](double v) { return cssPx(v, zoom); };
+  std::string css;
+  css += ".nv-md, .nv-md viewport { background-color: transparent; }\n";
+  for (Brilho b : {Brilho::escuro, Brilho::claro}) {
+    ConfiguracaoDoMarkdown c = configuracaoDoMarkdown(b, paleta::vermelhoDaMarca);
+    std::string s = std::string(".nv-md.") + nomeDoBrilho(b) + " ";
+    css += s + ".nv-md-citacao { border-left: " + p(3) + " solid " + c.bordaDaCitacao.css() + "; padding-left: " +
+           p(14) + "; }\n";
+    css += s + ".nv-md-codigo { background-color: " + c.fundoDoCodigo.css() + "; border-radius: " + p(8) +
+           "; padding: " + p(12) + " " + p(14) + "; }\n";
+    css += s + ".nv-md-regra { background-color: " + c.corDaRegra.css() + "; min-height: " + p(1) + "; }\n";
+    css += s + ".nv-md-tabela { border: " + p(1) + " solid " + c.linhaDaTabela.css() + "; border-radius: " + p(6) +
+           "; }\n";
+    css += s + ".nv-md-celula { border-right: " + p(1) + " solid " + c.linhaDaTabela.css() + "; border-bottom: " +
+           p(1) + " solid " + c.linhaDaTabela.css() + "; padding: " + p(6) + " " + p(10) + "; }\n";
+    css += s + ".nv-md-celula.cabecalho { background-color: " + c.fundoDoCodigo.css() + "; }\n";
+  }
+  css += ".nv-documento-legal spinner { color: " + paleta::vermelhoDaMarca.css() + "; }\n";
+  css += ".nv-documento-legal .erro-do-documento { color: " + paleta::textoSuave.css() + "; font-size: " +
+         cssPxDeTexto(14, zoom) + "; }\n";
+  return css;
+}
+
+}  // namespace narvo::ui_kit

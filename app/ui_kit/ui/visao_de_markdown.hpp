@@ -1,0 +1,66 @@
+#pragma once
+// A scrolling view of a Markdown document drawn with the kit's text styles: labels with Pango
+// markup for text blocks, boxes for lists and quotes, grids for tables. Links open in the
+// desktop's browser or mail program. Main thread only.
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/markdown/documento_markdown.hpp"
+#include "app/ui_kit/markdown/estilos_do_markdown.hpp"
+
+namespace narvo::ui_kit {
+
+class RolagemSuaveDesktop;
+
+// Logical px around the rendered document.
+struct EspacamentoDoMarkdown {
+  double cima = 0, direita = 0, baixo = 0, esquerda = 0;
+  static EspacamentoDoMarkdown todos(double v) { return {v, v, v, v}; }
+};
+
+class VisaoDeMarkdown : public Gtk::ScrolledWindow {
+ public:
+  VisaoDeMarkdown(std::string texto, EspacamentoDoMarkdown espacamento, Cor corDeDestaque,
+                  Brilho brilho = Brilho::escuro);
+  ~VisaoDeMarkdown() override;
+
+  const std::string& texto() const { return texto_; }
+  // The text labels in document order, and the tables (Markdown and HTML ones).
+  const std::vector<Gtk::Label*>& rotulos() const { return rotulos_; }
+  int quantidadeDeTabelas() const { return tabelas_; }
+
+ protected:
+  // The stylesheet is regenerated when the zoom changes: the document is laid out again.
+  void on_style_updated() override;
+
+ private:
+  void construir();
+  Gtk::Widget* bloco(const BlocoMarkdown& b);
+  Gtk::Widget* textoDoBloco(const std::vector<NoDeTrecho>& trechos);
+  Gtk::Label* rotulo(const std::string& marcacao);
+  Gtk::Widget* lista(const BlocoMarkdown& b);
+  Gtk::Widget* tabela(const BlocoMarkdown& b);
+  Gtk::Widget* tabelaHtml(const TabelaHtml& t);
+  Gtk::Widget* celula(const std::vector<NoDeTrecho>& trechos, bool cabecalho, AlinhamentoDaCelula alinhamento);
+  Gtk::Widget* comMargens(Gtk::Widget* w);
+
+  std::string texto_;
+  EspacamentoDoMarkdown espacamento_;
+  ConfiguracaoDoMarkdown configuracao_;
+  double zoom_ = 1.0;
+  Gtk::Box coluna_;
+  std::vector<Gtk::Label*> rotulos_;
+  int tabelas_ = 0;
+  std::unique_ptr<RolagemSuaveDesktop> rolagem_;
+};
+
+// The view's and the legal dialog's stylesheet rules at a zoom.
+std::string cssDeVisaoDeMarkdown(double zoom);
+
+}  // namespace narvo::ui_kit
