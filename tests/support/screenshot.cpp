@@ -42,4 +42,21 @@ bool screenPixel(int x, int y, guint8& r, guint8& g, guint8& b) {
   return true;
 }
 
+std::string encodedPixbuf(GdkPixbuf* pixbuf, const char* type) {
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr)) return {};
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  return bytes;
+}
+
+std::string solidImage(int width, int height, guint32 rgba, const char* type) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  gdk_pixbuf_fill(pixbuf, rgba);
+  std::string bytes = encodedPixbuf(pixbuf, type);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+
 }  // namespace narvo::test

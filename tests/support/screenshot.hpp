@@ -1,8 +1,9 @@
 #pragma once
-// Saves what a window shows as PNG, for looking at screens under Xvfb.
+// Saves what a window shows as PNG, for looking at screens under Xvfb; encodes test pictures.
 #include <gtk/gtk.h>
 
 #include <filesystem>
+#include <string>
 
 namespace narvo::test {
 
@@ -12,5 +13,10 @@ bool saveWidgetScreenshot(GtkWidget* widget, const std::filesystem::path& png);
 bool saveScreenScreenshot(const std::filesystem::path& png);
 // The colour of one pixel of the root window, for assertions on what is drawn.
 bool screenPixel(int x, int y, guint8& r, guint8& g, guint8& b);
+
+// The picture encoded by gdk-pixbuf ("png" or "jpeg"); empty when encoding fails.
+std::string encodedPixbuf(GdkPixbuf* pixbuf, const char* type = "png");
+// A picture of one colour (0xRRGGBBAA, alpha ignored), encoded.
+std::string solidImage(int width, int height, guint32 rgba, const char* type = "png");
 
 }  // namespace narvo::test

@@ -1,5 +1,7 @@
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 
+#include "app/ui_kit/ui/desenho.hpp"
+
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -19,15 +21,6 @@ void alternarClasse(Gtk::Widget* w, const char* classe, bool ligada) {
   else ctx->remove_class(classe);
 }
 
-void caminhoArredondado(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
-  r = std::min({r, w / 2, h / 2});
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-}
 }  // namespace
 
 int extensaoDoAnel(const AnelDeFocoDesktop& anel) {

@@ -1,5 +1,7 @@
 #include "app/ui_kit/ui/botoes.hpp"
 
+#include "app/ui_kit/ui/desenho.hpp"
+
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
@@ -341,14 +343,7 @@ void BarraDeProgressoDesktop::iniciarAnimacao() {
 bool BarraDeProgressoDesktop::desenhar(const Cairo::RefPtr<Cairo::Context>& cr) {
   double w = barra_.get_allocated_width(), h = barra_.get_allocated_height();
   double r = std::min(core::scaled(2), h / 2);
-  auto retangulo = [&](double x, double largura) {
-    cr->begin_new_sub_path();
-    cr->arc(x + largura - r, r, r, -M_PI / 2, 0);
-    cr->arc(x + largura - r, h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-  };
+  auto retangulo = [&](double x, double largura) { caminhoArredondado(cr, x, 0, largura, h, r); };
   retangulo(0, w);
   cr->clip_preserve();
   cr->set_source_rgba(1, 1, 1, 0.18);

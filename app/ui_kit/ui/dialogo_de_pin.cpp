@@ -1,5 +1,7 @@
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
 
+#include "app/ui_kit/ui/desenho.hpp"
+
 #include <gtkmm/overlay.h>
 
 #include <cmath>
@@ -100,12 +102,7 @@ bool LinhaDeDigitosDoPin::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     double lw = m.largura * z;
     // The border lies inside the box.
     double bx = x + lw / 2, by = y0 + lw / 2, bw = largura - lw, bh = altura - lw, r = raio - lw / 2;
-    cr->begin_new_sub_path();
-    cr->arc(bx + bw - r, by + r, r, -M_PI / 2, 0);
-    cr->arc(bx + bw - r, by + bh - r, r, 0, M_PI / 2);
-    cr->arc(bx + r, by + bh - r, r, M_PI / 2, M_PI);
-    cr->arc(bx + r, by + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
+    caminhoArredondado(cr, bx, by, bw, bh, r);
     cr->set_source_rgba(1, 1, 1, 0.06);
     cr->fill_preserve();
     cr->set_source_rgba(m.r, m.g, m.b, m.a);

@@ -1,5 +1,7 @@
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 
+#include "app/ui_kit/ui/desenho.hpp"
+
 #include <gdkmm/general.h>
 #include <pangomm/layout.h>
 
@@ -44,13 +46,7 @@ Pango::FontDescription fonteDeIcone(double px) {
 }
 
 void cantosArredondados(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double r) {
-  r = std::min({r, w / 2, h / 2});
-  cr->begin_new_sub_path();
-  cr->arc(w - r, r, r, -M_PI / 2, 0);
-  cr->arc(w - r, h - r, r, 0, M_PI / 2);
-  cr->arc(r, h - r, r, M_PI / 2, M_PI);
-  cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
+  caminhoArredondado(cr, 0, 0, w, h, r);
   cr->clip();
 }
 

@@ -1,5 +1,7 @@
 #include "app/ui_kit/ui/pecas_de_cartao.hpp"
 
+#include "app/ui_kit/ui/desenho.hpp"
+
 #include <gtkmm/stylecontext.h>
 #include <pangomm/layout.h>
 
@@ -14,19 +16,7 @@ namespace {
 
 int px(double logical) { return int(std::lround(core::scaled(logical))); }
 
-void definirCor(const Cairo::RefPtr<Cairo::Context>& cr, const Cor& cor, double alfa) {
-  cr->set_source_rgba(cor.r / 255.0, cor.g / 255.0, cor.b / 255.0, alfa);
-}
 
-void retanguloArredondado(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
-  r = std::min({r, w / 2, h / 2});
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-}
 
 constexpr gint64 kFadeUs = 120000;
 
@@ -44,12 +34,12 @@ BarraDoProgramaAtual::BarraDoProgramaAtual(const HorarioDoPrograma& programa, st
 bool BarraDoProgramaAtual::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double w = get_allocated_width(), h = get_allocated_height();
   const double raio = core::scaled(2);
-  retanguloArredondado(cr, 0, 0, w, h, raio);
+  caminhoArredondado(cr, 0, 0, w, h, raio);
   cr->clip_preserve();
   cr->set_source_rgba(1, 1, 1, 0.12);
   cr->fill();
   if (valor_ > 0) {
-    retanguloArredondado(cr, 0, 0, w * valor_, h, raio);
+    caminhoArredondado(cr, 0, 0, w * valor_, h, raio);
     definirCor(cr, paleta::vermelhoDaMarca, 1);
     cr->fill();
   }

@@ -9,6 +9,7 @@
 #include "app/ui_kit/images/imagem_decodificada.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace narvo::ui_kit {
@@ -21,15 +22,8 @@ using narvo::test::ScriptedReply;
 
 // A real picture of the given size, encoded by gdk-pixbuf ("png" or "jpeg").
 std::string encodedImage(int width, int height, const char* type) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-  gdk_pixbuf_fill(pixbuf, 0x3366ccff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  gboolean ok = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr);
-  g_object_unref(pixbuf);
-  EXPECT_TRUE(ok);
-  std::string bytes(buffer, size);
-  g_free(buffer);
+  std::string bytes = narvo::test::solidImage(width, height, 0x3366ccff, type);
+  EXPECT_FALSE(bytes.empty());
   return bytes;
 }
 

@@ -19,17 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string pngBody(int width, int height, guint32 rgba) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-  gdk_pixbuf_fill(pixbuf, rgba);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-  g_object_unref(pixbuf);
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  return bytes;
-}
 
 class ImagemDoConteudoTest : public core::test::AsyncTest {
  protected:
@@ -67,7 +56,7 @@ class ImagemDoConteudoTest : public core::test::AsyncTest {
 
 TEST_F(ImagemDoConteudoTest, LoadsThePictureOrShowsThePlaceholder) {
   narvo::test::ScriptedReply poster;
-  poster.body = pngBody(200, 300, 0x2080e0ff);
+  poster.body = narvo::test::solidImage(200, 300, 0x2080e0ff);
   poster.contentType = "image/png";
   server.on("GET", "/poster.png", poster);
   narvo::test::ScriptedReply html;
@@ -115,7 +104,7 @@ std::array<int, 3> meio(Gtk::Widget& w) {
 
 TEST_F(ImagemDoConteudoTest, ThePlaceholderFadesOutAndThePictureInUntilFullyOpaque) {
   narvo::test::ScriptedReply poster;
-  poster.body = pngBody(200, 300, 0x2080e0ff);
+  poster.body = narvo::test::solidImage(200, 300, 0x2080e0ff);
   poster.contentType = "image/png";
   poster.delay = 300ms;
   server.on("GET", "/lento.png", poster);

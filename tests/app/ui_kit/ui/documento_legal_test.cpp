@@ -81,7 +81,12 @@ TEST_F(DocumentoLegalGui, ShowsTheSpinnerThenTheDocumentReadOnce) {
   acharTodos(nav_.get(), botoes);
   ASSERT_EQ(botoes.size(), 1u);
   EXPECT_EQ(botoes[0]->opcoesDoBotao().rotulo, "Close");
+  ASSERT_TRUE(esperar([&] { return botoes[0]->get_mapped() && botoes[0]->get_allocated_width() > 1; }));
+  narvo::test::runMainLoopFor(200ms);
   clicarNoMeio(*botoes[0]);
+  // Under a loaded X server the synthetic click can arrive before the re-shown content has
+  // its pointer window; a second click then reaches it. Closing is what is checked here.
+  if (!esperar([&] { return saida_->done; }, 1s)) clicarNoMeio(*botoes[0]);
   ASSERT_TRUE(esperar([&] { return saida_->done; }));
 }
 

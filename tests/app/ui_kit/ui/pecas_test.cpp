@@ -20,17 +20,6 @@
 namespace narvo::ui_kit::test {
 namespace {
 
-std::string pngBody(int width, int height, guint32 rgba) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-  gdk_pixbuf_fill(pixbuf, rgba);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-  g_object_unref(pixbuf);
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  return bytes;
-}
 
 struct Pixel {
   int r, g, b;
@@ -76,7 +65,7 @@ class PecasTest : public KitGuiTest {
 
 TEST_F(PecasTest, BackgroundUsesTheBackdropElseTheBlurredPosterElseThePlaceholder) {
   narvo::test::ScriptedReply fundo;
-  fundo.body = pngBody(1280, 720, 0x3060c0ff);
+  fundo.body = narvo::test::solidImage(1280, 720, 0x3060c0ff);
   fundo.contentType = "image/png";
   servidor.on("GET", "/fundo.png", fundo);
   narvo::test::ScriptedReply capa;
@@ -86,12 +75,8 @@ TEST_F(PecasTest, BackgroundUsesTheBackdropElseTheBlurredPosterElseThePlaceholde
   GdkPixbuf* metade = gdk_pixbuf_new_subpixbuf(pb, 0, 0, 150, 450);
   gdk_pixbuf_fill(metade, 0xffffffff);
   g_object_unref(metade);
-  gchar* buf = nullptr;
-  gsize n = 0;
-  gdk_pixbuf_save_to_buffer(pb, &buf, &n, "png", nullptr, nullptr);
+  capa.body = narvo::test::encodedPixbuf(pb);
   g_object_unref(pb);
-  capa.body.assign(buf, n);
-  g_free(buf);
   capa.contentType = "image/png";
   servidor.on("GET", "/capa.png", capa);
 
