@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential g++ cmake ninja-build ccache pkg-config git
   # UI and media
-  libgtk-3-dev libgtkmm-3.0-dev libepoxy-dev libmpv-dev
+  libgtk-3-dev libgtkmm-3.0-dev libepoxy-dev libmpv-dev libfontconfig-dev
   # network, storage, parsing
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev nlohmann-json3-dev libsimdjson-dev
   libssl-dev libsecret-1-dev libicu-dev libxml2-dev libmd4c-dev libmd4c-html0-dev
@@ -16,7 +16,7 @@ packages=(
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   libbenchmark-dev valgrind imagemagick x11-utils libgl1-mesa-dri openbox
   desktop-file-utils wmctrl xdotool openssl
-  # fonts so screens render readable text under Xvfb
+  # fonts: the theme's Roboto, the icon font, DejaVu as the fallback
   fonts-dejavu-core fonts-material-design-icons-iconfont fonts-roboto-unhinted
 )
 
