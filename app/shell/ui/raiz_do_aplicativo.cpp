@@ -6,6 +6,7 @@
 #include "app/core/errors/exception.hpp"
 #include "app/content/picture_urls.hpp"
 #include "app/core/log/log_sanitizer.hpp"
+#include "app/l10n/app_locale.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/shell/ui/escopo_de_servicos.hpp"
@@ -57,6 +58,13 @@ void RaizDoAplicativo::mostrarErro(const std::string& texto) {
   estado_ = Estado::falhou;
   textoDoErro_ = texto;
   l10n::AppLocalizationsPtr textos = l10n::currentLocalizations();
+  if (!textos) {
+    // The start-up screens speak the device's language: the language setting is not loaded.
+    try {
+      textos = l10n::lookupAppLocalizations(l10n::localeInForce("auto"));
+    } catch (...) {
+    }
+  }
   const std::string titulo = textos ? textos->appStartFailedTitle() : kTituloSemCatalogo;
   auto* tela = Gtk::manage(new TelaDeErroDeInicio(titulo, texto, static_cast<int>(core::scaled(kLarguraMaximaDoErro))));
   add(*tela, "erro");

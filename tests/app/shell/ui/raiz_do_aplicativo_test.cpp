@@ -1,6 +1,10 @@
 #include "app/shell/ui/raiz_do_aplicativo.hpp"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
@@ -47,6 +51,28 @@ class RaizTest : public core::test::AsyncTest {
   core::Completer<std::shared_ptr<core::AppServices>> bootstrap_;
 };
 
+// The device's language for one test, restored afterwards. LANGUAGE is cleared too: the frame
+// of an earlier test rewrote it for the toolkit.
+class IdiomaDoAparelho {
+ public:
+  explicit IdiomaDoAparelho(const char* locale) {
+    for (int i = 0; i < 2; ++i)
+      if (const char* v = g_getenv(kNomes[i])) antes_[i] = v;
+    g_setenv("LC_ALL", locale, TRUE);
+    g_unsetenv("LANGUAGE");
+  }
+  ~IdiomaDoAparelho() {
+    for (int i = 0; i < 2; ++i) {
+      if (antes_[i]) g_setenv(kNomes[i], antes_[i]->c_str(), TRUE);
+      else g_unsetenv(kNomes[i]);
+    }
+  }
+
+ private:
+  static constexpr const char* kNomes[2] = {"LC_ALL", "LANGUAGE"};
+  std::optional<std::string> antes_[2];
+};
+
 TEST_F(RaizTest, ShowsTheSplashUntilTheServicesAreUpThenTheApplication) {
   int runs = 0;
   auto& raiz = shell::runRootApp([&] {
@@ -67,6 +93,7 @@ TEST_F(RaizTest, AFailedStartShowsTheMaskedErrorCentredAndNoWiderThanTheLimit) {
   auto& raiz = start();
   std::string longError = "Falha ao abrir http://joao:segredo@iptv.example:8080/live/joao/segredo/42.ts ";
   for (int i = 0; i < 20; ++i) longError += "detalhe técnico muito longo ";
+  IdiomaDoAparelho idioma("pt_BR.UTF-8");
   bootstrap_.fail(std::make_exception_ptr(std::runtime_error(longError)));
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
   narvo::test::runMainLoopFor(200ms);
@@ -77,7 +104,7 @@ TEST_F(RaizTest, AFailedStartShowsTheMaskedErrorCentredAndNoWiderThanTheLimit) {
 
   auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
   ASSERT_NE(tela, nullptr);
-  EXPECT_EQ(tela->rotuloDoTitulo().get_text(), "Error");
+  EXPECT_EQ(tela->rotuloDoTitulo().get_text(), "Falha ao iniciar o app") << "the device's language";
   EXPECT_EQ(tela->rotuloDoTexto().get_text(), raiz.textoDoErro());
   EXPECT_TRUE(tela->rotuloDoTexto().get_selectable());
   EXPECT_LE(tela->rotuloDoTexto().get_allocated_width(), shell::kLarguraMaximaDoErro);
@@ -109,8 +136,12 @@ TEST_F(RaizTest, AZoomChangeRelaysTheScreenAtOnce) {
 
 TEST_F(RaizTest, AStartWithoutServicesIsAnErrorToo) {
   auto& raiz = start();
+  IdiomaDoAparelho idioma("xx_YY.UTF-8");  // no set for it: English, as the resolution says
   bootstrap_.complete(nullptr);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+  auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
+  ASSERT_NE(tela, nullptr);
+  EXPECT_EQ(tela->rotuloDoTitulo().get_text(), "Failed to start the app");
 }
 
 TEST_F(RaizTest, TheErrorTitleComesFromTheInstalledMessageSet) {
