@@ -33,14 +33,7 @@ using namespace narvo::ui_kit;
 
 namespace {
 
-Gtk::Label* titulo(const std::string& t) {
-  auto* l = Gtk::manage(new Gtk::Label(t));
-  l->set_xalign(0);
-  auto p = Gtk::CssProvider::create();
-  p->load_from_data("* { color: #7C7C88; font-size: 12px; font-weight: 600; }");
-  l->get_style_context()->add_provider(p, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
-  return l;
-}
+Gtk::Widget* titulo(const std::string& t) { return narvo::ui_kit::demo::tituloDaSecao(t); }
 
 // Shows a state that normally needs the pointer (hover, press) by setting its classes.
 template <class W>

@@ -48,9 +48,7 @@ LinhaDeDigitosDoPin::LinhaDeDigitosDoPin() {
   definir(0, false);
 }
 
-LinhaDeDigitosDoPin::~LinhaDeDigitosDoPin() {
-  if (tick_) remove_tick_callback(tick_);
-}
+LinhaDeDigitosDoPin::~LinhaDeDigitosDoPin() = default;
 
 LinhaDeDigitosDoPin::Mostrada LinhaDeDigitosDoPin::deAparencia(const AparenciaDaCaixaDoPin& a) {
   return {a.borda.r / 255.0, a.borda.g / 255.0, a.borda.b / 255.0, a.borda.alfa, a.largura, a.ponto ? 1.0 : 0.0};
@@ -72,10 +70,8 @@ void LinhaDeDigitosDoPin::definir(int digitados, bool erro) {
   }
   // From what is on screen now, so a change in the middle of a fade does not jump.
   de_ = mostrada_;
-  inicio_ = g_get_monotonic_time();
-  if (tick_) return;
-  tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-    double t = std::min(1.0, (g_get_monotonic_time() - inicio_) / (kDuracaoDaMudancaMs * 1000.0));
+  tique_.iniciar([this](gint64 decorrido) {
+    double t = std::min(1.0, decorrido / (kDuracaoDaMudancaMs * 1000.0));
     for (int i = 0; i < kDigitosDoPin; ++i) {
       auto fim = deAparencia(alvo_[i]);
       auto& m = mostrada_[i];
@@ -84,9 +80,7 @@ void LinhaDeDigitosDoPin::definir(int digitados, bool erro) {
            d.a + (fim.a - d.a) * t, d.largura + (fim.largura - d.largura) * t, d.ponto + (fim.ponto - d.ponto) * t};
     }
     queue_draw();
-    if (t < 1) return true;
-    tick_ = 0;
-    return false;
+    return t < 1;
   });
 }
 
@@ -238,10 +232,7 @@ DialogoDePin::DialogoDePin(ContextoDoDialogoPtr contexto, const OpcoesDoDialogoD
   atualizar();
 }
 
-DialogoDePin::~DialogoDePin() {
-  if (tickDoTremor_) remove_tick_callback(tickDoTremor_);
-  logica_->fechar();
-}
+DialogoDePin::~DialogoDePin() { logica_->fechar(); }
 
 void DialogoDePin::atualizar() {
   auto t = textos();
@@ -291,12 +282,10 @@ void DialogoDePin::aoRecusar() {
   // The desktop's error feedback; it honours the user's bell setting.
   error_bell();
   entrada_->grab_focus();
-  if (tickDoTremor_) return;
-  tickDoTremor_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+  if (tiqueDoTremor_.ativo()) return;
+  tiqueDoTremor_.iniciar([this](gint64) {
     aplicarTremor();
-    if (logica_->tremendo()) return true;
-    tickDoTremor_ = 0;
-    return false;
+    return logica_->tremendo();
   });
 }
 

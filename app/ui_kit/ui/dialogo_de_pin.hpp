@@ -14,6 +14,7 @@
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/pin_do_dialogo.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::ui_kit {
 
@@ -49,8 +50,7 @@ class LinhaDeDigitosDoPin : public Gtk::DrawingArea {
   static Mostrada deAparencia(const AparenciaDaCaixaDoPin& a);
   std::array<AparenciaDaCaixaDoPin, kDigitosDoPin> alvo_{};
   std::array<Mostrada, kDigitosDoPin> de_{}, mostrada_{};
-  gint64 inicio_ = 0;
-  guint tick_ = 0;
+  TiqueDeQuadros tique_{*this};
   bool iniciada_ = false;
 };
 
@@ -90,7 +90,7 @@ class DialogoDePin : public DialogoDesktop {
   bool inserindo_ = false;
   bool mostrouBloqueio_ = false;
   int deslocamento_ = 0;
-  guint tickDoTremor_ = 0;
+  TiqueDeQuadros tiqueDoTremor_{*this};
 };
 
 // The dialog's stylesheet rules (status line).

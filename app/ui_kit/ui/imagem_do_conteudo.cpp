@@ -144,33 +144,18 @@ bool ImagemDoConteudo::temFundoDeCarregamento() const {
 }
 
 void ImagemDoConteudo::iniciarTransicao() {
-  pararTransicao();
   opacidadeDoMarcador_ = 1.0;
   opacidadeDaImagem_ = 0.0;
-  inicioDaTransicao_ = -1;
-  tique_ = gtk_widget_add_tick_callback(
-      GTK_WIDGET(gobj()),
-      +[](GtkWidget*, GdkFrameClock* relogio, gpointer dados) -> gboolean {
-        auto* self = static_cast<ImagemDoConteudo*>(dados);
-        const gint64 agora = gdk_frame_clock_get_frame_time(relogio);
-        if (self->inicioDaTransicao_ < 0) self->inicioDaTransicao_ = agora;
-        const auto o = opacidadesDaTransicao(agora - self->inicioDaTransicao_);
-        self->opacidadeDoMarcador_ = o.marcador;
-        self->opacidadeDaImagem_ = o.imagem;
-        self->queue_draw();
-        if (!o.terminada) return G_SOURCE_CONTINUE;
-        self->tique_ = 0;
-        return G_SOURCE_REMOVE;
-      },
-      this, nullptr);
+  tique_.iniciar([this](gint64 decorrido) {
+    const auto o = opacidadesDaTransicao(decorrido);
+    opacidadeDoMarcador_ = o.marcador;
+    opacidadeDaImagem_ = o.imagem;
+    queue_draw();
+    return !o.terminada;
+  });
 }
 
-void ImagemDoConteudo::pararTransicao() {
-  if (!tique_) return;
-  // Inside the destructor the GTK object may already be gone, with its callbacks.
-  if (gobj()) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tique_);
-  tique_ = 0;
-}
+void ImagemDoConteudo::pararTransicao() { tique_.parar(); }
 
 core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, std::shared_ptr<bool> vivo) {
   const std::string chave = url + "@" + std::to_string(largura);

@@ -11,6 +11,7 @@
 
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/images/imagem_decodificada.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::ui_kit {
 
@@ -72,7 +73,7 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   int larguraDeDecodificacao() const { return larguraDeDecodificacao_; }
   // The fade from the loading placeholder to the picture (transicao_da_imagem.hpp), drawn on
   // frame-clock ticks. A picture found in the memory cache when the load starts shows at once.
-  bool emTransicao() const { return tique_ != 0; }
+  bool emTransicao() const { return tique_.ativo(); }
   double opacidadeDoMarcador() const { return opacidadeDoMarcador_; }
   double opacidadeDaImagem() const { return opacidadeDaImagem_; }
 
@@ -96,8 +97,7 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   PixbufRef imagem_;
   double opacidadeDoMarcador_ = 1.0;
   double opacidadeDaImagem_ = 1.0;
-  guint tique_ = 0;
-  gint64 inicioDaTransicao_ = -1;
+  TiqueDeQuadros tique_{*this};
   std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
 };
 

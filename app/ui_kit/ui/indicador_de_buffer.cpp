@@ -30,10 +30,7 @@ ArcoDoGiro arcoDoGiro(gint64 tempoUs) {
 
 IndicadorDeBuffer::IndicadorDeBuffer() { set_name("indicador-de-buffer"); }
 
-IndicadorDeBuffer::~IndicadorDeBuffer() {
-  // The GTK object may already be gone, with its callbacks.
-  if (tique_ && gobj()) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tique_);
-}
+IndicadorDeBuffer::~IndicadorDeBuffer() = default;
 
 void IndicadorDeBuffer::get_preferred_width_vfunc(int& minimo, int& natural) const { minimo = natural = lado(); }
 void IndicadorDeBuffer::get_preferred_height_vfunc(int& minimo, int& natural) const { minimo = natural = lado(); }
@@ -45,24 +42,16 @@ void IndicadorDeBuffer::on_style_updated() {
 
 void IndicadorDeBuffer::on_map() {
   Gtk::DrawingArea::on_map();
-  if (tique_) return;
-  inicio_ = -1;
-  tique_ = gtk_widget_add_tick_callback(
-      GTK_WIDGET(gobj()),
-      +[](GtkWidget*, GdkFrameClock* relogio, gpointer dados) -> gboolean {
-        auto* self = static_cast<IndicadorDeBuffer*>(dados);
-        const gint64 t = gdk_frame_clock_get_frame_time(relogio);
-        if (self->inicio_ < 0) self->inicio_ = t;
-        self->agora_ = t - self->inicio_;
-        self->queue_draw();
-        return G_SOURCE_CONTINUE;
-      },
-      this, nullptr);
+  if (tique_.ativo()) return;
+  tique_.iniciar([this](gint64 decorrido) {
+    agora_ = decorrido;
+    queue_draw();
+    return true;
+  });
 }
 
 void IndicadorDeBuffer::on_unmap() {
-  if (tique_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tique_);
-  tique_ = 0;
+  tique_.parar();
   Gtk::DrawingArea::on_unmap();
 }
 

@@ -4,6 +4,8 @@
 // circle's edge). It turns on frame-clock ticks while mapped. Main thread.
 #include <gtkmm/drawingarea.h>
 
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
+
 namespace narvo::ui_kit {
 
 inline constexpr double kLadoDoIndicadorDeBuffer = 64;
@@ -22,7 +24,7 @@ class IndicadorDeBuffer : public Gtk::DrawingArea {
  public:
   IndicadorDeBuffer();
   ~IndicadorDeBuffer() override;
-  bool girando() const { return tique_ != 0; }
+  bool girando() const { return tique_.ativo(); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -33,8 +35,7 @@ class IndicadorDeBuffer : public Gtk::DrawingArea {
   void on_style_updated() override;
 
  private:
-  guint tique_ = 0;
-  gint64 inicio_ = -1;
+  TiqueDeQuadros tique_{*this};
   gint64 agora_ = 0;
 };
 

@@ -237,31 +237,20 @@ void LogoAnimado::atualizarAnimacao() {
     pararRotacao();
     return;
   }
-  if (tique_) return;
-  ultimoQuadro_ = -1;
-  tique_ = gtk_widget_add_tick_callback(GTK_WIDGET(gobj()), &LogoAnimado::aoTique, this, nullptr);
+  if (tique_.ativo()) return;
+  ultimoQuadro_ = 0;
+  tique_.iniciar([this](gint64 decorrido) {
+    // Advances by the time since the last frame, so a stop keeps the angle and a restart goes on
+    // from it.
+    rotacao_ += static_cast<double>(decorrido - ultimoQuadro_) / kPeriodoDoAnelUs;
+    rotacao_ -= std::floor(rotacao_);
+    ultimoQuadro_ = decorrido;
+    queue_draw();
+    return true;
+  });
 }
 
-void LogoAnimado::pararRotacao() {
-  if (!tique_) return;
-  // Inside the destructor the GTK object may already be gone, with its callbacks.
-  if (gobj()) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tique_);
-  tique_ = 0;
-}
-
-gboolean LogoAnimado::aoTique(GtkWidget*, GdkFrameClock* relogio, gpointer dados) {
-  auto* self = static_cast<LogoAnimado*>(dados);
-  const gint64 agora = gdk_frame_clock_get_frame_time(relogio);
-  // Advances by the time since the last frame, so a stop keeps the angle and a restart goes on
-  // from it.
-  if (self->ultimoQuadro_ >= 0) {
-    self->rotacao_ += static_cast<double>(agora - self->ultimoQuadro_) / kPeriodoDoAnelUs;
-    self->rotacao_ -= std::floor(self->rotacao_);
-  }
-  self->ultimoQuadro_ = agora;
-  self->queue_draw();
-  return G_SOURCE_CONTINUE;
-}
+void LogoAnimado::pararRotacao() { tique_.parar(); }
 
 void LogoAnimado::get_preferred_width_vfunc(int& minimo, int& natural) const {
   minimo = natural = lado(kProporcaoDoQuadrado * tamanho_);

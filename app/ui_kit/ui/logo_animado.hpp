@@ -9,6 +9,8 @@
 
 #include <filesystem>
 
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
+
 namespace narvo::ui_kit {
 
 // "assets/common/images/logo.png" of the running bundle (the engine's implicit view), or empty
@@ -70,7 +72,7 @@ class LogoAnimado : public Gtk::Box {
   LogoCircular& logo() { return logo_; }
 
   // The animation state: whether the rotation runs, and where it is (0 to 1 of a turn).
-  bool rodando() const { return tique_ != 0; }
+  bool rodando() const { return tique_.ativo(); }
   double rotacao() const { return rotacao_; }
   bool animacoesDesligadas() const { return animacoesDesligadas_; }
 
@@ -86,15 +88,14 @@ class LogoAnimado : public Gtk::Box {
   void lerAnimacoesDaPlataforma();
   void atualizarAnimacao();
   void pararRotacao();
-  static gboolean aoTique(GtkWidget* w, GdkFrameClock* relogio, gpointer dados);
 
   int tamanho_;
   bool girando_;
   bool animacoesDesligadas_ = false;
   LogoCircular logo_;
   double rotacao_ = 0;
-  gint64 ultimoQuadro_ = -1;
-  guint tique_ = 0;
+  gint64 ultimoQuadro_ = 0;
+  TiqueDeQuadros tique_{*this};
   Cairo::RefPtr<Cairo::ImageSurface> anel_;  // the ring at the current size and scale
   sigc::connection ligacaoDaPlataforma_;
 };

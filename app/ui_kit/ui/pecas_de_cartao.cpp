@@ -126,9 +126,7 @@ SetaDaFileira::SetaDaFileira(int lado, bool visivel, std::function<void()> aoCli
   show_all();
 }
 
-SetaDaFileira::~SetaDaFileira() {
-  if (tick_) remove_tick_callback(tick_);
-}
+SetaDaFileira::~SetaDaFileira() = default;
 
 void SetaDaFileira::aplicarEntrada() {
   // Insensitive at once, so a hidden arrow takes no click or focus even while it fades out; out of
@@ -141,33 +139,27 @@ void SetaDaFileira::definirVisivel(bool visivel) {
   if (visivel == visivel_) return;
   visivel_ = visivel;
   opacidadeInicial_ = opacidade_;
-  inicio_ = g_get_monotonic_time();
   aplicarEntrada();
   animar();
 }
 
 void SetaDaFileira::animar() {
   if (!get_mapped()) {
-    if (tick_) remove_tick_callback(tick_);
-    tick_ = 0;
+    tique_.parar();
     opacidade_ = visivel_ ? 1.0 : 0.0;
     set_opacity(opacidade_);
     aplicarEntrada();
     return;
   }
-  if (tick_) return;  // the running tick follows the new target from where it is
-  tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+  tique_.iniciar([this](gint64 decorrido) {
     const double alvo = visivel_ ? 1.0 : 0.0;
     // Linear over 120 ms for a full swing; a reversal mid-way starts from the current opacity.
-    const double t = std::min(1.0, double(g_get_monotonic_time() - inicio_) / kFadeUs);
+    const double t = std::min(1.0, double(decorrido) / kFadeUs);
     opacidade_ = opacidadeInicial_ + (alvo - opacidadeInicial_) * t;
     set_opacity(opacidade_);
-    if (t >= 1) {
-      tick_ = 0;
-      aplicarEntrada();
-      return false;
-    }
-    return true;
+    if (t < 1) return true;
+    aplicarEntrada();
+    return false;
   });
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/regras_das_pecas.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::ui_kit {
 
@@ -80,8 +81,7 @@ class SetaDaFileira : public Gtk::Box {
   BotaoDeIconeDesktop* botao_;
   double opacidade_;
   double opacidadeInicial_ = 0;
-  gint64 inicio_ = 0;
-  guint tick_ = 0;
+  TiqueDeQuadros tique_{*this};
 };
 
 }  // namespace narvo::ui_kit

@@ -93,28 +93,17 @@ void RecorteDeLinhas::definirLimite(std::optional<int> limite, bool animar) {
     return;
   }
   progresso_ = 0.0;
-  inicio_ = -1;
-  tique_ = gtk_widget_add_tick_callback(
-      GTK_WIDGET(gobj()),
-      +[](GtkWidget*, GdkFrameClock* relogio, gpointer dados) -> gboolean {
-        auto* self = static_cast<RecorteDeLinhas*>(dados);
-        const gint64 agora = gdk_frame_clock_get_frame_time(relogio);
-        if (self->inicio_ < 0) self->inicio_ = agora;
-        self->progresso_ = std::clamp(double(agora - self->inicio_) / kDuracaoDaSinopseUs, 0.0, 1.0);
-        self->queue_resize();
-        if (self->progresso_ < 1.0) return G_SOURCE_CONTINUE;
-        self->tique_ = 0;
-        return G_SOURCE_REMOVE;
-      },
-      this, nullptr);
+  tique_.iniciar([this](gint64 decorrido) {
+    progresso_ = std::clamp(double(decorrido) / kDuracaoDaSinopseUs, 0.0, 1.0);
+    queue_resize();
+    return progresso_ < 1.0;
+  });
   queue_resize();
 }
 
 void RecorteDeLinhas::pararAnimacao() {
-  if (!tique_) return;
-  // Inside the destructor the GTK object may already be gone, with its callbacks.
-  if (gobj()) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tique_);
-  tique_ = 0;
+  if (!tique_.ativo()) return;
+  tique_.parar();
   progresso_ = 1.0;
 }
 

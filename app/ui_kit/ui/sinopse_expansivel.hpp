@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::ui_kit {
 
@@ -25,7 +26,7 @@ class RecorteDeLinhas : public Gtk::Bin {
   ~RecorteDeLinhas() override;
 
   void definirLimite(std::optional<int> limite, bool animar);
-  bool animando() const { return tique_ != 0; }
+  bool animando() const { return tique_.ativo(); }
   // Lines of the text at `largura` px, and the height of the first `linhas` of them.
   int linhasNaLargura(int largura) const;
   int alturaDasLinhas(int linhas, int largura) const;
@@ -47,8 +48,7 @@ class RecorteDeLinhas : public Gtk::Bin {
   std::optional<int> limite_;
   int alturaInicial_ = 0;
   double progresso_ = 1.0;
-  gint64 inicio_ = -1;
-  guint tique_ = 0;
+  TiqueDeQuadros tique_{*this};
   std::function<void(int)> aoMedir_;
 };
 

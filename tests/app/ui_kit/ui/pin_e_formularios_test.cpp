@@ -90,7 +90,8 @@ TEST_F(PinEFormularios, TypingRefusesLettersAndFifthDigitSubmitsOnFourthAndShows
     return !d->logica().tremendo();
   });
   EXPECT_TRUE(tremeu);
-  EXPECT_EQ(d->deslocamentoAplicado(), 0);
+  // The row settles on the next frame after the shake's time is up.
+  EXPECT_TRUE(esperar([&] { return d->deslocamentoAplicado() == 0; }, 1s)) << d->deslocamentoAplicado();
   capturar("pin_erro");
 
   tecla("7");

@@ -1,0 +1,33 @@
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
+
+namespace narvo::ui_kit {
+
+void TiqueDeQuadros::iniciar(Passo passo) {
+  parar();
+  passo_ = std::move(passo);
+  inicio_ = -1;
+  id_ = gtk_widget_add_tick_callback(widget_.gobj(), &TiqueDeQuadros::aoQuadro, this, nullptr);
+}
+
+void TiqueDeQuadros::parar() {
+  if (!id_) return;
+  // While the widget is being destroyed its GTK object (and the callback with it) may be gone.
+  if (widget_.gobj()) gtk_widget_remove_tick_callback(widget_.gobj(), id_);
+  id_ = 0;
+}
+
+gboolean TiqueDeQuadros::aoQuadro(GtkWidget*, GdkFrameClock* relogio, gpointer dados) {
+  auto* self = static_cast<TiqueDeQuadros*>(dados);
+  const guint este = self->id_;
+  const gint64 agora = gdk_frame_clock_get_frame_time(relogio);
+  if (self->inicio_ < 0) self->inicio_ = agora;
+  // The step may stop or restart the run; a restarted run has its own callback.
+  Passo passo = self->passo_;
+  const bool continuar = passo(agora - self->inicio_);
+  if (self->id_ != este) return G_SOURCE_REMOVE;
+  if (continuar) return G_SOURCE_CONTINUE;
+  self->id_ = 0;
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace narvo::ui_kit
