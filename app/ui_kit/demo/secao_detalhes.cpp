@@ -241,9 +241,32 @@ Gtk::Widget* pecasDeCartao(Servidor& s) {
   fileira->set_halign(Gtk::ALIGN_START);
   pagina->pack_start(*coluna("Fileira com as duas setas", *fileira), Gtk::PACK_SHRINK);
 
+  // The placeholder of a poster without a usable picture: initials, icon, compact.
+  auto* marcadores = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(24)));
+  auto marcador = [&](const char* rotulo, OpcoesDoMarcador m) {
+    auto* w = Gtk::manage(new IniciaisDoConteudo(std::move(m)));
+    w->set_size_request(px(120), px(180));
+    marcadores->pack_start(*coluna(rotulo, *w), Gtk::PACK_SHRINK);
+  };
+  OpcoesDoMarcador iniciais;
+  iniciais.titulo = "Duna: Parte Dois";
+  iniciais.mostrarIniciais = true;
+  marcador("Iniciais", iniciais);
+  OpcoesDoMarcador outro = iniciais;
+  outro.titulo = "O Poderoso Chefão";
+  marcador("Outro título, outra cor", outro);
+  OpcoesDoMarcador icone;
+  icone.icone = "live_tv";
+  marcador("Só o ícone", icone);
+  OpcoesDoMarcador compacta;
+  compacta.compacta = true;
+  marcador("Compacto", compacta);
+  pagina->pack_start(*marcadores, Gtk::PACK_SHRINK);
+
   auto* blocos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, px(12)));
   for (int i = 0; i < 4; ++i) blocos->pack_start(*Gtk::manage(new BlocoDeCarregamento()), Gtk::PACK_SHRINK);
   pagina->pack_start(*coluna("Carregando episódios", *blocos), Gtk::PACK_SHRINK);
+
   return pagina;
 }
 
