@@ -4,12 +4,10 @@
 #include <gtkmm/settings.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/content/picture_urls.hpp"
-#include "app/core/api/api_client.hpp"
 #include "app/core/api/backend_url.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/task.hpp"
@@ -21,7 +19,6 @@
 #include "app/core/secure/secure_storage.hpp"
 #include "app/core/startup/startup.hpp"
 #include "app/core/version/versao_exigida.hpp"
-#include "app/l10n/app_localizations.hpp"
 #include "app/shell/integracao_desktop.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/shell/ui/raiz_do_aplicativo.hpp"
@@ -50,11 +47,6 @@ core::Task<void> narvoMain(std::vector<std::string> arguments) {
   core::installLogPrintFilter();
   // Catalogue picture paths like "/api/web/image/..." are served by the backend.
   content::setPictureBaseUrl(core::backendBaseUrl());
-  core::setTooManyAttemptsLookup([]() -> std::optional<std::string> {
-    l10n::AppLocalizationsPtr textos = l10n::currentLocalizations();
-    if (!textos) return std::nullopt;
-    return textos->tooManyAttempts();
-  });
   co_await core::installSecureStorage();
   // The keyring self-test can take seconds when the keyring hangs; it runs meanwhile.
   core::startSecureStorageSelfTest();

@@ -101,6 +101,7 @@ void installErrorMessageLookup() {
       case core::MessageKey::accountBlocked: name = "accountBlocked"; break;
       case core::MessageKey::networkBlocked: name = "networkBlocked"; break;
       case core::MessageKey::blockedReason: name = "blockReason"; break;
+      case core::MessageKey::tooManyAttempts: name = "tooManyAttempts"; break;
     }
     // Members the catalogue does not carry yet keep the caller's built-in text.
     std::optional<MessageId> id = name ? messageIdByName(name) : std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "tests/support/main_loop.hpp"
 
@@ -18,6 +19,22 @@ engine::MethodResponse callAndWait(engine::MethodChannel& channel, const std::st
     return engine::MethodError{"no_reply", method, {}};
   }
   return std::move(**reply);
+}
+
+std::string errorCode(const engine::MethodResponse& response) {
+  const auto* error = std::get_if<engine::MethodError>(&response);
+  return error ? error->code : "(no error)";
+}
+
+engine::EncodableValue successValue(const engine::MethodResponse& response, const std::string& what,
+                                    const engine::EncodableValue& onFailure) {
+  if (const auto* value = std::get_if<engine::EncodableValue>(&response)) return *value;
+  const std::string prefix = what.empty() ? "" : what + ": ";
+  if (const auto* error = std::get_if<engine::MethodError>(&response))
+    ADD_FAILURE() << prefix << error->code << " " << error->message;
+  else
+    ADD_FAILURE() << prefix << "not implemented";
+  return onFailure;
 }
 
 }  // namespace narvo::test

@@ -13,4 +13,12 @@ engine::MethodResponse callAndWait(engine::MethodChannel& channel, const std::st
                                    const engine::EncodableValue& arguments = {},
                                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// The code of an error reply; any other reply reads as "(no error)".
+std::string errorCode(const engine::MethodResponse& response);
+
+// The value of a reply to a call that must succeed. An error or not-implemented reply is a
+// test failure, named by what (the method, say), and gives onFailure instead.
+engine::EncodableValue successValue(const engine::MethodResponse& response, const std::string& what = {},
+                                    const engine::EncodableValue& onFailure = {});
+
 }  // namespace narvo::test

@@ -112,8 +112,5 @@ class ApiClient {
 // The device description without going through a client (the account provider uses it too).
 engine::EncodableMap deviceInfoFor(const std::optional<std::string>& stableDeviceId);
 
-// The current language's "too many attempts" text (catalogue message tooManyAttempts), or
-// nullopt without a message set; the message catalogue installs it. Any thread.
-void setTooManyAttemptsLookup(std::function<std::optional<std::string>()> lookup);
 
 }  // namespace narvo::core

@@ -1,8 +1,8 @@
 // The endpoint operations of ApiClient. Each sends one request through http(), so it meets
 // every hook, and answers a Result instead of throwing.
-#include <mutex>
 
 #include "app/core/api/api_client.hpp"
+#include "app/core/errors/message_lookup.hpp"
 #include "app/core/version/versao_exigida.hpp"
 
 namespace narvo::core {
@@ -13,22 +13,8 @@ using engine::EncodableValue;
 
 namespace {
 
-std::mutex lookupMutex;
-std::function<std::optional<std::string>()> tooManyAttemptsLookup;
-
 std::string tooManyAttemptsText() {
-  std::function<std::optional<std::string>()> lookup;
-  {
-    std::lock_guard lock(lookupMutex);
-    lookup = tooManyAttemptsLookup;
-  }
-  if (lookup) {
-    try {
-      if (auto text = lookup()) return *text;
-    } catch (...) {
-    }
-  }
-  return "Muitas tentativas. Espere alguns minutos e tente de novo.";
+  return lookupMessage(MessageKey::tooManyAttempts).value_or("Muitas tentativas. Espere alguns minutos e tente de novo.");
 }
 
 // An id inside a path is one segment: encoded, and never empty (that would address the
@@ -54,11 +40,6 @@ EncodableList accountsOf(const EncodableValue& data) {
 }
 
 }  // namespace
-
-void setTooManyAttemptsLookup(std::function<std::optional<std::string>()> lookup) {
-  std::lock_guard lock(lookupMutex);
-  tooManyAttemptsLookup = std::move(lookup);
-}
 
 EncodableMap deviceInfoFor(const std::optional<std::string>& id) {
   EncodableMap info{{"device_id", id.value_or("unknown")}, {"device_type", "mobile"}, {"brand", "Linux"},

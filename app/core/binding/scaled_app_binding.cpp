@@ -125,6 +125,8 @@ double currentUiScale() {
 
 double scaled(double logicalPixels) { return logicalPixels * currentUiScale(); }
 
+int scaledPx(double logicalPixels) { return static_cast<int>(std::lround(scaled(logicalPixels))); }
+
 double logicalWidthFor(double allocatedWidth) { return allocatedWidth / currentUiScale(); }
 
 }  // namespace narvo::core

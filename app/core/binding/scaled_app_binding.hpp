@@ -121,6 +121,8 @@ void setCompactGridFlag(bool compact);
 double currentUiScale();
 // A size designed in logical pixels, as drawn.
 double scaled(double logicalPixels);
+// The same, rounded to whole device pixels (widget sizes, margins, spacing).
+int scaledPx(double logicalPixels);
 // An allocated width as the logical width that breakpoints compare against.
 double logicalWidthFor(double allocatedWidth);
 

@@ -20,6 +20,7 @@ enum class MessageKey {
   accountBlocked,
   networkBlocked,
   blockedReason,  // one argument: the reason
+  tooManyAttempts,
 };
 
 // Returns the current message set's text for the key with its arguments filled in, or nullopt

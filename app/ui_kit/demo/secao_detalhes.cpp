@@ -24,7 +24,6 @@
 namespace narvo::ui_kit::demo {
 namespace {
 
-int px(double v) { return int(std::lround(core::scaled(v))); }
 
 std::string png(const Cairo::RefPtr<Cairo::ImageSurface>& s) {
   std::string bytes;
@@ -114,15 +113,15 @@ struct Servidor {
 };
 
 Gtk::Box* coluna(const std::string& titulo, Gtk::Widget& conteudo, int espaco = 8) {
-  auto* c = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, px(espaco)));
+  auto* c = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(espaco)));
   c->pack_start(*tituloDaSecao(titulo), Gtk::PACK_SHRINK);
   c->pack_start(conteudo, Gtk::PACK_SHRINK);
   return c;
 }
 
 Gtk::Widget* pecasDeDetalhe(Servidor& s) {
-  auto* pagina = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, px(20)));
-  auto* fundos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(16)));
+  auto* pagina = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(20)));
+  auto* fundos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(16)));
   fundos->set_homogeneous(true);
   fundos->pack_start(*coluna("Fundo: imagem de fundo", *Gtk::manage(new FundoDosDetalhes(s.http.url("/fundo.png"),
                                                                                     s.http.url("/capa1.png"), 220))));
@@ -131,8 +130,8 @@ Gtk::Widget* pecasDeDetalhe(Servidor& s) {
   fundos->pack_start(*coluna("Fundo: nenhum endereço", *Gtk::manage(new FundoDosDetalhes("", std::nullopt, 220))));
   pagina->pack_start(*fundos, Gtk::PACK_SHRINK);
 
-  auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(28)));
-  linha->set_margin_bottom(px(48));  // room for the posters' shadows
+  auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(28)));
+  linha->set_margin_bottom(core::scaledPx(48));  // room for the posters' shadows
   const std::pair<const char*, std::optional<double>> progressos[] = {{"/capa1.png", 0.0}, {"/capa2.png", 0.5},
                                                                         {"/capa3.png", 1.4}};
   const char* titulos[] = {"Capa, progresso 0", "Capa, progresso 0.5", "Capa, progresso 1.4"};
@@ -140,7 +139,7 @@ Gtk::Widget* pecasDeDetalhe(Servidor& s) {
     linha->pack_start(*coluna(titulos[i], *Gtk::manage(new CapaDosDetalhes(s.http.url(progressos[i].first), "Filme",
                                                                           progressos[i].second))),
                       Gtk::PACK_SHRINK);
-  auto* texto = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, px(10)));
+  auto* texto = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(10)));
   std::vector<Gtk::Widget*> itens = {
       Gtk::manage(new ItemDeMetadado("7.8", "star")),
       Gtk::manage(new ItemDeMetadado("2023")),
@@ -153,7 +152,7 @@ Gtk::Widget* pecasDeDetalhe(Servidor& s) {
   std::vector<Gtk::Widget*> estreitos;
   for (const char* t : {"8.1", "2019", "1h 58min", "Drama", "Suspense"})
     estreitos.push_back(Gtk::manage(new ItemDeMetadado(t, std::string(t) == "8.1" ? "star" : "")));
-  auto* estreita = Gtk::manage(new LarguraFixa(px(190)));
+  auto* estreita = Gtk::manage(new LarguraFixa(core::scaledPx(190)));
   estreita->add(*Gtk::manage(new LinhaDeMetadados(estreitos)));
   texto->pack_start(*coluna("Em pouco espaço", *estreita), Gtk::PACK_SHRINK);
   auto* creditos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
@@ -162,7 +161,7 @@ Gtk::Widget* pecasDeDetalhe(Servidor& s) {
                        Gtk::PACK_SHRINK);
   creditos->pack_start(*Gtk::manage(new RotuloEValor("Roteiro", "Jon Spaihts, Denis Villeneuve, Eric Roth")),
                        Gtk::PACK_SHRINK);
-  creditos->set_size_request(px(360), -1);
+  creditos->set_size_request(core::scaledPx(360), -1);
   texto->pack_start(*coluna("Créditos", *creditos), Gtk::PACK_SHRINK);
   linha->pack_start(*texto, Gtk::PACK_EXPAND_WIDGET);
   pagina->pack_start(*linha, Gtk::PACK_SHRINK);
@@ -176,7 +175,7 @@ Gtk::Overlay* posterCom(Servidor& s, const std::string& caminho, Gtk::Widget& so
   op.largura = w;
   op.raioDaBorda = core::scaled(10);
   auto* img = Gtk::manage(new ImagemDoConteudo(op));
-  img->set_size_request(px(w), px(h));
+  img->set_size_request(core::scaledPx(w), core::scaledPx(h));
   o->add(*img);
   o->add_overlay(sobre);
   o->set_halign(Gtk::ALIGN_START);
@@ -185,8 +184,8 @@ Gtk::Overlay* posterCom(Servidor& s, const std::string& caminho, Gtk::Widget& so
 
 Gtk::Widget* pecasDeCartao(Servidor& s) {
   using namespace std::chrono;
-  auto* pagina = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, px(20)));
-  auto* barras = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(24)));
+  auto* pagina = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(20)));
+  auto* barras = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(24)));
   const auto agora = system_clock::now();
   const std::pair<const char*, HorarioDoPrograma> programas[] = {
       {"Programa: ainda não começou", {agora + minutes(10), agora + minutes(70)}},
@@ -195,17 +194,17 @@ Gtk::Widget* pecasDeCartao(Servidor& s) {
   };
   for (const auto& [titulo, p] : programas) {
     auto* b = Gtk::manage(new BarraDoProgramaAtual(p, agora));
-    b->set_size_request(px(260), -1);
+    b->set_size_request(core::scaledPx(260), -1);
     b->set_hexpand(false);
     barras->pack_start(*coluna(titulo, *b), Gtk::PACK_SHRINK);
   }
   pagina->pack_start(*barras, Gtk::PACK_SHRINK);
 
-  auto* cartoes = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(24)));
+  auto* cartoes = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(24)));
   auto selo = [&](const char* icone, Cor cor) {
     auto* sel = Gtk::manage(new SeloDeEstado(icone, cor));
-    sel->set_margin_top(px(8));
-    sel->set_margin_start(px(8));
+    sel->set_margin_top(core::scaledPx(8));
+    sel->set_margin_start(core::scaledPx(8));
     return sel;
   };
   cartoes->pack_start(*coluna("Selo: assistido", *posterCom(s, "/capa1.png", *selo("check", paleta::verdeDeSucesso))),
@@ -219,7 +218,7 @@ Gtk::Widget* pecasDeCartao(Servidor& s) {
   pagina->pack_start(*cartoes, Gtk::PACK_SHRINK);
 
   auto* fileira = Gtk::manage(new Gtk::Overlay());
-  auto* itens = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(12)));
+  auto* itens = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)));
   const char* caminhos[] = {"/capa1.png", "/capa2.png", "/capa3.png"};
   for (int i = 0; i < 9; ++i) {
     OpcoesDaImagem op;
@@ -227,7 +226,7 @@ Gtk::Widget* pecasDeCartao(Servidor& s) {
     op.largura = 120;
     op.raioDaBorda = core::scaled(10);
     auto* img = Gtk::manage(new ImagemDoConteudo(op));
-    img->set_size_request(px(120), px(180));
+    img->set_size_request(core::scaledPx(120), core::scaledPx(180));
     itens->pack_start(*img, Gtk::PACK_SHRINK);
   }
   fileira->add(*itens);
@@ -237,15 +236,15 @@ Gtk::Widget* pecasDeCartao(Servidor& s) {
   fileira->add_overlay(*direita);
   fileira->set_overlay_pass_through(*esquerda, true);
   fileira->set_overlay_pass_through(*direita, true);
-  fileira->set_size_request(px(900), -1);
+  fileira->set_size_request(core::scaledPx(900), -1);
   fileira->set_halign(Gtk::ALIGN_START);
   pagina->pack_start(*coluna("Fileira com as duas setas", *fileira), Gtk::PACK_SHRINK);
 
   // The placeholder of a poster without a usable picture: initials, icon, compact.
-  auto* marcadores = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(24)));
+  auto* marcadores = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(24)));
   auto marcador = [&](const char* rotulo, OpcoesDoMarcador m) {
     auto* w = Gtk::manage(new IniciaisDoConteudo(std::move(m)));
-    w->set_size_request(px(120), px(180));
+    w->set_size_request(core::scaledPx(120), core::scaledPx(180));
     marcadores->pack_start(*coluna(rotulo, *w), Gtk::PACK_SHRINK);
   };
   OpcoesDoMarcador iniciais;
@@ -263,7 +262,7 @@ Gtk::Widget* pecasDeCartao(Servidor& s) {
   marcador("Compacto", compacta);
   pagina->pack_start(*marcadores, Gtk::PACK_SHRINK);
 
-  auto* blocos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, px(12)));
+  auto* blocos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12)));
   for (int i = 0; i < 4; ++i) blocos->pack_start(*Gtk::manage(new BlocoDeCarregamento()), Gtk::PACK_SHRINK);
   pagina->pack_start(*coluna("Carregando episódios", *blocos), Gtk::PACK_SHRINK);
 

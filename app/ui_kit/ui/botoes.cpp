@@ -18,11 +18,10 @@ namespace narvo::ui_kit {
 namespace {
 void classe(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
 
-int px(double logical) { return int(std::lround(core::scaled(logical))); }
 
 void corDeFundoPropria(Gtk::Widget& w, const Cor& cor, double raio) {
   auto p = Gtk::CssProvider::create();
-  p->load_from_data("* { background-color: " + cor.css() + "; border-radius: " + std::to_string(px(raio)) + "px; }");
+  p->load_from_data("* { background-color: " + cor.css() + "; border-radius: " + std::to_string(core::scaledPx(raio)) + "px; }");
   w.get_style_context()->add_provider(p, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
 }
 
@@ -48,15 +47,15 @@ BotaoDesktop::BotaoDesktop(OpcoesDoBotao opcoes) : b_(std::move(opcoes)), linha_
   classe(linha_, "nv-botao");
   classe(linha_, nomeDaVariante(b_.variante));
   if (b_.compacto) classe(linha_, "compacto");
-  linha_.set_spacing(px(b_.compacto ? 6 : 8));
+  linha_.set_spacing(core::scaledPx(b_.compacto ? 6 : 8));
   linha_.set_halign(b_.expandido ? Gtk::ALIGN_FILL : Gtk::ALIGN_START);
   set_halign(b_.expandido ? Gtk::ALIGN_FILL : Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_CENTER);
-  auto* centro = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(b_.compacto ? 6 : 8)));
+  auto* centro = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(b_.compacto ? 6 : 8)));
   centro->set_hexpand(b_.expandido);
   centro->set_halign(Gtk::ALIGN_CENTER);
   int tamIcone = b_.compacto ? 16 : 18;
-  spinner_.set_size_request(px(16), px(16));
+  spinner_.set_size_request(core::scaledPx(16), core::scaledPx(16));
   spinner_.set_no_show_all(true);
   centro->pack_start(spinner_, Gtk::PACK_SHRINK);
   if (!b_.icone.empty()) {
@@ -112,7 +111,7 @@ BotaoDeIconeDesktop::BotaoDeIconeDesktop(OpcoesDoBotaoDeIcone opcoes) : b_(std::
   classe(caixa_, "nv-botao-icone");
   if (b_.circular) classe(caixa_, "circular");
   if (b_.sobreImagem) classe(caixa_, "sobre-imagem");
-  caixa_.set_size_request(px(b_.tamanho), px(b_.tamanho));
+  caixa_.set_size_request(core::scaledPx(b_.tamanho), core::scaledPx(b_.tamanho));
   icone_ = criarIcone(b_.icone, b_.tamanhoDoIcone);
   if (b_.corDoIcone) corDoTextoPropria(*icone_, *b_.corDoIcone);
   caixa_.set_center_widget(*icone_);
@@ -144,7 +143,7 @@ void BotaoDeIconeDesktop::definirIcone(const std::string& nome, const std::strin
 
 BotaoRedondoDesktop::BotaoRedondoDesktop(OpcoesDoBotaoRedondo opcoes) : b_(std::move(opcoes)) {
   // Room for the grown circle.
-  int lado = px(b_.diametro * 1.1);
+  int lado = core::scaledPx(b_.diametro * 1.1);
   desenho_.set_size_request(lado, lado);
   desenho_.signal_draw().connect(sigc::mem_fun(*this, &BotaoRedondoDesktop::desenhar), false);
   add(desenho_);
@@ -218,7 +217,7 @@ ChipDesktop::ChipDesktop(OpcoesDoChip opcoes) : linha_(Gtk::ORIENTATION_HORIZONT
   if (opcoes.selecionado) classe(linha_, "selecionado");
   if (!opcoes.icone.empty()) {
     auto* i = criarIcone(opcoes.icone, 15);
-    i->set_margin_end(px(6));
+    i->set_margin_end(core::scaledPx(6));
     linha_.pack_start(*i, Gtk::PACK_SHRINK);
   }
   auto* r = Gtk::manage(new Gtk::Label(opcoes.rotulo));
@@ -227,7 +226,7 @@ ChipDesktop::ChipDesktop(OpcoesDoChip opcoes) : linha_(Gtk::ORIENTATION_HORIZONT
   if (!opcoes.textoFinal.empty()) {
     auto* t = Gtk::manage(new Gtk::Label(opcoes.textoFinal));
     classe(*t, "contagem");
-    t->set_margin_start(px(7));
+    t->set_margin_start(core::scaledPx(7));
     linha_.pack_start(*t, Gtk::PACK_SHRINK);
   }
   add(linha_);
@@ -249,7 +248,7 @@ void ChipDesktop::definirSelecionado(bool selecionado) {
 // ---- SeloDesktop
 
 SeloDesktop::SeloDesktop(const std::string& rotulo, Cor fundo, const std::string& icone)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(4)) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(4)) {
   classe(*this, "nv-selo");
   corDeFundoPropria(*this, fundo, 5);
   if (!icone.empty()) pack_start(*criarIcone(icone, 12), Gtk::PACK_SHRINK);
@@ -267,10 +266,10 @@ LogoDoCanalDesktop::LogoDoCanalDesktop(const std::string& nomeDoCanal, const std
                                        int raio) {
   classe(*this, "nv-logo-do-canal");
   corDeFundoPropria(*this, branco(0.06), raio);
-  set_size_request(px(lado), px(lado));
+  set_size_request(core::scaledPx(lado), core::scaledPx(lado));
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_START);
-  int interno = px(lado * 0.76);
+  int interno = core::scaledPx(lado * 0.76);
   set_tooltip_text(nomeDoCanal);
   Gtk::Widget* conteudo = nullptr;
   if (!caminhoDaImagem.empty()) {
@@ -283,10 +282,10 @@ LogoDoCanalDesktop::LogoDoCanalDesktop(const std::string& nomeDoCanal, const std
   if (!conteudo) conteudo = criarIcone("live_tv", lado >= 52 ? 22 : 18);
   conteudo->set_halign(Gtk::ALIGN_CENTER);
   conteudo->set_valign(Gtk::ALIGN_CENTER);
-  conteudo->set_margin_start(px(lado * 0.12));
-  conteudo->set_margin_end(px(lado * 0.12));
-  conteudo->set_margin_top(px(lado * 0.12));
-  conteudo->set_margin_bottom(px(lado * 0.12));
+  conteudo->set_margin_start(core::scaledPx(lado * 0.12));
+  conteudo->set_margin_end(core::scaledPx(lado * 0.12));
+  conteudo->set_margin_top(core::scaledPx(lado * 0.12));
+  conteudo->set_margin_bottom(core::scaledPx(lado * 0.12));
   set_center_widget(*conteudo);
   show_all();
 }
@@ -294,8 +293,8 @@ LogoDoCanalDesktop::LogoDoCanalDesktop(const std::string& nomeDoCanal, const std
 // ---- BarraDeProgressoDesktop
 
 BarraDeProgressoDesktop::BarraDeProgressoDesktop(std::optional<double> valor, bool mostrarPorcentagem)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(14)), mostrarPorcentagem_(mostrarPorcentagem) {
-  barra_.set_size_request(-1, px(4));
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(14)), mostrarPorcentagem_(mostrarPorcentagem) {
+  barra_.set_size_request(-1, core::scaledPx(4));
   barra_.set_valign(Gtk::ALIGN_CENTER);
   barra_.set_hexpand(true);
   barra_.signal_draw().connect(sigc::mem_fun(*this, &BarraDeProgressoDesktop::desenhar), false);

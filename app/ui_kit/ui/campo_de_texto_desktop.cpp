@@ -9,7 +9,6 @@
 namespace narvo::ui_kit {
 
 namespace {
-int px(double l) { return int(std::lround(core::scaled(l))); }
 }  // namespace
 
 CampoDeTextoDesktop::CampoDeTextoDesktop(OpcoesDoCampo o)
@@ -17,23 +16,23 @@ CampoDeTextoDesktop::CampoDeTextoDesktop(OpcoesDoCampo o)
       o_(std::move(o)),
       caixa_(Gtk::ORIENTATION_HORIZONTAL, 0),
       entrada_(o_.controlador),
-      erro_(Gtk::ORIENTATION_HORIZONTAL, px(6)) {
+      erro_(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(6)) {
   set_valign(Gtk::ALIGN_START);
   set_hexpand(false);  // the entry's expansion stays inside; owners that want it wider say so
   if (!o_.rotulo.empty()) {
     auto* r = Gtk::manage(new Gtk::Label(o_.rotulo));
     r->get_style_context()->add_class("nv-rotulo-do-campo");
     r->set_xalign(0);
-    r->set_margin_start(px(2));
-    r->set_margin_bottom(px(6));
+    r->set_margin_start(core::scaledPx(2));
+    r->set_margin_bottom(core::scaledPx(6));
     pack_start(*r, Gtk::PACK_SHRINK);
   }
   caixa_.get_style_context()->add_class("nv-campo");
-  caixa_.set_size_request(-1, px(o_.altura));
+  caixa_.set_size_request(-1, core::scaledPx(o_.altura));
   if (!o_.iconeDoPrefixo.empty()) {
     prefixo_ = criarIcone(o_.iconeDoPrefixo, 18);
     prefixo_->get_style_context()->add_class("prefixo");
-    prefixo_->set_margin_end(px(10));
+    prefixo_->set_margin_end(core::scaledPx(10));
     caixa_.pack_start(*prefixo_, Gtk::PACK_SHRINK);
   }
   entrada_.set_has_frame(false);
@@ -99,11 +98,11 @@ CampoDeTextoDesktop::CampoDeTextoDesktop(OpcoesDoCampo o)
   pack_start(area_, Gtk::PACK_SHRINK);
 
   erro_.get_style_context()->add_class("nv-erro-do-campo");
-  erro_.set_margin_top(px(6));
-  erro_.set_margin_start(px(2));
+  erro_.set_margin_top(core::scaledPx(6));
+  erro_.set_margin_start(core::scaledPx(2));
   auto* ie = criarIcone("error_outline", 14);
   ie->set_valign(Gtk::ALIGN_START);
-  ie->set_margin_top(px(1));
+  ie->set_margin_top(core::scaledPx(1));
   erro_.pack_start(*ie, Gtk::PACK_SHRINK);
   textoDoErro_.set_xalign(0);
   textoDoErro_.set_line_wrap(true);

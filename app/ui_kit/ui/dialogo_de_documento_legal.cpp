@@ -21,7 +21,6 @@ namespace narvo::ui_kit {
 
 namespace {
 
-int px(double logical) { return int(std::lround(core::scaled(logical))); }
 
 std::string lerArquivo(std::filesystem::path caminho) {
   std::ifstream f(caminho, std::ios::binary);
@@ -84,7 +83,7 @@ DialogoDeDocumentoLegal::DialogoDeDocumentoLegal(DocumentoLegal documento, std::
   if (raiz.empty()) raiz = raizDosRecursosDoPacote();
   caminho_ = raiz / caminhoDoDocumentoLegal(documento, locale);
   get_style_context()->add_class("nv-documento-legal");
-  spinner_.set_size_request(px(28), px(28));
+  spinner_.set_size_request(core::scaledPx(28), core::scaledPx(28));
   spinner_.set_halign(Gtk::ALIGN_CENTER);
   spinner_.set_valign(Gtk::ALIGN_CENTER);
   spinner_.set_vexpand(true);
@@ -154,7 +153,7 @@ void DialogoDeDocumentoLegal::get_preferred_height_vfunc(int& minimo, int& natur
     double escala = core::currentUiScale();
     if (self->alturaDaJanela_ > 1 && escala > 0) logica = self->alturaDaJanela_ / escala;
   }
-  minimo = natural = px(std::clamp(logica - 260, 260.0, 760.0));
+  minimo = natural = core::scaledPx(std::clamp(logica - 260, 260.0, 760.0));
 }
 
 void DialogoDeDocumentoLegal::get_preferred_height_for_width_vfunc(int, int& minimo, int& natural) const {

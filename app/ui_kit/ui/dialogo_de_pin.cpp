@@ -16,7 +16,6 @@ namespace narvo::ui_kit {
 
 namespace {
 
-int px(double l) { return int(std::lround(core::scaled(l))); }
 
 constexpr Cor ambar = hex(0xF5A524);
 constexpr double kLarguraDaCaixa = 52, kAlturaDaCaixa = 60, kEspacoEntreCaixas = 12;
@@ -43,7 +42,7 @@ Gtk::Label* acharSubtitulo(Gtk::Widget* w) {
 // ---- LinhaDeDigitosDoPin
 
 LinhaDeDigitosDoPin::LinhaDeDigitosDoPin() {
-  set_size_request(px(4 * kLarguraDaCaixa + 3 * kEspacoEntreCaixas), px(kAlturaDaCaixa));
+  set_size_request(core::scaledPx(4 * kLarguraDaCaixa + 3 * kEspacoEntreCaixas), core::scaledPx(kAlturaDaCaixa));
   set_halign(Gtk::ALIGN_CENTER);
   definir(0, false);
 }
@@ -115,7 +114,7 @@ bool LinhaDeDigitosDoPin::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 struct DialogoDePin::Pecas {
   Gtk::Box* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-  Gtk::Box* tremor = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, px(16)));
+  Gtk::Box* tremor = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(16)));
   Gtk::Overlay* sobre = Gtk::manage(new Gtk::Overlay());
   LinhaDeDigitosDoPin* linha = Gtk::manage(new LinhaDeDigitosDoPin());
   Gtk::Entry* entrada = Gtk::manage(new Gtk::Entry());
@@ -183,11 +182,11 @@ DialogoDePin::DialogoDePin(ContextoDoDialogoPtr contexto, const OpcoesDoDialogoD
   p->sobre->add_overlay(*entrada_);
   p->sobre->set_halign(Gtk::ALIGN_CENTER);
 
-  p->linhaDoStatus->set_size_request(-1, px(20));
+  p->linhaDoStatus->set_size_request(-1, core::scaledPx(20));
   p->linhaDoStatus->set_halign(Gtk::ALIGN_CENTER);
   status_->get_style_context()->add_class("nv-status-do-pin");
   status_->set_no_show_all(true);
-  spinner_->set_size_request(px(16), px(16));
+  spinner_->set_size_request(core::scaledPx(16), core::scaledPx(16));
   spinner_->set_valign(Gtk::ALIGN_CENTER);
   spinner_->set_no_show_all(true);
   // One of the two shows at a time, centred.

@@ -14,7 +14,6 @@
 namespace narvo::ui_kit {
 
 namespace {
-int px(double l) { return int(std::lround(core::scaled(l))); }
 }  // namespace
 
 void ContextoDoDialogo::fechar(std::any valor) {
@@ -37,14 +36,14 @@ DialogoDesktop::DialogoDesktop(ContextoDoDialogoPtr contexto, OpcoesDoDialogo op
   set_valign(Gtk::ALIGN_CENTER);
   add_events(Gdk::KEY_PRESS_MASK | Gdk::BUTTON_PRESS_MASK);
   superficie_.get_style_context()->add_class("nv-dialogo");
-  superficie_.set_size_request(px(opcoes_.larguraMaxima), -1);
+  superficie_.set_size_request(core::scaledPx(opcoes_.larguraMaxima), -1);
 
-  auto* cabecalho = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(14)));
+  auto* cabecalho = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(14)));
   if (!opcoes_.icone.empty()) {
     Cor cor = opcoes_.corDoIcone.value_or(paleta::vermelhoDaMarca);
     auto* quadro = Gtk::manage(new Gtk::Box());
     quadro->get_style_context()->add_class("quadro-do-icone");
-    quadro->set_size_request(px(40), px(40));
+    quadro->set_size_request(core::scaledPx(40), core::scaledPx(40));
     quadro->set_valign(Gtk::ALIGN_START);
     auto prov = Gtk::CssProvider::create();
     Cor fundo = cor;
@@ -56,13 +55,13 @@ DialogoDesktop::DialogoDesktop(ContextoDoDialogoPtr contexto, OpcoesDoDialogo op
     quadro->set_center_widget(*icone);
     cabecalho->pack_start(*quadro, Gtk::PACK_SHRINK);
   }
-  auto* textos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, px(6)));
+  auto* textos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(6)));
   auto* titulo = Gtk::manage(new Gtk::Label(opcoes_.titulo));
   titulo->get_style_context()->add_class("titulo");
   titulo->set_xalign(0);
   titulo->set_line_wrap(true);
   titulo->set_max_width_chars(1);
-  if (!opcoes_.icone.empty()) titulo->set_margin_top(px(2));
+  if (!opcoes_.icone.empty()) titulo->set_margin_top(core::scaledPx(2));
   textos->pack_start(*titulo, Gtk::PACK_SHRINK);
   if (!opcoes_.subtitulo.empty()) {
     auto* sub = Gtk::manage(new Gtk::Label(opcoes_.subtitulo));
@@ -96,13 +95,13 @@ DialogoDesktop::DialogoDesktop(ContextoDoDialogoPtr contexto, OpcoesDoDialogo op
       c = rolagem;
       superficie_.set_data("nv-rolagem", rolagem);
     }
-    c->set_margin_top(px(18));
+    c->set_margin_top(core::scaledPx(18));
     superficie_.pack_start(*c, true, true);
   }
   if (!opcoes_.acoes.empty()) {
-    auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(10)));
+    auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)));
     linha->set_halign(Gtk::ALIGN_END);
-    linha->set_margin_top(px(22));
+    linha->set_margin_top(core::scaledPx(22));
     for (auto* a : opcoes_.acoes) linha->pack_start(*a, Gtk::PACK_SHRINK);
     superficie_.pack_end(*linha, Gtk::PACK_SHRINK);
   }
@@ -134,9 +133,9 @@ void DialogoDesktop::on_size_allocate(Gtk::Allocation& a) {
   // Scrolling content may shrink so the whole dialog fits in the screen height minus 80.
   if (auto* r = static_cast<Gtk::ScrolledWindow*>(superficie_.get_data("nv-rolagem"))) {
     if (auto* pai = get_parent()) {
-      int limite = pai->get_allocated_height() - px(80);
+      int limite = pai->get_allocated_height() - core::scaledPx(80);
       int resto = superficie_.get_allocated_height() - r->get_allocated_height();
-      int max = std::max(px(60), limite - resto);
+      int max = std::max(core::scaledPx(60), limite - resto);
       if (r->get_max_content_height() != max) r->set_max_content_height(max);
     }
   }

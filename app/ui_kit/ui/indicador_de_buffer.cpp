@@ -13,7 +13,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr gint64 kCicloUs = 1'333'000;
 constexpr gint64 kVoltaUs = 2'000'000;
 constexpr Curva rapidaParaLenta{0.4, 0.0, 0.2, 1.0};
-int lado() { return static_cast<int>(std::lround(core::scaled(kLadoDoIndicadorDeBuffer))); }
+int lado() { return core::scaledPx(kLadoDoIndicadorDeBuffer); }
 }  // namespace
 
 ArcoDoGiro arcoDoGiro(gint64 tempoUs) {

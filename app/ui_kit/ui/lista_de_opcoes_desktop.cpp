@@ -16,7 +16,6 @@
 namespace narvo::ui_kit {
 
 namespace {
-int px(double l) { return int(std::lround(core::scaled(l))); }
 
 void definirCursor(GdkWindow* janela, const char* nome) {
   if (!janela) return;
@@ -51,18 +50,18 @@ ListaDeOpcoesDesktop::ListaDeOpcoesDesktop(Ponto ancora, std::vector<ItemDeMenuD
       },
       false);
   rolagem_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  coluna_.set_margin_top(px(6));
-  coluna_.set_margin_bottom(px(6));
+  coluna_.set_margin_top(core::scaledPx(6));
+  coluna_.set_margin_bottom(core::scaledPx(6));
   for (int i = 0; i < int(itens_.size()); ++i) {
     const auto& it = itens_[i];
     if (it.divisor) {
       auto* d = Gtk::manage(new Gtk::Box());
       d->get_style_context()->add_class("nv-divisor-do-menu");
-      d->set_margin_start(px(10));
-      d->set_margin_end(px(10));
-      d->set_margin_top(px(4));
-      d->set_margin_bottom(px(4));
-      d->set_size_request(-1, px(1));
+      d->set_margin_start(core::scaledPx(10));
+      d->set_margin_end(core::scaledPx(10));
+      d->set_margin_top(core::scaledPx(4));
+      d->set_margin_bottom(core::scaledPx(4));
+      d->set_size_request(-1, core::scaledPx(1));
       coluna_.pack_start(*d, Gtk::PACK_SHRINK);
       linhas_.push_back(nullptr);
       continue;
@@ -71,11 +70,11 @@ ListaDeOpcoesDesktop::ListaDeOpcoesDesktop(Ponto ancora, std::vector<ItemDeMenuD
       auto* l = Gtk::manage(new Gtk::Label(it.rotulo));
       l->get_style_context()->add_class("nv-secao-do-menu");
       l->set_xalign(0);
-      l->set_margin_start(px(16));
-      l->set_margin_end(px(16));
-      l->set_margin_top(px(8));
-      l->set_margin_bottom(px(4));
-      l->set_size_request(-1, px(18));
+      l->set_margin_start(core::scaledPx(16));
+      l->set_margin_end(core::scaledPx(16));
+      l->set_margin_top(core::scaledPx(8));
+      l->set_margin_bottom(core::scaledPx(4));
+      l->set_size_request(-1, core::scaledPx(18));
       coluna_.pack_start(*l, Gtk::PACK_SHRINK);
       linhas_.push_back(nullptr);
       continue;
@@ -87,11 +86,11 @@ ListaDeOpcoesDesktop::ListaDeOpcoesDesktop(Ponto ancora, std::vector<ItemDeMenuD
     caixa->get_style_context()->add_class("nv-item-do-menu");
     if (it.destrutivo) caixa->get_style_context()->add_class("destrutivo");
     if (it.desabilitado) caixa->get_style_context()->add_class("desabilitado");
-    caixa->set_size_request(-1, px(34));
-    linha->set_margin_start(px(6));
-    linha->set_margin_end(px(6));
+    caixa->set_size_request(-1, core::scaledPx(34));
+    linha->set_margin_start(core::scaledPx(6));
+    linha->set_margin_end(core::scaledPx(6));
     auto* lead = Gtk::manage(new Gtk::Box());
-    lead->set_size_request(px(22), -1);
+    lead->set_size_request(core::scaledPx(22), -1);
     if (it.marcado || !it.icone.empty()) {
       auto* ic = criarIcone(it.marcado ? "check" : it.icone, 17);
       if (it.marcado) ic->get_style_context()->add_class("marca");
@@ -102,12 +101,12 @@ ListaDeOpcoesDesktop::ListaDeOpcoesDesktop(Ponto ancora, std::vector<ItemDeMenuD
     rotulo->get_style_context()->add_class("rotulo");
     rotulo->set_xalign(0);
     rotulo->set_ellipsize(Pango::ELLIPSIZE_END);
-    rotulo->set_margin_start(px(8));
+    rotulo->set_margin_start(core::scaledPx(8));
     caixa->pack_start(*rotulo, true, true);
     if (!it.dicaDeAtalho.empty()) {
       auto* dica = Gtk::manage(new Gtk::Label(it.dicaDeAtalho));
       dica->get_style_context()->add_class("atalho");
-      dica->set_margin_start(px(12));
+      dica->set_margin_start(core::scaledPx(12));
       caixa->pack_end(*dica, Gtk::PACK_SHRINK);
     }
     linha->add(*caixa);

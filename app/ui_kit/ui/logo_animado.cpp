@@ -21,7 +21,6 @@ void corDaMarca(const Cairo::RefPtr<Cairo::Context>& cr, double alfa) {
   cr->set_source_rgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, alfa);
 }
 
-int lado(double logico) { return static_cast<int>(std::lround(core::scaled(logico))); }
 
 // One box pass along rows (or columns) of one byte channel, with a window of 2r + 1.
 void caixa(std::vector<float>& dados, int w, int h, int r, bool linhas) {
@@ -149,8 +148,8 @@ LogoCircular::LogoCircular(int tamanho, std::filesystem::path imagem) : tamanho_
   }
 }
 
-void LogoCircular::get_preferred_width_vfunc(int& minimo, int& natural) const { minimo = natural = lado(tamanho_); }
-void LogoCircular::get_preferred_height_vfunc(int& minimo, int& natural) const { minimo = natural = lado(tamanho_); }
+void LogoCircular::get_preferred_width_vfunc(int& minimo, int& natural) const { minimo = natural = core::scaledPx(tamanho_); }
+void LogoCircular::get_preferred_height_vfunc(int& minimo, int& natural) const { minimo = natural = core::scaledPx(tamanho_); }
 
 // The theme is regenerated on every zoom change, which restyles every widget: the moment to
 // ask for the new size.
@@ -253,10 +252,10 @@ void LogoAnimado::atualizarAnimacao() {
 void LogoAnimado::pararRotacao() { tique_.parar(); }
 
 void LogoAnimado::get_preferred_width_vfunc(int& minimo, int& natural) const {
-  minimo = natural = lado(kProporcaoDoQuadrado * tamanho_);
+  minimo = natural = core::scaledPx(kProporcaoDoQuadrado * tamanho_);
 }
 void LogoAnimado::get_preferred_height_vfunc(int& minimo, int& natural) const {
-  minimo = natural = lado(kProporcaoDoQuadrado * tamanho_);
+  minimo = natural = core::scaledPx(kProporcaoDoQuadrado * tamanho_);
 }
 
 // The ring's glow spills past the square, as the design has it: the widget may draw there.

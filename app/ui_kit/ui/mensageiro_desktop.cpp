@@ -14,7 +14,6 @@
 namespace narvo::ui_kit {
 
 namespace {
-int px(double l) { return int(std::lround(core::scaled(l))); }
 }  // namespace
 
 ChaveDoMensageiro& chaveDoMensageiroGlobal() {
@@ -27,14 +26,14 @@ void mostrarAviso(const std::string& mensagem, OpcoesDoAviso opcoes) {
   if (auto* m = chaveDoMensageiroGlobal().atual) m->mostrar(core::sanitizeForLog(mensagem), std::move(opcoes));
 }
 
-MensageiroDesktop::MensageiroDesktop() : caixa_(Gtk::ORIENTATION_HORIZONTAL, px(10)) {
+MensageiroDesktop::MensageiroDesktop() : caixa_(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)) {
   set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_UP);
   set_transition_duration(200);
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_END);
-  set_margin_bottom(px(24));
+  set_margin_bottom(core::scaledPx(24));
   caixa_.get_style_context()->add_class("nv-aviso");
-  caixa_.set_size_request(px(440), -1);
+  caixa_.set_size_request(core::scaledPx(440), -1);
   icone_ = criarIcone("check_circle_outline", 18);
   icone_->set_valign(Gtk::ALIGN_START);
   caixa_.pack_start(*icone_, Gtk::PACK_SHRINK);

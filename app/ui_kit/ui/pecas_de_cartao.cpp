@@ -14,7 +14,6 @@
 namespace narvo::ui_kit {
 namespace {
 
-int px(double logical) { return int(std::lround(core::scaled(logical))); }
 
 
 
@@ -26,7 +25,7 @@ constexpr gint64 kFadeUs = 120000;
 
 BarraDoProgramaAtual::BarraDoProgramaAtual(const HorarioDoPrograma& programa, std::chrono::system_clock::time_point agora)
     : valor_(valorDoProgramaAtual(programa, agora)) {
-  set_size_request(-1, px(3));
+  set_size_request(-1, core::scaledPx(3));
   set_hexpand(true);
   set_valign(Gtk::ALIGN_CENTER);
 }
@@ -49,7 +48,7 @@ bool BarraDoProgramaAtual::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 // ---- SeloDeEstado
 
 SeloDeEstado::SeloDeEstado(std::string icone, Cor cor) : icone_(std::move(icone)), cor_(cor) {
-  set_size_request(px(22), px(22));
+  set_size_request(core::scaledPx(22), core::scaledPx(22));
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_START);
 }
@@ -97,7 +96,7 @@ SetaDaFileira::SetaDaFileira(int lado, bool visivel, std::function<void()> aoCli
       opacidade_(visivel ? 1.0 : 0.0) {
   get_style_context()->add_class("nv-seta-da-fileira");
   get_style_context()->add_class(lado_ < 0 ? "esquerda" : "direita");
-  set_size_request(px(52), -1);
+  set_size_request(core::scaledPx(52), -1);
   set_halign(lado_ < 0 ? Gtk::ALIGN_START : Gtk::ALIGN_END);
   set_valign(Gtk::ALIGN_FILL);
   OpcoesDoBotaoDeIcone o;
@@ -116,10 +115,10 @@ SetaDaFileira::SetaDaFileira(int lado, bool visivel, std::function<void()> aoCli
   botao_->set_halign(lado_ < 0 ? Gtk::ALIGN_START : Gtk::ALIGN_END);
   botao_->set_valign(Gtk::ALIGN_END);
   if (lado_ < 0)
-    botao_->set_margin_start(px(8));
+    botao_->set_margin_start(core::scaledPx(8));
   else
-    botao_->set_margin_end(px(8));
-  botao_->set_margin_bottom(px(40));
+    botao_->set_margin_end(core::scaledPx(8));
+  botao_->set_margin_bottom(core::scaledPx(40));
   pack_end(*botao_, Gtk::PACK_SHRINK);
   set_opacity(opacidade_);
   aplicarEntrada();

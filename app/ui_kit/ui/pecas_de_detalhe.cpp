@@ -17,7 +17,6 @@
 namespace narvo::ui_kit {
 namespace {
 
-int px(double logical) { return int(std::lround(core::scaled(logical))); }
 
 void classe(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
 
@@ -45,7 +44,7 @@ constexpr Cor kValor = hex(0xC9C9D2);
 FundoDosDetalhes::FundoDosDetalhes(std::optional<std::string> urlDoFundo, std::optional<std::string> urlDaCapa,
                                    double altura)
     : escolha_(escolherFundo(urlDoFundo, urlDaCapa)) {
-  set_size_request(-1, px(altura));
+  set_size_request(-1, core::scaledPx(altura));
   set_hexpand(true);
   OpcoesDaImagem o;
   o.url = escolha_.url;
@@ -91,7 +90,7 @@ bool FundoDosDetalhes::desenharGradientes(const Cairo::RefPtr<Cairo::Context>& c
 CapaDosDetalhes::CapaDosDetalhes(std::optional<std::string> url, std::string titulo, std::optional<double> progresso)
     : barra_(progressoDaCapa(progresso)) {
   classe(*this, "nv-capa-dos-detalhes");
-  set_size_request(px(240), px(360));
+  set_size_request(core::scaledPx(240), core::scaledPx(360));
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_START);
   OpcoesDaImagem o;
@@ -155,7 +154,7 @@ void LinhaDeMetadados::get_preferred_width_vfunc(int& minimo, int& natural) cons
     natural += n;
     ++visiveis;
   }
-  if (visiveis > 1) natural += (visiveis - 1) * px(14);
+  if (visiveis > 1) natural += (visiveis - 1) * core::scaledPx(14);
 }
 
 DisposicaoEmLinhas LinhaDeMetadados::dispor(int largura) const {
@@ -168,7 +167,7 @@ DisposicaoEmLinhas LinhaDeMetadados::dispor(int largura) const {
     f->get_preferred_height_for_width(w, hm, hn);
     tamanhos.push_back({double(w), double(hn)});
   }
-  return disporEmLinhas(tamanhos, largura, px(14), px(8));
+  return disporEmLinhas(tamanhos, largura, core::scaledPx(14), core::scaledPx(8));
 }
 
 void LinhaDeMetadados::get_preferred_height_for_width_vfunc(int largura, int& minimo, int& natural) const {
@@ -224,7 +223,7 @@ GType LinhaDeMetadados::child_type_vfunc() const { return Gtk::Widget::get_type(
 // ---- ItemDeMetadado
 
 ItemDeMetadado::ItemDeMetadado(const std::string& texto, const std::string& icone, std::optional<Cor> cor)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(5)) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(5)) {
   classe(*this, "nv-item-de-metadado");
   if (!icone.empty()) {
     auto* i = criarIcone(icone, 15);
@@ -260,7 +259,7 @@ RotuloEValor::RotuloEValor(const std::string& rotulo, const std::string& valor) 
 BlocoDeCarregamento::BlocoDeCarregamento() {
   classe(*this, "nv-bloco-de-carregamento");
   set_hexpand(true);
-  set_size_request(-1, px(96));
+  set_size_request(-1, core::scaledPx(96));
 }
 
 // ---- Stylesheet

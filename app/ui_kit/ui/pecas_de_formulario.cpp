@@ -12,7 +12,6 @@
 namespace narvo::ui_kit {
 
 namespace {
-int px(double l) { return int(std::lround(core::scaled(l))); }
 
 void rotuloQueQuebra(Gtk::Label& l) {
   l.set_xalign(0);
@@ -33,7 +32,7 @@ void definirAlturaDaLinha(Gtk::Label& rotulo, double fator) {
 // ---- AvisoEmLinha
 
 AvisoEmLinha::AvisoEmLinha(const std::string& mensagem, const std::string& icone, Cor cor)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(10)), icone_(criarIcone(icone, 17)), mensagem_(mensagem) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)), icone_(criarIcone(icone, 17)), mensagem_(mensagem) {
   get_style_context()->add_class("nv-aviso-em-linha");
   // The colour is the caller's; sizes come from the kit's stylesheet.
   Cor fundo = cor, borda = cor;
@@ -45,7 +44,7 @@ AvisoEmLinha::AvisoEmLinha(const std::string& mensagem, const std::string& icone
   get_style_context()->add_provider(prov, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   icone_->get_style_context()->add_provider(prov, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   icone_->set_valign(Gtk::ALIGN_START);
-  icone_->set_margin_top(px(1));
+  icone_->set_margin_top(core::scaledPx(1));
   pack_start(*icone_, Gtk::PACK_SHRINK);
   mensagem_.get_style_context()->add_class("mensagem");
   rotuloQueQuebra(mensagem_);
@@ -87,13 +86,13 @@ LinkDeTexto::LinkDeTexto(const std::string& texto, std::function<void()> aoClica
 // ---- PassoNumerado
 
 PassoNumerado::PassoNumerado(const std::string& numero, const std::string& texto)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(12)), numero_(numero), texto_(texto) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)), numero_(numero), texto_(texto) {
   get_style_context()->add_class("nv-passo-numerado");
-  set_margin_top(px(4));
-  set_margin_bottom(px(4));
+  set_margin_top(core::scaledPx(4));
+  set_margin_bottom(core::scaledPx(4));
   auto* circulo = Gtk::manage(new Gtk::Box());
   circulo->get_style_context()->add_class("circulo");
-  circulo->set_size_request(px(22), px(22));
+  circulo->set_size_request(core::scaledPx(22), core::scaledPx(22));
   circulo->set_valign(Gtk::ALIGN_CENTER);
   circulo->set_halign(Gtk::ALIGN_CENTER);
   numero_.get_style_context()->add_class("numero");

@@ -14,7 +14,6 @@ namespace narvo::ui_kit {
 
 namespace {
 
-int px(double logical) { return int(std::lround(core::scaled(logical))); }
 void classe(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
 
 const char* nomeDoBrilho(Brilho b) { return b == Brilho::escuro ? "escuro" : "claro"; }
@@ -49,10 +48,10 @@ void VisaoDeMarkdown::construir() {
   for (auto* filho : coluna_.get_children()) delete filho;
   rotulos_.clear();
   tabelas_ = 0;
-  coluna_.set_margin_top(px(espacamento_.cima));
-  coluna_.set_margin_end(px(espacamento_.direita));
-  coluna_.set_margin_bottom(px(espacamento_.baixo));
-  coluna_.set_margin_start(px(espacamento_.esquerda));
+  coluna_.set_margin_top(core::scaledPx(espacamento_.cima));
+  coluna_.set_margin_end(core::scaledPx(espacamento_.direita));
+  coluna_.set_margin_bottom(core::scaledPx(espacamento_.baixo));
+  coluna_.set_margin_start(core::scaledPx(espacamento_.esquerda));
   BlocoMarkdown doc = lerMarkdown(texto_, configuracao_);
   for (const auto& b : doc.filhos)
     if (auto* w = bloco(b)) coluna_.pack_start(*w, Gtk::PACK_SHRINK);
@@ -60,8 +59,8 @@ void VisaoDeMarkdown::construir() {
 }
 
 Gtk::Widget* VisaoDeMarkdown::comMargens(Gtk::Widget* w) {
-  w->set_margin_top(px(configuracao_.margemDoBloco));
-  w->set_margin_bottom(px(configuracao_.margemDoBloco));
+  w->set_margin_top(core::scaledPx(configuracao_.margemDoBloco));
+  w->set_margin_bottom(core::scaledPx(configuracao_.margemDoBloco));
   return w;
 }
 
@@ -160,15 +159,15 @@ Gtk::Widget* VisaoDeMarkdown::lista(const BlocoMarkdown& b) {
   auto* caixa = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
   int numero = b.inicio;
   for (const auto& item : b.filhos) {
-    auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, px(8)));
+    auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)));
     std::string marca = b.tipo == TipoDeBloco::listaOrdenada ? std::to_string(numero++) + "." : "\u2022";
     if (item.tarefa) marca = *item.tarefa ? "\u2611" : "\u2610";
     auto* m = Gtk::manage(rotulo("<span" + atributosPango(configuracao_.estilos.paragrafo, zoom_) + ">" +
                                  escaparMarcacao(marca) + "</span>"));
     m->set_line_wrap(false);
     m->set_valign(Gtk::ALIGN_START);
-    m->set_margin_top(px(configuracao_.margemDoBloco));
-    m->set_size_request(px(b.tipo == TipoDeBloco::listaOrdenada ? 22 : 12), -1);
+    m->set_margin_top(core::scaledPx(configuracao_.margemDoBloco));
+    m->set_size_request(core::scaledPx(b.tipo == TipoDeBloco::listaOrdenada ? 22 : 12), -1);
     linha->pack_start(*m, Gtk::PACK_SHRINK);
     auto* conteudo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     for (const auto& f : item.filhos)
@@ -176,7 +175,7 @@ Gtk::Widget* VisaoDeMarkdown::lista(const BlocoMarkdown& b) {
     linha->pack_start(*conteudo, true, true);
     caixa->pack_start(*linha, Gtk::PACK_SHRINK);
   }
-  caixa->set_margin_start(px(4));
+  caixa->set_margin_start(core::scaledPx(4));
   return caixa;
 }
 
@@ -227,8 +226,8 @@ Gtk::Widget* VisaoDeMarkdown::tabelaHtml(const TabelaHtml& t) {
     ++y;
   }
   ++tabelas_;
-  grade->set_margin_top(px(4));
-  grade->set_margin_bottom(px(4));
+  grade->set_margin_top(core::scaledPx(4));
+  grade->set_margin_bottom(core::scaledPx(4));
   return grade;
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
+#include <variant>
 
 #include "engine/method_channel.hpp"
 #include "engine/view.hpp"
@@ -28,12 +28,7 @@ class ScreenInfoTest : public ::testing::Test {
   }
 
   EncodableValue call(const std::string& method) {
-    MethodResponse reply = narvo::test::callAndWait(channel_, method, {}, 5s);
-    if (!std::holds_alternative<EncodableValue>(reply)) {
-      ADD_FAILURE() << method << " did not succeed";
-      return {};
-    }
-    return std::get<EncodableValue>(reply);
+    return narvo::test::successValue(narvo::test::callAndWait(channel_, method, {}, 5s), method);
   }
 
   View view_{Project("/tmp")};
@@ -122,8 +117,5 @@ TEST(ScreenInfoPlugin, StopsListeningWhenItsViewIsGone) {
 }
 
 TEST_F(ScreenInfoTest, UnknownMethodIsNotImplemented) {
-  auto reply = std::make_shared<std::optional<MethodResponse>>();
-  channel_.invokeMethod("getCursorScreenPoint", {}, [reply](MethodResponse r) { *reply = std::move(r); });
-  ASSERT_TRUE(runMainLoopUntil([&] { return reply->has_value(); }, 5s));
-  EXPECT_TRUE(std::holds_alternative<NotImplemented>(**reply));
+  EXPECT_TRUE(std::holds_alternative<NotImplemented>(narvo::test::callAndWait(channel_, "getCursorScreenPoint", {}, 5s)));
 }

@@ -4,14 +4,13 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
-#include <optional>
 #include <ostream>
 #include <string>
 
 #include "engine/method_channel.hpp"
 #include "engine/view.hpp"
 #include "plugins/secure_storage/secure_storage_plugin.hpp"
-#include "tests/support/main_loop.hpp"
+#include "tests/support/channel_call.hpp"
 
 namespace narvo::engine {
 // Readable values in failure messages.
@@ -19,6 +18,8 @@ inline void PrintTo(const EncodableValue& value, std::ostream* os) { *os << toDe
 }  // namespace narvo::engine
 
 namespace narvo::plugins {
+
+using test::errorCode;
 
 class SecureStorageFixture : public testing::Test {
  protected:
@@ -29,27 +30,14 @@ class SecureStorageFixture : public testing::Test {
   }
   void TearDown() override { gtk_widget_destroy(window_); }
 
-  // Invokes and waits; a reply that does not come within the limit is a "timeout" error.
+  // Invokes and waits; a reply that does not come within the limit fails the test.
   engine::MethodResponse call(const std::string& method, const engine::EncodableValue& args = {},
                               std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    std::optional<engine::MethodResponse> response;
-    app_.invokeMethod(method, args, [&](engine::MethodResponse r) { response = std::move(r); });
-    if (!test::runMainLoopUntil([&] { return response.has_value(); }, limit))
-      return engine::MethodError{"timeout", "no reply to " + method, {}};
-    return *response;
+    return test::callAndWait(app_, method, args, limit);
   }
 
-  static std::string errorCode(const engine::MethodResponse& r) {
-    const auto* e = std::get_if<engine::MethodError>(&r);
-    return e ? e->code : "(no error)";
-  }
   // The reply value; an error reply fails the test and gives a marker string.
-  static engine::EncodableValue valueOf(const engine::MethodResponse& r) {
-    if (const auto* v = std::get_if<engine::EncodableValue>(&r)) return *v;
-    if (const auto* e = std::get_if<engine::MethodError>(&r)) ADD_FAILURE() << e->code << ": " << e->message;
-    else ADD_FAILURE() << "not implemented";
-    return "(failed)";
-  }
+  static engine::EncodableValue valueOf(const engine::MethodResponse& r) { return test::successValue(r, {}, "(failed)"); }
 
   engine::View view_{engine::Project("/tmp")};
   GtkWidget* window_ = nullptr;

@@ -3,50 +3,27 @@
 // services, since the session bus of the test run would start gnome-keyring on demand.
 #include <gio/gio.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
+#include <chrono>
+#include <string>
 #include <vector>
 
 #include "tests/plugins/secure_storage/secure_storage_fixture.hpp"
-#include "tests/support/process.hpp"
-#include "tests/support/temp_home.hpp"
+#include "tests/support/session_bus.hpp"
 
 namespace narvo::plugins {
 namespace {
 
-namespace fs = std::filesystem;
 using engine::EncodableMap;
 using engine::EncodableValue;
 
 class SecureStorageWithoutServiceTest : public SecureStorageFixture {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new test::TempDir();
-    fs::path socket = dir_->path() / "bus";
-    fs::path config = dir_->path() / "session.conf";
-    test::writeFile(config,
-                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                    "<busconfig><type>session</type><listen>unix:path=" + socket.string() + "</listen>\n"
-                    "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    bus_ = new test::ChildProcess({"dbus-daemon", "--nofork", "--config-file=" + config.string()});
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return fs::exists(socket) || !bus_->running(); }, std::chrono::seconds(10)));
-    ASSERT_TRUE(bus_->running()) << bus_->stderrText();
-    // Before anything in this process opens the session bus, which GIO then keeps.
-    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket.string()).c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    delete bus_;
-    delete dir_;
-  }
+  static void SetUpTestSuite() { bus_ = new test::PrivateSessionBus(); }
+  static void TearDownTestSuite() { delete bus_; }
 
-  static test::TempDir* dir_;
-  static test::ChildProcess* bus_;
+  static test::PrivateSessionBus* bus_;
 };
-test::TempDir* SecureStorageWithoutServiceTest::dir_ = nullptr;
-test::ChildProcess* SecureStorageWithoutServiceTest::bus_ = nullptr;
+test::PrivateSessionBus* SecureStorageWithoutServiceTest::bus_ = nullptr;
 
 TEST_F(SecureStorageWithoutServiceTest, TheBusReallyHasNoSecretService) {
   GError* error = nullptr;

@@ -24,6 +24,7 @@ using engine::EncodableValue;
 using engine::MethodChannel;
 using engine::MethodError;
 using engine::MethodResponse;
+using test::errorCode;
 using test::runMainLoopFor;
 using test::runMainLoopUntil;
 
@@ -74,10 +75,6 @@ class UrlLauncherTest : public testing::Test {
 
   MethodResponse call(const std::string& method, const EncodableValue& args) {
     return narvo::test::callAndWait(app_, method, args);
-  }
-  static std::string errorCode(const MethodResponse& r) {
-    const auto* e = std::get_if<MethodError>(&r);
-    return e ? e->code : "(no error)";
   }
   static std::optional<bool> boolOf(const MethodResponse& r) {
     const auto* v = std::get_if<EncodableValue>(&r);

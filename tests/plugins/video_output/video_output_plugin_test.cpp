@@ -177,16 +177,7 @@ class VideoOutputPluginTest : public ::testing::Test {
   }
 
   EncodableValue value(const std::string& method, const EncodableValue& args = {}) {
-    MethodResponse r = invoke(method, args);
-    if (auto* e = std::get_if<MethodError>(&r)) ADD_FAILURE() << method << ": " << e->code << " " << e->message;
-    auto* v = std::get_if<EncodableValue>(&r);
-    return v ? *v : EncodableValue();
-  }
-
-  std::string errorCode(const std::string& method, const EncodableValue& args = {}) {
-    MethodResponse r = invoke(method, args);
-    auto* e = std::get_if<MethodError>(&r);
-    return e ? e->code : "(no error)";
+    return narvo::test::successValue(invoke(method, args), method);
   }
 
   // Creates a surface and packs it as the view's content, the way the application does.
@@ -277,7 +268,7 @@ TEST_F(VideoOutputPluginTest, CallsOnUnknownSurfacesAndBadArgumentsFail) {
       {"createSurface", EncodableMap{}, "bad_args"},
       {"createSurface", EncodableMap{{"handle", 0}}, "bad_args"},
   };
-  for (const auto& c : cases) EXPECT_EQ(errorCode(c.method, c.args), c.code) << c.method << " " << toDebugString(c.args);
+  for (const auto& c : cases) EXPECT_EQ(narvo::test::errorCode(invoke(c.method, c.args)), c.code) << c.method << " " << toDebugString(c.args);
   EXPECT_TRUE(std::holds_alternative<NotImplemented>(invoke("noSuchMethod")));
   EXPECT_EQ(surfaceCount(), 0);
 }

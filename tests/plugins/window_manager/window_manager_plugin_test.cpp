@@ -20,6 +20,7 @@ using namespace narvo::engine;
 using namespace std::chrono_literals;
 using narvo::plugins::kWindowManagerChannel;
 using narvo::plugins::kWindowManagerPluginName;
+using narvo::test::errorCode;
 using narvo::test::runMainLoopFor;
 using narvo::test::runMainLoopUntil;
 
@@ -50,11 +51,7 @@ class Application {
 
   // The value of a call that must succeed.
   EncodableValue value(const std::string& method, const EncodableValue& args = {}) {
-    MethodResponse r = call(method, args);
-    if (auto* e = std::get_if<MethodError>(&r)) ADD_FAILURE() << method << ": " << e->code << " " << e->message;
-    if (std::holds_alternative<NotImplemented>(r)) ADD_FAILURE() << method << " is not implemented";
-    auto* v = std::get_if<EncodableValue>(&r);
-    return v ? *v : EncodableValue();
+    return narvo::test::successValue(call(method, args), method);
   }
 
   bool flag(const std::string& method) {
@@ -83,11 +80,6 @@ class Application {
   MethodChannel channel_{BinaryMessenger::applicationEnd(), kWindowManagerChannel};
   std::vector<std::string> events_;
 };
-
-std::string errorCode(const MethodResponse& r) {
-  auto* e = std::get_if<MethodError>(&r);
-  return e ? e->code : "";
-}
 
 // A shown, managed window holding a view with the plug-in registered.
 class WindowManagerTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/api/api_client.hpp"
+#include "app/core/errors/message_lookup.hpp"
 #include "app/core/net/http_client.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 
@@ -128,10 +129,13 @@ TEST_F(ApiEndpointsTest, ForgotPasswordMapsTooManyAttempts) {
   EXPECT_TRUE(limited.error().isRetryable());
   EXPECT_EQ(limited.error().userMessage(), "Muitas tentativas. Espere alguns minutos e tente de novo.");
   EXPECT_FALSE(limited.error().details());
-  setTooManyAttemptsLookup([] { return std::optional<std::string>("Too many attempts. Wait a few minutes and try again."); });
+  setMessageLookup([](MessageKey key, const std::vector<std::string>&) -> std::optional<std::string> {
+    if (key != MessageKey::tooManyAttempts) return std::nullopt;
+    return "Too many attempts. Wait a few minutes and try again.";
+  });
   EXPECT_EQ(wait(client().forgotPassword("a@example.com")).error().userMessage(),
             "Too many attempts. Wait a few minutes and try again.");
-  setTooManyAttemptsLookup({});
+  setMessageLookup({});
 
   server.on("POST", "/auth/forgot-password", ScriptedReply{.status = 500});
   EXPECT_EQ(wait(client().forgotPassword("a@example.com")).error().code(), "SERVER_ERROR");

@@ -15,8 +15,7 @@
 #include "engine/view.hpp"
 #include "plugins/secure_storage/secure_storage_plugin.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
-#include "tests/support/process.hpp"
-#include "tests/support/temp_home.hpp"
+#include "tests/support/session_bus.hpp"
 
 namespace narvo::core::test {
 
@@ -37,34 +36,7 @@ class PluginWindowTest : public AsyncTest {
   GtkWidget* window_ = nullptr;
 };
 
-// Call before anything in the process opens the session bus: GIO keeps the first one.
-class PrivateSessionBus {
- public:
-  PrivateSessionBus() {
-    namespace fs = std::filesystem;
-    const fs::path socket = dir_.path() / "bus";
-    const fs::path config = dir_.path() / "session.conf";
-    narvo::test::writeFile(
-        config,
-        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-        "<busconfig><type>session</type><listen>unix:path=" + socket.string() + "</listen>\n"
-        "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    daemon_ = std::make_unique<narvo::test::ChildProcess>(
-        std::vector<std::string>{"dbus-daemon", "--nofork", "--config-file=" + config.string()});
-    EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return fs::exists(socket) || !daemon_->running(); }));
-    EXPECT_TRUE(daemon_->running()) << daemon_->stderrText();
-    address_ = "unix:path=" + socket.string();
-    setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-  }
-  const std::string& address() const { return address_; }
-
- private:
-  narvo::test::TempDir dir_;
-  std::unique_ptr<narvo::test::ChildProcess> daemon_;
-  std::string address_;
-};
+using narvo::test::PrivateSessionBus;
 
 // Owns org.freedesktop.secrets and drops every call made to it, so callers wait for an answer
 // that never comes. The dropping happens on GDBus's own thread: no main loop needed.

@@ -95,7 +95,7 @@ class AplicativoTest : public core::test::AsyncTest {
     return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
   }
 
-  engine::View view_{engine::Project(NARVO_TEST_BUNDLE_DIR)};
+  engine::View view_{engine::Project(std::getenv("NARVO_BUNDLE_DIR"))};
   GtkWidget* window_ = nullptr;
   narvo::test::TempDir dir_;
   std::shared_ptr<core::AppPreferences> preferencias_;

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 using namespace narvo;
 
 namespace {
 
 // One process: fontconfig's configuration is process-wide, so the order is the test.
 TEST(FontesDoAplicativo, TheBundlesFileMakesRobotoWebResolveToRobotoForThisProcess) {
-  const auto arquivo = std::filesystem::path(NARVO_TEST_BUNDLE_DIR) / "data" / shell::kArquivoDasFontes;
+  const auto arquivo = std::filesystem::path(std::getenv("NARVO_BUNDLE_DIR")) / "data" / shell::kArquivoDasFontes;
   ASSERT_TRUE(std::filesystem::exists(arquivo)) << arquivo;
   EXPECT_NE(shell::familiaResolvida("RobotoWeb"), "Roboto") << "no such family without the file";
   EXPECT_EQ(shell::familiaResolvida("Roboto"), "Roboto") << "the Debian package fonts-roboto-unhinted";

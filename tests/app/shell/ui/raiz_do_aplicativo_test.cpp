@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -46,7 +47,7 @@ class RaizTest : public core::test::AsyncTest {
   }
   std::string visible(shell::RaizDoAplicativo& raiz) { return raiz.get_visible_child_name(); }
 
-  engine::View view_{engine::Project(NARVO_TEST_BUNDLE_DIR)};
+  engine::View view_{engine::Project(std::getenv("NARVO_BUNDLE_DIR"))};
   GtkWidget* window_ = nullptr;
   core::Completer<std::shared_ptr<core::AppServices>> bootstrap_;
 };
