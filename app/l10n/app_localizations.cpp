@@ -89,24 +89,21 @@ void installErrorMessageLookup() {
   core::setMessageLookup([](core::MessageKey key, const std::vector<std::string>& args) -> std::optional<std::string> {
     AppLocalizationsPtr set = currentLocalizations();
     if (!set) return std::nullopt;
-    const char* name = nullptr;
+    MessageId id{};
     switch (key) {
-      case core::MessageKey::unexpectedErrorTryAgain: name = "unexpectedErrorTryAgain"; break;
-      case core::MessageKey::serverUnavailableTryAgain: name = "serverUnavailableTryAgain"; break;
-      case core::MessageKey::contentNotFound: name = "contentNotFound"; break;
-      case core::MessageKey::checkConnectionTryAgain: name = "checkConnectionTryAgain"; break;
-      case core::MessageKey::sessionExpiredSignInAgain: name = "sessionExpiredSignInAgain"; break;
-      case core::MessageKey::twoStepVerificationTitle: name = "twoStepVerificationTitle"; break;
-      case core::MessageKey::operationCancelled: name = "operationCancelled"; break;
-      case core::MessageKey::accountBlocked: name = "accountBlocked"; break;
-      case core::MessageKey::networkBlocked: name = "networkBlocked"; break;
-      case core::MessageKey::blockedReason: name = "blockReason"; break;
-      case core::MessageKey::tooManyAttempts: name = "tooManyAttempts"; break;
+      case core::MessageKey::unexpectedErrorTryAgain: id = MessageId::unexpectedErrorTryAgain; break;
+      case core::MessageKey::serverUnavailableTryAgain: id = MessageId::serverUnavailableTryAgain; break;
+      case core::MessageKey::contentNotFound: id = MessageId::contentNotFound; break;
+      case core::MessageKey::checkConnectionTryAgain: id = MessageId::checkConnectionTryAgain; break;
+      case core::MessageKey::sessionExpiredSignInAgain: id = MessageId::sessionExpiredSignInAgain; break;
+      case core::MessageKey::twoStepVerificationTitle: id = MessageId::twoStepVerificationTitle; break;
+      case core::MessageKey::operationCancelled: id = MessageId::operationCancelled; break;
+      case core::MessageKey::accountBlocked: id = MessageId::accountBlocked; break;
+      case core::MessageKey::networkBlocked: id = MessageId::networkBlocked; break;
+      case core::MessageKey::blockedReason: id = MessageId::blockReason; break;
+      case core::MessageKey::tooManyAttempts: id = MessageId::tooManyAttempts; break;
     }
-    // Members the catalogue does not carry yet keep the caller's built-in text.
-    std::optional<MessageId> id = name ? messageIdByName(name) : std::nullopt;
-    if (!id) return std::nullopt;
-    return set->message(*id, args);
+    return set->message(id, args);
   });
 }
 

@@ -183,13 +183,8 @@ core::Task<void> PreferenciasDesktop::definirSaidaDeAudio(std::optional<std::str
 
 void PreferenciasDesktop::aplicarZoomGlobal() {
   core::setGlobalUiZoom(zoom_);
-  if (auto* binding = core::ScaledAppBinding::instanceOrNull()) {
-    std::weak_ptr<PreferenciasDesktop> fraco = weak_from_this();
-    binding->setScaleProvider([fraco](core::LogicalSize) {
-      auto self = fraco.lock();
-      return self ? self->zoom() : core::globalUiZoom();
-    });
-  }
+  // Re-laid out at once: the provider reads the zoom just published.
+  if (auto* binding = core::ScaledAppBinding::instanceOrNull()) binding->setScaleProvider(core::globalUiZoomProvider());
 }
 
 core::Task<std::shared_ptr<PreferenciasDesktop>> carregarPreferenciasDesktop(core::AppPreferences* preferencias) {

@@ -37,8 +37,7 @@ double ajustarAoPassoDeZoom(double zoom);
 
 // Main thread only. Setters change the value in memory, wait until the store has written it,
 // then notify, except where a setter says otherwise. The store must outlive this object.
-class PreferenciasDesktop : public core::ChangeNotifier,
-                            public std::enable_shared_from_this<PreferenciasDesktop> {
+class PreferenciasDesktop : public core::ChangeNotifier {
  public:
   // Reads every value with its default and limits; out-of-range stored values are clamped in
   // memory only. Publishes nothing (carregarPreferenciasDesktop does).

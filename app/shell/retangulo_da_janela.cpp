@@ -26,17 +26,11 @@ std::optional<RetanguloDaJanela> RetanguloDaJanela::deLimites(const engine::Enco
 }
 
 AreaDeMonitor areaVisivel(const engine::EncodableValue& monitor) {
-  auto numero = [&](const char* chave) -> std::optional<double> {
-    const engine::EncodableValue* v = monitor.find(chave);
-    if (!v || !(v->is<double>() || v->is<std::int64_t>())) return std::nullopt;
-    return v->asDouble();
-  };
   AreaDeMonitor area;
-  area.x = numero("visibleX").value_or(0);
-  area.y = numero("visibleY").value_or(0);
-  auto largura = numero("visibleWidth"), altura = numero("visibleHeight");
-  area.largura = largura ? *largura : numero("width").value_or(0);
-  area.altura = altura ? *altura : numero("height").value_or(0);
+  area.x = monitor.doubleOr("visibleX", 0);
+  area.y = monitor.doubleOr("visibleY", 0);
+  area.largura = monitor.doubleOr("visibleWidth", monitor.doubleOr("width", 0));
+  area.altura = monitor.doubleOr("visibleHeight", monitor.doubleOr("height", 0));
   return area;
 }
 

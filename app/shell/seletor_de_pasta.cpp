@@ -215,10 +215,10 @@ core::Task<std::string> escolherPastaPeloPortal(std::string titulo) {
 
   while (!espera->resposta()) {
     if (espera->portalSumiu) throw std::runtime_error("the desktop portal left the bus before answering");
-    core::Completer<void> acordar;
-    espera->acordar.emplace(acordar);
-    core::Task<void> acordado = acordar.task();
-    acordar = core::Completer<void>();  // the only live copy is the one the callbacks complete
+    // The only copy is the one the callbacks complete: a second, never completed copy would
+    // fail as abandoned when it goes and be reported as an uncaught error.
+    espera->acordar.emplace();
+    core::Task<void> acordado = espera->acordar->task();
     co_await acordado;
   }
   co_return pastaDaResposta(espera->resposta()->parametros.get());

@@ -1,23 +1,11 @@
 #include "app/shell/ui/tema_base.hpp"
 
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
-
-#include <cmath>
-#include <cstdio>
-
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
 namespace narvo::shell {
 
 namespace {
-std::string px(double logical, double zoom) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2fpx", logical * zoom);
-  return buf;
-}
-
 constexpr const char* kFamilia =
     "\"RobotoWeb\", \"Segoe UI Variable\", \"Segoe UI\", \"Microsoft YaHei UI\", \"Yu Gothic UI\", "
     "\"Malgun Gothic\", \"Nirmala UI\", \"Leelawadee UI\", \"Segoe UI Symbol\", \"Segoe UI Emoji\", \"Arial\", sans-serif";
@@ -45,37 +33,37 @@ std::string cssDoTemaBase(double z) {
   regra("button:active", "background-image: none; background-color: transparent;");
   // Tooltips.
   regra("tooltip, tooltip.background",
-        "background-color: #25252E; border: " + px(1, z) + " solid rgba(255, 255, 255, 0.18); border-radius: " +
-            px(8, z) + "; box-shadow: 0 " + px(4, z) + " " + px(14, z) + " rgba(0, 0, 0, 0.40);");
+        "background-color: #25252E; border: " + ui_kit::cssPx(1, z) + " solid rgba(255, 255, 255, 0.18); border-radius: " +
+            ui_kit::cssPx(8, z) + "; box-shadow: 0 " + ui_kit::cssPx(4, z) + " " + ui_kit::cssPx(14, z) + " rgba(0, 0, 0, 0.40);");
   regra("tooltip label", "font-size: " + ui_kit::cssPxDeTexto(12, z) + "; font-weight: 500; color: #F5F5F7;");
   // GTK 3 places tooltips itself and ignores its deprecated timeout settings: the 550 ms hover
   // delay and the 4 s display are the toolkit's own.
   // Scroll bars: thin, wider under the pointer.
   regra("scrollbar, scrollbar trough", "background: transparent; border: none;");
-  regra("scrollbar slider", "min-width: " + px(6, z) + "; min-height: " + px(6, z) + "; margin: " + px(2, z) +
-                               "; border-radius: " + px(8, z) + "; border: none; background-color: rgba(255, 255, 255, 0.22);");
-  regra("scrollbar:hover slider", "min-width: " + px(10, z) + "; min-height: " + px(10, z) +
+  regra("scrollbar slider", "min-width: " + ui_kit::cssPx(6, z) + "; min-height: " + ui_kit::cssPx(6, z) + "; margin: " + ui_kit::cssPx(2, z) +
+                               "; border-radius: " + ui_kit::cssPx(8, z) + "; border: none; background-color: rgba(255, 255, 255, 0.22);");
+  regra("scrollbar:hover slider", "min-width: " + ui_kit::cssPx(10, z) + "; min-height: " + ui_kit::cssPx(10, z) +
                                       "; background-color: rgba(255, 255, 255, 0.40);");
   regra("scrollbar slider:active", "background-color: rgba(255, 255, 255, 0.55);");
   // Check boxes, switches, sliders, progress.
-  regra("check", "border-radius: " + px(4, z) + "; border: " + px(1.5, z) +
+  regra("check", "border-radius: " + ui_kit::cssPx(4, z) + "; border: " + ui_kit::cssPx(1.5, z) +
                      " solid rgba(255, 255, 255, 0.18); background: transparent; color: #FFFFFF;");
   regra("check:checked", "background-color: #E50914; border-color: #E50914;");
   regra("switch", "background-color: rgba(255, 255, 255, 0.22); border: none;");
   regra("switch:checked", "background-color: #E50914;");
   regra("switch slider", "background-color: #FFFFFF; border: none;");
-  regra("scale trough", "min-height: " + px(4, z) + "; background-color: rgba(255, 255, 255, 0.22); border: none;");
+  regra("scale trough", "min-height: " + ui_kit::cssPx(4, z) + "; background-color: rgba(255, 255, 255, 0.22); border: none;");
   regra("scale highlight", "background-color: #FFFFFF; border: none;");
-  regra("scale slider", "min-width: " + px(12, z) + "; min-height: " + px(12, z) +
+  regra("scale slider", "min-width: " + ui_kit::cssPx(12, z) + "; min-height: " + ui_kit::cssPx(12, z) +
                             "; background-color: #FFFFFF; border: none; box-shadow: 0 1px 1px rgba(0, 0, 0, 0.3);");
-  regra("scale slider:hover, scale slider:active", "box-shadow: 0 0 0 " + px(8, z) + " rgba(255, 255, 255, 0.12);");
+  regra("scale slider:hover, scale slider:active", "box-shadow: 0 0 0 " + ui_kit::cssPx(8, z) + " rgba(255, 255, 255, 0.12);");
   regra("progressbar trough", "background-color: rgba(255, 255, 255, 0.15); border: none;");
   regra("progressbar progress", "background-color: #E50914; border: none;");
   regra("spinner", "color: #E50914;");
-  regra("separator", "background-color: rgba(255, 255, 255, 0.08); min-width: " + px(1, z) + "; min-height: " + px(1, z) + ";");
+  regra("separator", "background-color: rgba(255, 255, 255, 0.08); min-width: " + ui_kit::cssPx(1, z) + "; min-height: " + ui_kit::cssPx(1, z) + ";");
   // Pop-up menus and dialogs of the toolkit itself.
-  regra("menu, .menu, popover", "background-color: #1B1B22; border: " + px(1, z) + " solid rgba(255, 255, 255, 0.18); border-radius: " +
-                                    px(12, z) + ";");
+  regra("menu, .menu, popover", "background-color: #1B1B22; border: " + ui_kit::cssPx(1, z) + " solid rgba(255, 255, 255, 0.18); border-radius: " +
+                                    ui_kit::cssPx(12, z) + ";");
   regra("menu label, popover label", "font-size: " + ui_kit::cssPxDeTexto(13, z) + "; color: #F5F5F7;");
   regra("dialog, messagedialog", "background-color: #1B1B22;");
   regra("dialog .dialog-vbox label, messagedialog .dialog-vbox label", "font-size: " + ui_kit::cssPxDeTexto(13.5, z) + "; color: #B4B4BD;");
@@ -83,24 +71,24 @@ std::string cssDoTemaBase(double z) {
   regra(".nv-aviso .acao label, .nv-aviso button label", "color: #FFFFFF;");
   // The brand frame.
   regra("#bloco-da-marca #marca-narvo", "color: #FFFFFF; font-size: " + ui_kit::cssPxDeTexto(30, z) + "; font-weight: 200; letter-spacing: " +
-                                            px(12, z) + "; margin-top: " + px(12, z) + ";");
+                                            ui_kit::cssPx(12, z) + "; margin-top: " + ui_kit::cssPx(12, z) + ";");
   regra("#bloco-da-marca #marca-player", "color: rgba(255, 255, 255, 0.42); font-size: " + ui_kit::cssPxDeTexto(11.5, z) +
-                                             "; font-weight: 400; letter-spacing: " + px(6, z) + "; margin-top: " + px(6, z) + ";");
-  regra("#moldura-da-marca #area-da-moldura", "min-height: " + px(112, z) + "; margin-top: " + px(30, z) + ";");
-  regra("#indicador-da-abertura", "color: rgba(255, 255, 255, 0.75); min-width: " + px(22, z) + "; min-height: " + px(22, z) + ";");
+                                             "; font-weight: 400; letter-spacing: " + ui_kit::cssPx(6, z) + "; margin-top: " + ui_kit::cssPx(6, z) + ";");
+  regra("#moldura-da-marca #area-da-moldura", "min-height: " + ui_kit::cssPx(112, z) + "; margin-top: " + ui_kit::cssPx(30, z) + ";");
+  regra("#indicador-da-abertura", "color: rgba(255, 255, 255, 0.75); min-width: " + ui_kit::cssPx(22, z) + "; min-height: " + ui_kit::cssPx(22, z) + ";");
   // The start-up error screen.
-  regra("#raiz-do-aplicativo label#icone-do-erro", "color: #E50914; font-size: " + px(56, z) + ";");
+  regra("#raiz-do-aplicativo label#icone-do-erro", "color: #E50914; font-size: " + ui_kit::cssPx(56, z) + ";");
   regra("#raiz-do-aplicativo #titulo-do-erro", "font-size: " + ui_kit::cssPxDeTexto(20, z) + "; font-weight: 600; color: #F5F5F7; letter-spacing: " +
-                                                   px(-0.2, z) + "; margin-top: " + px(20, z) + ";");
-  regra("#raiz-do-aplicativo #texto-do-erro", "font-size: " + ui_kit::cssPxDeTexto(13.5, z) + "; color: #B4B4BD; margin-top: " + px(10, z) + ";");
+                                                   ui_kit::cssPx(-0.2, z) + "; margin-top: " + ui_kit::cssPx(20, z) + ";");
+  regra("#raiz-do-aplicativo #texto-do-erro", "font-size: " + ui_kit::cssPxDeTexto(13.5, z) + "; color: #B4B4BD; margin-top: " + ui_kit::cssPx(10, z) + ";");
   // The forced-update screen.
-  regra("#tela-de-atualizacao-obrigatoria label#icone-da-atualizacao", "color: #E50914; font-size: " + px(56, z) + ";");
+  regra("#tela-de-atualizacao-obrigatoria label#icone-da-atualizacao", "color: #E50914; font-size: " + ui_kit::cssPx(56, z) + ";");
   regra("#tela-de-atualizacao-obrigatoria #titulo-da-atualizacao",
-        "font-size: " + ui_kit::cssPxDeTexto(20, z) + "; font-weight: 600; color: #F5F5F7; letter-spacing: " + px(-0.2, z) +
-            "; margin-top: " + px(20, z) + ";");
+        "font-size: " + ui_kit::cssPxDeTexto(20, z) + "; font-weight: 600; color: #F5F5F7; letter-spacing: " + ui_kit::cssPx(-0.2, z) +
+            "; margin-top: " + ui_kit::cssPx(20, z) + ";");
   regra("#tela-de-atualizacao-obrigatoria #aviso-da-atualizacao",
-        "font-size: " + ui_kit::cssPxDeTexto(13, z) + "; color: #B4B4BD; margin-top: " + px(10, z) + ";");
-  regra("#tela-de-atualizacao-obrigatoria #linha-do-botao-de-atualizacao", "margin-top: " + px(24, z) + ";");
+        "font-size: " + ui_kit::cssPxDeTexto(13, z) + "; color: #B4B4BD; margin-top: " + ui_kit::cssPx(10, z) + ";");
+  regra("#tela-de-atualizacao-obrigatoria #linha-do-botao-de-atualizacao", "margin-top: " + ui_kit::cssPx(24, z) + ";");
   return c;
 }
 

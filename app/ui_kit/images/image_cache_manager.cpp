@@ -51,13 +51,17 @@ fs::path storeFile(fs::path directory, fs::path file, std::string body, std::siz
   }
   fs::rename(partial, file);
 
-  std::vector<std::pair<fs::file_time_type, fs::path>> entries;
+  std::vector<fs::path> paths;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(directory, ec)) {
     if (!entry.is_regular_file(ec) || entry.path().extension() == ".part") continue;
-    entries.emplace_back(entry.last_write_time(ec), entry.path());
+    paths.push_back(entry.path());
   }
-  if (entries.size() > objectLimit) {
+  // Ages are read only when something has to go: most downloads leave the folder under its limit.
+  if (paths.size() > objectLimit) {
+    std::vector<std::pair<fs::file_time_type, fs::path>> entries;
+    entries.reserve(paths.size());
+    for (auto& p : paths) entries.emplace_back(fs::last_write_time(p, ec), std::move(p));
     std::sort(entries.begin(), entries.end());
     std::size_t excess = entries.size() - objectLimit;
     for (std::size_t i = 0; i < entries.size() && excess > 0; ++i) {
