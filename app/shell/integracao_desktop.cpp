@@ -1,16 +1,14 @@
 #include "app/shell/integracao_desktop.hpp"
 
-#include <fcntl.h>
 #include <glib.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "app/core/async/worker_pool.hpp"
+#include "app/core/platform/safe_file.hpp"
 #include "app/core/platform/standard_folders.hpp"
 
 namespace narvo::shell {
@@ -26,10 +24,6 @@ std::optional<std::string> variavel(const char* nome) {
 }
 
 bool absoluto(const std::optional<std::string>& v) { return v && !v->empty() && (*v)[0] == '/'; }
-
-bool terminaCom(const std::string& texto, const std::string& fim) {
-  return texto.size() >= fim.size() && texto.compare(texto.size() - fim.size(), fim.size(), fim) == 0;
-}
 
 std::string substituir(std::string texto, char alvo, const std::string& por) {
   std::string saida;
@@ -53,10 +47,6 @@ std::optional<std::string> lerArquivo(const fs::path& caminho) {
   std::string texto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
   return texto;
-}
-
-[[noreturn]] void falhar(const fs::path& caminho, const char* operacao) {
-  throw fs::filesystem_error(operacao, caminho, std::error_code(errno, std::generic_category()));
 }
 
 struct ArquivosDaIntegracao {
@@ -166,27 +156,14 @@ void gravarSubstituindo(const fs::path& destino, const std::string& conteudo) {
   fs::create_directories(destino.parent_path());
   fs::path temporario = destino;
   temporario += ".novo";
-  int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) falhar(temporario, "open");
-  std::size_t escrito = 0;
-  while (escrito < conteudo.size()) {
-    ssize_t n = ::write(fd, conteudo.data() + escrito, conteudo.size() - escrito);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int e = errno;
-      ::close(fd);
-      errno = e;
-      falhar(temporario, "write");
-    }
-    escrito += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) falhar(temporario, "fsync");
+  // Menu entries and icons are read by the desktop, not secrets: readable by all.
+  core::writeFlushedFile(temporario, conteudo, 0644);
   fs::rename(temporario, destino);
 }
 
 core::Task<bool> integrarAppImage() {
   auto appImage = variavel("APPIMAGE"), appDir = variavel("APPDIR");
-  if (!absoluto(appImage) || !terminaCom(*appImage, ".AppImage") || !absoluto(appDir)) co_return false;
+  if (!absoluto(appImage) || !appImage->ends_with(".AppImage") || !absoluto(appDir)) co_return false;
   ArquivosDaIntegracao arquivos{*appImage, fs::path(*appDir) / (std::string(kIdDoAplicativo) + ".png"),
                                 destinoDoIcone(), arquivoDaEntradaDesktop()};
   try {

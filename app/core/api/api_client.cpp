@@ -130,9 +130,8 @@ ApiClient::ApiClient(Dependencies deps) : deps_(std::move(deps)) {
 
 CachePolicy ApiClient::cachePolicyFor(std::string_view path) {
   // "/sync/" and "/user/" replies carry server passwords: they are never kept.
-  static constexpr std::array<std::string_view, 8> bypassed{
-      "/auth/", "/sync/progress/", "/sync/recently-watched/", "/tickets", "/notifications", "/version",
-      "/sync/", "/user/"};
+  static constexpr std::array<std::string_view, 6> bypassed{"/auth/",    "/tickets", "/notifications",
+                                                             "/version", "/sync/",   "/user/"};
   for (std::string_view prefix : bypassed) {
     if (path.starts_with(prefix)) return CachePolicy{.mode = CachePolicy::Mode::bypass};
   }

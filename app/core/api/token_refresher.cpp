@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/core/net/http_client.hpp"
+#include "app/core/secure/crypto_primitives.hpp"
 
 namespace narvo::core {
 
@@ -19,25 +20,9 @@ std::optional<std::string> base64UrlDecode(std::string text) {
     else if (c == '_') c = '/';
   }
   while (text.size() % 4 != 0) text += '=';
-  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::uint32_t buffer = 0;
-  int bits = 0;
-  std::size_t i = 0;
-  for (; i < text.size() && text[i] != '='; ++i) {
-    auto pos = alphabet.find(text[i]);
-    if (pos == std::string::npos) return std::nullopt;
-    buffer = (buffer << 6) | static_cast<std::uint32_t>(pos);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((buffer >> bits) & 0xFF);
-    }
-  }
-  for (; i < text.size(); ++i) {
-    if (text[i] != '=') return std::nullopt;
-  }
-  return out;
+  auto bytes = base64Decode(text);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 ApiError cooldownError() {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/core/cache/json_encoding.hpp"
+#include "app/core/platform/safe_file.hpp"
 
 namespace narvo::core {
 
@@ -56,14 +57,8 @@ std::optional<std::int64_t> readCacheTimestamp(const fs::path& file) noexcept {
 }
 
 void writeAllToFile(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "write");
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
+  if (int error = writeAllToFd(fd, std::string_view(data, size))) {
+    throw std::system_error(error, std::generic_category(), "write");
   }
 }
 

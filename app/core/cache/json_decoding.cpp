@@ -409,12 +409,12 @@ CatalogueRows parseCatalogueRows(std::string_view json) {
 
 engine::EncodableValue parseJsonValue(std::string_view json) {
   // Wrapped in an array so that a scalar document reads like any other value.
-  std::string wrapped;
-  wrapped.reserve(json.size() + 2);
-  wrapped += '[';
-  wrapped += json;
-  wrapped += ']';
-  simdjson::padded_string padded(wrapped);
+  simdjson::padded_string padded(json.size() + 2);
+  if (char* out = padded.data()) {  // null when the allocation failed; iterate() reports that
+    out[0] = '[';
+    if (!json.empty()) std::memcpy(out + 1, json.data(), json.size());
+    out[json.size() + 1] = ']';
+  }
   od::parser parser;
   od::document doc = take(parser.iterate(padded));
   od::array array = take(doc.get_array());

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/core/errors/exception.hpp"
+#include "app/core/platform/utf8.hpp"
 
 namespace narvo::core {
 
@@ -41,44 +42,12 @@ void appendEscaped(std::string& out, std::string_view text) {
   out.append(text.data() + start, text.size() - start);
 }
 
-// Length of the well-formed UTF-8 sequence at text[i], or 0.
-std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-  if (n == 0 || c > 0xF4 || i + n > text.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-  if (n == 3 && c == 0xE0 && b(i + 1) < 0xA0) return 0;   // overlong
-  if (n == 3 && c == 0xED && b(i + 1) >= 0xA0) return 0;  // surrogate
-  if (n == 4 && c == 0xF0 && b(i + 1) < 0x90) return 0;   // overlong
-  if (n == 4 && c == 0xF4 && b(i + 1) >= 0x90) return 0;  // past U+10FFFF
-  return n;
-}
-
-std::string replaceMalformed(std::string_view text) {
-  std::string clean;
-  clean.reserve(text.size() + 8);
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = utf8SequenceLength(text, i);
-    if (n == 0) {
-      clean += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      clean.append(text.data() + i, n);
-      i += n;
-    }
-  }
-  return clean;
-}
-
 }  // namespace
 
 void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
   if (simdjson::validate_utf8(text.data(), text.size())) appendEscaped(out, text);
-  else appendEscaped(out, replaceMalformed(text));
+  else appendEscaped(out, replaceMalformedUtf8(text));
   out += '"';
 }
 

@@ -15,13 +15,7 @@
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/platform/standard_folders.hpp"
-
-#ifndef NARVO_APP_BUILD
-#define NARVO_APP_BUILD ""
-#endif
-#ifndef NARVO_APP_VERSION
-#define NARVO_APP_VERSION ""
-#endif
+#include "app/core/version/application_info.hpp"
 
 namespace narvo::core {
 
@@ -91,13 +85,8 @@ std::int64_t toMs(Duration d) { return std::chrono::duration_cast<std::chrono::m
 
 }  // namespace
 
-std::string packageBuildLabel() {
-  std::string build = NARVO_APP_BUILD;
-  if (!build.empty()) return build;
-  std::string version = NARVO_APP_VERSION;
-  if (!version.empty()) return version;
-  return "unknown";
-}
+// The version's CMakeLists requires the build number to be digits, so it is never empty.
+std::string packageBuildLabel() { return applicationInfo().buildNumber; }
 
 PersistentCacheService& PersistentCacheService::instance() {
   static auto* service = new PersistentCacheService();  // used until exit

@@ -34,8 +34,8 @@ inline constexpr std::chrono::hours kListCacheMaxAge{24};
 inline constexpr std::chrono::hours kMapCacheDefaultMaxAge{24 * 7};
 inline constexpr std::chrono::hours kFreshDefaultMaxAge{24};
 
-// The running package's build label for "appBuild": the build number, else the version, else
-// "unknown". Fixed when the program is built.
+// The running package's build label for "appBuild": its build number (applicationInfo()),
+// fixed when the program is built.
 std::string packageBuildLabel();
 
 struct PersistentCacheOptions {

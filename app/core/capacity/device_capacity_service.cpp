@@ -75,16 +75,18 @@ Task<Result<DeviceCapacityProfile>> DeviceCapacityService::decide() {
     Clock& clock = options_.clock ? *options_.clock : defaultClock();
     Task<DeviceCapacityProfile> detection = options_.detect ? options_.detect() : detectDesktop();
     DeviceCapacityProfile profile;
+    bool timedOut = false;
     try {
       profile = co_await withTimeout(std::move(detection), kCapacityDetectionLimit, clock);
       note_ = "desktop → " + std::string(name(profile));
     } catch (const TimeoutError&) {
       profile = DeviceCapacityProfile::lowEnd;
       note_ = "detect timeout (>5s) → lowEnd (fallback)";
+      timedOut = true;
     }
     current_ = profile;
-    bool fallback = note_.find("timeout") != std::string::npos || note_.find("error") != std::string::npos;
-    if (!fallback && prefs) {
+    // A fallback is not stored, so the next start detects again.
+    if (!timedOut && prefs) {
       try {
         prefs->setString(kCapacityProfileKey, std::string(name(profile)));
       } catch (...) {

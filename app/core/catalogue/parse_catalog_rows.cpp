@@ -43,19 +43,8 @@ std::optional<std::string> idText(const EncodableValue& id) {
 
 EncodableList parseCatalogRows(const EncodableMap& argument) {
   const std::map<std::string, std::string> names = categoryNames(argument);
-  EncodableValue decoded;
-  const EncodableValue* rows = nullptr;
-  if (auto items = argument.find("items"); items != argument.end() && items->second.is<EncodableList>()) {
-    rows = &items->second;
-  } else if (auto body = argument.find("body"); body != argument.end() && body->second.is<std::string>()) {
-    decoded = parseJsonValue(body->second.asString());
-    rows = &decoded;
-  }
   EncodableList out;
-  if (!rows || !rows->is<EncodableList>()) return out;
-  for (const EncodableValue& element : rows->asList()) {
-    if (!element.is<EncodableMap>()) continue;
-    EncodableMap row = element.asMap();
+  auto add = [&](EncodableMap row) {
     std::string name = kNoCategoryName;
     if (auto id = row.find("category_id"); id != row.end()) {
       if (auto text = idText(id->second)) {
@@ -64,6 +53,19 @@ EncodableList parseCatalogRows(const EncodableMap& argument) {
     }
     row["category_name"] = std::move(name);
     out.emplace_back(std::move(row));
+  };
+  if (auto items = argument.find("items"); items != argument.end() && items->second.is<EncodableList>()) {
+    // The caller's rows are copied.
+    for (const EncodableValue& element : items->second.asList()) {
+      if (element.is<EncodableMap>()) add(element.asMap());
+    }
+  } else if (auto body = argument.find("body"); body != argument.end() && body->second.is<std::string>()) {
+    // Decoded here, so the rows are moved out.
+    EncodableValue decoded = parseJsonValue(body->second.asString());
+    if (!decoded.is<EncodableList>()) return out;
+    for (EncodableValue& element : std::get<EncodableList>(decoded)) {
+      if (element.is<EncodableMap>()) add(std::move(std::get<EncodableMap>(element)));
+    }
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/core/errors/json_value.hpp"
 #include "app/core/errors/message_lookup.hpp"
 
 namespace narvo::core {
@@ -25,28 +26,6 @@ std::string trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-EncodableValue toValue(const nlohmann::json& json) {
-  switch (json.type()) {
-    case nlohmann::json::value_t::boolean: return json.get<bool>();
-    case nlohmann::json::value_t::number_integer: return json.get<std::int64_t>();
-    case nlohmann::json::value_t::number_unsigned:
-      return static_cast<std::int64_t>(json.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_float: return json.get<double>();
-    case nlohmann::json::value_t::string: return json.get<std::string>();
-    case nlohmann::json::value_t::array: {
-      engine::EncodableList list;
-      for (const auto& item : json) list.push_back(toValue(item));
-      return list;
-    }
-    case nlohmann::json::value_t::object: {
-      engine::EncodableMap map;
-      for (const auto& [key, item] : json.items()) map.emplace(key, toValue(item));
-      return map;
-    }
-    default: return EncodableValue();
-  }
-}
-
 }  // namespace
 
 std::optional<BlockedAccountInfo> BlockedAccountInfo::fromResponse(const EncodableValue& body) {
@@ -66,7 +45,7 @@ std::optional<BlockedAccountInfo> BlockedAccountInfo::fromResponse(const Encodab
 std::optional<BlockedAccountInfo> BlockedAccountInfo::fromResponseBody(std::string_view bodyText) {
   auto json = nlohmann::json::parse(bodyText, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
-  return fromResponse(toValue(json));
+  return fromResponse(fromJson(json));
 }
 
 std::string blockedAccountMessage(const BlockedAccountInfo& block) {

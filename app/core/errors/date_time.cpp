@@ -33,13 +33,6 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 }  // namespace
 
 std::optional<DateTime> tryParseDateTime(std::string_view text) {
@@ -54,7 +47,10 @@ std::optional<DateTime> tryParseDateTime(std::string_view text) {
   auto day = in.digits(2);
   if (!day) return std::nullopt;
   int y = sign * *year;
-  if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(y, *month)) return std::nullopt;
+  // Years are within ±9999, well inside std::chrono::year's range.
+  const year_month_day date{std::chrono::year{y}, std::chrono::month{unsigned(*month)},
+                            std::chrono::day{unsigned(*day)}};
+  if (!date.ok()) return std::nullopt;
 
   int hour = 0, minute = 0, second = 0;
   long micros = 0;
@@ -109,8 +105,6 @@ std::optional<DateTime> tryParseDateTime(std::string_view text) {
   }
   if (!in.atEnd()) return std::nullopt;
 
-  auto date = year_month_day{std::chrono::year{y}, std::chrono::month{unsigned(*month)},
-                             std::chrono::day{unsigned(*day)}};
   auto civil = sys_days{date} + hours{hour} + minutes{minute} + seconds{second};
   if (hasZone) {
     return time_point_cast<system_clock::duration>(civil - minutes{offsetMinutes} +

@@ -6,34 +6,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/core/errors/json_value.hpp"
+
 namespace narvo::core {
 
-namespace {
-
 using nlohmann::ordered_json;
-
-ordered_json toJsonValue(const engine::EncodableValue& value) {
-  return std::visit(
-      [](const auto& x) -> ordered_json {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, std::monostate>) {
-          return nullptr;
-        } else if constexpr (std::is_same_v<T, engine::EncodableList>) {
-          ordered_json list = ordered_json::array();
-          for (const auto& item : x) list.push_back(toJsonValue(item));
-          return list;
-        } else if constexpr (std::is_same_v<T, engine::EncodableMap>) {
-          ordered_json map = ordered_json::object();
-          for (const auto& [key, item] : x) map[key] = toJsonValue(item);
-          return map;
-        } else {
-          return x;  // bool, int64, double, string; bytes become an array of numbers
-        }
-      },
-      static_cast<const engine::EncodableVariant&>(value));
-}
-
-}  // namespace
 
 const std::string& LogRecord::tag() const noexcept {
   static const std::string kTag = "Narvo";
@@ -62,7 +39,8 @@ std::string LogRecord::toJson() const {
   json["tag"] = tag();
   json["message"] = message_;
   json["context"] = context_;
-  if (extra_) json["extra"] = toJsonValue(*extra_);
+  // Map members come out sorted either way: EncodableMap is a std::map.
+  if (extra_) json["extra"] = ordered_json(core::toJson(*extra_));
   if (error_) json["error"] = *error_;
   if (stackTrace_) json["stackTrace"] = *stackTrace_;
   return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/platform/utf8.hpp"
+
 namespace narvo::core {
 
 namespace {
@@ -104,49 +106,6 @@ struct MatchData {
       pcre2_match_data_create(8, nullptr), pcre2_match_data_free};
 };
 
-std::size_t utf8SequenceLength(const unsigned char* p, std::size_t available) {
-  unsigned char c = p[0];
-  std::size_t length;
-  std::uint32_t min;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) length = 2, min = 0x80;
-  else if (c >= 0xE0 && c <= 0xEF) length = 3, min = 0x800;
-  else if (c >= 0xF0 && c <= 0xF4) length = 4, min = 0x10000;
-  else return 0;
-  if (available < length) return 0;
-  std::uint32_t cp = c & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
-}
-
-// The text with every byte that does not start a valid UTF-8 sequence replaced by U+FFFD.
-std::string validUtf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t n = utf8SequenceLength(bytes + i, text.size() - i);
-    if (n == 0) break;
-    i += n;
-  }
-  if (i == text.size()) return std::string(text);
-  std::string out(text.substr(0, i));
-  while (i < text.size()) {
-    std::size_t n = utf8SequenceLength(bytes + i, text.size() - i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(text.substr(i, n));
-      i += n;
-    }
-  }
-  return out;
-}
-
 void appendReplacement(std::string& out, const Rule& rule, const std::string& subject,
                        const PCRE2_SIZE* ovector, int groupCount) {
   for (const auto& piece : rule.replacement) {
@@ -192,7 +151,7 @@ void applyRule(const Rule& rule, std::string& subject, pcre2_match_data* matchDa
     if (end == start) {
       // An empty match: keep the next character and search after it.
       if (end >= subject.size()) break;
-      std::size_t n = utf8SequenceLength(data + end, subject.size() - end);
+      std::size_t n = utf8SequenceLength(subject, end);
       out.append(subject, end, n ? n : 1);
       copied = offset = end + (n ? n : 1);
     }
@@ -223,7 +182,7 @@ std::string sanitizeForLog(std::string_view text) noexcept {
     std::uint32_t options = PCRE2_NO_UTF_CHECK;
     if (testInterpreterOnly.load()) options |= PCRE2_NO_JIT;
 
-    std::string result = validUtf8(text);
+    std::string result = replaceMalformedUtf8(text);
     for (const auto& rule : rules.rules) {
       applyRule(rule, result, matchData.data.get(), context.get(), options);
     }

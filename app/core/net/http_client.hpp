@@ -124,5 +124,8 @@ class HttpClient {
 // JSON text <-> values for request and reply bodies. jsonBodyValue throws FormatError.
 engine::EncodableValue jsonBodyValue(std::string_view text);
 std::string jsonBodyText(const engine::EncodableValue& value);
+// HttpReply::data for a body: decoded when the headers or the text say JSON (and it parses),
+// the text otherwise, null when empty. Live and cached replies both go through it.
+engine::EncodableValue replyBodyValue(const HttpHeaders& headers, std::string_view text);
 
 }  // namespace narvo::core

@@ -136,13 +136,7 @@ HttpReply ResponseCacheHook::replyFrom(const ResponseStore::Entry& entry, HttpRe
   reply.statusCode = entry.statusCode;
   reply.headers = entry.headers;
   reply.text = entry.body;
-  if (!reply.text.empty()) {
-    try {
-      reply.data = jsonBodyValue(reply.text);
-    } catch (const std::exception&) {
-      reply.data = engine::EncodableValue(reply.text);
-    }
-  }
+  reply.data = replyBodyValue(reply.headers, reply.text);
   reply.request = std::move(request);
   reply.fromCache = true;
   return reply;

@@ -138,6 +138,7 @@ fs::path configDirectory() { return xdgConfigHome() / kApplicationFolderName; }
 fs::path ensureApplicationSupportDirectory() { return ensure(applicationSupportDirectory()); }
 fs::path ensureCacheDirectory() { return ensure(cacheDirectory()); }
 fs::path ensureConfigDirectory() { return ensure(configDirectory()); }
+fs::path ensurePrivateFolders(const fs::path& folder) { return ensure(folder); }
 
 fs::path documentsDirectory() { return userDir("XDG_DOCUMENTS_DIR", "Documents"); }
 fs::path downloadsDirectory() { return userDir("XDG_DOWNLOAD_DIR", "Downloads"); }

@@ -35,6 +35,8 @@ std::filesystem::path configDirectory();
 std::filesystem::path ensureApplicationSupportDirectory();
 std::filesystem::path ensureCacheDirectory();
 std::filesystem::path ensureConfigDirectory();
+// Any folder the same way; returns `folder`.
+std::filesystem::path ensurePrivateFolders(const std::filesystem::path& folder);
 
 // The user's documents and downloads folders from "<config home>/user-dirs.dirs"
 // (XDG_DOCUMENTS_DIR, XDG_DOWNLOAD_DIR; "$HOME/…" or absolute), else ~/Documents and ~/Downloads.

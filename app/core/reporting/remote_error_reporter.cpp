@@ -117,8 +117,10 @@ Task<void> RemoteErrorReporter::initialize() {
 
 void RemoteErrorReporter::onLogRecord(const LogRecord& record) {
   if (record.level() != LogLevel::error && record.level() != LogLevel::fatal) return;
+  // Both are settled before the handler is registered and never change, so send() would refuse.
+  if (!initialized_ || !consent_) return;
   std::string error = record.error().value_or(record.message());
-  std::string stack = record.stackTrace().value_or(currentStackTrace());
+  std::string stack = record.stackTrace() ? *record.stackTrace() : currentStackTrace();
   std::string severity = record.level() == LogLevel::fatal ? "fatal" : "error";
   auto start = [this, error = std::move(error), stack = std::move(stack), context = record.context(),
                 extra = record.extra(), severity = std::move(severity)]() mutable {

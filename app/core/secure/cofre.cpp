@@ -1,7 +1,6 @@
 #include "app/core/secure/cofre.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,8 @@
 #include <system_error>
 
 #include "app/core/log/logger.hpp"
+#include "app/core/platform/safe_file.hpp"
+#include "app/core/platform/standard_folders.hpp"
 #include "app/core/secure/derivation_labels.hpp"
 #include "app/core/secure/machine_id.hpp"
 
@@ -24,72 +25,6 @@ constexpr std::size_t kNonceSize = 12;
 
 [[noreturn]] void throwErrno(const std::string& what, const fs::path& path, int error = errno) {
   throw std::system_error(error, std::generic_category(), what + " " + path.string());
-}
-
-// Closes on scope exit; close errors of a written file are checked by hand before that.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-// Missing folders are made private to the user.
-void createFolders(const fs::path& folder) {
-  if (folder.empty()) return;
-  fs::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) throwErrno("cannot create folder", partial);
-  }
-  struct stat st{};
-  if (::stat(folder.c_str(), &st) != 0) throwErrno("cannot reach folder", folder);
-  if (!S_ISDIR(st.st_mode)) throwErrno("not a folder:", folder, ENOTDIR);
-}
-
-void writeAll(int fd, const std::string& data, const fs::path& path) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throwErrno("cannot write", path);
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-void syncFolder(const fs::path& folder) {
-  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) throwErrno("cannot open folder", folder);
-  if (::fsync(dir.get()) != 0) throwErrno("cannot sync folder", folder);
-}
-
-std::optional<std::string> readWhole(const fs::path& path, int& error) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    error = errno;
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
 }
 
 Cofre::Contents unreadable(std::string problem) { return {Cofre::State::unreadable, {}, std::move(problem)}; }
@@ -123,7 +58,7 @@ std::array<std::uint8_t, 32> Cofre::deriveKey(const ByteString& salt) const {
 Cofre::Contents Cofre::load() const {
   try {
     int error = 0;
-    std::optional<std::string> text = readWhole(file_, error);
+    std::optional<std::string> text = readWholeFile(file_, error);
     if (!text) {
       if (error == ENOENT) return {};
       return unreadable(std::error_code(error, std::generic_category()).message());
@@ -208,24 +143,10 @@ void Cofre::write(const SecureEntries& entries) {
   const std::string text = record.dump();
 
   const fs::path folder = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
-  createFolders(folder);
+  ensurePrivateFolders(folder);
   const fs::path temporary = temporaryFile();
-  // A leftover from an interrupted write may carry any mode: start over rather than reuse it.
-  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) throwErrno("cannot remove", temporary);
-  {
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.get() < 0) throwErrno("cannot create", temporary);
-    try {
-      // The umask can only take bits away; this puts back exactly owner read and write.
-      if (::fchmod(fd.get(), 0600) != 0) throwErrno("cannot set the mode of", temporary);
-      writeAll(fd.get(), text, temporary);
-      if (::fsync(fd.get()) != 0) throwErrno("cannot sync", temporary);
-      if (::close(fd.release()) != 0) throwErrno("cannot close", temporary);
-    } catch (...) {
-      ::unlink(temporary.c_str());
-      throw;
-    }
-  }
+  // A leftover from an interrupted write may carry any mode: it is replaced, never reused.
+  writeFlushedFile(temporary, text, 0600);
   try {
     Contents current = load();
     if (current.state == State::unreadable) keepAside(current.problem);

@@ -1,16 +1,17 @@
 #include "app/core/storage/preferences_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <ctime>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <system_error>
+
+#include "app/core/platform/safe_file.hpp"
 
 namespace narvo::core {
 namespace {
@@ -26,26 +27,6 @@ std::mutex& saveMutex() {
 [[noreturn]] void throwErrno(int error, const std::string& what) {
   throw std::system_error(error, std::generic_category(), what);
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // close() reports deferred write errors on some file systems, so the writer checks it.
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 const char* typeName(const PreferenceValue& value) {
   static constexpr const char* names[] = {"bool", "int", "double", "string", "stringList"};
@@ -116,38 +97,6 @@ std::variant<PreferenceValue, std::string> decodeMember(const json& member) {
   return std::string("value does not match type \"" + name + "\"");
 }
 
-// Reads the whole file; nullopt with errno-style error when it does not exist.
-std::optional<std::string> readWholeFile(const std::filesystem::path& file, int& error) {
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    error = errno;
-    return std::nullopt;
-  }
-  struct stat st{};
-  if (::fstat(fd.get(), &st) != 0) {
-    error = errno;
-    return std::nullopt;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return std::nullopt;
-  }
-  std::string text;
-  text.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
 std::string utcStamp() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm tm{};
@@ -185,20 +134,6 @@ PreferencesLoadResult refuse(const std::filesystem::path& file, std::string reas
   result.detail = std::move(reason);
   keepAside(file, result);
   return result;
-}
-
-void writeAll(int fd, const std::string& text, const std::filesystem::path& path) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throwErrno(errno, "cannot write " + path.string());
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
 }
 
 std::filesystem::path folderOf(const std::filesystem::path& file) {
@@ -258,23 +193,7 @@ void PreferencesFileWriter::writeTemp(const PreferenceEntries& entries) {
   std::filesystem::create_directories(folderOf(file_), ec);
   if (ec) throwErrno(ec.value(), "cannot create " + folderOf(file_).string());
 
-  // Removing a left-over temp first means O_EXCL creates ours with our mode, and never follows a
-  // link someone left in its place.
-  if (::unlink(temp_.c_str()) != 0 && errno != ENOENT) {
-    throwErrno(errno, "cannot remove " + temp_.string());
-  }
-  Fd fd(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (fd.get() < 0) throwErrno(errno, "cannot create " + temp_.string());
-  try {
-    // The umask may have taken bits away; the mode is exactly 0600 either way.
-    if (::fchmod(fd.get(), 0600) != 0) throwErrno(errno, "cannot chmod " + temp_.string());
-    writeAll(fd.get(), text, temp_);
-    if (::fsync(fd.get()) != 0) throwErrno(errno, "cannot sync " + temp_.string());
-    if (fd.close() != 0) throwErrno(errno, "cannot close " + temp_.string());
-  } catch (...) {
-    ::unlink(temp_.c_str());
-    throw;
-  }
+  writeFlushedFile(temp_, text, 0600);
   written_ = true;
 }
 
@@ -287,12 +206,7 @@ void PreferencesFileWriter::commit() {
   }
   written_ = false;
   // Makes the rename itself durable.
-  Fd dir(::open(folderOf(file_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) throwErrno(errno, "cannot open " + folderOf(file_).string());
-  // EINVAL: the file system cannot sync folders; nothing more to do there.
-  if (::fsync(dir.get()) != 0 && errno != EINVAL) {
-    throwErrno(errno, "cannot sync " + folderOf(file_).string());
-  }
+  syncFolder(folderOf(file_));
 }
 
 void savePreferencesFile(const std::filesystem::path& file, const PreferenceEntries& entries) {

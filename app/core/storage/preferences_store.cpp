@@ -3,43 +3,11 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/core/platform/utf8.hpp"
+
 namespace narvo::core {
 
-bool isValidUtf8(const std::string& text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int length;
-    std::uint32_t codePoint;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-      codePoint = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      codePoint = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      codePoint = c & 0x07;
-    } else {
-      return false;  // a continuation byte first, or a lead byte that only starts overlong forms
-    }
-    if (end - p < length) return false;
-    for (int i = 1; i < length; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      codePoint = (codePoint << 6) | (p[i] & 0x3F);
-    }
-    if ((length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000)) return false;
-    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return false;
-    if (codePoint > 0x10FFFF) return false;
-    p += length;
-  }
-  return true;
-}
+bool isValidUtf8(const std::string& text) { return isWellFormedUtf8(text); }
 
 void validatePreference(const std::string& key, const PreferenceValue& value) {
   if (!isValidUtf8(key)) throw std::invalid_argument("preference key is not valid UTF-8");

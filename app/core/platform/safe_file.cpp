@@ -1,0 +1,104 @@
+#include "app/core/platform/safe_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace narvo::core {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const fs::path& path, int error) {
+  throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+}  // namespace
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+int FileDescriptor::close() noexcept { return ::close(std::exchange(fd_, -1)); }
+
+int writeAllToFd(int fd, std::string_view data) noexcept {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+std::optional<std::string> readWholeFile(const fs::path& file, int& error) {
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    error = errno;
+    return std::nullopt;
+  }
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  // A FIFO or a device could block or never end.
+  if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return std::nullopt;
+  }
+  std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+void writeFlushedFile(const fs::path& file, std::string_view data, mode_t mode) {
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) fail("cannot remove", file, errno);
+  FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+  if (!fd.valid()) fail("cannot create", file, errno);
+  const auto failAndRemove = [&file](const char* what, int error) {
+    ::unlink(file.c_str());
+    fail(what, file, error);
+  };
+  // The umask can only take bits away; this puts back exactly the mode asked for.
+  if (::fchmod(fd.get(), mode) != 0) failAndRemove("cannot set the mode of", errno);
+  if (int error = writeAllToFd(fd.get(), data)) failAndRemove("cannot write", error);
+  if (::fsync(fd.get()) != 0) failAndRemove("cannot sync", errno);
+  if (fd.close() != 0) failAndRemove("cannot close", errno);
+}
+
+void syncFolder(const fs::path& folder) {
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) fail("cannot open folder", folder, errno);
+  if (::fsync(dir.get()) != 0 && errno != EINVAL) fail("cannot sync folder", folder, errno);
+}
+
+}  // namespace narvo::core

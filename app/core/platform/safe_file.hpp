@@ -1,0 +1,51 @@
+#pragma once
+// Careful file writing for files that must never be seen half written: a fresh temporary file
+// flushed to disk, renamed over the old one by the caller, then the folder synced. Synchronous;
+// any thread. Failures throw std::filesystem::filesystem_error (a std::system_error) naming
+// the step and the path.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace narvo::core {
+
+// Owns one file descriptor and closes it on scope exit. Some file systems report deferred
+// write errors only from close(), so a writer calls close() itself and checks it.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) noexcept : fd_(fd) {}
+  ~FileDescriptor();
+  FileDescriptor(FileDescriptor&& other) noexcept;
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const noexcept { return fd_; }
+  bool valid() const noexcept { return fd_ >= 0; }
+  // ::close's result, errno as it left it; the descriptor is given up either way.
+  int close() noexcept;
+
+ private:
+  int fd_;
+};
+
+// Writes all of `data`, retrying interrupted writes. 0, or the errno of the write that failed.
+int writeAllToFd(int fd, std::string_view data) noexcept;
+
+// The whole of a regular file; nullopt with `error` set to the errno otherwise (EISDIR for a
+// folder, EINVAL for anything else that is not a regular file, ENOENT when it does not exist).
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, int& error);
+
+// Creates `file` afresh with `data`, mode exactly `mode` whatever the umask, flushed to disk.
+// A leftover at that name is removed first, so the O_EXCL | O_NOFOLLOW create makes a file of
+// our own mode and never follows a link left in its place. On failure the file is removed.
+void writeFlushedFile(const std::filesystem::path& file, std::string_view data, mode_t mode = 0600);
+
+// Syncs `folder` so that a rename inside it survives a crash. A file system that cannot sync
+// folders (EINVAL) is taken as done.
+void syncFolder(const std::filesystem::path& folder);
+
+}  // namespace narvo::core

@@ -1,0 +1,66 @@
+#pragma once
+// Strict UTF-8 checks: no overlong forms, no surrogates, nothing past U+10FFFF. Header-only so
+// that any library can use it without linking one more. Pure functions, any thread.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace narvo::core {
+
+// Length (1 to 4) of the well-formed UTF-8 sequence starting at text[at], or 0 when the byte
+// there does not start one. `at` must be inside `text`.
+inline std::size_t utf8SequenceLength(std::string_view text, std::size_t at) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
+  const std::size_t available = text.size() - at;
+  const unsigned char c = p[0];
+  if (c < 0x80) return 1;
+  std::size_t length;
+  std::uint32_t min;
+  if (c >= 0xC2 && c <= 0xDF) length = 2, min = 0x80;
+  else if (c >= 0xE0 && c <= 0xEF) length = 3, min = 0x800;
+  else if (c >= 0xF0 && c <= 0xF4) length = 4, min = 0x10000;
+  else return 0;  // a continuation byte first, or a lead byte that only starts overlong forms
+  if (available < length) return 0;
+  std::uint32_t cp = c & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+// True when the whole of `text` is well-formed UTF-8.
+inline bool isWellFormedUtf8(std::string_view text) noexcept {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = utf8SequenceLength(text, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+// `text` with every byte that does not start a well-formed sequence replaced by U+FFFD, one
+// replacement per byte.
+inline std::string replaceMalformedUtf8(std::string_view text) {
+  std::size_t i = 0;
+  for (std::size_t n; i < text.size() && (n = utf8SequenceLength(text, i)) != 0;) i += n;
+  if (i == text.size()) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  out.append(text.substr(0, i));
+  while (i < text.size()) {
+    const std::size_t n = utf8SequenceLength(text, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+}  // namespace narvo::core
