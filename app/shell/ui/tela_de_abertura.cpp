@@ -28,9 +28,8 @@ TelaDeAbertura::~TelaDeAbertura() = default;
 
 void TelaDeAbertura::on_unmap() {
   // Hidden in the middle of the fade: the next display shows it at once.
-  if (tique_) {
-    gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tique_);
-    tique_ = 0;
+  if (tique_.ativo()) {
+    tique_.parar();
     set_opacity(1.0);
   }
   Gtk::Box::on_unmap();
@@ -38,17 +37,14 @@ void TelaDeAbertura::on_unmap() {
 
 void TelaDeAbertura::on_map() {
   Gtk::Box::on_map();
-  if (tique_ || inicioDaEntrada_ >= 0) return;  // only the first display fades in
-  tique_ = gtk_widget_add_tick_callback(GTK_WIDGET(gobj()), +[](GtkWidget*, GdkFrameClock* relogio, gpointer dados) -> gboolean {
-    auto* tela = static_cast<TelaDeAbertura*>(dados);
-    const gint64 agora = gdk_frame_clock_get_frame_time(relogio);
-    if (tela->inicioDaEntrada_ < 0) tela->inicioDaEntrada_ = agora;
-    const auto decorrido = std::chrono::microseconds(agora - tela->inicioDaEntrada_);
-    tela->set_opacity(opacidadeDaEntrada(decorrido));
-    if (decorrido < kDuracaoDaEntradaDaAbertura) return G_SOURCE_CONTINUE;
-    tela->tique_ = 0;
-    return G_SOURCE_REMOVE;
-  }, this, nullptr);
+  // Only the first display fades in; hidden before its first frame, it fades again next time.
+  if (tique_.ativo() || entradaComecou_) return;
+  tique_.iniciar([this](gint64 decorridoUs) {
+    entradaComecou_ = true;
+    const auto decorrido = std::chrono::microseconds(decorridoUs);
+    set_opacity(opacidadeDaEntrada(decorrido));
+    return decorrido < kDuracaoDaEntradaDaAbertura;
+  });
 }
 
 }  // namespace narvo::shell

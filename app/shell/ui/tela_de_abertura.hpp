@@ -8,6 +8,7 @@
 
 #include "app/shell/ui/barra_de_titulo_desktop.hpp"
 #include "app/shell/ui/moldura_da_marca.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::shell {
 
@@ -31,8 +32,8 @@ class TelaDeAbertura : public Gtk::Box {
   BarraDeTituloDesktop barra_{""};  // the start-up frame's title-bar slot
   Gtk::Spinner* indicador_;
   MolduraDaMarca moldura_;
-  gint64 inicioDaEntrada_ = -1;
-  guint tique_ = 0;
+  bool entradaComecou_ = false;  // its first frame was painted
+  ui_kit::TiqueDeQuadros tique_{*this};
 };
 
 }  // namespace narvo::shell

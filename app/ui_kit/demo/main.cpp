@@ -28,6 +28,7 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "tests/support/screenshot.hpp"
 
 using namespace narvo::ui_kit;
 
@@ -48,49 +49,16 @@ Gtk::Box* linha(int espaco = 12) {
   return b;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  bool dialogo = false, menu = false, aviso = false;
-  std::string captura, secao;
-  double zoom = 1.0;
-  std::vector<std::string> argumentos(argv + 1, argv + argc);
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--dialogo") dialogo = true;
-    else if (a == "--menu") menu = true;
-    else if (a == "--aviso") aviso = true;
-    else if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
-    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
-    else if (a.rfind("--secao=", 0) == 0) secao = a.substr(8);
-  }
-  int gargc = 1;
-  gtk_init(&gargc, &argv);
-  Gtk::Main::init_gtkmm_internals();
-  narvo::core::markMainThread();
-  narvo::core::setGlobalUiZoom(zoom);
-  instalarTemaDoKit();
-
-  Gtk::Window janela;
-  janela.set_default_size(int(1280 * zoom), int(860 * zoom));
-  janela.set_title("narvo-uikit-demo");
-  NavegadorDesktop nav(true);
-  janela.add(nav);
-
-  auto pagina = std::make_unique<Gtk::ScrolledWindow>();
-  auto* rolagem = pagina.get();
-  RolagemSuaveDesktop suave(*rolagem);
+// The kit page: every component in its states. `focado` is the button that takes focus at start.
+Gtk::Widget* paginaDoKit(BotaoDesktop*& focado) {
   auto* col = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, int(narvo::core::scaled(14))));
   col->set_margin_start(int(narvo::core::scaled(32)));
   col->set_margin_top(int(narvo::core::scaled(24)));
   col->set_margin_end(int(narvo::core::scaled(32)));
   col->set_margin_bottom(int(narvo::core::scaled(24)));
-  rolagem->add(*col);
-
   const VarianteDoBotao variantes[] = {VarianteDoBotao::primario, VarianteDoBotao::secundario, VarianteDoBotao::claro,
                                        VarianteDoBotao::fantasma, VarianteDoBotao::perigo};
   const char* nomes[] = {"Primário", "Secundário", "Claro", "Fantasma", "Perigo"};
-  BotaoDesktop* focado = nullptr;
   col->pack_start(*titulo("BotaoDesktop: repouso · hover · pressionado · desabilitado · ocupado · compacto"), Gtk::PACK_SHRINK);
   for (int v = 0; v < 5; ++v) {
     auto* l = linha();
@@ -244,8 +212,45 @@ int main(int argc, char** argv) {
     l->pack_start(*bm, Gtk::PACK_SHRINK);
     col->pack_start(*l, Gtk::PACK_SHRINK);
   }
+  return col;
+}
 
-  if (!secao.empty()) {
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool dialogo = false, menu = false, aviso = false;
+  std::string captura, secao;
+  double zoom = 1.0;
+  std::vector<std::string> argumentos(argv + 1, argv + argc);
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--dialogo") dialogo = true;
+    else if (a == "--menu") menu = true;
+    else if (a == "--aviso") aviso = true;
+    else if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
+    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
+    else if (a.rfind("--secao=", 0) == 0) secao = a.substr(8);
+  }
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  narvo::core::markMainThread();
+  narvo::core::setGlobalUiZoom(zoom);
+  instalarTemaDoKit();
+
+  Gtk::Window janela;
+  janela.set_default_size(int(1280 * zoom), int(860 * zoom));
+  janela.set_title("narvo-uikit-demo");
+  NavegadorDesktop nav(true);
+  janela.add(nav);
+
+  auto pagina = std::make_unique<Gtk::ScrolledWindow>();
+  auto* rolagem = pagina.get();
+  RolagemSuaveDesktop suave(*rolagem);
+  BotaoDesktop* focado = nullptr;
+  if (secao.empty()) {
+    rolagem->add(*paginaDoKit(focado));
+  } else {
     const narvo::ui_kit::demo::SecaoDaDemo* achada = nullptr;
     for (const auto& s : narvo::ui_kit::demo::secoesDaDemo())
       if (secao == s.nome) achada = &s;
@@ -253,7 +258,6 @@ int main(int argc, char** argv) {
       std::cerr << "narvo-uikit-demo: no section named " << secao << "\n";
       return 2;
     }
-    rolagem->remove();
     auto* extra = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     extra->set_margin_start(int(narvo::core::scaled(32)));
     extra->set_margin_top(int(narvo::core::scaled(24)));
@@ -261,7 +265,6 @@ int main(int argc, char** argv) {
     extra->set_margin_bottom(int(narvo::core::scaled(24)));
     extra->pack_start(*achada->construir(nav, argumentos), Gtk::PACK_EXPAND_WIDGET);
     rolagem->add(*extra);
-    focado = nullptr;
   }
   nav.empurrar("/demo", std::move(pagina), TransicaoDaPagina::nenhuma);
   janela.show_all();
@@ -316,9 +319,7 @@ int main(int argc, char** argv) {
   if (!captura.empty()) {
     Glib::signal_timeout().connect_once(
         [&] {
-          auto w = janela.get_window();
-          auto pb = Gdk::Pixbuf::create(w, 0, 0, w->get_width(), w->get_height());
-          pb->save(captura, "png");
+          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
           gtk_main_quit();
         },
         1200);

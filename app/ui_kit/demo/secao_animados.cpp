@@ -35,13 +35,6 @@ bool tem(const std::vector<std::string>& argumentos, const std::string& flag) {
   return std::find(argumentos.begin(), argumentos.end(), flag) != argumentos.end();
 }
 
-Gtk::Box* coluna(const std::string& titulo, Gtk::Widget& conteudo) {
-  auto* c = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-  c->pack_start(*tituloDaSecao(titulo), Gtk::PACK_SHRINK);
-  c->pack_start(conteudo, Gtk::PACK_SHRINK);
-  return c;
-}
-
 // The demo has no engine bundle: it makes the process's view itself so the video output plug-in
 // has somewhere to register its surfaces, and one mpv core playing the test picture. Both live
 // for the run.

@@ -112,13 +112,6 @@ struct Servidor {
   }
 };
 
-Gtk::Box* coluna(const std::string& titulo, Gtk::Widget& conteudo, int espaco = 8) {
-  auto* c = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(espaco)));
-  c->pack_start(*tituloDaSecao(titulo), Gtk::PACK_SHRINK);
-  c->pack_start(conteudo, Gtk::PACK_SHRINK);
-  return c;
-}
-
 Gtk::Widget* pecasDeDetalhe(Servidor& s) {
   auto* pagina = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(20)));
   auto* fundos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(16)));

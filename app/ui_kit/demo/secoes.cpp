@@ -3,6 +3,8 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 
+#include "app/core/binding/scaled_app_binding.hpp"
+
 namespace narvo::ui_kit::demo {
 
 // One declaration and one entry per section file.
@@ -28,6 +30,13 @@ Gtk::Widget* tituloDaSecao(const std::string& texto) {
   p->load_from_data("* { color: #7C7C88; font-size: 12px; font-weight: 600; }");
   l->get_style_context()->add_provider(p, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
   return l;
+}
+
+Gtk::Box* coluna(const std::string& titulo, Gtk::Widget& conteudo, int espaco) {
+  auto* c = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(espaco)));
+  c->pack_start(*tituloDaSecao(titulo), Gtk::PACK_SHRINK);
+  c->pack_start(conteudo, Gtk::PACK_SHRINK);
+  return c;
 }
 
 }  // namespace narvo::ui_kit::demo

@@ -35,9 +35,7 @@ AreaInterativaDesktop::AreaInterativaDesktop(OpcoesDaArea opcoes) {
   definirOpcoes(std::move(opcoes));
 }
 
-AreaInterativaDesktop::~AreaInterativaDesktop() {
-  if (tick_ && gobj()) remove_tick_callback(tick_);
-}
+AreaInterativaDesktop::~AreaInterativaDesktop() = default;
 
 void AreaInterativaDesktop::definirOpcoes(OpcoesDaArea opcoes) {
   opcoes_ = std::move(opcoes);
@@ -97,22 +95,19 @@ void AreaInterativaDesktop::atualizar() {
 }
 
 void AreaInterativaDesktop::animarAnel() {
-  opacidadeInicial_ = opacidadeDoAnel_;
-  inicioDoAnel_ = g_get_monotonic_time();
-  if (tick_ || !get_mapped()) {
-    if (!get_mapped()) opacidadeDoAnel_ = estado().focused ? 1 : 0;
+  if (!get_mapped()) {
+    tiqueDoAnel_.parar();
+    opacidadeDoAnel_ = estado().focused ? 1 : 0;
     return;
   }
-  tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+  // A reversal mid-fade starts from the opacity shown now.
+  const double inicial = opacidadeDoAnel_;
+  tiqueDoAnel_.iniciar([this, inicial](gint64 decorrido) {
     double alvo = estado().focused ? 1 : 0;
-    double t = std::min(1.0, (g_get_monotonic_time() - inicioDoAnel_) / duracaoDoAnel);
-    opacidadeDoAnel_ = opacidadeInicial_ + (alvo - opacidadeInicial_) * t;
+    double t = std::min(1.0, decorrido / duracaoDoAnel);
+    opacidadeDoAnel_ = inicial + (alvo - inicial) * t;
     queue_draw();
-    if (t >= 1) {
-      tick_ = 0;
-      return false;
-    }
-    return true;
+    return t < 1;
   });
 }
 

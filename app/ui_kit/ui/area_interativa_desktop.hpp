@@ -13,6 +13,7 @@
 
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::ui_kit {
 
@@ -86,9 +87,7 @@ class AreaInterativaDesktop : public Gtk::EventBox {
   bool temFoco_ = false;
   std::optional<EstadoDaInteracao> ultimoEstado_;
   double opacidadeDoAnel_ = 0;
-  guint tick_ = 0;
-  gint64 inicioDoAnel_ = 0;
-  double opacidadeInicial_ = 0;
+  TiqueDeQuadros tiqueDoAnel_{*this};
   bool autofocoFeito_ = false;
 };
 

@@ -156,23 +156,19 @@ BotaoRedondoDesktop::BotaoRedondoDesktop(OpcoesDoBotaoRedondo opcoes) : b_(std::
   anel.circular = true;
   definirAnel(anel);
   definirConstrutor([this](const EstadoDaInteracao& e) {
-    escalaInicial_ = escala_;
-    inicio_ = g_get_monotonic_time();
-    double alvo = e.hovered ? 1.1 : 1.0;
-    if (tick_ || !get_mapped()) {
-      if (!get_mapped()) escala_ = alvo;
+    if (!get_mapped()) {
+      tiqueDaEscala_.parar();
+      escala_ = e.hovered ? 1.1 : 1.0;
       return;
     }
-    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-      double alvoAgora = estado().hovered ? 1.1 : 1.0;
-      double t = std::min(1.0, (g_get_monotonic_time() - inicio_) / 120000.0);
-      escala_ = escalaInicial_ + (alvoAgora - escalaInicial_) * t;
+    // A reversal mid-way starts from the scale shown now.
+    const double inicial = escala_;
+    tiqueDaEscala_.iniciar([this, inicial](gint64 decorrido) {
+      double alvo = estado().hovered ? 1.1 : 1.0;
+      double t = std::min(1.0, decorrido / 120000.0);
+      escala_ = inicial + (alvo - inicial) * t;
       desenho_.queue_draw();
-      if (t >= 1) {
-        tick_ = 0;
-        return false;
-      }
-      return true;
+      return t < 1;
     });
   });
   show_all();
@@ -189,7 +185,7 @@ bool BotaoRedondoDesktop::desenhar(const Cairo::RefPtr<Cairo::Context>& cr) {
   double w = desenho_.get_allocated_width(), h = desenho_.get_allocated_height();
   double r = core::scaled(b_.diametro) / 2 * escala_;
   cr->arc(w / 2, h / 2, r, 0, 2 * M_PI);
-  cr->set_source_rgba(a.fundo.r / 255.0, a.fundo.g / 255.0, a.fundo.b / 255.0, a.fundo.alfa);
+  definirCor(cr, a.fundo, a.fundo.alfa);
   cr->fill_preserve();
   if (a.temBorda) {
     cr->set_source_rgba(1, 1, 1, a.borda.alfa);
@@ -204,7 +200,7 @@ bool BotaoRedondoDesktop::desenhar(const Cairo::RefPtr<Cairo::Context>& cr) {
   layout->set_font_description(fd);
   int lw = 0, lh = 0;
   layout->get_pixel_size(lw, lh);
-  cr->set_source_rgba(a.icone.r / 255.0, a.icone.g / 255.0, a.icone.b / 255.0, a.icone.alfa);
+  definirCor(cr, a.icone, a.icone.alfa);
   cr->move_to((w - lw) / 2, (h - lh) / 2);
   layout->show_in_cairo_context(cr);
   return true;
@@ -307,10 +303,6 @@ BarraDeProgressoDesktop::BarraDeProgressoDesktop(std::optional<double> valor, bo
   mostrado_ = valor ? valorDaBarra(*valor) : 0;
 }
 
-BarraDeProgressoDesktop::~BarraDeProgressoDesktop() {
-  if (tick_ && barra_.gobj()) barra_.remove_tick_callback(tick_);
-}
-
 void BarraDeProgressoDesktop::definirValor(std::optional<double> valor) {
   valor_ = valor ? std::optional<double>(valorDaBarra(*valor)) : std::nullopt;
   if (valor_ && mostrarPorcentagem_) {
@@ -320,22 +312,16 @@ void BarraDeProgressoDesktop::definirValor(std::optional<double> valor) {
     porcentagem_.hide();
   }
   de_ = mostrado_;
-  inicio_ = g_get_monotonic_time();
   iniciarAnimacao();
 }
 
 void BarraDeProgressoDesktop::iniciarAnimacao() {
-  if (tick_) return;
-  tick_ = barra_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+  tique_.iniciar([this](gint64 decorrido) {
     barra_.queue_draw();
     if (!valor_) return true;  // the indeterminate bar keeps moving
-    double t = std::min(1.0, (g_get_monotonic_time() - inicio_) / 250000.0);
+    double t = std::min(1.0, decorrido / 250000.0);
     mostrado_ = de_ + (*valor_ - de_) * curvaDaRolagem.transformar(t);
-    if (t >= 1) {
-      tick_ = 0;
-      return false;
-    }
-    return true;
+    return t < 1;
   });
 }
 
@@ -347,7 +333,7 @@ bool BarraDeProgressoDesktop::desenhar(const Cairo::RefPtr<Cairo::Context>& cr) 
   cr->clip_preserve();
   cr->set_source_rgba(1, 1, 1, 0.18);
   cr->fill();
-  cr->set_source_rgb(0xE5 / 255.0, 0x09 / 255.0, 0x14 / 255.0);
+  definirCor(cr, paleta::vermelhoDaMarca, 1);
   if (valor_) {
     cr->rectangle(0, 0, w * mostrado_, h);
   } else {

@@ -12,6 +12,7 @@
 
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::ui_kit {
 
@@ -86,9 +87,8 @@ class BotaoRedondoDesktop : public AreaInterativaDesktop {
   bool desenhar(const Cairo::RefPtr<Cairo::Context>& cr);
   OpcoesDoBotaoRedondo b_;
   Gtk::DrawingArea desenho_;
-  double escala_ = 1.0, escalaInicial_ = 1.0;
-  gint64 inicio_ = 0;
-  guint tick_ = 0;
+  double escala_ = 1.0;
+  TiqueDeQuadros tiqueDaEscala_{*this};
 };
 
 struct OpcoesDoChip {
@@ -123,7 +123,6 @@ class LogoDoCanalDesktop : public Gtk::Box {
 class BarraDeProgressoDesktop : public Gtk::Box {
  public:
   explicit BarraDeProgressoDesktop(std::optional<double> valor = std::nullopt, bool mostrarPorcentagem = true);
-  ~BarraDeProgressoDesktop() override;
   void definirValor(std::optional<double> valor);
   std::string textoDaPorcentagemVisivel() const { return porcentagem_.get_visible() ? porcentagem_.get_text() : ""; }
 
@@ -135,8 +134,7 @@ class BarraDeProgressoDesktop : public Gtk::Box {
   Gtk::DrawingArea barra_;
   Gtk::Label porcentagem_;
   double mostrado_ = 0, de_ = 0;
-  gint64 inicio_ = 0;
-  guint tick_ = 0;
+  TiqueDeQuadros tique_{barra_};
 };
 
 }  // namespace narvo::ui_kit

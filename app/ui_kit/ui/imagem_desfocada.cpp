@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <list>
+#include <limits>
 #include <utility>
 
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/ui_kit/regras_das_pecas.hpp"
 
 namespace narvo::ui_kit {
@@ -34,30 +33,13 @@ Reducao reducaoPara(double w, double h, double sigma) {
   return {std::max(1, int(std::ceil(w / f))), std::max(1, int(std::ceil(h / f))), sigma / f};
 }
 
-class CacheDeDesfoques {
- public:
-  static CacheDeDesfoques& compartilhado() {
-    static CacheDeDesfoques c;
-    return c;
-  }
-  PixbufRef buscar(const std::string& chave) {
-    for (auto it = itens_.begin(); it != itens_.end(); ++it)
-      if (it->first == chave) {
-        itens_.splice(itens_.begin(), itens_, it);
-        return itens_.front().second;
-      }
-    return nullptr;
-  }
-  void guardar(const std::string& chave, PixbufRef imagem) {
-    itens_.emplace_front(chave, std::move(imagem));
-    while (itens_.size() > kMaximo) itens_.pop_back();
-  }
-  void limpar() { itens_.clear(); }
-
- private:
-  static constexpr std::size_t kMaximo = 12;  // small: a few detail pages' worth
-  std::list<std::pair<std::string, PixbufRef>> itens_;
-};
+// Small: a few detail pages' worth. Bounded by count only.
+DecodedImageCache& cacheDeDesfoques() {
+  static DecodedImageCache c;
+  static const bool configurado = (c.configure(12, std::numeric_limits<std::size_t>::max()), true);
+  (void)configurado;
+  return c;
+}
 
 struct PedidoDeDesfoque {
   PixbufRef origem;
@@ -84,21 +66,6 @@ PixbufRef desfocarNaCaixa(PedidoDeDesfoque p) {
   desfocarPixels(gdk_pixbuf_get_pixels(destino.get()), r.largura, r.altura, gdk_pixbuf_get_rowstride(destino.get()),
                  gdk_pixbuf_get_n_channels(destino.get()), r.sigma);
   return destino;
-}
-
-core::Task<PixbufRef> prepararDesfoque(std::string url, int larguraDecodificada, int w, int h, bool topo,
-                                       double sigma) {
-  auto cache = ImageCacheManager::instance();
-  // The inner image has just loaded this file: it is read from the cache, not downloaded again.
-  auto arquivo = co_await cache->getSingleFile(url);
-  PixbufRef decodificada = co_await decodeImageFile(arquivo, larguraDecodificada);
-  PedidoDeDesfoque pedido;
-  pedido.origem = decodificada;
-  pedido.larguraDaCaixa = w;
-  pedido.alturaDaCaixa = h;
-  pedido.topo = topo;
-  pedido.sigma = sigma;
-  co_return co_await core::runInBackground(desfocarNaCaixa, std::move(pedido));
 }
 
 // Paints a reduced picture of sw x sh over the box, scaled back up. Pad so the scaled-up edges keep
@@ -131,7 +98,7 @@ ImagemDesfocada::~ImagemDesfocada() {
   redesenho_.disconnect();
 }
 
-void ImagemDesfocada::limparCache() { CacheDeDesfoques::compartilhado().limpar(); }
+void ImagemDesfocada::limparCache() { cacheDeDesfoques().clear(); }
 
 bool ImagemDesfocada::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   // The inner image is never drawn directly: only through the blur.
@@ -174,7 +141,7 @@ bool ImagemDesfocada::desenharDoCache(const Cairo::RefPtr<Cairo::Context>& cr, d
   const std::string chave = imagem_->urlPedida() + "@" + std::to_string(imagem_->larguraDeDecodificacao()) + "#" +
                             std::to_string(int(w)) + "x" + std::to_string(int(h)) + "~" +
                             std::to_string(int(std::lround(sigma * 10)));
-  PixbufRef pronta = CacheDeDesfoques::compartilhado().buscar(chave);
+  PixbufRef pronta = cacheDeDesfoques().find(chave);
   if (!pronta) {
     pedirDesfoque(chave, sigma);
     desenhouCache_ = false;
@@ -189,23 +156,29 @@ bool ImagemDesfocada::desenharDoCache(const Cairo::RefPtr<Cairo::Context>& cr, d
 void ImagemDesfocada::pedirDesfoque(const std::string& chave, double sigma) {
   if (!pedido_.empty()) return;  // one at a time; the next draw asks for what is still missing
   pedido_ = chave;
-  core::detach(desfocar(chave, imagem_->urlPedida(), imagem_->larguraDeDecodificacao(), get_allocated_width(),
-                        get_allocated_height(), sigma, vivo_),
+  // The inner image's own decoded picture (same address and decode width): no second decode.
+  core::detach(desfocar(chave, imagem_->imagemDecodificada(), get_allocated_width(), get_allocated_height(), sigma,
+                        vivo_),
                "ImagemDesfocada");
 }
 
-core::Task<void> ImagemDesfocada::desfocar(std::string chave, std::string url, int larguraDecodificada, int w, int h,
-                                           double sigma, std::shared_ptr<bool> vivo) {
-  const bool topo = opcoes_.alinhamento == AlinhamentoDaImagem::topoCentro;
+core::Task<void> ImagemDesfocada::desfocar(std::string chave, PixbufRef origem, int w, int h, double sigma,
+                                           std::shared_ptr<bool> vivo) {
+  PedidoDeDesfoque pedido;
+  pedido.origem = std::move(origem);
+  pedido.larguraDaCaixa = w;
+  pedido.alturaDaCaixa = h;
+  pedido.topo = opcoes_.alinhamento == AlinhamentoDaImagem::topoCentro;
+  pedido.sigma = sigma;
   PixbufRef imagem;
   bool falhou = false;
   try {
-    imagem = co_await prepararDesfoque(url, larguraDecodificada, w, h, topo, sigma);
+    if (pedido.origem) imagem = co_await core::runInBackground(desfocarNaCaixa, std::move(pedido));
   } catch (...) {
     falhou = true;
   }
   if (!*vivo) co_return;
-  if (imagem) CacheDeDesfoques::compartilhado().guardar(chave, imagem);
+  if (imagem) cacheDeDesfoques().put(chave, imagem);
   // After a failure the live blur keeps being drawn; no retry for this picture.
   pedido_ = (falhou || !imagem) ? std::string("falhou") : std::string();
   queue_draw();

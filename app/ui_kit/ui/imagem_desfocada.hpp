@@ -34,7 +34,7 @@ class ImagemDesfocada : public Gtk::EventBox {
   void desenharDesfocandoAgora(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma);
   bool desenharDoCache(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma);
   void pedirDesfoque(const std::string& chave, double sigma);
-  core::Task<void> desfocar(std::string chave, std::string url, int larguraDecodificada, int w, int h, double sigma,
+  core::Task<void> desfocar(std::string chave, PixbufRef origem, int w, int h, double sigma,
                             std::shared_ptr<bool> vivo);
 
   OpcoesDaImagem opcoes_;

@@ -18,10 +18,7 @@ namespace narvo::ui_kit {
 namespace {
 
 void pintarGradiente(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, const ParDeCores& par) {
-  auto gradiente = Cairo::LinearGradient::create(0, 0, w, h);
-  gradiente->add_color_stop_rgb(0, par.primeira.r / 255.0, par.primeira.g / 255.0, par.primeira.b / 255.0);
-  gradiente->add_color_stop_rgb(1, par.segunda.r / 255.0, par.segunda.g / 255.0, par.segunda.b / 255.0);
-  cr->set_source(gradiente);
+  cr->set_source(gradienteDiagonal(w, h, par.primeira, par.segunda));
   cr->rectangle(0, 0, w, h);
   cr->fill();
 }
@@ -43,11 +40,6 @@ Pango::FontDescription fonteDeIcone(double px) {
   Pango::FontDescription fd("Material Icons");
   fd.set_absolute_size(px * PANGO_SCALE);
   return fd;
-}
-
-void cantosArredondados(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double r) {
-  caminhoArredondado(cr, 0, 0, w, h, r);
-  cr->clip();
 }
 
 }  // namespace
@@ -75,9 +67,7 @@ void desenharIniciais(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPt
 void desenharFundoDeCarregamento(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double alfa) {
   if (alfa <= 0) return;
   const ParDeCores& par = gradienteDeCarregamento;
-  auto gradiente = Cairo::LinearGradient::create(0, 0, w, h);
-  gradiente->add_color_stop_rgb(0, par.primeira.r / 255.0, par.primeira.g / 255.0, par.primeira.b / 255.0);
-  gradiente->add_color_stop_rgb(1, par.segunda.r / 255.0, par.segunda.g / 255.0, par.segunda.b / 255.0);
+  auto gradiente = gradienteDiagonal(w, h, par.primeira, par.segunda);
   cr->save();
   cr->rectangle(0, 0, w, h);
   cr->clip();
@@ -183,7 +173,8 @@ bool ImagemDoConteudo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double h = get_allocated_height();
   if (opcoes_.raioDaBorda) {
     cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
-    cantosArredondados(cr, w, h, *opcoes_.raioDaBorda);
+    caminhoArredondado(cr, 0, 0, w, h, *opcoes_.raioDaBorda);
+    cr->clip();
   }
   switch (estado_) {
     case EstadoDaImagem::carregando:

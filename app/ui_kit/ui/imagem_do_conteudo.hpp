@@ -71,6 +71,8 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   // The address and decode width of the request, once it has been made (for tests and logs).
   const std::string& urlPedida() const { return urlPedida_; }
   int larguraDeDecodificacao() const { return larguraDeDecodificacao_; }
+  // The decoded picture once the state is `imagem`, else null.
+  const PixbufRef& imagemDecodificada() const { return imagem_; }
   // The fade from the loading placeholder to the picture (transicao_da_imagem.hpp), drawn on
   // frame-clock ticks. A picture found in the memory cache when the load starts shows at once.
   bool emTransicao() const { return tique_.ativo(); }

@@ -229,14 +229,10 @@ void ListaDeOpcoesDesktop::rolarPara(int indice, bool bordaDeBaixo) {
   alvo = std::clamp(alvo, adj->get_lower(), std::max(adj->get_lower(), adj->get_upper() - pagina));
   if (alvo == v) return;
   // Glides over 80 ms with the menu's curve.
-  if (tick_) rolagem_.remove_tick_callback(tick_);
-  gint64 inicio = g_get_monotonic_time();
-  tick_ = rolagem_.add_tick_callback([this, adj, v, alvo, inicio](const Glib::RefPtr<Gdk::FrameClock>&) {
-    double t = std::min(1.0, (g_get_monotonic_time() - inicio) / 80000.0);
+  tique_.iniciar([adj, v, alvo](gint64 decorrido) {
+    double t = std::min(1.0, decorrido / 80000.0);
     adj->set_value(v + (alvo - v) * curvaDoMenu.transformar(t));
-    if (t < 1) return true;
-    tick_ = 0;
-    return false;
+    return t < 1;
   });
 }
 

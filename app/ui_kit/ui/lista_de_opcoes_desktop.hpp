@@ -13,6 +13,7 @@
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/regras_do_menu.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::ui_kit {
 
@@ -58,7 +59,7 @@ class ListaDeOpcoesDesktop : public Gtk::Fixed {
   Gtk::ScrolledWindow rolagem_;
   Gtk::Box coluna_;
   std::vector<Gtk::EventBox*> linhas_;
-  guint tick_ = 0;
+  TiqueDeQuadros tique_{rolagem_};  // the glide of rolarPara
 };
 
 // Opens the option list at `posicao` (the toplevel window's coordinates, as the tap targets'

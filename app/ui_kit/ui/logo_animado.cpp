@@ -9,6 +9,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/geometria_do_anel.hpp"
+#include "app/ui_kit/regras_das_pecas.hpp"
 #include "engine/view.hpp"
 
 namespace narvo::ui_kit {
@@ -19,27 +20,6 @@ constexpr double kPi = 3.14159265358979323846;
 void corDaMarca(const Cairo::RefPtr<Cairo::Context>& cr, double alfa) {
   const Cor c = paleta::vermelhoDaMarca;
   cr->set_source_rgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, alfa);
-}
-
-
-// One box pass along rows (or columns) of one byte channel, with a window of 2r + 1.
-void caixa(std::vector<float>& dados, int w, int h, int r, bool linhas) {
-  if (r <= 0) return;
-  const int n = linhas ? w : h, m = linhas ? h : w;
-  std::vector<float> linha(n);
-  const float escala = 1.0f / (2 * r + 1);
-  for (int j = 0; j < m; ++j) {
-    auto at = [&](int i) -> float& { return linhas ? dados[j * w + i] : dados[i * w + j]; };
-    for (int i = 0; i < n; ++i) linha[i] = at(i);
-    float soma = 0;
-    for (int i = -r; i <= r; ++i) soma += (i >= 0 && i < n) ? linha[i] : 0.0f;
-    for (int i = 0; i < n; ++i) {
-      at(i) = soma * escala;
-      const int entra = i + r + 1, sai = i - r;
-      if (entra < n) soma += linha[entra];
-      if (sai >= 0) soma -= linha[sai];
-    }
-  }
 }
 
 // A blurred pass: drawn as alpha into its own surface, blurred, then used as a mask for the
@@ -59,23 +39,9 @@ void comDesfoque(const Cairo::RefPtr<Cairo::Context>& cr, int ladoEmPx, double s
 void desfocar(const Cairo::RefPtr<Cairo::ImageSurface>& superficie, double sigma) {
   if (sigma <= 0) return;
   superficie->flush();
-  const int w = superficie->get_width(), h = superficie->get_height(), passo = superficie->get_stride();
   const int canais = superficie->get_format() == Cairo::FORMAT_A8 ? 1 : 4;
-  unsigned char* px = superficie->get_data();
-  // Three boxes of width sqrt(12 sigma^2 / 3 + 1) have the Gaussian's variance.
-  const int r = std::max(1, static_cast<int>(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
-  std::vector<float> canal(static_cast<size_t>(w) * h);
-  for (int c = 0; c < canais; ++c) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) canal[y * w + x] = px[y * passo + x * canais + c];
-    for (int i = 0; i < 3; ++i) {
-      caixa(canal, w, h, r, true);
-      caixa(canal, w, h, r, false);
-    }
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        px[y * passo + x * canais + c] = static_cast<unsigned char>(std::clamp(std::lround(canal[y * w + x]), 0L, 255L));
-  }
+  desfocarPixels(superficie->get_data(), superficie->get_width(), superficie->get_height(), superficie->get_stride(),
+                 canais, sigma);
   superficie->mark_dirty();
 }
 

@@ -50,8 +50,8 @@ class AnelDoLogo {
 };
 using PintorDoAnel = AnelDoLogo;
 
-// Blurs an A8 or ARGB32 image surface in place: three box passes approximating a Gaussian of
-// `sigma` pixels.
+// Blurs an A8 or ARGB32 image surface in place with desfocarPixels: three box passes
+// approximating a Gaussian of `sigma` pixels, edges clamped.
 void desfocar(const Cairo::RefPtr<Cairo::ImageSurface>& superficie, double sigma);
 
 inline constexpr double kProporcaoDoQuadrado = 1.3;

@@ -10,7 +10,9 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
+#include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::ui_kit {
 
@@ -39,7 +41,7 @@ class RotaModal : public Gtk::EventBox {
   ~RotaModal() override {
     if (anteriorComFoco_)
       g_object_remove_weak_pointer(G_OBJECT(anteriorComFoco_), reinterpret_cast<gpointer*>(&anteriorComFoco_));
-    if (tick_ && gobj()) remove_tick_callback(tick_);
+    tique_.parar();
     if (gobj()) remove();
   }
 
@@ -94,7 +96,7 @@ class RotaModal : public Gtk::EventBox {
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     const auto& c = opcoes_.corDaBarreira;
-    cr->set_source_rgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.alfa);
+    definirCor(cr, c, c.alfa);
     cr->paint();
     return Gtk::EventBox::on_draw(cr);
   }
@@ -138,10 +140,8 @@ class RotaModal : public Gtk::EventBox {
   }
 
   void animar(bool entrando, std::function<void()> fim) {
-    if (tick_) remove_tick_callback(tick_);
-    tick_ = 0;
+    tique_.parar();
     double de = get_opacity();
-    inicio_ = g_get_monotonic_time();
     fim_ = std::move(fim);
     if (!get_mapped() || opcoes_.duracaoMs <= 0) {
       set_opacity(entrando ? 1 : 0);
@@ -149,12 +149,11 @@ class RotaModal : public Gtk::EventBox {
       Glib::signal_idle().connect_once([f] { f(); });
       return;
     }
-    tick_ = add_tick_callback([this, de, entrando](const Glib::RefPtr<Gdk::FrameClock>&) {
-      double t = std::min(1.0, (g_get_monotonic_time() - inicio_) / (opcoes_.duracaoMs * 1000.0));
+    tique_.iniciar([this, de, entrando](gint64 decorrido) {
+      double t = std::min(1.0, decorrido / (opcoes_.duracaoMs * 1000.0));
       double v = entrando ? curvaDoDialogo.transformar(t) : 1 - curvaDoDialogoAoSair.transformar(t);
       set_opacity(entrando ? std::max(de, v) : std::min(de, v));
       if (t < 1) return true;
-      tick_ = 0;
       auto f = std::move(fim_);
       Glib::signal_idle().connect_once([f] { f(); });
       return false;
@@ -167,8 +166,7 @@ class RotaModal : public Gtk::EventBox {
   std::function<void(std::any)> aoFechar_;
   std::function<void()> fim_;
   GtkWidget* anteriorComFoco_ = nullptr;  // weak
-  guint tick_ = 0;
-  gint64 inicio_ = 0;
+  TiqueDeQuadros tique_{*this};
   bool fechando_ = false;
 };
 

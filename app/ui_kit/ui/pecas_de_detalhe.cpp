@@ -26,14 +26,6 @@ void corDoTexto(Gtk::Widget& w, const Cor& cor) {
   w.get_style_context()->add_provider(p, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
 }
 
-void paradaDeCor(const Cairo::RefPtr<Cairo::LinearGradient>& g, double posicao, const Cor& cor) {
-  g->add_color_stop_rgba(posicao, cor.r / 255.0, cor.g / 255.0, cor.b / 255.0, cor.alfa);
-}
-
-void cantosArredondados(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double r) {
-  caminhoArredondado(cr, 0, 0, w, h, r);
-}
-
 constexpr Cor kAmbar = hex(0xE5B84B);
 constexpr Cor kValor = hex(0xC9C9D2);
 
@@ -113,14 +105,14 @@ bool CapaDosDetalhes::desenharBarra(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (!barra_) return false;
   const double w = desenhoDaBarra_.get_allocated_width(), h = desenhoDaBarra_.get_allocated_height();
   const double altura = core::scaled(5);
-  cantosArredondados(cr, w, h, core::scaled(14));
+  caminhoArredondado(cr, 0, 0, w, h, core::scaled(14));
   cr->clip();
   cr->rectangle(0, h - altura, w, altura);
   cr->set_source_rgba(0, 0, 0, 0.6);
   cr->fill();
   const Cor vermelho = paleta::vermelhoDaMarca;
   cr->rectangle(0, h - altura, w * *barra_, altura);
-  cr->set_source_rgb(vermelho.r / 255.0, vermelho.g / 255.0, vermelho.b / 255.0);
+  definirCor(cr, vermelho, 1);
   cr->fill();
   return false;
 }

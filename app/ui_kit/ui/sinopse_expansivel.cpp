@@ -8,6 +8,7 @@
 
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
+#include "app/ui_kit/ui/pecas_de_formulario.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
 namespace narvo::ui_kit {
@@ -115,10 +116,7 @@ SinopseExpansivel::SinopseExpansivel(std::string texto) : Gtk::Box(Gtk::ORIENTAT
   texto_.set_xalign(0);
   texto_.set_yalign(0);
   texto_.set_text(texto);
-  PangoAttrList* atributos = pango_attr_list_new();
-  pango_attr_list_insert(atributos, pango_attr_line_height_new(1.6));
-  gtk_label_set_attributes(texto_.gobj(), atributos);
-  pango_attr_list_unref(atributos);
+  definirAlturaDaLinha(texto_, 1.6);
   recorte_.definirLimite(kLinhasDaSinopseRecolhida, false);
   recorte_.aoMedir([this](int linhas) { aoMedir(linhas); });
   pack_start(recorte_, Gtk::PACK_SHRINK);

@@ -81,8 +81,14 @@ TEST(AnelDoLogo, PaintsATailThatGrowsTowardsTheHeadAndLeavesTheGapEmpty) {
   Pixel fim = noAnel(200);
   EXPECT_GT(fim.r, 3 * fim.g) << "brand red";
   // The glow's blur reaches outside the stroke: beyond the body's edge there is still colour.
+  // The ring reaches the square's edge, so this is read with a margin around the square.
+  const int folga = 25;
+  auto comFolga = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, lado + 2 * folga, lado + 2 * folga);
+  AnelDoLogo().pintar(Cairo::Context::create(comFolga), lado, folga);
+  comFolga->flush();
   const double fora = g.raio + 3 * g.unidade + 6;
-  EXPECT_GT(pixel(s, int(g.centro + fora * std::cos(kPi)), int(g.centro + fora * std::sin(kPi))).a, 0);
+  const double c = g.centro + folga;
+  EXPECT_GT(pixel(comFolga, int(c + fora * std::cos(kPi)), int(c + fora * std::sin(kPi))).a, 0);
 }
 
 TEST_F(Animados, TheLogoTurnsStopsWhereItIsAndResumes) {
