@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/catalogue/text_rules.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/reporting/analytics_service.hpp"
@@ -16,13 +17,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kLoadContext = "XtreamProvider.loadAccounts";
 constexpr const char* kSaveContext = "XtreamProvider._saveAccounts";
-
-std::size_t characterCount(const std::string& text) {
-  std::size_t count = 0;
-  for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  return count;
-}
 
 std::string encodeAccounts(const std::vector<XtreamAccount>& accounts) {
   Json list = Json::array();

@@ -4,7 +4,6 @@
 #include <unicode/smpdtfmt.h>
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <memory>
@@ -23,14 +22,6 @@ using namespace std::chrono;
 constexpr std::int64_t kLatestMillis = 253402300799999;
 
 bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::optional<std::int64_t> wholeNumber(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
-}
 
 std::optional<DateTime> localMidnight(int year, int month, int day) {
   const year_month_day date{std::chrono::year{year}, std::chrono::month{unsigned(month)}, std::chrono::day{unsigned(day)}};
@@ -86,8 +77,8 @@ std::optional<DateTime> englishDateOfWords(std::string_view text) {
   int month = 0;
   for (std::size_t m = 0; m < kMonths.size(); ++m)
     if (parts[1] == kMonths[m]) month = static_cast<int>(m) + 1;
-  const auto day = wholeNumber(parts[2]);
-  const auto year = wholeNumber(parts[3]);
+  const auto day = parseWholeNumber(parts[2]);
+  const auto year = parseWholeNumber(parts[3]);
   if (month == 0 || !day || !year || *day < 1 || *day > 31 || *year < 1 || *year > 9999) return std::nullopt;
   return localMidnight(static_cast<int>(*year), month, static_cast<int>(*day));
 }
@@ -139,7 +130,7 @@ std::optional<DateTime> localizedLongDate(std::string_view text) {
 std::optional<DateTime> parseExpirationDate(std::string_view text) {
   text = trimText(text);
   if (text.empty() || text == "null" || text == "0") return std::nullopt;
-  if (const auto number = wholeNumber(text)) {
+  if (const auto number = parseWholeNumber(text)) {
     if (*number <= 0) return std::nullopt;
     const std::int64_t millis = *number <= 9'999'999'999 ? *number * 1000 : *number;
     if (millis > kLatestMillis) return std::nullopt;
@@ -151,14 +142,8 @@ std::optional<DateTime> parseExpirationDate(std::string_view text) {
 }
 
 std::optional<DateTime> parseExpirationDate(const engine::EncodableValue& value) {
-  if (value.is<std::string>()) return parseExpirationDate(std::string_view(value.asString()));
-  if (value.is<std::int64_t>()) return parseExpirationDate(std::string_view(std::to_string(value.asInt())));
-  if (value.is<double>()) {
-    const double number = value.asDouble();
-    if (std::isfinite(number) && number == std::floor(number) && std::abs(number) < 9.0e15)
-      return parseExpirationDate(std::string_view(std::to_string(static_cast<std::int64_t>(number))));
-  }
-  return std::nullopt;
+  if (!value.is<std::string>() && !value.is<std::int64_t>() && !value.is<double>()) return std::nullopt;
+  return parseExpirationDate(decodedValueText(value));
 }
 
 std::optional<DateTime> parseExpirationDate(const std::optional<std::string>& text) {

@@ -1,7 +1,5 @@
 #include "app/catalogue/login_reply.hpp"
 
-#include <cmath>
-
 #include "app/catalogue/expiration_date.hpp"
 #include "app/catalogue/text_rules.hpp"
 #include "app/core/log/log_record.hpp"
@@ -9,20 +7,6 @@
 namespace narvo::catalogue {
 
 namespace {
-
-// The text a decoded value stands for; none for null.
-std::optional<std::string> valueText(const engine::EncodableValue& value) {
-  if (value.isNull()) return std::nullopt;
-  if (value.is<std::string>()) return value.asString();
-  if (value.is<std::int64_t>()) return std::to_string(value.asInt());
-  if (value.is<bool>()) return value.asBool() ? "true" : "false";
-  if (value.is<double>()) {
-    const double number = value.asDouble();
-    if (std::isfinite(number) && number == std::floor(number) && std::abs(number) < 9.0e15)
-      return std::to_string(static_cast<std::int64_t>(number));
-  }
-  return engine::toDebugString(value);
-}
 
 // A member that is there and not null.
 const engine::EncodableValue* member(const engine::EncodableValue& map, const std::string& key) {
@@ -46,7 +30,7 @@ std::optional<DateTime> loginReplyExpiry(const engine::EncodableValue& userInfo)
   if (!userInfo.is<engine::EncodableMap>()) return std::nullopt;
   const engine::EncodableValue* expiry = member(userInfo, "exp_date");
   if (!expiry) return std::nullopt;
-  return parseExpirationDate(valueText(*expiry));
+  return parseExpirationDate(decodedValueText(*expiry));
 }
 
 std::optional<AccountValidation> validationFromLoginReply(const engine::EncodableValue& reply, DateTime now) {
@@ -56,10 +40,10 @@ std::optional<AccountValidation> validationFromLoginReply(const engine::Encodabl
   if (!userInfo->is<engine::EncodableMap>()) return std::nullopt;
 
   AccountValidation validation;
-  if (const auto* status = member(*userInfo, "status"); status && !isActiveStatus(*valueText(*status)))
+  if (const auto* status = member(*userInfo, "status"); status && !isActiveStatus(*decodedValueText(*status)))
     validation.isExpired = true;
   if (const auto* expiry = member(*userInfo, "exp_date")) {
-    const std::string text = *valueText(*expiry);
+    const std::string text = *decodedValueText(*expiry);
     if (!text.empty()) {
       if (const auto date = parseExpirationDate(text)) {
         validation.expirationDate = core::localIsoTimestamp(*date);
@@ -74,7 +58,7 @@ std::optional<AccountValidation> validationFromLoginReply(const engine::Encodabl
 std::optional<std::string> accountStatusProblem(const engine::EncodableValue& reply, DateTime now) {
   if (!reply.is<engine::EncodableMap>()) return std::nullopt;
   if (const auto* error = member(reply, "error")) {
-    const std::string text = *valueText(*error);
+    const std::string text = *decodedValueText(*error);
     const std::string lower = unicodeLower(text);
     if (containsText(lower, "expire")) return "Expired";
     if (containsText(lower, "disabled")) return "Disabled";
@@ -87,7 +71,7 @@ std::optional<std::string> accountStatusProblem(const engine::EncodableValue& re
   if (const auto* auth = member(*userInfo, "auth"); auth && !isAuthAccepted(*auth)) return "Auth Failed";
   const auto* status = member(*userInfo, "status");
   if (!status) return std::nullopt;
-  const std::string text = *valueText(*status);
+  const std::string text = *decodedValueText(*status);
   if (isActiveStatus(text)) {
     const auto expiry = loginReplyExpiry(*userInfo);
     if (expiry && *expiry < now) return "Expired";

@@ -10,9 +10,6 @@ namespace narvo::catalogue {
 
 namespace {
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Length of a leading "scheme://", 0 when there is none.
 std::size_t schemePrefixLength(std::string_view text) {
   if (text.empty() || !isAsciiLetter(text.front())) return 0;
@@ -21,13 +18,6 @@ std::size_t schemePrefixLength(std::string_view text) {
                              text[i] == '.'))
     ++i;
   return text.substr(i).starts_with("://") ? i + 3 : 0;
-}
-
-std::size_t characterCount(std::string_view text) {
-  std::size_t count = 0;
-  for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  return count;
 }
 
 bool hasAcceptedLength(std::string_view text) {

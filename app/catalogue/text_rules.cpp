@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 
 namespace narvo::catalogue {
 
@@ -57,5 +59,33 @@ std::string unicodeLower(std::string_view text) {
 }
 
 bool containsText(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+std::optional<std::string> decodedValueText(const engine::EncodableValue& value) {
+  if (value.isNull()) return std::nullopt;
+  if (value.is<std::string>()) return value.asString();
+  if (value.is<std::int64_t>()) return std::to_string(value.asInt());
+  if (value.is<bool>()) return value.asBool() ? "true" : "false";
+  if (value.is<double>()) {
+    const double number = value.asDouble();
+    if (std::isfinite(number) && number == std::floor(number) && std::abs(number) < 9.0e15)
+      return std::to_string(static_cast<std::int64_t>(number));
+  }
+  return engine::toDebugString(value);
+}
 
 }  // namespace narvo::catalogue

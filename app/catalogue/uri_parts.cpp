@@ -8,15 +8,13 @@ namespace narvo::catalogue {
 
 namespace {
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-int hexValue(char c) { return isDigit(c) ? c - '0' : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10); }
+int hexValue(char c) { return isAsciiDigit(c) ? c - '0' : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10); }
 
 bool isScheme(std::string_view text) {
-  if (text.empty() || !isAlpha(text.front())) return false;
+  if (text.empty() || !isAsciiLetter(text.front())) return false;
   for (char c : text)
-    if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return false;
+    if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
   return true;
 }
 
@@ -25,7 +23,7 @@ bool isScheme(std::string_view text) {
 bool isRegName(std::string_view host) {
   for (std::size_t i = 0; i < host.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(host[i]);
-    if (c >= 0x80 || isAlpha(c) || isDigit(c)) continue;
+    if (c >= 0x80 || isAsciiLetter(c) || isAsciiDigit(c)) continue;
     if (c == '%') {
       if (i + 2 >= host.size() || !isHex(host[i + 1]) || !isHex(host[i + 2])) return false;
       i += 2;
@@ -156,7 +154,7 @@ std::optional<UriParts> parseUri(std::string_view text) {
       if (portText.size() > 5) return std::nullopt;
       int value = 0;
       for (char c : portText) {
-        if (!isDigit(c)) return std::nullopt;
+        if (!isAsciiDigit(c)) return std::nullopt;
         value = value * 10 + (c - '0');
       }
       if (value > 65535) return std::nullopt;

@@ -1,6 +1,5 @@
 #include "app/catalogue/xtream_account.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -92,14 +91,7 @@ std::optional<std::int64_t> lenientInteger(const EncodableValue* value) {
     if (!std::isfinite(number) || std::abs(number) >= 9.2e18) return std::nullopt;
     return static_cast<std::int64_t>(number);
   }
-  if (value->is<std::string>()) {
-    std::string_view text = trimText(value->asString());
-    if (text.starts_with('+')) text.remove_prefix(1);
-    std::int64_t number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return number;
-  }
+  if (value->is<std::string>()) return parseWholeNumber(trimText(value->asString()));
   return std::nullopt;
 }
 
