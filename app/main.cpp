@@ -13,7 +13,7 @@
 #include "app/core/async/task.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/core/bootstrap/bootstrap.hpp"
+#include "app/bootstrap/bootstrap.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/log_print_filter.hpp"
 #include "app/core/secure/secure_storage.hpp"
@@ -36,10 +36,10 @@ void onSignalHandlerException() {
   }
 }
 
-core::Task<std::shared_ptr<core::AppServices>> inicializar() {
-  core::BootstrapEnvironment env;
+core::Task<std::shared_ptr<bootstrap::AppServices>> inicializar() {
+  bootstrap::BootstrapEnvironment env;
   env.iniciarJanela = [] { return shell::JanelaDesktop::instancia().iniciar(); };
-  return core::bootstrapApp({}, std::move(env));
+  return bootstrap::bootstrapApp({}, std::move(env));
 }
 
 core::Task<void> narvoMain(std::vector<std::string> arguments) {

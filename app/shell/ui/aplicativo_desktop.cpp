@@ -46,11 +46,11 @@ void aplicarTextosDoKit(const l10n::AppLocalizationsPtr& t) {
 }
 }  // namespace
 
-AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::shared_ptr<core::AppServices> servicos,
+AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::shared_ptr<bootstrap::AppServices> servicos,
                                      AmbienteDoAplicativo ambiente)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       acoes_(acoes ? std::move(acoes) : std::make_shared<AcoesDesktop>()),
-      servicos_(servicos ? std::move(servicos) : std::make_shared<core::AppServices>()),
+      servicos_(servicos ? std::move(servicos) : std::make_shared<bootstrap::AppServices>()),
       ambiente_(std::move(ambiente)),
       janela_(ambiente_.janela ? *ambiente_.janela : JanelaDesktop::instancia()),
       barra_(kTituloDaJanela) {

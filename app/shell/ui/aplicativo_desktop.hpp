@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/bootstrap/bootstrap.hpp"
+#include "app/bootstrap/bootstrap.hpp"
 #include "app/l10n/localization_controller.hpp"
 #include "app/l10n/ui/toolkit_locale.hpp"
 #include "app/shell/acoes_desktop.hpp"
@@ -46,11 +46,11 @@ struct AmbienteDoAplicativo {
 // it is the window's close guard and withdraws the guard when destroyed.
 class AplicativoDesktop : public Gtk::Box {
  public:
-  AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::shared_ptr<core::AppServices> servicos,
+  AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::shared_ptr<bootstrap::AppServices> servicos,
                     AmbienteDoAplicativo ambiente = {});
   ~AplicativoDesktop() override;
 
-  const core::AppServices& servicos() const { return *servicos_; }
+  const bootstrap::AppServices& servicos() const { return *servicos_; }
   AcoesDesktop& acoes() { return *acoes_; }
   l10n::LocalizationController& localizacao() { return *localizacao_; }
   // The root navigator: pages, dialogs, menus and the one toast of the application.
@@ -79,7 +79,7 @@ class AplicativoDesktop : public Gtk::Box {
                                               std::shared_ptr<bool> montado, AplicativoDesktop* app);
 
   std::shared_ptr<AcoesDesktop> acoes_;
-  std::shared_ptr<core::AppServices> servicos_;
+  std::shared_ptr<bootstrap::AppServices> servicos_;
   AmbienteDoAplicativo ambiente_;
   JanelaDesktop& janela_;
   std::unique_ptr<l10n::LocalizationController> localizacao_;

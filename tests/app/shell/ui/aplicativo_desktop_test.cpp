@@ -52,7 +52,7 @@ class AplicativoTest : public core::test::AsyncTest {
     ASSERT_TRUE(runMainLoopUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window_)); }, 5s));
 
     preferencias_ = wait(core::AppPreferences::open(dir_.path() / "preferences.json"));
-    servicos_ = std::make_shared<core::AppServices>();
+    servicos_ = std::make_shared<bootstrap::AppServices>();
     servicos_->preferenciasDesktop = shell::PreferenciasDesktop::carregar(*preferencias_);
     servicos_->preferenciasDesktop->aplicarZoomGlobal();
     servicos_->settingsProvider = core::SettingsProvider::loadFromPreferences(*preferencias_);
@@ -68,7 +68,7 @@ class AplicativoTest : public core::test::AsyncTest {
 
   // The frame as the root shows it once the start-up gave the services.
   shell::AplicativoDesktop& iniciar() {
-    auto& raiz = shell::runRootApp([this] { return core::Task<std::shared_ptr<core::AppServices>>::fromValue(servicos_); });
+    auto& raiz = shell::runRootApp([this] { return core::Task<std::shared_ptr<bootstrap::AppServices>>::fromValue(servicos_); });
     EXPECT_TRUE(runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
     auto* escopo = dynamic_cast<shell::EscopoDeServicos*>(raiz.get_visible_child());
     EXPECT_NE(escopo, nullptr);
@@ -99,7 +99,7 @@ class AplicativoTest : public core::test::AsyncTest {
   GtkWidget* window_ = nullptr;
   narvo::test::TempDir dir_;
   std::shared_ptr<core::AppPreferences> preferencias_;
-  std::shared_ptr<core::AppServices> servicos_;
+  std::shared_ptr<bootstrap::AppServices> servicos_;
 };
 
 TEST_F(AplicativoTest, ZoomKeysReLayTheOpenScreenAtOnceOnPagesAndInDialogs) {
