@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/bootstrap/bootstrap.hpp"
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/l10n/localization_controller.hpp"
 #include "app/l10n/ui/toolkit_locale.hpp"
 #include "app/shell/acoes_desktop.hpp"
@@ -76,7 +77,7 @@ class AplicativoDesktop : public Gtk::Box {
   void aoMudarPreferencias();
   std::unique_ptr<Gtk::Widget> construirTelaObrigatoria();
   static core::Task<void> lerPaginaDeDownload(std::shared_ptr<std::optional<std::string>> destino,
-                                              std::shared_ptr<bool> montado, AplicativoDesktop* app);
+                                              core::LifetimeToken montado, AplicativoDesktop* app);
 
   std::shared_ptr<AcoesDesktop> acoes_;
   std::shared_ptr<bootstrap::AppServices> servicos_;
@@ -95,7 +96,7 @@ class AplicativoDesktop : public Gtk::Box {
   sigc::connection conexaoDaJanela_;
   sigc::connection conexoesDasRotas_[2];
   // Cleared on destruction: a close request or a read still in flight then sees no frame.
-  std::shared_ptr<bool> montado_ = std::make_shared<bool>(true);
+  core::LifetimeGuard montado_;
 };
 
 }  // namespace narvo::shell
