@@ -38,7 +38,7 @@ void onSignalHandlerException() {
 
 core::Task<std::shared_ptr<bootstrap::AppServices>> inicializar() {
   bootstrap::BootstrapEnvironment env;
-  env.iniciarJanela = [] { return shell::JanelaDesktop::instancia().iniciar(); };
+  env.iniciarJanela = [] { return shell::JanelaDesktop::instance().iniciar(); };
   return bootstrap::bootstrapApp({}, std::move(env));
 }
 
@@ -56,13 +56,13 @@ core::Task<void> narvoMain(std::vector<std::string> arguments) {
   {
     // A preferences store that stalls must not keep the window from ever appearing: the check
     // then goes on in the background, and the forced-update gate follows it when it ends.
-    core::Task<void> conferencia = core::VersaoExigida::instancia().conferirNaPartida();
+    core::Task<void> conferencia = core::VersaoExigida::instance().conferirNaPartida();
     try {
       co_await core::withTimeout(std::move(conferencia), std::chrono::seconds(2));
     } catch (const core::TimeoutError&) {
     }
   }
-  co_await shell::JanelaDesktop::instancia().iniciar(core::startMinimized(arguments));
+  co_await shell::JanelaDesktop::instance().iniciar(core::startMinimized(arguments));
   if (std::getenv("APPIMAGE")) core::detach(shell::integrarAppImage(), "integrarAppImage");
   shell::runRootApp(inicializar);
 }

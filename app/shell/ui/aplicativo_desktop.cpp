@@ -52,7 +52,7 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
       acoes_(acoes ? std::move(acoes) : std::make_shared<AcoesDesktop>()),
       servicos_(servicos ? std::move(servicos) : std::make_shared<bootstrap::AppServices>()),
       ambiente_(std::move(ambiente)),
-      janela_(ambiente_.janela ? *ambiente_.janela : JanelaDesktop::instancia()),
+      janela_(ambiente_.janela ? *ambiente_.janela : JanelaDesktop::instance()),
       barra_(kTituloDaJanela) {
   set_name("aplicativo-desktop");
   localizacao_ = servicos_->settingsProvider
@@ -73,7 +73,7 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
   inicio->set_name("pagina-inicial");
   navegador_.empurrar("inicio", std::move(inicio), ui_kit::TransicaoDaPagina::nenhuma);
 
-  BuildExigido& exigida = ambiente_.versaoExigida ? *ambiente_.versaoExigida : core::VersaoExigida::instancia().exigida();
+  BuildExigido& exigida = ambiente_.versaoExigida ? *ambiente_.versaoExigida : core::VersaoExigida::instance().exigida();
   portao_ = std::make_unique<PortaoDeAtualizacaoObrigatoria>(navegador_, [this] { return construirTelaObrigatoria(); },
                                                              exigida);
   pack_start(barra_, Gtk::PACK_SHRINK);

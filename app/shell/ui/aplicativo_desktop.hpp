@@ -32,8 +32,8 @@ inline constexpr const char* kChavePaginaDeDownload = "atualizacao.pagina_de_dow
 
 // What the frame reaches outside the services; tests replace parts of it.
 struct AmbienteDoAplicativo {
-  JanelaDesktop* janela = nullptr;        // JanelaDesktop::instancia() when null
-  BuildExigido* versaoExigida = nullptr;  // VersaoExigida::instancia().exigida() when null
+  JanelaDesktop* janela = nullptr;        // JanelaDesktop::instance() when null
+  BuildExigido* versaoExigida = nullptr;  // VersaoExigida::instance().exigida() when null
   // The forced-update screen's action; when absent, the download page of kChavePaginaDeDownload,
   // else none (the button is disabled).
   std::optional<AcaoDeAtualizar> atualizarAgora;

@@ -212,7 +212,7 @@ TEST(TemaEscuro, IsOneThemeWithTheKitAndEqualForEqualZooms) {
 }
 
 TEST_F(RaizTest, TheApplicationIsTheWindowsCloseGuardWhileItExists) {
-  auto& janela = shell::JanelaDesktop::instancia();
+  auto& janela = shell::JanelaDesktop::instance();
   janela.definirGuardaDeFechamento({});
   auto& raiz = start();
   EXPECT_FALSE(janela.guardaDeFechamento()) << "the splash does not guard";
