@@ -394,17 +394,32 @@ CacheFileContents::Member readIntMember(od::value value, std::int64_t& out) {
 
 }  // namespace
 
-CatalogueRows parseCatalogueRows(std::string_view json) {
-  simdjson::padded_string padded(json);
+namespace {
+
+static_assert(PaddedBytes::kPadding >= simdjson::SIMDJSON_PADDING);
+
+// json: size bytes, readable up to capacity (at least SIMDJSON_PADDING more).
+CatalogueRows parseRowsInPlace(const char* json, std::size_t size, std::size_t capacity) {
   od::parser parser;
-  od::document doc = take(parser.iterate(padded));
+  od::document doc = take(parser.iterate(json, size, capacity));
   od::array array;
   if (doc.get_array().get(array) != simdjson::SUCCESS) throw FormatError("catalogue list is not a JSON array");
   CatalogueRowsBuilder builder;
-  builder.reserveForJson(json.size());
+  builder.reserveForJson(size);
   if (!decodeRows(array, builder, nullptr, nullptr)) throw FormatError("catalogue row is not an object");
   if (!atEnd(doc)) throw FormatError("invalid JSON: trailing content");
   return std::move(builder).finish();
+}
+
+}  // namespace
+
+CatalogueRows parseCatalogueRows(std::string_view json) {
+  simdjson::padded_string padded(json);
+  return parseRowsInPlace(padded.data(), padded.size(), padded.size() + simdjson::SIMDJSON_PADDING);
+}
+
+CatalogueRows parseCatalogueRows(const PaddedBytes& json) {
+  return parseRowsInPlace(json.data(), json.size(), json.capacity());
 }
 
 engine::EncodableValue parseJsonValue(std::string_view json) {
