@@ -71,7 +71,7 @@ struct HttpReply {
   HttpHeaders headers;
   engine::EncodableValue data;  // json: decoded JSON, the text otherwise, null when empty
   std::string text;             // json and text, and any non-2xx reply: the body as received
-  std::shared_ptr<const PaddedBytes> bytes;  // bytes: the body as received
+  std::shared_ptr<PaddedBytes> bytes;  // bytes: the body as received (see TransportReply::bytes)
   HttpRequest request;
   bool fromCache = false;
 };

@@ -519,7 +519,7 @@ struct HttpTransport::Impl {
         char* url = nullptr;
         if (curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) t->reply.effectiveUrl = url;
         if (t->padded && t->reply.status >= 200 && t->reply.status < 300) {
-          t->reply.bytes = std::shared_ptr<const PaddedBytes>(std::move(t->padded));
+          t->reply.bytes = std::shared_ptr<PaddedBytes>(std::move(t->padded));
         }
         postProgress(*t, t->received(), SteadyClock::now());
       }

@@ -103,7 +103,9 @@ struct TransportReply {
   int status = 0;
   HttpHeaders headers;  // of the last reply after redirects
   std::string body;     // empty when a sink or the padded buffer took it
-  std::shared_ptr<const PaddedBytes> bytes;  // paddedBody and a 2xx reply (empty body: empty buffer)
+  // paddedBody and a 2xx reply (empty body: empty buffer). Shared by copies of the reply; the
+  // decoder that holds the last copy may consume it (parseCatalogueRows(PaddedBytes&&)).
+  std::shared_ptr<PaddedBytes> bytes;
   std::string effectiveUrl;
 };
 

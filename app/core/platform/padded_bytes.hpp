@@ -3,15 +3,19 @@
 // parser (simdjson wants SIMDJSON_PADDING) can read the bytes in place with no padded copy.
 // Large buffers grow with realloc, which remaps pages instead of copying them.
 //
-// Threads: one thread at a time; immutable once filled (replies share it as
-// shared_ptr<const PaddedBytes>). Move-only: a body is never copied by accident.
+// Threads: one thread at a time; left unchanged once filled, except by the one consumer that
+// owns it last. Move-only: a body is never copied by accident.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace narvo::core {
 
@@ -60,6 +64,16 @@ class PaddedBytes {
     if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
     size_ += bytes.size();
     std::memset(data_ + size_, 0, kPadding);  // the padding after the content stays zero
+  }
+  // For a consumer that reads the buffer once, front to back: hands the whole pages before
+  // offset back to the system (they read as zeros afterwards) and lets it write anywhere.
+  char* mutableData() noexcept { return data_; }
+  void releaseBefore(std::size_t offset) noexcept {
+    if (!data_ || offset > size_) return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    auto begin = (reinterpret_cast<std::uintptr_t>(data_) + page - 1) / page * page;
+    auto end = (reinterpret_cast<std::uintptr_t>(data_) + offset) / page * page;
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
   }
   void clear() noexcept {
     if (data_) std::memset(data_, 0, kPadding);
