@@ -135,6 +135,28 @@ struct Lateness {
 
 // The worker holds the body's last reference: it consumes the body, whose pages go back as the
 // rows grow, and frees the rest here rather than on the main loop.
+// The longest stretch the main loop spent outside its poll: callbacks running (or the thread
+// waiting for a CPU while it had work).
+struct BusyStretch {
+  static inline GPollFunc poll = nullptr;
+  static inline Clock::time_point left = Clock::now();
+  static inline Clock::duration worst{};
+  static gint measure(GPollFD* fds, guint n, gint timeout) {
+    auto entered = Clock::now();
+    if (entered - left > worst) worst = entered - left;
+    gint r = poll(fds, n, timeout);
+    left = Clock::now();
+    return r;
+  }
+  static void start() {
+    poll = g_main_context_get_poll_func(nullptr);
+    g_main_context_set_poll_func(nullptr, &BusyStretch::measure);
+    left = Clock::now();
+    worst = {};
+  }
+  static void stop() { g_main_context_set_poll_func(nullptr, poll); }
+};
+
 std::shared_ptr<const CatalogueRows> decodeOnWorker(std::shared_ptr<PaddedBytes> body) {
   auto rows = std::make_shared<const CatalogueRows>(parseCatalogueRows(std::move(*body)));
   body.reset();
@@ -163,12 +185,14 @@ int fetchChild(const std::string& base) {
   idle.stop();
   Lateness late;
   late.start();
+  BusyStretch::start();
   auto start = Clock::now();
   auto rows = runUntilDone(fetchRows(client));
   double took = ms(Clock::now() - start);
+  BusyStretch::stop();
   late.stop();
-  std::printf("%.1f %ld %ld %.2f %zu %.2f\n", took, statusKb("VmHWM:"), before, ms(late.worst), rows->size(),
-              ms(idle.worst));
+  std::printf("%.1f %ld %ld %.2f %zu %.2f %.2f\n", took, statusKb("VmHWM:"), before, ms(late.worst), rows->size(),
+              ms(idle.worst), ms(BusyStretch::worst));
   // Exit without freeing the list: its teardown is not what is measured.
   std::fflush(stdout);
   std::_Exit(0);
@@ -295,15 +319,16 @@ int main(int argc, char** argv) {
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   const std::string url = base + "/player_api.php?action=get_vod_streams";
 
-  std::vector<double> ours, curlMs, walkMs, peaks, stalls, idles;
+  std::vector<double> ours, curlMs, walkMs, peaks, stalls, idles, busy;
   long baseKb = 0;
   std::size_t rows = 0;
   for (int round = 0; round < 3; ++round) {
     std::istringstream child(run("'" + self + "' --fetch '" + base + "'"));
-    double took = 0, stall = 0, idle = 0;
+    double took = 0, stall = 0, idle = 0, stretch = 0;
     long peakKb = 0;
-    child >> took >> peakKb >> baseKb >> stall >> rows >> idle;
+    child >> took >> peakKb >> baseKb >> stall >> rows >> idle >> stretch;
     idles.push_back(idle);
+    busy.push_back(stretch);
     ours.push_back(took);
     peaks.push_back(static_cast<double>(peakKb) * 1024 / 1e6);
     stalls.push_back(stall);
@@ -328,6 +353,7 @@ int main(int argc, char** argv) {
               peakMb / bodyMb, static_cast<double>(baseKb) * 1024 / 1e6);
   std::printf("  longest lateness of a 1 ms main-loop timer: %.2f ms (target <= 16); on an idle loop: %.2f ms\n",
               stall, *std::max_element(idles.begin(), idles.end()));
+  std::printf("  longest main-loop stretch outside its poll: %.2f ms\n", *std::max_element(busy.begin(), busy.end()));
 
   bool guideOk = true;
   if (guideMb > 0) {
