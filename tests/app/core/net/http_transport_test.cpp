@@ -128,7 +128,7 @@ TEST_F(HttpTransportTest, TimeLimitsAndConnectionFailuresHaveTheirKinds) {
   EXPECT_EQ(failureKind(other), HttpErrorKind::unknown);
 }
 
-TEST_F(HttpTransportTest, StreamsSuccessfulBodiesToTheSinkOnTheNetworkThread) {
+TEST_F(HttpTransportTest, StreamsSuccessfulBodiesToTheSinkOffTheMainThread) {
   server.on("GET", "/big", ScriptedReply{.body = std::string(300000, 'q'), .contentType = "application/octet-stream"});
   server.on("GET", "/missing", ScriptedReply{.status = 404, .body = "not here"});
   auto received = std::make_shared<std::string>();
