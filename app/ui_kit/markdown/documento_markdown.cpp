@@ -40,6 +40,9 @@ std::string atributo(const MD_ATTRIBUTE& a) {
   return r;
 }
 
+// Nesting of quotes and lists kept in the tree.
+constexpr std::size_t kProfundidadeMaxima = 32;
+
 class Leitor {
  public:
   explicit Leitor(const ConfiguracaoDoMarkdown& c) : c_(c) {}
@@ -75,6 +78,12 @@ class Leitor {
   int entrarBloco(MD_BLOCKTYPE t, void* d) {
     if (t == MD_BLOCK_THEAD || t == MD_BLOCK_TBODY) return 0;
     fecharImplicito();
+    // Quotes and lists nested past the cap put their content into the deepest one kept: the
+    // tree (and the view's walk over it) is recursive, and no shipped document comes close.
+    bool conteiner = t == MD_BLOCK_QUOTE || t == MD_BLOCK_UL || t == MD_BLOCK_OL || t == MD_BLOCK_LI;
+    bool cabe = !conteiner || blocos_.size() < kProfundidadeMaxima;
+    abertos_.push_back(cabe);
+    if (!cabe) return 0;
     BlocoMarkdown b;
     EstiloDeTexto estilo;
     switch (t) {
@@ -137,7 +146,9 @@ class Leitor {
   int sairBloco(MD_BLOCKTYPE t) {
     if (t == MD_BLOCK_THEAD || t == MD_BLOCK_TBODY) return 0;
     fecharImplicito();
-    fechar();
+    bool aberto = abertos_.empty() || abertos_.back();
+    if (!abertos_.empty()) abertos_.pop_back();
+    if (aberto) fechar();
     return 0;
   }
 
@@ -244,6 +255,7 @@ class Leitor {
 
   const ConfiguracaoDoMarkdown& c_;
   std::vector<BlocoMarkdown> blocos_;
+  std::vector<bool> abertos_;  // per block entered: whether it has a node of its own
   std::vector<NoDeTrecho> trechos_;
   std::vector<EstiloDeTexto> estilos_;  // the style in force at each open span
   std::string corrida_;
