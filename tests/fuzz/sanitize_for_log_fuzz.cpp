@@ -66,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (form == 1) {
     credential = std::string(spacing & 1 ? "&" : "?") + pick(kQueryKeys, choice) + "=" + secret;
   } else {
+    // A quote before the key could close an earlier string, and then the key's own opening
+    // quote is taken as that string's end: the member is then no JSON member at all.
+    if (before.find('"') != std::string::npos) return 0;
     credential = std::string("\"") + pick(kJsonKeys, choice) + "\"" + (spacing & 1 ? " " : "") + ":" +
                  (spacing & 2 ? " " : "") + "\"" + secret + (spacing & 4 ? "\"" : "");
   }
