@@ -27,6 +27,14 @@ namespace {
   throw FormatError(std::string("invalid JSON: ") + simdjson::error_message(error));
 }
 
+// Nested values are read recursively; catalogue and cache data nests a few levels at most, and
+// a bound keeps hostile text from overflowing a worker's stack.
+constexpr int kMaxNesting = 256;
+
+void checkNesting(int depth) {
+  if (depth > kMaxNesting) throw FormatError("invalid JSON: nested too deep");
+}
+
 template <class T>
 T take(simdjson::simdjson_result<T>&& result) {
   T value;
@@ -230,7 +238,8 @@ JsonNumber takeNumber(od::value& value) {
 // is given): the text as written, without insignificant whitespace. The on-demand reader skips
 // an unread value by its brackets alone, so everything that is not otherwise read goes
 // through here.
-void walkValue(od::value value, std::string* out) {
+void walkValue(od::value value, std::string* out, int depth = 1) {
+  checkNesting(depth);
   switch (take(value.type())) {
     case od::json_type::object: {
       if (out) *out += '{';
@@ -246,7 +255,7 @@ void walkValue(od::value value, std::string* out) {
           *out += "\":";
         }
         first = false;
-        walkValue(field.value(), out);
+        walkValue(field.value(), out, depth + 1);
       }
       if (out) *out += '}';
       return;
@@ -257,7 +266,7 @@ void walkValue(od::value value, std::string* out) {
       for (auto item : take(value.get_array())) {
         if (out && !first) *out += ',';
         first = false;
-        walkValue(take(std::move(item)), out);
+        walkValue(take(std::move(item)), out, depth + 1);
       }
       if (out) *out += ']';
       return;
@@ -371,20 +380,21 @@ bool decodeRows(od::array array, CatalogueRowsBuilder& builder, Progress progres
   return rows;
 }
 
-engine::EncodableValue toEncodable(od::value value) {
+engine::EncodableValue toEncodable(od::value value, int depth = 1) {
+  checkNesting(depth);
   switch (take(value.type())) {
     case od::json_type::object: {
       engine::EncodableMap map;
       for (auto member : take(value.get_object())) {
         od::field field = take(std::move(member));
         std::string key(take(field.unescaped_key()));
-        map.insert_or_assign(std::move(key), toEncodable(field.value()));
+        map.insert_or_assign(std::move(key), toEncodable(field.value(), depth + 1));
       }
       return engine::EncodableValue(std::move(map));
     }
     case od::json_type::array: {
       engine::EncodableList list;
-      for (auto item : take(value.get_array())) list.push_back(toEncodable(take(std::move(item))));
+      for (auto item : take(value.get_array())) list.push_back(toEncodable(take(std::move(item)), depth + 1));
       return engine::EncodableValue(std::move(list));
     }
     case od::json_type::string:

@@ -40,7 +40,7 @@ std::string atributo(const MD_ATTRIBUTE& a) {
   return r;
 }
 
-// Nesting of quotes and lists kept in the tree.
+// Nesting of quotes and lists, and of spans inside a block, kept in the tree.
 constexpr std::size_t kProfundidadeMaxima = 32;
 
 class Leitor {
@@ -54,7 +54,7 @@ class Leitor {
     p.enter_block = [](MD_BLOCKTYPE t, void* d, void* u) { return static_cast<Leitor*>(u)->entrarBloco(t, d); };
     p.leave_block = [](MD_BLOCKTYPE t, void*, void* u) { return static_cast<Leitor*>(u)->sairBloco(t); };
     p.enter_span = [](MD_SPANTYPE t, void* d, void* u) { return static_cast<Leitor*>(u)->entrarTrecho(t, d); };
-    p.leave_span = [](MD_SPANTYPE, void*, void* u) { return static_cast<Leitor*>(u)->sairTrecho(); };
+    p.leave_span = [](MD_SPANTYPE, void*, void* u) { return static_cast<Leitor*>(u)->sairTrechoDoTexto(); };
     p.text = [](MD_TEXTTYPE t, const MD_CHAR* s, MD_SIZE n, void* u) {
       return static_cast<Leitor*>(u)->texto(t, std::string_view(s, n));
     };
@@ -160,6 +160,7 @@ class Leitor {
       blocos_.back().trechos = std::move(trechos_.front().filhos);
       trechos_.clear();
       estilos_.clear();
+      trechosAlemDoLimite_ = 0;
       emFolha_ = false;
     }
     BlocoMarkdown b = std::move(blocos_.back());
@@ -188,6 +189,12 @@ class Leitor {
 
   int entrarTrecho(MD_SPANTYPE t, void* d) {
     garantirFolha();
+    // Spans nested past the cap (runs of "*" nest emphasis as deep as they are long) add their
+    // text to the deepest one kept. Spans close in reverse order, so a count is enough.
+    if (trechos_.size() > kProfundidadeMaxima) {
+      ++trechosAlemDoLimite_;
+      return 0;
+    }
     descarregar();
     std::string tag;
     NoDeTrecho no;
@@ -209,6 +216,14 @@ class Leitor {
     estilos_.push_back(no.estilo.sobre(estilos_.back()));
     trechos_.push_back(std::move(no));
     return 0;
+  }
+
+  int sairTrechoDoTexto() {
+    if (trechosAlemDoLimite_ > 0) {
+      --trechosAlemDoLimite_;
+      return 0;
+    }
+    return sairTrecho();
   }
 
   int sairTrecho() {
@@ -256,6 +271,7 @@ class Leitor {
   const ConfiguracaoDoMarkdown& c_;
   std::vector<BlocoMarkdown> blocos_;
   std::vector<bool> abertos_;  // per block entered: whether it has a node of its own
+  std::size_t trechosAlemDoLimite_ = 0;  // spans entered past the cap and not yet left
   std::vector<NoDeTrecho> trechos_;
   std::vector<EstiloDeTexto> estilos_;  // the style in force at each open span
   std::string corrida_;

@@ -233,10 +233,13 @@ TEST_F(CacheTest, WrongShapesAreLoggedOrIgnoredAsEachReaderSays) {
 
 TEST_F(CacheTest, MalformedTextIsAFormatErrorWhetherItIsReadOrNot) {
   struct Case {
-    const char* text;
+    std::string text;
     CacheDataKind kind;
   };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   for (const Case& c : std::vector<Case>{
+           {R"({"timestamp":1,"data":{"a":)" + deep + "}}", CacheDataKind::map},
+           {R"({"timestamp":1,"data":[{"a":)" + deep + "}]}", CacheDataKind::list},
            {R"({"timestamp":1,"data":[{"a":"b":"c":"d"]}]})", CacheDataKind::list},
            {R"({"timestamp":1,"data":[{"a":"b":], "z":3}]})", CacheDataKind::list},
            {R"({"timestamp":1,"data":[{"a":[1,2 x y]}]})", CacheDataKind::list},

@@ -212,6 +212,18 @@ TEST(DocumentoMarkdown, DeepNestingIsCappedAndKeepsTheText) {
   }
 }
 
+TEST(DocumentoMarkdown, DeepSpanNestingIsCappedAndKeepsTheText) {
+  auto doc = lerMarkdown(std::string(50000, '*') + "meio" + std::string(50000, '*'), config());
+  ASSERT_EQ(doc.filhos.size(), 1u);
+  NoDeTrecho par = NoDeTrecho::deElemento("");
+  par.filhos = doc.filhos[0].trechos;
+  int profundidade = 0;
+  for (const NoDeTrecho* n = &par; !n->filhos.empty(); n = &n->filhos.front()) ++profundidade;
+  EXPECT_LE(profundidade, 34);
+  EXPECT_NE(par.textoPlano().find("meio"), std::string::npos);
+  EXPECT_FALSE(marcacaoPango(par, 1.0).empty());
+}
+
 TEST(DocumentosLegais, NamesAndTextForms) {
   EXPECT_EQ(textoDoDocumentoLegal(DocumentoLegal::direitosAutorais), "DocumentoLegal.direitosAutorais");
   EXPECT_EQ(nomeDoRecurso(DocumentoLegal::direitosAutorais), "direitos_autorais");
