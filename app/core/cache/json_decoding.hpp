@@ -16,7 +16,8 @@
 namespace narvo::core {
 
 // A JSON array of objects (a server's stream list) into rows. Numbers that fit no int64
-// become doubles; array and object values are kept as their compact JSON text.
+// become doubles (one that fits no double is an error); array and object values are checked
+// whole and kept as their compact JSON text.
 CatalogueRows parseCatalogueRows(std::string_view json);
 // The same, read in place: the buffer's padding spares the padded copy of the text.
 CatalogueRows parseCatalogueRows(const PaddedBytes& json);
@@ -45,9 +46,9 @@ enum class CacheDataKind { list, map };
 
 // Reads and decodes a cache file whole: nullopt when it does not exist. "data" is decoded only
 // in the expected shape (an array of objects for list, an object for map); any other "data" is
-// reported as Data::other without decoding it. Throws when the file is no JSON object or an
-// item of a list is not an object. Large files are released page by page as they are decoded,
-// so a list never sits in memory twice.
+// reported as Data::other, checked but not decoded. Throws when the file is not one JSON object
+// (every member is checked, read or not). Large files are released page by page as they are
+// decoded, so a list never sits in memory twice.
 std::optional<CacheFileContents> decodeCacheFile(const std::filesystem::path& file, CacheDataKind kind);
 
 }  // namespace narvo::core
