@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <cstdio>
@@ -34,6 +35,8 @@ constexpr auto kSliceBudget = std::chrono::milliseconds(8);
 // Just below GDK's redraw priority (G_PRIORITY_HIGH_IDLE + 20): a yielded queue resumes right
 // after layout and redraw, before default idles.
 constexpr int kResumePriority = G_PRIORITY_HIGH_IDLE + 21;
+// A yield never lasts longer, even when a busy source above kResumePriority keeps it waiting.
+constexpr auto kLongestYield = std::chrono::milliseconds(8);
 
 // One GSource on the default context drains this queue. Items posted while a batch runs wait
 // for the next iteration, so a long chain of continuations never recurses. Once the queue has
@@ -65,6 +68,7 @@ class MainQueue {
   // Main thread: resumes handle once the lower-priority sources had a turn.
   void pushYielded(std::coroutine_handle<> handle) {
     std::lock_guard lock(mutex_);
+    if (yielded_.empty()) yieldedSince_ = std::chrono::steady_clock::now();
     yielded_.push_back(handle);
   }
 
@@ -90,13 +94,11 @@ class MainQueue {
       // The rest goes back in front of what was posted meanwhile, in order.
       for (auto& item : items_) batch.push_back(std::move(item));
       items_.swap(batch);
-      yielding_ = true;
-      sliceStart_.reset();
+      startYield();
     } else if (items_.empty()) {
       sliceStart_.reset();  // idle again: the next item starts a fresh slice
     } else if (std::chrono::steady_clock::now() - *sliceStart_ >= kSliceBudget && !whole) {
-      yielding_ = true;
-      sliceStart_.reset();
+      startYield();
     }
     return true;
   }
@@ -125,6 +127,39 @@ class MainQueue {
     return source;
   }
 
+  // Under the lock.
+  void startYield() {
+    yielding_ = true;
+    yieldStart_ = std::chrono::steady_clock::now();
+    sliceStart_.reset();
+  }
+
+  // Under the lock: whether the wait that began at `since` is over; sets `timeout` otherwise.
+  static bool waitOver(std::chrono::steady_clock::time_point since, gint* timeout) {
+    const auto left = kLongestYield - (std::chrono::steady_clock::now() - since);
+    if (left <= std::chrono::steady_clock::duration::zero()) return true;
+    if (timeout) {
+      const auto ms = static_cast<gint>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+      *timeout = *timeout < 0 ? ms : std::min(*timeout, ms);
+    }
+    return false;
+  }
+
+  // Under the lock: false while yielding, with `timeout` set to when the yield runs out.
+  bool readyLocked(gint* timeout) {
+    if (!yielded_.empty() && waitOver(yieldedSince_, timeout)) return true;
+    if (yielding_) {
+      if (!waitOver(yieldStart_, timeout)) return false;
+      yielding_ = false;
+    }
+    return !items_.empty();
+  }
+
+  bool yieldedOverdue() {
+    std::lock_guard lock(mutex_);
+    return !yielded_.empty() && waitOver(yieldedSince_, nullptr);
+  }
+
   static void run(Posted& item) {
     if (item.resume) {
       item.resume.resume();
@@ -138,9 +173,9 @@ class MainQueue {
     item.fn = {};  // captures die on the main thread, right after their call
   }
 
-  bool ready() {
+  bool ready(gint* timeout) {
     std::lock_guard lock(mutex_);
-    return !yielding_ && !items_.empty();
+    return readyLocked(timeout);
   }
   bool resumeReady() {
     std::lock_guard lock(mutex_);
@@ -149,10 +184,12 @@ class MainQueue {
 
   static gboolean prepare(GSource*, gint* timeout) {
     *timeout = -1;
-    return instance().ready();
+    return instance().ready(timeout);
   }
-  static gboolean check(GSource*) { return instance().ready(); }
+  static gboolean check(GSource*) { return instance().ready(nullptr); }
   static gboolean dispatch(GSource*, GSourceFunc, gpointer) {
+    // Yielded coroutines that a busy source kept waiting too long go now.
+    if (instance().yieldedOverdue()) instance().runYielded();
     instance().runBatch(/*whole=*/false);
     return G_SOURCE_CONTINUE;
   }
@@ -178,6 +215,8 @@ class MainQueue {
   std::deque<Posted> items_;
   std::vector<std::coroutine_handle<>> yielded_;
   bool yielding_ = false;
+  std::chrono::steady_clock::time_point yieldStart_;
+  std::chrono::steady_clock::time_point yieldedSince_;
   // When the queue's current busy stretch began; main thread only.
   std::optional<std::chrono::steady_clock::time_point> sliceStart_;
   GSource* source_ = nullptr;

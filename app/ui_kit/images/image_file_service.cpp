@@ -120,11 +120,15 @@ core::Task<ImageDownloadResponse> ImageFileService::Queue::ask(std::string url, 
   std::weak_ptr<Transfer> weakTransfer = transfer;
   const std::uint64_t id = asker.id;
   transfer->askers.push_back(std::move(asker));
-  transfer->askers.back().onCancel = cancel.onCancel([weakQueue, weakTransfer, id] {
+  core::CancellationRegistration registration = cancel.onCancel([weakQueue, weakTransfer, id] {
     auto queue = weakQueue.lock();
     auto t = weakTransfer.lock();
     if (queue && t) queue->leave(t, id);
   });
+  // Looked up again: a token cancelled meanwhile on another thread has already let it go.
+  for (Asker& a : transfer->askers) {
+    if (a.id == id) a.onCancel = std::move(registration);
+  }
   pump();
   return result;
 }
