@@ -8,6 +8,7 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "app/core/async/main_thread.hpp"
@@ -118,8 +119,10 @@ TEST_F(AplicativoTest, ZoomKeysReLayTheOpenScreenAtOnceOnPagesAndInDialogs) {
   ASSERT_TRUE(runMainLoopUntil([&] { return texto.get_style_context()->get_font().get_size() > fonteAntes; }));
   EXPECT_NEAR(double(texto.get_style_context()->get_font().get_size()) / fonteAntes, 1.25, 0.01);
   ASSERT_TRUE(runMainLoopUntil([&] { return texto.get_allocated_height() > antes; })) << antes;
-  EXPECT_DOUBLE_EQ(app.zoomAplicado(), 1.25);
-  EXPECT_NEAR(app.metricas().largura, larguraAntes / 1.25, 1) << "20 % less logical room";
+  // The frame applies the zoom on its next turn of the loop; a busy machine can lag behind the font.
+  ASSERT_TRUE(runMainLoopUntil([&] { return app.zoomAplicado() == 1.25; })) << app.zoomAplicado();
+  ASSERT_TRUE(runMainLoopUntil([&] { return std::abs(app.metricas().largura - larguraAntes / 1.25) <= 1; }))
+      << app.metricas().largura << " vs " << larguraAntes / 1.25 << ": 20 % less logical room";
   EXPECT_NEAR(core::logicalWidthFor(gtk_widget_get_allocated_width(window_)), app.metricas().largura, 1);
 
   // A dialog is a route over the pages: the window keys still reach the frame.
