@@ -35,8 +35,10 @@ constexpr auto kSliceBudget = std::chrono::milliseconds(8);
 // Just below GDK's redraw priority (G_PRIORITY_HIGH_IDLE + 20): a yielded queue resumes right
 // after layout and redraw, before default idles.
 constexpr int kResumePriority = G_PRIORITY_HIGH_IDLE + 21;
-// A yield never lasts longer, even when a busy source above kResumePriority keeps it waiting.
+// Safety nets for a busy source above kResumePriority that never lets it run: the queue's yield
+// ends after kLongestYield, and a yieldToLoop() caller resumes after kLongestWait at most.
 constexpr auto kLongestYield = std::chrono::milliseconds(8);
+constexpr auto kLongestWait = std::chrono::milliseconds(200);
 
 // One GSource on the default context drains this queue. Items posted while a batch runs wait
 // for the next iteration, so a long chain of continuations never recurses. Once the queue has
@@ -135,8 +137,9 @@ class MainQueue {
   }
 
   // Under the lock: whether the wait that began at `since` is over; sets `timeout` otherwise.
-  static bool waitOver(std::chrono::steady_clock::time_point since, gint* timeout) {
-    const auto left = kLongestYield - (std::chrono::steady_clock::now() - since);
+  static bool waitOver(std::chrono::steady_clock::time_point since, std::chrono::milliseconds longest,
+                       gint* timeout) {
+    const auto left = longest - (std::chrono::steady_clock::now() - since);
     if (left <= std::chrono::steady_clock::duration::zero()) return true;
     if (timeout) {
       const auto ms = static_cast<gint>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
@@ -147,9 +150,9 @@ class MainQueue {
 
   // Under the lock: false while yielding, with `timeout` set to when the yield runs out.
   bool readyLocked(gint* timeout) {
-    if (!yielded_.empty() && waitOver(yieldedSince_, timeout)) return true;
+    if (!yielded_.empty() && waitOver(yieldedSince_, kLongestWait, timeout)) return true;
     if (yielding_) {
-      if (!waitOver(yieldStart_, timeout)) return false;
+      if (!waitOver(yieldStart_, kLongestYield, timeout)) return false;
       yielding_ = false;
     }
     return !items_.empty();
@@ -157,7 +160,7 @@ class MainQueue {
 
   bool yieldedOverdue() {
     std::lock_guard lock(mutex_);
-    return !yielded_.empty() && waitOver(yieldedSince_, nullptr);
+    return !yielded_.empty() && waitOver(yieldedSince_, kLongestWait, nullptr);
   }
 
   static void run(Posted& item) {
