@@ -97,7 +97,6 @@ ImagemDoConteudo::ImagemDoConteudo(OpcoesDaImagem opcoes) : opcoes_(std::move(op
 }
 
 ImagemDoConteudo::~ImagemDoConteudo() {
-  *vivo_ = false;
   cancelarPedido();
   pararTransicao();
 }
@@ -170,7 +169,7 @@ void ImagemDoConteudo::iniciar(double larguraDoPai) {
 void ImagemDoConteudo::pedir() {
   cancelarPedido();
   pedido_.emplace();
-  core::detach(carregar(urlPedida_, larguraDeDecodificacao_, vivo_, ++numeroDoPedido_, pedido_->token()),
+  core::detach(carregar(urlPedida_, larguraDeDecodificacao_, vida_.token(), ++numeroDoPedido_, pedido_->token()),
                "ImagemDoConteudo");
 }
 
@@ -192,7 +191,7 @@ void ImagemDoConteudo::iniciarTransicao() {
 
 void ImagemDoConteudo::pararTransicao() { tique_.parar(); }
 
-core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, std::shared_ptr<bool> vivo,
+core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, core::LifetimeToken vivo,
                                             std::uint64_t numero, core::CancellationToken cancelar) {
   const std::string chave = url + "@" + std::to_string(largura);
   PixbufRef imagem = DecodedImageCache::shared().find(chave);
@@ -209,7 +208,7 @@ core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, std::s
       imagem = nullptr;  // no retry until the widget is made again with another address
     }
   }
-  if (!*vivo || numero != numeroDoPedido_) co_return;
+  if (!vivo || numero != numeroDoPedido_) co_return;
   pedido_.reset();
   imagem_ = imagem;
   estado_ = imagem_ ? EstadoDaImagem::imagem : EstadoDaImagem::marcador;

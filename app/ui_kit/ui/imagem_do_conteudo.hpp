@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/core/async/cancellation.hpp"
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/images/imagem_decodificada.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
@@ -101,7 +102,7 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   void iniciar(double larguraDoPai);
   void pedir();
   void cancelarPedido();
-  core::Task<void> carregar(std::string url, int largura, std::shared_ptr<bool> vivo, std::uint64_t numero,
+  core::Task<void> carregar(std::string url, int largura, core::LifetimeToken vivo, std::uint64_t numero,
                             core::CancellationToken cancelar);
   void iniciarTransicao();
   void pararTransicao();
@@ -117,7 +118,7 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   double opacidadeDoMarcador_ = 1.0;
   double opacidadeDaImagem_ = 1.0;
   TiqueDeQuadros tique_{*this};
-  std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
+  core::LifetimeGuard vida_;
   std::optional<core::CancellationSource> pedido_;
   std::uint64_t numeroDoPedido_ = 0;  // a result is taken only from the latest request
 };

@@ -53,13 +53,13 @@ class AplicativoTest : public core::test::AsyncTest {
     ASSERT_TRUE(runMainLoopUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window_)); }, 5s));
 
     preferencias_ = wait(core::AppPreferences::open(dir_.path() / "preferences.json"));
-    servicos_ = std::make_shared<core::AppServices>();
+    servicos_ = std::make_shared<bootstrap::AppServices>();
     servicos_->preferenciasDesktop = shell::PreferenciasDesktop::carregar(*preferencias_);
     servicos_->preferenciasDesktop->aplicarZoomGlobal();
     servicos_->settingsProvider = core::SettingsProvider::loadFromPreferences(*preferencias_);
   }
   void TearDown() override {
-    core::VersaoExigida::instancia().exigida().setValue(std::nullopt);
+    core::VersaoExigida::instance().exigida().setValue(std::nullopt);
     if (window_) gtk_widget_destroy(window_);
     runMainLoopFor(50ms);
     core::setGlobalUiZoom(1.0);
@@ -69,7 +69,7 @@ class AplicativoTest : public core::test::AsyncTest {
 
   // The frame as the root shows it once the start-up gave the services.
   shell::AplicativoDesktop& iniciar() {
-    auto& raiz = shell::runRootApp([this] { return core::Task<std::shared_ptr<core::AppServices>>::fromValue(servicos_); });
+    auto& raiz = shell::runRootApp([this] { return core::Task<std::shared_ptr<bootstrap::AppServices>>::fromValue(servicos_); });
     EXPECT_TRUE(runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
     auto* escopo = dynamic_cast<shell::EscopoDeServicos*>(raiz.get_visible_child());
     EXPECT_NE(escopo, nullptr);
@@ -100,7 +100,7 @@ class AplicativoTest : public core::test::AsyncTest {
   GtkWidget* window_ = nullptr;
   narvo::test::TempDir dir_;
   std::shared_ptr<core::AppPreferences> preferencias_;
-  std::shared_ptr<core::AppServices> servicos_;
+  std::shared_ptr<bootstrap::AppServices> servicos_;
 };
 
 TEST_F(AplicativoTest, ZoomKeysReLayTheOpenScreenAtOnceOnPagesAndInDialogs) {
@@ -167,7 +167,7 @@ TEST_F(AplicativoTest, ThePlatformTextScaleIsFollowedWithoutARestart) {
 
 TEST_F(AplicativoTest, F11TogglesFullScreenThroughTheWindowService) {
   iniciar();
-  auto& janela = shell::JanelaDesktop::instancia();
+  auto& janela = shell::JanelaDesktop::instance();
   ASSERT_FALSE(janela.telaCheia());
   tecla("F11");
   ASSERT_TRUE(runMainLoopUntil([&] { return telaCheiaNoGerenciador(); }, 5s));
@@ -200,7 +200,7 @@ TEST_F(AplicativoTest, TheForcedUpdateGateSwapsTheContentWhileABuildIsDemanded) 
   ambiente.atualizarAgora = [&] { return verificacao.task(); };
   auto escopo = std::make_unique<shell::EscopoDeServicos>(servicos_, ambiente);
   auto& app = escopo->aplicativo();
-  auto& exigida = core::VersaoExigida::instancia().exigida();
+  auto& exigida = core::VersaoExigida::instance().exigida();
   EXPECT_FALSE(app.portao().mostrandoTela());
   EXPECT_EQ(app.portao().get_visible_child(), &app.navegador());
 
@@ -243,7 +243,7 @@ TEST_F(AplicativoTest, TheForcedUpdateGateSwapsTheContentWhileABuildIsDemanded) 
 }
 
 TEST_F(AplicativoTest, WithoutAnUpdateActionTheButtonIsDisabled) {
-  core::VersaoExigida::instancia().exigida().setValue(7);
+  core::VersaoExigida::instance().exigida().setValue(7);
   auto escopo = std::make_unique<shell::EscopoDeServicos>(servicos_);
   auto& app = escopo->aplicativo();
   runMainLoopFor(200ms);  // the download-page preference is read meanwhile: none is set
@@ -296,7 +296,7 @@ TEST_F(AplicativoTest, TheScopeOffersTheServicesForTheRunAndWithdrawsThem) {
     shell::EscopoDeServicos escopo(servicos_);
     EXPECT_EQ(raiz.buscarOuNulo<core::SettingsProvider>(), servicos_->settingsProvider);
     EXPECT_EQ(raiz.buscarOuNulo<shell::PreferenciasDesktop>(), servicos_->preferenciasDesktop);
-    EXPECT_EQ(raiz.buscarOuNulo<shell::JanelaDesktop>().get(), &shell::JanelaDesktop::instancia());
+    EXPECT_EQ(raiz.buscarOuNulo<shell::JanelaDesktop>().get(), &shell::JanelaDesktop::instance());
     EXPECT_EQ(raiz.buscarOuNulo<shell::PreferenciasDeReproducao>(), nullptr) << "not produced: not offered";
     ASSERT_EQ(raiz.buscarOuNulo<shell::AcoesDesktop>(), escopo.acoes());
     EXPECT_EQ(&escopo.aplicativo().acoes(), escopo.acoes().get()) << "the frame gets the same actions";
