@@ -36,9 +36,8 @@ void initialiseDateFormatting() {
 std::filesystem::path prepareDatabaseFolder() {
   if (int rc = sqlite3_initialize(); rc != SQLITE_OK)
     throw std::runtime_error(std::string("SQLite unavailable: ") + sqlite3_errstr(rc));
-  auto folder = ensureApplicationSupportDirectory() / "bancos";
-  std::filesystem::create_directories(folder);
-  return folder;
+  ensureApplicationSupportDirectory();
+  return ensureOwnPrivateFolder(applicationSupportDirectory() / "bancos");
 }
 
 Task<void> prepararMotorDeMidiaPadrao() {
@@ -46,7 +45,7 @@ Task<void> prepararMotorDeMidiaPadrao() {
 }
 
 Task<void> prepareLocalStorage(BootstrapEnvironment env) {
-  databasesSlot() = co_await runInBackground(prepareDatabaseFolder);
+  databasesSlot() = co_await runBlockingIo(prepareDatabaseFolder);
   if (env.prepararMotorDeMidia) co_await env.prepararMotorDeMidia();
   else co_await prepararMotorDeMidiaPadrao();
   setDeviceType(DeviceType::desktop);

@@ -167,7 +167,7 @@ core::Task<bool> integrarAppImage() {
   ArquivosDaIntegracao arquivos{*appImage, fs::path(*appDir) / (std::string(kIdDoAplicativo) + ".png"),
                                 destinoDoIcone(), arquivoDaEntradaDesktop()};
   try {
-    co_return co_await core::runInBackground(integrarArquivos, std::move(arquivos));
+    co_return co_await core::runBlockingIo(integrarArquivos, std::move(arquivos));
   } catch (...) {
     co_return false;
   }
@@ -177,8 +177,8 @@ core::Task<bool> setLaunchAtLogin(bool ligar) {
   fs::path arquivo = arquivoDeInicioAutomatico();
   try {
     std::string programa = caminhoDoExecutavel().string();
-    if (ligar) co_return co_await core::runInBackground(escreverInicioAutomatico, arquivo, std::move(programa));
-    co_return co_await core::runInBackground(removerInicioAutomatico, arquivo);
+    if (ligar) co_return co_await core::runBlockingIo(escreverInicioAutomatico, arquivo, std::move(programa));
+    co_return co_await core::runBlockingIo(removerInicioAutomatico, arquivo);
   } catch (...) {
     co_return false;  // a failed removal already answered whether the file is gone
   }

@@ -1,5 +1,9 @@
 #include "tests/support/temp_home.hpp"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -54,6 +58,28 @@ std::string readFile(const std::filesystem::path& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+FileSizeLimit::FileSizeLimit(std::size_t bytes) {
+  struct rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  previousSoft_ = old.rlim_cur;
+  previousHard_ = old.rlim_max;
+  previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit{static_cast<rlim_t>(bytes), old.rlim_max};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  struct rlimit old{static_cast<rlim_t>(previousSoft_), static_cast<rlim_t>(previousHard_)};
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previousHandler_);
+}
+
+unsigned modeOf(const std::filesystem::path& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
 }
 
 }  // namespace narvo::test

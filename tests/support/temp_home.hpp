@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <cstddef>
 
 namespace narvo::test {
 
@@ -35,6 +36,24 @@ class TempHome {
   TempDir dir_;
   std::map<std::string, std::optional<std::string>> saved_;
 };
+
+// While it lives, no file of this process may grow past `bytes`: a write beyond fails with
+// EFBIG, as on a full disk (SIGXFSZ is ignored meanwhile). The previous limit comes back after.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::size_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long long previousSoft_ = 0;
+  unsigned long long previousHard_ = 0;
+  void (*previousHandler_)(int) = nullptr;
+};
+
+// The permission bits of a file or folder, e.g. 0600.
+unsigned modeOf(const std::filesystem::path& path);
 
 // Writes text to a file, creating parent folders.
 void writeFile(const std::filesystem::path& path, const std::string& text);

@@ -4,6 +4,8 @@
 // Everything in the application runs on one thread, the one that iterates the GLib main loop
 // (default context). Work is brought back to it from anywhere with postToMainLoop; posted
 // work runs in FIFO order at a later loop iteration, never inside the call that posts it.
+// After about 8 ms of posted work in a row the queue gives the loop back until layout and
+// redraw (lower priorities) have run.
 #include <coroutine>
 #include <source_location>
 #include <utility>
@@ -55,6 +57,9 @@ void postToMainLoop(UniqueFunction<void()> fn);
 namespace detail {
 // Resumes a suspended coroutine on the main loop at a later iteration. Any thread.
 void postResume(std::coroutine_handle<> handle);
+// Resumes a suspended coroutine once lower-priority sources (layout, redraw) had a turn.
+// Main thread only; see yield_to_loop.hpp.
+void postAfterLowerPriorities(std::coroutine_handle<> handle);
 // Runs everything posted so far, and what that posts in turn, until the queue is empty.
 // Main thread only; used by FakeClock so that continuations run between fake timers.
 void drainPostedWork();

@@ -80,15 +80,29 @@ void WorkerPool::stop(bool waitForever, bool destroyQueued) {
   }
 }
 
-WorkerPool& WorkerPool::shared() {
-  static WorkerPool* pool = [] {
-    unsigned hardware = std::thread::hardware_concurrency();
-    auto* p = new WorkerPool(std::clamp(hardware, 2u, 6u), "narvo-worker");
-    // Queued jobs stay in the (leaked) queue: destroying them at exit would fail their tasks
-    // and call handlers while the rest of the process is being torn down.
-    std::atexit([] { shared().stop(/*waitForever=*/false, /*destroyQueued=*/false); });
-    return p;
-  }();
+namespace {
+
+// Queued jobs stay in the (leaked) queue: destroying them at exit would fail their tasks and
+// call handlers while the rest of the process is being torn down.
+WorkerPool* processPool(std::size_t threads, const char* name, void (*atExit)()) {
+  auto* pool = new WorkerPool(threads, name);
+  std::atexit(atExit);
+  return pool;
+}
+
+unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+}  // namespace
+
+WorkerPool& WorkerPool::cpu() {
+  static WorkerPool* pool = processPool(std::clamp(cores() - 1, 2u, 8u), "narvo-cpu",
+                                        [] { cpu().stop(/*waitForever=*/false, /*destroyQueued=*/false); });
+  return *pool;
+}
+
+WorkerPool& WorkerPool::io() {
+  static WorkerPool* pool = processPool(std::clamp(cores() / 2, 2u, 4u), "narvo-io",
+                                        [] { io().stop(/*waitForever=*/false, /*destroyQueued=*/false); });
   return *pool;
 }
 

@@ -1,6 +1,11 @@
 #pragma once
-// Blocking work off the main thread: a fixed pool of named threads with one FIFO job queue,
-// and runInBackground, which turns a plain synchronous function into a Task on the main loop.
+// Work off the main thread: fixed pools of named threads, each with one FIFO job queue, and
+// runInBackground / runBlockingIo, which turn a plain synchronous function into a Task on the
+// main loop. Two process pools keep kinds of work apart, so a long decode never holds up a save
+// and a slow fsync never holds up a decode:
+//   WorkerPool::cpu()  decoding, parsing, encoding, hashing, blur (runInBackground);
+//   WorkerPool::io()   blocking file and database work: writes, fsync, renames, SQLite
+//                      (runBlockingIo).
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -36,10 +41,13 @@ class WorkerPool {
   bool submit(Job job);
   std::size_t threadCount() const { return threads_.size(); }
 
-  // The process pool: hardware threads clamped to 2..6, named "narvo-worker-<n>", created on
-  // first use and never destroyed. At exit its queued jobs are dropped without running and
-  // exit waits at most one second for running jobs before leaving their threads behind.
-  static WorkerPool& shared();
+  // The process pools, created on first use and never destroyed. At exit their queued jobs are
+  // dropped without running and exit waits at most one second for running jobs before leaving
+  // their threads behind.
+  // cpu(): one thread per core but one, 2..8, named "narvo-cpu-<n>".
+  static WorkerPool& cpu();
+  // io(): half the cores, 2..4, named "narvo-io-<n>"; these threads mostly wait on the disk.
+  static WorkerPool& io();
 
  private:
   void run(std::size_t index);
@@ -108,11 +116,18 @@ Task<std::invoke_result_t<F&, Args&...>> runInBackground(WorkerPool& pool, F fn,
   return task;
 }
 
-// runInBackground on the process pool.
+// runInBackground on the CPU pool: computation.
 template <class F, class... Args>
   requires std::is_invocable_v<F&, Args&...>
 Task<std::invoke_result_t<F&, Args&...>> runInBackground(F fn, Args... args) {
-  return runInBackground(WorkerPool::shared(), std::move(fn), std::move(args)...);
+  return runInBackground(WorkerPool::cpu(), std::move(fn), std::move(args)...);
+}
+
+// runInBackground on the I/O pool: work that blocks on files or databases.
+template <class F, class... Args>
+  requires std::is_invocable_v<F&, Args&...>
+Task<std::invoke_result_t<F&, Args&...>> runBlockingIo(F fn, Args... args) {
+  return runInBackground(WorkerPool::io(), std::move(fn), std::move(args)...);
 }
 
 }  // namespace narvo::core

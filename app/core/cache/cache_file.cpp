@@ -3,11 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <string_view>
-#include <system_error>
 
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/platform/safe_file.hpp"
@@ -56,37 +54,12 @@ std::optional<std::int64_t> readCacheTimestamp(const fs::path& file) noexcept {
   return std::nullopt;
 }
 
-void writeAllToFile(int fd, const char* data, std::size_t size) {
-  if (int error = writeAllToFd(fd, std::string_view(data, size))) {
-    throw std::system_error(error, std::generic_category(), "write");
-  }
-}
-
 void writeMapCacheFile(const MapCacheFileRequest& request) {
   std::string text;
   appendCacheFileHead(text, request.timestampMs, request.schemaVersion, request.appBuild);
   appendJsonValue(text, engine::EncodableValue(request.data));
   text += '}';
-
-  static std::atomic<unsigned> counter{0};
-  fs::path temp = request.path;
-  temp += "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw fs::filesystem_error("open", temp, std::error_code(errno, std::generic_category()));
-  try {
-    writeAllToFile(fd, text.data(), text.size());
-    if (::close(fd) != 0) {
-      fd = -1;
-      throw fs::filesystem_error("close", temp, std::error_code(errno, std::generic_category()));
-    }
-    fd = -1;
-    fs::rename(temp, request.path);
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw;
-  }
+  replaceFileSafely(request.path, text, kCacheFileMode);
 }
 
 }  // namespace narvo::core

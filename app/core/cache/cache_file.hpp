@@ -34,12 +34,12 @@ struct MapCacheFileRequest {
   engine::EncodableMap data;
 };
 
-// Encodes the request's file and puts it in place: written to a temporary file of its own in
-// the same folder, then renamed over `path`, so a reader never sees half a file and two writers
-// of one key never mix their bytes. Throws on failure (the temporary file is removed).
-void writeMapCacheFile(const MapCacheFileRequest& request);
+// Cache files are private to the user, like the folder (0700) that holds them.
+inline constexpr unsigned kCacheFileMode = 0600;
 
-// Writes bytes to fd, all of them; throws std::system_error.
-void writeAllToFile(int fd, const char* data, std::size_t size);
+// Encodes the request's file and puts it in place through ReplacementFile (safe_file.hpp): a
+// private temporary file of its own, flushed, then renamed over `path`. Throws on failure (the
+// temporary file is removed and the previous file stays).
+void writeMapCacheFile(const MapCacheFileRequest& request);
 
 }  // namespace narvo::core

@@ -1,6 +1,5 @@
 #include "app/core/cache/persistent_cache_service.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +13,7 @@
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/core/platform/safe_file.hpp"
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/version/application_info.hpp"
 
@@ -23,20 +23,49 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kPieceChars = 65535;
-constexpr auto kPaceSlice = std::chrono::microseconds(3999);
-constexpr auto kPaceWait = std::chrono::milliseconds(1);
+// A list file is encoded and written in pieces of about this size: the encoding of one piece
+// (CPU pool) overlaps the write of the one before (I/O pool).
+constexpr std::size_t kPieceChars = 1u << 20;
 
-// The temporary file of a list write; written by workers one piece at a time.
-struct OpenFile {
-  int fd = -1;
-  ~OpenFile() {
-    if (fd >= 0) ::close(fd);
-  }
+// The encoder of one list write. Handed from one worker job to the next; one uses it at a time.
+struct ListEncoding {
+  std::shared_ptr<const CatalogueRows> rows;
+  std::string head;  // goes in front of the first piece
+  RowJsonWriter writer;
+  std::size_t next = 0;
+  bool done = false;
 };
 
-void writePiece(std::shared_ptr<OpenFile> file, std::string piece) {
-  writeAllToFile(file->fd, piece.data(), piece.size());
+std::string encodePiece(std::shared_ptr<ListEncoding> e) {
+  std::string out = std::exchange(e->head, std::string());
+  out.reserve(kPieceChars + 16384);
+  const std::size_t count = e->rows ? e->rows->size() : 0;
+  while (e->next < count && out.size() < kPieceChars) {
+    if (e->next) out += ',';
+    e->writer.appendRow(out, (*e->rows)[e->next++]);
+  }
+  if (e->next == count) {
+    out += "]}";
+    e->done = true;
+  }
+  return out;
+}
+
+// The folder may have been swapped for an empty one by clearAll since ensureDirectory.
+std::shared_ptr<ReplacementFile> openReplacement(fs::path target) {
+  ensureOwnPrivateFolder(target.parent_path());
+  return std::make_shared<ReplacementFile>(target, kCacheFileMode);
+}
+
+void writePiece(std::shared_ptr<ReplacementFile> file, std::string piece) { file->write(piece); }
+void finishFile(std::shared_ptr<ReplacementFile> file) { file->finish(); }
+void discardFile(std::shared_ptr<ReplacementFile> file) { file->discard(); }
+void syncFolderQuietly(fs::path folder) {
+  try {
+    syncFolder(folder);
+  } catch (...) {
+    // The file is in place; only its survival of a crash right now is less certain.
+  }
 }
 
 void removeQuietly(fs::path path) {
@@ -112,7 +141,7 @@ Task<fs::path> PersistentCacheService::ensureDirectory() {
   fs::path folder = standard ? applicationSupportDirectory() / "content_cache" : options_.folder;
   folder_ = folder;  // remembered before creating: a failure is not retried
   if (standard) ensureApplicationSupportDirectory();
-  fs::create_directories(folder);
+  ensureOwnPrivateFolder(folder);
   co_return folder;
 }
 
@@ -175,67 +204,48 @@ Task<void> PersistentCacheService::writeListFile(std::string key, std::shared_pt
   if (generationOf(key) != generation) co_return;
 
   const fs::path target = fileFor(key);
-  fs::path temp = target;
-  temp += ".tmp";
-  const std::string build = appBuild();
-  auto file = std::make_shared<OpenFile>();
+  auto encoding = std::make_shared<ListEncoding>();
+  encoding->rows = std::move(rows);
+  appendCacheFileHead(encoding->head, nowMs(), kCacheSchemaVersion, appBuild());
+  encoding->head += '[';
+  std::shared_ptr<ReplacementFile> file;
   Task<void> inflight;  // at most one piece is being written while the next is encoded
+  bool placed = false;
   std::exception_ptr failure;
   try {
-    fs::create_directories(temp.parent_path());
-    file->fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (file->fd < 0) throw fs::filesystem_error("open", temp, std::error_code(errno, std::generic_category()));
-
-    std::string buffer;
-    buffer.reserve(kPieceChars + 16384);
-    appendCacheFileHead(buffer, nowMs(), kCacheSchemaVersion, build);
-    buffer += '[';
-    RowJsonWriter writer;
-    const std::size_t count = rows ? rows->size() : 0;
-    auto slice = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < count; ++i) {
-      // Pacing is about the real loop, whatever clock the cache tells time with.
-      if (std::chrono::steady_clock::now() - slice > kPaceSlice) {
-        co_await delay(kPaceWait, systemClock());
-        slice = std::chrono::steady_clock::now();
-      }
-      if (i) buffer += ',';
-      writer.appendRow(buffer, (*rows)[i]);
-      if (buffer.size() > kPieceChars) {
-        Task<void> previous = std::exchange(inflight, Task<void>());
-        if (previous.valid()) co_await std::move(previous);
-        inflight = runInBackground(writePiece, file, std::move(buffer));
-        buffer = std::string();
-        buffer.reserve(kPieceChars + 16384);
-      }
+    file = co_await runBlockingIo(openReplacement, target);
+    // A deletion between pieces stops the write; its temporary file is dropped below.
+    while (!encoding->done && generationOf(key) == generation) {
+      std::string piece = co_await runInBackground(encodePiece, encoding);
+      Task<void> previous = std::exchange(inflight, Task<void>());
+      if (previous.valid()) co_await std::move(previous);
+      inflight = runBlockingIo(writePiece, file, std::move(piece));
     }
-    buffer += "]}";
-    Task<void> previous = std::exchange(inflight, Task<void>());
-    if (previous.valid()) co_await std::move(previous);
-    co_await runInBackground(writePiece, file, std::move(buffer));
-    int fd = std::exchange(file->fd, -1);
-    if (::close(fd) != 0) throw fs::filesystem_error("close", temp, std::error_code(errno, std::generic_category()));
-
-    if (generationOf(key) != generation) {
-      co_await runInBackground(removeQuietly, temp);
-      co_return;
-    }
+    Task<void> last = std::exchange(inflight, Task<void>());
+    if (last.valid()) co_await std::move(last);
+    if (generationOf(key) == generation) co_await runBlockingIo(finishFile, file);
     // Checked and renamed in one main-loop turn, so a deletion cannot slip in between.
-    fs::rename(temp, target);
+    if (generationOf(key) == generation) {
+      file->renameIntoPlace();
+      placed = true;
+    }
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!failure) co_return;
-
-  Logger::error("Erro ao salvar " + key, "PersistentCacheService.save", LoggedError(failure));
-  if (inflight.valid()) {
-    try {
-      co_await inflight;
-    } catch (...) {
+  if (failure) {
+    Logger::error("Erro ao salvar " + key, "PersistentCacheService.save", LoggedError(failure));
+    if (inflight.valid()) {
+      try {
+        co_await inflight;
+      } catch (...) {
+      }
     }
   }
-  file.reset();
-  co_await runInBackground(removeQuietly, temp);
+  if (placed) {
+    co_await runBlockingIo(syncFolderQuietly, target.parent_path());
+  } else if (file) {
+    co_await runBlockingIo(discardFile, file);
+  }
 }
 
 // ---- reads ----
@@ -260,7 +270,7 @@ Task<std::shared_ptr<const CatalogueRows>> PersistentCacheService::load(std::str
     std::optional<CacheFileContents> contents = co_await readCacheFile(file, CacheDataKind::list);
     if (!contents) co_return nullptr;
     if (!schemaAccepted(*contents)) {
-      detach(runInBackground(removeQuietly, file), "PersistentCacheService.load");
+      detach(runBlockingIo(removeQuietly, file), "PersistentCacheService.load");
       co_return nullptr;
     }
     if (nowMs() - requiredTimestamp(*contents) > toMs(kListCacheMaxAge)) co_return nullptr;
@@ -282,7 +292,7 @@ Task<std::optional<engine::EncodableMap>> PersistentCacheService::loadMap(std::s
     std::optional<CacheFileContents> contents = co_await readCacheFile(file, CacheDataKind::map);
     if (!contents) co_return std::nullopt;
     if (!schemaAccepted(*contents)) {
-      detach(runInBackground(removeQuietly, file), "PersistentCacheService.loadMap");
+      detach(runBlockingIo(removeQuietly, file), "PersistentCacheService.loadMap");
       co_return std::nullopt;
     }
     if (nowMs() - requiredTimestamp(*contents) > toMs(maxAge)) co_return std::nullopt;
@@ -320,7 +330,7 @@ Task<void> PersistentCacheService::saveMap(std::string key, engine::EncodableMap
   request.appBuild = appBuild();
   request.data = std::move(map);
   try {
-    co_await runInBackground(writeMapCacheFile, std::move(request));
+    co_await runBlockingIo(writeMapCacheFile, std::move(request));
   } catch (...) {
     Logger::error("Erro ao salvar mapa " + key, "PersistentCacheService.saveMap",
                   LoggedError(std::current_exception()));
@@ -342,8 +352,8 @@ Task<void> PersistentCacheService::clearAll() {
       fs::path discarded = folder;
       discarded += ".discard-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
       fs::rename(folder, discarded);
-      fs::create_directories(folder);
-      co_await runInBackground(removeTree, discarded);
+      ensureOwnPrivateFolder(folder);
+      co_await runBlockingIo(removeTree, discarded);
     }
   } catch (...) {
     Logger::error("Erro ao limpar todo o cache", "PersistentCacheService.clearAll",
@@ -356,7 +366,7 @@ Task<void> PersistentCacheService::deleteMatching(std::function<bool(const std::
   const fs::path folder = co_await ensureDirectory();
   invalidateWhere(predicate);
   try {
-    co_await runInBackground(deleteFilesMatching, folder, predicate);
+    co_await runBlockingIo(deleteFilesMatching, folder, predicate);
   } catch (...) {
     Logger::error(message, context, LoggedError(std::current_exception()));
   }

@@ -2,10 +2,12 @@
 // Decoded server data kept on disk between runs: one JSON file per key in "content_cache" under
 // the application support folder (format: cache_file.hpp; file names: cache_keys.hpp).
 //
-// Lists (catalogue rows) are written as a stream on the main loop, paced so the loop never
-// stalls, into "<file>.tmp" and renamed into place; writes of one key run one after the other,
-// and a deletion cancels the writes of matching keys that are still queued or streaming. Maps
-// are encoded and written on a worker. Reads decode on a worker.
+// Files go through ReplacementFile (a private temporary file of their own, 0600, flushed, then
+// renamed into place) in a 0700 folder. Lists (catalogue rows, immutable and shared) are encoded
+// in pieces on the CPU pool while the piece before is written on the I/O pool; writes of one
+// key run one after the other, and a deletion cancels the writes of matching keys that are
+// still queued or streaming. Maps are encoded and written on the I/O pool. Reads decode on the
+// CPU pool.
 //
 // Threads: main thread only. Every operation returns a task; none of them fails except through
 // ensureDirectory (folder not creatable), whose failure is passed on unlogged. Other failures

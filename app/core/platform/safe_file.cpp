@@ -95,6 +95,59 @@ void writeFlushedFile(const fs::path& file, std::string_view data, mode_t mode) 
   if (fd.close() != 0) failAndRemove("cannot close", errno);
 }
 
+ReplacementFile::ReplacementFile(fs::path target, mode_t mode) : target_(std::move(target)) {
+  std::string name = target_.string() + ".XXXXXX.tmp";
+  // mkostemps creates O_EXCL with 0600 and picks a name nobody holds.
+  fd_ = FileDescriptor(::mkostemps(name.data(), 4, O_CLOEXEC));
+  if (!fd_.valid()) fail("cannot create", fs::path(name), errno);
+  temporary_ = name;
+  if (::fchmod(fd_.get(), mode) != 0) failAndDiscard("cannot set the mode of", errno);
+}
+
+ReplacementFile::~ReplacementFile() { discard(); }
+
+void ReplacementFile::failAndDiscard(const char* what, int error) {
+  discard();
+  fail(what, temporary_, error);
+}
+
+void ReplacementFile::write(std::string_view data) {
+  if (finished_ || !fd_.valid()) fail("cannot write to a finished", temporary_, EBADF);
+  if (int error = writeAllToFd(fd_.get(), data)) failAndDiscard("cannot write", error);
+}
+
+void ReplacementFile::finish() {
+  if (finished_) return;
+  if (!fd_.valid()) fail("cannot finish a discarded", temporary_, EBADF);
+  if (::fsync(fd_.get()) != 0) failAndDiscard("cannot sync", errno);
+  if (fd_.close() != 0) failAndDiscard("cannot close", errno);
+  finished_ = true;
+}
+
+void ReplacementFile::renameIntoPlace() {
+  finish();
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) failAndDiscard("cannot rename over", errno);
+  placed_ = true;
+}
+
+void ReplacementFile::commit() {
+  renameIntoPlace();
+  syncFolder(target_.parent_path().empty() ? fs::path(".") : target_.parent_path());
+}
+
+void ReplacementFile::discard() noexcept {
+  if (fd_.valid()) fd_.close();
+  if (!placed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  placed_ = true;  // once is enough
+  finished_ = true;
+}
+
+void replaceFileSafely(const fs::path& target, std::string_view data, mode_t mode) {
+  ReplacementFile file(target, mode);
+  file.write(data);
+  file.commit();
+}
+
 void syncFolder(const fs::path& folder) {
   FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.valid()) fail("cannot open folder", folder, errno);

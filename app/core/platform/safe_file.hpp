@@ -44,6 +44,46 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, int&
 // our own mode and never follows a link left in its place. On failure the file is removed.
 void writeFlushedFile(const std::filesystem::path& file, std::string_view data, mode_t mode = 0600);
 
+// The new contents of `target`, written under a private temporary name of its own beside it
+// ("<target>.<random>.tmp", created O_EXCL with exactly `mode`), so two writers of one target
+// never mix their bytes and a reader never sees half a file. finish() flushes the data to disk
+// and closes the file, checking both; renameIntoPlace() then puts it over `target`. Any failure
+// removes the temporary file, as does destruction before the rename: a failed write or close
+// never leaves a truncated file in place. Any thread, one at a time.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(std::filesystem::path target, mode_t mode = 0600);
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  void write(std::string_view data);
+  // fsync and close; the complete file is under temporaryPath().
+  void finish();
+  // finish() when not done yet, then rename over the target. The folder is not synced: a
+  // caller that needs the rename to survive a crash calls syncFolder() (commit() does).
+  void renameIntoPlace();
+  // renameIntoPlace() and syncFolder().
+  void commit();
+  // Removes the temporary file (nothing once renamed). Never throws.
+  void discard() noexcept;
+
+  const std::filesystem::path& target() const { return target_; }
+  const std::filesystem::path& temporaryPath() const { return temporary_; }
+
+ private:
+  [[noreturn]] void failAndDiscard(const char* what, int error);
+
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  FileDescriptor fd_;
+  bool finished_ = false;
+  bool placed_ = false;
+};
+
+// The whole replacement in one call: write, flush, close, rename, folder sync.
+void replaceFileSafely(const std::filesystem::path& target, std::string_view data, mode_t mode = 0600);
+
 // Syncs `folder` so that a rename inside it survives a crash. A file system that cannot sync
 // folders (EINVAL) is taken as done.
 void syncFolder(const std::filesystem::path& folder);

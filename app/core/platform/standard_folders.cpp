@@ -140,6 +140,15 @@ fs::path ensureCacheDirectory() { return ensure(cacheDirectory()); }
 fs::path ensureConfigDirectory() { return ensure(configDirectory()); }
 fs::path ensurePrivateFolders(const fs::path& folder) { return ensure(folder); }
 
+fs::path ensureOwnPrivateFolder(const fs::path& folder) {
+  ensure(folder);
+  struct stat st{};
+  if (::lstat(folder.c_str(), &st) == 0 && (st.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
+    throw fs::filesystem_error("cannot make folder private", folder, std::error_code(errno, std::generic_category()));
+  }
+  return folder;
+}
+
 fs::path documentsDirectory() { return userDir("XDG_DOCUMENTS_DIR", "Documents"); }
 fs::path downloadsDirectory() { return userDir("XDG_DOWNLOAD_DIR", "Downloads"); }
 

@@ -37,6 +37,9 @@ std::filesystem::path ensureCacheDirectory();
 std::filesystem::path ensureConfigDirectory();
 // Any folder the same way; returns `folder`.
 std::filesystem::path ensurePrivateFolders(const std::filesystem::path& folder);
+// One of the application's own folders (caches, databases): made as above, and `folder` itself
+// set to 0700 even when an earlier run left it open to others. Returns `folder`.
+std::filesystem::path ensureOwnPrivateFolder(const std::filesystem::path& folder);
 
 // The user's documents and downloads folders from "<config home>/user-dirs.dirs"
 // (XDG_DOCUMENTS_DIR, XDG_DOWNLOAD_DIR; "$HOME/…" or absolute), else ~/Documents and ~/Downloads.

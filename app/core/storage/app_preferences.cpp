@@ -37,7 +37,7 @@ AppPreferences::AppPreferences(std::filesystem::path file, PreferencesStore stor
     : file_(std::move(file)), store_(std::move(store)) {}
 
 Task<std::shared_ptr<AppPreferences>> openShared(std::filesystem::path file) {
-  PreferencesLoadResult result = co_await runInBackground(loadPreferencesFile, file);
+  PreferencesLoadResult result = co_await runBlockingIo(loadPreferencesFile, file);
   logLoad(result, file);
   auto prefs = std::make_shared<AppPreferences>(file, PreferencesStore(std::move(result.entries)));
   prefs->self_ = prefs;
@@ -89,7 +89,7 @@ Task<void> AppPreferences::saveLoop(std::shared_ptr<AppPreferences> self) {
   while (self->store_.isDirty()) {
     PreferencesSnapshot snapshot = self->store_.snapshot();
     try {
-      co_await runInBackground(saveSnapshot, self->file_, snapshot.entries);
+      co_await runBlockingIo(saveSnapshot, self->file_, snapshot.entries);
       self->store_.markSaved(snapshot.changeCount);
     } catch (const std::exception& e) {
       Logger::warning("Falha ao salvar as preferências", "AppPreferences.save", LoggedError(e));

@@ -11,7 +11,7 @@
 namespace narvo::core {
 
 // Main thread only. Reads answer from memory; every change schedules a save of the whole store
-// on the worker pool (one save in flight; changes made meanwhile go into the next one).
+// on the I/O pool (one save in flight; changes made meanwhile go into the next one).
 class AppPreferences {
  public:
   // The store in "<application support>/preferences.json". The file is read on a worker the

@@ -3,11 +3,11 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
 #include "app/core/async/worker_pool.hpp"
+#include "app/core/platform/safe_file.hpp"
 #include "app/core/platform/standard_folders.hpp"
 
 namespace narvo::ui_kit {
@@ -31,51 +31,87 @@ bool isFresh(const fs::path& file, std::chrono::seconds maxAge) {
   return fs::file_time_type::clock::now() - written < maxAge;
 }
 
-std::optional<fs::path> freshFile(fs::path file, std::chrono::seconds maxAge) {
+bool isPicture(const fs::directory_entry& entry) {
+  std::error_code ec;
+  // Temporary files of stores under way end in ".tmp"; ".part" is what older versions left.
+  const auto extension = entry.path().extension();
+  return entry.is_regular_file(ec) && extension != ".tmp" && extension != ".part";
+}
+
+std::size_t countPictures(const fs::path& directory) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(directory, ec)) n += isPicture(entry) ? 1 : 0;
+  return n;
+}
+
+std::size_t knownCount(ImageCacheLedger& ledger, const fs::path& directory) {
+  std::lock_guard lock(ledger.mutex);
+  if (!ledger.files) ledger.files = countPictures(directory);
+  return *ledger.files;
+}
+
+std::optional<fs::path> freshFile(fs::path file, std::chrono::seconds maxAge, std::shared_ptr<ImageCacheLedger> ledger) {
   if (isFresh(file, maxAge)) return file;
   std::error_code ec;
-  fs::remove(file, ec);  // stale or unreadable: gone before anyone reads it
+  // Stale or unreadable: gone before anyone reads it.
+  if (fs::remove(file, ec)) {
+    std::lock_guard lock(ledger->mutex);
+    if (ledger->files && *ledger->files > 0) --*ledger->files;
+  }
   return std::nullopt;
 }
 
-// Writes through a temporary name so a reader never sees half a picture, then trims the folder
-// to the object limit, oldest first.
-fs::path storeFile(fs::path directory, fs::path file, std::string body, std::size_t objectLimit) {
-  fs::create_directories(directory);
-  fs::path partial = file;
-  partial += ".part";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(body.data(), static_cast<std::streamsize>(body.size()));
-    if (!out) throw std::runtime_error("falha ao gravar imagem no cache");
-  }
-  fs::rename(partial, file);
-
-  std::vector<fs::path> paths;
+// Removes the oldest pictures, never `keep`, until at most `limit` remain; returns how many remain.
+std::size_t trim(const fs::path& directory, const fs::path& keep, std::size_t limit) {
+  std::vector<std::pair<fs::file_time_type, fs::path>> entries;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(directory, ec)) {
-    if (!entry.is_regular_file(ec) || entry.path().extension() == ".part") continue;
-    paths.push_back(entry.path());
+    if (isPicture(entry)) entries.emplace_back(fs::last_write_time(entry.path(), ec), entry.path());
   }
-  // Ages are read only when something has to go: most downloads leave the folder under its limit.
-  if (paths.size() > objectLimit) {
-    std::vector<std::pair<fs::file_time_type, fs::path>> entries;
-    entries.reserve(paths.size());
-    for (auto& p : paths) entries.emplace_back(fs::last_write_time(p, ec), std::move(p));
-    std::sort(entries.begin(), entries.end());
-    std::size_t excess = entries.size() - objectLimit;
-    for (std::size_t i = 0; i < entries.size() && excess > 0; ++i) {
-      if (entries[i].second == file) continue;
-      fs::remove(entries[i].second, ec);
-      --excess;
-    }
+  std::sort(entries.begin(), entries.end());
+  std::size_t remaining = entries.size();
+  for (std::size_t i = 0; i < entries.size() && remaining > limit; ++i) {
+    if (entries[i].second == keep) continue;
+    if (fs::remove(entries[i].second, ec)) --remaining;
+  }
+  return remaining;
+}
+
+// Puts the picture in place through a private temporary file of its own (two stores of one
+// address never share one), flushed before the rename: a failed write leaves the old file. The
+// folder is read only when the count is not known yet or passes the limit.
+fs::path storeFile(fs::path directory, fs::path file, std::string body, std::size_t objectLimit,
+                   std::shared_ptr<ImageCacheLedger> ledger) {
+  core::ensureOwnPrivateFolder(directory);
+  knownCount(*ledger, directory);
+  std::error_code ec;
+  const bool replacing = fs::exists(file, ec);
+  {
+    core::ReplacementFile out(file, 0600);
+    out.write(body);
+    // A lost rename after a crash only loses a cached copy; the flushed data is what matters.
+    out.renameIntoPlace();
+  }
+  bool over = false;
+  {
+    std::lock_guard lock(ledger->mutex);
+    if (!replacing) ++*ledger->files;
+    over = *ledger->files > objectLimit;
+  }
+  if (over) {
+    std::size_t remaining = trim(directory, file, objectLimit);
+    std::lock_guard lock(ledger->mutex);
+    ledger->files = remaining;
   }
   return file;
 }
 
-void removeAll(fs::path directory) {
+void removeAll(fs::path directory, std::shared_ptr<ImageCacheLedger> ledger) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(directory, ec)) fs::remove_all(entry.path(), ec);
+  std::lock_guard lock(ledger->mutex);
+  ledger->files = countPictures(directory);
 }
 
 }  // namespace
@@ -118,44 +154,52 @@ fs::path ImageCacheManager::fileFor(const std::string& url) const {
 
 core::Task<std::optional<fs::path>> ImageCacheManager::getFileFromCache(std::string url) {
   auto self = shared_from_this();
-  co_return co_await core::runInBackground(freshFile, fileFor(url), options_.maxAge);
+  co_return co_await core::runBlockingIo(freshFile, fileFor(url), options_.maxAge, ledger_);
 }
 
-core::Task<fs::path> ImageCacheManager::downloadFile(std::string url, core::HttpHeaders headers) {
+core::Task<fs::path> ImageCacheManager::downloadFile(std::string url, core::HttpHeaders headers,
+                                                     core::CancellationToken cancel) {
   auto self = shared_from_this();
-  co_return co_await download(std::move(url), std::move(headers));
+  co_return co_await download(std::move(url), std::move(headers), std::move(cancel));
 }
 
-core::Task<fs::path> ImageCacheManager::download(std::string url, core::HttpHeaders headers) {
+core::Task<fs::path> ImageCacheManager::download(std::string url, core::HttpHeaders headers,
+                                                 core::CancellationToken cancel) {
   auto self = shared_from_this();
-  ImageDownloadResponse response = co_await service_.get(url, std::move(headers));
-  co_return co_await core::runInBackground(storeFile, options_.directory, fileFor(url), std::move(response.body),
-                                           options_.objectLimit);
-}
-
-core::Task<fs::path> ImageCacheManager::getSingleFile(std::string url) {
-  auto self = shared_from_this();
-  if (auto cached = co_await getFileFromCache(url)) co_return *cached;
-  auto running = inFlight_.find(url);
-  if (running == inFlight_.end()) {
-    running = inFlight_.emplace(url, download(url, {})).first;
+  // Everyone asking for url shares the service's one transfer, and all resume in one turn:
+  // the first stores the file and the others wait for that store.
+  ImageDownloadResponse response = co_await service_.get(url, std::move(headers), cancel);
+  auto storing = storing_.find(url);
+  if (storing == storing_.end()) {
+    auto job = core::runBlockingIo(storeFile, options_.directory, fileFor(url), std::move(response.body),
+                                   options_.objectLimit, ledger_);
+    storing = storing_.emplace(url, Store{++storeCount_, std::move(job)}).first;
   }
-  auto task = running->second;
+  const Store store = storing->second;
   std::exception_ptr failure;
   std::optional<fs::path> file;
   try {
-    file = co_await task;
+    file = co_await store.task;
   } catch (...) {
     failure = std::current_exception();
   }
-  inFlight_.erase(url);
+  if (auto it = storing_.find(url); it != storing_.end() && it->second.id == store.id) storing_.erase(it);
   if (failure) std::rethrow_exception(failure);
+  cancel.throwIfCancelled();
   co_return *file;
+}
+
+core::Task<fs::path> ImageCacheManager::getSingleFile(std::string url, core::CancellationToken cancel) {
+  auto self = shared_from_this();
+  auto cached = co_await getFileFromCache(url);
+  if (cached) co_return *cached;
+  cancel.throwIfCancelled();
+  co_return co_await download(std::move(url), {}, std::move(cancel));
 }
 
 core::Task<void> ImageCacheManager::emptyCache() {
   auto self = shared_from_this();
-  co_await core::runInBackground(removeAll, options_.directory);
+  co_await core::runBlockingIo(removeAll, options_.directory, ledger_);
 }
 
 }  // namespace narvo::ui_kit

@@ -3,13 +3,19 @@
 // folder, stale after 30 days, at most imageCacheObjectLimit files (the oldest go first).
 // ImagemDoConteudo loads through it, so emptying it empties the screens' pictures too.
 //
-// Main thread only. File work runs on the worker pool; tasks complete on the main loop. The
+// Files are 0600 in a 0700 folder, each written through a private temporary file and flushed
+// before it is renamed into place. The manager keeps a running count of its files: the folder
+// is read once, and again only when the count passes the limit.
+//
+// Main thread only. File work runs on the I/O pool; tasks complete on the main loop. The
 // manager is shared: running operations keep it alive after resetImageCacheManager drops it.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -35,6 +41,12 @@ struct ImageCacheOptions {
   ImageDownloadLimits downloads;
 };
 
+// The number of pictures in the folder, shared with the file jobs; unknown until first needed.
+struct ImageCacheLedger {
+  std::mutex mutex;
+  std::optional<std::size_t> files;
+};
+
 class ImageCacheManager : public std::enable_shared_from_this<ImageCacheManager> {
  public:
   explicit ImageCacheManager(ImageCacheOptions options);
@@ -45,10 +57,13 @@ class ImageCacheManager : public std::enable_shared_from_this<ImageCacheManager>
 
   // The cached file of url while it is fresh. Does not download.
   core::Task<std::optional<std::filesystem::path>> getFileFromCache(std::string url);
-  // Downloads url into the cache whatever is there. Fails as ImageFileService::get does.
-  core::Task<std::filesystem::path> downloadFile(std::string url, core::HttpHeaders headers = {});
-  // The fresh cached file, else a download. Concurrent calls for one address share one download.
-  core::Task<std::filesystem::path> getSingleFile(std::string url);
+  // Downloads url into the cache whatever is there. Fails as ImageFileService::get does (with
+  // core::OperationCancelled once `cancel` fires).
+  core::Task<std::filesystem::path> downloadFile(std::string url, core::HttpHeaders headers = {},
+                                                 core::CancellationToken cancel = {});
+  // The fresh cached file, else a download through the service's queue. Concurrent calls for
+  // one address share one download.
+  core::Task<std::filesystem::path> getSingleFile(std::string url, core::CancellationToken cancel = {});
   // Removes every cached file.
   core::Task<void> emptyCache();
 
@@ -57,11 +72,18 @@ class ImageCacheManager : public std::enable_shared_from_this<ImageCacheManager>
   ImageFileService& fileService() { return service_; }
 
  private:
-  core::Task<std::filesystem::path> download(std::string url, core::HttpHeaders headers);
+  core::Task<std::filesystem::path> download(std::string url, core::HttpHeaders headers,
+                                             core::CancellationToken cancel);
 
   ImageCacheOptions options_;
   ImageFileService service_;
-  std::map<std::string, core::Task<std::filesystem::path>> inFlight_;
+  struct Store {
+    std::uint64_t id;
+    core::Task<std::filesystem::path> task;
+  };
+  std::map<std::string, Store> storing_;
+  std::uint64_t storeCount_ = 0;
+  std::shared_ptr<ImageCacheLedger> ledger_ = std::make_shared<ImageCacheLedger>();
 };
 
 // Drops the process's manager; the next instance() reads the capacity profile again.

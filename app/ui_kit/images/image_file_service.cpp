@@ -1,6 +1,9 @@
 #include "app/ui_kit/images/image_file_service.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <vector>
 #include <cstring>
 #include <mutex>
 
@@ -51,63 +54,186 @@ bool looksLikeImage(std::string_view b) {
   return b.size() >= 12 && starts("RIFF") && b.substr(8, 4) == "WEBP";
 }
 
-ImageFileService::ImageFileService(ImageDownloadLimits limits)
-    : limits_(limits),
-      client_(core::HttpClient::Options{.baseUrl = "",
-                                        .connectTimeout = limits.connectLimit,
-                                        .receiveTimeout = limits.stallLimit,
-                                        .maxRedirects = 5,
-                                        .caFile = "",
-                                        .transport = limits.transport}) {}
+struct ImageFileService::Queue : std::enable_shared_from_this<Queue> {
+  struct Asker {
+    std::uint64_t id = 0;
+    core::Completer<ImageDownloadResponse> done;
+    core::CancellationRegistration onCancel;
+  };
+  struct Transfer {
+    std::string url;
+    std::string host;
+    core::HttpHeaders headers;
+    std::uint64_t newest = 0;  // the sequence number of its latest request
+    bool running = false;
+    core::CancellationSource stop;
+    std::vector<Asker> askers;
+  };
 
-core::Task<void> ImageFileService::acquire() {
-  if (active_ < limits_.maxConcurrent) {
-    ++active_;
-    peak_ = std::max(peak_, active_);
-    co_return;
+  explicit Queue(ImageDownloadLimits l)
+      : limits(l),
+        client(core::HttpClient::Options{.baseUrl = "",
+                                         .connectTimeout = l.connectLimit,
+                                         .receiveTimeout = l.stallLimit,
+                                         .maxRedirects = 5,
+                                         .caFile = "",
+                                         .transport = l.transport}) {}
+
+  core::Task<ImageDownloadResponse> ask(std::string url, core::HttpHeaders headers, core::CancellationToken cancel);
+  void leave(const std::shared_ptr<Transfer>& transfer, std::uint64_t askerId);
+  void pump();
+  core::Task<void> run(std::shared_ptr<Transfer> transfer);
+  core::Task<ImageDownloadResponse> fetch(std::string url, core::HttpHeaders headers, core::CancellationToken stop);
+
+  ImageDownloadLimits limits;
+  core::HttpClient client;
+  // Every address that is queued or downloading, at most one transfer each.
+  std::map<std::string, std::shared_ptr<Transfer>> transfers;
+  std::map<std::string, std::size_t> activePerHost;
+  std::size_t active = 0;
+  std::size_t peak = 0;
+  std::size_t peakHost = 0;
+  std::size_t started = 0;
+  std::uint64_t sequence = 0;
+};
+
+core::Task<ImageDownloadResponse> ImageFileService::Queue::ask(std::string url, core::HttpHeaders headers,
+                                                              core::CancellationToken cancel) {
+  using Result = core::Task<ImageDownloadResponse>;
+  if (!enderecoDeImagemUtilizavel(url)) {
+    return Result::fromError(std::make_exception_ptr(ImageDownloadError("endereço de imagem recusado: " + url)));
   }
-  core::Completer<void> slot;
-  auto wait = slot.task();
-  waiting_.push_back(std::move(slot));
-  co_await wait;  // release() hands its slot over, so active_ stays counted
+  if (cancel.isCancelled()) return Result::fromError(std::make_exception_ptr(core::OperationCancelled()));
+  std::shared_ptr<Transfer>& slot = transfers[url];
+  if (!slot) {
+    slot = std::make_shared<Transfer>();
+    slot->url = url;
+    slot->host = hostDaImagem(url);
+    slot->headers = std::move(headers);
+  }
+  std::shared_ptr<Transfer> transfer = slot;
+  transfer->newest = ++sequence;
+  Asker asker;
+  asker.id = sequence;
+  Result result = asker.done.task();
+  std::weak_ptr<Queue> weakQueue = weak_from_this();
+  std::weak_ptr<Transfer> weakTransfer = transfer;
+  const std::uint64_t id = asker.id;
+  transfer->askers.push_back(std::move(asker));
+  core::CancellationRegistration registration = cancel.onCancel([weakQueue, weakTransfer, id] {
+    auto queue = weakQueue.lock();
+    auto t = weakTransfer.lock();
+    if (queue && t) queue->leave(t, id);
+  });
+  // Looked up again: a token cancelled meanwhile on another thread has already let it go.
+  for (Asker& a : transfer->askers) {
+    if (a.id == id) a.onCancel = std::move(registration);
+  }
+  pump();
+  return result;
 }
 
-void ImageFileService::release() {
-  if (!waiting_.empty()) {
-    auto next = std::move(waiting_.front());
-    waiting_.pop_front();
-    next.complete();
-    return;
+void ImageFileService::Queue::leave(const std::shared_ptr<Transfer>& transfer, std::uint64_t askerId) {
+  auto& askers = transfer->askers;
+  auto it = std::find_if(askers.begin(), askers.end(), [askerId](const Asker& a) { return a.id == askerId; });
+  if (it == askers.end()) return;
+  Asker gone = std::move(*it);
+  askers.erase(it);
+  gone.done.fail(std::make_exception_ptr(core::OperationCancelled()));
+  if (!askers.empty()) return;
+  // Nobody wants it any more: a later request for the address starts afresh.
+  if (auto found = transfers.find(transfer->url); found != transfers.end() && found->second == transfer) {
+    transfers.erase(found);
   }
-  --active_;
+  if (transfer->running) transfer->stop.cancel();
 }
 
-core::Task<ImageDownloadResponse> ImageFileService::get(std::string url, core::HttpHeaders headers) {
-  if (!enderecoDeImagemUtilizavel(url)) throw ImageDownloadError("endereço de imagem recusado: " + url);
-  co_await acquire();
+void ImageFileService::Queue::pump() {
+  while (active < limits.maxConcurrent) {
+    std::shared_ptr<Transfer> next;
+    for (const auto& [url, t] : transfers) {
+      if (t->running || (next && t->newest < next->newest)) continue;
+      auto host = activePerHost.find(t->host);
+      if (host != activePerHost.end() && host->second >= std::max<std::size_t>(limits.maxPerHost, 1)) continue;
+      next = t;
+    }
+    if (!next) return;
+    next->running = true;
+    ++active;
+    ++started;
+    peak = std::max(peak, active);
+    peakHost = std::max(peakHost, ++activePerHost[next->host]);
+    core::detach(run(next), "ImageFileService");
+  }
+}
+
+core::Task<void> ImageFileService::Queue::run(std::shared_ptr<Transfer> transfer) {
+  auto self = shared_from_this();
   std::exception_ptr failure;
   std::optional<ImageDownloadResponse> response;
   try {
-    response.emplace(co_await fetch(std::move(url), std::move(headers)));
+    response.emplace(co_await fetch(transfer->url, transfer->headers, transfer->stop.token()));
   } catch (...) {
     failure = std::current_exception();
   }
-  release();
-  if (failure) std::rethrow_exception(failure);
-  co_return std::move(*response);
+  --active;
+  if (auto host = activePerHost.find(transfer->host); host != activePerHost.end() && --host->second == 0) {
+    activePerHost.erase(host);
+  }
+  if (auto found = transfers.find(transfer->url); found != transfers.end() && found->second == transfer) {
+    transfers.erase(found);
+  }
+  std::vector<Asker> askers = std::move(transfer->askers);
+  transfer->askers.clear();
+  for (std::size_t i = 0; i < askers.size(); ++i) {
+    askers[i].onCancel.reset();
+    if (failure) {
+      askers[i].done.fail(failure);
+    } else if (i + 1 == askers.size()) {
+      askers[i].done.complete(std::move(*response));
+    } else {
+      askers[i].done.complete(*response);
+    }
+  }
+  pump();
 }
 
-core::Task<ImageDownloadResponse> ImageFileService::fetch(std::string url, core::HttpHeaders headers) {
+ImageFileService::ImageFileService(ImageDownloadLimits limits) : queue_(std::make_shared<Queue>(limits)) {}
+
+// Running transfers keep the queue; their requests still get their answers.
+ImageFileService::~ImageFileService() = default;
+
+core::Task<ImageDownloadResponse> ImageFileService::get(std::string url, core::HttpHeaders headers,
+                                                      core::CancellationToken cancel) {
+  return queue_->ask(std::move(url), std::move(headers), std::move(cancel));
+}
+
+std::size_t ImageFileService::activeDownloads() const { return queue_->active; }
+std::size_t ImageFileService::peakDownloads() const { return queue_->peak; }
+std::size_t ImageFileService::peakPerHost() const { return queue_->peakHost; }
+std::size_t ImageFileService::startedTransfers() const { return queue_->started; }
+const ImageDownloadLimits& ImageFileService::limits() const { return queue_->limits; }
+
+std::size_t ImageFileService::queuedTransfers() const {
+  std::size_t n = 0;
+  for (const auto& [url, t] : queue_->transfers) n += t->running ? 0 : 1;
+  return n;
+}
+
+core::Task<ImageDownloadResponse> ImageFileService::Queue::fetch(std::string url, core::HttpHeaders headers,
+                                                                core::CancellationToken stop) {
   auto state = std::make_shared<TransferState>();
   core::CancellationSource cancel;
-  const auto maxBytes = limits_.maxBodyBytes;
+  // Nobody waits for it any more: the transfer stops like one past its head limit.
+  core::CancellationRegistration stopped = stop.onCancel([cancel]() mutable { cancel.cancel(); });
+  const auto maxBytes = limits.maxBodyBytes;
 
   core::HttpRequest request;
   request.path = url;
   request.headers = std::move(headers);
-  request.connectTimeout = limits_.connectLimit;
+  request.connectTimeout = limits.connectLimit;
   // The transport's idle limit is the stall limit: it restarts with every byte received.
-  request.receiveTimeout = limits_.stallLimit;
+  request.receiveTimeout = limits.stallLimit;
   request.cancel = cancel.token();
   request.cachePolicy = core::CachePolicy{.mode = core::CachePolicy::Mode::bypass};
   request.sink = [state, maxBytes](std::string_view chunk) {
@@ -128,18 +254,20 @@ core::Task<ImageDownloadResponse> ImageFileService::fetch(std::string url, core:
     headTimedOut = true;
     cancel.cancel();
   };
-  headTimer.start(limits_.headLimit, onHeadLimit);
+  headTimer.start(limits.headLimit, onHeadLimit);
 
   std::exception_ptr failure;
   std::optional<core::HttpReply> reply;
   try {
-    reply.emplace(co_await client_.fetch(std::move(request)));
+    reply.emplace(co_await client.fetch(std::move(request)));
   } catch (...) {
     failure = std::current_exception();
   }
   headTimer.cancel();
 
-  if (headTimedOut) throw core::TimeoutError("imagem sem resposta em " + std::to_string(limits_.headLimit.count()) + " ms");
+  stopped.reset();
+  if (stop.isCancelled()) throw core::OperationCancelled();
+  if (headTimedOut) throw core::TimeoutError("imagem sem resposta em " + std::to_string(limits.headLimit.count()) + " ms");
   if (state->tooLarge) throw ImageDownloadError("imagem maior que o limite");
   if (failure) {
     try {
@@ -147,7 +275,7 @@ core::Task<ImageDownloadResponse> ImageFileService::fetch(std::string url, core:
     } catch (const core::HttpError& e) {
       // Idle after the reply began: a stall in the body.
       if (e.kind() == core::HttpErrorKind::receiveTimeout && state->started) {
-        throw ImageDownloadError(stallErrorText(limits_.stallLimit));
+        throw ImageDownloadError(stallErrorText(limits.stallLimit));
       }
       throw;
     }

@@ -1,15 +1,16 @@
 #pragma once
-// Downloads of content pictures: at most a few at once, a limit on the wait for the response head
-// and on stalls in the body, a cap on the body size, http and https only. Main thread only; tasks
-// complete on the main loop.
+// Downloads of content pictures: a queue served newest request first, at most a few downloads at
+// once and fewer per host, one transfer per address shared by everyone who asks for it, a limit
+// on the wait for the response head and on stalls in the body, a cap on the body size, http and
+// https only. Main thread only; tasks complete on the main loop.
 #include <chrono>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "app/core/async/cancellation.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/net/http_client.hpp"
 
@@ -17,6 +18,7 @@ namespace narvo::ui_kit {
 
 struct ImageDownloadLimits {
   std::size_t maxConcurrent = 10;
+  std::size_t maxPerHost = 8;  // within maxConcurrent: one host never takes every slot
   std::chrono::milliseconds headLimit{20'000};   // request sent -> first byte of the reply
   std::chrono::milliseconds stallLimit{25'000};  // restarts with every chunk
   std::size_t maxBodyBytes = 16u << 20;
@@ -44,32 +46,40 @@ std::string stallErrorText(std::chrono::milliseconds stallLimit);
 // True when the bytes start like a PNG, JPEG, GIF, WebP or BMP file.
 bool looksLikeImage(std::string_view bytes);
 
-// Must outlive the downloads it started (ImageCacheManager keeps itself alive through them).
 class ImageFileService {
  public:
   explicit ImageFileService(ImageDownloadLimits limits = {});
+  ~ImageFileService();
   ImageFileService(const ImageFileService&) = delete;
   ImageFileService& operator=(const ImageFileService&) = delete;
 
   // GET url. Fails with core::TimeoutError when the reply has not begun within headLimit,
   // ImageDownloadError on a stall, an oversize or non-image body or a non-http(s) address, and
   // core::HttpFailure for other transport failures and non-2xx replies.
-  core::Task<ImageDownloadResponse> get(std::string url, core::HttpHeaders headers = {});
+  //
+  // The request waits its turn; the newest request goes first. A request for an address that
+  // is already queued or downloading joins that transfer (the first request's headers are the
+  // ones sent) and, while it waits, moves it to the front. When `cancel` fires the request
+  // fails with core::OperationCancelled at once; a transfer nobody wants any more leaves the
+  // queue, or is stopped when it is running.
+  core::Task<ImageDownloadResponse> get(std::string url, core::HttpHeaders headers = {},
+                                        core::CancellationToken cancel = {});
 
-  std::size_t activeDownloads() const { return active_; }
-  std::size_t peakDownloads() const { return peak_; }
-  const ImageDownloadLimits& limits() const { return limits_; }
+  std::size_t activeDownloads() const;
+  std::size_t peakDownloads() const;
+  // The most downloads seen at once from one host.
+  std::size_t peakPerHost() const;
+  // Addresses waiting for a download slot.
+  std::size_t queuedTransfers() const;
+  // Transfers started so far (joined requests do not start one).
+  std::size_t startedTransfers() const;
+  const ImageDownloadLimits& limits() const;
+
+  struct Queue;
 
  private:
-  core::Task<void> acquire();
-  void release();
-  core::Task<ImageDownloadResponse> fetch(std::string url, core::HttpHeaders headers);
-
-  ImageDownloadLimits limits_;
-  core::HttpClient client_;
-  std::size_t active_ = 0;
-  std::size_t peak_ = 0;
-  std::deque<core::Completer<void>> waiting_;
+  // Shared with the running transfers, which may outlive this object.
+  std::shared_ptr<Queue> queue_;
 };
 
 }  // namespace narvo::ui_kit

@@ -1,5 +1,5 @@
 #pragma once
-// Decoding of cached picture files with gdk-pixbuf on the worker pool, and the in-memory cache of
+// Decoding of cached picture files with gdk-pixbuf on the CPU pool, and the in-memory cache of
 // decoded pictures (bounded by count and bytes, least recently used first out).
 //
 // Main thread only, except that decodeImageFile's work runs on a worker.

@@ -50,6 +50,17 @@ bool enderecoDeImagemUtilizavel(std::string_view url) {
   return uri && httpScheme(uri.get()) && hasHost(uri.get());
 }
 
+std::string hostDaImagem(std::string_view url) {
+  if (url.empty()) return "";
+  auto uri = parse(url);
+  if (!uri || !httpScheme(uri.get()) || !hasHost(uri.get())) return "";
+  char* lower = g_ascii_strdown(g_uri_get_host(uri.get()), -1);
+  std::string host(lower);
+  g_free(lower);
+  if (int port = g_uri_get_port(uri.get()); port > 0) host += ":" + std::to_string(port);
+  return host;
+}
+
 int larguraDeDecodificacaoFixa(double largura, double pixelRatio) {
   double px = std::round(largura * pixelRatio);
   if (!std::isfinite(px)) px = 2400;

@@ -13,6 +13,10 @@ bool urlHttpSegura(std::string_view url);
 // True when a picture address may be loaded: it parses, has a host and is http or https.
 bool enderecoDeImagemUtilizavel(std::string_view url);
 
+// The host a picture comes from, in lower case, with its port when the address names one
+// ("img.example.com", "127.0.0.1:8080"); "" for an address that is not usable.
+std::string hostDaImagem(std::string_view url);
+
 // Fixed mode: largura x pixel ratio, rounded, within 64..2400.
 int larguraDeDecodificacaoFixa(double largura, double pixelRatio);
 

@@ -69,7 +69,7 @@ namespace {
 core::Task<void> lerDocumento(std::filesystem::path caminho, std::function<void(std::optional<std::string>)> entregar) {
   std::optional<std::string> texto;
   try {
-    texto = co_await core::runInBackground(lerArquivo, caminho);
+    texto = co_await core::runBlockingIo(lerArquivo, caminho);
   } catch (const std::exception& e) {
     core::Logger::warning(std::string("documento legal ilegivel: ") + e.what(), "DocumentoLegal");
   }

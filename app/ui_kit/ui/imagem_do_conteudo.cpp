@@ -97,7 +97,45 @@ ImagemDoConteudo::ImagemDoConteudo(OpcoesDaImagem opcoes) : opcoes_(std::move(op
 }
 
 ImagemDoConteudo::~ImagemDoConteudo() {
+  cancelarPedido();
   pararTransicao();
+}
+
+void ImagemDoConteudo::definirUrl(std::optional<std::string> url) {
+  cancelarPedido();
+  pararTransicao();
+  opcoes_.url = std::move(url);
+  imagem_ = nullptr;
+  urlPedida_.clear();
+  larguraDeDecodificacao_ = 0;
+  opacidadeDoMarcador_ = 1.0;
+  opacidadeDaImagem_ = 1.0;
+  estado_ = EstadoDaImagem::carregando;
+  iniciado_ = false;
+  if (!opcoes_.url || !enderecoDeImagemUtilizavel(*opcoes_.url)) {
+    estado_ = EstadoDaImagem::marcador;
+    iniciado_ = true;
+  } else if (get_realized()) {
+    iniciar(get_allocated_width());  // otherwise at the first allocation
+  }
+  queue_draw();
+}
+
+void ImagemDoConteudo::on_map() {
+  Gtk::DrawingArea::on_map();
+  if (iniciado_ && estado_ == EstadoDaImagem::carregando && !pedido_ && !urlPedida_.empty()) pedir();
+}
+
+void ImagemDoConteudo::on_unmap() {
+  cancelarPedido();
+  Gtk::DrawingArea::on_unmap();
+}
+
+void ImagemDoConteudo::cancelarPedido() {
+  if (!pedido_) return;
+  auto pedido = std::move(*pedido_);
+  pedido_.reset();
+  pedido.cancel();
 }
 
 void ImagemDoConteudo::on_size_allocate(Gtk::Allocation& allocation) {
@@ -125,7 +163,14 @@ void ImagemDoConteudo::iniciar(double larguraDoPai) {
     opacidadeDoMarcador_ = 0;
     return;
   }
-  core::detach(carregar(urlPedida_, larguraDeDecodificacao_, vida_.token()), "ImagemDoConteudo");
+  if (get_mapped()) pedir();  // otherwise once mapped
+}
+
+void ImagemDoConteudo::pedir() {
+  cancelarPedido();
+  pedido_.emplace();
+  core::detach(carregar(urlPedida_, larguraDeDecodificacao_, vida_.token(), ++numeroDoPedido_, pedido_->token()),
+               "ImagemDoConteudo");
 }
 
 bool ImagemDoConteudo::temFundoDeCarregamento() const {
@@ -146,20 +191,25 @@ void ImagemDoConteudo::iniciarTransicao() {
 
 void ImagemDoConteudo::pararTransicao() { tique_.parar(); }
 
-core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, core::LifetimeToken vivo) {
+core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, core::LifetimeToken vivo,
+                                            std::uint64_t numero, core::CancellationToken cancelar) {
   const std::string chave = url + "@" + std::to_string(largura);
   PixbufRef imagem = DecodedImageCache::shared().find(chave);
   if (!imagem) {
     try {
       auto cache = ImageCacheManager::instance();
-      auto arquivo = co_await cache->getSingleFile(url);
+      auto arquivo = co_await cache->getSingleFile(url, cancelar);
+      cancelar.throwIfCancelled();
       imagem = co_await decodeImageFile(arquivo, largura);
       DecodedImageCache::shared().put(chave, imagem);
+    } catch (const core::OperationCancelled&) {
+      co_return;  // unmapped, destroyed or given another address: the widget asks again if it needs to
     } catch (...) {
       imagem = nullptr;  // no retry until the widget is made again with another address
     }
   }
-  if (!vivo) co_return;
+  if (!vivo || numero != numeroDoPedido_) co_return;
+  pedido_.reset();
   imagem_ = imagem;
   estado_ = imagem_ ? EstadoDaImagem::imagem : EstadoDaImagem::marcador;
   // The error view replaces the placeholder at once; a picture fades in.

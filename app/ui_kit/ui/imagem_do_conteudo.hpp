@@ -3,12 +3,18 @@
 // at the TMDB size that fits and decoded off the main loop at the width it is drawn at, with a
 // deterministic placeholder (IniciaisDoConteudo) when there is no usable address or the load
 // fails. Fills the box its parent gives it. Main thread.
+//
+// A picture is asked for only while the widget is mapped: unmapping it (scrolled away, page
+// hidden), destroying it or giving it another address cancels its request in the download queue;
+// mapped again while still loading, it asks again.
 #include <gtkmm/drawingarea.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/core/async/cancellation.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/images/imagem_decodificada.hpp"
@@ -68,6 +74,12 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   explicit ImagemDoConteudo(OpcoesDaImagem opcoes);
   ~ImagemDoConteudo() override;
 
+  // Shows another picture (or the placeholder for none): the request for the old one is
+  // cancelled and the new one is made as for a new widget.
+  void definirUrl(std::optional<std::string> url);
+  // Whether a request is waiting or downloading for this widget.
+  bool pedindo() const { return pedido_.has_value(); }
+
   EstadoDaImagem estado() const { return estado_; }
   // The address and decode width of the request, once it has been made (for tests and logs).
   const std::string& urlPedida() const { return urlPedida_; }
@@ -83,10 +95,15 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
+  void on_map() override;
+  void on_unmap() override;
 
  private:
   void iniciar(double larguraDoPai);
-  core::Task<void> carregar(std::string url, int largura, core::LifetimeToken vivo);
+  void pedir();
+  void cancelarPedido();
+  core::Task<void> carregar(std::string url, int largura, core::LifetimeToken vivo, std::uint64_t numero,
+                            core::CancellationToken cancelar);
   void iniciarTransicao();
   void pararTransicao();
   void desenharImagem(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double alfa);
@@ -102,6 +119,8 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   double opacidadeDaImagem_ = 1.0;
   TiqueDeQuadros tique_{*this};
   core::LifetimeGuard vida_;
+  std::optional<core::CancellationSource> pedido_;
+  std::uint64_t numeroDoPedido_ = 0;  // a result is taken only from the latest request
 };
 
 }  // namespace narvo::ui_kit

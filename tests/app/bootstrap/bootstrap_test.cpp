@@ -47,6 +47,7 @@ TEST_F(BootstrapTest, PreparesLocalStorageAndTheWindowAndGivesTheServices) {
   EXPECT_EQ(janelaIniciada, 1);
   EXPECT_EQ(databasesDirectory(), home.dataHome() / "com.narvo.player" / "bancos");
   EXPECT_TRUE(std::filesystem::is_directory(databasesDirectory()));
+  EXPECT_EQ(std::filesystem::status(databasesDirectory()).permissions(), std::filesystem::perms::owner_all);
 }
 
 TEST_F(BootstrapTest, SlowLocalDataFailsAfterFifteenSecondsWithTheFixedMessage) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
@@ -30,25 +31,62 @@ struct Resumed {
   bool resumedOnMain = false;
 };
 
-Task<Resumed> runAndReport() {
+JobReport reportThread() {
+  char name[16] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  return JobReport{std::this_thread::get_id(), isMainThread(), name};
+}
+
+Task<Resumed> runAndReport(bool io) {
   Resumed r;
-  r.job = co_await runInBackground([] {
-    char name[16] = {};
-    pthread_getname_np(pthread_self(), name, sizeof name);
-    return JobReport{std::this_thread::get_id(), isMainThread(), name};
-  });
+  if (io) {
+    r.job = co_await runBlockingIo(reportThread);
+  } else {
+    r.job = co_await runInBackground(reportThread);
+  }
   r.resumedOnMain = isMainThread();
   co_return r;
 }
 
-TEST_F(AsyncTest, BackgroundWorkRunsOffTheMainThreadAndResumesOnIt) {
-  Resumed r = wait(runAndReport());
-  EXPECT_NE(r.job.thread, std::this_thread::get_id());
-  EXPECT_FALSE(r.job.onMain);
-  EXPECT_EQ(r.job.threadName.rfind("narvo-worker-", 0), 0u) << r.job.threadName;
-  EXPECT_TRUE(r.resumedOnMain);
-  EXPECT_GE(WorkerPool::shared().threadCount(), 2u);
-  EXPECT_LE(WorkerPool::shared().threadCount(), 6u);
+TEST_F(AsyncTest, BackgroundWorkRunsOffTheMainThreadOnItsOwnPoolAndResumesOnTheMainThread) {
+  struct Case {
+    bool io;
+    const char* prefix;
+    WorkerPool& pool;
+    std::size_t most;
+  };
+  for (const Case& c : {Case{false, "narvo-cpu-", WorkerPool::cpu(), 8}, Case{true, "narvo-io-", WorkerPool::io(), 4}}) {
+    Resumed r = wait(runAndReport(c.io));
+    EXPECT_NE(r.job.thread, std::this_thread::get_id());
+    EXPECT_FALSE(r.job.onMain);
+    EXPECT_EQ(r.job.threadName.rfind(c.prefix, 0), 0u) << r.job.threadName;
+    EXPECT_TRUE(r.resumedOnMain);
+    EXPECT_GE(c.pool.threadCount(), 2u);
+    EXPECT_LE(c.pool.threadCount(), c.most);
+  }
+}
+
+TEST_F(AsyncTest, FileWorkIsNotHeldUpByComputationThatFillsTheCpuPool) {
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  auto longDecode = [gate] {
+    std::unique_lock lock(gate->m);
+    gate->cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+  };
+  std::vector<Task<void>> decodes;
+  for (std::size_t i = 0; i < WorkerPool::cpu().threadCount() + 1; ++i) decodes.push_back(runInBackground(longDecode));
+  auto save = [] { return 7; };
+  EXPECT_EQ(wait(runBlockingIo(save), std::chrono::seconds(5)), 7);
+  {
+    std::lock_guard lock(gate->m);
+    gate->open = true;
+    gate->cv.notify_all();
+  }
+  for (auto& decode : decodes) wait(decode);
 }
 
 struct ParseError : std::runtime_error {
@@ -137,8 +175,10 @@ TEST_F(AsyncTest, ProcessExitNeitherHangsOnAStuckJobNorRunsTheQueuedOnes) {
       {
         auto stuck = [] { std::this_thread::sleep_for(std::chrono::minutes(1)); };
         auto neverRuns = [] { std::_Exit(3); };
-        for (std::size_t i = 0; i < WorkerPool::shared().threadCount(); ++i) detach(runInBackground(stuck), "stuck");
+        for (std::size_t i = 0; i < WorkerPool::cpu().threadCount(); ++i) detach(runInBackground(stuck), "stuck");
+        for (std::size_t i = 0; i < WorkerPool::io().threadCount(); ++i) detach(runBlockingIo(stuck), "stuck");
         detach(runInBackground(neverRuns), "queued");
+        detach(runBlockingIo(neverRuns), "queued");
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");

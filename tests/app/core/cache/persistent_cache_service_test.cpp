@@ -282,7 +282,12 @@ TEST_F(CacheTest, ADeletionCancelsQueuedAndStreamingWritesWithoutLeavingTemporar
 
   // Streaming: cleared while the temporary file is being written.
   Task<void> streaming = cache.save("movies_7", movies(200000));
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return fs::exists(folder() / "movies_7.json.tmp"); }));
+  auto temporaryExists = [&] {
+    for (const auto& name : filesIn(folder()))
+      if (name.starts_with("movies_7.json.") && name.ends_with(".tmp")) return true;
+    return false;
+  };
+  ASSERT_TRUE(narvo::test::runMainLoopUntil(temporaryExists));
   Task<void> all = cache.clearAll();
   wait(streaming);
   wait(all);
@@ -342,6 +347,37 @@ TEST_F(CacheTest, AFailedListWriteIsLoggedAndKeepsThePreviousFile) {
   EXPECT_TRUE(logged("Erro ao salvar live_1", "PersistentCacheService.save"));
   EXPECT_EQ(readFile(fileOf("live_1")), before);
   EXPECT_EQ(filesIn(folder()), std::set<std::string>{"live_1.json"});
+}
+
+TEST_F(CacheTest, FilesArePrivateAndSoIsTheFolderEvenOneAnEarlierRunLeftOpen) {
+  fs::create_directories(folder());
+  fs::permissions(folder(), fs::perms(0755), fs::perm_options::replace);
+  wait(cache.save("movies_1", movies(3)));
+  wait(cache.saveMap("m3u_urls_1", EncodableMap{{"a", "b"}}));
+  EXPECT_EQ(narvo::test::modeOf(folder()), 0700u);
+  EXPECT_EQ(narvo::test::modeOf(fileOf("movies_1")), 0600u);
+  EXPECT_EQ(narvo::test::modeOf(fileOf("m3u_urls_1")), 0600u);
+  wait(cache.clearAll());
+  EXPECT_EQ(narvo::test::modeOf(folder()), 0700u);
+}
+
+TEST_F(CacheTest, AWriteThatRunsOutOfSpaceKeepsThePreviousFileWhole) {
+  wait(cache.save("movies_1", movies(2)));
+  wait(cache.saveMap("m3u_urls_1", EncodableMap{{"a", "b"}}));
+  const std::string list = readFile(fileOf("movies_1"));
+  const std::string map = readFile(fileOf("m3u_urls_1"));
+  {
+    narvo::test::FileSizeLimit full(4096);
+    wait(cache.save("movies_1", movies(5000)));
+    EncodableMap big;
+    for (int i = 0; i < 500; ++i) big.emplace(std::to_string(i), std::string(64, 'x'));
+    wait(cache.saveMap("m3u_urls_1", big));
+  }
+  EXPECT_TRUE(logged("Erro ao salvar movies_1", "PersistentCacheService.save"));
+  EXPECT_TRUE(logged("Erro ao salvar mapa m3u_urls_1", "PersistentCacheService.saveMap"));
+  EXPECT_EQ(readFile(fileOf("movies_1")), list);
+  EXPECT_EQ(readFile(fileOf("m3u_urls_1")), map);
+  EXPECT_EQ(filesIn(folder()), (std::set<std::string>{"movies_1.json", "m3u_urls_1.json"}));
 }
 
 TEST_F(CacheTest, AFolderThatCannotBeCreatedFailsTheCallers) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "app/core/async/with_timeout.hpp"
@@ -181,7 +184,8 @@ TEST_F(ImageCacheTest, AtMostTenDownloadsAtOnce) {
   for (int i = 0; i < 14; ++i) {
     std::string path = "/many/" + std::to_string(i) + ".png";
     server.onHandler("GET", path, handler);
-    urls.push_back(server.url(path));
+    // Two host names for one server: the twelve newest from one, which may take 8 of the 10 slots.
+    urls.push_back(i >= 2 ? server.url(path) : "http://localhost:" + std::to_string(server.port()) + path);
   }
   auto limits = fastLimits();
   limits.headLimit = 5s;
@@ -192,9 +196,124 @@ TEST_F(ImageCacheTest, AtMostTenDownloadsAtOnce) {
       [&] { return std::all_of(outs.begin(), outs.end(), [](auto& o) { return o->done; }); }, 20s));
   for (auto& o : outs) EXPECT_FALSE(o->error) << core::test::errorText(*o);
   EXPECT_EQ(cache->fileService().peakDownloads(), 10u);
+  EXPECT_EQ(cache->fileService().peakPerHost(), 8u);
   EXPECT_LE(most.load(), 10);
   EXPECT_EQ(cache->fileService().activeDownloads(), 0u);
   EXPECT_EQ(filesInCache(), 14u);
+}
+
+// Replies that wait until released, recording the order the server saw the requests in.
+struct HeldReplies {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool open = false;
+  std::vector<std::string> order;
+
+  void release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    cv.notify_all();
+  }
+  narvo::test::ReplyHandler handler(std::string body) {
+    return [this, body](const narvo::test::RecordedRequest& request) {
+      std::unique_lock lock(mutex);
+      order.push_back(request.path);
+      cv.wait_for(lock, 10s, [&] { return open; });
+      return imageReply(body);
+    };
+  }
+};
+
+TEST_F(ImageCacheTest, TheQueueServesTheNewestRequestFirstAndAJoinMovesATransferForward) {
+  const std::string body = encodedImage(8, 8, "png");
+  HeldReplies held;
+  for (const char* path : {"/busy.png", "/a.png", "/b.png", "/c.png", "/d.png"}) server.onHandler("GET", path, held.handler(body));
+  auto limits = fastLimits();
+  limits.headLimit = 10s;
+  limits.maxConcurrent = 1;
+  auto cache = makeManager(100, limits);
+  auto& service = cache->fileService();
+  auto busy = watch(service.get(server.url("/busy.png")));
+  std::vector<std::shared_ptr<core::test::Outcome<ImageDownloadResponse>>> outs;
+  for (const char* path : {"/a.png", "/b.png", "/c.png", "/d.png"}) outs.push_back(watch(service.get(server.url(path))));
+  outs.push_back(watch(service.get(server.url("/b.png"))));  // asked again: newest now
+  EXPECT_EQ(service.queuedTransfers(), 4u);
+  held.release();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil(
+      [&] { return busy->done && std::all_of(outs.begin(), outs.end(), [](auto& o) { return o->done; }); }, 10s));
+  for (auto& o : outs) EXPECT_FALSE(o->error) << core::test::errorText(*o);
+  EXPECT_EQ(held.order, (std::vector<std::string>{"/busy.png", "/b.png", "/d.png", "/c.png", "/a.png"}));
+  EXPECT_EQ(service.startedTransfers(), 5u);
+}
+
+TEST_F(ImageCacheTest, CancelledRequestsEndAtOnceAndATransferNobodyWantsStops) {
+  const std::string body = encodedImage(8, 8, "png");
+  HeldReplies held;
+  server.onHandler("GET", "/busy.png", held.handler(body));
+  server.on("GET", "/queued.png", imageReply(body));
+  server.on("GET", "/shared.png", imageReply(body));
+  ScriptedReply slow = imageReply(body + std::string(4000, '\0'));
+  slow.chunkSize = 100;
+  slow.chunkDelay = 100ms;  // about four seconds in all
+  server.on("GET", "/slow.png", slow);
+  auto limits = fastLimits();
+  limits.headLimit = 10s;
+  limits.stallLimit = 10s;
+  limits.maxConcurrent = 1;
+  auto cache = makeManager(100, limits);
+  auto& service = cache->fileService();
+
+  // Queued, then cancelled: it fails at once and is never sent.
+  auto busy = watch(service.get(server.url("/busy.png")));
+  core::CancellationSource queuedCancel;
+  auto queued = watch(service.get(server.url("/queued.png"), {}, queuedCancel.token()));
+  // Two askers of one address; one leaves, the other still gets the picture.
+  core::CancellationSource leaving;
+  auto left = watch(cache->getSingleFile(server.url("/shared.png"), leaving.token()));
+  auto stays = watch(cache->downloadFile(server.url("/shared.png")));
+  narvo::test::runMainLoopFor(20ms);
+  queuedCancel.cancel();
+  leaving.cancel();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return queued->done && left->done; }, 2s));
+  EXPECT_THROW(std::rethrow_exception(queued->error), core::OperationCancelled);
+  EXPECT_THROW(std::rethrow_exception(left->error), core::OperationCancelled);
+  held.release();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return busy->done && stays->done; }, 5s));
+  EXPECT_FALSE(stays->error) << core::test::errorText(*stays);
+  EXPECT_EQ(server.requestCount("/queued.png"), 0u);
+  EXPECT_EQ(server.requestCount("/shared.png"), 1u);
+
+  // Running, then cancelled by its only asker: the request ends at once, the transfer soon
+  // after, and the slot goes to the next request.
+  core::CancellationSource running;
+  auto slowOut = watch(service.get(server.url("/slow.png"), {}, running.token()));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return server.requestCount("/slow.png") == 1; }, 2s));
+  auto next = watch(service.get(server.url("/queued.png")));
+  auto before = std::chrono::steady_clock::now();
+  running.cancel();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return slowOut->done; }, 1s));
+  EXPECT_THROW(std::rethrow_exception(slowOut->error), core::OperationCancelled);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return next->done; }, 3s));
+  EXPECT_FALSE(next->error) << core::test::errorText(*next);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 2s) << "the cancelled transfer held its slot";
+  EXPECT_EQ(service.activeDownloads(), 0u);
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ImageCacheTest, PicturesArePrivateAndAFailedStoreKeepsTheOldFile) {
+  const std::string small = encodedImage(8, 8, "png");
+  const std::string large = encodedImage(8, 8, "png") + std::string(256 * 1024, '\0');
+  server.onSequence("GET", "/p.png", {imageReply(small), imageReply(large)});
+  auto cache = makeManager();
+  fs::path file = wait(cache->downloadFile(server.url("/p.png")));
+  EXPECT_EQ(narvo::test::modeOf(file), 0600u);
+  EXPECT_EQ(narvo::test::modeOf(dir.path() / "images"), 0700u);
+  {
+    narvo::test::FileSizeLimit full(64 * 1024);
+    EXPECT_ANY_THROW(wait(cache->downloadFile(server.url("/p.png"))));
+  }
+  EXPECT_EQ(narvo::test::readFile(file), small);
+  EXPECT_EQ(filesInCache(), 1u);  // no temporary file left
 }
 
 TEST_F(ImageCacheTest, FileLimitDropsTheOldestAndStaleFilesAreFetchedAgain) {

@@ -5,6 +5,8 @@
 #include <cairomm/context.h>
 
 #include <array>
+#include <condition_variable>
+#include <mutex>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
@@ -147,6 +149,73 @@ TEST_F(ImagemDoConteudoTest, ThePlaceholderFadesOutAndThePictureInUntilFullyOpaq
   EXPECT_FALSE(outra->emTransicao());
   EXPECT_NEAR(meio(*outra)[2], 0xE0, 2);
   EXPECT_EQ(server.requestCount("/lento.png"), 1u);
+}
+
+TEST_F(ImagemDoConteudoTest, UnmappingDestroyingOrReaddressingAWidgetCancelsItsQueuedRequest) {
+  struct Held {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+  };
+  auto held = std::make_shared<Held>();
+  const std::string png = narvo::test::solidImage(40, 60, 0x2080e0ff);
+  server.onHandler("GET", "/held.png", [held, png](const narvo::test::RecordedRequest&) {
+    std::unique_lock lock(held->mutex);
+    held->cv.wait_for(lock, 10s, [&] { return held->open; });
+    narvo::test::ScriptedReply reply;
+    reply.body = png;
+    reply.contentType = "image/png";
+    return reply;
+  });
+  narvo::test::ScriptedReply picture;
+  picture.body = png;
+  picture.contentType = "image/png";
+  for (const char* path : {"/hidden.png", "/destroyed.png", "/old.png", "/new.png"}) server.on("GET", path, picture);
+  // One download at a time: the first widget holds it, the others wait in the queue.
+  ImageCacheOptions defaults;
+  defaults.directory = dir.path() / "images";
+  defaults.downloads.maxConcurrent = 1;
+  defaults.downloads.headLimit = 10s;
+  setImageCacheDefaults(defaults);
+  resetImageCacheManager();
+  auto& service = ImageCacheManager::instance()->fileService();
+
+  auto* first = adicionar({.url = server.url("/held.png"), .largura = 40}, 40, 60);
+  janela->show_all();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return server.requestCount("/held.png") == 1; }, 5s));
+  auto* hidden = adicionar({.url = server.url("/hidden.png"), .largura = 40}, 40, 60);
+  auto destroyed = std::make_unique<ImagemDoConteudo>(OpcoesDaImagem{.url = server.url("/destroyed.png"), .largura = 40});
+  destroyed->set_size_request(40, 60);
+  caixa->pack_start(*destroyed, false, false);
+  auto* readdressed = adicionar({.url = server.url("/old.png"), .largura = 40}, 40, 60);
+  caixa->show_all();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return service.queuedTransfers() == 3; }, 5s));
+
+  hidden->hide();
+  EXPECT_FALSE(hidden->pedindo());
+  destroyed.reset();
+  readdressed->definirUrl(server.url("/new.png"));
+  // Only the new address waits, once its cache lookup is done.
+  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return service.queuedTransfers() == 1; }, 5s));
+
+  {
+    std::lock_guard lock(held->mutex);
+    held->open = true;
+    held->cv.notify_all();
+  }
+  ASSERT_TRUE(narvo::test::runMainLoopUntil(
+      [&] { return first->estado() == EstadoDaImagem::imagem && readdressed->estado() == EstadoDaImagem::imagem; }, 10s));
+  narvo::test::runMainLoopFor(100ms);
+  EXPECT_EQ(server.requestCount("/hidden.png"), 0u);
+  EXPECT_EQ(server.requestCount("/destroyed.png"), 0u);
+  EXPECT_EQ(server.requestCount("/old.png"), 0u);
+  EXPECT_EQ(hidden->estado(), EstadoDaImagem::carregando);
+
+  // Shown again while still loading, it asks again.
+  hidden->show();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return hidden->estado() == EstadoDaImagem::imagem; }, 10s));
+  EXPECT_EQ(server.requestCount("/hidden.png"), 1u);
+  EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(ImagemDoConteudoTest, TheLoadingPlaceholderIsTheDiagonalGradient) {
