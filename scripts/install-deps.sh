@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential g++ cmake ninja-build ccache pkg-config git
+  build-essential g++ cmake ninja-build ccache mold pkg-config git
   # UI and media
   libgtk-3-dev libgtkmm-3.0-dev libepoxy-dev libmpv-dev libfontconfig-dev
   # network, storage, parsing

@@ -232,16 +232,10 @@ void markMainThread() { mainThreadId().store(std::this_thread::get_id()); }
 
 bool isMainThread() { return mainThreadId().load() == std::this_thread::get_id(); }
 
-bool mainThreadChecksEnabled() {
-#ifdef NDEBUG
-  return false;
-#else
-  return true;
-#endif
-}
+bool mainThreadChecksEnabled() { return NARVO_CHECKS; }
 
 void assertMainThread(SourceLocation where) {
-#ifndef NDEBUG
+#if NARVO_CHECKS
   if (isMainThread()) return;
   std::fprintf(stderr, "narvo: %s:%u (%s) must run on the main thread\n", where.file_name(),
                static_cast<unsigned>(where.line()), where.function_name());

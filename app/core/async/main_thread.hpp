@@ -44,8 +44,8 @@ struct SourceLocation {
 void markMainThread();
 bool isMainThread();
 
-// Debug builds: aborts with the caller's location when not on the main thread.
-// Release builds (NDEBUG when this library was built): does nothing.
+// Aborts with the caller's location when not on the main thread; does nothing in a build
+// without NARVO_CHECKS.
 void assertMainThread(SourceLocation where = SourceLocation::current());
 // Whether assertMainThread checks anything in this build.
 bool mainThreadChecksEnabled();

@@ -3,9 +3,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/core/async/change_notifier.hpp"
+#include "app/core/async/main_thread.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 namespace narvo::core {
@@ -76,6 +78,16 @@ TEST_F(AsyncTest, ValueNotifierNotifiesOnlyOnChange) {
   name.setValue("c");
   EXPECT_EQ(notified, 1);
   EXPECT_FALSE(name.hasListeners());
+}
+
+// A provider notified from a worker thread: the check inside the notifier stops the process
+// and names the call, instead of listeners running on the wrong thread.
+TEST_F(AsyncTest, NotifyingFromAWorkerThreadIsCaught) {
+  if (!mainThreadChecksEnabled()) GTEST_SKIP() << "built without NARVO_CHECKS";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ValueNotifier<int> value(0);
+  EXPECT_DEATH(std::thread([&] { value.setValue(1); }).join(),
+               "ChangeNotifier::notifyListeners.*must run on the main thread");
 }
 
 }  // namespace

@@ -239,8 +239,8 @@ TEST_F(AsyncTest, MainThreadIdentityAndPostingFromAnotherThread) {
   EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return postedRanOnMain; }, std::chrono::seconds(5)));
 }
 
-TEST_F(AsyncTest, AssertMainThreadAbortsOffTheMainThreadInDebugBuilds) {
-  if (!mainThreadChecksEnabled()) GTEST_SKIP() << "release build: assertMainThread checks nothing";
+TEST_F(AsyncTest, AssertMainThreadAbortsOffTheMainThread) {
+  if (!mainThreadChecksEnabled()) GTEST_SKIP() << "built without NARVO_CHECKS";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(std::thread([] { assertMainThread(); }).join(), "must run on the main thread");
 }

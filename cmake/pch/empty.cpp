@@ -1,0 +1,1 @@
+// Compiled only to produce its target's precompiled header.
