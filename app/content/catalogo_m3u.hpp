@@ -1,0 +1,112 @@
+#pragma once
+// The playlist index of one M3U link account: category and list rows in the shape player_api
+// answers (CatalogueRows, shared as they are with the pseudo host and the persistent cache),
+// the stream addresses, the series with their episodes and the guide address of the header.
+//
+// Threads: built by LeitorDaListaM3u (on a worker for big lists), then read-only; any number
+// of threads may read it.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/core/cache/catalogue_rows.hpp"
+#include "engine/encodable_value.hpp"
+
+namespace narvo::content {
+
+// Stream id to address, compact: one text buffer and a sorted index.
+class StreamUrlTable {
+ public:
+  StreamUrlTable() = default;
+  std::optional<std::string_view> find(std::int64_t id) const noexcept;
+  std::size_t size() const noexcept { return entries_.size(); }
+  bool empty() const noexcept { return entries_.empty(); }
+  // Calls fn(id, url) in id order.
+  template <class F>
+  void forEach(F&& fn) const {
+    for (const Entry& e : entries_) fn(static_cast<std::int64_t>(e.id), std::string_view(text_).substr(e.offset, e.length));
+  }
+  // {"<id>": url, ...}, the stored form.
+  engine::EncodableMap toEncodable() const;
+  // From the stored form: keys that are no id are dropped, values turned into text.
+  static StreamUrlTable fromEncodable(const engine::EncodableMap& map);
+
+  class Builder {
+   public:
+    void add(std::int64_t id, std::string_view url);
+    // Later duplicates of an id win.
+    StreamUrlTable finish() &&;
+
+   private:
+    std::vector<std::pair<std::int64_t, std::pair<std::size_t, std::size_t>>> entries_;
+    std::string text_;
+  };
+
+ private:
+  struct Entry {
+    std::int64_t id;
+    std::size_t offset;
+    std::size_t length;
+  };
+  std::vector<Entry> entries_;
+  std::string text_;
+};
+
+struct EpisodioM3u {
+  std::int64_t id = 0;
+  int season = 0;
+  int episodeNumber = 0;
+  std::string title;
+  std::string extension;
+  std::string image;
+  double duration = -1;
+};
+
+struct SerieM3u {
+  std::int64_t id = 0;
+  std::string name;
+  std::string group;
+  std::optional<std::string> categoryId;
+  std::string cover;
+  std::vector<EpisodioM3u> episodes;
+};
+
+class CatalogoM3u {
+ public:
+  using Rows = std::shared_ptr<const core::CatalogueRows>;
+
+  Rows liveCategories;
+  Rows vodCategories;
+  Rows seriesCategories;
+  Rows live;
+  Rows vod;
+  Rows series;
+  std::shared_ptr<const StreamUrlTable> streamUrls;
+  std::optional<std::string> guideUrl;
+  std::unordered_map<std::int64_t, SerieM3u> seriesById;
+  // Movie stream id to its row index in `vod`.
+  std::unordered_map<std::int64_t, std::size_t> vodById;
+  // Entries whose address had a scheme the player does not take; they were left out.
+  std::size_t droppedEntries = 0;
+  std::string firstDroppedScheme;
+
+  CatalogoM3u();
+
+  bool isEmpty() const noexcept;
+  // The get_series_info answer for a series id, or nullopt.
+  std::optional<engine::EncodableMap> seriesInfo(std::string_view seriesId) const;
+  // The get_vod_info answer for a movie id, or nullopt.
+  std::optional<engine::EncodableMap> vodInfo(std::string_view movieId) const;
+  // The rows themselves without a category (or an empty one); otherwise a new list of the
+  // rows whose "category_id", as text, equals it.
+  static Rows streamsInCategory(const Rows& rows, std::optional<std::string_view> categoryId);
+};
+
+// The decimal id of a text exactly as ids are written ("12", not "012" or "+12"), or nullopt.
+std::optional<std::int64_t> parseCanonicalId(std::string_view text) noexcept;
+
+}  // namespace narvo::content

@@ -1,0 +1,148 @@
+#include "app/content/playlist_bytes.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/content/erro_da_lista_m3u.hpp"
+#include "app/content/leitor_da_lista_m3u.hpp"
+#include "app/core/platform/utf8.hpp"
+
+namespace narvo::content {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Length of the longest start of a well-formed sequence at text[at] (at least 1): the part
+// one U+FFFD stands for.
+std::size_t maximalSubpart(std::string_view text, std::size_t at) noexcept {
+  const auto c = static_cast<unsigned char>(text[at]);
+  std::size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) need = 1;
+  else if (c >= 0xE0 && c <= 0xEF) need = 2, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+  else if (c >= 0xF0 && c <= 0xF4) need = 3, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+  else return 1;
+  std::size_t n = 1;
+  for (std::size_t k = 0; k < need && at + n < text.size(); ++k) {
+    const auto b = static_cast<unsigned char>(text[at + n]);
+    if (b < lo || b > hi) break;
+    ++n;
+    lo = 0x80, hi = 0xBF;
+  }
+  return n;
+}
+
+std::string latin1ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+struct InflateStream {
+  z_stream zs{};
+  bool open = false;
+  ~InflateStream() {
+    if (open) inflateEnd(&zs);
+  }
+};
+
+}  // namespace
+
+bool looksGzipped(const std::string& bytes) noexcept {
+  return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
+         static_cast<unsigned char>(bytes[1]) == 0x8B;
+}
+
+std::string gunzipIfNeeded(std::string bytes, std::size_t maxDecoded) {
+  if (!looksGzipped(bytes)) return bytes;
+  InflateStream s;
+  if (inflateInit2(&s.zs, 15 + 16) != Z_OK) return bytes;
+  s.open = true;
+
+  // The trailer's size field (of the last member, modulo 4 GiB) is only a hint for the first
+  // allocation; the cap is checked on what actually comes out.
+  const std::size_t n = bytes.size();
+  const std::uint32_t hinted = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 4])) |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 3])) << 8 |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 2])) << 16 |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 1])) << 24;
+  std::string out;
+  out.reserve(std::min<std::size_t>(std::max<std::size_t>(hinted, n), maxDecoded) + 1);
+
+  constexpr std::size_t kStep = 1 << 20;
+  std::size_t produced = 0;
+  std::size_t consumed = 0;
+  while (true) {
+    if (out.size() - produced < kStep) out.resize(produced + kStep);
+    const std::size_t inChunk = std::min<std::size_t>(n - consumed, 1u << 30);
+    s.zs.next_in = reinterpret_cast<Bytef*>(bytes.data() + consumed);
+    s.zs.avail_in = static_cast<uInt>(inChunk);
+    s.zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+    s.zs.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, kStep));
+    const uInt outBefore = s.zs.avail_out;
+    const int rc = inflate(&s.zs, Z_NO_FLUSH);
+    consumed += inChunk - s.zs.avail_in;
+    produced += outBefore - s.zs.avail_out;
+    if (produced > maxDecoded) throw ErroDaListaM3u(MotivoM3u::grandeDemais);
+    if (rc == Z_STREAM_END) {
+      // Another member may follow (concatenated gzip files decode as one text).
+      if (consumed + 2 <= n && static_cast<unsigned char>(bytes[consumed]) == 0x1F &&
+          static_cast<unsigned char>(bytes[consumed + 1]) == 0x8B) {
+        if (inflateReset(&s.zs) != Z_OK) return bytes;
+        continue;
+      }
+      break;
+    }
+    if (rc == Z_OK) continue;
+    if (rc == Z_BUF_ERROR && s.zs.avail_out == 0) continue;
+    return bytes;  // corrupt or cut short: the bytes stay as they are
+  }
+  out.resize(produced);
+  return out;
+}
+
+std::string decodePlaylistText(std::string bytes) {
+  if (core::isWellFormedUtf8(bytes)) return bytes;
+  const std::string_view in = bytes;
+  std::string lenient;
+  lenient.reserve(in.size() + 16);
+  std::size_t replacements = 0;
+  for (std::size_t i = 0; i < in.size();) {
+    const std::size_t len = core::utf8SequenceLength(in, i);
+    if (len != 0) {
+      const std::string_view seq = in.substr(i, len);
+      if (seq == kReplacement && ++replacements > 2) return latin1ToUtf8(in);
+      lenient.append(seq);
+      i += len;
+    } else {
+      if (++replacements > 2) return latin1ToUtf8(in);
+      lenient.append(kReplacement);
+      i += maximalSubpart(in, i);
+    }
+  }
+  return lenient;
+}
+
+CatalogoM3u parsePlaylistBytes(std::string bytes, std::string playlistUrl) {
+  std::string text = decodePlaylistText(gunzipIfNeeded(std::move(bytes)));
+  if (!LeitorDaListaM3u::looksLikeM3u(text)) throw ErroDaListaM3u(MotivoM3u::naoELista);
+  CatalogoM3u catalogue = LeitorDaListaM3u(std::move(text), std::move(playlistUrl)).run();
+  if (catalogue.isEmpty()) throw ErroDaListaM3u(MotivoM3u::vazia);
+  return catalogue;
+}
+
+bool parsesInBackground(const std::string& bytes) noexcept {
+  return looksGzipped(bytes) || bytes.size() >= kBackgroundParseThreshold;
+}
+
+}  // namespace narvo::content
