@@ -310,9 +310,9 @@ bool LeitorDaListaM3u::looksLikeM3u(std::string_view text) noexcept {
   return containsIgnoringAsciiCase(head, "#extm3u") || containsIgnoringAsciiCase(head, "#extinf");
 }
 
-ListaM3uLida LeitorDaListaM3u::parse(std::string text, std::optional<std::string_view> base) {
+ListaM3uLida LeitorDaListaM3u::parse(std::shared_ptr<const std::string> text, std::optional<std::string_view> base) {
   ListaM3uLida out;
-  out.text = std::make_unique<const std::string>(std::move(text));
+  out.text = text ? std::move(text) : std::make_shared<const std::string>();
   const std::string_view all = *out.text;
   std::optional<std::string_view> baseUri;
   if (base) {

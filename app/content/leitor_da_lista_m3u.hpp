@@ -50,7 +50,7 @@ struct ListaM3uLida {
   std::string firstDroppedScheme;
 
   // What the views point into. Moving the list keeps them valid.
-  std::unique_ptr<const std::string> text;
+  std::shared_ptr<const std::string> text;
   TextArena arena;
 };
 
@@ -59,20 +59,26 @@ enum class TipoM3u { aoVivo, filme, episodio };
 class LeitorDaListaM3u {
  public:
   // The playlist text (UTF-8) and its address as stored in the account.
-  LeitorDaListaM3u(std::string text, std::string playlistUrl)
+  LeitorDaListaM3u(std::shared_ptr<const std::string> text, std::string playlistUrl)
       : text_(std::move(text)), playlistUrl_(std::move(playlistUrl)) {}
+  LeitorDaListaM3u(std::string text, std::string playlistUrl)
+      : LeitorDaListaM3u(std::make_shared<const std::string>(std::move(text)), std::move(playlistUrl)) {}
 
   // parse with the playlist address as base (none when it does not parse), then convert.
   CatalogoM3u run() &&;
 
-  static ListaM3uLida parse(std::string text, std::optional<std::string_view> base = std::nullopt);
+  // The list shares the text (no copy), so its entries can view it.
+  static ListaM3uLida parse(std::shared_ptr<const std::string> text, std::optional<std::string_view> base = std::nullopt);
+  static ListaM3uLida parse(std::string text, std::optional<std::string_view> base = std::nullopt) {
+    return parse(std::make_shared<const std::string>(std::move(text)), base);
+  }
   static CatalogoM3u convert(const ListaM3uLida& list);
   static TipoM3u classify(const ItemDaListaM3u& item);
   // "#EXTM3U" or "#EXTINF" (any case) in the first 4,096 characters.
   static bool looksLikeM3u(std::string_view text) noexcept;
 
  private:
-  std::string text_;
+  std::shared_ptr<const std::string> text_;
   std::string playlistUrl_;
 };
 

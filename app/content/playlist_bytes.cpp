@@ -58,15 +58,20 @@ struct InflateStream {
 
 }  // namespace
 
-bool looksGzipped(const std::string& bytes) noexcept {
+bool looksGzipped(std::string_view bytes) noexcept {
   return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
          static_cast<unsigned char>(bytes[1]) == 0x8B;
 }
 
 std::string gunzipIfNeeded(std::string bytes, std::size_t maxDecoded) {
-  if (!looksGzipped(bytes)) return bytes;
+  auto out = gunzipped(bytes, maxDecoded);
+  return out ? std::move(*out) : std::move(bytes);
+}
+
+std::optional<std::string> gunzipped(std::string_view bytes, std::size_t maxDecoded) {
+  if (!looksGzipped(bytes)) return std::nullopt;
   InflateStream s;
-  if (inflateInit2(&s.zs, 15 + 16) != Z_OK) return bytes;
+  if (inflateInit2(&s.zs, 15 + 16) != Z_OK) return std::nullopt;
   s.open = true;
 
   // The trailer's size field (of the last member, modulo 4 GiB) is only a hint for the first
@@ -85,7 +90,7 @@ std::string gunzipIfNeeded(std::string bytes, std::size_t maxDecoded) {
   while (true) {
     if (out.size() - produced < kStep) out.resize(produced + kStep);
     const std::size_t inChunk = std::min<std::size_t>(n - consumed, 1u << 30);
-    s.zs.next_in = reinterpret_cast<Bytef*>(bytes.data() + consumed);
+    s.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()) + consumed);
     s.zs.avail_in = static_cast<uInt>(inChunk);
     s.zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
     s.zs.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, kStep));
@@ -98,22 +103,26 @@ std::string gunzipIfNeeded(std::string bytes, std::size_t maxDecoded) {
       // Another member may follow (concatenated gzip files decode as one text).
       if (consumed + 2 <= n && static_cast<unsigned char>(bytes[consumed]) == 0x1F &&
           static_cast<unsigned char>(bytes[consumed + 1]) == 0x8B) {
-        if (inflateReset(&s.zs) != Z_OK) return bytes;
+        if (inflateReset(&s.zs) != Z_OK) return std::nullopt;
         continue;
       }
       break;
     }
     if (rc == Z_OK) continue;
     if (rc == Z_BUF_ERROR && s.zs.avail_out == 0) continue;
-    return bytes;  // corrupt or cut short: the bytes stay as they are
+    return std::nullopt;  // corrupt or cut short: the bytes stay as they are
   }
   out.resize(produced);
   return out;
 }
 
 std::string decodePlaylistText(std::string bytes) {
-  if (core::isWellFormedUtf8(bytes)) return bytes;
-  const std::string_view in = bytes;
+  auto out = decodedIfNotUtf8(bytes);
+  return out ? std::move(*out) : std::move(bytes);
+}
+
+std::optional<std::string> decodedIfNotUtf8(std::string_view in) {
+  if (core::isWellFormedUtf8(in)) return std::nullopt;
   std::string lenient;
   lenient.reserve(in.size() + 16);
   std::size_t replacements = 0;
@@ -133,15 +142,17 @@ std::string decodePlaylistText(std::string bytes) {
   return lenient;
 }
 
-CatalogoM3u parsePlaylistBytes(std::string bytes, std::string playlistUrl) {
-  std::string text = decodePlaylistText(gunzipIfNeeded(std::move(bytes)));
-  if (!LeitorDaListaM3u::looksLikeM3u(text)) throw ErroDaListaM3u(MotivoM3u::naoELista);
+CatalogoM3u parsePlaylistBytes(std::shared_ptr<const std::string> bytes, std::string playlistUrl) {
+  std::shared_ptr<const std::string> text = bytes ? std::move(bytes) : std::make_shared<const std::string>();
+  if (auto plain = gunzipped(*text)) text = std::make_shared<const std::string>(std::move(*plain));
+  if (auto decoded = decodedIfNotUtf8(*text)) text = std::make_shared<const std::string>(std::move(*decoded));
+  if (!LeitorDaListaM3u::looksLikeM3u(*text)) throw ErroDaListaM3u(MotivoM3u::naoELista);
   CatalogoM3u catalogue = LeitorDaListaM3u(std::move(text), std::move(playlistUrl)).run();
   if (catalogue.isEmpty()) throw ErroDaListaM3u(MotivoM3u::vazia);
   return catalogue;
 }
 
-bool parsesInBackground(const std::string& bytes) noexcept {
+bool parsesInBackground(std::string_view bytes) noexcept {
   return looksGzipped(bytes) || bytes.size() >= kBackgroundParseThreshold;
 }
 
