@@ -8,7 +8,10 @@
 #include <sstream>
 
 #include "app/content/playlist_bytes.hpp"
+#include "app/content/erro_da_lista_m3u.hpp"
 #include "app/core/cache/json_encoding.hpp"
+
+#include <zlib.h>
 
 namespace narvo::content {
 namespace {
@@ -339,6 +342,51 @@ TEST(PlaylistBytes, TextEncodings) {
   // One broken sequence in UTF-8 stays one U+FFFD, even a cut 4-byte one.
   EXPECT_EQ(decodePlaylistText("Café \xF0\x9F\x98 ok"), "Café \xEF\xBF\xBD ok");
   EXPECT_EQ(decodePlaylistText("ok"), "ok");
+}
+
+std::string gzip(const std::string& text) {
+  z_stream zs{};
+  deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&zs, text.size()) + 32, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+TEST(PlaylistBytes, GzipIsDecodedStreamedAndCapped) {
+  const std::string text = "#EXTM3U\n#EXTINF:-1,A\nhttp://h/a\n";
+  EXPECT_EQ(gunzipIfNeeded(gzip(text)), text);
+  EXPECT_EQ(gunzipIfNeeded(gzip(text) + gzip(text)), text + text);  // concatenated members
+  EXPECT_EQ(gunzipIfNeeded("\x1F\x8B"), "\x1F\x8B");                // two bytes are never gzip
+  const std::string broken = gzip(text).substr(0, 12);
+  EXPECT_EQ(gunzipIfNeeded(broken), broken);  // undecodable: kept as it is
+  // A bomb: a few kilobytes that would inflate to 8 MiB stop at the cap.
+  const std::string bomb = gzip(std::string(8u << 20, '\n'));
+  EXPECT_LT(bomb.size(), 64u * 1024);
+  try {
+    gunzipIfNeeded(bomb, 1u << 20);
+    ADD_FAILURE() << "no error past the cap";
+  } catch (const ErroDaListaM3u& e) {
+    EXPECT_EQ(e.motivo(), MotivoM3u::grandeDemais);
+  }
+  EXPECT_EQ(gunzipIfNeeded(bomb, 8u << 20).size(), 8u << 20);
+}
+
+TEST(PlaylistBytes, BigAndCompressedBodiesParseOffTheMainLoop) {
+  EXPECT_FALSE(parsesInBackground(std::string(kBackgroundParseThreshold - 1, 'x')));
+  EXPECT_TRUE(parsesInBackground(std::string(kBackgroundParseThreshold, 'x')));
+  EXPECT_TRUE(parsesInBackground(gzip("#EXTM3U")));
+  // Either way the catalogue is the same.
+  std::string small = "#EXTM3U\n#EXTINF:-1,A\nhttp://h/a\n";
+  std::string big = small + std::string(kBackgroundParseThreshold - small.size(), '\n');
+  auto a = parsePlaylistBytes(std::make_shared<const std::string>(small), "http://h/list");
+  auto b = parsePlaylistBytes(std::make_shared<const std::string>(big), "http://h/list");
+  EXPECT_EQ(rowJson(*a.live, 0), rowJson(*b.live, 0));
 }
 
 }  // namespace
