@@ -13,7 +13,7 @@ using engine::EncodableValue;
 
 std::optional<std::string_view> StreamUrlTable::find(std::int64_t id) const noexcept {
   const auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
-                                   [](const Entry& e, std::int64_t v) { return e.id < v; });
+                                   [](const Entry& e, std::int64_t v) { return static_cast<std::int64_t>(e.id) < v; });
   if (it == entries_.end() || it->id != id) return std::nullopt;
   return std::string_view(text_).substr(it->offset, it->length);
 }
@@ -48,19 +48,17 @@ StreamUrlTable StreamUrlTable::fromEncodable(const engine::EncodableMap& map) {
 }
 
 void StreamUrlTable::Builder::add(std::int64_t id, std::string_view url) {
-  entries_.push_back({id, {text_.size(), url.size()}});
+  if (id < 0 || id > 0x7FFFFFFF) return;
+  entries_.push_back({static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(text_.size()),
+                      static_cast<std::uint32_t>(url.size())});
   text_.append(url);
 }
 
 StreamUrlTable StreamUrlTable::Builder::finish() && {
-  // Stable, so that of equal ids the later one ends last and wins below.
-  std::stable_sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // In place: no second buffer for a table of many thousand entries.
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
   StreamUrlTable t;
-  t.entries_.reserve(entries_.size());
-  for (const auto& [id, span] : entries_) {
-    if (!t.entries_.empty() && t.entries_.back().id == id) t.entries_.pop_back();
-    t.entries_.push_back({id, span.first, span.second});
-  }
+  t.entries_ = std::move(entries_);
   t.text_ = std::move(text_);
   return t;
 }
@@ -152,8 +150,10 @@ std::optional<engine::EncodableMap> CatalogoM3u::seriesInfo(std::string_view ser
 std::optional<engine::EncodableMap> CatalogoM3u::vodInfo(std::string_view movieId) const {
   const auto id = parseCanonicalId(movieId);
   if (!id) return std::nullopt;
-  const auto it = vodById.find(*id);
-  if (it == vodById.end()) return std::nullopt;
+  if (*id < 0 || *id > 0x7FFFFFFF) return std::nullopt;
+  const auto key = static_cast<std::uint32_t>(*id);
+  const auto it = std::lower_bound(vodById.begin(), vodById.end(), std::pair<std::uint32_t, std::uint32_t>(key, 0));
+  if (it == vodById.end() || it->first != key) return std::nullopt;
   const core::CatalogueRows::Row row = (*vod)[it->second];
   const std::string name = rowText(row, "name").value_or("");
   const std::string icon = rowText(row, "stream_icon").value_or("");

@@ -20,6 +20,13 @@ namespace narvo::content {
 
 // Stream id to address, compact: one text buffer and a sorted index.
 class StreamUrlTable {
+  // Ids are 31-bit and the text stays under 4 GiB (the playlist cap is far below).
+  struct Entry {
+    std::uint32_t id;
+    std::uint32_t offset;
+    std::uint32_t length;
+  };
+
  public:
   StreamUrlTable() = default;
   std::optional<std::string_view> find(std::int64_t id) const noexcept;
@@ -37,21 +44,20 @@ class StreamUrlTable {
 
   class Builder {
    public:
+    void reserve(std::size_t entries, std::size_t textBytes) {
+      entries_.reserve(entries);
+      text_.reserve(textBytes);
+    }
     void add(std::int64_t id, std::string_view url);
-    // Later duplicates of an id win.
+    // Ids must be distinct (they are: ids are claimed, stored keys are distinct).
     StreamUrlTable finish() &&;
 
    private:
-    std::vector<std::pair<std::int64_t, std::pair<std::size_t, std::size_t>>> entries_;
+    std::vector<Entry> entries_;
     std::string text_;
   };
 
  private:
-  struct Entry {
-    std::int64_t id;
-    std::size_t offset;
-    std::size_t length;
-  };
   std::vector<Entry> entries_;
   std::string text_;
 };
@@ -88,8 +94,8 @@ class CatalogoM3u {
   std::shared_ptr<const StreamUrlTable> streamUrls;
   std::optional<std::string> guideUrl;
   std::unordered_map<std::int64_t, SerieM3u> seriesById;
-  // Movie stream id to its row index in `vod`.
-  std::unordered_map<std::int64_t, std::size_t> vodById;
+  // (movie stream id, its row index in `vod`), sorted by id.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> vodById;
   // Entries whose address had a scheme the player does not take; they were left out.
   std::size_t droppedEntries = 0;
   std::string firstDroppedScheme;

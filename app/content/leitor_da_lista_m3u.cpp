@@ -1,7 +1,9 @@
 #include "app/content/leitor_da_lista_m3u.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <tuple>
 #include <unordered_map>
 
 namespace narvo::content {
@@ -121,6 +123,30 @@ struct Classified {
   TipoM3u kind;
   std::string extension;
   std::optional<MarcaDeEpisodio> mark;
+};
+
+// Classified, small enough to keep one per entry between the two passes of convert.
+struct PackedClass {
+  TipoM3u kind;
+  bool hasMark = false;
+  std::uint8_t extensionSize = 0;
+  char extension[5] = {};
+  std::int32_t season = 0, episode = 0;
+  std::uint32_t markStart = 0;
+
+  static PackedClass of(const Classified& c) {
+    PackedClass p;
+    p.kind = c.kind;
+    p.extensionSize = static_cast<std::uint8_t>(c.extension.size() <= 5 ? c.extension.size() : 0);
+    std::memcpy(p.extension, c.extension.data(), p.extensionSize);
+    if (c.mark) {
+      p.hasMark = true;
+      p.season = c.mark->season, p.episode = c.mark->episode;
+      p.markStart = static_cast<std::uint32_t>(c.mark->start);
+    }
+    return p;
+  }
+  std::string_view ext() const { return {extension, extensionSize}; }
 };
 
 Classified classifyItem(const ItemDaListaM3u& item) {
@@ -252,17 +278,44 @@ bool isPlayableScheme(std::string_view scheme) noexcept {
   return false;
 }
 
-std::string_view TextArena::keep(std::string_view text) {
-  if (text.empty()) return {};
-  if (capacity_ - used_ < text.size()) {
-    capacity_ = text.size() > 65536 ? text.size() : 65536;
-    blocks_.push_back(std::make_unique<char[]>(capacity_));
-    used_ = 0;
+EntradasDaListaM3u::EntradasDaListaM3u(std::shared_ptr<const std::string> text)
+    : text_(text ? std::move(text) : std::make_shared<const std::string>()) {}
+
+std::pair<std::uint32_t, std::uint32_t> EntradasDaListaM3u::place(std::string_view t) {
+  const char* base = text_->data();
+  if (t.data() >= base && t.data() + t.size() <= base + text_->size() && !t.empty()) {
+    return {static_cast<std::uint32_t>(t.data() - base), static_cast<std::uint32_t>(t.size())};
   }
-  char* at = blocks_.back().get() + used_;
-  std::memcpy(at, text.data(), text.size());
-  used_ += text.size();
-  return {at, text.size()};
+  const auto offset = static_cast<std::uint32_t>(own_.size());
+  own_.append(t);
+  return {offset | kOwn, static_cast<std::uint32_t>(t.size())};
+}
+
+std::string_view EntradasDaListaM3u::at(std::uint32_t offset, std::uint32_t length) const noexcept {
+  if (length == 0) return {};
+  if (offset & kOwn) return std::string_view(own_).substr(offset & ~kOwn, length);
+  return std::string_view(*text_).substr(offset, length);
+}
+
+void EntradasDaListaM3u::push_back(const ItemDaListaM3u& item) {
+  Packed p{};
+  const std::string_view fields[6] = {item.title, item.url, item.tvgId, item.logo, item.group, item.type};
+  for (int f = 0; f < 6; ++f) std::tie(p.offset[f], p.length[f]) = place(fields[f]);
+  p.duration = item.duration;
+  packed_.push_back(p);
+}
+
+ItemDaListaM3u EntradasDaListaM3u::operator[](std::size_t i) const noexcept {
+  const Packed& p = packed_[i];
+  ItemDaListaM3u item;
+  item.title = at(p.offset[0], p.length[0]);
+  item.url = at(p.offset[1], p.length[1]);
+  item.tvgId = at(p.offset[2], p.length[2]);
+  item.logo = at(p.offset[3], p.length[3]);
+  item.group = at(p.offset[4], p.length[4]);
+  item.type = at(p.offset[5], p.length[5]);
+  item.duration = p.duration;
+  return item;
 }
 
 std::uint32_t ConjuntoDeIds::claim(std::uint32_t hash) {
@@ -283,7 +336,7 @@ std::uint32_t ConjuntoDeIds::claim(std::uint32_t hash) {
   std::uint32_t s = slotOf(candidate);
   while (slots_[s] != 0) s = (s + 1) & mask;
   slots_[s] = candidate;
-  if (++count_ * 2 > slots_.size()) rehash(slots_.size() * 2);
+  if (++count_ * 4 > slots_.size() * 3) rehash(slots_.size() * 2);
   return candidate;
 }
 
@@ -311,9 +364,13 @@ bool LeitorDaListaM3u::looksLikeM3u(std::string_view text) noexcept {
 }
 
 ListaM3uLida LeitorDaListaM3u::parse(std::shared_ptr<const std::string> text, std::optional<std::string_view> base) {
-  ListaM3uLida out;
-  out.text = text ? std::move(text) : std::make_shared<const std::string>();
-  const std::string_view all = *out.text;
+  if (!text) text = std::make_shared<const std::string>();
+  ListaM3uLida out{EntradasDaListaM3u(text)};
+  const std::string_view all = *text;
+  // About two lines per entry.
+  std::size_t lines = 0;
+  for (const char* p = all.data(), *end = p + all.size(); (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) ++lines;
+  out.items.reserve(lines / 2 + 1);
   std::optional<std::string_view> baseUri;
   if (base) {
     if (auto parts = splitUri(*base); parts && parts->scheme) baseUri = base;
@@ -357,13 +414,15 @@ ListaM3uLida LeitorDaListaM3u::parse(std::shared_ptr<const std::string> text, st
 
     // A line with a scheme of its own keeps it whatever the base; resolving could not change it.
     const std::string_view ownScheme = schemeOf(line);
+    std::string resolved;
     std::string_view url;
     if (!ownScheme.empty() && !isPlayableScheme(ownScheme)) {
       url = line;
     } else if (hasSchemeAndAuthority(line)) {
       url = line;
     } else {
-      url = out.arena.keep(resolveEntryUrl(line, baseUri));
+      resolved = resolveEntryUrl(line, baseUri);
+      url = resolved;
     }
     if (url.empty()) {
       pending.duration = -1;
@@ -381,12 +440,14 @@ ListaM3uLida LeitorDaListaM3u::parse(std::shared_ptr<const std::string> text, st
     item.url = url;
     item.group = firstNonEmpty(pending.groupTitle, pendingGroup);
     item.title = firstNonEmpty(pending.title, pending.tvgName);
-    if (item.title.empty()) item.title = trimM3u(out.arena.keep(lastPathSegment(url)));
+    const std::string segment = item.title.empty() ? lastPathSegment(url) : std::string();
+    if (item.title.empty()) item.title = trimM3u(segment);
     if (item.title.empty()) item.title = url;
     item.tvgId = pending.tvgId;
     item.logo = firstNonEmpty(pending.tvgLogo, pending.logo);
     item.type = firstNonEmpty(pending.tvgType, pending.type);
-    if (needsLowering(item.type)) item.type = out.arena.keep(toLowerFull(item.type));
+    const std::string lowered = needsLowering(item.type) ? toLowerFull(item.type) : std::string();
+    if (!lowered.empty()) item.type = lowered;
     item.duration = pending.present ? pending.duration : -1;
     out.items.push_back(item);
     pendingGroup = {};
@@ -414,8 +475,29 @@ CatalogoM3u LeitorDaListaM3u::convert(const ListaM3uLida& list) {
   std::string seriesKey;
   std::size_t liveCount = 0, vodCount = 0;
 
-  for (const ItemDaListaM3u& item : list.items) {
-    Classified c = classifyItem(item);
+  // Count first, so that every buffer is sized once: growing big lists by copying them would
+  // cost more than the conversion itself. (Classifying twice is cheaper than keeping it.)
+  std::size_t counts[3] = {0, 0, 0};
+  std::size_t textBytes[3] = {0, 0, 0};
+  std::size_t urlBytes = 0;
+  for (const ItemDaListaM3u item : list.items) {
+    const auto k = static_cast<std::size_t>(classifyItem(item).kind);
+    ++counts[k];
+    textBytes[k] += item.title.size() + item.logo.size() + item.tvgId.size() + 16;
+    urlBytes += item.url.size();
+  }
+  live.reserveRows(counts[0]);
+  live.reserveFields(counts[0] * 12);
+  live.reserveText(textBytes[0]);
+  vod.reserveRows(counts[1]);
+  vod.reserveFields(counts[1] * 11);
+  vod.reserveText(textBytes[1] + counts[1] * 8);
+  urls.reserve(list.items.size(), urlBytes);
+  catalogue.vodById.reserve(counts[1]);
+
+  for (std::size_t index = 0; index < list.items.size(); ++index) {
+    const ItemDaListaM3u item = list.items[index];
+    const PackedClass c = PackedClass::of(classifyItem(item));
     switch (c.kind) {
       case TipoM3u::aoVivo: {
         keyText.assign("live|").append(item.tvgId).append("|");
@@ -448,7 +530,7 @@ CatalogoM3u LeitorDaListaM3u::convert(const ListaM3uLida& list) {
         appendFoldedKey(keyText, item.group);
         const std::int64_t id = streamIds.claim(fnv1a31(keyText));
         urls.add(id, item.url);
-        catalogue.vodById.emplace(id, vodCount);
+        catalogue.vodById.emplace_back(static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(vodCount));
         vod.beginRow();
         vod.addInt(k.num, static_cast<std::int64_t>(++vodCount));
         vod.addText(k.name, item.title);
@@ -459,14 +541,14 @@ CatalogoM3u LeitorDaListaM3u::convert(const ListaM3uLida& list) {
         vod.addInt(k.rating5, 0);
         vod.addText(k.added, "0");
         addCategory(vod, k.categoryId, vodNumbers.numberOf(item.group));
-        vod.addText(k.containerExtension, c.extension.empty() ? std::string_view("mp4") : std::string_view(c.extension));
+        vod.addText(k.containerExtension, c.extensionSize == 0 ? std::string_view("mp4") : c.ext());
         vod.addText(k.directSource, "");
         vod.endRow();
         break;
       }
       case TipoM3u::episodio: {
         std::string_view name;
-        if (c.mark) name = seriesNameBefore(item.title, c.mark->start);
+        if (c.hasMark) name = seriesNameBefore(item.title, c.markStart);
         if (name.empty()) name = item.group.empty() ? trimM3u(item.title) : item.group;
         seriesKey.clear();
         appendFoldedKey(seriesKey, item.group);
@@ -484,15 +566,15 @@ CatalogoM3u LeitorDaListaM3u::convert(const ListaM3uLida& list) {
         }
         SerieM3u& s = series[it->second];
         if (s.cover.empty()) s.cover = std::string(item.logo);
-        const int season = c.mark ? c.mark->season : 1;
-        const int number = c.mark ? c.mark->episode : static_cast<int>(s.episodes.size()) + 1;
+        const int season = c.hasMark ? c.season : 1;
+        const int number = c.hasMark ? c.episode : static_cast<int>(s.episodes.size()) + 1;
         keyText.assign("ep|").append(seriesKey).append("|");
         keyText.append(numberText(season).view()).append("|").append(numberText(number).view()).append("|");
         appendFoldedKey(keyText, item.title);
         const std::int64_t id = streamIds.claim(fnv1a31(keyText));
         urls.add(id, item.url);
         s.episodes.push_back(EpisodioM3u{id, season, number, std::string(item.title),
-                                         c.extension.empty() ? std::string("mp4") : std::move(c.extension),
+                                         c.extensionSize == 0 ? std::string("mp4") : std::string(c.ext()),
                                          std::string(item.logo), item.duration});
         break;
       }
@@ -530,6 +612,7 @@ CatalogoM3u LeitorDaListaM3u::convert(const ListaM3uLida& list) {
   catalogue.vodCategories = categoryRows(vodNumbers);
   catalogue.seriesCategories = categoryRows(seriesNumbers);
   catalogue.streamUrls = std::make_shared<const StreamUrlTable>(std::move(urls).finish());
+  std::sort(catalogue.vodById.begin(), catalogue.vodById.end());
   catalogue.seriesById.reserve(series.size());
   for (SerieM3u& s : series) {
     const std::int64_t id = s.id;

@@ -1,5 +1,6 @@
 #include "app/content/m3u_functions.hpp"
 
+#include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
 
 #include "app/core/platform/utf8.hpp"
@@ -339,12 +340,53 @@ std::string foldLatinAccents(std::string_view text) {
   return out;
 }
 
-void appendFoldedKey(std::string& out, std::string_view text) {
-  if (isAscii(text)) {
-    for (char c : text) out += asciiLower(c);
-    return;
+void appendUtf8(std::string& out, UChar32 cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
   }
-  appendFolded(out, toLowerFull(text));
+}
+
+void appendFoldedKey(std::string& out, std::string_view text) {
+  // Character by character with the simple mappings, which equal the full ones except for
+  // U+0130 and the context of final sigma: texts with those (or bad bytes) take ICU's way.
+  const std::size_t mark = out.size();
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out += asciiLower(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    const std::size_t len = core::utf8SequenceLength(text, i);
+    UChar32 cp = 0;
+    if (len == 2) cp = ((c & 0x1F) << 6) | (text[i + 1] & 0x3F);
+    else if (len == 3) cp = ((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
+    else if (len == 4) cp = ((c & 0x07) << 18) | ((text[i + 1] & 0x3F) << 12) | ((text[i + 2] & 0x3F) << 6) | (text[i + 3] & 0x3F);
+    if (len == 0 || cp == 0x130 || cp == 0x3A3) {
+      out.resize(mark);
+      appendFolded(out, toLowerFull(text));
+      return;
+    }
+    cp = u_tolower(cp);
+    if (cp >= 0xC0 && cp <= 0xFF && kFold[cp - 0xC0] != 0) {
+      out += kFold[cp - 0xC0];
+    } else {
+      appendUtf8(out, cp);
+    }
+    i += len;
+  }
 }
 
 std::map<std::string, std::string> parseM3uAttributes(std::string_view text) {
