@@ -205,6 +205,24 @@ struct StallProbe {
   void stop() { g_source_remove(id); }
 };
 
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The same probe over a second in which the main loop has nothing to do: what this machine's
+// scheduler alone costs.
+double idleStallMs() {
+  StallProbe probe;
+  probe.start();
+  runUntilDone(narvo::core::delay(std::chrono::milliseconds(1000)));
+  probe.stop();
+  return ms(probe.longest);
+}
+
+double mainThreadCpuMs = 0;
+
 // parseBytes on the worker, then the result kept (addresses recorded and persisted).
 double loadStallMs(const fs::path& folder, std::shared_ptr<const std::string> bytes) {
   narvo::core::PersistentCacheOptions po;
@@ -221,12 +239,17 @@ double loadStallMs(const fs::path& folder, std::shared_ptr<const std::string> by
   runUntilDone(persistent.ensureDirectory());
   StallProbe probe;
   probe.start();
+  const double cpuStart = threadCpuMs();
   CatalogoM3uPtr catalogue = runUntilDone(loader.parseBytes(std::move(bytes), kPlaylistUrl));
+  const double parseStall = ms(probe.longest);
   loader.adoptResult("bench", catalogue);
   const fs::path record = persistent.fileFor("m3u_urls_bench");
   while (!fs::exists(record)) g_main_context_iteration(nullptr, FALSE), g_usleep(200);
   runUntilDone(narvo::core::delay(std::chrono::milliseconds(300)));
   probe.stop();
+  // Minus the probe's own ticks, roughly: what the main thread itself spent on the load.
+  mainThreadCpuMs = threadCpuMs() - cpuStart;
+  if (std::getenv("NARVO_BENCH_VERBOSE")) std::printf("stall while parsing %.2f ms, overall %.2f ms\n", parseStall, ms(probe.longest));
   return ms(probe.longest);
 }
 
@@ -275,7 +298,10 @@ int main(int argc, char** argv) {
   }
   const double idMs = idWorkMs(list);
   const double stallMs = loadStallMs(folder, std::make_shared<const std::string>(text));
-  const double pyPlain = pythonMs(plain), pyGz = pythonMs(packed);
+  const double idleMs = idleStallMs();
+  // NARVO_BENCH_NO_PYTHON: skip the baseline while iterating (the targets then fail).
+  const bool python = std::getenv("NARVO_BENCH_NO_PYTHON") == nullptr;
+  const double pyPlain = python ? pythonMs(plain) : 0, pyGz = python ? pythonMs(packed) : 0;
 
   const double peakMb = static_cast<double>(p.rssKb) * 1024 / 1e6;
   const double gzPeakMb = static_cast<double>(g.rssKb) * 1024 / 1e6;
@@ -287,7 +313,9 @@ int main(int argc, char** argv) {
               gzPeakMb / fileMb);
   std::printf("convert alone %.0f ms, of which stable ids (key texts, fnv1a31, probing) %.0f ms = %.0f%%\n", convertMs,
               idMs, 100.0 * idMs / convertMs);
-  std::printf("longest main-loop stall while loading: %.2f ms (target <= 16)\n", stallMs);
+  std::printf("longest main-loop stall while loading: %.2f ms (target <= 16); with nothing to do: %.2f ms; "
+              "main-thread CPU during the load (probe included): %.0f ms\n",
+              stallMs, idleMs, mainThreadCpuMs);
   std::printf("python3 baseline: plain %.0f ms (%.1fx slower), gzip %.0f ms (%.1fx slower) (target >= 20x)\n", pyPlain,
               pyPlain / p.ms, pyGz, pyGz / g.ms);
 

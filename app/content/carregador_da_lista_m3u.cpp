@@ -28,10 +28,12 @@ CatalogoM3uPtr parseInWorker(std::shared_ptr<const std::string> bytes, std::stri
   return std::make_shared<const CatalogoM3u>(parsePlaylistBytes(std::move(bytes), std::move(url)));
 }
 
-engine::EncodableMap streamUrlRecord(std::shared_ptr<const StreamUrlTable> urls, std::optional<std::string> guide) {
-  engine::EncodableMap record;
-  record.emplace("urls", urls ? urls->toEncodable() : engine::EncodableMap{});
-  record.emplace("guia", guide ? engine::EncodableValue(*guide) : engine::EncodableValue());
+// Shared, so that handing it to the main loop never copies a map of many thousand entries.
+std::shared_ptr<engine::EncodableMap> streamUrlRecord(std::shared_ptr<const StreamUrlTable> urls,
+                                                      std::optional<std::string> guide) {
+  auto record = std::make_shared<engine::EncodableMap>();
+  record->emplace("urls", urls ? urls->toEncodable() : engine::EncodableMap{});
+  record->emplace("guia", guide ? engine::EncodableValue(*guide) : engine::EncodableValue());
   return record;
 }
 
@@ -211,8 +213,9 @@ void CarregadorDaListaM3u::rememberResult(const std::string& accountId, const Ca
 core::Task<void> CarregadorDaListaM3u::saveStreamUrls(std::string accountId, std::shared_ptr<const StreamUrlTable> urls,
                                                       std::optional<std::string> guide) {
   // Encoding a big table is worker work; the save itself writes on a worker too.
-  engine::EncodableMap record = co_await core::runInBackground(streamUrlRecord, std::move(urls), std::move(guide));
-  co_await persistentCache().saveMap(kStreamUrlsKeyPrefix + accountId, std::move(record));
+  std::shared_ptr<engine::EncodableMap> record =
+      co_await core::runInBackground(streamUrlRecord, std::move(urls), std::move(guide));
+  co_await persistentCache().saveMap(kStreamUrlsKeyPrefix + accountId, std::move(*record));
 }
 
 std::optional<std::string> CarregadorDaListaM3u::streamUrlFor(const std::string& accountId, std::string_view streamId) const {
@@ -239,7 +242,7 @@ core::Task<void> CarregadorDaListaM3u::restoreStreamUrls(std::string accountId) 
   std::optional<std::string> guide;
   if (guia != record->end() && guia->second.is<std::string>()) guide = guia->second.asString();
   if (urls != record->end() && urls->second.is<engine::EncodableMap>()) {
-    engine::EncodableMap map = urls->second.asMap();
+    engine::EncodableMap map = std::move(std::get<engine::EncodableMap>(urls->second));
     std::shared_ptr<const StreamUrlTable> table = co_await core::runInBackground(tableFromRecord, std::move(map));
     // A load may have finished meanwhile; its addresses are newer.
     if (!streamUrls_.count(accountId)) streamUrls_.emplace(accountId, std::move(table));
