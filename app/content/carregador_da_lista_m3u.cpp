@@ -223,8 +223,7 @@ std::optional<std::string> CarregadorDaListaM3u::streamUrlFor(const std::string&
   if (it == streamUrls_.end() || !it->second) return std::nullopt;
   const auto id = parseCanonicalId(streamId);
   if (!id) return std::nullopt;
-  const auto url = it->second->find(*id);
-  return url ? std::optional<std::string>(std::string(*url)) : std::nullopt;
+  return it->second->find(*id);
 }
 
 std::optional<std::string> CarregadorDaListaM3u::guideUrlFor(const std::string& accountId) const {

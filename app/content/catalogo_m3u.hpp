@@ -18,25 +18,32 @@
 
 namespace narvo::content {
 
-// Stream id to address, compact: one text buffer and a sorted index.
+// Stream id to address, compact: addresses in playlist order, each stored as the length of the
+// prefix it shares with the one before and the rest (a full address every 16), and an index
+// sorted by id. Lists of one server share long prefixes, so this holds a fraction of the text.
 class StreamUrlTable {
-  // Ids are 31-bit and the text stays under 4 GiB (the playlist cap is far below).
   struct Entry {
     std::uint32_t id;
-    std::uint32_t offset;
-    std::uint32_t length;
+    std::uint32_t index;  // in playlist order
   };
 
  public:
   StreamUrlTable() = default;
-  std::optional<std::string_view> find(std::int64_t id) const noexcept;
-  std::size_t size() const noexcept { return entries_.size(); }
-  bool empty() const noexcept { return entries_.empty(); }
-  // Calls fn(id, url) in id order.
+  std::optional<std::string> find(std::int64_t id) const;
+  std::size_t size() const noexcept { return index_.size(); }
+  bool empty() const noexcept { return index_.empty(); }
+  // Calls fn(id, url) for every address, in playlist order.
   template <class F>
   void forEach(F&& fn) const {
-    for (const Entry& e : entries_) fn(static_cast<std::int64_t>(e.id), std::string_view(text_).substr(e.offset, e.length));
+    std::string url;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < ids_.size(); ++i) {
+      at = decodeNext(at, i, url);
+      fn(static_cast<std::int64_t>(ids_[i]), std::string_view(url));
+    }
   }
+  // Bytes held.
+  std::size_t memoryBytes() const noexcept;
   // {"<id>": url, ...}, the stored form.
   engine::EncodableMap toEncodable() const;
   // From the stored form: keys that are no id are dropped, values turned into text.
@@ -44,21 +51,26 @@ class StreamUrlTable {
 
   class Builder {
    public:
-    void reserve(std::size_t entries, std::size_t textBytes) {
-      entries_.reserve(entries);
-      text_.reserve(textBytes);
-    }
-    void add(std::int64_t id, std::string_view url);
+    void reserve(std::size_t entries, std::size_t textBytes);
     // Ids must be distinct (they are: ids are claimed, stored keys are distinct).
+    void add(std::int64_t id, std::string_view url);
     StreamUrlTable finish() &&;
 
    private:
-    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> ids_;
+    std::vector<std::uint32_t> blocks_;
     std::string text_;
+    std::string previous_;
   };
 
  private:
-  std::vector<Entry> entries_;
+  // Decodes entry i (whose record starts at `at`) onto url, which holds entry i - 1 unless i
+  // starts a block; returns where entry i + 1 starts.
+  std::size_t decodeNext(std::size_t at, std::size_t i, std::string& url) const;
+
+  std::vector<std::uint32_t> ids_;     // in playlist order
+  std::vector<std::uint32_t> blocks_;  // where every 16th entry starts in text_
+  std::vector<Entry> index_;           // sorted by id
   std::string text_;
 };
 

@@ -71,7 +71,8 @@ void writeMapCacheFile(const MapCacheFileRequest& request) {
   static std::atomic<unsigned> counter{0};
   fs::path temp = request.path;
   temp += "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Private: maps may hold stream addresses with their credentials ("m3u_urls_").
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) throw fs::filesystem_error("open", temp, std::error_code(errno, std::generic_category()));
   try {
     writeAllToFile(fd, text.data(), text.size());

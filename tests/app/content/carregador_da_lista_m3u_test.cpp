@@ -298,6 +298,7 @@ TEST_F(CarregadorTest, StreamAddressesSurviveARestartWithoutNetwork) {
   EXPECT_EQ(loader->streamUrlFor("a", liveId), std::optional<std::string>("http://streams/live/u/p/1.ts"));
   const fs::path record = persistent.fileFor("m3u_urls_a");
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return fs::exists(record); }));
+  EXPECT_EQ(modeOf(record), 0600u);  // the addresses carry user names and passwords
 
   server.stop();
   loader = makeLoader();

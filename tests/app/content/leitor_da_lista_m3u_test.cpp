@@ -193,7 +193,8 @@ TEST(LeitorDaListaM3u, ConvertsIntoServerShapedRows) {
   EXPECT_EQ(rowJson(*cat.vodCategories, 1), "{\"category_id\":\"2\",\"category_name\":\"Filmes\",\"parent_id\":0}");
   EXPECT_EQ(rowJson(*cat.liveCategories, 0), "{\"category_id\":\"1\",\"category_name\":\"News, World\",\"parent_id\":0}");
   EXPECT_EQ(cat.streamUrls->size(), 4u);
-  EXPECT_EQ(cat.streamUrls->find(liveId), std::optional<std::string_view>("http://h/live/u/p/1.ts"));
+  EXPECT_EQ(cat.streamUrls->find(liveId), std::optional<std::string>("http://h/live/u/p/1.ts"));
+  EXPECT_FALSE(cat.streamUrls->find(liveId + 1));
 
   auto info = cat.seriesInfo(std::to_string(seriesId));
   ASSERT_TRUE(info);
@@ -269,6 +270,30 @@ TEST(LeitorDaListaM3u, CatalogueLookups) {
   EXPECT_EQ(CatalogoM3u::streamsInCategory(cat.vod, std::nullopt)->size(), 3u);
   EXPECT_FALSE(cat.isEmpty());
   EXPECT_TRUE(LeitorDaListaM3u::convert(LeitorDaListaM3u::parse("#EXTM3U\n# only a comment\n")).isEmpty());
+}
+
+TEST(StreamUrlTable, FrontCodedAddressesReadBackByIdAndInOrder) {
+  StreamUrlTable::Builder b;
+  std::vector<std::pair<std::int64_t, std::string>> in;
+  for (int i = 0; i < 40; ++i) {
+    std::string url = "http://srv/live/u/p/" + std::to_string(i * 7) + (i % 3 ? ".ts" : "");
+    if (i == 20) url = "rtmp://other";
+    in.emplace_back(1000 - i * 13, url);
+    b.add(in.back().first, url);
+  }
+  StreamUrlTable t = std::move(b).finish();
+  for (const auto& [id, url] : in) EXPECT_EQ(t.find(id), std::optional<std::string>(url)) << id;
+  EXPECT_FALSE(t.find(5));
+  std::size_t i = 0;
+  t.forEach([&](std::int64_t id, std::string_view url) {
+    EXPECT_EQ(id, in[i].first);
+    EXPECT_EQ(url, in[i].second);
+    ++i;
+  });
+  EXPECT_EQ(i, in.size());
+  StreamUrlTable back = StreamUrlTable::fromEncodable(t.toEncodable());
+  EXPECT_EQ(back.find(in[33].first), std::optional<std::string>(in[33].second));
+  EXPECT_EQ(back.size(), in.size());
 }
 
 TEST(M3uFunctions, HashAndFolding) {
