@@ -1,5 +1,6 @@
 #include "app/content/playlist_bytes.hpp"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -68,8 +69,46 @@ std::string gunzipIfNeeded(std::string bytes, std::size_t maxDecoded) {
   return out ? std::move(*out) : std::move(bytes);
 }
 
+namespace {
+
+std::optional<std::string> gunzippedStreaming(std::string_view bytes, std::size_t maxDecoded);
+
+// One gzip member whose trailer tells its size, decoded whole by libdeflate (much faster than
+// zlib); nullopt when that does not fit (several members, a size field that lies, bad data).
+// It never writes past the buffer, which is never larger than maxDecoded.
+std::optional<std::string> gunzippedWhole(std::string_view bytes, std::size_t hinted, std::size_t maxDecoded) {
+  if (hinted == 0 || hinted > maxDecoded) return std::nullopt;
+  struct Closer {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+  };
+  std::unique_ptr<libdeflate_decompressor, Closer> d(libdeflate_alloc_decompressor());
+  if (!d) return std::nullopt;
+  std::string out(hinted, '\0');
+  std::size_t used = 0, produced = 0;
+  const libdeflate_result r =
+      libdeflate_gzip_decompress_ex(d.get(), bytes.data(), bytes.size(), out.data(), out.size(), &used, &produced);
+  if (r != LIBDEFLATE_SUCCESS || used != bytes.size() || produced != hinted) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
 std::optional<std::string> gunzipped(std::string_view bytes, std::size_t maxDecoded) {
   if (!looksGzipped(bytes)) return std::nullopt;
+  if (bytes.size() >= 18) {
+    const std::size_t n = bytes.size();
+    const std::uint32_t size = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 4])) |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 3])) << 8 |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 2])) << 16 |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 1])) << 24;
+    if (auto whole = gunzippedWhole(bytes, size, maxDecoded)) return whole;
+  }
+  return gunzippedStreaming(bytes, maxDecoded);
+}
+
+namespace {
+
+std::optional<std::string> gunzippedStreaming(std::string_view bytes, std::size_t maxDecoded) {
   InflateStream s;
   if (inflateInit2(&s.zs, 15 + 16) != Z_OK) return std::nullopt;
   s.open = true;
@@ -115,6 +154,8 @@ std::optional<std::string> gunzipped(std::string_view bytes, std::size_t maxDeco
   out.resize(produced);
   return out;
 }
+
+}  // namespace
 
 std::string decodePlaylistText(std::string bytes) {
   auto out = decodedIfNotUtf8(bytes);

@@ -13,6 +13,6 @@ clang++-14 -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-r
   "$src/erro_da_lista_m3u.cpp" "$src/playlist_bytes.cpp" \
   "$root/app/core/cache/catalogue_rows.cpp" "$root/app/core/cache/json_encoding.cpp" "$root/app/core/cache/json_decoding.cpp" "$root/app/core/errors/exception.cpp" \
   "$root/app/core/log/log_sanitizer.cpp" "$root/engine/encodable_value.cpp" \
-  $(pkg-config --cflags --libs icu-uc zlib libpcre2-8 simdjson) \
+  $(pkg-config --cflags --libs icu-uc zlib libdeflate libpcre2-8 simdjson) \
   -o "$out/m3u_parser_fuzz"
 "$out/m3u_parser_fuzz" -max_total_time="${1:-60}" -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$out/corpus"

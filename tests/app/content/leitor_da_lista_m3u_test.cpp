@@ -400,6 +400,10 @@ TEST(PlaylistBytes, GzipIsDecodedStreamedAndCapped) {
     EXPECT_EQ(e.motivo(), MotivoM3u::grandeDemais);
   }
   EXPECT_EQ(gunzipIfNeeded(bomb, 8u << 20).size(), 8u << 20);
+  // A trailer that understates the size gains nothing: the cap holds on what comes out.
+  std::string lying = bomb;
+  lying.replace(lying.size() - 4, 4, std::string("\x00\x01\x00\x00", 4));
+  EXPECT_THROW(gunzipIfNeeded(lying, 1u << 20), ErroDaListaM3u);
 }
 
 TEST(PlaylistBytes, BigAndCompressedBodiesParseOffTheMainLoop) {
