@@ -77,7 +77,9 @@ std::optional<std::string> gunzippedStreaming(std::string_view bytes, std::size_
 // zlib); nullopt when that does not fit (several members, a size field that lies, bad data).
 // It never writes past the buffer, which is never larger than maxDecoded.
 std::optional<std::string> gunzippedWhole(std::string_view bytes, std::size_t hinted, std::size_t maxDecoded) {
-  if (hinted == 0 || hinted > maxDecoded) return std::nullopt;
+  // DEFLATE cannot expand more than about 1032:1, so a larger claim is a lie: the size is
+  // only trusted (and allocated) within that bound.
+  if (hinted == 0 || hinted > maxDecoded || hinted / 1032 > bytes.size()) return std::nullopt;
   struct Closer {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
   };
