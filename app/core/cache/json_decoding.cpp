@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -394,16 +395,99 @@ CacheFileContents::Member readIntMember(od::value value, std::int64_t& out) {
 
 }  // namespace
 
-CatalogueRows parseCatalogueRows(std::string_view json) {
-  simdjson::padded_string padded(json);
+namespace {
+
+static_assert(PaddedBytes::kPadding >= simdjson::SIMDJSON_PADDING);
+
+// json: size bytes, readable up to capacity (at least SIMDJSON_PADDING more).
+CatalogueRows parseRowsInPlace(const char* json, std::size_t size, std::size_t capacity) {
   od::parser parser;
-  od::document doc = take(parser.iterate(padded));
+  od::document doc = take(parser.iterate(json, size, capacity));
   od::array array;
   if (doc.get_array().get(array) != simdjson::SUCCESS) throw FormatError("catalogue list is not a JSON array");
   CatalogueRowsBuilder builder;
-  builder.reserveForJson(json.size());
+  builder.reserveForJson(size);
   if (!decodeRows(array, builder, nullptr, nullptr)) throw FormatError("catalogue row is not an object");
   if (!atEnd(doc)) throw FormatError("invalid JSON: trailing content");
+  return std::move(builder).finish();
+}
+
+}  // namespace
+
+CatalogueRows parseCatalogueRows(std::string_view json) {
+  simdjson::padded_string padded(json);
+  return parseRowsInPlace(padded.data(), padded.size(), padded.size() + simdjson::SIMDJSON_PADDING);
+}
+
+CatalogueRows parseCatalogueRows(const PaddedBytes& json) {
+  return parseRowsInPlace(json.data(), json.size(), json.capacity());
+}
+
+namespace {
+
+// The end of the array element that starts at or after `from`: the offset of the ',' or ']'
+// that follows it at the array's own depth, or size when there is none (malformed text, which
+// the parser then reports).
+std::size_t elementEnd(const char* text, std::size_t from, std::size_t size) {
+  int depth = 0;
+  for (std::size_t i = from; i < size; ++i) {
+    char c = text[i];
+    if (c == '"') {
+      for (++i; i < size && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (depth == 0) return i;
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      return i;
+    }
+  }
+  return size;
+}
+
+}  // namespace
+
+CatalogueRows parseCatalogueRows(PaddedBytes&& json) {
+  constexpr std::size_t kWindow = 4 << 20;
+  const std::size_t size = json.size();
+  if (size < 4 * kWindow) return parseCatalogueRows(static_cast<const PaddedBytes&>(json));
+  char* text = json.mutableData();
+  std::size_t open = 0;
+  while (open < size && std::isspace(static_cast<unsigned char>(text[open]))) ++open;
+  if (open == size || text[open] != '[') throw FormatError("catalogue list is not a JSON array");
+
+  // Each window is a run of whole elements, parsed as an array of its own: the separator
+  // before it becomes '[' and the one after it ']'.
+  CatalogueRowsBuilder builder;
+  builder.reserveForJson(size);
+  od::parser parser;
+  std::size_t start = open;  // the '[' (or former ',') before the window
+  for (;;) {
+    std::size_t end = start + 1;
+    do {
+      end = elementEnd(text, end, size);
+    } while (end < size && text[end] == ',' && end - start < kWindow && (++end, true));
+    if (end >= size) throw FormatError("invalid JSON: the list does not end");
+    const bool last = text[end] == ']';
+    text[start] = '[';
+    text[end] = ']';
+    od::document doc = take(parser.iterate(text + start, end + 1 - start, json.capacity() - start));
+    od::array array;
+    if (doc.get_array().get(array) != simdjson::SUCCESS) throw FormatError("catalogue list is not a JSON array");
+    if (!decodeRows(array, builder, nullptr, nullptr)) throw FormatError("catalogue row is not an object");
+    if (!atEnd(doc)) throw FormatError("invalid JSON");
+    json.releaseBefore(end);
+    if (last) {
+      for (std::size_t i = end + 1; i < size; ++i) {
+        if (!std::isspace(static_cast<unsigned char>(text[i]))) throw FormatError("invalid JSON: trailing content");
+      }
+      break;
+    }
+    start = end;
+  }
   return std::move(builder).finish();
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/platform/padded_bytes.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::core {
@@ -17,6 +18,12 @@ namespace narvo::core {
 // A JSON array of objects (a server's stream list) into rows. Numbers that fit no int64
 // become doubles; array and object values are kept as their compact JSON text.
 CatalogueRows parseCatalogueRows(std::string_view json);
+// The same, read in place: the buffer's padding spares the padded copy of the text.
+CatalogueRows parseCatalogueRows(const PaddedBytes& json);
+// The same, consuming the buffer: a big list is decoded a few megabytes of rows at a time and
+// the pages already decoded go back to the system, so the text and the rows are never both
+// whole in memory. The buffer is left in an unspecified state.
+CatalogueRows parseCatalogueRows(PaddedBytes&& json);
 // Any JSON value into a general value (for small documents).
 engine::EncodableValue parseJsonValue(std::string_view json);
 
