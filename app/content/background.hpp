@@ -1,0 +1,9 @@
+#pragma once
+// Where this area's blocking file work runs: the core's I/O pool.
+#include "app/core/async/worker_pool.hpp"
+
+namespace narvo::content {
+
+using core::runBlockingIo;
+
+}  // namespace narvo::content

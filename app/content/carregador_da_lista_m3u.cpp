@@ -1,0 +1,285 @@
+#include "app/content/carregador_da_lista_m3u.hpp"
+
+#include <atomic>
+#include <stdexcept>
+
+#include "app/content/background.hpp"
+#include "app/content/m3u_functions.hpp"
+#include "app/content/playlist_bytes.hpp"
+#include "app/core/async/with_timeout.hpp"
+#include "app/core/async/worker_pool.hpp"
+#include "app/core/cache/persistent_cache_service.hpp"
+#include "app/core/log/logger.hpp"
+#include "app/core/net/http_client.hpp"
+
+namespace narvo::content {
+namespace {
+
+constexpr const char* kStreamUrlsKeyPrefix = "m3u_urls_";
+
+// The body as it arrives, on the network thread; read on the main loop once the transfer ended.
+struct BodyBuffer {
+  std::string bytes;
+  std::size_t cap = 0;
+  std::atomic<bool> tooLarge{false};
+};
+
+CatalogoM3uPtr parseInWorker(std::shared_ptr<const std::string> bytes, std::string url) {
+  return std::make_shared<const CatalogoM3u>(parsePlaylistBytes(std::move(bytes), std::move(url)));
+}
+
+// Shared, so that handing it to the main loop never copies a map of many thousand entries.
+std::shared_ptr<engine::EncodableMap> streamUrlRecord(std::shared_ptr<const StreamUrlTable> urls,
+                                                      std::optional<std::string> guide) {
+  auto record = std::make_shared<engine::EncodableMap>();
+  record->emplace("urls", urls ? urls->toEncodable() : engine::EncodableMap{});
+  record->emplace("guia", guide ? engine::EncodableValue(*guide) : engine::EncodableValue());
+  return record;
+}
+
+std::shared_ptr<const StreamUrlTable> tableFromRecord(engine::EncodableMap urls) {
+  return std::make_shared<const StreamUrlTable>(StreamUrlTable::fromEncodable(urls));
+}
+
+// Failure texts name the kind of failure only: they never carry the address.
+ErroDaListaM3u transportFailure(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const core::HttpFailure& f) {
+    if (f.kind() == core::HttpErrorKind::badResponse && f.reply()) {
+      return ErroDaListaM3u(MotivoM3u::naoBaixou, "HTTP " + std::to_string(f.reply()->statusCode));
+    }
+    return ErroDaListaM3u(MotivoM3u::naoBaixou, "HttpFailure [" + std::string(core::httpErrorKindName(f.kind())) + "]",
+                          failure);
+  } catch (const core::TimeoutError&) {
+    return ErroDaListaM3u(MotivoM3u::naoBaixou, "TimeoutError", failure);
+  } catch (const std::exception& e) {
+    return ErroDaListaM3u(MotivoM3u::naoBaixou, core::exceptionTypeName(e), failure);
+  } catch (...) {
+    return ErroDaListaM3u(MotivoM3u::naoBaixou, core::exceptionTypeName(failure), failure);
+  }
+}
+
+}  // namespace
+
+CarregadorDaListaM3u::CarregadorDaListaM3u(CarregadorDaListaM3uOptions options)
+    : options_(std::move(options)), cache_(options_.supportFolder, options_.clock) {}
+
+core::Clock& CarregadorDaListaM3u::clock() const { return options_.clock ? *options_.clock : core::defaultClock(); }
+
+core::PersistentCacheService& CarregadorDaListaM3u::persistentCache() const {
+  return options_.persistentCache ? *options_.persistentCache : core::PersistentCacheService::instance();
+}
+
+core::Task<CatalogoM3uPtr> CarregadorDaListaM3u::load(std::string accountId, bool force) {
+  if (auto it = entries_.find(accountId); it != entries_.end()) {
+    const EntradaDaListaM3u& e = it->second;
+    if (!e.done) {
+      if (e.forced || !force) return e.result;
+    } else if (!force) {
+      return e.result;
+    } else if (*e.fromNetwork && clock().now() - e.startedAt < kNetworkLoadReuse) {
+      return e.result;
+    }
+  }
+  const std::optional<std::string> url = options_.accountUrlOf ? options_.accountUrlOf(accountId) : std::nullopt;
+  if (!url || url->empty()) {
+    return core::Task<CatalogoM3uPtr>::fromError(
+        std::make_exception_ptr(ErroDaListaM3u(MotivoM3u::naoBaixou, "conta sem endereço")));
+  }
+  auto fromNetwork = std::make_shared<bool>(false);
+  const std::uint64_t serial = ++nextSerial_;
+  const core::TimePoint startedAt = clock().now();
+  core::Task<CatalogoM3uPtr> result = runLoad(accountId, *url, force, fromNetwork, serial);
+  entries_.insert_or_assign(accountId, EntradaDaListaM3u{result, startedAt, fromNetwork, force, false, serial});
+  // A load that failed before its first wait (an address that does not parse) found no entry
+  // to remove.
+  if (result.hasError()) entries_.erase(accountId);
+  return result;
+}
+
+core::Task<CatalogoM3uPtr> CarregadorDaListaM3u::runLoad(std::string accountId, std::string url, bool force,
+                                                         std::shared_ptr<bool> fromNetwork, std::uint64_t serial) {
+  std::exception_ptr failure;
+  CatalogoM3uPtr catalogue;
+  try {
+    std::function<void()> onDownloaded = [fromNetwork] { *fromNetwork = true; };
+    catalogue = co_await fetchAndParse(url, !force, std::move(onDownloaded));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  const auto it = entries_.find(accountId);
+  const bool current = it != entries_.end() && it->second.serial == serial;
+  if (failure) {
+    if (current) entries_.erase(it);
+    std::rethrow_exception(failure);
+  }
+  rememberResult(accountId, catalogue);
+  if (current) it->second.done = true;
+  co_return catalogue;
+}
+
+core::Task<CatalogoM3uPtr> CarregadorDaListaM3u::fetchAndParse(std::string url, bool preferCache,
+                                                               std::function<void()> onDownloaded) {
+  if (preferCache) {
+    std::optional<std::string> cached = co_await cache_.read(url);
+    if (cached) {
+      bool broken = false;
+      CatalogoM3uPtr fromCopy;
+      try {
+        fromCopy = co_await parseBytes(std::make_shared<const std::string>(std::move(*cached)), url);
+      } catch (const ErroDaListaM3u&) {
+        broken = true;
+      }
+      if (!broken) co_return fromCopy;
+      co_await cache_.del(url);
+    }
+  }
+  std::shared_ptr<const std::string> bytes = co_await download(url);
+  if (onDownloaded) onDownloaded();
+  CatalogoM3uPtr catalogue = co_await parseBytes(bytes, url);
+  // Only a download that parsed replaces the copy: an HTML page or an empty list never does.
+  core::detach(cache_.write(url, std::move(bytes)), "CacheDaListaM3u.write");
+  co_return catalogue;
+}
+
+core::Task<std::shared_ptr<const std::string>> CarregadorDaListaM3u::download(std::string url) {
+  const auto parts = splitUri(url);
+  if (!parts || !parts->scheme || !parts->authority || parts->authority->empty()) {
+    throw ErroDaListaM3u(MotivoM3u::naoBaixou, "endereço inválido");
+  }
+  auto body = std::make_shared<BodyBuffer>();
+  body->cap = options_.maxBodyBytes;
+  core::CancellationSource cancel;
+
+  core::HttpRequest request;
+  request.path = url;
+  // Playlist servers filter on the player's name.
+  request.headers.set("User-Agent", "VLC/3.0.18 LibVLC/3.0.18");
+  request.headers.set("Accept", "*/*");
+  // Idle limit: no byte for this long, the response head included.
+  request.receiveTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(options_.headLimit);
+  request.cachePolicy = core::CachePolicy{core::CachePolicy::Mode::bypass};
+  request.cancel = cancel.token();
+  request.sink = [body](std::string_view chunk) {
+    if (body->bytes.size() + chunk.size() > body->cap) {
+      body->tooLarge = true;
+      throw std::length_error("playlist body past its cap");
+    }
+    body->bytes.append(chunk);
+  };
+
+  std::exception_ptr failure;
+  int status = 0;
+  try {
+    core::Task<core::HttpReply> fetch = options_.client->fetch(std::move(request));
+    const core::Duration limit = options_.headLimit + options_.bodyLimit;
+    core::HttpReply reply = co_await core::withTimeout(std::move(fetch), limit, "playlist download time limit", clock());
+    status = reply.statusCode;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    cancel.cancel();
+    if (body->tooLarge) throw ErroDaListaM3u(MotivoM3u::grandeDemais);
+    throw transportFailure(failure);
+  }
+  if (status != 200) throw ErroDaListaM3u(MotivoM3u::naoBaixou, "HTTP " + std::to_string(status));
+  co_return std::make_shared<const std::string>(std::move(body->bytes));
+}
+
+core::Task<CatalogoM3uPtr> CarregadorDaListaM3u::parseBytes(std::shared_ptr<const std::string> bytes, std::string url) {
+  CatalogoM3uPtr catalogue;
+  if (parsesInBackground(*bytes)) {
+    catalogue = co_await core::runInBackground(parseInWorker, std::move(bytes), std::move(url));
+  } else {
+    catalogue = parseInWorker(std::move(bytes), std::move(url));
+  }
+  if (catalogue->droppedEntries > 0) {
+    core::Logger::warning("Lista M3U: " + std::to_string(catalogue->droppedEntries) +
+                              " entradas ignoradas por esquema de endereço não aceito (" +
+                              catalogue->firstDroppedScheme + ")",
+                          "CarregadorDaListaM3u.parseBytes");
+  }
+  co_return catalogue;
+}
+
+void CarregadorDaListaM3u::rememberResult(const std::string& accountId, const CatalogoM3uPtr& catalogue) {
+  streamUrls_.insert_or_assign(accountId, catalogue->streamUrls);
+  guideUrls_.insert_or_assign(accountId, catalogue->guideUrl);
+  core::detach(saveStreamUrls(accountId, catalogue->streamUrls, catalogue->guideUrl), "CarregadorDaListaM3u.rememberResult");
+}
+
+core::Task<void> CarregadorDaListaM3u::saveStreamUrls(std::string accountId, std::shared_ptr<const StreamUrlTable> urls,
+                                                      std::optional<std::string> guide) {
+  // Encoding a big table is worker work; the save itself writes on a worker too.
+  std::shared_ptr<engine::EncodableMap> record =
+      co_await core::runInBackground(streamUrlRecord, std::move(urls), std::move(guide));
+  co_await persistentCache().saveMap(kStreamUrlsKeyPrefix + accountId, std::move(*record));
+}
+
+std::optional<std::string> CarregadorDaListaM3u::streamUrlFor(const std::string& accountId, std::string_view streamId) const {
+  const auto it = streamUrls_.find(accountId);
+  if (it == streamUrls_.end() || !it->second) return std::nullopt;
+  const auto id = parseCanonicalId(streamId);
+  if (!id) return std::nullopt;
+  return it->second->find(*id);
+}
+
+std::optional<std::string> CarregadorDaListaM3u::guideUrlFor(const std::string& accountId) const {
+  const auto it = guideUrls_.find(accountId);
+  return it == guideUrls_.end() ? std::nullopt : it->second;
+}
+
+core::Task<void> CarregadorDaListaM3u::restoreStreamUrls(std::string accountId) {
+  if (streamUrls_.count(accountId)) co_return;
+  std::optional<engine::EncodableMap> record =
+      co_await persistentCache().loadMap(kStreamUrlsKeyPrefix + accountId, kStreamUrlRecordMaxAge);
+  if (!record || streamUrls_.count(accountId)) co_return;
+  const auto urls = record->find("urls");
+  const auto guia = record->find("guia");
+  std::optional<std::string> guide;
+  if (guia != record->end() && guia->second.is<std::string>()) guide = guia->second.asString();
+  if (urls != record->end() && urls->second.is<engine::EncodableMap>()) {
+    engine::EncodableMap map = std::move(std::get<engine::EncodableMap>(urls->second));
+    std::shared_ptr<const StreamUrlTable> table = co_await core::runInBackground(tableFromRecord, std::move(map));
+    // A load may have finished meanwhile; its addresses are newer.
+    if (!streamUrls_.count(accountId)) streamUrls_.emplace(accountId, std::move(table));
+  }
+  guideUrls_.try_emplace(accountId, std::move(guide));
+}
+
+void CarregadorDaListaM3u::adoptResult(std::string accountId, CatalogoM3uPtr catalogue) {
+  EntradaDaListaM3u entry;
+  entry.result = core::Task<CatalogoM3uPtr>::fromValue(catalogue);
+  entry.startedAt = clock().now();
+  entry.fromNetwork = std::make_shared<bool>(true);
+  entry.forced = true;
+  entry.done = true;
+  entry.serial = ++nextSerial_;
+  entries_.insert_or_assign(accountId, std::move(entry));
+  rememberResult(accountId, catalogue);
+}
+
+void CarregadorDaListaM3u::forgetAccount(const std::string& accountId) {
+  entries_.erase(accountId);
+  streamUrls_.erase(accountId);
+  guideUrls_.erase(accountId);
+}
+
+void CarregadorDaListaM3u::forgetFinished() {
+  std::erase_if(entries_, [](const auto& item) { return item.second.done; });
+}
+
+core::Task<void> CarregadorDaListaM3u::clearAll() {
+  entries_.clear();
+  streamUrls_.clear();
+  guideUrls_.clear();
+  co_await cache_.clear();
+}
+
+core::Task<void> CarregadorDaListaM3u::deleteCachedPlaylist(std::string url) { co_await cache_.del(std::move(url)); }
+
+core::Task<void> CarregadorDaListaM3u::pruneDiskCache(std::set<std::string> urls) { co_await cache_.prune(std::move(urls)); }
+
+}  // namespace narvo::content

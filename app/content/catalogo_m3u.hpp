@@ -1,0 +1,130 @@
+#pragma once
+// The playlist index of one M3U link account: category and list rows in the shape player_api
+// answers (CatalogueRows, shared as they are with the pseudo host and the persistent cache),
+// the stream addresses, the series with their episodes and the guide address of the header.
+//
+// Threads: built by LeitorDaListaM3u (on a worker for big lists), then read-only; any number
+// of threads may read it.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/core/cache/catalogue_rows.hpp"
+#include "engine/encodable_value.hpp"
+
+namespace narvo::content {
+
+// Stream id to address, compact: addresses in playlist order, each stored as the length of the
+// prefix it shares with the one before and the rest (a full address every 16), and an index
+// sorted by id. Lists of one server share long prefixes, so this holds a fraction of the text.
+class StreamUrlTable {
+  struct Entry {
+    std::uint32_t id;
+    std::uint32_t index;  // in playlist order
+  };
+
+ public:
+  StreamUrlTable() = default;
+  std::optional<std::string> find(std::int64_t id) const;
+  std::size_t size() const noexcept { return index_.size(); }
+  bool empty() const noexcept { return index_.empty(); }
+  // Calls fn(id, url) for every address, in playlist order.
+  template <class F>
+  void forEach(F&& fn) const {
+    std::string url;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < ids_.size(); ++i) {
+      at = decodeNext(at, i, url);
+      fn(static_cast<std::int64_t>(ids_[i]), std::string_view(url));
+    }
+  }
+  // Bytes held.
+  std::size_t memoryBytes() const noexcept;
+  // {"<id>": url, ...}, the stored form.
+  engine::EncodableMap toEncodable() const;
+  // From the stored form: keys that are no id are dropped, values turned into text.
+  static StreamUrlTable fromEncodable(const engine::EncodableMap& map);
+
+  class Builder {
+   public:
+    void reserve(std::size_t entries, std::size_t textBytes);
+    // Ids must be distinct (they are: ids are claimed, stored keys are distinct).
+    void add(std::int64_t id, std::string_view url);
+    StreamUrlTable finish() &&;
+
+   private:
+    std::vector<std::uint32_t> ids_;
+    std::vector<std::uint32_t> blocks_;
+    std::string text_;
+    std::string previous_;
+  };
+
+ private:
+  // Decodes entry i (whose record starts at `at`) onto url, which holds entry i - 1 unless i
+  // starts a block; returns where entry i + 1 starts.
+  std::size_t decodeNext(std::size_t at, std::size_t i, std::string& url) const;
+
+  std::vector<std::uint32_t> ids_;     // in playlist order
+  std::vector<std::uint32_t> blocks_;  // where every 16th entry starts in text_
+  std::vector<Entry> index_;           // sorted by id
+  std::string text_;
+};
+
+struct EpisodioM3u {
+  std::int64_t id = 0;
+  int season = 0;
+  int episodeNumber = 0;
+  std::string title;
+  std::string extension;
+  std::string image;
+  double duration = -1;
+};
+
+struct SerieM3u {
+  std::int64_t id = 0;
+  std::string name;
+  std::string group;
+  std::optional<std::string> categoryId;
+  std::string cover;
+  std::vector<EpisodioM3u> episodes;
+};
+
+class CatalogoM3u {
+ public:
+  using Rows = std::shared_ptr<const core::CatalogueRows>;
+
+  Rows liveCategories;
+  Rows vodCategories;
+  Rows seriesCategories;
+  Rows live;
+  Rows vod;
+  Rows series;
+  std::shared_ptr<const StreamUrlTable> streamUrls;
+  std::optional<std::string> guideUrl;
+  std::unordered_map<std::int64_t, SerieM3u> seriesById;
+  // (movie stream id, its row index in `vod`), sorted by id.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> vodById;
+  // Entries whose address had a scheme the player does not take; they were left out.
+  std::size_t droppedEntries = 0;
+  std::string firstDroppedScheme;
+
+  CatalogoM3u();
+
+  bool isEmpty() const noexcept;
+  // The get_series_info answer for a series id, or nullopt.
+  std::optional<engine::EncodableMap> seriesInfo(std::string_view seriesId) const;
+  // The get_vod_info answer for a movie id, or nullopt.
+  std::optional<engine::EncodableMap> vodInfo(std::string_view movieId) const;
+  // The rows themselves without a category (or an empty one); otherwise a new list of the
+  // rows whose "category_id", as text, equals it.
+  static Rows streamsInCategory(const Rows& rows, std::optional<std::string_view> categoryId);
+};
+
+// The decimal id of a text exactly as ids are written ("12", not "012" or "+12"), or nullopt.
+std::optional<std::int64_t> parseCanonicalId(std::string_view text) noexcept;
+
+}  // namespace narvo::content

@@ -1,0 +1,325 @@
+#include "app/content/carregador_da_lista_m3u.hpp"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "app/content/leitor_da_lista_m3u.hpp"
+#include "app/core/cache/persistent_cache_service.hpp"
+#include "app/core/net/http_client.hpp"
+#include "tests/app/core/async/async_test_support.hpp"
+#include "tests/support/http_server.hpp"
+#include "tests/support/temp_home.hpp"
+
+namespace narvo::content {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using narvo::test::LoopbackServer;
+using narvo::test::ScriptedReply;
+
+std::string gzip(const std::string& text) {
+  z_stream zs{};
+  deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&zs, text.size()) + 32, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+const std::string kPlaylist =
+    "#EXTM3U url-tvg=\"http://guide/epg.xml\"\n"
+    "#EXTINF:-1 tvg-id=\"one\" group-title=\"News\",One\nhttp://streams/live/u/p/1.ts\n"
+    "#EXTINF:-1 group-title=\"Films\",Movie\nhttp://streams/movie/u/p/2.mkv\n";
+
+ScriptedReply playlistReply(std::string body) {
+  return ScriptedReply{.body = std::move(body), .contentType = "audio/x-mpegurl"};
+}
+
+mode_t modeOf(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+void setAge(const fs::path& file, core::WallTime now, core::Duration age) {
+  const auto when = std::chrono::duration_cast<std::chrono::nanoseconds>((now - age).time_since_epoch()).count();
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(when / 1'000'000'000);
+  times[0].tv_nsec = times[1].tv_nsec = static_cast<long>(when % 1'000'000'000);
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+class CarregadorTest : public core::test::AsyncTest {
+ protected:
+  void SetUp() override {
+    AsyncTest::SetUp();
+    accounts["a"] = server.url("/list.m3u");
+    server.on("GET", "/list.m3u", playlistReply(kPlaylist));
+    loader = makeLoader();
+  }
+
+  std::unique_ptr<CarregadorDaListaM3u> makeLoader(fs::path support = {}) {
+    CarregadorDaListaM3uOptions o;
+    o.client = &client;
+    o.accountUrlOf = [this](const std::string& id) -> std::optional<std::string> {
+      auto it = accounts.find(id);
+      return it == accounts.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    o.persistentCache = &persistent;
+    o.supportFolder = support.empty() ? home.dataHome() : support;
+    o.clock = &clock;
+    o.maxBodyBytes = maxBody;
+    o.headLimit = headLimit;
+    return std::make_unique<CarregadorDaListaM3u>(std::move(o));
+  }
+
+  fs::path copyOf(const std::string& url) const { return home.dataHome() / "narvo_m3u" / CacheDaListaM3u::fileNameFor(url); }
+
+  ErroDaListaM3u loadError(const std::string& account, bool force = true) {
+    try {
+      wait(loader->load(account, force));
+    } catch (const ErroDaListaM3u& e) {
+      return e;
+    }
+    ADD_FAILURE() << "the load did not fail";
+    return ErroDaListaM3u(MotivoM3u::vazia, "no failure");
+  }
+
+  test::TempHome home;
+  core::FakeClock clock;
+  LoopbackServer server;
+  core::HttpTransport transport{core::HttpTransport::Options{.reuseConnections = false}};
+  core::HttpClient client{core::HttpClient::Options{.baseUrl = server.baseUrl(), .transport = &transport}};
+  core::PersistentCacheService persistent{core::PersistentCacheOptions{.folder = home.dataHome() / "content_cache", .clock = &clock}};
+  std::map<std::string, std::string> accounts;
+  std::size_t maxBody = kMaxPlaylistBytes;
+  core::Duration headLimit = kPlaylistHeadLimit;
+  std::unique_ptr<CarregadorDaListaM3u> loader;
+};
+
+TEST_F(CarregadorTest, SharesLoadsByTheReuseRules) {
+  auto first = loader->load("a");
+  auto second = loader->load("a");
+  auto forced = loader->load("a", true);
+  auto later = loader->load("a");
+  CatalogoM3uPtr a = wait(first), b = wait(second), f = wait(forced), l = wait(later);
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_EQ(f.get(), l.get());
+  EXPECT_NE(a.get(), f.get());
+  EXPECT_EQ(server.requestCount("/list.m3u"), 2u);  // one download for the unforced pair, one forced
+  const auto recorded = server.requests().back();
+  EXPECT_EQ(recorded.header("user-agent"), "VLC/3.0.18 LibVLC/3.0.18");
+  EXPECT_EQ(recorded.header("accept"), "*/*");
+
+  // A finished network load serves forced calls for 15 s from its start.
+  clock.advance(10s);
+  EXPECT_EQ(wait(loader->load("a", true)).get(), f.get());
+  clock.advance(10s);
+  CatalogoM3uPtr refreshed = wait(loader->load("a", true));
+  EXPECT_NE(refreshed.get(), f.get());
+  EXPECT_EQ(server.requestCount("/list.m3u"), 3u);
+
+  // A load answered from the disk copy is not reused by a forced call.
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return fs::exists(copyOf(accounts["a"])); }));
+  loader = makeLoader();
+  wait(loader->load("a"));
+  EXPECT_EQ(server.requestCount("/list.m3u"), 3u);
+  wait(loader->load("a", true));
+  EXPECT_EQ(server.requestCount("/list.m3u"), 4u);
+}
+
+TEST_F(CarregadorTest, AnAccountWithoutAddressFailsAndLeavesNoEntry) {
+  ErroDaListaM3u e = loadError("nobody");
+  EXPECT_EQ(e.motivo(), MotivoM3u::naoBaixou);
+  EXPECT_EQ(e.detalhe(), "conta sem endereço");
+  EXPECT_EQ(e.toString(), "ErroDaListaM3u(naoBaixou: conta sem endereço)");
+  EXPECT_FALSE(loader->hasEntry("nobody"));
+  accounts["bad"] = "not an address";
+  EXPECT_EQ(loadError("bad").detalhe(), "endereço inválido");
+  EXPECT_FALSE(loader->hasEntry("bad"));
+}
+
+TEST_F(CarregadorTest, ServerAnswersBecomeTheirErrors) {
+  maxBody = 4096;
+  headLimit = 300ms;
+  loader = makeLoader();
+  std::string atCap = kPlaylist + std::string(4096 - kPlaylist.size(), '\n');
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+    MotivoM3u motivo;
+    std::string detalhe;  // "*": any, with a cause
+  };
+  ScriptedReply cut = playlistReply(kPlaylist + std::string(3000, '#'));
+  cut.cutAfter = 100;
+  ScriptedReply slowHead = playlistReply(kPlaylist);
+  slowHead.delay = 2s;
+  const Case cases[] = {
+      {"404", ScriptedReply{.status = 404, .body = "missing", .contentType = "text/plain"}, MotivoM3u::naoBaixou, "HTTP 404"},
+      {"204", ScriptedReply{.status = 204, .body = "", .contentType = "text/plain"}, MotivoM3u::naoBaixou, "HTTP 204"},
+      {"html", ScriptedReply{.body = "<html><body>Welcome</body></html>", .contentType = "text/html"}, MotivoM3u::naoELista, ""},
+      {"comments only", playlistReply("#EXTM3U\n# nothing here\n"), MotivoM3u::vazia, ""},
+      {"past the cap", playlistReply(atCap + "\n"), MotivoM3u::grandeDemais, ""},
+      {"cut body", cut, MotivoM3u::naoBaixou, "*"},
+      {"slow head", slowHead, MotivoM3u::naoBaixou, "*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.on("GET", "/list.m3u", c.reply);
+    ErroDaListaM3u e = loadError("a");
+    EXPECT_EQ(e.motivo(), c.motivo);
+    if (c.detalhe == "*") {
+      EXPECT_TRUE(e.causa() != nullptr);
+      EXPECT_FALSE(e.detalhe().empty());
+    } else {
+      EXPECT_EQ(e.detalhe(), c.detalhe);
+    }
+    EXPECT_FALSE(loader->hasEntry("a"));
+  }
+  server.on("GET", "/list.m3u", playlistReply(atCap));
+  EXPECT_EQ(wait(loader->load("a", true))->live->size(), 1u);
+}
+
+TEST_F(CarregadorTest, ReadsGzipBodiesAndFollowsRedirects) {
+  server.on("GET", "/list.m3u", ScriptedReply{.body = gzip(kPlaylist), .contentType = "application/octet-stream"});
+  CatalogoM3uPtr c = wait(loader->load("a", true));
+  EXPECT_EQ(c->live->size(), 1u);
+  EXPECT_EQ(c->guideUrl, std::optional<std::string>("http://guide/epg.xml"));
+
+  ScriptedReply moved{.status = 302, .body = "", .contentType = "text/plain"};
+  moved.headers.emplace("Location", "/elsewhere.m3u");
+  server.on("GET", "/moved.m3u", moved);
+  server.on("GET", "/elsewhere.m3u", playlistReply(kPlaylist));
+  accounts["b"] = server.url("/moved.m3u");
+  EXPECT_EQ(wait(loader->load("b", true))->vod->size(), 1u);
+}
+
+TEST_F(CarregadorTest, TheWholeDownloadHasATimeLimit) {
+  ScriptedReply slow = playlistReply(kPlaylist + std::string(6000, '\n'));
+  slow.chunkSize = 100;
+  slow.chunkDelay = 50ms;
+  server.on("GET", "/list.m3u", slow);
+  auto out = watch(loader->load("a", true));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return server.requestCount("/list.m3u") > 0; }));
+  clock.advance(kPlaylistHeadLimit + kPlaylistBodyLimit);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return out->done; }));
+  try {
+    std::rethrow_exception(out->error);
+  } catch (const ErroDaListaM3u& e) {
+    EXPECT_EQ(e.motivo(), MotivoM3u::naoBaixou);
+    EXPECT_EQ(e.detalhe(), "TimeoutError");
+    EXPECT_TRUE(e.causa() != nullptr);
+  }
+}
+
+TEST_F(CarregadorTest, KeepsAPrivateDiskCopyForADay) {
+  const std::string url = accounts["a"];
+  wait(loader->load("a"));
+  const fs::path copy = copyOf(url);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return fs::exists(copy); }));
+  EXPECT_EQ(copy.filename().string().size(), 64u + 4u);
+  EXPECT_EQ(modeOf(copy.parent_path()), 0700u);
+  EXPECT_EQ(modeOf(copy), 0600u);
+
+  // An HTML answer does not replace the good copy.
+  clock.advance(20s);
+  server.on("GET", "/list.m3u", ScriptedReply{.body = "<html></html>", .contentType = "text/html"});
+  EXPECT_EQ(loadError("a").motivo(), MotivoM3u::naoELista);
+
+  setAge(copy, clock.wallNow(), 24h);
+  loader = makeLoader();
+  EXPECT_EQ(wait(loader->load("a"))->live->size(), 1u);
+  EXPECT_EQ(server.requestCount("/list.m3u"), 2u);
+
+  setAge(copy, clock.wallNow(), 24h + 1min);
+  const std::string newer = kPlaylist + "#EXTINF:-1,Two\nhttp://streams/live/u/p/3.ts\n";
+  server.on("GET", "/list.m3u", playlistReply(newer));
+  loader = makeLoader();
+  EXPECT_EQ(wait(loader->load("a"))->live->size(), 2u);
+  EXPECT_EQ(server.requestCount("/list.m3u"), 3u);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] {
+    std::ifstream in(copy);
+    return std::string(std::istreambuf_iterator<char>(in), {}) == newer;
+  }));
+
+  // A copy that no longer parses is deleted and the list downloaded.
+  test::writeFile(copy, "garbage");
+  loader = makeLoader();
+  EXPECT_EQ(wait(loader->load("a"))->live->size(), 2u);
+  EXPECT_EQ(server.requestCount("/list.m3u"), 4u);
+}
+
+TEST_F(CarregadorTest, PruneKeepsExactlyTheCopiesOfTheGivenAddresses) {
+  wait(loader->load("a"));
+  const fs::path folder = copyOf(accounts["a"]).parent_path();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return fs::exists(copyOf(accounts["a"])); }));
+  test::writeFile(folder / "old.m3u", "x");
+  test::writeFile(folder / "abc.m3u.123.tmp", "x");
+  fs::create_directory(folder / "sub");
+  wait(loader->pruneDiskCache({accounts["a"]}));
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{CacheDaListaM3u::fileNameFor(accounts["a"]), "sub"}));
+  // Names come from SHA-256, so URLs that share a 31-bit hash never share a copy.
+  EXPECT_EQ(CacheDaListaM3u::fileNameFor("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad.m3u");
+
+  wait(loader->clearAll());
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(loader->knowsStreamUrls("a"));
+}
+
+TEST_F(CarregadorTest, AnUnusableFolderMeansDownloadsOnly) {
+  test::writeFile(home.home() / "not-a-folder", "x");
+  loader = makeLoader(home.home() / "not-a-folder");
+  EXPECT_EQ(wait(loader->load("a"))->live->size(), 1u);
+  clock.advance(20s);
+  EXPECT_EQ(wait(loader->load("a", true))->live->size(), 1u);
+  runPosted();
+  EXPECT_TRUE(loader->cache().disabled());
+  EXPECT_EQ(server.requestCount("/list.m3u"), 2u);
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(CarregadorTest, StreamAddressesSurviveARestartWithoutNetwork) {
+  CatalogoM3uPtr c = wait(loader->load("a"));
+  const std::string liveId = std::to_string(c->live->at(0).get("stream_id").asInt().value());
+  EXPECT_EQ(loader->streamUrlFor("a", liveId), std::optional<std::string>("http://streams/live/u/p/1.ts"));
+  const fs::path record = persistent.fileFor("m3u_urls_a");
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return fs::exists(record); }));
+  EXPECT_EQ(modeOf(record), 0600u);  // the addresses carry user names and passwords
+
+  server.stop();
+  loader = makeLoader();
+  EXPECT_FALSE(loader->streamUrlFor("a", liveId));
+  wait(loader->restoreStreamUrls("a"));
+  EXPECT_EQ(loader->streamUrlFor("a", liveId), std::optional<std::string>("http://streams/live/u/p/1.ts"));
+  EXPECT_EQ(loader->guideUrlFor("a"), std::optional<std::string>("http://guide/epg.xml"));
+
+  loader->forgetAccount("a");
+  EXPECT_FALSE(loader->guideUrlFor("a"));
+}
+
+TEST_F(CarregadorTest, AdoptedResultsCountAsFreshNetworkLoads) {
+  CatalogoM3uPtr c = wait(loader->fetchAndParse(accounts["a"]));
+  loader->adoptResult("a", c);
+  EXPECT_EQ(wait(loader->load("a", true)).get(), c.get());
+  EXPECT_EQ(server.requestCount("/list.m3u"), 1u);
+  loader->forgetFinished();
+  EXPECT_FALSE(loader->hasEntry("a"));
+  EXPECT_TRUE(loader->knowsStreamUrls("a"));
+}
+
+}  // namespace
+}  // namespace narvo::content
