@@ -1,5 +1,5 @@
 // libFuzzer target: playlist bytes through the whole reading path (gzip, text encoding,
-// line scanner, conversion, lookups). Seeds: tests/data/m3u.
+// line scanner, conversion, lookups). Seeds: the parser fixtures of tests/data/m3u.
 #include <cstddef>
 #include <cstdint>
 #include <string>
