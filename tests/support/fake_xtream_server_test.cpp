@@ -50,7 +50,9 @@ TEST(FakeXtreamServer, LoginReplyFollowsTheAccount) {
     ASSERT_TRUE(res) << c.creds;
     auto body = nlohmann::json::parse(res->body);
     EXPECT_EQ(body["user_info"]["auth"], c.auth) << c.creds;
-    if (!c.status.empty()) EXPECT_EQ(body["user_info"]["status"], c.status);
+    if (!c.status.empty()) {
+      EXPECT_EQ(body["user_info"]["status"], c.status);
+    }
   }
   EXPECT_TRUE(nlohmann::json::parse(client.Get(api("", "username=velho&password=s3"))->body)["user_info"]["exp_date"].is_null());
 }
