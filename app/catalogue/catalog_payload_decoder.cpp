@@ -342,7 +342,21 @@ CatalogueRows attachCategoryNames(const CatalogueRows& rows, const CategoryMap& 
   end = std::min(end, rows.size());
   CatalogueRowsBuilder out;
   if (begin >= end) return std::move(out).finish();
+  // Sized up front: a buffer grown step by step is copied at every step.
+  std::size_t fields = 0, textBytes = 0, longestName = kSemCategoria.size();
+  for (const auto& [id, name] : map) longestName = std::max(longestName, name.size());
+  for (std::size_t i = begin; i < end; ++i) {
+    CatalogueRows::Row row = rows[i];
+    fields += row.fieldCount() + 1;
+    for (std::size_t f = 0; f < row.fieldCount(); ++f) {
+      FieldValue v = row.valueAt(f);
+      if (v.kind() == FieldKind::text) textBytes += v.asText()->size();
+      else if (v.kind() == FieldKind::json) textBytes += v.json().size();
+    }
+  }
   out.reserveRows(end - begin);
+  out.reserveFields(fields);
+  out.reserveText(textBytes + (end - begin) * longestName);
   std::string storage;
   for (std::size_t i = begin; i < end; ++i) {
     CatalogueRows::Row row = rows[i];

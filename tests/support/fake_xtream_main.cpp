@@ -30,8 +30,10 @@ void usage(FILE* to) {
                "  --account USER:PASS[:STATUS[:AUTH]]\n"
                "                           an account (STATUS Active, Expired, Banned, Disabled; AUTH\n"
                "                           number, text or boolean); repeatable; default user:pass\n"
-               "  --fault TARGET=SPEC      a fault for a player_api action (\"login\" for none) or a\n"
-               "                           path prefix (\"/xmltv.php\"); TARGET may be empty (all)\n"
+               "  --fault TARGET[@USER]=SPEC\n"
+               "                           a fault for a player_api action (\"login\" for none) or a\n"
+               "                           path prefix (\"/xmltv.php\"), for every account or USER's;\n"
+               "                           TARGET may be empty (all requests)\n"
                "                           SPEC is a comma list of: status:N html slow-head:MS\n"
                "                           slow-body:BYTES:MS cut:N stall:N gzip redirect:N bom\n"
                "                           json-in-string html-around control-chars trailing-commas\n"
@@ -47,7 +49,10 @@ std::size_t number(const char* text) { return std::strtoull(text, nullptr, 10); 
 int main(int argc, char** argv) {
   using narvo::test::FakeXtreamServer;
   FakeXtreamServer::Options options;
-  std::vector<std::pair<std::string, std::string>> faults;
+  struct FaultArg {
+    std::string target, user, spec;
+  };
+  std::vector<FaultArg> faults;
   bool log = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -101,7 +106,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "narvo-fake-xtream: --fault TARGET=SPEC\n");
         return 2;
       }
-      faults.emplace_back(spec.substr(0, eq), spec.substr(eq + 1));
+      std::string target = spec.substr(0, eq);
+      std::size_t at = target.find('@');
+      faults.push_back({target.substr(0, at), at == std::string::npos ? "" : target.substr(at + 1), spec.substr(eq + 1)});
     } else {
       std::fprintf(stderr, "narvo-fake-xtream: unknown option %s\n", arg.c_str());
       usage(stderr);
@@ -111,7 +118,7 @@ int main(int argc, char** argv) {
 
   try {
     FakeXtreamServer server(options);
-    for (const auto& [target, spec] : faults) server.setFault(target, narvo::test::parseFakeFault(spec));
+    for (const auto& f : faults) server.setFault(f.target, narvo::test::parseFakeFault(f.spec), f.user);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::printf("listening %s\n", server.baseUrl().c_str());

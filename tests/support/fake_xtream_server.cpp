@@ -193,10 +193,7 @@ struct Catalogue {
            ",\"added\":\"" + std::to_string(kBaseTime - 3600 * (i % 20000)) +
            "\",\"is_adult\":\"0\",\"category_id\":\"" + cat + "\",\"category_ids\":[" + cat +
            "],\"container_extension\":\"" + (i % 3 ? "mkv" : "mp4") +
-           "\",\"custom_sid\":\"\",\"direct_source\":\"\",\"year\":\"" + year + "\",\"plot\":" +
-           php("Uma família enfrenta o inesperado quando o passado volta à cidade. Capítulo " + std::to_string(i + 1) +
-               ".") +
-           "}";
+           "\",\"custom_sid\":\"\",\"direct_source\":\"\",\"year\":\"" + year + "\"}";
   }
 
   void seriesRow(std::string& out, std::size_t i) const {
