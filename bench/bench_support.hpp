@@ -67,6 +67,26 @@ struct StallProbe {
   void stop() { g_source_remove(id); }
 };
 
+// A 1 ms main-loop timer; the longest lateness of its ticks is the longest stall. Unlike the
+// idle probe it does not keep the main thread busy, so it steals no core from the workers.
+struct TimerProbe {
+  Clock::time_point due = Clock::now();
+  Clock::duration longest{};
+  guint id = 0;
+  static gboolean tick(gpointer self) {
+    auto* p = static_cast<TimerProbe*>(self);
+    auto now = Clock::now();
+    if (now - p->due > p->longest) p->longest = now - p->due;
+    p->due = now + std::chrono::milliseconds(1);
+    return G_SOURCE_CONTINUE;
+  }
+  void start() {
+    due = Clock::now() + std::chrono::milliseconds(1);
+    id = g_timeout_add(1, &TimerProbe::tick, this);
+  }
+  void stop() { g_source_remove(id); }
+};
+
 inline long peakRssKb() {
   std::ifstream status("/proc/self/status");
   std::string line;

@@ -1,8 +1,8 @@
 // Decoding a get_vod_streams reply of 200,000 rows (about 75 MB) from narvo-fake-xtream, as the
 // catalogue does it: the body fetched over loopback, then parseCatalogResponse (decode on the
 // worker pool, the first 1000 rows at once, the rest in chunks, names attached).
-//   - time to the first chunk and to the last, peak RSS and the longest main-loop stall, in a
-//     fresh process per run (median of 3);
+//   - time to the first chunk and to the last, peak RSS and the longest main-loop stall (the
+//     lateness of a 1 ms timer), in a fresh process per run (median of 3);
 //   - baselines in the same run: a plain simdjson parse-and-walk of the same body
 //     (simdjson_walk_baseline, fresh process) and python3's json.load timed inside Python;
 //   - a damaged 10 MB list (trailing commas in every record) through the repairs against the
@@ -90,7 +90,7 @@ int decodeChild(const std::string& base, std::size_t hint) {
       fetch(transport, api(base, "get_vod_categories")), "filmes", "movies", "bench", nullptr));
   long before = bench::peakRssKb();
 
-  bench::StallProbe probe;
+  bench::TimerProbe probe;
   probe.start();
   auto start = Clock::now();
   std::string body = fetch(transport, api(base, "get_vod_streams"), hint);

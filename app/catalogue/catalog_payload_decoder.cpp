@@ -460,7 +460,10 @@ core::Task<void> deliverRemainingChunks(RemainingChunks state) {
     const std::size_t total = state.rows->size();
     for (std::size_t start = state.start; start < total; start += kChunkRows) {
       std::size_t end = std::min(start + kChunkRows, total);
-      RowsPtr chunk = co_await parseRowsInSlices(state.rowBuilder, state.rows, start, end, state.map);
+      // The last job takes the list's last reference here, so the whole list is freed on the
+      // worker rather than on the main loop.
+      RowsPtr rows = end >= total ? std::move(state.rows) : state.rows;
+      RowsPtr chunk = co_await parseRowsInSlices(state.rowBuilder, std::move(rows), start, end, state.map);
       state.onChunk(std::move(chunk), end >= total);
     }
   } catch (...) {
