@@ -192,20 +192,22 @@ std::optional<std::string> loginProblem(const EncodableValue& reply) {
   return text;
 }
 
-CatalogPayload decodeOwned(std::string text, std::string label) { return decodeCatalogPayload(text, label); }
+
 
 struct DecodedList {
   std::optional<std::string> problem;
   RowsPtr rows;  // null: no usable list
 };
 
+// Worker jobs take their arguments by reference (the job owns them): a by-value parameter would
+// copy a whole body.
 DecodedList decodeList(const std::string& text, const std::string& label) {
   CatalogPayload payload = decodeCatalogPayload(text, label);
   if (auto problem = payloadLoginProblem(payload)) return {std::move(problem), nullptr};
   return {std::nullopt, payload.isRows() ? payload.rows : unwrapCatalogList(payload)};
 }
 
-DecodedList decodeListOwned(std::string text, std::string label) { return decodeList(text, label); }
+
 
 // Resumes on a main-loop turn that starts after everything already posted.
 core::Task<void> nextLoopTurn() {
@@ -219,8 +221,8 @@ core::Task<void> flagProblem(CatalogProviderHooks* host, std::string accountId, 
   if (host && host->activeAccountId() == accountId) co_await host->markActiveAccountProblem(problem, std::nullopt);
 }
 
-RowsPtr buildSlices(RowBuilder rowBuilder, RowsPtr rows, std::size_t begin, std::size_t end,
-                    std::shared_ptr<const CategoryMap> map) {
+RowsPtr buildSlices(const RowBuilder& rowBuilder, const RowsPtr& rows, std::size_t begin, std::size_t end,
+                    const std::shared_ptr<const CategoryMap>& map) {
   std::optional<CatalogueRowsBuilder> out;
   for (std::size_t start = begin; start < end; start += kSliceRows) {
     RowBuilderInput input{rows, start, std::min(start + kSliceRows, end), std::nullopt, map};
@@ -425,7 +427,7 @@ core::Task<CategoryMap> parseCategoriesReply(std::string text, std::string label
   std::string fullLabel = "categorias de " + label;
   CatalogPayload payload;
   if (text.size() <= kMainLoopDecodeLimit) payload = decodeCatalogPayload(text, fullLabel);
-  else payload = co_await core::runInBackground(decodeOwned, std::move(text), fullLabel);
+  else payload = co_await core::runInBackground(decodeCatalogPayload, std::move(text), fullLabel);
   if (auto problem = payloadLoginProblem(payload)) {
     co_await flagProblem(host, accountId, *problem);
     throw CatalogLoadException("Conta inválida ao carregar " + label + ".", false);
@@ -479,7 +481,7 @@ core::Task<CatalogParseResult> parseCatalogResponse(std::string text, FailureCal
   std::string fullLabel = "catálogo de " + label;
   DecodedList decoded;
   if (text.size() <= kMainLoopDecodeLimit) decoded = decodeList(text, fullLabel);
-  else decoded = co_await core::runInBackground(decodeListOwned, std::move(text), fullLabel);
+  else decoded = co_await core::runInBackground(decodeList, std::move(text), fullLabel);
   if (decoded.problem) {
     co_await flagProblem(host, accountId, *decoded.problem);
     throw CatalogLoadException("Conta inválida ao carregar " + label + ".", false);
@@ -511,16 +513,12 @@ CatalogBodyOutput parseCatalogBody(const CatalogBodyInput& input) {
   return {share(attachCategoryNames(*rows, input.map)), std::nullopt};
 }
 
-namespace {
-CatalogBodyOutput parseCatalogBodyOwned(CatalogBodyInput input) { return parseCatalogBody(input); }
-}  // namespace
-
 core::Task<CatalogParseResult> parseWholeCatalog(std::string bytes, std::string label, std::string kind,
                                                  CategoryMap map, std::string accountId, CatalogProviderHooks* host) {
   CatalogBodyInput input{std::move(bytes), std::move(map), "catálogo de " + label, std::move(kind)};
   CatalogBodyOutput output;
   if (input.bytes.size() <= kMainLoopDecodeLimit) output = parseCatalogBody(input);
-  else output = co_await core::runInBackground(parseCatalogBodyOwned, std::move(input));
+  else output = co_await core::runInBackground(parseCatalogBody, std::move(input));
   if (output.problem) {
     co_await flagProblem(host, accountId, *output.problem);
     throw CatalogLoadException("Conta inválida ao carregar " + label + ".", false);
