@@ -90,6 +90,13 @@ int decodeChild(const std::string& base, std::size_t hint) {
       fetch(transport, api(base, "get_vod_categories")), "filmes", "movies", "bench", nullptr));
   long before = bench::peakRssKb();
 
+  // The machine's own noise: the same timer over a second of doing nothing.
+  bench::TimerProbe idle;
+  idle.start();
+  for (auto until = Clock::now() + std::chrono::seconds(1); Clock::now() < until;)
+    g_main_context_iteration(nullptr, TRUE);
+  idle.stop();
+
   bench::TimerProbe probe;
   probe.start();
   auto start = Clock::now();
@@ -118,8 +125,8 @@ int decodeChild(const std::string& base, std::size_t hint) {
   if (result.complete) lastAt = firstAt;
   while (!result.complete && !last) g_main_context_iteration(nullptr, TRUE);
   probe.stop();
-  std::printf("%.1f %.1f %.1f %zu %ld %ld %.2f %zu\n", ms(fetched - start), ms(firstAt - fetched),
-              ms(lastAt - fetched), rows, bench::peakRssKb(), before, ms(probe.longest), bytes);
+  std::printf("%.1f %.1f %.1f %zu %ld %ld %.2f %zu %.2f\n", ms(fetched - start), ms(firstAt - fetched),
+              ms(lastAt - fetched), rows, bench::peakRssKb(), before, ms(probe.longest), bytes, ms(idle.longest));
   return 0;
 }
 
@@ -151,7 +158,7 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   fs::path file = folder / "vod.json";
   std::size_t bodyBytes = 0;
-  std::vector<double> fetchMs, firstMs, totalMs, peakMb, stallMs;
+  std::vector<double> fetchMs, firstMs, totalMs, peakMb, stallMs, idleMs;
   std::size_t decodedRows = 0;
   {
     FakeServerChild server({"--vod", rows, "--vod-categories", "120"});
@@ -162,10 +169,11 @@ int main(int argc, char** argv) {
     std::string self = fs::read_symlink("/proc/self/exe").string();
     for (int i = 0; i < 3; ++i) {
       std::istringstream out(bench::run({self, "--decode", server.baseUrl, std::to_string(bodyBytes)}));
-      double f, first, total, stall;
+      double f, first, total, stall, idleStall;
       long peak, before;
       std::size_t bytes;
-      out >> f >> first >> total >> decodedRows >> peak >> before >> stall >> bytes;
+      out >> f >> first >> total >> decodedRows >> peak >> before >> stall >> bytes >> idleStall;
+      idleMs.push_back(idleStall);
       fetchMs.push_back(f);
       firstMs.push_back(first);
       totalMs.push_back(total);
@@ -205,7 +213,8 @@ int main(int argc, char** argv) {
   std::printf("baseline simdjson parse-and-walk: %.0f ms; decode is %.2fx it (target <= 2x)\n", base, total / base);
   std::printf("python3 json.load: %.0f ms; decode is %.1fx faster (target >= 10x)\n", pythonMs, pythonMs / total);
   std::printf("peak RSS: %.1f MB = %.2fx the body (target <= 1.5x)\n", peak, peak / mb);
-  std::printf("longest main-loop stall: %.2f ms (target <= 16)\n", stall);
+  std::printf("longest main-loop stall: %.2f ms (target <= 16; the same timer over an idle second: %.2f ms)\n",
+              stall, median(idleMs));
   std::printf("10 MB list (%.1f MB): clean %.0f ms (%zu rows), damaged in every record %.0f ms (%zu rows) = %.1fx "
               "(target <= 10x)\n",
               tenMb, cleanMs, cleanRows, damagedMs, damagedRows, damagedMs / cleanMs);
