@@ -240,6 +240,8 @@ RowsPtr buildSlices(const RowBuilder& rowBuilder, const RowsPtr& rows, std::size
 
 std::string decodeUtf8Lenient(std::string_view bytes) { return core::replaceMalformedUtf8(bytes); }
 
+std::string decodeResponseBody(const XtreamResponse& response) { return decodeUtf8Lenient(response.body); }
+
 CatalogPayload decodeCatalogPayload(std::string_view payload, std::string_view label) {
   std::string withoutBom;
   std::string_view cleaned = payload;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/catalogue/xtream_http_client.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/errors/exception.hpp"
@@ -73,6 +74,8 @@ struct CatalogPayload {
 
 // Malformed UTF-8 sequences become U+FFFD (one per byte).
 std::string decodeUtf8Lenient(std::string_view bytes);
+// The text of a reply's body (decodeUtf8Lenient; the bytes are always read as UTF-8).
+std::string decodeResponseBody(const XtreamResponse& response);
 
 // The tolerant decoder. A label that starts with "catálogo" (list replies) also switches on the
 // record recovery. Throws core::FormatError (the error of the cleaned payload) when nothing

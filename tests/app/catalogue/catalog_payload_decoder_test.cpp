@@ -96,6 +96,13 @@ TEST(DecodeCatalogPayload, TheFakeServersDamagedLists) {
   EXPECT_EQ(text(*damaged, 9, "num"), "9");
 }
 
+TEST(DecodeUtf8Lenient, MalformedBytesBecomeReplacements) {
+  EXPECT_EQ(decodeUtf8Lenient("a\xC3\xA7\xFF\xC3" "b"), "a\xC3\xA7\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+  XtreamResponse reply;
+  reply.body = "[\"\xE9\"]";  // Latin-1 where UTF-8 was due
+  EXPECT_EQ(decodeResponseBody(reply), "[\"\xEF\xBF\xBD\"]");
+}
+
 TEST(CategoryReplies, ShapesAndNames) {
   auto categories = [](const std::string& json) {
     return extractCategoryRows(decodeCatalogPayload(json, "categorias de filmes"));
