@@ -64,6 +64,15 @@ TEST_F(XtreamHttpClientTest, SpecialCharactersInThePasswordReachTheServerIntact)
   EXPECT_EQ(log[0].param("action"), "get_vod_categories");
 }
 
+// An https account stays https: against the plain-HTTP server the TLS handshake fails, where a
+// silent downgrade would have sent the password in clear and succeeded.
+TEST_F(XtreamHttpClientTest, AnHttpsAccountIsNeverAskedOverHttp) {
+  FakeXtreamServer server;
+  std::string https = "https://127.0.0.1:" + std::to_string(server.port());
+  EXPECT_THROW(wait(client.get(playerApiUrl(xtreamApiBase(https), "user", "pass"))), core::HttpError);
+  for (const auto& r : server.requests()) EXPECT_NE(r.path, "/player_api.php");
+}
+
 TEST_F(XtreamHttpClientTest, ABrokenListIsAcceptedOnlyWhenItEndsLikeAnArray) {
   FakeXtreamServer::Options options;
   options.vodRows = 5500;  // about 2 MB
