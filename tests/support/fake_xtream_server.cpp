@@ -12,6 +12,8 @@
 #include <string_view>
 #include <thread>
 
+#include "tests/support/gzip.hpp"
+
 namespace narvo::test {
 
 namespace {
@@ -388,20 +390,6 @@ void appendTransportPackets(std::string& out, std::size_t packets, std::uint64_t
   }
 }
 
-std::string gzipWhole(const std::string& in) {
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, in.size()) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 // gzip over a stream of pieces.
 class GzipStream {
  public:
@@ -582,7 +570,7 @@ struct FakeXtreamServer::Impl {
   void sendBody(httplib::Response& res, std::shared_ptr<const std::string> body, const std::string& type,
                 const FakeFault& fault) {
     if (fault.gzip) {
-      body = std::make_shared<const std::string>(gzipWhole(*body));
+      body = std::make_shared<const std::string>(gzipped(*body));
       res.set_header("Content-Encoding", "gzip");
     }
     // Always through a sized provider: the server library then never compresses on its own.

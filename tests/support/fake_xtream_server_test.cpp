@@ -2,31 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <zlib.h>
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/gzip.hpp"
+
 namespace narvo::test {
 namespace {
-
-std::string gunzip(const std::string& in) {
-  z_stream z{};
-  inflateInit2(&z, 15 + 16);
-  std::string out;
-  char buf[16384];
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(buf);
-    z.avail_out = sizeof buf;
-    rc = inflate(&z, Z_NO_FLUSH);
-    out.append(buf, sizeof buf - z.avail_out);
-  }
-  inflateEnd(&z);
-  EXPECT_EQ(rc, Z_STREAM_END);
-  return out;
-}
 
 std::string api(const std::string& action, const std::string& creds = "username=user&password=pass") {
   return "/player_api.php?" + creds + (action.empty() ? "" : "&action=" + action);
@@ -115,7 +97,7 @@ TEST(FakeXtreamServer, FaultsPerActionAndAccount) {
   EXPECT_EQ(live->get_header_value("Content-Encoding"), "gzip");
   EXPECT_EQ(live->body, server.actionBody("get_live_streams"));  // the client library decodes gzip
   client.set_decompress(false);
-  EXPECT_EQ(gunzip(client.Get(api("get_live_streams"))->body), server.actionBody("get_live_streams"));
+  EXPECT_EQ(gunzipped(client.Get(api("get_live_streams"))->body), server.actionBody("get_live_streams"));
   client.set_decompress(true);
   EXPECT_EQ(client.Get(api("get_vod_categories", "username=other&password=pw"))->status, 403);
   EXPECT_EQ(client.Get(api("get_vod_categories"))->status, 200);
@@ -186,7 +168,7 @@ TEST(FakeXtreamServer, GuideIsStreamedPlainOrGzip) {
   server.setFault("/xmltv.php", parseFakeFault("gzip"));
   client.set_decompress(false);
   auto zipped = client.Get("/xmltv.php?username=user&password=pass");
-  EXPECT_EQ(gunzip(zipped->body), plain->body);
+  EXPECT_EQ(gunzipped(zipped->body), plain->body);
   auto m3u = client.Get("/get.php?username=user&password=pass&type=m3u_plus&output=ts");
   EXPECT_EQ(m3u->body.rfind("#EXTM3U url-tvg=\"" + server.baseUrl() + "/xmltv.php?", 0), 0u);
   EXPECT_NE(m3u->body.find("group-title=\""), std::string::npos);
