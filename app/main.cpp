@@ -13,7 +13,7 @@
 #include "app/core/async/task.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/core/bootstrap/bootstrap.hpp"
+#include "app/bootstrap/bootstrap.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/log_print_filter.hpp"
 #include "app/core/secure/secure_storage.hpp"
@@ -36,10 +36,10 @@ void onSignalHandlerException() {
   }
 }
 
-core::Task<std::shared_ptr<core::AppServices>> inicializar() {
-  core::BootstrapEnvironment env;
-  env.iniciarJanela = [] { return shell::JanelaDesktop::instancia().iniciar(); };
-  return core::bootstrapApp({}, std::move(env));
+core::Task<std::shared_ptr<bootstrap::AppServices>> inicializar() {
+  bootstrap::BootstrapEnvironment env;
+  env.iniciarJanela = [] { return shell::JanelaDesktop::instance().iniciar(); };
+  return bootstrap::bootstrapApp({}, std::move(env));
 }
 
 core::Task<void> narvoMain(std::vector<std::string> arguments) {
@@ -56,13 +56,13 @@ core::Task<void> narvoMain(std::vector<std::string> arguments) {
   {
     // A preferences store that stalls must not keep the window from ever appearing: the check
     // then goes on in the background, and the forced-update gate follows it when it ends.
-    core::Task<void> conferencia = core::VersaoExigida::instancia().conferirNaPartida();
+    core::Task<void> conferencia = core::VersaoExigida::instance().conferirNaPartida();
     try {
       co_await core::withTimeout(std::move(conferencia), std::chrono::seconds(2));
     } catch (const core::TimeoutError&) {
     }
   }
-  co_await shell::JanelaDesktop::instancia().iniciar(core::startMinimized(arguments));
+  co_await shell::JanelaDesktop::instance().iniciar(core::startMinimized(arguments));
   if (std::getenv("APPIMAGE")) core::detach(shell::integrarAppImage(), "integrarAppImage");
   shell::runRootApp(inicializar);
 }

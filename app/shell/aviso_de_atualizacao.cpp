@@ -9,14 +9,13 @@ bool sim(const std::function<bool()>& f) { return f && f(); }
 struct AvisoDeAtualizacao::Estado {
   FonteDoAvisoDeAtualizacao fonte;
   bool dialogoAberto = false;
-  bool vivo = true;
 };
 
 AvisoDeAtualizacao::AvisoDeAtualizacao(FonteDoAvisoDeAtualizacao fonte) : estado_(std::make_shared<Estado>()) {
   estado_->fonte = std::move(fonte);
 }
 
-AvisoDeAtualizacao::~AvisoDeAtualizacao() { estado_->vivo = false; }
+AvisoDeAtualizacao::~AvisoDeAtualizacao() = default;
 
 bool AvisoDeAtualizacao::dialogoDeAtualizacaoAberto() const { return estado_->dialogoAberto; }
 
@@ -24,9 +23,9 @@ void AvisoDeAtualizacao::aoMudarAtualizacao() {
   auto& e = *estado_;
   if (e.dialogoAberto || !sim(e.fonte.disponivel) || !e.fonte.depoisDoQuadro) return;
   std::weak_ptr<Estado> fraco = estado_;
-  e.fonte.depoisDoQuadro([fraco] {
+  e.fonte.depoisDoQuadro([fraco, vivo = vida_.token()] {
     auto estado = fraco.lock();
-    if (!estado || !estado->vivo) return;
+    if (!vivo || !estado) return;
     const auto& f = estado->fonte;
     if (!sim(f.montado) || estado->dialogoAberto || !sim(f.disponivel) || !sim(f.navegadorPronto) ||
         sim(f.navegadorPodeVoltar) || !f.mostrarDialogo)

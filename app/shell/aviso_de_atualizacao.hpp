@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 
 namespace narvo::shell {
@@ -39,6 +40,7 @@ class AvisoDeAtualizacao {
   struct Estado;
   static core::Task<void> acompanharDialogo(std::shared_ptr<Estado> estado);
   std::shared_ptr<Estado> estado_;
+  core::LifetimeGuard vida_;
 };
 
 }  // namespace narvo::shell

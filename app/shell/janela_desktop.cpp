@@ -69,7 +69,7 @@ Posicao posicaoDoMiniPlayer(const AreaDeMonitor& area) {
           area.base() - kAlturaMiniPlayer - kMargemDoMiniPlayer};
 }
 
-JanelaDesktop& JanelaDesktop::instancia() {
+JanelaDesktop& JanelaDesktop::instance() {
   static auto* janela = new JanelaDesktop();  // lives until exit
   return *janela;
 }
@@ -330,6 +330,6 @@ core::Task<void> JanelaDesktop::fechar() {
   co_await pedir("destroy");
 }
 
-core::Task<void> fecharAplicativo() { return JanelaDesktop::instancia().fechar(); }
+core::Task<void> fecharAplicativo() { return JanelaDesktop::instance().fechar(); }
 
 }  // namespace narvo::shell

@@ -45,13 +45,13 @@ struct AmbienteDaJanela {
   std::function<core::Task<core::AppPreferences*>()> abrirPreferencias;  // AppPreferences::instance when empty
 };
 
-// One instance for the run (instancia()); tests may build their own, one at a time, which must
+// One instance for the run (instance()); tests may build their own, one at a time, which must
 // outlive every task they start. Main thread only. Listeners are notified after every change of
 // the state below; requests to the window manager are issued one after the other and their
 // errors reach the caller, except where a method says otherwise.
 class JanelaDesktop : public core::ChangeNotifier {
  public:
-  static JanelaDesktop& instancia();
+  static JanelaDesktop& instance();
 
   explicit JanelaDesktop(AmbienteDaJanela ambiente = {});
   ~JanelaDesktop() override;
@@ -124,7 +124,7 @@ class JanelaDesktop : public core::ChangeNotifier {
   GuardaDeFechamento guarda_;
 };
 
-// Ends the application: JanelaDesktop::instancia().fechar(). The exit hook of the self-update
+// Ends the application: JanelaDesktop::instance().fechar(). The exit hook of the self-update
 // service after an installation, and the update dialog's exit.
 core::Task<void> fecharAplicativo();
 

@@ -25,7 +25,7 @@ class PreferenciasDeReproducao : public core::ChangeNotifier {
   bool autoReproduzirProximo_;
 };
 
-// The bootstrap's fourth local load: reads `preferencias` (the process's store when null).
+// One of the bootstrap's parallel local loads: reads `preferencias` (the process's store when null).
 core::Task<std::shared_ptr<PreferenciasDeReproducao>> carregarPreferenciasDeReproducao(
     core::AppPreferences* preferencias = nullptr);
 

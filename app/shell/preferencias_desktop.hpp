@@ -113,7 +113,7 @@ class PreferenciasDesktop : public core::ChangeNotifier {
   std::optional<std::string> saidaDeAudio_;
 };
 
-// The bootstrap's fifth local load: loads from `preferencias` (the process's store when null),
+// One of the bootstrap's parallel local loads: loads from `preferencias` (the process's store when null),
 // then publishes the zoom to the global UI zoom and the compact grid to the global flag.
 core::Task<std::shared_ptr<PreferenciasDesktop>> carregarPreferenciasDesktop(core::AppPreferences* preferencias = nullptr);
 

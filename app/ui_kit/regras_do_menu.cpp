@@ -18,10 +18,10 @@ double medirLargura(const std::vector<ItemDeMenuDesktop>& itens, const MedidorDe
     if (i.divisor) continue;
     double w;
     if (i.rotuloDeSecao) {
-      w = medir(i.rotulo, EstiloDeTexto::secao) + 32;
+      w = medir(i.rotulo, MenuTextStyle::secao) + 32;
     } else {
-      w = medir(i.rotulo, EstiloDeTexto::item) + 62;
-      if (!i.dicaDeAtalho.empty()) w += medir(i.dicaDeAtalho, EstiloDeTexto::atalho) + 12;
+      w = medir(i.rotulo, MenuTextStyle::item) + 62;
+      if (!i.dicaDeAtalho.empty()) w += medir(i.dicaDeAtalho, MenuTextStyle::atalho) + 12;
     }
     maior = std::max(maior, w);
   }

@@ -35,8 +35,8 @@ struct ItemDeMenuDesktop {
 };
 
 // Which text style a width is asked for.
-enum class EstiloDeTexto { item, atalho, secao };
-using MedidorDeTexto = std::function<double(const std::string& texto, EstiloDeTexto estilo)>;
+enum class MenuTextStyle { item, atalho, secao };
+using MedidorDeTexto = std::function<double(const std::string& texto, MenuTextStyle estilo)>;
 
 double medirAltura(const std::vector<ItemDeMenuDesktop>& itens);
 double medirLargura(const std::vector<ItemDeMenuDesktop>& itens, const MedidorDeTexto& medir);

@@ -107,7 +107,7 @@ ApiClient::ApiClient(Dependencies deps) : deps_(std::move(deps)) {
   if (!deps_.storage) deps_.storage = [] () -> SecureStorage& { return secureStorage(); };
   if (!deps_.stableDeviceId) deps_.stableDeviceId = [] { return stableDeviceId(); };
   if (!deps_.channelTag) deps_.channelTag = [] { return distributionChannelTag(); };
-  if (!deps_.versao) deps_.versao = &VersaoExigida::instancia();
+  if (!deps_.versao) deps_.versao = &VersaoExigida::instance();
   if (!deps_.clock) deps_.clock = &defaultClock();
   if (!deps_.wait) {
     Clock* clock = deps_.clock;

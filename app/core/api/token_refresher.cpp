@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "app/core/errors/message_lookup.hpp"
 #include "app/core/net/http_client.hpp"
 #include "app/core/secure/crypto_primitives.hpp"
 
@@ -30,12 +31,15 @@ ApiError cooldownError() {
                   std::nullopt, true);
 }
 ApiError noRefreshTokenError() {
-  return ApiError("NO_REFRESH_TOKEN", "No refresh token stored", "Sessao expirou. Faca login novamente", std::nullopt,
-                  false);
+  return ApiError("NO_REFRESH_TOKEN", "No refresh token stored",
+                  lookupMessage(MessageKey::sessionExpiredSignInAgain).value_or("Sessao expirou. Faca login novamente"),
+                  std::nullopt, false);
 }
 ApiError emptyReplyError() {
   return ApiError("SERVER_ERROR", "Refresh returned empty body",
-                  "Servidor temporariamente indisponivel. Tente novamente.", std::nullopt, true);
+                  lookupMessage(MessageKey::serverUnavailableTryAgain)
+                      .value_or("Servidor temporariamente indisponivel. Tente novamente."),
+                  std::nullopt, true);
 }
 
 }  // namespace

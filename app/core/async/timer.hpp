@@ -28,8 +28,10 @@ class Timer {
 };
 
 // Runs a callback every period (at least 1 ms) until cancelled; start() replaces the
-// schedule. Each run is scheduled a period after the previous one was due to fire, so a
-// callback may cancel, restart or destroy the timer.
+// schedule. Runs are due at start + n periods: a late run does not push the later ones back,
+// and runs missed by a whole period or more (a stalled loop) are skipped, not bunched. The next
+// run is scheduled before the callback runs, so a callback may cancel, restart or destroy the
+// timer.
 class PeriodicTimer {
  public:
   explicit PeriodicTimer(Clock& clock = defaultClock()) : clock_(clock) {}
@@ -46,6 +48,7 @@ class PeriodicTimer {
 
   Clock& clock_;
   Duration period_{};
+  TimePoint nextDue_{};
   TimerHandle handle_;
 };
 

@@ -11,7 +11,7 @@ VersaoExigida::VersaoExigida(Dependencies dependencies) : deps_(std::move(depend
   if (!deps_.canal) deps_.canal = [] { return distributionChannelTag(); };
 }
 
-VersaoExigida& VersaoExigida::instancia() {
+VersaoExigida& VersaoExigida::instance() {
   static auto* instance = new VersaoExigida();
   return *instance;
 }

@@ -29,7 +29,7 @@ class VersaoExigida {
   };
 
   explicit VersaoExigida(Dependencies dependencies = {});
-  static VersaoExigida& instancia();
+  static VersaoExigida& instance();
 
   // The demanded build; nullopt when none is in force. Notifies only on a change.
   ValueNotifier<std::optional<std::int64_t>>& exigida() { return exigida_; }

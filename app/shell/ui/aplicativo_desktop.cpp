@@ -46,13 +46,13 @@ void aplicarTextosDoKit(const l10n::AppLocalizationsPtr& t) {
 }
 }  // namespace
 
-AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::shared_ptr<core::AppServices> servicos,
+AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::shared_ptr<bootstrap::AppServices> servicos,
                                      AmbienteDoAplicativo ambiente)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       acoes_(acoes ? std::move(acoes) : std::make_shared<AcoesDesktop>()),
-      servicos_(servicos ? std::move(servicos) : std::make_shared<core::AppServices>()),
+      servicos_(servicos ? std::move(servicos) : std::make_shared<bootstrap::AppServices>()),
       ambiente_(std::move(ambiente)),
-      janela_(ambiente_.janela ? *ambiente_.janela : JanelaDesktop::instancia()),
+      janela_(ambiente_.janela ? *ambiente_.janela : JanelaDesktop::instance()),
       barra_(kTituloDaJanela) {
   set_name("aplicativo-desktop");
   localizacao_ = servicos_->settingsProvider
@@ -73,7 +73,7 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
   inicio->set_name("pagina-inicial");
   navegador_.empurrar("inicio", std::move(inicio), ui_kit::TransicaoDaPagina::nenhuma);
 
-  BuildExigido& exigida = ambiente_.versaoExigida ? *ambiente_.versaoExigida : core::VersaoExigida::instancia().exigida();
+  BuildExigido& exigida = ambiente_.versaoExigida ? *ambiente_.versaoExigida : core::VersaoExigida::instance().exigida();
   portao_ = std::make_unique<PortaoDeAtualizacaoObrigatoria>(navegador_, [this] { return construirTelaObrigatoria(); },
                                                              exigida);
   pack_start(barra_, Gtk::PACK_SHRINK);
@@ -93,16 +93,16 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
   core::detach(janela_.definirTitulo(kTituloDaJanela), "AplicativoDesktop");
 
   // The close guard first, then the update prompt (the update service joins later).
-  janela_.definirGuardaDeFechamento([this, montado = montado_] {
+  janela_.definirGuardaDeFechamento([this, montado = montado_.token()] {
     FonteDoFechamento fonte;
-    fonte.montado = [montado] { return *montado; };
+    fonte.montado = [montado] { return montado.alive(); };
     // The downloads provider joins with its own screens; until then nothing runs.
     fonte.downloadsAtivos = [] { return 0; };
     fonte.confirmarSaida = [this, montado] {
-      return *montado && servicos_->preferenciasDesktop && servicos_->preferenciasDesktop->confirmarSaida();
+      return montado && servicos_->preferenciasDesktop && servicos_->preferenciasDesktop->confirmarSaida();
     };
     fonte.perguntar = [this, montado](int ativos) -> core::Task<bool> {
-      if (!*montado) return core::Task<bool>::fromValue(true);
+      if (!montado) return core::Task<bool>::fromValue(true);
       l10n::AppLocalizationsPtr textos = localizacao_->localizations();
       if (!textos) textos = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
       const l10n::AppLocalizations& t = *textos;
@@ -118,7 +118,7 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
   FonteDoAvisoDeAtualizacao fonte;
   fonte.disponivel = ambiente_.atualizacaoDisponivel;
   fonte.mostrarDialogo = ambiente_.mostrarDialogoDeAtualizacao;
-  fonte.montado = [montado = montado_] { return *montado; };
+  fonte.montado = [montado = montado_.token()] { return montado.alive(); };
   fonte.navegadorPronto = [this] { return navegador_.get_realized(); };
   fonte.navegadorPodeVoltar = [this] { return navegador_.quantidadeDePaginas() > 1 || navegador_.temModal(); };
   fonte.depoisDoQuadro = [](std::function<void()> depois) {
@@ -131,11 +131,11 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
   if (auto* pilha = dynamic_cast<Gtk::Container*>(navegador_.get_child()))
     conexoesDasRotas_[1] = pilha->signal_remove().connect([this](Gtk::Widget*) { aoMudarAtualizacao(); });
 
-  if (!ambiente_.atualizarAgora) core::detach(lerPaginaDeDownload(paginaDeDownload_, montado_, this), "AplicativoDesktop");
+  if (!ambiente_.atualizarAgora) core::detach(lerPaginaDeDownload(paginaDeDownload_, montado_.token(), this), "AplicativoDesktop");
 }
 
 AplicativoDesktop::~AplicativoDesktop() {
-  *montado_ = false;
+  montado_.revoke();
   // The navigator's pages and routes go with it: no prompt for those removals.
   for (auto& c : conexoesDasRotas_) c.disconnect();
   conexaoDaJanela_.disconnect();
@@ -143,9 +143,9 @@ AplicativoDesktop::~AplicativoDesktop() {
 }
 
 core::Task<void> AplicativoDesktop::lerPaginaDeDownload(std::shared_ptr<std::optional<std::string>> destino,
-                                                        std::shared_ptr<bool> montado, AplicativoDesktop* app) {
+                                                        core::LifetimeToken montado, AplicativoDesktop* app) {
   core::AppPreferences* preferencias = co_await core::AppPreferences::instance();
-  if (!*montado || !preferencias) co_return;
+  if (!montado || !preferencias) co_return;
   auto url = preferencias->getString(kChavePaginaDeDownload);
   // Only a web page: the value comes from a file and must never name a program or a local path.
   if (!url || !enderecoSeguro(*url)) co_return;

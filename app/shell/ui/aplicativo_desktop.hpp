@@ -8,7 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/bootstrap/bootstrap.hpp"
+#include "app/bootstrap/bootstrap.hpp"
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/l10n/localization_controller.hpp"
 #include "app/l10n/ui/toolkit_locale.hpp"
 #include "app/shell/acoes_desktop.hpp"
@@ -31,8 +32,8 @@ inline constexpr const char* kChavePaginaDeDownload = "atualizacao.pagina_de_dow
 
 // What the frame reaches outside the services; tests replace parts of it.
 struct AmbienteDoAplicativo {
-  JanelaDesktop* janela = nullptr;        // JanelaDesktop::instancia() when null
-  BuildExigido* versaoExigida = nullptr;  // VersaoExigida::instancia().exigida() when null
+  JanelaDesktop* janela = nullptr;        // JanelaDesktop::instance() when null
+  BuildExigido* versaoExigida = nullptr;  // VersaoExigida::instance().exigida() when null
   // The forced-update screen's action; when absent, the download page of kChavePaginaDeDownload,
   // else none (the button is disabled).
   std::optional<AcaoDeAtualizar> atualizarAgora;
@@ -46,11 +47,11 @@ struct AmbienteDoAplicativo {
 // it is the window's close guard and withdraws the guard when destroyed.
 class AplicativoDesktop : public Gtk::Box {
  public:
-  AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::shared_ptr<core::AppServices> servicos,
+  AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::shared_ptr<bootstrap::AppServices> servicos,
                     AmbienteDoAplicativo ambiente = {});
   ~AplicativoDesktop() override;
 
-  const core::AppServices& servicos() const { return *servicos_; }
+  const bootstrap::AppServices& servicos() const { return *servicos_; }
   AcoesDesktop& acoes() { return *acoes_; }
   l10n::LocalizationController& localizacao() { return *localizacao_; }
   // The root navigator: pages, dialogs, menus and the one toast of the application.
@@ -76,10 +77,10 @@ class AplicativoDesktop : public Gtk::Box {
   void aoMudarPreferencias();
   std::unique_ptr<Gtk::Widget> construirTelaObrigatoria();
   static core::Task<void> lerPaginaDeDownload(std::shared_ptr<std::optional<std::string>> destino,
-                                              std::shared_ptr<bool> montado, AplicativoDesktop* app);
+                                              core::LifetimeToken montado, AplicativoDesktop* app);
 
   std::shared_ptr<AcoesDesktop> acoes_;
-  std::shared_ptr<core::AppServices> servicos_;
+  std::shared_ptr<bootstrap::AppServices> servicos_;
   AmbienteDoAplicativo ambiente_;
   JanelaDesktop& janela_;
   std::unique_ptr<l10n::LocalizationController> localizacao_;
@@ -95,7 +96,7 @@ class AplicativoDesktop : public Gtk::Box {
   sigc::connection conexaoDaJanela_;
   sigc::connection conexoesDasRotas_[2];
   // Cleared on destruction: a close request or a read still in flight then sees no frame.
-  std::shared_ptr<bool> montado_ = std::make_shared<bool>(true);
+  core::LifetimeGuard montado_;
 };
 
 }  // namespace narvo::shell

@@ -18,10 +18,10 @@ void retirar(const std::shared_ptr<T>& servico) {
 }
 }  // namespace
 
-EscopoDeServicos::EscopoDeServicos(std::shared_ptr<core::AppServices> servicos, AmbienteDoAplicativo ambiente)
+EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servicos, AmbienteDoAplicativo ambiente)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), servicos_(std::move(servicos)) {
   set_name("escopo-de-servicos");
-  if (!ambiente.janela) ambiente.janela = &JanelaDesktop::instancia();
+  if (!ambiente.janela) ambiente.janela = &JanelaDesktop::instance();
   // The window service lives for the run; the scope only lends it.
   janela_ = std::shared_ptr<JanelaDesktop>(std::shared_ptr<JanelaDesktop>{}, ambiente.janela);
 

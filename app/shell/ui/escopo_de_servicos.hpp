@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/core/bootstrap/bootstrap.hpp"
+#include "app/bootstrap/bootstrap.hpp"
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/ui/aplicativo_desktop.hpp"
 
@@ -19,14 +19,14 @@ namespace narvo::shell {
 // Main thread.
 class EscopoDeServicos : public Gtk::Box {
  public:
-  explicit EscopoDeServicos(std::shared_ptr<core::AppServices> servicos, AmbienteDoAplicativo ambiente = {});
+  explicit EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servicos, AmbienteDoAplicativo ambiente = {});
   ~EscopoDeServicos() override;
 
   const std::shared_ptr<AcoesDesktop>& acoes() const { return acoes_; }
   AplicativoDesktop& aplicativo() { return *aplicativo_; }
 
  private:
-  std::shared_ptr<core::AppServices> servicos_;
+  std::shared_ptr<bootstrap::AppServices> servicos_;
   std::shared_ptr<AcoesDesktop> acoes_ = std::make_shared<AcoesDesktop>();
   std::shared_ptr<JanelaDesktop> janela_;  // not owning
   std::unique_ptr<AplicativoDesktop> aplicativo_;

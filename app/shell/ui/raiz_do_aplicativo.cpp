@@ -35,8 +35,8 @@ RaizDoAplicativo::RaizDoAplicativo(Inicializacao inicializar) {
 }
 
 core::Task<void> RaizDoAplicativo::acompanhar(RaizDoAplicativo* raiz,
-                                              core::Task<std::shared_ptr<core::AppServices>> tarefa) {
-  std::shared_ptr<core::AppServices> servicos;
+                                              core::Task<std::shared_ptr<bootstrap::AppServices>> tarefa) {
+  std::shared_ptr<bootstrap::AppServices> servicos;
   std::string erro;
   try {
     servicos = co_await tarefa;
@@ -72,7 +72,7 @@ void RaizDoAplicativo::mostrarErro(const std::string& texto) {
   set_visible_child(*tela);
 }
 
-void RaizDoAplicativo::mostrarAplicativo(std::shared_ptr<core::AppServices> servicos) {
+void RaizDoAplicativo::mostrarAplicativo(std::shared_ptr<bootstrap::AppServices> servicos) {
   estado_ = Estado::pronto;
   // The start-up screens go as a whole: from here on the desktop frame owns the content.
   auto* app = Gtk::manage(new EscopoDeServicos(std::move(servicos)));

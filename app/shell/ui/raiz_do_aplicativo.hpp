@@ -8,11 +8,11 @@
 #include <string>
 
 #include "app/core/async/task.hpp"
-#include "app/core/bootstrap/bootstrap.hpp"
+#include "app/bootstrap/bootstrap.hpp"
 
 namespace narvo::shell {
 
-using Inicializacao = std::function<core::Task<std::shared_ptr<core::AppServices>>()>;
+using Inicializacao = std::function<core::Task<std::shared_ptr<bootstrap::AppServices>>()>;
 
 // Lives for the run once attached. Main thread only.
 class RaizDoAplicativo : public Gtk::Stack {
@@ -27,13 +27,13 @@ class RaizDoAplicativo : public Gtk::Stack {
   const std::string& textoDoErro() const { return textoDoErro_; }
 
  private:
-  static core::Task<void> acompanhar(RaizDoAplicativo* raiz, core::Task<std::shared_ptr<core::AppServices>> tarefa);
+  static core::Task<void> acompanhar(RaizDoAplicativo* raiz, core::Task<std::shared_ptr<bootstrap::AppServices>> tarefa);
   void mostrarErro(const std::string& texto);
-  void mostrarAplicativo(std::shared_ptr<core::AppServices> servicos);
+  void mostrarAplicativo(std::shared_ptr<bootstrap::AppServices> servicos);
 
   Estado estado_ = Estado::abrindo;
   std::string textoDoErro_;
-  core::Task<std::shared_ptr<core::AppServices>> inicializacao_;
+  core::Task<std::shared_ptr<bootstrap::AppServices>> inicializacao_;
 };
 
 // Attaches the root to the engine's implicit view. Throws std::logic_error when there is none.

@@ -58,24 +58,24 @@ TelaDeAtualizacaoObrigatoria::TelaDeAtualizacaoObrigatoria(AcaoDeAtualizar acao,
   aviso_.hide();
 }
 
-TelaDeAtualizacaoObrigatoria::~TelaDeAtualizacaoObrigatoria() { *viva_ = false; }
+TelaDeAtualizacaoObrigatoria::~TelaDeAtualizacaoObrigatoria() = default;
 
 void TelaDeAtualizacaoObrigatoria::on_map() {
   Gtk::Box::on_map();
   if (!verificarAoAbrir_) return;
   verificarAoAbrir_ = false;
   // After the first frame: the screen is on show before the check starts.
-  Glib::signal_idle().connect_once([this, viva = viva_] {
-    if (*viva) verificar();
+  Glib::signal_idle().connect_once([this, viva = vida_.token()] {
+    if (viva) verificar();
   }, GDK_PRIORITY_REDRAW + 10);
 }
 
 void TelaDeAtualizacaoObrigatoria::verificar() {
   if (ocupada_ || !acao_) return;
-  core::detach(executar(this, viva_), "TelaDeAtualizacaoObrigatoria");
+  core::detach(executar(this, vida_.token()), "TelaDeAtualizacaoObrigatoria");
 }
 
-core::Task<void> TelaDeAtualizacaoObrigatoria::executar(TelaDeAtualizacaoObrigatoria* tela, std::shared_ptr<bool> viva) {
+core::Task<void> TelaDeAtualizacaoObrigatoria::executar(TelaDeAtualizacaoObrigatoria* tela, core::LifetimeToken viva) {
   tela->ocupada_ = true;
   tela->aviso_.hide();
   tela->aplicarEstado();
@@ -86,7 +86,7 @@ core::Task<void> TelaDeAtualizacaoObrigatoria::executar(TelaDeAtualizacaoObrigat
   } catch (...) {
     oferecida = false;
   }
-  if (!*viva) co_return;  // the demand cleared meanwhile and took the screen with it
+  if (!viva) co_return;  // the demand cleared meanwhile and took the screen with it
   tela->ocupada_ = false;
   tela->aviso_.set_visible(!oferecida);
   tela->aplicarEstado();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/shell/ui/tela_de_erro_de_inicio.hpp"
@@ -41,13 +42,13 @@ class TelaDeAtualizacaoObrigatoria : public Gtk::Box {
   void on_map() override;
 
  private:
-  static core::Task<void> executar(TelaDeAtualizacaoObrigatoria* tela, std::shared_ptr<bool> viva);
+  static core::Task<void> executar(TelaDeAtualizacaoObrigatoria* tela, core::LifetimeToken viva);
   void aplicarEstado();
 
   AcaoDeAtualizar acao_;
   bool verificarAoAbrir_;
   bool ocupada_ = false;
-  std::shared_ptr<bool> viva_ = std::make_shared<bool>(true);
+  core::LifetimeGuard vida_;
   Gtk::Label* icone_;
   Gtk::Label titulo_;
   RotuloComLarguraMaxima aviso_{kLarguraMaximaDaAtualizacao};

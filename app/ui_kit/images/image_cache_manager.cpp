@@ -82,13 +82,13 @@ void removeAll(fs::path directory) {
 
 std::size_t imageCacheObjectLimit(core::DeviceCapacityProfile profile) {
   switch (profile) {
-    case core::DeviceCapacityProfile::ultraLow: return 1500;
-    case core::DeviceCapacityProfile::lowEnd: return 2000;
-    case core::DeviceCapacityProfile::midRange: return 3000;
+    case core::DeviceCapacityProfile::ultraLow: return kImageCacheFilesUltraLow;
+    case core::DeviceCapacityProfile::lowEnd: return kImageCacheFilesLowEnd;
+    case core::DeviceCapacityProfile::midRange: return kImageCacheFilesMidRange;
     case core::DeviceCapacityProfile::highEnd:
-    case core::DeviceCapacityProfile::flagship: return 6000;
+    case core::DeviceCapacityProfile::flagship: return kImageCacheFilesHighEnd;
   }
-  return 3000;
+  return kImageCacheFilesMidRange;
 }
 
 ImageCacheManager::ImageCacheManager(ImageCacheOptions options)

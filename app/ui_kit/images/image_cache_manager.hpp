@@ -19,13 +19,19 @@
 
 namespace narvo::ui_kit {
 
-// ultraLow 1500, lowEnd 2000, midRange 3000, highEnd and flagship 6000 files.
+// How many files the cache keeps on each capacity profile, and how long a file stays fresh.
+inline constexpr std::size_t kImageCacheFilesUltraLow = 1500;
+inline constexpr std::size_t kImageCacheFilesLowEnd = 2000;
+inline constexpr std::size_t kImageCacheFilesMidRange = 3000;
+inline constexpr std::size_t kImageCacheFilesHighEnd = 6000;  // highEnd and flagship
+inline constexpr std::chrono::hours kImageCacheMaxAge{24 * 30};
+
 std::size_t imageCacheObjectLimit(core::DeviceCapacityProfile profile);
 
 struct ImageCacheOptions {
   std::filesystem::path directory;  // <cache folder>/image_cache when empty
-  std::chrono::seconds maxAge{std::chrono::hours(24 * 30)};
-  std::size_t objectLimit = 3000;
+  std::chrono::seconds maxAge{kImageCacheMaxAge};
+  std::size_t objectLimit = kImageCacheFilesMidRange;
   ImageDownloadLimits downloads;
 };
 

@@ -51,7 +51,9 @@ class DecodedImageCache {
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
 };
 
-// The bootstrap's limits of the decoded-image cache (900 images, 600 MiB on this system).
+// The limits the bootstrap gives the decoded-image cache.
+inline constexpr std::size_t kDecodedImageCacheImages = 900;
+inline constexpr std::size_t kDecodedImageCacheBytes = std::size_t{600} << 20;  // 600 MiB
 void configureImageCache(std::size_t maxImages, std::size_t maxBytes);
 
 }  // namespace narvo::ui_kit

@@ -94,7 +94,6 @@ ImagemDesfocada::ImagemDesfocada(OpcoesDaImagem opcoes, double opacidade, double
 }
 
 ImagemDesfocada::~ImagemDesfocada() {
-  *vivo_ = false;
   redesenho_.disconnect();
 }
 
@@ -158,12 +157,12 @@ void ImagemDesfocada::pedirDesfoque(const std::string& chave, double sigma) {
   pedido_ = chave;
   // The inner image's own decoded picture (same address and decode width): no second decode.
   core::detach(desfocar(chave, imagem_->imagemDecodificada(), get_allocated_width(), get_allocated_height(), sigma,
-                        vivo_),
+                        vida_.token()),
                "ImagemDesfocada");
 }
 
 core::Task<void> ImagemDesfocada::desfocar(std::string chave, PixbufRef origem, int w, int h, double sigma,
-                                           std::shared_ptr<bool> vivo) {
+                                           core::LifetimeToken vivo) {
   PedidoDeDesfoque pedido;
   pedido.origem = std::move(origem);
   pedido.larguraDaCaixa = w;
@@ -177,7 +176,7 @@ core::Task<void> ImagemDesfocada::desfocar(std::string chave, PixbufRef origem, 
   } catch (...) {
     falhou = true;
   }
-  if (!*vivo) co_return;
+  if (!vivo) co_return;
   if (imagem) cacheDeDesfoques().put(chave, imagem);
   // After a failure the live blur keeps being drawn; no retry for this picture.
   pedido_ = (falhou || !imagem) ? std::string("falhou") : std::string();

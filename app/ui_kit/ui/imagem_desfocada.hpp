@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/ui_kit/images/imagem_decodificada.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 
@@ -35,7 +36,7 @@ class ImagemDesfocada : public Gtk::EventBox {
   bool desenharDoCache(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma);
   void pedirDesfoque(const std::string& chave, double sigma);
   core::Task<void> desfocar(std::string chave, PixbufRef origem, int w, int h, double sigma,
-                            std::shared_ptr<bool> vivo);
+                            core::LifetimeToken vivo);
 
   OpcoesDaImagem opcoes_;
   double opacidade_;
@@ -45,7 +46,7 @@ class ImagemDesfocada : public Gtk::EventBox {
   sigc::connection redesenho_;
   bool desenhouCache_ = false;
   std::string pedido_;  // the blur key being made
-  std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
+  core::LifetimeGuard vida_;
 };
 
 }  // namespace narvo::ui_kit

@@ -97,7 +97,6 @@ ImagemDoConteudo::ImagemDoConteudo(OpcoesDaImagem opcoes) : opcoes_(std::move(op
 }
 
 ImagemDoConteudo::~ImagemDoConteudo() {
-  *vivo_ = false;
   pararTransicao();
 }
 
@@ -126,7 +125,7 @@ void ImagemDoConteudo::iniciar(double larguraDoPai) {
     opacidadeDoMarcador_ = 0;
     return;
   }
-  core::detach(carregar(urlPedida_, larguraDeDecodificacao_, vivo_), "ImagemDoConteudo");
+  core::detach(carregar(urlPedida_, larguraDeDecodificacao_, vida_.token()), "ImagemDoConteudo");
 }
 
 bool ImagemDoConteudo::temFundoDeCarregamento() const {
@@ -147,7 +146,7 @@ void ImagemDoConteudo::iniciarTransicao() {
 
 void ImagemDoConteudo::pararTransicao() { tique_.parar(); }
 
-core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, std::shared_ptr<bool> vivo) {
+core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, core::LifetimeToken vivo) {
   const std::string chave = url + "@" + std::to_string(largura);
   PixbufRef imagem = DecodedImageCache::shared().find(chave);
   if (!imagem) {
@@ -160,7 +159,7 @@ core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, std::s
       imagem = nullptr;  // no retry until the widget is made again with another address
     }
   }
-  if (!*vivo) co_return;
+  if (!vivo) co_return;
   imagem_ = imagem;
   estado_ = imagem_ ? EstadoDaImagem::imagem : EstadoDaImagem::marcador;
   // The error view replaces the placeholder at once; a picture fades in.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/images/imagem_decodificada.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
@@ -85,7 +86,7 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
 
  private:
   void iniciar(double larguraDoPai);
-  core::Task<void> carregar(std::string url, int largura, std::shared_ptr<bool> vivo);
+  core::Task<void> carregar(std::string url, int largura, core::LifetimeToken vivo);
   void iniciarTransicao();
   void pararTransicao();
   void desenharImagem(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double alfa);
@@ -100,7 +101,7 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   double opacidadeDoMarcador_ = 1.0;
   double opacidadeDaImagem_ = 1.0;
   TiqueDeQuadros tique_{*this};
-  std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
+  core::LifetimeGuard vida_;
 };
 
 }  // namespace narvo::ui_kit

@@ -129,7 +129,7 @@ ListaDeOpcoesDesktop::ListaDeOpcoesDesktop(Ponto ancora, std::vector<ItemDeMenuD
   rolagem_.add(coluna_);
   painel_.add(rolagem_);
   put(painel_, 0, 0);
-  larguraMedida_ = medirLargura(itens_, [this](const std::string& t, EstiloDeTexto e) { return medirTexto(t, e); });
+  larguraMedida_ = medirLargura(itens_, [this](const std::string& t, MenuTextStyle e) { return medirTexto(t, e); });
   show_all();
   // Opening: focus, and the current choice of a picker scrolled into view, centred.
   // Tracked: a list closed before the idle runs drops the call.
@@ -149,12 +149,12 @@ ListaDeOpcoesDesktop::ListaDeOpcoesDesktop(Ponto ancora, std::vector<ItemDeMenuD
 
 ListaDeOpcoesDesktop::~ListaDeOpcoesDesktop() = default;
 
-double ListaDeOpcoesDesktop::medirTexto(const std::string& texto, EstiloDeTexto estilo) {
+double ListaDeOpcoesDesktop::medirTexto(const std::string& texto, MenuTextStyle estilo) {
   auto layout = create_pango_layout(texto);
   Pango::FontDescription fd = get_style_context()->get_font();
-  fd.set_absolute_size((estilo == EstiloDeTexto::item ? 13 : 12) * PANGO_SCALE);
-  fd.set_weight(estilo == EstiloDeTexto::item ? Pango::WEIGHT_MEDIUM
-                : estilo == EstiloDeTexto::secao ? Pango::WEIGHT_SEMIBOLD
+  fd.set_absolute_size((estilo == MenuTextStyle::item ? 13 : 12) * PANGO_SCALE);
+  fd.set_weight(estilo == MenuTextStyle::item ? Pango::WEIGHT_MEDIUM
+                : estilo == MenuTextStyle::secao ? Pango::WEIGHT_SEMIBOLD
                                                  : Pango::WEIGHT_NORMAL);
   layout->set_font_description(fd);
   int w = 0, h = 0;

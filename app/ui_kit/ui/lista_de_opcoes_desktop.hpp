@@ -44,7 +44,7 @@ class ListaDeOpcoesDesktop : public Gtk::Fixed {
  private:
   void destacar(int indice);
   void rolarPara(int indice, bool bordaDeBaixo);
-  double medirTexto(const std::string& texto, EstiloDeTexto estilo);
+  double medirTexto(const std::string& texto, MenuTextStyle estilo);
 
   Ponto ancora_;
   std::vector<ItemDeMenuDesktop> itens_;

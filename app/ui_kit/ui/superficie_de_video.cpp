@@ -66,7 +66,7 @@ SuperficieDeVideo::SuperficieDeVideo() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
 }
 
 SuperficieDeVideo::~SuperficieDeVideo() {
-  *vivo_ = false;
+  vida_.revoke();
   soltarVista();
 }
 
@@ -88,11 +88,11 @@ void SuperficieDeVideo::definirControlador(mpv_handle* controlador) {
     // Options a libmpv build does not know (they were renamed across versions) are skipped.
     mpv_set_property_string(controlador_, o.nome.c_str(), o.valor.c_str());
   }
-  core::detach(criarVista(controlador_, geracao_, vivo_), "SuperficieDeVideo");
+  core::detach(criarVista(controlador_, geracao_, vida_.token()), "SuperficieDeVideo");
 }
 
 core::Task<void> SuperficieDeVideo::criarVista(mpv_handle* controlador, std::uint64_t geracao,
-                                               std::shared_ptr<bool> vivo) {
+                                               core::LifetimeToken vivo) {
   const auto endereco = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(controlador));
   const engine::EncodableValue argumentos = engine::EncodableMap{{"handle", endereco}};
   std::int64_t id = -1;
@@ -104,7 +104,7 @@ core::Task<void> SuperficieDeVideo::criarVista(mpv_handle* controlador, std::uin
   } catch (const std::exception& e) {
     falha = e.what();
   }
-  const bool atual = *vivo && geracao == geracao_;
+  const bool atual = vivo && geracao == geracao_;
   auto* view = engine::implicitView();
   GtkWidget* vista = (id >= 0 && view) ? view->platformWidget(id) : nullptr;
   if (!falha && !vista) falha = "no video view for surface " + std::to_string(id);

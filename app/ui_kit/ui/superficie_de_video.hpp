@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 
 struct mpv_handle;
@@ -53,7 +54,7 @@ class SuperficieDeVideo : public Gtk::Box {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  core::Task<void> criarVista(mpv_handle* controlador, std::uint64_t geracao, std::shared_ptr<bool> vivo);
+  core::Task<void> criarVista(mpv_handle* controlador, std::uint64_t geracao, core::LifetimeToken vivo);
   void soltarVista();
   static void aoRealizarVista(GtkWidget* vista, gpointer self);
 
@@ -64,7 +65,7 @@ class SuperficieDeVideo : public Gtk::Box {
   std::optional<std::string> falha_;
   std::function<void()> aoFicarPronta_;
   gulong ligacaoDaVista_ = 0;
-  std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
+  core::LifetimeGuard vida_;
 };
 
 }  // namespace narvo::ui_kit

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "app/core/errors/api_error.hpp"
@@ -82,6 +83,16 @@ TEST(MessageRowsTest, ArgumentsNoTextInsertsChangeNothing) {
   }
   EXPECT_EQ(set("en")->downloadQueueFull("3"), "Queue is full (max 100). Wait for some downloads to finish.");
   EXPECT_EQ(set("pt")->profileLimitReached(9), "Limite de 5 perfis atingido. Remova um perfil para adicionar outro.");
+}
+
+TEST(MessageRowsTest, DayMonthDateOrderInEverySet) {
+  // Month 03, day 07: Korean names both parts; every other set uses one of three orders.
+  const std::set<std::string> others{"07.03", "07/03", "03/07"};
+  for (const AppLocale& locale : supportedAppLocales()) {
+    const std::string date = lookupAppLocalizations(locale)->dayMonthDate("03", "07");
+    if (locale.languageCode() == "ko") EXPECT_EQ(date, "03월 07일");
+    else EXPECT_TRUE(others.count(date)) << locale.languageCode() << "_" << locale.countryCode() << ": " << date;
+  }
 }
 
 TEST(MessageRowsTest, ProfileErrorIsTheGenericErrorInEverySet) {

@@ -93,7 +93,7 @@ class JanelaDesktopTest : public core::test::AsyncTest {
 };
 
 TEST_F(JanelaDesktopTest, FirstStartOpensTheDefaultWindowCentredOnce) {
-  auto& j = JanelaDesktop::instancia();
+  auto& j = JanelaDesktop::instance();
   wait(j.iniciar(false));
   EXPECT_TRUE(j.inicializada());
   ASSERT_TRUE(runMainLoopUntil([&] { return mapped(); }));

@@ -188,7 +188,7 @@ TEST(Menu, MeasuresHeightAndWidth) {
   auto itens = itensDeMenu();
   EXPECT_EQ(medirAltura(itens), 12 + 30 + 34 + 9 + 34 + 34);
   // Every character 10 wide, whatever the style.
-  auto medir = [](const std::string& t, EstiloDeTexto) { return 10.0 * t.size(); };
+  auto medir = [](const std::string& t, MenuTextStyle) { return 10.0 * t.size(); };
   // "Dois"+hint: 40+62+30+12 = 144; "Desligado": 90+62 = 152; section "Seção" (7 bytes): 70+32.
   EXPECT_EQ(medirLargura(itens, medir), 10 + 152);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/errors/message_lookup.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 
 namespace narvo::core {
@@ -68,6 +69,23 @@ TEST_F(TokenRefresherTest, AnEmptyStoredRefreshTokenSendsNothing) {
   storage.values[kRefreshTokenKey] = "r";
   server.on("POST", "/auth/refresh", ScriptedReply{.body = "{\"token\":\"t2\"}"});
   EXPECT_TRUE(wait(client().refreshSession()).isSuccess());
+}
+
+TEST_F(TokenRefresherTest, UserTextsComeFromTheCatalogueWithTheBuiltInTextsAsFallback) {
+  signIn("t", "");
+  EXPECT_EQ(wait(client().refreshSession()).error().userMessage(), "Sessao expirou. Faca login novamente");
+  setMessageLookup([](MessageKey key, const std::vector<std::string>&) -> std::optional<std::string> {
+    if (key == MessageKey::sessionExpiredSignInAgain) return "Your session has expired. Please sign in again.";
+    if (key == MessageKey::serverUnavailableTryAgain) return "Server temporarily unavailable. Try again.";
+    return std::nullopt;
+  });
+  EXPECT_EQ(wait(client().refreshSession()).error().userMessage(), "Your session has expired. Please sign in again.");
+  storage.values[kRefreshTokenKey] = "r";
+  server.on("POST", "/auth/refresh", ScriptedReply{.status = 204});
+  Result<void> empty = wait(client().refreshSession());
+  setMessageLookup({});
+  EXPECT_EQ(empty.error().code(), "SERVER_ERROR");
+  EXPECT_EQ(empty.error().userMessage(), "Server temporarily unavailable. Try again.");
 }
 
 TEST_F(TokenRefresherTest, ARefusalGivesUnauthorizedAndDeletesTheThreeKeys) {

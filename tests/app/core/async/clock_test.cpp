@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,37 @@ TEST_F(ClockTest, PeriodicTimerTicksEveryPeriodUntilCancelledFromItsCallback) {
   EXPECT_EQ(ticks, (std::vector<long>{100, 200, 300}));
   EXPECT_FALSE(ticker.isActive());
   EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+// Fires every timer `late` after it was due, as the real main loop does under load.
+class LateClock final : public Clock {
+ public:
+  LateClock(FakeClock& base, Duration late) : late(late), base_(base) {}
+  TimePoint now() const override { return base_.now(); }
+  WallTime wallNow() const override { return base_.wallNow(); }
+  TimerHandle schedule(Duration after, std::function<void()> fn) override {
+    return base_.schedule(after + late, std::move(fn));
+  }
+  Duration late;
+
+ private:
+  FakeClock& base_;
+};
+
+TEST_F(ClockTest, PeriodicTimerKeepsItsDeadlinesWhenRunsComeLate) {
+  LateClock late(clock, 7ms);
+  PeriodicTimer ticker(late);
+  std::vector<long> ticks;
+  ticker.start(100ms, [&] { ticks.push_back(elapsed().count()); });
+  clock.advance(450ms);
+  EXPECT_EQ(ticks, (std::vector<long>{107, 207, 307, 407})) << "no drift from the late runs";
+
+  // One run 250 ms late: the deadlines of 700 and 800 have passed by then and are skipped.
+  late.late = 250ms;
+  clock.advance(100ms);  // 507, its successor now comes at 850
+  late.late = 7ms;
+  clock.advance(400ms);
+  EXPECT_EQ(ticks, (std::vector<long>{107, 207, 307, 407, 507, 850, 907}));
 }
 
 TEST_F(ClockTest, WithTimeoutFiresExactlyAtTheDeadline) {

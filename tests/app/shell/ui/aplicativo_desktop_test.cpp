@@ -8,6 +8,7 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "app/core/async/main_thread.hpp"
@@ -52,13 +53,13 @@ class AplicativoTest : public core::test::AsyncTest {
     ASSERT_TRUE(runMainLoopUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window_)); }, 5s));
 
     preferencias_ = wait(core::AppPreferences::open(dir_.path() / "preferences.json"));
-    servicos_ = std::make_shared<core::AppServices>();
+    servicos_ = std::make_shared<bootstrap::AppServices>();
     servicos_->preferenciasDesktop = shell::PreferenciasDesktop::carregar(*preferencias_);
     servicos_->preferenciasDesktop->aplicarZoomGlobal();
     servicos_->settingsProvider = core::SettingsProvider::loadFromPreferences(*preferencias_);
   }
   void TearDown() override {
-    core::VersaoExigida::instancia().exigida().setValue(std::nullopt);
+    core::VersaoExigida::instance().exigida().setValue(std::nullopt);
     if (window_) gtk_widget_destroy(window_);
     runMainLoopFor(50ms);
     core::setGlobalUiZoom(1.0);
@@ -68,7 +69,7 @@ class AplicativoTest : public core::test::AsyncTest {
 
   // The frame as the root shows it once the start-up gave the services.
   shell::AplicativoDesktop& iniciar() {
-    auto& raiz = shell::runRootApp([this] { return core::Task<std::shared_ptr<core::AppServices>>::fromValue(servicos_); });
+    auto& raiz = shell::runRootApp([this] { return core::Task<std::shared_ptr<bootstrap::AppServices>>::fromValue(servicos_); });
     EXPECT_TRUE(runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
     auto* escopo = dynamic_cast<shell::EscopoDeServicos*>(raiz.get_visible_child());
     EXPECT_NE(escopo, nullptr);
@@ -99,7 +100,7 @@ class AplicativoTest : public core::test::AsyncTest {
   GtkWidget* window_ = nullptr;
   narvo::test::TempDir dir_;
   std::shared_ptr<core::AppPreferences> preferencias_;
-  std::shared_ptr<core::AppServices> servicos_;
+  std::shared_ptr<bootstrap::AppServices> servicos_;
 };
 
 TEST_F(AplicativoTest, ZoomKeysReLayTheOpenScreenAtOnceOnPagesAndInDialogs) {
@@ -118,8 +119,10 @@ TEST_F(AplicativoTest, ZoomKeysReLayTheOpenScreenAtOnceOnPagesAndInDialogs) {
   ASSERT_TRUE(runMainLoopUntil([&] { return texto.get_style_context()->get_font().get_size() > fonteAntes; }));
   EXPECT_NEAR(double(texto.get_style_context()->get_font().get_size()) / fonteAntes, 1.25, 0.01);
   ASSERT_TRUE(runMainLoopUntil([&] { return texto.get_allocated_height() > antes; })) << antes;
-  EXPECT_DOUBLE_EQ(app.zoomAplicado(), 1.25);
-  EXPECT_NEAR(app.metricas().largura, larguraAntes / 1.25, 1) << "20 % less logical room";
+  // The frame applies the zoom on its next turn of the loop; a busy machine can lag behind the font.
+  ASSERT_TRUE(runMainLoopUntil([&] { return app.zoomAplicado() == 1.25; })) << app.zoomAplicado();
+  ASSERT_TRUE(runMainLoopUntil([&] { return std::abs(app.metricas().largura - larguraAntes / 1.25) <= 1; }))
+      << app.metricas().largura << " vs " << larguraAntes / 1.25 << ": 20 % less logical room";
   EXPECT_NEAR(core::logicalWidthFor(gtk_widget_get_allocated_width(window_)), app.metricas().largura, 1);
 
   // A dialog is a route over the pages: the window keys still reach the frame.
@@ -164,7 +167,7 @@ TEST_F(AplicativoTest, ThePlatformTextScaleIsFollowedWithoutARestart) {
 
 TEST_F(AplicativoTest, F11TogglesFullScreenThroughTheWindowService) {
   iniciar();
-  auto& janela = shell::JanelaDesktop::instancia();
+  auto& janela = shell::JanelaDesktop::instance();
   ASSERT_FALSE(janela.telaCheia());
   tecla("F11");
   ASSERT_TRUE(runMainLoopUntil([&] { return telaCheiaNoGerenciador(); }, 5s));
@@ -197,7 +200,7 @@ TEST_F(AplicativoTest, TheForcedUpdateGateSwapsTheContentWhileABuildIsDemanded) 
   ambiente.atualizarAgora = [&] { return verificacao.task(); };
   auto escopo = std::make_unique<shell::EscopoDeServicos>(servicos_, ambiente);
   auto& app = escopo->aplicativo();
-  auto& exigida = core::VersaoExigida::instancia().exigida();
+  auto& exigida = core::VersaoExigida::instance().exigida();
   EXPECT_FALSE(app.portao().mostrandoTela());
   EXPECT_EQ(app.portao().get_visible_child(), &app.navegador());
 
@@ -240,7 +243,7 @@ TEST_F(AplicativoTest, TheForcedUpdateGateSwapsTheContentWhileABuildIsDemanded) 
 }
 
 TEST_F(AplicativoTest, WithoutAnUpdateActionTheButtonIsDisabled) {
-  core::VersaoExigida::instancia().exigida().setValue(7);
+  core::VersaoExigida::instance().exigida().setValue(7);
   auto escopo = std::make_unique<shell::EscopoDeServicos>(servicos_);
   auto& app = escopo->aplicativo();
   runMainLoopFor(200ms);  // the download-page preference is read meanwhile: none is set
@@ -293,7 +296,7 @@ TEST_F(AplicativoTest, TheScopeOffersTheServicesForTheRunAndWithdrawsThem) {
     shell::EscopoDeServicos escopo(servicos_);
     EXPECT_EQ(raiz.buscarOuNulo<core::SettingsProvider>(), servicos_->settingsProvider);
     EXPECT_EQ(raiz.buscarOuNulo<shell::PreferenciasDesktop>(), servicos_->preferenciasDesktop);
-    EXPECT_EQ(raiz.buscarOuNulo<shell::JanelaDesktop>().get(), &shell::JanelaDesktop::instancia());
+    EXPECT_EQ(raiz.buscarOuNulo<shell::JanelaDesktop>().get(), &shell::JanelaDesktop::instance());
     EXPECT_EQ(raiz.buscarOuNulo<shell::PreferenciasDeReproducao>(), nullptr) << "not produced: not offered";
     ASSERT_EQ(raiz.buscarOuNulo<shell::AcoesDesktop>(), escopo.acoes());
     EXPECT_EQ(&escopo.aplicativo().acoes(), escopo.acoes().get()) << "the frame gets the same actions";

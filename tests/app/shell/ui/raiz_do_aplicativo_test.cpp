@@ -49,7 +49,7 @@ class RaizTest : public core::test::AsyncTest {
 
   engine::View view_{engine::Project(std::getenv("NARVO_BUNDLE_DIR"))};
   GtkWidget* window_ = nullptr;
-  core::Completer<std::shared_ptr<core::AppServices>> bootstrap_;
+  core::Completer<std::shared_ptr<bootstrap::AppServices>> bootstrap_;
 };
 
 // The device's language for one test, restored afterwards. LANGUAGE is cleared too: the frame
@@ -84,7 +84,7 @@ TEST_F(RaizTest, ShowsTheSplashUntilTheServicesAreUpThenTheApplication) {
   EXPECT_EQ(visible(raiz), "abertura");
   EXPECT_EQ(raiz.estado(), shell::RaizDoAplicativo::Estado::abrindo);
 
-  bootstrap_.complete(std::make_shared<core::AppServices>());
+  bootstrap_.complete(std::make_shared<bootstrap::AppServices>());
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
   EXPECT_EQ(visible(raiz), "aplicativo");
   EXPECT_EQ(runs, 1);
@@ -164,7 +164,7 @@ TEST_F(RaizTest, TheStartUpScreensFollowTheZoom) {
   for (double z : {1.0, 1.5, 2.0}) {
     zoom = z;
     core::ScaledAppBinding::instanceOrNull()->setScaleProvider([](core::LogicalSize) { return zoom; });
-    core::Completer<std::shared_ptr<core::AppServices>> bootstrap;
+    core::Completer<std::shared_ptr<bootstrap::AppServices>> bootstrap;
     auto& raiz = shell::runRootApp([&] { return bootstrap.task(); });
     auto* abertura = dynamic_cast<shell::TelaDeAbertura*>(raiz.get_visible_child());
     ASSERT_NE(abertura, nullptr);
@@ -212,11 +212,11 @@ TEST(TemaEscuro, IsOneThemeWithTheKitAndEqualForEqualZooms) {
 }
 
 TEST_F(RaizTest, TheApplicationIsTheWindowsCloseGuardWhileItExists) {
-  auto& janela = shell::JanelaDesktop::instancia();
+  auto& janela = shell::JanelaDesktop::instance();
   janela.definirGuardaDeFechamento({});
   auto& raiz = start();
   EXPECT_FALSE(janela.guardaDeFechamento()) << "the splash does not guard";
-  bootstrap_.complete(std::make_shared<core::AppServices>());
+  bootstrap_.complete(std::make_shared<bootstrap::AppServices>());
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
   ASSERT_TRUE(janela.guardaDeFechamento());
   EXPECT_TRUE(wait(janela.guardaDeFechamento()())) << "no downloads: closes at once";
@@ -227,7 +227,7 @@ TEST_F(RaizTest, TheApplicationIsTheWindowsCloseGuardWhileItExists) {
 
 TEST_F(RaizTest, ToastsNeverShowCredentials) {
   auto& raiz = start();
-  bootstrap_.complete(std::make_shared<core::AppServices>());
+  bootstrap_.complete(std::make_shared<bootstrap::AppServices>());
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
   ASSERT_NE(ui_kit::chaveDoMensageiroGlobal().atual, nullptr);
   ui_kit::mostrarAviso("Falha: http://iptv.example:8080/live/joao/segredo/7.ts", {.erro = true});
@@ -239,7 +239,7 @@ TEST_F(RaizTest, ToastsNeverShowCredentials) {
 
 TEST(RunRootApp, WithoutAnImplicitViewIsAStateError) {
   ASSERT_EQ(engine::implicitView(), nullptr);
-  EXPECT_THROW(shell::runRootApp([] { return core::Task<std::shared_ptr<core::AppServices>>::fromValue(nullptr); }),
+  EXPECT_THROW(shell::runRootApp([] { return core::Task<std::shared_ptr<bootstrap::AppServices>>::fromValue(nullptr); }),
                std::logic_error);
 }
 

@@ -1,4 +1,4 @@
-#include "app/core/bootstrap/bootstrap.hpp"
+#include "app/bootstrap/bootstrap.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include "tests/support/temp_home.hpp"
 
 using namespace narvo::core;
+using namespace narvo::bootstrap;
 using namespace std::chrono_literals;
 
 namespace {

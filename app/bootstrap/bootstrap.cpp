@@ -1,4 +1,4 @@
-#include "app/core/bootstrap/bootstrap.hpp"
+#include "app/bootstrap/bootstrap.hpp"
 
 #include <sqlite3.h>
 #include <unicode/uclean.h>
@@ -15,7 +15,9 @@
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/ui_kit/images/imagem_decodificada.hpp"
 
-namespace narvo::core {
+namespace narvo::bootstrap {
+
+using namespace core;
 
 namespace {
 
@@ -50,8 +52,8 @@ Task<void> prepareLocalStorage(BootstrapEnvironment env) {
   setDeviceType(DeviceType::desktop);
 }
 
-// The five local loads run together; each opens the preferences store first. The providers of
-// later subsystems join this list.
+// The local loads run together (settings, playback and desktop preferences); each opens the
+// preferences store first. The providers of later subsystems join this tuple.
 using CargasLocais = std::tuple<std::shared_ptr<SettingsProvider>, std::shared_ptr<shell::PreferenciasDeReproducao>,
                                  std::shared_ptr<shell::PreferenciasDesktop>>;
 
@@ -84,7 +86,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   Clock& clock = env.clock ? *env.clock : defaultClock();
 
   co_await runInBackground(initialiseDateFormatting);
-  ui_kit::configureImageCache(900, 629145600);
+  ui_kit::configureImageCache(ui_kit::kDecodedImageCacheImages, ui_kit::kDecodedImageCacheBytes);
   co_await prepareLocalStorage(env);
   if (env.iniciarJanela) co_await env.iniciarJanela();
 
@@ -107,4 +109,4 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   co_return services;
 }
 
-}  // namespace narvo::core
+}  // namespace narvo::bootstrap

@@ -1,0 +1,52 @@
+#pragma once
+// The composition root: brings up the application's long-lived services in a fixed order, under
+// time limits. It sits above every subsystem (it wires their services), so nothing but the
+// root view and the library's entry includes it.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/core/async/clock.hpp"
+#include "app/core/async/task.hpp"
+#include "app/core/settings/settings_provider.hpp"
+#include "app/core/storage/app_preferences.hpp"
+#include "app/shell/preferencias_de_reproducao.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+
+namespace narvo::bootstrap {
+
+// What bootstrapApp returns; created once and kept for the run. Each subsystem's provider joins
+// it as that subsystem arrives.
+struct AppServices {
+  std::shared_ptr<core::SettingsProvider> settingsProvider;
+  std::shared_ptr<shell::PreferenciasDeReproducao> preferenciasDeReproducao;
+  std::shared_ptr<shell::PreferenciasDesktop> preferenciasDesktop;
+};
+
+inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
+inline constexpr const char* kMensagemDadosLocaisLentos = "Os dados locais demoraram demais para abrir";
+
+struct BootstrapOptions {
+  bool autoLogin = true;
+};
+
+// What the bootstrap reaches outside itself; tests replace parts of it.
+struct BootstrapEnvironment {
+  core::Clock* clock = nullptr;                                          // defaultClock() when null
+  std::function<core::Task<core::AppPreferences*>()> abrirPreferencias;  // AppPreferences::instance when empty
+  std::function<core::Task<void>()> iniciarJanela;         // JanelaDesktop.iniciar without arguments
+  std::function<core::Task<void>()> prepararMotorDeMidia;  // the media engine's one-time set-up
+  bool detectarCapacidade = true;                          // start DeviceCapacityService
+  bool iniciarRelatorDeErros = true;                       // start RemoteErrorReporter
+};
+
+// Runs once per process in practice (the root keeps the task). Fails with the first failing
+// step's error; the local loads together fail with core::TimeoutError(kMensagemDadosLocaisLentos)
+// after kLimiteDosDadosLocais (the loads go on in the background).
+core::Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options = {}, BootstrapEnvironment environment = {});
+
+// The SQLite catalogue's folder, "<application support>/bancos", once prepareLocalStorage ran.
+const std::filesystem::path& databasesDirectory();
+
+}  // namespace narvo::bootstrap
