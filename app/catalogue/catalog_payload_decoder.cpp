@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "app/catalogue/json_repair.hpp"
+#include "app/catalogue/login_reply.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
@@ -149,50 +150,6 @@ RowsPtr rowsOfList(const EncodableList& list) {
     if (!item.is<EncodableMap>()) throw FormatError("catalogue row is not an object");
   return share(CatalogueRows::fromEncodable(list));
 }
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string_view trimAscii(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
-// The login problems of a decoded reply, as the account checks read them.
-std::optional<std::string> loginProblem(const EncodableValue& reply) {
-  if (!reply.is<EncodableMap>()) return std::nullopt;
-  if (const EncodableValue* error = reply.find("error")) {
-    std::string text = valueText(*error).value_or("null");
-    std::string l = lower(text);
-    if (l.find("expire") != std::string::npos) return "Expired";
-    if (l.find("disabled") != std::string::npos) return "Disabled";
-    if (l.find("banned") != std::string::npos) return "Banned";
-    if (l.find("invalid") != std::string::npos) return "Invalid";
-    return text;
-  }
-  const EncodableValue* info = reply.find("user_info");
-  if (!info || !info->is<EncodableMap>()) return std::nullopt;
-  if (const EncodableValue* auth = info->find("auth")) {
-    // Servers write a success as 1, "1" or true.
-    bool ok = (auth->is<std::int64_t>() && auth->asInt() == 1) || (auth->is<double>() && auth->asDouble() == 1.0) ||
-              (auth->is<std::string>() && auth->asString() == "1") || (auth->is<bool>() && auth->asBool());
-    if (!ok) return "Auth Failed";
-  }
-  const EncodableValue* status = info->find("status");
-  if (!status) return std::nullopt;
-  std::string text = valueText(*status).value_or("null");
-  std::string l = lower(std::string(trimAscii(text)));
-  if (l == "active" || l == "trial") return std::nullopt;
-  if (l == "expired") return "Expired";
-  if (l == "disabled") return "Disabled";
-  if (l == "banned") return "Banned";
-  return text;
-}
-
-
 
 struct DecodedList {
   std::optional<std::string> problem;
@@ -420,7 +377,7 @@ void setCategoryNames(CatalogProviderHooks& host, const CatalogueRows& rows, std
 
 std::optional<std::string> payloadLoginProblem(const CatalogPayload& payload) {
   if (payload.isRows()) return std::nullopt;
-  return loginProblem(payload.value);
+  return accountStatusProblem(payload.value, std::chrono::system_clock::now());
 }
 
 core::Task<CategoryMap> parseCategoriesReply(std::string text, std::string label, std::string kind,

@@ -1,0 +1,72 @@
+#include "app/catalogue/account_errors.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "app/catalogue/text_rules.hpp"
+#include "app/l10n/app_localizations.hpp"
+
+namespace narvo::catalogue {
+
+namespace {
+
+std::string connectionFailureText() {
+  if (auto texts = l10n::currentLocalizations()) return texts->connectionFailedCheckDetails();
+  return "Erro ao conectar. Verifique os dados informados e sua conexão.";
+}
+
+constexpr std::array<std::string_view, 7> kCertificateWords = {
+    "certificate", "certificado", "cert_", "self signed", "self_signed", "hostname", "expired"};
+constexpr std::array<std::string_view, 6> kProtocolMismatchWords = {
+    "wrong_version_number", "wrong version number", "http_request", "unknown_protocol", "unknown protocol",
+    "packet_length_too_long"};
+
+bool retryForText(const std::string& text) {
+  const std::string lower = asciiLower(text);
+  for (auto word : kCertificateWords)
+    if (containsText(lower, word)) return false;
+  for (auto word : kProtocolMismatchWords)
+    if (containsText(lower, word)) return true;
+  return false;
+}
+
+}  // namespace
+
+ServerConnectionException::ServerConnectionException(int statusCode)
+    : core::Exception(connectionFailureText()), statusCode_(statusCode) {}
+
+LinkAccountError::LinkAccountError(std::string code, std::string message)
+    : core::Exception(std::move(message)), code_(std::move(code)) {}
+
+std::string playlistFailureCode(MotivoM3u motivo) {
+  switch (motivo) {
+    case MotivoM3u::naoBaixou: return "lista_nao_baixou";
+    case MotivoM3u::naoELista: return "lista_nao_e_m3u";
+    case MotivoM3u::vazia: return "lista_vazia";
+    case MotivoM3u::grandeDemais: return "lista_grande_demais";
+  }
+  return "lista_nao_baixou";
+}
+
+std::string playlistFailureMessage(MotivoM3u motivo) {
+  const auto texts = l10n::currentLocalizations();
+  switch (motivo) {
+    case MotivoM3u::naoELista:
+      return texts ? texts->linkNotM3uPlaylist() : "Esse link não é de uma playlist M3U. Confira o endereço.";
+    case MotivoM3u::vazia:
+      return texts ? texts->listHasNoContent() : "A lista não tem nenhum canal, filme ou série.";
+    case MotivoM3u::grandeDemais:
+      return texts ? texts->listTooBigForDevice() : "A lista é grande demais para este aparelho.";
+    case MotivoM3u::naoBaixou:
+      break;
+  }
+  return texts ? texts->listDownloadFailed() : "Não foi possível baixar a lista. Confira o link e a sua conexão.";
+}
+
+bool shouldRetryWithHttp(const std::exception& error) { return retryForText(core::exceptionText(error)); }
+
+bool shouldRetryWithHttp(const std::exception_ptr& error) {
+  return error && retryForText(core::exceptionText(error));
+}
+
+}  // namespace narvo::catalogue
