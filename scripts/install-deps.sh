@@ -15,7 +15,9 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   libbenchmark-dev valgrind imagemagick x11-utils libgl1-mesa-dri openbox
-  desktop-file-utils wmctrl xdotool openssl
+  desktop-file-utils wmctrl xdotool openssl curl
+  # fuzz targets (tests/fuzz): clang 14 with libFuzzer and the sanitizer runtimes
+  clang-14 libfuzzer-14-dev
   # fonts: the theme's Roboto, the icon font, DejaVu as the fallback
   fonts-dejavu-core fonts-material-design-icons-iconfont fonts-roboto-unhinted
 )

@@ -1,12 +1,15 @@
 #include "tests/support/http_server.hpp"
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <deque>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/process.hpp"
 
 namespace narvo::test {
 
@@ -15,7 +18,68 @@ std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
 }
+std::string deflated(const std::string& text, std::size_t repeat) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY);
+  std::string out;
+  char buffer[1 << 16];
+  for (std::size_t i = 0; i <= repeat; ++i) {
+    bool last = i == repeat;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = last ? 0 : static_cast<uInt>(text.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      out.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_out == 0 || z.avail_in > 0);
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+// "bytes=a-b" or "bytes=a-" against a body of size; nullopt when it is no single satisfiable range.
+std::optional<std::pair<std::size_t, std::size_t>> singleRange(const std::string& header, std::size_t size) {
+  if (header.rfind("bytes=", 0) != 0 || header.find(',') != std::string::npos) return std::nullopt;
+  auto dash = header.find('-', 6);
+  if (dash == std::string::npos || dash == 6) return std::nullopt;
+  std::size_t first = std::stoull(header.substr(6, dash - 6));
+  std::size_t last = dash + 1 < header.size() ? std::stoull(header.substr(dash + 1)) : size - 1;
+  if (first >= size || last < first) return std::nullopt;
+  return std::make_pair(first, std::min(last, size - 1));
+}
+
 }  // namespace
+
+std::string gzipped(const std::string& text) { return deflated(text, 1); }
+
+std::string gzipBomb(std::size_t decodedBytes) {
+  std::size_t block = 1 << 20;
+  std::string zeros(block, '\0');
+  return deflated(zeros, (decodedBytes + block - 1) / block);
+}
+
+TestCertificates makeTestCertificates(const std::filesystem::path& dir) {
+  auto p = [&](const char* name) { return (dir / name).string(); };
+  auto run = [](std::vector<std::string> argv) {
+    ChildProcess child(std::move(argv));
+    auto status = child.waitFor(std::chrono::seconds(20));
+    if (status != 0) throw std::runtime_error("openssl failed: " + child.stderrText());
+  };
+  run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
+       p("ca.key"), "-out", p("ca.pem"), "-days", "1", "-subj", "/CN=Narvo Test CA"});
+  run({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
+       p("server.key"), "-out", p("server.csr"), "-subj", "/CN=localhost"});
+  {
+    FILE* f = std::fopen(p("ext.cnf").c_str(), "w");
+    if (!f) throw std::runtime_error("cannot write ext.cnf");
+    std::fputs("subjectAltName=IP:127.0.0.1,DNS:localhost\n", f);
+    std::fclose(f);
+  }
+  run({"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
+       "-CAcreateserial", "-out", p("server.pem"), "-days", "1", "-extfile", p("ext.cnf")});
+  return TestCertificates{p("ca.pem"), p("server.pem"), p("server.key")};
+}
 
 std::string RecordedRequest::header(const std::string& name) const {
   auto it = headers.find(lower(name));
@@ -33,7 +97,9 @@ struct Route {
 };
 
 struct LoopbackServer::Impl {
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> owned;
+  httplib::Server& server;
+  explicit Impl(std::unique_ptr<httplib::Server> s) : owned(std::move(s)), server(*owned) {}
   std::thread thread;
   mutable std::mutex mutex;
   std::map<std::pair<std::string, std::string>, Route> routes;
@@ -58,8 +124,19 @@ struct LoopbackServer::Impl {
   }
 };
 
-LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
+LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>(std::make_unique<httplib::Server>())) { start(); }
+
+LoopbackServer::LoopbackServer(const TestCertificates& tls)
+    : impl_(std::make_unique<Impl>(std::make_unique<httplib::SSLServer>(tls.certFile.c_str(), tls.keyFile.c_str()))),
+      tls_(true) {
+  if (!impl_->server.is_valid()) throw std::runtime_error("LoopbackServer: the certificate was not accepted");
+  start();
+}
+
+void LoopbackServer::start() {
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+    // Ranges are the script's business (ScriptedReply::ranged), not the library's.
+    const_cast<httplib::Request&>(req).ranges.clear();
     RecordedRequest rec;
     rec.method = req.method;
     rec.path = req.path;
@@ -77,6 +154,47 @@ LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
     if (reply->delay.count() > 0) std::this_thread::sleep_for(reply->delay);
     res.status = reply->status;
     for (const auto& [k, v] : reply->headers) res.set_header(k, v);
+    if (reply->ranged) {
+      res.set_header("accept-ranges", "bytes");
+      auto etag = reply->headers.find("etag");
+      std::string ifRange = rec.header("if-range");
+      bool current = ifRange.empty() || (etag != reply->headers.end() && etag->second == ifRange);
+      auto range = current ? singleRange(rec.header("range"), reply->body.size()) : std::nullopt;
+      if (range) {
+        res.status = 206;
+        res.set_header("content-range", "bytes " + std::to_string(range->first) + "-" + std::to_string(range->second) +
+                                            "/" + std::to_string(reply->body.size()));
+        reply->body = reply->body.substr(range->first, range->second - range->first + 1);
+      }
+    }
+    if (reply->generate) {
+      auto generate = reply->generate;
+      auto piece = std::make_shared<std::string>();
+      auto pieceAt = std::make_shared<std::size_t>(0);
+      auto provide = [generate, piece, pieceAt](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= *pieceAt + piece->size()) {
+          *piece = generate(offset);
+          *pieceAt = offset;
+        }
+        if (piece->empty()) {
+          sink.done();
+          return true;
+        }
+        std::size_t skip = offset - *pieceAt;
+        return sink.write(piece->data() + skip, piece->size() - skip);
+      };
+      if (reply->generatedLength) {
+        res.set_content_provider(*reply->generatedLength, reply->contentType,
+                                 [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                   return provide(offset, sink);
+                                 });
+      } else {
+        res.set_chunked_content_provider(reply->contentType, [provide](std::size_t offset, httplib::DataSink& sink) {
+          return provide(offset, sink);
+        });
+      }
+      return;
+    }
 
     const bool streamed = reply->cutAfter || reply->chunkSize > 0;
     if (!streamed) {
@@ -120,7 +238,9 @@ void LoopbackServer::stop() {
   impl_->thread.join();
 }
 
-std::string LoopbackServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string LoopbackServer::baseUrl() const {
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
+}
 
 void LoopbackServer::on(const std::string& method, const std::string& path, ScriptedReply reply) {
   onSequence(method, path, {std::move(reply)});

@@ -2,6 +2,7 @@
 // A scripted HTTP server on 127.0.0.1 with an ephemeral port, for tests of real clients.
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,7 +36,27 @@ struct ScriptedReply {
   // Pause between chunks of this size, to look like a slow transfer.
   std::size_t chunkSize = 0;
   std::chrono::milliseconds chunkDelay{0};
+  // Honours "Range: bytes=a-b" (one range) with 206 and Content-Range, unless "If-Range" names
+  // another validator than the reply's "etag" header: then the whole body comes with 200.
+  bool ranged = false;
+  // A body made piece by piece and never held whole (a guide of a gigabyte): the piece that
+  // starts at offset, empty at the end. Sent chunked, or with generatedLength as its length.
+  std::function<std::string(std::size_t offset)> generate;
+  std::optional<std::size_t> generatedLength;
 };
+
+// The body compressed as gzip, and a small gzip body that decodes to `decodedBytes` zeros.
+std::string gzipped(const std::string& text);
+std::string gzipBomb(std::size_t decodedBytes);
+
+// An authority and a server certificate for 127.0.0.1 and localhost, made with the openssl
+// tool in dir for this run only.
+struct TestCertificates {
+  std::string caFile;
+  std::string certFile;
+  std::string keyFile;
+};
+TestCertificates makeTestCertificates(const std::filesystem::path& dir);
 
 using ReplyHandler = std::function<ScriptedReply(const RecordedRequest&)>;
 
@@ -44,12 +65,14 @@ using ReplyHandler = std::function<ScriptedReply(const RecordedRequest&)>;
 class LoopbackServer {
  public:
   LoopbackServer();
+  // Serves https with this certificate.
+  explicit LoopbackServer(const TestCertificates& tls);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   int port() const { return port_; }
-  std::string baseUrl() const;  // "http://127.0.0.1:<port>"
+  std::string baseUrl() const;  // "http://127.0.0.1:<port>" ("https://" with TLS)
   std::string url(const std::string& path) const { return baseUrl() + path; }
 
   void on(const std::string& method, const std::string& path, ScriptedReply reply);
@@ -65,8 +88,10 @@ class LoopbackServer {
 
  private:
   struct Impl;
+  void start();
   std::unique_ptr<Impl> impl_;
   int port_ = 0;
+  bool tls_ = false;
 };
 
 }  // namespace narvo::test

@@ -88,7 +88,7 @@ Task<Result<EncodableList>> ApiClient::updateXtreamAccount(std::string accountId
     std::string path = "/user/xtream-accounts/" + pathSegment(accountId);
     EncodableValue body(std::move(changes));
     HttpReply reply = co_await http_->patch(std::move(path), std::move(body));
-    co_return Success(accountsOf(reply.data));
+    co_return Success{accountsOf(reply.data)};
   } catch (const std::exception& e) {
     co_return Failure{ApiError::fromException(e)};
   }
@@ -98,7 +98,7 @@ Task<Result<EncodableList>> ApiClient::fetchSyncedXtreamAccounts() {
   try {
     std::string path = "/sync/xtream-accounts";
     HttpReply reply = co_await http_->get(std::move(path));
-    co_return Success(accountsOf(reply.data));
+    co_return Success{accountsOf(reply.data)};
   } catch (const std::exception& e) {
     co_return Failure{ApiError::fromException(e)};
   }
@@ -124,7 +124,7 @@ Task<Result<EncodableMap>> ApiClient::createQrLoginSession() {
     std::string path = "/auth/qr/generate";
     HttpReply reply = co_await http_->post(std::move(path), std::move(body));
     if (!reply.data.is<EncodableMap>()) throw FormatError("The QR session reply is not a JSON object");
-    co_return Success(reply.data.asMap());
+    co_return Success{reply.data.asMap()};
   } catch (const std::exception& e) {
     co_return Failure{ApiError::fromAuthException(e)};
   }
@@ -137,7 +137,7 @@ Task<Result<EncodableMap>> ApiClient::pollQrLoginStatus(std::string sessionId, s
     if (pollSecret) request.query.emplace_back("poll_secret", *pollSecret);
     HttpReply reply = co_await http_->fetch(std::move(request));
     if (!reply.data.is<EncodableMap>()) throw FormatError("The QR status reply is not a JSON object");
-    co_return Success(reply.data.asMap());
+    co_return Success{reply.data.asMap()};
   } catch (const std::exception& e) {
     co_return Failure{ApiError::fromAuthException(e)};
   }

@@ -57,7 +57,14 @@ std::optional<std::chrono::system_clock::time_point> jwtExpiry(std::string_view 
     if (!json.is_object()) return std::nullopt;
     auto exp = json.find("exp");
     if (exp == json.end() || !exp->is_number_integer()) return std::nullopt;
-    return std::chrono::system_clock::time_point(std::chrono::seconds(exp->get<std::int64_t>()));
+    // Seconds the clock's nanosecond count cannot hold (past about ±292 years from 1970) would
+    // wrap to some other date; such a claim counts as none.
+    using std::chrono::system_clock;
+    constexpr auto kLimit = std::chrono::duration_cast<std::chrono::seconds>(system_clock::duration::max()).count();
+    if (exp->is_number_unsigned() && exp->get<std::uint64_t>() > static_cast<std::uint64_t>(kLimit)) return std::nullopt;
+    std::int64_t seconds = exp->get<std::int64_t>();
+    if (seconds > kLimit || seconds < -kLimit) return std::nullopt;
+    return system_clock::time_point(std::chrono::seconds(seconds));
   } catch (const std::exception&) {
     return std::nullopt;
   }

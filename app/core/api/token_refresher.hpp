@@ -26,7 +26,8 @@ inline constexpr const char* kRefreshTokenKey = "refresh_token";
 inline constexpr const char* kJwtExpiresAtKey = "jwt_expires_at";
 inline constexpr std::chrono::seconds kRefreshCooldown{45};
 
-// The "exp" claim of a JSON Web Token, when it is an integer; nullopt for anything else.
+// The "exp" claim of a JSON Web Token, when it is an integer the clock can hold (about ±292
+// years from 1970); nullopt for anything else.
 std::optional<std::chrono::system_clock::time_point> jwtExpiry(std::string_view token);
 // "2024-01-01T00:00:00.000Z" (microseconds added when not zero).
 std::string utcIsoTimestamp(std::chrono::system_clock::time_point time);

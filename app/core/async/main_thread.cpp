@@ -118,7 +118,7 @@ bool mainThreadChecksEnabled() {
 #endif
 }
 
-void assertMainThread(std::source_location where) {
+void assertMainThread(SourceLocation where) {
 #ifndef NDEBUG
   if (isMainThread()) return;
   std::fprintf(stderr, "narvo: %s:%u (%s) must run on the main thread\n", where.file_name(),

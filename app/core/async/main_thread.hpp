@@ -12,6 +12,31 @@
 
 namespace narvo::core {
 
+// clang 14 with libstdc++ 12 has the header but not the type (it lacks the builtin the library
+// uses), so there the compiler's older location builtins stand in for it.
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+struct SourceLocation {
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                          const char* function = __builtin_FUNCTION()) noexcept {
+    SourceLocation where;
+    where.file_ = file;
+    where.line_ = line;
+    where.function_ = function;
+    return where;
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr unsigned line() const noexcept { return line_; }
+  constexpr const char* function_name() const noexcept { return function_; }
+
+ private:
+  const char* file_ = "";
+  unsigned line_ = 0;
+  const char* function_ = "";
+};
+#endif
+
 // Records the calling thread as the main thread. Call once at start, from the thread that
 // runs the main loop. Until then the thread that loaded this library counts as the main thread.
 void markMainThread();
@@ -19,7 +44,7 @@ bool isMainThread();
 
 // Debug builds: aborts with the caller's location when not on the main thread.
 // Release builds (NDEBUG when this library was built): does nothing.
-void assertMainThread(std::source_location where = std::source_location::current());
+void assertMainThread(SourceLocation where = SourceLocation::current());
 // Whether assertMainThread checks anything in this build.
 bool mainThreadChecksEnabled();
 

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -26,6 +26,14 @@ namespace {
 
 [[noreturn]] void fail(simdjson::error_code error) {
   throw FormatError(std::string("invalid JSON: ") + simdjson::error_message(error));
+}
+
+// Nested values are read recursively; catalogue and cache data nests a few levels at most, and
+// a bound keeps hostile text from overflowing a worker's stack.
+constexpr int kMaxNesting = 256;
+
+void checkNesting(int depth) {
+  if (depth > kMaxNesting) throw FormatError("invalid JSON: nested too deep");
 }
 
 template <class T>
@@ -145,9 +153,14 @@ std::string unescapedKey(std::string_view raw) {
 }
 
 // The text between a string token's quotes (the token may carry trailing whitespace).
-std::string_view stringTokenContent(std::string_view token) {
+std::string_view trimmedToken(std::string_view token) {
   while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t'))
     token.remove_suffix(1);
+  return token;
+}
+
+std::string_view stringTokenContent(std::string_view token) {
+  token = trimmedToken(token);
   if (token.size() < 2 || token.front() != '"' || token.back() != '"') throw FormatError("invalid JSON: bad string");
   return token.substr(1, token.size() - 2);
 }
@@ -184,39 +197,122 @@ class KeyCache {
   std::unordered_map<std::string, RowKey, TransparentHash, std::equal_to<>> known_;
 };
 
-// Copies JSON text without its insignificant whitespace into the builder.
-void addMinifiedJson(CatalogueRowsBuilder& builder, RowKey key, std::string_view raw) {
-  char* at = builder.textSpace(raw.size() + simdjson::SIMDJSON_PADDING);
-  std::size_t written = 0;
-  if (auto error = simdjson::minify(raw.data(), raw.size(), at, written)) fail(error);
-  builder.commitText(key, FieldKind::json, written);
+// The text between a string value's quotes, as written; consumes the value, so the reader
+// goes on to check what follows it.
+std::string_view takeStringContent(od::value& value) {
+  std::string_view content = stringTokenContent(value.raw_json_token());
+  od::raw_json_string consumed;
+  if (auto error = value.get_raw_json_string().get(consumed)) fail(error);
+  return content;
 }
 
-void addNumber(CatalogueRowsBuilder& builder, RowKey key, od::value& value) {
+// Throws FormatError for a bad escape in the text between a string's quotes.
+void checkEscapes(std::string_view raw) {
+  if (raw.find('\\') == std::string_view::npos) return;
+  std::string scratch(raw.size(), '\0');
+  unescapeInto(raw, scratch.data());
+}
+
+// A JSON number exactly by the grammar: an int64 when it is an integer that fits, otherwise a
+// double; FormatError for anything else, a number too large for a double included.
+struct JsonNumber {
+  bool isInteger = false;
+  std::int64_t integer = 0;
+  double real = 0;
+};
+
+JsonNumber takeNumber(od::value& value) {
+  JsonNumber number;
   od::number_type type;
-  if (value.get_number_type().get(type) == simdjson::SUCCESS) {
-    if (type == od::number_type::signed_integer) {
-      builder.addInt(key, take(value.get_int64()));
-      return;
-    }
-    if (type == od::number_type::floating_point_number) {
-      builder.addDouble(key, take(value.get_double()));
-      return;
-    }
+  if (value.get_number_type().get(type) != simdjson::SUCCESS) fail(simdjson::NUMBER_ERROR);
+  if (type == od::number_type::signed_integer && value.get_int64().get(number.integer) == simdjson::SUCCESS) {
+    number.isInteger = true;
+    return number;
   }
-  // Past int64 (or past uint64): a double, as lenient JSON readers give.
-  std::string token(value.raw_json_token());
-  char* end = nullptr;
-  double d = std::strtod(token.c_str(), &end);
-  if (end == token.c_str()) fail(simdjson::NUMBER_ERROR);
-  builder.addDouble(key, d);
+  // Past int64 (or past uint64): a double, as lenient JSON readers give. simdjson refuses
+  // leading zeros, a bare sign and what overflows.
+  number.real = take(value.get_double());
+  return number;
+}
+
+// Reads a whole value, checking all of it, and appends its compact JSON text to out (when out
+// is given): the text as written, without insignificant whitespace. The on-demand reader skips
+// an unread value by its brackets alone, so everything that is not otherwise read goes
+// through here.
+void walkValue(od::value value, std::string* out, int depth = 1) {
+  checkNesting(depth);
+  switch (take(value.type())) {
+    case od::json_type::object: {
+      if (out) *out += '{';
+      bool first = true;
+      for (auto member : take(value.get_object())) {
+        od::field field = take(std::move(member));
+        std::string_view key = rawKeyText(field.key());
+        checkEscapes(key);
+        if (out) {
+          if (!first) *out += ',';
+          *out += '"';
+          *out += key;
+          *out += "\":";
+        }
+        first = false;
+        walkValue(field.value(), out, depth + 1);
+      }
+      if (out) *out += '}';
+      return;
+    }
+    case od::json_type::array: {
+      if (out) *out += '[';
+      bool first = true;
+      for (auto item : take(value.get_array())) {
+        if (out && !first) *out += ',';
+        first = false;
+        walkValue(take(std::move(item)), out, depth + 1);
+      }
+      if (out) *out += ']';
+      return;
+    }
+    case od::json_type::string: {
+      std::string_view content = takeStringContent(value);
+      checkEscapes(content);
+      if (out) {
+        *out += '"';
+        *out += content;
+        *out += '"';
+      }
+      return;
+    }
+    case od::json_type::number: {
+      std::string_view token = trimmedToken(value.raw_json_token());
+      takeNumber(value);
+      if (out) *out += token;
+      return;
+    }
+    case od::json_type::boolean: {
+      bool b = take(value.get_bool());
+      if (out) *out += b ? "true" : "false";
+      return;
+    }
+    case od::json_type::null:
+      if (!take(value.is_null())) fail(simdjson::INCORRECT_TYPE);
+      if (out) *out += "null";
+      return;
+  }
+}
+
+void skipValue(od::value value) { walkValue(value, nullptr); }
+
+void addNumber(CatalogueRowsBuilder& builder, RowKey key, od::value& value) {
+  JsonNumber number = takeNumber(value);
+  if (number.isInteger) builder.addInt(key, number.integer);
+  else builder.addDouble(key, number.real);
 }
 
 void addValue(CatalogueRowsBuilder& builder, RowKey key, od::value value) {
   od::json_type type = take(value.type());
   switch (type) {
     case od::json_type::string: {
-      std::string_view content = stringTokenContent(value.raw_json_token());
+      std::string_view content = takeStringContent(value);
       char* at = builder.textSpace(content.size());
       std::size_t n;
       if (std::memchr(content.data(), '\\', content.size())) {
@@ -238,14 +334,11 @@ void addValue(CatalogueRowsBuilder& builder, RowKey key, od::value value) {
       if (!take(value.is_null())) fail(simdjson::INCORRECT_TYPE);
       builder.addNull(key);
       return;
-    case od::json_type::array: {
-      od::array nested = take(value.get_array());
-      addMinifiedJson(builder, key, take(nested.raw_json()));
-      return;
-    }
+    case od::json_type::array:
     case od::json_type::object: {
-      od::object nested = take(value.get_object());
-      addMinifiedJson(builder, key, take(nested.raw_json()));
+      std::string compact;
+      walkValue(value, &compact);
+      builder.addJson(key, compact);
       return;
     }
   }
@@ -254,14 +347,26 @@ void addValue(CatalogueRowsBuilder& builder, RowKey key, od::value value) {
 // Called with the position reached every few thousand rows.
 using Progress = void (*)(void* context, const char* position);
 
-// False when an item is not an object (the list is then abandoned).
-bool decodeRows(od::array array, CatalogueRowsBuilder& builder, Progress progress, void* context) {
+// False when an item is not an object (the list is then abandoned). With checkRest the items
+// after it are still read through, so that malformed text further on is reported.
+bool decodeRows(od::array array, CatalogueRowsBuilder& builder, Progress progress, void* context,
+                bool checkRest = false) {
   KeyCache keys;
   std::size_t count = 0;
+  bool rows = true;
   for (auto item : array) {
     od::value element = take(std::move(item));
+    if (!rows) {
+      skipValue(element);
+      continue;
+    }
     od::object object;
-    if (element.get_object().get(object) != simdjson::SUCCESS) return false;
+    if (element.get_object().get(object) != simdjson::SUCCESS) {
+      if (!checkRest) return false;
+      rows = false;
+      skipValue(element);
+      continue;
+    }
     builder.beginRow();
     std::size_t position = 0;
     for (auto member : object) {
@@ -273,36 +378,33 @@ bool decodeRows(od::array array, CatalogueRowsBuilder& builder, Progress progres
     }
     builder.endRow();
   }
-  return true;
+  return rows;
 }
 
-engine::EncodableValue toEncodable(od::value value) {
+engine::EncodableValue toEncodable(od::value value, int depth = 1) {
+  checkNesting(depth);
   switch (take(value.type())) {
     case od::json_type::object: {
       engine::EncodableMap map;
       for (auto member : take(value.get_object())) {
         od::field field = take(std::move(member));
         std::string key(take(field.unescaped_key()));
-        map.insert_or_assign(std::move(key), toEncodable(field.value()));
+        map.insert_or_assign(std::move(key), toEncodable(field.value(), depth + 1));
       }
       return engine::EncodableValue(std::move(map));
     }
     case od::json_type::array: {
       engine::EncodableList list;
-      for (auto item : take(value.get_array())) list.push_back(toEncodable(take(std::move(item))));
+      for (auto item : take(value.get_array())) list.push_back(toEncodable(take(std::move(item)), depth + 1));
       return engine::EncodableValue(std::move(list));
     }
     case od::json_type::string:
-      return engine::EncodableValue(std::string(take(value.get_string())));
+      // Unescaped as row text is, so a row's nested value decodes like its plain fields.
+      return engine::EncodableValue(unescapedKey(takeStringContent(value)));
     case od::json_type::number: {
-      od::number_type type = od::number_type::unsigned_integer;
-      bool known = value.get_number_type().get(type) == simdjson::SUCCESS;
-      if (known && type == od::number_type::signed_integer)
-        return engine::EncodableValue(static_cast<long long>(take(value.get_int64())));
-      if (known && type == od::number_type::floating_point_number)
-        return engine::EncodableValue(take(value.get_double()));
-      std::string token(value.raw_json_token());
-      return engine::EncodableValue(std::strtod(token.c_str(), nullptr));
+      JsonNumber number = takeNumber(value);
+      if (number.isInteger) return engine::EncodableValue(static_cast<long long>(number.integer));
+      return engine::EncodableValue(number.real);
     }
     case od::json_type::boolean:
       return engine::EncodableValue(take(value.get_bool()));
@@ -389,21 +491,105 @@ CacheFileContents::Member readIntMember(od::value value, std::int64_t& out) {
   if (value.get_number_type().get(type) == simdjson::SUCCESS && type == od::number_type::signed_integer &&
       value.get_int64().get(out) == simdjson::SUCCESS)
     return CacheFileContents::Member::integer;
+  skipValue(value);
   return CacheFileContents::Member::other;
+}
+
+}  // namespace
+
+namespace {
+
+static_assert(PaddedBytes::kPadding >= simdjson::SIMDJSON_PADDING);
+
+// json: size bytes, readable up to capacity (at least SIMDJSON_PADDING more).
+CatalogueRows parseRowsInPlace(const char* json, std::size_t size, std::size_t capacity) {
+  od::parser parser;
+  od::document doc = take(parser.iterate(json, size, capacity));
+  od::array array;
+  if (doc.get_array().get(array) != simdjson::SUCCESS) throw FormatError("catalogue list is not a JSON array");
+  CatalogueRowsBuilder builder;
+  builder.reserveForJson(size);
+  if (!decodeRows(array, builder, nullptr, nullptr)) throw FormatError("catalogue row is not an object");
+  if (!atEnd(doc)) throw FormatError("invalid JSON: trailing content");
+  return std::move(builder).finish();
 }
 
 }  // namespace
 
 CatalogueRows parseCatalogueRows(std::string_view json) {
   simdjson::padded_string padded(json);
-  od::parser parser;
-  od::document doc = take(parser.iterate(padded));
-  od::array array;
-  if (doc.get_array().get(array) != simdjson::SUCCESS) throw FormatError("catalogue list is not a JSON array");
+  return parseRowsInPlace(padded.data(), padded.size(), padded.size() + simdjson::SIMDJSON_PADDING);
+}
+
+CatalogueRows parseCatalogueRows(const PaddedBytes& json) {
+  return parseRowsInPlace(json.data(), json.size(), json.capacity());
+}
+
+namespace {
+
+// The end of the array element that starts at or after `from`: the offset of the ',' or ']'
+// that follows it at the array's own depth, or size when there is none (malformed text, which
+// the parser then reports).
+std::size_t elementEnd(const char* text, std::size_t from, std::size_t size) {
+  int depth = 0;
+  for (std::size_t i = from; i < size; ++i) {
+    char c = text[i];
+    if (c == '"') {
+      for (++i; i < size && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (depth == 0) return i;
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      return i;
+    }
+  }
+  return size;
+}
+
+}  // namespace
+
+CatalogueRows parseCatalogueRows(PaddedBytes&& json) {
+  constexpr std::size_t kWindow = 4 << 20;
+  const std::size_t size = json.size();
+  if (size < 4 * kWindow) return parseCatalogueRows(static_cast<const PaddedBytes&>(json));
+  char* text = json.mutableData();
+  std::size_t open = 0;
+  while (open < size && std::isspace(static_cast<unsigned char>(text[open]))) ++open;
+  if (open == size || text[open] != '[') throw FormatError("catalogue list is not a JSON array");
+
+  // Each window is a run of whole elements, parsed as an array of its own: the separator
+  // before it becomes '[' and the one after it ']'.
   CatalogueRowsBuilder builder;
-  builder.reserveForJson(json.size());
-  if (!decodeRows(array, builder, nullptr, nullptr)) throw FormatError("catalogue row is not an object");
-  if (!atEnd(doc)) throw FormatError("invalid JSON: trailing content");
+  builder.reserveForJson(size);
+  od::parser parser;
+  std::size_t start = open;  // the '[' (or former ',') before the window
+  for (;;) {
+    std::size_t end = start + 1;
+    do {
+      end = elementEnd(text, end, size);
+    } while (end < size && text[end] == ',' && end - start < kWindow && (++end, true));
+    if (end >= size) throw FormatError("invalid JSON: the list does not end");
+    const bool last = text[end] == ']';
+    text[start] = '[';
+    text[end] = ']';
+    od::document doc = take(parser.iterate(text + start, end + 1 - start, json.capacity() - start));
+    od::array array;
+    if (doc.get_array().get(array) != simdjson::SUCCESS) throw FormatError("catalogue list is not a JSON array");
+    if (!decodeRows(array, builder, nullptr, nullptr)) throw FormatError("catalogue row is not an object");
+    if (!atEnd(doc)) throw FormatError("invalid JSON");
+    json.releaseBefore(end);
+    if (last) {
+      for (std::size_t i = end + 1; i < size; ++i) {
+        if (!std::isspace(static_cast<unsigned char>(text[i]))) throw FormatError("invalid JSON: trailing content");
+      }
+      break;
+    }
+    start = end;
+  }
   return std::move(builder).finish();
 }
 
@@ -452,15 +638,21 @@ std::optional<CacheFileContents> decodeCacheFile(const fs::path& file, CacheData
       out.data = CacheFileContents::Data::other;
       if (kind == CacheDataKind::list) {
         od::array array;
-        if (value.get_array().get(array) != simdjson::SUCCESS) continue;
+        if (value.get_array().get(array) != simdjson::SUCCESS) {
+          skipValue(value);
+          continue;
+        }
         CatalogueRowsBuilder builder;
         builder.reserveForJson(buffer.size());
-        if (!decodeRows(array, builder, releaseProgress, &buffer)) continue;
+        if (!decodeRows(array, builder, releaseProgress, &buffer, true)) continue;
         out.rows = std::make_shared<const CatalogueRows>(std::move(builder).finish());
         out.data = CacheFileContents::Data::list;
       } else {
         od::object object;
-        if (value.get_object().get(object) != simdjson::SUCCESS) continue;
+        if (value.get_object().get(object) != simdjson::SUCCESS) {
+          skipValue(value);
+          continue;
+        }
         for (auto entry : object) {
           od::field f = take(std::move(entry));
           std::string name(take(f.unescaped_key()));
@@ -468,6 +660,8 @@ std::optional<CacheFileContents> decodeCacheFile(const fs::path& file, CacheData
         }
         out.data = CacheFileContents::Data::map;
       }
+    } else {
+      skipValue(value);
     }
   }
   if (!atEnd(doc)) throw FormatError("invalid JSON: trailing content");

@@ -10,13 +10,21 @@
 #include <string_view>
 
 #include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/platform/padded_bytes.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::core {
 
 // A JSON array of objects (a server's stream list) into rows. Numbers that fit no int64
-// become doubles; array and object values are kept as their compact JSON text.
+// become doubles (one that fits no double is an error); array and object values are checked
+// whole and kept as their compact JSON text.
 CatalogueRows parseCatalogueRows(std::string_view json);
+// The same, read in place: the buffer's padding spares the padded copy of the text.
+CatalogueRows parseCatalogueRows(const PaddedBytes& json);
+// The same, consuming the buffer: a big list is decoded a few megabytes of rows at a time and
+// the pages already decoded go back to the system, so the text and the rows are never both
+// whole in memory. The buffer is left in an unspecified state.
+CatalogueRows parseCatalogueRows(PaddedBytes&& json);
 // Any JSON value into a general value (for small documents).
 engine::EncodableValue parseJsonValue(std::string_view json);
 
@@ -38,9 +46,9 @@ enum class CacheDataKind { list, map };
 
 // Reads and decodes a cache file whole: nullopt when it does not exist. "data" is decoded only
 // in the expected shape (an array of objects for list, an object for map); any other "data" is
-// reported as Data::other without decoding it. Throws when the file is no JSON object or an
-// item of a list is not an object. Large files are released page by page as they are decoded,
-// so a list never sits in memory twice.
+// reported as Data::other, checked but not decoded. Throws when the file is not one JSON object
+// (every member is checked, read or not). Large files are released page by page as they are
+// decoded, so a list never sits in memory twice.
 std::optional<CacheFileContents> decodeCacheFile(const std::filesystem::path& file, CacheDataKind kind);
 
 }  // namespace narvo::core

@@ -47,7 +47,7 @@ DeviceCapacityService& DeviceCapacityService::instance() {
 DeviceCapacityService::DeviceCapacityService(DeviceCapacityOptions options) : options_(std::move(options)) {}
 
 Task<Result<DeviceCapacityProfile>> DeviceCapacityService::initialize() {
-  if (current_) return Task<Result<DeviceCapacityProfile>>::fromValue(Success(*current_));
+  if (current_) return Task<Result<DeviceCapacityProfile>>::fromValue(Success{*current_});
   if (!deciding_) deciding_ = decide();
   return *deciding_;
 }
@@ -67,7 +67,7 @@ Task<Result<DeviceCapacityProfile>> DeviceCapacityService::decide() {
     current_ = *stored;
     note_ = "cached";
     deciding_.reset();
-    co_return Success(*stored);
+    co_return Success{*stored};
   }
 
   std::exception_ptr failure;
@@ -94,7 +94,7 @@ Task<Result<DeviceCapacityProfile>> DeviceCapacityService::decide() {
       }
     }
     deciding_.reset();
-    co_return Success(profile);
+    co_return Success{profile};
   } catch (...) {
     failure = std::current_exception();
   }

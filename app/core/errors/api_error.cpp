@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/core/async/cancellation.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/errors/blocked_account_info.hpp"
 #include "app/core/errors/exception.hpp"
@@ -27,6 +28,7 @@ ApiError fromHttpError(const HttpError& error, std::string details) {
     case HttpErrorKind::connectionTimeout:
     case HttpErrorKind::sendTimeout:
     case HttpErrorKind::receiveTimeout:
+    case HttpErrorKind::totalTimeout:
     case HttpErrorKind::connectionError:
       return ApiError::network(std::move(details));
     case HttpErrorKind::cancelled:
@@ -39,6 +41,8 @@ ApiError fromHttpError(const HttpError& error, std::string details) {
       return ApiError::unknown("HTTP " + std::to_string(status) + ": " + details);
     }
     case HttpErrorKind::badCertificate:
+    case HttpErrorKind::tooLarge:
+    case HttpErrorKind::refused:
     case HttpErrorKind::unknown:
       break;
   }
@@ -48,6 +52,7 @@ ApiError fromHttpError(const HttpError& error, std::string details) {
 // `error` is null for a thrown value that is not a std::exception.
 ApiError classify(const std::exception* error, std::string details) {
   if (!error) return ApiError::unknown(std::move(details));
+  if (dynamic_cast<const OperationCancelled*>(error)) return cancelled(std::move(details));
   if (auto* http = dynamic_cast<const HttpError*>(error)) {
     return fromHttpError(*http, std::move(details));
   }

@@ -1,11 +1,24 @@
 #include "app/core/errors/date_time.hpp"
 
 #include <cctype>
+#include <cstdint>
 #include <ctime>
 
 namespace narvo::core {
 
 namespace {
+
+// The instant, or nullopt when the clock cannot hold it: its nanosecond count spans only the
+// years 1677 to 2262, and an overflow there would wrap to some other date.
+std::optional<DateTime> instant(std::int64_t seconds, long micros) {
+  using namespace std::chrono;
+  constexpr std::int64_t kMax = duration_cast<microseconds>(DateTime::duration::max()).count();
+  constexpr std::int64_t kMin = duration_cast<microseconds>(DateTime::duration::min()).count();
+  // Years have at most four digits, so this product is far from overflowing.
+  std::int64_t total = seconds * 1'000'000 + micros;
+  if (total > kMax || total < kMin) return std::nullopt;
+  return DateTime(duration_cast<DateTime::duration>(microseconds(total)));
+}
 
 class Reader {
  public:
@@ -105,10 +118,9 @@ std::optional<DateTime> tryParseDateTime(std::string_view text) {
   }
   if (!in.atEnd()) return std::nullopt;
 
-  auto civil = sys_days{date} + hours{hour} + minutes{minute} + seconds{second};
   if (hasZone) {
-    return time_point_cast<system_clock::duration>(civil - minutes{offsetMinutes} +
-                                                   microseconds{micros});
+    auto civil = sys_days{date} + hours{hour} + minutes{minute - offsetMinutes} + seconds{second};
+    return instant(civil.time_since_epoch().count(), micros);
   }
   std::tm local{};
   local.tm_year = y - 1900;
@@ -122,8 +134,7 @@ std::optional<DateTime> tryParseDateTime(std::string_view text) {
   if (seconds == static_cast<std::time_t>(-1) && !(y == 1969 && *month == 12 && *day == 31)) {
     return std::nullopt;
   }
-  return time_point_cast<system_clock::duration>(system_clock::from_time_t(seconds) +
-                                                 microseconds{micros});
+  return instant(seconds, micros);
 }
 
 }  // namespace narvo::core

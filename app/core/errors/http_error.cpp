@@ -7,10 +7,13 @@ std::string_view httpErrorKindName(HttpErrorKind kind) {
     case HttpErrorKind::connectionTimeout: return "connectionTimeout";
     case HttpErrorKind::sendTimeout: return "sendTimeout";
     case HttpErrorKind::receiveTimeout: return "receiveTimeout";
+    case HttpErrorKind::totalTimeout: return "totalTimeout";
     case HttpErrorKind::connectionError: return "connectionError";
     case HttpErrorKind::cancelled: return "cancelled";
     case HttpErrorKind::badResponse: return "badResponse";
     case HttpErrorKind::badCertificate: return "badCertificate";
+    case HttpErrorKind::tooLarge: return "tooLarge";
+    case HttpErrorKind::refused: return "refused";
     case HttpErrorKind::unknown: return "unknown";
   }
   return "unknown";

@@ -12,10 +12,13 @@ enum class HttpErrorKind {
   connectionTimeout,
   sendTimeout,
   receiveTimeout,
+  totalTimeout,    // the whole exchange outlived its total limit
   connectionError,
   cancelled,
   badResponse,     // a reply arrived with a status the caller does not accept
   badCertificate,
+  tooLarge,        // the body passed its byte cap (as sent, or once decoded)
+  refused,         // the client turned the reply down (headers check, https-to-http redirect)
   unknown,
 };
 

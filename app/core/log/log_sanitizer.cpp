@@ -29,7 +29,10 @@ const RuleSource kRules[] = {
      R"re((?=/\d++(?:\.\w++)?+(?:[\s?#"'<>)\]]|$)))re",
      false, "$1***/***"},
     {R"re(([?&](?:username|user|password|pass|token)=)[^&\s#"]*+)re", true, "$1***"},
-    {R"re((^|[\s,;])((?:username|user|password|pass|usuario|usuário|senha)\s*+[=:]\s*+))re"
+    // White space after the "=" is part of the key only when no other key follows it: in
+    // "user= senha: x" the empty user value must not swallow "senha:" and leave x in clear.
+    {R"re((^|[\s,;])((?:username|user|password|pass|usuario|usuário|senha)\s*+[=:])re"
+     R"re((?:\s++(?!(?:username|user|password|pass|usuario|usuário|senha)\s*+[=:]))?+))re"
      R"re([^\s&,;"]++)re",
      true, "$1$2***"},
     {R"re((?<!\w)(\w++://)[^/\s@]++@)re", false, "$1***@"},

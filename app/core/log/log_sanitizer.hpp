@@ -14,6 +14,7 @@ namespace narvo::core {
 //     URL or is followed by white space, ?, #, a quote, <, >, ) or ]
 //  4. query values of username, user, password, pass, token (any case) -> "***"
 //  5. "user=", "senha:", ... at the start or after white space, comma or semicolon -> value "***"
+//     (a key with an empty value never takes the next key as its value)
 //  6. URL user information "scheme://<info>@" -> "scheme://***@"
 //  7. string values of quoted JSON keys ("password", "token", "refresh_token", ...) -> "***"
 //  8. header values after "auth-token:" and "Authorization:" (any case), to the line end

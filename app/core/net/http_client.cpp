@@ -42,6 +42,12 @@ EncodableValue replyBodyValue(const HttpHeaders& headers, std::string_view text)
   return EncodableValue(std::string(text));
 }
 
+void setReplyText(HttpReply& reply, std::string text) {
+  reply.text = std::move(text);
+  bool success = reply.statusCode >= 200 && reply.statusCode <= 299;
+  if (!success || reply.request.replyBody == ReplyBody::json) reply.data = replyBodyValue(reply.headers, reply.text);
+}
+
 std::string jsonBodyText(const EncodableValue& value) {
   // Invalid UTF-8 is replaced rather than failing the request.
   return toJson(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -104,10 +110,16 @@ Task<HttpReply> HttpClient::sendToServer(HttpRequest request) {
   t.connectTimeout = request.connectTimeout.value_or(options_.connectTimeout);
   t.receiveTimeout = request.receiveTimeout.value_or(options_.receiveTimeout);
   t.sendTimeout = request.sendTimeout;
+  t.totalTimeout = request.totalTimeout;
   t.maxRedirects = options_.maxRedirects;
+  t.maxBodyBytes = request.maxBodyBytes;
+  t.maxDecodedBytes = request.maxDecodedBytes;
+  t.onHeaders = request.onHeaders;
+  t.onProgress = request.onProgress;
   t.caFile = options_.caFile;
   t.cancel = request.cancel;
   t.sink = request.sink;
+  t.paddedBody = request.replyBody == ReplyBody::bytes;
   TransportReply raw;
   try {
     raw = co_await options_.transport->send(std::move(t));
@@ -117,9 +129,9 @@ Task<HttpReply> HttpClient::sendToServer(HttpRequest request) {
   HttpReply reply;
   reply.statusCode = raw.status;
   reply.headers = std::move(raw.headers);
-  reply.text = std::move(raw.body);
-  reply.data = replyBodyValue(reply.headers, reply.text);
+  reply.bytes = std::move(raw.bytes);
   reply.request = std::move(request);
+  setReplyText(reply, std::move(raw.body));
   if (reply.statusCode < 200 || reply.statusCode > 299) {
     std::string message = "The request " + reply.request.method + " " + reply.request.path +
                           " was answered with status " + std::to_string(reply.statusCode);
@@ -157,6 +169,8 @@ Task<HttpReply> HttpClient::fetch(HttpRequest request) {
     }
     if (!reply) reply = co_await sendToServer(request);
     for (const auto& hook : hooks_) reply = co_await hook->onResponse(std::move(*reply));
+  } catch (const OperationCancelled&) {
+    throw;
   } catch (const HttpFailure& e) {
     failure = e;
   } catch (const std::exception& e) {

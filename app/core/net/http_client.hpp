@@ -3,11 +3,15 @@
 // hooks in the order they were added, then the transport, then reply hooks in that order; a
 // failure passes the error hooks in the same order. A hook may answer a request itself (a
 // cache), or re-send a request from an error hook through the same client (retries). Bodies
-// given as values are sent as JSON; replies are decoded as JSON when they look like it.
+// given as values are sent as JSON; what a reply's body becomes is the request's choice
+// (ReplyBody): by default it is decoded as JSON when it looks like it.
 //
 // Only 2xx replies are successes; any other status fails with kind badResponse and carries the
-// reply. Main thread only; hooks run on the main loop.
+// reply. A request cancelled by its token fails with OperationCancelled and skips the error
+// hooks (nothing retries or answers a request its caller gave up). Main thread only; hooks run
+// on the main loop.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +34,13 @@ struct CachePolicy {
   std::chrono::seconds maxAge{std::chrono::hours(24)};
 };
 
+// What a 2xx reply's body becomes (other replies always keep their text, for the error).
+enum class ReplyBody {
+  json,   // HttpReply::data, decoded on the main loop, and the text: for small replies
+  text,   // HttpReply::text only
+  bytes,  // HttpReply::bytes only, padded for in-place parsing on a worker (big lists)
+};
+
 struct HttpRequest {
   std::string method = "GET";
   // Relative to the base URL ("/auth/refresh"), or an absolute http(s) URL.
@@ -42,16 +53,25 @@ struct HttpRequest {
   std::optional<std::chrono::milliseconds> connectTimeout;
   std::optional<std::chrono::milliseconds> receiveTimeout;
   std::optional<std::chrono::milliseconds> sendTimeout;
+  std::optional<std::chrono::milliseconds> totalTimeout;
   std::optional<CachePolicy> cachePolicy;  // set by a request hook; standard when absent
   CancellationToken cancel;
-  BodySink sink;  // see BodySink: runs on the network thread
+  ReplyBody replyBody = ReplyBody::json;
+  // See TransportRequest: caps, the headers check, progress and the sink (which takes a 2xx
+  // body instead of replyBody).
+  std::optional<std::uint64_t> maxBodyBytes;
+  std::optional<std::uint64_t> maxDecodedBytes;
+  HeadersCheck onHeaders;
+  ProgressReport onProgress;
+  BodySink sink;
 };
 
 struct HttpReply {
   int statusCode = 0;
   HttpHeaders headers;
-  engine::EncodableValue data;  // decoded JSON, the text otherwise, null when empty
-  std::string text;             // the body as received
+  engine::EncodableValue data;  // json: decoded JSON, the text otherwise, null when empty
+  std::string text;             // json and text, and any non-2xx reply: the body as received
+  std::shared_ptr<PaddedBytes> bytes;  // bytes: the body as received (see TransportReply::bytes)
   HttpRequest request;
   bool fromCache = false;
 };
@@ -127,5 +147,7 @@ std::string jsonBodyText(const engine::EncodableValue& value);
 // HttpReply::data for a body: decoded when the headers or the text say JSON (and it parses),
 // the text otherwise, null when empty. Live and cached replies both go through it.
 engine::EncodableValue replyBodyValue(const HttpHeaders& headers, std::string_view text);
+// Fills text and data from a body received as text, as reply.request.replyBody asks.
+void setReplyText(HttpReply& reply, std::string text);
 
 }  // namespace narvo::core

@@ -1,6 +1,7 @@
 #include "app/core/net/http_transport.hpp"
 
 #include <curl/curl.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,7 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/errors/http_error.hpp"
+#include "app/core/net/sink_pump.hpp"
 
 namespace narvo::core {
 
@@ -53,27 +55,95 @@ std::string percentEncode(std::string_view text) {
   return out;
 }
 
+std::optional<ContentRange> parseContentRange(std::string_view value) {
+  auto number = [](std::string_view& s, std::uint64_t& out) {
+    std::size_t n = 0;
+    out = 0;
+    while (n < s.size() && std::isdigit(static_cast<unsigned char>(s[n]))) {
+      if (out > (UINT64_MAX - 9) / 10) return false;
+      out = out * 10 + static_cast<std::uint64_t>(s[n] - '0');
+      ++n;
+    }
+    s.remove_prefix(n);
+    return n > 0;
+  };
+  if (!value.starts_with("bytes ")) return std::nullopt;
+  value.remove_prefix(6);
+  ContentRange range;
+  if (!number(value, range.first) || !value.starts_with('-')) return std::nullopt;
+  value.remove_prefix(1);
+  if (!number(value, range.last) || !value.starts_with('/') || range.last < range.first) return std::nullopt;
+  value.remove_prefix(1);
+  if (value == "*") return range;
+  std::uint64_t size = 0;
+  if (!number(value, size) || !value.empty() || size <= range.last) return std::nullopt;
+  range.size = size;
+  return range;
+}
+
+void withRange(TransportRequest& request, std::uint64_t first, std::optional<std::uint64_t> last,
+               std::string validator) {
+  request.headers.set("range", "bytes=" + std::to_string(first) + "-" + (last ? std::to_string(*last) : ""));
+  if (!validator.empty()) request.headers.set("if-range", std::move(validator));
+  else request.headers.remove("if-range");
+  HeadersCheck next = std::move(request.onHeaders);
+  request.onHeaders = [first, last, next = std::move(next)](int status, const HttpHeaders& headers) {
+    if (status == 206) {
+      std::optional<ContentRange> range;
+      if (auto text = headers.get("content-range")) range = parseContentRange(*text);
+      if (!range || range->first != first || (last && range->last > *last)) {
+        throw HttpError(HttpErrorKind::refused, "The partial reply does not hold the range asked for");
+      }
+    } else if (status >= 200 && status < 300) {
+      throw HttpError(HttpErrorKind::refused, "The server sent the whole resource instead of the range asked for");
+    }
+    return next ? next(status, headers) : true;
+  };
+}
+
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+using detail::SinkPump;
 
 struct CurlGlobal {
   CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+// Wakes the network thread from any thread, and does nothing once the transport is gone.
+struct Waker {
+  std::mutex mutex;
+  CURLM* multi = nullptr;
+  void wake() {
+    std::lock_guard lock(mutex);
+    if (multi) curl_multi_wakeup(multi);
+  }
 };
 
 // One exchange. Created on the main thread, then owned by the network thread until it is
 // handed back to the main loop in the completion.
 struct Transfer {
   std::uint64_t id = 0;
-  TransportRequest request;
+  TransportRequest request;  // the current hop's method, URL, headers and body
   std::unique_ptr<Completer<TransportReply>> completer;
   CURL* easy = nullptr;
+  bool added = false;
   curl_slist* headerList = nullptr;
+  char errorText[CURL_ERROR_SIZE] = {};
   TransportReply reply;
-  std::exception_ptr sinkError;
+  std::unique_ptr<PaddedBytes> padded;
+  std::shared_ptr<SinkPump> pump;
+  std::shared_ptr<ProgressReport> progress;
+  std::exception_ptr failure;  // from a callback: sink, cap, headers check, allocation
   bool cancelled = false;
+  bool paused = false;    // by the sink's full queue
+  bool redirect = false;  // the current reply is a redirect about to be followed
+  int hops = 0;
+  std::uint64_t decoded = 0;
   SteadyClock::time_point started;
   SteadyClock::time_point lastActivity;
+  SteadyClock::time_point lastProgress;
+  std::optional<std::uint64_t> reported;
   std::optional<HttpErrorKind> timedOut;
 
   ~Transfer() {
@@ -84,6 +154,24 @@ struct Transfer {
     curl_off_t t = 0;
     return curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &t) == CURLE_OK && t > 0;
   }
+  long status() const {
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+  }
+  std::uint64_t received() const {
+    curl_off_t n = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &n);
+    return n > 0 ? static_cast<std::uint64_t>(n) : 0;
+  }
+  std::optional<std::uint64_t> declaredLength() const {
+    curl_off_t n = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &n) != CURLE_OK || n < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(n);
+  }
+  void fail(std::exception_ptr error) {
+    if (!failure) failure = std::move(error);
+  }
 };
 
 std::string trim(std::string_view s) {
@@ -92,15 +180,59 @@ std::string trim(std::string_view s) {
   return std::string(s);
 }
 
+bool isRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::exception_ptr tooLarge(const char* what, std::uint64_t cap) {
+  return std::make_exception_ptr(
+      HttpError(HttpErrorKind::tooLarge, std::string(what) + " is larger than " + std::to_string(cap) + " bytes"));
+}
+
+// The whole reply head is in: decides whether it is followed, checks it, and prepares for the
+// body. Returns false to abort the transfer (the reason is in t.failure).
+bool onHeadEnd(Transfer& t) {
+  long status = t.status();
+  if (status >= 100 && status < 200) return true;  // an interim reply; the real one follows
+  // curl resolves the location once the reply is done (CURLINFO_REDIRECT_URL).
+  t.redirect = t.request.maxRedirects > 0 && isRedirect(status) && t.reply.headers.contains("location");
+  if (t.redirect) return true;
+  if (auto length = t.declaredLength(); length && t.request.maxBodyBytes && *length > *t.request.maxBodyBytes) {
+    t.fail(tooLarge("The body", *t.request.maxBodyBytes));
+    return false;
+  }
+  if (t.request.onHeaders && !t.request.onHeaders(static_cast<int>(status), t.reply.headers)) {
+    t.fail(std::make_exception_ptr(
+        HttpError(HttpErrorKind::refused, "The reply was refused (status " + std::to_string(status) + ")")));
+    return false;
+  }
+  bool success = status >= 200 && status < 300;
+  if (success && t.padded && !t.reply.headers.contains("content-encoding")) {
+    if (auto length = t.declaredLength()) {
+      std::uint64_t cap = std::min(t.request.maxBodyBytes.value_or(UINT64_MAX), t.request.maxDecodedBytes.value_or(UINT64_MAX));
+      if (*length <= cap) t.padded->reserve(static_cast<std::size_t>(*length));
+    }
+  }
+  return true;
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::string_view line(data, size * count);
-  t->lastActivity = SteadyClock::now();
-  if (line.starts_with("HTTP/")) {
-    // A new reply begins (after a redirect or a 100 Continue): only the last one's fields count.
-    t->reply.headers = HttpHeaders();
-  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-    t->reply.headers.add(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+  try {
+    t->lastActivity = SteadyClock::now();
+    if (line.starts_with("HTTP/")) {
+      // A new reply begins (after a 100 Continue): only the last one's fields count.
+      t->reply.headers = HttpHeaders();
+      t->redirect = false;
+    } else if (line == "\r\n" || line == "\n") {
+      if (!onHeadEnd(*t)) return 0;
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+      t->reply.headers.add(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    }
+  } catch (...) {
+    t->fail(std::current_exception());
+    return 0;
   }
   return size * count;
 }
@@ -108,25 +240,61 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::string_view chunk(data, size * count);
-  t->lastActivity = SteadyClock::now();
-  long status = 0;
-  curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-  if (t->request.sink && status >= 200 && status < 300) {
-    try {
-      t->request.sink(chunk);
-    } catch (...) {
-      t->sinkError = std::current_exception();
+  try {
+    if (t->redirect) return chunk.size();  // a followed redirect's own body
+    t->lastActivity = SteadyClock::now();
+    const TransportRequest& r = t->request;
+    if (r.maxBodyBytes && t->received() > *r.maxBodyBytes) {
+      t->fail(tooLarge("The body", *r.maxBodyBytes));
       return CURL_WRITEFUNC_ERROR;
     }
-  } else {
-    t->reply.body.append(chunk);
+    if (auto cap = r.maxDecodedBytes ? r.maxDecodedBytes : r.maxBodyBytes; cap && t->decoded + chunk.size() > *cap) {
+      t->fail(tooLarge("The decoded body", *cap));
+      return CURL_WRITEFUNC_ERROR;
+    }
+    long status = t->status();
+    bool success = status >= 200 && status < 300;
+    if (success && t->pump) {
+      if (auto error = t->pump->error()) {
+        t->fail(error);
+        return CURL_WRITEFUNC_ERROR;
+      }
+      // curl hands the same bytes again on resume.
+      if (!t->pump->offer(chunk)) {
+        t->paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+      }
+    } else if (success && t->padded) {
+      t->padded->append(chunk);
+    } else {
+      t->reply.body.append(chunk);
+    }
+    t->decoded += chunk.size();
+  } catch (...) {
+    t->fail(std::current_exception());
+    return CURL_WRITEFUNC_ERROR;
   }
   return chunk.size();
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+void postProgress(Transfer& t, std::uint64_t received, SteadyClock::time_point now) {
+  if (!t.progress || t.redirect || t.reported == received) return;
+  t.reported = received;
+  t.lastProgress = now;
+  postToMainLoop([report = t.progress, received, total = t.declaredLength()] { (*report)(received, total); });
+}
+
+int onTransferInfo(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   auto* t = static_cast<Transfer*>(user);
-  if (ulnow > 0) t->lastActivity = SteadyClock::now();
+  auto now = SteadyClock::now();
+  if (ulnow > 0) t->lastActivity = now;
+  try {
+    if (t->progress && dlnow > 0 && now - t->lastProgress >= std::chrono::milliseconds(100)) {
+      postProgress(*t, static_cast<std::uint64_t>(dlnow), now);
+    }
+  } catch (...) {
+    // A lost progress report is not worth the transfer.
+  }
   return 0;
 }
 
@@ -144,6 +312,7 @@ HttpErrorKind kindOf(CURLcode code, const Transfer& t) {
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
+    case CURLE_BAD_CONTENT_ENCODING:
       return HttpErrorKind::connectionError;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
@@ -152,114 +321,240 @@ HttpErrorKind kindOf(CURLcode code, const Transfer& t) {
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
       return HttpErrorKind::badCertificate;
+    case CURLE_FILESIZE_EXCEEDED:
+      return HttpErrorKind::tooLarge;
     default:
       return HttpErrorKind::unknown;
   }
 }
 
+// curl's own words and, when it has them, the detail of its error buffer.
+std::string failureText(CURLcode code, const Transfer& t) {
+  std::string text = curl_easy_strerror(code);
+  if (t.errorText[0]) text += std::string(": ") + trim(t.errorText);
+  return text;
+}
+
+// "https://host:port" of an absolute URL, lower-cased.
+std::string originOf(std::string_view url) {
+  auto scheme = url.find("://");
+  if (scheme == std::string_view::npos) return std::string(url);
+  auto end = url.find_first_of("/?#", scheme + 3);
+  std::string origin(url.substr(0, end));
+  std::transform(origin.begin(), origin.end(), origin.begin(), [](unsigned char c) { return std::tolower(c); });
+  return origin;
+}
+
+bool isHttps(std::string_view url) { return url.size() >= 8 && equalsIgnoringCase(url.substr(0, 8), "https://"); }
+
 }  // namespace
 
 struct HttpTransport::Impl {
   CURLM* multi = nullptr;
+  std::shared_ptr<Waker> waker = std::make_shared<Waker>();
   std::thread thread;
   mutable std::mutex mutex;
   std::deque<std::unique_ptr<Transfer>> incoming;  // under mutex
   std::vector<std::uint64_t> cancels;             // under mutex
   bool stopping = false;                           // under mutex
-  std::atomic<std::size_t> active{0};
+  // Shared with sink threads, which end transfers after the transport may be gone.
+  std::shared_ptr<std::atomic<std::size_t>> active = std::make_shared<std::atomic<std::size_t>>(0);
   bool reuse = true;
   std::uint64_t nextId = 1;  // main thread
   // Network thread only.
   std::list<std::unique_ptr<Transfer>> running;
 
-  void wake() { curl_multi_wakeup(multi); }
+  void wake() { waker->wake(); }
 
+  void check(CURLcode code, const char* what) {
+    if (code != CURLE_OK) throw HttpError(HttpErrorKind::unknown, std::string(what) + ": " + curl_easy_strerror(code));
+  }
+
+  // Sets the easy handle up for the transfer's current hop and adds it. Throws on failure.
   void start(Transfer& t) {
     const TransportRequest& r = t.request;
-    CURL* e = curl_easy_init();
-    t.easy = e;
-    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (!t.easy) {
+      t.easy = curl_easy_init();
+      if (!t.easy) throw HttpError(HttpErrorKind::unknown, "curl could not create a transfer");
+    } else {
+      curl_easy_reset(t.easy);
+    }
+    CURL* e = t.easy;
+    t.errorText[0] = '\0';
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
+    check(curl_easy_setopt(e, CURLOPT_URL, r.url.c_str()), "The URL was not accepted");
+    check(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"), "http and https");
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     if (!reuse) curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!r.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, r.caFile.c_str());
+    if (!r.caFile.empty()) check(curl_easy_setopt(e, CURLOPT_CAINFO, r.caFile.c_str()), "The CA bundle");
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, r.connectTimeout.count())));
     if (r.receiveTimeout.count() > 0) {
       // A backstop for the idle check of the loop, which needs curl's connect time to start.
+      // curl does not check the speed of a paused transfer.
       long seconds = static_cast<long>(std::chrono::ceil<std::chrono::seconds>(r.receiveTimeout).count()) + 1;
       curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
       curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, seconds);
     }
-    if (r.maxRedirects > 0) {
-      curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-      curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(r.maxRedirects));
-      // Keep the method and body across 301/302/303 as the request asked for them.
-      curl_easy_setopt(e, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
-    }
+    // Redirects are followed by finish(), which applies the method and downgrade rules.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     if (r.method == "GET") {
       curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else if (r.method == "HEAD") {
       curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    } else {
+    } else if (r.method != "POST") {
       curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
     }
     if (!r.body.empty() || r.method == "POST" || r.method == "PUT" || r.method == "PATCH") {
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
       curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
     }
-    for (const auto& [name, value] : r.headers.fields()) {
-      std::string line = value.empty() ? name + ";" : name + ": " + value;
-      t.headerList = curl_slist_append(t.headerList, line.c_str());
-    }
+    if (t.headerList) curl_slist_free_all(t.headerList);
+    t.headerList = nullptr;
+    auto append = [&](const std::string& line) {
+      curl_slist* list = curl_slist_append(t.headerList, line.c_str());
+      if (!list) throw std::bad_alloc();
+      t.headerList = list;
+    };
+    for (const auto& [name, value] : r.headers.fields()) append(value.empty() ? name + ";" : name + ": " + value);
     // curl would add "Expect: 100-continue" to larger bodies and wait for it.
-    t.headerList = curl_slist_append(t.headerList, "Expect:");
+    append("Expect:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onTransferInfo);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-    t.started = t.lastActivity = SteadyClock::now();
-    curl_multi_add_handle(multi, e);
+    t.lastActivity = SteadyClock::now();
+    if (CURLMcode code = curl_multi_add_handle(multi, e); code != CURLM_OK) {
+      throw HttpError(HttpErrorKind::unknown, std::string("curl could not start the transfer: ") + curl_multi_strerror(code));
+    }
+    t.added = true;
   }
 
-  // Hands the outcome back to the main loop, with the completer that only the main thread may
-  // touch.
-  void finish(std::unique_ptr<Transfer> t, CURLcode code) {
-    curl_multi_remove_handle(multi, t->easy);
-    std::exception_ptr error;
-    if (t->cancelled) {
-      error = std::make_exception_ptr(HttpError(HttpErrorKind::cancelled, "The request was cancelled"));
-    } else if (t->timedOut) {
-      error = std::make_exception_ptr(HttpError(*t->timedOut, *t->timedOut == HttpErrorKind::sendTimeout
-                                                                    ? "Sending the request took too long"
-                                                                    : "No data received within the time limit"));
-    } else if (t->sinkError) {
-      error = t->sinkError;
-    } else if (code != CURLE_OK) {
-      error = std::make_exception_ptr(HttpError(kindOf(code, *t), curl_easy_strerror(code)));
-    } else {
-      long status = 0;
-      curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-      t->reply.status = static_cast<int>(status);
-      char* url = nullptr;
-      if (curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) t->reply.effectiveUrl = url;
+  // The first hop, on the network thread: prepares the body's destination.
+  void begin(Transfer& t) {
+    t.started = t.lastActivity = t.lastProgress = SteadyClock::now();
+    if (t.request.onProgress) t.progress = std::make_shared<ProgressReport>(std::move(t.request.onProgress));
+    if (t.request.sink) {
+      t.pump = SinkPump::start(std::move(t.request.sink), t.request.sinkQueueBytes, [w = waker] { w->wake(); });
+    } else if (t.request.paddedBody) {
+      t.padded = std::make_unique<PaddedBytes>();
     }
-    auto completer = std::move(t->completer);
-    TransportReply reply = std::move(t->reply);
+    start(t);
+  }
+
+  void detachEasy(Transfer& t) {
+    if (t.added) curl_multi_remove_handle(multi, t.easy);
+    t.added = false;
+  }
+
+  // Sets the next hop up after a redirect reply; false when the transfer ends here instead.
+  bool follow(Transfer& t) {
+    char* location = nullptr;
+    if (curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return false;
+    std::string next = location;
+    long status = t.status();
+    if (++t.hops > t.request.maxRedirects) {
+      t.fail(std::make_exception_ptr(HttpError(
+          HttpErrorKind::unknown, "More than " + std::to_string(t.request.maxRedirects) + " redirects")));
+      return false;
+    }
+    if (isHttps(t.request.url) && !isHttps(next)) {
+      t.fail(std::make_exception_ptr(
+          HttpError(HttpErrorKind::refused, "Refused a redirect from https to an insecure address")));
+      return false;
+    }
+    TransportRequest& r = t.request;
+    bool toGet = (status == 303 && r.method != "HEAD" && r.method != "GET") ||
+                 ((status == 301 || status == 302) && r.method == "POST");
+    if (toGet) {
+      r.method = "GET";
+      r.body.clear();
+      r.headers.remove("content-type");
+      r.headers.remove("content-length");
+    }
+    if (originOf(next) != originOf(r.url)) {
+      r.headers.remove("authorization");
+      r.headers.remove("cookie");
+    }
+    r.url = std::move(next);
+    detachEasy(t);
+    t.reply = TransportReply();
+    t.redirect = false;
+    start(t);
+    return true;
+  }
+
+  // Ends a transfer: hands the outcome to the main loop, with the completer that only the main
+  // thread may touch; a streamed body's completion waits for its sink to take the last piece.
+  void finish(std::unique_ptr<Transfer> t, CURLcode code) {
+    std::exception_ptr error;
+    try {
+      if (t->cancelled) {
+        error = std::make_exception_ptr(OperationCancelled("The request was cancelled"));
+      } else if (t->timedOut) {
+        const char* text = *t->timedOut == HttpErrorKind::sendTimeout     ? "Sending the request took too long"
+                           : *t->timedOut == HttpErrorKind::totalTimeout ? "The request did not finish within its time limit"
+                                                                           : "No data received within the time limit";
+        error = std::make_exception_ptr(HttpError(*t->timedOut, text));
+      } else if (t->failure) {
+        error = t->failure;
+      } else if (code != CURLE_OK) {
+        error = std::make_exception_ptr(HttpError(kindOf(code, *t), failureText(code, *t)));
+      } else if (t->redirect) {
+        if (follow(*t)) {
+          running.push_back(std::move(t));
+          return;
+        }
+        error = t->failure;
+      }
+      if (!error) {
+        t->reply.status = static_cast<int>(t->status());
+        char* url = nullptr;
+        if (curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) t->reply.effectiveUrl = url;
+        if (t->padded && t->reply.status >= 200 && t->reply.status < 300) {
+          t->reply.bytes = std::shared_ptr<PaddedBytes>(std::move(t->padded));
+        }
+        postProgress(*t, t->received(), SteadyClock::now());
+      }
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+    if (t->easy) detachEasy(*t);
+    deliver(std::move(t), error);
+  }
+
+  void deliver(std::unique_ptr<Transfer> t, std::exception_ptr error) {
+    auto done = [completer = std::move(t->completer), reply = std::move(t->reply), progress = std::move(t->progress),
+                 active = active](std::exception_ptr error) mutable {
+      --*active;
+      postToMainLoop([completer = std::move(completer), reply = std::move(reply), progress = std::move(progress),
+                      error]() mutable {
+        if (error) completer->fail(error);
+        else completer->complete(std::move(reply));
+      });
+    };
+    std::shared_ptr<SinkPump> pump = std::move(t->pump);
     t.reset();
-    --active;
-    postToMainLoop([completer = std::move(completer), reply = std::move(reply), error]() mutable {
-      if (error) completer->fail(error);
-      else completer->complete(std::move(reply));
+    if (!pump) {
+      done(error);
+      return;
+    }
+    bool failed = error != nullptr;
+    pump->close(failed, [done = std::move(done), error](std::exception_ptr sinkError) mutable {
+      done(error ? error : sinkError);
     });
+  }
+
+  void fail(std::unique_ptr<Transfer> t, std::exception_ptr error) {
+    if (!t->failure) t->failure = std::move(error);
+    finish(std::move(t), CURLE_ABORTED_BY_CALLBACK);
   }
 
   void abort(std::list<std::unique_ptr<Transfer>>::iterator it) {
@@ -273,7 +568,9 @@ struct HttpTransport::Impl {
     for (auto it = running.begin(); it != running.end();) {
       Transfer& t = **it;
       auto next = std::next(it);
-      if (t.connected()) {
+      if (t.request.totalTimeout && now - t.started > *t.request.totalTimeout) {
+        t.timedOut = HttpErrorKind::totalTimeout;
+      } else if (t.connected() && !t.paused) {
         curl_off_t connectUs = 0;
         curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connectUs);
         auto connectedAt = t.started + std::chrono::microseconds(connectUs);
@@ -286,47 +583,108 @@ struct HttpTransport::Impl {
         } else if (t.request.receiveTimeout.count() > 0 && now - idleSince > t.request.receiveTimeout) {
           t.timedOut = HttpErrorKind::receiveTimeout;
         }
-        if (t.timedOut) abort(it);
+      }
+      if (t.timedOut) abort(it);
+      it = next;
+    }
+  }
+
+  // Paused transfers whose sink has room again go on; those whose sink failed end.
+  void resumePaused() {
+    for (auto it = running.begin(); it != running.end();) {
+      Transfer& t = **it;
+      auto next = std::next(it);
+      if (t.paused && t.pump->roomy()) {
+        if (auto error = t.pump->error()) {
+          t.fail(error);
+          abort(it);
+        } else {
+          t.paused = false;
+          t.lastActivity = SteadyClock::now();
+          // May call onBody at once, which may pause again.
+          curl_easy_pause(t.easy, CURLPAUSE_CONT);
+        }
       }
       it = next;
     }
   }
 
+  void takeNew() {
+    std::deque<std::unique_ptr<Transfer>> fresh;
+    std::vector<std::uint64_t> cancelIds;
+    {
+      std::lock_guard lock(mutex);
+      fresh.swap(incoming);
+      cancelIds.swap(cancels);
+    }
+    for (auto& t : fresh) {
+      if (std::find(cancelIds.begin(), cancelIds.end(), t->id) != cancelIds.end()) {
+        t->cancelled = true;  // never sent
+        finish(std::move(t), CURLE_OK);
+        continue;
+      }
+      try {
+        begin(*t);
+        running.push_back(std::move(t));
+      } catch (...) {
+        fail(std::move(t), std::current_exception());
+      }
+    }
+    for (auto id : cancelIds) {
+      auto it = std::find_if(running.begin(), running.end(), [&](auto& t) { return t->id == id; });
+      if (it != running.end()) {
+        (*it)->cancelled = true;
+        abort(it);
+      }
+    }
+  }
+
+  void takeDone() {
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      CURL* easy = msg->easy_handle;
+      CURLcode code = msg->data.result;
+      auto it = std::find_if(running.begin(), running.end(), [&](auto& t) { return t->easy == easy; });
+      if (it == running.end()) continue;
+      std::unique_ptr<Transfer> t = std::move(*it);
+      running.erase(it);
+      finish(std::move(t), code);
+    }
+  }
+
   void loop() {
     for (;;) {
-      std::deque<std::unique_ptr<Transfer>> fresh;
-      std::vector<std::uint64_t> cancelIds;
       {
         std::lock_guard lock(mutex);
         if (stopping) break;
-        fresh.swap(incoming);
-        cancelIds.swap(cancels);
       }
-      for (auto& t : fresh) {
-        if (std::find(cancelIds.begin(), cancelIds.end(), t->id) != cancelIds.end()) t->cancelled = true;
-        start(*t);
-        running.push_back(std::move(t));
+      // One failing step (out of memory, most likely) must not end the thread and with it
+      // every transfer: what it was doing fails, the loop goes on.
+      try {
+        takeNew();
+        resumePaused();
+        int stillRunning = 0;
+        curl_multi_perform(multi, &stillRunning);
+        takeDone();
+        checkLimits();
+      } catch (...) {
+        failAllRunning(std::current_exception());
       }
-      for (auto id : cancelIds) {
-        auto it = std::find_if(running.begin(), running.end(), [&](auto& t) { return t->id == id; });
-        if (it != running.end()) {
-          (*it)->cancelled = true;
-          abort(it);
-        }
-      }
-      int stillRunning = 0;
-      curl_multi_perform(multi, &stillRunning);
-      while (CURLMsg* msg = curl_multi_info_read(multi, &stillRunning)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        auto it = std::find_if(running.begin(), running.end(), [&](auto& t) { return t->easy == msg->easy_handle; });
-        if (it == running.end()) continue;
-        std::unique_ptr<Transfer> t = std::move(*it);
-        running.erase(it);
-        finish(std::move(t), msg->data.result);
-      }
-      checkLimits();
       // Idle limits are checked at least every 25 ms while transfers run.
       curl_multi_poll(multi, nullptr, 0, running.empty() ? 1000 : 25, nullptr);
+    }
+  }
+
+  // The last resort of the loop: nothing is known about which transfer broke.
+  void failAllRunning(std::exception_ptr error) noexcept {
+    while (!running.empty()) {
+      std::unique_ptr<Transfer> t = std::move(running.front());
+      running.pop_front();
+      try {
+        fail(std::move(t), error);
+      } catch (...) {
+      }
     }
   }
 };
@@ -340,7 +698,14 @@ HttpTransport::HttpTransport(Options options) : impl_(std::make_unique<Impl>()) 
   static CurlGlobal global;
   impl_->reuse = options.reuseConnections;
   impl_->multi = curl_multi_init();
-  impl_->thread = std::thread([impl = impl_.get()] { impl->loop(); });
+  if (!impl_->multi) throw std::runtime_error("curl could not create its transfer set");
+  impl_->waker->multi = impl_->multi;
+  if (options.maxHostConnections > 0) curl_multi_setopt(impl_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxHostConnections);
+  if (options.maxTotalConnections > 0) curl_multi_setopt(impl_->multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, options.maxTotalConnections);
+  impl_->thread = std::thread([impl = impl_.get()] {
+    pthread_setname_np(pthread_self(), "narvo-net");
+    impl->loop();
+  });
 }
 
 HttpTransport::~HttpTransport() {
@@ -350,22 +715,27 @@ HttpTransport::~HttpTransport() {
   }
   impl_->wake();
   impl_->thread.join();
+  {
+    std::lock_guard lock(impl_->waker->mutex);
+    impl_->waker->multi = nullptr;
+  }
   // Back on the main thread: fail what never finished.
   auto failAll = [](auto& transfers) {
     for (auto& t : transfers) {
-      if (t->completer) {
-        t->completer->fail(std::make_exception_ptr(HttpError(HttpErrorKind::cancelled, "The HTTP client stopped")));
-      }
+      if (t->pump) t->pump->close(true, [](std::exception_ptr) {});
+      if (t->completer) t->completer->fail(std::make_exception_ptr(OperationCancelled("The HTTP client stopped")));
     }
     transfers.clear();
   };
-  for (auto& t : impl_->running) curl_multi_remove_handle(impl_->multi, t->easy);
+  for (auto& t : impl_->running) {
+    if (t->added) curl_multi_remove_handle(impl_->multi, t->easy);
+  }
   failAll(impl_->running);
   failAll(impl_->incoming);
   curl_multi_cleanup(impl_->multi);
 }
 
-std::size_t HttpTransport::activeTransfers() const { return impl_->active.load(); }
+std::size_t HttpTransport::activeTransfers() const { return impl_->active->load(); }
 
 Task<TransportReply> HttpTransport::send(TransportRequest request) {
   auto t = std::make_unique<Transfer>();
@@ -375,7 +745,7 @@ Task<TransportReply> HttpTransport::send(TransportRequest request) {
   CancellationToken token = request.cancel;
   t->request = std::move(request);
   std::uint64_t id = t->id;
-  ++impl_->active;
+  ++*impl_->active;
   {
     std::lock_guard lock(impl_->mutex);
     impl_->incoming.push_back(std::move(t));
@@ -392,9 +762,9 @@ Task<TransportReply> HttpTransport::send(TransportRequest request) {
       impl->wake();
     });
   }
-  // Keeps the cancellation hooked up for as long as the transfer runs.
-  TransportReply reply = co_await task;
-  co_return reply;
+  // Keeps the cancellation hooked up for as long as the transfer runs. Moved: a big reply is
+  // never copied on its way out.
+  co_return co_await std::move(task);
 }
 
 }  // namespace narvo::core

@@ -127,7 +127,7 @@ std::string ResponseCacheHook::keyFor(const HttpRequest& request) const {
 }
 
 bool ResponseCacheHook::applies(const HttpRequest& request) const {
-  if (request.method != "GET" || request.sink) return false;
+  if (request.method != "GET" || request.sink || request.replyBody == ReplyBody::bytes) return false;
   return !request.cachePolicy || request.cachePolicy->mode == CachePolicy::Mode::standard;
 }
 
@@ -135,9 +135,8 @@ HttpReply ResponseCacheHook::replyFrom(const ResponseStore::Entry& entry, HttpRe
   HttpReply reply;
   reply.statusCode = entry.statusCode;
   reply.headers = entry.headers;
-  reply.text = entry.body;
-  reply.data = replyBodyValue(reply.headers, reply.text);
   reply.request = std::move(request);
+  setReplyText(reply, entry.body);
   reply.fromCache = true;
   return reply;
 }

@@ -40,6 +40,9 @@ std::string atributo(const MD_ATTRIBUTE& a) {
   return r;
 }
 
+// Nesting of quotes and lists, and of spans inside a block, kept in the tree.
+constexpr std::size_t kProfundidadeMaxima = 32;
+
 class Leitor {
  public:
   explicit Leitor(const ConfiguracaoDoMarkdown& c) : c_(c) {}
@@ -51,7 +54,7 @@ class Leitor {
     p.enter_block = [](MD_BLOCKTYPE t, void* d, void* u) { return static_cast<Leitor*>(u)->entrarBloco(t, d); };
     p.leave_block = [](MD_BLOCKTYPE t, void*, void* u) { return static_cast<Leitor*>(u)->sairBloco(t); };
     p.enter_span = [](MD_SPANTYPE t, void* d, void* u) { return static_cast<Leitor*>(u)->entrarTrecho(t, d); };
-    p.leave_span = [](MD_SPANTYPE, void*, void* u) { return static_cast<Leitor*>(u)->sairTrecho(); };
+    p.leave_span = [](MD_SPANTYPE, void*, void* u) { return static_cast<Leitor*>(u)->sairTrechoDoTexto(); };
     p.text = [](MD_TEXTTYPE t, const MD_CHAR* s, MD_SIZE n, void* u) {
       return static_cast<Leitor*>(u)->texto(t, std::string_view(s, n));
     };
@@ -75,6 +78,12 @@ class Leitor {
   int entrarBloco(MD_BLOCKTYPE t, void* d) {
     if (t == MD_BLOCK_THEAD || t == MD_BLOCK_TBODY) return 0;
     fecharImplicito();
+    // Quotes and lists nested past the cap put their content into the deepest one kept: the
+    // tree (and the view's walk over it) is recursive, and no shipped document comes close.
+    bool conteiner = t == MD_BLOCK_QUOTE || t == MD_BLOCK_UL || t == MD_BLOCK_OL || t == MD_BLOCK_LI;
+    bool cabe = !conteiner || blocos_.size() < kProfundidadeMaxima;
+    abertos_.push_back(cabe);
+    if (!cabe) return 0;
     BlocoMarkdown b;
     EstiloDeTexto estilo;
     switch (t) {
@@ -137,7 +146,9 @@ class Leitor {
   int sairBloco(MD_BLOCKTYPE t) {
     if (t == MD_BLOCK_THEAD || t == MD_BLOCK_TBODY) return 0;
     fecharImplicito();
-    fechar();
+    bool aberto = abertos_.empty() || abertos_.back();
+    if (!abertos_.empty()) abertos_.pop_back();
+    if (aberto) fechar();
     return 0;
   }
 
@@ -149,6 +160,7 @@ class Leitor {
       blocos_.back().trechos = std::move(trechos_.front().filhos);
       trechos_.clear();
       estilos_.clear();
+      trechosAlemDoLimite_ = 0;
       emFolha_ = false;
     }
     BlocoMarkdown b = std::move(blocos_.back());
@@ -177,6 +189,12 @@ class Leitor {
 
   int entrarTrecho(MD_SPANTYPE t, void* d) {
     garantirFolha();
+    // Spans nested past the cap (runs of "*" nest emphasis as deep as they are long) add their
+    // text to the deepest one kept. Spans close in reverse order, so a count is enough.
+    if (trechos_.size() > kProfundidadeMaxima) {
+      ++trechosAlemDoLimite_;
+      return 0;
+    }
     descarregar();
     std::string tag;
     NoDeTrecho no;
@@ -198,6 +216,14 @@ class Leitor {
     estilos_.push_back(no.estilo.sobre(estilos_.back()));
     trechos_.push_back(std::move(no));
     return 0;
+  }
+
+  int sairTrechoDoTexto() {
+    if (trechosAlemDoLimite_ > 0) {
+      --trechosAlemDoLimite_;
+      return 0;
+    }
+    return sairTrecho();
   }
 
   int sairTrecho() {
@@ -244,6 +270,8 @@ class Leitor {
 
   const ConfiguracaoDoMarkdown& c_;
   std::vector<BlocoMarkdown> blocos_;
+  std::vector<bool> abertos_;  // per block entered: whether it has a node of its own
+  std::size_t trechosAlemDoLimite_ = 0;  // spans entered past the cap and not yet left
   std::vector<NoDeTrecho> trechos_;
   std::vector<EstiloDeTexto> estilos_;  // the style in force at each open span
   std::string corrida_;

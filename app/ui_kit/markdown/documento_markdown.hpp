@@ -30,7 +30,9 @@ struct BlocoMarkdown {
   std::vector<BlocoMarkdown> filhos;
 };
 
-// The document's block tree; text that is not valid Markdown still gives paragraphs.
+// The document's block tree; text that is not valid Markdown still gives paragraphs. Quotes
+// and lists nest at most 32 deep, and so do spans; deeper ones add their content to the
+// deepest kept.
 BlocoMarkdown lerMarkdown(std::string_view texto, const ConfiguracaoDoMarkdown& configuracao);
 
 // "&amp;" → "&", "&#233;" → "é"; an unknown entity stays as written.

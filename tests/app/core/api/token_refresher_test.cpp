@@ -28,6 +28,14 @@ TEST(JwtExpiryTest, ReadsOnlyAnIntegerExpClaim) {
            {"a.b", std::nullopt},
            {"header.%%%.sig", std::nullopt},
            {makeJwt("\xff\xfe"), std::nullopt},
+           // beyond what the clock holds
+           {makeJwt("{\"exp\":9223372036}"), 9223372036},
+           {makeJwt("{\"exp\":-9223372036}"), -9223372036},
+           {makeJwt("{\"exp\":9223372037}"), std::nullopt},
+           {makeJwt("{\"exp\":-9223372037}"), std::nullopt},
+           {makeJwt("{\"exp\":99999999999}"), std::nullopt},
+           {makeJwt("{\"exp\":18446744073709551615}"), std::nullopt},
+           {makeJwt("{\"exp\":-9223372036854775808}"), std::nullopt},
        }) {
     SCOPED_TRACE(c.token);
     auto got = jwtExpiry(c.token);

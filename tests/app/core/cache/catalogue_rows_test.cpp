@@ -75,9 +75,49 @@ TEST(CatalogueRows, DuplicateKeysLetTheLastOneWin) {
 }
 
 TEST(CatalogueRows, RejectsWhatIsNoListOfObjects) {
-  for (const char* bad : {R"({"a":1})", R"([{"a":1},2])", R"([{"a":1})", R"([{"a":"\x"}])", R"([{"a":1}] x)", ""}) {
+  const std::string hugeInteger = "[{\"a\":1" + std::string(400, '0') + "}]";
+  const std::string tooDeep = "[{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}]";
+  for (const std::string& bad : std::vector<std::string>{
+           R"({"a":1})", R"([{"a":1},2])", R"([{"a":1})", R"([{"a":"\x"}])", R"([{"a":1}] x)", "",
+           // separators after a value are checked, not skipped by bracket depth
+           R"([{"a":"b":"c":"d"]}])", R"([{"a":"b":], "z":3}])", R"([{"":"":]}])", R"([{"a":true:1}])",
+           R"([{"a":null "b":1}])",
+           // nested values are checked whole
+           R"([{"":{"":null]}])", R"([{"a":["\udica"]}])", R"([{"a":[1,2 x y]}])", R"([{"a":{"b":1,}}])",
+           // JSON's number grammar exactly, and only what a double holds
+           R"([{"a":-}])", R"([{"a":-q}])", R"([{"a":[1,-]}])", R"([{"a":-nan}])", R"([{"a":-inf}])",
+           R"([{"a":-infinity}])", hugeInteger, R"([{"a":00000000000000000000001}])", R"([{"a":01}])",
+           R"([{"a":1.}])", R"([{"a":1e}])",
+           // nesting that would overflow the stack
+           tooDeep,
+       }) {
     EXPECT_THROW(parseCatalogueRows(bad), FormatError) << bad;
   }
+}
+
+TEST(CatalogueRows, NumbersPastInt64BecomeDoubles) {
+  CatalogueRows rows =
+      parseCatalogueRows(R"([{"u":18446744073709551616,"n":-9223372036854775809,"tiny":1e-400,"z":-0}])");
+  EXPECT_EQ(rows.value(0, internRowKey("u")).asDouble(), 18446744073709551616.0);
+  EXPECT_EQ(rows.value(0, internRowKey("n")).asDouble(), -9223372036854775808.0);
+  EXPECT_EQ(rows.value(0, internRowKey("tiny")).asDouble(), 0.0);
+  EXPECT_EQ(rows.value(0, internRowKey("z")).asInt(), 0);
+}
+
+TEST(JsonDecoding, GeneralValuesFollowTheGrammarExactly) {
+  const std::string hugeInteger = "1" + std::string(400, '0');
+  const std::string tooDeep = std::string(257, '[') + std::string(257, ']');
+  for (const std::string& bad : std::vector<std::string>{"-", R"({"a":-q})", "[1,-]", "-nan", "-inf", "-infinity", "nan", hugeInteger,
+                                "00000000000000000000001", R"({"a":"b":"c"})", R"(["\udica"])", "[1,2 x y]",
+                                R"({"a":[1}])", "tru", "nul", "1 2", tooDeep}) {
+    EXPECT_THROW(parseJsonValue(bad), FormatError) << bad;
+  }
+  EXPECT_EQ(parseJsonValue(R"({"a":[1,-2.5,true,null],"b":"\u00e9"})"),
+            EncodableValue(EncodableMap{{"a", EncodableList{1, -2.5, true, nullptr}}, {"b", "é"}}));
+  EXPECT_EQ(parseJsonValue("18446744073709551616"), EncodableValue(18446744073709551616.0));
+  EXPECT_NO_THROW(parseJsonValue(std::string(256, '[') + std::string(256, ']')));
+  // A lone surrogate reads as U+FFFD, as it does in a row's own text.
+  EXPECT_EQ(parseJsonValue(R"(["\udc00x"])"), EncodableValue(EncodableList{"\uFFFDx"}));
 }
 
 TEST(CatalogueRows, EncodableRoundTripAndBuilderAppend) {

@@ -11,6 +11,7 @@
 #include "app/core/cache/cache_file.hpp"
 #include "app/core/cache/json_decoding.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
+#include "app/core/errors/exception.hpp"
 #include "app/core/log/logger.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/main_loop.hpp"
@@ -228,6 +229,34 @@ TEST_F(CacheTest, WrongShapesAreLoggedOrIgnoredAsEachReaderSays) {
   logs().clear();
   EXPECT_FALSE(wait(cache.loadMap("map_as_list")));  // not a map: nothing, silently
   EXPECT_TRUE(logs().empty());
+}
+
+TEST_F(CacheTest, MalformedTextIsAFormatErrorWhetherItIsReadOrNot) {
+  struct Case {
+    std::string text;
+    CacheDataKind kind;
+  };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  for (const Case& c : std::vector<Case>{
+           {R"({"timestamp":1,"data":{"a":)" + deep + "}}", CacheDataKind::map},
+           {R"({"timestamp":1,"data":[{"a":)" + deep + "}]}", CacheDataKind::list},
+           {R"({"timestamp":1,"data":[{"a":"b":"c":"d"]}]})", CacheDataKind::list},
+           {R"({"timestamp":1,"data":[{"a":"b":], "z":3}]})", CacheDataKind::list},
+           {R"({"timestamp":1,"data":[{"a":[1,2 x y]}]})", CacheDataKind::list},
+           {R"({"timestamp":1,"data":[1,{"a":"b":2}]})", CacheDataKind::list},  // after an item that is no row
+           {R"({"timestamp":1,"data":{"a":-q}})", CacheDataKind::map},
+           {R"({"timestamp":1,"data":{"a":[1,-]}})", CacheDataKind::map},
+           {R"({"timestamp":1,"data":{"a":-nan}})", CacheDataKind::map},
+           {R"({"timestamp":1,"data":{"a":"b":"c"}})", CacheDataKind::list},  // the shape not read
+           {R"({"timestamp":1,"data":[{"a":1]]})", CacheDataKind::map},
+           {R"({"timestamp":1,"appBuild":"a":"b","data":[]})", CacheDataKind::list},
+           {R"({"timestamp":-,"data":[]})", CacheDataKind::list},
+           {R"({"timestamp":1,"other":{"x":]},"data":[]})", CacheDataKind::list},
+       }) {
+    SCOPED_TRACE(c.text);
+    plant("bad", c.text);
+    EXPECT_THROW(decodeCacheFile(fileOf("bad"), c.kind), FormatError);
+  }
 }
 
 TEST_F(CacheTest, SavesOfOneKeyRunInOrderAndTheLastOneWins) {

@@ -1,7 +1,6 @@
 #include "app/core/net/http_transport.hpp"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <filesystem>
@@ -11,7 +10,6 @@
 #include "app/core/net/http_client.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"
-#include "tests/support/process.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace narvo::core {
@@ -21,19 +19,7 @@ using namespace std::chrono_literals;
 using narvo::test::LoopbackServer;
 using narvo::test::ScriptedReply;
 
-std::string gzipped(const std::string& text) {
-  z_stream z{};
-  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY);
-  std::string out(compressBound(text.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+using narvo::test::gzipped;
 
 class HttpTransportTest : public test::AsyncTest {
  protected:
@@ -142,7 +128,7 @@ TEST_F(HttpTransportTest, TimeLimitsAndConnectionFailuresHaveTheirKinds) {
   EXPECT_EQ(failureKind(other), HttpErrorKind::unknown);
 }
 
-TEST_F(HttpTransportTest, StreamsSuccessfulBodiesToTheSinkOnTheNetworkThread) {
+TEST_F(HttpTransportTest, StreamsSuccessfulBodiesToTheSinkOffTheMainThread) {
   server.on("GET", "/big", ScriptedReply{.body = std::string(300000, 'q'), .contentType = "application/octet-stream"});
   server.on("GET", "/missing", ScriptedReply{.status = 404, .body = "not here"});
   auto received = std::make_shared<std::string>();
@@ -186,11 +172,7 @@ TEST_F(HttpTransportTest, CancellationStopsARunningTransfer) {
   source.cancel();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return out->done; }, 2s));
   ASSERT_TRUE(out->error);
-  try {
-    std::rethrow_exception(out->error);
-  } catch (const HttpError& e) {
-    EXPECT_EQ(e.kind(), HttpErrorKind::cancelled);
-  }
+  EXPECT_THROW(std::rethrow_exception(out->error), OperationCancelled);
   EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return transport.activeTransfers() == 0; }, 1s));
 
   // Cancelled before it starts: never sent.
@@ -198,7 +180,8 @@ TEST_F(HttpTransportTest, CancellationStopsARunningTransfer) {
   early.cancel();
   TransportRequest never = request("/never");
   never.cancel = early.token();
-  EXPECT_EQ(failureKind(never), HttpErrorKind::cancelled);
+  EXPECT_THROW(wait(transport.send(never)), OperationCancelled);
+  EXPECT_EQ(server.requestCount("/never"), 0u);
 }
 
 TEST_F(HttpTransportTest, ManyConcurrentRequestsShareTheNetworkThread) {
@@ -215,44 +198,18 @@ TEST_F(HttpTransportTest, ManyConcurrentRequestsShareTheNetworkThread) {
   }
 }
 
-// TLS against openssl's own test server, with an authority made for this test only.
+// TLS with an authority made for this test only.
 TEST_F(HttpTransportTest, TlsIsVerifiedAgainstTheTrustedAuthority) {
   narvo::test::TempDir dir;
-  auto p = [&](const char* name) { return (dir.path() / name).string(); };
-  auto run = [](std::vector<std::string> argv) {
-    narvo::test::ChildProcess child(std::move(argv));
-    auto status = child.waitFor(20s);
-    ASSERT_EQ(status, 0) << child.stderrText();
-  };
-  run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
-       p("ca.key"), "-out", p("ca.pem"), "-days", "1", "-subj", "/CN=Narvo Test CA"});
-  run({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
-       p("server.key"), "-out", p("server.csr"), "-subj", "/CN=localhost"});
-  narvo::test::writeFile(dir.path() / "ext.cnf", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-  run({"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
-       "-CAcreateserial", "-out", p("server.pem"), "-days", "1", "-extfile", p("ext.cnf")});
-  int port = 0;
-  {
-    LoopbackServer probe;  // an ephemeral port that is free right now
-    port = probe.port();
-  }
-  narvo::test::ChildProcess server({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port),
-                                    "-cert", p("server.pem"), "-key", p("server.key"), "-www", "-quiet"});
+  auto certificates = narvo::test::makeTestCertificates(dir.path());
+  LoopbackServer secure(certificates);
+  secure.on("GET", "/", ScriptedReply{.body = "secure", .contentType = "text/plain"});
   TransportRequest r;
-  r.url = "https://127.0.0.1:" + std::to_string(port) + "/";
-  r.caFile = p("ca.pem");
-  // The server needs a moment to listen.
-  std::optional<TransportReply> got;
-  for (int i = 0; i < 50 && !got; ++i) {
-    try {
-      got = wait(transport.send(r));
-    } catch (const HttpError& e) {
-      if (e.kind() != HttpErrorKind::connectionError) throw;
-      std::this_thread::sleep_for(100ms);
-    }
-  }
-  ASSERT_TRUE(got);
-  EXPECT_EQ(got->status, 200);
+  r.url = secure.url("/");
+  r.caFile = certificates.caFile;
+  TransportReply got = wait(transport.send(r));
+  EXPECT_EQ(got.status, 200);
+  EXPECT_EQ(got.body, "secure");
 
   TransportRequest untrusted = r;
   untrusted.caFile.clear();  // the system's authorities do not know this one

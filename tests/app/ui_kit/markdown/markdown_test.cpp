@@ -181,6 +181,49 @@ TEST(DocumentoMarkdown, BlocksOfALegalText) {
   EXPECT_EQ(doc.filhos[6].codigo, "código <b>\n");
 }
 
+TEST(DocumentoMarkdown, DeepNestingIsCappedAndKeepsTheText) {
+  struct Case {
+    std::string texto;
+    TipoDeBloco tipo;
+  };
+  for (const Case& c : std::vector<Case>{
+           {std::string(200000, '>') + " fundo", TipoDeBloco::citacao},
+           {[] {
+              std::string s;
+              for (int i = 0; i < 100; ++i) s += std::string(2 * i, ' ') + "- nivel\n";
+              return s;
+            }(),
+            TipoDeBloco::listaNaoOrdenada},
+       }) {
+    SCOPED_TRACE(c.texto.substr(0, 20));
+    auto doc = lerMarkdown(c.texto, config());
+    int profundidade = 0;
+    const BlocoMarkdown* b = &doc;
+    while (!b->filhos.empty() && b->filhos.back().tipo != TipoDeBloco::paragrafo) {
+      b = &b->filhos.back();
+      ++profundidade;
+    }
+    EXPECT_EQ(doc.filhos.at(0).tipo, c.tipo);
+    EXPECT_LE(profundidade, 32);
+    ASSERT_FALSE(b->filhos.empty());
+    NoDeTrecho par = NoDeTrecho::deElemento("");
+    par.filhos = b->filhos.back().trechos;
+    EXPECT_NE(par.textoPlano().find(c.tipo == TipoDeBloco::citacao ? "fundo" : "nivel"), std::string::npos);
+  }
+}
+
+TEST(DocumentoMarkdown, DeepSpanNestingIsCappedAndKeepsTheText) {
+  auto doc = lerMarkdown(std::string(50000, '*') + "meio" + std::string(50000, '*'), config());
+  ASSERT_EQ(doc.filhos.size(), 1u);
+  NoDeTrecho par = NoDeTrecho::deElemento("");
+  par.filhos = doc.filhos[0].trechos;
+  int profundidade = 0;
+  for (const NoDeTrecho* n = &par; !n->filhos.empty(); n = &n->filhos.front()) ++profundidade;
+  EXPECT_LE(profundidade, 34);
+  EXPECT_NE(par.textoPlano().find("meio"), std::string::npos);
+  EXPECT_FALSE(marcacaoPango(par, 1.0).empty());
+}
+
 TEST(DocumentosLegais, NamesAndTextForms) {
   EXPECT_EQ(textoDoDocumentoLegal(DocumentoLegal::direitosAutorais), "DocumentoLegal.direitosAutorais");
   EXPECT_EQ(nomeDoRecurso(DocumentoLegal::direitosAutorais), "direitos_autorais");

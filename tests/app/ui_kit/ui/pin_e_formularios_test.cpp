@@ -79,7 +79,8 @@ TEST_F(PinEFormularios, TypingRefusesLettersAndFifthDigitSubmitsOnFourthAndShows
 
   resposta.complete(false);
   ASSERT_TRUE(esperar([&] { return d->logica().erro(); }));
-  EXPECT_EQ(d->textoDoStatus(), "Incorrect PIN");
+  // The dialog redraws from the refusal on a later turn of the loop.
+  ASSERT_TRUE(esperar([&] { return d->textoDoStatus() == "Incorrect PIN"; })) << d->textoDoStatus();
   EXPECT_FALSE(d->spinnerVisivel());
   EXPECT_EQ(d->entrada().get_text(), "");
   EXPECT_TRUE(d->entrada().has_focus());

@@ -1,0 +1,68 @@
+// Catalogue lists read in place from a padded reply body, whole or window by window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/core/cache/json_decoding.hpp"
+#include "app/core/errors/exception.hpp"
+
+namespace narvo::core {
+namespace {
+
+// Rows whose strings hold what a window boundary must not be fooled by: commas, brackets,
+// braces and escaped quotes; and nested values.
+std::string trickyList(std::size_t rows) {
+  std::string out = " [";
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (i) out += i % 7 ? "," : " ,\n ";
+    out += "{\"stream_id\":" + std::to_string(i) + ",\"name\":\"a, [b] {c} \\\"d\\\" \\\\ " + std::to_string(i) +
+           "\",\"ids\":[" + std::to_string(i % 5) + ",[1,{\"x\":\"]\"}]],\"plot\":\"" + std::string(i % 300, 'p') + "\"}";
+  }
+  out += "]\n";
+  return out;
+}
+
+void expectSame(const CatalogueRows& a, const CatalogueRows& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); i += 997) {
+    EXPECT_EQ(a[i].toEncodable(), b[i].toEncodable()) << "row " << i;
+  }
+  EXPECT_EQ(a[a.size() - 1].toEncodable(), b[b.size() - 1].toEncodable());
+}
+
+TEST(PaddedRowsTest, ConsumingAndInPlaceReadsGiveTheRowsOfTheText) {
+  std::string text = trickyList(80000);  // well over the size that is read window by window
+  ASSERT_GT(text.size(), 16u << 20);
+  CatalogueRows expected = parseCatalogueRows(std::string_view(text));
+  PaddedBytes shared(text);
+  expectSame(parseCatalogueRows(shared), expected);
+  EXPECT_EQ(shared.view(), text) << "reading in place leaves the buffer as it was";
+  PaddedBytes owned(text);
+  expectSame(parseCatalogueRows(std::move(owned)), expected);
+  EXPECT_EQ(expected[1].get("name").asText(), "a, [b] {c} \"d\" \\ 1");
+}
+
+// A stray '}' between two rows in the middle of the list.
+std::string unbalanced(std::string text) {
+  std::size_t at = text.find("},{", text.size() / 2);
+  return text.insert(at + 1, "}");
+}
+
+TEST(PaddedRowsTest, MalformedBigListsFailAsFormatErrors) {
+  std::string good = trickyList(80000);
+  const std::string cases[] = {
+      good + "x",                                   // trailing content
+      good.substr(0, good.size() - 3),              // never closed
+      good.substr(0, good.size() - 2) + ",]",       // trailing comma
+      "[1," + good.substr(2),                       // an item that is no object
+      "{\"a\":" + good + "}",                       // no array
+      unbalanced(good),
+  };
+  for (const std::string& text : cases) {
+    PaddedBytes owned(text);
+    EXPECT_THROW(parseCatalogueRows(std::move(owned)), FormatError) << text.substr(text.size() - 20);
+  }
+}
+
+}  // namespace
+}  // namespace narvo::core
