@@ -22,6 +22,7 @@
 #include "app/core/async/task.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
+#include "bench/bench_support.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -32,9 +33,13 @@ using narvo::core::PersistentCacheService;
 using narvo::core::RowKey;
 using narvo::core::Task;
 
-namespace {
+using narvo::bench::ms;
+using narvo::bench::peakRssKb;
+using narvo::bench::run;
+using narvo::bench::runUntilDone;
+using narvo::bench::StallProbe;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+namespace {
 
 // Rows shaped like get_vod_streams replies, about 500 bytes of JSON each.
 std::shared_ptr<const CatalogueRows> movieList(std::size_t n) {
@@ -71,72 +76,6 @@ std::shared_ptr<const CatalogueRows> movieList(std::size_t n) {
     b.endRow();
   }
   return std::make_shared<const CatalogueRows>(std::move(b).finish());
-}
-
-template <class T>
-T runUntilDone(Task<T> task) {
-  auto out = std::make_shared<std::optional<narvo::core::detail::Stored<T>>>();
-  auto failed = std::make_shared<bool>(false);
-  auto watch = [](Task<T> t, std::shared_ptr<std::optional<narvo::core::detail::Stored<T>>> o,
-                  std::shared_ptr<bool> f) -> Task<void> {
-    try {
-      if constexpr (std::is_void_v<T>) {
-        co_await t;
-        o->emplace();
-      } else {
-        o->emplace(co_await t);
-      }
-    } catch (...) {
-      *f = true;
-      o->emplace();
-    }
-  };
-  narvo::core::detach(watch(std::move(task), out, failed), "bench");
-  while (!out->has_value()) g_main_context_iteration(nullptr, TRUE);
-  if (*failed) {
-    std::fprintf(stderr, "operation failed\n");
-    std::exit(2);
-  }
-  if constexpr (!std::is_void_v<T>) return std::move(**out);
-}
-
-// Idle at the redraw priority: runs only when no default-priority work is ready.
-struct StallProbe {
-  Clock::time_point last = Clock::now();
-  Clock::duration longest{};
-  guint id = 0;
-  static gboolean tick(gpointer self) {
-    auto* p = static_cast<StallProbe*>(self);
-    auto now = Clock::now();
-    if (now - p->last > p->longest) p->longest = now - p->last;
-    p->last = now;
-    return G_SOURCE_CONTINUE;
-  }
-  void start() {
-    last = Clock::now();
-    id = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 20, &StallProbe::tick, this, nullptr);
-  }
-  void stop() { g_source_remove(id); }
-};
-
-long peakRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
-
-std::string run(const std::vector<std::string>& argv) {
-  std::string command;
-  for (const auto& a : argv) command += "'" + a + "' ";
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, pipe)) out += buf;
-  ::pclose(pipe);
-  return out;
 }
 
 PersistentCacheOptions optionsFor(const fs::path& folder) {

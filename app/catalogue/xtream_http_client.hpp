@@ -1,0 +1,109 @@
+#pragma once
+// The HTTP client of the catalogue and the account checks for Xtream-style servers, over the
+// process's HTTP transport. Requests to the pseudo host of link accounts never reach the
+// network: they are answered from the account's playlist index (see LocalAnswerer). Bodies
+// arrive as raw bytes, never decoded here; every body has a byte cap.
+//
+// Threads: main loop only; the transport does the network work on its own thread.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/core/async/cancellation.hpp"
+#include "app/core/async/task.hpp"
+#include "app/core/errors/exception.hpp"
+#include "app/core/net/http_transport.hpp"
+
+namespace narvo::catalogue {
+
+inline constexpr std::uint64_t kListBodyCap = 256ull << 20;    // get_vod_streams, get_series, ...
+inline constexpr std::uint64_t kDetailBodyCap = 32ull << 20;   // details, categories, login
+inline constexpr std::string_view kTruncatedBodyHeader = "x-narvo-corpo-truncado";
+
+struct XtreamRequest {
+  std::string method = "GET";
+  std::string url;  // absolute
+  core::HttpHeaders headers;
+  // The transport's defaults when absent; callers put their own time limits around requests.
+  std::optional<std::chrono::milliseconds> connectTimeout;
+  std::optional<std::chrono::milliseconds> receiveTimeout;
+  std::uint64_t maxBodyBytes = kDetailBodyCap;
+  core::CancellationToken cancel;
+};
+
+struct XtreamResponse {
+  int statusCode = 0;
+  core::HttpHeaders headers;
+  std::string body;  // the bytes as received
+  std::uint64_t contentLength = 0;
+  std::string reasonPhrase;  // empty: the transport does not report it
+  XtreamRequest request;
+};
+
+// A detail fetch answered with another status than 200. The message holds no address: uri()
+// carries the user name and password.
+class HttpStatusError : public core::Exception {
+ public:
+  HttpStatusError(int statusCode, std::string uri)
+      : core::Exception("HTTP " + std::to_string(statusCode)), statusCode_(statusCode), uri_(std::move(uri)) {}
+  int statusCode() const noexcept { return statusCode_; }
+  const std::string& uri() const noexcept { return uri_; }
+  std::string toString() const override { return "HttpStatusError: " + message(); }
+
+ private:
+  int statusCode_;
+  std::string uri_;
+};
+
+// Whether the last byte that is not a blank, tab, line feed or carriage return is "]".
+bool looksLikeCompleteJsonArray(std::string_view body);
+
+class XtreamHttpClient {
+ public:
+  // The reply to a pseudo-host request: account id (the URL's first path segment), the query
+  // parameters and whether the caller asked for no cache.
+  struct LocalAnswer {
+    int status = 200;
+    std::string body;  // JSON text
+  };
+  using LocalAnswerer =
+      std::function<core::Task<LocalAnswer>(std::string accountId, std::map<std::string, std::string> params,
+                                            bool forced)>;
+
+  // transport must outlive the client; local may be empty (no link accounts: such requests
+  // then get 502 {"error": "naoBaixou"}).
+  XtreamHttpClient(core::HttpTransport& transport, LocalAnswerer local);
+
+  // Any request: the whole response, whatever its status. Transport failures are thrown
+  // (HttpError, OperationCancelled), and a body past request.maxBodyBytes fails the request.
+  core::Task<XtreamResponse> send(XtreamRequest request);
+  // A GET with the extra headers, capped at maxBodyBytes.
+  core::Task<XtreamResponse> get(std::string uri, core::HttpHeaders extraHeaders = {},
+                                 std::uint64_t maxBodyBytes = kDetailBodyCap);
+  // A list GET (256 MiB cap). When the transfer breaks after a 200 whose body already holds at
+  // least 1024 bytes and ends like a complete JSON array, that body is the answer, marked with
+  // the header "x-narvo-corpo-truncado" (the name of the failure's type); otherwise the failure
+  // is thrown.
+  core::Task<XtreamResponse> getCatalogBody(std::string uri, core::HttpHeaders extraHeaders = {});
+  // The body of a detail request: "accept-encoding: identity", connect and idle limits of
+  // `limit`, 32 MiB cap. Another status than 200 fails with HttpStatusError.
+  core::Task<std::string> fetchBytes(std::string uri, std::chrono::milliseconds limit);
+
+  // A response made here: the body in one piece, its length, "content-type:
+  // application/json; charset=utf-8".
+  static XtreamResponse localResponse(int status, std::string body, XtreamRequest request);
+
+ private:
+  struct Partial;
+  core::Task<XtreamResponse> exchange(XtreamRequest request, std::shared_ptr<Partial> partial);
+  core::Task<XtreamResponse> answerLocally(XtreamRequest request);
+
+  core::HttpTransport& transport_;
+  LocalAnswerer local_;
+};
+
+}  // namespace narvo::catalogue

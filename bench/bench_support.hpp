@@ -1,0 +1,110 @@
+#pragma once
+// What the benchmarks share: driving the main loop until a task ends, a probe of the longest
+// main-loop stall, the peak RSS of the process and running a child command.
+#include <glib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/async/task.hpp"
+
+namespace narvo::bench {
+
+using Clock = std::chrono::steady_clock;
+using narvo::core::Task;
+
+inline double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+template <class T>
+T runUntilDone(Task<T> task) {
+  auto out = std::make_shared<std::optional<narvo::core::detail::Stored<T>>>();
+  auto failed = std::make_shared<bool>(false);
+  auto watch = [](Task<T> t, std::shared_ptr<std::optional<narvo::core::detail::Stored<T>>> o,
+                  std::shared_ptr<bool> f) -> Task<void> {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        co_await t;
+        o->emplace();
+      } else {
+        o->emplace(co_await t);
+      }
+    } catch (...) {
+      *f = true;
+      o->emplace();
+    }
+  };
+  narvo::core::detach(watch(std::move(task), out, failed), "bench");
+  while (!out->has_value()) g_main_context_iteration(nullptr, TRUE);
+  if (*failed) {
+    std::fprintf(stderr, "operation failed\n");
+    std::exit(2);
+  }
+  if constexpr (!std::is_void_v<T>) return std::move(**out);
+}
+
+// Idle at the redraw priority: runs only when no default-priority work is ready.
+struct StallProbe {
+  Clock::time_point last = Clock::now();
+  Clock::duration longest{};
+  guint id = 0;
+  static gboolean tick(gpointer self) {
+    auto* p = static_cast<StallProbe*>(self);
+    auto now = Clock::now();
+    if (now - p->last > p->longest) p->longest = now - p->last;
+    p->last = now;
+    return G_SOURCE_CONTINUE;
+  }
+  void start() {
+    last = Clock::now();
+    id = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 20, &StallProbe::tick, this, nullptr);
+  }
+  void stop() { g_source_remove(id); }
+};
+
+// A 1 ms main-loop timer; the longest lateness of its ticks is the longest stall. Unlike the
+// idle probe it does not keep the main thread busy, so it steals no core from the workers.
+struct TimerProbe {
+  Clock::time_point due = Clock::now();
+  Clock::duration longest{};
+  guint id = 0;
+  static gboolean tick(gpointer self) {
+    auto* p = static_cast<TimerProbe*>(self);
+    auto now = Clock::now();
+    if (now - p->due > p->longest) p->longest = now - p->due;
+    p->due = now + std::chrono::milliseconds(1);
+    return G_SOURCE_CONTINUE;
+  }
+  void start() {
+    due = Clock::now() + std::chrono::milliseconds(1);
+    id = g_timeout_add(1, &TimerProbe::tick, this);
+  }
+  void stop() { g_source_remove(id); }
+};
+
+inline long peakRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+inline std::string run(const std::vector<std::string>& argv) {
+  std::string command;
+  for (const auto& a : argv) command += "'" + a + "' ";
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, pipe)) out += buf;
+  ::pclose(pipe);
+  return out;
+}
+
+}  // namespace narvo::bench

@@ -1,0 +1,225 @@
+// Decoding a get_vod_streams reply of 200,000 rows (about 75 MB) from narvo-fake-xtream, as the
+// catalogue does it: the body fetched over loopback, then parseCatalogResponse (decode on the
+// worker pool, the first 1000 rows at once, the rest in chunks, names attached).
+//   - time to the first chunk and to the last, peak RSS and the longest main-loop stall (the
+//     lateness of a 1 ms timer), in a fresh process per run (median of 3);
+//   - baselines in the same run: a plain simdjson parse-and-walk of the same body
+//     (simdjson_walk_baseline, fresh process) and python3's json.load timed inside Python;
+//   - a damaged 10 MB list (trailing commas in every record) through the repairs against the
+//     clean decode of the same 10 MB.
+// Usage: catalog_decode_bench [rows]   (the child mode "--decode <url> <bytes>" is internal)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/catalogue/catalog_payload_decoder.hpp"
+#include "app/core/async/main_thread.hpp"
+#include "app/core/net/http_transport.hpp"
+#include "bench/bench_support.hpp"
+
+namespace fs = std::filesystem;
+using namespace narvo;
+using bench::Clock;
+using bench::ms;
+
+namespace {
+
+// narvo-fake-xtream as a child; stopped with SIGTERM when this goes.
+struct FakeServerChild {
+  pid_t pid = -1;
+  std::string baseUrl;
+  explicit FakeServerChild(std::vector<std::string> args) {
+    int fds[2];
+    if (::pipe(fds) != 0) std::exit(4);
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(fds[1], 1);
+      ::close(fds[0]);
+      std::vector<char*> argv;
+      std::string exe = NARVO_FAKE_XTREAM;
+      argv.push_back(exe.data());
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(exe.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    FILE* out = ::fdopen(fds[0], "r");
+    char line[256] = {};
+    if (!std::fgets(line, sizeof line, out)) std::exit(5);
+    std::string text = line;
+    baseUrl = text.substr(text.find(' ') + 1);
+    while (!baseUrl.empty() && (baseUrl.back() == '\n' || baseUrl.back() == '\r')) baseUrl.pop_back();
+    std::fclose(out);
+  }
+  ~FakeServerChild() {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+std::string fetch(core::HttpTransport& transport, const std::string& url, std::size_t hint = 0) {
+  auto body = std::make_shared<std::string>();
+  body->reserve(hint);
+  core::TransportRequest request;
+  request.url = url;
+  request.sink = [body](std::string_view chunk) { body->append(chunk); };
+  auto reply = bench::runUntilDone(transport.send(std::move(request)));
+  if (reply.status != 200) {
+    std::fprintf(stderr, "HTTP %d from %s\n", reply.status, url.c_str());
+    std::exit(6);
+  }
+  return std::move(*body);
+}
+
+std::string api(const std::string& base, const std::string& action, const std::string& user = "user") {
+  return base + "/player_api.php?username=" + user + "&password=pass&action=" + action;
+}
+
+int decodeChild(const std::string& base, std::size_t hint) {
+  core::markMainThread();
+  core::HttpTransport transport;
+  catalogue::CategoryMap map = bench::runUntilDone(catalogue::parseCategoriesReply(
+      fetch(transport, api(base, "get_vod_categories")), "filmes", "movies", "bench", nullptr));
+  long before = bench::peakRssKb();
+
+  // The machine's own noise: the same timer over a second of doing nothing.
+  bench::TimerProbe idle;
+  idle.start();
+  for (auto until = Clock::now() + std::chrono::seconds(1); Clock::now() < until;)
+    g_main_context_iteration(nullptr, TRUE);
+  idle.stop();
+
+  bench::TimerProbe probe;
+  probe.start();
+  auto start = Clock::now();
+  std::string body = fetch(transport, api(base, "get_vod_streams"), hint);
+  auto fetched = Clock::now();
+  std::size_t bytes = body.size();
+
+  std::vector<catalogue::RowsPtr> kept;  // the provider keeps every chunk
+  std::size_t rows = 0;
+  bool last = false;
+  Clock::time_point lastAt;
+  catalogue::ChunkCallback onChunk = [&](catalogue::RowsPtr chunk, bool isLast) {
+    rows += chunk->size();
+    kept.push_back(std::move(chunk));
+    if (isLast) {
+      last = true;
+      lastAt = Clock::now();
+    }
+  };
+  catalogue::FailureCallback onFailure = [](std::exception_ptr) { std::exit(7); };
+  auto result = bench::runUntilDone(catalogue::parseCatalogResponse(
+      std::move(body), onFailure, "filmes", "movies", map, "bench", onChunk, catalogue::buildCatalogRows, nullptr));
+  auto firstAt = Clock::now();
+  rows += result.rows->size();
+  kept.push_back(result.rows);
+  if (result.complete) lastAt = firstAt;
+  while (!result.complete && !last) g_main_context_iteration(nullptr, TRUE);
+  probe.stop();
+  std::printf("%.1f %.1f %.1f %zu %ld %ld %.2f %zu %.2f\n", ms(fetched - start), ms(firstAt - fetched),
+              ms(lastAt - fetched), rows, bench::peakRssKb(), before, ms(probe.longest), bytes, ms(idle.longest));
+  return 0;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+template <class F>
+double timedMedian(int runs, F f) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    auto start = Clock::now();
+    f();
+    times.push_back(ms(Clock::now() - start));
+  }
+  return median(times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--decode") return decodeChild(argv[2], std::strtoull(argv[3], nullptr, 10));
+  core::markMainThread();
+  std::string rows = argc > 1 ? argv[1] : "200000";
+  core::HttpTransport transport;
+
+  fs::path folder = fs::temp_directory_path() / ("narvo-decode-bench-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  fs::path file = folder / "vod.json";
+  std::size_t bodyBytes = 0;
+  std::vector<double> fetchMs, firstMs, totalMs, peakMb, stallMs, idleMs;
+  std::size_t decodedRows = 0;
+  {
+    FakeServerChild server({"--vod", rows, "--vod-categories", "120"});
+    std::string body = fetch(transport, api(server.baseUrl, "get_vod_streams"));
+    bodyBytes = body.size();
+    std::ofstream(file, std::ios::binary).write(body.data(), static_cast<std::streamsize>(body.size()));
+    body = std::string();
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    for (int i = 0; i < 3; ++i) {
+      std::istringstream out(bench::run({self, "--decode", server.baseUrl, std::to_string(bodyBytes)}));
+      double f, first, total, stall, idleStall;
+      long peak, before;
+      std::size_t bytes;
+      out >> f >> first >> total >> decodedRows >> peak >> before >> stall >> bytes >> idleStall;
+      idleMs.push_back(idleStall);
+      fetchMs.push_back(f);
+      firstMs.push_back(first);
+      totalMs.push_back(total);
+      peakMb.push_back(static_cast<double>(peak) * 1024 / 1e6);
+      stallMs.push_back(stall);
+    }
+  }
+  std::vector<double> baseline;
+  for (int i = 0; i < 3; ++i) baseline.push_back(std::atof(bench::run({NARVO_SIMDJSON_BASELINE, file.string()}).c_str()));
+  double pythonMs = std::atof(bench::run({"python3", "-c",
+                                          "import json,sys,time\nt=time.perf_counter()\njson.load(open(sys.argv[1]))\n"
+                                          "print(time.perf_counter()-t)",
+                                          file.string()})
+                                  .c_str()) *
+                    1000.0;
+
+  // 10 MB, clean and with trailing commas in every record (forces the record recovery).
+  double cleanMs = 0, damagedMs = 0, tenMb = 0;
+  std::size_t cleanRows = 0, damagedRows = 0;
+  {
+    FakeServerChild server({"--vod", "27000", "--account", "user:pass", "--account", "bad:pass", "--fault",
+                            "get_vod_streams@bad=trailing-commas"});
+    std::string clean = fetch(transport, api(server.baseUrl, "get_vod_streams"));
+    std::string damaged = fetch(transport, api(server.baseUrl, "get_vod_streams", "bad"));
+    tenMb = static_cast<double>(clean.size()) / 1e6;
+    cleanMs = timedMedian(3, [&] { cleanRows = catalogue::decodeCatalogPayload(clean, "catálogo de filmes").rows->size(); });
+    damagedMs = timedMedian(
+        3, [&] { damagedRows = catalogue::decodeCatalogPayload(damaged, "catálogo de filmes").rows->size(); });
+  }
+  fs::remove_all(folder);
+
+  double mb = static_cast<double>(bodyBytes) / 1e6;
+  double total = median(totalMs), base = median(baseline), peak = median(peakMb), stall = median(stallMs);
+  std::printf("body: %s rows, %.1f MB; fetched over loopback in %.0f ms\n", rows.c_str(), mb, median(fetchMs));
+  std::printf("decode: first 1000 rows after %.1f ms, all %zu rows after %.0f ms (medians of 3 fresh processes)\n",
+              median(firstMs), decodedRows, total);
+  std::printf("baseline simdjson parse-and-walk: %.0f ms; decode is %.2fx it (target <= 2x)\n", base, total / base);
+  std::printf("python3 json.load: %.0f ms; decode is %.1fx faster (target >= 10x)\n", pythonMs, pythonMs / total);
+  std::printf("peak RSS: %.1f MB = %.2fx the body (target <= 1.5x)\n", peak, peak / mb);
+  std::printf("longest main-loop stall: %.2f ms (target <= 16; the same timer over an idle second: %.2f ms)\n",
+              stall, median(idleMs));
+  std::printf("10 MB list (%.1f MB): clean %.0f ms (%zu rows), damaged in every record %.0f ms (%zu rows) = %.1fx "
+              "(target <= 10x)\n",
+              tenMb, cleanMs, cleanRows, damagedMs, damagedRows, damagedMs / cleanMs);
+  bool ok = total <= 2 * base && pythonMs >= 10 * total && peak <= 1.5 * mb && stall <= 16 &&
+            damagedMs <= 10 * cleanMs && damagedRows == cleanRows;
+  std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
+  return ok ? 0 : 1;
+}

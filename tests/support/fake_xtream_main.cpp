@@ -1,0 +1,142 @@
+// narvo-fake-xtream: the test suite's Xtream-style server as a program, for benchmarks and for
+// looking at screens against a known catalogue. Prints "listening <base URL>" and serves until
+// SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "tests/support/fake_xtream_server.hpp"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+void onSignal(int) { stopRequested = 1; }
+
+void usage(FILE* to) {
+  std::fprintf(to,
+               "usage: narvo-fake-xtream [options]\n"
+               "Serves a generated Xtream-style catalogue on 127.0.0.1.\n\n"
+               "  --port N                 port to listen on (default 0: any free port)\n"
+               "  --seed N                 seed of the generated catalogue (default 1)\n"
+               "  --live N, --vod N, --series N\n"
+               "                           rows of each list (up to 250000; default 40, 120, 30)\n"
+               "  --live-categories N, --vod-categories N, --series-categories N\n"
+               "                           categories of each kind (default 6, 8, 5)\n"
+               "  --guide-programmes N     programmes in /xmltv.php, generated while sent (default 200)\n"
+               "  --media-bytes N          size of each movie and episode file (default 96256)\n"
+               "  --account USER:PASS[:STATUS[:AUTH]]\n"
+               "                           an account (STATUS Active, Expired, Banned, Disabled; AUTH\n"
+               "                           number, text or boolean); repeatable; default user:pass\n"
+               "  --fault TARGET[@USER]=SPEC\n"
+               "                           a fault for a player_api action (\"login\" for none) or a\n"
+               "                           path prefix (\"/xmltv.php\"), for every account or USER's;\n"
+               "                           TARGET may be empty (all requests)\n"
+               "                           SPEC is a comma list of: status:N html slow-head:MS\n"
+               "                           slow-body:BYTES:MS cut:N stall:N gzip redirect:N bom\n"
+               "                           json-in-string html-around control-chars trailing-commas\n"
+               "                           damaged-records\n"
+               "  --log                    print every request target to stderr\n"
+               "  --help                   this text\n");
+}
+
+std::size_t number(const char* text) { return std::strtoull(text, nullptr, 10); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using narvo::test::FakeXtreamServer;
+  FakeXtreamServer::Options options;
+  struct FaultArg {
+    std::string target, user, spec;
+  };
+  std::vector<FaultArg> faults;
+  bool log = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "narvo-fake-xtream: %s needs a value\n", arg.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      usage(stdout);
+      return 0;
+    } else if (arg == "--port") options.port = static_cast<int>(number(value()));
+    else if (arg == "--seed") options.seed = number(value());
+    else if (arg == "--live") options.liveRows = number(value());
+    else if (arg == "--vod") options.vodRows = number(value());
+    else if (arg == "--series") options.seriesRows = number(value());
+    else if (arg == "--live-categories") options.liveCategories = static_cast<int>(number(value()));
+    else if (arg == "--vod-categories") options.vodCategories = static_cast<int>(number(value()));
+    else if (arg == "--series-categories") options.seriesCategories = static_cast<int>(number(value()));
+    else if (arg == "--guide-programmes") options.guideProgrammes = number(value());
+    else if (arg == "--media-bytes") options.mediaBytes = number(value());
+    else if (arg == "--log") log = true;
+    else if (arg == "--account") {
+      std::string spec = value();
+      narvo::test::FakeAccount account;
+      std::vector<std::string> parts;
+      for (std::size_t start = 0;;) {
+        std::size_t end = spec.find(':', start);
+        parts.push_back(spec.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+      }
+      if (parts.size() < 2) {
+        std::fprintf(stderr, "narvo-fake-xtream: --account USER:PASS[:STATUS[:AUTH]]\n");
+        return 2;
+      }
+      account.username = parts[0];
+      account.password = parts[1];
+      if (parts.size() > 2) account.status = parts[2];
+      if (parts.size() > 3)
+        account.auth = parts[3] == "text"      ? narvo::test::AuthForm::text
+                       : parts[3] == "boolean" ? narvo::test::AuthForm::boolean
+                                               : narvo::test::AuthForm::number;
+      options.accounts.push_back(account);
+    } else if (arg == "--fault") {
+      std::string spec = value();
+      std::size_t eq = spec.find('=');
+      if (eq == std::string::npos) {
+        std::fprintf(stderr, "narvo-fake-xtream: --fault TARGET=SPEC\n");
+        return 2;
+      }
+      std::string target = spec.substr(0, eq);
+      std::size_t at = target.find('@');
+      faults.push_back({target.substr(0, at), at == std::string::npos ? "" : target.substr(at + 1), spec.substr(eq + 1)});
+    } else {
+      std::fprintf(stderr, "narvo-fake-xtream: unknown option %s\n", arg.c_str());
+      usage(stderr);
+      return 2;
+    }
+  }
+
+  try {
+    FakeXtreamServer server(options);
+    for (const auto& f : faults) server.setFault(f.target, narvo::test::parseFakeFault(f.spec), f.user);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::printf("listening %s\n", server.baseUrl().c_str());
+    std::fflush(stdout);
+    std::size_t shown = 0;
+    while (!stopRequested) {
+      ::usleep(50 * 1000);
+      if (log) {
+        auto requests = server.requests();
+        for (; shown < requests.size(); ++shown)
+          std::fprintf(stderr, "%s %s [%s]\n", requests[shown].method.c_str(), requests[shown].target.c_str(),
+                       requests[shown].header("user-agent").c_str());
+      }
+    }
+    server.stop();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "narvo-fake-xtream: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
