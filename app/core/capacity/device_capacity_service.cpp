@@ -103,8 +103,8 @@ Task<Result<DeviceCapacityProfile>> DeviceCapacityService::decide() {
   current_ = DeviceCapacityProfile::lowEnd;
   note_ = "detect error: " + error + " → lowEnd (fallback)";
   deciding_.reset();
-  co_return Failure(ApiError::unknown("DeviceCapacityService.initialize: " + error,
-                                      "Não foi possível detectar capacidade do dispositivo"));
+  co_return Failure{ApiError::unknown("DeviceCapacityService.initialize: " + error,
+                                      "Não foi possível detectar capacidade do dispositivo")};
 }
 
 void startDeviceCapacityDetection(DeviceCapacityService& service, std::function<void()> onDecided) {

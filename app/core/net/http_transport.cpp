@@ -546,8 +546,18 @@ struct HttpTransport::Impl {
       done(error);
       return;
     }
-    bool failed = error != nullptr;
-    pump->close(failed, [done = std::move(done), error](std::exception_ptr sinkError) mutable {
+    // Bytes that arrived before a transfer broke still reach the sink (a cut download resumes
+    // from them, a cut list may still be usable); only a cancelled transfer drops them.
+    bool cancelled = false;
+    if (error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const OperationCancelled&) {
+        cancelled = true;
+      } catch (...) {
+      }
+    }
+    pump->close(cancelled, [done = std::move(done), error](std::exception_ptr sinkError) mutable {
       done(error ? error : sinkError);
     });
   }

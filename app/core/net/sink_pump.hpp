@@ -31,7 +31,7 @@ class SinkPump : public std::enable_shared_from_this<SinkPump> {
   std::exception_ptr error();
 
   // Network thread, once: no more pieces. With discard, pieces still queued are dropped (the
-  // transfer failed). done runs on the pump's thread after the last piece, with the sink's
+  // transfer was cancelled). done runs on the pump's thread after the last piece, with the sink's
   // failure if it threw.
   void close(bool discard, UniqueFunction<void(std::exception_ptr sinkError)> done);
 

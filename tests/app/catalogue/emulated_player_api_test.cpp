@@ -28,7 +28,7 @@ class EmulatedPlayerApi : public core::test::AsyncTest {
     options.seriesRows = 5;
     server = std::make_unique<FakeXtreamServer>(options);
     playlistUrl = server->baseUrl() + "/get.php?username=user&password=pass&type=m3u_plus&output=ts";
-    cacheOptions.folder = home.path() / "cache";
+    cacheOptions.folder = home.home() / "cache";
     cacheOptions.buildLabel = [] { return std::string("test"); };
     cache = std::make_unique<core::PersistentCacheService>(cacheOptions);
     http = std::make_unique<core::HttpClient>(core::HttpClient::Options{});
@@ -39,7 +39,7 @@ class EmulatedPlayerApi : public core::test::AsyncTest {
       return std::nullopt;
     };
     o.persistentCache = cache.get();
-    o.supportFolder = home.path();
+    o.supportFolder = home.home();
     loader = std::make_unique<content::CarregadorDaListaM3u>(std::move(o));
     client = std::make_unique<XtreamHttpClient>(
         transport, [this](std::string id, std::map<std::string, std::string> params, bool forced) {
