@@ -38,6 +38,10 @@ ServerConnectionException::ServerConnectionException(int statusCode)
 LinkAccountError::LinkAccountError(std::string code, std::string message)
     : core::Exception(std::move(message)), code_(std::move(code)) {}
 
+LinkAccountError LinkAccountError::fromPlaylistError(const content::ErroDaListaM3u& error) {
+  return LinkAccountError(playlistFailureCode(error.motivo()), playlistFailureMessage(error.motivo()));
+}
+
 std::string playlistFailureCode(MotivoM3u motivo) {
   switch (motivo) {
     case MotivoM3u::naoBaixou: return "lista_nao_baixou";

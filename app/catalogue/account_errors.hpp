@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "app/content/erro_da_lista_m3u.hpp"
 #include "app/core/errors/exception.hpp"
 
 namespace narvo::catalogue {
@@ -25,6 +26,8 @@ class ServerConnectionException : public core::Exception {
 class LinkAccountError : public core::Exception {
  public:
   LinkAccountError(std::string code, std::string message);
+  // The add form's error for a playlist that failed to load: its reason's code and text.
+  static LinkAccountError fromPlaylistError(const content::ErroDaListaM3u& error);
   const std::string& code() const noexcept { return code_; }
   std::string toString() const override { return message(); }
 
@@ -32,8 +35,8 @@ class LinkAccountError : public core::Exception {
   std::string code_;
 };
 
-// Why a playlist link failed, in the playlist loader's order.
-enum class MotivoM3u { naoBaixou, naoELista, vazia, grandeDemais };
+// Why a playlist link failed: the playlist loader's reasons.
+using content::MotivoM3u;
 
 // "lista_nao_baixou", "lista_nao_e_m3u", "lista_vazia", "lista_grande_demais".
 std::string playlistFailureCode(MotivoM3u motivo);

@@ -175,6 +175,10 @@ TEST_F(MessageSetTest, PlaylistFailuresHaveACodeAndTheCurrentLanguagesText) {
     EXPECT_EQ(playlistFailureMessage(c.motivo), c.builtIn);
     l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
     EXPECT_EQ(playlistFailureMessage(c.motivo), c.english);
+    // The loader's own error becomes the add form's, whatever detail it carries.
+    const auto fromLoader = LinkAccountError::fromPlaylistError(content::ErroDaListaM3u(c.motivo, "HTTP 404"));
+    EXPECT_EQ(fromLoader.code(), c.code);
+    EXPECT_EQ(core::exceptionText(fromLoader), c.english);
   }
 }
 
