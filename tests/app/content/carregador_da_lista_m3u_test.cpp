@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/support/gzip.hpp"
 
 namespace narvo::content {
 namespace {
@@ -23,20 +23,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using narvo::test::LoopbackServer;
 using narvo::test::ScriptedReply;
-
-std::string gzip(const std::string& text) {
-  z_stream zs{};
-  deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&zs, text.size()) + 32, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  zs.avail_in = static_cast<uInt>(text.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
 
 const std::string kPlaylist =
     "#EXTM3U url-tvg=\"http://guide/epg.xml\"\n"
@@ -193,7 +179,7 @@ TEST_F(CarregadorTest, ServerAnswersBecomeTheirErrors) {
 }
 
 TEST_F(CarregadorTest, ReadsGzipBodiesAndFollowsRedirects) {
-  server.on("GET", "/list.m3u", ScriptedReply{.body = gzip(kPlaylist), .contentType = "application/octet-stream"});
+  server.on("GET", "/list.m3u", ScriptedReply{.body = narvo::test::gzipped(kPlaylist), .contentType = "application/octet-stream"});
   CatalogoM3uPtr c = wait(loader->load("a", true));
   EXPECT_EQ(c->live->size(), 1u);
   EXPECT_EQ(c->guideUrl, std::optional<std::string>("http://guide/epg.xml"));

@@ -12,6 +12,7 @@
 #include "app/core/cache/json_encoding.hpp"
 
 #include <zlib.h>
+#include "tests/support/gzip.hpp"
 
 namespace narvo::content {
 namespace {
@@ -369,29 +370,15 @@ TEST(PlaylistBytes, TextEncodings) {
   EXPECT_EQ(decodePlaylistText("ok"), "ok");
 }
 
-std::string gzip(const std::string& text) {
-  z_stream zs{};
-  deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&zs, text.size()) + 32, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  zs.avail_in = static_cast<uInt>(text.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
-
 TEST(PlaylistBytes, GzipIsDecodedStreamedAndCapped) {
   const std::string text = "#EXTM3U\n#EXTINF:-1,A\nhttp://h/a\n";
-  EXPECT_EQ(gunzipIfNeeded(gzip(text)), text);
-  EXPECT_EQ(gunzipIfNeeded(gzip(text) + gzip(text)), text + text);  // concatenated members
+  EXPECT_EQ(gunzipIfNeeded(narvo::test::gzipped(text)), text);
+  EXPECT_EQ(gunzipIfNeeded(narvo::test::gzipped(text) + narvo::test::gzipped(text)), text + text);  // concatenated members
   EXPECT_EQ(gunzipIfNeeded("\x1F\x8B"), "\x1F\x8B");                // two bytes are never gzip
-  const std::string broken = gzip(text).substr(0, 12);
+  const std::string broken = narvo::test::gzipped(text).substr(0, 12);
   EXPECT_EQ(gunzipIfNeeded(broken), broken);  // undecodable: kept as it is
   // A bomb: a few kilobytes that would inflate to 8 MiB stop at the cap.
-  const std::string bomb = gzip(std::string(8u << 20, '\n'));
+  const std::string bomb = narvo::test::gzipped(std::string(8u << 20, '\n'));
   EXPECT_LT(bomb.size(), 64u * 1024);
   try {
     gunzipIfNeeded(bomb, 1u << 20);
@@ -409,7 +396,7 @@ TEST(PlaylistBytes, GzipIsDecodedStreamedAndCapped) {
 TEST(PlaylistBytes, BigAndCompressedBodiesParseOffTheMainLoop) {
   EXPECT_FALSE(parsesInBackground(std::string(kBackgroundParseThreshold - 1, 'x')));
   EXPECT_TRUE(parsesInBackground(std::string(kBackgroundParseThreshold, 'x')));
-  EXPECT_TRUE(parsesInBackground(gzip("#EXTM3U")));
+  EXPECT_TRUE(parsesInBackground(narvo::test::gzipped("#EXTM3U")));
   // Either way the catalogue is the same.
   std::string small = "#EXTM3U\n#EXTINF:-1,A\nhttp://h/a\n";
   std::string big = small + std::string(kBackgroundParseThreshold - small.size(), '\n');
