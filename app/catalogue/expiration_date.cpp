@@ -18,8 +18,10 @@ namespace {
 
 using namespace std::chrono;
 
-// 9999-12-31T23:59:59Z: later instants do not fit the readers of ISO texts.
-constexpr std::int64_t kLatestMillis = 253402300799999;
+// The clock counts nanoseconds in 64 bits: instants after 2262-04-11 (or before 1677-09-21)
+// cannot be held, so such dates read as none instead of overflowing.
+constexpr std::int64_t kLatestMillis = duration_cast<milliseconds>(system_clock::duration::max()).count();
+constexpr std::int64_t kLatestSeconds = kLatestMillis / 1000;
 
 bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -33,6 +35,7 @@ std::optional<DateTime> localMidnight(int year, int month, int day) {
   local.tm_isdst = -1;
   const std::time_t seconds = std::mktime(&local);
   if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
+  if (seconds > kLatestSeconds || seconds < -kLatestSeconds) return std::nullopt;
   return time_point_cast<system_clock::duration>(system_clock::from_time_t(seconds));
 }
 

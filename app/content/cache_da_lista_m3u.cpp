@@ -97,7 +97,9 @@ core::Task<std::optional<fs::path>> CacheDaListaM3u::directory() {
       co_return std::nullopt;
     }
   }
+  const core::LifetimeToken vivo = vivo_.token();
   std::optional<fs::path> folder = co_await runBlockingIo(prepareFolder, wanted);
+  if (!vivo) co_return folder;  // the cache went away meanwhile: only its members are gone
   if (!folder) {
     disabled_ = true;
     folder_.reset();
@@ -108,15 +110,17 @@ core::Task<std::optional<fs::path>> CacheDaListaM3u::directory() {
 }
 
 core::Task<std::optional<std::string>> CacheDaListaM3u::read(std::string url) {
+  const core::LifetimeToken vivo = vivo_.token();
   const auto folder = co_await directory();
-  if (!folder) co_return std::nullopt;
+  if (!folder || !vivo) co_return std::nullopt;
   const std::int64_t now = micros(clock().wallNow());
   co_return co_await runBlockingIo(readFresh, *folder / fileNameFor(url), now);
 }
 
 core::Task<void> CacheDaListaM3u::write(std::string url, std::shared_ptr<const std::string> bytes) {
+  const core::LifetimeToken vivo = vivo_.token();
   const auto folder = co_await directory();
-  if (!folder || !bytes) co_return;
+  if (!folder || !bytes || !vivo) co_return;
   const std::int64_t now = micros(clock().wallNow());
   co_await runBlockingIo(writeCopy, *folder, fileNameFor(url), std::move(bytes), now);
 }
@@ -136,8 +140,9 @@ core::Task<void> CacheDaListaM3u::prune(std::set<std::string> urls) {
 }
 
 core::Task<void> CacheDaListaM3u::clear() {
+  const core::LifetimeToken vivo = vivo_.token();
   const auto folder = co_await directory();
-  folder_.reset();
+  if (vivo) folder_.reset();
   if (!folder) co_return;
   co_await runBlockingIo(removeFolder, *folder);
 }

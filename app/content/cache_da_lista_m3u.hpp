@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "app/core/async/clock.hpp"
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 
 namespace narvo::content {
@@ -49,6 +50,8 @@ class CacheDaListaM3u {
   std::filesystem::path supportFolder_;
   core::Clock* clock_;
   std::optional<std::filesystem::path> folder_;
+  // Coroutines that resume after the cache is gone touch none of its members.
+  core::LifetimeGuard vivo_;
   bool disabled_ = false;
 };
 

@@ -213,8 +213,10 @@ void CarregadorDaListaM3u::rememberResult(const std::string& accountId, const Ca
 core::Task<void> CarregadorDaListaM3u::saveStreamUrls(std::string accountId, std::shared_ptr<const StreamUrlTable> urls,
                                                       std::optional<std::string> guide) {
   // Encoding a big table is worker work; the save itself writes on a worker too.
+  const core::LifetimeToken vivo = vivo_.token();
   std::shared_ptr<engine::EncodableMap> record =
       co_await core::runInBackground(streamUrlRecord, std::move(urls), std::move(guide));
+  if (!vivo) co_return;  // the loader went away meanwhile
   co_await persistentCache().saveMap(kStreamUrlsKeyPrefix + accountId, std::move(*record));
 }
 

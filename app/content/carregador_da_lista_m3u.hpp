@@ -27,6 +27,7 @@
 #include "app/content/catalogo_m3u.hpp"
 #include "app/content/erro_da_lista_m3u.hpp"
 #include "app/core/async/clock.hpp"
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 
 namespace narvo::core {
@@ -115,6 +116,8 @@ class CarregadorDaListaM3u {
   std::map<std::string, std::shared_ptr<const StreamUrlTable>> streamUrls_;
   std::map<std::string, std::optional<std::string>> guideUrls_;
   std::uint64_t nextSerial_ = 0;
+  // Detached saves that resume after the loader is gone touch none of its members.
+  core::LifetimeGuard vivo_;
 };
 
 }  // namespace narvo::content

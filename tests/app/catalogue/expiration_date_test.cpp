@@ -61,7 +61,8 @@ TEST_F(ExpirationDateTest, ReadsEveryFormOfText) {
       {"0", nullopt},
       {"-1700000000", nullopt},
       {"1700000000", utc(2023, 11, 14, 22, 13, 20)},      // ten digits: seconds
-      {" 9999999999 ", utc(2286, 11, 20, 17, 46, 39)},    // the largest count of seconds
+      {" 9999999999 ", nullopt},                          // the largest count of seconds: 2286, past the clock
+      {"9214646400", utc(2262, 1, 1)},                    // seconds still within the clock
       {"10000000000", utc(1970, 4, 26, 17, 46, 40)},      // eleven digits: milliseconds
       {"1700000000000", utc(2023, 11, 14, 22, 13, 20)},   // thirteen digits: milliseconds
       {"99999999999999999", nullopt},                     // past year 9999

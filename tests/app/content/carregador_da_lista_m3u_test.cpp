@@ -55,6 +55,12 @@ class CarregadorTest : public core::test::AsyncTest {
     server.on("GET", "/list.m3u", playlistReply(kPlaylist));
     loader = makeLoader();
   }
+  void TearDown() override {
+    // Let the loader's background saves finish before the services they write through go.
+    loader.reset();
+    narvo::test::runMainLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    AsyncTest::TearDown();
+  }
 
   std::unique_ptr<CarregadorDaListaM3u> makeLoader(fs::path support = {}) {
     CarregadorDaListaM3uOptions o;
