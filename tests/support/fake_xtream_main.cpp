@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   using narvo::test::FakeXtreamServer;
   FakeXtreamServer::Options options;
   struct FaultArg {
-    std::string target, user, spec;
+    std::string target, user, option;
   };
   std::vector<FaultArg> faults;
   bool log = false;
@@ -78,12 +78,12 @@ int main(int argc, char** argv) {
     else if (arg == "--media-bytes") options.mediaBytes = number(value());
     else if (arg == "--log") log = true;
     else if (arg == "--account") {
-      std::string spec = value();
+      std::string option = value();
       narvo::test::FakeAccount account;
       std::vector<std::string> parts;
       for (std::size_t start = 0;;) {
-        std::size_t end = spec.find(':', start);
-        parts.push_back(spec.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        std::size_t end = option.find(':', start);
+        parts.push_back(option.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) break;
         start = end + 1;
       }
@@ -100,15 +100,15 @@ int main(int argc, char** argv) {
                                                : narvo::test::AuthForm::number;
       options.accounts.push_back(account);
     } else if (arg == "--fault") {
-      std::string spec = value();
-      std::size_t eq = spec.find('=');
+      std::string option = value();
+      std::size_t eq = option.find('=');
       if (eq == std::string::npos) {
         std::fprintf(stderr, "narvo-fake-xtream: --fault TARGET=SPEC\n");
         return 2;
       }
-      std::string target = spec.substr(0, eq);
+      std::string target = option.substr(0, eq);
       std::size_t at = target.find('@');
-      faults.push_back({target.substr(0, at), at == std::string::npos ? "" : target.substr(at + 1), spec.substr(eq + 1)});
+      faults.push_back({target.substr(0, at), at == std::string::npos ? "" : target.substr(at + 1), option.substr(eq + 1)});
     } else {
       std::fprintf(stderr, "narvo-fake-xtream: unknown option %s\n", arg.c_str());
       usage(stderr);
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
 
   try {
     FakeXtreamServer server(options);
-    for (const auto& f : faults) server.setFault(f.target, narvo::test::parseFakeFault(f.spec), f.user);
+    for (const auto& f : faults) server.setFault(f.target, narvo::test::parseFakeFault(f.option), f.user);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::printf("listening %s\n", server.baseUrl().c_str());
