@@ -27,17 +27,19 @@
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/net/http_client.hpp"
+#include "bench/bench_support.hpp"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using narvo::bench::Clock;
+using narvo::bench::ms;
+using narvo::bench::runUntilDone;
+using narvo::bench::StallProbe;
 using namespace narvo::content;
-using narvo::core::Task;
 
 namespace {
 
 constexpr const char* kPlaylistUrl = "http://srv.example:8080/get.php?username=u&password=p&type=m3u";
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 std::string generatePlaylist(std::size_t n) {
   std::string out = "#EXTM3U url-tvg=\"http://srv.example:8080/xmltv.php?username=u&password=p\"\n";
@@ -170,40 +172,6 @@ double idWorkMs(const ListaM3uLida& list) {
   }
   return best;
 }
-
-template <class T>
-T runUntilDone(Task<T> task) {
-  auto out = std::make_shared<std::optional<narvo::core::detail::Stored<T>>>();
-  auto watch = [](Task<T> t, std::shared_ptr<std::optional<narvo::core::detail::Stored<T>>> o) -> Task<void> {
-    if constexpr (std::is_void_v<T>) {
-      co_await t;
-      o->emplace();
-    } else {
-      o->emplace(co_await t);
-    }
-  };
-  narvo::core::detach(watch(std::move(task), out), "bench");
-  while (!out->has_value()) g_main_context_iteration(nullptr, TRUE);
-  if constexpr (!std::is_void_v<T>) return std::move(**out);
-}
-
-struct StallProbe {
-  Clock::time_point last = Clock::now();
-  Clock::duration longest{};
-  guint id = 0;
-  static gboolean tick(gpointer self) {
-    auto* p = static_cast<StallProbe*>(self);
-    auto now = Clock::now();
-    if (now - p->last > p->longest) p->longest = now - p->last;
-    p->last = now;
-    return G_SOURCE_CONTINUE;
-  }
-  void start() {
-    last = Clock::now();
-    id = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 20, &StallProbe::tick, this, nullptr);
-  }
-  void stop() { g_source_remove(id); }
-};
 
 double threadCpuMs() {
   timespec t{};
