@@ -116,8 +116,9 @@ TEST(CategoryReplies, ShapesAndNames) {
   EXPECT_FALSE(categories("42"));
   auto map = categoryNameMap(*categories(
       R"([{"category_id":2,"category_name":null},{"category_id":"","category_name":"x"},{"category_name":"y"},)"
-      R"({"category_id":"5","category_name":"B"},{"category_id":"5","category_name":"A"}])"));
-  EXPECT_EQ(map, (CategoryMap{{"2", "Sem Categoria"}, {"5", "A"}}));
+      R"({"category_id":"5","category_name":"B"},{"category_id":"5","category_name":"A"},{"category_id":3.0,"category_name":7}])"));
+  // Ids and names in the text form the account replies use too: 3.0 is "3", 7 is "7".
+  EXPECT_EQ(map, (CategoryMap{{"2", "Sem Categoria"}, {"3", "7"}, {"5", "A"}}));
   EXPECT_EQ(sortedCategoryNames({{"1", "b"}, {"2", "Á"}, {"3", "a"}, {"4", "b"}}),
             (std::vector<std::string>{"a", "b", "Á"}));
   EXPECT_THROW(categoryNameMap(EncodableList{EncodableValue(1)}), core::FormatError);
@@ -133,9 +134,10 @@ TEST(ListReplies, UnwrapAndAttachNames) {
   EXPECT_THROW(unwrap(R"({"data":[{"a":1},2]})"), core::FormatError);
 
   CatalogueRows rows = core::parseCatalogueRows(
-      R"([{"category_id":"1","category_name":"do servidor","n":1},{"category_id":12},{"category_id":"9"},{"n":4}])");
+      R"([{"category_id":"1","category_name":"do servidor","n":1},{"category_id":12},{"category_id":"9"},{"n":4},{"category_id":12.0}])");
   CatalogueRows named = attachCategoryNames(rows, {{"1", "Ação"}, {"12", "Doze"}});
-  ASSERT_EQ(named.size(), 4u);
+  ASSERT_EQ(named.size(), 5u);
+  EXPECT_EQ(text(named, 4, "category_name"), "Doze");  // a real id matches as the map's keys are made
   EXPECT_EQ(text(named, 0, "category_name"), "Ação");
   EXPECT_EQ(named[0].keyAt(1), core::internRowKey("category_name"));  // in the place the server gave it
   EXPECT_EQ(text(named, 0, "n"), "1");
