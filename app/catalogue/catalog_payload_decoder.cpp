@@ -6,6 +6,8 @@
 #include <set>
 #include <unordered_set>
 
+#include <malloc.h>
+
 #include "app/catalogue/json_repair.hpp"
 #include "app/catalogue/login_reply.hpp"
 #include "app/catalogue/text_rules.hpp"
@@ -197,8 +199,8 @@ core::Task<void> flagProblem(CatalogProviderHooks* host, std::string accountId, 
 
 // Rows [begin, end) of the parts through the row builder, 500 at a time (never across a part),
 // joined into one chunk. Worker.
-RowsPtr buildSlices(const RowBuilder& rowBuilder, const ListParts& list, std::size_t begin, std::size_t end,
-                    const std::shared_ptr<const CategoryMap>& map) {
+RowsPtr buildSlicesOf(const RowBuilder& rowBuilder, const ListParts& list, std::size_t begin, std::size_t end,
+                      const std::shared_ptr<const CategoryMap>& map) {
   std::optional<CatalogueRowsBuilder> out;
   std::size_t partBegin = 0;
   for (std::size_t p = 0; p < list.parts.size() && partBegin < end; partBegin = list.ends[p++]) {
@@ -216,6 +218,23 @@ RowsPtr buildSlices(const RowBuilder& rowBuilder, const ListParts& list, std::si
     }
   }
   return share(out ? std::move(*out).finish() : CatalogueRows());
+}
+
+RowsPtr buildSlices(const RowBuilder& rowBuilder, ListParts& list, std::size_t begin, std::size_t end,
+                    const std::shared_ptr<const CategoryMap>& map) {
+  RowsPtr chunk = buildSlicesOf(rowBuilder, list, begin, end, map);
+  // The parts whose last rows these were die here, on the worker; their pages go back to the
+  // system at once (freed memory would otherwise stay with this thread's allocator arena, out
+  // of reach of the others that build the next chunks).
+  bool dropped = false;
+  for (std::size_t p = 0; p < list.parts.size(); ++p) {
+    if (list.parts[p] && list.ends[p] <= end && list.parts[p].use_count() == 1) {
+      list.parts[p].reset();
+      dropped = true;
+    }
+  }
+  if (dropped) ::malloc_trim(0);
+  return chunk;
 }
 
 // The parts a chunk [begin, end) reads: moved out of the list when the chunk uses their last
