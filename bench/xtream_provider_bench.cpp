@@ -45,6 +45,16 @@ void spinUntil(Done done) {
   while (!done()) g_main_context_iteration(nullptr, TRUE);
 }
 
+// runUntilDone needs a default-constructible value; a Result is none.
+core::Task<catalogue::RowsPtr> rowsOf(core::Task<catalogue::RowsResult> load) {
+  catalogue::RowsResult result = co_await std::move(load);
+  co_return result.isSuccess() ? result.valueOrThrow() : nullptr;
+}
+core::Task<bool> decided(core::Task<core::Result<core::DeviceCapacityProfile>> decision) {
+  co_await std::move(decision);
+  co_return true;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -75,7 +85,7 @@ int main(int argc, char** argv) {
   core::DeviceCapacityService capacity(core::DeviceCapacityOptions{
       .openPreferences = [p = prefs.get()] { return core::Task<core::AppPreferences*>::fromValue(p); },
       .detect = [] { return core::Task<core::DeviceCapacityProfile>::fromValue(core::DeviceCapacityProfile::highEnd); }});
-  bench::runUntilDone(capacity.initialize());
+  bench::runUntilDone(decided(capacity.initialize()));
   core::LinuxSecureStorage storage(std::make_unique<core::KeyringSecureStorage>(), core::Cofre(folder / "cofre.dat"));
 
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
@@ -118,7 +128,7 @@ int main(int argc, char** argv) {
     auto m = provider->loadMovies();
     auto s = provider->loadSeries();
     auto l = provider->loadLiveChannels();
-    if (!bench::runUntilDone(m).isSuccess() || !bench::runUntilDone(s).isSuccess() || !bench::runUntilDone(l).isSuccess()) {
+    if (!bench::runUntilDone(rowsOf(m)) || !bench::runUntilDone(rowsOf(s)) || !bench::runUntilDone(rowsOf(l))) {
       std::fprintf(stderr, "a load failed\n");
       return 3;
     }
@@ -148,13 +158,13 @@ int main(int argc, char** argv) {
     provider->resetCatalogueState();
     spin(std::chrono::milliseconds(50));
     auto t0 = Clock::now();
-    catalogue::RowsResult hit = bench::runUntilDone(provider->loadMovies());
+    catalogue::RowsPtr hit = bench::runUntilDone(rowsOf(provider->loadMovies()));
     hitMs.push_back(ms(Clock::now() - t0));
-    if (!hit.isSuccess() || hit.valueOrThrow()->size() != std::stoul(movies)) {
+    if (!hit || hit->size() != std::stoul(movies)) {
       std::fprintf(stderr, "the cache hit gave no whole list\n");
       return 4;
     }
-    hit = catalogue::RowsResult(core::Success(catalogue::RowsPtr()));
+    hit.reset();
     provider->resetCatalogueState();
     spin(std::chrono::milliseconds(50));
     auto t1 = Clock::now();
