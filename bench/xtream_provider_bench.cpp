@@ -7,6 +7,8 @@
 //   - from a persistent-cache hit to the first rows delivered, against
 //     PersistentCacheService::load of the same list alone, alternated in the same run.
 // Run build/bench/xtream_provider_bench [movies series channels].
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -120,6 +122,7 @@ int main(int argc, char** argv) {
     std::size_t raw = bodyBytes(api("get_vod_streams")) + bodyBytes(api("get_series")) + bodyBytes(api("get_live_streams"));
     provider->setActiveAccount(id);
     spin(std::chrono::milliseconds(200));
+    ::malloc_trim(0);
     long before = currentRssKb();
 
     bench::TimerProbe probe;
@@ -143,6 +146,9 @@ int main(int argc, char** argv) {
     });
     spin(std::chrono::milliseconds(200));
     long after = currentRssKb();
+    ::malloc_trim(0);  // what the allocator keeps for reuse, apart from the lists themselves
+    long trimmed = currentRssKb();
+    std::printf("         (after malloc_trim: %.1f MB growth)\n", static_cast<double>(trimmed - before) * 1024 / 1e6);
     double growth = static_cast<double>(after - before) * 1024;
     double ratio = growth / static_cast<double>(raw);
     worstRatio = std::max(worstRatio, ratio);
