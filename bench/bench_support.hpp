@@ -90,13 +90,16 @@ struct TimerProbe {
   void stop() { g_source_remove(id); }
 };
 
-inline long peakRssKb() {
+// A "Vm...:" line of /proc/self/status, in kB; -1 when absent.
+inline long procStatusKb(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
   return -1;
 }
+inline long peakRssKb() { return procStatusKb("VmHWM:"); }
+inline long currentRssKb() { return procStatusKb("VmRSS:"); }
 
 inline std::string run(const std::vector<std::string>& argv) {
   std::string command;

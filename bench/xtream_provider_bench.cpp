@@ -30,14 +30,6 @@ using bench::ms;
 
 namespace {
 
-long currentRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
-
 void spin(std::chrono::milliseconds span) {
   for (auto until = Clock::now() + span; Clock::now() < until;) g_main_context_iteration(nullptr, FALSE);
 }
@@ -123,7 +115,7 @@ int main(int argc, char** argv) {
     provider->setActiveAccount(id);
     spin(std::chrono::milliseconds(200));
     ::malloc_trim(0);
-    long before = currentRssKb();
+    long before = bench::currentRssKb();
 
     bench::TimerProbe probe;
     probe.start();
@@ -145,9 +137,9 @@ int main(int argc, char** argv) {
              !cache.hasPendingWrite("live_" + id);
     });
     spin(std::chrono::milliseconds(200));
-    long after = currentRssKb();
+    long after = bench::currentRssKb();
     ::malloc_trim(0);  // what the allocator keeps for reuse, apart from the lists themselves
-    long trimmed = currentRssKb();
+    long trimmed = bench::currentRssKb();
     std::printf("         (after malloc_trim: %.1f MB growth)\n", static_cast<double>(trimmed - before) * 1024 / 1e6);
     double growth = static_cast<double>(after - before) * 1024;
     double ratio = growth / static_cast<double>(raw);
