@@ -2,6 +2,9 @@
 // What the benchmarks share: driving the main loop until a task ends, a probe of the longest
 // main-loop stall, the peak RSS of the process and running a child command.
 #include <glib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -87,13 +90,16 @@ struct TimerProbe {
   void stop() { g_source_remove(id); }
 };
 
-inline long peakRssKb() {
+// A "Vm...:" line of /proc/self/status, in kB; -1 when absent.
+inline long procStatusKb(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
   return -1;
 }
+inline long peakRssKb() { return procStatusKb("VmHWM:"); }
+inline long currentRssKb() { return procStatusKb("VmRSS:"); }
 
 inline std::string run(const std::vector<std::string>& argv) {
   std::string command;
@@ -106,5 +112,40 @@ inline std::string run(const std::vector<std::string>& argv) {
   ::pclose(pipe);
   return out;
 }
+
+// narvo-fake-xtream (its path in exe) as a child, with args; stopped with SIGTERM when this goes.
+struct FakeServerChild {
+  pid_t pid = -1;
+  std::string baseUrl;
+  FakeServerChild(std::string exe, std::vector<std::string> args) {
+    int fds[2];
+    if (::pipe(fds) != 0) std::exit(4);
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(fds[1], 1);
+      ::close(fds[0]);
+      std::vector<char*> argv;
+      argv.push_back(exe.data());
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(exe.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    FILE* out = ::fdopen(fds[0], "r");
+    char line[256] = {};
+    if (!std::fgets(line, sizeof line, out)) std::exit(5);
+    std::string text = line;
+    baseUrl = text.substr(text.find(' ') + 1);
+    while (!baseUrl.empty() && (baseUrl.back() == '\n' || baseUrl.back() == '\r')) baseUrl.pop_back();
+    std::fclose(out);
+  }
+  ~FakeServerChild() {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+  FakeServerChild(const FakeServerChild&) = delete;
+  FakeServerChild& operator=(const FakeServerChild&) = delete;
+};
 
 }  // namespace narvo::bench

@@ -34,38 +34,8 @@ using bench::ms;
 
 namespace {
 
-// narvo-fake-xtream as a child; stopped with SIGTERM when this goes.
-struct FakeServerChild {
-  pid_t pid = -1;
-  std::string baseUrl;
-  explicit FakeServerChild(std::vector<std::string> args) {
-    int fds[2];
-    if (::pipe(fds) != 0) std::exit(4);
-    pid = ::fork();
-    if (pid == 0) {
-      ::dup2(fds[1], 1);
-      ::close(fds[0]);
-      std::vector<char*> argv;
-      std::string exe = NARVO_FAKE_XTREAM;
-      argv.push_back(exe.data());
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(exe.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    FILE* out = ::fdopen(fds[0], "r");
-    char line[256] = {};
-    if (!std::fgets(line, sizeof line, out)) std::exit(5);
-    std::string text = line;
-    baseUrl = text.substr(text.find(' ') + 1);
-    while (!baseUrl.empty() && (baseUrl.back() == '\n' || baseUrl.back() == '\r')) baseUrl.pop_back();
-    std::fclose(out);
-  }
-  ~FakeServerChild() {
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-  }
+struct FakeServerChild : bench::FakeServerChild {
+  explicit FakeServerChild(std::vector<std::string> args) : bench::FakeServerChild(NARVO_FAKE_XTREAM, std::move(args)) {}
 };
 
 std::string fetch(core::HttpTransport& transport, const std::string& url, std::size_t hint = 0) {

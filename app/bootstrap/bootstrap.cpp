@@ -51,10 +51,10 @@ Task<void> prepareLocalStorage(BootstrapEnvironment env) {
   setDeviceType(DeviceType::desktop);
 }
 
-// The local loads run together (settings, playback and desktop preferences); each opens the
-// preferences store first. The providers of later subsystems join this tuple.
-using CargasLocais = std::tuple<std::shared_ptr<SettingsProvider>, std::shared_ptr<shell::PreferenciasDeReproducao>,
-                                 std::shared_ptr<shell::PreferenciasDesktop>>;
+// The local loads run together (settings, the catalogue provider, playback and desktop
+// preferences); each opens the preferences store first. Later subsystems join this tuple.
+using CargasLocais = std::tuple<std::shared_ptr<SettingsProvider>, std::shared_ptr<catalogue::XtreamProvider>,
+                                 std::shared_ptr<shell::PreferenciasDeReproducao>, std::shared_ptr<shell::PreferenciasDesktop>>;
 
 Task<std::shared_ptr<shell::PreferenciasDeReproducao>> carregarReproducao(BootstrapEnvironment env) {
   Task<AppPreferences*> abrir = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
@@ -71,9 +71,11 @@ Task<std::shared_ptr<shell::PreferenciasDesktop>> carregarDesktop(BootstrapEnvir
 
 Task<CargasLocais> carregarDadosLocais(BootstrapEnvironment env) {
   Task<std::shared_ptr<SettingsProvider>> settings = SettingsProvider::load(env.abrirPreferencias);
+  Task<std::shared_ptr<catalogue::XtreamProvider>> xtream = catalogue::XtreamProvider::create(env.xtream, env.abrirPreferencias);
   Task<std::shared_ptr<shell::PreferenciasDeReproducao>> reproducao = carregarReproducao(env);
   Task<std::shared_ptr<shell::PreferenciasDesktop>> desktop = carregarDesktop(env);
-  CargasLocais cargas = co_await whenAll(std::move(settings), std::move(reproducao), std::move(desktop));
+  CargasLocais cargas =
+      co_await whenAll(std::move(settings), std::move(xtream), std::move(reproducao), std::move(desktop));
   co_return cargas;
 }
 
@@ -102,8 +104,9 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
 
   auto services = std::make_shared<AppServices>();
   services->settingsProvider = std::move(std::get<0>(cargas));
-  services->preferenciasDeReproducao = std::move(std::get<1>(cargas));
-  services->preferenciasDesktop = std::move(std::get<2>(cargas));
+  services->xtreamProvider = std::move(std::get<1>(cargas));
+  services->preferenciasDeReproducao = std::move(std::get<2>(cargas));
+  services->preferenciasDesktop = std::move(std::get<3>(cargas));
   (void)options;  // autoLogin: the automatic sign-in step joins with the account provider
   co_return services;
 }

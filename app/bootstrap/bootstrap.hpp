@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/catalogue/xtream_provider.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/settings/settings_provider.hpp"
@@ -20,6 +21,7 @@ namespace narvo::bootstrap {
 // it as that subsystem arrives.
 struct AppServices {
   std::shared_ptr<core::SettingsProvider> settingsProvider;
+  std::shared_ptr<catalogue::XtreamProvider> xtreamProvider;
   std::shared_ptr<shell::PreferenciasDeReproducao> preferenciasDeReproducao;
   std::shared_ptr<shell::PreferenciasDesktop> preferenciasDesktop;
 };
@@ -39,6 +41,7 @@ struct BootstrapEnvironment {
   std::function<core::Task<void>()> prepararMotorDeMidia;  // the media engine's one-time set-up
   bool detectarCapacidade = true;                          // start DeviceCapacityService
   bool iniciarRelatorDeErros = true;                       // start RemoteErrorReporter
+  catalogue::XtreamProviderOptions xtream;                 // the catalogue provider's parts
 };
 
 // Runs once per process in practice (the root keeps the task). Fails with the first failing

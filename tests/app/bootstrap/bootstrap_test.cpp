@@ -39,6 +39,8 @@ TEST_F(BootstrapTest, PreparesLocalStorageAndTheWindowAndGivesTheServices) {
   auto services = wait(bootstrapApp({}, env));
   ASSERT_TRUE(services);
   EXPECT_TRUE(services->settingsProvider);
+  ASSERT_TRUE(services->xtreamProvider) << "the catalogue provider is one of the local loads";
+  EXPECT_FALSE(services->xtreamProvider->activeAccount());
   auto* prefs = wait(AppPreferences::instance());
   EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return prefs->containsKey("device.capacity_profile_v2"); }))
       << "the capacity profile is stored on the first run";

@@ -1,0 +1,256 @@
+#pragma once
+// XtreamProvider: the one change-notifying holder of the user's sources and of the active
+// account's catalogue. It keeps the movie, series and live lists of a few accounts in memory
+// (compact rows, shared, never copied), loads them from memory, the persistent cache or the
+// server (one retry, shared loads, delayed freshness checks, long lists in chunks), builds
+// stream addresses and reads series and movie details.
+//
+// Threads: main loop only; every member coroutine runs there and keeps `this`, so the provider
+// must outlive the tasks it hands out (it lives for the whole run; tests drain before dropping
+// it). Heavy decoding runs on the worker pool (catalog_payload_decoder.hpp).
+//
+// Time: every wait, debounce and time limit runs on the injected clock.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/catalogue/account_store.hpp"
+#include "app/catalogue/catalog_payload_decoder.hpp"
+#include "app/catalogue/xtream_account.hpp"
+#include "app/catalogue/xtream_http_client.hpp"
+#include "app/core/async/change_notifier.hpp"
+#include "app/core/async/clock.hpp"
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/task.hpp"
+#include "app/core/async/timer.hpp"
+#include "app/core/errors/result.hpp"
+#include "engine/encodable_value.hpp"
+
+namespace narvo::core {
+class AppPreferences;
+class DeviceCapacityService;
+class HttpClient;
+class HttpTransport;
+class PersistentCacheService;
+class SettingsProvider;
+}  // namespace narvo::core
+namespace narvo::content {
+class CarregadorDaListaM3u;
+}
+
+namespace narvo::catalogue {
+
+using RowsResult = core::Result<RowsPtr>;
+using DetailsResult = core::Result<std::optional<engine::EncodableMap>>;
+
+inline constexpr auto kRetryWait = std::chrono::milliseconds(700);
+inline constexpr auto kChunkNotifyDelay = std::chrono::milliseconds(150);
+inline constexpr auto kLateListSaveDelay = std::chrono::seconds(2);
+inline constexpr auto kFullListWait = std::chrono::seconds(180);
+inline constexpr auto kMoviesFreshnessDelay = std::chrono::seconds(8);
+inline constexpr auto kSeriesFreshnessDelay = std::chrono::seconds(12);
+inline constexpr auto kLiveFreshnessDelay = std::chrono::seconds(16);
+inline constexpr auto kStaleAfter = std::chrono::hours(6);
+inline constexpr std::size_t kBackgroundTextBytes = 524'288;   // list bodies decoded on a worker above this
+inline constexpr std::size_t kBackgroundJsonChars = 51'200;    // detail and live-category replies
+
+// The one shared empty list.
+const RowsPtr& emptyCatalogueRows();
+
+// Preference keys of an older list cache.
+bool isLegacyCatalogPrefKey(std::string_view key);
+
+// The ApiError of a caught failure; its details (exception texts may carry stream and API
+// addresses) are masked by sanitizeForLog, since screens may show them.
+core::ApiError catalogueApiError(const std::exception_ptr& error);
+
+// A series' "episodes" as season text -> that season's episodes (see the .cpp).
+engine::EncodableMap normalizeEpisodes(const engine::EncodableValue& value);
+
+// One long list that is still arriving in chunks.
+struct CatalogInFlightLoad {
+  CatalogInFlightLoad();
+  core::Completer<RowsPtr> completer;
+  core::Task<RowsPtr> list;  // observed at creation: a failure nobody awaits is not reported
+  int waiters = 0;
+};
+
+struct XtreamProviderOptions {
+  core::Clock* clock = nullptr;                        // defaultClock() when null
+  core::HttpTransport* transport = nullptr;            // HttpTransport::shared() when null
+  core::PersistentCacheService* persistentCache = nullptr;  // instance() when null
+  core::DeviceCapacityService* capacity = nullptr;     // instance() when null
+  AccountStore::StorageAccess secureStorage;           // core::secureStorage() when empty
+  std::filesystem::path supportFolder;                 // the playlist copies; application support when empty
+};
+
+class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks {
+ public:
+  using OpenPreferences = std::function<core::Task<core::AppPreferences*>()>;
+
+  // Opens the preferences, makes the provider, loads the stored accounts and the link
+  // accounts' stream addresses (a missing playlist index loads in the background). No account
+  // is active afterwards.
+  static core::Task<std::shared_ptr<XtreamProvider>> create(XtreamProviderOptions options = {},
+                                                            OpenPreferences open = {});
+
+  XtreamProvider(XtreamProviderOptions options, core::AppPreferences& preferences);
+  ~XtreamProvider() override;
+
+  // Accounts.
+  const std::vector<XtreamAccount>& accounts() const { return accounts_; }
+  const XtreamAccount* activeAccount() const { return activeAccount_ ? &*activeAccount_ : nullptr; }
+  // Makes the account with this id active (none: nothing), marks it most recently used, notifies.
+  void setActiveAccount(const std::string& id);
+  // Writes the account list to the secure store (AccountStore::saveAccounts).
+  core::Task<bool> saveAccounts();
+  AccountStore& accountStore() { return *accountStore_; }
+
+  // The lists of the active account: an empty list without one or when nothing is stored.
+  RowsPtr movieItems() const { return itemsOf("movies_"); }
+  RowsPtr seriesItems() const { return itemsOf("series_"); }
+  RowsPtr liveItems() const { return itemsOf("live_"); }
+  const std::optional<std::vector<std::string>>& movieCategoryNames() const { return movieCategoryNames_; }
+  const std::optional<std::vector<std::string>>& seriesCategoryNames() const { return seriesCategoryNames_; }
+  const std::optional<CategoryMap>& movieCategoryMap() const { return movieCategoryMap_; }
+  const std::optional<CategoryMap>& seriesCategoryMap() const { return seriesCategoryMap_; }
+
+  // Notification: immediate, or pending while a batch runs; nothing after dispose.
+  void notifyChanged();
+  // The action's outcome; every notification asked inside (nested batches too) becomes one
+  // when the outermost batch ends, also when the action failed.
+  core::Task<void> batchNotifications(std::function<core::Task<void>()> action);
+  // Chunk delivery's coalesced notification: now, or 150 ms after the last call.
+  void scheduleNotify(bool immediate);
+  // Runs action after the previous serialized operation ended (either way); the caller gets
+  // the action's own outcome, the chain goes on.
+  core::Task<void> runSerialized(std::function<core::Task<void>()> action);
+  void dispose();
+
+  // Memory cache of a few accounts (3; 1 on the lowEnd and ultraLow profiles).
+  void touchAccountCache(const std::string& accountId);
+  void evictAccountCaches();
+  void clearMemoryCaches();
+  // Before another account becomes active: memory caches, shared loads and category maps.
+  void resetCatalogueState();
+  bool hasMemoryKey(const std::string& key) const { return memoryCache_.count(key) != 0; }
+  std::size_t inFlightCount() const { return inFlightLoads_.size(); }
+  void pruneLegacyCacheKeys();
+
+  // CatalogProviderHooks. The problem flag keeps the stored address.
+  std::optional<std::string> activeAccountId() const override;
+  core::Task<void> markActiveAccountProblem(std::optional<std::string> status,
+                                            std::optional<std::string> expiration) override;
+  void setCategoryNames(std::string kind, std::vector<std::string> names) override;
+
+  // Loaders. Never fail: Success from memory, the persistent cache or the server, or Failure.
+  core::Task<RowsResult> loadMovies(bool forceRefresh = false, bool fullListWanted = false);
+  core::Task<RowsResult> loadSeries(bool forceRefresh = false, bool fullListWanted = false);
+  core::Task<RowsResult> fetchMovies(bool forceRefresh, bool fullListWanted);
+  core::Task<RowsResult> fetchSeries(bool forceRefresh, bool fullListWanted);
+  core::Task<RowsResult> loadLiveChannels(bool forceRefresh = false);
+  core::Task<RowsResult> getLiveStreams(bool forceRefresh);
+  core::Task<void> loadAllCategories();
+  core::Task<void> loadCategoriesOnce();
+  core::Task<RowsResult> awaitInFlightCatalog(std::string key, RowsResult result);
+
+  // Stream addresses of the active account. Throws core::Exception("No active account").
+  std::string buildStreamUrl(const std::string& streamId, const std::string& kind, const std::string& extension);
+  // Base of the player_api requests of a saved account.
+  static std::string apiBaseUrl(const XtreamAccount& account);
+
+  // Details; never fail.
+  core::Task<DetailsResult> getSeriesInfo(std::string seriesId, bool forceRefresh = false);
+  core::Task<DetailsResult> getVodInfo(std::string vodId);
+
+  content::CarregadorDaListaM3u& playlistLoader();
+  XtreamHttpClient& httpClient();
+  core::Clock& clock() const { return clock_; }
+
+ private:
+  struct Kind;
+  struct LoadBinding;
+  // A shared load; the serial tells it apart from a newer one stored in its place.
+  template <class T>
+  struct SharedTask {
+    std::uint64_t serial = 0;
+    core::Task<T> task;
+    std::string accountId;
+  };
+  static const Kind moviesKind_;
+  static const Kind seriesKind_;
+  static const Kind liveKind_;
+
+  RowsPtr itemsOf(const char* prefix) const;
+  core::PersistentCacheService& persistent() const;
+  bool isActive(const std::string& accountId) const;
+  static std::string label(const Kind& kind);
+
+  core::Task<void> storeFlaggedAccount(XtreamAccount flagged);
+  core::Task<RowsResult> fetchKind(const Kind* kind, bool forceRefresh, bool fullListWanted);
+  core::Task<RowsResult> loadKind(const Kind* kind, bool forceRefresh, bool fullListWanted);
+  core::Task<void> clearSharedLoad(const Kind* kind, std::uint64_t serial);
+  core::Task<void> clearLiveLoad(std::uint64_t serial);
+  core::Task<void> clearCategoriesLoad(std::uint64_t serial);
+  core::Task<RowsResult> networkStep(const Kind* kind, bool forceRefresh, bool fullListWanted);
+  core::Task<RowsPtr> loadWithRetry(const Kind* kind, bool fullListWanted, bool forceRefresh);
+  core::Task<RowsPtr> loadCatalogKind(const Kind* kind, bool fullListWanted, bool forceRefresh);
+  core::Task<CategoryMap> categoryMapFor(const Kind* kind, XtreamAccount account, bool reuse, core::HttpHeaders headers);
+  bool chunkTaken(const LoadBinding& binding) const;
+  void dropInFlight(const LoadBinding& binding);
+  void deliverChunk(std::shared_ptr<LoadBinding> binding, RowsPtr chunk, bool isLast);
+  core::Task<void> takeChunk(std::shared_ptr<LoadBinding> binding, core::Task<void> previous, RowsPtr chunk,
+                             bool isLast);
+  void settleInFlight(const std::shared_ptr<LoadBinding>& binding, std::exception_ptr error, RowsPtr list);
+  void refreshCategoriesInBackground(const Kind* kind);
+  core::Task<void> refreshCategories(const Kind* kind, XtreamAccount account);
+  // True when the map was stored.
+  core::Task<bool> loadCategoryKind(const Kind* kind, XtreamAccount account);
+  void scheduleFreshnessCheck(const Kind* kind);
+  core::Task<void> runFreshnessCheck(const Kind* kind);
+  core::Task<DetailsResult> linkAccountDetails(std::string accountId, std::string itemId, bool series);
+
+  core::Clock& clock_;
+  XtreamProviderOptions options_;
+  core::AppPreferences& preferences_;
+  std::unique_ptr<AccountStore> accountStore_;
+  std::vector<XtreamAccount> accounts_;
+  std::optional<XtreamAccount> activeAccount_;
+
+  bool holding_ = false;
+  bool pending_ = false;
+  int holdDepth_ = 0;
+  bool disposed_ = false;
+
+  std::unique_ptr<core::HttpClient> sharedClient_;
+  std::unique_ptr<content::CarregadorDaListaM3u> playlistLoader_;
+  std::unique_ptr<XtreamHttpClient> httpClient_;
+
+  std::map<std::string, RowsPtr> memoryCache_;
+  std::vector<std::string> cachedAccounts_;  // least recently used first
+  std::optional<std::vector<std::string>> movieCategoryNames_, seriesCategoryNames_;
+  std::optional<CategoryMap> movieCategoryMap_, seriesCategoryMap_;
+  std::optional<SharedTask<RowsResult>> moviesLoad_, seriesLoad_, liveLoad_;
+  std::optional<SharedTask<void>> categoriesLoad_;
+  std::uint64_t nextLoadSerial_ = 0;
+  std::map<std::string, std::shared_ptr<CatalogInFlightLoad>> inFlightLoads_;
+  core::Timer notifyTimer_;
+  core::Task<void> operationChain_ = core::Task<void>::fromValue();
+  // Delayed steps (freshness checks, late saves) that fire after the provider went do nothing.
+  core::LifetimeGuard alive_;
+};
+
+// The live stream address with the extension of the live stream format setting.
+std::string liveStreamUrl(XtreamProvider& provider, const core::SettingsProvider& settings,
+                          const std::string& streamId);
+
+}  // namespace narvo::catalogue

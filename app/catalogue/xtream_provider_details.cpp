@@ -1,0 +1,171 @@
+// Series and movie details of XtreamProvider: get_series_info and get_vod_info for server
+// accounts (cached per account and item in the persistent cache), the playlist index for link
+// accounts (never cached).
+#include <cmath>
+
+#include "app/catalogue/player_api_urls.hpp"
+#include "app/catalogue/xtream_provider.hpp"
+#include "app/content/carregador_da_lista_m3u.hpp"
+#include "app/core/async/worker_pool.hpp"
+#include "app/core/cache/json_decoding.hpp"
+#include "app/core/cache/persistent_cache_service.hpp"
+#include "app/core/log/logger.hpp"
+
+namespace narvo::catalogue {
+
+using core::Failure;
+using core::Success;
+using core::Task;
+using engine::EncodableList;
+using engine::EncodableMap;
+using engine::EncodableValue;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kSeriesInfoLimit = 45s;
+constexpr auto kVodInfoLimit = 30s;
+constexpr int kSeriesInfoAttempts = 3;
+
+EncodableValue decodeJsonText(std::string text) { return core::parseJsonValue(text); }
+
+// Large replies are decoded on a worker.
+Task<EncodableValue> decodeDetailJson(std::string text) {
+  if (text.size() <= kBackgroundJsonChars) co_return core::parseJsonValue(text);
+  EncodableValue value = co_await core::runInBackground(decodeJsonText, std::move(text));
+  co_return value;
+}
+
+std::string seasonText(const EncodableMap& episode) {
+  auto it = episode.find("season");
+  if (it == episode.end() || it->second.isNull()) return "1";
+  const EncodableValue& season = it->second;
+  if (season.is<std::string>()) return season.asString();
+  if (season.is<std::int64_t>()) return std::to_string(season.asInt());
+  if (season.is<bool>()) return season.asBool() ? "true" : "false";
+  if (season.is<double>()) {
+    double d = season.asDouble();
+    if (std::isfinite(d) && d == std::floor(d)) return std::to_string(static_cast<std::int64_t>(d)) + ".0";
+    return std::to_string(d);
+  }
+  return "1";
+}
+
+EncodableMap withNormalizedEpisodes(EncodableMap info) {
+  auto it = info.find("episodes");
+  EncodableValue episodes = it == info.end() ? EncodableValue() : it->second;
+  info["episodes"] = EncodableValue(normalizeEpisodes(episodes));
+  return info;
+}
+
+std::string cacheKey(const char* prefix, const std::string& accountId, const std::string& itemId) {
+  return std::string(prefix) + accountId + "_" + itemId;
+}
+
+}  // namespace
+
+EncodableMap normalizeEpisodes(const EncodableValue& value) {
+  if (value.is<EncodableMap>()) return value.asMap();
+  EncodableMap seasons;
+  if (!value.is<EncodableList>()) return seasons;
+  for (const EncodableValue& element : value.asList()) {
+    if (!element.is<EncodableMap>()) continue;
+    EncodableValue& season = seasons[seasonText(element.asMap())];
+    if (!season.is<EncodableList>()) season = EncodableValue(EncodableList{});
+    std::get<EncodableList>(season).push_back(element);
+  }
+  return seasons;
+}
+
+Task<DetailsResult> XtreamProvider::linkAccountDetails(std::string accountId, std::string itemId, bool series) {
+  std::exception_ptr failure;
+  try {
+    content::CatalogoM3uPtr index = co_await playlistLoader().load(accountId);
+    std::optional<EncodableMap> info = series ? index->seriesInfo(itemId) : index->vodInfo(itemId);
+    if (info && series) info = withNormalizedEpisodes(std::move(*info));
+    co_return Success(std::move(info));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  co_return Failure(catalogueApiError(failure));
+}
+
+Task<DetailsResult> XtreamProvider::getSeriesInfo(std::string seriesId, bool forceRefresh) {
+  if (!activeAccount_) co_return Success(std::optional<EncodableMap>());
+  const XtreamAccount account = *activeAccount_;
+  if (account.isLinkAccount()) {
+    DetailsResult linked = co_await linkAccountDetails(account.id(), seriesId, true);
+    co_return linked;
+  }
+  const std::string key = cacheKey("xtream_series_info_", account.id(), seriesId);
+  if (!forceRefresh) {
+    std::optional<EncodableMap> cached = co_await persistent().loadMap(key);
+    if (cached) co_return Success(std::optional<EncodableMap>(withNormalizedEpisodes(std::move(*cached))));
+  }
+  const std::string url = seriesInfoUrl(xtreamApiBase(account.url()), account.username(), account.password(), seriesId);
+  std::exception_ptr last;
+  for (int attempt = 1; attempt <= kSeriesInfoAttempts; ++attempt) {
+    bool stop = false;
+    try {
+      std::string bytes = co_await httpClient().fetchBytes(url, kSeriesInfoLimit);
+      EncodableValue value = co_await decodeDetailJson(decodeUtf8Lenient(bytes));
+      if (!value.is<EncodableMap>()) throw core::FormatError("body não é Map");
+      EncodableMap info = value.asMap();
+      auto episodes = info.find("episodes");
+      bool hasEpisodes = episodes != info.end() && episodes->second.is<EncodableMap>() && !episodes->second.asMap().empty();
+      info = withNormalizedEpisodes(std::move(info));
+      auto about = info.find("info");
+      if (!hasEpisodes && (about == info.end() || !about->second.is<EncodableMap>()))
+        throw core::FormatError("payload sem episodes nem info");
+      core::detach(persistent().saveMap(key, info), "XtreamProvider.getSeriesInfo");
+      co_return Success(std::optional<EncodableMap>(std::move(info)));
+    } catch (const HttpStatusError& e) {
+      last = std::current_exception();
+      stop = e.statusCode() >= 400 && e.statusCode() <= 499;
+    } catch (...) {
+      last = std::current_exception();
+    }
+    if (stop || attempt == kSeriesInfoAttempts) break;
+    co_await core::delay(attempt == 1 ? 300ms : 500ms, clock_);
+  }
+  core::Logger::error("getSeriesInfo falhou após 3 tentativas", "XtreamProvider", last);
+  co_return Failure(catalogueApiError(last));
+}
+
+Task<DetailsResult> XtreamProvider::getVodInfo(std::string vodId) {
+  if (!activeAccount_) co_return Success(std::optional<EncodableMap>());
+  const XtreamAccount account = *activeAccount_;
+  if (account.isLinkAccount()) {
+    DetailsResult linked = co_await linkAccountDetails(account.id(), vodId, false);
+    co_return linked;
+  }
+  const std::string key = cacheKey("xtream_vod_info_", account.id(), vodId);
+  std::optional<EncodableMap> cached = co_await persistent().loadMap(key);
+  if (cached) co_return Success(std::move(cached));
+
+  const std::string url = vodInfoUrl(xtreamApiBase(account.url()), account.username(), account.password(), vodId);
+  std::string text;
+  std::exception_ptr failure;
+  try {
+    std::string bytes = co_await httpClient().fetchBytes(url, kVodInfoLimit);
+    text = decodeUtf8Lenient(bytes);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    core::Logger::error("getVodInfo falhou", "XtreamProvider", failure);
+    co_return Failure(catalogueApiError(failure));
+  }
+  EncodableValue value;
+  try {
+    value = co_await decodeDetailJson(std::move(text));
+  } catch (...) {
+    // Not JSON: the screen shows no details.
+  }
+  if (!value.is<EncodableMap>()) co_return Success(std::optional<EncodableMap>());
+  EncodableMap info = value.asMap();
+  core::detach(persistent().saveMap(key, info), "XtreamProvider.getVodInfo");
+  co_return Success(std::optional<EncodableMap>(std::move(info)));
+}
+
+}  // namespace narvo::catalogue
