@@ -26,6 +26,7 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
   janela_ = std::shared_ptr<JanelaDesktop>(std::shared_ptr<JanelaDesktop>{}, ambiente.janela);
 
   oferecer(servicos_->settingsProvider);
+  oferecer(servicos_->authProvider);
   oferecer(servicos_->preferenciasDesktop);
   oferecer(janela_);
   oferecer(servicos_->preferenciasDeReproducao);
@@ -42,6 +43,7 @@ EscopoDeServicos::~EscopoDeServicos() {
   retirar(servicos_->preferenciasDeReproducao);
   retirar(janela_);
   retirar(servicos_->preferenciasDesktop);
+  retirar(servicos_->authProvider);
   retirar(servicos_->settingsProvider);
 }
 
