@@ -94,6 +94,15 @@ ApiError refinedError(const HttpFailure& failure, std::string text) {
                   mapped.isRetryable());
 }
 
+// The e-mail steps' error: the code's own text when it has one, else the rate limit's, else the
+// mapped one.
+ApiError emailStepError(const HttpFailure& failure, std::optional<std::string> codeText) {
+  std::string text = codeText                          ? std::move(*codeText)
+                     : failure.statusCode() == 429 ? tooManyAttemptsText()
+                                                   : ApiError::fromException(failure).userMessage();
+  return refinedError(failure, std::move(text));
+}
+
 // Runs one request step, sorting its failure into an HTTP one or any other.
 struct Caught {
   std::optional<HttpFailure> http;
@@ -341,19 +350,15 @@ Task<Result<UserObject>> AuthProvider::confirmarEmail(std::string codigo) {
   }
   if (caught.http) {
     std::optional<std::string> code = errorCodeOf(bodyOf(*caught.http));
-    std::string text;
+    std::optional<std::string> text;
     if (code == "CODIGO_INVALIDO") {
       text = textoLocalizado([](const AppLocalizations& t) { return t.verificationCodeWrong(); },
                              "Código errado. Confira o e-mail e tente de novo.");
     } else if (code == "CONFIRMACAO_VENCIDA" || code == "CONFIRMACAO_BLOQUEADA" || code == "CONFIRMACAO_NAO_ENCONTRADA") {
       text = textoLocalizado([](const AppLocalizations& t) { return t.verificationCodeNoLongerValid(); },
                              "Este código não vale mais. Peça um código novo.");
-    } else if (caught.http->statusCode() == 429) {
-      text = tooManyAttemptsText();
-    } else {
-      text = ApiError::fromException(*caught.http).userMessage();
     }
-    result = Failure{refinedError(*caught.http, std::move(text))};
+    result = Failure{emailStepError(*caught.http, std::move(text))};
   } else if (caught.other) {
     result = Failure{ApiError::fromException(caught.other)};
   }
@@ -378,16 +383,12 @@ Task<Result<std::string>> AuthProvider::reenviarCodigo() {
       co_await marcarEmailConfirmado();
       result = Success{textoLocalizado([](const AppLocalizations& t) { return t.emailConfirmedNotice(); }, "E-mail confirmado.")};
     } else {
-      std::string text;
+      std::optional<std::string> text;
       if (code == "EMAIL_INDISPONIVEL") {
         text = textoLocalizado([](const AppLocalizations& t) { return t.verificationEmailSendFailed(); },
                                "Não foi possível enviar o e-mail agora. Tente de novo em alguns minutos.");
-      } else if (caught.http->statusCode() == 429) {
-        text = tooManyAttemptsText();
-      } else {
-        text = ApiError::fromException(*caught.http).userMessage();
       }
-      result = Failure{refinedError(*caught.http, std::move(text))};
+      result = Failure{emailStepError(*caught.http, std::move(text))};
     }
   } else if (caught.other) {
     result = Failure{ApiError::fromException(caught.other)};
