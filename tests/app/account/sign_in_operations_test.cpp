@@ -179,6 +179,7 @@ TEST_F(SignInOperationsTest, TwoFactorFailuresKeepOrDropTheChallenge) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    l10n::setCurrentLocalizations(nullptr);
     pendTwoFactor();
     analytics.events.clear();
     server.on("POST", "/auth/2fa/verify-login", c.reply);
@@ -191,6 +192,12 @@ TEST_F(SignInOperationsTest, TwoFactorFailuresKeepOrDropTheChallenge) {
     EXPECT_EQ(result.error().isRetryable(), c.retryable);
     EXPECT_EQ(analytics.events, std::vector<string>{c.analytics});
   }
+  useEnglish();
+  pendTwoFactor();
+  server.on("POST", "/auth/2fa/verify-login", refused(400, R"({"error":"TWOFA_INVALID_CODE"})"));
+  EXPECT_EQ(finish(auth().confirmarSegundoFator("000000")).error().userMessage(), en().twoFactorInvalidCode());
+  server.on("POST", "/auth/2fa/verify-login", refused(410, "{}"));
+  EXPECT_EQ(finish(auth().confirmarSegundoFator("000000")).error().userMessage(), en().verificationExpiredSignInAgain());
   pendTwoFactor();
   analytics.events.clear();
   server.on("POST", "/auth/2fa/verify-login", ok(kSignedIn));
@@ -245,8 +252,14 @@ TEST_F(SignInOperationsTest, NewPasswordAndEmailConfirmationTexts) {
     ScriptedReply reply;
     string code;
     string text;
+    bool english = false;
   };
   const std::vector<Case> cases{
+      {"password rules, English", "/auth/senha/criar", refused(400, R"({"error":"VALIDATION_ERROR"})"), "VALIDATION_ERROR",
+       en().passwordRequirementsTitle(), true},
+      {"wrong code, English", "/auth/email/confirmar", refused(400, R"({"error":"CODIGO_INVALIDO"})"), "CODIGO_INVALIDO",
+       en().verificationCodeWrong(), true},
+      {"resend rate limit, English", "/auth/email/reenviar", refused(429, "{}"), "UNKNOWN_ERROR", en().tooManyAttempts(), true},
       {"request no longer valid", "/auth/senha/criar", refused(400, R"({"error":"REDEFINICAO_INVALIDA"})"),
        "REDEFINICAO_INVALIDA", "Este pedido de senha nova não vale mais. Entre de novo com o seu e-mail."},
       {"password rules", "/auth/senha/criar", refused(400, R"({"error":"VALIDATION_ERROR"})"), "VALIDATION_ERROR",
@@ -265,6 +278,8 @@ TEST_F(SignInOperationsTest, NewPasswordAndEmailConfirmationTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    l10n::setCurrentLocalizations(nullptr);
+    if (c.english) useEnglish();
     server.on("POST", c.path, c.reply);
     optional<core::ApiError> error;
     if (string(c.path) == "/auth/senha/criar") {
