@@ -79,6 +79,23 @@ Task<CargasLocais> carregarDadosLocais(BootstrapEnvironment env) {
   co_return cargas;
 }
 
+// ApiClient's reports reach the account; they hold it weakly, as the client outlives everything.
+void ligarConta(const std::shared_ptr<account::AuthProvider>& conta) {
+  std::weak_ptr<account::AuthProvider> fraca = conta;
+  conta->api().setOnSessionExpired([fraca] {
+    if (auto c = fraca.lock()) detach(c->logout(true), "AuthProvider.logout");
+  });
+  conta->api().setOnAccountBlocked([fraca](BlockedAccountInfo info) {
+    if (auto c = fraca.lock()) c->handleAccountBlocked(std::move(info));
+  });
+  // onSignedIn (parental reload, cloud pull, progress binding), onSignedOut (navigation reset,
+  // local wipe) and onLocalDataOwnerChanged (wipeLocalDataOnUserChange) join with the providers
+  // they drive.
+}
+
+// Holds the provider until its start-up attempt ends.
+Task<void> entrarAoIniciar(std::shared_ptr<account::AuthProvider> conta) { co_await conta->tryAutoLogin(true); }
+
 }  // namespace
 
 const std::filesystem::path& databasesDirectory() { return databasesSlot(); }
@@ -107,7 +124,12 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->xtreamProvider = std::move(std::get<1>(cargas));
   services->preferenciasDeReproducao = std::move(std::get<2>(cargas));
   services->preferenciasDesktop = std::move(std::get<3>(cargas));
-  (void)options;  // autoLogin: the automatic sign-in step joins with the account provider
+  account::AuthProvider::Dependencies conta;
+  conta.clock = &clock;
+  services->authProvider = options.existingAuthProvider ? options.existingAuthProvider
+                                                        : std::make_shared<account::AuthProvider>(std::move(conta));
+  ligarConta(services->authProvider);
+  if (options.autoLogin) detach(entrarAoIniciar(services->authProvider), "AuthProvider.tryAutoLogin");
   co_return services;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/catalogue/xtream_provider.hpp"
+#include "app/account/auth_provider.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/settings/settings_provider.hpp"
@@ -22,6 +23,7 @@ namespace narvo::bootstrap {
 struct AppServices {
   std::shared_ptr<core::SettingsProvider> settingsProvider;
   std::shared_ptr<catalogue::XtreamProvider> xtreamProvider;
+  std::shared_ptr<account::AuthProvider> authProvider;
   std::shared_ptr<shell::PreferenciasDeReproducao> preferenciasDeReproducao;
   std::shared_ptr<shell::PreferenciasDesktop> preferenciasDesktop;
 };
@@ -30,6 +32,9 @@ inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
 inline constexpr const char* kMensagemDadosLocaisLentos = "Os dados locais demoraram demais para abrir";
 
 struct BootstrapOptions {
+  // Taken instead of a new provider (its callbacks are set again).
+  std::shared_ptr<account::AuthProvider> existingAuthProvider;
+  // Starts the start-up sign-in (not awaited).
   bool autoLogin = true;
 };
 

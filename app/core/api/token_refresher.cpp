@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "app/core/errors/json_value.hpp"
 #include "app/core/errors/message_lookup.hpp"
 #include "app/core/net/http_client.hpp"
 #include "app/core/secure/crypto_primitives.hpp"
@@ -20,6 +21,8 @@ std::optional<std::string> base64UrlDecode(std::string text) {
     if (c == '-') c = '+';
     else if (c == '_') c = '/';
   }
+  // A length of 1 modulo 4 cannot be base64.
+  if (text.size() % 4 == 1) return std::nullopt;
   while (text.size() % 4 != 0) text += '=';
   auto bytes = base64Decode(text);
   if (!bytes) return std::nullopt;
@@ -44,7 +47,7 @@ ApiError emptyReplyError() {
 
 }  // namespace
 
-std::optional<std::chrono::system_clock::time_point> jwtExpiry(std::string_view token) {
+std::optional<EncodableMap> jwtClaims(std::string_view token) {
   try {
     auto first = token.find('.');
     if (first == std::string_view::npos) return std::nullopt;
@@ -55,19 +58,26 @@ std::optional<std::chrono::system_clock::time_point> jwtExpiry(std::string_view 
     // parse() rejects malformed UTF-8.
     auto json = nlohmann::json::parse(*payload);
     if (!json.is_object()) return std::nullopt;
-    auto exp = json.find("exp");
-    if (exp == json.end() || !exp->is_number_integer()) return std::nullopt;
-    // Seconds the clock's nanosecond count cannot hold (past about ±292 years from 1970) would
-    // wrap to some other date; such a claim counts as none.
-    using std::chrono::system_clock;
-    constexpr auto kLimit = std::chrono::duration_cast<std::chrono::seconds>(system_clock::duration::max()).count();
-    if (exp->is_number_unsigned() && exp->get<std::uint64_t>() > static_cast<std::uint64_t>(kLimit)) return std::nullopt;
-    std::int64_t seconds = exp->get<std::int64_t>();
-    if (seconds > kLimit || seconds < -kLimit) return std::nullopt;
-    return system_clock::time_point(std::chrono::seconds(seconds));
+    EncodableValue claims = fromJson(json);
+    return claims.asMap();
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+std::optional<std::chrono::system_clock::time_point> jwtExpiry(std::string_view token) {
+  auto claims = jwtClaims(token);
+  if (!claims) return std::nullopt;
+  auto exp = claims->find("exp");
+  // An integer past INT64_MAX arrives as a double and counts as none.
+  if (exp == claims->end() || !exp->second.is<std::int64_t>()) return std::nullopt;
+  // Seconds the clock's nanosecond count cannot hold (past about ±292 years from 1970) would
+  // wrap to some other date; such a claim counts as none.
+  using std::chrono::system_clock;
+  constexpr auto kLimit = std::chrono::duration_cast<std::chrono::seconds>(system_clock::duration::max()).count();
+  std::int64_t seconds = exp->second.asInt();
+  if (seconds > kLimit || seconds < -kLimit) return std::nullopt;
+  return system_clock::time_point(std::chrono::seconds(seconds));
 }
 
 std::string utcIsoTimestamp(std::chrono::system_clock::time_point time) {
@@ -98,6 +108,14 @@ Task<void> TokenRefresher::clearTokens() {
   co_await store.remove(kJwtTokenKey, sharedSecureOptions());
   co_await store.remove(kRefreshTokenKey, sharedSecureOptions());
   co_await store.remove(kJwtExpiresAtKey, sharedSecureOptions());
+}
+
+Task<void> TokenRefresher::saveTokens(std::string token, std::optional<std::string> refreshToken) {
+  SecureStorage& store = storage_();
+  auto expiry = jwtExpiry(token).value_or(clock_.wallNow() + std::chrono::hours(1));
+  co_await store.write(kJwtTokenKey, token, sharedSecureOptions());
+  if (refreshToken) co_await store.write(kRefreshTokenKey, *refreshToken, sharedSecureOptions());
+  co_await store.write(kJwtExpiresAtKey, utcIsoTimestamp(expiry), sharedSecureOptions());
 }
 
 Task<Result<void>> TokenRefresher::refreshSession() {
@@ -150,13 +168,9 @@ Task<Result<void>> TokenRefresher::renew(std::uint64_t generation) {
           startCooldown = true;
           result = Failure{emptyReplyError()};
         } else {
-          std::string jwt = token->asString();
-          co_await store.write(kJwtTokenKey, jwt, sharedSecureOptions());
-          if (newRefresh && newRefresh->is<std::string>()) {
-            co_await store.write(kRefreshTokenKey, newRefresh->asString(), sharedSecureOptions());
-          }
-          auto expiry = jwtExpiry(jwt).value_or(clock_.wallNow() + std::chrono::hours(1));
-          co_await store.write(kJwtExpiresAtKey, utcIsoTimestamp(expiry), sharedSecureOptions());
+          std::optional<std::string> refresh;
+          if (newRefresh && newRefresh->is<std::string>()) refresh = newRefresh->asString();
+          co_await saveTokens(token->asString(), std::move(refresh));
           lastFailure_.reset();
         }
       }

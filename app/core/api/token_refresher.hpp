@@ -15,6 +15,7 @@
 #include "app/core/errors/blocked_account_info.hpp"
 #include "app/core/errors/result.hpp"
 #include "app/core/secure/secure_storage.hpp"
+#include "engine/encodable_value.hpp"
 
 namespace narvo::core {
 
@@ -26,6 +27,10 @@ inline constexpr const char* kRefreshTokenKey = "refresh_token";
 inline constexpr const char* kJwtExpiresAtKey = "jwt_expires_at";
 inline constexpr std::chrono::seconds kRefreshCooldown{45};
 
+// The claims (the middle of three "."-separated parts: base64url, strict UTF-8, a JSON object) of
+// a JSON Web Token; nullopt for anything else. The signature is NOT checked: only the backend
+// can trust these values, so the app uses them for nothing the backend does not check again.
+std::optional<engine::EncodableMap> jwtClaims(std::string_view token);
 // The "exp" claim of a JSON Web Token, when it is an integer the clock can hold (about ±292
 // years from 1970); nullopt for anything else.
 std::optional<std::chrono::system_clock::time_point> jwtExpiry(std::string_view token);
@@ -43,6 +48,10 @@ class TokenRefresher {
   Task<Result<void>> refreshSession();
   // Deletes jwt_token, refresh_token and jwt_expires_at, in this order.
   Task<void> clearTokens();
+  // Writes jwt_token, refresh_token (only when given; else the stored one stays) and
+  // jwt_expires_at: the token's expiry, or the clock's time plus an hour without one, always as
+  // UTC with "Z". Store errors reach the caller.
+  Task<void> saveTokens(std::string token, std::optional<std::string> refreshToken);
 
   // Each is called at most once per renewal; both may run while requests are still failing, so
   // their handlers must be idempotent. Empty until the bootstrap sets them.

@@ -27,6 +27,7 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
 
   oferecer(servicos_->settingsProvider);
   oferecer(servicos_->xtreamProvider);
+  oferecer(servicos_->authProvider);
   oferecer(servicos_->preferenciasDesktop);
   oferecer(janela_);
   oferecer(servicos_->preferenciasDeReproducao);
@@ -43,6 +44,7 @@ EscopoDeServicos::~EscopoDeServicos() {
   retirar(servicos_->preferenciasDeReproducao);
   retirar(janela_);
   retirar(servicos_->preferenciasDesktop);
+  retirar(servicos_->authProvider);
   retirar(servicos_->xtreamProvider);
   retirar(servicos_->settingsProvider);
 }

@@ -1,0 +1,139 @@
+#include "app/account/input_rules.hpp"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+#include <vector>
+
+namespace narvo::account {
+
+namespace {
+
+constexpr std::string_view kSpecial = "@$!%*?&";
+
+// The code points of UTF-8 text; a malformed byte counts as U+FFFD.
+std::vector<UChar32> codePoints(std::string_view text) {
+  std::vector<UChar32> out;
+  out.reserve(text.size());
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  int32_t length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    out.push_back(c < 0 ? 0xFFFD : c);
+  }
+  return out;
+}
+
+void appendUtf8(std::string& out, UChar32 c) {
+  char buffer[U8_MAX_LENGTH];
+  int32_t n = 0;
+  UBool error = false;
+  U8_APPEND(reinterpret_cast<uint8_t*>(buffer), n, U8_MAX_LENGTH, c, error);
+  if (!error) out.append(buffer, static_cast<std::size_t>(n));
+}
+
+std::size_t characterCount(std::string_view text) { return codePoints(text).size(); }
+
+bool contains(std::string_view text, bool (*matches)(char)) {
+  for (char c : text)
+    if (matches(c)) return true;
+  return false;
+}
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpecial(char c) { return kSpecial.find(c) != std::string_view::npos; }
+
+struct CodeDeleter {
+  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+
+const pcre2_code* emailPattern() {
+  static const std::unique_ptr<pcre2_code, CodeDeleter> code = [] {
+    static constexpr char kPattern[] =
+        "^[a-z0-9!#$%&'*+/=?^_`{|}~-]+(\\.[a-z0-9!#$%&'*+/=?^_`{|}~-]+)*@[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?"
+        "(\\.[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?)*\\.[a-z]{2,}$";
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    return std::unique_ptr<pcre2_code, CodeDeleter>(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern),
+                                                                  PCRE2_ZERO_TERMINATED, PCRE2_DOLLAR_ENDONLY,
+                                                                  &error, &offset, nullptr));
+  }();
+  return code.get();
+}
+
+}  // namespace
+
+EmailFieldValue EmailInputFormatter::format(EmailFieldValue edited) {
+  std::vector<UChar32> chars = codePoints(edited.text);
+  std::string text;
+  text.reserve(edited.text.size());
+  // kept[i]: how many characters before position i survive.
+  std::vector<int> kept(chars.size() + 1, 0);
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    kept[i + 1] = kept[i];
+    if (u_isUWhiteSpace(chars[i])) continue;
+    appendUtf8(text, u_tolower(chars[i]));
+    ++kept[i + 1];
+  }
+  if (text == edited.text) return edited;
+  auto move = [&](int offset) {
+    if (offset < 0) return offset;
+    return kept[std::min<std::size_t>(static_cast<std::size_t>(offset), chars.size())];
+  };
+  return EmailFieldValue{.text = std::move(text),
+                         .selectionBase = move(edited.selectionBase),
+                         .selectionExtent = move(edited.selectionExtent)};
+}
+
+bool isValidEmail(std::string_view text) {
+  std::vector<UChar32> chars = codePoints(text);
+  std::size_t first = 0, last = chars.size();
+  while (first < last && u_isUWhiteSpace(chars[first])) ++first;
+  while (last > first && u_isUWhiteSpace(chars[last - 1])) --last;
+  if (last - first > 100) return false;
+  std::string subject;
+  for (std::size_t i = first; i < last; ++i) appendUtf8(subject, u_tolower(chars[i]));
+  const pcre2_code* pattern = emailPattern();
+  if (!pattern) return false;
+  std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> match(
+      pcre2_match_data_create_from_pattern(pattern, nullptr), &pcre2_match_data_free);
+  if (!match) return false;
+  return pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, match.get(),
+                     nullptr) >= 0;
+}
+
+const std::array<RegraDaSenha, 5>& regrasDaSenha() {
+  static const std::array<RegraDaSenha, 5> regras{{
+      {[](const l10n::AppLocalizations& t) { return t.passwordRuleMinLength("8"); },
+       [](std::string_view s) { return characterCount(s) >= 8; }},
+      {[](const l10n::AppLocalizations& t) { return t.passwordRuleUppercase(); },
+       [](std::string_view s) { return contains(s, isUpper); }},
+      {[](const l10n::AppLocalizations& t) { return t.passwordRuleLowercase(); },
+       [](std::string_view s) { return contains(s, isLower); }},
+      {[](const l10n::AppLocalizations& t) { return t.passwordRuleDigit(); },
+       [](std::string_view s) { return contains(s, isDigit); }},
+      {[](const l10n::AppLocalizations& t) { return t.passwordRuleSpecialCharacter(); },
+       [](std::string_view s) { return contains(s, isSpecial); }},
+  }};
+  return regras;
+}
+
+bool senhaForte(std::string_view senha) {
+  for (const RegraDaSenha& regra : regrasDaSenha())
+    if (!regra.cumpridaPor(senha)) return false;
+  return true;
+}
+
+bool senhaAceita(std::string_view senha) {
+  if (senha.size() > 128) return false;  // only ASCII passes below, so bytes are characters
+  for (char c : senha)
+    if (!isUpper(c) && !isLower(c) && !isDigit(c) && !isSpecial(c)) return false;
+  return senhaForte(senha);
+}
+
+}  // namespace narvo::account
