@@ -141,8 +141,21 @@ TEST_F(PlayerControllerTest, OpenResetsAtOnceThenSetsTheSourceAndPlays) {
   emit("fatalError", "falha grave");
   emit("updateStatus", "error");
   backend->hold("setSource");
+  // What the index listeners see: times already reset, errors not yet cleared, no call yet.
+  struct AtIndex {
+    core::Duration position;
+    std::optional<std::string> error;
+    std::size_t calls;
+  };
+  std::vector<AtIndex> atIndex;
+  controller->index.addListener(
+      [&] { atIndex.push_back({controller->position.value(), controller->error.value(), backend->calls.size()}); });
 
   const auto opening = controller->open(0);
+  ASSERT_EQ(atIndex.size(), 1u);
+  EXPECT_EQ(atIndex[0].position, 0ms);
+  EXPECT_EQ(atIndex[0].error, "falha leve");
+  EXPECT_EQ(atIndex[0].calls, 0u);
   // Steps before the backend answers are visible at once.
   EXPECT_EQ(controller->index.value(), 0);
   EXPECT_EQ(controller->title.value(), "Ep 1");
