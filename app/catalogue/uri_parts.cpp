@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "app/catalogue/text_rules.hpp"
+#include "app/core/platform/utf8.hpp"
 
 namespace narvo::catalogue {
 
@@ -69,6 +70,22 @@ std::string percentDecode(std::string_view text, bool plusAsSpace) {
       out += c;
     }
   }
+  return out;
+}
+
+std::optional<std::string> percentDecodeUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])) return std::nullopt;
+    out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+    i += 2;
+  }
+  if (!core::isWellFormedUtf8(out)) return std::nullopt;
   return out;
 }
 

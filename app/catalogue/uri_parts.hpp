@@ -40,5 +40,8 @@ std::optional<UriParts> parseUri(std::string_view text);
 
 // Percent-decoding; a "%" not followed by two hexadecimal digits stays as it is.
 std::string percentDecode(std::string_view text, bool plusAsSpace = false);
+// Strict percent-decoding: nullopt when a "%" is not followed by two hexadecimal digits or
+// the decoded bytes are not well-formed UTF-8.
+std::optional<std::string> percentDecodeUtf8(std::string_view text);
 
 }  // namespace narvo::catalogue
