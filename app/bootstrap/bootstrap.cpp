@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "app/content/network_type_monitor.hpp"
 #include "app/core/async/when_all.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"
 #include "app/core/async/with_timeout.hpp"
@@ -89,6 +90,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   co_await prepareLocalStorage(env);
   if (env.iniciarJanela) co_await env.iniciarJanela();
 
+  if (env.iniciarMonitorDeRede) detach(content::NetworkTypeMonitor::instance().start(), "NetworkTypeMonitor.start");
   // Not awaited: records logged before it has registered its handler are not reported.
   if (env.iniciarRelatorDeErros) detach(RemoteErrorReporter::instance().initialize(), "RemoteErrorReporter.initialize");
   if (env.detectarCapacidade) {
@@ -104,6 +106,13 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->settingsProvider = std::move(std::get<0>(cargas));
   services->preferenciasDeReproducao = std::move(std::get<1>(cargas));
   services->preferenciasDesktop = std::move(std::get<2>(cargas));
+  content::EpgService& epg = env.epg ? *env.epg : content::EpgService::instance();
+  services->epgService = std::shared_ptr<content::EpgService>(std::shared_ptr<content::EpgService>{}, &epg);
+
+  // Steps 10 and 11: the progress binding of the active account, then its change listener.
+  std::optional<std::string> ativa = env.contaAtiva.activeAccountId ? env.contaAtiva.activeAccountId() : std::nullopt;
+  if (ativa && env.contaAtiva.initializeProgress) co_await env.contaAtiva.initializeProgress(*ativa);
+  ActiveAccountListener::install(std::move(env.contaAtiva), epg, std::move(ativa));
   (void)options;  // autoLogin: the automatic sign-in step joins with the account provider
   co_return services;
 }

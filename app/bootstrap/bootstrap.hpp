@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "app/bootstrap/active_account_listener.hpp"
+#include "app/content/epg_service.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/settings/settings_provider.hpp"
@@ -22,6 +24,7 @@ struct AppServices {
   std::shared_ptr<core::SettingsProvider> settingsProvider;
   std::shared_ptr<shell::PreferenciasDeReproducao> preferenciasDeReproducao;
   std::shared_ptr<shell::PreferenciasDesktop> preferenciasDesktop;
+  std::shared_ptr<content::EpgService> epgService;  // EpgService::instance(), lent
 };
 
 inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
@@ -39,6 +42,11 @@ struct BootstrapEnvironment {
   std::function<core::Task<void>()> prepararMotorDeMidia;  // the media engine's one-time set-up
   bool detectarCapacidade = true;                          // start DeviceCapacityService
   bool iniciarRelatorDeErros = true;                       // start RemoteErrorReporter
+  bool iniciarMonitorDeRede = true;                        // start NetworkTypeMonitor
+  // The active account's source and the progress binding; XtreamProvider and
+  // ContentProgressProvider fill them when they join (no listener while there is no source).
+  ActiveAccountHooks contaAtiva;
+  content::EpgService* epg = nullptr;  // EpgService::instance() when null
 };
 
 // Runs once per process in practice (the root keeps the task). Fails with the first failing
