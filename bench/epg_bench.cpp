@@ -7,7 +7,7 @@
 //   - the longest main-loop stall while EpgService loads the 1 GB guide from its cache file (the
 //     parse on a worker) and swaps it in (1 ms timer probe);
 //   - lookups for 200 visible channel rows: cold (empty memos) and warm.
-// Usage: epg_bench [channels]   (the child mode "--parse <file>" is internal)
+// Usage: epg_bench [channels]   (child modes: "--parse FILE"; "--generate FILE DAYS" keeps a guide)
 #include <glib.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -133,6 +133,10 @@ std::string selfPath() { return fs::read_symlink("/proc/self/exe").string(); }
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--parse") return parseChild(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "--generate") {  // a guide to look at: FILE DAYS
+    generate(argv[2], std::string(argv[2]) + ".gz", 3000, std::atof(argv[3]));
+    return 0;
+  }
   const std::size_t channels = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 3000;
   std::string pattern = (fs::temp_directory_path() / "narvo-epg-bench-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return 1;

@@ -33,7 +33,7 @@ std::string timeText(GuideTime t) {
 
 std::string line(const char* label, const std::optional<EpgProgramme>& p) {
   if (!p) return std::string("  ") + label + ": -\n";
-  return std::string("  ") + label + ": " + timeText(p->start) + " - " + timeText(p->stop) + "  " + *p->title + "\n";
+  return std::string("  ") + label + ": " + timeText(p->start) + " - " + timeText(p->stop) + "  " + p->title.str() + "\n";
 }
 
 // The guide downloaded into a scratch folder, as the service does it.

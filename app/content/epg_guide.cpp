@@ -198,17 +198,33 @@ struct TextEqual {
   bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
 };
 
-class TextPool {
+// The parse's texts, copied into 1 MiB blocks; titles are entered once.
+class TextArena {
  public:
-  SharedText intern(std::string_view text) {
-    if (auto it = texts_.find(text); it != texts_.end()) return it->second;
-    auto shared = std::make_shared<const std::string>(text);
-    texts_.emplace(std::string_view(*shared), shared);
+  GuideText add(std::string_view text) {
+    if (text.size() > size_ - used_) {
+      size_ = std::max<std::size_t>(kBlock, text.size());
+      block_ = std::shared_ptr<char[]>(new char[size_]);
+      used_ = 0;
+    }
+    char* at = block_.get() + used_;
+    std::memcpy(at, text.data(), text.size());
+    used_ += text.size();
+    return GuideText(block_, std::string_view(at, text.size()));
+  }
+  GuideText intern(std::string_view text) {
+    if (auto it = interned_.find(text); it != interned_.end()) return it->second;
+    GuideText shared = add(text);
+    interned_.emplace(shared.view(), shared);
     return shared;
   }
 
  private:
-  std::unordered_map<std::string_view, SharedText, TextHash, TextEqual> texts_;
+  static constexpr std::size_t kBlock = 1 << 20;
+  std::shared_ptr<char[]> block_;
+  std::size_t used_ = 0;
+  std::size_t size_ = 0;
+  std::unordered_map<std::string_view, GuideText, TextHash, TextEqual> interned_;
 };
 
 struct ChannelDraft {
@@ -354,8 +370,8 @@ class GuideParser {
     if (!keep) return skip(reader);
 
     const int depth = xmlTextReaderDepth(reader);
-    std::optional<SharedText> title;
-    SharedText description;
+    std::optional<GuideText> title;
+    GuideText description;
     bool here = false;
     while (true) {
       // Cut inside the programme: it is lost.
@@ -366,16 +382,18 @@ class GuideParser {
       if (type != XML_READER_TYPE_ELEMENT) continue;
       if (!title && named(reader, "title")) {
         if (!readElementText(reader, text_)) return Step::stop;
-        title = pool_.intern(trimmed(text_));
+        title = texts_.intern(trimmed(text_));
       } else if (!description && named(reader, "desc")) {
         if (!readElementText(reader, text_)) return Step::stop;
-        description = pool_.intern(trimmed(text_));
+        // Descriptions rarely repeat: looking them up would cost more than it saves.
+        description = texts_.add(trimmed(text_));
       } else if (!xmlTextReaderIsEmptyElement(reader)) {
         if (skip(reader) == Step::stop) return Step::stop;
         here = true;
       }
     }
     if (title) {
+      if (draft->programmes.empty()) draft->programmes.reserve(64);
       draft->programmes.push_back(EpgProgramme{std::move(*title), GuideTime(std::chrono::seconds(*start)),
                                                GuideTime(std::chrono::seconds(*stop)), std::move(description)});
     }
@@ -411,7 +429,7 @@ class GuideParser {
   ChannelDraft* current_ = nullptr;
   std::size_t namedCount_ = 0;
   std::string text_;
-  TextPool pool_;
+  TextArena texts_;
 };
 
 // ---- names ----
@@ -560,6 +578,12 @@ std::vector<std::string> longWordsOf(const std::string& name) {
 }
 
 }  // namespace
+
+GuideText::GuideText(std::string_view text) {
+  auto copy = std::make_shared<const std::string>(text);
+  text_ = *copy;
+  owner_ = std::move(copy);
+}
 
 std::optional<GuideTime> parseXmltvDate(std::string_view text) {
   if (text.size() < 14) return std::nullopt;

@@ -6,8 +6,8 @@
 // Reading (parseXmltv*): libxml2's streaming reader over a byte source (plain or gzip, told by
 // the first two bytes), so memory stays flat whatever the file's size. Entities, character
 // references and CDATA are decoded as XML decodes them; line breaks do not matter. Only the
-// programmes inside the window (2 h before now to 36 h after) are kept, and repeated texts
-// (titles, descriptions) are stored once.
+// programmes inside the window (2 h before now to 36 h after) are kept, and repeated titles are
+// stored once.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -23,14 +23,28 @@
 namespace narvo::content {
 
 using GuideTime = std::chrono::system_clock::time_point;
-// A text shared by every programme that repeats it; never null where a text is required.
-using SharedText = std::shared_ptr<const std::string>;
+// A text of the guide: a view into storage that every copy shares (a parse keeps its texts in
+// big blocks, so the many small ones never fragment the heap). Empty without storage: none.
+class GuideText {
+ public:
+  GuideText() = default;
+  GuideText(std::shared_ptr<const void> owner, std::string_view text) : owner_(std::move(owner)), text_(text) {}
+  explicit GuideText(std::string_view text);  // a copy of its own
+  std::string_view view() const { return text_; }
+  std::string str() const { return std::string(text_); }
+  explicit operator bool() const { return owner_ != nullptr; }
+  bool operator==(std::string_view other) const { return text_ == other; }
+
+ private:
+  std::shared_ptr<const void> owner_;
+  std::string_view text_;
+};
 
 struct EpgProgramme {
-  SharedText title;
+  GuideText title;  // repeated titles share one copy
   GuideTime start;
   GuideTime stop;
-  SharedText description;  // null: none
+  GuideText description;  // none when it has no storage
 };
 
 // One guide channel; immutable once built.

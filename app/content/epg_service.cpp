@@ -387,14 +387,24 @@ void EpgService::clearLookupState() {
   matchMemo_.clear();
   currentMemo_.clear();
   upcomingMemo_.clear();
+  normalizedNames_.clear();
   memoTime_.reset();
 }
 
+const std::string& EpgService::normalizedName(std::string_view channelName) {
+  if (auto it = normalizedNames_.find(channelName); it != normalizedNames_.end()) return it->second;
+  if (normalizedNames_.size() >= 4 * kLookupMemoLimit) normalizedNames_.clear();
+  return normalizedNames_.emplace(std::string(channelName), normalizeChannelName(channelName)).first->second;
+}
+
 const EpgChannel* EpgService::findGuideChannel(std::string_view channelName, const std::optional<std::string>& hint) {
+  return findNormalized(normalizedName(channelName), hint);
+}
+
+const EpgChannel* EpgService::findNormalized(const std::string& q, const std::optional<std::string>& hint) {
   if (!guide_ || guide_->channels.empty()) return nullptr;
-  const std::string q = normalizeChannelName(channelName);
   if (q.size() < 2) return nullptr;
-  const std::string key = lookupMemoKey(q, hint);
+  std::string key = lookupMemoKey(q, hint);
   if (const auto* memo = matchMemo_.find(key)) return *memo;
   const EpgChannel* found = nullptr;
   if (hint && !hint->empty()) {
@@ -410,7 +420,7 @@ const EpgChannel* EpgService::findGuideChannel(std::string_view channelName, con
   }
   if (!found) found = matchByTokens(*guide_, q, hint);
   if (!found) found = matchBySimilarity(*guide_, q);
-  matchMemo_.put(key, found);
+  matchMemo_.put(std::move(key), found);
   return found;
 }
 
@@ -418,11 +428,12 @@ std::optional<EpgProgramme> EpgService::currentProgrammeFor(std::string_view cha
                                                             const std::optional<std::string>& hint) {
   try {
     expireLookupMemos();
-    const std::string key = lookupMemoKey(normalizeChannelName(channelName), hint);
+    const std::string& q = normalizedName(channelName);
+    std::string key = lookupMemoKey(q, hint);
     if (const auto* memo = currentMemo_.find(key)) return *memo;
-    const EpgChannel* channel = findGuideChannel(channelName, hint);
+    const EpgChannel* channel = findNormalized(q, hint);
     std::optional<EpgProgramme> answer = channel ? programmeOnAir(*channel, clock().wallNow()) : std::nullopt;
-    currentMemo_.put(key, answer);
+    currentMemo_.put(std::move(key), answer);
     return answer;
   } catch (...) {
     return std::nullopt;
@@ -433,11 +444,12 @@ std::vector<EpgProgramme> EpgService::programmesFor(std::string_view channelName
                                                     std::size_t count) {
   try {
     expireLookupMemos();
-    const std::string key = lookupMemoKey(normalizeChannelName(channelName), hint) + "_" + std::to_string(count);
+    const std::string& q = normalizedName(channelName);
+    std::string key = lookupMemoKey(q, hint) + "_" + std::to_string(count);
     if (const auto* memo = upcomingMemo_.find(key)) return *memo;
-    const EpgChannel* channel = findGuideChannel(channelName, hint);
+    const EpgChannel* channel = findNormalized(q, hint);
     std::vector<EpgProgramme> answer = channel ? programmesAfter(*channel, clock().wallNow(), count) : std::vector<EpgProgramme>{};
-    upcomingMemo_.put(key, answer);
+    upcomingMemo_.put(std::move(key), answer);
     return answer;
   } catch (...) {
     return {};

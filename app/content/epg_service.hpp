@@ -144,6 +144,14 @@ class EpgService : public core::ChangeNotifier {
     std::size_t size() const { return values.size(); }
   };
 
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  // The normalised form of a catalogue name, remembered: the screens ask with the same names
+  // on every rebuild.
+  const std::string& normalizedName(std::string_view channelName);
+  const EpgChannel* findNormalized(const std::string& q, const std::optional<std::string>& hint);
   core::Clock& clock() const;
   NetworkTypeMonitor& network() const;
   core::Task<void> runLoad(std::string guideUrl, bool force, std::uint64_t serial, std::uint64_t generation,
@@ -168,6 +176,7 @@ class EpgService : public core::ChangeNotifier {
   Memo<std::optional<EpgProgramme>> currentMemo_;
   Memo<std::vector<EpgProgramme>> upcomingMemo_;
   std::optional<core::WallTime> memoTime_;
+  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> normalizedNames_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto& p = c->programmes[i];
         narvo::fuzz::check(p.stop >= now - kGuideWindowBefore && p.start <= now + kGuideWindowAfter, "inside the window");
         narvo::fuzz::check(i == 0 || c->programmes[i - 1].start <= p.start, "sorted by start");
-        narvo::fuzz::check(p.title != nullptr, "a programme has a title");
+        narvo::fuzz::check(static_cast<bool>(p.title), "a programme has a title");
       }
     }
     const EpgGuidePtr guide = buildEpgGuide(channels);

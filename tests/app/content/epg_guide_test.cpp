@@ -44,8 +44,8 @@ std::string dump(const std::vector<EpgChannelPtr>& channels) {
   for (const auto& c : channels) {
     out += c->id + "|" + c->displayName + (c->isAmbiguous ? "|amb:" : "|:");
     for (const auto& p : c->programmes) {
-      out += " " + *p.title + "@" + hm(p.start) + "-" + hm(p.stop);
-      if (p.description) out += "{" + *p.description + "}";
+      out += " " + p.title.str() + "@" + hm(p.start) + "-" + hm(p.stop);
+      if (p.description) out += "{" + p.description.str() + "}";
       out += ";";
     }
     out += "\n";
@@ -173,7 +173,7 @@ TEST(XmltvParseTest, TwentyOneNamesAreAmbiguousAndRepeatedTitlesAreShared) {
   ASSERT_EQ(channels.size(), 2u);
   EXPECT_TRUE(channels[0]->isAmbiguous);
   ASSERT_EQ(channels[1]->programmes.size(), 2u);
-  EXPECT_EQ(channels[1]->programmes[0].title.get(), channels[1]->programmes[1].title.get());
+  EXPECT_EQ(channels[1]->programmes[0].title.view().data(), channels[1]->programmes[1].title.view().data());
 }
 
 TEST(XmltvParseTest, ACutFileKeepsWhatItHoldsAndJunkGivesNothing) {
@@ -248,16 +248,16 @@ TEST(GuideMatchTest, WordAndSimilarityMatches) {
 TEST(GuideMatchTest, OnAirAndUpcoming) {
   auto c = std::make_shared<EpgChannel>();
   auto p = [](int h1, int h2) {
-    return EpgProgramme{std::make_shared<const std::string>(std::to_string(h1)), utc(2026, 12, 16, h1, 0),
-                        utc(2026, 12, 16, h2, 0), nullptr};
+    return EpgProgramme{GuideText(std::to_string(h1)), utc(2026, 12, 16, h1, 0),
+                        utc(2026, 12, 16, h2, 0), GuideText()};
   };
   c->programmes = {p(10, 11), p(12, 13), p(13, 14), p(15, 16)};
-  EXPECT_EQ(*programmeOnAir(*c, utc(2026, 12, 16, 10, 30))->title, "10");
+  EXPECT_EQ(programmeOnAir(*c, utc(2026, 12, 16, 10, 30))->title.str(), "10");
   EXPECT_FALSE(programmeOnAir(*c, utc(2026, 12, 16, 11, 30)));  // a gap
   EXPECT_FALSE(programmeOnAir(*c, utc(2026, 12, 16, 12, 0)));   // starts exactly now: not on air yet
   const auto next = programmesAfter(*c, utc(2026, 12, 16, 12, 0), 6);
   ASSERT_EQ(next.size(), 2u);  // the one starting now is not upcoming either
-  EXPECT_EQ(*next[0].title, "13");
+  EXPECT_EQ(next[0].title.str(), "13");
   EXPECT_TRUE(programmesAfter(*c, utc(2026, 12, 16, 9, 0), 0).empty());
 }
 

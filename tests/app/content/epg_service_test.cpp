@@ -40,7 +40,7 @@ std::vector<LoggedLine>& logged() {
     auto* v = new std::vector<LoggedLine>();
     core::Logger::addHandler([v](const core::LogRecord& r) {
       std::lock_guard lock(logMutex);
-      v->push_back({r.message, r.context, r.error.value_or("")});
+      v->push_back({r.message(), r.context(), r.error().value_or("")});
     });
     return v;
   }();
@@ -331,11 +331,11 @@ TEST_F(EpgServiceTest, LookupsAndTheirMemos) {
   wait(service->loadEpg(host.url("/g.xml")));
   ASSERT_TRUE(service->isLoaded());
 
-  EXPECT_EQ(*service->currentProgrammeFor("Globo HD [BR]", std::nullopt)->title, "P0");
-  EXPECT_EQ(*service->currentProgrammeFor("Qualquer", std::string("GLOBO.BR"))->title, "P0");  // the hint, any case
+  EXPECT_EQ(service->currentProgrammeFor("Globo HD [BR]", std::nullopt)->title.str(), "P0");
+  EXPECT_EQ(service->currentProgrammeFor("Qualquer", std::string("GLOBO.BR"))->title.str(), "P0");  // the hint, any case
   const auto next = service->programmesFor("Globo HD", std::nullopt, 6);
   ASSERT_EQ(next.size(), 6u);
-  EXPECT_EQ(*next[0].title, "P1");  // the one on air is not upcoming
+  EXPECT_EQ(next[0].title.str(), "P1");  // the one on air is not upcoming
   EXPECT_TRUE(service->programmesFor("Globo", std::nullopt, 0).empty());
   EXPECT_FALSE(service->currentProgrammeFor("G", std::nullopt));  // one character: no match, not memoised
   EXPECT_FALSE(service->currentProgrammeFor("Sem Guia", std::nullopt));
@@ -344,9 +344,9 @@ TEST_F(EpgServiceTest, LookupsAndTheirMemos) {
 
   // Programme answers live 5 whole minutes; matches (a miss included) until the next parse.
   clock.advance(5min + 59s);
-  EXPECT_EQ(*service->currentProgrammeFor("Globo", std::nullopt)->title, "P0");  // memo
+  EXPECT_EQ(service->currentProgrammeFor("Globo", std::nullopt)->title.str(), "P0");  // memo
   clock.advance(2s);
-  EXPECT_EQ(*service->currentProgrammeFor("Globo", std::nullopt)->title, "P1");
+  EXPECT_EQ(service->currentProgrammeFor("Globo", std::nullopt)->title.str(), "P1");
   EXPECT_EQ(service->matchMemoSize(), matches);
 
   // Past 200 entries a memo loses its 40 oldest.
