@@ -168,6 +168,12 @@ int main(int argc, char** argv) {
   EpgService service(EpgServiceOptions{.network = &network, .cacheFolder = cache});
   const std::string url = "http://bench.invalid/xmltv.php?username=u&password=p";
   fs::rename(big, cache / EpgService::guideCacheFileName(url));
+  // The machine's own lateness first: the same probe over an idle main loop for 3 s.
+  narvo::bench::TimerProbe idle;
+  idle.start();
+  const auto idleEnd = Clock::now() + std::chrono::seconds(3);
+  while (Clock::now() < idleEnd) g_main_context_iteration(nullptr, TRUE);
+  idle.stop();
   narvo::bench::TimerProbe probe;
   probe.start();
   t0 = Clock::now();
@@ -178,8 +184,8 @@ int main(int argc, char** argv) {
   narvo::bench::runUntilDone(service.loadEpg(url + "&s=1"));
   probe.stop();
   std::printf("service load of the 1 GB guide: %.2f s, loaded %d, %zu channels; longest main-loop stall over both "
-              "loads %.2f ms\n",
-              loadSeconds, service.isLoaded(), service.channels().size(), ms(probe.longest));
+              "loads %.2f ms (idle loop, same probe: %.2f ms)\n",
+              loadSeconds, service.isLoaded(), service.channels().size(), ms(probe.longest), ms(idle.longest));
 
   // 200 visible rows: most with the guide id as the hint, some by name only, some unknown.
   std::vector<std::pair<std::string, std::optional<std::string>>> rows;

@@ -84,3 +84,25 @@ TEST_F(ActiveAccountListenerTest, WithoutProgressHooksTheGuideIsResetOnEveryChan
 }
 
 }  // namespace
+
+#include "app/bootstrap/guide_account.hpp"
+
+namespace {
+
+TEST(GuideAccountTest, AdaptsServerAndLinkAccounts) {
+  using narvo::catalogue::XtreamAccount;
+  using narvo::catalogue::XtreamAccountFields;
+  const PlaylistGuideLookup lookup = [](const std::string& id) -> std::optional<std::string> {
+    if (id == "l1") return "http://guide.example/epg.xml.gz";
+    return std::nullopt;
+  };
+  const XtreamAccount server(XtreamAccountFields{.id = "s1", .url = "https://srv.example:8443", .username = "ana", .password = "p/1"});
+  EXPECT_EQ(narvo::content::guideUrlFor(guideAccountOf(server, lookup)),
+            "https://srv.example:8443/xmltv.php?username=ana&password=p%2F1");
+  const XtreamAccount link(XtreamAccountFields{.id = "l1", .url = "http://cdn.example/list.m3u"});
+  EXPECT_EQ(narvo::content::guideUrlFor(guideAccountOf(link, lookup)), "http://guide.example/epg.xml.gz");
+  const XtreamAccount bare(XtreamAccountFields{.id = "l2", .url = "http://cdn.example/other.m3u"});
+  EXPECT_EQ(narvo::content::guideUrlFor(guideAccountOf(bare, lookup)), std::nullopt);
+}
+
+}  // namespace
