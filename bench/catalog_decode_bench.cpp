@@ -7,6 +7,8 @@
 //     (simdjson_walk_baseline, fresh process) and python3's json.load timed inside Python;
 //   - a damaged 10 MB list (trailing commas in every record) through the repairs against the
 //     clean decode of the same 10 MB.
+// The list goes the catalogue's own way: XtreamHttpClient::getCatalogBody, then the decoder on
+// the padded body it hands over.
 // Usage: catalog_decode_bench [rows]   (the child mode "--decode <url> <bytes>" is internal)
 #include <fcntl.h>
 #include <signal.h>
@@ -20,6 +22,7 @@
 #include <sstream>
 
 #include "app/catalogue/catalog_payload_decoder.hpp"
+#include "app/catalogue/xtream_http_client.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/net/http_transport.hpp"
 #include "bench/bench_support.hpp"
@@ -100,9 +103,15 @@ int decodeChild(const std::string& base, std::size_t hint) {
   bench::TimerProbe probe;
   probe.start();
   auto start = Clock::now();
-  std::string body = fetch(transport, api(base, "get_vod_streams"), hint);
+  // As the catalogue fetches a list: into the padded buffer the decoder then consumes.
+  catalogue::XtreamHttpClient client(transport, nullptr);
+  catalogue::XtreamResponse reply = bench::runUntilDone(client.getCatalogBody(api(base, "get_vod_streams")));
+  if (reply.statusCode != 200 || !reply.bytes) std::exit(6);
+  std::shared_ptr<core::PaddedBytes> body = std::move(reply.bytes);
+  reply = catalogue::XtreamResponse();
   auto fetched = Clock::now();
-  std::size_t bytes = body.size();
+  std::size_t bytes = body->size();
+  (void)hint;
 
   std::vector<catalogue::RowsPtr> kept;  // the provider keeps every chunk
   std::size_t rows = 0;

@@ -6,13 +6,15 @@
 #include <set>
 #include <unordered_set>
 
+#include <malloc.h>
+
 #include "app/catalogue/json_repair.hpp"
 #include "app/catalogue/login_reply.hpp"
+#include "app/catalogue/text_rules.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/json_decoding.hpp"
-#include "app/core/cache/json_encoding.hpp"
 #include "app/core/platform/utf8.hpp"
 
 namespace narvo::catalogue {
@@ -101,8 +103,8 @@ void appendField(CatalogueRowsBuilder& out, RowKey key, const FieldValue& v) {
   }
 }
 
-// The text form of a field as the catalogue compares ids: 12 -> "12", 1.5 -> "1.5", 12.0 -> "12.0".
-// nullopt for absent and null.
+// The text form of a field as the catalogue compares ids, the same as decodedValueText gives for
+// the category replies' values: 12 -> "12", 1.5 -> "1.5", 12.0 -> "12". nullopt for absent and null.
 std::optional<std::string_view> textForm(const FieldValue& v, std::string& storage) {
   switch (v.kind()) {
     case FieldKind::absent:
@@ -115,26 +117,12 @@ std::optional<std::string_view> textForm(const FieldValue& v, std::string& stora
       return storage;
     }
     case FieldKind::real:
-      storage.clear();
-      core::appendJsonDouble(storage, *v.asDouble());
+    case FieldKind::json:
+      storage = *decodedValueText(v.toEncodable());
       return storage;
     case FieldKind::boolean: return *v.asBool() ? "true" : "false";
-    case FieldKind::json: return v.json();
   }
   return std::nullopt;
-}
-
-std::optional<std::string> valueText(const EncodableValue& v) {
-  if (v.isNull()) return std::nullopt;
-  if (v.is<std::string>()) return v.asString();
-  if (v.is<std::int64_t>()) return std::to_string(v.asInt());
-  if (v.is<double>()) {
-    std::string out;
-    core::appendJsonDouble(out, v.asDouble());
-    return out;
-  }
-  if (v.is<bool>()) return std::string(v.asBool() ? "true" : "false");
-  return core::encodeJson(v);
 }
 
 const EncodableList* firstListUnder(const EncodableMap& map, std::initializer_list<const char*> keys) {
@@ -151,20 +139,51 @@ RowsPtr rowsOfList(const EncodableList& list) {
   return share(CatalogueRows::fromEncodable(list));
 }
 
+// A decoded list in consecutive parts (a big body is decoded a few megabytes at a time), so that
+// each part can go as soon as its rows have been built into chunks.
+struct ListParts {
+  std::vector<RowsPtr> parts;
+  std::vector<std::size_t> ends;  // rows up to the end of each part
+
+  explicit ListParts(std::vector<RowsPtr> list = {}) : parts(std::move(list)) {
+    std::size_t total = 0;
+    for (const auto& part : parts) ends.push_back(total += part->size());
+  }
+  std::size_t size() const { return ends.empty() ? 0 : ends.back(); }
+};
+
 struct DecodedList {
   std::optional<std::string> problem;
-  RowsPtr rows;  // null: no usable list
+  std::optional<ListParts> rows;  // none: no usable list
 };
 
 // Worker jobs take their arguments by reference (the job owns them): a by-value parameter would
 // copy a whole body.
-DecodedList decodeList(const std::string& text, const std::string& label) {
+DecodedList decodeList(std::string_view text, const std::string& label) {
   CatalogPayload payload = decodeCatalogPayload(text, label);
-  if (auto problem = payloadLoginProblem(payload)) return {std::move(problem), nullptr};
-  return {std::nullopt, payload.isRows() ? payload.rows : unwrapCatalogList(payload)};
+  if (auto problem = payloadLoginProblem(payload)) return {std::move(problem), std::nullopt};
+  RowsPtr rows = payload.isRows() ? payload.rows : unwrapCatalogList(payload);
+  if (!rows) return {};
+  return {std::nullopt, ListParts({std::move(rows)})};
 }
 
+bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// A clean list (UTF-8, strict JSON, an array) is decoded in place and consumed part by part, so
+// the body and the rows are never both whole in memory; anything else takes the tolerant way.
+// Strict JSON the row decoder still refuses (an item that is not an object) fails the same way
+// the tolerant decoder would.
+DecodedList decodeListBytes(std::shared_ptr<core::PaddedBytes>& bytes, const std::string& label) {
+  std::string_view text = bytes->view();
+  std::size_t first = 0;
+  while (first < text.size() && isJsonBlank(text[first])) ++first;
+  if (!core::isWellFormedUtf8(text)) return decodeList(decodeUtf8Lenient(text), label);
+  if (first == text.size() || text[first] != '[' || jsonErrorOffset(text)) return decodeList(text, label);
+  std::vector<RowsPtr> parts;
+  core::parseCatalogueRowsInParts(std::move(*bytes), [&](CatalogueRows part) { parts.push_back(share(std::move(part))); });
+  bytes.reset();
+  return {std::nullopt, ListParts(std::move(parts))};
+}
 
 // Resumes on a main-loop turn that starts after everything already posted.
 core::Task<void> nextLoopTurn() {
@@ -178,26 +197,104 @@ core::Task<void> flagProblem(CatalogProviderHooks* host, std::string accountId, 
   if (host && host->activeAccountId() == accountId) co_await host->markActiveAccountProblem(problem, std::nullopt);
 }
 
-RowsPtr buildSlices(const RowBuilder& rowBuilder, const RowsPtr& rows, std::size_t begin, std::size_t end,
-                    const std::shared_ptr<const CategoryMap>& map) {
+// Rows [begin, end) of the parts through the row builder, 500 at a time (never across a part),
+// joined into one chunk. Worker.
+RowsPtr buildSlicesOf(const RowBuilder& rowBuilder, const ListParts& list, std::size_t begin, std::size_t end,
+                      const std::shared_ptr<const CategoryMap>& map) {
   std::optional<CatalogueRowsBuilder> out;
-  for (std::size_t start = begin; start < end; start += kSliceRows) {
-    RowBuilderInput input{rows, start, std::min(start + kSliceRows, end), std::nullopt, map};
-    CatalogueRows slice = rowBuilder(input);
-    if (!out) {
-      out.emplace(std::move(slice));  // the first slice becomes the chunk: no copy
-      continue;
+  std::size_t partBegin = 0;
+  for (std::size_t p = 0; p < list.parts.size() && partBegin < end; partBegin = list.ends[p++]) {
+    const std::size_t partEnd = list.ends[p];
+    if (partEnd <= begin || !list.parts[p]) continue;
+    for (std::size_t start = std::max(begin, partBegin); start < std::min(end, partEnd); start += kSliceRows) {
+      const std::size_t stop = std::min({start + kSliceRows, end, partEnd});
+      RowBuilderInput input{list.parts[p], start - partBegin, stop - partBegin, std::nullopt, map};
+      CatalogueRows slice = rowBuilder(input);
+      if (!out) {
+        out.emplace(std::move(slice));  // the first slice becomes the chunk: no copy
+        continue;
+      }
+      for (std::size_t i = 0; i < slice.size(); ++i) out->appendRow(slice[i]);
     }
-    for (std::size_t i = 0; i < slice.size(); ++i) out->appendRow(slice[i]);
   }
   return share(out ? std::move(*out).finish() : CatalogueRows());
+}
+
+RowsPtr buildSlices(const RowBuilder& rowBuilder, ListParts& list, std::size_t begin, std::size_t end,
+                    const std::shared_ptr<const CategoryMap>& map) {
+  RowsPtr chunk = buildSlicesOf(rowBuilder, list, begin, end, map);
+  // The parts whose last rows these were die here, on the worker; their pages go back to the
+  // system at once (freed memory would otherwise stay with this thread's allocator arena, out
+  // of reach of the others that build the next chunks).
+  bool dropped = false;
+  for (std::size_t p = 0; p < list.parts.size(); ++p) {
+    if (list.parts[p] && list.ends[p] <= end && list.parts[p].use_count() == 1) {
+      list.parts[p].reset();
+      dropped = true;
+    }
+  }
+  if (dropped) ::malloc_trim(0);
+  return chunk;
+}
+
+// The parts a chunk [begin, end) reads: moved out of the list when the chunk uses their last
+// rows, so that the worker building it drops them (a big free never runs on the main loop).
+ListParts takeParts(ListParts& list, std::size_t begin, std::size_t end) {
+  ListParts used;
+  used.parts.resize(list.parts.size());
+  used.ends = list.ends;
+  std::size_t partBegin = 0;
+  for (std::size_t p = 0; p < list.parts.size(); partBegin = list.ends[p++]) {
+    if (list.ends[p] <= begin || partBegin >= end) continue;
+    used.parts[p] = list.ends[p] <= end ? std::move(list.parts[p]) : list.parts[p];
+  }
+  return used;
+}
+
+core::Task<RowsPtr> buildChunk(RowBuilder rowBuilder, ListParts parts, std::size_t begin, std::size_t end,
+                               std::shared_ptr<const CategoryMap> map) {
+  co_return co_await core::runInBackground(buildSlices, std::move(rowBuilder), std::move(parts), begin, end,
+                                           std::move(map));
+}
+
+core::Task<void> deliverChunks(ListParts list, std::shared_ptr<const CategoryMap> map, RowBuilder rowBuilder,
+                               ChunkCallback onChunk, FailureCallback onFailure, std::size_t start) {
+  try {
+    // After the caller has taken the first rows.
+    co_await nextLoopTurn();
+    const std::size_t total = list.size();
+    for (std::size_t begin = start; begin < total; begin += kChunkRows) {
+      std::size_t end = std::min(begin + kChunkRows, total);
+      RowsPtr chunk = co_await buildChunk(rowBuilder, takeParts(list, begin, end), begin, end, map);
+      onChunk(std::move(chunk), end >= total);
+    }
+  } catch (...) {
+    if (onFailure) onFailure(std::current_exception());
+  }
+}
+
+// The first 1000 rows now and the rest through the chunk callback, or every row at once. Each
+// chunk is built from the decoded parts it covers, and a part goes once its last row is built.
+core::Task<CatalogParseResult> deliverList(ListParts list, CategoryMap map, ChunkCallback onChunk, RowBuilder rowBuilder,
+                                           FailureCallback onFailure) {
+  auto shared = std::make_shared<const CategoryMap>(std::move(map));
+  const std::size_t total = list.size();
+  if (total > kFirstRows) {
+    RowsPtr first = co_await buildChunk(rowBuilder, takeParts(list, 0, kFirstRows), 0, kFirstRows, shared);
+    core::detach(deliverChunks(std::move(list), std::move(shared), std::move(rowBuilder), std::move(onChunk),
+                               std::move(onFailure), kFirstRows),
+                 "parseCatalogResponse");
+    co_return CatalogParseResult{std::move(first), false};
+  }
+  RowsPtr rows = co_await buildChunk(std::move(rowBuilder), std::move(list), 0, total, shared);
+  co_return CatalogParseResult{std::move(rows), true};
 }
 
 }  // namespace
 
 std::string decodeUtf8Lenient(std::string_view bytes) { return core::replaceMalformedUtf8(bytes); }
 
-std::string decodeResponseBody(const XtreamResponse& response) { return decodeUtf8Lenient(response.body); }
+std::string decodeResponseBody(const XtreamResponse& response) { return decodeUtf8Lenient(response.bodyText()); }
 
 CatalogPayload decodeCatalogPayload(std::string_view payload, std::string_view label) {
   std::string withoutBom;
@@ -264,10 +361,10 @@ CategoryMap categoryNameMap(const EncodableList& rows) {
     if (!row.is<EncodableMap>()) throw FormatError("category row is not an object");
     const EncodableValue* id = row.find("category_id");
     if (!id) continue;
-    auto idText = valueText(*id);
+    auto idText = decodedValueText(*id);
     if (!idText || idText->empty()) continue;
     const EncodableValue* name = row.find("category_name");
-    out[*idText] = name ? valueText(*name).value_or(std::string(kSemCategoria)) : std::string(kSemCategoria);
+    out[*idText] = name ? decodedValueText(*name).value_or(std::string(kSemCategoria)) : std::string(kSemCategoria);
   }
   return out;
 }
@@ -296,28 +393,40 @@ RowsPtr unwrapCatalogList(const CatalogPayload& payload) {
   return share(CatalogueRows::fromEncodable(members));
 }
 
-CatalogueRows attachCategoryNames(const CatalogueRows& rows, const CategoryMap& map, std::size_t begin,
-                                  std::size_t end) {
-  static const RowKey idKey = core::internRowKey("category_id");
-  static const RowKey nameKey = core::internRowKey("category_name");
-  end = std::min(end, rows.size());
-  CatalogueRowsBuilder out;
-  if (begin >= end) return std::move(out).finish();
-  // Sized up front: a buffer grown step by step is copied at every step.
-  std::size_t fields = 0, textBytes = 0, longestName = kSemCategoria.size();
+namespace {
+
+struct NamedSize {
+  std::size_t rows = 0, fields = 0, textBytes = 0;
+};
+
+// What rows [begin, end) take once named, so the buffers are sized up front: a buffer grown
+// step by step is copied at every step.
+void addNamedSize(NamedSize& size, const CatalogueRows& rows, const CategoryMap& map, std::size_t begin, std::size_t end) {
+  std::size_t longestName = kSemCategoria.size();
   for (const auto& [id, name] : map) longestName = std::max(longestName, name.size());
+  size.rows += end - begin;
+  size.textBytes += (end - begin) * longestName;
   for (std::size_t i = begin; i < end; ++i) {
     CatalogueRows::Row row = rows[i];
-    fields += row.fieldCount() + 1;
+    size.fields += row.fieldCount() + 1;
     for (std::size_t f = 0; f < row.fieldCount(); ++f) {
       FieldValue v = row.valueAt(f);
-      if (v.kind() == FieldKind::text) textBytes += v.asText()->size();
-      else if (v.kind() == FieldKind::json) textBytes += v.json().size();
+      if (v.kind() == FieldKind::text) size.textBytes += v.asText()->size();
+      else if (v.kind() == FieldKind::json) size.textBytes += v.json().size();
     }
   }
-  out.reserveRows(end - begin);
-  out.reserveFields(fields);
-  out.reserveText(textBytes + (end - begin) * longestName);
+}
+
+void reserveNamed(CatalogueRowsBuilder& out, const NamedSize& size) {
+  out.reserveRows(size.rows);
+  out.reserveFields(size.fields);
+  out.reserveText(size.textBytes);
+}
+
+void appendNamedRows(CatalogueRowsBuilder& out, const CatalogueRows& rows, const CategoryMap& map, std::size_t begin,
+                     std::size_t end) {
+  static const RowKey idKey = core::internRowKey("category_id");
+  static const RowKey nameKey = core::internRowKey("category_name");
   std::string storage;
   for (std::size_t i = begin; i < end; ++i) {
     CatalogueRows::Row row = rows[i];
@@ -338,6 +447,32 @@ CatalogueRows attachCategoryNames(const CatalogueRows& rows, const CategoryMap& 
     if (!placed) out.addText(nameKey, name);
     out.endRow();
   }
+}
+
+// The whole list named, one part after the other; each part goes once it is copied.
+RowsPtr namedList(ListParts list, const CategoryMap& map) {
+  NamedSize size;
+  for (const auto& part : list.parts) addNamedSize(size, *part, map, 0, part->size());
+  CatalogueRowsBuilder out;
+  reserveNamed(out, size);
+  for (auto& part : list.parts) {
+    appendNamedRows(out, *part, map, 0, part->size());
+    part.reset();
+  }
+  return share(std::move(out).finish());
+}
+
+}  // namespace
+
+CatalogueRows attachCategoryNames(const CatalogueRows& rows, const CategoryMap& map, std::size_t begin,
+                                  std::size_t end) {
+  end = std::min(end, rows.size());
+  CatalogueRowsBuilder out;
+  if (begin >= end) return std::move(out).finish();
+  NamedSize size;
+  addNamedSize(size, rows, map, begin, end);
+  reserveNamed(out, size);
+  appendNamedRows(out, rows, map, begin, end);
   return std::move(out).finish();
 }
 
@@ -400,8 +535,8 @@ core::Task<RowsPtr> parseRowsInSlices(RowBuilder rowBuilder, RowsPtr rows, std::
                                       std::shared_ptr<const CategoryMap> map) {
   // One worker job per call: the slices never run on the main loop, so they need no pause
   // between them to let it draw.
-  co_return co_await core::runInBackground(buildSlices, std::move(rowBuilder), std::move(rows), begin, end,
-                                           std::move(map));
+  ListParts list({std::move(rows)});
+  co_return co_await buildChunk(std::move(rowBuilder), std::move(list), begin, end, std::move(map));
 }
 
 core::Task<void> forEachInChunks(std::function<std::size_t()> count, std::function<void(std::size_t)> action,
@@ -415,50 +550,63 @@ core::Task<void> forEachInChunks(std::function<std::size_t()> count, std::functi
 }
 
 core::Task<void> deliverRemainingChunks(RemainingChunks state) {
-  try {
-    // After the caller has taken the first rows.
-    co_await nextLoopTurn();
-    const std::size_t total = state.rows->size();
-    for (std::size_t start = state.start; start < total; start += kChunkRows) {
-      std::size_t end = std::min(start + kChunkRows, total);
-      // The last job takes the list's last reference here, so the whole list is freed on the
-      // worker rather than on the main loop.
-      RowsPtr rows = end >= total ? std::move(state.rows) : state.rows;
-      RowsPtr chunk = co_await parseRowsInSlices(state.rowBuilder, std::move(rows), start, end, state.map);
-      state.onChunk(std::move(chunk), end >= total);
-    }
-  } catch (...) {
-    if (state.onFailure) state.onFailure(std::current_exception());
-  }
+  ListParts list(state.parts.empty() ? std::vector<RowsPtr>{std::move(state.rows)} : std::move(state.parts));
+  return deliverChunks(std::move(list), std::move(state.map), std::move(state.rowBuilder), std::move(state.onChunk),
+                       std::move(state.onFailure), state.start);
 }
+
+namespace {
+
+template <class Body, class Decode>
+core::Task<CatalogParseResult> parseListReply(Body body, std::size_t size, Decode decode, FailureCallback onFailure,
+                                              std::string label, CategoryMap map, std::string accountId,
+                                              ChunkCallback onChunk, RowBuilder rowBuilder, CatalogProviderHooks* host) {
+  std::string fullLabel = "catálogo de " + label;
+  DecodedList decoded;
+  if (size <= kMainLoopDecodeLimit) decoded = decode(body, fullLabel);
+  else decoded = co_await core::runInBackground(decode, std::move(body), std::move(fullLabel));
+  if (decoded.problem) {
+    co_await flagProblem(host, accountId, *decoded.problem);
+    throw CatalogLoadException("Conta inválida ao carregar " + label + ".", false);
+  }
+  if (!decoded.rows) throw CatalogLoadException("Resposta inesperada ao carregar " + label + ".", true);
+  co_return co_await deliverList(std::move(*decoded.rows), std::move(map), std::move(onChunk), std::move(rowBuilder),
+                                 std::move(onFailure));
+}
+
+DecodedList decodeListText(const std::string& text, const std::string& label) { return decodeList(text, label); }
+
+}  // namespace
 
 core::Task<CatalogParseResult> parseCatalogResponse(std::string text, FailureCallback onFailure, std::string label,
                                                     std::string kind, CategoryMap map, std::string accountId,
                                                     ChunkCallback onChunk, RowBuilder rowBuilder,
                                                     CatalogProviderHooks* host) {
   (void)kind;
-  std::string fullLabel = "catálogo de " + label;
-  DecodedList decoded;
-  if (text.size() <= kMainLoopDecodeLimit) decoded = decodeList(text, fullLabel);
-  else decoded = co_await core::runInBackground(decodeList, std::move(text), fullLabel);
-  if (decoded.problem) {
-    co_await flagProblem(host, accountId, *decoded.problem);
-    throw CatalogLoadException("Conta inválida ao carregar " + label + ".", false);
-  }
-  if (!decoded.rows) throw CatalogLoadException("Resposta inesperada ao carregar " + label + ".", true);
-  auto shared = std::make_shared<const CategoryMap>(std::move(map));
-  const std::size_t total = decoded.rows->size();
-  if (total > kFirstRows) {
-    RowsPtr first = co_await parseRowsInSlices(rowBuilder, decoded.rows, 0, kFirstRows, shared);
-    RemainingChunks rest{decoded.rows, shared, std::move(rowBuilder), std::move(onChunk), std::move(onFailure)};
-    core::detach(deliverRemainingChunks(std::move(rest)), "parseCatalogResponse");
-    co_return CatalogParseResult{std::move(first), false};
-  }
-  RowsPtr rows = co_await parseRowsInSlices(std::move(rowBuilder), decoded.rows, 0, total, shared);
-  co_return CatalogParseResult{std::move(rows), true};
+  const std::size_t size = text.size();
+  return parseListReply(std::move(text), size, decodeListText, std::move(onFailure), std::move(label), std::move(map),
+                        std::move(accountId), std::move(onChunk), std::move(rowBuilder), host);
+}
+
+core::Task<CatalogParseResult> parseCatalogResponse(std::shared_ptr<core::PaddedBytes> bytes, FailureCallback onFailure,
+                                                    std::string label, std::string kind, CategoryMap map,
+                                                    std::string accountId, ChunkCallback onChunk, RowBuilder rowBuilder,
+                                                    CatalogProviderHooks* host) {
+  (void)kind;
+  if (!bytes) bytes = std::make_shared<core::PaddedBytes>();
+  const std::size_t size = bytes->size();
+  return parseListReply(std::move(bytes), size, decodeListBytes, std::move(onFailure), std::move(label), std::move(map),
+                        std::move(accountId), std::move(onChunk), std::move(rowBuilder), host);
 }
 
 CatalogBodyOutput parseCatalogBody(const CatalogBodyInput& input) {
+  if (input.padded) {
+    std::shared_ptr<core::PaddedBytes> bytes = input.padded;
+    DecodedList decoded = decodeListBytes(bytes, input.label);
+    if (decoded.problem) return {nullptr, std::move(decoded.problem)};
+    if (!decoded.rows) return {};
+    return {namedList(std::move(*decoded.rows), input.map), std::nullopt};
+  }
   std::string storage;
   std::string_view text = input.bytes;
   if (!core::isWellFormedUtf8(text)) {
@@ -472,11 +620,13 @@ CatalogBodyOutput parseCatalogBody(const CatalogBodyInput& input) {
   return {share(attachCategoryNames(*rows, input.map)), std::nullopt};
 }
 
-core::Task<CatalogParseResult> parseWholeCatalog(std::string bytes, std::string label, std::string kind,
-                                                 CategoryMap map, std::string accountId, CatalogProviderHooks* host) {
-  CatalogBodyInput input{std::move(bytes), std::move(map), "catálogo de " + label, std::move(kind)};
+namespace {
+
+core::Task<CatalogParseResult> parseWholeInput(CatalogBodyInput input, std::string label, std::string accountId,
+                                               CatalogProviderHooks* host) {
+  const std::size_t size = input.padded ? input.padded->size() : input.bytes.size();
   CatalogBodyOutput output;
-  if (input.bytes.size() <= kMainLoopDecodeLimit) output = parseCatalogBody(input);
+  if (size <= kMainLoopDecodeLimit) output = parseCatalogBody(input);
   else output = co_await core::runInBackground(parseCatalogBody, std::move(input));
   if (output.problem) {
     co_await flagProblem(host, accountId, *output.problem);
@@ -484,6 +634,22 @@ core::Task<CatalogParseResult> parseWholeCatalog(std::string bytes, std::string 
   }
   if (!output.rows) throw CatalogLoadException("Resposta inesperada ao carregar " + label + ".", true);
   co_return CatalogParseResult{std::move(output.rows), true};
+}
+
+}  // namespace
+
+core::Task<CatalogParseResult> parseWholeCatalog(std::string bytes, std::string label, std::string kind,
+                                                 CategoryMap map, std::string accountId, CatalogProviderHooks* host) {
+  CatalogBodyInput input{std::move(bytes), std::move(map), "catálogo de " + label, std::move(kind)};
+  return parseWholeInput(std::move(input), std::move(label), std::move(accountId), host);
+}
+
+core::Task<CatalogParseResult> parseWholeCatalog(std::shared_ptr<core::PaddedBytes> bytes, std::string label,
+                                                 std::string kind, CategoryMap map, std::string accountId,
+                                                 CatalogProviderHooks* host) {
+  if (!bytes) bytes = std::make_shared<core::PaddedBytes>();
+  CatalogBodyInput input{{}, std::move(map), "catálogo de " + label, std::move(kind), std::move(bytes)};
+  return parseWholeInput(std::move(input), std::move(label), std::move(accountId), host);
 }
 
 }  // namespace narvo::catalogue

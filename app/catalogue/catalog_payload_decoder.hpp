@@ -74,7 +74,7 @@ struct CatalogPayload {
 
 // Malformed UTF-8 sequences become U+FFFD (one per byte).
 std::string decodeUtf8Lenient(std::string_view bytes);
-// The text of a reply's body (decodeUtf8Lenient; the bytes are always read as UTF-8).
+// The text of a reply's body, wherever it is (decodeUtf8Lenient; the bytes are always read as UTF-8).
 std::string decodeResponseBody(const XtreamResponse& response);
 
 // The tolerant decoder. A label that starts with "catálogo" (list replies) also switches on the
@@ -147,6 +147,13 @@ core::Task<CatalogParseResult> parseCatalogResponse(std::string text, FailureCal
                                                     std::string kind, CategoryMap map, std::string accountId,
                                                     ChunkCallback onChunk, RowBuilder rowBuilder,
                                                     CatalogProviderHooks* host);
+// The same on a body as getCatalogBody hands it over (XtreamResponse::bytes), which it consumes:
+// a clean list is decoded in place, a few megabytes at a time, and the pages of text already
+// decoded, like the decoded rows already built into chunks, go back to the system as it goes.
+core::Task<CatalogParseResult> parseCatalogResponse(std::shared_ptr<core::PaddedBytes> bytes, FailureCallback onFailure,
+                                                    std::string label, std::string kind, CategoryMap map,
+                                                    std::string accountId, ChunkCallback onChunk, RowBuilder rowBuilder,
+                                                    CatalogProviderHooks* host);
 
 // Rows [begin, end) through the row builder in slices of 500, on the worker pool.
 core::Task<RowsPtr> parseRowsInSlices(RowBuilder rowBuilder, RowsPtr rows, std::size_t begin, std::size_t end,
@@ -164,6 +171,8 @@ struct RemainingChunks {
   ChunkCallback onChunk;
   FailureCallback onFailure;
   std::size_t start = kFirstRows;
+  // Instead of rows: the list in consecutive parts, each dropped once its rows are delivered.
+  std::vector<RowsPtr> parts;
 };
 // Rows from state.start on, chunk by chunk, to the chunk callback; a failure goes to the failure
 // callback and stops the delivery.
@@ -175,6 +184,8 @@ struct CatalogBodyInput {
   CategoryMap map;
   std::string label;
   std::string kind;
+  // Instead of bytes: a body as getCatalogBody hands it over, consumed by the decoding.
+  std::shared_ptr<core::PaddedBytes> padded;
 };
 struct CatalogBodyOutput {
   RowsPtr rows;                        // null: no usable list
@@ -185,6 +196,9 @@ CatalogBodyOutput parseCatalogBody(const CatalogBodyInput& input);
 // parseCatalogResponse; the result is always complete.
 core::Task<CatalogParseResult> parseWholeCatalog(std::string bytes, std::string label, std::string kind,
                                                  CategoryMap map, std::string accountId, CatalogProviderHooks* host);
+core::Task<CatalogParseResult> parseWholeCatalog(std::shared_ptr<core::PaddedBytes> bytes, std::string label,
+                                                 std::string kind, CategoryMap map, std::string accountId,
+                                                 CatalogProviderHooks* host);
 
 // The login problem a decoded reply reports ("Expired", "Banned", "Auth Failed", ...), or nullopt.
 std::optional<std::string> payloadLoginProblem(const CatalogPayload& payload);

@@ -16,13 +16,25 @@ std::string shortTypeName(const std::exception_ptr& error) {
   return name;
 }
 
+bool isTooLarge(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const core::HttpError& e) {
+    return e.kind() == core::HttpErrorKind::tooLarge;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
-// What arrived of a body before the transfer ended, whichever way it ended. Written on the
-// network thread during the transfer, read on the main loop after it.
+// What arrived of a 2xx body before the transfer ended, whichever way it ended, and the head it
+// came with. The sink and the headers check write it during the transfer (sink and network
+// threads); the main loop reads it after the transfer ended.
 struct XtreamHttpClient::Partial {
-  std::string bytes;
-  bool tooLarge = false;
+  std::shared_ptr<core::PaddedBytes> bytes = std::make_shared<core::PaddedBytes>();
+  int status = 0;
+  core::HttpHeaders headers;
 };
 
 bool looksLikeCompleteJsonArray(std::string_view body) {
@@ -64,37 +76,47 @@ core::Task<XtreamResponse> XtreamHttpClient::exchange(XtreamRequest request, std
   if (request.receiveTimeout) t.receiveTimeout = *request.receiveTimeout;
   t.cancel = request.cancel;
   const std::uint64_t cap = request.maxBodyBytes;
-  // A counting sink: the cap holds for the body as decoded, so a gzip bomb stops too.
-  t.sink = [partial, cap](std::string_view chunk) {
-    if (partial->bytes.size() + chunk.size() > cap) {
-      partial->tooLarge = true;
-      throw core::HttpError(core::HttpErrorKind::unknown,
-                            "Resposta do servidor maior que o limite de " + std::to_string(cap) + " bytes");
-    }
-    partial->bytes.append(chunk);
-  };
+  t.maxBodyBytes = cap;
+  t.maxDecodedBytes = cap;  // a gzip bomb stops too
+  if (partial) {
+    t.onHeaders = [partial](int status, const core::HttpHeaders& headers) {
+      partial->status = status;
+      partial->headers = headers;
+      return true;
+    };
+    // Straight into the padded buffer the decoder reads: the body is never copied again.
+    t.sink = [bytes = partial->bytes](std::string_view chunk) { bytes->append(chunk); };
+  }
   std::string url = request.url;
+  std::exception_ptr error;
   try {
     core::TransportReply reply = co_await transport_.send(std::move(t));
     XtreamResponse response;
     response.statusCode = reply.status;
     response.headers = std::move(reply.headers);
     // A 2xx body went to the sink, any other stayed in the reply.
-    response.body = partial->bytes.empty() ? std::move(reply.body) : std::move(partial->bytes);
-    response.contentLength = response.body.size();
+    const bool success = reply.status >= 200 && reply.status < 300;
+    if (partial && success) response.bytes = partial->bytes;
+    else response.body = std::move(reply.body);
+    response.contentLength = response.bodyText().size();
     response.request = std::move(request);
     co_return response;
+  } catch (const core::HttpError& e) {
+    error = e.kind() == core::HttpErrorKind::tooLarge
+                ? std::make_exception_ptr(core::HttpError(
+                      core::HttpErrorKind::tooLarge, "Resposta do servidor maior que o limite de " + std::to_string(cap) + " bytes"))
+                : std::current_exception();
   } catch (...) {
-    std::exception_ptr error = std::current_exception();
-    core::Logger::warning("Falha na requisição a " + core::sanitizeForLog(url), "XtreamHttpClient.send",
-                          core::LoggedError(core::sanitizeForLog(core::exceptionText(error))));
-    std::rethrow_exception(error);
+    error = std::current_exception();
   }
+  core::Logger::warning("Falha na requisição a " + core::sanitizeForLog(url), "XtreamHttpClient.send",
+                        core::LoggedError(core::sanitizeForLog(core::exceptionText(error))));
+  std::rethrow_exception(error);
 }
 
 core::Task<XtreamResponse> XtreamHttpClient::send(XtreamRequest request) {
   if (isLinkAccountPseudoHost(request.url)) co_return co_await answerLocally(std::move(request));
-  co_return co_await exchange(std::move(request), std::make_shared<Partial>());
+  co_return co_await exchange(std::move(request), nullptr);
 }
 
 core::Task<XtreamResponse> XtreamHttpClient::get(std::string uri, core::HttpHeaders extraHeaders,
@@ -120,14 +142,15 @@ core::Task<XtreamResponse> XtreamHttpClient::getCatalogBody(std::string uri, cor
   } catch (...) {
     failure = std::current_exception();
   }
-  // Only 2xx bodies reach the sink, so bytes there mean the reply was a success.
-  if (partial->tooLarge || partial->bytes.size() < 1024 || !looksLikeCompleteJsonArray(partial->bytes))
+  if (partial->status != 200 || isTooLarge(failure) || partial->bytes->size() < 1024 ||
+      !looksLikeCompleteJsonArray(partial->bytes->view()))
     std::rethrow_exception(failure);
   XtreamResponse response;
-  response.statusCode = 200;
+  response.statusCode = partial->status;
+  response.headers = std::move(partial->headers);
   response.headers.set(std::string(kTruncatedBodyHeader), shortTypeName(failure));
-  response.body = std::move(partial->bytes);
-  response.contentLength = response.body.size();
+  response.bytes = std::move(partial->bytes);
+  response.contentLength = response.bytes->size();
   response.request = std::move(copy);
   co_return response;
 }
@@ -139,7 +162,7 @@ core::Task<std::string> XtreamHttpClient::fetchBytes(std::string uri, std::chron
   request.connectTimeout = limit;
   request.receiveTimeout = limit;  // each piece within limit of the previous one
   request.maxBodyBytes = kDetailBodyCap;
-  XtreamResponse response = co_await exchange(std::move(request), std::make_shared<Partial>());
+  XtreamResponse response = co_await exchange(std::move(request), nullptr);
   if (response.statusCode != 200) throw HttpStatusError(response.statusCode, std::move(uri));
   co_return std::move(response.body);
 }

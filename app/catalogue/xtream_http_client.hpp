@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,10 +39,16 @@ struct XtreamRequest {
 struct XtreamResponse {
   int statusCode = 0;
   core::HttpHeaders headers;
-  std::string body;  // the bytes as received
+  std::string body;  // the bytes as received; empty when they are in `bytes`
+  // A list reply's 2xx body (getCatalogBody), padded so the decoder reads it in place and may
+  // consume it; never copied into body.
+  std::shared_ptr<core::PaddedBytes> bytes;
   std::uint64_t contentLength = 0;
   std::string reasonPhrase;  // empty: the transport does not report it
   XtreamRequest request;
+
+  // The body, wherever it is.
+  std::string_view bodyText() const noexcept { return bytes ? bytes->view() : std::string_view(body); }
 };
 
 // A detail fetch answered with another status than 200. The message holds no address: uri()
@@ -78,14 +85,16 @@ class XtreamHttpClient {
   // then get 502 {"error": "naoBaixou"}).
   XtreamHttpClient(core::HttpTransport& transport, LocalAnswerer local);
 
-  // Any request: the whole response, whatever its status. Transport failures are thrown
-  // (HttpError, OperationCancelled), and a body past request.maxBodyBytes fails the request.
+  // Any request: the whole response in `body`, whatever its status. Transport failures are
+  // thrown (HttpError, OperationCancelled); a body past request.maxBodyBytes, as sent or once
+  // decoded (a gzip body counts as what it unpacks to), fails with kind tooLarge.
   core::Task<XtreamResponse> send(XtreamRequest request);
   // A GET with the extra headers, capped at maxBodyBytes.
   core::Task<XtreamResponse> get(std::string uri, core::HttpHeaders extraHeaders = {},
                                  std::uint64_t maxBodyBytes = kDetailBodyCap);
-  // A list GET (256 MiB cap). When the transfer breaks after a 200 whose body already holds at
-  // least 1024 bytes and ends like a complete JSON array, that body is the answer, marked with
+  // A list GET (256 MiB cap). A 2xx body arrives in `bytes`, another status's in `body`. When the
+  // transfer breaks after a 200 whose body already holds at least 1024 bytes and ends like a
+  // complete JSON array, that body is the answer, with the reply's own status and headers and
   // the header "x-narvo-corpo-truncado" (the name of the failure's type); otherwise the failure
   // is thrown.
   core::Task<XtreamResponse> getCatalogBody(std::string uri, core::HttpHeaders extraHeaders = {});
@@ -99,6 +108,7 @@ class XtreamHttpClient {
 
  private:
   struct Partial;
+  // partial: the body goes to its padded buffer, which keeps what arrived if the transfer breaks.
   core::Task<XtreamResponse> exchange(XtreamRequest request, std::shared_ptr<Partial> partial);
   core::Task<XtreamResponse> answerLocally(XtreamRequest request);
 

@@ -1,7 +1,6 @@
 #include "app/content/carregador_da_lista_m3u.hpp"
 
 #include <atomic>
-#include <stdexcept>
 
 #include "app/content/background.hpp"
 #include "app/content/m3u_functions.hpp"
@@ -17,12 +16,19 @@ namespace {
 
 constexpr const char* kStreamUrlsKeyPrefix = "m3u_urls_";
 
-// The body as it arrives, on the network thread; read on the main loop once the transfer ended.
-struct BodyBuffer {
-  std::string bytes;
-  std::size_t cap = 0;
-  std::atomic<bool> tooLarge{false};
+// Whether the reply head came within its limit. The flag is set on the network thread.
+struct HeadWatch {
+  std::atomic<bool> arrived{false};
+  bool timedOut = false;  // main loop
 };
+
+// The reader and the disk copy take the text as a string; the copy is made off the main loop.
+std::shared_ptr<const std::string> bodyText(std::shared_ptr<core::PaddedBytes> bytes) {
+  if (!bytes) return std::make_shared<const std::string>();
+  auto text = std::make_shared<const std::string>(bytes->view());
+  bytes.reset();
+  return text;
+}
 
 CatalogoM3uPtr parseInWorker(std::shared_ptr<const std::string> bytes, std::string url) {
   return std::make_shared<const CatalogoM3u>(parsePlaylistBytes(std::move(bytes), std::move(url)));
@@ -46,6 +52,7 @@ ErroDaListaM3u transportFailure(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const core::HttpFailure& f) {
+    if (f.kind() == core::HttpErrorKind::tooLarge) return ErroDaListaM3u(MotivoM3u::grandeDemais);
     if (f.kind() == core::HttpErrorKind::badResponse && f.reply()) {
       return ErroDaListaM3u(MotivoM3u::naoBaixou, "HTTP " + std::to_string(f.reply()->statusCode));
     }
@@ -148,44 +155,52 @@ core::Task<std::shared_ptr<const std::string>> CarregadorDaListaM3u::download(st
   if (!parts || !parts->scheme || !parts->authority || parts->authority->empty()) {
     throw ErroDaListaM3u(MotivoM3u::naoBaixou, "endereço inválido");
   }
-  auto body = std::make_shared<BodyBuffer>();
-  body->cap = options_.maxBodyBytes;
   core::CancellationSource cancel;
+  auto head = std::make_shared<HeadWatch>();
 
   core::HttpRequest request;
   request.path = url;
   // Playlist servers filter on the player's name.
   request.headers.set("User-Agent", "VLC/3.0.18 LibVLC/3.0.18");
   request.headers.set("Accept", "*/*");
-  // Idle limit: no byte for this long, the response head included.
-  request.receiveTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(options_.headLimit);
   request.cachePolicy = core::CachePolicy{core::CachePolicy::Mode::bypass};
   request.cancel = cancel.token();
-  request.sink = [body](std::string_view chunk) {
-    if (body->bytes.size() + chunk.size() > body->cap) {
-      body->tooLarge = true;
-      throw std::length_error("playlist body past its cap");
-    }
-    body->bytes.append(chunk);
+  request.replyBody = core::ReplyBody::bytes;
+  // Any reply's body, an error page's too, stops at the cap.
+  request.maxBodyBytes = options_.maxBodyBytes;
+  request.totalTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(options_.headLimit + options_.bodyLimit);
+  request.onHeaders = [head](int, const core::HttpHeaders&) {
+    head->arrived = true;
+    return true;
   };
+  // The head limit runs on the loader's clock; past it the transfer is cancelled.
+  core::TimerHandle headTimer = clock().schedule(options_.headLimit, [head, cancel]() mutable {
+    if (head->arrived) return;
+    head->timedOut = true;
+    cancel.cancel();
+  });
 
   std::exception_ptr failure;
+  std::shared_ptr<core::PaddedBytes> bytes;
   int status = 0;
   try {
-    core::Task<core::HttpReply> fetch = options_.client->fetch(std::move(request));
-    const core::Duration limit = options_.headLimit + options_.bodyLimit;
-    core::HttpReply reply = co_await core::withTimeout(std::move(fetch), limit, "playlist download time limit", clock());
+    core::HttpReply reply = co_await options_.client->fetch(std::move(request));
     status = reply.statusCode;
+    bytes = std::move(reply.bytes);
   } catch (...) {
     failure = std::current_exception();
   }
+  headTimer.cancel();
   if (failure) {
-    cancel.cancel();
-    if (body->tooLarge) throw ErroDaListaM3u(MotivoM3u::grandeDemais);
+    if (head->timedOut) {
+      throw ErroDaListaM3u(MotivoM3u::naoBaixou, "TimeoutError",
+                           std::make_exception_ptr(core::TimeoutError("playlist head time limit")));
+    }
     throw transportFailure(failure);
   }
+  // Only 200 is a playlist (a 204 or 206 is a success to the client, not here).
   if (status != 200) throw ErroDaListaM3u(MotivoM3u::naoBaixou, "HTTP " + std::to_string(status));
-  co_return std::make_shared<const std::string>(std::move(body->bytes));
+  co_return co_await runBlockingIo(bodyText, std::move(bytes));
 }
 
 core::Task<CatalogoM3uPtr> CarregadorDaListaM3u::parseBytes(std::shared_ptr<const std::string> bytes, std::string url) {

@@ -71,6 +71,8 @@ class CarregadorDaListaM3u {
   // the bytes are in), parsed; a parsed download replaces the disk copy.
   core::Task<CatalogoM3uPtr> fetchAndParse(std::string url, bool preferCache = false,
                                            std::function<void()> onDownloaded = {});
+  // The body of a 200 reply. Any body stops at maxBodyBytes (grandeDemais); the head must come
+  // within headLimit on the loader's clock, the whole exchange within headLimit + bodyLimit.
   core::Task<std::shared_ptr<const std::string>> download(std::string url);
   core::Task<CatalogoM3uPtr> parseBytes(std::shared_ptr<const std::string> bytes, std::string url);
 

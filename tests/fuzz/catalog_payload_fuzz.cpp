@@ -2,6 +2,7 @@
 // FormatError; the repairs leave valid JSON alone, reach their fixed point in one pass, and
 // what the recovery saves is always a valid object.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/catalogue/catalog_payload_decoder.hpp"
@@ -39,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto rows = unwrapCatalogList(payload)) attachCategoryNames(*rows, {{"1", "Um"}});
     if (auto categories = extractCategoryRows(payload)) categoryNameMap(*categories);
   } catch (const narvo::core::FormatError&) {
+  }
+  // A list body as the client hands it over: decoded in place (and consumed) when clean.
+  if (list) {
+    CatalogBodyInput input;
+    input.label = "catálogo de filmes";
+    input.padded = std::make_shared<narvo::core::PaddedBytes>(text);
+    try {
+      parseCatalogBody(input);
+    } catch (const narvo::core::FormatError&) {
+    }
   }
   return 0;
 }

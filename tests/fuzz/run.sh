@@ -3,7 +3,9 @@
 # corpus in corpus/<name> (left untouched: new inputs go to the run's own folder). Fails when any
 # target finds a crash, a sanitizer error, a leak, a time-out or a broken property; the input
 # that showed it is kept in the run's folder (crash-*, leak-*, timeout-*).
-#   tests/fuzz/run.sh [seconds] [name ...]     default: 30 s, every target
+#   tests/fuzz/run.sh [seconds] [name ...] [name=seconds ...]
+# Default: 30 s, every target. A name alone picks the targets to run; name=seconds only gives
+# that target its own time (the run lasts as long as its longest target).
 # Extra libFuzzer flags go in NARVO_FUZZ_FLAGS (for example "-max_len=65536").
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,7 +13,19 @@ root=$(cd "$here/../.." && pwd)
 build=${NARVO_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-30}
 shift $(( $# > 0 ? 1 : 0 ))
-names=("$@")
+names=()
+declare -A own_seconds=()
+for arg in "$@"; do
+  if [[ $arg == *=* ]]; then
+    [[ ${arg#*=} =~ ^[0-9]+$ ]] || { echo "fuzz: not a number of seconds: $arg" >&2; exit 2; }
+    own_seconds[${arg%%=*}]=${arg#*=}
+  else
+    names+=("$arg")
+  fi
+done
+for name in "${!own_seconds[@]}"; do
+  [ -d "$here/corpus/$name" ] || { echo "fuzz: no target $name" >&2; exit 2; }
+done
 if [ ${#names[@]} -eq 0 ]; then
   for dir in "$here"/corpus/*/; do names+=("$(basename "$dir")"); done
 fi
@@ -27,8 +41,9 @@ for name in "${names[@]}"; do
   target=$build/tests/fuzz/fuzz_$name
   [ -x "$target" ] || { echo "fuzz: no target $name" >&2; exit 2; }
   mkdir -p "$runs/$name/corpus"
+  time_limit=${own_seconds[$name]:-$seconds}
   # shellcheck disable=SC2086
-  (cd "$runs/$name" && exec "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  (cd "$runs/$name" && exec "$target" -max_total_time="$time_limit" -timeout=10 -rss_limit_mb=2048 \
      -print_final_stats=1 -artifact_prefix="$runs/$name/" ${NARVO_FUZZ_FLAGS:-} \
      "$runs/$name/corpus" "$here/corpus/$name" >"$runs/$name/log" 2>&1) &
   pids+=($!)

@@ -552,19 +552,21 @@ std::size_t elementEnd(const char* text, std::size_t from, std::size_t size) {
 
 }  // namespace
 
-CatalogueRows parseCatalogueRows(PaddedBytes&& json) {
-  constexpr std::size_t kWindow = 4 << 20;
+namespace {
+
+constexpr std::size_t kWindow = 4 << 20;
+
+// The windowed reading of a big list: each window is a run of whole elements, parsed as an
+// array of its own (the separator before it becomes '[' and the one after it ']'), and the
+// pages before it go back to the system. afterWindow(builder) runs after every window.
+template <class AfterWindow>
+void decodeInWindows(PaddedBytes& json, CatalogueRowsBuilder& builder, AfterWindow afterWindow) {
   const std::size_t size = json.size();
-  if (size < 4 * kWindow) return parseCatalogueRows(static_cast<const PaddedBytes&>(json));
   char* text = json.mutableData();
   std::size_t open = 0;
   while (open < size && std::isspace(static_cast<unsigned char>(text[open]))) ++open;
   if (open == size || text[open] != '[') throw FormatError("catalogue list is not a JSON array");
 
-  // Each window is a run of whole elements, parsed as an array of its own: the separator
-  // before it becomes '[' and the one after it ']'.
-  CatalogueRowsBuilder builder;
-  builder.reserveForJson(size);
   od::parser parser;
   std::size_t start = open;  // the '[' (or former ',') before the window
   for (;;) {
@@ -586,11 +588,37 @@ CatalogueRows parseCatalogueRows(PaddedBytes&& json) {
       for (std::size_t i = end + 1; i < size; ++i) {
         if (!std::isspace(static_cast<unsigned char>(text[i]))) throw FormatError("invalid JSON: trailing content");
       }
-      break;
+      afterWindow(builder);
+      return;
     }
+    afterWindow(builder);
     start = end;
   }
+}
+
+}  // namespace
+
+CatalogueRows parseCatalogueRows(PaddedBytes&& json) {
+  if (json.size() < 4 * kWindow) return parseCatalogueRows(static_cast<const PaddedBytes&>(json));
+  CatalogueRowsBuilder builder;
+  builder.reserveForJson(json.size());
+  decodeInWindows(json, builder, [](CatalogueRowsBuilder&) {});
   return std::move(builder).finish();
+}
+
+void parseCatalogueRowsInParts(PaddedBytes&& json, const std::function<void(CatalogueRows)>& part) {
+  if (json.size() < 4 * kWindow) {
+    part(parseCatalogueRows(static_cast<const PaddedBytes&>(json)));
+    return;
+  }
+  CatalogueRowsBuilder builder;
+  builder.reserveForJson(kWindow);
+  decodeInWindows(json, builder, [&](CatalogueRowsBuilder& b) {
+    CatalogueRows rows = std::move(b).finish();
+    b = CatalogueRowsBuilder();
+    b.reserveForJson(kWindow);
+    if (!rows.empty()) part(std::move(rows));
+  });
 }
 
 engine::EncodableValue parseJsonValue(std::string_view json) {

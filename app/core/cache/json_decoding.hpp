@@ -5,6 +5,7 @@
 // std::filesystem::filesystem_error.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -25,6 +26,10 @@ CatalogueRows parseCatalogueRows(const PaddedBytes& json);
 // the pages already decoded go back to the system, so the text and the rows are never both
 // whole in memory. The buffer is left in an unspecified state.
 CatalogueRows parseCatalogueRows(PaddedBytes&& json);
+// The same, handing the rows over in parts as they are decoded (a few megabytes of text each,
+// in order; one part for a small list) instead of as one list, so that a caller can drop each
+// part once it has used it. Parts handed over before a failure stay valid.
+void parseCatalogueRowsInParts(PaddedBytes&& json, const std::function<void(CatalogueRows)>& part);
 // Any JSON value into a general value (for small documents).
 engine::EncodableValue parseJsonValue(std::string_view json);
 

@@ -116,8 +116,9 @@ TEST(CategoryReplies, ShapesAndNames) {
   EXPECT_FALSE(categories("42"));
   auto map = categoryNameMap(*categories(
       R"([{"category_id":2,"category_name":null},{"category_id":"","category_name":"x"},{"category_name":"y"},)"
-      R"({"category_id":"5","category_name":"B"},{"category_id":"5","category_name":"A"}])"));
-  EXPECT_EQ(map, (CategoryMap{{"2", "Sem Categoria"}, {"5", "A"}}));
+      R"({"category_id":"5","category_name":"B"},{"category_id":"5","category_name":"A"},{"category_id":3.0,"category_name":7}])"));
+  // Ids and names in the text form the account replies use too: 3.0 is "3", 7 is "7".
+  EXPECT_EQ(map, (CategoryMap{{"2", "Sem Categoria"}, {"3", "7"}, {"5", "A"}}));
   EXPECT_EQ(sortedCategoryNames({{"1", "b"}, {"2", "Á"}, {"3", "a"}, {"4", "b"}}),
             (std::vector<std::string>{"a", "b", "Á"}));
   EXPECT_THROW(categoryNameMap(EncodableList{EncodableValue(1)}), core::FormatError);
@@ -133,9 +134,10 @@ TEST(ListReplies, UnwrapAndAttachNames) {
   EXPECT_THROW(unwrap(R"({"data":[{"a":1},2]})"), core::FormatError);
 
   CatalogueRows rows = core::parseCatalogueRows(
-      R"([{"category_id":"1","category_name":"do servidor","n":1},{"category_id":12},{"category_id":"9"},{"n":4}])");
+      R"([{"category_id":"1","category_name":"do servidor","n":1},{"category_id":12},{"category_id":"9"},{"n":4},{"category_id":12.0}])");
   CatalogueRows named = attachCategoryNames(rows, {{"1", "Ação"}, {"12", "Doze"}});
-  ASSERT_EQ(named.size(), 4u);
+  ASSERT_EQ(named.size(), 5u);
+  EXPECT_EQ(text(named, 4, "category_name"), "Doze");  // a real id matches as the map's keys are made
   EXPECT_EQ(text(named, 0, "category_name"), "Ação");
   EXPECT_EQ(named[0].keyAt(1), core::internRowKey("category_name"));  // in the place the server gave it
   EXPECT_EQ(text(named, 0, "n"), "1");
@@ -281,6 +283,90 @@ TEST_F(CatalogParsing, AFailingChunkStopsTheDelivery) {
   // A list item that is no object fails the step itself.
   EXPECT_THROW(wait(parseCatalogResponse(R"([{"a":1},2])", nullptr, "filmes", "movies", {}, "acc1", nullptr,
                                          buildCatalogRows, nullptr)),
+               core::FormatError);
+}
+
+// Rows of about 1 KB, so that a list of 20,000 is decoded in several parts.
+std::string longList(int count) {
+  std::string list = "[";
+  for (int i = 1; i <= count; ++i)
+    list += std::string(i > 1 ? ",\n" : "") + "{\"num\":" + std::to_string(i) + ",\"name\":\"Filme, [" +
+            std::to_string(i) + "]\",\"category_id\":" + std::to_string(i % 3) + ",\"plot\":\"" +
+            std::string(1000, 'p') + "\"}";
+  return list + "]";
+}
+
+struct Delivered {
+  std::vector<RowsPtr> lists;
+  bool last = false;
+  std::size_t rows() const {
+    std::size_t n = 0;
+    for (const auto& l : lists) n += l->size();
+    return n;
+  }
+};
+
+class PaddedParsing : public core::test::AsyncTest {
+ protected:
+  Delivered parseBytes(std::string_view body, CategoryMap map);
+};
+
+Delivered PaddedParsing::parseBytes(std::string_view body, CategoryMap map) {
+  Delivered out;
+  ChunkCallback onChunk = [&out](RowsPtr chunk, bool last) {
+    out.lists.push_back(std::move(chunk));
+    out.last = last;
+  };
+  auto bytes = std::make_shared<core::PaddedBytes>(body);
+  CatalogParseResult result = wait(
+      parseCatalogResponse(bytes, nullptr, "filmes", "movies", std::move(map), "acc1", onChunk, buildCatalogRows, nullptr));
+  out.lists.insert(out.lists.begin(), result.rows);
+  if (result.complete) out.last = true;
+  narvo::test::runMainLoopUntil([&] { return out.last; }, std::chrono::seconds(30));
+  return out;
+}
+
+// A padded body is decoded in place part by part; the chunks come out as from the text, in
+// order across the parts' edges, with their names.
+TEST_F(PaddedParsing, GivesTheSameChunksAsTheText) {
+  const int count = 20000;
+  std::string body = longList(count);
+  ASSERT_GT(body.size(), 16u << 20);
+  Delivered out = parseBytes(body, {{"1", "Um"}, {"2", "Dois"}});
+  ASSERT_EQ(out.rows(), static_cast<std::size_t>(count));
+  std::size_t num = 1;
+  for (const auto& list : out.lists) {
+    EXPECT_EQ(list->size(), 1000u);
+    for (std::size_t i = 0; i < list->size(); ++i, ++num) {
+      ASSERT_EQ(text(*list, i, "num"), std::to_string(num));
+      ASSERT_EQ(text(*list, i, "category_name"), num % 3 == 1 ? "Um" : num % 3 == 2 ? "Dois" : "Sem Categoria");
+    }
+  }
+  EXPECT_EQ(text(*out.lists[7], 5, "name"), "Filme, [7006]");
+
+  // The whole-list form of the same body.
+  auto bytes = std::make_shared<core::PaddedBytes>(body);
+  CatalogParseResult whole = wait(parseWholeCatalog(bytes, "canais", "live", {{"1", "Um"}}, "acc1", nullptr));
+  ASSERT_EQ(whole.rows->size(), static_cast<std::size_t>(count));
+  EXPECT_EQ(text(*whole.rows, count - 1, "num"), std::to_string(count));
+  EXPECT_EQ(text(*whole.rows, 0, "category_name"), "Um");
+}
+
+// What is not clean JSON keeps the tolerant way on the untouched body.
+TEST_F(PaddedParsing, ABodyThatIsNotCleanIsRepaired) {
+  std::string trailing = longList(20000);
+  trailing.insert(trailing.find("}", trailing.size() / 2), ",");
+  std::string latin1 = numList(1500);
+  latin1.replace(latin1.find("Filme 700"), 1, "\xC9");  // not UTF-8
+  const std::pair<std::string, std::size_t> cases[] = {
+      {trailing, 20000}, {"\xEF\xBB\xBF" + numList(1500), 1500}, {latin1, 1500}, {"  " + numList(10) + " \n", 10}};
+  for (const auto& [body, rows] : cases) {
+    SCOPED_TRACE(body.substr(0, 20));
+    EXPECT_EQ(parseBytes(body, {}).rows(), rows);
+  }
+  // A list item that is no object fails as it does from the text.
+  auto bytes = std::make_shared<core::PaddedBytes>(std::string_view(R"([{"a":1},2])"));
+  EXPECT_THROW(wait(parseCatalogResponse(bytes, nullptr, "filmes", "movies", {}, "acc1", nullptr, buildCatalogRows, nullptr)),
                core::FormatError);
 }
 

@@ -82,18 +82,36 @@ TEST_F(XtreamHttpClientTest, ABrokenListIsAcceptedOnlyWhenItEndsLikeAnArray) {
   ASSERT_EQ(body.back(), '\n');
   std::string url = playerApiUrl(server.baseUrl(), "user", "pass", "get_vod_streams");
 
-  // Dropped after the final "]" (only the line break after it is missing).
+  // A whole list arrives in the padded buffer, not in body.
+  server.setFault("get_vod_streams", parseFakeFault("bom"));
+  auto whole = wait(client.getCatalogBody(url));
+  ASSERT_TRUE(whole.bytes);
+  EXPECT_TRUE(whole.bytes->view() == body);
+  EXPECT_TRUE(whole.body.empty());
+  EXPECT_EQ(whole.contentLength, body.size());
+  const auto contentType = whole.headers.get("content-type");
+  ASSERT_TRUE(contentType);
+
+  // Dropped after the final "]" (only the line break after it is missing): the reply keeps its
+  // own status and headers.
   server.setFault("get_vod_streams", parseFakeFault("bom,cut:" + std::to_string(body.size() - 1)));
   auto accepted = wait(client.getCatalogBody(url));
   EXPECT_EQ(accepted.statusCode, 200);
-  EXPECT_EQ(accepted.body, body.substr(0, body.size() - 1));
+  EXPECT_TRUE(accepted.bodyText() == std::string_view(body).substr(0, body.size() - 1));
   EXPECT_EQ(accepted.headers.get(kTruncatedBodyHeader), "HttpError");
+  EXPECT_EQ(accepted.headers.get("content-type"), contentType);
 
   for (std::size_t cut : {std::size_t(500), body.size() - 10}) {
     SCOPED_TRACE(cut);
     server.setFault("get_vod_streams", parseFakeFault("bom,cut:" + std::to_string(cut)));
     EXPECT_THROW(wait(client.getCatalogBody(url)), core::HttpError);
   }
+  // Another status than 200 keeps its text in body, and a cut one is never accepted.
+  server.setFault("get_vod_streams", parseFakeFault("status:503"));
+  auto refused = wait(client.getCatalogBody(url));
+  EXPECT_EQ(refused.statusCode, 503);
+  EXPECT_FALSE(refused.bytes);
+  EXPECT_FALSE(refused.body.empty());
   // A category body that breaks is always a failure.
   server.setFault("get_vod_categories", parseFakeFault("cut:50"));
   EXPECT_THROW(wait(client.get(playerApiUrl(server.baseUrl(), "user", "pass", "get_vod_categories"))),
@@ -109,11 +127,20 @@ TEST_F(XtreamHttpClientTest, BodiesPastTheCapFail) {
     wait(client.get(url, {}, size - 1));
     FAIL();
   } catch (const core::HttpError& e) {
+    EXPECT_EQ(e.kind(), core::HttpErrorKind::tooLarge);
     EXPECT_NE(std::string(e.what()).find("limite"), std::string::npos) << e.what();
   }
   // The cap holds for the decoded bytes: a gzip body counts as what it unpacks to.
   server.setFault("get_vod_streams", parseFakeFault("gzip"));
-  EXPECT_THROW(wait(client.get(url, {}, size - 1)), core::HttpError);
+  try {
+    wait(client.get(url, {}, size - 1));
+    FAIL();
+  } catch (const core::HttpError& e) {
+    EXPECT_EQ(e.kind(), core::HttpErrorKind::tooLarge);
+  }
+  // An error page is capped too, and a list past its cap is not taken for a cut list.
+  server.setFault("get_vod_streams", parseFakeFault("status:500"));
+  EXPECT_THROW(wait(client.get(url, {}, 10)), core::HttpError);
   EXPECT_EQ(kListBodyCap, 256u << 20);
   EXPECT_EQ(kDetailBodyCap, 32u << 20);
 }

@@ -74,6 +74,7 @@ class CarregadorTest : public core::test::AsyncTest {
     o.clock = &clock;
     o.maxBodyBytes = maxBody;
     o.headLimit = headLimit;
+    o.bodyLimit = bodyLimit;
     return std::make_unique<CarregadorDaListaM3u>(std::move(o));
   }
 
@@ -98,6 +99,7 @@ class CarregadorTest : public core::test::AsyncTest {
   std::map<std::string, std::string> accounts;
   std::size_t maxBody = kMaxPlaylistBytes;
   core::Duration headLimit = kPlaylistHeadLimit;
+  core::Duration bodyLimit = kPlaylistBodyLimit;
   std::unique_ptr<CarregadorDaListaM3u> loader;
 };
 
@@ -156,16 +158,15 @@ TEST_F(CarregadorTest, ServerAnswersBecomeTheirErrors) {
   };
   ScriptedReply cut = playlistReply(kPlaylist + std::string(3000, '#'));
   cut.cutAfter = 100;
-  ScriptedReply slowHead = playlistReply(kPlaylist);
-  slowHead.delay = 2s;
+  ScriptedReply bigErrorPage{.status = 404, .body = std::string(5000, 'x'), .contentType = "text/html"};
   const Case cases[] = {
       {"404", ScriptedReply{.status = 404, .body = "missing", .contentType = "text/plain"}, MotivoM3u::naoBaixou, "HTTP 404"},
       {"204", ScriptedReply{.status = 204, .body = "", .contentType = "text/plain"}, MotivoM3u::naoBaixou, "HTTP 204"},
       {"html", ScriptedReply{.body = "<html><body>Welcome</body></html>", .contentType = "text/html"}, MotivoM3u::naoELista, ""},
       {"comments only", playlistReply("#EXTM3U\n# nothing here\n"), MotivoM3u::vazia, ""},
       {"past the cap", playlistReply(atCap + "\n"), MotivoM3u::grandeDemais, ""},
+      {"an error page past the cap", bigErrorPage, MotivoM3u::grandeDemais, ""},
       {"cut body", cut, MotivoM3u::naoBaixou, "*"},
-      {"slow head", slowHead, MotivoM3u::naoBaixou, "*"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,15 +199,18 @@ TEST_F(CarregadorTest, ReadsGzipBodiesAndFollowsRedirects) {
   EXPECT_EQ(wait(loader->load("b", true))->vod->size(), 1u);
 }
 
-TEST_F(CarregadorTest, TheWholeDownloadHasATimeLimit) {
-  ScriptedReply slow = playlistReply(kPlaylist + std::string(6000, '\n'));
-  slow.chunkSize = 100;
-  slow.chunkDelay = 50ms;
-  server.on("GET", "/list.m3u", slow);
+TEST_F(CarregadorTest, TheHeadHasATimeLimitOnTheLoadersClock) {
+  ScriptedReply slowHead = playlistReply(kPlaylist);
+  slowHead.delay = 3s;
+  server.on("GET", "/list.m3u", slowHead);
   auto out = watch(loader->load("a", true));
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return server.requestCount("/list.m3u") > 0; }));
-  clock.advance(kPlaylistHeadLimit + kPlaylistBodyLimit);
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return out->done; }));
+  clock.advance(kPlaylistHeadLimit - 1s);
+  narvo::test::runMainLoopFor(50ms);
+  EXPECT_FALSE(out->done);
+  clock.advance(1s);
+  // The transfer is cancelled at once, before the server answers.
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return out->done; }, 2s));
   try {
     std::rethrow_exception(out->error);
   } catch (const ErroDaListaM3u& e) {
@@ -214,6 +218,23 @@ TEST_F(CarregadorTest, TheWholeDownloadHasATimeLimit) {
     EXPECT_EQ(e.detalhe(), "TimeoutError");
     EXPECT_TRUE(e.causa() != nullptr);
   }
+  EXPECT_EQ(transport.activeTransfers(), 0u);
+}
+
+TEST_F(CarregadorTest, TheWholeDownloadHasATimeLimit) {
+  // The transport's own limit over head and body: real time, so it is made short.
+  headLimit = 200ms;
+  bodyLimit = 300ms;
+  loader = makeLoader();
+  ScriptedReply slow = playlistReply(kPlaylist + std::string(6000, '\n'));
+  slow.chunkSize = 100;
+  slow.chunkDelay = 50ms;
+  server.on("GET", "/list.m3u", slow);
+  ErroDaListaM3u e = loadError("a");
+  EXPECT_EQ(e.motivo(), MotivoM3u::naoBaixou);
+  EXPECT_EQ(e.detalhe(), "HttpFailure [totalTimeout]");
+  EXPECT_TRUE(e.causa() != nullptr);
+  EXPECT_FALSE(loader->hasEntry("a"));
 }
 
 TEST_F(CarregadorTest, KeepsAPrivateDiskCopyForADay) {

@@ -42,6 +42,35 @@ TEST(PaddedRowsTest, ConsumingAndInPlaceReadsGiveTheRowsOfTheText) {
   EXPECT_EQ(expected[1].get("name").asText(), "a, [b] {c} \"d\" \\ 1");
 }
 
+TEST(PaddedRowsTest, PartsFollowOneAnotherAndMakeTheWholeList) {
+  std::string text = trickyList(80000);
+  CatalogueRows expected = parseCatalogueRows(std::string_view(text));
+  CatalogueRowsBuilder joined;
+  std::size_t parts = 0;
+  PaddedBytes owned(text);
+  parseCatalogueRowsInParts(std::move(owned), [&](CatalogueRows part) {
+    ++parts;
+    EXPECT_FALSE(part.empty());
+    for (std::size_t i = 0; i < part.size(); ++i) joined.appendRow(part[i]);
+  });
+  EXPECT_GT(parts, 3u);
+  expectSame(std::move(joined).finish(), expected);
+
+  // A small list is one part; a broken one throws after the parts before the damage.
+  std::size_t small = 0;
+  parseCatalogueRowsInParts(PaddedBytes(std::string_view(trickyList(10))), [&](CatalogueRows part) {
+    small += part.size();
+  });
+  EXPECT_EQ(small, 10u);
+  std::string broken = text.substr(0, text.size() - 3);
+  std::size_t before = 0;
+  PaddedBytes cut(broken);
+  EXPECT_THROW(parseCatalogueRowsInParts(std::move(cut), [&](CatalogueRows part) { before += part.size(); }),
+               FormatError);
+  EXPECT_GT(before, 0u);
+  EXPECT_LT(before, 80000u);
+}
+
 // A stray '}' between two rows in the middle of the list.
 std::string unbalanced(std::string text) {
   std::size_t at = text.find("},{", text.size() / 2);
