@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "app/content/network_type_monitor.hpp"
 #include "app/core/async/when_all.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"
 #include "app/core/async/with_timeout.hpp"
@@ -108,6 +109,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   co_await prepareLocalStorage(env);
   if (env.iniciarJanela) co_await env.iniciarJanela();
 
+  if (env.iniciarMonitorDeRede) detach(content::NetworkTypeMonitor::instance().start(), "NetworkTypeMonitor.start");
   // Not awaited: records logged before it has registered its handler are not reported.
   if (env.iniciarRelatorDeErros) detach(RemoteErrorReporter::instance().initialize(), "RemoteErrorReporter.initialize");
   if (env.detectarCapacidade) {
@@ -130,6 +132,24 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
                                                         : std::make_shared<account::AuthProvider>(std::move(conta));
   ligarConta(services->authProvider);
   if (options.autoLogin) detach(entrarAoIniciar(services->authProvider), "AuthProvider.tryAutoLogin");
+  content::EpgService& epg = env.epg ? *env.epg : content::EpgService::instance();
+  services->epgService = std::shared_ptr<content::EpgService>(std::shared_ptr<content::EpgService>{}, &epg);
+
+  // The guide follows the catalogue's active account unless the caller gave its own source.
+  if (!env.contaAtiva.activeAccountId && services->xtreamProvider) {
+    std::weak_ptr<catalogue::XtreamProvider> fonte = services->xtreamProvider;
+    env.contaAtiva.activeAccountId = [fonte]() -> std::optional<std::string> {
+      auto provider = fonte.lock();
+      return provider ? provider->activeAccountId() : std::nullopt;
+    };
+    env.contaAtiva.addListener = [fonte](std::function<void()> listener) {
+      if (auto provider = fonte.lock()) provider->addListener(std::move(listener));
+    };
+  }
+  // Steps 10 and 11: the progress binding of the active account, then its change listener.
+  std::optional<std::string> ativa = env.contaAtiva.activeAccountId ? env.contaAtiva.activeAccountId() : std::nullopt;
+  if (ativa && env.contaAtiva.initializeProgress) co_await env.contaAtiva.initializeProgress(*ativa);
+  ActiveAccountListener::install(std::move(env.contaAtiva), epg, std::move(ativa));
   co_return services;
 }
 

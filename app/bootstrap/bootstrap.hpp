@@ -9,6 +9,8 @@
 
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/account/auth_provider.hpp"
+#include "app/bootstrap/active_account_listener.hpp"
+#include "app/content/epg_service.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/settings/settings_provider.hpp"
@@ -26,6 +28,7 @@ struct AppServices {
   std::shared_ptr<account::AuthProvider> authProvider;
   std::shared_ptr<shell::PreferenciasDeReproducao> preferenciasDeReproducao;
   std::shared_ptr<shell::PreferenciasDesktop> preferenciasDesktop;
+  std::shared_ptr<content::EpgService> epgService;  // EpgService::instance(), lent
 };
 
 inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
@@ -47,6 +50,11 @@ struct BootstrapEnvironment {
   bool detectarCapacidade = true;                          // start DeviceCapacityService
   bool iniciarRelatorDeErros = true;                       // start RemoteErrorReporter
   catalogue::XtreamProviderOptions xtream;                 // the catalogue provider's parts
+  bool iniciarMonitorDeRede = true;                        // start NetworkTypeMonitor
+  // The active account's source and the progress binding; XtreamProvider and
+  // ContentProgressProvider fill them when they join (no listener while there is no source).
+  ActiveAccountHooks contaAtiva;
+  content::EpgService* epg = nullptr;  // EpgService::instance() when null
 };
 
 // Runs once per process in practice (the root keeps the task). Fails with the first failing

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/content/server_urls.hpp"
 #include "app/core/net/http_transport.hpp"
 
 namespace narvo::catalogue {
@@ -13,13 +14,9 @@ namespace narvo::catalogue {
 // Host of the made-up base URL of link accounts; requests to it never reach the network.
 inline constexpr std::string_view kLinkAccountPseudoHost = "m3u.narvo.invalid";
 
-// "username=<u>&password=<p>", both form-encoded (UTF-8; letters, digits and "-._~" kept, a
-// space as "+", every other byte as %XX).
-std::string credentialsQuery(std::string_view username, std::string_view password);
-
-// The API base of a server account: its stored address as it is, scheme included. (An https
-// address is never turned into http here: that would send the credentials in clear.)
-std::string xtreamApiBase(std::string_view storedUrl);
+// The credentials query and the API base, shared with the guide (app/content/server_urls.hpp).
+using content::credentialsQuery;
+using content::xtreamApiBase;
 
 // "http://m3u.narvo.invalid/<account id>" (the id percent-encoded as a path segment).
 std::string linkAccountPseudoBase(std::string_view accountId);

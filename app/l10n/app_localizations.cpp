@@ -102,6 +102,7 @@ void installErrorMessageLookup() {
       case core::MessageKey::networkBlocked: id = MessageId::networkBlocked; break;
       case core::MessageKey::blockedReason: id = MessageId::blockReason; break;
       case core::MessageKey::tooManyAttempts: id = MessageId::tooManyAttempts; break;
+      case core::MessageKey::epgDownloadFailedHttp: id = MessageId::epgDownloadFailedHttp; break;
     }
     return set->message(id, args);
   });

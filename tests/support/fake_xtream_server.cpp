@@ -445,6 +445,7 @@ FakeFault parseFakeFault(const std::string& text) {
     } else if (is("cut:")) f.cutAfter = number(word, 4);
     else if (is("stall:")) f.stallAfter = number(word, 6);
     else if (word == "gzip") f.gzip = true;
+    else if (word == "gzip-file") f.gzipFile = true;
     else if (is("redirect:")) f.redirects = static_cast<int>(number(word, 9));
     else if (word == "bom") f.damage = BodyDamage::bom;
     else if (word == "json-in-string") f.damage = BodyDamage::jsonInString;
@@ -607,7 +608,7 @@ struct FakeXtreamServer::Impl {
     };
     auto state = std::make_shared<State>();
     state->next = std::move(next);
-    if (fault.gzip) state->gzip = std::make_unique<GzipStream>();
+    if (fault.gzip || fault.gzipFile) state->gzip = std::make_unique<GzipStream>();
     FakeFault f = fault;
     res.set_chunked_content_provider(type, [this, state, f](std::size_t, httplib::DataSink& sink) {
       if (stopping) return false;
@@ -770,7 +771,8 @@ void FakeXtreamServer::Impl::guide(httplib::Response& res, const FakeFault& faul
   const Catalogue* cat = &*catalogue;
   std::size_t channels = std::max<std::size_t>(cat->rowCount(Kind::live), 1);
   std::size_t programmes = cat->o.guideProgrammes;
-  auto next = [cursor, cat, channels, programmes]() -> std::string {
+  const std::int64_t base = cat->o.guideStart ? cat->o.guideStart : kBaseTime;
+  auto next = [cursor, cat, channels, programmes, base]() -> std::string {
     std::string out;
     if (!cursor->head) {
       cursor->head = true;
@@ -784,7 +786,7 @@ void FakeXtreamServer::Impl::guide(httplib::Response& res, const FakeFault& faul
     }
     while (out.size() < 65536 && cursor->programme < programmes) {
       std::size_t p = cursor->programme++;
-      std::int64_t start = kBaseTime + static_cast<std::int64_t>(p / channels) * 1800;
+      std::int64_t start = base + static_cast<std::int64_t>(p / channels) * 1800;
       out += "  <programme start=\"" + formatTime(start, "%Y%m%d%H%M%S") + " +0000\" stop=\"" +
              formatTime(start + 1800, "%Y%m%d%H%M%S") + " +0000\" channel=\"ch" +
              std::to_string(Catalogue::liveId(p % channels)) + ".fake\"><title lang=\"pt\">Programa " +
@@ -798,7 +800,11 @@ void FakeXtreamServer::Impl::guide(httplib::Response& res, const FakeFault& faul
     return out;
   };
   // Not the bare "application/xml": the server library would gzip that by itself.
-  sendStream(res, next, fault.gzip ? "application/octet-stream" : "application/xml; charset=utf-8", fault);
+  sendStream(res, next,
+             fault.gzipFile ? "application/gzip"
+             : fault.gzip   ? "application/octet-stream"
+                            : "application/xml; charset=utf-8",
+             fault);
 }
 
 void FakeXtreamServer::Impl::mediaReply(const std::string& kind, const std::string& file, httplib::Response& res,

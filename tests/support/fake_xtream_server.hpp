@@ -57,11 +57,12 @@ struct FakeFault {
   std::optional<std::size_t> stallAfter;    // send this many body bytes, then send nothing more
   BodyDamage damage = BodyDamage::none;
   bool gzip = false;  // "Content-Encoding: gzip", whatever the client asked for
+  bool gzipFile = false;  // the guide as a gzip file (application/gzip, no Content-Encoding)
   int redirects = 0;  // 302 hops before the answer
 };
 
 // "cut:4096,gzip,slow-body:1024:20" -> a fault; throws std::invalid_argument. The words:
-// status:N html slow-head:MS slow-body:BYTES:MS cut:N stall:N gzip redirect:N and the damages
+// status:N html slow-head:MS slow-body:BYTES:MS cut:N stall:N gzip gzip-file redirect:N and the damages
 // bom json-in-string html-around control-chars trailing-commas damaged-records.
 FakeFault parseFakeFault(const std::string& text);
 
@@ -71,7 +72,8 @@ class FakeXtreamServer {
     std::uint64_t seed = 1;
     int liveCategories = 6, vodCategories = 8, seriesCategories = 5;
     std::size_t liveRows = 40, vodRows = 120, seriesRows = 30;  // up to 250,000 each
-    std::size_t guideProgrammes = 200;  // programmes in /xmltv.php
+    std::size_t guideProgrammes = 200;  // programmes in /xmltv.php, 30 min each, channel by channel
+    std::int64_t guideStart = 0;        // Unix time of the first slot; 0: 2026-12-16 00:00 UTC
     std::size_t mediaBytes = 188 * 512;  // size of the generated movie and episode files
     // Accounts the server knows; "user"/"pass" when empty.
     std::vector<FakeAccount> accounts;

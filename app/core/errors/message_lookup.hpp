@@ -21,6 +21,7 @@ enum class MessageKey {
   networkBlocked,
   blockedReason,  // one argument: the reason
   tooManyAttempts,
+  epgDownloadFailedHttp,  // one argument: the status code
 };
 
 // Returns the current message set's text for the key with its arguments filled in, or nullopt
