@@ -462,13 +462,18 @@ Task<void> transfer(std::shared_ptr<State> s, JobPtr job, bool restart) {
   if (outcome == Outcome::failed) {
     if (a->abortWith) throw *a->abortWith;
     std::exception_ptr mapped = mapTransportError(failure, job->cancelled);
+    // A connection that broke inside the body left a short partial file to resume. (Decided
+    // in the handler, thrown after it: GCC 12 loses an exception thrown inside a coroutine's
+    // catch block.)
+    bool interrupted = false;
     try {
       std::rethrow_exception(mapped);
     } catch (const DownloadError& e) {
-      // A connection that broke inside the body left a short partial file to resume.
-      if (a->accepted && e.code() == download_codes::kNoConnection) throw DownloadError(download_codes::kInterrupted, true);
-      throw;
+      interrupted = a->accepted && e.code() == download_codes::kNoConnection;
+    } catch (...) {
     }
+    if (interrupted) throw DownloadError(download_codes::kInterrupted, true);
+    std::rethrow_exception(mapped);
   }
   if (outcome == Outcome::notSatisfiable && offset > 0 && rangeTotal && *rangeTotal == offset) {
     // The partial file already holds the whole resource.
