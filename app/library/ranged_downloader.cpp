@@ -425,6 +425,9 @@ Task<void> transfer(std::shared_ptr<State> s, JobPtr job, bool restart) {
     return true;
   };
   request.sink = [a](std::string_view chunk) { a->take(chunk); };
+  // Little waits between the socket and the file, so a killed process loses little more than
+  // what it had not flushed yet.
+  request.sinkQueueBytes = 1 << 20;
 
   Outcome outcome = Outcome::failed;
   std::exception_ptr failure;

@@ -74,11 +74,14 @@ void serveFile(const ScriptedReply& reply, const RecordedRequest& rec, httplib::
                                           "/" + std::to_string(size));
     }
   }
-  res.set_content_provider(length, reply.contentType, [fd, first](std::size_t offset, std::size_t want, httplib::DataSink& sink) {
+  auto sent = reply.onFileBytesSent;
+  res.set_content_provider(length, reply.contentType, [fd, first, sent](std::size_t offset, std::size_t want, httplib::DataSink& sink) {
     char buffer[1 << 16];
     ssize_t n = ::pread(*fd, buffer, std::min(want, sizeof buffer), static_cast<off_t>(first + offset));
     if (n <= 0) return false;
-    return sink.write(buffer, static_cast<std::size_t>(n));
+    bool ok = sink.write(buffer, static_cast<std::size_t>(n));
+    if (ok && sent) sent(static_cast<std::size_t>(n));
+    return ok;
   });
 }
 
