@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -81,13 +82,25 @@ struct Figures {
 Figures curlRun(const std::string& url, const fs::path& dir, int jobs) {
   Figures f;
   double cpu0 = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
+  // The same probe on an idle main loop: what the busy machine alone costs it.
+  bench::TimerProbe probe;
+  probe.start();
   auto t0 = Clock::now();
   std::vector<pid_t> pids;
   for (int i = 0; i < jobs; ++i) {
     pids.push_back(spawn({"curl", "-s", "-o", (dir / ("curl" + std::to_string(i))).string(), url}));
   }
-  for (pid_t p : pids) waitChild(p);
+  for (std::size_t done = 0; done < pids.size();) {
+    g_main_context_iteration(nullptr, TRUE);
+    done = 0;
+    for (pid_t& p : pids) {
+      if (p > 0 && ::waitpid(p, nullptr, WNOHANG) == p) p = 0;
+      done += p == 0;
+    }
+  }
   f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  probe.stop();
+  f.stallMs = bench::ms(probe.longest);
   f.cpu = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpu0;
   for (int i = 0; i < jobs; ++i) fs::remove(dir / ("curl" + std::to_string(i)));
   return f;
@@ -170,9 +183,9 @@ int main(int argc, char** argv) {
     Figures ours = engineRun(engine, server.url("/big.ts"), dir.path(), jobs, fs::file_size(big), "j");
     double curlRate = jobs * gib * 1024 / curl.seconds, ourRate = jobs * gib * 1024 / ours.seconds;
     std::printf("  %d job%s: engine %.0f MiB/s, curl %.0f MiB/s, ratio %.2f; CPU per GiB engine %.2f s, curl %.2f s "
-                "(both with the in-process server); longest main-loop stall %.1f ms\n",
+                "(both with the in-process server); longest main-loop stall %.1f ms (%.1f ms idle beside curl)\n",
                 jobs, jobs == 1 ? "" : "s", ourRate, curlRate, ourRate / curlRate, ours.cpu / (jobs * gib),
-                curl.cpu / (jobs * gib), ours.stallMs);
+                curl.cpu / (jobs * gib), ours.stallMs, curl.stallMs);
   }
   std::printf("  peak RSS after the %zu MiB jobs: %ld KiB (after 64 MiB: %ld KiB)\n", mib, bench::peakRssKb(), rssSmall);
 
@@ -183,8 +196,11 @@ int main(int argc, char** argv) {
   sent = 0;
   const std::string command = NARVO_DOWNLOAD_COMMAND;
   std::uintmax_t lastLength = 0;
+  std::vector<std::uintmax_t> points;
+  for (int i = 0; i < 5; ++i) points.push_back(point(random));
+  std::sort(points.begin(), points.end());
   for (int kill = 0; kill < 5; ++kill) {
-    std::uintmax_t at = std::max(point(random), lastLength + (1u << 20));
+    std::uintmax_t at = std::max(points[kill], lastLength + (1u << 20));
     pid_t pid = spawn({command, server.url("/big.ts"), target.string()});
     std::error_code ec;
     while (fs::file_size(partial, ec) < at || ec) {

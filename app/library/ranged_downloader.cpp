@@ -31,6 +31,9 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
+// The most body bytes the writer keeps before they go to the file.
+constexpr std::int64_t kMostBytesHeld = 256 << 10;
+
 // Smaller complete files are a panel's error page, not a video.
 constexpr std::int64_t kMinimumMediaBytes = 512;
 
@@ -128,19 +131,24 @@ struct Attempt {
     if (fd < 0) throw fileSystemFailure(errno);
     opened = true;
   }
-  void flush() {
+  void writeAll(std::string_view bytes) {
     std::size_t done = 0;
-    while (done < buffer.size()) {
-      ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+    while (done < bytes.size()) {
+      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
       if (n < 0) {
         if (errno == EINTR) continue;
-        int error = errno;
-        buffer.erase(0, done);
-        throw fileSystemFailure(error);
+        throw fileSystemFailure(errno);
       }
       done += static_cast<std::size_t>(n);
     }
+  }
+  void flush() {
+    // Taken out first: after a failed write the bytes are never written twice.
+    std::string pending = std::move(buffer);
     buffer.clear();
+    writeAll(pending);
+    pending.clear();
+    buffer.swap(pending);  // keeps the capacity
   }
   // After a complete body: what is buffered reaches the disk before the file is renamed. A
   // 200 with no body still overwrites the partial file.
@@ -186,8 +194,15 @@ struct Attempt {
     }
     if (sniffing && offset.load() == 0) sniff(chunk);
     if (!opened) open();
-    buffer.append(chunk);
-    if (static_cast<std::int64_t>(buffer.size()) >= flushBytes) flush();
+    // Pieces reach the file as they come (small ones gathered first), so a killed process
+    // loses at most what waits in the transport's queue and this buffer.
+    const auto threshold = static_cast<std::size_t>(std::min<std::int64_t>(flushBytes, kMostBytesHeld));
+    if (buffer.empty() && chunk.size() >= threshold) {
+      writeAll(chunk);
+    } else {
+      buffer.append(chunk);
+      if (buffer.size() >= threshold) flush();
+    }
     std::int64_t now = received.fetch_add(static_cast<std::int64_t>(chunk.size())) + static_cast<std::int64_t>(chunk.size());
     auto t = SteadyClock::now();
     if (t - lastPost >= postInterval || now - postedAt >= spaceCheckBytes) {
@@ -427,7 +442,7 @@ Task<void> transfer(std::shared_ptr<State> s, JobPtr job, bool restart) {
   request.sink = [a](std::string_view chunk) { a->take(chunk); };
   // Little waits between the socket and the file, so a killed process loses little more than
   // what it had not flushed yet.
-  request.sinkQueueBytes = 1 << 20;
+  request.sinkQueueBytes = 2 << 20;
 
   Outcome outcome = Outcome::failed;
   std::exception_ptr failure;

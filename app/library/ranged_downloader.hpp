@@ -104,6 +104,7 @@ struct RangedDownloaderOptions {
   // No body byte for this long fails the attempt with "timeout" (the transport's idle limit).
   core::Duration stallLimit = std::chrono::seconds(45);
   std::int64_t spaceReserve = 50LL << 20;
+  // The writer hands what it holds to the file at this many bytes (or 256 KiB, if smaller).
   std::int64_t flushBytes = 4LL << 20;
   std::int64_t spaceCheckBytes = 256LL << 20;
   core::Duration connectTimeout = std::chrono::seconds(20);
