@@ -270,6 +270,7 @@ struct RangedDownloader::State : std::enable_shared_from_this<RangedDownloader::
   std::vector<JobPtr> running;
   std::map<SubscriptionId, EventListener> listeners;
   SubscriptionId nextListener = 1;
+  bool stopped = false;  // the engine object is gone; jobs still stopping only wind down
 
   core::HttpTransport& transport() { return options.transport ? *options.transport : core::HttpTransport::shared(); }
 
@@ -341,7 +342,7 @@ void onHeadersAccepted(const std::weak_ptr<State>& weakState, const std::weak_pt
                        const std::shared_ptr<Attempt>& a, std::int64_t total) {
   auto s = weakState.lock();
   auto job = weakJob.lock();
-  if (!s || !job || job->cancelled || job->attempt != a) {
+  if (!s || !job || s->stopped || job->cancelled || job->attempt != a) {
     a->openGate(std::make_exception_ptr(DownloadCancelled()));
     return;
   }
@@ -356,7 +357,7 @@ void onBodyProgress(const std::weak_ptr<State>& weakState, const std::weak_ptr<E
                     const std::shared_ptr<Attempt>& a, std::int64_t received) {
   auto s = weakState.lock();
   auto job = weakJob.lock();
-  if (!s || !job || job->cancelled || job->attempt != a) return;
+  if (!s || !job || s->stopped || job->cancelled || job->attempt != a) return;
   job->receivedBytes = a->offset.load() + received;
   auto now = s->clock->now();
   if (now - job->lastEventAt >= s->options.eventInterval) {
@@ -572,6 +573,7 @@ Task<void> runJob(std::shared_ptr<State> s, JobPtr job) {
 }
 
 void schedule(const std::shared_ptr<State>& s) {
+  if (s->stopped) return;
   int wanted = s->options.maxParallel ? s->options.maxParallel() : 1;
   std::size_t limit = static_cast<std::size_t>(std::clamp(wanted, 1, 8));
   for (auto it = s->queue.begin(); it != s->queue.end() && s->running.size() < limit;) {
@@ -724,6 +726,7 @@ RangedDownloader::RangedDownloader(RangedDownloaderOptions options) : state_(std
 }
 
 RangedDownloader::~RangedDownloader() {
+  state_->stopped = true;
   state_->queue.clear();
   for (auto& [id, job] : state_->jobs) stopJob(*job, false);
   for (auto& job : state_->running) stopJob(*job, false);
