@@ -13,6 +13,8 @@
 #include "app/core/channels/platform_channel.hpp"
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/reporting/remote_error_reporter.hpp"
+#include "app/library/download_storage.hpp"
+#include "app/library/ranged_downloader.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/ui_kit/images/imagem_decodificada.hpp"
 
@@ -97,6 +99,31 @@ void ligarConta(const std::shared_ptr<account::AuthProvider>& conta) {
 // Holds the provider until its start-up attempt ends.
 Task<void> entrarAoIniciar(std::shared_ptr<account::AuthProvider> conta) { co_await conta->tryAutoLogin(true); }
 
+// The chosen download folder, copied into the storage that names the download folder.
+void syncDownloadsFolderSetting(const shell::PreferenciasDesktop& desktop) {
+  library::DownloadStorage::instance().setChosenFolder(desktop.pastaDeDownloads());
+}
+
+// The one download engine, made before the download queue, and the folder kept in step with
+// the desktop preferences.
+void prepareDownloads(const std::shared_ptr<shell::PreferenciasDesktop>& desktop) {
+  std::weak_ptr<shell::PreferenciasDesktop> weak = desktop;
+  syncDownloadsFolderSetting(*desktop);
+  desktop->addListener([weak] {
+    if (auto d = weak.lock()) syncDownloadsFolderSetting(*d);
+  });
+  if (library::RangedDownloader::instance()) return;
+  library::RangedDownloaderOptions options;
+  options.maxParallel = [weak] {  // maxParallelDownloadsCallback
+    auto d = weak.lock();
+    return d ? d->downloadsSimultaneos() : 1;
+  };
+  options.freeBytes = [](std::string path) {  // freeBytesCallback
+    return library::DiskSpaceService::instance().freeBytes(std::move(path));
+  };
+  library::RangedDownloader::setInstance(std::make_unique<library::RangedDownloader>(std::move(options)));
+}
+
 }  // namespace
 
 const std::filesystem::path& databasesDirectory() { return databasesSlot(); }
@@ -126,6 +153,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->xtreamProvider = std::move(std::get<1>(cargas));
   services->preferenciasDeReproducao = std::move(std::get<2>(cargas));
   services->preferenciasDesktop = std::move(std::get<3>(cargas));
+  prepareDownloads(services->preferenciasDesktop);
   account::AuthProvider::Dependencies conta;
   conta.clock = &clock;
   services->authProvider = options.existingAuthProvider ? options.existingAuthProvider

@@ -1,6 +1,9 @@
 #include "tests/support/http_server.hpp"
 
 #include <httplib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -47,6 +50,39 @@ std::optional<std::pair<std::size_t, std::size_t>> singleRange(const std::string
   std::size_t last = dash + 1 < header.size() ? std::stoull(header.substr(dash + 1)) : size - 1;
   if (first >= size || last < first) return std::nullopt;
   return std::make_pair(first, std::min(last, size - 1));
+}
+
+// A file body, with its ranges when the reply is ranged.
+void serveFile(const ScriptedReply& reply, const RecordedRequest& rec, httplib::Response& res) {
+  auto fd = std::shared_ptr<int>(new int(::open(reply.file.c_str(), O_RDONLY | O_CLOEXEC)), [](int* f) {
+    if (*f >= 0) ::close(*f);
+    delete f;
+  });
+  struct stat st {};
+  if (*fd < 0 || ::fstat(*fd, &st) != 0) {
+    res.status = 500;
+    return;
+  }
+  std::size_t size = static_cast<std::size_t>(st.st_size), first = 0, length = size;
+  if (reply.ranged) {
+    res.set_header("accept-ranges", "bytes");
+    if (auto range = singleRange(rec.header("range"), size)) {
+      res.status = 206;
+      first = range->first;
+      length = range->second - range->first + 1;
+      res.set_header("content-range", "bytes " + std::to_string(range->first) + "-" + std::to_string(range->second) +
+                                          "/" + std::to_string(size));
+    }
+  }
+  auto sent = reply.onFileBytesSent;
+  res.set_content_provider(length, reply.contentType, [fd, first, sent](std::size_t offset, std::size_t want, httplib::DataSink& sink) {
+    char buffer[1 << 16];
+    ssize_t n = ::pread(*fd, buffer, std::min(want, sizeof buffer), static_cast<off_t>(first + offset));
+    if (n <= 0) return false;
+    bool ok = sink.write(buffer, static_cast<std::size_t>(n));
+    if (ok && sent) sent(static_cast<std::size_t>(n));
+    return ok;
+  });
 }
 
 }  // namespace
@@ -154,6 +190,10 @@ void LoopbackServer::start() {
     if (reply->delay.count() > 0) std::this_thread::sleep_for(reply->delay);
     res.status = reply->status;
     for (const auto& [k, v] : reply->headers) res.set_header(k, v);
+    if (!reply->file.empty()) {
+      serveFile(*reply, rec, res);
+      return;
+    }
     if (reply->ranged) {
       res.set_header("accept-ranges", "bytes");
       auto etag = reply->headers.find("etag");

@@ -43,6 +43,10 @@ struct ScriptedReply {
   // starts at offset, empty at the end. Sent chunked, or with generatedLength as its length.
   std::function<std::string(std::size_t offset)> generate;
   std::optional<std::size_t> generatedLength;
+  // A file on disk as the body, read piece by piece (never held whole); with ranged, its ranges.
+  std::filesystem::path file;
+  // Told the size of every piece of a file body as it is sent (server threads).
+  std::function<void(std::size_t)> onFileBytesSent;
 };
 
 // The body compressed as gzip, and a small gzip body that decodes to `decodedBytes` zeros.

@@ -390,6 +390,8 @@ struct HttpTransport::Impl {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!r.caFile.empty()) check(curl_easy_setopt(e, CURLOPT_CAINFO, r.caFile.c_str()), "The CA bundle");
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    // Streamed bodies (downloads, guides) in larger pieces: fewer hand-overs to the sink.
+    if (r.sink) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L << 10);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, r.connectTimeout.count())));
     if (r.receiveTimeout.count() > 0) {
       // A backstop for the idle check of the loop, which needs curl's connect time to start.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/core/async/with_timeout.hpp"
+#include "app/library/download_storage.hpp"
+#include "app/library/ranged_downloader.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -50,6 +52,26 @@ TEST_F(BootstrapTest, PreparesLocalStorageAndTheWindowAndGivesTheServices) {
   EXPECT_EQ(databasesDirectory(), home.dataHome() / "com.narvo.player" / "bancos");
   EXPECT_TRUE(std::filesystem::is_directory(databasesDirectory()));
   EXPECT_EQ(std::filesystem::status(databasesDirectory()).permissions(), std::filesystem::perms::owner_all);
+}
+
+TEST_F(BootstrapTest, MakesOneDownloadEngineAndKeepsTheDownloadFolderInStep) {
+  auto env = environment();
+  env.abrirPreferencias = [] { return AppPreferences::instance(); };
+  auto services = wait(bootstrapApp({}, env));
+  auto* engine = narvo::library::RangedDownloader::instance();
+  ASSERT_NE(engine, nullptr);
+  auto& storage = narvo::library::DownloadStorage::instance();
+  EXPECT_EQ(storage.chosenFolder(), services->preferenciasDesktop->pastaDeDownloads());
+  const std::string chosen = (home.home() / "Filmes").string();
+  wait(services->preferenciasDesktop->definirPastaDeDownloads(chosen));
+  EXPECT_EQ(storage.chosenFolder(), std::optional<std::string>(chosen));
+  EXPECT_EQ(storage.downloadsDirectoryPath(), std::filesystem::path(chosen) / "NarvoDownloads");
+  wait(services->preferenciasDesktop->definirPastaDeDownloads(std::nullopt));
+  EXPECT_EQ(storage.chosenFolder(), std::nullopt);
+  // A second start keeps the engine the queue already found.
+  auto again = wait(bootstrapApp({}, env));
+  EXPECT_EQ(narvo::library::RangedDownloader::instance(), engine);
+  wait(wait(AppPreferences::instance())->flush());
 }
 
 TEST_F(BootstrapTest, SlowLocalDataFailsAfterFifteenSecondsWithTheFixedMessage) {

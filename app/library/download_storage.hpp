@@ -1,0 +1,76 @@
+#pragma once
+// The file-system side of offline downloads: the download folder, deleting a download's files,
+// free space, opening a folder in the file manager, and the notification hook (which does
+// nothing on this platform). Main thread; the disk work runs on the I/O pool.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/core/async/task.hpp"
+#include "app/core/errors/result.hpp"
+
+namespace narvo::library {
+
+// Every download lives in this subfolder of the base folder.
+inline constexpr const char* kDownloadsFolderName = "NarvoDownloads";
+inline constexpr const char* kPartialSuffix = ".parcial";
+
+class DownloadStorage {
+ public:
+  static DownloadStorage& instance();
+  DownloadStorage();
+
+  // The user's chosen base folder ("desktop.pasta_downloads"); the start-up copies it in at
+  // start and on every change. None or empty: the user's Downloads, else Documents folder.
+  void setChosenFolder(std::optional<std::string> folder) { chosenFolder_ = std::move(folder); }
+  const std::optional<std::string>& chosenFolder() const { return chosenFolder_; }
+
+  // The user's Downloads folder as the desktop's user-directory settings name it, or none.
+  // Replaceable; the default reads "<config home>/user-dirs.dirs" (XDG_DOWNLOAD_DIR).
+  std::function<std::optional<std::filesystem::path>()> downloadsFolderLookup;
+
+  // "<base>/NarvoDownloads", created with its parents. Failure when it cannot be made.
+  core::Task<core::Result<std::filesystem::path>> downloadsDirectory();
+  // The folder without creating it; none when no base folder is known.
+  std::optional<std::filesystem::path> downloadsDirectoryPath() const;
+
+  // Deletes "<path>.parcial" (errors ignored), then path; a missing file is a Success. Only
+  // paths in the download folder, or in another "NarvoDownloads" folder an earlier choice
+  // used, are deleted (their folder's symbolic links resolved); any other is a Failure.
+  core::Task<core::Result<void>> deleteFileAndPartial(std::optional<std::string> path);
+
+ private:
+  std::optional<std::string> chosenFolder_;
+};
+
+// The XDG_DOWNLOAD_DIR entry of "<config home>/user-dirs.dirs", or none.
+std::optional<std::filesystem::path> downloadUserDirectory();
+
+class DiskSpaceService {
+ public:
+  static DiskSpaceService& instance();
+
+  // Free bytes for an unprivileged user on the file system that holds path (the download
+  // folder without one); none when unknown.
+  core::Task<std::optional<std::int64_t>> freeBytes(std::optional<std::string> path = std::nullopt);
+  // The same, synchronous: statvfs of the path's nearest existing folder. Any thread.
+  static std::optional<std::int64_t> freeBytesAt(const std::filesystem::path& path);
+};
+
+// Creates folder (with its parents) when missing, then runs "xdg-open" on it and waits for its
+// end. Every failure is ignored.
+core::Task<void> openFolderInFileManager(std::string folder);
+
+// Where the download queue would show system notifications; nothing on this platform.
+class DownloadNotificationService {
+ public:
+  static DownloadNotificationService& instance();
+  core::Task<bool> requestPermission() { return core::Task<bool>::fromValue(false); }
+  void showProgress(const std::string& /*id*/, const std::string& /*title*/, int /*percent*/) {}
+  void showCompleted(const std::string& /*id*/, const std::string& /*title*/) {}
+  void cancel(const std::string& /*id*/) {}
+};
+
+}  // namespace narvo::library
