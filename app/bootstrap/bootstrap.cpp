@@ -13,6 +13,7 @@
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/reporting/remote_error_reporter.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
+#include "app/shell/janela_desktop.hpp"
 #include "app/ui_kit/images/imagem_decodificada.hpp"
 
 namespace narvo::bootstrap {
@@ -104,7 +105,12 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->settingsProvider = std::move(std::get<0>(cargas));
   services->preferenciasDeReproducao = std::move(std::get<1>(cargas));
   services->preferenciasDesktop = std::move(std::get<2>(cargas));
-  (void)options;  // autoLogin: the automatic sign-in step joins with the account provider
+  // Step 21: the self-update service; it closes the application once an install has started.
+  services->atualizacao = options.existingAtualizacao
+                              ? options.existingAtualizacao
+                              : std::make_shared<AtualizacaoDoApp>(std::make_shared<ClienteDeAtualizacao>(), clock,
+                                                                   [] { return shell::fecharAplicativo(); });
+  // autoLogin: the automatic sign-in step joins with the account provider
   co_return services;
 }
 

@@ -30,6 +30,7 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
   oferecer(janela_);
   oferecer(servicos_->preferenciasDeReproducao);
   oferecer(acoes_);
+  oferecer(servicos_->atualizacao);
 
   aplicativo_ = std::make_unique<AplicativoDesktop>(acoes_, servicos_, std::move(ambiente));
   pack_start(*aplicativo_, Gtk::PACK_EXPAND_WIDGET);
@@ -38,6 +39,7 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
 
 EscopoDeServicos::~EscopoDeServicos() {
   aplicativo_.reset();
+  retirar(servicos_->atualizacao);
   retirar(acoes_);
   retirar(servicos_->preferenciasDeReproducao);
   retirar(janela_);

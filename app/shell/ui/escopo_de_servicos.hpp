@@ -13,7 +13,7 @@
 namespace narvo::shell {
 
 // Offered for lookup by type, in this order: SettingsProvider, PreferenciasDesktop,
-// JanelaDesktop, PreferenciasDeReproducao, AcoesDesktop (the others join with their
+// JanelaDesktop, PreferenciasDeReproducao, AcoesDesktop, AtualizacaoDoApp (the others join with their
 // subsystems). Services the start-up did not produce are not offered. The scope creates none of
 // them but AcoesDesktop and disposes none; it withdraws what it offered when destroyed.
 // Main thread.
