@@ -21,7 +21,7 @@ using F = FaseDaAtualizacao;
 using M = MotivoDaFalhaNaAtualizacao;
 
 constexpr const char* kManifesto = "/download/linux/versao-linux.json";
-constexpr const char* kCaminho = "/releases/Narvo-Player-42.AppImage";
+constexpr const char* kCaminhoDaAtualizacao = "/releases/Narvo-Player-42.AppImage";
 constexpr std::int64_t kAgora = 1'700'000'000'000;
 
 struct Instalacao {
@@ -62,13 +62,13 @@ class UpdateServiceTest : public test::AsyncTest {
     return {{"canal", "linux"},
             {"version_code", build},
             {"version_name", "2.0"},
-            {"url", std::string("https://github.test") + kCaminho},
+            {"url", std::string("https://github.test") + kCaminhoDaAtualizacao},
             {"sha256", UpdateHost::sha256Hex(conteudo)},
             {"tamanho_bytes", conteudo.size()}};
   }
   void publicar(const nlohmann::json& m) { host.publishEnvelope(host.envelope(m.dump())); }
   void publicarArquivo(std::size_t chunk = 0, std::chrono::milliseconds pausa = 0ms) {
-    host.server().on("GET", kCaminho, ScriptedReply{.body = conteudo, .chunkSize = chunk, .chunkDelay = pausa, .ranged = true});
+    host.server().on("GET", kCaminhoDaAtualizacao, ScriptedReply{.body = conteudo, .chunkSize = chunk, .chunkDelay = pausa, .ranged = true});
   }
   std::string buscar() {
     try {
