@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "app/core/platform/ascii.hpp"
 #include "app/core/platform/utf8.hpp"
 #include "app/core/secure/crypto_primitives.hpp"
 
@@ -21,7 +22,7 @@ constexpr std::string_view kCabecalhoDaChaveP256 = "3059301306072a8648ce3d020106
 
 std::string minusculas(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out) c = asciiLower(c);
   return out;
 }
 
