@@ -16,6 +16,7 @@
 #include "app/library/download_storage.hpp"
 #include "app/library/ranged_downloader.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
+#include "app/shell/janela_desktop.hpp"
 #include "app/ui_kit/images/imagem_decodificada.hpp"
 
 namespace narvo::bootstrap {
@@ -178,6 +179,11 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   std::optional<std::string> ativa = env.contaAtiva.activeAccountId ? env.contaAtiva.activeAccountId() : std::nullopt;
   if (ativa && env.contaAtiva.initializeProgress) co_await env.contaAtiva.initializeProgress(*ativa);
   ActiveAccountListener::install(std::move(env.contaAtiva), epg, std::move(ativa));
+  // Step 21: the self-update service; it closes the application once an install has started.
+  services->atualizacao = options.existingAtualizacao
+                              ? options.existingAtualizacao
+                              : std::make_shared<AtualizacaoDoApp>(std::make_shared<ClienteDeAtualizacao>(), clock,
+                                                                   [] { return shell::fecharAplicativo(); });
   co_return services;
 }
 

@@ -15,6 +15,7 @@
 #include "app/core/async/task.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "app/core/storage/app_preferences.hpp"
+#include "app/core/update/atualizacao_do_app.hpp"
 #include "app/shell/preferencias_de_reproducao.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 
@@ -29,6 +30,7 @@ struct AppServices {
   std::shared_ptr<shell::PreferenciasDeReproducao> preferenciasDeReproducao;
   std::shared_ptr<shell::PreferenciasDesktop> preferenciasDesktop;
   std::shared_ptr<content::EpgService> epgService;  // EpgService::instance(), lent
+  std::shared_ptr<core::AtualizacaoDoApp> atualizacao;
 };
 
 inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
@@ -39,6 +41,7 @@ struct BootstrapOptions {
   std::shared_ptr<account::AuthProvider> existingAuthProvider;
   // Starts the start-up sign-in (not awaited).
   bool autoLogin = true;
+  std::shared_ptr<core::AtualizacaoDoApp> existingAtualizacao;  // taken instead of a new one
 };
 
 // What the bootstrap reaches outside itself; tests replace parts of it.

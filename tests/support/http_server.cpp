@@ -95,7 +95,7 @@ std::string gzipBomb(std::size_t decodedBytes) {
   return deflated(zeros, (decodedBytes + block - 1) / block);
 }
 
-TestCertificates makeTestCertificates(const std::filesystem::path& dir) {
+TestCertificates makeTestCertificates(const std::filesystem::path& dir, const std::vector<std::string>& names) {
   auto p = [&](const char* name) { return (dir / name).string(); };
   auto run = [](std::vector<std::string> argv) {
     ChildProcess child(std::move(argv));
@@ -109,7 +109,9 @@ TestCertificates makeTestCertificates(const std::filesystem::path& dir) {
   {
     FILE* f = std::fopen(p("ext.cnf").c_str(), "w");
     if (!f) throw std::runtime_error("cannot write ext.cnf");
-    std::fputs("subjectAltName=IP:127.0.0.1,DNS:localhost\n", f);
+    std::string san = "subjectAltName=IP:127.0.0.1,DNS:localhost";
+    for (const std::string& name : names) san += ",DNS:" + name;
+    std::fputs((san + "\n").c_str(), f);
     std::fclose(f);
   }
   run({"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),

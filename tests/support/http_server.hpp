@@ -53,14 +53,14 @@ struct ScriptedReply {
 std::string gzipped(const std::string& text);
 std::string gzipBomb(std::size_t decodedBytes);
 
-// An authority and a server certificate for 127.0.0.1 and localhost, made with the openssl
-// tool in dir for this run only.
+// An authority and a server certificate for 127.0.0.1, localhost and `names`, made with the
+// openssl tool in dir for this run only.
 struct TestCertificates {
   std::string caFile;
   std::string certFile;
   std::string keyFile;
 };
-TestCertificates makeTestCertificates(const std::filesystem::path& dir);
+TestCertificates makeTestCertificates(const std::filesystem::path& dir, const std::vector<std::string>& names = {});
 
 using ReplyHandler = std::function<ScriptedReply(const RecordedRequest&)>;
 

@@ -26,6 +26,7 @@ class ChildProcess {
 
   std::string stdoutText() const;
   std::string stderrText() const;
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -129,6 +129,7 @@ struct Transfer {
   CURL* easy = nullptr;
   bool added = false;
   curl_slist* headerList = nullptr;
+  curl_slist* connectToList = nullptr;
   char errorText[CURL_ERROR_SIZE] = {};
   TransportReply reply;
   std::unique_ptr<PaddedBytes> padded;
@@ -149,6 +150,7 @@ struct Transfer {
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
     if (headerList) curl_slist_free_all(headerList);
+    if (connectToList) curl_slist_free_all(connectToList);
   }
   bool connected() const {
     curl_off_t t = 0;
@@ -389,6 +391,14 @@ struct HttpTransport::Impl {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!r.caFile.empty()) check(curl_easy_setopt(e, CURLOPT_CAINFO, r.caFile.c_str()), "The CA bundle");
+    if (!r.connectTo.empty() && !t.connectToList) {
+      for (const std::string& entry : r.connectTo) {
+        curl_slist* list = curl_slist_append(t.connectToList, entry.c_str());
+        if (!list) throw HttpError(HttpErrorKind::unknown, "Out of memory for the connect-to list");
+        t.connectToList = list;
+      }
+    }
+    if (t.connectToList) curl_easy_setopt(e, CURLOPT_CONNECT_TO, t.connectToList);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     // Streamed bodies (downloads, guides) in larger pieces: fewer hand-overs to the sink.
     if (r.sink) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L << 10);

@@ -97,6 +97,10 @@ struct TransportRequest {
   CancellationToken cancel;
   // A PEM bundle of the authorities to trust instead of the system's. Verification stays on.
   std::string caFile;
+  // Tests only: "HOST:PORT:CONNECT-HOST:CONNECT-PORT" entries (curl's connect-to), so a URL
+  // naming a real host and port 443 is dialled at a loopback server. The URL, the Host header
+  // and the certificate check keep the named host.
+  std::vector<std::string> connectTo;
 };
 
 struct TransportReply {

@@ -5,13 +5,13 @@
 #include <gtkmm/window.h>
 
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/core/storage/app_preferences.hpp"
+#include "app/core/api/api_client.hpp"
 #include "app/core/version/versao_exigida.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/guarda_de_fechamento.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/shell/ui/tema_base.hpp"
-#include "app/ui_kit/link_externo.hpp"
+#include "app/shell/painel_de_atualizacao.hpp"
 #include "app/ui_kit/textos_do_kit.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 
@@ -22,6 +22,12 @@ namespace {
 // binding would follow the script.
 void forcarEsquerdaParaDireita() { gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR); }
 
+// Whether the check left an update on offer (the screen's notice shows otherwise).
+core::Task<bool> verificarPeloPainel(std::shared_ptr<PainelDeAtualizacao> painel) {
+  co_await painel->verificarAgora();
+  co_return !painel->mostrarMensagem();
+}
+
 unsigned modificadoresDe(guint estado) {
   unsigned m = kSemModificador;
   if (estado & GDK_CONTROL_MASK) m |= kCtrl;
@@ -30,8 +36,6 @@ unsigned modificadoresDe(guint estado) {
   if (estado & (GDK_META_MASK | GDK_SUPER_MASK)) m |= kMeta;
   return m;
 }
-
-bool enderecoSeguro(const std::string& url) { return url.rfind("https://", 0) == 0 && url.size() > 8; }
 
 // The kit's few texts follow the interface language (the kit has no catalogue of its own).
 void aplicarTextosDoKit(const l10n::AppLocalizationsPtr& t) {
@@ -115,8 +119,14 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
     return podeFecharJanela(std::move(fonte));
   });
 
+  auto atualizacao = servicos_->atualizacao;
   FonteDoAvisoDeAtualizacao fonte;
   fonte.disponivel = ambiente_.atualizacaoDisponivel;
+  // While the forced-update screen shows, it offers the update itself (one dialog, not two).
+  if (!fonte.disponivel && atualizacao)
+    fonte.disponivel = [this, atualizacao] {
+      return atualizacao->fase() == core::FaseDaAtualizacao::disponivel && !portao_->mostrandoTela();
+    };
   fonte.mostrarDialogo = ambiente_.mostrarDialogoDeAtualizacao;
   fonte.montado = [montado = montado_.token()] { return montado.alive(); };
   fonte.navegadorPronto = [this] { return navegador_.get_realized(); };
@@ -131,37 +141,42 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
   if (auto* pilha = dynamic_cast<Gtk::Container*>(navegador_.get_child()))
     conexoesDasRotas_[1] = pilha->signal_remove().connect([this](Gtk::Widget*) { aoMudarAtualizacao(); });
 
-  if (!ambiente_.atualizarAgora) core::detach(lerPaginaDeDownload(paginaDeDownload_, montado_.token(), this), "AplicativoDesktop");
+  if (atualizacao) {
+    ligacaoDaAtualizacao_ = ui_kit::Ligacao(*atualizacao, atualizacao->addListener([this] { aoMudarAtualizacao(); }));
+    // The first check is counted from when the main view is first shown.
+    signal_map().connect([this, atualizacao] {
+      if (consultaAgendada_) return;
+      consultaAgendada_ = true;
+      atualizacao->agendarPrimeiraConsulta();
+    });
+  }
 }
 
 AplicativoDesktop::~AplicativoDesktop() {
   montado_.revoke();
   // The navigator's pages and routes go with it: no prompt for those removals.
   for (auto& c : conexoesDasRotas_) c.disconnect();
+  ligacaoDaAtualizacao_ = {};
   conexaoDaJanela_.disconnect();
   janela_.definirGuardaDeFechamento({});
 }
 
-core::Task<void> AplicativoDesktop::lerPaginaDeDownload(std::shared_ptr<std::optional<std::string>> destino,
-                                                        core::LifetimeToken montado, AplicativoDesktop* app) {
-  core::AppPreferences* preferencias = co_await core::AppPreferences::instance();
-  if (!montado || !preferencias) co_return;
-  auto url = preferencias->getString(kChavePaginaDeDownload);
-  // Only a web page: the value comes from a file and must never name a program or a local path.
-  if (!url || !enderecoSeguro(*url)) co_return;
-  *destino = *url;
-  app->portao_->reconstruirTela();
-}
-
 std::unique_ptr<Gtk::Widget> AplicativoDesktop::construirTelaObrigatoria() {
-  AcaoDeAtualizar acao;
-  if (ambiente_.atualizarAgora) {
-    acao = *ambiente_.atualizarAgora;
-  } else if (*paginaDeDownload_) {
-    std::string url = **paginaDeDownload_;
-    acao = [url] { return ui_kit::abrirLinkExterno(url); };
-  }
-  return std::make_unique<TelaDeAtualizacaoObrigatoria>(std::move(acao));
+  if (ambiente_.atualizarAgora) return std::make_unique<TelaDeAtualizacaoObrigatoria>(*ambiente_.atualizarAgora, true);
+  if (!servicos_->atualizacao) return std::make_unique<TelaDeAtualizacaoObrigatoria>(AcaoDeAtualizar{});
+  FonteDoPainelDeAtualizacao fonte;
+  fonte.servico = servicos_->atualizacao;
+  fonte.checkOnline = ambiente_.checkOnline ? ambiente_.checkOnline : [] { return core::ApiClient::instance().checkOnline(); };
+  fonte.mostrarDialogo = ambiente_.mostrarDialogoDeAtualizacao;
+  auto painel = std::make_shared<PainelDeAtualizacao>(std::move(fonte));
+  // The screen owns its state: when the screen goes, the state stops touching anything.
+  auto dono = std::shared_ptr<void>(nullptr, [painel](void*) { painel->encerrar(); });
+  AcaoDeAtualizar acao = [painel, dono] { return verificarPeloPainel(painel); };
+  auto texto = [painel, localizacao = localizacao_.get()] {
+    auto t = localizacao->localizations();
+    return painel->textoDaMensagem(t ? *t : *l10n::lookupAppLocalizations(l10n::AppLocale("en")));
+  };
+  return std::make_unique<TelaDeAtualizacaoObrigatoria>(std::move(acao), true, std::move(texto));
 }
 
 void AplicativoDesktop::aoMudarPreferencias() {

@@ -26,21 +26,19 @@ namespace narvo::shell {
 
 class JanelaDesktop;
 
-// The preference that may hold the project's download page (https only), opened by the
-// forced-update screen's button until the self-update service exists.
-inline constexpr const char* kChavePaginaDeDownload = "atualizacao.pagina_de_download";
-
 // What the frame reaches outside the services; tests replace parts of it.
 struct AmbienteDoAplicativo {
   JanelaDesktop* janela = nullptr;        // JanelaDesktop::instance() when null
   BuildExigido* versaoExigida = nullptr;  // VersaoExigida::instance().exigida() when null
-  // The forced-update screen's action; when absent, the download page of kChavePaginaDeDownload,
-  // else none (the button is disabled).
+  // The forced-update screen's check; when absent, PainelDeAtualizacao over the services' update
+  // service, else none (the button is disabled).
   std::optional<AcaoDeAtualizar> atualizarAgora;
-  // Stand-ins for the self-update service until it exists: whether its phase is `disponivel`
-  // (never, when empty) and the update dialog (its task completes when the dialog closes).
+  // Whether an update is offered; when empty, the update service's phase is `disponivel`.
   std::function<bool()> atualizacaoDisponivel;
+  // The update dialog (its task completes when it closes): a stand-in until the dialog exists.
   std::function<core::Task<void>()> mostrarDialogoDeAtualizacao;
+  // The backend's "/version" check; ApiClient::instance().checkOnline when empty.
+  std::function<core::Task<bool>()> checkOnline;
 };
 
 // Main thread. Created once the start-up succeeded; lives until the window goes. While it exists
@@ -76,8 +74,6 @@ class AplicativoDesktop : public Gtk::Box {
   bool teclaNaJanela(GdkEventKey* evento);
   void aoMudarPreferencias();
   std::unique_ptr<Gtk::Widget> construirTelaObrigatoria();
-  static core::Task<void> lerPaginaDeDownload(std::shared_ptr<std::optional<std::string>> destino,
-                                              core::LifetimeToken montado, AplicativoDesktop* app);
 
   std::shared_ptr<AcoesDesktop> acoes_;
   std::shared_ptr<bootstrap::AppServices> servicos_;
@@ -90,9 +86,10 @@ class AplicativoDesktop : public Gtk::Box {
   std::unique_ptr<PortaoDeAtualizacaoObrigatoria> portao_;
   std::unique_ptr<AvisoDeAtualizacao> aviso_;
   double zoomAplicado_ = 1.0;
-  std::shared_ptr<std::optional<std::string>> paginaDeDownload_ = std::make_shared<std::optional<std::string>>();
   ui_kit::Ligacao ligacaoDasPreferencias_;
   ui_kit::Ligacao ligacaoDoIdioma_;
+  ui_kit::Ligacao ligacaoDaAtualizacao_;
+  bool consultaAgendada_ = false;
   sigc::connection conexaoDaJanela_;
   sigc::connection conexoesDasRotas_[2];
   // Cleared on destruction: a close request or a read still in flight then sees no frame.

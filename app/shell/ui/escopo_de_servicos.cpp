@@ -33,6 +33,7 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
   oferecer(servicos_->preferenciasDeReproducao);
   oferecer(acoes_);
   oferecer(servicos_->epgService);
+  oferecer(servicos_->atualizacao);
 
   aplicativo_ = std::make_unique<AplicativoDesktop>(acoes_, servicos_, std::move(ambiente));
   pack_start(*aplicativo_, Gtk::PACK_EXPAND_WIDGET);
@@ -41,6 +42,7 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
 
 EscopoDeServicos::~EscopoDeServicos() {
   aplicativo_.reset();
+  retirar(servicos_->atualizacao);
   retirar(servicos_->epgService);
   retirar(acoes_);
   retirar(servicos_->preferenciasDeReproducao);

@@ -14,8 +14,12 @@ l10n::AppLocalizationsPtr textos() {
 }
 }  // namespace
 
-TelaDeAtualizacaoObrigatoria::TelaDeAtualizacaoObrigatoria(AcaoDeAtualizar acao, bool verificarAoAbrir)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), acao_(std::move(acao)), verificarAoAbrir_(verificarAoAbrir) {
+TelaDeAtualizacaoObrigatoria::TelaDeAtualizacaoObrigatoria(AcaoDeAtualizar acao, bool verificarAoAbrir,
+                                                           std::function<std::string()> textoDoAviso)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      acao_(std::move(acao)),
+      verificarAoAbrir_(verificarAoAbrir),
+      textoDoAviso_(std::move(textoDoAviso)) {
   set_name("tela-de-atualizacao-obrigatoria");
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
@@ -88,6 +92,7 @@ core::Task<void> TelaDeAtualizacaoObrigatoria::executar(TelaDeAtualizacaoObrigat
   }
   if (!viva) co_return;  // the demand cleared meanwhile and took the screen with it
   tela->ocupada_ = false;
+  if (!oferecida && tela->textoDoAviso_) tela->aviso_.set_text(tela->textoDoAviso_());
   tela->aviso_.set_visible(!oferecida);
   tela->aplicarEstado();
 }

@@ -27,7 +27,10 @@ class TelaDeAtualizacaoObrigatoria : public Gtk::Box {
   // Without an action the button is disabled. verificarAoAbrir runs the check once after the
   // first frame, as the update service's own check wants; an action that opens something
   // outside the program should wait for the press.
-  explicit TelaDeAtualizacaoObrigatoria(AcaoDeAtualizar acao, bool verificarAoAbrir = false);
+  // textoDoAviso gives the notice's text after each check (the failure kind's after a failed
+  // one); without it the notice says the update could not be downloaded.
+  explicit TelaDeAtualizacaoObrigatoria(AcaoDeAtualizar acao, bool verificarAoAbrir = false,
+                                        std::function<std::string()> textoDoAviso = {});
   ~TelaDeAtualizacaoObrigatoria() override;
 
   // The check: nothing while one runs or without an action.
@@ -47,6 +50,7 @@ class TelaDeAtualizacaoObrigatoria : public Gtk::Box {
 
   AcaoDeAtualizar acao_;
   bool verificarAoAbrir_;
+  std::function<std::string()> textoDoAviso_;
   bool ocupada_ = false;
   core::LifetimeGuard vida_;
   Gtk::Label* icone_;

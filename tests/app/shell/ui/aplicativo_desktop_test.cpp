@@ -246,7 +246,7 @@ TEST_F(AplicativoTest, WithoutAnUpdateActionTheButtonIsDisabled) {
   core::VersaoExigida::instance().exigida().setValue(7);
   auto escopo = std::make_unique<shell::EscopoDeServicos>(servicos_);
   auto& app = escopo->aplicativo();
-  runMainLoopFor(200ms);  // the download-page preference is read meanwhile: none is set
+  runMainLoopFor(200ms);
   ASSERT_TRUE(app.portao().mostrandoTela());
   auto* tela = dynamic_cast<shell::TelaDeAtualizacaoObrigatoria*>(app.portao().navegadorDaTela()->paginaAtual());
   ASSERT_NE(tela, nullptr);

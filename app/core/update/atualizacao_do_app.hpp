@@ -1,0 +1,126 @@
+#pragma once
+// The one self-update service: the client that fetches and checks the signed manifest and
+// downloads and installs a build (ClienteDeAtualizacao), and the state holder the interface
+// reads (AtualizacaoDoApp): phase, offered manifest, progress and failure kind, the first check
+// 8 s after the main view is shown and then an hourly one.
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/core/async/cancellation.hpp"
+#include "app/core/async/change_notifier.hpp"
+#include "app/core/async/clock.hpp"
+#include "app/core/async/task.hpp"
+#include "app/core/async/timer.hpp"
+#include "app/core/update/baixador_da_atualizacao.hpp"
+#include "app/core/update/manifesto_da_atualizacao.hpp"
+
+namespace narvo::core {
+
+// What the client reaches outside itself; empty members take the process's own.
+struct ColaboradoresDaAtualizacao {
+  std::function<std::int64_t()> lerBuild;                           // lerBuildAtual
+  std::function<std::filesystem::path()> pasta;                     // pastaDeAtualizacoes
+  std::function<Task<std::optional<std::string>>()> idDoAparelho;   // stableDeviceId
+  std::function<std::int64_t()> agoraEmMs;                          // the wall clock
+  EspacoLivre espacoLivre;                                          // freeBytes
+  // Replaces the AppImage with the verified file and starts the restart (blocking, I/O pool).
+  std::function<void(const std::filesystem::path&, std::uint64_t, const std::string&)> instalador;
+  std::function<bool()> emAppImage;                                 // estaEmAppImage
+};
+
+// Keeps no state between calls. Main thread.
+class ClienteDeAtualizacao {
+ public:
+  explicit ClienteDeAtualizacao(ConfiguracaoDaAtualizacao configuracao = configuracaoDaAtualizacaoDoBuild(),
+                                ColaboradoresDaAtualizacao colaboradores = {}, HttpTransport* transporte = nullptr);
+
+  // The offered manifest; nullopt outside an AppImage, for a build not newer than the running
+  // one, or outside the roll-out. ErroDaAtualizacao ("envelope", "assinatura", "manifesto",
+  // "vencido") or HttpError otherwise.
+  Task<std::optional<ManifestoDaAtualizacao>> buscarManifesto();
+  Task<bool> dentroDaDistribuicao(ManifestoDaAtualizacao manifesto);
+  Task<std::filesystem::path> baixar(ManifestoDaAtualizacao manifesto, CancellationToken cancel,
+                                     ProgressoDaAtualizacao progresso);
+  // "instalador" when the file is gone; otherwise the installer.
+  Task<void> instalar(std::filesystem::path arquivo, ManifestoDaAtualizacao manifesto);
+  // Stale files of the updates folder go; never fails.
+  Task<void> limparArquivosAntigos();
+
+  const ConfiguracaoDaAtualizacao& configuracao() const { return baixador_.configuracao; }
+  const PlataformaDaAtualizacao& plataforma() const { return baixador_.plataforma; }
+
+ private:
+  BaixadorDaAtualizacao baixador_;
+  ColaboradoresDaAtualizacao deps_;
+};
+
+// Text forms "FaseDaAtualizacao.<value>" and "MotivoDaFalhaNaAtualizacao.<value>".
+enum class FaseDaAtualizacao { ociosa, procurando, disponivel, emDia, baixando, instalando, falhou };
+enum class MotivoDaFalhaNaAtualizacao { rede, espaco, arquivo, instalador, seguranca, desconhecido };
+std::string textoDaFase(FaseDaAtualizacao fase);
+std::string textoDoMotivo(MotivoDaFalhaNaAtualizacao motivo);
+
+MotivoDaFalhaNaAtualizacao motivoDaFalhaNaAtualizacao(const std::exception_ptr& erro);
+
+// Main thread. Made with std::make_shared (its runs keep it alive while they go on). Every
+// start of the program begins `ociosa` with nothing offered.
+class AtualizacaoDoApp : public ChangeNotifier, public std::enable_shared_from_this<AtualizacaoDoApp> {
+ public:
+  static constexpr std::chrono::hours kIntervaloDeConsulta{1};
+  static constexpr std::chrono::seconds kPrimeiraConsulta{8};
+
+  // fecharAplicativo: run once the restart script has started (JanelaDesktop::fechar).
+  AtualizacaoDoApp(std::shared_ptr<ClienteDeAtualizacao> cliente, Clock& clock,
+                   std::function<Task<void>()> fecharAplicativo);
+  ~AtualizacaoDoApp() override;
+
+  // Once, when the main view is first shown: the clean-up now, the first check after 8 s,
+  // then one every hour.
+  void agendarPrimeiraConsulta();
+  // One check; never fails. Skipped while one runs, during a download or install, and (unless
+  // forced) within an hour of the last completed check.
+  Task<void> procurarAtualizacao(bool forcar = false);
+  // Downloads and installs the offered build, then closes the application.
+  Task<void> atualizarAgora();
+  Task<void> baixarEInstalar() { return atualizarAgora(); }
+  Task<std::filesystem::path> baixar(ManifestoDaAtualizacao manifesto, CancellationToken cancel,
+                                     ProgressoDaAtualizacao progresso);
+  Task<void> instalar(std::filesystem::path arquivo);
+  // Cancels the running download's token when there is one not cancelled yet.
+  void cancelarDownload();
+
+  void mudarFase(FaseDaAtualizacao fase);
+  void onProgress(double fracao);
+  // Disposal: no notification and no check afterwards; the timer and the download stop.
+  void descartar();
+  bool descartado() const { return descartado_; }
+
+  FaseDaAtualizacao fase() const { return fase_; }
+  const std::optional<ManifestoDaAtualizacao>& manifesto() const { return manifesto_; }
+  double progresso() const { return progresso_; }
+  std::optional<MotivoDaFalhaNaAtualizacao> motivoDaFalha() const { return motivo_; }
+  bool baixando() const { return cancelamento_ != nullptr; }
+
+ private:
+  std::shared_ptr<ClienteDeAtualizacao> cliente_;
+  Clock& clock_;
+  std::function<Task<void>()> fechar_;
+  FaseDaAtualizacao fase_ = FaseDaAtualizacao::ociosa;
+  std::optional<ManifestoDaAtualizacao> manifesto_;
+  double progresso_ = 0;
+  std::optional<MotivoDaFalhaNaAtualizacao> motivo_;
+  std::optional<TimePoint> ultimaConsulta_;
+  std::shared_ptr<CancellationSource> cancelamento_;
+  Timer primeira_;
+  PeriodicTimer periodica_;
+  bool descartado_ = false;
+};
+
+}  // namespace narvo::core

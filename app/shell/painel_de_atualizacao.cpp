@@ -1,0 +1,64 @@
+#include "app/shell/painel_de_atualizacao.hpp"
+
+namespace narvo::shell {
+
+using core::FaseDaAtualizacao;
+using core::MotivoDaFalhaNaAtualizacao;
+
+std::string textoDoMotivoDaFalha(const l10n::AppLocalizations& t, std::optional<MotivoDaFalhaNaAtualizacao> motivo) {
+  if (!motivo) return t.updateFailedUnknown();
+  switch (*motivo) {
+    case MotivoDaFalhaNaAtualizacao::rede: return t.updateFailedNetwork();
+    case MotivoDaFalhaNaAtualizacao::espaco: return t.updateFailedDiskSpace();
+    case MotivoDaFalhaNaAtualizacao::arquivo: return t.updateFailedFile();
+    case MotivoDaFalhaNaAtualizacao::instalador: return t.updateFailedInstaller();
+    case MotivoDaFalhaNaAtualizacao::seguranca: return t.updateFailedVerification();
+    case MotivoDaFalhaNaAtualizacao::desconhecido: break;
+  }
+  return t.updateFailedUnknown();
+}
+
+std::string PainelDeAtualizacao::textoDaMensagem(const l10n::AppLocalizations& t) const {
+  if (fonte_.servico && fonte_.servico->fase() == FaseDaAtualizacao::falhou)
+    return textoDoMotivoDaFalha(t, fonte_.servico->motivoDaFalha());
+  return t.updateDownloadFailed();
+}
+
+core::Task<void> PainelDeAtualizacao::verificarAgora() {
+  if (verificando_ || !ativo_ || !fonte_.servico) co_return;
+  auto self = shared_from_this();
+  verificando_ = true;
+  mostrarMensagem_ = false;
+  mudou();
+  co_await fonte_.servico->procurarAtualizacao(true);
+  bool disponivel = fonte_.servico->fase() == FaseDaAtualizacao::disponivel;
+  if (ativo_ && !disponivel && fonte_.checkOnline) {
+    try {
+      co_await fonte_.checkOnline();
+    } catch (...) {
+      // Refused or offline: the screen stays with its notice.
+    }
+  }
+  verificando_ = false;
+  if (!ativo_) co_return;
+  mostrarMensagem_ = !disponivel;
+  mudou();
+  if (disponivel) mostrarDialogoUmaVez();
+}
+
+void PainelDeAtualizacao::mostrarDialogoUmaVez() {
+  if (dialogoAberto_ || !ativo_ || !fonte_.mostrarDialogo) return;
+  dialogoAberto_ = true;
+  core::detach(acompanharDialogo(shared_from_this()), "PainelDeAtualizacao");
+}
+
+core::Task<void> PainelDeAtualizacao::acompanharDialogo(std::shared_ptr<PainelDeAtualizacao> painel) {
+  try {
+    co_await painel->fonte_.mostrarDialogo();
+  } catch (...) {
+    // A dialog that failed to show counts as closed.
+  }
+  painel->dialogoAberto_ = false;
+}
+
+}  // namespace narvo::shell
