@@ -748,6 +748,9 @@ HttpTransport::~HttpTransport() {
 std::size_t HttpTransport::activeTransfers() const { return impl_->active->load(); }
 
 Task<TransportReply> HttpTransport::send(TransportRequest request) {
+  // The network thread may start a queued transfer before the cancel hook below is in place, so
+  // a request cancelled beforehand is refused here and never reaches the server.
+  if (request.cancel.isCancelled()) throw OperationCancelled("The request was cancelled");
   auto t = std::make_unique<Transfer>();
   t->id = impl_->nextId++;
   t->completer = std::make_unique<Completer<TransportReply>>();
