@@ -1,5 +1,7 @@
 #include "app/content/leitor_da_lista_m3u.hpp"
 
+#include "app/core/platform/ascii.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -12,7 +14,7 @@ namespace {
 using core::CatalogueRowsBuilder;
 using core::RowKey;
 
-char asciiLower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+using core::asciiLower;
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view lowerB) noexcept {
   if (a.size() != lowerB.size()) return false;

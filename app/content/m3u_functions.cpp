@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
 
+#include "app/core/platform/ascii.hpp"
 #include "app/core/platform/utf8.hpp"
 
 #include <array>
@@ -20,7 +21,7 @@ bool isAscii(std::string_view text) noexcept {
   return true;
 }
 
-char asciiLower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+using core::asciiLower;
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 bool isAlpha(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isWord(char c) noexcept { return isAlpha(c) || isDigit(c) || c == '_'; }

@@ -27,7 +27,7 @@ std::uint64_t mix(std::uint64_t x) {  // splitmix64
   return x ^ (x >> 31);
 }
 
-std::string lower(std::string s) {
+std::string lowerCase(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
 }
@@ -663,7 +663,7 @@ void FakeXtreamServer::Impl::handle(const FakeXtreamServer& owner, const httplib
   rec.path = req.path;
   rec.target = req.target;
   for (const auto& [k, v] : req.params) rec.params.emplace(k, v);
-  for (const auto& [k, v] : req.headers) rec.headers.emplace(lower(k), v);
+  for (const auto& [k, v] : req.headers) rec.headers.emplace(lowerCase(k), v);
   {
     std::lock_guard lock(mutex);
     requests.push_back(rec);

@@ -9,7 +9,8 @@ bool isSafeByte(char c, bool allowDot) {
          (allowDot && c == '.');
 }
 
-int hexValue(char c) {
+// Escapes are written upper-case only, so a name has one spelling.
+int upperHexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -71,7 +72,7 @@ std::optional<std::string> cacheKeyFromFileName(std::string_view name) {
       continue;
     }
     if (i + 2 >= name.size()) return std::nullopt;
-    int hi = hexValue(name[i + 1]), lo = hexValue(name[i + 2]);
+    int hi = upperHexValue(name[i + 1]), lo = upperHexValue(name[i + 2]);
     if (hi < 0 || lo < 0) return std::nullopt;
     key += static_cast<char>(hi << 4 | lo);
     i += 2;

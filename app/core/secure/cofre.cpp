@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kSaltSize = 16;
-constexpr std::size_t kNonceSize = 12;
 
 [[noreturn]] void throwErrno(const std::string& what, const fs::path& path, int error = errno) {
   throw std::system_error(error, std::generic_category(), what + " " + path.string());
@@ -75,7 +74,7 @@ Cofre::Contents Cofre::load() const {
       parts[i] = base64Decode(member->get_ref<const std::string&>());
       if (!parts[i]) return unreadable(std::string("bad base64 in ") + names[i]);
     }
-    if (parts[1]->size() != kNonceSize) return unreadable("bad nonce length");
+    if (parts[1]->size() != kGcmNonceSize) return unreadable("bad nonce length");
     auto key = deriveKey(*parts[0]);
     std::optional<std::string> plain = aes256GcmDecrypt(key, *parts[1], *parts[2]);
     wipe(key.data(), key.size());
@@ -117,8 +116,8 @@ void Cofre::write(const SecureEntries& entries) {
     return;
   }
   ByteString salt = random_(kSaltSize);
-  ByteString nonce = random_(kNonceSize);
-  if (salt.size() != kSaltSize || nonce.size() != kNonceSize) throw CryptoError("random source gave a short read");
+  ByteString nonce = random_(kGcmNonceSize);
+  if (salt.size() != kSaltSize || nonce.size() != kGcmNonceSize) throw CryptoError("random source gave a short read");
 
   nlohmann::json inner = nlohmann::json::object();
   for (const auto& [key, value] : entries) inner[key] = value;

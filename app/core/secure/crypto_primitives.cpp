@@ -18,10 +18,9 @@ struct CipherContextFree {
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
 constexpr std::size_t kTagSize = 16;
-constexpr std::size_t kNonceSize = 12;
 
 CipherContext gcmContext(bool encrypt, const std::array<std::uint8_t, 32>& key, const ByteString& nonce) {
-  if (nonce.size() != kNonceSize) throw std::invalid_argument("AES-GCM nonce must be 12 bytes");
+  if (nonce.size() != kGcmNonceSize) throw std::invalid_argument("AES-GCM nonce must be 12 bytes");
   CipherContext ctx(EVP_CIPHER_CTX_new());
   if (!ctx) throw CryptoError("EVP_CIPHER_CTX_new failed");
   // The default GCM nonce length is the 12 bytes used here.

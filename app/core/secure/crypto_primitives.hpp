@@ -3,6 +3,7 @@
 // Any thread. Every function throws CryptoError when the library fails, except
 // aes256GcmDecrypt, which reports a failed tag check as nullopt.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace narvo::core {
+
+// AES-GCM nonces are 12 bytes, the size the mode is defined for.
+inline constexpr std::size_t kGcmNonceSize = 12;
 
 using ByteString = std::vector<std::uint8_t>;
 

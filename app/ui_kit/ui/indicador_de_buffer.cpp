@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
@@ -9,7 +10,6 @@
 namespace narvo::ui_kit {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 constexpr gint64 kCicloUs = 1'333'000;
 constexpr gint64 kVoltaUs = 2'000'000;
 constexpr Curva rapidaParaLenta{0.4, 0.0, 0.2, 1.0};
@@ -22,10 +22,10 @@ ArcoDoGiro arcoDoGiro(gint64 tempoUs) {
   const double cabeca = rapidaParaLenta.transformar(std::min(1.0, f * 2));
   const double cauda = rapidaParaLenta.transformar(std::max(0.0, f * 2 - 1));
   // The tail travels 3/4 of a turn per cycle; the next cycle starts where it stopped.
-  const double deslocamento = static_cast<double>(ciclo % 4) * 1.5 * kPi;
-  const double volta = 2 * kPi * static_cast<double>(tempoUs % kVoltaUs) / kVoltaUs;
-  const double inicio = -0.5 * kPi + cauda * 1.5 * kPi + deslocamento + volta;
-  return {inicio, std::max(0.05, (cabeca - cauda) * 1.5 * kPi)};
+  const double deslocamento = static_cast<double>(ciclo % 4) * 1.5 * std::numbers::pi;
+  const double volta = 2 * std::numbers::pi * static_cast<double>(tempoUs % kVoltaUs) / kVoltaUs;
+  const double inicio = -0.5 * std::numbers::pi + cauda * 1.5 * std::numbers::pi + deslocamento + volta;
+  return {inicio, std::max(0.05, (cabeca - cauda) * 1.5 * std::numbers::pi)};
 }
 
 IndicadorDeBuffer::IndicadorDeBuffer() { set_name("indicador-de-buffer"); }
@@ -62,7 +62,7 @@ bool IndicadorDeBuffer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double cx = w / 2, cy = h / 2;
   cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
   cr->set_source_rgba(0, 0, 0, 0.55);
-  cr->arc(cx, cy, l / 2, 0, 2 * kPi);
+  cr->arc(cx, cy, l / 2, 0, 2 * std::numbers::pi);
   cr->fill();
   // The spinner's box is 18 px inside the circle's edge; its stroke lies inside that box.
   const double traco = kTracoDoGiroDeBuffer * z;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -15,7 +16,6 @@
 namespace narvo::ui_kit {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 
 void corDaMarca(const Cairo::RefPtr<Cairo::Context>& cr, double alfa) {
   const Cor c = paleta::vermelhoDaMarca;
@@ -75,7 +75,7 @@ void AnelDoLogo::pintar(const Cairo::RefPtr<Cairo::Context>& alvo, double ladoD,
   for (const PecaDaCabeca& p : g.cabeca) {
     auto forma = [&](const Cairo::RefPtr<Cairo::Context>& alvo) {
       alvo->begin_new_path();
-      alvo->arc(g.cabecaX, g.cabecaY, p.raio, 0, 2 * kPi);
+      alvo->arc(g.cabecaX, g.cabecaY, p.raio, 0, 2 * std::numbers::pi);
       if (p.preenchida) {
         alvo->fill();
       } else {
@@ -130,7 +130,7 @@ bool LogoCircular::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double cx = w / 2, cy = h / 2;
   cr->save();
   cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
-  cr->arc(cx, cy, l / 2, 0, 2 * kPi);
+  cr->arc(cx, cy, l / 2, 0, 2 * std::numbers::pi);
   cr->clip();
   if (imagem_) {
     const double iw = imagem_->get_width(), ih = imagem_->get_height();
@@ -253,7 +253,7 @@ bool LogoAnimado::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (anel_) {
       cr->save();
       cr->translate(w / 2, h / 2);
-      cr->rotate(rotacao_ * 2 * kPi);
+      cr->rotate(rotacao_ * 2 * std::numbers::pi);
       const double s = l / px;
       cr->scale(s, s);
       cr->set_source(anel_, -anel_->get_width() / 2.0, -anel_->get_height() / 2.0);

@@ -13,8 +13,8 @@ using core::CatalogueRows;
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
-using test::BodyDamage;
-using test::FakeXtreamServer;
+using ::narvo::test::BodyDamage;
+using ::narvo::test::FakeXtreamServer;
 
 std::string text(const CatalogueRows& rows, std::size_t i, const char* key) {
   auto v = rows[i].get(key);

@@ -13,9 +13,9 @@
 namespace narvo::catalogue {
 namespace {
 
-using test::FakeAccount;
-using test::FakeXtreamServer;
-using test::parseFakeFault;
+using ::narvo::test::FakeAccount;
+using ::narvo::test::FakeXtreamServer;
+using ::narvo::test::parseFakeFault;
 
 TEST(PlayerApiUrls, EncodingAndForms) {
   EXPECT_EQ(credentialsQuery("joão silva", "p&w?#/+"),
@@ -77,7 +77,7 @@ TEST_F(XtreamHttpClientTest, ABrokenListIsAcceptedOnlyWhenItEndsLikeAnArray) {
   FakeXtreamServer::Options options;
   options.vodRows = 5500;  // about 2 MB
   FakeXtreamServer server(options);
-  std::string body = FakeXtreamServer::damage(server.actionBody("get_vod_streams"), test::BodyDamage::bom);
+  std::string body = FakeXtreamServer::damage(server.actionBody("get_vod_streams"), ::narvo::test::BodyDamage::bom);
   ASSERT_GT(body.size(), 2'000'000u);
   ASSERT_EQ(body.back(), '\n');
   std::string url = playerApiUrl(server.baseUrl(), "user", "pass", "get_vod_streams");

@@ -13,7 +13,7 @@
 namespace narvo::l10n {
 namespace {
 
-AppLocalizationsPtr set(const char* language, const char* country = "") {
+AppLocalizationsPtr setFor(const char* language, const char* country = "") {
   return lookupAppLocalizations(AppLocale(language, country));
 }
 
@@ -30,7 +30,7 @@ void expectRows(std::initializer_list<Row> rows) {
   int line = 0;
   for (const Row& row : rows) {
     ++line;
-    EXPECT_EQ(row.read(*set(row.language, row.country)), row.expected)
+    EXPECT_EQ(row.read(*setFor(row.language, row.country)), row.expected)
         << "row " << line << " (" << row.language << "_" << row.country << ")";
   }
 }
@@ -76,13 +76,13 @@ TEST(MessageRowsTest, TextsArgumentsAndLineBreaksAsWritten) {
 
 TEST(MessageRowsTest, ArgumentsNoTextInsertsChangeNothing) {
   for (const char* language : {"en", "pt", "ja"}) {
-    auto s = set(language);
+    auto s = setFor(language);
     EXPECT_EQ(s->downloadQueueFull("100"), s->downloadQueueFull("7")) << language;
     EXPECT_EQ(s->profileLimitReached(5), s->profileLimitReached(-1)) << language;
     EXPECT_EQ(s->passwordRuleMinLength("8"), s->passwordRuleMinLength("")) << language;
   }
-  EXPECT_EQ(set("en")->downloadQueueFull("3"), "Queue is full (max 100). Wait for some downloads to finish.");
-  EXPECT_EQ(set("pt")->profileLimitReached(9), "Limite de 5 perfis atingido. Remova um perfil para adicionar outro.");
+  EXPECT_EQ(setFor("en")->downloadQueueFull("3"), "Queue is full (max 100). Wait for some downloads to finish.");
+  EXPECT_EQ(setFor("pt")->profileLimitReached(9), "Limite de 5 perfis atingido. Remova um perfil para adicionar outro.");
 }
 
 TEST(MessageRowsTest, DayMonthDateOrderInEverySet) {
@@ -100,7 +100,7 @@ TEST(MessageRowsTest, ProfileErrorIsTheGenericErrorInEverySet) {
     auto s = lookupAppLocalizations(locale);
     for (const char* error : {"", "timeout", "{x}"}) EXPECT_EQ(s->profileErrorMessage(error), s->genericError(error));
   }
-  EXPECT_EQ(set("pt", "BR")->profileErrorMessage("x"), "Erro: x");
+  EXPECT_EQ(setFor("pt", "BR")->profileErrorMessage("x"), "Erro: x");
 }
 
 TEST(MessageRowsTest, PortugueseVariants) {
@@ -129,7 +129,7 @@ TEST(MessageRowsTest, PortugueseVariants) {
 
 TEST(MessageRowsTest, SixSetsShowTheEnglishTextOfMarkedRows) {
   for (const char* language : {"jv", "mr", "sw", "ta", "te", "ur"}) {
-    auto s = set(language), en = set("en");
+    auto s = setFor(language), en = setFor("en");
     EXPECT_EQ(s->parentalPinSetUp(), "PIN set up successfully") << language;
     EXPECT_EQ(s->parentalResetAll(), "Reset All") << language;
     EXPECT_EQ(s->resumeFromPosition("12:03"), "Continue 12:03") << language;
@@ -138,9 +138,9 @@ TEST(MessageRowsTest, SixSetsShowTheEnglishTextOfMarkedRows) {
     EXPECT_EQ(s->adultCategoriesUnlocked(), "+18 categories visible") << language;
     EXPECT_EQ(s->adultCategoriesBlocked(), "+18 categories hidden") << language;
   }
-  EXPECT_EQ(set("en")->adultCategoriesUnlocked(), "+18 categories unlocked");
-  EXPECT_EQ(set("pt")->adultCategoriesUnlocked(), "Categorias +18 liberadas");
-  EXPECT_EQ(set("pt")->parentalPinSetUp(), "PIN configurado com sucesso");
+  EXPECT_EQ(setFor("en")->adultCategoriesUnlocked(), "+18 categories unlocked");
+  EXPECT_EQ(setFor("pt")->adultCategoriesUnlocked(), "Categorias +18 liberadas");
+  EXPECT_EQ(setFor("pt")->parentalPinSetUp(), "PIN configurado com sucesso");
 }
 
 TEST(MessageRowsTest, PluralRowsInSeveralLocales) {
@@ -163,14 +163,14 @@ TEST(MessageRowsTest, PluralRowsInSeveralLocales) {
       {"ja", 1, "1 シーズン", "1 件完了"},      {"ja", 5, "5 シーズン", "5 件完了"},
   };
   for (const Case& c : cases) {
-    auto s = set(c.language);
+    auto s = setFor(c.language);
     EXPECT_EQ(s->seasonCount(c.count), c.seasons) << c.language << " " << c.count;
     EXPECT_EQ(s->downloadsCompletedCount(c.count), c.completed) << c.language << " " << c.count;
   }
-  EXPECT_EQ(set("en")->episodeCount(1), "1 episode");
-  EXPECT_EQ(set("en")->channelCount(2), "2 channels");
-  EXPECT_EQ(set("pt")->downloadsRemovedCount(3), "3 downloads removidos.");
-  EXPECT_EQ(set("en")->downloadsInProgressCount("4"), "4 in progress");  // not a plural
+  EXPECT_EQ(setFor("en")->episodeCount(1), "1 episode");
+  EXPECT_EQ(setFor("en")->channelCount(2), "2 channels");
+  EXPECT_EQ(setFor("pt")->downloadsRemovedCount(3), "3 downloads removidos.");
+  EXPECT_EQ(setFor("en")->downloadsInProgressCount("4"), "4 in progress");  // not a plural
 }
 
 class ErrorMessagesTest : public ::testing::Test {
