@@ -77,7 +77,9 @@ TEST_F(BootstrapTest, MakesOneDownloadEngineAndKeepsTheDownloadFolderInStep) {
 TEST_F(BootstrapTest, SlowLocalDataFailsAfterFifteenSecondsWithTheFixedMessage) {
   auto env = environment();
   Completer<AppPreferences*> never;
-  env.abrirPreferencias = [never] { return never.task(); };
+  // The waiting frames keep copies of the environment: a Completer captured here would live in
+  // them and never be dropped, so frames and task would keep each other alive. They get the task.
+  env.abrirPreferencias = [pending = never.task()] { return pending; };
   auto out = watch(bootstrapApp({}, env));
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return clock.pendingTimers() > 0; }));
 
@@ -91,7 +93,7 @@ TEST_F(BootstrapTest, SlowLocalDataFailsAfterFifteenSecondsWithTheFixedMessage) 
   } catch (const TimeoutError& e) {
     EXPECT_STREQ(e.what(), "Os dados locais demoraram demais para abrir");
   }
-  // The load itself goes on; the completer dropped at the end fails it quietly.
+  // The load itself goes on; the completer dropped here fails it, and the frames finish.
 }
 
 TEST_F(BootstrapTest, AFailingStepFailsTheBootstrapWithItsError) {
