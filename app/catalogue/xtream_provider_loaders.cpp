@@ -284,11 +284,11 @@ Task<RowsPtr> XtreamProvider::loadCatalogKind(const Kind* kind, bool fullListWan
 
     CatalogParseResult parsed;
     if (fullListWanted) {
-      parsed = co_await parseWholeCatalog(std::move(reply.body), lbl, kind->k, std::move(map), id, this);
+      if (reply.bytes)
+        parsed = co_await parseWholeCatalog(std::move(reply.bytes), lbl, kind->k, std::move(map), id, this);
+      else
+        parsed = co_await parseWholeCatalog(std::move(reply.body), lbl, kind->k, std::move(map), id, this);
     } else {
-      std::string text;
-      if (reply.body.size() <= kBackgroundTextBytes) text = decodeResponseBody(reply);
-      else text = co_await core::runInBackground(lenientText, std::move(reply.body));
       // The delivery outlives this step; chunks that come after the provider went are dropped.
       FailureCallback onFailure = [this, alive = alive_.token(), binding](std::exception_ptr error) {
         if (alive) dropInFlight(*binding);
@@ -297,8 +297,17 @@ Task<RowsPtr> XtreamProvider::loadCatalogKind(const Kind* kind, bool fullListWan
       ChunkCallback onChunk = [this, alive = alive_.token(), binding](RowsPtr chunk, bool isLast) {
         if (alive) deliverChunk(binding, std::move(chunk), isLast);
       };
-      parsed = co_await parseCatalogResponse(std::move(text), std::move(onFailure), lbl, kind->k, std::move(map), id,
-                                             std::move(onChunk), buildCatalogRows, this);
+      if (reply.bytes) {
+        // The padded body is decoded in place and handed back to the system as it goes.
+        parsed = co_await parseCatalogResponse(std::move(reply.bytes), std::move(onFailure), lbl, kind->k,
+                                               std::move(map), id, std::move(onChunk), buildCatalogRows, this);
+      } else {
+        std::string text;
+        if (reply.body.size() <= kBackgroundTextBytes) text = decodeResponseBody(reply);
+        else text = co_await core::runInBackground(lenientText, std::move(reply.body));
+        parsed = co_await parseCatalogResponse(std::move(text), std::move(onFailure), lbl, kind->k, std::move(map), id,
+                                               std::move(onChunk), buildCatalogRows, this);
+      }
     }
 
     if (!isActive(id)) co_return parsed.rows;
@@ -464,9 +473,11 @@ Task<RowsResult> XtreamProvider::getLiveStreams(bool forceRefresh) {
     // A server error is a failure, not an empty list: "no channels" and "server down" differ.
     if (listReply.statusCode != 200) throw HttpStatusError(listReply.statusCode, listUrl);
 
-    CatalogBodyInput input{std::move(listReply.body), std::move(map), "catálogo de canais", "live"};
+    CatalogBodyInput input{std::move(listReply.body), std::move(map), "catálogo de canais", "live",
+                           std::move(listReply.bytes)};
     CatalogBodyOutput output;
-    if (input.bytes.size() > kBackgroundBodyBytes) output = co_await core::runInBackground(parseCatalogBody, std::move(input));
+    const std::size_t bodySize = input.padded ? input.padded->size() : input.bytes.size();
+    if (bodySize > kBackgroundBodyBytes) output = co_await core::runInBackground(parseCatalogBody, std::move(input));
     else output = parseCatalogBody(input);
     if (output.problem) {
       if (isActive(id)) co_await markActiveAccountProblem(output.problem, std::nullopt);
