@@ -219,6 +219,9 @@ void LoopbackServer::start() {
           *pieceAt = offset;
         }
         if (piece->empty()) {
+          // A body of announced length that ends early is a cut connection; only a chunked one
+          // has an end to send.
+          if (!sink.done) return false;
           sink.done();
           return true;
         }
