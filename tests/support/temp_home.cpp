@@ -1,6 +1,7 @@
 #include "tests/support/temp_home.hpp"
 
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -74,6 +75,14 @@ FileSizeLimit::~FileSizeLimit() {
   struct rlimit old{static_cast<rlim_t>(previousSoft_), static_cast<rlim_t>(previousHard_)};
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previousHandler_);
+}
+
+bool setFileTime(const std::filesystem::path& path, std::chrono::system_clock::time_point when) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+  times[0].tv_nsec = times[1].tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
 unsigned modeOf(const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
 #pragma once
 // A temporary folder with HOME and the XDG variables pointed inside; all restored on exit.
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -54,6 +55,9 @@ class FileSizeLimit {
 
 // The permission bits of a file or folder, e.g. 0600.
 unsigned modeOf(const std::filesystem::path& path);
+
+// Sets a file's access and modification times, for tests of age rules; false on failure.
+bool setFileTime(const std::filesystem::path& path, std::chrono::system_clock::time_point when);
 
 // Writes text to a file, creating parent folders.
 void writeFile(const std::filesystem::path& path, const std::string& text);

@@ -54,11 +54,7 @@ mode_t modeOf(const fs::path& p) {
 }
 
 void setAge(const fs::path& file, core::WallTime now, core::Duration age) {
-  const auto when = std::chrono::duration_cast<std::chrono::nanoseconds>((now - age).time_since_epoch()).count();
-  timespec times[2];
-  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(when / 1'000'000'000);
-  times[0].tv_nsec = times[1].tv_nsec = static_cast<long>(when % 1'000'000'000);
-  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  ASSERT_TRUE(narvo::test::setFileTime(file, std::chrono::time_point_cast<core::WallTime::duration>(now - age)));
 }
 
 std::int64_t unixNow() {
