@@ -18,6 +18,9 @@ namespace narvo::core {
 
 template <typename T = void>
 struct Success {
+  // Spelled out because clang 14 (the fuzz build) has no parenthesised aggregate initialisation.
+  Success() = default;
+  Success(T v) : value(std::move(v)) {}
   T value;
 };
 template <>
@@ -27,6 +30,7 @@ template <typename T>
 Success(T) -> Success<T>;
 
 struct Failure {
+  Failure(ApiError e) : error(std::move(e)) {}
   ApiError error;
 };
 
