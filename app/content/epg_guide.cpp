@@ -593,6 +593,8 @@ std::optional<GuideTime> parseXmltvDate(std::string_view text) {
     return std::nullopt;
   }
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  // Guide times are nanoseconds since 1970, which reach only the years 1678 to 2262.
+  if (year < 1900 || year > 2200) return std::nullopt;
   static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return std::nullopt;

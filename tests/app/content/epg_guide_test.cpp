@@ -84,6 +84,8 @@ TEST(XmltvDateTest, ReadsBothOffsetFormsAndLocalTime) {
       {"2026x216120000 +0000", std::nullopt},
       {"20260230120000 +0000", std::nullopt},
       {"20261216120000 +0a00", std::nullopt},
+      {"99991216120000 +0000", std::nullopt},  // past what the time type holds
+      {"00011216120000 +0000", std::nullopt},
       {"", std::nullopt},
   };
   for (const Case& c : cases) {
