@@ -56,9 +56,11 @@ Task<void> prepareLocalStorage(BootstrapEnvironment env) {
 }
 
 // The local loads run together (settings, the catalogue provider, playback and desktop
-// preferences); each opens the preferences store first. Later subsystems join this tuple.
+// preferences, parental control); each opens the preferences store first. Later subsystems
+// join this tuple.
 using CargasLocais = std::tuple<std::shared_ptr<SettingsProvider>, std::shared_ptr<catalogue::XtreamProvider>,
-                                 std::shared_ptr<shell::PreferenciasDeReproducao>, std::shared_ptr<shell::PreferenciasDesktop>>;
+                                 std::shared_ptr<shell::PreferenciasDeReproducao>, std::shared_ptr<shell::PreferenciasDesktop>,
+                                 std::shared_ptr<settings::ParentalControlProvider>>;
 
 Task<std::shared_ptr<shell::PreferenciasDeReproducao>> carregarReproducao(BootstrapEnvironment env) {
   Task<AppPreferences*> abrir = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
@@ -78,13 +80,17 @@ Task<CargasLocais> carregarDadosLocais(BootstrapEnvironment env) {
   Task<std::shared_ptr<catalogue::XtreamProvider>> xtream = catalogue::XtreamProvider::create(env.xtream, env.abrirPreferencias);
   Task<std::shared_ptr<shell::PreferenciasDeReproducao>> reproducao = carregarReproducao(env);
   Task<std::shared_ptr<shell::PreferenciasDesktop>> desktop = carregarDesktop(env);
-  CargasLocais cargas =
-      co_await whenAll(std::move(settings), std::move(xtream), std::move(reproducao), std::move(desktop));
+  settings::ParentalControlDependencies parental = env.parental;
+  if (!parental.abrirPreferencias) parental.abrirPreferencias = env.abrirPreferencias;
+  Task<std::shared_ptr<settings::ParentalControlProvider>> controleParental =
+      settings::ParentalControlProvider::create(std::move(parental));
+  CargasLocais cargas = co_await whenAll(std::move(settings), std::move(xtream), std::move(reproducao), std::move(desktop),
+                                         std::move(controleParental));
   co_return cargas;
 }
 
 // ApiClient's reports reach the account; they hold it weakly, as the client outlives everything.
-void ligarConta(const std::shared_ptr<account::AuthProvider>& conta) {
+void ligarConta(const std::shared_ptr<account::AuthProvider>& conta, const AppServices& servicos) {
   std::weak_ptr<account::AuthProvider> fraca = conta;
   conta->api().setOnSessionExpired([fraca] {
     if (auto c = fraca.lock()) detach(c->logout(true), "AuthProvider.logout");
@@ -92,9 +98,13 @@ void ligarConta(const std::shared_ptr<account::AuthProvider>& conta) {
   conta->api().setOnAccountBlocked([fraca](BlockedAccountInfo info) {
     if (auto c = fraca.lock()) c->handleAccountBlocked(std::move(info));
   });
-  // onSignedIn (parental reload, cloud pull, progress binding), onSignedOut (navigation reset,
-  // local wipe) and onLocalDataOwnerChanged (wipeLocalDataOnUserChange) join with the providers
-  // they drive.
+  // After a sign-in: the parental configuration first. The cloud pull and the progress binding,
+  // onSignedOut (navigation reset, local wipe) and onLocalDataOwnerChanged
+  // (wipeLocalDataOnUserChange) join with the providers they drive.
+  std::weak_ptr<settings::ParentalControlProvider> parental = servicos.parentalControl;
+  conta->onSignedIn = [parental] {
+    if (auto p = parental.lock()) detach(p->reload(), "ParentalControlProvider.reload");
+  };
 }
 
 // Holds the provider until its start-up attempt ends.
@@ -154,12 +164,13 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->xtreamProvider = std::move(std::get<1>(cargas));
   services->preferenciasDeReproducao = std::move(std::get<2>(cargas));
   services->preferenciasDesktop = std::move(std::get<3>(cargas));
+  services->parentalControl = std::move(std::get<4>(cargas));
   prepareDownloads(services->preferenciasDesktop);
   account::AuthProvider::Dependencies conta;
   conta.clock = &clock;
   services->authProvider = options.existingAuthProvider ? options.existingAuthProvider
                                                         : std::make_shared<account::AuthProvider>(std::move(conta));
-  ligarConta(services->authProvider);
+  ligarConta(services->authProvider, *services);
   if (options.autoLogin) detach(entrarAoIniciar(services->authProvider), "AuthProvider.tryAutoLogin");
   content::EpgService& epg = env.epg ? *env.epg : content::EpgService::instance();
   services->epgService = std::shared_ptr<content::EpgService>(std::shared_ptr<content::EpgService>{}, &epg);
