@@ -121,6 +121,8 @@ class ParentalControlProvider final : public core::ChangeNotifier,
   // Parental control is on for the interface.
   bool isActive() const { return enabled_ && hasPin(); }
   int failedAttempts() const { return failedAttempts_; }
+  // The clock the lockout is measured on (the PIN dialog's countdown runs on it too).
+  core::Clock& clock() const { return clock_; }
   int pinVersion() const { return pinVersion_; }
   const std::map<std::string, std::vector<BlockedContent>>& blockedItems() const { return blockedItems_; }
 

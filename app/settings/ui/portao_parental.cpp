@@ -20,9 +20,8 @@ TextosDoPedido textosDoPedido() {
   if (auto t = l10n::currentLocalizations())
     return {t->unlockContentTitle(), t->enterPinToContinue(), t->parentalPinUnreadable()};
   return {"Desbloquear Conteúdo", "Digite seu PIN para continuar",
-          "Não foi possível ler o PIN do controle parental no armazenamento seguro deste computador, então o "
-          "conteúdo bloqueado continua bloqueado. Reinicie o aplicativo; se continuar, redefina o controle parental "
-          "nas Configurações."};
+          "O PIN parental não pôde ser lido do armazenamento seguro, então o conteúdo bloqueado segue bloqueado. "
+          "Reinicie o app ou redefina o controle parental."};
 }
 
 core::Task<bool> verificarCom(std::shared_ptr<ParentalControlProvider> controle, std::string pin) {
@@ -49,6 +48,7 @@ core::Task<bool> askParentalPin(Gtk::Widget* contexto) {
   opcoes.mensagem = textos.explicacao;
   opcoes.verificar = [controle](std::string pin) { return verificarCom(controle, std::move(pin)); };
   opcoes.controleParental = controle;
+  opcoes.relogio = &controle->clock();
   core::Task<bool> dialogo = ui_kit::mostrarDialogoDePin(contexto, std::move(opcoes));
   co_return co_await dialogo;
 }
