@@ -268,6 +268,20 @@ Task<std::string> ParentalControlProvider::hashPin(const SecretText& pin, std::s
   return runInBackground(hashParentalPin, pin, std::move(salt), deps_.iterations);
 }
 
+Task<std::optional<ParentalControlProvider::SaltedHash>> ParentalControlProvider::hashUnderNewSalt(SecretText pin,
+                                                                                               std::string context) {
+  auto self = shared_from_this();
+  SaltedHash result{generateParentalSalt(), {}};
+  try {
+    Task<std::string> hashing = hashPin(pin, result.salt);
+    result.hash = co_await hashing;
+  } catch (...) {
+    Logger::error("Erro ao calcular o PIN", context, LoggedError(std::current_exception()));
+    co_return std::nullopt;
+  }
+  co_return result;
+}
+
 std::array<std::uint8_t, 32> ParentalControlProvider::memoDigest(const std::string& pin) const {
   return hmacSha256(memoKey_, pin);
 }
@@ -333,17 +347,11 @@ Task<bool> ParentalControlProvider::verifyNow(std::shared_ptr<ParentalControlPro
   p.lockoutUntil_.reset();
   if (legacy) {
     // The old form is upgraded on its first successful use.
-    std::string salt = generateParentalSalt();
-    std::string hash;
-    try {
-      Task<std::string> hashing = p.hashPin(pin, salt);
-      hash = co_await hashing;
-    } catch (...) {
-      Logger::error("Erro ao calcular o PIN", "ParentalControlProvider.verifyPin", LoggedError(std::current_exception()));
-    }
-    if (!hash.empty() && p.pinHash_ == storedHash) {
-      p.pinSalt_ = std::move(salt);
-      p.pinHash_ = std::move(hash);
+    Task<std::optional<SaltedHash>> hashing = p.hashUnderNewSalt(pin, "ParentalControlProvider.verifyPin");
+    std::optional<SaltedHash> upgraded = co_await hashing;
+    if (upgraded && p.pinHash_ == storedHash) {
+      p.pinSalt_ = std::move(upgraded->salt);
+      p.pinHash_ = std::move(upgraded->hash);
       p.pinVersion_ = 2;
       co_await p.salvarPin();
     }
@@ -383,17 +391,11 @@ bool ParentalControlProvider::isValidPin(const std::string& text) {
 Task<bool> ParentalControlProvider::storeNewPin(std::shared_ptr<ParentalControlProvider> self, SecretText pin,
                                                 std::string action) {
   ParentalControlProvider& p = *self;
-  std::string salt = generateParentalSalt();
-  std::string hash;
-  try {
-    Task<std::string> hashing = p.hashPin(pin, salt);
-    hash = co_await hashing;
-  } catch (...) {
-    Logger::error("Erro ao calcular o PIN", "ParentalControlProvider.createPin", LoggedError(std::current_exception()));
-    co_return false;
-  }
-  p.pinSalt_ = std::move(salt);
-  p.pinHash_ = std::move(hash);
+  Task<std::optional<SaltedHash>> hashing = p.hashUnderNewSalt(pin, "ParentalControlProvider.createPin");
+  std::optional<SaltedHash> created = co_await hashing;
+  if (!created) co_return false;
+  p.pinSalt_ = std::move(created->salt);
+  p.pinHash_ = std::move(created->hash);
   p.pinVersion_ = 2;
   p.pinUnreadable_ = false;
   p.rememberVerified(pin.text());

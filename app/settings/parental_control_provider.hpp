@@ -133,12 +133,15 @@ class ParentalControlProvider final : public core::ChangeNotifier,
   static core::Task<bool> storeNewPin(std::shared_ptr<ParentalControlProvider> self, SecretText pin,
                                       std::string action);
   core::Task<std::string> hashPin(const SecretText& pin, std::string salt) const;
+  struct SaltedHash {
+    std::string salt, hash;
+  };
+  // A new salt and the PIN's hash under it; nothing when the hashing failed (logged under context).
+  core::Task<std::optional<SaltedHash>> hashUnderNewSalt(SecretText pin, std::string context);
   std::array<std::uint8_t, 32> memoDigest(const std::string& pin) const;
   void rememberVerified(const std::string& pin);
   void clearMemory();
   core::WallTime now() const { return clock_.wallNow(); }
-  core::Task<void> persistPin();
-  core::Task<void> persistConfig();
 
   ParentalControlDependencies deps_;
   core::AppPreferences* prefs_;

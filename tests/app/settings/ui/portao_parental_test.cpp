@@ -24,15 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using ui_kit::DialogoDePin;
 using ui_kit::EscopoDeProvedores;
-
-template <class T>
-T* achar(Gtk::Widget* w) {
-  if (auto* d = dynamic_cast<T*>(w)) return d;
-  if (auto* c = dynamic_cast<Gtk::Container*>(w))
-    for (auto* f : c->get_children())
-      if (auto* d = achar<T>(f)) return d;
-  return nullptr;
-}
+using ui_kit::test::achar;
 
 ItemDoPortaoParental filme(std::string id, std::string categoria) {
   return {false, id, "movie_" + id, std::move(categoria)};
