@@ -26,13 +26,14 @@ struct ParentalPatternFree {
   void operator()(pcre2_code* code) const { pcre2_code_free(code); }
 };
 
-// Compiled once for the process; null only if PCRE2 refuses the fixed pattern.
+// Compiled once for the process; null only if PCRE2 refuses the fixed pattern. A name that is not
+// valid UTF-8 is still searched (its valid stretches), so a stray byte cannot hide an adult title.
 const pcre2_code* adultPattern() {
   static const std::unique_ptr<pcre2_code, ParentalPatternFree> code = [] {
     int error = 0;
     PCRE2_SIZE offset = 0;
     return std::unique_ptr<pcre2_code, ParentalPatternFree>(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kAdultPattern),
-                                                                          PCRE2_ZERO_TERMINATED, PCRE2_CASELESS | PCRE2_UTF,
+                                                                          PCRE2_ZERO_TERMINATED, PCRE2_CASELESS | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF,
                                                                           &error, &offset, nullptr));
   }();
   return code.get();

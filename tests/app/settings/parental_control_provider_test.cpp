@@ -275,6 +275,7 @@ TEST_F(ParentalControlProviderTest, TheAdultPatternMatchesCategoryNamesCaselessl
       {"Adultos", true},      {"XXX Hot", true},     {"+18 filmes", true}, {"Erótico", true},  {"ERÓTICO", true},
       {"18+", true},          {"+ 18", true},        {"Hentai", true},     {"PlayBoy TV", true}, {"hot", true},
       {"Hotel", false},       {"Shot", false},       {"Filmes", false},    {"2018", false},    {"", false},
+      {"XXX \xff\xfe", true} /* not UTF-8 */,   {"Filmes \xc3", false},
   };
   for (const auto& [name, adult] : cases) EXPECT_EQ(p->isAdultTitleBlocked(name), adult) << name;
 }
