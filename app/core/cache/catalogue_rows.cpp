@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -195,9 +196,45 @@ CatalogueRows::Row CatalogueRows::at(std::size_t i) const {
   return (*this)[i];
 }
 
+CatalogueRows::Row CatalogueRows::partRow(std::size_t i) const noexcept {
+  auto at = std::upper_bound(partEnds_.begin(), partEnds_.end(), i);
+  const std::size_t p = static_cast<std::size_t>(at - partEnds_.begin());
+  return (*parts_[p])[i - (p == 0 ? 0 : partEnds_[p - 1])];
+}
+
 std::size_t CatalogueRows::memoryBytes() const noexcept {
-  return text_.capacity() + fields_.capacity() * sizeof(detail::PackedField) +
-         rowEnds_.capacity() * sizeof(std::uint32_t);
+  std::size_t bytes = text_.capacity() + fields_.capacity() * sizeof(detail::PackedField) +
+                      rowEnds_.capacity() * sizeof(std::uint32_t);
+  for (const auto& part : parts_) bytes += part->memoryBytes();
+  return bytes;
+}
+
+std::size_t CatalogueRows::fieldCount() const noexcept {
+  std::size_t count = fields_.size();
+  for (const auto& part : parts_) count += part->fieldCount();
+  return count;
+}
+
+CatalogueRows CatalogueRows::joined(const std::vector<std::shared_ptr<const CatalogueRows>>& lists) {
+  CatalogueRows out;
+  std::size_t total = 0;
+  auto add = [&](const std::shared_ptr<const CatalogueRows>& part) {
+    if (!part || part->empty()) return;
+    out.parts_.push_back(part);
+    out.partEnds_.push_back(total += part->size());
+  };
+  std::size_t count = 0;
+  for (const auto& list : lists) count += list && list->partCount() ? list->partCount() : 1;
+  out.parts_.reserve(count);
+  out.partEnds_.reserve(count);
+  for (const auto& list : lists) {
+    if (list && list->partCount()) {
+      for (const auto& part : list->parts_) add(part);
+    } else {
+      add(list);
+    }
+  }
+  return out;
 }
 
 engine::EncodableList CatalogueRows::toEncodable() const {
@@ -227,6 +264,19 @@ CatalogueRows CatalogueRows::fromEncodable(const engine::EncodableList& rows) {
 }
 
 CatalogueRows CatalogueRows::clone() const {
+  if (!parts_.empty()) {
+    CatalogueRowsBuilder builder;
+    std::size_t text = 0, fields = 0;
+    for (const auto& part : parts_) {
+      text += part->text_.size();
+      fields += part->fields_.size();
+    }
+    builder.reserveText(text);
+    builder.reserveFields(fields);
+    builder.reserveRows(size());
+    for (std::size_t i = 0; i < size(); ++i) builder.appendRow((*this)[i]);
+    return std::move(builder).finish();
+  }
   CatalogueRows copy;
   copy.text_.reserve(text_.size());
   if (text_.size()) std::memcpy(copy.text_.prepare(text_.size()), text_.data(), text_.size());
