@@ -15,6 +15,7 @@
 #include "app/core/cache/json_decoding.hpp"
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/errors/exception.hpp"
+#include "app/core/platform/large_block.hpp"
 
 namespace narvo::core {
 
@@ -63,13 +64,13 @@ std::string_view rowKeyName(RowKey key) {
 namespace detail {
 
 namespace {
-// Big buffers are filled front to back at once: huge pages spare most of the page faults.
+// Big buffers are filled front to back at once: huge pages spare most of the page faults. They
+// are mappings of their own (large_block.hpp), advised whole so that growing can still remap it.
 void adviseHugePages(void* data, std::size_t bytes) {
   constexpr std::size_t kHugePage = 2 << 20;
+  static_assert(4 * kHugePage >= kLargeBlockBytes);
   if (bytes < 4 * kHugePage) return;
-  auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) / kHugePage * kHugePage;
-  auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) / kHugePage * kHugePage;
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  ::madvise(data, core::detail::pageRounded(bytes), MADV_HUGEPAGE);
 }
 }  // namespace
 
@@ -77,9 +78,7 @@ template <class T>
 void PodBuffer<T>::reserve(std::size_t n) {
   if (n <= capacity_) return;
   if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
-  void* p = std::realloc(data_, n * sizeof(T));
-  if (!p) throw std::bad_alloc();
-  data_ = static_cast<T*>(p);
+  data_ = static_cast<T*>(resizeBlock(data_, capacity_ * sizeof(T), n * sizeof(T)));
   capacity_ = n;
   adviseHugePages(data_, n * sizeof(T));
 }
@@ -91,15 +90,17 @@ void PodBuffer<T>::shrinkToFit() {
     release();
     return;
   }
-  if (void* p = std::realloc(data_, size_ * sizeof(T))) {
-    data_ = static_cast<T*>(p);
+  try {
+    data_ = static_cast<T*>(resizeBlock(data_, capacity_ * sizeof(T), size_ * sizeof(T)));
     capacity_ = size_;
+  } catch (const std::bad_alloc&) {
+    // Keeps the larger block.
   }
 }
 
 template <class T>
 void PodBuffer<T>::release() noexcept {
-  std::free(data_);
+  freeBlock(data_, capacity_ * sizeof(T));
   data_ = nullptr;
   size_ = capacity_ = 0;
 }

@@ -48,7 +48,7 @@ struct PackedField {
 };
 static_assert(sizeof(PackedField) == 12);
 
-// A growable array of trivially copyable T on malloc/realloc: large buffers grow by remapping
+// A growable array of trivially copyable T (large_block.hpp): large buffers grow by remapping
 // pages instead of copying them, so building a list never holds two copies of it.
 template <class T>
 class PodBuffer {
