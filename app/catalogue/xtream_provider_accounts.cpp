@@ -78,10 +78,6 @@ std::string validationFailedText() {
   auto t = l10n::currentLocalizations();
   return t ? t->accountValidationFailed() : "Erro ao validar conta. Verifique os dados.";
 }
-std::string unreadableReplyText() {
-  auto t = l10n::currentLocalizations();
-  return t ? t->accountValidationFailed() : "Erro ao validar conta. Verifique os dados.";
-}
 
 bool isTransportTrouble(const std::exception_ptr& error) {
   try {
@@ -207,7 +203,7 @@ Task<AccountValidation> XtreamProvider::validateAccount(std::string url, std::st
   if (reply.statusCode != 200) throw ServerConnectionException(reply.statusCode);
   engine::EncodableValue value = loginReplyValue(reply);
   std::optional<AccountValidation> validation = validationFromLoginReply(value, clock_.wallNow());
-  if (!validation) throw AccountProblem(unreadableReplyText());
+  if (!validation) throw AccountProblem(validationFailedText());
   co_return *validation;
 }
 
