@@ -215,6 +215,13 @@ TEST_F(AccountOperationsTest, HttpIsTriedOnlyForAPlainServerBehindAnHttpsAddress
   EXPECT_TRUE(added.savedOverHttp);
   ASSERT_EQ(provider->accounts().size(), 1u);
   EXPECT_EQ(provider->accounts()[0].url(), server.baseUrl());
+  // The same for a playlist link.
+  const std::string playlist = "/get.php?username=user&password=pass&type=m3u_plus";
+  AccountChange link = wait(provider->addAccount(https + playlist, "", "", std::string("Lista")));
+  EXPECT_TRUE(link.savedOverHttp);
+  ASSERT_EQ(provider->accounts().size(), 2u);
+  EXPECT_EQ(provider->accounts()[1].url(), server.baseUrl() + playlist);
+  EXPECT_TRUE(provider->accounts()[1].isLinkAccount());
 
   // A certificate nobody trusts is no reason to send the password in the clear.
   narvo::test::TempHome certs;
@@ -229,7 +236,7 @@ TEST_F(AccountOperationsTest, HttpIsTriedOnlyForAPlainServerBehindAnHttpsAddress
   ASSERT_TRUE(certificate);
   EXPECT_FALSE(shouldRetryWithHttp(certificate));
   EXPECT_THROW(wait(provider->addAccount(tls.baseUrl(), "user", "pass", std::string("tls"))), std::exception);
-  EXPECT_EQ(provider->accounts().size(), 1u);
+  EXPECT_EQ(provider->accounts().size(), 2u);
 
   // Time-outs, refusals and resets never lead to the second test either.
   for (auto kind : {core::HttpErrorKind::connectionTimeout, core::HttpErrorKind::connectionError,
