@@ -37,6 +37,12 @@ constexpr std::int64_t kMostBytesHeld = 256 << 10;
 // Smaller complete files are a panel's error page, not a video.
 constexpr std::int64_t kMinimumMediaBytes = 512;
 
+// Written bytes after which the disk is asked to start writing them out.
+constexpr std::size_t kWritebackBytes = 8 << 20;
+
+// The parallel limit's ceiling, and so the most transports the engine keeps.
+constexpr int kMostParallel = 8;
+
 // The headers check's verdicts that are not failures of their own.
 struct RangeMismatch : std::runtime_error {
   RangeMismatch() : std::runtime_error("The partial reply does not start at the offset asked for") {}
@@ -105,6 +111,7 @@ struct Attempt {
 
   // The writer.
   int fd = -1;
+  std::size_t unsynced = 0;
   bool opened = false;
   bool passedGate = false;
   bool sniffing = true;
@@ -140,6 +147,13 @@ struct Attempt {
         throw fileSystemFailure(errno);
       }
       done += static_cast<std::size_t>(n);
+    }
+    // The disk starts on what was written while the body still arrives, so the sync before
+    // the rename waits only for the tail instead of the whole file.
+    unsynced += bytes.size();
+    if (unsynced >= kWritebackBytes) {
+      unsynced = 0;
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
   }
   void flush() {
@@ -272,7 +286,22 @@ struct RangedDownloader::State : std::enable_shared_from_this<RangedDownloader::
   SubscriptionId nextListener = 1;
   bool stopped = false;  // the engine object is gone; jobs still stopping only wind down
 
-  core::HttpTransport& transport() { return options.transport ? *options.transport : core::HttpTransport::shared(); }
+  // Downloads do not share the process's network thread: one thread moves a few hundred MiB/s
+  // at most, and a job's sink writes to the disk on it. An idle transport of the pool is taken,
+  // a new one made while there are fewer than the most jobs that can run.
+  std::vector<std::unique_ptr<core::HttpTransport>> transports;
+  core::HttpTransport& transport() {
+    if (options.transport) return *options.transport;
+    for (auto& t : transports) {
+      if (t->activeTransfers() == 0) return *t;
+    }
+    if (transports.size() < static_cast<std::size_t>(kMostParallel)) {
+      return *transports.emplace_back(std::make_unique<core::HttpTransport>());
+    }
+    auto least = std::min_element(transports.begin(), transports.end(),
+                                  [](auto& a, auto& b) { return a->activeTransfers() < b->activeTransfers(); });
+    return **least;
+  }
 
   bool isRunning(const JobPtr& job) const { return std::find(running.begin(), running.end(), job) != running.end(); }
 
@@ -440,10 +469,10 @@ Task<void> transfer(std::shared_ptr<State> s, JobPtr job, bool restart) {
     core::postToMainLoop([weakState, weakJob, a, total] { onHeadersAccepted(weakState, weakJob, a, total); });
     return true;
   };
+  // Straight from curl's buffer to the file on the job's own network thread: nothing waits
+  // between the socket and the file, so a killed process loses only what it had not flushed.
   request.sink = [a](std::string_view chunk) { a->take(chunk); };
-  // Little waits between the socket and the file, so a killed process loses little more than
-  // what it had not flushed yet.
-  request.sinkQueueBytes = 2 << 20;
+  request.sinkInline = true;
 
   Outcome outcome = Outcome::failed;
   std::exception_ptr failure;
@@ -575,7 +604,7 @@ Task<void> runJob(std::shared_ptr<State> s, JobPtr job) {
 void schedule(const std::shared_ptr<State>& s) {
   if (s->stopped) return;
   int wanted = s->options.maxParallel ? s->options.maxParallel() : 1;
-  std::size_t limit = static_cast<std::size_t>(std::clamp(wanted, 1, 8));
+  std::size_t limit = static_cast<std::size_t>(std::clamp(wanted, 1, kMostParallel));
   for (auto it = s->queue.begin(); it != s->queue.end() && s->running.size() < limit;) {
     JobPtr job = *it;
     if (job->cancelled) {
