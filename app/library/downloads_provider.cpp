@@ -132,6 +132,7 @@ std::vector<DownloadItem> DownloadsProvider::completedEpisodes() const {
 
 void DownloadsProvider::save() {
   if (!options_.preferences || accountId_.empty()) return;
+  ++saves_;
   (void)DownloadStorage::instance().saveItems(*options_.preferences, accountId_, items_);
 }
 

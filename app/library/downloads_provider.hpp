@@ -99,6 +99,8 @@ class DownloadsProvider : public core::ChangeNotifier {
   // Whether the pump is idle (tests wait for it).
   bool pumpIdle() const { return !pumpRunning_; }
   bool speedTimerRunning() const { return speedTimer_.isActive(); }
+  // Saves of the list so far (the benchmark counts them).
+  std::uint64_t saveCount() const { return saves_; }
 
  private:
   DownloadItem* find(const std::string& id);
@@ -138,6 +140,7 @@ class DownloadsProvider : public core::ChangeNotifier {
   std::map<std::string, DownloadProgressEvent> heldEvents_;
   std::map<std::uint64_t, MessageListener> messageListeners_;
   std::uint64_t nextMessageListener_ = 1;
+  std::uint64_t saves_ = 0;
 };
 
 }  // namespace narvo::library
