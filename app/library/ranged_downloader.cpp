@@ -38,7 +38,7 @@ constexpr std::int64_t kMostBytesHeld = 256 << 10;
 constexpr std::int64_t kMinimumMediaBytes = 512;
 
 // Written bytes after which the disk is asked to start writing them out.
-constexpr std::size_t kWritebackBytes = 8 << 20;
+constexpr std::size_t kWritebackBytes = 2 << 20;
 
 // The parallel limit's ceiling, and so the most transports the engine keeps.
 constexpr int kMostParallel = 8;
