@@ -495,6 +495,11 @@ TEST_F(DownloadsProviderTest, NotificationsAreThrottledAndTheSpeedTimerEnds) {
   wait(provider->pause("movie_1"));
   fake.advance(2s);
   EXPECT_FALSE(provider->speedTimerRunning()) << "alive only while something downloads";
+  // A paused item's job that still reports changes nothing.
+  provider->handleEngineEvent(DownloadProgressEvent{.id = "movie_1", .phase = DownloadPhase::concluido,
+                                                    .totalBytes = 4'000'000, .filePath = "/elsewhere.ts"});
+  EXPECT_EQ(statusOf("movie_1"), DownloadStatus::paused);
+  EXPECT_NE(provider->findById("movie_1")->filePath, "/elsewhere.ts");
 }
 
 TEST_F(DownloadsProviderTest, TheQueueHoldsAHundredItemsAndRetriesListedOnes) {
