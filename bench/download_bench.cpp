@@ -83,9 +83,8 @@ struct Figures {
   double stallMs = 0;
 };
 
-// curl fetching the URL `jobs` times at once; durable: each file synced to the disk after it,
-// as the engine does before it renames a finished file.
-Figures curlRun(const std::string& url, const fs::path& dir, int jobs, bool durable = false) {
+// curl fetching the URL `jobs` times at once.
+Figures curlRun(const std::string& url, const fs::path& dir, int jobs) {
   Figures f;
   double cpu0 = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
   // The same probe on an idle main loop: what the busy machine alone costs it.
@@ -95,8 +94,7 @@ Figures curlRun(const std::string& url, const fs::path& dir, int jobs, bool dura
   std::vector<pid_t> pids;
   for (int i = 0; i < jobs; ++i) {
     std::string out = (dir / ("curl" + std::to_string(i))).string();
-    if (durable) pids.push_back(spawn({"sh", "-c", "curl -s -o \"$1\" \"$2\" && sync -d \"$1\"", "sh", out, url}));
-    else pids.push_back(spawn({"curl", "-s", "-o", out, url}));
+    pids.push_back(spawn({"curl", "-s", "-o", out, url}));
   }
   for (std::size_t done = 0; done < pids.size();) {
     g_main_context_iteration(nullptr, TRUE);
@@ -267,15 +265,11 @@ int main(int argc, char** argv) {
   for (int jobs : {1, 4}) {
     Figures curl = curlRun(server.url("/big.ts"), dir.path(), jobs);
     Figures ours = engineRun(engine, server.url("/big.ts"), dir.path(), jobs, fs::file_size(big), "j");
-    Figures synced = curlRun(server.url("/big.ts"), dir.path(), jobs, true);
     double curlRate = jobs * gib * 1024 / curl.seconds, ourRate = jobs * gib * 1024 / ours.seconds;
-    double syncedRate = jobs * gib * 1024 / synced.seconds;
     std::printf("  %d job%s: engine %.0f MiB/s, curl %.0f MiB/s, ratio %.2f; CPU per GiB engine %.2f s, curl %.2f s "
                 "(both with the in-process server); longest main-loop stall %.1f ms (%.1f ms idle beside curl)\n",
                 jobs, jobs == 1 ? "" : "s", ourRate, curlRate, ourRate / curlRate, ours.cpu / (jobs * gib),
                 curl.cpu / (jobs * gib), ours.stallMs, curl.stallMs);
-    std::printf("    curl with its file synced after it (like the engine before the rename): %.0f MiB/s, ratio %.2f\n",
-                syncedRate, ourRate / syncedRate);
   }
   std::printf("  peak RSS after the %zu MiB jobs: %ld KiB (after 64 MiB: %ld KiB)\n", mib, bench::peakRssKb(), rssSmall);
 

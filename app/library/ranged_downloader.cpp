@@ -37,9 +37,6 @@ constexpr std::int64_t kMostBytesHeld = 256 << 10;
 // Smaller complete files are a panel's error page, not a video.
 constexpr std::int64_t kMinimumMediaBytes = 512;
 
-// Written bytes after which the disk is asked to start writing them out.
-constexpr std::size_t kWritebackBytes = 2 << 20;
-
 // The parallel limit's ceiling, and so the most transports the engine keeps.
 constexpr int kMostParallel = 8;
 
@@ -111,7 +108,6 @@ struct Attempt {
 
   // The writer.
   int fd = -1;
-  std::size_t unsynced = 0;
   bool opened = false;
   bool passedGate = false;
   bool sniffing = true;
@@ -148,13 +144,6 @@ struct Attempt {
       }
       done += static_cast<std::size_t>(n);
     }
-    // The disk starts on what was written while the body still arrives, so the sync before
-    // the rename waits only for the tail instead of the whole file.
-    unsynced += bytes.size();
-    if (unsynced >= kWritebackBytes) {
-      unsynced = 0;
-      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    }
   }
   void flush() {
     // Taken out first: after a failed write the bytes are never written twice.
@@ -164,12 +153,12 @@ struct Attempt {
     pending.clear();
     buffer.swap(pending);  // keeps the capacity
   }
-  // After a complete body: what is buffered reaches the disk before the file is renamed. A
-  // 200 with no body still overwrites the partial file.
+  // After a complete body: what is buffered is written before the file is renamed. A 200 with
+  // no body still overwrites the partial file. No sync: the kernel writes it out as for any
+  // other program, and waiting for the disk here made several parallel downloads disk-bound.
   void closeChecked() {
     if (!opened) open();
     flush();
-    if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) throw fileSystemFailure(errno);
     int result = ::close(fd);
     fd = -1;
     if (result != 0 && errno != EINTR) throw fileSystemFailure(errno);
