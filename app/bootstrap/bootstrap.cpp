@@ -14,6 +14,7 @@
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/reporting/remote_error_reporter.hpp"
 #include "app/library/download_storage.hpp"
+#include "app/library/downloads_provider.hpp"
 #include "app/library/ranged_downloader.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/shell/janela_desktop.hpp"
@@ -144,6 +145,34 @@ void prepareDownloads(const std::shared_ptr<shell::PreferenciasDesktop>& desktop
   library::RangedDownloader::setInstance(std::make_unique<library::RangedDownloader>(std::move(options)));
 }
 
+// The download queue over the engine, started without waiting, following the catalogue's active
+// account (none: an empty queue). The stream addresses of its items are rebuilt from that account.
+void startDownloadsQueue(const std::shared_ptr<catalogue::XtreamProvider>& xtream, AppPreferences* prefs) {
+  if (library::DownloadsProvider::instance() || !library::RangedDownloader::instance()) return;
+  std::weak_ptr<catalogue::XtreamProvider> fonte = xtream;
+  library::DownloadsProviderOptions options;
+  options.engine = library::RangedDownloader::instance();
+  options.preferences = prefs;
+  // Until the watch-progress cache names the last account, start adopts the active one.
+  options.lastAccountId = [fonte]() -> std::optional<std::string> {
+    auto provider = fonte.lock();
+    return provider ? provider->activeAccountId() : std::nullopt;
+  };
+  options.streamUrlFor = [fonte](const library::DownloadItem& item) -> std::optional<std::string> {
+    auto provider = fonte.lock();
+    if (!provider || provider->activeAccountId() != item.contaId) return std::nullopt;
+    return provider->buildStreamUrl(item.streamId(), item.streamKind(), item.fileExtension);
+  };
+  library::DownloadsProvider::setInstance(std::make_unique<library::DownloadsProvider>(std::move(options)));
+  library::DownloadsProvider* queue = library::DownloadsProvider::instance();
+  detach(queue->start(), "DownloadsProvider.start");
+  if (xtream) {
+    xtream->addListener([fonte, queue] {
+      if (auto provider = fonte.lock()) detach(queue->switchUser(provider->activeAccountId()), "DownloadsProvider.switchUser");
+    });
+  }
+}
+
 }  // namespace
 
 const std::filesystem::path& databasesDirectory() { return databasesSlot(); }
@@ -174,6 +203,9 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->preferenciasDeReproducao = std::move(std::get<2>(cargas));
   services->preferenciasDesktop = std::move(std::get<3>(cargas));
   prepareDownloads(services->preferenciasDesktop);
+  Task<AppPreferences*> abrirFila = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
+  AppPreferences* preferenciasDaFila = co_await abrirFila;
+  startDownloadsQueue(services->xtreamProvider, preferenciasDaFila);
   account::AuthProvider::Dependencies conta;
   conta.clock = &clock;
   services->authProvider = options.existingAuthProvider ? options.existingAuthProvider
