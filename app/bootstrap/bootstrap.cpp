@@ -14,6 +14,7 @@
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/reporting/remote_error_reporter.hpp"
 #include "app/library/download_storage.hpp"
+#include "app/library/downloads_provider.hpp"
 #include "app/library/ranged_downloader.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/shell/janela_desktop.hpp"
@@ -90,7 +91,7 @@ Task<CargasLocais> carregarDadosLocais(BootstrapEnvironment env) {
 }
 
 // ApiClient's reports reach the account; they hold it weakly, as the client outlives everything.
-void ligarConta(const std::shared_ptr<account::AuthProvider>& conta, const AppServices& servicos) {
+void ligarConta(const std::shared_ptr<account::AuthProvider>& conta) {
   std::weak_ptr<account::AuthProvider> fraca = conta;
   conta->api().setOnSessionExpired([fraca] {
     if (auto c = fraca.lock()) detach(c->logout(true), "AuthProvider.logout");
@@ -98,13 +99,27 @@ void ligarConta(const std::shared_ptr<account::AuthProvider>& conta, const AppSe
   conta->api().setOnAccountBlocked([fraca](BlockedAccountInfo info) {
     if (auto c = fraca.lock()) c->handleAccountBlocked(std::move(info));
   });
-  // After a sign-in: the parental configuration first. The cloud pull and the progress binding,
-  // onSignedOut (navigation reset, local wipe) and onLocalDataOwnerChanged
-  // (wipeLocalDataOnUserChange) join with the providers they drive.
+}
+
+// onSignedIn: the parental configuration is read again, then the server accounts of the cloud
+// are merged into the local list (the merge keeps its own running and done flags; its failures
+// end here). The progress binding joins with its provider.
+Task<void> aoEntrar(std::weak_ptr<settings::ParentalControlProvider> parental,
+                    std::weak_ptr<catalogue::XtreamProvider> catalogo) {
+  if (auto p = parental.lock()) co_await p->reload();
+  auto provedor = catalogo.lock();
+  if (!provedor) co_return;
+  try {
+    co_await provedor->runCloudSync();
+  } catch (...) {
+    // The next sign-in merges again.
+  }
+}
+
+void ligarAposEntrar(const std::shared_ptr<account::AuthProvider>& conta, const AppServices& servicos) {
   std::weak_ptr<settings::ParentalControlProvider> parental = servicos.parentalControl;
-  conta->onSignedIn = [parental] {
-    if (auto p = parental.lock()) detach(p->reload(), "ParentalControlProvider.reload");
-  };
+  std::weak_ptr<catalogue::XtreamProvider> catalogo = servicos.xtreamProvider;
+  conta->onSignedIn = [parental, catalogo] { detach(aoEntrar(parental, catalogo), "AuthProvider.onSignedIn"); };
 }
 
 // Holds the provider until its start-up attempt ends.
@@ -133,6 +148,34 @@ void prepareDownloads(const std::shared_ptr<shell::PreferenciasDesktop>& desktop
     return library::DiskSpaceService::instance().freeBytes(std::move(path));
   };
   library::RangedDownloader::setInstance(std::make_unique<library::RangedDownloader>(std::move(options)));
+}
+
+// The download queue over the engine, started without waiting, following the catalogue's active
+// account (none: an empty queue). The stream addresses of its items are rebuilt from that account.
+void startDownloadsQueue(const std::shared_ptr<catalogue::XtreamProvider>& xtream, AppPreferences* prefs) {
+  if (library::DownloadsProvider::instance() || !library::RangedDownloader::instance()) return;
+  std::weak_ptr<catalogue::XtreamProvider> fonte = xtream;
+  library::DownloadsProviderOptions options;
+  options.engine = library::RangedDownloader::instance();
+  options.preferences = prefs;
+  // Until the watch-progress cache names the last account, start adopts the active one.
+  options.lastAccountId = [fonte]() -> std::optional<std::string> {
+    auto provider = fonte.lock();
+    return provider ? provider->activeAccountId() : std::nullopt;
+  };
+  options.streamUrlFor = [fonte](const library::DownloadItem& item) -> std::optional<std::string> {
+    auto provider = fonte.lock();
+    if (!provider || provider->activeAccountId() != item.contaId) return std::nullopt;
+    return provider->buildStreamUrl(item.streamId(), item.streamKind(), item.fileExtension);
+  };
+  library::DownloadsProvider::setInstance(std::make_unique<library::DownloadsProvider>(std::move(options)));
+  library::DownloadsProvider* queue = library::DownloadsProvider::instance();
+  detach(queue->start(), "DownloadsProvider.start");
+  if (xtream) {
+    xtream->addListener([fonte, queue] {
+      if (auto provider = fonte.lock()) detach(queue->switchUser(provider->activeAccountId()), "DownloadsProvider.switchUser");
+    });
+  }
 }
 
 }  // namespace
@@ -166,11 +209,15 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->preferenciasDesktop = std::move(std::get<3>(cargas));
   services->parentalControl = std::move(std::get<4>(cargas));
   prepareDownloads(services->preferenciasDesktop);
+  Task<AppPreferences*> abrirFila = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
+  AppPreferences* preferenciasDaFila = co_await abrirFila;
+  startDownloadsQueue(services->xtreamProvider, preferenciasDaFila);
   account::AuthProvider::Dependencies conta;
   conta.clock = &clock;
   services->authProvider = options.existingAuthProvider ? options.existingAuthProvider
                                                         : std::make_shared<account::AuthProvider>(std::move(conta));
-  ligarConta(services->authProvider, *services);
+  ligarConta(services->authProvider);
+  ligarAposEntrar(services->authProvider, *services);
   if (options.autoLogin) detach(entrarAoIniciar(services->authProvider), "AuthProvider.tryAutoLogin");
   content::EpgService& epg = env.epg ? *env.epg : content::EpgService::instance();
   services->epgService = std::shared_ptr<content::EpgService>(std::shared_ptr<content::EpgService>{}, &epg);
