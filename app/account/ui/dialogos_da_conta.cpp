@@ -139,9 +139,9 @@ TelaDeConfirmacaoDeEmail::TelaDeConfirmacaoDeEmail(ContextoDoDialogoPtr contexto
 
 void TelaDeConfirmacaoDeEmail::atualizar() {
   campo_->definirErro(estado_.erro().value_or(""));
-  bool voltou = !campo_->entrada().get_sensitive() && !estado_.confirmando();
-  campo_->entrada().set_sensitive(!estado_.confirmando());
-  if (voltou) campo_->entrada().grab_focus_without_selecting();
+  // Read-only rather than insensitive while confirming: the field keeps the focus, so Escape
+  // still reaches the dialog.
+  campo_->entrada().set_editable(!estado_.confirmando());
   textoDeInfo_.set_text(estado_.info().value_or(""));
   info_.set_visible(estado_.info().has_value());
   habilitar(*reenviar_, !estado_.confirmando(), [this] { core::detach(estado_.reenviar(), "reenviar codigo"); });
@@ -248,12 +248,15 @@ DialogoDeSenhaNova::DialogoDeSenhaNova(ContextoDoDialogoPtr contexto, AuthProvid
 void DialogoDeSenhaNova::atualizar() {
   regras_->definirSenha(estado_.novaSenha());
   mostrarErro(erro_, estado_.erro());
+  // Ended: the inputs go insensitive and Cancel, the only usable control, takes the focus.
+  bool focoNosCampos = senha_->entrada().has_focus() || confirmacao_->entrada().has_focus();
   senha_->entrada().set_sensitive(!estado_.encerrado());
   confirmacao_->entrada().set_sensitive(!estado_.encerrado());
   habilitar(*cancelar_, !estado_.ocupado(), [this] { estado_.cancelar(); });
   habilitar(*salvar_, true, [this] { core::detach(estado_.salvar(), "senha nova"); });
   salvar_->definirOcupado(estado_.ocupado());
   salvar_->set_visible(!estado_.encerrado());
+  if (estado_.encerrado() && focoNosCampos) cancelar_->grab_focus();
 }
 
 Gtk::Widget* DialogoDeSenhaNova::construir(ContextoDoDialogoPtr contexto, AuthProvider& auth) {
@@ -339,6 +342,7 @@ void DialogoDeSegundoFator::atualizar() {
   entrada.set_max_length(estado_.regra().comprimentoMaximo);
   entrada.set_input_purpose(backup ? Gtk::INPUT_PURPOSE_FREE_FORM : Gtk::INPUT_PURPOSE_DIGITS);
   entrada.set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | (backup ? Gtk::INPUT_HINT_UPPERCASE_CHARS : Gtk::INPUT_HINT_NONE));
+  bool focoNoCampo = entrada.has_focus();
   entrada.set_sensitive(!estado_.encerrado());
   mostrarErro(erro_, estado_.erro());
   usarBackup_->set_visible(!estado_.encerrado() && !backup);
@@ -349,6 +353,7 @@ void DialogoDeSegundoFator::atualizar() {
   habilitar(*verificar_, true, [this] { core::detach(estado_.verificar(codigo_->get_text()), "segundo fator"); });
   verificar_->definirOcupado(estado_.ocupado());
   verificar_->set_visible(!estado_.encerrado());
+  if (estado_.encerrado() && focoNoCampo) cancelar_->grab_focus();
 }
 
 void DialogoDeSegundoFator::trocarModo() {

@@ -45,11 +45,13 @@ BotaoDesktop* botaoDaPagina(const std::string& rotulo, const std::string& icone,
   o.expandido = true;
   o.variante = VarianteDoBotao::secundario;
   auto* b = Gtk::manage(new BotaoDesktop(o));
-  b->set_size_request(-1, core::scaledPx(50));
   Cor fundo = destaque;
   if (contorno) fundo.alfa = 0;
-  estiloProprio(*b, "background-color: " + fundo.css() + "; border: " + std::to_string(core::scaledPx(1)) +
-                        "px solid " + destaque.css() + "; border-radius: " + std::to_string(core::scaledPx(12)) + "px;");
+  // The button's row carries its look.
+  if (auto* linha = b->get_child())
+    estiloProprio(*linha, "background-color: " + fundo.css() + "; border: " + std::to_string(core::scaledPx(1)) +
+                              "px solid " + destaque.css() + "; border-radius: " + std::to_string(core::scaledPx(12)) +
+                              "px; min-height: " + std::to_string(core::scaledPx(50)) + "px;");
   pintarRotulos(*b, contorno ? destaque : hex(0xFFFFFF));
   return b;
 }
@@ -155,6 +157,8 @@ DocumentoLegalTela::DocumentoLegalTela(std::string titulo, std::string caminhoDo
   fundoArredondado(*pilula, fundoDaPilula, 99);
   auto* selo = rotuloComEstilo(seloDoTipo(tipo_, *t), destaque, 10.5, 700);
   selo->set_line_wrap(false);
+  selo->set_width_chars(-1);
+  selo->set_max_width_chars(-1);
   selo->set_margin_start(core::scaledPx(9));
   selo->set_margin_end(core::scaledPx(9));
   selo->set_margin_top(core::scaledPx(3));
@@ -189,28 +193,26 @@ DocumentoLegalTela::DocumentoLegalTela(std::string titulo, std::string caminhoDo
   rodape->pack_start(*rodape_, Gtk::PACK_SHRINK);
   coluna->pack_start(*rodape, Gtk::PACK_SHRINK);
 
-  textoDoErro_.set_justify(Gtk::JUSTIFY_CENTER);
-  textoDoErro_.set_line_wrap(true);
-  textoDoErro_.set_name("erro_do_documento");
-  estiloDoTexto(textoDoErro_, cores.texto, 14);
+  if (brilho_ == Brilho::claro)
+    if (auto* linhaDoVoltar = voltar_->get_child()) {
+      estiloProprio(*linhaDoVoltar, "background-color: " + preto(0.06).css() + "; border-color: " + preto(0.12).css() + ";");
+      pintarRotulos(*linhaDoVoltar, cores.texto);
+    }
   show_all();
   recarregar();
 }
 
-DocumentoLegalTela::~DocumentoLegalTela() {
-  // The error label is ours, not the card's.
-  if (auto* pai = textoDoErro_.get_parent()) static_cast<Gtk::Container*>(pai)->remove(textoDoErro_);
-}
+DocumentoLegalTela::~DocumentoLegalTela() = default;
 
 void DocumentoLegalTela::sair() {
   if (auto* nav = NavegadorDesktop::de(this)) nav->voltar();
 }
 
 void DocumentoLegalTela::mostrarCorpo(Gtk::Widget* corpo) {
-  if (auto* pai = textoDoErro_.get_parent()) static_cast<Gtk::Container*>(pai)->remove(textoDoErro_);
   if (conteudo_) corpo_.remove(*conteudo_);
   visao_ = nullptr;
   tentar_ = nullptr;
+  textoDoErro_ = nullptr;
   conteudo_ = corpo;
   corpo_.pack_start(*corpo, true, true);
   corpo->show_all();
@@ -235,15 +237,17 @@ void DocumentoLegalTela::recarregar() {
     CoresDaPagina cores = coresDaPagina(tela->brilho_);
     Cor destaque = corDoDocumento(tela->tipo_);
     if (leitura.texto) {
-      auto* cartao = Gtk::manage(new Gtk::Overlay());
+      auto* cartao = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
       fundoArredondado(*cartao, cores.cartao, 20);
+      auto* camadas = Gtk::manage(new Gtk::Overlay());
+      cartao->pack_start(*camadas, true, true);
       auto* visao = Gtk::manage(new VisaoDeMarkdown(std::move(*leitura.texto), EspacamentoDoMarkdown::todos(22),
                                                     destaque, tela->brilho_));
       visao->set_vexpand(true);
-      cartao->add(*visao);
+      camadas->add(*visao);
       auto* faixa = Gtk::manage(new FaixaDoCartao(cores.cartao));
-      cartao->add_overlay(*faixa);
-      cartao->set_overlay_pass_through(*faixa, true);
+      camadas->add_overlay(*faixa);
+      camadas->set_overlay_pass_through(*faixa, true);
       tela->mostrarCorpo(cartao);
       tela->visao_ = visao;
       tela->estado_ = Estado::pronto;
@@ -255,9 +259,13 @@ void DocumentoLegalTela::recarregar() {
     auto* icone = criarIcone("error_outline", 32);
     estiloDoTexto(*icone, destaque, 48);
     cartao->pack_start(*icone, Gtk::PACK_SHRINK);
-    tela->textoDoErro_.set_text(t->legalDocumentLoadFailed() + "\n" + leitura.erro);
-    tela->textoDoErro_.set_margin_top(core::scaledPx(12));
-    cartao->pack_start(tela->textoDoErro_, Gtk::PACK_SHRINK);
+    auto* texto = Gtk::manage(new Gtk::Label(t->legalDocumentLoadFailed() + "\n" + leitura.erro));
+    texto->set_name("erro_do_documento");
+    texto->set_justify(Gtk::JUSTIFY_CENTER);
+    texto->set_line_wrap(true);
+    texto->set_margin_top(core::scaledPx(12));
+    estiloDoTexto(*texto, cores.texto, 14);
+    cartao->pack_start(*texto, Gtk::PACK_SHRINK);
     OpcoesDoBotao o;
     o.rotulo = t->retryAction();
     o.icone = "refresh";
@@ -271,6 +279,7 @@ void DocumentoLegalTela::recarregar() {
     cartao->pack_start(*tentar, Gtk::PACK_SHRINK);
     tela->mostrarCorpo(cartao);
     tela->tentar_ = tentar;
+    tela->textoDoErro_ = texto;
     tela->estado_ = Estado::erro;
   };
   core::detach(ler(this, vida_.token(), caminho_), "documento legal");

@@ -42,7 +42,8 @@ class DocumentoLegalTela : public Gtk::Box {
   const std::filesystem::path& caminho() const { return caminho_; }
   Estado estado() const { return estado_; }
   int leiturasIniciadas() const { return leituras_; }
-  Gtk::Label& textoDoErro() { return textoDoErro_; }
+  // The error card's text; null unless the last read failed.
+  Gtk::Label* textoDoErro() const { return textoDoErro_; }
   VisaoDeMarkdown* visao() const { return visao_; }
   BotaoDesktop* botaoDeVoltar() const { return voltar_; }
   BotaoDesktop* botaoDoRodape() const { return rodape_; }
@@ -65,7 +66,7 @@ class DocumentoLegalTela : public Gtk::Box {
   int leituras_ = 0;
   Gtk::Box corpo_;
   Gtk::Widget* conteudo_ = nullptr;
-  Gtk::Label textoDoErro_;
+  Gtk::Label* textoDoErro_ = nullptr;
   VisaoDeMarkdown* visao_ = nullptr;
   BotaoDesktop* voltar_ = nullptr;
   BotaoDesktop* rodape_ = nullptr;

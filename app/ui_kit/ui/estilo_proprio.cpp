@@ -38,6 +38,8 @@ Gtk::Label* rotuloComEstilo(const std::string& texto, std::optional<Cor> cor, do
   r->set_xalign(0);
   r->set_line_wrap(true);
   r->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  // Narrow but not one character: the height asked before the width is known stays sane.
+  r->set_width_chars(28);
   r->set_max_width_chars(1);
   estiloDoTexto(*r, cor, tamanho, peso);
   return r;

@@ -24,29 +24,6 @@ ScriptedReply refused(int status, string body) { return ScriptedReply{.status = 
 
 class DialogosDeContaTest : public test::AuthTest {
  protected:
-  void entrarComEmailPendente() {
-    server.on("POST", "/auth/login",
-              ok(R"({"token":")" + kToken +
-                 R"(","refreshToken":"r1","email_confirmacao_pendente":true,"user":{"id":"u1","email":"ana@example.org","email_confirmacao_pendente":true}})"));
-    server.on("GET", "/auth/me", ok(R"({"id":"u1","email":"ana@example.org","email_confirmacao_pendente":true})"));
-    ASSERT_TRUE(finish(auth().login("ana@example.org", "Secret-pw1")));
-    ASSERT_TRUE(auth().isEmailConfirmationPending());
-  }
-  void pendTwoFactor() {
-    server.on("POST", "/auth/login", ok(R"({"twofa_required":true,"twofa_token":"c-1"})"));
-    EXPECT_FALSE(finish(auth().login("ana@example.org", "Secret-pw1")));
-  }
-  void pendNewPassword() {
-    server.on("POST", "/auth/login", ok(R"({"senha_redefinida":true,"token_da_senha_nova":"np-1"})"));
-    EXPECT_FALSE(finish(auth().login("ana@example.org", "Secret-pw1")));
-    ASSERT_TRUE(auth().newPasswordToken());
-  }
-  std::size_t pedidos(const string& caminho) {
-    std::size_t n = 0;
-    for (const auto& r : server.requests())
-      if (r.path == caminho) ++n;
-    return n;
-  }
 };
 
 TEST(RegrasDosCampos, CodeFieldsKeepOnlyTheirCharacters) {
@@ -88,7 +65,7 @@ TEST(RegrasDosCampos, ShownErrorsAreMasked) {
 }
 
 TEST_F(DialogosDeContaTest, EmailCodeWrongThenConfirmed) {
-  entrarComEmailPendente();
+  signInWithEmailPending();
   ConfirmacaoDeEmail c(auth());
   std::optional<bool> fechou;
   std::vector<string> avisos;
@@ -97,7 +74,7 @@ TEST_F(DialogosDeContaTest, EmailCodeWrongThenConfirmed) {
   c.definirCodigo("12345");
   EXPECT_FALSE(c.podeConfirmar());
   finish(c.confirmar());
-  EXPECT_EQ(pedidos("/auth/email/confirmar"), 0u);
+  EXPECT_EQ(requestsTo("/auth/email/confirmar"), 0u);
 
   server.on("POST", "/auth/email/confirmar", refused(400, R"({"error":"CODIGO_INVALIDO"})"));
   c.definirCodigo("123456");
@@ -118,7 +95,7 @@ TEST_F(DialogosDeContaTest, EmailCodeWrongThenConfirmed) {
 }
 
 TEST_F(DialogosDeContaTest, EmailResendShowsItsTextAndClosesWhenAlreadyConfirmed) {
-  entrarComEmailPendente();
+  signInWithEmailPending();
   ConfirmacaoDeEmail c(auth());
   std::optional<bool> fechou;
   c.aoFechar = [&](bool r) { fechou = r; };
@@ -140,7 +117,7 @@ TEST_F(DialogosDeContaTest, EmailResendShowsItsTextAndClosesWhenAlreadyConfirmed
 }
 
 TEST_F(DialogosDeContaTest, EmailRepliesAfterTheDialogClosedChangeNothing) {
-  entrarComEmailPendente();
+  signInWithEmailPending();
   ConfirmacaoDeEmail c(auth());
   bool fechado = false;
   int fechamentos = 0;
@@ -155,7 +132,7 @@ TEST_F(DialogosDeContaTest, EmailRepliesAfterTheDialogClosedChangeNothing) {
 }
 
 TEST_F(DialogosDeContaTest, NewPasswordChecksRulesThenConfirmationBeforeAnyRequest) {
-  pendNewPassword();
+  pendNewPasswordRequest();
   SenhaNova s(auth());
   std::optional<ResultadoDaSenhaNova> fechou;
   s.aoFechar = [&](ResultadoDaSenhaNova r) { fechou = r; };
@@ -174,7 +151,7 @@ TEST_F(DialogosDeContaTest, NewPasswordChecksRulesThenConfirmationBeforeAnyReque
     finish(s.salvar());
     EXPECT_EQ(s.erro(), caso.erro) << caso.senha;
   }
-  EXPECT_EQ(pedidos("/auth/senha/criar"), 0u);
+  EXPECT_EQ(requestsTo("/auth/senha/criar"), 0u);
   EXPECT_FALSE(fechou);
 
   server.on("POST", "/auth/senha/criar", ok(kSignedIn));
@@ -188,7 +165,7 @@ TEST_F(DialogosDeContaTest, NewPasswordChecksRulesThenConfirmationBeforeAnyReque
 }
 
 TEST_F(DialogosDeContaTest, NewPasswordThenSecondFactorThenWrongCodeThenSignedIn) {
-  pendNewPassword();
+  pendNewPasswordRequest();
   SenhaNova s(auth());
   std::optional<ResultadoDaSenhaNova> r1;
   s.aoFechar = [&](ResultadoDaSenhaNova r) { r1 = r; };
@@ -205,7 +182,7 @@ TEST_F(DialogosDeContaTest, NewPasswordThenSecondFactorThenWrongCodeThenSignedIn
   f.aoFechar = [&](bool r) { r2 = r; };
   f.aoRecusarCodigo = [&] { ++recusas; };
   finish(f.verificar("   "));  // blank: nothing
-  EXPECT_EQ(pedidos("/auth/2fa/verify-login"), 0u);
+  EXPECT_EQ(requestsTo("/auth/2fa/verify-login"), 0u);
 
   server.on("POST", "/auth/2fa/verify-login", refused(400, R"({"error":"TWOFA_INVALID_CODE"})"));
   finish(f.verificar("111111"));
@@ -226,7 +203,7 @@ TEST_F(DialogosDeContaTest, NewPasswordThenSecondFactorThenWrongCodeThenSignedIn
 }
 
 TEST_F(DialogosDeContaTest, ExpiredRequestsEndTheDialogs) {
-  pendNewPassword();
+  pendNewPasswordRequest();
   SenhaNova s(auth());
   server.on("POST", "/auth/senha/criar", refused(400, R"({"error":"REDEFINICAO_INVALIDA"})"));
   s.definirNovaSenha("NovaSenha1!");
@@ -236,9 +213,9 @@ TEST_F(DialogosDeContaTest, ExpiredRequestsEndTheDialogs) {
   EXPECT_FALSE(s.ocupado());
   EXPECT_EQ(s.erro(), "Este pedido de senha nova não vale mais. Entre de novo com o seu e-mail.");
   finish(s.salvar());
-  EXPECT_EQ(pedidos("/auth/senha/criar"), 1u);
+  EXPECT_EQ(requestsTo("/auth/senha/criar"), 1u);
 
-  pendTwoFactor();
+  pendTwoFactorChallenge();
   SegundoFator f(auth());
   int recusas = 0;
   f.aoRecusarCodigo = [&] { ++recusas; };
@@ -261,7 +238,7 @@ TEST_F(DialogosDeContaTest, ForgotPasswordSendsTheTrimmedAddressAndShows429) {
   finish(e.enviar());
   e.definirEmail("not-an-address");
   finish(e.enviar());
-  EXPECT_EQ(pedidos("/auth/forgot-password"), 0u);
+  EXPECT_EQ(requestsTo("/auth/forgot-password"), 0u);
 
   server.on("POST", "/auth/forgot-password", refused(429, R"({"error":"RATE_LIMITED"})"));
   e.definirEmail(" Bia@Example.org  ");
@@ -277,7 +254,7 @@ TEST_F(DialogosDeContaTest, ForgotPasswordSendsTheTrimmedAddressAndShows429) {
   auto b = e.enviar();  // a second quick Send is dropped
   finish(std::move(a));
   finish(std::move(b));
-  EXPECT_EQ(pedidos("/auth/forgot-password"), 2u);
+  EXPECT_EQ(requestsTo("/auth/forgot-password"), 2u);
   EXPECT_TRUE(e.enviado());
   EXPECT_FALSE(e.erro());
 }
