@@ -83,6 +83,10 @@ class FaixaDoCartao : public Gtk::DrawingArea {
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    // Inside the card's rounded top corners.
+    double raio = core::scaled(20);
+    caminhoArredondado(cr, 0, 0, get_allocated_width(), get_allocated_height() + 2 * raio, raio);
+    cr->clip();
     auto g = Cairo::LinearGradient::create(0, 0, 0, get_allocated_height());
     Cor fim = cor_;
     fim.alfa = 0;

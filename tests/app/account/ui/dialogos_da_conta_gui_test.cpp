@@ -8,6 +8,8 @@
 #include "app/account/ui/pecas_da_conta.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/documento_legal_tela.hpp"
+#include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
 #include "tests/app/account/ui/account_gui_support.hpp"
 
@@ -277,6 +279,69 @@ TEST_F(DialogosDaContaGui, ChecklistBannerAndLinkNotice) {
     tecla("Return");  // the focused acknowledgement button
     ASSERT_TRUE(ate([&] { return saida->done; }));
   }
+}
+
+}  // namespace
+}  // namespace narvo::account::test
+
+namespace narvo::account::test {
+namespace {
+
+// For looking at the screens: each dialog and the legal pages at two window sizes with the
+// interface zoomed to 1.5, saved into $NARVO_CAPTURAS.
+TEST_F(DialogosDaContaGui, CapturesAtTwoSizesZoomed) {
+  if (!std::getenv("NARVO_CAPTURAS")) GTEST_SKIP() << "NARVO_CAPTURAS is not set";
+  core::setGlobalUiZoom(1.5);
+  core::ScaledAppBinding::instanceOrNull()->setScaleProvider(core::globalUiZoomProvider());
+  narvo::test::runMainLoopFor(100ms);
+  using Construtor = std::function<Gtk::Widget*(ui_kit::ContextoDoDialogoPtr)>;
+  AuthProvider& a = auth();
+  std::vector<std::pair<string, Construtor>> dialogos = {
+      {"email", [&a](ui_kit::ContextoDoDialogoPtr c) { return TelaDeConfirmacaoDeEmail::construir(c, a); }},
+      {"senha_nova", [&a](ui_kit::ContextoDoDialogoPtr c) { return DialogoDeSenhaNova::construir(c, a); }},
+      {"segundo_fator", [&a](ui_kit::ContextoDoDialogoPtr c) { return DialogoDeSegundoFator::construir(c, a); }},
+      {"senha_esquecida",
+       [](ui_kit::ContextoDoDialogoPtr c) {
+         EnvioDaSenhaEsquecida nada = [](string) { return core::Task<core::Result<void>>::fromValue(core::Success()); };
+         return DialogoDeSenhaEsquecida::construir(c, nada, "ana@example.org");
+       }},
+      {"google_ligado", [](ui_kit::ContextoDoDialogoPtr c) { return dialogoDeLink(c, AvisoDaLigacaoDoGoogle::ligadaSemSenha); }},
+  };
+  for (auto [largura, altura] : {std::pair{980, 620}, std::pair{1920, 1080}}) {
+    abrirJanela(largura, altura);
+    string sufixo = "_" + std::to_string(largura) + "x" + std::to_string(altura) + "_zoom15";
+    for (auto& [nome, construtor] : dialogos) {
+      auto saida = watch(ui_kit::mostrarDialogo(pagina_, construtor));
+      ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 1; }, 3s));
+      if (nome == "senha_nova") digitar("abcD1");
+      captura(nome + sufixo);
+      nav_->voltar();
+      ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 3s));
+    }
+    auto* aviso = Gtk::manage(new AvisoDeContaBloqueada(core::BlockedAccountInfo{.code = "ACCOUNT_BLOCKED", .reason = "Uso indevido"}));
+    aviso->set_margin_start(40);
+    aviso->set_margin_end(40);
+    aviso->set_margin_top(40);
+    pagina_->pack_start(*aviso, Gtk::PACK_SHRINK);
+    pagina_->show_all();
+    captura("aviso_de_bloqueio" + sufixo);
+    for (auto termos : {true, false}) {
+      for (const char* idioma : {"pt_BR", "en"}) {
+        l10n::AppLocale locale = *l10n::AppLocale::parse(idioma);
+        l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(locale));
+        auto tela = termos ? ui_kit::telaDeTermos(locale, {}) : ui_kit::telaDePrivacidade(locale, {});
+        auto* t = tela.get();
+        nav_->empurrar("/legal", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+        ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return t->estado() == ui_kit::DocumentoLegalTela::Estado::pronto; }, 5s));
+        captura(string(termos ? "termos_" : "privacidade_") + idioma + sufixo);
+        nav_->voltar();
+        narvo::test::runMainLoopFor(100ms);
+      }
+    }
+    l10n::setCurrentLocalizations(nullptr);
+  }
+  core::setGlobalUiZoom(1.0);
+  core::ScaledAppBinding::instanceOrNull()->setScaleProvider(core::globalUiZoomProvider());
 }
 
 }  // namespace
