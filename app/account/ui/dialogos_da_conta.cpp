@@ -79,6 +79,13 @@ class VigiaDoWidget {
   std::unique_ptr<gpointer> alvo_;
 };
 
+// Shown with a barrier that a click outside does not close.
+core::Task<std::any> mostrarSemDispensar(Gtk::Widget* contexto, std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor) {
+  ui_kit::OpcoesDeMostrarDialogo opcoes;
+  opcoes.barreiraDispensavel = false;
+  return ui_kit::mostrarDialogo(contexto, std::move(construtor), opcoes);
+}
+
 template <class T>
 std::optional<T> valorDe(const std::any& v) {
   if (const T* p = std::any_cast<T>(&v)) return *p;
@@ -181,9 +188,7 @@ core::Task<bool> dialogoDeVerificarEmail(Gtk::Widget* contexto) {
   std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor = [auth](ContextoDoDialogoPtr c) {
     return TelaDeConfirmacaoDeEmail::construir(std::move(c), *auth);
   };
-  ui_kit::OpcoesDeMostrarDialogo opcoes;
-  opcoes.barreiraDispensavel = false;
-  core::Task<std::any> dialogo = ui_kit::mostrarDialogo(contexto, construtor, opcoes);
+  core::Task<std::any> dialogo = mostrarSemDispensar(contexto, construtor);
   std::any valor = co_await dialogo;
   bool confirmado = valorDe<bool>(valor).value_or(false);
   if (!confirmado) {
@@ -385,9 +390,7 @@ core::Task<bool> passoDeSegundoFator(Gtk::Widget* contexto) {
   std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor = [auth](ContextoDoDialogoPtr c) {
     return DialogoDeSegundoFator::construir(std::move(c), *auth);
   };
-  ui_kit::OpcoesDeMostrarDialogo opcoes;
-  opcoes.barreiraDispensavel = false;
-  core::Task<std::any> dialogo = ui_kit::mostrarDialogo(contexto, construtor, opcoes);
+  core::Task<std::any> dialogo = mostrarSemDispensar(contexto, construtor);
   std::any valor = co_await dialogo;
   bool verificado = valorDe<bool>(valor).value_or(false);
   if (!verificado) auth->cancelarSegundoFator();
@@ -401,9 +404,7 @@ core::Task<bool> passoDeSenhaNova(Gtk::Widget* contexto) {
   std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor = [auth](ContextoDoDialogoPtr c) {
     return DialogoDeSenhaNova::construir(std::move(c), *auth);
   };
-  ui_kit::OpcoesDeMostrarDialogo opcoes;
-  opcoes.barreiraDispensavel = false;
-  core::Task<std::any> dialogo = ui_kit::mostrarDialogo(contexto, construtor, opcoes);
+  core::Task<std::any> dialogo = mostrarSemDispensar(contexto, construtor);
   std::any valor = co_await dialogo;
   if (!vigia->naTela()) co_return false;
   std::optional<ResultadoDaSenhaNova> r = valorDe<ResultadoDaSenhaNova>(valor);
@@ -532,9 +533,7 @@ core::Task<void> showGoogleLinkNotice(Gtk::Widget* contexto) {
   std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor = [qual](ContextoDoDialogoPtr c) {
     return dialogoDeLink(std::move(c), qual);
   };
-  ui_kit::OpcoesDeMostrarDialogo opcoes;
-  opcoes.barreiraDispensavel = false;
-  core::Task<std::any> dialogo = ui_kit::mostrarDialogo(contexto, construtor, opcoes);
+  core::Task<std::any> dialogo = mostrarSemDispensar(contexto, construtor);
   co_await dialogo;
 }
 
