@@ -11,7 +11,7 @@ packages=(
   # network, storage, parsing
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev nlohmann-json3-dev libsimdjson-dev
   libssl-dev libsecret-1-dev libicu-dev libxml2-dev libmd4c-dev libmd4c-html0-dev
-  libqrencode-dev libpcre2-dev zlib1g-dev libdeflate-dev
+  libqrencode-dev zbar-tools libpcre2-dev zlib1g-dev libdeflate-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   libbenchmark-dev valgrind imagemagick x11-utils libgl1-mesa-dri openbox

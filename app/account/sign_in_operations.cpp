@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/account/auth_provider.hpp"
+#include "app/core/platform/ascii.hpp"
 #include "app/core/channels/platform_channel.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/log/logger.hpp"
@@ -49,11 +50,7 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::string trimmed(const std::string& text) {
-  auto first = text.find_first_not_of(" \t\n\r\f\v");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\n\r\f\v") - first + 1);
-}
+std::string trimmed(const std::string& text) { return std::string(core::asciiTrim(text)); }
 
 // What an unexpected failure may show: its own text, masked.
 std::string shownText(const std::exception_ptr& error) {

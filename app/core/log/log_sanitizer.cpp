@@ -45,6 +45,10 @@ const RuleSource kRules[] = {
     {R"re((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]*+\.[A-Za-z0-9_-]++\.[A-Za-z0-9_-]*+)re", false,
      "***"},
     {R"re(([?&](?:poll_secret|refresh_token|token|code|state)=)[^&\s#"]*+)re", true, "$1***"},
+    // Form bodies (OAuth token requests): the fields at the start of the text or after "&" or
+    // white space.
+    {R"re(((?:^|[\s&])(?:code|code_verifier|client_secret|id_token|refresh_token|state|poll_secret)=)[^&\s#"]*+)re",
+     true, "$1***"},
 };
 
 constexpr const char* kMasked = "***";

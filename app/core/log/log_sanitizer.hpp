@@ -20,6 +20,8 @@ namespace narvo::core {
 //  8. header values after "auth-token:" and "Authorization:" (any case), to the line end
 //  9. JWT-shaped strings (three base64url segments, the first starting "eyJ") -> "***"
 // 10. query values of poll_secret, refresh_token, token, code, state -> "***"
+// 11. form fields code, code_verifier, client_secret, id_token, refresh_token, state and
+//     poll_secret at the start of the text or after "&" or white space -> value "***"
 //
 // Letters, digits and white space are Unicode-aware: "usuário", an ideographic space or a
 // no-break space count like their ASCII kin. Bytes that are not valid UTF-8 come back as U+FFFD;

@@ -65,15 +65,21 @@ struct DialogoDeDocumentoLegal::Leitura {
   DialogoDeDocumentoLegal* dono = nullptr;
 };
 
-namespace {
-core::Task<void> lerDocumento(std::filesystem::path caminho, std::function<void(std::optional<std::string>)> entregar) {
-  std::optional<std::string> texto;
+core::Task<LeituraDoDocumento> lerDocumentoLegal(std::filesystem::path caminho) {
+  LeituraDoDocumento leitura;
   try {
-    texto = co_await core::runBlockingIo(lerArquivo, caminho);
+    leitura.texto = co_await core::runBlockingIo(lerArquivo, caminho);
   } catch (const std::exception& e) {
+    leitura.erro = e.what();
     core::Logger::warning(std::string("documento legal ilegivel: ") + e.what(), "DocumentoLegal");
   }
-  entregar(std::move(texto));
+  co_return leitura;
+}
+
+namespace {
+core::Task<void> lerDocumento(std::filesystem::path caminho, std::function<void(std::optional<std::string>)> entregar) {
+  LeituraDoDocumento leitura = co_await lerDocumentoLegal(std::move(caminho));
+  entregar(std::move(leitura.texto));
 }
 }  // namespace
 

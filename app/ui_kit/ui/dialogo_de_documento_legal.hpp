@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/l10n/app_locale.hpp"
 #include "app/ui_kit/markdown/documentos_legais.hpp"
@@ -23,6 +25,14 @@ class VisaoDeMarkdown;
 std::filesystem::path raizDosRecursosDoPacote();
 // The interface's locale ("en" before a message set is installed).
 l10n::AppLocale localeDaInterface();
+
+// One read of a document's asset: its text, or the error's own text.
+struct LeituraDoDocumento {
+  std::optional<std::string> texto;
+  std::string erro;
+};
+// Reads the file on the I/O pool; never throws. The legal dialog and page share it.
+core::Task<LeituraDoDocumento> lerDocumentoLegal(std::filesystem::path caminho);
 
 class DialogoDeDocumentoLegal : public Gtk::Box {
  public:

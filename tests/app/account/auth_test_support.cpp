@@ -66,6 +66,36 @@ void AuthTest::drive(const std::function<bool()>& done) {
   runPosted();
 }
 
+void AuthTest::signInWithEmailPending() {
+  const std::string token = core::test::makeJwt(R"({"id":"u1","exp":1893456000})");
+  const std::string user = R"({"id":"u1","email":"ana@example.org","email_confirmacao_pendente":true})";
+  server.on("POST", "/auth/login",
+            narvo::test::ScriptedReply{.body = R"({"token":")" + token + R"(","refreshToken":"r1","user":)" + user + "}"});
+  server.on("GET", "/auth/me", narvo::test::ScriptedReply{.body = user});
+  ASSERT_TRUE(finish(auth_->login("ana@example.org", "Secret-pw1")));
+  ASSERT_TRUE(auth_->isEmailConfirmationPending());
+}
+
+void AuthTest::pendTwoFactorChallenge() {
+  server.on("POST", "/auth/login", narvo::test::ScriptedReply{.body = R"({"twofa_required":true,"twofa_token":"c-1"})"});
+  ASSERT_FALSE(finish(auth_->login("ana@example.org", "Secret-pw1")));
+  ASSERT_TRUE(auth_->twoFactorToken());
+}
+
+void AuthTest::pendNewPasswordRequest() {
+  server.on("POST", "/auth/login",
+            narvo::test::ScriptedReply{.body = R"({"senha_redefinida":true,"token_da_senha_nova":"np-1"})"});
+  ASSERT_FALSE(finish(auth_->login("ana@example.org", "Secret-pw1")));
+  ASSERT_TRUE(auth_->newPasswordToken());
+}
+
+std::size_t AuthTest::requestsTo(const std::string& path) {
+  std::size_t n = 0;
+  for (const auto& r : server.requests())
+    if (r.path == path) ++n;
+  return n;
+}
+
 nlohmann::json AuthTest::lastBody(const std::string& path) {
   for (auto requests = server.requests(); !requests.empty(); requests.pop_back()) {
     if (requests.back().path == path) {

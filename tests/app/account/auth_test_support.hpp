@@ -53,6 +53,14 @@ class AuthTest : public core::test::AsyncTest {
   }
   void drive(const std::function<bool()>& done);
 
+  // Scripted states the account dialogs start from: signed in with the e-mail still to confirm
+  // ("/auth/me" keeps answering so), a pending two-factor challenge ("c-1"), a pending
+  // new-password request ("np-1").
+  void signInWithEmailPending();
+  void pendTwoFactorChallenge();
+  void pendNewPasswordRequest();
+  std::size_t requestsTo(const std::string& path);
+
   // The JSON body of the last request to path.
   nlohmann::json lastBody(const std::string& path);
   // Every log record's text, to check that no secret is in it.

@@ -129,6 +129,11 @@ TEST(LogSanitizerTest, JsonKeysHeadersJwtsAndTokenQueries) {
       {"token queries", "https://api/auth/qr?poll_secret=abc&x=1&code=9&state=s#f",
        "https://api/auth/qr?poll_secret=***&x=1&code=***&state=***#f"},
       {"refresh token query", "/auth/refresh?refresh_token=r1 ok", "/auth/refresh?refresh_token=*** ok"},
+      {"token request form body",
+       "code=4/0Ab-x&client_id=app.apps&code_verifier=V-._~9&redirect_uri=http%3A%2F%2F127.0.0.1&client_secret=S3&grant_type=authorization_code",
+       "code=***&client_id=app.apps&code_verifier=***&redirect_uri=http%3A%2F%2F127.0.0.1&client_secret=***&grant_type=authorization_code"},
+      {"form body after a label", "body: code=c1&state=s1", "body: code=***&state=***"},
+      {"a key that only ends like one", "zipcode=123&encode=x", "zipcode=123&encode=x"},
   };
   for (const auto& c : cases) expectMasked(c);
 }

@@ -1,0 +1,67 @@
+#pragma once
+// Two small pieces of the account screens: the password checklist MedidorDeForcaDaSenha (the
+// five rules, each circle animated over 120 ms when it changes) and the blocked-account banner
+// AvisoDeContaBloqueada. Main thread only.
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+
+#include <array>
+#include <string>
+
+#include "app/core/errors/blocked_account_info.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
+
+namespace narvo::account {
+
+// One rule's circle: transparent with a thin border when not met, green with a check mark when
+// met; a change crossfades over 120 ms on the frame clock.
+class CirculoDaRegra : public Gtk::DrawingArea {
+ public:
+  CirculoDaRegra();
+  void definirCumprida(bool cumprida, bool animar = true);
+  bool cumprida() const { return cumprida_; }
+  // 0 (not met) .. 1 (met), as drawn now.
+  double progresso() const { return progresso_; }
+  bool animando() const { return tique_.ativo(); }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  bool cumprida_ = false;
+  double progresso_ = 0;
+  double de_ = 0;
+  ui_kit::TiqueDeQuadros tique_{*this};
+};
+
+class MedidorDeForcaDaSenha : public Gtk::Box {
+ public:
+  explicit MedidorDeForcaDaSenha(const std::string& senha = {});
+  void definirSenha(const std::string& senha);
+
+  const std::array<CirculoDaRegra*, 5>& circulos() const { return circulos_; }
+  const std::array<Gtk::Label*, 5>& textos() const { return textos_; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  std::array<CirculoDaRegra*, 5> circulos_{};
+  std::array<Gtk::Label*, 5> textos_{};
+};
+
+// The banner of a blocked account, named "aviso_de_bloqueio".
+class AvisoDeContaBloqueada : public Gtk::Box {
+ public:
+  explicit AvisoDeContaBloqueada(const core::BlockedAccountInfo& bloqueio);
+  Gtk::Label& texto() { return texto_; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  Gtk::Label texto_;
+};
+
+}  // namespace narvo::account

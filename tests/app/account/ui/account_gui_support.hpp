@@ -1,0 +1,122 @@
+#pragma once
+// The account dialogs under the test display: a real window with the root navigator, the real
+// AuthProvider over the scripted backend (AuthTest) installed in the root scope, real keyboard
+// and mouse input through xdotool, and screenshots into $NARVO_CAPTURAS when it is set.
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "tests/app/account/auth_test_support.hpp"
+#include "tests/support/main_loop.hpp"
+#include "tests/support/screenshot.hpp"
+
+namespace narvo::account::test {
+
+using namespace std::chrono_literals;
+
+template <class T = Gtk::Widget>
+T* widgetNamed(Gtk::Widget* w, const std::string& nome) {
+  if (!w) return nullptr;
+  if (w->get_name() == nome)
+    if (auto* t = dynamic_cast<T*>(w)) return t;
+  if (auto* c = dynamic_cast<Gtk::Container*>(w))
+    for (auto* f : c->get_children())
+      if (auto* achado = widgetNamed<T>(f, nome)) return achado;
+  return nullptr;
+}
+
+template <class T>
+void allOf(Gtk::Widget* w, std::vector<T*>& out) {
+  if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
+  if (auto* c = dynamic_cast<Gtk::Container*>(w))
+    for (auto* f : c->get_children()) allOf(f, out);
+}
+
+class AccountGuiTest : public AuthTest {
+ protected:
+  void SetUp() override {
+    AuthTest::SetUp();
+    Gtk::Main::init_gtkmm_internals();
+    core::ensureScaledBinding(core::globalUiZoomProvider());
+    ui_kit::instalarTemaDoKit();
+    ui_kit::EscopoDeProvedores::raiz().instalar(std::shared_ptr<AuthProvider>(&auth(), [](AuthProvider*) {}));
+    abrirJanela(1000, 700);
+  }
+  void TearDown() override {
+    narvo::test::runMainLoopFor(50ms);
+    while (nav_ && nav_->quantidadeDeModais() > 0) {
+      nav_->voltar();
+      narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 2s);
+    }
+    nav_.reset();
+    janela_.reset();
+    ui_kit::EscopoDeProvedores::raiz().remover<AuthProvider>();
+    narvo::test::runMainLoopFor(20ms);
+    AuthTest::TearDown();
+  }
+
+  void abrirJanela(int largura, int altura) {
+    nav_.reset();
+    janela_.reset();
+    janela_ = std::make_unique<Gtk::Window>();
+    janela_->set_default_size(largura, altura);
+    janela_->move(0, 0);
+    nav_ = std::make_unique<ui_kit::NavegadorDesktop>(true);
+    janela_->add(*nav_);
+    pagina_ = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 20);
+    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(pagina_), ui_kit::TransicaoDaPagina::nenhuma);
+    janela_->show_all();
+    janela_->present();
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
+    narvo::test::runMainLoopFor(100ms);
+  }
+
+  void tecla(const std::string& nome) {
+    ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + nome).c_str()), 0);
+    narvo::test::runMainLoopFor(120ms);
+  }
+  void digitar(const std::string& texto) {
+    ASSERT_EQ(std::system(("xdotool type --delay 25 '" + texto + "'").c_str()), 0);
+    narvo::test::runMainLoopFor(150ms);
+  }
+  void clicar(Gtk::Widget& w) {
+    int ox = 0, oy = 0, tx = 0, ty = 0;
+    janela_->get_window()->get_origin(ox, oy);
+    ASSERT_TRUE(w.translate_coordinates(*janela_, w.get_allocated_width() / 2, w.get_allocated_height() / 2, tx, ty));
+    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(ox + tx) + " " + std::to_string(oy + ty) +
+                           " click 1").c_str()),
+              0);
+    narvo::test::runMainLoopFor(150ms);
+  }
+  // Runs the loop (and the fake clock while nothing is on the wire) until p holds.
+  bool ate(const std::function<bool()>& p) {
+    drive(p);
+    return p();
+  }
+  template <class T = Gtk::Widget>
+  T* achar(const std::string& nome) {
+    return widgetNamed<T>(nav_.get(), nome);
+  }
+  void captura(const std::string& nome) {
+    const char* pasta = std::getenv("NARVO_CAPTURAS");
+    if (!pasta) return;
+    narvo::test::runMainLoopFor(300ms);
+    std::filesystem::create_directories(pasta);
+    narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela_->gobj()), std::filesystem::path(pasta) / (nome + ".png"));
+  }
+
+  std::unique_ptr<Gtk::Window> janela_;
+  std::unique_ptr<ui_kit::NavegadorDesktop> nav_;
+  Gtk::Box* pagina_ = nullptr;
+};
+
+}  // namespace narvo::account::test
