@@ -28,6 +28,7 @@ class AppPreferences {
   std::optional<StringList> getStringList(const std::string& key) const { return store_.getStringList(key); }
   bool containsKey(const std::string& key) const { return store_.containsKey(key); }
   std::vector<std::string> keys() const { return store_.keys(); }
+  std::vector<std::string> keysWithPrefix(const std::string& prefix) const { return store_.keysWithPrefix(prefix); }
 
   // Setters throw std::invalid_argument as PreferencesStore's do.
   void setBool(const std::string& key, bool value);

@@ -80,6 +80,13 @@ std::vector<std::string> PreferencesStore::keys() const {
   return result;
 }
 
+std::vector<std::string> PreferencesStore::keysWithPrefix(const std::string& prefix) const {
+  std::vector<std::string> result;
+  for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.starts_with(prefix); ++it)
+    result.push_back(it->first);
+  return result;
+}
+
 void PreferencesStore::setBool(const std::string& key, bool value) { set(key, value); }
 void PreferencesStore::setInt(const std::string& key, std::int64_t value) { set(key, value); }
 void PreferencesStore::setDouble(const std::string& key, double value) { set(key, value); }

@@ -51,6 +51,8 @@ class PreferencesStore {
   bool containsKey(const std::string& key) const;
   // Sorted by byte order.
   std::vector<std::string> keys() const;
+  // The keys that start with prefix, sorted; costs the matches, not the whole store.
+  std::vector<std::string> keysWithPrefix(const std::string& prefix) const;
   std::size_t size() const { return entries_.size(); }
 
   void setBool(const std::string& key, bool value);
