@@ -107,7 +107,7 @@ std::string normalizeContentId(std::string_view id) {
 }
 
 std::string ContentProgressModel::toJson() const {
-  Json json = Json::object();
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
   json["contentId"] = contentId;
   json["contentType"] = contentTypeName(contentType);
   json["positionSeconds"] = positionSeconds;
@@ -121,7 +121,7 @@ std::string ContentProgressModel::toJson() const {
   if (seasonNumber) json["seasonNumber"] = *seasonNumber;
   if (episodeNumber) json["episodeNumber"] = *episodeNumber;
   // Keys in the order written above; an invalid UTF-8 title is replaced, not thrown.
-  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 ContentProgressModel ContentProgressModel::fromJson(std::string_view text, ProgressTime now) {
