@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "app/bootstrap/progress_binding.hpp"
 #include "app/content/network_type_monitor.hpp"
 #include "app/core/async/when_all.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"
@@ -146,6 +147,10 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
     startDeviceCapacityDetection(DeviceCapacityService::instance(), [] { ui_kit::resetImageCacheManager(); });
   }
 
+  // The catalogue records the last account in the progress cache, and a sign-out forgets it.
+  library::ContentProgressCache& progresso = env.progressCache ? *env.progressCache : library::ContentProgressCache::instance();
+  if (!env.xtream.rememberLastAccount) env.xtream.rememberLastAccount = rememberLastAccountIn(progresso);
+
   CargasLocais cargas =
       co_await withTimeout(carregarDadosLocais(env), kLimiteDosDadosLocais, kMensagemDadosLocaisLentos, clock);
 
@@ -157,6 +162,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   prepareDownloads(services->preferenciasDesktop);
   account::AuthProvider::Dependencies conta;
   conta.clock = &clock;
+  conta.forgetLastAccount = [&progresso] { return progresso.forgetLastAccount(); };
   services->authProvider = options.existingAuthProvider ? options.existingAuthProvider
                                                         : std::make_shared<account::AuthProvider>(std::move(conta));
   ligarConta(services->authProvider);
@@ -176,8 +182,14 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
     };
   }
   // Steps 10 and 11: the progress binding of the active account, then its change listener.
+  services->contentProgressProvider = createProgressProvider(progresso, clock);
+  services->contentProgressProvider->setOnWatched(env.addWatchedKey);
+  fillProgressHooks(env.contaAtiva, services->contentProgressProvider);
+  if (services->xtreamProvider) followActiveAccount(services->contentProgressProvider, services->xtreamProvider, env.addWatchedKey);
   std::optional<std::string> ativa = env.contaAtiva.activeAccountId ? env.contaAtiva.activeAccountId() : std::nullopt;
+  // The provider logs its own failures and leaves empty lists: the start-up goes on.
   if (ativa && env.contaAtiva.initializeProgress) co_await env.contaAtiva.initializeProgress(*ativa);
+  if (ativa && env.contaAtiva.updateProgressUser) env.contaAtiva.updateProgressUser(*ativa);
   ActiveAccountListener::install(std::move(env.contaAtiva), epg, std::move(ativa));
   // Step 21: the self-update service; it closes the application once an install has started.
   services->atualizacao = options.existingAtualizacao

@@ -16,6 +16,8 @@
 #include "app/core/settings/settings_provider.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "app/core/update/atualizacao_do_app.hpp"
+#include "app/library/content_progress_cache.hpp"
+#include "app/library/content_progress_provider.hpp"
 #include "app/shell/preferencias_de_reproducao.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 
@@ -31,6 +33,8 @@ struct AppServices {
   std::shared_ptr<shell::PreferenciasDesktop> preferenciasDesktop;
   std::shared_ptr<content::EpgService> epgService;  // EpgService::instance(), lent
   std::shared_ptr<core::AtualizacaoDoApp> atualizacao;
+  // Bound to the active account before the first screen; follows it for the run.
+  std::shared_ptr<library::ContentProgressProvider> contentProgressProvider;
 };
 
 inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
@@ -58,6 +62,9 @@ struct BootstrapEnvironment {
   // ContentProgressProvider fill them when they join (no listener while there is no source).
   ActiveAccountHooks contaAtiva;
   content::EpgService* epg = nullptr;  // EpgService::instance() when null
+  library::ContentProgressCache* progressCache = nullptr;  // ContentProgressCache::instance() when null
+  // XtreamProvider.addWatchedKey (account id, watched key): the progress provider's onWatched.
+  std::function<void(std::string accountId, std::string key)> addWatchedKey;
 };
 
 // Runs once per process in practice (the root keeps the task). Fails with the first failing

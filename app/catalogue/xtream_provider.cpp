@@ -125,6 +125,7 @@ void XtreamProvider::setActiveAccount(const std::string& id) {
   if (it == accounts_.end()) return;
   activeAccount_ = *it;
   touchAccountCache(id);
+  if (options_.rememberLastAccount) options_.rememberLastAccount(id);
   notifyChanged();
 }
 

@@ -91,6 +91,8 @@ struct XtreamProviderOptions {
   core::DeviceCapacityService* capacity = nullptr;     // instance() when null
   AccountStore::StorageAccess secureStorage;           // core::secureStorage() when empty
   std::filesystem::path supportFolder;                 // the playlist copies; application support when empty
+  // Records the account setActiveAccount made active (ContentProgressCache.rememberLastAccount).
+  std::function<void(const std::string& accountId)> rememberLastAccount;
 };
 
 class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks {
@@ -109,7 +111,8 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   // Accounts.
   const std::vector<XtreamAccount>& accounts() const { return accounts_; }
   const XtreamAccount* activeAccount() const { return activeAccount_ ? &*activeAccount_ : nullptr; }
-  // Makes the account with this id active (none: nothing), marks it most recently used, notifies.
+  // Makes the account with this id active (none: nothing), marks it most recently used, records
+  // it as the last account, notifies.
   void setActiveAccount(const std::string& id);
   // Writes the account list to the secure store (AccountStore::saveAccounts).
   core::Task<bool> saveAccounts();

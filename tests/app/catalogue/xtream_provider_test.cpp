@@ -68,6 +68,7 @@ class XtreamProviderTest : public core::test::AsyncTest {
     o.capacity = capacity_.get();
     o.secureStorage = [this]() -> core::SecureStorage& { return *storage_; };
     o.supportFolder = home_.dataHome();
+    o.rememberLastAccount = [this](const std::string& id) { remembered.push_back(id); };
     provider = wait(XtreamProvider::create(std::move(o), [this] { return Task<core::AppPreferences*>::fromValue(prefs_.get()); }));
   }
   void startOnServer(FakeXtreamServer& server, core::DeviceCapacityProfile profile = core::DeviceCapacityProfile::midRange) {
@@ -97,6 +98,7 @@ class XtreamProviderTest : public core::test::AsyncTest {
   }
   static std::size_t sizeOf(const RowsResult& r) { return r.valueOrThrow() ? r.valueOrThrow()->size() : 0; }
 
+  std::vector<std::string> remembered;
   narvo::test::TempHome home_;
   fs::path vaultFile_ = home_.dataHome() / "narvo" / "cofre.dat";
   std::unique_ptr<core::LinuxSecureStorage> storage_;
@@ -160,6 +162,14 @@ TEST_F(XtreamProviderTest, SerializedOperationsRunOneAfterTheOtherPastAFailure) 
   EXPECT_TRUE(a->error);
   EXPECT_FALSE(b->error);
   EXPECT_EQ(order, (std::vector<std::string>{"first starts", "second"}));
+}
+
+TEST_F(XtreamProviderTest, MakingAnAccountActiveRecordsItAsTheLastAccount) {
+  start({account("a", "http://tv.example.org", "ana", "pw"), account("b", "http://tv.example.org", "bia", "pw")});
+  provider->setActiveAccount("b");
+  provider->setActiveAccount("missing");
+  provider->setActiveAccount("a");
+  EXPECT_EQ(remembered, (std::vector<std::string>{"b", "a"}));
 }
 
 TEST_F(XtreamProviderTest, AProblemFlagKeepsTheStoredAddressAndSavesOnlyAChange) {
