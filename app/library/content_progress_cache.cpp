@@ -97,23 +97,30 @@ Task<std::vector<ContentProgressModel>> ContentProgressCache::getAllProgress(std
   if (userId.empty()) co_return records;
   try {
     AppPreferences* prefs = co_await preferences();
-    const std::vector<std::string> keys = prefs->keysWithPrefix(progressKey(userId, ""));
-    std::size_t handled = 0;
-    for (const std::string& key : keys) {
-      if (handled > 0 && handled % kValuesPerYield == 0) co_await core::yieldToLoop();
-      if (!prefs->containsKey(key)) continue;
-      ++handled;
-      std::optional<std::string> failure;
-      try {
-        ContentProgressModel record = readRecord(*prefs, key, clock_.wallNow());
-        if (record.userId == userId) records.push_back(std::move(record));
-      } catch (const std::exception& e) {
-        failure = e.what();
+    const std::string prefix = progressKey(userId, "");
+    // Page by page, so a large store never holds the loop for long; a page re-seeks after the
+    // last id, so removals on the way do not disturb the walk.
+    std::optional<std::string> after;
+    for (bool more = true; more;) {
+      const std::vector<std::string> page = prefs->keySuffixes(prefix, after, kValuesPerYield);
+      more = page.size() == kValuesPerYield;
+      if (!page.empty()) after = page.back();
+      for (const std::string& contentId : page) {
+        const std::string key = prefix + contentId;
+        if (!prefs->containsKey(key)) continue;
+        std::optional<std::string> failure;
+        try {
+          ContentProgressModel record = readRecord(*prefs, key, clock_.wallNow());
+          if (record.userId == userId) records.push_back(std::move(record));
+        } catch (const std::exception& e) {
+          failure = e.what();
+        }
+        if (failure) {
+          Logger::warning("Entry corrompido em " + key + " — limpando", "ContentProgressCache.getAllProgress", *failure);
+          co_await clearCorruptedEntry(key);
+        }
       }
-      if (failure) {
-        Logger::warning("Entry corrompido em " + key + " — limpando", "ContentProgressCache.getAllProgress", *failure);
-        co_await clearCorruptedEntry(key);
-      }
+      if (more) co_await core::yieldToLoop();
     }
     std::stable_sort(records.begin(), records.end(),
                      [](const auto& a, const auto& b) { return a.lastUpdated > b.lastUpdated; });
@@ -191,7 +198,9 @@ Task<void> ContentProgressCache::clearUser(std::string userId) {
   if (userId.empty()) co_return;
   try {
     AppPreferences* prefs = co_await preferences();
-    for (const std::string& key : prefs->keysWithPrefix(progressKey(userId, ""))) {
+    const std::string prefix = progressKey(userId, "");
+    for (const std::string& contentId : prefs->keySuffixes(prefix)) {
+      const std::string key = prefix + contentId;
       // Under this prefix also lie the records of accounts named userId + "_..."; they stay.
       std::optional<std::string> owner;
       try {
@@ -213,19 +222,25 @@ Task<void> ContentProgressCache::cleanupOldEntries() {
     const std::optional<std::int64_t> last = prefs->getInt(kProgressCleanupKey);
     if (last && nowMs - *last < kCleanupInterval.count()) co_return;
     prefs->setInt(kProgressCleanupKey, nowMs);
+    co_await core::yieldToLoop();  // the change took the save's copy of the store: a slice of its own
     const core::WallTime cutoff = now - kMaximumAge;
-    std::size_t handled = 0;
-    for (const std::string& key : prefs->keysWithPrefix(kProgressKeyPrefix)) {
-      if (key == kProgressCleanupKey) continue;
-      if (handled > 0 && handled % kValuesPerYield == 0) co_await core::yieldToLoop();
-      if (!prefs->containsKey(key)) continue;
-      ++handled;
-      bool remove = true;
-      try {
-        remove = readRecord(*prefs, key, now).lastUpdated < cutoff;
-      } catch (const std::exception&) {
+    const std::string prefix = kProgressKeyPrefix;
+    std::optional<std::string> after;
+    for (bool more = true; more;) {
+      const std::vector<std::string> page = prefs->keySuffixes(prefix, after, kValuesPerYield);
+      more = page.size() == kValuesPerYield;
+      if (!page.empty()) after = page.back();
+      for (const std::string& rest : page) {
+        const std::string key = prefix + rest;
+        if (key == kProgressCleanupKey || !prefs->containsKey(key)) continue;
+        bool remove = true;
+        try {
+          remove = readRecord(*prefs, key, now).lastUpdated < cutoff;
+        } catch (const std::exception&) {
+        }
+        if (remove) prefs->remove(key);
       }
-      if (remove) prefs->remove(key);
+      if (more) co_await core::yieldToLoop();
     }
   } catch (...) {
     // The stored time stays: the next attempt is a week later.

@@ -88,9 +88,11 @@ void AppPreferences::afterChange() {
 Task<void> AppPreferences::saveLoop(std::shared_ptr<AppPreferences> self) {
   while (self->store_.isDirty()) {
     PreferencesSnapshot snapshot = self->store_.snapshot();
+    const std::uint64_t changeCount = snapshot.changeCount;
     try {
-      co_await runBlockingIo(saveSnapshot, self->file_, snapshot.entries);
-      self->store_.markSaved(snapshot.changeCount);
+      // The job holds the only reference: the copy is freed on the worker, not on this loop.
+      co_await runBlockingIo(saveSnapshot, self->file_, std::move(snapshot.entries));
+      self->store_.markSaved(changeCount);
     } catch (const std::exception& e) {
       Logger::warning("Falha ao salvar as preferências", "AppPreferences.save", LoggedError(e));
       break;  // the next change tries again

@@ -80,11 +80,13 @@ std::vector<std::string> PreferencesStore::keys() const {
   return result;
 }
 
-std::vector<std::string> PreferencesStore::keysWithPrefix(const std::string& prefix) const {
-  std::vector<std::string> result;
-  for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.starts_with(prefix); ++it)
-    result.push_back(it->first);
-  return result;
+std::vector<std::string> PreferencesStore::keySuffixes(const std::string& prefix, const std::optional<std::string>& after,
+                                                     std::size_t limit) const {
+  std::vector<std::string> suffixes;
+  auto it = after ? entries_.upper_bound(prefix + *after) : entries_.lower_bound(prefix);
+  for (; it != entries_.end() && suffixes.size() < limit && it->first.starts_with(prefix); ++it)
+    suffixes.emplace_back(it->first, prefix.size());
+  return suffixes;
 }
 
 void PreferencesStore::setBool(const std::string& key, bool value) { set(key, value); }

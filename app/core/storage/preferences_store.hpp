@@ -1,6 +1,7 @@
 #pragma once
 // The application's key-value preferences: typed values under text keys, held in memory.
 // Persistence lives in preferences_file.hpp; the store itself never touches the disk.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,8 +52,11 @@ class PreferencesStore {
   bool containsKey(const std::string& key) const;
   // Sorted by byte order.
   std::vector<std::string> keys() const;
-  // The keys that start with prefix, sorted; costs the matches, not the whole store.
-  std::vector<std::string> keysWithPrefix(const std::string& prefix) const;
+  // A range of the keys that start with prefix, each without the prefix, in key order: at most
+  // `limit` of them, from the first whose rest sorts after `after` (from the first when none).
+  // Costs the keys returned, not the store: a long walk goes page by page.
+  std::vector<std::string> keySuffixes(const std::string& prefix, const std::optional<std::string>& after = std::nullopt,
+                                       std::size_t limit = SIZE_MAX) const;
   std::size_t size() const { return entries_.size(); }
 
   void setBool(const std::string& key, bool value);
