@@ -48,6 +48,20 @@ TEST(PreferencesStore, ReadsOnlyTheStoredTypeExceptIntAsDouble) {
   EXPECT_EQ(store.getString("i"), "now text");
 }
 
+TEST(PreferencesStore, APrefixRangeGivesTheRestOfEachKeyPageByPage) {
+  PreferencesStore store;
+  for (const char* key : {"p_", "p_a_1", "p_a_2", "p_a_b_3", "p_b_1", "p", "pa", "q_a_1", "o_a_1"})
+    store.setInt(key, 1);
+  using Keys = std::vector<std::string>;
+  EXPECT_EQ(store.keySuffixes("p_a_"), (Keys{"1", "2", "b_3"}));
+  EXPECT_EQ(store.keySuffixes("p_"), (Keys{"", "a_1", "a_2", "a_b_3", "b_1"}));
+  EXPECT_EQ(store.keySuffixes("p_", std::nullopt, 2), (Keys{"", "a_1"}));
+  EXPECT_EQ(store.keySuffixes("p_", std::string("a_1"), 2), (Keys{"a_2", "a_b_3"}));
+  EXPECT_EQ(store.keySuffixes("p_", std::string("a_b_3"), 2), (Keys{"b_1"}));
+  EXPECT_EQ(store.keySuffixes("p_", std::string("a_15"), 2), (Keys{"a_2", "a_b_3"})) << "after a key since removed";
+  EXPECT_TRUE(store.keySuffixes("z").empty());
+}
+
 TEST(PreferencesStore, CountsOnlyRealChanges) {
   PreferencesStore store({{"zoom", 1.0}});
   EXPECT_FALSE(store.isDirty());
