@@ -93,6 +93,12 @@ void ContentProgressProvider::dropContent(const std::string& contentId) {
 Task<void> ContentProgressProvider::initialize(std::string accountId) {
   auto self = shared_from_this();
   if (accountId.empty()) co_return;
+  // The same account is already loading (updateUser and the account listener both ask): one load.
+  if (accountId == userId_ && loading_ && loadingGeneration_ == loadGeneration_) {
+    Task<void> running = *loading_;
+    co_await running;
+    co_return;
+  }
   if (accountId == userId_ && !progressById_.empty()) co_return;
   if (accountId != userId_) {
     cancelTimers();
@@ -104,6 +110,15 @@ Task<void> ContentProgressProvider::initialize(std::string accountId) {
   userId_ = accountId;
   emptyMemory();
   const std::uint64_t generation = ++loadGeneration_;
+  Task<void> load = loadAccount(accountId, generation);
+  loading_ = load;
+  loadingGeneration_ = generation;
+  co_await load;
+  if (loadingGeneration_ == generation) loading_.reset();
+}
+
+Task<void> ContentProgressProvider::loadAccount(std::string accountId, std::uint64_t generation) {
+  auto self = shared_from_this();
   try {
     std::vector<ContentProgressModel> all;
     bool late = false;

@@ -117,6 +117,7 @@ class ContentProgressProvider : public core::ChangeNotifier,
   void dropContent(const std::string& contentId);
   void emptyMemory();
   void notifyUnlessDisposed();
+  core::Task<void> loadAccount(std::string accountId, std::uint64_t generation);
   core::Task<void> flushPendingUpdate(std::string contentId);
   core::Task<void> removeStored(std::string contentId, bool awaitDeletion);
   static core::Task<void> flushOnDispose(std::shared_ptr<ContentProgressProvider> self, std::string contentId);
@@ -140,6 +141,8 @@ class ContentProgressProvider : public core::ChangeNotifier,
   bool refreshing_ = false;
   std::uint64_t nextSequence_ = 1;
   std::uint64_t loadGeneration_ = 0;  // bumped by every initialize that empties the state
+  std::optional<core::Task<void>> loading_;  // the load of userId_ under way
+  std::uint64_t loadingGeneration_ = 0;
   core::Timer cleanupTimer_;
 };
 

@@ -20,8 +20,10 @@ class SilentStore : public ContentProgressStore {
   bool silentRecords = false;
   bool silentContinue = false;
   bool silentChannels = false;
+  int recordLoads = 0;
 
   core::Task<std::vector<ContentProgressModel>> allProgress(std::string userId) override {
+    ++recordLoads;
     if (!silentRecords) return ContentProgressStore::allProgress(std::move(userId));
     records_.emplace_back();
     return records_.back().task();
@@ -338,6 +340,17 @@ TEST_F(ContentProgressProviderTest, TheLastOfTwoQuickInitializationsWins) {
   EXPECT_EQ(provider->userId(), "b");
   EXPECT_EQ(idsOf(provider->continueWatching()), std::vector<std::string>{"2"});
   EXPECT_FALSE(provider->getProgress("1"));
+}
+
+TEST_F(ContentProgressProviderTest, TheShellAndTheAccountListenerAskingForOneAccountShareOneLoad) {
+  plant(record("acc", "1", ContentType::movie, 100, 3000));
+  provider->updateUser("acc");  // the provider scope on the catalogue's notification
+  wait(provider->initialize("acc"));  // the account listener
+  EXPECT_EQ(silent->recordLoads, 1);
+  EXPECT_EQ(idsOf(provider->continueWatching()), std::vector<std::string>{"1"});
+  EXPECT_EQ(notifications, 1);
+  wait(provider->initialize("acc"));
+  EXPECT_EQ(silent->recordLoads, 1) << "loaded and not empty: nothing to do";
 }
 
 TEST_F(ContentProgressProviderTest, DisposeStartsThePendingWritesThenGoesQuiet) {
