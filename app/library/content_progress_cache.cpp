@@ -135,14 +135,15 @@ Task<std::vector<ContentProgressModel>> ContentProgressCache::getAllProgress(std
 Task<std::optional<ContentProgressModel>> ContentProgressCache::getProgress(std::string userId, std::string contentId) {
   std::optional<ContentProgressModel> found;
   if (userId.empty() || contentId.empty()) co_return found;
-  AppPreferences* prefs = co_await preferences();
-  const std::string key = progressKey(userId, contentId);
-  if (!prefs->containsKey(key)) co_return found;
   try {
+    AppPreferences* prefs = co_await preferences();
+    const std::string key = progressKey(userId, contentId);
+    if (!prefs->containsKey(key)) co_return found;
     ContentProgressModel record = readRecord(*prefs, key, clock_.wallNow());
     if (record.userId == userId) found = std::move(record);
-  } catch (const std::exception&) {
-    // Left for getAllProgress, which logs and deletes unreadable entries.
+  } catch (...) {
+    // Unreadable entries are left for getAllProgress, which logs and deletes them.
+    found.reset();
   }
   co_return found;
 }
@@ -258,15 +259,19 @@ Task<void> ContentProgressCache::rememberLastAccount(std::string accountId) {
 
 Task<std::optional<std::string>> ContentProgressCache::lastAccountId() {
   std::optional<std::string> id;
-  AppPreferences* prefs = co_await preferences();
-  std::optional<std::string> stored = prefs->getString(kLastAccountIdKey);
-  std::optional<std::string> stamp = prefs->getString(kLastAccountTimestampKey);
-  if (!stored || stored->empty() || !stamp) co_return id;
-  std::optional<core::DateTime> at = core::tryParseDateTime(*stamp);
-  if (!at) co_return id;
-  const auto age = clock_.wallNow() - *at;
-  if (age < kLastAccountLifetime && age > -std::chrono::duration_cast<core::WallTime::duration>(kLastAccountFutureSlack))
-    id = std::move(stored);
+  try {
+    AppPreferences* prefs = co_await preferences();
+    std::optional<std::string> stored = prefs->getString(kLastAccountIdKey);
+    std::optional<std::string> stamp = prefs->getString(kLastAccountTimestampKey);
+    std::optional<core::DateTime> at = stamp ? core::tryParseDateTime(*stamp) : std::nullopt;
+    if (stored && !stored->empty() && at) {
+      const auto age = clock_.wallNow() - *at;
+      const auto slack = std::chrono::duration_cast<core::WallTime::duration>(kLastAccountFutureSlack);
+      if (age < kLastAccountLifetime && age > -slack) id = std::move(stored);
+    }
+  } catch (...) {
+    id.reset();
+  }
   co_return id;
 }
 
