@@ -6,7 +6,7 @@
 //     with the longest main-loop stall while it runs (a 1 ms timer's lateness), and the same
 //     probe over a span of doing nothing;
 //   - a player reporting every second for ten minutes on three contents (fake time): record
-//     writes, whole-file saves, and the main-loop copy each save takes of the 22,000 entries;
+//     writes and whole-file saves; what a save costs the main loop with 22,000 entries;
 //   - the provider's memory after 1,000 distinct contents.
 // Run build/bench/progress_bench [keys].
 #include <sys/stat.h>
@@ -152,17 +152,19 @@ int main(int argc, char** argv) {
   // 3. The main-loop copy each save takes of the whole store.
   core::PreferencesStore copy;
   for (const auto& k : prefs->keys()) copy.setString(k, prefs->getString(k).value_or(""));
-  std::vector<double> snapshots, frees;
+  std::vector<double> snapshots, copies;
   for (int i = 0; i < 21; ++i) {
     auto t0 = Clock::now();
     auto snap = copy.snapshot();
     auto t1 = Clock::now();
-    snap.entries.reset();
-    frees.push_back(ms(Clock::now() - t1));
+    copy.setString("bench.change", std::to_string(i));  // a change while the save reads: the copy
+    copies.push_back(ms(Clock::now() - t1));
     snapshots.push_back(ms(t1 - t0));
+    copy.releaseSnapshot(copy.snapshot().entries.get());
   }
-  std::printf("snapshot of %zu entries on the main loop, median of 21: %.2f ms (its free, now on the I/O worker: %.2f ms)\n",
-              copy.size(), median(snapshots), median(frees));
+  std::printf("save snapshot of %zu entries on the main loop, median of 21: %.3f ms; a change made while a save"
+              " reads them copies them: %.2f ms\n",
+              copy.size(), median(snapshots), median(copies));
 
   // 4. A player reporting every second for ten minutes on three contents, on fake time; the
   // players flush when they close.

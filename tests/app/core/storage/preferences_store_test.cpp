@@ -62,6 +62,30 @@ TEST(PreferencesStore, APrefixRangeGivesTheRestOfEachKeyPageByPage) {
   EXPECT_TRUE(store.keySuffixes("z").empty());
 }
 
+TEST(PreferencesStore, ASnapshotIsLentAndTheFirstChangeWhileLentGoesToACopy) {
+  PreferencesStore store;
+  store.setString("a", "1");
+  const auto text = [](const PreferencesSnapshot& s) { return std::get<std::string>(s.entries->at("a")); };
+  PreferencesSnapshot first = store.snapshot();
+  store.setString("a", "1");  // no change: no copy needed
+  store.setString("a", "2");
+  store.remove("a");
+  store.setString("a", "3");
+  EXPECT_EQ(text(first), "1") << "a save reading the snapshot never sees later changes";
+  PreferencesSnapshot second = store.snapshot();
+  store.releaseSnapshot(first.entries.get());  // an older snapshot's release does not free the current one
+  store.setString("a", "4");
+  EXPECT_EQ(text(second), "3");
+  PreferencesSnapshot third = store.snapshot();
+  store.releaseSnapshot(third.entries.get());
+  store.setString("a", "5");
+  EXPECT_EQ(text(third), "5") << "once released, changes go to the same entries";
+  EXPECT_EQ(store.getString("a"), "5");
+  store.clear();
+  EXPECT_EQ(text(third), "5");
+  EXPECT_EQ(store.size(), 0u);
+}
+
 TEST(PreferencesStore, CountsOnlyRealChanges) {
   PreferencesStore store({{"zoom", 1.0}});
   EXPECT_FALSE(store.isDirty());
