@@ -5,7 +5,6 @@
 
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <unordered_set>
 
 #include "app/core/errors/date_time.hpp"
 #include "app/core/log/log_record.hpp"
@@ -214,23 +213,26 @@ std::vector<std::string> seriesKeysOf(const ContinueWatchingItem& item) {
   return keys;
 }
 
-std::vector<ContinueWatchingItem> filterContinueWatching(const std::vector<ContinueWatchingItem>& items) {
-  std::vector<ContinueWatchingItem> kept;
-  std::unordered_set<std::string> taken;
-  for (const ContinueWatchingItem& item : items) {
-    if (kept.size() >= kContinueWatchingLimit) break;
-    if (!isContinueCandidate(item.progress)) continue;
-    if (item.contentType == ContentType::episode) {
-      std::vector<std::string> keys = seriesKeysOf(item);
-      if (keys.empty()) keys.push_back("content:" + item.id);
-      bool seen = false;
-      for (const auto& key : keys) seen = seen || taken.contains(key);
-      if (seen) continue;
-      taken.insert(keys.begin(), keys.end());
-    }
-    kept.push_back(item);
+bool ContinueWatchingSelection::offer(const ContinueWatchingItem& item) {
+  if (full() || !isContinueCandidate(item.progress)) return false;
+  if (item.contentType == ContentType::episode) {
+    std::vector<std::string> keys = seriesKeysOf(item);
+    if (keys.empty()) keys.push_back("content:" + item.id);
+    for (const auto& key : keys)
+      if (taken_.contains(key)) return false;
+    taken_.insert(keys.begin(), keys.end());
   }
-  return kept;
+  kept_.push_back(item);
+  return true;
+}
+
+std::vector<ContinueWatchingItem> filterContinueWatching(const std::vector<ContinueWatchingItem>& items) {
+  ContinueWatchingSelection selection;
+  for (const ContinueWatchingItem& item : items) {
+    if (selection.full()) break;
+    selection.offer(item);
+  }
+  return selection.take();
 }
 
 }  // namespace narvo::library

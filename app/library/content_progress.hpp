@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace narvo::library {
@@ -96,5 +97,18 @@ inline constexpr std::size_t kRecentChannelsLimit = 10;
 // The continue-watching rule over a list in display order: candidates only, the first episode
 // of each series, at most 20.
 std::vector<ContinueWatchingItem> filterContinueWatching(const std::vector<ContinueWatchingItem>& items);
+
+// The same rule taken one item at a time, for a caller that can stop making items once full.
+class ContinueWatchingSelection {
+ public:
+  // Offers the next item in display order; true when the rule keeps it.
+  bool offer(const ContinueWatchingItem& item);
+  bool full() const { return kept_.size() >= kContinueWatchingLimit; }
+  std::vector<ContinueWatchingItem> take() { return std::move(kept_); }
+
+ private:
+  std::vector<ContinueWatchingItem> kept_;
+  std::unordered_set<std::string> taken_;
+};
 
 }  // namespace narvo::library

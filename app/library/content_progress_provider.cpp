@@ -120,15 +120,16 @@ Task<void> ContentProgressProvider::initialize(std::string accountId) {
 Task<void> ContentProgressProvider::loadAccount(std::string accountId, std::uint64_t generation) {
   auto self = shared_from_this();
   try {
-    std::vector<ContentProgressModel> all;
+    std::vector<ContentProgressModel> loaded;
     bool late = false;
     try {
-      all = co_await core::withTimeout(store_->allProgress(accountId), kProgressLoadLimit, clock_);
+      loaded = co_await core::withTimeout(store_->allProgress(accountId), kProgressLoadLimit, clock_);
     } catch (const core::TimeoutError&) {
       late = true;
     }
     if (late) Logger::warning("Timeout em getAllProgress (8s) — boot segue com lista vazia", kInitializeContext);
     if (generation != loadGeneration_) co_return;
+    const ProgressRecords all = shareRecords(std::move(loaded));
 
     std::vector<ContinueWatchingItem> continueItems;
     late = false;
@@ -366,7 +367,8 @@ Task<void> ContentProgressProvider::refreshContinueWatching() {
       co_return;
     }
     const std::string account = userId_;
-    std::vector<ContentProgressModel> all = co_await store_->allProgress(account);
+    std::vector<ContentProgressModel> records = co_await store_->allProgress(account);
+    const ProgressRecords all = shareRecords(std::move(records));
     std::vector<ContinueWatchingItem> items = co_await store_->continueWatching(account, all);
     std::vector<ContinueWatchingItem> channels = co_await store_->recentChannels(account, all);
     if (userId_ == account) {

@@ -26,21 +26,26 @@ std::vector<ContinueWatchingItem> buildContinueWatching(const std::vector<std::s
   auto belongs = [](const ContentProgressModel& r) {
     return r.contentType != ContentType::channel && r.hasMeaningfulProgress();
   };
-  std::vector<ContinueWatchingItem> items;
+  // Items are made only until the row is full: an account may hold thousands of records.
+  ContinueWatchingSelection selection;
   std::unordered_set<std::string> taken;
   for (const std::string& id : recentOrder) {
+    if (selection.full()) break;
     if (taken.contains(id)) continue;
     auto it = byId.find(id);
     if (it == byId.end() || !belongs(*it->second)) continue;
-    items.push_back(continueItemFromRecord(*it->second));
     taken.insert(id);
+    if (isContinueCandidate(*it->second)) selection.offer(continueItemFromRecord(*it->second));
   }
   std::vector<const ContentProgressModel*> rest;
   for (const auto& record : all)
-    if (!taken.contains(record.contentId) && belongs(record)) rest.push_back(&record);
+    if (!taken.contains(record.contentId) && belongs(record) && isContinueCandidate(record)) rest.push_back(&record);
   std::stable_sort(rest.begin(), rest.end(), [](auto* a, auto* b) { return a->lastUpdated > b->lastUpdated; });
-  for (const auto* record : rest) items.push_back(continueItemFromRecord(*record));
-  return filterContinueWatching(items);
+  for (const auto* record : rest) {
+    if (selection.full()) break;
+    selection.offer(continueItemFromRecord(*record));
+  }
+  return selection.take();
 }
 
 std::vector<ContinueWatchingItem> buildRecentChannels(const std::vector<ContentProgressModel>& all,
@@ -86,17 +91,15 @@ Task<std::optional<ContentProgressModel>> ContentProgressStore::progressOf(std::
   co_return co_await cache_.getProgress(std::move(userId), std::move(contentId));
 }
 
-Task<std::vector<ContinueWatchingItem>> ContentProgressStore::continueWatching(std::string userId,
-                                                                               std::vector<ContentProgressModel> all) {
-  if (userId.empty()) co_return std::vector<ContinueWatchingItem>{};
+Task<std::vector<ContinueWatchingItem>> ContentProgressStore::continueWatching(std::string userId, ProgressRecords all) {
+  if (userId.empty() || !all) co_return std::vector<ContinueWatchingItem>{};
   std::vector<std::string> order = co_await cache_.getRecentOrder(std::move(userId));
-  co_return buildContinueWatching(order, all);
+  co_return buildContinueWatching(order, *all);
 }
 
-Task<std::vector<ContinueWatchingItem>> ContentProgressStore::recentChannels(std::string userId,
-                                                                             std::vector<ContentProgressModel> all) {
-  if (userId.empty()) co_return std::vector<ContinueWatchingItem>{};
-  co_return buildRecentChannels(all, channelCaption_);
+Task<std::vector<ContinueWatchingItem>> ContentProgressStore::recentChannels(std::string userId, ProgressRecords all) {
+  if (userId.empty() || !all) co_return std::vector<ContinueWatchingItem>{};
+  co_return buildRecentChannels(*all, channelCaption_);
 }
 
 Task<std::vector<std::string>> ContentProgressStore::purgeNonMeaningful(std::string userId) {

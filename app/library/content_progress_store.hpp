@@ -6,6 +6,7 @@
 //
 // Threads: main thread only. Lifetime: the cache outlives the store.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@
 #include "app/library/content_progress_cache.hpp"
 
 namespace narvo::library {
+
+// An account's records, read once and shared by the list builders (no copy per list).
+using ProgressRecords = std::shared_ptr<const std::vector<ContentProgressModel>>;
+inline ProgressRecords shareRecords(std::vector<ContentProgressModel> records) {
+  return std::make_shared<const std::vector<ContentProgressModel>>(std::move(records));
+}
 
 class ContentProgressStore {
  public:
@@ -33,9 +40,9 @@ class ContentProgressStore {
   virtual core::Task<std::vector<ContentProgressModel>> meaningfulProgress(std::string userId);
   virtual core::Task<std::optional<ContentProgressModel>> progressOf(std::string userId, std::string contentId);
   // The recent order first, then the other records newest first; the continue-watching rule.
-  virtual core::Task<std::vector<ContinueWatchingItem>> continueWatching(std::string userId, std::vector<ContentProgressModel> all);
+  virtual core::Task<std::vector<ContinueWatchingItem>> continueWatching(std::string userId, ProgressRecords all);
   // The 10 newest channel records.
-  virtual core::Task<std::vector<ContinueWatchingItem>> recentChannels(std::string userId, std::vector<ContentProgressModel> all);
+  virtual core::Task<std::vector<ContinueWatchingItem>> recentChannels(std::string userId, ProgressRecords all);
   // Deletes the records without meaningful progress; the ids deleted (empty on any failure).
   virtual core::Task<std::vector<std::string>> purgeNonMeaningful(std::string userId);
   virtual core::Task<void> deleteProgress(std::string userId, std::string contentId);

@@ -28,14 +28,12 @@ class SilentStore : public ContentProgressStore {
     records_.emplace_back();
     return records_.back().task();
   }
-  core::Task<std::vector<ContinueWatchingItem>> continueWatching(std::string userId,
-                                                                 std::vector<ContentProgressModel> all) override {
+  core::Task<std::vector<ContinueWatchingItem>> continueWatching(std::string userId, ProgressRecords all) override {
     if (!silentContinue) return ContentProgressStore::continueWatching(std::move(userId), std::move(all));
     lists_.emplace_back();
     return lists_.back().task();
   }
-  core::Task<std::vector<ContinueWatchingItem>> recentChannels(std::string userId,
-                                                               std::vector<ContentProgressModel> all) override {
+  core::Task<std::vector<ContinueWatchingItem>> recentChannels(std::string userId, ProgressRecords all) override {
     if (!silentChannels) return ContentProgressStore::recentChannels(std::move(userId), std::move(all));
     lists_.emplace_back();
     return lists_.back().task();

@@ -153,7 +153,7 @@ TEST_F(ContentProgressStoreTest, ContinueWatchingFollowsTheRecentOrderThenTheNew
   auto channel = record("u", "ch", ContentType::channel, 0, 0);
   for (const auto& r : {a, b, c, d, tiny, channel}) plant(r);
   prefs->setString("rworder_u", R"(["b","a","ch","tiny","gone","b"])");
-  auto all = wait(store->allProgress("u"));
+  auto all = shareRecords(wait(store->allProgress("u")));
   const auto items = wait(store->continueWatching("u", all));
   EXPECT_EQ(idsOf(items), (std::vector<std::string>{"b", "a", "d", "c"}));
   EXPECT_EQ(items[0].title, std::optional<std::string>("b")) << "an untitled record is titled by its id";
@@ -166,7 +166,7 @@ TEST_F(ContentProgressStoreTest, RecentChannelsAreTheTenNewestAndUntitledOnesNam
     if (i == 0) r.contentTitle = "Notícias";
     plant(r);
   }
-  const auto channels = wait(store->recentChannels("u", wait(store->allProgress("u"))));
+  const auto channels = wait(store->recentChannels("u", shareRecords(wait(store->allProgress("u")))));
   ASSERT_EQ(channels.size(), 10u);
   EXPECT_EQ(channels[0].title, std::optional<std::string>("Notícias"));
   EXPECT_EQ(channels[1].title, std::optional<std::string>("Canal c1"));
