@@ -4,9 +4,9 @@ namespace narvo::bootstrap {
 
 using library::ContentProgressProvider;
 
-std::function<void(const std::string&)> rememberLastAccountIn(library::ContentProgressCache& cache) {
-  return [&cache](const std::string& accountId) {
-    core::detach(cache.rememberLastAccount(accountId), "ContentProgressCache.rememberLastAccount");
+std::function<void(std::string)> rememberLastAccountIn(library::ContentProgressCache& cache) {
+  return [&cache](std::string accountId) {
+    core::detach(cache.rememberLastAccount(std::move(accountId)), "ContentProgressCache.rememberLastAccount");
   };
 }
 

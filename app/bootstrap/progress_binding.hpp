@@ -15,7 +15,7 @@
 namespace narvo::bootstrap {
 
 // setActiveAccount's record of the last account, written in the background.
-std::function<void(const std::string&)> rememberLastAccountIn(library::ContentProgressCache& cache);
+std::function<void(std::string)> rememberLastAccountIn(library::ContentProgressCache& cache);
 
 std::shared_ptr<library::ContentProgressProvider> createProgressProvider(library::ContentProgressCache& cache,
                                                                          core::Clock& clock);
