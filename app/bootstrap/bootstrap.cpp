@@ -15,6 +15,7 @@
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/reporting/remote_error_reporter.hpp"
 #include "app/library/download_storage.hpp"
+#include "app/library/downloads_provider.hpp"
 #include "app/library/ranged_downloader.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/shell/janela_desktop.hpp"
@@ -145,6 +146,36 @@ void prepareDownloads(const std::shared_ptr<shell::PreferenciasDesktop>& desktop
   library::RangedDownloader::setInstance(std::make_unique<library::RangedDownloader>(std::move(options)));
 }
 
+// The download queue over the engine, started without waiting, following the catalogue's active
+// account (none: an empty queue). The stream addresses of its items are rebuilt from that account.
+void startDownloadsQueue(const std::shared_ptr<catalogue::XtreamProvider>& xtream, AppPreferences* prefs,
+                         const library::ContentProgressCache& progresso) {
+  if (library::DownloadsProvider::instance() || !library::RangedDownloader::instance()) return;
+  std::weak_ptr<catalogue::XtreamProvider> fonte = xtream;
+  library::DownloadsProviderOptions options;
+  options.engine = library::RangedDownloader::instance();
+  options.preferences = prefs;
+  // The active account, else the last one the progress cache names (fresh for a day).
+  options.lastAccountId = [fonte, prefs, &progresso]() -> std::optional<std::string> {
+    auto provider = fonte.lock();
+    if (auto active = provider ? provider->activeAccountId() : std::nullopt) return active;
+    return prefs ? progresso.lastAccountIdIn(*prefs) : std::nullopt;
+  };
+  options.streamUrlFor = [fonte](const library::DownloadItem& item) -> std::optional<std::string> {
+    auto provider = fonte.lock();
+    if (!provider || provider->activeAccountId() != item.contaId) return std::nullopt;
+    return provider->buildStreamUrl(item.streamId(), item.streamKind(), item.fileExtension);
+  };
+  library::DownloadsProvider::setInstance(std::make_unique<library::DownloadsProvider>(std::move(options)));
+  library::DownloadsProvider* queue = library::DownloadsProvider::instance();
+  detach(queue->start(), "DownloadsProvider.start");
+  if (xtream) {
+    xtream->addListener([fonte, queue] {
+      if (auto provider = fonte.lock()) detach(queue->switchUser(provider->activeAccountId()), "DownloadsProvider.switchUser");
+    });
+  }
+}
+
 }  // namespace
 
 const std::filesystem::path& databasesDirectory() { return databasesSlot(); }
@@ -180,6 +211,9 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   if (services->xtreamProvider && !services->xtreamProvider->hooks().rememberLastAccount)
     services->xtreamProvider->hooks().rememberLastAccount = rememberLastAccountIn(progresso);
   prepareDownloads(services->preferenciasDesktop);
+  Task<AppPreferences*> abrirFila = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
+  AppPreferences* preferenciasDaFila = co_await abrirFila;
+  startDownloadsQueue(services->xtreamProvider, preferenciasDaFila, progresso);
   account::AuthProvider::Dependencies conta;
   conta.clock = &clock;
   conta.forgetLastAccount = [&progresso] { return progresso.forgetLastAccount(); };

@@ -257,18 +257,22 @@ Task<void> ContentProgressCache::rememberLastAccount(std::string accountId) {
   }
 }
 
+std::optional<std::string> ContentProgressCache::lastAccountIdIn(const AppPreferences& prefs) const {
+  std::optional<std::string> stored = prefs.getString(kLastAccountIdKey);
+  std::optional<std::string> stamp = prefs.getString(kLastAccountTimestampKey);
+  std::optional<core::DateTime> at = stamp ? core::tryParseDateTime(*stamp) : std::nullopt;
+  if (!stored || stored->empty() || !at) return std::nullopt;
+  const auto age = clock_.wallNow() - *at;
+  const auto slack = std::chrono::duration_cast<core::WallTime::duration>(kLastAccountFutureSlack);
+  if (age < kLastAccountLifetime && age > -slack) return stored;
+  return std::nullopt;
+}
+
 Task<std::optional<std::string>> ContentProgressCache::lastAccountId() {
   std::optional<std::string> id;
   try {
     AppPreferences* prefs = co_await preferences();
-    std::optional<std::string> stored = prefs->getString(kLastAccountIdKey);
-    std::optional<std::string> stamp = prefs->getString(kLastAccountTimestampKey);
-    std::optional<core::DateTime> at = stamp ? core::tryParseDateTime(*stamp) : std::nullopt;
-    if (stored && !stored->empty() && at) {
-      const auto age = clock_.wallNow() - *at;
-      const auto slack = std::chrono::duration_cast<core::WallTime::duration>(kLastAccountFutureSlack);
-      if (age < kLastAccountLifetime && age > -slack) id = std::move(stored);
-    }
+    id = lastAccountIdIn(*prefs);
   } catch (...) {
     id.reset();
   }

@@ -62,6 +62,8 @@ class ContentProgressCache {
   // The account stored by rememberLastAccount less than 24 h ago; a stamp more than a few
   // minutes in the future (the clock was set back) counts as stale.
   core::Task<std::optional<std::string>> lastAccountId();
+  // The same rule over a store already open, for callers that cannot wait (the download queue).
+  std::optional<std::string> lastAccountIdIn(const core::AppPreferences& prefs) const;
   core::Task<void> forgetLastAccount();
 
   core::Clock& clock() const { return clock_; }

@@ -82,8 +82,10 @@ TEST_F(BootstrapTest, MakesOneDownloadEngineAndKeepsTheDownloadFolderInStep) {
 TEST_F(BootstrapTest, ARecordedPositionSurvivesARestartAndHeadsContinueWatching) {
   using narvo::library::ContentProgressCache;
   const auto file = home.home() / "preferences-of-the-run.json";
-  std::vector<std::shared_ptr<AppPreferences>> stores;
-  std::vector<std::unique_ptr<ContentProgressCache>> caches;  // outlive every provider of the test
+  // Kept for the process: the download queue, a process singleton, keeps the first store and
+  // cache it was started with.
+  static auto& stores = *new std::vector<std::shared_ptr<AppPreferences>>();
+  static auto& caches = *new std::vector<std::unique_ptr<ContentProgressCache>>();
   std::vector<std::string> watched;
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "first start" : "second start");

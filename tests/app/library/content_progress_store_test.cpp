@@ -199,6 +199,7 @@ TEST_F(ContentProgressStoreTest, TheLastAccountIsFreshForADayAndNotFromTheFuture
     clock.setWallTime(stored + c.sinceStored);
     EXPECT_EQ(wait(cache->lastAccountId()).has_value(), c.fresh)
         << std::chrono::duration_cast<std::chrono::minutes>(c.sinceStored).count() << " min";
+    EXPECT_EQ(cache->lastAccountIdIn(*prefs).has_value(), c.fresh);
   }
   clock.setWallTime(stored);
   prefs->setString(kLastAccountTimestampKey, "not a date");
