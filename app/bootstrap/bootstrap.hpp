@@ -16,6 +16,7 @@
 #include "app/core/settings/settings_provider.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "app/core/update/atualizacao_do_app.hpp"
+#include "app/settings/parental_control_provider.hpp"
 #include "app/library/content_progress_cache.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/shell/preferencias_de_reproducao.hpp"
@@ -33,6 +34,7 @@ struct AppServices {
   std::shared_ptr<shell::PreferenciasDesktop> preferenciasDesktop;
   std::shared_ptr<content::EpgService> epgService;  // EpgService::instance(), lent
   std::shared_ptr<core::AtualizacaoDoApp> atualizacao;
+  std::shared_ptr<settings::ParentalControlProvider> parentalControl;
   // Bound to the active account before the first screen; follows it for the run.
   std::shared_ptr<library::ContentProgressProvider> contentProgressProvider;
 };
@@ -57,6 +59,7 @@ struct BootstrapEnvironment {
   bool detectarCapacidade = true;                          // start DeviceCapacityService
   bool iniciarRelatorDeErros = true;                       // start RemoteErrorReporter
   catalogue::XtreamProviderOptions xtream;                 // the catalogue provider's parts
+  settings::ParentalControlDependencies parental;          // its preferences come from abrirPreferencias
   bool iniciarMonitorDeRede = true;                        // start NetworkTypeMonitor
   // The active account's source and the progress binding; XtreamProvider and
   // ContentProgressProvider fill them when they join (no listener while there is no source).
