@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "app/bootstrap/progress_binding.hpp"
 #include "app/content/network_type_monitor.hpp"
 #include "app/core/async/when_all.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"
@@ -152,16 +153,18 @@ void prepareDownloads(const std::shared_ptr<shell::PreferenciasDesktop>& desktop
 
 // The download queue over the engine, started without waiting, following the catalogue's active
 // account (none: an empty queue). The stream addresses of its items are rebuilt from that account.
-void startDownloadsQueue(const std::shared_ptr<catalogue::XtreamProvider>& xtream, AppPreferences* prefs) {
+void startDownloadsQueue(const std::shared_ptr<catalogue::XtreamProvider>& xtream, AppPreferences* prefs,
+                         const library::ContentProgressCache& progresso) {
   if (library::DownloadsProvider::instance() || !library::RangedDownloader::instance()) return;
   std::weak_ptr<catalogue::XtreamProvider> fonte = xtream;
   library::DownloadsProviderOptions options;
   options.engine = library::RangedDownloader::instance();
   options.preferences = prefs;
-  // Until the watch-progress cache names the last account, start adopts the active one.
-  options.lastAccountId = [fonte]() -> std::optional<std::string> {
+  // The active account, else the last one the progress cache names (fresh for a day).
+  options.lastAccountId = [fonte, prefs, &progresso]() -> std::optional<std::string> {
     auto provider = fonte.lock();
-    return provider ? provider->activeAccountId() : std::nullopt;
+    if (auto active = provider ? provider->activeAccountId() : std::nullopt) return active;
+    return prefs ? progresso.lastAccountIdIn(*prefs) : std::nullopt;
   };
   options.streamUrlFor = [fonte](const library::DownloadItem& item) -> std::optional<std::string> {
     auto provider = fonte.lock();
@@ -199,6 +202,8 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
     startDeviceCapacityDetection(DeviceCapacityService::instance(), [] { ui_kit::resetImageCacheManager(); });
   }
 
+  library::ContentProgressCache& progresso = env.progressCache ? *env.progressCache : library::ContentProgressCache::instance();
+
   CargasLocais cargas =
       co_await withTimeout(carregarDadosLocais(env), kLimiteDosDadosLocais, kMensagemDadosLocaisLentos, clock);
 
@@ -208,12 +213,16 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->preferenciasDeReproducao = std::move(std::get<2>(cargas));
   services->preferenciasDesktop = std::move(std::get<3>(cargas));
   services->parentalControl = std::move(std::get<4>(cargas));
+  // The catalogue records the last account in the progress cache, and a sign-out forgets it.
+  if (services->xtreamProvider && !services->xtreamProvider->hooks().rememberLastAccount)
+    services->xtreamProvider->hooks().rememberLastAccount = rememberLastAccountIn(progresso);
   prepareDownloads(services->preferenciasDesktop);
   Task<AppPreferences*> abrirFila = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
   AppPreferences* preferenciasDaFila = co_await abrirFila;
-  startDownloadsQueue(services->xtreamProvider, preferenciasDaFila);
+  startDownloadsQueue(services->xtreamProvider, preferenciasDaFila, progresso);
   account::AuthProvider::Dependencies conta;
   conta.clock = &clock;
+  conta.forgetLastAccount = [&progresso] { return progresso.forgetLastAccount(); };
   services->authProvider = options.existingAuthProvider ? options.existingAuthProvider
                                                         : std::make_shared<account::AuthProvider>(std::move(conta));
   ligarConta(services->authProvider);
@@ -234,8 +243,14 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
     };
   }
   // Steps 10 and 11: the progress binding of the active account, then its change listener.
+  services->contentProgressProvider = createProgressProvider(progresso, clock);
+  services->contentProgressProvider->setOnWatched(env.addWatchedKey);
+  fillProgressHooks(env.contaAtiva, services->contentProgressProvider);
+  if (services->xtreamProvider) followActiveAccount(services->contentProgressProvider, services->xtreamProvider, env.addWatchedKey);
   std::optional<std::string> ativa = env.contaAtiva.activeAccountId ? env.contaAtiva.activeAccountId() : std::nullopt;
+  // The provider logs its own failures and leaves empty lists: the start-up goes on.
   if (ativa && env.contaAtiva.initializeProgress) co_await env.contaAtiva.initializeProgress(*ativa);
+  if (ativa && env.contaAtiva.updateProgressUser) env.contaAtiva.updateProgressUser(*ativa);
   ActiveAccountListener::install(std::move(env.contaAtiva), epg, std::move(ativa));
   // Step 21: the self-update service; it closes the application once an install has started.
   services->atualizacao = options.existingAtualizacao

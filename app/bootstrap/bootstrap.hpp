@@ -17,6 +17,8 @@
 #include "app/core/storage/app_preferences.hpp"
 #include "app/core/update/atualizacao_do_app.hpp"
 #include "app/settings/parental_control_provider.hpp"
+#include "app/library/content_progress_cache.hpp"
+#include "app/library/content_progress_provider.hpp"
 #include "app/shell/preferencias_de_reproducao.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 
@@ -33,6 +35,8 @@ struct AppServices {
   std::shared_ptr<content::EpgService> epgService;  // EpgService::instance(), lent
   std::shared_ptr<core::AtualizacaoDoApp> atualizacao;
   std::shared_ptr<settings::ParentalControlProvider> parentalControl;
+  // Bound to the active account before the first screen; follows it for the run.
+  std::shared_ptr<library::ContentProgressProvider> contentProgressProvider;
 };
 
 inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
@@ -61,6 +65,9 @@ struct BootstrapEnvironment {
   // ContentProgressProvider fill them when they join (no listener while there is no source).
   ActiveAccountHooks contaAtiva;
   content::EpgService* epg = nullptr;  // EpgService::instance() when null
+  library::ContentProgressCache* progressCache = nullptr;  // ContentProgressCache::instance() when null
+  // XtreamProvider.addWatchedKey (account id, watched key): the progress provider's onWatched.
+  std::function<void(std::string accountId, std::string key)> addWatchedKey;
 };
 
 // Runs once per process in practice (the root keeps the task). Fails with the first failing

@@ -88,13 +88,19 @@ void AppPreferences::afterChange() {
 Task<void> AppPreferences::saveLoop(std::shared_ptr<AppPreferences> self) {
   while (self->store_.isDirty()) {
     PreferencesSnapshot snapshot = self->store_.snapshot();
+    const std::uint64_t changeCount = snapshot.changeCount;
+    const PreferenceEntries* lent = snapshot.entries.get();
+    bool saved = false;
     try {
-      co_await runBlockingIo(saveSnapshot, self->file_, snapshot.entries);
-      self->store_.markSaved(snapshot.changeCount);
+      // The job holds this reference: entries replaced meanwhile are freed on the worker.
+      co_await runBlockingIo(saveSnapshot, self->file_, std::move(snapshot.entries));
+      saved = true;
     } catch (const std::exception& e) {
       Logger::warning("Falha ao salvar as preferências", "AppPreferences.save", LoggedError(e));
-      break;  // the next change tries again
     }
+    self->store_.releaseSnapshot(lent);
+    if (!saved) break;  // the next change tries again
+    self->store_.markSaved(changeCount);
   }
   self->saving_ = false;
   auto waiters = std::move(self->waiters_);

@@ -28,6 +28,10 @@ class AppPreferences {
   std::optional<StringList> getStringList(const std::string& key) const { return store_.getStringList(key); }
   bool containsKey(const std::string& key) const { return store_.containsKey(key); }
   std::vector<std::string> keys() const { return store_.keys(); }
+  std::vector<std::string> keySuffixes(const std::string& prefix, const std::optional<std::string>& after = std::nullopt,
+                                       std::size_t limit = SIZE_MAX) const {
+    return store_.keySuffixes(prefix, after, limit);
+  }
 
   // Setters throw std::invalid_argument as PreferencesStore's do.
   void setBool(const std::string& key, bool value);

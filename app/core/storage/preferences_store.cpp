@@ -26,8 +26,18 @@ void validatePreference(const std::string& key, const PreferenceValue& value) {
   }
 }
 
-PreferencesStore::PreferencesStore(PreferenceEntries entries) : entries_(std::move(entries)) {
-  for (const auto& [key, value] : entries_) validatePreference(key, value);
+PreferencesStore::PreferencesStore(PreferenceEntries entries)
+    : entries_(std::make_shared<PreferenceEntries>(std::move(entries))) {
+  for (const auto& [key, value] : *entries_) validatePreference(key, value);
+}
+
+PreferenceEntries& PreferencesStore::writable() {
+  // A save still reads the lent entries: changes go to a copy of them.
+  if (lent_) {
+    entries_ = std::make_shared<PreferenceEntries>(*entries_);
+    lent_ = false;
+  }
+  return *entries_;
 }
 
 namespace {
@@ -43,41 +53,50 @@ std::optional<T> read(const PreferenceEntries& entries, const std::string& key) 
 }  // namespace
 
 std::optional<bool> PreferencesStore::getBool(const std::string& key) const {
-  return read<bool>(entries_, key);
+  return read<bool>(*entries_, key);
 }
 
 std::optional<std::int64_t> PreferencesStore::getInt(const std::string& key) const {
-  return read<std::int64_t>(entries_, key);
+  return read<std::int64_t>(*entries_, key);
 }
 
 std::optional<double> PreferencesStore::getDouble(const std::string& key) const {
-  if (auto i = read<std::int64_t>(entries_, key)) return static_cast<double>(*i);
-  return read<double>(entries_, key);
+  if (auto i = read<std::int64_t>(*entries_, key)) return static_cast<double>(*i);
+  return read<double>(*entries_, key);
 }
 
 std::optional<std::string> PreferencesStore::getString(const std::string& key) const {
-  return read<std::string>(entries_, key);
+  return read<std::string>(*entries_, key);
 }
 
 std::optional<StringList> PreferencesStore::getStringList(const std::string& key) const {
-  return read<StringList>(entries_, key);
+  return read<StringList>(*entries_, key);
 }
 
 std::optional<PreferenceValue> PreferencesStore::get(const std::string& key) const {
-  auto it = entries_.find(key);
-  if (it == entries_.end()) return std::nullopt;
+  auto it = entries_->find(key);
+  if (it == entries_->end()) return std::nullopt;
   return it->second;
 }
 
 bool PreferencesStore::containsKey(const std::string& key) const {
-  return entries_.count(key) != 0;
+  return entries_->count(key) != 0;
 }
 
 std::vector<std::string> PreferencesStore::keys() const {
   std::vector<std::string> result;
-  result.reserve(entries_.size());
-  for (const auto& entry : entries_) result.push_back(entry.first);
+  result.reserve(entries_->size());
+  for (const auto& entry : *entries_) result.push_back(entry.first);
   return result;
+}
+
+std::vector<std::string> PreferencesStore::keySuffixes(const std::string& prefix, const std::optional<std::string>& after,
+                                                     std::size_t limit) const {
+  std::vector<std::string> suffixes;
+  auto it = after ? entries_->upper_bound(prefix + *after) : entries_->lower_bound(prefix);
+  for (; it != entries_->end() && suffixes.size() < limit && it->first.starts_with(prefix); ++it)
+    suffixes.emplace_back(it->first, prefix.size());
+  return suffixes;
 }
 
 void PreferencesStore::setBool(const std::string& key, bool value) { set(key, value); }
@@ -92,25 +111,23 @@ void PreferencesStore::setStringList(const std::string& key, StringList value) {
 
 void PreferencesStore::set(const std::string& key, PreferenceValue value) {
   validatePreference(key, value);
-  auto it = entries_.find(key);
-  if (it != entries_.end()) {
-    if (it->second == value) return;
-    it->second = std::move(value);
-  } else {
-    entries_.emplace(key, std::move(value));
-  }
+  auto it = entries_->find(key);
+  if (it != entries_->end() && it->second == value) return;
+  writable().insert_or_assign(key, std::move(value));
   changed();
 }
 
 bool PreferencesStore::remove(const std::string& key) {
-  if (entries_.erase(key) == 0) return false;
+  if (entries_->count(key) == 0) return false;
+  writable().erase(key);
   changed();
   return true;
 }
 
 void PreferencesStore::clear() {
-  if (entries_.empty()) return;
-  entries_.clear();
+  if (entries_->empty()) return;
+  entries_ = std::make_shared<PreferenceEntries>();
+  lent_ = false;
   changed();
 }
 
@@ -119,7 +136,12 @@ void PreferencesStore::markSaved(std::uint64_t changeCount) {
 }
 
 PreferencesSnapshot PreferencesStore::snapshot() const {
-  return {std::make_shared<const PreferenceEntries>(entries_), changeCount_};
+  lent_ = true;
+  return {entries_, changeCount_};
+}
+
+void PreferencesStore::releaseSnapshot(const PreferenceEntries* entries) {
+  if (entries == entries_.get()) lent_ = false;
 }
 
 }  // namespace narvo::core

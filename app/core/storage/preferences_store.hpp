@@ -1,6 +1,7 @@
 #pragma once
 // The application's key-value preferences: typed values under text keys, held in memory.
 // Persistence lives in preferences_file.hpp; the store itself never touches the disk.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,7 +52,12 @@ class PreferencesStore {
   bool containsKey(const std::string& key) const;
   // Sorted by byte order.
   std::vector<std::string> keys() const;
-  std::size_t size() const { return entries_.size(); }
+  // A range of the keys that start with prefix, each without the prefix, in key order: at most
+  // `limit` of them, from the first whose rest sorts after `after` (from the first when none).
+  // Costs the keys returned, not the store: a long walk goes page by page.
+  std::vector<std::string> keySuffixes(const std::string& prefix, const std::optional<std::string>& after = std::nullopt,
+                                       std::size_t limit = SIZE_MAX) const;
+  std::size_t size() const { return entries_->size(); }
 
   void setBool(const std::string& key, bool value);
   void setInt(const std::string& key, std::int64_t value);
@@ -72,12 +78,19 @@ class PreferencesStore {
   // cannot make the store look cleaner than it is: an older count than the last one is ignored.
   void markSaved(std::uint64_t changeCount);
 
+  // Costs no copy: the entries are lent to the snapshot, and the first change made while they
+  // are lent goes to a copy of them.
   PreferencesSnapshot snapshot() const;
+  // The snapshot of these entries is no longer read (its save ended on its thread, and that
+  // end reached this one): changes go to the entries in place again.
+  void releaseSnapshot(const PreferenceEntries* entries);
 
  private:
   void changed() { ++changeCount_; }
+  PreferenceEntries& writable();
 
-  PreferenceEntries entries_;
+  std::shared_ptr<PreferenceEntries> entries_ = std::make_shared<PreferenceEntries>();
+  mutable bool lent_ = false;
   std::uint64_t changeCount_ = 0;
   std::uint64_t savedChangeCount_ = 0;
 };

@@ -35,6 +35,7 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
   oferecer(servicos_->epgService);
   oferecer(servicos_->atualizacao);
   oferecer(servicos_->parentalControl);
+  oferecer(servicos_->contentProgressProvider);
 
   aplicativo_ = std::make_unique<AplicativoDesktop>(acoes_, servicos_, std::move(ambiente));
   pack_start(*aplicativo_, Gtk::PACK_EXPAND_WIDGET);
@@ -44,6 +45,7 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
 EscopoDeServicos::~EscopoDeServicos() {
   aplicativo_.reset();
   retirar(servicos_->parentalControl);
+  retirar(servicos_->contentProgressProvider);
   retirar(servicos_->atualizacao);
   retirar(servicos_->epgService);
   retirar(acoes_);

@@ -68,6 +68,7 @@ TEST_F(BootstrapTest, MakesOneDownloadEngineAndKeepsTheDownloadFolderInStep) {
   ASSERT_NE(engine, nullptr);
   auto& storage = narvo::library::DownloadStorage::instance();
   EXPECT_EQ(storage.chosenFolder(), services->preferenciasDesktop->pastaDeDownloads());
+  EXPECT_TRUE(services->contentProgressProvider);
   const std::string chosen = (home.home() / "Filmes").string();
   wait(services->preferenciasDesktop->definirPastaDeDownloads(chosen));
   EXPECT_EQ(storage.chosenFolder(), std::optional<std::string>(chosen));
@@ -78,6 +79,55 @@ TEST_F(BootstrapTest, MakesOneDownloadEngineAndKeepsTheDownloadFolderInStep) {
   auto again = wait(bootstrapApp({}, env));
   EXPECT_EQ(narvo::library::RangedDownloader::instance(), engine);
   wait(wait(AppPreferences::instance())->flush());
+}
+
+TEST_F(BootstrapTest, ARecordedPositionSurvivesARestartAndHeadsContinueWatching) {
+  using narvo::library::ContentProgressCache;
+  const auto file = home.home() / "preferences-of-the-run.json";
+  // Kept for the process: the download queue, a process singleton, keeps the first store and
+  // cache it was started with.
+  static auto& stores = *new std::vector<std::shared_ptr<AppPreferences>>();
+  static auto& caches = *new std::vector<std::unique_ptr<ContentProgressCache>>();
+  std::vector<std::string> watched;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first start" : "second start");
+    auto prefs = wait(AppPreferences::open(file));
+    stores.push_back(prefs);
+    auto open = [prefs] { return Task<AppPreferences*>::fromValue(prefs.get()); };
+    caches.push_back(std::make_unique<ContentProgressCache>(open, &clock));
+    auto env = environment();
+    env.abrirPreferencias = open;
+    env.progressCache = caches.back().get();
+    env.contaAtiva.activeAccountId = [] { return std::optional<std::string>("acc"); };
+    env.contaAtiva.addListener = [](std::function<void()>) {};
+    env.addWatchedKey = [&watched](std::string account, std::string key) { watched.push_back(account + "|" + key); };
+    auto services = wait(bootstrapApp({}, env));
+    auto progress = services->contentProgressProvider;
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->userId(), "acc") << "bound before the first screen";
+    if (run == 0) {
+      EXPECT_TRUE(progress->continueWatching().empty());
+      narvo::library::ProgressUpdate update;
+      update.contentId = "movie_42";
+      update.positionSeconds = 600;
+      update.durationSeconds = 3000;
+      update.contentTitle = "Quarenta e dois";
+      wait(progress->updateProgress(update));
+      update.contentId = "movie_99";
+      update.positionSeconds = 2950;
+      wait(progress->updateProgress(update));
+      clock.advance(2s);
+      wait(prefs->flush());
+      EXPECT_EQ(watched, std::vector<std::string>{"acc|movie_99"}) << "finished movies reach the catalogue";
+    } else {
+      ASSERT_FALSE(progress->continueWatching().empty());
+      EXPECT_EQ(progress->continueWatching().front().id, "42");
+      EXPECT_EQ(progress->continueWatching().front().progress.positionSeconds, 600);
+      EXPECT_EQ(progress->getProgress("movie_42")->contentTitle, std::optional<std::string>("Quarenta e dois"));
+    }
+    clock.advance(1min);  // the scheduled clean-up runs
+    wait(prefs->flush());
+  }
 }
 
 TEST_F(BootstrapTest, SlowLocalDataFailsAfterFifteenSecondsWithTheFixedMessage) {

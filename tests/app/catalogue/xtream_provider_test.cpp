@@ -71,6 +71,16 @@ TEST_F(XtreamProviderTest, SerializedOperationsRunOneAfterTheOtherPastAFailure) 
   EXPECT_EQ(order, (std::vector<std::string>{"first starts", "second"}));
 }
 
+TEST_F(XtreamProviderTest, MakingAnAccountActiveRecordsItAsTheLastAccount) {
+  start({account("a", "http://tv.example.org", "ana", "pw"), account("b", "http://tv.example.org", "bia", "pw")});
+  std::vector<std::string> remembered;
+  provider->hooks().rememberLastAccount = [&remembered](std::string id) { remembered.push_back(id); };
+  provider->setActiveAccount("b");
+  provider->setActiveAccount("missing");
+  provider->setActiveAccount("a");
+  EXPECT_EQ(remembered, (std::vector<std::string>{"b", "a"}));
+}
+
 TEST_F(XtreamProviderTest, AProblemFlagKeepsTheStoredAddressAndSavesOnlyAChange) {
   const std::string https = "https://tv.example.org:8443";
   start({account("a", https, "ana", "pw")});

@@ -48,6 +48,44 @@ TEST(PreferencesStore, ReadsOnlyTheStoredTypeExceptIntAsDouble) {
   EXPECT_EQ(store.getString("i"), "now text");
 }
 
+TEST(PreferencesStore, APrefixRangeGivesTheRestOfEachKeyPageByPage) {
+  PreferencesStore store;
+  for (const char* key : {"p_", "p_a_1", "p_a_2", "p_a_b_3", "p_b_1", "p", "pa", "q_a_1", "o_a_1"})
+    store.setInt(key, 1);
+  using Keys = std::vector<std::string>;
+  EXPECT_EQ(store.keySuffixes("p_a_"), (Keys{"1", "2", "b_3"}));
+  EXPECT_EQ(store.keySuffixes("p_"), (Keys{"", "a_1", "a_2", "a_b_3", "b_1"}));
+  EXPECT_EQ(store.keySuffixes("p_", std::nullopt, 2), (Keys{"", "a_1"}));
+  EXPECT_EQ(store.keySuffixes("p_", std::string("a_1"), 2), (Keys{"a_2", "a_b_3"}));
+  EXPECT_EQ(store.keySuffixes("p_", std::string("a_b_3"), 2), (Keys{"b_1"}));
+  EXPECT_EQ(store.keySuffixes("p_", std::string("a_15"), 2), (Keys{"a_2", "a_b_3"})) << "after a key since removed";
+  EXPECT_TRUE(store.keySuffixes("z").empty());
+}
+
+TEST(PreferencesStore, ASnapshotIsLentAndTheFirstChangeWhileLentGoesToACopy) {
+  PreferencesStore store;
+  store.setString("a", "1");
+  const auto text = [](const PreferencesSnapshot& s) { return std::get<std::string>(s.entries->at("a")); };
+  PreferencesSnapshot first = store.snapshot();
+  store.setString("a", "1");  // no change: no copy needed
+  store.setString("a", "2");
+  store.remove("a");
+  store.setString("a", "3");
+  EXPECT_EQ(text(first), "1") << "a save reading the snapshot never sees later changes";
+  PreferencesSnapshot second = store.snapshot();
+  store.releaseSnapshot(first.entries.get());  // an older snapshot's release does not free the current one
+  store.setString("a", "4");
+  EXPECT_EQ(text(second), "3");
+  PreferencesSnapshot third = store.snapshot();
+  store.releaseSnapshot(third.entries.get());
+  store.setString("a", "5");
+  EXPECT_EQ(text(third), "5") << "once released, changes go to the same entries";
+  EXPECT_EQ(store.getString("a"), "5");
+  store.clear();
+  EXPECT_EQ(text(third), "5");
+  EXPECT_EQ(store.size(), 0u);
+}
+
 TEST(PreferencesStore, CountsOnlyRealChanges) {
   PreferencesStore store({{"zoom", 1.0}});
   EXPECT_FALSE(store.isDirty());
