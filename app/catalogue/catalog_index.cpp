@@ -1,0 +1,414 @@
+#include "app/catalogue/catalog_index.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <unordered_map>
+
+#include "app/catalogue/content_item_fields.hpp"
+#include "app/catalogue/search_text.hpp"
+#include "app/catalogue/text_rules.hpp"
+#include "app/catalogue/xtream_provider.hpp"
+#include "app/core/async/worker_pool.hpp"
+
+namespace narvo::catalogue {
+
+namespace {
+
+constexpr std::string_view kSectionPrefixes[3] = {"filme", "serie", "canal"};
+
+// Tier -1 sorts after every real tier.
+constexpr std::uint64_t searchRank(int tier) noexcept { return tier < 0 ? 8 : static_cast<std::uint64_t>(tier); }
+
+bool contains(std::string_view text, std::string_view part) noexcept {
+  if (part.empty()) return true;
+  return part.size() <= text.size() && memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
+
+// Sort keys: rank, display-name length, slot, so equal tiers and lengths keep catalogue order.
+std::uint64_t rankKey(int tier, std::uint32_t displayLength, std::uint32_t slot) noexcept {
+  return (searchRank(tier) << 56) | (static_cast<std::uint64_t>(displayLength) << 32) | slot;
+}
+
+void keepBest(std::vector<std::uint64_t>& keys) {
+  if (keys.size() > kMaxSearchResultsPerKind) {
+    std::nth_element(keys.begin(), keys.begin() + kMaxSearchResultsPerKind, keys.end());
+    keys.resize(kMaxSearchResultsPerKind);
+  }
+  std::sort(keys.begin(), keys.end());
+}
+
+bool startsSomeWord(std::string_view name, std::string_view token) {
+  bool found = false;
+  forEachSearchToken(name, [&](std::string_view word) {
+    found = word.starts_with(token);
+    return !found;
+  });
+  return found;
+}
+
+}  // namespace
+
+// ---- tiers ----------------------------------------------------------------------------------------
+
+std::size_t editDistanceWithin(std::string_view a, std::string_view b, std::size_t limit) {
+  if (a == b) return 0;
+  std::u32string x, y;
+  for (std::size_t i = 0, n = 0; i < a.size(); i += n) x += decodeAt(a, i, n);
+  for (std::size_t i = 0, n = 0; i < b.size(); i += n) y += decodeAt(b, i, n);
+  if (x.empty()) return y.size();
+  if (y.empty()) return x.size();
+  const std::size_t difference = x.size() > y.size() ? x.size() - y.size() : y.size() - x.size();
+  if (difference > limit) return limit + 1;
+  if (x.size() < y.size()) std::swap(x, y);  // rows over the longer text, columns over the shorter
+  std::vector<std::size_t> previous(y.size() + 1), current(y.size() + 1);
+  for (std::size_t j = 0; j <= y.size(); ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= x.size(); ++i) {
+    current[0] = i;
+    std::size_t smallest = current[0];
+    for (std::size_t j = 1; j <= y.size(); ++j) {
+      const std::size_t substitute = previous[j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1);
+      current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitute});
+      smallest = std::min(smallest, current[j]);
+    }
+    if (smallest > limit) return limit + 1;
+    std::swap(previous, current);
+  }
+  return previous[y.size()];
+}
+
+int searchMatchTier(std::string_view name, std::string_view cn, std::string_view q, std::string_view cq,
+                    const std::vector<std::string_view>& tokens) {
+  if (tokens.empty()) return -1;
+  if (name == q) return 0;
+  if (name.starts_with(q)) return 1;
+  const std::size_t cqLength = characterCount(cq);
+  if (cqLength >= 3) {
+    if (cn == cq) return 0;
+    if (cn.starts_with(cq)) return 1;
+  }
+  bool allInside = true;
+  for (std::string_view token : tokens)
+    if (!contains(cn, token)) {
+      allInside = false;
+      break;
+    }
+  const std::size_t qLength = characterCount(q);
+  const std::size_t nameLength = characterCount(name);
+  const bool nearLength = qLength >= 4 && nameLength <= 3 * qLength;
+  if (!allInside && !nearLength) return -1;
+
+  bool everyTokenStartsAWord = true;
+  for (std::string_view token : tokens)
+    if (!startsSomeWord(name, token)) {
+      everyTokenStartsAWord = false;
+      break;
+    }
+  if (everyTokenStartsAWord) return 2;
+
+  const std::size_t at = name.find(q);
+  if (at != std::string_view::npos) {
+    bool wholeWord = false;
+    forEachSearchToken(name, [&](std::string_view word) {
+      wholeWord = word == q;
+      return !wholeWord;
+    });
+    if (wholeWord) return 3;
+    if (at > 0) {
+      std::size_t length = 0;
+      if (!isWordCodePoint(decodeBefore(name, at, length))) return 4;
+    }
+    if (static_cast<double>(qLength) >= 0.4 * static_cast<double>(nameLength)) return 4;
+    if (qLength >= 4) return 5;
+    return -1;
+  }
+  if (cqLength >= 4 && contains(cn, cq)) return 4;
+  if (tokens.size() >= 2 && allInside) return 6;
+  if (nearLength) {
+    const std::size_t allowed = qLength >= 7 ? 2 : 1;
+    bool close = false;
+    forEachSearchToken(name, [&](std::string_view word) {
+      const std::size_t wordLength = characterCount(word);
+      const std::size_t difference = wordLength > qLength ? wordLength - qLength : qLength - wordLength;
+      close = difference <= allowed && editDistanceWithin(word, q, allowed) <= allowed;
+      return !close;
+    });
+    if (close) return 7;
+  }
+  return -1;
+}
+
+int searchMatchTier(std::string_view name, std::string_view q, const std::vector<std::string_view>& tokens) {
+  return searchMatchTier(name, compactName(name), q, compactName(q), tokens);
+}
+
+// ---- predicates ---------------------------------------------------------------------------------
+
+bool isTopRatedWithImage(const ContentItem& item) { return item.rating().value_or(0) >= 6.5 && hasImage(item); }
+
+bool compareByAddedDesc(const ContentItem& a, const ContentItem& b) {
+  const auto ms = [](const ContentItem& item) {
+    const auto added = item.addedAt();
+    return added ? added->time_since_epoch().count() : 0;
+  };
+  return ms(a) > ms(b);
+}
+
+bool isAfterReferenceId(const ContentItem& reference, const ContentItem& item) { return item.id() > reference.id(); }
+
+bool isSameCategoryOtherTitle(const ContentItem& reference, const ContentItem& item) {
+  return item.id() != reference.id() && item.categoryDisplayName() == reference.categoryDisplayName();
+}
+
+std::vector<ContentItem> rankMatches(const std::vector<ContentItem>& items, std::string_view q,
+                                     const std::vector<std::string_view>& tokens) {
+  const std::string cq = compactName(q);
+  std::vector<std::uint64_t> keys;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string_view cn = items[i].compactSearchName();
+    bool kept = true;
+    for (std::string_view token : tokens) kept = kept && contains(cn, token);
+    if (!kept) continue;
+    const int tier = searchMatchTier(items[i].searchName(), cn, q, cq, tokens);
+    const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(characterCount(items[i].displayName()), 0xFFFFFF));
+    keys.push_back(rankKey(tier, length, static_cast<std::uint32_t>(i)));
+  }
+  keepBest(keys);
+  std::vector<ContentItem> out;
+  out.reserve(keys.size());
+  for (std::uint64_t key : keys) out.push_back(items[static_cast<std::uint32_t>(key)]);
+  return out;
+}
+
+// ---- the build ----------------------------------------------------------------------------------
+
+CatalogIndex::KindBuild CatalogIndex::buildKind(TipoDeItem kind, RowsPtr rows, OrdemDasCategorias order) {
+  KindBuild out;
+  if (!rows) rows = std::make_shared<const core::CatalogueRows>();
+  const core::CatalogueRows& list = *rows;
+  const auto n = static_cast<std::uint32_t>(list.size());
+  auto* table = new detail::ItemTable(kind, rows, 0, n);
+  out.table = detail::TableRef(table);
+  table->nameStart.reserve(n + 1);
+  table->compactStart.reserve(n + 1);
+  table->idStart.reserve(n + 1);
+  table->displayLength.reserve(n);
+  table->category.reserve(n);
+  table->names.reserve(static_cast<std::size_t>(n) * 24);
+  table->compacts.reserve(static_cast<std::size_t>(n) * 20);
+  table->ids.reserve(static_cast<std::size_t>(n) * 6);
+
+  const ItemKeys& keys = itemKeys();
+  std::unordered_map<std::string_view, std::uint32_t> categoryOfRaw;  // raw category text -> index
+  std::unordered_map<std::string, std::uint32_t> categoryOfTitle;     // cleaned name -> index
+  std::deque<std::string> rawHeld;  // raw names that are not texts of the list
+  std::string scratch;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const auto row = list[i];
+    const core::FieldValue nameValue = rowNameValue(row);
+    std::string_view name;
+    if (auto text = nameValue.asText()) {
+      name = *text;
+    } else {
+      scratch.clear();
+      appendRowText(scratch, nameValue);
+      name = scratch;
+    }
+    const std::size_t nameAt = table->names.size();
+    table->nameStart.push_back(static_cast<std::uint32_t>(nameAt));
+    appendSearchText(table->names, name);
+    table->compactStart.push_back(static_cast<std::uint32_t>(table->compacts.size()));
+    appendCompactName(table->compacts, std::string_view(table->names).substr(nameAt));
+    table->compacts += '\x01';
+    table->displayLength.push_back(
+        static_cast<std::uint16_t>(std::min<std::size_t>(characterCount(cleanDisplayName(name)), 0xFFFF)));
+    table->idStart.push_back(static_cast<std::uint32_t>(table->ids.size()));
+    appendRowText(table->ids, rowIdValue(row, kind));
+
+    const core::FieldValue categoryValue = row.get(keys.categoryName);
+    std::string_view raw;
+    if (auto text = categoryValue.asText()) {
+      raw = *text;
+    } else if (!categoryValue.isAbsent() && !categoryValue.isNull()) {
+      rawHeld.push_back(fieldText(categoryValue).value_or(""));
+      raw = rawHeld.back();
+    }
+    auto found = categoryOfRaw.find(raw);
+    if (found == categoryOfRaw.end()) {
+      std::string title = cleanCategoryName(raw.empty() ? kSemCategoria : raw);
+      auto [it, added] = categoryOfTitle.try_emplace(title, static_cast<std::uint32_t>(table->categories.size()));
+      if (added) table->categories.push_back(std::move(title));
+      found = categoryOfRaw.emplace(raw, it->second).first;
+    }
+    table->category.push_back(found->second);
+  }
+  table->nameStart.push_back(static_cast<std::uint32_t>(table->names.size()));
+  table->compactStart.push_back(static_cast<std::uint32_t>(table->compacts.size()));
+  table->idStart.push_back(static_cast<std::uint32_t>(table->ids.size()));
+  table->names.shrink_to_fit();
+  table->compacts.shrink_to_fit();
+  table->ids.shrink_to_fit();
+
+  out.items.reserve(n);
+  for (std::uint32_t i = 0; i < n; ++i) out.items.emplace_back(out.table, i);
+
+  // Sections: counts and first appearances per category, then the members in list order.
+  std::vector<CategoryCount> groups(table->categories.size());
+  for (std::size_t c = 0; c < groups.size(); ++c) groups[c].name = table->categories[c];
+  for (std::uint32_t i = 0; i < n; ++i) {
+    CategoryCount& g = groups[table->category[i]];
+    if (g.count++ == 0) g.firstSeen = i;
+  }
+  std::vector<std::vector<ContentItem>> members(groups.size());
+  for (std::size_t c = 0; c < groups.size(); ++c) members[c].reserve(groups[c].count);
+  for (std::uint32_t i = 0; i < n; ++i) members[table->category[i]].push_back(out.items[i]);
+  const std::string_view prefix = kSectionPrefixes[static_cast<int>(kind)];
+  for (std::size_t c : orderCategoryIndexes(groups, order)) {
+    std::string title = table->categories[c];
+    out.sections.push_back(CategorySection{std::string(prefix) + ":" + title, std::move(title), std::move(members[c])});
+  }
+
+  out.byId.resize(n);
+  for (std::uint32_t i = 0; i < n; ++i) out.byId[i] = i;
+  std::stable_sort(out.byId.begin(), out.byId.end(),
+                   [table](std::uint32_t a, std::uint32_t b) { return table->idAt(a) < table->idAt(b); });
+  return out;
+}
+
+namespace {
+const CatalogIndex::Build& emptyBuild() {
+  static const auto* build = [] {
+    auto* b = new CatalogIndex::Build();
+    for (int k = 0; k < 3; ++k) b->kinds[k] = CatalogIndex::buildKind(static_cast<TipoDeItem>(k), nullptr, {});
+    return b;
+  }();
+  return *build;
+}
+
+void releaseBuild(std::shared_ptr<const CatalogIndex::Build> build) { build.reset(); }
+}  // namespace
+
+CatalogIndex::CatalogIndex(XtreamProvider* provider)
+    : provider_(provider), build_(std::shared_ptr<const Build>(&emptyBuild(), [](const Build*) {})) {}
+
+CatalogIndex::~CatalogIndex() = default;
+
+const std::optional<std::string>& CatalogIndex::accountId() const { return build_->accountId; }
+
+core::Task<void> CatalogIndex::rebuild(OrdemDasCategorias liveOrder, OrdemDasCategorias movieOrder,
+                                       OrdemDasCategorias seriesOrder) {
+  std::optional<std::string> account;
+  RowsPtr movies, series, live;
+  if (provider_) {
+    account = provider_->activeAccountId();
+    movies = provider_->movieItems();
+    series = provider_->seriesItems();
+    live = provider_->liveItems();
+  }
+  return rebuildFrom(std::move(account), std::move(movies), std::move(series), std::move(live), liveOrder, movieOrder,
+                     seriesOrder);
+}
+
+core::Task<void> CatalogIndex::rebuildFrom(std::optional<std::string> accountId, RowsPtr movies, RowsPtr series,
+                                           RowsPtr live, OrdemDasCategorias liveOrder, OrdemDasCategorias movieOrder,
+                                           OrdemDasCategorias seriesOrder) {
+  const std::uint64_t serial = ++rebuildSerial_;
+  core::LifetimeToken alive = alive_.token();
+  // The three kinds build side by side on the CPU pool.
+  core::Task<KindBuild> movieBuild = core::runInBackground(&CatalogIndex::buildKind, TipoDeItem::filme, movies, movieOrder);
+  core::Task<KindBuild> seriesBuild = core::runInBackground(&CatalogIndex::buildKind, TipoDeItem::serie, series, seriesOrder);
+  core::Task<KindBuild> liveBuild = core::runInBackground(&CatalogIndex::buildKind, TipoDeItem::canal, live, liveOrder);
+  auto build = std::make_shared<Build>();
+  build->accountId = std::move(accountId);
+  build->kinds[0] = co_await std::move(movieBuild);
+  build->kinds[1] = co_await std::move(seriesBuild);
+  build->kinds[2] = co_await std::move(liveBuild);
+  if (!alive || serial != rebuildSerial_) {
+    core::Task<void> drop = core::runInBackground(&releaseBuild, std::shared_ptr<const Build>(std::move(build)));
+    core::detach(std::move(drop), "CatalogIndex.rebuild");
+    co_return;
+  }
+  std::shared_ptr<const Build> previous = std::move(build_);
+  build_ = std::move(build);
+  ++revision_;
+  // Hundreds of thousands of items: freed on a worker, not in this frame.
+  core::Task<void> drop = core::runInBackground(&releaseBuild, std::move(previous));
+  core::detach(std::move(drop), "CatalogIndex.rebuild");
+  notifyListeners();
+}
+
+// ---- reading ------------------------------------------------------------------------------------
+
+std::optional<ContentItem> CatalogIndex::itemById(TipoDeItem k, std::string_view id) const {
+  const KindBuild& b = kind(k);
+  const detail::ItemTable& table = *b.table;
+  auto it = std::upper_bound(b.byId.begin(), b.byId.end(), id,
+                             [&table](std::string_view v, std::uint32_t slot) { return v < table.idAt(slot); });
+  if (it == b.byId.begin() || table.idAt(*(it - 1)) != id) return std::nullopt;
+  return b.items[*(it - 1)];  // equal ids keep list order: the last is the later row
+}
+
+std::vector<ContentItem> CatalogIndex::rankKind(const KindBuild& b, std::string_view q, std::string_view cq,
+                                                const std::vector<std::string_view>& tokens) const {
+  const detail::ItemTable& table = *b.table;
+  if (table.count == 0) return {};
+  // Scan for the longest token; the others are checked in each hit's own compact name.
+  std::size_t longest = 0;
+  for (std::size_t t = 1; t < tokens.size(); ++t)
+    if (tokens[t].size() > tokens[longest].size()) longest = t;
+  const std::string_view lead = tokens[longest];
+  const char* all = table.compacts.data();
+  const std::size_t total = table.compacts.size();
+  const auto& starts = table.compactStart;
+  std::vector<std::uint64_t> keys;
+  std::size_t from = 0;
+  while (from < total) {
+    const void* hit = memmem(all + from, total - from, lead.data(), lead.size());
+    if (!hit) break;
+    const auto at = static_cast<std::uint32_t>(static_cast<const char*>(hit) - all);
+    const auto slot = static_cast<std::uint32_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1);
+    from = starts[slot + 1];
+    const std::string_view cn = table.compactAt(slot);
+    bool kept = true;
+    for (std::size_t t = 0; t < tokens.size() && kept; ++t)
+      if (t != longest) kept = contains(cn, tokens[t]);
+    if (!kept) continue;
+    const int tier = searchMatchTier(table.searchNameAt(slot), cn, q, cq, tokens);
+    keys.push_back(rankKey(tier, table.displayLength[slot], slot));
+  }
+  keepBest(keys);
+  std::vector<ContentItem> out;
+  out.reserve(keys.size());
+  for (std::uint64_t key : keys) out.push_back(b.items[static_cast<std::uint32_t>(key)]);
+  return out;
+}
+
+CatalogSearchResult CatalogIndex::search(std::string_view query) const {
+  const std::string q(trimM3uText(normalizeSearchText(query)));
+  if (characterCount(q) < 2) return {};
+  const std::vector<std::string_view> tokens = tokenizeSearchText(q);
+  if (tokens.empty()) return {};
+  const std::string cq = compactName(q);
+  CatalogSearchResult out;
+  out.movies = rankKind(kind(TipoDeItem::filme), q, cq, tokens);
+  out.series = rankKind(kind(TipoDeItem::serie), q, cq, tokens);
+  out.channels = rankKind(kind(TipoDeItem::canal), q, cq, tokens);
+  return out;
+}
+
+std::size_t CatalogIndex::memoryBytes() const {
+  std::size_t total = 0;
+  for (const KindBuild& b : build_->kinds) {
+    const detail::ItemTable& t = *b.table;
+    total += sizeof(t) + t.names.capacity() + t.compacts.capacity() + t.ids.capacity();
+    total += (t.nameStart.capacity() + t.compactStart.capacity() + t.idStart.capacity() + t.category.capacity()) * 4;
+    total += t.displayLength.capacity() * 2 + t.derived.capacity() * sizeof(void*);
+    for (const auto& c : t.categories) total += sizeof(c) + (c.size() > 15 ? c.capacity() : 0);
+    total += b.items.capacity() * sizeof(ContentItem) + b.byId.capacity() * 4;
+    for (const auto& s : b.sections)
+      total += sizeof(s) + s.items.capacity() * sizeof(ContentItem) + s.key.capacity() + s.title.capacity();
+  }
+  return total;
+}
+
+}  // namespace narvo::catalogue
