@@ -38,15 +38,6 @@ void keepBest(std::vector<std::uint64_t>& keys) {
   std::sort(keys.begin(), keys.end());
 }
 
-bool startsSomeWord(std::string_view name, std::string_view token) {
-  bool found = false;
-  forEachSearchToken(name, [&](std::string_view word) {
-    found = word.starts_with(token);
-    return !found;
-  });
-  return found;
-}
-
 }  // namespace
 
 // ---- tiers ----------------------------------------------------------------------------------------
@@ -77,13 +68,22 @@ std::size_t editDistanceWithin(std::string_view a, std::string_view b, std::size
   return previous[y.size()];
 }
 
-int searchMatchTier(std::string_view name, std::string_view cn, std::string_view q, std::string_view cq,
-                    const std::vector<std::string_view>& tokens) {
+namespace {
+
+// What the tiers need of the query, made once per search.
+struct TierQuery {
+  std::string_view q, cq;
+  const std::vector<std::string_view>& tokens;
+  std::size_t qLength, cqLength;
+};
+
+int tierOf(const TierQuery& query, std::string_view name, std::string_view cn, bool nameAscii) {
+  const std::string_view q = query.q, cq = query.cq;
+  const auto& tokens = query.tokens;
   if (tokens.empty()) return -1;
-  if (name == q) return 0;
+  if (name.size() == q.size() && name == q) return 0;
   if (name.starts_with(q)) return 1;
-  const std::size_t cqLength = characterCount(cq);
-  if (cqLength >= 3) {
+  if (query.cqLength >= 3) {
     if (cn == cq) return 0;
     if (cn.starts_with(cq)) return 1;
   }
@@ -93,14 +93,27 @@ int searchMatchTier(std::string_view name, std::string_view cn, std::string_view
       allInside = false;
       break;
     }
-  const std::size_t qLength = characterCount(q);
-  const std::size_t nameLength = characterCount(name);
+  const std::size_t qLength = query.qLength;
+  const std::size_t nameLength = nameAscii ? name.size() : characterCount(name);
   const bool nearLength = qLength >= 4 && nameLength <= 3 * qLength;
   if (!allInside && !nearLength) return -1;
 
+  // A token is made of word characters, so it begins a word exactly where it occurs after a
+  // non-word character or at the start; scanning for that needs no word list.
+  auto wordStartAt = [&](std::size_t p) {
+    if (p == 0) return true;
+    if (nameAscii) return !detail::isAsciiWord(name[p - 1]);
+    std::size_t length = 0;
+    return !isWordCodePoint(decodeBefore(name, p, length));
+  };
+  auto beginsAWord = [&](std::string_view token) {
+    for (std::size_t p = name.find(token); p != std::string_view::npos; p = name.find(token, p + 1))
+      if (wordStartAt(p)) return true;
+    return false;
+  };
   bool everyTokenStartsAWord = true;
   for (std::string_view token : tokens)
-    if (!startsSomeWord(name, token)) {
+    if (!beginsAWord(token)) {
       everyTokenStartsAWord = false;
       break;
     }
@@ -108,11 +121,17 @@ int searchMatchTier(std::string_view name, std::string_view cn, std::string_view
 
   const std::size_t at = name.find(q);
   if (at != std::string_view::npos) {
+    // q equals a word: q is one token, and it occurs between two non-word characters.
     bool wholeWord = false;
-    forEachSearchToken(name, [&](std::string_view word) {
-      wholeWord = word == q;
-      return !wholeWord;
-    });
+    if (tokens.size() == 1 && tokens[0].size() == q.size()) {
+      for (std::size_t p = at; p != std::string_view::npos && !wholeWord; p = name.find(q, p + 1)) {
+        const std::size_t end = p + q.size();
+        std::size_t length = 0;
+        const bool endsWord = end == name.size() || (nameAscii ? !detail::isAsciiWord(name[end])
+                                                               : !isWordCodePoint(decodeAt(name, end, length)));
+        wholeWord = endsWord && wordStartAt(p);
+      }
+    }
     if (wholeWord) return 3;
     if (at > 0) {
       std::size_t length = 0;
@@ -122,12 +141,12 @@ int searchMatchTier(std::string_view name, std::string_view cn, std::string_view
     if (qLength >= 4) return 5;
     return -1;
   }
-  if (cqLength >= 4 && contains(cn, cq)) return 4;
+  if (query.cqLength >= 4 && contains(cn, cq)) return 4;
   if (tokens.size() >= 2 && allInside) return 6;
   if (nearLength) {
     const std::size_t allowed = qLength >= 7 ? 2 : 1;
     bool close = false;
-    forEachSearchToken(name, [&](std::string_view word) {
+    forEachSearchTokenOf(name, nameAscii, [&](std::string_view word) {
       const std::size_t wordLength = characterCount(word);
       const std::size_t difference = wordLength > qLength ? wordLength - qLength : qLength - wordLength;
       close = difference <= allowed && editDistanceWithin(word, q, allowed) <= allowed;
@@ -136,6 +155,14 @@ int searchMatchTier(std::string_view name, std::string_view cn, std::string_view
     if (close) return 7;
   }
   return -1;
+}
+
+}  // namespace
+
+int searchMatchTier(std::string_view name, std::string_view cn, std::string_view q, std::string_view cq,
+                    const std::vector<std::string_view>& tokens) {
+  const TierQuery query{q, cq, tokens, characterCount(q), characterCount(cq)};
+  return tierOf(query, name, cn, !hasNonAscii(name));
 }
 
 int searchMatchTier(std::string_view name, std::string_view q, const std::vector<std::string_view>& tokens) {
@@ -182,28 +209,41 @@ std::vector<ContentItem> rankMatches(const std::vector<ContentItem>& items, std:
 
 // ---- the build ----------------------------------------------------------------------------------
 
-CatalogIndex::KindBuild CatalogIndex::buildKind(TipoDeItem kind, RowsPtr rows, OrdemDasCategorias order) {
-  KindBuild out;
-  if (!rows) rows = std::make_shared<const core::CatalogueRows>();
-  const core::CatalogueRows& list = *rows;
-  const auto n = static_cast<std::uint32_t>(list.size());
-  auto* table = new detail::ItemTable(kind, rows, 0, n);
-  out.table = detail::TableRef(table);
-  table->nameStart.reserve(n + 1);
-  table->compactStart.reserve(n + 1);
-  table->idStart.reserve(n + 1);
-  table->displayLength.reserve(n);
-  table->category.reserve(n);
-  table->names.reserve(static_cast<std::size_t>(n) * 24);
-  table->compacts.reserve(static_cast<std::size_t>(n) * 20);
-  table->ids.reserve(static_cast<std::size_t>(n) * 6);
+namespace {
 
+// Rows per chunk of the parallel text pass.
+constexpr std::uint32_t kIndexChunkRows = 16384;
+
+}  // namespace
+
+// The per-row texts of rows [begin, end): search names, compact names, display lengths, ids and
+// the cleaned categories, numbered in order of first appearance within the chunk.
+struct CatalogIndex::RowChunk {
+  std::string names, compacts, ids;
+  std::vector<std::uint32_t> nameStart, compactStart, idStart;  // relative to the chunk's texts
+  std::vector<std::uint16_t> displayLength;
+  std::vector<std::uint32_t> category;  // index into titles
+  std::vector<std::string> titles;
+};
+
+CatalogIndex::RowChunk CatalogIndex::buildChunk(TipoDeItem kind, RowsPtr rows, std::uint32_t begin, std::uint32_t end) {
+  RowChunk c;
+  const core::CatalogueRows& list = *rows;
+  const std::uint32_t n = end - begin;
+  c.nameStart.reserve(n);
+  c.compactStart.reserve(n);
+  c.idStart.reserve(n);
+  c.displayLength.reserve(n);
+  c.category.reserve(n);
+  c.names.reserve(static_cast<std::size_t>(n) * 24);
+  c.compacts.reserve(static_cast<std::size_t>(n) * 20);
+  c.ids.reserve(static_cast<std::size_t>(n) * 7);
   const ItemKeys& keys = itemKeys();
   std::unordered_map<std::string_view, std::uint32_t> categoryOfRaw;  // raw category text -> index
   std::unordered_map<std::string, std::uint32_t> categoryOfTitle;     // cleaned name -> index
   std::deque<std::string> rawHeld;  // raw names that are not texts of the list
   std::string scratch;
-  for (std::uint32_t i = 0; i < n; ++i) {
+  for (std::uint32_t i = begin; i < end; ++i) {
     const auto row = list[i];
     const core::FieldValue nameValue = rowNameValue(row);
     std::string_view name;
@@ -214,16 +254,17 @@ CatalogIndex::KindBuild CatalogIndex::buildKind(TipoDeItem kind, RowsPtr rows, O
       appendRowText(scratch, nameValue);
       name = scratch;
     }
-    const std::size_t nameAt = table->names.size();
-    table->nameStart.push_back(static_cast<std::uint32_t>(nameAt));
-    appendSearchText(table->names, name);
-    table->compactStart.push_back(static_cast<std::uint32_t>(table->compacts.size()));
-    appendCompactName(table->compacts, std::string_view(table->names).substr(nameAt));
-    table->compacts += '\x01';
-    table->displayLength.push_back(
-        static_cast<std::uint16_t>(std::min<std::size_t>(characterCount(cleanDisplayName(name)), 0xFFFF)));
-    table->idStart.push_back(static_cast<std::uint32_t>(table->ids.size()));
-    appendRowText(table->ids, rowIdValue(row, kind));
+    const std::size_t nameAt = c.names.size();
+    c.nameStart.push_back(static_cast<std::uint32_t>(nameAt));
+    appendSearchText(c.names, name);
+    c.compactStart.push_back(static_cast<std::uint32_t>(c.compacts.size()));
+    appendCompactName(c.compacts, std::string_view(c.names).substr(nameAt));
+    c.compacts += '\x01';
+    const std::string_view searchName = std::string_view(c.names).substr(nameAt);
+    c.displayLength.push_back(static_cast<std::uint16_t>(std::min<std::size_t>(displayNameLength(name), 0x7FFF) |
+                                                         (hasNonAscii(searchName) ? detail::kNonAsciiName : 0)));
+    c.idStart.push_back(static_cast<std::uint32_t>(c.ids.size()));
+    appendRowText(c.ids, rowIdValue(row, kind));
 
     const core::FieldValue categoryValue = row.get(keys.categoryName);
     std::string_view raw;
@@ -236,18 +277,63 @@ CatalogIndex::KindBuild CatalogIndex::buildKind(TipoDeItem kind, RowsPtr rows, O
     auto found = categoryOfRaw.find(raw);
     if (found == categoryOfRaw.end()) {
       std::string title = cleanCategoryName(raw.empty() ? kSemCategoria : raw);
-      auto [it, added] = categoryOfTitle.try_emplace(title, static_cast<std::uint32_t>(table->categories.size()));
-      if (added) table->categories.push_back(std::move(title));
+      auto [it, added] = categoryOfTitle.try_emplace(title, static_cast<std::uint32_t>(c.titles.size()));
+      if (added) c.titles.push_back(std::move(title));
       found = categoryOfRaw.emplace(raw, it->second).first;
     }
-    table->category.push_back(found->second);
+    c.category.push_back(found->second);
+  }
+  return c;
+}
+
+CatalogIndex::KindBuild CatalogIndex::assembleKind(TipoDeItem kind, RowsPtr rows, std::vector<RowChunk> chunks,
+                                                   OrdemDasCategorias order) {
+  KindBuild out;
+  const auto n = static_cast<std::uint32_t>(rows->size());
+  auto* table = new detail::ItemTable(kind, rows, 0, n);
+  out.table = detail::TableRef(table);
+  std::size_t names = 0, compacts = 0, ids = 0;
+  for (const RowChunk& c : chunks) {
+    names += c.names.size();
+    compacts += c.compacts.size();
+    ids += c.ids.size();
+  }
+  table->names.reserve(names);
+  table->compacts.reserve(compacts);
+  table->ids.reserve(ids);
+  table->nameStart.reserve(n + 1);
+  table->compactStart.reserve(n + 1);
+  table->idStart.reserve(n + 1);
+  table->displayLength.reserve(n);
+  table->category.reserve(n);
+  // Chunks in order, so categories keep their first appearance in the whole list.
+  std::unordered_map<std::string_view, std::uint32_t> categoryOfTitle;
+  for (RowChunk& c : chunks) {
+    const auto nameBase = static_cast<std::uint32_t>(table->names.size());
+    const auto compactBase = static_cast<std::uint32_t>(table->compacts.size());
+    const auto idBase = static_cast<std::uint32_t>(table->ids.size());
+    table->names += c.names;
+    table->compacts += c.compacts;
+    table->ids += c.ids;
+    for (std::uint32_t v : c.nameStart) table->nameStart.push_back(nameBase + v);
+    for (std::uint32_t v : c.compactStart) table->compactStart.push_back(compactBase + v);
+    for (std::uint32_t v : c.idStart) table->idStart.push_back(idBase + v);
+    table->displayLength.insert(table->displayLength.end(), c.displayLength.begin(), c.displayLength.end());
+    std::vector<std::uint32_t> global(c.titles.size());
+    for (std::size_t t = 0; t < c.titles.size(); ++t) {
+      auto it = categoryOfTitle.find(c.titles[t]);
+      if (it == categoryOfTitle.end()) {
+        table->categories.push_back(std::move(c.titles[t]));
+        it = categoryOfTitle.emplace(table->categories.back(), static_cast<std::uint32_t>(table->categories.size() - 1)).first;
+      }
+      global[t] = it->second;
+    }
+    for (std::uint32_t v : c.category) table->category.push_back(global[v]);
+    c = RowChunk();
   }
   table->nameStart.push_back(static_cast<std::uint32_t>(table->names.size()));
   table->compactStart.push_back(static_cast<std::uint32_t>(table->compacts.size()));
   table->idStart.push_back(static_cast<std::uint32_t>(table->ids.size()));
-  table->names.shrink_to_fit();
-  table->compacts.shrink_to_fit();
-  table->ids.shrink_to_fit();
 
   out.items.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) out.items.emplace_back(out.table, i);
@@ -268,11 +354,32 @@ CatalogIndex::KindBuild CatalogIndex::buildKind(TipoDeItem kind, RowsPtr rows, O
     out.sections.push_back(CategorySection{std::string(prefix) + ":" + title, std::move(title), std::move(members[c])});
   }
 
+  // Ids sorted by their first 8 bytes as a number, then by the whole text, then by slot.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> order8(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::string_view id = table->idAt(i);
+    std::uint64_t key = 0;
+    for (std::size_t b = 0; b < 8; ++b) key = (key << 8) | (b < id.size() ? static_cast<unsigned char>(id[b]) : 0);
+    order8[i] = {key, i};
+  }
+  std::sort(order8.begin(), order8.end(), [table](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    const std::string_view x = table->idAt(a.second), y = table->idAt(b.second);
+    if (x != y) return x < y;
+    return a.second < b.second;
+  });
   out.byId.resize(n);
-  for (std::uint32_t i = 0; i < n; ++i) out.byId[i] = i;
-  std::stable_sort(out.byId.begin(), out.byId.end(),
-                   [table](std::uint32_t a, std::uint32_t b) { return table->idAt(a) < table->idAt(b); });
+  for (std::uint32_t i = 0; i < n; ++i) out.byId[i] = order8[i].second;
   return out;
+}
+
+CatalogIndex::KindBuild CatalogIndex::buildKind(TipoDeItem kind, RowsPtr rows, OrdemDasCategorias order) {
+  if (!rows) rows = std::make_shared<const core::CatalogueRows>();
+  const auto n = static_cast<std::uint32_t>(rows->size());
+  std::vector<RowChunk> chunks;
+  for (std::uint32_t begin = 0; begin < n; begin += kIndexChunkRows)
+    chunks.push_back(buildChunk(kind, rows, begin, std::min(n, begin + kIndexChunkRows)));
+  return assembleKind(kind, std::move(rows), std::move(chunks), order);
 }
 
 namespace {
@@ -314,15 +421,33 @@ core::Task<void> CatalogIndex::rebuildFrom(std::optional<std::string> accountId,
                                            OrdemDasCategorias seriesOrder) {
   const std::uint64_t serial = ++rebuildSerial_;
   core::LifetimeToken alive = alive_.token();
-  // The three kinds build side by side on the CPU pool.
-  core::Task<KindBuild> movieBuild = core::runInBackground(&CatalogIndex::buildKind, TipoDeItem::filme, movies, movieOrder);
-  core::Task<KindBuild> seriesBuild = core::runInBackground(&CatalogIndex::buildKind, TipoDeItem::serie, series, seriesOrder);
-  core::Task<KindBuild> liveBuild = core::runInBackground(&CatalogIndex::buildKind, TipoDeItem::canal, live, liveOrder);
   auto build = std::make_shared<Build>();
   build->accountId = std::move(accountId);
-  build->kinds[0] = co_await std::move(movieBuild);
-  build->kinds[1] = co_await std::move(seriesBuild);
-  build->kinds[2] = co_await std::move(liveBuild);
+  RowsPtr lists[3] = {std::move(movies), std::move(series), std::move(live)};
+  const OrdemDasCategorias orders[3] = {movieOrder, seriesOrder, liveOrder};
+  // Every chunk of the three lists side by side on the CPU pool, then one assembly per kind.
+  std::vector<core::Task<RowChunk>> chunks[3];
+  for (int k = 0; k < 3; ++k) {
+    if (!lists[k]) lists[k] = std::make_shared<const core::CatalogueRows>();
+    const auto n = static_cast<std::uint32_t>(lists[k]->size());
+    for (std::uint32_t begin = 0; begin < n; begin += kIndexChunkRows)
+      chunks[k].push_back(core::runInBackground(&CatalogIndex::buildChunk, static_cast<TipoDeItem>(k), lists[k], begin,
+                                                std::min(n, begin + kIndexChunkRows)));
+  }
+  std::vector<core::Task<KindBuild>> assembled;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<RowChunk> done;
+    for (auto& chunk : chunks[k]) {
+      RowChunk c = co_await std::move(chunk);
+      done.push_back(std::move(c));
+    }
+    assembled.push_back(core::runInBackground(&CatalogIndex::assembleKind, static_cast<TipoDeItem>(k), lists[k],
+                                              std::move(done), orders[k]));
+  }
+  for (int k = 0; k < 3; ++k) {
+    KindBuild b = co_await std::move(assembled[k]);
+    build->kinds[k] = std::move(b);
+  }
   if (!alive || serial != rebuildSerial_) {
     core::Task<void> drop = core::runInBackground(&releaseBuild, std::shared_ptr<const Build>(std::move(build)));
     core::detach(std::move(drop), "CatalogIndex.rebuild");
@@ -360,21 +485,29 @@ std::vector<ContentItem> CatalogIndex::rankKind(const KindBuild& b, std::string_
   const char* all = table.compacts.data();
   const std::size_t total = table.compacts.size();
   const auto& starts = table.compactStart;
+  const TierQuery query{q, cq, tokens, characterCount(q), characterCount(cq)};
   std::vector<std::uint64_t> keys;
   std::size_t from = 0;
+  std::uint32_t slot = 0;
   while (from < total) {
     const void* hit = memmem(all + from, total - from, lead.data(), lead.size());
     if (!hit) break;
     const auto at = static_cast<std::uint32_t>(static_cast<const char*>(hit) - all);
-    const auto slot = static_cast<std::uint32_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1);
+    // Hits come in order: gallop forward from the last slot to the one holding `at`.
+    std::uint32_t step = 1;
+    while (slot + step < table.count && starts[slot + step] <= at) step *= 2;
+    const auto last = std::min<std::uint32_t>(slot + step, table.count);
+    slot = static_cast<std::uint32_t>(std::upper_bound(starts.begin() + slot + step / 2, starts.begin() + last, at) -
+                                      starts.begin() - 1);
     from = starts[slot + 1];
     const std::string_view cn = table.compactAt(slot);
     bool kept = true;
     for (std::size_t t = 0; t < tokens.size() && kept; ++t)
       if (t != longest) kept = contains(cn, tokens[t]);
     if (!kept) continue;
-    const int tier = searchMatchTier(table.searchNameAt(slot), cn, q, cq, tokens);
-    keys.push_back(rankKey(tier, table.displayLength[slot], slot));
+    const std::uint16_t display = table.displayLength[slot];
+    const int tier = tierOf(query, table.searchNameAt(slot), cn, (display & detail::kNonAsciiName) == 0);
+    keys.push_back(rankKey(tier, display & ~detail::kNonAsciiName, slot));
   }
   keepBest(keys);
   std::vector<ContentItem> out;

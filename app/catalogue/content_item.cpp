@@ -147,6 +147,22 @@ std::string cleanDisplayName(std::string_view text) {
   return out;
 }
 
+std::size_t displayNameLength(std::string_view text) {
+  // The common name: nothing to trim, no tag, no language code, no year, no blank runs.
+  bool plain = !text.empty() && whiteSpaceLengthAt(text, 0) == 0 && whiteSpaceEndingAt(text) == 0 &&
+               !itemIsOneOf(text[0], "[(|") && languagePrefixEnd(text) == 0 && !findTitleYearSuffix(text);
+  for (std::size_t i = 0; plain && i < text.size();) {
+    const std::size_t n = whiteSpaceLengthAt(text, i);
+    if (n == 0) {
+      ++i;
+      continue;
+    }
+    if (i + n < text.size() && whiteSpaceLengthAt(text, i + n) != 0) plain = false;
+    i += n;
+  }
+  return characterCount(plain ? text : std::string_view(cleanDisplayName(text)));
+}
+
 std::size_t kindPrefixEnd(std::string_view text, bool withChannelsAndColon) noexcept {
   static constexpr std::string_view kAll[] = {"filmes", "séries", "series", "programas de tv", "canais", "movies"};
   const std::size_t alternatives = withChannelsAndColon ? 6 : 4;

@@ -55,9 +55,14 @@ std::optional<TitleYear> findTitleYearSuffix(std::string_view text) noexcept;
 // other reals in their shortest form, arrays and objects as their JSON; none when absent or null.
 std::optional<std::string> fieldText(const core::FieldValue& value);
 
+// Characters of cleanDisplayName(text), without building it when nothing would be removed.
+std::size_t displayNameLength(std::string_view text);
+
 namespace detail {
 
 struct DerivedFields;
+// The top bit of ItemTable::displayLength: the search name is not pure ASCII.
+inline constexpr std::uint16_t kNonAsciiName = 0x8000;
 
 // The rows one set of items views. Slot i is row first + i.
 struct ItemTable {
@@ -89,7 +94,7 @@ struct ItemTable {
   std::vector<std::uint32_t> nameStart;    // count + 1 offsets into names
   std::string compacts;                    // each compact name followed by '\x01'
   std::vector<std::uint32_t> compactStart; // count + 1 offsets into compacts
-  std::vector<std::uint16_t> displayLength;// characters of the display name (capped at 65535)
+  std::vector<std::uint16_t> displayLength;// display name characters (capped at 32767) | kNonAsciiName
   std::string ids;
   std::vector<std::uint32_t> idStart;      // count + 1 offsets into ids
   std::vector<std::uint32_t> category;     // index into categories

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace narvo::catalogue {
@@ -37,6 +38,9 @@ std::vector<std::string_view> tokenizeSearchText(std::string_view text);
 // Calls fn(word) for each token of text without building a list; stops when fn returns false.
 template <class F>
 void forEachSearchToken(std::string_view text, F&& fn);
+// The same when it is already known whether text is pure ASCII.
+template <class F>
+void forEachSearchTokenOf(std::string_view text, bool ascii, F&& fn);
 
 // --- template definitions ---
 
@@ -48,7 +52,11 @@ constexpr bool isAsciiWord(char c) noexcept {
 
 template <class F>
 void forEachSearchToken(std::string_view text, F&& fn) {
-  const bool ascii = !hasNonAscii(text);
+  forEachSearchTokenOf(text, !hasNonAscii(text), std::forward<F>(fn));
+}
+
+template <class F>
+void forEachSearchTokenOf(std::string_view text, bool ascii, F&& fn) {
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t len = 1;
