@@ -216,29 +216,31 @@ constexpr std::uint32_t kIndexChunkRows = 16384;
 
 }  // namespace
 
-// The per-row texts of rows [begin, end): search names, compact names, display lengths, ids and
-// the cleaned categories, numbered in order of first appearance within the chunk.
+// The per-row texts of rows [begin, end), with the cleaned categories numbered in order of
+// first appearance within the chunk (titles).
 struct CatalogIndex::RowChunk {
-  std::string names, compacts, ids;
-  std::vector<std::uint32_t> nameStart, compactStart, idStart;  // relative to the chunk's texts
-  std::vector<std::uint16_t> displayLength;
-  std::vector<std::uint32_t> category;  // index into titles
+  detail::ItemSegment segment;
   std::vector<std::string> titles;
 };
 
 CatalogIndex::RowChunk CatalogIndex::buildChunk(TipoDeItem kind, RowsPtr rows, std::uint32_t begin, std::uint32_t end) {
-  RowChunk c;
+  RowChunk chunk;
+  detail::ItemSegment& c = chunk.segment;
   const core::CatalogueRows& list = *rows;
   const std::uint32_t n = end - begin;
-  c.nameStart.reserve(n);
-  c.compactStart.reserve(n);
-  c.idStart.reserve(n);
+  c.nameStart.reserve(n + 1);
+  c.compactStart.reserve(n + 1);
+  c.idStart.reserve(n + 1);
   c.displayLength.reserve(n);
   c.category.reserve(n);
-  c.names.reserve(static_cast<std::size_t>(n) * 24);
-  c.compacts.reserve(static_cast<std::size_t>(n) * 20);
-  c.ids.reserve(static_cast<std::size_t>(n) * 7);
   const ItemKeys& keys = itemKeys();
+  // Room for the texts as they are: folding never lengthens a name by much.
+  std::size_t nameBytes = 0;
+  for (std::uint32_t i = begin; i < end; ++i)
+    if (auto text = rowNameValue(list[i]).asText()) nameBytes += text->size();
+  c.names.reserve(nameBytes + nameBytes / 16 + 64);
+  c.compacts.reserve(nameBytes + n + 64);
+  c.ids.reserve(static_cast<std::size_t>(n) * 7);
   std::unordered_map<std::string_view, std::uint32_t> categoryOfRaw;  // raw category text -> index
   std::unordered_map<std::string, std::uint32_t> categoryOfTitle;     // cleaned name -> index
   std::deque<std::string> rawHeld;  // raw names that are not texts of the list
@@ -258,9 +260,9 @@ CatalogIndex::RowChunk CatalogIndex::buildChunk(TipoDeItem kind, RowsPtr rows, s
     c.nameStart.push_back(static_cast<std::uint32_t>(nameAt));
     appendSearchText(c.names, name);
     c.compactStart.push_back(static_cast<std::uint32_t>(c.compacts.size()));
-    appendCompactName(c.compacts, std::string_view(c.names).substr(nameAt));
-    c.compacts += '\x01';
     const std::string_view searchName = std::string_view(c.names).substr(nameAt);
+    appendCompactName(c.compacts, searchName);
+    c.compacts += '\x01';
     c.displayLength.push_back(static_cast<std::uint16_t>(std::min<std::size_t>(displayNameLength(name), 0x7FFF) |
                                                          (hasNonAscii(searchName) ? detail::kNonAsciiName : 0)));
     c.idStart.push_back(static_cast<std::uint32_t>(c.ids.size()));
@@ -277,48 +279,30 @@ CatalogIndex::RowChunk CatalogIndex::buildChunk(TipoDeItem kind, RowsPtr rows, s
     auto found = categoryOfRaw.find(raw);
     if (found == categoryOfRaw.end()) {
       std::string title = cleanCategoryName(raw.empty() ? kSemCategoria : raw);
-      auto [it, added] = categoryOfTitle.try_emplace(title, static_cast<std::uint32_t>(c.titles.size()));
-      if (added) c.titles.push_back(std::move(title));
+      auto [it, added] = categoryOfTitle.try_emplace(title, static_cast<std::uint32_t>(chunk.titles.size()));
+      if (added) chunk.titles.push_back(std::move(title));
       found = categoryOfRaw.emplace(raw, it->second).first;
     }
     c.category.push_back(found->second);
   }
-  return c;
+  c.nameStart.push_back(static_cast<std::uint32_t>(c.names.size()));
+  c.compactStart.push_back(static_cast<std::uint32_t>(c.compacts.size()));
+  c.idStart.push_back(static_cast<std::uint32_t>(c.ids.size()));
+  return chunk;
 }
 
-CatalogIndex::KindBuild CatalogIndex::assembleKind(TipoDeItem kind, RowsPtr rows, std::vector<RowChunk> chunks,
+CatalogIndex::KindBuild CatalogIndex::assembleKind(TipoDeItem kind, RowsPtr rows, std::vector<RowChunk>& chunks,
                                                    OrdemDasCategorias order) {
   KindBuild out;
   const auto n = static_cast<std::uint32_t>(rows->size());
   auto* table = new detail::ItemTable(kind, rows, 0, n);
   out.table = detail::TableRef(table);
-  std::size_t names = 0, compacts = 0, ids = 0;
-  for (const RowChunk& c : chunks) {
-    names += c.names.size();
-    compacts += c.compacts.size();
-    ids += c.ids.size();
-  }
-  table->names.reserve(names);
-  table->compacts.reserve(compacts);
-  table->ids.reserve(ids);
-  table->nameStart.reserve(n + 1);
-  table->compactStart.reserve(n + 1);
-  table->idStart.reserve(n + 1);
-  table->displayLength.reserve(n);
-  table->category.reserve(n);
-  // Chunks in order, so categories keep their first appearance in the whole list.
+  table->segmentRows = kIndexChunkRows;
+  table->segments.reserve(chunks.size());
+  // Chunks in order, so categories keep their first appearance in the whole list. The chunks'
+  // buffers become the table's as they are (fresh pages are dear; nothing is copied).
   std::unordered_map<std::string_view, std::uint32_t> categoryOfTitle;
   for (RowChunk& c : chunks) {
-    const auto nameBase = static_cast<std::uint32_t>(table->names.size());
-    const auto compactBase = static_cast<std::uint32_t>(table->compacts.size());
-    const auto idBase = static_cast<std::uint32_t>(table->ids.size());
-    table->names += c.names;
-    table->compacts += c.compacts;
-    table->ids += c.ids;
-    for (std::uint32_t v : c.nameStart) table->nameStart.push_back(nameBase + v);
-    for (std::uint32_t v : c.compactStart) table->compactStart.push_back(compactBase + v);
-    for (std::uint32_t v : c.idStart) table->idStart.push_back(idBase + v);
-    table->displayLength.insert(table->displayLength.end(), c.displayLength.begin(), c.displayLength.end());
     std::vector<std::uint32_t> global(c.titles.size());
     for (std::size_t t = 0; t < c.titles.size(); ++t) {
       auto it = categoryOfTitle.find(c.titles[t]);
@@ -328,12 +312,10 @@ CatalogIndex::KindBuild CatalogIndex::assembleKind(TipoDeItem kind, RowsPtr rows
       }
       global[t] = it->second;
     }
-    for (std::uint32_t v : c.category) table->category.push_back(global[v]);
-    c = RowChunk();
+    for (std::uint32_t& v : c.segment.category) v = global[v];
+    table->segments.push_back(std::move(c.segment));
   }
-  table->nameStart.push_back(static_cast<std::uint32_t>(table->names.size()));
-  table->compactStart.push_back(static_cast<std::uint32_t>(table->compacts.size()));
-  table->idStart.push_back(static_cast<std::uint32_t>(table->ids.size()));
+  chunks.clear();
 
   out.items.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) out.items.emplace_back(out.table, i);
@@ -342,12 +324,12 @@ CatalogIndex::KindBuild CatalogIndex::assembleKind(TipoDeItem kind, RowsPtr rows
   std::vector<CategoryCount> groups(table->categories.size());
   for (std::size_t c = 0; c < groups.size(); ++c) groups[c].name = table->categories[c];
   for (std::uint32_t i = 0; i < n; ++i) {
-    CategoryCount& g = groups[table->category[i]];
+    CategoryCount& g = groups[table->categoryAt(i)];
     if (g.count++ == 0) g.firstSeen = i;
   }
   std::vector<std::vector<ContentItem>> members(groups.size());
   for (std::size_t c = 0; c < groups.size(); ++c) members[c].reserve(groups[c].count);
-  for (std::uint32_t i = 0; i < n; ++i) members[table->category[i]].push_back(out.items[i]);
+  for (std::uint32_t i = 0; i < n; ++i) members[table->categoryAt(i)].push_back(out.items[i]);
   const std::string_view prefix = kSectionPrefixes[static_cast<int>(kind)];
   for (std::size_t c : orderCategoryIndexes(groups, order)) {
     std::string title = table->categories[c];
@@ -379,7 +361,7 @@ CatalogIndex::KindBuild CatalogIndex::buildKind(TipoDeItem kind, RowsPtr rows, O
   std::vector<RowChunk> chunks;
   for (std::uint32_t begin = 0; begin < n; begin += kIndexChunkRows)
     chunks.push_back(buildChunk(kind, rows, begin, std::min(n, begin + kIndexChunkRows)));
-  return assembleKind(kind, std::move(rows), std::move(chunks), order);
+  return assembleKind(kind, std::move(rows), chunks, order);
 }
 
 namespace {
@@ -482,32 +464,39 @@ std::vector<ContentItem> CatalogIndex::rankKind(const KindBuild& b, std::string_
   for (std::size_t t = 1; t < tokens.size(); ++t)
     if (tokens[t].size() > tokens[longest].size()) longest = t;
   const std::string_view lead = tokens[longest];
-  const char* all = table.compacts.data();
-  const std::size_t total = table.compacts.size();
-  const auto& starts = table.compactStart;
   const TierQuery query{q, cq, tokens, characterCount(q), characterCount(cq)};
   std::vector<std::uint64_t> keys;
-  std::size_t from = 0;
-  std::uint32_t slot = 0;
-  while (from < total) {
-    const void* hit = memmem(all + from, total - from, lead.data(), lead.size());
-    if (!hit) break;
-    const auto at = static_cast<std::uint32_t>(static_cast<const char*>(hit) - all);
-    // Hits come in order: gallop forward from the last slot to the one holding `at`.
-    std::uint32_t step = 1;
-    while (slot + step < table.count && starts[slot + step] <= at) step *= 2;
-    const auto last = std::min<std::uint32_t>(slot + step, table.count);
-    slot = static_cast<std::uint32_t>(std::upper_bound(starts.begin() + slot + step / 2, starts.begin() + last, at) -
-                                      starts.begin() - 1);
-    from = starts[slot + 1];
-    const std::string_view cn = table.compactAt(slot);
-    bool kept = true;
-    for (std::size_t t = 0; t < tokens.size() && kept; ++t)
-      if (t != longest) kept = contains(cn, tokens[t]);
-    if (!kept) continue;
-    const std::uint16_t display = table.displayLength[slot];
-    const int tier = tierOf(query, table.searchNameAt(slot), cn, (display & detail::kNonAsciiName) == 0);
-    keys.push_back(rankKey(tier, display & ~detail::kNonAsciiName, slot));
+  for (std::size_t s = 0; s < table.segments.size(); ++s) {
+    const detail::ItemSegment& segment = table.segments[s];
+    const auto base = static_cast<std::uint32_t>(s * table.segmentRows);
+    const char* all = segment.compacts.data();
+    const std::size_t total = segment.compacts.size();
+    const auto& starts = segment.compactStart;
+    const auto rows = static_cast<std::uint32_t>(segment.rows());
+    std::size_t from = 0;
+    std::uint32_t local = 0;
+    while (from < total) {
+      const void* hit = memmem(all + from, total - from, lead.data(), lead.size());
+      if (!hit) break;
+      const auto at = static_cast<std::uint32_t>(static_cast<const char*>(hit) - all);
+      // Hits come in order: gallop forward from the last row to the one holding `at`.
+      std::uint32_t step = 1;
+      while (local + step < rows && starts[local + step] <= at) step *= 2;
+      const auto last = std::min<std::uint32_t>(local + step, rows);
+      local = static_cast<std::uint32_t>(
+          std::upper_bound(starts.begin() + local + step / 2, starts.begin() + last, at) - starts.begin() - 1);
+      from = starts[local + 1];
+      const std::string_view cn(all + starts[local], starts[local + 1] - starts[local] - 1);
+      bool kept = true;
+      for (std::size_t t = 0; t < tokens.size() && kept; ++t)
+        if (t != longest) kept = contains(cn, tokens[t]);
+      if (!kept) continue;
+      const std::uint16_t display = segment.displayLength[local];
+      const std::string_view name =
+          std::string_view(segment.names).substr(segment.nameStart[local], segment.nameStart[local + 1] - segment.nameStart[local]);
+      const int tier = tierOf(query, name, cn, (display & detail::kNonAsciiName) == 0);
+      keys.push_back(rankKey(tier, display & ~detail::kNonAsciiName, base + local));
+    }
   }
   keepBest(keys);
   std::vector<ContentItem> out;
@@ -533,9 +522,12 @@ std::size_t CatalogIndex::memoryBytes() const {
   std::size_t total = 0;
   for (const KindBuild& b : build_->kinds) {
     const detail::ItemTable& t = *b.table;
-    total += sizeof(t) + t.names.capacity() + t.compacts.capacity() + t.ids.capacity();
-    total += (t.nameStart.capacity() + t.compactStart.capacity() + t.idStart.capacity() + t.category.capacity()) * 4;
-    total += t.displayLength.capacity() * 2 + t.derived.capacity() * sizeof(void*);
+    total += sizeof(t) + t.derived.capacity() * sizeof(void*);
+    for (const auto& s : t.segments) {
+      total += sizeof(s) + s.names.capacity() + s.compacts.capacity() + s.ids.capacity();
+      total += (s.nameStart.capacity() + s.compactStart.capacity() + s.idStart.capacity() + s.category.capacity()) * 4;
+      total += s.displayLength.capacity() * 2;
+    }
     for (const auto& c : t.categories) total += sizeof(c) + (c.size() > 15 ? c.capacity() : 0);
     total += b.items.capacity() * sizeof(ContentItem) + b.byId.capacity() * 4;
     for (const auto& s : b.sections)

@@ -293,7 +293,7 @@ struct DerivedFields {
 };
 
 ItemTable::ItemTable(TipoDeItem k, RowsPtr r, std::uint32_t f, std::uint32_t n)
-    : kind(k), rows(std::move(r)), first(f), count(n), derived(n) {}
+    : kind(k), rows(std::move(r)), first(f), count(n) {}
 ItemTable::~ItemTable() = default;
 
 void TableRef::release() noexcept {
@@ -309,6 +309,7 @@ ContentItem::ContentItem(TipoDeItem kind, RowsPtr rows, std::size_t row) {
 }
 
 detail::DerivedFields& ContentItem::derived() const {
+  if (table_->derived.empty()) table_->derived.resize(table_->count);
   auto& slot = table_->derived[slot_];
   if (!slot) slot = std::make_unique<detail::DerivedFields>();
   return *slot;
@@ -397,7 +398,7 @@ std::string_view ContentItem::categoryName() const {
 }
 
 std::string_view ContentItem::categoryDisplayName() const {
-  if (table_->precomputed()) return table_->categories[table_->category[slot_]];
+  if (table_->precomputed()) return table_->categories[table_->categoryAt(slot_)];
   NARVO_ITEM_FIELD(kItemCategoryDisplay, categoryDisplayName,
                    cleanCategoryName(categoryName().empty() ? kSemCategoria : categoryName()))
 }

@@ -64,6 +64,19 @@ struct DerivedFields;
 // The top bit of ItemTable::displayLength: the search name is not pure ASCII.
 inline constexpr std::uint16_t kNonAsciiName = 0x8000;
 
+// The precomputed texts of a run of consecutive slots (one chunk of the parallel build).
+struct ItemSegment {
+  std::string names;                        // the search names, back to back
+  std::string compacts;                     // each compact name followed by '\x01'
+  std::string ids;
+  std::vector<std::uint32_t> nameStart;     // rows + 1 offsets into names
+  std::vector<std::uint32_t> compactStart;  // rows + 1 offsets into compacts
+  std::vector<std::uint32_t> idStart;       // rows + 1 offsets into ids
+  std::vector<std::uint16_t> displayLength; // display name characters (capped at 32767) | kNonAsciiName
+  std::vector<std::uint32_t> category;      // index into ItemTable::categories
+  std::size_t rows() const noexcept { return displayLength.size(); }
+};
+
 // The rows one set of items views. Slot i is row first + i.
 struct ItemTable {
   ItemTable(TipoDeItem kind, RowsPtr rows, std::uint32_t first, std::uint32_t count);
@@ -71,16 +84,30 @@ struct ItemTable {
   ItemTable(const ItemTable&) = delete;
   ItemTable& operator=(const ItemTable&) = delete;
 
-  bool precomputed() const noexcept { return !nameStart.empty(); }
-  std::string_view searchNameAt(std::uint32_t slot) const noexcept {
-    return std::string_view(names).substr(nameStart[slot], nameStart[slot + 1] - nameStart[slot]);
+  bool precomputed() const noexcept { return !segments.empty(); }
+  const ItemSegment& segmentOf(std::uint32_t slot, std::uint32_t& local) const noexcept {
+    local = slot % segmentRows;
+    return segments[slot / segmentRows];
   }
-  // Without the separator that follows each compact name in `compacts`.
+  std::string_view searchNameAt(std::uint32_t slot) const noexcept {
+    std::uint32_t i;
+    const ItemSegment& s = segmentOf(slot, i);
+    return std::string_view(s.names).substr(s.nameStart[i], s.nameStart[i + 1] - s.nameStart[i]);
+  }
+  // Without the separator that follows each compact name.
   std::string_view compactAt(std::uint32_t slot) const noexcept {
-    return std::string_view(compacts).substr(compactStart[slot], compactStart[slot + 1] - compactStart[slot] - 1);
+    std::uint32_t i;
+    const ItemSegment& s = segmentOf(slot, i);
+    return std::string_view(s.compacts).substr(s.compactStart[i], s.compactStart[i + 1] - s.compactStart[i] - 1);
   }
   std::string_view idAt(std::uint32_t slot) const noexcept {
-    return std::string_view(ids).substr(idStart[slot], idStart[slot + 1] - idStart[slot]);
+    std::uint32_t i;
+    const ItemSegment& s = segmentOf(slot, i);
+    return std::string_view(s.ids).substr(s.idStart[i], s.idStart[i + 1] - s.idStart[i]);
+  }
+  std::uint32_t categoryAt(std::uint32_t slot) const noexcept {
+    std::uint32_t i;
+    return segmentOf(slot, i).category[i];
   }
 
   mutable std::atomic<std::uint32_t> references{0};
@@ -89,18 +116,12 @@ struct ItemTable {
   std::uint32_t first;
   std::uint32_t count;
 
-  // Filled by the index build (empty otherwise).
-  std::string names;                       // the search names, back to back
-  std::vector<std::uint32_t> nameStart;    // count + 1 offsets into names
-  std::string compacts;                    // each compact name followed by '\x01'
-  std::vector<std::uint32_t> compactStart; // count + 1 offsets into compacts
-  std::vector<std::uint16_t> displayLength;// display name characters (capped at 32767) | kNonAsciiName
-  std::string ids;
-  std::vector<std::uint32_t> idStart;      // count + 1 offsets into ids
-  std::vector<std::uint32_t> category;     // index into categories
-  std::vector<std::string> categories;     // cleaned category names, in order of first appearance
+  // Filled by the index build (empty otherwise): slot i is in segments[i / segmentRows].
+  std::vector<ItemSegment> segments;
+  std::uint32_t segmentRows = 1;
+  std::vector<std::string> categories;  // cleaned category names, in order of first appearance
 
-  // Main loop only: the fields derived on first read.
+  // Main loop only: the fields derived on first read (sized on first use).
   mutable std::vector<std::unique_ptr<DerivedFields>> derived;
 };
 
