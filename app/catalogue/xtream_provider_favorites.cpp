@@ -114,14 +114,23 @@ const KeySet& noKeys() {
 
 // ---- favourite movies and series ----------------------------------------------------------------
 
-const KeySet& XtreamProvider::favoriteKeySet() {
-  if (!activeAccount_) return noKeys();
-  FavoriteCaches& c = favoriteCaches_;
-  if (c.favoritesAccountId != activeAccount_->id()) {
-    c.favoriteKeysCache = readKeySet(preferences_, std::string(kFavoritesPrefix) + activeAccount_->id());
-    c.favoritesAccountId = activeAccount_->id();
+namespace {
+// The active account's set through its cache pair, read from the store when the pair holds
+// another account.
+const KeySet& activeAccountSet(const XtreamAccount* active, const core::AppPreferences& preferences,
+                               std::string_view prefix, std::optional<std::string>& cachedAccount, KeySet& cache) {
+  if (!active) return noKeys();
+  if (cachedAccount != active->id()) {
+    cache = readKeySet(preferences, std::string(prefix) + active->id());
+    cachedAccount = active->id();
   }
-  return c.favoriteKeysCache;
+  return cache;
+}
+}  // namespace
+
+const KeySet& XtreamProvider::favoriteKeySet() {
+  return activeAccountSet(activeAccount(), preferences_, kFavoritesPrefix, favoriteCaches_.favoritesAccountId,
+                          favoriteCaches_.favoriteKeysCache);
 }
 
 std::vector<std::string> XtreamProvider::favoriteKeys() { return favoriteKeySet().keys(); }
@@ -158,13 +167,8 @@ void XtreamProvider::persistFavoritesSet(const std::string& account, const KeySe
 // ---- favourite channels -------------------------------------------------------------------------
 
 const KeySet& XtreamProvider::favoriteChannelIds() {
-  if (!activeAccount_) return noKeys();
-  FavoriteCaches& c = favoriteCaches_;
-  if (c.favoriteChannelsAccountId != activeAccount_->id()) {
-    c.favoriteChannelsCache = readKeySet(preferences_, std::string(kFavoriteChannelsPrefix) + activeAccount_->id());
-    c.favoriteChannelsAccountId = activeAccount_->id();
-  }
-  return c.favoriteChannelsCache;
+  return activeAccountSet(activeAccount(), preferences_, kFavoriteChannelsPrefix,
+                          favoriteCaches_.favoriteChannelsAccountId, favoriteCaches_.favoriteChannelsCache);
 }
 
 std::vector<std::string> XtreamProvider::favoriteChannelList() { return favoriteChannelIds().keys(); }
