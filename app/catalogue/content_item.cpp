@@ -152,7 +152,9 @@ std::size_t displayNameLength(std::string_view text) {
   bool plain = !text.empty() && whiteSpaceLengthAt(text, 0) == 0 && whiteSpaceEndingAt(text) == 0 &&
                !itemIsOneOf(text[0], "[(|") && languagePrefixEnd(text) == 0 && !findTitleYearSuffix(text);
   for (std::size_t i = 0; plain && i < text.size();) {
-    const std::size_t n = whiteSpaceLengthAt(text, i);
+    const auto c = static_cast<unsigned char>(text[i]);
+    // Only a control byte, a blank or a multi-byte lead can start white space.
+    const std::size_t n = c > 0x20 && c < 0xC2 ? 0 : whiteSpaceLengthAt(text, i);
     if (n == 0) {
       ++i;
       continue;
