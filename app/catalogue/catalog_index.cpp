@@ -407,24 +407,50 @@ core::Task<void> CatalogIndex::rebuildFrom(std::optional<std::string> accountId,
   build->accountId = std::move(accountId);
   RowsPtr lists[3] = {std::move(movies), std::move(series), std::move(live)};
   const OrdemDasCategorias orders[3] = {movieOrder, seriesOrder, liveOrder};
-  // Every chunk of the three lists side by side on the CPU pool, then one assembly per kind.
-  std::vector<core::Task<RowChunk>> chunks[3];
+  // The chunks of the three lists run on the CPU pool, at most half its threads at a time so
+  // that the main loop keeps a core on a busy machine; each kind is assembled once its last
+  // chunk is in.
+  struct Job {
+    int kind;
+    std::uint32_t begin, end;
+  };
+  std::vector<Job> jobs;
+  std::size_t chunksLeft[3] = {0, 0, 0};
   for (int k = 0; k < 3; ++k) {
     if (!lists[k]) lists[k] = std::make_shared<const core::CatalogueRows>();
     const auto n = static_cast<std::uint32_t>(lists[k]->size());
-    for (std::uint32_t begin = 0; begin < n; begin += kIndexChunkRows)
-      chunks[k].push_back(core::runInBackground(&CatalogIndex::buildChunk, static_cast<TipoDeItem>(k), lists[k], begin,
-                                                std::min(n, begin + kIndexChunkRows)));
-  }
-  std::vector<core::Task<KindBuild>> assembled;
-  for (int k = 0; k < 3; ++k) {
-    std::vector<RowChunk> done;
-    for (auto& chunk : chunks[k]) {
-      RowChunk c = co_await std::move(chunk);
-      done.push_back(std::move(c));
+    for (std::uint32_t begin = 0; begin < n; begin += kIndexChunkRows) {
+      jobs.push_back(Job{k, begin, std::min(n, begin + kIndexChunkRows)});
+      ++chunksLeft[k];
     }
-    assembled.push_back(core::runInBackground(&CatalogIndex::assembleKind, static_cast<TipoDeItem>(k), lists[k],
-                                              std::move(done), orders[k]));
+  }
+  const std::size_t window = std::max<std::size_t>(2, core::WorkerPool::cpu().threadCount() / 2);
+  std::deque<std::pair<int, core::Task<RowChunk>>> running;
+  std::vector<RowChunk> done[3];
+  std::vector<core::Task<KindBuild>> assembled(3);
+  std::size_t next = 0;
+  auto launch = [&] {
+    while (next < jobs.size() && running.size() < window) {
+      const Job& j = jobs[next++];
+      running.emplace_back(j.kind, core::runInBackground(&CatalogIndex::buildChunk, static_cast<TipoDeItem>(j.kind),
+                                                         lists[j.kind], j.begin, j.end));
+    }
+  };
+  auto assemble = [&](int k) {
+    assembled[k] = core::runInBackground(&CatalogIndex::assembleKind, static_cast<TipoDeItem>(k), lists[k],
+                                         std::move(done[k]), orders[k]);
+  };
+  for (int k = 0; k < 3; ++k)
+    if (chunksLeft[k] == 0) assemble(k);
+  launch();
+  while (!running.empty()) {
+    const int k = running.front().first;
+    core::Task<RowChunk> first = std::move(running.front().second);
+    running.pop_front();
+    RowChunk c = co_await std::move(first);
+    done[k].push_back(std::move(c));
+    if (--chunksLeft[k] == 0) assemble(k);
+    launch();
   }
   for (int k = 0; k < 3; ++k) {
     KindBuild b = co_await std::move(assembled[k]);
