@@ -20,7 +20,7 @@ constexpr std::string_view kSectionPrefixes[3] = {"filme", "serie", "canal"};
 // Tier -1 sorts after every real tier.
 constexpr std::uint64_t searchRank(int tier) noexcept { return tier < 0 ? 8 : static_cast<std::uint64_t>(tier); }
 
-bool contains(std::string_view text, std::string_view part) noexcept {
+bool indexContains(std::string_view text, std::string_view part) noexcept {
   if (part.empty()) return true;
   return part.size() <= text.size() && memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
 }
@@ -89,7 +89,7 @@ int tierOf(const TierQuery& query, std::string_view name, std::string_view cn, b
   }
   bool allInside = true;
   for (std::string_view token : tokens)
-    if (!contains(cn, token)) {
+    if (!indexContains(cn, token)) {
       allInside = false;
       break;
     }
@@ -141,7 +141,7 @@ int tierOf(const TierQuery& query, std::string_view name, std::string_view cn, b
     if (qLength >= 4) return 5;
     return -1;
   }
-  if (query.cqLength >= 4 && contains(cn, cq)) return 4;
+  if (query.cqLength >= 4 && indexContains(cn, cq)) return 4;
   if (tokens.size() >= 2 && allInside) return 6;
   if (nearLength) {
     const std::size_t allowed = qLength >= 7 ? 2 : 1;
@@ -194,7 +194,7 @@ std::vector<ContentItem> rankMatches(const std::vector<ContentItem>& items, std:
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string_view cn = items[i].compactSearchName();
     bool kept = true;
-    for (std::string_view token : tokens) kept = kept && contains(cn, token);
+    for (std::string_view token : tokens) kept = kept && indexContains(cn, token);
     if (!kept) continue;
     const int tier = searchMatchTier(items[i].searchName(), cn, q, cq, tokens);
     const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(characterCount(items[i].displayName()), 0xFFFFFF));
@@ -515,7 +515,7 @@ std::vector<ContentItem> CatalogIndex::rankKind(const KindBuild& b, std::string_
       const std::string_view cn(all + starts[local], starts[local + 1] - starts[local] - 1);
       bool kept = true;
       for (std::size_t t = 0; t < tokens.size() && kept; ++t)
-        if (t != longest) kept = contains(cn, tokens[t]);
+        if (t != longest) kept = indexContains(cn, tokens[t]);
       if (!kept) continue;
       const std::uint16_t display = segment.displayLength[local];
       const std::string_view name =

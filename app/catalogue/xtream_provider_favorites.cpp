@@ -85,7 +85,7 @@ std::string contentTypeOfKey(std::string_view key) {
 namespace {
 
 // A synchronous step as a chain action: its exception becomes the task's failure.
-std::function<Task<void>()> serialStep(std::function<void()> step) {
+std::function<Task<void>()> favoriteStep(std::function<void()> step) {
   return [step = std::move(step)]() -> Task<void> {
     try {
       step();
@@ -96,7 +96,7 @@ std::function<Task<void>()> serialStep(std::function<void()> step) {
   };
 }
 
-Task<core::Result<void>> outcomeOf(Task<void> done) {
+Task<core::Result<void>> favoriteOutcome(Task<void> done) {
   try {
     co_await std::move(done);
   } catch (...) {
@@ -138,7 +138,7 @@ std::vector<std::string> XtreamProvider::favoriteKeys() { return favoriteKeySet(
 bool XtreamProvider::isFavoriteContent(std::string_view key) { return favoriteKeySet().contains(key); }
 
 Task<core::Result<void>> XtreamProvider::toggleFavorite(engine::EncodableValue item) {
-  auto step = serialStep([this, item] {
+  auto step = favoriteStep([this, item] {
     if (!activeAccount_) return;
     const std::string key = favoriteKey(item);
     const std::string account = activeAccount_->id();
@@ -149,7 +149,7 @@ Task<core::Result<void>> XtreamProvider::toggleFavorite(engine::EncodableValue i
     touchAccountCache(account);
     notifyChanged();
   });
-  return outcomeOf(runSerialized(std::move(step)));
+  return favoriteOutcome(runSerialized(std::move(step)));
 }
 
 void XtreamProvider::persistFavoritesSet(const std::string& account, const KeySet& set) {
@@ -176,7 +176,7 @@ std::vector<std::string> XtreamProvider::favoriteChannelList() { return favorite
 bool XtreamProvider::isFavoriteChannel(std::string_view channelId) { return favoriteChannelIds().contains(channelId); }
 
 Task<core::Result<void>> XtreamProvider::toggleFavoriteChannel(std::string channelId) {
-  auto step = serialStep([this, channelId] {
+  auto step = favoriteStep([this, channelId] {
     if (!activeAccount_) return;
     const std::string account = activeAccount_->id();
     KeySet next = favoriteChannelIds();
@@ -186,7 +186,7 @@ Task<core::Result<void>> XtreamProvider::toggleFavoriteChannel(std::string chann
     favoriteCaches_.favoriteChannelsCache = std::move(next);
     notifyChanged();
   });
-  return outcomeOf(runSerialized(std::move(step)));
+  return favoriteOutcome(runSerialized(std::move(step)));
 }
 
 // ---- watched ------------------------------------------------------------------------------------
@@ -202,23 +202,23 @@ KeySet XtreamProvider::currentWatchedSet(const std::string& accountId) const {
 }
 
 Task<core::Result<void>> XtreamProvider::toggleWatched(std::string accountId, std::string key) {
-  auto step = serialStep([this, accountId, key] {
+  auto step = favoriteStep([this, accountId, key] {
     KeySet next = currentWatchedSet(accountId);
     if (!next.erase(key)) next.insert(key);
     persistWatchedSet(accountId, std::move(next));
     notifyChanged();
   });
-  return outcomeOf(runSerialized(std::move(step)));
+  return favoriteOutcome(runSerialized(std::move(step)));
 }
 
 Task<core::Result<void>> XtreamProvider::addWatchedKey(std::string accountId, std::string key) {
-  auto step = serialStep([this, accountId, key] {
+  auto step = favoriteStep([this, accountId, key] {
     KeySet next = currentWatchedSet(accountId);
     if (!next.insert(key)) return;
     persistWatchedSet(accountId, std::move(next));
     notifyChanged();
   });
-  return outcomeOf(runSerialized(std::move(step)));
+  return favoriteOutcome(runSerialized(std::move(step)));
 }
 
 void XtreamProvider::persistWatchedSet(const std::string& account, KeySet set) {
@@ -238,7 +238,7 @@ void XtreamProvider::persistWatchedSet(const std::string& account, KeySet set) {
 Task<core::Result<void>> XtreamProvider::addToRecentlyWatched(engine::EncodableMap item) {
   // On the chain as well: two overlapping calls would otherwise both start from the same list
   // and the later write would drop the other's entry.
-  auto step = serialStep([this, item] {
+  auto step = favoriteStep([this, item] {
     if (!activeAccount_) return;
     try {
       const std::string storeKey = std::string(kRecentlyWatchedPrefix) + activeAccount_->id();
@@ -267,7 +267,7 @@ Task<core::Result<void>> XtreamProvider::addToRecentlyWatched(engine::EncodableM
       throw;
     }
   });
-  return outcomeOf(runSerialized(std::move(step)));
+  return favoriteOutcome(runSerialized(std::move(step)));
 }
 
 // ---- resets -------------------------------------------------------------------------------------
