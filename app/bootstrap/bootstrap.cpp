@@ -14,6 +14,7 @@
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/reporting/remote_error_reporter.hpp"
 #include "app/library/download_storage.hpp"
+#include "app/library/downloads_provider.hpp"
 #include "app/library/ranged_downloader.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/shell/janela_desktop.hpp"
@@ -97,6 +98,25 @@ void ligarConta(const std::shared_ptr<account::AuthProvider>& conta) {
   // they drive.
 }
 
+// onSignedIn: the server accounts of the cloud are merged into the local list (the merge keeps
+// its own running and done flags; its failures end here).
+Task<void> aoEntrar(std::shared_ptr<catalogue::XtreamProvider> provedor) {
+  try {
+    co_await provedor->runCloudSync();
+  } catch (...) {
+    // The next sign-in merges again.
+  }
+}
+
+void ligarSincronizacaoDasContas(const std::shared_ptr<account::AuthProvider>& conta,
+                                 const std::shared_ptr<catalogue::XtreamProvider>& provedor) {
+  if (!provedor) return;
+  std::weak_ptr<catalogue::XtreamProvider> fraco = provedor;
+  conta->onSignedIn = [fraco] {
+    if (auto p = fraco.lock()) detach(aoEntrar(std::move(p)), "XtreamProvider.runCloudSync");
+  };
+}
+
 // Holds the provider until its start-up attempt ends.
 Task<void> entrarAoIniciar(std::shared_ptr<account::AuthProvider> conta) { co_await conta->tryAutoLogin(true); }
 
@@ -123,6 +143,34 @@ void prepareDownloads(const std::shared_ptr<shell::PreferenciasDesktop>& desktop
     return library::DiskSpaceService::instance().freeBytes(std::move(path));
   };
   library::RangedDownloader::setInstance(std::make_unique<library::RangedDownloader>(std::move(options)));
+}
+
+// The download queue over the engine, started without waiting, following the catalogue's active
+// account (none: an empty queue). The stream addresses of its items are rebuilt from that account.
+void startDownloadsQueue(const std::shared_ptr<catalogue::XtreamProvider>& xtream, AppPreferences* prefs) {
+  if (library::DownloadsProvider::instance() || !library::RangedDownloader::instance()) return;
+  std::weak_ptr<catalogue::XtreamProvider> fonte = xtream;
+  library::DownloadsProviderOptions options;
+  options.engine = library::RangedDownloader::instance();
+  options.preferences = prefs;
+  // Until the watch-progress cache names the last account, start adopts the active one.
+  options.lastAccountId = [fonte]() -> std::optional<std::string> {
+    auto provider = fonte.lock();
+    return provider ? provider->activeAccountId() : std::nullopt;
+  };
+  options.streamUrlFor = [fonte](const library::DownloadItem& item) -> std::optional<std::string> {
+    auto provider = fonte.lock();
+    if (!provider || provider->activeAccountId() != item.contaId) return std::nullopt;
+    return provider->buildStreamUrl(item.streamId(), item.streamKind(), item.fileExtension);
+  };
+  library::DownloadsProvider::setInstance(std::make_unique<library::DownloadsProvider>(std::move(options)));
+  library::DownloadsProvider* queue = library::DownloadsProvider::instance();
+  detach(queue->start(), "DownloadsProvider.start");
+  if (xtream) {
+    xtream->addListener([fonte, queue] {
+      if (auto provider = fonte.lock()) detach(queue->switchUser(provider->activeAccountId()), "DownloadsProvider.switchUser");
+    });
+  }
 }
 
 }  // namespace
@@ -155,11 +203,15 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->preferenciasDeReproducao = std::move(std::get<2>(cargas));
   services->preferenciasDesktop = std::move(std::get<3>(cargas));
   prepareDownloads(services->preferenciasDesktop);
+  Task<AppPreferences*> abrirFila = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
+  AppPreferences* preferenciasDaFila = co_await abrirFila;
+  startDownloadsQueue(services->xtreamProvider, preferenciasDaFila);
   account::AuthProvider::Dependencies conta;
   conta.clock = &clock;
   services->authProvider = options.existingAuthProvider ? options.existingAuthProvider
                                                         : std::make_shared<account::AuthProvider>(std::move(conta));
   ligarConta(services->authProvider);
+  ligarSincronizacaoDasContas(services->authProvider, services->xtreamProvider);
   if (options.autoLogin) detach(entrarAoIniciar(services->authProvider), "AuthProvider.tryAutoLogin");
   content::EpgService& epg = env.epg ? *env.epg : content::EpgService::instance();
   services->epgService = std::shared_ptr<content::EpgService>(std::shared_ptr<content::EpgService>{}, &epg);

@@ -287,4 +287,12 @@ void XtreamProvider::resetFavoriteChannelsCache() {
   favoriteCaches_.favoriteChannelsCache = {};
 }
 
+void XtreamProvider::forgetUserSets(std::optional<std::string> accountId) {
+  const FavoriteCaches& c = favoriteCaches_;
+  if (!accountId || c.favoritesAccountId == accountId) resetFavoritesCache();
+  if (!accountId || c.watchedAccountId == accountId) resetWatchedCache();
+  if (!accountId || c.favoriteChannelsAccountId == accountId) resetFavoriteChannelsCache();
+  if (hooks_.forgetUserSets) hooks_.forgetUserSets(std::move(accountId));
+}
+
 }  // namespace narvo::catalogue

@@ -210,6 +210,18 @@ TEST_F(XtreamFavoritesTest, WatchedMarks) {
   EXPECT_FALSE(provider->isWatched("b", "series_4"));
   provider->resetWatchedCache();
   EXPECT_FALSE(provider->isWatched("a", "movie_1"));
+
+  // Forgetting an account's sets drops only the caches that hold that account.
+  wait(provider->addWatchedKey("a", "movie_2"));
+  wait(provider->toggleFavorite(movie(2)));
+  prefs_->setString("watched_a", "[]");
+  prefs_->setString("favorites_a", "[]");
+  provider->forgetUserSets(std::string("b"));
+  EXPECT_TRUE(provider->isWatched("a", "movie_2"));
+  EXPECT_TRUE(provider->isFavoriteContent("movie_2"));
+  provider->forgetUserSets(std::string("a"));
+  EXPECT_FALSE(provider->isWatched("a", "movie_2"));
+  EXPECT_FALSE(provider->isFavoriteContent("movie_2"));
 }
 
 TEST_F(XtreamFavoritesTest, RecentlyWatchedNewestFirstOnePerTitleAtMost20) {
