@@ -292,12 +292,12 @@ CatalogIndex::RowChunk CatalogIndex::buildChunk(TipoDeItem kind, RowsPtr rows, s
 }
 
 CatalogIndex::KindBuild CatalogIndex::assembleKind(TipoDeItem kind, RowsPtr rows, std::vector<RowChunk>& chunks,
-                                                   OrdemDasCategorias order) {
+                                                   OrdemDasCategorias order, std::uint32_t chunkRows) {
   KindBuild out;
   const auto n = static_cast<std::uint32_t>(rows->size());
   auto* table = new detail::ItemTable(kind, rows, 0, n);
   out.table = detail::TableRef(table);
-  table->segmentRows = kIndexChunkRows;
+  table->segmentRows = chunkRows;
   table->segments.reserve(chunks.size());
   // Chunks in order, so categories keep their first appearance in the whole list. The chunks'
   // buffers become the table's as they are (fresh pages are dear; nothing is copied).
@@ -361,7 +361,7 @@ CatalogIndex::KindBuild CatalogIndex::buildKind(TipoDeItem kind, RowsPtr rows, O
   std::vector<RowChunk> chunks;
   for (std::uint32_t begin = 0; begin < n; begin += kIndexChunkRows)
     chunks.push_back(buildChunk(kind, rows, begin, std::min(n, begin + kIndexChunkRows)));
-  return assembleKind(kind, std::move(rows), chunks, order);
+  return assembleKind(kind, std::move(rows), chunks, order, kIndexChunkRows);
 }
 
 namespace {
@@ -407,50 +407,32 @@ core::Task<void> CatalogIndex::rebuildFrom(std::optional<std::string> accountId,
   build->accountId = std::move(accountId);
   RowsPtr lists[3] = {std::move(movies), std::move(series), std::move(live)};
   const OrdemDasCategorias orders[3] = {movieOrder, seriesOrder, liveOrder};
-  // The chunks of the three lists run on the CPU pool, at most half its threads at a time so
-  // that the main loop keeps a core on a busy machine; each kind is assembled once its last
-  // chunk is in.
-  struct Job {
-    int kind;
-    std::uint32_t begin, end;
-  };
-  std::vector<Job> jobs;
-  std::size_t chunksLeft[3] = {0, 0, 0};
+  // The lists are cut into about half as many chunks as the CPU pool has threads (at least
+  // 16,384 rows each), all queued at once: the main loop keeps a core on a busy machine and no
+  // chunk waits for a main-loop turn to start. Each kind is assembled once its chunks are in.
+  std::size_t totalRows = 0;
   for (int k = 0; k < 3; ++k) {
     if (!lists[k]) lists[k] = std::make_shared<const core::CatalogueRows>();
-    const auto n = static_cast<std::uint32_t>(lists[k]->size());
-    for (std::uint32_t begin = 0; begin < n; begin += kIndexChunkRows) {
-      jobs.push_back(Job{k, begin, std::min(n, begin + kIndexChunkRows)});
-      ++chunksLeft[k];
-    }
+    totalRows += lists[k]->size();
   }
-  const std::size_t window = std::max<std::size_t>(2, core::WorkerPool::cpu().threadCount() / 2);
-  std::deque<std::pair<int, core::Task<RowChunk>>> running;
-  std::vector<RowChunk> done[3];
-  std::vector<core::Task<KindBuild>> assembled(3);
-  std::size_t next = 0;
-  auto launch = [&] {
-    while (next < jobs.size() && running.size() < window) {
-      const Job& j = jobs[next++];
-      running.emplace_back(j.kind, core::runInBackground(&CatalogIndex::buildChunk, static_cast<TipoDeItem>(j.kind),
-                                                         lists[j.kind], j.begin, j.end));
+  const std::size_t parts = std::max<std::size_t>(2, core::WorkerPool::cpu().threadCount() / 2);
+  const auto chunkRows = static_cast<std::uint32_t>(std::max<std::size_t>(kIndexChunkRows, (totalRows + parts - 1) / parts));
+  std::vector<core::Task<RowChunk>> chunks[3];
+  for (int k = 0; k < 3; ++k) {
+    const auto n = static_cast<std::uint32_t>(lists[k]->size());
+    for (std::uint32_t begin = 0; begin < n; begin += chunkRows)
+      chunks[k].push_back(core::runInBackground(&CatalogIndex::buildChunk, static_cast<TipoDeItem>(k), lists[k], begin,
+                                                std::min(n, begin + chunkRows)));
+  }
+  std::vector<core::Task<KindBuild>> assembled;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<RowChunk> done;
+    for (auto& chunk : chunks[k]) {
+      RowChunk c = co_await std::move(chunk);
+      done.push_back(std::move(c));
     }
-  };
-  auto assemble = [&](int k) {
-    assembled[k] = core::runInBackground(&CatalogIndex::assembleKind, static_cast<TipoDeItem>(k), lists[k],
-                                         std::move(done[k]), orders[k]);
-  };
-  for (int k = 0; k < 3; ++k)
-    if (chunksLeft[k] == 0) assemble(k);
-  launch();
-  while (!running.empty()) {
-    const int k = running.front().first;
-    core::Task<RowChunk> first = std::move(running.front().second);
-    running.pop_front();
-    RowChunk c = co_await std::move(first);
-    done[k].push_back(std::move(c));
-    if (--chunksLeft[k] == 0) assemble(k);
-    launch();
+    assembled.push_back(core::runInBackground(&CatalogIndex::assembleKind, static_cast<TipoDeItem>(k), lists[k],
+                                              std::move(done), orders[k], chunkRows));
   }
   for (int k = 0; k < 3; ++k) {
     KindBuild b = co_await std::move(assembled[k]);

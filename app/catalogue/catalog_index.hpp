@@ -102,8 +102,9 @@ class CatalogIndex : public core::ChangeNotifier {
   static KindBuild buildKind(TipoDeItem kind, RowsPtr rows, OrdemDasCategorias order);
   struct RowChunk;
   static RowChunk buildChunk(TipoDeItem kind, RowsPtr rows, std::uint32_t begin, std::uint32_t end);
-  // chunks are consumed.
-  static KindBuild assembleKind(TipoDeItem kind, RowsPtr rows, std::vector<RowChunk>& chunks, OrdemDasCategorias order);
+  // chunks are consumed; each but the last holds chunkRows rows.
+  static KindBuild assembleKind(TipoDeItem kind, RowsPtr rows, std::vector<RowChunk>& chunks, OrdemDasCategorias order,
+                                std::uint32_t chunkRows);
 
  private:
   const KindBuild& kind(TipoDeItem k) const { return build_->kinds[static_cast<int>(k)]; }
