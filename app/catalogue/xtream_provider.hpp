@@ -25,6 +25,7 @@
 
 #include "app/catalogue/account_store.hpp"
 #include "app/catalogue/catalog_payload_decoder.hpp"
+#include "app/catalogue/favorites.hpp"
 #include "app/catalogue/login_reply.hpp"
 #include "app/catalogue/sync_service.hpp"
 #include "app/catalogue/xtream_account.hpp"
@@ -191,6 +192,32 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   core::Task<DetailsResult> getSeriesInfo(std::string seriesId, bool forceRefresh = false);
   core::Task<DetailsResult> getVodInfo(std::string vodId);
 
+  // Favourites, favourite channels, watched marks and recently watched items of an account
+  // (xtream_provider_favorites.cpp). Each change runs on runSerialized and completes with the
+  // write's failure, if any; a cached set changes only after its write succeeded.
+  const KeySet& favoriteKeySet();
+  std::vector<std::string> favoriteKeys();
+  bool isFavoriteContent(std::string_view key);
+  // item: a row map or a key text.
+  core::Task<core::Result<void>> toggleFavorite(engine::EncodableValue item);
+  const KeySet& favoriteChannelIds();
+  std::vector<std::string> favoriteChannelList();
+  bool isFavoriteChannel(std::string_view channelId);
+  core::Task<core::Result<void>> toggleFavoriteChannel(std::string channelId);
+  // For the cached account from memory, for any other read from the store each time.
+  bool isWatched(const std::string& accountId, std::string_view key);
+  core::Task<core::Result<void>> toggleWatched(std::string accountId, std::string key);
+  // Does nothing (no write, no notification) for a key already watched.
+  core::Task<core::Result<void>> addWatchedKey(std::string accountId, std::string key);
+  // Newest first, one entry per favourite key, at most 20.
+  core::Task<core::Result<void>> addToRecentlyWatched(engine::EncodableMap item);
+  void resetFavoritesCache();
+  void resetWatchedCache();
+  void resetFavoriteChannelsCache();
+  // After a removal (the account's id) or the erasing of all accounts (none): the resets of the
+  // cached sets that belong to it, then the forgetUserSets hook.
+  void forgetUserSets(std::optional<std::string> accountId);
+
   content::CarregadorDaListaM3u& playlistLoader();
   XtreamHttpClient& httpClient();
   core::Clock& clock() const { return clock_; }
@@ -293,6 +320,9 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   void scheduleFreshnessCheck(const Kind* kind);
   core::Task<void> runFreshnessCheck(const Kind* kind);
   core::Task<DetailsResult> linkAccountDetails(std::string accountId, std::string itemId, bool series);
+  void persistFavoritesSet(const std::string& account, const KeySet& set);
+  void persistWatchedSet(const std::string& account, KeySet set);
+  KeySet currentWatchedSet(const std::string& accountId) const;
 
   // Account operations.
   struct RecordPlace {
@@ -349,6 +379,7 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   bool cloudSyncDone_ = false;
   // Delayed steps (freshness checks, late saves) that fire after the provider went do nothing.
   core::LifetimeGuard alive_;
+  FavoriteCaches favoriteCaches_;
 };
 
 // The live stream address with the extension of the live stream format setting.

@@ -569,7 +569,7 @@ Task<void> XtreamProvider::removeSteps(std::string id, std::shared_ptr<AccountCh
   std::erase(cachedAccounts_, id);
   playlistLoader().forgetAccount(id);
   if (removed && removed->isLinkAccount()) dropPlaylistCacheIfUnused(removed->url());
-  if (hooks_.forgetUserSets) hooks_.forgetUserSets(id);
+  forgetUserSets(id);
   notifyChanged();
 }
 
@@ -630,7 +630,7 @@ Task<void> XtreamProvider::clearAllSteps() {
   accounts_.clear();
   activeAccount_.reset();
   co_await playlistLoader().clearAll();
-  if (hooks_.forgetUserSets) hooks_.forgetUserSets(std::nullopt);
+  forgetUserSets(std::nullopt);
   forgetPendingLoads();
   if (hooks_.resetTrending) hooks_.resetTrending();
   for (const std::string& key : keys) preferences_.remove(key);

@@ -30,6 +30,14 @@ EncodableMap AnalyticsService::loginFailureParameters(const std::string& method,
   return EncodableMap{{"method", method}, {"motivo", reason && !reason->empty() ? *reason : "desconhecido"}};
 }
 
+EncodableMap AnalyticsService::favoriteToggledParameters(const std::string& contentType) {
+  return EncodableMap{{"tipo_conteudo", contentType}};
+}
+
+void AnalyticsService::favoriteToggled(bool isFavorite, const std::string& contentType) {
+  emit(isFavorite ? "favorito_adicionado" : "favorito_removido", favoriteToggledParameters(contentType));
+}
+
 void AnalyticsService::emit(const char*, EncodableMap) {
   // Without a transport the event ends here.
   if (!enabled_) return;

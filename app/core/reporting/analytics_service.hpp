@@ -31,6 +31,8 @@ class AnalyticsService {
   void registrarServidorAdicionado(bool usesHttps);
   void registrarTempoAssistido(const std::string& category, std::int64_t seconds);
   void recordAccountCount(std::int64_t accounts);
+  // contentType: "filme", "serie", "canal" or "outro".
+  void favoriteToggled(bool isFavorite, const std::string& contentType);
 
   // The parameters an event assembles, as the operations build them (for tests and a future
   // transport).
@@ -39,6 +41,7 @@ class AnalyticsService {
   static engine::EncodableMap watchTimeParameters(const std::string& category, std::int64_t seconds);
   static engine::EncodableMap loginFailureParameters(const std::string& method, const std::optional<std::string>& reason);
   static std::string contentKindParameter(const std::string& kind);
+  static engine::EncodableMap favoriteToggledParameters(const std::string& contentType);
 
   bool isEnabled() const { return enabled_; }
 

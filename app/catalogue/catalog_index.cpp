@@ -1,0 +1,547 @@
+#include "app/catalogue/catalog_index.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <unordered_map>
+
+#include "app/catalogue/content_item_fields.hpp"
+#include "app/catalogue/search_text.hpp"
+#include "app/catalogue/text_rules.hpp"
+#include "app/catalogue/xtream_provider.hpp"
+#include "app/core/async/worker_pool.hpp"
+
+namespace narvo::catalogue {
+
+namespace {
+
+constexpr std::string_view kSectionPrefixes[3] = {"filme", "serie", "canal"};
+
+// Tier -1 sorts after every real tier.
+constexpr std::uint64_t searchRank(int tier) noexcept { return tier < 0 ? 8 : static_cast<std::uint64_t>(tier); }
+
+bool indexContains(std::string_view text, std::string_view part) noexcept {
+  if (part.empty()) return true;
+  return part.size() <= text.size() && memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
+
+// Sort keys: rank, display-name length, slot, so equal tiers and lengths keep catalogue order.
+std::uint64_t rankKey(int tier, std::uint32_t displayLength, std::uint32_t slot) noexcept {
+  return (searchRank(tier) << 56) | (static_cast<std::uint64_t>(displayLength) << 32) | slot;
+}
+
+void keepBest(std::vector<std::uint64_t>& keys) {
+  if (keys.size() > kMaxSearchResultsPerKind) {
+    std::nth_element(keys.begin(), keys.begin() + kMaxSearchResultsPerKind, keys.end());
+    keys.resize(kMaxSearchResultsPerKind);
+  }
+  std::sort(keys.begin(), keys.end());
+}
+
+}  // namespace
+
+// ---- tiers ----------------------------------------------------------------------------------------
+
+std::size_t editDistanceWithin(std::string_view a, std::string_view b, std::size_t limit) {
+  if (a == b) return 0;
+  std::u32string x, y;
+  for (std::size_t i = 0, n = 0; i < a.size(); i += n) x += decodeAt(a, i, n);
+  for (std::size_t i = 0, n = 0; i < b.size(); i += n) y += decodeAt(b, i, n);
+  if (x.empty()) return y.size();
+  if (y.empty()) return x.size();
+  const std::size_t difference = x.size() > y.size() ? x.size() - y.size() : y.size() - x.size();
+  if (difference > limit) return limit + 1;
+  if (x.size() < y.size()) std::swap(x, y);  // rows over the longer text, columns over the shorter
+  std::vector<std::size_t> previous(y.size() + 1), current(y.size() + 1);
+  for (std::size_t j = 0; j <= y.size(); ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= x.size(); ++i) {
+    current[0] = i;
+    std::size_t smallest = current[0];
+    for (std::size_t j = 1; j <= y.size(); ++j) {
+      const std::size_t substitute = previous[j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1);
+      current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitute});
+      smallest = std::min(smallest, current[j]);
+    }
+    if (smallest > limit) return limit + 1;
+    std::swap(previous, current);
+  }
+  return previous[y.size()];
+}
+
+namespace {
+
+// What the tiers need of the query, made once per search.
+struct TierQuery {
+  std::string_view q, cq;
+  const std::vector<std::string_view>& tokens;
+  std::size_t qLength, cqLength;
+};
+
+int tierOf(const TierQuery& query, std::string_view name, std::string_view cn, bool nameAscii) {
+  const std::string_view q = query.q, cq = query.cq;
+  const auto& tokens = query.tokens;
+  if (tokens.empty()) return -1;
+  if (name.size() == q.size() && name == q) return 0;
+  if (name.starts_with(q)) return 1;
+  if (query.cqLength >= 3) {
+    if (cn == cq) return 0;
+    if (cn.starts_with(cq)) return 1;
+  }
+  bool allInside = true;
+  for (std::string_view token : tokens)
+    if (!indexContains(cn, token)) {
+      allInside = false;
+      break;
+    }
+  const std::size_t qLength = query.qLength;
+  const std::size_t nameLength = nameAscii ? name.size() : characterCount(name);
+  const bool nearLength = qLength >= 4 && nameLength <= 3 * qLength;
+  if (!allInside && !nearLength) return -1;
+
+  // A token is made of word characters, so it begins a word exactly where it occurs after a
+  // non-word character or at the start; scanning for that needs no word list.
+  auto wordStartAt = [&](std::size_t p) {
+    if (p == 0) return true;
+    if (nameAscii) return !detail::isAsciiWord(name[p - 1]);
+    std::size_t length = 0;
+    return !isWordCodePoint(decodeBefore(name, p, length));
+  };
+  auto beginsAWord = [&](std::string_view token) {
+    for (std::size_t p = name.find(token); p != std::string_view::npos; p = name.find(token, p + 1))
+      if (wordStartAt(p)) return true;
+    return false;
+  };
+  bool everyTokenStartsAWord = true;
+  for (std::string_view token : tokens)
+    if (!beginsAWord(token)) {
+      everyTokenStartsAWord = false;
+      break;
+    }
+  if (everyTokenStartsAWord) return 2;
+
+  const std::size_t at = name.find(q);
+  if (at != std::string_view::npos) {
+    // q equals a word: q is one token, and it occurs between two non-word characters.
+    bool wholeWord = false;
+    if (tokens.size() == 1 && tokens[0].size() == q.size()) {
+      for (std::size_t p = at; p != std::string_view::npos && !wholeWord; p = name.find(q, p + 1)) {
+        const std::size_t end = p + q.size();
+        std::size_t length = 0;
+        const bool endsWord = end == name.size() || (nameAscii ? !detail::isAsciiWord(name[end])
+                                                               : !isWordCodePoint(decodeAt(name, end, length)));
+        wholeWord = endsWord && wordStartAt(p);
+      }
+    }
+    if (wholeWord) return 3;
+    if (at > 0) {
+      std::size_t length = 0;
+      if (!isWordCodePoint(decodeBefore(name, at, length))) return 4;
+    }
+    if (static_cast<double>(qLength) >= 0.4 * static_cast<double>(nameLength)) return 4;
+    if (qLength >= 4) return 5;
+    return -1;
+  }
+  if (query.cqLength >= 4 && indexContains(cn, cq)) return 4;
+  if (tokens.size() >= 2 && allInside) return 6;
+  if (nearLength) {
+    const std::size_t allowed = qLength >= 7 ? 2 : 1;
+    bool close = false;
+    forEachSearchTokenOf(name, nameAscii, [&](std::string_view word) {
+      const std::size_t wordLength = characterCount(word);
+      const std::size_t difference = wordLength > qLength ? wordLength - qLength : qLength - wordLength;
+      close = difference <= allowed && editDistanceWithin(word, q, allowed) <= allowed;
+      return !close;
+    });
+    if (close) return 7;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int searchMatchTier(std::string_view name, std::string_view cn, std::string_view q, std::string_view cq,
+                    const std::vector<std::string_view>& tokens) {
+  const TierQuery query{q, cq, tokens, characterCount(q), characterCount(cq)};
+  return tierOf(query, name, cn, !hasNonAscii(name));
+}
+
+int searchMatchTier(std::string_view name, std::string_view q, const std::vector<std::string_view>& tokens) {
+  return searchMatchTier(name, compactName(name), q, compactName(q), tokens);
+}
+
+// ---- predicates ---------------------------------------------------------------------------------
+
+bool isTopRatedWithImage(const ContentItem& item) { return item.rating().value_or(0) >= 6.5 && hasImage(item); }
+
+bool compareByAddedDesc(const ContentItem& a, const ContentItem& b) {
+  const auto ms = [](const ContentItem& item) {
+    const auto added = item.addedAt();
+    return added ? added->time_since_epoch().count() : 0;
+  };
+  return ms(a) > ms(b);
+}
+
+bool isAfterReferenceId(const ContentItem& reference, const ContentItem& item) { return item.id() > reference.id(); }
+
+bool isSameCategoryOtherTitle(const ContentItem& reference, const ContentItem& item) {
+  return item.id() != reference.id() && item.categoryDisplayName() == reference.categoryDisplayName();
+}
+
+std::vector<ContentItem> rankMatches(const std::vector<ContentItem>& items, std::string_view q,
+                                     const std::vector<std::string_view>& tokens) {
+  const std::string cq = compactName(q);
+  std::vector<std::uint64_t> keys;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string_view cn = items[i].compactSearchName();
+    bool kept = true;
+    for (std::string_view token : tokens) kept = kept && indexContains(cn, token);
+    if (!kept) continue;
+    const int tier = searchMatchTier(items[i].searchName(), cn, q, cq, tokens);
+    const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(characterCount(items[i].displayName()), 0xFFFFFF));
+    keys.push_back(rankKey(tier, length, static_cast<std::uint32_t>(i)));
+  }
+  keepBest(keys);
+  std::vector<ContentItem> out;
+  out.reserve(keys.size());
+  for (std::uint64_t key : keys) out.push_back(items[static_cast<std::uint32_t>(key)]);
+  return out;
+}
+
+// ---- the build ----------------------------------------------------------------------------------
+
+namespace {
+
+// Rows per chunk of the parallel text pass.
+constexpr std::uint32_t kIndexChunkRows = 16384;
+
+}  // namespace
+
+// The per-row texts of rows [begin, end), with the cleaned categories numbered in order of
+// first appearance within the chunk (titles).
+struct CatalogIndex::RowChunk {
+  detail::ItemSegment segment;
+  std::vector<std::string> titles;
+};
+
+CatalogIndex::RowChunk CatalogIndex::buildChunk(TipoDeItem kind, RowsPtr rows, std::uint32_t begin, std::uint32_t end) {
+  RowChunk chunk;
+  detail::ItemSegment& c = chunk.segment;
+  const core::CatalogueRows& list = *rows;
+  const std::uint32_t n = end - begin;
+  c.nameStart.reserve(n + 1);
+  c.compactStart.reserve(n + 1);
+  c.idStart.reserve(n + 1);
+  c.displayLength.reserve(n);
+  c.category.reserve(n);
+  const ItemKeys& keys = itemKeys();
+  // Room for the texts as they are: folding never lengthens a name by much.
+  std::size_t nameBytes = 0;
+  for (std::uint32_t i = begin; i < end; ++i)
+    if (auto text = rowNameValue(list[i]).asText()) nameBytes += text->size();
+  c.names.reserve(nameBytes + nameBytes / 16 + 64);
+  c.compacts.reserve(nameBytes + n + 64);
+  c.ids.reserve(static_cast<std::size_t>(n) * 7);
+  std::unordered_map<std::string_view, std::uint32_t> categoryOfRaw;  // raw category text -> index
+  std::unordered_map<std::string, std::uint32_t> categoryOfTitle;     // cleaned name -> index
+  std::deque<std::string> rawHeld;  // raw names that are not texts of the list
+  std::string scratch;
+  for (std::uint32_t i = begin; i < end; ++i) {
+    const auto row = list[i];
+    const core::FieldValue nameValue = rowNameValue(row);
+    std::string_view name;
+    if (auto text = nameValue.asText()) {
+      name = *text;
+    } else {
+      scratch.clear();
+      appendRowText(scratch, nameValue);
+      name = scratch;
+    }
+    const std::size_t nameAt = c.names.size();
+    c.nameStart.push_back(static_cast<std::uint32_t>(nameAt));
+    appendSearchText(c.names, name);
+    c.compactStart.push_back(static_cast<std::uint32_t>(c.compacts.size()));
+    const std::string_view searchName = std::string_view(c.names).substr(nameAt);
+    appendCompactName(c.compacts, searchName);
+    c.compacts += '\x01';
+    c.displayLength.push_back(static_cast<std::uint16_t>(std::min<std::size_t>(displayNameLength(name), 0x7FFF) |
+                                                         (hasNonAscii(searchName) ? detail::kNonAsciiName : 0)));
+    c.idStart.push_back(static_cast<std::uint32_t>(c.ids.size()));
+    appendRowText(c.ids, rowIdValue(row, kind));
+
+    const core::FieldValue categoryValue = row.get(keys.categoryName);
+    std::string_view raw;
+    if (auto text = categoryValue.asText()) {
+      raw = *text;
+    } else if (!categoryValue.isAbsent() && !categoryValue.isNull()) {
+      rawHeld.push_back(fieldText(categoryValue).value_or(""));
+      raw = rawHeld.back();
+    }
+    auto found = categoryOfRaw.find(raw);
+    if (found == categoryOfRaw.end()) {
+      std::string title = cleanCategoryName(raw.empty() ? kSemCategoria : raw);
+      auto [it, added] = categoryOfTitle.try_emplace(title, static_cast<std::uint32_t>(chunk.titles.size()));
+      if (added) chunk.titles.push_back(std::move(title));
+      found = categoryOfRaw.emplace(raw, it->second).first;
+    }
+    c.category.push_back(found->second);
+  }
+  c.nameStart.push_back(static_cast<std::uint32_t>(c.names.size()));
+  c.compactStart.push_back(static_cast<std::uint32_t>(c.compacts.size()));
+  c.idStart.push_back(static_cast<std::uint32_t>(c.ids.size()));
+  return chunk;
+}
+
+CatalogIndex::KindBuild CatalogIndex::assembleKind(TipoDeItem kind, RowsPtr rows, std::vector<RowChunk>& chunks,
+                                                   OrdemDasCategorias order, std::uint32_t chunkRows) {
+  KindBuild out;
+  const auto n = static_cast<std::uint32_t>(rows->size());
+  auto* table = new detail::ItemTable(kind, rows, 0, n);
+  out.table = detail::TableRef(table);
+  table->segmentRows = chunkRows;
+  table->segments.reserve(chunks.size());
+  // Chunks in order, so categories keep their first appearance in the whole list. The chunks'
+  // buffers become the table's as they are (fresh pages are dear; nothing is copied).
+  std::unordered_map<std::string_view, std::uint32_t> categoryOfTitle;
+  for (RowChunk& c : chunks) {
+    std::vector<std::uint32_t> global(c.titles.size());
+    for (std::size_t t = 0; t < c.titles.size(); ++t) {
+      auto it = categoryOfTitle.find(c.titles[t]);
+      if (it == categoryOfTitle.end()) {
+        table->categories.push_back(std::move(c.titles[t]));
+        it = categoryOfTitle.emplace(table->categories.back(), static_cast<std::uint32_t>(table->categories.size() - 1)).first;
+      }
+      global[t] = it->second;
+    }
+    for (std::uint32_t& v : c.segment.category) v = global[v];
+    table->segments.push_back(std::move(c.segment));
+  }
+  chunks.clear();
+
+  out.items.reserve(n);
+  for (std::uint32_t i = 0; i < n; ++i) out.items.emplace_back(out.table, i);
+
+  // Sections: counts and first appearances per category, then the members in list order.
+  std::vector<CategoryCount> groups(table->categories.size());
+  for (std::size_t c = 0; c < groups.size(); ++c) groups[c].name = table->categories[c];
+  for (std::uint32_t i = 0; i < n; ++i) {
+    CategoryCount& g = groups[table->categoryAt(i)];
+    if (g.count++ == 0) g.firstSeen = i;
+  }
+  std::vector<std::vector<ContentItem>> members(groups.size());
+  for (std::size_t c = 0; c < groups.size(); ++c) members[c].reserve(groups[c].count);
+  for (std::uint32_t i = 0; i < n; ++i) members[table->categoryAt(i)].push_back(out.items[i]);
+  const std::string_view prefix = kSectionPrefixes[static_cast<int>(kind)];
+  for (std::size_t c : orderCategoryIndexes(groups, order)) {
+    std::string title = table->categories[c];
+    out.sections.push_back(CategorySection{std::string(prefix) + ":" + title, std::move(title), std::move(members[c])});
+  }
+
+  // Ids sorted by their first 8 bytes as a number, then by the whole text, then by slot.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> order8(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::string_view id = table->idAt(i);
+    std::uint64_t key = 0;
+    for (std::size_t b = 0; b < 8; ++b) key = (key << 8) | (b < id.size() ? static_cast<unsigned char>(id[b]) : 0);
+    order8[i] = {key, i};
+  }
+  std::sort(order8.begin(), order8.end(), [table](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    const std::string_view x = table->idAt(a.second), y = table->idAt(b.second);
+    if (x != y) return x < y;
+    return a.second < b.second;
+  });
+  out.byId.resize(n);
+  for (std::uint32_t i = 0; i < n; ++i) out.byId[i] = order8[i].second;
+  return out;
+}
+
+CatalogIndex::KindBuild CatalogIndex::buildKind(TipoDeItem kind, RowsPtr rows, OrdemDasCategorias order) {
+  if (!rows) rows = std::make_shared<const core::CatalogueRows>();
+  const auto n = static_cast<std::uint32_t>(rows->size());
+  std::vector<RowChunk> chunks;
+  for (std::uint32_t begin = 0; begin < n; begin += kIndexChunkRows)
+    chunks.push_back(buildChunk(kind, rows, begin, std::min(n, begin + kIndexChunkRows)));
+  return assembleKind(kind, std::move(rows), chunks, order, kIndexChunkRows);
+}
+
+namespace {
+const CatalogIndex::Build& emptyBuild() {
+  static const auto* build = [] {
+    auto* b = new CatalogIndex::Build();
+    for (int k = 0; k < 3; ++k) b->kinds[k] = CatalogIndex::buildKind(static_cast<TipoDeItem>(k), nullptr, {});
+    return b;
+  }();
+  return *build;
+}
+
+void releaseBuild(std::shared_ptr<const CatalogIndex::Build> build) { build.reset(); }
+}  // namespace
+
+CatalogIndex::CatalogIndex(XtreamProvider* provider)
+    : provider_(provider), build_(std::shared_ptr<const Build>(&emptyBuild(), [](const Build*) {})) {}
+
+CatalogIndex::~CatalogIndex() = default;
+
+const std::optional<std::string>& CatalogIndex::accountId() const { return build_->accountId; }
+
+core::Task<void> CatalogIndex::rebuild(OrdemDasCategorias liveOrder, OrdemDasCategorias movieOrder,
+                                       OrdemDasCategorias seriesOrder) {
+  std::optional<std::string> account;
+  RowsPtr movies, series, live;
+  if (provider_) {
+    account = provider_->activeAccountId();
+    movies = provider_->movieItems();
+    series = provider_->seriesItems();
+    live = provider_->liveItems();
+  }
+  return rebuildFrom(std::move(account), std::move(movies), std::move(series), std::move(live), liveOrder, movieOrder,
+                     seriesOrder);
+}
+
+core::Task<void> CatalogIndex::rebuildFrom(std::optional<std::string> accountId, RowsPtr movies, RowsPtr series,
+                                           RowsPtr live, OrdemDasCategorias liveOrder, OrdemDasCategorias movieOrder,
+                                           OrdemDasCategorias seriesOrder) {
+  const std::uint64_t serial = ++rebuildSerial_;
+  core::LifetimeToken alive = alive_.token();
+  auto build = std::make_shared<Build>();
+  build->accountId = std::move(accountId);
+  RowsPtr lists[3] = {std::move(movies), std::move(series), std::move(live)};
+  const OrdemDasCategorias orders[3] = {movieOrder, seriesOrder, liveOrder};
+  // The lists are cut into about half as many chunks as the CPU pool has threads (at least
+  // 16,384 rows each), all queued at once: the main loop keeps a core on a busy machine and no
+  // chunk waits for a main-loop turn to start. Each kind is assembled once its chunks are in.
+  std::size_t totalRows = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (!lists[k]) lists[k] = std::make_shared<const core::CatalogueRows>();
+    totalRows += lists[k]->size();
+  }
+  const std::size_t parts = std::max<std::size_t>(2, core::WorkerPool::cpu().threadCount() / 2);
+  const auto chunkRows = static_cast<std::uint32_t>(std::max<std::size_t>(kIndexChunkRows, (totalRows + parts - 1) / parts));
+  std::vector<core::Task<RowChunk>> chunks[3];
+  for (int k = 0; k < 3; ++k) {
+    const auto n = static_cast<std::uint32_t>(lists[k]->size());
+    for (std::uint32_t begin = 0; begin < n; begin += chunkRows)
+      chunks[k].push_back(core::runInBackground(&CatalogIndex::buildChunk, static_cast<TipoDeItem>(k), lists[k], begin,
+                                                std::min(n, begin + chunkRows)));
+  }
+  std::vector<core::Task<KindBuild>> assembled;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<RowChunk> done;
+    for (auto& chunk : chunks[k]) {
+      RowChunk c = co_await std::move(chunk);
+      done.push_back(std::move(c));
+    }
+    assembled.push_back(core::runInBackground(&CatalogIndex::assembleKind, static_cast<TipoDeItem>(k), lists[k],
+                                              std::move(done), orders[k], chunkRows));
+  }
+  for (int k = 0; k < 3; ++k) {
+    KindBuild b = co_await std::move(assembled[k]);
+    build->kinds[k] = std::move(b);
+  }
+  if (!alive || serial != rebuildSerial_) {
+    core::Task<void> drop = core::runInBackground(&releaseBuild, std::shared_ptr<const Build>(std::move(build)));
+    core::detach(std::move(drop), "CatalogIndex.rebuild");
+    co_return;
+  }
+  std::shared_ptr<const Build> previous = std::move(build_);
+  build_ = std::move(build);
+  ++revision_;
+  // Hundreds of thousands of items: freed on a worker, not in this frame.
+  core::Task<void> drop = core::runInBackground(&releaseBuild, std::move(previous));
+  core::detach(std::move(drop), "CatalogIndex.rebuild");
+  notifyListeners();
+}
+
+// ---- reading ------------------------------------------------------------------------------------
+
+std::optional<ContentItem> CatalogIndex::itemById(TipoDeItem k, std::string_view id) const {
+  const KindBuild& b = kind(k);
+  const detail::ItemTable& table = *b.table;
+  auto it = std::upper_bound(b.byId.begin(), b.byId.end(), id,
+                             [&table](std::string_view v, std::uint32_t slot) { return v < table.idAt(slot); });
+  if (it == b.byId.begin() || table.idAt(*(it - 1)) != id) return std::nullopt;
+  return b.items[*(it - 1)];  // equal ids keep list order: the last is the later row
+}
+
+std::vector<ContentItem> CatalogIndex::rankKind(const KindBuild& b, std::string_view q, std::string_view cq,
+                                                const std::vector<std::string_view>& tokens) const {
+  const detail::ItemTable& table = *b.table;
+  if (table.count == 0) return {};
+  // Scan for the longest token; the others are checked in each hit's own compact name.
+  std::size_t longest = 0;
+  for (std::size_t t = 1; t < tokens.size(); ++t)
+    if (tokens[t].size() > tokens[longest].size()) longest = t;
+  const std::string_view lead = tokens[longest];
+  const TierQuery query{q, cq, tokens, characterCount(q), characterCount(cq)};
+  std::vector<std::uint64_t> keys;
+  for (std::size_t s = 0; s < table.segments.size(); ++s) {
+    const detail::ItemSegment& segment = table.segments[s];
+    const auto base = static_cast<std::uint32_t>(s * table.segmentRows);
+    const char* all = segment.compacts.data();
+    const std::size_t total = segment.compacts.size();
+    const auto& starts = segment.compactStart;
+    const auto rows = static_cast<std::uint32_t>(segment.rows());
+    std::size_t from = 0;
+    std::uint32_t local = 0;
+    while (from < total) {
+      const void* hit = memmem(all + from, total - from, lead.data(), lead.size());
+      if (!hit) break;
+      const auto at = static_cast<std::uint32_t>(static_cast<const char*>(hit) - all);
+      // Hits come in order: gallop forward from the last row to the one holding `at`.
+      std::uint32_t step = 1;
+      while (local + step < rows && starts[local + step] <= at) step *= 2;
+      const auto last = std::min<std::uint32_t>(local + step, rows);
+      local = static_cast<std::uint32_t>(
+          std::upper_bound(starts.begin() + local + step / 2, starts.begin() + last, at) - starts.begin() - 1);
+      from = starts[local + 1];
+      const std::string_view cn(all + starts[local], starts[local + 1] - starts[local] - 1);
+      bool kept = true;
+      for (std::size_t t = 0; t < tokens.size() && kept; ++t)
+        if (t != longest) kept = indexContains(cn, tokens[t]);
+      if (!kept) continue;
+      const std::uint16_t display = segment.displayLength[local];
+      const std::string_view name =
+          std::string_view(segment.names).substr(segment.nameStart[local], segment.nameStart[local + 1] - segment.nameStart[local]);
+      const int tier = tierOf(query, name, cn, (display & detail::kNonAsciiName) == 0);
+      keys.push_back(rankKey(tier, display & ~detail::kNonAsciiName, base + local));
+    }
+  }
+  keepBest(keys);
+  std::vector<ContentItem> out;
+  out.reserve(keys.size());
+  for (std::uint64_t key : keys) out.push_back(b.items[static_cast<std::uint32_t>(key)]);
+  return out;
+}
+
+CatalogSearchResult CatalogIndex::search(std::string_view query) const {
+  const std::string q(trimM3uText(normalizeSearchText(query)));
+  if (characterCount(q) < 2) return {};
+  const std::vector<std::string_view> tokens = tokenizeSearchText(q);
+  if (tokens.empty()) return {};
+  const std::string cq = compactName(q);
+  CatalogSearchResult out;
+  out.movies = rankKind(kind(TipoDeItem::filme), q, cq, tokens);
+  out.series = rankKind(kind(TipoDeItem::serie), q, cq, tokens);
+  out.channels = rankKind(kind(TipoDeItem::canal), q, cq, tokens);
+  return out;
+}
+
+std::size_t CatalogIndex::memoryBytes() const {
+  std::size_t total = 0;
+  for (const KindBuild& b : build_->kinds) {
+    const detail::ItemTable& t = *b.table;
+    total += sizeof(t) + t.derived.capacity() * sizeof(void*);
+    for (const auto& s : t.segments) {
+      total += sizeof(s) + s.names.capacity() + s.compacts.capacity() + s.ids.capacity();
+      total += (s.nameStart.capacity() + s.compactStart.capacity() + s.idStart.capacity() + s.category.capacity()) * 4;
+      total += s.displayLength.capacity() * 2;
+    }
+    for (const auto& c : t.categories) total += sizeof(c) + (c.size() > 15 ? c.capacity() : 0);
+    total += b.items.capacity() * sizeof(ContentItem) + b.byId.capacity() * 4;
+    for (const auto& s : b.sections)
+      total += sizeof(s) + s.items.capacity() * sizeof(ContentItem) + s.key.capacity() + s.title.capacity();
+  }
+  return total;
+}
+
+}  // namespace narvo::catalogue

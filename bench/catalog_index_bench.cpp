@@ -1,0 +1,245 @@
+// CatalogIndex over generated lists of 200,000 movies, 25,000 series and 30,000 channels in
+// 1000 categories (names with accents, punctuation, tags and years):
+//   - rebuild time (median of 5), the longest main-loop stall during a rebuild (1 ms timer
+//     probe) and the index's memory against the lists' own memoryBytes();
+//   - search on the main loop for 2-, 4- and 8-character queries and typed-out titles, one
+//     query per keystroke: p50 / p95 / max;
+//   - bench/catalog_index_baseline.py, the same normalisation, compact names, grouping and
+//     tiered search in plain Python over the same names and queries, timed inside Python.
+// Usage: catalog_index_bench [movies series channels]
+#include <glib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/catalogue/catalog_index.hpp"
+#include "app/core/async/main_thread.hpp"
+#include "app/core/cache/catalogue_rows.hpp"
+#include "bench/bench_support.hpp"
+
+namespace fs = std::filesystem;
+using namespace narvo::catalogue;
+using narvo::bench::Clock;
+using narvo::bench::ms;
+using narvo::bench::runUntilDone;
+using narvo::bench::TimerProbe;
+using narvo::core::CatalogueRows;
+using narvo::core::CatalogueRowsBuilder;
+using narvo::core::internRowKey;
+
+namespace {
+
+const char* kWords[] = {
+    "Ação", "Coração", "Vingança", "Homem-Aranha", "Poderoso", "Chefão", "Matrix", "Estrelas", "Guerra", "Paz",
+    "Órfã", "Família", "Último", "Dragão", "Cidade", "Perdida", "Noite", "Escura", "Amanhã", "Velozes", "Furiosos",
+    "Missão", "Impossível", "Além", "Tempestade", "Mundo", "Jurássico", "Rei", "Leão", "Piratas", "Caribe",
+    "Senhor", "Anéis", "Espião", "Sombra", "Lua", "Sol", "Mar", "Fúria", "Titãs", "Herói", "Lenda", "Segredo",
+    "Ilha", "Reação", "Conexão", "Invasão", "Galáxia", "Spider", "Man", "Dark", "Knight", "Return", "King",
+    "Frozen", "Toy", "Story", "Jóia", "Nilo", "Fantasma", "Ópera", "São", "Paulo", "Lúcia", "Mãe", "Irmão",
+};
+constexpr std::size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+const char* kTags[] = {"", "", "", "[BR] ", "EN - ", "(PT) ", "PT: ", "| 4K | "};
+const char* kKinds[] = {"Filmes | ", "Séries - ", "", "", "Canais: ", "• "};
+
+struct Generated {
+  std::shared_ptr<const CatalogueRows> movies, series, live;
+  std::vector<std::string> titles;  // some movie names, for the typed-out queries
+};
+
+std::string makeName(std::mt19937& rng, std::size_t i, bool withYear) {
+  std::string name = kTags[rng() % 8];
+  const std::size_t words = 1 + rng() % 4;
+  for (std::size_t w = 0; w < words; ++w) {
+    if (w) name += rng() % 6 == 0 ? ": " : (rng() % 7 == 0 ? " - " : " ");
+    name += kWords[rng() % kWordCount];
+  }
+  if (rng() % 3 == 0) name += " " + std::to_string(2 + i % 5);
+  if (withYear && rng() % 2) name += " (" + std::to_string(1970 + rng() % 55) + ")";
+  return name;
+}
+
+std::shared_ptr<const CatalogueRows> makeList(std::size_t n, const char* idField, bool movie, std::mt19937& rng,
+                                              std::vector<std::string>* titles) {
+  CatalogueRowsBuilder b;
+  const auto kNum = internRowKey("num"), kName = internRowKey("name"), kId = internRowKey(idField),
+             kIcon = internRowKey(movie ? "stream_icon" : "cover"), kRating = internRowKey("rating"),
+             kRating5 = internRowKey("rating_5based"), kAdded = internRowKey("added"),
+             kCatId = internRowKey("category_id"), kCat = internRowKey("category_name"),
+             kExt = internRowKey("container_extension"), kType = internRowKey("stream_type"),
+             kEpg = internRowKey("epg_channel_id");
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t category = rng() % 1000;
+    b.beginRow();
+    b.addInt(kNum, static_cast<std::int64_t>(i + 1));
+    std::string name = makeName(rng, i, movie);
+    if (titles && i % 997 == 0) titles->push_back(name);
+    b.addText(kName, name);
+    b.addText(kType, movie ? "movie" : "live");
+    b.addInt(kId, static_cast<std::int64_t>(100000 + i));
+    b.addText(kIcon, "https://image.tmdb.org/t/p/w600_and_h900_bestv2/p" + std::to_string(i) + "x.jpg");
+    b.addText(kRating, std::to_string(rng() % 10) + "," + std::to_string(rng() % 10));
+    b.addDouble(kRating5, (rng() % 50) / 10.0);
+    b.addText(kAdded, std::to_string(1600000000 + i * 60));
+    b.addText(kCatId, std::to_string(category));
+    std::string cat = std::string(kKinds[category % 6]) + kWords[category % kWordCount] + " " +
+                      std::to_string(category) + (category % 97 == 0 ? " XXX Adultos" : "");
+    b.addText(kCat, cat);
+    if (movie) b.addText(kExt, i % 5 ? "mp4" : "mkv");
+    else b.addText(kEpg, "canal" + std::to_string(i) + ".br");
+    b.endRow();
+  }
+  return std::make_shared<const CatalogueRows>(std::move(b).finish());
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5))];
+}
+
+// The queries of one group: short prefixes of titles' words, or every keystroke of a title.
+std::vector<std::string> queriesOf(const std::vector<std::string>& titles, const std::string& group) {
+  std::vector<std::string> out;
+  std::mt19937 rng(7);
+  if (group == "typed") {
+    for (std::size_t t = 0; t < 12 && t < titles.size(); ++t) {
+      const std::string& title = titles[t * 7 % titles.size()];
+      for (std::size_t i = 1; i <= title.size(); ++i)
+        if (i == title.size() || (static_cast<unsigned char>(title[i]) & 0xC0) != 0x80) out.push_back(title.substr(0, i));
+    }
+    return out;
+  }
+  const std::size_t length = std::stoul(group);
+  while (out.size() < 60) {
+    std::string word = kWords[rng() % kWordCount];
+    std::string joined = word + " " + kWords[rng() % kWordCount];
+    std::string q;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < joined.size() && chars < length; ++i) {
+      q += joined[i];
+      if ((static_cast<unsigned char>(joined[i]) & 0xC0) != 0x80) ++chars;
+      while (i + 1 < joined.size() && (static_cast<unsigned char>(joined[i + 1]) & 0xC0) == 0x80) q += joined[++i];
+    }
+    out.push_back(q);
+  }
+  return out;
+}
+
+void writeNames(const fs::path& file, const Generated& g) {
+  std::ofstream out(file, std::ios::binary);
+  const auto kName = internRowKey("name"), kCat = internRowKey("category_name");
+  const std::pair<const char*, const CatalogueRows*> lists[] = {{"m", g.movies.get()}, {"s", g.series.get()}, {"c", g.live.get()}};
+  for (const auto& [kind, list] : lists)
+    for (std::size_t i = 0; i < list->size(); ++i)
+      out << kind << '\t' << *(*list)[i].get(kName).asText() << '\t' << *(*list)[i].get(kCat).asText() << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  narvo::core::markMainThread();
+  const std::size_t nMovies = argc > 3 ? std::strtoul(argv[1], nullptr, 10) : 200000;
+  const std::size_t nSeries = argc > 3 ? std::strtoul(argv[2], nullptr, 10) : 25000;
+  const std::size_t nLive = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 30000;
+
+  std::mt19937 rng(42);
+  Generated g;
+  g.movies = makeList(nMovies, "stream_id", true, rng, &g.titles);
+  g.series = makeList(nSeries, "series_id", true, rng, nullptr);
+  g.live = makeList(nLive, "stream_id", false, rng, nullptr);
+  const std::size_t listBytes = g.movies->memoryBytes() + g.series->memoryBytes() + g.live->memoryBytes();
+
+  CatalogIndex index(nullptr);
+  std::vector<double> rebuilds;
+  Clock::duration longestStall{};
+  for (int run = 0; run < 5; ++run) {
+    TimerProbe probe;
+    probe.start();
+    const auto start = Clock::now();
+    runUntilDone(index.rebuildFrom(std::string("a"), g.movies, g.series, g.live, OrdemDasCategorias::recomendada,
+                                   OrdemDasCategorias::alfabetica, OrdemDasCategorias::maisConteudo));
+    rebuilds.push_back(ms(Clock::now() - start));
+    // Let the released build go before the next run.
+    narvo::bench::runUntilDone(narvo::core::Task<void>::fromValue());
+    probe.stop();
+    longestStall = std::max(longestStall, probe.longest);
+  }
+  const std::size_t indexBytes = index.memoryBytes();
+  // The same work on this one thread: the cost without the pool's parallelism.
+  std::vector<double> serial;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = Clock::now();
+    auto m = CatalogIndex::buildKind(TipoDeItem::filme, g.movies, OrdemDasCategorias::alfabetica);
+    auto s = CatalogIndex::buildKind(TipoDeItem::serie, g.series, OrdemDasCategorias::maisConteudo);
+    auto l = CatalogIndex::buildKind(TipoDeItem::canal, g.live, OrdemDasCategorias::recomendada);
+    serial.push_back(ms(Clock::now() - start));
+  }
+
+  const fs::path folder = fs::temp_directory_path() / ("narvo-index-bench-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  writeNames(folder / "names.tsv", g);
+  const char* groups[] = {"2", "4", "8", "typed"};
+  std::ofstream queryFile(folder / "queries.tsv", std::ios::binary);
+  struct Figures {
+    std::vector<double> times;
+    std::size_t results = 0;
+  };
+  std::vector<Figures> ours(4);
+  for (int k = 0; k < 4; ++k) {
+    for (const std::string& q : queriesOf(g.titles, groups[k])) {
+      queryFile << groups[k] << '\t' << q << '\n';
+      const auto start = Clock::now();
+      CatalogSearchResult r = index.search(q);
+      ours[k].times.push_back(ms(Clock::now() - start));
+      ours[k].results += r.movies.size() + r.series.size() + r.channels.size();
+    }
+  }
+  queryFile.close();
+
+  std::printf("lists: %zu movies, %zu series, %zu channels, %.1f MB of rows (memoryBytes)\n", nMovies, nSeries, nLive,
+              listBytes / 1e6);
+  std::printf("rebuild: median %.0f ms (min %.0f), longest main-loop stall %.1f ms (target <= 16)\n",
+              percentile(rebuilds, 0.5), *std::min_element(rebuilds.begin(), rebuilds.end()), ms(longestStall));
+  std::printf("rebuild on one thread: median %.0f ms\n", percentile(serial, 0.5));
+  std::printf("index memory: %.1f MB = %.2fx the lists (target <= 0.5x)\n", indexBytes / 1e6,
+              static_cast<double>(indexBytes) / static_cast<double>(listBytes));
+
+  const std::string py = narvo::bench::run({"python3", NARVO_BENCH_DIR "/catalog_index_baseline.py",
+                                            (folder / "names.tsv").string(), (folder / "queries.tsv").string()});
+  std::istringstream lines(py);
+  std::string line;
+  double pyRebuild = 0;
+  std::vector<std::vector<double>> pyTimes(4);
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string what;
+    fields >> what;
+    if (what == "rebuild") fields >> pyRebuild;
+    for (int k = 0; k < 4; ++k)
+      if (what == groups[k]) {
+        double t;
+        fields >> t;
+        pyTimes[k].push_back(t);
+      }
+  }
+  std::printf("python3 baseline rebuild (normalise, compact, clean, group, sort): %.0f ms -> ours %.1fx faster "
+              "(target >= 10x), %.1fx on one thread\n",
+              pyRebuild, pyRebuild / percentile(rebuilds, 0.5), pyRebuild / percentile(serial, 0.5));
+  for (int k = 0; k < 4; ++k) {
+    const double p95 = percentile(ours[k].times, 0.95), pyP95 = percentile(pyTimes[k], 0.95);
+    std::printf("search %-5s (%3zu queries): ours p50 %.2f ms p95 %.2f ms max %.2f ms (target p95 <= 16) | python p50 %.1f ms p95 %.1f ms -> %.1fx (p95, target >= 10x), %zu results\n",
+                groups[k], ours[k].times.size(), percentile(ours[k].times, 0.5), p95,
+                *std::max_element(ours[k].times.begin(), ours[k].times.end()), percentile(pyTimes[k], 0.5), pyP95,
+                pyP95 / p95, ours[k].results);
+  }
+  fs::remove_all(folder);
+  return 0;
+}
