@@ -279,7 +279,7 @@ core::Task<void> MediaEnginePlayerPlatform::releasePlayer() {
   lastStatus_ = "idle";
   resetSourceState();
   textureId.setValue(std::nullopt);
-  paused_ = pausedForCache_ = loading_ = seeking_ = eofReached_ = endedWithError_ = false;
+  paused_ = pausedForCache_ = loading_ = awaitingStart_ = seeking_ = eofReached_ = endedWithError_ = false;
   tracks_.clear();
   audioDevices_.clear();
   aid_ = vid_ = sid_ = audioDevice_ = "auto";
@@ -310,7 +310,7 @@ core::Task<void> MediaEnginePlayerPlatform::setSource(std::optional<EncodableMap
   eofReached_ = endedWithError_ = false;
   if (!item) {
     hasSource_ = false;
-    loading_ = seeking_ = false;
+    loading_ = seeking_ = awaitingStart_ = false;
     mpv_->command({"stop"});
     lastStatus_ = "idle";
     emitEvent(player_events::kUpdateStatus, "idle");
@@ -341,6 +341,7 @@ core::Task<void> MediaEnginePlayerPlatform::setSource(std::optional<EncodableMap
   std::string fileOptions;
   if (startOffsetMs_ >= 1) fileOptions = "start=" + seconds(startOffsetMs_);
   loading_ = true;
+  awaitingStart_ = true;
   // A local path goes to mpv as a path, never as an address it would parse again.
   std::vector<std::string> load{"loadfile", local ? target : url, "replace"};
   if (!fileOptions.empty()) load.push_back(fileOptions);
@@ -443,14 +444,17 @@ void MediaEnginePlayerPlatform::onEngineEvent(const mpv_event& event) {
       break;
     }
     case MPV_EVENT_START_FILE:
+      awaitingStart_ = false;
       loading_ = true;
       refreshStatus();
       break;
     case MPV_EVENT_PLAYBACK_RESTART:
+      if (awaitingStart_) break;
       loading_ = seeking_ = false;
       refreshStatus();
       break;
     case MPV_EVENT_END_FILE: {
+      if (awaitingStart_) break;
       const auto* end = static_cast<const mpv_event_end_file*>(event.data);
       if (end->reason == MPV_END_FILE_REASON_ERROR) {
         loading_ = false;
@@ -499,12 +503,15 @@ void MediaEnginePlayerPlatform::onPropertyChange(std::uint64_t id, const void* d
     case kPause: paused_ = flag(); refreshStatus(); break;
     case kPausedForCache: pausedForCache_ = flag(); refreshStatus(); break;
     case kEofReached: {
+      if (awaitingStart_) break;
       const bool was = eofReached_;
       eofReached_ = flag();
       if (eofReached_ != was) onCompleted(eofReached_);
       break;
     }
-    case kTimePos: if (auto s = number()) onPosition(*s); break;
+    case kTimePos:
+      if (auto s = number(); s && !awaitingStart_) onPosition(*s);
+      break;
     case kDuration:
       if (auto s = number()) {
         durationMs_ = static_cast<std::int64_t>(*s * 1000.0);

@@ -139,6 +139,8 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   bool paused_ = false;
   bool pausedForCache_ = false;
   bool loading_ = false;
+  // From a load until mpv starts that file: reports still coming from the previous file are stale.
+  bool awaitingStart_ = false;
   bool seeking_ = false;
   bool eofReached_ = false;
   bool endedWithError_ = false;
