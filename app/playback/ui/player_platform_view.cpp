@@ -26,6 +26,57 @@ std::string viewLanguage() {
 
 }  // namespace
 
+// The view's main child: holds the surface at the fitted rectangle. A GL area must be drawn in
+// the overlay's own window, under the overlay children's windows, or GTK paints it over them.
+class PictureBox : public Gtk::Container {
+ public:
+  explicit PictureBox(std::function<PictureRect(int, int)> place) : place_(std::move(place)) {
+    set_has_window(false);
+    set_hexpand(true);
+    set_vexpand(true);
+  }
+  Gtk::Widget* child() const { return child_; }
+
+ protected:
+  void on_add(Gtk::Widget* widget) override {
+    if (child_) return;
+    child_ = widget;
+    child_->set_parent(*this);
+  }
+  void on_remove(Gtk::Widget* widget) override {
+    if (widget != child_) return;
+    const bool visible = child_->get_visible();
+    child_->unparent();
+    child_ = nullptr;
+    if (visible) queue_resize();
+  }
+  void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
+    if (child_) callback(child_->gobj(), data);
+  }
+  GType child_type_vfunc() const override { return child_ ? G_TYPE_NONE : Gtk::Widget::get_type(); }
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override { minimum = natural = 0; }
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override { minimum = natural = 0; }
+  void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override { minimum = natural = 0; }
+  void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override { minimum = natural = 0; }
+  void on_size_allocate(Gtk::Allocation& allocation) override {
+    set_allocation(allocation);
+    if (!child_ || !child_->get_visible()) return;
+    int minimum = 0, natural = 0;
+    child_->get_preferred_width(minimum, natural);
+    child_->get_preferred_height(minimum, natural);
+    const PictureRect r = place_(allocation.get_width(), allocation.get_height());
+    Gtk::Allocation inner(allocation.get_x() + static_cast<int>(std::lround(r.x)),
+                          allocation.get_y() + static_cast<int>(std::lround(r.y)),
+                          std::max(1, static_cast<int>(std::lround(r.width))),
+                          std::max(1, static_cast<int>(std::lround(r.height))));
+    child_->size_allocate(inner);
+  }
+
+ private:
+  std::function<PictureRect(int, int)> place_;
+  Gtk::Widget* child_ = nullptr;
+};
+
 PlayerPlatformView::PlayerPlatformView(std::shared_ptr<PlayerController> controller, OnReady onReady, OnError onError,
                                        Options options)
     : controller_(std::move(controller)),
@@ -37,6 +88,9 @@ PlayerPlatformView::PlayerPlatformView(std::shared_ptr<PlayerController> control
   set_hexpand(true);
   set_vexpand(true);
   signal_get_child_position().connect(sigc::mem_fun(*this, &PlayerPlatformView::childPosition), false);
+  picture_ = std::make_unique<PictureBox>([this](int w, int h) { return pictureRect(w, h); });
+  add(*picture_);
+  picture_->show();
   engine_ = std::dynamic_pointer_cast<MediaEnginePlayerPlatform>(PlayerPlatform::instance());
   if (engine_) {
     subtitles_ = std::make_unique<SubtitleOverlay>(engine_->subtitleLines, engine_->subtitleStyle);
@@ -62,8 +116,8 @@ PlayerPlatformView::~PlayerPlatformView() {
 void PlayerPlatformView::listenToController() {
   if (!controller_) return;
   textureListener_ = controller_->textureId.addListener([this] { onTextureIdChanged(); });
-  fitListener_ = controller_->fit.addListener([this] { queue_resize(); });
-  infoListener_ = controller_->mediaInfo.addListener([this] { queue_resize(); });
+  fitListener_ = controller_->fit.addListener([this] { relayout(); });
+  infoListener_ = controller_->mediaInfo.addListener([this] { relayout(); });
 }
 
 void PlayerPlatformView::stopListening() {
@@ -174,10 +228,7 @@ void PlayerPlatformView::placeSurface() {
   surface_ = GTK_WIDGET(g_object_ref(widget));
   if (GtkWidget* parent = gtk_widget_get_parent(surface_)) gtk_container_remove(GTK_CONTAINER(parent), surface_);
   gtk_widget_set_size_request(surface_, -1, -1);
-  gtk_overlay_add_overlay(gobj(), surface_);
-  gtk_overlay_set_overlay_pass_through(gobj(), surface_, TRUE);
-  // Under the subtitles.
-  gtk_overlay_reorder_overlay(gobj(), surface_, 0);
+  gtk_container_add(GTK_CONTAINER(picture_->gobj()), surface_);
   surfaceRealize_ = g_signal_connect_after(surface_, "realize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                                              static_cast<PlayerPlatformView*>(self)->ready();
                                            }),
@@ -189,7 +240,8 @@ void PlayerPlatformView::dropSurface() {
   if (!surface_) return;
   if (surfaceRealize_) g_signal_handler_disconnect(surface_, surfaceRealize_);
   surfaceRealize_ = 0;
-  if (gobj() && gtk_widget_get_parent(surface_) == GTK_WIDGET(gobj())) gtk_container_remove(GTK_CONTAINER(gobj()), surface_);
+  if (picture_ && gtk_widget_get_parent(surface_) == GTK_WIDGET(picture_->gobj()))
+    gtk_container_remove(GTK_CONTAINER(picture_->gobj()), surface_);
   g_object_unref(surface_);
   surface_ = nullptr;
 }
@@ -202,15 +254,20 @@ void PlayerPlatformView::ready() {
   if (onReady_) onReady_();
 }
 
+PictureRect PlayerPlatformView::pictureRect(int width, int height) const {
+  return fitPicture(controller_ ? controller_->fit.value() : AspectRatioType::auto_,
+                    controller_ ? controller_->mediaInfo.value() : std::nullopt, width, height);
+}
+
+void PlayerPlatformView::relayout() {
+  queue_resize();
+  if (picture_) picture_->queue_resize();
+}
+
 bool PlayerPlatformView::childPosition(Gtk::Widget* widget, Gdk::Rectangle& rect) {
-  if (!widget) return false;
-  const bool isSurface = surface_ && widget->gobj() == surface_;
-  const bool isSubtitles = subtitles_ && widget == subtitles_.get();
-  if (!isSurface && !isSubtitles) return false;
+  if (!widget || !subtitles_ || widget != subtitles_.get()) return false;
   const Gtk::Allocation area = get_allocation();
-  const PictureRect r = fitPicture(controller_ ? controller_->fit.value() : AspectRatioType::auto_,
-                                   controller_ ? controller_->mediaInfo.value() : std::nullopt, area.get_width(),
-                                   area.get_height());
+  const PictureRect r = pictureRect(area.get_width(), area.get_height());
   int minimum = 0, natural = 0;
   widget->get_preferred_width(minimum, natural);
   widget->get_preferred_height(minimum, natural);

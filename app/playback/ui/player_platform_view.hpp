@@ -14,12 +14,14 @@
 #include "app/core/async/task.hpp"
 #include "app/core/channels/platform_channel.hpp"
 #include "app/core/storage/app_preferences.hpp"
+#include "app/playback/picture_fit.hpp"
 #include "app/playback/player_controller.hpp"
 
 namespace narvo::playback {
 
 class MediaEnginePlayerPlatform;
 class SubtitleOverlay;
+class PictureBox;
 
 struct PlayerPlatformViewOptions {
   // AppPreferences::instance when empty.
@@ -63,6 +65,8 @@ class PlayerPlatformView : public Gtk::Overlay {
   void dropSurface();
   void ready();
   bool childPosition(Gtk::Widget* widget, Gdk::Rectangle& rect);
+  PictureRect pictureRect(int width, int height) const;
+  void relayout();
   void listenToController();
   void stopListening();
 
@@ -74,6 +78,7 @@ class PlayerPlatformView : public Gtk::Overlay {
   std::optional<std::int64_t> textureId_;
   GtkWidget* surface_ = nullptr;
   gulong surfaceRealize_ = 0;
+  std::unique_ptr<PictureBox> picture_;
   std::unique_ptr<SubtitleOverlay> subtitles_;
   bool attached_ = false;
   bool readySent_ = false;
