@@ -200,6 +200,10 @@ core::Task<void> AdaptiveBufferManager::save() {
 
 std::optional<engine::EncodableMap> currentBufferConfig() { return AdaptiveBufferManager::instance().currentBufferConfig(); }
 
-core::Task<void> loadAdaptiveProfiles() { return AdaptiveBufferManager::instance().loadAdaptiveProfiles(); }
+core::Task<void> loadAdaptiveProfiles(std::function<core::Task<core::AppPreferences*>()> open) {
+  AdaptiveBufferManager& manager = AdaptiveBufferManager::instance();
+  if (open && !manager.loaded()) manager.usePreferences(std::move(open));
+  return manager.loadAdaptiveProfiles();
+}
 
 }  // namespace narvo::playback

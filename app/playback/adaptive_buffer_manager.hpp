@@ -72,6 +72,11 @@ class AdaptiveBufferManager {
   // "/" pieces.
   static std::string serverKey(std::string_view url);
 
+  // The store to read and write from now on (the bootstrap's, in tests a temporary one).
+  void usePreferences(std::function<core::Task<core::AppPreferences*>()> open) {
+    options_.openPreferences = std::move(open);
+    prefs_ = nullptr;
+  }
   // Reads the preference once per run; never fails (a bad text ends the reading with what was
   // read so far).
   core::Task<void> loadAdaptiveProfiles();
@@ -119,7 +124,7 @@ class AdaptiveBufferManager {
 // AdaptiveBufferManager::instance().currentBufferConfig().
 std::optional<engine::EncodableMap> currentBufferConfig();
 
-// The process's manager's load (bootstrap).
-core::Task<void> loadAdaptiveProfiles();
+// The process's manager's load (bootstrap), from `open`'s store when given.
+core::Task<void> loadAdaptiveProfiles(std::function<core::Task<core::AppPreferences*>()> open = {});
 
 }  // namespace narvo::playback
