@@ -76,6 +76,14 @@ struct Stage {
     window->show_all();
     spinUntil([&] { return ready; });
   }
+  // Plays the file until mpv reports playing.
+  void play(const std::filesystem::path& file) {
+    playback::PlaylistEntry entry;
+    entry.url = file.string();
+    controller->setPlaylist({entry});
+    bench::runUntilDone(controller->open(0));
+    spinUntil([&] { return controller->status.value() == playback::PlayerStatus::playing; });
+  }
   void release() {
     bench::runUntilDone(controller->dispose());
     window.reset();
@@ -191,11 +199,7 @@ int main(int argc, char** argv) {
   probe.start();
   for (int i = 1; i <= 50; ++i) {
     Stage stage(prefs);
-    playback::PlaylistEntry entry;
-    entry.url = mp4->string();
-    stage.controller->setPlaylist({entry});
-    bench::runUntilDone(stage.controller->open(0));
-    spinUntil([&] { return stage.controller->status.value() == playback::PlayerStatus::playing; });
+    stage.play(*mp4);
     stage.release();
     if (i == 5) {
       rss5 = bench::currentRssKb();
@@ -210,11 +214,7 @@ int main(int argc, char** argv) {
   // 3. position events against mpv's time-pos reports over 4 s.
   {
     Stage stage(prefs);
-    playback::PlaylistEntry entry;
-    entry.url = mp4->string();
-    stage.controller->setPlaylist({entry});
-    bench::runUntilDone(stage.controller->open(0));
-    spinUntil([&] { return stage.controller->status.value() == playback::PlayerStatus::playing; });
+    stage.play(*mp4);
     int positions = 0;
     auto id = stage.controller->position.addListener([&] { ++positions; });
     mpv_handle* h = engine->engineHandle();

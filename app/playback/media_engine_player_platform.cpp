@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/core/async/main_thread.hpp"
+#include "app/core/async/worker_pool.hpp"
 #include "app/core/channels/platform_channel.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/playback/media_engine_settings.hpp"
@@ -273,7 +274,7 @@ core::Task<void> MediaEnginePlayerPlatform::releasePlayer() {
   ++generation_;
   std::unique_ptr<MpvHandle> old = std::move(mpv_);
   // No event of the old core reaches the handler from here on.
-  if (old) old->setEventHandler(nullptr);
+  if (old) old->stopEvents();
   std::optional<std::int64_t> surface = std::exchange(surfaceId_, std::nullopt);
   hasSource_ = false;
   lastStatus_ = "idle";
@@ -292,7 +293,11 @@ core::Task<void> MediaEnginePlayerPlatform::releasePlayer() {
       core::Logger::warning(std::string("releasing the video surface failed: ") + e.what(), kLogContext);
     }
   }
-  old.reset();
+  if (!old) co_return;
+  // mpv_terminate_destroy waits for the core's threads: off the main loop.
+  std::shared_ptr<MpvHandle> ending(std::move(old));
+  auto destroy = [](std::shared_ptr<MpvHandle>& core) { core.reset(); };
+  co_await core::runBlockingIo(destroy, std::move(ending));
 }
 
 void MediaEnginePlayerPlatform::resetSourceState() {

@@ -29,8 +29,7 @@ MpvHandle::MpvHandle() {
 }
 
 MpvHandle::~MpvHandle() {
-  shared_->handle = nullptr;
-  shared_->handler = nullptr;
+  stopEvents();
   mpv_set_wakeup_callback(handle_, nullptr, nullptr);
   mpv_terminate_destroy(handle_);
   // No callback can run any more, so its context may go.
@@ -116,5 +115,12 @@ void MpvHandle::requestLogMessages(const std::string& minLevel) {
 }
 
 void MpvHandle::setEventHandler(EventHandler handler) { shared_->handler = std::move(handler); }
+
+void MpvHandle::stopEvents() {
+  if (stopped_) return;
+  stopped_ = true;
+  shared_->handle = nullptr;
+  shared_->handler = nullptr;
+}
 
 }  // namespace narvo::playback

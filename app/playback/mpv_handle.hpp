@@ -34,7 +34,9 @@ class MpvHandle {
 
   // mpv_create; throws MpvError when libmpv cannot make a core.
   MpvHandle();
-  // Stops the events (none is delivered afterwards), then destroys the core.
+  // Stops the events (none is delivered afterwards), then destroys the core. After
+  // stopEvents() on the main thread it may run on any thread (mpv_terminate_destroy blocks
+  // while the core's threads end, so the owner hands that to a worker).
   ~MpvHandle();
   MpvHandle(const MpvHandle&) = delete;
   MpvHandle& operator=(const MpvHandle&) = delete;
@@ -56,6 +58,8 @@ class MpvHandle {
 
   // Set once before the first event matters; the handler may destroy this object.
   void setEventHandler(EventHandler handler);
+  // No event is delivered from now on. Main thread.
+  void stopEvents();
 
  private:
   struct Shared;
@@ -64,6 +68,7 @@ class MpvHandle {
 
   mpv_handle* handle_ = nullptr;
   std::shared_ptr<Shared> shared_;
+  bool stopped_ = false;
   // The wakeup callback's context: lives until the core is destroyed.
   std::weak_ptr<Shared>* wakeupContext_ = nullptr;
 };
