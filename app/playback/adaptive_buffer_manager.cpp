@@ -16,7 +16,7 @@ namespace {
 constexpr std::array<std::string_view, 3> kProfileNames = {"fast", "normal", "conservative"};
 constexpr std::int64_t kLargestDateMs = 8'640'000'000'000'000;
 
-std::int64_t millisSinceEpoch(core::WallTime t) {
+std::int64_t bufferMillisSinceEpoch(core::WallTime t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 
@@ -187,7 +187,7 @@ void AdaptiveBufferManager::scheduleSave() {
 core::Task<void> AdaptiveBufferManager::save() {
   nlohmann::ordered_json root = nlohmann::ordered_json::object();
   for (const auto& [key, state] : profiles_)
-    root[key] = {{"profile", std::string(name(state.profile))}, {"lastUpdated", millisSinceEpoch(state.lastUpdated)}};
+    root[key] = {{"profile", std::string(name(state.profile))}, {"lastUpdated", bufferMillisSinceEpoch(state.lastUpdated)}};
   std::string text = root.dump();
   core::LifetimeToken vivo = vida_.token();
   try {

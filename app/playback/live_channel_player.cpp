@@ -3,15 +3,12 @@
 #include <algorithm>
 
 #include "app/core/async/main_thread.hpp"
-#include "app/core/log/logger.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/stream_url_guard.hpp"
 
 namespace narvo::playback {
 
 namespace {
-constexpr const char* kLogContext = "LiveChannelPlayer";
-
 int levelOf(LivePlaybackState state) {
   switch (state) {
     case LivePlaybackState::idle: return 1;

@@ -22,9 +22,9 @@ using engine::EncodableValue;
 
 namespace {
 
-constexpr const char* kVideoOutputChannel = "narvo/video_output";
-constexpr const char* kLogContext = "MediaEnginePlayerPlatform";
-constexpr auto kReportInterval = std::chrono::milliseconds(250);
+constexpr const char* kEngineVideoOutputChannel = "narvo/video_output";
+constexpr const char* kEngineLog = "MediaEnginePlayerPlatform";
+constexpr auto kEngineReportInterval = std::chrono::milliseconds(250);
 
 // Observed properties, by reply id.
 enum Observed : std::uint64_t {
@@ -32,73 +32,73 @@ enum Observed : std::uint64_t {
   kAudioDeviceList, kAudioDevice, kWidth, kHeight, kVolume, kSubText, kAudioBitrate,
 };
 
-std::string trimmed(std::string_view text) {
+std::string engineTrimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n\f\v");
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(" \t\r\n\f\v");
   return std::string(text.substr(first, last - first + 1));
 }
 
-std::optional<std::int64_t> truncatedNumber(const EncodableValue* v) {
+std::optional<std::int64_t> engineNumber(const EncodableValue* v) {
   if (!v) return std::nullopt;
   if (v->is<std::int64_t>()) return v->asInt();
   if (v->is<double>() && std::isfinite(v->asDouble())) return static_cast<std::int64_t>(std::trunc(v->asDouble()));
   return std::nullopt;
 }
 
-std::string seconds(std::int64_t ms) {
+std::string engineSeconds(std::int64_t ms) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(ms) / 1000.0);
   return buf;
 }
 
-const mpv_node* member(const mpv_node& map, const char* key) {
+const mpv_node* nodeMember(const mpv_node& map, const char* key) {
   if (map.format != MPV_FORMAT_NODE_MAP) return nullptr;
   for (int i = 0; i < map.u.list->num; ++i)
     if (std::string_view(map.u.list->keys[i]) == key) return &map.u.list->values[i];
   return nullptr;
 }
-std::optional<std::string> textOf(const mpv_node* n) {
+std::optional<std::string> nodeText(const mpv_node* n) {
   if (!n) return std::nullopt;
   if (n->format == MPV_FORMAT_STRING) return std::string(n->u.string);
   if (n->format == MPV_FORMAT_INT64) return std::to_string(n->u.int64);
   return std::nullopt;
 }
-std::optional<double> doubleOf(const mpv_node* n) {
+std::optional<double> nodeDouble(const mpv_node* n) {
   if (!n) return std::nullopt;
   if (n->format == MPV_FORMAT_DOUBLE) return n->u.double_;
   if (n->format == MPV_FORMAT_INT64) return static_cast<double>(n->u.int64);
   return std::nullopt;
 }
 
-std::vector<MediaEnginePlayerPlatform::EngineTrack> readTracks(const mpv_node& list) {
+std::vector<MediaEnginePlayerPlatform::EngineTrack> readEngineTracks(const mpv_node& list) {
   std::vector<MediaEnginePlayerPlatform::EngineTrack> out;
   if (list.format != MPV_FORMAT_NODE_ARRAY) return out;
   for (int i = 0; i < list.u.list->num; ++i) {
     const mpv_node& t = list.u.list->values[i];
     MediaEnginePlayerPlatform::EngineTrack track;
-    track.id = textOf(member(t, "id")).value_or("");
-    track.type = textOf(member(t, "type")).value_or("");
-    track.title = textOf(member(t, "title"));
-    track.language = textOf(member(t, "lang"));
-    track.codec = textOf(member(t, "codec"));
-    track.decoder = textOf(member(t, "decoder-desc"));
-    track.fps = doubleOf(member(t, "demux-fps"));
-    if (auto b = doubleOf(member(t, "demux-bitrate"))) track.bitrate = static_cast<std::int64_t>(*b);
+    track.id = nodeText(nodeMember(t, "id")).value_or("");
+    track.type = nodeText(nodeMember(t, "type")).value_or("");
+    track.title = nodeText(nodeMember(t, "title"));
+    track.language = nodeText(nodeMember(t, "lang"));
+    track.codec = nodeText(nodeMember(t, "codec"));
+    track.decoder = nodeText(nodeMember(t, "decoder-desc"));
+    track.fps = nodeDouble(nodeMember(t, "demux-fps"));
+    if (auto b = nodeDouble(nodeMember(t, "demux-bitrate"))) track.bitrate = static_cast<std::int64_t>(*b);
     if (track.id.empty() || track.id == "auto" || track.id == "no") continue;
     out.push_back(std::move(track));
   }
   return out;
 }
 
-EncodableValue optionalText(const std::optional<std::string>& t) { return t ? EncodableValue(*t) : EncodableValue(); }
+EncodableValue engineText(const std::optional<std::string>& t) { return t ? EncodableValue(*t) : EncodableValue(); }
 
 }  // namespace
 
 EngineOptions bufferConfigToEngineOptions(const EncodableValue& config) {
   EngineOptions out;
-  const std::optional<std::int64_t> maxMs = truncatedNumber(config.find("maxMs"));
-  const std::optional<std::int64_t> playbackMs = truncatedNumber(config.find("playbackMs"));
+  const std::optional<std::int64_t> maxMs = engineNumber(config.find("maxMs"));
+  const std::optional<std::int64_t> playbackMs = engineNumber(config.find("playbackMs"));
   if (maxMs && *maxMs > 0) {
     const std::string s = std::to_string((*maxMs + 999) / 1000);
     out.emplace_back("cache-secs", s);
@@ -139,7 +139,7 @@ MediaEnginePlayerPlatform::MediaEnginePlayerPlatform(MediaEnginePlayerOptions op
     options_.createSurface = [](mpv_handle* handle) -> core::Task<std::int64_t> {
       const auto address = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(handle));
       const EncodableValue args = EncodableMap{{"handle", address}};
-      EncodableValue reply = co_await core::invokePlatformMethod(kVideoOutputChannel, "createSurface", args);
+      EncodableValue reply = co_await core::invokePlatformMethod(kEngineVideoOutputChannel, "createSurface", args);
       const std::int64_t id = reply.intOr("id", -1);
       if (id < 0) throw std::runtime_error("the video output answered without a surface id");
       co_return id;
@@ -148,7 +148,7 @@ MediaEnginePlayerPlatform::MediaEnginePlayerPlatform(MediaEnginePlayerOptions op
   if (!options_.releaseSurface) {
     options_.releaseSurface = [](std::int64_t id) -> core::Task<void> {
       const EncodableValue args = EncodableMap{{"id", id}};
-      co_await core::invokePlatformMethod(kVideoOutputChannel, "releaseSurface", args);
+      co_await core::invokePlatformMethod(kEngineVideoOutputChannel, "releaseSurface", args);
     };
   }
 }
@@ -158,7 +158,7 @@ MediaEnginePlayerPlatform::~MediaEnginePlayerPlatform() {
   if (!surfaceId_) return;
   // libmpv must not lose a core while a surface still renders it, and the surface goes only on
   // the main loop: ask for that and leave the core to the process end.
-  core::detach(options_.releaseSurface(*surfaceId_), kLogContext);
+  core::detach(options_.releaseSurface(*surfaceId_), kEngineLog);
   static_cast<void>(mpv_.release());
 }
 
@@ -197,7 +197,7 @@ core::Task<std::optional<std::int64_t>> MediaEnginePlayerPlatform::create(Encoda
       if (!vivo) co_return std::nullopt;
       if (generation != generation_ || !mpv_) {
         // Released while the surface was being made.
-        core::detach(options_.releaseSurface(id), kLogContext);
+        core::detach(options_.releaseSurface(id), kEngineLog);
         co_return std::nullopt;
       }
       surfaceId_ = id;
@@ -206,7 +206,7 @@ core::Task<std::optional<std::int64_t>> MediaEnginePlayerPlatform::create(Encoda
     if (auto it = config.find("subtitleStyle"); it != config.end() && it->second.is<EncodableList>()) {
       std::vector<std::int64_t> style;
       for (const EncodableValue& v : it->second.asList())
-        if (auto n = truncatedNumber(&v)) style.push_back(*n);
+        if (auto n = engineNumber(&v)) style.push_back(*n);
       subtitleStyle.setValue(std::move(style));
     }
     co_return textureId.value();
@@ -290,7 +290,7 @@ core::Task<void> MediaEnginePlayerPlatform::releasePlayer() {
     try {
       co_await options_.releaseSurface(*surface);
     } catch (const std::exception& e) {
-      core::Logger::warning(std::string("releasing the video surface failed: ") + e.what(), kLogContext);
+      core::Logger::warning(std::string("releasing the video surface failed: ") + e.what(), kEngineLog);
     }
   }
   if (!old) co_return;
@@ -322,9 +322,9 @@ core::Task<void> MediaEnginePlayerPlatform::setSource(std::optional<EncodableMap
     co_return;
   }
   const EncodableValue map = *item;
-  const std::string url = trimmed(map.stringOr("url", ""));
-  startOffsetMs_ = truncatedNumber(map.find("start")).value_or(0);
-  endOffsetMs_ = truncatedNumber(map.find("end")).value_or(0);
+  const std::string url = engineTrimmed(map.stringOr("url", ""));
+  startOffsetMs_ = engineNumber(map.find("start")).value_or(0);
+  endOffsetMs_ = engineNumber(map.find("end")).value_or(0);
   const FonteDeReproducao fonte = checkPlaybackUrl(url);
   const bool allowed = fonte.tipo() == TipoDeFonte::rede ||
                        (fonte.tipo() == TipoDeFonte::arquivoLocal && fonte.caminho() && localFileExists(*fonte.caminho()));
@@ -344,7 +344,7 @@ core::Task<void> MediaEnginePlayerPlatform::setSource(std::optional<EncodableMap
   }
   mpv_->setProperty("http-header-fields", headers);
   std::string fileOptions;
-  if (startOffsetMs_ >= 1) fileOptions = "start=" + seconds(startOffsetMs_);
+  if (startOffsetMs_ >= 1) fileOptions = "start=" + engineSeconds(startOffsetMs_);
   loading_ = true;
   awaitingStart_ = true;
   // A local path goes to mpv as a path, never as an address it would parse again.
@@ -382,7 +382,7 @@ core::Task<void> MediaEnginePlayerPlatform::play() {
     skipWarned_ = endSent_ = false;
     eofReached_ = endedWithError_ = false;
     seeking_ = true;
-    mpv_->command({"seek", seconds(startOffsetMs_), "absolute"});
+    mpv_->command({"seek", engineSeconds(startOffsetMs_), "absolute"});
   }
   mpv_->setProperty("pause", "no");
 }
@@ -395,7 +395,7 @@ core::Task<void> MediaEnginePlayerPlatform::pause() {
 core::Task<void> MediaEnginePlayerPlatform::seekTo(std::chrono::milliseconds position) {
   if (!mpv_) co_return;
   seeking_ = true;
-  mpv_->command({"seek", seconds(position.count()), "absolute"});
+  mpv_->command({"seek", engineSeconds(position.count()), "absolute"});
   refreshStatus();
 }
 
@@ -526,13 +526,13 @@ void MediaEnginePlayerPlatform::onPropertyChange(std::uint64_t id, const void* d
     case kCacheTime:
       if (auto s = number()) {
         const core::TimePoint now = clock_.now();
-        if (lastBufferReport_ && now - *lastBufferReport_ < kReportInterval) break;
+        if (lastBufferReport_ && now - *lastBufferReport_ < kEngineReportInterval) break;
         lastBufferReport_ = now;
         emitEvent(player_events::kBufferingUpdate, static_cast<std::int64_t>(*s * 1000.0));
       }
       break;
     case kTrackList:
-      tracks_ = node() ? readTracks(*node()) : std::vector<EngineTrack>{};
+      tracks_ = node() ? readEngineTracks(*node()) : std::vector<EngineTrack>{};
       emitTracks();
       break;
     case kAid: aid_ = text().value_or("auto"); emitTracks(); break;
@@ -543,7 +543,7 @@ void MediaEnginePlayerPlatform::onPropertyChange(std::uint64_t id, const void* d
       if (const mpv_node* list = node(); list && list->format == MPV_FORMAT_NODE_ARRAY)
         for (int i = 0; i < list->u.list->num; ++i) {
           const mpv_node& d = list->u.list->values[i];
-          audioDevices_.emplace_back(textOf(member(d, "name")).value_or(""), textOf(member(d, "description")).value_or(""));
+          audioDevices_.emplace_back(nodeText(nodeMember(d, "name")).value_or(""), nodeText(nodeMember(d, "description")).value_or(""));
         }
       emitAudioOutputs();
       break;
@@ -594,7 +594,7 @@ void MediaEnginePlayerPlatform::onPosition(double secondsPos) {
   const auto p = static_cast<std::int64_t>(secondsPos * 1000.0);
   if (p > 0 && hasSource_) playbackStarted_ = true;
   const core::TimePoint now = clock_.now();
-  if (!lastPositionReport_ || now - *lastPositionReport_ >= kReportInterval) {
+  if (!lastPositionReport_ || now - *lastPositionReport_ >= kEngineReportInterval) {
     lastPositionReport_ = now;
     emitEvent(player_events::kPosition, p);
   }
@@ -654,8 +654,8 @@ EncodableList MediaEnginePlayerPlatform::buildTrackList() const {
     const EngineTrack* resolved = kind == "sub" ? nullptr : resolveSelectedTrack(kind);
     for (const EngineTrack& t : tracks_) {
       if (t.type != kind) continue;
-      std::string label = trimmed(t.title.value_or(""));
-      if (label.empty()) label = trimmed(t.language.value_or(""));
+      std::string label = engineTrimmed(t.title.value_or(""));
+      if (label.empty()) label = engineTrimmed(t.language.value_or(""));
       if (label.empty()) label = "Faixa " + t.id;
       const bool selected = kind == "sub" ? t.id == sid_ : (resolved && resolved->id == t.id);
       out.push_back(EncodableMap{{"type", kind == "sub" ? "sub" : kind}, {"id", t.id}, {"label", label}, {"selected", selected}});
@@ -688,13 +688,13 @@ void MediaEnginePlayerPlatform::refreshMediaInfo() {
   if (audioBitrate_) audioBitrate = static_cast<std::int64_t>(std::llround(*audioBitrate_));
   else if (audio && audio->bitrate) audioBitrate = *audio->bitrate;
   EncodableMap info{
-      {"videoCodecs", optionalText(video ? video->codec : std::nullopt)},
-      {"videoMime", optionalText(video ? video->decoder : std::nullopt)},
+      {"videoCodecs", engineText(video ? video->codec : std::nullopt)},
+      {"videoMime", engineText(video ? video->decoder : std::nullopt)},
       {"videoFPS", video && video->fps ? EncodableValue(*video->fps) : EncodableValue()},
       {"videoBitrate", video && video->bitrate ? EncodableValue(*video->bitrate) : EncodableValue()},
       {"videoSize", size},
-      {"audioCodecs", optionalText(audio ? audio->codec : std::nullopt)},
-      {"audioMime", optionalText(audio ? audio->decoder : std::nullopt)},
+      {"audioCodecs", engineText(audio ? audio->codec : std::nullopt)},
+      {"audioMime", engineText(audio ? audio->decoder : std::nullopt)},
       {"audioBitrate", audioBitrate},
   };
   if (lastMediaInfo_ && *lastMediaInfo_ == info) return;

@@ -76,7 +76,7 @@ void MpvHandle::setProperty(const std::string& name, const std::string& value) {
 }
 
 namespace {
-std::vector<const char*> argv(const std::vector<std::string>& args) {
+std::vector<const char*> mpvArgv(const std::vector<std::string>& args) {
   std::vector<const char*> out;
   out.reserve(args.size() + 1);
   for (const std::string& a : args) out.push_back(a.c_str());
@@ -86,13 +86,13 @@ std::vector<const char*> argv(const std::vector<std::string>& args) {
 }  // namespace
 
 void MpvHandle::command(const std::vector<std::string>& args) {
-  std::vector<const char*> list = argv(args);
+  std::vector<const char*> list = mpvArgv(args);
   if (int rc = mpv_command(handle_, list.data()); rc < 0)
     throw MpvError("command " + (args.empty() ? std::string() : args.front()), rc);
 }
 
 void MpvHandle::commandAsync(const std::vector<std::string>& args) {
-  std::vector<const char*> list = argv(args);
+  std::vector<const char*> list = mpvArgv(args);
   if (int rc = mpv_command_async(handle_, 0, list.data()); rc < 0)
     throw MpvError("command " + (args.empty() ? std::string() : args.front()), rc);
 }
