@@ -140,7 +140,10 @@ int main(int argc, char** argv) {
     long after = bench::currentRssKb();
     ::malloc_trim(0);  // what the allocator keeps for reuse, apart from the lists themselves
     long trimmed = bench::currentRssKb();
-    std::printf("         (after malloc_trim: %.1f MB growth)\n", static_cast<double>(trimmed - before) * 1024 / 1e6);
+    const double lists = static_cast<double>(provider->movieItems()->memoryBytes() + provider->seriesItems()->memoryBytes() +
+                                             provider->liveItems()->memoryBytes());
+    std::printf("         (after malloc_trim: %.1f MB growth; the three lists hold %.1f MB)\n",
+                static_cast<double>(trimmed - before) * 1024 / 1e6, lists / 1e6);
     double growth = static_cast<double>(after - before) * 1024;
     double ratio = growth / static_cast<double>(raw);
     worstRatio = std::max(worstRatio, ratio);

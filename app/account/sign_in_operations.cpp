@@ -430,6 +430,7 @@ GoogleLoginResult googleHttpFailure(const HttpFailure& failure) {
         return answer("TIMEOUT", textoLocalizado([](const AppLocalizations& t) { return t.connectionErrorCheckInternet(); },
                                                  "Erro de conexão: Verifique sua internet."));
       case core::HttpErrorKind::connectionError:
+      case core::HttpErrorKind::protocolMismatch:
         return answer("NO_CONNECTION", textoLocalizado([](const AppLocalizations& t) { return t.connectionErrorTryAgain(); },
                                                        "Erro de conexão. Verifique sua internet e tente novamente."));
       default:

@@ -100,6 +100,25 @@ void ligarConta(const std::shared_ptr<account::AuthProvider>& conta) {
   // they drive.
 }
 
+// onSignedIn: the server accounts of the cloud are merged into the local list (the merge keeps
+// its own running and done flags; its failures end here).
+Task<void> aoEntrar(std::shared_ptr<catalogue::XtreamProvider> provedor) {
+  try {
+    co_await provedor->runCloudSync();
+  } catch (...) {
+    // The next sign-in merges again.
+  }
+}
+
+void ligarSincronizacaoDasContas(const std::shared_ptr<account::AuthProvider>& conta,
+                                 const std::shared_ptr<catalogue::XtreamProvider>& provedor) {
+  if (!provedor) return;
+  std::weak_ptr<catalogue::XtreamProvider> fraco = provedor;
+  conta->onSignedIn = [fraco] {
+    if (auto p = fraco.lock()) detach(aoEntrar(std::move(p)), "XtreamProvider.runCloudSync");
+  };
+}
+
 // Holds the provider until its start-up attempt ends.
 Task<void> entrarAoIniciar(std::shared_ptr<account::AuthProvider> conta) { co_await conta->tryAutoLogin(true); }
 
@@ -197,6 +216,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->authProvider = options.existingAuthProvider ? options.existingAuthProvider
                                                         : std::make_shared<account::AuthProvider>(std::move(conta));
   ligarConta(services->authProvider);
+  ligarSincronizacaoDasContas(services->authProvider, services->xtreamProvider);
   if (options.autoLogin) detach(entrarAoIniciar(services->authProvider), "AuthProvider.tryAutoLogin");
   content::EpgService& epg = env.epg ? *env.epg : content::EpgService::instance();
   services->epgService = std::shared_ptr<content::EpgService>(std::shared_ptr<content::EpgService>{}, &epg);

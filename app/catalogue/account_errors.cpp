@@ -1,9 +1,8 @@
 #include "app/catalogue/account_errors.hpp"
 
-#include <array>
 #include <string_view>
 
-#include "app/catalogue/text_rules.hpp"
+#include "app/core/errors/http_error.hpp"
 #include "app/l10n/app_localizations.hpp"
 
 namespace narvo::catalogue {
@@ -13,21 +12,6 @@ namespace {
 std::string connectionFailureText() {
   if (auto texts = l10n::currentLocalizations()) return texts->connectionFailedCheckDetails();
   return "Erro ao conectar. Verifique os dados informados e sua conexão.";
-}
-
-constexpr std::array<std::string_view, 7> kCertificateWords = {
-    "certificate", "certificado", "cert_", "self signed", "self_signed", "hostname", "expired"};
-constexpr std::array<std::string_view, 6> kProtocolMismatchWords = {
-    "wrong_version_number", "wrong version number", "http_request", "unknown_protocol", "unknown protocol",
-    "packet_length_too_long"};
-
-bool retryForText(const std::string& text) {
-  const std::string lower = asciiLower(text);
-  for (auto word : kCertificateWords)
-    if (containsText(lower, word)) return false;
-  for (auto word : kProtocolMismatchWords)
-    if (containsText(lower, word)) return true;
-  return false;
 }
 
 }  // namespace
@@ -67,10 +51,22 @@ std::string playlistFailureMessage(MotivoM3u motivo) {
   return texts ? texts->listDownloadFailed() : "Não foi possível baixar a lista. Confira o link e a sua conexão.";
 }
 
-bool shouldRetryWithHttp(const std::exception& error) { return retryForText(core::exceptionText(error)); }
+// The transport reports the mismatch as its own kind; other failures (a socket error of
+// another client) are read by their words.
+bool shouldRetryWithHttp(const std::exception& error) {
+  if (auto* http = dynamic_cast<const core::HttpError*>(&error)) return http->kind() == core::HttpErrorKind::protocolMismatch;
+  return core::isTlsProtocolMismatchText(core::exceptionText(error));
+}
 
 bool shouldRetryWithHttp(const std::exception_ptr& error) {
-  return error && retryForText(core::exceptionText(error));
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return shouldRetryWithHttp(e);
+  } catch (...) {
+  }
+  return false;
 }
 
 }  // namespace narvo::catalogue

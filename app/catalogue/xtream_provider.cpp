@@ -77,6 +77,7 @@ XtreamProvider::XtreamProvider(XtreamProviderOptions options, core::AppPreferenc
       preferences_(preferences),
       notifyTimer_(clock_) {
   accountStore_ = std::make_unique<AccountStore>([this] { return accounts_; }, preferences_, options_.secureStorage);
+  syncService_ = std::make_unique<SyncService>(SyncService::Dependencies{options_.api, &preferences_, options_.secureStorage});
 }
 
 XtreamProvider::~XtreamProvider() {
@@ -91,6 +92,7 @@ Task<std::shared_ptr<XtreamProvider>> XtreamProvider::create(XtreamProviderOptio
   provider->pruneLegacyCacheKeys();
   LoadedAccounts loaded = co_await provider->accountStore_->loadAccounts();
   provider->accounts_ = std::move(loaded.accounts);
+  if (loaded.problem == LoadedAccounts::Problem::none) provider->migrateSyncedMarks();
 
   std::vector<XtreamAccount> accounts = provider->accounts_;
   std::set<std::string> links;
@@ -119,14 +121,6 @@ void XtreamProvider::pruneLegacyCacheKeys() {
 }
 
 // ---- accounts -----------------------------------------------------------------------------
-
-void XtreamProvider::setActiveAccount(const std::string& id) {
-  auto it = std::find_if(accounts_.begin(), accounts_.end(), [&](const XtreamAccount& a) { return a.id() == id; });
-  if (it == accounts_.end()) return;
-  activeAccount_ = *it;
-  touchAccountCache(id);
-  notifyChanged();
-}
 
 Task<bool> XtreamProvider::saveAccounts() { return accountStore_->saveAccounts(); }
 
@@ -213,6 +207,12 @@ Task<void> XtreamProvider::runSerialized(std::function<Task<void>()> action) {
   return result;
 }
 
+Task<void> XtreamProvider::runCloudSerialized(std::function<Task<void>()> action) {
+  Task<void> result = afterPrevious(cloudChain_, std::move(action));
+  cloudChain_ = settled(result);
+  return result;
+}
+
 void XtreamProvider::dispose() {
   disposed_ = true;
   notifyTimer_.cancel();
@@ -254,6 +254,8 @@ void XtreamProvider::clearMemoryCaches() {
 }
 
 void XtreamProvider::resetCatalogueState() {
+  if (hooks_.resetPlaybackState) hooks_.resetPlaybackState();
+  if (hooks_.resetTrending) hooks_.resetTrending();
   clearMemoryCaches();
   moviesLoad_.reset();
   seriesLoad_.reset();

@@ -25,6 +25,8 @@
 
 #include "app/catalogue/account_store.hpp"
 #include "app/catalogue/catalog_payload_decoder.hpp"
+#include "app/catalogue/login_reply.hpp"
+#include "app/catalogue/sync_service.hpp"
 #include "app/catalogue/xtream_account.hpp"
 #include "app/catalogue/xtream_http_client.hpp"
 #include "app/core/async/change_notifier.hpp"
@@ -36,6 +38,7 @@
 #include "engine/encodable_value.hpp"
 
 namespace narvo::core {
+class ApiClient;
 class AppPreferences;
 class DeviceCapacityService;
 class HttpClient;
@@ -91,6 +94,22 @@ struct XtreamProviderOptions {
   core::DeviceCapacityService* capacity = nullptr;     // instance() when null
   AccountStore::StorageAccess secureStorage;           // core::secureStorage() when empty
   std::filesystem::path supportFolder;                 // the playlist copies; application support when empty
+  core::ApiClient* api = nullptr;                      // the backend of the cloud copy; instance() when null
+};
+
+// What an account change did beyond its own outcome, for the interface to tell the user.
+struct AccountChange {
+  bool saved = true;          // false: the store refused the list; memory went back to what it holds
+  bool savedOverHttp = false; // the https address spoke plain http: the account was saved with http
+};
+
+// Collaborators of other areas, filled by them; each does nothing until then.
+struct XtreamProviderHooks {
+  std::function<core::Task<void>(std::string accountId)> accountDataDeleter;  // the account's database rows
+  std::function<void()> resetPlaybackState;                                   // before another account plays
+  std::function<void(std::string accountId)> rememberLastAccount;             // the session's last account
+  std::function<void()> resetTrending;                                        // with the catalogue state
+  std::function<void(std::optional<std::string> accountId)> forgetUserSets;   // favourites and watched (none: all)
 };
 
 class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks {
@@ -176,6 +195,62 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   XtreamHttpClient& httpClient();
   core::Clock& clock() const { return clock_; }
 
+  // ---- account operations, the cloud copy, edits and removal ------------------------------
+  // (xtream_provider_accounts.cpp, xtream_provider_cloud.cpp). Every change of the account list
+  // runs on the operation chain (runSerialized), the cloud merge included.
+  XtreamProviderHooks& hooks() { return hooks_; }
+  SyncService& syncService() { return *syncService_; }
+
+  // Checks the login (an https address that speaks plain http is tried once over http), then
+  // adds the account or replaces the same source, makes it active and saves. Empty user name
+  // and password: a playlist link (addLinkAccount). Throws the user text on failure.
+  core::Task<AccountChange> addAccount(std::string url, std::string username, std::string password,
+                                       std::optional<std::string> profileName);
+  core::Task<AccountChange> addLinkAccount(std::string link, std::optional<std::string> profileName);
+  core::Task<AccountValidation> validateAccount(std::string url, std::string username, std::string password);
+  // With a fresh login check for server accounts; one at a time.
+  core::Task<AccountChange> switchAccount(std::string id);
+  bool switchInProgress() const { return switchInProgress_; }
+  // True when the active account has a problem now. Never fails.
+  core::Task<bool> refreshActiveAccountStatus();
+  core::Task<void> recordValidStatus(std::optional<std::string> expiration);
+  std::int64_t nextFreeAvatarIndex() const;
+
+  // The id sets of the cloud copy (preferences).
+  IdSet readTombstones() const;
+  IdSet readPendingEdits() const;
+  IdSet readSyncedIds() const;
+  void addTombstone(const std::string& id);
+  void removeTombstone(const std::string& id);
+  void markPendingEdit(const std::string& id);
+  void clearPendingEdits(const IdSet& ids);
+  void markSynced(const IdSet& ids);
+  void forgetSynced(const IdSet& ids);
+  void migrateSyncedMarks();
+
+  // Pushes (all accounts, or those in only) on the cloud chain. Never fails.
+  core::Task<void> push(std::optional<IdSet> only = std::nullopt);
+  core::Task<void> runCloudSerialized(std::function<core::Task<void>()> action);
+  // Merges the cloud copy into the local list (on the operation chain). Never fails.
+  core::Task<void> syncAccountsFromCloud();
+  // The merge with the running and done flags the screens show.
+  core::Task<void> runCloudSync();
+  bool cloudSyncRunning() const { return cloudSyncRunning_; }
+  bool cloudSyncDone() const { return cloudSyncDone_; }
+  core::Task<void> deleteCloudCopy(std::string id);
+
+  // Saves the edit here, then waits at most 15 s for the cloud to confirm it. Throws the
+  // save-error text when either fails (the edit stays saved and pending when only the cloud did).
+  core::Task<void> updateAccount(std::string id, std::string profileName, std::string url, std::string username,
+                                 std::string password);
+  core::Task<void> updateAccountAppearance(std::string id, std::int64_t avatarIndex,
+                                           std::optional<std::int64_t> profileColor);
+  core::Task<AccountChange> removeAccount(std::string id);
+  core::Task<void> purgeAccountData(std::string id);
+  void dropPlaylistCacheIfUnused(const std::string& url);
+  // Erases every account and its data on this computer; pending loads are forgotten.
+  core::Task<void> clearAll();
+
  private:
   struct Kind;
   struct LoadBinding;
@@ -219,6 +294,25 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   core::Task<void> runFreshnessCheck(const Kind* kind);
   core::Task<DetailsResult> linkAccountDetails(std::string accountId, std::string itemId, bool series);
 
+  // Account operations.
+  struct RecordPlace {
+    bool mustExist = false;   // else appended when missing
+    bool makeActive = false;  // the active account is replaced by its new record anyway
+    bool rollBack = true;     // a refused save puts memory back to what the store holds
+  };
+  XtreamAccount* findAccount(const std::string& id);
+  core::Task<void> storeRecord(XtreamAccount record, RecordPlace place, std::shared_ptr<AccountChange> change);
+  core::Task<AccountChange> storeSerialized(XtreamAccount record, RecordPlace place);
+  core::Task<AccountChange> switchSteps(std::string id);
+  core::Task<void> removeSteps(std::string id, std::shared_ptr<AccountChange> change);
+  core::Task<void> clearAllSteps();
+  core::Task<void> mergeFromCloud(std::shared_ptr<std::vector<XtreamAccount>> pulled);
+  core::Task<std::optional<std::string>> confirmEditInCloud(XtreamAccount account);
+  core::Task<void> confirmStep(XtreamAccount account, std::shared_ptr<std::optional<std::string>> status);
+  core::Task<void> pushNow(std::optional<IdSet> only);
+  void writeIdSet(const char* key, const IdSet& ids);
+  void forgetPendingLoads();
+
   core::Clock& clock_;
   XtreamProviderOptions options_;
   core::AppPreferences& preferences_;
@@ -245,6 +339,14 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   std::map<std::string, std::shared_ptr<CatalogInFlightLoad>> inFlightLoads_;
   core::Timer notifyTimer_;
   core::Task<void> operationChain_ = core::Task<void>::fromValue();
+
+  // Account operations and the cloud copy.
+  XtreamProviderHooks hooks_;
+  std::unique_ptr<SyncService> syncService_;
+  core::Task<void> cloudChain_ = core::Task<void>::fromValue();
+  bool switchInProgress_ = false;
+  bool cloudSyncRunning_ = false;
+  bool cloudSyncDone_ = false;
   // Delayed steps (freshness checks, late saves) that fire after the provider went do nothing.
   core::LifetimeGuard alive_;
 };

@@ -92,12 +92,9 @@ std::string lenientText(std::string bytes) {
 
 engine::EncodableValue parseJsonOwned(std::string text) { return core::parseJsonValue(text); }
 
-// The chunk appended to a copy of the list (on a worker: the copy of a long list takes a while).
-RowsPtr appendRows(RowsPtr list, RowsPtr chunk) {
-  core::CatalogueRowsBuilder builder(list->clone());
-  builder.reserveRows(list->size() + chunk->size());
-  for (std::size_t i = 0; i < chunk->size(); ++i) builder.appendRow((*chunk)[i]);
-  return std::make_shared<const core::CatalogueRows>(std::move(builder).finish());
+// The list with the chunk after it; both are shared, nothing is copied.
+RowsPtr appendRows(const RowsPtr& list, RowsPtr chunk) {
+  return std::make_shared<const core::CatalogueRows>(core::CatalogueRows::joined({list, std::move(chunk)}));
 }
 
 bool isTimeout(const std::exception_ptr& error) {
@@ -357,29 +354,25 @@ Task<void> XtreamProvider::takeChunk(std::shared_ptr<LoadBinding> binding, Task<
   std::exception_ptr failure;
   try {
     if (chunkTaken(*binding)) {
-      RowsPtr grown = co_await core::runInBackground(appendRows, binding->lastStored, std::move(chunk));
-      if (!alive) co_return;
-      // The list may have been replaced while the copy was made.
-      if (chunkTaken(*binding)) {
-        memoryCache_[binding->key] = grown;
-        binding->lastStored = grown;
-        touchAccountCache(binding->accountId);
-        scheduleNotify(isLast);
-        if (!isLast) co_return;
-        dropInFlight(*binding);
-        if (binding->inFlight->waiters == 0) {
-          binding->inFlight->completer.complete(grown);
-          auto save = [this, alive = alive_.token(), binding, grown] {
-            if (alive && isActive(binding->accountId))
-              core::detach(persistent().save(binding->key, grown), "XtreamProvider.save");
-          };
-          clock_.schedule(kLateListSaveDelay, std::move(save));
-        } else {
-          if (isActive(binding->accountId)) co_await persistent().save(binding->key, grown);
-          binding->inFlight->completer.complete(grown);
-        }
-        co_return;
+      RowsPtr grown = appendRows(binding->lastStored, std::move(chunk));
+      memoryCache_[binding->key] = grown;
+      binding->lastStored = grown;
+      touchAccountCache(binding->accountId);
+      scheduleNotify(isLast);
+      if (!isLast) co_return;
+      dropInFlight(*binding);
+      if (binding->inFlight->waiters == 0) {
+        binding->inFlight->completer.complete(grown);
+        auto save = [this, alive = alive_.token(), binding, grown] {
+          if (alive && isActive(binding->accountId))
+            core::detach(persistent().save(binding->key, grown), "XtreamProvider.save");
+        };
+        clock_.schedule(kLateListSaveDelay, std::move(save));
+      } else {
+        if (isActive(binding->accountId)) co_await persistent().save(binding->key, grown);
+        binding->inFlight->completer.complete(grown);
       }
+      co_return;
     }
   } catch (...) {
     failure = std::current_exception();

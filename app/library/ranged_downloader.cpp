@@ -693,6 +693,7 @@ std::exception_ptr mapTransportError(std::exception_ptr failure, bool jobCancell
       case HttpErrorKind::badCertificate:
         return error(download_codes::kCertificate, false);
       case HttpErrorKind::connectionError:
+      case HttpErrorKind::protocolMismatch:
         return error(download_codes::kNoConnection, true);
       case HttpErrorKind::refused:
         return error(download_codes::kInsecureRedirect, false);

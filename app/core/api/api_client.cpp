@@ -152,6 +152,7 @@ bool ApiClient::retryPolicy(const HttpFailure& failure, int n) {
     case HttpErrorKind::sendTimeout:
     case HttpErrorKind::receiveTimeout:
     case HttpErrorKind::connectionError:
+    case HttpErrorKind::protocolMismatch:
       return true;
     case HttpErrorKind::badResponse: {
       int s = failure.statusCode().value_or(0);

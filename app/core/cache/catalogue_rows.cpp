@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -14,6 +15,7 @@
 #include "app/core/cache/json_decoding.hpp"
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/errors/exception.hpp"
+#include "app/core/platform/large_block.hpp"
 
 namespace narvo::core {
 
@@ -62,13 +64,13 @@ std::string_view rowKeyName(RowKey key) {
 namespace detail {
 
 namespace {
-// Big buffers are filled front to back at once: huge pages spare most of the page faults.
+// Big buffers are filled front to back at once: huge pages spare most of the page faults. They
+// are mappings of their own (large_block.hpp), advised whole so that growing can still remap it.
 void adviseHugePages(void* data, std::size_t bytes) {
   constexpr std::size_t kHugePage = 2 << 20;
+  static_assert(4 * kHugePage >= kLargeBlockBytes);
   if (bytes < 4 * kHugePage) return;
-  auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) / kHugePage * kHugePage;
-  auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) / kHugePage * kHugePage;
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  ::madvise(data, core::detail::pageRounded(bytes), MADV_HUGEPAGE);
 }
 }  // namespace
 
@@ -76,9 +78,7 @@ template <class T>
 void PodBuffer<T>::reserve(std::size_t n) {
   if (n <= capacity_) return;
   if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
-  void* p = std::realloc(data_, n * sizeof(T));
-  if (!p) throw std::bad_alloc();
-  data_ = static_cast<T*>(p);
+  data_ = static_cast<T*>(resizeBlock(data_, capacity_ * sizeof(T), n * sizeof(T)));
   capacity_ = n;
   adviseHugePages(data_, n * sizeof(T));
 }
@@ -90,15 +90,17 @@ void PodBuffer<T>::shrinkToFit() {
     release();
     return;
   }
-  if (void* p = std::realloc(data_, size_ * sizeof(T))) {
-    data_ = static_cast<T*>(p);
+  try {
+    data_ = static_cast<T*>(resizeBlock(data_, capacity_ * sizeof(T), size_ * sizeof(T)));
     capacity_ = size_;
+  } catch (const std::bad_alloc&) {
+    // Keeps the larger block.
   }
 }
 
 template <class T>
 void PodBuffer<T>::release() noexcept {
-  std::free(data_);
+  freeBlock(data_, capacity_ * sizeof(T));
   data_ = nullptr;
   size_ = capacity_ = 0;
 }
@@ -195,9 +197,45 @@ CatalogueRows::Row CatalogueRows::at(std::size_t i) const {
   return (*this)[i];
 }
 
+CatalogueRows::Row CatalogueRows::partRow(std::size_t i) const noexcept {
+  auto at = std::upper_bound(partEnds_.begin(), partEnds_.end(), i);
+  const std::size_t p = static_cast<std::size_t>(at - partEnds_.begin());
+  return (*parts_[p])[i - (p == 0 ? 0 : partEnds_[p - 1])];
+}
+
 std::size_t CatalogueRows::memoryBytes() const noexcept {
-  return text_.capacity() + fields_.capacity() * sizeof(detail::PackedField) +
-         rowEnds_.capacity() * sizeof(std::uint32_t);
+  std::size_t bytes = text_.capacity() + fields_.capacity() * sizeof(detail::PackedField) +
+                      rowEnds_.capacity() * sizeof(std::uint32_t);
+  for (const auto& part : parts_) bytes += part->memoryBytes();
+  return bytes;
+}
+
+std::size_t CatalogueRows::fieldCount() const noexcept {
+  std::size_t count = fields_.size();
+  for (const auto& part : parts_) count += part->fieldCount();
+  return count;
+}
+
+CatalogueRows CatalogueRows::joined(const std::vector<std::shared_ptr<const CatalogueRows>>& lists) {
+  CatalogueRows out;
+  std::size_t total = 0;
+  auto add = [&](const std::shared_ptr<const CatalogueRows>& part) {
+    if (!part || part->empty()) return;
+    out.parts_.push_back(part);
+    out.partEnds_.push_back(total += part->size());
+  };
+  std::size_t count = 0;
+  for (const auto& list : lists) count += list && list->partCount() ? list->partCount() : 1;
+  out.parts_.reserve(count);
+  out.partEnds_.reserve(count);
+  for (const auto& list : lists) {
+    if (list && list->partCount()) {
+      for (const auto& part : list->parts_) add(part);
+    } else {
+      add(list);
+    }
+  }
+  return out;
 }
 
 engine::EncodableList CatalogueRows::toEncodable() const {
@@ -227,6 +265,19 @@ CatalogueRows CatalogueRows::fromEncodable(const engine::EncodableList& rows) {
 }
 
 CatalogueRows CatalogueRows::clone() const {
+  if (!parts_.empty()) {
+    CatalogueRowsBuilder builder;
+    std::size_t text = 0, fields = 0;
+    for (const auto& part : parts_) {
+      text += part->text_.size();
+      fields += part->fields_.size();
+    }
+    builder.reserveText(text);
+    builder.reserveFields(fields);
+    builder.reserveRows(size());
+    for (std::size_t i = 0; i < size(); ++i) builder.appendRow((*this)[i]);
+    return std::move(builder).finish();
+  }
   CatalogueRows copy;
   copy.text_.reserve(text_.size());
   if (text_.size()) std::memcpy(copy.text_.prepare(text_.size()), text_.data(), text_.size());

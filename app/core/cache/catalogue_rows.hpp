@@ -7,16 +7,21 @@
 // a reader looks a field up by a RowKey it interned once ("name", "stream_id") rather than by
 // text. Values are scalars; an array or object value is kept as its compact JSON text.
 //
+// A list may also be made of other lists, shared and read one after the other (joined): a list
+// that arrives in chunks grows by one part per chunk, never by copying what it already holds.
+//
 // Threads: a CatalogueRows is immutable once built and may be read from any thread at once
 // (lists travel between the decoding worker and the main loop as shared_ptr<const ...>).
 // A CatalogueRowsBuilder belongs to one thread at a time. The key functions are thread-safe.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "engine/encodable_value.hpp"
 
@@ -43,7 +48,7 @@ struct PackedField {
 };
 static_assert(sizeof(PackedField) == 12);
 
-// A growable array of trivially copyable T on malloc/realloc: large buffers grow by remapping
+// A growable array of trivially copyable T (large_block.hpp): large buffers grow by remapping
 // pages instead of copying them, so building a list never holds two copies of it.
 template <class T>
 class PodBuffer {
@@ -160,10 +165,11 @@ class CatalogueRows {
   CatalogueRows(const CatalogueRows&) = delete;
   CatalogueRows& operator=(const CatalogueRows&) = delete;
 
-  std::size_t size() const noexcept { return rowEnds_.size(); }
-  bool empty() const noexcept { return rowEnds_.size() == 0; }
+  std::size_t size() const noexcept { return parts_.empty() ? rowEnds_.size() : partEnds_.back(); }
+  bool empty() const noexcept { return size() == 0; }
   // Unchecked.
   Row operator[](std::size_t i) const noexcept {
+    if (!parts_.empty()) return partRow(i);
     return Row(this, i == 0 ? 0 : rowEnds_.data()[i - 1], rowEnds_.data()[i]);
   }
   // Throws std::out_of_range.
@@ -171,20 +177,31 @@ class CatalogueRows {
   // The field `key` of row i; absent when the row has none.
   FieldValue value(std::size_t i, RowKey key) const noexcept { return (*this)[i].get(key); }
 
-  // Bytes held by the three buffers.
+  // Bytes held by the three buffers (of every part).
   std::size_t memoryBytes() const noexcept;
-  std::size_t fieldCount() const noexcept { return fields_.size(); }
+  std::size_t fieldCount() const noexcept;
 
   // Every row as a map, for callers that want general values.
   engine::EncodableList toEncodable() const;
   // Builds a list from maps; throws FormatError for an item that is not a map. Lists, maps and
   // bytes inside a row are kept as JSON (bytes as an array of numbers).
   static CatalogueRows fromEncodable(const engine::EncodableList& rows);
+  // A copy in one piece (a joined list is flattened).
   CatalogueRows clone() const;
+
+  // The rows of every list in order, sharing the lists (a joined list contributes its parts, so
+  // joining a list with one more chunk costs a pointer per part). Empty lists are skipped.
+  static CatalogueRows joined(const std::vector<std::shared_ptr<const CatalogueRows>>& lists);
+  // How many lists this one reads (0: it holds its rows itself).
+  std::size_t partCount() const noexcept { return parts_.size(); }
 
  private:
   friend class CatalogueRowsBuilder;
   static constexpr std::uint32_t kKeyMask = 0x00FFFFFF;
+  Row partRow(std::size_t i) const noexcept;
+  // A joined list holds no rows of its own, only its parts (each one holds its rows itself).
+  std::vector<std::shared_ptr<const CatalogueRows>> parts_;
+  std::vector<std::size_t> partEnds_;  // rows up to the end of each part
   detail::PodBuffer<char> text_;
   detail::PodBuffer<detail::PackedField> fields_;
   detail::PodBuffer<std::uint32_t> rowEnds_;
@@ -196,7 +213,9 @@ class CatalogueRows {
 class CatalogueRowsBuilder {
  public:
   CatalogueRowsBuilder() = default;
-  explicit CatalogueRowsBuilder(CatalogueRows existing) : rows_(std::move(existing)) {}
+  // A joined list is flattened first.
+  explicit CatalogueRowsBuilder(CatalogueRows existing)
+      : rows_(existing.partCount() ? existing.clone() : std::move(existing)) {}
 
   // Preallocate address space (pages are used as they fill), so that growing a big list
   // never copies it.

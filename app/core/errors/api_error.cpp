@@ -30,6 +30,7 @@ ApiError fromHttpError(const HttpError& error, std::string details) {
     case HttpErrorKind::receiveTimeout:
     case HttpErrorKind::totalTimeout:
     case HttpErrorKind::connectionError:
+    case HttpErrorKind::protocolMismatch:
       return ApiError::network(std::move(details));
     case HttpErrorKind::cancelled:
       return cancelled(std::move(details));

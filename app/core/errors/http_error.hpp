@@ -14,6 +14,8 @@ enum class HttpErrorKind {
   receiveTimeout,
   totalTimeout,    // the whole exchange outlived its total limit
   connectionError,
+  // The peer does not speak TLS (a plain http server behind an https address).
+  protocolMismatch,
   cancelled,
   badResponse,     // a reply arrived with a status the caller does not accept
   badCertificate,
@@ -24,6 +26,10 @@ enum class HttpErrorKind {
 
 // "connectionTimeout", "badResponse", ...
 std::string_view httpErrorKindName(HttpErrorKind kind);
+
+// Whether a TLS failure text names a clear protocol mismatch ("wrong version number", "unknown
+// protocol", ...) and no certificate problem.
+bool isTlsProtocolMismatchText(std::string_view text);
 
 class HttpError : public Exception {
  public:

@@ -304,6 +304,9 @@ HttpErrorKind kindOf(CURLcode code, const Transfer& t) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
       return t.connected() ? HttpErrorKind::receiveTimeout : HttpErrorKind::connectionTimeout;
+    case CURLE_SSL_CONNECT_ERROR:
+      // OpenSSL's words for a peer that answered in plain text.
+      return isTlsProtocolMismatchText(t.errorText) ? HttpErrorKind::protocolMismatch : HttpErrorKind::connectionError;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
@@ -311,7 +314,6 @@ HttpErrorKind kindOf(CURLcode code, const Transfer& t) {
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
-    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
     case CURLE_BAD_CONTENT_ENCODING:

@@ -1,7 +1,8 @@
 #pragma once
 // A growable byte buffer that always keeps kPadding readable bytes after its end, so a SIMD
 // parser (simdjson wants SIMDJSON_PADDING) can read the bytes in place with no padded copy.
-// Large buffers grow with realloc, which remaps pages instead of copying them.
+// Large buffers are mappings of their own (large_block.hpp) and grow by remapping pages
+// instead of copying them.
 //
 // Threads: one thread at a time; left unchanged once filled, except by the one consumer that
 // owns it last. Move-only: a body is never copied by accident.
@@ -17,6 +18,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "app/core/platform/large_block.hpp"
+
 namespace narvo::core {
 
 class PaddedBytes {
@@ -29,7 +32,7 @@ class PaddedBytes {
       : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)), room_(std::exchange(o.room_, 0)) {}
   PaddedBytes& operator=(PaddedBytes&& o) noexcept {
     if (this != &o) {
-      std::free(data_);
+      release();
       data_ = std::exchange(o.data_, nullptr);
       size_ = std::exchange(o.size_, 0);
       room_ = std::exchange(o.room_, 0);
@@ -38,7 +41,7 @@ class PaddedBytes {
   }
   PaddedBytes(const PaddedBytes&) = delete;
   PaddedBytes& operator=(const PaddedBytes&) = delete;
-  ~PaddedBytes() { std::free(data_); }
+  ~PaddedBytes() { release(); }
 
   explicit PaddedBytes(std::string_view text) { append(text); }
 
@@ -53,9 +56,7 @@ class PaddedBytes {
   void reserve(std::size_t n) {
     if (n <= room_ && data_) return;
     if (n > static_cast<std::size_t>(-1) / 2) throw std::bad_alloc();
-    void* p = std::realloc(data_, n + kPadding);
-    if (!p) throw std::bad_alloc();
-    data_ = static_cast<char*>(p);
+    data_ = static_cast<char*>(resizeBlock(data_, data_ ? room_ + kPadding : 0, n + kPadding));
     room_ = n;
     std::memset(data_ + size_, 0, kPadding);
   }
@@ -81,6 +82,9 @@ class PaddedBytes {
   }
 
  private:
+  void release() noexcept {
+    if (data_) freeBlock(data_, room_ + kPadding);
+  }
   static constexpr char kEmpty[kPadding] = {};
   char* data_ = nullptr;
   std::size_t size_ = 0;

@@ -224,6 +224,7 @@ bool isNetworkError(const std::exception_ptr& error) {
       case HttpErrorKind::receiveTimeout:
       case HttpErrorKind::totalTimeout:
       case HttpErrorKind::connectionError:
+      case HttpErrorKind::protocolMismatch:
         return true;
       default:
         return false;

@@ -46,6 +46,10 @@ TEST_F(BootstrapTest, PreparesLocalStorageAndTheWindowAndGivesTheServices) {
   EXPECT_TRUE(services->settingsProvider);
   ASSERT_TRUE(services->xtreamProvider) << "the catalogue provider is one of the local loads";
   EXPECT_FALSE(services->xtreamProvider->activeAccount());
+  // A sign-in merges the cloud copy of the accounts (nobody is signed in here: nothing to pull).
+  ASSERT_TRUE(services->authProvider->onSignedIn);
+  services->authProvider->onSignedIn();
+  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return services->xtreamProvider->cloudSyncDone(); }));
   auto* prefs = wait(AppPreferences::instance());
   EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return prefs->containsKey("device.capacity_profile_v2"); }))
       << "the capacity profile is stored on the first run";

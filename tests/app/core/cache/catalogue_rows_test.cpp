@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,43 @@ TEST(CatalogueRows, EncodableRoundTripAndBuilderAppend) {
   EXPECT_EQ(joined.value(2, internRowKey("name")).asText(), "B");
   EXPECT_EQ(joined.value(0, internRowKey("name")).asText(), "A");
   EXPECT_EQ(rows.size(), 2u);
+}
+
+TEST(CatalogueRows, JoinedListsShareTheirPartsAndReadAsOne) {
+  auto part = [](std::string_view json) { return std::make_shared<const CatalogueRows>(parseCatalogueRows(json)); };
+  auto a = part(R"([{"n":0},{"n":1,"t":"x"}])");
+  auto empty = part("[]");
+  auto b = part(R"([{"n":2}])");
+  auto c = part(R"([{"n":3},{"n":4}])");
+  // A list grown chunk by chunk: each step joins the grown list with one more part.
+  auto grown = std::make_shared<const CatalogueRows>(CatalogueRows::joined({a, empty, b}));
+  auto longer = std::make_shared<const CatalogueRows>(CatalogueRows::joined({grown, c}));
+
+  EXPECT_EQ(grown->partCount(), 2u);  // the empty part is skipped
+  EXPECT_EQ(longer->partCount(), 3u); // the grown list's parts, not the grown list itself
+  EXPECT_EQ(a.use_count(), 3);        // shared by a, grown and longer: never copied
+  ASSERT_EQ(longer->size(), 5u);
+  RowKey n = internRowKey("n");
+  for (std::size_t i = 0; i < longer->size(); ++i) EXPECT_EQ(longer->value(i, n).asInt(), std::int64_t(i)) << i;
+  EXPECT_EQ(longer->value(1, internRowKey("t")).asText(), "x");
+  EXPECT_THROW(longer->at(5), std::out_of_range);
+  EXPECT_EQ(longer->fieldCount(), 6u);
+  EXPECT_EQ(longer->memoryBytes(), a->memoryBytes() + b->memoryBytes() + c->memoryBytes());
+  EXPECT_EQ(encodeRows(*longer), R"([{"n":0},{"n":1,"t":"x"},{"n":2},{"n":3},{"n":4}])");
+
+  // A copy, or a builder started from a joined list, holds the rows in one piece.
+  CatalogueRows flat = longer->clone();
+  EXPECT_EQ(flat.partCount(), 0u);
+  EXPECT_EQ(encodeRows(flat), encodeRows(*longer));
+  CatalogueRowsBuilder builder(CatalogueRows::joined({grown, c}));
+  builder.appendRow((*a)[0]);
+  CatalogueRows extended = std::move(builder).finish();
+  EXPECT_EQ(extended.partCount(), 0u);
+  EXPECT_EQ(encodeRows(extended), R"([{"n":0},{"n":1,"t":"x"},{"n":2},{"n":3},{"n":4},{"n":0}])");
+
+  CatalogueRows none = CatalogueRows::joined({empty, nullptr});
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(none.partCount(), 0u);
 }
 
 TEST(JsonEncoding, DoublesAreSpelledAsTheCacheFilesAlwaysWere) {

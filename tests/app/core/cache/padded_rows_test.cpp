@@ -5,6 +5,8 @@
 
 #include "app/core/cache/json_decoding.hpp"
 #include "app/core/errors/exception.hpp"
+#include "app/core/platform/large_block.hpp"
+#include "app/core/platform/padded_bytes.hpp"
 
 namespace narvo::core {
 namespace {
@@ -91,6 +93,36 @@ TEST(PaddedRowsTest, MalformedBigListsFailAsFormatErrors) {
     PaddedBytes owned(text);
     EXPECT_THROW(parseCatalogueRows(std::move(owned)), FormatError) << text.substr(text.size() - 20);
   }
+}
+
+}  // namespace
+}  // namespace narvo::core
+
+namespace narvo::core {
+namespace {
+
+// Blocks move between the heap and their own mappings as they cross 1 MiB; the content stays.
+TEST(LargeBlock, ContentSurvivesEveryCrossingOfTheMappingSize) {
+  const std::size_t sizes[] = {100, kLargeBlockBytes - 1, kLargeBlockBytes, 3 * kLargeBlockBytes + 5,
+                               kLargeBlockBytes + 1, 4096, 7};
+  void* block = nullptr;
+  std::size_t bytes = 0;
+  for (std::size_t size : sizes) {
+    block = resizeBlock(block, bytes, size);
+    auto* p = static_cast<unsigned char*>(block);
+    for (std::size_t i = 0; i < std::min(bytes, size); i += 997) ASSERT_EQ(p[i], static_cast<unsigned char>(i % 251)) << size;
+    for (std::size_t i = 0; i < size; ++i) p[i] = static_cast<unsigned char>(i % 251);
+    bytes = size;
+  }
+  freeBlock(block, bytes);
+
+  PaddedBytes body;
+  std::string piece(300'000, 'x');
+  for (int i = 0; i < 10; ++i) body.append(piece);
+  EXPECT_EQ(body.size(), 3'000'000u);
+  EXPECT_EQ(body.view().find_first_not_of('x'), std::string_view::npos);
+  PaddedBytes moved = std::move(body);
+  EXPECT_EQ(moved.size(), 3'000'000u);
 }
 
 }  // namespace

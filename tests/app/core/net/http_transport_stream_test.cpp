@@ -330,11 +330,11 @@ TEST_F(TransportStreamTest, AnHttpsRedirectToHttpIsRefused) {
   r.url = secure.url("/across");
   EXPECT_EQ(wait(transport.send(r)).body, "secure");
 
-  // Plain http on a TLS address: curl's own detail stays in the text.
+  // Plain http on a TLS address is its own kind; curl's own detail stays in the text.
   TransportRequest mismatch;
   mismatch.url = "https://127.0.0.1:" + std::to_string(server.port()) + "/plain";
   mismatch.caFile = certificates.caFile;
-  EXPECT_EQ(kindOf(mismatch), HttpErrorKind::connectionError);
+  EXPECT_EQ(kindOf(mismatch), HttpErrorKind::protocolMismatch);
   EXPECT_NE(lastMessage.find("wrong version number"), std::string::npos) << lastMessage;
 }
 
