@@ -3,6 +3,8 @@
 // a growing peak would show) and the longest main-loop stall. Then the resume check: the
 // narvo-download command is killed with SIGKILL at five random points and started again; the
 // final file's SHA-256 must equal the source's, and the bytes the server sent twice are counted.
+// Between the two, the download queue runs the same four transfers beside 96 finished items:
+// its throughput against the engine alone, listener notifications and saves per second.
 //
 // Run build/bench/download_bench [MiB] (default 1024). Needs curl and sha256sum on PATH.
 #include <fcntl.h>
@@ -22,6 +24,9 @@
 #include <vector>
 
 #include "app/core/async/main_thread.hpp"
+#include "app/core/storage/app_preferences.hpp"
+#include "app/library/download_storage.hpp"
+#include "app/library/downloads_provider.hpp"
 #include "app/library/ranged_downloader.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/support/http_server.hpp"
@@ -88,7 +93,8 @@ Figures curlRun(const std::string& url, const fs::path& dir, int jobs) {
   auto t0 = Clock::now();
   std::vector<pid_t> pids;
   for (int i = 0; i < jobs; ++i) {
-    pids.push_back(spawn({"curl", "-s", "-o", (dir / ("curl" + std::to_string(i))).string(), url}));
+    std::string out = (dir / ("curl" + std::to_string(i))).string();
+    pids.push_back(spawn({"curl", "-s", "-o", out, url}));
   }
   for (std::size_t done = 0; done < pids.size();) {
     g_main_context_iteration(nullptr, TRUE);
@@ -145,6 +151,84 @@ Figures engineRun(library::RangedDownloader& engine, const std::string& url, con
   return f;
 }
 
+struct QueueFigures {
+  double seconds = 0;
+  double stallMs = 0;
+  int notifications = 0;
+  std::uint64_t saves = 0;
+};
+
+// The queue with 96 finished items and four new ones on the same URL, until the four complete.
+QueueFigures queueRun(library::RangedDownloader& engine, const std::string& url, const fs::path& dir) {
+  library::DownloadStorage::instance().setChosenFolder(dir.string());
+  fs::path folder = dir / library::kDownloadsFolderName;
+  fs::create_directories(folder);
+  auto prefs = bench::runUntilDone(core::AppPreferences::open(dir / "queue-prefs.json"));
+  std::string list = "[";
+  for (int i = 0; i < 96; ++i) {
+    library::DownloadItem done;
+    done.id = "movie_old" + std::to_string(i);
+    done.contentType = "movie";
+    done.title = "Old " + std::to_string(i);
+    done.streamUrl = url;
+    done.fileExtension = "ts";
+    done.status = library::DownloadStatus::completed;
+    done.progress = 1;
+    done.filePath = (folder / ("Old " + std::to_string(i) + ".ts")).string();
+    std::FILE* f = std::fopen(done.filePath->c_str(), "wb");
+    std::fputs("finished", f);
+    std::fclose(f);
+    list += (i ? "," : "") + done.toJsonText();
+  }
+  prefs->setString(std::string(library::kDownloadsKeyPrefix) + "bench", list + "]");
+  library::DownloadsProviderOptions options;
+  options.engine = &engine;
+  options.preferences = prefs.get();
+  options.lastAccountId = [] { return std::optional<std::string>("bench"); };
+  library::DownloadsProvider queue(options);
+  QueueFigures f;
+  queue.addListener([&f] { ++f.notifications; });
+  bench::runUntilDone(queue.start());
+  f.notifications = 0;
+  std::uint64_t saves0 = queue.saveCount();
+  bench::TimerProbe probe;
+  probe.start();
+  auto t0 = Clock::now();
+  for (int i = 0; i < 4; ++i) {
+    library::DownloadItem item;
+    item.id = "movie_new" + std::to_string(i);
+    item.contentType = "movie";
+    item.title = "New " + std::to_string(i);
+    item.streamUrl = url;
+    item.fileExtension = "ts";
+    bench::runUntilDone(queue.enqueue(std::move(item)));
+  }
+  auto finished = [&] {
+    for (int i = 0; i < 4; ++i) {
+      if (!queue.isDownloaded("movie_new" + std::to_string(i))) return false;
+    }
+    return true;
+  };
+  while (!finished()) {
+    for (const auto& item : queue.items()) {
+      if (item.status == library::DownloadStatus::failed) {
+        std::fprintf(stderr, "queue item %s failed: %s\n", item.id.c_str(), item.errorMessage.value_or("").c_str());
+        std::exit(2);
+      }
+    }
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  probe.stop();
+  f.stallMs = bench::ms(probe.longest);
+  f.saves = queue.saveCount() - saves0;
+  int notifications = f.notifications;
+  bench::runUntilDone(queue.deleteAllFiles());
+  while (!queue.pumpIdle()) g_main_context_iteration(nullptr, TRUE);
+  f.notifications = notifications;
+  return f;
+}
+
 std::string sha256(const fs::path& file) {
   std::string out = bench::run({"sha256sum", file.string()});
   return out.substr(0, out.find(' '));
@@ -188,6 +272,16 @@ int main(int argc, char** argv) {
                 curl.cpu / (jobs * gib), ours.stallMs, curl.stallMs);
   }
   std::printf("  peak RSS after the %zu MiB jobs: %ld KiB (after 64 MiB: %ld KiB)\n", mib, bench::peakRssKb(), rssSmall);
+
+  // The queue against the engine alone on the same four transfers, one right after the other.
+  Figures alone = engineRun(engine, server.url("/big.ts"), dir.path(), 4, fs::file_size(big), "q");
+  long rssBefore = bench::peakRssKb();
+  QueueFigures queued = queueRun(engine, server.url("/big.ts"), dir.path() / "queue");
+  double aloneRate = 4 * gib * 1024 / alone.seconds, queueRate = 4 * gib * 1024 / queued.seconds;
+  std::printf("  queue, 4 transfers beside 96 finished items: %.0f MiB/s, engine alone %.0f MiB/s, ratio %.2f; "
+              "%.1f notifications/s, %.1f saves/s; longest main-loop stall %.1f ms; peak RSS %ld KiB (before: %ld KiB)\n",
+              queueRate, aloneRate, queueRate / aloneRate, queued.notifications / queued.seconds,
+              static_cast<double>(queued.saves) / queued.seconds, queued.stallMs, bench::peakRssKb(), rssBefore);
 
   // Resume after SIGKILL, five times at random points.
   fs::path target = dir.path() / "killed.ts", partial = target.string() + ".parcial";

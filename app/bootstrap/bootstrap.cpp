@@ -14,6 +14,7 @@
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/reporting/remote_error_reporter.hpp"
 #include "app/library/download_storage.hpp"
+#include "app/library/downloads_provider.hpp"
 #include "app/library/ranged_downloader.hpp"
 #include "app/playback/adaptive_buffer_manager.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
@@ -179,6 +180,34 @@ void prepararMotorDeReproducao(const std::shared_ptr<shell::PreferenciasDesktop>
   }
 }
 
+// The download queue over the engine, started without waiting, following the catalogue's active
+// account (none: an empty queue). The stream addresses of its items are rebuilt from that account.
+void startDownloadsQueue(const std::shared_ptr<catalogue::XtreamProvider>& xtream, AppPreferences* prefs) {
+  if (library::DownloadsProvider::instance() || !library::RangedDownloader::instance()) return;
+  std::weak_ptr<catalogue::XtreamProvider> fonte = xtream;
+  library::DownloadsProviderOptions options;
+  options.engine = library::RangedDownloader::instance();
+  options.preferences = prefs;
+  // Until the watch-progress cache names the last account, start adopts the active one.
+  options.lastAccountId = [fonte]() -> std::optional<std::string> {
+    auto provider = fonte.lock();
+    return provider ? provider->activeAccountId() : std::nullopt;
+  };
+  options.streamUrlFor = [fonte](const library::DownloadItem& item) -> std::optional<std::string> {
+    auto provider = fonte.lock();
+    if (!provider || provider->activeAccountId() != item.contaId) return std::nullopt;
+    return provider->buildStreamUrl(item.streamId(), item.streamKind(), item.fileExtension);
+  };
+  library::DownloadsProvider::setInstance(std::make_unique<library::DownloadsProvider>(std::move(options)));
+  library::DownloadsProvider* queue = library::DownloadsProvider::instance();
+  detach(queue->start(), "DownloadsProvider.start");
+  if (xtream) {
+    xtream->addListener([fonte, queue] {
+      if (auto provider = fonte.lock()) detach(queue->switchUser(provider->activeAccountId()), "DownloadsProvider.switchUser");
+    });
+  }
+}
+
 }  // namespace
 
 const std::filesystem::path& databasesDirectory() { return databasesSlot(); }
@@ -211,6 +240,9 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->preferenciasDesktop = std::move(std::get<3>(cargas));
   prepararMotorDeReproducao(services->preferenciasDesktop);
   prepareDownloads(services->preferenciasDesktop);
+  Task<AppPreferences*> abrirFila = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
+  AppPreferences* preferenciasDaFila = co_await abrirFila;
+  startDownloadsQueue(services->xtreamProvider, preferenciasDaFila);
   account::AuthProvider::Dependencies conta;
   conta.clock = &clock;
   services->authProvider = options.existingAuthProvider ? options.existingAuthProvider

@@ -7,11 +7,18 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/async/task.hpp"
 #include "app/core/errors/result.hpp"
 
+namespace narvo::core {
+class AppPreferences;
+}
+
 namespace narvo::library {
+
+struct DownloadItem;
 
 // Every download lives in this subfolder of the base folder.
 inline constexpr const char* kDownloadsFolderName = "NarvoDownloads";
@@ -41,6 +48,15 @@ class DownloadStorage {
   // used, are deleted (their folder's symbolic links resolved); any other is a Failure.
   core::Task<core::Result<void>> deleteFileAndPartial(std::optional<std::string> path);
 
+  // The saved download list of an account ("narvo_downloads_v1_<id>"; download_item.cpp).
+  // Elements that cannot be read are skipped one by one and logged, and the original text is
+  // kept once under "<key>.corrupt" before anything overwrites it. Items of another account are
+  // dropped; items without one get this one. The legacy list moves to the first account loaded
+  // while it exists. An empty account id reads and writes nothing.
+  core::Result<std::vector<DownloadItem>> loadItems(core::AppPreferences& preferences, const std::string& accountId);
+  core::Result<void> saveItems(core::AppPreferences& preferences, const std::string& accountId,
+                               const std::vector<DownloadItem>& items);
+
  private:
   std::optional<std::string> chosenFolder_;
 };
@@ -57,6 +73,11 @@ class DiskSpaceService {
   core::Task<std::optional<std::int64_t>> freeBytes(std::optional<std::string> path = std::nullopt);
   // The same, synchronous: statvfs of the path's nearest existing folder. Any thread.
   static std::optional<std::int64_t> freeBytesAt(const std::filesystem::path& path);
+  // None, or the text saying that size bytes (plus a 50 MiB margin) do not fit in the download
+  // folder; a size of 0 or less and unknown free space give none (download_texts.cpp).
+  core::Task<std::optional<std::string>> checkFits(std::int64_t size);
+  // The verdict of checkFits for a known answer of freeBytes.
+  static std::optional<std::string> fitsText(std::int64_t size, std::optional<std::int64_t> freeBytes);
 };
 
 // Creates folder (with its parents) when missing, then runs "xdg-open" on it and waits for its

@@ -37,6 +37,9 @@ constexpr std::int64_t kMostBytesHeld = 256 << 10;
 // Smaller complete files are a panel's error page, not a video.
 constexpr std::int64_t kMinimumMediaBytes = 512;
 
+// The parallel limit's ceiling, and so the most transports the engine keeps.
+constexpr int kMostParallel = 8;
+
 // The headers check's verdicts that are not failures of their own.
 struct RangeMismatch : std::runtime_error {
   RangeMismatch() : std::runtime_error("The partial reply does not start at the offset asked for") {}
@@ -150,12 +153,12 @@ struct Attempt {
     pending.clear();
     buffer.swap(pending);  // keeps the capacity
   }
-  // After a complete body: what is buffered reaches the disk before the file is renamed. A
-  // 200 with no body still overwrites the partial file.
+  // After a complete body: what is buffered is written before the file is renamed. A 200 with
+  // no body still overwrites the partial file. No sync: the kernel writes it out as for any
+  // other program, and waiting for the disk here made several parallel downloads disk-bound.
   void closeChecked() {
     if (!opened) open();
     flush();
-    if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) throw fileSystemFailure(errno);
     int result = ::close(fd);
     fd = -1;
     if (result != 0 && errno != EINTR) throw fileSystemFailure(errno);
@@ -272,7 +275,22 @@ struct RangedDownloader::State : std::enable_shared_from_this<RangedDownloader::
   SubscriptionId nextListener = 1;
   bool stopped = false;  // the engine object is gone; jobs still stopping only wind down
 
-  core::HttpTransport& transport() { return options.transport ? *options.transport : core::HttpTransport::shared(); }
+  // Downloads do not share the process's network thread: one thread moves a few hundred MiB/s
+  // at most, and a job's sink writes to the disk on it. An idle transport of the pool is taken,
+  // a new one made while there are fewer than the most jobs that can run.
+  std::vector<std::unique_ptr<core::HttpTransport>> transports;
+  core::HttpTransport& transport() {
+    if (options.transport) return *options.transport;
+    for (auto& t : transports) {
+      if (t->activeTransfers() == 0) return *t;
+    }
+    if (transports.size() < static_cast<std::size_t>(kMostParallel)) {
+      return *transports.emplace_back(std::make_unique<core::HttpTransport>());
+    }
+    auto least = std::min_element(transports.begin(), transports.end(),
+                                  [](auto& a, auto& b) { return a->activeTransfers() < b->activeTransfers(); });
+    return **least;
+  }
 
   bool isRunning(const JobPtr& job) const { return std::find(running.begin(), running.end(), job) != running.end(); }
 
@@ -440,10 +458,10 @@ Task<void> transfer(std::shared_ptr<State> s, JobPtr job, bool restart) {
     core::postToMainLoop([weakState, weakJob, a, total] { onHeadersAccepted(weakState, weakJob, a, total); });
     return true;
   };
+  // Straight from curl's buffer to the file on the job's own network thread: nothing waits
+  // between the socket and the file, so a killed process loses only what it had not flushed.
   request.sink = [a](std::string_view chunk) { a->take(chunk); };
-  // Little waits between the socket and the file, so a killed process loses little more than
-  // what it had not flushed yet.
-  request.sinkQueueBytes = 2 << 20;
+  request.sinkInline = true;
 
   Outcome outcome = Outcome::failed;
   std::exception_ptr failure;
@@ -575,7 +593,7 @@ Task<void> runJob(std::shared_ptr<State> s, JobPtr job) {
 void schedule(const std::shared_ptr<State>& s) {
   if (s->stopped) return;
   int wanted = s->options.maxParallel ? s->options.maxParallel() : 1;
-  std::size_t limit = static_cast<std::size_t>(std::clamp(wanted, 1, 8));
+  std::size_t limit = static_cast<std::size_t>(std::clamp(wanted, 1, kMostParallel));
   for (auto it = s->queue.begin(); it != s->queue.end() && s->running.size() < limit;) {
     JobPtr job = *it;
     if (job->cancelled) {

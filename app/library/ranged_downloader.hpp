@@ -6,8 +6,9 @@
 // accounts or titles: the download queue hands it id, URL and target path.
 //
 // Threads: every member runs on the main thread and events are delivered there. A transfer's
-// body never crosses the main loop: the transport's sink writes it to the partial file on the
-// sink's own thread; the main loop sees only the counts, at most once per event interval.
+// body never crosses the main loop: each running job has a transport (a curl multi handle and
+// network thread) of its own, whose sink writes curl's buffer straight to the partial file; the
+// main loop sees only the counts, at most once per event interval.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -110,7 +111,8 @@ struct RangedDownloaderOptions {
   core::Duration connectTimeout = std::chrono::seconds(20);
   int maxRedirects = 5;
   core::Clock* clock = nullptr;              // defaultClock() when null
-  core::HttpTransport* transport = nullptr;  // HttpTransport::shared() when null
+  // One for every job when given (tests); otherwise the engine keeps a transport per running job.
+  core::HttpTransport* transport = nullptr;
   std::string caFile;                        // tests: the authority of a TLS test server
 };
 

@@ -134,6 +134,7 @@ struct Transfer {
   TransportReply reply;
   std::unique_ptr<PaddedBytes> padded;
   std::shared_ptr<SinkPump> pump;
+  BodySink inlineSink;  // sinkInline: called from onBody
   std::shared_ptr<ProgressReport> progress;
   std::exception_ptr failure;  // from a callback: sink, cap, headers check, allocation
   bool cancelled = false;
@@ -256,7 +257,11 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     }
     long status = t->status();
     bool success = status >= 200 && status < 300;
-    if (success && t->pump) {
+    if (success && t->inlineSink) {
+      t->inlineSink(chunk);
+      // The sink may have waited on the disk: that is no idle time of the connection.
+      t->lastActivity = SteadyClock::now();
+    } else if (success && t->pump) {
       if (auto error = t->pump->error()) {
         t->fail(error);
         return CURL_WRITEFUNC_ERROR;
@@ -403,7 +408,7 @@ struct HttpTransport::Impl {
     if (t.connectToList) curl_easy_setopt(e, CURLOPT_CONNECT_TO, t.connectToList);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     // Streamed bodies (downloads, guides) in larger pieces: fewer hand-overs to the sink.
-    if (r.sink) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L << 10);
+    if (t.pump || t.inlineSink) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L << 10);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, r.connectTimeout.count())));
     if (r.receiveTimeout.count() > 0) {
       // A backstop for the idle check of the loop, which needs curl's connect time to start.
@@ -455,7 +460,9 @@ struct HttpTransport::Impl {
   void begin(Transfer& t) {
     t.started = t.lastActivity = t.lastProgress = SteadyClock::now();
     if (t.request.onProgress) t.progress = std::make_shared<ProgressReport>(std::move(t.request.onProgress));
-    if (t.request.sink) {
+    if (t.request.sink && t.request.sinkInline) {
+      t.inlineSink = std::move(t.request.sink);
+    } else if (t.request.sink) {
       t.pump = SinkPump::start(std::move(t.request.sink), t.request.sinkQueueBytes, [w = waker] { w->wake(); });
     } else if (t.request.paddedBody) {
       t.padded = std::make_unique<PaddedBytes>();

@@ -58,9 +58,10 @@ class HttpHeaders {
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 // Receives a 2xx body in pieces as it arrives, in order, on a thread of its own (never the
-// network thread, never the main loop). Throwing aborts the transfer and the exception reaches
-// the awaiting caller. Bodies of other replies are collected into the reply as usual so errors
-// keep their text. The transfer completes only after the sink has taken the last piece.
+// main loop; the network thread itself with sinkInline). Throwing aborts the transfer and the
+// exception reaches the awaiting caller. Bodies of other replies are collected into the reply as
+// usual so errors keep their text. The transfer completes only after the sink has taken the last
+// piece.
 using BodySink = std::function<void(std::string_view chunk)>;
 
 // Sees the final reply's status and headers before any of its body reaches a sink or a buffer
@@ -94,6 +95,10 @@ struct TransportRequest {
   bool paddedBody = false;
   // Bytes a sink may have waiting before its transfer pauses.
   std::size_t sinkQueueBytes = 4 << 20;
+  // The sink is called on the network thread with curl's own buffer: no queue, no copy, and a
+  // slow sink slows the socket down. It holds up every transfer of this transport while it runs,
+  // so it suits a transport that serves one transfer at a time (downloads keep their own).
+  bool sinkInline = false;
   CancellationToken cancel;
   // A PEM bundle of the authorities to trust instead of the system's. Verification stays on.
   std::string caFile;

@@ -8,6 +8,7 @@
 #include "app/core/api/api_client.hpp"
 #include "app/core/version/versao_exigida.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/library/downloads_provider.hpp"
 #include "app/shell/guarda_de_fechamento.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/shell/ui/tema_base.hpp"
@@ -100,8 +101,10 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
   janela_.definirGuardaDeFechamento([this, montado = montado_.token()] {
     FonteDoFechamento fonte;
     fonte.montado = [montado] { return montado.alive(); };
-    // The downloads provider joins with its own screens; until then nothing runs.
-    fonte.downloadsAtivos = [] { return 0; };
+    fonte.downloadsAtivos = [] {
+      library::DownloadsProvider* fila = library::DownloadsProvider::instance();
+      return fila ? static_cast<int>(fila->activeItems().size()) : 0;
+    };
     fonte.confirmarSaida = [this, montado] {
       return montado && servicos_->preferenciasDesktop && servicos_->preferenciasDesktop->confirmarSaida();
     };

@@ -1,6 +1,7 @@
 // Big and hostile bodies, headers checks, back-pressure, ranges, redirect rules and
 // cancellation, against real loopback servers.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <mutex>
@@ -194,6 +195,43 @@ TEST_F(TransportStreamTest, ASinkThatFailsWhilePausedEndsItsTransfer) {
   EXPECT_THROW(std::rethrow_exception(e), std::bad_alloc);
   EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return transport.activeTransfers() == 0; }, 5s));
   // The transport goes on.
+  server.on("GET", "/after", ScriptedReply{.body = "ok", .contentType = "text/plain"});
+  EXPECT_EQ(wait(transport.send(request("/after"))).body, "ok");
+}
+
+TEST_F(TransportStreamTest, AnInlineSinkTakesTheBodyOnTheNetworkThreadAndMayStopIt) {
+  constexpr std::size_t total = 8 << 20;
+  server.on("GET", "/big", generated(total, 256 << 10, total));
+  struct Seen {
+    std::atomic<std::size_t> consumed{0};
+    std::atomic<bool> inOrder{true};
+    std::atomic<bool> onNetworkThread{true};
+  };
+  auto seen = std::make_shared<Seen>();
+  TransportRequest r = request("/big");
+  r.sinkInline = true;
+  r.receiveTimeout = 300ms;
+  r.sink = [seen](std::string_view piece) {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    if (std::string_view(name) != "narvo-net") seen->onNetworkThread = false;
+    std::size_t at = seen->consumed.load();
+    if (piece != patterned(at, piece.size())) seen->inOrder = false;
+    seen->consumed += piece.size();
+    // Slow pieces (a busy disk) are no idle connection, though together they outlast the limit.
+    if (seen->consumed.load() < (256u << 10)) std::this_thread::sleep_for(50ms);
+  };
+  TransportReply reply = wait(transport.send(r), 30s);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(seen->consumed.load(), total);
+  EXPECT_TRUE(seen->inOrder.load());
+  EXPECT_TRUE(seen->onNetworkThread.load());
+
+  // A throwing sink ends its transfer with its exception; the transport goes on.
+  TransportRequest failing = request("/big");
+  failing.sinkInline = true;
+  failing.sink = [](std::string_view) { throw std::bad_alloc(); };
+  EXPECT_THROW(std::rethrow_exception(failureOf(failing)), std::bad_alloc);
   server.on("GET", "/after", ScriptedReply{.body = "ok", .contentType = "text/plain"});
   EXPECT_EQ(wait(transport.send(request("/after"))).body, "ok");
 }
