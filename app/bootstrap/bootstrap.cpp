@@ -60,9 +60,11 @@ Task<void> prepareLocalStorage(BootstrapEnvironment env) {
 }
 
 // The local loads run together (settings, the catalogue provider, playback and desktop
-// preferences); each opens the preferences store first. Later subsystems join this tuple.
+// preferences, parental control); each opens the preferences store first. Later subsystems
+// join this tuple.
 using CargasLocais = std::tuple<std::shared_ptr<SettingsProvider>, std::shared_ptr<catalogue::XtreamProvider>,
-                                 std::shared_ptr<shell::PreferenciasDeReproducao>, std::shared_ptr<shell::PreferenciasDesktop>>;
+                                 std::shared_ptr<shell::PreferenciasDeReproducao>, std::shared_ptr<shell::PreferenciasDesktop>,
+                                 std::shared_ptr<settings::ParentalControlProvider>>;
 
 Task<std::shared_ptr<shell::PreferenciasDeReproducao>> carregarReproducao(BootstrapEnvironment env) {
   Task<AppPreferences*> abrir = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
@@ -82,8 +84,12 @@ Task<CargasLocais> carregarDadosLocais(BootstrapEnvironment env) {
   Task<std::shared_ptr<catalogue::XtreamProvider>> xtream = catalogue::XtreamProvider::create(env.xtream, env.abrirPreferencias);
   Task<std::shared_ptr<shell::PreferenciasDeReproducao>> reproducao = carregarReproducao(env);
   Task<std::shared_ptr<shell::PreferenciasDesktop>> desktop = carregarDesktop(env);
-  CargasLocais cargas =
-      co_await whenAll(std::move(settings), std::move(xtream), std::move(reproducao), std::move(desktop));
+  settings::ParentalControlDependencies parental = env.parental;
+  if (!parental.abrirPreferencias) parental.abrirPreferencias = env.abrirPreferencias;
+  Task<std::shared_ptr<settings::ParentalControlProvider>> controleParental =
+      settings::ParentalControlProvider::create(std::move(parental));
+  CargasLocais cargas = co_await whenAll(std::move(settings), std::move(xtream), std::move(reproducao), std::move(desktop),
+                                         std::move(controleParental));
   co_return cargas;
 }
 
@@ -96,14 +102,16 @@ void ligarConta(const std::shared_ptr<account::AuthProvider>& conta) {
   conta->api().setOnAccountBlocked([fraca](BlockedAccountInfo info) {
     if (auto c = fraca.lock()) c->handleAccountBlocked(std::move(info));
   });
-  // onSignedIn (parental reload, cloud pull, progress binding), onSignedOut (navigation reset,
-  // local wipe) and onLocalDataOwnerChanged (wipeLocalDataOnUserChange) join with the providers
-  // they drive.
 }
 
-// onSignedIn: the server accounts of the cloud are merged into the local list (the merge keeps
-// its own running and done flags; its failures end here).
-Task<void> aoEntrar(std::shared_ptr<catalogue::XtreamProvider> provedor) {
+// onSignedIn: the parental configuration is read again, then the server accounts of the cloud
+// are merged into the local list (the merge keeps its own running and done flags; its failures
+// end here). The progress binding joins with its provider.
+Task<void> aoEntrar(std::weak_ptr<settings::ParentalControlProvider> parental,
+                    std::weak_ptr<catalogue::XtreamProvider> catalogo) {
+  if (auto p = parental.lock()) co_await p->reload();
+  auto provedor = catalogo.lock();
+  if (!provedor) co_return;
   try {
     co_await provedor->runCloudSync();
   } catch (...) {
@@ -111,13 +119,10 @@ Task<void> aoEntrar(std::shared_ptr<catalogue::XtreamProvider> provedor) {
   }
 }
 
-void ligarSincronizacaoDasContas(const std::shared_ptr<account::AuthProvider>& conta,
-                                 const std::shared_ptr<catalogue::XtreamProvider>& provedor) {
-  if (!provedor) return;
-  std::weak_ptr<catalogue::XtreamProvider> fraco = provedor;
-  conta->onSignedIn = [fraco] {
-    if (auto p = fraco.lock()) detach(aoEntrar(std::move(p)), "XtreamProvider.runCloudSync");
-  };
+void ligarAposEntrar(const std::shared_ptr<account::AuthProvider>& conta, const AppServices& servicos) {
+  std::weak_ptr<settings::ParentalControlProvider> parental = servicos.parentalControl;
+  std::weak_ptr<catalogue::XtreamProvider> catalogo = servicos.xtreamProvider;
+  conta->onSignedIn = [parental, catalogo] { detach(aoEntrar(parental, catalogo), "AuthProvider.onSignedIn"); };
 }
 
 // Holds the provider until its start-up attempt ends.
@@ -238,6 +243,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->xtreamProvider = std::move(std::get<1>(cargas));
   services->preferenciasDeReproducao = std::move(std::get<2>(cargas));
   services->preferenciasDesktop = std::move(std::get<3>(cargas));
+  services->parentalControl = std::move(std::get<4>(cargas));
   prepararMotorDeReproducao(services->preferenciasDesktop);
   prepareDownloads(services->preferenciasDesktop);
   Task<AppPreferences*> abrirFila = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
@@ -248,7 +254,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->authProvider = options.existingAuthProvider ? options.existingAuthProvider
                                                         : std::make_shared<account::AuthProvider>(std::move(conta));
   ligarConta(services->authProvider);
-  ligarSincronizacaoDasContas(services->authProvider, services->xtreamProvider);
+  ligarAposEntrar(services->authProvider, *services);
   if (options.autoLogin) detach(entrarAoIniciar(services->authProvider), "AuthProvider.tryAutoLogin");
   content::EpgService& epg = env.epg ? *env.epg : content::EpgService::instance();
   services->epgService = std::shared_ptr<content::EpgService>(std::shared_ptr<content::EpgService>{}, &epg);

@@ -16,6 +16,7 @@
 #include "app/core/settings/settings_provider.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "app/core/update/atualizacao_do_app.hpp"
+#include "app/settings/parental_control_provider.hpp"
 #include "app/shell/preferencias_de_reproducao.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 
@@ -31,6 +32,7 @@ struct AppServices {
   std::shared_ptr<shell::PreferenciasDesktop> preferenciasDesktop;
   std::shared_ptr<content::EpgService> epgService;  // EpgService::instance(), lent
   std::shared_ptr<core::AtualizacaoDoApp> atualizacao;
+  std::shared_ptr<settings::ParentalControlProvider> parentalControl;
 };
 
 inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
@@ -56,6 +58,7 @@ struct BootstrapEnvironment {
   bool detectarCapacidade = true;                          // start DeviceCapacityService
   bool iniciarRelatorDeErros = true;                       // start RemoteErrorReporter
   catalogue::XtreamProviderOptions xtream;                 // the catalogue provider's parts
+  settings::ParentalControlDependencies parental;          // its preferences come from abrirPreferencias
   bool iniciarMonitorDeRede = true;                        // start NetworkTypeMonitor
   // The active account's source and the progress binding; XtreamProvider and
   // ContentProgressProvider fill them when they join (no listener while there is no source).

@@ -3,7 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/secure/crypto_primitives.hpp"
+
 namespace narvo::ui_kit {
+
+namespace {
+// Typed digits are a secret: their buffer is overwritten, not just emptied.
+void apagarDigitos(std::string& digitos) {
+  core::wipe(digitos.data(), digitos.capacity());
+  digitos.clear();
+}
+}  // namespace
 
 double deslocamentoDoTremor(double v) {
   v = std::clamp(v, 0.0, 1.0);
@@ -80,13 +90,14 @@ core::Task<void> PinDoDialogo::verificarEmSegundoPlano(std::shared_ptr<PinDoDial
   } catch (...) {
     aceito = false;  // a check that fails refuses the PIN
   }
+  apagarDigitos(pin);
   if (eu->fechado_) co_return;
   if (aceito) {
     eu->verificando_ = false;
     eu->fecharCom(true);
     co_return;
   }
-  eu->digitos_.clear();
+  apagarDigitos(eu->digitos_);
   eu->verificando_ = false;
   eu->erro_ = true;
   eu->reconstruir();
@@ -108,6 +119,7 @@ void PinDoDialogo::fechar() {
   fechado_ = true;
   tique_.cancel();
   ouvintes_ = {};
+  apagarDigitos(digitos_);
   inicioDoTremor_.reset();
 }
 

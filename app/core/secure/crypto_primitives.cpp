@@ -174,6 +174,37 @@ std::optional<ByteString> base64Decode(std::string_view text) {
   return out;
 }
 
+std::string base64UrlEncode(const ByteString& bytes) {
+  std::string out = base64Encode(bytes);
+  std::replace(out.begin(), out.end(), '+', '-');
+  std::replace(out.begin(), out.end(), '/', '_');
+  return out;
+}
+
+std::optional<ByteString> base64UrlDecode(std::string_view text) {
+  std::string standard(text);
+  for (char& c : standard) {
+    if (c == '+' || c == '/') return std::nullopt;
+    if (c == '-') c = '+';
+    else if (c == '_') c = '/';
+  }
+  if (standard.size() % 4 == 1) return std::nullopt;
+  while (standard.size() % 4 != 0) standard += '=';
+  return base64Decode(standard);
+}
+
+ByteString pbkdf2HmacSha256(std::string_view password, const ByteString& salt, int iterations, std::size_t length) {
+  ByteString out(length);
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
+                        iterations, EVP_sha256(), static_cast<int>(length), out.data()) != 1)
+    throw CryptoError("PBKDF2-HMAC-SHA256 failed");
+  return out;
+}
+
+bool constantTimeEqual(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 std::string toHex(const std::uint8_t* data, std::size_t size) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;

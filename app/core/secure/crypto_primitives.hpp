@@ -54,6 +54,17 @@ std::string base64Encode(const ByteString& bytes);
 // Strict: standard alphabet, length a multiple of 4, padding only at the end, no white space.
 std::optional<ByteString> base64Decode(std::string_view text);
 
+// The URL-safe alphabet ("-" and "_" for "+" and "/"), with padding.
+std::string base64UrlEncode(const ByteString& bytes);
+// URL-safe alphabet; the padding may be left out.
+std::optional<ByteString> base64UrlDecode(std::string_view text);
+
+// PBKDF2 with HMAC-SHA256 (PKCS5_PBKDF2_HMAC): `length` bytes derived from password and salt.
+ByteString pbkdf2HmacSha256(std::string_view password, const ByteString& salt, int iterations, std::size_t length);
+
+// Equal sizes and equal bytes, in time that does not depend on where they differ (CRYPTO_memcmp).
+bool constantTimeEqual(std::string_view a, std::string_view b);
+
 // Lower-case hexadecimal, two digits per byte.
 std::string toHex(const std::uint8_t* data, std::size_t size);
 template <class Bytes>

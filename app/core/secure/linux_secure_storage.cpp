@@ -80,6 +80,16 @@ Task<std::optional<std::string>> readVia(std::shared_ptr<State> s, std::string k
   co_return found->second;
 }
 
+Task<std::optional<std::string>> readStrictVia(std::shared_ptr<State> s, std::string key, SecureOptions options) {
+  const bool keyring = co_await selfTestOf(s);
+  if (keyring) co_return co_await s->keyring->read(std::move(key), std::move(options));
+  Cofre::Contents contents = s->cofre.load();
+  if (contents.state == Cofre::State::unreadable) throw SecureStoreUnreadable("the vault cannot be read: " + contents.problem);
+  auto found = contents.entries.find(key);
+  if (found == contents.entries.end()) co_return std::nullopt;
+  co_return found->second;
+}
+
 // The read-modify-write of the vault runs without a suspension, so two writers cannot interleave.
 Task<void> writeVia(std::shared_ptr<State> s, std::string key, std::string value, SecureOptions options) {
   const bool keyring = co_await selfTestOf(s);
@@ -119,6 +129,10 @@ LinuxSecureStorage::~LinuxSecureStorage() = default;
 
 Task<std::optional<std::string>> LinuxSecureStorage::read(std::string key, SecureOptions options) {
   return readVia(state_, std::move(key), std::move(options));
+}
+
+Task<std::optional<std::string>> LinuxSecureStorage::readStrict(std::string key, SecureOptions options) {
+  return readStrictVia(state_, std::move(key), std::move(options));
 }
 
 Task<void> LinuxSecureStorage::write(std::string key, std::string value, SecureOptions options) {

@@ -43,6 +43,8 @@ class LinuxSecureStorage final : public SecureStorage {
   Task<void> write(std::string key, std::string value, SecureOptions options) override;
   Task<void> remove(std::string key, SecureOptions options) override;
   Task<SecureEntries> readAll(SecureOptions options) override;
+  // On the vault, an unreadable file fails with SecureStoreUnreadable (read answers nothing).
+  Task<std::optional<std::string>> readStrict(std::string key, SecureOptions options) override;
 
   // The self-test's outcome (true: keyring); started on the first call, shared by all later
   // ones. Never fails.

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/core/async/task.hpp"
@@ -21,6 +22,17 @@ class SecureStorage {
   virtual Task<void> write(std::string key, std::string value, SecureOptions options) = 0;
   virtual Task<void> remove(std::string key, SecureOptions options) = 0;
   virtual Task<SecureEntries> readAll(SecureOptions options) = 0;
+  // read, for callers that must tell "no such entry" from "the store cannot be read" (a secret
+  // whose absence would unlock something): a store that holds entries it cannot read fails
+  // with SecureStoreUnreadable instead of answering nothing. Other errors as read.
+  virtual Task<std::optional<std::string>> readStrict(std::string key, SecureOptions options) {
+    return read(std::move(key), std::move(options));
+  }
+};
+
+class SecureStoreUnreadable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // The desktop keyring, through the secure-storage plug-in's channel.

@@ -34,6 +34,7 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
   oferecer(acoes_);
   oferecer(servicos_->epgService);
   oferecer(servicos_->atualizacao);
+  oferecer(servicos_->parentalControl);
 
   aplicativo_ = std::make_unique<AplicativoDesktop>(acoes_, servicos_, std::move(ambiente));
   pack_start(*aplicativo_, Gtk::PACK_EXPAND_WIDGET);
@@ -42,6 +43,7 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
 
 EscopoDeServicos::~EscopoDeServicos() {
   aplicativo_.reset();
+  retirar(servicos_->parentalControl);
   retirar(servicos_->atualizacao);
   retirar(servicos_->epgService);
   retirar(acoes_);

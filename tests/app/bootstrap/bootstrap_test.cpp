@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/core/async/with_timeout.hpp"
+#include "app/core/secure/linux_secure_storage.hpp"
+#include "app/settings/parental_pin_hash.hpp"
 #include "app/library/download_storage.hpp"
 #include "app/library/ranged_downloader.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
@@ -151,6 +153,32 @@ TEST_F(BootstrapTest, AFailingStepFailsTheBootstrapWithItsError) {
       },
       std::runtime_error);
   EXPECT_EQ(janelaIniciada, 0) << "steps after a failure do not run";
+}
+
+TEST_F(BootstrapTest, ParentalControlIsALocalLoadAndReloadsAfterASignIn) {
+  narvo::test::TempDir dir;
+  LinuxSecureStorage vault(std::make_unique<KeyringSecureStorage>(), Cofre(dir.path() / "cofre.dat"));
+  wait(vault.write(narvo::settings::kSecurePinHash, narvo::settings::legacyPinDigest("1234"), {}));
+  wait(vault.write(narvo::settings::kSecurePinVersion, "1", {}));
+  auto env = environment();
+  env.abrirPreferencias = [] { return AppPreferences::instance(); };
+  env.parental.storage = [&vault]() -> SecureStorage& { return vault; };
+  env.parental.iterations = 1000;
+  BootstrapOptions options;
+  options.autoLogin = false;
+  auto services = wait(bootstrapApp(options, env));
+  ASSERT_TRUE(services->parentalControl);
+  EXPECT_TRUE(services->parentalControl->hasPin()) << "loaded before the services were handed out";
+  EXPECT_FALSE(services->parentalControl->enabled());
+
+  wait(AppPreferences::instance())->setBool(narvo::settings::kPrefEnabled, true);
+  int notified = 0;
+  services->parentalControl->addListener([&] { ++notified; });
+  ASSERT_TRUE(services->authProvider->onSignedIn);
+  services->authProvider->onSignedIn();
+  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return notified > 0; }));
+  EXPECT_TRUE(services->parentalControl->isActive());
+  wait(wait(AppPreferences::instance())->flush());
 }
 
 }  // namespace

@@ -307,6 +307,18 @@ TEST_F(LinuxSecureStorageTest, AnUnreadableVaultIsLeftWhereItIs) {
   EXPECT_TRUE(keyring->entries.empty());
 }
 
+TEST_F(LinuxSecureStorageTest, AStrictReadTellsAnUnreadableVaultFromAMissingEntry) {
+  LinuxSecureStorage s(std::make_unique<KeyringSecureStorage>(), cofre());
+  EXPECT_EQ(wait(s.readStrict("pin", {})), std::nullopt) << "no vault at all";
+  wait(s.write("token", "abc", {}));
+  EXPECT_EQ(wait(s.readStrict("pin", {})), std::nullopt);
+  EXPECT_EQ(wait(s.readStrict("token", {})), "abc");
+  narvo::test::writeFile(cofre().file(), "damaged");
+  EXPECT_EQ(wait(s.read("token", {})), std::nullopt) << "read keeps answering nothing";
+  EXPECT_THROW(wait(s.readStrict("token", {})), SecureStoreUnreadable);
+  EXPECT_EQ(narvo::test::readFile(cofre().file()), "damaged");
+}
+
 TEST_F(LinuxSecureStorageTest, WithoutThePlugInTheVaultServes) {
   LinuxSecureStorage s(std::make_unique<KeyringSecureStorage>(), cofre());
   wait(s.write("token", "abc", {}));

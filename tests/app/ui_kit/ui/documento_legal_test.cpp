@@ -20,12 +20,6 @@ void acharTodos(Gtk::Widget* w, std::vector<T*>& saida) {
   if (auto* c = dynamic_cast<Gtk::Container*>(w))
     for (auto* f : c->get_children()) acharTodos(f, saida);
 }
-template <class T>
-T* achar(Gtk::Widget* w) {
-  std::vector<T*> v;
-  acharTodos(w, v);
-  return v.empty() ? nullptr : v.front();
-}
 
 class DocumentoLegalGui : public KitGuiTest {
  protected:

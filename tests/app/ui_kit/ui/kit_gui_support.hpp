@@ -19,6 +19,16 @@ namespace narvo::ui_kit::test {
 
 using namespace std::chrono_literals;
 
+// The first widget of type T in the tree under w (w included), depth first.
+template <class T>
+T* achar(Gtk::Widget* w) {
+  if (auto* d = dynamic_cast<T*>(w)) return d;
+  if (auto* c = dynamic_cast<Gtk::Container*>(w))
+    for (auto* f : c->get_children())
+      if (auto* d = achar<T>(f)) return d;
+  return nullptr;
+}
+
 class KitGuiTest : public core::test::AsyncTest {
  protected:
   void SetUp() override {

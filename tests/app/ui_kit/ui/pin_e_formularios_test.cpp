@@ -21,15 +21,6 @@ class BloqueioFalso : public BloqueioDoPin {
   core::Clock& relogio_;
 };
 
-template <class T>
-T* achar(Gtk::Widget* w) {
-  if (auto* d = dynamic_cast<T*>(w)) return d;
-  if (auto* c = dynamic_cast<Gtk::Container*>(w))
-    for (auto* f : c->get_children())
-      if (auto* d = achar<T>(f)) return d;
-  return nullptr;
-}
-
 class PinEFormularios : public KitGuiTest {
  protected:
   void capturar(const std::string& nome) {

@@ -1,0 +1,68 @@
+#include "app/settings/ui/portao_parental.hpp"
+
+#include "app/catalogue/xtream_provider.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/settings/parental_control_provider.hpp"
+#include "app/ui_kit/ui/dialogo_de_pin.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+
+namespace narvo::settings {
+
+namespace {
+
+struct TextosDoPedido {
+  std::string titulo, explicacao, ilegivel;
+};
+
+// The current message set's texts, else the built-in Portuguese ones.
+TextosDoPedido textosDoPedido() {
+  if (auto t = l10n::currentLocalizations())
+    return {t->unlockContentTitle(), t->enterPinToContinue(), t->parentalPinUnreadable()};
+  return {"Desbloquear Conteúdo", "Digite seu PIN para continuar",
+          "O PIN parental não pôde ser lido do armazenamento seguro, então o conteúdo bloqueado segue bloqueado. "
+          "Reinicie o app ou redefina o controle parental."};
+}
+
+core::Task<bool> verificarCom(std::shared_ptr<ParentalControlProvider> controle, std::string pin) {
+  core::Task<bool> verificacao = controle->verifyPin(std::move(pin));
+  co_return co_await verificacao;
+}
+
+}  // namespace
+
+core::Task<bool> askParentalPin(Gtk::Widget* contexto) {
+  auto controle = ui_kit::escopoDe(contexto).buscarOuNulo<ParentalControlProvider>();
+  TextosDoPedido textos = textosDoPedido();
+  // Without the provider nothing could ever be accepted.
+  if (!controle) co_return false;
+  if (controle->pinUnreadable()) {
+    ui_kit::OpcoesDoAviso aviso;
+    aviso.erro = true;
+    aviso.duracao = std::chrono::seconds(8);
+    ui_kit::mostrarAviso(textos.ilegivel, aviso);
+    co_return false;
+  }
+  ui_kit::OpcoesDoDialogoDePin opcoes;
+  opcoes.titulo = textos.titulo;
+  opcoes.mensagem = textos.explicacao;
+  opcoes.verificar = [controle](std::string pin) { return verificarCom(controle, std::move(pin)); };
+  opcoes.controleParental = controle;
+  opcoes.relogio = &controle->clock();
+  core::Task<bool> dialogo = ui_kit::mostrarDialogoDePin(contexto, std::move(opcoes));
+  co_return co_await dialogo;
+}
+
+core::Task<bool> passParentalGate(Gtk::Widget* contexto, ItemDoPortaoParental item) {
+  auto& escopo = ui_kit::escopoDe(contexto);
+  auto catalogo = escopo.buscarOuNulo<catalogue::XtreamProvider>();
+  auto controle = escopo.buscarOuNulo<ParentalControlProvider>();
+  std::optional<std::string> conta = catalogo ? catalogo->activeAccountId() : std::nullopt;
+  if (!conta || !controle) co_return true;
+  const std::string& chave = item.canal ? item.id : item.key;
+  if (!controle->isBlocked(*conta, chave, item.categoryName)) co_return true;
+  core::Task<bool> pedido = askParentalPin(contexto);
+  co_return co_await pedido;
+}
+
+}  // namespace narvo::settings
