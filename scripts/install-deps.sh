@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   libbenchmark-dev valgrind imagemagick x11-utils libgl1-mesa-dri openbox
   desktop-file-utils wmctrl xdotool openssl curl
+  # test media made at test time, and the player benchmark's baseline
+  ffmpeg mpv
   # fuzz targets (tests/fuzz): clang 14 with libFuzzer and the sanitizer runtimes
   clang-14 libfuzzer-14-dev
   # fonts: the theme's Roboto, the icon font, DejaVu as the fallback

@@ -17,6 +17,9 @@
 #include "app/library/download_storage.hpp"
 #include "app/library/downloads_provider.hpp"
 #include "app/library/ranged_downloader.hpp"
+#include "app/playback/adaptive_buffer_manager.hpp"
+#include "app/playback/media_engine_player_platform.hpp"
+#include "app/playback/media_engine_settings.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/ui_kit/images/imagem_decodificada.hpp"
@@ -151,6 +154,38 @@ void prepareDownloads(const std::shared_ptr<shell::PreferenciasDesktop>& desktop
   library::RangedDownloader::setInstance(std::make_unique<library::RangedDownloader>(std::move(options)));
 }
 
+// Step 5: the servers' buffer profiles, for at most 8 s; a slow read goes on by itself.
+Task<void> carregarPerfisDeBuffer(BootstrapEnvironment env, Clock& clock) {
+  Task<void> carga = env.carregarPerfisDeBuffer ? env.carregarPerfisDeBuffer()
+                                                : playback::loadAdaptiveProfiles(env.abrirPreferencias);
+  try {
+    co_await withTimeout(std::move(carga), kLimiteDosPerfisDeBuffer, clock);
+  } catch (const TimeoutError&) {
+    // The load finishes in the background; until then every server starts at the lightest.
+  }
+}
+
+// Step 17: both engine switches follow "desktop.hardware"; the subtitle bound is fixed.
+void syncHardwareDecodingSetting(const shell::PreferenciasDesktop& desktop) {
+  playback::MediaEngineSettings::hardwareDecoding = desktop.decodificacaoPorHardware();
+  playback::MediaEngineSettings::liveHardwareDecoding = desktop.decodificacaoPorHardware();
+  playback::MediaEngineSettings::subtitleMaxFontSize = 64.0;
+}
+
+void prepararMotorDeReproducao(const std::shared_ptr<shell::PreferenciasDesktop>& desktop) {
+  std::weak_ptr<shell::PreferenciasDesktop> weak = desktop;
+  syncHardwareDecodingSetting(*desktop);
+  desktop->addListener([weak] {
+    if (auto d = weak.lock()) syncHardwareDecodingSetting(*d);
+  });
+  // The process's player backend: libmpv drawn through the video output plug-in.
+  if (!playback::PlayerPlatform::instance()) {
+    playback::MediaEnginePlayerOptions options;
+    options.pictureOptions = playback::MediaEnginePlayerPlatform::defaultPictureOptions();
+    playback::PlayerPlatform::setInstance(std::make_shared<playback::MediaEnginePlayerPlatform>(std::move(options)));
+  }
+}
+
 // The download queue over the engine, started without waiting, following the catalogue's active
 // account (none: an empty queue). The stream addresses of its items are rebuilt from that account.
 void startDownloadsQueue(const std::shared_ptr<catalogue::XtreamProvider>& xtream, AppPreferences* prefs,
@@ -192,6 +227,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   ui_kit::configureImageCache(ui_kit::kDecodedImageCacheImages, ui_kit::kDecodedImageCacheBytes);
   co_await prepareLocalStorage(env);
   if (env.iniciarJanela) co_await env.iniciarJanela();
+  co_await carregarPerfisDeBuffer(env, clock);
 
   if (env.iniciarMonitorDeRede) detach(content::NetworkTypeMonitor::instance().start(), "NetworkTypeMonitor.start");
   // Not awaited: records logged before it has registered its handler are not reported.
@@ -216,6 +252,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   // The catalogue records the last account in the progress cache, and a sign-out forgets it.
   if (services->xtreamProvider && !services->xtreamProvider->hooks().rememberLastAccount)
     services->xtreamProvider->hooks().rememberLastAccount = rememberLastAccountIn(progresso);
+  prepararMotorDeReproducao(services->preferenciasDesktop);
   prepareDownloads(services->preferenciasDesktop);
   Task<AppPreferences*> abrirFila = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
   AppPreferences* preferenciasDaFila = co_await abrirFila;

@@ -40,6 +40,7 @@ struct AppServices {
 };
 
 inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
+inline constexpr std::chrono::seconds kLimiteDosPerfisDeBuffer{8};
 inline constexpr const char* kMensagemDadosLocaisLentos = "Os dados locais demoraram demais para abrir";
 
 struct BootstrapOptions {
@@ -56,6 +57,8 @@ struct BootstrapEnvironment {
   std::function<core::Task<core::AppPreferences*>()> abrirPreferencias;  // AppPreferences::instance when empty
   std::function<core::Task<void>()> iniciarJanela;         // JanelaDesktop.iniciar without arguments
   std::function<core::Task<void>()> prepararMotorDeMidia;  // the media engine's one-time set-up
+  // The servers' buffer profiles; loadAdaptiveProfiles from abrirPreferencias' store when empty.
+  std::function<core::Task<void>()> carregarPerfisDeBuffer;
   bool detectarCapacidade = true;                          // start DeviceCapacityService
   bool iniciarRelatorDeErros = true;                       // start RemoteErrorReporter
   catalogue::XtreamProviderOptions xtream;                 // the catalogue provider's parts

@@ -15,11 +15,6 @@ namespace narvo::plugins {
 using engine::EncodableMap;
 using engine::EncodableValue;
 
-void ensureMediaEngineInitialized() {
-  static std::once_flag once;
-  std::call_once(once, [] { std::setlocale(LC_NUMERIC, "C"); });
-}
-
 namespace {
 
 struct MpvHandleDeleter {

@@ -14,19 +14,12 @@
 
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
+#include "app/ui_kit/opcoes_do_video.hpp"
 
 struct mpv_handle;
 
 namespace narvo::ui_kit {
 
-// The mpv options the surface sets on its controller: the fit, low filter quality and the
-// subtitle look. `escala` is the device pixels per logical pixel (UI zoom times the display's
-// scale), since mpv sizes subtitles in output pixels.
-struct OpcaoDoMpv {
-  std::string nome;
-  std::string valor;
-};
-std::vector<OpcaoDoMpv> opcoesDaSuperficieDeVideo(double escala);
 
 class SuperficieDeVideo : public Gtk::Box {
  public:

@@ -7,6 +7,8 @@
 #include "app/settings/parental_pin_hash.hpp"
 #include "app/library/download_storage.hpp"
 #include "app/library/ranged_downloader.hpp"
+#include "app/playback/media_engine_player_platform.hpp"
+#include "app/playback/media_engine_settings.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -22,6 +24,7 @@ class BootstrapTest : public test::AsyncTest {
     BootstrapEnvironment env;
     env.clock = &clock;
     env.prepararMotorDeMidia = [] { return Task<void>::fromValue(); };
+    env.carregarPerfisDeBuffer = [] { return Task<void>::fromValue(); };
     env.detectarCapacidade = false;
     env.iniciarRelatorDeErros = false;
     env.iniciarJanela = [this] {
@@ -128,6 +131,38 @@ TEST_F(BootstrapTest, ARecordedPositionSurvivesARestartAndHeadsContinueWatching)
     clock.advance(1min);  // the scheduled clean-up runs
     wait(prefs->flush());
   }
+}
+
+TEST_F(BootstrapTest, BufferProfilesAreAwaitedAtMostEightSeconds) {
+  auto env = environment();
+  env.abrirPreferencias = [] { return AppPreferences::instance(); };
+  Completer<void> never;
+  env.carregarPerfisDeBuffer = [pending = never.task()] { return pending; };
+  auto out = watch(bootstrapApp({}, env));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return clock.pendingTimers() > 0; }));
+  clock.advance(7999ms);
+  EXPECT_FALSE(out->done);
+  clock.advance(1ms);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return out->done; }));
+  EXPECT_FALSE(out->error) << "the bootstrap goes on without them";
+  wait(wait(AppPreferences::instance())->flush());
+}
+
+TEST_F(BootstrapTest, InstallsTheMediaEngineAndKeepsItsSwitchesInStepWithTheDesktopPreference) {
+  namespace playback = narvo::playback;
+  playback::PlayerPlatform::setInstance(nullptr);
+  auto env = environment();
+  env.abrirPreferencias = [] { return AppPreferences::instance(); };
+  auto services = wait(bootstrapApp({}, env));
+  EXPECT_TRUE(std::dynamic_pointer_cast<playback::MediaEnginePlayerPlatform>(playback::PlayerPlatform::instance()));
+  EXPECT_DOUBLE_EQ(playback::MediaEngineSettings::subtitleMaxFontSize, 64.0);
+  for (bool on : {true, false, true}) {
+    wait(services->preferenciasDesktop->definirDecodificacaoPorHardware(on));
+    EXPECT_EQ(playback::MediaEngineSettings::hardwareDecoding, on);
+    EXPECT_EQ(playback::MediaEngineSettings::liveHardwareDecoding, on);
+  }
+  playback::PlayerPlatform::setInstance(nullptr);
+  wait(wait(AppPreferences::instance())->flush());
 }
 
 TEST_F(BootstrapTest, SlowLocalDataFailsAfterFifteenSecondsWithTheFixedMessage) {

@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/support/session_bus.hpp"
 #include "tests/support/temp_home.hpp"
 
 using namespace narvo;
@@ -25,51 +26,6 @@ constexpr const char* kXmlDoPortal = R"(<node><interface name="org.freedesktop.p
   <arg type="a{sv}" direction="in"/><arg type="o" direction="out"/></method></interface></node>)";
 constexpr const char* kXmlDoGerenciador = R"(<node><interface name="org.freedesktop.FileManager1">
   <method name="ShowItems"><arg type="as" direction="in"/><arg type="s" direction="in"/></method></interface></node>)";
-
-// A D-Bus service of the test, on a connection of its own that owns `nome`.
-class ServicoFalso {
- public:
-  using Tratador = std::function<void(GVariant* parametros, GDBusMethodInvocation* chamada)>;
-
-  ServicoFalso(const char* nome, const char* caminho, const char* xml, Tratador tratador)
-      : tratador_(std::move(tratador)) {
-    gchar* endereco = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    conexao_ = g_dbus_connection_new_for_address_sync(
-        endereco,
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    g_free(endereco);
-    EXPECT_TRUE(conexao_);
-    no_ = g_dbus_node_info_new_for_xml(xml, nullptr);
-    static const GDBusInterfaceVTable tabela = {aoChamar, nullptr, nullptr, {}};
-    registro_ = g_dbus_connection_register_object(conexao_, caminho, no_->interfaces[0], &tabela, this, nullptr, nullptr);
-    GVariant* r = g_dbus_connection_call_sync(conexao_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                              "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", nome, 4u),
-                                              G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    EXPECT_TRUE(r);
-    if (r) g_variant_unref(r);
-  }
-  ~ServicoFalso() {
-    if (registro_) g_dbus_connection_unregister_object(conexao_, registro_);
-    g_dbus_connection_close_sync(conexao_, nullptr, nullptr);
-    g_object_unref(conexao_);
-    g_dbus_node_info_unref(no_);
-  }
-  GDBusConnection* conexao() const { return conexao_; }
-  // Leaves the bus (and with it the name), as a crashing service would.
-  void sair() { g_dbus_connection_close(conexao_, nullptr, nullptr, nullptr); }
-
- private:
-  static void aoChamar(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parametros,
-                       GDBusMethodInvocation* chamada, gpointer self) {
-    static_cast<ServicoFalso*>(self)->tratador_(parametros, chamada);
-  }
-
-  Tratador tratador_;
-  GDBusConnection* conexao_ = nullptr;
-  GDBusNodeInfo* no_ = nullptr;
-  guint registro_ = 0;
-};
 
 GVariant* respostaDoPortal(guint32 codigo, const std::vector<std::string>& uris) {
   GVariantBuilder resultados;
@@ -96,7 +52,7 @@ class PortalFalso {
   explicit PortalFalso(Roteiro roteiro)
       : roteiro_(std::move(roteiro)),
         servico_(kPortalDestino, kPortalCaminho, kXmlDoPortal,
-                 [this](GVariant* p, GDBusMethodInvocation* c) { aoAbrir(p, c); }) {}
+                 [this](const char*, GVariant* p, GDBusMethodInvocation* c) { aoAbrir(p, c); }) {}
 
   int chamadas = 0;
   std::string pai, titulo, token;
@@ -104,7 +60,7 @@ class PortalFalso {
 
  private:
   void emitir(const std::string& caminho, GVariant* resposta) {
-    g_dbus_connection_emit_signal(servico_.conexao(), nullptr, caminho.c_str(), kPortalPedido, "Response", resposta,
+    g_dbus_connection_emit_signal(servico_.connection(), nullptr, caminho.c_str(), kPortalPedido, "Response", resposta,
                                   nullptr);
   }
   void aoAbrir(GVariant* p, GDBusMethodInvocation* chamada) {
@@ -130,20 +86,20 @@ class PortalFalso {
     g_dbus_method_invocation_return_value(chamada, g_variant_new("(o)", caminho.c_str()));
     if (roteiro_.codigo && !roteiro_.antesDaResposta) emitir(caminho, respostaDoPortal(*roteiro_.codigo, roteiro_.uris));
     if (roteiro_.sairSemResponder) {
-      g_dbus_connection_flush_sync(servico_.conexao(), nullptr, nullptr);
-      servico_.sair();
+      g_dbus_connection_flush_sync(servico_.connection(), nullptr, nullptr);
+      servico_.leave();
     }
   }
 
   Roteiro roteiro_;
-  ServicoFalso servico_;
+  narvo::test::FakeBusService servico_;
 };
 
 class GerenciadorFalso {
  public:
   GerenciadorFalso()
       : servico_(kGerenciadorDestino, kGerenciadorCaminho, kXmlDoGerenciador,
-                 [this](GVariant* p, GDBusMethodInvocation* c) {
+                 [this](const char*, GVariant* p, GDBusMethodInvocation* c) {
                    GVariant* itens = nullptr;
                    const gchar* inicio = nullptr;
                    g_variant_get(p, "(@as&s)", &itens, &inicio);
@@ -159,7 +115,7 @@ class GerenciadorFalso {
   std::string idDeInicio = "(not called)";
 
  private:
-  ServicoFalso servico_;
+  narvo::test::FakeBusService servico_;
 };
 
 class SeletorDePastaTest : public core::test::AsyncTest {

@@ -1,0 +1,141 @@
+#pragma once
+// Plays one live channel inside a screen on an engine of its own, tuned for live streams, and
+// keeps it going by itself: a one-second watchdog tick reopens a frozen or dragging stream,
+// engine errors get three quick retries, a failed channel is reopened up to five times at
+// growing intervals, and the engine stops while the application is in the background. It tells
+// its owner a quality level (1 idle .. 4 ended) on every change and an error text on failure.
+//
+// Threads: main thread only. Every time comes from the injected Clock; every engine failure on
+// a timer, lifecycle or event path is caught there and handled as an engine error.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/core/async/clock.hpp"
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/task.hpp"
+#include "app/core/async/timer.hpp"
+#include "app/playback/live_stall_watchdog.hpp"
+
+struct mpv_handle;
+
+namespace narvo::playback {
+
+inline constexpr const char* kLiveBlockedUrlError = "URL_BLOQUEADA: endereço de reprodução não permitido";
+inline constexpr const char* kLiveStallTimeoutError = "STALL_TIMEOUT: canal sem dados";
+
+// What the live player needs of an engine: the libmpv one in the program, a scripted one in
+// tests. Reads answer from the engine's last reports.
+class LiveEngine {
+ public:
+  struct Events {
+    std::function<void()> stateChanged;  // playing, buffering or completed changed
+    std::function<void()> sizeChanged;   // width or height changed
+    std::function<void(const std::string&)> error;
+  };
+  virtual ~LiveEngine() = default;
+  virtual void setEvents(Events events) = 0;
+  virtual core::Task<void> setProperty(std::string name, std::string value) = 0;
+  virtual core::Task<void> open(std::string url, std::map<std::string, std::string> headers) = 0;
+  virtual core::Task<void> play() = 0;
+  virtual core::Task<void> stop() = 0;
+  virtual void setVolume(double percent) = 0;
+  virtual bool playing() const = 0;
+  virtual bool buffering() const = 0;
+  virtual bool completed() const = 0;
+  virtual std::int64_t positionMs() const = 0;
+  virtual std::int64_t bufferedEndMs() const = 0;
+  virtual std::optional<std::int64_t> width() const = 0;
+  virtual std::optional<std::int64_t> height() const = 0;
+  // The mpv core to draw, when the engine has one.
+  virtual mpv_handle* core() const { return nullptr; }
+};
+
+// Makes the engine with the live creation settings (hardware decoding read now); throws on
+// failure.
+using LiveEngineFactory = std::function<std::unique_ptr<LiveEngine>()>;
+// The libmpv engine (vo "libmpv", drawn by the owner's video surface).
+std::unique_ptr<LiveEngine> createMpvLiveEngine();
+
+struct LiveChannelInputs {
+  std::string address;
+  bool active = true;
+  std::int64_t reloadToken = 0;
+  double volume = 1.0;
+  bool operator==(const LiveChannelInputs&) const = default;
+};
+
+enum class AppLifecycle { resumed, inactive, hidden, paused, detached };
+
+class LiveChannelPlayer {
+ public:
+  static constexpr core::Duration kTick = std::chrono::seconds(1);
+  static constexpr core::Duration kStability = std::chrono::seconds(30);
+  static constexpr std::int64_t kErrorDedupMs = 1500;
+  static constexpr int kQuickRetries = 3;
+  static constexpr int kReconnects = 5;
+
+  // The live settings, in the order they are set on the engine.
+  static const std::vector<std::pair<std::string, std::string>>& liveProperties();
+
+  LiveChannelPlayer(LiveEngineFactory factory, core::Clock& clock, std::function<void(int)> onQuality,
+                    std::function<void(const std::string&)> onError);
+  ~LiveChannelPlayer();  // the view is gone: every timer and late continuation stops
+  LiveChannelPlayer(const LiveChannelPlayer&) = delete;
+  LiveChannelPlayer& operator=(const LiveChannelPlayer&) = delete;
+
+  core::Task<void> startSession(LiveChannelInputs inputs);
+  // The owner rebuilt the view with these inputs.
+  void update(LiveChannelInputs inputs);
+  void onLifecycleChange(AppLifecycle state);
+
+  LivePlaybackState playbackState() const;
+  LiveEngine* engine() const { return engine_.get(); }
+  bool failed() const { return failed_; }
+  int quickRetries() const { return quickRetries_; }
+  int reconnects() const { return reconnects_; }
+
+ private:
+  std::int64_t now() const;
+  core::Task<void> switchSource(std::string address, bool forced);
+  core::Task<void> openSource(std::string address);
+  core::Task<void> retry();
+  core::Task<void> reconnect();
+  core::Task<void> stop();
+  core::Task<void> resumeFromBackground();
+  void startTick();
+  void stopTick();
+  void onStallTick();
+  void onEngineError(const std::string& text);
+  void fail(const std::string& text);
+  void scheduleReconnect();
+  void reportLevel();
+  void onSizeChanged();
+  // Runs an engine step from a timer, lifecycle or event edge: its failure is an engine error.
+  void guarded(core::Task<void> step, const char* what);
+  core::Task<void> watch(core::Task<void> step, core::LifetimeToken vivo);
+
+  LiveEngineFactory factory_;
+  core::Clock& clock_;
+  core::TimePoint created_;
+  std::function<void(int)> onQuality_;
+  std::function<void(const std::string&)> onError_;
+  std::unique_ptr<LiveEngine> engine_;
+  LiveChannelInputs inputs_;
+  LiveStallWatchdog watchdog_;
+  core::PeriodicTimer tick_;
+  core::Timer retryTimer_, stabilityTimer_, reconnectTimer_;
+  int quickRetries_ = 0;
+  int reconnects_ = 0;
+  bool opening_ = false, failed_ = false, stopped_ = false, disposed_ = false;
+  bool sourceActive_ = false, pictureHasSize_ = false, pausedForBackground_ = false;
+  std::optional<std::string> currentAddress_;
+  int lastLevel_ = -1;
+  std::int64_t lastErrorTime_ = -1;
+  core::LifetimeGuard vida_;
+};
+
+}  // namespace narvo::playback

@@ -1,0 +1,89 @@
+#pragma once
+// The picture of a PlayerController. When first shown it asks the backend for a player made
+// from the "playerConfig." settings, keeps the texture id (the video output's surface id) in
+// step with the controller, places the surface by the controller's fit mode and, with the media
+// engine backend, draws the engine's subtitle lines over it. Main thread.
+#include <gtkmm/overlay.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/task.hpp"
+#include "app/core/channels/platform_channel.hpp"
+#include "app/core/storage/app_preferences.hpp"
+#include "app/playback/picture_fit.hpp"
+#include "app/playback/player_controller.hpp"
+
+namespace narvo::playback {
+
+class MediaEnginePlayerPlatform;
+class SubtitleOverlay;
+class PictureBox;
+
+struct PlayerPlatformViewOptions {
+  // AppPreferences::instance when empty.
+  std::function<core::Task<core::AppPreferences*>()> openPreferences;
+};
+
+class PlayerPlatformView : public Gtk::Overlay {
+ public:
+  using OnReady = std::function<void()>;
+  using OnError = std::function<void(const core::PlatformException&)>;
+
+  using Options = PlayerPlatformViewOptions;
+
+  // onReady runs once the texture id is known and its surface can draw (with the render API
+  // the core opens its video output only then, so the owner opens the source from here).
+  PlayerPlatformView(std::shared_ptr<PlayerController> controller, OnReady onReady, OnError onError = {},
+                     Options options = {});
+  ~PlayerPlatformView() override;
+
+  // Another controller: its texture id is bound and, without one, a new player is created.
+  // The same controller again changes nothing.
+  void setController(std::shared_ptr<PlayerController> controller);
+  const std::shared_ptr<PlayerController>& controller() const { return controller_; }
+
+  // The texture id in use; none (or negative) draws nothing.
+  const std::optional<std::int64_t>& viewTextureId() const { return textureId_; }
+  // The placed surface, and the subtitle overlay with the media engine backend; for tests.
+  GtkWidget* surfaceWidget() const { return surface_; }
+  SubtitleOverlay* subtitleOverlay() const { return subtitles_.get(); }
+
+ protected:
+  void on_map() override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  void attach();
+  core::Task<void> createBackendPlayer(core::LifetimeToken vivo);
+  void onTextureIdChanged();
+  void useTextureId(std::optional<std::int64_t> id);
+  void placeSurface();
+  void dropSurface();
+  void ready();
+  bool childPosition(Gtk::Widget* widget, Gdk::Rectangle& rect);
+  PictureRect pictureRect(int width, int height) const;
+  void relayout();
+  void listenToController();
+  void stopListening();
+
+  std::shared_ptr<PlayerController> controller_;
+  OnReady onReady_;
+  OnError onError_;
+  Options options_;
+  std::shared_ptr<MediaEnginePlayerPlatform> engine_;
+  std::optional<std::int64_t> textureId_;
+  GtkWidget* surface_ = nullptr;
+  gulong surfaceRealize_ = 0;
+  std::unique_ptr<PictureBox> picture_;
+  std::unique_ptr<SubtitleOverlay> subtitles_;
+  bool attached_ = false;
+  bool readySent_ = false;
+  core::ChangeNotifier::ListenerId textureListener_ = 0, fitListener_ = 0, infoListener_ = 0, engineListener_ = 0;
+  core::LifetimeGuard vida_;
+};
+
+}  // namespace narvo::playback

@@ -1,0 +1,245 @@
+// The full-window player's engine under Xvfb (run through tests/support/isolated-session.sh):
+//  1. setSource to the first drawn frame ("onFirstFrame") for a generated MP4 and an HLS stream
+//     served from 127.0.0.1, under each buffer profile, beside the mpv program opening the same
+//     address with the same cache options and --frames=1 (its wall time minus mpv started
+//     without a file);
+//  2. create, play and release 50 times: RSS, open descriptors, the longest main-loop stall;
+//  3. position events per second against mpv's own time-pos reports;
+//  4. PlayerPlatformView inserted to its onReady.
+// Run: tests/support/isolated-session.sh build/bench/player_bench [runs-per-case]
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+#include <mpv/client.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <numeric>
+
+#include "app/core/async/main_thread.hpp"
+#include "app/playback/adaptive_buffer_manager.hpp"
+#include "app/playback/media_engine_player_platform.hpp"
+#include "app/playback/player_controller.hpp"
+#include "app/playback/ui/player_platform_view.hpp"
+#include "bench/bench_support.hpp"
+#include "engine/method_channel.hpp"
+#include "engine/view.hpp"
+#include "plugins/video_output/video_output_plugin.hpp"
+#include "tests/support/http_server.hpp"
+#include "tests/support/temp_home.hpp"
+#include "tests/support/test_media.hpp"
+
+using namespace narvo;
+using namespace std::chrono_literals;
+using bench::Clock;
+using bench::ms;
+
+namespace {
+
+bool firstFrame = false;
+
+void spinUntil(const std::function<bool()>& done, Clock::duration limit = 30s) {
+  const auto end = Clock::now() + limit;
+  while (!done() && Clock::now() < end) g_main_context_iteration(nullptr, FALSE), g_usleep(200);
+}
+
+std::size_t openDescriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Stage {
+  std::unique_ptr<Gtk::Window> window;
+  std::shared_ptr<playback::PlayerController> controller;
+  playback::PlayerPlatformView* view = nullptr;
+  bool ready = false;
+  double readyMs = 0;
+
+  explicit Stage(std::shared_ptr<core::AppPreferences> prefs) {
+    controller = playback::PlayerController::create();
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(960, 540);
+    playback::PlayerPlatformViewOptions options;
+    options.openPreferences = [p = prefs.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
+    const auto t0 = Clock::now();
+    view = Gtk::manage(new playback::PlayerPlatformView(controller, [this, t0] {
+      ready = true;
+      readyMs = ms(Clock::now() - t0);
+    }, {}, options));
+    window->add(*view);
+    window->show_all();
+    spinUntil([&] { return ready; });
+  }
+  // Plays the file until mpv reports playing.
+  void play(const std::filesystem::path& file) {
+    playback::PlaylistEntry entry;
+    entry.url = file.string();
+    controller->setPlaylist({entry});
+    bench::runUntilDone(controller->open(0));
+    spinUntil([&] { return controller->status.value() == playback::PlayerStatus::playing; });
+  }
+  void release() {
+    bench::runUntilDone(controller->dispose());
+    window.reset();
+    spinUntil([] { return false; }, 30ms);
+  }
+};
+
+// Seconds from setSource to the first drawn frame.
+double openToFirstFrame(std::shared_ptr<core::AppPreferences> prefs, const std::string& url,
+                        std::optional<playback::BufferProfile> profile, double* readyMs = nullptr) {
+  Stage stage(prefs);
+  if (readyMs) *readyMs = stage.readyMs;
+  auto backend = playback::PlayerPlatform::instance();
+  if (profile)
+    bench::runUntilDone(backend->setPlayerOption("bufferConfig", engine::EncodableValue(playback::toConfigMap(*profile))));
+  playback::PlaylistEntry entry;
+  entry.title = "bench";
+  entry.url = url;
+  stage.controller->setPlaylist({entry});
+  firstFrame = false;
+  const auto t0 = Clock::now();
+  bench::runUntilDone(stage.controller->open(0));
+  spinUntil([] { return firstFrame; });
+  const double took = firstFrame ? ms(Clock::now() - t0) : -1;
+  stage.release();
+  return took;
+}
+
+double wallMs(const std::vector<std::string>& argv) {
+  const auto t0 = Clock::now();
+  bench::run(argv);
+  return ms(Clock::now() - t0);
+}
+
+std::vector<std::string> mpvCli(const std::string& url, std::optional<playback::BufferProfile> profile) {
+  std::vector<std::string> argv{"mpv", "--no-config", "--really-quiet", "--ao=null", "--vo=gpu", "--hwdec=no",
+                                "--demuxer-max-bytes=33554432", "--demuxer-max-back-bytes=33554432"};
+  if (profile) {
+    for (const auto& [name, value] : playback::bufferConfigToEngineOptions(playback::toConfigMap(*profile)))
+      argv.push_back("--" + name + "=" + value);
+  }
+  if (!url.empty()) {
+    argv.push_back("--frames=1");
+    argv.push_back(url);
+  }
+  return argv;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  gtk_init(&argc, &argv);
+  core::markMainThread();
+  Gtk::Main::init_gtkmm_internals();
+  test::TempDir dir;
+  auto prefs = bench::runUntilDone(core::AppPreferences::open(dir.path() / "preferences.json"));
+
+  engine::View view{engine::Project("/tmp")};
+  plugins::registerVideoOutputPlugin(*view.registrarForPlugin(plugins::kVideoOutputPluginName));
+  engine::MethodChannel frames(engine::BinaryMessenger::applicationEnd(), plugins::kVideoOutputChannel);
+  frames.setMethodCallHandler([](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+    if (call.method == "onFirstFrame") firstFrame = true;
+    result->success();
+  });
+  playback::MediaEnginePlayerOptions options;
+  options.audioOutput = "null";
+  options.pictureOptions = playback::MediaEnginePlayerPlatform::defaultPictureOptions();
+  auto engine = std::make_shared<playback::MediaEnginePlayerPlatform>(std::move(options));
+  playback::PlayerPlatform::setInstance(engine);
+
+  const auto mp4 = test::makeTestMp4(dir.path(), 20);
+  const auto hls = test::makeTestHls(dir.path(), 20);
+  if (!mp4 || !hls) return 3;
+  test::LoopbackServer server;
+  test::ScriptedReply file;
+  file.file = *mp4;
+  file.ranged = true;
+  file.contentType = "video/mp4";
+  server.on("GET", "/movie/1.mp4", file);
+  for (const auto& e : std::filesystem::directory_iterator(hls->parent_path())) {
+    test::ScriptedReply r;
+    r.file = e.path();
+    r.contentType = e.path().extension() == ".m3u8" ? "application/vnd.apple.mpegurl" : "video/mp2t";
+    server.on("GET", "/hls/" + e.path().filename().string(), r);
+  }
+
+  // 1. open to first frame, against the CLI.
+  std::vector<double> startup;
+  for (int i = 0; i < runs; ++i) startup.push_back(wallMs(mpvCli("", std::nullopt)));
+  const double cliStartup = median(startup);
+  std::printf("mpv started without a file: %.1f ms (median of %d)\n", cliStartup, runs);
+  std::printf("%-6s %-13s %12s %12s %7s\n", "source", "profile", "narvo ms", "mpv-cli ms", "ratio");
+  double readyMs = 0;
+  openToFirstFrame(prefs, server.url("/movie/1.mp4"), std::nullopt, &readyMs);  // warm-up
+  for (const auto& [label, url] : {std::pair<std::string, std::string>{"mp4", server.url("/movie/1.mp4")},
+                                   {"hls", server.url("/hls/index.m3u8")}}) {
+    for (auto profile : {playback::BufferProfile::fast, playback::BufferProfile::normal, playback::BufferProfile::conservative}) {
+      std::vector<double> ours, cli;
+      for (int i = 0; i < runs; ++i) {
+        ours.push_back(openToFirstFrame(prefs, url, profile));
+        cli.push_back(wallMs(mpvCli(url, profile)) - cliStartup);
+      }
+      const double a = median(ours), b = median(cli);
+      std::printf("%-6s %-13s %12.1f %12.1f %7.2f\n", label.c_str(), playback::toString(profile).c_str(), a, b, b > 0 ? a / b : 0);
+    }
+  }
+
+  // 2. 50 create / play / release cycles.
+  bench::TimerProbe probe;
+  long rss5 = 0;
+  std::size_t fd5 = 0;
+  probe.start();
+  for (int i = 1; i <= 50; ++i) {
+    Stage stage(prefs);
+    stage.play(*mp4);
+    stage.release();
+    if (i == 5) {
+      rss5 = bench::currentRssKb();
+      fd5 = openDescriptors();
+    }
+  }
+  probe.stop();
+  const long rss50 = bench::currentRssKb();
+  std::printf("50 cycles: RSS after 5 %ld kB, after 50 %ld kB (%+.1f %%); descriptors %zu -> %zu; longest main-loop stall %.1f ms\n",
+              rss5, rss50, 100.0 * (rss50 - rss5) / std::max(1L, rss5), fd5, openDescriptors(), ms(probe.longest));
+
+  // 3. position events against mpv's time-pos reports over 4 s.
+  {
+    Stage stage(prefs);
+    stage.play(*mp4);
+    int positions = 0;
+    auto id = stage.controller->position.addListener([&] { ++positions; });
+    mpv_handle* h = engine->engineHandle();
+    mpv_handle* watcher = mpv_create_client(h, "bench");
+    mpv_observe_property(watcher, 1, "time-pos", MPV_FORMAT_DOUBLE);
+    int reports = 0;
+    const auto end = Clock::now() + 4s;
+    while (Clock::now() < end) {
+      g_main_context_iteration(nullptr, FALSE);
+      while (mpv_event* e = mpv_wait_event(watcher, 0)) {
+        if (e->event_id == MPV_EVENT_NONE) break;
+        if (e->event_id == MPV_EVENT_PROPERTY_CHANGE) ++reports;
+      }
+      g_usleep(500);
+    }
+    stage.controller->position.removeListener(id);
+    mpv_destroy(watcher);
+    std::printf("position events: %.1f per second; mpv time-pos reports: %.1f per second\n", positions / 4.0, reports / 4.0);
+    stage.release();
+  }
+
+  // 4. insertion to onReady.
+  std::vector<double> readies;
+  for (int i = 0; i < runs; ++i) readies.push_back(Stage(prefs).readyMs), bench::runUntilDone(engine->dispose());
+  std::printf("PlayerPlatformView inserted to onReady: %.1f ms (median of %d; first run %.1f ms)\n", median(readies), runs, readyMs);
+  playback::PlayerPlatform::setInstance(nullptr);
+  return 0;
+}

@@ -1,0 +1,89 @@
+// The live stall watchdog's decision table, driven tick by tick on a millisecond clock.
+#include "app/playback/live_stall_watchdog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace narvo::playback {
+namespace {
+
+using S = LivePlaybackState;
+using A = StallAction;
+
+struct Tick {
+  std::int64_t now;
+  S state;
+  std::int64_t position = 0;
+  std::int64_t bufferAhead = 0;
+  bool active = true;
+  A expected = A::none;
+};
+
+// Starts the watchdog at 0 and checks each tick's answer.
+void play(const char* label, const std::vector<Tick>& ticks) {
+  LiveStallWatchdog w;
+  w.start(0);
+  for (const Tick& t : ticks)
+    EXPECT_EQ(w.evaluate(t.now, t.bufferAhead, t.active, t.position, t.state), t.expected)
+        << label << " at " << t.now << " ms";
+}
+
+TEST(LiveStallWatchdog, DecisionTable) {
+  play("quiet within the start grace", {{1000, S::ended}, {3999, S::buffering}});
+  play("frozen for 5.001 s, then quiet for the 8 s backoff",
+       {{4000, S::ready, 100}, {9000, S::ready, 100}, {9001, S::ready, 100, 0, true, A::reconnect},
+        {17000, S::ended}, {17001, S::ended, 0, 0, true, A::reconnect}});
+  play("an ended live stream is reopened at once", {{4000, S::ended, 0, 0, true, A::reconnect}});
+  play("buffering with a flat buffer: 6 s",
+       {{4000, S::buffering, 0, 500}, {10000, S::buffering, 0, 500}, {10001, S::buffering, 0, 400, true, A::reconnect}});
+  play("buffering with a growing buffer: 20 s",
+       {{4000, S::buffering, 0, 100}, {10001, S::buffering, 0, 200}, {24000, S::buffering, 0, 300},
+        {24001, S::buffering, 0, 400, true, A::reconnect}});
+  play("a growing buffer that stops growing falls back to 6 s",
+       {{4000, S::buffering, 0, 100}, {8000, S::buffering, 0, 200}, {10001, S::buffering, 0, 200, true, A::reconnect}});
+  play("a jump back of 2 s is a restart, not a stall",
+       {{4000, S::ready, 10000}, {8000, S::ready, 8000}, {13000, S::ready, 8000}, {13001, S::ready, 8000, 0, true, A::reconnect}});
+  play("a jump back of 0.5 s with no advance for 5 s is a stall",
+       {{4000, S::ready, 10000}, {8000, S::ready, 9500}, {9001, S::ready, 9500, 0, true, A::reconnect}});
+  play("inactive checks reset the progress",
+       {{4000, S::ready, 100}, {8000, S::ready, 100, 0, false}, {13000, S::ready, 100}, {18000, S::ready, 100},
+        {18001, S::ready, 100, 0, true, A::reconnect}});
+  play("idle keeps the progress time fresh", {{4000, S::idle}, {20000, S::idle}, {20001, S::ready, 0}, {25001, S::ready, 0}});
+}
+
+TEST(LiveStallWatchdog, BackoffLadderGivesUpOnTheFifthAndCalmsAfterThirtySeconds) {
+  LiveStallWatchdog w;
+  w.start(0);
+  std::int64_t now = 4000;
+  const std::int64_t backoffs[] = {8000, 15000, 25000, 40000};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(w.evaluate(now, 0, true, 0, S::ended), A::reconnect) << i;
+    EXPECT_EQ(w.graceUntil(), now + backoffs[i]);
+    EXPECT_EQ(w.evaluate(now + backoffs[i] - 1, 0, true, 0, S::ended), A::none) << "inside the backoff";
+    now += backoffs[i];
+  }
+  EXPECT_EQ(w.evaluate(now, 0, true, 0, S::ended), A::giveUp);
+  EXPECT_EQ(w.evaluate(now + 1, 0, true, 0, S::ended), A::giveUp) << "until the next start";
+  w.start(now + 2);
+  EXPECT_EQ(w.escalationCount(), 0);
+
+  // After one escalation, a stream that advances more than 30 s later is calm again.
+  LiveStallWatchdog c;
+  c.start(0);
+  ASSERT_EQ(c.evaluate(4000, 0, true, 0, S::ended), A::reconnect);
+  EXPECT_EQ(c.evaluate(20000, 0, true, 1000, S::ready), A::none);
+  EXPECT_EQ(c.escalationCount(), 1) << "16 s after the escalation: not calm yet";
+  EXPECT_EQ(c.evaluate(34001, 0, true, 2000, S::ready), A::none);
+  EXPECT_EQ(c.escalationCount(), 0);
+}
+
+TEST(LiveStallWatchdog, ABufferingPeriodThatStartsAtClockZeroIsMeasured) {
+  LiveStallWatchdog w;
+  w.reset(0);
+  EXPECT_EQ(w.evaluate(0, 0, true, 0, S::buffering), A::none);
+  EXPECT_EQ(w.evaluate(6001, 0, true, 0, S::buffering), A::reconnect);
+}
+
+}  // namespace
+}  // namespace narvo::playback
