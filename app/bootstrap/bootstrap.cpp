@@ -107,23 +107,26 @@ void ligarConta(const std::shared_ptr<account::AuthProvider>& conta) {
 
 // onSignedIn: the parental configuration is read again, then the server accounts of the cloud
 // are merged into the local list (the merge keeps its own running and done flags; its failures
-// end here). The progress binding joins with its provider.
-Task<void> aoEntrar(std::weak_ptr<settings::ParentalControlProvider> parental,
-                    std::weak_ptr<catalogue::XtreamProvider> catalogo) {
-  if (auto p = parental.lock()) co_await p->reload();
-  auto provedor = catalogo.lock();
+// end here), then the watch progress follows the active account the merge left.
+Task<void> aoEntrar(std::weak_ptr<AppServices> fracos) {
+  auto servicos = fracos.lock();
+  if (!servicos) co_return;
+  if (auto p = servicos->parentalControl) co_await p->reload();
+  auto provedor = servicos->xtreamProvider;
   if (!provedor) co_return;
   try {
     co_await provedor->runCloudSync();
   } catch (...) {
     // The next sign-in merges again.
   }
+  auto ativa = provedor->activeAccountId();
+  if (ativa && servicos->contentProgressProvider) servicos->contentProgressProvider->updateUser(*ativa);
 }
 
-void ligarAposEntrar(const std::shared_ptr<account::AuthProvider>& conta, const AppServices& servicos) {
-  std::weak_ptr<settings::ParentalControlProvider> parental = servicos.parentalControl;
-  std::weak_ptr<catalogue::XtreamProvider> catalogo = servicos.xtreamProvider;
-  conta->onSignedIn = [parental, catalogo] { detach(aoEntrar(parental, catalogo), "AuthProvider.onSignedIn"); };
+// The services are read when a sign-in happens: the progress provider is made after this.
+void ligarAposEntrar(const std::shared_ptr<account::AuthProvider>& conta, const std::shared_ptr<AppServices>& servicos) {
+  std::weak_ptr<AppServices> fracos = servicos;
+  conta->onSignedIn = [fracos] { detach(aoEntrar(fracos), "AuthProvider.onSignedIn"); };
 }
 
 // Holds the provider until its start-up attempt ends.
@@ -263,7 +266,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->authProvider = options.existingAuthProvider ? options.existingAuthProvider
                                                         : std::make_shared<account::AuthProvider>(std::move(conta));
   ligarConta(services->authProvider);
-  ligarAposEntrar(services->authProvider, *services);
+  ligarAposEntrar(services->authProvider, services);
   if (options.autoLogin) detach(entrarAoIniciar(services->authProvider), "AuthProvider.tryAutoLogin");
   content::EpgService& epg = env.epg ? *env.epg : content::EpgService::instance();
   services->epgService = std::shared_ptr<content::EpgService>(std::shared_ptr<content::EpgService>{}, &epg);
@@ -281,6 +284,14 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   }
   // Steps 10 and 11: the progress binding of the active account, then its change listener.
   services->contentProgressProvider = createProgressProvider(progresso, clock);
+  // A watched movie or episode is marked in the catalogue; the mark's own failures are logged there.
+  if (!env.addWatchedKey && services->xtreamProvider) {
+    std::weak_ptr<catalogue::XtreamProvider> catalogo = services->xtreamProvider;
+    env.addWatchedKey = [catalogo](std::string account, std::string key) {
+      if (auto provider = catalogo.lock())
+        detach(provider->addWatchedKey(std::move(account), std::move(key)), "XtreamProvider.addWatchedKey");
+    };
+  }
   services->contentProgressProvider->setOnWatched(env.addWatchedKey);
   fillProgressHooks(env.contaAtiva, services->contentProgressProvider);
   if (services->xtreamProvider) followActiveAccount(services->contentProgressProvider, services->xtreamProvider, env.addWatchedKey);
