@@ -9,14 +9,9 @@
 
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/favorites.hpp"
-#include "app/catalogue/xtream_provider.hpp"
-#include "app/core/cache/persistent_cache_service.hpp"
-#include "app/core/capacity/device_capacity_service.hpp"
-#include "app/core/net/http_transport.hpp"
 #include "app/core/reporting/analytics_service.hpp"
 #include "app/core/storage/app_preferences.hpp"
-#include "tests/app/catalogue/account_store_support.hpp"
-#include "tests/support/fake_xtream_server.hpp"
+#include "tests/app/catalogue/xtream_provider_support.hpp"
 
 namespace narvo::catalogue {
 namespace {
@@ -27,61 +22,16 @@ using core::Task;
 using engine::EncodableMap;
 using engine::EncodableValue;
 
-class XtreamFavoritesTest : public core::test::AsyncTest {
+class XtreamFavoritesTest : public test::XtreamProviderTest {
  protected:
-  void SetUp() override {
-    AsyncTest::SetUp();
-    test::LogCapture::instance().clear();
-    fs::create_directories(vaultFile_.parent_path());
-    storage_ = std::make_unique<core::LinuxSecureStorage>(std::make_unique<core::KeyringSecureStorage>(),
-                                                          core::Cofre(vaultFile_));
-    prefs_ = wait(core::AppPreferences::open(home_.configHome() / "narvo" / "preferences.json"));
-  }
-  void TearDown() override {
-    narvo::test::runMainLoopUntil([] { return false; }, 100ms);
-    provider.reset();
-    AsyncTest::TearDown();
-  }
   void start(const std::string& url = "http://127.0.0.1:9") {
-    wait(storage_->write(kAccountsKey, test::encode({test::account("a", url, "user", "pass"),
-                                                     test::account("b", url, "u2", "p2")}), {}));
-    capacity_ = std::make_unique<core::DeviceCapacityService>(core::DeviceCapacityOptions{
-        .openPreferences = [this] { return Task<core::AppPreferences*>::fromValue(prefs_.get()); },
-        .clock = &clock,
-        .detect = [] { return Task<core::DeviceCapacityProfile>::fromValue(core::DeviceCapacityProfile::midRange); }});
-    wait(capacity_->initialize());
-    XtreamProviderOptions o;
-    o.clock = &clock;
-    o.transport = &transport;
-    o.persistentCache = &cache;
-    o.capacity = capacity_.get();
-    o.secureStorage = [this]() -> core::SecureStorage& { return *storage_; };
-    o.supportFolder = home_.dataHome();
-    provider = wait(XtreamProvider::create(std::move(o), [this] { return Task<core::AppPreferences*>::fromValue(prefs_.get()); }));
+    XtreamProviderTest::start({test::account("a", url, "user", "pass"), test::account("b", url, "u2", "p2")});
   }
-  int countNotifications() {
-    auto counter = std::make_shared<int>(0);
-    provider->addListener([counter] { ++*counter; });
-    counters_.push_back(counter);
-    return static_cast<int>(counters_.size()) - 1;
-  }
-  int notifications(int which) const { return *counters_[which]; }
   nlohmann::json stored(const std::string& key) const {
     auto text = prefs_->getString(key);
     return text ? nlohmann::json::parse(*text) : nlohmann::json();
   }
   static EncodableMap movie(int id) { return EncodableMap{{"stream_id", id}, {"name", "Filme " + std::to_string(id)}}; }
-
-  narvo::test::TempHome home_;
-  fs::path vaultFile_ = home_.dataHome() / "narvo" / "cofre.dat";
-  std::unique_ptr<core::LinuxSecureStorage> storage_;
-  std::shared_ptr<core::AppPreferences> prefs_;
-  std::unique_ptr<core::DeviceCapacityService> capacity_;
-  core::FakeClock clock;
-  core::HttpTransport transport{core::HttpTransport::Options{.reuseConnections = false}};
-  core::PersistentCacheService cache{core::PersistentCacheOptions{.folder = home_.dataHome() / "content_cache", .clock = &clock}};
-  std::vector<std::shared_ptr<int>> counters_;
-  std::shared_ptr<XtreamProvider> provider;
 };
 
 TEST(FavoriteKeyTest, KeysAndContentTypes) {
