@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/content/json_fields.hpp"
 #include "app/core/cache/json_decoding.hpp"
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/errors/exception.hpp"
@@ -50,16 +51,6 @@ bool agendaPatternFinds(const pcre2_code* pattern, std::string_view text) {
   return pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match.get(), nullptr) >= 0;
 }
 
-std::string agendaTextForm(const EncodableValue& value) {
-  if (value.is<std::string>()) return value.asString();
-  return core::encodeJson(value);
-}
-
-const EncodableValue* agendaMember(const EncodableValue& map, const char* key) {
-  const EncodableValue* v = map.find(key);
-  return v && !v->isNull() ? v : nullptr;
-}
-
 // A number's integer part; any other value's text form parsed as an integer.
 std::optional<std::int64_t> agendaInteger(const EncodableValue* v) {
   if (!v) return std::nullopt;
@@ -69,7 +60,7 @@ std::optional<std::int64_t> agendaInteger(const EncodableValue* v) {
     if (std::isfinite(d) && std::abs(d) < 9.2e18) return static_cast<std::int64_t>(d);
     return std::nullopt;
   }
-  std::string text = agendaTextForm(*v);
+  std::string text = jsonTextForm(*v);
   std::string_view t(text);
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
@@ -145,10 +136,10 @@ bool isInAgendaWindow(const Jogo& game, core::DateTime wallNow) {
 Jogo Jogo::fromJson(const EncodableValue& value, core::DateTime now) {
   if (!value.is<EncodableMap>()) throw core::FormatError("A game is not an object");
   auto text = [&](const char* key) -> std::optional<std::string> {
-    const EncodableValue* v = agendaMember(value, key);
-    return v ? std::optional<std::string>(agendaTextForm(*v)) : std::nullopt;
+    const EncodableValue* v = presentJsonMember(value, key);
+    return v ? std::optional<std::string>(jsonTextForm(*v)) : std::nullopt;
   };
-  auto integer = [&](const char* key) { return agendaInteger(agendaMember(value, key)); };
+  auto integer = [&](const char* key) { return agendaInteger(presentJsonMember(value, key)); };
   Jogo g;
   g.fixtureId = integer("fixture_id").value_or(0);
   g.leagueId = integer("league_id").value_or(0);
@@ -311,7 +302,7 @@ Task<core::Result<std::vector<Jogo>>> AgendaDeJogos::carregar(bool force) {
       co_return Failure(core::ApiError::serverError("Resposta inesperada do servidor (" +
                                                     std::to_string(reply.statusCode) + ")"));
     EncodableList raw;
-    if (const EncodableValue* games = agendaMember(reply.data, "games")) {
+    if (const EncodableValue* games = presentJsonMember(reply.data, "games")) {
       if (!games->is<EncodableList>()) throw core::FormatError("\"games\" is not a list");
       raw = games->asList();
     }

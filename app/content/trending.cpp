@@ -11,6 +11,7 @@
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/catalogue/search_text.hpp"
+#include "app/content/json_fields.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/errors/exception.hpp"
@@ -252,17 +253,6 @@ std::int32_t recordedYear(const core::CatalogueRows::Row& row) noexcept {
   return static_cast<std::int32_t>(*year);
 }
 
-// The text form of a JSON value: texts as they are, anything else as its JSON.
-std::string jsonTextForm(const EncodableValue& value) {
-  if (value.is<std::string>()) return value.asString();
-  return core::encodeJson(value);
-}
-
-const EncodableValue* presentMember(const EncodableValue& map, const char* key) {
-  const EncodableValue* v = map.find(key);
-  return v && !v->isNull() ? v : nullptr;
-}
-
 }  // namespace
 
 // ---- TrendingItem -------------------------------------------------------------------------------
@@ -270,7 +260,7 @@ const EncodableValue* presentMember(const EncodableValue& map, const char* key) 
 TrendingItem TrendingItem::fromJson(const EncodableValue& value) {
   if (!value.is<EncodableMap>()) throw core::FormatError("A trending entry is not an object");
   auto number = [&](const char* key) -> const EncodableValue* {
-    const EncodableValue* v = presentMember(value, key);
+    const EncodableValue* v = presentJsonMember(value, key);
     if (v && !v->is<std::int64_t>() && !v->is<double>())
       throw core::FormatError(std::string("\"") + key + "\" of a trending entry is not a number");
     return v;
@@ -284,7 +274,7 @@ TrendingItem TrendingItem::fromJson(const EncodableValue& value) {
   };
   auto text = [&](std::initializer_list<const char*> keys) -> std::optional<std::string> {
     for (const char* key : keys)
-      if (const EncodableValue* v = presentMember(value, key)) return jsonTextForm(*v);
+      if (const EncodableValue* v = presentJsonMember(value, key)) return jsonTextForm(*v);
     return std::nullopt;
   };
   TrendingItem item;

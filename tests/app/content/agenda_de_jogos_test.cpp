@@ -3,10 +3,8 @@
 // groups, league order and the learned Brazilian clubs.
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "app/content/agenda_de_jogos.hpp"
-#include "app/core/log/logger.hpp"
+#include "tests/app/content/logged_lines.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 
 namespace narvo::content {
@@ -51,18 +49,6 @@ std::string gamesBody(const std::vector<GameSpec>& games) {
   return body + "]}";
 }
 
-std::mutex agendaLogMutex;
-std::vector<std::string>& agendaLog() {
-  static std::vector<std::string>* lines = [] {
-    auto* v = new std::vector<std::string>();
-    core::Logger::addHandler([v](const core::LogRecord& r) {
-      std::lock_guard lock(agendaLogMutex);
-      v->push_back(r.context() + " " + r.message() + " " + r.error().value_or(""));
-    });
-    return v;
-  }();
-  return *lines;
-}
 
 TEST(AgendaRules, TheWindowIsTodayAndTomorrowOnTheUtcMinus3Clock) {
   struct Case {
@@ -170,7 +156,7 @@ class AgendaTest : public core::test::ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
-    agendaLog();
+    test::loggedLines();
     clock.setWallTime(at("2026-03-09T15:00:00Z"));  // 12:00 on 9 March, UTC-3
   }
   std::unique_ptr<AgendaDeJogos> agenda() {
@@ -264,9 +250,8 @@ TEST_F(AgendaTest, AReplyOtherThanAnObjectWith200IsAServerErrorWithoutFallback) 
   // Errors are logged without the request.
   server.on("GET", "/games", ScriptedReply{.status = 500});
   wait(a->carregar(true));
-  std::lock_guard lock(agendaLogMutex);
   bool logged = false;
-  for (const std::string& line : agendaLog()) {
+  for (const std::string& line : test::loggedLines()) {
     EXPECT_EQ(line.find("secret-token"), std::string::npos) << line;
     logged = logged || line.starts_with("AgendaDeJogos.carregar Falha ao buscar agenda de jogos");
   }

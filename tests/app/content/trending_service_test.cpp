@@ -3,11 +3,9 @@
 // pinned locale.
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "app/content/trending_service.hpp"
 #include "app/core/errors/date_time.hpp"
-#include "app/core/log/logger.hpp"
+#include "tests/app/content/logged_lines.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 
 namespace narvo::content {
@@ -20,18 +18,6 @@ using narvo::test::RecordedRequest;
 using narvo::test::ScriptedReply;
 
 // Every log record of the process (the logger has no removal).
-std::mutex trendingLogMutex;
-std::vector<std::string>& trendingLog() {
-  static std::vector<std::string>* lines = [] {
-    auto* v = new std::vector<std::string>();
-    core::Logger::addHandler([v](const core::LogRecord& r) {
-      std::lock_guard lock(trendingLogMutex);
-      v->push_back(r.context() + " " + r.message() + " " + r.error().value_or(""));
-    });
-    return v;
-  }();
-  return *lines;
-}
 
 std::string itemsBody(const std::vector<std::string>& titles, const std::string& key = "title") {
   std::string body = "{\"items\":[";
@@ -64,7 +50,7 @@ class TrendingTest : public core::test::ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
-    trendingLog();
+    test::loggedLines();
   }
   TrendingApi api(std::string locale = "pt_BR") {
     auto p = prefs;
@@ -160,9 +146,8 @@ TEST_F(TrendingTest, BadRepliesGiveEmptyListsStoreNothingAndLogNoHeaders) {
     EXPECT_FALSE(prefs->containsKey("trending_cache_movie_pt_v2")) << c.what;
     EXPECT_FALSE(prefs->containsKey("trending_cache_time_movie_pt_v2")) << c.what;
   }
-  std::lock_guard lock(trendingLogMutex);
   bool loggedFailure = false;
-  for (const std::string& line : trendingLog()) {
+  for (const std::string& line : test::loggedLines()) {
     EXPECT_EQ(line.find("secret-token"), std::string::npos) << line;
     loggedFailure = loggedFailure || line.starts_with("TrendingApi.fetchTrending");
   }
