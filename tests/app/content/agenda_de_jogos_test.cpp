@@ -142,14 +142,22 @@ TEST(AgendaRules, TheGameReaderTakesNumbersFromTextAndDefaultsTheRest) {
   EXPECT_EQ(g.homeScore, 2);
   EXPECT_EQ(g.awayScore, std::nullopt);
   EXPECT_EQ(g.kickoff, at("2026-03-09T23:30:00Z"));
-  // No status: scheduled. No kick-off: now, so it falls into today's window.
   Jogo bare = Jogo::fromJson(EncodableMap{{"fixture_id", 7}}, now);
-  EXPECT_TRUE(bare.isScheduled());
-  EXPECT_EQ(bare.kickoff, now);
-  EXPECT_TRUE(isInAgendaWindow(bare, now));
+  EXPECT_TRUE(bare.isScheduled());  // no status
   EXPECT_FALSE(Jogo::fromJson(EncodableMap{{"fixture_id", 0}}, now).isValid());
   EXPECT_FALSE(Jogo::fromJson(EncodableMap{}, now).isValid());
   EXPECT_TRUE(Jogo::fromJson(EncodableMap{{"status", "finished"}}, now).isFinished());
+}
+
+// Kept as the rules say: a game without a readable kick-off is placed at now, so it is always
+// in today's window.
+TEST(AgendaRules, AGameWithoutKickoffIsPlacedAtNow) {
+  const core::DateTime now = at("2026-03-09T23:59:00Z");
+  for (const EncodableMap& game : {EncodableMap{{"fixture_id", 7}}, EncodableMap{{"fixture_id", 7}, {"kickoff_at", "soon"}}}) {
+    Jogo g = Jogo::fromJson(game, now);
+    EXPECT_EQ(g.kickoff, now);
+    EXPECT_TRUE(isInAgendaWindow(g, now));
+  }
 }
 
 class AgendaTest : public core::test::ApiTest {

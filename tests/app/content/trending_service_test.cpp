@@ -252,6 +252,23 @@ TEST_F(TrendingServiceTest, AfterAFailedFetchTheResultStaysEmptyOfMatchesUntilRe
   EXPECT_EQ(trendingRequests(), before + 1);
 }
 
+// A run that ends after a reset (an account switch) gives its caller its result but keeps
+// nothing for the new state.
+TEST_F(TrendingServiceTest, ARunThatEndsAfterAResetStoresNothing) {
+  server.on("GET", "/trending", ScriptedReply{.body = itemsBody(kTrendingMovies), .delay = 300ms});
+  TrendingService service(api());
+  TrendingRowsPtr rows = catalogueOf(kCatalogue);
+  auto running = watch(service.trendingMovies("a", source(rows)));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return trendingRequests() == 1; }));
+  service.resetAll();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return running->done; }));
+  ASSERT_TRUE(running->value);
+  EXPECT_EQ(running->value->size(), 6u);
+  EXPECT_EQ(service.accountId(), std::nullopt);
+  wait(service.trendingMovies("a", source(rows)));
+  EXPECT_EQ(catalogueCalls, 2);  // nothing was cached: a run of its own
+}
+
 TEST_F(TrendingServiceTest, AnotherAccountStartsOverAndAnIndexReplacesTheCachedResult) {
   serve(kTrendingMovies, {});
   TrendingService service(api());
