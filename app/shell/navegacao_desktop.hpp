@@ -20,6 +20,7 @@
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/task.hpp"
+#include "app/ui_kit/observador_de_rotas.hpp"
 
 namespace Gtk {
 class Widget;
@@ -69,16 +70,6 @@ class NavegadorDePaginas {
   virtual void desempilharAtePrimeira() = 0;
 };
 
-// What a navigator tells its observers; `argumentos` is the route's, as pushed.
-class ObservadorDeRotas {
- public:
-  virtual ~ObservadorDeRotas() = default;
-  virtual void rotaEmpilhada(const std::any& argumentos) = 0;
-  virtual void rotaDesempilhada(const std::any& argumentos) = 0;
-  // Taken out of the stack without a pop.
-  virtual void rotaRemovida(const std::any& argumentos) = 0;
-};
-
 // The slot the shell's content navigator fills while it is mounted.
 struct ChaveDoNavegador {
   std::string rotuloDeDepuracao = "conteudoDesktop";
@@ -95,7 +86,7 @@ inline constexpr std::size_t kLimiteDoHistorico = 40;
 
 class NavegacaoDesktop;
 
-class ObservadorDaNavegacaoDesktop final : public ObservadorDeRotas {
+class ObservadorDaNavegacaoDesktop final : public ui_kit::ObservadorDeRotas {
  public:
   explicit ObservadorDaNavegacaoDesktop(NavegacaoDesktop& navegacao) : navegacao_(navegacao) {}
   void rotaEmpilhada(const std::any& argumentos) override;

@@ -12,7 +12,7 @@ namespace {
 // A navigator that keeps its routes in a list and reports to the observer as a real one would.
 class FakeNavegador : public NavegadorDePaginas {
  public:
-  explicit FakeNavegador(ObservadorDeRotas& observador) : observador_(observador) {}
+  explicit FakeNavegador(ui_kit::ObservadorDeRotas& observador) : observador_(observador) {}
 
   core::Task<std::any> empurrarPagina(PaginaPtr pagina) override {
     core::Completer<std::any> fim;
@@ -47,7 +47,7 @@ class FakeNavegador : public NavegadorDePaginas {
   int empurradas = 0;
 
  private:
-  ObservadorDeRotas& observador_;
+  ui_kit::ObservadorDeRotas& observador_;
 };
 
 class NavegacaoDesktopTest : public core::test::AsyncTest {
