@@ -21,6 +21,7 @@
 #include "app/settings/parental_control_provider.hpp"
 #include "app/library/content_progress_cache.hpp"
 #include "app/library/content_progress_provider.hpp"
+#include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_de_reproducao.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 
@@ -41,6 +42,8 @@ struct AppServices {
   std::shared_ptr<library::ContentProgressProvider> contentProgressProvider;
   std::shared_ptr<content::TrendingService> trendingService;  // TrendingService::instance(), lent
   std::shared_ptr<content::AgendaDeJogos> agendaDeJogos;       // AgendaDeJogos::instance(), lent
+  // The shell's navigation state, for the whole run; a sign-out resets it.
+  std::shared_ptr<shell::NavegacaoDesktop> navegacao;
 };
 
 inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
