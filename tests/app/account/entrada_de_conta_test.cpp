@@ -52,6 +52,12 @@ class EntradaDeContaTest : public test::AuthTest {
     e->definirConfirmacao(confirmacao);
   }
 
+  // What the new-password dialog does when the user saves a valid password.
+  core::Task<bool> definirSenhaNova() {
+    core::Result<void> r = co_await auth().definirSenhaNova("Abcdef1!");
+    co_return r.isSuccess();
+  }
+
   l10n::AppLocalizationsPtr t;
   std::unique_ptr<EntradaDeConta> e;
   int mudancas = 0;
@@ -183,10 +189,7 @@ TEST_F(EntradaDeContaTest, PasswordResetBySupportOpensTheNewPasswordStep) {
   server.on("POST", "/auth/senha/criar", ScriptedReply{.body = R"({"twofa_required":true,"twofa_token":"c-9"})"});
   e->passoDeSenhaNova = [&]() -> core::Task<bool> {
     passos.push_back("senha nova");
-    return [](EntradaDeContaTest* self) -> core::Task<bool> {
-      core::Result<void> r = co_await self->auth().definirSenhaNova("Abcdef1!");
-      co_return r.isSuccess();
-    }(this);
+    return definirSenhaNova();
   };
   finish(e->enviar());
   EXPECT_EQ(passos, std::vector<string>{"senha nova"});
@@ -256,7 +259,7 @@ TEST_F(EntradaDeContaTest, ModeSwitchClearsNoticesAndTheBannerButKeepsTheFields)
   EXPECT_TRUE(e->erroDaSenha());
   e->definirSenha("abcd");
   finish(e->enviar());
-  EXPECT_EQ(e->erro(), "Dados errados");
+  EXPECT_EQ(e->erro(), auth().errorMessage()) << "the provider's text";
   auth().handleAccountBlocked(core::BlockedAccountInfo{.code = "ACCOUNT_BLOCKED", .reason = "fraude"});
   EXPECT_FALSE(e->mostrarBloqueio()) << "an error text hides the banner";
 
