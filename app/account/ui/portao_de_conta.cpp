@@ -1,5 +1,7 @@
 #include "app/account/ui/portao_de_conta.hpp"
 
+#include <glibmm/main.h>
+
 #include <algorithm>
 
 #include "app/account/dialogos_de_conta.hpp"
@@ -78,10 +80,7 @@ void PortaoDeConta::reler() {
 
   // A fade still running loses its outgoing view now.
   tique_.parar();
-  if (saindo_) {
-    remove(*saindo_);
-    saindo_.reset();
-  }
+  terminarTroca();
   saindo_ = std::move(entrando_);
   entrando_ = std::move(vista);
   attach(*entrando_, 0, 0, 1, 1);
@@ -108,7 +107,8 @@ void PortaoDeConta::passo(gint64 decorridoUs) {
 void PortaoDeConta::terminarTroca() {
   if (saindo_) {
     remove(*saindo_);
-    saindo_.reset();
+    // Freed on the next turn: the change may come from inside one of the view's own handlers.
+    Glib::signal_idle().connect_once([vista = std::shared_ptr<Gtk::Widget>(std::move(saindo_))] {});
   }
   if (entrando_) entrando_->set_opacity(1.0);
 }
@@ -144,9 +144,10 @@ PaginaDaConta::PaginaDaConta()
   sair->definirAcao([this, sair] {
     if (saindo_ || !auth_) return;
     saindo_ = true;
+    // On the next turn: the gate replaces this page when the user is gone.
+    Glib::signal_idle().connect_once([auth = auth_] { core::detach(auth->logout(), "PaginaDaConta.sair"); });
+    // Last: it replaces this very handler.
     sair->definirOcupado(true);
-    // The gate replaces this page when the user is gone.
-    core::detach(auth_->logout(), "PaginaDaConta.sair");
   });
   pack_start(*sair, Gtk::PACK_SHRINK);
   show_all();

@@ -431,7 +431,9 @@ bool TelaDeEntrada::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   gradiente->add_color_stop_rgb(1, 0x0B / 255.0, 0x0B / 255.0, 0x0D / 255.0);
   cr->set_source(gradiente);
   cr->paint();
-  return Gtk::Box::on_draw(cr);
+  // The children are laid out here, not by the box, so the box's own node has no size to draw.
+  for (Gtk::Widget* filho : get_children()) propagate_draw(*filho, cr);
+  return true;
 }
 
 // The form column alone decides the smallest size: the QR panel only joins when there is room.
