@@ -138,6 +138,7 @@ PaginaDaConta::PaginaDaConta()
   o.rotulo = t->signOutAction();
   o.icone = "logout";
   o.variante = ui_kit::VarianteDoBotao::secundario;
+  o.autofocus = true;  // the page's one action
   auto* sair = Gtk::manage(new ui_kit::BotaoDesktop(o));
   sair->set_name("conta_sair");
   sair->set_halign(Gtk::ALIGN_CENTER);

@@ -5,6 +5,7 @@
 #include <gtkmm/window.h>
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 
 #include "app/account/dialogos_de_conta.hpp"
@@ -62,11 +63,9 @@ void esvaziar(Gtk::Box& caixa) {
   }
 }
 
-Gtk::Label* rotuloCentrado(const std::string& texto, ui_kit::Cor cor, double tamanho, int peso = 0) {
-  auto* r = ui_kit::rotuloComEstilo(texto, cor, tamanho, peso);
-  r->set_xalign(0.5);
-  r->set_justify(Gtk::JUSTIFY_CENTER);
-  return r;
+void centrar(Gtk::Label& r) {
+  r.set_xalign(0.5);
+  r.set_justify(Gtk::JUSTIFY_CENTER);
 }
 
 // The divider between the form and the QR panel: white at 8 %.
@@ -127,10 +126,10 @@ TelaDeEntrada::TelaDeEntrada(OpcoesDaTelaDeEntrada opcoes)
   centro->set_valign(Gtk::ALIGN_CENTER);
   centro->set_vexpand(true);
   cartao_.set_halign(Gtk::ALIGN_CENTER);
-  cartao_.set_margin_top(core::scaledPx(40));
-  cartao_.set_margin_bottom(core::scaledPx(40));
-  cartao_.set_margin_start(core::scaledPx(24));
-  cartao_.set_margin_end(core::scaledPx(24));
+  escalar([this] { cartao_.set_margin_top(core::scaledPx(40)); });
+  escalar([this] { cartao_.set_margin_bottom(core::scaledPx(40)); });
+  escalar([this] { cartao_.set_margin_start(core::scaledPx(24)); });
+  escalar([this] { cartao_.set_margin_end(core::scaledPx(24)); });
   centro->pack_start(cartao_, Gtk::PACK_SHRINK);
   coluna_.add(*centro);
   if (auto* vista = dynamic_cast<Gtk::Viewport*>(coluna_.get_child())) {
@@ -151,6 +150,7 @@ TelaDeEntrada::TelaDeEntrada(OpcoesDaTelaDeEntrada opcoes)
   pack_start(*qr_, Gtk::PACK_SHRINK);
 
   ligacao_ = ui_kit::Ligacao(*auth_, auth_->addListener([this] { atualizar(); }));
+  escalaAplicada_ = core::currentUiScale();
   show_all();
   atualizar();
 }
@@ -164,14 +164,19 @@ TelaDeEntrada::~TelaDeEntrada() {
 
 void TelaDeEntrada::montarCartao() {
   auto t = textosDaConta();
-  cartao_.set_size_request(core::scaledPx(kLarguraDoCartao), -1);
+  escalar([this] {
+    cartao_.set_size_request(core::scaledPx(kLarguraDoCartao), -1);
+    cartao_.set_spacing(core::scaledPx(14));
+    avisos_.set_spacing(core::scaledPx(10));
+    linhaDaConfirmacao_.set_spacing(core::scaledPx(14));
+  });
 
   auto* cabecalho = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)));
   cabecalho->pack_start(*Gtk::manage(new ui_kit::LogoCircular(40)), Gtk::PACK_SHRINK);
-  auto* marca = ui_kit::rotuloComEstilo("Narvo Player", ui_kit::paleta::textoClaro, 17, 600);
+  auto* marca = rotulo("Narvo Player", ui_kit::paleta::textoClaro, 17, 600);
   marca->set_valign(Gtk::ALIGN_CENTER);
   cabecalho->pack_start(*marca, Gtk::PACK_SHRINK);
-  cabecalho->set_margin_bottom(core::scaledPx(10));
+  escalar([cabecalho] { cabecalho->set_margin_bottom(core::scaledPx(10)); });
   cartao_.pack_start(*cabecalho, Gtk::PACK_SHRINK);
 
   auto* titulos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(6)));
@@ -179,14 +184,14 @@ void TelaDeEntrada::montarCartao() {
   titulo_.set_xalign(0);
   titulo_.set_line_wrap(true);
   titulo_.set_max_width_chars(1);
-  ui_kit::estiloDoTexto(titulo_, ui_kit::paleta::textoClaro, 28, 700);
+  estilo(titulo_, ui_kit::paleta::textoClaro, 28, 700);
   subtitulo_.set_xalign(0);
   subtitulo_.set_line_wrap(true);
   subtitulo_.set_max_width_chars(1);
-  ui_kit::estiloDoTexto(subtitulo_, ui_kit::paleta::textoSuave, 13.5);
+  estilo(subtitulo_, ui_kit::paleta::textoSuave, 13.5);
   titulos->pack_start(titulo_, Gtk::PACK_SHRINK);
   titulos->pack_start(subtitulo_, Gtk::PACK_SHRINK);
-  titulos->set_margin_bottom(core::scaledPx(6));
+  escalar([titulos] { titulos->set_margin_bottom(core::scaledPx(6)); });
   cartao_.pack_start(*titulos, Gtk::PACK_SHRINK);
 
   avisos_.set_name("entrada_avisos");
@@ -255,7 +260,7 @@ void TelaDeEntrada::montarCartao() {
 
   auto* linhaDoEnviar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
   linhaDoEnviar->set_name("entrada_linha_do_enviar");
-  linhaDoEnviar->set_margin_top(core::scaledPx(4));
+  escalar([linhaDoEnviar] { linhaDoEnviar->set_margin_top(core::scaledPx(4)); });
   cartao_.pack_start(*linhaDoEnviar, Gtk::PACK_SHRINK);
 
   if (estado_->googleLigado()) {
@@ -268,7 +273,7 @@ void TelaDeEntrada::montarCartao() {
     cartao_.pack_start(*google_, Gtk::PACK_SHRINK);
 
     aguardandoGoogle_.set_name("entrada_google_aguardando");
-    auto* espera = ui_kit::rotuloComEstilo(t->googleSignInFinishInBrowser(), ui_kit::paleta::textoSuave, 12.5);
+    auto* espera = rotulo(t->googleSignInFinishInBrowser(), ui_kit::paleta::textoSuave, 12.5);
     espera->set_max_width_chars(1);
     espera->set_hexpand(true);
     aguardandoGoogle_.pack_start(*espera, true, true);
@@ -296,14 +301,15 @@ void TelaDeEntrada::montarCartao() {
   perguntaDoModo_.set_line_wrap(true);
   perguntaDoModo_.set_ellipsize(Pango::ELLIPSIZE_END);
   perguntaDoModo_.set_max_width_chars(36);
-  ui_kit::estiloDoTexto(perguntaDoModo_, ui_kit::paleta::textoSuave, 13);
+  estilo(perguntaDoModo_, ui_kit::paleta::textoSuave, 13);
   linhaDoModo->pack_start(perguntaDoModo_, Gtk::PACK_SHRINK);
-  linhaDoModo->set_margin_top(core::scaledPx(4));
+  escalar([linhaDoModo] { linhaDoModo->set_margin_top(core::scaledPx(4)); });
   cartao_.pack_start(*linhaDoModo, Gtk::PACK_SHRINK);
 
-  auto* legal = rotuloCentrado(t->signInTermsNotice(), ui_kit::paleta::textoSuave, 12);
+  auto* legal = rotulo(t->signInTermsNotice(), ui_kit::paleta::textoSuave, 12);
+  centrar(*legal);
   legal->set_max_width_chars(1);
-  legal->set_margin_top(core::scaledPx(10));
+  escalar([legal] { legal->set_margin_top(core::scaledPx(10)); });
   cartao_.pack_start(*legal, Gtk::PACK_SHRINK);
   auto* links = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)));
   links->set_halign(Gtk::ALIGN_CENTER);
@@ -315,18 +321,45 @@ void TelaDeEntrada::montarCartao() {
   auto* termos = Gtk::manage(new ui_kit::LinkDeTexto(t->termsOfUseTitle(), empurrar("termos", &ui_kit::telaDeTermos)));
   termos->set_name("entrada_termos");
   links->pack_start(*termos, Gtk::PACK_SHRINK);
-  links->pack_start(*ui_kit::rotuloComEstilo("·", ui_kit::paleta::textoSuave, 12), Gtk::PACK_SHRINK);
+  auto* ponto = Gtk::manage(new Gtk::Label("·"));
+  estilo(*ponto, ui_kit::paleta::textoSuave, 12);
+  links->pack_start(*ponto, Gtk::PACK_SHRINK);
   auto* privacidade =
       Gtk::manage(new ui_kit::LinkDeTexto(t->privacyPolicyTitle(), empurrar("privacidade", &ui_kit::telaDePrivacidade)));
   privacidade->set_name("entrada_privacidade");
   links->pack_start(*privacidade, Gtk::PACK_SHRINK);
   cartao_.pack_start(*links, Gtk::PACK_SHRINK);
 
-  auto* nota = rotuloCentrado(t->noProviderAffiliationNotice() + "\n" + t->copyrightFooter(anoAtual()),
-                              ui_kit::paleta::textoApagado, 11);
+  auto* nota = rotulo(t->noProviderAffiliationNotice() + "\n" + t->copyrightFooter(anoAtual()),
+                      ui_kit::paleta::textoApagado, 11);
+  centrar(*nota);
   nota->set_max_width_chars(1);
-  nota->set_margin_top(core::scaledPx(6));
+  escalar([nota] { nota->set_margin_top(core::scaledPx(6)); });
   cartao_.pack_start(*nota, Gtk::PACK_SHRINK);
+}
+
+void TelaDeEntrada::escalar(std::function<void()> aplicar) {
+  aplicar();
+  escalas_.push_back(std::move(aplicar));
+}
+
+void TelaDeEntrada::estilo(Gtk::Label& r, ui_kit::Cor cor, double tamanho, int peso) {
+  escalar([&r, cor, tamanho, peso] { ui_kit::estiloDoTexto(r, cor, tamanho, peso); });
+}
+
+Gtk::Label* TelaDeEntrada::rotulo(const std::string& texto, ui_kit::Cor cor, double tamanho, int peso) {
+  auto* r = ui_kit::rotuloComEstilo(texto, std::nullopt);
+  estilo(*r, cor, tamanho, peso);
+  return r;
+}
+
+void TelaDeEntrada::on_style_updated() {
+  Gtk::Box::on_style_updated();
+  const double escala = core::currentUiScale();
+  if (std::abs(escala - escalaAplicada_) < 1e-9) return;
+  escalaAplicada_ = escala;
+  for (const auto& aplicar : escalas_) aplicar();
+  queue_resize();
 }
 
 void TelaDeEntrada::sincronizar(const Glib::RefPtr<Gtk::EntryBuffer>& buffer, const std::string& texto) {

@@ -9,9 +9,12 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/account/entrada_de_conta.hpp"
+#include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
 
 namespace narvo::ui_kit {
@@ -51,12 +54,18 @@ class TelaDeEntrada : public Gtk::Box {
   void get_preferred_height_vfunc(int& minimo, int& natural) const override;
   void get_preferred_height_for_width_vfunc(int largura, int& minimo, int& natural) const override;
   void on_size_allocate(Gtk::Allocation& area) override;
+  // A zoom change regenerates the kit's stylesheet; the screen's own sizes follow it here.
+  void on_style_updated() override;
 
  private:
   void montarCartao();
   void atualizar();
   void focar(EntradaDeConta::Campo campo);
   void sincronizar(const Glib::RefPtr<Gtk::EntryBuffer>& buffer, const std::string& texto);
+  // Sizes in logical pixels: applied now and again at every zoom change.
+  void escalar(std::function<void()> aplicar);
+  void estilo(Gtk::Label& rotulo, ui_kit::Cor cor, double tamanho, int peso = 0);
+  Gtk::Label* rotulo(const std::string& texto, ui_kit::Cor cor, double tamanho, int peso = 0);
 
   std::shared_ptr<AuthProvider> auth_;
   std::unique_ptr<EntradaDeConta> estado_;
@@ -84,6 +93,8 @@ class TelaDeEntrada : public Gtk::Box {
   // The notices as last drawn, so a rebuild only replaces what changed.
   std::optional<std::string> sucessoMostrado_, erroMostrado_;
   bool bloqueioMostrado_ = false;
+  std::vector<std::function<void()>> escalas_;
+  double escalaAplicada_ = 0;
   ui_kit::Ligacao ligacao_;
 };
 
