@@ -1,5 +1,6 @@
 #include "app/account/ui/tela_de_entrada.hpp"
 
+#include <glibmm/main.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
@@ -353,8 +354,7 @@ Gtk::Label* TelaDeEntrada::rotulo(const std::string& texto, ui_kit::Cor cor, dou
   return r;
 }
 
-void TelaDeEntrada::on_style_updated() {
-  Gtk::Box::on_style_updated();
+void TelaDeEntrada::seguirZoom() {
   const double escala = core::currentUiScale();
   if (std::abs(escala - escalaAplicada_) < 1e-9) return;
   escalaAplicada_ = escala;
@@ -490,6 +490,16 @@ void TelaDeEntrada::get_preferred_height_for_width_vfunc(int, int& minimo, int& 
 
 void TelaDeEntrada::on_size_allocate(Gtk::Allocation& area) {
   set_allocation(area);
+  // The frame lays the page out again after a zoom change; the new sizes apply on the next turn,
+  // outside this pass.
+  if (std::abs(core::currentUiScale() - escalaAplicada_) >= 1e-9 && !zoomAgendado_) {
+    zoomAgendado_ = true;
+    Glib::signal_idle().connect_once([this, vivo = vida_.token()] {
+      if (!vivo) return;
+      zoomAgendado_ = false;
+      seguirZoom();
+    });
+  }
   qrAoLado_ = estado_->mostrarPainelDeQr(core::logicalWidthFor(area.get_width()));
   // Hidden by child visibility: the panel unmaps (its timers stop) without a new layout pass.
   divisoria_->set_child_visible(qrAoLado_);

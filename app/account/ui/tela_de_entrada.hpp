@@ -54,8 +54,6 @@ class TelaDeEntrada : public Gtk::Box {
   void get_preferred_height_vfunc(int& minimo, int& natural) const override;
   void get_preferred_height_for_width_vfunc(int largura, int& minimo, int& natural) const override;
   void on_size_allocate(Gtk::Allocation& area) override;
-  // A zoom change regenerates the kit's stylesheet; the screen's own sizes follow it here.
-  void on_style_updated() override;
 
  private:
   void montarCartao();
@@ -64,6 +62,8 @@ class TelaDeEntrada : public Gtk::Box {
   void sincronizar(const Glib::RefPtr<Gtk::EntryBuffer>& buffer, const std::string& texto);
   // Sizes in logical pixels: applied now and again at every zoom change.
   void escalar(std::function<void()> aplicar);
+  // After a zoom change: every size again.
+  void seguirZoom();
   void estilo(Gtk::Label& rotulo, ui_kit::Cor cor, double tamanho, int peso = 0);
   Gtk::Label* rotulo(const std::string& texto, ui_kit::Cor cor, double tamanho, int peso = 0);
 
@@ -95,6 +95,8 @@ class TelaDeEntrada : public Gtk::Box {
   bool bloqueioMostrado_ = false;
   std::vector<std::function<void()>> escalas_;
   double escalaAplicada_ = 0;
+  bool zoomAgendado_ = false;
+  core::LifetimeGuard vida_;
   ui_kit::Ligacao ligacao_;
 };
 

@@ -216,7 +216,9 @@ TEST_F(TelaDeEntradaGui, CreateAccountWithTheChecklistThenSignIn) {
   server.on("POST", "/auth/login", ScriptedReply{.body = kSignedIn});
   digitar("abc1DEF!");
   tecla("Return");
-  ASSERT_TRUE(ate([&] { return auth().user().has_value(); }));
+  // To the end of the sign-in: the provider goes with the test.
+  ASSERT_TRUE(ate([&] { return auth().user().has_value() && !tela->estado().ocupado(); }));
+  narvo::test::runMainLoopFor(200ms);
   EXPECT_EQ(lastBody("/auth/login")["password"], "abc1DEF!");
 }
 
