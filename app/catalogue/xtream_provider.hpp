@@ -163,6 +163,8 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   // Before another account becomes active: memory caches, shared loads and category maps.
   void resetCatalogueState();
   bool hasMemoryKey(const std::string& key) const { return memoryCache_.count(key) != 0; }
+  // Drops the memory entries whose key satisfies predicate; returns how many went.
+  std::size_t removeMemoryKeysWhere(const std::function<bool(const std::string&)>& predicate);
   std::size_t inFlightCount() const { return inFlightLoads_.size(); }
   void pruneLegacyCacheKeys();
 
