@@ -321,6 +321,7 @@ Task<void> ContentPreloader::announceCacheList(Task<RowsResult> load, std::share
 Task<void> ContentPreloader::prefetchOne(std::string url) {
   try {
     auto images = imageCache();
+    if (!images) co_return;
     std::optional<std::filesystem::path> cached = co_await images->getFileFromCache(url);
     if (cached) co_return;
     co_await images->getSingleFile(url);

@@ -115,7 +115,7 @@ struct ContentPreloaderOptions {
   ContentDatabase* database = nullptr;                      // ContentDatabase::instance() when null
   core::PersistentCacheService* persistentCache = nullptr;  // instance() when null
   core::DeviceCapacityService* capacity = nullptr;          // instance() when null
-  // The image cache of the warm-up; ImageCacheManager::instance() when empty.
+  // The image cache of the warm-up (null: no warm-up); ImageCacheManager::instance() when empty.
   std::function<std::shared_ptr<ui_kit::ImageCacheManager>()> imageCache;
   // The preferences of the carousel source; AppPreferences::instance() when empty.
   std::function<core::Task<core::AppPreferences*>()> openPreferences;
