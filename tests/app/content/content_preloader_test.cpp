@@ -13,6 +13,7 @@
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/support/screenshot.hpp"
 
 namespace narvo::content {
 namespace {
@@ -143,11 +144,15 @@ TEST_F(ContentPreloaderTest, ADatabaseThatCannotOpenEndsTheRunBeforeAnyList) {
 
 TEST_F(ContentPreloaderTest, ASeriesListPastTheLimitCountsAsEmpty) {
   FakeXtreamServer server(catalogue::test::serverOptions());
-  server.setFault("get_series", narvo::test::FakeFault{.headDelay = 1500ms});
+  server.setFault("get_series", narvo::test::FakeFault{.headDelay = 4000ms});
   startOnServer(server);
   makePreloader();
   auto run = watch(preloader->preloadAll(provider, nullptr));
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !published.empty() && published.back().step == 1; }, 5s));
+  // The other lists are in before the series' time is up.
+  ASSERT_TRUE(narvo::test::runMainLoopUntil(
+      [&] { return published.back().step == 1 && fs::exists(cache.fileFor("movies_a")) && !provider->liveItems()->empty(); },
+      3s));
+  narvo::test::runMainLoopUntil([] { return false; }, 200ms);  // the whole movie list is handed over
   clock.advance(kPreloadListLimit);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return run->done; }, 10s));
   EXPECT_EQ(steps(), (std::vector<int>{0, 0, 1, 2, 3, 4, 5, 8}));
@@ -232,7 +237,8 @@ TEST_F(ContentPreloaderTest, OnTheDesktopTheWarmUpFetchesOnlyTheFirstChannelLogo
   }
   host.on("GET", "/lista.m3u", narvo::test::ScriptedReply{.body = playlist, .contentType = "audio/x-mpegurl"});
   for (const char* n : {"1", "2", "3", "5", "6"})
-    host.on("GET", std::string("/logo") + n + ".png", narvo::test::ScriptedReply{.body = "png", .contentType = "image/png"});
+    host.on("GET", std::string("/logo") + n + ".png",
+            narvo::test::ScriptedReply{.body = narvo::test::solidImage(2, 2, 0x3366ccff), .contentType = "image/png"});
   start({});
   wait(provider->addLinkAccount(host.baseUrl() + "/lista.m3u", std::string("Lista")));
   ASSERT_TRUE(provider->activeAccountId());
