@@ -25,6 +25,11 @@ void installLocalCatalogue(AppServices& services, BootstrapEnvironment& env) {
   services.contentDatabase = lent(database);
   services.contentPreloader = lent(preloader);
   services.atualizacaoDeConteudo = lent(atualizacao);
+  // The trending service the start-up chose (a test's own, for instance).
+  if (services.trendingService) {
+    preloader.trending() = content::PreloaderTrending::of(*services.trendingService);
+    atualizacao.resetTrending() = content::resetTrendingOf(*services.trendingService);
+  }
 
   if (services.xtreamProvider && !services.xtreamProvider->hooks().accountDataDeleter) {
     content::ContentDatabase* db = &database;

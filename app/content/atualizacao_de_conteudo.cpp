@@ -6,6 +6,7 @@
 
 #include "app/content/content_database.hpp"
 #include "app/content/content_preloader.hpp"
+#include "app/content/trending_service.hpp"
 #include "app/core/async/when_all.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/log/logger.hpp"
@@ -113,7 +114,17 @@ AtualizacaoDeConteudo& AtualizacaoDeConteudo::instance() {
   return *atualizacao;
 }
 
-AtualizacaoDeConteudo::AtualizacaoDeConteudo(AtualizacaoDeConteudoOptions options) : options_(std::move(options)) {}
+AtualizacaoDeConteudo::AtualizacaoDeConteudo(AtualizacaoDeConteudoOptions options) : options_(std::move(options)) {
+  if (!options_.resetTrending) options_.resetTrending = resetTrendingOf(TrendingService::instance());
+}
+
+std::function<void(bool, bool)> resetTrendingOf(TrendingService& service) {
+  TrendingService* trending = &service;
+  return [trending](bool movies, bool series) {
+    if (series) trending->resetSeries();
+    if (movies) trending->resetMovies();
+  };
+}
 
 ContentDatabase& AtualizacaoDeConteudo::database() const {
   return options_.database ? *options_.database : ContentDatabase::instance();

@@ -27,6 +27,7 @@ namespace narvo::content {
 
 class ContentDatabase;
 class ContentPreloader;
+class TrendingService;
 
 enum class TipoDeCatalogo { series, filmes, canais };
 enum class EstadoDoCatalogo { aguardando, baixando, pronto, falhou };
@@ -81,7 +82,8 @@ struct AtualizacaoDeConteudoOptions {
   ContentPreloader* preloader = nullptr;                    // ContentPreloader::instance() when null
   core::PersistentCacheService* persistentCache = nullptr;  // instance() when null
   std::function<core::Task<core::AppPreferences*>()> openPreferences;  // AppPreferences::instance() when empty
-  // TrendingService.resetMovies / resetSeries for the refreshed kinds; nothing when empty.
+  // TrendingService.resetMovies / resetSeries for the refreshed kinds; TrendingService::instance()'s
+  // when empty.
   std::function<void(bool movies, bool series)> resetTrending;
 };
 
@@ -121,6 +123,9 @@ class AtualizacaoDeConteudo {
   ValorObservado<int> concluidas_{0};
   std::optional<core::Task<ResultadoDaAtualizacao>> running_;
 };
+
+// The refresh's trending reset over a service: resetSeries and resetMovies of the refreshed kinds.
+std::function<void(bool movies, bool series)> resetTrendingOf(TrendingService& service);
 
 // "^series_cat.+_<id>$" / "^movies_cat.+_<id>$" without a regular expression.
 bool isCategoryListKey(std::string_view key, std::string_view prefix, std::string_view accountId);

@@ -7,6 +7,7 @@
 
 #include "app/content/content_database.hpp"
 #include "app/content/picture_urls.hpp"
+#include "app/content/trending_service.hpp"
 #include "app/core/async/when_all.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/cache/json_encoding.hpp"
@@ -72,6 +73,22 @@ double ratingNumber(const engine::EncodableMap& row) {
   return 0;
 }
 
+// The matches as the carousel reads them: each row as a map, with its rank and backdrop.
+Task<std::vector<TrendingPick>> picksOf(Task<std::vector<TrendingMatch>> matches) {
+  std::vector<TrendingMatch> found = co_await matches;
+  std::vector<TrendingPick> out;
+  for (const TrendingMatch& match : found) {
+    TrendingPick pick;
+    engine::EncodableValue row = match.catalogueRow().toEncodable();
+    if (auto* map = std::get_if<engine::EncodableMap>(&row)) pick.row = std::move(*map);
+    pick.rank = match.item.rank;
+    pick.backdropPath = match.item.backdropPath;
+    pick.fallback = match.fallback;
+    out.push_back(std::move(pick));
+  }
+  co_return out;
+}
+
 }  // namespace
 
 double PreloadProgress::fraction() const {
@@ -102,7 +119,20 @@ ContentPreloader& ContentPreloader::instance() {
   return *preloader;
 }
 
-ContentPreloader::ContentPreloader(ContentPreloaderOptions options) : options_(std::move(options)) {}
+PreloaderTrending PreloaderTrending::of(TrendingService& service) {
+  PreloaderTrending hooks;
+  TrendingService* trending = &service;
+  hooks.matches = [trending](std::string accountId, RowsPtr catalogueRows, std::size_t limit,
+                             bool movies) -> Task<std::vector<TrendingPick>> {
+    return picksOf(movies ? trending->trendingMovies(std::move(accountId), [catalogueRows] { return catalogueRows; }, limit)
+                          : trending->trendingSeries(std::move(accountId), [catalogueRows] { return catalogueRows; }, limit));
+  };
+  return hooks;
+}
+
+ContentPreloader::ContentPreloader(ContentPreloaderOptions options) : options_(std::move(options)) {
+  if (!options_.trending.matches) options_.trending = PreloaderTrending::of(TrendingService::instance());
+}
 
 core::Clock& ContentPreloader::clock() const { return options_.clock ? *options_.clock : core::defaultClock(); }
 ContentDatabase& ContentPreloader::database() const {

@@ -102,12 +102,16 @@ struct TrendingPick {
   bool fallback = false;
 };
 
-// What the preloader reaches of the trending matcher; empty hooks give no matches.
+class TrendingService;
+
+// What the preloader reaches of the trending matcher.
 struct PreloaderTrending {
   // TrendingService.trendingMovies (movies) or trendingSeries: account, catalogue rows, limit.
   std::function<core::Task<std::vector<TrendingPick>>(std::string accountId, catalogue::RowsPtr catalogue,
                                                       std::size_t limit, bool movies)>
       matches;
+  // The hooks over a service's trendingMovies / trendingSeries.
+  static PreloaderTrending of(TrendingService& service);
 };
 
 struct ContentPreloaderOptions {
@@ -119,7 +123,7 @@ struct ContentPreloaderOptions {
   std::function<std::shared_ptr<ui_kit::ImageCacheManager>()> imageCache;
   // The preferences of the carousel source; AppPreferences::instance() when empty.
   std::function<core::Task<core::AppPreferences*>()> openPreferences;
-  PreloaderTrending trending;
+  PreloaderTrending trending;  // of(TrendingService::instance()) when empty
 };
 
 class ContentPreloader {

@@ -36,6 +36,8 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
   oferecer(servicos_->atualizacao);
   oferecer(servicos_->parentalControl);
   oferecer(servicos_->contentProgressProvider);
+  oferecer(servicos_->trendingService);
+  oferecer(servicos_->navegacao);
   oferecer(servicos_->contentDatabase);
   oferecer(servicos_->contentPreloader);
   oferecer(servicos_->atualizacaoDeConteudo);
@@ -47,6 +49,8 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
 
 EscopoDeServicos::~EscopoDeServicos() {
   aplicativo_.reset();
+  retirar(servicos_->trendingService);
+  retirar(servicos_->navegacao);
   retirar(servicos_->atualizacaoDeConteudo);
   retirar(servicos_->contentPreloader);
   retirar(servicos_->contentDatabase);
