@@ -10,14 +10,13 @@
 #include "app/content/content_database.hpp"
 #include "app/content/content_preloader.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
-#include "tests/app/catalogue/xtream_provider_support.hpp"
+#include "tests/app/content/local_catalogue_support.hpp"
 
 namespace narvo::content {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using catalogue::test::LogCapture;
 using core::Task;
 using catalogue::RowsPtr;
 using narvo::test::FakeXtreamServer;
@@ -60,23 +59,10 @@ TEST(EstadoDaAtualizacaoTest, CategoryListKeysOfOneAccount) {
   for (const Case& c : cases) EXPECT_EQ(isCategoryListKey(c.key, "series_cat", c.account), c.matches) << c.key;
 }
 
-class AtualizacaoDeConteudoTest : public catalogue::test::XtreamProviderTest {
+class AtualizacaoDeConteudoTest : public test::LocalCatalogueTest {
  protected:
-  void TearDown() override {
-    narvo::test::runMainLoopUntil([] { return false; }, 100ms);
-    XtreamProviderTest::TearDown();
-  }
-
   void make(fs::path databaseFile = {}) {
-    if (databaseFile.empty()) databaseFile = home_.dataHome() / "bancos" / kContentDatabaseFile;
-    database = std::make_unique<ContentDatabase>(ContentDatabaseOptions{.file = databaseFile});
-    ContentPreloaderOptions p;
-    p.clock = &clock;
-    p.database = database.get();
-    p.persistentCache = &cache;
-    p.capacity = capacity_.get();
-    p.imageCache = [] { return std::shared_ptr<ui_kit::ImageCacheManager>(); };
-    preloader = std::make_unique<ContentPreloader>(std::move(p));
+    makeLocalParts(std::move(databaseFile));
     AtualizacaoDeConteudoOptions o;
     o.database = database.get();
     o.preloader = preloader.get();
@@ -85,11 +71,6 @@ class AtualizacaoDeConteudoTest : public catalogue::test::XtreamProviderTest {
     o.resetTrending = [this](bool movies, bool series) { trendingResets.emplace_back(movies, series); };
     atualizacao = std::make_unique<AtualizacaoDeConteudo>(std::move(o));
     atualizacao->estado().addListener([this] { estados.push_back(atualizacao->estado().value()); });
-  }
-  std::int64_t rowsIn(const std::string& where) {
-    if (!fs::exists(database->file()) || fs::is_directory(database->file())) return 0;
-    core::SqliteDb db = core::SqliteDb::open(database->file());
-    return db.queryInt("SELECT COUNT(*) FROM content WHERE " + where).value_or(0);
   }
   void setCarouselKeys(const std::string& account) {
     for (const char* kind : {"series", "movie", "all"}) {
@@ -101,14 +82,7 @@ class AtualizacaoDeConteudoTest : public catalogue::test::XtreamProviderTest {
     return prefs_->containsKey(std::string(kCarouselKeyPrefix) + kind + "_" + account) &&
            prefs_->containsKey(std::string(kCarouselTimeKeyPrefix) + kind + "_" + account);
   }
-  bool logged(const std::string& message) {
-    for (const auto& r : LogCapture::instance().records())
-      if (r.message() == message) return true;
-    return false;
-  }
 
-  std::unique_ptr<ContentDatabase> database;
-  std::unique_ptr<ContentPreloader> preloader;
   std::unique_ptr<AtualizacaoDeConteudo> atualizacao;
   std::vector<Estado> estados;
   std::vector<std::pair<bool, bool>> trendingResets;

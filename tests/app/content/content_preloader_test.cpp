@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -9,9 +11,10 @@
 
 #include "app/content/content_database.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
+#include "app/core/log/log_record.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
-#include "tests/app/catalogue/xtream_provider_support.hpp"
+#include "tests/app/content/local_catalogue_support.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/screenshot.hpp"
 
@@ -20,55 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using catalogue::test::LogCapture;
 using narvo::test::FakeXtreamServer;
 using catalogue::RowsPtr;
 using core::Task;
 
-class ContentPreloaderTest : public catalogue::test::XtreamProviderTest {
- protected:
-  void TearDown() override {
-    if (preloader) preloader->cancelRunning();
-    narvo::test::runMainLoopUntil([] { return false; }, 100ms);
-    XtreamProviderTest::TearDown();
-  }
-
-  // The preloader over this test's parts; call after start().
-  void makePreloader(fs::path databaseFile = {}) {
-    if (databaseFile.empty()) databaseFile = home_.dataHome() / "bancos" / kContentDatabaseFile;
-    database = std::make_unique<ContentDatabase>(ContentDatabaseOptions{.file = databaseFile});
-    ContentPreloaderOptions o;
-    o.clock = &clock;
-    o.database = database.get();
-    o.persistentCache = &cache;
-    o.capacity = capacity_.get();
-    o.imageCache = [this] { return images; };
-    o.openPreferences = [this] { return Task<core::AppPreferences*>::fromValue(prefs_.get()); };
-    preloader = std::make_unique<ContentPreloader>(std::move(o));
-    preloader->progress().addListener([this] { published.push_back(preloader->progress().value()); });
-  }
-
-  std::vector<int> steps() const {
-    std::vector<int> out;
-    for (const auto& p : published) out.push_back(p.step);
-    return out;
-  }
-  std::int64_t rowsIn(const std::string& kind) {
-    if (!fs::exists(database->file())) return 0;
-    core::SqliteDb db = core::SqliteDb::open(database->file());
-    return db.queryInt("SELECT COUNT(*) FROM content WHERE kind = '" + kind + "'").value_or(0);
-  }
-  bool logged(const std::string& message) {
-    for (const auto& r : LogCapture::instance().records())
-      if (r.message() == message) return true;
-    return false;
-  }
-
-  std::unique_ptr<ContentDatabase> database;
-  std::unique_ptr<ContentPreloader> preloader;
-  std::shared_ptr<ui_kit::ImageCacheManager> images;
-  std::vector<PreloadProgress> published;
-};
+class ContentPreloaderTest : public test::LocalCatalogueTest {};
 
 TEST(PreloadProgressTest, FractionAndPercent) {
   struct Case {
@@ -97,7 +56,7 @@ TEST(PreloadProgressTest, FractionAndPercent) {
 TEST_F(ContentPreloaderTest, ARunPublishesEachStepAndMirrorsTheThreeLists) {
   FakeXtreamServer server(catalogue::test::serverOptions());
   startOnServer(server);
-  makePreloader();
+  makeLocalParts();
   wait(preloader->preloadAll(provider, nullptr));
   EXPECT_EQ(steps(), (std::vector<int>{0, 0, 1, 2, 3, 4, 5, 8}));
   std::vector<std::string> texts;
@@ -107,7 +66,7 @@ TEST_F(ContentPreloaderTest, ARunPublishesEachStepAndMirrorsTheThreeLists) {
   EXPECT_TRUE(published.back().done);
   EXPECT_EQ(std::count_if(published.begin(), published.end(), [](const auto& p) { return p.done; }), 1);
   ASSERT_TRUE(narvo::test::runMainLoopUntil(
-      [&] { return rowsIn("series") == 30 && rowsIn("movie") == 120 && rowsIn("live") == 40; }, 10s));
+      [&] { return rowsIn("kind = 'series'") == 30 && rowsIn("kind = 'movie'") == 120 && rowsIn("kind = 'live'") == 40; }, 10s));
   EXPECT_FALSE(preloader->groupedMovies());  // the desktop groups nothing
 
   // With a message set its texts are shown instead.
@@ -120,7 +79,7 @@ TEST_F(ContentPreloaderTest, ARunPublishesEachStepAndMirrorsTheThreeLists) {
 
 TEST_F(ContentPreloaderTest, WithoutAnActiveAccountNothingHappens) {
   start({});
-  makePreloader();
+  makeLocalParts();
   wait(preloader->preloadAll(provider, nullptr));
   EXPECT_TRUE(published.empty());
   EXPECT_FALSE(wait(preloader->restoreFromCache(provider, nullptr)));
@@ -132,7 +91,7 @@ TEST_F(ContentPreloaderTest, ADatabaseThatCannotOpenEndsTheRunBeforeAnyList) {
   startOnServer(server);
   fs::path blocked = home_.dataHome() / "bancos" / kContentDatabaseFile;
   fs::create_directories(blocked);  // a folder where the file should be
-  makePreloader(blocked);
+  makeLocalParts(blocked);
   server.clearRequests();
   wait(preloader->preloadAll(provider, nullptr));
   EXPECT_EQ(steps(), (std::vector<int>{0, 0, 8}));
@@ -146,7 +105,7 @@ TEST_F(ContentPreloaderTest, ASeriesListPastTheLimitCountsAsEmpty) {
   FakeXtreamServer server(catalogue::test::serverOptions());
   server.setFault("get_series", narvo::test::FakeFault{.headDelay = 4000ms});
   startOnServer(server);
-  makePreloader();
+  makeLocalParts();
   auto run = watch(preloader->preloadAll(provider, nullptr));
   // The other lists are in before the series' time is up.
   ASSERT_TRUE(narvo::test::runMainLoopUntil(
@@ -156,17 +115,17 @@ TEST_F(ContentPreloaderTest, ASeriesListPastTheLimitCountsAsEmpty) {
   clock.advance(kPreloadListLimit);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return run->done; }, 10s));
   EXPECT_EQ(steps(), (std::vector<int>{0, 0, 1, 2, 3, 4, 5, 8}));
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return rowsIn("movie") == 120 && rowsIn("live") == 40; }, 10s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return rowsIn("kind = 'movie'") == 120 && rowsIn("kind = 'live'") == 40; }, 10s));
   // The series load itself goes on and fills the provider; the run mirrored nothing of it.
   narvo::test::runMainLoopUntil([&] { return !provider->seriesItems()->empty(); }, 5s);
-  EXPECT_EQ(rowsIn("series"), 0);
+  EXPECT_EQ(rowsIn("kind = 'series'"), 0);
 }
 
 TEST_F(ContentPreloaderTest, TheSkipDuringTheMoviesStopsTheRunWithoutItsLastStep) {
   FakeXtreamServer server(catalogue::test::serverOptions());
   server.setFault("get_vod_streams", narvo::test::FakeFault{.headDelay = 600ms});
   startOnServer(server);
-  makePreloader();
+  makeLocalParts();
   auto run = watch(preloader->preloadAll(provider, nullptr));
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !published.empty() && published.back().step == 3; }, 5s));
   preloader->cancelRunning();
@@ -174,14 +133,14 @@ TEST_F(ContentPreloaderTest, TheSkipDuringTheMoviesStopsTheRunWithoutItsLastStep
   narvo::test::runMainLoopUntil([] { return false; }, 300ms);
   EXPECT_EQ(published.back().step, 3);
   // The series write had started before the skip: it completes.
-  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return rowsIn("series") == 30; }, 5s));
-  EXPECT_EQ(rowsIn("movie"), 0);
+  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return rowsIn("kind = 'series'") == 30; }, 5s));
+  EXPECT_EQ(rowsIn("kind = 'movie'"), 0);
 }
 
 TEST_F(ContentPreloaderTest, ASecondRunCancelsTheFirst) {
   FakeXtreamServer server(catalogue::test::serverOptions());
   startOnServer(server);
-  makePreloader();
+  makeLocalParts();
   auto first = watch(preloader->preloadAll(provider, nullptr));
   auto second = watch(preloader->preloadAll(provider, nullptr));
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return first->done && second->done; }, 10s));
@@ -194,7 +153,7 @@ TEST_F(ContentPreloaderTest, ASecondRunCancelsTheFirst) {
 TEST_F(ContentPreloaderTest, TheCacheIsFreshWhenEitherListIsYoungerThanADay) {
   FakeXtreamServer server(catalogue::test::serverOptions());
   startOnServer(server);
-  makePreloader();
+  makeLocalParts();
   RowsPtr rows = wait(provider->loadMovies()).valueOrThrow();
   wait(cache.save("movies_a", rows));
   clock.advance(23h);
@@ -209,9 +168,9 @@ TEST_F(ContentPreloaderTest, TheCacheIsFreshWhenEitherListIsYoungerThanADay) {
 TEST_F(ContentPreloaderTest, TheMirrorIsWrittenButNeverReadBack) {
   FakeXtreamServer server(catalogue::test::serverOptions());
   startOnServer(server);
-  makePreloader();
+  makeLocalParts();
   wait(preloader->preloadAll(provider, nullptr));
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return rowsIn("movie") == 120; }, 10s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return rowsIn("kind = 'movie'") == 120; }, 10s));
   wait(database->wipe());
   provider->clearMemoryCaches();
   published.clear();
@@ -221,7 +180,7 @@ TEST_F(ContentPreloaderTest, TheMirrorIsWrittenButNeverReadBack) {
   EXPECT_EQ(steps(), (std::vector<int>{0, 1, 4, 6}));
   EXPECT_EQ(published.back().text, "Finalizing...");
   EXPECT_FALSE(published.back().done);
-  EXPECT_EQ(rowsIn("movie"), 0);
+  EXPECT_EQ(rowsIn("kind = 'movie'"), 0);
 }
 
 // A link account whose channel logos are served by a loopback image host.
@@ -247,7 +206,7 @@ TEST_F(ContentPreloaderTest, OnTheDesktopTheWarmUpFetchesOnlyTheFirstChannelLogo
   imageOptions.directory = imageDir.path() / "images";
   imageOptions.downloads.transport = &transport;
   images = std::make_shared<ui_kit::ImageCacheManager>(imageOptions);
-  makePreloader();
+  makeLocalParts();
   // One logo is cached already: it is not fetched again.
   wait(images->downloadFile(logo + "3.png"));
   host.clearRequests();
@@ -267,6 +226,49 @@ TEST_F(ContentPreloaderTest, OnTheDesktopTheWarmUpFetchesOnlyTheFirstChannelLogo
   std::sort(fetched.begin(), fetched.end());
   EXPECT_EQ(fetched, (std::vector<std::string>{"/logo1.png", "/logo2.png"}));
   for (const std::string& key : prefs_->keys()) EXPECT_FALSE(key.starts_with("tv_featured_carousel")) << key;
+}
+
+// The tv device's carousel source, asked directly (the desktop never builds category groups).
+TEST_F(ContentPreloaderTest, TheCarouselSourceIsKeptForADayAndFallsBackToTheBestRatedRows) {
+  start({});
+  makeLocalParts();
+  int asked = 0;
+  preloader->trending().matches = [&asked](std::string, RowsPtr, std::size_t limit, bool) {
+    ++asked;
+    EXPECT_EQ(limit, 10u);
+    // A match whose row has no picture does not qualify.
+    TrendingPick pick;
+    pick.row = engine::EncodableMap{{"name", engine::EncodableValue("Sem capa")}};
+    return Task<std::vector<TrendingPick>>::fromValue({pick});
+  };
+  engine::EncodableList list;
+  for (int i = 0; i < 9; ++i) {
+    engine::EncodableMap row{{"stream_id", engine::EncodableValue(std::int64_t{i})},
+                             {"name", engine::EncodableValue("Filme " + std::to_string(i))},
+                             {"category_name", engine::EncodableValue(i < 5 ? "A" : "B")},
+                             {"rating", engine::EncodableValue(static_cast<double>(i % 5))}};
+    if (i != 4) row["stream_icon"] = engine::EncodableValue("http://img/" + std::to_string(i));
+    list.emplace_back(std::move(row));
+  }
+  auto rows = std::make_shared<const core::CatalogueRows>(core::CatalogueRows::fromEncodable(list));
+  catalogue::CategoryGroups groups = wait(catalogue::groupRowsByCategory(rows, {}, "movie", core::systemClock()));
+  const std::string key = std::string(kCarouselKeyPrefix) + "movie_a";
+  const std::string timeKey = std::string(kCarouselTimeKeyPrefix) + "movie_a";
+
+  prefs_->setString(timeKey, core::localIsoTimestamp(clock.wallNow() - 23h));
+  wait(preloader->topCarouselSource("a", "movie", groups, true));
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(prefs_->containsKey(key));
+
+  prefs_->setString(timeKey, core::localIsoTimestamp(clock.wallNow() - 24h));
+  wait(preloader->topCarouselSource("a", "movie", groups, true));
+  EXPECT_EQ(asked, 1);
+  auto saved = nlohmann::json::parse(prefs_->getString(key).value_or("null"));
+  std::vector<std::string> names;
+  for (const auto& row : saved) names.push_back(row["name"]);
+  // Six of the rows with a picture, best rated first (ties in category order); "Filme 4" has none.
+  EXPECT_EQ(names, (std::vector<std::string>{"Filme 3", "Filme 8", "Filme 2", "Filme 7", "Filme 1", "Filme 6"}));
+  EXPECT_EQ(prefs_->getString(timeKey), core::localIsoTimestamp(clock.wallNow()));
 }
 
 }  // namespace
