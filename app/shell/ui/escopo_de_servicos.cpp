@@ -37,6 +37,7 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
   oferecer(servicos_->parentalControl);
   oferecer(servicos_->contentProgressProvider);
   oferecer(servicos_->trendingService);
+  oferecer(servicos_->agendaDeJogos);
   oferecer(servicos_->navegacao);
   oferecer(servicos_->contentDatabase);
   oferecer(servicos_->contentPreloader);
@@ -49,6 +50,7 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
 
 EscopoDeServicos::~EscopoDeServicos() {
   aplicativo_.reset();
+  retirar(servicos_->agendaDeJogos);
   retirar(servicos_->trendingService);
   retirar(servicos_->navegacao);
   retirar(servicos_->atualizacaoDeConteudo);
