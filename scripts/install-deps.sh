@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   libbenchmark-dev valgrind imagemagick x11-utils libgl1-mesa-dri openbox
   desktop-file-utils wmctrl xdotool openssl curl
+  # the SQLite mirror benchmark's baseline (the sqlite3 program)
+  sqlite3
   # test media made at test time, and the player benchmark's baseline
   ffmpeg mpv
   # fuzz targets (tests/fuzz): clang 14 with libFuzzer and the sanitizer runtimes

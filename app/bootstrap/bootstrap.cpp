@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "app/bootstrap/local_catalogue.hpp"
 #include "app/bootstrap/progress_binding.hpp"
 #include "app/bootstrap/trending_binding.hpp"
 #include "app/content/network_type_monitor.hpp"
@@ -14,6 +15,7 @@
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/channels/platform_channel.hpp"
 #include "app/core/platform/standard_folders.hpp"
+#include "app/core/storage/sqlite_db.hpp"
 #include "app/core/reporting/remote_error_reporter.hpp"
 #include "app/library/download_storage.hpp"
 #include "app/library/downloads_provider.hpp"
@@ -30,11 +32,6 @@ namespace narvo::bootstrap {
 using namespace core;
 
 namespace {
-
-std::filesystem::path& databasesSlot() {
-  static std::filesystem::path path;
-  return path;
-}
 
 // ICU loads its data once; later formatting calls find it ready.
 void initialiseDateFormatting() {
@@ -55,7 +52,7 @@ Task<void> prepararMotorDeMidiaPadrao() {
 }
 
 Task<void> prepareLocalStorage(BootstrapEnvironment env) {
-  databasesSlot() = co_await runBlockingIo(prepareDatabaseFolder);
+  setDatabasesFolder(co_await runBlockingIo(prepareDatabaseFolder));
   if (env.prepararMotorDeMidia) co_await env.prepararMotorDeMidia();
   else co_await prepararMotorDeMidiaPadrao();
   setDeviceType(DeviceType::desktop);
@@ -222,7 +219,7 @@ void startDownloadsQueue(const std::shared_ptr<catalogue::XtreamProvider>& xtrea
 
 }  // namespace
 
-const std::filesystem::path& databasesDirectory() { return databasesSlot(); }
+const std::filesystem::path& databasesDirectory() { return databasesFolder(); }
 
 Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, BootstrapEnvironment env) {
   Clock& clock = env.clock ? *env.clock : defaultClock();
@@ -308,6 +305,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   }
   services->contentProgressProvider->setOnWatched(env.addWatchedKey);
   fillProgressHooks(env.contaAtiva, services->contentProgressProvider);
+  installLocalCatalogue(*services, env);
   if (services->xtreamProvider) followActiveAccount(services->contentProgressProvider, services->xtreamProvider, env.addWatchedKey);
   std::optional<std::string> ativa = env.contaAtiva.activeAccountId ? env.contaAtiva.activeAccountId() : std::nullopt;
   // The provider logs its own failures and leaves empty lists: the start-up goes on.

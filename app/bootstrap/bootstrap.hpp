@@ -11,6 +11,9 @@
 #include "app/account/auth_provider.hpp"
 #include "app/bootstrap/active_account_listener.hpp"
 #include "app/content/agenda_de_jogos.hpp"
+#include "app/content/atualizacao_de_conteudo.hpp"
+#include "app/content/content_database.hpp"
+#include "app/content/content_preloader.hpp"
 #include "app/content/epg_service.hpp"
 #include "app/content/trending_service.hpp"
 #include "app/core/async/clock.hpp"
@@ -44,6 +47,11 @@ struct AppServices {
   std::shared_ptr<content::AgendaDeJogos> agendaDeJogos;       // AgendaDeJogos::instance(), lent
   // The shell's navigation state, for the whole run; a sign-out resets it.
   std::shared_ptr<shell::NavegacaoDesktop> navegacao;
+  // The catalogue's local copy (the singletons, lent): the SQLite mirror, the start-up preload
+  // and the full refresh.
+  std::shared_ptr<content::ContentDatabase> contentDatabase;
+  std::shared_ptr<content::ContentPreloader> contentPreloader;
+  std::shared_ptr<content::AtualizacaoDeConteudo> atualizacaoDeConteudo;
 };
 
 inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
@@ -79,6 +87,10 @@ struct BootstrapEnvironment {
   library::ContentProgressCache* progressCache = nullptr;  // ContentProgressCache::instance() when null
   // XtreamProvider.addWatchedKey (account id, watched key): the progress provider's onWatched.
   std::function<void(std::string accountId, std::string key)> addWatchedKey;
+  // The catalogue's local copy; the instance() of each when null.
+  content::ContentDatabase* contentDatabase = nullptr;
+  content::ContentPreloader* contentPreloader = nullptr;
+  content::AtualizacaoDeConteudo* atualizacaoDeConteudo = nullptr;
 };
 
 // Runs once per process in practice (the root keeps the task). Fails with the first failing

@@ -253,6 +253,10 @@ void XtreamProvider::clearMemoryCaches() {
   seriesCategoryNames_.reset();
 }
 
+std::size_t XtreamProvider::removeMemoryKeysWhere(const std::function<bool(const std::string&)>& predicate) {
+  return std::erase_if(memoryCache_, [&predicate](const auto& entry) { return predicate(entry.first); });
+}
+
 void XtreamProvider::resetCatalogueState() {
   if (hooks_.resetPlaybackState) hooks_.resetPlaybackState();
   clearMemoryCaches();

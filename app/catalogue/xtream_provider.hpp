@@ -168,6 +168,8 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   // empty lists and failures are ignored.
   void feedTrendingIndex(RowsPtr rows, const std::string& kind, const std::string& accountId) noexcept;
   bool hasMemoryKey(const std::string& key) const { return memoryCache_.count(key) != 0; }
+  // Drops the memory entries whose key satisfies predicate; returns how many went.
+  std::size_t removeMemoryKeysWhere(const std::function<bool(const std::string&)>& predicate);
   std::size_t inFlightCount() const { return inFlightLoads_.size(); }
   void pruneLegacyCacheKeys();
 

@@ -38,6 +38,14 @@ void AnalyticsService::favoriteToggled(bool isFavorite, const std::string& conte
   emit(isFavorite ? "favorito_adicionado" : "favorito_removido", favoriteToggledParameters(contentType));
 }
 
+EncodableMap AnalyticsService::contentRefreshParameters(const std::string& result) {
+  return EncodableMap{{"resultado", result}};
+}
+
+void AnalyticsService::registrarAtualizacaoDeConteudo(const std::string& result) {
+  emit("atualizacao_de_conteudo", contentRefreshParameters(result));
+}
+
 void AnalyticsService::emit(const char*, EncodableMap) {
   // Without a transport the event ends here.
   if (!enabled_) return;

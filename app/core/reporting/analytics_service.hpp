@@ -33,6 +33,8 @@ class AnalyticsService {
   void recordAccountCount(std::int64_t accounts);
   // contentType: "filme", "serie", "canal" or "outro".
   void favoriteToggled(bool isFavorite, const std::string& contentType);
+  // result: the name of a full catalogue refresh's result ("sucesso", "parcial", ...).
+  void registrarAtualizacaoDeConteudo(const std::string& result);
 
   // The parameters an event assembles, as the operations build them (for tests and a future
   // transport).
@@ -42,6 +44,7 @@ class AnalyticsService {
   static engine::EncodableMap loginFailureParameters(const std::string& method, const std::optional<std::string>& reason);
   static std::string contentKindParameter(const std::string& kind);
   static engine::EncodableMap favoriteToggledParameters(const std::string& contentType);
+  static engine::EncodableMap contentRefreshParameters(const std::string& result);
 
   bool isEnabled() const { return enabled_; }
 

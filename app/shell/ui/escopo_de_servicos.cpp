@@ -39,6 +39,9 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
   oferecer(servicos_->trendingService);
   oferecer(servicos_->agendaDeJogos);
   oferecer(servicos_->navegacao);
+  oferecer(servicos_->contentDatabase);
+  oferecer(servicos_->contentPreloader);
+  oferecer(servicos_->atualizacaoDeConteudo);
 
   aplicativo_ = std::make_unique<AplicativoDesktop>(acoes_, servicos_, std::move(ambiente));
   pack_start(*aplicativo_, Gtk::PACK_EXPAND_WIDGET);
@@ -50,6 +53,9 @@ EscopoDeServicos::~EscopoDeServicos() {
   retirar(servicos_->agendaDeJogos);
   retirar(servicos_->trendingService);
   retirar(servicos_->navegacao);
+  retirar(servicos_->atualizacaoDeConteudo);
+  retirar(servicos_->contentPreloader);
+  retirar(servicos_->contentDatabase);
   retirar(servicos_->parentalControl);
   retirar(servicos_->contentProgressProvider);
   retirar(servicos_->atualizacao);

@@ -14,7 +14,8 @@ namespace narvo::shell {
 
 // Offered for lookup by type, in this order: SettingsProvider, XtreamProvider, AuthProvider,
 // PreferenciasDesktop, JanelaDesktop, PreferenciasDeReproducao, AcoesDesktop, EpgService,
-// AtualizacaoDoApp (the others join with their subsystems). Services the start-up did not
+// AtualizacaoDoApp, ParentalControlProvider, ContentProgressProvider, ContentDatabase,
+// ContentPreloader, AtualizacaoDeConteudo (the others join with their subsystems). Services the start-up did not
 // produce are not offered. The scope creates none of
 // them but AcoesDesktop and disposes none; it withdraws what it offered when destroyed.
 // Main thread.

@@ -1,0 +1,155 @@
+#include "app/core/storage/sqlite_db.hpp"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace narvo::core {
+
+namespace {
+std::filesystem::path& databasesSlot() {
+  static std::filesystem::path folder;
+  return folder;
+}
+}  // namespace
+
+void setDatabasesFolder(std::filesystem::path folder) { databasesSlot() = std::move(folder); }
+const std::filesystem::path& databasesFolder() { return databasesSlot(); }
+
+SqliteDb SqliteDb::open(const std::filesystem::path& path) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  SqliteDb owner(db);  // a failed open still hands back a handle to close
+  if (rc != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw SqliteError(rc, "Falha ao abrir " + path.string() + ": " + message);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  return owner;
+}
+
+SqliteDb& SqliteDb::operator=(SqliteDb&& o) noexcept {
+  if (this != &o) {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = std::exchange(o.db_, nullptr);
+  }
+  return *this;
+}
+
+SqliteDb::~SqliteDb() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+void SqliteDb::check(int rc) const {
+  if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+  throw SqliteError(rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+}
+
+void SqliteDb::exec(const std::string& sql) {
+  char* error = nullptr;
+  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
+    std::string message = error ? error : sqlite3_errstr(rc);
+    sqlite3_free(error);
+    throw SqliteError(rc, message);
+  }
+}
+
+SqliteStmt SqliteDb::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  check(sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr));
+  return SqliteStmt(this, stmt);
+}
+
+std::optional<std::int64_t> SqliteDb::queryInt(std::string_view sql) {
+  SqliteStmt stmt = prepare(sql);
+  if (!stmt.step() || stmt.isNull(0)) return std::nullopt;
+  return stmt.columnInt(0);
+}
+
+std::optional<std::string> SqliteDb::queryText(std::string_view sql) {
+  SqliteStmt stmt = prepare(sql);
+  if (!stmt.step() || stmt.isNull(0)) return std::nullopt;
+  return std::string(stmt.columnText(0));
+}
+
+std::int64_t SqliteDb::changes() const noexcept { return sqlite3_changes64(db_); }
+bool SqliteDb::inTransaction() const noexcept { return sqlite3_get_autocommit(db_) == 0; }
+
+SqliteStmt& SqliteStmt::operator=(SqliteStmt&& o) noexcept {
+  if (this != &o) {
+    if (stmt_) sqlite3_finalize(stmt_);
+    db_ = o.db_;
+    stmt_ = std::exchange(o.stmt_, nullptr);
+  }
+  return *this;
+}
+
+SqliteStmt::~SqliteStmt() {
+  if (stmt_) sqlite3_finalize(stmt_);
+}
+
+SqliteStmt& SqliteStmt::bindNull(int index) {
+  db_->check(sqlite3_bind_null(stmt_, index));
+  return *this;
+}
+SqliteStmt& SqliteStmt::bind(int index, std::int64_t value) {
+  db_->check(sqlite3_bind_int64(stmt_, index, value));
+  return *this;
+}
+SqliteStmt& SqliteStmt::bind(int index, double value) {
+  db_->check(sqlite3_bind_double(stmt_, index, value));
+  return *this;
+}
+SqliteStmt& SqliteStmt::bind(int index, std::string_view text) {
+  db_->check(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  return *this;
+}
+SqliteStmt& SqliteStmt::bind(int index, const std::optional<std::int64_t>& value) {
+  return value ? bind(index, *value) : bindNull(index);
+}
+SqliteStmt& SqliteStmt::bind(int index, const std::optional<double>& value) {
+  return value ? bind(index, *value) : bindNull(index);
+}
+SqliteStmt& SqliteStmt::bind(int index, const std::optional<std::string_view>& text) {
+  return text ? bind(index, *text) : bindNull(index);
+}
+
+bool SqliteStmt::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  db_->check(rc);
+  return false;
+}
+
+void SqliteStmt::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+bool SqliteStmt::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+std::int64_t SqliteStmt::columnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
+std::string_view SqliteStmt::columnText(int column) const {
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  if (!text) return {};
+  return std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+SqliteTransaction::SqliteTransaction(SqliteDb& db) : db_(db) { db_.exec("BEGIN"); }
+
+SqliteTransaction::~SqliteTransaction() {
+  if (!open_) return;
+  try {
+    db_.exec("ROLLBACK");
+  } catch (...) {
+    // SQLite already rolled back after the failing statement.
+  }
+}
+
+void SqliteTransaction::commit() {
+  db_.exec("COMMIT");
+  open_ = false;
+}
+
+}  // namespace narvo::core

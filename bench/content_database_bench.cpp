@@ -1,0 +1,191 @@
+// The SQLite mirror with 250,000 generated server rows: ContentDatabase.replace (time, file and
+// WAL size, RSS growth, longest main-loop stall) against the sqlite3 program importing a CSV of
+// the same columns into the same schema inside one transaction, timed in the same run; then the
+// upgrade of a version-2 file of that size (backfillNormalizedNames).
+// Run build/bench/content_database_bench [rows].
+#include <glib.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "app/catalogue/catalog_payload_decoder.hpp"
+#include "app/catalogue/search_text.hpp"
+#include "app/content/content_database.hpp"
+#include "app/core/async/main_thread.hpp"
+#include "app/core/cache/json_encoding.hpp"
+#include "bench/bench_support.hpp"
+#include "tests/support/fake_xtream_server.hpp"
+
+namespace fs = std::filesystem;
+using namespace narvo;
+using bench::ms;
+
+namespace {
+
+std::uintmax_t sizeOf(const fs::path& p) {
+  std::error_code ec;
+  auto n = fs::file_size(p, ec);
+  return ec ? 0 : n;
+}
+
+void appendCsvField(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+// The same columns as the mirror, computed by the same rules, with explicit ids.
+void writeCsv(const fs::path& file, const core::CatalogueRows& rows, const std::string& kind) {
+  std::ofstream out(file, std::ios::binary);
+  core::RowJsonWriter writer;
+  std::string line, raw;
+  std::int64_t id = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    auto row = rows[i];
+    std::string streamId = content::streamIdOf(row, kind);
+    auto name = row.get("name").asText();
+    if (streamId.empty() || !name || name->empty()) continue;
+    std::string normalized = content::normalizedContentName(*name);
+    raw.clear();
+    writer.appendRow(raw, row);
+    auto category = row.get("category_id");
+    std::string categoryId = category.asText() ? std::string(*category.asText())
+                             : category.asInt() ? std::to_string(*category.asInt())
+                                                : "";
+    line.clear();
+    line += std::to_string(++id) + ",\"a\",\"" + kind + "\",";
+    appendCsvField(line, streamId);
+    line += ',';
+    appendCsvField(line, categoryId);
+    line += ',';
+    appendCsvField(line, row.get("category_name").asText().value_or(""));
+    line += ',';
+    appendCsvField(line, *name);
+    line += ',';
+    appendCsvField(line, normalized);
+    line += ',';
+    appendCsvField(line, catalogue::compactName(normalized));
+    line += ',';
+    appendCsvField(line, content::posterUrlOf(row, kind).value_or(""));
+    line += ',';
+    if (auto r = content::ratingOf(row)) line += std::to_string(*r);
+    line += ',';
+    if (auto a = content::addedAtOf(row)) line += std::to_string(*a);
+    line += ',';
+    appendCsvField(line, raw);
+    line += '\n';
+    out << line;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t rowsWanted = argc > 1 ? std::stoul(argv[1]) : 250'000;
+  core::markMainThread();
+  char templ[] = "/tmp/narvo-db-bench-XXXXXX";
+  fs::path dir = ::mkdtemp(templ);
+
+  // Generated server rows, decoded as the provider holds them.
+  catalogue::RowsPtr rows;
+  {
+    test::FakeXtreamServer::Options o;
+    o.vodRows = rowsWanted;
+    test::FakeXtreamServer server(o);
+    std::string body = server.actionBody("get_vod_streams");
+    rows = catalogue::decodeCatalogPayload(body, "filmes").rows;
+  }
+  std::printf("rows: %zu (%.1f MB held)\n", rows->size(), rows->memoryBytes() / 1e6);
+
+  // The baseline: the sqlite3 program, same schema, CSV import inside one transaction.
+  fs::path csv = dir / "rows.csv";
+  writeCsv(csv, *rows, "movie");
+  fs::path shellDb = dir / "shell.db";
+  {
+    std::ofstream script(dir / "import.sql");
+    script << "PRAGMA journal_mode=WAL;\nPRAGMA synchronous=NORMAL;\n" << content::kCreateContentTable << ";\n";
+    for (const char* index : content::kContentIndexes) script << index << ";\n";
+    script << "BEGIN;\n.mode csv\n.import " << csv.string() << " content\nCOMMIT;\n";
+  }
+  auto shellStart = bench::Clock::now();
+  std::string command = "sqlite3 '" + shellDb.string() + "' < '" + (dir / "import.sql").string() + "' > /dev/null";
+  int rc = std::system(command.c_str());
+  double shellMs = ms(bench::Clock::now() - shellStart);
+  if (rc != 0) std::fprintf(stderr, "sqlite3 failed (%d)\n", rc);
+
+  // The mirror: replace off the main loop, with its batches and pauses.
+  content::ContentDatabase database(content::ContentDatabaseOptions{.file = dir / "bancos" / content::kContentDatabaseFile});
+  bench::runUntilDone(database.init());
+  std::atomic<long> peakKb{bench::currentRssKb()};
+  const long baseKb = peakKb.load();
+  std::atomic<bool> sampling{true};
+  std::thread sampler([&] {
+    while (sampling) {
+      long now = bench::currentRssKb();
+      if (now > peakKb) peakKb = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  bench::TimerProbe probe;
+  probe.start();
+  auto start = bench::Clock::now();
+  std::int64_t inserted = bench::runUntilDone(database.replace("a", rows, "movie"));
+  double replaceMs = ms(bench::Clock::now() - start);
+  probe.stop();
+  sampling = false;
+  sampler.join();
+  fs::path file = database.file();
+  std::uintmax_t walBefore = sizeOf(file.string() + "-wal");
+  {
+    core::SqliteDb db = core::SqliteDb::open(file);
+    db.queryInt("PRAGMA wal_checkpoint(PASSIVE)");
+  }
+  std::uintmax_t walPassive = sizeOf(file.string() + "-wal");
+  {
+    core::SqliteDb db = core::SqliteDb::open(file);
+    db.queryInt("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+  const std::size_t batches = (rows->size() + content::kContentInsertBatch - 1) / content::kContentInsertBatch;
+  std::printf("sqlite3 .import: %.0f ms, file %.1f MB\n", shellMs, sizeOf(shellDb) / 1e6);
+  std::printf("replace: %lld rows in %.0f ms (%.2fx the shell; of it %zu pauses of %lld ms = %.0f ms)\n",
+              static_cast<long long>(inserted), replaceMs, replaceMs / shellMs, batches - 1,
+              static_cast<long long>(content::kContentInsertPause.count()),
+              static_cast<double>((batches - 1) * content::kContentInsertPause.count()));
+  std::printf("  file %.1f MB; WAL %.1f MB before a checkpoint, %.1f MB after a passive one, %.1f MB after TRUNCATE\n",
+              sizeOf(file) / 1e6, walBefore / 1e6, walPassive / 1e6, sizeOf(file.string() + "-wal") / 1e6);
+  std::printf("  RSS growth during replace: %.1f MB; longest main-loop stall %.1f ms\n", (peakKb - baseKb) / 1024.0,
+              ms(probe.longest));
+
+  // A version-2 file of that size: the open adds name_compact and fills both columns.
+  fs::path old = dir / "v2" / content::kContentDatabaseFile;
+  fs::create_directories(old.parent_path());
+  fs::copy_file(file, old);
+  {
+    core::SqliteDb db = core::SqliteDb::open(old);
+    db.exec("DROP INDEX idx_content_kind_name_norm");
+    db.exec("ALTER TABLE content DROP COLUMN name_compact");
+    db.exec("UPDATE content SET name_normalized = NULL WHERE id % 2 = 0");
+    db.exec("CREATE INDEX idx_content_kind_name_norm ON content(account_id, kind, name_normalized)");
+    db.exec("PRAGMA user_version = 2");
+    db.queryInt("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+  content::ContentDatabase upgraded(content::ContentDatabaseOptions{.file = old});
+  bench::TimerProbe upgradeProbe;
+  upgradeProbe.start();
+  start = bench::Clock::now();
+  bench::runUntilDone(upgraded.init());
+  double upgradeMs = ms(bench::Clock::now() - start);
+  upgradeProbe.stop();
+  std::printf("upgrade of a v2 file (%zu rows, backfill): %.0f ms; longest main-loop stall %.1f ms\n", rows->size(),
+              upgradeMs, ms(upgradeProbe.longest));
+  fs::remove_all(dir);
+  return 0;
+}
