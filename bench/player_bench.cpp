@@ -7,9 +7,15 @@
 //  3. position events per second against mpv's own time-pos reports;
 //  4. PlayerPlatformView inserted to its onReady.
 // Run: tests/support/isolated-session.sh build/bench/player_bench [runs-per-case]
+// (NARVO_BENCH_ONLY_CYCLES=1 leaves out the open-time table.)
+#include <epoxy/gl.h>
+#include <glibmm/main.h>
+#include <gtkmm/glarea.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 #include <mpv/client.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -54,17 +60,23 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// One player view in a window: its own window, or a view added to the host window and taken
+// out again (the program's case: one window for the whole run).
 struct Stage {
   std::unique_ptr<Gtk::Window> window;
+  Gtk::Window* host = nullptr;
   std::shared_ptr<playback::PlayerController> controller;
   playback::PlayerPlatformView* view = nullptr;
   bool ready = false;
   double readyMs = 0;
 
-  explicit Stage(std::shared_ptr<core::AppPreferences> prefs) {
+  explicit Stage(std::shared_ptr<core::AppPreferences> prefs, Gtk::Window* hostWindow = nullptr, bool surface = true)
+      : host(hostWindow) {
     controller = playback::PlayerController::create();
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(960, 540);
+    if (!host) {
+      window = std::make_unique<Gtk::Window>();
+      window->set_default_size(960, 540);
+    }
     playback::PlayerPlatformViewOptions options;
     options.openPreferences = [p = prefs.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
     const auto t0 = Clock::now();
@@ -72,9 +84,11 @@ struct Stage {
       ready = true;
       readyMs = ms(Clock::now() - t0);
     }, {}, options));
-    window->add(*view);
-    window->show_all();
-    spinUntil([&] { return ready; });
+    Gtk::Window& w = host ? *host : *window;
+    w.add(*view);
+    w.show_all();
+    // Without a video output the view has no surface to be ready with.
+    spinUntil([&] { return ready; }, surface ? 30s : 100ms);
   }
   // Plays the file until mpv reports playing.
   void play(const std::filesystem::path& file) {
@@ -86,6 +100,10 @@ struct Stage {
   }
   void release() {
     bench::runUntilDone(controller->dispose());
+    if (host) {
+      host->remove();
+      delete view;
+    }
     window.reset();
     spinUntil([] { return false; }, 30ms);
   }
@@ -171,15 +189,16 @@ int main(int argc, char** argv) {
     server.on("GET", "/hls/" + e.path().filename().string(), r);
   }
 
+  const bool onlyCycles = std::getenv("NARVO_BENCH_ONLY_CYCLES") != nullptr;
   // 1. open to first frame, against the CLI.
   std::vector<double> startup;
-  for (int i = 0; i < runs; ++i) startup.push_back(wallMs(mpvCli("", std::nullopt)));
+  for (int i = 0; i < runs && !onlyCycles; ++i) startup.push_back(wallMs(mpvCli("", std::nullopt)));
   const double cliStartup = median(startup);
   std::printf("mpv started without a file: %.1f ms (median of %d)\n", cliStartup, runs);
   std::printf("%-6s %-13s %12s %12s %7s\n", "source", "profile", "narvo ms", "mpv-cli ms", "ratio");
   double readyMs = 0;
   openToFirstFrame(prefs, server.url("/movie/1.mp4"), std::nullopt, &readyMs);  // warm-up
-  for (const auto& [label, url] : {std::pair<std::string, std::string>{"mp4", server.url("/movie/1.mp4")},
+  if (!onlyCycles) for (const auto& [label, url] : {std::pair<std::string, std::string>{"mp4", server.url("/movie/1.mp4")},
                                    {"hls", server.url("/hls/index.m3u8")}}) {
     for (auto profile : {playback::BufferProfile::fast, playback::BufferProfile::normal, playback::BufferProfile::conservative}) {
       std::vector<double> ours, cli;
@@ -192,24 +211,86 @@ int main(int argc, char** argv) {
     }
   }
 
-  // 2. 50 create / play / release cycles.
-  bench::TimerProbe probe;
-  long rss5 = 0;
-  std::size_t fd5 = 0;
-  probe.start();
-  for (int i = 1; i <= 50; ++i) {
-    Stage stage(prefs);
-    stage.play(*mp4);
-    stage.release();
-    if (i == 5) {
-      rss5 = bench::currentRssKb();
-      fd5 = openDescriptors();
+  // 2. 50 create / play / release cycles: in one window (the program's case), and with a new
+  //    window each time (every window draws through a GL context of its own once it holds a
+  //    GL area).
+  Gtk::Window host;
+  host.set_default_size(960, 540);
+  enum class Variant { oneWindow, newWindows, noVideo };
+  for (const Variant variant : {Variant::oneWindow, Variant::newWindows, Variant::noVideo}) {
+    const bool newWindows = variant == Variant::newWindows;
+    std::shared_ptr<playback::MediaEnginePlayerPlatform> headless;
+    if (variant == Variant::noVideo) {
+      playback::MediaEnginePlayerOptions o;
+      o.audioOutput = "null";
+      o.videoOutput = "null";
+      headless = std::make_shared<playback::MediaEnginePlayerPlatform>(std::move(o));
+      playback::PlayerPlatform::setInstance(headless);
     }
+    bench::TimerProbe probe;
+    long rss5 = 0, trimmed5 = 0;
+    std::size_t fd5 = 0;
+    std::vector<double> stalls;
+    for (int i = 1; i <= 50; ++i) {
+      probe.longest = {};
+      probe.start();
+      {
+        Stage stage(prefs, newWindows ? nullptr : &host, variant != Variant::noVideo);
+        stage.play(*mp4);
+        stage.release();
+      }
+      probe.stop();
+      stalls.push_back(ms(probe.longest));
+      if (i == 5) {
+        rss5 = bench::currentRssKb();
+        ::malloc_trim(0);
+        trimmed5 = bench::currentRssKb();
+        fd5 = openDescriptors();
+      }
+    }
+    const long rss50 = bench::currentRssKb();
+    ::malloc_trim(0);
+    const long trimmed50 = bench::currentRssKb();
+    std::printf("50 cycles, %s: RSS after 5 %ld kB, after 50 %ld kB (%+.1f %%); after malloc_trim %ld -> %ld kB (%+.1f %%); "
+                "descriptors %zu -> %zu\n",
+                variant == Variant::oneWindow ? "one window" : newWindows ? "a new window each" : "one window, no video output (vo null)", rss5, rss50, 100.0 * (rss50 - rss5) / std::max(1L, rss5),
+                trimmed5, trimmed50, 100.0 * (trimmed50 - trimmed5) / std::max(1L, trimmed5), fd5, openDescriptors());
+    std::printf("  longest main-loop stall per cycle: first %.1f ms, median of the rest %.1f ms, worst of the rest %.1f ms\n",
+                stalls.front(), median({stalls.begin() + 1, stalls.end()}), *std::max_element(stalls.begin() + 1, stalls.end()));
+    if (headless) playback::PlayerPlatform::setInstance(engine);
   }
-  probe.stop();
-  const long rss50 = bench::currentRssKb();
-  std::printf("50 cycles: RSS after 5 %ld kB, after 50 %ld kB (%+.1f %%); descriptors %zu -> %zu; longest main-loop stall %.1f ms\n",
-              rss5, rss50, 100.0 * (rss50 - rss5) / std::max(1L, rss5), fd5, openDescriptors(), ms(probe.longest));
+  // Baseline: a bare GL area of the same size in the same window, cleared at 25 frames a
+  // second for 3 s: what GTK's GL drawing alone costs the main loop under this GL.
+  {
+    auto* area = Gtk::manage(new Gtk::GLArea());
+    area->signal_render().connect([](const Glib::RefPtr<Gdk::GLContext>&) {
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      return true;
+    }, false);
+    bench::TimerProbe probe;
+    probe.start();
+    host.add(*area);
+    host.show_all();
+    spinUntil([&] { return area->get_realized(); });
+    spinUntil([] { return false; }, 200ms);
+    probe.stop();
+    const double first = ms(probe.longest);
+    std::vector<double> frames;
+    auto tick = Glib::signal_timeout().connect([&] { area->queue_render(); return true; }, 40);
+    for (int i = 0; i < 15; ++i) {
+      probe.longest = {};
+      probe.start();
+      spinUntil([] { return false; }, 200ms);
+      probe.stop();
+      frames.push_back(ms(probe.longest));
+    }
+    tick.disconnect();
+    host.remove();
+    std::printf("bare GL area, 25 frames/s: longest stall while it first shows %.1f ms; longest per 200 ms while drawing: median %.1f ms, worst %.1f ms\n",
+                first, median(frames), *std::max_element(frames.begin(), frames.end()));
+  }
+  host.hide();
 
   // 3. position events against mpv's time-pos reports over 4 s.
   {

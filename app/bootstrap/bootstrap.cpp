@@ -23,6 +23,7 @@
 #include "app/playback/adaptive_buffer_manager.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/media_engine_settings.hpp"
+#include "app/playback/playback_state.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/ui_kit/images/imagem_decodificada.hpp"
@@ -253,6 +254,11 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   // The catalogue records the last account in the progress cache, and a sign-out forgets it.
   if (services->xtreamProvider && !services->xtreamProvider->hooks().rememberLastAccount)
     services->xtreamProvider->hooks().rememberLastAccount = rememberLastAccountIn(progresso);
+  // Another account's playback starts clean: the now-playing state, the keep-awake lock, the images.
+  if (services->xtreamProvider && !services->xtreamProvider->hooks().resetPlaybackState)
+    services->xtreamProvider->hooks().resetPlaybackState = [] {
+      core::detach(playback::resetPlaybackState(), "resetPlaybackState");
+    };
   content::TrendingService& trending = env.trending ? *env.trending : content::TrendingService::instance();
   services->trendingService = std::shared_ptr<content::TrendingService>(std::shared_ptr<content::TrendingService>{}, &trending);
   if (services->xtreamProvider) bindTrending(services->xtreamProvider->hooks(), trending);

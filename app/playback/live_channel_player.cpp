@@ -91,6 +91,16 @@ core::Task<void> LiveChannelPlayer::startSession(LiveChannelInputs inputs) {
       [this] { onSizeChanged(); },
       [this](const std::string& text) { onEngineError(text); },
   });
+  if (engineReady_) {
+    try {
+      core::Task<void> ready = engineReady_(*engine_);
+      co_await ready;
+    } catch (const std::exception&) {
+      // The picture went away before it could draw: nothing to open for.
+      co_return;
+    }
+    if (!vivo) co_return;
+  }
   if (inputs_.active) co_await switchSource(inputs_.address, true);
 }
 

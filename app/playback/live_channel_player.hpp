@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/async/app_lifecycle.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
@@ -68,7 +69,7 @@ struct LiveChannelInputs {
   bool operator==(const LiveChannelInputs&) const = default;
 };
 
-enum class AppLifecycle { resumed, inactive, hidden, paused, detached };
+using AppLifecycle = core::AppLifecycle;
 
 class LiveChannelPlayer {
  public:
@@ -87,6 +88,10 @@ class LiveChannelPlayer {
   LiveChannelPlayer(const LiveChannelPlayer&) = delete;
   LiveChannelPlayer& operator=(const LiveChannelPlayer&) = delete;
 
+  // Runs once the engine exists, before the first open; the open waits for its task. The
+  // picture's owner gives the core to its surface here and completes once the surface can draw
+  // (with vo "libmpv" the core can open its video output only then).
+  void setEngineReadyHook(std::function<core::Task<void>(LiveEngine&)> hook) { engineReady_ = std::move(hook); }
   core::Task<void> startSession(LiveChannelInputs inputs);
   // The owner rebuilt the view with these inputs.
   void update(LiveChannelInputs inputs);
@@ -124,6 +129,7 @@ class LiveChannelPlayer {
   std::function<void(int)> onQuality_;
   std::function<void(const std::string&)> onError_;
   std::unique_ptr<LiveEngine> engine_;
+  std::function<core::Task<void>(LiveEngine&)> engineReady_;
   LiveChannelInputs inputs_;
   LiveStallWatchdog watchdog_;
   core::PeriodicTimer tick_;

@@ -3,6 +3,7 @@
 #include <mpv/client.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -279,16 +280,27 @@ core::Task<void> MediaEnginePlayerPlatform::releasePlayer() {
   hasSource_ = false;
   lastStatus_ = "idle";
   resetSourceState();
-  textureId.setValue(std::nullopt);
+  if (!surface || !old) textureId.setValue(std::nullopt);
   paused_ = pausedForCache_ = loading_ = awaitingStart_ = seeking_ = eofReached_ = endedWithError_ = false;
   tracks_.clear();
   audioDevices_.clear();
   aid_ = vid_ = sid_ = audioDevice_ = "auto";
   audioBitrate_.reset();
+  core::LifetimeToken vivo = vida_.token();
+  const auto releaseSurface = options_.releaseSurface;
+  if (surface && old) {
+    // Freeing the render context waits until the core has closed its video output (the
+    // decoders and the output's threads end first): that waiting is done here, off the main loop.
+    auto stopVideo = [](MpvHandle* core) { return core->stopVideo(std::chrono::seconds(2)); };
+    co_await core::runBlockingIo(stopVideo, old.get());
+    // The view lets go of the surface when the id goes: only now. A player created meanwhile
+    // has its own id.
+    if (vivo && textureId.value() == surface) textureId.setValue(std::nullopt);
+  }
   if (surface) {
     // The surface's render context must be gone before its core is destroyed.
     try {
-      co_await options_.releaseSurface(*surface);
+      co_await releaseSurface(*surface);
     } catch (const std::exception& e) {
       core::Logger::warning(std::string("releasing the video surface failed: ") + e.what(), kEngineLog);
     }

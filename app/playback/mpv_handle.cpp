@@ -3,6 +3,7 @@
 #include <mpv/client.h>
 
 #include <atomic>
+#include <chrono>
 
 #include "app/core/async/main_thread.hpp"
 #include "plugins/media_engine/media_engine_init.hpp"
@@ -112,6 +113,30 @@ void MpvHandle::observe(std::uint64_t id, const std::string& name, int format) {
 
 void MpvHandle::requestLogMessages(const std::string& minLevel) {
   if (int rc = mpv_request_log_messages(handle_, minLevel.c_str()); rc < 0) throw MpvError("log messages", rc);
+}
+
+bool MpvHandle::stopVideo(std::chrono::milliseconds limit) {
+  // A client of its own, so the owner's event queue is left alone.
+  mpv_handle* client = mpv_create_client(handle_, "narvo-release");
+  if (!client) return false;
+  bool off = false;
+  if (mpv_observe_property(client, 1, "vo-configured", MPV_FORMAT_FLAG) >= 0) {
+    const char* stop[] = {"stop", nullptr};
+    mpv_command(client, stop);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!off) {
+      const auto left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+      if (left <= 0) break;
+      mpv_event* event = mpv_wait_event(client, left);
+      if (event->event_id == MPV_EVENT_SHUTDOWN) break;
+      if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
+        const auto* p = static_cast<const mpv_event_property*>(event->data);
+        off = p->format == MPV_FORMAT_FLAG && *static_cast<const int*>(p->data) == 0;
+      }
+    }
+  }
+  mpv_destroy(client);
+  return off;
 }
 
 void MpvHandle::setEventHandler(EventHandler handler) { shared_->handler = std::move(handler); }

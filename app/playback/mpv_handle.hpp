@@ -4,6 +4,7 @@
 // events are drained and handed to the event handler one at a time; nothing here polls.
 //
 // Threads: main thread only (the wakeup callback is the one piece that runs on mpv's threads).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +57,10 @@ class MpvHandle {
   void observe(std::uint64_t id, const std::string& name, int format);
   void requestLogMessages(const std::string& minLevel);
 
+  // Stops playback and waits (at most `limit`) until the core has closed its video output, so
+  // that freeing a render context afterwards does not wait for it. Blocks: for a worker thread.
+  // False when the output was still open at the limit.
+  bool stopVideo(std::chrono::milliseconds limit);
   // Set once before the first event matters; the handler may destroy this object.
   void setEventHandler(EventHandler handler);
   // No event is delivered from now on. Main thread.

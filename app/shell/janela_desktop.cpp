@@ -77,6 +77,7 @@ JanelaDesktop& JanelaDesktop::instance() {
 JanelaDesktop::JanelaDesktop(AmbienteDaJanela ambiente)
     : ambiente_(std::move(ambiente)),
       relogio_(ambiente_.relogio ? *ambiente_.relogio : core::defaultClock()),
+      cicloDeVida_(ambiente_.cicloDeVida ? *ambiente_.cicloDeVida : core::AppLifecycleNotifier::instance()),
       salvamento_(relogio_) {}
 
 JanelaDesktop::~JanelaDesktop() {
@@ -198,6 +199,10 @@ void JanelaDesktop::aoEvento(const std::string& evento) {
     agendarSalvamento();
   } else if (evento == "resized" || evento == "moved") {
     agendarSalvamento();
+  } else if (evento == "minimize" || evento == "hide") {
+    cicloDeVida_.setValue(core::AppLifecycle::paused);
+  } else if (evento == "restore" || evento == "show") {
+    cicloDeVida_.setValue(core::AppLifecycle::resumed);
   } else if (evento == "enter-full-screen" && !telaCheia_) {
     telaCheia_ = true;
     notificar();

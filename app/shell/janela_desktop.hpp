@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/async/app_lifecycle.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
@@ -43,6 +44,7 @@ using GuardaDeFechamento = std::function<core::Task<bool>()>;
 struct AmbienteDaJanela {
   core::Clock* relogio = nullptr;                                      // defaultClock() when null
   std::function<core::Task<core::AppPreferences*>()> abrirPreferencias;  // AppPreferences::instance when empty
+  core::AppLifecycleNotifier* cicloDeVida = nullptr;                   // AppLifecycleNotifier::instance() when null
 };
 
 // One instance for the run (instance()); tests may build their own, one at a time, which must
@@ -95,7 +97,8 @@ class JanelaDesktop : public core::ChangeNotifier {
   // The saved bounds when complete, valid and visible on a current display (trusted when the
   // display list cannot be read).
   core::Task<std::optional<RetanguloDaJanela>> lerRetanguloSalvo(core::AppPreferences* preferencias);
-  // A window event by the window manager's name ("close", "focus", "moved", ...).
+  // A window event by the window manager's name ("close", "focus", "moved", ...). Minimised or
+  // hidden puts the application's lifecycle to paused, restored or shown back to resumed.
   void aoEvento(const std::string& evento);
   // Restarts the 600 ms save timer.
   void agendarSalvamento();
@@ -112,6 +115,7 @@ class JanelaDesktop : public core::ChangeNotifier {
 
   AmbienteDaJanela ambiente_;
   core::Clock& relogio_;
+  core::AppLifecycleNotifier& cicloDeVida_;
   core::AppPreferences* preferencias_ = nullptr;  // the process's store, from iniciar on
   bool inicializada_ = false;
   bool maximizada_ = false;

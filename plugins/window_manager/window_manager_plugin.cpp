@@ -141,6 +141,8 @@ class WindowManagerPlugin final : public engine::Plugin {
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean onFocusIn(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean onFocusOut(GtkWidget*, GdkEvent*, gpointer self);
+  static void onShown(GtkWidget*, gpointer self);
+  static void onHidden(GtkWidget*, gpointer self);
   static gboolean onConfigure(GtkWidget*, GdkEventConfigure* e, gpointer self);
   static gboolean onWindowState(GtkWidget*, GdkEventWindowState* e, gpointer self);
   static void onDestroy(GtkWidget*, gpointer self);
@@ -307,6 +309,8 @@ void WindowManagerPlugin::hook(GtkWindow* window) {
   g_signal_connect(w, "delete-event", G_CALLBACK(onDelete), this);
   g_signal_connect(w, "focus-in-event", G_CALLBACK(onFocusIn), this);
   g_signal_connect(w, "focus-out-event", G_CALLBACK(onFocusOut), this);
+  g_signal_connect(w, "show", G_CALLBACK(onShown), this);
+  g_signal_connect(w, "hide", G_CALLBACK(onHidden), this);
   g_signal_connect(w, "configure-event", G_CALLBACK(onConfigure), this);
   g_signal_connect(w, "window-state-event", G_CALLBACK(onWindowState), this);
   g_signal_connect(w, "destroy", G_CALLBACK(onDestroy), this);
@@ -446,6 +450,10 @@ gboolean WindowManagerPlugin::onFocusOut(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<WindowManagerPlugin*>(self)->emit("blur");
   return FALSE;
 }
+
+void WindowManagerPlugin::onShown(GtkWidget*, gpointer self) { static_cast<WindowManagerPlugin*>(self)->emit("show"); }
+
+void WindowManagerPlugin::onHidden(GtkWidget*, gpointer self) { static_cast<WindowManagerPlugin*>(self)->emit("hide"); }
 
 gboolean WindowManagerPlugin::onConfigure(GtkWidget*, GdkEventConfigure* e, gpointer self) {
   static_cast<WindowManagerPlugin*>(self)->noteConfigure(*e);

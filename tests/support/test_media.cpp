@@ -65,6 +65,14 @@ std::optional<std::filesystem::path> makeTestMp4(const std::filesystem::path& di
   return file;
 }
 
+std::optional<std::filesystem::path> makeTestTs(const std::filesystem::path& dir, int seconds) {
+  const std::filesystem::path file = dir / "teste.ts";
+  const std::vector<std::string> args =
+      join(picture(seconds), tone(440, seconds), videoCodec(), std::vector<std::string>{"-c:a", "aac", "-f", "mpegts"});
+  if (!runFfmpeg(args, file)) return std::nullopt;
+  return file;
+}
+
 std::optional<std::filesystem::path> makeTestHls(const std::filesystem::path& dir, int seconds) {
   const std::filesystem::path folder = dir / "hls";
   std::filesystem::create_directories(folder);

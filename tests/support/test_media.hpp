@@ -14,6 +14,8 @@ std::optional<std::filesystem::path> makeTestMkv(const std::filesystem::path& di
                                                  const std::string& subtitle = "Legenda de teste");
 // A single-track MP4 (picture and one tone), for open-time measurements.
 std::optional<std::filesystem::path> makeTestMp4(const std::filesystem::path& dir, int seconds = 10);
+// The same as one MPEG-TS file, as a live channel sends it.
+std::optional<std::filesystem::path> makeTestTs(const std::filesystem::path& dir, int seconds = 10);
 // A VOD HLS playlist "index.m3u8" with 2 s MPEG-TS segments, in dir/hls.
 std::optional<std::filesystem::path> makeTestHls(const std::filesystem::path& dir, int seconds = 10);
 

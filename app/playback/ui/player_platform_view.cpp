@@ -215,6 +215,15 @@ void PlayerPlatformView::onTextureIdChanged() {
 
 void PlayerPlatformView::useTextureId(std::optional<std::int64_t> id) {
   if (id == textureId_ && (surface_ || !id)) return;
+  if (!id && surface_) {
+    // The player is going and its core may still be closing its video output. Unparenting
+    // the surface now would free its render context here, which waits for the core on the
+    // main loop: it is hidden instead, and the video output takes it out once the core is done.
+    gtk_widget_hide(surface_);
+    textureId_ = id;
+    queue_draw();
+    return;
+  }
   dropSurface();
   textureId_ = id;
   if (textureId_ && *textureId_ >= 0) placeSurface();

@@ -1,6 +1,6 @@
 // The keep-awake lock against a fake screensaver service on the test's own session bus: one
 // inhibition per holder, its cookie released on every path (release, destruction, a release
-// before the cookie arrived).
+// before the cookie arrived); the account switch's playback reset.
 #include "app/playback/tela_acesa.hpp"
 
 #include <gtest/gtest.h>
@@ -8,41 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "app/playback/playback_state.hpp"
+#include "app/ui_kit/images/imagem_decodificada.hpp"
+#include "tests/app/playback/fake_screen_saver.hpp"
 #include "tests/support/main_loop.hpp"
-#include "tests/support/session_bus.hpp"
 
 namespace narvo::playback {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kXml = R"(<node><interface name="org.freedesktop.ScreenSaver">
-  <method name="Inhibit"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="u" direction="out"/></method>
-  <method name="UnInhibit"><arg type="u" direction="in"/></method></interface></node>)";
-
-class FakeScreenSaver {
- public:
-  std::vector<std::string> calls;
-  std::vector<std::uint32_t> held;
-  std::uint32_t next = 41;
-
-  narvo::test::FakeBusService service{kScreenSaverName, kScreenSaverPath, kXml,
-                                      [this](const char* method, GVariant* p, GDBusMethodInvocation* call) {
-                                        if (std::string(method) == "Inhibit") {
-                                          const gchar *app = nullptr, *reason = nullptr;
-                                          g_variant_get(p, "(&s&s)", &app, &reason);
-                                          calls.push_back(std::string("Inhibit ") + app + " / " + reason);
-                                          held.push_back(++next);
-                                          g_dbus_method_invocation_return_value(call, g_variant_new("(u)", next));
-                                        } else {
-                                          guint32 cookie = 0;
-                                          g_variant_get(p, "(u)", &cookie);
-                                          calls.push_back("UnInhibit " + std::to_string(cookie));
-                                          std::erase(held, cookie);
-                                          g_dbus_method_invocation_return_value(call, nullptr);
-                                        }
-                                      }};
-};
+using ::narvo::test::FakeScreenSaver;
 
 TEST(TelaAcesa, OneInhibitionReleasedOnEveryPath) {
   FakeScreenSaver saver;
@@ -71,6 +47,35 @@ TEST(TelaAcesa, OneInhibitionReleasedOnEveryPath) {
   narvo::test::runMainLoopFor(300ms);
   EXPECT_TRUE(saver.held.empty()) << "a cookie that arrives after the release is given back";
   EXPECT_EQ(saver.calls.size(), 6u);
+}
+
+// An account switch's reset: the now-playing state cleared and told once, the lock given back,
+// the decoded pictures gone.
+TEST(ResetPlaybackState, ClearsTheStateReleasesTheLockAndEmptiesTheImages) {
+  FakeScreenSaver saver;
+  TelaAcesa lock;
+  ReproducaoAtual estado;
+  estado.item = "http://tv.example/live/u/p/1.ts";
+  estado.pausadaEmSegundoPlano = true;
+  int told = 0;
+  estado.addListener([&] { ++told; });
+  lock.manterTelaAcesa();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return lock.cookie().has_value(); }, 5s));
+  auto& images = ui_kit::DecodedImageCache::shared();
+  images.put("logo", ui_kit::adoptPixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, false, 8, 4, 4)));
+  ASSERT_EQ(images.size(), 1u);
+
+  bool done = false;
+  core::detach([](ReproducaoAtual* e, TelaAcesa* l, bool* d) -> core::Task<void> {
+    co_await resetPlaybackState(e, l);
+    *d = true;
+  }(&estado, &lock, &done), "test");
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return done && saver.held.empty(); }, 5s));
+  EXPECT_EQ(estado.item, std::nullopt);
+  EXPECT_FALSE(estado.pausadaEmSegundoPlano);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(images.size(), 0u);
+  EXPECT_EQ(saver.calls.back(), "UnInhibit 42");
 }
 
 }  // namespace

@@ -47,9 +47,10 @@ class JanelaDesktopTest : public core::test::AsyncTest {
     AsyncTest::TearDown();
   }
 
-  JanelaDesktop& janela(core::Clock* relogio = nullptr) {
+  JanelaDesktop& janela(core::Clock* relogio = nullptr, core::AppLifecycleNotifier* cicloDeVida = nullptr) {
     AmbienteDaJanela ambiente;
     ambiente.relogio = relogio;
+    ambiente.cicloDeVida = cicloDeVida;
     auto* p = preferencias_.get();
     ambiente.abrirPreferencias = [p] { return core::Task<core::AppPreferences*>::fromValue(p); };
     janela_ = std::make_unique<JanelaDesktop>(std::move(ambiente));
@@ -334,6 +335,37 @@ TEST_F(JanelaDesktopTest, CloseButtonAsksTheGuardFirst) {
   auto disco = wait(core::AppPreferences::open(preferencias_->file()));
   EXPECT_EQ(disco->getBool(kChaveJanelaMaximizada), false) << "the geometry reached the disk before the window went";
   EXPECT_EQ(disco->getDouble(kChaveJanelaLargura), 1360);
+}
+
+// The players stop in the background: the real window's minimise, restore, hide and show reach
+// the lifecycle notifier through the window-manager plug-in.
+TEST_F(JanelaDesktopTest, WindowEventsDriveTheApplicationLifecycle) {
+  core::AppLifecycleNotifier ciclo;
+  std::vector<core::AppLifecycle> vistos;
+  ciclo.addListener([&] { vistos.push_back(ciclo.value()); });
+  auto& j = janela(nullptr, &ciclo);
+  wait(j.iniciar(false));
+  ASSERT_TRUE(runMainLoopUntil([&] { return mapped(); }));
+  vistos.clear();
+
+  struct Passo {
+    const char* nome;
+    std::function<void(GtkWindow*)> fazer;
+    core::AppLifecycle esperado;
+  };
+  const Passo passos[] = {
+      {"minimise", [](GtkWindow* w) { gtk_window_iconify(w); }, core::AppLifecycle::paused},
+      {"restore", [](GtkWindow* w) { gtk_window_deiconify(w); }, core::AppLifecycle::resumed},
+      {"hide", [](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); }, core::AppLifecycle::paused},
+      {"show", [](GtkWindow* w) { gtk_widget_show(GTK_WIDGET(w)); }, core::AppLifecycle::resumed},
+  };
+  for (const Passo& p : passos) {
+    p.fazer(GTK_WINDOW(window_));
+    EXPECT_TRUE(runMainLoopUntil([&] { return ciclo.value() == p.esperado; })) << p.nome;
+  }
+  // Each change told once: paused, resumed, paused, resumed.
+  EXPECT_EQ(vistos, (std::vector<core::AppLifecycle>{core::AppLifecycle::paused, core::AppLifecycle::resumed,
+                                                     core::AppLifecycle::paused, core::AppLifecycle::resumed}));
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#include "app/playback/playback_state.hpp"
+
+#include "app/core/log/logger.hpp"
+#include "app/playback/tela_acesa.hpp"
+#include "app/ui_kit/images/imagem_decodificada.hpp"
+
+namespace narvo::playback {
+
+ReproducaoAtual& ReproducaoAtual::instance() {
+  static ReproducaoAtual* estado = new ReproducaoAtual();  // never destroyed: listeners may outlive main
+  return *estado;
+}
+
+void ReproducaoAtual::limparReproducaoAtual() {
+  item.reset();
+  pausadaEmSegundoPlano = false;
+}
+
+core::Task<void> resetPlaybackState(ReproducaoAtual* estado, TelaAcesa* telaAcesa) {
+  ReproducaoAtual& e = estado ? *estado : ReproducaoAtual::instance();
+  e.limparReproducaoAtual();
+  (telaAcesa ? *telaAcesa : TelaAcesa::instance()).liberarTelaAcesa();
+  try {
+    ui_kit::DecodedImageCache::shared().clear();
+  } catch (const std::exception& error) {
+    core::Logger::warning(std::string("emptying the image cache failed: ") + error.what(), "resetPlaybackState");
+  }
+  e.notifyListeners();
+  co_return;
+}
+
+}  // namespace narvo::playback

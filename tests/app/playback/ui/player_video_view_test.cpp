@@ -1,0 +1,268 @@
+// PlayerVideoView under Xvfb with openbox: over a scripted live engine, which notice and
+// spinner show for which address and level, the retry button (mouse and Enter), the
+// placeholder, the background and the keep-awake lock on a fake screensaver; over libmpv and
+// a loopback stream that stalls, the channel coming back by itself (screenshots of the spinner
+// over the picture and of the error notice).
+#include "app/playback/ui/player_video_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/playback/media_engine_player_platform.hpp"
+#include "app/playback/tela_acesa.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/superficie_de_video.hpp"
+#include "engine/view.hpp"
+#include "plugins/video_output/video_output_plugin.hpp"
+#include "tests/app/playback/fake_screen_saver.hpp"
+#include "tests/app/playback/scripted_live_engine.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/support/http_server.hpp"
+#include "tests/support/screenshot.hpp"
+#include "tests/support/temp_home.hpp"
+#include "tests/support/test_media.hpp"
+
+namespace narvo::playback {
+namespace {
+
+using namespace std::chrono_literals;
+using ::narvo::test::FakeScreenSaver;
+using ::narvo::test::ScriptedLiveEngine;
+
+constexpr const char* kChannelA = "http://127.0.0.1:9/live/u/p/1.ts";
+constexpr const char* kChannelB = "http://127.0.0.1:9/live/u/p/2.ts";
+
+// The window as drawn now. Not the helper that first drains every pending event: with a video
+// playing there always is one.
+void screenshot(Gtk::Widget& w, const std::string& name) {
+  const char* out = std::getenv("NARVO_SCREENSHOT_DIR");
+  if (!out) return;
+  gdk_display_sync(gdk_display_get_default());
+  GtkWidget* top = GTK_WIDGET(w.get_toplevel()->gobj());
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(top), 0, 0, gtk_widget_get_allocated_width(top),
+                                               gtk_widget_get_allocated_height(top));
+  if (!shot) return;
+  gdk_pixbuf_save(shot, (std::filesystem::path(out) / (name + ".png")).c_str(), "png", nullptr, nullptr);
+  g_object_unref(shot);
+}
+
+class PlayerVideoViewTest : public ui_kit::test::KitGuiTest {
+ protected:
+  void SetUp() override {
+    KitGuiTest::SetUp();
+    view_ = std::make_unique<engine::View>(engine::Project("/tmp"));
+    plugins::registerVideoOutputPlugin(*view_->registrarForPlugin(plugins::kVideoOutputPluginName));
+  }
+  void TearDown() override {
+    if (video) {
+      pagina_->remove(*video);
+      delete video;
+      video = nullptr;
+    }
+    narvo::test::runMainLoopFor(100ms);
+    view_.reset();
+    KitGuiTest::TearDown();
+  }
+
+  // The view over scripted engines (each new engine is `engine`), 640 x 360.
+  PlayerVideoView& show(PlayerVideoViewInputs inputs, bool scripted = true) {
+    PlayerVideoViewOptions o;
+    if (scripted) {
+      o.engineFactory = [this]() -> std::unique_ptr<LiveEngine> {
+        auto e = std::make_unique<ScriptedLiveEngine>();
+        engine = e.get();
+        ++engines;
+        return e;
+      };
+    }
+    o.lifecycle = &lifecycle;
+    o.keepAwake = &lock;
+    o.onQuality = [this](int level) { levels.push_back(level); };
+    o.placeholder = [] { return Gtk::manage(new Gtk::Label("sem canal")); };
+    video = new PlayerVideoView(std::move(inputs), std::move(o));
+    video->set_size_request(640, 360);
+    adicionar(*video);
+    return *video;
+  }
+  bool turn(std::function<bool()> p, std::chrono::milliseconds t = 3s) { return esperar(std::move(p), t); }
+
+  FakeScreenSaver saver;
+  TelaAcesa lock;
+  core::AppLifecycleNotifier lifecycle;
+  std::unique_ptr<engine::View> view_;
+  PlayerVideoView* video = nullptr;
+  ScriptedLiveEngine* engine = nullptr;
+  int engines = 0;
+  std::vector<int> levels;
+};
+
+TEST_F(PlayerVideoViewTest, NoticeAndSpinnerFollowTheLevelAndTheAddress) {
+  auto& v = show({kChannelA, 1.0, true, "Canal A"});
+  ASSERT_TRUE(turn([&] { return engine && !engine->calls.empty(); }));
+  EXPECT_TRUE(v.spinnerShown());
+  EXPECT_FALSE(v.errorShown());
+
+  // Reported during a turn, shown after it.
+  v.showError("STALL_TIMEOUT: canal sem dados");
+  EXPECT_FALSE(v.errorText());
+  ASSERT_TRUE(turn([&] { return v.errorShown(); }));
+  EXPECT_FALSE(v.spinnerShown()) << "the spinner hides behind the notice";
+  screenshot(v, "player_video_view_error");
+
+  // An error of channel A is not shown for channel B, before any level arrives.
+  v.update({kChannelB, 1.0, true, "Canal B"});
+  EXPECT_FALSE(v.errorShown());
+  EXPECT_EQ(v.qualityLevel(), 1);
+
+  // An error of B set by a reconnect's earlier failure goes at once with level 3.
+  v.showError("CODE: detail");
+  ASSERT_TRUE(turn([&] { return v.errorShown(); }));
+  engine->showPicture();
+  ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }));
+  EXPECT_FALSE(v.errorShown());
+  EXPECT_FALSE(v.errorText());
+  EXPECT_FALSE(v.spinnerShown());
+  EXPECT_EQ(levels.back(), 3) << "the level is passed on";
+
+  // Playing takes the keep-awake lock; it goes with the view.
+  ASSERT_TRUE(turn([&] { return lock.cookie().has_value(); }));
+  pagina_->remove(*video);
+  delete video;
+  video = nullptr;
+  ASSERT_TRUE(turn([&] { return saver.held.empty(); }));
+  EXPECT_EQ(saver.calls.back(), "UnInhibit 42");
+}
+
+TEST_F(PlayerVideoViewTest, InactiveShowsNoSpinnerAndNoAddressMakesNoEngine) {
+  auto& v = show({std::nullopt, 1.0, true, std::nullopt});
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_EQ(engines, 0);
+  EXPECT_EQ(v.player(), nullptr);
+  EXPECT_FALSE(v.spinnerShown());
+  EXPECT_NE(ui_kit::test::achar<Gtk::Label>(&v), nullptr) << "the placeholder";
+
+  v.update({kChannelA, 1.0, false, std::nullopt});
+  ASSERT_TRUE(turn([&] { return engines == 1; }));
+  narvo::test::runMainLoopFor(100ms);
+  EXPECT_FALSE(v.spinnerShown());
+}
+
+TEST_F(PlayerVideoViewTest, RetryReopensTheChannelByMouseAndByEnter) {
+  auto& v = show({kChannelA, 1.0, true, "Canal A"});
+  ASSERT_TRUE(turn([&] { return engine && !engine->calls.empty(); }));
+  engine->showPicture();
+  ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }));
+  auto opens = [&] { return std::count_if(engine->calls.begin(), engine->calls.end(), [](auto& c) { return c.rfind("open", 0) == 0; }); };
+  const auto before = opens();
+
+  for (const bool byMouse : {true, false}) {
+    v.showError("STALL_TIMEOUT: canal sem dados");
+    engine->isBuffering = true;
+    engine->events.stateChanged();  // level 2: the notice stays up
+    ASSERT_TRUE(turn([&] { return v.errorShown(); }));
+    ASSERT_TRUE(turn([&] { return v.retryButton()->get_mapped() && v.retryButton()->get_allocated_width() > 1; }));
+    const auto token = v.reloadToken();
+    if (byMouse) {
+      clicarNoMeio(*v.retryButton());
+    } else {
+      v.retryButton()->grab_focus();
+      tecla("Return");
+    }
+    ASSERT_TRUE(turn([&] { return v.reloadToken() == token + 1; })) << (byMouse ? "mouse" : "Enter");
+    EXPECT_FALSE(v.errorShown());
+    ASSERT_TRUE(turn([&] { return opens() == before + (byMouse ? 1 : 2); })) << "the same address, forced";
+    EXPECT_EQ(engine->calls.back(), std::string("open ") + kChannelA + " UA=" + kMediaEngineUserAgent);
+  }
+}
+
+TEST_F(PlayerVideoViewTest, TheBackgroundStopsTheEngineAndTheForegroundReopens) {
+  auto& v = show({kChannelA, 1.0, true, std::nullopt});
+  ASSERT_TRUE(turn([&] { return engine && !engine->calls.empty(); }));
+  engine->showPicture();
+  ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }));
+  engine->calls.clear();
+  lifecycle.setValue(core::AppLifecycle::paused);
+  ASSERT_TRUE(turn([&] { return !engine->calls.empty(); }));
+  EXPECT_EQ(engine->calls.front(), "stop");
+  lifecycle.setValue(core::AppLifecycle::resumed);
+  ASSERT_TRUE(turn([&] { return engine->calls.size() >= 3; }));
+  EXPECT_EQ(engine->calls.back(), std::string("open ") + kChannelA + " UA=" + kMediaEngineUserAgent);
+}
+
+// libmpv on a TS stream from 127.0.0.1 whose first connection stalls after a few seconds of
+// picture: the watchdog reopens and the channel plays again without the user. A file: address
+// is refused with no retry.
+TEST_F(PlayerVideoViewTest, RealEngineRecoversFromAStalledStream) {
+  narvo::test::TempDir dir;
+  const auto ts = narvo::test::makeTestTs(dir.path(), 30);
+  ASSERT_TRUE(ts);
+  std::string bytes;
+  {
+    std::ifstream in(*ts, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::atomic<int> connections{0};
+  std::atomic<bool> stalling{false}, ending{false};
+  narvo::test::LoopbackServer server;
+  struct End {
+    std::atomic<bool>& flag;
+    ~End() { flag = true; }
+  } end{ending};
+  server.onHandler("GET", "/live/u/p/7.ts", [&](const narvo::test::RecordedRequest&) {
+    narvo::test::ScriptedReply r;
+    r.contentType = "video/mp2t";
+    const int n = ++connections;
+    // Faster than it plays; the first connection goes silent after a tenth (3 s of picture), so
+    // the cache runs dry before the reader's own time-out.
+    r.generate = [&, n](std::size_t offset) -> std::string {
+      if (ending || offset >= bytes.size()) return {};
+      if (n == 1 && offset >= bytes.size() / 10) {
+        stalling = true;
+        for (int i = 0; i < 1000 && !ending; ++i) std::this_thread::sleep_for(20ms);
+        return {};
+      }
+      std::this_thread::sleep_for(20ms);
+      return bytes.substr(offset, 16 * 1024);
+    };
+    return r;
+  });
+
+  auto& v = show({server.url("/live/u/p/7.ts"), 0.0, true, "Canal 7"}, false);
+  ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }, 30s)) << "first picture";
+  ASSERT_TRUE(turn([&] { return stalling.load(); }, 30s));
+  const std::size_t atStall = levels.size();
+  bool shot = false;
+  std::optional<std::chrono::steady_clock::time_point> spinning;
+  // The stall is seen (buffering, spinner over the last picture), then the channel is reopened
+  // on a new connection and plays again.
+  ASSERT_TRUE(turn([&] {
+    if (!v.spinnerShown()) spinning.reset();
+    else if (!spinning) spinning = std::chrono::steady_clock::now();
+    // Once the spinner has turned a while.
+    if (!shot && spinning && std::chrono::steady_clock::now() - *spinning > 600ms) {
+      shot = true;
+      screenshot(v, "player_video_view_spinner");
+    }
+    return connections >= 2 && v.qualityLevel() == 3;
+  }, 60s)) << "recovered by itself; levels " << ::testing::PrintToString(levels);
+  EXPECT_TRUE(shot) << "the spinner showed while the stream was stalled";
+  EXPECT_NE(std::find(levels.begin() + atStall, levels.end(), 2), levels.end());
+  EXPECT_FALSE(v.errorShown());
+
+  // A local file is refused at once and never retried.
+  v.update({"file://" + ts->string(), 0.0, true, "Arquivo"});
+  ASSERT_TRUE(turn([&] { return v.errorShown(); }, 10s));
+  const int seen = connections;
+  narvo::test::runMainLoopFor(3s);
+  EXPECT_EQ(v.player()->quickRetries(), 0);
+  EXPECT_EQ(v.player()->reconnects(), 0);
+  EXPECT_EQ(connections.load(), seen);
+  ending = true;
+}
+
+}  // namespace
+}  // namespace narvo::playback
