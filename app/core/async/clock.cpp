@@ -122,6 +122,12 @@ std::size_t FakeClock::pendingTimers() const {
   return n;
 }
 
+std::optional<Duration> FakeClock::nextTimerIn() const {
+  for (const auto& [key, timer] : timers_)
+    if (timer->isPending()) return key.first - now_;
+  return std::nullopt;
+}
+
 SystemClock& systemClock() {
   static SystemClock* clock = new SystemClock();
   return *clock;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <utility>
 
@@ -96,6 +97,9 @@ class FakeClock final : public Clock {
   // Jumps the wall clock (the user changed the date); now() and timers are unaffected.
   void setWallTime(WallTime wall) { wallStart_ = wall - (now_ - start_); }
   std::size_t pendingTimers() const;
+  // How far ahead the earliest pending timer is due; none without one. Lets a test wait for a
+  // particular timer instead of any timer, which an in-flight timeout also satisfies.
+  std::optional<Duration> nextTimerIn() const;
 
  private:
   TimePoint start_;

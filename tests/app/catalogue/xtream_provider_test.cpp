@@ -155,8 +155,10 @@ TEST_F(XtreamProviderTest, ARetryableFailureIsTriedTwice700msApartOnTheClock) {
   startOnServer(server);
   server.setFault("get_series", FakeFault{.status = 500});
   auto out = watch(provider->loadSeries());
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsFor(server, "get_series") == 1 && clock.pendingTimers() > 0; }));
-  narvo::test::runMainLoopUntil([] { return false; }, 30ms);
+  // The request's own timeout is a pending timer too: wait for the retry's.
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] {
+    return requestsFor(server, "get_series") == 1 && clock.nextTimerIn() == 700ms;
+  }));
   clock.advance(699ms);
   narvo::test::runMainLoopUntil([] { return false; }, 30ms);
   EXPECT_EQ(requestsFor(server, "get_series"), 1u);
@@ -397,9 +399,9 @@ TEST_F(XtreamProviderTest, SeriesInfoIsTriedThreeTimesStopsOnA4xxAndIsCached) {
   startOnServer(server);
   server.setFault("get_series_info", FakeFault{.status = 500});
   auto out = watch(provider->getSeriesInfo("1"));
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsFor(server, "get_series_info") == 1 && clock.pendingTimers() > 0; }));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsFor(server, "get_series_info") == 1 && clock.nextTimerIn() == 300ms; }));
   clock.advance(300ms);
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsFor(server, "get_series_info") == 2 && clock.pendingTimers() > 0; }));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsFor(server, "get_series_info") == 2 && clock.nextTimerIn() == 500ms; }));
   clock.advance(499ms);
   narvo::test::runMainLoopUntil([] { return false; }, 30ms);
   EXPECT_EQ(requestsFor(server, "get_series_info"), 2u);
