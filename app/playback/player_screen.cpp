@@ -497,3 +497,24 @@ void PlayerScreen::release() {
 }
 
 }  // namespace narvo::playback
+
+#include "app/playback/adaptive_buffer_manager.hpp"
+
+namespace narvo::playback {
+
+bool JanelaDoPlayerDesktop::telaCheia() const { return janela_.telaCheia(); }
+bool JanelaDoPlayerDesktop::miniPlayer() const { return janela_.miniPlayer(); }
+core::Task<void> JanelaDoPlayerDesktop::definirTitulo(std::string titulo) { return janela_.definirTitulo(std::move(titulo)); }
+core::Task<void> JanelaDoPlayerDesktop::definirTelaCheia(bool telaCheia) { return janela_.definirTelaCheia(telaCheia); }
+core::Task<void> JanelaDoPlayerDesktop::alternarTelaCheia() { return janela_.alternarTelaCheia(); }
+core::Task<void> JanelaDoPlayerDesktop::abrirMiniPlayer() { return janela_.abrirMiniPlayer(); }
+core::Task<void> JanelaDoPlayerDesktop::sairDoMiniPlayer() { return janela_.sairDoMiniPlayer(); }
+
+void BufferDoGerenciador::selectForUrl(const std::string& url) { gerenciador_.selectForUrl(url); }
+void BufferDoGerenciador::beginSession(const std::string& url) {
+  core::detach(gerenciador_.beginSession(url), "AdaptiveBufferManager.beginSession");
+}
+void BufferDoGerenciador::reportStall() { core::detach(gerenciador_.reportStall(), "AdaptiveBufferManager.reportStall"); }
+void BufferDoGerenciador::endSession() { gerenciador_.endSession(); }
+
+}  // namespace narvo::playback

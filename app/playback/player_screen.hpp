@@ -220,3 +220,42 @@ class PlayerScreen {
 };
 
 }  // namespace narvo::playback
+
+namespace narvo::shell {
+class JanelaDesktop;
+}
+
+namespace narvo::playback {
+
+class AdaptiveBufferManager;
+
+// The window service through the player's interface.
+class JanelaDoPlayerDesktop final : public JanelaDoPlayer {
+ public:
+  explicit JanelaDoPlayerDesktop(shell::JanelaDesktop& janela) : janela_(janela) {}
+  bool telaCheia() const override;
+  bool miniPlayer() const override;
+  core::Task<void> definirTitulo(std::string titulo) override;
+  core::Task<void> definirTelaCheia(bool telaCheia) override;
+  core::Task<void> alternarTelaCheia() override;
+  core::Task<void> abrirMiniPlayer() override;
+  core::Task<void> sairDoMiniPlayer() override;
+
+ private:
+  shell::JanelaDesktop& janela_;
+};
+
+// The buffer profiles through the player's interface; their waits are not the screen's.
+class BufferDoGerenciador final : public BufferDoPlayer {
+ public:
+  explicit BufferDoGerenciador(AdaptiveBufferManager& gerenciador) : gerenciador_(gerenciador) {}
+  void selectForUrl(const std::string& url) override;
+  void beginSession(const std::string& url) override;
+  void reportStall() override;
+  void endSession() override;
+
+ private:
+  AdaptiveBufferManager& gerenciador_;
+};
+
+}  // namespace narvo::playback
