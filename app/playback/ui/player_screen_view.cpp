@@ -106,6 +106,8 @@ PlayerScreenView::~PlayerScreenView() {
 }
 
 void PlayerScreenView::camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool passa) {
+  // Each layer's own visibility follows the state alone: a show_all above must not reveal it.
+  w.set_no_show_all(true);
   w.set_halign(h);
   w.set_valign(v);
   add_overlay(w);
@@ -125,6 +127,7 @@ void PlayerScreenView::montarCamadas() {
     return false;
   });
   camada(cliques_, Gtk::ALIGN_FILL, Gtk::ALIGN_FILL);
+  cliques_.set_no_show_all(false);
   cliques_.show();
   // 3. Buffering.
   indicador_ = std::make_unique<ui_kit::IndicadorDeBuffer>();
@@ -144,7 +147,6 @@ void PlayerScreenView::montarCamadas() {
   topo_.set_margin_top(12);
   topo_.set_margin_start(12);
   camada(topo_, Gtk::ALIGN_FILL, Gtk::ALIGN_START);
-  topo_.show_all();
   // 5-7. Bottom bar, message and info panel: filled by the controls.
   camada(base_, Gtk::ALIGN_FILL, Gtk::ALIGN_END);
   camada(mensagem_, Gtk::ALIGN_CENTER, Gtk::ALIGN_START, true);
@@ -202,19 +204,17 @@ void PlayerScreenView::montarCamadas() {
   expandir_.set_margin_top(8);
   expandir_.set_margin_end(8);
   camada(expandir_, Gtk::ALIGN_END, Gtk::ALIGN_START);
+  for (Gtk::Container* c : {static_cast<Gtk::Container*>(&topo_), static_cast<Gtk::Container*>(&cartao_),
+                            static_cast<Gtk::Container*>(&fim_), static_cast<Gtk::Container*>(&erro_),
+                            static_cast<Gtk::Container*>(&expandir_)})
+    for (auto* filho : c->get_children()) filho->show_all();
 }
 
 void PlayerScreenView::atualizar() {
   if (!screen_ || screen_->released()) return;
   auto& s = *screen_;
   bool mini = janela_ && janela_->miniPlayer();
-  auto mostrar = [](Gtk::Widget& w, bool v) {
-    if (v) {
-      w.show_all();
-    } else {
-      w.hide();
-    }
-  };
+  auto mostrar = [](Gtk::Widget& w, bool v) { w.set_visible(v); };
   mostrar(*indicador_, s.loadingShown());
   titulo_.set_text(s.topTitle());
   mostrar(topo_, s.controlsShown() && !mini);
