@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
       palco.raiz->empurrar("/base", std::unique_ptr<Gtk::Widget>(v), ui_kit::TransicaoDaPagina::esmaecer);
       spinUntil([] { return firstFrame; });
       if (i > 0) base.push_back(firstFrame ? ms(Clock::now() - t0) : -1);
+      std::fprintf(stderr, "base %d %d %.0f\n", i, int(firstFrame), ms(Clock::now() - t0));
       bench::runUntilDone(controller->dispose());
     }
     spinUntil([] { return false; }, 300ms);
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
       auto fechada = palco.abrir(url, &vista);
       spinUntil([] { return firstFrame; });
       if (i > 0) pagina.push_back(firstFrame ? ms(Clock::now() - t0) : -1);
+      std::fprintf(stderr, "page %d %d %.0f\n", i, int(firstFrame), ms(Clock::now() - t0));
       vista->screen().close();
       spinUntil([&] { return *fechada; });
       spinUntil([] { return false; }, 300ms);
