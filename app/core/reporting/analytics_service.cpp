@@ -46,6 +46,29 @@ void AnalyticsService::registrarAtualizacaoDeConteudo(const std::string& result)
   emit("atualizacao_de_conteudo", contentRefreshParameters(result));
 }
 
+EncodableMap AnalyticsService::playbackStartParameters(const std::string& contentType) {
+  return EncodableMap{{"tipo_conteudo", contentType}, {"origem", engine::EncodableValue()}};
+}
+
+EncodableMap AnalyticsService::playbackEndParameters(const std::string& contentType, std::int64_t watchedSeconds,
+                                                     std::int64_t watchedPercent, std::int64_t stalls,
+                                                     std::int64_t stalledSeconds) {
+  return EncodableMap{{"tipo_conteudo", contentType},
+                      {"minutos_assistidos", watchedSeconds / 60},
+                      {"percentual_assistido", watchedPercent},
+                      {"travamentos", stalls},
+                      {"segundos_travado", stalledSeconds}};
+}
+
+void AnalyticsService::recordPlaybackStart(const std::string& contentType) {
+  emit("reproducao_iniciada", playbackStartParameters(contentType));
+}
+
+void AnalyticsService::recordPlaybackEnd(const std::string& contentType, std::int64_t watchedSeconds,
+                                         std::int64_t watchedPercent, std::int64_t stalls, std::int64_t stalledSeconds) {
+  emit("reproducao_finalizada", playbackEndParameters(contentType, watchedSeconds, watchedPercent, stalls, stalledSeconds));
+}
+
 void AnalyticsService::emit(const char*, EncodableMap) {
   // Without a transport the event ends here.
   if (!enabled_) return;

@@ -31,6 +31,10 @@ class AnalyticsService {
   void registrarServidorAdicionado(bool usesHttps);
   void registrarTempoAssistido(const std::string& category, std::int64_t seconds);
   void recordAccountCount(std::int64_t accounts);
+  // contentType: the TipoDeConteudo name, "filme" or "episodio".
+  void recordPlaybackStart(const std::string& contentType);
+  void recordPlaybackEnd(const std::string& contentType, std::int64_t watchedSeconds, std::int64_t watchedPercent,
+                         std::int64_t stalls, std::int64_t stalledSeconds);
   // contentType: "filme", "serie", "canal" or "outro".
   void favoriteToggled(bool isFavorite, const std::string& contentType);
   // result: the name of a full catalogue refresh's result ("sucesso", "parcial", ...).
@@ -45,6 +49,10 @@ class AnalyticsService {
   static std::string contentKindParameter(const std::string& kind);
   static engine::EncodableMap favoriteToggledParameters(const std::string& contentType);
   static engine::EncodableMap contentRefreshParameters(const std::string& result);
+  static engine::EncodableMap playbackStartParameters(const std::string& contentType);
+  static engine::EncodableMap playbackEndParameters(const std::string& contentType, std::int64_t watchedSeconds,
+                                                    std::int64_t watchedPercent, std::int64_t stalls,
+                                                    std::int64_t stalledSeconds);
 
   bool isEnabled() const { return enabled_; }
 

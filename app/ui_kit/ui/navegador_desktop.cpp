@@ -246,7 +246,7 @@ void NavegadorDesktop::empurrar(const std::string& nome, std::unique_ptr<Gtk::Wi
   opcoes.transicao = transicao;
   auto* p = pagina.get();
   aplicarTransicao(transicao, opcoes.duracaoDeEntradaMs, false);
-  pilha_.add(*p, nome + "#" + std::to_string(paginas_.size()));
+  pilha_.add(*p, nome + "#" + std::to_string(proximaPagina_++));
   p->show();
   paginas_.push_back(Pagina{nome, std::move(pagina), std::move(opcoes), std::nullopt});
   pilha_.set_visible_child(*p);
@@ -259,7 +259,7 @@ core::Task<std::any> NavegadorDesktop::abrirPagina(const std::string& nome, std:
   auto tarefa = fim.task();
   auto* p = pagina.get();
   aplicarTransicao(opcoes.transicao, opcoes.duracaoDeEntradaMs, false);
-  pilha_.add(*p, nome + "#" + std::to_string(paginas_.size()));
+  pilha_.add(*p, nome + "#" + std::to_string(proximaPagina_++));
   p->show();
   paginas_.push_back(Pagina{nome, std::move(pagina), std::move(opcoes), std::move(fim)});
   pilha_.set_visible_child(*p);

@@ -133,6 +133,8 @@ class NavegadorDesktop : public Gtk::Overlay {
   };
   std::vector<Atalho> atalhos_;
   IdDoAtalho proximoAtalho_ = 1;
+  // Stack child names stay unique while a popped page still waits for its transition to end.
+  std::uint64_t proximaPagina_ = 0;
   sigc::connection conexaoDaJanela_;
   bool comoRaiz_;
 };

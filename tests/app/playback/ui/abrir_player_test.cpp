@@ -8,6 +8,7 @@
 
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/playback/scripted_player_platform.hpp"
 
 namespace narvo::playback {
 namespace {
@@ -17,6 +18,7 @@ class AbrirPlayerTest : public core::test::AsyncTest {
   void SetUp() override {
     AsyncTest::SetUp();
     Gtk::Main::init_gtkmm_internals();
+    PlayerPlatform::setInstance(backend);
     janela = std::make_unique<Gtk::Window>();
     raiz = std::make_unique<ui_kit::NavegadorDesktop>(true);
     raiz->empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::TransicaoDaPagina::nenhuma);
@@ -27,6 +29,8 @@ class AbrirPlayerTest : public core::test::AsyncTest {
     janela->remove();
     raiz.reset();
     janela.reset();
+    narvo::test::runMainLoopFor(std::chrono::milliseconds(300));
+    PlayerPlatform::setInstance(nullptr);
     AsyncTest::TearDown();
   }
   static PlaybackRequest pedido() {
@@ -36,6 +40,7 @@ class AbrirPlayerTest : public core::test::AsyncTest {
   }
   bool ate(const std::function<bool()>& f) { return narvo::test::runMainLoopUntil(f, std::chrono::seconds(5)); }
 
+  std::shared_ptr<test::ScriptedPlayerPlatform> backend = std::make_shared<test::ScriptedPlayerPlatform>();
   shell::NavegacaoDesktop navegacao;
   std::unique_ptr<Gtk::Window> janela;
   std::unique_ptr<ui_kit::NavegadorDesktop> raiz;

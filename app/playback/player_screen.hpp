@@ -1,0 +1,261 @@
+#pragma once
+// The full-window player's state and handlers, without GTK: it plays a request's queue through
+// a PlayerController, saves the watch progress of the current item, moves through the episodes
+// (by itself or by the user, following auto-play-next), counts stalls and reports them to the
+// buffer profiles, keeps the window's title, full screen and mini-player in step, and records a
+// start and an end analytics event. The widget (ui/player_screen_view) draws it and forwards
+// its input; everything it reaches outside is given in PlayerScreenDeps, so tests drive it with
+// fakes and a FakeClock.
+//
+// Main thread only. Handlers check the lifetime after every wait; release() runs once (also
+// from the destructor) and never throws.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/async/clock.hpp"
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/task.hpp"
+#include "app/core/async/timer.hpp"
+#include "app/library/content_progress_provider.hpp"
+#include "app/playback/live_channel_player.hpp"
+#include "app/playback/playback_request.hpp"
+#include "app/playback/player_controller.hpp"
+
+namespace narvo::playback {
+
+inline constexpr const char* kSufixoDoTituloDoPlayer = " · Narvo Player";
+inline constexpr auto kIntervaloDeSalvamento = std::chrono::seconds(5);
+inline constexpr auto kOcultarControles = std::chrono::seconds(3);
+inline constexpr auto kEsperaDoRetry = std::chrono::milliseconds(500);
+
+// The window as the player uses it (JanelaDesktop in the program).
+class JanelaDoPlayer {
+ public:
+  virtual ~JanelaDoPlayer() = default;
+  virtual bool telaCheia() const = 0;
+  virtual bool miniPlayer() const = 0;
+  virtual core::Task<void> definirTitulo(std::string titulo) = 0;
+  virtual core::Task<void> definirTelaCheia(bool telaCheia) = 0;
+  virtual core::Task<void> alternarTelaCheia() = 0;
+  virtual core::Task<void> abrirMiniPlayer() = 0;
+  virtual core::Task<void> sairDoMiniPlayer() = 0;
+};
+
+// Where the player saves progress: the three operations of ContentProgressProvider it uses.
+class ProgressoDoPlayer {
+ public:
+  virtual ~ProgressoDoPlayer() = default;
+  virtual core::Task<void> updateProgress(library::ProgressUpdate update) = 0;
+  virtual core::Task<void> flushAllPending() = 0;
+  virtual core::Task<void> refreshContinueWatching() = 0;
+};
+
+// ContentProgressProvider through the interface.
+class ProgressoDoProvedor final : public ProgressoDoPlayer {
+ public:
+  explicit ProgressoDoProvedor(std::shared_ptr<library::ContentProgressProvider> provedor)
+      : provedor_(std::move(provedor)) {}
+  core::Task<void> updateProgress(library::ProgressUpdate update) override {
+    return provedor_->updateProgress(std::move(update));
+  }
+  core::Task<void> flushAllPending() override { return provedor_->flushAllPending(); }
+  core::Task<void> refreshContinueWatching() override { return provedor_->refreshContinueWatching(); }
+
+ private:
+  std::shared_ptr<library::ContentProgressProvider> provedor_;
+};
+
+// The buffer profiles as the player uses them (AdaptiveBufferManager in the program).
+class BufferDoPlayer {
+ public:
+  virtual ~BufferDoPlayer() = default;
+  virtual void selectForUrl(const std::string& url) = 0;
+  virtual void beginSession(const std::string& url) = 0;
+  virtual void reportStall() = 0;
+  virtual void endSession() = 0;
+};
+
+// The end event's figures.
+struct FimDaReproducao {
+  ContentType kind = ContentType::movie;
+  int watchedPercent = 0;
+  std::int64_t watchedSeconds = 0;
+  std::int64_t stalledSeconds = 0;
+  int stallCount = 0;
+};
+
+struct PlayerScreenDeps {
+  core::Clock* clock = nullptr;                 // defaultClock() when null
+  std::shared_ptr<PlayerController> controller;  // PlayerController::create(clock) when null
+  JanelaDoPlayer* janela = nullptr;
+  ProgressoDoPlayer* progresso = nullptr;
+  BufferDoPlayer* buffer = nullptr;
+  // The desktop preferences read at start.
+  double volume = 1.0;
+  bool mudo = false;
+  double velocidade = 1.0;
+  std::optional<std::string> saidaDeAudio;
+  // "playback.auto_play_next", read when needed.
+  std::function<bool()> autoReproduzirProximo;
+  // The keep-awake lock.
+  std::function<void()> manterTelaAcesa;
+  std::function<void()> liberarTelaAcesa;
+  // Analytics; AnalyticsService when empty.
+  std::function<void(ContentType)> registrarInicio;
+  std::function<void(const FimDaReproducao&)> registrarFim;
+  // Pops the player page.
+  std::function<void()> fecharPagina;
+  // Redraws the screen.
+  std::function<void()> reconstruir;
+  // PlayerPlatform.setAudioDevice; the installed backend's when empty.
+  std::function<void(std::string)> definirSaidaDeAudio;
+};
+
+class PlayerScreen {
+ public:
+  PlayerScreen(PlaybackRequest request, PlayerScreenDeps deps);
+  ~PlayerScreen();
+  PlayerScreen(const PlayerScreen&) = delete;
+  PlayerScreen& operator=(const PlayerScreen&) = delete;
+
+  // The platform view reports the backend player exists: playlist, open, volume, speed, play.
+  core::Task<void> onPlatformReady();
+  // The platform view failed to create the player.
+  void onPlatformError(const std::string& message);
+  void onLifecycleChange(AppLifecycle state);
+
+  void saveProgress(bool finished = false);
+  void showControls(bool keepVisible = false);
+  core::Task<void> retry(bool restore = true);
+  void nextEpisode();
+  void previousEpisode();
+  void replay();
+  void toggleFullScreen();
+  void toggleMiniPlayer();
+  // Escape: leaves the mini-player, else full screen, else closes.
+  void escape();
+  void close();
+  void dismissNextCard();
+  void setPointerOverBar(bool over) { pointerOverBar_ = over; }
+  // Runs once: the 8 steps, in order. Also run by the destructor.
+  void release();
+
+  // What the widget draws.
+  const PlaybackRequest& request() const { return request_; }
+  const std::shared_ptr<PlayerController>& controller() const { return controller_; }
+  std::size_t currentIndex() const;
+  const PlaybackQueueItem& currentItem() const { return request_.queue[currentIndex()]; }
+  bool hasNextEpisode() const;
+  bool hasPreviousEpisode() const;
+  bool controlsShown() const;
+  bool loadingShown() const;
+  bool endOverlayShown() const { return endState_ && !hasNextEpisode(); }
+  bool nextCardShown() const;
+  // The error layer shows a fixed message when this is set; the text itself is only logged.
+  std::optional<std::string> errorText() const;
+  std::string topTitle() const;
+  bool endState() const { return endState_; }
+  bool closing() const { return closing_; }
+  bool released() const { return released_; }
+  int stallCount() const { return stallCount_; }
+  std::int64_t stalledSeconds() const { return stalledSeconds_; }
+  int automaticRetries() const { return automaticRetries_; }
+  int watchedPercent() const { return watchedPercent_; }
+  bool fullScreenEnteredHere() const { return fullScreenEnteredHere_; }
+  bool muted() const { return muted_; }
+  double volume() const { return volume_; }
+  const std::vector<PlaylistEntry>& playlistEntries() const { return entries_; }
+
+ private:
+  void onStatus();
+  void onEnded();
+  void onPosition();
+  void onIndex();
+  void onFatalError();
+  void onAudioOutputs();
+  void setWindowTitle();
+  void rebuild();
+  void startHideTimer();
+  std::optional<library::ProgressUpdate> progressSnapshot(bool finished);
+  void openIndex(std::int64_t index);
+  // A catalogue address naming a local file is refused before it is opened.
+  bool refused(std::size_t index) const;
+
+  PlaybackRequest request_;
+  PlayerScreenDeps deps_;
+  core::Clock& clock_;
+  std::shared_ptr<PlayerController> controller_;
+  std::vector<PlaylistEntry> entries_;
+  core::LifetimeGuard vida_;
+  core::Timer hideTimer_;
+  core::PeriodicTimer saveTimer_;
+  std::vector<std::pair<core::ChangeNotifier*, core::ChangeNotifier::ListenerId>> listeners_;
+
+  double volume_ = 1.0;
+  bool muted_ = false;
+  bool controlsVisible_ = true;
+  bool pointerOverBar_ = false;
+  core::TimePoint lastInteraction_;
+  bool fullScreenEnteredHere_ = false;
+  bool closing_ = false;
+  bool released_ = false;
+  bool hasPlayed_ = false;
+  bool inStall_ = false;
+  bool endState_ = false;
+  bool nextCardDismissed_ = false;
+  bool observingLifecycle_ = true;
+  int automaticRetries_ = 0;
+  std::optional<core::TimePoint> stallStart_;
+  int stallCount_ = 0;
+  std::int64_t stalledSeconds_ = 0;
+  core::TimePoint openedAt_;
+  int watchedPercent_ = 0;
+  core::Duration lastPositionSeen_{};
+  std::optional<PlayerStatus> lastStatus_;
+};
+
+}  // namespace narvo::playback
+
+namespace narvo::shell {
+class JanelaDesktop;
+}
+
+namespace narvo::playback {
+
+class AdaptiveBufferManager;
+
+// The window service through the player's interface.
+class JanelaDoPlayerDesktop final : public JanelaDoPlayer {
+ public:
+  explicit JanelaDoPlayerDesktop(shell::JanelaDesktop& janela) : janela_(janela) {}
+  bool telaCheia() const override;
+  bool miniPlayer() const override;
+  core::Task<void> definirTitulo(std::string titulo) override;
+  core::Task<void> definirTelaCheia(bool telaCheia) override;
+  core::Task<void> alternarTelaCheia() override;
+  core::Task<void> abrirMiniPlayer() override;
+  core::Task<void> sairDoMiniPlayer() override;
+
+ private:
+  shell::JanelaDesktop& janela_;
+};
+
+// The buffer profiles through the player's interface; their waits are not the screen's.
+class BufferDoGerenciador final : public BufferDoPlayer {
+ public:
+  explicit BufferDoGerenciador(AdaptiveBufferManager& gerenciador) : gerenciador_(gerenciador) {}
+  void selectForUrl(const std::string& url) override;
+  void beginSession(const std::string& url) override;
+  void reportStall() override;
+  void endSession() override;
+
+ private:
+  AdaptiveBufferManager& gerenciador_;
+};
+
+}  // namespace narvo::playback

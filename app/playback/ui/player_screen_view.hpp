@@ -1,0 +1,86 @@
+#pragma once
+// The full-window player page: the PlayerScreen state drawn as eleven layers on an overlay, back
+// to front: the platform view on black, the click layer, the buffering indicator, then slots for
+// the top bar, the bottom bar, the on-screen message, the info panel, the next-episode card, the
+// end and error overlays and the mini-player's expand button. The player controls fill the
+// bars, message and panel; until then the overlays are bare rows of buttons. The page itself
+// is the focus node "player" and takes the keys (Escape here).
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/playback/player_screen.hpp"
+#include "app/playback/ui/player_platform_view.hpp"
+
+namespace narvo::ui_kit {
+class IndicadorDeBuffer;
+class BotaoDesktop;
+class BotaoDeIconeDesktop;
+}  // namespace narvo::ui_kit
+
+namespace narvo::playback {
+
+// Subscribes to the application-lifecycle notifications; answers the unsubscription.
+using ObservarCicloDeVida = std::function<std::function<void()>(std::function<void(AppLifecycle)>)>;
+
+struct PlayerScreenViewOptions {
+  // Filled from the provider scope and the process's services when empty.
+  PlayerScreenDeps deps;
+  // Where the lifecycle notifications come from; none observed when empty.
+  ObservarCicloDeVida observarCicloDeVida;
+  PlayerPlatformViewOptions plataforma;
+  // Volume, mute, speed and audio device from the scope's PreferenciasDesktop when it has one.
+  bool preferenciasDoEscopo = true;
+};
+
+// The process's default lifecycle source, set once by whoever maps the window's events.
+ObservarCicloDeVida& fonteDoCicloDeVida();
+
+class PlayerScreenView : public Gtk::Overlay {
+ public:
+  explicit PlayerScreenView(PlaybackRequest request, PlayerScreenViewOptions opcoes = {});
+  ~PlayerScreenView() override;
+
+  PlayerScreen& screen() { return *screen_; }
+  PlayerPlatformView& platformView() { return *plataforma_; }
+  // The slots the player controls fill.
+  Gtk::Box& barraSuperior() { return topo_; }
+  Gtk::Box& barraInferior() { return base_; }
+  Gtk::Box& mensagem() { return mensagem_; }
+  Gtk::Box& painelDeInformacoes() { return painel_; }
+  // Re-reads the screen's state into the layers.
+  void atualizar();
+
+ protected:
+  bool on_key_press_event(GdkEventKey* ev) override;
+  void on_map() override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  void montarCamadas();
+  void camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool passa = false);
+
+  std::unique_ptr<JanelaDoPlayerDesktop> janelaDesktop_;
+  std::unique_ptr<BufferDoGerenciador> bufferDoGerenciador_;
+  std::unique_ptr<ProgressoDoProvedor> progressoDoProvedor_;
+  JanelaDoPlayer* janela_ = nullptr;
+  std::unique_ptr<PlayerScreen> screen_;
+  std::unique_ptr<PlayerPlatformView> plataforma_;
+  Gtk::EventBox cliques_;
+  std::unique_ptr<ui_kit::IndicadorDeBuffer> indicador_;
+  Gtk::Box topo_{Gtk::ORIENTATION_HORIZONTAL}, base_{Gtk::ORIENTATION_HORIZONTAL},
+      mensagem_{Gtk::ORIENTATION_HORIZONTAL}, painel_{Gtk::ORIENTATION_VERTICAL}, cartao_{Gtk::ORIENTATION_HORIZONTAL},
+      fim_{Gtk::ORIENTATION_VERTICAL}, erro_{Gtk::ORIENTATION_VERTICAL}, expandir_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Label titulo_, proximo_, textoDoErro_;
+  std::vector<std::unique_ptr<Gtk::Widget>> botoes_;
+  std::function<void()> pararCiclo_;
+  core::ChangeNotifier* janelaObservada_ = nullptr;
+  core::ChangeNotifier::ListenerId ouvinteDaJanela_ = 0;
+  core::LifetimeGuard vida_;
+};
+
+}  // namespace narvo::playback

@@ -1,0 +1,71 @@
+#include "tests/app/playback/ui/player_screen_view_fixture.hpp"
+
+namespace narvo::playback {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(PlayerScreenViewTest, TheTwoEpisodeQueuePlaysThroughAndClosingRestoresTheWindow) {
+  auto& v = abrir(doisEpisodios());
+  auto& c = *v.screen().controller();
+  ASSERT_TRUE(ate([&] { return c.status.value() == PlayerStatus::playing; }, 40s))
+      << toString(c.status.value()) << " " << c.fatalError.value().value_or("") << " " << c.error.value().value_or("");
+  EXPECT_EQ(janela->get_title(), "Episódio 1 · Narvo Player");
+  narvo::test::runMainLoopFor(500ms);
+  std::printf("position after 0.5 s of playback: %lld ms of %lld\n",
+              (long long)std::chrono::duration_cast<std::chrono::milliseconds>(c.position.value()).count(),
+              (long long)std::chrono::duration_cast<std::chrono::milliseconds>(c.duration.value()).count());
+  foto("playback");
+  // Full screen, and Escape leaves it.
+  v.screen().toggleFullScreen();
+  ASSERT_TRUE(ate([&] { return telaCheiaDaJanela(); }, 5s));
+  tecla(v, GDK_KEY_Escape);
+  ASSERT_TRUE(ate([&] { return !telaCheiaDaJanela(); }, 5s));
+  EXPECT_TRUE(v.screen().request().queue.size() == 2 && !v.screen().closing());
+  // The mini-player, and Escape leaves only it.
+  v.screen().toggleMiniPlayer();
+  ASSERT_TRUE(ate([&] { return janela->get_width() <= 500; }, 5s));
+  tecla(v, GDK_KEY_Escape);
+  ASSERT_TRUE(ate([&] { return janela->get_width() >= 600; }, 5s));
+  EXPECT_FALSE(v.screen().closing());
+
+  // Episode 1 ends: episode 2 opens by itself, the title follows.
+  ASSERT_TRUE(ate([&] { return v.screen().currentIndex() == 1; }, 30s));
+  ASSERT_TRUE(ate([&] { return janela->get_title() == "Episódio 2 · Narvo Player"; }, 5s));
+  bool ep1Concluido = false;
+  for (auto& s : progresso.salvos)
+    if (s.contentId == "ep1" && s.durationSeconds > 0 && s.positionSeconds == s.durationSeconds) ep1Concluido = true;
+  EXPECT_TRUE(ep1Concluido);
+  // Episode 2 plays (its own position reports), whatever the machine's pace.
+  ASSERT_TRUE(ate([&] { return c.position.value() > 300ms || c.status.value() == PlayerStatus::ended; }, 40s))
+      << toString(c.status.value()) << " " << c.fatalError.value().value_or("");
+  narvo::test::runMainLoopFor(1500ms);
+  // Back closes; the title and window come back.
+  v.screen().toggleFullScreen();
+  ASSERT_TRUE(ate([&] { return telaCheiaDaJanela(); }, 5s));
+  v.screen().close();
+  ASSERT_TRUE(ate([&] { return fechada->done; }, 5s));
+  ASSERT_TRUE(ate([&] { return janela->get_title() == "Narvo Player"; }, 5s));
+  ASSERT_TRUE(ate([&] { return !telaCheiaDaJanela(); }, 5s));
+  EXPECT_EQ(raiz->rotaAtual(), "/");
+  bool ep2Visto = false;
+  for (auto& s : progresso.salvos)
+    if (s.contentId == "ep2" && s.positionSeconds > 0) ep2Visto = true;
+  EXPECT_TRUE(ep2Visto);
+}
+
+TEST_F(PlayerScreenViewTest, WithAutoNextOffEpisodeOneStopsBeforeItsEndWithTheNextCard) {
+  autoProximo = false;
+  auto& v = abrir(doisEpisodios());
+  ASSERT_TRUE(ate([&] { return v.screen().endState(); }, 30s));
+  EXPECT_EQ(v.screen().currentIndex(), 0u);
+  EXPECT_TRUE(v.screen().nextCardShown());
+  narvo::test::runMainLoopFor(500ms);
+  EXPECT_EQ(v.screen().controller()->status.value(), PlayerStatus::paused);
+  foto("next_card");
+  tecla(v, GDK_KEY_Escape);  // not in full screen: closes
+  ASSERT_TRUE(ate([&] { return fechada->done; }, 5s));
+}
+
+}  // namespace
+}  // namespace narvo::playback
