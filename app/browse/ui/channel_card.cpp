@@ -93,6 +93,7 @@ ChannelCard::ChannelCard(ContentItem item, double largura)
   get_style_context()->add_class("nv-channel-card");
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_START);
+  set_hexpand(false);  // the programme bar inside expands; the card keeps its width
   const int p = core::scaledPx(14);
   caixa_.set_border_width(0);
   caixa_.set_margin_start(0);

@@ -63,6 +63,7 @@ PosterCardBadges::PosterCardBadges() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, cor
   pack_start(*baixado_, Gtk::PACK_SHRINK);
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_START);
+  set_hexpand(false);  // the programme bar inside expands; the card keeps its width
   set_margin_start(core::scaledPx(8));
   set_margin_top(core::scaledPx(8));
   assistido_->set_no_show_all(true);
