@@ -267,6 +267,14 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
                                                         : std::make_shared<account::AuthProvider>(std::move(conta));
   ligarConta(services->authProvider);
   ligarAposEntrar(services->authProvider, services);
+  // Step 13: the navigation state; a sign-out takes it back to the start.
+  services->navegacao = std::make_shared<shell::NavegacaoDesktop>();
+  if (!services->authProvider->onSignedOut) {
+    std::weak_ptr<shell::NavegacaoDesktop> navegacao = services->navegacao;
+    services->authProvider->onSignedOut = [navegacao](bool) {
+      if (auto n = navegacao.lock()) n->reiniciar();
+    };
+  }
   if (options.autoLogin) detach(entrarAoIniciar(services->authProvider), "AuthProvider.tryAutoLogin");
   content::EpgService& epg = env.epg ? *env.epg : content::EpgService::instance();
   services->epgService = std::shared_ptr<content::EpgService>(std::shared_ptr<content::EpgService>{}, &epg);

@@ -19,6 +19,7 @@
 #include "app/settings/parental_control_provider.hpp"
 #include "app/library/content_progress_cache.hpp"
 #include "app/library/content_progress_provider.hpp"
+#include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_de_reproducao.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 
@@ -37,6 +38,8 @@ struct AppServices {
   std::shared_ptr<settings::ParentalControlProvider> parentalControl;
   // Bound to the active account before the first screen; follows it for the run.
   std::shared_ptr<library::ContentProgressProvider> contentProgressProvider;
+  // The shell's navigation state, for the whole run; a sign-out resets it.
+  std::shared_ptr<shell::NavegacaoDesktop> navegacao;
 };
 
 inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
