@@ -16,7 +16,12 @@
 
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/task.hpp"
+#include "app/playback/playback_request.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
+
+namespace narvo::shell {
+class NavegacaoDesktop;
+}
 
 namespace narvo::browse {
 
@@ -30,6 +35,11 @@ struct TelasDeDetalhes {
       filme, serie;
 };
 TelasDeDetalhes& telasDeDetalhes();
+
+// How playMovie opens its request: the player entry of the playback area (openPlayer), unless
+// replaced (tests watch the requests here).
+using AberturaDoPlayer = std::function<core::Task<void>(shell::NavegacaoDesktop&, playback::PlaybackRequest)>;
+AberturaDoPlayer& aberturaDoPlayer();
 
 class ContentActions {
  public:

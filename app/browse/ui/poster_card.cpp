@@ -94,12 +94,6 @@ PosterCardHoverActions::PosterCardHoverActions(std::function<void()> aoReproduzi
   fav.claro = false;
   fav.onTap = std::move(aoFavoritar);
   favorito_ = Gtk::manage(new ui_kit::BotaoRedondoDesktop(fav));
-  // The button keeps room for its 1.1 hover growth; its circle sits 8 px in from the corner.
-  const int folga = core::scaledPx(8 - 32 * 0.05);
-  favorito_->set_halign(Gtk::ALIGN_END);
-  favorito_->set_valign(Gtk::ALIGN_START);
-  favorito_->set_margin_top(folga);
-  favorito_->set_margin_end(folga);
 
   titulo_.set_xalign(0);
   titulo_.set_line_wrap(true);
@@ -107,21 +101,15 @@ PosterCardHoverActions::PosterCardHoverActions(std::function<void()> aoReproduzi
   titulo_.set_lines(4);
   titulo_.set_ellipsize(Pango::ELLIPSIZE_END);
   titulo_.set_max_width_chars(1);
-  titulo_.set_halign(Gtk::ALIGN_FILL);
-  titulo_.set_valign(Gtk::ALIGN_END);
-  titulo_.set_margin_start(core::scaledPx(8));
-  titulo_.set_margin_end(core::scaledPx(8));
-  titulo_.set_margin_bottom(core::scaledPx(8));
   ui_kit::estiloProprio(titulo_, "color: white; font-weight: bold; font-size: " +
                                      ui_kit::cssPxDeTexto(12.5, core::currentUiScale()) +
                                      "; text-shadow: 0 1px 6px rgba(0,0,0,0.85);");
 
-  auto* fundo = Gtk::manage(new Gtk::Box());  // the overlay's main child: fills the poster
-  add(*fundo);
-  add_overlay(*reproduzir_);
-  add_overlay(titulo_);
-  add_overlay(*favorito_);
-  set_overlay_pass_through(titulo_, true);
+  // Placed by hand in on_size_allocate; no windows of their own, so the card's raise and fade
+  // reach every part.
+  put(*reproduzir_, 0, 0);
+  put(*favorito_, 0, 0);
+  put(titulo_, 0, 0);
   show_all();
   set_no_show_all(true);
   hide();
@@ -158,6 +146,29 @@ void PosterCardHoverActions::mostrar(bool visivel) {
   });
 }
 
+void PosterCardHoverActions::on_size_allocate(Gtk::Allocation& a) {
+  set_allocation(a);
+  const int x = a.get_x(), y = a.get_y(), w = a.get_width(), h = a.get_height();
+  auto colocar = [](Gtk::Widget& filho, int cx, int cy, int cw, int ch) {
+    Gtk::Allocation r(cx, cy, cw, ch);
+    filho.size_allocate(r);
+  };
+  int m = 0, n = 0;
+  reproduzir_->get_preferred_width(m, n);
+  const int pw = n;
+  reproduzir_->get_preferred_height(m, n);
+  colocar(*reproduzir_, x + (w - pw) / 2, y + (h - n) / 2, pw, n);
+  favorito_->get_preferred_width(m, n);
+  const int fw = n;
+  favorito_->get_preferred_height(m, n);
+  const int folga = core::scaledPx(8 - 32 * 0.05);  // room kept for the button's hover growth
+  colocar(*favorito_, x + w - fw - folga, y + folga, fw, n);
+  const int margem = core::scaledPx(8);
+  const int tw = std::max(1, w - 2 * margem);
+  titulo_.get_preferred_height_for_width(tw, m, n);
+  colocar(titulo_, x + margem, y + h - margem - n, tw, n);
+}
+
 bool PosterCardHoverActions::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (opacidade_ <= 0.001) return true;
   const double w = get_allocated_width(), h = get_allocated_height();
@@ -169,7 +180,7 @@ bool PosterCardHoverActions::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->rectangle(0, 0, w, h);
   cr->set_source(g);
   cr->fill();
-  Gtk::Overlay::on_draw(cr);
+  Gtk::Fixed::on_draw(cr);
   cr->pop_group_to_source();
   cr->paint_with_alpha(opacidade_);
   return true;
@@ -255,6 +266,9 @@ PosterCard::PosterCard(ContentItem item, double largura, std::optional<double> p
   desenhoDaBarra_.set_no_show_all(true);
   pilha_.add_overlay(desenhoDaBarra_);
   pilha_.add_overlay(acoes_);
+  // Overlay children get windows of their own: without pass-through the actions' window would
+  // take the card's clicks (its buttons still get theirs).
+  pilha_.set_overlay_pass_through(acoes_, true);
   pilha_.set_overlay_pass_through(selos_, true);
   pilha_.set_overlay_pass_through(desenhoDaBarra_, true);
 

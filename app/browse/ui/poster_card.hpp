@@ -10,6 +10,7 @@
 // Main thread.
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/fixed.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
@@ -43,7 +44,7 @@ class PosterCardBadges : public Gtk::Box {
 // Over the whole poster while the card is hovered or focused: a dark gradient, the round play
 // button in the middle, the favourite button at the top-right corner and the title at the
 // bottom. Fades over 120 ms; takes no pointer input while invisible.
-class PosterCardHoverActions : public Gtk::Overlay {
+class PosterCardHoverActions : public Gtk::Fixed {
  public:
   PosterCardHoverActions(std::function<void()> aoReproduzir, std::function<void()> aoFavoritar);
   ~PosterCardHoverActions() override;
@@ -58,6 +59,7 @@ class PosterCardHoverActions : public Gtk::Overlay {
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_size_allocate(Gtk::Allocation& a) override;
 
  private:
   ui_kit::BotaoRedondoDesktop* reproduzir_;
