@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/bootstrap/progress_binding.hpp"
+#include "app/bootstrap/trending_binding.hpp"
 #include "app/content/network_type_monitor.hpp"
 #include "app/core/async/when_all.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"
@@ -255,6 +256,9 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   // The catalogue records the last account in the progress cache, and a sign-out forgets it.
   if (services->xtreamProvider && !services->xtreamProvider->hooks().rememberLastAccount)
     services->xtreamProvider->hooks().rememberLastAccount = rememberLastAccountIn(progresso);
+  content::TrendingService& trending = env.trending ? *env.trending : content::TrendingService::instance();
+  services->trendingService = std::shared_ptr<content::TrendingService>(std::shared_ptr<content::TrendingService>{}, &trending);
+  if (services->xtreamProvider) bindTrending(services->xtreamProvider->hooks(), trending);
   prepararMotorDeReproducao(services->preferenciasDesktop);
   prepareDownloads(services->preferenciasDesktop);
   Task<AppPreferences*> abrirFila = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
