@@ -46,7 +46,7 @@ double GridLayout::cellWidthFor(double gridWidth) const {
 GridLayout posterGridDelegate(double width, bool compactGrid) {
   GridLayout g;
   g.cardWidth = posterCardWidth(width, compactGrid);
-  g.cardHeight = g.cardWidth / kPosterAspect;
+  g.cardHeight = g.cardWidth / kPosterRatio;
   g.maxCellWidth = 14 + g.cardWidth;
   g.columnGap = 20;
   g.rowGap = 22;

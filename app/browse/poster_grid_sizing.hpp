@@ -6,7 +6,7 @@
 namespace narvo::browse {
 
 inline constexpr double kCompactGridFactor = 0.86;
-inline constexpr double kPosterAspect = 2.0 / 3.0;  // width over height
+inline constexpr double kPosterRatio = 2.0 / 3.0;  // width over height
 
 // The card width for a page width: 148 below 1050, 164 from 1050, 178 from 1350, 196 at 1700,
 // then 196 + 0.065 per px over 1700 up to 300, rounded (halves away from zero); with the compact

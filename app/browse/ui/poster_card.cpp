@@ -191,7 +191,7 @@ bool PosterCardHoverActions::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 class PosterCard::Pilha : public Gtk::Overlay {
  public:
   explicit Pilha(PosterCard& cartao) : cartao_(cartao) {}
-  int alturaDoPoster() const { return core::scaledPx(cartao_.largura_ / kPosterAspect); }
+  int alturaDoPoster() const { return core::scaledPx(cartao_.largura_ / kPosterRatio); }
 
  protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
