@@ -1,6 +1,7 @@
 #include "app/ui_kit/ui/botoes.hpp"
 
 #include "app/ui_kit/ui/desenho.hpp"
+#include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/cssprovider.h>
@@ -179,6 +180,12 @@ void BotaoRedondoDesktop::definirCorDoIcone(std::optional<Cor> cor) {
   desenho_.queue_draw();
 }
 
+void BotaoRedondoDesktop::definirIcone(const std::string& icone) {
+  if (icone == b_.icone) return;
+  b_.icone = icone;
+  desenho_.queue_draw();
+}
+
 bool BotaoRedondoDesktop::desenhar(const Cairo::RefPtr<Cairo::Context>& cr) {
   Cor* corDada = b_.corDoIcone ? &*b_.corDoIcone : nullptr;
   auto a = aparenciaDoBotaoRedondo(b_.claro, estado().hovered, corDada);
@@ -268,7 +275,20 @@ LogoDoCanalDesktop::LogoDoCanalDesktop(const std::string& nomeDoCanal, const std
   int interno = core::scaledPx(lado * 0.76);
   set_tooltip_text(nomeDoCanal);
   Gtk::Widget* conteudo = nullptr;
-  if (!caminhoDaImagem.empty()) {
+  const bool remota = caminhoDaImagem.rfind("http://", 0) == 0 || caminhoDaImagem.rfind("https://", 0) == 0;
+  if (remota) {
+    OpcoesDaImagem o;
+    o.url = caminhoDaImagem;
+    o.largura = lado * 0.76;
+    o.ajuste = AjusteDaImagem::conter;
+    o.marcador.titulo = nomeDoCanal;
+    o.marcador.icone = "live_tv";
+    o.marcador.mostrarIniciais = true;
+    o.marcador.compacta = true;
+    auto* imagem = Gtk::manage(new ImagemDoConteudo(o));
+    imagem->set_size_request(interno, interno);
+    conteudo = imagem;
+  } else if (!caminhoDaImagem.empty()) {
     try {
       auto pb = Gdk::Pixbuf::create_from_file(caminhoDaImagem, interno, interno, true);  // contained
       conteudo = Gtk::manage(new Gtk::Image(pb));

@@ -82,6 +82,8 @@ class BotaoRedondoDesktop : public AreaInterativaDesktop {
  public:
   explicit BotaoRedondoDesktop(OpcoesDoBotaoRedondo opcoes);
   void definirCorDoIcone(std::optional<Cor> cor);
+  void definirIcone(const std::string& icone);
+  const std::string& icone() const { return b_.icone; }
 
  private:
   bool desenhar(const Cairo::RefPtr<Cairo::Context>& cr);
@@ -113,7 +115,9 @@ class SeloDesktop : public Gtk::Box {
   SeloDesktop(const std::string& rotulo, Cor fundo, const std::string& icone = "");
 };
 
-// A square tile with the channel's image, or the live_tv placeholder while there is none.
+// A square tile with the channel's image, or the live_tv placeholder while there is none. An
+// http(s) address is loaded as a content image (contained, the name's initials while loading or
+// when it fails); anything else is read as a local file.
 class LogoDoCanalDesktop : public Gtk::Box {
  public:
   LogoDoCanalDesktop(const std::string& nomeDoCanal, const std::string& caminhoDaImagem, int lado, int raio);

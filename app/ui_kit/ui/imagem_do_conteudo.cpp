@@ -121,6 +121,11 @@ void ImagemDoConteudo::definirUrl(std::optional<std::string> url) {
   queue_draw();
 }
 
+void ImagemDoConteudo::definirUrl(std::optional<std::string> url, OpcoesDoMarcador marcador) {
+  opcoes_.marcador = std::move(marcador);
+  definirUrl(std::move(url));
+}
+
 void ImagemDoConteudo::on_map() {
   Gtk::DrawingArea::on_map();
   if (iniciado_ && estado_ == EstadoDaImagem::carregando && !pedido_ && !urlPedida_.empty()) pedir();

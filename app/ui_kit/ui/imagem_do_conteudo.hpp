@@ -77,6 +77,8 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   // Shows another picture (or the placeholder for none): the request for the old one is
   // cancelled and the new one is made as for a new widget.
   void definirUrl(std::optional<std::string> url);
+  // Another item's picture and placeholder, for a widget re-pointed at another item.
+  void definirUrl(std::optional<std::string> url, OpcoesDoMarcador marcador);
   // Whether a request is waiting or downloading for this widget.
   bool pedindo() const { return pedido_.has_value(); }
 

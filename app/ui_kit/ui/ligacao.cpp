@@ -16,6 +16,21 @@ void ouvirEnquantoViver(Gtk::Widget& tela, core::ChangeNotifier& notificador, st
   });
 }
 
+core::LifetimeToken tokenDeVida(Gtk::Widget& widget) {
+  static const Glib::Quark chave("nv-vida");
+  auto* guarda = static_cast<core::LifetimeGuard*>(widget.get_data(chave));
+  if (!guarda) {
+    guarda = new core::LifetimeGuard();
+    widget.set_data(chave, guarda);
+    // With the C++ widget, not the GObject, which a pending reference may keep a while longer.
+    widget.add_destroy_notify_callback(guarda, [](void* p) -> void* {
+      delete static_cast<core::LifetimeGuard*>(p);
+      return nullptr;
+    });
+  }
+  return guarda->token();
+}
+
 void instalarEscopo(Gtk::Widget& raiz, EscopoDeProvedores& escopo) { raiz.set_data("nv-escopo", &escopo); }
 
 EscopoDeProvedores& escopoDe(Gtk::Widget* w) {

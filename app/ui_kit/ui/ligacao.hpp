@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/core/async/change_notifier.hpp"
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/ui_kit/escopo_de_provedores.hpp"
 
 namespace narvo::ui_kit {
@@ -37,6 +38,10 @@ class Ligacao {
 };
 
 void ouvirEnquantoViver(Gtk::Widget& tela, core::ChangeNotifier& notificador, std::function<void()> aoNotificar);
+
+// A token that stays alive until the widget is destroyed, for work that resumes after the
+// widget that started it may have gone (one guard per widget, made on the first call).
+core::LifetimeToken tokenDeVida(Gtk::Widget& widget);
 
 // A scope installed on a subtree (nested below the root one); the widget holds it.
 void instalarEscopo(Gtk::Widget& raizDaSubarvore, EscopoDeProvedores& escopo);

@@ -1,0 +1,59 @@
+#include "app/browse/poster_grid_sizing.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+
+namespace narvo::browse {
+
+namespace {
+double uncompactedWidth(double w) {
+  if (w > 1700) return std::round(std::min(300.0, 196 + (w - 1700) * 0.065));  // std::round: halves away from zero
+  if (w == 1700) return 196;
+  if (w >= 1350) return 178;
+  if (w >= 1050) return 164;
+  return 148;
+}
+}  // namespace
+
+double posterCardWidth(double width, bool compactGrid) {
+  double c = uncompactedWidth(width);
+  return compactGrid ? std::round(c * kCompactGridFactor) : c;
+}
+
+double posterCardWidth(double width) { return posterCardWidth(width, core::compactGridFlag()); }
+
+double posterGridScale(double width, bool compactGrid) {
+  double c = posterCardWidth(width, compactGrid);
+  if (compactGrid) c /= kCompactGridFactor;
+  return std::max(1.0, c / 196);
+}
+
+double posterGridScale(double width) { return posterGridScale(width, core::compactGridFlag()); }
+
+int GridLayout::columnsFor(double gridWidth) const {
+  double passo = maxCellWidth + columnGap;
+  if (!(gridWidth > 0) || !(passo > 0)) return 1;
+  return std::max(1, int(std::ceil(gridWidth / passo)));
+}
+
+double GridLayout::cellWidthFor(double gridWidth) const {
+  int n = columnsFor(gridWidth);
+  return std::max(0.0, (gridWidth - (n - 1) * columnGap) / n);
+}
+
+GridLayout posterGridDelegate(double width, bool compactGrid) {
+  GridLayout g;
+  g.cardWidth = posterCardWidth(width, compactGrid);
+  g.cardHeight = g.cardWidth / kPosterRatio;
+  g.maxCellWidth = 14 + g.cardWidth;
+  g.columnGap = 20;
+  g.rowGap = 22;
+  g.rowHeight = g.cardHeight + 60;
+  return g;
+}
+
+GridLayout posterGridDelegate(double width) { return posterGridDelegate(width, core::compactGridFlag()); }
+
+}  // namespace narvo::browse

@@ -1,0 +1,89 @@
+#pragma once
+// The card of a live channel: its logo, name, live badge, number and favourite star, then the
+// programme on air with its progress bar (or the no-information caption). Hover and focus grow
+// it to 1.03 and lighten it; focus rings it. A click hands the channel to the live TV page
+// through ContentActions; a right click, the menu key and Shift+F10 open the content menu.
+//
+// The programme is looked up when the card is bound and whenever the guide notifies, never while
+// drawing. Re-pointable like PosterCard (definirItem). Main thread.
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <optional>
+#include <string>
+
+#include "app/browse/ui/elevacao_do_cartao.hpp"
+#include "app/browse/ui/fatos_do_cartao.hpp"
+#include "app/catalogue/content_item.hpp"
+#include "app/ui_kit/regras_das_pecas.hpp"
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
+
+namespace narvo::ui_kit {
+class BarraDoProgramaAtual;
+class LogoDoCanalDesktop;
+}  // namespace narvo::ui_kit
+
+namespace narvo::browse {
+
+// The programme a card shows.
+struct ProgramaDoCartao {
+  std::string titulo;
+  ui_kit::HorarioDoPrograma horario;
+};
+
+class ChannelCard : public ui_kit::AreaInterativaDesktop {
+ public:
+  ChannelCard(catalogue::ContentItem item, double largura);
+  ~ChannelCard() override;
+
+  void definirItem(catalogue::ContentItem item, double largura);
+
+  const catalogue::ContentItem& item() const { return item_; }
+  const FatosDoCartao& fatos() const { return fatos_.fatos(); }
+  const std::optional<ProgramaDoCartao>& programa() const { return programa_; }
+  // Guide lookups so far (tests: one per binding and per guide notification).
+  int consultasAoGuia() const { return consultas_; }
+  double elevacao() const { return elevacao_.valor(); }
+  bool mostraEstrela() const { return estrela_.get_visible(); }
+  const Gtk::Label& nome() const { return nome_; }
+  const Gtk::Label& linhaDoPrograma() const { return programaRotulo_; }
+  const Gtk::Label& numero() const { return numero_; }
+  ui_kit::BarraDoProgramaAtual* barra() { return barraDoPrograma_; }
+
+ protected:
+  void get_preferred_width_vfunc(int& minimo, int& natural) const override;
+  void on_map() override;
+
+ private:
+  class Caixa;
+  void consultarGuia();
+  void aplicarPrograma();
+  void aoMudarEstado(const ui_kit::EstadoDaInteracao& e);
+
+  catalogue::ContentItem item_;
+  double largura_;
+  std::optional<ProgramaDoCartao> programa_;
+  int consultas_ = 0;
+  bool focado_ = false;
+  bool elevado_ = false;
+
+  Caixa& caixa_;
+  Gtk::Box linha_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Box lugarDoLogo_{Gtk::ORIENTATION_HORIZONTAL};
+  ui_kit::LogoDoCanalDesktop* logo_ = nullptr;
+  Gtk::Box textos_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label nome_;
+  Gtk::Box selos_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Label aoVivo_;
+  Gtk::Label numero_;
+  Gtk::Label estrela_;
+  Gtk::Label programaRotulo_;
+  Gtk::Box lugarDaBarra_{Gtk::ORIENTATION_VERTICAL};
+  ui_kit::BarraDoProgramaAtual* barraDoPrograma_ = nullptr;
+  ElevacaoDoCartao elevacao_;
+  OuvinteDeFatos fatos_;
+  ui_kit::Ligacao guia_;
+};
+
+}  // namespace narvo::browse

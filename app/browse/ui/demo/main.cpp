@@ -1,0 +1,148 @@
+// narvo-browse-demo: poster and channel cards of a small fixture catalogue with the real
+// providers (temporary home, loopback servers), for looking at them as a person would.
+//   --zoom=F           interface zoom            --largura=W   page width the sizing rule sees
+//   --compacta         the compact grid          --clique-reproduz  a click plays
+//   --foco=N           keyboard focus on card N  --captura=FILE.png  saves the window and quits
+//   --en               English texts (Portuguese by default)
+//   --janela=WxH       window size (the screen's by default)
+#include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+#include <glibmm/main.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/browse/poster_grid_sizing.hpp"
+#include "app/browse/ui/channel_card.hpp"
+#include "app/browse/ui/poster_card.hpp"
+#include "app/core/async/main_thread.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/support/screenshot.hpp"
+
+using namespace narvo;
+
+namespace {
+
+Gtk::Label* titulo(const std::string& texto) {
+  auto* l = ui_kit::rotuloComEstilo(texto, ui_kit::paleta::textoSuave, 14, 700);
+  l->set_margin_top(core::scaledPx(18));
+  l->set_margin_bottom(core::scaledPx(12));
+  return l;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string captura;
+  double zoom = 1.0, largura = 0;
+  int foco = -1;
+  bool compacta = false, cliqueReproduz = false, ingles = false;
+  int janelaW = 0, janelaH = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
+    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
+    else if (a.rfind("--largura=", 0) == 0) largura = std::stod(a.substr(10));
+    else if (a.rfind("--foco=", 0) == 0) foco = std::stoi(a.substr(7));
+    else if (a == "--compacta") compacta = true;
+    else if (a == "--clique-reproduz") cliqueReproduz = true;
+    else if (a == "--en") ingles = true;
+    else if (a.rfind("--janela=", 0) == 0) {
+      janelaW = std::stoi(a.substr(9));
+      janelaH = std::stoi(a.substr(a.find('x') + 1));
+    }
+    else {
+      std::cerr << "narvo-browse-demo: unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  core::markMainThread();
+  core::setGlobalUiZoom(zoom);
+  core::setCompactGridFlag(compacta);
+  ui_kit::instalarTemaDoKit();
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
+
+  browse::test::CatalogoDeExemplo catalogo;
+  auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
+  browse::test::esperar(preferencias->definirCliqueReproduz(cliqueReproduz));
+  ui_kit::EscopoDeProvedores::raiz().instalar(preferencias);
+
+  Gtk::Window janela;
+  GdkRectangle tela{0, 0, 1280, 800};
+  gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &tela);
+  if (janelaW > 0) tela = GdkRectangle{0, 0, janelaW, janelaH};
+  janela.set_default_size(tela.width, tela.height);
+  janela.set_title("narvo-browse-demo");
+  ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
+  ui_kit::NavegadorDesktop nav(true);
+  janela.add(nav);
+
+  const double larguraLogica = largura > 0 ? largura : tela.width / zoom;
+  const double c = browse::posterCardWidth(larguraLogica);
+  const double s = browse::posterGridScale(larguraLogica);
+
+  auto pagina = std::make_unique<Gtk::ScrolledWindow>();
+  auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+  coluna->set_margin_start(core::scaledPx(32));
+  coluna->set_margin_end(core::scaledPx(32));
+  coluna->set_margin_bottom(core::scaledPx(32));
+  coluna->pack_start(*titulo("Filmes e séries · cartão " + std::to_string(int(c)) + " px de " +
+                             std::to_string(int(larguraLogica)) + (compacta ? " (grade compacta)" : "")),
+                     Gtk::PACK_SHRINK);
+  auto* posters = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(20)));
+  std::vector<Gtk::Widget*> cartoes;
+  for (std::size_t i = 0; i < catalogo.quantosFilmes(); ++i) {
+    std::optional<double> progresso = i == 1 ? std::optional<double>(0.42) : std::nullopt;
+    browse::ExtrasDoPosterCard extras;
+    if (i == 2) extras.rank = 3;
+    auto* cartao = Gtk::manage(new browse::PosterCard(catalogo.filme(i), c, progresso, extras));
+    posters->pack_start(*cartao, Gtk::PACK_SHRINK);
+    cartoes.push_back(cartao);
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto* cartao = Gtk::manage(new browse::PosterCard(catalogo.serie(i), c));
+    posters->pack_start(*cartao, Gtk::PACK_SHRINK);
+    cartoes.push_back(cartao);
+  }
+  coluna->pack_start(*posters, Gtk::PACK_SHRINK);
+  coluna->pack_start(*titulo("Canais · escala " + std::to_string(s).substr(0, 4)), Gtk::PACK_SHRINK);
+  auto* canais = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(14)));
+  for (std::size_t i = 0; i < catalogo.quantosCanais(); ++i) {
+    auto* cartao = Gtk::manage(new browse::ChannelCard(catalogo.canal(i), 260 * s));
+    canais->pack_start(*cartao, Gtk::PACK_SHRINK);
+    cartoes.push_back(cartao);
+  }
+  coluna->pack_start(*canais, Gtk::PACK_SHRINK);
+  pagina->add(*coluna);
+  nav.empurrar("/demo", std::move(pagina), ui_kit::TransicaoDaPagina::nenhuma);
+  janela.show_all();
+  if (foco >= 0 && foco < int(cartoes.size())) cartoes[foco]->grab_focus();
+  else janela.unset_focus();
+
+  if (!captura.empty()) {
+    Glib::signal_timeout().connect_once(
+        [&] {
+          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
+          gtk_main_quit();
+        },
+        2500);
+  }
+  janela.signal_hide().connect([] { gtk_main_quit(); });
+  gtk_main();
+  ui_kit::EscopoDeProvedores::raiz().remover<shell::PreferenciasDesktop>();
+  return 0;
+}

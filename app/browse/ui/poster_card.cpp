@@ -1,0 +1,420 @@
+#include "app/browse/ui/poster_card.hpp"
+
+#include <gtk/gtk.h>
+#include <gtkmm/drawingarea.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/browse/content_menu.hpp"
+#include "app/browse/poster_grid_sizing.hpp"
+#include "app/browse/ui/content_actions.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/ui/desenho.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+
+namespace narvo::browse {
+
+using catalogue::ContentItem;
+using catalogue::TipoDeItem;
+using ui_kit::Cor;
+using ui_kit::hex;
+
+namespace {
+
+constexpr double kRaioDoPoster = 10;
+constexpr double kCrescimento = 0.045;
+constexpr Cor kFundoDoPoster = hex(0x1B1B22);
+constexpr Cor kAzulDoDownload = hex(0x60A5FA);
+
+std::string legendaDeReproduzir(bool temProgresso) {
+  if (auto t = l10n::currentLocalizations()) return temProgresso ? t->resumePlaybackAction() : t->playAction();
+  return temProgresso ? "Continuar" : "Reproduzir";
+}
+
+ui_kit::OpcoesDoMarcador marcadorDe(const ContentItem& item) {
+  ui_kit::OpcoesDoMarcador m;
+  m.titulo = std::string(item.displayName());
+  m.icone = item.kind() == TipoDeItem::serie ? "tv" : "movie";
+  m.mostrarIniciais = true;
+  return m;
+}
+
+void detachAction(core::Task<void> tarefa) { core::detach(std::move(tarefa), "ContentActions"); }
+
+}  // namespace
+
+void desenharNaJanelaDoPai(Gtk::Widget& raiz) {
+  if (dynamic_cast<Gtk::DrawingArea*>(&raiz) && !raiz.get_realized()) gtk_widget_set_has_window(raiz.gobj(), FALSE);
+  if (auto* c = dynamic_cast<Gtk::Container*>(&raiz))
+    for (auto* filho : c->get_children()) desenharNaJanelaDoPai(*filho);
+}
+
+// ---- PosterCardBadges
+
+PosterCardBadges::PosterCardBadges() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(4)) {
+  assistido_ = Gtk::manage(new ui_kit::SeloDeEstado("check", ui_kit::paleta::verdeDeSucesso));
+  baixado_ = Gtk::manage(new ui_kit::SeloDeEstado("download_done", kAzulDoDownload));
+  pack_start(*assistido_, Gtk::PACK_SHRINK);
+  pack_start(*baixado_, Gtk::PACK_SHRINK);
+  set_halign(Gtk::ALIGN_START);
+  set_valign(Gtk::ALIGN_START);
+  set_hexpand(false);  // the programme bar inside expands; the card keeps its width
+  set_margin_start(core::scaledPx(8));
+  set_margin_top(core::scaledPx(8));
+  assistido_->set_no_show_all(true);
+  baixado_->set_no_show_all(true);
+  definir(false, false);
+}
+
+void PosterCardBadges::definir(bool assistido, bool baixado) {
+  assistido_->set_visible(assistido);
+  baixado_->set_visible(baixado);
+  set_visible(assistido || baixado);
+}
+
+// ---- PosterCardHoverActions
+
+PosterCardHoverActions::PosterCardHoverActions(std::function<void()> aoReproduzir, std::function<void()> aoFavoritar) {
+  ui_kit::OpcoesDoBotaoRedondo play;
+  play.icone = "play_arrow";
+  play.diametro = 52;
+  play.tamanhoDoIcone = 32;
+  play.claro = true;
+  play.onTap = std::move(aoReproduzir);
+  reproduzir_ = Gtk::manage(new ui_kit::BotaoRedondoDesktop(play));
+  ui_kit::OpcoesDoBotaoRedondo fav;
+  fav.icone = "favorite_border";
+  fav.diametro = 32;
+  fav.tamanhoDoIcone = 18;
+  fav.claro = false;
+  fav.onTap = std::move(aoFavoritar);
+  favorito_ = Gtk::manage(new ui_kit::BotaoRedondoDesktop(fav));
+
+  titulo_.set_xalign(0);
+  titulo_.set_line_wrap(true);
+  titulo_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  titulo_.set_lines(4);
+  titulo_.set_ellipsize(Pango::ELLIPSIZE_END);
+  titulo_.set_max_width_chars(1);
+  ui_kit::estiloProprio(titulo_, "color: white; font-weight: bold; font-size: " +
+                                     ui_kit::cssPxDeTexto(12.5, core::currentUiScale()) +
+                                     "; text-shadow: 0 1px 6px rgba(0,0,0,0.85);");
+
+  // Placed by hand in on_size_allocate; no windows of their own, so the card's raise and fade
+  // reach every part.
+  put(*reproduzir_, 0, 0);
+  put(*favorito_, 0, 0);
+  put(titulo_, 0, 0);
+  show_all();
+  set_no_show_all(true);
+  hide();
+}
+
+PosterCardHoverActions::~PosterCardHoverActions() = default;
+
+void PosterCardHoverActions::definir(const std::string& titulo, bool favorito, bool temProgresso) {
+  titulo_.set_text(titulo);
+  reproduzir_->set_tooltip_text(legendaDeReproduzir(temProgresso));
+  favorito_->definirIcone(favouriteIcon(favorito));
+  favorito_->definirCorDoIcone(favorito ? std::optional<Cor>(ui_kit::paleta::vermelhoDaMarca) : std::nullopt);
+  favorito_->set_tooltip_text(favouriteCaption(favorito));
+}
+
+void PosterCardHoverActions::mostrar(bool visivel) {
+  if (visivel == visivel_) return;
+  visivel_ = visivel;
+  if (visivel) show();
+  if (!get_mapped()) {
+    tique_.parar();
+    opacidade_ = visivel ? 1 : 0;
+    if (!visivel) hide();
+    return;
+  }
+  const double inicio = opacidade_;
+  tique_.iniciar([this, inicio](gint64 decorrido) {
+    const double alvo = visivel_ ? 1 : 0;
+    double t = std::min(1.0, decorrido / 120000.0);
+    opacidade_ = inicio + (alvo - inicio) * t;
+    queue_draw();
+    if (t >= 1 && !visivel_) hide();  // no pointer input while invisible
+    return t < 1;
+  });
+}
+
+void PosterCardHoverActions::on_size_allocate(Gtk::Allocation& a) {
+  set_allocation(a);
+  const int x = a.get_x(), y = a.get_y(), w = a.get_width(), h = a.get_height();
+  auto colocar = [](Gtk::Widget& filho, int cx, int cy, int cw, int ch) {
+    Gtk::Allocation r(cx, cy, cw, ch);
+    filho.size_allocate(r);
+  };
+  int m = 0, n = 0;
+  reproduzir_->get_preferred_width(m, n);
+  const int pw = n;
+  reproduzir_->get_preferred_height(m, n);
+  colocar(*reproduzir_, x + (w - pw) / 2, y + (h - n) / 2, pw, n);
+  favorito_->get_preferred_width(m, n);
+  const int fw = n;
+  favorito_->get_preferred_height(m, n);
+  const int folga = core::scaledPx(8 - 32 * 0.05);  // room kept for the button's hover growth
+  colocar(*favorito_, x + w - fw - folga, y + folga, fw, n);
+  const int margem = core::scaledPx(8);
+  const int tw = std::max(1, w - 2 * margem);
+  titulo_.get_preferred_height_for_width(tw, m, n);
+  colocar(titulo_, x + margem, y + h - margem - n, tw, n);
+}
+
+bool PosterCardHoverActions::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (opacidade_ <= 0.001) return true;
+  const double w = get_allocated_width(), h = get_allocated_height();
+  cr->push_group();
+  auto g = Cairo::LinearGradient::create(0, 0, 0, h);
+  g->add_color_stop_rgba(0, 0, 0, 0, 0.40);
+  g->add_color_stop_rgba(0.40, 0, 0, 0, 0);
+  g->add_color_stop_rgba(1, 0, 0, 0, 0.70);
+  cr->rectangle(0, 0, w, h);
+  cr->set_source(g);
+  cr->fill();
+  Gtk::Fixed::on_draw(cr);
+  cr->pop_group_to_source();
+  cr->paint_with_alpha(opacidade_);
+  return true;
+}
+
+// ---- The poster area: drawn raised, shadowed, clipped to its corners and ringed.
+
+class PosterCard::Pilha : public Gtk::Overlay {
+ public:
+  explicit Pilha(PosterCard& cartao) : cartao_(cartao) {}
+  int alturaDoPoster() const { return core::scaledPx(cartao_.largura_ / kPosterRatio); }
+
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
+  // A cell narrower than the card narrows the poster; its height stays.
+  void get_preferred_width_vfunc(int& minimo, int& natural) const override {
+    minimo = core::scaledPx(48);
+    natural = core::scaledPx(cartao_.largura_);
+  }
+  void get_preferred_height_vfunc(int& minimo, int& natural) const override { minimo = natural = alturaDoPoster(); }
+  void get_preferred_height_for_width_vfunc(int, int& minimo, int& natural) const override {
+    minimo = natural = alturaDoPoster();
+  }
+  void on_size_allocate(Gtk::Allocation& a) override {
+    Gtk::Overlay::on_size_allocate(a);
+    // Room for the grown poster, the raised shadow and the ring.
+    const int e = int(std::ceil(std::max(a.get_width(), a.get_height()) * kCrescimento / 2 + core::scaled(34)));
+    set_clip(Gtk::Allocation(a.get_x() - e, a.get_y() - e, a.get_width() + 2 * e, a.get_height() + 2 * e));
+  }
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    const double w = get_allocated_width(), h = get_allocated_height();
+    const double e = cartao_.elevacao_.valor();
+    const double s = 1 + kCrescimento * e;
+    const double r = core::scaled(kRaioDoPoster);
+    cr->save();
+    cr->translate(w / 2, h / 2);
+    cr->scale(s, s);
+    cr->translate(-w / 2, -h / 2);
+    desenharSombra(cr, w, h, r, core::scaled(8), core::scaled(3), 0.20 * (1 - e));
+    desenharSombra(cr, w, h, r, core::scaled(22), core::scaled(10), 0.60 * e);
+    cr->save();
+    ui_kit::caminhoArredondado(cr, 0, 0, w, h, r);
+    cr->clip();
+    ui_kit::definirCor(cr, kFundoDoPoster, 1);
+    cr->paint();
+    Gtk::Overlay::on_draw(cr);
+    cr->restore();
+    if (cartao_.focado_) desenharAnelDeFoco(cr, w, h, r, core::scaled(2), core::scaled(2), 1);
+    cr->restore();
+    return true;
+  }
+
+ private:
+  PosterCard& cartao_;
+};
+
+// ---- PosterCard
+
+PosterCard::PosterCard(ContentItem item, double largura, std::optional<double> progresso, ExtrasDoPosterCard extras)
+    : item_(item),
+      largura_(largura),
+      pilha_(*Gtk::manage(new Pilha(*this))),
+      acoes_([this] { detachAction(ContentActions::playContent(this, item_)); },
+             [this] { detachAction(ContentActions::toggleFavorite(this, item_)); }),
+      elevacao_(pilha_, [this] { pilha_.queue_draw(); }),
+      fatos_(*this, [this](const FatosDoCartao& f) { aplicarFatos(f); }) {
+  get_style_context()->add_class("nv-poster-card");
+  set_halign(Gtk::ALIGN_START);
+  set_valign(Gtk::ALIGN_START);
+
+  ui_kit::OpcoesDaImagem opcoesDaImagem;
+  opcoesDaImagem.url = item.posterUrl();
+  opcoesDaImagem.largura = largura;
+  opcoesDaImagem.ajuste = ui_kit::AjusteDaImagem::cobrir;
+  opcoesDaImagem.marcador = marcadorDe(item);
+  opcoesDaImagem.raioDaBorda = core::scaled(kRaioDoPoster);
+  imagem_ = Gtk::manage(new ui_kit::ImagemDoConteudo(opcoesDaImagem));
+  pilha_.add(*imagem_);
+  pilha_.add_overlay(selos_);
+  desenhoDaBarra_.set_valign(Gtk::ALIGN_END);
+  desenhoDaBarra_.set_size_request(-1, std::max(1, int(std::lround(core::scaled(3.5)))));
+  desenhoDaBarra_.signal_draw().connect(sigc::mem_fun(*this, &PosterCard::desenharBarra), false);
+  desenhoDaBarra_.set_no_show_all(true);
+  pilha_.add_overlay(desenhoDaBarra_);
+  pilha_.add_overlay(acoes_);
+  // Overlay children get windows of their own: without pass-through the actions' window would
+  // take the card's clicks (its buttons still get theirs).
+  pilha_.set_overlay_pass_through(acoes_, true);
+  pilha_.set_overlay_pass_through(selos_, true);
+  pilha_.set_overlay_pass_through(desenhoDaBarra_, true);
+
+  titulo_.set_xalign(0);
+  titulo_.set_ellipsize(Pango::ELLIPSIZE_END);
+  titulo_.set_single_line_mode(true);
+  titulo_.set_margin_top(core::scaledPx(10));
+  meta_.set_xalign(0);
+  meta_.set_ellipsize(Pango::ELLIPSIZE_END);
+  meta_.set_single_line_mode(true);
+  meta_.set_margin_top(core::scaledPx(2));
+  ui_kit::estiloDoTexto(meta_, ui_kit::paleta::textoApagado, 12);
+
+  coluna_.pack_start(pilha_, Gtk::PACK_SHRINK);
+  coluna_.pack_start(titulo_, Gtk::PACK_SHRINK);
+  coluna_.pack_start(meta_, Gtk::PACK_SHRINK);
+  add(coluna_);
+  coluna_.show_all();
+  desenharNaJanelaDoPai(pilha_);
+
+  for (ui_kit::BotaoRedondoDesktop* botao : {&acoes_.botaoDeReproduzir(), &acoes_.botaoDeFavorito()})
+    botao->signal_leave_notify_event().connect(
+        [this](GdkEventCrossing* ev) {
+          conferirPonteiro(ev->x_root, ev->y_root);
+          return false;
+        },
+        false);
+  definirConstrutor([this](const ui_kit::EstadoDaInteracao& e) { aoMudarEstado(e); });
+  definirItem(std::move(item), largura, progresso, std::move(extras));
+}
+
+PosterCard::~PosterCard() = default;
+
+Gtk::Widget& PosterCard::poster() { return pilha_; }
+
+void PosterCard::definirItem(ContentItem item, double largura, std::optional<double> progresso,
+                             ExtrasDoPosterCard extras) {
+  const bool outroItem = !(item == item_) || item.rowIndex() != item_.rowIndex() || item.rows() != item_.rows();
+  const bool outraLargura = largura != largura_;
+  item_ = std::move(item);
+  largura_ = largura;
+  extras_ = std::move(extras);
+  barra_ = progresso && *progresso > 0 ? std::optional<double>(std::clamp(*progresso, 0.0, 1.0)) : std::nullopt;
+  desenhoDaBarra_.set_visible(barra_.has_value());
+  desenhoDaBarra_.queue_draw();
+
+  ui_kit::OpcoesDaArea opcoes;
+  opcoes.onTap = [this] { aoClicar(); };
+  opcoes.onSecondaryTap = [this](ui_kit::Ponto p) { detachAction(ContentActions::menuEntries(this, item_, p)); };
+  opcoes.semanticLabel = std::string(item_.displayName());
+  definirOpcoes(std::move(opcoes));
+
+  if (outroItem || outraLargura) imagem_->definirUrl(item_.posterUrl(), marcadorDe(item_));
+  titulo_.set_text(std::string(item_.displayName()));
+  meta_.set_text(extras_.subtitle ? *extras_.subtitle : posterMetaLine(item_));
+  if (numero_) {
+    static_cast<Gtk::Container&>(pilha_).remove(*numero_);
+    numero_ = nullptr;
+  }
+  if (extras_.rank) {
+    numero_ = Gtk::manage(new ui_kit::NumeroDaPosicao(*extras_.rank));
+    pilha_.add_overlay(*numero_);
+    pilha_.reorder_overlay(acoes_, -1);  // the actions stay on top
+    pilha_.set_overlay_pass_through(*numero_, true);
+    numero_->show_all();
+  }
+  if (outraLargura) queue_resize();
+  fatos_.definirItem(item_);
+  aplicarFatos(fatos_.fatos());
+}
+
+void PosterCard::aplicarFatos(const FatosDoCartao& f) {
+  selos_.definir(f.assistido, f.baixado && item_.kind() == TipoDeItem::filme);
+  acoes_.definir(std::string(item_.displayName()), f.favorito, f.temProgresso);
+  pilha_.queue_draw();
+}
+
+void PosterCard::get_preferred_width_vfunc(int& minimo, int& natural) const {
+  // Exactly the card's width: a long title is cut, never widening the card.
+  minimo = core::scaledPx(48);
+  natural = core::scaledPx(largura_);
+}
+
+void PosterCard::aoClicar() {
+  if (extras_.onTap) {
+    extras_.onTap();
+    return;
+  }
+  auto preferencias = ui_kit::escopoDe(this).buscarOuNulo<shell::PreferenciasDesktop>();
+  const bool reproduz = preferencias && preferencias->cliqueReproduz();  // read at the click
+  detachAction(reproduz ? ContentActions::playContent(this, item_) : ContentActions::openContent(this, item_));
+}
+
+void PosterCard::aoMudarEstado(const ui_kit::EstadoDaInteracao& e) {
+  focado_ = e.focused;
+  const bool elevado = e.focused || ponteiroDentro_;
+  elevacao_.elevar(elevado);
+  acoes_.mostrar(elevado);
+  ui_kit::estiloDoTexto(titulo_, elevado ? ui_kit::branco(1) : hex(0xF5F5F7, 0.92), 13, 600);
+  pilha_.queue_draw();
+}
+
+void PosterCard::conferirPonteiro(double xRaiz, double yRaiz) {
+  bool dentro = false;
+  if (auto janela = get_window()) {
+    int ox = 0, oy = 0;
+    janela->get_origin(ox, oy);
+    auto a = get_allocation();
+    // Allocations of a windowless widget are in its window's coordinates.
+    const double x = xRaiz - ox - a.get_x(), y = yRaiz - oy - a.get_y();
+    dentro = x >= 0 && y >= 0 && x < a.get_width() && y < a.get_height();
+  }
+  if (dentro == ponteiroDentro_) return;
+  ponteiroDentro_ = dentro;
+  aoMudarEstado(estado());
+}
+
+bool PosterCard::on_enter_notify_event(GdkEventCrossing* ev) {
+  bool r = AreaInterativaDesktop::on_enter_notify_event(ev);
+  conferirPonteiro(ev->x_root, ev->y_root);
+  return r;
+}
+
+bool PosterCard::on_leave_notify_event(GdkEventCrossing* ev) {
+  bool r = AreaInterativaDesktop::on_leave_notify_event(ev);
+  // The overlay's buttons are windows of their own beside the card's: moving onto them is a
+  // leave of the card while the pointer is still over it.
+  conferirPonteiro(ev->x_root, ev->y_root);
+  return r;
+}
+
+void PosterCard::on_map() {
+  AreaInterativaDesktop::on_map();
+  fatos_.ligar();
+}
+
+bool PosterCard::desenharBarra(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (!barra_) return true;
+  const double w = desenhoDaBarra_.get_allocated_width(), h = desenhoDaBarra_.get_allocated_height();
+  cr->rectangle(0, 0, w, h);
+  cr->set_source_rgba(0, 0, 0, 0.55);
+  cr->fill();
+  cr->rectangle(0, 0, w * *barra_, h);
+  ui_kit::definirCor(cr, ui_kit::paleta::vermelhoDaMarca, 1);
+  cr->fill();
+  return true;
+}
+
+}  // namespace narvo::browse

@@ -1,0 +1,351 @@
+// ContentActions and the cards in a real window, with the real providers of the fixture
+// catalogue (fake Xtream-style server, temporary preferences and vault, a completed download
+// file), the real navigation state over the kit's navigator, the parental gate with a PIN, real
+// pointer and keys through xdotool and the clipboard of the test display.
+#include <gtkmm/clipboard.h>
+
+#include <filesystem>
+
+#include "app/browse/ui/channel_card.hpp"
+#include "app/browse/ui/content_actions.hpp"
+#include "app/browse/ui/poster_card.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+#include "app/shell/ui/navegador_de_conteudo_desktop.hpp"
+#include "app/ui_kit/ui/dialogo_de_pin.hpp"
+#include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/settings/parental_test_support.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+
+namespace narvo::browse {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using catalogue::ContentItem;
+using shell::SecaoDesktop;
+using ui_kit::test::achar;
+
+class AcoesECartoes : public settings::test::ParentalFixture<ui_kit::test::KitGuiTest> {
+ protected:
+  void SetUp() override {
+    ParentalFixture::SetUp();
+    l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
+    catalogo_ = std::make_unique<test::CatalogoDeExemplo>();
+    navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
+    preferencias_ = std::make_shared<shell::PreferenciasDesktop>(*catalogo_->prefs);
+    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    raiz.instalar(navegacao_);
+    raiz.instalar(preferencias_);
+    // The content navigator, under the root one, as the shell mounts it.
+    conteudo_ = Gtk::manage(new ui_kit::NavegadorDesktop());
+    conteudo_->set_size_request(900, 560);
+    linha_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 20));
+    linha_->set_margin_start(30);
+    linha_->set_margin_top(30);
+    conteudo_->empurrar("secao", std::unique_ptr<Gtk::Widget>(linha_), ui_kit::TransicaoDaPagina::nenhuma);
+    adicionar(*conteudo_);
+    montagem_ = std::make_unique<shell::MontagemDoNavegadorDeConteudo>(*navegacao_, *conteudo_);
+    aberturaDoPlayer() = [this](shell::NavegacaoDesktop&, playback::PlaybackRequest pedido) {
+      pedidos_.push_back(std::move(pedido));
+      return core::Task<void>::fromValue();
+    };
+    telasDeDetalhes().serie = [this](Gtk::Widget&, ContentItem item, bool openToPlay) -> std::unique_ptr<Gtk::Widget> {
+      detalhes_.push_back({std::string(item.id()), openToPlay});
+      return std::make_unique<Gtk::Label>("serie");
+    };
+  }
+  void TearDown() override {
+    telasDeDetalhes() = {};
+    aberturaDoPlayer() = AberturaDoPlayer();
+    montagem_.reset();
+    nav_.reset();  // the cards go before the providers they listen to
+    janela_.reset();
+    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    raiz.remover<shell::PreferenciasDesktop>();
+    raiz.remover<shell::NavegacaoDesktop>();
+    raiz.remover<settings::ParentalControlProvider>();
+    catalogo_.reset();
+    l10n::setCurrentLocalizations(nullptr);
+    ParentalFixture::TearDown();
+  }
+
+  PosterCard& poster(const ContentItem& item) {
+    auto* c = Gtk::manage(new PosterCard(item, 160));
+    linha_->pack_start(*c, Gtk::PACK_SHRINK);
+    c->show();
+    esperar([&] { return c->get_mapped() && c->get_allocated_width() > 1; });
+    narvo::test::runMainLoopFor(100ms);
+    return *c;
+  }
+  // A click away from the overlay's buttons (the play button is in the middle).
+  void clicarNoCanto(Gtk::Widget& w, int botao = 1) {
+    apontar(w, 24, w.get_allocated_height() - 40);
+    ASSERT_EQ(std::system(("xdotool click " + std::to_string(botao)).c_str()), 0);
+    narvo::test::runMainLoopFor(120ms);
+  }
+  void agir(core::Task<void> acao) { wait(std::move(acao), 10s); }
+  std::vector<std::string> chavesAbertas() const {
+    std::vector<std::string> v;
+    for (const auto& p : navegacao_->paginasAbertas()) v.push_back(p->chave);
+    return v;
+  }
+  // Blocks movie 102 and channel 1 for the account behind a PIN.
+  void bloquear() {
+    prefs_->setString("parental_control.blocked.a",
+                      R"([{"id":"movie_102","type":"movie","name":"F","imageUrl":null,"accountId":"a"}])");
+    controle_ = start(settings::kParentalPinIterations);
+    ASSERT_TRUE(wait(controle_->createPin("2580")));
+    wait(controle_->setEnabled(true));
+    wait(controle_->reload());
+    ui_kit::EscopoDeProvedores::raiz().instalar(controle_);
+  }
+
+  std::unique_ptr<test::CatalogoDeExemplo> catalogo_;
+  std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
+  std::shared_ptr<shell::PreferenciasDesktop> preferencias_;
+  std::shared_ptr<settings::ParentalControlProvider> controle_;
+  ui_kit::NavegadorDesktop* conteudo_ = nullptr;
+  Gtk::Box* linha_ = nullptr;
+  std::unique_ptr<shell::MontagemDoNavegadorDeConteudo> montagem_;
+  std::vector<playback::PlaybackRequest> pedidos_;
+  std::vector<std::pair<std::string, bool>> detalhes_;
+};
+
+TEST_F(AcoesECartoes, OpenAndPlayPerKind) {
+  auto& filme = poster(catalogo_->filme(1));
+  // A channel goes to the live page through the navigation state, also when that section shows.
+  for (int vez = 0; vez < 2; ++vez) {
+    navegacao_->canalParaTocar.setValue(std::nullopt);
+    agir(ContentActions::openContent(&filme, catalogo_->canal(0)));
+    ASSERT_TRUE(navegacao_->canalParaTocar.value());
+    EXPECT_EQ(navegacao_->canalParaTocar.value()->id(), catalogo_->canal(0).id());
+    EXPECT_EQ(navegacao_->secao(), SecaoDesktop::aoVivo);
+    EXPECT_TRUE(navegacao_->semPaginas());
+  }
+  // A movie pushes its details page once, however often it is opened.
+  agir(ContentActions::openContent(&filme, catalogo_->filme(1)));
+  agir(ContentActions::openContent(&filme, catalogo_->filme(1)));
+  ASSERT_TRUE(esperar([&] { return navegacao_->paginasAbertas().size() == 1; }));
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_EQ(chavesAbertas(), (std::vector<std::string>{"filme:102"}));
+  EXPECT_EQ(conteudo_->rotaAtual(), "filme:102");
+
+  // Playing a series opens its page set to play; it never starts the player.
+  agir(ContentActions::playContent(&filme, catalogo_->serie(0)));
+  ASSERT_TRUE(esperar([&] { return navegacao_->paginasAbertas().size() == 2; }));
+  EXPECT_EQ(chavesAbertas().back(), "serie:201");
+  ASSERT_TRUE(esperar([&] { return !detalhes_.empty(); }));
+  EXPECT_EQ(detalhes_.back(), (std::pair<std::string, bool>{"201", true}));
+  // Playing a channel hands it over; playing a movie opens the player.
+  navegacao_->canalParaTocar.setValue(std::nullopt);
+  agir(ContentActions::playContent(&filme, catalogo_->canal(2)));
+  EXPECT_EQ(navegacao_->canalParaTocar.value()->id(), "999");
+  EXPECT_TRUE(pedidos_.empty());
+  agir(ContentActions::playContent(&filme, catalogo_->filme(1)));
+  ASSERT_EQ(pedidos_.size(), 1u);
+  EXPECT_EQ(pedidos_[0].queue.at(0).id, "movie_102");
+}
+
+TEST_F(AcoesECartoes, PlayMovieSourceAndStart) {
+  auto& cartao = poster(catalogo_->filme(0));
+  const std::string servidor = catalogo_->servidor.baseUrl();
+  // Saved progress only in the store (none in memory): still resumed.
+  library::ContentProgressModel salvo;
+  salvo.contentId = "101";
+  salvo.positionSeconds = 1234;
+  salvo.durationSeconds = 6000;
+  salvo.userId = "a";
+  salvo.lastUpdated = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+  catalogo_->prefs->setString("progress_a_101", salvo.toJson());
+  ASSERT_FALSE(catalogo_->progresso->getProgress("movie_101"));
+
+  agir(ContentActions::playMovie(&cartao, catalogo_->filme(0)));
+  ASSERT_EQ(pedidos_.size(), 1u);
+  const auto& baixado = pedidos_[0].queue.at(0);
+  EXPECT_TRUE(baixado.fromDownload);
+  EXPECT_EQ(baixado.source, playback::fileUriFor(catalogo_->arquivoBaixado.string()));
+  EXPECT_EQ(baixado.title, "A Chegada");
+  EXPECT_EQ(pedidos_[0].kind, library::ContentType::movie);
+  EXPECT_EQ(pedidos_[0].startPosition, std::optional<std::chrono::seconds>(1234s));
+  // The replay from the beginning starts at 0, not at the saved position.
+  agir(ContentActions::playMovie(&cartao, catalogo_->filme(0), 0ms));
+  EXPECT_EQ(pedidos_.back().startPosition, std::optional<std::chrono::seconds>(0s));
+  // It went to the recently watched list as a movie.
+  auto recentes = catalogo_->prefs->getString("recently_watched_a");
+  ASSERT_TRUE(esperar([&] { return (recentes = catalogo_->prefs->getString("recently_watched_a")).has_value(); }));
+  EXPECT_NE(recentes->find(R"("type":"movie")"), std::string::npos) << *recentes;
+
+  // The file deleted outside the program: the stream, still resumed.
+  fs::remove(catalogo_->arquivoBaixado);
+  agir(ContentActions::playMovie(&cartao, catalogo_->filme(0)));
+  EXPECT_FALSE(pedidos_.back().queue.at(0).fromDownload);
+  EXPECT_EQ(pedidos_.back().queue.at(0).source, servidor + "/movie/user/pass/101.mp4");
+  EXPECT_EQ(pedidos_.back().startPosition, std::optional<std::chrono::seconds>(1234s));
+  // No saved position, no container extension: from the beginning, as "mp4".
+  agir(ContentActions::playMovie(&cartao, catalogo_->filme(4)));
+  EXPECT_EQ(pedidos_.back().queue.at(0).source, servidor + "/movie/user/pass/105.mp4");
+  EXPECT_EQ(pedidos_.back().startPosition, std::nullopt);
+}
+
+TEST_F(AcoesECartoes, ARefusedGateStopsEveryAction) {
+  bloquear();
+  auto& cartao = poster(catalogo_->filme(1));
+  auto cancelar = [&](core::Task<void> acao) {
+    auto saida = watch(std::move(acao));
+    ASSERT_TRUE(esperar([&] { return achar<ui_kit::DialogoDePin>(nav_.get()) != nullptr; }, 5s));
+    narvo::test::runMainLoopFor(250ms);
+    tecla("Escape");
+    ASSERT_TRUE(esperar([&] { return saida->done; }, 5s));
+  };
+  cancelar(ContentActions::openContent(&cartao, catalogo_->filme(1)));
+  cancelar(ContentActions::playContent(&cartao, catalogo_->filme(1)));
+  cancelar(ContentActions::playMovie(&cartao, catalogo_->filme(1)));
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_TRUE(navegacao_->semPaginas());
+  EXPECT_TRUE(pedidos_.empty());
+  // A free item of the same account passes without asking.
+  agir(ContentActions::playMovie(&cartao, catalogo_->filme(0)));
+  EXPECT_EQ(pedidos_.size(), 1u);
+}
+
+TEST_F(AcoesECartoes, FavouriteWatchedDownloadAndCopyFromTheMenu) {
+  auto& cartao = poster(catalogo_->filme(2));  // 103: not a favourite, not watched, no download
+  const int antes = cartao.mudancasDeFatos();
+  agir(ContentActions::toggleFavorite(&cartao, catalogo_->filme(2)));
+  EXPECT_TRUE(catalogo_->catalogo->isFavoriteContent("movie_103"));
+  ASSERT_TRUE(ui_kit::chaveDoMensageiroGlobal().atual);
+  EXPECT_EQ(ui_kit::chaveDoMensageiroGlobal().atual->mensagemVisivel(), "Add to Favorites");
+  EXPECT_TRUE(cartao.fatos().favorito);
+  EXPECT_EQ(cartao.mudancasDeFatos(), antes + 1);
+  // Another item's change leaves this card alone.
+  agir(ContentActions::toggleFavorite(&cartao, catalogo_->filme(3)));
+  EXPECT_EQ(cartao.mudancasDeFatos(), antes + 1);
+  agir(ContentActions::toggleWatched(&cartao, catalogo_->filme(2)));
+  EXPECT_TRUE(cartao.fatos().assistido);
+  EXPECT_TRUE(cartao.selos().mostraAssistido());
+
+  // The menu: copy the title to the clipboard.
+  auto menu = [&](const ContentItem& item) {
+    auto saida = watch(ContentActions::menuEntries(&cartao, item, ui_kit::Ponto{200, 200}));
+    EXPECT_TRUE(esperar([&] { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()) != nullptr; }));
+    narvo::test::runMainLoopFor(150ms);
+    return saida;
+  };
+  menu(catalogo_->filme(2));
+  achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get())->escolher(7);
+  std::string copiado;
+  ASSERT_TRUE(esperar([&] {
+    copiado = Gtk::Clipboard::get()->wait_for_text();
+    return !copiado.empty();
+  }));
+  EXPECT_EQ(copiado, "O Poderoso Chefão");
+  // Download from the menu: queued for this account with the server's address.
+  narvo::test::runMainLoopFor(300ms);
+  menu(catalogo_->filme(2));
+  achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get())->escolher(5);
+  ASSERT_TRUE(esperar([&] { return catalogo_->fila->findById("movie_103").has_value(); }));
+  auto item = *catalogo_->fila->findById("movie_103");
+  EXPECT_EQ(item.fileExtension, "mp4");
+  EXPECT_EQ(item.title, "O Poderoso Chefão");
+  // Delete the completed download of movie 101 from its menu.
+  narvo::test::runMainLoopFor(300ms);
+  menu(catalogo_->filme(0));
+  achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get())->escolher(5);
+  ASSERT_TRUE(esperar([&] { return !fs::exists(catalogo_->arquivoBaixado); }));
+  EXPECT_TRUE(esperar([&] { return !catalogo_->fila->isDownloaded("movie_101"); }));
+}
+
+TEST_F(AcoesECartoes, CardsRebindClickAndOpenTheMenu) {
+  auto& cartao = poster(catalogo_->filme(0));
+  EXPECT_TRUE(cartao.selos().mostraAssistido());
+  EXPECT_TRUE(cartao.selos().mostraBaixado());
+  EXPECT_EQ(cartao.meta().get_text(), "2016  ·  ★ 7.0");
+  // Re-pointed at another item: its title, meta line, facts and progress, the same widget.
+  cartao.definirItem(catalogo_->filme(3), 160, 0.5);
+  EXPECT_EQ(cartao.titulo().get_text(), "Um Filme Sem Ano Nem Nota Com Um Título Muito Comprido");
+  EXPECT_EQ(cartao.meta().get_text(), "Comédia");
+  EXPECT_FALSE(cartao.selos().mostraAssistido());
+  EXPECT_EQ(cartao.valorDaBarra(), std::optional<double>(0.5));
+  cartao.definirItem(catalogo_->serie(0), 160);
+  EXPECT_FALSE(cartao.valorDaBarra());
+  EXPECT_TRUE(cartao.selos().mostraAssistido());
+  EXPECT_FALSE(cartao.selos().mostraBaixado());
+
+  // Click: the details page; with "desktop.clicar_reproduz" (read at the click) a movie plays
+  // and a series still opens its page.
+  cartao.definirItem(catalogo_->filme(1), 160);
+  clicarNoCanto(cartao.poster());
+  ASSERT_TRUE(esperar([&] { return navegacao_->paginasAbertas().size() == 1; }))
+      << pedidos_.size() << " " << cartao.elevado() << " " << cartao.acoes().visivel();
+  navegacao_->fecharPaginas();
+  narvo::test::runMainLoopFor(400ms);
+  wait(preferencias_->definirCliqueReproduz(true));
+  narvo::test::runMainLoopFor(400ms);  // past the double-click window
+  clicarNoCanto(cartao.poster());
+  ASSERT_TRUE(esperar([&] { return pedidos_.size() == 1; }));
+  EXPECT_TRUE(navegacao_->semPaginas());
+
+  // Hover shows the actions and raises the poster; the favourite button toggles.
+  apontar(cartao.poster(), 30, 120);
+  ASSERT_TRUE(esperar([&] { return cartao.acoes().visivel() && cartao.elevacao() > 0.99; }));
+  const bool eraFavorito = catalogo_->catalogo->isFavoriteContent("movie_102");
+  clicarNoMeio(cartao.acoes().botaoDeFavorito());
+  ASSERT_TRUE(esperar([&] { return catalogo_->catalogo->isFavoriteContent("movie_102") != eraFavorito; }));
+  EXPECT_TRUE(cartao.acoes().visivel()) << "still over the card while over its button";
+
+  // Right click, the menu key and Shift+F10 open the content menu.
+  clicarNoCanto(cartao.poster(), 3);
+  ASSERT_TRUE(esperar([&] { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()) != nullptr; }));
+  tecla("Escape");
+  ASSERT_TRUE(esperar([&] { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()) == nullptr; }));
+  for (const char* teclas : {"Menu", "shift+F10"}) {
+    cartao.grab_focus();
+    narvo::test::runMainLoopFor(300ms);
+    EXPECT_TRUE(cartao.elevado());
+    tecla(teclas);
+    ASSERT_TRUE(esperar([&] { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()) != nullptr; })) << teclas;
+    tecla("Escape");
+    ASSERT_TRUE(esperar([&] { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()) == nullptr; }));
+  }
+}
+
+TEST_F(AcoesECartoes, ChannelCardsLookUpTheirProgrammeWhenBoundAndWhenTheGuideNotifies) {
+  auto* comGuia = Gtk::manage(new ChannelCard(catalogo_->canal(0), 260));
+  auto* semGuia = Gtk::manage(new ChannelCard(catalogo_->canal(2), 260));
+  linha_->pack_start(*comGuia, Gtk::PACK_SHRINK);
+  linha_->pack_start(*semGuia, Gtk::PACK_SHRINK);
+  linha_->show_all();
+  ASSERT_TRUE(esperar([&] { return comGuia->get_mapped() && semGuia->get_mapped(); }));
+  ASSERT_TRUE(comGuia->programa());
+  EXPECT_EQ(comGuia->linhaDoPrograma().get_text(), comGuia->programa()->titulo);
+  EXPECT_NE(comGuia->barra(), nullptr);
+  EXPECT_FALSE(semGuia->programa());
+  EXPECT_EQ(semGuia->linhaDoPrograma().get_text(), "No guide information");
+  EXPECT_EQ(semGuia->barra(), nullptr);
+  EXPECT_EQ(comGuia->numero().get_text(), "#1");
+  const int consultas = comGuia->consultasAoGuia();
+  comGuia->queue_draw();
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_EQ(comGuia->consultasAoGuia(), consultas) << "drawing never looks the guide up";
+  catalogo_->guia->notifyListeners();
+  EXPECT_EQ(comGuia->consultasAoGuia(), consultas + 1);
+  // Re-pointed at the channel without a guide entry.
+  comGuia->definirItem(catalogo_->canal(2), 260);
+  EXPECT_FALSE(comGuia->programa());
+  EXPECT_EQ(comGuia->barra(), nullptr);
+  // The favourite star follows the provider.
+  EXPECT_FALSE(semGuia->mostraEstrela());
+  agir(ContentActions::toggleFavorite(semGuia, catalogo_->canal(2)));
+  EXPECT_TRUE(semGuia->mostraEstrela());
+  // A click hands the channel to the live page.
+  clicarNoMeio(*semGuia);
+  ASSERT_TRUE(esperar([&] { return navegacao_->canalParaTocar.value().has_value(); }));
+  EXPECT_EQ(navegacao_->secao(), SecaoDesktop::aoVivo);
+}
+
+}  // namespace
+}  // namespace narvo::browse
