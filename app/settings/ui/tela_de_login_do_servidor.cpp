@@ -82,7 +82,9 @@ ServerLoginScreen::ServerLoginScreen(OpcoesDaTelaDeLogin opcoes)
   ui_kit::estiloProprio(*this, "background-color: " + ui_kit::paleta::fundoDaTela.css() + ";");
 
   auto* rolagem = Gtk::manage(new Gtk::ScrolledWindow());
-  rolagem->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  // Horizontally too: the window may be narrower than the form with its help panel, which
+  // then goes away.
+  rolagem->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
   add(*rolagem);
   linha_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(48)));
   linha_->set_halign(Gtk::ALIGN_CENTER);
@@ -362,7 +364,9 @@ core::Task<void> ServerLoginScreen::enviar(core::LifetimeToken viva) {
     auto* continuar = Gtk::manage(new BotaoDesktop(oc));
     continuar->set_name("botao-continuar");
     caixaDeVencida_->pack_start(*continuar, Gtk::PACK_SHRINK);
-    caixaDeVencida_->show_all();
+    // show_all stops at a no-show-all widget: show the box itself.
+    for (auto* f : caixaDeVencida_->get_children()) f->show_all();
+    caixaDeVencida_->show();
     atualizar();
     continuar->grab_focus();
     co_return;

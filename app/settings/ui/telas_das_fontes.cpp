@@ -101,12 +101,14 @@ class ChipDeCor : public ui_kit::AreaInterativaDesktop {
     o.semanticLabel = entrada ? std::to_string(*entrada + 1) : textos().semCor;
     if (!entrada) o.tooltip = textos().semCor;
     definirOpcoes(o);
+    gtk_widget_set_has_window(GTK_WIDGET(desenho_.gobj()), FALSE);  // the clicks go to the chip around it
     desenho_.set_size_request(core::scaledPx(30), core::scaledPx(30));
     desenho_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return desenhar(cr); });
     if (!entrada) {
       auto* bloco = icone("block", 16, ui_kit::branco(0.5));
       sobre_.add(desenho_);
       sobre_.add_overlay(*bloco);
+      sobre_.set_overlay_pass_through(*bloco, true);  // overlay children have windows of their own
       add(sobre_);
     } else {
       add(desenho_);
@@ -236,11 +238,8 @@ class ConteudoDoEditor : public Gtk::Box {
     previa->pack_start(*textosDaPrevia, Gtk::PACK_EXPAND_WIDGET);
     direita->pack_start(*previa, Gtk::PACK_SHRINK);
 
-    auto* grade = Gtk::manage(new Gtk::FlowBox());
+    auto* grade = Gtk::manage(new Gtk::Grid());
     grade->set_name("grade-de-avatares");
-    grade->set_selection_mode(Gtk::SELECTION_NONE);
-    grade->set_max_children_per_line(8);
-    grade->set_min_children_per_line(8);
     grade->set_column_spacing(core::scaledPx(6));
     grade->set_row_spacing(core::scaledPx(6));
     // The account record keeps indexes 0..21 only: a later picture would turn into another one
@@ -250,31 +249,31 @@ class ConteudoDoEditor : public Gtk::Box {
         edicao_->avatarIndex = i;
         atualizar();
       }));
+      a->set_name("avatar-" + std::to_string(i));
       avatares_.push_back(a);
-      grade->add(*a);
+      grade->attach(*a, i % 8, i / 8);
     }
     direita->pack_start(*grade, Gtk::PACK_SHRINK);
     direita->pack_start(*ui_kit::rotuloComEstilo(t.rotuloDaCor, ui_kit::paleta::textoSuave, 13, 600), Gtk::PACK_SHRINK);
-    auto* cores = Gtk::manage(new Gtk::FlowBox());
+    auto* cores = Gtk::manage(new Gtk::Grid());
     cores->set_name("linha-de-cores");
-    cores->set_selection_mode(Gtk::SELECTION_NONE);
-    cores->set_max_children_per_line(14);
-    cores->set_min_children_per_line(14);
-    cores->set_column_spacing(core::scaledPx(4));
-    cores->set_row_spacing(core::scaledPx(6));
+    cores->set_column_spacing(core::scaledPx(10));
+    cores->set_row_spacing(core::scaledPx(8));
     auto* semCor = Gtk::manage(new ChipDeCor(std::nullopt, [this] {
       edicao_->profileColor.reset();
       atualizar();
     }));
+    semCor->set_name("sem-cor");
     chips_.push_back(semCor);
-    cores->add(*semCor);
+    cores->attach(*semCor, 0, 0);
     for (int i = 0; i < kCoresDoAvatar; ++i) {
       auto* c = Gtk::manage(new ChipDeCor(i, [this, i] {
         edicao_->profileColor = static_cast<std::int64_t>(paletaDeCoresDoAvatar()[i].principal);
         atualizar();
       }));
+      c->set_name("cor-" + std::to_string(i));
       chips_.push_back(c);
-      cores->add(*c);
+      cores->attach(*c, (i + 1) % 14, (i + 1) / 14);
     }
     direita->pack_start(*cores, Gtk::PACK_SHRINK);
     show_all();
@@ -449,6 +448,7 @@ ProfileTile::ProfileTile(XtreamAccount conta, OpcoesDoBloco opcoes) : conta_(std
     lapis->set_vexpand(true);
     veu->add(*lapis);
     sobre->add_overlay(*veu);
+    sobre->set_overlay_pass_through(*veu, true);  // overlay children have windows of their own
   } else if (expirada) {
     auto* selo = Gtk::manage(new Gtk::Label(Glib::ustring(textos().seloVencida).uppercase()));
     selo->set_name("selo-vencida");
@@ -458,6 +458,7 @@ ProfileTile::ProfileTile(XtreamAccount conta, OpcoesDoBloco opcoes) : conta_(std
     ui_kit::estiloDoTexto(*selo, ui_kit::branco(1), 11, 800);
     ui_kit::estiloProprio(*selo, "background-color: #FF453A; border-radius: 6px; padding: 2px 8px;");
     sobre->add_overlay(*selo);
+    sobre->set_overlay_pass_through(*selo, true);
   }
   coluna->pack_start(*sobre, Gtk::PACK_SHRINK);
   auto* nome = Gtk::manage(new Gtk::Label(accountDisplayName(conta_)));
@@ -652,7 +653,10 @@ void SourcesScreen::reconstruir() {
     blocos_->add(*mais);
   }
   for (auto* f : blocos_->get_children()) {
-    if (auto* filho = dynamic_cast<Gtk::FlowBoxChild*>(f)) filho->set_can_focus(false);
+    if (auto* filho = dynamic_cast<Gtk::FlowBoxChild*>(f)) {
+      filho->set_can_focus(false);
+      ui_kit::estiloProprio(*filho, "background: none; box-shadow: none; border: none; padding: 0;");
+    }
   }
   blocos_->show_all();
   spinner_->set_visible(provedor_->cloudSyncRunning());

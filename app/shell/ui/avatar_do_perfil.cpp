@@ -13,14 +13,21 @@ namespace narvo::shell {
 
 namespace {
 
+std::filesystem::path& pastaDosRecursos() {
+  static std::filesystem::path pasta;
+  return pasta;
+}
+
 // Each picture is read once per run: the editor shows all of them at once.
 Cairo::RefPtr<Cairo::ImageSurface> imagemDoAvatar(std::int64_t indice) {
   static std::map<std::string, Cairo::RefPtr<Cairo::ImageSurface>> lidas;
   const std::string relativo = settings::avatarAssetPath(indice);
   if (auto it = lidas.find(relativo); it != lidas.end()) return it->second;
   Cairo::RefPtr<Cairo::ImageSurface> imagem;
-  if (auto* view = engine::implicitView()) {
-    const std::filesystem::path caminho = view->project().assetsDirectory() / relativo;
+  std::filesystem::path base = pastaDosRecursos();
+  if (auto* view = engine::implicitView()) base = view->project().assetsDirectory();
+  if (!base.empty()) {
+    const std::filesystem::path caminho = base / relativo;
     std::error_code erro;
     if (std::filesystem::is_regular_file(caminho, erro)) {
       try {
@@ -42,9 +49,13 @@ ui_kit::Cor corArgb(std::uint32_t v) {
 
 }  // namespace
 
+void ProfileAvatar::definirPastaDosRecursos(std::filesystem::path pasta) { pastaDosRecursos() = std::move(pasta); }
+
 ProfileAvatar::ProfileAvatar(std::int64_t avatarIndex, std::optional<std::vector<std::uint32_t>> gradiente, int tamanho)
     : tamanho_(tamanho) {
   set_name("avatar-do-perfil");
+  // Drawn into its parent's window, so the pointer events reach the tap target around it.
+  set_has_window(false);
   definir(avatarIndex, std::move(gradiente));
 }
 

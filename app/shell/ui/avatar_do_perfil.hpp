@@ -6,6 +6,7 @@
 #include <gtkmm/drawingarea.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,8 @@ class ProfileAvatar : public Gtk::DrawingArea {
   void definir(std::int64_t avatarIndex, std::optional<std::vector<std::uint32_t>> gradiente);
   void definirTamanho(int tamanho);
   std::int64_t indice() const { return indice_; }
+  // The folder the asset paths start from when no engine view runs (tests, tools).
+  static void definirPastaDosRecursos(std::filesystem::path pasta);
   bool temImagem() const { return static_cast<bool>(imagem_); }
   const std::optional<std::vector<std::uint32_t>>& gradiente() const { return gradiente_; }
 
