@@ -50,8 +50,11 @@ TextosDoLogin textosDoLogin() {
           "O Narvo Player é um reprodutor de mídia e não fornece conteúdo."};
 }
 
+// Wrapped to its column's width, never widening it.
 Gtk::Label* texto(const std::string& t, ui_kit::Cor cor, double tamanho, int peso = 0) {
-  return ui_kit::rotuloComEstilo(t, cor, tamanho, peso);
+  auto* l = ui_kit::rotuloComEstilo(t, cor, tamanho, peso);
+  l->set_max_width_chars(1);
+  return l;
 }
 
 // One numbered step of the help panel.
@@ -64,7 +67,6 @@ Gtk::Widget* passo(const std::string& numero, const std::string& t) {
   ui_kit::fundoArredondado(*circulo, ui_kit::branco(0.10), 14);
   linha->pack_start(*circulo, Gtk::PACK_SHRINK);
   auto* rotulo = texto(t, ui_kit::paleta::textoSuave, 14);
-  rotulo->set_max_width_chars(40);
   linha->pack_start(*rotulo, Gtk::PACK_EXPAND_WIDGET);
   return linha;
 }
@@ -97,12 +99,14 @@ ServerLoginScreen::ServerLoginScreen(OpcoesDaTelaDeLogin opcoes)
   auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(14)));
   coluna->set_name("formulario");
   coluna->set_size_request(core::scaledPx(440), -1);
+  coluna->set_hexpand(false);
   coluna->set_valign(Gtk::ALIGN_CENTER);
   linha_->pack_start(*coluna, Gtk::PACK_SHRINK);
 
   auto* marca = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)));
   marca->pack_start(*Gtk::manage(new ui_kit::LogoCircular(40)), Gtk::PACK_SHRINK);
-  auto* nomeDaMarca = texto("Narvo Player", ui_kit::paleta::textoClaro, 17, 700);
+  auto* nomeDaMarca = ui_kit::rotuloComEstilo("Narvo Player", ui_kit::paleta::textoClaro, 17, 700);
+  nomeDaMarca->set_line_wrap(false);
   nomeDaMarca->set_valign(Gtk::ALIGN_CENTER);
   marca->pack_start(*nomeDaMarca, Gtk::PACK_SHRINK);
   coluna->pack_start(*marca, Gtk::PACK_SHRINK);
@@ -191,7 +195,10 @@ ServerLoginScreen::ServerLoginScreen(OpcoesDaTelaDeLogin opcoes)
   // No autofill service on this desktop: the purposes and hints are all the fields can say.
   campoServidor_->entrada().set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | Gtk::INPUT_HINT_LOWERCASE);
   campoUsuario_->entrada().set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK);
-  for (auto* c : {campoPerfil_, campoUsuario_, campoSenha_, campoServidor_}) coluna->pack_start(*c, Gtk::PACK_SHRINK);
+  for (auto* c : {campoPerfil_, campoUsuario_, campoSenha_, campoServidor_}) {
+    c->entrada().set_width_chars(1);  // the column's width decides, not the text's
+    coluna->pack_start(*c, Gtk::PACK_SHRINK);
+  }
 
   avisoDeHttp_ = texto("", hex(0xFFCC66), 12.5);
   avisoDeHttp_->set_name("aviso-de-http");

@@ -1,6 +1,8 @@
 #include "app/settings/ui/telas_das_fontes.hpp"
 
 #include <glibmm/main.h>
+
+#include <algorithm>
 #include <gtkmm/grid.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -435,6 +437,7 @@ ProfileTile::ProfileTile(XtreamAccount conta, OpcoesDoBloco opcoes) : conta_(std
   sobre->set_halign(Gtk::ALIGN_CENTER);
   auto* moldura = Gtk::manage(new Gtk::Box());
   moldura->set_name("moldura");
+  moldura->property_margin() = core::scaledPx(8);  // room for the glow, which is clipped to the tile
   auto* avatar = Gtk::manage(new shell::ProfileAvatar(conta_.avatarIndex(), paletaDoAvatar(conta_.profileColor()), 138));
   avatar->set_opacity(expirada ? 0.45 : 1.0);
   moldura->add(*avatar);
@@ -482,7 +485,7 @@ ProfileTile::ProfileTile(XtreamAccount conta, OpcoesDoBloco opcoes) : conta_(std
     const bool ativo = e.hovered || e.focused;
     avatar->definirTamanho(ativo ? 146 : 138);  // 1.06 of the side
     ui_kit::estiloProprio(*moldura, std::string("border-radius: ") + std::to_string(core::scaledPx(30)) + "px; border: " +
-                                        (ativo ? "2.5px solid #FFFFFF; box-shadow: 0 0 18px rgba(255,255,255,0.35);"
+                                        (ativo ? "2.5px solid #FFFFFF; box-shadow: 0 0 8px rgba(255,255,255,0.30);"
                                                : "2.5px solid transparent;"));
     ui_kit::estiloDoTexto(*nome, ativo ? ui_kit::branco(1) : ui_kit::paleta::textoApagado, 15, 600);
   });
@@ -658,6 +661,8 @@ void SourcesScreen::reconstruir() {
       ui_kit::estiloProprio(*filho, "background: none; box-shadow: none; border: none; padding: 0;");
     }
   }
+  // As many columns as tiles, so one row stays centred; narrower windows wrap.
+  blocos_->set_max_children_per_line(static_cast<guint>(std::max<std::size_t>(1, blocos_->get_children().size())));
   blocos_->show_all();
   spinner_->set_visible(provedor_->cloudSyncRunning());
   if (provedor_->cloudSyncRunning()) spinner_->start(); else spinner_->stop();

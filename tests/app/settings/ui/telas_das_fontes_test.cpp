@@ -137,7 +137,6 @@ class TelasDasFontes : public catalogue::test::XtreamProviderTest {
 
 TEST_F(TelasDasFontes, TheHelpPanelShowsFrom1040LogicalPixels) {
   comProvedor({});
-  auto* tela = mostrar(new ServerLoginScreen({.isFirstSource = true, .onSkip = [] {}}));
   struct Caso {
     int w, h;
     double zoom;
@@ -148,10 +147,17 @@ TEST_F(TelasDasFontes, TheHelpPanelShowsFrom1040LogicalPixels) {
                {1920, 1080, 1.5, true, "login-1920-zoom15"},
                {1500, 900, 1.5, false, "login-1500-zoom15"},
                {980, 620, 1.5, false, "login-980-zoom15"}};
+  ServerLoginScreen* tela = nullptr;
   for (const auto& c : casos) {
     tamanho(c.w, c.h, c.zoom);
+    // A screen built at this zoom, as the shell builds it.
+    tela = mostrar(new ServerLoginScreen({.isFirstSource = true, .onSkip = [] {}}));
+    narvo::test::runMainLoopFor(200ms);
     EXPECT_EQ(tela->painelDeAjudaVisivel(), c.ajuda) << c.nome;
     capturar(c.nome);
+    // The same screen follows a later change of the window's width.
+    tamanho(c.ajuda ? 900 : 1920, c.ajuda ? 600 : 1080, c.zoom);
+    EXPECT_EQ(tela->painelDeAjudaVisivel(), core::logicalWidthFor(janela_->get_allocated_width()) >= 1040) << c.nome;
   }
   EXPECT_TRUE(chamado(tela, "botao-pular"));
   EXPECT_FALSE(chamado(tela, "botao-voltar"));
@@ -320,7 +326,13 @@ TEST_F(TelasDasFontes, ThePickerWithFiveSourcesManageModeAndMenus) {
   tamanho(980, 620);
   capturar("perfis-980");
   tamanho(1920, 1080, 1.5);
-  capturar("perfis-1920-zoom15");
+  {
+    mostrar(new SourcesScreen(provider, {}));
+    narvo::test::runMainLoopFor(200ms);
+    capturar("perfis-1920-zoom15");
+    nav_->voltar();
+    narvo::test::runMainLoopFor(400ms);
+  }
   tamanho(1280, 800);
 
   // An expired tile only says so.
