@@ -20,6 +20,7 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
 
@@ -35,19 +36,7 @@ using namespace std::chrono_literals;
 
 template <class T = Gtk::Widget>
 T* chamado(Gtk::Widget* w, const std::string& nome) {
-  if (!w) return nullptr;
-  if (w->get_name() == nome)
-    if (auto* t = dynamic_cast<T*>(w)) return t;
-  if (auto* c = dynamic_cast<Gtk::Container*>(w))
-    for (auto* f : c->get_children())
-      if (auto* achado = chamado<T>(f, nome)) return achado;
-  return nullptr;
-}
-template <class T>
-void todos(Gtk::Widget* w, std::vector<T*>& saida) {
-  if (auto* t = dynamic_cast<T*>(w)) saida.push_back(t);
-  if (auto* c = dynamic_cast<Gtk::Container*>(w))
-    for (auto* f : c->get_children()) todos(f, saida);
+  return ui_kit::test::widgetNamed<T>(w, nome);
 }
 
 class TelasDasFontes : public catalogue::test::XtreamProviderTest {
@@ -275,11 +264,11 @@ TEST_F(TelasDasFontes, TheEditorSavesAPictureAndAColourThenDeletes) {
   ASSERT_TRUE(esperar([&] { return chamado(modal(), "editor-de-fonte") != nullptr; }));
   narvo::test::runMainLoopFor(300ms);
   std::vector<ui_kit::AreaInterativaDesktop*> areas;
-  todos(chamado(modal(), "grade-de-avatares"), areas);
+  ui_kit::test::allOf(chamado(modal(), "grade-de-avatares"), areas);
   ASSERT_EQ(areas.size(), static_cast<std::size_t>(catalogue::kAvatarCount));
   clicar(*chamado(modal(), "avatar-3"));
   std::vector<ui_kit::AreaInterativaDesktop*> chips;
-  todos(chamado(modal(), "linha-de-cores"), chips);
+  ui_kit::test::allOf(chamado(modal(), "linha-de-cores"), chips);
   ASSERT_EQ(chips.size(), static_cast<std::size_t>(kCoresDoAvatar + 1));
   clicar(*chamado(modal(), "cor-23"));
   auto* previa = chamado<shell::ProfileAvatar>(modal(), "previa");
