@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/bootstrap/progress_binding.hpp"
+#include "app/bootstrap/trending_binding.hpp"
 #include "app/content/network_type_monitor.hpp"
 #include "app/core/async/when_all.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"
@@ -255,6 +256,9 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   // The catalogue records the last account in the progress cache, and a sign-out forgets it.
   if (services->xtreamProvider && !services->xtreamProvider->hooks().rememberLastAccount)
     services->xtreamProvider->hooks().rememberLastAccount = rememberLastAccountIn(progresso);
+  content::TrendingService& trending = env.trending ? *env.trending : content::TrendingService::instance();
+  services->trendingService = std::shared_ptr<content::TrendingService>(std::shared_ptr<content::TrendingService>{}, &trending);
+  if (services->xtreamProvider) bindTrending(services->xtreamProvider->hooks(), trending);
   prepararMotorDeReproducao(services->preferenciasDesktop);
   prepareDownloads(services->preferenciasDesktop);
   Task<AppPreferences*> abrirFila = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
@@ -267,6 +271,14 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
                                                         : std::make_shared<account::AuthProvider>(std::move(conta));
   ligarConta(services->authProvider);
   ligarAposEntrar(services->authProvider, services);
+  // Step 13: the navigation state; a sign-out takes it back to the start.
+  services->navegacao = std::make_shared<shell::NavegacaoDesktop>();
+  if (!services->authProvider->onSignedOut) {
+    std::weak_ptr<shell::NavegacaoDesktop> navegacao = services->navegacao;
+    services->authProvider->onSignedOut = [navegacao](bool) {
+      if (auto n = navegacao.lock()) n->reiniciar();
+    };
+  }
   if (options.autoLogin) detach(entrarAoIniciar(services->authProvider), "AuthProvider.tryAutoLogin");
   content::EpgService& epg = env.epg ? *env.epg : content::EpgService::instance();
   services->epgService = std::shared_ptr<content::EpgService>(std::shared_ptr<content::EpgService>{}, &epg);

@@ -11,6 +11,7 @@
 #include "app/account/auth_provider.hpp"
 #include "app/bootstrap/active_account_listener.hpp"
 #include "app/content/epg_service.hpp"
+#include "app/content/trending_service.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/settings/settings_provider.hpp"
@@ -19,6 +20,7 @@
 #include "app/settings/parental_control_provider.hpp"
 #include "app/library/content_progress_cache.hpp"
 #include "app/library/content_progress_provider.hpp"
+#include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_de_reproducao.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 
@@ -37,6 +39,9 @@ struct AppServices {
   std::shared_ptr<settings::ParentalControlProvider> parentalControl;
   // Bound to the active account before the first screen; follows it for the run.
   std::shared_ptr<library::ContentProgressProvider> contentProgressProvider;
+  std::shared_ptr<content::TrendingService> trendingService;  // TrendingService::instance(), lent
+  // The shell's navigation state, for the whole run; a sign-out resets it.
+  std::shared_ptr<shell::NavegacaoDesktop> navegacao;
 };
 
 inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
@@ -68,6 +73,7 @@ struct BootstrapEnvironment {
   // ContentProgressProvider fill them when they join (no listener while there is no source).
   ActiveAccountHooks contaAtiva;
   content::EpgService* epg = nullptr;  // EpgService::instance() when null
+  content::TrendingService* trending = nullptr;  // TrendingService::instance() when null
   library::ContentProgressCache* progressCache = nullptr;  // ContentProgressCache::instance() when null
   // XtreamProvider.addWatchedKey (account id, watched key): the progress provider's onWatched.
   std::function<void(std::string accountId, std::string key)> addWatchedKey;

@@ -255,13 +255,22 @@ void XtreamProvider::clearMemoryCaches() {
 
 void XtreamProvider::resetCatalogueState() {
   if (hooks_.resetPlaybackState) hooks_.resetPlaybackState();
-  if (hooks_.resetTrending) hooks_.resetTrending();
   clearMemoryCaches();
   moviesLoad_.reset();
   seriesLoad_.reset();
   categoriesLoad_.reset();
   movieCategoryMap_.reset();
   seriesCategoryMap_.reset();
+  if (hooks_.resetTrending) hooks_.resetTrending();
+}
+
+void XtreamProvider::feedTrendingIndex(RowsPtr rows, const std::string& kind, const std::string& accountId) noexcept {
+  if (!hooks_.feedTrendingIndex || !rows || rows->empty() || (kind != "movies" && kind != "series")) return;
+  try {
+    hooks_.feedTrendingIndex(std::move(rows), kind, accountId);
+  } catch (...) {
+    // the next trending request builds its own index
+  }
 }
 
 void XtreamProvider::setCategoryNames(std::string kind, std::vector<std::string> names) {

@@ -110,6 +110,8 @@ struct XtreamProviderHooks {
   std::function<void()> resetPlaybackState;                                   // before another account plays
   std::function<void(std::string accountId)> rememberLastAccount;             // the session's last account
   std::function<void()> resetTrending;                                        // with the catalogue state
+  // The trending matcher's index of a freshly loaded movie or series list.
+  std::function<void(RowsPtr rows, std::string kind, std::string accountId)> feedTrendingIndex;
   std::function<void(std::optional<std::string> accountId)> forgetUserSets;   // favourites and watched (none: all)
 };
 
@@ -162,6 +164,9 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   void clearMemoryCaches();
   // Before another account becomes active: memory caches, shared loads and category maps.
   void resetCatalogueState();
+  // Hands a movie or series list to the trending matcher (feedTrendingIndex hook); live lists,
+  // empty lists and failures are ignored.
+  void feedTrendingIndex(RowsPtr rows, const std::string& kind, const std::string& accountId) noexcept;
   bool hasMemoryKey(const std::string& key) const { return memoryCache_.count(key) != 0; }
   std::size_t inFlightCount() const { return inFlightLoads_.size(); }
   void pruneLegacyCacheKeys();

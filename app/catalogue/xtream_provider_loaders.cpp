@@ -50,6 +50,7 @@ const XtreamProvider::Kind XtreamProvider::liveKind_{
 // stored last (a chunk is appended only to that very list).
 struct XtreamProvider::LoadBinding {
   std::string key;  // memory and persistent key
+  std::string kind;  // "movies", "series", "live"
   std::string label;
   std::string accountId;
   std::shared_ptr<CatalogInFlightLoad> inFlight = std::make_shared<CatalogInFlightLoad>();
@@ -177,6 +178,7 @@ Task<RowsResult> XtreamProvider::fetchKind(const Kind* kind, bool forceRefresh, 
     if (stored && !stored->empty()) {
       memoryCache_[key] = stored;
       touchAccountCache(id);
+      feedTrendingIndex(stored, kind->k, id);
       catalogue::setCategoryNames(*this, *stored, kind->k);
       refreshCategoriesInBackground(kind);
       scheduleFreshnessCheck(kind);
@@ -262,6 +264,7 @@ Task<RowsPtr> XtreamProvider::loadCatalogKind(const Kind* kind, bool fullListWan
   const std::string id = account.id();
   auto binding = std::make_shared<LoadBinding>();
   binding->key = kind->k + "_" + id;
+  binding->kind = kind->k;
   binding->label = lbl;
   binding->accountId = id;
   // Opens the chunks' way on every exit, so none of them waits forever.
@@ -313,6 +316,7 @@ Task<RowsPtr> XtreamProvider::loadCatalogKind(const Kind* kind, bool fullListWan
     touchAccountCache(id);
     if (!parsed.complete && !binding->inFlight->completer.isCompleted()) inFlightLoads_[binding->key] = binding->inFlight;
     if (parsed.complete && !parsed.rows->empty()) {
+      feedTrendingIndex(parsed.rows, kind->k, id);
       Task<void> save = persistent().save(binding->key, parsed.rows);
       if (fullListWanted) co_await std::move(save);
       else core::detach(std::move(save), "XtreamProvider.save");
@@ -364,12 +368,15 @@ Task<void> XtreamProvider::takeChunk(std::shared_ptr<LoadBinding> binding, Task<
       if (binding->inFlight->waiters == 0) {
         binding->inFlight->completer.complete(grown);
         auto save = [this, alive = alive_.token(), binding, grown] {
-          if (alive && isActive(binding->accountId))
+          if (alive && isActive(binding->accountId)) {
+            feedTrendingIndex(grown, binding->kind, binding->accountId);
             core::detach(persistent().save(binding->key, grown), "XtreamProvider.save");
+          }
         };
         clock_.schedule(kLateListSaveDelay, std::move(save));
       } else {
         if (isActive(binding->accountId)) co_await persistent().save(binding->key, grown);
+        if (alive && isActive(binding->accountId)) feedTrendingIndex(grown, binding->kind, binding->accountId);
         binding->inFlight->completer.complete(grown);
       }
       co_return;

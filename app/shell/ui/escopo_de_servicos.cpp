@@ -36,6 +36,8 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
   oferecer(servicos_->atualizacao);
   oferecer(servicos_->parentalControl);
   oferecer(servicos_->contentProgressProvider);
+  oferecer(servicos_->trendingService);
+  oferecer(servicos_->navegacao);
 
   aplicativo_ = std::make_unique<AplicativoDesktop>(acoes_, servicos_, std::move(ambiente));
   pack_start(*aplicativo_, Gtk::PACK_EXPAND_WIDGET);
@@ -44,6 +46,8 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
 
 EscopoDeServicos::~EscopoDeServicos() {
   aplicativo_.reset();
+  retirar(servicos_->trendingService);
+  retirar(servicos_->navegacao);
   retirar(servicos_->parentalControl);
   retirar(servicos_->contentProgressProvider);
   retirar(servicos_->atualizacao);

@@ -198,8 +198,24 @@ NavegadorDesktop::~NavegadorDesktop() {
   }
   modais.clear();
   if (gobj()) Gtk::Container::remove(*mensageiro_);
+  auto paginas = std::move(paginas_);
+  for (auto it = paginas.rbegin(); it != paginas.rend(); ++it) {
+    if (it->fim) it->fim->complete(std::any{});
+    avisar(&ObservadorDeRotas::rotaRemovida, it->opcoes.argumentos);
+  }
   if (pilha_.gobj())
-    for (auto& [nome, p] : paginas_) pilha_.remove(*p);
+    for (auto& p : paginas) pilha_.remove(*p.widget);
+}
+
+void NavegadorDesktop::avisar(void (ObservadorDeRotas::*evento)(const std::any&), const std::any& argumentos) {
+  auto copia = observadores_;  // an observer may remove itself
+  for (auto* o : copia) (o->*evento)(argumentos);
+}
+
+void NavegadorDesktop::adicionarObservador(ObservadorDeRotas* observador) { observadores_.push_back(observador); }
+
+void NavegadorDesktop::removerObservador(ObservadorDeRotas* observador) {
+  observadores_.erase(std::remove(observadores_.begin(), observadores_.end(), observador), observadores_.end());
 }
 
 bool NavegadorDesktop::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -216,16 +232,63 @@ NavegadorDesktop* NavegadorDesktop::de(Gtk::Widget* contexto) {
   return raiz();
 }
 
-void NavegadorDesktop::empurrar(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,
-                                TransicaoDaPagina transicao) {
-  pilha_.set_transition_type(transicao == TransicaoDaPagina::deslizar  ? Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT
+void NavegadorDesktop::aplicarTransicao(TransicaoDaPagina transicao, int duracaoMs, bool saindo) {
+  pilha_.set_transition_duration(std::max(0, duracaoMs));
+  pilha_.set_transition_type(transicao == TransicaoDaPagina::deslizar
+                                 ? (saindo ? Gtk::STACK_TRANSITION_TYPE_SLIDE_RIGHT : Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT)
                              : transicao == TransicaoDaPagina::esmaecer ? Gtk::STACK_TRANSITION_TYPE_CROSSFADE
                                                                         : Gtk::STACK_TRANSITION_TYPE_NONE);
+}
+
+void NavegadorDesktop::empurrar(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,
+                                TransicaoDaPagina transicao) {
+  OpcoesDaPagina opcoes;
+  opcoes.transicao = transicao;
   auto* p = pagina.get();
+  aplicarTransicao(transicao, opcoes.duracaoDeEntradaMs, false);
   pilha_.add(*p, nome + "#" + std::to_string(paginas_.size()));
   p->show();
-  paginas_.emplace_back(nome, std::move(pagina));
+  paginas_.push_back(Pagina{nome, std::move(pagina), std::move(opcoes), std::nullopt});
   pilha_.set_visible_child(*p);
+  avisar(&ObservadorDeRotas::rotaEmpilhada, paginas_.back().opcoes.argumentos);
+}
+
+core::Task<std::any> NavegadorDesktop::abrirPagina(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,
+                                                    OpcoesDaPagina opcoes) {
+  core::Completer<std::any> fim;
+  auto tarefa = fim.task();
+  auto* p = pagina.get();
+  aplicarTransicao(opcoes.transicao, opcoes.duracaoDeEntradaMs, false);
+  pilha_.add(*p, nome + "#" + std::to_string(paginas_.size()));
+  p->show();
+  paginas_.push_back(Pagina{nome, std::move(pagina), std::move(opcoes), std::move(fim)});
+  pilha_.set_visible_child(*p);
+  avisar(&ObservadorDeRotas::rotaEmpilhada, paginas_.back().opcoes.argumentos);
+  return tarefa;
+}
+
+bool NavegadorDesktop::fecharPagina(Gtk::Widget* pagina, std::any valor) {
+  if (paginas_.size() < 2 || paginas_.back().widget.get() != pagina) return false;
+  auto& topo = paginas_.back();
+  aplicarTransicao(topo.opcoes.transicaoDeSaida, topo.opcoes.duracaoDeSaidaMs, true);
+  pilha_.set_visible_child(*paginas_[paginas_.size() - 2].widget);
+  auto fim = std::move(topo.fim);
+  auto argumentos = topo.opcoes.argumentos;
+  removerPaginaDepois(pagina);
+  // The route is gone before its value is delivered and the observers are told.
+  if (fim) fim->complete(std::move(valor));
+  avisar(&ObservadorDeRotas::rotaDesempilhada, argumentos);
+  return true;
+}
+
+bool NavegadorDesktop::desempilhar() {
+  if (paginas_.size() < 2) return false;
+  return fecharPagina(paginas_.back().widget.get());
+}
+
+void NavegadorDesktop::voltarAtePrimeira() {
+  while (desempilhar()) {
+  }
 }
 
 bool NavegadorDesktop::voltar() {
@@ -233,19 +296,14 @@ bool NavegadorDesktop::voltar() {
     fecharModal(*modais_.back());
     return true;
   }
-  if (paginas_.size() < 2) return false;
-  auto* sai = paginas_.back().second.get();
-  pilha_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_RIGHT);
-  pilha_.set_visible_child(*paginas_[paginas_.size() - 2].second);
-  removerPaginaDepois(sai);
-  return true;
+  return desempilhar();
 }
 
 void NavegadorDesktop::removerPaginaDepois(Gtk::Widget* pagina) {
   // The route is gone at once for rotaAtual(); the widget stays until the transition ends.
   for (auto it = paginas_.begin(); it != paginas_.end(); ++it) {
-    if (it->second.get() != pagina) continue;
-    auto dono = std::make_shared<std::unique_ptr<Gtk::Widget>>(std::move(it->second));
+    if (it->widget.get() != pagina) continue;
+    auto dono = std::make_shared<std::unique_ptr<Gtk::Widget>>(std::move(it->widget));
     paginas_.erase(it);
     atalhos_.erase(std::remove_if(atalhos_.begin(), atalhos_.end(), [pagina](const Atalho& a) { return a.pagina == pagina; }),
                    atalhos_.end());
@@ -261,8 +319,8 @@ void NavegadorDesktop::removerPaginaDepois(Gtk::Widget* pagina) {
   }
 }
 
-std::string NavegadorDesktop::rotaAtual() const { return paginas_.empty() ? "" : paginas_.back().first; }
-Gtk::Widget* NavegadorDesktop::paginaAtual() const { return paginas_.empty() ? nullptr : paginas_.back().second.get(); }
+std::string NavegadorDesktop::rotaAtual() const { return paginas_.empty() ? "" : paginas_.back().nome; }
+Gtk::Widget* NavegadorDesktop::paginaAtual() const { return paginas_.empty() ? nullptr : paginas_.back().widget.get(); }
 
 RotaModal& NavegadorDesktop::abrirModal(std::unique_ptr<Gtk::Widget> conteudo, OpcoesDaRotaModal opcoes,
                                          std::function<void(std::any)> aoFechar) {

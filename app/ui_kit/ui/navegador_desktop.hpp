@@ -14,13 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "app/core/async/task.hpp"
 #include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/observador_de_rotas.hpp"
 
 namespace narvo::ui_kit {
 
 class MensageiroDesktop;
 
 enum class TransicaoDaPagina { nenhuma, deslizar, esmaecer };
+
+struct OpcoesDaPagina {
+  TransicaoDaPagina transicao = TransicaoDaPagina::deslizar;
+  int duracaoDeEntradaMs = 220;
+  // How the page leaves when it is popped, and for how long.
+  TransicaoDaPagina transicaoDeSaida = TransicaoDaPagina::deslizar;
+  int duracaoDeSaidaMs = 220;
+  std::any argumentos;  // what the observers are told about this route
+};
 
 struct OpcoesDaRotaModal {
   Cor corDaBarreira = preto(0.62);
@@ -48,6 +59,20 @@ class NavegadorDesktop : public Gtk::Overlay {
   // route is open, closes the top one without a value; false when there was nothing to pop.
   void empurrar(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,
                 TransicaoDaPagina transicao = TransicaoDaPagina::deslizar);
+  // Pushes a page whose task completes with the value it is closed with (empty: none), also
+  // when it is popped without one or the navigator goes away.
+  core::Task<std::any> abrirPagina(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,
+                                   OpcoesDaPagina opcoes = {});
+  // Pops `pagina` with a value when it is the top page (not the first); false otherwise.
+  bool fecharPagina(Gtk::Widget* pagina, std::any valor = {});
+  // Pops the top page without a value unless it is the first; no modal route is touched.
+  bool desempilhar();
+  // Pops pages until the first is on top.
+  void voltarAtePrimeira();
+  // Told of every page pushed, popped or removed (the navigator going away removes its pages).
+  // The observer must outlive the navigator or be removed first.
+  void adicionarObservador(ObservadorDeRotas* observador);
+  void removerObservador(ObservadorDeRotas* observador);
   bool voltar();
   std::string rotaAtual() const;
   Gtk::Widget* paginaAtual() const;
@@ -85,8 +110,18 @@ class NavegadorDesktop : public Gtk::Overlay {
   void removerPaginaDepois(Gtk::Widget* pagina);
   void removerModalAgora(RotaModal* rota);
 
+  struct Pagina {
+    std::string nome;
+    std::unique_ptr<Gtk::Widget> widget;
+    OpcoesDaPagina opcoes;
+    std::optional<core::Completer<std::any>> fim;
+  };
+  void aplicarTransicao(TransicaoDaPagina transicao, int duracaoMs, bool saindo);
+  void avisar(void (ObservadorDeRotas::*evento)(const std::any&), const std::any& argumentos);
+
   Gtk::Stack pilha_;
-  std::vector<std::pair<std::string, std::unique_ptr<Gtk::Widget>>> paginas_;
+  std::vector<Pagina> paginas_;
+  std::vector<ObservadorDeRotas*> observadores_;
   std::vector<std::unique_ptr<RotaModal>> modais_;
   std::unique_ptr<MensageiroDesktop> mensageiro_;
   struct Atalho {

@@ -1,0 +1,38 @@
+#include "app/playback/ui/abrir_player.hpp"
+
+#include <stdexcept>
+
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+
+namespace narvo::playback {
+
+namespace {
+
+core::Task<std::any> empurrarPlayer(ui_kit::NavegadorDesktop* raiz, PlaybackRequest request) {
+  if (!raiz) raiz = ui_kit::NavegadorDesktop::raiz();
+  if (!raiz) throw std::runtime_error("no root navigator to show the player on");
+  ui_kit::OpcoesDaPagina opcoes;
+  opcoes.transicao = ui_kit::TransicaoDaPagina::esmaecer;
+  opcoes.duracaoDeEntradaMs = kEntradaDoPlayerMs;
+  opcoes.transicaoDeSaida = ui_kit::TransicaoDaPagina::esmaecer;
+  opcoes.duracaoDeSaidaMs = kSaidaDoPlayerMs;
+  auto pagina = buildPlayerRoute(std::move(request));
+  return raiz->abrirPagina(kRotaDoPlayer, std::move(pagina), std::move(opcoes));
+}
+
+}  // namespace
+
+core::Task<void> openPlayer(shell::NavegacaoDesktop& navegacao, PlaybackRequest request, ui_kit::NavegadorDesktop* raiz) {
+  // The navigation state lives for the run, so the reference outlives the page.
+  navegacao.playerAbriu();
+  std::exception_ptr falha;
+  try {
+    co_await empurrarPlayer(raiz, std::move(request));
+  } catch (...) {
+    falha = std::current_exception();
+  }
+  navegacao.playerFechou();
+  if (falha) std::rethrow_exception(falha);
+}
+
+}  // namespace narvo::playback

@@ -1,0 +1,171 @@
+#pragma once
+// The one navigation state of the main shell: the section shown, the pages pushed over it in the
+// shell's content navigator, a back and a forward history across both levels (pages first, then
+// sections, as in a browser), a few one-shot requests between screens that do not know each
+// other, and the number of players covering the window.
+//
+// It drives the content navigator through NavegadorDePaginas (the kit's NavegadorDesktop in the
+// program, a fake in tests) and learns what the navigator did through its observer, which records
+// pages after the current frame (the injected scheduler). Pages are told apart by identity.
+// Main thread only.
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/catalogue/content_item.hpp"
+#include "app/core/async/change_notifier.hpp"
+#include "app/core/async/task.hpp"
+#include "app/ui_kit/observador_de_rotas.hpp"
+
+namespace Gtk {
+class Widget;
+}
+
+namespace narvo::shell {
+
+enum class SecaoDesktop { inicio, aoVivo, filmes, series, jogos, minhaLista, downloads, configuracoes };
+std::string_view name(SecaoDesktop value);
+std::string toString(SecaoDesktop value);  // "SecaoDesktop.inicio"
+
+// The settings tabs, in sidebar order.
+enum class AbaDeConfiguracoes {
+  conta,
+  listas,
+  reproducao,
+  aparencia,
+  idioma,
+  downloads,
+  controleParental,
+  guia,
+  computador,
+  sobre
+};
+
+// One page pushed over a section: its key ("filme:<id>", "serie:<id>", "categoria:<id>",
+// "adicionar-lista") and the builder of its view, called with the widget it is built in. Only the
+// test for a page already on top compares keys; everything else compares the record's identity.
+struct PaginaDesktop {
+  using Construtor = std::function<std::unique_ptr<Gtk::Widget>(Gtk::Widget& contexto)>;
+  PaginaDesktop(std::string chave, Construtor construtor) : chave(std::move(chave)), construtor(std::move(construtor)) {}
+  std::string chave;
+  Construtor construtor;
+};
+using PaginaPtr = std::shared_ptr<const PaginaDesktop>;
+
+// The content navigator as the navigation state drives it. Route arguments are opaque: a page
+// route carries its PaginaPtr, the section root carries nothing.
+class NavegadorDePaginas {
+ public:
+  virtual ~NavegadorDePaginas() = default;
+  // Pushes the page's route; completes with the value the page closed with (empty: none).
+  virtual core::Task<std::any> empurrarPagina(PaginaPtr pagina) = 0;
+  // Pops the top route without a value, unless it is the first.
+  virtual void desempilhar() = 0;
+  // Pops routes until the first one is on top.
+  virtual void desempilharAtePrimeira() = 0;
+};
+
+// The slot the shell's content navigator fills while it is mounted.
+struct ChaveDoNavegador {
+  std::string rotuloDeDepuracao = "conteudoDesktop";
+  NavegadorDePaginas* atual = nullptr;
+};
+
+struct FocoPendente {
+  SecaoDesktop secao;
+  std::string alvo;
+  bool operator==(const FocoPendente&) const = default;
+};
+
+inline constexpr std::size_t kLimiteDoHistorico = 40;
+
+class NavegacaoDesktop;
+
+class ObservadorDaNavegacaoDesktop final : public ui_kit::ObservadorDeRotas {
+ public:
+  explicit ObservadorDaNavegacaoDesktop(NavegacaoDesktop& navegacao) : navegacao_(navegacao) {}
+  void rotaEmpilhada(const std::any& argumentos) override;
+  void rotaDesempilhada(const std::any& argumentos) override;
+  void rotaRemovida(const std::any& argumentos) override;
+
+ private:
+  NavegacaoDesktop& navegacao_;
+};
+
+// Runs work at the end of the current frame.
+using AgendadorDeQuadro = std::function<void(std::function<void()>)>;
+
+class NavegacaoDesktop : public core::ChangeNotifier {
+ public:
+  // agendador: postToMainLoop when empty.
+  explicit NavegacaoDesktop(AgendadorDeQuadro agendador = {});
+  ~NavegacaoDesktop() override;
+
+  ChaveDoNavegador chaveDoNavegador;
+  core::ValueNotifier<std::optional<catalogue::ContentItem>> canalParaTocar;
+  core::ValueNotifier<std::optional<std::string>> buscaPendente;
+  core::ValueNotifier<std::optional<FocoPendente>> focoPendente;
+  core::ValueNotifier<AbaDeConfiguracoes> abaDeConfiguracoes{AbaDeConfiguracoes::conta};
+  ObservadorDaNavegacaoDesktop& observador() { return observador_; }
+  // Opens the search palette; the shell registers it.
+  std::function<core::Task<void>()> hospedeDaBusca;
+
+  // Clears the page-forward list, then empilharPagina.
+  core::Task<std::any> abrirPagina(PaginaPtr pagina);
+  // Completes at once with no value while no navigator is mounted or when the top page has the
+  // same key; otherwise when the page closes, with its value.
+  core::Task<std::any> empilharPagina(PaginaPtr pagina);
+  bool voltar();
+  bool avancar();
+  void selecionarSecao(SecaoDesktop secao);
+  void fecharPaginas();
+  void focarSecao(SecaoDesktop secao, std::string alvo);
+  void abrirConfiguracoesDaConta();
+  std::optional<core::Task<void>> abrirBusca();
+  // With a handler: it takes the next back step. Without: withdraws it when `dono` registered it.
+  void registrarInterceptador(const void* dono, std::function<void()> handler);
+  // Withdraws without notification.
+  void soltarInterceptador(const void* dono);
+  void playerAbriu();
+  void playerFechou();
+  void reiniciar();
+
+  SecaoDesktop secao() const { return secao_; }
+  const std::vector<SecaoDesktop>& historicoDeVolta() const { return historicoDeVolta_; }
+  const std::vector<SecaoDesktop>& historicoDeAvanco() const { return historicoDeAvanco_; }
+  const std::vector<PaginaPtr>& paginasAbertas() const { return paginasAbertas_; }
+  const std::vector<PaginaPtr>& paginasParaAvancar() const { return paginasParaAvancar_; }
+  int playersAbertos() const { return playersAbertos_; }
+  bool temInterceptador() const { return static_cast<bool>(interceptadorDeVolta_); }
+  bool semPaginas() const { return paginasAbertas_.empty(); }
+  bool podeVoltar() const { return temInterceptador() || !paginasAbertas_.empty() || !historicoDeVolta_.empty(); }
+  bool podeAvancar() const { return !paginasParaAvancar_.empty() || !historicoDeAvanco_.empty(); }
+  NavegadorDePaginas* estadoDoNavegador() const { return chaveDoNavegador.atual; }
+
+ private:
+  friend class ObservadorDaNavegacaoDesktop;
+  void registrarEmpilhada(const PaginaPtr& pagina);
+  void registrarSaida(const PaginaPtr& pagina, bool podeAvancar);
+  void agendar(std::function<void()> trabalho);
+
+  AgendadorDeQuadro agendador_;
+  std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
+  ObservadorDaNavegacaoDesktop observador_{*this};
+  SecaoDesktop secao_ = SecaoDesktop::inicio;
+  std::vector<SecaoDesktop> historicoDeVolta_;
+  std::vector<SecaoDesktop> historicoDeAvanco_;
+  std::vector<PaginaPtr> paginasAbertas_;
+  std::vector<PaginaPtr> paginasParaAvancar_;
+  std::vector<const PaginaDesktop*> paginasDescartadas_;
+  int playersAbertos_ = 0;
+  std::function<void()> interceptadorDeVolta_;
+  const void* donoDoInterceptador_ = nullptr;
+  std::uint64_t geracaoDoInterceptador_ = 0;
+};
+
+}  // namespace narvo::shell

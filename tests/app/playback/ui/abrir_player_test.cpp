@@ -1,0 +1,71 @@
+#include "app/playback/ui/abrir_player.hpp"
+
+#include <gtest/gtest.h>
+
+#include <gtkmm/label.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "tests/app/core/async/async_test_support.hpp"
+
+namespace narvo::playback {
+namespace {
+
+class AbrirPlayerTest : public core::test::AsyncTest {
+ protected:
+  void SetUp() override {
+    AsyncTest::SetUp();
+    Gtk::Main::init_gtkmm_internals();
+    janela = std::make_unique<Gtk::Window>();
+    raiz = std::make_unique<ui_kit::NavegadorDesktop>(true);
+    raiz->empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::TransicaoDaPagina::nenhuma);
+    janela->add(*raiz);
+    janela->show_all();
+  }
+  void TearDown() override {
+    janela->remove();
+    raiz.reset();
+    janela.reset();
+    AsyncTest::TearDown();
+  }
+  static PlaybackRequest pedido() {
+    PlaybackRequest r;
+    r.queue.push_back(PlaybackQueueItem{"movie_1", "F", {}, {}, "http://127.0.0.1:1/x.mp4", {}, {}, false});
+    return r;
+  }
+  bool ate(const std::function<bool()>& f) { return narvo::test::runMainLoopUntil(f, std::chrono::seconds(5)); }
+
+  shell::NavegacaoDesktop navegacao;
+  std::unique_ptr<Gtk::Window> janela;
+  std::unique_ptr<ui_kit::NavegadorDesktop> raiz;
+};
+
+TEST_F(AbrirPlayerTest, ThePlayerCoversTheRootWhileOpenAndEachOpeningCountsOnceEitherWay) {
+  for (int vez = 0; vez < 2; ++vez) {
+    auto aberto = watch(openPlayer(navegacao, pedido()));
+    EXPECT_EQ(navegacao.playersAbertos(), 1);
+    EXPECT_EQ(raiz->rotaAtual(), kRotaDoPlayer);
+    narvo::test::runMainLoopFor(std::chrono::milliseconds(30));
+    EXPECT_FALSE(aberto->done);
+    ASSERT_TRUE(raiz->fecharPagina(raiz->paginaAtual()));
+    ASSERT_TRUE(ate([&] { return aberto->done; }));
+    EXPECT_FALSE(aberto->error);
+    EXPECT_EQ(navegacao.playersAbertos(), 0);
+    EXPECT_EQ(raiz->rotaAtual(), "/");
+  }
+}
+
+TEST_F(AbrirPlayerTest, WithoutARootNavigatorTheCountIsRestoredAndTheCallerGetsTheError) {
+  janela->remove();
+  raiz.reset();
+  auto aberto = watch(openPlayer(navegacao, pedido()));
+  ASSERT_TRUE(ate([&] { return aberto->done; }));
+  EXPECT_TRUE(aberto->error);
+  EXPECT_EQ(navegacao.playersAbertos(), 0);
+  raiz = std::make_unique<ui_kit::NavegadorDesktop>(true);
+  janela->add(*raiz);
+}
+
+}  // namespace
+}  // namespace narvo::playback
