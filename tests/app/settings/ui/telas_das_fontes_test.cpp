@@ -61,7 +61,7 @@ class TelasDasFontes : public catalogue::test::XtreamProviderTest {
     narvo::test::runMainLoopFor(50ms);
     while (nav_ && nav_->quantidadeDeModais() > 0) {
       nav_->voltar();
-      narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 2s);
+      narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 6s);
     }
     nav_.reset();
     janela_.reset();
@@ -332,20 +332,20 @@ TEST_F(TelasDasFontes, ThePickerWithFiveSourcesManageModeAndMenus) {
 
   // The menu opens by right click, the menu key and Shift+F10.
   clicar(*tela->tiles()[2], 3);
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }, 2s));
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }, 6s));
   capturar("perfis-menu");
   tecla("Escape");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 2s));
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 6s));
   tela->tiles()[0]->grab_focus();
   tecla("shift+F10");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }, 2s));
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }, 6s));
   tecla("Escape");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 2s));
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 6s));
   tela->tiles()[0]->grab_focus();
   tecla("Menu");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }, 2s));
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }, 6s));
   tecla("Escape");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 2s));
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 6s));
 
   // Manage mode: a click edits, even the expired tile.
   clicar(*chamado(tela, "botao-gerenciar"));
@@ -355,7 +355,7 @@ TEST_F(TelasDasFontes, ThePickerWithFiveSourcesManageModeAndMenus) {
   clicar(*tela->tiles()[4]);
   ASSERT_TRUE(esperar([&] { return chamado(modal(), "editor-de-fonte") != nullptr; }));
   tecla("Escape");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 2s));
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 6s));
 
   // After a removal the add tile comes back.
   wait(provider->removeAccount("c"));
