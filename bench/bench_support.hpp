@@ -22,6 +22,17 @@ namespace narvo::bench {
 using Clock = std::chrono::steady_clock;
 using narvo::core::Task;
 
+// Title words of the generated catalogues (accents, hyphens, a few real titles).
+inline constexpr const char* kWords[] = {
+    "Ação", "Coração", "Vingança", "Homem-Aranha", "Poderoso", "Chefão", "Matrix", "Estrelas", "Guerra", "Paz",
+    "Órfã", "Família", "Último", "Dragão", "Cidade", "Perdida", "Noite", "Escura", "Amanhã", "Velozes", "Furiosos",
+    "Missão", "Impossível", "Além", "Tempestade", "Mundo", "Jurássico", "Rei", "Leão", "Piratas", "Caribe",
+    "Senhor", "Anéis", "Espião", "Sombra", "Lua", "Sol", "Mar", "Fúria", "Titãs", "Herói", "Lenda", "Segredo",
+    "Ilha", "Reação", "Conexão", "Invasão", "Galáxia", "Spider", "Man", "Dark", "Knight", "Return", "King",
+    "Frozen", "Toy", "Story", "Jóia", "Nilo", "Fantasma", "Ópera", "São", "Paulo", "Lúcia", "Mãe", "Irmão",
+};
+inline constexpr std::size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+
 inline double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 template <class T>

@@ -37,15 +37,9 @@ using narvo::core::internRowKey;
 
 namespace {
 
-const char* kWords[] = {
-    "Ação", "Coração", "Vingança", "Homem-Aranha", "Poderoso", "Chefão", "Matrix", "Estrelas", "Guerra", "Paz",
-    "Órfã", "Família", "Último", "Dragão", "Cidade", "Perdida", "Noite", "Escura", "Amanhã", "Velozes", "Furiosos",
-    "Missão", "Impossível", "Além", "Tempestade", "Mundo", "Jurássico", "Rei", "Leão", "Piratas", "Caribe",
-    "Senhor", "Anéis", "Espião", "Sombra", "Lua", "Sol", "Mar", "Fúria", "Titãs", "Herói", "Lenda", "Segredo",
-    "Ilha", "Reação", "Conexão", "Invasão", "Galáxia", "Spider", "Man", "Dark", "Knight", "Return", "King",
-    "Frozen", "Toy", "Story", "Jóia", "Nilo", "Fantasma", "Ópera", "São", "Paulo", "Lúcia", "Mãe", "Irmão",
-};
-constexpr std::size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+using narvo::bench::kWords;
+using narvo::bench::kWordCount;
+
 const char* kTags[] = {"", "", "", "[BR] ", "EN - ", "(PT) ", "PT: ", "| 4K | "};
 const char* kKinds[] = {"Filmes | ", "Séries - ", "", "", "Canais: ", "• "};
 

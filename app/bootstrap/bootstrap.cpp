@@ -259,6 +259,8 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   content::TrendingService& trending = env.trending ? *env.trending : content::TrendingService::instance();
   services->trendingService = std::shared_ptr<content::TrendingService>(std::shared_ptr<content::TrendingService>{}, &trending);
   if (services->xtreamProvider) bindTrending(services->xtreamProvider->hooks(), trending);
+  services->agendaDeJogos =
+      std::shared_ptr<content::AgendaDeJogos>(std::shared_ptr<content::AgendaDeJogos>{}, &content::AgendaDeJogos::instance());
   prepararMotorDeReproducao(services->preferenciasDesktop);
   prepareDownloads(services->preferenciasDesktop);
   Task<AppPreferences*> abrirFila = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();

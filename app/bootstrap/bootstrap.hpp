@@ -10,6 +10,7 @@
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/account/auth_provider.hpp"
 #include "app/bootstrap/active_account_listener.hpp"
+#include "app/content/agenda_de_jogos.hpp"
 #include "app/content/epg_service.hpp"
 #include "app/content/trending_service.hpp"
 #include "app/core/async/clock.hpp"
@@ -40,6 +41,7 @@ struct AppServices {
   // Bound to the active account before the first screen; follows it for the run.
   std::shared_ptr<library::ContentProgressProvider> contentProgressProvider;
   std::shared_ptr<content::TrendingService> trendingService;  // TrendingService::instance(), lent
+  std::shared_ptr<content::AgendaDeJogos> agendaDeJogos;       // AgendaDeJogos::instance(), lent
   // The shell's navigation state, for the whole run; a sign-out resets it.
   std::shared_ptr<shell::NavegacaoDesktop> navegacao;
 };

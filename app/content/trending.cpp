@@ -11,6 +11,7 @@
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/catalogue/search_text.hpp"
+#include "app/content/json_fields.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/errors/exception.hpp"
@@ -96,7 +97,7 @@ void replaceBracketed(std::string_view s, std::string& out, Core core) {
 }
 
 std::size_t fourDigitsAt(std::string_view s, std::size_t at) noexcept {
-  if (at + 4 > s.size()) return std::string_view::npos;
+  if (at + 4 > s.size() || !isAsciiDigit(s[at])) return std::string_view::npos;
   for (std::size_t j = at; j < at + 4; ++j)
     if (!isAsciiDigit(s[j])) return std::string_view::npos;
   return at + 4;
@@ -109,10 +110,15 @@ constexpr std::string_view kLanguageTags[] = {"dublado", "dub", "legendado", "le
 template <std::size_t N>
 std::size_t tagAt(std::string_view s, std::size_t at, const std::string_view (&tags)[N]) noexcept {
   if (at >= s.size()) return std::string_view::npos;
+  const char first = s[at];
   for (std::string_view tag : tags)
-    if (s.substr(at, tag.size()) == tag) return at + tag.size();
+    if (tag[0] == first && s.substr(at, tag.size()) == tag) return at + tag.size();
   return std::string_view::npos;
 }
+
+// The first characters of the tags, so most positions are passed over at once.
+constexpr bool startsQualityTag(char c) noexcept { return c == 'h' || c == 'f' || c == '4' || c == '1' || c == '7' || c == 's'; }
+constexpr bool startsLanguageTag(char c) noexcept { return c == 'd' || c == 'l' || c == 'n'; }
 
 // Steps 6 to 8 in one pass: dots, underscores and hyphens are spaces, anything else that is no
 // word character or space goes, runs of spaces become one, and the ends are trimmed.
@@ -139,8 +145,12 @@ void normalizeTrendingInto(std::string_view text, std::string& out, NormalizeScr
   lowerForTrending(text, scratch.a);
   std::string_view s = withoutLeadingLabel(scratch.a);
   replaceBracketed(s, scratch.b, fourDigitsAt);
-  replaceBracketed(scratch.b, out, [](std::string_view t, std::size_t at) { return tagAt(t, at, kQualityTags); });
-  replaceBracketed(out, scratch.b, [](std::string_view t, std::size_t at) { return tagAt(t, at, kLanguageTags); });
+  replaceBracketed(scratch.b, out, [](std::string_view t, std::size_t at) {
+    return at < t.size() && startsQualityTag(t[at]) ? tagAt(t, at, kQualityTags) : std::string_view::npos;
+  });
+  replaceBracketed(out, scratch.b, [](std::string_view t, std::size_t at) {
+    return at < t.size() && startsLanguageTag(t[at]) ? tagAt(t, at, kLanguageTags) : std::string_view::npos;
+  });
   finishTrendingTitle(scratch.b, out);
 }
 
@@ -243,17 +253,6 @@ std::int32_t recordedYear(const core::CatalogueRows::Row& row) noexcept {
   return static_cast<std::int32_t>(*year);
 }
 
-// The text form of a JSON value: texts as they are, anything else as its JSON.
-std::string jsonTextForm(const EncodableValue& value) {
-  if (value.is<std::string>()) return value.asString();
-  return core::encodeJson(value);
-}
-
-const EncodableValue* presentMember(const EncodableValue& map, const char* key) {
-  const EncodableValue* v = map.find(key);
-  return v && !v->isNull() ? v : nullptr;
-}
-
 }  // namespace
 
 // ---- TrendingItem -------------------------------------------------------------------------------
@@ -261,7 +260,7 @@ const EncodableValue* presentMember(const EncodableValue& map, const char* key) 
 TrendingItem TrendingItem::fromJson(const EncodableValue& value) {
   if (!value.is<EncodableMap>()) throw core::FormatError("A trending entry is not an object");
   auto number = [&](const char* key) -> const EncodableValue* {
-    const EncodableValue* v = presentMember(value, key);
+    const EncodableValue* v = presentJsonMember(value, key);
     if (v && !v->is<std::int64_t>() && !v->is<double>())
       throw core::FormatError(std::string("\"") + key + "\" of a trending entry is not a number");
     return v;
@@ -275,7 +274,7 @@ TrendingItem TrendingItem::fromJson(const EncodableValue& value) {
   };
   auto text = [&](std::initializer_list<const char*> keys) -> std::optional<std::string> {
     for (const char* key : keys)
-      if (const EncodableValue* v = presentMember(value, key)) return jsonTextForm(*v);
+      if (const EncodableValue* v = presentJsonMember(value, key)) return jsonTextForm(*v);
     return std::nullopt;
   };
   TrendingItem item;
@@ -375,33 +374,66 @@ std::optional<int> trendingYearIn(std::string_view text) noexcept {
   return std::nullopt;
 }
 
-double scoreTrendingCandidate(std::string_view title, std::string_view original, std::string_view name,
-                              std::optional<int> entryYear, std::optional<int> itemYear) {
+namespace {
+
+// One trending entry's titles, worked out once for all its candidates.
+struct TitleFacts {
+  std::string_view title;
+  std::string_view original;
+  std::vector<std::string_view> titleTokens;
+  std::vector<std::string_view> originalTokens;
+  std::optional<std::string> titleSequel;
+  std::optional<std::string> originalSequel;
+
+  void set(std::string_view t, std::string_view o) {
+    title = t;
+    original = o;
+    trendingTokens(title, titleTokens);
+    if (!original.empty()) trendingTokens(original, originalTokens);
+    else originalTokens.clear();
+    titleSequel = sequelNumber(title);
+    originalSequel = sequelNumber(original);
+  }
+};
+
+// overlap: the larger word overlap of the name with the title and (when there is one) the
+// original title.
+double scoreWithOverlap(const TitleFacts& f, std::string_view name, double overlap, std::optional<int> entryYear,
+                        std::optional<int> itemYear) {
+  const std::string_view title = f.title, original = f.original;
   if (name.empty() || title.empty()) return 0.0;
   const double penalty = entryYear && itemYear && std::abs(*entryYear - *itemYear) >= 2 ? kTrendingYearPenalty : 0.0;
   if (name == title) return 1.0 - penalty;
   if (!original.empty() && name == original) return 0.99 - penalty;
-  double overlap = tokenOverlap(title, name);
-  if (!original.empty()) overlap = std::max(overlap, tokenOverlap(original, name));
   double base = overlap;
   if (name.find(title) != std::string_view::npos && title.size() >= 8 && overlap >= 0.9) base = 0.95;
   else if (!original.empty() && name.find(original) != std::string_view::npos && original.size() >= 8 && overlap >= 0.9)
     base = 0.94;
   else if (title.find(name) != std::string_view::npos && name.size() >= 8 && overlap >= 0.95) base = 0.9;
   // A short title earns no containment bonus when one of its words is missing from the name.
-  std::vector<std::string_view> titleTokens, nameTokens;
-  trendingTokens(title, titleTokens);
-  if (!titleTokens.empty() && titleTokens.size() <= 3 && base < 0.99 && base > overlap) {
+  if (!f.titleTokens.empty() && f.titleTokens.size() <= 3 && base < 0.99 && base > overlap) {
+    std::vector<std::string_view> nameTokens;
     trendingTokens(name, nameTokens);
-    for (std::string_view t : titleTokens)
+    for (std::string_view t : f.titleTokens)
       if (std::find(nameTokens.begin(), nameTokens.end(), t) == nameTokens.end()) {
         base = overlap;
         break;
       }
   }
   const std::optional<std::string> nameSequel = sequelNumber(name);
-  if (sequelNumber(title) != nameSequel && (original.empty() || sequelNumber(original) != nameSequel)) base /= 2;
+  if (f.titleSequel != nameSequel && (original.empty() || f.originalSequel != nameSequel)) base /= 2;
   return std::max(0.0, base - penalty);
+}
+
+}  // namespace
+
+double scoreTrendingCandidate(std::string_view title, std::string_view original, std::string_view name,
+                              std::optional<int> entryYear, std::optional<int> itemYear) {
+  TitleFacts facts;
+  facts.set(title, original);
+  double overlap = tokenOverlap(title, name);
+  if (!original.empty()) overlap = std::max(overlap, tokenOverlap(original, name));
+  return scoreWithOverlap(facts, name, overlap, entryYear, itemYear);
 }
 
 // ---- the index ----------------------------------------------------------------------------------
@@ -563,7 +595,7 @@ std::vector<TrendingMatch> matchTrendingItems(const std::vector<TrendingItem>& i
   // holds, which is the overlap's numerator without splitting the name again.
   std::vector<std::uint32_t> shared(index.size(), 0);
   std::vector<std::uint32_t> candidates;
-  std::vector<std::string_view> titleTokens, originalTokens;
+  TitleFacts facts;
   NormalizeScratch scratch;
   std::string title, original;
   // A candidate below this can neither be accepted nor stop another from being accepted.
@@ -573,9 +605,9 @@ std::vector<TrendingMatch> matchTrendingItems(const std::vector<TrendingItem>& i
     normalizeTrendingInto(item.title, title, scratch);
     normalizeTrendingInto(item.originalTitle, original, scratch);
     const std::optional<int> itemYear = trendingYearIn(item.releaseDate);
-    trendingTokens(title, titleTokens);
-    if (!original.empty()) trendingTokens(original, originalTokens);
-    else originalTokens.clear();
+    facts.set(title, original);
+    const auto& titleTokens = facts.titleTokens;
+    const auto& originalTokens = facts.originalTokens;
     candidates.clear();
     for (std::string_view token : titleTokens)
       for (std::uint32_t p : index.positionsOf(token)) {
@@ -592,16 +624,14 @@ std::vector<TrendingMatch> matchTrendingItems(const std::vector<TrendingItem>& i
     for (std::uint32_t p : candidates) {
       const std::uint32_t counts = shared[p];
       shared[p] = 0;
-      const std::string_view key = index.key(p);
-      if (usedKeys.contains(key)) continue;
       const double nameTokens = index.tokenCount(p);
       double overlap = 0.0;
       if (!titleTokens.empty() && nameTokens > 0)
         overlap = (counts & 0xFFFF) / std::max<double>(static_cast<double>(titleTokens.size()), nameTokens);
       if (!originalTokens.empty() && nameTokens > 0)
         overlap = std::max(overlap, (counts >> 16) / std::max<double>(static_cast<double>(originalTokens.size()), nameTokens));
-      if (overlap < relevant) continue;
-      const double s = scoreTrendingCandidate(title, original, index.normalizedName(p), index.year(p), itemYear);
+      if (overlap < relevant || usedKeys.contains(index.key(p))) continue;
+      const double s = scoreWithOverlap(facts, index.normalizedName(p), overlap, index.year(p), itemYear);
       if (s > best) {
         second = best;
         best = s;

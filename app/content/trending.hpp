@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/content/picture_urls.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 #include "engine/encodable_value.hpp"
@@ -60,6 +61,11 @@ struct TrendingMatch {
 
   core::CatalogueRows::Row catalogueRow() const { return (*rows)[row]; }
 };
+
+// The entry's backdrop address (picture_urls' rule over its backdrop path).
+inline std::optional<std::string> trendingBackdropUrl(const TrendingItem& item) {
+  return trendingBackdropUrl(item.backdropPath);
+}
 
 bool isUnflaggedTrendingMatch(const TrendingMatch& match) noexcept;
 // Lower rank first.

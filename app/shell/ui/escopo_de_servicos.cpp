@@ -37,6 +37,7 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
   oferecer(servicos_->parentalControl);
   oferecer(servicos_->contentProgressProvider);
   oferecer(servicos_->trendingService);
+  oferecer(servicos_->agendaDeJogos);
   oferecer(servicos_->navegacao);
 
   aplicativo_ = std::make_unique<AplicativoDesktop>(acoes_, servicos_, std::move(ambiente));
@@ -46,6 +47,7 @@ EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servi
 
 EscopoDeServicos::~EscopoDeServicos() {
   aplicativo_.reset();
+  retirar(servicos_->agendaDeJogos);
   retirar(servicos_->trendingService);
   retirar(servicos_->navegacao);
   retirar(servicos_->parentalControl);

@@ -3,11 +3,9 @@
 // pinned locale.
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "app/content/trending_service.hpp"
 #include "app/core/errors/date_time.hpp"
-#include "app/core/log/logger.hpp"
+#include "tests/app/content/logged_lines.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 
 namespace narvo::content {
@@ -20,18 +18,6 @@ using narvo::test::RecordedRequest;
 using narvo::test::ScriptedReply;
 
 // Every log record of the process (the logger has no removal).
-std::mutex trendingLogMutex;
-std::vector<std::string>& trendingLog() {
-  static std::vector<std::string>* lines = [] {
-    auto* v = new std::vector<std::string>();
-    core::Logger::addHandler([v](const core::LogRecord& r) {
-      std::lock_guard lock(trendingLogMutex);
-      v->push_back(r.context() + " " + r.message() + " " + r.error().value_or(""));
-    });
-    return v;
-  }();
-  return *lines;
-}
 
 std::string itemsBody(const std::vector<std::string>& titles, const std::string& key = "title") {
   std::string body = "{\"items\":[";
@@ -64,7 +50,7 @@ class TrendingTest : public core::test::ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
-    trendingLog();
+    test::loggedLines();
   }
   TrendingApi api(std::string locale = "pt_BR") {
     auto p = prefs;
@@ -160,9 +146,8 @@ TEST_F(TrendingTest, BadRepliesGiveEmptyListsStoreNothingAndLogNoHeaders) {
     EXPECT_FALSE(prefs->containsKey("trending_cache_movie_pt_v2")) << c.what;
     EXPECT_FALSE(prefs->containsKey("trending_cache_time_movie_pt_v2")) << c.what;
   }
-  std::lock_guard lock(trendingLogMutex);
   bool loggedFailure = false;
-  for (const std::string& line : trendingLog()) {
+  for (const std::string& line : test::loggedLines()) {
     EXPECT_EQ(line.find("secret-token"), std::string::npos) << line;
     loggedFailure = loggedFailure || line.starts_with("TrendingApi.fetchTrending");
   }
@@ -265,6 +250,23 @@ TEST_F(TrendingServiceTest, AfterAFailedFetchTheResultStaysEmptyOfMatchesUntilRe
   auto fresh = wait(service.trendingMovies("a", source(rows), 30));
   EXPECT_EQ(std::count_if(fresh.begin(), fresh.end(), isUnflaggedTrendingMatch), 6);
   EXPECT_EQ(trendingRequests(), before + 1);
+}
+
+// A run that ends after a reset (an account switch) gives its caller its result but keeps
+// nothing for the new state.
+TEST_F(TrendingServiceTest, ARunThatEndsAfterAResetStoresNothing) {
+  server.on("GET", "/trending", ScriptedReply{.body = itemsBody(kTrendingMovies), .delay = 300ms});
+  TrendingService service(api());
+  TrendingRowsPtr rows = catalogueOf(kCatalogue);
+  auto running = watch(service.trendingMovies("a", source(rows)));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return trendingRequests() == 1; }));
+  service.resetAll();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return running->done; }));
+  ASSERT_TRUE(running->value);
+  EXPECT_EQ(running->value->size(), 6u);
+  EXPECT_EQ(service.accountId(), std::nullopt);
+  wait(service.trendingMovies("a", source(rows)));
+  EXPECT_EQ(catalogueCalls, 2);  // nothing was cached: a run of its own
 }
 
 TEST_F(TrendingServiceTest, AnotherAccountStartsOverAndAnIndexReplacesTheCachedResult) {

@@ -141,6 +141,8 @@ TEST(TrendingItems, JsonReaderFallbacksAndFailures) {
   EXPECT_EQ(b.originalTitle, "Up");  // the title stands in
   EXPECT_EQ(b.tmdbId, 0);
   EXPECT_EQ(TrendingItem::fromJson(EncodableValue(a.toJson())), a);
+  EXPECT_EQ(trendingBackdropUrl(a), "https://image.tmdb.org/t/p/w1280/b.jpg");
+  EXPECT_EQ(trendingBackdropUrl(b), std::nullopt);
 
   EXPECT_THROW(TrendingItem::fromJson(EncodableMap{{"rank", "1"}}), core::FormatError);
   EXPECT_THROW(TrendingItem::fromJson(EncodableMap{{"vote_average", "7"}}), core::FormatError);
