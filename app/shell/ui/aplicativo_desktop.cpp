@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
+#include "app/account/ui/portao_de_conta.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/api/api_client.hpp"
 #include "app/core/version/versao_exigida.hpp"
@@ -11,6 +12,7 @@
 #include "app/library/downloads_provider.hpp"
 #include "app/shell/guarda_de_fechamento.hpp"
 #include "app/shell/janela_desktop.hpp"
+#include "app/shell/ui/tela_de_abertura.hpp"
 #include "app/shell/ui/tema_base.hpp"
 #include "app/shell/painel_de_atualizacao.hpp"
 #include "app/ui_kit/textos_do_kit.hpp"
@@ -73,10 +75,13 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
     aplicarTextosDoKit(localizacao_->localizations());
   }));
 
-  // The account gate joins with its screens; until then the first page is empty.
-  auto inicio = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  inicio->set_name("pagina-inicial");
-  navegador_.empurrar("inicio", std::move(inicio), ui_kit::TransicaoDaPagina::nenhuma);
+  // The home view is the account gate; the frame hands it the splash and the signed-in view
+  // (the main shell takes that place when it joins).
+  account::ConstrutoresDoPortao construtores;
+  construtores.abertura = [] { return std::make_unique<TelaDeAbertura>(); };
+  construtores.conta = [](std::shared_ptr<AcoesDesktop>) { return std::make_unique<account::PaginaDaConta>(); };
+  navegador_.empurrar("inicio", std::make_unique<account::PortaoDeConta>(acoes_, std::move(construtores)),
+                      ui_kit::TransicaoDaPagina::nenhuma);
 
   BuildExigido& exigida = ambiente_.versaoExigida ? *ambiente_.versaoExigida : core::VersaoExigida::instance().exigida();
   portao_ = std::make_unique<PortaoDeAtualizacaoObrigatoria>(navegador_, [this] { return construirTelaObrigatoria(); },

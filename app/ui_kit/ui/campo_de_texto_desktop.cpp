@@ -130,13 +130,14 @@ CampoDeTextoDesktop::CampoDeTextoDesktop(OpcoesDoCampo o)
         return false;  // reaches the enclosing handlers (a dialog's Escape, for one)
       },
       false);
-  if (o_.filtro) {
+  if (o_.filtro || o_.formatador) {
     entrada_.signal_insert_text().connect(
         [this](const Glib::ustring& texto, int* posicao) {
           if (inserindo_) return;
           Glib::ustring aceito;
           for (auto c : texto)
-            if (o_.filtro(c)) aceito += c;
+            if (!o_.filtro || o_.filtro(c)) aceito += c;
+          if (o_.formatador) aceito = o_.formatador(aceito);
           if (aceito == texto) return;
           entrada_.signal_insert_text().emission_stop();
           inserindo_ = true;

@@ -31,6 +31,8 @@ struct OpcoesDoCampo {
   std::function<void()> onEscape;
   bool botaoDeLimpar = false;
   std::function<bool(gunichar)> filtro;  // typed characters it refuses are dropped
+  // Rewrites typed or pasted text (after the filter) before it is inserted.
+  std::function<std::string(const std::string&)> formatador;
   std::optional<int> comprimentoMaximo;
   Gtk::Widget* componenteFinal = nullptr;
   int altura = 38;

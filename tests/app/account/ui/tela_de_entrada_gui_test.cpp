@@ -1,0 +1,315 @@
+// The account gate and the sign-in screen on a real root navigator under the window manager,
+// against the scripted backend, typed into with xdotool: the gate's views as the session moves,
+// empty Submit, Enter through the fields, the e-mail formatting, create account with the
+// checklist and the way back to sign in, a second factor cancelled, forgot password, the terms,
+// the QR panel across its breakpoint, the blocked banner, zoom 1.5. Screenshots into
+// $NARVO_CAPTURAS when it is set.
+#include <gtkmm/label.h>
+
+#include "app/account/ui/painel_de_login_por_qr.hpp"
+#include "app/account/ui/pecas_da_conta.hpp"
+#include "app/account/ui/portao_de_conta.hpp"
+#include "app/account/ui/tela_de_entrada.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/documento_legal_tela.hpp"
+#include "app/ui_kit/ui/pecas_de_formulario.hpp"
+#include "tests/app/account/ui/account_gui_support.hpp"
+
+namespace narvo::account::test {
+namespace {
+
+using narvo::test::ScriptedReply;
+using std::string;
+using ui_kit::BotaoDesktop;
+using ui_kit::CampoDeTextoDesktop;
+
+const string kToken = core::test::makeJwt(R"({"id":"u1","exp":1893456000})");
+const string kSignedIn = R"({"token":")" + kToken + R"(","refreshToken":"r1","user":{"id":"u1","email":"ana@example.org"}})";
+
+bool ocupado(BotaoDesktop& b) { return b.opcoesDoBotao().ocupado; }
+
+TEST(VistaDoPortao, FirstMatchWins) {
+  EXPECT_EQ(vistaDoPortao(false, false), VistaDoPortao::abertura);
+  EXPECT_EQ(vistaDoPortao(true, false), VistaDoPortao::abertura) << "a restored user waits for the start-up";
+  EXPECT_EQ(vistaDoPortao(false, true), VistaDoPortao::entrada);
+  EXPECT_EQ(vistaDoPortao(true, true), VistaDoPortao::conta);
+  EXPECT_STREQ(chaveDaVista(VistaDoPortao::abertura), "abertura");
+  EXPECT_STREQ(chaveDaVista(VistaDoPortao::entrada), "entrada");
+  EXPECT_STREQ(chaveDaVista(VistaDoPortao::conta), "conta");
+}
+
+class TelaDeEntradaGui : public AccountGuiTest {
+ protected:
+  void SetUp() override {
+    AccountGuiTest::SetUp();
+    l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("pt")));
+    // The QR panel's session, so the wide layout shows a code.
+    server.on("POST", "/auth/qr/generate",
+              ScriptedReply{.body = R"({"success":true,"sessionId":"s1","pollSecret":"ps-1","qrData":"narvo://qr?s=1","codigo":"482913"})"});
+    server.on("GET", "/auth/qr/status/s1", ScriptedReply{.body = R"({"status":"waiting"})"});
+  }
+  void TearDown() override {
+    AccountGuiTest::TearDown();
+    l10n::setCurrentLocalizations(nullptr);
+  }
+  TelaDeEntrada* montar(int largura, int altura) {
+    abrirJanela(largura, altura);
+    auto tela = std::make_unique<TelaDeEntrada>();
+    TelaDeEntrada* t = tela.get();
+    nav_->empurrar("entrada", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+    narvo::test::runMainLoopFor(400ms);
+    return t;
+  }
+  void redimensionar(int largura, int altura) {
+    janela_->resize(largura, altura);
+    narvo::test::runMainLoopUntil([&] { return janela_->get_allocated_width() == largura; }, 3s);
+    narvo::test::runMainLoopFor(300ms);
+  }
+  bool focoEm(CampoDeTextoDesktop& c) { return c.entrada().has_focus(); }
+};
+
+TEST_F(TelaDeEntradaGui, GateFollowsTheSessionAndOnlyRebuildsWhenThePairChanges) {
+  abrirJanela(980, 620);
+  ConstrutoresDoPortao c;
+  c.abertura = [] {
+    auto l = std::make_unique<Gtk::Label>("abrindo");
+    l->set_name("abertura_de_teste");
+    return l;
+  };
+  shell::AcoesDesktop* recebidas = nullptr;
+  c.conta = [&](std::shared_ptr<shell::AcoesDesktop> a) {
+    recebidas = a.get();
+    return std::make_unique<PaginaDaConta>();
+  };
+  auto acoes = std::make_shared<shell::AcoesDesktop>();
+  auto dono = std::make_unique<PortaoDeConta>(acoes, c);
+  PortaoDeConta* portao = dono.get();
+  nav_->empurrar("portao", std::move(dono), ui_kit::TransicaoDaPagina::nenhuma);
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_EQ(portao->vistaAtual(), VistaDoPortao::abertura);
+  EXPECT_EQ(portao->construcoes(), 1);
+  captura("portao_abertura");
+
+  // Start-up without a stored session: the sign-in screen fades in.
+  finish(auth().tryAutoLogin());
+  EXPECT_EQ(portao->vistaAtual(), VistaDoPortao::entrada);
+  EXPECT_TRUE(portao->trocando());
+  EXPECT_NE(portao->vistaSaindo(), nullptr) << "both views stand during the fade";
+  narvo::test::runMainLoopFor(120ms);
+  captura("portao_durante_a_troca");
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !portao->trocando(); }, 2s));
+  EXPECT_EQ(portao->vistaSaindo(), nullptr) << "the outgoing view is gone when the fade ends";
+  EXPECT_EQ(achar("abertura_de_teste"), nullptr);
+  EXPECT_DOUBLE_EQ(portao->vista()->get_opacity(), 1.0);
+  captura("portao_entrada");
+
+  // Other notifications keep the view and its state.
+  auto* primeira = dynamic_cast<TelaDeEntrada*>(portao->vista());
+  ASSERT_NE(primeira, nullptr);
+  primeira->campoDoEmail().entrada().set_text("digitado@example.org");
+  server.on("POST", "/auth/login", ScriptedReply{.status = 401, .body = R"({"error":"LOGIN_INVALIDO","msg":"Dados errados"})"});
+  finish(auth().login("ana@example.org", "errada"));
+  ASSERT_TRUE(auth().errorMessage());
+  auth().clearBlockedAccount();
+  EXPECT_EQ(portao->construcoes(), 2);
+  EXPECT_EQ(portao->vista(), primeira);
+
+  server.on("POST", "/auth/login", ScriptedReply{.body = kSignedIn});
+  server.on("GET", "/auth/me", ScriptedReply{.body = R"({"id":"u1","email":"ana@example.org"})"});
+  finish(auth().login("ana@example.org", "Secret-pw1"));
+  EXPECT_EQ(portao->vistaAtual(), VistaDoPortao::conta);
+  EXPECT_EQ(recebidas, acoes.get()) << "the shell actions pass unchanged";
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !portao->trocando(); }, 2s));
+  ASSERT_NE(achar<Gtk::Label>("conta_email"), nullptr);
+  EXPECT_EQ(achar<Gtk::Label>("conta_email")->get_text(), "ana@example.org");
+  captura("portao_conta");
+  server.on("GET", "/auth/me", ScriptedReply{.body = R"({"id":"u1","email":"ana@example.org","name":"Ana"})"});
+  finish(auth().fetchMe());
+  EXPECT_EQ(portao->construcoes(), 3) << "a refreshed user keeps the signed-in view";
+
+  // Signing out from the signed-in view gives a fresh sign-in screen.
+  server.on("POST", "/auth/logout", ScriptedReply{.body = "{}"});
+  clicar(*achar("conta_sair"));
+  drive([&] { return portao->vistaAtual() == VistaDoPortao::entrada; });
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !portao->trocando(); }, 2s));
+  auto* nova = dynamic_cast<TelaDeEntrada*>(portao->vista());
+  ASSERT_NE(nova, nullptr);
+  EXPECT_EQ(nova->campoDoEmail().entrada().get_text(), "");
+  EXPECT_EQ(nova->estado().modo(), ModoDeEntrada::entrar);
+  EXPECT_EQ(portao->construcoes(), 4);
+  captura("portao_depois_de_sair");
+}
+
+TEST_F(TelaDeEntradaGui, EmptySubmitEnterRoutingTypingAndAnErrorNotice) {
+  TelaDeEntrada* tela = montar(980, 620);
+  EXPECT_TRUE(focoEm(tela->campoDoEmail())) << "the e-mail field takes the focus";
+  EXPECT_FALSE(tela->painelDeQrVisivel()) << "980 px is below the breakpoint";
+  captura("entrada_980x620");
+
+  clicar(tela->botaoDeEnviar());
+  EXPECT_TRUE(tela->campoDoEmail().linhaDeErroVisivel());
+  EXPECT_TRUE(tela->campoDaSenha().linhaDeErroVisivel());
+  EXPECT_EQ(requestsTo("/auth/login"), 0u);
+  captura("entrada_enviada_vazia");
+
+  tela->campoDoEmail().entrada().grab_focus();
+  digitar(" Ana Silva@Example.ORG ");
+  EXPECT_EQ(tela->campoDoEmail().entrada().get_text(), "anasilva@example.org");
+  EXPECT_FALSE(tela->campoDoEmail().linhaDeErroVisivel()) << "the texts follow the typing";
+  tecla("Return");
+  EXPECT_TRUE(focoEm(tela->campoDaSenha()));
+  digitar("abc");
+  tecla("Return");
+  EXPECT_TRUE(tela->campoDaSenha().linhaDeErroVisivel()) << "three characters are refused";
+  EXPECT_EQ(requestsTo("/auth/login"), 0u);
+
+  server.on("POST", "/auth/login",
+            ScriptedReply{.status = 401, .body = R"({"error":"X","msg":"Recusado por https://api.example.org/x?token=segredo-1"})"});
+  digitar("d");
+  tecla("Return");
+  ASSERT_TRUE(ate([&] { return achar("entrada_erro") != nullptr; }));
+  EXPECT_EQ(lastBody("/auth/login")["email"], "anasilva@example.org");
+  auto* erro = achar<ui_kit::AvisoEmLinha>("entrada_erro");
+  EXPECT_EQ(string(erro->mensagem().get_text()).find("segredo-1"), string::npos);
+  EXPECT_FALSE(ocupado(tela->botaoDeEnviar()));
+  captura("entrada_erro");
+
+  // Tab moves between the fields as usual.
+  tela->campoDoEmail().entrada().grab_focus();
+  tecla("Tab");
+  EXPECT_FALSE(focoEm(tela->campoDoEmail()));
+}
+
+TEST_F(TelaDeEntradaGui, CreateAccountWithTheChecklistThenSignIn) {
+  TelaDeEntrada* tela = montar(980, 620);
+  clicar(*achar("entrada_trocar_modo"));
+  EXPECT_EQ(tela->estado().modo(), ModoDeEntrada::criar);
+  EXPECT_TRUE(focoEm(tela->campoDoEmail()));
+  EXPECT_TRUE(tela->campoDaConfirmacao().get_mapped());
+  EXPECT_EQ(achar("entrada_esqueci_a_senha")->get_mapped(), false);
+  digitar("nova@example.org");
+  tecla("Return");
+  digitar("abc1");
+  auto* medidor = achar<MedidorDeForcaDaSenha>("medidor_de_forca_da_senha");
+  ASSERT_NE(medidor, nullptr);
+  EXPECT_FALSE(medidor->circulos()[0]->cumprida());
+  EXPECT_TRUE(medidor->circulos()[2]->cumprida());
+  EXPECT_TRUE(medidor->circulos()[3]->cumprida());
+  captura("entrada_criar_checklist");
+
+  server.on("POST", "/auth/register", ScriptedReply{.body = R"({"msg":"ok","email_confirmacao_pendente":true})"});
+  digitar("DEF!");
+  tecla("Return");
+  EXPECT_TRUE(focoEm(tela->campoDaConfirmacao()));
+  digitar("abc1DEF!");
+  tecla("Return");
+  ASSERT_TRUE(ate([&] { return achar("entrada_sucesso") != nullptr; }));
+  EXPECT_EQ(tela->estado().modo(), ModoDeEntrada::entrar);
+  EXPECT_EQ(tela->campoDoEmail().entrada().get_text(), "nova@example.org");
+  EXPECT_EQ(tela->campoDaSenha().entrada().get_text(), "");
+  EXPECT_FALSE(tela->campoDaSenha().linhaDeErroVisivel());
+  narvo::test::runMainLoopFor(100ms);
+  EXPECT_TRUE(focoEm(tela->campoDaSenha()));
+  captura("entrada_conta_criada");
+
+  server.on("POST", "/auth/login", ScriptedReply{.body = kSignedIn});
+  digitar("abc1DEF!");
+  tecla("Return");
+  // To the end of the sign-in: the provider goes with the test.
+  ASSERT_TRUE(ate([&] { return auth().user().has_value() && !tela->estado().ocupado(); }));
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_EQ(lastBody("/auth/login")["password"], "abc1DEF!");
+}
+
+TEST_F(TelaDeEntradaGui, SecondFactorCancelledLeavesNoErrorAndTheButtonFree) {
+  TelaDeEntrada* tela = montar(980, 620);
+  server.on("POST", "/auth/login", ScriptedReply{.body = R"({"twofa_required":true,"twofa_token":"c-1"})"});
+  digitar("dois@example.org");
+  tecla("Return");
+  digitar("Secret-pw1");
+  tecla("Return");
+  ASSERT_TRUE(ate([&] { return achar("segundo_fator_campo") != nullptr; }));
+  narvo::test::runMainLoopFor(300ms);
+  EXPECT_FALSE(ocupado(tela->botaoDeEnviar()));
+  captura("entrada_segundo_fator");
+  tecla("Escape");
+  ASSERT_TRUE(ate([&] { return nav_->quantidadeDeModais() == 0; }));
+  EXPECT_FALSE(auth().twoFactorToken());
+  EXPECT_FALSE(auth().user());
+  EXPECT_EQ(achar("entrada_erro"), nullptr);
+  EXPECT_FALSE(ocupado(tela->botaoDeEnviar()));
+}
+
+TEST_F(TelaDeEntradaGui, ForgotPasswordAndTheTerms) {
+  TelaDeEntrada* tela = montar(980, 620);
+  digitar("ana@example.org");
+  clicar(*achar("entrada_esqueci_a_senha"));
+  ASSERT_TRUE(ate([&] { return achar("senha_esquecida_campo") != nullptr; }));
+  EXPECT_EQ(achar<CampoDeTextoDesktop>("senha_esquecida_campo")->entrada().get_text(), "ana@example.org");
+  captura("entrada_senha_esquecida");
+  tecla("Escape");
+  ASSERT_TRUE(ate([&] { return nav_->quantidadeDeModais() == 0; }));
+
+  clicar(*achar("entrada_termos"));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return dynamic_cast<ui_kit::DocumentoLegalTela*>(nav_->paginaAtual()); }, 3s));
+  auto* termos = dynamic_cast<ui_kit::DocumentoLegalTela*>(nav_->paginaAtual());
+  EXPECT_EQ(termos->tipo(), ui_kit::LegalDocumentType::terms);
+  narvo::test::runMainLoopFor(600ms);
+  captura("entrada_termos");
+  nav_->voltar();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->paginaAtual() == tela; }, 3s));
+  EXPECT_EQ(tela->campoDoEmail().entrada().get_text(), "ana@example.org") << "the screen kept its state";
+}
+
+TEST_F(TelaDeEntradaGui, QrPanelBesideTheFormOnlyOnWideWindowsInSignIn) {
+  TelaDeEntrada* tela = montar(1920, 1080);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return tela->painelDeQrVisivel(); }, 3s));
+  narvo::test::runMainLoopFor(500ms);
+  // 11 to 10: the panel's share starts past the middle.
+  int x = 0, y = 0;
+  ASSERT_TRUE(tela->painelDeQr().translate_coordinates(*tela, 0, 0, x, y));
+  EXPECT_GT(x, 1920 * 11 / 21);
+  captura("entrada_1920x1080");
+
+  redimensionar(1050, 700);
+  EXPECT_FALSE(tela->painelDeQrVisivel());
+  EXPECT_FALSE(tela->painelDeQr().get_mapped()) << "hidden means unmapped: its timers stop";
+  captura("entrada_1050_sem_qr");
+  redimensionar(1100, 700);
+  EXPECT_TRUE(tela->painelDeQrVisivel());
+  captura("entrada_1100_com_qr");
+  clicar(*achar("entrada_trocar_modo"));
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_FALSE(tela->painelDeQrVisivel()) << "never beside the create form";
+  captura("entrada_1100_criar");
+}
+
+TEST_F(TelaDeEntradaGui, BlockedBannerUntilTheModeChanges) {
+  auth().handleAccountBlocked(core::BlockedAccountInfo{.code = "ACCOUNT_BLOCKED", .reason = "fraude"});
+  drive([&] { return auth().isInitialized() || auth().blockedAccount().has_value(); });
+  TelaDeEntrada* tela = montar(980, 620);
+  ASSERT_NE(achar("aviso_de_bloqueio"), nullptr);
+  captura("entrada_bloqueada");
+  clicar(*achar("entrada_trocar_modo"));
+  EXPECT_EQ(achar("aviso_de_bloqueio"), nullptr);
+  EXPECT_EQ(tela->estado().modo(), ModoDeEntrada::criar);
+}
+
+TEST_F(TelaDeEntradaGui, ZoomOneAndAHalf) {
+  core::setGlobalUiZoom(1.5);
+  ui_kit::instalarTemaDoKit();
+  TelaDeEntrada* tela = montar(1920, 1080);
+  EXPECT_TRUE(tela->painelDeQrVisivel()) << "1920 px at 1.5 is 1280 logical px";
+  narvo::test::runMainLoopFor(400ms);
+  captura("entrada_zoom_1_5_1920x1080");
+  redimensionar(1500, 900);
+  EXPECT_FALSE(tela->painelDeQrVisivel()) << "1500 px at 1.5 is 1000 logical px";
+  clicar(tela->botaoDeEnviar());
+  captura("entrada_zoom_1_5_1500x900_vazia");
+  core::setGlobalUiZoom(1.0);
+  ui_kit::instalarTemaDoKit();
+}
+
+}  // namespace
+}  // namespace narvo::account::test
