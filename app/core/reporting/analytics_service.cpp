@@ -102,6 +102,10 @@ void AnalyticsService::registrarServidorAdicionado(bool usesHttps) {
   emit("servidor_adicionado", EncodableMap{{"usa_https", usesHttps}});
 }
 
+void AnalyticsService::registrarFalhaAoAdicionarServidor(const std::string& reason) {
+  emit("servidor_falhou", EncodableMap{{"motivo", reason}});
+}
+
 void AnalyticsService::registrarTempoAssistido(const std::string& category, std::int64_t seconds) {
   emit("tempo_assistido", watchTimeParameters(category, seconds));
 }

@@ -29,6 +29,8 @@ class AnalyticsService {
   // "filtro_adulto_desligado", "ativado" or "desativado".
   void registrarAcaoParental(const std::string& action);
   void registrarServidorAdicionado(bool usesHttps);
+  // reason: the add form's failure code.
+  void registrarFalhaAoAdicionarServidor(const std::string& reason);
   void registrarTempoAssistido(const std::string& category, std::int64_t seconds);
   void recordAccountCount(std::int64_t accounts);
   // contentType: the TipoDeConteudo name, "filme" or "episodio".

@@ -16,6 +16,7 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/account/auth_test_support.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
 
@@ -23,23 +24,8 @@ namespace narvo::account::test {
 
 using namespace std::chrono_literals;
 
-template <class T = Gtk::Widget>
-T* widgetNamed(Gtk::Widget* w, const std::string& nome) {
-  if (!w) return nullptr;
-  if (w->get_name() == nome)
-    if (auto* t = dynamic_cast<T*>(w)) return t;
-  if (auto* c = dynamic_cast<Gtk::Container*>(w))
-    for (auto* f : c->get_children())
-      if (auto* achado = widgetNamed<T>(f, nome)) return achado;
-  return nullptr;
-}
-
-template <class T>
-void allOf(Gtk::Widget* w, std::vector<T*>& out) {
-  if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
-  if (auto* c = dynamic_cast<Gtk::Container*>(w))
-    for (auto* f : c->get_children()) allOf(f, out);
-}
+using ui_kit::test::allOf;
+using ui_kit::test::widgetNamed;
 
 class AccountGuiTest : public AuthTest {
  protected:

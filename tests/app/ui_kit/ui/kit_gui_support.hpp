@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/async/main_thread.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
@@ -27,6 +28,26 @@ T* achar(Gtk::Widget* w) {
     for (auto* f : c->get_children())
       if (auto* d = achar<T>(f)) return d;
   return nullptr;
+}
+
+// The first widget named `nome` of type T under w (w included), depth first.
+template <class T = Gtk::Widget>
+T* widgetNamed(Gtk::Widget* w, const std::string& nome) {
+  if (!w) return nullptr;
+  if (w->get_name() == nome)
+    if (auto* t = dynamic_cast<T*>(w)) return t;
+  if (auto* c = dynamic_cast<Gtk::Container*>(w))
+    for (auto* f : c->get_children())
+      if (auto* achado = widgetNamed<T>(f, nome)) return achado;
+  return nullptr;
+}
+
+// Every widget of type T under w (w included), depth first.
+template <class T>
+void allOf(Gtk::Widget* w, std::vector<T*>& out) {
+  if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
+  if (auto* c = dynamic_cast<Gtk::Container*>(w))
+    for (auto* f : c->get_children()) allOf(f, out);
 }
 
 class KitGuiTest : public core::test::AsyncTest {

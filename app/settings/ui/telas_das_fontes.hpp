@@ -1,0 +1,153 @@
+#pragma once
+// The screens of the user's sources: the add form (ServerLoginScreen), the source editor
+// dialog and the profile picker with its tiles (SourcesScreen), and the sign-out confirmation
+// they share with the shell. Main thread only.
+#include <gtkmm/box.h>
+#include <gtkmm/entrybuffer.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/spinner.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/catalogue/xtream_account.hpp"
+#include "app/core/async/change_notifier.hpp"
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/task.hpp"
+#include "app/settings/edicao_de_fonte.hpp"
+#include "app/settings/formulario_do_servidor.hpp"
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+
+namespace narvo::catalogue {
+class XtreamProvider;
+}
+namespace narvo::ui_kit {
+class BotaoDesktop;
+class CampoDeTextoDesktop;
+}
+namespace narvo::shell {
+class ProfileAvatar;
+}
+
+namespace narvo::settings {
+
+// A destructive confirmation that says what an explicit sign-out removes here; when confirmed,
+// AuthProvider::logout with its defaults.
+core::Task<void> confirmSignOut(Gtk::Widget* contexto);
+
+struct OpcoesDaTelaDeLogin {
+  bool isFirstSource = false;
+  std::function<void()> onAdded;
+  std::function<void()> onBack;  // a back corner button, when not the first source
+  std::function<void()> onSkip;  // a skip corner button, for the first source
+};
+
+class ServerLoginScreen : public Gtk::Overlay {
+ public:
+  explicit ServerLoginScreen(OpcoesDaTelaDeLogin opcoes);
+  ~ServerLoginScreen() override;
+
+  void submit();
+  void applyPastedLink();
+  bool isLinkOnly() const { return formulario_->isLinkOnly(); }
+  // The paste button's action with a given text (the clipboard's, trimmed by the caller).
+  void colar(const std::string& texto);
+  const FormularioDoServidor& formulario() const { return *formulario_; }
+  bool painelDeAjudaVisivel() const;
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& a) override;
+
+ private:
+  core::Task<void> enviar(core::LifetimeToken viva);
+  void lerCampos();
+  void escreverCampos();
+  void atualizar();
+  OpcoesDaTelaDeLogin o_;
+  std::shared_ptr<FormularioDoServidor> formulario_ = std::make_shared<FormularioDoServidor>();
+  Glib::RefPtr<Gtk::EntryBuffer> perfil_, usuario_, senha_, servidor_;
+  ui_kit::CampoDeTextoDesktop* campoPerfil_ = nullptr;
+  ui_kit::CampoDeTextoDesktop* campoUsuario_ = nullptr;
+  ui_kit::CampoDeTextoDesktop* campoSenha_ = nullptr;
+  ui_kit::CampoDeTextoDesktop* campoServidor_ = nullptr;
+  ui_kit::BotaoDesktop* botao_ = nullptr;
+  Gtk::Box* caixaDeErro_ = nullptr;
+  Gtk::Label* textoDeErro_ = nullptr;
+  Gtk::Label* avisoDeHttp_ = nullptr;
+  Gtk::Box* caixaDeVencida_ = nullptr;
+  Gtk::Widget* ajuda_ = nullptr;
+  Gtk::Widget* divisor_ = nullptr;
+  Gtk::Box* linha_ = nullptr;
+  bool escrevendo_ = false;
+  bool larga_ = false;
+  core::LifetimeGuard vida_;
+};
+
+// Opens the editor of the account; completes when it closes.
+core::Task<void> showSourceEditorDialog(Gtk::Widget* contexto, catalogue::XtreamAccount conta);
+
+struct OpcoesDaTelaDeFontes {
+  std::function<void(const catalogue::XtreamAccount&)> onPick;
+  std::function<void()> onAdd;
+};
+
+class ProfileTile;
+
+class SourcesScreen : public Gtk::Overlay {
+ public:
+  SourcesScreen(std::shared_ptr<catalogue::XtreamProvider> provedor, OpcoesDaTelaDeFontes opcoes);
+  ~SourcesScreen() override;
+
+  void pickOrEdit(const catalogue::XtreamAccount& conta);
+  void showTileMenu(const catalogue::XtreamAccount& conta, ui_kit::Ponto posicao);
+  core::Task<void> deleteSource(catalogue::XtreamAccount conta);
+  core::Task<void> editSource(catalogue::XtreamAccount conta);
+  void definirModoDeGestao(bool ligado);
+  bool modoDeGestao() const { return gestao_; }
+  std::vector<ProfileTile*> tiles() const;
+  bool temBlocoDeAdicionar() const;
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  void reconstruir();
+  std::shared_ptr<catalogue::XtreamProvider> provedor_;
+  OpcoesDaTelaDeFontes o_;
+  bool gestao_ = false;
+  bool primeiraVez_ = true;
+  core::ChangeNotifier::ListenerId ouvinte_ = 0;
+  Gtk::Label* subtitulo_ = nullptr;
+  Gtk::FlowBox* blocos_ = nullptr;
+  Gtk::Spinner* spinner_ = nullptr;
+  Gtk::Box* cantoDeGestao_ = nullptr;
+  Gtk::Label* email_ = nullptr;
+  core::LifetimeGuard vida_;
+};
+
+struct OpcoesDoBloco {
+  bool manageMode = false;
+  bool autofocus = false;
+  std::function<void()> onTap;
+  std::function<void(ui_kit::Ponto)> onSecondaryTap;
+};
+
+class ProfileTile : public ui_kit::AreaInterativaDesktop {
+ public:
+  ProfileTile(catalogue::XtreamAccount conta, OpcoesDoBloco opcoes);
+  const catalogue::XtreamAccount& conta() const { return conta_; }
+
+ private:
+  catalogue::XtreamAccount conta_;
+};
+
+class AddProfileTile : public ui_kit::AreaInterativaDesktop {
+ public:
+  AddProfileTile(const std::string& rotulo, std::function<void()> onTap);
+};
+
+}  // namespace narvo::settings

@@ -1,0 +1,369 @@
+// The sources' screens in a real window under the window manager, over the real provider and
+// the fake Xtream-style server, driven by real keys, clicks and the clipboard. Set
+// NARVO_CAPTURAS to a folder to keep screenshots of the screens.
+#include <gtkmm/clipboard.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/settings/regras_das_fontes.hpp"
+#include "app/settings/ui/telas_das_fontes.hpp"
+#include "app/shell/ui/avatar_do_perfil.hpp"
+#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "tests/app/catalogue/xtream_provider_support.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/support/main_loop.hpp"
+#include "tests/support/screenshot.hpp"
+
+namespace narvo::settings::test {
+namespace {
+
+using catalogue::XtreamAccount;
+using catalogue::test::account;
+using narvo::test::FakeAccount;
+using narvo::test::FakeXtreamServer;
+using ui_kit::EscopoDeProvedores;
+using namespace std::chrono_literals;
+
+template <class T = Gtk::Widget>
+T* chamado(Gtk::Widget* w, const std::string& nome) {
+  return ui_kit::test::widgetNamed<T>(w, nome);
+}
+
+class TelasDasFontes : public catalogue::test::XtreamProviderTest {
+ protected:
+  void SetUp() override {
+    XtreamProviderTest::SetUp();
+    Gtk::Main::init_gtkmm_internals();
+    core::ensureScaledBinding(core::globalUiZoomProvider());
+    ui_kit::instalarTemaDoKit();
+    l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
+    shell::ProfileAvatar::definirPastaDosRecursos(std::filesystem::path(NARVO_TEST_ASSETS) / "..");
+    janela_ = std::make_unique<Gtk::Window>();
+    janela_->set_default_size(1280, 800);
+    janela_->move(0, 0);
+    nav_ = std::make_unique<ui_kit::NavegadorDesktop>(true);
+    janela_->add(*nav_);
+    janela_->show_all();
+    janela_->present();
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
+  }
+  void TearDown() override {
+    narvo::test::runMainLoopFor(50ms);
+    while (nav_ && nav_->quantidadeDeModais() > 0) {
+      nav_->voltar();
+      narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 6s);
+    }
+    nav_.reset();
+    janela_.reset();
+    EscopoDeProvedores::raiz().remover<catalogue::XtreamProvider>();
+    core::setGlobalUiZoom(1.0);
+    if (auto* b = core::ScaledAppBinding::instanceOrNull()) b->setScaleProvider(core::globalUiZoomProvider());
+    l10n::setCurrentLocalizations(nullptr);
+    narvo::test::runMainLoopFor(20ms);
+    XtreamProviderTest::TearDown();
+  }
+
+  void comProvedor(std::vector<XtreamAccount> contas) {
+    start(std::move(contas));
+    EscopoDeProvedores::raiz().instalar(provider);
+  }
+  template <class W>
+  W* mostrar(W* tela) {
+    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(tela), ui_kit::TransicaoDaPagina::nenhuma);
+    tela->show();
+    narvo::test::runMainLoopFor(300ms);
+    return tela;
+  }
+  void tamanho(int w, int h, double zoom = 1.0) {
+    core::setGlobalUiZoom(zoom);
+    core::ScaledAppBinding::instanceOrNull()->setScaleProvider(core::globalUiZoomProvider());
+    janela_->resize(w, h);
+    narvo::test::runMainLoopUntil([&] { return janela_->get_allocated_width() == w; }, 3s);
+    narvo::test::runMainLoopFor(400ms);
+  }
+  void capturar(const std::string& nome) {
+    const char* pasta = std::getenv("NARVO_CAPTURAS");
+    if (!pasta) return;
+    narvo::test::runMainLoopFor(250ms);
+    narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela_->gobj()), std::filesystem::path(pasta) / (nome + ".png"));
+  }
+  void tecla(const std::string& nome) {
+    ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + nome).c_str()), 0);
+    narvo::test::runMainLoopFor(150ms);
+  }
+  void digitar(const std::string& texto) {
+    ASSERT_EQ(std::system(("xdotool type --delay 15 '" + texto + "'").c_str()), 0);
+    narvo::test::runMainLoopFor(150ms);
+  }
+  void clicar(Gtk::Widget& w, int botao = 1) {
+    int ox = 0, oy = 0, tx = 0, ty = 0;
+    janela_->get_window()->get_origin(ox, oy);
+    ASSERT_TRUE(w.translate_coordinates(*janela_, w.get_allocated_width() / 2, w.get_allocated_height() / 2, tx, ty));
+    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(ox + tx) + " " + std::to_string(oy + ty) + " click " +
+                           std::to_string(botao)).c_str()),
+              0);
+    narvo::test::runMainLoopFor(200ms);
+  }
+  template <class P>
+  bool esperar(P p, std::chrono::milliseconds t = 8s) {
+    return narvo::test::runMainLoopUntil(p, t);
+  }
+  Gtk::Widget* modal() { return nav_.get(); }
+
+  std::unique_ptr<Gtk::Window> janela_;
+  std::unique_ptr<ui_kit::NavegadorDesktop> nav_;
+};
+
+TEST_F(TelasDasFontes, TheHelpPanelShowsFrom1040LogicalPixels) {
+  comProvedor({});
+  struct Caso {
+    int w, h;
+    double zoom;
+    bool ajuda;
+    const char* nome;
+  } casos[] = {{1920, 1080, 1.0, true, "login-1920"},
+               {980, 620, 1.0, false, "login-980"},
+               {1920, 1080, 1.5, true, "login-1920-zoom15"},
+               {1500, 900, 1.5, false, "login-1500-zoom15"},
+               {980, 620, 1.5, false, "login-980-zoom15"}};
+  ServerLoginScreen* tela = nullptr;
+  for (const auto& c : casos) {
+    tamanho(c.w, c.h, c.zoom);
+    // A screen built at this zoom, as the shell builds it.
+    tela = mostrar(new ServerLoginScreen({.isFirstSource = true, .onSkip = [] {}}));
+    narvo::test::runMainLoopFor(200ms);
+    EXPECT_EQ(tela->painelDeAjudaVisivel(), c.ajuda) << c.nome;
+    capturar(c.nome);
+    // The same screen follows a later change of the window's width.
+    tamanho(c.ajuda ? 900 : 1920, c.ajuda ? 600 : 1080, c.zoom);
+    EXPECT_EQ(tela->painelDeAjudaVisivel(), core::logicalWidthFor(janela_->get_allocated_width()) >= 1040) << c.nome;
+  }
+  EXPECT_TRUE(chamado(tela, "botao-pular"));
+  EXPECT_FALSE(chamado(tela, "botao-voltar"));
+}
+
+TEST_F(TelasDasFontes, TheFormByKeyboardPasteAndAGoodAdd) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  comProvedor({});
+  int adicionadas = 0;
+  auto* tela = mostrar(new ServerLoginScreen({.onAdded = [&] { ++adicionadas; }, .onBack = [] {}}));
+  tamanho(1280, 800);
+  auto* perfil = chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-perfil");
+  auto* usuario = chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-usuario");
+  auto* senha = chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-senha");
+  auto* servidor = chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-servidor");
+  ASSERT_TRUE(perfil && usuario && senha && servidor);
+  ASSERT_TRUE(esperar([&] { return perfil->entrada().has_focus(); }, 2s));
+  // Enter moves down the fields; submitting empty marks only the server field.
+  tecla("Return");
+  EXPECT_TRUE(usuario->entrada().has_focus());
+  tecla("Return");
+  tecla("Return");
+  EXPECT_TRUE(servidor->entrada().has_focus());
+  EXPECT_FALSE(servidor->linhaDeErroVisivel());
+  tecla("Return");
+  EXPECT_TRUE(servidor->linhaDeErroVisivel());
+  EXPECT_FALSE(usuario->linhaDeErroVisivel());
+  EXPECT_FALSE(senha->linhaDeErroVisivel());
+  capturar("login-vazio");
+
+  // A user name alone asks for the password.
+  usuario->entrada().grab_focus();
+  digitar("someone");
+  EXPECT_TRUE(senha->linhaDeErroVisivel());
+  usuario->entrada().set_text("");
+
+  // A pasted server link fills the credentials; plain http gets its note.
+  Gtk::Clipboard::get()->set_text(server.baseUrl() + "/get.php?username=user&password=pass&type=m3u_plus");
+  narvo::test::runMainLoopFor(150ms);
+  clicar(*chamado(tela, "botao-colar"));
+  ASSERT_TRUE(esperar([&] { return usuario->entrada().get_text() == "user"; }, 3s));
+  EXPECT_EQ(senha->entrada().get_text(), "pass");
+  EXPECT_EQ(servidor->entrada().get_text(), server.baseUrl());
+  EXPECT_TRUE(chamado(tela, "aviso-de-http")->get_visible());
+  capturar("login-colado");
+  perfil->entrada().set_text("Living room");
+  clicar(*chamado(tela, "botao-adicionar"));
+  ASSERT_TRUE(esperar([&] { return adicionadas == 1; }));
+  ASSERT_EQ(provider->accounts().size(), 1u);
+  EXPECT_EQ(provider->accounts()[0].profileName(), "Living room");
+  EXPECT_EQ(provider->accounts()[0].username(), "user");
+}
+
+TEST_F(TelasDasFontes, AnExpiredAddIsADoneAddWithAWayOn) {
+  auto opcoes = catalogue::test::serverOptions();
+  opcoes.accounts.push_back(FakeAccount{"old", "pw", "Expired"});
+  FakeXtreamServer server(opcoes);
+  comProvedor({});
+  int adicionadas = 0;
+  auto* tela = mostrar(new ServerLoginScreen({.onAdded = [&] { ++adicionadas; }, .onBack = [] {}}));
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-usuario")->entrada().set_text("old");
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-senha")->entrada().set_text("pw");
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-servidor")->entrada().set_text(server.baseUrl());
+  clicar(*chamado(tela, "botao-adicionar"));
+  ASSERT_TRUE(esperar([&] { return chamado(tela, "botao-continuar") != nullptr; }));
+  EXPECT_EQ(provider->accounts().size(), 1u);
+  EXPECT_FALSE(chamado(tela, "caixa-de-erro")->get_visible());
+  EXPECT_FALSE(chamado(tela, "botao-adicionar")->get_visible());  // no second submit
+  EXPECT_EQ(adicionadas, 0);
+  capturar("login-vencida");
+  clicar(*chamado(tela, "botao-continuar"));
+  EXPECT_EQ(adicionadas, 1);
+}
+
+TEST_F(TelasDasFontes, WrongCredentialsAndASixthSource) {
+  narvo::test::LoopbackServer recusa;
+  recusa.on("GET", "/player_api.php", narvo::test::ScriptedReply{.body = "Invalid details", .contentType = "text/plain"});
+  comProvedor({account("a", "http://a.example.org", "u1", "p"), account("b", "http://b.example.org", "u2", "p"),
+               account("c", "http://c.example.org", "u3", "p"), account("d", "http://d.example.org", "u4", "p")});
+  auto* tela = mostrar(new ServerLoginScreen({.onBack = [] {}}));
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-usuario")->entrada().set_text("ana");
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-senha")->entrada().set_text("errada");
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-servidor")->entrada().set_text(recusa.baseUrl());
+  clicar(*chamado(tela, "botao-adicionar"));
+  auto* erro = chamado<Gtk::Label>(tela, "texto-de-erro");
+  ASSERT_TRUE(esperar([&] { return chamado(tela, "caixa-de-erro")->get_visible(); }));
+  EXPECT_NE(erro->get_text().raw().find("Incorrect username or password"), std::string::npos) << erro->get_text();
+  EXPECT_EQ(chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-senha")->entrada().get_text(), "errada");
+  capturar("login-recusado");
+
+}
+
+TEST_F(TelasDasFontes, ASixthSourceIsRefusedBeforeAnyRequest) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  comProvedor({account("a", "http://a.example.org", "u1", "p"), account("b", "http://b.example.org", "u2", "p"),
+               account("c", "http://c.example.org", "u3", "p"), account("d", "http://d.example.org", "u4", "p"),
+               account("e", "http://e.example.org", "u5", "p")});
+  auto* tela = mostrar(new ServerLoginScreen({.onBack = [] {}}));
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-usuario")->entrada().set_text("user");
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-senha")->entrada().set_text("pass");
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-servidor")->entrada().set_text(server.baseUrl());
+  clicar(*chamado(tela, "botao-adicionar"));
+  ASSERT_TRUE(esperar([&] { return chamado(tela, "caixa-de-erro")->get_visible(); }));
+  EXPECT_NE(chamado<Gtk::Label>(tela, "texto-de-erro")->get_text().raw().find("5"), std::string::npos);
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(provider->accounts().size(), 5u);
+  capturar("login-sexta");
+}
+
+TEST_F(TelasDasFontes, TheEditorSavesAPictureAndAColourThenDeletes) {
+  comProvedor({account("a", "http://tv.example.org:8080", "ana", "pw", 1)});
+  auto* raiz = mostrar(new Gtk::Box());
+  tamanho(1280, 800);
+  auto editor = watch(showSourceEditorDialog(raiz, provider->accounts()[0]));
+  ASSERT_TRUE(esperar([&] { return chamado(modal(), "editor-de-fonte") != nullptr; }));
+  narvo::test::runMainLoopFor(300ms);
+  std::vector<ui_kit::AreaInterativaDesktop*> areas;
+  ui_kit::test::allOf(chamado(modal(), "grade-de-avatares"), areas);
+  ASSERT_EQ(areas.size(), static_cast<std::size_t>(catalogue::kAvatarCount));
+  clicar(*chamado(modal(), "avatar-3"));
+  std::vector<ui_kit::AreaInterativaDesktop*> chips;
+  ui_kit::test::allOf(chamado(modal(), "linha-de-cores"), chips);
+  ASSERT_EQ(chips.size(), static_cast<std::size_t>(kCoresDoAvatar + 1));
+  clicar(*chamado(modal(), "cor-23"));
+  auto* previa = chamado<shell::ProfileAvatar>(modal(), "previa");
+  EXPECT_EQ(previa->indice(), 3);
+  EXPECT_EQ(previa->gradiente(), paletaDoAvatar(0xFF66FF66));
+  EXPECT_TRUE(previa->temImagem());
+  capturar("editor");
+  clicar(*chamado(modal(), "editor-salvar"));
+  ASSERT_TRUE(esperar([&] { return editor->done; }));
+  EXPECT_EQ(provider->accounts()[0].avatarIndex(), 3);
+  EXPECT_EQ(provider->accounts()[0].profileColor(), 0xFF66FF66);
+
+  auto outra = watch(showSourceEditorDialog(raiz, provider->accounts()[0]));
+  ASSERT_TRUE(esperar([&] { return chamado(modal(), "editor-remover") != nullptr; }));
+  narvo::test::runMainLoopFor(300ms);
+  clicar(*chamado(modal(), "editor-remover"));
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 2; }));
+  narvo::test::runMainLoopFor(300ms);
+  capturar("editor-remover");
+  tecla("Tab");
+  tecla("Return");
+  ASSERT_TRUE(esperar([&] { return outra->done; }));
+  EXPECT_TRUE(provider->accounts().empty());
+}
+
+TEST_F(TelasDasFontes, ThePickerWithFiveSourcesManageModeAndMenus) {
+  auto vencida = account("e", "http://e.example.org", "velho", "p", 4).fields();
+  vencida.expirationDate = "2020-01-01T00:00:00Z";
+  vencida.profileName = "Old one";
+  auto comCor = account("b", "http://b.example.org", "u2", "p", 1).fields();
+  comCor.profileColor = 0xFF2979FF;
+  comProvedor({account("a", "http://a.example.org", "u1", "p", 0), XtreamAccount(comCor),
+               account("c", "http://c.example.org", "u3", "p", 2), account("d", "http://lista.example.org/tv.m3u", "", "", 3),
+               XtreamAccount(vencida)});
+  std::vector<std::string> escolhidas;
+  int adicionar = 0;
+  auto* tela = mostrar(new SourcesScreen(
+      provider, {.onPick = [&](const XtreamAccount& c) { escolhidas.push_back(c.id()); }, .onAdd = [&] { ++adicionar; }}));
+  tamanho(1920, 1080);
+  ASSERT_EQ(tela->tiles().size(), 5u);
+  EXPECT_FALSE(tela->temBlocoDeAdicionar());
+  EXPECT_TRUE(esperar([&] { return tela->tiles()[0]->has_focus(); }, 2s));
+  capturar("perfis-1920");
+  tamanho(980, 620);
+  capturar("perfis-980");
+  tamanho(1920, 1080, 1.5);
+  {
+    mostrar(new SourcesScreen(provider, {}));
+    narvo::test::runMainLoopFor(200ms);
+    capturar("perfis-1920-zoom15");
+    nav_->voltar();
+    narvo::test::runMainLoopFor(400ms);
+  }
+  tamanho(1280, 800);
+
+  // An expired tile only says so.
+  clicar(*tela->tiles()[4]);
+  EXPECT_TRUE(escolhidas.empty());
+  clicar(*tela->tiles()[1]);
+  EXPECT_EQ(escolhidas, std::vector<std::string>{"b"});
+
+  // The menu opens by right click, the menu key and Shift+F10.
+  clicar(*tela->tiles()[2], 3);
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }, 6s));
+  capturar("perfis-menu");
+  tecla("Escape");
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 6s));
+  tela->tiles()[0]->grab_focus();
+  tecla("shift+F10");
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }, 6s));
+  tecla("Escape");
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 6s));
+  tela->tiles()[0]->grab_focus();
+  tecla("Menu");
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }, 6s));
+  tecla("Escape");
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 6s));
+
+  // Manage mode: a click edits, even the expired tile.
+  clicar(*chamado(tela, "botao-gerenciar"));
+  ASSERT_TRUE(esperar([&] { return tela->modoDeGestao(); }, 2s));
+  narvo::test::runMainLoopFor(200ms);
+  capturar("perfis-gestao");
+  clicar(*tela->tiles()[4]);
+  ASSERT_TRUE(esperar([&] { return chamado(modal(), "editor-de-fonte") != nullptr; }));
+  tecla("Escape");
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 6s));
+
+  // After a removal the add tile comes back.
+  wait(provider->removeAccount("c"));
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_EQ(tela->tiles().size(), 4u);
+  EXPECT_TRUE(tela->temBlocoDeAdicionar()) << provider->accounts().size();
+  EXPECT_EQ(adicionar, 0);
+}
+
+}  // namespace
+}  // namespace narvo::settings::test
