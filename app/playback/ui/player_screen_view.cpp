@@ -1,5 +1,7 @@
 #include "app/playback/ui/player_screen_view.hpp"
 
+#include "app/core/async/app_lifecycle.hpp"
+
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 
@@ -30,7 +32,12 @@ l10n::AppLocalizationsPtr textos() {
 }  // namespace
 
 ObservarCicloDeVida& fonteDoCicloDeVida() {
-  static ObservarCicloDeVida fonte;
+  // The window service feeds the process's notifier from the window's events.
+  static ObservarCicloDeVida fonte = [](std::function<void(AppLifecycle)> aoMudar) -> std::function<void()> {
+    auto& notificador = core::AppLifecycleNotifier::instance();
+    auto id = notificador.addListener([&notificador, aoMudar] { aoMudar(notificador.value()); });
+    return [&notificador, id] { notificador.removeListener(id); };
+  };
   return fonte;
 }
 

@@ -37,7 +37,8 @@ struct PlayerScreenViewOptions {
   bool preferenciasDoEscopo = true;
 };
 
-// The process's default lifecycle source, set once by whoever maps the window's events.
+// The process's default lifecycle source: core::AppLifecycleNotifier, which the window
+// service sets from the window's events. Tests may replace it.
 ObservarCicloDeVida& fonteDoCicloDeVida();
 
 class PlayerScreenView : public Gtk::Overlay {

@@ -6,6 +6,8 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
+#include "app/core/async/app_lifecycle.hpp"
+#include "app/playback/ui/player_screen_view.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/playback/scripted_player_platform.hpp"
@@ -70,6 +72,19 @@ TEST_F(AbrirPlayerTest, WithoutARootNavigatorTheCountIsRestoredAndTheCallerGetsT
   EXPECT_EQ(navegacao.playersAbertos(), 0);
   raiz = std::make_unique<ui_kit::NavegadorDesktop>(true);
   janela->add(*raiz);
+}
+
+// The player page hears the window's minimise and restore through the process's notifier.
+TEST(FonteDoCicloDeVidaTest, FollowsTheProcessNotifierUntilUnsubscribed) {
+  auto& notificador = core::AppLifecycleNotifier::instance();
+  std::vector<AppLifecycle> vistos;
+  auto parar = fonteDoCicloDeVida()([&](AppLifecycle estado) { vistos.push_back(estado); });
+  notificador.setValue(AppLifecycle::paused);
+  notificador.setValue(AppLifecycle::resumed);
+  parar();
+  notificador.setValue(AppLifecycle::hidden);
+  notificador.setValue(AppLifecycle::resumed);
+  EXPECT_EQ(vistos, (std::vector<AppLifecycle>{AppLifecycle::paused, AppLifecycle::resumed}));
 }
 
 }  // namespace
