@@ -28,6 +28,7 @@
 #include "app/playback/player_controller.hpp"
 #include "app/playback/ui/player_platform_view.hpp"
 #include "bench/bench_support.hpp"
+#include "bench/player_bench_support.hpp"
 #include "engine/method_channel.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
@@ -160,18 +161,8 @@ int main(int argc, char** argv) {
   test::TempDir dir;
   auto prefs = bench::runUntilDone(core::AppPreferences::open(dir.path() / "preferences.json"));
 
-  engine::View view{engine::Project("/tmp")};
-  plugins::registerVideoOutputPlugin(*view.registrarForPlugin(plugins::kVideoOutputPluginName));
-  engine::MethodChannel frames(engine::BinaryMessenger::applicationEnd(), plugins::kVideoOutputChannel);
-  frames.setMethodCallHandler([](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
-    if (call.method == "onFirstFrame") firstFrame = true;
-    result->success();
-  });
-  playback::MediaEnginePlayerOptions options;
-  options.audioOutput = "null";
-  options.pictureOptions = playback::MediaEnginePlayerPlatform::defaultPictureOptions();
-  auto engine = std::make_shared<playback::MediaEnginePlayerPlatform>(std::move(options));
-  playback::PlayerPlatform::setInstance(engine);
+  bench::PlayerBenchEngine output(firstFrame);
+  const auto& engine = output.backend();
 
   const auto mp4 = test::makeTestMp4(dir.path(), 20);
   const auto hls = test::makeTestHls(dir.path(), 20);

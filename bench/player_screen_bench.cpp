@@ -20,6 +20,7 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "bench/bench_support.hpp"
+#include "bench/player_bench_support.hpp"
 #include "engine/method_channel.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
@@ -131,17 +132,7 @@ int main(int argc, char** argv) {
   test::TempDir dir;
   auto prefs = bench::runUntilDone(core::AppPreferences::open(dir.path() / "preferences.json"));
 
-  engine::View view{engine::Project("/tmp")};
-  plugins::registerVideoOutputPlugin(*view.registrarForPlugin(plugins::kVideoOutputPluginName));
-  engine::MethodChannel frames(engine::BinaryMessenger::applicationEnd(), plugins::kVideoOutputChannel);
-  frames.setMethodCallHandler([](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
-    if (call.method == "onFirstFrame") firstFrame = true;
-    result->success();
-  });
-  playback::MediaEnginePlayerOptions options;
-  options.audioOutput = "null";
-  options.pictureOptions = playback::MediaEnginePlayerPlatform::defaultPictureOptions();
-  playback::PlayerPlatform::setInstance(std::make_shared<playback::MediaEnginePlayerPlatform>(std::move(options)));
+  bench::PlayerBenchEngine output(firstFrame);
 
   const auto mp4 = test::makeTestMp4(dir.path(), 20);
   if (!mp4) return 3;
