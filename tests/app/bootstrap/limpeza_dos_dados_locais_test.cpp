@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "app/browse/buscas_recentes.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 
@@ -162,6 +165,41 @@ TEST_F(LocalDataWipeTest, RecentSearchesWithoutAStoreFailWithTheirCode) {
   EXPECT_EQ(failed.error().code(), "BUSCAS_RECENTES_NAO_LIMPAS");
   EXPECT_EQ(failed.error().message().rfind("Falha ao limpar as buscas recentes: ", 0), 0u);
   EXPECT_FALSE(failed.error().isRetryable());
+}
+
+// The loop's longest pause between two turns while the task runs (the loop wakes every 10 ms).
+std::chrono::microseconds longestTurn(const Task<void>& task, std::chrono::milliseconds atLeast) {
+  using Clock = std::chrono::steady_clock;
+  auto start = Clock::now();
+  auto last = start;
+  Clock::duration longest{};
+  narvo::test::runMainLoopUntil(
+      [&] {
+        auto now = Clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+        return task.isReady() && now - start >= atLeast;
+      },
+      std::chrono::seconds(120));
+  return std::chrono::duration_cast<std::chrono::microseconds>(longest);
+}
+
+TEST_F(LocalDataWipeTest, WipingALargeCatalogueKeepsTheLoopTurning) {
+  start({});
+  const fs::path dbFile = home_.dataHome() / "large.db";
+  narvo::content::ContentDatabase catalogo({.file = dbFile, .clock = &clock});
+  wait(catalogo.init());
+  insertRows(dbFile, 250'000);
+  auto idle = longestTurn(Task<void>::fromValue(), 300ms);  // the baseline of this run
+  DadosLocais d;
+  d.catalogo = &catalogo;
+  Task<void> wipe = LimpezaDosDadosLocais::passos(d);
+  auto during = longestTurn(wipe, 0ms);
+  wait(wipe);
+  EXPECT_EQ(rowsIn(dbFile), 0);
+  std::printf("longest loop turn: idle %lld us, wiping 250000 rows %lld us\n", static_cast<long long>(idle.count()),
+              static_cast<long long>(during.count()));
+  EXPECT_LT(during, std::chrono::milliseconds(16) + idle) << "the deletion runs off the main loop";
 }
 
 // A later wipe, and anything awaiting the chain, starts only after the running one ended.
