@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "app/bootstrap/limpeza_dos_dados_locais.hpp"
 #include "app/bootstrap/local_catalogue.hpp"
 #include "app/bootstrap/progress_binding.hpp"
 #include "app/bootstrap/trending_binding.hpp"
@@ -104,10 +105,13 @@ void ligarConta(const std::shared_ptr<account::AuthProvider>& conta) {
   });
 }
 
-// onSignedIn: the parental configuration is read again, then the server accounts of the cloud
-// are merged into the local list (the merge keeps its own running and done flags; its failures
-// end here), then the watch progress follows the active account the merge left.
-Task<void> aoEntrar(std::weak_ptr<AppServices> fracos) {
+// onSignedIn: a wipe still running ends first (a quick sign-in after a sign-out must not have
+// its data removed), then the parental configuration is read again, then the server accounts of
+// the cloud are merged into the local list (the merge keeps its own running and done flags; its
+// failures end here), then the watch progress follows the active account the merge left.
+Task<void> aoEntrar(std::weak_ptr<AppServices> fracos, std::shared_ptr<FilaDeLimpezas> limpezas) {
+  Task<void> limpeza = limpezas->aguardar();
+  co_await limpeza;
   auto servicos = fracos.lock();
   if (!servicos) co_return;
   if (auto p = servicos->parentalControl) co_await p->reload();
@@ -123,9 +127,46 @@ Task<void> aoEntrar(std::weak_ptr<AppServices> fracos) {
 }
 
 // The services are read when a sign-in happens: the progress provider is made after this.
-void ligarAposEntrar(const std::shared_ptr<account::AuthProvider>& conta, const std::shared_ptr<AppServices>& servicos) {
+void ligarAposEntrar(const std::shared_ptr<account::AuthProvider>& conta, const std::shared_ptr<AppServices>& servicos,
+                     std::shared_ptr<FilaDeLimpezas> limpezas) {
   std::weak_ptr<AppServices> fracos = servicos;
-  conta->onSignedIn = [fracos] { detach(aoEntrar(fracos), "AuthProvider.onSignedIn"); };
+  conta->onSignedIn = [fracos, limpezas] { detach(aoEntrar(fracos, limpezas), "AuthProvider.onSignedIn"); };
+}
+
+// What a wipe acts on, read when it starts.
+DadosLocais dadosLocaisDe(const AppServices& s, AppPreferences* preferencias, library::ContentProgressCache& sessao) {
+  DadosLocais d;
+  d.controleParental = s.parentalControl;
+  d.progresso = s.contentProgressProvider;
+  d.contas = s.xtreamProvider;
+  d.catalogo = s.contentDatabase.get();
+  d.carregamento = s.contentPreloader.get();
+  d.guia = s.epgService.get();
+  d.downloads = library::DownloadsProvider::instance();
+  d.sessao = &sessao;
+  d.preferencias = preferencias;
+  return d;
+}
+
+// Step 15: a sign-out (not expired) starts the wipe without the parental step and without
+// waiting; another user's sign-in awaits it with that step. Both go on one chain.
+void ligarLimpezas(const std::shared_ptr<AppServices>& servicos, std::shared_ptr<FilaDeLimpezas> limpezas,
+                   AppPreferences* preferencias, library::ContentProgressCache& sessao) {
+  std::weak_ptr<AppServices> fracos = servicos;
+  auto limpar = [fracos, preferencias, &sessao](bool incluirControleParental) -> Task<void> {
+    auto s = fracos.lock();
+    if (!s) return LimpezaDosDadosLocais::executar({});
+    return LimpezaDosDadosLocais::passos(dadosLocaisDe(*s, preferencias, sessao), incluirControleParental);
+  };
+  servicos->authProvider->onSignedOut = [fracos, limpezas, limpar](bool expired) {
+    auto s = fracos.lock();
+    if (s && s->navegacao) s->navegacao->reiniciar();
+    if (expired) return;
+    detach(limpezas->enfileirar([limpar] { return limpar(false); }), "LimpezaDosDadosLocais.passos");
+  };
+  servicos->authProvider->onLocalDataOwnerChanged = [limpezas, limpar] {
+    return limpezas->enfileirar([limpar] { return limpar(true); });
+  };
 }
 
 // Holds the provider until its start-up attempt ends.
@@ -275,15 +316,11 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->authProvider = options.existingAuthProvider ? options.existingAuthProvider
                                                         : std::make_shared<account::AuthProvider>(std::move(conta));
   ligarConta(services->authProvider);
-  ligarAposEntrar(services->authProvider, services);
+  auto limpezas = std::make_shared<FilaDeLimpezas>();
+  ligarAposEntrar(services->authProvider, services, limpezas);
   // Step 13: the navigation state; a sign-out takes it back to the start.
   services->navegacao = std::make_shared<shell::NavegacaoDesktop>();
-  if (!services->authProvider->onSignedOut) {
-    std::weak_ptr<shell::NavegacaoDesktop> navegacao = services->navegacao;
-    services->authProvider->onSignedOut = [navegacao](bool) {
-      if (auto n = navegacao.lock()) n->reiniciar();
-    };
-  }
+  ligarLimpezas(services, limpezas, preferenciasDaFila, progresso);
   if (options.autoLogin) detach(entrarAoIniciar(services->authProvider), "AuthProvider.tryAutoLogin");
   content::EpgService& epg = env.epg ? *env.epg : content::EpgService::instance();
   services->epgService = std::shared_ptr<content::EpgService>(std::shared_ptr<content::EpgService>{}, &epg);

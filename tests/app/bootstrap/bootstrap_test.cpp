@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"
 #include "app/settings/parental_pin_hash.hpp"
@@ -228,6 +230,34 @@ TEST_F(BootstrapTest, ParentalControlIsALocalLoadAndReloadsAfterASignIn) {
   services->authProvider->onSignedIn();
   EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return notified > 0; }));
   EXPECT_TRUE(services->parentalControl->isActive());
+  wait(wait(AppPreferences::instance())->flush());
+}
+
+}  // namespace
+
+namespace {
+
+// A sign-in right after a sign-out: its cloud pull waits for the whole wipe (the guide is step 8).
+TEST_F(BootstrapTest, ASignInRightAfterASignOutPullsOnlyAfterTheWipe) {
+  auto env = environment();
+  env.abrirPreferencias = [] { return AppPreferences::instance(); };
+  narvo::content::EpgService epg;
+  env.epg = &epg;
+  auto services = wait(bootstrapApp({.autoLogin = false}, env));
+  std::vector<std::string> order;
+  epg.addListener([&] { order.push_back("guide cleared"); });
+  auto catalogo = services->xtreamProvider;
+  catalogo->addListener([&] {
+    if ((catalogo->cloudSyncRunning() || catalogo->cloudSyncDone()) &&
+        std::find(order.begin(), order.end(), "pull") == order.end())
+      order.push_back("pull");
+  });
+  services->authProvider->onSignedOut(false);
+  services->authProvider->onSignedIn();
+  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return catalogo->cloudSyncDone(); }));
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.front(), "guide cleared") << "the pull began before the wipe ended";
+  EXPECT_NE(std::find(order.begin(), order.end(), "pull"), order.end());
   wait(wait(AppPreferences::instance())->flush());
 }
 
