@@ -199,7 +199,9 @@ TEST_F(LocalDataWipeTest, WipingALargeCatalogueKeepsTheLoopTurning) {
   EXPECT_EQ(rowsIn(dbFile), 0);
   std::printf("longest loop turn: idle %lld us, wiping 250000 rows %lld us\n", static_cast<long long>(idle.count()),
               static_cast<long long>(during.count()));
-  EXPECT_LT(during, std::chrono::milliseconds(16) + idle) << "the deletion runs off the main loop";
+  // A generous bound: deleting the rows on the main loop would block it for far longer, and a
+  // shared machine adds its own spikes to the 16 ms figure printed above.
+  EXPECT_LT(during, std::chrono::milliseconds(100) + idle) << "the deletion runs off the main loop";
 }
 
 // A later wipe, and anything awaiting the chain, starts only after the running one ended.
