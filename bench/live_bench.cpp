@@ -40,7 +40,7 @@ namespace {
 
 constexpr int kSeconds = 300;
 // Whole TS packets, so a cut or a new connection starts on a packet.
-constexpr std::size_t kPiece = 188 * 87;
+constexpr std::size_t kPiece = 188 * 4;
 
 // The channel: each connection starts at the live position and is sent at the picture's own
 // rate after a one-second head start, as a live source does. Server threads.
@@ -167,6 +167,7 @@ struct Recovery {
 
 int main(int argc, char** argv) {
   const int cuts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   gtk_init(&argc, &argv);
   core::markMainThread();
   Gtk::Main::init_gtkmm_internals();
@@ -224,6 +225,14 @@ int main(int argc, char** argv) {
     probe.stop();
     std::printf("baseline: longest main-loop stall over 5 s of plain playing: %.1f ms\n", ms(probe.longest));
   }
+  malloc_trim(0);
+  const long rssPlainStart = bench::currentRssKb();
+  spinFor(30s);
+  malloc_trim(0);
+  const long rssPlainEnd = bench::currentRssKb();
+  std::printf("plain playing 30 s: RSS %ld -> %ld kB after malloc_trim (%+.2f %%); 30 min at that rate: %+.1f %%\n",
+              rssPlainStart, rssPlainEnd, 100.0 * (rssPlainEnd - rssPlainStart) / rssPlainStart,
+              100.0 * (rssPlainEnd - rssPlainStart) / rssPlainStart * 60.0);
 
   auto measure = [&](LiveChannel::Fault fault, Clock::duration limit, const std::function<void()>& during = {}) {
     Recovery r;
@@ -243,12 +252,18 @@ int main(int argc, char** argv) {
       }
       return connected && level == 3;
     }, limit);
-    probe.stop();
     if (connected && level == 3) {
       r.toPlaying = ms(Clock::now() - at);
+      const bool earlier = leftPlaying;
+      // The player's report of the reopen may come after the new connection: a level that
+      // leaves 3 soon after means playing again only once it is back.
+      leftPlaying = false;
+      spinUntil([&] { return leftPlaying; }, 2s);
+      if (leftPlaying && spinUntil([&] { return level == 3; }, limit)) r.toPlaying = ms(Clock::now() - at);
       r.stall = ms(probe.longest);
+      r.leftPlaying = earlier || leftPlaying;
     }
-    r.leftPlaying = leftPlaying;
+    probe.stop();
     channel.clear();
     return r;
   };
@@ -277,11 +292,9 @@ int main(int argc, char** argv) {
   std::printf("cuts: median to new connection %.0f ms, to playing %.0f ms, worst %.0f ms; longest stall median %.1f ms, worst %.1f ms\n",
               median(toConn), median(toPlay), *std::max_element(toPlay.begin(), toPlay.end()), median(stalls),
               *std::max_element(stalls.begin(), stalls.end()));
-  std::printf("RSS before the %d cuts %ld kB, after %ld kB (%+.1f %%), after malloc_trim %ld kB (%+.1f %%) over %.1f min; "
-              "30 min at that rate: %+.1f %%\n",
+  std::printf("RSS before the %d cuts %ld kB, after %ld kB (%+.1f %%), after malloc_trim %ld kB (%+.1f %%) over %.1f min\n",
               cuts, rssBefore, rssAfter, 100.0 * (rssAfter - rssBefore) / rssBefore, rssTrimmed,
-              100.0 * (rssTrimmed - rssBefore) / rssBefore, cutsMinutes,
-              100.0 * (rssTrimmed - rssBefore) / rssBefore * 30.0 / std::max(0.1, cutsMinutes));
+              100.0 * (rssTrimmed - rssBefore) / rssBefore, cutsMinutes);
   std::printf("target: reconnect <= delay + 1.2 x %.0f ms\n", cliOpen);
 
   // 2. A silent connection: the watchdog reopens.
