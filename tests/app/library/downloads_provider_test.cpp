@@ -417,7 +417,11 @@ TEST_F(DownloadsProviderTest, TwoTransfersThatFitAloneButNotTogether) {
   make();
   wait(provider->start());
   wait(provider->enqueue(movie("1", "A", server.url("/movie/user/secret/1.ts"))));
-  ASSERT_TRUE(waitFor("movie_1", DownloadStatus::downloading));
+  // The space check counts a running transfer only once its length is known.
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] {
+    auto item = provider->findById("movie_1");
+    return item && item->status == DownloadStatus::downloading && item->totalBytes > 0;
+  }, 15s));
   wait(provider->enqueue(movie("2", "B", server.url("/movie/user/secret/2.ts"))));
   ASSERT_TRUE(waitFor("movie_2", DownloadStatus::failed));
   EXPECT_EQ(provider->findById("movie_2")->errorMessage,
