@@ -189,10 +189,13 @@ PlayerTopBar::PlayerTopBar(std::string backTooltip, std::function<void()> onBack
   voltar_.set_name("player_voltar");
   set_spacing(core::scaledPx(8));
   set_valign(Gtk::ALIGN_START);
-  int m = core::scaledPx(16);
-  set_margin_start(m);
-  set_margin_end(m);
-  property_margin_top() = core::scaledPx(12);
+  // Inner room instead of margins: the gradient covers the whole allocation and is clear at its
+  // bottom edge.
+  set_border_width(0);
+  voltar_.set_margin_start(core::scaledPx(16));
+  voltar_.set_margin_top(core::scaledPx(12));
+  voltar_.set_margin_bottom(core::scaledPx(36));
+  voltar_.set_valign(Gtk::ALIGN_START);
   pack_start(voltar_, Gtk::PACK_SHRINK);
   for (auto* l : {&titulo_, &subtitulo_}) {
     l->set_xalign(0);
@@ -206,7 +209,9 @@ PlayerTopBar::PlayerTopBar(std::string backTooltip, std::function<void()> onBack
   ui_kit::estiloDoTexto(titulo_, ui_kit::branco(1), 17, 700);
   ui_kit::estiloDoTexto(subtitulo_, ui_kit::branco(0.72), 12.5);
   subtitulo_.set_no_show_all(true);
-  textos_.set_valign(Gtk::ALIGN_CENTER);
+  textos_.set_valign(Gtk::ALIGN_START);
+  textos_.set_margin_top(core::scaledPx(14));
+  textos_.set_margin_end(core::scaledPx(16));
   textos_.set_hexpand(true);
   pack_start(textos_, true, true);
   show_all();
@@ -224,14 +229,14 @@ void PlayerTopBar::append(Gtk::Widget& extra) {
 }
 
 bool PlayerTopBar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  // From dark at the top edge to clear below the bar, drawn past the margins to the edges.
-  double h = get_allocated_height() + get_margin_top() + core::scaledPx(48);
-  auto g = Cairo::LinearGradient::create(0, -get_margin_top(), 0, h - get_margin_top());
-  g->add_color_stop_rgba(0, 0, 0, 0, 0.72);
-  g->add_color_stop_rgba(0.55, 0, 0, 0, 0.32);
+  // Dark at the top edge, clear at the bottom of the bar.
+  double h = get_allocated_height();
+  auto g = Cairo::LinearGradient::create(0, 0, 0, h);
+  g->add_color_stop_rgba(0, 0, 0, 0, 0.75);
+  g->add_color_stop_rgba(0.5, 0, 0, 0, 0.38);
   g->add_color_stop_rgba(1, 0, 0, 0, 0);
   cr->save();
-  cr->rectangle(-get_margin_start(), -get_margin_top(), get_allocated_width() + get_margin_start() + get_margin_end(), h);
+  cr->rectangle(0, 0, get_allocated_width(), h);
   cr->set_source(g);
   cr->fill();
   cr->restore();

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glibmm/main.h>
+#include <glibmm/markup.h>
+
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/playback/player_texts.hpp"
@@ -121,8 +124,10 @@ void PlayerSeekBar::release(double x) {
   queue_draw();
 }
 
-bool PlayerSeekBar::on_enter_notify_event(GdkEventCrossing*) {
+bool PlayerSeekBar::on_enter_notify_event(GdkEventCrossing* ev) {
   pointerEnter();
+  // The pointer may arrive and rest without moving.
+  if (!pressionado_) pointerMove(ev->x);
   return false;
 }
 bool PlayerSeekBar::on_leave_notify_event(GdkEventCrossing*) {
@@ -276,9 +281,9 @@ PlayerIconButton* PlayerBottomBar::button(BottomBarItem item) {
   return it == botoes_.end() ? nullptr : it->second.get();
 }
 
-void PlayerBottomBar::setState(bool playing, bool muted, bool fullScreen, double speed, bool hasPrevious, bool hasNext) {
+void PlayerBottomBar::setState(bool playing, bool muted, bool telaCheia, double speed, bool hasPrevious, bool hasNext) {
   playing_ = playing;
-  fullScreen_ = fullScreen;
+  fullScreen_ = telaCheia;
   speed_ = speed;
   hasPrevious_ = hasPrevious && a_.previous;
   hasNext_ = hasNext && a_.next;
@@ -286,8 +291,8 @@ void PlayerBottomBar::setState(bool playing, bool muted, bool fullScreen, double
   using enum BottomBarItem;
   botoes_[playPause]->setIcon(playing ? "pause" : "play_arrow",
                               (playing ? t_.pauseAction() : t_.playAction()) + "   " + t_.keySpaceLabel());
-  botoes_[BottomBarItem::fullScreen]->setIcon(fullScreen ? "fullscreen_exit" : "fullscreen",
-                                              (fullScreen ? t_.exitFullScreen() : t_.fullScreenMenuItem()) + "   F");
+  botoes_[BottomBarItem::fullScreen]->setIcon(telaCheia ? "fullscreen_exit" : "fullscreen",
+                                              (telaCheia ? t_.exitFullScreen() : t_.fullScreenMenuItem()) + "   F");
   aplicarItens();
 }
 
@@ -328,9 +333,10 @@ void PlayerBottomBar::on_size_allocate(Gtk::Allocation& a) {
 
 bool PlayerBottomBar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   double h = get_allocated_height();
-  auto g = Cairo::LinearGradient::create(0, h, 0, -core::scaledPx(40));
-  g->add_color_stop_rgba(0, 0, 0, 0, 0.78);
-  g->add_color_stop_rgba(0.6, 0, 0, 0, 0.35);
+  // Rises from the bottom edge and is clear at the top of the bar (the hover label's room).
+  auto g = Cairo::LinearGradient::create(0, h, 0, 0);
+  g->add_color_stop_rgba(0, 0, 0, 0, 0.8);
+  g->add_color_stop_rgba(0.45, 0, 0, 0, 0.5);
   g->add_color_stop_rgba(1, 0, 0, 0, 0);
   cr->save();
   cr->rectangle(0, 0, get_allocated_width(), h);

@@ -330,7 +330,10 @@ unsigned modificadoresDoEvento(guint estado) {
 }  // namespace
 
 bool PlayerScreenView::on_key_press_event(GdkEventKey* ev) {
-  // A focused button of the bars had Enter and Space first; what it left comes here.
+  // A focused button of the bars had Enter and Space first; what it left comes here. While a
+  // menu over the player has not taken the focus yet, its keys are not the player's (an Escape
+  // meant for the menu would close the player).
+  if (auto* nav = ui_kit::NavegadorDesktop::de(this); nav && nav->quantidadeDeModais() > 0) return false;
   if (screen_->handleKey(ev->keyval, modificadoresDoEvento(ev->state))) return true;
   // Not the player's: the window's map (full screen, zoom) gets it, and nothing of the shell.
   return Gtk::Overlay::on_key_press_event(ev);
