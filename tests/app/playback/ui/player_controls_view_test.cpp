@@ -267,8 +267,13 @@ TEST_F(PlayerControlsViewTest, BarsKeysWheelMenusAndOverlaysOverARealFile) {
   // The end overlay, then the error overlay.
   s.setSpeed(1.0);
   xdo("key End");
+  // A paused player reports buffering while it seeks, and Space then pauses: wait for the seek.
+  ASSERT_TRUE(ate([&] { return c.position.value() > 35s && c.status.value() == PlayerStatus::paused; }, 5s));
+  narvo::test::runMainLoopFor(300ms);
   xdo("key space");
-  ASSERT_TRUE(ate([&] { return s.endOverlayShown(); }, 15s));
+  ASSERT_TRUE(ate([&] { return s.endOverlayShown(); }, 15s))
+      << toString(c.status.value()) << " " << c.position.value().count() << " focus "
+      << (janela->get_focus() ? G_OBJECT_TYPE_NAME(janela->get_focus()->gobj()) : "-") << " " << menus();
   narvo::test::runMainLoopFor(400ms);
   foto("ended");
   c.fatalError.setValue(std::string("falha de teste"));
