@@ -170,6 +170,13 @@ class PlayerMessageToast : public Gtk::Box {
   ui_kit::TiqueDeQuadros tique_{*this};
 };
 
+// The names the live views use for the same pieces.
+using BotaoDoPlayer = PlayerIconButton;
+using VisibilidadeDoPlayer = PlayerAutoHide;
+using BarraSuperiorDoPlayer = PlayerTopBar;
+using ControleDeVolumeDoPlayer = PlayerVolumeControl;
+using MensagemNaTelaDoPlayer = PlayerMessageToast;
+
 // A label with the Material icon font at a size of the kit's table.
 void styleIcon(Gtk::Label& label, const std::string& icon, int size);
 
