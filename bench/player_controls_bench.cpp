@@ -4,7 +4,7 @@
 //     shown, in one run: process CPU time of each, the seek bar's repaints and the position
 //     reports, RSS at the start and the end of each;
 //  2. the longest main-loop stall while the pointer hovers and drags the seek bar and while the
-//     speed menu and the context menu open and close.
+//     speed menu and the context menu open and close, beside the same span of plain playing.
 // Run: tests/support/isolated-session.sh build/bench/player_controls_bench [seconds]
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
@@ -140,11 +140,15 @@ int main(int argc, char** argv) {
   std::printf("  shown:  RSS %ld -> %ld kB, %d position reports, %d seek-bar paints\n", mostradas.rssStart,
               mostradas.rssEnd, mostradas.positions, mostradas.seekDraws);
 
-  // 2. Hover and drag the seek bar, open and close the menus, with a stall probe running.
+  // 2. Hover and drag the seek bar, open and close the menus, with a stall probe running; first
+  //    the same span of plain playing with the bars shown, the baseline.
   auto& barra = v->bottomBar().seekBar();
   const double w = barra.get_allocated_width();
   bench::TimerProbe probe;
   probe.start();
+  spinFor(9s);
+  const auto semNada = probe.longest;
+  probe.longest = {};
   for (int vez = 0; vez < 3; ++vez) {
     barra.pointerEnter();
     for (int i = 0; i <= 60; ++i) {
@@ -175,8 +179,9 @@ int main(int argc, char** argv) {
     spinUntil([&] { return raiz.quantidadeDeModais() == 0; }, 3s);
   }
   probe.stop();
-  std::printf("longest main-loop stall: %.1f ms hovering and dragging the seek bar, %.1f ms opening and closing menus\n",
-              ms(arrasto), ms(probe.longest));
+  std::printf("longest main-loop stall: %.1f ms playing with the bars shown and no input (baseline), %.1f ms hovering "
+              "and dragging the seek bar, %.1f ms opening and closing menus\n",
+              ms(semNada), ms(arrasto), ms(probe.longest));
   c.position.removeListener(ouvinte);
   s.close();
   spinUntil([&] { return fechada.isReady(); }, 5s);

@@ -31,6 +31,19 @@ void styleIcon(Gtk::Label& label, const std::string& icon, int size) {
   label.set_halign(Gtk::ALIGN_CENTER);
 }
 
+void pintarGradienteDaBarra(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, bool deBaixo, double borda,
+                            double meio) {
+  auto g = deBaixo ? Cairo::LinearGradient::create(0, h, 0, 0) : Cairo::LinearGradient::create(0, 0, 0, h);
+  g->add_color_stop_rgba(0, 0, 0, 0, borda);
+  g->add_color_stop_rgba(0.5, 0, 0, 0, meio);
+  g->add_color_stop_rgba(1, 0, 0, 0, 0);
+  cr->save();
+  cr->rectangle(0, 0, w, h);
+  cr->set_source(g);
+  cr->fill();
+  cr->restore();
+}
+
 // ---- PlayerIconButton
 
 PlayerIconButtonLook playerIconButtonLook(const ui_kit::EstadoDaInteracao& s, bool highlighted) {
@@ -230,16 +243,7 @@ void PlayerTopBar::append(Gtk::Widget& extra) {
 
 bool PlayerTopBar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   // Dark at the top edge, clear at the bottom of the bar.
-  double h = get_allocated_height();
-  auto g = Cairo::LinearGradient::create(0, 0, 0, h);
-  g->add_color_stop_rgba(0, 0, 0, 0, 0.75);
-  g->add_color_stop_rgba(0.5, 0, 0, 0, 0.38);
-  g->add_color_stop_rgba(1, 0, 0, 0, 0);
-  cr->save();
-  cr->rectangle(0, 0, get_allocated_width(), h);
-  cr->set_source(g);
-  cr->fill();
-  cr->restore();
+  pintarGradienteDaBarra(cr, get_allocated_width(), get_allocated_height(), false, 0.75, 0.38);
   return Gtk::Box::on_draw(cr);
 }
 

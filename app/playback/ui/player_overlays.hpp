@@ -177,6 +177,11 @@ using BarraSuperiorDoPlayer = PlayerTopBar;
 using ControleDeVolumeDoPlayer = PlayerVolumeControl;
 using MensagemNaTelaDoPlayer = PlayerMessageToast;
 
+// The bars' dark gradient over a w x h box: `borda` opaque-ish at the edge it starts from (the
+// top, or the bottom when `deBaixo`), `meio` halfway, clear at the other edge.
+void pintarGradienteDaBarra(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, bool deBaixo, double borda,
+                            double meio);
+
 // A label with the Material icon font at a size of the kit's table.
 void styleIcon(Gtk::Label& label, const std::string& icon, int size);
 

@@ -332,17 +332,8 @@ void PlayerBottomBar::on_size_allocate(Gtk::Allocation& a) {
 }
 
 bool PlayerBottomBar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  double h = get_allocated_height();
   // Rises from the bottom edge and is clear at the top of the bar (the hover label's room).
-  auto g = Cairo::LinearGradient::create(0, h, 0, 0);
-  g->add_color_stop_rgba(0, 0, 0, 0, 0.8);
-  g->add_color_stop_rgba(0.45, 0, 0, 0, 0.5);
-  g->add_color_stop_rgba(1, 0, 0, 0, 0);
-  cr->save();
-  cr->rectangle(0, 0, get_allocated_width(), h);
-  cr->set_source(g);
-  cr->fill();
-  cr->restore();
+  pintarGradienteDaBarra(cr, get_allocated_width(), get_allocated_height(), true, 0.8, 0.5);
   return Gtk::Box::on_draw(cr);
 }
 
