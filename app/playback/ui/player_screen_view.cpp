@@ -302,7 +302,8 @@ void PlayerScreenView::atualizar() {
                            s.hasNextEpisode());
   cartaoMostrado_ = !s.nextCardShown();
   atualizarCartao();
-  mostrar(fim_, s.endOverlayShown());
+  // An error stands alone: the end card would show through its dark box.
+  mostrar(fim_, s.endOverlayShown() && !s.errorText());
   mostrar(erro_, s.errorText().has_value());
   mostrar(expandir_, mini);
   mostrar(painel_, true);
