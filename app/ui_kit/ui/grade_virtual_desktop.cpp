@@ -131,10 +131,10 @@ void VisaoDaGradeVirtual::descartarCelulas() {
   queue_resize();
 }
 
-void VisaoDaGradeVirtual::definirInicio(Gtk::Widget* w) {
-  if (inicio_ == w) return;
-  if (inicio_) inicio_->unparent();
-  inicio_ = w;
+void VisaoDaGradeVirtual::trocar(Gtk::Widget*& lugar, Gtk::Widget* w) {
+  if (lugar == w) return;
+  if (lugar) lugar->unparent();
+  lugar = w;
   if (w) {
     w->set_parent(*this);
     w->show();
@@ -142,16 +142,8 @@ void VisaoDaGradeVirtual::definirInicio(Gtk::Widget* w) {
   queue_resize();
 }
 
-void VisaoDaGradeVirtual::definirFim(Gtk::Widget* w) {
-  if (fim_ == w) return;
-  if (fim_) fim_->unparent();
-  fim_ = w;
-  if (w) {
-    w->set_parent(*this);
-    w->show();
-  }
-  queue_resize();
-}
+void VisaoDaGradeVirtual::definirInicio(Gtk::Widget* w) { trocar(inicio_, w); }
+void VisaoDaGradeVirtual::definirFim(Gtk::Widget* w) { trocar(fim_, w); }
 
 void VisaoDaGradeVirtual::scrollToIndex(std::size_t indice, double folga) {
   recalcular();

@@ -140,6 +140,7 @@ class VisaoDaGradeVirtual : public Gtk::Scrollable, public Gtk::Container {
     std::optional<std::size_t> indice;
   };
   void conectarAjustes();
+  void trocar(Gtk::Widget*& lugar, Gtk::Widget* w);
   void configurarAjuste();
   void recalcular();
   void posicionar();
