@@ -601,21 +601,12 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Am
   preferencias_ = escopo.buscarOuNulo<PreferenciasDesktop>();
   acoes_ = escopo.buscarOuNulo<AcoesDesktop>();
   provedor_ = escopo.buscarOuNulo<catalogue::XtreamProvider>();
-  auto atualizacao = escopo.buscarOuNulo<content::AtualizacaoDeConteudo>();
 
   ui_kit::estiloProprio(*this, "background-color: " + ui_kit::paleta::fundoDaTela.css() + ";");
-  lateral_ = std::make_unique<BarraLateralDesktop>(*navegacao_, preferencias_);
-  linha_.pack_start(*lateral_, Gtk::PACK_SHRINK);
   divisoria_.set_size_request(1, -1);
   ui_kit::fundoArredondado(divisoria_, ui_kit::branco(0.06), 0);
   linha_.pack_start(divisoria_, Gtk::PACK_SHRINK);
-
-  auto recarregar = std::make_unique<BotaoDeRecarregar>(atualizacao, acoes_);
-  auto conta = std::make_unique<BotaoDaConta>(provedor_, [this](ui_kit::Ponto p) {
-    core::detach(abrirMenuDaConta(p), "CascaDesktop.menuDaConta");
-  });
-  superior_ = std::make_unique<BarraSuperiorDesktop>(*navegacao_, preferencias_, std::move(recarregar), std::move(conta));
-  coluna_.pack_start(*superior_, Gtk::PACK_SHRINK);
+  construirBarras();
 
   // The content navigator: its first route shows the section pages; pages are pushed over it.
   conteudo_.set_hexpand(true);
@@ -624,8 +615,8 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Am
   paginas_ = paginas.get();
   conteudo_.empurrar("/", std::move(paginas), ui_kit::TransicaoDaPagina::nenhuma);
   montagem_ = std::make_unique<MontagemDoNavegadorDeConteudo>(*navegacao_, conteudo_);
-  coluna_.pack_start(conteudo_, true, true);
-  linha_.pack_start(coluna_, true, true);
+  coluna_.pack_end(conteudo_, true, true);
+  linha_.pack_end(coluna_, true, true);
   add(linha_);
   linha_.show_all();
 
@@ -652,6 +643,32 @@ CascaDesktop::~CascaDesktop() {
   esvaziarAcoes();
   ligacaoDosDownloads_.desligar();
   montagem_.reset();
+}
+
+// The bars size themselves at the zoom they are built with: a zoom change builds them again
+// (their state lives in the providers); the pages follow the zoom themselves.
+void CascaDesktop::construirBarras() {
+  escalaDasBarras_ = core::currentUiScale();
+  if (lateral_) linha_.remove(*lateral_);
+  if (superior_) coluna_.remove(*superior_);
+  lateral_ = std::make_unique<BarraLateralDesktop>(*navegacao_, preferencias_);
+  linha_.pack_start(*lateral_, Gtk::PACK_SHRINK);
+  linha_.reorder_child(*lateral_, 0);
+  auto recarregar = std::make_unique<BotaoDeRecarregar>(
+      ui_kit::escopoDe(this).buscarOuNulo<content::AtualizacaoDeConteudo>(), acoes_);
+  auto conta = std::make_unique<BotaoDaConta>(provedor_, [this](ui_kit::Ponto p) {
+    core::detach(abrirMenuDaConta(p), "CascaDesktop.menuDaConta");
+  });
+  superior_ = std::make_unique<BarraSuperiorDesktop>(*navegacao_, preferencias_, std::move(recarregar), std::move(conta));
+  coluna_.pack_start(*superior_, Gtk::PACK_SHRINK);
+  if (larguraLogica_ > 0) {
+    lateral_->definirLargura(larguraLogica_);
+    superior_->definirLargura(larguraLogica_);
+  }
+  if (auto* downloads = library::DownloadsProvider::instance())
+    lateral_->definirContagemDeDownloads(int(downloads->activeItems().size()));
+  lateral_->show();
+  superior_->show();
 }
 
 void CascaDesktop::preencherAcoes() {
@@ -686,9 +703,13 @@ void CascaDesktop::on_map() {
 void CascaDesktop::on_size_allocate(Gtk::Allocation& a) {
   Gtk::EventBox::on_size_allocate(a);
   const double largura = core::logicalWidthFor(a.get_width());
+  const bool outraEscala = std::abs(core::currentUiScale() - escalaDasBarras_) > 1e-9;
+  if (largura == larguraLogica_ && !outraEscala) return;
+  larguraLogica_ = largura;
   // Size requests change after this layout pass, not inside it.
   Glib::signal_idle().connect_once(sigc::track_obj(
       [this, largura] {
+        if (std::abs(core::currentUiScale() - escalaDasBarras_) > 1e-9) construirBarras();
         lateral_->definirLargura(largura);
         superior_->definirLargura(largura);
       },

@@ -260,6 +260,7 @@ class CascaDesktop : public Gtk::EventBox {
  private:
   void preencherAcoes();
   void esvaziarAcoes();
+  void construirBarras();
 
   AmbienteDaCasca ambiente_;
   std::shared_ptr<NavegacaoDesktop> navegacao_;
@@ -268,6 +269,8 @@ class CascaDesktop : public Gtk::EventBox {
   std::shared_ptr<catalogue::XtreamProvider> provedor_;
   bool buscaAberta_ = false;
   bool focoInicial_ = false;
+  double larguraLogica_ = 0;
+  double escalaDasBarras_ = 1.0;
   Gtk::Box linha_;
   std::unique_ptr<BarraLateralDesktop> lateral_;
   Gtk::Box divisoria_;
