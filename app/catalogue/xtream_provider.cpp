@@ -226,6 +226,20 @@ RowsPtr XtreamProvider::itemsOf(const char* prefix) const {
   return it == memoryCache_.end() || !it->second ? emptyRows() : it->second;
 }
 
+std::array<std::size_t, 3> XtreamProvider::listSizes() const {
+  std::array<std::size_t, 3> sizes{0, 0, 0};
+  if (!activeAccount_) return sizes;
+  if (listKeysFor_ != activeAccount_->id() || listKeys_[0].empty()) {
+    listKeysFor_ = activeAccount_->id();
+    listKeys_ = {"movies_" + listKeysFor_, "series_" + listKeysFor_, "live_" + listKeysFor_};
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto it = memoryCache_.find(listKeys_[i]);
+    if (it != memoryCache_.end() && it->second) sizes[i] = it->second->size();
+  }
+  return sizes;
+}
+
 void XtreamProvider::touchAccountCache(const std::string& accountId) {
   std::erase(cachedAccounts_, accountId);
   cachedAccounts_.push_back(accountId);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -141,6 +142,9 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   RowsPtr movieItems() const { return itemsOf("movies_"); }
   RowsPtr seriesItems() const { return itemsOf("series_"); }
   RowsPtr liveItems() const { return itemsOf("live_"); }
+  // The sizes of those three lists (movies, series, live) without copying them: cheap enough
+  // for a listener that runs on every notification.
+  std::array<std::size_t, 3> listSizes() const;
   const std::optional<std::vector<std::string>>& movieCategoryNames() const { return movieCategoryNames_; }
   const std::optional<std::vector<std::string>>& seriesCategoryNames() const { return seriesCategoryNames_; }
   const std::optional<CategoryMap>& movieCategoryMap() const { return movieCategoryMap_; }
@@ -300,6 +304,9 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   static const Kind liveKind_;
 
   RowsPtr itemsOf(const char* prefix) const;
+  // The memory keys of the active account's three lists, made again when the account changes.
+  mutable std::string listKeysFor_;
+  mutable std::array<std::string, 3> listKeys_;
   core::PersistentCacheService& persistent() const;
   bool isActive(const std::string& accountId) const;
   static std::string label(const Kind& kind);

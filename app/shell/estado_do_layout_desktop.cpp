@@ -2,10 +2,6 @@
 
 namespace narvo::shell {
 
-namespace {
-std::size_t tamanho(const catalogue::RowsPtr& lista) { return lista ? lista->size() : 0; }
-}  // namespace
-
 OrdensDasCategorias lerOrdens(const core::SettingsProvider* ajustes) {
   using core::CatalogoDasCategorias;
   if (!ajustes) return {core::OrdemDasCategorias::recomendada, core::OrdemDasCategorias::recomendada,
@@ -43,9 +39,10 @@ EstadoDoLayoutDesktop::Contagens EstadoDoLayoutDesktop::contagensDoProvedor() co
   Contagens c;
   if (!deps_.provedor) return c;
   c.conta = deps_.provedor->activeAccountId();
-  c.filmes = tamanho(deps_.provedor->movieItems());
-  c.series = tamanho(deps_.provedor->seriesItems());
-  c.canais = tamanho(deps_.provedor->liveItems());
+  const auto tamanhos = deps_.provedor->listSizes();
+  c.filmes = tamanhos[0];
+  c.series = tamanhos[1];
+  c.canais = tamanhos[2];
   return c;
 }
 
@@ -58,9 +55,13 @@ void EstadoDoLayoutDesktop::aplicarOrdem() {
 }
 
 void EstadoDoLayoutDesktop::aoMudarCatalogo() {
-  const Contagens agora = contagensDoProvedor();
-  if (!catalogoMudou(doIndice_, agora)) return;
-  const bool contaMudou = agora.conta != doIndice_.conta;
+  if (!deps_.provedor) return;
+  // Compared in place: this runs on every notification of the provider.
+  const catalogue::XtreamAccount* ativa = deps_.provedor->activeAccount();
+  const bool contaMudou = ativa ? (!doIndice_.conta || *doIndice_.conta != ativa->id()) : doIndice_.conta.has_value();
+  const auto tamanhos = deps_.provedor->listSizes();
+  if (!contaMudou && tamanhos[0] == doIndice_.filmes && tamanhos[1] == doIndice_.series && tamanhos[2] == doIndice_.canais)
+    return;
   temporizadorDoIndice_.start(kAtrasoDaReconstrucao, [this, vivo = vivo_.token()] {
     if (vivo) aplicarOrdem();
   });

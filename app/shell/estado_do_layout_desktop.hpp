@@ -33,14 +33,13 @@ struct DependenciasDoLayout {
   std::function<void(const catalogue::XtreamAccount&)> carregarGuia;
 };
 
-// The active account and the sizes of its three lists, as a rebuild saw them.
+// The active account and the sizes of its three lists, as a rebuild saw them. Each count is
+// compared on its own: a change that keeps their sum still rebuilds.
 struct ContagensDoCatalogo {
   std::optional<std::string> conta;
   std::size_t filmes = 0, series = 0, canais = 0;
   bool operator==(const ContagensDoCatalogo&) const = default;
 };
-// Each count is compared on its own: a change that keeps their sum still counts.
-inline bool catalogoMudou(const ContagensDoCatalogo& antes, const ContagensDoCatalogo& agora) { return !(antes == agora); }
 
 // The three orders in index order: aoVivo, filmes, series.
 using OrdensDasCategorias = std::array<core::OrdemDasCategorias, 3>;

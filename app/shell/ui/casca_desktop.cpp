@@ -671,8 +671,18 @@ void CascaDesktop::construirBarras() {
   superior_->show();
 }
 
+namespace {
+// The shell whose callbacks fill the slots: an outgoing shell freed after the next one was
+// built must not empty the newer one's slots.
+const CascaDesktop*& cascaDasAcoes() {
+  static const CascaDesktop* casca = nullptr;
+  return casca;
+}
+}  // namespace
+
 void CascaDesktop::preencherAcoes() {
   if (!acoes_) return;
+  cascaDasAcoes() = this;
   acoes_->definirAbrirConfiguracoesDaConta([this] { navegacao_->abrirConfiguracoesDaConta(); });
   acoes_->definirAbrirAtalhos([this] { return ambiente_.mostrarAtalhos ? ambiente_.mostrarAtalhos(this) : nada(); });
   acoes_->definirRecarregarConteudo([this] {
@@ -683,7 +693,8 @@ void CascaDesktop::preencherAcoes() {
 }
 
 void CascaDesktop::esvaziarAcoes() {
-  if (!acoes_) return;
+  if (!acoes_ || cascaDasAcoes() != this) return;
+  cascaDasAcoes() = nullptr;
   acoes_->definirAbrirConfiguracoesDaConta({});
   acoes_->definirAbrirAtalhos({});
   acoes_->definirRecarregarConteudo({});

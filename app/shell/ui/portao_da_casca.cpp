@@ -50,8 +50,12 @@ TrocaDeVistas::TrocaDeVistas() {
   });
 }
 
-TrocaDeVistas::~TrocaDeVistas() {
+TrocaDeVistas::~TrocaDeVistas() { limpar(); }
+
+void TrocaDeVistas::limpar() {
   tique_.parar();
+  if (saindo_) remove(*saindo_);
+  if (entrando_) remove(*entrando_);
   saindo_.reset();
   entrando_.reset();
 }
@@ -167,6 +171,14 @@ void TelaDeCarregamento::mostrar() {
 
 // ---- FluxoDeInicio
 
+namespace {
+// The flow whose voltarAosPerfis fills trocarLista (an outgoing flow freed later leaves it).
+const FluxoDeInicio*& fluxoDaTroca() {
+  static const FluxoDeInicio* fluxo = nullptr;
+  return fluxo;
+}
+}  // namespace
+
 FluxoDeInicio::FluxoDeInicio(std::shared_ptr<AcoesDesktop> acoes, AmbienteDoFluxo ambiente)
     : acoes_(std::move(acoes)), ambiente_(std::move(ambiente)) {
   set_name("fluxo_de_inicio");
@@ -200,13 +212,21 @@ FluxoDeInicio::FluxoDeInicio(std::shared_ptr<AcoesDesktop> acoes, AmbienteDoFlux
   };
   estado_ = std::make_unique<EstadoDoFluxoDeInicio>(std::move(d));
   estado_->aoMudarDeFase = [this] { mostrarFase(); };
-  if (acoes_) acoes_->definirTrocarLista([this] { estado_->voltarAosPerfis(); });
+  if (acoes_) {
+    acoes_->definirTrocarLista([this] { estado_->voltarAosPerfis(); });
+    fluxoDaTroca() = this;
+  }
   mostrarFase();
   core::detach(estado_->decidirConta(), "FluxoDeInicio.decidirConta");
 }
 
 FluxoDeInicio::~FluxoDeInicio() {
-  if (acoes_) acoes_->definirTrocarLista({});
+  if (acoes_ && fluxoDaTroca() == this) {
+    acoes_->definirTrocarLista({});
+    fluxoDaTroca() = nullptr;
+  }
+  // Its views go before its state: their callbacks reach the state.
+  limpar();
 }
 
 void FluxoDeInicio::mostrarFase() {
@@ -266,7 +286,10 @@ PortaoDaCasca::PortaoDaCasca(std::shared_ptr<AcoesDesktop> acoes, AmbienteDoFlux
   reler(true);
 }
 
-PortaoDaCasca::~PortaoDaCasca() { ligacao_.desligar(); }
+PortaoDaCasca::~PortaoDaCasca() {
+  ligacao_.desligar();
+  limpar();
+}
 
 void PortaoDaCasca::reler(bool forcar) {
   const bool semContas = !provedor_ || provedor_->accounts().empty();

@@ -38,6 +38,10 @@ class TrocaDeVistas : public Gtk::Grid {
   Gtk::Widget* vista() const { return entrando_.get(); }
   bool trocando() const { return tique_.ativo(); }
 
+ protected:
+  // Frees both views now (before a derived view's own state goes).
+  void limpar();
+
  private:
   void terminar();
   std::string chave_;

@@ -24,7 +24,8 @@ std::string cssDoTemaBase(double z) {
   regra("window, .background", "font-family: " + std::string(kFamilia) + "; background-color: #0B0B0D; color: #F5F5F7;");
   regra("#raiz-do-aplicativo, #raiz-do-aplicativo > *, #aplicativo-desktop",
         "background-color: #0B0B0D; color: #F5F5F7; transition: background-color 200ms linear;");
-  regra("#raiz-do-aplicativo label", "font-size: " + ui_kit::cssPxDeTexto(14, z) + ";");
+  // Icons keep the sizes of their own classes.
+  regra("#raiz-do-aplicativo label:not(.icone)", "font-size: " + ui_kit::cssPxDeTexto(14, z) + ";");
   regra("selection, *:selected", "background-color: rgba(229, 9, 20, 0.45); color: #FFFFFF;");
   regra("entry, textview text", "caret-color: #FFFFFF;");
   // Interaction overlays of the toolkit's own buttons: a faint white under the pointer, none

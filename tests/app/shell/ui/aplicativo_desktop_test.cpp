@@ -155,7 +155,7 @@ TEST_F(AplicativoTest, ThePlatformTextScaleIsFollowedWithoutARestart) {
   g_object_set(ajustes, "gtk-xft-dpi", 144 * 1024, nullptr);
   EXPECT_DOUBLE_EQ(ui_kit::fatorDeTextoDaPlataforma(), 1.5);
   EXPECT_NEAR(ui_kit::tamanhoDeTexto(20, 1.0), 20 * 1.5 * 0.93, 1e-9);
-  EXPECT_NE(shell::temaEscuro(1.0).find("#raiz-do-aplicativo label { font-size: 19.53px; }"), std::string::npos)
+  EXPECT_NE(shell::temaEscuro(1.0).find("#raiz-do-aplicativo label:not(.icone) { font-size: 19.53px; }"), std::string::npos)
       << "14 px text at 1.5 × 0.93";
   ASSERT_TRUE(runMainLoopUntil([&] { return texto.get_allocated_height() >= antes * 1.35; }))
       << antes << " -> " << texto.get_allocated_height();
