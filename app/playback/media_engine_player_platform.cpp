@@ -139,7 +139,8 @@ MediaEnginePlayerPlatform::MediaEnginePlayerPlatform(MediaEnginePlayerOptions op
   if (!options_.createSurface) {
     options_.createSurface = [](mpv_handle* handle) -> core::Task<std::int64_t> {
       const auto address = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(handle));
-      const EncodableValue args = EncodableMap{{"handle", address}};
+      // Kept contexts: the surface goes to the next player (releasePlayer frees it before the core).
+      const EncodableValue args = EncodableMap{{"handle", address}, {"keepContexts", true}};
       EncodableValue reply = co_await core::invokePlatformMethod(kEngineVideoOutputChannel, "createSurface", args);
       const std::int64_t id = reply.intOr("id", -1);
       if (id < 0) throw std::runtime_error("the video output answered without a surface id");
@@ -156,9 +157,14 @@ MediaEnginePlayerPlatform::MediaEnginePlayerPlatform(MediaEnginePlayerOptions op
 
 MediaEnginePlayerPlatform::~MediaEnginePlayerPlatform() {
   vida_.revoke();
-  if (!surfaceId_) return;
   // libmpv must not lose a core while a surface still renders it, and the surface goes only on
   // the main loop: ask for that and leave the core to the process end.
+  if (spare_) {
+    spare_->core->stopEvents();
+    core::detach(options_.releaseSurface(spare_->surface), kEngineLog);
+    static_cast<void>(spare_->core.release());
+  }
+  if (!surfaceId_) return;
   core::detach(options_.releaseSurface(*surfaceId_), kEngineLog);
   static_cast<void>(mpv_.release());
 }
@@ -168,23 +174,36 @@ core::Task<std::optional<std::int64_t>> MediaEnginePlayerPlatform::create(Encoda
   core::LifetimeToken vivo = vida_.token();
   std::string failure;
   try {
-    mpv_ = std::make_unique<MpvHandle>();
+    // The core kept by the last release, with its surface: its GL and render contexts are
+    // reused rather than made again for every player.
+    std::optional<std::int64_t> keptSurface;
+    if (spare_ && options_.videoOutput == "libmpv") {
+      mpv_ = std::move(spare_->core);
+      keptSurface = spare_->surface;
+      spare_.reset();
+    } else {
+      mpv_ = std::make_unique<MpvHandle>();
+    }
     const std::uint64_t generation = ++generation_;
-    mpv_->setOption("vo", options_.videoOutput);
-    if (!options_.audioOutput.empty()) mpv_->setOption("ao", options_.audioOutput);
-    mpv_->setOption("hwdec", MediaEngineSettings::hardwareDecoding ? "auto-safe" : "no");
-    mpv_->setOption("title", "Narvo Player");
-    mpv_->setOption("idle", "yes");
-    mpv_->setOption("keep-open", "yes");
-    mpv_->setOption("input-default-bindings", "no");
-    mpv_->setOption("osc", "no");
-    mpv_->setOption("demuxer-max-bytes", "33554432");
-    mpv_->setOption("demuxer-max-back-bytes", "33554432");
-    // Until a source says otherwise; each source sets its own before it loads.
-    mpv_->setOption("demuxer-lavf-o", protocolWhitelistFor("http:", false));
-    for (const auto& [name, value] : options_.pictureOptions) mpv_->setOption(name, value);
-    mpv_->requestLogMessages("warn");
-    mpv_->initialize();
+    if (keptSurface) {
+      prepareKeptCore();
+    } else {
+      mpv_->setOption("vo", options_.videoOutput);
+      if (!options_.audioOutput.empty()) mpv_->setOption("ao", options_.audioOutput);
+      mpv_->setOption("hwdec", MediaEngineSettings::hardwareDecoding ? "auto-safe" : "no");
+      mpv_->setOption("title", "Narvo Player");
+      mpv_->setOption("idle", "yes");
+      mpv_->setOption("keep-open", "yes");
+      mpv_->setOption("input-default-bindings", "no");
+      mpv_->setOption("osc", "no");
+      mpv_->setOption("demuxer-max-bytes", "33554432");
+      mpv_->setOption("demuxer-max-back-bytes", "33554432");
+      // Until a source says otherwise; each source sets its own before it loads.
+      mpv_->setOption("demuxer-lavf-o", protocolWhitelistFor("http:", false));
+      for (const auto& [name, value] : options_.pictureOptions) mpv_->setOption(name, value);
+      mpv_->requestLogMessages("warn");
+      mpv_->initialize();
+    }
     if (const EncodableValue* buffer = [&]() -> const EncodableValue* {
           auto it = config.find("bufferConfig");
           return it != config.end() && it->second.is<EncodableMap>() ? &it->second : nullptr;
@@ -192,7 +211,10 @@ core::Task<std::optional<std::int64_t>> MediaEnginePlayerPlatform::create(Encoda
       engineOptions_ = bufferConfigToEngineOptions(*buffer);
     applyEngineProperties();
     attachEngineEvents();
-    if (options_.videoOutput == "libmpv") {
+    if (keptSurface) {
+      surfaceId_ = keptSurface;
+      textureId.setValue(keptSurface);
+    } else if (options_.videoOutput == "libmpv") {
       core::Task<std::int64_t> surface = options_.createSurface(mpv_->get());
       const std::int64_t id = co_await surface;
       if (!vivo) co_return std::nullopt;
@@ -217,6 +239,19 @@ core::Task<std::optional<std::int64_t>> MediaEnginePlayerPlatform::create(Encoda
   if (!vivo) co_return std::nullopt;
   co_await releasePlayer();
   throw core::PlatformException(kMediaEngineInitError, failure, {});
+}
+
+void MediaEnginePlayerPlatform::prepareKeptCore() {
+  // What the last player changed goes back to mpv's defaults; the creation options are the same.
+  auto defaultOf = [&](const std::string& name) { return mpv_->getString("option-info/" + name + "/default-value"); };
+  std::vector<std::string> names{"pause", "speed", "volume", "mute", "aid", "vid", "sid", "audio-device"};
+  for (const auto& [name, value] : engineOptions_) names.push_back(name);
+  for (const std::string& name : names)
+    if (auto value = defaultOf(name)) mpv_->setProperty(name, *value);
+  mpv_->setProperty("hwdec", MediaEngineSettings::hardwareDecoding ? "auto-safe" : "no");
+  mpv_->setProperty("demuxer-lavf-o", protocolWhitelistFor("http:", false));
+  mpv_->setProperty("http-header-fields", "");
+  mpv_->resumeEvents();
 }
 
 void MediaEnginePlayerPlatform::applyEngineProperties() {
@@ -256,7 +291,11 @@ void MediaEnginePlayerPlatform::attachEngineEvents() {
       {kSubText, "sub-text", MPV_FORMAT_STRING},
       {kAudioBitrate, "audio-bitrate", MPV_FORMAT_DOUBLE},
   };
-  for (const Observation& o : kObserved) mpv_->observe(o.id, o.name, o.format);
+  for (const Observation& o : kObserved) {
+    // A kept core still has the last player's observations; observing anew reports every value.
+    mpv_->unobserve(o.id);
+    mpv_->observe(o.id, o.name, o.format);
+  }
   mpv_->setEventHandler([this, vivo = vida_.token()](const mpv_event& event) {
     if (!vivo) return;
     // mpv failures inside a handler end here, as the engine's error.
@@ -292,10 +331,16 @@ core::Task<void> MediaEnginePlayerPlatform::releasePlayer() {
     // Freeing the render context waits until the core has closed its video output (the
     // decoders and the output's threads end first): that waiting is done here, off the main loop.
     auto stopVideo = [](MpvHandle* core) { return core->stopVideo(std::chrono::seconds(2)); };
-    co_await core::runBlockingIo(stopVideo, old.get());
+    const bool closed = co_await core::runBlockingIo(stopVideo, old.get());
     // The view lets go of the surface when the id goes: only now. A player created meanwhile
     // has its own id.
     if (vivo && textureId.value() == surface) textureId.setValue(std::nullopt);
+    if (vivo && closed && !spare_) {
+      // Kept, stopped, for the next player: a new core and surface would make a new GL context
+      // and render context (shader compiles and GL memory each time).
+      spare_ = SpareCore{std::move(old), *surface};
+      co_return;
+    }
   }
   if (surface) {
     // The surface's render context must be gone before its core is destroyed.

@@ -95,6 +95,7 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
 
  private:
   core::Task<void> releasePlayer();
+  void prepareKeptCore();
   void resetSourceState();
   void applyEngineProperties();
   void attachEngineEvents();
@@ -120,6 +121,12 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   core::Clock& clock_;
   std::unique_ptr<MpvHandle> mpv_;
   std::optional<std::int64_t> surfaceId_;
+  // The last released core, stopped, with its surface: the next create takes it.
+  struct SpareCore {
+    std::unique_ptr<MpvHandle> core;
+    std::int64_t surface = 0;
+  };
+  std::optional<SpareCore> spare_;
   EngineOptions engineOptions_;
   std::map<std::string, std::string> extraHttpHeaders_;
 
