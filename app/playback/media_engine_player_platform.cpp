@@ -358,7 +358,7 @@ core::Task<void> MediaEnginePlayerPlatform::releasePlayer() {
 }
 
 void MediaEnginePlayerPlatform::resetSourceState() {
-  playbackStarted_ = skipWarned_ = endSent_ = false;
+  playbackStarted_ = skipWarned_ = endSent_ = sourceFailed_ = false;
   startOffsetMs_ = endOffsetMs_ = durationMs_ = 0;
   videoWidth_.reset();
   videoHeight_.reset();
@@ -388,6 +388,7 @@ core::Task<void> MediaEnginePlayerPlatform::setSource(std::optional<EncodableMap
   if (!allowed) {
     hasSource_ = false;
     failFatal(kBlockedUrlMessage);
+    sourceFailed_ = true;
     co_return;
   }
   hasSource_ = true;
@@ -434,7 +435,8 @@ void MediaEnginePlayerPlatform::loadExternalSubtitle(const EncodableValue* value
 }
 
 core::Task<void> MediaEnginePlayerPlatform::play() {
-  if (!mpv_) co_return;
+  // A failed item is opened again with setSource; there is nothing to restart.
+  if (!mpv_ || sourceFailed_) co_return;
   if (completed()) {
     skipWarned_ = endSent_ = false;
     eofReached_ = endedWithError_ = false;
@@ -629,7 +631,7 @@ void MediaEnginePlayerPlatform::onPropertyChange(std::uint64_t id, const void* d
 }
 
 void MediaEnginePlayerPlatform::refreshStatus() {
-  if (!mpv_) return;
+  if (!mpv_ || sourceFailed_) return;
   const bool playing = !paused_;
   if (playing && !buffering() && hasSource_) playbackStarted_ = true;
   std::string status = !hasSource_ ? "idle" : completed() ? "ended" : buffering() ? "buffering" : playing ? "playing" : "paused";
@@ -642,6 +644,9 @@ void MediaEnginePlayerPlatform::onCompleted(bool value) {
   if (value && !hasSource_) return;
   if (value && !playbackStarted_ && !endSent_) {
     failFatal(kOpenFailedMessage);
+    // An item that never played failed: later reports of the engine (its pause and track
+    // changes) must not turn that into the item's end.
+    sourceFailed_ = true;
     return;
   }
   refreshStatus();

@@ -134,6 +134,8 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   bool playbackStarted_ = false;
   bool skipWarned_ = false;
   bool endSent_ = false;
+  // The item could not be opened: its status stays "error" until the next setSource.
+  bool sourceFailed_ = false;
   std::int64_t startOffsetMs_ = 0;
   std::int64_t endOffsetMs_ = 0;
   std::int64_t durationMs_ = 0;

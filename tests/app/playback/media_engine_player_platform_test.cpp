@@ -313,7 +313,12 @@ TEST_F(MediaEngineTest, AServerGoneMidQueueIsAnErrorNotTheItemsEnd) {
   // As the controller opens the next item: no source first, then the item.
   wait(platform->setSource(std::nullopt));
   open(server.url("/series/u/p/2.mkv"));
+  wait(platform->play());
   narvo::test::runMainLoopUntil([&] { return !named("fatalError").empty() || saw("updateStatus", "ended"); }, 20s);
+  // Later reports of the engine (the player asks to play again, pauses) leave the failure standing.
+  wait(platform->play());
+  wait(platform->pause());
+  wait(platform->play());
   narvo::test::runMainLoopFor(1500ms);
   std::string all;
   for (const Recorded& r : events) all += r.method + "=" + toDebugString(r.argument).substr(0, 120) + "\n";
