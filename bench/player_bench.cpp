@@ -207,14 +207,22 @@ int main(int argc, char** argv) {
   //    GL area).
   Gtk::Window host;
   host.set_default_size(960, 540);
-  enum class Variant { oneWindow, newWindows, noVideo };
-  for (const Variant variant : {Variant::oneWindow, Variant::newWindows, Variant::noVideo}) {
+  //    Baselines in the same run: one window with a new core and surface for every player (the
+  //    core kept for the next player is the program's case), and no video output at all.
+  enum class Variant { oneWindow, oneWindowNoReuse, newWindows, noVideo };
+  for (const Variant variant : {Variant::oneWindow, Variant::oneWindowNoReuse, Variant::newWindows, Variant::noVideo}) {
     const bool newWindows = variant == Variant::newWindows;
     std::shared_ptr<playback::MediaEnginePlayerPlatform> headless;
-    if (variant == Variant::noVideo) {
+    if (variant == Variant::noVideo || variant == Variant::oneWindowNoReuse) {
+      bench::runUntilDone(engine->dispose());
       playback::MediaEnginePlayerOptions o;
       o.audioOutput = "null";
-      o.videoOutput = "null";
+      if (variant == Variant::noVideo) {
+        o.videoOutput = "null";
+      } else {
+        o.pictureOptions = playback::MediaEnginePlayerPlatform::defaultPictureOptions();
+        o.reuseCore = false;
+      }
       headless = std::make_shared<playback::MediaEnginePlayerPlatform>(std::move(o));
       playback::PlayerPlatform::setInstance(headless);
     }
@@ -244,11 +252,18 @@ int main(int argc, char** argv) {
     const long trimmed50 = bench::currentRssKb();
     std::printf("50 cycles, %s: RSS after 5 %ld kB, after 50 %ld kB (%+.1f %%); after malloc_trim %ld -> %ld kB (%+.1f %%); "
                 "descriptors %zu -> %zu\n",
-                variant == Variant::oneWindow ? "one window" : newWindows ? "a new window each" : "one window, no video output (vo null)", rss5, rss50, 100.0 * (rss50 - rss5) / std::max(1L, rss5),
+                variant == Variant::oneWindow          ? "one window, core and surface kept for the next player"
+                : variant == Variant::oneWindowNoReuse ? "one window, a new core and surface each (baseline)"
+                : newWindows                           ? "a new window each"
+                                                       : "one window, no video output (vo null, baseline)",
+                rss5, rss50, 100.0 * (rss50 - rss5) / std::max(1L, rss5),
                 trimmed5, trimmed50, 100.0 * (trimmed50 - trimmed5) / std::max(1L, trimmed5), fd5, openDescriptors());
     std::printf("  longest main-loop stall per cycle: first %.1f ms, median of the rest %.1f ms, worst of the rest %.1f ms\n",
                 stalls.front(), median({stalls.begin() + 1, stalls.end()}), *std::max_element(stalls.begin() + 1, stalls.end()));
-    if (headless) playback::PlayerPlatform::setInstance(engine);
+    if (headless) {
+      bench::runUntilDone(headless->dispose());
+      playback::PlayerPlatform::setInstance(engine);
+    }
   }
   // Baseline: a bare GL area of the same size in the same window, cleared at 25 frames a
   // second for 3 s: what GTK's GL drawing alone costs the main loop under this GL.

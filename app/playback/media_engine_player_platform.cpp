@@ -94,6 +94,17 @@ std::vector<MediaEnginePlayerPlatform::EngineTrack> readEngineTracks(const mpv_n
 
 EncodableValue engineText(const std::optional<std::string>& t) { return t ? EncodableValue(*t) : EncodableValue(); }
 
+// A surface of the video output plug-in for the core. Kept contexts: the surface goes on to the
+// next player (releasePlayer frees it before the core goes).
+core::Task<std::int64_t> createEngineSurface(mpv_handle* handle, bool keepContexts) {
+  const auto address = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(handle));
+  const EncodableValue args = EncodableMap{{"handle", address}, {"keepContexts", keepContexts}};
+  EncodableValue reply = co_await core::invokePlatformMethod(kEngineVideoOutputChannel, "createSurface", args);
+  const std::int64_t id = reply.intOr("id", -1);
+  if (id < 0) throw std::runtime_error("the video output answered without a surface id");
+  co_return id;
+}
+
 }  // namespace
 
 EngineOptions bufferConfigToEngineOptions(const EncodableValue& config) {
@@ -137,15 +148,10 @@ EngineOptions MediaEnginePlayerPlatform::defaultPictureOptions() {
 MediaEnginePlayerPlatform::MediaEnginePlayerPlatform(MediaEnginePlayerOptions options)
     : options_(std::move(options)), clock_(options_.clock ? *options_.clock : core::defaultClock()) {
   if (!options_.createSurface) {
-    options_.createSurface = [](mpv_handle* handle) -> core::Task<std::int64_t> {
-      const auto address = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(handle));
-      // Kept contexts: the surface goes to the next player (releasePlayer frees it before the core).
-      const EncodableValue args = EncodableMap{{"handle", address}, {"keepContexts", true}};
-      EncodableValue reply = co_await core::invokePlatformMethod(kEngineVideoOutputChannel, "createSurface", args);
-      const std::int64_t id = reply.intOr("id", -1);
-      if (id < 0) throw std::runtime_error("the video output answered without a surface id");
-      co_return id;
-    };
+    if (options_.reuseCore)
+      options_.createSurface = [](mpv_handle* handle) { return createEngineSurface(handle, true); };
+    else
+      options_.createSurface = [](mpv_handle* handle) { return createEngineSurface(handle, false); };
   }
   if (!options_.releaseSurface) {
     options_.releaseSurface = [](std::int64_t id) -> core::Task<void> {
@@ -335,7 +341,7 @@ core::Task<void> MediaEnginePlayerPlatform::releasePlayer() {
     // The view lets go of the surface when the id goes: only now. A player created meanwhile
     // has its own id.
     if (vivo && textureId.value() == surface) textureId.setValue(std::nullopt);
-    if (vivo && closed && !spare_) {
+    if (vivo && closed && !spare_ && options_.reuseCore) {
       // Kept, stopped, for the next player: a new core and surface would make a new GL context
       // and render context (shader compiles and GL memory each time).
       spare_ = SpareCore{std::move(old), *surface};

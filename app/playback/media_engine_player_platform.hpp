@@ -51,6 +51,9 @@ struct MediaEnginePlayerOptions {
   std::function<core::Task<void>(std::int64_t)> releaseSurface;
   // Applied to every core before it initialises (the view's fit and filter settings).
   EngineOptions pictureOptions;
+  // A released core is kept, stopped, with its surface for the next player (off: a new core
+  // and surface each time, the baseline of the player benchmark).
+  bool reuseCore = true;
 };
 
 class MediaEnginePlayerPlatform : public PlayerPlatform {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/core/binding/scaled_app_binding.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/tela_acesa.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
@@ -266,6 +267,67 @@ TEST_F(PlayerVideoViewTest, RealEngineRecoversFromAStalledStream) {
   ending = true;
 }
 
+
+// The live picture filling a small window, a full-HD one and a full-HD one at zoom 1.5: the
+// spinner keeps its 38 px (times the zoom) in the middle, the notice sits in the middle with
+// its button inside the picture, and the button takes a click.
+TEST_F(PlayerVideoViewTest, TheSpinnerAndTheNoticeAtEachWindowSizeAndZoom) {
+  struct Case {
+    int width, height;
+    double zoom;
+    const char* name;
+  } const cases[] = {{980, 620, 1.0, "980x620"}, {1920, 1080, 1.0, "1920x1080"}, {1920, 1080, 1.5, "1920x1080_zoom15"}};
+  int plainHeight = 0;
+  // The kit's sheet follows the zoom through the scaled binding, as in the program.
+  core::ensureScaledBinding(core::globalUiZoomProvider());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::setGlobalUiZoom(c.zoom);
+    ui_kit::instalarTemaDoKit();
+    janela_->resize(c.width, c.height);
+    ASSERT_TRUE(turn([&] { return janela_->get_width() == c.width && janela_->get_height() == c.height; }));
+    // What the program's window tells the binding on a resize.
+    core::ScaledAppBinding::instanceOrNull()->handleMetricsChanged(c.width, c.height, 1.0);
+    narvo::test::runMainLoopFor(100ms);
+    auto& v = show({kChannelA, 1.0, true, "Canal A"});
+    v.set_size_request(c.width - 80, c.height - 80);
+    ASSERT_TRUE(turn([&] { return engine && !engine->calls.empty() && v.get_allocated_width() >= c.width - 80; }));
+    narvo::test::runMainLoopFor(300ms);
+    auto* spinner = ui_kit::test::widgetNamed(&v, "player-video-spinner");
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(v.spinnerShown());
+    EXPECT_EQ(spinner->get_allocated_width(), core::scaledPx(38));
+    int sx = 0, sy = 0;
+    ASSERT_TRUE(spinner->translate_coordinates(v, 0, 0, sx, sy));
+    EXPECT_NEAR(sx + spinner->get_allocated_width() / 2.0, v.get_allocated_width() / 2.0, 1.0);
+    EXPECT_NEAR(sy + spinner->get_allocated_height() / 2.0, v.get_allocated_height() / 2.0, 1.0);
+    screenshot(v, std::string("player_video_view_spinner_") + c.name);
+
+    v.showError("STALL_TIMEOUT: canal sem dados");
+    ASSERT_TRUE(turn([&] { return v.errorShown() && v.retryButton()->get_mapped() && v.retryButton()->get_allocated_width() > 1; }));
+    narvo::test::runMainLoopFor(200ms);
+    Gtk::Widget& button = *v.retryButton();
+    int bx = 0, by = 0;
+    ASSERT_TRUE(button.translate_coordinates(v, 0, 0, bx, by));
+    EXPECT_NEAR(bx + button.get_allocated_width() / 2.0, v.get_allocated_width() / 2.0, 1.5);
+    EXPECT_GT(by, v.get_allocated_height() / 2) << "below the middle, under the title and text";
+    EXPECT_LT(by + button.get_allocated_height(), v.get_allocated_height());
+    if (c.zoom == 1.0) plainHeight = button.get_allocated_height();
+    else EXPECT_GE(button.get_allocated_height(), plainHeight * 1.3) << "grows with the zoom";
+    screenshot(v, std::string("player_video_view_error_") + c.name);
+    const auto token = v.reloadToken();
+    clicarNoMeio(button);
+    ASSERT_TRUE(turn([&] { return v.reloadToken() == token + 1 && !v.errorShown(); }));
+
+    pagina_->remove(*video);
+    delete video;
+    video = nullptr;
+    engine = nullptr;
+    narvo::test::runMainLoopFor(100ms);
+  }
+  core::setGlobalUiZoom(1.0);
+  ui_kit::instalarTemaDoKit();
+}
 
 // The libmpv engine, counting the player's opens (a reconnect inside ffmpeg makes none).
 class CountingEngine : public LiveEngine {
