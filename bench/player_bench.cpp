@@ -155,6 +155,7 @@ std::vector<std::string> mpvCli(const std::string& url, std::optional<playback::
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   gtk_init(&argc, &argv);
   core::markMainThread();
   Gtk::Main::init_gtkmm_internals();
@@ -230,15 +231,30 @@ int main(int argc, char** argv) {
     long rss5 = 0, trimmed5 = 0;
     std::size_t fd5 = 0;
     std::vector<double> stalls;
+    // The longest stall of each step: view and player made (to onReady), load to playing, one
+    // second of plain playing, release.
+    std::vector<double> made, loaded, playing, released;
+    auto phase = [&](std::vector<double>& into, Clock::duration& worst) {
+      into.push_back(ms(probe.longest));
+      worst = std::max(worst, probe.longest);
+      probe.longest = {};
+    };
     for (int i = 1; i <= 50; ++i) {
+      Clock::duration worst{};
       probe.longest = {};
       probe.start();
       {
         Stage stage(prefs, newWindows ? nullptr : &host, variant != Variant::noVideo);
+        phase(made, worst);
         stage.play(*mp4);
+        phase(loaded, worst);
+        spinUntil([] { return false; }, 1s);
+        phase(playing, worst);
         stage.release();
+        phase(released, worst);
       }
       probe.stop();
+      probe.longest = worst;
       stalls.push_back(ms(probe.longest));
       if (i == 5) {
         rss5 = bench::currentRssKb();
@@ -260,6 +276,10 @@ int main(int argc, char** argv) {
                 trimmed5, trimmed50, 100.0 * (trimmed50 - trimmed5) / std::max(1L, trimmed5), fd5, openDescriptors());
     std::printf("  longest main-loop stall per cycle: first %.1f ms, median of the rest %.1f ms, worst of the rest %.1f ms\n",
                 stalls.front(), median({stalls.begin() + 1, stalls.end()}), *std::max_element(stalls.begin() + 1, stalls.end()));
+    auto rest = [](const std::vector<double>& v) { return median({v.begin() + 1, v.end()}); };
+    std::printf("  by step (medians of cycles 2-50): view and player made %.1f ms, load to playing %.1f ms, "
+                "1 s of plain playing %.1f ms, release %.1f ms\n",
+                rest(made), rest(loaded), rest(playing), rest(released));
     if (headless) {
       bench::runUntilDone(headless->dispose());
       playback::PlayerPlatform::setInstance(engine);
