@@ -148,8 +148,9 @@ class LiveChannel : public Channel {
 
 // An HLS live playlist: a sliding window of the last five segments of a generated VOD set,
 // looped (a discontinuity where it starts again), the live edge moving with the wall clock.
-// Faults: cut (the next segment request is dropped half way), silent (from now on every request,
-// playlist and segments, gets its head and then nothing), refuse (503 to everything).
+// Faults: cut (the next segment request is dropped half way), silent (every request of the next
+// 4 s, playlist and segments, gets its head and then nothing, until the fault ends; later ones
+// are served), refuse (503 to everything).
 class HlsChannel : public Channel {
  public:
   HlsChannel(std::vector<std::string> segments, std::vector<double> durations)
@@ -210,7 +211,7 @@ class HlsChannel : public Channel {
       r.status = 503;
       r.body = "busy";
       r.contentType = "text/plain";
-    } else if (fault_ == Fault::silent) {
+    } else if (fault_ == Fault::silent && Clock::now() - Clock::time_point(Clock::duration(faultAt_.load())) < 4s) {
       const int g = generation_;
       r.contentType = "video/mp2t";
       r.generatedLength = std::size_t(1) << 20;
@@ -424,6 +425,15 @@ struct Run {
   }
 
   void faults(bool rss) {
+    // A silent connection, first, while the buffer ahead is what plain playing keeps (each cut
+    // adds a reconnect's head start to it): the watchdog reopens. Its inputs are printed every
+    // second.
+    const auto silent = measure(Fault::silent, 90s, tickLog());
+    print("silent", silent);
+    std::printf("  reopen (new connection) to playing %.0f ms; target: the detection + 1.2 x %.0f = %.0f ms\n",
+                silent.toPlaying - silent.toConnection, cliOpen, 1.2 * cliOpen);
+    spinFor(3s);
+
     malloc_trim(0);
     const long rssBefore = bench::currentRssKb();
     const auto cutsStart = Clock::now();
@@ -449,13 +459,6 @@ struct Run {
                   100.0 * (rssTrimmed - rssBefore) / rssBefore, cutsMinutes);
     }
     std::printf("target: reconnect <= delay + 1.2 x %.0f ms\n", cliOpen);
-
-    // A silent connection: the watchdog reopens. Its inputs are printed every second.
-    const auto silent = measure(Fault::silent, 90s, tickLog());
-    print("silent", silent);
-    std::printf("  reopen (new connection) to playing %.0f ms; target: the detection + 1.2 x %.0f = %.0f ms\n",
-                silent.toPlaying - silent.toConnection, cliOpen, 1.2 * cliOpen);
-    spinFor(3s);
 
     // Every connection refused until the ladder's first step is scheduled.
     auto* player = video->player();
