@@ -155,6 +155,7 @@ std::vector<std::string> mpvCli(const std::string& url, std::optional<playback::
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   gtk_init(&argc, &argv);
   core::markMainThread();
   Gtk::Main::init_gtkmm_internals();
@@ -207,14 +208,22 @@ int main(int argc, char** argv) {
   //    GL area).
   Gtk::Window host;
   host.set_default_size(960, 540);
-  enum class Variant { oneWindow, newWindows, noVideo };
-  for (const Variant variant : {Variant::oneWindow, Variant::newWindows, Variant::noVideo}) {
+  //    Baselines in the same run: one window with a new core and surface for every player (the
+  //    core kept for the next player is the program's case), and no video output at all.
+  enum class Variant { oneWindow, oneWindowNoReuse, newWindows, noVideo };
+  for (const Variant variant : {Variant::oneWindow, Variant::oneWindowNoReuse, Variant::newWindows, Variant::noVideo}) {
     const bool newWindows = variant == Variant::newWindows;
     std::shared_ptr<playback::MediaEnginePlayerPlatform> headless;
-    if (variant == Variant::noVideo) {
+    if (variant == Variant::noVideo || variant == Variant::oneWindowNoReuse) {
+      bench::runUntilDone(engine->dispose());
       playback::MediaEnginePlayerOptions o;
       o.audioOutput = "null";
-      o.videoOutput = "null";
+      if (variant == Variant::noVideo) {
+        o.videoOutput = "null";
+      } else {
+        o.pictureOptions = playback::MediaEnginePlayerPlatform::defaultPictureOptions();
+        o.reuseCore = false;
+      }
       headless = std::make_shared<playback::MediaEnginePlayerPlatform>(std::move(o));
       playback::PlayerPlatform::setInstance(headless);
     }
@@ -222,15 +231,30 @@ int main(int argc, char** argv) {
     long rss5 = 0, trimmed5 = 0;
     std::size_t fd5 = 0;
     std::vector<double> stalls;
+    // The longest stall of each step: view and player made (to onReady), load to playing, one
+    // second of plain playing, release.
+    std::vector<double> made, loaded, playing, released;
+    auto phase = [&](std::vector<double>& into, Clock::duration& worst) {
+      into.push_back(ms(probe.longest));
+      worst = std::max(worst, probe.longest);
+      probe.longest = {};
+    };
     for (int i = 1; i <= 50; ++i) {
+      Clock::duration worst{};
       probe.longest = {};
       probe.start();
       {
         Stage stage(prefs, newWindows ? nullptr : &host, variant != Variant::noVideo);
+        phase(made, worst);
         stage.play(*mp4);
+        phase(loaded, worst);
+        spinUntil([] { return false; }, 1s);
+        phase(playing, worst);
         stage.release();
+        phase(released, worst);
       }
       probe.stop();
+      probe.longest = worst;
       stalls.push_back(ms(probe.longest));
       if (i == 5) {
         rss5 = bench::currentRssKb();
@@ -244,11 +268,22 @@ int main(int argc, char** argv) {
     const long trimmed50 = bench::currentRssKb();
     std::printf("50 cycles, %s: RSS after 5 %ld kB, after 50 %ld kB (%+.1f %%); after malloc_trim %ld -> %ld kB (%+.1f %%); "
                 "descriptors %zu -> %zu\n",
-                variant == Variant::oneWindow ? "one window" : newWindows ? "a new window each" : "one window, no video output (vo null)", rss5, rss50, 100.0 * (rss50 - rss5) / std::max(1L, rss5),
+                variant == Variant::oneWindow          ? "one window, core and surface kept for the next player"
+                : variant == Variant::oneWindowNoReuse ? "one window, a new core and surface each (baseline)"
+                : newWindows                           ? "a new window each"
+                                                       : "one window, no video output (vo null, baseline)",
+                rss5, rss50, 100.0 * (rss50 - rss5) / std::max(1L, rss5),
                 trimmed5, trimmed50, 100.0 * (trimmed50 - trimmed5) / std::max(1L, trimmed5), fd5, openDescriptors());
     std::printf("  longest main-loop stall per cycle: first %.1f ms, median of the rest %.1f ms, worst of the rest %.1f ms\n",
                 stalls.front(), median({stalls.begin() + 1, stalls.end()}), *std::max_element(stalls.begin() + 1, stalls.end()));
-    if (headless) playback::PlayerPlatform::setInstance(engine);
+    auto rest = [](const std::vector<double>& v) { return median({v.begin() + 1, v.end()}); };
+    std::printf("  by step (medians of cycles 2-50): view and player made %.1f ms, load to playing %.1f ms, "
+                "1 s of plain playing %.1f ms, release %.1f ms\n",
+                rest(made), rest(loaded), rest(playing), rest(released));
+    if (headless) {
+      bench::runUntilDone(headless->dispose());
+      playback::PlayerPlatform::setInstance(engine);
+    }
   }
   // Baseline: a bare GL area of the same size in the same window, cleared at 25 frames a
   // second for 3 s: what GTK's GL drawing alone costs the main loop under this GL.

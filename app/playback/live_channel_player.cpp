@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "app/core/async/main_thread.hpp"
+#include "app/core/async/worker_pool.hpp"
+#include "app/core/channels/platform_channel.hpp"
+#include "app/core/log/logger.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/stream_url_guard.hpp"
 
@@ -54,6 +57,37 @@ LiveChannelPlayer::~LiveChannelPlayer() {
   stabilityTimer_.cancel();
   reconnectTimer_.cancel();
   if (engine_) engine_->setEvents({});
+}
+
+std::unique_ptr<LiveEngine> LiveChannelPlayer::takeEngine() {
+  if (engine_) engine_->setEvents({});
+  return std::move(engine_);
+}
+
+namespace {
+bool closeLiveVideo(LiveEngine* engine) { return engine->closeVideo(std::chrono::seconds(2)); }
+void destroyLiveEngine(std::shared_ptr<LiveEngine>& engine) { engine.reset(); }
+}  // namespace
+
+core::Task<void> retireLiveEngine(std::unique_ptr<LiveEngine> engine, std::optional<std::int64_t> surface) {
+  if (!engine) co_return;
+  engine->setEvents({});
+  engine->stopEvents();
+  // Freeing a render context waits until its core has closed the video output: that waiting
+  // is done here, on a worker, before the surface goes.
+  if (!engine->core()) co_return;  // nothing to wait for: it goes here
+  co_await core::runBlockingIo(closeLiveVideo, engine.get());
+  if (surface) {
+    try {
+      const engine::EncodableValue args = engine::EncodableMap{{"id", *surface}};
+      co_await core::invokePlatformMethod("narvo/video_output", "releaseSurface", args);
+    } catch (const std::exception& e) {
+      core::Logger::warning(std::string("releasing the live video surface failed: ") + e.what(), "LiveChannelPlayer");
+    }
+  }
+  // mpv_terminate_destroy waits for the core's threads: off the main loop.
+  std::shared_ptr<LiveEngine> ending(std::move(engine));
+  co_await core::runBlockingIo(destroyLiveEngine, std::move(ending));
 }
 
 std::int64_t LiveChannelPlayer::now() const {
@@ -194,9 +228,10 @@ void LiveChannelPlayer::stopTick() { tick_.cancel(); }
 void LiveChannelPlayer::onStallTick() {
   if (!engine_ || disposed_ || opening_) return;
   const std::int64_t position = engine_->positionMs();
-  const std::int64_t ahead = std::max<std::int64_t>(0, engine_->bufferedEndMs() - position);
+  const std::int64_t bufferedEnd = engine_->bufferedEndMs();
+  const std::int64_t ahead = std::max<std::int64_t>(0, bufferedEnd - position);
   const LivePlaybackState state = playbackState();
-  const StallAction action = watchdog_.evaluate(now(), ahead, sourceActive_ && !stopped_, position, state);
+  const StallAction action = watchdog_.evaluate(now(), ahead, sourceActive_ && !stopped_, position, state, bufferedEnd);
   if (action == StallAction::none && state == LivePlaybackState::ready && retryTimer_.isActive()) {
     retryTimer_.cancel();
     quickRetries_ = 0;

@@ -7,6 +7,7 @@
 //
 // Threads: main thread only. Every time comes from the injected Clock; every engine failure on
 // a timer, lifecycle or event path is caught there and handled as an engine error.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -53,7 +54,18 @@ class LiveEngine {
   virtual std::optional<std::int64_t> height() const = 0;
   // The mpv core to draw, when the engine has one.
   virtual mpv_handle* core() const { return nullptr; }
+  // No event reaches the owner after this. Main thread, before closeVideo.
+  virtual void stopEvents() {}
+  // Stops playing and waits (at most `limit`) until the video output is closed. Blocks: for a
+  // worker thread. After that the engine may be destroyed on any thread.
+  virtual bool closeVideo(std::chrono::milliseconds) { return true; }
 };
+
+// Ends an engine without blocking the main loop (the view that showed it has gone): stops it
+// and waits on a worker until its video output is closed, then releases the video output
+// plug-in's surface `surface` (its render context goes at once, nothing left to wait for),
+// then destroys the engine on a worker.
+core::Task<void> retireLiveEngine(std::unique_ptr<LiveEngine> engine, std::optional<std::int64_t> surface);
 
 // Makes the engine with the live creation settings (hardware decoding read now); throws on
 // failure.
@@ -99,6 +111,8 @@ class LiveChannelPlayer {
 
   LivePlaybackState playbackState() const;
   LiveEngine* engine() const { return engine_.get(); }
+  // The engine leaves the player (which goes next): no event of it reaches the player any more.
+  std::unique_ptr<LiveEngine> takeEngine();
   bool failed() const { return failed_; }
   int quickRetries() const { return quickRetries_; }
   int reconnects() const { return reconnects_; }

@@ -11,11 +11,23 @@ std::string_view name(StallAction value) {
   return "none";
 }
 
+std::string_view name(LivePlaybackState value) {
+  switch (value) {
+    case LivePlaybackState::idle: return "idle";
+    case LivePlaybackState::buffering: return "buffering";
+    case LivePlaybackState::ready: return "ready";
+    case LivePlaybackState::ended: return "ended";
+  }
+  return "idle";
+}
+
 void LiveStallWatchdog::reset(std::int64_t now) {
   lastPosition_ = -1;
   lastProgressTime_ = now;
   stallStart_ = -1;
   lastBufferAhead_ = -1;
+  lastBufferedEnd_ = -1;
+  lastDataTime_ = -1;
 }
 
 void LiveStallWatchdog::resetWithGrace(std::int64_t now) {
@@ -46,10 +58,15 @@ StallAction LiveStallWatchdog::escalate(std::int64_t now) {
 }
 
 StallAction LiveStallWatchdog::evaluate(std::int64_t now, std::int64_t bufferAhead, bool active, std::int64_t position,
-                                        LivePlaybackState state) {
+                                        LivePlaybackState state, std::int64_t bufferedEnd) {
   if (now < graceUntil_ || !active) {
     reset(now);
     return StallAction::none;
+  }
+  if (bufferedEnd >= 0) {
+    // Any change counts: the end also moves back where a looped or restarted stream begins again.
+    if (bufferedEnd != lastBufferedEnd_) lastDataTime_ = now;
+    lastBufferedEnd_ = bufferedEnd;
   }
   switch (state) {
     case LivePlaybackState::ended:
@@ -71,11 +88,9 @@ StallAction LiveStallWatchdog::evaluate(std::int64_t now, std::int64_t bufferAhe
     case LivePlaybackState::buffering: {
       const bool growing = bufferAhead >= 0 && lastBufferAhead_ >= 0 && bufferAhead > lastBufferAhead_;
       lastBufferAhead_ = bufferAhead;
-      if (stallStart_ < 0) {
-        stallStart_ = now;
-      } else if (now - stallStart_ > (growing ? kBufferingWhileGrowingMs : kBufferingMs)) {
-        return escalate(now);
-      }
+      // The period began when the data stopped, if that is known.
+      if (stallStart_ < 0) stallStart_ = lastDataTime_ >= 0 ? lastDataTime_ : now;
+      if (now - stallStart_ > (growing ? kBufferingWhileGrowingMs : kBufferingMs)) return escalate(now);
       break;
     }
     case LivePlaybackState::idle:

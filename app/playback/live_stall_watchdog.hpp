@@ -11,6 +11,7 @@ enum class StallAction { none, reconnect, giveUp };
 enum class LivePlaybackState { idle, buffering, ready, ended };
 
 std::string_view name(StallAction value);
+std::string_view name(LivePlaybackState value);
 
 class LiveStallWatchdog {
  public:
@@ -31,9 +32,12 @@ class LiveStallWatchdog {
   // A new source or a reconnect: the escalations start again.
   void start(std::int64_t now);
   // bufferAhead: buffered time ahead of the position (ms, never negative); active: a source is
-  // loaded and not stopped.
+  // loaded and not stopped; bufferedEnd: the stream time the buffered data reaches (ms; -1 when
+  // not known). While it stands still no data arrives: a buffering period that follows counts
+  // from the last check that saw data come in, not from when the picture ran out, so a
+  // connection that went silent is reopened before the reader's own 8 s time-out.
   StallAction evaluate(std::int64_t now, std::int64_t bufferAhead, bool active, std::int64_t position,
-                       LivePlaybackState state);
+                       LivePlaybackState state, std::int64_t bufferedEnd = -1);
 
   int escalationCount() const { return escalationCount_; }
   std::int64_t graceUntil() const { return graceUntil_; }
@@ -48,6 +52,8 @@ class LiveStallWatchdog {
   // -1: no buffering period runs (a period may start at time 0).
   std::int64_t stallStart_ = -1;
   std::int64_t lastBufferAhead_ = -1;
+  std::int64_t lastBufferedEnd_ = -1;
+  std::int64_t lastDataTime_ = -1;
   std::int64_t lastEscalationTime_ = -1;
   std::int64_t graceUntil_ = 0;
 };

@@ -94,6 +94,17 @@ std::vector<MediaEnginePlayerPlatform::EngineTrack> readEngineTracks(const mpv_n
 
 EncodableValue engineText(const std::optional<std::string>& t) { return t ? EncodableValue(*t) : EncodableValue(); }
 
+// A surface of the video output plug-in for the core. Kept contexts: the surface goes on to the
+// next player (releasePlayer frees it before the core goes).
+core::Task<std::int64_t> createEngineSurface(mpv_handle* handle, bool keepContexts) {
+  const auto address = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(handle));
+  const EncodableValue args = EncodableMap{{"handle", address}, {"keepContexts", keepContexts}};
+  EncodableValue reply = co_await core::invokePlatformMethod(kEngineVideoOutputChannel, "createSurface", args);
+  const std::int64_t id = reply.intOr("id", -1);
+  if (id < 0) throw std::runtime_error("the video output answered without a surface id");
+  co_return id;
+}
+
 }  // namespace
 
 EngineOptions bufferConfigToEngineOptions(const EncodableValue& config) {
@@ -137,14 +148,10 @@ EngineOptions MediaEnginePlayerPlatform::defaultPictureOptions() {
 MediaEnginePlayerPlatform::MediaEnginePlayerPlatform(MediaEnginePlayerOptions options)
     : options_(std::move(options)), clock_(options_.clock ? *options_.clock : core::defaultClock()) {
   if (!options_.createSurface) {
-    options_.createSurface = [](mpv_handle* handle) -> core::Task<std::int64_t> {
-      const auto address = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(handle));
-      const EncodableValue args = EncodableMap{{"handle", address}};
-      EncodableValue reply = co_await core::invokePlatformMethod(kEngineVideoOutputChannel, "createSurface", args);
-      const std::int64_t id = reply.intOr("id", -1);
-      if (id < 0) throw std::runtime_error("the video output answered without a surface id");
-      co_return id;
-    };
+    if (options_.reuseCore)
+      options_.createSurface = [](mpv_handle* handle) { return createEngineSurface(handle, true); };
+    else
+      options_.createSurface = [](mpv_handle* handle) { return createEngineSurface(handle, false); };
   }
   if (!options_.releaseSurface) {
     options_.releaseSurface = [](std::int64_t id) -> core::Task<void> {
@@ -156,9 +163,14 @@ MediaEnginePlayerPlatform::MediaEnginePlayerPlatform(MediaEnginePlayerOptions op
 
 MediaEnginePlayerPlatform::~MediaEnginePlayerPlatform() {
   vida_.revoke();
-  if (!surfaceId_) return;
   // libmpv must not lose a core while a surface still renders it, and the surface goes only on
   // the main loop: ask for that and leave the core to the process end.
+  if (spare_) {
+    spare_->core->stopEvents();
+    core::detach(options_.releaseSurface(spare_->surface), kEngineLog);
+    static_cast<void>(spare_->core.release());
+  }
+  if (!surfaceId_) return;
   core::detach(options_.releaseSurface(*surfaceId_), kEngineLog);
   static_cast<void>(mpv_.release());
 }
@@ -168,23 +180,36 @@ core::Task<std::optional<std::int64_t>> MediaEnginePlayerPlatform::create(Encoda
   core::LifetimeToken vivo = vida_.token();
   std::string failure;
   try {
-    mpv_ = std::make_unique<MpvHandle>();
+    // The core kept by the last release, with its surface: its GL and render contexts are
+    // reused rather than made again for every player.
+    std::optional<std::int64_t> keptSurface;
+    if (spare_ && options_.videoOutput == "libmpv") {
+      mpv_ = std::move(spare_->core);
+      keptSurface = spare_->surface;
+      spare_.reset();
+    } else {
+      mpv_ = std::make_unique<MpvHandle>();
+    }
     const std::uint64_t generation = ++generation_;
-    mpv_->setOption("vo", options_.videoOutput);
-    if (!options_.audioOutput.empty()) mpv_->setOption("ao", options_.audioOutput);
-    mpv_->setOption("hwdec", MediaEngineSettings::hardwareDecoding ? "auto-safe" : "no");
-    mpv_->setOption("title", "Narvo Player");
-    mpv_->setOption("idle", "yes");
-    mpv_->setOption("keep-open", "yes");
-    mpv_->setOption("input-default-bindings", "no");
-    mpv_->setOption("osc", "no");
-    mpv_->setOption("demuxer-max-bytes", "33554432");
-    mpv_->setOption("demuxer-max-back-bytes", "33554432");
-    // Until a source says otherwise; each source sets its own before it loads.
-    mpv_->setOption("demuxer-lavf-o", protocolWhitelistFor("http:", false));
-    for (const auto& [name, value] : options_.pictureOptions) mpv_->setOption(name, value);
-    mpv_->requestLogMessages("warn");
-    mpv_->initialize();
+    if (keptSurface) {
+      prepareKeptCore();
+    } else {
+      mpv_->setOption("vo", options_.videoOutput);
+      if (!options_.audioOutput.empty()) mpv_->setOption("ao", options_.audioOutput);
+      mpv_->setOption("hwdec", MediaEngineSettings::hardwareDecoding ? "auto-safe" : "no");
+      mpv_->setOption("title", "Narvo Player");
+      mpv_->setOption("idle", "yes");
+      mpv_->setOption("keep-open", "yes");
+      mpv_->setOption("input-default-bindings", "no");
+      mpv_->setOption("osc", "no");
+      mpv_->setOption("demuxer-max-bytes", "33554432");
+      mpv_->setOption("demuxer-max-back-bytes", "33554432");
+      // Until a source says otherwise; each source sets its own before it loads.
+      mpv_->setOption("demuxer-lavf-o", protocolWhitelistFor("http:", false));
+      for (const auto& [name, value] : options_.pictureOptions) mpv_->setOption(name, value);
+      mpv_->requestLogMessages("warn");
+      mpv_->initialize();
+    }
     if (const EncodableValue* buffer = [&]() -> const EncodableValue* {
           auto it = config.find("bufferConfig");
           return it != config.end() && it->second.is<EncodableMap>() ? &it->second : nullptr;
@@ -192,7 +217,10 @@ core::Task<std::optional<std::int64_t>> MediaEnginePlayerPlatform::create(Encoda
       engineOptions_ = bufferConfigToEngineOptions(*buffer);
     applyEngineProperties();
     attachEngineEvents();
-    if (options_.videoOutput == "libmpv") {
+    if (keptSurface) {
+      surfaceId_ = keptSurface;
+      textureId.setValue(keptSurface);
+    } else if (options_.videoOutput == "libmpv") {
       core::Task<std::int64_t> surface = options_.createSurface(mpv_->get());
       const std::int64_t id = co_await surface;
       if (!vivo) co_return std::nullopt;
@@ -217,6 +245,19 @@ core::Task<std::optional<std::int64_t>> MediaEnginePlayerPlatform::create(Encoda
   if (!vivo) co_return std::nullopt;
   co_await releasePlayer();
   throw core::PlatformException(kMediaEngineInitError, failure, {});
+}
+
+void MediaEnginePlayerPlatform::prepareKeptCore() {
+  // What the last player changed goes back to mpv's defaults; the creation options are the same.
+  auto defaultOf = [&](const std::string& name) { return mpv_->getString("option-info/" + name + "/default-value"); };
+  std::vector<std::string> names{"pause", "speed", "volume", "mute", "aid", "vid", "sid", "audio-device"};
+  for (const auto& [name, value] : engineOptions_) names.push_back(name);
+  for (const std::string& name : names)
+    if (auto value = defaultOf(name)) mpv_->setProperty(name, *value);
+  mpv_->setProperty("hwdec", MediaEngineSettings::hardwareDecoding ? "auto-safe" : "no");
+  mpv_->setProperty("demuxer-lavf-o", protocolWhitelistFor("http:", false));
+  mpv_->setProperty("http-header-fields", "");
+  mpv_->resumeEvents();
 }
 
 void MediaEnginePlayerPlatform::applyEngineProperties() {
@@ -256,7 +297,11 @@ void MediaEnginePlayerPlatform::attachEngineEvents() {
       {kSubText, "sub-text", MPV_FORMAT_STRING},
       {kAudioBitrate, "audio-bitrate", MPV_FORMAT_DOUBLE},
   };
-  for (const Observation& o : kObserved) mpv_->observe(o.id, o.name, o.format);
+  for (const Observation& o : kObserved) {
+    // A kept core still has the last player's observations; observing anew reports every value.
+    mpv_->unobserve(o.id);
+    mpv_->observe(o.id, o.name, o.format);
+  }
   mpv_->setEventHandler([this, vivo = vida_.token()](const mpv_event& event) {
     if (!vivo) return;
     // mpv failures inside a handler end here, as the engine's error.
@@ -292,10 +337,16 @@ core::Task<void> MediaEnginePlayerPlatform::releasePlayer() {
     // Freeing the render context waits until the core has closed its video output (the
     // decoders and the output's threads end first): that waiting is done here, off the main loop.
     auto stopVideo = [](MpvHandle* core) { return core->stopVideo(std::chrono::seconds(2)); };
-    co_await core::runBlockingIo(stopVideo, old.get());
+    const bool closed = co_await core::runBlockingIo(stopVideo, old.get());
     // The view lets go of the surface when the id goes: only now. A player created meanwhile
     // has its own id.
     if (vivo && textureId.value() == surface) textureId.setValue(std::nullopt);
+    if (vivo && closed && !spare_ && options_.reuseCore) {
+      // Kept, stopped, for the next player: a new core and surface would make a new GL context
+      // and render context (shader compiles and GL memory each time).
+      spare_ = SpareCore{std::move(old), *surface};
+      co_return;
+    }
   }
   if (surface) {
     // The surface's render context must be gone before its core is destroyed.
@@ -313,7 +364,7 @@ core::Task<void> MediaEnginePlayerPlatform::releasePlayer() {
 }
 
 void MediaEnginePlayerPlatform::resetSourceState() {
-  playbackStarted_ = skipWarned_ = endSent_ = false;
+  playbackStarted_ = skipWarned_ = endSent_ = sourceFailed_ = false;
   startOffsetMs_ = endOffsetMs_ = durationMs_ = 0;
   videoWidth_.reset();
   videoHeight_.reset();
@@ -343,6 +394,7 @@ core::Task<void> MediaEnginePlayerPlatform::setSource(std::optional<EncodableMap
   if (!allowed) {
     hasSource_ = false;
     failFatal(kBlockedUrlMessage);
+    sourceFailed_ = true;
     co_return;
   }
   hasSource_ = true;
@@ -389,7 +441,8 @@ void MediaEnginePlayerPlatform::loadExternalSubtitle(const EncodableValue* value
 }
 
 core::Task<void> MediaEnginePlayerPlatform::play() {
-  if (!mpv_) co_return;
+  // A failed item is opened again with setSource; there is nothing to restart.
+  if (!mpv_ || sourceFailed_) co_return;
   if (completed()) {
     skipWarned_ = endSent_ = false;
     eofReached_ = endedWithError_ = false;
@@ -584,7 +637,7 @@ void MediaEnginePlayerPlatform::onPropertyChange(std::uint64_t id, const void* d
 }
 
 void MediaEnginePlayerPlatform::refreshStatus() {
-  if (!mpv_) return;
+  if (!mpv_ || sourceFailed_) return;
   const bool playing = !paused_;
   if (playing && !buffering() && hasSource_) playbackStarted_ = true;
   std::string status = !hasSource_ ? "idle" : completed() ? "ended" : buffering() ? "buffering" : playing ? "playing" : "paused";
@@ -597,6 +650,9 @@ void MediaEnginePlayerPlatform::onCompleted(bool value) {
   if (value && !hasSource_) return;
   if (value && !playbackStarted_ && !endSent_) {
     failFatal(kOpenFailedMessage);
+    // An item that never played failed: later reports of the engine (its pause and track
+    // changes) must not turn that into the item's end.
+    sourceFailed_ = true;
     return;
   }
   refreshStatus();

@@ -51,6 +51,9 @@ struct MediaEnginePlayerOptions {
   std::function<core::Task<void>(std::int64_t)> releaseSurface;
   // Applied to every core before it initialises (the view's fit and filter settings).
   EngineOptions pictureOptions;
+  // A released core is kept, stopped, with its surface for the next player (off: a new core
+  // and surface each time, the baseline of the player benchmark).
+  bool reuseCore = true;
 };
 
 class MediaEnginePlayerPlatform : public PlayerPlatform {
@@ -95,6 +98,7 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
 
  private:
   core::Task<void> releasePlayer();
+  void prepareKeptCore();
   void resetSourceState();
   void applyEngineProperties();
   void attachEngineEvents();
@@ -120,6 +124,12 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   core::Clock& clock_;
   std::unique_ptr<MpvHandle> mpv_;
   std::optional<std::int64_t> surfaceId_;
+  // The last released core, stopped, with its surface: the next create takes it.
+  struct SpareCore {
+    std::unique_ptr<MpvHandle> core;
+    std::int64_t surface = 0;
+  };
+  std::optional<SpareCore> spare_;
   EngineOptions engineOptions_;
   std::map<std::string, std::string> extraHttpHeaders_;
 
@@ -127,6 +137,8 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   bool playbackStarted_ = false;
   bool skipWarned_ = false;
   bool endSent_ = false;
+  // The item could not be opened: its status stays "error" until the next setSource.
+  bool sourceFailed_ = false;
   std::int64_t startOffsetMs_ = 0;
   std::int64_t endOffsetMs_ = 0;
   std::int64_t durationMs_ = 0;

@@ -111,6 +111,10 @@ void MpvHandle::observe(std::uint64_t id, const std::string& name, int format) {
     throw MpvError("observe " + name, rc);
 }
 
+void MpvHandle::unobserve(std::uint64_t id) {
+  if (int rc = mpv_unobserve_property(handle_, id); rc < 0) throw MpvError("unobserve", rc);
+}
+
 void MpvHandle::requestLogMessages(const std::string& minLevel) {
   if (int rc = mpv_request_log_messages(handle_, minLevel.c_str()); rc < 0) throw MpvError("log messages", rc);
 }
@@ -146,6 +150,15 @@ void MpvHandle::stopEvents() {
   stopped_ = true;
   shared_->handle = nullptr;
   shared_->handler = nullptr;
+}
+
+void MpvHandle::resumeEvents() {
+  if (!stopped_) return;
+  while (mpv_event* event = mpv_wait_event(handle_, 0)) {
+    if (event->event_id == MPV_EVENT_NONE) break;
+  }
+  stopped_ = false;
+  shared_->handle = handle_;
 }
 
 }  // namespace narvo::playback

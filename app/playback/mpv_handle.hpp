@@ -55,6 +55,8 @@ class MpvHandle {
   std::optional<std::string> getString(const std::string& name) const;
   // Changes of the property arrive as MPV_EVENT_PROPERTY_CHANGE with this id (format: mpv_format).
   void observe(std::uint64_t id, const std::string& name, int format);
+  // Ends every observation made with this id.
+  void unobserve(std::uint64_t id);
   void requestLogMessages(const std::string& minLevel);
 
   // Stops playback and waits (at most `limit`) until the core has closed its video output, so
@@ -65,6 +67,9 @@ class MpvHandle {
   void setEventHandler(EventHandler handler);
   // No event is delivered from now on. Main thread.
   void stopEvents();
+  // After stopEvents: what came meanwhile is dropped, and events are delivered again to the
+  // handler set next (a core kept for the next player). Main thread.
+  void resumeEvents();
 
  private:
   struct Shared;

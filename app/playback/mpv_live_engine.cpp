@@ -78,6 +78,11 @@ class MpvLiveEngine final : public LiveEngine {
   std::optional<std::int64_t> width() const override { return width_; }
   std::optional<std::int64_t> height() const override { return height_; }
   mpv_handle* core() const override { return mpv_.get(); }
+  void stopEvents() override {
+    events_ = {};
+    mpv_.stopEvents();
+  }
+  bool closeVideo(std::chrono::milliseconds limit) override { return mpv_.stopVideo(limit); }
 
  private:
   void changed() {

@@ -57,9 +57,8 @@ class VideoOutputPlugin : public engine::Plugin {
       return result.error("bad_args", "\"handle\" must be the address of an initialised mpv_handle");
     auto* mpv = reinterpret_cast<mpv_handle*>(static_cast<std::intptr_t>(handle->asInt()));
     std::int64_t id = nextId_++;
-    auto surface = VideoSurface::create(mpv, [this, id] {
-      channel_.invokeMethod("onFirstFrame", EncodableMap{{"id", id}});
-    });
+    auto surface = VideoSurface::create(
+        mpv, [this, id] { channel_.invokeMethod("onFirstFrame", EncodableMap{{"id", id}}); }, args.boolOr("keepContexts", false));
     surface->setSizeRequest(args.doubleOr("width", -1), args.doubleOr("height", -1));
     view_.registerPlatformWidget(id, surface->widget());
     surfaces_.emplace(id, std::move(surface));

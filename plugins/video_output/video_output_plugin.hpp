@@ -10,6 +10,8 @@ inline constexpr const char* kVideoOutputChannel = "narvo/video_output";
 // Each surface is a GtkGLArea registered on the view as a platform widget under its id; the
 // application packs it. Surfaces borrow the application's mpv handle: release a surface before
 // mpv_terminate_destroy on its handle. The view's death releases every surface.
+// "createSurface" {"handle", "width", "height", "keepContexts"}: with keepContexts the area keeps
+// its GL and render contexts while it moves between parents of one window (see VideoSurface).
 void registerVideoOutputPlugin(engine::PluginRegistrar& registrar);
 
 }  // namespace narvo::plugins

@@ -39,18 +39,20 @@ void* getProcAddress(void* ctx, const char* name) {
 
 }  // namespace
 
-std::shared_ptr<VideoSurface> VideoSurface::create(mpv_handle* mpv, std::function<void()> onFirstFrame) {
-  return std::shared_ptr<VideoSurface>(new VideoSurface(mpv, std::move(onFirstFrame)));
+std::shared_ptr<VideoSurface> VideoSurface::create(mpv_handle* mpv, std::function<void()> onFirstFrame,
+                                                   bool keepContexts) {
+  return std::shared_ptr<VideoSurface>(new VideoSurface(mpv, std::move(onFirstFrame), keepContexts));
 }
 
-VideoSurface::VideoSurface(mpv_handle* mpv, std::function<void()> onFirstFrame)
-    : mpv_(mpv), onFirstFrame_(std::move(onFirstFrame)) {
+VideoSurface::VideoSurface(mpv_handle* mpv, std::function<void()> onFirstFrame, bool keepContexts)
+    : mpv_(mpv), onFirstFrame_(std::move(onFirstFrame)), keepContexts_(keepContexts) {
   area_ = GTK_WIDGET(g_object_ref_sink(gtk_gl_area_new()));
   gtk_widget_set_hexpand(area_, TRUE);
   gtk_widget_set_vexpand(area_, TRUE);
   g_signal_connect(area_, "realize", G_CALLBACK(onRealize), this);
   g_signal_connect(area_, "unrealize", G_CALLBACK(onUnrealize), this);
   g_signal_connect(area_, "render", G_CALLBACK(onRender), this);
+  g_signal_connect(area_, "create-context", G_CALLBACK(onCreateContext), this);
 }
 
 VideoSurface::~VideoSurface() { release(); }
@@ -62,10 +64,9 @@ void VideoSurface::setSizeRequest(double width, double height) {
 
 void VideoSurface::release() {
   if (!area_) return;
-  // Unparenting unrealises the area, which frees the render context while GTK's GL context
-  // still exists.
-  if (GtkWidget* parent = gtk_widget_get_parent(area_)) gtk_container_remove(GTK_CONTAINER(parent), area_);
+  // The render context goes first, while its GL context and window still exist.
   freeRenderContext();
+  if (GtkWidget* parent = gtk_widget_get_parent(area_)) gtk_container_remove(GTK_CONTAINER(parent), area_);
   g_signal_handlers_disconnect_by_data(area_, this);
   g_object_unref(area_);
   area_ = nullptr;
@@ -73,7 +74,50 @@ void VideoSurface::release() {
 
 void VideoSurface::onRealize(GtkWidget*, gpointer self) { static_cast<VideoSurface*>(self)->createRenderContext(); }
 
-void VideoSurface::onUnrealize(GtkWidget*, gpointer self) { static_cast<VideoSurface*>(self)->freeRenderContext(); }
+void VideoSurface::onUnrealize(GtkWidget*, gpointer data) {
+  // Kept contexts stay for the area's next parent.
+  auto* self = static_cast<VideoSurface*>(data);
+  if (!self->keepContexts_) self->freeRenderContext();
+}
+
+GdkGLContext* VideoSurface::onCreateContext(GtkGLArea* area, gpointer data) {
+  auto* self = static_cast<VideoSurface*>(data);
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(area));
+  if (self->context_) {
+    GdkWindow* kept = gdk_gl_context_get_window(self->context_);
+    if (kept && window && gdk_window_get_toplevel(kept) == gdk_window_get_toplevel(window) && !gdk_window_is_destroyed(kept))
+      return GDK_GL_CONTEXT(g_object_ref(self->context_));
+    // Another toplevel draws through other contexts: start again there.
+    self->freeRenderContext();
+  }
+  GError* error = nullptr;
+  GdkGLContext* context = window ? gdk_window_create_gl_context(window, &error) : nullptr;
+  if (context && !gdk_gl_context_realize(context, &error)) g_clear_object(&context);
+  if (!context) {
+    gtk_gl_area_set_error(area, error);
+    g_clear_error(&error);
+    return nullptr;
+  }
+  self->context_ = GDK_GL_CONTEXT(g_object_ref(context));
+  self->watchToplevel(gtk_widget_get_toplevel(GTK_WIDGET(area)));
+  return context;
+}
+
+void VideoSurface::watchToplevel(GtkWidget* toplevel) {
+  if (toplevel == toplevel_) return;
+  if (toplevel_) {
+    g_signal_handler_disconnect(toplevel_, toplevelUnrealize_);
+    g_object_remove_weak_pointer(G_OBJECT(toplevel_), reinterpret_cast<gpointer*>(&toplevel_));
+  }
+  toplevel_ = toplevel;
+  toplevelUnrealize_ = 0;
+  if (toplevel_) g_object_add_weak_pointer(G_OBJECT(toplevel_), reinterpret_cast<gpointer*>(&toplevel_));
+  // The kept contexts must be freed while the toplevel's window still exists: its unrealize
+  // handlers run before the window goes.
+  if (toplevel_) toplevelUnrealize_ = g_signal_connect(toplevel_, "unrealize", G_CALLBACK(onToplevelUnrealize), this);
+}
+
+void VideoSurface::onToplevelUnrealize(GtkWidget*, gpointer self) { static_cast<VideoSurface*>(self)->freeRenderContext(); }
 
 gboolean VideoSurface::onRender(GtkGLArea*, GdkGLContext*, gpointer self) {
   static_cast<VideoSurface*>(self)->render();
@@ -82,6 +126,7 @@ gboolean VideoSurface::onRender(GtkGLArea*, GdkGLContext*, gpointer self) {
 
 void VideoSurface::createRenderContext() {
   if (render_) return;
+  ++renderContextsMade_;
   GtkGLArea* area = GTK_GL_AREA(area_);
   gtk_gl_area_make_current(area);
   if (GError* error = gtk_gl_area_get_error(area)) {
@@ -115,13 +160,17 @@ void VideoSurface::createRenderContext() {
 }
 
 void VideoSurface::freeRenderContext() {
-  if (!render_) return;
-  // mpv deletes its GL objects here, so our context has to be the current one.
-  gtk_gl_area_make_current(GTK_GL_AREA(area_));
-  // Waits for an update callback that is running right now; none starts afterwards.
-  mpv_render_context_set_update_callback(render_, nullptr, nullptr);
-  mpv_render_context_free(render_);
+  if (render_ && context_) {
+    // mpv deletes its GL objects here, so their context has to be the current one.
+    gdk_gl_context_make_current(context_);
+    // Waits for an update callback that is running right now; none starts afterwards.
+    mpv_render_context_set_update_callback(render_, nullptr, nullptr);
+    mpv_render_context_free(render_);
+    gdk_gl_context_clear_current();
+  }
   render_ = nullptr;
+  g_clear_object(&context_);
+  watchToplevel(nullptr);
 }
 
 void VideoSurface::onMpvUpdate(void* self) noexcept {

@@ -216,13 +216,23 @@ void PlayerPlatformView::onTextureIdChanged() {
 void PlayerPlatformView::useTextureId(std::optional<std::int64_t> id) {
   if (id == textureId_ && (surface_ || !id)) return;
   if (!id && surface_) {
-    // The player is going and its core may still be closing its video output. Unparenting
-    // the surface now would free its render context here, which waits for the core on the
-    // main loop: it is hidden instead, and the video output takes it out once the core is done.
+    // The player is going and its core may still be closing its video output. The surface is
+    // hidden, not taken out: the backend keeps it for its next player, or the video output
+    // takes it out once the core is done.
     gtk_widget_hide(surface_);
     textureId_ = id;
     queue_draw();
     return;
+  }
+  if (id && surface_ && *id >= 0) {
+    // The backend kept the surface for its next player: shown again where it is, still realised.
+    engine::View* view = engine::implicitView();
+    if (view && view->platformWidget(*id) == surface_ && gtk_widget_get_parent(surface_) == GTK_WIDGET(picture_->gobj())) {
+      textureId_ = id;
+      gtk_widget_show(surface_);
+      queue_draw();
+      return;
+    }
   }
   dropSurface();
   textureId_ = id;

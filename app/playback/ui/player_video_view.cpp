@@ -239,7 +239,7 @@ void PlayerVideoView::rebuild() {
 
 void PlayerVideoView::ensurePlayer() {
   if (player_) return;
-  surface_ = Gtk::manage(new ui_kit::SuperficieDeVideo());
+  surface_ = Gtk::manage(new ui_kit::SuperficieDeVideo(true));
   surface_->set_hexpand(true);
   surface_->set_vexpand(true);
   add(*surface_);
@@ -263,10 +263,13 @@ void PlayerVideoView::ensurePlayer() {
 
 void PlayerVideoView::dropPlayer() {
   if (!player_) return;
-  // The surface lets go of the core before the engine goes.
+  std::unique_ptr<LiveEngine> engine = player_->takeEngine();
+  // The surface lets go of the core but keeps its render context; the engine's retirement
+  // releases it once the core has closed its video output, so nothing waits on the main loop.
+  std::optional<std::int64_t> surface;
   if (surface_) {
     surface_->aoFicarPronta({});
-    surface_->definirControlador(nullptr);
+    surface = surface_->entregarVista();
     if (surface_->get_parent() == this) {
       remove();
       delete surface_;
@@ -275,6 +278,7 @@ void PlayerVideoView::dropPlayer() {
   }
   player_.reset();
   quality_ = 1;
+  if (engine) core::detach(retireLiveEngine(std::move(engine), surface), "PlayerVideoView");
 }
 
 bool PlayerVideoView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/channels/platform_channel.hpp"
@@ -19,7 +20,8 @@ constexpr const char* kCanalDeVideo = "narvo/video_output";
 
 }  // namespace
 
-SuperficieDeVideo::SuperficieDeVideo() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+SuperficieDeVideo::SuperficieDeVideo(bool manterContextos)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), manterContextos_(manterContextos) {
   set_name("superficie-de-video");
   set_app_paintable(true);
   set_hexpand(true);
@@ -55,7 +57,7 @@ void SuperficieDeVideo::definirControlador(mpv_handle* controlador) {
 core::Task<void> SuperficieDeVideo::criarVista(mpv_handle* controlador, std::uint64_t geracao,
                                                core::LifetimeToken vivo) {
   const auto endereco = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(controlador));
-  const engine::EncodableValue argumentos = engine::EncodableMap{{"handle", endereco}};
+  const engine::EncodableValue argumentos = engine::EncodableMap{{"handle", endereco}, {"keepContexts", manterContextos_}};
   std::int64_t id = -1;
   std::optional<std::string> falha;
   try {
@@ -98,19 +100,32 @@ void SuperficieDeVideo::aoRealizarVista(GtkWidget*, gpointer self) {
   if (s->aoFicarPronta_) s->aoFicarPronta_();
 }
 
-void SuperficieDeVideo::soltarVista() {
-  if (!vista_) return;
+std::optional<std::int64_t> SuperficieDeVideo::tirarVista() {
+  if (!vista_) return std::nullopt;
   if (ligacaoDaVista_) g_signal_handler_disconnect(vista_, ligacaoDaVista_);
   ligacaoDaVista_ = 0;
-  // Taking the area out unrealises it, which frees its render context now, while the core is
-  // still alive; the plug-in drops its record of the surface later.
   // Inside the destructor the GTK object may be gone already; its children went with it.
   if (gobj() && gtk_widget_get_parent(vista_) == GTK_WIDGET(gobj()))
     gtk_container_remove(GTK_CONTAINER(gobj()), vista_);
   vista_ = nullptr;
-  const engine::EncodableValue soltar = engine::EncodableMap{{"id", idDaVista_}};
-  idDaVista_ = -1;
+  return std::exchange(idDaVista_, -1);
+}
+
+void SuperficieDeVideo::soltarVista() {
+  const std::optional<std::int64_t> id = tirarVista();
+  if (!id) return;
+  // Taking the area out unrealised it, which freed its render context while the core is still
+  // alive (unless it keeps its contexts); the plug-in drops its record of the surface later.
+  const engine::EncodableValue soltar = engine::EncodableMap{{"id", *id}};
   core::detach(core::invokePlatformMethod(kCanalDeVideo, "releaseSurface", soltar), "SuperficieDeVideo");
+}
+
+std::optional<std::int64_t> SuperficieDeVideo::entregarVista() {
+  const std::optional<std::int64_t> id = tirarVista();
+  controlador_ = nullptr;
+  ++geracao_;
+  falha_.reset();
+  return id;
 }
 
 }  // namespace narvo::ui_kit

@@ -23,7 +23,9 @@ namespace narvo::ui_kit {
 
 class SuperficieDeVideo : public Gtk::Box {
  public:
-  SuperficieDeVideo();
+  // manterContextos: the surface is made to keep its render context when taken out, for an
+  // owner that ends it with entregarVista.
+  explicit SuperficieDeVideo(bool manterContextos = false);
   ~SuperficieDeVideo() override;
 
   // Borrows `controlador` (null: none, the area turns black again). The owner keeps the core
@@ -31,6 +33,13 @@ class SuperficieDeVideo : public Gtk::Box {
   // destroyed, nothing here touches the old core any more, so it may be destroyed right away.
   void definirControlador(mpv_handle* controlador);
   mpv_handle* controlador() const { return controlador_; }
+
+  // Lets go of the controller like definirControlador(nullptr), but the plug-in's surface is
+  // handed to the caller instead of released: its id, or none when no surface was shown. Made
+  // with manterContextos, the surface keeps its render context, so the owner can first close
+  // the core's video output off the main loop, then release the surface with "releaseSurface"
+  // (no wait on the core) and only then destroy the core.
+  std::optional<std::int64_t> entregarVista();
 
   // Runs each time a controller's view is on screen with its render context. With vo=libmpv
   // the core can only open its video output once that exists, so the player loads its stream
@@ -49,8 +58,10 @@ class SuperficieDeVideo : public Gtk::Box {
  private:
   core::Task<void> criarVista(mpv_handle* controlador, std::uint64_t geracao, core::LifetimeToken vivo);
   void soltarVista();
+  std::optional<std::int64_t> tirarVista();
   static void aoRealizarVista(GtkWidget* vista, gpointer self);
 
+  bool manterContextos_ = false;
   mpv_handle* controlador_ = nullptr;
   std::uint64_t geracao_ = 0;
   GtkWidget* vista_ = nullptr;

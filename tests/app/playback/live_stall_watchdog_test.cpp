@@ -18,6 +18,7 @@ struct Tick {
   std::int64_t bufferAhead = 0;
   bool active = true;
   A expected = A::none;
+  std::int64_t bufferedEnd = -1;  // unknown unless given
 };
 
 // Starts the watchdog at 0 and checks each tick's answer.
@@ -25,7 +26,7 @@ void play(const char* label, const std::vector<Tick>& ticks) {
   LiveStallWatchdog w;
   w.start(0);
   for (const Tick& t : ticks)
-    EXPECT_EQ(w.evaluate(t.now, t.bufferAhead, t.active, t.position, t.state), t.expected)
+    EXPECT_EQ(w.evaluate(t.now, t.bufferAhead, t.active, t.position, t.state, t.bufferedEnd), t.expected)
         << label << " at " << t.now << " ms";
 }
 
@@ -49,6 +50,16 @@ TEST(LiveStallWatchdog, DecisionTable) {
   play("inactive checks reset the progress",
        {{4000, S::ready, 100}, {8000, S::ready, 100, 0, false}, {13000, S::ready, 100}, {18000, S::ready, 100},
         {18001, S::ready, 100, 0, true, A::reconnect}});
+  // A connection that goes silent: the data stops at 5 s, the picture plays the buffer out and
+  // buffering starts at 8 s; the stall counts from the data's last arrival.
+  play("buffering after the data stopped counts from the last data",
+       {{4000, S::ready, 1000, 2000, true, A::none, 3000}, {5000, S::ready, 2000, 2000, true, A::none, 4000},
+        {6000, S::ready, 3000, 1000, true, A::none, 4000}, {8000, S::buffering, 3900, 100, true, A::none, 4000},
+        {11000, S::buffering, 3900, 100, true, A::none, 4000}, {11001, S::buffering, 3900, 100, true, A::reconnect, 4000}});
+  play("data that came in until buffering started: 6 s from there",
+       {{4000, S::ready, 1000, 500, true, A::none, 1500}, {5000, S::ready, 1500, 300, true, A::none, 1800},
+        {6000, S::buffering, 1700, 400, true, A::none, 2100}, {12000, S::buffering, 1700, 400, true, A::none, 2100},
+        {12001, S::buffering, 1700, 400, true, A::reconnect, 2100}});
   play("idle keeps the progress time fresh", {{4000, S::idle}, {20000, S::idle}, {20001, S::ready, 0}, {25001, S::ready, 0}});
 }
 

@@ -10,6 +10,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -287,6 +288,43 @@ TEST_F(MediaEngineTest, AnHlsStreamPlaysAndItsPlaylistCannotReachLocalFiles) {
   }();
   EXPECT_FALSE(saw("updateStatus", "playing"));
   EXPECT_TRUE(named("position").empty() || named("position").back().argument.asInt() == 0);
+}
+
+TEST_F(MediaEngineTest, AServerGoneMidQueueIsAnErrorNotTheItemsEnd) {
+  // The first item plays; then the server answers 503 to everything.
+  std::atomic<bool> gone{false};
+  for (const char* path : {"/series/u/p/1.mkv", "/series/u/p/2.mkv"})
+    server.onHandler("GET", path, [&](const narvo::test::RecordedRequest&) {
+      if (!gone) return mkvReply();
+      narvo::test::ScriptedReply r;
+      r.status = 503;
+      r.body = "busy";
+      r.contentType = "text/plain";
+      return r;
+    });
+  create();
+  open(server.url("/series/u/p/1.mkv"));
+  ASSERT_TRUE(waitFor("updateStatus", "playing"));
+  gone = true;
+  // Through its end, as a queue does: the next item cannot open.
+  wait(platform->seekTo(9700ms));
+  ASSERT_TRUE(waitFor("updateStatus", "ended"));
+  events.clear();
+  // As the controller opens the next item: no source first, then the item.
+  wait(platform->setSource(std::nullopt));
+  open(server.url("/series/u/p/2.mkv"));
+  wait(platform->play());
+  narvo::test::runMainLoopUntil([&] { return !named("fatalError").empty() || saw("updateStatus", "ended"); }, 20s);
+  // Later reports of the engine (the player asks to play again, pauses) leave the failure standing.
+  wait(platform->play());
+  wait(platform->pause());
+  wait(platform->play());
+  narvo::test::runMainLoopFor(1500ms);
+  std::string all;
+  for (const Recorded& r : events) all += r.method + "=" + toDebugString(r.argument).substr(0, 120) + "\n";
+  EXPECT_FALSE(saw("updateStatus", "ended")) << all;
+  EXPECT_TRUE(saw("fatalError", kOpenFailedMessage)) << all;
+  EXPECT_EQ(platform->lastStatus(), "error") << all;
 }
 
 TEST_F(MediaEngineTest, TheEndOffsetWarnsOnceThenEndsEarlyOnce) {

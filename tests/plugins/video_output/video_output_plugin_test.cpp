@@ -17,6 +17,7 @@
 #include "engine/method_channel.hpp"
 #include "engine/view.hpp"
 #include "plugins/media_engine/media_engine_plugin.hpp"
+#include "plugins/video_output/video_surface.hpp"
 #include "tests/support/channel_call.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
@@ -315,5 +316,59 @@ TEST_F(VideoOutputPluginTest, TheViewsDeathReleasesEverySurface) {
   view_.reset();
   EXPECT_EQ(areas[0], nullptr);
   EXPECT_EQ(areas[1], nullptr);
+  core.reset();
+}
+
+// A player view replaced by the next one in the same window: the area moves between parents
+// and takes its GL and render contexts along; in another window it starts again there; a
+// window that goes frees them, so the core may go after it.
+TEST_F(VideoOutputPluginTest, AnAreaMovedWithinItsWindowKeepsItsContextsAndDrawsAgain) {
+  MpvCore core = newCore();
+  ASSERT_TRUE(core);
+  auto surface = VideoSurface::create(core.get(), {}, true);
+  GtkWidget* area = surface->widget();
+  surface->setSizeRequest(320, 240);
+  GtkWidget* first = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  view_->setContent(first);
+  gtk_container_add(GTK_CONTAINER(first), area);
+  gtk_widget_show_all(first);
+  loadFile(core.get(), kTestPicture);
+  auto drawing = [&] {
+    std::size_t colours = 0;
+    return narvo::test::runMainLoopUntil([&] { return (colours = distinctColours(onScreen(area))) >= 12; }, 10s);
+  };
+  ASSERT_TRUE(drawing());
+  EXPECT_EQ(surface->renderContextsMade(), 1);
+
+  // The next view: the old one goes, the area is packed in the new one.
+  GtkWidget* second = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  g_object_ref(area);
+  gtk_container_remove(GTK_CONTAINER(first), area);
+  EXPECT_TRUE(surface->hasRenderContext()) << "kept while the area has no parent";
+  view_->setContent(second);
+  gtk_container_add(GTK_CONTAINER(second), area);
+  g_object_unref(area);
+  gtk_widget_show_all(second);
+  EXPECT_TRUE(drawing()) << "the kept contexts draw in the new parent";
+  EXPECT_EQ(surface->renderContextsMade(), 1);
+
+  // Another window: new contexts there.
+  GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(other), 320, 240);
+  g_object_ref(area);
+  gtk_container_remove(GTK_CONTAINER(second), area);
+  gtk_container_add(GTK_CONTAINER(other), area);
+  g_object_unref(area);
+  gtk_widget_show_all(other);
+  EXPECT_TRUE(drawing());
+  EXPECT_EQ(surface->renderContextsMade(), 2);
+
+  // That window goes while the area is elsewhere: nothing is left for the core to wait on.
+  g_object_ref(area);
+  gtk_container_remove(GTK_CONTAINER(other), area);
+  gtk_widget_destroy(other);
+  EXPECT_FALSE(surface->hasRenderContext());
+  surface->release();
+  g_object_unref(area);
   core.reset();
 }

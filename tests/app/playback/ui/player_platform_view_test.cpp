@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
+#include <mpv/client.h>
 
 #include <filesystem>
 #include <memory>
@@ -78,6 +79,13 @@ class Shot {
  private:
   GdkPixbuf* shot_ = nullptr;
 };
+
+std::string property(mpv_handle* core, const char* name) {
+  char* v = mpv_get_property_string(core, name);
+  std::string s = v ? v : "<none>";
+  mpv_free(v);
+  return s;
+}
 
 class PlayerPlatformViewTest : public core::test::AsyncTest {
  protected:
@@ -198,11 +206,36 @@ TEST_F(PlayerPlatformViewTest, TheRealEnginesPictureFollowsEachFitWithTheSubtitl
                                         std::filesystem::path(out) / ("player_platform_view_" + std::string(name(f.fit)) + ".png"));
   }
 
-  // Disposing releases the surface before the core goes.
+  // Disposing stops the core and keeps it, with its surface, for the next player: that one
+  // gets the same surface, still realised, and draws on it.
+  const auto surfaces = [&] { return wait(core::invokePlatformMethod(plugins::kVideoOutputChannel, "surfaceCount")).asInt(); };
+  const std::optional<std::int64_t> firstId = engine->textureId.value();
+  mpv_handle* firstCore = engine->engineHandle();
   wait(controller->dispose());
   EXPECT_EQ(engine->textureId.value(), std::nullopt);
   narvo::test::runMainLoopFor(100ms);
-  EXPECT_EQ(wait(core::invokePlatformMethod(plugins::kVideoOutputChannel, "surfaceCount")).asInt(), 0);
+  EXPECT_EQ(surfaces(), 1);
+  EXPECT_FALSE(gtk_widget_get_visible(v.surfaceWidget()));
+
+  controller = PlayerController::create();
+  readyCount = 0;
+  v.setController(controller);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return readyCount == 1; }, 20s));
+  EXPECT_EQ(controller->textureId.value(), firstId);
+  EXPECT_EQ(engine->engineHandle(), firstCore);
+  EXPECT_EQ(surfaces(), 1);
+  ASSERT_NE(v.surfaceWidget(), nullptr);
+  EXPECT_TRUE(gtk_widget_get_realized(v.surfaceWidget()));
+  EXPECT_EQ(property(engine->engineHandle(), "sid"), "auto") << "the last player's choices are gone";
+  EXPECT_EQ(property(engine->engineHandle(), "pause"), "no");
+  controller->setPlaylist({entry});
+  wait(controller->open(0));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return controller->status.value() == PlayerStatus::playing; }, 20s));
+  std::size_t colours = 0;
+  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return (colours = Shot(*window).colours(88, 552, 20, 300)) >= 6; }, 10s))
+      << "only " << colours << " colours: the kept surface does not draw the next player";
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return controller->mediaInfo.value().has_value(); }, 10s));
+  wait(controller->dispose());
   controller.reset();
 }
 

@@ -15,11 +15,12 @@ TEST_F(PlayerScreenViewRetryTest, AServerCutMidQueueShowsTheErrorLayerAndRetryPl
   narvo::test::FakeFault fora;
   fora.status = 503;
   server.setFault("/series/", fora);
-  // The engine reports an address it cannot open as the end of that item; the item's failure
-  // text then comes as the engine's fatal error, which the error layer shows.
+  // Episode 2 cannot open: the engine's failure, not the item's end, so the error layer shows
+  // and the queue stays on it.
   ASSERT_TRUE(ate([&] { return v.screen().currentIndex() == 1u; }, 30s));
-  PlayerPlatform::instance()->emitEvent(player_events::kFatalError, engine::EncodableValue(std::string("HTTP error 503")));
-  ASSERT_TRUE(v.screen().errorText().has_value());
+  ASSERT_TRUE(ate([&] { return v.screen().errorText().has_value(); }, 20s))
+      << toString(c.status.value()) << " " << c.fatalError.value().value_or("");
+  EXPECT_EQ(c.status.value(), PlayerStatus::error);
   narvo::test::runMainLoopFor(300ms);
   foto("error");
   server.clearFaults();

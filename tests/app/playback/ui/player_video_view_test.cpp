@@ -10,8 +10,10 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
+#include "app/core/binding/scaled_app_binding.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/tela_acesa.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
@@ -69,8 +71,9 @@ class PlayerVideoViewTest : public ui_kit::test::KitGuiTest {
   }
 
   // The view over scripted engines (each new engine is `engine`), 640 x 360.
-  PlayerVideoView& show(PlayerVideoViewInputs inputs, bool scripted = true) {
+  PlayerVideoView& show(PlayerVideoViewInputs inputs, bool scripted = true, LiveEngineFactory real = {}) {
     PlayerVideoViewOptions o;
+    o.engineFactory = std::move(real);
     if (scripted) {
       o.engineFactory = [this]() -> std::unique_ptr<LiveEngine> {
         auto e = std::make_unique<ScriptedLiveEngine>();
@@ -261,6 +264,181 @@ TEST_F(PlayerVideoViewTest, RealEngineRecoversFromAStalledStream) {
   EXPECT_EQ(v.player()->quickRetries(), 0);
   EXPECT_EQ(v.player()->reconnects(), 0);
   EXPECT_EQ(connections.load(), seen);
+  ending = true;
+}
+
+
+// The live picture filling a small window, a full-HD one and a full-HD one at zoom 1.5: the
+// spinner keeps its 38 px (times the zoom) in the middle, the notice sits in the middle with
+// its button inside the picture, and the button takes a click.
+TEST_F(PlayerVideoViewTest, TheSpinnerAndTheNoticeAtEachWindowSizeAndZoom) {
+  struct Case {
+    int width, height;
+    double zoom;
+    const char* name;
+  } const cases[] = {{980, 620, 1.0, "980x620"}, {1920, 1080, 1.0, "1920x1080"}, {1920, 1080, 1.5, "1920x1080_zoom15"}};
+  int plainHeight = 0;
+  // The kit's sheet follows the zoom through the scaled binding, as in the program.
+  core::ensureScaledBinding(core::globalUiZoomProvider());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::setGlobalUiZoom(c.zoom);
+    ui_kit::instalarTemaDoKit();
+    janela_->resize(c.width, c.height);
+    ASSERT_TRUE(turn([&] { return janela_->get_width() == c.width && janela_->get_height() == c.height; }));
+    // What the program's window tells the binding on a resize.
+    core::ScaledAppBinding::instanceOrNull()->handleMetricsChanged(c.width, c.height, 1.0);
+    narvo::test::runMainLoopFor(100ms);
+    auto& v = show({kChannelA, 1.0, true, "Canal A"});
+    v.set_size_request(c.width - 80, c.height - 80);
+    ASSERT_TRUE(turn([&] { return engine && !engine->calls.empty() && v.get_allocated_width() >= c.width - 80; }));
+    narvo::test::runMainLoopFor(300ms);
+    auto* spinner = ui_kit::test::widgetNamed(&v, "player-video-spinner");
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(v.spinnerShown());
+    EXPECT_EQ(spinner->get_allocated_width(), core::scaledPx(38));
+    int sx = 0, sy = 0;
+    ASSERT_TRUE(spinner->translate_coordinates(v, 0, 0, sx, sy));
+    EXPECT_NEAR(sx + spinner->get_allocated_width() / 2.0, v.get_allocated_width() / 2.0, 1.0);
+    EXPECT_NEAR(sy + spinner->get_allocated_height() / 2.0, v.get_allocated_height() / 2.0, 1.0);
+    screenshot(v, std::string("player_video_view_spinner_") + c.name);
+
+    v.showError("STALL_TIMEOUT: canal sem dados");
+    ASSERT_TRUE(turn([&] { return v.errorShown() && v.retryButton()->get_mapped() && v.retryButton()->get_allocated_width() > 1; }));
+    narvo::test::runMainLoopFor(200ms);
+    Gtk::Widget& button = *v.retryButton();
+    int bx = 0, by = 0;
+    ASSERT_TRUE(button.translate_coordinates(v, 0, 0, bx, by));
+    EXPECT_NEAR(bx + button.get_allocated_width() / 2.0, v.get_allocated_width() / 2.0, 1.5);
+    EXPECT_GT(by, v.get_allocated_height() / 2) << "below the middle, under the title and text";
+    EXPECT_LT(by + button.get_allocated_height(), v.get_allocated_height());
+    if (c.zoom == 1.0) plainHeight = button.get_allocated_height();
+    else EXPECT_GE(button.get_allocated_height(), plainHeight * 1.3) << "grows with the zoom";
+    screenshot(v, std::string("player_video_view_error_") + c.name);
+    const auto token = v.reloadToken();
+    clicarNoMeio(button);
+    ASSERT_TRUE(turn([&] { return v.reloadToken() == token + 1 && !v.errorShown(); }));
+
+    pagina_->remove(*video);
+    delete video;
+    video = nullptr;
+    engine = nullptr;
+    narvo::test::runMainLoopFor(100ms);
+  }
+  core::setGlobalUiZoom(1.0);
+  ui_kit::instalarTemaDoKit();
+}
+
+// The libmpv engine, counting the player's opens (a reconnect inside ffmpeg makes none).
+class CountingEngine : public LiveEngine {
+ public:
+  CountingEngine(std::unique_ptr<LiveEngine> inner, std::atomic<int>& opens) : inner_(std::move(inner)), opens_(opens) {}
+  void setEvents(Events events) override { inner_->setEvents(std::move(events)); }
+  core::Task<void> setProperty(std::string name, std::string value) override {
+    return inner_->setProperty(std::move(name), std::move(value));
+  }
+  core::Task<void> open(std::string url, std::map<std::string, std::string> headers) override {
+    ++opens_;
+    return inner_->open(std::move(url), std::move(headers));
+  }
+  core::Task<void> play() override { return inner_->play(); }
+  core::Task<void> stop() override { return inner_->stop(); }
+  void setVolume(double percent) override { inner_->setVolume(percent); }
+  bool playing() const override { return inner_->playing(); }
+  bool buffering() const override { return inner_->buffering(); }
+  bool completed() const override { return inner_->completed(); }
+  std::int64_t positionMs() const override { return inner_->positionMs(); }
+  std::int64_t bufferedEndMs() const override { return inner_->bufferedEndMs(); }
+  std::optional<std::int64_t> width() const override { return inner_->width(); }
+  std::optional<std::int64_t> height() const override { return inner_->height(); }
+  mpv_handle* core() const override { return inner_->core(); }
+  void stopEvents() override { inner_->stopEvents(); }
+  bool closeVideo(std::chrono::milliseconds limit) override { return inner_->closeVideo(limit); }
+
+ private:
+  std::unique_ptr<LiveEngine> inner_;
+  std::atomic<int>& opens_;
+};
+
+// A live channel sent at its own pace whose connection goes silent (open, no more bytes): the
+// watchdog reopens it (the player opens it again) before ffmpeg's own 8 s read time-out would
+// reconnect inside the engine.
+TEST_F(PlayerVideoViewTest, TheWatchdogReopensASilentLiveConnectionBeforeTheReadTimeOut) {
+  narvo::test::TempDir dir;
+  const auto ts = narvo::test::makeTestTs(dir.path(), 60);
+  ASSERT_TRUE(ts);
+  std::string bytes;
+  {
+    std::ifstream in(*ts, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const double rate = double(bytes.size()) / 60;  // bytes a second
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
+  std::atomic<bool> ending{false};
+  std::atomic<Clock::rep> silentSince{0};
+  std::mutex guard;
+  std::vector<std::pair<Clock::time_point, std::string>> opened;  // when, and the range asked for
+  narvo::test::LoopbackServer server;
+  struct End {
+    std::atomic<bool>& flag;
+    ~End() { flag = true; }
+  } end{ending};
+  server.onHandler("GET", "/live/u/p/9.ts", [&](const narvo::test::RecordedRequest& request) {
+    int n = 0;
+    {
+      std::lock_guard lock(guard);
+      opened.emplace_back(Clock::now(), request.header("Range"));
+      n = static_cast<int>(opened.size());
+    }
+    narvo::test::ScriptedReply r;
+    r.contentType = "video/mp2t";
+    r.generatedLength = std::size_t(1) << 40;  // endless
+    const auto at = Clock::now();
+    // From the live position, whole packets; a second ahead, then at the picture's own rate.
+    const std::size_t live = std::size_t(std::chrono::duration<double>(at - started).count() * rate) / 188 * 188;
+    auto first = std::make_shared<std::optional<std::size_t>>();
+    r.generate = [&, n, at, live, first](std::size_t offset) -> std::string {
+      if (ending) return {};
+      if (!*first) *first = offset;
+      offset -= **first;
+      if (n == 1 && Clock::now() - at > 4s) {
+        if (!silentSince) silentSince = Clock::now().time_since_epoch().count();
+        while (!ending) std::this_thread::sleep_for(10ms);
+        return {};
+      }
+      const auto due = std::chrono::duration<double>(double(offset) / rate - 1.0);
+      if (Clock::now() - at < due) std::this_thread::sleep_for(due - (Clock::now() - at));
+      const std::size_t from = (live + offset) % bytes.size();
+      return bytes.substr(from, std::min<std::size_t>(188 * 16, bytes.size() - from));
+    };
+    return r;
+  });
+
+  std::atomic<int> opens{0};
+  auto& v = show({server.url("/live/u/p/9.ts"), 0.0, true, "Canal 9"}, false, [&opens]() -> std::unique_ptr<LiveEngine> {
+    return std::make_unique<CountingEngine>(createMpvLiveEngine(), opens);
+  });
+  ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }, 30s)) << "first picture";
+  ASSERT_TRUE(turn([&] { return silentSince.load() != 0; }, 30s));
+  const Clock::time_point silent{Clock::duration(silentSince.load())};
+  const std::size_t atSilence = levels.size();
+  const int opensBefore = opens;
+  ASSERT_TRUE(turn([&] {
+    std::lock_guard lock(guard);
+    return opened.size() >= 2;
+  }, 20s)) << "nothing reopened the channel";
+  std::pair<Clock::time_point, std::string> next;
+  {
+    std::lock_guard lock(guard);
+    next = opened[1];
+  }
+  const double after = std::chrono::duration<double>(next.first - silent).count();
+  std::printf("silent connection: the next request %.1f s after its last byte (Range \"%s\")\n", after, next.second.c_str());
+  EXPECT_GT(opens.load(), opensBefore) << "the stream was resumed by the reader's time-out, not reopened by the player";
+  EXPECT_LT(after, 7.9) << "the next request came only with the reader's own time-out";
+  ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }, 20s)) << "plays again";
+  EXPECT_NE(std::find(levels.begin() + atSilence, levels.end(), 2), levels.end()) << "the spinner showed meanwhile";
   ending = true;
 }
 
