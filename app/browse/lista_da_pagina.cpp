@@ -1,0 +1,177 @@
+#include "app/browse/lista_da_pagina.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/core/async/task.hpp"
+#include "app/core/async/worker_pool.hpp"
+
+namespace narvo::browse {
+
+using catalogue::ContentItem;
+
+namespace {
+
+template <class Key>
+std::vector<std::uint32_t> porChaveDecrescente(const std::vector<ContentItem>& items, Key chave) {
+  std::vector<std::pair<std::int64_t, std::uint32_t>> k;
+  k.reserve(items.size());
+  for (std::uint32_t i = 0; i < items.size(); ++i) k.emplace_back(chave(items[i]), i);
+  std::sort(k.begin(), k.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::uint32_t> out;
+  out.reserve(k.size());
+  for (const auto& [_, i] : k) out.push_back(i);
+  return out;
+}
+
+struct Trabalho {
+  ListaDeItens base;
+  std::array<Posicoes, 4> ordens;
+  bool todasAsOrdens = false;
+  OrdemDaGrade ordem{};
+  std::set<std::string, std::less<>> ocultos;
+  std::vector<std::string> tokens;
+  Posicoes candidatos;  // null: the whole order
+};
+
+// Every old token inside some new token: whatever matches the new tokens matched the old ones.
+bool estreita(const std::vector<std::string>& antigos, const std::vector<std::string>& novos) {
+  return std::all_of(antigos.begin(), antigos.end(), [&](const std::string& a) {
+    return std::any_of(novos.begin(), novos.end(), [&](const std::string& n) { return n.find(a) != std::string::npos; });
+  });
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> ordenarPosicoes(const std::vector<ContentItem>& items, OrdemDaGrade ordem) {
+  switch (ordem) {
+    case OrdemDaGrade::recentes:
+      return porChaveDecrescente(items, [](const ContentItem& i) -> std::int64_t {
+        const auto a = catalogue::addedAtOfRow(i.raw());
+        return a ? a->time_since_epoch().count() : 0;
+      });
+    case OrdemDaGrade::nota:
+      // Ratings are 0..10: a thousandth keeps every value a server sends apart.
+      return porChaveDecrescente(items, [](const ContentItem& i) -> std::int64_t {
+        return static_cast<std::int64_t>(catalogue::ratingOfRow(i.raw()).value_or(0) * 1000.0 + 0.5);
+      });
+    case OrdemDaGrade::ano:
+      return porChaveDecrescente(items, [](const ContentItem& i) -> std::int64_t {
+        return catalogue::yearOfRow(i.raw()).value_or(0);
+      });
+    case OrdemDaGrade::nome: {
+      std::vector<std::pair<std::string_view, std::uint32_t>> k;
+      k.reserve(items.size());
+      for (std::uint32_t i = 0; i < items.size(); ++i) k.emplace_back(items[i].searchName(), i);
+      std::sort(k.begin(), k.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::vector<std::uint32_t> out;
+      out.reserve(k.size());
+      for (const auto& [_, i] : k) out.push_back(i);
+      return out;
+    }
+  }
+  return {};
+}
+
+struct ListaDaPagina::Resultado {
+  std::array<Posicoes, 4> ordens;
+  Posicoes posicoes;
+  ListaDeItens itens;
+};
+
+namespace {
+
+ListaDaPagina::Resultado executar(Trabalho t) {
+  ListaDaPagina::Resultado r;
+  r.ordens = t.ordens;
+  const auto& base = *t.base;
+  for (OrdemDaGrade o : kOrdensDaGrade) {
+    auto& slot = r.ordens[static_cast<int>(o)];
+    if (!slot && (t.todasAsOrdens || o == t.ordem))
+      slot = std::make_shared<const std::vector<std::uint32_t>>(ordenarPosicoes(base, o));
+  }
+  const Posicoes& ordem = r.ordens[static_cast<int>(t.ordem)];
+  if (t.tokens.empty() && t.ocultos.empty() && !t.candidatos) {
+    r.posicoes = ordem;
+  } else {
+    const std::vector<std::uint32_t>& de = t.candidatos ? *t.candidatos : *ordem;
+    auto fica = std::make_shared<std::vector<std::uint32_t>>();
+    for (std::uint32_t p : de) {
+      const ContentItem& item = base[p];
+      if (!t.ocultos.empty() && t.ocultos.contains(item.categoryDisplayName())) continue;
+      if (!compactNameHasTokens(item.compactSearchName(), t.tokens)) continue;
+      fica->push_back(p);
+    }
+    r.posicoes = std::move(fica);
+  }
+  auto itens = std::make_shared<std::vector<ContentItem>>();
+  itens->reserve(r.posicoes->size());
+  for (std::uint32_t p : *r.posicoes) itens->push_back(base[p]);
+  r.itens = std::move(itens);
+  return r;
+}
+
+core::Task<void> noPool(Trabalho t, core::LifetimeToken vivo, std::function<void(ListaDaPagina::Resultado)> depois) {
+  ListaDaPagina::Resultado r = co_await core::runInBackground(executar, std::move(t));
+  if (!vivo) co_return;
+  depois(std::move(r));
+}
+
+}  // namespace
+
+void ListaDaPagina::guardar(const PedidoDaLista& p, const std::vector<std::string>& tokens, const Resultado& r) {
+  Ultimo u{p.chaveDaBase, p.ordem, p.ocultos, tokens, r.posicoes, r.itens};
+  if (tokens.empty()) semFiltro_ = u;
+  ultimo_ = std::move(u);
+}
+
+std::optional<ListaDeItens> ListaDaPagina::pedir(PedidoDaLista p, AoTerminar aoTerminar) {
+  const std::uint64_t serie = ++serie_;
+  if (!p.base) p.base = std::make_shared<const std::vector<ContentItem>>();
+  std::vector<std::string> tokens = filterTokens(p.filtro);
+  if (p.chaveDaBase != chaveDasOrdens_) {
+    chaveDasOrdens_ = p.chaveDaBase;
+    ordens_ = {};
+    ultimo_.reset();
+    semFiltro_.reset();
+  }
+  const auto mesmo = [&](const std::optional<Ultimo>& u) { return u && u->ordem == p.ordem && u->ocultos == p.ocultos; };
+  if (tokens.empty() && mesmo(semFiltro_)) {
+    ultimo_ = semFiltro_;
+    return semFiltro_->itens;
+  }
+  if (mesmo(ultimo_) && ultimo_->tokens == tokens) return ultimo_->itens;
+
+  Trabalho t;
+  t.base = p.base;
+  t.ordens = ordens_;
+  t.todasAsOrdens = p.todasAsOrdens;
+  t.ordem = p.ordem;
+  t.ocultos = p.ocultos;
+  t.tokens = tokens;
+  if (mesmo(ultimo_) && !tokens.empty() && estreita(ultimo_->tokens, tokens)) t.candidatos = ultimo_->posicoes;
+
+  const std::size_t n = p.base->size();
+  const bool ordemPronta = static_cast<bool>(ordens_[static_cast<int>(p.ordem)]);
+  const std::size_t trabalho = (t.candidatos ? t.candidatos->size() : n) + (ordemPronta ? 0 : n * (p.todasAsOrdens ? 4 : 1));
+  if (trabalho <= limiteNoLaco_) {
+    Resultado r = executar(std::move(t));
+    ordens_ = r.ordens;
+    guardar(p, tokens, r);
+    return r.itens;
+  }
+  ++noPool_;
+  auto depois = [this, serie, p, tokens, aoTerminar = std::move(aoTerminar)](Resultado r) {
+    if (p.chaveDaBase != chaveDasOrdens_) return;
+    // Orders built for an overtaken request are kept all the same.
+    for (std::size_t i = 0; i < 4; ++i)
+      if (!ordens_[i]) ordens_[i] = r.ordens[i];
+    if (serie != serie_) return;
+    guardar(p, tokens, r);
+    if (aoTerminar) aoTerminar(r.itens);
+  };
+  core::detach(noPool(std::move(t), vivo_.token(), std::move(depois)), "ListaDaPagina");
+  return std::nullopt;
+}
+
+}  // namespace narvo::browse
