@@ -46,11 +46,6 @@ bool compactNameHasTokens(std::string_view compact, const std::vector<std::strin
   return true;
 }
 
-bool matchesSearchTokens(std::string_view text, const std::vector<std::string>& tokens) {
-  if (tokens.empty()) return true;
-  return compactNameHasTokens(catalogue::compactName(catalogue::normalizeSearchText(text)), tokens);
-}
-
 std::vector<ContentItem> sortCatalogItems(const std::vector<ContentItem>& items, OrdemDaGrade ordem) {
   std::vector<ContentItem> out = items;
   switch (ordem) {

@@ -37,11 +37,12 @@ std::string legendaDaOrdem(OrdemDaGrade ordem);
 inline constexpr std::string_view kSelecaoTodos = "__todos__";
 inline constexpr std::string_view kSelecaoFavoritos = "__favoritos__";
 
-// The tokens of a filter text: tokenizeSearchText of its normalised, trimmed form.
+// The tokens of a filter text: tokenizeSearchText of its normalised, trimmed form. The page
+// matches them with catalogue::matchesSearchTokens over a searchName, or, on precomputed compact
+// names, with compactNameHasTokens.
 std::vector<std::string> filterTokens(std::string_view filterText);
-// True when tokens is empty or every token is a substring of compactName(normalizeSearchText(text)).
-bool matchesSearchTokens(std::string_view text, const std::vector<std::string>& tokens);
-// The same over a name already normalised and compacted (ContentItem::compactSearchName). Any thread.
+// True when tokens is empty or every token is a substring of a name already normalised and
+// compacted (ContentItem::compactSearchName). Any thread.
 bool compactNameHasTokens(std::string_view compact, const std::vector<std::string>& tokens);
 
 // A sorted copy: recentes newest addedAt first, nome by searchName in code-unit order, nota and

@@ -92,15 +92,6 @@ ui_kit::BotaoDesktop* botaoDeOrdem(std::function<void()> abrir) {
   return Gtk::manage(new ui_kit::BotaoDesktop(b));
 }
 
-void definirRotulo(ui_kit::BotaoDesktop& botao, const std::string& rotulo, const std::string& icone) {
-  ui_kit::OpcoesDoBotao b = botao.opcoesDoBotao();
-  b.rotulo = rotulo;
-  b.icone = icone;
-  // The button rebuilds its content from its options.
-  botao.~BotaoDesktop();
-  new (&botao) ui_kit::BotaoDesktop(b);
-}
-
 // The sort menu under a button: its top-right corner 6 below the button's bottom-right corner.
 void menuDeOrdem(Gtk::Widget& botao, OrdemDaGrade atual, std::function<void(OrdemDaGrade)> escolher) {
   std::vector<ui_kit::ItemDeMenuDesktop> itens;
@@ -234,22 +225,22 @@ CatalogScreen::CatalogScreen(TipoDeItem kind, FontesDoCatalogo fontes)
   grade_->set_hexpand(true);
   pack_start(*grade_, Gtk::PACK_EXPAND_WIDGET);
 
-  if (fontes_.indice) ouvirEnquantoViver(*this, *fontes_.indice, [this] { aoMudarOIndice(); });
+  if (fontes_.indice) ui_kit::ouvirEnquantoViver(*this, *fontes_.indice, [this] { aoMudarOIndice(); });
   if (fontes_.provedor) {
-    ouvirEnquantoViver(*this, *fontes_.provedor, [this] {
+    ui_kit::ouvirEnquantoViver(*this, *fontes_.provedor, [this] {
       if (favoritos() == favoritosDaBase_) return;
       montarLateral();
       atualizarCabecalho();
       atualizarItens();
     });
   }
-  if (fontes_.parental) ouvirEnquantoViver(*this, *fontes_.parental, [this] {
+  if (fontes_.parental) ui_kit::ouvirEnquantoViver(*this, *fontes_.parental, [this] {
     atualizarParental();
     montarLateral();
     atualizarItens();
   });
-  if (fontes_.navegacao) ouvirEnquantoViver(*this, fontes_.navegacao->focoPendente, [this] { applyFilterRequest(); });
-  if (fontes_.preferencias) ouvirEnquantoViver(*this, *fontes_.preferencias, [this] { grade_->recarregar(); });
+  if (fontes_.navegacao) ui_kit::ouvirEnquantoViver(*this, fontes_.navegacao->focoPendente, [this] { applyFilterRequest(); });
+  if (fontes_.preferencias) ui_kit::ouvirEnquantoViver(*this, *fontes_.preferencias, [this] { grade_->recarregar(); });
 
   atualizarParental();
   montarLateral();
@@ -367,8 +358,8 @@ bool CatalogScreen::linhaBloqueada(const std::string& chave) const {
 void CatalogScreen::atualizarCabecalho() {
   const std::string titulo = tituloDaSelecao();
   titulo_.set_text(titulo);
-  definirRotulo(*botaoDeCategoria_, titulo, "category");
-  definirRotulo(*botaoDeOrdem_, legendaDaOrdem(ordem_), "sort");
+  botaoDeCategoria_->definirRotulo(titulo);
+  botaoDeOrdem_->definirRotulo(legendaDaOrdem(ordem_));
   // The title part takes the free width at 760 and over; below it the parts wrap.
   const double larguraDoCabecalho = larguraLogica_ - larguraDaLateral(larguraLogica_) - 64;
   const bool largo = larguraLogica_ <= 0 || larguraDoCabecalho >= 760;
@@ -378,10 +369,10 @@ void CatalogScreen::atualizarCabecalho() {
   auto* parteDoTitulo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)));
   if (auto* antigo = nome.get_parent()) antigo->remove(nome);
   if (auto* antigo = contagem_.get_parent()) antigo->remove(contagem_);
-  parteDoTitulo->pack_start(nome, comLateral ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+  parteDoTitulo->pack_start(nome, Gtk::PACK_SHRINK);
   parteDoTitulo->pack_start(contagem_, Gtk::PACK_SHRINK);
   parteDoTitulo->set_hexpand(largo);
-  titulo_.set_hexpand(comLateral);
+  titulo_.set_hexpand(false);
   if (largo) {
     linhaDoCabecalho_.attach(*parteDoTitulo, 0, 0);
     linhaDoCabecalho_.attach(*filtro_, 1, 0);
@@ -426,7 +417,7 @@ void CatalogScreen::atualizarItens() {
   auto pronta = lista_.pedir(std::move(p), [this](ListaDeItens l) { mostrarItens(std::move(l)); });
   if (pronta) mostrarItens(std::move(*pronta));
   // The trending row is shown only over every item with no filter.
-  fileira_.set_visible(selecao_ == kSelecaoTodos && filterTokens(textoDoFiltro_->get_text()).empty() &&
+  fileira_.set_visible(selecao_ == kSelecaoTodos && filterTokens(textoDoFiltro_->get_text().raw()).empty() &&
                        !fileira_.get_children().empty());
 }
 
@@ -458,8 +449,7 @@ core::Task<void> CatalogScreen::selectCategory(std::optional<CategorySection> se
 void CatalogScreen::definirOrdem(OrdemDaGrade ordem) {
   if (ordem == ordem_) return;
   ordem_ = ordem;
-  definirRotulo(*botaoDeOrdem_, legendaDaOrdem(ordem_), "sort");
-  botaoDeOrdem_->show_all();
+  botaoDeOrdem_->definirRotulo(legendaDaOrdem(ordem_));
   atualizarItens();
 }
 
@@ -628,6 +618,8 @@ void CatalogScreen::aplicarLargura() {
     return std::pair<bool, bool>{larguraDaLateral(w) > 0, w - larguraDaLateral(w) - 64 >= 760};
   };
   if (antes < 0 || lado(antes) != lado(larguraLogica_)) atualizarCabecalho();
+  // The cards take the new width.
+  grade_->recarregar();
 }
 
 // ---- CategoryScreen -----------------------------------------------------------------------------
@@ -672,7 +664,7 @@ CategoryScreen::CategoryScreen(CategorySection secao, std::shared_ptr<shell::Nav
   fim->set_size_request(-1, core::scaledPx(56));
   grade_->definirFim(fim);
   pack_start(*grade_, Gtk::PACK_EXPAND_WIDGET);
-  if (preferencias_) ouvirEnquantoViver(*this, *preferencias_, [this] { grade_->recarregar(); });
+  if (preferencias_) ui_kit::ouvirEnquantoViver(*this, *preferencias_, [this] { grade_->recarregar(); });
   atualizarItens();
   show_all();
 }
@@ -695,8 +687,7 @@ void CategoryScreen::atualizarItens() {
 void CategoryScreen::definirOrdem(OrdemDaGrade ordem) {
   if (ordem == ordem_) return;
   ordem_ = ordem;
-  definirRotulo(*botaoDeOrdem_, legendaDaOrdem(ordem_), "sort");
-  botaoDeOrdem_->show_all();
+  botaoDeOrdem_->definirRotulo(legendaDaOrdem(ordem_));
   atualizarItens();
 }
 

@@ -33,6 +33,12 @@ catalogue::RowsPtr linhas(const std::vector<EncodableMap>& maps) {
   return std::make_shared<const core::CatalogueRows>(core::CatalogueRows::fromEncodable(list));
 }
 
+// The filter match of the page: catalogue::matchesSearchTokens over the normalised text.
+bool casa(std::string_view texto, const std::vector<std::string>& tokens) {
+  const std::vector<std::string_view> vistas(tokens.begin(), tokens.end());
+  return catalogue::matchesSearchTokens(catalogue::normalizeSearchText(texto), vistas);
+}
+
 std::vector<std::string> nomes(const std::vector<ContentItem>& items) {
   std::vector<std::string> out;
   for (const auto& i : items) out.emplace_back(i.name());
@@ -82,7 +88,7 @@ TEST(RegrasDoCatalogoTest, FilterTokensMatchAcrossWordsOrderAndAccents) {
       {"Matrix", "matrixx", false},
   };
   for (const auto& c : casos)
-    EXPECT_EQ(matchesSearchTokens(c.texto, filterTokens(c.filtro)), c.casa) << c.texto << " / " << c.filtro;
+    EXPECT_EQ(casa(c.texto, filterTokens(c.filtro)), c.casa) << c.texto << " / " << c.filtro;
   EXPECT_EQ(filterTokens("  Ação-Já 2 "), (std::vector<std::string>{"acao", "ja", "2"}));
 }
 
@@ -220,7 +226,7 @@ class ListaDaPaginaTest : public core::test::AsyncTest {
     std::vector<ContentItem> v;
     const auto tokens = filterTokens(filtro);
     for (const auto& i : *base)
-      if (!ocultos.contains(i.categoryDisplayName()) && matchesSearchTokens(i.searchName(), tokens)) v.push_back(i);
+      if (!ocultos.contains(i.categoryDisplayName()) && casa(i.searchName(), tokens)) v.push_back(i);
     return sortCatalogItems(v, o);
   }
   static std::multiset<std::string> comoConjunto(const std::vector<ContentItem>& v) {
