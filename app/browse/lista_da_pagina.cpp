@@ -87,7 +87,7 @@ ListaDaPagina::Resultado executar(Trabalho t) {
   const auto& base = *t.base;
   for (OrdemDaGrade o : kOrdensDaGrade) {
     auto& slot = r.ordens[static_cast<int>(o)];
-    if (!slot && (t.todasAsOrdens || o == t.ordem))
+    if (!slot && o == t.ordem)
       slot = std::make_shared<const std::vector<std::uint32_t>>(ordenarPosicoes(base, o));
   }
   const Posicoes& ordem = r.ordens[static_cast<int>(t.ordem)];
@@ -109,6 +109,22 @@ ListaDaPagina::Resultado executar(Trabalho t) {
   for (std::uint32_t p : *r.posicoes) itens->push_back(base[p]);
   r.itens = std::move(itens);
   return r;
+}
+
+// The orders a kind's list does not have yet, built after its first list went out.
+std::array<Posicoes, 4> outrasOrdens(ListaDeItens base, std::array<Posicoes, 4> ordens) {
+  for (OrdemDaGrade o : kOrdensDaGrade) {
+    auto& slot = ordens[static_cast<int>(o)];
+    if (!slot) slot = std::make_shared<const std::vector<std::uint32_t>>(ordenarPosicoes(*base, o));
+  }
+  return ordens;
+}
+
+core::Task<void> ordensNoPool(ListaDeItens base, std::array<Posicoes, 4> ordens, core::LifetimeToken vivo,
+                              std::function<void(std::array<Posicoes, 4>)> depois) {
+  std::array<Posicoes, 4> prontas = co_await core::runInBackground(outrasOrdens, std::move(base), std::move(ordens));
+  if (!vivo) co_return;
+  depois(std::move(prontas));
 }
 
 core::Task<void> noPool(Trabalho t, core::LifetimeToken vivo, std::function<void(ListaDaPagina::Resultado)> depois) {
@@ -153,19 +169,33 @@ std::optional<ListaDeItens> ListaDaPagina::pedir(PedidoDaLista p, AoTerminar aoT
 
   const std::size_t n = p.base->size();
   const bool ordemPronta = static_cast<bool>(ordens_[static_cast<int>(p.ordem)]);
-  const std::size_t trabalho = (t.candidatos ? t.candidatos->size() : n) + (ordemPronta ? 0 : n * (p.todasAsOrdens ? 4 : 1));
+  const std::size_t trabalho = (t.candidatos ? t.candidatos->size() : n) + (ordemPronta ? 0 : n);
+  // The kind's other orders follow off the main loop, so a sort change finds them ready.
+  const auto completarOrdens = [this, base = p.base, chave = p.chaveDaBase, todas = p.todasAsOrdens] {
+    if (!todas || construindoOrdens_ == chave) return;
+    if (std::all_of(ordens_.begin(), ordens_.end(), [](const Posicoes& o) { return static_cast<bool>(o); })) return;
+    construindoOrdens_ = chave;
+    auto guardarOrdens = [this, chave](std::array<Posicoes, 4> prontas) {
+      if (chave != chaveDasOrdens_) return;
+      for (std::size_t i = 0; i < 4; ++i)
+        if (!ordens_[i]) ordens_[i] = prontas[i];
+    };
+    core::detach(ordensNoPool(base, ordens_, vivo_.token(), std::move(guardarOrdens)), "ListaDaPagina.ordens");
+  };
   if (trabalho <= limiteNoLaco_) {
     Resultado r = executar(std::move(t));
     ordens_ = r.ordens;
     guardar(p, tokens, r);
+    completarOrdens();
     return r.itens;
   }
   ++noPool_;
-  auto depois = [this, serie, p, tokens, aoTerminar = std::move(aoTerminar)](Resultado r) {
+  auto depois = [this, serie, p, tokens, completarOrdens, aoTerminar = std::move(aoTerminar)](Resultado r) {
     if (p.chaveDaBase != chaveDasOrdens_) return;
     // Orders built for an overtaken request are kept all the same.
     for (std::size_t i = 0; i < 4; ++i)
       if (!ordens_[i]) ordens_[i] = r.ordens[i];
+    completarOrdens();
     if (serie != serie_) return;
     guardar(p, tokens, r);
     if (aoTerminar) aoTerminar(r.itens);

@@ -3,8 +3,8 @@
 // narrowed by the filter tokens, in the chosen order.
 //
 // Over 200k items nothing may copy or sort the whole list per keystroke on the main loop, so:
-// each base list gets its orders once (as 32-bit positions; the kind's full list all four at once,
-// off the main loop), a filter that only grows narrows the previous result instead of the
+// each base list gets its orders once (as 32-bit positions; the kind's full list the other three
+// right after its first list, off the main loop), a filter that only grows narrows the previous result instead of the
 // base, the unfiltered result is kept, and whatever has more candidates than fit on the main
 // loop runs on the CPU pool, the newest request winning. Base items must come from CatalogIndex
 // (their search names and categories are precomputed, so workers may read them).
@@ -33,7 +33,7 @@ std::vector<std::uint32_t> ordenarPosicoes(const std::vector<catalogue::ContentI
 struct PedidoDaLista {
   ListaDeItens base;               // the selection's items in catalogue order
   std::uint64_t chaveDaBase = 0;   // another value = another base (index revision, selection)
-  bool todasAsOrdens = false;      // build the four orders of this base at once (the kind's list)
+  bool todasAsOrdens = false;      // the kind's list: its other orders are built after the first
   OrdemDaGrade ordem = OrdemDaGrade::recentes;
   std::set<std::string, std::less<>> ocultos;  // category titles left out
   std::string filtro;
@@ -70,6 +70,7 @@ class ListaDaPagina {
   std::optional<Ultimo> ultimo_;
   std::optional<Ultimo> semFiltro_;
   std::uint64_t serie_ = 0;
+  std::uint64_t construindoOrdens_ = 0;  // the base whose other orders are on the pool
   std::size_t noPool_ = 0;
   core::LifetimeGuard vivo_;
 };

@@ -21,8 +21,10 @@ std::string cssDoCatalogo(double z) {
   regra(".nv-busca", "background-color: #1B1B22; border: " + px(1) + " solid " + branco(0.18).css() +
                          "; border-radius: " + px(16) + "; box-shadow: 0 " + px(18) + " " + px(44) + " rgba(0,0,0,0.7);");
   regra(".nv-busca .divisor", "background-color: " + branco(0.078).css() + "; min-height: " + px(1) + ";");
-  regra(".nv-busca .linha-da-busca", "border-radius: " + px(10) + "; transition: background-color 120ms linear;");
-  regra(".nv-busca .linha-da-busca.selecionado", "background-color: " + branco(0.10).css() + ";");
+  regra(".nv-busca box.linha-da-busca", "border-radius: " + px(10) + "; padding: 0 " + px(12) +
+                                          "; transition: background-color 120ms linear;");
+  regra(".nv-busca box.linha-da-busca.recente", "padding: 0 " + px(4) + " 0 " + px(12) + ";");
+  regra(".nv-busca box.linha-da-busca.selecionado", "background-color: " + branco(0.10).css() + ";");
   regra(".nv-busca label.titulo-da-linha", "color: #F5F5F7; font-size: " + tx(14.5) + "; font-weight: 600;");
   regra(".nv-busca .selecionado label.titulo-da-linha", "color: white;");
   regra(".nv-busca label.meta-da-linha", "color: #8E8E99; font-size: " + tx(12.5) + ";");

@@ -364,8 +364,8 @@ Gtk::Widget* SearchScreen::linhaDeResultado(std::size_t i, const LinhaDaBusca& l
   area->set_margin_start(core::scaledPx(8));
   area->set_margin_end(core::scaledPx(8));
   auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)));
-  caixa->set_margin_start(core::scaledPx(12));
-  caixa->set_margin_end(core::scaledPx(12));
+  caixa->get_style_context()->add_class("linha-da-busca");
+  caixa->set_border_width(0);
   if (item.kind() == TipoDeItem::canal) {
     auto* logo = Gtk::manage(new ui_kit::LogoDoCanalDesktop(std::string(item.displayName()), item.posterUrl().value_or(""),
                                                            40, 8));
@@ -432,8 +432,8 @@ Gtk::Widget* SearchScreen::linhaRecente(std::size_t i, const LinhaDaBusca& l) {
   area->set_margin_start(core::scaledPx(8));
   area->set_margin_end(core::scaledPx(8));
   auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)));
-  caixa->set_margin_start(core::scaledPx(12));
-  caixa->set_margin_end(core::scaledPx(4));
+  caixa->get_style_context()->add_class("linha-da-busca");
+  caixa->get_style_context()->add_class("recente");
   auto* icone = ui_kit::criarIcone("history", 18);
   icone->get_style_context()->add_class("icone-apagado");
   caixa->pack_start(*icone, Gtk::PACK_SHRINK);
@@ -509,13 +509,20 @@ void SearchScreen::montarLinhas() {
 void SearchScreen::marcarSelecao() {
   const auto sel = estado_->linhaSelecionada();
   if (marcada_ == sel) return;
+  // The row's box draws the highlight (the tap target has no window of its own).
+  const auto caixaDe = [](Gtk::Widget* w) -> Gtk::Widget* {
+    auto* bin = dynamic_cast<Gtk::Bin*>(w);
+    return bin && bin->get_child() ? bin->get_child() : w;
+  };
   if (marcada_ && *marcada_ < linhas_.size()) {
+    caixaDe(linhas_[*marcada_])->get_style_context()->remove_class("selecionado");
     linhas_[*marcada_]->get_style_context()->remove_class("selecionado");
     if (acoesDaLinha_[*marcada_]) acoesDaLinha_[*marcada_]->hide();
   }
   marcada_ = sel;
   if (sel && *sel < linhas_.size()) {
     linhas_[*sel]->get_style_context()->add_class("selecionado");
+    caixaDe(linhas_[*sel])->get_style_context()->add_class("selecionado");
     if (acoesDaLinha_[*sel]) acoesDaLinha_[*sel]->show();
   }
 }
