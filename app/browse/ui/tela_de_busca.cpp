@@ -547,7 +547,7 @@ void SearchScreen::rolarParaSelecao() {
             });
           },
           *this),
-      Glib::PRIORITY_LOW);
+      Glib::PRIORITY_DEFAULT_IDLE);
 }
 
 core::Task<void> showSearchDialog(Gtk::Widget* contexto, std::string textoInicial) {
