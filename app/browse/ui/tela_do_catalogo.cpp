@@ -617,7 +617,7 @@ void CatalogScreen::aplicarLargura() {
   const auto lado = [](double w) {
     return std::pair<bool, bool>{larguraDaLateral(w) > 0, w - larguraDaLateral(w) - 64 >= 760};
   };
-  if (antes < 0 || lado(antes) != lado(larguraLogica_)) atualizarCabecalho();
+  if (antes <= 0 || lado(antes) != lado(larguraLogica_)) atualizarCabecalho();
   // The cards take the new width.
   grade_->recarregar();
 }
