@@ -142,9 +142,16 @@ void ListaDaPagina::guardar(const PedidoDaLista& p, const std::vector<std::strin
 }
 
 std::optional<ListaDeItens> ListaDaPagina::pedir(PedidoDaLista p, AoTerminar aoTerminar) {
-  const std::uint64_t serie = ++serie_;
   if (!p.base) p.base = std::make_shared<const std::vector<ContentItem>>();
   std::vector<std::string> tokens = filterTokens(p.filtro);
+  if (pendente_ && pendente_->chaveDaBase == p.chaveDaBase && pendente_->ordem == p.ordem && pendente_->ocultos == p.ocultos &&
+      pendente_->tokens == tokens) {
+    // The same list is on its way: it answers this request.
+    serie_ = pendente_->serie;
+    aoTerminarPendente_ = std::move(aoTerminar);
+    return std::nullopt;
+  }
+  const std::uint64_t serie = ++serie_;
   if (p.chaveDaBase != chaveDasOrdens_) {
     chaveDasOrdens_ = p.chaveDaBase;
     ordens_ = {};
@@ -190,7 +197,10 @@ std::optional<ListaDeItens> ListaDaPagina::pedir(PedidoDaLista p, AoTerminar aoT
     return r.itens;
   }
   ++noPool_;
-  auto depois = [this, serie, p, tokens, completarOrdens, aoTerminar = std::move(aoTerminar)](Resultado r) {
+  pendente_ = Pendente{p.chaveDaBase, p.ordem, p.ocultos, tokens, serie};
+  aoTerminarPendente_ = std::move(aoTerminar);
+  auto depois = [this, serie, p, tokens, completarOrdens](Resultado r) {
+    if (pendente_ && pendente_->serie == serie) pendente_.reset();
     if (p.chaveDaBase != chaveDasOrdens_) return;
     // Orders built for an overtaken request are kept all the same.
     for (std::size_t i = 0; i < 4; ++i)
@@ -198,7 +208,7 @@ std::optional<ListaDeItens> ListaDaPagina::pedir(PedidoDaLista p, AoTerminar aoT
     completarOrdens();
     if (serie != serie_) return;
     guardar(p, tokens, r);
-    if (aoTerminar) aoTerminar(r.itens);
+    if (aoTerminarPendente_) aoTerminarPendente_(r.itens);
   };
   core::detach(noPool(std::move(t), vivo_.token(), std::move(depois)), "ListaDaPagina");
   return std::nullopt;

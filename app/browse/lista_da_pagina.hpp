@@ -69,6 +69,16 @@ class ListaDaPagina {
   std::array<Posicoes, 4> ordens_{};
   std::optional<Ultimo> ultimo_;
   std::optional<Ultimo> semFiltro_;
+  // The request on the pool, so asking the same again waits for it instead of starting another.
+  struct Pendente {
+    std::uint64_t chaveDaBase = 0;
+    OrdemDaGrade ordem{};
+    std::set<std::string, std::less<>> ocultos;
+    std::vector<std::string> tokens;
+    std::uint64_t serie = 0;
+  };
+  std::optional<Pendente> pendente_;
+  AoTerminar aoTerminarPendente_;
   std::uint64_t serie_ = 0;
   std::uint64_t construindoOrdens_ = 0;  // the base whose other orders are on the pool
   std::size_t noPool_ = 0;

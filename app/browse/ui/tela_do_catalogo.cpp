@@ -21,6 +21,7 @@
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
+#include "app/ui_kit/ui/grade_virtual_desktop.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
 
 namespace narvo::browse {
@@ -52,20 +53,11 @@ TextosDoCatalogo textosDoCatalogo() {
 
 std::string caption(std::string_view titulo) { return specialCategoryCaption(l10n::currentLocalizations().get(), titulo); }
 
-// One sidebar or list row: icon, label, and the count or a lock at the right.
-ui_kit::AreaInterativaDesktop* linhaDeCategoria(const std::string& icone, const std::string& rotulo,
-                                                std::optional<std::size_t> contagem, bool bloqueada,
-                                                std::function<void()> aoEscolher) {
-  ui_kit::OpcoesDaArea o;
-  o.onTap = std::move(aoEscolher);
-  o.semanticLabel = rotulo;
-  auto* area = Gtk::manage(new ui_kit::AreaInterativaDesktop(o));
-  area->get_style_context()->add_class("nv-linha-da-categoria");
-  area->set_size_request(-1, core::scaledPx(36));
-  area->definirAnel({8, 1, 2});
-  auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)));
-  caixa->set_margin_start(core::scaledPx(12));
-  caixa->set_margin_end(core::scaledPx(12));
+// Fills a row made by linhaDeCategoria again: icon, label, and the count or a lock.
+void preencherLinha(ui_kit::AreaInterativaDesktop& area, const std::string& icone, const std::string& rotulo,
+                    std::optional<std::size_t> contagem, bool bloqueada) {
+  auto* caixa = static_cast<Gtk::Box*>(area.get_child());
+  for (Gtk::Widget* w : caixa->get_children()) caixa->remove(*w);
   if (!icone.empty()) caixa->pack_start(*ui_kit::criarIcone(icone, 18), Gtk::PACK_SHRINK);
   auto* r = Gtk::manage(new Gtk::Label(rotulo));
   r->get_style_context()->add_class("rotulo");
@@ -79,7 +71,25 @@ ui_kit::AreaInterativaDesktop* linhaDeCategoria(const std::string& icone, const 
     c->get_style_context()->add_class("contagem");
     caixa->pack_end(*c, Gtk::PACK_SHRINK);
   }
+  caixa->show_all();
+}
+
+// One sidebar or list row (36 high, radius 8, 12 of padding).
+ui_kit::AreaInterativaDesktop* linhaDeCategoria(const std::string& icone, const std::string& rotulo,
+                                                std::optional<std::size_t> contagem, bool bloqueada,
+                                                std::function<void()> aoEscolher) {
+  ui_kit::OpcoesDaArea o;
+  o.onTap = std::move(aoEscolher);
+  o.semanticLabel = rotulo;
+  auto* area = Gtk::manage(new ui_kit::AreaInterativaDesktop(o));
+  area->get_style_context()->add_class("nv-linha-da-categoria");
+  area->set_size_request(-1, core::scaledPx(36));
+  area->definirAnel({8, 1, 2});
+  auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)));
+  caixa->set_margin_start(core::scaledPx(12));
+  caixa->set_margin_end(core::scaledPx(12));
   area->add(*caixa);
+  preencherLinha(*area, icone, rotulo, contagem, bloqueada);
   return area;
 }
 
@@ -162,14 +172,46 @@ CatalogScreen::CatalogScreen(TipoDeItem kind, FontesDoCatalogo fontes)
   buscaDaLateral_->set_margin_top(core::scaledPx(20));
   buscaDaLateral_->set_margin_bottom(core::scaledPx(10));
   lateral_.pack_start(*buscaDaLateral_, Gtk::PACK_SHRINK);
-  rolagemDaLateral_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   linhasDaLateral_.set_margin_start(core::scaledPx(8));
   linhasDaLateral_.set_margin_end(core::scaledPx(8));
-  linhasDaLateral_.set_margin_bottom(core::scaledPx(16));
   linhasDaLateral_.set_spacing(core::scaledPx(2));
-  rolagemDaLateral_.add(linhasDaLateral_);
-  rolagemSuave_ = std::make_unique<ui_kit::RolagemSuaveDesktop>(rolagemDaLateral_);
-  lateral_.pack_start(rolagemDaLateral_, Gtk::PACK_EXPAND_WIDGET);
+  ui_kit::DefinicaoDaGrade lista;
+  lista.layout = [](double largura) {
+    ui_kit::LayoutDaGrade l;
+    l.colunas = 1;
+    l.margemInicial = 8;
+    l.margemFinal = 8;
+    l.larguraDaCelula = std::max(1.0, largura - 16);
+    l.alturaDaCelula = 36;
+    l.espacoEntreLinhas = 2;
+    return l;
+  };
+  lista.fabrica = [this]() -> Gtk::Widget* {
+    auto* celula = linhaDeCategoria("", "", std::nullopt, false, nullptr);
+    return celula;
+  };
+  lista.ligar = [this](Gtk::Widget& celula, std::size_t i) {
+    const std::size_t n = linhasFixas_ + i;
+    if (n >= linhas_.size()) return;
+    const LinhaDaLateral& l = linhas_[n];
+    auto& area = static_cast<ui_kit::AreaInterativaDesktop&>(celula);
+    preencherLinha(area, "", l.rotulo, l.contagem, l.bloqueada);
+    ui_kit::OpcoesDaArea o = area.opcoes();
+    const std::string chave = l.chave;
+    o.onTap = [this, chave] { escolherLinha(chave); };
+    o.semanticLabel = l.rotulo;
+    area.definirOpcoes(std::move(o));
+    if (l.chave == selecao_)
+      area.get_style_context()->add_class("selecionado");
+    else
+      area.get_style_context()->remove_class("selecionado");
+  };
+  listaDaLateral_ = Gtk::manage(new ui_kit::GradeVirtualDesktop(lista));
+  listaDaLateral_->definirInicio(&linhasDaLateral_);
+  auto* fimDaLateral = Gtk::manage(new Gtk::Box());
+  fimDaLateral->set_size_request(-1, core::scaledPx(16));
+  listaDaLateral_->definirFim(fimDaLateral);
+  lateral_.pack_start(*listaDaLateral_, Gtk::PACK_EXPAND_WIDGET);
   lateral_.set_no_show_all(true);
   pack_start(lateral_, Gtk::PACK_SHRINK);
 
@@ -294,24 +336,21 @@ std::string CatalogScreen::tituloDaSelecao() const {
 }
 
 void CatalogScreen::montarLateral() {
-  for (auto& l : linhas_) linhasDaLateral_.remove(*l.widget);
   for (Gtk::Widget* w : linhasDaLateral_.get_children()) linhasDaLateral_.remove(*w);
+  widgetsFixos_.clear();
   linhas_.clear();
   const TextosDoCatalogo t = textosDoCatalogo();
-  auto adicionar = [this](std::string chave, ui_kit::AreaInterativaDesktop* w, bool bloqueada) {
-    linhasDaLateral_.pack_start(*w, Gtk::PACK_SHRINK);
-    linhas_.push_back({std::move(chave), w, bloqueada});
-  };
-  adicionar(std::string(kSelecaoTodos),
-            linhaDeCategoria("apps", t.todos, fontes_.indice->items(kind_).size(), false,
-                             [this] { core::detach(selectCategory(std::nullopt, std::string(kSelecaoTodos)), "lateral"); }),
-            false);
+  linhas_.push_back({std::string(kSelecaoTodos), t.todos, fontes_.indice->items(kind_).size(), false});
   favoritosDaBase_ = favoritos();
-  if (favoritosDaBase_ > 0)
-    adicionar(std::string(kSelecaoFavoritos),
-              linhaDeCategoria("favorite", t.favoritos, favoritosDaBase_, false,
-                               [this] { core::detach(selectCategory(std::nullopt, std::string(kSelecaoFavoritos)), "lateral"); }),
-              false);
+  if (favoritosDaBase_ > 0) linhas_.push_back({std::string(kSelecaoFavoritos), t.favoritos, favoritosDaBase_, false});
+  linhasFixas_ = linhas_.size();
+  for (std::size_t i = 0; i < linhasFixas_; ++i) {
+    const LinhaDaLateral& l = linhas_[i];
+    const std::string chave = l.chave;
+    auto* w = linhaDeCategoria(i == 0 ? "apps" : "favorite", l.rotulo, l.contagem, false, [this, chave] { escolherLinha(chave); });
+    linhasDaLateral_.pack_start(*w, Gtk::PACK_SHRINK);
+    widgetsFixos_.push_back(w);
+  }
   auto* divisor = Gtk::manage(new Gtk::Box());
   divisor->get_style_context()->add_class("divisor");
   divisor->set_margin_top(core::scaledPx(6));
@@ -322,25 +361,30 @@ void CatalogScreen::montarLateral() {
   const std::string procura(catalogue::trimText(catalogue::normalizeSearchText(textoDaLateral_->get_text().raw())));
   for (const CategorySection& s : secoes()) {
     if (!procura.empty() && catalogue::normalizeSearchText(s.title).find(procura) == std::string::npos) continue;
-    const bool bloqueada = categoriaBloqueada(adultos_, s.key, s.title, desbloqueadas_);
-    const std::string chave = s.key;
-    adicionar(chave, linhaDeCategoria("", caption(s.title), s.items.size(), bloqueada, [this, chave] {
-                if (auto* sec = secaoPorChave(chave)) core::detach(selectCategory(*sec), "lateral");
-              }),
-              bloqueada);
+    linhas_.push_back({s.key, caption(s.title), s.items.size(), categoriaBloqueada(adultos_, s.key, s.title, desbloqueadas_)});
   }
   linhasDaLateral_.show_all();
+  listaDaLateral_->definirQuantidade(linhas_.size() - linhasFixas_);
   marcarLateral();
 }
 
+void CatalogScreen::escolherLinha(const std::string& chave) {
+  if (chave == kSelecaoTodos || chave == kSelecaoFavoritos) {
+    core::detach(selectCategory(std::nullopt, chave), "lateral");
+  } else if (auto* sec = secaoPorChave(chave)) {
+    core::detach(selectCategory(*sec), "lateral");
+  }
+}
+
 void CatalogScreen::marcarLateral() {
-  for (auto& l : linhas_) {
-    auto ctx = l.widget->get_style_context();
-    if (l.chave == selecao_)
+  for (std::size_t i = 0; i < widgetsFixos_.size(); ++i) {
+    auto ctx = widgetsFixos_[i]->get_style_context();
+    if (linhas_[i].chave == selecao_)
       ctx->add_class("selecionado");
     else
       ctx->remove_class("selecionado");
   }
+  listaDaLateral_->recarregar();
 }
 
 std::vector<std::string> CatalogScreen::chavesDaLateral() const {

@@ -40,6 +40,7 @@ class BotaoDesktop;
 class CampoDeTextoDesktop;
 class AreaInterativaDesktop;
 class RolagemSuaveDesktop;
+class GradeVirtualDesktop;
 }
 
 namespace narvo::browse {
@@ -135,15 +136,20 @@ class CatalogScreen : public Gtk::Box {
   Gtk::Box lateral_{Gtk::ORIENTATION_VERTICAL};
   Glib::RefPtr<Gtk::EntryBuffer> textoDaLateral_;
   ui_kit::CampoDeTextoDesktop* buscaDaLateral_ = nullptr;
-  Gtk::ScrolledWindow rolagemDaLateral_;
-  Gtk::Box linhasDaLateral_{Gtk::ORIENTATION_VERTICAL};
+  // The rows: all and favourites in a box that scrolls with the category rows, which are cells of
+  // a virtualised list (a kind may have a thousand categories).
   struct LinhaDaLateral {
     std::string chave;  // the selection it stands for
-    ui_kit::AreaInterativaDesktop* widget = nullptr;
+    std::string rotulo;
+    std::size_t contagem = 0;
     bool bloqueada = false;
   };
-  std::vector<LinhaDaLateral> linhas_;
-  std::unique_ptr<ui_kit::RolagemSuaveDesktop> rolagemSuave_;
+  std::vector<LinhaDaLateral> linhas_;  // every row, the first ones in the box
+  std::size_t linhasFixas_ = 0;         // rows of linhas_ that are in the box
+  Gtk::Box linhasDaLateral_{Gtk::ORIENTATION_VERTICAL};
+  std::vector<ui_kit::AreaInterativaDesktop*> widgetsFixos_;
+  ui_kit::GradeVirtualDesktop* listaDaLateral_ = nullptr;
+  void escolherLinha(const std::string& chave);
 
   // Content.
   Gtk::Box cabecalho_{Gtk::ORIENTATION_VERTICAL};

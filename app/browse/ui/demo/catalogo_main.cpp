@@ -6,11 +6,14 @@
 //   --janela=WxH  --zoom=F  --en  --pin (a PIN with parental control and the adult filter on)
 //   --busca=TEXT  the dialog's initial text  --recentes=a,b,c  stored recent searches
 //   --captura=FILE.png  saves the window after --espera ms (1500) and quits
+//   --medir       prints the time from making the page to its first frame with cards, and quits
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 #include <glibmm/main.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "app/browse/buscas_recentes.hpp"
+#include "app/browse/ui/poster_grid.hpp"
 #include "app/browse/ui/tela_de_busca.hpp"
 #include "app/browse/ui/tela_do_catalogo.hpp"
 #include "app/catalogue/catalog_index.hpp"
@@ -79,7 +83,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> recentes;
   double zoom = 1.0;
   int filmes = 2000, series = 300, canais = 300, categorias = 60, w = 1280, h = 800, espera = 1500;
-  bool ingles = false, pin = false;
+  bool ingles = false, pin = false, medir = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto valor = [&a](std::size_t n) { return a.substr(n); };
@@ -100,6 +104,7 @@ int main(int argc, char** argv) {
     else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(valor(9));
     else if (a == "--en") ingles = true;
     else if (a == "--pin") pin = true;
+    else if (a == "--medir") medir = true;
     else {
       std::cerr << "narvo-catalog-demo: unknown argument " << a << "\n";
       return 2;
@@ -151,7 +156,13 @@ int main(int argc, char** argv) {
   janela.add(nav);
   janela.show_all();
 
+  if (medir) {
+    // As in the program: the window is up and drawn before a section's page is made.
+    for (auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(800); std::chrono::steady_clock::now() < fim;)
+      g_main_context_iteration(nullptr, FALSE);
+  }
   std::unique_ptr<Gtk::Widget> tela;
+  const auto inicio = std::chrono::steady_clock::now();
   if (pagina == "filmes" || pagina == "series" || pagina == "busca") {
     auto fontes = browse::fontesDoCatalogoDe(nav);
     tela = std::make_unique<browse::CatalogScreen>(pagina == "series" ? catalogue::TipoDeItem::serie : catalogue::TipoDeItem::filme,
@@ -159,12 +170,33 @@ int main(int argc, char** argv) {
   } else {
     tela = std::make_unique<browse::CategoryScreen>(indice->movieSections().at(1), navegacao);
   }
+  if (medir)
+    std::printf("page made in %.1f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count());
   tela->get_style_context()->add_class("nv-tela");
   Gtk::Widget* contexto = tela.get();
   nav.empurrar("/demo", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
   if (pagina == "busca") {
     Glib::signal_timeout().connect_once([contexto, busca] { core::detach(browse::showSearchDialog(contexto, busca), "demo"); },
                                         200);
+  }
+  if (medir) {
+    // The first frame painted once the grid has its cards.
+    auto* relogio = gtk_widget_get_frame_clock(GTK_WIDGET(janela.gobj()));
+    static std::chrono::steady_clock::time_point comeco;
+    static browse::CatalogScreen* medida;
+    comeco = inicio;
+    medida = dynamic_cast<browse::CatalogScreen*>(contexto);
+    using AposPintar = void (*)(GdkFrameClock*, gpointer);
+    AposPintar aposPintar = [](GdkFrameClock*, gpointer) {
+      if (!medida || !medida->itens() || medida->itens()->empty() || medida->grade().celulasVivas() == 0) return;
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - comeco).count();
+      std::printf("first frame with cards: %.1f ms after the page was made (%zu items, %zu cells)\n", ms,
+                  medida->itens()->size(), medida->grade().celulasVivas());
+      medida = nullptr;
+      gtk_main_quit();
+    };
+    g_signal_connect(relogio, "after-paint", G_CALLBACK(aposPintar), nullptr);
   }
   if (!captura.empty()) {
     Glib::signal_timeout().connect_once(
