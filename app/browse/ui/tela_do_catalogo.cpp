@@ -93,6 +93,22 @@ ui_kit::AreaInterativaDesktop* linhaDeCategoria(const std::string& icone, const 
   return area;
 }
 
+// A 38 px field over `texto` with its clear button; Escape empties it.
+ui_kit::CampoDeTextoDesktop* campoQueFiltra(const Glib::RefPtr<Gtk::EntryBuffer>& texto, const std::string& dica,
+                                            const std::string& icone, std::function<void(const std::string&)> mudou,
+                                            bool autofocus = false) {
+  ui_kit::OpcoesDoCampo campo;
+  campo.controlador = texto;
+  campo.dica = dica;
+  campo.iconeDoPrefixo = icone;
+  campo.botaoDeLimpar = true;
+  campo.autofocus = autofocus;
+  campo.altura = 38;
+  campo.onChanged = std::move(mudou);
+  campo.onEscape = [texto] { texto->set_text(""); };
+  return Gtk::manage(new ui_kit::CampoDeTextoDesktop(campo));
+}
+
 ui_kit::BotaoDesktop* botaoDeOrdem(std::function<void()> abrir) {
   ui_kit::OpcoesDoBotao b;
   b.rotulo = legendaDaOrdem(OrdemDaGrade::recentes);
@@ -158,15 +174,7 @@ CatalogScreen::CatalogScreen(TipoDeItem kind, FontesDoCatalogo fontes)
   // Sidebar.
   lateral_.get_style_context()->add_class("nv-catalogo-lateral");
   textoDaLateral_ = Gtk::EntryBuffer::create();
-  ui_kit::OpcoesDoCampo busca;
-  busca.controlador = textoDaLateral_;
-  busca.dica = t.buscarCategorias;
-  busca.iconeDoPrefixo = "search";
-  busca.botaoDeLimpar = true;
-  busca.altura = 38;
-  busca.onChanged = [this](const std::string&) { montarLateral(); };
-  busca.onEscape = [this] { textoDaLateral_->set_text(""); };
-  buscaDaLateral_ = Gtk::manage(new ui_kit::CampoDeTextoDesktop(busca));
+  buscaDaLateral_ = campoQueFiltra(textoDaLateral_, t.buscarCategorias, "search", [this](const std::string&) { montarLateral(); });
   buscaDaLateral_->set_margin_start(core::scaledPx(12));
   buscaDaLateral_->set_margin_end(core::scaledPx(12));
   buscaDaLateral_->set_margin_top(core::scaledPx(20));
@@ -230,15 +238,7 @@ CatalogScreen::CatalogScreen(TipoDeItem kind, FontesDoCatalogo fontes)
   botaoDeCategoria_ = Gtk::manage(new ui_kit::BotaoDesktop(cat));
   botaoDeCategoria_->set_halign(Gtk::ALIGN_START);
   textoDoFiltro_ = Gtk::EntryBuffer::create();
-  ui_kit::OpcoesDoCampo filtro;
-  filtro.controlador = textoDoFiltro_;
-  filtro.dica = t.filtrar;
-  filtro.iconeDoPrefixo = "filter_list";
-  filtro.botaoDeLimpar = true;
-  filtro.altura = 38;
-  filtro.onChanged = [this](const std::string&) { atualizarItens(); };
-  filtro.onEscape = [this] { textoDoFiltro_->set_text(""); };
-  filtro_ = Gtk::manage(new ui_kit::CampoDeTextoDesktop(filtro));
+  filtro_ = campoQueFiltra(textoDoFiltro_, t.filtrar, "filter_list", [this](const std::string&) { atualizarItens(); });
   filtro_->set_size_request(core::scaledPx(240), -1);
   filtro_->set_valign(Gtk::ALIGN_CENTER);
   botaoDeOrdem_ = botaoDeOrdem([this] { abrirMenuDeOrdem(); });
@@ -613,14 +613,7 @@ core::Task<void> CatalogScreen::abrirListaDeCategorias() {
       }
       linhas->show_all();
     };
-    ui_kit::OpcoesDoCampo campo;
-    campo.controlador = texto;
-    campo.dica = t.buscarCategorias;
-    campo.iconeDoPrefixo = "search";
-    campo.botaoDeLimpar = true;
-    campo.autofocus = true;
-    campo.onChanged = preencher;
-    coluna->pack_start(*Gtk::manage(new ui_kit::CampoDeTextoDesktop(campo)), Gtk::PACK_SHRINK);
+    coluna->pack_start(*campoQueFiltra(texto, t.buscarCategorias, "search", preencher, true), Gtk::PACK_SHRINK);
     coluna->pack_start(*rolagem, Gtk::PACK_EXPAND_WIDGET);
     preencher("");
     ui_kit::OpcoesDoDialogo d;

@@ -80,6 +80,10 @@ class CatalogScreen : public Gtk::Box {
   void definirFiltro(const std::string& texto);
   std::string filtro() const;
   const std::set<std::string, std::less<>>& desbloqueadas() const { return desbloqueadas_; }
+  // The page's hidden-category rule over one item (what the trending row leaves out).
+  bool itemOculto(const catalogue::ContentItem& item) const { return ocultos_.contains(item.categoryDisplayName()); }
+  // The place of the trending row (shown only over "__todos__" with an empty filter).
+  Gtk::Box& lugarDaFileira() { return fileira_; }
   // The items shown now (the last list delivered).
   const ListaDeItens& itens() const { return itens_; }
   PosterGrid& grade() { return *grade_; }
