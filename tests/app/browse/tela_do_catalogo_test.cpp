@@ -100,11 +100,12 @@ TEST_F(TelaDoCatalogoTest, SidebarAppearsAt880AndWidensAt1250) {
   auto& t = abrir();
   largura(879);
   EXPECT_FALSE(t.lateralVisivel());
+  const auto lateral = [&] { return t.get_children()[0]->get_allocated_width(); };
   largura(880);
   EXPECT_TRUE(t.lateralVisivel());
-  EXPECT_NEAR(t.get_children()[0]->get_allocated_width(), 240, 1);
+  EXPECT_TRUE(esperar([&] { return std::abs(lateral() - 240) <= 1; })) << lateral();
   largura(1250);
-  EXPECT_NEAR(t.get_children()[0]->get_allocated_width(), 280, 1);
+  EXPECT_TRUE(esperar([&] { return std::abs(lateral() - 280) <= 1; })) << lateral();
 }
 
 TEST_F(TelaDoCatalogoTest, AdultCategoryIsLockedHiddenFromAllAndAsksThePinOnce) {
