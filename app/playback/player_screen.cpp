@@ -6,6 +6,7 @@
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/reporting/analytics_service.hpp"
+#include "app/l10n/app_localizations.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/stream_url_guard.hpp"
 #include "app/shell/janela_desktop.hpp"
@@ -49,15 +50,19 @@ PlayerScreen::PlayerScreen(PlaybackRequest request, PlayerScreenDeps deps)
       deps_(std::move(deps)),
       clock_(deps_.clock ? *deps_.clock : core::defaultClock()),
       hideTimer_(clock_),
+      messageTimer_(clock_),
       saveTimer_(clock_) {
   if (request_.queue.empty()) throw std::invalid_argument("a playback request needs a queue item");
   request_.startIndex = std::min(request_.startIndex, request_.queue.size() - 1);
   controller_ = deps_.controller ? deps_.controller : PlayerController::create(&clock_);
+  textos_ = deps_.textos ? deps_.textos : l10n::currentLocalizations();
+  if (!textos_) textos_ = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
   openedAt_ = clock_.now();
   lastInteraction_ = openedAt_;
   // Steps 2 and 3: volume, mute and the playlist entries.
-  volume_ = deps_.volume;
+  volume_ = std::clamp(deps_.volume, 0.0, 1.0);
   muted_ = deps_.mudo;
+  shownVolume.setValue(muted_ ? 0.0 : volume_);
   for (std::size_t i = 0; i < request_.queue.size(); ++i) {
     const auto& item = request_.queue[i];
     PlaylistEntry e;
@@ -449,6 +454,7 @@ void PlayerScreen::release() {
   // 1. Lifecycle and timers.
   observingLifecycle_ = false;
   hideTimer_.cancel();
+  messageTimer_.cancel();
   saveTimer_.cancel();
   // 2. The final snapshot, saved in a later task with the flush and the list refresh.
   auto snapshot = progressSnapshot(false);

@@ -25,6 +25,16 @@
 #include "app/playback/live_channel_player.hpp"
 #include "app/playback/playback_request.hpp"
 #include "app/playback/player_controller.hpp"
+#include "app/playback/player_keys.hpp"
+#include "app/ui_kit/regras_de_toque.hpp"
+#include "app/ui_kit/regras_do_menu.hpp"
+
+namespace narvo::l10n {
+class AppLocalizations;
+}
+namespace narvo::shell {
+class PreferenciasDesktop;
+}
 
 namespace narvo::playback {
 
@@ -32,6 +42,32 @@ inline constexpr const char* kSufixoDoTituloDoPlayer = " · Narvo Player";
 inline constexpr auto kIntervaloDeSalvamento = std::chrono::seconds(5);
 inline constexpr auto kOcultarControles = std::chrono::seconds(3);
 inline constexpr auto kEsperaDoRetry = std::chrono::milliseconds(500);
+inline constexpr auto kDuracaoDaMensagem = std::chrono::milliseconds(1400);
+inline constexpr auto kJanelaDoDuploClique = std::chrono::milliseconds(320);
+inline constexpr auto kIntervaloDoMovimento = std::chrono::milliseconds(90);
+inline constexpr double kPassoDoVolume = 0.05;
+inline constexpr double kPassoDaVelocidade = 0.25;
+
+// The short on-screen message: a text and a Material icon name.
+struct PlayerMessage {
+  std::string text;
+  std::string icon;
+  bool operator==(const PlayerMessage&) const = default;
+};
+
+// A menu the screen asks to open: its entries at an anchor in the window, with a width and an
+// alignment.
+struct PlayerMenu {
+  std::vector<ui_kit::ItemDeMenuDesktop> items;
+  ui_kit::Ponto anchor;
+  double width = 236;
+  ui_kit::Alinhamento alignment;
+};
+
+// The speed after a [ or ] step: clamped to 0.25..3 and brought to the nearest hundredth.
+double steppedSpeed(double rate, double delta);
+// "T01 E02" with both numbers, else the item's title.
+std::string formatSeasonEpisode(const PlaybackQueueItem& item);
 
 // The window as the player uses it (JanelaDesktop in the program).
 class JanelaDoPlayer {
@@ -113,7 +149,16 @@ struct PlayerScreenDeps {
   // Redraws the screen.
   std::function<void()> reconstruir;
   // PlayerPlatform.setAudioDevice; the installed backend's when empty.
-  std::function<void(std::string)> definirSaidaDeAudio;
+  std::function<void(std::optional<std::string>)> definirSaidaDeAudio;
+  // Where volume, mute, speed and the audio device are stored and the skips are read; none
+  // keeps them in this screen only (10 s and 60 s skips).
+  std::shared_ptr<shell::PreferenciasDesktop> preferencias;
+  // Opens a menu (the kit's showContextMenu in the program).
+  std::function<void(PlayerMenu)> abrirMenu;
+  // The window's size, for the bottom bar's menu anchor.
+  std::function<std::pair<double, double>()> tamanhoDaJanela;
+  // The texts; the current set (else English) when null.
+  std::shared_ptr<const l10n::AppLocalizations> textos;
 };
 
 class PlayerScreen {
@@ -142,6 +187,56 @@ class PlayerScreen {
   void close();
   void dismissNextCard();
   void setPointerOverBar(bool over) { pointerOverBar_ = over; }
+
+  // The controls.
+  void showMessage(std::string text, std::string icon);
+  void togglePlayPause();
+  void seekBy(core::Duration delta);
+  void seekTo(core::Duration target);
+  void setVolume(double value, bool showMessage = true);
+  void toggleMute();
+  void setSpeed(double rate);
+  void cycleAudioTrack();
+  void cycleSubtitle();
+  // Digit n: n × 10 % of the duration.
+  void seekToPercent(int digit);
+  void seekToStart();
+  void seekToEnd();
+  void toggleInfoPanel();
+  void setAspect(AspectRatioType fit);
+  void setAudioOutput(std::optional<std::string> id);
+  // Pointer input over the picture.
+  void onPointerMotion();
+  void onVideoClick();
+  // dy: the vertical scroll delta (positive = down); 0 is ignored.
+  void onScroll(double dy);
+  // A key press (X keysym, shell::ModificadorDeTecla bits); a press of a key still down is its
+  // auto-repeat. False: not handled, it goes on to the window's keys.
+  bool handleKey(std::uint32_t keysym, unsigned modifiers);
+  // Releases are not handled; they only end a key's hold.
+  void releaseKey(std::uint32_t keysym) { heldKeys_.release(keysym); }
+  void releaseAllKeys() { heldKeys_.clear(); }
+  // Menus: at a point (the right click's), or from the bottom bar when none.
+  void openContextMenu(ui_kit::Ponto at);
+  void openSpeedMenu(std::optional<ui_kit::Ponto> at = std::nullopt);
+  void openAspectMenu(std::optional<ui_kit::Ponto> at = std::nullopt);
+  void openTracksMenu(std::optional<ui_kit::Ponto> at = std::nullopt);
+  void openAudioOutputMenu(std::optional<ui_kit::Ponto> at = std::nullopt);
+  std::vector<ui_kit::ItemDeMenuDesktop> contextMenuItems(ui_kit::Ponto at);
+  std::vector<ui_kit::ItemDeMenuDesktop> speedMenuItems();
+  std::vector<ui_kit::ItemDeMenuDesktop> aspectMenuItems();
+  std::vector<ui_kit::ItemDeMenuDesktop> tracksMenuItems();
+  std::vector<ui_kit::ItemDeMenuDesktop> audioOutputMenuItems();
+  // The top bar's second line (episodes only).
+  std::optional<std::string> episodeSubtitle() const;
+  const l10n::AppLocalizations& texts() const { return *textos_; }
+  bool pointerOverBar() const { return pointerOverBar_; }
+  bool infoPanelShown() const { return infoPanel.value(); }
+
+  // What the overlays follow.
+  core::ValueNotifier<std::optional<PlayerMessage>> message;
+  core::ValueNotifier<bool> infoPanel{false};
+  core::ValueNotifier<double> shownVolume{1.0};
   // Runs once: the 8 steps, in order. Also run by the destructor.
   void release();
 
@@ -185,6 +280,10 @@ class PlayerScreen {
   void openIndex(std::int64_t index);
   // A catalogue address naming a local file is refused before it is opened.
   bool refused(std::size_t index) const;
+  int shortSkip() const;
+  int longSkip() const;
+  void openMenu(std::vector<ui_kit::ItemDeMenuDesktop> items, std::optional<ui_kit::Ponto> at, double width);
+  void storeVolume();
 
   PlaybackRequest request_;
   PlayerScreenDeps deps_;
@@ -193,6 +292,10 @@ class PlayerScreen {
   std::vector<PlaylistEntry> entries_;
   core::LifetimeGuard vida_;
   core::Timer hideTimer_;
+  core::Timer messageTimer_;
+  std::optional<core::TimePoint> lastClick_;
+  PlayerHeldKeys heldKeys_;
+  std::shared_ptr<const l10n::AppLocalizations> textos_;
   core::PeriodicTimer saveTimer_;
   std::vector<std::pair<core::ChangeNotifier*, core::ChangeNotifier::ListenerId>> listeners_;
 

@@ -18,6 +18,8 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/dialogo_de_documento_legal.hpp"
 #include "app/ui_kit/ui/indicador_de_buffer.hpp"
+#include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 
 namespace narvo::playback {
@@ -69,6 +71,20 @@ PlayerScreenView::PlayerScreenView(PlaybackRequest request, PlayerScreenViewOpti
     d.mudo = p->mudo();
     d.velocidade = p->velocidade();
     d.saidaDeAudio = p->saidaDeAudio();
+    if (!d.preferencias) d.preferencias = p;
+  }
+  preferencias_ = d.preferencias;
+  if (!d.abrirMenu) {
+    d.abrirMenu = [this](PlayerMenu menu) {
+      core::detach(ui_kit::showContextMenu(this, std::move(menu.items), menu.anchor, menu.width, menu.alignment),
+                   "PlayerScreen.menu");
+    };
+  }
+  if (!d.tamanhoDaJanela) {
+    d.tamanhoDaJanela = [this] {
+      auto* topo = get_toplevel();
+      return std::pair<double, double>{double(topo->get_allocated_width()), double(topo->get_allocated_height())};
+    };
   }
   if (!d.autoReproduzirProximo) {
     std::weak_ptr<shell::PreferenciasDeReproducao> fraca = escopo.buscarOuNulo<shell::PreferenciasDeReproducao>();
@@ -105,6 +121,8 @@ PlayerScreenView::PlayerScreenView(PlaybackRequest request, PlayerScreenViewOpti
 
 PlayerScreenView::~PlayerScreenView() {
   if (pararCiclo_) pararCiclo_();
+  screen_->message.removeListener(ouvinteDaMensagem_);
+  screen_->controller()->position.removeListener(ouvinteDaPosicao_);
   if (janelaObservada_) janelaObservada_->removeListener(ouvinteDaJanela_);
   screen_->release();
   vida_.revoke();
@@ -123,15 +141,46 @@ void PlayerScreenView::camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool p
 
 void PlayerScreenView::montarCamadas() {
   auto t = textos();
+  auto& tela = *screen_;
+  const auto& tx = tela.texts();
   // 1. The picture on black.
   add(*plataforma_);
   plataforma_->show();
-  // 2. Clicks and pointer movement over the whole video.
+  // 2. Clicks, the wheel and pointer movement over the whole video.
   cliques_.set_visible_window(false);
-  cliques_.add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK);
+  cliques_.set_name("player_cliques");
+  cliques_.add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
   cliques_.signal_motion_notify_event().connect([this](GdkEventMotion*) {
-    screen_->showControls();
+    screen_->onPointerMotion();
     return false;
+  });
+  cliques_.signal_button_press_event().connect([this](GdkEventButton* ev) {
+    // Double clicks are told apart by the screen's own clock; GTK's extra events are dropped.
+    if (ev->type != GDK_BUTTON_PRESS) return true;
+    if (ev->button == 1) {
+      grab_focus();
+      screen_->onVideoClick();
+      return true;
+    }
+    if (ev->button == 3) {
+      int x = 0, y = 0;
+      auto* topo = get_toplevel();
+      if (!cliques_.translate_coordinates(*topo, int(ev->x), int(ev->y), x, y)) return true;
+      screen_->openContextMenu(ui_kit::Ponto{double(x), double(y)});
+      return true;
+    }
+    return false;
+  });
+  cliques_.signal_scroll_event().connect([this](GdkEventScroll* ev) {
+    double dy = 0;
+    switch (ev->direction) {
+      case GDK_SCROLL_UP: dy = -1; break;
+      case GDK_SCROLL_DOWN: dy = 1; break;
+      case GDK_SCROLL_SMOOTH: dy = ev->delta_y; break;
+      default: dy = 0; break;  // left and right
+    }
+    screen_->onScroll(dy);
+    return true;
   });
   camada(cliques_, Gtk::ALIGN_FILL, Gtk::ALIGN_FILL);
   cliques_.set_no_show_all(false);
@@ -139,82 +188,100 @@ void PlayerScreenView::montarCamadas() {
   // 3. Buffering.
   indicador_ = std::make_unique<ui_kit::IndicadorDeBuffer>();
   camada(*indicador_, Gtk::ALIGN_CENTER, Gtk::ALIGN_CENTER, true);
-  // 4. Top bar: back and the title.
-  ui_kit::OpcoesDoBotaoDeIcone voltar;
-  voltar.icone = "arrow_back";
-  voltar.tooltip = t->backAction();
-  voltar.onPressed = [this] { screen_->close(); };
-  auto botaoVoltar = std::make_unique<ui_kit::BotaoDeIconeDesktop>(voltar);
-  botaoVoltar->set_name("player_voltar");
-  topo_.pack_start(*botaoVoltar, Gtk::PACK_SHRINK);
-  botoes_.push_back(std::move(botaoVoltar));
-  titulo_.set_name("player_titulo");
-  titulo_.set_margin_start(12);
-  topo_.pack_start(titulo_, Gtk::PACK_SHRINK);
-  topo_.set_margin_top(12);
-  topo_.set_margin_start(12);
-  camada(topo_, Gtk::ALIGN_FILL, Gtk::ALIGN_START);
-  // 5-7. Bottom bar, message and info panel: filled by the controls.
-  camada(base_, Gtk::ALIGN_FILL, Gtk::ALIGN_END);
-  camada(mensagem_, Gtk::ALIGN_CENTER, Gtk::ALIGN_START, true);
-  camada(painel_, Gtk::ALIGN_START, Gtk::ALIGN_START);
-  // 8. The next-episode card.
-  auto botao = [this](Gtk::Box& linha, std::string nome, std::string rotulo, std::string icone, std::function<void()> f) {
-    ui_kit::OpcoesDoBotao o;
-    o.rotulo = std::move(rotulo);
-    o.icone = std::move(icone);
-    o.onPressed = std::move(f);
-    auto b = std::make_unique<ui_kit::BotaoDesktop>(o);
-    b->set_name(nome);
-    linha.pack_start(*b, Gtk::PACK_SHRINK);
-    botoes_.push_back(std::move(b));
+  // 4. Top bar: back, the title and the episode line.
+  auto sobreBarra = [this](bool sobre) {
+    screen_->setPointerOverBar(sobre);
+    if (sobre) screen_->showControls();
   };
-  proximo_.set_name("player_proximo");
-  cartao_.set_spacing(8);
-  cartao_.pack_start(proximo_, Gtk::PACK_SHRINK);
-  botao(cartao_, "player_tocar_proximo", "▶", "play_arrow", [this] { screen_->nextEpisode(); });
-  botao(cartao_, "player_dispensar_proximo", t->closeAction(), "close", [this] { screen_->dismissNextCard(); });
-  cartao_.set_margin_end(24);
-  cartao_.set_margin_bottom(96);
+  barraSuperior_ = std::make_unique<PlayerTopBar>(tx.backAction(), [this] { screen_->close(); });
+  ocultarTopo_ = std::make_unique<PlayerAutoHide>(*barraSuperior_, sobreBarra);
+  topo_.pack_start(*ocultarTopo_, true, true);
+  ocultarTopo_->show();
+  camada(topo_, Gtk::ALIGN_FILL, Gtk::ALIGN_START);
+  // 5. Bottom bar.
+  PlayerBottomBarActions a;
+  a.playPause = [this] { screen_->togglePlayPause(); };
+  a.skipBack = [this] { screen_->seekBy(-std::chrono::seconds(preferencias_ ? preferencias_->puloCurto() : 10)); };
+  a.skipForward = [this] { screen_->seekBy(std::chrono::seconds(preferencias_ ? preferencias_->puloCurto() : 10)); };
+  a.previous = [this] { screen_->previousEpisode(); };
+  a.next = [this] { screen_->nextEpisode(); };
+  a.tracks = [this] { screen_->openTracksMenu(); };
+  a.audioOutput = [this] { screen_->openAudioOutputMenu(); };
+  a.speed = [this] { screen_->openSpeedMenu(); };
+  a.aspect = [this] { screen_->openAspectMenu(); };
+  a.info = [this] { screen_->toggleInfoPanel(); };
+  a.miniPlayer = [this] { screen_->toggleMiniPlayer(); };
+  a.fullScreen = [this] { screen_->toggleFullScreen(); };
+  a.mute = [this] { screen_->toggleMute(); };
+  a.seek = [this](core::Duration d) {
+    screen_->seekTo(d);
+    screen_->showControls();
+  };
+  a.volume = [this](double v) { screen_->setVolume(v, false); };
+  barraInferior_ = std::make_unique<PlayerBottomBar>(tela.controller(), tela.shownVolume, std::move(a), tx);
+  ocultarBase_ = std::make_unique<PlayerAutoHide>(*barraInferior_, sobreBarra);
+  base_.pack_start(*ocultarBase_, true, true);
+  ocultarBase_->show();
+  camada(base_, Gtk::ALIGN_FILL, Gtk::ALIGN_END);
+  // 6. The on-screen message, a little above the centre; it never takes the pointer.
+  mensagemNaTela_ = std::make_unique<PlayerMessageToast>();
+  mensagem_.pack_start(*mensagemNaTela_, Gtk::PACK_SHRINK);
+  mensagem_.set_margin_top(core::scaledPx(72));
+  camada(mensagem_, Gtk::ALIGN_CENTER, Gtk::ALIGN_START, true);
+  ouvinteDaMensagem_ = tela.message.addListener([this] {
+    const auto& m = screen_->message.value();
+    mensagemNaTela_->setMessage(m ? std::optional<PlayerToastMessage>(PlayerToastMessage{m->text, m->icon}) : std::nullopt);
+    mensagem_.set_visible(m.has_value());
+  });
+  // 7. The media info panel.
+  painelDeInformacoes_ = std::make_unique<PlayerInfoPanel>(tela.controller(), tela.infoPanel, tx);
+  painel_.pack_start(*painelDeInformacoes_, Gtk::PACK_SHRINK);
+  painel_.set_margin_top(core::scaledPx(84));
+  painel_.set_margin_start(core::scaledPx(24));
+  camada(painel_, Gtk::ALIGN_START, Gtk::ALIGN_START, true);
+  // 8. The next-episode card.
+  cartaoDoProximo_ = std::make_unique<NextEpisodeCard>(tx, [this] { screen_->nextEpisode(); },
+                                                       [this] { screen_->dismissNextCard(); });
+  cartao_.pack_start(*cartaoDoProximo_, Gtk::PACK_SHRINK);
+  cartao_.set_margin_end(core::scaledPx(24));
+  cartao_.set_margin_bottom(core::scaledPx(110));
   camada(cartao_, Gtk::ALIGN_END, Gtk::ALIGN_END);
+  ouvinteDaPosicao_ = tela.controller()->position.addListener([this] { atualizarCartao(); });
   // 9. End: replay and close.
-  {
-    auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-    botao(*linha, "player_repetir", "↺", "replay", [this] { screen_->replay(); });
-    botao(*linha, "player_fechar_fim", t->closeAction(), "close", [this] { screen_->close(); });
-    fim_.pack_start(*linha, Gtk::PACK_SHRINK);
-  }
+  sobreposicaoDoFim_ = std::make_unique<PlaybackEndedOverlay>(tx, [this] { screen_->replay(); }, [this] { screen_->close(); });
+  fim_.pack_start(*sobreposicaoDoFim_, Gtk::PACK_SHRINK);
   camada(fim_, Gtk::ALIGN_CENTER, Gtk::ALIGN_CENTER);
-  // 10. Error: the fixed message, retry and close. The error's own text may hold addresses.
-  {
-    textoDoErro_.set_text(t->playbackErrorCheckConnection());
-    textoDoErro_.set_name("player_erro");
-    textoDoErro_.set_margin_bottom(12);
-    erro_.pack_start(textoDoErro_, Gtk::PACK_SHRINK);
-    auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-    botao(*linha, "player_tentar_de_novo", t->retryAction(), "refresh",
-          [this] { core::detach(screen_->retry(true), "PlayerScreen.retry"); });
-    botao(*linha, "player_fechar_erro", t->closeAction(), "close", [this] { screen_->close(); });
-    linha->set_halign(Gtk::ALIGN_CENTER);
-    erro_.pack_start(*linha, Gtk::PACK_SHRINK);
-  }
+  // 10. Error: a fixed message (the error's own text may hold addresses), retry and back.
+  sobreposicaoDoErro_ = std::make_unique<PlaybackErrorOverlay>(
+      t->playbackErrorCheckConnection(), tx, [this] { core::detach(screen_->retry(true), "PlayerScreen.retry"); },
+      [this] { screen_->close(); });
+  erro_.pack_start(*sobreposicaoDoErro_, Gtk::PACK_SHRINK);
   camada(erro_, Gtk::ALIGN_CENTER, Gtk::ALIGN_CENTER);
   // 11. The mini-player's expand button.
-  ui_kit::OpcoesDoBotaoDeIcone expandir;
-  expandir.icone = "open_in_full";
-  expandir.tooltip = t->closeAction();
-  expandir.onPressed = [this] { screen_->toggleMiniPlayer(); };
-  auto botaoExpandir = std::make_unique<ui_kit::BotaoDeIconeDesktop>(expandir);
-  botaoExpandir->set_name("player_expandir");
-  expandir_.pack_start(*botaoExpandir, Gtk::PACK_SHRINK);
-  botoes_.push_back(std::move(botaoExpandir));
-  expandir_.set_margin_top(8);
-  expandir_.set_margin_end(8);
+  botaoExpandir_ = std::make_unique<PlayerIconButton>(
+      PlayerIconButtonOptions{"open_in_full", tx.backToFullWindow(), [this] { screen_->toggleMiniPlayer(); }, 22});
+  botaoExpandir_->set_name("player_expandir");
+  expandir_.pack_start(*botaoExpandir_, Gtk::PACK_SHRINK);
+  expandir_.set_margin_top(core::scaledPx(8));
+  expandir_.set_margin_end(core::scaledPx(8));
   camada(expandir_, Gtk::ALIGN_END, Gtk::ALIGN_START);
-  for (Gtk::Container* c : {static_cast<Gtk::Container*>(&topo_), static_cast<Gtk::Container*>(&cartao_),
-                            static_cast<Gtk::Container*>(&fim_), static_cast<Gtk::Container*>(&erro_),
-                            static_cast<Gtk::Container*>(&expandir_)})
-    for (auto* filho : c->get_children()) filho->show_all();
+  for (Gtk::Container* c : {static_cast<Gtk::Container*>(&topo_), static_cast<Gtk::Container*>(&base_),
+                            static_cast<Gtk::Container*>(&cartao_), static_cast<Gtk::Container*>(&fim_),
+                            static_cast<Gtk::Container*>(&erro_), static_cast<Gtk::Container*>(&expandir_),
+                            static_cast<Gtk::Container*>(&painel_)})
+    for (auto* filho : c->get_children()) filho->show();
+}
+
+void PlayerScreenView::atualizarCartao() {
+  if (!screen_ || screen_->released()) return;
+  bool cartao = screen_->nextCardShown();
+  if (cartao == cartaoMostrado_) return;
+  cartaoMostrado_ = cartao;
+  if (cartao) {
+    const auto& proximo = screen_->request().queue[screen_->currentIndex() + 1];
+    cartaoDoProximo_->setEpisode(proximo.title, formatSeasonEpisode(proximo));
+  }
+  cartao_.set_visible(cartao);
 }
 
 void PlayerScreenView::atualizar() {
@@ -223,17 +290,23 @@ void PlayerScreenView::atualizar() {
   bool mini = janela_ && janela_->miniPlayer();
   auto mostrar = [](Gtk::Widget& w, bool v) { w.set_visible(v); };
   mostrar(*indicador_, s.loadingShown());
-  titulo_.set_text(s.topTitle());
-  mostrar(topo_, s.controlsShown() && !mini);
-  mostrar(base_, s.controlsShown() && !base_.get_children().empty());
-  mostrar(mensagem_, !mensagem_.get_children().empty());
-  mostrar(painel_, !painel_.get_children().empty());
-  bool cartao = s.nextCardShown();
-  if (cartao) proximo_.set_text(s.request().queue[s.currentIndex() + 1].title);
-  mostrar(cartao_, cartao);
-  mostrar(fim_, s.endOverlayShown());
+  barraSuperior_->setTitle(s.topTitle(), s.episodeSubtitle());
+  // The slots stay mapped; the wrappers fade and drop the pointer.
+  mostrar(topo_, !mini);
+  mostrar(base_, true);
+  ocultarTopo_->setShown(s.controlsShown() && !mini);
+  ocultarBase_->setShown(s.controlsShown());
+  auto st = s.controller()->status.value();
+  barraInferior_->setState(st == PlayerStatus::playing || st == PlayerStatus::buffering, s.muted(),
+                           janela_ && janela_->telaCheia(), s.controller()->rate.value(), s.hasPreviousEpisode(),
+                           s.hasNextEpisode());
+  cartaoMostrado_ = !s.nextCardShown();
+  atualizarCartao();
+  // An error stands alone: the end card would show through its dark box.
+  mostrar(fim_, s.endOverlayShown() && !s.errorText());
   mostrar(erro_, s.errorText().has_value());
   mostrar(expandir_, mini);
+  mostrar(painel_, true);
   // The pointer is hidden while the controls are.
   if (auto w = get_window()) {
     if (s.controlsShown()) {
@@ -244,12 +317,37 @@ void PlayerScreenView::atualizar() {
   }
 }
 
+namespace {
+
+unsigned modificadoresDoEvento(guint estado) {
+  unsigned m = shell::kSemModificador;
+  if (estado & GDK_CONTROL_MASK) m |= shell::kCtrl;
+  if (estado & GDK_SHIFT_MASK) m |= shell::kShift;
+  if (estado & GDK_MOD1_MASK) m |= shell::kAlt;
+  if (estado & (GDK_META_MASK | GDK_SUPER_MASK)) m |= shell::kMeta;
+  return m;
+}
+
+}  // namespace
+
 bool PlayerScreenView::on_key_press_event(GdkEventKey* ev) {
-  if (ev->keyval == GDK_KEY_Escape) {
-    screen_->escape();
-    return true;
-  }
+  // A focused button of the bars had Enter and Space first; what it left comes here. While a
+  // menu over the player has not taken the focus yet, its keys are not the player's (an Escape
+  // meant for the menu would close the player).
+  if (auto* nav = ui_kit::NavegadorDesktop::de(this); nav && nav->quantidadeDeModais() > 0) return false;
+  if (screen_->handleKey(ev->keyval, modificadoresDoEvento(ev->state))) return true;
+  // Not the player's: the window's map (full screen, zoom) gets it, and nothing of the shell.
   return Gtk::Overlay::on_key_press_event(ev);
+}
+
+bool PlayerScreenView::on_key_release_event(GdkEventKey* ev) {
+  screen_->releaseKey(ev->keyval);
+  return Gtk::Overlay::on_key_release_event(ev);
+}
+
+bool PlayerScreenView::on_focus_out_event(GdkEventFocus* ev) {
+  screen_->releaseAllKeys();
+  return Gtk::Overlay::on_focus_out_event(ev);
 }
 
 void PlayerScreenView::on_map() {

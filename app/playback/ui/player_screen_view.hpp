@@ -2,9 +2,9 @@
 // The full-window player page: the PlayerScreen state drawn as eleven layers on an overlay, back
 // to front: the platform view on black, the click layer, the buffering indicator, then slots for
 // the top bar, the bottom bar, the on-screen message, the info panel, the next-episode card, the
-// end and error overlays and the mini-player's expand button. The player controls fill the
-// bars, message and panel; until then the overlays are bare rows of buttons. The page itself
-// is the focus node "player" and takes the keys (Escape here).
+// end and error overlays and the mini-player's expand button. The page itself is the focus node
+// "player": it takes the keys of the player's table and leaves the others to the window's map;
+// clicks, the wheel and pointer movement over the picture go to the screen's controls.
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/playback/player_screen.hpp"
+#include "app/playback/ui/player_panels.hpp"
 #include "app/playback/ui/player_platform_view.hpp"
 
 namespace narvo::ui_kit {
@@ -53,17 +54,28 @@ class PlayerScreenView : public Gtk::Overlay {
   Gtk::Box& barraInferior() { return base_; }
   Gtk::Box& mensagem() { return mensagem_; }
   Gtk::Box& painelDeInformacoes() { return painel_; }
+  // The overlays.
+  PlayerTopBar& topBar() { return *barraSuperior_; }
+  PlayerBottomBar& bottomBar() { return *barraInferior_; }
+  PlayerAutoHide& topAutoHide() { return *ocultarTopo_; }
+  PlayerAutoHide& bottomAutoHide() { return *ocultarBase_; }
+  PlayerMessageToast& messageToast() { return *mensagemNaTela_; }
+  PlayerInfoPanel& infoPanel() { return *painelDeInformacoes_; }
+  Gtk::EventBox& clickLayer() { return cliques_; }
   // Re-reads the screen's state into the layers.
   void atualizar();
 
  protected:
   bool on_key_press_event(GdkEventKey* ev) override;
+  bool on_key_release_event(GdkEventKey* ev) override;
+  bool on_focus_out_event(GdkEventFocus* ev) override;
   void on_map() override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
   void montarCamadas();
   void camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool passa = false);
+  void atualizarCartao();
 
   std::unique_ptr<JanelaDoPlayerDesktop> janelaDesktop_;
   std::unique_ptr<BufferDoGerenciador> bufferDoGerenciador_;
@@ -76,8 +88,18 @@ class PlayerScreenView : public Gtk::Overlay {
   Gtk::Box topo_{Gtk::ORIENTATION_HORIZONTAL}, base_{Gtk::ORIENTATION_HORIZONTAL},
       mensagem_{Gtk::ORIENTATION_HORIZONTAL}, painel_{Gtk::ORIENTATION_VERTICAL}, cartao_{Gtk::ORIENTATION_HORIZONTAL},
       fim_{Gtk::ORIENTATION_VERTICAL}, erro_{Gtk::ORIENTATION_VERTICAL}, expandir_{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::Label titulo_, proximo_, textoDoErro_;
-  std::vector<std::unique_ptr<Gtk::Widget>> botoes_;
+  std::unique_ptr<PlayerTopBar> barraSuperior_;
+  std::unique_ptr<PlayerBottomBar> barraInferior_;
+  std::unique_ptr<PlayerAutoHide> ocultarTopo_, ocultarBase_;
+  std::unique_ptr<PlayerMessageToast> mensagemNaTela_;
+  std::unique_ptr<PlayerInfoPanel> painelDeInformacoes_;
+  std::unique_ptr<NextEpisodeCard> cartaoDoProximo_;
+  std::unique_ptr<PlaybackEndedOverlay> sobreposicaoDoFim_;
+  std::unique_ptr<PlaybackErrorOverlay> sobreposicaoDoErro_;
+  std::unique_ptr<PlayerIconButton> botaoExpandir_;
+  std::shared_ptr<shell::PreferenciasDesktop> preferencias_;
+  core::ChangeNotifier::ListenerId ouvinteDaMensagem_ = 0, ouvinteDaPosicao_ = 0;
+  bool cartaoMostrado_ = false;
   std::function<void()> pararCiclo_;
   core::ChangeNotifier* janelaObservada_ = nullptr;
   core::ChangeNotifier::ListenerId ouvinteDaJanela_ = 0;

@@ -52,8 +52,9 @@ class RotaModal : public Gtk::EventBox {
       g_object_add_weak_pointer(G_OBJECT(anteriorComFoco_), reinterpret_cast<gpointer*>(&anteriorComFoco_));
     }
     animar(true, [] {});
-    // Keys reach the route once something inside it holds focus.
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { focarDentro(); }, *this));
+    // Keys reach the route once something inside it holds focus: ahead of the redraws, which
+    // under a playing video would otherwise hold this off long enough to lose the first keys.
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { focarDentro(); }, *this), Glib::PRIORITY_HIGH_IDLE);
   }
   void focarDentro() {
     auto* top = dynamic_cast<Gtk::Window*>(nav_.get_toplevel());

@@ -557,7 +557,7 @@ TEST_F(PlayerScreenTest, TheAudioDeviceChosenBeforeIsSelectedWhenTheBackendLists
   PlayerScreenDeps d;
   d.clock = &clock;
   d.saidaDeAudio = "hdmi";
-  d.definirSaidaDeAudio = [&](std::string id) { escolhidos.push_back(id); };
+  d.definirSaidaDeAudio = [&](std::optional<std::string> id) { escolhidos.push_back(id.value_or("")); };
   tela = std::make_unique<PlayerScreen>(filme(), std::move(d));
   auto lista = [](const char* selecionada) {
     engine::EncodableList l{EncodableValue(engine::EncodableMap{{"id", EncodableValue(std::string("auto"))}}),

@@ -130,14 +130,18 @@ class PlayerScreenViewTest : public core::test::AsyncTest {
     gdk_pixbuf_save(shot, caminho.c_str(), "png", nullptr, nullptr);
     g_object_unref(shot);
   }
-  void tecla(Gtk::Widget& alvo, guint keyval) {
-    GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
-    ev->key.window = GDK_WINDOW(g_object_ref(janela->get_window()->gobj()));
-    ev->key.keyval = keyval;
-    ev->key.send_event = TRUE;
-    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_event(alvo.gobj(), ev);
-    gdk_event_free(ev);
+  // A press and its release (the player tells a held key's repeats by the missing release).
+  void tecla(Gtk::Widget& alvo, guint keyval, guint estado = 0) {
+    for (auto tipo : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+      GdkEvent* ev = gdk_event_new(tipo);
+      ev->key.window = GDK_WINDOW(g_object_ref(janela->get_window()->gobj()));
+      ev->key.keyval = keyval;
+      ev->key.state = estado;
+      ev->key.send_event = TRUE;
+      gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+      gtk_widget_event(alvo.gobj(), ev);
+      gdk_event_free(ev);
+    }
   }
   bool telaCheiaDaJanela() const {
     return janela->get_window() && (janela->get_window()->get_state() & Gdk::WINDOW_STATE_FULLSCREEN);

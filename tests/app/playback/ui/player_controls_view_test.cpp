@@ -1,0 +1,318 @@
+// The full-window player's controls over the real media engine under Xvfb with openbox: a
+// generated file with two audio and two subtitle tracks, keys, wheel and buttons through
+// synthesised events and through xdotool, the menus, the overlays and the compact bar.
+// Screenshots go to NARVO_SCREENSHOT_DIR when it is set.
+#include <cstdlib>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "tests/app/playback/ui/player_screen_view_fixture.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/support/process.hpp"
+
+namespace narvo::playback {
+namespace {
+
+using namespace std::chrono_literals;
+using ui_kit::test::widgetNamed;
+
+class PlayerControlsViewTest : public PlayerScreenViewTest {
+ protected:
+  void SetUp() override {
+    PlayerScreenViewTest::SetUp();
+    if (HasFatalFailure()) return;
+    core::ensureScaledBinding(core::globalUiZoomProvider());
+    ui_kit::instalarTemaDoKit();
+    l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
+    // 40 s, two audio tracks and two subtitle tracks.
+    auto srt = [&](const std::string& nome, const std::string& texto) {
+      std::ofstream out(dir.path() / nome);
+      out << "1\n00:00:00,000 --> 00:00:40,000\n" << texto << "\n\n";
+      return (dir.path() / nome).string();
+    };
+    auto arquivo = dir.path() / "faixas.mkv";
+    narvo::test::ChildProcess ffmpeg({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                      "testsrc2=size=640x360:rate=25:duration=40", "-f", "lavfi", "-i",
+                                      "sine=frequency=440:duration=40", "-f", "lavfi", "-i",
+                                      "sine=frequency=660:duration=40", "-i", srt("pt.srt", "Legenda em português"), "-i",
+                                      srt("en.srt", "English subtitle"), "-map", "0:v", "-map", "1:a", "-map", "2:a",
+                                      "-map", "3:s", "-map", "4:s", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
+                                      "-pix_fmt", "yuv420p", "-c:a", "aac", "-c:s", "srt", "-metadata:s:a:0",
+                                      "title=Português", "-metadata:s:a:1", "title=English", "-metadata:s:s:0",
+                                      "title=Português", "-metadata:s:s:1", "title=English", arquivo.string()});
+    ASSERT_EQ(ffmpeg.waitFor(120s), 0) << ffmpeg.stderrText();
+    std::ifstream in(arquivo, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    server.setMedia(bytes.str());
+    janela->move(0, 0);
+  }
+  void TearDown() override {
+    core::setGlobalUiZoom(1.0);
+    if (auto* b = core::ScaledAppBinding::instanceOrNull()) b->setScaleProvider(core::globalUiZoomProvider());
+    PlayerScreenViewTest::TearDown();
+    l10n::setCurrentLocalizations(nullptr);
+  }
+  void tamanho(int w, int h, double zoom = 1.0) {
+    core::setGlobalUiZoom(zoom);
+    core::ScaledAppBinding::instanceOrNull()->setScaleProvider(core::globalUiZoomProvider());
+    janela->resize(w, h);
+    ate([&] { return janela->get_allocated_width() == w && janela->get_allocated_height() == h; }, 5s);
+    narvo::test::runMainLoopFor(300ms);
+  }
+  PlaybackRequest filme() {
+    PlaybackRequest r;
+    PlaybackQueueItem item;
+    item.id = "m1";
+    item.title = "Filme de teste com um título comprido";
+    item.source = server.baseUrl() + "/movie/user/pass/77.mkv";
+    r.queue.push_back(item);
+    return r;
+  }
+  PlayerScreenView& tocando(PlaybackRequest r) {
+    auto& v = abrir(std::move(r));
+    auto& c = *v.screen().controller();
+    EXPECT_TRUE(ate([&] { return c.status.value() == PlayerStatus::playing && c.duration.value() > 0s; }, 60s))
+        << toString(c.status.value()) << " " << c.fatalError.value().value_or("");
+    ate([&] { return c.tracks.value().subtitles.size() == 2; }, 10s);
+    janela->present();
+    ate([&] { return janela->has_toplevel_focus(); }, 5s);
+    v.grab_focus();
+    narvo::test::runMainLoopFor(300ms);
+    return v;
+  }
+  // xdotool, relative to the window.
+  void xdo(const std::string& args) {
+    ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
+    narvo::test::runMainLoopFor(150ms);
+  }
+  void apontar(int x, int y) {
+    int ox = 0, oy = 0;
+    janela->get_window()->get_origin(ox, oy);
+    xdo("mousemove " + std::to_string(ox + x) + " " + std::to_string(oy + y));
+  }
+  void apontarPara(Gtk::Widget& w, double fx = 0.5, double fy = 0.5) {
+    int x = 0, y = 0;
+    w.translate_coordinates(*janela, int(w.get_allocated_width() * fx), int(w.get_allocated_height() * fy), x, y);
+    apontar(x, y);
+  }
+  bool cursorEmBranco() const {
+    auto* c = gdk_window_get_cursor(view_->get_window()->gobj());
+    return c && gdk_cursor_get_cursor_type(c) == GDK_BLANK_CURSOR;
+  }
+  std::size_t menus() const { return raiz->quantidadeDeModais(); }
+  void fecharMenu() {
+    xdo("key Escape");
+    ate([&] { return menus() == 0; }, 3s);
+  }
+
+  PlayerScreenView* view_ = nullptr;
+};
+
+TEST_F(PlayerControlsViewTest, BarsKeysWheelMenusAndOverlaysOverARealFile) {
+  tamanho(980, 620);
+  auto& v = tocando(filme());
+  view_ = &v;
+  auto& s = v.screen();
+  auto& c = *s.controller();
+  ASSERT_EQ(c.status.value(), PlayerStatus::playing);
+  EXPECT_EQ(c.tracks.value().audio.size(), 2u);
+  auto& barra = v.bottomBar();
+  // The pointer over the picture shows the bars; resting on the bottom bar keeps them.
+  apontar(490, 300);
+  apontar(500, 310);
+  EXPECT_TRUE(s.controlsShown());
+  EXPECT_FALSE(barra.compact());
+  auto itens = barra.items();
+  EXPECT_NE(std::find(itens.begin(), itens.end(), BottomBarItem::tracks), itens.end());
+  EXPECT_NE(std::find(itens.begin(), itens.end(), BottomBarItem::skipBack), itens.end());
+  apontarPara(barra, 0.5, 0.85);
+  EXPECT_TRUE(s.pointerOverBar());
+  narvo::test::runMainLoopFor(4s);
+  EXPECT_TRUE(s.controlsShown());
+  foto("bar_980");
+  // Away from the bars: hidden within one more firing of the 3 s timer, with the pointer blank.
+  apontar(490, 250);
+  EXPECT_FALSE(s.pointerOverBar());
+  ASSERT_TRUE(ate([&] { return !s.controlsShown(); }, 7s));
+  narvo::test::runMainLoopFor(300ms);
+  EXPECT_FALSE(v.bottomAutoHide().get_sensitive());
+  EXPECT_TRUE(cursorEmBranco());
+  foto("hidden");
+
+  // Keys through the real input path.
+  auto antes = c.position.value();
+  xdo("key Right");
+  EXPECT_TRUE(s.controlsShown());
+  EXPECT_TRUE(ate([&] { return c.position.value() >= antes + 8s; }, 5s));
+  EXPECT_EQ(s.message.value()->text.rfind("+10s   ", 0), 0u);
+  foto("message");
+  // Holding Space toggles once.
+  xdo("keydown space");
+  narvo::test::runMainLoopFor(1200ms);
+  xdo("keyup space");
+  ASSERT_TRUE(ate([&] { return c.status.value() == PlayerStatus::paused; }, 3s));
+  narvo::test::runMainLoopFor(500ms);
+  EXPECT_EQ(c.status.value(), PlayerStatus::paused);
+  xdo("key space");
+  ASSERT_TRUE(ate([&] { return c.status.value() == PlayerStatus::playing; }, 3s));
+  // Holding Left repeats the skip.
+  xdo("key Home");
+  ASSERT_TRUE(ate([&] { return c.position.value() < 3s; }, 5s));
+  xdo("key End");
+  ASSERT_TRUE(ate([&] { return c.position.value() > 30s; }, 5s));
+  antes = c.position.value();
+  xdo("keydown Left");
+  narvo::test::runMainLoopFor(1500ms);
+  xdo("keyup Left");
+  EXPECT_TRUE(ate([&] { return c.position.value() + 15s < antes; }, 5s)) << c.position.value().count();
+  xdo("key 5");
+  EXPECT_TRUE(ate([&] { return c.position.value() > 19s && c.position.value() < 23s; }, 5s));
+  // Ctrl+3 is not the player's: nothing seeks.
+  antes = c.position.value();
+  xdo("key ctrl+3");
+  narvo::test::runMainLoopFor(400ms);
+  EXPECT_LT(c.position.value(), antes + 2s);
+  // Subtitles and audio cycle through the real tracks.
+  xdo("key c");
+  EXPECT_TRUE(ate([&] { return c.tracks.value().selectedSubtitleId.has_value(); }, 3s));
+  auto primeira = c.tracks.value().selectedSubtitleId;
+  xdo("key c");
+  EXPECT_TRUE(ate([&] { return c.tracks.value().selectedSubtitleId != primeira; }, 3s));
+  auto audio = c.tracks.value().selectedAudioId;
+  xdo("key a");
+  EXPECT_TRUE(ate([&] { return c.tracks.value().selectedAudioId != audio; }, 3s));
+  // The wheel: up raises the volume, sideways changes nothing.
+  apontar(490, 300);
+  s.setVolume(0.5, false);
+  xdo("click 4");
+  EXPECT_NEAR(s.volume(), 0.55, 1e-9);
+  xdo("click 6");
+  xdo("click 7");
+  EXPECT_NEAR(s.volume(), 0.55, 1e-9);
+  xdo("click 5");
+  xdo("click 5");
+  EXPECT_NEAR(s.volume(), 0.45, 1e-9);
+  // The info panel.
+  xdo("key i");
+  ASSERT_TRUE(ate([&] { return v.infoPanel().get_visible() && !v.infoPanel().lines().empty(); }, 5s));
+  foto("info_panel");
+  xdo("key i");
+  EXPECT_FALSE(v.infoPanel().get_visible());
+
+  // The seek bar: hover shows the time; a drag seeks once, at its end.
+  xdo("key space");
+  ASSERT_TRUE(ate([&] { return c.status.value() == PlayerStatus::paused; }, 3s));
+  auto& barraDeBusca = barra.seekBar();
+  apontarPara(barraDeBusca, 0.5, 0.8);
+  EXPECT_TRUE(barraDeBusca.model().active());
+  EXPECT_TRUE(barraDeBusca.model().hoverTime().has_value());
+  narvo::test::runMainLoopFor(300ms);
+  foto("seek_hover");
+  apontarPara(barraDeBusca, 0.25, 0.8);
+  xdo("mousedown 1");
+  apontarPara(barraDeBusca, 0.4, 0.8);
+  apontarPara(barraDeBusca, 0.6, 0.8);
+  EXPECT_TRUE(barraDeBusca.model().dragging());
+  EXPECT_NEAR(barraDeBusca.model().playedFraction(), 0.6, 0.05);
+  foto("seek_drag");
+  xdo("mouseup 1");
+  EXPECT_FALSE(barraDeBusca.model().dragging());
+  EXPECT_TRUE(ate([&] { return c.position.value() > 22s && c.position.value() < 26s; }, 5s)) << c.position.value().count();
+
+  // The context menu at a right click, and its sub-menus.
+  apontar(300, 200);
+  xdo("click 3");
+  ASSERT_TRUE(ate([&] { return menus() == 1; }, 3s));
+  narvo::test::runMainLoopFor(300ms);
+  foto("context_menu");
+  fecharMenu();
+  s.openSpeedMenu();
+  ASSERT_TRUE(ate([&] { return menus() == 1; }, 3s));
+  narvo::test::runMainLoopFor(300ms);
+  foto("speed_menu");
+  fecharMenu();
+  s.openTracksMenu();
+  ASSERT_TRUE(ate([&] { return menus() == 1; }, 3s));
+  narvo::test::runMainLoopFor(300ms);
+  foto("tracks_menu");
+  fecharMenu();
+  s.openAspectMenu(ui_kit::Ponto{300, 200});
+  ASSERT_TRUE(ate([&] { return menus() == 1; }, 3s));
+  narvo::test::runMainLoopFor(300ms);
+  foto("aspect_menu");
+  fecharMenu();
+  // A speed other than 1.0 highlights the speed button and labels it.
+  s.setSpeed(1.5);
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_EQ(barra.button(BottomBarItem::speed)->options().label, "1.5x");
+  EXPECT_TRUE(barra.button(BottomBarItem::speed)->options().highlighted);
+
+  // Narrower than the compact width: the compact row.
+  tamanho(600, 420);
+  s.showControls(true);
+  ASSERT_TRUE(ate([&] { return barra.compact(); }, 3s));
+  narvo::test::runMainLoopFor(300ms);
+  EXPECT_EQ(barra.items(), (std::vector<BottomBarItem>{BottomBarItem::playPause, BottomBarItem::volume,
+                                                        BottomBarItem::time, BottomBarItem::tracks,
+                                                        BottomBarItem::speed, BottomBarItem::miniPlayer}));
+  EXPECT_EQ(barra.button(BottomBarItem::speed)->options().label, "");
+  foto("bar_compact");
+  tamanho(1920, 1080);
+  ASSERT_TRUE(ate([&] { return !barra.compact(); }, 3s));
+  narvo::test::runMainLoopFor(300ms);
+  foto("bar_1920");
+
+  // The end overlay, then the error overlay.
+  s.setSpeed(1.0);
+  xdo("key End");
+  // A paused player reports buffering while it seeks, and Space then pauses: wait for the seek.
+  ASSERT_TRUE(ate([&] { return c.position.value() > 35s && c.status.value() == PlayerStatus::paused; }, 5s));
+  narvo::test::runMainLoopFor(300ms);
+  xdo("key space");
+  ASSERT_TRUE(ate([&] { return s.endOverlayShown(); }, 15s))
+      << toString(c.status.value()) << " " << c.position.value().count() << " focus "
+      << (janela->get_focus() ? G_OBJECT_TYPE_NAME(janela->get_focus()->gobj()) : "-") << " " << menus();
+  narvo::test::runMainLoopFor(400ms);
+  foto("ended");
+  c.fatalError.setValue(std::string("falha de teste"));
+  narvo::test::runMainLoopFor(400ms);
+  foto("error");
+  xdo("key Escape");
+  ASSERT_TRUE(ate([&] { return fechada->done; }, 5s));
+}
+
+TEST_F(PlayerControlsViewTest, EpisodesAtZoomOneAndAHalfWithTheNextCard) {
+  tamanho(1920, 1080, 1.5);
+  auto& v = tocando(doisEpisodios());
+  view_ = &v;
+  auto& s = v.screen();
+  // 40 s episodes: the next card shows from the start.
+  ASSERT_TRUE(ate([&] { return s.nextCardShown(); }, 5s));
+  s.showControls(true);
+  narvo::test::runMainLoopFor(500ms);
+  EXPECT_TRUE(v.topBar().subtitleLabel().get_visible());
+  EXPECT_NE(v.topBar().subtitleLabel().get_text().find("Episódio 1"), std::string::npos);
+  EXPECT_NE(std::find(v.bottomBar().items().begin(), v.bottomBar().items().end(), BottomBarItem::next),
+            v.bottomBar().items().end());
+  foto("episode_zoom15");
+  // The card's close button dismisses it.
+  auto* fechar = widgetNamed<Gtk::Widget>(&v, "player_dispensar_proximo");
+  ASSERT_NE(fechar, nullptr);
+  apontarPara(*fechar);
+  xdo("click 1");
+  EXPECT_TRUE(ate([&] { return !s.nextCardShown(); }, 3s));
+  tamanho(980, 620, 1.5);
+  s.showControls(true);
+  narvo::test::runMainLoopFor(500ms);
+  foto("episode_980_zoom15");
+  // N opens the next episode.
+  xdo("key n");
+  EXPECT_TRUE(ate([&] { return s.currentIndex() == 1; }, 10s));
+  s.close();
+  ASSERT_TRUE(ate([&] { return fechada->done; }, 5s));
+}
+
+}  // namespace
+}  // namespace narvo::playback
