@@ -464,7 +464,7 @@ std::optional<ContentItem> CatalogIndex::itemById(TipoDeItem k, std::string_view
 }
 
 std::vector<ContentItem> CatalogIndex::rankKind(const KindBuild& b, std::string_view q, std::string_view cq,
-                                                const std::vector<std::string_view>& tokens) const {
+                                                const std::vector<std::string_view>& tokens) {
   const detail::ItemTable& table = *b.table;
   if (table.count == 0) return {};
   // Scan for the longest token; the others are checked in each hit's own compact name.
@@ -513,7 +513,10 @@ std::vector<ContentItem> CatalogIndex::rankKind(const KindBuild& b, std::string_
   return out;
 }
 
-CatalogSearchResult CatalogIndex::search(std::string_view query) const {
+CatalogSearchResult CatalogIndex::search(std::string_view query) const { return searchIn(*build_, query); }
+
+CatalogSearchResult CatalogIndex::searchIn(const Build& build, std::string_view query) {
+  const auto kind = [&build](TipoDeItem k) -> const KindBuild& { return build.kinds[static_cast<int>(k)]; };
   const std::string q(trimM3uText(normalizeSearchText(query)));
   if (characterCount(q) < 2) return {};
   const std::vector<std::string_view> tokens = tokenizeSearchText(q);

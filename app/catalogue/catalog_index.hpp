@@ -98,6 +98,11 @@ class CatalogIndex : public core::ChangeNotifier {
     KindBuild kinds[3];
     std::optional<std::string> accountId;
   };
+  // The current build, kept alive for work off the main loop (search names, compact names and
+  // raw rows of its items may be read on any thread).
+  std::shared_ptr<const Build> snapshot() const { return build_; }
+  // search() over a snapshot; any thread.
+  static CatalogSearchResult searchIn(const Build& build, std::string_view query);
   // The work of one kind, as the rebuild runs it on a worker (pure; any thread).
   static KindBuild buildKind(TipoDeItem kind, RowsPtr rows, OrdemDasCategorias order);
   struct RowChunk;
@@ -108,8 +113,8 @@ class CatalogIndex : public core::ChangeNotifier {
 
  private:
   const KindBuild& kind(TipoDeItem k) const { return build_->kinds[static_cast<int>(k)]; }
-  std::vector<ContentItem> rankKind(const KindBuild& kind, std::string_view q, std::string_view cq,
-                                    const std::vector<std::string_view>& tokens) const;
+  static std::vector<ContentItem> rankKind(const KindBuild& kind, std::string_view q, std::string_view cq,
+                                           const std::vector<std::string_view>& tokens);
 
   XtreamProvider* provider_;
   std::shared_ptr<const Build> build_;

@@ -443,6 +443,12 @@ std::optional<AddedAt> addedOf(const core::CatalogueRows::Row& row) {
 }
 }  // namespace
 
+std::optional<double> ratingOfRow(const core::CatalogueRows::Row& row) { return ratingOf(row); }
+std::optional<int> yearOfRow(const core::CatalogueRows::Row& row) {
+  return yearOf(row, fieldText(rowNameValue(row)).value_or(""));
+}
+std::optional<AddedAt> addedAtOfRow(const core::CatalogueRows::Row& row) { return addedOf(row); }
+
 std::optional<double> ContentItem::rating() const { NARVO_ITEM_FIELD(kItemRating, rating, ratingOf(raw())) }
 std::optional<int> ContentItem::year() const { NARVO_ITEM_FIELD(kItemYear, year, yearOf(raw(), name())) }
 std::optional<AddedAt> ContentItem::addedAt() const { NARVO_ITEM_FIELD(kItemAdded, addedAt, addedOf(raw())) }

@@ -206,6 +206,12 @@ class ContentItem {
 // True when the item has a poster.
 bool hasImage(const ContentItem& item);
 
+// rating(), year() and addedAt() of an item read straight from its row, kept nowhere, so work
+// off the main loop can sort by them. Any thread.
+std::optional<double> ratingOfRow(const core::CatalogueRows::Row& row);
+std::optional<int> yearOfRow(const core::CatalogueRows::Row& row);
+std::optional<AddedAt> addedAtOfRow(const core::CatalogueRows::Row& row);
+
 }  // namespace narvo::catalogue
 
 template <>

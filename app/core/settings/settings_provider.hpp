@@ -68,6 +68,8 @@ class SettingsProvider : public ChangeNotifier {
   static std::shared_ptr<SettingsProvider> loadFromPreferences(AppPreferences& preferences);
 
   explicit SettingsProvider(AppPreferences& preferences);
+  // The store it reads and writes (screens keep their own few keys there too).
+  AppPreferences& preferences() const { return preferences_; }
 
   const std::string& languageCode() const { return languageCode_; }  // "auto" or a locale code
   PlayerType playerType() const { return playerType_; }

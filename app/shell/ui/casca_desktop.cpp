@@ -8,6 +8,7 @@
 
 #include "app/account/auth_provider.hpp"
 #include "app/account/ui/dialogos_da_conta.hpp"
+#include "app/browse/ui/tela_de_busca.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/content/atualizacao_de_conteudo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -581,6 +582,9 @@ AmbienteDaCasca& ambientePadraoDaCasca() {
   static AmbienteDaCasca ambiente = [] {
     AmbienteDaCasca a;
     a.confirmarSaida = [](Gtk::Widget* contexto) { return settings::confirmSignOut(contexto); };
+    a.mostrarBusca = [](Gtk::Widget* contexto, std::optional<std::string> texto) {
+      return browse::showSearchDialog(contexto, texto.value_or(""));
+    };
     return a;
   }();
   return ambiente;

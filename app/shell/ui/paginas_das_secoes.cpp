@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 
+#include "app/browse/ui/tela_do_catalogo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/shell/regras_da_casca.hpp"
 #include "app/shell/ui/casca_desktop.hpp"
@@ -16,13 +17,20 @@ namespace narvo::shell {
 namespace {
 using ConstrutorDePagina = std::unique_ptr<Gtk::Widget> (*)(Gtk::Widget& contexto);
 
+std::unique_ptr<Gtk::Widget> paginaDosFilmes(Gtk::Widget& contexto) {
+  return std::make_unique<browse::CatalogScreen>(catalogue::TipoDeItem::filme, browse::fontesDoCatalogoDe(contexto));
+}
+std::unique_ptr<Gtk::Widget> paginaDasSeries(Gtk::Widget& contexto) {
+  return std::make_unique<browse::CatalogScreen>(catalogue::TipoDeItem::serie, browse::fontesDoCatalogoDe(contexto));
+}
+
 // By the section's position in SecaoDesktop: inicio, aoVivo, filmes, series, jogos, minhaLista,
 // downloads, configuracoes. An empty entry gets the placeholder.
 constexpr std::array<ConstrutorDePagina, 8> kPaginas = {
     nullptr,  // inicio: HomeScreen
     nullptr,  // aoVivo: TelaAoVivo
-    nullptr,  // filmes: CatalogScreen of movies
-    nullptr,  // series: CatalogScreen of series
+    paginaDosFilmes,  // filmes: CatalogScreen of movies
+    paginaDasSeries,  // series: CatalogScreen of series
     nullptr,  // jogos: AgendaDeJogosScreen
     nullptr,  // minhaLista: FavoritesHistoryScreen
     nullptr,  // downloads: TelaDeDownloads

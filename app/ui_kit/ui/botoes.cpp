@@ -101,6 +101,13 @@ void BotaoDesktop::definirOcupado(bool ocupado) {
   aplicar();
 }
 
+void BotaoDesktop::definirRotulo(const std::string& rotulo) {
+  if (rotulo == b_.rotulo) return;
+  b_.rotulo = rotulo;
+  rotulo_.set_text(rotulo);
+  aplicar();
+}
+
 void BotaoDesktop::definirAcao(std::function<void()> onPressed) {
   b_.onPressed = std::move(onPressed);
   aplicar();

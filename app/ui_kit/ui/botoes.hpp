@@ -35,6 +35,8 @@ class BotaoDesktop : public AreaInterativaDesktop {
   explicit BotaoDesktop(OpcoesDoBotao opcoes);
   void definirOcupado(bool ocupado);
   void definirAcao(std::function<void()> onPressed);
+  // A new caption (the sort and category buttons name the current choice).
+  void definirRotulo(const std::string& rotulo);
   const OpcoesDoBotao& opcoesDoBotao() const { return b_; }
 
  private:

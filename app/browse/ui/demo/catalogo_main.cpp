@@ -1,0 +1,213 @@
+// narvo-catalog-demo: the movies page, a category page or the search dialog over a generated
+// catalogue (in memory), with real preferences, parental control and navigation, for looking at
+// them as a person would and for the page benchmark.
+//   --pagina=filmes|series|categoria|busca   what to show (filmes)
+//   --filmes=N --series=N --canais=N --categorias=N   the catalogue (2000, 300, 300, 60)
+//   --janela=WxH  --zoom=F  --en  --pin (a PIN with parental control and the adult filter on)
+//   --busca=TEXT  the dialog's initial text  --recentes=a,b,c  stored recent searches
+//   --captura=FILE.png  saves the window after --espera ms (1500) and quits
+//   --medir       prints the time from making the page to its first frame with cards, and quits
+#include <gtk/gtk.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+#include <glibmm/main.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/browse/buscas_recentes.hpp"
+#include "app/browse/ui/poster_grid.hpp"
+#include "app/browse/ui/tela_de_busca.hpp"
+#include "app/browse/ui/tela_do_catalogo.hpp"
+#include "app/catalogue/catalog_index.hpp"
+#include "app/core/async/main_thread.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/secure/linux_secure_storage.hpp"
+#include "app/core/settings/settings_provider.hpp"
+#include "app/core/storage/app_preferences.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/settings/parental_control_provider.hpp"
+#include "app/shell/navegacao_desktop.hpp"
+#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/support/screenshot.hpp"
+#include "tests/support/temp_home.hpp"
+
+using namespace narvo;
+using engine::EncodableList;
+using engine::EncodableMap;
+
+namespace {
+
+catalogue::RowsPtr linhas(const std::vector<EncodableMap>& maps) {
+  EncodableList list(maps.begin(), maps.end());
+  return std::make_shared<const core::CatalogueRows>(core::CatalogueRows::fromEncodable(list));
+}
+
+std::vector<EncodableMap> gerar(int n, int categorias, const char* idKey, const char* rotulo, std::uint32_t semente) {
+  static const char* palavras[] = {"Ação", "Noite", "Sombra", "Matrix", "Coração", "Estrela", "Guerra", "Pássaro",
+                                   "Cidade", "Fogo", "Rio", "Mar", "Lua", "Sol", "Tempo", "Vida", "Duna", "Império"};
+  static const char* nomesDeCategoria[] = {"Lançamentos", "Ação", "Comédia", "Drama", "Terror", "Ficção Científica",
+                                           "Documentários", "Animação", "Romance", "Suspense", "Família", "Nacionais"};
+  std::mt19937 rnd(semente);
+  std::vector<EncodableMap> out;
+  for (int i = 0; i < n; ++i) {
+    const int c = i % categorias;
+    std::string categoria = c % 25 == 24 ? "Adultos XXX " + std::to_string(c / 25 + 1)
+                            : c < 12    ? std::string(nomesDeCategoria[c])
+                                        : std::string(rotulo) + " " + std::to_string(c);
+    std::string nome = std::string(palavras[rnd() % 18]) + " " + palavras[rnd() % 18];
+    if (i % 3 == 0) nome += " " + std::to_string(i % 9 + 2);
+    EncodableMap m{{idKey, i + 1}, {"name", nome}, {"category_name", categoria}, {"num", i + 1}};
+    m.emplace("added", std::to_string(1'600'000'000 + static_cast<int>(rnd() % 100'000'000)));
+    if (i % 4) m.emplace("rating", std::to_string(rnd() % 100 / 10.0));
+    if (i % 3) m.emplace("year", static_cast<std::int64_t>(1970 + rnd() % 55));
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string pagina = "filmes", captura, busca;
+  std::vector<std::string> recentes;
+  double zoom = 1.0;
+  int filmes = 2000, series = 300, canais = 300, categorias = 60, w = 1280, h = 800, espera = 1500;
+  bool ingles = false, pin = false, medir = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto valor = [&a](std::size_t n) { return a.substr(n); };
+    if (a.rfind("--pagina=", 0) == 0) pagina = valor(9);
+    else if (a.rfind("--filmes=", 0) == 0) filmes = std::stoi(valor(9));
+    else if (a.rfind("--series=", 0) == 0) series = std::stoi(valor(9));
+    else if (a.rfind("--canais=", 0) == 0) canais = std::stoi(valor(9));
+    else if (a.rfind("--categorias=", 0) == 0) categorias = std::stoi(valor(13));
+    else if (a.rfind("--janela=", 0) == 0) {
+      w = std::stoi(valor(9));
+      h = std::stoi(a.substr(a.find('x') + 1));
+    } else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(valor(7));
+    else if (a.rfind("--busca=", 0) == 0) busca = valor(8);
+    else if (a.rfind("--recentes=", 0) == 0) {
+      std::stringstream ss(valor(11));
+      for (std::string r; std::getline(ss, r, ',');) recentes.push_back(r);
+    } else if (a.rfind("--captura=", 0) == 0) captura = valor(10);
+    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(valor(9));
+    else if (a == "--en") ingles = true;
+    else if (a == "--pin") pin = true;
+    else if (a == "--medir") medir = true;
+    else {
+      std::cerr << "narvo-catalog-demo: unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  core::markMainThread();
+  core::setGlobalUiZoom(zoom);
+  ui_kit::instalarTemaDoKit();
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
+
+  narvo::test::TempDir pasta;
+  auto prefs = browse::test::esperar(core::AppPreferences::open(pasta.path() / "preferences.json"));
+  for (auto it = recentes.rbegin(); it != recentes.rend(); ++it) browse::rememberRecentSearch(*prefs, *it);
+  auto settingsProvider = std::make_shared<core::SettingsProvider>(*prefs);
+  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  raiz.instalar(settingsProvider);
+
+  core::Cofre cofre(pasta.path() / "cofre.dat", {}, [] { return std::optional<std::string>("0123456789abcdef0123456789abcdef"); });
+  auto armazem = std::make_shared<core::LinuxSecureStorage>(std::make_unique<core::KeyringSecureStorage>(), std::move(cofre));
+  settings::ParentalControlDependencies deps;
+  deps.abrirPreferencias = [p = prefs.get()] { return core::Task<core::AppPreferences*>::fromValue(p); };
+  deps.storage = [armazem]() -> core::SecureStorage& { return *armazem; };
+  deps.iterations = 2000;
+  auto parental = browse::test::esperar(settings::ParentalControlProvider::create(deps));
+  if (pin) {
+    browse::test::esperar(parental->createPin("1234"));
+    browse::test::esperar(parental->setEnabled(true));
+    browse::test::esperar(parental->setBlockAdult(true));
+  }
+  raiz.instalar(parental);
+  auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
+  raiz.instalar(navegacao);
+
+  auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
+  browse::test::esperar(indice->rebuildFrom(std::string("demo"), linhas(gerar(filmes, categorias, "stream_id", "Filmes", 1)),
+                                            linhas(gerar(series, std::max(1, categorias / 3), "series_id", "Séries", 2)),
+                                            linhas(gerar(canais, std::max(1, categorias / 4), "stream_id", "Canais", 3)),
+                                            {}, {}, {}));
+  raiz.instalar(indice);
+
+  Gtk::Window janela;
+  janela.set_default_size(w, h);
+  janela.set_title("narvo-catalog-demo");
+  ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
+  ui_kit::NavegadorDesktop nav(true);
+  janela.add(nav);
+  janela.show_all();
+
+  if (medir) {
+    // As in the program: the window is up and drawn before a section's page is made.
+    for (auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(800); std::chrono::steady_clock::now() < fim;)
+      g_main_context_iteration(nullptr, FALSE);
+  }
+  std::unique_ptr<Gtk::Widget> tela;
+  const auto inicio = std::chrono::steady_clock::now();
+  if (pagina == "filmes" || pagina == "series" || pagina == "busca") {
+    auto fontes = browse::fontesDoCatalogoDe(nav);
+    tela = std::make_unique<browse::CatalogScreen>(pagina == "series" ? catalogue::TipoDeItem::serie : catalogue::TipoDeItem::filme,
+                                                   fontes);
+  } else {
+    tela = std::make_unique<browse::CategoryScreen>(indice->movieSections().at(1), navegacao);
+  }
+  if (medir)
+    std::printf("page made in %.1f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count());
+  tela->get_style_context()->add_class("nv-tela");
+  Gtk::Widget* contexto = tela.get();
+  nav.empurrar("/demo", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+  if (pagina == "busca") {
+    Glib::signal_timeout().connect_once([contexto, busca] { core::detach(browse::showSearchDialog(contexto, busca), "demo"); },
+                                        200);
+  }
+  if (medir) {
+    // The first frame painted once the grid has its cards.
+    auto* relogio = gtk_widget_get_frame_clock(GTK_WIDGET(janela.gobj()));
+    static std::chrono::steady_clock::time_point comeco;
+    static browse::CatalogScreen* medida;
+    comeco = inicio;
+    medida = dynamic_cast<browse::CatalogScreen*>(contexto);
+    using AposPintar = void (*)(GdkFrameClock*, gpointer);
+    AposPintar aposPintar = [](GdkFrameClock*, gpointer) {
+      if (!medida || !medida->itens() || medida->itens()->empty() || medida->grade().celulasVivas() == 0) return;
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - comeco).count();
+      std::printf("first frame with cards: %.1f ms after the page was made (%zu items, %zu cells)\n", ms,
+                  medida->itens()->size(), medida->grade().celulasVivas());
+      medida = nullptr;
+      gtk_main_quit();
+    };
+    g_signal_connect(relogio, "after-paint", G_CALLBACK(aposPintar), nullptr);
+  }
+  if (!captura.empty()) {
+    Glib::signal_timeout().connect_once(
+        [&] {
+          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
+          gtk_main_quit();
+        },
+        espera);
+  }
+  janela.signal_hide().connect([] { gtk_main_quit(); });
+  gtk_main();
+  raiz.limpar();
+  return 0;
+}

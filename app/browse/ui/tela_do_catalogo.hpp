@@ -1,0 +1,207 @@
+#pragma once
+// The movies and series pages (CatalogScreen) and the page of one category pushed from a home
+// row's "see all" (CategoryScreen). The catalogue page: a category sidebar from 880 px (240, or
+// 280 from 1250 px) with its own search, counts and locks; a header with the title (or, narrow,
+// the category button), the count, the filter field and the sort menu; and the poster grid with
+// the header as its leading widget. Its items come from ListaDaPagina, so a keystroke or a sort
+// change never copies or sorts the whole kind on the main loop. Main thread.
+#include <gtkmm/box.h>
+#include <gtkmm/entrybuffer.h>
+#include <gtkmm/grid.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/browse/lista_da_pagina.hpp"
+#include "app/browse/regras_do_catalogo.hpp"
+#include "app/catalogue/catalog_index.hpp"
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/task.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
+
+namespace narvo::catalogue {
+class XtreamProvider;
+}
+namespace narvo::settings {
+class ParentalControlProvider;
+}
+namespace narvo::shell {
+class NavegacaoDesktop;
+class PreferenciasDesktop;
+}
+namespace narvo::ui_kit {
+class BotaoDesktop;
+class CampoDeTextoDesktop;
+class AreaInterativaDesktop;
+class RolagemSuaveDesktop;
+class GradeVirtualDesktop;
+}
+
+namespace narvo::browse {
+
+class PosterGrid;
+
+// The sidebar width of a page width (logical px): none below 880, 240, or 280 from 1250.
+double larguraDaLateral(double larguraDaPagina);
+
+// The page's catalogue: the index and what the rules read, found in the page's provider scope
+// when the page is made (tests pass their own).
+struct FontesDoCatalogo {
+  std::shared_ptr<catalogue::CatalogIndex> indice;
+  std::shared_ptr<catalogue::XtreamProvider> provedor;             // favourites; none: no favourites
+  std::shared_ptr<settings::ParentalControlProvider> parental;     // none: nothing hidden or locked
+  std::shared_ptr<shell::NavegacaoDesktop> navegacao;              // filter requests
+  std::shared_ptr<shell::PreferenciasDesktop> preferencias;        // the compact grid
+  // The PIN prompt (askParentalPin); tests script it.
+  std::function<core::Task<bool>(Gtk::Widget*)> pedirPin;
+};
+FontesDoCatalogo fontesDoCatalogoDe(Gtk::Widget& contexto);
+
+class CatalogScreen : public Gtk::Box {
+ public:
+  CatalogScreen(catalogue::TipoDeItem kind, FontesDoCatalogo fontes);
+  ~CatalogScreen() override;
+
+  // Asks the PIN for a locked category; a refusal keeps the old selection. nome: the selection
+  // without a category ("__todos__" or "__favoritos__").
+  core::Task<void> selectCategory(std::optional<catalogue::CategorySection> secao, std::string nome = {});
+  // Takes the navigation state's pending filter request when it names this page's section.
+  void applyFilterRequest();
+
+  const std::string& selecao() const { return selecao_; }
+  OrdemDaGrade ordem() const { return ordem_; }
+  void definirOrdem(OrdemDaGrade ordem);
+  void definirFiltro(const std::string& texto);
+  std::string filtro() const;
+  const std::set<std::string, std::less<>>& desbloqueadas() const { return desbloqueadas_; }
+  // The page's hidden-category rule over one item (what the trending row leaves out).
+  bool itemOculto(const catalogue::ContentItem& item) const { return ocultos_.contains(item.categoryDisplayName()); }
+  // The place of the trending row (shown only over "__todos__" with an empty filter).
+  Gtk::Box& lugarDaFileira() { return fileira_; }
+  // The items shown now (the last list delivered).
+  const ListaDeItens& itens() const { return itens_; }
+  PosterGrid& grade() { return *grade_; }
+  bool lateralVisivel() const;
+  double larguraLogica() const { return larguraLogica_; }
+  // Category rows of the sidebar, in order (tests).
+  std::vector<std::string> chavesDaLateral() const;
+  bool linhaBloqueada(const std::string& chave) const;
+  // The entries of the narrow window's category menu.
+  std::vector<std::string> rotulosDoMenuDeCategorias() const;
+  Gtk::Label& contagem() { return contagem_; }
+  Gtk::Entry& campoDoFiltro();
+  Gtk::Entry& buscaDaLateral();
+  void abrirMenuDeCategorias();
+  void abrirMenuDeOrdem();
+  core::Task<void> abrirListaDeCategorias();
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& a) override;
+  void on_map() override;
+
+ private:
+  shell::NavegacaoDesktop* navegacao() const { return fontes_.navegacao.get(); }
+  const std::vector<catalogue::CategorySection>& secoes() const;
+  const catalogue::CategorySection* secaoPorChave(std::string_view chave) const;
+  std::size_t favoritos() const;
+  void atualizarParental();
+  void aoMudarOIndice();
+  void montarLateral();
+  void marcarLateral();
+  void atualizarCabecalho();
+  void atualizarItens();
+  void aplicarLargura();
+  void mostrarItens(ListaDeItens itens);
+  std::string tituloDaSelecao() const;
+
+  catalogue::TipoDeItem kind_;
+  FontesDoCatalogo fontes_;
+  std::string selecao_{kSelecaoTodos};
+  OrdemDaGrade ordem_ = OrdemDaGrade::recentes;
+  std::set<std::string, std::less<>> desbloqueadas_;
+  TesteAdultoMemorizado adultos_;
+  std::set<std::string, std::less<>> ocultos_;
+  ListaDaPagina lista_;
+  ListaDeItens itens_;
+  std::uint64_t chaveDaBase_ = 0;
+  std::string baseDe_;  // the selection the base key was made for
+  std::uint64_t revisaoDaBase_ = 0;
+  std::size_t favoritosDaBase_ = 0;
+  double larguraLogica_ = 0;
+  double larguraAplicada_ = -1;
+
+  // Sidebar.
+  Gtk::Box lateral_{Gtk::ORIENTATION_VERTICAL};
+  Glib::RefPtr<Gtk::EntryBuffer> textoDaLateral_;
+  ui_kit::CampoDeTextoDesktop* buscaDaLateral_ = nullptr;
+  // The rows: all and favourites in a box that scrolls with the category rows, which are cells of
+  // a virtualised list (a kind may have a thousand categories).
+  struct LinhaDaLateral {
+    std::string chave;  // the selection it stands for
+    std::string rotulo;
+    std::size_t contagem = 0;
+    bool bloqueada = false;
+  };
+  std::vector<LinhaDaLateral> linhas_;  // every row, the first ones in the box
+  std::size_t linhasFixas_ = 0;         // rows of linhas_ that are in the box
+  Gtk::Box linhasDaLateral_{Gtk::ORIENTATION_VERTICAL};
+  std::vector<ui_kit::AreaInterativaDesktop*> widgetsFixos_;
+  ui_kit::GradeVirtualDesktop* listaDaLateral_ = nullptr;
+  void escolherLinha(const std::string& chave);
+
+  // Content.
+  Gtk::Box cabecalho_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Grid linhaDoCabecalho_;
+  Gtk::Label titulo_;
+  ui_kit::BotaoDesktop* botaoDeCategoria_ = nullptr;
+  Gtk::Label contagem_;
+  Glib::RefPtr<Gtk::EntryBuffer> textoDoFiltro_;
+  ui_kit::CampoDeTextoDesktop* filtro_ = nullptr;
+  ui_kit::BotaoDesktop* botaoDeOrdem_ = nullptr;
+  Gtk::Box topo_{Gtk::ORIENTATION_VERTICAL};   // header + trending row + empty text, the grid's leading widget
+  Gtk::Box fileira_{Gtk::ORIENTATION_VERTICAL};  // the trending row's place
+  Gtk::Label vazio_;
+  PosterGrid* grade_ = nullptr;
+  bool cabecalhoLargo_ = true;
+  bool primeiroQuadro_ = false;
+  ui_kit::Ligacao ligacaoDoIndice_, ligacaoDoProvedor_, ligacaoDoParental_, ligacaoDoFoco_, ligacaoDasPreferencias_;
+  core::LifetimeGuard vivo_;
+};
+
+class CategoryScreen : public Gtk::Box {
+ public:
+  CategoryScreen(catalogue::CategorySection secao, std::shared_ptr<shell::NavegacaoDesktop> navegacao = {},
+                 std::shared_ptr<shell::PreferenciasDesktop> preferencias = {});
+  ~CategoryScreen() override;
+  void definirOrdem(OrdemDaGrade ordem);
+  OrdemDaGrade ordem() const { return ordem_; }
+  const ListaDeItens& itens() const { return itens_; }
+  PosterGrid& grade() { return *grade_; }
+  void abrirMenuDeOrdem();
+
+ private:
+  void atualizarItens();
+  catalogue::CategorySection secao_;
+  std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
+  std::shared_ptr<shell::PreferenciasDesktop> preferencias_;
+  ListaDeItens base_;
+  OrdemDaGrade ordem_ = OrdemDaGrade::recentes;
+  ListaDaPagina lista_;
+  ListaDeItens itens_;
+  Gtk::Box topo_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Label titulo_, contagem_;
+  ui_kit::BotaoDesktop* botaoDeOrdem_ = nullptr;
+  PosterGrid* grade_ = nullptr;
+  ui_kit::Ligacao ligacaoDasPreferencias_;
+};
+
+// The "categoria:" page of a section, as NavegacaoDesktop's pages take it.
+std::unique_ptr<Gtk::Widget> construirPaginaDaCategoria(Gtk::Widget& contexto, catalogue::CategorySection secao);
+
+}  // namespace narvo::browse
