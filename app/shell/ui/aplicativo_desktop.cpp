@@ -80,7 +80,9 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
   // it stands in front, else the root navigator.
   if (!ambiente_.mostrarDialogoDeAtualizacao && servicos_->atualizacao)
     ambiente_.mostrarDialogoDeAtualizacao = [this, atualizacao = servicos_->atualizacao] {
-      return mostrarDialogoDeAtualizacaoEm(navegadorVisivel(), atualizacao);
+      OpcoesDoDialogoDeAtualizacao opcoes;
+      opcoes.sair = [this] { return janela_.aoPedirFechamento(); };
+      return mostrarDialogoDeAtualizacaoEm(navegadorVisivel(), atualizacao, std::move(opcoes));
     };
   BuildExigido& exigida = ambiente_.versaoExigida ? *ambiente_.versaoExigida : core::VersaoExigida::instance().exigida();
   portao_ = std::make_unique<PortaoDeAtualizacaoObrigatoria>(navegador_, [this] { return construirTelaObrigatoria(); },

@@ -1,5 +1,6 @@
 #include "app/shell/ui/dialogo_de_atualizacao_do_app.hpp"
 
+#include <glibmm/main.h>
 #include <glibmm/ustring.h>
 
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -52,7 +53,7 @@ CaixaDeNotas::CaixaDeNotas(const std::string& rotulo, const std::string& notas) 
                                    std::to_string(core::scaledPx(1)) + "px solid " + ui_kit::branco(0.08).css() +
                                    "; border-radius: " + std::to_string(core::scaledPx(12)) + "px;");
   rolagem_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  rolagem_.set_propagate_natural_height(true);
+  rolagem_.set_min_content_height(core::scaledPx(40));
   rolagem_.set_max_content_height(core::scaledPx(190));
   dentro_.set_margin_left(core::scaledPx(16));
   dentro_.set_margin_top(core::scaledPx(14));
@@ -69,6 +70,18 @@ CaixaDeNotas::CaixaDeNotas(const std::string& rotulo, const std::string& notas) 
   rolagem_.add(dentro_);
   pack_start(rolagem_, true, true);
   definir(rotulo, notas);
+}
+
+void CaixaDeNotas::on_size_allocate(Gtk::Allocation& alocacao) {
+  Gtk::Box::on_size_allocate(alocacao);
+  // A scrolled window asks its content's height without the width; the notes' height at the
+  // width they really get decides the box's (at most 190 px, then they scroll).
+  int minimo = 0, natural = 0;
+  dentro_.get_preferred_height_for_width(std::max(1, alocacao.get_width()), minimo, natural);
+  const int altura = std::min(natural, core::scaledPx(190));
+  if (altura > 0 && altura != rolagem_.get_min_content_height()) {
+    Glib::signal_idle().connect_once(sigc::track_obj([this, altura] { rolagem_.set_min_content_height(altura); }, *this));
+  }
 }
 
 void CaixaDeNotas::definir(const std::string& rotulo, const std::string& notas) {

@@ -32,6 +32,9 @@ class CaixaDeNotas : public Gtk::Box {
   std::string rotulo() const { return rotulo_.get_text(); }
   std::string notas() const { return notas_.get_text(); }
 
+ protected:
+  void on_size_allocate(Gtk::Allocation& alocacao) override;
+
  private:
   Gtk::ScrolledWindow rolagem_;
   Gtk::Box dentro_;
