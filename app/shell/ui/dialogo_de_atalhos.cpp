@@ -2,7 +2,6 @@
 
 #include <glibmm/main.h>
 #include <glibmm/ustring.h>
-#include <gtkmm/flowbox.h>
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
@@ -44,6 +43,51 @@ Gtk::Widget* combinacao(const CombinacaoDeTeclas& teclas) {
   return linha;
 }
 
+// The combinations of one entry, right-aligned in their half: in one line when they fit, else
+// one under the other. Packed from the end, last first, so they keep their order either way.
+class CombinacoesDaLinha : public Gtk::Box {
+ public:
+  CombinacoesDaLinha() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)) { set_valign(Gtk::ALIGN_CENTER); }
+  void adicionar(std::vector<Gtk::Widget*> combinacoes) {
+    for (auto it = combinacoes.rbegin(); it != combinacoes.rend(); ++it) {
+      (*it)->set_halign(Gtk::ALIGN_END);
+      pack_end(**it, Gtk::PACK_SHRINK);
+    }
+  }
+
+ protected:
+  // As narrow as the widest combination: the line breaks instead of widening the dialog.
+  void get_preferred_width_vfunc(int& minimo, int& natural) const override {
+    Gtk::Box::get_preferred_width_vfunc(minimo, natural);
+    int maior = 0;
+    for (const Gtk::Widget* filho : const_cast<CombinacoesDaLinha*>(this)->get_children()) {
+      int m = 0, nat = 0;
+      filho->get_preferred_width(m, nat);
+      maior = std::max(maior, m);
+    }
+    minimo = std::min(minimo, maior);
+  }
+  void on_size_allocate(Gtk::Allocation& alocacao) override {
+    Gtk::Box::on_size_allocate(alocacao);
+    int soma = 0, n = 0;
+    for (Gtk::Widget* filho : get_children()) {
+      int m = 0, nat = 0;
+      filho->get_preferred_width(m, nat);
+      soma += nat;
+      ++n;
+    }
+    soma += core::scaledPx(8) * std::max(0, n - 1);
+    const auto orientacao = soma > alocacao.get_width() ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL;
+    if (orientacao == get_orientation()) return;
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this, orientacao] {
+          set_orientation(orientacao);
+          set_spacing(core::scaledPx(orientacao == Gtk::ORIENTATION_VERTICAL ? 4 : 8));
+        },
+        *this));
+  }
+};
+
 // Caption on the left half, the combinations right-aligned in the right half, wrapping.
 Gtk::Widget* linhaDoAtalho(const LinhaDeAtalho& linha) {
   auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)));
@@ -52,20 +96,10 @@ Gtk::Widget* linhaDoAtalho(const LinhaDeAtalho& linha) {
   descricao->set_width_chars(10);
   descricao->set_valign(Gtk::ALIGN_CENTER);
   caixa->pack_start(*descricao, true, true);
-  auto* teclas = Gtk::manage(new Gtk::FlowBox());
-  teclas->set_selection_mode(Gtk::SELECTION_NONE);
-  teclas->set_column_spacing(core::scaledPx(8));
-  teclas->set_row_spacing(core::scaledPx(4));
-  teclas->set_max_children_per_line(8);
-  teclas->set_min_children_per_line(1);
-  teclas->set_halign(Gtk::ALIGN_END);
-  teclas->set_valign(Gtk::ALIGN_CENTER);
-  teclas->set_can_focus(false);
-  for (const auto& c : linha.alternativas) {
-    teclas->add(*combinacao(c));
-    auto* filho = teclas->get_child_at_index(teclas->get_children().size() - 1);
-    if (filho) filho->set_can_focus(false);
-  }
+  auto* teclas = Gtk::manage(new CombinacoesDaLinha());
+  std::vector<Gtk::Widget*> combinacoes;
+  for (const auto& c : linha.alternativas) combinacoes.push_back(combinacao(c));
+  teclas->adicionar(std::move(combinacoes));
   caixa->pack_start(*teclas, true, true);
   caixa->get_accessible()->set_name(linha.descricao);
   return caixa;
@@ -121,15 +155,14 @@ ChipDoAtalhoDeBusca::ChipDoAtalhoDeBusca() : rotulo_("Ctrl K") {
   show_all();
 }
 
-ConteudoDosAtalhos::ConteudoDosAtalhos(const l10n::AppLocalizations& textos)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(36)) {
+ConteudoDosAtalhos::ConteudoDosAtalhos(const l10n::AppLocalizations& textos) {
   set_name("conteudo-dos-atalhos");
-  set_homogeneous(true);
-  esquerda_.set_spacing(core::scaledPx(24));
-  direita_.set_spacing(core::scaledPx(24));
-  pack_start(esquerda_, true, true);
-  pack_start(direita_, true, true);
-  for (const auto& g : gruposDeAtalhos(textos)) {
+  set_hhomogeneous(false);
+  set_vhomogeneous(false);
+  set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+  const auto grupos = gruposDeAtalhos(textos);
+  const GrupoDoMouse mouse = grupoDoMouse(textos);
+  for (const auto& g : grupos) {
     titulos_.push_back(Glib::ustring(g.titulo).uppercase());
     std::vector<std::vector<std::string>> linhas;
     for (const auto& l : g.linhas) {
@@ -138,45 +171,50 @@ ConteudoDosAtalhos::ConteudoDosAtalhos(const l10n::AppLocalizations& textos)
       linhas.push_back(std::move(textosDaLinha));
     }
     combinacoes_.push_back(std::move(linhas));
-    blocos_.push_back(blocoDoGrupo(g));
   }
-  const GrupoDoMouse mouse = grupoDoMouse(textos);
   titulos_.push_back(Glib::ustring(mouse.titulo).uppercase());
-  blocos_.push_back(blocoDoMouse(mouse));
+
+  // Each layout has widgets of its own: nothing moves when the width changes.
+  const int entreGrupos = core::scaledPx(24);
+  uma_.set_spacing(entreGrupos);
+  esquerda_.set_spacing(entreGrupos);
+  direita_.set_spacing(entreGrupos);
+  duas_.set_spacing(core::scaledPx(36));
+  duas_.set_homogeneous(true);
+  for (std::size_t i = 0; i < grupos.size(); ++i) {
+    uma_.pack_start(*Gtk::manage(blocoDoGrupo(grupos[i]).release()), Gtk::PACK_SHRINK);
+    (i % 2 == 0 ? esquerda_ : direita_).pack_start(*Gtk::manage(blocoDoGrupo(grupos[i]).release()), Gtk::PACK_SHRINK);
+  }
+  uma_.pack_start(*Gtk::manage(blocoDoMouse(mouse).release()), Gtk::PACK_SHRINK);
+  direita_.pack_start(*Gtk::manage(blocoDoMouse(mouse).release()), Gtk::PACK_SHRINK);
+  duas_.pack_start(esquerda_, true, true);
+  duas_.pack_start(direita_, true, true);
+  add(uma_, "uma");
+  add(duas_, "duas");
   show_all();
-  distribuir(false);
+  set_visible_child(uma_);
 }
 
 void ConteudoDosAtalhos::distribuir(bool duasColunas) {
-  if (distribuido_ && duasColunas == duasColunas_) return;
-  distribuido_ = true;
+  if (duasColunas == duasColunas_) return;
   duasColunas_ = duasColunas;
-  for (auto& b : blocos_)
-    if (auto* pai = b->get_parent()) static_cast<Gtk::Container*>(pai)->remove(*b);
-  const std::size_t mouse = blocos_.size() - 1;
-  for (std::size_t i = 0; i < blocos_.size(); ++i) {
-    const bool naDireita = duasColunas && (i == mouse || i % 2 == 1);
-    (naDireita ? direita_ : esquerda_).pack_start(*blocos_[i], Gtk::PACK_SHRINK);
-  }
-  direita_.set_visible(duasColunas);
-  set_homogeneous(duasColunas);
+  set_visible_child(duasColunas ? static_cast<Gtk::Widget&>(duas_) : static_cast<Gtk::Widget&>(uma_));
 }
 
 std::vector<std::string> ConteudoDosAtalhos::titulosDaColuna(int coluna) const {
+  if (!duasColunas_) return coluna == 0 ? titulos_ : std::vector<std::string>{};
   std::vector<std::string> titulos;
-  const Gtk::Box& caixa = coluna == 0 ? esquerda_ : direita_;
-  if (coluna == 1 && !duasColunas_) return titulos;
-  for (const Gtk::Widget* filho : const_cast<Gtk::Box&>(caixa).get_children())
-    for (std::size_t i = 0; i < blocos_.size(); ++i)
-      if (blocos_[i].get() == filho) titulos.push_back(titulos_[i]);
+  for (std::size_t i = 0; i + 1 < titulos_.size(); ++i)
+    if (int(i % 2) == coluna) titulos.push_back(titulos_[i]);
+  if (coluna == 1) titulos.push_back(titulos_.back());
   return titulos;
 }
 
 void ConteudoDosAtalhos::on_size_allocate(Gtk::Allocation& alocacao) {
-  Gtk::Box::on_size_allocate(alocacao);
+  Gtk::Stack::on_size_allocate(alocacao);
   const bool duas = core::logicalWidthFor(alocacao.get_width()) >= kLarguraDeDuasColunas;
   if (duas == duasColunas_) return;
-  // Not from inside the allocation: the next main-loop turn moves the groups.
+  // Not from inside the allocation: the next main-loop turn switches the layout.
   Glib::signal_idle().connect_once(sigc::track_obj(
       [this] { distribuir(core::logicalWidthFor(get_allocated_width()) >= kLarguraDeDuasColunas); }, *this));
 }
@@ -207,10 +245,15 @@ core::Task<void> mostrarAjudaDeAtalhos(Gtk::Widget* contexto) {
   ui_kit::NavegadorDesktop* navegador = ui_kit::NavegadorDesktop::raiz();
   if (!navegador) navegador = ui_kit::NavegadorDesktop::de(contexto);
   if (!navegador) co_return;
-  auto construtor = [](ui_kit::ContextoDoDialogoPtr c) -> Gtk::Widget* {
+  // The width the content will get (the dialog's 24 px from the window's sides, its own padding
+  // and border), so the first frame already has the right layout.
+  const double larguraDoConteudo = std::min(860.0, navegador->larguraLogica() - 48) - 50;
+  auto construtor = [larguraDoConteudo](ui_kit::ContextoDoDialogoPtr c) -> Gtk::Widget* {
     auto textos = l10n::currentLocalizations();
     if (!textos) textos = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-    return new DialogoDeAtalhos(std::move(c), *textos);
+    auto* dialogo = new DialogoDeAtalhos(std::move(c), *textos);
+    dialogo->conteudo().distribuir(larguraDoConteudo >= ConteudoDosAtalhos::kLarguraDeDuasColunas);
+    return dialogo;
   };
   ui_kit::OpcoesDeMostrarDialogo opcoes;
   auto aberto = ui_kit::mostrarDialogoEm(navegador, construtor, opcoes);

@@ -4,6 +4,7 @@
 // field. Main thread only.
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/stack.h>
 
 #include <memory>
 #include <string>
@@ -35,8 +36,8 @@ class ChipDoAtalhoDeBusca : public Gtk::Box {
   Gtk::Label rotulo_;
 };
 
-// The groups under the dialog's header. Which column a group goes in follows the width.
-class ConteudoDosAtalhos : public Gtk::Box {
+// The groups under the dialog's header, laid out both ways; the width picks the one shown.
+class ConteudoDosAtalhos : public Gtk::Stack {
  public:
   static constexpr double kLarguraDeDuasColunas = 700;
 
@@ -48,20 +49,19 @@ class ConteudoDosAtalhos : public Gtk::Box {
   std::vector<std::string> titulosDaColuna(int coluna) const;
   // Every combination's text as laid out ("Ctrl+K", "0–9"), row by row, for one group.
   std::vector<std::vector<std::string>> combinacoesDoGrupo(std::size_t grupo) const { return combinacoes_.at(grupo); }
-  // Lays the groups out for a content width in logical pixels.
   void distribuir(bool duasColunas);
 
  protected:
   void on_size_allocate(Gtk::Allocation& alocacao) override;
 
  private:
+  Gtk::Box uma_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box duas_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Box esquerda_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box direita_{Gtk::ORIENTATION_VERTICAL};
-  std::vector<std::unique_ptr<Gtk::Widget>> blocos_;  // four key groups, then the mouse group
-  std::vector<std::string> titulos_;
+  std::vector<std::string> titulos_;  // four key groups, then the mouse group
   std::vector<std::vector<std::vector<std::string>>> combinacoes_;
   bool duasColunas_ = false;
-  bool distribuido_ = false;
 };
 
 class DialogoDeAtalhos : public ui_kit::DialogoDesktop {

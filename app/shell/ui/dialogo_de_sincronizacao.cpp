@@ -93,6 +93,8 @@ LinhaDoCatalogo::LinhaDoCatalogo(std::string rotulo, EstadoDoCatalogo estado, st
                                        "; font-feature-settings: \"tnum\";");
   pack_start(contagem_, Gtk::PACK_SHRINK);
   show_all();
+  // The route's show_all must not bring back what pintar hid.
+  icone_->set_no_show_all(true);
   giro_.set_no_show_all(true);
   contagem_.set_no_show_all(true);
   pintar();

@@ -193,7 +193,9 @@ void DialogoDesktop::on_size_allocate(Gtk::Allocation& a) {
       int limite = pai->get_allocated_height() - core::scaledPx(80);
       int resto = superficie_.get_allocated_height() - r->get_allocated_height();
       int max = std::max(core::scaledPx(60), limite - resto);
-      if (r->get_max_content_height() != max) r->set_max_content_height(max);
+      // A resize asked from inside this allocation is dropped: the next main-loop turn sets it.
+      if (r->get_max_content_height() != max)
+        Glib::signal_idle().connect_once(sigc::track_obj([r, max] { r->set_max_content_height(max); }, *this));
     }
   }
 }
