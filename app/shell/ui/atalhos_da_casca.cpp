@@ -67,7 +67,9 @@ bool AtalhosDaCasca::tratar(const GdkEventKey* evento) {
 void AtalhosDaCasca::aoMudarDeJanela(Gtk::Widget*) {
   conexaoDaJanela_.disconnect();
   if (auto* topo = dynamic_cast<Gtk::Window*>(casca_.get_toplevel()))
-    conexaoDaJanela_ = topo->signal_key_press_event().connect(sigc::mem_fun(*this, &AtalhosDaCasca::antesDoCampoDeTexto), false);
+    // Tracked: the connection ends with the shell even should this outlive it.
+    conexaoDaJanela_ = topo->signal_key_press_event().connect(
+        sigc::track_obj([this](GdkEventKey* e) { return antesDoCampoDeTexto(e); }, casca_), false);
 }
 
 bool AtalhosDaCasca::antesDoCampoDeTexto(GdkEventKey* evento) {

@@ -1,0 +1,201 @@
+// One dispatch table over both key maps in the real frame under openbox, with real key presses:
+// the shell's map on its subtree (a text field included, the bare "/" left to it), the window's
+// map on every page, and nothing of the shell's map while a dialog, a page above the shell (the
+// player's place) or the first page (the sign-in screen's place) has the focus.
+#include "app/shell/ui/atalhos_da_casca.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "app/core/async/main_thread.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/settings/settings_provider.hpp"
+#include "app/shell/acoes_desktop.hpp"
+#include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/ui/dialogo_de_atalhos.hpp"
+#include "app/shell/ui/escopo_de_servicos.hpp"
+#include "app/shell/ui/tema_base.hpp"
+#include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/support/temp_home.hpp"
+
+using namespace narvo;
+using namespace std::chrono_literals;
+using narvo::test::runMainLoopFor;
+using narvo::test::runMainLoopUntil;
+using narvo::ui_kit::test::achar;
+using shell::SecaoDesktop;
+
+namespace {
+
+std::string nomeDa(const shell::IntencaoGlobal& i) {
+  struct V {
+    std::string operator()(const shell::IntencaoBuscar&) { return "buscar"; }
+    std::string operator()(const shell::IntencaoVoltar&) { return "voltar"; }
+    std::string operator()(const shell::IntencaoAvancar&) { return "avancar"; }
+    std::string operator()(const shell::IntencaoRecarregar&) { return "recarregar"; }
+    std::string operator()(const shell::IntencaoAlternarLateral&) { return "lateral"; }
+    std::string operator()(const shell::IntencaoIrParaSecao& s) { return "secao:" + std::string(shell::name(s.secao)); }
+    std::string operator()(const shell::IntencaoAtalhos&) { return "atalhos"; }
+  };
+  return std::visit(V{}, i);
+}
+
+class AtalhosDaCascaTest : public core::test::AsyncTest {
+ protected:
+  void SetUp() override {
+    AsyncTest::SetUp();
+    core::markMainThread();
+    Gtk::Main::init_gtkmm_internals();
+    core::ensureScaledBinding(core::globalUiZoomProvider());
+    shell::instalarTemaBase();
+    preferencias_ = wait(core::AppPreferences::open(dir_.path() / "preferences.json"));
+    servicos_ = std::make_shared<bootstrap::AppServices>();
+    servicos_->preferenciasDesktop = shell::PreferenciasDesktop::carregar(*preferencias_);
+    servicos_->settingsProvider = core::SettingsProvider::loadFromPreferences(*preferencias_);
+    janela_ = std::make_unique<Gtk::Window>();
+    janela_->set_default_size(1000, 640);
+    janela_->move(0, 0);
+    escopo_ = std::make_unique<shell::EscopoDeServicos>(servicos_);
+    janela_->add(*escopo_);
+    janela_->show_all();
+    janela_->present();
+    ASSERT_TRUE(runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
+    app_ = &escopo_->aplicativo();
+
+    // The shell's place: a text field and a focusable control, the map on the subtree.
+    auto casca = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+    casca_ = casca.get();
+    campo_ = Gtk::manage(new Gtk::Entry());
+    botao_ = Gtk::manage(new Gtk::Button("ver"));
+    casca->pack_start(*campo_, Gtk::PACK_SHRINK);
+    casca->pack_start(*botao_, Gtk::PACK_SHRINK);
+    auto executar = shell::executorDaCasca(navegacao_, *escopo_->acoes(), servicos_->preferenciasDesktop.get());
+    atalhos_ = std::make_unique<shell::AtalhosDaCasca>(*casca_, [this, executar](const shell::IntencaoGlobal& i) {
+      intencoes_.push_back(nomeDa(i));
+      return executar(i);
+    });
+    shell::registrarDialogosDaCasca(*escopo_->acoes(), *casca_);
+    casca->show_all();
+    app_->navegador().empurrar("casca", std::move(casca), ui_kit::TransicaoDaPagina::nenhuma);
+    runMainLoopFor(200ms);
+  }
+  void TearDown() override {
+    shell::retirarDialogosDaCasca(*escopo_->acoes());
+    atalhos_.reset();
+    janela_->remove();
+    escopo_.reset();
+    janela_.reset();
+    runMainLoopFor(50ms);
+    core::setGlobalUiZoom(1.0);
+    core::ScaledAppBinding::instanceOrNull()->setScaleProvider(core::globalUiZoomProvider());
+    AsyncTest::TearDown();
+  }
+  void tecla(const std::string& nome) {
+    ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + nome).c_str()), 0);
+    runMainLoopFor(150ms);
+  }
+  void focar(Gtk::Widget& w) {
+    w.grab_focus();
+    ASSERT_TRUE(runMainLoopUntil([&] { return w.has_focus(); }, 2s));
+  }
+  double zoom() { return servicos_->preferenciasDesktop->zoom(); }
+  std::vector<std::string> tomar() { return std::exchange(intencoes_, {}); }
+
+  narvo::test::TempDir dir_;
+  std::shared_ptr<core::AppPreferences> preferencias_;
+  std::shared_ptr<bootstrap::AppServices> servicos_;
+  std::unique_ptr<Gtk::Window> janela_;
+  std::unique_ptr<shell::EscopoDeServicos> escopo_;
+  shell::AplicativoDesktop* app_ = nullptr;
+  shell::NavegacaoDesktop navegacao_;
+  Gtk::Box* casca_ = nullptr;
+  Gtk::Entry* campo_ = nullptr;
+  Gtk::Button* botao_ = nullptr;
+  std::unique_ptr<shell::AtalhosDaCasca> atalhos_;
+  std::vector<std::string> intencoes_;
+};
+
+TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs) {
+  using V = std::vector<std::string>;
+  // Focus on a control of the shell: every binding of the shell's map, exact modifiers only.
+  focar(*botao_);
+  for (const char* k : {"ctrl+k", "ctrl+f", "alt+Left", "XF86Back", "alt+Right", "XF86Forward", "ctrl+b", "ctrl+1",
+                        "ctrl+2", "ctrl+3", "ctrl+4", "ctrl+5", "ctrl+6", "ctrl+7", "ctrl+comma"})
+    tecla(k);
+  EXPECT_EQ(tomar(), (V{"buscar", "buscar", "voltar", "voltar", "avancar", "avancar", "lateral", "secao:inicio",
+                        "secao:aoVivo", "secao:filmes", "secao:series", "secao:jogos", "secao:minhaLista",
+                        "secao:downloads", "secao:configuracoes"}));
+  EXPECT_EQ(navegacao_.secao(), SecaoDesktop::configuracoes);
+  EXPECT_FALSE(servicos_->preferenciasDesktop->lateralAberta()) << "Ctrl+B toggled the sidebar";
+  for (const char* k : {"ctrl+shift+k", "alt+k", "ctrl+alt+1", "shift+F1", "ctrl+8"}) tecla(k);
+  EXPECT_EQ(tomar(), V{}) << "other modifiers do not fire";
+  tecla("ctrl+equal");
+  EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 1.1; })) << "the window's map under the shell's";
+  tecla("ctrl+0");
+  EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 1.0; }));
+
+  // In a text field: the map's keys reach the shell (Ctrl+/ is the field's select-all otherwise),
+  // the bare "/" is typed, and editing keys stay the field's.
+  focar(*campo_);
+  tecla("slash");
+  EXPECT_EQ(campo_->get_text(), "/");
+  tecla("ctrl+a");
+  int inicio = 0, fim = 0;
+  EXPECT_TRUE(campo_->get_selection_bounds(inicio, fim)) << "Ctrl+A is the field's own";
+  tecla("ctrl+k");
+  tecla("ctrl+4");
+  EXPECT_EQ(tomar(), (V{"buscar", "secao:series"}));
+  EXPECT_EQ(campo_->get_text(), "/");
+  tecla("ctrl+slash");
+  EXPECT_EQ(tomar(), V{"atalhos"});
+  ASSERT_TRUE(runMainLoopUntil([&] { return achar<shell::DialogoDeAtalhos>(&app_->navegador()) != nullptr; }));
+  runMainLoopFor(300ms);
+
+  // A dialog over the shell: only the window's map.
+  for (const char* k : {"ctrl+1", "alt+Left", "F5", "ctrl+k"}) tecla(k);
+  EXPECT_EQ(tomar(), V{});
+  EXPECT_EQ(navegacao_.secao(), SecaoDesktop::series);
+  tecla("ctrl+minus");
+  EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 0.9; })) << "zoom works over a dialog";
+  tecla("Escape");
+  ASSERT_TRUE(runMainLoopUntil([&] { return app_->navegador().quantidadeDeModais() == 0; }));
+  tecla("ctrl+0");
+
+  // Holding Ctrl+= steps the zoom on every repeat, up to 2.0.
+  focar(*botao_);
+  ASSERT_EQ(std::system("xdotool keydown ctrl+equal; sleep 2.5; xdotool keyup ctrl+equal"), 0);
+  EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 2.0; }, 5s)) << zoom();
+  tecla("ctrl+0");
+  ASSERT_TRUE(runMainLoopUntil([&] { return zoom() == 1.0; }));
+
+  // A page above the shell (where the player goes): Ctrl with a digit does nothing there.
+  auto player = std::make_unique<Gtk::Button>("player");
+  Gtk::Button* vista = player.get();
+  player->show_all();
+  app_->navegador().empurrar("/player", std::move(player), ui_kit::TransicaoDaPagina::nenhuma);
+  runMainLoopFor(300ms);
+  focar(*vista);
+  for (const char* k : {"ctrl+1", "ctrl+3", "F5", "F1", "ctrl+b", "XF86Forward"}) tecla(k);
+  EXPECT_EQ(tomar(), V{});
+  EXPECT_EQ(navegacao_.secao(), SecaoDesktop::series);
+  tecla("ctrl+equal");
+  EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 1.1; }));
+  tecla("ctrl+0");
+
+  // The first page (the sign-in screen's place): the window's map only.
+  app_->navegador().voltarAtePrimeira();
+  runMainLoopFor(400ms);
+  for (const char* k : {"ctrl+2", "F5", "ctrl+k"}) tecla(k);
+  EXPECT_EQ(tomar(), V{});
+  tecla("ctrl+equal");
+  EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 1.1; }));
+}
+
+}  // namespace
