@@ -1,13 +1,12 @@
 #include "app/shell/ui/atalhos_da_casca.hpp"
 
 #include <gtk/gtk.h>
+#include <glibmm/main.h>
 #include <gtkmm/window.h>
 
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/shell/ui/dialogo_de_atalhos.hpp"
-#include "app/shell/ui/dialogo_de_sincronizacao.hpp"
 
 namespace narvo::shell {
 
@@ -20,23 +19,27 @@ unsigned modificadoresDoEvento(guint estado) {
   return m;
 }
 
-ExecutorDeIntencao executorDaCasca(NavegacaoDesktop& navegacao, AcoesDesktop& acoes, PreferenciasDesktop* preferencias) {
-  return [&navegacao, &acoes, preferencias](const IntencaoGlobal& intencao) {
+ExecutorDeIntencao executorDaCasca(NavegacaoDesktop& navegacao, AcoesDesktop* acoes, PreferenciasDesktop* preferencias) {
+  return [&navegacao, acoes, preferencias](const IntencaoGlobal& intencao) {
     struct Visitante {
       NavegacaoDesktop& n;
-      AcoesDesktop& a;
+      AcoesDesktop* a;
       PreferenciasDesktop* p;
       void operator()(const IntencaoBuscar&) const {
         if (auto aberta = n.abrirBusca()) core::detach(std::move(*aberta), "IntencaoBuscar");
       }
       void operator()(const IntencaoVoltar&) const { n.voltar(); }
       void operator()(const IntencaoAvancar&) const { n.avancar(); }
-      void operator()(const IntencaoRecarregar&) const { core::detach(a.recarregarConteudo(), "IntencaoRecarregar"); }
+      void operator()(const IntencaoRecarregar&) const {
+        if (a) core::detach(a->recarregarConteudo(), "IntencaoRecarregar");
+      }
       void operator()(const IntencaoAlternarLateral&) const {
         if (p) core::detach(p->alternarLateral(), "IntencaoAlternarLateral");
       }
       void operator()(const IntencaoIrParaSecao& i) const { n.selecionarSecao(i.secao); }
-      void operator()(const IntencaoAtalhos&) const { core::detach(a.abrirAtalhos(), "IntencaoAtalhos"); }
+      void operator()(const IntencaoAtalhos&) const {
+        if (a) core::detach(a->abrirAtalhos(), "IntencaoAtalhos");
+      }
     };
     std::visit(Visitante{navegacao, acoes, preferencias}, intencao);
     return true;
@@ -56,6 +59,7 @@ AtalhosDaCasca::~AtalhosDaCasca() {
   conexaoDaCasca_.disconnect();
   conexaoDaHierarquia_.disconnect();
   conexaoDaJanela_.disconnect();
+  conexaoDoFoco_.disconnect();
 }
 
 bool AtalhosDaCasca::tratar(const GdkEventKey* evento) {
@@ -66,10 +70,24 @@ bool AtalhosDaCasca::tratar(const GdkEventKey* evento) {
 
 void AtalhosDaCasca::aoMudarDeJanela(Gtk::Widget*) {
   conexaoDaJanela_.disconnect();
-  if (auto* topo = dynamic_cast<Gtk::Window*>(casca_.get_toplevel()))
-    // Tracked: the connection ends with the shell even should this outlive it.
-    conexaoDaJanela_ = topo->signal_key_press_event().connect(
+  conexaoDoFoco_.disconnect();
+  auto* topo = dynamic_cast<Gtk::Window*>(casca_.get_toplevel());
+  if (!topo) return;
+  // Tracked: the connection ends with the shell even should this outlive it.
+  conexaoDaJanela_ = topo->signal_key_press_event().connect(
         sigc::track_obj([this](GdkEventKey* e) { return antesDoCampoDeTexto(e); }, casca_), false);
+    // A focused control that goes away (a section page hidden by a section change) leaves the
+    // window without focus, and keys would no longer reach the shell: the shell takes it back.
+    conexaoDoFoco_ = topo->signal_set_focus().connect(sigc::track_obj(
+        [this, topo](Gtk::Widget* foco) {
+          if (foco || !casca_.get_can_focus()) return;
+          Glib::signal_idle().connect_once(sigc::track_obj(
+              [this, topo] {
+                if (!topo->get_focus() && casca_.get_is_drawable() && topo->is_active()) casca_.grab_focus();
+              },
+              casca_));
+        },
+        casca_));
 }
 
 bool AtalhosDaCasca::antesDoCampoDeTexto(GdkEventKey* evento) {
@@ -80,17 +98,6 @@ bool AtalhosDaCasca::antesDoCampoDeTexto(GdkEventKey* evento) {
   if (!foco || !(GTK_IS_EDITABLE(foco) || GTK_IS_TEXT_VIEW(foco))) return false;
   if (!gtk_widget_is_ancestor(foco, casca_.gobj()) || !casca_.get_is_drawable()) return false;
   return tratar(evento);
-}
-
-void registrarDialogosDaCasca(AcoesDesktop& acoes, Gtk::Widget& casca) {
-  Gtk::Widget* contexto = &casca;
-  acoes.definirAbrirAtalhos([contexto] { return mostrarAjudaDeAtalhos(contexto); });
-  acoes.definirRecarregarConteudo([contexto] { return abrirDialogoDeSincronizacao(contexto); });
-}
-
-void retirarDialogosDaCasca(AcoesDesktop& acoes) {
-  acoes.definirAbrirAtalhos({});
-  acoes.definirRecarregarConteudo({});
 }
 
 }  // namespace narvo::shell

@@ -24,8 +24,9 @@ unsigned modificadoresDoEvento(guint estado);
 using ExecutorDeIntencao = std::function<bool(const IntencaoGlobal&)>;
 
 // The shell's bindings: search, back and forward, section and sidebar through the navigation
-// state and the desktop preferences; refresh and the help through the shell actions.
-ExecutorDeIntencao executorDaCasca(NavegacaoDesktop& navegacao, AcoesDesktop& acoes, PreferenciasDesktop* preferencias);
+// state and the desktop preferences; refresh and the help through the shell actions (nothing
+// without them).
+ExecutorDeIntencao executorDaCasca(NavegacaoDesktop& navegacao, AcoesDesktop* acoes, PreferenciasDesktop* preferencias);
 
 // Lives as long as the shell (a member of it).
 class AtalhosDaCasca {
@@ -44,11 +45,7 @@ class AtalhosDaCasca {
 
   Gtk::Widget& casca_;
   ExecutorDeIntencao executar_;
-  sigc::connection conexaoDaCasca_, conexaoDaHierarquia_, conexaoDaJanela_;
+  sigc::connection conexaoDaCasca_, conexaoDaHierarquia_, conexaoDaJanela_, conexaoDoFoco_;
 };
-
-// Fill the shell's slots of the help and the content refresh with the shell as the context.
-void registrarDialogosDaCasca(AcoesDesktop& acoes, Gtk::Widget& casca);
-void retirarDialogosDaCasca(AcoesDesktop& acoes);
 
 }  // namespace narvo::shell

@@ -1,7 +1,8 @@
-// One dispatch table over both key maps in the real frame under openbox, with real key presses:
-// the shell's map on its subtree (a text field included, the bare "/" left to it), the window's
-// map on every page, and nothing of the shell's map while a dialog, a page above the shell (the
-// player's place) or the first page (the sign-in screen's place) has the focus.
+// One dispatch table over both key maps in the real frame and the real main shell under
+// openbox, with real key presses: the shell's map on its subtree (a text field of a section page
+// included, the bare "/" left to it), the window's map on every page, and nothing of the shell's
+// map while a dialog, a page above the shell (the player's place) or the first page (the sign-in
+// screen's place) has the focus.
 #include "app/shell/ui/atalhos_da_casca.hpp"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@
 #include "app/core/settings/settings_provider.hpp"
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/ui/casca_desktop.hpp"
 #include "app/shell/ui/dialogo_de_atalhos.hpp"
+#include "app/shell/ui/paginas_das_secoes.hpp"
 #include "app/shell/ui/escopo_de_servicos.hpp"
 #include "app/shell/ui/tema_base.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
@@ -30,22 +33,10 @@ using namespace std::chrono_literals;
 using narvo::test::runMainLoopFor;
 using narvo::test::runMainLoopUntil;
 using narvo::ui_kit::test::achar;
+using shell::AmbienteDaCasca;
 using shell::SecaoDesktop;
 
 namespace {
-
-std::string nomeDa(const shell::IntencaoGlobal& i) {
-  struct V {
-    std::string operator()(const shell::IntencaoBuscar&) { return "buscar"; }
-    std::string operator()(const shell::IntencaoVoltar&) { return "voltar"; }
-    std::string operator()(const shell::IntencaoAvancar&) { return "avancar"; }
-    std::string operator()(const shell::IntencaoRecarregar&) { return "recarregar"; }
-    std::string operator()(const shell::IntencaoAlternarLateral&) { return "lateral"; }
-    std::string operator()(const shell::IntencaoIrParaSecao& s) { return "secao:" + std::string(shell::name(s.secao)); }
-    std::string operator()(const shell::IntencaoAtalhos&) { return "atalhos"; }
-  };
-  return std::visit(V{}, i);
-}
 
 class AtalhosDaCascaTest : public core::test::AsyncTest {
  protected:
@@ -59,6 +50,7 @@ class AtalhosDaCascaTest : public core::test::AsyncTest {
     servicos_ = std::make_shared<bootstrap::AppServices>();
     servicos_->preferenciasDesktop = shell::PreferenciasDesktop::carregar(*preferencias_);
     servicos_->settingsProvider = core::SettingsProvider::loadFromPreferences(*preferencias_);
+    servicos_->navegacao = std::make_shared<shell::NavegacaoDesktop>();
     janela_ = std::make_unique<Gtk::Window>();
     janela_->set_default_size(1000, 640);
     janela_->move(0, 0);
@@ -69,26 +61,41 @@ class AtalhosDaCascaTest : public core::test::AsyncTest {
     ASSERT_TRUE(runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
     app_ = &escopo_->aplicativo();
 
-    // The shell's place: a text field and a focusable control, the map on the subtree.
-    auto casca = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+    // The real shell; the home page holds a text field. Searches, refreshes and the help are
+    // counted on their way to the real ones.
+    AmbienteDaCasca ambiente = shell::ambientePadraoDaCasca();
+    ambiente.mostrarBusca = [this](Gtk::Widget*, std::optional<std::string>) -> core::Task<void> {
+      intencoes_.push_back("buscar");
+      co_return;
+    };
+    auto atalhos = ambiente.mostrarAtalhos;
+    ambiente.mostrarAtalhos = [this, atalhos](Gtk::Widget* c) {
+      intencoes_.push_back("atalhos");
+      return atalhos(c);
+    };
+    auto sincronizar = ambiente.mostrarSincronizacao;
+    ambiente.mostrarSincronizacao = [this, sincronizar](Gtk::Widget* c) {
+      intencoes_.push_back("recarregar");
+      return sincronizar(c);
+    };
+    auto construtor = [this](Gtk::Widget& contexto, SecaoDesktop secao) -> std::unique_ptr<Gtk::Widget> {
+      if (secao != SecaoDesktop::inicio) return shell::construirPaginaDaSecao(contexto, secao);
+      auto pagina = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+      campo_ = Gtk::manage(new Gtk::Entry());
+      botao_ = Gtk::manage(new Gtk::Button("ver"));
+      pagina->pack_start(*campo_, Gtk::PACK_SHRINK);
+      pagina->pack_start(*botao_, Gtk::PACK_SHRINK);
+      pagina->show_all();
+      return pagina;
+    };
+    auto casca = std::make_unique<shell::CascaDesktop>(construtor, ambiente);
     casca_ = casca.get();
-    campo_ = Gtk::manage(new Gtk::Entry());
-    botao_ = Gtk::manage(new Gtk::Button("ver"));
-    casca->pack_start(*campo_, Gtk::PACK_SHRINK);
-    casca->pack_start(*botao_, Gtk::PACK_SHRINK);
-    auto executar = shell::executorDaCasca(navegacao_, *escopo_->acoes(), servicos_->preferenciasDesktop.get());
-    atalhos_ = std::make_unique<shell::AtalhosDaCasca>(*casca_, [this, executar](const shell::IntencaoGlobal& i) {
-      intencoes_.push_back(nomeDa(i));
-      return executar(i);
-    });
-    shell::registrarDialogosDaCasca(*escopo_->acoes(), *casca_);
     casca->show_all();
     app_->navegador().empurrar("casca", std::move(casca), ui_kit::TransicaoDaPagina::nenhuma);
+    ASSERT_TRUE(runMainLoopUntil([&] { return botao_ != nullptr && botao_->get_mapped(); }, 5s));
     runMainLoopFor(200ms);
   }
   void TearDown() override {
-    shell::retirarDialogosDaCasca(*escopo_->acoes());
-    atalhos_.reset();
     janela_->remove();
     escopo_.reset();
     janela_.reset();
@@ -114,11 +121,10 @@ class AtalhosDaCascaTest : public core::test::AsyncTest {
   std::unique_ptr<Gtk::Window> janela_;
   std::unique_ptr<shell::EscopoDeServicos> escopo_;
   shell::AplicativoDesktop* app_ = nullptr;
-  shell::NavegacaoDesktop navegacao_;
-  Gtk::Box* casca_ = nullptr;
+  shell::NavegacaoDesktop& navegacao() { return casca_->navegacao(); }
+  shell::CascaDesktop* casca_ = nullptr;
   Gtk::Entry* campo_ = nullptr;
   Gtk::Button* botao_ = nullptr;
-  std::unique_ptr<shell::AtalhosDaCasca> atalhos_;
   std::vector<std::string> intencoes_;
 };
 
@@ -126,47 +132,75 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   using V = std::vector<std::string>;
   // Focus on a control of the shell: every binding of the shell's map, exact modifiers only.
   focar(*botao_);
-  for (const char* k : {"ctrl+k", "ctrl+f", "alt+Left", "XF86Back", "alt+Right", "XF86Forward", "ctrl+b", "ctrl+1",
-                        "ctrl+2", "ctrl+3", "ctrl+4", "ctrl+5", "ctrl+6", "ctrl+7", "ctrl+comma"})
-    tecla(k);
-  EXPECT_EQ(tomar(), (V{"buscar", "buscar", "voltar", "voltar", "avancar", "avancar", "lateral", "secao:inicio",
-                        "secao:aoVivo", "secao:filmes", "secao:series", "secao:jogos", "secao:minhaLista",
-                        "secao:downloads", "secao:configuracoes"}));
-  EXPECT_EQ(navegacao_.secao(), SecaoDesktop::configuracoes);
-  EXPECT_FALSE(servicos_->preferenciasDesktop->lateralAberta()) << "Ctrl+B toggled the sidebar";
-  for (const char* k : {"ctrl+shift+k", "alt+k", "ctrl+alt+1", "shift+F1", "ctrl+8"}) tecla(k);
+  tecla("ctrl+k");
+  tecla("ctrl+f");
+  EXPECT_EQ(tomar(), (V{"buscar", "buscar"}));
+  struct Passo {
+    const char* tecla;
+    SecaoDesktop secao;
+  } passos[] = {
+      {"ctrl+3", SecaoDesktop::filmes},      {"ctrl+2", SecaoDesktop::aoVivo},
+      {"alt+Left", SecaoDesktop::filmes},    {"XF86Back", SecaoDesktop::inicio},
+      {"alt+Right", SecaoDesktop::filmes},   {"XF86Forward", SecaoDesktop::aoVivo},
+      {"ctrl+4", SecaoDesktop::series},      {"ctrl+5", SecaoDesktop::jogos},
+      {"ctrl+6", SecaoDesktop::minhaLista},  {"ctrl+7", SecaoDesktop::downloads},
+      {"ctrl+comma", SecaoDesktop::configuracoes}, {"ctrl+1", SecaoDesktop::inicio},
+  };
+  for (const auto& p : passos) {
+    tecla(p.tecla);
+    EXPECT_TRUE(runMainLoopUntil([&] { return navegacao().secao() == p.secao; }, 2s))
+        << p.tecla << " left " << shell::name(navegacao().secao());
+  }
+  const bool lateral = servicos_->preferenciasDesktop->lateralAberta();
+  tecla("ctrl+b");
+  EXPECT_TRUE(runMainLoopUntil([&] { return servicos_->preferenciasDesktop->lateralAberta() != lateral; }));
+  tecla("ctrl+b");
+  EXPECT_TRUE(runMainLoopUntil([&] { return servicos_->preferenciasDesktop->lateralAberta() == lateral; }));
+  for (const char* k : {"ctrl+shift+k", "alt+k", "ctrl+alt+1", "shift+F1", "ctrl+8", "ctrl+shift+r"}) tecla(k);
   EXPECT_EQ(tomar(), V{}) << "other modifiers do not fire";
+  EXPECT_EQ(navegacao().secao(), SecaoDesktop::inicio);
+  // F5 twice quickly opens one content-sync dialog (without an account it closes at once).
+  tecla("F5");
+  tecla("ctrl+r");
+  EXPECT_EQ(tomar(), (V{"recarregar", "recarregar"}));
+  ASSERT_TRUE(runMainLoopUntil([&] { return app_->navegador().quantidadeDeModais() == 0; }, 5s));
   tecla("ctrl+equal");
   EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 1.1; })) << "the window's map under the shell's";
   tecla("ctrl+0");
   EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 1.0; }));
 
-  // In a text field: the map's keys reach the shell (Ctrl+/ is the field's select-all otherwise),
-  // the bare "/" is typed, and editing keys stay the field's.
+  // In a text field of a page: the map's keys reach the shell (Ctrl+/ is the field's select-all
+  // otherwise), the bare "/" is typed, and editing keys stay the field's.
   focar(*campo_);
   tecla("slash");
   EXPECT_EQ(campo_->get_text(), "/");
+  EXPECT_EQ(tomar(), V{}) << "the bare slash stays with the field";
   tecla("ctrl+a");
   int inicio = 0, fim = 0;
   EXPECT_TRUE(campo_->get_selection_bounds(inicio, fim)) << "Ctrl+A is the field's own";
   tecla("ctrl+k");
+  EXPECT_EQ(tomar(), V{"buscar"});
   tecla("ctrl+4");
-  EXPECT_EQ(tomar(), (V{"buscar", "secao:series"}));
-  EXPECT_EQ(campo_->get_text(), "/");
+  EXPECT_TRUE(runMainLoopUntil([&] { return navegacao().secao() == SecaoDesktop::series; }));
+  tecla("ctrl+1");
+  EXPECT_TRUE(runMainLoopUntil([&] { return navegacao().secao() == SecaoDesktop::inicio; }));
+  focar(*campo_);
   tecla("ctrl+slash");
   EXPECT_EQ(tomar(), V{"atalhos"});
+  EXPECT_EQ(campo_->get_text(), "/");
   ASSERT_TRUE(runMainLoopUntil([&] { return achar<shell::DialogoDeAtalhos>(&app_->navegador()) != nullptr; }));
   runMainLoopFor(300ms);
 
   // A dialog over the shell: only the window's map.
-  for (const char* k : {"ctrl+1", "alt+Left", "F5", "ctrl+k"}) tecla(k);
+  for (const char* k : {"ctrl+3", "alt+Left", "F5", "ctrl+k", "F1"}) tecla(k);
   EXPECT_EQ(tomar(), V{});
-  EXPECT_EQ(navegacao_.secao(), SecaoDesktop::series);
+  EXPECT_EQ(navegacao().secao(), SecaoDesktop::inicio);
   tecla("ctrl+minus");
   EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 0.9; })) << "zoom works over a dialog";
   tecla("Escape");
   ASSERT_TRUE(runMainLoopUntil([&] { return app_->navegador().quantidadeDeModais() == 0; }));
   tecla("ctrl+0");
+  ASSERT_TRUE(runMainLoopUntil([&] { return zoom() == 1.0; }));
 
   // Holding Ctrl+= steps the zoom on every repeat, up to 2.0.
   focar(*botao_);
@@ -182,9 +216,9 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   app_->navegador().empurrar("/player", std::move(player), ui_kit::TransicaoDaPagina::nenhuma);
   runMainLoopFor(300ms);
   focar(*vista);
-  for (const char* k : {"ctrl+1", "ctrl+3", "F5", "F1", "ctrl+b", "XF86Forward"}) tecla(k);
+  for (const char* k : {"ctrl+1", "ctrl+3", "F5", "F1", "ctrl+k", "XF86Forward"}) tecla(k);
   EXPECT_EQ(tomar(), V{});
-  EXPECT_EQ(navegacao_.secao(), SecaoDesktop::series);
+  EXPECT_EQ(navegacao().secao(), SecaoDesktop::inicio);
   tecla("ctrl+equal");
   EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 1.1; }));
   tecla("ctrl+0");
