@@ -149,16 +149,32 @@ TEST_F(DialogoDeAtalhosTest, TheHelpOpensInTwoColumnsWideAndClosesByEscapeButton
 }
 
 TEST_F(DialogoDeAtalhosTest, AtTheDesktopZoomInASmallWindowTheGroupsStandInOneColumn) {
-  core::setGlobalUiZoom(1.5);
-  abrir(980, 620);
-  auto fim = watch(shell::mostrarAjudaDeAtalhos(nav_.get()));
-  ASSERT_TRUE(runMainLoopUntil([&] { return dialogo() != nullptr && dialogo()->get_mapped(); }));
-  runMainLoopFor(400ms);
-  EXPECT_FALSE(dialogo()->conteudo().duasColunas());
-  EXPECT_LE(dialogo()->get_allocated_width(), 980) << "the dialog fits the window";
-  foto("help_980x620_zoom15.png");
-  tecla("Escape");
-  ASSERT_TRUE(runMainLoopUntil([&] { return fim->done; }, 5s));
+  struct Caso {
+    int largura, altura;
+    double zoom;
+    bool duas;
+    const char* foto;
+  } casos[] = {
+      {980, 620, 1.5, false, "help_980x620_zoom15.png"},
+      {980, 620, 1.0, true, "help_980x620.png"},
+      {1920, 1080, 1.5, true, "help_1920x1080_zoom15.png"},
+  };
+  for (const auto& c : casos) {
+    core::setGlobalUiZoom(c.zoom);
+    abrir(c.largura, c.altura);
+    auto fim = watch(shell::mostrarAjudaDeAtalhos(nav_.get()));
+    ASSERT_TRUE(runMainLoopUntil([&] { return dialogo() != nullptr && dialogo()->get_mapped(); }));
+    runMainLoopFor(700ms);
+    EXPECT_EQ(dialogo()->conteudo().duasColunas(), c.duas) << c.foto;
+    EXPECT_LE(dialogo()->get_allocated_width(), janela_->get_allocated_width()) << "the dialog fits the window";
+    EXPECT_LE(dialogo()->get_allocated_height(), janela_->get_allocated_height());
+    foto(c.foto);
+    tecla("Escape");
+    ASSERT_TRUE(runMainLoopUntil([&] { return fim->done; }, 5s));
+    nav_.reset();
+    janela_.reset();
+    runMainLoopFor(50ms);
+  }
 }
 
 }  // namespace
