@@ -6,6 +6,7 @@
 // repainted against the number of state changes.
 // Needs a display: tests/support/isolated-session.sh build/bench/sync_dialog_bench [rounds]
 #include <glib.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 #include <malloc.h>
@@ -97,7 +98,10 @@ int child(const std::string& baseUrl, bool comDialogo) {
   Gtk::Window janela;
   janela.set_default_size(980, 620);
   ui_kit::NavegadorDesktop nav(true);
-  nav.empurrar("/", std::make_unique<Gtk::Box>(), ui_kit::TransicaoDaPagina::nenhuma);
+  // Some text on the page in both modes: the fonts are loaded before anything is measured.
+  auto pagina = std::make_unique<Gtk::Box>();
+  pagina->pack_start(*Gtk::manage(new Gtk::Label("Narvo Player · Updating Content 250,000")), Gtk::PACK_SHRINK);
+  nav.empurrar("/", std::move(pagina), ui_kit::TransicaoDaPagina::nenhuma);
   janela.add(nav);
   janela.show_all();
   const auto pronto = Clock::now() + std::chrono::milliseconds(500);
