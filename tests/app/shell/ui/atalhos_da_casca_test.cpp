@@ -189,7 +189,14 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   EXPECT_EQ(tomar(), V{"atalhos"});
   EXPECT_EQ(campo_->get_text(), "/");
   ASSERT_TRUE(runMainLoopUntil([&] { return achar<shell::DialogoDeAtalhos>(&app_->navegador()) != nullptr; }));
-  runMainLoopFor(300ms);
+  // The dialog takes the focus once it has faded in; a busy machine takes its time.
+  auto* ajuda = achar<shell::DialogoDeAtalhos>(&app_->navegador());
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] {
+        Gtk::Widget* foco = janela_->get_focus();
+        return foco && (foco == ajuda || foco->is_ancestor(*ajuda));
+      },
+      5s));
 
   // A dialog over the shell: only the window's map.
   for (const char* k : {"ctrl+3", "alt+Left", "F5", "ctrl+k", "F1"}) tecla(k);
