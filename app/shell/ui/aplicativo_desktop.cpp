@@ -12,6 +12,8 @@
 #include "app/library/downloads_provider.hpp"
 #include "app/shell/guarda_de_fechamento.hpp"
 #include "app/shell/janela_desktop.hpp"
+#include "app/shell/ui/atalhos_da_casca.hpp"
+#include "app/shell/ui/dialogo_de_atualizacao_do_app.hpp"
 #include "app/shell/ui/portao_da_casca.hpp"
 #include "app/shell/ui/tela_de_abertura.hpp"
 #include "app/shell/ui/tema_base.hpp"
@@ -30,15 +32,6 @@ void forcarEsquerdaParaDireita() { gtk_widget_set_default_direction(GTK_TEXT_DIR
 core::Task<bool> verificarPeloPainel(std::shared_ptr<PainelDeAtualizacao> painel) {
   co_await painel->verificarAgora();
   co_return !painel->mostrarMensagem();
-}
-
-unsigned modificadoresDe(guint estado) {
-  unsigned m = kSemModificador;
-  if (estado & GDK_CONTROL_MASK) m |= kCtrl;
-  if (estado & GDK_SHIFT_MASK) m |= kShift;
-  if (estado & GDK_MOD1_MASK) m |= kAlt;
-  if (estado & (GDK_META_MASK | GDK_SUPER_MASK)) m |= kMeta;
-  return m;
 }
 
 // The kit's few texts follow the interface language (the kit has no catalogue of its own).
@@ -84,6 +77,14 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
   navegador_.empurrar("inicio", std::make_unique<account::PortaoDeConta>(acoes_, std::move(construtores)),
                       ui_kit::TransicaoDaPagina::nenhuma);
 
+  // The update dialog over the view that shows: the forced-update screen's own navigator while
+  // it stands in front, else the root navigator.
+  if (!ambiente_.mostrarDialogoDeAtualizacao && servicos_->atualizacao)
+    ambiente_.mostrarDialogoDeAtualizacao = [this, atualizacao = servicos_->atualizacao] {
+      OpcoesDoDialogoDeAtualizacao opcoes;
+      opcoes.sair = [this] { return janela_.aoPedirFechamento(); };
+      return mostrarDialogoDeAtualizacaoEm(navegadorVisivel(), atualizacao, std::move(opcoes));
+    };
   BuildExigido& exigida = ambiente_.versaoExigida ? *ambiente_.versaoExigida : core::VersaoExigida::instance().exigida();
   portao_ = std::make_unique<PortaoDeAtualizacaoObrigatoria>(navegador_, [this] { return construirTelaObrigatoria(); },
                                                              exigida);
@@ -122,7 +123,7 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
       ui_kit::OpcoesDaConfirmacao opcoes;
       opcoes.icone = "warning_amber";
       opcoes.destrutivo = true;
-      return ui_kit::mostrarConfirmacao(&navegador_, t.quitWithDownloadsRunning(), t.downloadsStillRunning(ativos),
+      return ui_kit::mostrarConfirmacao(navegadorVisivel(), t.quitWithDownloadsRunning(), t.downloadsStillRunning(ativos),
                                         t.quitAction(), opcoes);
     };
     return podeFecharJanela(std::move(fonte));
@@ -188,6 +189,12 @@ std::unique_ptr<Gtk::Widget> AplicativoDesktop::construirTelaObrigatoria() {
   return std::make_unique<TelaDeAtualizacaoObrigatoria>(std::move(acao), true, std::move(texto));
 }
 
+ui_kit::NavegadorDesktop* AplicativoDesktop::navegadorVisivel() {
+  if (portao_)
+    if (auto* tela = portao_->navegadorDaTela()) return tela;
+  return &navegador_;
+}
+
 void AplicativoDesktop::aoMudarPreferencias() {
   // Only the zoom re-lays the frame out; other desktop preferences leave it as it is.
   const double zoom = servicos_->preferenciasDesktop->zoom();
@@ -240,7 +247,7 @@ void AplicativoDesktop::aoMudarDeJanela(Gtk::Widget*) {
 }
 
 bool AplicativoDesktop::teclaNaJanela(GdkEventKey* evento) {
-  auto intencao = intencaoDaTecla(evento->keyval, modificadoresDe(evento->state));
+  auto intencao = intencaoDaTecla(evento->keyval, modificadoresDoEvento(evento->state));
   return intencao && executar(*intencao);
 }
 

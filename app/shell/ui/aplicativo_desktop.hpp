@@ -35,7 +35,8 @@ struct AmbienteDoAplicativo {
   std::optional<AcaoDeAtualizar> atualizarAgora;
   // Whether an update is offered; when empty, the update service's phase is `disponivel`.
   std::function<bool()> atualizacaoDisponivel;
-  // The update dialog (its task completes when it closes): a stand-in until the dialog exists.
+  // The update dialog (its task completes when it closes); DialogoDeAtualizacaoDoApp over the
+  // services' update service when empty.
   std::function<core::Task<void>()> mostrarDialogoDeAtualizacao;
   // The backend's "/version" check; ApiClient::instance().checkOnline when empty.
   std::function<core::Task<bool>()> checkOnline;
@@ -68,6 +69,9 @@ class AplicativoDesktop : public Gtk::Box {
 
   // Runs a window intent as the key map does; false when it has nothing to act on.
   bool executar(IntencaoDaJanela intencao);
+  // Where dialogs of the frame go: the forced-update screen's navigator while it shows, else
+  // the root navigator.
+  ui_kit::NavegadorDesktop* navegadorVisivel();
 
  private:
   void aoMudarDeJanela(Gtk::Widget* anterior);

@@ -18,6 +18,8 @@
 #include "app/settings/ui/telas_das_fontes.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/shell/ui/avatar_do_perfil.hpp"
+#include "app/shell/ui/dialogo_de_atalhos.hpp"
+#include "app/shell/ui/dialogo_de_sincronizacao.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/transicao_da_imagem.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
@@ -374,15 +376,8 @@ CampoDeBuscaDesktop::CampoDeBuscaDesktop(NavegacaoDesktop& navegacao) : caixa_(G
   rotulo->set_hexpand(true);
   caixa_.pack_start(*rotulo, true, true);
   // The key chip of the search shortcut.
-  auto* chip = Gtk::manage(new Gtk::Label("Ctrl K"));
-  chip->set_name("chip_do_atalho_de_busca");
+  auto* chip = Gtk::manage(new ChipDoAtalhoDeBusca());
   chip->set_margin_end(core::scaledPx(10));
-  chip->set_valign(Gtk::ALIGN_CENTER);
-  ui_kit::estiloProprio(*chip, "color: " + ui_kit::paleta::textoApagado.css() + "; background-color: " +
-                                   ui_kit::branco(0.06).css() + "; border: 1px solid " + ui_kit::branco(0.1).css() +
-                                   "; border-radius: " + std::to_string(core::scaledPx(5)) + "px; padding: " +
-                                   std::to_string(core::scaledPx(2)) + "px " + std::to_string(core::scaledPx(6)) +
-                                   "px; font-size: " + std::to_string(core::scaledPx(11)) + "px;");
   caixa_.pack_start(*chip, Gtk::PACK_SHRINK);
   add(caixa_);
   caixa_.show_all();
@@ -585,6 +580,8 @@ AmbienteDaCasca& ambientePadraoDaCasca() {
     a.mostrarBusca = [](Gtk::Widget* contexto, std::optional<std::string> texto) {
       return browse::showSearchDialog(contexto, texto.value_or(""));
     };
+    a.mostrarAtalhos = [](Gtk::Widget* contexto) { return mostrarAjudaDeAtalhos(contexto); };
+    a.mostrarSincronizacao = [](Gtk::Widget* contexto) { return abrirDialogoDeSincronizacao(contexto); };
     return a;
   }();
   return ambiente;
@@ -625,6 +622,8 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Am
   linha_.show_all();
 
   signal_key_press_event().connect([this](GdkEventKey* e) { return tratarTecla(e); }, false);
+  // After "/" and Escape: the shell's key map, on this subtree only.
+  atalhos_ = std::make_unique<AtalhosDaCasca>(*this, executorDaCasca(*navegacao_, acoes_.get(), preferencias_.get()));
   // The side buttons of the mouse, seen before the views under the pointer and left to them.
   gestoDoMouse_ = Gtk::GestureMultiPress::create(*this);
   gestoDoMouse_->set_button(0);

@@ -26,6 +26,7 @@
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/regras_da_casca.hpp"
+#include "app/shell/ui/atalhos_da_casca.hpp"
 #include "app/shell/ui/navegador_de_conteudo_desktop.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
@@ -281,6 +282,7 @@ class CascaDesktop : public Gtk::EventBox {
   std::unique_ptr<MontagemDoNavegadorDeConteudo> montagem_;
   Glib::RefPtr<Gtk::GestureMultiPress> gestoDoMouse_;
   ui_kit::Ligacao ligacaoDosDownloads_;
+  std::unique_ptr<AtalhosDaCasca> atalhos_;
   core::LifetimeGuard vivo_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
+#include <glibmm/main.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <cmath>
@@ -36,41 +37,40 @@ DialogoDesktop::DialogoDesktop(ContextoDoDialogoPtr contexto, OpcoesDoDialogo op
   set_valign(Gtk::ALIGN_CENTER);
   add_events(Gdk::KEY_PRESS_MASK | Gdk::BUTTON_PRESS_MASK);
   superficie_.get_style_context()->add_class("nv-dialogo");
-  superficie_.set_size_request(core::scaledPx(opcoes_.larguraMaxima), -1);
+  // At most larguraMaxima wide: narrower windows get a narrower dialog, 24 px from each side.
+  set_margin_start(core::scaledPx(24));
+  set_margin_end(core::scaledPx(24));
 
   auto* cabecalho = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(14)));
-  if (!opcoes_.icone.empty()) {
-    Cor cor = opcoes_.corDoIcone.value_or(paleta::vermelhoDaMarca);
-    auto* quadro = Gtk::manage(new Gtk::Box());
-    quadro->get_style_context()->add_class("quadro-do-icone");
-    quadro->set_size_request(core::scaledPx(40), core::scaledPx(40));
-    quadro->set_valign(Gtk::ALIGN_START);
-    auto prov = Gtk::CssProvider::create();
-    Cor fundo = cor;
-    fundo.alfa = 0.14;
-    prov->load_from_data("* { background-color: " + fundo.css() + "; } label { color: " + cor.css() + "; }");
-    quadro->get_style_context()->add_provider(prov, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-    auto* icone = criarIcone(opcoes_.icone, 22);
-    icone->get_style_context()->add_provider(prov, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-    quadro->set_center_widget(*icone);
-    cabecalho->pack_start(*quadro, Gtk::PACK_SHRINK);
-  }
+  // Every part exists from the start (hidden while empty), so a state can change it later.
+  quadroDoIcone_ = Gtk::manage(new Gtk::Box());
+  quadroDoIcone_->get_style_context()->add_class("quadro-do-icone");
+  quadroDoIcone_->set_size_request(core::scaledPx(40), core::scaledPx(40));
+  quadroDoIcone_->set_valign(Gtk::ALIGN_START);
+  quadroDoIcone_->set_no_show_all(true);
+  icone_ = criarIcone(opcoes_.icone.empty() ? std::string("info") : opcoes_.icone, 22);
+  quadroDoIcone_->set_center_widget(*icone_);
+  icone_->show();
+  cabecalho->pack_start(*quadroDoIcone_, Gtk::PACK_SHRINK);
+  corDoQuadro_ = Gtk::CssProvider::create();
+  quadroDoIcone_->get_style_context()->add_provider(corDoQuadro_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  icone_->get_style_context()->add_provider(corDoQuadro_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   auto* textos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(6)));
-  auto* titulo = Gtk::manage(new Gtk::Label(opcoes_.titulo));
-  titulo->get_style_context()->add_class("titulo");
-  titulo->set_xalign(0);
-  titulo->set_line_wrap(true);
-  titulo->set_max_width_chars(1);
-  if (!opcoes_.icone.empty()) titulo->set_margin_top(core::scaledPx(2));
-  textos->pack_start(*titulo, Gtk::PACK_SHRINK);
-  if (!opcoes_.subtitulo.empty()) {
-    auto* sub = Gtk::manage(new Gtk::Label(opcoes_.subtitulo));
-    sub->get_style_context()->add_class("subtitulo");
-    sub->set_xalign(0);
-    sub->set_line_wrap(true);
-    sub->set_max_width_chars(1);
-    textos->pack_start(*sub, Gtk::PACK_SHRINK);
-  }
+  titulo_ = Gtk::manage(new Gtk::Label(opcoes_.titulo));
+  titulo_->get_style_context()->add_class("titulo");
+  titulo_->set_xalign(0);
+  titulo_->set_line_wrap(true);
+  titulo_->set_max_width_chars(1);
+  textos->pack_start(*titulo_, Gtk::PACK_SHRINK);
+  subtitulo_ = Gtk::manage(new Gtk::Label(opcoes_.subtitulo));
+  subtitulo_->get_style_context()->add_class("subtitulo");
+  subtitulo_->set_xalign(0);
+  subtitulo_->set_line_wrap(true);
+  subtitulo_->set_max_width_chars(1);
+  subtitulo_->set_no_show_all(true);
+  textos->pack_start(*subtitulo_, Gtk::PACK_SHRINK);
+  pintarIcone();
+  subtitulo_->set_visible(!opcoes_.subtitulo.empty());
   cabecalho->pack_start(*textos, true, true);
   if (opcoes_.botaoDeFechar) {
     OpcoesDoBotaoDeIcone f;
@@ -98,15 +98,65 @@ DialogoDesktop::DialogoDesktop(ContextoDoDialogoPtr contexto, OpcoesDoDialogo op
     c->set_margin_top(core::scaledPx(18));
     superficie_.pack_start(*c, true, true);
   }
-  if (!opcoes_.acoes.empty()) {
-    auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)));
-    linha->set_halign(Gtk::ALIGN_END);
-    linha->set_margin_top(core::scaledPx(22));
-    for (auto* a : opcoes_.acoes) linha->pack_start(*a, Gtk::PACK_SHRINK);
-    superficie_.pack_end(*linha, Gtk::PACK_SHRINK);
+  linhaDeAcoes_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)));
+  linhaDeAcoes_->set_halign(Gtk::ALIGN_END);
+  linhaDeAcoes_->set_margin_top(core::scaledPx(22));
+  linhaDeAcoes_->set_no_show_all(true);
+  for (auto* a : opcoes_.acoes) {
+    linhaDeAcoes_->pack_start(*a, Gtk::PACK_SHRINK);
+    a->show_all();
   }
+  linhaDeAcoes_->set_visible(!opcoes_.acoes.empty());
+  superficie_.pack_end(*linhaDeAcoes_, Gtk::PACK_SHRINK);
   add(superficie_);
   show_all();
+}
+
+void DialogoDesktop::pintarIcone() {
+  const bool tem = !opcoes_.icone.empty();
+  quadroDoIcone_->set_visible(tem);
+  titulo_->set_margin_top(tem ? core::scaledPx(2) : 0);
+  if (!tem) return;
+  icone_->set_text(opcoes_.icone);
+  Cor cor = opcoes_.corDoIcone.value_or(paleta::vermelhoDaMarca);
+  Cor fundo = cor;
+  fundo.alfa = 0.14;
+  corDoQuadro_->load_from_data("* { background-color: " + fundo.css() + "; } label { color: " + cor.css() + "; }");
+}
+
+void DialogoDesktop::definirTitulo(const std::string& titulo) {
+  if (titulo == opcoes_.titulo) return;
+  opcoes_.titulo = titulo;
+  titulo_->set_text(titulo);
+}
+
+void DialogoDesktop::definirSubtitulo(const std::string& subtitulo) {
+  if (subtitulo == opcoes_.subtitulo) return;
+  opcoes_.subtitulo = subtitulo;
+  subtitulo_->set_text(subtitulo);
+  subtitulo_->set_visible(!subtitulo.empty());
+}
+
+void DialogoDesktop::definirIcone(const std::string& icone, std::optional<Cor> cor) {
+  if (icone == opcoes_.icone && cor == opcoes_.corDoIcone) return;
+  opcoes_.icone = icone;
+  opcoes_.corDoIcone = cor;
+  pintarIcone();
+}
+
+void DialogoDesktop::definirAcoes(std::vector<Gtk::Widget*> acoes) {
+  // A button may be replacing itself from its own press: it goes once that handler returned.
+  for (auto* antigo : linhaDeAcoes_->get_children()) {
+    antigo->reference();
+    linhaDeAcoes_->remove(*antigo);
+    Glib::signal_idle().connect_once([antigo] { antigo->unreference(); });
+  }
+  opcoes_.acoes = std::move(acoes);
+  for (auto* a : opcoes_.acoes) {
+    linhaDeAcoes_->pack_start(*a, Gtk::PACK_SHRINK);
+    a->show_all();
+  }
+  linhaDeAcoes_->set_visible(!opcoes_.acoes.empty());
 }
 
 void DialogoDesktop::fecharPedido() {
@@ -128,6 +178,13 @@ bool DialogoDesktop::on_button_press_event(GdkEventButton*) {
   return true;  // a click on the dialog is not a click on the barrier
 }
 
+void DialogoDesktop::get_preferred_width_vfunc(int& minimo, int& natural) const {
+  Gtk::EventBox::get_preferred_width_vfunc(minimo, natural);
+  const int largura = core::scaledPx(opcoes_.larguraMaxima);
+  minimo = std::min(minimo, largura);
+  natural = largura;
+}
+
 void DialogoDesktop::on_size_allocate(Gtk::Allocation& a) {
   Gtk::EventBox::on_size_allocate(a);
   // Scrolling content may shrink so the whole dialog fits in the screen height minus 80.
@@ -136,7 +193,9 @@ void DialogoDesktop::on_size_allocate(Gtk::Allocation& a) {
       int limite = pai->get_allocated_height() - core::scaledPx(80);
       int resto = superficie_.get_allocated_height() - r->get_allocated_height();
       int max = std::max(core::scaledPx(60), limite - resto);
-      if (r->get_max_content_height() != max) r->set_max_content_height(max);
+      // A resize asked from inside this allocation is dropped: the next main-loop turn sets it.
+      if (r->get_max_content_height() != max)
+        Glib::signal_idle().connect_once(sigc::track_obj([r, max] { r->set_max_content_height(max); }, *this));
     }
   }
 }
@@ -162,6 +221,7 @@ core::Task<std::any> mostrarDialogoEm(NavegadorDesktop* nav, std::function<Gtk::
   o.barreiraDispensavel = opcoes.barreiraDispensavel;
   o.rotuloDaBarreira = "dialogo";
   o.duracaoMs = 160;
+  o.recusaVoltar = opcoes.recusaVoltar;
   auto& rota = nav->abrirModal(std::move(dono), o, [fim, ctx](std::any valor) mutable {
     ctx->fechado_ = true;
     fim.complete(std::move(valor));

@@ -2,6 +2,8 @@
 // The dialog frame and the calls that show dialogs and confirmations over the whole application
 // (on the root navigator's modal layer). Main thread only.
 #include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/label.h>
 #include <gtkmm/eventbox.h>
 
 #include <any>
@@ -59,20 +61,42 @@ class DialogoDesktop : public Gtk::EventBox {
  public:
   DialogoDesktop(ContextoDoDialogoPtr contexto, OpcoesDoDialogo opcoes);
 
+  // For dialogs whose header, buttons or Escape follow a state: each changes only its part.
+  void definirTitulo(const std::string& titulo);
+  void definirSubtitulo(const std::string& subtitulo);  // empty hides it
+  void definirIcone(const std::string& icone, std::optional<Cor> cor);
+  // Replaces the buttons (Gtk::manage'd); none hides the row. Autofocus buttons take focus.
+  void definirAcoes(std::vector<Gtk::Widget*> acoes);
+  void definirFechaComEscape(bool fecha) { opcoes_.fechaComEscape = fecha; }
+  const std::string& titulo() const { return opcoes_.titulo; }
+  const std::string& subtitulo() const { return opcoes_.subtitulo; }
+  const std::string& icone() const { return opcoes_.icone; }
+  std::optional<Cor> corDoIcone() const { return opcoes_.corDoIcone; }
+  bool fechaComEscape() const { return opcoes_.fechaComEscape; }
+
  protected:
   bool on_key_press_event(GdkEventKey* ev) override;
   bool on_button_press_event(GdkEventButton* ev) override;
   void on_size_allocate(Gtk::Allocation& a) override;
+  void get_preferred_width_vfunc(int& minimo, int& natural) const override;
 
  private:
   void fecharPedido();
+  void pintarIcone();
   ContextoDoDialogoPtr contexto_;
   OpcoesDoDialogo opcoes_;
   Gtk::Box superficie_;
+  Gtk::Box* quadroDoIcone_ = nullptr;
+  Gtk::Label* icone_ = nullptr;
+  Gtk::Label* titulo_ = nullptr;
+  Gtk::Label* subtitulo_ = nullptr;
+  Gtk::Box* linhaDeAcoes_ = nullptr;
+  Glib::RefPtr<Gtk::CssProvider> corDoQuadro_;
 };
 
 struct OpcoesDeMostrarDialogo {
   bool barreiraDispensavel = true;
+  bool recusaVoltar = false;  // the navigator's back leaves it open
   Cor corDaBarreira = preto(0.62);
 };
 

@@ -45,6 +45,8 @@ class RotaModal : public Gtk::EventBox {
     if (gobj()) remove();
   }
 
+  bool recusaVoltar() const { return opcoes_.recusaVoltar; }
+
   // `anterior`: what held focus before the route opened; it gets focus back when it closes.
   void entrar(Gtk::Widget* anterior) {
     if (anterior) {
@@ -294,7 +296,8 @@ void NavegadorDesktop::voltarAtePrimeira() {
 
 bool NavegadorDesktop::voltar() {
   if (!modais_.empty()) {
-    fecharModal(*modais_.back());
+    // A route that refuses stays; the request still counts as handled, so nothing under it goes back.
+    if (!modais_.back()->recusaVoltar()) fecharModal(*modais_.back());
     return true;
   }
   return desempilhar();

@@ -38,6 +38,8 @@ struct OpcoesDaRotaModal {
   bool barreiraDispensavel = true;
   std::string rotuloDaBarreira = "dialogo";
   int duracaoMs = 160;  // the fade in and out
+  // voltar() leaves the route open (dialogs that must not be lost).
+  bool recusaVoltar = false;
 };
 
 // One modal route on the layer. Owned by the navigator.

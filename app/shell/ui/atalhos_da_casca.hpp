@@ -1,0 +1,51 @@
+#pragma once
+// The shell's key map on the shell's own subtree: a key no focused control took rises to the
+// shell, which runs its intent. Text fields of the shell hand the map's keys over before they
+// see them (only the bare "/" stays theirs, and it is no binding of the map); while focus is
+// outside the shell (dialogs, the player, the sign-in screen) the map does not apply, and only
+// the window's map (AplicativoDesktop) does. Main thread only.
+#include <gtkmm/widget.h>
+
+#include <functional>
+
+#include "app/core/async/task.hpp"
+#include "app/shell/mapa_de_atalhos_globais.hpp"
+
+namespace narvo::shell {
+
+class AcoesDesktop;
+class NavegacaoDesktop;
+class PreferenciasDesktop;
+
+// The ModificadorDeTecla bits of a GDK modifier state (Num Lock, Caps Lock and the rest dropped).
+unsigned modificadoresDoEvento(guint estado);
+
+// Runs an intent; false when its action is disabled and the key should rise further.
+using ExecutorDeIntencao = std::function<bool(const IntencaoGlobal&)>;
+
+// The shell's bindings: search, back and forward, section and sidebar through the navigation
+// state and the desktop preferences; refresh and the help through the shell actions (nothing
+// without them).
+ExecutorDeIntencao executorDaCasca(NavegacaoDesktop& navegacao, AcoesDesktop* acoes, PreferenciasDesktop* preferencias);
+
+// Lives as long as the shell (a member of it).
+class AtalhosDaCasca {
+ public:
+  AtalhosDaCasca(Gtk::Widget& casca, ExecutorDeIntencao executar);
+  ~AtalhosDaCasca();
+  AtalhosDaCasca(const AtalhosDaCasca&) = delete;
+  AtalhosDaCasca& operator=(const AtalhosDaCasca&) = delete;
+
+  // One key press as it reaches the shell; true when the map consumed it.
+  bool tratar(const GdkEventKey* evento);
+
+ private:
+  void aoMudarDeJanela(Gtk::Widget* anterior);
+  bool antesDoCampoDeTexto(GdkEventKey* evento);
+
+  Gtk::Widget& casca_;
+  ExecutorDeIntencao executar_;
+  sigc::connection conexaoDaCasca_, conexaoDaHierarquia_, conexaoDaJanela_, conexaoDoFoco_;
+};
+
+}  // namespace narvo::shell

@@ -1,0 +1,109 @@
+#pragma once
+// The app-update dialog: what the self-update service offers and where its run stands (notes,
+// download progress, installing, the failure), with the buttons of each phase. Once shown it
+// cannot be dismissed: no close button, Escape, barrier or back; it ends when the user quits
+// from it or the installed update closes the application. Main thread only.
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/core/async/task.hpp"
+#include "app/core/update/atualizacao_do_app.hpp"
+#include "app/shell/conteudo_da_atualizacao.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/dialogo_desktop.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
+
+namespace narvo::ui_kit {
+class NavegadorDesktop;
+}
+
+namespace narvo::shell {
+
+// The release-notes box: a label in upper case over the notes, at most 190 px high, scrolling.
+class CaixaDeNotas : public Gtk::Box {
+ public:
+  CaixaDeNotas(const std::string& rotulo, const std::string& notas);
+  void definir(const std::string& rotulo, const std::string& notas);
+  std::string rotulo() const { return rotulo_.get_text(); }
+  std::string notas() const { return notas_.get_text(); }
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& alocacao) override;
+
+ private:
+  Gtk::ScrolledWindow rolagem_;
+  Gtk::Box dentro_;
+  Gtk::Label rotulo_, notas_;
+};
+
+// How the exit button leaves; the window's close request (with its guard) when empty.
+struct OpcoesDoDialogoDeAtualizacao {
+  std::function<core::Task<void>()> sair;
+};
+
+// The dialog's content under its header; made before the frame, which holds it.
+class ConteudoDaAtualizacao : public Gtk::Box {
+ public:
+  ConteudoDaAtualizacao();
+  CaixaDeNotas caixa{"", ""};
+  Gtk::Box download{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label baixando, progresso;
+  ui_kit::BarraDeProgressoDesktop barraDoDownload{0.0, false};
+  Gtk::Box instalacao{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label instalando, notaDaInstalacao;
+  ui_kit::BarraDeProgressoDesktop barraDaInstalacao{std::nullopt, false};
+  Gtk::Label falha;
+};
+
+class DialogoDeAtualizacaoDoApp : public ui_kit::DialogoDesktop {
+ public:
+  DialogoDeAtualizacaoDoApp(ui_kit::ContextoDoDialogoPtr contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,
+                            OpcoesDoDialogoDeAtualizacao opcoes = {});
+
+  // Cancels the service's running download token, when there is one not cancelled yet.
+  static void cancelarDownload(core::AtualizacaoDoApp& servico) { servico.cancelarDownload(); }
+
+  // What shows now, for tests and the screenshots.
+  BotoesDaAtualizacao botoes() const { return botoes_; }
+  ui_kit::BotaoDesktop* botaoPrimario() const { return primario_; }
+  ui_kit::BotaoDesktop* botaoSecundario() const { return secundario_; }
+  bool mostraNotas() const { return c_->caixa.get_visible(); }
+  const CaixaDeNotas& caixaDeNotas() const { return c_->caixa; }
+  bool mostraDownload() const { return c_->download.get_visible(); }
+  bool mostraInstalacao() const { return c_->instalacao.get_visible(); }
+  std::string textoDoProgresso() const { return c_->progresso.get_text(); }
+  std::optional<double> valorDaBarra() const { return valorDaBarra_; }
+  bool mostraFalha() const { return c_->falha.get_visible(); }
+  std::string textoDaFalha() const { return c_->falha.get_text(); }
+
+ private:
+  DialogoDeAtualizacaoDoApp(ui_kit::ContextoDoDialogoPtr contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,
+                            OpcoesDoDialogoDeAtualizacao opcoes, ConteudoDaAtualizacao* conteudo);
+  void atualizar();
+  void definirBotoes(BotoesDaAtualizacao botoes);
+
+  std::shared_ptr<core::AtualizacaoDoApp> servico_;
+  OpcoesDoDialogoDeAtualizacao opcoes_;
+  ConteudoDaAtualizacao* c_;
+  std::optional<BotoesDaAtualizacao> botoesMostrados_;
+  BotoesDaAtualizacao botoes_ = BotoesDaAtualizacao::sairEAtualizar;
+  std::optional<double> valorDaBarra_;
+  ui_kit::BotaoDesktop* primario_ = nullptr;
+  ui_kit::BotaoDesktop* secundario_ = nullptr;
+  ui_kit::Ligacao ligacao_;
+};
+
+// Shows the dialog for the service over the navigator's pages, with a barrier that does not
+// dismiss it; completes when it closes (the navigator going away closes it).
+core::Task<void> mostrarDialogoDeAtualizacao(Gtk::Widget* contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,
+                                             OpcoesDoDialogoDeAtualizacao opcoes = {});
+core::Task<void> mostrarDialogoDeAtualizacaoEm(ui_kit::NavegadorDesktop* navegador,
+                                               std::shared_ptr<core::AtualizacaoDoApp> servico,
+                                               OpcoesDoDialogoDeAtualizacao opcoes = {});
+
+}  // namespace narvo::shell
