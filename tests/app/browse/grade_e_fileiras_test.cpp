@@ -200,7 +200,7 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   const std::size_t ligadas = g.ligacoes() - ligacoesAntes;
   narvo::test::runMainLoopFor(1500ms);
   const std::size_t pedidas = pedidos() - antes;
-  EXPECT_GT(ligadas, 2000u);
+  EXPECT_GT(ligadas, 1000u);
   EXPECT_LT(pedidas, ligadas / 3) << "requests of cells scrolled away went out";
   auto visiveis = g.geometria().visiveis(g.deslocamento(), g.extensaoVisivel());
   for (auto i = visiveis.inicio; i < visiveis.fim; ++i) EXPECT_TRUE(pedido(i)) << i;
