@@ -98,6 +98,14 @@ std::string compactName(std::string_view text) {
   return out;
 }
 
+bool matchesSearchTokens(std::string_view normalizedText, const std::vector<std::string_view>& tokens) {
+  if (tokens.empty()) return true;
+  const std::string compact = compactName(normalizedText);
+  for (std::string_view token : tokens)
+    if (compact.find(token) == std::string::npos) return false;
+  return true;
+}
+
 std::vector<std::string_view> tokenizeSearchText(std::string_view text) {
   std::vector<std::string_view> out;
   forEachSearchToken(text, [&out](std::string_view word) {

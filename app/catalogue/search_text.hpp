@@ -35,6 +35,10 @@ std::string compactName(std::string_view text);
 void appendCompactName(std::string& out, std::string_view text);
 // The maximal runs of word characters (ASCII letters and digits for a pure ASCII text), in order.
 std::vector<std::string_view> tokenizeSearchText(std::string_view text);
+// True when every token occurs in the compact form of normalizedText (normalizeSearchText
+// already applied); no tokens match everything. The tokens come from tokenizeSearchText of a
+// normalised query, so they hold word characters only and a compact text can contain them.
+bool matchesSearchTokens(std::string_view normalizedText, const std::vector<std::string_view>& tokens);
 // Calls fn(word) for each token of text without building a list; stops when fn returns false.
 template <class F>
 void forEachSearchToken(std::string_view text, F&& fn);

@@ -318,6 +318,28 @@ TEST(SearchTierTest, TiersOfNames) {
   EXPECT_EQ(tokenizeSearchText("ação-já 2").size(), 3u);
 }
 
+TEST(SearchTokensTest, EveryTokenInTheCompactNormalisedText) {
+  struct Case {
+    const char* text;
+    const char* query;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"Breaking Bad Pilot", "bad pilot", true},
+      {"Breaking Bad Pilot", "pilot good", false},
+      {"Spider-Man: No Way Home", "spiderman", true},  // tokens meet across punctuation
+      {"Ação em Dobro", "acao dobro", true},
+      {"A Casa", "", true},
+      {"A Casa", "  -- ", true},  // no tokens
+      {"", "x", false},
+  };
+  for (const auto& c : cases) {
+    const std::string q = normalizeSearchText(c.query);
+    EXPECT_EQ(matchesSearchTokens(normalizeSearchText(c.text), tokenizeSearchText(q)), c.matches)
+        << c.text << " / " << c.query;
+  }
+}
+
 class CatalogIndexTest : public core::test::AsyncTest {
  protected:
   void build(std::vector<EncodableMap> movies, std::vector<EncodableMap> series = {},
