@@ -57,11 +57,33 @@ void borrar(const Cairo::RefPtr<Cairo::ImageSurface>& s, int raio) {
 struct MascaraDeSombra {
   std::tuple<int, int, int, int> chave;
   Cairo::RefPtr<Cairo::ImageSurface> superficie;
+  // The same mask kept where the window's pixels are (the X server), made at its first use on
+  // such a target: masking with the image would send it again on every frame.
+  Cairo::RefPtr<Cairo::Surface> noAlvo;
   int margem = 0;
 };
 
+// The mask to use on `alvo`: the copy beside the target's pixels when the target is not an
+// image surface, else the image itself.
+Cairo::RefPtr<Cairo::Surface> mascaraPara(MascaraDeSombra& m, cairo_surface_t* alvo) {
+  const auto tipo = cairo_surface_get_type(alvo);
+  if (tipo == CAIRO_SURFACE_TYPE_IMAGE) return m.superficie;
+  if (!m.noAlvo || cairo_surface_get_type(m.noAlvo->cobj()) != tipo ||
+      cairo_surface_get_device(m.noAlvo->cobj()) != cairo_surface_get_device(alvo)) {
+    cairo_surface_t* copia = cairo_surface_create_similar(alvo, CAIRO_CONTENT_ALPHA, m.superficie->get_width(),
+                                                          m.superficie->get_height());
+    cairo_t* cr = cairo_create(copia);
+    cairo_set_source_surface(cr, m.superficie->cobj(), 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    m.noAlvo = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(copia, true));
+  }
+  return m.noAlvo;
+}
+
 // A few sizes are drawn at a time (one per card size and state), so a short list suffices.
-const MascaraDeSombra& mascara(int w, int h, int r, int desfoque) {
+MascaraDeSombra& mascara(int w, int h, int r, int desfoque) {
   static std::list<MascaraDeSombra> cache;
   auto chave = std::make_tuple(w, h, r, desfoque);
   for (auto it = cache.begin(); it != cache.end(); ++it)
@@ -115,10 +137,11 @@ void ElevacaoDoCartao::elevar(bool elevado) {
 void desenharSombra(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double r, double desfoque,
                     double queda, double alfa) {
   if (alfa <= 0.001 || w < 1 || h < 1) return;
-  const auto& m = mascara(int(std::lround(w)), int(std::lround(h)), int(std::lround(r)), int(std::lround(desfoque)));
+  auto& m = mascara(int(std::lround(w)), int(std::lround(h)), int(std::lround(r)), int(std::lround(desfoque)));
+  auto superficie = mascaraPara(m, cairo_get_target(cr->cobj()));
   cr->save();
   cr->set_source_rgba(0, 0, 0, alfa);
-  cr->mask(m.superficie, -m.margem, queda - m.margem);
+  cr->mask(superficie, -m.margem, queda - m.margem);
   cr->restore();
 }
 

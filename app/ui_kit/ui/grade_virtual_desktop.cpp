@@ -61,6 +61,7 @@ VisaoDaGradeVirtual::VisaoDaGradeVirtual(DefinicaoDaGrade definicao)
 }
 
 VisaoDaGradeVirtual::~VisaoDaGradeVirtual() {
+  antecipadas_.disconnect();
   aoMudarH_.disconnect();
   aoMudarV_.disconnect();
 }
@@ -70,8 +71,8 @@ void VisaoDaGradeVirtual::conectarAjustes() {
   aoMudarV_.disconnect();
   hajuste_ = get_hadjustment();
   vajuste_ = get_vadjustment();
-  if (hajuste_) aoMudarH_ = hajuste_->signal_value_changed().connect([this] { if (horizontal()) posicionar(); });
-  if (vajuste_) aoMudarV_ = vajuste_->signal_value_changed().connect([this] { if (!horizontal()) posicionar(); });
+  if (hajuste_) aoMudarH_ = hajuste_->signal_value_changed().connect([this] { if (horizontal()) posicionar(false); });
+  if (vajuste_) aoMudarV_ = vajuste_->signal_value_changed().connect([this] { if (!horizontal()) posicionar(false); });
   configurarAjuste();
 }
 
@@ -204,18 +205,23 @@ void VisaoDaGradeVirtual::alocar(Gtk::Widget& w, double x, double y, double larg
   double s = core::currentUiScale();
   int minimo = 0, natural = 0;
   w.get_preferred_width(minimo, natural);
-  int lw = std::max(1, int(std::lround(largura * s)));
+  // Never below the child's minimum: GTK rejects it (a view still 1 px wide before its first
+  // real allocation).
+  int lw = std::max({1, minimo, int(std::lround(largura * s))});
   w.get_preferred_height_for_width(lw, minimo, natural);
   // Positions are rounded once, from the logical offset, so cells never drift apart.
   Gtk::Allocation a(int(std::lround(x * s)), int(std::lround(y * s)), lw, std::max(1, int(std::lround(altura * s))));
   w.size_allocate(a);
 }
 
-void VisaoDaGradeVirtual::posicionar() {
+void VisaoDaGradeVirtual::posicionar() { posicionar(!antecipadas_.connected()); }
+
+void VisaoDaGradeVirtual::posicionar(bool comAntecipadas) {
   if (posicionando_) return;
   posicionando_ = true;
   const double desl = deslocamento(), visivel = extensaoVisivel();
   const FaixaDeIndices faixa = geometria_.visiveis(desl, visivel, definicao_.linhasAntes, definicao_.linhasDepois);
+  const FaixaDeIndices vistas = geometria_.visiveis(desl, visivel);
 
   // The cells whose index left the range go back to the pool; a focused one hands the focus to
   // the view first, so its ring never shows on the item it is bound to next.
@@ -231,9 +237,16 @@ void VisaoDaGradeVirtual::posicionar() {
     c.indice.reset();
     livres.push_back(k);
   }
+  // While scrolling, only the rows in view are bound at once; the overscan follows once the
+  // frame is drawn, so a frame never pays for rows nobody sees yet.
+  bool faltam = false;
   std::size_t proximoLivre = 0;
   for (std::size_t i = faixa.inicio; i < faixa.fim; ++i) {
     if (ocupado[i - faixa.inicio]) continue;
+    if (!comAntecipadas && !vistas.contem(i)) {
+      faltam = true;
+      continue;
+    }
     std::size_t k;
     if (proximoLivre < livres.size()) {
       k = livres[proximoLivre++];
@@ -253,6 +266,15 @@ void VisaoDaGradeVirtual::posicionar() {
   }
   // Parked cells are unmapped: their picture requests are cancelled.
   for (; proximoLivre < livres.size(); ++proximoLivre) celulas_[livres[proximoLivre]].widget->set_child_visible(false);
+  if (faltam && !antecipadas_.connected())
+    antecipadas_ = Glib::signal_idle().connect(
+        [this] {
+          posicionar(true);
+          return false;
+        },
+        GDK_PRIORITY_REDRAW + 10);
+  else if (!faltam && comAntecipadas)
+    antecipadas_.disconnect();
 
   const bool h = horizontal();
   for (auto& c : celulas_) {

@@ -143,7 +143,10 @@ class VisaoDaGradeVirtual : public Gtk::Scrollable, public Gtk::Container {
   void trocar(Gtk::Widget*& lugar, Gtk::Widget* w);
   void configurarAjuste();
   void recalcular();
+  // Binds and places the cells for the offset; the overscan rows too when comAntecipadas, else
+  // in an idle after the frame (the no-argument form: at once unless such an idle is pending).
   void posicionar();
+  void posicionar(bool comAntecipadas);
   void alocar(Gtk::Widget& w, double x, double y, double largura, double altura);
   double extensaoDe(Gtk::Widget* w, double larguraLogica) const;
   bool horizontal() const { return definicao_.eixo == EixoDaGrade::horizontal; }
@@ -164,7 +167,7 @@ class VisaoDaGradeVirtual : public Gtk::Scrollable, public Gtk::Container {
   std::size_t ligacoes_ = 0;
   Glib::RefPtr<Gdk::Window> janela_;
   Glib::RefPtr<Gtk::Adjustment> hajuste_, vajuste_;
-  sigc::connection aoMudarH_, aoMudarV_;
+  sigc::connection aoMudarH_, aoMudarV_, antecipadas_;
 };
 
 }  // namespace narvo::ui_kit

@@ -106,6 +106,8 @@ void ImagemDoConteudo::definirUrl(std::optional<std::string> url) {
   pararTransicao();
   opcoes_.url = std::move(url);
   imagem_ = nullptr;
+  superficie_.reset();
+  superficieDe_ = nullptr;
   urlPedida_.clear();
   larguraDeDecodificacao_ = 0;
   opacidadeDoMarcador_ = 1.0;
@@ -258,7 +260,14 @@ void ImagemDoConteudo::desenharImagem(const Cairo::RefPtr<Cairo::Context>& cr, d
   cr->clip();
   cr->translate(x, y);
   cr->scale(escala, escala);
-  gdk_cairo_set_source_pixbuf(cr->cobj(), imagem_.get(), 0, 0);
+  // Converted once per picture, not on every frame: a grid repaints all its cards while it
+  // scrolls. Similar to the window, so the server keeps the pixels.
+  if (superficieDe_ != imagem_) {
+    auto janela = get_window();
+    superficie_.reset(gdk_cairo_surface_create_from_pixbuf(imagem_.get(), 1, janela ? janela->gobj() : nullptr));
+    superficieDe_ = imagem_;
+  }
+  cairo_set_source_surface(cr->cobj(), superficie_.get(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr->cobj()),
                            opcoes_.larguraPeloLayout ? CAIRO_FILTER_GOOD : CAIRO_FILTER_FAST);
   cr->paint_with_alpha(alfa);

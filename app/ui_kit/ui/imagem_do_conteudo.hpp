@@ -117,6 +117,12 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   std::string urlPedida_;
   int larguraDeDecodificacao_ = 0;
   PixbufRef imagem_;
+  // The picture as a drawing surface, made at the first draw after it changed.
+  struct LiberarSuperficie {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  };
+  std::unique_ptr<cairo_surface_t, LiberarSuperficie> superficie_;
+  PixbufRef superficieDe_;
   double opacidadeDoMarcador_ = 1.0;
   double opacidadeDaImagem_ = 1.0;
   TiqueDeQuadros tique_{*this};

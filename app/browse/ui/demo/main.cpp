@@ -5,6 +5,9 @@
 //   --foco=N           keyboard focus on card N  --captura=FILE.png  saves the window and quits
 //   --en               English texts (Portuguese by default)
 //   --janela=WxH       window size (the screen's by default)
+//   --grade=N          a PosterGrid of N synthetic movies under a ranked row, posters from a
+//                      loopback image host with 20 ms latency (--rolar=Y scrolls the grid to Y,
+//                      --pairar hovers the row and moves it so both arrows show)
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
@@ -19,6 +22,9 @@
 
 #include "app/browse/poster_grid_sizing.hpp"
 #include "app/browse/ui/channel_card.hpp"
+#include "app/browse/ui/content_row.hpp"
+#include "app/browse/ui/poster_grid.hpp"
+#include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/browse/ui/poster_card.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -49,6 +55,9 @@ int main(int argc, char** argv) {
   int foco = -1;
   bool compacta = false, cliqueReproduz = false, ingles = false;
   int janelaW = 0, janelaH = 0;
+  std::size_t grade = 0;
+  double rolar = 0;
+  bool pairar = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
@@ -58,6 +67,9 @@ int main(int argc, char** argv) {
     else if (a == "--compacta") compacta = true;
     else if (a == "--clique-reproduz") cliqueReproduz = true;
     else if (a == "--en") ingles = true;
+    else if (a.rfind("--grade=", 0) == 0) grade = std::stoul(a.substr(8));
+    else if (a.rfind("--rolar=", 0) == 0) rolar = std::stod(a.substr(8));
+    else if (a == "--pairar") pairar = true;
     else if (a.rfind("--janela=", 0) == 0) {
       janelaW = std::stoi(a.substr(9));
       janelaH = std::stoi(a.substr(a.find('x') + 1));
@@ -95,6 +107,62 @@ int main(int argc, char** argv) {
   const double c = browse::posterCardWidth(larguraLogica);
   const double s = browse::posterGridScale(larguraLogica);
 
+  std::vector<Gtk::Widget*> cartoes;
+  browse::PosterGrid* gradeDaDemo = nullptr;
+  browse::ContentRow* fileiraDaDemo = nullptr;
+  std::shared_ptr<std::vector<catalogue::ContentItem>> itensDaGrade;
+  if (grade > 0) {
+    // Twelve poster colours, served after 20 ms each.
+    std::vector<std::string> capas;
+    for (int k = 0; k < 12; ++k)
+      capas.push_back(browse::test::pngDeCapa(0.2 + 0.06 * k, 0.15 + 0.05 * (k % 5), 0.8 - 0.05 * k, 200, 300));
+    catalogo.imagens.onHandler("GET", "/p.png", [capas](const narvo::test::RecordedRequest& r) {
+      narvo::test::ScriptedReply a;
+      a.contentType = "image/png";
+      a.delay = std::chrono::milliseconds(20);
+      a.body = capas[std::stoul(r.param("i")) % capas.size()];
+      return a;
+    });
+    std::string json = "[";
+    for (std::size_t i = 0; i < grade; ++i) {
+      if (i) json += ",";
+      json += R"({"stream_id":)" + std::to_string(i + 1) + R"(,"name":"Filme )" + std::to_string(i + 1) +
+              R"(","stream_icon":")" + catalogo.imagens.url("/p.png?i=" + std::to_string(i)) + R"(","year":")" +
+              std::to_string(1970 + i % 55) + R"(","rating":")" + std::to_string(5 + i % 5) + R"(.5"})";
+    }
+    json += "]";
+    auto linhas = catalogue::decodeCatalogPayload(json, "filmes").rows;
+    itensDaGrade = std::make_shared<std::vector<catalogue::ContentItem>>();
+    itensDaGrade->reserve(grade);
+    for (std::size_t i = 0; i < grade; ++i) itensDaGrade->emplace_back(catalogue::TipoDeItem::filme, linhas, i);
+
+    browse::PosterGrid::Opcoes og;
+    auto paginaDaGrade = std::make_unique<browse::PosterGrid>(og);
+    gradeDaDemo = paginaDaGrade.get();
+    browse::OpcoesDaFileira of;
+    of.rowKey = "em-alta:filme";
+    of.title = "Filmes em alta";
+    of.itemCount = std::min<std::size_t>(10, grade);
+    of.itemWidth = c;
+    of.itemHeight = c / browse::kPosterRatio + 54;
+    of.actionLabel = "Ver tudo";
+    of.onAction = [] {};
+    of.fabrica = [itensDaGrade, c] { return Gtk::manage(new browse::PosterCard(itensDaGrade->front(), c)); };
+    of.ligar = [itensDaGrade, c](Gtk::Widget& w, std::size_t i) {
+      browse::ExtrasDoPosterCard e;
+      e.rank = int(i) + 1;
+      static_cast<browse::PosterCard&>(w).definirItem((*itensDaGrade)[i], c, std::nullopt, e);
+    };
+    fileiraDaDemo = Gtk::manage(new browse::ContentRow(of));
+    fileiraDaDemo->set_margin_top(core::scaledPx(16));
+    fileiraDaDemo->set_margin_bottom(core::scaledPx(16));
+    gradeDaDemo->definirInicio(fileiraDaDemo);
+    auto* fim = Gtk::manage(new Gtk::Box());
+    fim->set_size_request(-1, core::scaledPx(32));
+    gradeDaDemo->definirFim(fim);
+    gradeDaDemo->definirItens(itensDaGrade);
+    nav.empurrar("/grade", std::move(paginaDaGrade), ui_kit::TransicaoDaPagina::nenhuma);
+  }
   auto pagina = std::make_unique<Gtk::ScrolledWindow>();
   auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
   coluna->set_margin_start(core::scaledPx(32));
@@ -104,7 +172,6 @@ int main(int argc, char** argv) {
                              std::to_string(int(larguraLogica)) + (compacta ? " (grade compacta)" : "")),
                      Gtk::PACK_SHRINK);
   auto* posters = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(20)));
-  std::vector<Gtk::Widget*> cartoes;
   for (std::size_t i = 0; i < catalogo.quantosFilmes(); ++i) {
     std::optional<double> progresso = i == 1 ? std::optional<double>(0.42) : std::nullopt;
     browse::ExtrasDoPosterCard extras;
@@ -128,10 +195,25 @@ int main(int argc, char** argv) {
   }
   coluna->pack_start(*canais, Gtk::PACK_SHRINK);
   pagina->add(*coluna);
-  nav.empurrar("/demo", std::move(pagina), ui_kit::TransicaoDaPagina::nenhuma);
+  if (!gradeDaDemo) nav.empurrar("/demo", std::move(pagina), ui_kit::TransicaoDaPagina::nenhuma);
   janela.show_all();
-  if (foco >= 0 && foco < int(cartoes.size())) cartoes[foco]->grab_focus();
-  else janela.unset_focus();
+  if (gradeDaDemo) {
+    Glib::signal_timeout().connect_once(
+        [&] {
+          if (rolar > 0) gradeDaDemo->definirDeslocamento(rolar);
+          if (foco >= 0) gradeDaDemo->focarIndice(std::size_t(foco));
+          else janela.unset_focus();
+          if (pairar) {
+            fileiraDaDemo->definirHovered(true);
+            fileiraDaDemo->faixa().definirDeslocamento(c * 1.5);
+          }
+        },
+        600);
+  } else if (foco >= 0 && foco < int(cartoes.size())) {
+    cartoes[foco]->grab_focus();
+  } else {
+    janela.unset_focus();
+  }
 
   if (!captura.empty()) {
     Glib::signal_timeout().connect_once(

@@ -1,0 +1,90 @@
+#include "app/browse/trending_items.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "app/catalogue/xtream_provider.hpp"
+#include "app/content/trending_service.hpp"
+#include "app/l10n/app_localizations.hpp"
+
+namespace narvo::browse {
+
+using catalogue::ContentItem;
+using catalogue::TipoDeItem;
+
+FonteDeTendencias FonteDeTendencias::de(std::shared_ptr<catalogue::XtreamProvider> provider,
+                                         content::TrendingService& service) {
+  FonteDeTendencias f;
+  f.contaAtiva = [provider]() -> std::optional<std::string> {
+    return provider ? provider->activeAccountId() : std::nullopt;
+  };
+  content::TrendingService* s = &service;
+  f.buscar = [provider, s](TipoDeItem kind, std::string conta,
+                           std::size_t limite) -> core::Task<std::vector<content::TrendingMatch>> {
+    std::weak_ptr<catalogue::XtreamProvider> fraco = provider;
+    if (kind == TipoDeItem::filme)
+      return s->trendingMovies(std::move(conta), [fraco] {
+        auto p = fraco.lock();
+        return p ? p->movieItems() : catalogue::RowsPtr();
+      }, limite);
+    return s->trendingSeries(std::move(conta), [fraco] {
+      auto p = fraco.lock();
+      return p ? p->seriesItems() : catalogue::RowsPtr();
+    }, limite);
+  };
+  return f;
+}
+
+TrendingRowData trendingRowDataOf(const std::vector<content::TrendingMatch>& matches,
+                                  const catalogue::CatalogIndex& index, TipoDeItem kind) {
+  std::vector<const content::TrendingMatch*> genuinas, reservas;
+  for (const auto& m : matches) (content::isUnflaggedTrendingMatch(m) ? genuinas : reservas).push_back(&m);
+  // Equal ranks keep the service's order.
+  std::stable_sort(genuinas.begin(), genuinas.end(),
+                   [](const content::TrendingMatch* a, const content::TrendingMatch* b) { return content::compareByRank(*a, *b); });
+  TrendingRowData r;
+  r.usedFallback = !reservas.empty();
+  static const core::RowKey kStreamId = core::internRowKey("stream_id");
+  static const core::RowKey kSeriesId = core::internRowKey("series_id");
+  std::set<std::string> tomados;
+  auto tomar = [&](const content::TrendingMatch& m) {
+    if (r.items.size() >= kTrendingRowLimit || !m.rows || m.row >= m.rows->size()) return;
+    auto linha = m.catalogueRow();
+    std::optional<std::string> id = catalogue::fieldText(linha.get(kStreamId));
+    if (!id || id->empty()) id = catalogue::fieldText(linha.get(kSeriesId));
+    if (!id || id->empty() || tomados.count(*id)) return;
+    auto item = index.itemById(kind, *id);
+    if (!item) return;
+    tomados.insert(*id);
+    r.items.push_back(std::move(*item));
+  };
+  for (auto* m : genuinas) tomar(*m);
+  for (auto* m : reservas) tomar(*m);
+  return r;
+}
+
+core::Task<TrendingRowData> trendingItems(std::shared_ptr<const catalogue::CatalogIndex> index, TipoDeItem kind,
+                                          FonteDeTendencias fonte) {
+  try {
+    if (kind == TipoDeItem::canal || !index || !fonte.contaAtiva || !fonte.buscar) co_return TrendingRowData{};
+    std::optional<std::string> conta = fonte.contaAtiva();
+    if (!conta) co_return TrendingRowData{};
+    core::Task<std::vector<content::TrendingMatch>> pedido = fonte.buscar(kind, *conta, kTrendingRowLimit);
+    std::vector<content::TrendingMatch> matches = co_await pedido;
+    co_return trendingRowDataOf(matches, *index, kind);
+  } catch (...) {
+    co_return TrendingRowData{};
+  }
+}
+
+std::string trendingRowTitle(const l10n::AppLocalizations* t, TipoDeItem kind, bool usedFallback) {
+  const bool filme = kind == TipoDeItem::filme;
+  if (usedFallback) {
+    std::string secao = t ? (filme ? t->moviesTitle() : t->seriesTitle()) : (filme ? "Filmes" : "Séries");
+    return secao + " · " + (t ? t->featuredLabel() : std::string("Em destaque"));
+  }
+  if (t) return filme ? t->trendingMoviesTitle() : t->trendingSeriesTitle();
+  return filme ? "Filmes em alta" : "Séries em alta";
+}
+
+}  // namespace narvo::browse

@@ -1,0 +1,59 @@
+#pragma once
+// The trending titles of the catalogue: the trending service's matches turned into catalogue
+// items (real matches by rank, then the fallback entries; each id once; ids that left the
+// catalogue skipped) and the caption of the row that shows them. The catalogue index sits below
+// the content sources, so this lives here, over both. Main thread.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/catalogue/catalog_index.hpp"
+#include "app/catalogue/content_item.hpp"
+#include "app/content/trending.hpp"
+#include "app/core/async/task.hpp"
+
+namespace narvo::catalogue {
+class XtreamProvider;
+}
+namespace narvo::content {
+class TrendingService;
+}
+namespace narvo::l10n {
+class AppLocalizations;
+}
+
+namespace narvo::browse {
+
+inline constexpr std::size_t kTrendingRowLimit = 10;
+
+struct TrendingRowData {
+  std::vector<catalogue::ContentItem> items;  // at most 10, in display order
+  bool usedFallback = false;                  // fallback entries were among the matches
+};
+
+// Where the matches come from: the active account and the trending service's matches of a kind.
+struct FonteDeTendencias {
+  std::function<std::optional<std::string>()> contaAtiva;
+  std::function<core::Task<std::vector<content::TrendingMatch>>(catalogue::TipoDeItem kind, std::string conta,
+                                                                std::size_t limite)>
+      buscar;
+  // XtreamProvider's active account and rows of the kind, through TrendingService.
+  static FonteDeTendencias de(std::shared_ptr<catalogue::XtreamProvider> provider, content::TrendingService& service);
+};
+
+// The pure step: matches to items through the index's id map of the kind.
+TrendingRowData trendingRowDataOf(const std::vector<content::TrendingMatch>& matches, const catalogue::CatalogIndex& index,
+                                  catalogue::TipoDeItem kind);
+
+// CatalogIndex.trendingItems: empty for channels and without an active account; never fails.
+core::Task<TrendingRowData> trendingItems(std::shared_ptr<const catalogue::CatalogIndex> index,
+                                          catalogue::TipoDeItem kind, FonteDeTendencias fonte);
+
+// "Trending movies" / "Trending series", or, when the list had to be completed, the section's
+// caption, " · " and the featured caption. Without a message set, the built-in Portuguese.
+std::string trendingRowTitle(const l10n::AppLocalizations* t, catalogue::TipoDeItem kind, bool usedFallback);
+
+}  // namespace narvo::browse

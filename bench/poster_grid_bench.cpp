@@ -1,0 +1,314 @@
+// The virtualised poster grid over 250,000 movies against a Gtk::FlowBox holding the same cards
+// for 10,000, in one run, in a real window (run it under tests/support/isolated-session.sh --wm).
+// Posters come from a loopback image host with 20 ms latency through the real picture cache in
+// a temporary home. For each: the first paint (handing the items over to the first frame drawn
+// with cards), then a scripted scroll driven from the frame clock: a slow stretch at 40 px per
+// tick, top to bottom and back at a fixed delta per tick, and (grid) jumps as a scroll-bar drag
+// makes them. Per-frame work is the time from the frame clock's before-paint to its after-paint;
+// the longest main-loop stall comes from a 1 ms timer probe.
+//   build/bench/poster_grid_bench [items] [baseline-items] [delta-px]
+#include <gtk/gtk.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/browse/poster_grid_sizing.hpp"
+#include "app/browse/ui/poster_card.hpp"
+#include "app/browse/ui/poster_grid.hpp"
+#include "app/catalogue/catalog_payload_decoder.hpp"
+#include "app/core/async/main_thread.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/images/image_cache_manager.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "bench/bench_support.hpp"
+#include "tests/app/browse/catalogo_de_exemplo.hpp"
+
+using namespace narvo;
+using bench::Clock;
+using bench::ms;
+
+namespace {
+
+// The stretch of the scripted scroll a frame belongs to (0 slow, 1 down, 2 jumps, 3 up).
+int faseAtual = 0;
+
+struct Quadros {
+  std::vector<double> trabalho;  // ms per frame, before-paint to after-paint
+  std::vector<int> fase;
+  gint64 inicio = 0;
+  bool medindo = false;
+};
+
+struct Resultado {
+  double primeiraPintura = 0;
+  std::vector<double> quadros;
+  std::vector<int> fases;
+  double passo[4] = {0, 0, 0, 0};  // ms inside the scroll step (re-binding and placing cells)
+  int passos[4] = {0, 0, 0, 0};
+  double paradaMaisLonga = 0;
+  std::size_t celulasMin = 0, celulasMax = 0;
+  long rssInicio = 0, rssMeio = 0, rssFim = 0;
+  std::size_t ligacoes = 0, transferencias = 0;
+  int ticks = 0;
+};
+
+double percentil(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, std::size_t(p * (v.size() - 1) + 0.5))];
+}
+
+void rodarAte(const std::function<bool()>& pronto) {
+  while (!pronto()) g_main_context_iteration(nullptr, TRUE);
+}
+void rodarPor(int milis) {
+  auto fim = Clock::now() + std::chrono::milliseconds(milis);
+  rodarAte([&] { return Clock::now() >= fim; });
+}
+
+// Per-frame work stamps on the window's frame clock.
+void medirQuadros(Gtk::Window& janela, Quadros& q) {
+  GdkFrameClock* relogio = gtk_widget_get_frame_clock(GTK_WIDGET(janela.gobj()));
+  g_signal_connect(relogio, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer d) {
+                     static_cast<Quadros*>(d)->inicio = g_get_monotonic_time();
+                   }), &q);
+  g_signal_connect(relogio, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer d) {
+                     auto* q = static_cast<Quadros*>(d);
+                     if (!q->medindo || !q->inicio) return;
+                     q->trabalho.push_back((g_get_monotonic_time() - q->inicio) / 1000.0);
+                     q->fase.push_back(faseAtual);
+                   }), &q);
+}
+
+// One scripted scroll: `lentos` ticks at 40 px, then `delta` per tick to the end and back, with
+// `saltos` jumps across the range in between; one step per frame-clock tick.
+void rolar(Gtk::Widget& alvo, Glib::RefPtr<Gtk::Adjustment> a, double delta, int lentos, int saltos, Resultado& r,
+           const std::function<void()>& amostra) {
+  enum { lento, descendo, pulando, subindo, fim } fase = lento;
+  int n = 0;
+  bool pronto = false;
+  alvo.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+    const double max = a->get_upper() - a->get_page_size();
+    auto antesDoPasso = Clock::now();
+    struct Medida {
+      Clock::time_point t;
+      Resultado& r;
+      int fase;
+      ~Medida() { r.passo[fase] += ms(Clock::now() - t); r.passos[fase]++; }
+    } medida{antesDoPasso, r, int(fase) > 3 ? 3 : int(fase)};
+    ++r.ticks;
+    faseAtual = int(fase);
+    if (r.ticks % 200 == 0) amostra();
+    switch (fase) {
+      case lento:
+        a->set_value(std::min(max, a->get_value() + 40));
+        if (++n >= lentos) fase = descendo, n = 0;
+        break;
+      case descendo:
+        a->set_value(std::min(max, a->get_value() + delta));
+        if (a->get_value() >= max) fase = saltos ? pulando : subindo;
+        break;
+      case pulando:
+        // A bar drag: the thumb dropped at spread-out places of the range.
+        a->set_value(max * double((n * 7919) % saltos) / saltos);
+        if (++n >= saltos) fase = subindo, a->set_value(max);
+        break;
+      case subindo:
+        a->set_value(std::max(0.0, a->get_value() - delta));
+        if (a->get_value() <= 0) fase = fim;
+        break;
+      case fim:
+        pronto = true;
+        return false;
+    }
+    return true;
+  });
+  rodarAte([&] { return pronto; });
+}
+
+void imprimir(const char* nome, std::size_t itens, const Resultado& r) {
+  std::printf("%s, %zu items\n", nome, itens);
+  std::printf("  first paint            %8.1f ms\n", r.primeiraPintura);
+  std::printf("  frames                 %8zu over %d ticks\n", r.quadros.size(), r.ticks);
+  std::printf("  frame work p50/p95/max %8.2f / %.2f / %.2f ms\n", percentil(r.quadros, 0.5), percentil(r.quadros, 0.95),
+              r.quadros.empty() ? 0.0 : *std::max_element(r.quadros.begin(), r.quadros.end()));
+  std::size_t acima = std::count_if(r.quadros.begin(), r.quadros.end(), [](double v) { return v > 16; });
+  std::printf("  frames over 16 ms      %8zu\n", acima);
+  const char* nomes[] = {"40 px/tick", "down", "bar jumps", "up"};
+  for (int f = 0; f < 4; ++f) {
+    std::vector<double> v;
+    for (std::size_t i = 0; i < r.quadros.size() && i < r.fases.size(); ++i)
+      if (r.fases[i] == f) v.push_back(r.quadros[i]);
+    if (v.empty()) continue;
+    std::size_t n16 = std::count_if(v.begin(), v.end(), [](double x) { return x > 16; });
+    std::printf("    %-11s %5zu frames  p50 %6.2f  p95 %6.2f  max %6.2f ms  over 16 ms %zu  (scroll step %.2f ms avg)\n",
+                nomes[f], v.size(), percentil(v, 0.5), percentil(v, 0.95), *std::max_element(v.begin(), v.end()), n16,
+                r.passos[f] ? r.passo[f] / r.passos[f] : 0.0);
+  }
+  std::printf("  longest main-loop stall%8.1f ms\n", r.paradaMaisLonga);
+  if (r.celulasMax) std::printf("  live cells min/max     %8zu / %zu\n", r.celulasMin, r.celulasMax);
+  std::printf("  RSS start/mid/end      %8ld / %ld / %ld kB\n", r.rssInicio, r.rssMeio, r.rssFim);
+  if (r.ligacoes) std::printf("  cells bound            %8zu\n", r.ligacoes);
+  std::printf("  picture transfers      %8zu started", r.transferencias);
+  if (r.ligacoes) std::printf(", %zu requests dropped before they started", r.ligacoes - std::min(r.ligacoes, r.transferencias));
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t itens = argc > 1 ? std::stoul(argv[1]) : 250000;
+  const std::size_t itensDaBase = argc > 2 ? std::stoul(argv[2]) : 10000;
+  const double delta = argc > 3 ? std::stod(argv[3]) : 4000;
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  core::markMainThread();
+  ui_kit::instalarTemaDoKit();
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("pt")));
+
+  browse::test::CatalogoDeExemplo catalogo;
+  auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
+  ui_kit::EscopoDeProvedores::raiz().instalar(preferencias);
+  std::vector<std::string> capas;
+  for (int k = 0; k < 12; ++k) capas.push_back(browse::test::pngDeCapa(0.2 + 0.06 * k, 0.3, 0.8 - 0.05 * k, 200, 300));
+  catalogo.imagens.onHandler("GET", "/p.png", [capas](const narvo::test::RecordedRequest& r) {
+    narvo::test::ScriptedReply a;
+    a.contentType = "image/png";
+    a.delay = std::chrono::milliseconds(20);
+    a.body = capas[std::stoul(r.param("i")) % capas.size()];
+    return a;
+  });
+  auto linhasDe = [&](std::size_t n) {
+    std::string json = "[";
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) json += ",";
+      json += R"({"stream_id":)" + std::to_string(i + 1) + R"(,"name":")" + bench::kWords[i % bench::kWordCount] + " " +
+              std::to_string(i + 1) + R"(","stream_icon":")" + catalogo.imagens.url("/p.png?i=" + std::to_string(i)) +
+              R"(","year":"2001","rating":"7.5","category_name":"Ação"})";
+    }
+    json += "]";
+    auto linhas = catalogue::decodeCatalogPayload(json, "filmes").rows;
+    auto v = std::make_shared<std::vector<catalogue::ContentItem>>();
+    v->reserve(n);
+    for (std::size_t i = 0; i < n; ++i) v->emplace_back(catalogue::TipoDeItem::filme, linhas, i);
+    return v;
+  };
+  auto grandes = linhasDe(itens);
+  auto pequenos = linhasDe(itensDaBase);
+  auto servico = [] { return ui_kit::ImageCacheManager::instance(); };
+
+  Gtk::Window janela;
+  janela.set_default_size(1280, 720);
+  janela.move(0, 0);
+  Quadros quadros;
+  janela.show();
+  medirQuadros(janela, quadros);
+  rodarPor(300);
+  bench::TimerProbe parada;
+
+  // ---- the virtualised grid
+  Resultado g;
+  {
+    auto* grade = Gtk::manage(new browse::PosterGrid());
+    janela.add(*grade);
+    grade->show();
+    rodarAte([&] { return grade->get_mapped() && grade->get_allocated_width() > 1; });
+    rodarPor(200);
+    g.rssInicio = bench::currentRssKb();
+    const std::size_t transferenciasAntes = servico()->fileService().startedTransfers();
+    quadros.trabalho.clear();
+    quadros.medindo = true;
+    auto t0 = Clock::now();
+    grade->definirItens(grandes);
+    const std::size_t antes = quadros.trabalho.size();
+    rodarAte([&] { return quadros.trabalho.size() > antes && grade->celulasVivas() > 0; });
+    g.primeiraPintura = ms(Clock::now() - t0);
+    rodarPor(600);
+    quadros.trabalho.clear();
+    quadros.fase.clear();
+    g.celulasMin = g.celulasMax = grade->celulasVivas();
+    const std::size_t ligacoesAntes = grade->ligacoes();
+    parada.start();
+    rolar(*grade, grade->ajusteDoEixo(), delta, 300, 30, g, [&] {
+      g.celulasMin = std::min(g.celulasMin, grade->celulasVivas());
+      g.celulasMax = std::max(g.celulasMax, grade->celulasVivas());
+      if (!g.rssMeio && grade->deslocamento() > grade->extensaoMaxima() / 2) g.rssMeio = bench::currentRssKb();
+    });
+    parada.stop();
+    quadros.medindo = false;
+    g.quadros = quadros.trabalho;
+    g.fases = quadros.fase;
+    g.paradaMaisLonga = ms(parada.longest);
+    g.ligacoes = grade->ligacoes() - ligacoesAntes;
+    rodarPor(500);
+    g.rssFim = bench::currentRssKb();
+    g.transferencias = servico()->fileService().startedTransfers() - transferenciasAntes;
+    janela.remove();
+    rodarPor(500);
+  }
+
+  // ---- the baseline: the same cards in a FlowBox
+  Resultado f;
+  {
+    auto* rolagem = Gtk::manage(new Gtk::ScrolledWindow());
+    rolagem->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    janela.add(*rolagem);
+    rolagem->show();
+    rodarPor(200);
+    f.rssInicio = bench::currentRssKb();
+    const std::size_t transferenciasAntes = servico()->fileService().startedTransfers();
+    const double c = browse::posterCardWidth(1280);
+    quadros.trabalho.clear();
+    quadros.medindo = true;
+    auto t0 = Clock::now();
+    auto* caixa = Gtk::manage(new Gtk::FlowBox());
+    caixa->set_selection_mode(Gtk::SELECTION_NONE);
+    caixa->set_homogeneous(true);
+    caixa->set_column_spacing(20);
+    caixa->set_row_spacing(22);
+    caixa->set_max_children_per_line(64);
+    for (const auto& item : *pequenos) caixa->add(*Gtk::manage(new browse::PosterCard(item, c)));
+    rolagem->add(*caixa);
+    caixa->show_all();
+    const std::size_t antes = quadros.trabalho.size();
+    rodarAte([&] { return quadros.trabalho.size() > antes && caixa->get_mapped(); });
+    f.primeiraPintura = ms(Clock::now() - t0);
+    rodarPor(600);
+    quadros.trabalho.clear();
+    quadros.fase.clear();
+    parada.longest = {};
+    parada.start();
+    rolar(*rolagem, rolagem->get_vadjustment(), delta, 300, 0, f, [&] {
+      if (!f.rssMeio && rolagem->get_vadjustment()->get_value() >
+                            (rolagem->get_vadjustment()->get_upper() - rolagem->get_vadjustment()->get_page_size()) / 2)
+        f.rssMeio = bench::currentRssKb();
+    });
+    parada.stop();
+    quadros.medindo = false;
+    f.quadros = quadros.trabalho;
+    f.fases = quadros.fase;
+    f.paradaMaisLonga = ms(parada.longest);
+    f.rssFim = bench::currentRssKb();
+    f.transferencias = servico()->fileService().startedTransfers() - transferenciasAntes;
+  }
+
+  imprimir("PosterGrid (virtualised)", itens, g);
+  imprimir("Gtk::FlowBox baseline", itensDaBase, f);
+  std::printf("ratios: first paint %.3fx the baseline's; p95 frame work %.2fx\n", g.primeiraPintura / f.primeiraPintura,
+              percentil(g.quadros, 0.95) / std::max(1e-9, percentil(f.quadros, 0.95)));
+  ui_kit::EscopoDeProvedores::raiz().remover<shell::PreferenciasDesktop>();
+  std::fflush(stdout);
+  std::_Exit(0);  // the baseline's 10,000 cards and their queued pictures need no orderly teardown
+}
