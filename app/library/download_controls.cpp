@@ -262,6 +262,7 @@ std::string play() {
 std::string remove() {
   return localizedText([](const AppLocalizations& m) { return m.removeMenuItem(); }, "Remover");
 }
+std::string showInFolder() { return showInFolderLabel(); }
 std::string notFound() { return download_texts::notFound(); }
 }  // namespace control_texts
 

@@ -112,6 +112,7 @@ ConfirmationTexts deleteConfirmation(const std::string& name);
 namespace control_texts {
 std::string play();
 std::string remove();
+std::string showInFolder();
 std::string notFound();
 }  // namespace control_texts
 

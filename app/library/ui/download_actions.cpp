@@ -20,12 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void avisoDeErro(const std::string& texto) {
-  ui_kit::OpcoesDoAviso aviso;
-  aviso.erro = true;
-  ui_kit::mostrarAviso(texto, aviso);
-}
-
 bool existe(const fs::path& caminho) {
   std::error_code ec;
   return fs::is_regular_file(caminho, ec);
@@ -38,6 +32,12 @@ DownloadsProvider* downloadsOf(Gtk::Widget* contexto) {
     if (auto fila = ui_kit::escopoDe(contexto).buscarOuNulo<DownloadsProvider>()) return fila.get();
   }
   return DownloadsProvider::instance();
+}
+
+void showDownloadError(const std::string& texto) {
+  ui_kit::OpcoesDoAviso aviso;
+  aviso.erro = true;
+  ui_kit::mostrarAviso(texto, aviso);
 }
 
 void detachDownloadAction(core::Task<void> tarefa) { core::detach(std::move(tarefa), "DownloadActions"); }
@@ -53,21 +53,21 @@ core::Task<void> DownloadActions::pause(Gtk::Widget* contexto, DownloadItem item
   DownloadsProvider* fila = downloadsOf(contexto);
   if (!fila) co_return;
   std::optional<std::string> recusa = co_await fila->pause(item.id);
-  if (recusa) avisoDeErro(*recusa);
+  if (recusa) showDownloadError(*recusa);
 }
 
 core::Task<void> DownloadActions::resume(Gtk::Widget* contexto, DownloadItem item) {
   DownloadsProvider* fila = downloadsOf(contexto);
   if (!fila) co_return;
   std::optional<std::string> recusa = co_await fila->resume(item.id);
-  if (recusa) avisoDeErro(*recusa);
+  if (recusa) showDownloadError(*recusa);
 }
 
 core::Task<void> DownloadActions::retry(Gtk::Widget* contexto, DownloadItem item) {
   DownloadsProvider* fila = downloadsOf(contexto);
   if (!fila) co_return;
   std::optional<std::string> recusa = co_await fila->enqueue(std::move(item));
-  if (recusa) avisoDeErro(*recusa);
+  if (recusa) showDownloadError(*recusa);
 }
 
 core::Task<void> DownloadActions::confirmCancel(Gtk::Widget* contexto, DownloadItem item) {
@@ -127,7 +127,7 @@ core::Task<void> DownloadActions::play(Gtk::Widget* contexto, DownloadItem item)
   const std::vector<DownloadItem> todos = fila ? fila->items() : std::vector<DownloadItem>{item};
   playback::DownloadPlay jogada = playback::downloadRequest(item, todos, acharFilme, fontes);
   if (jogada.fileMissing) {
-    avisoDeErro(control_texts::notFound());
+    showDownloadError(control_texts::notFound());
     co_return;
   }
   if (jogada.catalogueMovie) {

@@ -20,6 +20,8 @@ class DownloadsProvider;
 
 // The queue of the widget's scope, else the process's one (null before the start-up made it).
 DownloadsProvider* downloadsOf(Gtk::Widget* contexto);
+// An error toast with the queue's text.
+void showDownloadError(const std::string& texto);
 // Runs an action's task detached (failures are logged by the task runner).
 void detachDownloadAction(core::Task<void> tarefa);
 // The font's ligature for an icon name of the tables ("delete_outline_rounded" -> "delete_outline").

@@ -42,12 +42,6 @@ void depoisDoClique(Gtk::Widget& dono, std::function<void()> acao) {
   Glib::signal_idle().connect_once(sigc::track_obj(std::move(acao), dono));
 }
 
-void avisoDeErro(const std::string& texto) {
-  ui_kit::OpcoesDoAviso aviso;
-  aviso.erro = true;
-  ui_kit::mostrarAviso(texto, aviso);
-}
-
 }  // namespace
 
 // --- DownloadThumbnail ---
@@ -213,7 +207,7 @@ void EpisodeDownloadButton::clicar() {
         }
         break;
     }
-    if (texto) avisoDeErro(*texto);
+    if (texto) showDownloadError(*texto);
   };
   detachDownloadAction(tarefa(this));
 }
