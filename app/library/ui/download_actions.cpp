@@ -34,6 +34,10 @@ DownloadsProvider* downloadsOf(Gtk::Widget* contexto) {
   return DownloadsProvider::instance();
 }
 
+void semJanelaPropria(Gtk::Widget& desenho) {
+  if (!desenho.get_realized()) gtk_widget_set_has_window(desenho.gobj(), FALSE);
+}
+
 void showDownloadError(const std::string& texto) {
   ui_kit::OpcoesDoAviso aviso;
   aviso.erro = true;

@@ -20,6 +20,9 @@ class DownloadsProvider;
 
 // The queue of the widget's scope, else the process's one (null before the start-up made it).
 DownloadsProvider* downloadsOf(Gtk::Widget* contexto);
+// A drawing area drawn in its parent's window, so pointer events reach the row or tile it lies
+// in (its own input window would take them).
+void semJanelaPropria(Gtk::Widget& desenho);
 // An error toast with the queue's text.
 void showDownloadError(const std::string& texto);
 // Runs an action's task detached (failures are logged by the task runner).

@@ -48,6 +48,7 @@ void depoisDoClique(Gtk::Widget& dono, std::function<void()> acao) {
 
 DownloadThumbnail::DownloadThumbnail(const DownloadItem& item, double largura, double altura)
     : ui_kit::ImagemDoConteudo(opcoesDaMiniatura(item, largura)) {
+  semJanelaPropria(*this);
   set_size_request(core::scaledPx(largura), core::scaledPx(altura));
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_CENTER);
@@ -60,6 +61,7 @@ void DownloadThumbnail::definirItem(const DownloadItem& item) { definirUrl(item.
 MovieDownloadButton::MovieDownloadButton(std::string downloadId, Iniciar iniciar)
     : id_(std::move(downloadId)), iniciar_(std::move(iniciar)) {
   add(caixa_);
+  semJanelaPropria(linha_);
   linha_.set_size_request(-1, core::scaledPx(2.5) + core::scaledPx(3));
   linha_.set_valign(Gtk::ALIGN_END);
   linha_.set_no_show_all(true);
@@ -215,6 +217,7 @@ void EpisodeDownloadButton::clicar() {
 // --- BarraDoDownload ---
 
 BarraDoDownload::BarraDoDownload() {
+  semJanelaPropria(*this);
   set_size_request(-1, core::scaledPx(5));
   set_hexpand(true);
 }

@@ -84,6 +84,7 @@ DownloadedItemTile::DownloadedItemTile(const DownloadItem& item, bool emGrupo)
   auto* capa = Gtk::manage(new Gtk::Overlay());
   auto* miniatura = Gtk::manage(emGrupo ? new DownloadThumbnail(item, 96, 54) : new DownloadThumbnail(item, 62, 92));
   capa->add(*miniatura);
+  semJanelaPropria(circulo_);
   circulo_.set_size_request(core::scaledPx(34), core::scaledPx(34));
   circulo_.set_halign(Gtk::ALIGN_CENTER);
   circulo_.set_valign(Gtk::ALIGN_CENTER);
@@ -209,6 +210,7 @@ DownloadedSeriesTile::DownloadedSeriesTile(const SeriesGroup& grupo, bool aberto
   remover->set_valign(Gtk::ALIGN_CENTER);
   remover->set_margin_end(core::scaledPx(4));
   cartao_.pack_start(*remover, Gtk::PACK_SHRINK);
+  semJanelaPropria(seta_);
   seta_.set_size_request(core::scaledPx(24), core::scaledPx(24));
   seta_.set_valign(Gtk::ALIGN_CENTER);
   seta_.set_margin_end(core::scaledPx(6));
@@ -286,6 +288,8 @@ DownloadsScreen::DownloadsScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), busca_
 
   // Tabs, search and delete all.
   linhaDasAbas_.set_margin_top(core::scaledPx(20));
+  linhaDasAbas_.set_size_request(-1, core::scaledPx(38));  // the same height with or without the search field
+  chips_.set_valign(Gtk::ALIGN_CENTER);
   chips_.set_spacing(core::scaledPx(8));
   linhaDasAbas_.pack_start(chips_, true, true);
   ferramentas_.set_spacing(core::scaledPx(10));
