@@ -78,22 +78,20 @@ MovieDownloadButton::MovieDownloadButton(std::string downloadId, Iniciar iniciar
 void MovieDownloadButton::reler() {
   DownloadsProvider* fila = downloadsOf(this);
   MovieDownloadButtonState novo = movieDownloadButtonState(fila ? fila->findById(id_) : std::nullopt);
-  const bool trocar = !montado_ || novo.label != estado_.label || novo.icon != estado_.icon;
-  estado_ = std::move(novo);
-  if (trocar) {
-    montado_ = true;
-    const bool tinhaFoco = botao_ && botao_->has_focus();
-    if (botao_) caixa_.remove(*botao_);  // managed: removing it destroys it
+  if (!botao_) {
     ui_kit::OpcoesDoBotao o;
-    o.rotulo = estado_.label;
-    o.icone = fontIcon(estado_.icon);
+    o.rotulo = novo.label;
+    o.icone = fontIcon(novo.icon);
     o.variante = ui_kit::VarianteDoBotao::secundario;
     o.onPressed = [this] { depoisDoClique(*this, [this] { clicar(); }); };
     botao_ = Gtk::manage(new ui_kit::BotaoDesktop(o));
     caixa_.pack_start(*botao_, Gtk::PACK_SHRINK);
     botao_->show();
-    if (tinhaFoco) botao_->grab_focus();
+  } else if (novo.label != estado_.label || novo.icon != estado_.icon) {
+    // Changed in place, so the pointer's hover and the keyboard focus stay on it.
+    botao_->definirRotuloEIcone(novo.label, fontIcon(novo.icon));
   }
+  estado_ = std::move(novo);
   linha_.set_visible(estado_.progressLine);
   linha_.queue_draw();
 }

@@ -51,7 +51,6 @@ class MovieDownloadButton : public Gtk::Overlay {
   std::string id_;
   Iniciar iniciar_;
   MovieDownloadButtonState estado_;
-  bool montado_ = false;
   ui_kit::BotaoDesktop* botao_ = nullptr;
   Gtk::Box caixa_;
   Gtk::DrawingArea linha_;

@@ -101,6 +101,18 @@ void BotaoDesktop::definirOcupado(bool ocupado) {
   aplicar();
 }
 
+void BotaoDesktop::definirRotuloEIcone(const std::string& rotulo, const std::string& icone) {
+  if (rotulo != b_.rotulo) {
+    b_.rotulo = rotulo;
+    rotulo_.set_text(rotulo);
+    aplicar();
+  }
+  if (icone_ && icone != b_.icone) {
+    b_.icone = icone;
+    icone_->set_text(icone);
+  }
+}
+
 void BotaoDesktop::definirAcao(std::function<void()> onPressed) {
   b_.onPressed = std::move(onPressed);
   aplicar();

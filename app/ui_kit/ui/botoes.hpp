@@ -35,6 +35,8 @@ class BotaoDesktop : public AreaInterativaDesktop {
   explicit BotaoDesktop(OpcoesDoBotao opcoes);
   void definirOcupado(bool ocupado);
   void definirAcao(std::function<void()> onPressed);
+  // Another caption and icon in place (a button that shows a changing state keeps its focus).
+  void definirRotuloEIcone(const std::string& rotulo, const std::string& icone);
   const OpcoesDoBotao& opcoesDoBotao() const { return b_; }
 
  private:

@@ -314,3 +314,94 @@ TEST_F(DownloadsScreenTest, GroupsSearchAndDeleteAllSaysWhatCouldNotBeRemoved) {
 
 }  // namespace
 }  // namespace narvo::library
+
+namespace narvo::library {
+namespace {
+
+TEST_F(DownloadsScreenTest, ResumeAllShowsARefusalAndStillResumesTheOthers) {
+  for (const char* id : {"102", "103", "105"})
+    catalogo_->servidor.setFault(std::string("/movie/user/pass/") + id, narvo::test::parseFakeFault("slow-body:4096:100"));
+  auto& tela = montarTela();
+  baixar(1);
+  baixar(2);
+  baixar(4);
+  ASSERT_TRUE(esperar(
+      [&] {
+        for (const char* id : {"movie_102", "movie_103", "movie_105"})
+          if (item(id)->downloadedBytes.value_or(0) == 0) return false;
+        return true;
+      },
+      10s));
+  browse::test::esperar(catalogo_->fila->pauseAll());
+  ASSERT_TRUE(esperar([&] { return status("movie_105", DownloadStatus::paused); }));
+  ASSERT_TRUE(tela.botaoVisivel("retomar"));
+  // The middle one goes away while the first resumes: its resume is refused.
+  core::detach(tela.resumeAll(), "test");
+  core::detach(catalogo_->fila->excluirArquivoDoItem("movie_103"), "test");
+  ASSERT_TRUE(esperar([&] { return mensageiro().mensagemVisivel() == "Download not found"; }, 5s))
+      << "[" << mensageiro().mensagemVisivel() << "]";
+  ASSERT_TRUE(esperar([&] { return !status("movie_105", DownloadStatus::paused); }, 5s));
+}
+
+}  // namespace
+}  // namespace narvo::library
+
+namespace narvo::library {
+namespace {
+
+TEST_F(DownloadsScreenTest, MovieAndEpisodeButtonsActAtOneClick) {
+  catalogo_->servidor.setFault("/movie/user/pass/102", narvo::test::parseFakeFault("slow-body:4096:100"));
+  catalogo_->servidor.setFault("/series/", narvo::test::parseFakeFault("slow-body:4096:100"));
+  auto filme = catalogo_->filme(1);
+  auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 20));
+  auto* botao = Gtk::manage(new MovieDownloadButton("movie_102", [filme, caixa] {
+    return browse::ContentActions::downloadMovie(caixa, filme);
+  }));
+  auto* baixado = Gtk::manage(new MovieDownloadButton("movie_101", {}));
+  auto* episodio = Gtk::manage(new EpisodeDownloadButton("5001", [this] {
+    DownloadItem d;
+    d.id = "5001";
+    d.contentType = "episode";
+    d.title = "Pilot";
+    d.seriesId = "201";
+    d.seriesTitle = "Ruptura";
+    d.seasonNumber = 1;
+    d.episodeNumber = 1;
+    d.fileExtension = "mp4";
+    d.streamUrl = catalogo_->catalogo->buildStreamUrl("5001", "series", "mp4");
+    return d;
+  }));
+  caixa->pack_start(*botao, Gtk::PACK_SHRINK);
+  caixa->pack_start(*baixado, Gtk::PACK_SHRINK);
+  caixa->pack_start(*episodio, Gtk::PACK_SHRINK);
+  adicionar(*caixa);
+  EXPECT_EQ(botao->estado().label, "Download");
+  EXPECT_EQ(baixado->estado().label, "Downloaded");
+  EXPECT_EQ(episodio->estado().icon, "download_rounded");
+
+  clicarNoMeio(*botao->botao());
+  ASSERT_TRUE(esperar([&] { return botao->estado().icon == "close_rounded"; }, 5s)) << botao->estado().label;
+  ASSERT_TRUE(esperar([&] { return botao->estado().progressLine; }, 5s));
+  EXPECT_TRUE(botao->estado().label.ends_with("%"));
+  clicarNoMeio(*botao->botao());  // cancels at once, no dialog
+  ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::cancelled); }, 5s));
+  EXPECT_EQ(nav_->quantidadeDeModais(), 0u);
+  ASSERT_TRUE(esperar([&] { return botao->estado().label == "Download"; }));
+
+  clicarNoMeio(*baixado->botao());  // deletes the file at once
+  ASSERT_TRUE(esperar([&] { return !item("movie_101"); }, 5s));
+  EXPECT_FALSE(fs::exists(catalogo_->arquivoBaixado));
+
+  clicarNoMeio(*episodio->botao());
+  ASSERT_TRUE(esperar([&] { return item("5001").has_value(); }, 5s));
+  ASSERT_TRUE(esperar([&] { return episodio->estado().tooltip.starts_with("Downloading…  "); }, 5s));
+  browse::test::esperar(catalogo_->fila->pause("5001"));
+  ASSERT_TRUE(esperar([&] { return episodio->estado().colour == kCorDePausa; }));
+  ASSERT_TRUE(esperar([&] { return episodio->botao()->get_mapped() && episodio->botao()->get_allocated_width() > 1; }));
+  narvo::test::runMainLoopFor(100ms);
+  clicarNoMeio(*episodio->botao());  // resumes
+  ASSERT_TRUE(esperar([&] { return !status("5001", DownloadStatus::paused); }, 5s));
+}
+
+}  // namespace
+}  // namespace narvo::library
