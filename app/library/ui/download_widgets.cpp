@@ -8,6 +8,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/library/downloads_provider.hpp"
 #include "app/library/ui/download_actions.hpp"
+#include "app/ui_kit/escala_de_texto.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
@@ -281,6 +282,47 @@ bool BarraDoDownload::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return true;
 }
 
+// --- LinhaDeTextoFixa ---
+
+LinhaDeTextoFixa::LinhaDeTextoFixa(double tamanhoLogico, std::uint32_t cor) : tamanho_(tamanhoLogico), cor_(cor) {
+  semJanelaPropria(*this);
+  set_hexpand(true);
+  auto l = layout();
+  l->set_text("0%");
+  int w = 0, h = 0;
+  l->get_pixel_size(w, h);
+  set_size_request(-1, h);
+}
+
+Glib::RefPtr<Pango::Layout> LinhaDeTextoFixa::layout() {
+  auto l = create_pango_layout(texto_);
+  Pango::FontDescription fonte = get_style_context()->get_font();
+  fonte.set_absolute_size(ui_kit::tamanhoDeTexto(tamanho_, core::scaled(1.0)) * PANGO_SCALE);
+  l->set_font_description(fonte);
+  // Tabular figures, so the numbers do not jitter as they change.
+  PangoAttrList* atributos = pango_attr_list_new();
+  pango_attr_list_insert(atributos, pango_attr_font_features_new("tnum 1"));
+  pango_layout_set_attributes(l->gobj(), atributos);
+  pango_attr_list_unref(atributos);
+  l->set_ellipsize(Pango::ELLIPSIZE_END);
+  return l;
+}
+
+void LinhaDeTextoFixa::definirTexto(const std::string& texto) {
+  if (texto == texto_) return;
+  texto_ = texto;
+  queue_draw();
+}
+
+bool LinhaDeTextoFixa::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  auto l = layout();
+  l->set_width(get_allocated_width() * PANGO_SCALE);
+  ui_kit::definirCor(cr, corDe(cor_), 1);
+  cr->move_to(0, 0);
+  l->show_in_cairo_context(cr);
+  return true;
+}
+
 // --- DownloadTaskRow ---
 
 DownloadTaskRow::DownloadTaskRow(const DownloadItem& item)
@@ -314,17 +356,7 @@ DownloadTaskRow::DownloadTaskRow(const DownloadItem& item)
 
   progresso_.set_margin_top(core::scaledPx(10));
   progresso_.pack_start(barra_, Gtk::PACK_SHRINK);
-  info_.set_xalign(0);
-  info_.set_ellipsize(Pango::ELLIPSIZE_END);
   info_.set_margin_top(core::scaledPx(8));
-  ui_kit::estiloDoTexto(info_, corDe(kCorSecundaria), 12);
-  {
-    // Tabular figures, so the numbers do not jitter as they change.
-    PangoAttrList* atributos = pango_attr_list_new();
-    pango_attr_list_insert(atributos, pango_attr_font_features_new("tnum 1"));
-    gtk_label_set_attributes(info_.gobj(), atributos);
-    pango_attr_list_unref(atributos);
-  }
   progresso_.pack_start(info_, Gtk::PACK_SHRINK);
   meio_.pack_start(progresso_, Gtk::PACK_SHRINK);
 
@@ -362,7 +394,25 @@ void DownloadTaskRow::aplicarCartao(const ui_kit::EstadoDaInteracao& e) {
                                      std::to_string(core::scaledPx(12)) + "px; transition: background-color 120ms linear;");
 }
 
-void DownloadTaskRow::definirItem(const DownloadItem& item) { aplicar(item, false); }
+namespace {
+// The fields a task row shows; the rest (addresses, dates) never change what it draws.
+bool mesmoQueMostrado(const DownloadItem& a, const DownloadItem& b) {
+  return a.status == b.status && a.progress == b.progress && a.totalBytes == b.totalBytes &&
+         a.downloadedBytes == b.downloadedBytes && a.speed == b.speed && a.errorMessage == b.errorMessage &&
+         a.filePath == b.filePath && a.title == b.title && a.seriesTitle == b.seriesTitle &&
+         a.seasonNumber == b.seasonNumber && a.episodeNumber == b.episodeNumber && a.thumbnailUrl == b.thumbnailUrl &&
+         a.contentType == b.contentType;
+}
+}  // namespace
+
+bool DownloadTaskRow::definirItem(const DownloadItem& item) {
+  if (mesmoQueMostrado(item, item_)) {
+    item_ = item;
+    return false;
+  }
+  aplicar(item, false);
+  return true;
+}
 
 void DownloadTaskRow::aplicar(const DownloadItem& item, bool tudo) {
   const DownloadItem antes = item_;
@@ -405,7 +455,7 @@ void DownloadTaskRow::aplicar(const DownloadItem& item, bool tudo) {
     std::string info = taskRowInfoLine(item);
     if (info != infoTexto_) {
       infoTexto_ = std::move(info);
-      info_.set_text(infoTexto_);
+      info_.definirTexto(infoTexto_);
     }
   }
   montarBotoes();

@@ -94,14 +94,33 @@ class BarraDoDownload : public Gtk::DrawingArea {
   ui_kit::TiqueDeQuadros tique_{*this};
 };
 
+// One line of text drawn by hand at a fixed height: changing it redraws the line only, where a
+// label would lay the whole list out again on every progress event. Ellipsized, tabular figures.
+class LinhaDeTextoFixa : public Gtk::DrawingArea {
+ public:
+  LinhaDeTextoFixa(double tamanhoLogico, std::uint32_t cor);
+  void definirTexto(const std::string& texto);
+  const std::string& texto() const { return texto_; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  Glib::RefPtr<Pango::Layout> layout();
+  double tamanho_;
+  std::uint32_t cor_;
+  std::string texto_;
+};
+
 // One queued download: thumbnail, name, bar and info line (or the status line of a failed or
 // cancelled item), and its buttons. Right click, the menu key and Shift+F10 open its menu.
 class DownloadTaskRow : public ui_kit::AreaInterativaDesktop {
  public:
   explicit DownloadTaskRow(const DownloadItem& item);
 
-  // Points the row at the item's new state; only what changed is touched.
-  void definirItem(const DownloadItem& item);
+  // Points the row at the item's new state; only what changed is touched. False when nothing
+  // the row shows changed.
+  bool definirItem(const DownloadItem& item);
   const DownloadItem& item() const { return item_; }
   const std::string& textoDaInfo() const { return infoTexto_; }
   const std::string& textoDoEstado() const { return estadoTexto_; }
@@ -122,7 +141,7 @@ class DownloadTaskRow : public ui_kit::AreaInterativaDesktop {
   Gtk::Label subtitulo_;
   Gtk::Box progresso_;
   BarraDoDownload barra_;
-  Gtk::Label info_;
+  LinhaDeTextoFixa info_{12, kCorSecundaria};
   Gtk::Box estado_;
   Gtk::Label* iconeDoEstado_ = nullptr;
   Gtk::Label textoDoEstadoRotulo_;

@@ -262,7 +262,7 @@ DownloadsScreen::DownloadsScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), busca_
   esquerda->pack_start(titulo_, Gtk::PACK_SHRINK);
   resumo_.set_xalign(0);
   resumo_.set_margin_top(core::scaledPx(6));
-  resumo_.set_ellipsize(Pango::ELLIPSIZE_END);
+  resumo_.set_line_wrap(true);  // narrow windows take a second line
   ui_kit::estiloDoTexto(resumo_, ui_kit::hex(kCorSecundaria), 13);
   esquerda->pack_start(resumo_, Gtk::PACK_SHRINK);
   cabecalho_.pack_start(*esquerda, true, true);
@@ -493,8 +493,7 @@ void DownloadsScreen::atualizarFila(const std::vector<DownloadItem>& fila) {
         listaDaFila_.pack_start(*linha, Gtk::PACK_SHRINK);
         linha->show();
         it = linhas_.emplace(item.id, linha).first;
-      } else {
-        it->second->definirItem(item);
+      } else if (it->second->definirItem(item)) {
         ++atualizacoesDeLinha_;
       }
       listaDaFila_.reorder_child(*it->second, posicao++);
@@ -502,8 +501,7 @@ void DownloadsScreen::atualizarFila(const std::vector<DownloadItem>& fila) {
     ordemDaFila_ = std::move(ordem);
   } else {
     for (const auto& item : fila) {
-      linhas_.at(item.id)->definirItem(item);
-      ++atualizacoesDeLinha_;
+      if (linhas_.at(item.id)->definirItem(item)) ++atualizacoesDeLinha_;
     }
   }
   vazioDaFila_->set_visible(fila.empty());

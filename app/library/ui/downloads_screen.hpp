@@ -98,7 +98,7 @@ class DownloadsScreen : public Gtk::Box {
   std::string textoDoResumo() const { return resumo_.get_text(); }
   std::optional<std::int64_t> espacoLivre() const { return livres_; }
   bool botaoVisivel(const std::string& qual) const;  // "pausar", "retomar", "pasta", "limpar", "busca"
-  // Rows added, removed or moved, and rows pointed at a new state.
+  // Rows added, removed or moved, and rows whose shown state changed.
   std::uint64_t reconstrucoesDaFila() const { return reconstrucoesDaFila_; }
   std::uint64_t atualizacoesDeLinha() const { return atualizacoesDeLinha_; }
   std::uint64_t reconstrucoesDosConcluidos() const { return reconstrucoesDosConcluidos_; }
