@@ -56,4 +56,31 @@ GridLayout posterGridDelegate(double width, bool compactGrid) {
 
 GridLayout posterGridDelegate(double width) { return posterGridDelegate(width, core::compactGridFlag()); }
 
+GridLayout channelGridDelegate(double width, bool compactGrid) {
+  double s = posterGridScale(width, compactGrid);
+  GridLayout g;
+  g.maxCellWidth = 280 * s;
+  g.columnGap = 14;
+  g.rowGap = 14;
+  g.rowHeight = 138;
+  g.cardWidth = 260 * s;
+  g.cardHeight = 138;
+  return g;
+}
+
+ui_kit::LayoutDaGrade layoutDaGrade(const GridLayout& g, double larguraDaVisao, double margem) {
+  const double w = std::max(0.0, larguraDaVisao - 2 * margem);
+  ui_kit::LayoutDaGrade l;
+  l.colunas = g.columnsFor(w);
+  l.larguraDaCelula = g.cellWidthFor(w);
+  l.alturaDaCelula = g.rowHeight;
+  l.espacoEntreColunas = g.columnGap;
+  l.espacoEntreLinhas = g.rowGap;
+  l.margemInicial = margem;
+  l.margemFinal = margem;
+  return l;
+}
+
+GridLayout channelGridDelegate(double width) { return channelGridDelegate(width, core::compactGridFlag()); }
+
 }  // namespace narvo::browse

@@ -3,6 +3,8 @@
 // layouts built on it. Pure functions of the width (logical px) and of the process-wide
 // compact-grid flag (core::compactGridFlag, which PreferenciasDesktop publishes at load and on
 // every change), so any thread and any code without a widget may call them.
+#include "app/ui_kit/geometria_da_grade.hpp"
+
 namespace narvo::browse {
 
 inline constexpr double kCompactGridFactor = 0.86;
@@ -36,5 +38,14 @@ struct GridLayout {
 // Poster cards for a page width: cells of at most 14 + c, gaps 20 and 22, rows c / (2/3) + 60.
 GridLayout posterGridDelegate(double width, bool compactGrid);
 GridLayout posterGridDelegate(double width);
+
+// Channel cards for a page width, with s its grid scale: cells of at most 280 s, gaps 14, rows
+// 138, cards 260 s wide.
+GridLayout channelGridDelegate(double width, bool compactGrid);
+GridLayout channelGridDelegate(double width);
+
+// The cells of the virtualised view for a grid of `layout` in a view `larguraDaVisao` wide with
+// `margem` on the left and right (the grid's own width is the view's less both margins).
+ui_kit::LayoutDaGrade layoutDaGrade(const GridLayout& layout, double larguraDaVisao, double margem);
 
 }  // namespace narvo::browse

@@ -77,6 +77,47 @@ TEST(PosterGridDelegate, CellsRowsAndColumns) {
   EXPECT_DOUBLE_EQ(posterGridDelegate(1400, true).cardWidth, 153);
 }
 
+TEST(ChannelGridDelegate, ScaledCellsFixedRows) {
+  GridLayout g = channelGridDelegate(1400, false);  // scale 1
+  EXPECT_DOUBLE_EQ(g.maxCellWidth, 280);
+  EXPECT_DOUBLE_EQ(g.cardWidth, 260);
+  EXPECT_DOUBLE_EQ(g.columnGap, 14);
+  EXPECT_DOUBLE_EQ(g.rowGap, 14);
+  EXPECT_DOUBLE_EQ(g.rowHeight, 138);
+  GridLayout largo = channelGridDelegate(2000, false);  // scale 216 / 196
+  EXPECT_DOUBLE_EQ(largo.maxCellWidth, 280 * 216.0 / 196);
+  EXPECT_DOUBLE_EQ(largo.cardWidth, 260 * 216.0 / 196);
+  EXPECT_DOUBLE_EQ(largo.rowHeight, 138);
+  // The compact flag leaves channels alone at 1400 (scale stays 1).
+  EXPECT_DOUBLE_EQ(channelGridDelegate(1400, true).cardWidth, 260);
+}
+
+TEST(LayoutDaGrade, TheViewWidthLessBothPaddingsSetsColumnsAndCells) {
+  struct Case {
+    double viewWidth, padding;
+    int columns;
+    double cell;
+  };
+  // Posters at 1400 (cells of at most 192, 20 apart): a view of 1400 with 32 each side
+  // leaves 1336 for 7 columns; no padding leaves 1400, still 7; a view of 300 one column.
+  const Case cases[] = {{1400, 32, 7, (1336 - 120) / 7.0}, {1400, 0, 7, (1400 - 120) / 7.0}, {300, 32, 2, (236 - 20) / 2.0},
+                        {100, 60, 1, 0}};
+  for (const auto& c : cases) {
+    auto l = layoutDaGrade(posterGridDelegate(1400, false), c.viewWidth, c.padding);
+    EXPECT_EQ(l.colunas, c.columns) << c.viewWidth;
+    EXPECT_DOUBLE_EQ(l.larguraDaCelula, c.cell) << c.viewWidth;
+    EXPECT_DOUBLE_EQ(l.alturaDaCelula, 327);
+    EXPECT_DOUBLE_EQ(l.espacoEntreLinhas, 22);
+    EXPECT_DOUBLE_EQ(l.margemInicial, c.padding);
+    EXPECT_DOUBLE_EQ(l.margemFinal, c.padding);
+  }
+  // Channels at the same width: cells of at most 280, 14 apart.
+  auto canais = layoutDaGrade(channelGridDelegate(1400, false), 1400, 32);
+  EXPECT_EQ(canais.colunas, 5);  // ceil(1336 / 294)
+  EXPECT_DOUBLE_EQ(canais.larguraDaCelula, (1336 - 4 * 14) / 5.0);
+  EXPECT_DOUBLE_EQ(canais.alturaDaCelula, 138);
+}
+
 TEST(PosterSizing, FollowsTheProcessWideCompactFlag) {
   core::setCompactGridFlag(true);
   EXPECT_EQ(posterCardWidth(1400), 153);

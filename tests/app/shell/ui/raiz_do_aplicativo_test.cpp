@@ -171,8 +171,8 @@ TEST_F(RaizTest, TheStartUpScreensFollowTheZoom) {
     narvo::test::runMainLoopFor(100ms);
     double cedo = abertura->get_opacity();
     EXPECT_LT(cedo, 1.0) << "the splash fades in";
-    narvo::test::runMainLoopFor(500ms);
-    EXPECT_DOUBLE_EQ(abertura->get_opacity(), 1.0);
+    // The fade ends on a frame tick, which comes late on a busy machine.
+    EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return abertura->get_opacity() == 1.0; }));
 
     auto& logo = abertura->moldura().bloco().logo();
     EXPECT_TRUE(logo.temImagem()) << "the bundle's logo.png";

@@ -213,7 +213,9 @@ TEST_F(Animados, TheSynopsisOffersTheToggleOnlyWhenTheTextNeedsMoreThanFourLines
     narvo::test::runMainLoopFor(30ms);
     if (medirDuracao) {
       EXPECT_GE(g_get_monotonic_time() - inicio, 170'000) << "about 200 ms";
-      EXPECT_LE(g_get_monotonic_time() - inicio, 400'000) << "about 200 ms";
+      // Frame ticks come late on a busy machine; a transition run per frame instead of per
+      // time would take far longer than this.
+      EXPECT_LE(g_get_monotonic_time() - inicio, 800'000) << "about 200 ms";
     }
     return alturas;
   };

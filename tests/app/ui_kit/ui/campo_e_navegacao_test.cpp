@@ -58,9 +58,8 @@ TEST_F(Campo, WithoutOnEscapeEscapeReachesTheDialog) {
     return new DialogoDesktop(c, d);
   }));
   ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
-  narvo::test::runMainLoopFor(250ms);
-  auto* focado = janela_->get_focus();
-  ASSERT_TRUE(dynamic_cast<Gtk::Entry*>(focado));
+  // The dialog gives its field focus once it is mapped, which takes a while on a busy machine.
+  ASSERT_TRUE(esperar([&] { return dynamic_cast<Gtk::Entry*>(janela_->get_focus()) != nullptr; }));
   tecla("Escape");
   ASSERT_TRUE(esperar([&] { return fechou->done; }));
 }

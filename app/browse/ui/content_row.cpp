@@ -1,0 +1,216 @@
+#include "app/browse/ui/content_row.hpp"
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/settings.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/pecas_de_cartao.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+
+namespace narvo::browse {
+
+namespace {
+constexpr double kMargemDaFileira = 32;
+constexpr double kEspacoAposCartao = 16;
+constexpr double kOpacidadeEmRepouso = 0.55;
+constexpr gint64 kFadeDoBotaoUs = 120000;
+}  // namespace
+
+ContentRow::ContentRow(OpcoesDaFileira opcoes)
+    : opcoes_(std::move(opcoes)), clock_(opcoes_.clock ? opcoes_.clock : &core::defaultClock()) {
+  get_style_context()->add_class("nv-content-row");
+  // Its own window, so moving onto a card (a window inside) reads as staying inside.
+  set_visible_window(true);
+  add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+
+  // Title line: 36 px, 32 px at both ends.
+  linhaDoTitulo_.set_size_request(-1, core::scaledPx(36));
+  linhaDoTitulo_.set_margin_start(core::scaledPx(kMargemDaFileira));
+  linhaDoTitulo_.set_margin_end(core::scaledPx(kMargemDaFileira));
+  titulo_.set_xalign(0);
+  titulo_.set_ellipsize(Pango::ELLIPSIZE_END);
+  titulo_.set_valign(Gtk::ALIGN_CENTER);
+  ui_kit::estiloProprio(titulo_, "color: #F5F5F7; font-weight: 600; letter-spacing: -0.1px; font-size: " +
+                                     ui_kit::cssPxDeTexto(17, core::currentUiScale()) + ";");
+  linhaDoTitulo_.pack_start(titulo_, Gtk::PACK_EXPAND_WIDGET);
+  coluna_.pack_start(linhaDoTitulo_, Gtk::PACK_SHRINK);
+
+  ui_kit::DefinicaoDaGrade d;
+  d.eixo = ui_kit::EixoDaGrade::horizontal;
+  d.layout = [this](double) { return layout(); };
+  d.fabrica = [this]() -> Gtk::Widget* { return opcoes_.fabrica ? opcoes_.fabrica() : nullptr; };
+  d.ligar = [this](Gtk::Widget& w, std::size_t i) {
+    if (opcoes_.ligar) opcoes_.ligar(w, i);
+  };
+  d.linhasAntes = 2;  // cards, for a strip
+  d.linhasDepois = 3;
+  d.fatorDeVelocidade = kFatorDeVelocidadeDaFileira;
+  faixa_ = Gtk::manage(new ui_kit::GradeVirtualDesktop(std::move(d)));
+  faixa_->set_margin_top(core::scaledPx(8));
+  sobreposicao_.add(*faixa_);
+  esquerda_ = Gtk::manage(new ui_kit::SetaDaFileira(-1, false, [this] { scrollBy(-1); }));
+  direita_ = Gtk::manage(new ui_kit::SetaDaFileira(+1, false, [this] { scrollBy(+1); }));
+  esquerda_->set_halign(Gtk::ALIGN_START);
+  direita_->set_halign(Gtk::ALIGN_END);
+  esquerda_->set_margin_top(core::scaledPx(8));
+  direita_->set_margin_top(core::scaledPx(8));
+  sobreposicao_.add_overlay(*esquerda_);
+  sobreposicao_.add_overlay(*direita_);
+  coluna_.pack_start(sobreposicao_, Gtk::PACK_SHRINK);
+  add(coluna_);
+
+  auto ajuste = faixa_->get_hadjustment();
+  valor_ = ajuste->signal_value_changed().connect([this] { updateArrows(); });
+  limites_ = ajuste->signal_changed().connect([this] { updateArrows(); });
+
+  // Dragging the strip: claimed only past the drag threshold, so a click still reaches a card.
+  arrasto_ = Gtk::GestureDrag::create(faixa_->visao());
+  arrasto_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  arrasto_->signal_drag_begin().connect([this](double, double) {
+    inicioDoArrasto_ = faixa_->deslocamento();
+    arrastando_ = false;
+  });
+  arrasto_->signal_drag_update().connect([this](double dx, double) {
+    int limiar = 8;
+    if (auto c = faixa_->get_settings()) limiar = c->property_gtk_dnd_drag_threshold().get_value();
+    if (!arrastando_ && std::abs(dx) < limiar) return;
+    if (!arrastando_) {
+      arrastando_ = true;
+      tique_.parar();
+      arrasto_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+    }
+    faixa_->definirDeslocamento(inicioDoArrasto_ - dx / core::currentUiScale());
+  });
+  arrasto_->signal_drag_end().connect([this](double, double) { arrastando_ = false; });
+
+  aplicarOpcoes();
+  show_all();
+  agendarConferencia();
+}
+
+ContentRow::~ContentRow() {
+  valor_.disconnect();
+  limites_.disconnect();
+  if (conferencia_ && gobj()) remove_tick_callback(conferencia_);
+}
+
+ui_kit::LayoutDaGrade ContentRow::layout() const {
+  ui_kit::LayoutDaGrade l;
+  l.eixo = ui_kit::EixoDaGrade::horizontal;
+  l.larguraDaCelula = opcoes_.itemWidth;
+  l.alturaDaCelula = opcoes_.itemHeight;
+  l.espacoEntreColunas = kEspacoAposCartao;
+  l.margemInicial = kMargemDaFileira;
+  l.margemFinal = kMargemDaFileira;
+  l.margemSuperior = 12;
+  return l;
+}
+
+void ContentRow::atualizar(OpcoesDaFileira opcoes) {
+  if (!opcoes.clock) opcoes.clock = opcoes_.clock;
+  opcoes_ = std::move(opcoes);
+  aplicarOpcoes();
+  agendarConferencia();
+}
+
+void ContentRow::aplicarOpcoes() {
+  titulo_.set_text(opcoes_.title);
+  faixa_->set_name("fileira:" + opcoes_.rowKey);
+  faixa_->set_size_request(-1, core::scaledPx(opcoes_.itemHeight + 26));
+  const bool comAcao = opcoes_.actionLabel && opcoes_.onAction;
+  if (comAcao && !acao_) {
+    ui_kit::OpcoesDoBotao b;
+    b.rotulo = *opcoes_.actionLabel;
+    b.onPressed = [this] {
+      if (opcoes_.onAction) opcoes_.onAction();
+    };
+    b.variante = ui_kit::VarianteDoBotao::fantasma;
+    b.compacto = true;
+    acao_ = Gtk::manage(new ui_kit::BotaoDesktop(b));
+    acao_->set_valign(Gtk::ALIGN_CENTER);
+    acao_->set_opacity(opacidadeDoBotao_);
+    linhaDoTitulo_.pack_end(*acao_, Gtk::PACK_SHRINK);
+    acao_->show_all();
+  } else if (!comAcao && acao_) {
+    linhaDoTitulo_.remove(*acao_);
+    acao_ = nullptr;
+  }
+  faixa_->definirQuantidade(opcoes_.itemCount);
+}
+
+void ContentRow::agendarConferencia() {
+  if (conferencia_) return;
+  // After the next frame: the strip has its size by then.
+  conferencia_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    conferencia_ = 0;
+    updateArrows();
+    return false;
+  });
+}
+
+void ContentRow::updateArrows() {
+  if (faixa_->get_allocated_width() <= 1) return;
+  SetasDaFileira novas = setasDaFileira(faixa_->deslocamento(), faixa_->extensaoMaxima());
+  if (novas == setas_) return;
+  setas_ = novas;
+  ++mudancasDasSetas_;
+  aplicarSetas();
+}
+
+void ContentRow::aplicarSetas() {
+  esquerda_->definirVisivel(hovered_ && setas_.esquerda);
+  direita_->definirVisivel(hovered_ && setas_.direita);
+}
+
+void ContentRow::scrollBy(int direcao) {
+  if (faixa_->get_allocated_width() <= 1) return;
+  const double de = faixa_->deslocamento();
+  const double para = alvoDoPassoDaFileira(de, faixa_->extensaoVisivel(), faixa_->extensaoMaxima(), direcao);
+  const auto inicio = clock_->now();
+  tique_.iniciar([this, de, para, inicio](gint64) {
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(clock_->now() - inicio).count();
+    faixa_->definirDeslocamento(valorDoPassoDaFileira(de, para, us));
+    return us < kDuracaoDoPassoDaFileiraUs;
+  });
+}
+
+void ContentRow::definirHovered(bool hovered) {
+  if (hovered == hovered_) return;
+  hovered_ = hovered;
+  aplicarSetas();
+  animarBotao();
+}
+
+void ContentRow::animarBotao() {
+  if (!acao_) return;
+  const double de = opacidadeDoBotao_, para = hovered_ ? 1.0 : kOpacidadeEmRepouso;
+  if (!get_mapped()) {
+    opacidadeDoBotao_ = para;
+    acao_->set_opacity(para);
+    return;
+  }
+  tiqueDoBotao_.iniciar([this, de, para](gint64 us) {
+    double t = std::min(1.0, double(us) / kFadeDoBotaoUs);
+    opacidadeDoBotao_ = de + (para - de) * t;
+    if (acao_) acao_->set_opacity(opacidadeDoBotao_);
+    return t < 1.0;
+  });
+}
+
+bool ContentRow::on_enter_notify_event(GdkEventCrossing* ev) {
+  definirHovered(true);
+  return Gtk::EventBox::on_enter_notify_event(ev);
+}
+
+bool ContentRow::on_leave_notify_event(GdkEventCrossing* ev) {
+  // Moving onto a card (a window inside the row) is no exit.
+  if (ev->detail != GDK_NOTIFY_INFERIOR) definirHovered(false);
+  return Gtk::EventBox::on_leave_notify_event(ev);
+}
+
+}  // namespace narvo::browse

@@ -1,0 +1,457 @@
+#include "app/ui_kit/ui/grade_virtual_desktop.hpp"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+#include <gtkmm/adjustment.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+
+namespace narvo::ui_kit {
+
+// ---- GradeVirtualDesktop
+
+GradeVirtualDesktop::GradeVirtualDesktop(DefinicaoDaGrade definicao) {
+  bool h = definicao.eixo == EixoDaGrade::horizontal;
+  double fator = definicao.fatorDeVelocidade;
+  visao_ = Gtk::manage(new VisaoDaGradeVirtual(std::move(definicao)));
+  // A strip scrolls without a bar (its arrows and the wheel move it); a grid keeps its bar.
+  set_policy(h ? Gtk::POLICY_EXTERNAL : Gtk::POLICY_NEVER, h ? Gtk::POLICY_NEVER : Gtk::POLICY_AUTOMATIC);
+  set_shadow_type(Gtk::SHADOW_NONE);
+  add(*visao_);
+  visao_->show();
+  rolagem_ = std::make_unique<RolagemSuaveDesktop>(*this, h ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL,
+                                                   fator);
+}
+
+GradeVirtualDesktop::~GradeVirtualDesktop() { rolagem_.reset(); }
+
+void GradeVirtualDesktop::definirQuantidade(std::size_t n) { visao_->definirQuantidade(n); }
+std::size_t GradeVirtualDesktop::quantidade() const { return visao_->quantidade(); }
+void GradeVirtualDesktop::recarregar() { visao_->recarregar(); }
+void GradeVirtualDesktop::descartarCelulas() { visao_->descartarCelulas(); }
+void GradeVirtualDesktop::definirInicio(Gtk::Widget* w) { visao_->definirInicio(w); }
+void GradeVirtualDesktop::definirFim(Gtk::Widget* w) { visao_->definirFim(w); }
+void GradeVirtualDesktop::scrollToIndex(std::size_t i, double folga) { visao_->scrollToIndex(i, folga); }
+void GradeVirtualDesktop::focarIndice(std::size_t i, bool focar) { visao_->focarIndice(i, focar); }
+std::optional<std::size_t> GradeVirtualDesktop::indiceFocado() const { return visao_->indiceFocado(); }
+double GradeVirtualDesktop::deslocamento() const { return visao_->deslocamento(); }
+double GradeVirtualDesktop::extensaoVisivel() const { return visao_->extensaoVisivel(); }
+double GradeVirtualDesktop::extensaoMaxima() const { return visao_->extensaoMaxima(); }
+void GradeVirtualDesktop::definirDeslocamento(double v) { visao_->definirDeslocamento(v); }
+std::size_t GradeVirtualDesktop::celulasVivas() const { return visao_->celulasVivas(); }
+Gtk::Widget* GradeVirtualDesktop::celulaDe(std::size_t i) const { return visao_->celulaDe(i); }
+std::vector<std::size_t> GradeVirtualDesktop::indicesLigados() const { return visao_->indicesLigados(); }
+std::size_t GradeVirtualDesktop::ligacoes() const { return visao_->ligacoes(); }
+const GeometriaDaGrade& GradeVirtualDesktop::geometria() const { return visao_->geometria(); }
+Glib::RefPtr<Gtk::Adjustment> GradeVirtualDesktop::ajusteDoEixo() const { return visao_->ajusteDoEixo(); }
+
+// ---- VisaoDaGradeVirtual
+
+VisaoDaGradeVirtual::VisaoDaGradeVirtual(DefinicaoDaGrade definicao)
+    : Glib::ObjectBase("NarvoVisaoDaGradeVirtual"), definicao_(std::move(definicao)) {
+  set_has_window(true);
+  set_can_focus(true);
+  set_redraw_on_allocate(false);
+  add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::KEY_PRESS_MASK | Gdk::BUTTON_PRESS_MASK);
+  property_hadjustment().signal_changed().connect(sigc::mem_fun(*this, &VisaoDaGradeVirtual::conectarAjustes));
+  property_vadjustment().signal_changed().connect(sigc::mem_fun(*this, &VisaoDaGradeVirtual::conectarAjustes));
+}
+
+VisaoDaGradeVirtual::~VisaoDaGradeVirtual() {
+  aoMudarH_.disconnect();
+  aoMudarV_.disconnect();
+}
+
+void VisaoDaGradeVirtual::conectarAjustes() {
+  aoMudarH_.disconnect();
+  aoMudarV_.disconnect();
+  hajuste_ = get_hadjustment();
+  vajuste_ = get_vadjustment();
+  if (hajuste_) aoMudarH_ = hajuste_->signal_value_changed().connect([this] { if (horizontal()) posicionar(); });
+  if (vajuste_) aoMudarV_ = vajuste_->signal_value_changed().connect([this] { if (!horizontal()) posicionar(); });
+  configurarAjuste();
+}
+
+Glib::RefPtr<Gtk::Adjustment> VisaoDaGradeVirtual::ajusteDoEixo() const { return horizontal() ? hajuste_ : vajuste_; }
+
+double VisaoDaGradeVirtual::deslocamento() const {
+  auto a = ajusteDoEixo();
+  return a ? a->get_value() / core::currentUiScale() : 0.0;
+}
+
+double VisaoDaGradeVirtual::extensaoVisivel() const { return horizontal() ? larguraLogica_ : alturaLogica_; }
+
+double VisaoDaGradeVirtual::extensaoMaxima() const {
+  return std::max(0.0, geometria_.extensao() - extensaoVisivel());
+}
+
+void VisaoDaGradeVirtual::definirDeslocamento(double logico) {
+  if (auto a = ajusteDoEixo())
+    a->set_value(std::clamp(logico, 0.0, extensaoMaxima()) * core::currentUiScale());
+}
+
+void VisaoDaGradeVirtual::configurarAjuste() {
+  double s = core::currentUiScale();
+  auto eixo = ajusteDoEixo();
+  auto cruzado = horizontal() ? vajuste_ : hajuste_;
+  double visivel = extensaoVisivel() * s;
+  double total = std::max(geometria_.extensao() * s, visivel);
+  if (eixo) {
+    double v = std::clamp(eixo->get_value(), 0.0, std::max(0.0, total - visivel));
+    eixo->configure(v, 0, total, 40 * s, std::max(1.0, visivel * 0.9), visivel);
+  }
+  if (cruzado) {
+    double c = (horizontal() ? alturaLogica_ : larguraLogica_) * s;
+    cruzado->configure(0, 0, c, 1, c, c);
+  }
+}
+
+void VisaoDaGradeVirtual::definirQuantidade(std::size_t n) {
+  itens_ = n;
+  if (foco_ && *foco_ >= n) foco_ = n ? std::optional<std::size_t>(n - 1) : std::nullopt;
+  recarregar();
+}
+
+void VisaoDaGradeVirtual::recarregar() {
+  for (auto& c : celulas_) c.indice.reset();
+  recalcular();
+  configurarAjuste();
+  posicionar();
+  queue_resize();
+}
+
+void VisaoDaGradeVirtual::descartarCelulas() {
+  if (auto* f = get_focus_child(); f && f != inicio_ && f != fim_) grab_focus();
+  auto velhas = std::move(celulas_);
+  celulas_.clear();
+  for (auto& c : velhas) c.widget->unparent();  // managed cells end with their parent reference
+  queue_resize();
+}
+
+void VisaoDaGradeVirtual::trocar(Gtk::Widget*& lugar, Gtk::Widget* w) {
+  if (lugar == w) return;
+  if (lugar) lugar->unparent();
+  lugar = w;
+  if (w) {
+    w->set_parent(*this);
+    w->show();
+  }
+  queue_resize();
+}
+
+void VisaoDaGradeVirtual::definirInicio(Gtk::Widget* w) { trocar(inicio_, w); }
+void VisaoDaGradeVirtual::definirFim(Gtk::Widget* w) { trocar(fim_, w); }
+
+void VisaoDaGradeVirtual::scrollToIndex(std::size_t indice, double folga) {
+  recalcular();
+  configurarAjuste();
+  definirDeslocamento(geometria_.deslocamentoDoIndice(indice, folga, extensaoVisivel()));
+  posicionar();
+}
+
+void VisaoDaGradeVirtual::focarIndice(std::size_t indice, bool focar) {
+  if (itens_ == 0) return;
+  foco_ = std::min(indice, itens_ - 1);
+  definirDeslocamento(geometria_.deslocamentoParaMostrar(*foco_, deslocamento(), extensaoVisivel()));
+  if (focar) focoPendente_ = true;
+  posicionar();
+}
+
+void VisaoDaGradeVirtual::moverFoco(std::size_t novo) { focarIndice(novo, true); }
+
+Gtk::Widget* VisaoDaGradeVirtual::celulaDe(std::size_t indice) const {
+  for (auto& c : celulas_)
+    if (c.indice == indice) return c.widget;
+  return nullptr;
+}
+
+std::vector<std::size_t> VisaoDaGradeVirtual::indicesLigados() const {
+  std::vector<std::size_t> r;
+  for (auto& c : celulas_)
+    if (c.indice) r.push_back(*c.indice);
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+double VisaoDaGradeVirtual::extensaoDe(Gtk::Widget* w, double larguraLogica) const {
+  if (!w || !w->get_visible()) return 0;
+  double s = core::currentUiScale();
+  int minimo = 0, natural = 0;
+  if (horizontal()) {
+    w->get_preferred_width(minimo, natural);
+  } else {
+    w->get_preferred_height_for_width(std::max(1, int(std::lround(larguraLogica * s))), minimo, natural);
+  }
+  return natural / s;
+}
+
+void VisaoDaGradeVirtual::recalcular() {
+  auto a = get_allocation();
+  double s = core::currentUiScale();
+  larguraLogica_ = std::max(1, a.get_width()) / s;
+  alturaLogica_ = std::max(1, a.get_height()) / s;
+  LayoutDaGrade layout = definicao_.layout ? definicao_.layout(larguraLogica_) : LayoutDaGrade{};
+  layout.eixo = definicao_.eixo;
+  extensaoDoInicio_ = extensaoDe(inicio_, larguraLogica_);
+  extensaoDoFim_ = extensaoDe(fim_, larguraLogica_);
+  geometria_ = GeometriaDaGrade(layout, itens_, extensaoDoInicio_, extensaoDoFim_);
+}
+
+void VisaoDaGradeVirtual::alocar(Gtk::Widget& w, double x, double y, double largura, double altura) {
+  double s = core::currentUiScale();
+  int minimo = 0, natural = 0;
+  w.get_preferred_width(minimo, natural);
+  int lw = std::max(1, int(std::lround(largura * s)));
+  w.get_preferred_height_for_width(lw, minimo, natural);
+  // Positions are rounded once, from the logical offset, so cells never drift apart.
+  Gtk::Allocation a(int(std::lround(x * s)), int(std::lround(y * s)), lw, std::max(1, int(std::lround(altura * s))));
+  w.size_allocate(a);
+}
+
+void VisaoDaGradeVirtual::posicionar() {
+  if (posicionando_) return;
+  posicionando_ = true;
+  const double desl = deslocamento(), visivel = extensaoVisivel();
+  const FaixaDeIndices faixa = geometria_.visiveis(desl, visivel, definicao_.linhasAntes, definicao_.linhasDepois);
+
+  // The cells whose index left the range go back to the pool; a focused one hands the focus to
+  // the view first, so its ring never shows on the item it is bound to next.
+  std::vector<std::size_t> livres;
+  std::vector<bool> ocupado(faixa.vazia() ? 0 : faixa.fim - faixa.inicio, false);
+  for (std::size_t k = 0; k < celulas_.size(); ++k) {
+    auto& c = celulas_[k];
+    if (c.indice && faixa.contem(*c.indice)) {
+      ocupado[*c.indice - faixa.inicio] = true;
+      continue;
+    }
+    if (get_focus_child() == c.widget) grab_focus();
+    c.indice.reset();
+    livres.push_back(k);
+  }
+  std::size_t proximoLivre = 0;
+  for (std::size_t i = faixa.inicio; i < faixa.fim; ++i) {
+    if (ocupado[i - faixa.inicio]) continue;
+    std::size_t k;
+    if (proximoLivre < livres.size()) {
+      k = livres[proximoLivre++];
+    } else {
+      Gtk::Widget* w = definicao_.fabrica ? definicao_.fabrica() : nullptr;
+      if (!w) break;
+      w->set_parent(*this);
+      w->show();
+      celulas_.push_back({w, std::nullopt});
+      k = celulas_.size() - 1;
+    }
+    auto& c = celulas_[k];
+    c.indice = i;
+    if (definicao_.ligar) definicao_.ligar(*c.widget, i);
+    ++ligacoes_;
+    c.widget->set_child_visible(true);
+  }
+  // Parked cells are unmapped: their picture requests are cancelled.
+  for (; proximoLivre < livres.size(); ++proximoLivre) celulas_[livres[proximoLivre]].widget->set_child_visible(false);
+
+  const bool h = horizontal();
+  for (auto& c : celulas_) {
+    if (!c.indice) continue;
+    auto r = geometria_.celula(*c.indice);
+    if (h) alocar(*c.widget, r.x - desl, r.y, r.largura, r.altura);
+    else alocar(*c.widget, r.x, r.y - desl, r.largura, r.altura);
+  }
+  if (inicio_ && inicio_->get_visible()) {
+    if (h) alocar(*inicio_, -desl, 0, extensaoDoInicio_, alturaLogica_);
+    else alocar(*inicio_, 0, -desl, larguraLogica_, extensaoDoInicio_);
+  }
+  if (fim_ && fim_->get_visible()) {
+    double p = geometria_.inicioDoFinal() - desl;
+    if (h) alocar(*fim_, p, 0, extensaoDoFim_, alturaLogica_);
+    else alocar(*fim_, 0, p, larguraLogica_, extensaoDoFim_);
+  }
+  posicionando_ = false;
+  if (focoPendente_ || has_focus()) focarCelulaDoIndice();
+  queue_draw();
+}
+
+void VisaoDaGradeVirtual::focarCelulaDoIndice() {
+  if (!foco_) return;
+  auto* w = celulaDe(*foco_);
+  if (!w || !get_mapped()) return;
+  bool pendente = focoPendente_;
+  focoPendente_ = false;
+  if (pendente || has_focus()) w->grab_focus();
+}
+
+void VisaoDaGradeVirtual::on_set_focus_child(Gtk::Widget* filho) {
+  Gtk::Container::on_set_focus_child(filho);
+  if (!filho || filho == inicio_ || filho == fim_) return;
+  for (auto& c : celulas_)
+    if (c.widget == filho && c.indice) foco_ = c.indice;
+}
+
+void VisaoDaGradeVirtual::forall_vfunc(gboolean, GtkCallback callback, gpointer dados) {
+  // Copies first: a callback may remove the child it is given.
+  std::vector<Gtk::Widget*> filhos;
+  filhos.reserve(celulas_.size() + 2);
+  if (inicio_) filhos.push_back(inicio_);
+  for (auto& c : celulas_) filhos.push_back(c.widget);
+  if (fim_) filhos.push_back(fim_);
+  for (auto* w : filhos) callback(w->gobj(), dados);
+}
+
+void VisaoDaGradeVirtual::on_add(Gtk::Widget* filho) {
+  // Cells come from the factory; add() puts a widget after the cells.
+  definirFim(filho);
+}
+
+void VisaoDaGradeVirtual::on_remove(Gtk::Widget* filho) {
+  if (filho == inicio_) inicio_ = nullptr;
+  else if (filho == fim_) fim_ = nullptr;
+  else {
+    auto it = std::find_if(celulas_.begin(), celulas_.end(), [&](const Celula& c) { return c.widget == filho; });
+    if (it == celulas_.end()) return;
+    celulas_.erase(it);
+  }
+  bool visivel = filho->get_visible();
+  filho->unparent();
+  if (visivel && get_visible()) queue_resize();
+}
+
+GType VisaoDaGradeVirtual::child_type_vfunc() const { return GTK_TYPE_WIDGET; }
+
+Gtk::SizeRequestMode VisaoDaGradeVirtual::get_request_mode_vfunc() const {
+  return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH;
+}
+
+void VisaoDaGradeVirtual::get_preferred_width_vfunc(int& minimo, int& natural) const {
+  minimo = 1;
+  natural = core::scaledPx(horizontal() ? 400 : 600);
+}
+
+void VisaoDaGradeVirtual::get_preferred_height_vfunc(int& minimo, int& natural) const {
+  minimo = 1;
+  // A strip is as high as its cells and padding; a grid takes what its page gives it.
+  natural = horizontal() ? core::scaledPx(geometria_.layout().margemSuperior + geometria_.layout().alturaDaCelula)
+                         : core::scaledPx(400);
+}
+
+void VisaoDaGradeVirtual::get_preferred_height_for_width_vfunc(int, int& minimo, int& natural) const {
+  get_preferred_height_vfunc(minimo, natural);
+}
+
+void VisaoDaGradeVirtual::on_size_allocate(Gtk::Allocation& a) {
+  set_allocation(a);
+  if (janela_) janela_->move_resize(a.get_x(), a.get_y(), a.get_width(), a.get_height());
+  recalcular();
+  configurarAjuste();
+  posicionar();
+}
+
+void VisaoDaGradeVirtual::on_realize() {
+  set_realized(true);
+  auto a = get_allocation();
+  GdkWindowAttr attr{};
+  attr.x = a.get_x();
+  attr.y = a.get_y();
+  attr.width = a.get_width();
+  attr.height = a.get_height();
+  attr.window_type = GDK_WINDOW_CHILD;
+  attr.wclass = GDK_INPUT_OUTPUT;
+  attr.visual = gtk_widget_get_visual(GTK_WIDGET(Gtk::Container::gobj()));
+  attr.event_mask = get_events() | GDK_EXPOSURE_MASK;
+  janela_ = Gdk::Window::create(get_parent_window(), &attr, GDK_WA_X | GDK_WA_Y | GDK_WA_VISUAL);
+  set_window(janela_);
+  register_window(janela_);
+}
+
+void VisaoDaGradeVirtual::on_unrealize() {
+  Gtk::Container::on_unrealize();  // unregisters and destroys the window
+  janela_.reset();
+}
+
+void VisaoDaGradeVirtual::on_map() {
+  Gtk::Container::on_map();
+  if (focoPendente_) focarCelulaDoIndice();
+}
+
+bool VisaoDaGradeVirtual::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  return Gtk::Container::on_draw(cr);
+}
+
+bool VisaoDaGradeVirtual::on_key_press_event(GdkEventKey* ev) {
+  if (ev->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return false;
+  if (itens_ == 0) return false;
+  // Keys from the leading or trailing widgets are theirs.
+  auto* filho = get_focus_child();
+  if (filho && (filho == inicio_ || filho == fim_)) return false;
+  std::size_t atual = foco_.value_or(geometria_.visiveis(deslocamento(), extensaoVisivel()).inicio);
+  const bool h = horizontal();
+  std::optional<std::size_t> novo;
+  switch (ev->keyval) {
+    case GDK_KEY_Left: case GDK_KEY_KP_Left:
+      if (atual == 0 || (!h && atual % geometria_.colunas() == 0)) return false;
+      novo = geometria_.indiceAoLado(atual, -1);
+      break;
+    case GDK_KEY_Right: case GDK_KEY_KP_Right:
+      if (atual + 1 >= itens_ || (!h && (atual + 1) % geometria_.colunas() == 0)) return false;
+      novo = geometria_.indiceAoLado(atual, +1);
+      break;
+    case GDK_KEY_Up: case GDK_KEY_KP_Up:
+      if (h || atual < std::size_t(geometria_.colunas())) return false;
+      novo = geometria_.indiceAcima(atual, -1);
+      break;
+    case GDK_KEY_Down: case GDK_KEY_KP_Down:
+      if (h || atual / geometria_.colunas() + 1 >= geometria_.linhas()) return false;
+      novo = geometria_.indiceAcima(atual, +1);
+      break;
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: novo = geometria_.indiceDaPagina(atual, -1, extensaoVisivel()); break;
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: novo = geometria_.indiceDaPagina(atual, +1, extensaoVisivel()); break;
+    case GDK_KEY_Home: case GDK_KEY_KP_Home: novo = 0; break;
+    case GDK_KEY_End: case GDK_KEY_KP_End: novo = itens_ - 1; break;
+    default: return false;
+  }
+  moverFoco(*novo);
+  return true;
+}
+
+bool VisaoDaGradeVirtual::on_focus(Gtk::DirectionType direcao) {
+  const bool tab = direcao == Gtk::DIR_TAB_FORWARD || direcao == Gtk::DIR_TAB_BACKWARD;
+  const bool paraTras = direcao == Gtk::DIR_TAB_BACKWARD || direcao == Gtk::DIR_UP || direcao == Gtk::DIR_LEFT;
+  auto* filho = get_focus_child();
+  enum Parte { nenhuma = -1, inicio = 0, grade = 1, fim = 2 };
+  Parte atual = nenhuma;
+  if (filho && filho == inicio_) atual = inicio;
+  else if (filho && filho == fim_) atual = fim;
+  else if (filho || has_focus()) atual = grade;
+
+  auto tentar = [&](Parte p) -> bool {
+    if (p == inicio) return inicio_ && inicio_->get_visible() && inicio_->child_focus(direcao);
+    if (p == fim) return fim_ && fim_->get_visible() && fim_->child_focus(direcao);
+    if (itens_ == 0) return false;
+    if (!foco_) foco_ = geometria_.visiveis(deslocamento(), extensaoVisivel()).inicio;
+    focarIndice(*foco_, true);
+    if (auto* w = celulaDe(*foco_)) {
+      if (!w->has_focus()) w->grab_focus();
+      return true;
+    }
+    grab_focus();
+    return true;
+  };
+  // Inside the leading or trailing widget: it moves first.
+  if (atual == inicio || atual == fim) {
+    if (tentar(atual)) return true;
+  } else if (atual == grade && !tab) {
+    // Arrows at the grid's edge: only upwards into the leading widget, downwards into the end.
+    if (paraTras) return direcao == Gtk::DIR_UP && tentar(inicio);
+    return direcao == Gtk::DIR_DOWN && tentar(fim);
+  }
+  int passo = paraTras ? -1 : +1;
+  int de = atual == nenhuma ? (paraTras ? 3 : -1) : int(atual);
+  for (int p = de + passo; p >= 0 && p <= 2; p += passo)
+    if (tentar(Parte(p))) return true;
+  return false;
+}
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,398 @@
+// PosterGrid and ContentRow in a real window with the real providers of the fixture catalogue:
+// a large synthetic catalogue whose posters come from a loopback image host (one slow picture,
+// one failing), the real picture cache in the temporary home, keys and the pointer through
+// xdotool, and FakeClock for the arrow steps.
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/button.h>
+
+#include <cmath>
+#include <set>
+
+#include "app/browse/ui/channel_card.hpp"
+#include "app/browse/ui/content_row.hpp"
+#include "app/browse/ui/poster_card.hpp"
+#include "app/browse/ui/poster_grid.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/images/image_cache_manager.hpp"
+#include "app/ui_kit/ui/pecas_de_cartao.hpp"
+#include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+
+namespace narvo::browse {
+namespace {
+
+using namespace std::chrono_literals;
+using catalogue::ContentItem;
+
+constexpr std::size_t kLento = 0;  // the picture that answers late
+
+class GradeEFileiras : public ui_kit::test::KitGuiTest {
+ protected:
+  void SetUp() override {
+    KitGuiTest::SetUp();
+    catalogo_ = std::make_unique<test::CatalogoDeExemplo>();
+    preferencias_ = std::make_shared<shell::PreferenciasDesktop>(*catalogo_->prefs);
+    ui_kit::EscopoDeProvedores::raiz().instalar(preferencias_);
+    vermelho_ = test::pngDeCapa(0.9, 0.1, 0.1, 60, 90);
+    azul_ = test::pngDeCapa(0.1, 0.2, 0.9, 60, 90);
+    // Posters "/p.png?i=N": N = 0 answers after 1.5 s in red, N = 7 fails, the others in blue
+    // after 20 ms.
+    catalogo_->imagens.onHandler("GET", "/p.png", [this](const narvo::test::RecordedRequest& r) {
+      narvo::test::ScriptedReply a;
+      std::size_t i = std::stoul(r.param("i"));
+      {
+        std::lock_guard<std::mutex> trava(mutex_);
+        pedidos_.insert(i);
+      }
+      a.contentType = "image/png";
+      a.delay = i == kLento ? 1500ms : 20ms;
+      if (i == 7) {
+        a.status = 500;
+        a.body = "no";
+        return a;
+      }
+      a.body = i == kLento ? vermelho_ : azul_;
+      return a;
+    });
+  }
+  void TearDown() override {
+    nav_.reset();
+    janela_.reset();
+    ui_kit::EscopoDeProvedores::raiz().remover<shell::PreferenciasDesktop>();
+    catalogo_.reset();
+    KitGuiTest::TearDown();
+  }
+
+  ItensDaGrade filmes(std::size_t n) {
+    std::string json = "[";
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) json += ",";
+      json += R"({"stream_id":)" + std::to_string(10000 + i) + R"(,"name":"Filme )" + std::to_string(i) +
+              R"(","stream_icon":")" + catalogo_->imagens.url("/p.png?i=" + std::to_string(i)) +
+              R"(","year":"2020","rating":"7","container_extension":"mp4"})";
+    }
+    json += "]";
+    linhas_ = catalogue::decodeCatalogPayload(json, "filmes").rows;
+    auto v = std::make_shared<std::vector<ContentItem>>();
+    v->reserve(n);
+    for (std::size_t i = 0; i < n; ++i) v->emplace_back(catalogue::TipoDeItem::filme, linhas_, i);
+    return v;
+  }
+  std::size_t pedidos() {
+    std::lock_guard<std::mutex> trava(mutex_);
+    return pedidos_.size();
+  }
+  bool pedido(std::size_t i) {
+    std::lock_guard<std::mutex> trava(mutex_);
+    return pedidos_.count(i) > 0;
+  }
+
+  PosterGrid& grade(std::size_t n) {
+    grade_ = Gtk::manage(new PosterGrid());
+    grade_->set_size_request(920, 600);
+    adicionar(*grade_);
+    grade_->definirItens(filmes(n));
+    narvo::test::runMainLoopFor(150ms);
+    return *grade_;
+  }
+  // The card bound to an index, with the item it shows.
+  PosterCard* cartao(std::size_t i) { return dynamic_cast<PosterCard*>(grade_->celulaDe(i)); }
+  std::string idDe(std::size_t i) { return std::to_string(10000 + i); }
+  Gtk::Widget* focado() { return janela_->get_focus(); }
+
+  std::unique_ptr<test::CatalogoDeExemplo> catalogo_;
+  std::shared_ptr<shell::PreferenciasDesktop> preferencias_;
+  catalogue::RowsPtr linhas_;
+  PosterGrid* grade_ = nullptr;
+  std::string vermelho_, azul_;
+  std::mutex mutex_;
+  std::set<std::size_t> pedidos_;
+};
+
+TEST_F(GradeEFileiras, OnlyTheVisibleRowsExistAndJumpsRebindThePool) {
+  auto& g = grade(5000);
+  const auto colunas = std::size_t(g.geometria().colunas());
+  ASSERT_GT(colunas, 1u);
+  auto ligados = g.indicesLigados();
+  ASSERT_FALSE(ligados.empty());
+  EXPECT_EQ(ligados.front(), 0u);
+  // At the top there is no overscan behind; in the middle the pool has its full size.
+  EXPECT_LT(g.celulasVivas(), 60u);
+  // Each live card shows its own item and carries its name for assistive technology.
+  for (auto i : ligados) {
+    ASSERT_NE(cartao(i), nullptr) << i;
+    EXPECT_EQ(cartao(i)->item().id(), idDe(i));
+  }
+  // The content is 5,000 / columns rows high, yet no child is taller than the view.
+  EXPECT_GT(g.extensaoMaxima(), 100000);
+  for (auto i : ligados) EXPECT_LE(cartao(i)->get_allocated_height(), g.get_allocated_height());
+
+  g.definirDeslocamento(g.extensaoMaxima() / 3);
+  narvo::test::runMainLoopFor(40ms);
+  const std::size_t pool = g.celulasVivas();
+  const auto linhasVisiveis = std::size_t(std::ceil(g.extensaoVisivel() / g.geometria().passo())) + 1;
+  EXPECT_LE(pool, (linhasVisiveis + 1 + 2) * colunas);  // rows in view plus the overscan, never the 5,000
+  for (double alvo : {0.5, 0.1, 0.999, 1.0, 0.0}) {
+    g.definirDeslocamento(alvo * g.extensaoMaxima());
+    narvo::test::runMainLoopFor(40ms);
+    ligados = g.indicesLigados();
+    ASSERT_FALSE(ligados.empty()) << alvo;
+    // A contiguous run of whole rows around the offset, every card bound to its index.
+    EXPECT_EQ(ligados.back() - ligados.front() + 1, ligados.size()) << alvo;
+    EXPECT_EQ(ligados.front() % colunas, 0u) << alvo;
+    auto visiveis = g.geometria().visiveis(g.deslocamento(), g.extensaoVisivel());
+    EXPECT_LE(ligados.front(), visiveis.inicio);
+    EXPECT_GE(ligados.back() + 1, visiveis.fim);
+    for (auto i : ligados) EXPECT_EQ(cartao(i)->item().id(), idDe(i)) << alvo;
+    EXPECT_LE(g.celulasVivas(), pool + colunas) << alvo;  // the pool stays flat
+  }
+  g.definirDeslocamento(g.extensaoMaxima());
+  narvo::test::runMainLoopFor(40ms);
+  EXPECT_EQ(g.indicesLigados().back(), 4999u);
+  // scrollToIndex puts the row of an index at the offset given.
+  g.scrollToIndex(2503, 40);
+  narvo::test::runMainLoopFor(40ms);
+  EXPECT_DOUBLE_EQ(g.deslocamento(), g.geometria().celula(2503).y - 40);
+  EXPECT_NE(cartao(2503), nullptr);
+}
+
+TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDropped) {
+  auto& g = grade(5000);
+  ASSERT_TRUE(esperar([&] { return pedido(kLento); }, 3s));
+  PosterCard* celula = cartao(kLento);
+  ASSERT_NE(celula, nullptr);
+  EXPECT_TRUE(celula->imagem().pedindo());
+  // Far away at once: the slow one's cell is re-pointed before its picture arrives.
+  g.definirDeslocamento(g.extensaoMaxima() / 2);
+  narvo::test::runMainLoopFor(30ms);
+  auto ligados = g.indicesLigados();
+  std::optional<std::size_t> novoIndice;
+  for (auto i : ligados)
+    if (cartao(i) == celula) novoIndice = i;
+  ASSERT_TRUE(novoIndice.has_value()) << "the cell was not reused";
+  // After the slow reply (1.5 s) has come, the cell shows its new item's picture, in blue.
+  narvo::test::runMainLoopFor(1800ms);
+  EXPECT_EQ(celula->item().id(), idDe(*novoIndice));
+  EXPECT_EQ(celula->imagem().urlPedida(), catalogo_->imagens.url("/p.png?i=" + std::to_string(*novoIndice)));
+  ASSERT_TRUE(esperar([&] { return celula->imagem().estado() == ui_kit::EstadoDaImagem::imagem; }, 3s));
+  auto pix = celula->imagem().imagemDecodificada();
+  ASSERT_TRUE(pix);
+  GdkPixbuf* px = &*pix;
+  const guint8* p = gdk_pixbuf_get_pixels(px) + (gdk_pixbuf_get_height(px) / 8) * gdk_pixbuf_get_rowstride(px);
+  EXPECT_GT(p[2], p[0]) << "red: the slow picture landed in the reused cell";
+
+  // Dragging the bar down in jumps of 7 rows: the cells bound for a moment drop their requests
+  // in the queue before they start; the rows where the scroll stops all get theirs.
+  catalogo_->imagens.clearRequests();
+  const std::size_t antes = pedidos();
+  const std::size_t ligacoesAntes = g.ligacoes();
+  const double passo = g.geometria().passo();
+  double y = g.deslocamento();
+  for (int k = 0; k < 100; ++k) {
+    y += 7 * passo;
+    g.definirDeslocamento(y);
+    narvo::test::runMainLoopFor(2ms);
+  }
+  const std::size_t ligadas = g.ligacoes() - ligacoesAntes;
+  narvo::test::runMainLoopFor(1500ms);
+  const std::size_t pedidas = pedidos() - antes;
+  EXPECT_GT(ligadas, 2000u);
+  EXPECT_LT(pedidas, ligadas / 3) << "requests of cells scrolled away went out";
+  auto visiveis = g.geometria().visiveis(g.deslocamento(), g.extensaoVisivel());
+  for (auto i = visiveis.inicio; i < visiveis.fim; ++i) EXPECT_TRUE(pedido(i)) << i;
+  // The failing picture leaves its card on the placeholder.
+  g.scrollToIndex(7, 0);
+  ASSERT_TRUE(esperar([&] { return cartao(7) && cartao(7)->imagem().estado() == ui_kit::EstadoDaImagem::marcador; }, 3s));
+}
+
+TEST_F(GradeEFileiras, KeyboardMovesTheFocusedIndexAndItSurvivesRecycling) {
+  auto& g = grade(3000);
+  const auto colunas = std::size_t(g.geometria().colunas());
+  g.focarIndice(0);
+  narvo::test::runMainLoopFor(60ms);
+  ASSERT_EQ(focado(), cartao(0));
+  tecla("Right");
+  EXPECT_EQ(g.indiceFocado(), 1u);
+  EXPECT_EQ(focado(), cartao(1));
+  tecla("Down");
+  EXPECT_EQ(g.indiceFocado(), 1 + colunas);
+  EXPECT_EQ(focado(), cartao(1 + colunas));
+  tecla("Left");
+  tecla("Left");  // the row's first cell: a second Left goes nowhere
+  EXPECT_EQ(g.indiceFocado(), colunas);
+  tecla("Page_Down");
+  const auto pagina = *g.indiceFocado();
+  EXPECT_GT(pagina, colunas);
+  EXPECT_EQ(pagina % colunas, 0u);
+  EXPECT_EQ(focado(), cartao(pagina));
+  tecla("End");
+  EXPECT_EQ(g.indiceFocado(), 2999u);
+  ASSERT_NE(cartao(2999), nullptr);
+  EXPECT_EQ(focado(), cartao(2999));
+  EXPECT_DOUBLE_EQ(g.deslocamento(), g.extensaoMaxima());  // scrolled into view
+  EXPECT_TRUE(cartao(2999)->elevado());  // raised and ringed while focused
+  tecla("Home");
+  EXPECT_EQ(g.indiceFocado(), 0u);
+  EXPECT_DOUBLE_EQ(g.deslocamento(), 0);
+  EXPECT_EQ(focado(), cartao(0));
+
+  // Wheeled away, the focused card goes back to the pool: the view keeps the focus, no other
+  // item shows the ring, and the card of index 0 takes it again once back in view.
+  PosterCard* antigo = cartao(0);
+  g.definirDeslocamento(g.extensaoMaxima() / 2);
+  narvo::test::runMainLoopFor(60ms);
+  EXPECT_EQ(focado(), &g.visao());
+  EXPECT_EQ(g.indiceFocado(), 0u);
+  EXPECT_FALSE(antigo->has_focus());
+  g.definirDeslocamento(0);
+  narvo::test::runMainLoopFor(60ms);
+  EXPECT_EQ(focado(), cartao(0));
+  tecla("Down");
+  EXPECT_EQ(g.indiceFocado(), colunas);
+
+  // Tab leaves the view.
+  auto* depois = Gtk::manage(new Gtk::Button("depois"));
+  adicionar(*depois);
+  g.focarIndice(colunas);
+  narvo::test::runMainLoopFor(40ms);
+  tecla("Tab");
+  EXPECT_EQ(focado(), depois);
+}
+
+TEST_F(GradeEFileiras, TheFirstItemChoosesChannelCardsAndAnEmptyGridPosters) {
+  auto& g = grade(0);
+  EXPECT_FALSE(g.layoutDeCanais());
+  EXPECT_EQ(g.celulasVivas(), 0u);
+  auto canais = std::make_shared<std::vector<ContentItem>>();
+  for (std::size_t i = 0; i < catalogo_->quantosCanais(); ++i) canais->push_back(catalogo_->canal(i));
+  canais->push_back(catalogo_->filme(0));  // a later movie does not change the layout
+  g.definirItens(canais);
+  narvo::test::runMainLoopFor(100ms);
+  EXPECT_TRUE(g.layoutDeCanais());
+  ASSERT_EQ(g.indicesLigados().size(), canais->size());
+  for (std::size_t i = 0; i < canais->size(); ++i) EXPECT_NE(dynamic_cast<ChannelCard*>(g.celulaDe(i)), nullptr) << i;
+  EXPECT_DOUBLE_EQ(g.geometria().layout().alturaDaCelula, 138);
+  g.definirItens(filmes(10));
+  narvo::test::runMainLoopFor(100ms);
+  EXPECT_FALSE(g.layoutDeCanais());
+  EXPECT_NE(cartao(0), nullptr);
+}
+
+class FileiraTeste : public GradeEFileiras {
+ protected:
+  ContentRow& fileira(std::size_t n, std::optional<std::string> acao = std::nullopt) {
+    itens_ = filmes(std::max<std::size_t>(n, 1));
+    OpcoesDaFileira o;
+    o.rowKey = "teste";
+    o.title = "Fileira de teste";
+    o.itemCount = n;
+    o.itemWidth = 160;
+    o.itemHeight = 160 / (2.0 / 3) + 54;
+    o.fabrica = [this] { return Gtk::manage(new PosterCard((*itens_)[0], 160)); };
+    o.ligar = [this](Gtk::Widget& w, std::size_t i) { static_cast<PosterCard&>(w).definirItem((*itens_)[i], 160); };
+    o.actionLabel = acao;
+    if (acao) o.onAction = [this] { ++acoes_; };
+    o.clock = &relogio_;
+    fileira_ = Gtk::manage(new ContentRow(o));
+    fileira_->set_size_request(900, -1);
+    adicionar(*fileira_);
+    narvo::test::runMainLoopFor(100ms);
+    return *fileira_;
+  }
+  ItensDaGrade itens_;
+  ContentRow* fileira_ = nullptr;
+  core::FakeClock relogio_;
+  int acoes_ = 0;
+};
+
+TEST_F(FileiraTeste, ArrowsFollowHoverAndTheFourPixelMargins) {
+  auto& f = fileira(30, "Ver tudo");
+  EXPECT_EQ(f.faixa().get_name(), "fileira:teste");
+  EXPECT_EQ(f.faixa().get_allocated_height(), int(160 / (2.0 / 3) + 54 + 26));
+  EXPECT_FALSE(f.setas().esquerda);
+  EXPECT_TRUE(f.setas().direita);
+  EXPECT_FALSE(f.setaDireita().visivel());  // not hovered yet
+  EXPECT_DOUBLE_EQ(f.opacidadeDoBotao(), 0.55);
+  apontar(f, 300, 120);
+  EXPECT_TRUE(f.hovered());
+  EXPECT_TRUE(f.setaDireita().visivel());
+  EXPECT_FALSE(f.setaEsquerda().visivel());
+  ASSERT_TRUE(esperar([&] { return f.opacidadeDoBotao() == 1.0; }, 1s));
+  const int mudancas = f.mudancasDasSetas();
+  f.faixa().definirDeslocamento(3);
+  narvo::test::runMainLoopFor(20ms);
+  EXPECT_FALSE(f.setaEsquerda().visivel());
+  f.faixa().definirDeslocamento(4.5);
+  narvo::test::runMainLoopFor(20ms);
+  EXPECT_TRUE(f.setaEsquerda().visivel());
+  f.faixa().definirDeslocamento(200);
+  narvo::test::runMainLoopFor(20ms);
+  EXPECT_EQ(f.mudancasDasSetas(), mudancas + 1);  // flags changed once, not per scroll event
+  f.faixa().definirDeslocamento(f.faixa().extensaoMaxima() - 3);
+  narvo::test::runMainLoopFor(20ms);
+  EXPECT_FALSE(f.setaDireita().visivel());
+  // Pointer off the row: arrows fade out, the button dims back.
+  ASSERT_EQ(std::system("xdotool mousemove 5 695"), 0);
+  ASSERT_TRUE(esperar([&] { return !f.hovered(); }, 1s));
+  EXPECT_FALSE(f.setaEsquerda().visivel());
+  ASSERT_TRUE(esperar([&] { return std::abs(f.opacidadeDoBotao() - 0.55) < 1e-9; }, 1s));
+  ASSERT_NE(f.botaoDeAcao(), nullptr);
+  f.botaoDeAcao()->opcoes().onTap();
+  EXPECT_EQ(acoes_, 1);
+}
+
+TEST_F(FileiraTeste, AFittingRowHasNoRightArrow) {
+  auto& f = fileira(3);
+  apontar(f, 100, 100);
+  EXPECT_DOUBLE_EQ(f.faixa().extensaoMaxima(), 0);
+  EXPECT_FALSE(f.setas().direita);
+  EXPECT_FALSE(f.setaDireita().visivel());
+  EXPECT_EQ(f.botaoDeAcao(), nullptr);
+}
+
+TEST_F(FileiraTeste, ArrowStepsAnimateOver420MsAndClampAtTheEnds) {
+  auto& f = fileira(30);
+  const double v = f.faixa().extensaoVisivel(), m = f.faixa().extensaoMaxima();
+  f.scrollBy(+1);
+  narvo::test::runMainLoopFor(40ms);
+  EXPECT_DOUBLE_EQ(f.faixa().deslocamento(), 0);  // no time has passed on the clock
+  relogio_.advance(210ms);
+  narvo::test::runMainLoopFor(40ms);
+  const double meio = f.faixa().deslocamento();
+  EXPECT_GT(meio, (v - 32) * 0.86 / 2);
+  EXPECT_LT(meio, (v - 32) * 0.86);
+  relogio_.advance(210ms);
+  narvo::test::runMainLoopFor(40ms);
+  EXPECT_NEAR(f.faixa().deslocamento(), (v - 32) * 0.86, 1.0 / core::currentUiScale());
+  EXPECT_FALSE(f.animando());
+  // Near the end a step stops exactly at the maximum; near the start at 0.
+  f.faixa().definirDeslocamento(m - 50);
+  f.scrollBy(+1);
+  relogio_.advance(500ms);
+  narvo::test::runMainLoopFor(40ms);
+  EXPECT_DOUBLE_EQ(f.faixa().deslocamento(), m);
+  f.faixa().definirDeslocamento(60);
+  f.scrollBy(-1);
+  relogio_.advance(500ms);
+  narvo::test::runMainLoopFor(40ms);
+  EXPECT_DOUBLE_EQ(f.faixa().deslocamento(), 0);
+}
+
+TEST_F(FileiraTeste, DraggingTheStripScrollsItAndAClickStillOpens) {
+  auto& f = fileira(30);
+  auto& faixa = f.faixa();
+  apontar(faixa, 500, 120);
+  ASSERT_EQ(std::system("xdotool mousedown 1"), 0);
+  narvo::test::runMainLoopFor(40ms);
+  for (int dx = 20; dx <= 300; dx += 20) {
+    apontar(faixa, 500 - dx, 120);
+  }
+  ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
+  narvo::test::runMainLoopFor(80ms);
+  EXPECT_NEAR(faixa.deslocamento(), 300 / core::currentUiScale(), 12);
+}
+
+}  // namespace
+}  // namespace narvo::browse
