@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* kPaginaDaFila = "fila";
 constexpr const char* kPaginaDosConcluidos = "concluidos";
+constexpr double kLarguraEstreita = 860;  // logical px of the screen's own width
 
 std::string px(double logico) { return std::to_string(core::scaledPx(logico)) + "px"; }
 
@@ -364,6 +365,27 @@ DownloadsScreen::DownloadsScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), busca_
 }
 
 DownloadsScreen::~DownloadsScreen() { temporizador_.disconnect(); }
+
+void DownloadsScreen::on_size_allocate(Gtk::Allocation& a) {
+  Gtk::Box::on_size_allocate(a);
+  // Below this width the buttons would squeeze their captions to an ellipsis.
+  const bool estreita = core::logicalWidthFor(a.get_width()) < kLarguraEstreita;
+  if (estreita != estreita_) {
+    Glib::signal_idle().connect_once(sigc::track_obj([this, estreita] { reorganizar(estreita); }, *this));
+  }
+}
+
+void DownloadsScreen::reorganizar(bool estreita) {
+  if (estreita == estreita_) return;
+  estreita_ = estreita;
+  const auto orientacao = estreita ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL;
+  cabecalho_.set_orientation(orientacao);
+  linhaDasAbas_.set_orientation(orientacao);
+  botoes_.set_halign(estreita ? Gtk::ALIGN_START : Gtk::ALIGN_FILL);
+  botoes_.set_margin_top(estreita ? core::scaledPx(14) : 0);
+  ferramentas_.set_halign(estreita ? Gtk::ALIGN_START : Gtk::ALIGN_FILL);
+  ferramentas_.set_margin_top(estreita ? core::scaledPx(12) : 0);
+}
 
 Gtk::Widget* DownloadsScreen::estadoVazio() {
   auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));

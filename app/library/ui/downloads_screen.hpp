@@ -103,8 +103,13 @@ class DownloadsScreen : public Gtk::Box {
   std::uint64_t atualizacoesDeLinha() const { return atualizacoesDeLinha_; }
   std::uint64_t reconstrucoesDosConcluidos() const { return reconstrucoesDosConcluidos_; }
   ui_kit::AreaInterativaDesktop* entradaDosConcluidos(const std::string& chave);
+  bool estreita() const { return estreita_; }
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& a) override;
 
  private:
+  void reorganizar(bool estreita);
   void atualizar();
   void atualizarCabecalho(const DownloadLists& listas);
   void atualizarAbas(const DownloadLists& listas);
@@ -118,6 +123,7 @@ class DownloadsScreen : public Gtk::Box {
   Glib::RefPtr<Gtk::EntryBuffer> busca_;
   sigc::connection temporizador_;
   bool conferido_ = false;
+  bool estreita_ = false;  // the header's buttons and the search go below, on their own rows
 
   Gtk::Box cabecalho_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Label titulo_;
