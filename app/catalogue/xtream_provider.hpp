@@ -269,8 +269,8 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   core::Task<void> syncAccountsFromCloud();
   // The merge with the running and done flags the screens show.
   core::Task<void> runCloudSync();
-  bool cloudSyncRunning() const { return cloudSyncRunning_; }
-  bool cloudSyncDone() const { return cloudSyncDone_; }
+  bool isSyncingAccounts() const { return accountsSyncing_; }
+  bool accountsSynced() const { return accountsSynced_; }
   core::Task<void> deleteCloudCopy(std::string id);
 
   // Saves the edit here, then waits at most 15 s for the cloud to confirm it. Throws the
@@ -382,8 +382,8 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   std::unique_ptr<SyncService> syncService_;
   core::Task<void> cloudChain_ = core::Task<void>::fromValue();
   bool switchInProgress_ = false;
-  bool cloudSyncRunning_ = false;
-  bool cloudSyncDone_ = false;
+  bool accountsSyncing_ = false;
+  bool accountsSynced_ = false;
   // Delayed steps (freshness checks, late saves) that fire after the provider went do nothing.
   core::LifetimeGuard alive_;
   FavoriteCaches favoriteCaches_;

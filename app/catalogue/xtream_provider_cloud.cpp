@@ -167,7 +167,7 @@ Task<void> XtreamProvider::mergeFromCloud(std::shared_ptr<std::vector<XtreamAcco
 
 Task<void> XtreamProvider::runCloudSync() {
   if (disposed_) co_return;
-  cloudSyncRunning_ = true;
+  accountsSyncing_ = true;
   notifyChanged();
   std::exception_ptr failure;
   try {
@@ -176,8 +176,8 @@ Task<void> XtreamProvider::runCloudSync() {
     failure = std::current_exception();
   }
   if (disposed_) co_return;
-  cloudSyncRunning_ = false;
-  cloudSyncDone_ = true;
+  accountsSyncing_ = false;
+  accountsSynced_ = true;
   notifyChanged();
   if (failure) std::rethrow_exception(failure);
 }

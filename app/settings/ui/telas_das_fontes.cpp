@@ -664,8 +664,8 @@ void SourcesScreen::reconstruir() {
   // As many columns as tiles, so one row stays centred; narrower windows wrap.
   blocos_->set_max_children_per_line(static_cast<guint>(std::max<std::size_t>(1, blocos_->get_children().size())));
   blocos_->show_all();
-  spinner_->set_visible(provedor_->cloudSyncRunning());
-  if (provedor_->cloudSyncRunning()) spinner_->start(); else spinner_->stop();
+  spinner_->set_visible(provedor_->isSyncingAccounts());
+  if (provedor_->isSyncingAccounts()) spinner_->start(); else spinner_->stop();
   for (auto* f : cantoDeGestao_->get_children()) cantoDeGestao_->remove(*f);
   OpcoesDoBotao og;
   og.rotulo = gestao_ ? t.concluir : t.gerenciar;

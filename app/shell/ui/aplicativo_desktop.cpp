@@ -12,6 +12,7 @@
 #include "app/library/downloads_provider.hpp"
 #include "app/shell/guarda_de_fechamento.hpp"
 #include "app/shell/janela_desktop.hpp"
+#include "app/shell/ui/portao_da_casca.hpp"
 #include "app/shell/ui/tela_de_abertura.hpp"
 #include "app/shell/ui/tema_base.hpp"
 #include "app/shell/painel_de_atualizacao.hpp"
@@ -79,7 +80,7 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
   // (the main shell takes that place when it joins).
   account::ConstrutoresDoPortao construtores;
   construtores.abertura = [] { return std::make_unique<TelaDeAbertura>(); };
-  construtores.conta = [](std::shared_ptr<AcoesDesktop>) { return std::make_unique<account::PaginaDaConta>(); };
+  construtores.conta = [](std::shared_ptr<AcoesDesktop> acoes) { return std::make_unique<PortaoDaCasca>(std::move(acoes)); };
   navegador_.empurrar("inicio", std::make_unique<account::PortaoDeConta>(acoes_, std::move(construtores)),
                       ui_kit::TransicaoDaPagina::nenhuma);
 

@@ -53,7 +53,7 @@ TEST_F(BootstrapTest, PreparesLocalStorageAndTheWindowAndGivesTheServices) {
   // A sign-in merges the cloud copy of the accounts (nobody is signed in here: nothing to pull).
   ASSERT_TRUE(services->authProvider->onSignedIn);
   services->authProvider->onSignedIn();
-  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return services->xtreamProvider->cloudSyncDone(); }));
+  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return services->xtreamProvider->accountsSynced(); }));
   auto* prefs = wait(AppPreferences::instance());
   EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return prefs->containsKey("device.capacity_profile_v2"); }))
       << "the capacity profile is stored on the first run";
@@ -248,13 +248,13 @@ TEST_F(BootstrapTest, ASignInRightAfterASignOutPullsOnlyAfterTheWipe) {
   epg.addListener([&] { order.push_back("guide cleared"); });
   auto catalogo = services->xtreamProvider;
   catalogo->addListener([&] {
-    if ((catalogo->cloudSyncRunning() || catalogo->cloudSyncDone()) &&
+    if ((catalogo->isSyncingAccounts() || catalogo->accountsSynced()) &&
         std::find(order.begin(), order.end(), "pull") == order.end())
       order.push_back("pull");
   });
   services->authProvider->onSignedOut(false);
   services->authProvider->onSignedIn();
-  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return catalogo->cloudSyncDone(); }));
+  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return catalogo->accountsSynced(); }));
   ASSERT_FALSE(order.empty());
   EXPECT_EQ(order.front(), "guide cleared") << "the pull began before the wipe ended";
   EXPECT_NE(std::find(order.begin(), order.end(), "pull"), order.end());

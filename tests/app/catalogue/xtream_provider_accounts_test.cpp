@@ -420,7 +420,7 @@ TEST_F(AccountOperationsTest, MergeTakesTheCloudListAndAnAddDuringItSurvives) {
   backend.put(rec("from-cloud", "fc"));
   // The migration no longer marks local accounts as synced, so nothing local is dropped.
   Task<void> merge = provider->runCloudSync();
-  EXPECT_TRUE(provider->cloudSyncRunning());
+  EXPECT_TRUE(provider->isSyncingAccounts());
   Task<AccountChange> add = provider->addAccount(server.baseUrl(), "user", "pass", std::nullopt);
   wait(std::move(merge));
   wait(std::move(add));
@@ -430,8 +430,8 @@ TEST_F(AccountOperationsTest, MergeTakesTheCloudListAndAnAddDuringItSurvives) {
   EXPECT_NE(std::find(ids.begin(), ids.end(), "from-cloud"), ids.end());
   EXPECT_NE(std::find(ids.begin(), ids.end(), "never-pushed"), ids.end());
   EXPECT_EQ(storedAccounts(), provider->accounts());
-  EXPECT_TRUE(provider->cloudSyncDone());
-  EXPECT_FALSE(provider->cloudSyncRunning());
+  EXPECT_TRUE(provider->accountsSynced());
+  EXPECT_FALSE(provider->isSyncingAccounts());
   EXPECT_TRUE(backend.has("never-pushed"));  // pushed as local-only
   EXPECT_TRUE(prefSet(kSyncedIdsKey).count("from-cloud"));
 }

@@ -153,8 +153,7 @@ TEST_F(ProgramaDeEntrada, ANewUserSignsInThroughTheScreen) {
   app->waitFor(10s);
   const std::size_t sessoes = pedidos("/auth/qr/generate");
 
-  // A new start (the window keeps its last bounds): the plain account signs in, then signs out
-  // from the signed-in page and meets empty fields again.
+  // A new start (the window keeps its last bounds): the plain account signs in.
   app = iniciar();
   ASSERT_TRUE(esperar([&] { return janelaAberta(); })) << app->stderrText();
   ASSERT_TRUE(esperar([&] { return pedidos("/auth/qr/generate") > sessoes; })) << app->stderrText();
@@ -169,12 +168,8 @@ TEST_F(ProgramaDeEntrada, ANewUserSignsInThroughTheScreen) {
   ASSERT_TRUE(esperar([&] { return pedidos("/auth/login") == 2 && pedidos("/sync/xtream-accounts") > 0; }))
       << app->stderrText();
   pausa(900ms);
-  captura("conta");
-  // The sign-out button holds the focus: Enter signs out.
-  tecla("Return");
-  ASSERT_TRUE(esperar([&] { return pedidos("/auth/logout") > 0; }, 5s));
-  pausa(900ms);
-  captura("depois_de_sair");
+  // Without any server account the signed-in view offers to add the first one.
+  captura("primeira_lista");
   app->terminate();
   app->waitFor(10s);
   EXPECT_EQ(app->stderrText().find("Secret-pw1"), string::npos);

@@ -1,0 +1,54 @@
+#include "app/shell/ui/paginas_das_secoes.hpp"
+
+#include <gtkmm/box.h>
+
+#include <array>
+#include <functional>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/shell/regras_da_casca.hpp"
+#include "app/shell/ui/casca_desktop.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+
+namespace narvo::shell {
+
+namespace {
+using ConstrutorDePagina = std::unique_ptr<Gtk::Widget> (*)(Gtk::Widget& contexto);
+
+// By the section's position in SecaoDesktop: inicio, aoVivo, filmes, series, jogos, minhaLista,
+// downloads, configuracoes. An empty entry gets the placeholder.
+constexpr std::array<ConstrutorDePagina, 8> kPaginas = {
+    nullptr,  // inicio: HomeScreen
+    nullptr,  // aoVivo: TelaAoVivo
+    nullptr,  // filmes: CatalogScreen of movies
+    nullptr,  // series: CatalogScreen of series
+    nullptr,  // jogos: AgendaDeJogosScreen
+    nullptr,  // minhaLista: FavoritesHistoryScreen
+    nullptr,  // downloads: TelaDeDownloads
+    nullptr,  // configuracoes: SettingsScreen
+};
+}  // namespace
+
+std::unique_ptr<Gtk::Widget> paginaProvisoria(SecaoDesktop secao) {
+  auto caixa = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12));
+  caixa->set_name("secao_vazia");
+  caixa->set_halign(Gtk::ALIGN_CENTER);
+  caixa->set_valign(Gtk::ALIGN_CENTER);
+  auto* icone = ui_kit::criarIcone(ligaduraDoIcone(itemDaSecao(secao).iconeVazado), 32);
+  ui_kit::estiloDoTexto(*icone, ui_kit::paleta::textoApagado);
+  caixa->pack_start(*icone, Gtk::PACK_SHRINK);
+  auto* rotulo = ui_kit::rotuloComEstilo(rotuloDaSecao(secao), ui_kit::paleta::textoSuave, 20, 600);
+  rotulo->set_xalign(0.5);
+  caixa->pack_start(*rotulo, Gtk::PACK_SHRINK);
+  caixa->show_all();
+  return caixa;
+}
+
+std::unique_ptr<Gtk::Widget> construirPaginaDaSecao(Gtk::Widget& contexto, SecaoDesktop secao) {
+  const auto indice = static_cast<std::size_t>(secao);
+  if (indice < kPaginas.size() && kPaginas[indice]) return kPaginas[indice](contexto);
+  return paginaProvisoria(secao);
+}
+
+}  // namespace narvo::shell

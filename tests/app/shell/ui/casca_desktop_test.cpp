@@ -1,0 +1,309 @@
+// The main shell in a real window under the window manager, over the real catalogue provider and
+// the fake Xtream-style server: sections through the sidebar, width breakpoints, "/" and Escape,
+// the mouse's side buttons, the account menu and the shell's action slots, driven by xdotool.
+// Set NARVO_CAPTURAS to a folder to keep screenshots.
+#include <gtkmm/entry.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/shell/acoes_desktop.hpp"
+#include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+#include "app/shell/ui/avatar_do_perfil.hpp"
+#include "app/shell/ui/casca_desktop.hpp"
+#include "app/shell/ui/layout_desktop.hpp"
+#include "app/shell/ui/paginas_das_secoes.hpp"
+#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "tests/app/catalogue/xtream_provider_support.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/support/main_loop.hpp"
+#include "tests/support/screenshot.hpp"
+
+namespace narvo::shell {
+namespace {
+
+using narvo::test::FakeXtreamServer;
+using ui_kit::EscopoDeProvedores;
+using namespace std::chrono_literals;
+
+class CascaNaJanela : public catalogue::test::XtreamProviderTest {
+ protected:
+  void SetUp() override {
+    XtreamProviderTest::SetUp();
+    Gtk::Main::init_gtkmm_internals();
+    core::ensureScaledBinding(core::globalUiZoomProvider());
+    ui_kit::instalarTemaDoKit();
+    l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
+    ProfileAvatar::definirPastaDosRecursos(std::filesystem::path(NARVO_TEST_ASSETS) / "..");
+    navegacao = std::make_shared<NavegacaoDesktop>();
+    acoes = std::make_shared<AcoesDesktop>();
+    preferencias = PreferenciasDesktop::carregar(*prefs_);
+    auto& raiz = EscopoDeProvedores::raiz();
+    raiz.instalar(navegacao);
+    raiz.instalar(acoes);
+    raiz.instalar(preferencias);
+    janela_ = std::make_unique<Gtk::Window>();
+    janela_->set_default_size(1920, 1080);
+    janela_->move(0, 0);
+    nav_ = std::make_unique<ui_kit::NavegadorDesktop>(true);
+    janela_->add(*nav_);
+    janela_->show_all();
+    janela_->present();
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
+  }
+  void TearDown() override {
+    narvo::test::runMainLoopFor(50ms);
+    while (nav_ && nav_->quantidadeDeModais() > 0) {
+      nav_->voltar();
+      narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 6s);
+    }
+    nav_.reset();
+    janela_.reset();
+    auto& raiz = EscopoDeProvedores::raiz();
+    raiz.remover<catalogue::XtreamProvider>();
+    raiz.remover<NavegacaoDesktop>();
+    raiz.remover<AcoesDesktop>();
+    raiz.remover<PreferenciasDesktop>();
+    core::setGlobalUiZoom(1.0);
+    if (auto* b = core::ScaledAppBinding::instanceOrNull()) b->setScaleProvider(core::globalUiZoomProvider());
+    l10n::setCurrentLocalizations(nullptr);
+    narvo::test::runMainLoopFor(20ms);
+    XtreamProviderTest::TearDown();
+  }
+
+  // The shell in its layout on the root navigator; pages count how often they were built.
+  CascaDesktop* montar() {
+    EscopoDeProvedores::raiz().instalar(provider);
+    DependenciasDoLayout d;
+    d.provedor = provider;
+    d.relogio = &clock;
+    AmbienteDaCasca ambiente;
+    ambiente.mostrarBusca = [this](Gtk::Widget*, std::optional<std::string> texto) -> core::Task<void> {
+      ++buscas;
+      textoDaBusca = texto;
+      return core::Task<void>::fromValue();
+    };
+    auto construtor = [this](Gtk::Widget& contexto, SecaoDesktop secao) {
+      ++construcoes[secao];
+      if (secao == SecaoDesktop::configuracoes) {
+        auto caixa = std::make_unique<Gtk::Box>();
+        auto* campo = Gtk::manage(new Gtk::Entry());
+        campo->set_name("campo_da_pagina");
+        caixa->pack_start(*campo, Gtk::PACK_SHRINK);
+        caixa->show_all();
+        return std::unique_ptr<Gtk::Widget>(std::move(caixa));
+      }
+      return construirPaginaDaSecao(contexto, secao);
+    };
+    auto* layout = new LayoutDesktop(
+        "pronta", [construtor, ambiente] { return std::make_unique<CascaDesktop>(construtor, ambiente); }, d);
+    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(layout), ui_kit::TransicaoDaPagina::nenhuma);
+    layout->show();
+    narvo::test::runMainLoopFor(400ms);
+    layout_ = layout;
+    return dynamic_cast<CascaDesktop*>(layout->filho());
+  }
+  void tamanho(int w, int h, double zoom = 1.0) {
+    core::setGlobalUiZoom(zoom);
+    core::ScaledAppBinding::instanceOrNull()->setScaleProvider(core::globalUiZoomProvider());
+    janela_->resize(w, h);
+    narvo::test::runMainLoopUntil([&] { return janela_->get_allocated_width() == w; }, 3s);
+    narvo::test::runMainLoopFor(500ms);
+  }
+  void capturar(const std::string& nome) {
+    const char* pasta = std::getenv("NARVO_CAPTURAS");
+    if (!pasta) return;
+    narvo::test::runMainLoopFor(300ms);
+    narvo::test::saveScreenScreenshot(std::filesystem::path(pasta) / (nome + ".png"));
+  }
+  void tecla(const std::string& nome) {
+    ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + nome).c_str()), 0);
+    narvo::test::runMainLoopFor(200ms);
+  }
+  void clicar(Gtk::Widget& w, int botao = 1) {
+    int ox = 0, oy = 0, tx = 0, ty = 0;
+    janela_->get_window()->get_origin(ox, oy);
+    ASSERT_TRUE(w.translate_coordinates(*janela_, w.get_allocated_width() / 2, w.get_allocated_height() / 2, tx, ty));
+    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(ox + tx) + " " + std::to_string(oy + ty) + " click " +
+                           std::to_string(botao)).c_str()),
+              0);
+    narvo::test::runMainLoopFor(250ms);
+  }
+
+  std::shared_ptr<NavegacaoDesktop> navegacao;
+  std::shared_ptr<AcoesDesktop> acoes;
+  std::shared_ptr<PreferenciasDesktop> preferencias;
+  std::map<SecaoDesktop, int> construcoes;
+  int buscas = 0;
+  std::optional<std::string> textoDaBusca;
+  std::unique_ptr<Gtk::Window> janela_;
+  std::unique_ptr<ui_kit::NavegadorDesktop> nav_;
+  LayoutDesktop* layout_ = nullptr;
+};
+
+TEST_F(CascaNaJanela, EverySidebarEntryShowsItsSectionBuiltOnceAndKept) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  startOnServer(server);
+  CascaDesktop* casca = montar();
+  ASSERT_NE(casca, nullptr);
+  capturar("casca-1920");
+  EXPECT_TRUE(casca->has_focus() || casca->is_focus());
+  EXPECT_EQ(construcoes[SecaoDesktop::inicio], 1);
+  for (auto* entrada : casca->barraLateral().entradas()) {
+    clicar(*entrada);
+    EXPECT_EQ(navegacao->secao(), entrada->secao()) << name(entrada->secao());
+    EXPECT_TRUE(entrada->selecionada());
+    Gtk::Widget* pagina = casca->paginas().pagina(entrada->secao());
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_TRUE(pagina->get_visible());
+    for (auto* outra : casca->barraLateral().entradas())
+      if (outra != entrada) {
+        EXPECT_FALSE(outra->selecionada());
+        if (auto* p = casca->paginas().pagina(outra->secao())) EXPECT_FALSE(p->get_visible());
+      }
+  }
+  capturar("casca-configuracoes-1920");
+  // A second round builds nothing: the same pages come back.
+  Gtk::Widget* filmes = casca->paginas().pagina(SecaoDesktop::filmes);
+  for (auto* entrada : casca->barraLateral().entradas()) clicar(*entrada);
+  EXPECT_EQ(casca->paginas().pagina(SecaoDesktop::filmes), filmes);
+  for (auto& [secao, n] : construcoes) EXPECT_EQ(n, 1) << name(secao);
+  EXPECT_EQ(casca->paginas().construidas(), 8);
+}
+
+TEST_F(CascaNaJanela, TheSidebarAndTheAccountButtonFollowTheWidth) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  startOnServer(server);
+  CascaDesktop* casca = montar();
+  auto& barra = casca->barraSuperior();
+  struct Caso {
+    int largura;
+    bool expandida, botaoDaLateral, contaLarga;
+  } casos[] = {{1119, false, false, false}, {1120, true, true, false}, {1179, true, true, false}, {1180, true, true, true}};
+  for (const auto& c : casos) {
+    tamanho(c.largura, 800);
+    narvo::test::runMainLoopFor(300ms);
+    EXPECT_EQ(casca->barraLateral().expandida(), c.expandida) << c.largura;
+    EXPECT_EQ(barra.botaoDaLateral().estado().enabled, c.botaoDaLateral) << c.largura;
+    EXPECT_EQ(barra.conta().largo(), c.contaLarga) << c.largura;
+    EXPECT_EQ(casca->barraLateral().entradas().front()->mostraRotulo(), c.expandida) << c.largura;
+  }
+  // The preference off collapses it at any width; the button turns it back on.
+  tamanho(1920, 1080);
+  clicar(barra.botaoDaLateral());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !preferencias->lateralAberta(); }, 3s));
+  narvo::test::runMainLoopFor(400ms);
+  EXPECT_FALSE(casca->barraLateral().expandida());
+  EXPECT_EQ(casca->barraLateral().get_allocated_width(), core::scaledPx(kLateralRecolhida));
+  capturar("casca-recolhida-1920");
+  clicar(barra.botaoDaLateral());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return preferencias->lateralAberta(); }, 3s));
+  tamanho(980, 620);
+  capturar("casca-980");
+  EXPECT_FALSE(casca->barraLateral().expandida());
+  EXPECT_FALSE(barra.conta().largo());
+  EXPECT_EQ(barra.conta().nome(), "user");
+  tamanho(1920, 1080, 1.5);
+  capturar("casca-1920-zoom15");
+  EXPECT_TRUE(casca->barraLateral().expandida());  // 1280 logical pixels
+  tamanho(980, 620, 1.5);
+  capturar("casca-980-zoom15");
+  EXPECT_FALSE(casca->barraLateral().expandida());
+}
+
+TEST_F(CascaNaJanela, SlashEscapeAndTheMouseSideButtons) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  startOnServer(server);
+  CascaDesktop* casca = montar();
+  // "/" outside a text field opens the search once, with the pending text.
+  navegacao->buscaPendente.setValue(std::string("matrix"));
+  tecla("slash");
+  EXPECT_EQ(buscas, 1);
+  EXPECT_EQ(textoDaBusca, std::optional<std::string>("matrix"));
+  EXPECT_FALSE(navegacao->buscaPendente.value());
+  tecla("ctrl+slash");
+  EXPECT_EQ(buscas, 1);
+  // Inside a text field it is typed.
+  clicar(*casca->barraLateral().entrada(SecaoDesktop::configuracoes));
+  auto* campo = ui_kit::test::widgetNamed<Gtk::Entry>(casca, "campo_da_pagina");
+  ASSERT_NE(campo, nullptr);
+  clicar(*campo);
+  tecla("slash");
+  EXPECT_EQ(buscas, 1);
+  EXPECT_EQ(campo->get_text(), "/");
+
+  // Side buttons: back to the previous section, forward again.
+  clicar(*casca->barraLateral().entrada(SecaoDesktop::filmes));
+  int ox = 0, oy = 0;
+  janela_->get_window()->get_origin(ox, oy);
+  const std::string sobre = "xdotool mousemove " + std::to_string(ox + 900) + " " + std::to_string(oy + 500);
+  ASSERT_EQ(std::system((sobre + " click 8").c_str()), 0);
+  narvo::test::runMainLoopFor(300ms);
+  EXPECT_EQ(navegacao->secao(), SecaoDesktop::configuracoes);
+  ASSERT_EQ(std::system((sobre + " click 9").c_str()), 0);
+  narvo::test::runMainLoopFor(300ms);
+  EXPECT_EQ(navegacao->secao(), SecaoDesktop::filmes);
+  // Escape without a page does nothing here; with one it closes the top page.
+  clicar(*casca->barraLateral().entrada(SecaoDesktop::filmes));
+  casca->grab_focus();
+  tecla("Escape");
+  EXPECT_EQ(navegacao->secao(), SecaoDesktop::filmes);
+  auto pagina = std::make_shared<const PaginaDesktop>("filme:1", [](Gtk::Widget&) {
+    auto l = std::make_unique<Gtk::Label>("detalhe");
+    l->show();
+    return std::unique_ptr<Gtk::Widget>(std::move(l));
+  });
+  core::detach(navegacao->abrirPagina(pagina), "teste");
+  narvo::test::runMainLoopFor(400ms);
+  ASSERT_EQ(navegacao->paginasAbertas().size(), 1u);
+  casca->grab_focus();
+  tecla("Escape");
+  narvo::test::runMainLoopFor(400ms);
+  EXPECT_TRUE(navegacao->semPaginas());
+  EXPECT_EQ(navegacao->secao(), SecaoDesktop::filmes);
+
+}
+
+TEST_F(CascaNaJanela, TheAccountMenuOpensByClickAndByShiftF10) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  startOnServer(server);
+  CascaDesktop* casca = montar();
+  clicar(casca->barraSuperior().conta());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 1; }, 3s));
+  capturar("casca-menu-da-conta");
+  tecla("Escape");
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 3s));
+  casca->barraSuperior().conta().grab_focus();
+  tecla("shift+F10");
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 1; }, 3s));
+  tecla("Escape");
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 3s));
+}
+
+TEST_F(CascaNaJanela, TheShellFillsItsActionSlotsWhileMounted) {
+  start({});
+  bool sairChamado = false;
+  CascaDesktop* casca = montar();
+  ASSERT_NE(casca, nullptr);
+  acoes->abrirConfiguracoesDaConta();
+  EXPECT_EQ(navegacao->secao(), SecaoDesktop::configuracoes);
+  EXPECT_EQ(navegacao->abaDeConfiguracoes.value(), AbaDeConfiguracoes::conta);
+  EXPECT_TRUE(navegacao->hospedeDaBusca);
+  // The shell is gone: its slots are empty again.
+  nav_.reset();
+  narvo::test::runMainLoopFor(100ms);
+  navegacao->selecionarSecao(SecaoDesktop::inicio);
+  acoes->abrirConfiguracoesDaConta();
+  EXPECT_EQ(navegacao->secao(), SecaoDesktop::inicio);
+  EXPECT_FALSE(sairChamado);
+}
+
+}  // namespace
+}  // namespace narvo::shell
