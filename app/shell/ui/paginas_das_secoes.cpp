@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/library/ui/downloads_screen.hpp"
 #include "app/shell/regras_da_casca.hpp"
 #include "app/shell/ui/casca_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
@@ -16,6 +17,8 @@ namespace narvo::shell {
 namespace {
 using ConstrutorDePagina = std::unique_ptr<Gtk::Widget> (*)(Gtk::Widget& contexto);
 
+std::unique_ptr<Gtk::Widget> telaDeDownloads(Gtk::Widget&) { return std::make_unique<library::DownloadsScreen>(); }
+
 // By the section's position in SecaoDesktop: inicio, aoVivo, filmes, series, jogos, minhaLista,
 // downloads, configuracoes. An empty entry gets the placeholder.
 constexpr std::array<ConstrutorDePagina, 8> kPaginas = {
@@ -25,7 +28,7 @@ constexpr std::array<ConstrutorDePagina, 8> kPaginas = {
     nullptr,  // series: CatalogScreen of series
     nullptr,  // jogos: AgendaDeJogosScreen
     nullptr,  // minhaLista: FavoritesHistoryScreen
-    nullptr,  // downloads: TelaDeDownloads
+    telaDeDownloads,
     nullptr,  // configuracoes: SettingsScreen
 };
 }  // namespace
