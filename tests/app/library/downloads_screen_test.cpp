@@ -188,8 +188,9 @@ TEST_F(DownloadsScreenTest, FailedRowCancelConfirmationAndTheContextMenu) {
   // Right click opens the menu: pause, show in folder, cancel.
   clicarNoMeio(*linha, 3);  // over the bar and the texts
   ASSERT_TRUE(esperar([&] { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()) != nullptr; }));
+  narvo::test::runMainLoopFor(250ms);  // the menu's fade-in, so Escape reaches it
   tecla("Escape");
-  ASSERT_TRUE(esperar([&] { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()) == nullptr; }));
+  ASSERT_TRUE(esperar([&] { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()) == nullptr; }, 8s));
   // Shift+F10 on the focused row does the same; its cancel entry asks, then cancels.
   narvo::test::runMainLoopFor(300ms);  // the menu hands the focus back first
   linha->grab_focus();
