@@ -11,11 +11,9 @@ namespace narvo::library {
 
 namespace {
 
-// The message set's text when there is a set, else the built-in one; masked either way.
 template <class Localized>
 std::string pick(Localized localized, std::string builtIn) {
-  if (auto set = l10n::currentLocalizations()) return core::sanitizeForLog(localized(*set));
-  return core::sanitizeForLog(builtIn);
+  return localizedText(localized, std::move(builtIn));
 }
 
 std::optional<int> statusOf(std::string_view digits) {
@@ -26,6 +24,12 @@ std::optional<int> statusOf(std::string_view digits) {
 }
 
 }  // namespace
+
+std::string localizedText(const std::function<std::string(const l10n::AppLocalizations&)>& localized,
+                          std::string builtIn) {
+  if (auto set = l10n::currentLocalizations()) return core::sanitizeForLog(localized(*set));
+  return core::sanitizeForLog(builtIn);
+}
 
 std::string mebibytesText(std::int64_t bytes) {
   if (bytes < 0) bytes = 0;

@@ -3,10 +3,19 @@
 // installed, the built-in Portuguese texts otherwise. Every text passes sanitizeForLog, so no
 // server credential reaches the screen, the saved list or the log.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
+namespace narvo::l10n {
+class AppLocalizations;
+}
+
 namespace narvo::library {
+
+// The current message set's text, else the built-in one; passed through sanitizeForLog.
+std::string localizedText(const std::function<std::string(const l10n::AppLocalizations&)>& localized,
+                          std::string builtIn);
 
 inline constexpr std::int64_t kMiB = 1 << 20;
 

@@ -7,6 +7,7 @@
 
 #include "app/browse/ui/tela_do_catalogo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/library/ui/downloads_screen.hpp"
 #include "app/shell/regras_da_casca.hpp"
 #include "app/shell/ui/casca_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
@@ -23,6 +24,7 @@ std::unique_ptr<Gtk::Widget> paginaDosFilmes(Gtk::Widget& contexto) {
 std::unique_ptr<Gtk::Widget> paginaDasSeries(Gtk::Widget& contexto) {
   return std::make_unique<browse::CatalogScreen>(catalogue::TipoDeItem::serie, browse::fontesDoCatalogoDe(contexto));
 }
+std::unique_ptr<Gtk::Widget> telaDeDownloads(Gtk::Widget&) { return std::make_unique<library::DownloadsScreen>(); }
 
 // By the section's position in SecaoDesktop: inicio, aoVivo, filmes, series, jogos, minhaLista,
 // downloads, configuracoes. An empty entry gets the placeholder.
@@ -33,7 +35,7 @@ constexpr std::array<ConstrutorDePagina, 8> kPaginas = {
     paginaDasSeries,  // series: CatalogScreen of series
     nullptr,  // jogos: AgendaDeJogosScreen
     nullptr,  // minhaLista: FavoritesHistoryScreen
-    nullptr,  // downloads: TelaDeDownloads
+    telaDeDownloads,
     nullptr,  // configuracoes: SettingsScreen
 };
 }  // namespace

@@ -108,6 +108,14 @@ void BotaoDesktop::definirRotulo(const std::string& rotulo) {
   aplicar();
 }
 
+void BotaoDesktop::definirRotuloEIcone(const std::string& rotulo, const std::string& icone) {
+  definirRotulo(rotulo);
+  if (icone_ && icone != b_.icone) {
+    b_.icone = icone;
+    icone_->set_text(icone);
+  }
+}
+
 void BotaoDesktop::definirAcao(std::function<void()> onPressed) {
   b_.onPressed = std::move(onPressed);
   aplicar();

@@ -37,6 +37,8 @@ class BotaoDesktop : public AreaInterativaDesktop {
   void definirAcao(std::function<void()> onPressed);
   // A new caption (the sort and category buttons name the current choice).
   void definirRotulo(const std::string& rotulo);
+  // Another caption and icon in place (a button that shows a changing state keeps its focus).
+  void definirRotuloEIcone(const std::string& rotulo, const std::string& icone);
   const OpcoesDoBotao& opcoesDoBotao() const { return b_; }
 
  private:

@@ -141,7 +141,7 @@ class CatalogoDeExemplo {
     catalogo->setActiveAccount(kConta);
 
     library::RangedDownloaderOptions ro;
-    ro.maxParallel = [] { return 1; };
+    ro.maxParallel = [this] { return paralelos; };
     ro.transport = &transporte;
     motor_ = std::make_unique<library::RangedDownloader>(ro);
     library::DownloadsProviderOptions dopts;
@@ -205,6 +205,7 @@ class CatalogoDeExemplo {
     return o;
   }()};
   narvo::test::LoopbackServer imagens;
+  int paralelos = 1;  // simultaneous transfers, read at every scheduling
   core::HttpTransport transporte{core::HttpTransport::Options{.reuseConnections = false}};
   std::shared_ptr<core::AppPreferences> prefs;
   std::shared_ptr<catalogue::XtreamProvider> catalogo;

@@ -1,0 +1,189 @@
+#include "app/library/ui/download_actions.hpp"
+
+#include <filesystem>
+
+#include "app/browse/ui/content_actions.hpp"
+#include "app/catalogue/catalog_index.hpp"
+#include "app/library/content_progress_provider.hpp"
+#include "app/library/download_storage.hpp"
+#include "app/library/downloads_provider.hpp"
+#include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/seletor_de_pasta.hpp"
+#include "app/ui_kit/ui/dialogo_desktop.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+
+namespace narvo::library {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool existe(const fs::path& caminho) {
+  std::error_code ec;
+  return fs::is_regular_file(caminho, ec);
+}
+
+}  // namespace
+
+DownloadsProvider* downloadsOf(Gtk::Widget* contexto) {
+  if (contexto) {
+    if (auto fila = ui_kit::escopoDe(contexto).buscarOuNulo<DownloadsProvider>()) return fila.get();
+  }
+  return DownloadsProvider::instance();
+}
+
+void semJanelaPropria(Gtk::Widget& desenho) {
+  if (!desenho.get_realized()) gtk_widget_set_has_window(desenho.gobj(), FALSE);
+}
+
+void showDownloadError(const std::string& texto) {
+  ui_kit::OpcoesDoAviso aviso;
+  aviso.erro = true;
+  ui_kit::mostrarAviso(texto, aviso);
+}
+
+void detachDownloadAction(core::Task<void> tarefa) { core::detach(std::move(tarefa), "DownloadActions"); }
+
+std::string fontIcon(const std::string& nome) {
+  for (std::string_view sufixo : {"_rounded", "_outlined"}) {
+    if (nome.size() > sufixo.size() && nome.ends_with(sufixo)) return nome.substr(0, nome.size() - sufixo.size());
+  }
+  return nome;
+}
+
+core::Task<void> DownloadActions::pause(Gtk::Widget* contexto, DownloadItem item) {
+  DownloadsProvider* fila = downloadsOf(contexto);
+  if (!fila) co_return;
+  std::optional<std::string> recusa = co_await fila->pause(item.id);
+  if (recusa) showDownloadError(*recusa);
+}
+
+core::Task<void> DownloadActions::resume(Gtk::Widget* contexto, DownloadItem item) {
+  DownloadsProvider* fila = downloadsOf(contexto);
+  if (!fila) co_return;
+  std::optional<std::string> recusa = co_await fila->resume(item.id);
+  if (recusa) showDownloadError(*recusa);
+}
+
+core::Task<void> DownloadActions::retry(Gtk::Widget* contexto, DownloadItem item) {
+  DownloadsProvider* fila = downloadsOf(contexto);
+  if (!fila) co_return;
+  std::optional<std::string> recusa = co_await fila->enqueue(std::move(item));
+  if (recusa) showDownloadError(*recusa);
+}
+
+core::Task<void> DownloadActions::confirmCancel(Gtk::Widget* contexto, DownloadItem item) {
+  core::LifetimeToken vivo = ui_kit::tokenDeVida(*contexto);
+  const ConfirmationTexts t = cancelConfirmation(item);
+  ui_kit::OpcoesDaConfirmacao o;
+  o.destrutivo = true;
+  bool sim = co_await ui_kit::mostrarConfirmacao(contexto, t.title, t.message, t.confirmLabel, o);
+  if (!sim) co_return;
+  DownloadsProvider* fila = vivo ? downloadsOf(contexto) : DownloadsProvider::instance();
+  if (fila) co_await fila->cancel(item.id);
+}
+
+core::Task<void> DownloadActions::confirmDelete(Gtk::Widget* contexto, DownloadItem item, bool confirm) {
+  DownloadsProvider* fila = downloadsOf(contexto);
+  if (confirm) {
+    const ConfirmationTexts t = deleteConfirmation(item.displayName());
+    ui_kit::OpcoesDaConfirmacao o;
+    o.destrutivo = true;
+    o.icone = "delete_outline";
+    bool sim = co_await ui_kit::mostrarConfirmacao(contexto, t.title, t.message, t.confirmLabel, o);
+    if (!sim) co_return;
+  }
+  if (fila) co_await fila->excluirArquivoDoItem(item.id);
+}
+
+core::Task<void> DownloadActions::showInFolder(DownloadItem item) {
+  if (!item.filePath || item.filePath->empty()) co_return;
+  const fs::path arquivo(*item.filePath);
+  const fs::path parcial(*item.filePath + kPartialSuffix);
+  if (existe(arquivo)) {
+    co_await shell::abrirPastaDoArquivo(arquivo.string());
+  } else if (existe(parcial)) {
+    co_await shell::abrirPastaDoArquivo(parcial.string());
+  } else {
+    co_await openFolderInFileManager(arquivo.parent_path().string());
+  }
+}
+
+core::Task<void> DownloadActions::play(Gtk::Widget* contexto, DownloadItem item) {
+  DownloadsProvider* fila = downloadsOf(contexto);
+  auto& escopo = ui_kit::escopoDe(contexto);
+  auto indice = escopo.buscarOuNulo<catalogue::CatalogIndex>();
+  auto progressos = escopo.buscarOuNulo<ContentProgressProvider>();
+  auto navegacao = escopo.buscarOuNulo<shell::NavegacaoDesktop>();
+
+  playback::PlaybackSources fontes;
+  fontes.progressSeconds = [progressos](const std::string& id) -> std::optional<std::int64_t> {
+    if (!progressos) return std::nullopt;
+    if (auto salvo = progressos->getProgress(id)) return salvo->positionSeconds;
+    return std::nullopt;
+  };
+  auto acharFilme = [indice](const std::string& id) -> std::optional<catalogue::ContentItem> {
+    if (!indice) return std::nullopt;
+    return indice->itemById(catalogue::TipoDeItem::filme, id);
+  };
+  const std::vector<DownloadItem> todos = fila ? fila->items() : std::vector<DownloadItem>{item};
+  playback::DownloadPlay jogada = playback::downloadRequest(item, todos, acharFilme, fontes);
+  if (jogada.fileMissing) {
+    showDownloadError(control_texts::notFound());
+    co_return;
+  }
+  if (jogada.catalogueMovie) {
+    co_await browse::ContentActions::playMovie(contexto, std::move(*jogada.catalogueMovie));
+    co_return;
+  }
+  if (!jogada.request || !navegacao) co_return;
+  co_await browse::aberturaDoPlayer()(*navegacao, std::move(*jogada.request));
+}
+
+core::Task<void> DownloadActions::run(Gtk::Widget* contexto, DownloadCommand command, DownloadItem item, bool confirm) {
+  switch (command) {
+    case DownloadCommand::play:
+      co_await play(contexto, std::move(item));
+      break;
+    case DownloadCommand::pause:
+      co_await pause(contexto, std::move(item));
+      break;
+    case DownloadCommand::resume:
+      co_await resume(contexto, std::move(item));
+      break;
+    case DownloadCommand::retry:
+      co_await retry(contexto, std::move(item));
+      break;
+    case DownloadCommand::showInFolder:
+      co_await showInFolder(std::move(item));
+      break;
+    case DownloadCommand::cancel:
+      co_await confirmCancel(contexto, std::move(item));
+      break;
+    case DownloadCommand::remove:
+      co_await confirmDelete(contexto, std::move(item), confirm);
+      break;
+  }
+}
+
+core::Task<void> DownloadActions::showContextMenu(Gtk::Widget* contexto, DownloadItem item, ui_kit::Ponto posicao) {
+  core::LifetimeToken vivo = ui_kit::tokenDeVida(*contexto);
+  std::vector<ui_kit::ItemDeMenuDesktop> itens;
+  for (const DownloadMenuEntry& e : downloadMenuEntries(item)) {
+    if (e.dividerBefore) itens.push_back(ui_kit::ItemDeMenuDesktop::separador());
+    ui_kit::ItemDeMenuDesktop i;
+    i.rotulo = e.label;
+    i.icone = fontIcon(e.icon);
+    i.destrutivo = e.destructive;
+    i.acao = [contexto, vivo, command = e.command, item, confirm = e.confirm] {
+      if (!vivo) return;
+      detachDownloadAction(run(contexto, command, item, confirm));
+    };
+    itens.push_back(std::move(i));
+  }
+  co_await ui_kit::showContextMenu(contexto, std::move(itens), posicao);
+}
+
+}  // namespace narvo::library

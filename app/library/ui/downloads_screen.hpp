@@ -1,0 +1,156 @@
+#pragma once
+// The page of the shell's downloads section: the queue and the completed downloads in two tabs
+// with the free space of the download folder, the bulk actions, a search over completed items and
+// completed episodes grouped by series. It follows DownloadsProvider: progress updates the rows
+// in place; rows are added, removed or moved only when the queue's membership or order changes.
+// Main thread only.
+#include <glibmm/refptr.h>
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/entrybuffer.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stack.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/core/async/task.hpp"
+#include "app/library/downloads_screen_model.hpp"
+#include "app/library/ui/download_widgets.hpp"
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
+
+namespace narvo::ui_kit {
+class CampoDeTextoDesktop;
+class RolagemSuaveDesktop;
+}  // namespace narvo::ui_kit
+
+namespace narvo::library {
+
+inline constexpr auto kIntervaloDoEspacoLivre = std::chrono::seconds(20);
+
+// A completed download: a click plays it; in group form it is indented under its series.
+class DownloadedItemTile : public ui_kit::AreaInterativaDesktop {
+ public:
+  DownloadedItemTile(const DownloadItem& item, bool emGrupo);
+  const DownloadItem& item() const { return item_; }
+
+ private:
+  void aoMudarEstado(const ui_kit::EstadoDaInteracao& e);
+  void tocar();
+  DownloadItem item_;
+  Gtk::Box cartao_;
+  Gtk::DrawingArea circulo_;
+  double opacidadeDoCirculo_ = 0;
+  bool sobre_ = false;
+  bool tocando_ = false;  // one play at a time, so a double click opens one player
+  ui_kit::TiqueDeQuadros tique_{circulo_};
+};
+
+// The head of a series group: a click opens or closes it.
+class DownloadedSeriesTile : public ui_kit::AreaInterativaDesktop {
+ public:
+  DownloadedSeriesTile(const SeriesGroup& grupo, bool aberto, std::function<void()> alternar,
+                       std::function<void()> excluir);
+  bool aberto() const { return aberto_; }
+
+ private:
+  void aplicarCartao(const ui_kit::EstadoDaInteracao& e);
+  bool desenharSeta(const Cairo::RefPtr<Cairo::Context>& cr);
+  bool aberto_;
+  Gtk::Box cartao_;
+  Gtk::DrawingArea seta_;
+  double giro_;  // 0 closed, 1 open (half a turn)
+  ui_kit::TiqueDeQuadros tique_{seta_};
+};
+
+class DownloadsScreen : public Gtk::Box {
+ public:
+  DownloadsScreen();
+  ~DownloadsScreen() override;
+
+  core::Task<void> refreshFreeSpace();
+  // Resumes the paused items in list order; a refusal is shown as an error toast and the others
+  // still resume.
+  core::Task<void> resumeAll();
+  core::Task<void> openFolder();
+  core::Task<void> confirmDeleteCompleted();
+  core::Task<void> confirmDeleteSeries(std::string titulo, std::vector<DownloadItem> itens);
+
+  // The state, for tests and the demo.
+  DownloadsTab abaMostrada() const;
+  void escolherAba(DownloadsTab aba);
+  void alternarGrupo(const std::string& chave);
+  Gtk::Entry& campoDeBusca();
+  DownloadTaskRow* linhaDe(const std::string& id);
+  std::vector<std::string> idsDaFila() const;
+  // What the completed tab lists, in order: "filme:<id>", "serie:<key>" and "episodio:<id>".
+  std::vector<std::string> entradasDosConcluidos() const { return entradas_; }
+  std::string textoDoResumo() const { return resumo_.get_text(); }
+  std::optional<std::int64_t> espacoLivre() const { return livres_; }
+  bool botaoVisivel(const std::string& qual) const;  // "pausar", "retomar", "pasta", "limpar", "busca"
+  // Rows added, removed or moved, and rows whose shown state changed.
+  std::uint64_t reconstrucoesDaFila() const { return reconstrucoesDaFila_; }
+  std::uint64_t atualizacoesDeLinha() const { return atualizacoesDeLinha_; }
+  std::uint64_t reconstrucoesDosConcluidos() const { return reconstrucoesDosConcluidos_; }
+  ui_kit::AreaInterativaDesktop* entradaDosConcluidos(const std::string& chave);
+  bool estreita() const { return estreita_; }
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& a) override;
+
+ private:
+  void reorganizar(bool estreita);
+  void atualizar();
+  void atualizarCabecalho(const DownloadLists& listas);
+  void atualizarAbas(const DownloadLists& listas);
+  void atualizarFila(const std::vector<DownloadItem>& fila);
+  void atualizarConcluidos(const std::vector<DownloadItem>& concluidos, bool forcar = false);
+  Gtk::Widget* estadoVazio();
+
+  std::optional<DownloadsTab> escolha_;
+  std::set<std::string> abertos_;
+  std::optional<std::int64_t> livres_;
+  Glib::RefPtr<Gtk::EntryBuffer> busca_;
+  sigc::connection temporizador_;
+  bool conferido_ = false;
+  bool estreita_ = false;  // the header's buttons and the search go below, on their own rows
+
+  Gtk::Box cabecalho_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Label titulo_;
+  Gtk::Label resumo_;
+  Gtk::Box botoes_{Gtk::ORIENTATION_HORIZONTAL};
+  ui_kit::BotaoDesktop* pausarTudo_ = nullptr;
+  ui_kit::BotaoDesktop* retomarTudo_ = nullptr;
+  ui_kit::BotaoDesktop* abrirPasta_ = nullptr;
+  Gtk::Box linhaDasAbas_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Box chips_{Gtk::ORIENTATION_HORIZONTAL};
+  std::string assinaturaDasAbas_;
+  Gtk::Box ferramentas_{Gtk::ORIENTATION_HORIZONTAL};
+  ui_kit::CampoDeTextoDesktop* campo_ = nullptr;
+  ui_kit::BotaoDesktop* limpar_ = nullptr;
+  Gtk::ScrolledWindow rolagem_;
+  std::unique_ptr<ui_kit::RolagemSuaveDesktop> rolagemSuave_;
+  Gtk::Stack pilha_;
+  Gtk::Box paginaDaFila_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box listaDaFila_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Widget* vazioDaFila_ = nullptr;
+  Gtk::Box paginaDosConcluidos_{Gtk::ORIENTATION_VERTICAL};
+  std::map<std::string, DownloadTaskRow*> linhas_;
+  std::vector<std::string> ordemDaFila_;
+  std::string assinaturaDosConcluidos_;
+  std::vector<std::string> entradas_;
+  std::map<std::string, ui_kit::AreaInterativaDesktop*> widgetsDosConcluidos_;
+  std::uint64_t reconstrucoesDaFila_ = 0, atualizacoesDeLinha_ = 0, reconstrucoesDosConcluidos_ = 0;
+};
+
+}  // namespace narvo::library

@@ -1,0 +1,408 @@
+// The download controls and the downloads screen in a real window: the real queue and engine
+// against the fake server (slow bodies, a 404), the fixture's temporary download folder and
+// preferences, a stub xdg-open on PATH, pointer and keys through xdotool.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/browse/ui/content_actions.hpp"
+#include "app/catalogue/catalog_index.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/library/ui/download_actions.hpp"
+#include "app/library/ui/download_widgets.hpp"
+#include "app/library/ui/downloads_screen.hpp"
+#include "app/shell/navegacao_desktop.hpp"
+#include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+
+namespace narvo::library {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ui_kit::test::achar;
+using ui_kit::test::allOf;
+
+class DownloadsScreenTest : public ui_kit::test::KitGuiTest {
+ protected:
+  void SetUp() override {
+    KitGuiTest::SetUp();
+    l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
+    catalogo_ = std::make_unique<browse::test::CatalogoDeExemplo>();
+    catalogo_->paralelos = 3;
+    catalogo_->servidor.setMedia(narvo::test::generatedTransportStream(6000));  // about 1.1 MB
+    navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
+    ui_kit::EscopoDeProvedores::raiz().instalar(navegacao_);
+    browse::aberturaDoPlayer() = [this](shell::NavegacaoDesktop&, playback::PlaybackRequest pedido) {
+      pedidos_.push_back(std::move(pedido));
+      return core::Task<void>::fromValue();
+    };
+    // A stub file manager opener that records its argument.
+    bin_ = fs::path(catalogo_->arquivoBaixado).parent_path().parent_path() / "bin";
+    fs::create_directories(bin_);
+    registro_ = bin_ / "xdg-open.txt";
+    std::ofstream(bin_ / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << registro_.string() << "'\n";
+    fs::permissions(bin_ / "xdg-open", fs::perms::owner_all);
+    if (const char* p = std::getenv("PATH")) path_ = p;
+    ::setenv("PATH", (bin_.string() + ":" + path_).c_str(), 1);
+  }
+  void TearDown() override {
+    ::setenv("PATH", path_.c_str(), 1);
+    browse::aberturaDoPlayer() = {};
+    nav_.reset();  // the screen goes before the providers it follows
+    janela_.reset();
+    ui_kit::EscopoDeProvedores::raiz().remover<catalogue::CatalogIndex>();
+    ui_kit::EscopoDeProvedores::raiz().remover<shell::NavegacaoDesktop>();
+    catalogo_.reset();
+    l10n::setCurrentLocalizations(nullptr);
+    KitGuiTest::TearDown();
+  }
+
+  DownloadsScreen& montarTela() {
+    tela_ = Gtk::manage(new DownloadsScreen());
+    tela_->set_size_request(900, 600);
+    adicionar(*tela_);
+    return *tela_;
+  }
+  void baixar(std::size_t filme) {
+    auto recusa = browse::test::esperar(browse::ContentActions::downloadMovie(tela_, catalogo_->filme(filme)));
+    ASSERT_FALSE(recusa) << *recusa;
+  }
+  std::optional<DownloadItem> item(const std::string& id) { return catalogo_->fila->findById(id); }
+  bool status(const std::string& id, DownloadStatus s) {
+    auto i = item(id);
+    return i && i->status == s;
+  }
+  ui_kit::BotaoDesktop* botaoComRotulo(const std::string& rotulo) {
+    std::vector<ui_kit::BotaoDesktop*> todos;
+    allOf(nav_.get(), todos);
+    for (auto* b : todos)
+      if (b->opcoesDoBotao().rotulo == rotulo && b->get_mapped()) return b;
+    return nullptr;
+  }
+  std::string registro() {
+    std::ifstream in(registro_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  ui_kit::MensageiroDesktop& mensageiro() { return nav_->mensageiro(); }
+
+  std::unique_ptr<browse::test::CatalogoDeExemplo> catalogo_;
+  std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
+  std::vector<playback::PlaybackRequest> pedidos_;
+  DownloadsScreen* tela_ = nullptr;
+  fs::path bin_, registro_;
+  std::string path_;
+};
+
+TEST_F(DownloadsScreenTest, StartPauseResumeCompleteAndPlayWithTheRealEngine) {
+  catalogo_->servidor.setFault("/movie/user/pass/102", narvo::test::parseFakeFault("slow-body:16384:40"));
+  auto& tela = montarTela();
+  EXPECT_EQ(tela.abaMostrada(), DownloadsTab::completed);  // only the fixture's completed movie
+  baixar(1);
+  ASSERT_TRUE(esperar([&] { return tela.linhaDe("movie_102") != nullptr; }));
+  EXPECT_EQ(tela.abaMostrada(), DownloadsTab::queue);
+  ASSERT_TRUE(esperar([&] { return item("movie_102")->downloadedBytes.value_or(0) > 0; }, 10s));
+  DownloadTaskRow* linha = tela.linhaDe("movie_102");
+  const auto reconstrucoes = tela.reconstrucoesDaFila();
+  ASSERT_TRUE(esperar([&] { return linha->textoDaInfo().find(" of ") != std::string::npos; }, 5s)) << linha->textoDaInfo();
+
+  // Pause from the row's own button, with the pointer.
+  ASSERT_NE(linha->botaoDo(DownloadCommand::pause), nullptr);
+  clicarNoMeio(*linha->botaoDo(DownloadCommand::pause));
+  ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::paused); }, 5s));
+  ASSERT_TRUE(esperar([&] { return linha->textoDaInfo().ends_with("Paused"); }));
+  EXPECT_EQ(linha->comandos(), (std::vector<DownloadCommand>{DownloadCommand::resume, DownloadCommand::showInFolder,
+                                                               DownloadCommand::cancel}));
+  EXPECT_EQ(linha->barraDoDownload().barra().colour, kCorSecundaria);
+  EXPECT_TRUE(tela.botaoVisivel("retomar"));
+  EXPECT_FALSE(tela.botaoVisivel("pausar"));
+
+  // Resume, let it finish: the progress events moved the row in place.
+  clicarNoMeio(*linha->botaoDo(DownloadCommand::resume));
+  ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::downloading); }, 5s));
+  EXPECT_EQ(tela.reconstrucoesDaFila(), reconstrucoes) << "progress rebuilt the list";
+  EXPECT_GT(tela.atualizacoesDeLinha(), 2u);
+  catalogo_->servidor.clearFaults();
+  ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::completed); }, 30s));
+  ASSERT_TRUE(esperar([&] { return tela.linhaDe("movie_102") == nullptr; }));
+  EXPECT_TRUE(fs::exists(*item("movie_102")->filePath));
+
+  // Play from the completed tab: not in a catalogue index, so from the file.
+  tela.escolherAba(DownloadsTab::completed);
+  ASSERT_TRUE(esperar([&] { return tela.entradaDosConcluidos("filme:movie_102") != nullptr; }));
+  auto* tile = tela.entradaDosConcluidos("filme:movie_102");
+  narvo::test::runMainLoopFor(250ms);  // the cross-fade
+  clicarNoMeio(*tile, 1, 2);           // a double click opens one player
+  ASSERT_TRUE(esperar([&] { return !pedidos_.empty(); }));
+  narvo::test::runMainLoopFor(300ms);
+  ASSERT_EQ(pedidos_.size(), 1u);
+  ASSERT_EQ(pedidos_[0].queue.size(), 1u);
+  EXPECT_TRUE(pedidos_[0].queue[0].fromDownload);
+  EXPECT_EQ(pedidos_[0].queue[0].source, playback::fileUriFor(*item("movie_102")->filePath));
+
+  // With the movie in the catalogue index it goes through playMovie (which records it as
+  // recently watched).
+  auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
+  browse::test::esperar(indice->rebuildFrom(std::string("a"), catalogo_->filmes, catalogo_->series, catalogo_->canais,
+                                            catalogue::OrdemDasCategorias::recomendada,
+                                            catalogue::OrdemDasCategorias::recomendada,
+                                            catalogue::OrdemDasCategorias::recomendada));
+  ui_kit::EscopoDeProvedores::raiz().instalar(indice);
+  browse::test::esperar(DownloadActions::play(tile, *item("movie_102")));
+  ASSERT_EQ(pedidos_.size(), 2u);
+  EXPECT_TRUE(pedidos_[1].queue[0].fromDownload);
+  EXPECT_TRUE(esperar([&] { return catalogo_->prefs->getString("recently_watched_a").has_value(); }));
+
+  // A file that went away: the not-found toast, no player.
+  fs::remove(*item("movie_102")->filePath);
+  browse::test::esperar(DownloadActions::play(tile, *item("movie_102")));
+  EXPECT_EQ(pedidos_.size(), 2u);
+  EXPECT_EQ(mensageiro().mensagemVisivel(), "Download not found");
+}
+
+TEST_F(DownloadsScreenTest, FailedRowCancelConfirmationAndTheContextMenu) {
+  catalogo_->servidor.setFault("/movie/user/pass/102", narvo::test::parseFakeFault("slow-body:4096:100"));
+  catalogo_->servidor.setFault("/movie/user/pass/105", narvo::test::parseFakeFault("status:404"));
+  auto& tela = montarTela();
+  baixar(1);
+  baixar(4);
+  ASSERT_TRUE(esperar([&] { return status("movie_105", DownloadStatus::failed); }, 10s));
+  ASSERT_TRUE(esperar([&] { return tela.linhaDe("movie_105")->textoDoEstado() == item("movie_105")->errorMessage; }));
+  EXPECT_NE(tela.linhaDe("movie_105")->textoDoEstado().find("404"), std::string::npos);
+  EXPECT_EQ(tela.linhaDe("movie_105")->comandos().back(), DownloadCommand::remove);
+
+  // The row's cancel asks; Escape keeps the download.
+  DownloadTaskRow* linha = tela.linhaDe("movie_102");
+  ASSERT_TRUE(esperar([&] { return linha->botaoDo(DownloadCommand::showInFolder) != nullptr; }, 5s));
+  narvo::test::runMainLoopFor(100ms);
+  clicarNoMeio(*linha->botaoDo(DownloadCommand::cancel));
+  ASSERT_TRUE(esperar([&] { return botaoComRotulo("Cancel download") != nullptr; }));
+  tecla("Escape");
+  narvo::test::runMainLoopFor(300ms);
+  EXPECT_TRUE(status("movie_102", DownloadStatus::downloading));
+
+  // Right click opens the menu: pause, show in folder, cancel.
+  clicarNoMeio(*linha, 3);  // over the bar and the texts
+  ASSERT_TRUE(esperar([&] { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()) != nullptr; }));
+  narvo::test::runMainLoopFor(250ms);  // the menu's fade-in, so Escape reaches it
+  tecla("Escape");
+  ASSERT_TRUE(esperar([&] { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()) == nullptr; }, 8s));
+  // Shift+F10 on the focused row does the same; its cancel entry asks, then cancels.
+  narvo::test::runMainLoopFor(300ms);  // the menu hands the focus back first
+  linha->grab_focus();
+  ASSERT_TRUE(esperar([&] { return linha->has_focus(); }));
+  tecla("shift+F10");
+  ASSERT_TRUE(esperar([&] { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()) != nullptr; }));
+  // Pause, show in folder, the divider, cancel.
+  achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get())->escolher(3);
+  ASSERT_TRUE(esperar([&] { return botaoComRotulo("Cancel download") != nullptr; }));
+  narvo::test::runMainLoopFor(300ms);  // the dialog's fade-in
+  clicarNoMeio(*botaoComRotulo("Cancel download"));
+  ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::cancelled); }, 5s));
+  ASSERT_TRUE(esperar([&] { return linha->textoDoEstado() == "Cancelled"; }));
+
+  // The failed row's remove does not ask.
+  clicarNoMeio(*tela.linhaDe("movie_105")->botaoDo(DownloadCommand::remove));
+  ASSERT_TRUE(esperar([&] { return !item("movie_105"); }, 5s));
+}
+
+TEST_F(DownloadsScreenTest, ShowInFolderPicksTheFileThePartialOrTheFolder) {
+  // No file manager on the test's bus, so the shell opens the file's folder with xdg-open; a
+  // missing file opens its own folder, created first.
+  DownloadItem d = *item("movie_101");
+  browse::test::esperar(DownloadActions::showInFolder(d));
+  const std::string pasta = fs::path(*d.filePath).parent_path().string();
+  EXPECT_EQ(registro(), pasta + "\n");
+  d.filePath = (fs::path(pasta) / "sub" / "gone.mp4").string();
+  browse::test::esperar(DownloadActions::showInFolder(d));
+  EXPECT_EQ(registro(), pasta + "\n" + pasta + "/sub\n");
+  EXPECT_TRUE(fs::is_directory(pasta + "/sub"));
+  d.filePath.reset();
+  browse::test::esperar(DownloadActions::showInFolder(d));
+  EXPECT_EQ(registro(), pasta + "\n" + pasta + "/sub\n");
+}
+
+TEST_F(DownloadsScreenTest, GroupsSearchAndDeleteAllSaysWhatCouldNotBeRemoved) {
+  // Episodes of two series on disk, and one item whose file lies outside the download folder.
+  const fs::path pasta = catalogo_->arquivoBaixado.parent_path();
+  std::string lista = "[" + item("movie_101")->toJsonText();
+  auto episodio = [&](std::string id, std::string serie, int t, int e, std::string titulo) {
+    DownloadItem d;
+    d.id = id;
+    d.contentType = "episode";
+    d.contaId = "a";
+    d.title = titulo;
+    d.seriesTitle = serie;
+    d.seasonNumber = t;
+    d.episodeNumber = e;
+    d.streamUrl = "http://127.0.0.1:1/series/user/pass/1.mp4";
+    d.fileExtension = "mp4";
+    d.filePath = (pasta / (id + ".mp4")).string();
+    std::ofstream(*d.filePath) << "x";
+    d.status = DownloadStatus::completed;
+    d.totalBytes = 1000;
+    lista += "," + d.toJsonText();
+  };
+  episodio("e1", "Dark", 1, 2, "Lies");
+  episodio("e2", "Dark", 1, 1, "Secrets");
+  episodio("e3", "Severance", 1, 1, "Good News");
+  DownloadItem fora = *item("movie_101");
+  fora.id = "movie_103";
+  fora.title = "Outside";
+  const fs::path alheio = pasta.parent_path().parent_path() / "alheio.mp4";
+  std::ofstream(alheio) << "y";
+  fora.filePath = alheio.string();
+  lista += "," + fora.toJsonText() + "]";
+  catalogo_->prefs->setString("narvo_downloads_v1_a", lista);
+  browse::test::esperar(catalogo_->fila->switchUser(std::string()));
+  browse::test::esperar(catalogo_->fila->switchUser(std::string("a")));
+
+  auto& tela = montarTela();
+  EXPECT_EQ(tela.abaMostrada(), DownloadsTab::completed);
+  EXPECT_TRUE(tela.botaoVisivel("busca"));
+  ASSERT_TRUE(esperar([&] { return tela.entradasDosConcluidos().size() == 4; }));
+  EXPECT_EQ(tela.entradasDosConcluidos()[2].rfind("serie:", 0), 0u);
+
+  // A click on a group opens it, with its episodes in order.
+  clicarNoMeio(*tela.entradaDosConcluidos("serie:Dark"));
+  ASSERT_TRUE(esperar([&] { return tela.entradasDosConcluidos().size() == 6; }));
+  auto e = tela.entradasDosConcluidos();
+  auto dark = std::find(e.begin(), e.end(), "serie:Dark");
+  ASSERT_NE(dark, e.end());
+  EXPECT_EQ(*(dark + 1), "episodio:e2");
+  EXPECT_EQ(*(dark + 2), "episodio:e1");
+
+  // Typing a search: two words, every matching group open.
+  tela.campoDeBusca().grab_focus();
+  ASSERT_EQ(std::system("xdotool type --delay 20 'severance good'"), 0);
+  ASSERT_TRUE(esperar([&] { return tela.campoDeBusca().get_text() == "severance good"; }));
+  ASSERT_TRUE(esperar([&] {
+    return tela.entradasDosConcluidos() == std::vector<std::string>{"serie:Severance", "episodio:e3"};
+  }));
+  tela.campoDeBusca().set_text("zzz");
+  ASSERT_TRUE(esperar([&] { return tela.entradasDosConcluidos().empty(); }));
+  tela.campoDeBusca().set_text("");
+
+  // Delete all: the count processed, and an error toast for the one that stayed.
+  core::detach(tela.confirmDeleteCompleted(), "test");
+  ui_kit::BotaoDesktop* confirmar = nullptr;
+  ASSERT_TRUE(esperar([&] {
+    std::vector<ui_kit::BotaoDesktop*> todos;
+    allOf(nav_.get(), todos);
+    for (auto* b : todos)
+      if (b->opcoesDoBotao().rotulo == "Clear completed" && b->opcoesDoBotao().variante == ui_kit::VarianteDoBotao::perigo &&
+          b->get_mapped())
+        confirmar = b;
+    return confirmar != nullptr;
+  }));
+  narvo::test::runMainLoopFor(300ms);  // the dialog's fade-in
+  clicarNoMeio(*confirmar);
+  ASSERT_TRUE(esperar([&] { return !item("e1"); }, 5s));
+  ASSERT_TRUE(esperar([&] { return mensageiro().mensagemVisivel() == "5 completed downloads removed."; }, 5s))
+      << "[" << mensageiro().mensagemVisivel() << "]";
+  EXPECT_EQ(mensageiro().naFila(), 1u);  // "1 download could not be removed." follows
+  ASSERT_TRUE(status("movie_103", DownloadStatus::failed));
+  EXPECT_TRUE(fs::exists(alheio));
+  // No tab was chosen, so the failed item now in the queue brings the queue tab.
+  EXPECT_EQ(tela.abaMostrada(), DownloadsTab::queue);
+  ASSERT_NE(tela.linhaDe("movie_103"), nullptr);
+  EXPECT_FALSE(tela.linhaDe("movie_103")->textoDoEstado().empty());
+}
+
+}  // namespace
+}  // namespace narvo::library
+
+namespace narvo::library {
+namespace {
+
+TEST_F(DownloadsScreenTest, ResumeAllShowsARefusalAndStillResumesTheOthers) {
+  for (const char* id : {"102", "103", "105"})
+    catalogo_->servidor.setFault(std::string("/movie/user/pass/") + id, narvo::test::parseFakeFault("slow-body:4096:100"));
+  auto& tela = montarTela();
+  baixar(1);
+  baixar(2);
+  baixar(4);
+  ASSERT_TRUE(esperar(
+      [&] {
+        for (const char* id : {"movie_102", "movie_103", "movie_105"})
+          if (item(id)->downloadedBytes.value_or(0) == 0) return false;
+        return true;
+      },
+      10s));
+  browse::test::esperar(catalogo_->fila->pauseAll());
+  ASSERT_TRUE(esperar([&] { return status("movie_105", DownloadStatus::paused); }));
+  ASSERT_TRUE(tela.botaoVisivel("retomar"));
+  // The middle one goes away while the first resumes: its resume is refused.
+  core::detach(tela.resumeAll(), "test");
+  core::detach(catalogo_->fila->excluirArquivoDoItem("movie_103"), "test");
+  ASSERT_TRUE(esperar([&] { return mensageiro().mensagemVisivel() == "Download not found"; }, 5s))
+      << "[" << mensageiro().mensagemVisivel() << "]";
+  ASSERT_TRUE(esperar([&] { return !status("movie_105", DownloadStatus::paused); }, 5s));
+}
+
+}  // namespace
+}  // namespace narvo::library
+
+namespace narvo::library {
+namespace {
+
+TEST_F(DownloadsScreenTest, MovieAndEpisodeButtonsActAtOneClick) {
+  catalogo_->servidor.setFault("/movie/user/pass/102", narvo::test::parseFakeFault("slow-body:4096:100"));
+  catalogo_->servidor.setFault("/series/", narvo::test::parseFakeFault("slow-body:4096:100"));
+  auto filme = catalogo_->filme(1);
+  auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 20));
+  auto* botao = Gtk::manage(new MovieDownloadButton("movie_102", [filme, caixa] {
+    return browse::ContentActions::downloadMovie(caixa, filme);
+  }));
+  auto* baixado = Gtk::manage(new MovieDownloadButton("movie_101", {}));
+  auto* episodio = Gtk::manage(new EpisodeDownloadButton("5001", [this] {
+    DownloadItem d;
+    d.id = "5001";
+    d.contentType = "episode";
+    d.title = "Pilot";
+    d.seriesId = "201";
+    d.seriesTitle = "Ruptura";
+    d.seasonNumber = 1;
+    d.episodeNumber = 1;
+    d.fileExtension = "mp4";
+    d.streamUrl = catalogo_->catalogo->buildStreamUrl("5001", "series", "mp4");
+    return d;
+  }));
+  caixa->pack_start(*botao, Gtk::PACK_SHRINK);
+  caixa->pack_start(*baixado, Gtk::PACK_SHRINK);
+  caixa->pack_start(*episodio, Gtk::PACK_SHRINK);
+  adicionar(*caixa);
+  EXPECT_EQ(botao->estado().label, "Download");
+  EXPECT_EQ(baixado->estado().label, "Downloaded");
+  EXPECT_EQ(episodio->estado().icon, "download_rounded");
+
+  clicarNoMeio(*botao->botao());
+  ASSERT_TRUE(esperar([&] { return botao->estado().icon == "close_rounded"; }, 5s)) << botao->estado().label;
+  ASSERT_TRUE(esperar([&] { return botao->estado().progressLine; }, 5s));
+  EXPECT_TRUE(botao->estado().label.ends_with("%"));
+  clicarNoMeio(*botao->botao());  // cancels at once, no dialog
+  ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::cancelled); }, 5s));
+  EXPECT_EQ(nav_->quantidadeDeModais(), 0u);
+  ASSERT_TRUE(esperar([&] { return botao->estado().label == "Download"; }));
+
+  clicarNoMeio(*baixado->botao());  // deletes the file at once
+  ASSERT_TRUE(esperar([&] { return !item("movie_101"); }, 5s));
+  EXPECT_FALSE(fs::exists(catalogo_->arquivoBaixado));
+
+  clicarNoMeio(*episodio->botao());
+  ASSERT_TRUE(esperar([&] { return item("5001").has_value(); }, 5s));
+  ASSERT_TRUE(esperar([&] { return episodio->estado().tooltip.starts_with("Downloading…  "); }, 5s));
+  browse::test::esperar(catalogo_->fila->pause("5001"));
+  ASSERT_TRUE(esperar([&] { return episodio->estado().colour == kCorDePausa; }));
+  ASSERT_TRUE(esperar([&] { return episodio->botao()->get_mapped() && episodio->botao()->get_allocated_width() > 1; }));
+  narvo::test::runMainLoopFor(100ms);
+  clicarNoMeio(*episodio->botao());  // resumes
+  ASSERT_TRUE(esperar([&] { return !status("5001", DownloadStatus::paused); }, 5s));
+}
+
+}  // namespace
+}  // namespace narvo::library
