@@ -6,6 +6,7 @@
 
 #include "app/browse/ui/estilo_do_catalogo.hpp"
 #include "app/browse/ui/poster_grid.hpp"
+#include "app/browse/ui/trending_row.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue/text_rules.hpp"
 #include "app/catalogue/xtream_provider.hpp"
@@ -252,6 +253,12 @@ CatalogScreen::CatalogScreen(TipoDeItem kind, FontesDoCatalogo fontes)
   cabecalho_.pack_start(linhaDoCabecalho_, Gtk::PACK_SHRINK);
   topo_.pack_start(cabecalho_, Gtk::PACK_SHRINK);
   topo_.pack_start(fileira_, Gtk::PACK_SHRINK);
+  OpcoesDoTrendingRow emAlta;
+  emAlta.kind = kind_;
+  emAlta.index = fontes_.indice;
+  emAlta.oculto = [this](const catalogue::ContentItem& item) { return itemOculto(item); };
+  tendencias_ = Gtk::manage(new TrendingRow(std::move(emAlta)));
+  fileira_.pack_start(*tendencias_, Gtk::PACK_SHRINK);
   vazio_.get_style_context()->add_class("nv-vazio-da-pagina");
   vazio_.set_size_request(-1, core::scaledPx(320));
   vazio_.set_no_show_all(true);
@@ -318,6 +325,8 @@ std::size_t CatalogScreen::favoritos() const {
 void CatalogScreen::atualizarParental() {
   adultos_.definirEstado(estadoParentalDe(fontes_.parental.get()));
   ocultos_ = titulosOcultos(secoes(), adultos_, desbloqueadas_);
+  // The trending row picks its shown titles again under the new rule.
+  if (tendencias_) tendencias_->definirOculto([this](const catalogue::ContentItem& item) { return itemOculto(item); });
 }
 
 void CatalogScreen::aoMudarOIndice() {

@@ -46,6 +46,7 @@ class GradeVirtualDesktop;
 namespace narvo::browse {
 
 class PosterGrid;
+class TrendingRow;
 
 // The sidebar width of a page width (logical px): none below 880, 240, or 280 from 1250.
 double larguraDaLateral(double larguraDaPagina);
@@ -122,6 +123,7 @@ class CatalogScreen : public Gtk::Box {
 
   catalogue::TipoDeItem kind_;
   FontesDoCatalogo fontes_;
+  TrendingRow* tendencias_ = nullptr;  // in fileira_, over every item
   std::string selecao_{kSelecaoTodos};
   OrdemDaGrade ordem_ = OrdemDaGrade::recentes;
   std::set<std::string, std::less<>> desbloqueadas_;

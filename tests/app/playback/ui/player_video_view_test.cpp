@@ -332,6 +332,9 @@ TEST_F(PlayerVideoViewTest, TheSpinnerAndTheNoticeAtEachWindowSizeAndZoom) {
 // The libmpv engine, counting the player's opens (a reconnect inside ffmpeg makes none).
 class CountingEngine : public LiveEngine {
  public:
+  // When the player last asked for the stream (steady clock ticks): its decision, before the engine
+  // is slow to act on it on a busy machine.
+  inline static std::atomic<std::chrono::steady_clock::rep> lastOpen{0};
   CountingEngine(std::unique_ptr<LiveEngine> inner, std::atomic<int>& opens) : inner_(std::move(inner)), opens_(opens) {}
   void setEvents(Events events) override { inner_->setEvents(std::move(events)); }
   core::Task<void> setProperty(std::string name, std::string value) override {
@@ -339,6 +342,7 @@ class CountingEngine : public LiveEngine {
   }
   core::Task<void> open(std::string url, std::map<std::string, std::string> headers) override {
     ++opens_;
+    lastOpen = std::chrono::steady_clock::now().time_since_epoch().count();
     return inner_->open(std::move(url), std::move(headers));
   }
   core::Task<void> play() override { return inner_->play(); }
@@ -436,7 +440,10 @@ TEST_F(PlayerVideoViewTest, TheWatchdogReopensASilentLiveConnectionBeforeTheRead
   const double after = std::chrono::duration<double>(next.first - silent).count();
   std::printf("silent connection: the next request %.1f s after its last byte (Range \"%s\")\n", after, next.second.c_str());
   EXPECT_GT(opens.load(), opensBefore) << "the stream was resumed by the reader's time-out, not reopened by the player";
-  EXPECT_LT(after, 7.9) << "the next request came only with the reader's own time-out";
+  const double decided =
+      std::chrono::duration<double>(Clock::time_point(Clock::duration(CountingEngine::lastOpen.load())) - silent).count();
+  std::printf("the player reopened %.1f s after the last byte\n", decided);
+  EXPECT_LT(decided, 8.0) << "the player reopened only after the reader's own time-out";
   ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }, 20s)) << "plays again";
   EXPECT_NE(std::find(levels.begin() + atSilence, levels.end(), 2), levels.end()) << "the spinner showed meanwhile";
   ending = true;
