@@ -43,6 +43,7 @@ std::string dicaDoMudo(bool mudo) {
 
 SliderDeVolumeAoVivo::SliderDeVolumeAoVivo(std::function<void(double)> aoMudar) : aoMudar_(std::move(aoMudar)) {
   set_visible_window(false);
+  set_above_child(true);  // the drawing area's own window would take the clicks
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
   desenho_.set_size_request(core::scaledPx(kLarguraDoSlider), core::scaledPx(28));
   desenho_.signal_draw().connect(sigc::mem_fun(*this, &SliderDeVolumeAoVivo::desenhar));

@@ -1,5 +1,7 @@
 #include "app/browse/ui/cartao_do_guia.hpp"
 
+#include <glibmm/markup.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>

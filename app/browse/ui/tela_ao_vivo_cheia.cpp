@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <any>
@@ -80,6 +81,8 @@ void seguirPonteiro(Gtk::EventBox& caixa, std::function<void(bool)> aoMudar) {
   });
 }
 
+}  // namespace
+
 // The 3 px bar of the overlay: white 18 % behind red.
 class BarraDaSobreposicao : public Gtk::DrawingArea {
  public:
@@ -111,8 +114,6 @@ class BarraDaSobreposicao : public Gtk::DrawingArea {
  private:
   double valor_ = 0;
 };
-
-}  // namespace
 
 // ---- PainelDeCanais
 

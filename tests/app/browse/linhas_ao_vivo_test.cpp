@@ -4,6 +4,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "app/browse/programa_ao_vivo.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
 #include "app/browse/ui/barra_do_player_ao_vivo.hpp"
 #include "app/browse/ui/cartao_do_guia.hpp"
 #include "app/browse/ui/linhas_ao_vivo.hpp"
@@ -44,7 +45,9 @@ class LinhasAoVivo : public ui_kit::test::KitGuiTest {
   }
   template <class W>
   W& mostrar(W* w, int largura = 420) {
-    w->set_size_request(largura, -1);
+    int largo = 0, alto = 0;
+    w->get_size_request(largo, alto);
+    w->set_size_request(largura, alto);
     w->set_halign(Gtk::ALIGN_START);
     adicionar(*w);
     return *w;
@@ -92,6 +95,7 @@ TEST_F(LinhasAoVivo, AChannelRowShowsItsNumberProgrammeAndMarks) {
   // Click, Enter and double click.
   clicarNoMeio(com);
   EXPECT_EQ(ativacoes, 1);
+  com.grab_focus();
   tecla("Return");
   EXPECT_EQ(ativacoes, 2);
   clicarNoMeio(com, 1, 2);
