@@ -91,11 +91,17 @@ class Journey : public testing::Test {
     std::ofstream(data_.path() / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads_.string() << "\"\n";
     // The first card's movie comes at 30 kB/s a connection, so its download is under way long
     // enough to be seen and cancelled.
-    xtream_ = std::make_unique<StandIn>(
-        NARVO_FAKE_XTREAM_PROGRAM,
-        std::vector<string>{"--live", "3000", "--vod", "20000", "--series", "2000", "--guide-programmes", "12000",
-                            "--account", "demo:demo-pass", "--image-host", "--media", media->string(), "--fault",
-                            "/movie/demo/demo-pass/200081.=slow-body:6144:200", "--log"});
+    // NARVO_JOURNEY_SIZE=demo: the demo's catalogue (for the start-time measurement).
+    const char* size = std::getenv("NARVO_JOURNEY_SIZE");
+    std::vector<string> rows = size && string(size) == "demo"
+                                   ? std::vector<string>{"--live", "20000", "--vod", "60000", "--series", "8000",
+                                                         "--live-categories", "40", "--vod-categories", "36",
+                                                         "--series-categories", "18", "--guide-programmes", "240000"}
+                                   : std::vector<string>{"--live", "3000", "--vod", "20000", "--series", "2000",
+                                                         "--guide-programmes", "12000"};
+    rows.insert(rows.end(), {"--account", "demo:demo-pass", "--image-host", "--media", media->string(), "--fault",
+                             "/movie/demo/demo-pass/200081.=slow-body:6144:200", "--log"});
+    xtream_ = std::make_unique<StandIn>(NARVO_FAKE_XTREAM_PROGRAM, rows);
     backend_ = std::make_unique<StandIn>(NARVO_FAKE_BACKEND_PROGRAM,
                                          std::vector<string>{"--state", (data_.path() / "backend.json").string(), "--log"});
   }
@@ -264,6 +270,52 @@ class Journey : public testing::Test {
     return 0;
   }
 
+  // From the sign-in screen of a first start to the shell: the e-mail sign-in, then the add-a-
+  // source form.
+  void signInAndAddSource() {
+    ASSERT_TRUE(step("entrada", 60s, [&] { return window() && backend_->count("POST /auth/qr/generate") > 0; }));
+    // One size for every run, whatever the desktop preferences kept.
+    narvo::test::commandOutput({"wmctrl", "-r", "Narvo Player", "-e", "0,0,0,1360,820"});
+    std::this_thread::sleep_for(800ms);
+    focus();
+
+    // Sign in with the e-mail; without a source yet the start-up offers to add one.
+    type("demo@example.org");
+    key("Return");
+    type("Demo-pass1");
+    key("Return");
+    ASSERT_TRUE(step("sessao", 30s, [&] {
+      return backend_->count("POST /auth/login") == 1 && backend_->count("GET /sync/xtream-accounts") > 0;
+    }));
+    std::this_thread::sleep_for(1200ms);
+    capture("formulario_da_fonte");
+
+    // The Xtream-style account: profile name, user, password, server.
+    const auto added = Clock::now();
+    type("Sala");
+    key("Return");
+    type("demo");
+    key("Return");
+    type("demo-pass");
+    key("Return");
+    type(xtream_->baseUrl());
+    key("Return");
+    ASSERT_TRUE(step("fonte_adicionada", 30s, [&] {
+      return backend_->count("POST /user/xtream-accounts") == 1 && xtream_->count("action=get_vod_streams") > 0;
+    }));
+    ASSERT_TRUE(step("casca", 120s, [&] { return shellShown(); }));
+    std::printf("journey: source added to the shell with the catalogue loaded: %.0f ms\n", msSince(added));
+  }
+  // Process start to the shell's first frame.
+  double timedStart() {
+    start();
+    if (auto shown = step("casca_medida", 120s, [&] { return shellShown(); }); !shown) {
+      ADD_FAILURE() << shown.message();
+      return -1;
+    }
+    return msSince(started_);
+  }
+
   narvo::test::TempDir data_;
   fs::path downloads_;
   std::uintmax_t mediaBytes_ = 0;
@@ -275,38 +327,8 @@ class Journey : public testing::Test {
 
 TEST_F(Journey, ANewUserFromSignInToSignOutAndAWarmStartWithoutCatalogueRequests) {
   start();
-  ASSERT_TRUE(step("entrada", 60s, [&] { return window() && backend_->count("POST /auth/qr/generate") > 0; }));
-  // One size for every run, whatever the desktop preferences kept.
-  narvo::test::commandOutput({"wmctrl", "-r", "Narvo Player", "-e", "0,0,0,1360,820"});
-  std::this_thread::sleep_for(800ms);
-  focus();
-
-  // Sign in with the e-mail; without a source yet the start-up offers to add one.
-  type("demo@example.org");
-  key("Return");
-  type("Demo-pass1");
-  key("Return");
-  ASSERT_TRUE(step("sessao", 30s, [&] {
-    return backend_->count("POST /auth/login") == 1 && backend_->count("GET /sync/xtream-accounts") > 0;
-  }));
-  std::this_thread::sleep_for(1200ms);
-  capture("formulario_da_fonte");
-
-  // The Xtream-style account: profile name, user, password, server.
-  const auto added = Clock::now();
-  type("Sala");
-  key("Return");
-  type("demo");
-  key("Return");
-  type("demo-pass");
-  key("Return");
-  type(xtream_->baseUrl());
-  key("Return");
-  ASSERT_TRUE(step("fonte_adicionada", 30s, [&] {
-    return backend_->count("POST /user/xtream-accounts") == 1 && xtream_->count("action=get_vod_streams") > 0;
-  }));
-  ASSERT_TRUE(step("casca", 90s, [&] { return shellShown(); }));
-  std::printf("journey: source added to the shell with the catalogue loaded: %.0f ms\n", msSince(added));
+  signInAndAddSource();
+  if (HasFatalFailure()) return;
 
   // Movies: the page asks the picture host for posters; a category and a scroll ask for more.
   key("ctrl+3");
@@ -397,6 +419,34 @@ TEST_F(Journey, ANewUserFromSignInToSignOutAndAWarmStartWithoutCatalogueRequests
            !savedPosition("200005");
   }));
   stop();
+}
+
+// Start times over the demo's catalogue, three cold starts (no cached catalogue: the lists come
+// from the server) and three warm ones, with the player's peak RSS in each. Only when asked:
+// NARVO_JOURNEY_SIZE=demo NARVO_JOURNEY_MEASURE=1.
+TEST_F(Journey, StartTimesOverTheDemoCatalogue) {
+  if (!std::getenv("NARVO_JOURNEY_MEASURE")) GTEST_SKIP() << "NARVO_JOURNEY_MEASURE is not set";
+  start();
+  signInAndAddSource();
+  if (HasFatalFailure()) return;
+  std::this_thread::sleep_for(5s);  // the lists reach the cache
+  stop();
+  for (const char* kind : {"cold", "warm"}) {
+    for (int run = 1; run <= 3; ++run) {
+      if (string(kind) == "cold") {
+        fs::remove_all(appData() / "content_cache");
+        fs::remove_all(appData() / "bancos");
+      }
+      xtream_->mark();
+      peakRssKb_ = 0;
+      const double ms = timedStart();
+      ASSERT_GT(ms, 0);
+      std::this_thread::sleep_for(string(kind) == "cold" ? 6s : 2s);
+      stop();
+      std::printf("journey: %s start %d: %.0f ms to the shell, %zu list requests, peak RSS %ld kB\n", kind, run, ms,
+                  catalogueRequests(), peakRssKb_);
+    }
+  }
 }
 
 }  // namespace
