@@ -120,7 +120,7 @@ class Backend {
   };
 
   std::string tokenFor(const std::string& id) {
-    json payload{{"id", id}, {"exp", 1893456000}, {"n", ++issued_}};
+    json payload{{"id", id}, {"exp", 1893456000}, {"n", ++minted_}};
     return base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." + base64Url(payload.dump()) + ".c2ln";
   }
   json userJson(const std::string& id) const {
@@ -154,7 +154,7 @@ class Backend {
     refreshTokens_ = state.value("refresh", std::map<std::string, std::string>{});
     for (const auto& [id, list] : state.value("accounts", json::object()).items())
       for (const auto& [accountId, account] : list.items()) accounts_[id][accountId] = account;
-    issued_ = state.value("issued", 0u);
+    minted_ = state.value("minted", 0u);
   }
   // Written whole to a private temporary file, then renamed over the old state.
   void save() {
@@ -162,7 +162,7 @@ class Backend {
     json users = json::object();
     for (const auto& [email, user] : users_) users[email] = {{"password", user.password}, {"id", user.id}};
     json state{{"users", users}, {"sessions", sessions_}, {"refresh", refreshTokens_}, {"accounts", accounts_},
-               {"issued", issued_}};
+               {"minted", minted_}};
     std::string temporary = stateFile_ + ".new";
     ::umask(077);
     {
@@ -225,7 +225,7 @@ class Backend {
     if (id.empty()) return jsonReply({{"error", "TOKEN_EXPIRED"}}, 401);
     if (!body.is_object()) return jsonReply({{"error", "PEDIDO_INVALIDO"}}, 400);
     std::string accountId = body.value("account_id", "");
-    if (accountId.empty()) accountId = "c-" + std::to_string(++issued_);
+    if (accountId.empty()) accountId = "c-" + std::to_string(++minted_);
     body["account_id"] = accountId;
     accounts_[id][accountId] = body;
     save();
@@ -257,7 +257,7 @@ class Backend {
   std::mutex mutex_;
   bool qrApprove_;
   std::string stateFile_;
-  unsigned issued_ = 0;
+  unsigned minted_ = 0;
   std::map<std::string, User> users_;                // by e-mail
   std::map<std::string, std::string> sessions_;      // token -> user id
   std::map<std::string, std::string> refreshTokens_;  // refresh token -> user id

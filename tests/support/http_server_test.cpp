@@ -51,11 +51,11 @@ TEST(LoopbackServer, PrefixRoutesServeWhatNoExactRouteTakesOnTheGivenPort) {
   any.stop();
   LoopbackServer server(port);
   EXPECT_EQ(server.port(), port);
-  server.on("GET", "/items/special", {.body = "exact"});
+  server.on("GET", "/items/chosen", {.body = "exact"});
   server.onPrefix("GET", "/items/", [](const RecordedRequest& r) { return ScriptedReply{.body = "item " + r.path.substr(7)}; });
   server.onPrefix("GET", "/items/new/", [](const RecordedRequest&) { return ScriptedReply{.body = "new"}; });
   httplib::Client client("127.0.0.1", server.port());
-  EXPECT_EQ(client.Get("/items/special")->body, "exact");
+  EXPECT_EQ(client.Get("/items/chosen")->body, "exact");
   EXPECT_EQ(client.Get("/items/42")->body, "item 42");
   EXPECT_EQ(client.Get("/items/new/1")->body, "new");
   EXPECT_EQ(client.Post("/items/42", "", "text/plain")->status, 404);
