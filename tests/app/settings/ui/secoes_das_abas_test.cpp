@@ -17,7 +17,9 @@
 #include "app/library/download_storage.hpp"
 #include "app/library/downloads_provider.hpp"
 #include "app/library/ranged_downloader.hpp"
+#include "app/settings/ui/settings_screen.hpp"
 #include "app/shell/acoes_desktop.hpp"
+#include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_de_reproducao.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
@@ -453,6 +455,37 @@ TEST_F(SecoesDasAbas, AboutShowsTheVersionUpdateRowAndLegalDocuments) {
     tecla("Escape");
     ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; })) << nome;
   }
+}
+
+TEST_F(SecoesDasAbas, TheSettingsScreenShowsEveryTabOfTheseSections) {
+  filaComItens({concluido("1")});
+  auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
+  EscopoDeProvedores::raiz().instalar(navegacao);
+  auto tela = std::make_unique<SettingsScreen>(navegacao, *janela_);
+  auto* s = tela.get();
+  nav_->empurrar("/", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+  s->show();
+  narvo::test::runMainLoopFor(300ms);
+  struct Aba {
+    AbaDeConfiguracoes aba;
+    const char* nome;
+  } abas[] = {{AbaDeConfiguracoes::conta, "conta"},         {AbaDeConfiguracoes::reproducao, "reproducao"},
+              {AbaDeConfiguracoes::aparencia, "aparencia"}, {AbaDeConfiguracoes::idioma, "idioma"},
+              {AbaDeConfiguracoes::downloads, "downloads"}, {AbaDeConfiguracoes::guia, "guia"},
+              {AbaDeConfiguracoes::computador, "computador"}, {AbaDeConfiguracoes::sobre, "sobre"}};
+  for (const auto& a : abas) {
+    // By mouse: the sidebar entry of the tab.
+    clicar(*s->entradas()[static_cast<std::size_t>(a.aba)]);
+    ASSERT_TRUE(esperar([&] { return s->abaMostrada() == a.aba && !s->emTransicao(); })) << a.nome;
+    EXPECT_EQ(s->secaoAtual()->get_name(), nomeDaSecao(a.aba));
+    capturarNosTamanhos(std::string("tela-") + a.nome);
+  }
+  // By keyboard: from the focused "about" entry, Shift+Tab reaches the computer entry.
+  s->entradas()[static_cast<std::size_t>(AbaDeConfiguracoes::sobre)]->grab_focus();
+  tecla("shift+Tab");
+  tecla("Return");
+  ASSERT_TRUE(esperar([&] { return s->abaMostrada() == AbaDeConfiguracoes::computador; }));
+  EscopoDeProvedores::raiz().remover<shell::NavegacaoDesktop>();
 }
 
 }  // namespace
