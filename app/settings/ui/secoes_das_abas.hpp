@@ -171,11 +171,15 @@ class GuideSection : public SecaoReconstruivel {
 
  private:
   void construir() override;
+  // Only the status card follows the service: the field keeps its text, caret and focus.
+  void preencherCartao();
   std::shared_ptr<content::EpgService> guia_;
   std::shared_ptr<catalogue::XtreamProvider> catalogo_;
   LinkDoGuia link_;
   Glib::RefPtr<Gtk::EntryBuffer> campo_ = Gtk::EntryBuffer::create();
-  std::string erro_;
+  Gtk::Box* cartao_ = nullptr;
+  ui_kit::CampoDeTextoDesktop* caixa_ = nullptr;
+  ui_kit::Ligacao ligacao_;
 };
 
 // Computer tab.
@@ -209,7 +213,7 @@ class UpdateStatusRow : public SettingsGroup {
   std::shared_ptr<core::AtualizacaoDoApp> atualizacao_;
   std::shared_ptr<shell::AcoesDesktop> acoes_;
   LinhaDeAtualizacao estado_;
-  Gtk::Widget* linha_ = nullptr;
+  std::unique_ptr<SettingsRow> linha_;
   ui_kit::Ligacao ligacao_;
 };
 

@@ -71,8 +71,8 @@ GuideSection::GuideSection(std::shared_ptr<content::EpgService> guia, std::share
       guia_(std::move(guia)),
       catalogo_(std::move(catalogo)) {
   if (guia_ && guia_->source() && !guia_->source()->empty()) campo_->set_text(link_.definir(*guia_->source()));
-  ouvir(guia_.get());
   reconstruir();
+  if (guia_) ligacao_ = ui_kit::Ligacao(*guia_, guia_->addListener([this] { preencherCartao(); }));
 }
 
 void GuideSection::applyGuideUrl() {
@@ -80,20 +80,16 @@ void GuideSection::applyGuideUrl() {
   const bool contaAtiva = catalogo_ && catalogo_->activeAccount();
   const std::string valor = link_.valorReal(std::string(campo_->get_text()));
   const AplicacaoDoGuia r = aplicarLinkDoGuia(*guia_, contaAtiva, valor);
-  std::string erro = r == AplicacaoDoGuia::linkInvalido ? textosDasAbas()->epgInvalidUrl() : "";
-  // A reload notifies and rebuilds by itself; the error line needs a rebuild of its own.
-  if (erro != erro_ || r == AplicacaoDoGuia::linkInvalido) {
-    erro_ = std::move(erro);
-    reconstruir();
-  }
+  if (caixa_) caixa_->definirErro(r == AplicacaoDoGuia::linkInvalido ? textosDasAbas()->epgInvalidUrl() : "");
 }
 
-void GuideSection::construir() {
+void GuideSection::preencherCartao() {
+  if (!cartao_) return;
+  for (auto* filho : cartao_->get_children()) cartao_->remove(*filho);  // managed: removing frees it
   auto t = textosDasAbas();
   const bool carregando = guia_ && guia_->isLoading();
   const bool carregado = guia_ && guia_->isLoaded();
-
-  auto* cartao = cartaoDasAbas("cartao_do_guia", 14);
+  auto* cartao = cartao_;
   if (carregando) {
     auto* giro = Gtk::make_managed<Gtk::Spinner>();
     giro->start();
@@ -135,7 +131,14 @@ void GuideSection::construir() {
   botao->set_name("recarregar_guia");
   botao->set_valign(Gtk::ALIGN_CENTER);
   cartao->pack_start(*botao, Gtk::PACK_SHRINK);
-  adicionar(cartao);
+  cartao->show_all();
+}
+
+void GuideSection::construir() {
+  auto t = textosDasAbas();
+  cartao_ = cartaoDasAbas("cartao_do_guia", 14);
+  preencherCartao();
+  adicionar(cartao_);
 
   auto* grupo = Gtk::make_managed<SettingsGroup>(t->guideDataSourceHeader(), t->epgAutoDetectHint());
   ui_kit::OpcoesDoCampo oc;
@@ -143,11 +146,11 @@ void GuideSection::construir() {
   oc.rotulo = t->xmltvUrlLabel();
   oc.dica = "https://\u2026";
   oc.iconeDoPrefixo = "link";
-  oc.textoDeErro = erro_;
   oc.finalidade = Gtk::INPUT_PURPOSE_URL;
   oc.onSubmitted = [this](const std::string&) { applyGuideUrl(); };
   auto* campo = Gtk::make_managed<ui_kit::CampoDeTextoDesktop>(std::move(oc));
   campo->set_name("caixa_do_guia");
+  caixa_ = campo;
   campo->entrada().set_name("campo_do_guia");
   ui_kit::estiloProprio(*campo, "padding: " + medidaCss(14) + ";");
   grupo->adicionarLinha(campo);
@@ -283,11 +286,8 @@ UpdateStatusRow::UpdateStatusRow(std::shared_ptr<core::AtualizacaoDoApp> atualiz
 
 void UpdateStatusRow::construir() {
   auto t = textosDasAbas();
-  if (linha_) {
-    cartao().remove(*linha_);
-    delete linha_;
-    linha_ = nullptr;
-  }
+  if (linha_) cartao().remove(*linha_);
+  linha_.reset();
   if (atualizacao_) estado_ = linhaDeAtualizacao(*atualizacao_);
   else estado_ = LinhaDeAtualizacao{.titulo = t->checkForUpdates()};
   Gtk::Widget* trailing = nullptr;
@@ -321,11 +321,10 @@ void UpdateStatusRow::construir() {
   if (estado_.disponivel) o.accent = pal::vermelhoDaMarca;
   o.trailing = trailing;
   // The group holds one row: replaced in place, not appended.
-  auto* linha = new SettingsRow(std::move(o));
-  linha->set_name("linha_de_atualizacao");
-  linha_ = linha;
-  cartao().pack_start(*linha, Gtk::PACK_SHRINK);
-  linha->show_all();
+  linha_ = std::make_unique<SettingsRow>(std::move(o));
+  linha_->set_name("linha_de_atualizacao");
+  cartao().pack_start(*linha_, Gtk::PACK_SHRINK);
+  linha_->show_all();
 }
 
 // ---- AboutSection -------------------------------------------------------------------------------

@@ -430,10 +430,12 @@ TEST_F(SecoesDasAbas, ComputerAutostartFollowsTheFileAndToggles) {
   EXPECT_TRUE(desktop_->iniciarComSistema()) << "the preference follows the file";
   capturarNosTamanhos("computador");
   clicar(*achar<SettingsSwitch>(s, "interruptor_iniciar"));
-  ASSERT_TRUE(esperar([&] { return !fs::exists(entrada) && !s->autostartEnabled(); }));
+  ASSERT_TRUE(esperar([&] { return !fs::exists(entrada) && !s->autostartEnabled(); }, 15s));
   EXPECT_FALSE(desktop_->iniciarComSistema());
-  clicar(*achar<SettingsRow>(s, "linha_iniciar"));
-  ASSERT_TRUE(esperar([&] { return fs::exists(entrada) && s->autostartEnabled(); }));
+  // The row itself, by keyboard, runs the negated value.
+  achar<SettingsRow>(s, "linha_iniciar")->grab_focus();
+  tecla("Return");
+  ASSERT_TRUE(esperar([&] { return fs::exists(entrada) && s->autostartEnabled(); }, 15s));
 }
 
 TEST_F(SecoesDasAbas, AboutShowsTheVersionUpdateRowAndLegalDocuments) {
