@@ -1,0 +1,54 @@
+#include "app/browse/ui/pecas_da_pagina.hpp"
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+
+namespace narvo::browse {
+
+Gtk::Box* cabecalhoDaPagina(Gtk::Label& titulo, Gtk::Label& linha) {
+  auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+  titulo.set_xalign(0);
+  titulo.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui_kit::estiloDoTexto(titulo, ui_kit::paleta::textoClaro, 28, 700);
+  ui_kit::estiloProprio(titulo, "letter-spacing: -0.5px;");
+  coluna->pack_start(titulo, Gtk::PACK_SHRINK);
+  linha.set_xalign(0);
+  linha.set_line_wrap(true);
+  linha.set_margin_top(core::scaledPx(6));
+  ui_kit::estiloDoTexto(linha, ui_kit::paleta::textoSuave, 13.5);
+  coluna->pack_start(linha, Gtk::PACK_SHRINK);
+  return coluna;
+}
+
+Gtk::Box* estadoVazio(const std::string& icone, int tamanhoDoIcone, const std::string& titulo, const std::string& texto) {
+  auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+  caixa->set_valign(Gtk::ALIGN_CENTER);
+  caixa->set_halign(Gtk::ALIGN_CENTER);
+  auto* circulo = Gtk::manage(new Gtk::Box());
+  circulo->set_size_request(core::scaledPx(84), core::scaledPx(84));
+  circulo->set_halign(Gtk::ALIGN_CENTER);
+  ui_kit::fundoArredondado(*circulo, ui_kit::branco(0.06), 42);
+  auto* i = ui_kit::criarIcone(icone, tamanhoDoIcone);
+  ui_kit::estiloDoTexto(*i, ui_kit::paleta::textoApagado);
+  i->set_halign(Gtk::ALIGN_CENTER);
+  i->set_valign(Gtk::ALIGN_CENTER);
+  circulo->pack_start(*i, true, true);
+  caixa->pack_start(*circulo, Gtk::PACK_SHRINK);
+  auto* t = ui_kit::rotuloComEstilo(titulo, ui_kit::paleta::textoClaro, 20, 600);
+  t->set_halign(Gtk::ALIGN_CENTER);
+  t->set_justify(Gtk::JUSTIFY_CENTER);
+  t->set_margin_top(core::scaledPx(20));
+  caixa->pack_start(*t, Gtk::PACK_SHRINK);
+  if (!texto.empty()) {
+    auto* d = ui_kit::rotuloComEstilo(texto, ui_kit::paleta::textoSuave, 13.5);
+    d->set_halign(Gtk::ALIGN_CENTER);
+    d->set_justify(Gtk::JUSTIFY_CENTER);
+    d->set_margin_top(core::scaledPx(6));
+    caixa->pack_start(*d, Gtk::PACK_SHRINK);
+  }
+  caixa->show_all();
+  return caixa;
+}
+
+}  // namespace narvo::browse
