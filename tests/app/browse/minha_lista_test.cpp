@@ -119,7 +119,7 @@ TEST_F(MinhaListaTest, TileTextsAndBar) {
   struct Caso {
     std::int64_t posicao, duracao;
     double barra;
-  } casos[] = {{300, 1200, 0.25}, {1150, 1200, 1.0}, {930, 1000, 1.0}, {30, 0, 0.0}, {900, 1000, 0.9}};
+  } casos[] = {{300, 1200, 0.25}, {1150, 1200, 1.0}, {930, 1000, 1.0}, {30, 0, 0.0}, {8000, 10000, 0.8}};
   for (const Caso& c : casos)
     EXPECT_DOUBLE_EQ(valorDaBarraDoHistorico(record("a", "2", ContentType::movie, c.posicao, c.duracao)), c.barra)
         << c.posicao << "/" << c.duracao;
