@@ -178,6 +178,7 @@ TEST_F(PaginasDaLista, HistoryTilesPlayOnlyKnownItemsAndRemoveOneByOne) {
   std::vector<ui_kit::BotaoDeIconeDesktop*> botoes;
   ui_kit::test::allOf(perdido, botoes);
   ASSERT_EQ(botoes.size(), 1u);
+  narvo::test::runMainLoopFor(400ms);  // the 200 ms cross-fade to the list is over
   clicarNoMeio(*botoes[0]);
   ASSERT_TRUE(esperar([&] { return t.historico().history().size() == 2; }, 5s));
   EXPECT_FALSE(catalogo_->prefs->containsKey(library::progressKey("a", "9003")));
