@@ -69,7 +69,9 @@ std::string subtituloDoHistorico(const l10n::AppLocalizations* t, const ContentP
   if (e.contentType != ContentType::episode || !e.seasonNumber || !e.episodeNumber) return {};
   const std::string temporada = std::to_string(*e.seasonNumber), episodio = std::to_string(*e.episodeNumber);
   const std::string tag = t ? t->seasonEpisodeShort(temporada, episodio) : "T" + temporada + " · E" + episodio;
-  return tag + "  ·  " + e.contentTitle.value_or("");
+  // Without a title the tag stands alone rather than before a dangling separator.
+  if (!e.contentTitle || e.contentTitle->empty()) return tag;
+  return tag + "  ·  " + *e.contentTitle;
 }
 
 double valorDaBarraDoHistorico(const ContentProgressModel& e) {

@@ -48,7 +48,7 @@ std::optional<catalogue::ContentItem> itemDoHistorico(const catalogue::CatalogIn
                                                       const library::ContentProgressModel& entrada);
 // An episode: its series title; a movie: its title, else the item's display name; else empty.
 std::string tituloDoHistorico(const library::ContentProgressModel& entrada, const std::optional<catalogue::ContentItem>& item);
-// "S1 · E2  ·  title" for an episode with both numbers, else empty.
+// "T1 · E2  ·  title" (the tag alone without a title) for an episode with both numbers, else empty.
 std::string subtituloDoHistorico(const l10n::AppLocalizations* textos, const library::ContentProgressModel& entrada);
 // 1 when watched, else position over duration within 0..1 (0 without a duration).
 double valorDaBarraDoHistorico(const library::ContentProgressModel& entrada);

@@ -109,7 +109,7 @@ GameCard::GameCard(const Jogo& jogo, core::DateTime agora, std::function<void(co
   if (jogo_.isLive()) cartao_.get_style_context()->add_class("ao-vivo");
 
   auto* topo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)));
-  topo->pack_start(*escudo(jogo_.leagueLogo, 16, "emoji_events_outlined"), Gtk::PACK_SHRINK);
+  topo->pack_start(*escudo(jogo_.leagueLogo, 16, "emoji_events"), Gtk::PACK_SHRINK);
   std::string liga = jogo_.leagueName;
   if (!jogo_.leagueRound.empty()) liga += "  ·  " + jogo_.leagueRound;
   auto* nomeDaLiga = Gtk::manage(new Gtk::Label(liga));
@@ -132,7 +132,7 @@ Gtk::Box* GameCard::linhaDoTime(bool mandante) {
   const bool enfase = linhaEnfatizada(jogo_, mandante);
   (mandante ? enfaseDaCasa_ : enfaseDeFora_) = enfase;
   auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)));
-  linha->pack_start(*escudo(mandante ? jogo_.homeTeamLogo : jogo_.awayTeamLogo, 28, "shield_outlined"), Gtk::PACK_SHRINK);
+  linha->pack_start(*escudo(mandante ? jogo_.homeTeamLogo : jogo_.awayTeamLogo, 28, "shield"), Gtk::PACK_SHRINK);
   auto* nome = Gtk::manage(new Gtk::Label(mandante ? jogo_.homeTeamName : jogo_.awayTeamName));
   nome->get_style_context()->add_class("time");
   nome->get_style_context()->add_class(enfase ? "enfatizado" : "apagado");
@@ -167,7 +167,7 @@ CompetitionChip::CompetitionChip(const CompetitionEntry& e, bool selecionado, st
   pilula_.set_spacing(0);
   pilula_.get_style_context()->add_class("nv-chip-da-competicao");
   if (selecionado) pilula_.get_style_context()->add_class("selecionado");
-  pilula_.pack_start(*escudo(e.logo, 18, "emoji_events_outlined"), Gtk::PACK_SHRINK);
+  pilula_.pack_start(*escudo(e.logo, 18, "emoji_events"), Gtk::PACK_SHRINK);
   auto* nome = Gtk::manage(new Gtk::Label(e.name));
   nome->get_style_context()->add_class("nome");
   nome->set_margin_start(core::scaledPx(8));
@@ -202,7 +202,7 @@ AgendaDeJogosScreen::AgendaDeJogosScreen(FontesDaAgenda fontes)
   cabecalho_.pack_start(*cabecalhoDaPagina(titulo_, relogio_), Gtk::PACK_EXPAND_WIDGET);
   ui_kit::OpcoesDoBotao b;
   b.rotulo = t.recarregar;
-  b.icone = "refresh_rounded";
+  b.icone = "refresh";
   b.variante = ui_kit::VarianteDoBotao::secundario;
   b.onPressed = [this] { core::detach(reloadGames(true), "AgendaDeJogosScreen.recarregar"); };
   recarregar_ = Gtk::manage(new ui_kit::BotaoDesktop(b));
@@ -237,7 +237,7 @@ AgendaDeJogosScreen::AgendaDeJogosScreen(FontesDaAgenda fontes)
 
   vazio_.set_halign(Gtk::ALIGN_CENTER);
   vazio_.set_valign(Gtk::ALIGN_CENTER);
-  auto* icone = ui_kit::criarIcone("sports_soccer_rounded", 40);
+  auto* icone = ui_kit::criarIcone("sports_soccer", 40);
   ui_kit::estiloDoTexto(*icone, ui_kit::paleta::textoApagado);
   vazio_.pack_start(*icone, Gtk::PACK_SHRINK);
   textoDoVazio_.set_margin_top(core::scaledPx(16));
@@ -247,7 +247,7 @@ AgendaDeJogosScreen::AgendaDeJogosScreen(FontesDaAgenda fontes)
   vazio_.pack_start(textoDoVazio_, Gtk::PACK_SHRINK);
   ui_kit::OpcoesDoBotao r;
   r.rotulo = t.tentarDeNovo;
-  r.icone = "refresh_rounded";
+  r.icone = "refresh";
   r.onPressed = [this] { tentarDeNovo(); };
   tentarDeNovo_ = Gtk::manage(new ui_kit::BotaoDesktop(r));
   tentarDeNovo_->set_halign(Gtk::ALIGN_CENTER);
@@ -394,10 +394,11 @@ void AgendaDeJogosScreen::montarSecoes() {
       p->set_margin_end(core::scaledPx(8));
       cabeca->pack_start(*p, Gtk::PACK_SHRINK);
     }
-    auto* titulo = ui_kit::rotuloComEstilo(s.titulo, ui_kit::paleta::textoClaro, 17, 600);
-    titulo->set_line_wrap(false);
+    auto* titulo = Gtk::manage(new Gtk::Label(s.titulo));
+    ui_kit::estiloDoTexto(*titulo, ui_kit::paleta::textoClaro, 17, 600);
     cabeca->pack_start(*titulo, Gtk::PACK_SHRINK);
-    auto* n = ui_kit::rotuloComEstilo(std::to_string(s.jogos.size()), ui_kit::paleta::textoApagado, 12);
+    auto* n = Gtk::manage(new Gtk::Label(std::to_string(s.jogos.size())));
+    ui_kit::estiloDoTexto(*n, ui_kit::paleta::textoApagado, 12);
     n->set_margin_start(core::scaledPx(10));
     n->set_valign(Gtk::ALIGN_CENTER);
     cabeca->pack_start(*n, Gtk::PACK_SHRINK);

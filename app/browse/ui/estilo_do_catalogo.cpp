@@ -53,6 +53,10 @@ std::string cssDoCatalogo(double z) {
   regra("label.nv-titulo-da-pagina", "color: white; font-size: " + tx(26) + "; font-weight: 700;");
   regra("label.nv-contagem-da-pagina", "color: #8E8E99; font-size: " + tx(14) + ";");
   regra("label.nv-vazio-da-pagina", "color: #8E8E99; font-size: " + tx(15) + ";");
+  // The favourites and agenda pages' headers.
+  regra("label.nv-titulo-da-secao", "color: #F5F5F7; font-size: " + tx(28) + "; font-weight: 700; letter-spacing: " +
+                                        px(-0.5) + ";");
+  regra("label.nv-linha-da-secao", "color: #B4B4BD; font-size: " + tx(13.5) + ";");
   // Favourites and history.
   regra(".nv-tile-do-historico", "border-radius: " + px(12) + "; padding: " + px(12) + "; background-color: " +
                                      branco(0.03).css() + "; transition: background-color 120ms linear;");

@@ -95,7 +95,7 @@ HistoryTile::HistoryTile() {
   ui_kit::OpcoesDaImagem imagem;
   imagem.largura = 62;
   imagem.raioDaBorda = 8;
-  imagem.marcador.icone = "movie_outlined";
+  imagem.marcador.icone = "movie";
   imagem.marcador.compacta = true;
   capa_ = Gtk::manage(new ui_kit::ImagemDoConteudo(imagem));
   capa_->set_size_request(core::scaledPx(62), core::scaledPx(92));
@@ -131,7 +131,7 @@ HistoryTile::HistoryTile() {
   const TextosDaMinhaLista t = textosDaMinhaLista();
   ui_kit::OpcoesDoBotao b;
   b.rotulo = t.continuar;
-  b.icone = "play_arrow_rounded";
+  b.icone = "play_arrow";
   b.variante = ui_kit::VarianteDoBotao::secundario;
   b.compacto = true;
   b.onPressed = [this] { tocar(); };
@@ -140,7 +140,7 @@ HistoryTile::HistoryTile() {
   tocar_->set_no_show_all(true);
   linha_.pack_start(*tocar_, Gtk::PACK_SHRINK);
   ui_kit::OpcoesDoBotaoDeIcone f;
-  f.icone = "close_rounded";
+  f.icone = "close";
   f.tooltip = t.remover;
   f.tamanho = 36;
   f.tamanhoDoIcone = 20;
@@ -166,7 +166,7 @@ void HistoryTile::definir(ContentProgressModel entrada, std::optional<ContentIte
   std::optional<std::string> capa = entrada_.contentThumbnail;
   if ((!capa || capa->empty()) && item_) capa = item_->posterUrl();
   ui_kit::OpcoesDoMarcador marcador;
-  marcador.icone = "movie_outlined";
+  marcador.icone = "movie";
   marcador.compacta = true;
   capa_->definirUrl(capa, marcador);
   completa_ = entrada_.isWatched();
@@ -232,7 +232,7 @@ FavoritesHistoryScreen::FavoritesHistoryScreen(FontesDaMinhaLista fontes)
   cabecalho_.pack_start(*cabecalhoDaPagina(titulo_, subtitulo_), Gtk::PACK_EXPAND_WIDGET);
   ui_kit::OpcoesDoBotao b;
   b.rotulo = t.limpar;
-  b.icone = "delete_sweep_outlined";
+  b.icone = "delete_sweep";
   b.variante = ui_kit::VarianteDoBotao::fantasma;
   b.onPressed = [this] { core::detach(clearHistory(), "FavoritesHistoryScreen.clearHistory"); };
   limpar_ = Gtk::manage(new ui_kit::BotaoDesktop(b));
@@ -259,7 +259,7 @@ FavoritesHistoryScreen::FavoritesHistoryScreen(FontesDaMinhaLista fontes)
     grades_[i]->definirFim(fim);
     pilha_.add(*grades_[i], kPaginas[i]);
   }
-  pilha_.add(*estadoVazio("favorite_border_rounded", 40, t.semFavoritos, t.semFavoritosTexto), kPaginas[2]);
+  pilha_.add(*estadoVazio("favorite_border", 40, t.semFavoritos, t.semFavoritosTexto), kPaginas[2]);
   ui_kit::DefinicaoDaGrade lista;
   lista.layout = [](double largura) {
     ui_kit::LayoutDaGrade l;
@@ -276,7 +276,7 @@ FavoritesHistoryScreen::FavoritesHistoryScreen(FontesDaMinhaLista fontes)
   fim->set_size_request(-1, core::scaledPx(32));
   lista_->definirFim(fim);
   pilha_.add(*lista_, kPaginas[3]);
-  pilha_.add(*estadoVazio("history_toggle_off_rounded", 40, t.semHistorico, t.semHistoricoTexto), kPaginas[4]);
+  pilha_.add(*estadoVazio("history_toggle_off", 40, t.semHistorico, t.semHistoricoTexto), kPaginas[4]);
   pack_start(pilha_, Gtk::PACK_EXPAND_WIDGET);
 
   ui_kit::ouvirEnquantoViver(*this, *fontes_.indice, [this] {
@@ -375,9 +375,9 @@ void FavoritesHistoryScreen::montarChips() {
     c->set_valign(Gtk::ALIGN_CENTER);
     chips_.pack_start(*c, Gtk::PACK_SHRINK);
   };
-  chip(t.favoritos, "favorite_rounded", aba_ == Aba::favoritos, seloDaAba(Aba::favoritos),
+  chip(t.favoritos, "favorite", aba_ == Aba::favoritos, seloDaAba(Aba::favoritos),
        [this] { selecionarAba(Aba::favoritos); });
-  chip(t.historico, "history_rounded", aba_ == Aba::historico, seloDaAba(Aba::historico),
+  chip(t.historico, "history", aba_ == Aba::historico, seloDaAba(Aba::historico),
        [this] { selecionarAba(Aba::historico); });
   const auto tipos = tiposMostrados();
   if (!tipos.empty()) {
@@ -456,7 +456,7 @@ core::Task<void> FavoritesHistoryScreen::clearHistory() {
     if (fontes_.confirmarLimpeza) return fontes_.confirmarLimpeza(this);
     const TextosDaMinhaLista t = textosDaMinhaLista();
     ui_kit::OpcoesDaConfirmacao o;
-    o.icone = "history_toggle_off_rounded";
+    o.icone = "history_toggle_off";
     o.destrutivo = true;
     o.rotuloDeCancelar = t.voltar;
     return ui_kit::mostrarConfirmacao(this, t.limparTitulo, t.limparMensagem, t.limpar, o);

@@ -10,13 +10,12 @@ Gtk::Box* cabecalhoDaPagina(Gtk::Label& titulo, Gtk::Label& linha) {
   auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
   titulo.set_xalign(0);
   titulo.set_ellipsize(Pango::ELLIPSIZE_END);
-  ui_kit::estiloDoTexto(titulo, ui_kit::paleta::textoClaro, 28, 700);
-  ui_kit::estiloProprio(titulo, "letter-spacing: -0.5px;");
+  titulo.get_style_context()->add_class("nv-titulo-da-secao");
   coluna->pack_start(titulo, Gtk::PACK_SHRINK);
   linha.set_xalign(0);
   linha.set_line_wrap(true);
   linha.set_margin_top(core::scaledPx(6));
-  ui_kit::estiloDoTexto(linha, ui_kit::paleta::textoSuave, 13.5);
+  linha.get_style_context()->add_class("nv-linha-da-secao");
   coluna->pack_start(linha, Gtk::PACK_SHRINK);
   return coluna;
 }

@@ -115,6 +115,9 @@ TEST_F(MinhaListaTest, TileTextsAndBar) {
   auto semNumero = episodio("e1", "11", "X");
   semNumero.episodeNumber.reset();
   EXPECT_EQ(subtituloDoHistorico(pt.get(), semNumero), "");
+  auto semTitulo = episodio("e1", "11", "X");
+  semTitulo.contentTitle.reset();
+  EXPECT_EQ(subtituloDoHistorico(pt.get(), semTitulo), "T2 · E3");
   EXPECT_EQ(subtituloDoHistorico(pt.get(), record("a", "2", ContentType::movie, 50, 100)), "");
   struct Caso {
     std::int64_t posicao, duracao;

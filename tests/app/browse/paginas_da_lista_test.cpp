@@ -168,7 +168,7 @@ TEST_F(PaginasDaLista, HistoryTilesPlayOnlyKnownItemsAndRemoveOneByOne) {
   EXPECT_FALSE(perdido->temBotaoDeTocar());
   EXPECT_FALSE(perdido->opcoes().enabled);
   EXPECT_EQ(std::string(perdido->titulo().get_text()), "Uma Série Que Saiu");
-  EXPECT_EQ(std::string(perdido->subtitulo().get_text()), "T3 · E7  ·  ");
+  EXPECT_EQ(std::string(perdido->subtitulo().get_text()), "T3 · E7");
   EXPECT_TRUE(t.tileDe("101")->barraCompleta());
   EXPECT_EQ(t.tileDe("101")->rotuloDoBotaoDeTocar(), "Reproduzir");
   EXPECT_EQ(t.tileDe("102")->rotuloDoBotaoDeTocar(), "Continuar");
