@@ -3,8 +3,10 @@
 // episodes of a generated catalogue), the page in a real window. For each N: the first paint
 // after getWatchHistory answers (the history applied to the first frame drawn with tiles), the
 // frame work (before-paint to after-paint) while scrolling from the frame clock at 60 px per
-// tick down and back, the longest main-loop stall during ten reloads and the RSS around them.
-// Needs a display: DISPLAY=:N build/bench/minha_lista_bench [long] [short]
+// tick down and back, the longest main-loop stall during the reloads (30, each after one record
+// changed) and the RSS before, after ten and after all of them; the idle loop's own longest
+// stall as the baseline for the stalls.
+// Needs a display: DISPLAY=:N build/bench/minha_lista_bench [long] [short] [reloads]
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
@@ -33,6 +35,8 @@ using namespace narvo;
 using bench::Clock;
 
 namespace {
+
+int gRecargas = 30;
 
 struct Quadros {
   gint64 inicio = 0;
@@ -65,7 +69,7 @@ struct Resultado {
   double primeiraPintura = 0;
   std::vector<double> quadros;
   double maiorParada = 0;
-  long rssAntes = 0, rssDepois = 0;
+  long rssAntes = 0, rssDepois = 0, rssDepois10 = 0;
 };
 
 Resultado medir(Gtk::Window& janela, ui_kit::NavegadorDesktop& nav, browse::FontesDaMinhaLista fontes,
@@ -169,7 +173,17 @@ Resultado medir(Gtk::Window& janela, ui_kit::NavegadorDesktop& nav, browse::Font
         return true;
       },
       1);
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < gRecargas; ++i) {
+    if (i == 10) r.rssDepois10 = bench::currentRssKb();
+    // One record moves on, so every reload has a change to show.
+    library::ContentProgressModel m;
+    m.userId = conta;
+    m.contentId = "1";
+    m.contentType = library::ContentType::movie;
+    m.positionSeconds = 700 + i;
+    m.durationSeconds = 5400;
+    m.lastUpdated = std::chrono::system_clock::now();
+    prefs.setString(library::progressKey(conta, m.contentId), m.toJson());
     ultimo = Clock::now();
     bench::runUntilDone(t->reloadHistory());
     rodarPor(50);
@@ -189,8 +203,9 @@ void imprimir(const char* nome, int n, const Resultado& r) {
   std::printf("  scroll frames                %8zu\n", r.quadros.size());
   std::printf("  frame work p50/p95/max       %8.2f / %.2f / %.2f ms (over 16 ms: %zu)\n", percentil(r.quadros, 0.5),
               percentil(r.quadros, 0.95), percentil(r.quadros, 1.0), acima);
-  std::printf("  longest stall, 10 reloads    %8.1f ms\n", r.maiorParada);
-  std::printf("  RSS before/after 10 reloads  %ld / %ld kB\n", r.rssAntes, r.rssDepois);
+  std::printf("  longest stall, %d reloads    %8.1f ms\n", gRecargas, r.maiorParada);
+  std::printf("  RSS before / after 10 / after %d reloads  %ld / %ld / %ld kB\n", gRecargas, r.rssAntes, r.rssDepois10,
+              r.rssDepois);
 }
 
 }  // namespace
@@ -198,6 +213,7 @@ void imprimir(const char* nome, int n, const Resultado& r) {
 int main(int argc, char** argv) {
   const int longo = argc > 1 ? std::atoi(argv[1]) : 5000;
   const int curto = argc > 2 ? std::atoi(argv[2]) : 50;
+  if (argc > 3) gRecargas = std::max(10, std::atoi(argv[3]));
   int gargc = 1;
   gtk_init(&gargc, &argv);
   Gtk::Main::init_gtkmm_internals();
@@ -224,6 +240,24 @@ int main(int argc, char** argv) {
   browse::FontesDaMinhaLista fontes;
   fontes.indice = indice;
   fontes.progresso = progresso;
+  // The same loop with nothing to do: the stalls this busy machine makes by itself.
+  {
+    Clock::time_point ultimo = Clock::now();
+    double maior = 0;
+    auto batida = Glib::signal_timeout().connect(
+        [&] {
+          const auto agora = Clock::now();
+          maior = std::max(maior, bench::ms(agora - ultimo));
+          ultimo = agora;
+          return true;
+        },
+        1);
+    rodarPor(1000);
+    batida.disconnect();
+    std::printf("idle loop, longest stall over 1 s      %8.1f ms\n", maior);
+  }
+  // Warm-up: fonts, styles and the first tiles are made once per process.
+  medir(janela, nav, fontes, progresso, *prefs, "aquecimento", curto);
   const Resultado c = medir(janela, nav, fontes, progresso, *prefs, "curto", curto);
   const Resultado l = medir(janela, nav, fontes, progresso, *prefs, "longo", longo);
   imprimir("baseline (short history)", curto, c);

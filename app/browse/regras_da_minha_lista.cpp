@@ -119,7 +119,11 @@ core::Task<void> HistoricoDaMinhaLista::reloadHistory() {
   ++recargas_;
   std::vector<ContentProgressModel> registros = co_await provedor->getWatchHistory();
   if (!vivo) co_return;
-  historico_ = entradasDoHistorico(std::move(registros));
+  std::vector<ContentProgressModel> entradas = entradasDoHistorico(std::move(registros));
+  // A reload that finds the same records (a change of a channel, a write of the same position)
+  // leaves the page as it is.
+  if (entradas == historico_ && recargas_ > 1) co_return;
+  historico_ = std::move(entradas);
   if (mudou_) mudou_();
 }
 

@@ -59,7 +59,7 @@ inline constexpr auto kEsperaDaRecargaDoHistorico = std::chrono::milliseconds(70
 
 class HistoricoDaMinhaLista {
  public:
-  // mudou runs after every change of the history.
+  // mudou runs after the first load and after every load that changed the history.
   HistoricoDaMinhaLista(std::shared_ptr<library::ContentProgressProvider> provedor, core::Clock* clock,
                         std::function<void()> mudou);
   ~HistoricoDaMinhaLista();

@@ -34,15 +34,17 @@ Gtk::Box* estadoVazio(const std::string& icone, int tamanhoDoIcone, const std::s
   i->set_valign(Gtk::ALIGN_CENTER);
   circulo->pack_start(*i, true, true);
   caixa->pack_start(*circulo, Gtk::PACK_SHRINK);
-  auto* t = ui_kit::rotuloComEstilo(titulo, ui_kit::paleta::textoClaro, 20, 600);
-  t->set_halign(Gtk::ALIGN_CENTER);
+  auto* t = Gtk::manage(new Gtk::Label(titulo));
+  ui_kit::estiloDoTexto(*t, ui_kit::paleta::textoClaro, 20, 600);
   t->set_justify(Gtk::JUSTIFY_CENTER);
   t->set_margin_top(core::scaledPx(20));
   caixa->pack_start(*t, Gtk::PACK_SHRINK);
   if (!texto.empty()) {
-    auto* d = ui_kit::rotuloComEstilo(texto, ui_kit::paleta::textoSuave, 13.5);
-    d->set_halign(Gtk::ALIGN_CENTER);
+    auto* d = Gtk::manage(new Gtk::Label(texto));
+    ui_kit::estiloDoTexto(*d, ui_kit::paleta::textoSuave, 13.5);
     d->set_justify(Gtk::JUSTIFY_CENTER);
+    d->set_line_wrap(true);
+    d->set_max_width_chars(56);
     d->set_margin_top(core::scaledPx(6));
     caixa->pack_start(*d, Gtk::PACK_SHRINK);
   }
