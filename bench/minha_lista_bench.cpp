@@ -58,6 +58,23 @@ void rodarPor(int milis) {
   while (Clock::now() < fim) g_main_context_iteration(nullptr, FALSE), g_usleep(200);
 }
 
+// The longest gap between the 1 ms ticks of the loop while `trabalho` runs.
+double maiorParadaDurante(const std::function<void()>& trabalho) {
+  Clock::time_point ultimo = Clock::now();
+  double maior = 0;
+  auto batida = Glib::signal_timeout().connect(
+      [&] {
+        const auto agora = Clock::now();
+        maior = std::max(maior, bench::ms(agora - ultimo));
+        ultimo = agora;
+        return true;
+      },
+      1);
+  trabalho();
+  batida.disconnect();
+  return maior;
+}
+
 catalogue::RowsPtr linhas(int n, const char* chave, const char* nome) {
   engine::EncodableList lista;
   for (int i = 0; i < n; ++i)
@@ -163,33 +180,22 @@ Resultado medir(Gtk::Window& janela, ui_kit::NavegadorDesktop& nav, browse::Font
 
   // Ten reloads: the longest gap between 1 ms ticks of the loop, and the RSS.
   r.rssAntes = bench::currentRssKb();
-  Clock::time_point ultimo = Clock::now();
-  double maior = 0;
-  auto batida = Glib::signal_timeout().connect(
-      [&] {
-        const auto agora = Clock::now();
-        maior = std::max(maior, bench::ms(agora - ultimo));
-        ultimo = agora;
-        return true;
-      },
-      1);
-  for (int i = 0; i < gRecargas; ++i) {
-    if (i == 10) r.rssDepois10 = bench::currentRssKb();
-    // One record moves on, so every reload has a change to show.
-    library::ContentProgressModel m;
-    m.userId = conta;
-    m.contentId = "1";
-    m.contentType = library::ContentType::movie;
-    m.positionSeconds = 700 + i;
-    m.durationSeconds = 5400;
-    m.lastUpdated = std::chrono::system_clock::now();
-    prefs.setString(library::progressKey(conta, m.contentId), m.toJson());
-    ultimo = Clock::now();
-    bench::runUntilDone(t->reloadHistory());
-    rodarPor(50);
-  }
-  batida.disconnect();
-  r.maiorParada = maior;
+  r.maiorParada = maiorParadaDurante([&] {
+    for (int i = 0; i < gRecargas; ++i) {
+      if (i == 10) r.rssDepois10 = bench::currentRssKb();
+      // One record moves on, so every reload has a change to show.
+      library::ContentProgressModel m;
+      m.userId = conta;
+      m.contentId = "1";
+      m.contentType = library::ContentType::movie;
+      m.positionSeconds = 700 + i;
+      m.durationSeconds = 5400;
+      m.lastUpdated = std::chrono::system_clock::now();
+      prefs.setString(library::progressKey(conta, m.contentId), m.toJson());
+      bench::runUntilDone(t->reloadHistory());
+      rodarPor(50);
+    }
+  });
   r.rssDepois = bench::currentRssKb();
   nav.voltar();
   rodarPor(100);
@@ -241,21 +247,7 @@ int main(int argc, char** argv) {
   fontes.indice = indice;
   fontes.progresso = progresso;
   // The same loop with nothing to do: the stalls this busy machine makes by itself.
-  {
-    Clock::time_point ultimo = Clock::now();
-    double maior = 0;
-    auto batida = Glib::signal_timeout().connect(
-        [&] {
-          const auto agora = Clock::now();
-          maior = std::max(maior, bench::ms(agora - ultimo));
-          ultimo = agora;
-          return true;
-        },
-        1);
-    rodarPor(1000);
-    batida.disconnect();
-    std::printf("idle loop, longest stall over 1 s      %8.1f ms\n", maior);
-  }
+  std::printf("idle loop, longest stall over 1 s      %8.1f ms\n", maiorParadaDurante([] { rodarPor(1000); }));
   // Warm-up: fonts, styles and the first tiles are made once per process.
   medir(janela, nav, fontes, progresso, *prefs, "aquecimento", curto);
   const Resultado c = medir(janela, nav, fontes, progresso, *prefs, "curto", curto);

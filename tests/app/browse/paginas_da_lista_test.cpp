@@ -14,6 +14,7 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/browse/jogos_de_exemplo.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 
@@ -196,21 +197,11 @@ TEST_F(PaginasDaLista, HistoryTilesPlayOnlyKnownItemsAndRemoveOneByOne) {
 
 std::string jogosDeHoje() {
   const auto agora = std::chrono::system_clock::now();
-  auto iso = [](core::DateTime t) {
-    const auto s = std::chrono::floor<std::chrono::seconds>(t);
-    const auto dia = std::chrono::floor<std::chrono::days>(s);
-    const std::chrono::year_month_day ymd{dia};
-    const std::chrono::hh_mm_ss hms{s - dia};
-    char out[32];
-    std::snprintf(out, sizeof out, "%04d-%02u-%02uT%02lld:%02lld:00Z", int(ymd.year()), unsigned(ymd.month()),
-                  unsigned(ymd.day()), (long long)hms.hours().count(), (long long)hms.minutes().count());
-    return std::string(out);
-  };
   auto jogo = [&](int id, int liga, const char* pais, const char* casa, const char* status, core::DateTime quando,
                   const char* placar) {
     return "{\"fixture_id\":" + std::to_string(id) + ",\"league_id\":" + std::to_string(liga) +
            ",\"league_name\":\"Liga " + std::to_string(liga) + "\",\"league_country\":\"" + pais +
-           "\",\"kickoff_at\":\"" + iso(quando) + "\",\"status\":\"" + status + "\",\"home_team_name\":\"" + casa +
+           "\",\"kickoff_at\":\"" + test::isoUtc(quando) + "\",\"status\":\"" + status + "\",\"home_team_name\":\"" + casa +
            "\",\"away_team_name\":\"Visitante\"" + placar + "}";
   };
   return "{\"games\":[" + jogo(1, 71, "Brazil", "Flamengo", "live", agora - 30min, ",\"home_score\":1,\"away_score\":1") +

@@ -29,6 +29,7 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/browse/jogos_de_exemplo.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 #include "tests/support/screenshot.hpp"
 
@@ -36,17 +37,6 @@ using namespace narvo;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string iso(core::DateTime t) {
-  const auto s = std::chrono::floor<std::chrono::seconds>(t);
-  const auto dia = std::chrono::floor<std::chrono::days>(s);
-  const std::chrono::year_month_day ymd{dia};
-  const std::chrono::hh_mm_ss hms{s - dia};
-  char out[32];
-  std::snprintf(out, sizeof out, "%04d-%02u-%02uT%02lld:%02lld:00Z", int(ymd.year()), unsigned(ymd.month()),
-                unsigned(ymd.day()), (long long)hms.hours().count(), (long long)hms.minutes().count());
-  return out;
-}
 
 // Games around now: two live, some today and tomorrow on the UTC-3 clock, two finished.
 std::string jogosDeExemplo() {
@@ -79,8 +69,8 @@ std::string jogosDeExemplo() {
     primeiro = false;
     s += "{\"fixture_id\":" + std::to_string(j.id) + ",\"league_id\":" + std::to_string(j.liga) + ",\"league_name\":\"" +
          j.nomeDaLiga + "\",\"league_country\":\"" + j.pais + "\",\"league_round\":\"" + j.rodada +
-         "\",\"kickoff_at\":\"" + iso(j.quando) + "\",\"status\":\"" + j.status + "\",\"home_team_name\":\"" + j.casa +
-         "\",\"away_team_name\":\"" + j.fora + "\"";
+         "\",\"kickoff_at\":\"" + browse::test::isoUtc(j.quando) + "\",\"status\":\"" + j.status +
+         "\",\"home_team_name\":\"" + j.casa + "\",\"away_team_name\":\"" + j.fora + "\"";
     if (j.gc >= 0) s += ",\"home_score\":" + std::to_string(j.gc) + ",\"away_score\":" + std::to_string(j.gf);
     if (j.minuto >= 0) s += ",\"elapsed\":" + std::to_string(j.minuto);
     s += "}";
