@@ -27,13 +27,13 @@ constexpr double kLarguraMaximaDoCartao = 470;
 constexpr double kAlturaDoCartao = 142;
 constexpr double kEspacoEntreCartoes = 12;
 
-const l10n::AppLocalizations* textos() { return l10n::currentLocalizations().get(); }
+const l10n::AppLocalizations* textosDaAgendaAtual() { return l10n::currentLocalizations().get(); }
 
 struct TextosDaAgenda {
   std::string titulo, recarregar, tentarDeNovo, erro, semJogos, semJogosNoFiltro, versus;
 };
 TextosDaAgenda textosDaAgenda() {
-  if (auto* t = textos())
+  if (auto* t = textosDaAgendaAtual())
     return {t->gamesTitle(), t->refreshAction(), t->retryAction(), t->matchScheduleLoadFailed(),
             t->noMatchesTodayTomorrow(), t->noMatchesInCompetition(), t->matchVersus()};
   return {"Jogos", "Atualizar", "Tentar Novamente", "Não foi possível carregar a agenda de jogos.",
@@ -75,7 +75,7 @@ FontesDaAgenda fontesDaAgendaDe(Gtk::Widget& contexto) {
 // ---- GameStatusBadge ----------------------------------------------------------------------------
 
 GameStatusBadge::GameStatusBadge(const Jogo& jogo, core::DateTime agora)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), selo_(gameStatusBadge(textos(), jogo, agora)) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), selo_(gameStatusBadge(textosDaAgendaAtual(), jogo, agora)) {
   set_spacing(core::scaledPx(5));
   set_valign(Gtk::ALIGN_CENTER);
   auto ctx = get_style_context();
@@ -318,7 +318,7 @@ std::vector<std::int64_t> AgendaDeJogosScreen::competicoesDosChips() const {
 
 void AgendaDeJogosScreen::atualizar() {
   const EstadoDaAgenda& e = carga_.estado();
-  relogio_.set_text(agendaClockLine(textos(), agora()));
+  relogio_.set_text(agendaClockLine(textosDaAgendaAtual(), agora()));
   filtros_.set_visible(!e.games().empty());
   if (!e.games().empty()) {
     grupos_.show();
@@ -348,7 +348,7 @@ void AgendaDeJogosScreen::montarGrupos() {
   gruposDosChips_ = e.gruposMostrados();
   for (GrupoDeJogos g : gruposDosChips_) {
     ui_kit::OpcoesDoChip o;
-    o.rotulo = legendaDoGrupo(textos(), g);
+    o.rotulo = legendaDoGrupo(textosDaAgendaAtual(), g);
     o.selecionado = g == e.selectedGroup();
     o.textoFinal = std::to_string(e.contagemDoGrupo(g));
     // After this frame: the tap rebuilds the chips, this one among them.
@@ -384,7 +384,7 @@ void AgendaDeJogosScreen::montarSecoes() {
   if (e.loading || e.visibleGames().empty()) return;
   const core::DateTime instante = agora();
   const int colunas = std::max(1, colunas_);
-  for (const SecaoDaAgenda& s : e.secoes(textos(), instante)) {
+  for (const SecaoDaAgenda& s : e.secoes(textosDaAgendaAtual(), instante)) {
     titulosDasSecoes_.push_back(s.titulo);
     auto* cabeca = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
     cabeca->set_margin_top(core::scaledPx(6));

@@ -65,7 +65,7 @@ TextosDaMinhaLista textosDaMinhaLista() {
           "Remover do histórico"};
 }
 
-std::string legendaDoTipo(const TextosDaMinhaLista& t, TipoDeItem tipo) {
+std::string legendaDoTipoDaLista(const TextosDaMinhaLista& t, TipoDeItem tipo) {
   switch (tipo) {
     case TipoDeItem::filme: return t.filmes;
     case TipoDeItem::serie: return t.series;
@@ -390,7 +390,7 @@ void FavoritesHistoryScreen::montarChips() {
     ui_kit::fundoArredondado(*divisor, ui_kit::branco(0.14), 0);
     chips_.pack_start(*divisor, Gtk::PACK_SHRINK);
     for (TipoDeItem k : tipos)
-      chip(legendaDoTipo(t, k), "", k == atual, std::to_string(contagem_.de(k)), [this, k] { selecionarTipo(k); });
+      chip(legendaDoTipoDaLista(t, k), "", k == atual, std::to_string(contagem_.de(k)), [this, k] { selecionarTipo(k); });
   }
   chips_.show_all();
 }
