@@ -5,6 +5,8 @@
 #include <array>
 #include <functional>
 
+#include "app/browse/ui/agenda_de_jogos_screen.hpp"
+#include "app/browse/ui/favorites_history_screen.hpp"
 #include "app/browse/ui/tela_do_catalogo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/library/ui/downloads_screen.hpp"
@@ -26,6 +28,12 @@ std::unique_ptr<Gtk::Widget> paginaDasSeries(Gtk::Widget& contexto) {
   return std::make_unique<browse::CatalogScreen>(catalogue::TipoDeItem::serie, browse::fontesDoCatalogoDe(contexto));
 }
 std::unique_ptr<Gtk::Widget> telaDeDownloads(Gtk::Widget&) { return std::make_unique<library::DownloadsScreen>(); }
+std::unique_ptr<Gtk::Widget> paginaDaAgenda(Gtk::Widget& contexto) {
+  return std::make_unique<browse::AgendaDeJogosScreen>(browse::fontesDaAgendaDe(contexto));
+}
+std::unique_ptr<Gtk::Widget> paginaDaMinhaLista(Gtk::Widget& contexto) {
+  return std::make_unique<browse::FavoritesHistoryScreen>(browse::fontesDaMinhaListaDe(contexto));
+}
 
 // By the section's position in SecaoDesktop: inicio, aoVivo, filmes, series, jogos, minhaLista,
 // downloads, configuracoes. An empty entry gets the placeholder.
@@ -34,8 +42,8 @@ constexpr std::array<ConstrutorDePagina, 8> kPaginas = {
     nullptr,  // aoVivo: TelaAoVivo
     paginaDosFilmes,  // filmes: CatalogScreen of movies
     paginaDasSeries,  // series: CatalogScreen of series
-    nullptr,  // jogos: AgendaDeJogosScreen
-    nullptr,  // minhaLista: FavoritesHistoryScreen
+    paginaDaAgenda,  // jogos: AgendaDeJogosScreen
+    paginaDaMinhaLista,  // minhaLista: FavoritesHistoryScreen
     telaDeDownloads,
     settings::construirSettingsScreen,  // configuracoes: SettingsScreen
 };
