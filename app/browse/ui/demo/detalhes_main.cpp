@@ -27,7 +27,7 @@
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
-#include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/browse/detalhes_de_exemplo.hpp"
 #include "tests/support/screenshot.hpp"
 
 using namespace narvo;
@@ -89,68 +89,7 @@ int main(int argc, char** argv) {
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
   raiz.instalar(navegacao);
 
-  // Rows with the server's ids (200001.. movies, 30001.. series) and the loopback posters; eight
-  // more of the first movie's category for the similar row.
-  using nlohmann::json;
-  auto capa = [&](int i) { return catalogo.imagens.url("/capa" + std::to_string(i % 6) + ".png"); };
-  json f = json::array();
-  const char* nomes[] = {"A Chegada (2016)", "Duna: Parte Dois", "O Poderoso Chefão", "Interestelar", "Contato",
-                         "Solaris", "Gravidade", "Ad Astra", "Perdido em Marte", "Moon", "Sunshine", "Aniquilação"};
-  for (int i = 0; i < 12; ++i)
-    f.push_back({{"stream_id", 200001 + i}, {"name", nomes[i]}, {"stream_icon", capa(i)}, {"rating", "7.8"},
-                 {"year", "2016"}, {"category_name", i == 1 ? "Aventura" : "Ficção"}, {"container_extension", "mp4"}});
-  json s = json::array({
-      {{"series_id", 30001}, {"name", "Ruptura"}, {"cover", capa(4)}, {"rating_5based", "4.3"},
-       {"releaseDate", "2022-02-18"}, {"category_name", "Suspense"}, {"genre", "Suspense, Ficção científica"}},
-      {{"series_id", 30002}, {"name", "Sem Capa"}, {"cover", capa(5)}, {"category_name", "Suspense"}},
-  });
-  auto filmes = catalogue::decodeCatalogPayload(f.dump(), "filmes").rows;
-  auto series = catalogue::decodeCatalogPayload(s.dump(), "series").rows;
-  auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
-  browse::test::esperar(indice->rebuildFrom(std::string("a"), filmes, series, catalogue::emptyCatalogueRows(), {}, {}, {}));
-  raiz.instalar(indice);
-
-  // The movie half seen; the series' first episode watched and its second downloaded.
-  library::ProgressUpdate u;
-  u.contentId = "movie_200001";
-  u.contentType = library::ContentType::movie;
-  u.positionSeconds = 1800;
-  u.durationSeconds = 5400;
-  browse::test::esperar(catalogo.progresso->updateProgress(u));
-  u = {};
-  u.contentId = "600001";
-  u.contentType = library::ContentType::episode;
-  u.positionSeconds = 2700;
-  u.durationSeconds = 2700;
-  u.seriesId = "30001";
-  browse::test::esperar(catalogo.progresso->updateProgress(u));
-  u.contentId = "600003";
-  u.positionSeconds = 600;
-  browse::test::esperar(catalogo.progresso->updateProgress(u));
-  browse::test::esperar(catalogo.progresso->flushAllPending());
-  {
-    auto arquivo = catalogo.arquivoBaixado.parent_path() / "Ruptura S01E02.mp4";
-    std::ofstream(arquivo) << "baixado";
-    library::DownloadItem e;
-    e.id = "600002";
-    e.contentType = "episode";
-    e.contaId = "a";
-    e.title = "Ruptura - S01E02";
-    e.seriesTitle = "Ruptura";
-    e.seriesId = "30001";
-    e.seasonNumber = 1;
-    e.episodeNumber = 2;
-    e.streamUrl = catalogo.servidor.baseUrl() + "/series/user/pass/600002.mp4";
-    e.fileExtension = "mp4";
-    e.filePath = arquivo.string();
-    e.status = library::DownloadStatus::completed;
-    e.progress = 1;
-    std::string lista = *catalogo.prefs->getString(std::string(library::kDownloadsKeyPrefix) + "a");
-    lista.insert(1, e.toJsonText() + ",");
-    catalogo.prefs->setString(std::string(library::kDownloadsKeyPrefix) + "a", lista);
-    browse::test::esperar(catalogo.fila->switchUser(std::nullopt));
-    browse::test::esperar(catalogo.fila->switchUser(std::string("a")));
-  }
+  auto indice = browse::test::prepararDetalhes(catalogo);
 
   Gtk::Window janela;
   janela.set_default_size(w, h);
