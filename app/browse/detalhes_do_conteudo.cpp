@@ -250,8 +250,11 @@ std::vector<ContentItem> similarTitles(const std::vector<ContentItem>& lista, co
   std::size_t primeiroDepois = SIZE_MAX;
   for (std::size_t i = 0; i < lista.size(); ++i) {
     const ContentItem& c = lista[i];
+    // An index keeps one copy of each category name, so equal names are mostly the same text.
+    const std::string_view cc = c.categoryDisplayName();
+    if (cc.data() != categoria.data() && cc != categoria) continue;
     const std::string_view cid = c.id();
-    if (cid == id || c.categoryDisplayName() != categoria) continue;
+    if (cid == id) continue;
     if (oculto && oculto(c)) continue;
     if (primeiroDepois == SIZE_MAX && cid > id) primeiroDepois = candidatos.size();
     candidatos.push_back(static_cast<std::uint32_t>(i));

@@ -36,7 +36,7 @@ EscolhaDoFundo escolherFundo(const std::optional<std::string>& urlDoFundo, const
 }
 
 DisposicaoEmLinhas disporEmLinhas(const std::vector<TamanhoDoItem>& itens, double largura, double espacoEntreItens,
-                                  double espacoEntreLinhas) {
+                                  double espacoEntreLinhas, bool centrar) {
   DisposicaoEmLinhas d;
   d.itens.resize(itens.size());
   std::size_t inicio = 0;
@@ -54,7 +54,7 @@ DisposicaoEmLinhas disporEmLinhas(const std::vector<TamanhoDoItem>& itens, doubl
     }
     double alturaDaLinha = 0;
     for (std::size_t i = inicio; i < fim; ++i) alturaDaLinha = std::max(alturaDaLinha, itens[i].altura);
-    double x = std::max(0.0, (largura - ocupada) / 2);
+    double x = centrar ? std::max(0.0, (largura - ocupada) / 2) : 0.0;
     for (std::size_t i = inicio; i < fim; ++i) {
       auto& p = d.itens[i];
       p.largura = std::min(itens[i].largura, largura);

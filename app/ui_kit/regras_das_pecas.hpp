@@ -58,8 +58,9 @@ struct DisposicaoEmLinhas {
   double altura = 0;
   int linhas = 0;
 };
+// Lines are centred, or start at the left edge when `centrar` is false.
 DisposicaoEmLinhas disporEmLinhas(const std::vector<TamanhoDoItem>& itens, double largura, double espacoEntreItens,
-                                  double espacoEntreLinhas);
+                                  double espacoEntreLinhas, bool centrar = true);
 
 // The three box widths whose successive box blurs approximate a Gaussian of `sigma` (odd, >= 1).
 std::array<int, 3> caixasDoDesfoque(double sigma);

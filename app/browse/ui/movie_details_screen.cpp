@@ -108,6 +108,7 @@ void MovieDetailsScreen::montar() {
                      [this] { play(); }, true);
   recomecar_ = botaoDosDetalhes(textoLocalizado(&l10n::AppLocalizations::restartFromBeginning, "Recomeçar"), "replay",
                      ui_kit::VarianteDoBotao::secundario, [this] { core::detach(startOver(), "MovieDetailsScreen.startOver"); });
+  recomecar_->set_no_show_all(true);
   favorito_ = botaoDosDetalhes(rotuloDoFavorito(false), "favorite_border", ui_kit::VarianteDoBotao::secundario, [this] {
     core::detach(ContentActions::toggleFavorite(this, item_), "MovieDetailsScreen.favorite");
   });
@@ -192,7 +193,7 @@ void MovieDetailsScreen::atualizarEstado() {
   if (!montado_ || resumable_ != resumivelMostrado_) {
     principal_->definirRotulo(resumable_ ? textoLocalizado(&l10n::AppLocalizations::resumeAction, "Retomar")
                                          : textoLocalizado(&l10n::AppLocalizations::playAction, "Reproduzir"));
-    if (auto* celula = recomecar_->get_parent()) celula->set_visible(resumable_);
+    recomecar_->set_visible(resumable_);
     resumivelMostrado_ = resumable_;
   }
   const std::optional<double> fracaoVisivel = fracao_ && *fracao_ > 0 ? fracao_ : std::nullopt;

@@ -1,6 +1,5 @@
 #include "app/browse/ui/pecas_das_telas_de_detalhes.hpp"
 
-#include <gtkmm/flowbox.h>
 
 #include <cmath>
 #include <set>
@@ -115,6 +114,14 @@ void CabecalhoDosDetalhes::definirCapa(std::optional<std::string> url, const std
   capa->show_all();
 }
 
+Gtk::Label* rotuloDeUmaLinha(const std::string& texto, std::optional<ui_kit::Cor> cor, double tamanho, int peso) {
+  auto* l = ui_kit::rotuloComEstilo(texto, cor, tamanho, peso);
+  l->set_line_wrap(false);
+  l->set_width_chars(-1);
+  l->set_max_width_chars(-1);
+  return l;
+}
+
 Gtk::Label* tituloDosDetalhes(const std::string& titulo) {
   auto* l = ui_kit::rotuloComEstilo(titulo, ui_kit::paleta::textoClaro, 38, 700);
   l->set_lines(3);
@@ -124,44 +131,34 @@ Gtk::Label* tituloDosDetalhes(const std::string& titulo) {
 }
 
 Gtk::Widget* buildGenreChips(const std::vector<std::string>& genres) {
-  auto* caixa = Gtk::manage(new Gtk::FlowBox());
-  caixa->set_selection_mode(Gtk::SELECTION_NONE);
-  caixa->set_column_spacing(core::scaledPx(8));
-  caixa->set_row_spacing(core::scaledPx(8));
-  caixa->set_homogeneous(false);
-  caixa->set_halign(Gtk::ALIGN_START);
-  caixa->set_can_focus(false);
-  caixa->set_max_children_per_line(5);
+  std::vector<Gtk::Widget*> chips;
   for (std::size_t i = 0; i < genres.size() && i < 5; ++i) {
-    auto* chip = ui_kit::rotuloComEstilo(genres[i], ui_kit::branco(0.9), 12, 600);
-    chip->set_line_wrap(false);
+    auto* chip = rotuloDeUmaLinha(genres[i], ui_kit::branco(0.9), 12, 600);
     ui_kit::estiloProprio(*chip, "background-color: " + ui_kit::branco(0.08).css() +
                                      "; border: 1px solid " + ui_kit::branco(0.14).css() +
                                      "; border-radius: 999px; padding: " + std::to_string(core::scaledPx(4)) + "px " +
                                      std::to_string(core::scaledPx(10)) + "px;");
-    caixa->add(*chip);
-    if (auto* filho = chip->get_parent()) filho->set_can_focus(false);
+    chips.push_back(chip);
   }
-  caixa->show_all();
-  return caixa;
+  ui_kit::OpcoesDaLinhaDeMetadados o;
+  o.espaco = 8;
+  o.centrar = false;
+  auto* linha = Gtk::manage(new ui_kit::LinhaDeMetadados(chips, o));
+  linha->show_all();
+  return linha;
 }
 
 Gtk::Widget* linhaDeBotoes(const std::vector<Gtk::Widget*>& botoes) {
-  auto* caixa = Gtk::manage(new Gtk::FlowBox());
-  caixa->set_selection_mode(Gtk::SELECTION_NONE);
-  caixa->set_column_spacing(core::scaledPx(10));
-  caixa->set_row_spacing(core::scaledPx(10));
-  caixa->set_homogeneous(false);
-  caixa->set_halign(Gtk::ALIGN_START);
-  caixa->set_max_children_per_line(8);
-  caixa->set_can_focus(false);
-  for (Gtk::Widget* b : botoes) {
-    if (!b) continue;
-    caixa->add(*b);
-    if (auto* filho = b->get_parent()) filho->set_can_focus(false);
-  }
-  caixa->show_all();
-  return caixa;
+  std::vector<Gtk::Widget*> presentes;
+  for (Gtk::Widget* b : botoes)
+    if (b) presentes.push_back(b);
+  ui_kit::OpcoesDaLinhaDeMetadados o;
+  o.espaco = 10;
+  o.espacoEntreLinhas = 10;
+  o.centrar = false;
+  auto* linha = Gtk::manage(new ui_kit::LinhaDeMetadados(presentes, o));
+  linha->show_all();
+  return linha;
 }
 
 Gtk::Widget* sinopseDosDetalhes(const std::string& plot) {

@@ -71,6 +71,9 @@ class CabecalhoDosDetalhes : public Gtk::Overlay {
   Gtk::Box coluna_{Gtk::ORIENTATION_VERTICAL};
 };
 
+// A managed label on one line at its own width (rotuloComEstilo wraps and asks for 28 characters).
+Gtk::Label* rotuloDeUmaLinha(const std::string& texto, std::optional<ui_kit::Cor> cor, double tamanho, int peso);
+
 // Managed pieces of the text column.
 Gtk::Label* tituloDosDetalhes(const std::string& titulo);
 // One chip per genre, at most 5.

@@ -83,10 +83,9 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
   linha->set_margin_top(core::scaledPx(12));
   linha->set_margin_bottom(core::scaledPx(12));
 
-  numero_ = ui_kit::rotuloComEstilo(std::to_string(episodeNumberOf(episodio_).value_or(0)), ui_kit::paleta::textoSuave, 16, 700);
+  numero_ = rotuloDeUmaLinha(std::to_string(episodeNumberOf(episodio_).value_or(0)), ui_kit::paleta::textoSuave, 16, 700);
   numero_->set_size_request(core::scaledPx(34), -1);
   numero_->set_xalign(0.5);
-  numero_->set_line_wrap(false);
   linha->pack_start(*numero_, Gtk::PACK_SHRINK);
 
   auto* miniatura = Gtk::manage(new Gtk::Overlay());
@@ -110,12 +109,11 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
   auto* textos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
   textos->set_spacing(core::scaledPx(4));
   textos->set_valign(Gtk::ALIGN_CENTER);
-  auto* nome = ui_kit::rotuloComEstilo(titulo, ui_kit::paleta::textoClaro, 15, 700);
-  nome->set_line_wrap(false);
+  auto* nome = rotuloDeUmaLinha(titulo, ui_kit::paleta::textoClaro, 15, 700);
   nome->set_ellipsize(Pango::ELLIPSIZE_END);
   textos->pack_start(*nome, Gtk::PACK_SHRINK);
-  info_ = ui_kit::rotuloComEstilo("", ui_kit::paleta::textoApagado, 12.5, 500);
-  info_->set_line_wrap(false);
+  info_ = rotuloDeUmaLinha("", ui_kit::paleta::textoApagado, 12.5, 500);
+  info_->set_ellipsize(Pango::ELLIPSIZE_END);
   textos->pack_start(*info_, Gtk::PACK_SHRINK);
   if (auto plot = episodePlot(episodio_)) {
     auto* sinopse = ui_kit::rotuloComEstilo(*plot, ui_kit::paleta::textoSuave, 13, 400);
@@ -419,7 +417,7 @@ void SeriesDetailsScreen::montarEpisodios() {
     dentro->set_margin_end(core::scaledPx(28));
     dentro->set_margin_top(core::scaledPx(28));
     dentro->set_margin_bottom(core::scaledPx(28));
-    dentro->pack_start(*ui_kit::criarIcone("info_outline", 24), Gtk::PACK_SHRINK);
+    dentro->pack_start(*ui_kit::criarIcone("info_outline", 20), Gtk::PACK_SHRINK);
     auto* msg = ui_kit::rotuloComEstilo(t ? t->episodesLoadFailed() : "Não foi possível carregar os episódios.",
                                         ui_kit::paleta::textoClaro, 14.5, 500);
     dentro->pack_start(*msg, Gtk::PACK_EXPAND_WIDGET);
@@ -438,13 +436,11 @@ void SeriesDetailsScreen::montarEpisodios() {
 
   auto* cabeca = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
   cabeca->set_spacing(core::scaledPx(10));
-  auto* titulo = ui_kit::rotuloComEstilo(textoLocalizado(&l10n::AppLocalizations::episodesTitle, "Episódios"),
-                                         ui_kit::paleta::textoClaro, 22, 700);
-  titulo->set_line_wrap(false);
+  auto* titulo = rotuloDeUmaLinha(textoLocalizado(&l10n::AppLocalizations::episodesTitle, "Episódios"),
+                                  ui_kit::paleta::textoClaro, 22, 700);
   cabeca->pack_start(*titulo, Gtk::PACK_SHRINK);
-  auto* contagem = ui_kit::rotuloComEstilo(t ? t->episodeCount(std::int64_t(lista.size())) : std::to_string(lista.size()),
-                                           ui_kit::paleta::textoApagado, 13.5, 500);
-  contagem->set_line_wrap(false);
+  auto* contagem = rotuloDeUmaLinha(t ? t->episodeCount(std::int64_t(lista.size())) : std::to_string(lista.size()),
+                                    ui_kit::paleta::textoApagado, 13.5, 500);
   contagem->set_valign(Gtk::ALIGN_CENTER);
   cabeca->pack_start(*contagem, Gtk::PACK_SHRINK);
   ui_kit::OpcoesDoBotao ob;

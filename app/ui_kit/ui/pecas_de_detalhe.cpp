@@ -119,7 +119,8 @@ bool CapaDosDetalhes::desenharBarra(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 // ---- LinhaDeMetadados
 
-LinhaDeMetadados::LinhaDeMetadados(const std::vector<Gtk::Widget*>& itens) {
+LinhaDeMetadados::LinhaDeMetadados(const std::vector<Gtk::Widget*>& itens, OpcoesDaLinhaDeMetadados opcoes)
+    : opcoes_(opcoes) {
   set_has_window(false);
   set_redraw_on_allocate(false);
   set_hexpand(true);
@@ -159,7 +160,8 @@ DisposicaoEmLinhas LinhaDeMetadados::dispor(int largura) const {
     f->get_preferred_height_for_width(w, hm, hn);
     tamanhos.push_back({double(w), double(hn)});
   }
-  return disporEmLinhas(tamanhos, largura, core::scaledPx(14), core::scaledPx(8));
+  return disporEmLinhas(tamanhos, largura, core::scaledPx(opcoes_.espaco), core::scaledPx(opcoes_.espacoEntreLinhas),
+                        opcoes_.centrar);
 }
 
 void LinhaDeMetadados::get_preferred_height_for_width_vfunc(int largura, int& minimo, int& natural) const {

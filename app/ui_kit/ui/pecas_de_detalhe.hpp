@@ -60,10 +60,16 @@ class CapaDosDetalhes : public Gtk::Box {
   Gtk::DrawingArea desenhoDaBarra_;
 };
 
+struct OpcoesDaLinhaDeMetadados {
+  double espaco = 14;
+  double espacoEntreLinhas = 8;
+  bool centrar = true;  // false: lines start at the left edge (the details pages' buttons and chips)
+};
+
 // Items wrapped in centred lines, 14 px apart, lines 8 px apart. Takes over managed items.
 class LinhaDeMetadados : public Gtk::Container {
  public:
-  explicit LinhaDeMetadados(const std::vector<Gtk::Widget*>& itens = {});
+  explicit LinhaDeMetadados(const std::vector<Gtk::Widget*>& itens = {}, OpcoesDaLinhaDeMetadados opcoes = {});
   ~LinhaDeMetadados() override;
 
   // Lines at the last allocation.
@@ -84,6 +90,7 @@ class LinhaDeMetadados : public Gtk::Container {
  private:
   DisposicaoEmLinhas dispor(int largura) const;
   std::vector<Gtk::Widget*> filhos_;
+  OpcoesDaLinhaDeMetadados opcoes_;
   int linhas_ = 0;
 };
 

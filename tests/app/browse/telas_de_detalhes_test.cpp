@@ -1,0 +1,193 @@
+// The movie and series pages in a real window over the fixture catalogue: the real providers,
+// the fake Xtream-style server answering the movie and series info (and failing it), a
+// completed episode download in a temporary folder, the navigation state over the kit's
+// navigator; the player entry is replaced to record the requests.
+#include <gtkmm/window.h>
+
+#include <filesystem>
+
+#include "app/browse/ui/content_actions.hpp"
+#include "app/browse/ui/movie_details_screen.hpp"
+#include "app/browse/ui/series_details_screen.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/library/content_progress_provider.hpp"
+#include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+#include "app/shell/ui/navegador_de_conteudo_desktop.hpp"
+#include "tests/app/browse/detalhes_de_exemplo.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+
+namespace narvo::browse {
+namespace {
+
+using namespace std::chrono_literals;
+using catalogue::ContentItem;
+using catalogue::TipoDeItem;
+
+class TelasDeDetalhes : public ui_kit::test::KitGuiTest {
+ protected:
+  void SetUp() override {
+    KitGuiTest::SetUp();
+    l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
+    catalogo_ = std::make_unique<test::CatalogoDeExemplo>();
+    indice_ = test::prepararDetalhes(*catalogo_);
+    navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
+    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    raiz.instalar(navegacao_);
+    conteudo_ = Gtk::manage(new ui_kit::NavegadorDesktop());
+    conteudo_->set_size_request(960, 640);
+    conteudo_->empurrar("secao", std::make_unique<Gtk::Label>("secao"), ui_kit::TransicaoDaPagina::nenhuma);
+    adicionar(*conteudo_);
+    montagem_ = std::make_unique<shell::MontagemDoNavegadorDeConteudo>(*navegacao_, *conteudo_);
+    instalarTelasDeDetalhes();
+    aberturaDoPlayer() = [this](shell::NavegacaoDesktop&, playback::PlaybackRequest pedido) {
+      pedidos_.push_back(std::move(pedido));
+      return core::Task<void>::fromValue();
+    };
+  }
+  void TearDown() override {
+    telasDeDetalhes() = {};
+    aberturaDoPlayer() = AberturaDoPlayer();
+    montagem_.reset();
+    nav_.reset();
+    janela_.reset();
+    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    raiz.remover<shell::NavegacaoDesktop>();
+    raiz.remover<catalogue::CatalogIndex>();
+    catalogo_.reset();
+    l10n::setCurrentLocalizations(nullptr);
+    KitGuiTest::TearDown();
+  }
+
+  template <class Tela>
+  Tela* abrir(TipoDeItem tipo, const std::string& id, bool openToPlay = false) {
+    auto item = indice_->itemById(tipo, id);
+    EXPECT_TRUE(item);
+    wait(ContentActions::openContent(conteudo_, *item, openToPlay), 5s);
+    Tela* tela = nullptr;
+    esperar([&] { return (tela = ui_kit::test::achar<Tela>(conteudo_)) != nullptr && tela->get_mapped(); }, 5s);
+    EXPECT_TRUE(tela);
+    if (tela) esperar([&] { return !tela->loading(); }, 10s);
+    narvo::test::runMainLoopFor(150ms);
+    return tela;
+  }
+
+  std::unique_ptr<test::CatalogoDeExemplo> catalogo_;
+  std::shared_ptr<catalogue::CatalogIndex> indice_;
+  std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
+  ui_kit::NavegadorDesktop* conteudo_ = nullptr;
+  std::unique_ptr<shell::MontagemDoNavegadorDeConteudo> montagem_;
+  std::vector<playback::PlaybackRequest> pedidos_;
+};
+
+TEST_F(TelasDeDetalhes, MoviePageResumesStartsOverAndGoesBack) {
+  auto* tela = abrir<MovieDetailsScreen>(TipoDeItem::filme, "200001");
+  ASSERT_TRUE(tela);
+  ASSERT_TRUE(tela->info()) << "the server's info was read";
+  EXPECT_EQ(tela->valores().director, "Mário Ribeiro");
+  EXPECT_EQ(tela->valores().year, "2019") << "releasedate of the info";
+  ASSERT_TRUE(tela->valores().duration);
+  EXPECT_EQ(tela->valores().duration->count(), 5400);
+  EXPECT_TRUE(tela->resumable()) << "the progress was read from the store";
+  EXPECT_EQ(tela->botaoPrincipal()->opcoesDoBotao().rotulo, "Resume");
+  EXPECT_TRUE(tela->botaoRecomecar()->get_visible());
+  EXPECT_TRUE(tela->linhaRestante()->get_visible());
+  EXPECT_EQ(tela->linhaRestante()->get_text(), "1h left");
+  EXPECT_EQ(tela->semelhantes(), 10u) << "the other titles of its category";
+  EXPECT_EQ(tela->botaoTrailer(), nullptr) << "an empty trailer gives no button";
+  EXPECT_TRUE(tela->botaoPrincipal()->has_focus());
+
+  // Play resumes at the saved position; start over clears it and plays from 0.
+  tela->botaoPrincipal()->opcoesDoBotao().onPressed();
+  ASSERT_TRUE(esperar([&] { return pedidos_.size() == 1; }, 5s));
+  EXPECT_EQ(pedidos_[0].startPosition, std::chrono::seconds(1800));
+  wait(tela->startOver(), 5s);
+  ASSERT_EQ(pedidos_.size(), 2u);
+  EXPECT_EQ(pedidos_[1].startPosition, std::chrono::seconds(0));
+  EXPECT_FALSE(catalogo_->progresso->getProgress("movie_200001"));
+  narvo::test::runMainLoopFor(100ms);
+  EXPECT_FALSE(tela->resumable());
+  EXPECT_EQ(tela->botaoPrincipal()->opcoesDoBotao().rotulo, "Play");
+  EXPECT_FALSE(tela->botaoRecomecar()->get_visible());
+
+  // Favourite follows the provider.
+  wait(ContentActions::toggleFavorite(tela, tela->item()), 5s);
+  narvo::test::runMainLoopFor(100ms);
+  EXPECT_EQ(tela->botaoFavorito()->opcoesDoBotao().rotulo, "Remove from Favorites");
+
+  // Escape is not taken by the page: the navigation's back closes it.
+  EXPECT_FALSE(navegacao_->semPaginas());
+  navegacao_->voltar();
+  EXPECT_TRUE(esperar([&] { return navegacao_->semPaginas(); }, 3s));
+}
+
+TEST_F(TelasDeDetalhes, MovieOpenedToPlayPlaysOnce) {
+  auto* tela = abrir<MovieDetailsScreen>(TipoDeItem::filme, "200002", true);
+  ASSERT_TRUE(tela);
+  ASSERT_TRUE(esperar([&] { return !pedidos_.empty(); }, 5s));
+  narvo::test::runMainLoopFor(300ms);
+  EXPECT_EQ(pedidos_.size(), 1u);
+  EXPECT_EQ(pedidos_[0].startPosition, std::nullopt) << "nothing saved: from the beginning";
+}
+
+TEST_F(TelasDeDetalhes, SeriesPagePlaysQueuesAndMarksEpisodes) {
+  auto* tela = abrir<SeriesDetailsScreen>(TipoDeItem::serie, "30001");
+  ASSERT_TRUE(tela);
+  ASSERT_FALSE(tela->error());
+  EXPECT_EQ(tela->selectedSeason(), 1);
+  ASSERT_EQ(tela->chips().size(), 2u);
+  ASSERT_EQ(tela->linhas().size(), 3u);
+  EXPECT_EQ(tela->botaoPrincipal()->opcoesDoBotao().rotulo, "Resume  ·  S1 · E3") << "the unfinished episode";
+  EXPECT_TRUE(tela->linhas()[0]->assistido());
+  EXPECT_EQ(tela->linhas()[2]->linhaDeInfo().get_text(), "45min  ·  Stopped at 10:00");
+
+  // A row's play: the season and the next one, the downloaded file first, from 0 when watched.
+  tela->linhas()[0]->tocar();
+  ASSERT_TRUE(esperar([&] { return pedidos_.size() == 1; }, 5s));
+  const auto& p = pedidos_[0];
+  ASSERT_EQ(p.queue.size(), 6u);
+  EXPECT_EQ(p.startIndex, 0u);
+  EXPECT_EQ(p.startPosition, std::nullopt) << "a watched episode starts at the beginning";
+  EXPECT_TRUE(p.queue[1].fromDownload);
+  EXPECT_EQ(p.queue[1].source.rfind("file://", 0), 0u);
+  EXPECT_FALSE(p.queue[2].fromDownload);
+  EXPECT_EQ(p.queue[3].seasonNumber, 2);
+  EXPECT_EQ(p.seriesId, "30001");
+
+  // The watched toggle writes a finished record and flushes it; a second toggle removes it.
+  const engine::EncodableMap segundo = tela->linhas()[1]->episodio();
+  wait(tela->toggleEpisodeWatched(segundo), 5s);
+  auto r = catalogo_->progresso->getProgress("600002");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->positionSeconds, 2700);
+  EXPECT_EQ(r->durationSeconds, 2700);
+  EXPECT_EQ(r->seriesId, "30001");
+  EXPECT_EQ(catalogo_->progresso->pendingWrites(), 0u) << "flushed";
+  ASSERT_EQ(tela->linhas().size(), 3u);
+  EXPECT_TRUE(tela->linhas()[1]->assistido());
+  wait(tela->toggleEpisodeWatched(segundo), 5s);
+  EXPECT_FALSE(catalogo_->progresso->getProgress("600002"));
+
+  // Choosing season 2 shows its episodes.
+  tela->selecionarTemporada(2);
+  ASSERT_EQ(tela->linhas().size(), 3u);
+  EXPECT_EQ(*episodeId(tela->linhas()[0]->episodio()), "600004");
+}
+
+TEST_F(TelasDeDetalhes, SeriesErrorBoxRetries) {
+  narvo::test::FakeFault falha;
+  falha.status = 500;
+  catalogo_->servidor.setFault("get_series_info", falha);
+  auto* tela = abrir<SeriesDetailsScreen>(TipoDeItem::serie, "30002");
+  ASSERT_TRUE(tela);
+  EXPECT_TRUE(tela->error());
+  ASSERT_NE(tela->botaoTentarDeNovo(), nullptr);
+  EXPECT_TRUE(tela->linhas().empty());
+  catalogo_->servidor.clearFaults();
+  wait(tela->loadSeries(true), 10s);
+  EXPECT_FALSE(tela->error());
+  EXPECT_EQ(tela->linhas().size(), 3u);
+}
+
+}  // namespace
+}  // namespace narvo::browse
