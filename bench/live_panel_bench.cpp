@@ -11,6 +11,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -31,7 +32,7 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
-#include "tests/support/http_server.hpp"
+#include "tests/support/fake_xtream_server.hpp"
 #include "tests/support/temp_home.hpp"
 
 using namespace narvo;
@@ -60,32 +61,6 @@ T* acharNoArvore(Gtk::Widget* w) {
     for (auto* f : c->get_children())
       if (auto* d = acharNoArvore<T>(f)) return d;
   return nullptr;
-}
-
-// The XMLTV of `canais` channels with `programas` half-hour programmes each, from 1 h ago.
-std::string guiaGerado(std::size_t canais, int programas) {
-  std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n";
-  for (std::size_t i = 0; i < canais; ++i)
-    x += "<channel id=\"c" + std::to_string(i) + ".tv\"><display-name>Canal " + std::to_string(i) +
-         "</display-name></channel>\n";
-  const auto agora = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  auto hora = [](long long t) {
-    std::time_t s = t;
-    std::tm u{};
-    gmtime_r(&s, &u);
-    char b[32];
-    std::strftime(b, sizeof b, "%Y%m%d%H%M%S +0000", &u);
-    return std::string(b);
-  };
-  for (std::size_t i = 0; i < canais; ++i)
-    for (int p = 0; p < programas; ++p) {
-      const long long inicio = agora - 3600 + p * 1800;
-      x += "<programme start=\"" + hora(inicio) + "\" stop=\"" + hora(inicio + 1800) + "\" channel=\"c" +
-           std::to_string(i) + ".tv\"><title>Programa " + std::to_string(p) + " do canal " + std::to_string(i) +
-           "</title><desc>Uma descrição do programa para ocupar o guia.</desc></programme>\n";
-    }
-  x += "</tv>\n";
-  return x;
 }
 
 // Every channel row of the pool, by walking the grid's children.
@@ -240,22 +215,19 @@ int main(int argc, char** argv) {
   ui_kit::instalarTemaDoKit();
   l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
 
-  std::string json = "[";
-  for (std::size_t i = 0; i < grande; ++i) {
-    if (i) json += ",";
-    json += R"({"num":)" + std::to_string(i + 1) + R"(,"name":"Canal )" + std::to_string(i) + R"(","stream_id":)" +
-            std::to_string(10000 + i) + R"(,"epg_channel_id":"c)" + std::to_string(i) + R"(.tv","category_name":"Cat"})";
-  }
-  json += "]";
-  auto linhas = catalogue::decodeCatalogPayload(json, "canais").rows;
+  // The fake Xtream-style server's channel list and its guide, every channel with `programas`
+  // half-hour programmes from an hour ago.
+  narvo::test::FakeXtreamServer::Options so;
+  so.liveRows = grande;
+  so.vodRows = 1;
+  so.seriesRows = 1;
+  so.guideProgrammes = grande * std::size_t(programas);
+  so.guideStart = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                      .count() / 1800 * 1800 - 3600;
+  narvo::test::FakeXtreamServer servidor(so);
+  auto linhas = catalogue::decodeCatalogPayload(servidor.actionBody("get_live_streams"), "canais").rows;
 
   narvo::test::TempDir pasta;
-  narvo::test::LoopbackServer host;
-  const std::string xml = guiaGerado(grande, programas);
-  narvo::test::ScriptedReply guia;
-  guia.body = xml;
-  guia.contentType = "application/xml";
-  host.on("GET", "/guia.xml", guia);
   core::HttpTransport transporte{core::HttpTransport::Options{.reuseConnections = false}};
   content::NetworkTypeMonitor rede;
   content::EpgServiceOptions eo;
@@ -268,10 +240,13 @@ int main(int argc, char** argv) {
   core::detach([](std::shared_ptr<content::EpgService> s, std::string url, bool* pronto) -> core::Task<void> {
     co_await s->loadEpg(url);
     *pronto = true;
-  }(servico, host.url("/guia.xml"), &carregado), "guia");
+  }(servico, servidor.baseUrl() + "/xmltv.php?username=user&password=pass", &carregado), "guia");
   rodarAte([&] { return carregado; });
+  std::error_code erro;
+  std::uintmax_t bytes = 0;
+  for (auto& f : std::filesystem::directory_iterator(pasta.path() / "guia", erro)) bytes += f.file_size(erro);
   std::printf("guide: %zu channels x %d programmes, %.1f MB of XML, loaded in %.0f ms (%zu guide channels)\n", grande,
-              programas, xml.size() / 1048576.0, ms(Clock::now() - t0), servico->channels().size());
+              programas, bytes / 1048576.0, ms(Clock::now() - t0), servico->channels().size());
   ui_kit::EscopoDeProvedores::raiz().instalar(servico);
 
   auto base = medir(pequeno, linhas);
