@@ -1,4 +1,4 @@
-// narvo-ao-vivo-demo: the live screens' pieces over the fixture catalogue with the real
+// narvo-ao-vivo-demo: the live screens' components over the fixture catalogue with the real
 // providers (the fake Xtream-style server with its guide and endless live channels):
 //   (default)          folder header and rows, channel rows, the player bar and the guide card
 //   --tela-cheia       the full-screen live view over the window, playing a loopback channel
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   janela.add(nav);
   playback::JanelaDoPlayerGtk janelaDoPlayer(janela);
 
-  // The live page's pieces: the folder side and the channel list, the bar over a video area,
+  // The live page's components: the folder side and the channel list, the bar over a video area,
   // the guide card under it.
   auto pagina = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(24));
   pagina->set_border_width(core::scaledPx(24));
