@@ -36,9 +36,10 @@ std::string maiusculasDoGuia(std::string t) {
 }
 
 // The card box: its background, a 1 px white 8 % border and the radius.
-Gtk::Box* caixaDoCartaoDoGuia(Gtk::Orientation o, double raio, ui_kit::Cor fundo, bool borda) {
+Gtk::Box* caixaDoCartaoDoGuia(Gtk::Orientation o, double raio, ui_kit::Cor fundo, bool borda, double recuo) {
   auto* caixa = Gtk::manage(new Gtk::Box(o));
-  std::string css = "background-color: " + fundo.css() + "; border-radius: " + ui_kit::cssPx(raio, core::currentUiScale()) + ";";
+  std::string css = "background-color: " + fundo.css() + "; border-radius: " + ui_kit::cssPx(raio, core::currentUiScale()) +
+                    "; padding: " + ui_kit::cssPx(recuo, core::currentUiScale()) + ";";
   if (borda) css += " border: " + ui_kit::cssPx(1, core::currentUiScale()) + " solid " + ui_kit::branco(0.08).css() + ";";
   ui_kit::estiloProprio(*caixa, css);
   return caixa;
@@ -51,6 +52,15 @@ Gtk::Label* legendaDoGuia(const std::string& texto, ui_kit::Cor cor) {
                                 ui_kit::cssPx(1.2, core::currentUiScale()) + "; font-size: " +
                                 ui_kit::cssPxDeTexto(12, core::currentUiScale()) + ";");
   l->set_margin_bottom(core::scaledPx(8));
+  return l;
+}
+
+// A one-line label that asks only for its text's width.
+Gtk::Label* rotuloCurtoDoGuia(const std::string& texto, ui_kit::Cor cor, double tamanho, int peso = 0) {
+  auto* l = Gtk::manage(new Gtk::Label(texto));
+  l->set_xalign(0);
+  l->set_valign(Gtk::ALIGN_START);
+  ui_kit::estiloDoTexto(*l, cor, tamanho, peso);
   return l;
 }
 
@@ -88,13 +98,11 @@ CartaoDoGuia::CartaoDoGuia(std::optional<content::EpgProgramme> atual, std::vect
   get_style_context()->add_class("nv-cartao-do-guia");
   auto t = textosAoVivo();
   if (seguintes.size() > kProgramasSeguintesNoCartao) seguintes.resize(kProgramasSeguintesNoCartao);
-  const int p = core::scaledPx(16);
 
   if (!atual && seguintes.empty()) {
     semGuia_ = true;
-    auto* caixa = caixaDoCartaoDoGuia(Gtk::ORIENTATION_HORIZONTAL, 12, kFundoDoCartao, true);
+    auto* caixa = caixaDoCartaoDoGuia(Gtk::ORIENTATION_HORIZONTAL, 12, kFundoDoCartao, true, 16);
     caixa->set_spacing(core::scaledPx(10));
-    caixa->set_border_width(p);
     auto* icone = ui_kit::criarIcone("event_note", 20);
     ui_kit::estiloProprio(*icone, "color: " + ui_kit::paleta::textoApagado.css() + ";");
     caixa->pack_start(*icone, Gtk::PACK_SHRINK);
@@ -107,14 +115,12 @@ CartaoDoGuia::CartaoDoGuia(std::optional<content::EpgProgramme> atual, std::vect
 
   if (atual) {
     pack_start(*legendaDoGuia(t->guideNow(), kVermelhoDoGuia), Gtk::PACK_SHRINK);
-    auto* caixa = caixaDoCartaoDoGuia(Gtk::ORIENTATION_VERTICAL, 12, kFundoDoCartao, true);
-    caixa->set_border_width(p);
+    auto* caixa = caixaDoCartaoDoGuia(Gtk::ORIENTATION_VERTICAL, 12, kFundoDoCartao, true, 16);
     auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)));
     titulo_ = ui_kit::rotuloComEstilo(atual->title.str(), ui_kit::branco(1), 16, 700);
     titulo_->set_hexpand(true);
-    horario_ = ui_kit::rotuloComEstilo(horarioDoPrograma(*atual), ui_kit::paleta::textoApagado, 12);
-    horario_->set_line_wrap(false);
-    horario_->set_valign(Gtk::ALIGN_START);
+    titulo_->set_xalign(0);
+    horario_ = rotuloCurtoDoGuia(horarioDoPrograma(*atual), ui_kit::paleta::textoApagado, 12);
     horario_->set_margin_top(core::scaledPx(3));
     linha->pack_start(*titulo_, Gtk::PACK_EXPAND_WIDGET);
     linha->pack_start(*horario_, Gtk::PACK_SHRINK);
@@ -144,20 +150,16 @@ CartaoDoGuia::CartaoDoGuia(std::optional<content::EpgProgramme> atual, std::vect
     pack_start(*rotulo, Gtk::PACK_SHRINK);
     auto* lista = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(3)));
     for (const auto& programa : seguintes) {
-      auto* linha = caixaDoCartaoDoGuia(Gtk::ORIENTATION_HORIZONTAL, 10, hex(0x1B1B22, 0.6), false);
+      auto* linha = caixaDoCartaoDoGuia(Gtk::ORIENTATION_HORIZONTAL, 10, hex(0x1B1B22, 0.6), false, 10);
       linha->set_spacing(core::scaledPx(10));
-      linha->set_border_width(core::scaledPx(10));
-      auto* hora = ui_kit::rotuloComEstilo(horaDoPrograma(programa.start), ui_kit::branco(1), 13, 700);
-      hora->set_line_wrap(false);
+      auto* hora = rotuloCurtoDoGuia(horaDoPrograma(programa.start), ui_kit::branco(1), 13, 700);
       hora->set_size_request(core::scaledPx(56), -1);
-      hora->set_valign(Gtk::ALIGN_START);
       auto* titulo = ui_kit::rotuloComEstilo(programa.title.str(), ui_kit::paleta::textoClaro, 13.5);
       titulo->set_lines(2);
+      titulo->set_xalign(0);
       titulo->set_ellipsize(Pango::ELLIPSIZE_END);
       titulo->set_hexpand(true);
-      auto* duracao = ui_kit::rotuloComEstilo(duracaoDoPrograma(programa), ui_kit::paleta::textoApagado, 12);
-      duracao->set_line_wrap(false);
-      duracao->set_valign(Gtk::ALIGN_START);
+      auto* duracao = rotuloCurtoDoGuia(duracaoDoPrograma(programa), ui_kit::paleta::textoApagado, 12);
       linha->pack_start(*hora, Gtk::PACK_SHRINK);
       linha->pack_start(*titulo, Gtk::PACK_EXPAND_WIDGET);
       linha->pack_start(*duracao, Gtk::PACK_SHRINK);

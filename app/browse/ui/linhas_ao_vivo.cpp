@@ -61,8 +61,8 @@ void caixaDeIcone(Gtk::Box& caixa, Gtk::Label& icone, int lado, double raio, con
   ui_kit::fundoArredondado(caixa, fundo, raio);
   iconeColorido(icone, nome, tamanho, cor);
   icone.set_halign(Gtk::ALIGN_CENTER);
-  icone.set_hexpand(true);
-  if (!icone.get_parent()) caixa.pack_start(icone, Gtk::PACK_EXPAND_WIDGET);
+  caixa.set_hexpand(false);
+  if (!icone.get_parent()) caixa.set_center_widget(icone);
 }
 
 }  // namespace
@@ -167,7 +167,8 @@ LinhaDeCanal::LinhaDeCanal(ContentItem canal, bool selecionado, Acao aoAtivar, A
 LinhaDeCanal::~LinhaDeCanal() = default;
 
 void LinhaDeCanal::definir(ContentItem canal, bool selecionado, Acao aoAtivar, Acao aoDuploClique) {
-  const bool outro = !(canal == canal_) || !logo_;
+  // The logo is made again only for another picture or name.
+  const bool outro = !logo_ || canal.posterUrl() != canal_.posterUrl() || canal.displayName() != canal_.displayName();
   canal_ = std::move(canal);
   aoAtivar_ = std::move(aoAtivar);
   aoDuploClique_ = std::move(aoDuploClique);

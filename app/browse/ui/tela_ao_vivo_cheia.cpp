@@ -221,14 +221,14 @@ class PainelDeCanais : public Gtk::EventBox {
   }
   // After the frame: the row on air at 66 × index − 160, when the list is attached.
   void rolarParaOAtual() {
-    Glib::signal_idle().connect_once(sigc::track_obj(
+    Glib::signal_timeout().connect_once(sigc::track_obj(
         [this] {
           if (!grade_->get_realized()) return;
           auto it = std::find(lista_.begin(), lista_.end(), atual_);
           if (it == lista_.end()) return;
           grade_->definirDeslocamento(deslocamentoDoPainel(std::size_t(it - lista_.begin()), grade_->extensaoMaxima()));
         },
-        *this));
+        *this), 0);
   }
   ui_kit::GradeVirtualDesktop& grade() { return *grade_; }
   ui_kit::CampoDeTextoDesktop& campo() { return *campo_; }
@@ -321,7 +321,7 @@ class SobreposicaoAoVivo : public Gtk::Box {
 
     auto botao = [](std::string icone, std::string dica, std::function<void()> f) {
       return std::make_unique<playback::PlayerIconButton>(
-          playback::PlayerIconButtonOptions{std::move(icone), std::move(dica), std::move(f), 24});
+          playback::PlayerIconButtonOptions{std::move(icone), std::move(dica), std::move(f), 26});
     };
     anterior_ = botao("skip_previous", t.previousAction() + "   PgDn", [this] { a_.zapar(-1); });
     proximo_ = botao("skip_next", t.nextAction() + "   PgUp", [this] { a_.zapar(+1); });
@@ -502,6 +502,9 @@ TelaAoVivoCheia::~TelaAoVivoCheia() {
   // The layers are members: out of the overlay before they go.
   for (auto* w : get_children()) Gtk::Container::remove(*w);
 }
+
+Gtk::Widget& TelaAoVivoCheia::painel() { return *painel_; }
+Gtk::Widget& TelaAoVivoCheia::sobreposicao() { return *sobreposicao_; }
 
 void TelaAoVivoCheia::camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool passa) {
   w.set_no_show_all(true);  // each layer's visibility follows the state alone
@@ -774,17 +777,19 @@ bool TelaAoVivoCheia::on_scroll_event(GdkEventScroll* ev) { return rolar(ev); }
 
 void TelaAoVivoCheia::on_map() {
   Gtk::Overlay::on_map();
-  // After the first frame: the watch period and full screen, then the focus.
-  Glib::signal_idle().connect_once(sigc::track_obj(
-      [this] {
-        if (!estado_->montada()) return;
-        if (!primeiroQuadro_) {
-          primeiroQuadro_ = true;
-          estado_->aposOPrimeiroQuadro();
-        }
-        grab_focus();
-      },
-      *this));
+  // After the first frame: the watch period and full screen, then the focus. At the default
+  // priority: an idle would wait behind the video's redraws for as long as it plays.
+  Glib::signal_timeout().connect_once(sigc::track_obj(
+                                          [this] {
+                                            if (!estado_->montada()) return;
+                                            if (!primeiroQuadro_) {
+                                              primeiroQuadro_ = true;
+                                              estado_->aposOPrimeiroQuadro();
+                                            }
+                                            grab_focus();
+                                          },
+                                          *this),
+                                      0);
 }
 
 bool TelaAoVivoCheia::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -75,8 +75,8 @@ class TelaAoVivoCheia : public Gtk::Overlay {
 
   // For tests and screenshots.
   playback::PlayerVideoView& video() { return *video_; }
-  PainelDeCanais& painel() { return *painel_; }
-  SobreposicaoAoVivo& sobreposicao() { return *sobreposicao_; }
+  Gtk::Widget& painel();
+  Gtk::Widget& sobreposicao();
   playback::PlayerTopBar& barraSuperior() { return *barraSuperior_; }
   playback::PlayerAutoHide& ocultarTopo() { return *ocultarTopo_; }
   playback::PlayerAutoHide& ocultarBase() { return *ocultarBase_; }
