@@ -137,29 +137,42 @@ ListaDeCanais CanaisDaPasta::canais(const catalogue::CatalogIndex& indice, std::
     base = ListaDeCanais(build, itens);
   }
 
-  // Hidden channels: a PIN exists and their category is adult and not unlocked.
-  std::vector<std::string_view> ocultas;
-  if (!semOcultos && adultos.estado().temPin)
-    for (const CategorySection& s : secoes)
-      if (pastaBloqueada(adultos, s.title, desbloqueadas)) ocultas.push_back(s.title);
+  // Hidden channels: a PIN exists and their category is adult and not unlocked. Asked once per
+  // category of the index's table, then looked up by each channel's category number.
+  const catalogue::detail::ItemTable& tabela = *indice.snapshot()->kinds[static_cast<int>(catalogue::TipoDeItem::canal)].table;
+  std::vector<char> oculta;
+  bool algumaOculta = false;
+  if (!semOcultos && adultos.estado().temPin && tabela.precomputed()) {
+    oculta.resize(tabela.categories.size());
+    for (std::size_t i = 0; i < oculta.size(); ++i)
+      algumaOculta |= static_cast<bool>(oculta[i] = pastaBloqueada(adultos, tabela.categories[i], desbloqueadas));
+  }
 
   ListaDeCanais resultado = base;
-  if (!ocultas.empty() || !tokens.empty()) {
+  if (algumaOculta || !tokens.empty()) {
     auto lista = std::make_shared<std::vector<ContentItem>>();
     for (const ContentItem& c : *base) {
-      if (!ocultas.empty()) {
-        const std::string_view categoria = c.categoryDisplayName();
-        if (std::find(ocultas.begin(), ocultas.end(), categoria) != ocultas.end()) continue;
+      if (!tabela.precomputed()) {
+        if (!tokens.empty() && !compactNameHasTokens(c.compactSearchName(), tokens)) continue;
+        lista->push_back(c);
+        continue;
       }
-      if (!tokens.empty() && !compactNameHasTokens(c.compactSearchName(), tokens)) continue;
+      const auto slot = static_cast<std::uint32_t>(c.rowIndex() - tabela.first);
+      if (algumaOculta && oculta[tabela.categoryAt(slot)]) continue;
+      if (!tokens.empty() && !compactNameHasTokens(tabela.compactAt(slot), tokens)) continue;
       lista->push_back(c);
     }
     examinados_ += base->size();
     resultado = std::move(lista);
   }
 
-  guardados_.push_front(Guardado{std::move(chave), std::move(tokens), resultado});
-  while (guardados_.size() > capacidade_) guardados_.pop_back();
+  const std::size_t proprios = resultado.get() == base.get() ? 0 : resultado->size();
+  guardados_.push_front(Guardado{std::move(chave), std::move(tokens), resultado, proprios});
+  itensGuardados_ += proprios;
+  while (guardados_.size() > 1 && (guardados_.size() > capacidade_ || itensGuardados_ > limiteDeItens_)) {
+    itensGuardados_ -= guardados_.back().proprios;
+    guardados_.pop_back();
+  }
   return resultado;
 }
 

@@ -69,12 +69,14 @@ using ListaDeCanais = std::shared_ptr<const std::vector<catalogue::ContentItem>>
 
 // canaisDaPasta with its kept results. A result depends on the folder, the filter tokens, the
 // index build, the favourite ids (favourites folder only) and the parental state with the
-// unlocked names; the last few are kept (least recently used dropped), and a filter whose every
+// unlocked names; the last few are kept (least recently used dropped past a count and a total
+// of copied channels), and a filter whose every
 // kept token is inside one of its own tokens filters that smaller kept result instead of the
 // folder. An unfiltered folder with nothing hidden shares the index's own vector (no copy).
 class CanaisDaPasta {
  public:
-  explicit CanaisDaPasta(std::size_t capacidade = 8) : capacidade_(capacidade) {}
+  explicit CanaisDaPasta(std::size_t capacidade = 24, std::size_t limiteDeItens = 150000)
+      : capacidade_(capacidade), limiteDeItens_(limiteDeItens) {}
 
   // pasta: the page's pastaAtual (resolved with pastaEfetiva); filtro: the raw filter text.
   // adultos must hold the current parental state.
@@ -85,7 +87,12 @@ class CanaisDaPasta {
   std::size_t guardados() const { return guardados_.size(); }
   // Channels tested against a filter or the adult rule so far (tests and the benchmark).
   std::size_t examinados() const { return examinados_; }
-  void esquecer() { guardados_.clear(); }
+  // Channels held in kept copies (shared index vectors count nothing).
+  std::size_t itensGuardados() const { return itensGuardados_; }
+  void esquecer() {
+    guardados_.clear();
+    itensGuardados_ = 0;
+  }
 
  private:
   struct Chave {
@@ -100,8 +107,11 @@ class CanaisDaPasta {
     Chave chave;
     std::vector<std::string> tokens;
     ListaDeCanais canais;
+    std::size_t proprios = 0;  // channels of a copy made here
   };
   std::size_t capacidade_;
+  std::size_t limiteDeItens_;
+  std::size_t itensGuardados_ = 0;
   std::list<Guardado> guardados_;  // most recent first
   std::size_t examinados_ = 0;
 };

@@ -150,6 +150,11 @@ TEST_F(RegrasDoAoVivoTest, KeptResultsAreSharedNarrowedBoundedAndDroppedWithTheI
 
   for (int i = 0; i < 10; ++i) canaisDaPasta.canais(indice, "__raiz__", "n" + std::to_string(i), favoritas, adultos, nenhuma);
   EXPECT_EQ(canaisDaPasta.guardados(), 4u);
+  // Bounded by the channels the copies hold too.
+  CanaisDaPasta poucos(24, 300);
+  for (const char* f : {"no", "o", "e", "s", "i"}) poucos.canais(indice, "__raiz__", f, favoritas, adultos, nenhuma);
+  EXPECT_LE(poucos.itensGuardados(), 400u);
+  EXPECT_LT(poucos.guardados(), 5u);
 
   // A new build of the index (another list) is a new base.
   wait(indice.rebuildFrom(std::string("acc"), nullptr, nullptr, linhas(canais(40, 4)), {}, {}, {}));
