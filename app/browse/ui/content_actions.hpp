@@ -17,6 +17,7 @@
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/task.hpp"
 #include "app/playback/playback_request.hpp"
+#include "app/settings/ui/portao_parental.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
 
 namespace narvo::shell {
@@ -24,6 +25,9 @@ class NavegacaoDesktop;
 }
 
 namespace narvo::browse {
+
+// What the parental gate reads of an item.
+settings::ItemDoPortaoParental itemDoPortaoParental(const catalogue::ContentItem& item);
 
 // The builder of a details page, as NavegacaoDesktop's pages take it.
 using ConstrutorDePagina = std::function<std::unique_ptr<Gtk::Widget>(Gtk::Widget& contexto)>;

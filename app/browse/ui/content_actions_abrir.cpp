@@ -20,7 +20,14 @@ using catalogue::TipoDeItem;
 
 namespace {
 
-settings::ItemDoPortaoParental itemDoPortao(const ContentItem& item) {
+core::Task<bool> passar(Gtk::Widget* contexto, const ContentItem& item) {
+  core::Task<bool> portao = settings::passParentalGate(contexto, itemDoPortaoParental(item));
+  co_return co_await portao;
+}
+
+}  // namespace
+
+settings::ItemDoPortaoParental itemDoPortaoParental(const ContentItem& item) {
   settings::ItemDoPortaoParental p;
   p.canal = item.kind() == TipoDeItem::canal;
   p.id = std::string(item.id());
@@ -28,13 +35,6 @@ settings::ItemDoPortaoParental itemDoPortao(const ContentItem& item) {
   p.categoryName = std::string(item.categoryName());
   return p;
 }
-
-core::Task<bool> passar(Gtk::Widget* contexto, const ContentItem& item) {
-  core::Task<bool> portao = settings::passParentalGate(contexto, itemDoPortao(item));
-  co_return co_await portao;
-}
-
-}  // namespace
 
 AberturaDoPlayer& aberturaDoPlayer() {
   static AberturaDoPlayer abertura = [](shell::NavegacaoDesktop& navegacao, playback::PlaybackRequest pedido) {
