@@ -415,7 +415,7 @@ std::string TelaAoVivo::filtro() const { return textoDoFiltro_->get_text(); }
 void TelaAoVivo::definirFiltro(const std::string& texto) { textoDoFiltro_->set_text(texto); }
 Gtk::Entry& TelaAoVivo::campoDoFiltro() { return campo_->entrada(); }
 bool TelaAoVivo::mostraPastas() const {
-  return mostraListaDePastas(pastaEfetiva(pastaAtual_, secoes()), textoDoFiltro_->get_text());
+  return mostraListaDePastas(pastaEfetiva(pastaAtual_, secoes()), filtro());
 }
 bool TelaAoVivo::barraVisivel() const { return revelador_.get_reveal_child(); }
 
@@ -428,7 +428,7 @@ bool TelaAoVivo::pastaBloqueada(const std::string& nome) {
 ListaDeCanais TelaAoVivo::canaisDaPasta(const std::string& chave) {
   static const catalogue::KeySet nenhuma;
   const catalogue::KeySet& favoritas = fontes_.provedor ? fontes_.provedor->favoriteChannelIds() : nenhuma;
-  return canaisDaPasta_.canais(*fontes_.indice, chave, textoDoFiltro_->get_text(), favoritas, adultos_,
+  return canaisDaPasta_.canais(*fontes_.indice, chave, filtro(), favoritas, adultos_,
                                pastasDesbloqueadas_);
 }
 
@@ -460,7 +460,7 @@ void TelaAoVivo::reconstruir() {
 void TelaAoVivo::atualizarListas() {
   const TextosDoAoVivo t = textosDoAoVivo();
   const std::string_view efetiva = pastaEfetiva(pastaAtual_, secoes());
-  const std::string texto = textoDoFiltro_->get_text();
+  const std::string texto = filtro();
   canaisVisiveis_ = canaisDaPasta(pastaAtual_);
   const bool pastas = mostraListaDePastas(efetiva, texto);
   if (pastas) {
@@ -623,7 +623,7 @@ void TelaAoVivo::pedidoDeFoco() {
   const std::string alvo = pedido.value()->alvo;
   pedido.setValue(std::nullopt);
   pastaAtual_ = std::string(kPastaRaiz);
-  if (textoDoFiltro_->get_text() != alvo)
+  if (filtro() != alvo)
     textoDoFiltro_->set_text(alvo);  // rebuilds through the field
   else
     reconstruir();
@@ -643,7 +643,7 @@ core::Task<void> TelaAoVivo::tocarCanal(ContentItem canal, bool revelarCanal) {
   tocando_ = true;
   if (pasta) {
     pastaAtual_ = *pasta;
-    if (!textoDoFiltro_->get_text().empty()) textoDoFiltro_->set_text("");
+    if (!filtro().empty()) textoDoFiltro_->set_text("");
   }
   reconstruir();
   if (pasta) depoisDoQuadro([this, canal] { revelar(canal); });
@@ -665,7 +665,7 @@ void TelaAoVivo::zaparCanal(const std::vector<ContentItem>& lista, int passo) {
 
 void TelaAoVivo::abrirPasta(const std::string& chave) {
   pastaAtual_ = chave;
-  if (!textoDoFiltro_->get_text().empty()) textoDoFiltro_->set_text("");
+  if (!filtro().empty()) textoDoFiltro_->set_text("");
   reconstruir();
   grab_focus();
 }
@@ -683,9 +683,9 @@ core::Task<void> TelaAoVivo::abrirPastaProtegida(CategorySection secao) {
 }
 
 void TelaAoVivo::voltarParaRaiz() {
-  if (naRaiz() && textoDoFiltro_->get_text().empty()) return;
+  if (naRaiz() && filtro().empty()) return;
   pastaAtual_ = std::string(kPastaRaiz);
-  if (!textoDoFiltro_->get_text().empty()) textoDoFiltro_->set_text("");
+  if (!filtro().empty()) textoDoFiltro_->set_text("");
   reconstruir();
   grab_focus();
 }

@@ -10,6 +10,7 @@
 // it is the one looked at (section, pages pushed over it, players open), and only then streams,
 // runs a watch period and keeps the display awake. Main thread.
 #include <gtkmm/box.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/entrybuffer.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 
+#include "app/browse/ui/tela_ao_vivo.hpp"
 #include "app/browse/ui/tela_do_catalogo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/library/ui/downloads_screen.hpp"
@@ -30,7 +31,7 @@ std::unique_ptr<Gtk::Widget> telaDeDownloads(Gtk::Widget&) { return std::make_un
 // downloads, configuracoes. An empty entry gets the placeholder.
 constexpr std::array<ConstrutorDePagina, 8> kPaginas = {
     nullptr,  // inicio: HomeScreen
-    nullptr,  // aoVivo: TelaAoVivo
+    browse::construirTelaAoVivo,  // aoVivo: TelaAoVivo
     paginaDosFilmes,  // filmes: CatalogScreen of movies
     paginaDasSeries,  // series: CatalogScreen of series
     nullptr,  // jogos: AgendaDeJogosScreen
