@@ -139,6 +139,7 @@ TelaAoVivo::TelaAoVivo(FontesDoAoVivo fontes) : fontes_(std::move(fontes)) {
   pilha_.add(semCanais_, "vazio");
   montarLateral();
   montarColuna();
+  lateral_.set_hexpand(false);  // the filter field's expansion must not widen the panel
   linha_.pack_start(lateral_, Gtk::PACK_SHRINK);
   linha_.pack_start(rolagemDaColuna_, Gtk::PACK_EXPAND_WIDGET);
   pilha_.add(linha_, "conteudo");
@@ -176,6 +177,8 @@ TelaAoVivo::~TelaAoVivo() {
   if (fontes_.navegacao) fontes_.navegacao->soltarInterceptador(this);
   rastreador_->end();
   fontes_.telaAcesa(false);
+  static_cast<Gtk::Container&>(sobreposicao_).remove(*video_);
+  video_.reset();
 }
 
 // ---- building -----------------------------------------------------------------------------------
@@ -299,11 +302,16 @@ void TelaAoVivo::montarColuna() {
     auto* icone = ui_kit::criarIcone("live_tv", 48);
     ui_kit::estiloDoTexto(*icone, ui_kit::paleta::textoApagado);
     caixa->pack_start(*icone, Gtk::PACK_SHRINK);
-    caixa->pack_start(*ui_kit::rotuloComEstilo(escolha, ui_kit::paleta::textoSuave, 15, 500), Gtk::PACK_SHRINK);
+    auto* rotulo = ui_kit::rotuloComEstilo(escolha, ui_kit::paleta::textoSuave, 15, 500);
+    rotulo->set_line_wrap(true);
+    rotulo->set_justify(Gtk::JUSTIFY_CENTER);
+    rotulo->set_xalign(0.5);
+    rotulo->set_max_width_chars(48);
+    caixa->pack_start(*rotulo, Gtk::PACK_SHRINK);
     caixa->show_all();
     return caixa;
   };
-  video_ = Gtk::manage(new playback::PlayerVideoView(playback::PlayerVideoViewInputs{std::nullopt, 1.0, false, {}}, opcoes));
+  video_ = std::make_unique<playback::PlayerVideoView>(playback::PlayerVideoViewInputs{std::nullopt, 1.0, false, {}}, opcoes);
   sobreposicao_.add(*video_);
   AcoesDaBarraAoVivo acoes;
   acoes.aoMudarVolume = [this](double v) {
@@ -325,8 +333,11 @@ void TelaAoVivo::montarColuna() {
   revelador_.add(*barra_);
   revelador_.set_valign(Gtk::ALIGN_END);
   sobreposicao_.add_overlay(revelador_);
-  ui_kit::estiloProprio(sobreposicao_, "background-color: #000000; border-radius: 14px;");
-  areaDoVideo_.add(sobreposicao_);
+  // The overlay draws no background of its own: a box behind it does.
+  ui_kit::estiloProprio(molduraDoVideo_, "background-color: #000000; border-radius: 14px;");
+  molduraDoVideo_.pack_start(sobreposicao_, Gtk::PACK_EXPAND_WIDGET);
+  areaDoVideo_.add(molduraDoVideo_);
+  areaDoVideo_.set_visible_window(false);
   areaDoVideo_.set_name("video_ao_vivo");
   areaDoVideo_.set_above_child(false);
   areaDoVideo_.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::BUTTON_PRESS_MASK);
@@ -496,6 +507,7 @@ void TelaAoVivo::atualizarColuna() {
   const TextosDoAoVivo t = textosDoAoVivo();
   selecionadaFavorita_ = canalSelecionado_ && ehFavorita(*canalSelecionado_);
   if (!canalSelecionado_) {
+    informacoes_.set_no_show_all(true);
     informacoes_.hide();
     lugarDoCartao_.hide();
     revelador_.set_reveal_child(false);
@@ -513,6 +525,7 @@ void TelaAoVivo::atualizarColuna() {
   detalhes_.set_text(linha);
   favorito_->definirRotuloEIcone(selecionadaFavorita_ ? t.remover : t.adicionar,
                                  selecionadaFavorita_ ? "star" : "star_border");
+  informacoes_.set_no_show_all(false);
   informacoes_.show_all();
   lugarDoCartao_.show();
   revelador_.set_reveal_child(ponteiroNoVideo_);

@@ -197,8 +197,10 @@ class TelaAoVivo : public Gtk::EventBox {
   Gtk::ScrolledWindow rolagemDaColuna_;
   Gtk::Box coluna_{Gtk::ORIENTATION_VERTICAL};
   Gtk::EventBox areaDoVideo_;
+  Gtk::Box molduraDoVideo_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Overlay sobreposicao_;
-  playback::PlayerVideoView* video_ = nullptr;
+  // Not managed: it must go while its own children are still there (before the overlay).
+  std::unique_ptr<playback::PlayerVideoView> video_;
   Gtk::Revealer revelador_;
   BarraDoPlayerAoVivo* barra_ = nullptr;
   Gtk::Box informacoes_{Gtk::ORIENTATION_HORIZONTAL};

@@ -38,7 +38,7 @@ catalogue::RowsPtr linhas(const std::vector<EncodableMap>& maps) {
   return std::make_shared<const core::CatalogueRows>(core::CatalogueRows::fromEncodable(list));
 }
 
-// 5 folders of 40 channels (folder 3 adult); names repeat every 8.
+// 5 folders of 40 channels (folder 3 adult, which the index puts last); names repeat every 8.
 std::vector<EncodableMap> canais() {
   static const char* nomes[] = {"Notícias", "Esporte", "Filmes", "Música", "Novela", "Desenho", "Noite", "Série"};
   std::vector<EncodableMap> out;
@@ -162,7 +162,7 @@ TEST_F(TelaAoVivoTest, ChannelRequestedBeforeTheFirstFrameIsPlayedInItsFolderScr
   EXPECT_TRUE(tela_->video().player() != nullptr);
 
   // A locked folder's channel opens the root.
-  navegacao_->canalParaTocar.setValue(canal(3 * 40 + 1));
+  navegacao_->canalParaTocar.setValue(canal(3 * 40 + 1));  // adult, locked
   ASSERT_TRUE(esperar([&] { return tela_->canalSelecionado()->id() == canal(121).id(); }));
   EXPECT_EQ(tela_->pastaAtual(), "__raiz__");
 }
@@ -183,7 +183,10 @@ TEST_F(TelaAoVivoTest, FilterRequestOpensTheRootWithMatchesOfAllUnlockedFoldersA
   EXPECT_NE(std::string(tela_->cabecalho().contagem().get_text()).find("200"), std::string::npos)
       << "the root counts every channel, not the folders";
   ASSERT_EQ(tela_->entradas().size(), 5u);
-  EXPECT_TRUE(tela_->entradas()[3].bloqueada);
+  // The adult folder comes last, locked.
+  EXPECT_EQ(tela_->entradas()[4].nome, "Adultos XXX");
+  EXPECT_TRUE(tela_->entradas()[4].bloqueada);
+  EXPECT_FALSE(tela_->entradas()[3].bloqueada);
   EXPECT_TRUE(tela_->entradas()[0].tocandoAqui);
 
   navegacao_->focoPendente.setValue(shell::FocoPendente{shell::SecaoDesktop::aoVivo, "noticias"});
@@ -228,7 +231,8 @@ TEST_F(TelaAoVivoTest, FoldersOpenByMouseAndKeyboardAndTheLockedOneAsksThePinOnc
   EXPECT_EQ(tela_->pastaAtual(), "__raiz__");
 
   // The adult folder: refused, then accepted, then open without asking again.
-  const catalogue::CategorySection adulta = indice_->channelSections().at(3);
+  const catalogue::CategorySection adulta = indice_->channelSections().back();
+  ASSERT_EQ(adulta.title, "Adultos XXX");
   aceitarPin_ = false;
   wait(tela_->abrirPastaProtegida(adulta));
   EXPECT_EQ(pins_, 1);
