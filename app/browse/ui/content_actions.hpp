@@ -17,7 +17,6 @@
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/task.hpp"
 #include "app/playback/playback_request.hpp"
-#include "app/settings/ui/portao_parental.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
 
 namespace narvo::shell {
@@ -25,9 +24,6 @@ class NavegacaoDesktop;
 }
 
 namespace narvo::browse {
-
-// What the parental gate reads of an item.
-settings::ItemDoPortaoParental itemDoPortaoParental(const catalogue::ContentItem& item);
 
 // The builder of a details page, as NavegacaoDesktop's pages take it.
 using ConstrutorDePagina = std::function<std::unique_ptr<Gtk::Widget>(Gtk::Widget& contexto)>;
@@ -44,6 +40,9 @@ TelasDeDetalhes& telasDeDetalhes();
 // replaced (tests watch the requests here).
 using AberturaDoPlayer = std::function<core::Task<void>(shell::NavegacaoDesktop&, playback::PlaybackRequest)>;
 AberturaDoPlayer& aberturaDoPlayer();
+
+// The parental gate for an item (true: it may be opened or played).
+core::Task<bool> passarPeloPortao(Gtk::Widget* contexto, catalogue::ContentItem item);
 
 class ContentActions {
  public:

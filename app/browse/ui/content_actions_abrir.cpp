@@ -20,20 +20,20 @@ using catalogue::TipoDeItem;
 
 namespace {
 
-core::Task<bool> passar(Gtk::Widget* contexto, const ContentItem& item) {
-  core::Task<bool> portao = settings::passParentalGate(contexto, itemDoPortaoParental(item));
-  co_return co_await portao;
-}
-
-}  // namespace
-
-settings::ItemDoPortaoParental itemDoPortaoParental(const ContentItem& item) {
+settings::ItemDoPortaoParental itemDoPortao(const ContentItem& item) {
   settings::ItemDoPortaoParental p;
   p.canal = item.kind() == TipoDeItem::canal;
   p.id = std::string(item.id());
   p.key = std::string(item.key());
   p.categoryName = std::string(item.categoryName());
   return p;
+}
+
+}  // namespace
+
+core::Task<bool> passarPeloPortao(Gtk::Widget* contexto, ContentItem item) {
+  core::Task<bool> portao = settings::passParentalGate(contexto, itemDoPortao(item));
+  co_return co_await portao;
 }
 
 AberturaDoPlayer& aberturaDoPlayer() {
@@ -45,7 +45,7 @@ AberturaDoPlayer& aberturaDoPlayer() {
 
 core::Task<void> ContentActions::openContent(Gtk::Widget* contexto, ContentItem item, bool openToPlay) {
   core::LifetimeToken vivo = ui_kit::tokenDeVida(*contexto);
-  core::Task<bool> portao = passar(contexto, item);
+  core::Task<bool> portao = passarPeloPortao(contexto, item);
   const bool pode = co_await portao;
   if (!pode || !vivo) co_return;
   auto navegacao = ui_kit::escopoDe(contexto).buscarOuNulo<shell::NavegacaoDesktop>();
@@ -92,7 +92,7 @@ core::Task<void> ContentActions::playContent(Gtk::Widget* contexto, ContentItem 
 core::Task<void> ContentActions::playMovie(Gtk::Widget* contexto, ContentItem filme,
                                            std::optional<std::chrono::milliseconds> startAt) {
   core::LifetimeToken vivo = ui_kit::tokenDeVida(*contexto);
-  core::Task<bool> portao = passar(contexto, filme);
+  core::Task<bool> portao = passarPeloPortao(contexto, filme);
   const bool pode = co_await portao;
   if (!pode || !vivo) co_return;
   auto& escopo = ui_kit::escopoDe(contexto);

@@ -107,7 +107,7 @@ TelaAoVivo::TelaAoVivo(FontesDoAoVivo fontes) : fontes_(std::move(fontes)) {
   if (!fontes_.indice) fontes_.indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
   if (!fontes_.pedirPin) fontes_.pedirPin = [](Gtk::Widget* w) { return settings::askParentalPin(w); };
   if (!fontes_.portao)
-    fontes_.portao = [](Gtk::Widget* w, ContentItem c) { return settings::passParentalGate(w, itemDoPortaoParental(c)); };
+    fontes_.portao = [](Gtk::Widget* w, ContentItem c) { return passarPeloPortao(w, std::move(c)); };
   if (!fontes_.telaCheia)
     fontes_.telaCheia = [](std::vector<ContentItem> lista, int inicio) {
       return abrirTelaAoVivoCheia(std::move(lista), inicio);
