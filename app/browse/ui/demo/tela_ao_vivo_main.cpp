@@ -1,5 +1,6 @@
 // narvo-live-page-demo: the live TV page over the fake Xtream-style server of the tests (its
-// endless MPEG-TS channels played by libmpv, its generated guide loaded by EpgService), with
+// channels, its generated guide loaded by EpgService; every channel plays a generated clip from
+// a loopback host through libmpv), with
 // folders named here (one adult), real preferences and parental control, for looking at it
 // and for screenshots.
 //   --janela=WxH --zoom=Z --en --pin (a PIN with the adult filter on) --canais=N
@@ -10,7 +11,9 @@
 #include <gtkmm/window.h>
 #include <glibmm/main.h>
 
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,7 +43,9 @@
 #include "plugins/video_output/video_output_plugin.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/support/fake_xtream_server.hpp"
+#include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/support/test_media.hpp"
 
 using namespace narvo;
 using engine::EncodableList;
@@ -154,11 +159,23 @@ int main(int argc, char** argv) {
   janela.add(nav);
   janela.show_all();
 
+  // The fake server's live channels carry no picture: every channel plays a generated clip.
+  narvo::test::TempDir midia;
+  std::string bytes;
+  if (auto ts = narvo::test::makeTestTs(midia.path(), 30)) {
+    std::ifstream in(*ts, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  narvo::test::LoopbackServer fluxo;
+  fluxo.onHandler("GET", "/canal.ts", [&bytes](const narvo::test::RecordedRequest&) {
+    narvo::test::ScriptedReply r;
+    r.contentType = "video/mp2t";
+    r.body = bytes;
+    return r;
+  });
   auto fontes = browse::fontesDoAoVivoDe(nav);
-  const std::string base = servidor.baseUrl();
-  fontes.enderecoDoCanal = [base](const catalogue::ContentItem& c) {
-    return std::optional<std::string>(base + "/live/user/pass/" + std::string(c.id()) + ".ts");
-  };
+  const std::string endereco = fluxo.url("/canal.ts");
+  fontes.enderecoDoCanal = [endereco](const catalogue::ContentItem&) { return std::optional<std::string>(endereco); };
   auto tela = std::make_unique<browse::TelaAoVivo>(fontes);
   browse::TelaAoVivo* pagina = tela.get();
   nav.empurrar("/demo", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
