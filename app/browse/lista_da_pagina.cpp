@@ -34,13 +34,6 @@ struct Trabalho {
   Posicoes candidatos;  // null: the whole order
 };
 
-// Every old token inside some new token: whatever matches the new tokens matched the old ones.
-bool estreita(const std::vector<std::string>& antigos, const std::vector<std::string>& novos) {
-  return std::all_of(antigos.begin(), antigos.end(), [&](const std::string& a) {
-    return std::any_of(novos.begin(), novos.end(), [&](const std::string& n) { return n.find(a) != std::string::npos; });
-  });
-}
-
 }  // namespace
 
 std::vector<std::uint32_t> ordenarPosicoes(const std::vector<ContentItem>& items, OrdemDaGrade ordem) {
@@ -172,7 +165,7 @@ std::optional<ListaDeItens> ListaDaPagina::pedir(PedidoDaLista p, AoTerminar aoT
   t.ordem = p.ordem;
   t.ocultos = p.ocultos;
   t.tokens = tokens;
-  if (mesmo(ultimo_) && !tokens.empty() && estreita(ultimo_->tokens, tokens)) t.candidatos = ultimo_->posicoes;
+  if (mesmo(ultimo_) && !tokens.empty() && filtroEstreita(ultimo_->tokens, tokens)) t.candidatos = ultimo_->posicoes;
 
   const std::size_t n = p.base->size();
   const bool ordemPronta = static_cast<bool>(ordens_[static_cast<int>(p.ordem)]);

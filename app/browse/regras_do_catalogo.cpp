@@ -46,6 +46,12 @@ bool compactNameHasTokens(std::string_view compact, const std::vector<std::strin
   return true;
 }
 
+bool filtroEstreita(const std::vector<std::string>& antigos, const std::vector<std::string>& novos) {
+  return std::all_of(antigos.begin(), antigos.end(), [&](const std::string& a) {
+    return std::any_of(novos.begin(), novos.end(), [&](const std::string& n) { return n.find(a) != std::string::npos; });
+  });
+}
+
 std::vector<ContentItem> sortCatalogItems(const std::vector<ContentItem>& items, OrdemDaGrade ordem) {
   std::vector<ContentItem> out = items;
   switch (ordem) {

@@ -44,6 +44,9 @@ std::vector<std::string> filterTokens(std::string_view filterText);
 // True when tokens is empty or every token is a substring of a name already normalised and
 // compacted (ContentItem::compactSearchName). Any thread.
 bool compactNameHasTokens(std::string_view compact, const std::vector<std::string>& tokens);
+// True when every old token is inside some new token: whatever matches the new tokens matched
+// the old ones, so the new filter may narrow the old result.
+bool filtroEstreita(const std::vector<std::string>& antigos, const std::vector<std::string>& novos);
 
 // A sorted copy: recentes newest addedAt first, nome by searchName in code-unit order, nota and
 // ano highest first; missing values count as 0 (last). Ties in no defined order.

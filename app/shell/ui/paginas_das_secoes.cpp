@@ -7,6 +7,7 @@
 
 #include "app/browse/ui/agenda_de_jogos_screen.hpp"
 #include "app/browse/ui/favorites_history_screen.hpp"
+#include "app/browse/ui/tela_ao_vivo.hpp"
 #include "app/browse/ui/tela_do_catalogo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/library/ui/downloads_screen.hpp"
@@ -39,7 +40,7 @@ std::unique_ptr<Gtk::Widget> paginaDaMinhaLista(Gtk::Widget& contexto) {
 // downloads, configuracoes. An empty entry gets the placeholder.
 constexpr std::array<ConstrutorDePagina, 8> kPaginas = {
     nullptr,  // inicio: HomeScreen
-    nullptr,  // aoVivo: TelaAoVivo
+    browse::construirTelaAoVivo,  // aoVivo: TelaAoVivo
     paginaDosFilmes,  // filmes: CatalogScreen of movies
     paginaDasSeries,  // series: CatalogScreen of series
     paginaDaAgenda,  // jogos: AgendaDeJogosScreen

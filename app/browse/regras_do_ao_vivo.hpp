@@ -1,0 +1,159 @@
+#pragma once
+// The live TV page's rules, headless: which folder the page shows, the channels of a folder
+// (kept per folder, filter, parental state and index revision; a longer filter narrows a kept
+// result), the folder a channel belongs to, the locked folders, the folder list's entries, the
+// zap step, the reveal offset of the channel list, the column widths, the keys, and the watching
+// and back rules over the navigation state. Main loop.
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/browse/regras_do_catalogo.hpp"
+#include "app/catalogue/catalog_index.hpp"
+#include "app/catalogue/content_item.hpp"
+#include "app/catalogue/favorites.hpp"
+
+namespace narvo::browse {
+
+// The folder keys that are not live section keys.
+inline constexpr std::string_view kPastaRaiz = "__raiz__";
+inline constexpr std::string_view kPastaFavoritas = "__favoritas__";
+// Fixed item extents of the side panel's lists (logical px), so offsets come from indexes.
+inline constexpr double kExtensaoDaPasta = 58;
+inline constexpr double kExtensaoDoCanal = 66;
+
+// Category names unlocked with the PIN while the page lives.
+using PastasDesbloqueadas = std::set<std::string, std::less<>>;
+
+// The live section with that key, or none.
+const catalogue::CategorySection* secaoDaPasta(const std::vector<catalogue::CategorySection>& secoes,
+                                               std::string_view chave);
+// The folder shown for pastaAtual: favourites, an existing live section's key, else the root
+// (a key that vanished with a catalogue change shows as the root).
+std::string_view pastaEfetiva(std::string_view pastaAtual, const std::vector<catalogue::CategorySection>& secoes);
+// The side panel shows the folder list: the root with an empty (trimmed) filter.
+bool mostraListaDePastas(std::string_view pastaEfetiva, std::string_view filtro);
+
+// Locked: a PIN exists, the name is adult under the current switches and it is not unlocked.
+bool pastaBloqueada(TesteAdultoMemorizado& adultos, std::string_view nome, const PastasDesbloqueadas& desbloqueadas);
+// The key of the first live section named like the channel's category when it is not locked,
+// otherwise the root.
+std::string pastaDoCanal(const catalogue::ContentItem& canal, const std::vector<catalogue::CategorySection>& secoes,
+                         TesteAdultoMemorizado& adultos, const PastasDesbloqueadas& desbloqueadas);
+
+// One entry of the folder list.
+struct EntradaDaPasta {
+  std::string chave;   // kPastaFavoritas or a section key
+  std::string titulo;  // the caption shown
+  std::string nome;    // the section's name (empty for favourites)
+  std::size_t contagem = 0;
+  bool favoritas = false;
+  bool bloqueada = false;
+  bool tocandoAqui = false;
+};
+// Favourites first when there are any, then every live section with channels in index order.
+// favoritaSelecionada: the selected channel is a favourite.
+std::vector<EntradaDaPasta> entradasDasPastas(const l10n::AppLocalizations* textos,
+                                              const std::vector<catalogue::CategorySection>& secoes,
+                                              std::size_t favoritas, const catalogue::ContentItem* selecionado,
+                                              bool favoritaSelecionada, TesteAdultoMemorizado& adultos,
+                                              const PastasDesbloqueadas& desbloqueadas);
+
+using ListaDeCanais = std::shared_ptr<const std::vector<catalogue::ContentItem>>;
+
+// canaisDaPasta with its kept results. A result depends on the folder, the filter tokens, the
+// index build, the favourite ids (favourites folder only) and the parental state with the
+// unlocked names; the last few are kept (least recently used dropped past a count and a total
+// of copied channels), and a filter whose every
+// kept token is inside one of its own tokens filters that smaller kept result instead of the
+// folder. An unfiltered folder with nothing hidden shares the index's own vector (no copy).
+class CanaisDaPasta {
+ public:
+  explicit CanaisDaPasta(std::size_t capacidade = 24, std::size_t limiteDeItens = 150000)
+      : capacidade_(capacidade), limiteDeItens_(limiteDeItens) {}
+
+  // pasta: the page's pastaAtual (resolved with pastaEfetiva); filtro: the raw filter text.
+  // adultos must hold the current parental state.
+  ListaDeCanais canais(const catalogue::CatalogIndex& indice, std::string_view pasta, std::string_view filtro,
+                       const catalogue::KeySet& favoritas, TesteAdultoMemorizado& adultos,
+                       const PastasDesbloqueadas& desbloqueadas);
+
+  std::size_t guardados() const { return guardados_.size(); }
+  // Channels tested against a filter or the adult rule so far (tests and the benchmark).
+  std::size_t examinados() const { return examinados_; }
+  // Channels held in kept copies (shared index vectors count nothing).
+  std::size_t itensGuardados() const { return itensGuardados_; }
+  void esquecer() {
+    guardados_.clear();
+    itensGuardados_ = 0;
+  }
+
+ private:
+  struct Chave {
+    const void* indice = nullptr;
+    std::uint64_t revisao = 0;
+    std::string pasta;
+    std::uint64_t favoritas = 0;  // signature of the ids, favourites folder only
+    std::string parental;         // switches and unlocked names
+    bool operator==(const Chave&) const = default;
+  };
+  struct Guardado {
+    Chave chave;
+    std::vector<std::string> tokens;
+    ListaDeCanais canais;
+    std::size_t proprios = 0;  // channels of a copy made here
+  };
+  std::size_t capacidade_;
+  std::size_t limiteDeItens_;
+  std::size_t itensGuardados_ = 0;
+  std::list<Guardado> guardados_;  // most recent first
+  std::size_t examinados_ = 0;
+};
+
+// The index to play for a zap step (+1 or -1) from the selected channel (by id), or none for an
+// empty list. With nothing selected (or not in the list) the position counts as -1, so -1 lands
+// on n - 2: kept as the page has always stepped.
+std::optional<std::size_t> alvoDoZap(const std::vector<catalogue::ContentItem>& lista,
+                                     const catalogue::ContentItem* selecionado, int passo);
+// The position of a channel (by id) in a list.
+std::optional<std::size_t> posicaoDoCanal(const std::vector<catalogue::ContentItem>& lista,
+                                          const catalogue::ContentItem& canal);
+
+// The scroll offset that shows the channel at index: index x 66 - viewport / 3, clamped to
+// 0 .. maxExtent.
+double liveListScrollOffset(std::size_t indice, double alturaDaJanela, double extensaoMaxima);
+// Side panel width of the page width W (logical px).
+double larguraDoPainelAoVivo(double largura);
+// Width of the right column's content: clamp(W - side - 56, 0, max(1100, 1.17 x H)).
+double larguraDaColunaAoVivo(double largura, double altura, double lateral);
+
+// The page is the one looked at: section aoVivo, nothing pushed over it, no player open.
+bool paginaAoVivoVisivel(bool secaoAoVivo, bool semPaginas, int playersAbertos);
+// Watching: a channel selected, playing, and the page visible.
+bool assistindoAoVivo(bool temCanal, bool tocando, bool visivel);
+// The page takes the back step while visible inside a folder.
+bool interceptaVoltarAoVivo(bool visivel, std::string_view pastaEfetiva);
+
+// The full-screen view's list and start index: the selected channel's place, or the channel put
+// in front. None without a selected channel.
+struct InicioDaTelaCheia {
+  std::vector<catalogue::ContentItem> canais;
+  std::size_t indice = 0;
+};
+std::optional<InicioDaTelaCheia> inicioDaTelaCheia(const std::vector<catalogue::ContentItem>& lista,
+                                                   const catalogue::ContentItem* selecionado);
+
+// The page's keys as its focus wrapper sees them.
+enum class TeclaAoVivo { pageUp, pageDown, escape, f, m, outra };
+enum class AcaoAoVivo { nada, zaparMais, zaparMenos, voltarParaRaiz, telaCheia, alternarMudo };
+// Releases and keys typed into a text field are never handled; only Page Up/Down on repeat;
+// Escape only away from the root.
+AcaoAoVivo acaoDaTeclaAoVivo(TeclaAoVivo tecla, bool soltura, bool repeticao, bool noCampoDeTexto, bool naRaiz);
+
+}  // namespace narvo::browse

@@ -1,0 +1,212 @@
+// narvo-live-page-demo: the live TV page over the fake Xtream-style server of the tests (its
+// channels, its generated guide loaded by EpgService; every channel plays a generated clip from
+// a loopback host through libmpv), with
+// folders named here (one adult), real preferences and parental control, for looking at it
+// and for screenshots.
+//   --janela=WxH --zoom=Z --en --pin (a PIN with the adult filter on) --canais=N
+//   --pasta=I (open the I-th folder) --filtro=TEXT --tocar=I (play the I-th channel)
+//   --pedir-pin (open the adult folder: the PIN prompt) --captura=FILE --espera=MS
+#include <gtk/gtk.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+#include <glibmm/main.h>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/browse/ui/tela_ao_vivo.hpp"
+#include "app/catalogue/catalog_index.hpp"
+#include "app/catalogue/catalog_payload_decoder.hpp"
+#include "app/content/epg_service.hpp"
+#include "app/content/network_type_monitor.hpp"
+#include "app/core/async/main_thread.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/net/http_transport.hpp"
+#include "app/core/secure/linux_secure_storage.hpp"
+#include "app/core/settings/settings_provider.hpp"
+#include "app/core/storage/app_preferences.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/library/content_progress_cache.hpp"
+#include "app/library/content_progress_provider.hpp"
+#include "app/library/content_progress_store.hpp"
+#include "app/settings/parental_control_provider.hpp"
+#include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "engine/view.hpp"
+#include "plugins/video_output/video_output_plugin.hpp"
+#include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/support/fake_xtream_server.hpp"
+#include "tests/support/http_server.hpp"
+#include "tests/support/temp_home.hpp"
+#include "tests/support/test_media.hpp"
+
+using namespace narvo;
+using engine::EncodableList;
+using engine::EncodableMap;
+
+int main(int argc, char** argv) {
+  std::string captura, filtro;
+  double zoom = 1.0;
+  int w = 1280, h = 800, espera = 2500, pasta = -1, tocar = -1, canais = 240;
+  bool ingles = false, pin = false, pedirPin = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto valor = [&a](std::size_t n) { return a.substr(n); };
+    if (a.rfind("--janela=", 0) == 0) {
+      w = std::stoi(valor(9));
+      h = std::stoi(a.substr(a.find('x') + 1));
+    } else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(valor(7));
+    else if (a.rfind("--canais=", 0) == 0) canais = std::stoi(valor(9));
+    else if (a.rfind("--pasta=", 0) == 0) pasta = std::stoi(valor(8));
+    else if (a.rfind("--filtro=", 0) == 0) filtro = valor(9);
+    else if (a.rfind("--tocar=", 0) == 0) tocar = std::stoi(valor(8));
+    else if (a.rfind("--captura=", 0) == 0) captura = valor(10);
+    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(valor(9));
+    else if (a == "--en") ingles = true;
+    else if (a == "--pin") pin = true;
+    else if (a == "--pedir-pin") pin = pedirPin = true;
+    else {
+      std::cerr << "narvo-live-page-demo: unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  core::markMainThread();
+  core::setGlobalUiZoom(zoom);
+  ui_kit::instalarTemaDoKit();
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
+  engine::View vista{engine::Project("/tmp")};
+  plugins::registerVideoOutputPlugin(*vista.registrarForPlugin(plugins::kVideoOutputPluginName));
+
+  narvo::test::FakeXtreamServer::Options so;
+  so.liveRows = static_cast<std::size_t>(canais);
+  so.guideProgrammes = static_cast<std::size_t>(canais) * 12;
+  so.guideStart = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() /
+                      1800 * 1800 - 3600;
+  narvo::test::FakeXtreamServer servidor(so);
+  narvo::test::TempHome casa;
+  auto prefs = browse::test::esperar(core::AppPreferences::open(casa.configHome() / "preferences.json"));
+  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  auto ajustes = std::make_shared<core::SettingsProvider>(*prefs);
+  raiz.instalar(ajustes);
+  auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*prefs);
+  raiz.instalar(preferencias);
+
+  core::Cofre cofre(casa.dataHome() / "cofre.dat", {}, [] { return std::optional<std::string>("0123456789abcdef0123456789abcdef"); });
+  auto armazem = std::make_shared<core::LinuxSecureStorage>(std::make_unique<core::KeyringSecureStorage>(), std::move(cofre));
+  settings::ParentalControlDependencies deps;
+  deps.abrirPreferencias = [p = prefs.get()] { return core::Task<core::AppPreferences*>::fromValue(p); };
+  deps.storage = [armazem]() -> core::SecureStorage& { return *armazem; };
+  deps.iterations = 2000;
+  auto parental = browse::test::esperar(settings::ParentalControlProvider::create(deps));
+  if (pin) {
+    browse::test::esperar(parental->createPin("1234"));
+    browse::test::esperar(parental->setEnabled(true));
+    browse::test::esperar(parental->setBlockAdult(true));
+  }
+  raiz.instalar(parental);
+  auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
+  navegacao->selecionarSecao(shell::SecaoDesktop::aoVivo);
+  raiz.instalar(navegacao);
+  auto pp = prefs;
+  library::ContentProgressCache cacheDoProgresso([pp] { return core::Task<core::AppPreferences*>::fromValue(pp.get()); });
+  auto progresso = library::ContentProgressProvider::create(std::make_shared<library::ContentProgressStore>(cacheDoProgresso));
+  browse::test::esperar(progresso->initialize("demo"));
+  raiz.instalar(progresso);
+
+  core::HttpTransport transporte{core::HttpTransport::Options{.reuseConnections = false}};
+  content::NetworkTypeMonitor rede;
+  content::EpgServiceOptions eo;
+  eo.transport = &transporte;
+  eo.network = &rede;
+  eo.cacheFolder = casa.cacheHome() / "guia";
+  auto guia = std::make_shared<content::EpgService>(eo);
+  browse::test::esperar(guia->loadEpg(servidor.baseUrl() + "/xmltv.php?username=user&password=pass"));
+  raiz.instalar(guia);
+
+  // The server's channels, in folders named here.
+  static const char* nomes[] = {"Notícias", "Esportes", "Filmes", "Séries", "Infantil", "Documentários",
+                                "Música", "Variedades", "Religiosos", "Internacionais", "Adultos XXX"};
+  auto vivos = catalogue::decodeCatalogPayload(servidor.actionBody("get_live_streams"), "canais").rows;
+  EncodableList linhas;
+  for (std::size_t i = 0; i < vivos->size(); ++i) {
+    auto l = (*vivos)[i];
+    linhas.push_back(EncodableMap{{"num", static_cast<std::int64_t>(i + 1)},
+                                  {"name", std::string(l.get("name").asText().value_or(""))},
+                                  {"stream_id", *l.get("stream_id").asInt()},
+                                  {"epg_channel_id", std::string(l.get("epg_channel_id").asText().value_or(""))},
+                                  {"category_name", std::string(nomes[(i * 7 / 5) % 11])}});
+  }
+  auto rows = std::make_shared<const core::CatalogueRows>(core::CatalogueRows::fromEncodable(linhas));
+  auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
+  browse::test::esperar(indice->rebuildFrom(std::string("demo"), nullptr, nullptr, rows, {}, {}, {}));
+  raiz.instalar(indice);
+
+  Gtk::Window janela;
+  janela.set_default_size(w, h);
+  janela.set_title("narvo-live-page-demo");
+  ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
+  ui_kit::NavegadorDesktop nav(true);
+  janela.add(nav);
+  janela.show_all();
+
+  // The fake server's live channels carry no picture: every channel plays a generated clip.
+  narvo::test::TempDir midia;
+  std::string bytes;
+  if (auto ts = narvo::test::makeTestTs(midia.path(), 30)) {
+    std::ifstream in(*ts, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  narvo::test::LoopbackServer fluxo;
+  fluxo.onHandler("GET", "/canal.ts", [&bytes](const narvo::test::RecordedRequest&) {
+    narvo::test::ScriptedReply r;
+    r.contentType = "video/mp2t";
+    r.body = bytes;
+    return r;
+  });
+  auto fontes = browse::fontesDoAoVivoDe(nav);
+  const std::string endereco = fluxo.url("/canal.ts");
+  fontes.enderecoDoCanal = [endereco](const catalogue::ContentItem&) { return std::optional<std::string>(endereco); };
+  auto tela = std::make_unique<browse::TelaAoVivo>(fontes);
+  browse::TelaAoVivo* pagina = tela.get();
+  nav.empurrar("/demo", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+  Glib::signal_timeout().connect_once(
+      [&] {
+        if (pasta >= 0 && pasta < static_cast<int>(indice->channelSections().size()))
+          pagina->abrirPasta(indice->channelSections()[static_cast<std::size_t>(pasta)].key);
+        if (!filtro.empty()) pagina->definirFiltro(filtro);
+        if (tocar >= 0 && tocar < static_cast<int>(pagina->canaisVisiveis().size()))
+          core::detach(pagina->tocarCanal(pagina->canaisVisiveis()[static_cast<std::size_t>(tocar)]), "demo");
+        if (pedirPin) core::detach(pagina->abrirPastaProtegida(indice->channelSections().back()), "demo");
+      },
+      300);
+  if (!captura.empty()) {
+    Glib::signal_timeout().connect_once(
+        [&] {
+          // As drawn now: with a video playing there are always events pending.
+          gdk_display_sync(gdk_display_get_default());
+          GtkWidget* topo = GTK_WIDGET(janela.gobj());
+          if (GdkPixbuf* foto = gdk_pixbuf_get_from_window(gtk_widget_get_window(topo), 0, 0, gtk_widget_get_allocated_width(topo),
+                                                           gtk_widget_get_allocated_height(topo))) {
+            gdk_pixbuf_save(foto, captura.c_str(), "png", nullptr, nullptr);
+            g_object_unref(foto);
+          }
+          gtk_main_quit();
+        },
+        espera);
+  }
+  janela.signal_hide().connect([] { gtk_main_quit(); });
+  gtk_main();
+  raiz.limpar();
+  progresso->dispose();
+  return 0;
+}

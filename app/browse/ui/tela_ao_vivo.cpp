@@ -1,0 +1,786 @@
+#include "app/browse/ui/tela_ao_vivo.hpp"
+
+#include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/browse/live_watch_tracker.hpp"
+#include "app/browse/ui/barra_do_player_ao_vivo.hpp"
+#include "app/browse/ui/cartao_do_guia.hpp"
+#include "app/browse/ui/content_actions.hpp"
+#include "app/browse/ui/linhas_ao_vivo.hpp"
+#include "app/browse/ui/tela_ao_vivo_cheia.hpp"
+#include "app/catalogue/xtream_provider.hpp"
+#include "app/content/epg_service.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/settings/settings_provider.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/library/content_progress_provider.hpp"
+#include "app/playback/tela_acesa.hpp"
+#include "app/settings/parental_control_provider.hpp"
+#include "app/settings/ui/portao_parental.hpp"
+#include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/grade_virtual_desktop.hpp"
+
+namespace narvo::browse {
+
+using catalogue::CategorySection;
+using catalogue::ContentItem;
+using catalogue::TipoDeItem;
+
+namespace {
+
+struct TextosDoAoVivo {
+  std::string pastas, canais, favoritas, semCanais, busca, escolha, canal, adicionar, remover, telaCheia;
+};
+
+TextosDoAoVivo textosDoAoVivo() {
+  if (auto t = l10n::currentLocalizations())
+    return {t->categoriesTitle(), t->channelsTitle(),       t->favoritesTitle(), t->liveNoChannelsMessage(),
+            t->searchChannelsHint(), t->liveTvPickChannelHint(), t->channelLabel(), t->addToFavorites(),
+            t->removeFromFavorites(), t->fullscreenAction()};
+  return {"Categorias",          "Canais",  "Favoritos",          "Nenhum canal para mostrar", "Pesquisar canais...",
+          "Escolha um canal para começar a assistir", "Canal", "Adicionar aos Favoritos", "Remover dos Favoritos",
+          "Tela cheia"};
+}
+
+bool focoEmTexto(Gtk::Widget* foco) { return foco && GTK_IS_EDITABLE(foco->gobj()); }
+
+TeclaAoVivo teclaDe(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up: return TeclaAoVivo::pageUp;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down: return TeclaAoVivo::pageDown;
+    case GDK_KEY_Escape: return TeclaAoVivo::escape;
+    case GDK_KEY_f:
+    case GDK_KEY_F: return TeclaAoVivo::f;
+    case GDK_KEY_m:
+    case GDK_KEY_M: return TeclaAoVivo::m;
+    default: return TeclaAoVivo::outra;
+  }
+}
+
+std::string rotuloDoPrograma(const std::optional<content::EpgProgramme>& p, const std::vector<content::EpgProgramme>& s) {
+  std::string out;
+  const auto um = [&out](const content::EpgProgramme& x) {
+    out += x.title.view();
+    out += '|';
+    out += std::to_string(x.start.time_since_epoch().count());
+    out += ';';
+  };
+  if (p) um(*p);
+  out += '#';
+  for (const auto& x : s) um(x);
+  return out;
+}
+
+}  // namespace
+
+FontesDoAoVivo fontesDoAoVivoDe(Gtk::Widget& contexto) {
+  auto& e = ui_kit::escopoDe(&contexto);
+  FontesDoAoVivo f;
+  f.indice = e.buscarOuNulo<catalogue::CatalogIndex>();
+  f.provedor = e.buscarOuNulo<catalogue::XtreamProvider>();
+  f.parental = e.buscarOuNulo<settings::ParentalControlProvider>();
+  f.navegacao = e.buscarOuNulo<shell::NavegacaoDesktop>();
+  f.preferencias = e.buscarOuNulo<shell::PreferenciasDesktop>();
+  f.guia = e.buscarOuNulo<content::EpgService>();
+  f.progresso = e.buscarOuNulo<library::ContentProgressProvider>();
+  f.ajustes = e.buscarOuNulo<core::SettingsProvider>();
+  return f;
+}
+
+TelaAoVivo::TelaAoVivo(FontesDoAoVivo fontes) : fontes_(std::move(fontes)) {
+  set_name("secaoAoVivo");
+  set_can_focus(true);
+  set_visible_window(false);
+  if (!fontes_.indice) fontes_.indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
+  if (!fontes_.pedirPin) fontes_.pedirPin = [](Gtk::Widget* w) { return settings::askParentalPin(w); };
+  if (!fontes_.portao)
+    fontes_.portao = [](Gtk::Widget* w, ContentItem c) { return passarPeloPortao(w, std::move(c)); };
+  if (!fontes_.telaCheia)
+    fontes_.telaCheia = [](std::vector<ContentItem> lista, int inicio) {
+      return abrirTelaAoVivoCheia(std::move(lista), inicio);
+    };
+  if (!fontes_.enderecoDoCanal) {
+    auto provedor = fontes_.provedor;
+    auto ajustes = fontes_.ajustes;
+    fontes_.enderecoDoCanal = [provedor, ajustes](const ContentItem& c) -> std::optional<std::string> {
+      if (!provedor || !ajustes) return std::nullopt;
+      return catalogue::liveStreamUrl(*provedor, *ajustes, std::string(c.id()));
+    };
+  }
+  if (!fontes_.telaAcesa)
+    fontes_.telaAcesa = [](bool manter) {
+      if (manter)
+        playback::TelaAcesa::instance().manterTelaAcesa();
+      else
+        playback::TelaAcesa::instance().liberarTelaAcesa();
+    };
+  canaisVisiveis_ = std::make_shared<const std::vector<ContentItem>>();
+  rastreador_ = std::make_unique<LiveWatchTracker>(fontes_.progresso);
+  adultos_.definirEstado(estadoParentalDe(fontes_.parental.get()));
+
+  const TextosDoAoVivo t = textosDoAoVivo();
+  semCanais_.set_text(t.semCanais);
+  ui_kit::estiloDoTexto(semCanais_, ui_kit::paleta::textoSuave, 16, 500);
+  semCanais_.set_halign(Gtk::ALIGN_CENTER);
+  semCanais_.set_valign(Gtk::ALIGN_CENTER);
+  pilha_.add(semCanais_, "vazio");
+  montarLateral();
+  montarColuna();
+  lateral_.set_hexpand(false);  // the filter field's expansion must not widen the panel
+  linha_.pack_start(lateral_, Gtk::PACK_SHRINK);
+  linha_.pack_start(rolagemDaColuna_, Gtk::PACK_EXPAND_WIDGET);
+  pilha_.add(linha_, "conteudo");
+  add(pilha_);
+  show_all();
+  revelador_.set_reveal_child(false);
+
+  // Listeners: the index, parental control, the preferences and the guide card; the provider only
+  // through the favourite count and the selected channel's mark; the navigation state through
+  // the visible test and its two requests.
+  if (auto& i = *fontes_.indice; true) ligacaoDoIndice_ = ui_kit::Ligacao(i, i.addListener([this] { reconstruir(); }));
+  if (auto p = fontes_.parental)
+    ligacaoDoParental_ = ui_kit::Ligacao(*p, p->addListener([this] {
+      adultos_.definirEstado(estadoParentalDe(fontes_.parental.get()));
+      reconstruir();
+    }));
+  if (auto p = fontes_.provedor) ligacaoDoProvedor_ = ui_kit::Ligacao(*p, p->addListener([this] { aoMudarOProvedor(); }));
+  if (auto p = fontes_.preferencias) ligacaoDasPreferencias_ = ui_kit::Ligacao(*p, p->addListener([this] { atualizarVideo(); }));
+  if (auto g = fontes_.guia) ligacaoDoGuia_ = ui_kit::Ligacao(*g, g->addListener([this] { atualizarGuia(); }));
+  if (auto n = fontes_.navegacao) {
+    ligacaoDaNavegacao_ = ui_kit::Ligacao(*n, n->addListener([this] {
+      if (visivel() != visivel_) aplicarRegras();
+    }));
+    ligacaoDoCanal_ = ui_kit::Ligacao(n->canalParaTocar, n->canalParaTocar.addListener([this] { pedidoDeCanal(); }));
+    ligacaoDoFoco_ = ui_kit::Ligacao(n->focoPendente, n->focoPendente.addListener([this] { pedidoDeFoco(); }));
+  }
+  favoritasVistas_ = favoritas();
+  reconstruir();
+  depoisDoQuadro([this] { primeiroQuadro(); });
+}
+
+TelaAoVivo::~TelaAoVivo() {
+  teclas_.disconnect();
+  soltas_.disconnect();
+  if (fontes_.navegacao) fontes_.navegacao->soltarInterceptador(this);
+  rastreador_->end();
+  fontes_.telaAcesa(false);
+  static_cast<Gtk::Container&>(sobreposicao_).remove(*video_);
+  video_.reset();
+}
+
+// ---- building -----------------------------------------------------------------------------------
+
+void TelaAoVivo::montarLateral() {
+  const TextosDoAoVivo t = textosDoAoVivo();
+  lateral_.set_name("painel_ao_vivo");
+  ui_kit::estiloProprio(lateral_, "background-color: rgba(255,255,255,0.025); border-right: 1px solid rgba(255,255,255,0.06);");
+  cabecalho_ = Gtk::manage(new CabecalhoDaPasta(t.pastas, 0, false));
+  cabecalho_->set_margin_start(core::scaledPx(16));
+  cabecalho_->set_margin_end(core::scaledPx(16));
+  cabecalho_->set_margin_top(core::scaledPx(18));
+  lateral_.pack_start(*cabecalho_, Gtk::PACK_SHRINK);
+
+  textoDoFiltro_ = Gtk::EntryBuffer::create();
+  ui_kit::OpcoesDoCampo campo;
+  campo.controlador = textoDoFiltro_;
+  campo.dica = t.busca;
+  campo.iconeDoPrefixo = "search";
+  campo.botaoDeLimpar = true;
+  campo.altura = 38;
+  campo.onChanged = [this](const std::string&) { reconstruir(); };
+  auto texto = textoDoFiltro_;
+  campo.onEscape = [texto] { texto->set_text(""); };
+  campo_ = Gtk::manage(new ui_kit::CampoDeTextoDesktop(campo));
+  campo_->set_margin_start(core::scaledPx(16));
+  campo_->set_margin_end(core::scaledPx(16));
+  campo_->set_margin_top(core::scaledPx(14));
+  campo_->set_margin_bottom(core::scaledPx(10));
+  lateral_.pack_start(*campo_, Gtk::PACK_SHRINK);
+
+  const auto layout = [](double alturaDaLinha) {
+    return [alturaDaLinha](double largura) {
+      ui_kit::LayoutDaGrade l;
+      l.colunas = 1;
+      l.margemInicial = 10;
+      l.margemFinal = 10;
+      l.larguraDaCelula = std::max(1.0, largura - 20);
+      l.alturaDaCelula = alturaDaLinha;
+      l.espacoEntreLinhas = 2;
+      return l;
+    };
+  };
+  ui_kit::DefinicaoDaGrade pastas;
+  pastas.layout = layout(kExtensaoDaPasta - 2);
+  pastas.fabrica = [] { return Gtk::manage(new LinhaDePasta("", 0, {})); };
+  pastas.ligar = [this](Gtk::Widget& celula, std::size_t i) {
+    if (i >= entradas_.size()) return;
+    const EntradaDaPasta& e = entradas_[i];
+    const std::string titulo = e.favoritas ? textosDoAoVivo().favoritas : e.titulo;
+    std::function<void()> abrir;
+    if (e.favoritas) {
+      abrir = [this] { abrirPasta(std::string(kPastaFavoritas)); };
+    } else {
+      const std::string chave = e.chave;
+      abrir = [this, chave] {
+        if (const CategorySection* s = secaoDaPasta(secoes(), chave)) core::detach(abrirPastaProtegida(*s), "TelaAoVivo.pasta");
+      };
+    }
+    static_cast<LinhaDePasta&>(celula).definir(titulo, static_cast<int>(e.contagem), std::move(abrir), e.favoritas,
+                                               e.bloqueada, e.tocandoAqui);
+  };
+  pastas_ = Gtk::manage(new ui_kit::GradeVirtualDesktop(pastas));
+  pastas_->set_name("pastas_ao_vivo");
+
+  ui_kit::DefinicaoDaGrade canais;
+  canais.layout = layout(kExtensaoDoCanal - 2);
+  canais.fabrica = [this]() -> Gtk::Widget* {
+    if (canaisVisiveis_->empty()) return nullptr;
+    return Gtk::manage(new LinhaDeCanal(canaisVisiveis_->front(), false, {}));
+  };
+  canais.ligar = [this](Gtk::Widget& celula, std::size_t i) {
+    auto lista = canaisVisiveis_;
+    if (i >= lista->size()) return;
+    const ContentItem canal = (*lista)[i];
+    const bool selecionado = canalSelecionado_ && canalSelecionado_->id() == canal.id();
+    auto tocar = [this, canal] { core::detach(tocarCanal(canal), "TelaAoVivo.linha"); };
+    auto duplo = [this, canal] {
+      auto viva = vivo_.token();
+      auto depois = [](TelaAoVivo* tela, ContentItem c, core::LifetimeToken v) -> core::Task<void> {
+        co_await tela->tocarCanal(c);
+        if (!v) co_return;
+        co_await tela->abrirTelaCheia(*tela->canaisVisiveis_);
+      };
+      core::detach(depois(this, canal, viva), "TelaAoVivo.duploClique");
+    };
+    static_cast<LinhaDeCanal&>(celula).definir(canal, selecionado, std::move(tocar), std::move(duplo));
+  };
+  canais_ = Gtk::manage(new ui_kit::GradeVirtualDesktop(canais));
+  canais_->set_name("canais_ao_vivo");
+
+  ui_kit::estiloDoTexto(listaVazia_, ui_kit::paleta::textoApagado, 13.5, 500);
+  listaVazia_.set_text(t.semCanais);
+  listaVazia_.set_valign(Gtk::ALIGN_START);
+  listaVazia_.set_margin_top(core::scaledPx(32));
+  listas_.add(*pastas_, "pastas");
+  listas_.add(*canais_, "canais");
+  listas_.add(listaVazia_, "vazia");
+  listas_.set_vexpand(true);
+  lateral_.pack_start(listas_, Gtk::PACK_EXPAND_WIDGET);
+}
+
+void TelaAoVivo::montarColuna() {
+  const TextosDoAoVivo t = textosDoAoVivo();
+  rolagemDaColuna_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  coluna_.set_halign(Gtk::ALIGN_START);
+  coluna_.set_valign(Gtk::ALIGN_START);
+  coluna_.set_margin_start(core::scaledPx(28));
+  coluna_.set_margin_end(core::scaledPx(28));
+  coluna_.set_margin_top(core::scaledPx(24));
+  coluna_.set_margin_bottom(core::scaledPx(28));
+  coluna_.set_spacing(core::scaledPx(18));
+
+  // The video: the live view, its player bar fading in at the bottom while the pointer is over it.
+  playback::PlayerVideoViewOptions opcoes = fontes_.video;
+  const std::string escolha = t.escolha;
+  opcoes.placeholder = [escolha]() -> Gtk::Widget* {
+    auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(10)));
+    caixa->set_halign(Gtk::ALIGN_CENTER);
+    caixa->set_valign(Gtk::ALIGN_CENTER);
+    auto* icone = ui_kit::criarIcone("live_tv", 48);
+    ui_kit::estiloDoTexto(*icone, ui_kit::paleta::textoApagado);
+    caixa->pack_start(*icone, Gtk::PACK_SHRINK);
+    auto* rotulo = ui_kit::rotuloComEstilo(escolha, ui_kit::paleta::textoSuave, 15, 500);
+    rotulo->set_line_wrap(true);
+    rotulo->set_justify(Gtk::JUSTIFY_CENTER);
+    rotulo->set_xalign(0.5);
+    rotulo->set_max_width_chars(48);
+    caixa->pack_start(*rotulo, Gtk::PACK_SHRINK);
+    caixa->show_all();
+    return caixa;
+  };
+  video_ = std::make_unique<playback::PlayerVideoView>(playback::PlayerVideoViewInputs{std::nullopt, 1.0, false, {}}, opcoes);
+  sobreposicao_.add(*video_);
+  AcoesDaBarraAoVivo acoes;
+  acoes.aoMudarVolume = [this](double v) {
+    if (fontes_.preferencias) core::detach(fontes_.preferencias->definirVolume(v), "TelaAoVivo.volume");
+  };
+  acoes.aoAlternarMudo = [this] {
+    if (fontes_.preferencias) core::detach(fontes_.preferencias->definirMudo(!fontes_.preferencias->mudo()), "TelaAoVivo.mudo");
+  };
+  acoes.aoAnterior = [this] { zaparCanal(*canaisVisiveis_, -1); };
+  acoes.aoProximo = [this] { zaparCanal(*canaisVisiveis_, +1); };
+  acoes.aoTelaCheia = [this] { core::detach(abrirTelaCheia(*canaisVisiveis_), "TelaAoVivo.telaCheia"); };
+  acoes.aoTocarOuPausar = [this] {
+    tocando_ = !tocando_;
+    reconstruir();
+  };
+  barra_ = Gtk::manage(new BarraDoPlayerAoVivo(false, 1.0, false, acoes));
+  revelador_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
+  revelador_.set_transition_duration(200);
+  revelador_.add(*barra_);
+  revelador_.set_valign(Gtk::ALIGN_END);
+  sobreposicao_.add_overlay(revelador_);
+  // The overlay draws no background of its own: a box behind it does.
+  ui_kit::estiloProprio(molduraDoVideo_, "background-color: #000000; border-radius: 14px;");
+  molduraDoVideo_.pack_start(sobreposicao_, Gtk::PACK_EXPAND_WIDGET);
+  areaDoVideo_.add(molduraDoVideo_);
+  areaDoVideo_.set_visible_window(false);
+  areaDoVideo_.set_name("video_ao_vivo");
+  areaDoVideo_.set_above_child(false);
+  areaDoVideo_.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::BUTTON_PRESS_MASK);
+  areaDoVideo_.signal_enter_notify_event().connect([this](GdkEventCrossing*) {
+    ponteiroNoVideo_ = true;
+    revelador_.set_reveal_child(static_cast<bool>(canalSelecionado_));
+    return false;
+  });
+  areaDoVideo_.signal_leave_notify_event().connect([this](GdkEventCrossing* ev) {
+    if (ev->detail == GDK_NOTIFY_INFERIOR) return false;
+    ponteiroNoVideo_ = false;
+    revelador_.set_reveal_child(false);
+    return false;
+  });
+  areaDoVideo_.signal_button_press_event().connect([this](GdkEventButton* ev) {
+    if (ev->type == GDK_2BUTTON_PRESS && ev->button == 1) {
+      core::detach(abrirTelaCheia(*canaisVisiveis_), "TelaAoVivo.telaCheia");
+      return true;
+    }
+    return false;
+  });
+  coluna_.pack_start(areaDoVideo_, Gtk::PACK_SHRINK);
+
+  // The information row.
+  informacoes_.set_spacing(core::scaledPx(14));
+  informacoes_.pack_start(lugarDoLogo_, Gtk::PACK_SHRINK);
+  ui_kit::estiloDoTexto(nome_, ui_kit::paleta::textoClaro, 20, 700);
+  nome_.set_xalign(0);
+  nome_.set_line_wrap(true);
+  nome_.set_lines(2);
+  nome_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui_kit::estiloDoTexto(detalhes_, ui_kit::paleta::textoApagado, 13, 500);
+  detalhes_.set_xalign(0);
+  detalhes_.set_ellipsize(Pango::ELLIPSIZE_END);
+  textos_.set_valign(Gtk::ALIGN_CENTER);
+  textos_.set_spacing(core::scaledPx(4));
+  textos_.pack_start(nome_, Gtk::PACK_SHRINK);
+  textos_.pack_start(detalhes_, Gtk::PACK_SHRINK);
+  informacoes_.pack_start(textos_, Gtk::PACK_EXPAND_WIDGET);
+  ui_kit::OpcoesDoBotao fav;
+  fav.rotulo = t.adicionar;
+  fav.icone = "star_border";
+  fav.variante = ui_kit::VarianteDoBotao::secundario;
+  fav.onPressed = [this] {
+    if (canalSelecionado_) core::detach(ContentActions::toggleFavorite(this, *canalSelecionado_), "TelaAoVivo.favorito");
+  };
+  favorito_ = Gtk::manage(new ui_kit::BotaoDesktop(fav));
+  favorito_->set_valign(Gtk::ALIGN_CENTER);
+  informacoes_.pack_start(*favorito_, Gtk::PACK_SHRINK);
+  ui_kit::OpcoesDoBotao cheia;
+  cheia.rotulo = t.telaCheia;
+  cheia.icone = "fullscreen";
+  cheia.onPressed = [this] { core::detach(abrirTelaCheia(*canaisVisiveis_), "TelaAoVivo.telaCheia"); };
+  telaCheiaBotao_ = Gtk::manage(new ui_kit::BotaoDesktop(cheia));
+  telaCheiaBotao_->set_valign(Gtk::ALIGN_CENTER);
+  informacoes_.pack_start(*telaCheiaBotao_, Gtk::PACK_SHRINK);
+  informacoes_.set_no_show_all(true);
+  coluna_.pack_start(informacoes_, Gtk::PACK_SHRINK);
+  lugarDoCartao_.set_no_show_all(true);
+  coluna_.pack_start(lugarDoCartao_, Gtk::PACK_SHRINK);
+  rolagemDaColuna_.add(coluna_);
+}
+
+// ---- state --------------------------------------------------------------------------------------
+
+const std::vector<CategorySection>& TelaAoVivo::secoes() const { return fontes_.indice->channelSections(); }
+
+bool TelaAoVivo::visivel() const {
+  const auto* n = fontes_.navegacao.get();
+  if (!n) return true;
+  return paginaAoVivoVisivel(n->secao() == shell::SecaoDesktop::aoVivo, n->semPaginas(), n->playersAbertos());
+}
+
+bool TelaAoVivo::naRaiz() const { return pastaAtual_ == kPastaRaiz; }
+
+std::size_t TelaAoVivo::favoritas() const {
+  if (!fontes_.provedor) return 0;
+  return favoritesCountOf(*fontes_.indice, TipoDeItem::canal, catalogue::KeySet{}, fontes_.provedor->favoriteChannelIds());
+}
+
+bool TelaAoVivo::ehFavorita(const ContentItem& canal) const {
+  return fontes_.provedor && fontes_.provedor->isFavoriteChannel(canal.id());
+}
+
+std::string TelaAoVivo::filtro() const { return textoDoFiltro_->get_text(); }
+void TelaAoVivo::definirFiltro(const std::string& texto) { textoDoFiltro_->set_text(texto); }
+Gtk::Entry& TelaAoVivo::campoDoFiltro() { return campo_->entrada(); }
+bool TelaAoVivo::mostraPastas() const {
+  return mostraListaDePastas(pastaEfetiva(pastaAtual_, secoes()), filtro());
+}
+bool TelaAoVivo::barraVisivel() const { return revelador_.get_reveal_child(); }
+
+std::string TelaAoVivo::pastaDoCanal(const ContentItem& canal) {
+  return browse::pastaDoCanal(canal, secoes(), adultos_, pastasDesbloqueadas_);
+}
+bool TelaAoVivo::pastaBloqueada(const std::string& nome) {
+  return browse::pastaBloqueada(adultos_, nome, pastasDesbloqueadas_);
+}
+ListaDeCanais TelaAoVivo::canaisDaPasta(const std::string& chave) {
+  static const catalogue::KeySet nenhuma;
+  const catalogue::KeySet& favoritas = fontes_.provedor ? fontes_.provedor->favoriteChannelIds() : nenhuma;
+  return canaisDaPasta_.canais(*fontes_.indice, chave, filtro(), favoritas, adultos_,
+                               pastasDesbloqueadas_);
+}
+
+void TelaAoVivo::depoisDoQuadro(std::function<void()> trabalho) {
+  auto viva = vivo_.token();
+  Glib::signal_idle().connect_once(
+      [viva, trabalho = std::move(trabalho)] {
+        if (viva) trabalho();
+      },
+      Glib::PRIORITY_HIGH_IDLE + 30);
+}
+
+void TelaAoVivo::aoMudarOProvedor() {
+  const std::size_t n = favoritas();
+  const bool marcada = canalSelecionado_ && ehFavorita(*canalSelecionado_);
+  if (n == favoritasVistas_ && marcada == selecionadaFavorita_) return;
+  favoritasVistas_ = n;
+  reconstruir();
+}
+
+void TelaAoVivo::reconstruir() {
+  const bool temCanais = !fontes_.indice->channels().empty();
+  pilha_.set_visible_child(temCanais ? "conteudo" : "vazio");
+  atualizarListas();
+  atualizarColuna();
+  aplicarRegras();
+}
+
+void TelaAoVivo::atualizarListas() {
+  const TextosDoAoVivo t = textosDoAoVivo();
+  const std::string_view efetiva = pastaEfetiva(pastaAtual_, secoes());
+  const std::string texto = filtro();
+  canaisVisiveis_ = canaisDaPasta(pastaAtual_);
+  const bool pastas = mostraListaDePastas(efetiva, texto);
+  if (pastas) {
+    const bool marcada = canalSelecionado_ && ehFavorita(*canalSelecionado_);
+    entradas_ = entradasDasPastas(l10n::currentLocalizations().get(), secoes(), favoritas(),
+                                  canalSelecionado_ ? &*canalSelecionado_ : nullptr, marcada, adultos_,
+                                  pastasDesbloqueadas_);
+    pastas_->definirQuantidade(entradas_.size());
+    listas_.set_visible_child(entradas_.empty() ? "vazia" : "pastas");
+    cabecalho_->definir(t.pastas, static_cast<int>(fontes_.indice->channels().size()), false);
+  } else {
+    const std::string chave = "canais_ao_vivo_" + std::string(efetiva);
+    if (chave != chaveDaLista_) {
+      chaveDaLista_ = chave;
+      canais_->definirDeslocamento(0);
+    }
+    canais_->definirQuantidade(canaisVisiveis_->size());
+    listas_.set_visible_child(canaisVisiveis_->empty() ? "vazia" : "canais");
+    std::string titulo = t.canais;
+    if (efetiva == kPastaFavoritas) {
+      titulo = t.favoritas;
+    } else if (const CategorySection* s = secaoDaPasta(secoes(), efetiva)) {
+      titulo = specialCategoryCaption(l10n::currentLocalizations().get(), s->title);
+    }
+    cabecalho_->definir(titulo, static_cast<int>(canaisVisiveis_->size()), efetiva != kPastaRaiz,
+                        efetiva == kPastaFavoritas);
+  }
+  if (!pastas || chaveDaLista_.empty()) return;
+  chaveDaLista_.clear();  // back at the folder list: the next folder starts at its top
+}
+
+void TelaAoVivo::atualizarColuna() {
+  const TextosDoAoVivo t = textosDoAoVivo();
+  selecionadaFavorita_ = canalSelecionado_ && ehFavorita(*canalSelecionado_);
+  if (!canalSelecionado_) {
+    informacoes_.set_no_show_all(true);
+    informacoes_.hide();
+    lugarDoCartao_.hide();
+    revelador_.set_reveal_child(false);
+    atualizarVideo();
+    return;
+  }
+  const ContentItem& c = *canalSelecionado_;
+  for (Gtk::Widget* w : lugarDoLogo_.get_children()) lugarDoLogo_.remove(*w);
+  auto* logo = Gtk::manage(new ui_kit::LogoDoCanalDesktop(std::string(c.displayName()), c.posterUrl().value_or(""), 56, 10));
+  lugarDoLogo_.pack_start(*logo, Gtk::PACK_SHRINK);
+  lugarDoLogo_.show_all();
+  nome_.set_text(std::string(c.displayName()));
+  std::string linha(c.categoryDisplayName());
+  if (c.number() && !c.number()->empty()) linha += "  ·  " + t.canal + " " + *c.number();
+  detalhes_.set_text(linha);
+  favorito_->definirRotuloEIcone(selecionadaFavorita_ ? t.remover : t.adicionar,
+                                 selecionadaFavorita_ ? "star" : "star_border");
+  informacoes_.set_no_show_all(false);
+  informacoes_.show_all();
+  lugarDoCartao_.show();
+  revelador_.set_reveal_child(ponteiroNoVideo_);
+  atualizarVideo();
+  atualizarGuia();
+}
+
+void TelaAoVivo::atualizarVideo() {
+  const bool mudo = fontes_.preferencias && fontes_.preferencias->mudo();
+  const double volume = fontes_.preferencias ? fontes_.preferencias->volume() : 1.0;
+  playback::PlayerVideoViewInputs in;
+  if (canalSelecionado_ && tocando_) in.address = fontes_.enderecoDoCanal(*canalSelecionado_);
+  in.volume = mudo ? 0.0 : volume;
+  in.active = assistindo_;
+  if (canalSelecionado_) in.title = std::string(canalSelecionado_->displayName());
+  video_->update(std::move(in));
+  barra_->definir(mudo, volume, tocando_);
+}
+
+void TelaAoVivo::atualizarGuia() {
+  if (!canalSelecionado_) return;
+  std::optional<content::EpgProgramme> atual;
+  std::vector<content::EpgProgramme> seguintes;
+  if (auto g = fontes_.guia) {
+    const ContentItem& c = *canalSelecionado_;
+    try {
+      atual = g->currentProgrammeFor(c.name(), c.epgChannelId());
+      seguintes = g->programmesFor(c.name(), c.epgChannelId(), kProgramasSeguintesNoCartao);
+    } catch (...) {
+      atual.reset();
+      seguintes.clear();
+    }
+  }
+  // A guide notification with the same answer keeps the card as it is.
+  std::string marca = std::string(canalSelecionado_->id()) + "@" + rotuloDoPrograma(atual, seguintes);
+  if (cartao_ && marca == programaDoCartao_) return;
+  programaDoCartao_ = std::move(marca);
+  if (cartao_) lugarDoCartao_.remove(*cartao_);
+  delete cartao_;
+  cartao_ = new CartaoDoGuia(std::move(atual), std::move(seguintes));
+  lugarDoCartao_.pack_start(*cartao_, Gtk::PACK_SHRINK);
+  cartao_->show_all();
+}
+
+void TelaAoVivo::aplicarRegras() {
+  visivel_ = visivel();
+  const bool agora = assistindoAoVivo(static_cast<bool>(canalSelecionado_), tocando_, visivel_);
+  if (agora != assistindo_) {
+    assistindo_ = agora;
+    atualizarVideo();
+    depoisDoQuadro([this] {
+      if (assistindo_ && canalSelecionado_) {
+        rastreador_->start(*canalSelecionado_);
+        fontes_.telaAcesa(true);
+      } else if (!assistindo_) {
+        rastreador_->end();
+        fontes_.telaAcesa(false);
+      }
+    });
+  }
+  const bool voltar = interceptaVoltarAoVivo(visivel_, pastaEfetiva(pastaAtual_, secoes()));
+  if (voltar != interceptandoVoltar_) {
+    interceptandoVoltar_ = voltar;
+    depoisDoQuadro([this] {
+      auto* n = fontes_.navegacao.get();
+      if (!n) return;
+      if (interceptandoVoltar_)
+        n->registrarInterceptador(this, [this] { voltarParaRaiz(); });
+      else
+        n->registrarInterceptador(this, {});
+    });
+  }
+}
+
+// ---- requests -----------------------------------------------------------------------------------
+
+void TelaAoVivo::primeiroQuadro() {
+  mostrado_ = true;
+  pedidoDeFoco();
+  pedidoDeCanal();
+  if (!canalSelecionado_) preSelecionar();
+}
+
+void TelaAoVivo::preSelecionar() {
+  if (!fontes_.progresso) return;
+  for (const auto& r : fontes_.progresso->recentChannels()) {
+    if (auto c = fontes_.indice->itemById(TipoDeItem::canal, r.id)) {
+      canalSelecionado_ = *c;
+      reconstruir();
+      return;
+    }
+  }
+}
+
+void TelaAoVivo::pedidoDeCanal() {
+  if (!mostrado_ || !fontes_.navegacao) return;
+  auto& pedido = fontes_.navegacao->canalParaTocar;
+  if (!pedido.value()) return;
+  ContentItem canal = *pedido.value();
+  pedido.setValue(std::nullopt);
+  core::detach(tocarCanal(std::move(canal), true), "TelaAoVivo.pedido");
+}
+
+void TelaAoVivo::pedidoDeFoco() {
+  if (!mostrado_ || !fontes_.navegacao) return;
+  auto& pedido = fontes_.navegacao->focoPendente;
+  if (!pedido.value() || pedido.value()->secao != shell::SecaoDesktop::aoVivo) return;
+  const std::string alvo = pedido.value()->alvo;
+  pedido.setValue(std::nullopt);
+  pastaAtual_ = std::string(kPastaRaiz);
+  if (filtro() != alvo)
+    textoDoFiltro_->set_text(alvo);  // rebuilds through the field
+  else
+    reconstruir();
+}
+
+// ---- actions ------------------------------------------------------------------------------------
+
+core::Task<void> TelaAoVivo::tocarCanal(ContentItem canal, bool revelarCanal) {
+  auto viva = vivo_.token();
+  core::Task<bool> portao = fontes_.portao(this, canal);
+  const bool passou = co_await portao;
+  if (!passou || !viva) co_return;
+  std::optional<std::string> pasta;
+  if (revelarCanal) pasta = pastaDoCanal(canal);
+  const bool estavaAssistindo = assistindo_;
+  canalSelecionado_ = canal;
+  tocando_ = true;
+  if (pasta) {
+    pastaAtual_ = *pasta;
+    if (!filtro().empty()) textoDoFiltro_->set_text("");
+  }
+  reconstruir();
+  if (pasta) depoisDoQuadro([this, canal] { revelar(canal); });
+  if (estavaAssistindo && assistindo_) rastreador_->start(canal);
+}
+
+void TelaAoVivo::revelar(const ContentItem& canal) {
+  if (mostraPastas() || !canais_->get_mapped()) return;
+  const auto i = posicaoDoCanal(*canaisVisiveis_, canal);
+  if (!i) return;
+  canais_->definirDeslocamento(liveListScrollOffset(*i, canais_->extensaoVisivel(), canais_->extensaoMaxima()));
+}
+
+void TelaAoVivo::zaparCanal(const std::vector<ContentItem>& lista, int passo) {
+  const auto alvo = alvoDoZap(lista, canalSelecionado_ ? &*canalSelecionado_ : nullptr, passo);
+  if (!alvo) return;
+  core::detach(tocarCanal(lista[*alvo]), "TelaAoVivo.zap");
+}
+
+void TelaAoVivo::abrirPasta(const std::string& chave) {
+  pastaAtual_ = chave;
+  if (!filtro().empty()) textoDoFiltro_->set_text("");
+  reconstruir();
+  grab_focus();
+}
+
+core::Task<void> TelaAoVivo::abrirPastaProtegida(CategorySection secao) {
+  auto viva = vivo_.token();
+  if (pastaBloqueada(secao.title)) {
+    core::Task<bool> pin = fontes_.pedirPin(this);
+    const bool aceito = co_await pin;
+    if (!aceito || !viva) co_return;
+    pastasDesbloqueadas_.insert(secao.title);
+  }
+  if (!viva) co_return;
+  abrirPasta(secao.key);
+}
+
+void TelaAoVivo::voltarParaRaiz() {
+  if (naRaiz() && filtro().empty()) return;
+  pastaAtual_ = std::string(kPastaRaiz);
+  if (!filtro().empty()) textoDoFiltro_->set_text("");
+  reconstruir();
+  grab_focus();
+}
+
+core::Task<void> TelaAoVivo::abrirTelaCheia(std::vector<ContentItem> lista) {
+  auto viva = vivo_.token();
+  auto inicio = inicioDaTelaCheia(lista, canalSelecionado_ ? &*canalSelecionado_ : nullptr);
+  if (!inicio) co_return;
+  auto navegacao = fontes_.navegacao;
+  if (navegacao) navegacao->playerAbriu();
+  std::optional<ContentItem> ultimo;
+  try {
+    core::Task<std::optional<ContentItem>> rota = fontes_.telaCheia(std::move(inicio->canais), static_cast<int>(inicio->indice));
+    ultimo = co_await rota;
+  } catch (...) {
+    ultimo.reset();
+  }
+  if (navegacao) navegacao->playerFechou();
+  if (!viva || !ultimo) co_return;
+  if (!canalSelecionado_ || !(*ultimo == *canalSelecionado_)) {
+    canalSelecionado_ = *ultimo;
+    reconstruir();
+  }
+}
+
+// ---- keys and layout ----------------------------------------------------------------------------
+
+bool TelaAoVivo::tratarTecla(GdkEventKey* ev) {
+  // GTK 3 marks no repeats: a press of the key already held down is one.
+  const bool soltura = ev->type == GDK_KEY_RELEASE;
+  const bool repeticao = !soltura && teclaPressionada_ == ev->keyval;
+  teclaPressionada_ = soltura ? 0 : ev->keyval;
+  auto* janela = dynamic_cast<Gtk::Window*>(get_toplevel());
+  Gtk::Widget* foco = janela ? janela->get_focus() : nullptr;
+  if (!foco || (foco != this && !foco->is_ancestor(*this))) return false;
+  if (ev->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK)) return false;
+  const AcaoAoVivo acao = acaoDaTeclaAoVivo(teclaDe(ev->keyval), soltura, repeticao, focoEmTexto(foco), naRaiz());
+  switch (acao) {
+    case AcaoAoVivo::nada: return false;
+    case AcaoAoVivo::zaparMais: zaparCanal(*canaisVisiveis_, +1); return true;
+    case AcaoAoVivo::zaparMenos: zaparCanal(*canaisVisiveis_, -1); return true;
+    case AcaoAoVivo::voltarParaRaiz: voltarParaRaiz(); return true;
+    case AcaoAoVivo::telaCheia: core::detach(abrirTelaCheia(*canaisVisiveis_), "TelaAoVivo.telaCheia"); return true;
+    case AcaoAoVivo::alternarMudo:
+      if (fontes_.preferencias) core::detach(fontes_.preferencias->definirMudo(!fontes_.preferencias->mudo()), "TelaAoVivo.mudo");
+      return true;
+  }
+  return false;
+}
+
+void TelaAoVivo::on_hierarchy_changed(Gtk::Widget* anterior) {
+  Gtk::EventBox::on_hierarchy_changed(anterior);
+  teclas_.disconnect();
+  soltas_.disconnect();
+  // Ahead of the focused widget (the channel list would take Page Up and Down for itself).
+  if (auto* janela = dynamic_cast<Gtk::Window*>(get_toplevel()))
+  {
+    teclas_ = janela->signal_key_press_event().connect([this](GdkEventKey* ev) { return tratarTecla(ev); }, false);
+    soltas_ = janela->signal_key_release_event().connect([this](GdkEventKey* ev) { return tratarTecla(ev); }, false);
+  }
+}
+
+void TelaAoVivo::on_size_allocate(Gtk::Allocation& a) {
+  larguraLogica_ = core::logicalWidthFor(a.get_width());
+  alturaLogica_ = core::logicalWidthFor(a.get_height());
+  aplicarLarguras();
+  Gtk::EventBox::on_size_allocate(a);
+}
+
+void TelaAoVivo::aplicarLarguras() {
+  const double lateral = larguraDoPainelAoVivo(larguraLogica_);
+  const double coluna = larguraDaColunaAoVivo(larguraLogica_, alturaLogica_, lateral);
+  if (lateral == lateralAplicada_ && coluna == colunaAplicada_) return;
+  lateralAplicada_ = lateral;
+  colunaAplicada_ = coluna;
+  lateral_.set_size_request(core::scaledPx(lateral), -1);
+  coluna_.set_size_request(core::scaledPx(coluna), -1);
+  areaDoVideo_.set_size_request(core::scaledPx(coluna), core::scaledPx(coluna * 9 / 16));
+}
+
+std::unique_ptr<Gtk::Widget> construirTelaAoVivo(Gtk::Widget& contexto) {
+  return std::make_unique<TelaAoVivo>(fontesDoAoVivoDe(contexto));
+}
+
+}  // namespace narvo::browse
