@@ -28,6 +28,15 @@ constexpr gint64 kFadeDoFundoUs = 700'000;
 constexpr gint64 kFadeDoTextoUs = 360'000;
 constexpr gint64 kPontoUs = 200'000;
 
+// Takes a widget the carousel made with new out of its container and frees it.
+template <class W>
+void tirar(Gtk::Container& de, W*& w) {
+  if (!w) return;
+  de.remove(*w);
+  delete w;
+  w = nullptr;
+}
+
 std::string chaveDe(const ContentItem& item) { return std::string(catalogue::name(item.kind())) + ":" + std::string(item.id()); }
 
 // One dot: a 6 px bar, 26 px and white for the current slide, else 8 px and white at 35 %
@@ -36,9 +45,9 @@ class PontoDoCarrossel : public ui_kit::AreaInterativaDesktop {
  public:
   PontoDoCarrossel(std::size_t posicao, std::function<void()> aoTocar)
       : ui_kit::AreaInterativaDesktop(opcoesDe(posicao, std::move(aoTocar))) {
-    desenho_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return desenhar(cr); }, false);
-    desenho_.set_size_request(core::scaledPx(26 + 6), core::scaledPx(6 + 24));
-    add(desenho_);
+    // Drawn on the area itself, so the pointer and clicks land on it.
+    signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return desenhar(cr); }, false);
+    set_size_request(core::scaledPx(26 + 6), core::scaledPx(6 + 24));
     definirConstrutor([this](const ui_kit::EstadoDaInteracao& e) {
       pairado_ = e.hovered;
       animar();
@@ -72,20 +81,19 @@ class PontoDoCarrossel : public ui_kit::AreaInterativaDesktop {
       const double t = ui_kit::curvaDaRolagem.transformar(std::min(1.0, double(us) / kPontoUs));
       largura_ = l0 + (l1 - l0) * t;
       alfa_ = a0 + (a1 - a0) * t;
-      desenho_.queue_draw();
+      queue_draw();
       return us < kPontoUs;
     });
   }
   bool desenhar(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double s = core::currentUiScale();
-    const double h = desenho_.get_allocated_height();
+    const double h = get_allocated_height();
     const double w = largura_ * s, alto = 6 * s;
     ui_kit::definirCor(cr, ui_kit::branco(1.0), alfa_);
     ui_kit::caminhoArredondado(cr, 3 * s, (h - alto) / 2, w, alto, 3 * s);
     cr->fill();
-    return true;
+    return false;
   }
-  Gtk::DrawingArea desenho_;
   bool atual_ = false, pairado_ = false;
   double largura_ = 8, alfa_ = 0.35;
   ui_kit::TiqueDeQuadros tique_{*this};
@@ -126,7 +134,9 @@ FeaturedSlideBackdrop::FeaturedSlideBackdrop(const FeaturedSlide& slide) {
     // 46 % of the width, the full height.
     signal_size_allocate().connect([this](Gtk::Allocation& a) {
       const int w = int(a.get_width() * 0.46);
-      if (imagem_->get_width_request() != w) imagem_->set_size_request(w, -1);
+      int atual = 0, alto = 0;
+      imagem_->get_size_request(atual, alto);
+      if (atual != w) imagem_->set_size_request(w, -1);
     });
   }
   set_name(comFundo_ ? "hero_fundo" : "hero_capa");
@@ -184,7 +194,15 @@ FeaturedCarousel::FeaturedCarousel(OpcoesDoCarrossel opcoes)
   show_all();
 }
 
-FeaturedCarousel::~FeaturedCarousel() { estado_.parar(); }
+FeaturedCarousel::~FeaturedCarousel() {
+  estado_.parar();
+  tiqueDoFundo_.parar();
+  tiqueDoTexto_.parar();
+  tirar<FeaturedSlideBackdrop>(fundos_, saindo_);
+  tirar<FeaturedSlideBackdrop>(fundos_, fundo_);
+  tirar<Gtk::Box>(pilha_, texto_);
+  tirar<Gtk::Box>(pilha_, navegacao_);
+}
 
 void FeaturedCarousel::definirAltura(double altura) {
   opcoes_.altura = altura;
@@ -277,18 +295,10 @@ core::Task<void> FeaturedCarousel::enrichSlides(std::uint64_t passe, core::Lifet
 
 void FeaturedCarousel::mostrar() {
   if (slides_.empty()) {
-    if (fundo_) {
-      fundos_.remove(*fundo_);
-      delete fundo_;
-      fundo_ = nullptr;
-    }
+    tirar<FeaturedSlideBackdrop>(fundos_, fundo_);
     chaveDoFundo_.clear();
     chaveDoTexto_.clear();
-    if (texto_) {
-      pilha_.remove(*texto_);
-      delete texto_;
-      texto_ = nullptr;
-    }
+    tirar<Gtk::Box>(pilha_, texto_);
     mostrarNavegacao();
     return;
   }
@@ -303,20 +313,13 @@ void FeaturedCarousel::mostrarFundo(const FeaturedSlide& slide) {
   const std::string chave = chaveDe(slide.item) + ":" + (slide.temBackdropProprio() ? "true" : "false");
   if (chave == chaveDoFundo_) return;
   chaveDoFundo_ = chave;
-  if (saindo_) {
-    fundos_.remove(*saindo_);
-    delete saindo_;
-  }
+  tirar<FeaturedSlideBackdrop>(fundos_, saindo_);
   saindo_ = fundo_;
   fundo_ = new FeaturedSlideBackdrop(slide);
   fundos_.add_overlay(*fundo_);
   fundos_.set_overlay_pass_through(*fundo_, true);
   if (!get_mapped()) {
-    if (saindo_) {
-      fundos_.remove(*saindo_);
-      delete saindo_;
-      saindo_ = nullptr;
-    }
+    tirar<FeaturedSlideBackdrop>(fundos_, saindo_);
     return;
   }
   fundo_->set_opacity(0);
@@ -325,11 +328,7 @@ void FeaturedCarousel::mostrarFundo(const FeaturedSlide& slide) {
     fundo_->set_opacity(ui_kit::curvaDeSaida.transformar(t));
     if (saindo_) saindo_->set_opacity(1.0 - t);
     if (t < 1.0) return true;
-    if (saindo_) {
-      fundos_.remove(*saindo_);
-      delete saindo_;
-      saindo_ = nullptr;
-    }
+    tirar<FeaturedSlideBackdrop>(fundos_, saindo_);
     return false;
   });
 }
@@ -339,10 +338,7 @@ void FeaturedCarousel::mostrarTexto(const FeaturedSlide& slide) {
   if (chave == chaveDoTexto_) return;
   chaveDoTexto_ = chave;
   const TextosDoInicio t = textosDoInicio();
-  if (texto_) {
-    pilha_.remove(*texto_);
-    delete texto_;
-  }
+  tirar<Gtk::Box>(pilha_, texto_);
   texto_ = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
   texto_->set_name("hero_texto");
   texto_->set_halign(Gtk::ALIGN_START);
@@ -445,10 +441,7 @@ void FeaturedCarousel::mostrarNavegacao() {
     return;
   }
   if (!navegacao_ || pontos_.size() != n) {
-    if (navegacao_) {
-      pilha_.remove(*navegacao_);
-      delete navegacao_;
-    }
+    tirar<Gtk::Box>(pilha_, navegacao_);
     pontos_.clear();
     const TextosDoInicio t = textosDoInicio();
     navegacao_ = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10));

@@ -217,6 +217,10 @@ HomeScreen::HomeScreen(FontesDoInicio fontes) : fontes_(std::move(fontes)) {
 HomeScreen::~HomeScreen() {
   if (reconstrucao_) g_source_remove(reconstrucao_);
   if (construcao_) g_source_remove(construcao_);
+  if (vazio_) {
+    caixaDoVazio_.remove(*vazio_);
+    delete vazio_;
+  }
 }
 
 void HomeScreen::on_size_allocate(Gtk::Allocation& a) {
@@ -226,7 +230,7 @@ void HomeScreen::on_size_allocate(Gtk::Allocation& a) {
   const bool compacta = gradeCompacta_;
   const bool larguraMudou = posterCardWidth(w, compacta) != posterCardWidth(larguraLogica_, compacta) ||
                             posterGridScale(w, compacta) != posterGridScale(larguraLogica_, compacta);
-  const bool alturaMudou = alturaDoCarrossel(h) != alturaDoCarrossel(alturaLogica_);
+  const bool alturaMudou = alturaDoCarrossel(h) != alturaDoCarrossel(alturaLogica_) || larguraLogica_ <= 0;
   larguraLogica_ = w;
   alturaLogica_ = h;
   // Card sizes follow the width's breakpoints and the carousel the height: rebuilt after layout.
