@@ -4,6 +4,7 @@
 
 #include "app/browse/regras_do_inicio.hpp"
 #include "app/browse/ui/content_actions.hpp"
+#include "app/browse/ui/poster_card.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
@@ -14,7 +15,6 @@
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
-#include "app/ui_kit/ui/pecas_de_detalhe.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
 namespace narvo::browse {
@@ -47,7 +47,7 @@ class PontoDoCarrossel : public ui_kit::AreaInterativaDesktop {
       : ui_kit::AreaInterativaDesktop(opcoesDe(posicao, std::move(aoTocar))) {
     // Drawn on the area itself, so the pointer and clicks land on it.
     signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return desenhar(cr); }, false);
-    set_size_request(core::scaledPx(26 + 6), core::scaledPx(6 + 24));
+    set_size_request(core::scaledPx(largura_ + 6), core::scaledPx(6 + 24));
     definirConstrutor([this](const ui_kit::EstadoDaInteracao& e) {
       pairado_ = e.hovered;
       animar();
@@ -75,12 +75,15 @@ class PontoDoCarrossel : public ui_kit::AreaInterativaDesktop {
     if (!get_mapped()) {
       largura_ = l1;
       alfa_ = a1;
+      set_size_request(core::scaledPx(largura_ + 6), core::scaledPx(6 + 24));
       return;
     }
     tique_.iniciar([this, l0, a0, l1, a1](gint64 us) {
       const double t = ui_kit::curvaDaRolagem.transformar(std::min(1.0, double(us) / kPontoUs));
       largura_ = l0 + (l1 - l0) * t;
       alfa_ = a0 + (a1 - a0) * t;
+      // 3 px either side of the bar, so the dots keep even gaps as one grows.
+      set_size_request(core::scaledPx(largura_ + 6), core::scaledPx(6 + 24));
       queue_draw();
       return us < kPontoUs;
     });
@@ -140,6 +143,9 @@ FeaturedSlideBackdrop::FeaturedSlideBackdrop(const FeaturedSlide& slide) {
     });
   }
   set_name(comFundo_ ? "hero_fundo" : "hero_capa");
+  // Drawn in the carousel's window, under the shades and the text (a picture with its own
+  // window would cover them).
+  desenharNaJanelaDoPai(*this);
   show_all();
 }
 
@@ -189,6 +195,7 @@ FeaturedCarousel::FeaturedCarousel(OpcoesDoCarrossel opcoes)
   pilha_.add_overlay(sombras_);
   pilha_.set_overlay_pass_through(sombras_, true);
   add(pilha_);
+  desenharNaJanelaDoPai(pilha_);
   definirAltura(opcoes_.altura);
   refazerSlides();
   show_all();
@@ -364,13 +371,15 @@ void FeaturedCarousel::mostrarTexto(const FeaturedSlide& slide) {
   titulo->set_line_wrap(true);
   titulo->set_lines(2);
   titulo->set_ellipsize(Pango::ELLIPSIZE_END);
-  titulo->set_max_width_chars(24);
+  titulo->set_max_width_chars(18);
   titulo->set_margin_top(core::scaledPx(10));
   ui_kit::estiloProprio(*titulo, "color: #FFFFFF; font-weight: 800; letter-spacing: -1px; text-shadow: 0 0 18px rgba(0,0,0,0.6); font-size: " +
                                      ui_kit::cssPxDeTexto(44, core::currentUiScale()) + ";");
   texto_->pack_start(*titulo, Gtk::PACK_SHRINK);
 
-  std::vector<Gtk::Widget*> itens;
+  // The meta line: items 14 px apart from the left.
+  auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(14)));
+  linha->set_hexpand(false);
   for (const auto& m : linhaDoSlide(slide, [&t](std::int64_t n) { return t.temporadas(n); })) {
     auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(4)));
     if (m.estrela) {
@@ -378,12 +387,11 @@ void FeaturedCarousel::mostrarTexto(const FeaturedSlide& slide) {
       ui_kit::estiloDoTexto(*estrela, ui_kit::hex(0xF5C518));
       caixa->pack_start(*estrela, Gtk::PACK_SHRINK);
     }
-    auto* r = ui_kit::rotuloComEstilo(m.texto, m.apagado ? ui_kit::paleta::textoSuave : ui_kit::paleta::textoClaro, 14, 500);
-    r->set_line_wrap(false);
+    auto* r = Gtk::manage(new Gtk::Label(m.texto));
+    ui_kit::estiloDoTexto(*r, m.apagado ? ui_kit::paleta::textoSuave : ui_kit::paleta::textoClaro, 14, 500);
     caixa->pack_start(*r, Gtk::PACK_SHRINK);
-    itens.push_back(caixa);
+    linha->pack_start(*caixa, Gtk::PACK_SHRINK);
   }
-  auto* linha = Gtk::manage(new ui_kit::LinhaDeMetadados(itens));
   linha->set_halign(Gtk::ALIGN_START);
   linha->set_margin_top(core::scaledPx(14));
   texto_->pack_start(*linha, Gtk::PACK_SHRINK);
@@ -394,7 +402,7 @@ void FeaturedCarousel::mostrarTexto(const FeaturedSlide& slide) {
     plot->set_line_wrap(true);
     plot->set_lines(3);
     plot->set_ellipsize(Pango::ELLIPSIZE_END);
-    plot->set_max_width_chars(60);
+    plot->set_max_width_chars(68);  // about 620 px
     plot->set_margin_top(core::scaledPx(14));
     ui_kit::estiloProprio(*plot, "color: rgba(255,255,255,0.82); text-shadow: 0 0 10px rgba(0,0,0,0.6); font-size: " +
                                      ui_kit::cssPxDeTexto(14.5, core::currentUiScale()) + ";");
