@@ -187,7 +187,7 @@ HomeScreen::HomeScreen(FontesDoInicio fontes) : fontes_(std::move(fontes)) {
   lista_.add(coluna_);
   add(lista_, "conteudo");
   rolagem_ = std::make_unique<ui_kit::RolagemSuaveDesktop>(lista_, Gtk::ORIENTATION_VERTICAL, 1.0);
-  lista_.get_vadjustment()->signal_value_changed().connect([this] { construirVisiveis(); });
+  lista_.get_vadjustment()->signal_value_changed().connect([this] { agendarConstrucao(); });
   lista_.get_vadjustment()->signal_changed().connect([this] { agendarConstrucao(); });
 
   auto& indice = *fontes_.indice;
@@ -241,7 +241,7 @@ void HomeScreen::on_size_allocate(Gtk::Allocation& a) {
 void HomeScreen::agendarReconstrucao() {
   if (reconstrucao_) return;
   reconstrucao_ = g_idle_add_full(
-      G_PRIORITY_HIGH_IDLE + 15,
+      G_PRIORITY_HIGH_IDLE + 15,  // before the redraw
       [](gpointer p) -> gboolean {
         auto* self = static_cast<HomeScreen*>(p);
         self->reconstrucao_ = 0;
@@ -251,10 +251,12 @@ void HomeScreen::agendarReconstrucao() {
       this, nullptr);
 }
 
-void HomeScreen::agendarConstrucao() {
+void HomeScreen::agendarConstrucao(bool aposOQuadro) {
   if (construcao_) return;
+  // After layout (G_PRIORITY_HIGH_IDLE + 10) and before the redraw (+ 20); what is left of a
+  // pass waits for the frame.
   construcao_ = g_idle_add_full(
-      G_PRIORITY_HIGH_IDLE + 15,
+      aposOQuadro ? G_PRIORITY_HIGH_IDLE + 30 : G_PRIORITY_HIGH_IDLE + 15,
       [](gpointer p) -> gboolean {
         auto* self = static_cast<HomeScreen*>(p);
         self->construcao_ = 0;
@@ -514,8 +516,10 @@ void HomeScreen::reconstruir() {
     lugar.caixa->set_margin_top(i == 0 ? 0 : core::scaledPx(kEspacoEntreEntradas));
     lugar.caixa->set_size_request(-1, core::scaledPx(e.altura));
     lugar.caixa->show();
-    if (lugar.conteudo) e.atualizar(*lugar.conteudo);
     lugar.entrada = std::move(e);
+    // Built rows take the new values when the construction pass reaches them (those in view
+    // first); until then they keep the old ones.
+    if (lugar.conteudo) lugar.desatualizado = true;
   }
   // Entries that built nothing this time leave the list.
   for (auto it = lugares_.begin(); it != lugares_.end();) {
@@ -534,19 +538,37 @@ void HomeScreen::construirVisiveis() {
   if (get_visible_child_name() != "conteudo") return;
   auto ajuste = lista_.get_vadjustment();
   const double s = core::currentUiScale();
-  const double topo = ajuste->get_value() - kFaixaConstruida * s;
-  const double fundo = ajuste->get_value() + std::max(ajuste->get_page_size(), double(lista_.get_allocated_height())) +
-                       kFaixaConstruida * s;
-  for (const auto& chave : ordem_) {
-    Lugar& lugar = lugares_[chave];
-    if (lugar.conteudo) continue;
-    const Gtk::Allocation a = lugar.caixa->get_allocation();
-    if (a.get_y() < 0 && a.get_height() <= 1) continue;  // not laid out yet
-    if (a.get_y() > fundo || a.get_y() + a.get_height() < topo) continue;
-    lugar.conteudo = lugar.entrada.construir();
-    lugar.caixa->pack_start(*lugar.conteudo, Gtk::PACK_SHRINK);
-    lugar.conteudo->show();
+  const double vista0 = ajuste->get_value();
+  const double vista1 = vista0 + std::max(ajuste->get_page_size(), double(lista_.get_allocated_height()));
+  const double faixa0 = vista0 - kFaixaConstruida * s, faixa1 = vista1 + kFaixaConstruida * s;
+  // Rows in view first, then the rest of the band; about one row's work per main-loop turn, so
+  // a frame never waits for several rows being built or re-laid at once.
+  const auto inicio = std::chrono::steady_clock::now();
+  bool resta = false;
+  for (int passo = 0; passo < 2; ++passo) {
+    const double a0 = passo == 0 ? vista0 : faixa0, a1 = passo == 0 ? vista1 : faixa1;
+    for (const auto& chave : ordem_) {
+      Lugar& lugar = lugares_[chave];
+      if (lugar.conteudo && !lugar.desatualizado) continue;
+      const Gtk::Allocation a = lugar.caixa->get_allocation();
+      if (a.get_y() < 0 && a.get_height() <= 1) continue;  // not laid out yet
+      if (a.get_y() > a1 || a.get_y() + a.get_height() < a0) continue;
+      if (std::chrono::steady_clock::now() - inicio > std::chrono::milliseconds(6)) {
+        resta = true;
+        break;
+      }
+      if (lugar.conteudo) {
+        lugar.entrada.atualizar(*lugar.conteudo);
+      } else {
+        lugar.conteudo = lugar.entrada.construir();
+        lugar.caixa->pack_start(*lugar.conteudo, Gtk::PACK_SHRINK);
+        lugar.conteudo->show();
+      }
+      lugar.desatualizado = false;
+    }
+    if (resta) break;
   }
+  if (resta) agendarConstrucao(true);
 }
 
 std::vector<std::string> HomeScreen::chaves() const { return ordem_; }

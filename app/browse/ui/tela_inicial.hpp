@@ -132,6 +132,7 @@ class HomeScreen : public Gtk::Stack {
   struct Lugar {
     Gtk::Box* caixa = nullptr;
     Gtk::Widget* conteudo = nullptr;
+    bool desatualizado = false;  // built with older values
     Entrada entrada;
   };
   std::vector<Entrada> entradas();
@@ -139,7 +140,7 @@ class HomeScreen : public Gtk::Stack {
   core::Task<void> carregarTendencias(std::uint64_t revisao, core::LifetimeToken vivo);
   void mostrarVazio();
   void agendarReconstrucao();
-  void agendarConstrucao();
+  void agendarConstrucao(bool aposOQuadro = false);
   void abrirAdicionarLista();
   OpcoesDaFileira fileiraDePosteres(std::string chave, std::string titulo, std::vector<catalogue::ContentItem> itens,
                                     bool ranks, std::function<void()> verTudo) const;
