@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/browse/detalhes_do_conteudo.hpp"
 #include "app/catalogue/text_rules.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
 
@@ -12,20 +13,6 @@ namespace {
 using engine::EncodableMap;
 using engine::EncodableValue;
 
-// The member of info; null when missing or null.
-const EncodableValue* membroDoSlide(const EncodableMap& info, const char* chave) {
-  auto it = info.find(chave);
-  if (it == info.end() || std::holds_alternative<std::monostate>(it->second)) return nullptr;
-  return &it->second;
-}
-
-// The text of the first present key.
-std::optional<std::string> textoDoSlide(const EncodableMap& info, std::initializer_list<const char*> chaves) {
-  for (const char* c : chaves)
-    if (const auto* v = membroDoSlide(info, c)) return catalogue::decodedValueText(*v);
-  return std::nullopt;
-}
-
 // The year from the first 4 characters of a date of at least 4.
 std::optional<int> anoDoSlide(const std::optional<std::string>& data) {
   if (!data || data->size() < 4) return std::nullopt;
@@ -35,7 +22,7 @@ std::optional<int> anoDoSlide(const std::optional<std::string>& data) {
 }
 
 std::optional<double> notaDoSlide(const EncodableMap& info) {
-  const auto* v = membroDoSlide(info, "rating");
+  const auto* v = valorPresente(&info, "rating");
   if (!v) return std::nullopt;
   if (const auto* d = std::get_if<double>(v)) return *d;
   if (const auto* i = std::get_if<std::int64_t>(v)) return static_cast<double>(*i);
@@ -59,68 +46,9 @@ std::optional<std::string> naoVazio(std::optional<std::string> texto) {
   return aparado;
 }
 
-// TEMPORARY until the details helpers land.
-std::optional<std::string> firstNonEmptyText(const EncodableValue* v) {
-  if (!v) return std::nullopt;
-  if (const auto* l = std::get_if<engine::EncodableList>(v)) {
-    if (l->empty()) return std::nullopt;
-    return naoVazio(catalogue::decodedValueText((*l)[0]));
-  }
-  if (const auto* t = std::get_if<std::string>(v)) return naoVazio(*t);
-  return std::nullopt;
-}
-std::vector<std::string> parseNameList(const EncodableValue* v) {
-  std::vector<std::string> out;
-  if (!v) return out;
-  if (const auto* l = std::get_if<engine::EncodableList>(v)) {
-    for (const auto& e : *l) {
-      const EncodableValue* x = &e;
-      if (const auto* m = std::get_if<EncodableMap>(&e)) x = membroDoSlide(*m, "name");
-      if (x)
-        if (auto t = naoVazio(catalogue::decodedValueText(*x))) out.push_back(*t);
-    }
-    return out;
-  }
-  const std::string texto = catalogue::decodedValueText(*v).value_or("");
-  std::string parte;
-  for (char c : texto + ",") {
-    if (c == ',' || c == '/' || c == '|') {
-      if (auto t = naoVazio(parte)) out.push_back(*t);
-      parte.clear();
-    } else {
-      parte += c;
-    }
-  }
-  return out;
-}
-std::optional<std::chrono::seconds> parseDurationSeconds(const EncodableMap* info, const core::CatalogueRows::Row*) {
-  if (!info) return std::nullopt;
-  if (auto t = textoDoSlide(*info, {"duration_secs"}))
-    if (auto n = catalogue::parseWholeNumber(catalogue::trimText(*t)); n && *n > 0) return std::chrono::seconds(*n);
-  if (auto t = textoDoSlide(*info, {"episode_run_time"}))
-    if (auto n = catalogue::parseWholeNumber(catalogue::trimText(*t)); n && *n > 0) return std::chrono::minutes(*n);
-  if (auto t = textoDoSlide(*info, {"duration"})) {
-    std::vector<std::int64_t> partes;
-    std::string parte;
-    for (char c : *t + ":") {
-      if (c == ':') {
-        partes.push_back(catalogue::parseWholeNumber(parte).value_or(0));
-        parte.clear();
-      } else {
-        parte += c;
-      }
-    }
-    if (partes.size() == 3) {
-      const auto total = partes[0] * 3600 + partes[1] * 60 + partes[2];
-      if (total > 0) return std::chrono::seconds(total);
-    }
-  }
-  return std::nullopt;
-}
-
 void preencherComum(FeaturedSlide& slide, const EncodableMap& info) {
-  slide.backdrop = firstNonEmptyText(membroDoSlide(info, "backdrop_path"));
-  slide.genres = parseNameList(membroDoSlide(info, "genre"));
+  slide.backdrop = firstNonEmptyText(valorPresente(&info, "backdrop_path"));
+  slide.genres = parseNameList(valorPresente(&info, "genre"));
   slide.rating = notaDoSlide(info);
 }
 
@@ -128,16 +56,16 @@ void preencherComum(FeaturedSlide& slide, const EncodableMap& info) {
 
 void applyMovieInfo(FeaturedSlide& slide, const EncodableMap& info) {
   preencherComum(slide, info);
-  slide.plot = naoVazio(textoDoSlide(info, {"plot", "description"}));
-  slide.year = anoDoSlide(textoDoSlide(info, {"release_date", "releasedate"}));
+  slide.plot = naoVazio(primeiroTexto(&info, {"plot", "description"}));
+  slide.year = anoDoSlide(primeiroTexto(&info, {"release_date", "releasedate"}));
   const auto raw = slide.item.raw();
   slide.duration = parseDurationSeconds(&info, &raw);
 }
 
 void applySeriesInfo(FeaturedSlide& slide, const EncodableMap& info, const EncodableValue* episodes) {
   preencherComum(slide, info);
-  slide.plot = naoVazio(textoDoSlide(info, {"plot"}));
-  slide.year = anoDoSlide(textoDoSlide(info, {"releaseDate", "release_date"}));
+  slide.plot = naoVazio(primeiroTexto(&info, {"plot"}));
+  slide.year = anoDoSlide(primeiroTexto(&info, {"releaseDate", "release_date"}));
   if (episodes)
     if (const auto* mapa = std::get_if<EncodableMap>(episodes)) slide.seasonCount = static_cast<std::int64_t>(mapa->size());
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/catalogue/account_errors.hpp"
+#include "app/catalogue/expiration_date.hpp"
 #include "app/catalogue/server_address.hpp"
 #include "app/catalogue/text_rules.hpp"
 #include "app/catalogue/uri_parts.hpp"
@@ -92,6 +93,25 @@ std::string accountDisplayName(const catalogue::XtreamAccount& conta) {
   if (!trimText(conta.username()).empty()) return conta.username();
   if (auto partes = catalogue::parseUri(conta.url()); partes && !partes->host.empty()) return partes->host;
   return conta.url();
+}
+
+bool fonteVencida(const catalogue::XtreamAccount& conta, core::DateTime agora) {
+  return conta.isExpired() || conta.isPastExpiration(agora);
+}
+
+std::string detalhesDaFonte(const catalogue::XtreamAccount& conta, core::DateTime agora, std::string_view vencida,
+                            const std::function<std::string(core::DateTime validade)>& textoDaValidade) {
+  std::vector<std::string> partes;
+  if (auto uri = catalogue::parseUri(conta.url()); uri && !uri->host.empty()) partes.push_back(uri->host);
+  if (conta.isLinkAccount()) partes.emplace_back("M3U");
+  if (fonteVencida(conta, agora)) {
+    partes.emplace_back(vencida);
+  } else if (auto validade = catalogue::parseExpirationDate(conta.expirationDate()); validade && textoDaValidade) {
+    partes.push_back(textoDaValidade(*validade));
+  }
+  std::string linha;
+  for (const auto& p : partes) linha += (linha.empty() ? "" : "  \u00B7  ") + p;
+  return linha;
 }
 
 bool isDuplicateAccount(const std::vector<catalogue::XtreamAccount>& contas, std::string_view servidor,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,15 @@ std::string avatarAssetPath(std::int64_t indice);
 
 // The profile name, else the user name, else the host of the address, else the address.
 std::string accountDisplayName(const catalogue::XtreamAccount& conta);
+
+// Expired for display: the last check's flag, or an expiry date before `agora`.
+bool fonteVencida(const catalogue::XtreamAccount& conta, core::DateTime agora);
+
+// The lists section's details line: the host of the address (when it parses and is not empty),
+// "M3U" for a playlist link, then `vencida` for an expired source or the expiry text for a known
+// expiry date; the parts present joined with "  ·  ".
+std::string detalhesDaFonte(const catalogue::XtreamAccount& conta, core::DateTime agora, std::string_view vencida,
+                            const std::function<std::string(core::DateTime validade)>& textoDaValidade);
 
 // An account of this server (one trailing "/" ignored), user name and name key exists.
 bool isDuplicateAccount(const std::vector<catalogue::XtreamAccount>& contas, std::string_view servidor,

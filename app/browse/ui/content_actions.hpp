@@ -41,6 +41,9 @@ TelasDeDetalhes& telasDeDetalhes();
 using AberturaDoPlayer = std::function<core::Task<void>(shell::NavegacaoDesktop&, playback::PlaybackRequest)>;
 AberturaDoPlayer& aberturaDoPlayer();
 
+// The parental gate for an item (true: it may be opened or played).
+core::Task<bool> passarPeloPortao(Gtk::Widget* contexto, catalogue::ContentItem item);
+
 class ContentActions {
  public:
   ContentActions() = delete;

@@ -29,12 +29,12 @@ settings::ItemDoPortaoParental itemDoPortao(const ContentItem& item) {
   return p;
 }
 
-core::Task<bool> passar(Gtk::Widget* contexto, const ContentItem& item) {
+}  // namespace
+
+core::Task<bool> passarPeloPortao(Gtk::Widget* contexto, ContentItem item) {
   core::Task<bool> portao = settings::passParentalGate(contexto, itemDoPortao(item));
   co_return co_await portao;
 }
-
-}  // namespace
 
 AberturaDoPlayer& aberturaDoPlayer() {
   static AberturaDoPlayer abertura = [](shell::NavegacaoDesktop& navegacao, playback::PlaybackRequest pedido) {
@@ -45,7 +45,7 @@ AberturaDoPlayer& aberturaDoPlayer() {
 
 core::Task<void> ContentActions::openContent(Gtk::Widget* contexto, ContentItem item, bool openToPlay) {
   core::LifetimeToken vivo = ui_kit::tokenDeVida(*contexto);
-  core::Task<bool> portao = passar(contexto, item);
+  core::Task<bool> portao = passarPeloPortao(contexto, item);
   const bool pode = co_await portao;
   if (!pode || !vivo) co_return;
   auto navegacao = ui_kit::escopoDe(contexto).buscarOuNulo<shell::NavegacaoDesktop>();
@@ -92,7 +92,7 @@ core::Task<void> ContentActions::playContent(Gtk::Widget* contexto, ContentItem 
 core::Task<void> ContentActions::playMovie(Gtk::Widget* contexto, ContentItem filme,
                                            std::optional<std::chrono::milliseconds> startAt) {
   core::LifetimeToken vivo = ui_kit::tokenDeVida(*contexto);
-  core::Task<bool> portao = passar(contexto, filme);
+  core::Task<bool> portao = passarPeloPortao(contexto, filme);
   const bool pode = co_await portao;
   if (!pode || !vivo) co_return;
   auto& escopo = ui_kit::escopoDe(contexto);

@@ -9,6 +9,7 @@
 #include "app/browse/ui/tela_inicial.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/library/ui/downloads_screen.hpp"
+#include "app/settings/ui/settings_screen.hpp"
 #include "app/shell/regras_da_casca.hpp"
 #include "app/shell/ui/casca_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
@@ -40,7 +41,7 @@ constexpr std::array<ConstrutorDePagina, 8> kPaginas = {
     nullptr,  // jogos: AgendaDeJogosScreen
     nullptr,  // minhaLista: FavoritesHistoryScreen
     telaDeDownloads,
-    nullptr,  // configuracoes: SettingsScreen
+    settings::construirSettingsScreen,  // configuracoes: SettingsScreen
 };
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/browse/ui/movie_details_screen.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/content/picture_urls.hpp"
@@ -89,6 +90,7 @@ RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
   carregarFontesDoAplicativo(view->project().bundleDirectory() / "data" / kArquivoDasFontes);
   instalarTemaBase();
   ui_kit::definirFormatadorDeNumero(formatarNumero);
+  browse::instalarTelasDeDetalhes();
   // The binding follows the view's size, so breakpoints and pointer mapping see logical pixels.
   g_signal_connect(view->widget(), "size-allocate", G_CALLBACK(+[](GtkWidget* w, GdkRectangle* a, gpointer) {
     if (auto* binding = core::ScaledAppBinding::instanceOrNull()) {

@@ -259,6 +259,58 @@ TEST_F(CarrosselTimerTest, HoverHiddenPageAndASingleSlideHoldIt) {
   EXPECT_EQ(estado.atual(), 0u);
 }
 
+// ---- filling the slides from the details ----------------------------------------------------
+
+TEST_F(InicioTest, MovieAndSeriesInfoFillTheSlideAndTheMetaLine) {
+  construir({filme(1, "F", "Ação", 5.5, 1)}, {serie(10, "S", "Drama", 7.0)});
+  const auto temporadas = [](std::int64_t n) { return std::to_string(n) + " temporadas"; };
+  const auto textos = [&](const FeaturedSlide& s) {
+    std::vector<std::string> out;
+    for (const auto& i : linhaDoSlide(s, temporadas)) out.push_back(i.texto);
+    return out;
+  };
+  struct Caso {
+    EncodableMap info;
+    std::optional<std::string> plot;
+    std::optional<int> year;
+    std::vector<std::string> linha;
+  };
+  const Caso casos[] = {
+      {{{"release_date", "2019-05-01"}, {"plot", "  Um plano.  "}, {"duration_secs", 5400}, {"rating", "7.84"},
+        {"genre", "Drama, Ação / Guerra"}},
+       "Um plano.", 2019, {"7.8", "2019", "1h 30min", "Drama · Ação"}},
+      {{{"releasedate", "201"}, {"description", "Descrição"}, {"episode_run_time", "120"}},
+       "Descrição", std::nullopt, {"5.5", "2h"}},  // a 3-character date keeps the item's (none here)
+      {{{"plot", ""}, {"description", "ignorada"}, {"duration", "00:45:00"}, {"rating", "x"}},
+       std::nullopt, std::nullopt, {"5.5", "45min"}},  // an empty plot shows none
+  };
+  for (const auto& c : casos) {
+    FeaturedSlide slide(index.movies()[0]);
+    applyMovieInfo(slide, c.info);
+    EXPECT_EQ(slide.plot, c.plot);
+    EXPECT_EQ(slide.year, c.year);
+    EXPECT_EQ(textos(slide), c.linha);
+  }
+  FeaturedSlide comFundo(index.movies()[0]);
+  applyMovieInfo(comFundo, {{"backdrop_path", EncodableList{" http://h/b.jpg ", "http://h/c.jpg"}}});
+  EXPECT_EQ(comFundo.backdrop, "http://h/b.jpg");
+  EXPECT_TRUE(comFundo.temBackdropProprio());
+
+  FeaturedSlide s(index.series()[0]);
+  const EncodableValue episodios = EncodableMap{{"1", EncodableList{}}, {"2", EncodableList{}}, {"3", EncodableList{}}};
+  applySeriesInfo(s, {{"releaseDate", "2008-01-20"}, {"release_date", "1999"}, {"description", "não lida"},
+                      {"genre", EncodableList{EncodableMap{{"name", "Crime"}}, "Drama", "Suspense"}}},
+                  &episodios);
+  EXPECT_EQ(s.year, 2008);
+  EXPECT_FALSE(s.plot) << "series read their plot only from plot";
+  EXPECT_EQ(s.seasonCount, 3);
+  EXPECT_EQ(textos(s), (std::vector<std::string>{"7.0", "2008", "3 temporadas", "Crime · Drama"}));
+  FeaturedSlide semMapa(index.series()[0]);
+  const EncodableValue lista = EncodableList{};
+  applySeriesInfo(semMapa, {}, &lista);
+  EXPECT_FALSE(semMapa.seasonCount);
+}
+
 // ---- continue watching and recent channels ---------------------------------------------------
 
 ContinueWatchingItem entrada(ContentType tipo, std::string id, std::int64_t posicao, std::int64_t duracao) {

@@ -1,0 +1,42 @@
+#pragma once
+// What the live screens show of the guide: the share of a programme already aired, its clock
+// times and length, the lookups of one channel (a failing lookup counts as none), and the
+// message set the live screens read their captions from. No GTK. Main thread for the lookups.
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "app/catalogue/content_item.hpp"
+#include "app/content/epg_guide.hpp"
+#include "app/l10n/app_localizations.hpp"
+
+namespace narvo::content {
+class EpgService;
+}
+
+namespace narvo::browse {
+
+// Whole seconds aired over whole seconds of the programme, clamped to 0..1; 0 when it lasts
+// less than one second.
+double progressoDoPrograma(const content::EpgProgramme& programa,
+                           content::GuideTime agora = std::chrono::system_clock::now());
+
+// "HH:MM" of a guide time in the local zone.
+std::string horaDoPrograma(content::GuideTime momento);
+// "HH:MM – HH:MM" of the start and the end.
+std::string horarioDoPrograma(const content::EpgProgramme& programa);
+// The length as "45min", "2h" or "1h 30min".
+std::string duracaoDoPrograma(const content::EpgProgramme& programa);
+
+// The programme on air for a channel (its raw name and guide id), none without a guide, a
+// match or when the lookup throws.
+std::optional<content::EpgProgramme> programaAtualDoCanal(content::EpgService* guia,
+                                                          const catalogue::ContentItem& canal);
+// The first programme after now, on the same terms.
+std::optional<content::EpgProgramme> proximoProgramaDoCanal(content::EpgService* guia,
+                                                            const catalogue::ContentItem& canal);
+
+// The interface's message set, else the Portuguese one.
+l10n::AppLocalizationsPtr textosAoVivo();
+
+}  // namespace narvo::browse

@@ -1,0 +1,48 @@
+#pragma once
+// The guide card under the live page's video: the programme on air (title, times, a progress
+// bar and the description) and up to six coming ones, or one box saying there is no guide
+// information. Built again by the screen when the channel or the guide changes. Main thread.
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "app/content/epg_guide.hpp"
+
+namespace narvo::browse {
+
+inline constexpr std::size_t kProgramasSeguintesNoCartao = 6;
+
+class CartaoDoGuia : public Gtk::Box {
+ public:
+  // agora: the time the progress bar is taken at.
+  CartaoDoGuia(std::optional<content::EpgProgramme> atual, std::vector<content::EpgProgramme> seguintes,
+               content::GuideTime agora = std::chrono::system_clock::now());
+
+  bool semGuia() const { return semGuia_; }
+  // The progress bar's value (none without a current programme).
+  std::optional<double> progresso() const { return progresso_; }
+  const Gtk::Label* titulo() const { return titulo_; }
+  const Gtk::Label* horario() const { return horario_; }
+  const Gtk::Label* descricao() const { return descricao_; }
+  // The coming rows: time, title and length labels, in order.
+  struct LinhaSeguinte {
+    Gtk::Label* hora;
+    Gtk::Label* titulo;
+    Gtk::Label* duracao;
+  };
+  const std::vector<LinhaSeguinte>& linhasSeguintes() const { return seguintes_; }
+
+ private:
+  bool semGuia_ = false;
+  std::optional<double> progresso_;
+  Gtk::Label* titulo_ = nullptr;
+  Gtk::Label* horario_ = nullptr;
+  Gtk::Label* descricao_ = nullptr;
+  std::vector<LinhaSeguinte> seguintes_;
+};
+
+}  // namespace narvo::browse

@@ -1,0 +1,263 @@
+#include "app/browse/ui/pecas_das_telas_de_detalhes.hpp"
+
+#include <gtkmm/flowbox.h>
+
+#include <cmath>
+#include <set>
+
+#include "app/browse/poster_grid_sizing.hpp"
+#include "app/browse/regras_do_catalogo.hpp"
+#include "app/browse/ui/content_row.hpp"
+#include "app/browse/ui/poster_card.hpp"
+#include "app/catalogue/catalog_index.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/ui_kit/formatar_tamanho.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/pecas_de_detalhe.hpp"
+#include "app/shell/formatadores_de_exibicao.hpp"
+#include "app/ui_kit/ui/sinopse_expansivel.hpp"
+
+namespace narvo::browse {
+
+using catalogue::ContentItem;
+
+namespace {
+
+
+std::string textoDeVoltar() {
+  auto t = l10n::currentLocalizations();
+  return (t ? t->backAction() : std::string("Voltar")) + "   Esc";
+}
+
+std::string localidade() {
+  auto t = l10n::currentLocalizations();
+  return t ? t->localeName() : std::string("pt");
+}
+
+}  // namespace
+
+std::string textoLocalizado(std::string (l10n::AppLocalizations::*membro)() const, const char* portugues) {
+  auto t = l10n::currentLocalizations();
+  return t ? ((*t).*membro)() : std::string(portugues);
+}
+
+ui_kit::BotaoDesktop* botaoDosDetalhes(std::string rotulo, std::string icone, ui_kit::VarianteDoBotao variante,
+                                       std::function<void()> acao, bool autofocus) {
+  ui_kit::OpcoesDoBotao o;
+  o.rotulo = std::move(rotulo);
+  o.icone = std::move(icone);
+  o.variante = variante;
+  o.onPressed = std::move(acao);
+  o.autofocus = autofocus;
+  return Gtk::manage(new ui_kit::BotaoDesktop(std::move(o)));
+}
+
+std::string rotuloDoFavorito(bool favorito) {
+  return favorito ? textoLocalizado(&l10n::AppLocalizations::removeFromFavorites, "Remover dos Favoritos")
+                  : textoLocalizado(&l10n::AppLocalizations::addToFavorites, "Adicionar aos Favoritos");
+}
+
+std::string rotuloDoAssistido(bool assistido) {
+  return assistido ? textoLocalizado(&l10n::AppLocalizations::markAsUnwatched, "Marcar como Não Assistido")
+                   : textoLocalizado(&l10n::AppLocalizations::markAsWatched, "Marcar como Assistido");
+}
+
+MolduraDosDetalhes::MolduraDosDetalhes(std::string nome, std::function<void()> voltar) {
+  set_name(nome);
+  ui_kit::fundoArredondado(*this, ui_kit::paleta::fundoDaTela, 0);
+  rolagem_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  conteudo_.set_margin_bottom(core::scaledPx(56));
+  rolagem_.add(conteudo_);
+  add(rolagem_);
+  suave_ = std::make_unique<ui_kit::RolagemSuaveDesktop>(rolagem_, Gtk::ORIENTATION_VERTICAL, 1.0);
+
+  ui_kit::OpcoesDoBotaoDeIcone o;
+  o.icone = "arrow_back";
+  o.tooltip = textoDeVoltar();
+  o.onPressed = std::move(voltar);
+  o.tamanho = 40;
+  o.tamanhoDoIcone = 22;
+  o.sobreImagem = true;
+  voltar_ = Gtk::manage(new ui_kit::BotaoDeIconeDesktop(std::move(o)));
+  voltar_->set_halign(Gtk::ALIGN_START);
+  voltar_->set_valign(Gtk::ALIGN_START);
+  voltar_->set_margin_start(core::scaledPx(24));
+  voltar_->set_margin_top(core::scaledPx(18));
+  add_overlay(*voltar_);
+  show_all();
+}
+
+CabecalhoDosDetalhes::CabecalhoDosDetalhes(const ValoresDoCabecalho& v, double altura) {
+  auto* fundo = Gtk::manage(new ui_kit::FundoDosDetalhes(v.backdrop, v.poster, altura));
+  add(*fundo);
+  linha_.set_spacing(core::scaledPx(40));
+  linha_.set_margin_start(core::scaledPx(48));
+  linha_.set_margin_end(core::scaledPx(48));
+  linha_.set_margin_top(core::scaledPx(96));
+  linha_.set_valign(Gtk::ALIGN_START);
+  lugarDaCapa_.set_valign(Gtk::ALIGN_START);
+  linha_.pack_start(lugarDaCapa_, Gtk::PACK_SHRINK);
+  coluna_.set_spacing(core::scaledPx(14));
+  coluna_.set_valign(Gtk::ALIGN_START);
+  coluna_.set_size_request(-1, -1);
+  linha_.pack_start(coluna_, Gtk::PACK_EXPAND_WIDGET);
+  add_overlay(linha_);
+  set_overlay_pass_through(linha_, false);
+  show_all();
+}
+
+void CabecalhoDosDetalhes::definirCapa(std::optional<std::string> url, const std::string& titulo,
+                                       std::optional<double> progresso) {
+  for (Gtk::Widget* w : lugarDaCapa_.get_children()) lugarDaCapa_.remove(*w);
+  auto* capa = Gtk::manage(new ui_kit::CapaDosDetalhes(std::move(url), titulo, progresso));
+  lugarDaCapa_.pack_start(*capa, Gtk::PACK_SHRINK);
+  capa->show_all();
+}
+
+Gtk::Label* tituloDosDetalhes(const std::string& titulo) {
+  auto* l = ui_kit::rotuloComEstilo(titulo, ui_kit::paleta::textoClaro, 38, 700);
+  l->set_lines(3);
+  l->set_ellipsize(Pango::ELLIPSIZE_END);
+  l->set_max_width_chars(40);
+  return l;
+}
+
+Gtk::Widget* buildGenreChips(const std::vector<std::string>& genres) {
+  auto* caixa = Gtk::manage(new Gtk::FlowBox());
+  caixa->set_selection_mode(Gtk::SELECTION_NONE);
+  caixa->set_column_spacing(core::scaledPx(8));
+  caixa->set_row_spacing(core::scaledPx(8));
+  caixa->set_homogeneous(false);
+  caixa->set_halign(Gtk::ALIGN_START);
+  caixa->set_can_focus(false);
+  caixa->set_max_children_per_line(5);
+  for (std::size_t i = 0; i < genres.size() && i < 5; ++i) {
+    auto* chip = ui_kit::rotuloComEstilo(genres[i], ui_kit::branco(0.9), 12, 600);
+    chip->set_line_wrap(false);
+    ui_kit::estiloProprio(*chip, "background-color: " + ui_kit::branco(0.08).css() +
+                                     "; border: 1px solid " + ui_kit::branco(0.14).css() +
+                                     "; border-radius: 999px; padding: " + std::to_string(core::scaledPx(4)) + "px " +
+                                     std::to_string(core::scaledPx(10)) + "px;");
+    caixa->add(*chip);
+    if (auto* filho = chip->get_parent()) filho->set_can_focus(false);
+  }
+  caixa->show_all();
+  return caixa;
+}
+
+Gtk::Widget* linhaDeBotoes(const std::vector<Gtk::Widget*>& botoes) {
+  auto* caixa = Gtk::manage(new Gtk::FlowBox());
+  caixa->set_selection_mode(Gtk::SELECTION_NONE);
+  caixa->set_column_spacing(core::scaledPx(10));
+  caixa->set_row_spacing(core::scaledPx(10));
+  caixa->set_homogeneous(false);
+  caixa->set_halign(Gtk::ALIGN_START);
+  caixa->set_max_children_per_line(8);
+  caixa->set_can_focus(false);
+  for (Gtk::Widget* b : botoes) {
+    if (!b) continue;
+    caixa->add(*b);
+    if (auto* filho = b->get_parent()) filho->set_can_focus(false);
+  }
+  caixa->show_all();
+  return caixa;
+}
+
+Gtk::Widget* sinopseDosDetalhes(const std::string& plot) {
+  auto* s = Gtk::manage(new ui_kit::SinopseExpansivel(plot));
+  s->set_halign(Gtk::ALIGN_FILL);
+  s->show_all();
+  return s;
+}
+
+Gtk::Widget* creditosDosDetalhes(const std::string& director, const std::string& cast) {
+  if (director.empty() && cast.empty()) return nullptr;
+  auto t = l10n::currentLocalizations();
+  auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+  caixa->set_spacing(core::scaledPx(6));
+  caixa->set_halign(Gtk::ALIGN_START);
+  if (!director.empty()) {
+    auto* l = Gtk::manage(new ui_kit::RotuloEValor(t ? t->directorLabel() : "Direção", director));
+    l->set_max_width_chars(90);
+    caixa->pack_start(*l, Gtk::PACK_SHRINK);
+  }
+  if (!cast.empty()) {
+    auto* l = Gtk::manage(new ui_kit::RotuloEValor(t ? t->castLabel() : "Elenco", cast));
+    l->set_max_width_chars(90);
+    caixa->pack_start(*l, Gtk::PACK_SHRINK);
+  }
+  caixa->show_all();
+  return caixa;
+}
+
+std::string textoDaNota(double nota) { return ui_kit::formatarNumeroPadrao(nota, 1, localidade()); }
+
+std::function<bool(const ContentItem&)> ocultoComoNoCatalogo(const catalogue::CatalogIndex& index,
+                                                            catalogue::TipoDeItem kind,
+                                                            const settings::ParentalControlProvider* parental) {
+  TesteAdultoMemorizado teste;
+  teste.definirEstado(estadoParentalDe(parental));
+  const auto& secoes = kind == catalogue::TipoDeItem::serie ? index.seriesSections() : index.movieSections();
+  auto ocultos = std::make_shared<std::set<std::string, std::less<>>>(titulosOcultos(secoes, teste, {}));
+  if (ocultos->empty()) return {};
+  return [ocultos](const ContentItem& item) { return ocultos->contains(item.categoryDisplayName()); };
+}
+
+Gtk::Widget* fileiraDeSemelhantes(const ContentItem& item, std::vector<ContentItem> titulos, double larguraDaJanela) {
+  if (titulos.empty()) return nullptr;
+  auto lista = std::make_shared<std::vector<ContentItem>>(std::move(titulos));
+  const double c = posterCardWidth(larguraDaJanela);
+  auto t = l10n::currentLocalizations();
+  OpcoesDaFileira o;
+  o.rowKey = std::string(item.kind() == catalogue::TipoDeItem::serie ? "semelhantes:serie:" : "semelhantes:filme:") +
+             std::string(item.id());
+  o.title = t ? t->moreLikeThis() : std::string("Mais como este");
+  o.itemCount = lista->size();
+  o.itemWidth = c;
+  o.itemHeight = c / kPosterRatio + 54;
+  o.fabrica = [lista, c] { return Gtk::manage(new PosterCard(lista->front(), c)); };
+  o.ligar = [lista, c](Gtk::Widget& w, std::size_t i) {
+    if (i < lista->size()) static_cast<PosterCard&>(w).definirItem((*lista)[i], c);
+  };
+  auto* fileira = Gtk::manage(new ContentRow(std::move(o)));
+  fileira->show_all();
+  return fileira;
+}
+
+Gtk::Widget* linhaDeMetadadosDosDetalhes(const ValoresDoCabecalho& v, const ContentItem& item,
+                                         std::optional<std::string> extra, bool assistido) {
+  std::vector<Gtk::Widget*> itens;
+  if (v.rating && *v.rating > 0) itens.push_back(Gtk::manage(new ui_kit::ItemDeMetadado(textoDaNota(*v.rating), "star")));
+  if (v.year) itens.push_back(Gtk::manage(new ui_kit::ItemDeMetadado(*v.year)));
+  if (v.duration)
+    itens.push_back(Gtk::manage(new ui_kit::ItemDeMetadado(
+        shell::formatarDuracao(std::chrono::duration_cast<std::chrono::microseconds>(*v.duration)))));
+  if (extra) itens.push_back(Gtk::manage(new ui_kit::ItemDeMetadado(*extra)));
+  const std::string categoria(item.categoryDisplayName());
+  if (!categoria.empty())
+    itens.push_back(Gtk::manage(new ui_kit::ItemDeMetadado(categoria, "", ui_kit::paleta::textoSuave)));
+  if (assistido)
+    itens.push_back(Gtk::manage(new ui_kit::ItemDeMetadado(textoLocalizado(&l10n::AppLocalizations::watchedBadge, "Assistido"),
+                                                           "check_circle", ui_kit::paleta::verdeDeSucesso)));
+  auto* linha = Gtk::manage(new ui_kit::LinhaDeMetadados(itens));
+  linha->set_halign(Gtk::ALIGN_START);
+  linha->show_all();
+  return linha;
+}
+
+double larguraDaJanelaDe(Gtk::Widget& contexto) {
+  Gtk::Widget* janela = contexto.get_toplevel();
+  const int w = janela ? janela->get_width() : 0;
+  return w > 1 ? core::logicalWidthFor(w) : 1280;
+}
+
+void trocarFilho(Gtk::Box& lugar, Gtk::Widget* novo) {
+  for (Gtk::Widget* w : lugar.get_children()) lugar.remove(*w);
+  if (novo) {
+    lugar.pack_start(*novo, Gtk::PACK_SHRINK);
+    novo->show();
+  }
+}
+
+}  // namespace narvo::browse

@@ -1,0 +1,107 @@
+#pragma once
+// What the movie and the series page share: the page frame (the scroll view on the page colour
+// with the back button over it), the header over its background, the meta row, genre chips,
+// plot and credits, and the row of similar titles. Main thread.
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/browse/detalhes_do_conteudo.hpp"
+#include "app/catalogue/content_item.hpp"
+#include "app/ui_kit/rolagem_suave.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
+
+namespace narvo::catalogue {
+class CatalogIndex;
+}
+namespace narvo::settings {
+class ParentalControlProvider;
+}
+
+namespace narvo::l10n {
+class AppLocalizations;
+}
+
+namespace narvo::browse {
+
+// A caption of the current message set, or the Portuguese text without one.
+std::string textoLocalizado(std::string (l10n::AppLocalizations::*membro)() const, const char* portugues);
+// A managed BotaoDesktop.
+ui_kit::BotaoDesktop* botaoDosDetalhes(std::string rotulo, std::string icone, ui_kit::VarianteDoBotao variante,
+                                       std::function<void()> acao, bool autofocus = false);
+std::string rotuloDoFavorito(bool favorito);
+std::string rotuloDoAssistido(bool assistido);
+
+// The page: a vertical scroll view holding `conteudo()` (56 px free at the bottom) on #0B0B0D,
+// and the back button 24 px from the left and 18 px from the top. `voltar` runs the shell's back.
+class MolduraDosDetalhes : public Gtk::Overlay {
+ public:
+  MolduraDosDetalhes(std::string nome, std::function<void()> voltar);
+  Gtk::Box& conteudo() { return conteudo_; }
+  Gtk::ScrolledWindow& rolagem() { return rolagem_; }
+  ui_kit::BotaoDeIconeDesktop& botaoDeVoltar() { return *voltar_; }
+
+ private:
+  Gtk::ScrolledWindow rolagem_;
+  Gtk::Box conteudo_{Gtk::ORIENTATION_VERTICAL};
+  std::unique_ptr<ui_kit::RolagemSuaveDesktop> suave_;
+  ui_kit::BotaoDeIconeDesktop* voltar_ = nullptr;
+};
+
+// The header: the background of `altura`, and in front of it (48 px from the sides, 96 px from
+// the top) the poster and the text column, which the page fills.
+class CabecalhoDosDetalhes : public Gtk::Overlay {
+ public:
+  CabecalhoDosDetalhes(const ValoresDoCabecalho& valores, double altura);
+  // Replaces the poster (its progress bar changed).
+  void definirCapa(std::optional<std::string> url, const std::string& titulo, std::optional<double> progresso);
+  Gtk::Box& coluna() { return coluna_; }
+
+ private:
+  Gtk::Box linha_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Box lugarDaCapa_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box coluna_{Gtk::ORIENTATION_VERTICAL};
+};
+
+// Managed pieces of the text column.
+Gtk::Label* tituloDosDetalhes(const std::string& titulo);
+// One chip per genre, at most 5.
+Gtk::Widget* buildGenreChips(const std::vector<std::string>& genres);
+// A wrap of the action buttons, 10 px apart.
+Gtk::Widget* linhaDeBotoes(const std::vector<Gtk::Widget*>& botoes);
+// The plot as SinopseExpansivel (760 px at most).
+Gtk::Widget* sinopseDosDetalhes(const std::string& plot);
+// Director and cast lines, each only when non-empty; null when both are empty.
+Gtk::Widget* creditosDosDetalhes(const std::string& director, const std::string& cast);
+// The rating text with one decimal ("7,5" in Portuguese).
+std::string textoDaNota(double nota);
+
+// The meta row: rating, year, duration, `extra` (the season count), the category in grey, and
+// the watched mark.
+Gtk::Widget* linhaDeMetadadosDosDetalhes(const ValoresDoCabecalho& v, const catalogue::ContentItem& item,
+                                         std::optional<std::string> extra, bool assistido);
+// The logical width of the window `contexto` is in (1280 before it has one).
+double larguraDaJanelaDe(Gtk::Widget& contexto);
+// Replaces the one child of `lugar` (none: empties it).
+void trocarFilho(Gtk::Box& lugar, Gtk::Widget* novo);
+
+// The catalogue page's hidden-category rule for similar titles of `item`'s kind: none when
+// nothing is hidden (no PIN, control or filter off).
+std::function<bool(const catalogue::ContentItem&)> ocultoComoNoCatalogo(const catalogue::CatalogIndex& index,
+                                                                         catalogue::TipoDeItem kind,
+                                                                         const settings::ParentalControlProvider* parental);
+
+// The similar titles row ("semelhantes:filme:" / "semelhantes:serie:" + id) of poster cards at
+// the width rule of `larguraDaJanela`; null when there are no titles. Each card opens its item.
+Gtk::Widget* fileiraDeSemelhantes(const catalogue::ContentItem& item, std::vector<catalogue::ContentItem> titulos,
+                                  double larguraDaJanela);
+
+}  // namespace narvo::browse

@@ -1,0 +1,161 @@
+#pragma once
+// The page of one series ("serie:" + id): the header with a primary button that resumes or
+// starts the right episode, the season chips, the episodes of the chosen season with their
+// progress, watched marks and download buttons, the season download, and the similar series.
+// Playing an episode queues the rest of its season and the later seasons, preferring
+// downloaded files. With `openToPlay` every completed load plays the continue target.
+//
+// Providers come from the provider scope of the widget given at construction. Main thread.
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/browse/regras_da_serie.hpp"
+#include "app/browse/ui/pecas_das_telas_de_detalhes.hpp"
+#include "app/catalogue/content_item.hpp"
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/task.hpp"
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "engine/encodable_value.hpp"
+
+namespace narvo::catalogue {
+class XtreamProvider;
+class CatalogIndex;
+}  // namespace narvo::catalogue
+namespace narvo::library {
+class ContentProgressProvider;
+class DownloadsProvider;
+}  // namespace narvo::library
+namespace narvo::shell {
+class NavegacaoDesktop;
+}
+namespace narvo::settings {
+class ParentalControlProvider;
+}
+
+namespace narvo::browse {
+
+// One episode: number, thumbnail with its play overlay, progress bar and watched mark, the
+// title, duration and stopped-at line, plot, the watched toggle and the download button. It
+// follows its own progress record. A tap, Enter or Space plays from the saved position, or from
+// the beginning when there is no record or the episode is watched.
+class EpisodeRow : public ui_kit::AreaInterativaDesktop {
+ public:
+  struct Acoes {
+    std::function<void(const engine::EncodableMap&, std::int64_t inicio)> tocar;
+    std::function<void(const engine::EncodableMap&)> alternarAssistido;
+    std::function<library::DownloadItem(const engine::EncodableMap&)> construirDownload;
+  };
+  EpisodeRow(engine::EncodableMap episodio, std::string titulo, std::optional<std::string> imagem,
+             std::optional<std::int64_t> duracao, std::shared_ptr<library::ContentProgressProvider> progressos,
+             Acoes acoes);
+
+  // Re-reads the record (the page calls it after a toggle).
+  void reler();
+  bool assistido() const { return assistido_; }
+  std::optional<double> fracao() const { return fracao_; }
+  const engine::EncodableMap& episodio() const { return episodio_; }
+  const Gtk::Label& linhaDeInfo() const { return *info_; }
+  ui_kit::BotaoDeIconeDesktop& botaoAssistido() { return *alternar_; }
+  void tocar();
+
+ private:
+  bool desenharMiniatura(const Cairo::RefPtr<Cairo::Context>& cr);
+  void animarRealce(bool ligado);
+
+  engine::EncodableMap episodio_;
+  std::string id_;
+  std::optional<std::int64_t> duracao_;
+  std::shared_ptr<library::ContentProgressProvider> progressos_;
+  Acoes acoes_;
+  std::optional<library::ContentProgressModel> registro_;
+  bool assistido_ = false;
+  std::optional<double> fracao_;
+  double realce_ = 0, realceDe_ = 0, realceAlvo_ = 0;
+
+  Gtk::Label* numero_ = nullptr;
+  Gtk::Label* info_ = nullptr;
+  Gtk::DrawingArea* sobre_ = nullptr;
+  ui_kit::BotaoDeIconeDesktop* alternar_ = nullptr;
+  ui_kit::TiqueDeQuadros tique_{*this};
+};
+
+class SeriesDetailsScreen : public MolduraDosDetalhes {
+ public:
+  SeriesDetailsScreen(Gtk::Widget& contexto, catalogue::ContentItem item, bool openToPlay = false);
+  ~SeriesDetailsScreen() override;
+
+  core::Task<void> loadSeries(bool force = false);
+  std::optional<ContinueTarget> continueTarget();
+  core::Task<void> playEpisode(engine::EncodableMap episode, std::int64_t start);
+  core::Task<void> toggleEpisodeWatched(engine::EncodableMap episode);
+  core::Task<void> downloadSeason();
+  library::DownloadItem buildEpisodeDownload(const engine::EncodableMap& episode) const;
+  void selecionarTemporada(int temporada);
+
+  const catalogue::ContentItem& item() const { return item_; }
+  bool loading() const { return loading_; }
+  bool error() const { return error_; }
+  std::optional<int> selectedSeason() const { return selectedSeason_; }
+  bool downloadingSeason() const { return downloadingSeason_; }
+  const std::optional<engine::EncodableMap>& seriesInfo() const { return seriesInfo_; }
+  ui_kit::BotaoDesktop* botaoPrincipal() { return principal_; }
+  ui_kit::BotaoDesktop* botaoDaTemporada() { return baixarTemporada_; }
+  ui_kit::BotaoDesktop* botaoTentarDeNovo() { return tentar_; }
+  const std::vector<EpisodeRow*>& linhas() const { return linhas_; }
+  const std::vector<ui_kit::ChipDesktop*>& chips() const { return chips_; }
+  std::size_t semelhantes() const { return semelhantes_; }
+  // The confirmation's text of the last season download (tests).
+  const std::string& ultimaConfirmacao() const { return ultimaConfirmacao_; }
+
+ private:
+  void montar();
+  void montarEpisodios();
+  void atualizarEstado();
+  void atualizarBotaoDaTemporada();
+  SerieDoEpisodio dadosDaSerie() const;
+  const engine::EncodableMap* info() const { return seriesInfo_ ? &*seriesInfo_ : nullptr; }
+
+  catalogue::ContentItem item_;
+  bool openToPlay_;
+  std::shared_ptr<catalogue::XtreamProvider> catalogo_;
+  std::shared_ptr<library::ContentProgressProvider> progressos_;
+  std::shared_ptr<catalogue::CatalogIndex> indice_;
+  std::shared_ptr<settings::ParentalControlProvider> parental_;
+  std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
+  library::DownloadsProvider* downloads_ = nullptr;
+  double larguraDaJanela_ = 1280;
+
+  std::optional<engine::EncodableMap> seriesInfo_;
+  bool loading_ = true;
+  bool error_ = false;
+  std::optional<int> selectedSeason_;
+  bool downloadingSeason_ = false;
+  std::uint64_t carga_ = 0;
+  ValoresDoCabecalho valores_;
+  std::optional<ContinueTarget> alvo_;
+  bool favoritoMostrado_ = false, assistidoMostrado_ = false;
+  bool montado_ = false;
+  std::size_t semelhantes_ = 0;
+  std::string ultimaConfirmacao_;
+
+  CabecalhoDosDetalhes* cabecalho_ = nullptr;
+  Gtk::Box* meta_ = nullptr;
+  Gtk::Box* episodios_ = nullptr;
+  ui_kit::BotaoDesktop* principal_ = nullptr;
+  ui_kit::BotaoDesktop* favorito_ = nullptr;
+  ui_kit::BotaoDesktop* assistido_ = nullptr;
+  ui_kit::BotaoDesktop* baixarTemporada_ = nullptr;
+  ui_kit::BotaoDesktop* tentar_ = nullptr;
+  std::vector<EpisodeRow*> linhas_;
+  std::vector<ui_kit::ChipDesktop*> chips_;
+  core::LifetimeGuard vida_;
+};
+
+}  // namespace narvo::browse

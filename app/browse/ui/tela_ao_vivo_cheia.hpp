@@ -1,0 +1,145 @@
+#pragma once
+// The full-screen live view, the route "/ao-vivo" of the root navigator (fades in over 140 ms,
+// out over 200 ms): one channel over the whole window with the channels it was opened with. It
+// draws EstadoDaTelaAoVivoCheia as layers on black: the live video (always active), the clicks
+// layer, the player's top bar, the bottom overlay (SobreposicaoAoVivo), the on-screen message,
+// the typed channel number, the sliding channel panel (PainelDeCanais, 380 px) and, in the
+// mini-player, the restore button. The view is the focus node "aoVivoCheia"; keys it leaves go
+// to the window's map, never to the shell below it.
+//
+// The live TV page opens it with abrirTelaAoVivoCheia and gets back the channel on air. Main
+// thread.
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/browse/estado_da_tela_ao_vivo_cheia.hpp"
+#include "app/catalogue/content_item.hpp"
+#include "app/core/async/task.hpp"
+#include "app/playback/ui/player_video_view.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
+
+namespace narvo::ui_kit {
+class NavegadorDesktop;
+class GradeVirtualDesktop;
+class CampoDeTextoDesktop;
+}  // namespace narvo::ui_kit
+namespace narvo::shell {
+class JanelaDesktop;
+}
+namespace narvo::playback {
+class PlayerTopBar;
+class PlayerAutoHide;
+class PlayerMessageToast;
+class PlayerVolumeControl;
+class PlayerIconButton;
+}  // namespace narvo::playback
+
+namespace narvo::browse {
+
+inline constexpr const char* kRotaAoVivo = "/ao-vivo";
+inline constexpr int kEntradaDoAoVivoMs = 140;
+inline constexpr int kSaidaDoAoVivoMs = 200;
+inline constexpr double kLarguraDoPainelDeCanais = 380;
+inline constexpr double kDeslocamentoDoPainelFechado = 400;
+inline constexpr int kDuracaoDoPainelMs = 200;
+
+struct OpcoesDaTelaAoVivoCheia {
+  // Filled from the provider scope and the process's services where empty.
+  DependenciasDaTelaAoVivoCheia deps;
+  // The video view's engine, clock and lifecycle (tests); its onQuality is the view's.
+  playback::PlayerVideoViewOptions video;
+  // The stream address of a channel; liveStreamUrl of the scope's XtreamProvider when empty.
+  std::function<std::optional<std::string>(const catalogue::ContentItem&)> enderecoDoCanal;
+};
+
+class PainelDeCanais;
+class SobreposicaoAoVivo;
+
+class TelaAoVivoCheia : public Gtk::Overlay {
+ public:
+  TelaAoVivoCheia(std::vector<catalogue::ContentItem> canais, int indiceInicial, OpcoesDaTelaAoVivoCheia opcoes = {});
+  ~TelaAoVivoCheia() override;
+
+  EstadoDaTelaAoVivoCheia& estado() { return *estado_; }
+  // The pointer entered or left the top bar, the overlay or the panel.
+  void definirPonteiroSobreControles(bool sobre);
+  // Draws the state again.
+  void atualizar();
+
+  // For tests and screenshots.
+  playback::PlayerVideoView& video() { return *video_; }
+  PainelDeCanais& painel() { return *painel_; }
+  SobreposicaoAoVivo& sobreposicao() { return *sobreposicao_; }
+  playback::PlayerTopBar& barraSuperior() { return *barraSuperior_; }
+  playback::PlayerAutoHide& ocultarTopo() { return *ocultarTopo_; }
+  playback::PlayerAutoHide& ocultarBase() { return *ocultarBase_; }
+  playback::PlayerMessageToast& mensagem() { return *mensagem_; }
+  Gtk::Widget& caixaDoNumero() { return caixaDoNumero_; }
+  const Gtk::Label& numeroDaCaixa() const { return digitos_; }
+  playback::PlayerIconButton& botaoRestaurar() { return *restaurar_; }
+  Gtk::EventBox& camadaDeCliques() { return cliques_; }
+  // 0 closed … 1 open, as drawn now.
+  double aberturaDoPainel() const { return abertura_; }
+
+ protected:
+  bool on_key_press_event(GdkEventKey* ev) override;
+  bool on_key_release_event(GdkEventKey* ev) override;
+  bool on_focus_out_event(GdkEventFocus* ev) override;
+  bool on_scroll_event(GdkEventScroll* ev) override;
+  void on_map() override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  void montarCamadas();
+  void camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool passa = false);
+  bool posicionar(Gtk::Widget* filho, Gdk::Rectangle& onde);
+  void animarPainel(bool aberto);
+  void atualizarVideo();
+  bool rolar(GdkEventScroll* ev);
+
+  OpcoesDaTelaAoVivoCheia opcoes_;
+  std::unique_ptr<playback::JanelaDoPlayer> janelaDoPlayer_;
+  shell::JanelaDesktop* janelaObservada_ = nullptr;
+  core::ChangeNotifier::ListenerId ouvinteDaJanela_ = 0;
+  std::unique_ptr<EstadoDaTelaAoVivoCheia> estado_;
+  playback::PlayerVideoView* video_ = nullptr;
+  std::optional<std::string> enderecoAtual_;
+  double volumeTocado_ = -1;
+  Gtk::EventBox cliques_;
+  std::unique_ptr<playback::PlayerTopBar> barraSuperior_;
+  std::unique_ptr<playback::PlayerAutoHide> ocultarTopo_;
+  std::unique_ptr<SobreposicaoAoVivo> sobreposicao_;
+  std::unique_ptr<playback::PlayerAutoHide> ocultarBase_;
+  std::unique_ptr<playback::PlayerMessageToast> mensagem_;
+  Gtk::Box caixaDaMensagem_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box caixaDoNumero_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label rotuloDoNumero_, digitos_;
+  std::unique_ptr<PainelDeCanais> painel_;
+  std::unique_ptr<playback::PlayerIconButton> restaurar_;
+  Gtk::Box caixaDoRestaurar_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Label aoVivo_;
+  double abertura_ = 0, deAbertura_ = 0;
+  bool painelAlvo_ = false;
+  bool primeiroQuadro_ = false;
+  ui_kit::TiqueDeQuadros tiqueDoPainel_{*this};
+  std::vector<ui_kit::Ligacao> ligacoes_;
+  core::ChangeNotifier::ListenerId ouvinteDaMensagem_ = 0;
+  core::LifetimeGuard vida_;
+};
+
+// Pushes "/ao-vivo" with the view over everything on the root navigator (`raiz`, else
+// NavegadorDesktop::raiz()) and completes when it closes, with the channel that was on air; none
+// when the page went without one (the navigator went away). Throws when no navigator is mounted.
+core::Task<std::optional<catalogue::ContentItem>> abrirTelaAoVivoCheia(std::vector<catalogue::ContentItem> canais,
+                                                                       int indiceInicial,
+                                                                       ui_kit::NavegadorDesktop* raiz = nullptr,
+                                                                       OpcoesDaTelaAoVivoCheia opcoes = {});
+
+}  // namespace narvo::browse

@@ -1,0 +1,207 @@
+#include "app/settings/ui/secao_das_listas.hpp"
+
+#include <chrono>
+
+#include "app/catalogue/xtream_provider.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/l10n/date_format_locale.hpp"
+#include "app/settings/regras_das_fontes.hpp"
+#include "app/settings/ui/secoes_das_configuracoes.hpp"
+#include "app/settings/ui/telas_das_fontes.hpp"
+#include "app/shell/acoes_desktop.hpp"
+#include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/ui/avatar_do_perfil.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
+
+namespace narvo::settings {
+
+namespace pal = ui_kit::paleta;
+using core::scaledPx;
+
+namespace {
+
+l10n::AppLocalizationsPtr textosDasListas() {
+  auto t = l10n::currentLocalizations();
+  return t ? t : l10n::lookupAppLocalizations(l10n::AppLocale("en"));
+}
+
+std::string primeiraLinha(const std::string& texto) { return texto.substr(0, texto.find('\n')); }
+
+}  // namespace
+
+// ---- SourceCard ---------------------------------------------------------------------------------
+
+SourceCard::SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte o) : conta_(std::move(conta)) {
+  auto t = textosDasListas();
+  const auto agora = std::chrono::system_clock::now();
+  vencida_ = fonteVencida(conta_, agora);
+  const std::string local = l10n::dateFormatLocale(t->localeName());
+  detalhes_ = detalhesDaFonte(conta_, agora, t->expiredStatus(), [&](core::DateTime validade) {
+    return t->sourceValidUntil(l10n::formatDate(validade, "yMd", local));
+  });
+  const std::string nome = accountDisplayName(conta_);
+  ui_kit::OpcoesDaArea a;
+  a.onTap = o.onEdit;
+  a.semanticLabel = nome;
+  definirOpcoes(std::move(a));
+  set_name("cartao_da_fonte");
+
+  auto* linha = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(14));
+  linha->set_name("linha_do_cartao");
+  auto* avatar = Gtk::make_managed<shell::ProfileAvatar>(conta_.avatarIndex(), paletaDoAvatar(conta_.profileColor()), 48);
+  avatar->set_opacity(vencida_ ? 0.5 : 1.0);
+  avatar->set_valign(Gtk::ALIGN_CENTER);
+  linha->pack_start(*avatar, Gtk::PACK_SHRINK);
+
+  auto* textos = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPx(4));
+  textos->set_valign(Gtk::ALIGN_CENTER);
+  auto* cabeca = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(8));
+  auto* rotulo = ui_kit::rotuloComEstilo(nome, pal::textoClaro, 15, 700);
+  rotulo->set_name("nome_da_fonte");
+  rotulo->set_line_wrap(false);
+  rotulo->set_width_chars(6);
+  rotulo->set_ellipsize(Pango::ELLIPSIZE_END);
+  cabeca->pack_start(*rotulo, Gtk::PACK_SHRINK);
+  if (o.isActive) {
+    auto* chip = ui_kit::rotuloComEstilo(t->sourceInUse(), pal::verdeDeSucesso, 11, 700);
+    chip->set_name("chip_ativa");
+    chip->set_line_wrap(false);
+    chip->set_width_chars(-1);
+    chip->set_max_width_chars(-1);
+    chip->set_valign(Gtk::ALIGN_CENTER);
+    ui_kit::Cor fundo = pal::verdeDeSucesso;
+    fundo.alfa = 0.16;
+    ui_kit::estiloProprio(*chip, "background-color: " + fundo.css() + "; border-radius: " + medidaCss(6) + "; padding: " +
+                                     medidaCss(2) + " " + medidaCss(8) + ";");
+    cabeca->pack_start(*chip, Gtk::PACK_SHRINK);
+  }
+  textos->pack_start(*cabeca, Gtk::PACK_SHRINK);
+  auto* detalhes = ui_kit::rotuloComEstilo(detalhes_, vencida_ ? pal::vermelhoDePerigo : pal::textoApagado, 13);
+  detalhes->set_name("detalhes_da_fonte");
+  detalhes->set_line_wrap(false);
+  detalhes->set_width_chars(8);
+  detalhes->set_ellipsize(Pango::ELLIPSIZE_END);
+  textos->pack_start(*detalhes, Gtk::PACK_SHRINK);
+  linha->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);
+
+  if (!o.isActive) {
+    ui_kit::OpcoesDoBotao b;
+    b.rotulo = t->switchProfile();
+    b.icone = "swap_horiz";
+    b.variante = ui_kit::VarianteDoBotao::secundario;
+    b.compacto = true;
+    b.onPressed = o.onSwitch;
+    auto* trocar = Gtk::make_managed<ui_kit::BotaoDesktop>(std::move(b));
+    trocar->set_name("botao_trocar");
+    trocar->set_valign(Gtk::ALIGN_CENTER);
+    linha->pack_start(*trocar, Gtk::PACK_SHRINK);
+    trocar_ = trocar;
+  }
+  ui_kit::OpcoesDoBotao e;
+  e.rotulo = t->sourceEdit();
+  e.icone = "edit";
+  e.variante = ui_kit::VarianteDoBotao::fantasma;
+  e.compacto = true;
+  e.onPressed = o.onEdit;
+  auto* editar = Gtk::make_managed<ui_kit::BotaoDesktop>(std::move(e));
+  editar->set_name("botao_editar");
+  editar->set_valign(Gtk::ALIGN_CENTER);
+  linha->pack_start(*editar, Gtk::PACK_SHRINK);
+  editar_ = editar;
+  add(*linha);
+  definirAnel(ui_kit::AnelDeFocoDesktop{10, -2, 2});
+  definirConstrutor([linha](const ui_kit::EstadoDaInteracao& e) {
+    const auto fundo = e.hovered || e.focused ? ui_kit::branco(0.05) : ui_kit::transparente();
+    ui_kit::estiloProprio(*linha, "background-color: " + fundo.css() + "; border-radius: " + medidaCss(12) + "; padding: " +
+                                      medidaCss(12) + " " + medidaCss(16) + ";");
+  });
+  show_all();
+}
+
+// ---- ListsSection -------------------------------------------------------------------------------
+
+ListsSection::ListsSection(DependenciasDaSecaoDasListas d)
+    : SettingsPage(legendaDaAba(AbaDeConfiguracoes::listas), textosDasListas()->sourcesSectionSubtitle()),
+      d_(std::move(d)) {
+  set_name(nomeDaSecao(AbaDeConfiguracoes::listas));
+  if (d_.provedor) ouvinte_ = d_.provedor->addListener([this] { reconstruir(); });
+  reconstruir();
+}
+
+ListsSection::~ListsSection() {
+  if (d_.provedor) d_.provedor->removeListener(ouvinte_);
+}
+
+std::vector<SourceCard*> ListsSection::cartoes() const {
+  std::vector<SourceCard*> r;
+  if (!grupoDasFontes_) return r;
+  for (auto* w : grupoDasFontes_->cartao().get_children())
+    if (auto* c = dynamic_cast<SourceCard*>(w)) r.push_back(c);
+  return r;
+}
+
+void ListsSection::reconstruir() {
+  limpar();
+  grupoDasFontes_ = nullptr;
+  auto t = textosDasListas();
+  const auto* ativa = d_.provedor ? d_.provedor->activeAccount() : nullptr;
+  if (d_.provedor && !d_.provedor->accounts().empty()) {
+    grupoDasFontes_ = Gtk::make_managed<SettingsGroup>();
+    for (const auto& conta : d_.provedor->accounts()) {
+      OpcoesDoCartaoDeFonte o;
+      o.isActive = ativa && ativa->id() == conta.id();
+      o.onEdit = [this, conta] { core::detach(showSourceEditorDialog(this, conta), "ListsSection.editar"); };
+      std::weak_ptr<shell::AcoesDesktop> acoes = d_.acoes;
+      o.onSwitch = [acoes] {
+        if (auto a = acoes.lock()) a->trocarLista();
+      };
+      grupoDasFontes_->adicionarLinha(Gtk::make_managed<SourceCard>(conta, std::move(o)));
+    }
+    adicionar(grupoDasFontes_);
+  }
+  OpcoesDaLinha linha;
+  linha.title = t->addList();
+  linha.subtitle = primeiraLinha(t->sourceMethodChoiceHint());
+  linha.icon = "add";
+  linha.showChevron = true;
+  linha.onTap = [this] { abrirFormulario(); };
+  adicionar_ = Gtk::make_managed<SettingsRow>(std::move(linha));
+  adicionar_->set_name("linha_adicionar_lista");
+  auto* grupo = Gtk::make_managed<SettingsGroup>();
+  grupo->adicionarLinha(adicionar_);
+  adicionar(grupo);
+}
+
+void ListsSection::abrirFormulario() {
+  if (!d_.navegacao) return;
+  std::weak_ptr<shell::NavegacaoDesktop> nav = d_.navegacao;
+  std::weak_ptr<shell::AcoesDesktop> acoes = d_.acoes;
+  auto pagina = std::make_shared<shell::PaginaDesktop>("adicionar-lista", [nav, acoes](Gtk::Widget&) {
+    OpcoesDaTelaDeLogin o;
+    o.isFirstSource = false;
+    o.onBack = [nav] {
+      if (auto n = nav.lock()) n->voltar();
+    };
+    // After an add the user lands in the profile picker.
+    o.onAdded = [nav, acoes] {
+      if (auto n = nav.lock()) n->voltar();
+      if (auto a = acoes.lock()) a->trocarLista();
+    };
+    return std::unique_ptr<Gtk::Widget>(std::make_unique<ServerLoginScreen>(std::move(o)));
+  });
+  core::detach(d_.navegacao->empilharPagina(std::move(pagina)), "ListsSection.adicionar");
+}
+
+std::unique_ptr<Gtk::Widget> construirListsSection(Gtk::Widget& contexto) {
+  auto& escopo = ui_kit::escopoDe(&contexto);
+  DependenciasDaSecaoDasListas d;
+  d.provedor = escopo.buscarOuNulo<catalogue::XtreamProvider>();
+  d.navegacao = escopo.buscarOuNulo<shell::NavegacaoDesktop>();
+  d.acoes = escopo.buscarOuNulo<shell::AcoesDesktop>();
+  return std::make_unique<ListsSection>(std::move(d));
+}
+
+}  // namespace narvo::settings

@@ -1,0 +1,354 @@
+#include "app/settings/ui/secao_parental.hpp"
+
+#include <gtkmm/window.h>
+
+#include <exception>
+
+#include "app/core/reporting/analytics_service.hpp"
+#include "app/core/secure/crypto_primitives.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/settings/parental_control_provider.hpp"
+#include "app/settings/ui/portao_parental.hpp"
+#include "app/settings/ui/secoes_das_configuracoes.hpp"
+#include "app/ui_kit/ui/dialogo_de_pin.hpp"
+#include "app/ui_kit/ui/dialogo_desktop.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+
+namespace narvo::settings {
+
+namespace pal = ui_kit::paleta;
+
+namespace {
+
+l10n::AppLocalizationsPtr textosParentais() {
+  auto t = l10n::currentLocalizations();
+  return t ? t : l10n::lookupAppLocalizations(l10n::AppLocale("en"));
+}
+
+// A PIN typed into a dialog, shared between the dialog's callback and its flow; wiped when it is
+// taken and when the last holder lets go.
+class PinLembrado {
+ public:
+  PinLembrado() = default;
+  PinLembrado(const PinLembrado&) = delete;
+  PinLembrado& operator=(const PinLembrado&) = delete;
+  ~PinLembrado() { apagar(); }
+  void definir(std::string pin) {
+    apagar();
+    texto_ = std::move(pin);
+    tem_ = true;
+  }
+  bool vazio() const { return !tem_; }
+  const std::string& texto() const { return texto_; }
+  // Moves the PIN out into a self-wiping copy and leaves nothing here.
+  SecretText tomar() {
+    tem_ = false;
+    return SecretText(std::move(texto_));
+  }
+
+ private:
+  void apagar() {
+    if (!texto_.empty()) core::wipe(texto_.data(), texto_.size());
+    texto_.clear();
+    tem_ = false;
+  }
+  std::string texto_;
+  bool tem_ = false;
+};
+
+void apagarTexto(std::string& s) {
+  if (!s.empty()) core::wipe(s.data(), s.size());
+  s.clear();
+}
+
+core::Task<bool> verificarELembrar(std::shared_ptr<ParentalControlProvider> provedor, std::shared_ptr<PinLembrado> lembrado,
+                                   std::string pin) {
+  core::Task<bool> verificacao = provedor->verifyPin(std::string(pin));
+  const bool aceito = co_await verificacao;
+  if (aceito) lembrado->definir(std::move(pin));
+  else apagarTexto(pin);
+  co_return aceito;
+}
+
+void avisar(const std::string& texto) { ui_kit::mostrarAviso(texto); }
+
+// The name of the focused widget inside `raiz`, if any: the rebuilt page focuses its namesake.
+std::string nomeDoFoco(Gtk::Widget& raiz) {
+  auto* janela = dynamic_cast<Gtk::Window*>(raiz.get_toplevel());
+  Gtk::Widget* foco = janela ? janela->get_focus() : nullptr;
+  if (!foco || !foco->is_ancestor(raiz)) return {};
+  return foco->get_name();
+}
+
+Gtk::Widget* acharPeloNome(Gtk::Widget* w, const std::string& nome) {
+  if (!w) return nullptr;
+  if (w->get_name() == nome) return w;
+  if (auto* c = dynamic_cast<Gtk::Container*>(w))
+    for (auto* f : c->get_children())
+      if (auto* a = acharPeloNome(f, nome)) return a;
+  return nullptr;
+}
+
+}  // namespace
+
+ParentalControlSection::ParentalControlSection(std::shared_ptr<ParentalControlProvider> provedor)
+    : SettingsPage(legendaDaAba(AbaDeConfiguracoes::controleParental), textosParentais()->restrictionsAndPinSubtitle()),
+      provedor_(std::move(provedor)) {
+  set_name(nomeDaSecao(AbaDeConfiguracoes::controleParental));
+  if (provedor_) ouvinte_ = provedor_->addListener([this] { reconstruir(); });
+  reconstruir();
+}
+
+ParentalControlSection::~ParentalControlSection() {
+  vida_.revoke();
+  if (provedor_) provedor_->removeListener(ouvinte_);
+}
+
+void ParentalControlSection::iniciar(std::function<core::Task<void>()> fluxo, const char* nome) {
+  if (fluxo_) return;
+  fluxo_ = true;
+  auto correr = [](std::function<core::Task<void>()> f, core::LifetimeToken vida, bool* emCurso) -> core::Task<void> {
+    std::exception_ptr erro;
+    try {
+      core::Task<void> t = f();
+      co_await t;
+    } catch (...) {
+      erro = std::current_exception();
+    }
+    if (vida) *emCurso = false;
+    if (erro) std::rethrow_exception(erro);
+  };
+  core::detach(correr(std::move(fluxo), vida_.token(), &fluxo_), nome);
+}
+
+void ParentalControlSection::reconstruir() {
+  const std::string foco = nomeDoFoco(*this);
+  limpar();
+  principal_ = nullptr;
+  linhaDoPin_ = linhaDoFiltro_ = redefinir_ = nullptr;
+  filtro_ = nullptr;
+  if (!provedor_) return;
+  auto t = textosParentais();
+  const bool ativo = provedor_->isActive();
+  const bool temPin = provedor_->hasPin();
+  const bool bloqueiaAdulto = provedor_->blockAdult();
+
+  // Status card: a switch built with the value shown before glides to the new one.
+  principal_ = Gtk::make_managed<SettingsSwitch>(
+      ativoMostrado_.value_or(ativo), [this](bool v) { iniciar([this, v] { return toggleParentalControl(v); }, "ParentalControlSection.controle"); },
+      ativo ? t->protectionActiveLabel() : t->protectionInactiveStatus());
+  principal_->set_name("interruptor_controle_parental");
+  principal_->definirValor(ativo);
+  ativoMostrado_ = ativo;
+  OpcoesDaLinha estado;
+  estado.title = ativo ? t->protectionActiveLabel() : t->protectionInactiveStatus();
+  estado.subtitle = ativo ? t->contentProtectedStatus() : t->enableProtectionToStart();
+  estado.icon = ativo ? "verified_user" : "security";
+  estado.accent = ativo ? pal::verdeDeSucesso : ui_kit::hex(0x8E8E98);
+  estado.trailing = principal_;
+  auto* linhaDoEstado = Gtk::make_managed<SettingsRow>(std::move(estado));
+  linhaDoEstado->set_name("linha_do_estado");
+  auto* cartao = Gtk::make_managed<SettingsGroup>();
+  cartao->set_name("cartao_do_estado");
+  cartao->adicionarLinha(linhaDoEstado);
+  adicionar(cartao);
+
+  OpcoesDaLinha pin;
+  pin.icon = "dialpad";
+  pin.showChevron = true;
+  if (temPin) {
+    pin.title = t->parentalPinCodeLabel();
+    pin.subtitle = t->parentalPinMaskedTapToChange();
+    pin.onTap = [this] { iniciar([this] { return changePinFlow(); }, "ParentalControlSection.trocarPin"); };
+  } else {
+    pin.title = t->setUpSecurityPin();
+    pin.subtitle = t->parentalPinNotConfigured();
+    pin.onTap = [this] { iniciar([this] { return createPinFlow(); }, "ParentalControlSection.criarPin"); };
+  }
+  linhaDoPin_ = Gtk::make_managed<SettingsRow>(std::move(pin));
+  linhaDoPin_->set_name(temPin ? "linha_trocar_pin" : "linha_criar_pin");
+  auto* seguranca = Gtk::make_managed<SettingsGroup>(t->parentalSecurityTitle());
+  seguranca->set_name("grupo_do_pin");
+  seguranca->adicionarLinha(linhaDoPin_);
+  adicionar(seguranca);
+
+  if (temPin) {
+    filtro_ = Gtk::make_managed<SettingsSwitch>(
+        filtroMostrado_.value_or(bloqueiaAdulto),
+        [this](bool v) { iniciar([this, v] { return toggleAdultFilter(v); }, "ParentalControlSection.filtro"); },
+        t->adultContentLabel());
+    filtro_->set_name("interruptor_filtro_adulto");
+    filtro_->definirValor(bloqueiaAdulto);
+    filtroMostrado_ = bloqueiaAdulto;
+    OpcoesDaLinha adulto;
+    adulto.title = t->adultContentLabel();
+    adulto.subtitle = bloqueiaAdulto ? t->adultCategoriesBlocked() : t->adultCategoriesUnlocked();
+    adulto.icon = "explicit";
+    adulto.trailing = filtro_;
+    adulto.onTap = [this, bloqueiaAdulto] {
+      iniciar([this, bloqueiaAdulto] { return toggleAdultFilter(!bloqueiaAdulto); }, "ParentalControlSection.filtro");
+    };
+    linhaDoFiltro_ = Gtk::make_managed<SettingsRow>(std::move(adulto));
+    linhaDoFiltro_->set_name("linha_filtro_adulto");
+    auto* filtros = Gtk::make_managed<SettingsGroup>(t->parentalFiltersTitle());
+    filtros->set_name("grupo_dos_filtros");
+    filtros->adicionarLinha(linhaDoFiltro_);
+    adicionar(filtros);
+
+    OpcoesDaLinha reset;
+    reset.title = t->parentalResetAll();
+    reset.subtitle = t->parentalResetSubtitle();
+    reset.icon = "settings_backup_restore";
+    reset.destructive = true;
+    reset.onTap = [this] { iniciar([this] { return resetPinFlow(); }, "ParentalControlSection.redefinir"); };
+    redefinir_ = Gtk::make_managed<SettingsRow>(std::move(reset));
+    redefinir_->set_name("linha_redefinir");
+    auto* grupo = Gtk::make_managed<SettingsGroup>(std::nullopt, t->parentalForgotPinHelp());
+    grupo->set_name("grupo_de_redefinir");
+    grupo->adicionarLinha(redefinir_);
+    adicionar(grupo);
+  } else {
+    filtroMostrado_.reset();
+  }
+  if (!foco.empty())
+    if (auto* w = acharPeloNome(&conteudo(), foco); w && w->get_can_focus()) w->grab_focus();
+}
+
+core::Task<bool> ParentalControlSection::showPinDialog(std::string title, std::string subtitle, ui_kit::VerificarPin verify) {
+  ui_kit::OpcoesDoDialogoDePin o;
+  o.titulo = std::move(title);
+  o.mensagem = std::move(subtitle);
+  o.verificar = std::move(verify);
+  o.controleParental = provedor_;
+  if (provedor_) o.relogio = &provedor_->clock();
+  core::Task<bool> dialogo = ui_kit::mostrarDialogoDePin(this, std::move(o));
+  const bool aceito = co_await dialogo;
+  co_return aceito;
+}
+
+core::Task<std::optional<SecretText>> ParentalControlSection::askNewPinTwice(bool forChange) {
+  auto vida = vida_.token();
+  auto t = textosParentais();
+  auto lembrado = std::make_shared<PinLembrado>();
+  ui_kit::VerificarPin lembrar = [lembrado](std::string pin) {
+    lembrado->definir(std::move(pin));
+    return core::Task<bool>::fromValue(true);
+  };
+  core::Task<bool> primeiro = forChange ? showPinDialog(t->newPinTitle(), t->enterNewFourDigitPin(), std::move(lembrar))
+                                        : showPinDialog(t->createPinTitle(), t->enterFourDigitPin(), std::move(lembrar));
+  const bool digitado = co_await primeiro;
+  if (!digitado || lembrado->vazio() || !vida) co_return std::nullopt;
+  ui_kit::VerificarPin conferir = [lembrado](std::string pin) {
+    const bool igual = pin == lembrado->texto();
+    apagarTexto(pin);
+    return core::Task<bool>::fromValue(igual);
+  };
+  core::Task<bool> segundo = forChange ? showPinDialog(t->confirmNewPinTitle(), t->reenterNewPin(), std::move(conferir))
+                                       : showPinDialog(t->confirmPinTitle(), t->reenterPin(), std::move(conferir));
+  const bool confirmado = co_await segundo;
+  if (!confirmado || !vida || lembrado->vazio()) co_return std::nullopt;
+  co_return std::optional<SecretText>(lembrado->tomar());
+}
+
+core::Task<void> ParentalControlSection::createPinFlow() {
+  auto provedor = provedor_;
+  if (!provedor) co_return;
+  core::Task<std::optional<SecretText>> pedido = askNewPinTwice(false);
+  std::optional<SecretText> novo = co_await pedido;
+  if (!novo) co_return;
+  core::Task<bool> criar = provedor->createPin(novo->text());
+  const bool criado = co_await criar;
+  novo.reset();
+  if (!criado) co_return;
+  core::Task<void> ligar = provedor->setEnabled(true);
+  co_await ligar;
+  avisar(textosParentais()->parentalPinSetUp());
+}
+
+core::Task<void> ParentalControlSection::changePinFlow() {
+  auto vida = vida_.token();
+  auto provedor = provedor_;
+  if (!provedor) co_return;
+  auto t = textosParentais();
+  auto atual = std::make_shared<PinLembrado>();
+  ui_kit::VerificarPin verificar = [provedor, atual](std::string pin) {
+    return verificarELembrar(provedor, atual, std::move(pin));
+  };
+  core::Task<bool> dialogo = showPinDialog(t->currentPinTitle(), t->enterCurrentPin(), std::move(verificar));
+  const bool aceito = co_await dialogo;
+  // The accepted PIN leaves the shared holder at once; this copy wipes itself on every way out.
+  std::optional<SecretText> pinAtual;
+  if (!atual->vazio()) pinAtual.emplace(atual->tomar());
+  atual.reset();
+  if (!aceito || !pinAtual || !vida) co_return;
+  core::Task<std::optional<SecretText>> pedido = askNewPinTwice(true);
+  std::optional<SecretText> novo = co_await pedido;
+  if (!novo) co_return;
+  core::Task<bool> trocar = provedor->changePin(pinAtual->text(), novo->text());
+  const bool trocado = co_await trocar;
+  pinAtual.reset();  // held only for that call
+  novo.reset();
+  if (trocado) avisar(t->pinChangedSuccessfully());
+}
+
+core::Task<void> ParentalControlSection::resetPinFlow() {
+  auto vida = vida_.token();
+  auto provedor = provedor_;
+  if (!provedor) co_return;
+  if (provedor->hasPin()) {
+    core::Task<bool> pedido = askParentalPin(this);
+    const bool passou = co_await pedido;
+    if (!passou) co_return;
+  }
+  if (!vida) co_return;
+  auto t = textosParentais();
+  ui_kit::OpcoesDaConfirmacao opcoes;
+  opcoes.icone = "settings_backup_restore";
+  opcoes.destrutivo = true;
+  opcoes.rotuloDeCancelar = t->cancelAction();
+  core::Task<bool> confirmacao =
+      ui_kit::mostrarConfirmacao(this, t->parentalResetQuestion(), t->parentalResetWarning(), t->parentalResetConfirmAction(), opcoes);
+  const bool confirmado = co_await confirmacao;
+  if (!confirmado) co_return;
+  core::AnalyticsService::instance().registrarAcaoParental("pin_redefinido");
+  core::Task<void> redefinir = provedor->resetPin();
+  co_await redefinir;
+  avisar(t->parentalResetDone());
+}
+
+core::Task<void> ParentalControlSection::toggleAdultFilter(bool novo) {
+  auto provedor = provedor_;
+  if (!provedor) co_return;
+  if (!novo && provedor->hasPin()) {
+    core::Task<bool> pedido = askParentalPin(this);
+    const bool passou = co_await pedido;
+    if (!passou) co_return;
+  }
+  core::Task<void> gravar = provedor->setBlockAdult(novo);
+  co_await gravar;
+}
+
+core::Task<void> ParentalControlSection::toggleParentalControl(bool novo) {
+  auto provedor = provedor_;
+  if (!provedor) co_return;
+  if (!provedor->hasPin()) {
+    // Creating the PIN switches control on when it succeeds, whatever was asked.
+    core::Task<void> criar = createPinFlow();
+    co_await criar;
+    co_return;
+  }
+  if (!novo) {
+    core::Task<bool> pedido = askParentalPin(this);
+    const bool passou = co_await pedido;
+    if (!passou) co_return;
+  }
+  core::Task<void> gravar = provedor->setEnabled(novo);
+  co_await gravar;
+}
+
+std::unique_ptr<Gtk::Widget> construirParentalControlSection(Gtk::Widget& contexto) {
+  return std::make_unique<ParentalControlSection>(ui_kit::escopoDe(&contexto).buscarOuNulo<ParentalControlProvider>());
+}
+
+}  // namespace narvo::settings
