@@ -165,15 +165,21 @@ int main(int argc, char** argv) {
 
   // ---- rebuilds
   bench::TimerProbe parada;
-  std::printf("\nrebuild                      rebuild ms   next frame ms\n");
+  // Elapsed: the change to its end (awaited saves included); stall: the longest main-loop
+  // block meanwhile (1 ms timer probe); frame: the longest frame in the 300 ms after.
+  std::printf("\nrebuild                      elapsed ms   longest stall ms   longest frame ms\n");
   const auto medirReconstrucao = [&](const char* nome, const std::function<void()>& mudar) {
     girar(300);
     quadros.trabalho.clear();
+    bench::TimerProbe sonda;
+    sonda.start();
     const auto t = Clock::now();
     mudar();
     const double r = ms(Clock::now() - t);
     girar(300);
-    std::printf("  %-26s %8.2f   %8.2f\n", nome, r, quadros.trabalho.empty() ? 0.0 : *std::max_element(quadros.trabalho.begin(), quadros.trabalho.end()));
+    sonda.stop();
+    std::printf("  %-26s %8.2f   %14.2f   %14.2f\n", nome, r, ms(sonda.longest),
+                quadros.trabalho.empty() ? 0.0 : *std::max_element(quadros.trabalho.begin(), quadros.trabalho.end()));
   };
   medirReconstrucao("compact grid on", [&] { bench::runUntilDone(preferencias->definirGradeCompacta(true)); });
   medirReconstrucao("compact grid off", [&] { bench::runUntilDone(preferencias->definirGradeCompacta(false)); });

@@ -129,8 +129,8 @@ HomeEmptyState::HomeEmptyState(bool temContas, const std::string& nomeDaConta, s
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
   const TextosDoInicio t = textosDoInicio();
-  auto* icone = ui_kit::criarIcone("movie_filter", 56);
-  ui_kit::estiloDoTexto(*icone, ui_kit::paleta::textoApagado);
+  auto* icone = ui_kit::criarIcone("movie_filter", 40);
+  ui_kit::estiloProprio(*icone, "color: #7C7C88; font-size: " + std::to_string(core::scaledPx(56)) + "px;");
   pack_start(*icone, Gtk::PACK_SHRINK);
   auto* titulo = ui_kit::rotuloComEstilo(t.vazioTitulo, ui_kit::paleta::textoClaro, 20, 600);
   titulo->set_justify(Gtk::JUSTIFY_CENTER);

@@ -49,7 +49,7 @@ class FolhaQueSegueOZoom {
 void seguirFatorDeTextoDaPlataforma();
 
 // Icon font sizes and square box sizes that have stylesheet classes ("icone-18", "caixa-36").
-inline constexpr int tamanhosDeIcone[] = {12, 14, 15, 16, 17, 18, 20, 22, 26, 30, 32, 40, 56};
+inline constexpr int tamanhosDeIcone[] = {12, 14, 15, 16, 17, 18, 20, 22, 26, 30, 32, 40};
 inline constexpr int tamanhosDeCaixa[] = {26, 28, 30, 32, 36, 40};
 
 }  // namespace narvo::ui_kit
