@@ -28,12 +28,11 @@ constexpr gint64 kFadeDoFundoUs = 700'000;
 constexpr gint64 kFadeDoTextoUs = 360'000;
 constexpr gint64 kPontoUs = 200'000;
 
-// Takes a widget the carousel made with new out of its container and frees it.
+// Takes a managed child out of its container, which frees it.
 template <class W>
 void tirar(Gtk::Container& de, W*& w) {
   if (!w) return;
   de.remove(*w);
-  delete w;
   w = nullptr;
 }
 
@@ -205,10 +204,6 @@ FeaturedCarousel::~FeaturedCarousel() {
   estado_.parar();
   tiqueDoFundo_.parar();
   tiqueDoTexto_.parar();
-  tirar<FeaturedSlideBackdrop>(fundos_, saindo_);
-  tirar<FeaturedSlideBackdrop>(fundos_, fundo_);
-  tirar<Gtk::Box>(pilha_, texto_);
-  tirar<Gtk::Box>(pilha_, navegacao_);
 }
 
 void FeaturedCarousel::definirAltura(double altura) {
@@ -322,7 +317,7 @@ void FeaturedCarousel::mostrarFundo(const FeaturedSlide& slide) {
   chaveDoFundo_ = chave;
   tirar<FeaturedSlideBackdrop>(fundos_, saindo_);
   saindo_ = fundo_;
-  fundo_ = new FeaturedSlideBackdrop(slide);
+  fundo_ = Gtk::manage(new FeaturedSlideBackdrop(slide));
   fundos_.add_overlay(*fundo_);
   fundos_.set_overlay_pass_through(*fundo_, true);
   if (!get_mapped()) {
@@ -346,7 +341,7 @@ void FeaturedCarousel::mostrarTexto(const FeaturedSlide& slide) {
   chaveDoTexto_ = chave;
   const TextosDoInicio t = textosDoInicio();
   tirar<Gtk::Box>(pilha_, texto_);
-  texto_ = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
+  texto_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
   texto_->set_name("hero_texto");
   texto_->set_halign(Gtk::ALIGN_START);
   texto_->set_valign(Gtk::ALIGN_END);
@@ -452,7 +447,7 @@ void FeaturedCarousel::mostrarNavegacao() {
     tirar<Gtk::Box>(pilha_, navegacao_);
     pontos_.clear();
     const TextosDoInicio t = textosDoInicio();
-    navegacao_ = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10));
+    navegacao_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)));
     navegacao_->set_name("hero_navegacao");
     navegacao_->set_halign(Gtk::ALIGN_END);
     navegacao_->set_valign(Gtk::ALIGN_END);

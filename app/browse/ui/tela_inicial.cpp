@@ -217,10 +217,6 @@ HomeScreen::HomeScreen(FontesDoInicio fontes) : fontes_(std::move(fontes)) {
 HomeScreen::~HomeScreen() {
   if (reconstrucao_) g_source_remove(reconstrucao_);
   if (construcao_) g_source_remove(construcao_);
-  if (vazio_) {
-    caixaDoVazio_.remove(*vazio_);
-    delete vazio_;
-  }
 }
 
 void HomeScreen::on_size_allocate(Gtk::Allocation& a) {
@@ -439,17 +435,14 @@ void HomeScreen::mostrarVazio() {
       return;
     }
   }
-  if (vazio_) {
-    caixaDoVazio_.remove(*vazio_);
-    delete vazio_;
-  }
+  if (vazio_) caixaDoVazio_.remove(*vazio_);  // managed: freed by the removal
   auto acoes = fontes_.acoes;
-  vazio_ = new HomeEmptyState(
+  vazio_ = Gtk::manage(new HomeEmptyState(
       temContas, nome,
       [acoes] {
         if (acoes) core::detach(acoes->recarregarConteudo(), "HomeScreen.recarregar");
       },
-      [this] { abrirAdicionarLista(); });
+      [this] { abrirAdicionarLista(); }));
   vazio_->set_vexpand(true);
   caixaDoVazio_.pack_start(*vazio_, Gtk::PACK_EXPAND_WIDGET);
   caixaDoVazio_.show_all();
