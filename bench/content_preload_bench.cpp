@@ -11,16 +11,12 @@
 #include <filesystem>
 
 #include "app/catalogue/catalog_payload_decoder.hpp"
-#include "app/catalogue/xtream_provider.hpp"
 #include "app/content/content_database.hpp"
 #include "app/content/content_preloader.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/when_all.hpp"
-#include "app/core/cache/persistent_cache_service.hpp"
-#include "app/core/capacity/device_capacity_service.hpp"
-#include "app/core/secure/linux_secure_storage.hpp"
-#include "app/core/storage/app_preferences.hpp"
 #include "bench/bench_support.hpp"
+#include "bench/provider_rig.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 
 namespace fs = std::filesystem;
@@ -41,20 +37,14 @@ core::Task<bool> loadThroughProvider(catalogue::XtreamProvider* provider) {
   co_return true;
 }
 
-core::Task<bool> decided(core::Task<core::Result<core::DeviceCapacityProfile>> decision) {
-  co_await std::move(decision);
-  co_return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   core::markMainThread();
   const std::size_t rowsWanted = argc > 1 ? std::stoul(argv[1]) : 250'000;
-  fs::path folder = fs::temp_directory_path() / ("narvo-preload-bench-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-
-  core::PersistentCacheService cache(core::PersistentCacheOptions{.folder = folder / "content_cache"});
+  bench::ProviderRig rig("narvo-preload-bench");
+  auto& cache = rig.cache;
+  auto& capacity = rig.capacity;
   {
     test::FakeXtreamServer::Options o;
     o.vodRows = o.seriesRows = o.liveRows = rowsWanted;
@@ -66,29 +56,12 @@ int main(int argc, char** argv) {
     }
   }
   ::malloc_trim(0);
-
-  auto prefs = bench::runUntilDone(core::AppPreferences::open(folder / "preferences.json"));
-  core::DeviceCapacityService capacity(core::DeviceCapacityOptions{
-      .openPreferences = [p = prefs.get()] { return core::Task<core::AppPreferences*>::fromValue(p); },
-      .detect = [] { return core::Task<core::DeviceCapacityProfile>::fromValue(core::DeviceCapacityProfile::highEnd); }});
-  bench::runUntilDone(decided(capacity.initialize()));
-  core::LinuxSecureStorage storage(std::make_unique<core::KeyringSecureStorage>(), core::Cofre(folder / "cofre.dat"));
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
   // An address nobody answers: every list comes from the cache.
-  list.push_back(catalogue::XtreamAccount({.id = "acc", .url = "http://127.0.0.1:9", .username = "u", .password = "p"}).toJson());
-  bench::runUntilDone(storage.write(catalogue::kAccountsKey, list.dump(), {}));
-  core::HttpTransport transport;
-  catalogue::XtreamProviderOptions options;
-  options.transport = &transport;
-  options.persistentCache = &cache;
-  options.capacity = &capacity;
-  options.secureStorage = [&storage]() -> core::SecureStorage& { return storage; };
-  options.supportFolder = folder;
-  auto provider = bench::runUntilDone(catalogue::XtreamProvider::create(
-      std::move(options), [p = prefs.get()] { return core::Task<core::AppPreferences*>::fromValue(p); }));
+  rig.createProvider({catalogue::XtreamAccount({.id = "acc", .url = "http://127.0.0.1:9", .username = "u", .password = "p"})});
+  auto& provider = rig.provider;
   provider->setActiveAccount("acc");
 
-  content::ContentDatabase database(content::ContentDatabaseOptions{.file = folder / "bancos" / content::kContentDatabaseFile});
+  content::ContentDatabase database(content::ContentDatabaseOptions{.file = rig.folder / "bancos" / content::kContentDatabaseFile});
   content::ContentPreloaderOptions preloadOptions;
   preloadOptions.database = &database;
   preloadOptions.persistentCache = &cache;
@@ -143,7 +116,7 @@ int main(int argc, char** argv) {
               "(%.2fx); the provider's three loads at once %.0f ms (%.2fx)\n",
               median(loads), median(returns), median(returns) / median(loads), median(alls), median(alls) / median(loads),
               median(providers), median(providers) / median(loads));
-  fs::remove_all(folder);
+  fs::remove_all(rig.folder);
   std::fflush(stdout);
   std::_Exit(0);  // the provider's background timers need no orderly end here
 }

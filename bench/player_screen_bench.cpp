@@ -98,7 +98,7 @@ struct Palco {
     r.queue.push_back(item);
     playback::PlayerScreenViewOptions o;
     o.deps.janela = janelaDoPlayer.get();
-    o.deps.progresso = &progresso;
+    o.deps.progresso = std::shared_ptr<playback::ProgressoDoPlayer>(std::shared_ptr<void>(), &progresso);
     o.deps.manterTelaAcesa = [] {};
     o.deps.liberarTelaAcesa = [] {};
     o.preferenciasDoEscopo = false;

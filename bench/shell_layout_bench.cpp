@@ -10,15 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/catalogue/xtream_provider.hpp"
 #include "app/core/async/main_thread.hpp"
-#include "app/core/cache/persistent_cache_service.hpp"
-#include "app/core/capacity/device_capacity_service.hpp"
-#include "app/core/net/http_transport.hpp"
-#include "app/core/secure/linux_secure_storage.hpp"
-#include "app/core/storage/app_preferences.hpp"
 #include "app/shell/estado_do_layout_desktop.hpp"
 #include "bench/bench_support.hpp"
+#include "bench/provider_rig.hpp"
 
 namespace fs = std::filesystem;
 using namespace narvo;
@@ -40,10 +35,6 @@ core::Task<catalogue::RowsPtr> rowsOf(core::Task<catalogue::RowsResult> load) {
   catalogue::RowsResult result = co_await std::move(load);
   co_return result.isSuccess() ? result.valueOrThrow() : nullptr;
 }
-core::Task<bool> decided(core::Task<core::Result<core::DeviceCapacityProfile>> decision) {
-  co_await std::move(decision);
-  co_return true;
-}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -64,32 +55,10 @@ int main(int argc, char** argv) {
   std::string movies = argc > 1 ? argv[1] : "200000";
   std::string series = argc > 2 ? argv[2] : "25000";
   std::string channels = argc > 3 ? argv[3] : "25000";
-  bench::FakeServerChild server(NARVO_FAKE_XTREAM, {"--vod", movies, "--series", series, "--live", channels,
-                                                    "--vod-categories", "60", "--account", "user:pass"});
-  fs::path folder = fs::temp_directory_path() / ("narvo-layout-bench-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-
-  core::HttpTransport transport;
-  core::PersistentCacheService cache(core::PersistentCacheOptions{.folder = folder / "content_cache"});
-  auto prefs = bench::runUntilDone(core::AppPreferences::open(folder / "preferences.json"));
-  core::DeviceCapacityService capacity(core::DeviceCapacityOptions{
-      .openPreferences = [p = prefs.get()] { return core::Task<core::AppPreferences*>::fromValue(p); },
-      .detect = [] { return core::Task<core::DeviceCapacityProfile>::fromValue(core::DeviceCapacityProfile::highEnd); }});
-  bench::runUntilDone(decided(capacity.initialize()));
-  core::LinuxSecureStorage storage(std::make_unique<core::KeyringSecureStorage>(), core::Cofre(folder / "cofre.dat"));
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  list.push_back(
-      catalogue::XtreamAccount({.id = "acc0", .url = server.baseUrl, .username = "user", .password = "pass"}).toJson());
-  bench::runUntilDone(storage.write(catalogue::kAccountsKey, list.dump(), {}));
-
-  catalogue::XtreamProviderOptions options;
-  options.transport = &transport;
-  options.persistentCache = &cache;
-  options.capacity = &capacity;
-  options.secureStorage = [&storage]() -> core::SecureStorage& { return storage; };
-  options.supportFolder = folder;
-  auto provider = bench::runUntilDone(catalogue::XtreamProvider::create(
-      std::move(options), [p = prefs.get()] { return core::Task<core::AppPreferences*>::fromValue(p); }));
+  bench::FakeServerChild server(NARVO_FAKE_XTREAM, bench::fakeServerArgs(movies, series, channels, {"user:pass"}, {"--vod-categories", "60"}));
+  bench::ProviderRig rig("narvo-layout-bench");
+  rig.createProvider({catalogue::XtreamAccount({.id = "acc0", .url = server.baseUrl, .username = "user", .password = "pass"})});
+  auto& provider = rig.provider;
   provider->setActiveAccount("acc0");
   auto m = provider->loadMovies();
   auto s = provider->loadSeries();
@@ -152,6 +121,6 @@ int main(int argc, char** argv) {
   kept.reset();
   provider->dispose();
   spin(std::chrono::milliseconds(200));
-  fs::remove_all(folder);
+  fs::remove_all(rig.folder);
   return 0;
 }

@@ -24,10 +24,6 @@
 #include "app/content/content_preloader.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/core/cache/persistent_cache_service.hpp"
-#include "app/core/capacity/device_capacity_service.hpp"
-#include "app/core/secure/linux_secure_storage.hpp"
-#include "app/core/storage/app_preferences.hpp"
 #include "app/l10n/app_locale.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/ui/dialogo_de_sincronizacao.hpp"
@@ -35,6 +31,7 @@
 #include "app/ui_kit/escopo_de_provedores.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "bench/bench_support.hpp"
+#include "bench/provider_rig.hpp"
 
 namespace fs = std::filesystem;
 using namespace narvo;
@@ -43,37 +40,17 @@ using bench::ms;
 
 namespace {
 
-core::Task<bool> decided(core::Task<core::Result<core::DeviceCapacityProfile>> decision) {
-  co_await std::move(decision);
-  co_return true;
-}
 
 // One refresh in this process; prints "wall_ms rss_kb stall_ms rows bar states".
 int child(const std::string& baseUrl, bool comDialogo) {
   core::markMainThread();
-  fs::path folder = fs::temp_directory_path() / ("narvo-sync-bench-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  core::PersistentCacheService cache(core::PersistentCacheOptions{.folder = folder / "content_cache"});
-  auto prefs = bench::runUntilDone(core::AppPreferences::open(folder / "preferences.json"));
-  core::DeviceCapacityService capacity(core::DeviceCapacityOptions{
-      .openPreferences = [p = prefs.get()] { return core::Task<core::AppPreferences*>::fromValue(p); },
-      .detect = [] { return core::Task<core::DeviceCapacityProfile>::fromValue(core::DeviceCapacityProfile::highEnd); }});
-  bench::runUntilDone(decided(capacity.initialize()));
-  core::LinuxSecureStorage storage(std::make_unique<core::KeyringSecureStorage>(), core::Cofre(folder / "cofre.dat"));
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  list.push_back(catalogue::XtreamAccount({.id = "acc", .url = baseUrl, .username = "user", .password = "pass"}).toJson());
-  bench::runUntilDone(storage.write(catalogue::kAccountsKey, list.dump(), {}));
-  core::HttpTransport transport;
-  catalogue::XtreamProviderOptions options;
-  options.transport = &transport;
-  options.persistentCache = &cache;
-  options.capacity = &capacity;
-  options.secureStorage = [&storage]() -> core::SecureStorage& { return storage; };
-  options.supportFolder = folder;
-  auto provider = bench::runUntilDone(catalogue::XtreamProvider::create(
-      std::move(options), [p = prefs.get()] { return core::Task<core::AppPreferences*>::fromValue(p); }));
+  bench::ProviderRig rig("narvo-sync-bench");
+  rig.createProvider({catalogue::XtreamAccount({.id = "acc", .url = baseUrl, .username = "user", .password = "pass"})});
+  auto& provider = rig.provider;
+  auto& cache = rig.cache;
+  auto& capacity = rig.capacity;
   provider->setActiveAccount("acc");
-  content::ContentDatabase database(content::ContentDatabaseOptions{.file = folder / "bancos" / content::kContentDatabaseFile});
+  content::ContentDatabase database(content::ContentDatabaseOptions{.file = rig.folder / "bancos" / content::kContentDatabaseFile});
   content::ContentPreloaderOptions preloadOptions;
   preloadOptions.database = &database;
   preloadOptions.persistentCache = &cache;
@@ -84,7 +61,7 @@ int child(const std::string& baseUrl, bool comDialogo) {
   o.database = &database;
   o.preloader = &preloader;
   o.persistentCache = &cache;
-  o.openPreferences = [p = prefs.get()] { return core::Task<core::AppPreferences*>::fromValue(p); };
+  o.openPreferences = rig.openPreferences();
   o.resetTrending = [](bool, bool) {};
   content::AtualizacaoDeConteudo atualizacao(std::move(o));
   int estados = 0;
@@ -140,7 +117,7 @@ int child(const std::string& baseUrl, bool comDialogo) {
   std::printf("%.1f %ld %.1f %d %d %d %s\n", wallMs, bench::peakRssKb(), ms(probe.longest), linhas, barra, estados,
               std::string(content::nome(resultado)).c_str());
   std::fflush(stdout);
-  fs::remove_all(folder);
+  fs::remove_all(rig.folder);
   std::_Exit(0);
 }
 
@@ -179,8 +156,7 @@ int main(int argc, char** argv) {
     return child(argv[2], std::string(argv[3]) == "dialog");
   }
   const int rodadas = argc > 1 ? std::atoi(argv[1]) : 5;
-  bench::FakeServerChild server(NARVO_FAKE_XTREAM, {"--vod", "150000", "--series", "50000", "--live", "50000",
-                                                    "--account", "user:pass"});
+  bench::FakeServerChild server(NARVO_FAKE_XTREAM, bench::fakeServerArgs("150000", "50000", "50000", {"user:pass"}));
   std::printf("250,000 items (150,000 movies, 50,000 series, 50,000 channels), %d rounds\n", rodadas);
   std::vector<double> wallSem, wallCom, rssSem, rssCom, stallSem, stallCom;
   for (int r = 0; r < rodadas; ++r) {

@@ -14,14 +14,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/catalogue/xtream_provider.hpp"
 #include "app/core/async/main_thread.hpp"
-#include "app/core/cache/persistent_cache_service.hpp"
-#include "app/core/capacity/device_capacity_service.hpp"
-#include "app/core/net/http_transport.hpp"
-#include "app/core/secure/linux_secure_storage.hpp"
-#include "app/core/storage/app_preferences.hpp"
 #include "bench/bench_support.hpp"
+#include "bench/provider_rig.hpp"
 
 namespace fs = std::filesystem;
 using namespace narvo;
@@ -44,10 +39,6 @@ core::Task<catalogue::RowsPtr> rowsOf(core::Task<catalogue::RowsResult> load) {
   catalogue::RowsResult result = co_await std::move(load);
   co_return result.isSuccess() ? result.valueOrThrow() : nullptr;
 }
-core::Task<bool> decided(core::Task<core::Result<core::DeviceCapacityProfile>> decision) {
-  co_await std::move(decision);
-  co_return true;
-}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -67,36 +58,17 @@ int main(int argc, char** argv) {
   std::string channels = argc > 3 ? argv[3] : "30000";
   const std::vector<std::pair<std::string, std::string>> users = {{"user", "pass"}, {"u2", "p2"}, {"u3", "p3"}};
 
-  bench::FakeServerChild server(NARVO_FAKE_XTREAM, {"--vod", movies, "--series", series, "--live", channels,
-                                                    "--vod-categories", "60", "--account", "user:pass", "--account",
-                                                    "u2:p2", "--account", "u3:p3"});
-  fs::path folder = fs::temp_directory_path() / ("narvo-provider-bench-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-
-  core::HttpTransport transport;
-  core::PersistentCacheService cache(core::PersistentCacheOptions{.folder = folder / "content_cache"});
-  auto prefs = bench::runUntilDone(core::AppPreferences::open(folder / "preferences.json"));
-  core::DeviceCapacityService capacity(core::DeviceCapacityOptions{
-      .openPreferences = [p = prefs.get()] { return core::Task<core::AppPreferences*>::fromValue(p); },
-      .detect = [] { return core::Task<core::DeviceCapacityProfile>::fromValue(core::DeviceCapacityProfile::highEnd); }});
-  bench::runUntilDone(decided(capacity.initialize()));
-  core::LinuxSecureStorage storage(std::make_unique<core::KeyringSecureStorage>(), core::Cofre(folder / "cofre.dat"));
-
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  std::vector<std::string> accounts;
+  for (const auto& [user, password] : users) accounts.push_back(user + ":" + password);
+  bench::FakeServerChild server(NARVO_FAKE_XTREAM, bench::fakeServerArgs(movies, series, channels, accounts, {"--vod-categories", "60"}));
+  bench::ProviderRig rig("narvo-provider-bench");
+  std::vector<catalogue::XtreamAccount> list;
   for (std::size_t i = 0; i < users.size(); ++i)
     list.push_back(catalogue::XtreamAccount({.id = "acc" + std::to_string(i), .url = server.baseUrl,
-                                             .username = users[i].first, .password = users[i].second})
-                       .toJson());
-  bench::runUntilDone(storage.write(catalogue::kAccountsKey, list.dump(), {}));
-
-  catalogue::XtreamProviderOptions options;
-  options.transport = &transport;
-  options.persistentCache = &cache;
-  options.capacity = &capacity;
-  options.secureStorage = [&storage]() -> core::SecureStorage& { return storage; };
-  options.supportFolder = folder;
-  auto provider = bench::runUntilDone(catalogue::XtreamProvider::create(
-      std::move(options), [p = prefs.get()] { return core::Task<core::AppPreferences*>::fromValue(p); }));
+                                             .username = users[i].first, .password = users[i].second}));
+  rig.createProvider(list);
+  auto& provider = rig.provider;
+  auto& cache = rig.cache;
 
   bench::TimerProbe idle;
   idle.start();
@@ -179,6 +151,6 @@ int main(int argc, char** argv) {
   std::printf("worst RSS ratio %.2f (limit 1.2), worst stall ms %.2f (limit 16)\n", worstRatio, worstStall);
   provider->dispose();
   spin(std::chrono::milliseconds(200));
-  fs::remove_all(folder);
+  fs::remove_all(rig.folder);
   return 0;
 }

@@ -104,10 +104,9 @@ int main(int argc, char** argv) {
   });
 
   playback::JanelaDoPlayerGtk janelaDoPlayer(janela);
-  ProgressoImpresso progresso;
   playback::PlayerScreenViewOptions opcoes;
   opcoes.deps.janela = &janelaDoPlayer;
-  opcoes.deps.progresso = &progresso;
+  opcoes.deps.progresso = std::make_shared<ProgressoImpresso>();
   opcoes.deps.reconstruir = [] {};
   opcoes.plataforma.openPreferences = [p = preferencias.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
   auto pagina = std::make_unique<playback::PlayerScreenView>(pedido, std::move(opcoes));

@@ -338,15 +338,17 @@ CatalogIndex::KindBuild CatalogIndex::assembleKind(TipoDeItem kind, RowsPtr rows
   table->segmentRows = chunkRows;
   table->segments.reserve(chunks.size());
   // Chunks in order, so categories keep their first appearance in the whole list. The chunks'
-  // buffers become the table's as they are (fresh pages are dear; nothing is copied).
-  std::unordered_map<std::string_view, std::uint32_t> categoryOfTitle;
+  // buffers become the table's as they are (fresh pages are dear; nothing is copied). The map
+  // holds its own copies of the titles: a view into the growing list would dangle once it moves
+  // a short (in-place) title.
+  std::unordered_map<std::string, std::uint32_t> categoryOfTitle;
   for (RowChunk& c : chunks) {
     std::vector<std::uint32_t> global(c.titles.size());
     for (std::size_t t = 0; t < c.titles.size(); ++t) {
       auto it = categoryOfTitle.find(c.titles[t]);
       if (it == categoryOfTitle.end()) {
+        it = categoryOfTitle.emplace(c.titles[t], static_cast<std::uint32_t>(table->categories.size())).first;
         table->categories.push_back(std::move(c.titles[t]));
-        it = categoryOfTitle.emplace(table->categories.back(), static_cast<std::uint32_t>(table->categories.size() - 1)).first;
       }
       global[t] = it->second;
     }

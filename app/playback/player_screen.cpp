@@ -460,8 +460,8 @@ void PlayerScreen::release() {
   auto snapshot = progressSnapshot(false);
   released_ = true;
   vida_.revoke();
-  if (auto* progresso = deps_.progresso) {
-    // The progress interface outlives the screen (it is the run's provider).
+  if (auto progresso = deps_.progresso) {
+    // The task holds the progress interface: the screen and its view may be gone by then.
     core::postToMainLoop([progresso, snapshot]() mutable {
       if (snapshot) soltar(progresso->updateProgress(std::move(*snapshot)), "PlayerScreen.saveProgress");
       soltar(progresso->flushAllPending(), "PlayerScreen.flushAllPending");

@@ -129,7 +129,9 @@ struct PlayerScreenDeps {
   core::Clock* clock = nullptr;                 // defaultClock() when null
   std::shared_ptr<PlayerController> controller;  // PlayerController::create(clock) when null
   JanelaDoPlayer* janela = nullptr;
-  ProgressoDoPlayer* progresso = nullptr;
+  // Shared: the last save runs in a later task, after the screen (and whatever built the
+  // interface for it) may be gone.
+  std::shared_ptr<ProgressoDoPlayer> progresso;
   BufferDoPlayer* buffer = nullptr;
   // The desktop preferences read at start.
   double volume = 1.0;

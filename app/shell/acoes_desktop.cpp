@@ -22,5 +22,6 @@ void AcoesDesktop::abrirConfiguracoesDaConta() const {
 core::Task<void> AcoesDesktop::abrirAtalhos() const { return chamar(atalhos_); }
 core::Task<void> AcoesDesktop::recarregarConteudo() const { return chamar(recarregar_); }
 core::Task<void> AcoesDesktop::sairDaConta() const { return chamar(sair_); }
+core::Task<void> AcoesDesktop::mostrarAtualizacao() const { return chamar(atualizacao_); }
 
 }  // namespace narvo::shell

@@ -17,11 +17,13 @@ class AcoesDesktop {
   // Back to the profile picker.
   void trocarLista() const;
   void abrirConfiguracoesDaConta() const;
-  // These three hand back the registered call's task (it completes when the dialog it opened
+  // These hand back the registered call's task (it completes when the dialog it opened
   // has closed); without a slot, a completed task.
   core::Task<void> abrirAtalhos() const;
   core::Task<void> recarregarConteudo() const;
   core::Task<void> sairDaConta() const;
+  // The app-update dialog (the frame's, over the view that shows).
+  core::Task<void> mostrarAtualizacao() const;
 
   // Fill a slot (an empty function clears it). A new callback replaces the old one.
   void definirTrocarLista(Acao acao) { trocarLista_ = std::move(acao); }
@@ -29,6 +31,7 @@ class AcoesDesktop {
   void definirAbrirAtalhos(AcaoComDialogo acao) { atalhos_ = std::move(acao); }
   void definirRecarregarConteudo(AcaoComDialogo acao) { recarregar_ = std::move(acao); }
   void definirSairDaConta(AcaoComDialogo acao) { sair_ = std::move(acao); }
+  void definirMostrarAtualizacao(AcaoComDialogo acao) { atualizacao_ = std::move(acao); }
 
  private:
   Acao trocarLista_;
@@ -36,6 +39,7 @@ class AcoesDesktop {
   AcaoComDialogo atalhos_;
   AcaoComDialogo recarregar_;
   AcaoComDialogo sair_;
+  AcaoComDialogo atualizacao_;
 };
 
 }  // namespace narvo::shell

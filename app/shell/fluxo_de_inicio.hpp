@@ -45,7 +45,7 @@ struct DependenciasDoFluxo {
   std::function<core::Task<std::optional<std::string>>()> ultimaConta;
   // ContentPreloader.temCatalogoEmCache for an account id.
   std::function<core::Task<bool>(std::string contaId)> temCatalogoEmCache;
-  // NavegacaoDesktop.selecionarSecao(inicio).
+  // NavegacaoDesktop.aoTrocarDeConta (section inicio, settings tab conta).
   std::function<void()> irParaOInicio;
   // An error toast: the message and its icon (empty: the default).
   std::function<void(const std::string& mensagem, const std::string& icone)> avisarErro;

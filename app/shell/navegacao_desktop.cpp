@@ -162,6 +162,11 @@ void NavegacaoDesktop::abrirConfiguracoesDaConta() {
   selecionarSecao(SecaoDesktop::configuracoes);
 }
 
+void NavegacaoDesktop::aoTrocarDeConta() {
+  abaDeConfiguracoes.setValue(AbaDeConfiguracoes::conta);
+  selecionarSecao(SecaoDesktop::inicio);
+}
+
 std::optional<core::Task<void>> NavegacaoDesktop::abrirBusca() {
   if (!hospedeDaBusca) return std::nullopt;
   return hospedeDaBusca();

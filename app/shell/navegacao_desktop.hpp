@@ -126,6 +126,9 @@ class NavegacaoDesktop : public core::ChangeNotifier {
   void fecharPaginas();
   void focarSecao(SecaoDesktop secao, std::string alvo);
   void abrirConfiguracoesDaConta();
+  // The start-up flow went back to its profile picker to change the source: section inicio, and
+  // settings open on conta again next time.
+  void aoTrocarDeConta();
   std::optional<core::Task<void>> abrirBusca();
   // With a handler: it takes the next back step. Without: withdraws it when `dono` registered it.
   void registrarInterceptador(const void* dono, std::function<void()> handler);

@@ -1,6 +1,6 @@
-// narvo-fake-xtream: the test suite's Xtream-style server as a program, for benchmarks and for
-// looking at screens against a known catalogue. Prints "listening <base URL>" and serves until
-// SIGINT or SIGTERM.
+// narvo-fake-xtream: the test suite's Xtream-style server as a program, for benchmarks, the demo
+// run and looking at screens against a known catalogue. Prints "listening <base URL>" (and
+// "images <base URL>" with --image-host) and serves until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,15 @@
 #include <string>
 #include <unistd.h>
 
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include "tests/support/fake_xtream_server.hpp"
+#include "tests/support/screenshot.hpp"
 
 namespace {
 
@@ -26,6 +34,7 @@ void usage(FILE* to) {
                "  --live-categories N, --vod-categories N, --series-categories N\n"
                "                           categories of each kind (default 6, 8, 5)\n"
                "  --guide-programmes N     programmes in /xmltv.php, generated while sent (default 200)\n"
+               "  --guide-start UNIX       Unix time of the guide's first slot (default 2026-12-16 00:00 UTC)\n"
                "  --media-bytes N          size of each movie and episode file (default 96256)\n"
                "  --account USER:PASS[:STATUS[:AUTH]]\n"
                "                           an account (STATUS Active, Expired, Banned, Disabled; AUTH\n"
@@ -38,11 +47,55 @@ void usage(FILE* to) {
                "                           slow-body:BYTES:MS cut:N stall:N gzip redirect:N bom\n"
                "                           json-in-string html-around control-chars trailing-commas\n"
                "                           damaged-records\n"
-               "  --log                    print every request target to stderr\n"
+               "  --media FILE             serve this file as every movie and episode\n"
+               "  --image-host             serve posters, backdrops and logos from a second loopback\n"
+               "                           port (pictures drawn from the address) and point the\n"
+               "                           catalogue's picture addresses at it\n"
+               "  --image-port N           the picture host's port (default 0: any free port)\n"
+               "  --log                    print every request target to stderr (pictures as\n"
+               "                           \"picture GET <path>\")\n"
                "  --help                   this text\n");
 }
 
 std::size_t number(const char* text) { return std::strtoull(text, nullptr, 10); }
+
+// A picture for an address: a vertical gradient between two colours taken from the path, shaped
+// as a logo (square), a backdrop (16:9) or a poster (2:3). Made once per path.
+class PictureHost {
+ public:
+  void install(narvo::test::LoopbackServer& server) {
+    server.onPrefix("GET", "/", [this](const narvo::test::RecordedRequest& r) {
+      return narvo::test::ScriptedReply{.body = pictureFor(r.path), .contentType = "image/png"};
+    });
+  }
+
+ private:
+  std::string pictureFor(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    auto [it, fresh] = made_.try_emplace(path);
+    if (!fresh) return it->second;
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : path) h = (h ^ c) * 1099511628211ull;
+    bool logo = path.find("/logos/") != std::string::npos, backdrop = path.find("/backdrop/") != std::string::npos;
+    int width = logo ? 160 : backdrop ? 640 : 240, height = logo ? 160 : 360;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    auto channel = [&](int shift) { return static_cast<int>((h >> shift) & 0xFF); };
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        guchar* p = pixels + y * stride + x * 3;
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<guchar>((channel(c * 8) * (height - y) + channel(24 + c * 8) / 3 * y) / height);
+      }
+    }
+    it->second = narvo::test::encodedPixbuf(pixbuf, "png");
+    g_object_unref(pixbuf);
+    return it->second;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, std::string> made_;
+};
 
 }  // namespace
 
@@ -53,7 +106,9 @@ int main(int argc, char** argv) {
     std::string target, user, option;
   };
   std::vector<FaultArg> faults;
-  bool log = false;
+  bool log = false, imageHost = false;
+  std::string mediaFile;
+  int imagePort = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> const char* {
@@ -75,8 +130,12 @@ int main(int argc, char** argv) {
     else if (arg == "--vod-categories") options.vodCategories = static_cast<int>(number(value()));
     else if (arg == "--series-categories") options.seriesCategories = static_cast<int>(number(value()));
     else if (arg == "--guide-programmes") options.guideProgrammes = number(value());
+    else if (arg == "--guide-start") options.guideStart = static_cast<std::int64_t>(number(value()));
     else if (arg == "--media-bytes") options.mediaBytes = number(value());
     else if (arg == "--log") log = true;
+    else if (arg == "--image-host") imageHost = true;
+    else if (arg == "--image-port") imagePort = static_cast<int>(number(value()));
+    else if (arg == "--media") mediaFile = value();
     else if (arg == "--account") {
       std::string option = value();
       narvo::test::FakeAccount account;
@@ -117,13 +176,28 @@ int main(int argc, char** argv) {
   }
 
   try {
+    std::unique_ptr<narvo::test::LoopbackServer> pictures;
+    PictureHost painter;
+    if (imageHost) {
+      pictures = std::make_unique<narvo::test::LoopbackServer>(imagePort);
+      painter.install(*pictures);
+      options.imageBase = pictures->baseUrl();
+    }
     FakeXtreamServer server(options);
     for (const auto& f : faults) server.setFault(f.target, narvo::test::parseFakeFault(f.option), f.user);
+    if (!mediaFile.empty()) {
+      std::ifstream in(mediaFile, std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      if (!in || bytes.str().empty()) throw std::runtime_error("cannot read " + mediaFile);
+      server.setMedia(bytes.str());
+    }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::printf("listening %s\n", server.baseUrl().c_str());
+    if (pictures) std::printf("images %s\n", pictures->baseUrl().c_str());
     std::fflush(stdout);
-    std::size_t shown = 0;
+    std::size_t shown = 0, picturesShown = 0;
     while (!stopRequested) {
       ::usleep(50 * 1000);
       if (log) {
@@ -131,9 +205,15 @@ int main(int argc, char** argv) {
         for (; shown < requests.size(); ++shown)
           std::fprintf(stderr, "%s %s [%s]\n", requests[shown].method.c_str(), requests[shown].target.c_str(),
                        requests[shown].header("user-agent").c_str());
+        if (pictures) {
+          auto asked = pictures->requests();
+          for (; picturesShown < asked.size(); ++picturesShown)
+            std::fprintf(stderr, "picture %s %s\n", asked[picturesShown].method.c_str(), asked[picturesShown].path.c_str());
+        }
       }
     }
     server.stop();
+    if (pictures) pictures->stop();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "narvo-fake-xtream: %s\n", e.what());
     return 1;

@@ -125,6 +125,8 @@ struct Catalogue {
   const FakeXtreamServer::Options& o;
   int port;
 
+  // Where the pictures are: the options' image host, or the named one that never answers.
+  std::string pictureHost(const char* unreachable) const { return o.imageBase.empty() ? unreachable : o.imageBase; }
   int categoryCount(Kind k) const {
     int n = k == Kind::live ? o.liveCategories : k == Kind::vod ? o.vodCategories : o.seriesCategories;
     return std::max(n, 1);
@@ -176,7 +178,7 @@ struct Catalogue {
     std::string id = std::to_string(liveId(i)), cat = categoryId(Kind::live, categoryOf(Kind::live, i));
     out += "{\"num\":" + std::to_string(i + 1) + ",\"name\":" + php("BR | " + title(Kind::live, i) + " HD") +
            ",\"stream_type\":\"live\",\"stream_id\":" + id + ",\"stream_icon\":" +
-           php("https://img.fake.invalid/logos/" + id + ".png") + ",\"epg_channel_id\":" + php("ch" + id + ".fake") +
+           php(pictureHost("https://img.fake.invalid") + "/logos/" + id + ".png") + ",\"epg_channel_id\":" + php("ch" + id + ".fake") +
            ",\"added\":\"" + std::to_string(kBaseTime - 86400 * (i % 900)) +
            "\",\"is_adult\":\"0\",\"category_id\":\"" + cat + "\",\"category_ids\":[" + cat +
            "],\"custom_sid\":\"\",\"tv_archive\":0,\"direct_source\":\"\",\"tv_archive_duration\":0}";
@@ -188,7 +190,7 @@ struct Catalogue {
     std::string year = std::to_string(1970 + h(Kind::vod, i, 4) % 57);
     out += "{\"num\":" + std::to_string(i + 1) + ",\"name\":" + php(title(Kind::vod, i) + " (" + year + ")") +
            ",\"stream_type\":\"movie\",\"stream_id\":" + id + ",\"stream_icon\":" +
-           php("https://image.tmdb.invalid/t/p/w600_and_h900_bestv2/" + std::to_string(h(Kind::vod, i, 5) % 1000000007) +
+           php(pictureHost("https://image.tmdb.invalid") + "/t/p/w600_and_h900_bestv2/" + std::to_string(h(Kind::vod, i, 5) % 1000000007) +
                "aBcDeF.jpg") +
            ",\"rating\":\"" + std::to_string(rating / 10) + "." + std::to_string(rating % 10) +
            "\",\"rating_5based\":" + std::to_string(rating / 20) + "." + std::to_string((rating % 20) / 2) +
@@ -201,13 +203,13 @@ struct Catalogue {
   void seriesRow(std::string& out, std::size_t i) const {
     std::string id = std::to_string(seriesId(i)), cat = categoryId(Kind::series, categoryOf(Kind::series, i));
     out += "{\"num\":" + std::to_string(i + 1) + ",\"name\":" + php(title(Kind::series, i)) +
-           ",\"series_id\":" + id + ",\"cover\":" + php("https://image.tmdb.invalid/series/" + id + ".jpg") +
+           ",\"series_id\":" + id + ",\"cover\":" + php(pictureHost("https://image.tmdb.invalid") + "/series/" + id + ".jpg") +
            ",\"plot\":" + php("Temporadas de uma história sobre " + std::string(kWords[i % kWordCount]) + ".") +
            ",\"cast\":\"Ana Lúcia, João Gonçalves\",\"director\":\"Mário Ribeiro\",\"genre\":" +
            php(categoryName(Kind::series, categoryOf(Kind::series, i))) + ",\"releaseDate\":\"" +
            formatTime(kBaseTime - 86400 * 30 * (i % 200), "%Y-%m-%d") + "\",\"last_modified\":\"" +
            std::to_string(kBaseTime - 7200 * (i % 5000)) + "\",\"rating\":\"8\",\"rating_5based\":4," +
-           "\"backdrop_path\":[" + php("https://image.tmdb.invalid/backdrop/" + id + ".jpg") +
+           "\"backdrop_path\":[" + php(pictureHost("https://image.tmdb.invalid") + "/backdrop/" + id + ".jpg") +
            "],\"youtube_trailer\":\"\",\"episode_run_time\":\"45\",\"category_id\":\"" + cat +
            "\",\"category_ids\":[" + cat + "]}";
   }
@@ -245,7 +247,7 @@ struct Catalogue {
              std::to_string(s) + "\",\"episode_count\":3,\"cover\":\"\",\"air_date\":\"2020-01-0" + std::to_string(s) +
              "\"}";
     out += "],\"info\":{\"name\":" + php(name) + ",\"cover\":" +
-           php("https://image.tmdb.invalid/series/" + seriesIdText + ".jpg") + ",\"plot\":" +
+           php(pictureHost("https://image.tmdb.invalid") + "/series/" + seriesIdText + ".jpg") + ",\"plot\":" +
            php("Uma série sobre " + std::string(kWords[*i % kWordCount]) + ".") + ",\"genre\":" +
            php(categoryName(Kind::series, categoryOf(Kind::series, *i))) +
            ",\"releaseDate\":\"2020-01-01\",\"rating\":\"8\",\"backdrop_path\":[],\"category_id\":\"" +
@@ -273,7 +275,7 @@ struct Catalogue {
     std::string cat = categoryId(Kind::vod, categoryOf(Kind::vod, *i));
     std::string name = title(Kind::vod, *i);
     return "{\"info\":{\"name\":" + php(name) + ",\"o_name\":" + php(name) + ",\"cover_big\":" +
-           php("https://image.tmdb.invalid/movie/" + vodIdText + ".jpg") +
+           php(pictureHost("https://image.tmdb.invalid") + "/movie/" + vodIdText + ".jpg") +
            ",\"releasedate\":\"2019-05-02\",\"youtube_trailer\":\"\",\"director\":\"Mário Ribeiro\"," +
            "\"cast\":\"Ana Lúcia, João Gonçalves\",\"plot\":" + php("Sinopse de " + name + ".") +
            ",\"genre\":" + php(categoryName(Kind::vod, categoryOf(Kind::vod, *i))) +
@@ -328,7 +330,7 @@ struct Catalogue {
     };
     for (std::size_t i = 0; i < rowCount(Kind::live); ++i) {
       std::string id = std::to_string(liveId(i));
-      entry("ch" + id + ".fake", "BR | " + title(Kind::live, i) + " HD", "https://img.fake.invalid/logos/" + id + ".png",
+      entry("ch" + id + ".fake", "BR | " + title(Kind::live, i) + " HD", pictureHost("https://img.fake.invalid") + "/logos/" + id + ".png",
             categoryName(Kind::live, categoryOf(Kind::live, i)),
             base + "/live/" + up + "/" + id + "." + (output == "m3u8" ? "m3u8" : "ts"));
     }
@@ -781,7 +783,7 @@ void FakeXtreamServer::Impl::guide(httplib::Response& res, const FakeFault& faul
     while (out.size() < 65536 && cursor->channel < cat->rowCount(Kind::live)) {
       std::string id = std::to_string(Catalogue::liveId(cursor->channel));
       out += "  <channel id=\"ch" + id + ".fake\"><display-name>" + cat->title(Kind::live, cursor->channel) +
-             "</display-name><icon src=\"https://img.fake.invalid/logos/" + id + ".png\"/></channel>\n";
+             "</display-name><icon src=\"" + cat->pictureHost("https://img.fake.invalid") + "/logos/" + id + ".png\"/></channel>\n";
       ++cursor->channel;
     }
     while (out.size() < 65536 && cursor->programme < programmes) {

@@ -78,6 +78,9 @@ class FakeXtreamServer {
     // Accounts the server knows; "user"/"pass" when empty.
     std::vector<FakeAccount> accounts;
     int port = 0;  // 0: ephemeral
+    // Base address of the poster and logo host ("http://127.0.0.1:N"); empty: addresses on
+    // hosts that never resolve.
+    std::string imageBase;
   };
   FakeXtreamServer() : FakeXtreamServer(Options{}) {}
   explicit FakeXtreamServer(Options options);

@@ -141,6 +141,7 @@ struct LoopbackServer::Impl {
   std::thread thread;
   mutable std::mutex mutex;
   std::map<std::pair<std::string, std::string>, Route> routes;
+  std::vector<std::pair<std::pair<std::string, std::string>, ReplyHandler>> prefixRoutes;
   std::vector<RecordedRequest> requests;
 
   std::optional<ScriptedReply> replyFor(const RecordedRequest& req) {
@@ -149,20 +150,28 @@ struct LoopbackServer::Impl {
       std::lock_guard lock(mutex);
       requests.push_back(req);
       auto it = routes.find({req.method, req.path});
-      if (it == routes.end()) return std::nullopt;
-      Route& route = it->second;
-      if (!route.handler) {
+      if (it == routes.end()) {
+        for (const auto& [key, prefixHandler] : prefixRoutes)
+          if (key.first == req.method && req.path.starts_with(key.second)) handler = prefixHandler;
+        if (!handler) return std::nullopt;
+      } else if (!it->second.handler) {
+        Route& route = it->second;
         ScriptedReply reply = route.replies.front();
         if (route.replies.size() > 1) route.replies.pop_front();
         return reply;
+      } else {
+        handler = it->second.handler;
       }
-      handler = route.handler;
     }
     return handler(req);  // outside the lock: handlers may call back into the server
   }
 };
 
 LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>(std::make_unique<httplib::Server>())) { start(); }
+
+LoopbackServer::LoopbackServer(int port) : impl_(std::make_unique<Impl>(std::make_unique<httplib::Server>())), port_(port) {
+  start();
+}
 
 LoopbackServer::LoopbackServer(const TestCertificates& tls)
     : impl_(std::make_unique<Impl>(std::make_unique<httplib::SSLServer>(tls.certFile.c_str(), tls.keyFile.c_str()))),
@@ -268,8 +277,8 @@ void LoopbackServer::start() {
   impl_->server.Patch(".*", handle);
   impl_->server.Delete(".*", handle);
   impl_->server.Options(".*", handle);
-  port_ = impl_->server.bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("LoopbackServer: cannot bind 127.0.0.1");
+  if (port_ > 0 ? !impl_->server.bind_to_port("127.0.0.1", port_) : (port_ = impl_->server.bind_to_any_port("127.0.0.1")) <= 0)
+    throw std::runtime_error("LoopbackServer: cannot bind 127.0.0.1" + (port_ > 0 ? ":" + std::to_string(port_) : ""));
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   // stop() only works once the accept loop runs, so don't hand out a server before that.
   while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -307,9 +316,15 @@ void LoopbackServer::onHandler(const std::string& method, const std::string& pat
   impl_->routes[{method, path}] = std::move(route);
 }
 
+void LoopbackServer::onPrefix(const std::string& method, const std::string& prefix, ReplyHandler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->prefixRoutes.push_back({{method, prefix}, std::move(handler)});
+}
+
 void LoopbackServer::clearRoutes() {
   std::lock_guard lock(impl_->mutex);
   impl_->routes.clear();
+  impl_->prefixRoutes.clear();
 }
 
 std::vector<RecordedRequest> LoopbackServer::requests() const {

@@ -69,6 +69,8 @@ using ReplyHandler = std::function<ScriptedReply(const RecordedRequest&)>;
 class LoopbackServer {
  public:
   LoopbackServer();
+  // Listens on this port (0: any free one); throws when it is taken.
+  explicit LoopbackServer(int port);
   // Serves https with this certificate.
   explicit LoopbackServer(const TestCertificates& tls);
   ~LoopbackServer();
@@ -82,6 +84,8 @@ class LoopbackServer {
   void on(const std::string& method, const std::string& path, ScriptedReply reply);
   void onSequence(const std::string& method, const std::string& path, std::vector<ScriptedReply> replies);
   void onHandler(const std::string& method, const std::string& path, ReplyHandler handler);
+  // Every path that starts with prefix and has no route of its own; the last added match wins.
+  void onPrefix(const std::string& method, const std::string& prefix, ReplyHandler handler);
   void clearRoutes();
 
   std::vector<RecordedRequest> requests() const;

@@ -44,6 +44,25 @@ TEST(LoopbackServer, DelayHoldsTheReplyHead) {
   EXPECT_EQ(server.requests().at(0).body, "payload");
 }
 
+// An exact route first, else the last added prefix that matches; a server on a given port.
+TEST(LoopbackServer, PrefixRoutesServeWhatNoExactRouteTakesOnTheGivenPort) {
+  LoopbackServer any;
+  const int port = any.port();
+  any.stop();
+  LoopbackServer server(port);
+  EXPECT_EQ(server.port(), port);
+  server.on("GET", "/items/chosen", {.body = "exact"});
+  server.onPrefix("GET", "/items/", [](const RecordedRequest& r) { return ScriptedReply{.body = "item " + r.path.substr(7)}; });
+  server.onPrefix("GET", "/items/new/", [](const RecordedRequest&) { return ScriptedReply{.body = "new"}; });
+  httplib::Client client("127.0.0.1", server.port());
+  EXPECT_EQ(client.Get("/items/chosen")->body, "exact");
+  EXPECT_EQ(client.Get("/items/42")->body, "item 42");
+  EXPECT_EQ(client.Get("/items/new/1")->body, "new");
+  EXPECT_EQ(client.Post("/items/42", "", "text/plain")->status, 404);
+  EXPECT_EQ(client.Get("/other")->status, 404);
+  EXPECT_THROW(LoopbackServer taken(port), std::runtime_error);
+}
+
 TEST(LoopbackServer, HandlerSeesTheRequest) {
   LoopbackServer server;
   server.onHandler("GET", "/echo", [](const RecordedRequest& r) {

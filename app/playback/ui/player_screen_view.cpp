@@ -62,8 +62,7 @@ PlayerScreenView::PlayerScreenView(PlaybackRequest request, PlayerScreenViewOpti
   }
   if (!d.progresso) {
     if (auto provedor = escopo.buscarOuNulo<library::ContentProgressProvider>()) {
-      progressoDoProvedor_ = std::make_unique<ProgressoDoProvedor>(provedor);
-      d.progresso = progressoDoProvedor_.get();
+      d.progresso = std::make_shared<ProgressoDoProvedor>(provedor);
     }
   }
   if (auto p = escopo.buscarOuNulo<shell::PreferenciasDesktop>(); p && opcoes.preferenciasDoEscopo) {

@@ -79,7 +79,6 @@ class PlayerScreenView : public Gtk::Overlay {
 
   std::unique_ptr<JanelaDoPlayerDesktop> janelaDesktop_;
   std::unique_ptr<BufferDoGerenciador> bufferDoGerenciador_;
-  std::unique_ptr<ProgressoDoProvedor> progressoDoProvedor_;
   JanelaDoPlayer* janela_ = nullptr;
   std::unique_ptr<PlayerScreen> screen_;
   std::unique_ptr<PlayerPlatformView> plataforma_;

@@ -62,7 +62,8 @@ SourceCard::SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte o) 
   auto* rotulo = ui_kit::rotuloComEstilo(nome, pal::textoClaro, 15, 700);
   rotulo->set_name("nome_da_fonte");
   rotulo->set_line_wrap(false);
-  rotulo->set_width_chars(6);
+  rotulo->set_width_chars(-1);
+  rotulo->set_max_width_chars(-1);
   rotulo->set_ellipsize(Pango::ELLIPSIZE_END);
   cabeca->pack_start(*rotulo, Gtk::PACK_SHRINK);
   if (o.isActive) {
@@ -82,7 +83,8 @@ SourceCard::SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte o) 
   auto* detalhes = ui_kit::rotuloComEstilo(detalhes_, vencida_ ? pal::vermelhoDePerigo : pal::textoApagado, 13);
   detalhes->set_name("detalhes_da_fonte");
   detalhes->set_line_wrap(false);
-  detalhes->set_width_chars(8);
+  detalhes->set_width_chars(-1);
+  detalhes->set_max_width_chars(-1);
   detalhes->set_ellipsize(Pango::ELLIPSIZE_END);
   textos->pack_start(*detalhes, Gtk::PACK_SHRINK);
   linha->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);

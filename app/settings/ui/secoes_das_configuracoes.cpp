@@ -4,6 +4,7 @@
 #include "app/settings/ui/blocos_das_configuracoes.hpp"
 #include "app/settings/ui/secao_das_listas.hpp"
 #include "app/settings/ui/secao_parental.hpp"
+#include "app/settings/ui/secoes_das_abas.hpp"
 
 namespace narvo::settings {
 
@@ -12,16 +13,16 @@ namespace {
 // One builder per tab, by the tab's position in AbaDeConfiguracoes. An empty entry gets the empty
 // titled page. Each section adds its own line (and its header above).
 constexpr std::array<ConstrutorDeSecao, 10> kSecoes = {
-    nullptr,  // conta: AccountSection
+    construirAccountSection,  // conta
     construirListsSection,  // listas
-    nullptr,  // reproducao: PlaybackSection
-    nullptr,  // aparencia: AppearanceSection
-    nullptr,  // idioma: LanguageSection
-    nullptr,  // downloads: DownloadsSection
+    construirPlaybackSection,  // reproducao
+    construirAppearanceSection,  // aparencia
+    construirLanguageSection,  // idioma
+    construirDownloadsSection,  // downloads
     construirParentalControlSection,  // controleParental
-    nullptr,  // guia: GuideSection
-    nullptr,  // computador: ComputerSection
-    nullptr,  // sobre: AboutSection
+    construirGuideSection,  // guia
+    construirComputerSection,  // computador
+    construirAboutSection,  // sobre
 };
 
 std::string_view nomeDaAba(AbaDeConfiguracoes aba) {

@@ -85,6 +85,8 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
       opcoes.sair = [this] { return janela_.aoPedirFechamento(); };
       return mostrarDialogoDeAtualizacaoEm(navegadorVisivel(), atualizacao, std::move(opcoes));
     };
+  // The settings' update row opens the same dialog.
+  acoes_->definirMostrarAtualizacao(ambiente_.mostrarDialogoDeAtualizacao);
   BuildExigido& exigida = ambiente_.versaoExigida ? *ambiente_.versaoExigida : core::VersaoExigida::instance().exigida();
   portao_ = std::make_unique<PortaoDeAtualizacaoObrigatoria>(navegador_, [this] { return construirTelaObrigatoria(); },
                                                              exigida);
@@ -169,6 +171,7 @@ AplicativoDesktop::~AplicativoDesktop() {
   ligacaoDaAtualizacao_ = {};
   conexaoDaJanela_.disconnect();
   janela_.definirGuardaDeFechamento({});
+  acoes_->definirMostrarAtualizacao({});
 }
 
 std::unique_ptr<Gtk::Widget> AplicativoDesktop::construirTelaObrigatoria() {

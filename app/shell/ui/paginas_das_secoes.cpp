@@ -5,6 +5,8 @@
 #include <array>
 #include <functional>
 
+#include "app/browse/ui/agenda_de_jogos_screen.hpp"
+#include "app/browse/ui/favorites_history_screen.hpp"
 #include "app/browse/ui/tela_do_catalogo.hpp"
 #include "app/browse/ui/tela_inicial.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -30,6 +32,12 @@ std::unique_ptr<Gtk::Widget> telaDeDownloads(Gtk::Widget&) { return std::make_un
 std::unique_ptr<Gtk::Widget> telaInicial(Gtk::Widget& contexto) {
   return std::make_unique<browse::HomeScreen>(browse::fontesDoInicioDe(contexto));
 }
+std::unique_ptr<Gtk::Widget> paginaDaAgenda(Gtk::Widget& contexto) {
+  return std::make_unique<browse::AgendaDeJogosScreen>(browse::fontesDaAgendaDe(contexto));
+}
+std::unique_ptr<Gtk::Widget> paginaDaMinhaLista(Gtk::Widget& contexto) {
+  return std::make_unique<browse::FavoritesHistoryScreen>(browse::fontesDaMinhaListaDe(contexto));
+}
 
 // By the section's position in SecaoDesktop: inicio, aoVivo, filmes, series, jogos, minhaLista,
 // downloads, configuracoes. An empty entry gets the placeholder.
@@ -38,8 +46,8 @@ constexpr std::array<ConstrutorDePagina, 8> kPaginas = {
     nullptr,  // aoVivo: TelaAoVivo
     paginaDosFilmes,  // filmes: CatalogScreen of movies
     paginaDasSeries,  // series: CatalogScreen of series
-    nullptr,  // jogos: AgendaDeJogosScreen
-    nullptr,  // minhaLista: FavoritesHistoryScreen
+    paginaDaAgenda,  // jogos: AgendaDeJogosScreen
+    paginaDaMinhaLista,  // minhaLista: FavoritesHistoryScreen
     telaDeDownloads,
     settings::construirSettingsScreen,  // configuracoes: SettingsScreen
 };

@@ -199,7 +199,7 @@ FluxoDeInicio::FluxoDeInicio(std::shared_ptr<AcoesDesktop> acoes, AmbienteDoFlux
   };
   std::weak_ptr<NavegacaoDesktop> nav = navegacao;
   d.irParaOInicio = [nav] {
-    if (auto n = nav.lock()) n->selecionarSecao(SecaoDesktop::inicio);
+    if (auto n = nav.lock()) n->aoTrocarDeConta();
   };
   d.avisarErro = [](const std::string& mensagem, const std::string& icone) {
     ui_kit::OpcoesDoAviso o;

@@ -252,6 +252,13 @@ core::Task<void> showContextMenu(Gtk::Widget* contexto, std::vector<ItemDeMenuDe
     fim.complete();
     return tarefa;
   }
+  // The position is the toplevel's; the menu lies on the navigator's layer, which in the shell
+  // starts right of the sidebar and under the top bar.
+  int ox = 0, oy = 0;
+  if (auto* topo = nav->get_toplevel(); topo && topo != nav && nav->translate_coordinates(*topo, 0, 0, ox, oy)) {
+    posicao.x -= ox;
+    posicao.y -= oy;
+  }
   // The action chosen is held here until the route is gone, then run.
   auto escolhida = std::make_shared<std::function<void()>>();
   auto rota = std::make_shared<RotaModal*>(nullptr);

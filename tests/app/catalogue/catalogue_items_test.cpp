@@ -2,6 +2,8 @@
 // its tiers, and CatalogIndex lookups, over real CatalogueRows built in the tests.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <chrono>
 
 #include "app/catalogue/catalog_index.hpp"
@@ -415,6 +417,27 @@ TEST_F(CatalogIndexTest, LookupsSectionsAndRevisions) {
   build({});
   EXPECT_EQ(index.revision(), 2u);
   EXPECT_TRUE(index.movies().empty());
+}
+
+// The index is built in chunks of 16,384 rows: a short category name met again in a later chunk,
+// after the category list has grown, is still the same category.
+TEST_F(CatalogIndexTest, ACategoryMetAgainInALaterChunkIsOneSection) {
+  const std::vector<std::string> first = {"Drama", "Ação", "Terror", "Comédia", "Romance"};
+  const std::vector<std::string> later = {"Suspense", "Drama", "Família", "Ação", "Anime", "Terror", "Guerra",
+                                          "Comédia", "Faroeste", "Romance"};
+  std::vector<EncodableMap> movies;
+  std::map<std::string, std::size_t> expected;
+  for (int i = 0; i < 40000; ++i) {
+    const auto& names = i < 16384 ? first : later;
+    const std::string& category = names[static_cast<std::size_t>(i) % names.size()];
+    ++expected[category];
+    movies.push_back({{"stream_id", i}, {"name", "T" + std::to_string(i)}, {"category_name", category}});
+  }
+  build(movies);
+  std::map<std::string, std::size_t> counts;
+  for (const auto& section : index.movieSections())
+    EXPECT_TRUE(counts.emplace(section.title, section.items.size()).second) << section.title << " twice";
+  EXPECT_EQ(counts, expected);
 }
 
 TEST_F(CatalogIndexTest, RowPredicates) {

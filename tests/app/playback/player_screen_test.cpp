@@ -125,11 +125,11 @@ class PlayerScreenTest : public core::test::AsyncTest {
     PlayerPlatform::setInstance(nullptr);
     AsyncTest::TearDown();
   }
-  void abrir(PlaybackRequest r) {
+  void abrir(PlaybackRequest r, std::shared_ptr<ProgressoDoPlayer> proprio = nullptr) {
     PlayerScreenDeps d;
     d.clock = &clock;
     d.janela = &janela;
-    d.progresso = &progresso;
+    d.progresso = proprio ? proprio : std::shared_ptr<ProgressoDoPlayer>(std::shared_ptr<void>(), &progresso);
     d.buffer = &buffer;
     d.volume = 0.6;
     d.mudo = mudo;
@@ -222,6 +222,26 @@ TEST_F(PlayerScreenTest, AFileOfADownloadStartsNoBufferSessionAndACatalogueFileA
   ASSERT_TRUE(tela->errorText());
   EXPECT_EQ(*tela->errorText(), kBlockedUrlMessage);
   EXPECT_TRUE(tela->playlistEntries()[0].url.empty());
+}
+
+// The screen's last save runs in a later task; the progress interface it was given (the view
+// makes one for the screen) must still be there then, even with the screen and its view gone.
+TEST_F(PlayerScreenTest, TheLastSaveKeepsItsProgressInterfaceAfterTheScreenIsGone) {
+  auto proprio = std::make_shared<FakeProgresso>();
+  std::weak_ptr<FakeProgresso> fraco = proprio;
+  abrir(filme(), proprio);
+  duracao(600s);
+  em(120s);
+  runPosted();
+  proprio->salvos.clear();
+  proprio.reset();
+  diario().clear();
+  tela.reset();
+  ASSERT_FALSE(fraco.expired()) << "the posted save still holds it";
+  runPosted();
+  EXPECT_TRUE(fraco.expired());
+  for (const char* passo : {"salvar", "gravar", "continuar"})
+    EXPECT_EQ(std::count(diario().begin(), diario().end(), passo), 1) << passo;
 }
 
 TEST_F(PlayerScreenTest, ProgressIsSavedAtEachOfItsMoments) {

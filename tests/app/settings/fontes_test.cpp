@@ -110,6 +110,47 @@ TEST(RegrasDasFontes, SchemesAndEditChecks) {
   for (const auto& c : casos) EXPECT_EQ(validateAccountEdit(c.senha, c.endereco, c.usuario), c.falha) << c.endereco;
 }
 
+TEST(RegrasDasFontes, TheListsDetailsLineJoinsHostPlaylistAndExpiry) {
+  using std::chrono::hours;
+  const core::DateTime agora = core::DateTime(std::chrono::seconds(1'800'000'000));
+  const std::string amanha = std::to_string(1'800'000'000 + 86'400);
+  const std::string ontem = std::to_string(1'800'000'000 - 86'400);
+  auto comValidade = [](XtreamAccount c, std::optional<std::string> data, bool expirada = false) {
+    auto f = c.fields();
+    f.expirationDate = std::move(data);
+    f.isExpired = expirada;
+    return XtreamAccount(std::move(f));
+  };
+  auto validade = [&](core::DateTime d) {
+    return "until " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(d.time_since_epoch()).count());
+  };
+  const std::string sep = "  \u00B7  ";
+  struct Caso {
+    const char* nome;
+    XtreamAccount conta;
+    std::string linha;
+    bool vencida;
+  } casos[] = {
+      {"server account with a known expiry", comValidade(account("a", "http://tv.example.org:8080", "ana", "pw"), amanha),
+       "tv.example.org" + sep + "until " + amanha, false},
+      {"playlist link without expiry", account("b", "http://lists.example.org/get.m3u", "", ""),
+       "lists.example.org" + sep + "M3U", false},
+      {"unparseable address: no host part", comValidade(account("c", "not a url", "", ""), amanha),
+       "M3U" + sep + "until " + amanha, false},
+      {"expired by its date", comValidade(account("d", "http://tv.example.org", "ana", "pw"), ontem),
+       "tv.example.org" + sep + "Expired", true},
+      {"expired by the last check, date still ahead",
+       comValidade(account("e", "http://tv.example.org", "ana", "pw"), amanha, true), "tv.example.org" + sep + "Expired",
+       true},
+      {"nothing known but the host", account("f", "http://tv.example.org", "ana", "pw"), "tv.example.org", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(detalhesDaFonte(c.conta, agora, "Expired", validade), c.linha);
+    EXPECT_EQ(fonteVencida(c.conta, agora), c.vencida);
+  }
+}
+
 TEST(FormularioDoServidor, MessagesOnlyAfterTheFirstSubmitAndForTheRightField) {
   FormularioDoServidor f;
   EXPECT_EQ(f.validateServerField(), std::nullopt);

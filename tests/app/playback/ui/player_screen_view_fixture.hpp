@@ -101,7 +101,7 @@ class PlayerScreenViewTest : public core::test::AsyncTest {
   PlayerScreenView& abrir(PlaybackRequest r) {
     PlayerScreenViewOptions o;
     o.deps.janela = janelaDoPlayer.get();
-    o.deps.progresso = &progresso;
+    o.deps.progresso = std::shared_ptr<ProgressoDoPlayer>(std::shared_ptr<void>(), &progresso);
     o.deps.autoReproduzirProximo = [this] { return autoProximo; };
     o.deps.manterTelaAcesa = [] {};
     o.deps.liberarTelaAcesa = [] {};

@@ -347,7 +347,7 @@ TEST_F(TelaDeConfiguracoes, TheKeyboardReachesEveryTabAndChoosesWithEnterOrSpace
   capturar("tela_idioma_teclado");
 }
 
-TEST_F(TelaDeConfiguracoes, ASignOutOrAnotherScreenOpeningAccountSettingsBringsBackTheAccountTab) {
+TEST_F(TelaDeConfiguracoes, ASignOutASourceChangeOrAnotherScreenOpeningAccountSettingsBringsBackTheAccountTab) {
   auto& tela = abrir();
   clicarNoMeio(*tela.entradas()[6]);
   ASSERT_EQ(navegacao_->abaDeConfiguracoes.value(), AbaDeConfiguracoes::controleParental);
@@ -359,6 +359,13 @@ TEST_F(TelaDeConfiguracoes, ASignOutOrAnotherScreenOpeningAccountSettingsBringsB
   EXPECT_EQ(navegacao_->abaDeConfiguracoes.value(), AbaDeConfiguracoes::conta);
   ASSERT_TRUE(esperar([&] { return secaoMostrada(tela) == "secao_conta"; }));
   EXPECT_TRUE(tela.entradas()[0]->selected());
+
+  // A change of source (the start-up flow back at its picker) does the same.
+  navegacao_->abaDeConfiguracoes.setValue(AbaDeConfiguracoes::downloads);
+  ASSERT_TRUE(esperar([&] { return secaoMostrada(tela) == "secao_downloads"; }));
+  navegacao_->aoTrocarDeConta();
+  EXPECT_EQ(navegacao_->secao(), shell::SecaoDesktop::inicio);
+  ASSERT_TRUE(esperar([&] { return secaoMostrada(tela) == "secao_conta"; }));
 
   // A screen built after the reset (the section visited anew) opens on the account tab too.
   navegacao_->abaDeConfiguracoes.setValue(AbaDeConfiguracoes::sobre);

@@ -11,7 +11,10 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/regras_das_fontes.hpp"
+#include "app/settings/ui/secao_das_listas.hpp"
 #include "app/settings/ui/telas_das_fontes.hpp"
+#include "app/shell/acoes_desktop.hpp"
+#include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/ui/avatar_do_perfil.hpp"
 #include "app/ui_kit/escopo_de_provedores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
@@ -363,6 +366,135 @@ TEST_F(TelasDasFontes, ThePickerWithFiveSourcesManageModeAndMenus) {
   EXPECT_EQ(tela->tiles().size(), 4u);
   EXPECT_TRUE(tela->temBlocoDeAdicionar()) << provider->accounts().size();
   EXPECT_EQ(adicionar, 0);
+}
+
+// The shell's content navigator as the navigation state drives it, over the window's navigator:
+// pages are built and shown there.
+class NavegadorDaJanela : public shell::NavegadorDePaginas {
+ public:
+  NavegadorDaJanela(ui_kit::NavegadorDesktop& janela, shell::NavegacaoDesktop& navegacao)
+      : janela_(janela), navegacao_(navegacao) {
+    navegacao_.chaveDoNavegador.atual = this;
+  }
+  ~NavegadorDaJanela() override { navegacao_.chaveDoNavegador.atual = nullptr; }
+  core::Task<std::any> empurrarPagina(shell::PaginaPtr pagina) override {
+    paginas.push_back(pagina);
+    auto vista = pagina->construtor(*janela_.paginaAtual());
+    navegacao_.observador().rotaEmpilhada(std::any(pagina));
+    return janela_.abrirPagina(pagina->chave, std::move(vista), {});
+  }
+  void desempilhar() override {
+    if (paginas.empty()) return;
+    auto p = paginas.back();
+    paginas.pop_back();
+    janela_.desempilhar();
+    navegacao_.observador().rotaDesempilhada(std::any(p));
+  }
+  void desempilharAtePrimeira() override {
+    while (!paginas.empty()) desempilhar();
+  }
+  std::vector<shell::PaginaPtr> paginas;
+
+ private:
+  ui_kit::NavegadorDesktop& janela_;
+  shell::NavegacaoDesktop& navegacao_;
+};
+
+class SecaoDasListas : public TelasDasFontes {
+ protected:
+  ListsSection* abrir() {
+    auto* secao = mostrar(new ListsSection({provider, navegacao_, acoes_}));
+    narvo::test::runMainLoopFor(200ms);
+    return secao;
+  }
+  std::shared_ptr<shell::NavegacaoDesktop> navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
+  std::shared_ptr<shell::AcoesDesktop> acoes_ = std::make_shared<shell::AcoesDesktop>();
+};
+
+TEST_F(SecaoDasListas, OneCardPerSourceTheActiveChipTheSwitchToThePickerAndTheEditor) {
+  auto vencida = account("c", "http://old.example.org", "velho", "p", 4).fields();
+  vencida.expirationDate = "2020-01-01T00:00:00Z";
+  comProvedor({account("a", "http://tv.example.org:8080", "ana", "p", 0),
+               account("b", "http://lists.example.org/tv.m3u", "", "", 1), XtreamAccount(vencida)});
+  provider->setActiveAccount("a");
+  int trocas = 0;
+  acoes_->definirTrocarLista([&] { ++trocas; });
+  auto* secao = abrir();
+  tamanho(1280, 800);
+  auto cartoes = secao->cartoes();
+  ASSERT_EQ(cartoes.size(), 3u);
+  EXPECT_EQ(cartoes[0]->conta().id(), "a");
+  EXPECT_NE(chamado(cartoes[0], "chip_ativa"), nullptr);
+  EXPECT_EQ(cartoes[0]->botaoDeTrocar(), nullptr) << "the active source has no switch button";
+  EXPECT_EQ(chamado(cartoes[1], "chip_ativa"), nullptr);
+  EXPECT_EQ(cartoes[1]->detalhes(), "lists.example.org  \u00B7  M3U");
+  EXPECT_TRUE(cartoes[2]->vencida());
+  EXPECT_EQ(cartoes[2]->detalhes(), "old.example.org  \u00B7  Expired");
+  capturar("listas-1280");
+  tamanho(980, 620);
+  capturar("listas-980");
+  tamanho(1920, 1080, 1.5);
+  {
+    mostrar(new ListsSection({provider, navegacao_, acoes_}));
+    capturar("listas-1920-zoom15");
+    nav_->voltar();
+    narvo::test::runMainLoopFor(400ms);
+  }
+  tamanho(1280, 800);
+  cartoes = secao->cartoes();
+
+  // The switch button returns to the picker; it switches nothing itself.
+  ASSERT_NE(cartoes[1]->botaoDeTrocar(), nullptr);
+  clicar(*cartoes[1]->botaoDeTrocar());
+  EXPECT_EQ(trocas, 1);
+  EXPECT_EQ(provider->activeAccount()->id(), "a");
+  // A click on the card edits it.
+  clicar(*cartoes[1]);
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+  capturar("listas-editor");
+  tecla("Escape");
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }));
+
+  // The section follows the provider.
+  wait(provider->removeAccount("c"));
+  ASSERT_TRUE(esperar([&] { return secao->cartoes().size() == 2; }));
+}
+
+TEST_F(SecaoDasListas, TheAddRowPushesTheFormAndAnAddReturnsToThePicker) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  comProvedor({account("a", "http://tv.example.org", "ana", "p", 0)});
+  provider->setActiveAccount("a");
+  int trocas = 0;
+  acoes_->definirTrocarLista([&] { ++trocas; });
+  NavegadorDaJanela navegador(*nav_, *navegacao_);
+  auto* secao = abrir();
+  ASSERT_NE(secao->linhaDeAdicionar(), nullptr);
+  EXPECT_EQ(secao->linhaDeAdicionar()->rotuloDoTitulo().get_text(), "Add a list");
+
+  // Back from the form: nothing added, no switch.
+  clicar(*secao->linhaDeAdicionar());
+  ASSERT_EQ(navegador.paginas.size(), 1u);
+  EXPECT_EQ(navegador.paginas[0]->chave, "adicionar-lista");
+  auto* tela = dynamic_cast<ServerLoginScreen*>(nav_->paginaAtual());
+  ASSERT_NE(tela, nullptr);
+  navegacao_->voltar();
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDePaginas() == 1; }));
+  EXPECT_EQ(trocas, 0);
+
+  secao->linhaDeAdicionar()->grab_focus();
+  tecla("Return");
+  ASSERT_TRUE(esperar([&] { return dynamic_cast<ServerLoginScreen*>(nav_->paginaAtual()) != nullptr; }));
+  tela = dynamic_cast<ServerLoginScreen*>(nav_->paginaAtual());
+  narvo::test::runMainLoopFor(300ms);
+  capturar("listas-adicionar");
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-usuario")->entrada().set_text(std::string("user"));
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-senha")->entrada().set_text(std::string("pass"));
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-servidor")->entrada().set_text(server.baseUrl());
+  clicar(*chamado(tela, "botao-adicionar"));
+  ASSERT_TRUE(esperar([&] { return trocas == 1; }, 15s));
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDePaginas() == 1; }));
+  EXPECT_EQ(provider->accounts().size(), 2u);
+  ASSERT_TRUE(esperar([&] { return secao->cartoes().size() == 2; }));
 }
 
 }  // namespace

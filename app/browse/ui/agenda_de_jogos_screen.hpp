@@ -1,0 +1,135 @@
+#pragma once
+// The page of the shell section jogos: the football games of the sports agenda by group and
+// competition, in sections (live, one per day, the others) of game cards. Dates and times are
+// those of the UTC-3 clock. Cached games show while the first fetch runs; a forced fetch runs
+// every 120 s while the section is the current one, and from the reload button. A game card's
+// click opens the search with the home team's name. Main thread.
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stack.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/browse/carga_da_agenda.hpp"
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+
+namespace narvo::shell {
+class NavegacaoDesktop;
+}
+namespace narvo::ui_kit {
+class BotaoDesktop;
+class RolagemSuaveDesktop;
+}
+
+namespace narvo::browse {
+
+struct FontesDaAgenda {
+  std::shared_ptr<content::AgendaDeJogos> agenda;
+  std::shared_ptr<shell::NavegacaoDesktop> navegacao;  // the current section and the search
+  core::Clock* clock = nullptr;                        // the 120 s timer and the clock; defaultClock()
+};
+FontesDaAgenda fontesDaAgendaDe(Gtk::Widget& contexto);
+
+class GameStatusBadge : public Gtk::Box {
+ public:
+  GameStatusBadge(const Jogo& jogo, core::DateTime agora);
+  const SeloDoJogo& selo() const { return selo_; }
+
+ private:
+  SeloDoJogo selo_;
+};
+
+class GameCard : public ui_kit::AreaInterativaDesktop {
+ public:
+  GameCard(const Jogo& jogo, core::DateTime agora, std::function<void(const Jogo&)> aoTocar);
+  const Jogo& jogo() const { return jogo_; }
+  // The team names' labels and whether each is emphasised (tests).
+  bool enfatizada(bool mandante) const { return mandante ? enfaseDaCasa_ : enfaseDeFora_; }
+  std::string placar(bool mandante) const;
+
+ private:
+  Gtk::Box* linhaDoTime(bool mandante);
+  Jogo jogo_;
+  bool enfaseDaCasa_ = true, enfaseDeFora_ = true;
+  Gtk::Box cartao_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label* placarDaCasa_ = nullptr;
+  Gtk::Label* placarDeFora_ = nullptr;
+};
+
+class CompetitionChip : public ui_kit::AreaInterativaDesktop {
+ public:
+  CompetitionChip(const CompetitionEntry& entrada, bool selecionado, std::function<void()> aoTocar);
+  std::int64_t leagueId() const { return leagueId_; }
+  bool selecionado() const { return selecionado_; }
+
+ private:
+  std::int64_t leagueId_;
+  bool selecionado_;
+  Gtk::Box pilula_{Gtk::ORIENTATION_HORIZONTAL};
+};
+
+class AgendaDeJogosScreen : public Gtk::Box {
+ public:
+  explicit AgendaDeJogosScreen(FontesDaAgenda fontes);
+  ~AgendaDeJogosScreen() override;
+
+  core::Task<void> reloadGames(bool force = false) { return carga_.reloadGames(force); }
+  void selecionarGrupo(GrupoDeJogos grupo);
+  void tocarCompeticao(std::int64_t leagueId);
+
+  const EstadoDaAgenda& estado() const { return carga_.estado(); }
+  const CargaDaAgenda& carga() const { return carga_; }
+  // What the games area shows: "carregando", "vazio", "sem-filtro" or "jogos".
+  std::string areaMostrada() const { return area_.get_visible_child_name(); }
+  std::vector<GrupoDeJogos> gruposDosChips() const { return gruposDosChips_; }
+  std::vector<std::int64_t> competicoesDosChips() const;
+  bool chipsDeCompeticaoVisiveis() const { return rolagemDasCompeticoes_.get_visible(); }
+  std::vector<std::string> titulosDasSecoes() const { return titulosDasSecoes_; }
+  std::vector<GameCard*> cartoes() const { return cartoes_; }
+  const Gtk::Label& linhaDoRelogio() const { return relogio_; }
+  const Gtk::Label& textoDoVazio() const { return textoDoVazio_; }
+  bool botaoDeTentarDeNovoVisivel() const;
+  void tentarDeNovo();
+
+ protected:
+  void on_map() override;
+  void on_size_allocate(Gtk::Allocation& a) override;
+
+ private:
+  void atualizar();
+  void montarGrupos();
+  void montarCompeticoes();
+  void montarSecoes();
+  void abrirBuscaDoJogo(const Jogo& jogo);
+  core::DateTime agora() const;
+
+  FontesDaAgenda fontes_;
+  CargaDaAgenda carga_;
+  std::vector<GrupoDeJogos> gruposDosChips_;
+  std::vector<std::string> titulosDasSecoes_;
+  std::vector<GameCard*> cartoes_;
+  int colunas_ = 0;
+  bool iniciada_ = false;
+
+  Gtk::Box cabecalho_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Label titulo_, relogio_;
+  ui_kit::BotaoDesktop* recarregar_ = nullptr;
+  Gtk::Box filtros_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box grupos_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::ScrolledWindow rolagemDasCompeticoes_;
+  Gtk::Box competicoes_{Gtk::ORIENTATION_HORIZONTAL};
+  std::unique_ptr<ui_kit::RolagemSuaveDesktop> rolagemSuaveDasCompeticoes_;
+  Gtk::Stack area_;
+  Gtk::Box vazio_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label textoDoVazio_, semFiltro_;
+  ui_kit::BotaoDesktop* tentarDeNovo_ = nullptr;
+  Gtk::ScrolledWindow rolagemDosJogos_;
+  std::unique_ptr<ui_kit::RolagemSuaveDesktop> rolagemSuaveDosJogos_;
+  Gtk::Box secoes_{Gtk::ORIENTATION_VERTICAL};
+};
+
+}  // namespace narvo::browse

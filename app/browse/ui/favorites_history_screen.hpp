@@ -1,0 +1,147 @@
+#pragma once
+// The page of the shell section minhaLista: the favourites of the active account (one kind at a
+// time, in the poster grid) and the watch history (a one-column virtualised list of tiles, newest
+// first) in two tabs, cross-faded over 200 ms. The history is loaded after the first frame and
+// again 700 ms after the last progress change; entries are removed one by one or all at once
+// after a destructive confirmation. Main thread.
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stack.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/browse/regras_da_minha_lista.hpp"
+#include "app/catalogue/catalog_index.hpp"
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/task.hpp"
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
+
+namespace narvo::catalogue {
+class XtreamProvider;
+}
+namespace narvo::shell {
+class PreferenciasDesktop;
+}
+namespace narvo::ui_kit {
+class BotaoDesktop;
+class BotaoDeIconeDesktop;
+class GradeVirtualDesktop;
+class ImagemDoConteudo;
+}
+
+namespace narvo::browse {
+
+class PosterGrid;
+
+// What the page reads, found in the provider scope of the page when it is made.
+struct FontesDaMinhaLista {
+  std::shared_ptr<catalogue::CatalogIndex> indice;
+  std::shared_ptr<catalogue::XtreamProvider> provedor;             // favourites
+  std::shared_ptr<library::ContentProgressProvider> progresso;     // history
+  std::shared_ptr<shell::PreferenciasDesktop> preferencias;        // the compact grid
+  core::Clock* clock = nullptr;                                    // the 700 ms wait; defaultClock()
+  // The clear-history confirmation (mostrarConfirmacao); tests script it.
+  std::function<core::Task<bool>(Gtk::Widget*)> confirmarLimpeza;
+};
+FontesDaMinhaLista fontesDaMinhaListaDe(Gtk::Widget& contexto);
+
+// One history entry: thumbnail, title, episode line, progress bar, date, play or continue and
+// remove. Opens and plays only when its catalogue item is known. Re-pointed as the list scrolls.
+class HistoryTile : public ui_kit::AreaInterativaDesktop {
+ public:
+  HistoryTile();
+  void definir(library::ContentProgressModel entrada, std::optional<catalogue::ContentItem> item,
+               std::function<void()> remover);
+  const library::ContentProgressModel& entrada() const { return entrada_; }
+  const std::optional<catalogue::ContentItem>& item() const { return item_; }
+  const Gtk::Label& titulo() const { return titulo_; }
+  const Gtk::Label& subtitulo() const { return subtitulo_; }
+  bool temBotaoDeTocar() const;
+  std::string rotuloDoBotaoDeTocar() const;
+  double valorDaBarra() const { return valor_; }
+  bool barraCompleta() const { return completa_; }
+  void remover();
+  void tocar();
+
+ private:
+  bool desenharBarra(const Cairo::RefPtr<Cairo::Context>& cr);
+  library::ContentProgressModel entrada_;
+  std::optional<catalogue::ContentItem> item_;
+  std::function<void()> remover_;
+  double valor_ = 0;
+  bool completa_ = false;
+  Gtk::Box linha_{Gtk::ORIENTATION_HORIZONTAL};
+  ui_kit::ImagemDoConteudo* capa_ = nullptr;
+  Gtk::Label titulo_, subtitulo_, data_;
+  Gtk::DrawingArea barra_;
+  ui_kit::BotaoDesktop* tocar_ = nullptr;
+  ui_kit::BotaoDeIconeDesktop* fechar_ = nullptr;
+};
+
+class FavoritesHistoryScreen : public Gtk::Box {
+ public:
+  enum class Aba { favoritos, historico };
+
+  explicit FavoritesHistoryScreen(FontesDaMinhaLista fontes);
+  ~FavoritesHistoryScreen() override;
+
+  void selecionarAba(Aba aba);
+  void selecionarTipo(catalogue::TipoDeItem tipo);
+  core::Task<void> reloadHistory() { return historico_.reloadHistory(); }
+  core::Task<void> removeHistoryEntry(std::string contentId) { return historico_.removeHistoryEntry(std::move(contentId)); }
+  core::Task<void> clearHistory();
+
+  Aba aba() const { return aba_; }
+  catalogue::TipoDeItem tipoAtual() const;
+  const ContagemDosFavoritos& contagem() const { return contagem_; }
+  const HistoricoDaMinhaLista& historico() const { return historico_; }
+  // The badge texts of the two tab chips and the shown kind chips (tests).
+  std::string seloDaAba(Aba aba) const;
+  std::vector<catalogue::TipoDeItem> tiposMostrados() const;
+  std::string paginaMostrada() const;
+  bool botaoDeLimparVisivel() const;
+  PosterGrid& gradeAtual();
+  ui_kit::GradeVirtualDesktop& listaDoHistorico() { return *lista_; }
+  HistoryTile* tileDe(const std::string& contentId);
+  // After each history load is shown (benchmarks time the paint that follows).
+  sigc::signal<void()>& historicoAplicado() { return historicoAplicado_; }
+
+ protected:
+  void on_map() override;
+
+ private:
+  void aoMudarOsFavoritos();
+  void aoMudarOHistorico();
+  void montarChips();
+  void mostrarConteudo(bool favoritosMudaram = false);
+  void ligarTile(Gtk::Widget& celula, std::size_t indice);
+
+  FontesDaMinhaLista fontes_;
+  HistoricoDaMinhaLista historico_;
+  Aba aba_ = Aba::favoritos;
+  std::optional<catalogue::TipoDeItem> kindFilter_;
+  ContagemDosFavoritos contagem_;
+  std::optional<catalogue::TipoDeItem> tipoDaGrade_;
+  std::string assinaturaDosChips_;
+  std::string assinaturaDaGrade_;
+  bool iniciado_ = false;
+  sigc::signal<void()> historicoAplicado_;
+  int gradeVisivel_ = 0;
+
+  Gtk::Box cabecalho_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Label titulo_, subtitulo_;
+  ui_kit::BotaoDesktop* limpar_ = nullptr;
+  Gtk::Box chips_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Stack pilha_;
+  PosterGrid* grades_[2] = {nullptr, nullptr};
+  ui_kit::GradeVirtualDesktop* lista_ = nullptr;
+  core::LifetimeGuard vivo_;
+};
+
+}  // namespace narvo::browse

@@ -1,0 +1,276 @@
+// The playback and downloads tabs.
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/library/download_controls.hpp"
+#include "app/library/download_item.hpp"
+#include "app/library/download_storage.hpp"
+#include "app/library/downloads_provider.hpp"
+#include "app/settings/ui/secoes_das_abas.hpp"
+#include "app/settings/ui/secoes_das_configuracoes.hpp"
+#include "app/shell/preferencias_de_reproducao.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/dialogo_desktop.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+
+namespace narvo::settings {
+
+using core::scaledPx;
+
+l10n::AppLocalizationsPtr textosDasAbas();
+SettingsRow* linhaDasAbas(const std::string& nome, OpcoesDaLinha o);
+SettingsSwitch* interruptorDasAbas(const std::string& nome, bool valor, std::function<void(bool)> mudar,
+                                   std::string rotulo);
+
+namespace {
+
+template <std::size_t N>
+SegmentedControl<int>* segmentosDePulo(const std::string& nome, const std::array<int, N>& valores, int valor,
+                                       std::function<void(const int&)> escolher) {
+  std::vector<std::pair<int, std::string>> opcoes;
+  for (int v : valores) opcoes.emplace_back(v, rotuloDoPulo(v));
+  auto* s = Gtk::make_managed<SegmentedControl<int>>(valor, std::move(opcoes), std::move(escolher));
+  s->set_name(nome);
+  return s;
+}
+
+}  // namespace
+
+// ---- PlaybackSection ----------------------------------------------------------------------------
+
+PlaybackSection::PlaybackSection(std::shared_ptr<shell::PreferenciasDesktop> desktop,
+                                 std::shared_ptr<shell::PreferenciasDeReproducao> reproducao,
+                                 std::shared_ptr<core::SettingsProvider> ajustes)
+    : SecaoReconstruivel(AbaDeConfiguracoes::reproducao, textosDasAbas()->playbackSectionSubtitle()),
+      desktop_(std::move(desktop)),
+      reproducao_(std::move(reproducao)),
+      ajustes_(std::move(ajustes)) {
+  ouvir(desktop_.get());
+  ouvir(reproducao_.get());
+  ouvir(ajustes_.get());
+  reconstruir();
+}
+
+void PlaybackSection::construir() {
+  auto t = textosDasAbas();
+  auto* grupo = Gtk::make_managed<SettingsGroup>();
+  if (auto r = reproducao_) {
+    OpcoesDaLinha o;
+    o.title = t->autoplayNextEpisode();
+    o.subtitle = t->autoPlayNextHint();
+    o.trailing = interruptorDasAbas(
+        "interruptor_proximo", r->autoReproduzirProximo(),
+        [r](bool v) { core::detach(r->definirAutoReproduzirProximo(v), "PlaybackSection.autoPlayNext"); }, o.title);
+    o.onTap = [r] {
+      core::detach(r->definirAutoReproduzirProximo(!r->autoReproduzirProximo()), "PlaybackSection.autoPlayNext");
+    };
+    grupo->adicionarLinha(linhaDasAbas("linha_proximo", std::move(o)));
+  }
+  if (auto d = desktop_) {
+    OpcoesDaLinha oc;
+    oc.title = t->playOnPosterClick();
+    oc.subtitle = t->singleClickPlaysHint();
+    oc.trailing = interruptorDasAbas(
+        "interruptor_clique", d->cliqueReproduz(),
+        [d](bool v) { core::detach(d->definirCliqueReproduz(v), "PlaybackSection.clickPlays"); }, oc.title);
+    oc.onTap = [d] { core::detach(d->definirCliqueReproduz(!d->cliqueReproduz()), "PlaybackSection.clickPlays"); };
+    grupo->adicionarLinha(linhaDasAbas("linha_clique", std::move(oc)));
+
+    OpcoesDaLinha oa;
+    oa.title = t->shortSkip();
+    oa.subtitle = t->shortSkipHint();
+    oa.trailing = segmentosDePulo("pulo_curto", kPulosCurtos, d->puloCurto(), [d](const int& v) {
+      core::detach(d->definirPulos(v, std::nullopt), "PlaybackSection.shortSkip");
+    });
+    oa.stackTrailingWhenNarrow = true;
+    grupo->adicionarLinha(linhaDasAbas("linha_pulo_curto", std::move(oa)));
+
+    OpcoesDaLinha ob;
+    ob.title = t->shortcutLongerSkip();
+    ob.subtitle = t->longSkipHint();
+    ob.trailing = segmentosDePulo("pulo_longo", kPulosLongos, d->puloLongo(), [d](const int& v) {
+      core::detach(d->definirPulos(std::nullopt, v), "PlaybackSection.longSkip");
+    });
+    ob.stackTrailingWhenNarrow = true;
+    grupo->adicionarLinha(linhaDasAbas("linha_pulo_longo", std::move(ob)));
+
+    OpcoesDaLinha oh;
+    oh.title = t->useHardwareCodec();
+    oh.subtitle = t->hardwareDecodingHint();
+    oh.trailing = interruptorDasAbas(
+        "interruptor_hardware", d->decodificacaoPorHardware(),
+        [d](bool v) { core::detach(d->definirDecodificacaoPorHardware(v), "PlaybackSection.hardware"); }, oh.title);
+    oh.onTap = [d] {
+      core::detach(d->definirDecodificacaoPorHardware(!d->decodificacaoPorHardware()), "PlaybackSection.hardware");
+    };
+    grupo->adicionarLinha(linhaDasAbas("linha_hardware", std::move(oh)));
+  }
+  adicionar(grupo);
+
+  if (auto a = ajustes_) {
+    auto* aoVivo = Gtk::make_managed<SettingsGroup>(t->liveTvTitle());
+    using F = core::LiveStreamFormat;
+    std::vector<std::pair<F, std::string>> formatos = {{F::m3u8, "HLS"}, {F::ts, "MPEG-TS"}};
+    auto* segmentos = Gtk::make_managed<SegmentedControl<F>>(a->liveStreamFormat(), std::move(formatos),
+                                                             [a](const F& f) { a->setLiveStreamFormat(f); });
+    segmentos->set_name("formato_ao_vivo");
+    OpcoesDaLinha o;
+    o.title = t->liveStreamFormatTitle();
+    o.subtitle = t->liveStreamFormatDescription();
+    o.trailing = segmentos;
+    o.stackTrailingWhenNarrow = true;
+    aoVivo->adicionarLinha(linhaDasAbas("linha_formato", std::move(o)));
+    adicionar(aoVivo);
+  }
+}
+
+// ---- DownloadsSection ---------------------------------------------------------------------------
+
+DownloadsSection::DownloadsSection(std::shared_ptr<shell::PreferenciasDesktop> desktop, EscolhaDePasta picker)
+    : SecaoReconstruivel(AbaDeConfiguracoes::downloads, textosDasAbas()->downloadsSectionSubtitle()),
+      desktop_(std::move(desktop)),
+      picker_(std::move(picker)) {
+  ouvir(desktop_.get());
+  ouvir(library::DownloadsProvider::instance());
+  reconstruir();
+  core::detach(loadStorageInfo(), "DownloadsSection.loadStorageInfo");
+}
+
+core::Task<void> DownloadsSection::loadStorageInfo() {
+  core::LifetimeToken vivo = vida();
+  core::Result<std::filesystem::path> pasta = co_await library::DownloadStorage::instance().downloadsDirectory();
+  std::optional<std::string> caminho;
+  if (pasta.isSuccess()) caminho = pasta.valueOrThrow().string();
+  std::optional<std::int64_t> livre;
+  if (caminho) livre = co_await library::DiskSpaceService::instance().freeBytes(*caminho);
+  if (!vivo) co_return;
+  folderPath_ = std::move(caminho);
+  freeBytes_ = livre;
+  reconstruir();
+}
+
+core::Task<void> DownloadsSection::changeFolder() {
+  if (!desktop_) co_return;
+  core::LifetimeToken vivo = vida();
+  auto t = textosDasAbas();
+  MudancaDaPasta r = co_await mudarPastaDeDownloads(desktop_, t->downloadsFolder(), vivo, picker_);
+  if (!vivo || r == MudancaDaPasta::nenhuma) co_return;
+  if (r == MudancaDaPasta::semEscrita) {
+    ui_kit::mostrarAviso(t->downloadFolderNotWritable(), {.erro = true});
+    co_return;
+  }
+  // The start-up's listener on the preferences has handed the folder to the download storage.
+  co_await loadStorageInfo();
+  ui_kit::mostrarAviso(t->downloadFolderChangeNote(), {.duracao = std::chrono::seconds(5)});
+}
+
+core::Task<void> DownloadsSection::resetFolder() {
+  if (!desktop_) co_return;
+  core::LifetimeToken vivo = vida();
+  co_await desktop_->definirPastaDeDownloads(std::nullopt);
+  if (!vivo) co_return;
+  co_await loadStorageInfo();
+}
+
+core::Task<void> DownloadsSection::clearDownloads() {
+  core::LifetimeToken vivo = vida();
+  auto t = textosDasAbas();
+  ui_kit::OpcoesDaConfirmacao o;
+  o.icone = "delete_sweep";
+  o.destrutivo = true;
+  o.rotuloDeCancelar = t->backAction();
+  const bool sim = co_await ui_kit::mostrarConfirmacao(this, t->removeAllDownloadsQuestion(),
+                                                       t->removeAllDownloadsDescription(), t->removeAllDownloads(), o);
+  if (!sim || !vivo) co_return;
+  library::DownloadsProvider* fila = library::DownloadsProvider::instance();
+  if (!fila) co_return;
+  LimpezaDosDownloads r = co_await limparTodosOsDownloads(*fila);
+  if (!vivo) co_return;
+  ui_kit::mostrarAviso(r.mensagem, {.icone = "delete_outline"});
+  if (r.falha) ui_kit::mostrarAviso(*r.falha, {.erro = true});
+  co_await loadStorageInfo();
+}
+
+void DownloadsSection::construir() {
+  auto t = textosDasAbas();
+  library::DownloadsProvider* fila = library::DownloadsProvider::instance();
+  static const std::vector<library::DownloadItem> nenhum;
+  const std::vector<library::DownloadItem>& itens = fila ? fila->items() : nenhum;
+
+  auto* pasta = Gtk::make_managed<SettingsGroup>(std::nullopt, t->downloadFolderChangeNote());
+  auto* botoes = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(8));
+  ui_kit::OpcoesDoBotao mudar;
+  mudar.rotulo = t->changeDownloadFolder();
+  mudar.variante = ui_kit::VarianteDoBotao::secundario;
+  mudar.compacto = true;
+  mudar.onPressed = [this] { core::detach(changeFolder(), "DownloadsSection.changeFolder"); };
+  auto* bMudar = Gtk::make_managed<ui_kit::BotaoDesktop>(std::move(mudar));
+  bMudar->set_name("mudar_pasta");
+  bMudar->set_valign(Gtk::ALIGN_CENTER);
+  botoes->pack_start(*bMudar, Gtk::PACK_SHRINK);
+  ui_kit::OpcoesDoBotaoDeIcone abrir;
+  abrir.icone = "folder_open";
+  abrir.tooltip = t->openDownloadsFolder();
+  if (folderPath_)
+    abrir.onPressed = [caminho = *folderPath_] {
+      core::detach(library::openFolderInFileManager(caminho), "DownloadsSection.openFolder");
+    };
+  auto* bAbrir = Gtk::make_managed<ui_kit::BotaoDeIconeDesktop>(std::move(abrir));
+  bAbrir->set_name("abrir_pasta");
+  botoes->pack_start(*bAbrir, Gtk::PACK_SHRINK);
+  OpcoesDaLinha op;
+  op.title = t->downloadsFolder();
+  op.subtitle = folderPath_.value_or("\u2026");
+  op.icon = "folder";
+  op.trailing = botoes;
+  op.stackTrailingWhenNarrow = true;
+  pasta->adicionarLinha(linhaDasAbas("linha_pasta", std::move(op)));
+
+  if (desktop_ && desktop_->pastaDeDownloads()) {
+    OpcoesDaLinha o;
+    o.title = t->useDefaultDownloadFolder();
+    o.icon = "restart_alt";
+    o.onTap = [this] { core::detach(resetFolder(), "DownloadsSection.resetFolder"); };
+    pasta->adicionarLinha(linhaDasAbas("linha_pasta_padrao", std::move(o)));
+  }
+
+  const std::string local = library::displayLocale();
+  OpcoesDaLinha oe;
+  oe.title = linhaDoEspacoUsado(bytesUsados(itens), local);
+  if (freeBytes_) oe.subtitle = linhaDoEspacoLivre(*freeBytes_, local);
+  oe.icon = "storage";
+  pasta->adicionarLinha(linhaDasAbas("linha_espaco", std::move(oe)));
+  adicionar(pasta);
+
+  if (auto d = desktop_) {
+    auto* paralelos = Gtk::make_managed<SettingsGroup>();
+    std::vector<std::pair<int, std::string>> opcoes;
+    for (int n = 1; n <= 4; ++n) opcoes.emplace_back(n, std::to_string(n));
+    auto* seg = Gtk::make_managed<SegmentedControl<int>>(d->downloadsSimultaneos(), std::move(opcoes), [d](const int& n) {
+      core::detach(d->definirDownloadsSimultaneos(n), "DownloadsSection.parallel");
+    });
+    seg->set_name("downloads_simultaneos");
+    OpcoesDaLinha o;
+    o.title = t->parallelDownloads();
+    o.subtitle = t->parallelDownloadsHint();
+    o.icon = "download";
+    o.trailing = seg;
+    o.stackTrailingWhenNarrow = true;
+    paralelos->adicionarLinha(linhaDasAbas("linha_simultaneos", std::move(o)));
+    adicionar(paralelos);
+  }
+
+  auto* limpar = Gtk::make_managed<SettingsGroup>();
+  OpcoesDaLinha ol;
+  ol.title = t->removeAllDownloads();
+  ol.subtitle = t->removeAllDownloadsDescription();
+  ol.icon = "delete_sweep";
+  ol.destructive = true;
+  if (temDownloadConcluido(itens)) ol.onTap = [this] { core::detach(clearDownloads(), "DownloadsSection.clear"); };
+  auto* linha = linhaDasAbas("linha_limpar", std::move(ol));
+  if (!temDownloadConcluido(itens)) linha->set_opacity(0.5);
+  limpar->adicionarLinha(linha);
+  adicionar(limpar);
+}
+
+}  // namespace narvo::settings

@@ -1,0 +1,252 @@
+// The favourites and history page and the sports agenda page in a real window: the fixture
+// catalogue's real providers (favourites in the account's preferences, history records planted
+// in the same preferences), the real navigation state, the agenda through a real ApiClient and
+// AgendaDeJogos against a scripted "/games" on 127.0.0.1, the pointer through xdotool.
+#include <gtest/gtest.h>
+
+#include "app/browse/ui/agenda_de_jogos_screen.hpp"
+#include "app/browse/ui/favorites_history_screen.hpp"
+#include "app/browse/ui/poster_grid.hpp"
+#include "app/core/api/api_client.hpp"
+#include "app/core/version/versao_exigida.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/library/content_progress_cache.hpp"
+#include "app/shell/navegacao_desktop.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/browse/jogos_de_exemplo.hpp"
+#include "tests/app/core/api/api_test_support.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+
+namespace narvo::browse {
+namespace {
+
+using namespace std::chrono_literals;
+using catalogue::TipoDeItem;
+using library::ContentProgressModel;
+using library::ContentType;
+
+class PaginasDaLista : public ui_kit::test::KitGuiTest {
+ protected:
+  void SetUp() override {
+    KitGuiTest::SetUp();
+    l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("pt", "BR")));
+    catalogo_ = std::make_unique<test::CatalogoDeExemplo>();
+    indice_ = std::make_shared<catalogue::CatalogIndex>(nullptr);
+    wait(indice_->rebuildFrom(std::string(test::CatalogoDeExemplo::kConta), catalogo_->filmes, catalogo_->series,
+                              catalogo_->canais, {}, {}, {}));
+    navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
+    navegacao_->hospedeDaBusca = [this] {
+      buscas_.push_back(navegacao_->buscaPendente.value().value_or("?"));
+      navegacao_->buscaPendente.setValue(std::nullopt);
+      return core::Task<void>::fromValue();
+    };
+    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    raiz.instalar(indice_);
+    raiz.instalar(navegacao_);
+  }
+  void TearDown() override {
+    nav_.reset();
+    janela_.reset();
+    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    raiz.remover<shell::NavegacaoDesktop>();
+    raiz.remover<catalogue::CatalogIndex>();
+    agenda_.reset();
+    api_.reset();
+    versao_.reset();
+    catalogo_.reset();
+    l10n::setCurrentLocalizations(nullptr);
+    KitGuiTest::TearDown();
+  }
+
+  void plantar(ContentProgressModel r) {
+    r.userId = test::CatalogoDeExemplo::kConta;
+    catalogo_->prefs->setString(library::progressKey(r.userId, r.contentId), r.toJson());
+  }
+  static ContentProgressModel registro(std::string id, ContentType tipo, std::int64_t pos, std::int64_t dur,
+                                       std::chrono::minutes idade) {
+    ContentProgressModel r;
+    r.contentId = std::move(id);
+    r.contentType = tipo;
+    r.positionSeconds = pos;
+    r.durationSeconds = dur;
+    r.lastUpdated = std::chrono::system_clock::now() - idade;
+    return r;
+  }
+  template <class T>
+  T& mostrar(std::unique_ptr<T> tela) {
+    T* t = tela.get();
+    t->set_size_request(960, 620);
+    adicionar(*Gtk::manage(tela.release()));
+    return *t;
+  }
+  FavoritesHistoryScreen& lista() {
+    FontesDaMinhaLista f = fontesDaMinhaListaDe(*pagina_);
+    f.confirmarLimpeza = [this](Gtk::Widget*) {
+      ++confirmacoes_;
+      return core::Task<bool>::fromValue(confirmar_);
+    };
+    return mostrar(std::make_unique<FavoritesHistoryScreen>(f));
+  }
+  AgendaDeJogosScreen& agenda(narvo::test::ScriptedReply resposta) {
+    backend_.on("GET", "/games", resposta);
+    auto p = catalogo_->prefs;
+    versao_ = std::make_unique<core::VersaoExigida>(core::VersaoExigida::Dependencies{
+        [p] { return core::Task<core::AppPreferences*>::fromValue(p.get()); }, [] { return std::int64_t(1); },
+        [] { return std::optional<std::string>("narvo-canal-linux"); }});
+    api_ = std::make_unique<core::ApiClient>(core::ApiClient::Dependencies{
+        .baseUrl = backend_.baseUrl(),
+        .transport = &catalogo_->transporte,
+        .storage = [this]() -> core::SecureStorage& { return segredos_; },
+        .stableDeviceId = [] { return core::Task<std::optional<std::string>>::fromValue(std::string("d")); },
+        .channelTag = [] { return std::optional<std::string>("narvo-canal-linux"); },
+        .versao = versao_.get(),
+    });
+    agenda_ = std::make_shared<content::AgendaDeJogos>(content::AgendaDeJogos::Dependencies{
+        .api = [this]() -> core::ApiClient& { return *api_; },
+        .preferences = [p] { return core::Task<core::AppPreferences*>::fromValue(p.get()); },
+    });
+    FontesDaAgenda f;
+    f.agenda = agenda_;
+    f.navegacao = navegacao_;
+    navegacao_->selecionarSecao(shell::SecaoDesktop::jogos);
+    return mostrar(std::make_unique<AgendaDeJogosScreen>(f));
+  }
+
+  std::unique_ptr<test::CatalogoDeExemplo> catalogo_;
+  std::shared_ptr<catalogue::CatalogIndex> indice_;
+  std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
+  std::vector<std::string> buscas_;
+  int confirmacoes_ = 0;
+  bool confirmar_ = false;
+  narvo::test::LoopbackServer backend_;
+  core::test::MemorySecureStorage segredos_;
+  std::unique_ptr<core::VersaoExigida> versao_;
+  std::unique_ptr<core::ApiClient> api_;
+  std::shared_ptr<content::AgendaDeJogos> agenda_;
+};
+
+TEST_F(PaginasDaLista, FavouritesOpenOnTheFirstKindWithFavouritesAndSwitchKinds) {
+  // The fixture favours movie 102; take it away, favour a series and a channel.
+  wait(catalogo_->catalogo->toggleFavorite(engine::EncodableValue(std::string("movie_102"))));
+  auto& t = lista();
+  EXPECT_EQ(t.paginaMostrada(), "favoritos-vazio");
+  EXPECT_TRUE(t.tiposMostrados().empty());
+  EXPECT_EQ(t.seloDaAba(FavoritesHistoryScreen::Aba::favoritos), "");
+
+  wait(catalogo_->catalogo->toggleFavorite(engine::EncodableValue(std::string("series_201"))));
+  wait(catalogo_->catalogo->toggleFavoriteChannel(std::string(catalogo_->canal(0).id())));
+  ASSERT_TRUE(esperar([&] { return t.contagem().total() == 2; }));
+  EXPECT_EQ(t.tipoAtual(), TipoDeItem::serie);
+  EXPECT_EQ(t.tiposMostrados(), (std::vector<TipoDeItem>{TipoDeItem::serie, TipoDeItem::canal}));
+  EXPECT_EQ(t.seloDaAba(FavoritesHistoryScreen::Aba::favoritos), "2");
+  ASSERT_TRUE(esperar([&] { return t.gradeAtual().quantidade() == 1; }));
+  EXPECT_EQ(t.gradeAtual().itens()->front().id(), "201");
+  const std::string antes = t.paginaMostrada();
+  t.selecionarTipo(TipoDeItem::canal);
+  EXPECT_NE(t.paginaMostrada(), antes);  // the other grid fades in
+  EXPECT_TRUE(t.gradeAtual().layoutDeCanais());
+}
+
+TEST_F(PaginasDaLista, HistoryTilesPlayOnlyKnownItemsAndRemoveOneByOne) {
+  auto visto = registro("101", ContentType::movie, 6950, 7000, 10min);
+  plantar(visto);
+  plantar(registro("102", ContentType::movie, 3000, 6000, 20min));
+  auto sumida = registro("9003", ContentType::episode, 900, 2400, 30min);
+  sumida.seriesTitle = "Uma Série Que Saiu";
+  sumida.seasonNumber = 3;
+  sumida.episodeNumber = 7;
+  plantar(sumida);
+  plantar(registro(std::string(catalogo_->canal(1).id()), ContentType::channel, 0, 0, 1min));
+  auto& t = lista();
+  t.selecionarAba(FavoritesHistoryScreen::Aba::historico);
+  ASSERT_TRUE(esperar([&] { return t.historico().history().size() == 3; }, 5s));
+  EXPECT_EQ(t.paginaMostrada(), "historico");
+  EXPECT_EQ(t.seloDaAba(FavoritesHistoryScreen::Aba::historico), "3");
+  EXPECT_TRUE(t.botaoDeLimparVisivel());
+  ASSERT_TRUE(esperar([&] { return t.tileDe("9003") && t.tileDe("101"); }));
+  HistoryTile* perdido = t.tileDe("9003");
+  EXPECT_FALSE(perdido->temBotaoDeTocar());
+  EXPECT_FALSE(perdido->opcoes().enabled);
+  EXPECT_EQ(std::string(perdido->titulo().get_text()), "Uma Série Que Saiu");
+  EXPECT_EQ(std::string(perdido->subtitulo().get_text()), "T3 · E7");
+  EXPECT_TRUE(t.tileDe("101")->barraCompleta());
+  EXPECT_EQ(t.tileDe("101")->rotuloDoBotaoDeTocar(), "Reproduzir");
+  EXPECT_EQ(t.tileDe("102")->rotuloDoBotaoDeTocar(), "Continuar");
+  EXPECT_DOUBLE_EQ(t.tileDe("102")->valorDaBarra(), 0.5);
+
+  // The pointer on the unknown entry's remove button.
+  std::vector<ui_kit::BotaoDeIconeDesktop*> botoes;
+  ui_kit::test::allOf(perdido, botoes);
+  ASSERT_EQ(botoes.size(), 1u);
+  narvo::test::runMainLoopFor(400ms);  // the 200 ms cross-fade to the list is over
+  clicarNoMeio(*botoes[0]);
+  ASSERT_TRUE(esperar([&] { return t.historico().history().size() == 2; }, 5s));
+  EXPECT_FALSE(catalogo_->prefs->containsKey(library::progressKey("a", "9003")));
+
+  wait(t.clearHistory());
+  EXPECT_EQ(confirmacoes_, 1);
+  EXPECT_EQ(t.historico().history().size(), 2u);
+  confirmar_ = true;
+  wait(t.clearHistory());
+  EXPECT_TRUE(t.historico().history().empty());
+  EXPECT_EQ(t.paginaMostrada(), "historico-vazio");
+  EXPECT_FALSE(t.botaoDeLimparVisivel());
+  EXPECT_EQ(t.seloDaAba(FavoritesHistoryScreen::Aba::historico), "");
+}
+
+std::string jogosDeHoje() {
+  const auto agora = std::chrono::system_clock::now();
+  auto jogo = [&](int id, int liga, const char* pais, const char* casa, const char* status, core::DateTime quando,
+                  const char* placar) {
+    return "{\"fixture_id\":" + std::to_string(id) + ",\"league_id\":" + std::to_string(liga) +
+           ",\"league_name\":\"Liga " + std::to_string(liga) + "\",\"league_country\":\"" + pais +
+           "\",\"kickoff_at\":\"" + test::isoUtc(quando) + "\",\"status\":\"" + status + "\",\"home_team_name\":\"" + casa +
+           "\",\"away_team_name\":\"Visitante\"" + placar + "}";
+  };
+  return "{\"games\":[" + jogo(1, 71, "Brazil", "Flamengo", "live", agora - 30min, ",\"home_score\":1,\"away_score\":1") +
+         "," + jogo(2, 72, "Brazil", "Santos", "live", agora - 10min, ",\"home_score\":0,\"away_score\":0") + "," +
+         jogo(3, 71, "Brazil", "Bahia", "finished", agora - 3h + 1min, ",\"home_score\":2,\"away_score\":1") + "," +
+         jogo(4, 39, "England", "Arsenal", "live", agora - 5min, "") + "]}";
+}
+
+TEST_F(PaginasDaLista, AgendaCardsChipsAndTheSearchWithTheHomeTeam) {
+  auto& t = agenda(narvo::test::ScriptedReply{.body = jogosDeHoje()});
+  ASSERT_TRUE(esperar([&] { return t.areaMostrada() == "jogos"; }, 8s)) << t.areaMostrada();
+  EXPECT_EQ(t.gruposDosChips(), (std::vector<GrupoDeJogos>{GrupoDeJogos::brasil, GrupoDeJogos::internacional}));
+  EXPECT_TRUE(t.chipsDeCompeticaoVisiveis());
+  EXPECT_EQ(t.competicoesDosChips(), (std::vector<std::int64_t>{71, 72}));
+  ASSERT_EQ(t.titulosDasSecoes().front(), "AO VIVO");
+  ASSERT_FALSE(t.cartoes().empty());
+  GameCard* flamengo = nullptr;
+  for (GameCard* c : t.cartoes())
+    if (c->jogo().fixtureId == 1) flamengo = c;
+  ASSERT_TRUE(flamengo);
+  EXPECT_TRUE(flamengo->enfatizada(true));
+  EXPECT_TRUE(flamengo->enfatizada(false));  // live 1-1: both
+  EXPECT_EQ(flamengo->placar(true), "1");
+  clicarNoMeio(*flamengo);
+  EXPECT_EQ(buscas_, (std::vector<std::string>{"Flamengo"}));
+
+  t.tocarCompeticao(72);
+  EXPECT_EQ(t.cartoes().size(), 1u);
+  t.selecionarGrupo(GrupoDeJogos::internacional);
+  EXPECT_FALSE(t.estado().selectedCompetition());
+  EXPECT_FALSE(t.chipsDeCompeticaoVisiveis());  // one competition only
+  EXPECT_EQ(t.cartoes().size(), 1u);
+}
+
+TEST_F(PaginasDaLista, AgendaErrorWithRetryAndTheEmptyList) {
+  auto& t = agenda(narvo::test::ScriptedReply{.status = 500, .body = "{}"});
+  ASSERT_TRUE(esperar([&] { return t.areaMostrada() == "vazio"; }, 8s)) << t.areaMostrada();
+  EXPECT_TRUE(t.botaoDeTentarDeNovoVisivel());
+  EXPECT_EQ(std::string(t.textoDoVazio().get_text()), "Não foi possível carregar a agenda de jogos.");
+  backend_.on("GET", "/games", narvo::test::ScriptedReply{.body = "{\"games\":[]}"});
+  t.tentarDeNovo();
+  ASSERT_TRUE(esperar([&] { return !t.botaoDeTentarDeNovoVisivel(); }, 8s));
+  EXPECT_EQ(std::string(t.textoDoVazio().get_text()), "Nenhum jogo encontrado para hoje e amanhã.");
+  EXPECT_EQ(backend_.requestCount("/games"), 2u);
+}
+
+}  // namespace
+}  // namespace narvo::browse

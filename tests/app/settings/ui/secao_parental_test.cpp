@@ -1,0 +1,305 @@
+// The parental tab in a real window over the real provider (a temporary vault and preferences),
+// driven by real clicks and keys through the real PIN dialogs and the confirmation. Set
+// NARVO_CAPTURAS to a folder to keep screenshots of its states.
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/l10n/app_localizations.hpp"
+#include "app/settings/ui/secao_parental.hpp"
+#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/dialogo_de_pin.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "tests/app/settings/parental_test_support.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/support/screenshot.hpp"
+
+namespace narvo::settings::test {
+namespace {
+
+using namespace std::chrono_literals;
+using ui_kit::DialogoDePin;
+using ui_kit::test::achar;
+using ui_kit::test::widgetNamed;
+
+class SecaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
+ protected:
+  void SetUp() override {
+    ParentalFixture::SetUp();
+    l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
+    controle_ = start(2000);
+    ui_kit::EscopoDeProvedores::raiz().instalar(controle_);
+  }
+  void TearDown() override {
+    ui_kit::EscopoDeProvedores::raiz().remover<ParentalControlProvider>();
+    narvo::test::runMainLoopFor(100ms);
+    l10n::setCurrentLocalizations(nullptr);
+    ParentalFixture::TearDown();
+  }
+  ParentalControlSection& abrir() {
+    secao_ = Gtk::make_managed<ParentalControlSection>(controle_);
+    secao_->set_size_request(760, 600);
+    adicionar(*secao_);
+    return *secao_;
+  }
+  void capturar(const std::string& nome) {
+    const char* pasta = std::getenv("NARVO_CAPTURAS");
+    if (!pasta) return;
+    narvo::test::runMainLoopFor(300ms);
+    narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela_->gobj()), std::filesystem::path(pasta) / (nome + ".png"));
+  }
+  // The open PIN dialog once its subtitle reads `subtitulo` (the previous one may still be closing).
+  DialogoDePin* dialogoCom(const std::string& subtitulo) {
+    DialogoDePin* d = nullptr;
+    esperar([&] {
+      std::vector<DialogoDePin*> todos;
+      ui_kit::test::allOf(nav_.get(), todos);
+      for (auto* x : todos)
+        if (x->subtituloVisivel() == subtitulo && x->entrada().is_sensitive()) d = x;
+      return d != nullptr;
+    }, 5s);
+    if (!d) {
+      capturar("falta_" + subtitulo);
+      return nullptr;
+    }
+    esperar([&] { return d->entrada().has_focus(); }, 2s);
+    narvo::test::runMainLoopFor(150ms);
+    return d;
+  }
+  void digitar(const std::string& pin) {
+    std::string teclas;
+    for (char c : pin) teclas += std::string(teclas.empty() ? "" : " ") + c;
+    tecla(teclas);
+  }
+  bool semModais() { return esperar([&] { return nav_->quantidadeDeModais() == 0; }, 5s); }
+  bool fim() { return esperar([&] { return !secao_->fluxoEmCurso() && nav_->quantidadeDeModais() == 0; }, 10s); }
+  // The groups on the page, by name.
+  std::vector<std::string> grupos() {
+    std::vector<std::string> nomes;
+    for (auto* w : secao_->conteudo().get_children())
+      if (dynamic_cast<SettingsGroup*>(w)) nomes.push_back(w->get_name());
+    return nomes;
+  }
+  std::string aviso() { return nav_->mensageiro().mensagemVisivel(); }
+  // Creates 1234 through the page, as a user would.
+  void criarPin(const std::string& pin = "1234") {
+    clicarNoMeio(*secao_->linhaDoPin());
+    auto* d = dialogoCom("Enter a 4-digit PIN");
+    ASSERT_NE(d, nullptr);
+    digitar(pin);
+    d = dialogoCom("Enter the PIN again");
+    ASSERT_NE(d, nullptr);
+    digitar(pin);
+    ASSERT_TRUE(fim());
+  }
+
+  std::shared_ptr<ParentalControlProvider> controle_;
+  ParentalControlSection* secao_ = nullptr;
+};
+
+TEST_F(SecaoParental, CreatingAPinCancelledAtEitherStepLeavesNoneAndAMismatchKeepsTheRepeatOpen) {
+  auto& secao = abrir();
+  EXPECT_EQ(grupos(), (std::vector<std::string>{"cartao_do_estado", "grupo_do_pin"}));
+  EXPECT_EQ(secao.linhaDoPin()->get_name(), "linha_criar_pin");
+  EXPECT_FALSE(secao.interruptorPrincipal()->value());
+  capturar("parental_sem_pin");
+
+  // Cancelled at the first dialog.
+  clicarNoMeio(*secao.linhaDoPin());
+  ASSERT_NE(dialogoCom("Enter a 4-digit PIN"), nullptr);
+  tecla("Escape");
+  ASSERT_TRUE(fim());
+  // Cancelled at the repeat.
+  secao.linhaDoPin()->grab_focus();
+  tecla("Return");
+  ASSERT_NE(dialogoCom("Enter a 4-digit PIN"), nullptr);
+  digitar("1234");
+  ASSERT_NE(dialogoCom("Enter the PIN again"), nullptr);
+  tecla("Escape");
+  ASSERT_TRUE(fim());
+  EXPECT_FALSE(controle_->hasPin());
+  EXPECT_FALSE(controle_->enabled());
+
+  // A different repeat shakes the dialog and keeps it open; the right one creates the PIN and
+  // switches control on.
+  clicarNoMeio(*secao.linhaDoPin());
+  ASSERT_NE(dialogoCom("Enter a 4-digit PIN"), nullptr);
+  digitar("1234");
+  auto* repetir = dialogoCom("Enter the PIN again");
+  ASSERT_NE(repetir, nullptr);
+  digitar("4321");
+  ASSERT_TRUE(esperar([&] { return repetir->logica().erro(); }));
+  capturar("parental_repeticao_errada");
+  EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
+  esperar([&] { return !repetir->logica().tremendo(); });
+  digitar("1234");
+  ASSERT_TRUE(fim());
+  EXPECT_TRUE(controle_->hasPin());
+  EXPECT_TRUE(controle_->enabled());
+  EXPECT_TRUE(wait(controle_->verifyPin("1234")));
+  EXPECT_EQ(aviso(), "PIN set up successfully");
+  EXPECT_EQ(grupos(),
+            (std::vector<std::string>{"cartao_do_estado", "grupo_do_pin", "grupo_dos_filtros", "grupo_de_redefinir"}));
+  EXPECT_EQ(secao.linhaDoPin()->get_name(), "linha_trocar_pin");
+  EXPECT_TRUE(secao.interruptorPrincipal()->value());
+  capturar("parental_ativo");
+}
+
+TEST_F(SecaoParental, ChangingThePinAsksTheCurrentOneFirstAndCancelsCleanlyAtEachStep) {
+  auto& secao = abrir();
+  criarPin("1234");
+  // Cancel at the current PIN, then at the new PIN, then at its repeat: the PIN stays.
+  for (const char* ate : {"current", "new", "repeat"}) {
+    SCOPED_TRACE(ate);
+    clicarNoMeio(*secao.linhaDoPin());
+    ASSERT_NE(dialogoCom("Enter your current PIN"), nullptr);
+    if (std::string(ate) != "current") {
+      digitar("1234");
+      ASSERT_NE(dialogoCom("Enter a new 4-digit PIN"), nullptr);
+      if (std::string(ate) == "repeat") {
+        digitar("5678");
+        ASSERT_NE(dialogoCom("Enter the new PIN again"), nullptr);
+      }
+    }
+    tecla("Escape");
+    ASSERT_TRUE(fim());
+    EXPECT_TRUE(wait(controle_->verifyPin("1234")));
+  }
+
+  // A wrong current PIN keeps the dialog open and counts; the right one goes on.
+  clicarNoMeio(*secao.linhaDoPin());
+  auto* atual = dialogoCom("Enter your current PIN");
+  ASSERT_NE(atual, nullptr);
+  digitar("0000");
+  ASSERT_TRUE(esperar([&] { return atual->logica().erro() && !atual->logica().verificando(); }, 10s));
+  EXPECT_EQ(atual->textoDoStatus(), "Incorrect PIN");
+  EXPECT_EQ(controle_->failedAttempts(), 1);
+  esperar([&] { return !atual->logica().tremendo(); });
+  digitar("1234");
+  ASSERT_NE(dialogoCom("Enter a new 4-digit PIN"), nullptr);
+  digitar("5678");
+  ASSERT_NE(dialogoCom("Enter the new PIN again"), nullptr);
+  digitar("5678");
+  ASSERT_TRUE(fim());
+  EXPECT_EQ(aviso(), "PIN changed successfully");
+  EXPECT_TRUE(wait(controle_->verifyPin("5678")));
+  EXPECT_FALSE(wait(controle_->verifyPin("1234")));
+}
+
+TEST_F(SecaoParental, ALockedOutCurrentPinDisablesTheEntryUntilTheLockoutEnds) {
+  auto& secao = abrir();
+  criarPin("1234");
+  clicarNoMeio(*secao.linhaDoPin());
+  auto* atual = dialogoCom("Enter your current PIN");
+  ASSERT_NE(atual, nullptr);
+  for (const char* errado : {"1111", "2222", "3333"}) {
+    digitar(errado);
+    ASSERT_TRUE(esperar([&] { return !atual->logica().verificando() && atual->logica().erro(); }, 10s));
+    esperar([&] { return !atual->logica().tremendo(); });
+  }
+  ASSERT_TRUE(esperar([&] { return !atual->entrada().is_sensitive(); }));
+  EXPECT_TRUE(controle_->bloqueadoAgora());
+  capturar("parental_bloqueado");
+  digitar("1234");
+  EXPECT_EQ(atual->entrada().get_text(), "") << "the locked entry takes no digits";
+  clock_.advance(31s);
+  ASSERT_TRUE(esperar([&] { return atual->entrada().is_sensitive() && atual->entrada().has_focus(); }));
+  tecla("Escape");
+  ASSERT_TRUE(fim());
+}
+
+TEST_F(SecaoParental, TheSwitchesAskThePinOnlyToSwitchProtectionOff) {
+  auto& secao = abrir();
+  criarPin("1234");
+  ASSERT_TRUE(controle_->isActive());
+  wait(controle_->setBlockAdult(true));
+  ASSERT_TRUE(esperar([&] { return secao.interruptorDoFiltro() && secao.interruptorDoFiltro()->value(); }));
+
+  // Off asks the PIN: cancelled, nothing changes; given, control goes off.
+  clicarNoMeio(*secao.interruptorPrincipal());
+  ASSERT_NE(dialogoCom("Enter your PIN to continue"), nullptr);
+  tecla("Escape");
+  ASSERT_TRUE(fim());
+  EXPECT_TRUE(controle_->enabled());
+  clicarNoMeio(*secao.interruptorPrincipal());
+  ASSERT_NE(dialogoCom("Enter your PIN to continue"), nullptr);
+  digitar("1234");
+  ASSERT_TRUE(fim());
+  EXPECT_FALSE(controle_->enabled());
+  ASSERT_TRUE(esperar([&] { return !secao.interruptorPrincipal()->value(); }));
+  // On again needs no PIN.
+  clicarNoMeio(*secao.interruptorPrincipal());
+  ASSERT_TRUE(fim());
+  EXPECT_EQ(nav_->quantidadeDeModais(), 0u);
+  EXPECT_TRUE(controle_->enabled());
+
+  // The adult filter: off through its row asks the PIN; on through its switch does not.
+  clicarNoMeio(*secao.linhaDoFiltro(), 1);
+  ASSERT_NE(dialogoCom("Enter your PIN to continue"), nullptr);
+  digitar("1234");
+  ASSERT_TRUE(fim());
+  EXPECT_FALSE(controle_->blockAdult());
+  ASSERT_NE(secao.linhaDoFiltro(), nullptr);
+  EXPECT_EQ(secao.linhaDoFiltro()->rotuloDoSubtitulo()->get_text(), "+18 categories unlocked");
+  capturar("parental_filtro_desligado");
+  clicarNoMeio(*secao.interruptorDoFiltro());
+  ASSERT_TRUE(fim());
+  EXPECT_TRUE(controle_->blockAdult());
+}
+
+TEST_F(SecaoParental, ResetAsksThePinThenTheConfirmationAndLeavesOnlyTheCreateRow) {
+  auto& secao = abrir();
+  criarPin("1234");
+  ASSERT_NE(secao.linhaDeRedefinir(), nullptr);
+  // Cancelled at the PIN, then at the confirmation.
+  clicarNoMeio(*secao.linhaDeRedefinir());
+  ASSERT_NE(dialogoCom("Enter your PIN to continue"), nullptr);
+  tecla("Escape");
+  ASSERT_TRUE(fim());
+  clicarNoMeio(*secao.linhaDeRedefinir());
+  ASSERT_NE(dialogoCom("Enter your PIN to continue"), nullptr);
+  digitar("1234");
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1 && achar<DialogoDePin>(nav_.get()) == nullptr; }, 5s));
+  narvo::test::runMainLoopFor(300ms);
+  capturar("parental_confirmar_redefinir");
+  tecla("Escape");
+  ASSERT_TRUE(fim());
+  EXPECT_TRUE(controle_->hasPin());
+
+  clicarNoMeio(*secao.linhaDeRedefinir());
+  ASSERT_NE(dialogoCom("Enter your PIN to continue"), nullptr);
+  digitar("1234");
+  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1 && achar<DialogoDePin>(nav_.get()) == nullptr; }, 5s));
+  narvo::test::runMainLoopFor(300ms);
+  std::vector<ui_kit::BotaoDesktop*> botoes;
+  ui_kit::test::allOf(nav_.get(), botoes);
+  ui_kit::BotaoDesktop* confirmar = nullptr;
+  for (auto* b : botoes)
+    if (b->opcoesDoBotao().rotulo == "Reset") confirmar = b;
+  ASSERT_NE(confirmar, nullptr);
+  clicarNoMeio(*confirmar);
+  ASSERT_TRUE(fim());
+  EXPECT_FALSE(controle_->hasPin());
+  EXPECT_FALSE(controle_->enabled());
+  EXPECT_FALSE(controle_->blockAdult());
+  EXPECT_EQ(aviso(), "Parental Control reset");
+  EXPECT_EQ(grupos(), (std::vector<std::string>{"cartao_do_estado", "grupo_do_pin"}));
+  EXPECT_EQ(secao.linhaDoPin()->get_name(), "linha_criar_pin");
+}
+
+TEST_F(SecaoParental, TheMainSwitchWithoutAPinRunsTheCreateFlow) {
+  auto& secao = abrir();
+  clicarNoMeio(*secao.interruptorPrincipal());
+  ASSERT_NE(dialogoCom("Enter a 4-digit PIN"), nullptr);
+  digitar("2468");
+  ASSERT_NE(dialogoCom("Enter the PIN again"), nullptr);
+  digitar("2468");
+  ASSERT_TRUE(fim());
+  EXPECT_TRUE(controle_->isActive());
+  // The page follows the provider when something else changes it.
+  wait(controle_->resetPin());
+  ASSERT_TRUE(esperar([&] { return grupos().size() == 2; }));
+}
+
+}  // namespace
+}  // namespace narvo::settings::test
