@@ -181,6 +181,44 @@ bool compareByAddedDesc(const ContentItem& a, const ContentItem& b) {
   return ms(a) > ms(b);
 }
 
+namespace {
+
+// The best `limit` items by key (higher first; equal keys: earlier position first) in one pass
+// with a bounded heap. key gives none for an item that never qualifies; accept is asked only of
+// an item that would enter the heap, so costly checks (the poster) run for few items.
+template <class Key, class KeyOf, class Accept>
+std::vector<ContentItem> selectBest(const std::vector<ContentItem>& items, std::size_t limit, KeyOf keyOf,
+                                    Accept accept) {
+  if (limit == 0) return {};
+  using Entry = std::pair<Key, std::uint32_t>;
+  // a "less than" b when a ranks before b, so the heap's top is the worst kept entry.
+  const auto ranksBefore = [](const Entry& a, const Entry& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  };
+  std::vector<Entry> heap;
+  heap.reserve(limit + 1);
+  for (std::uint32_t i = 0; i < items.size(); ++i) {
+    const std::optional<Key> key = keyOf(items[i]);
+    if (!key) continue;
+    const Entry e{*key, i};
+    if (heap.size() == limit && !ranksBefore(e, heap.front())) continue;
+    if (!accept(items[i])) continue;
+    heap.push_back(e);
+    std::push_heap(heap.begin(), heap.end(), ranksBefore);
+    if (heap.size() > limit) {
+      std::pop_heap(heap.begin(), heap.end(), ranksBefore);
+      heap.pop_back();
+    }
+  }
+  std::sort_heap(heap.begin(), heap.end(), ranksBefore);
+  std::vector<ContentItem> out;
+  out.reserve(heap.size());
+  for (const auto& e : heap) out.push_back(items[e.second]);
+  return out;
+}
+
+}  // namespace
+
 bool isAfterReferenceId(const ContentItem& reference, const ContentItem& item) { return item.id() > reference.id(); }
 
 bool isSameCategoryOtherTitle(const ContentItem& reference, const ContentItem& item) {
@@ -513,6 +551,53 @@ std::vector<ContentItem> CatalogIndex::rankKind(const KindBuild& b, std::string_
   out.reserve(keys.size());
   for (std::uint64_t key : keys) out.push_back(b.items[static_cast<std::uint32_t>(key)]);
   return out;
+}
+
+std::vector<ContentItem> CatalogIndex::topRated(TipoDeItem k, std::size_t limit, const CategoryTitles& excluded) const {
+  return keptSelection(0, k, limit, excluded);
+}
+
+std::vector<ContentItem> CatalogIndex::recentlyAdded(TipoDeItem k, std::size_t limit,
+                                                     const CategoryTitles& excluded) const {
+  return keptSelection(1, k, limit, excluded);
+}
+
+std::vector<ContentItem> CatalogIndex::keptSelection(int which, TipoDeItem k, std::size_t limit,
+                                                     const CategoryTitles& excluded) const {
+  KeptSelection& kept = kept_[which][static_cast<int>(k)];
+  // A kept list shorter than its limit holds every qualifying item, so it answers any limit.
+  const bool usable = kept.revision == revision_ && kept.excluded == excluded &&
+                      (limit <= kept.limit || kept.items.size() < kept.limit);
+  if (!usable) {
+    const std::size_t wanted = std::max<std::size_t>(limit, 30);
+    const auto shown = [&excluded](const ContentItem& item) {
+      return excluded.empty() || !excluded.contains(item.categoryDisplayName());
+    };
+    const auto& items = kind(k).items;
+    if (which == 0) {
+      kept.items = selectBest<double>(
+          items, wanted,
+          [](const ContentItem& item) -> std::optional<double> {
+            const auto r = ratingOfRow(item.raw());
+            return r && *r >= 6.5 ? r : std::nullopt;
+          },
+          [&](const ContentItem& item) { return isTopRatedWithImage(item) && shown(item); });
+    } else {
+      kept.items = selectBest<std::int64_t>(
+          items, wanted,
+          [](const ContentItem& item) -> std::optional<std::int64_t> {
+            const auto added = addedAtOfRow(item.raw());
+            return added ? added->time_since_epoch().count() : 0;
+          },
+          [&](const ContentItem& item) { return hasImage(item) && shown(item); });
+    }
+    kept.revision = revision_;
+    kept.limit = wanted;
+    kept.excluded = excluded;
+    ++selectionsMade_;
+  }
+  const std::size_t n = std::min(limit, kept.items.size());
+  return std::vector<ContentItem>(kept.items.begin(), kept.items.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 CatalogSearchResult CatalogIndex::search(std::string_view query) const { return searchIn(*build_, query); }

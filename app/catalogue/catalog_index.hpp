@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,20 @@ class CatalogIndex : public core::ChangeNotifier {
   CatalogSearchResult search(std::string_view query) const;
   std::optional<ContentItem> itemById(TipoDeItem kind, std::string_view id) const;
 
+  // The rows of the start page. topRated: items of the kind with a rating of at least 6.5 and a
+  // poster (isTopRatedWithImage), highest rating first. recentlyAdded: items with a poster,
+  // newest addedAt first (compareByAddedDesc; none counts as 0). Equal keys keep catalogue
+  // order. Items whose categoryDisplayName is in excludedCategories are left out (the pages'
+  // hidden categories). Each is one partial selection per build, kind and exclusion set, kept
+  // until the next build; a smaller limit reads the kept list.
+  using CategoryTitles = std::set<std::string, std::less<>>;
+  std::vector<ContentItem> topRated(TipoDeItem kind, std::size_t limit = 30,
+                                    const CategoryTitles& excludedCategories = {}) const;
+  std::vector<ContentItem> recentlyAdded(TipoDeItem kind, std::size_t limit = 30,
+                                         const CategoryTitles& excludedCategories = {}) const;
+  // Selections made since the index was created (a kept list answers without one).
+  std::size_t selectionsMade() const { return selectionsMade_; }
+
   const std::vector<ContentItem>& movies() const { return kind(TipoDeItem::filme).items; }
   const std::vector<ContentItem>& series() const { return kind(TipoDeItem::serie).items; }
   const std::vector<ContentItem>& channels() const { return kind(TipoDeItem::canal).items; }
@@ -116,8 +131,19 @@ class CatalogIndex : public core::ChangeNotifier {
   static std::vector<ContentItem> rankKind(const KindBuild& kind, std::string_view q, std::string_view cq,
                                            const std::vector<std::string_view>& tokens);
 
+  struct KeptSelection {
+    std::uint64_t revision = 0;
+    std::size_t limit = 0;
+    CategoryTitles excluded;
+    std::vector<ContentItem> items;
+  };
+  std::vector<ContentItem> keptSelection(int which, TipoDeItem kind, std::size_t limit,
+                                         const CategoryTitles& excluded) const;
+
   XtreamProvider* provider_;
   std::shared_ptr<const Build> build_;
+  mutable KeptSelection kept_[2][3];  // [topRated, recentlyAdded][kind]
+  mutable std::size_t selectionsMade_ = 0;
   std::uint64_t revision_ = 0;
   std::uint64_t rebuildSerial_ = 0;
   core::LifetimeGuard alive_;

@@ -120,6 +120,7 @@ void ContentRow::atualizar(OpcoesDaFileira opcoes) {
 
 void ContentRow::aplicarOpcoes() {
   titulo_.set_text(opcoes_.title);
+  faixa_->rolagem().definirRodaVerticalParaAPagina(opcoes_.rodaVerticalRolaAPagina);
   faixa_->set_name("fileira:" + opcoes_.rowKey);
   faixa_->set_size_request(-1, core::scaledPx(opcoes_.itemHeight + 26));
   const bool comAcao = opcoes_.actionLabel && opcoes_.onAction;

@@ -41,6 +41,9 @@ struct OpcoesDaFileira {
   std::optional<std::string> actionLabel;
   std::function<void()> onAction;
   core::Clock* clock = nullptr;  // the arrow step's time; defaultClock() when null
+  // In a vertical page (the start page): a plain vertical wheel step scrolls the page, and only
+  // horizontal steps and Shift+wheel move the strip. Off: every wheel step moves the strip.
+  bool rodaVerticalRolaAPagina = false;
 };
 
 class ContentRow : public Gtk::EventBox {

@@ -6,6 +6,7 @@
 // the header as its leading widget. Its items come from ListaDaPagina, so a keystroke or a sort
 // change never copies or sorts the whole kind on the main loop. Main thread.
 #include <gtkmm/box.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/entrybuffer.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/label.h>

@@ -9,6 +9,7 @@
 #include "app/browse/ui/favorites_history_screen.hpp"
 #include "app/browse/ui/tela_ao_vivo.hpp"
 #include "app/browse/ui/tela_do_catalogo.hpp"
+#include "app/browse/ui/tela_inicial.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/library/ui/downloads_screen.hpp"
 #include "app/settings/ui/settings_screen.hpp"
@@ -29,6 +30,9 @@ std::unique_ptr<Gtk::Widget> paginaDasSeries(Gtk::Widget& contexto) {
   return std::make_unique<browse::CatalogScreen>(catalogue::TipoDeItem::serie, browse::fontesDoCatalogoDe(contexto));
 }
 std::unique_ptr<Gtk::Widget> telaDeDownloads(Gtk::Widget&) { return std::make_unique<library::DownloadsScreen>(); }
+std::unique_ptr<Gtk::Widget> telaInicial(Gtk::Widget& contexto) {
+  return std::make_unique<browse::HomeScreen>(browse::fontesDoInicioDe(contexto));
+}
 std::unique_ptr<Gtk::Widget> paginaDaAgenda(Gtk::Widget& contexto) {
   return std::make_unique<browse::AgendaDeJogosScreen>(browse::fontesDaAgendaDe(contexto));
 }
@@ -39,7 +43,7 @@ std::unique_ptr<Gtk::Widget> paginaDaMinhaLista(Gtk::Widget& contexto) {
 // By the section's position in SecaoDesktop: inicio, aoVivo, filmes, series, jogos, minhaLista,
 // downloads, configuracoes. An empty entry gets the placeholder.
 constexpr std::array<ConstrutorDePagina, 8> kPaginas = {
-    nullptr,  // inicio: HomeScreen
+    telaInicial,  // inicio: HomeScreen
     browse::construirTelaAoVivo,  // aoVivo: TelaAoVivo
     paginaDosFilmes,  // filmes: CatalogScreen of movies
     paginaDasSeries,  // series: CatalogScreen of series

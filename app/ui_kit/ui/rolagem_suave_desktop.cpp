@@ -57,9 +57,29 @@ void RolagemSuaveDesktop::rolar(double delta) {
   });
 }
 
+namespace {
+// Hands a scroll event to the nearest scrolled window above `de`; false when there is none.
+bool rolagemSuaveParaCima(Gtk::Widget& de, GdkEventScroll* ev) {
+  for (Gtk::Widget* w = de.get_parent(); w; w = w->get_parent())
+    if (dynamic_cast<Gtk::ScrolledWindow*>(w)) return gtk_widget_event(w->gobj(), reinterpret_cast<GdkEvent*>(ev));
+  return false;
+}
+}  // namespace
+
 bool RolagemSuaveDesktop::aoRolar(GdkEventScroll* ev) {
   double delta = 0;
   bool vertical = orientacao_ == Gtk::ORIENTATION_VERTICAL;
+  if (!vertical && rodaVerticalParaAPagina_ && !(ev->state & GDK_SHIFT_MASK)) {
+    double dx = 0, dy = 0;
+    const bool passo = ev->direction == GDK_SCROLL_UP || ev->direction == GDK_SCROLL_DOWN;
+    const bool suave = ev->direction == GDK_SCROLL_SMOOTH &&
+                       gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(ev), &dx, &dy) && dx == 0 && dy != 0;
+    if (passo || suave) {
+      // The page takes it; the row's own window must not turn it sideways.
+      rolagemSuaveParaCima(janela_, ev);
+      return true;
+    }
+  }
   switch (ev->direction) {
     case GDK_SCROLL_UP: delta = vertical ? -passoDaRoda : 0; break;
     case GDK_SCROLL_DOWN: delta = vertical ? passoDaRoda : 0; break;

@@ -22,6 +22,10 @@ class RolagemSuaveDesktop {
   const PosicaoDeRolagemSuave& posicao() const { return posicao_; }
   // Applies a wheel delta in logical pixels (what the scroll handler does).
   void rolar(double deltaLogico);
+  // A horizontal list inside a vertical page: plain vertical wheel steps go on to the nearest
+  // scrolled window above it (the page scrolls); horizontal steps and Shift+wheel move the list.
+  void definirRodaVerticalParaAPagina(bool ligado) { rodaVerticalParaAPagina_ = ligado; }
+  bool rodaVerticalParaAPagina() const { return rodaVerticalParaAPagina_; }
 
  private:
   bool aoRolar(GdkEventScroll* ev);
@@ -33,6 +37,7 @@ class RolagemSuaveDesktop {
   PosicaoDeRolagemSuave posicao_;
   guint tick_ = 0;
   double ultimoDefinido_ = -1;
+  bool rodaVerticalParaAPagina_ = false;
   sigc::connection rolagem_, valor_;
 };
 

@@ -1,0 +1,162 @@
+// narvo-home-demo: the start page over a generated catalogue with posters and backdrops from a
+// loopback host, the fixture's real providers (XtreamProvider with one account, watch progress,
+// parental control, preferences) and scripted details for the carousel, for looking at it as a
+// person would.
+//   --filmes=N --series=N --canais=N   the catalogue (3000, 600, 300); --vazio: nothing in it
+//   --sem-fontes   no source at all (the add-list page)
+//   --assistidos   a movie watched to 30 % and two channels
+//   --compacta  --sem-carrossel  --pin (a PIN with the adult filter on)
+//   --janela=WxH  --zoom=F  --en
+//   --rolar=Y      scrolls the page to Y px   --pairar   the pointer over the carousel
+//   --proximo=N    the next arrow N times
+//   --captura=FILE.png  saves the window after --espera ms (2500) and quits
+#include <gtk/gtk.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+#include <glibmm/main.h>
+
+#include <iostream>
+#include <string>
+
+#include "app/browse/ui/featured_carousel.hpp"
+#include "app/browse/ui/tela_inicial.hpp"
+#include "app/core/async/main_thread.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/settings/settings_provider.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/settings/parental_control_provider.hpp"
+#include "app/shell/acoes_desktop.hpp"
+#include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "tests/app/browse/catalogo_do_inicio.hpp"
+#include "tests/support/screenshot.hpp"
+
+using namespace narvo;
+
+int main(int argc, char** argv) {
+  std::string captura;
+  double zoom = 1.0;
+  int filmes = 3000, series = 600, canais = 300, w = 1280, h = 800, espera = 2500, rolar = 0, proximo = 0;
+  bool ingles = false, pin = false, vazio = false, semFontes = false, assistidos = false, compacta = false,
+       semCarrossel = false, pairar = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto valor = [&a](std::size_t n) { return a.substr(n); };
+    if (a.rfind("--filmes=", 0) == 0) filmes = std::stoi(valor(9));
+    else if (a.rfind("--series=", 0) == 0) series = std::stoi(valor(9));
+    else if (a.rfind("--canais=", 0) == 0) canais = std::stoi(valor(9));
+    else if (a.rfind("--janela=", 0) == 0) {
+      w = std::stoi(valor(9));
+      h = std::stoi(a.substr(a.find('x') + 1));
+    } else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(valor(7));
+    else if (a.rfind("--captura=", 0) == 0) captura = valor(10);
+    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(valor(9));
+    else if (a.rfind("--rolar=", 0) == 0) rolar = std::stoi(valor(8));
+    else if (a.rfind("--proximo=", 0) == 0) proximo = std::stoi(valor(10));
+    else if (a == "--en") ingles = true;
+    else if (a == "--pin") pin = true;
+    else if (a == "--vazio") vazio = true;
+    else if (a == "--sem-fontes") semFontes = vazio = true;
+    else if (a == "--assistidos") assistidos = true;
+    else if (a == "--compacta") compacta = true;
+    else if (a == "--sem-carrossel") semCarrossel = true;
+    else if (a == "--pairar") pairar = true;
+    else {
+      std::cerr << "narvo-home-demo: unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  core::markMainThread();
+  core::setGlobalUiZoom(zoom);
+  ui_kit::instalarTemaDoKit();
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
+
+  auto ex = std::make_unique<browse::test::CatalogoDeExemplo>();
+  browse::test::servirFundos(ex->imagens);
+  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  auto ajustes = std::make_shared<core::SettingsProvider>(*ex->prefs);
+  ajustes->setHideFeaturedCarousel(semCarrossel);
+  auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*ex->prefs);
+  browse::test::esperar(preferencias->definirGradeCompacta(compacta));
+  auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
+  auto acoes = std::make_shared<shell::AcoesDesktop>();
+  raiz.instalar(ajustes);
+  raiz.instalar(preferencias);
+  raiz.instalar(navegacao);
+  raiz.instalar(acoes);
+
+  auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
+  if (vazio) {
+    browse::test::esperar(indice->rebuildFrom(std::string("a"), nullptr, nullptr, nullptr, {}, {}, {}));
+  } else {
+    browse::test::esperar(indice->rebuildFrom(std::string("a"), browse::test::linhasDoInicio(ex->imagens, "filme", filmes, 1),
+                                              browse::test::linhasDoInicio(ex->imagens, "serie", series, 2),
+                                              browse::test::linhasDoInicio(ex->imagens, "canal", canais, 3), {}, {}, {}));
+  }
+  raiz.instalar(indice);
+  if (assistidos && !vazio) {
+    library::ProgressUpdate f;
+    f.contentId = std::string(indice->movies().at(3).id());
+    f.contentType = library::ContentType::movie;
+    f.positionSeconds = 40 * 60;
+    f.durationSeconds = 130 * 60;
+    browse::test::esperar(ex->progresso->updateProgress(f));
+    for (std::size_t c : {5u, 2u}) {
+      library::ProgressUpdate u;
+      u.contentId = std::string(indice->channels().at(c).id());
+      u.contentType = library::ContentType::channel;
+      browse::test::esperar(ex->progresso->updateProgress(u));
+    }
+  }
+
+  Gtk::Window janela;
+  janela.set_default_size(w, h);
+  janela.set_title("narvo-home-demo");
+  ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
+  ui_kit::NavegadorDesktop nav(true);
+  janela.add(nav);
+  janela.show_all();
+
+  browse::FontesDoInicio fontes = browse::fontesDoInicioDe(nav);
+  if (semFontes) fontes.provedor = nullptr;
+  browse::FonteDeTendencias nenhuma;  // no trending service in the demo: the top-rated fallback
+  nenhuma.contaAtiva = [] { return std::optional<std::string>(); };
+  fontes.tendencias = nenhuma;
+  auto* imagens = &ex->imagens;
+  fontes.detalhes = [imagens](catalogue::ContentItem item) -> core::Task<catalogue::DetailsResult> {
+    co_return browse::test::detalhesDeExemplo(*imagens, item);
+  };
+  auto tela = std::make_unique<browse::HomeScreen>(std::move(fontes));
+  auto* home = tela.get();
+  nav.empurrar("/demo", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+
+  Glib::signal_timeout().connect_once(
+      [home, rolar, proximo, pairar] {
+        if (rolar) home->lista().get_vadjustment()->set_value(core::scaledPx(rolar));
+        if (auto* c = home->carrossel()) {
+          for (int i = 0; i < proximo; ++i) c->proximo();
+          if (pairar) c->definirPairado(true);
+        }
+      },
+      600);
+  if (!captura.empty()) {
+    Glib::signal_timeout().connect_once(
+        [&] {
+          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
+          gtk_main_quit();
+        },
+        espera);
+  }
+  janela.signal_hide().connect([] { gtk_main_quit(); });
+  gtk_main();
+  raiz.limpar();
+  return 0;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The banner at the top of the start page: one title at a time over its backdrop (kind, title,
+// meta line, plot, play and more-information buttons), the previous and next arrows and a dot
+// per slide. The slides are completed from the server's details one request at a time in
+// slide order; the backdrop cross-fades (700 ms) and the text block too (360 ms) as slides
+// change or details arrive; the next slide's backdrop is fetched ahead. It moves on by itself
+// every 9 s unless hovered, hidden or alone. Main thread.
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/overlay.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/browse/carrossel_em_destaque.hpp"
+#include "app/catalogue/xtream_provider.hpp"
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
+
+namespace narvo::ui_kit {
+class BotaoDeIconeDesktop;
+class ImagemDoConteudo;
+}  // namespace narvo::ui_kit
+
+namespace narvo::browse {
+
+// The picture behind a slide: its backdrop (asked at 1920, cover, top centre), else a #131318
+// area with the poster (700) over the right 46 %.
+class FeaturedSlideBackdrop : public Gtk::Overlay {
+ public:
+  explicit FeaturedSlideBackdrop(const FeaturedSlide& slide);
+  bool comFundo() const { return comFundo_; }
+  ui_kit::ImagemDoConteudo& imagem() { return *imagem_; }
+
+ private:
+  bool comFundo_;
+  Gtk::DrawingArea base_;
+  ui_kit::ImagemDoConteudo* imagem_;
+};
+
+struct OpcoesDoCarrossel {
+  std::vector<catalogue::ContentItem> items;
+  double altura = 480;
+  // The details of a slide's item; XtreamProvider.getVodInfo / getSeriesInfo when not given.
+  std::function<core::Task<catalogue::DetailsResult>(catalogue::ContentItem)> detalhes;
+  std::shared_ptr<catalogue::XtreamProvider> provedor;
+  // The next backdrop fetched ahead; ImageCacheManager when not given.
+  std::function<void(const std::string& url)> buscarAntes;
+  core::Clock* clock = nullptr;  // the auto-advance; defaultClock() when null
+};
+
+class FeaturedCarousel : public Gtk::EventBox {
+ public:
+  explicit FeaturedCarousel(OpcoesDoCarrossel opcoes);
+  ~FeaturedCarousel() override;
+
+  // New items from the page: the same ids keep everything; others start over at the first
+  // slide with a new details pass.
+  void definirItens(std::vector<catalogue::ContentItem> items);
+  void definirAltura(double altura);
+
+  void irPara(std::size_t i) { estado_.irPara(i); }
+  void proximo() { estado_.proximo(); }
+  void anterior() { estado_.anterior(); }
+  void definirPairado(bool pairado);
+
+  const std::vector<FeaturedSlide>& slides() const { return slides_; }
+  const EstadoDoCarrossel& estado() const { return estado_; }
+  // Details requests made so far, and open now (never more than one).
+  int pedidosFeitos() const { return pedidos_; }
+  int pedidosAbertos() const { return abertos_; }
+  FeaturedSlideBackdrop* fundoAtual() { return fundo_; }
+  const std::string& chaveDoFundo() const { return chaveDoFundo_; }
+  const std::string& chaveDoTexto() const { return chaveDoTexto_; }
+  const std::optional<std::string>& preCarregado() const { return preCarregado_; }
+  Gtk::Widget* navegacao() { return navegacao_; }
+  Gtk::Widget* botaoReproduzir() { return reproduzir_; }
+  Gtk::Widget* botaoMaisInformacoes() { return maisInfo_; }
+  std::vector<Gtk::Widget*> pontos() const { return pontos_; }
+  ui_kit::BotaoDeIconeDesktop* botaoAnterior() { return botaoAnterior_; }
+  ui_kit::BotaoDeIconeDesktop* botaoProximo() { return botaoProximo_; }
+
+ protected:
+  bool on_enter_notify_event(GdkEventCrossing* ev) override;
+  bool on_leave_notify_event(GdkEventCrossing* ev) override;
+  void on_map() override;
+  void on_unmap() override;
+
+ private:
+  void refazerSlides();
+  core::Task<void> enrichSlides(std::uint64_t passe, core::LifetimeToken vivo);
+  void mostrar();
+  void mostrarFundo(const FeaturedSlide& slide);
+  void mostrarTexto(const FeaturedSlide& slide);
+  void mostrarNavegacao();
+  void preCarregar();
+  bool desenharSombras(const Cairo::RefPtr<Cairo::Context>& cr);
+
+  OpcoesDoCarrossel opcoes_;
+  std::vector<FeaturedSlide> slides_;
+  EstadoDoCarrossel estado_;
+  std::uint64_t passe_ = 0;
+  bool mostrado_ = false;
+  int pedidos_ = 0;
+  int abertos_ = 0;
+
+  Gtk::Overlay pilha_;
+  Gtk::Overlay fundos_;
+  Gtk::DrawingArea baseDosFundos_;
+  FeaturedSlideBackdrop* fundo_ = nullptr;
+  FeaturedSlideBackdrop* saindo_ = nullptr;
+  std::string chaveDoFundo_;
+  Gtk::DrawingArea sombras_;
+  Gtk::Box* texto_ = nullptr;
+  std::string chaveDoTexto_;
+  Gtk::Widget* reproduzir_ = nullptr;
+  Gtk::Widget* maisInfo_ = nullptr;
+  Gtk::Box* navegacao_ = nullptr;
+  ui_kit::BotaoDeIconeDesktop* botaoAnterior_ = nullptr;
+  ui_kit::BotaoDeIconeDesktop* botaoProximo_ = nullptr;
+  std::vector<Gtk::Widget*> pontos_;
+  std::optional<std::string> preCarregado_;
+  ui_kit::TiqueDeQuadros tiqueDoFundo_{*this};
+  ui_kit::TiqueDeQuadros tiqueDoTexto_{*this};
+  core::LifetimeGuard vida_;
+};
+
+}  // namespace narvo::browse

@@ -1,0 +1,239 @@
+// The start page in a real window over the fixture catalogue: the real XtreamProvider on the
+// fake Xtream-style server for the carousel's details (movie details slow, series details
+// failing), the real progress provider on the temporary preferences, posters from the loopback
+// image host, the wheel through xdotool, and FakeClock for the carousel's timer.
+#include <gtkmm/adjustment.h>
+
+#include <algorithm>
+
+#include "app/browse/ui/content_row.hpp"
+#include "app/browse/ui/featured_carousel.hpp"
+#include "app/browse/ui/tela_inicial.hpp"
+#include "app/core/settings/settings_provider.hpp"
+#include "app/shell/acoes_desktop.hpp"
+#include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+
+namespace narvo::browse {
+namespace {
+
+using namespace std::chrono_literals;
+using catalogue::ContentItem;
+using catalogue::TipoDeItem;
+
+class TelaInicial : public ui_kit::test::KitGuiTest {
+ protected:
+  void SetUp() override {
+    KitGuiTest::SetUp();
+    ex_ = std::make_unique<test::CatalogoDeExemplo>();
+    preferencias_ = std::make_shared<shell::PreferenciasDesktop>(*ex_->prefs);
+    ajustes_ = std::make_shared<core::SettingsProvider>(*ex_->prefs);
+  }
+  void TearDown() override {
+    tela_ = nullptr;
+    nav_.reset();
+    janela_.reset();
+    ex_.reset();
+    KitGuiTest::TearDown();
+  }
+  // Many category rows, so the page is far taller than its view. The best-rated one is a movie
+  // the server has details for.
+  catalogue::RowsPtr muitosFilmes() {
+    auto doServidor = catalogue::decodeCatalogPayload(ex_->servidor.actionBody("get_vod_streams"), "filmes").rows;
+    const std::string idDoServidor = std::to_string(*(*doServidor)[0].get("stream_id").asInt());
+    std::string json = "[";
+    for (int i = 0; i < 240; ++i) {
+      if (i) json += ",";
+      json += R"({"stream_id":)" + (i == 0 ? idDoServidor : std::to_string(5000 + i)) + R"(,"name":"Filme )" +
+              std::to_string(i) + R"(","stream_icon":")" + ex_->imagens.url("/capa" + std::to_string(i % 6) + ".png") +
+              R"(","rating":")" + (i == 0 ? std::string("9.9") : std::to_string(5 + i % 4)) + R"(","added":")" + std::to_string(1700000000 + i) +
+              R"(","category_name":"Categoria )" + std::to_string(i % 12) + R"("})";
+    }
+    return catalogue::decodeCatalogPayload(json + "]", "filmes").rows;
+  }
+  FontesDoInicio fontes() {
+    FontesDoInicio f;
+    f.indice = indice_;
+    f.provedor = ex_->catalogo;
+    f.preferencias = preferencias_;
+    f.ajustes = ajustes_;
+    f.progresso = ex_->progresso;
+    f.navegacao = navegacao_;
+    f.acoes = acoes_;
+    f.clock = &relogio_;
+    // No trending service here: the carousel falls back to the top-rated titles.
+    FonteDeTendencias nenhuma;
+    nenhuma.contaAtiva = [] { return std::optional<std::string>(); };
+    f.tendencias = nenhuma;
+    return f;
+  }
+  HomeScreen& abrir(FontesDoInicio f) {
+    tela_ = Gtk::manage(new HomeScreen(std::move(f)));
+    tela_->set_size_request(920, 620);
+    adicionar(*tela_);
+    narvo::test::runMainLoopFor(200ms);
+    return *tela_;
+  }
+  void construir(catalogue::RowsPtr filmes, catalogue::RowsPtr series, catalogue::RowsPtr canais) {
+    wait(indice_->rebuildFrom(std::string("a"), filmes, series, canais, {}, {}, {}));
+    narvo::test::runMainLoopFor(150ms);
+  }
+
+  std::unique_ptr<test::CatalogoDeExemplo> ex_;
+  std::shared_ptr<catalogue::CatalogIndex> indice_ = std::make_shared<catalogue::CatalogIndex>(nullptr);
+  std::shared_ptr<shell::PreferenciasDesktop> preferencias_;
+  std::shared_ptr<core::SettingsProvider> ajustes_;
+  std::shared_ptr<shell::NavegacaoDesktop> navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
+  std::shared_ptr<shell::AcoesDesktop> acoes_ = std::make_shared<shell::AcoesDesktop>();
+  core::FakeClock relogio_;
+  HomeScreen* tela_ = nullptr;
+};
+
+TEST_F(TelaInicial, SpinnerFirstThenTheEmptyPagesWithAndWithoutAccounts) {
+  int recargas = 0;
+  acoes_->definirRecarregarConteudo([&recargas]() -> core::Task<void> {
+    ++recargas;
+    co_return;
+  });
+  auto& tela = abrir(fontes());
+  EXPECT_EQ(tela.mostrando(), "carregando");
+
+  construir(nullptr, nullptr, nullptr);
+  ASSERT_EQ(tela.mostrando(), "vazio");
+  ASSERT_NE(tela.vazio(), nullptr);
+  EXPECT_NE(tela.vazio()->mensagem().find("a"), std::string::npos) << "names the active account";
+  clicarNoMeio(*tela.vazio()->botao());
+  EXPECT_EQ(recargas, 1) << "the reload goes through the shell's content sync";
+
+  // Without any source: the add-list button and no message.
+  auto f = fontes();
+  f.provedor = nullptr;
+  f.indice = indice_;
+  auto* sem = Gtk::manage(new HomeScreen(std::move(f)));
+  adicionar(*sem);
+  ASSERT_EQ(sem->mostrando(), "vazio");
+  EXPECT_TRUE(sem->vazio()->mensagem().empty());
+  auto* botao = dynamic_cast<ui_kit::BotaoDesktop*>(sem->vazio()->botao());
+  ASSERT_NE(botao, nullptr);
+  EXPECT_EQ(botao->opcoesDoBotao().icone, "add");
+}
+
+TEST_F(TelaInicial, RowsInOrderBuiltNearTheViewAndTheCarouselAsksOneSlideAtATime) {
+  ex_->servidor.setFault("get_vod_info", narvo::test::parseFakeFault("slow-head:250"));
+  ex_->servidor.setFault("get_series_info", narvo::test::parseFakeFault("status:500"));
+  construir(muitosFilmes(), ex_->series, ex_->canais);
+  auto& tela = abrir(fontes());
+  ASSERT_EQ(tela.mostrando(), "conteudo");
+  const auto chaves = tela.chaves();
+  ASSERT_GE(chaves.size(), 6u);
+  EXPECT_EQ(chaves[0], "carrossel");
+  EXPECT_EQ(chaves[1], "recentes:filmes");
+  EXPECT_EQ(chaves[2], "recentes:series");
+  EXPECT_EQ(chaves[3], "melhores-notas:filmes");
+  EXPECT_EQ(std::count_if(chaves.begin(), chaves.end(), [](auto& c) { return c.starts_with("categoria:"); }), 8 + 2);
+
+  // Only the rows near the view are built.
+  EXPECT_TRUE(tela.construida("carrossel"));
+  EXPECT_TRUE(tela.construida("recentes:filmes"));
+  EXPECT_FALSE(tela.construida(chaves.back()));
+  auto ajuste = tela.lista().get_vadjustment();
+  ajuste->set_value(ajuste->get_upper() - ajuste->get_page_size());
+  narvo::test::runMainLoopFor(150ms);
+  EXPECT_TRUE(tela.construida(chaves.back()));
+  ajuste->set_value(0);
+  narvo::test::runMainLoopFor(100ms);
+
+  // The details pass: one request open at a time, in slide order; failures leave the slide as is.
+  auto* carrossel = tela.carrossel();
+  ASSERT_NE(carrossel, nullptr);
+  const std::size_t n = carrossel->slides().size();
+  ASSERT_GE(n, 2u);
+  int maisAbertos = 0;
+  ASSERT_TRUE(esperar(
+      [&] {
+        maisAbertos = std::max(maisAbertos, carrossel->pedidosAbertos());
+        return std::all_of(carrossel->slides().begin(), carrossel->slides().end(), [](auto& s) { return s.loaded; });
+      },
+      15s));
+  EXPECT_EQ(maisAbertos, 1);
+  EXPECT_EQ(carrossel->pedidosFeitos(), int(n));
+  for (const auto& s : carrossel->slides())
+    if (s.item.kind() == TipoDeItem::serie) EXPECT_FALSE(s.plot) << "failed details leave the catalogue's data";
+  EXPECT_TRUE(carrossel->slides()[0].plot) << "the movie's details fill the first slide";
+
+  // Dots and arrows; the timer on the fake clock.
+  ASSERT_EQ(carrossel->pontos().size(), n);
+  clicarNoMeio(*carrossel->pontos()[1]);
+  EXPECT_EQ(carrossel->estado().atual(), 1u);
+  clicarNoMeio(*carrossel->botaoAnterior());
+  EXPECT_EQ(carrossel->estado().atual(), 0u);
+  apontar(*tela.fileira("recentes:filmes"), 100, 100);  // pointer off the carousel
+  relogio_.advance(9s);
+  EXPECT_EQ(carrossel->estado().atual(), 1u);
+  apontar(*carrossel, 300, 100);
+  EXPECT_TRUE(carrossel->estado().pairado());
+  relogio_.advance(30s);
+  EXPECT_EQ(carrossel->estado().atual(), 1u) << "hovered: it never moves by itself";
+}
+
+TEST_F(TelaInicial, AVerticalWheelOverARowScrollsThePage) {
+  construir(muitosFilmes(), ex_->series, ex_->canais);
+  auto& tela = abrir(fontes());
+  auto* fileira = tela.fileira("recentes:filmes");
+  ASSERT_NE(fileira, nullptr);
+  auto pagina = tela.lista().get_vadjustment();
+  const double antes = pagina->get_value();
+  apontar(fileira->faixa(), 200, 60);
+  ASSERT_EQ(std::system("xdotool click --repeat 2 --delay 60 5"), 0);
+  narvo::test::runMainLoopFor(600ms);
+  EXPECT_GT(pagina->get_value(), antes + 50) << "the page scrolled";
+  EXPECT_EQ(fileira->faixa().deslocamento(), 0) << "the row stayed";
+
+  // Shift+wheel moves the row, not the page.
+  const double pagina1 = pagina->get_value();
+  apontar(fileira->faixa(), 200, 60);
+  ASSERT_EQ(std::system("xdotool keydown shift click --repeat 2 --delay 60 5 keyup shift"), 0);
+  narvo::test::runMainLoopFor(600ms);
+  EXPECT_NEAR(pagina->get_value(), pagina1, 1);
+  EXPECT_GT(fileira->faixa().deslocamento(), 50);
+}
+
+TEST_F(TelaInicial, CompactGridHiddenCarouselAndProgressRebuildInPlace) {
+  construir(muitosFilmes(), ex_->series, ex_->canais);
+  auto& tela = abrir(fontes());
+  auto* fileira = tela.fileira("recentes:filmes");
+  ASSERT_NE(fileira, nullptr);
+  const double largura = fileira->opcoes().itemWidth;
+
+  wait(preferencias_->definirGradeCompacta(true));
+  narvo::test::runMainLoopFor(100ms);
+  EXPECT_EQ(tela.fileira("recentes:filmes"), fileira) << "the built row is updated, not rebuilt";
+  EXPECT_LT(fileira->opcoes().itemWidth, largura);
+
+  ajustes_->setHideFeaturedCarousel(true);
+  narvo::test::runMainLoopFor(100ms);
+  EXPECT_EQ(tela.chaves().front(), "recentes:filmes");
+
+  // A movie watched part way and two channels: continue watching first, then the recent channels.
+  library::ProgressUpdate filme;
+  filme.contentId = "5003";
+  filme.contentType = library::ContentType::movie;
+  filme.positionSeconds = 30 * 60;
+  filme.durationSeconds = 100 * 60;
+  wait(ex_->progresso->updateProgress(filme));
+  for (const std::string& canal : {std::string("999"), std::string(ex_->canal(0).id())}) {
+    library::ProgressUpdate c;
+    c.contentId = canal;
+    c.contentType = library::ContentType::channel;
+    wait(ex_->progresso->updateProgress(c));
+  }
+  ASSERT_TRUE(esperar([&] { return tela.chaves().front() == "continuar-assistindo"; }, 5s));
+  const auto chaves = tela.chaves();
+  EXPECT_NE(std::find(chaves.begin(), chaves.end(), "canais-recentes"), chaves.end());
+}
+
+}  // namespace
+}  // namespace narvo::browse
