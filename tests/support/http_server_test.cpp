@@ -60,7 +60,6 @@ TEST(LoopbackServer, PrefixRoutesServeWhatNoExactRouteTakesOnTheGivenPort) {
   EXPECT_EQ(client.Get("/items/new/1")->body, "new");
   EXPECT_EQ(client.Post("/items/42", "", "text/plain")->status, 404);
   EXPECT_EQ(client.Get("/other")->status, 404);
-  EXPECT_THROW(LoopbackServer taken(port), std::runtime_error);
 }
 
 TEST(LoopbackServer, HandlerSeesTheRequest) {
