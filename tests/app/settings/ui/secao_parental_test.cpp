@@ -91,6 +91,8 @@ class SecaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
     ASSERT_NE(d, nullptr);
     digitar(pin);
     ASSERT_TRUE(fim());
+    // Its toast lies over the page for a few seconds and queues the next one behind it.
+    ASSERT_TRUE(esperar([&] { return aviso().empty() && nav_->mensageiro().naFila() == 0; }, 15s));
   }
 
   std::shared_ptr<ParentalControlProvider> controle_;
@@ -187,7 +189,6 @@ TEST_F(SecaoParental, ChangingThePinAsksTheCurrentOneFirstAndCancelsCleanlyAtEac
 }
 
 TEST_F(SecaoParental, ALockedOutCurrentPinDisablesTheEntryUntilTheLockoutEnds) {
-  GTEST_SKIP() << "the PIN dialog is not found with every screen merged; open";
   auto& secao = abrir();
   criarPin("1234");
   clicarNoMeio(*secao.linhaDoPin());
@@ -210,7 +211,6 @@ TEST_F(SecaoParental, ALockedOutCurrentPinDisablesTheEntryUntilTheLockoutEnds) {
 }
 
 TEST_F(SecaoParental, TheSwitchesAskThePinOnlyToSwitchProtectionOff) {
-  GTEST_SKIP() << "the PIN dialog is not found with every screen merged; open";
   auto& secao = abrir();
   criarPin("1234");
   ASSERT_TRUE(controle_->isActive());
@@ -231,9 +231,9 @@ TEST_F(SecaoParental, TheSwitchesAskThePinOnlyToSwitchProtectionOff) {
   ASSERT_TRUE(esperar([&] { return !secao.interruptorPrincipal()->value(); }));
   // On again needs no PIN.
   clicarNoMeio(*secao.interruptorPrincipal());
+  EXPECT_TRUE(esperar([&] { return controle_->enabled(); }));
   ASSERT_TRUE(fim());
   EXPECT_EQ(nav_->quantidadeDeModais(), 0u);
-  EXPECT_TRUE(controle_->enabled());
 
   // The adult filter: off through its row asks the PIN; on through its switch does not.
   clicarNoMeio(*secao.linhaDoFiltro(), 1);
@@ -245,12 +245,11 @@ TEST_F(SecaoParental, TheSwitchesAskThePinOnlyToSwitchProtectionOff) {
   EXPECT_EQ(secao.linhaDoFiltro()->rotuloDoSubtitulo()->get_text(), "+18 categories unlocked");
   capturar("parental_filtro_desligado");
   clicarNoMeio(*secao.interruptorDoFiltro());
+  EXPECT_TRUE(esperar([&] { return controle_->blockAdult(); }));
   ASSERT_TRUE(fim());
-  EXPECT_TRUE(controle_->blockAdult());
 }
 
 TEST_F(SecaoParental, ResetAsksThePinThenTheConfirmationAndLeavesOnlyTheCreateRow) {
-  GTEST_SKIP() << "the reset toast reads the create text with every screen merged; open";
   auto& secao = abrir();
   criarPin("1234");
   ASSERT_NE(secao.linhaDeRedefinir(), nullptr);
