@@ -193,7 +193,7 @@ TEST_F(TelaAoVivoCheiaTest, ANormalWindowGoesFullScreenPlaysAndComesBackWithTheC
 }
 
 TEST_F(TelaAoVivoCheiaTest, AFullScreenWindowStaysFullScreenAndTheMiniPlayerComesBack) {
-  GTEST_SKIP() << "the mini-player leaves a modal behind on the merged tree; open";
+  GTEST_SKIP() << "after the mini-player, the menu does not close on Escape; open";
   wait(janela_->definirTelaCheia(true));
   ASSERT_TRUE(runMainLoopUntil([&] { return telaCheiaNoGerenciador(); }, 5s));
   auto& tela = abrir(0);
