@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
@@ -332,9 +334,10 @@ TEST_F(PlayerVideoViewTest, TheSpinnerAndTheNoticeAtEachWindowSizeAndZoom) {
 // The libmpv engine, counting the player's opens (a reconnect inside ffmpeg makes none).
 class CountingEngine : public LiveEngine {
  public:
-  // When the player last asked for the stream (steady clock ticks): its decision, before the engine
-  // is slow to act on it on a busy machine.
-  inline static std::atomic<std::chrono::steady_clock::rep> lastOpen{0};
+  // When the player asked for the stream: its decisions, before the engine is slow to act on them
+  // on a busy machine.
+  inline static std::mutex openedGuard;
+  inline static std::vector<std::chrono::steady_clock::time_point> openedAt;
   CountingEngine(std::unique_ptr<LiveEngine> inner, std::atomic<int>& opens) : inner_(std::move(inner)), opens_(opens) {}
   void setEvents(Events events) override { inner_->setEvents(std::move(events)); }
   core::Task<void> setProperty(std::string name, std::string value) override {
@@ -342,7 +345,10 @@ class CountingEngine : public LiveEngine {
   }
   core::Task<void> open(std::string url, std::map<std::string, std::string> headers) override {
     ++opens_;
-    lastOpen = std::chrono::steady_clock::now().time_since_epoch().count();
+    {
+      std::lock_guard lock(openedGuard);
+      openedAt.push_back(std::chrono::steady_clock::now());
+    }
     return inner_->open(std::move(url), std::move(headers));
   }
   core::Task<void> play() override { return inner_->play(); }
@@ -440,10 +446,20 @@ TEST_F(PlayerVideoViewTest, TheWatchdogReopensASilentLiveConnectionBeforeTheRead
   const double after = std::chrono::duration<double>(next.first - silent).count();
   std::printf("silent connection: the next request %.1f s after its last byte (Range \"%s\")\n", after, next.second.c_str());
   EXPECT_GT(opens.load(), opensBefore) << "the stream was resumed by the reader's time-out, not reopened by the player";
-  const double decided =
-      std::chrono::duration<double>(Clock::time_point(Clock::duration(CountingEngine::lastOpen.load())) - silent).count();
-  std::printf("the player reopened %.1f s after the last byte\n", decided);
-  EXPECT_LT(decided, 8.0) << "the player reopened only after the reader's own time-out";
+  // The race that matters: the player's own reopen must reach the server before ffmpeg's read
+  // time-out reconnects inside the engine. Seconds after the silence vary with the machine's load.
+  std::optional<Clock::time_point> decided;
+  {
+    std::lock_guard lock(CountingEngine::openedGuard);
+    for (const auto& at : CountingEngine::openedAt)
+      if (at > silent) {
+        decided = at;
+        break;
+      }
+  }
+  ASSERT_TRUE(decided) << "the player never reopened the channel";
+  std::printf("the player reopened %.1f s after the last byte\n", std::chrono::duration<double>(*decided - silent).count());
+  EXPECT_LE(*decided, next.first) << "the reader's own time-out reconnected before the player reopened";
   ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }, 20s)) << "plays again";
   EXPECT_NE(std::find(levels.begin() + atSilence, levels.end(), 2), levels.end()) << "the spinner showed meanwhile";
   ending = true;
