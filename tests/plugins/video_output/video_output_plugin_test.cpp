@@ -295,7 +295,11 @@ TEST_F(VideoOutputPluginTest, RepeatedSurfacesOnOneCoreDoNotAccumulate) {
       fdsAfterFirst = countEntries("/proc/self/fd");
     }
   }
-  // A leaked render context keeps mpv's video-output thread and GL resources alive.
+  // A leaked render context keeps mpv's video-output thread and GL resources alive for good; a
+  // demuxer still closing its file holds a descriptor for a moment, so give that a while.
+  narvo::test::runMainLoopUntil([&] {
+    return countEntries("/proc/self/task") <= threadsAfterFirst && countEntries("/proc/self/fd") <= fdsAfterFirst;
+  }, std::chrono::seconds(5));
   EXPECT_LE(countEntries("/proc/self/task"), threadsAfterFirst);
   EXPECT_LE(countEntries("/proc/self/fd"), fdsAfterFirst);
 }
