@@ -140,8 +140,8 @@ class RotaModal : public Gtk::EventBox {
     if (!a || !topo || !topo->get_window()) return false;
     int ox = 0, oy = 0, x = 0, y = 0;
     topo->get_window()->get_origin(ox, oy);
-    if (!topo->translate_coordinates(*conteudo_, int(std::floor(ev.x_root)) - ox, int(std::floor(ev.y_root)) - oy, x, y))
-      return false;
+    const int xNoTopo = int(std::floor(ev.x_root)) - ox, yNoTopo = int(std::floor(ev.y_root)) - oy;
+    if (!topo->translate_coordinates(*conteudo_, xNoTopo, yNoTopo, x, y)) return false;
     return x >= a->get_x() && y >= a->get_y() && x < a->get_x() + a->get_width() && y < a->get_y() + a->get_height();
   }
 

@@ -410,7 +410,8 @@ TEST_F(AcoesECartoes, SearchResultsOpenTheContentMenuAndTheSearchStays) {
   // The favourite entry, clicked: it acts, and the search is still there.
   std::vector<Gtk::Label*> rotulos;
   ui_kit::test::allOf(&menuAberto()->painel(), rotulos);
-  auto favorito = std::find_if(rotulos.begin(), rotulos.end(), [](Gtk::Label* l) { return l->get_text() == "Add to Favorites"; });
+  auto favorito =
+      std::find_if(rotulos.begin(), rotulos.end(), [](Gtk::Label* l) { return l->get_text() == "Add to Favorites"; });
   ASSERT_NE(favorito, rotulos.end());
   clicarEm(**favorito, 4, (*favorito)->get_allocated_height() / 2);
   ASSERT_TRUE(esperar([&] { return catalogo_->catalogo->isFavoriteContent("movie_103"); }));
