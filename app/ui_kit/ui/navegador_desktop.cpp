@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
@@ -82,7 +83,11 @@ class RotaModal : public Gtk::EventBox {
       if (anterior) g_object_ref(anterior);
       nav->removerModalAgora(this);  // destroys this
       if (anterior) {
-        if (gtk_widget_get_mapped(anterior)) gtk_widget_grab_focus(anterior);
+        // A text field gets its caret back, not its text selected: typing goes on after a menu.
+        if (gtk_widget_get_mapped(anterior) && GTK_IS_ENTRY(anterior))
+          gtk_entry_grab_focus_without_selecting(GTK_ENTRY(anterior));
+        else if (gtk_widget_get_mapped(anterior))
+          gtk_widget_grab_focus(anterior);
         g_object_unref(anterior);
       }
       if (cb) cb(std::move(valor));
@@ -104,15 +109,9 @@ class RotaModal : public Gtk::EventBox {
     return Gtk::EventBox::on_draw(cr);
   }
   bool on_button_press_event(GdkEventButton* ev) override {
-    // Only presses outside the content reach the route (the content stops its own).
-    if (ev->type == GDK_BUTTON_PRESS && opcoes_.barreiraDispensavel) {
-      int x = 0, y = 0;
-      translate_coordinates(*conteudo_, int(ev->x), int(ev->y), x, y);
-      auto a = dentroDoConteudo();
-      bool dentro = a && x >= a->get_x() && y >= a->get_y() && x < a->get_x() + a->get_width() &&
-                    y < a->get_y() + a->get_height();
-      if (!dentro) fechar({});
-    }
+    // Presses the content lets through (a row's tap target records them and lets them rise)
+    // reach the route as well, so only a press outside the visible surface dismisses it.
+    if (ev->type == GDK_BUTTON_PRESS && opcoes_.barreiraDispensavel && !dentroDaSuperficie(*ev)) fechar({});
     return true;  // nothing below a modal route receives the pointer
   }
   bool on_button_release_event(GdkEventButton*) override { return true; }
@@ -133,6 +132,19 @@ class RotaModal : public Gtk::EventBox {
   }
 
  private:
+  // The event's x and y are those of the window it landed in, which may be a row's or a
+  // scrolled list's rather than the route's: the pointer's root position is what tells.
+  bool dentroDaSuperficie(const GdkEventButton& ev) {
+    auto a = dentroDoConteudo();
+    auto* topo = get_toplevel();
+    if (!a || !topo || !topo->get_window()) return false;
+    int ox = 0, oy = 0, x = 0, y = 0;
+    topo->get_window()->get_origin(ox, oy);
+    const int xNoTopo = int(std::floor(ev.x_root)) - ox, yNoTopo = int(std::floor(ev.y_root)) - oy;
+    if (!topo->translate_coordinates(*conteudo_, xNoTopo, yNoTopo, x, y)) return false;
+    return x >= a->get_x() && y >= a->get_y() && x < a->get_x() + a->get_width() && y < a->get_y() + a->get_height();
+  }
+
   // The box of the visible surface inside the content, in the content's coordinates.
   std::optional<Gtk::Allocation> dentroDoConteudo() const {
     auto* alvo = conteudo_->get_data("nv-superficie") ? static_cast<Gtk::Widget*>(conteudo_->get_data("nv-superficie"))

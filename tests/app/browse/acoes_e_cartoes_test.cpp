@@ -9,6 +9,9 @@
 #include "app/browse/ui/channel_card.hpp"
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/poster_card.hpp"
+#include "app/browse/ui/tela_de_busca.hpp"
+#include "app/catalogue/catalog_index.hpp"
+#include "app/core/settings/settings_provider.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
@@ -19,6 +22,7 @@
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/support/screenshot.hpp"
 
 namespace narvo::browse {
 namespace {
@@ -65,6 +69,8 @@ class AcoesECartoes : public settings::test::ParentalFixture<ui_kit::test::KitGu
     nav_.reset();  // the cards go before the providers they listen to
     janela_.reset();
     auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    raiz.remover<catalogue::CatalogIndex>();
+    raiz.remover<core::SettingsProvider>();
     raiz.remover<shell::PreferenciasDesktop>();
     raiz.remover<shell::NavegacaoDesktop>();
     raiz.remover<settings::ParentalControlProvider>();
@@ -88,6 +94,19 @@ class AcoesECartoes : public settings::test::ParentalFixture<ui_kit::test::KitGu
     narvo::test::runMainLoopFor(120ms);
   }
   void agir(core::Task<void> acao) { wait(std::move(acao), 10s); }
+  // Keeps a screenshot of the display when NARVO_CAPTURAS names a folder.
+  void capturar(const std::string& nome) {
+    const char* pasta = std::getenv("NARVO_CAPTURAS");
+    if (!pasta) return;
+    narvo::test::runMainLoopFor(250ms);
+    narvo::test::saveScreenScreenshot(fs::path(pasta) / (nome + ".png"));
+  }
+  // A press and release of `botao` at the screen position of a point inside `w`.
+  void clicarEm(Gtk::Widget& w, int x, int y, int botao = 1) {
+    apontar(w, x, y);
+    ASSERT_EQ(std::system(("xdotool click " + std::to_string(botao)).c_str()), 0);
+    narvo::test::runMainLoopFor(150ms);
+  }
   std::vector<std::string> chavesAbertas() const {
     std::vector<std::string> v;
     for (const auto& p : navegacao_->paginasAbertas()) v.push_back(p->chave);
@@ -345,6 +364,94 @@ TEST_F(AcoesECartoes, ChannelCardsLookUpTheirProgrammeWhenBoundAndWhenTheGuideNo
   clicarNoMeio(*semGuia);
   ASSERT_TRUE(esperar([&] { return navegacao_->canalParaTocar.value().has_value(); }));
   EXPECT_EQ(navegacao_->secao(), SecaoDesktop::aoVivo);
+}
+
+// The search as the shell opens it, on the root navigator over the page: a right click on a
+// result opens the content menu over the search, the menu's entries act while the search stays,
+// and only a press outside the card (or a result's click) closes the search.
+TEST_F(AcoesECartoes, SearchResultsOpenTheContentMenuAndTheSearchStays) {
+  auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
+  wait(indice->rebuildFrom(std::string(test::CatalogoDeExemplo::kConta), catalogo_->filmes, catalogo_->series,
+                           catalogo_->canais, {}, {}, {}));
+  ui_kit::EscopoDeProvedores::raiz().instalar(indice);
+  ui_kit::EscopoDeProvedores::raiz().instalar(std::make_shared<core::SettingsProvider>(*catalogo_->prefs));
+  bool fechou = false;
+  auto dialogo = [](Gtk::Widget* contexto, bool* fim) -> core::Task<void> {
+    co_await showSearchDialog(contexto, "");
+    *fim = true;
+  };
+  const auto busca = [&] { return achar<SearchScreen>(nav_.get()); };
+  const auto menuAberto = [&] { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()); };
+  // Opens the search, types `consulta` and gives the widget of its first row under the caption.
+  const auto procurar = [&](const std::string& consulta) -> Gtk::Widget* {
+    fechou = false;
+    core::detach(dialogo(pagina_, &fechou), "teste");
+    EXPECT_TRUE(esperar([&] { return busca() && busca()->entrada().has_focus(); }));
+    if (!busca()) return nullptr;
+    if (!consulta.empty()) EXPECT_EQ(std::system(("xdotool type --delay 20 '" + consulta + "'").c_str()), 0);
+    Gtk::Widget* linha = nullptr;
+    EXPECT_TRUE(esperar([&] {
+      linha = busca()->quantasLinhas() > 1 ? busca()->linha(1) : nullptr;
+      return linha && linha->get_mapped() && linha->get_allocated_height() > 1;
+    }));
+    narvo::test::runMainLoopFor(250ms);  // past the route's fade-in
+    return linha;
+  };
+
+  Gtk::Widget* resultado = procurar("poderoso");
+  ASSERT_TRUE(resultado);
+  ASSERT_FALSE(catalogo_->catalogo->isFavoriteContent("movie_103"));
+  capturar("busca-com-resultado");
+  clicarEm(*resultado, 120, resultado->get_allocated_height() / 2, 3);
+  ASSERT_TRUE(esperar([&] { return menuAberto() != nullptr; })) << "the right click closed the search: " << fechou;
+  EXPECT_FALSE(fechou);
+  EXPECT_TRUE(busca());
+  capturar("busca-menu-do-resultado");
+  // The favourite entry, clicked: it acts, and the search is still there.
+  std::vector<Gtk::Label*> rotulos;
+  ui_kit::test::allOf(&menuAberto()->painel(), rotulos);
+  auto favorito =
+      std::find_if(rotulos.begin(), rotulos.end(), [](Gtk::Label* l) { return l->get_text() == "Add to Favorites"; });
+  ASSERT_NE(favorito, rotulos.end());
+  clicarEm(**favorito, 4, (*favorito)->get_allocated_height() / 2);
+  ASSERT_TRUE(esperar([&] { return catalogo_->catalogo->isFavoriteContent("movie_103"); }));
+  EXPECT_TRUE(esperar([&] { return menuAberto() == nullptr; }));
+  narvo::test::runMainLoopFor(300ms);
+  EXPECT_FALSE(fechou);
+  ASSERT_TRUE(busca());
+  EXPECT_TRUE(busca()->entrada().has_focus()) << "the focus is back in the search field";
+  int inicio = 0, fim = 0;
+  EXPECT_FALSE(busca()->entrada().get_selection_bounds(inicio, fim)) << "typing goes on after the query";
+  capturar("busca-depois-do-favorito");
+  // A press outside the menu closes the menu only.
+  clicarEm(*resultado, 120, resultado->get_allocated_height() / 2, 3);
+  ASSERT_TRUE(esperar([&] { return menuAberto() != nullptr; }));
+  narvo::test::runMainLoopFor(200ms);
+  clicarEm(busca()->entrada(), 10, 10);
+  ASSERT_TRUE(esperar([&] { return menuAberto() == nullptr; }));
+  narvo::test::runMainLoopFor(300ms);
+  EXPECT_FALSE(fechou);
+  ASSERT_TRUE(busca());
+  // A click on the result opens it once the search has closed.
+  clicarEm(*resultado, 120, resultado->get_allocated_height() / 2);
+  ASSERT_TRUE(esperar([&] { return fechou; }));
+  ASSERT_TRUE(esperar([&] { return navegacao_->paginasAbertas().size() == 1; }));
+  EXPECT_EQ(chavesAbertas(), (std::vector<std::string>{"filme:103"}));
+  navegacao_->fecharPaginas();
+  narvo::test::runMainLoopFor(400ms);
+  // The query is a recent search now: a click on it searches again and the search stays.
+  Gtk::Widget* recente = procurar("");
+  ASSERT_TRUE(recente);
+  ASSERT_EQ(busca()->estado().linhas()[1].texto, "poderoso");
+  clicarEm(*recente, 120, recente->get_allocated_height() / 2);
+  ASSERT_TRUE(esperar([&] { return busca() && busca()->estado().resultado().movies.size() == 1; }));
+  EXPECT_EQ(busca()->entrada().get_text(), "poderoso");
+  EXPECT_FALSE(fechou);
+  // A press on the barrier outside the card closes the search with nothing chosen.
+  clicarEm(*nav_, 10, nav_->get_allocated_height() - 10);
+  EXPECT_TRUE(esperar([&] { return fechou; }));
+  EXPECT_TRUE(esperar([&] { return busca() == nullptr; }));
+  EXPECT_TRUE(navegacao_->semPaginas());
 }
 
 }  // namespace
