@@ -8,6 +8,7 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/pecas_de_cartao.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
@@ -138,7 +139,7 @@ void ContentRow::aplicarOpcoes() {
     linhaDoTitulo_.pack_end(*acao_, Gtk::PACK_SHRINK);
     acao_->show_all();
   } else if (!comAcao && acao_) {
-    linhaDoTitulo_.remove(*acao_);
+    ui_kit::descartarFilho(linhaDoTitulo_, *acao_);
     acao_ = nullptr;
   }
   faixa_->definirQuantidade(opcoes_.itemCount);

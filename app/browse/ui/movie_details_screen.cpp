@@ -14,6 +14,7 @@
 #include "app/settings/parental_control_provider.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/shell/navegacao_desktop.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/link_externo.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
@@ -95,7 +96,7 @@ core::Task<void> MovieDetailsScreen::lerProgresso(core::LifetimeToken vivo) {
 void MovieDetailsScreen::montar() {
   valores_ = valoresDoFilme(item_, info_ ? &*info_ : nullptr);
   const bool tinhaFoco = montado_ && principal_ && principal_->has_focus();
-  for (Gtk::Widget* w : conteudo().get_children()) conteudo().remove(*w);
+  ui_kit::descartarFilhos(conteudo());
   cabecalho_ = Gtk::manage(new CabecalhoDosDetalhes(valores_, 640));
   conteudo().pack_start(*cabecalho_, Gtk::PACK_SHRINK);
   Gtk::Box& coluna = cabecalho_->coluna();

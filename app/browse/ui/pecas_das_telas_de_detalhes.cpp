@@ -11,6 +11,7 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/pecas_de_detalhe.hpp"
@@ -108,7 +109,7 @@ CabecalhoDosDetalhes::CabecalhoDosDetalhes(const ValoresDoCabecalho& v, double a
 
 void CabecalhoDosDetalhes::definirCapa(std::optional<std::string> url, const std::string& titulo,
                                        std::optional<double> progresso) {
-  for (Gtk::Widget* w : lugarDaCapa_.get_children()) lugarDaCapa_.remove(*w);
+  ui_kit::descartarFilhos(lugarDaCapa_);
   auto* capa = Gtk::manage(new ui_kit::CapaDosDetalhes(std::move(url), titulo, progresso));
   lugarDaCapa_.pack_start(*capa, Gtk::PACK_SHRINK);
   capa->show_all();
@@ -250,7 +251,7 @@ double larguraDaJanelaDe(Gtk::Widget& contexto) {
 }
 
 void trocarFilho(Gtk::Box& lugar, Gtk::Widget* novo) {
-  for (Gtk::Widget* w : lugar.get_children()) lugar.remove(*w);
+  ui_kit::descartarFilhos(lugar);
   if (novo) {
     lugar.pack_start(*novo, Gtk::PACK_SHRINK);
     novo->show();

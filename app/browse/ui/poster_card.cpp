@@ -12,6 +12,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
@@ -325,7 +326,7 @@ void PosterCard::definirItem(ContentItem item, double largura, std::optional<dou
   titulo_.set_text(std::string(item_.displayName()));
   meta_.set_text(extras_.subtitle ? *extras_.subtitle : posterMetaLine(item_));
   if (numero_) {
-    static_cast<Gtk::Container&>(pilha_).remove(*numero_);
+    ui_kit::descartarFilho(pilha_, *numero_);
     numero_ = nullptr;
   }
   if (extras_.rank) {

@@ -23,6 +23,7 @@
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/link_externo.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
@@ -322,7 +323,7 @@ std::optional<ContinueTarget> SeriesDetailsScreen::continueTarget() {
 void SeriesDetailsScreen::montar() {
   valores_ = valoresDaSerie(item_, seriesInfoMap(info()));
   const bool tinhaFoco = montado_ && principal_ && principal_->has_focus();
-  for (Gtk::Widget* w : conteudo().get_children()) conteudo().remove(*w);
+  ui_kit::descartarFilhos(conteudo());
   cabecalho_ = Gtk::manage(new CabecalhoDosDetalhes(valores_, 600));
   cabecalho_->definirCapa(valores_.poster, std::string(item_.displayName()), std::nullopt);
   conteudo().pack_start(*cabecalho_, Gtk::PACK_SHRINK);
@@ -394,7 +395,7 @@ void SeriesDetailsScreen::montar() {
 
 void SeriesDetailsScreen::montarEpisodios() {
   if (!episodios_) return;
-  for (Gtk::Widget* w : episodios_->get_children()) episodios_->remove(*w);
+  ui_kit::descartarFilhos(*episodios_);
   linhas_.clear();
   chips_.clear();
   baixarTemporada_ = nullptr;

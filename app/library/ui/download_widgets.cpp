@@ -11,6 +11,7 @@
 #include "app/ui_kit/escala_de_texto.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
 
@@ -167,7 +168,7 @@ void EpisodeDownloadButton::reler() {
   if (trocar) {
     montado_ = true;
     const bool tinhaFoco = botao_ && botao_->has_focus();
-    if (botao_) remove(*botao_);
+    if (botao_) ui_kit::descartarFilho(*this, *botao_);
     ui_kit::OpcoesDoBotaoDeIcone o;
     o.icone = fontIcon(estado_.icon);
     o.tooltip = estado_.tooltip;

@@ -5,9 +5,12 @@
 #include <gtkmm/window.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/movie_details_screen.hpp"
+#include "app/browse/ui/poster_card.hpp"
 #include "app/browse/ui/series_details_screen.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_provider.hpp"
@@ -23,6 +26,72 @@ namespace {
 using namespace std::chrono_literals;
 using catalogue::ContentItem;
 using catalogue::TipoDeItem;
+
+// Every widget given a parent while it lives, and those of them not finalized yet: a page that
+// rebuilds a part of itself must free the old part too, not only what shows when it closes.
+class WidgetsCriados {
+ public:
+  WidgetsCriados() : estado_(std::make_shared<Estado>()) {
+    sinal_ = g_signal_lookup("parent-set", GTK_TYPE_WIDGET);
+    gancho_ = g_signal_add_emission_hook(sinal_, 0, &WidgetsCriados::aoGanharPai, new std::shared_ptr<Estado>(estado_),
+                                         [](gpointer p) { delete static_cast<std::shared_ptr<Estado>*>(p); });
+  }
+  ~WidgetsCriados() { g_signal_remove_emission_hook(sinal_, gancho_); }
+
+  // Type name and count of the live ones.
+  std::map<std::string, int> vivos() const {
+    std::map<std::string, int> r;
+    for (auto& [tipo, n] : estado_->vivos)
+      if (n) r[tipo] = n;
+    return r;
+  }
+
+ private:
+  struct Estado {
+    std::map<std::string, int> vivos;
+  };
+  struct Marca {
+    std::shared_ptr<Estado> estado;
+    std::string tipo;
+  };
+  static gboolean aoGanharPai(GSignalInvocationHint*, guint, const GValue* valores, gpointer dados) {
+    static const GQuark chave = g_quark_from_static_string("nv-teste-criado");
+    GObject* o = G_OBJECT(g_value_get_object(&valores[0]));
+    if (g_object_get_qdata(o, chave)) return TRUE;
+    auto& estado = *static_cast<std::shared_ptr<Estado>*>(dados);
+    auto* marca = new Marca{estado, G_OBJECT_TYPE_NAME(o)};
+    ++estado->vivos[marca->tipo];
+    // Qualified data goes at finalization, not at dispose as weak pointers do.
+    g_object_set_qdata_full(o, chave, marca, [](gpointer p) {
+      auto* m = static_cast<Marca*>(p);
+      --m->estado->vivos[m->tipo];
+      delete m;
+    });
+    return TRUE;
+  }
+
+  std::shared_ptr<Estado> estado_;
+  guint sinal_ = 0;
+  gulong gancho_ = 0;
+};
+
+// True once `o` is finalized.
+std::shared_ptr<bool> finalizacaoDe(GObject* o) {
+  auto feito = std::make_shared<bool>(false);
+  g_object_set_qdata_full(o, g_quark_from_static_string("nv-teste-final"), new std::shared_ptr<bool>(feito),
+                          [](gpointer p) {
+                            auto* f = static_cast<std::shared_ptr<bool>*>(p);
+                            **f = true;
+                            delete f;
+                          });
+  return feito;
+}
+
+std::string listar(const std::map<std::string, int>& vivos) {
+  std::string r;
+  for (auto& [tipo, n] : vivos) r += " " + tipo + " x" + std::to_string(n);
+  return r;
+}
 
 class TelasDeDetalhes : public ui_kit::test::KitGuiTest {
  protected:
@@ -189,5 +258,50 @@ TEST_F(TelasDeDetalhes, SeriesErrorBoxRetries) {
   EXPECT_EQ(tela->linhas().size(), 3u);
 }
 
+// The movie page builds itself twice (the catalogue row, then the server's info) and swaps its
+// meta row on a watched change; the series page rebuilds its episodes per season. Once closed,
+// nothing any of them built is left: not the page, not a card of the similar row, not the
+// parts replaced while it was open.
+TEST_F(TelasDeDetalhes, ClosedPagesFreeEveryWidgetTheyBuilt) {
+  struct Caso {
+    TipoDeItem tipo;
+    const char* id;
+    bool comSemelhantes;
+  };
+  for (const Caso& caso : {Caso{TipoDeItem::filme, "200001", true}, Caso{TipoDeItem::filme, "200002", false},
+                           Caso{TipoDeItem::serie, "30001", false}}) {
+    SCOPED_TRACE(caso.id);
+    WidgetsCriados criados;
+    Gtk::Widget* tela = nullptr;
+    if (caso.tipo == TipoDeItem::filme) {
+      auto* filme = abrir<MovieDetailsScreen>(caso.tipo, caso.id);
+      ASSERT_TRUE(filme);
+      EXPECT_EQ(filme->semelhantes() > 0, caso.comSemelhantes);
+      wait(ContentActions::toggleWatched(filme, filme->item()), 5s);
+      tela = filme;
+    } else {
+      auto* serie = abrir<SeriesDetailsScreen>(caso.tipo, caso.id);
+      ASSERT_TRUE(serie);
+      serie->selecionarTemporada(2);
+      tela = serie;
+    }
+    narvo::test::runMainLoopFor(100ms);
+    auto raiz = finalizacaoDe(G_OBJECT(tela->gobj()));
+    std::shared_ptr<bool> cartao;
+    if (caso.comSemelhantes) {
+      auto* fileira = ui_kit::test::widgetNamed(tela, std::string("fileira:semelhantes:filme:") + caso.id);
+      auto* c = fileira ? ui_kit::test::achar<PosterCard>(fileira) : nullptr;
+      ASSERT_TRUE(c) << "a card of the similar row";
+      cartao = finalizacaoDe(G_OBJECT(c->gobj()));
+    }
+
+    navegacao_->voltar();
+    EXPECT_TRUE(esperar([&] { return navegacao_->semPaginas() && *raiz; }, 5s)) << "the page is finalized";
+    if (cartao) EXPECT_TRUE(esperar([&] { return *cartao; }, 5s)) << "the similar row's card is finalized";
+    EXPECT_TRUE(esperar([&] { return criados.vivos().empty(); }, 5s)) << "still alive:" << listar(criados.vivos());
+  }
+}
+
 }  // namespace
 }  // namespace narvo::browse
+
