@@ -402,6 +402,24 @@ TEST_F(TelaDeConfiguracoes, AChangeAnimatesWhileTheSameTabAgainDoesNot) {
   EXPECT_EQ(tela.secaoAtual(), nova) << "not built again";
 }
 
+TEST_F(TelaDeConfiguracoes, AWindowMadeWideShrinksBackWithTheSectionBesideTheSidebar) {
+  auto& tela = abrir();
+  auto* barra = widgetNamed(&tela, "barra_de_configuracoes");
+  ASSERT_NE(barra, nullptr);
+  for (int janela : {1800, 1000, 1600, 980}) {
+    SCOPED_TRACE(janela);
+    janela_->resize(janela, 700);
+    ASSERT_TRUE(esperar([&] { return janela_->get_allocated_width() == janela && tela.get_allocated_width() == janela - 40; }, 5s))
+        << "the window is " << janela_->get_allocated_width() << " wide";
+    // The section takes the rest of the width, whatever width came before.
+    ASSERT_TRUE(esperar([&] {
+      auto* secao = tela.secaoAtual();
+      return secao && secao->get_allocated_width() == tela.get_allocated_width() - barra->get_allocated_width() - 1;
+    }));
+  }
+  capturar("tela_estreita_de_novo");
+}
+
 TEST_F(TelaDeConfiguracoes, TheKeyboardReachesEveryTabAndChoosesWithEnterOrSpace) {
   auto& tela = abrir();
   tela.entradas()[0]->grab_focus();
