@@ -48,8 +48,19 @@ bool empilharNoEstreito(bool stackTrailingWhenNarrow, bool temTrailing, double l
 
 // ---- SettingsPage -------------------------------------------------------------------------------
 
-SettingsPage::SettingsPage(std::string title, std::optional<std::string> subtitle)
-    : title_(std::move(title)), coluna_(Gtk::ORIENTATION_VERTICAL) {
+ColunaDaPagina::ColunaDaPagina() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {}
+
+void ColunaDaPagina::get_preferred_width_vfunc(int& minimo, int& natural) const {
+  Gtk::Box::get_preferred_width_vfunc(minimo, natural);
+  natural = std::max(minimo, scaledPx(kLarguraMaximaDaPagina));
+}
+
+void ColunaDaPagina::get_preferred_width_for_height_vfunc(int altura, int& minimo, int& natural) const {
+  Gtk::Box::get_preferred_width_for_height_vfunc(altura, minimo, natural);
+  natural = std::max(minimo, scaledPx(kLarguraMaximaDaPagina));
+}
+
+SettingsPage::SettingsPage(std::string title, std::optional<std::string> subtitle) : title_(std::move(title)) {
   get_style_context()->add_class("pagina-de-configuracoes");
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   set_hexpand(true);
@@ -92,19 +103,6 @@ void SettingsPage::limpar() {
     coluna_.remove(*f);  // managed: removing it frees it
   }
   filhos_.clear();
-}
-
-void SettingsPage::on_size_allocate(Gtk::Allocation& a) {
-  // The column takes the width there is, up to the page's maximum.
-  const int margens = coluna_.get_margin_start() + coluna_.get_margin_end();
-  const int largura = std::min(a.get_width() - margens, scaledPx(kLarguraMaximaDaPagina));
-  int pedida = -1, alturaPedida = -1;
-  coluna_.get_size_request(pedida, alturaPedida);
-  if (largura > 0 && pedida != largura) {
-    // Only the column's request changes, never the page's own size: no allocation loop.
-    Glib::signal_idle().connect_once(sigc::track_obj([this, largura] { coluna_.set_size_request(largura, -1); }, *this));
-  }
-  Gtk::ScrolledWindow::on_size_allocate(a);
 }
 
 // ---- SettingsGroup ------------------------------------------------------------------------------
@@ -448,17 +446,22 @@ SegmentosDeAjuste::SegmentosDeAjuste(std::vector<std::string> rotulos, std::opti
     auto* segmento = Gtk::make_managed<ui_kit::AreaInterativaDesktop>(std::move(a));
     segmento->set_size_request(scaledPx(40), -1);
     segmento->set_name(destacado_ == i ? "segmento_destacado" : "segmento");
+    // The fill lies on a box of its own: a widget keeps one look of its own, so a fill set on
+    // the label would replace the label's dark text colour (white on white).
+    auto* fundo = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+    fundo->set_name("fundo_do_segmento");
     auto* rotulo = Gtk::make_managed<Gtk::Label>(rotulos[i]);
+    rotulo->set_name("rotulo_do_segmento");
     rotulo->set_xalign(0.5);
-    segmento->add(*rotulo);
+    fundo->set_center_widget(*rotulo);
+    segmento->add(*fundo);
     const bool cheio = destacado_ == i;
+    ui_kit::estiloDoTexto(*rotulo, cheio ? pal::textoQuasePreto : pal::textoSuave, 13, 700);
     segmento->definirAnel(ui_kit::AnelDeFocoDesktop{7, 1, 2});
-    segmento->definirConstrutor([segmento, rotulo, cheio](const ui_kit::EstadoDaInteracao& e) {
-      const auto fundo = cheio ? ui_kit::branco(1) : e.hovered ? ui_kit::branco(0.08) : ui_kit::transparente();
-      ui_kit::estiloDoTexto(*rotulo, cheio ? pal::textoQuasePreto : pal::textoSuave, 13, 700);
-      ui_kit::estiloProprio(*rotulo, "background-color: " + fundo.css() + "; border-radius: " + medidaCss(7) +
-                                         "; padding: " + medidaCss(6) + " " + medidaCss(12) + ";");
-      (void)segmento;
+    segmento->definirConstrutor([fundo, cheio](const ui_kit::EstadoDaInteracao& e) {
+      const auto cor = cheio ? ui_kit::branco(1) : e.hovered ? ui_kit::branco(0.08) : ui_kit::transparente();
+      ui_kit::estiloProprio(*fundo, "background-color: " + cor.css() + "; border-radius: " + medidaCss(7) +
+                                        "; padding: " + medidaCss(6) + " " + medidaCss(12) + ";");
     });
     pack_start(*segmento, Gtk::PACK_SHRINK);
     segmentos_.push_back(segmento);

@@ -43,6 +43,18 @@ std::string medidaCss(double logico);
 // Whether a row stacks its trailing control at this logical width.
 bool empilharNoEstreito(bool stackTrailingWhenNarrow, bool temTrailing, double larguraLogica);
 
+// The page's column. Its natural width is the page's maximum, so aligned at the start it takes
+// the width there is up to that maximum, while its minimum stays what its children need: the
+// page shrinks with the window again after it was wide.
+class ColunaDaPagina : public Gtk::Box {
+ public:
+  ColunaDaPagina();
+
+ protected:
+  void get_preferred_width_vfunc(int& minimo, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int altura, int& minimo, int& natural) const override;
+};
+
 // A vertical scroll view; its content is aligned top-left and at most 820 px wide: the title, the
 // subtitle when given, then the children.
 class SettingsPage : public Gtk::ScrolledWindow {
@@ -58,12 +70,9 @@ class SettingsPage : public Gtk::ScrolledWindow {
   Gtk::Box& conteudo() { return coluna_; }
   const std::string& title() const { return title_; }
 
- protected:
-  void on_size_allocate(Gtk::Allocation& a) override;
-
  private:
   std::string title_;
-  Gtk::Box coluna_;
+  ColunaDaPagina coluna_;
   std::vector<Gtk::Widget*> filhos_;
   std::unique_ptr<ui_kit::RolagemSuaveDesktop> rolagem_;
 };

@@ -139,8 +139,6 @@ void ParentalControlSection::reconstruir() {
       ativoMostrado_.value_or(ativo), [this](bool v) { iniciar([this, v] { return toggleParentalControl(v); }, "ParentalControlSection.controle"); },
       ativo ? t->protectionActiveLabel() : t->protectionInactiveStatus());
   principal_->set_name("interruptor_controle_parental");
-  principal_->definirValor(ativo);
-  ativoMostrado_ = ativo;
   OpcoesDaLinha estado;
   estado.title = ativo ? t->protectionActiveLabel() : t->protectionInactiveStatus();
   estado.subtitle = ativo ? t->contentProtectedStatus() : t->enableProtectionToStart();
@@ -153,6 +151,9 @@ void ParentalControlSection::reconstruir() {
   cartao->set_name("cartao_do_estado");
   cartao->adicionarLinha(linhaDoEstado);
   adicionar(cartao);
+  // Only a switch already on screen glides; one handed its value before it is mapped jumps.
+  principal_->definirValor(ativo);
+  ativoMostrado_ = ativo;
 
   OpcoesDaLinha pin;
   pin.icon = "dialpad";
@@ -179,8 +180,6 @@ void ParentalControlSection::reconstruir() {
         [this](bool v) { iniciar([this, v] { return toggleAdultFilter(v); }, "ParentalControlSection.filtro"); },
         t->adultContentLabel());
     filtro_->set_name("interruptor_filtro_adulto");
-    filtro_->definirValor(bloqueiaAdulto);
-    filtroMostrado_ = bloqueiaAdulto;
     OpcoesDaLinha adulto;
     adulto.title = t->adultContentLabel();
     adulto.subtitle = bloqueiaAdulto ? t->adultCategoriesBlocked() : t->adultCategoriesUnlocked();
@@ -195,6 +194,8 @@ void ParentalControlSection::reconstruir() {
     filtros->set_name("grupo_dos_filtros");
     filtros->adicionarLinha(linhaDoFiltro_);
     adicionar(filtros);
+    filtro_->definirValor(bloqueiaAdulto);
+    filtroMostrado_ = bloqueiaAdulto;
 
     OpcoesDaLinha reset;
     reset.title = t->parentalResetAll();

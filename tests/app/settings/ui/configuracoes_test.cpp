@@ -2,6 +2,7 @@
 // keys, over the real navigation state. Set NARVO_CAPTURAS to a folder to keep screenshots.
 #include <gtkmm/viewport.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -51,6 +52,32 @@ class BlocosDasConfiguracoes : public ui_kit::test::KitGuiTest {
     narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela_->gobj()), std::filesystem::path(pasta) / (nome + ".png"));
   }
   ui_kit::ListaDeOpcoesDesktop* menuAberto() { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()); }
+  // How many of the pixels drawn in the middle of w's box (half its width, a third of its height:
+  // clear of rounded corners, across a centred label) are near white and how many are dark.
+  struct Tinta {
+    int claros = 0, escuros = 0, total = 0;
+  };
+  Tinta tintaNoMeio(Gtk::Widget& w) {
+    narvo::test::runMainLoopFor(200ms);
+    gdk_display_sync(gdk_display_get_default());
+    Tinta t;
+    const auto a = w.get_allocation();
+    GdkPixbuf* p = gdk_pixbuf_get_from_window(gtk_widget_get_window(w.gobj()), a.get_x() + a.get_width() / 4,
+                                              a.get_y() + a.get_height() / 3, a.get_width() / 2, a.get_height() / 3);
+    if (!p) return t;
+    const int canais = gdk_pixbuf_get_n_channels(p), passo = gdk_pixbuf_get_rowstride(p);
+    const guchar* px = gdk_pixbuf_get_pixels(p);
+    for (int y = 0; y < gdk_pixbuf_get_height(p); ++y)
+      for (int x = 0; x < gdk_pixbuf_get_width(p); ++x) {
+        const guchar* c = px + y * passo + x * canais;
+        const int menor = std::min({c[0], c[1], c[2]}), maior = std::max({c[0], c[1], c[2]});
+        t.claros += menor >= 235;
+        t.escuros += maior <= 90;
+        ++t.total;
+      }
+    g_object_unref(p);
+    return t;
+  }
 };
 
 TEST(RegraDoEstreito, StacksOnlyWithTheFlagATrailingControlAndUnder470) {
@@ -131,6 +158,12 @@ TEST_F(BlocosDasConfiguracoes, ASegmentedControlWithoutAMatchHighlightsNoSegment
   ASSERT_EQ(comPar->segmentos().size(), 3u);
   for (auto* s : comPar->segmentos()) EXPECT_GE(s->get_allocated_width(), core::scaledPx(40));
   capturar("segmentos");
+  // The selected segment is filled white with dark text on it; the others have no fill.
+  const auto selecionado = tintaNoMeio(*comPar->segmentos()[1]);
+  EXPECT_GT(selecionado.claros, selecionado.total / 4);
+  EXPECT_GE(selecionado.escuros, 8) << "the selected label must not be white on white";
+  const auto outro = tintaNoMeio(*comPar->segmentos()[0]);
+  EXPECT_LT(outro.claros, outro.total / 10);
 
   clicarNoMeio(*comPar->segmentos()[1]);  // already selected: still reported
   clicarNoMeio(*semPar->segmentos()[2]);
@@ -184,6 +217,42 @@ TEST_F(BlocosDasConfiguracoes, ARowWithADropdownStacksItUnderItsTitleBelow470And
   // Widened past the rule, the stacked row puts it back beside the title.
   static_cast<Gtk::Widget*>(estreita->get_parent())->set_size_request(520, -1);
   ASSERT_TRUE(esperar([&] { return !estreita->trailingEmpilhado(); }));
+}
+
+TEST_F(BlocosDasConfiguracoes, APageFollowsTheWindowWideAndNarrowAgainWithItsColumnAtMost820) {
+  auto* pagina = Gtk::make_managed<SettingsPage>("Playback", std::string("How videos and live channels play"));
+  OpcoesDaLinha o;
+  o.title = "Short skip, the jump of the arrow keys and of the skip buttons on the player";
+  o.icon = "fast_forward";
+  o.trailing = Gtk::make_managed<SegmentedControl<int>>(
+      10, std::vector<std::pair<int, std::string>>{{5, "5 s"}, {10, "10 s"}, {15, "15 s"}, {30, "30 s"}}, [](const int&) {});
+  o.stackTrailingWhenNarrow = true;
+  auto* linha = Gtk::make_managed<SettingsRow>(std::move(o));
+  auto* grupo = Gtk::make_managed<SettingsGroup>(std::string("Player"));
+  grupo->adicionarLinha(linha);
+  pagina->adicionar(grupo);
+  pagina->set_size_request(-1, 400);
+  adicionar(*pagina);
+  int minimo = 0, natural = 0;
+  pagina->get_preferred_width(minimo, natural);
+  const int margens = pagina->conteudo().get_margin_start() + pagina->conteudo().get_margin_end();
+
+  // The window's content starts 40 px in; each width is laid out before the next.
+  for (int janela : {1600, 700, 1400, 660}) {
+    SCOPED_TRACE(janela);
+    janela_->resize(janela, 700);
+    ASSERT_TRUE(esperar([&] { return janela_->get_allocated_width() == janela && pagina->get_allocated_width() == janela - 40; },
+                        5s))
+        << "the window is " << janela_->get_allocated_width() << " wide";
+    const int coluna = std::min(janela - 40 - margens, core::scaledPx(kLarguraMaximaDaPagina));
+    ASSERT_TRUE(esperar([&] { return pagina->conteudo().get_allocated_width() == coluna; }));
+    ASSERT_TRUE(esperar([&] { return linha->trailingEmpilhado() == (core::logicalWidthFor(linha->get_allocated_width()) < kLarguraEstreitaDaLinha); }));
+    EXPECT_LE(linha->get_allocated_width(), coluna);
+    int m = 0, n = 0;
+    pagina->get_preferred_width(m, n);
+    EXPECT_EQ(m, minimo) << "being wide once must not raise the page's minimum";
+    capturar("pagina_" + std::to_string(janela));
+  }
 }
 
 TEST_F(BlocosDasConfiguracoes, ARowWithoutAnActionNeitherLightensNorTakesFocusNorShowsTheHand) {
@@ -331,6 +400,24 @@ TEST_F(TelaDeConfiguracoes, AChangeAnimatesWhileTheSameTabAgainDoesNot) {
   clicarNoMeio(*tela.entradas()[2]);
   EXPECT_FALSE(tela.emTransicao());
   EXPECT_EQ(tela.secaoAtual(), nova) << "not built again";
+}
+
+TEST_F(TelaDeConfiguracoes, AWindowMadeWideShrinksBackWithTheSectionBesideTheSidebar) {
+  auto& tela = abrir();
+  auto* barra = widgetNamed(&tela, "barra_de_configuracoes");
+  ASSERT_NE(barra, nullptr);
+  for (int janela : {1800, 1000, 1600, 980}) {
+    SCOPED_TRACE(janela);
+    janela_->resize(janela, 700);
+    ASSERT_TRUE(esperar([&] { return janela_->get_allocated_width() == janela && tela.get_allocated_width() == janela - 40; }, 5s))
+        << "the window is " << janela_->get_allocated_width() << " wide";
+    // The section takes the rest of the width, whatever width came before.
+    ASSERT_TRUE(esperar([&] {
+      auto* secao = tela.secaoAtual();
+      return secao && secao->get_allocated_width() == tela.get_allocated_width() - barra->get_allocated_width() - 1;
+    }));
+  }
+  capturar("tela_estreita_de_novo");
 }
 
 TEST_F(TelaDeConfiguracoes, TheKeyboardReachesEveryTabAndChoosesWithEnterOrSpace) {

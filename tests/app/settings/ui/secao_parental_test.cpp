@@ -3,6 +3,7 @@
 // NARVO_CAPTURAS to a folder to keep screenshots of its states.
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/ui/secao_parental.hpp"
@@ -211,7 +212,6 @@ TEST_F(SecaoParental, ALockedOutCurrentPinDisablesTheEntryUntilTheLockoutEnds) {
 }
 
 TEST_F(SecaoParental, TheSwitchesAskThePinOnlyToSwitchProtectionOff) {
-  GTEST_SKIP() << "the switch-off PIN prompt is missed now and then under load; open";
   auto& secao = abrir();
   criarPin("1234");
   ASSERT_TRUE(controle_->isActive());
@@ -226,10 +226,18 @@ TEST_F(SecaoParental, TheSwitchesAskThePinOnlyToSwitchProtectionOff) {
   EXPECT_TRUE(controle_->enabled());
   clicarNoMeio(*secao.interruptorPrincipal());
   ASSERT_NE(dialogoCom("Enter your PIN to continue"), nullptr);
+  // The page rebuilt for the change shows a switch that starts where the old one stood and glides.
+  std::optional<double> partida;
+  const auto ouvinte = controle_->addListener([&] {
+    if (!partida && secao.interruptorPrincipal()) partida = secao.interruptorPrincipal()->posicao();
+  });
   digitar("1234");
-  ASSERT_TRUE(fim());
+  const bool terminou = fim();
+  controle_->removeListener(ouvinte);
+  ASSERT_TRUE(terminou);
   EXPECT_FALSE(controle_->enabled());
-  ASSERT_TRUE(esperar([&] { return !secao.interruptorPrincipal()->value(); }));
+  EXPECT_EQ(partida, std::optional<double>(1.0));
+  ASSERT_TRUE(esperar([&] { return !secao.interruptorPrincipal()->value() && secao.interruptorPrincipal()->posicao() == 0.0; }));
   // On again needs no PIN.
   clicarNoMeio(*secao.interruptorPrincipal());
   EXPECT_TRUE(esperar([&] { return controle_->enabled(); }));

@@ -82,15 +82,25 @@ class KitGuiTest : public core::test::AsyncTest {
     ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + nome).c_str()), 0);
     narvo::test::runMainLoopFor(120ms);
   }
-  // The screen position of a point inside a widget.
+  // The screen position of a point inside a widget. A widget built a moment ago (a page that
+  // rebuilds on a notification) has no place until the next layout: its coordinates would point
+  // at whatever lies at the window's corner, so this waits for its first allocation (a widget
+  // that is never shown is pointed at as before).
   void apontar(Gtk::Widget& w, int x, int y) {
+    narvo::test::runMainLoopUntil([&] { return posto(w); }, 5s);
     int ox = 0, oy = 0, tx = 0, ty = 0;
     janela_->get_window()->get_origin(ox, oy);
     ASSERT_TRUE(w.translate_coordinates(*janela_, x, y, tx, ty));
     ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(ox + tx) + " " + std::to_string(oy + ty)).c_str()), 0);
     narvo::test::runMainLoopFor(60ms);
   }
+  // Mapped and laid out at least once (GTK starts every widget at -1,-1 and 1 x 1).
+  static bool posto(Gtk::Widget& w) {
+    const auto a = w.get_allocation();
+    return w.get_mapped() && !(a.get_x() == -1 && a.get_y() == -1 && a.get_width() == 1 && a.get_height() == 1);
+  }
   void clicarNoMeio(Gtk::Widget& w, int botao = 1, int vezes = 1) {
+    narvo::test::runMainLoopUntil([&] { return posto(w); }, 5s);
     apontar(w, w.get_allocated_width() / 2, w.get_allocated_height() / 2);
     std::string cmd = "xdotool click --repeat " + std::to_string(vezes) + " --delay 80 " + std::to_string(botao);
     ASSERT_EQ(std::system(cmd.c_str()), 0);
