@@ -10,9 +10,11 @@ bool savePixbuf(GdkPixbuf* pixbuf, const std::filesystem::path& png) {
   g_object_unref(pixbuf);
   return ok;
 }
+// Bounded: under a playing video there is always something pending.
 void flushDrawing() {
   gdk_display_sync(gdk_display_get_default());
-  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  const gint64 fim = g_get_monotonic_time() + 500 * 1000;
+  while (gtk_events_pending() && g_get_monotonic_time() < fim) gtk_main_iteration_do(FALSE);
 }
 }  // namespace
 

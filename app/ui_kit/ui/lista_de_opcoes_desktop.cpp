@@ -131,9 +131,10 @@ ListaDeOpcoesDesktop::ListaDeOpcoesDesktop(Ponto ancora, std::vector<ItemDeMenuD
   put(painel_, 0, 0);
   larguraMedida_ = medirLargura(itens_, [this](const std::string& t, MenuTextStyle e) { return medirTexto(t, e); });
   show_all();
-  // Opening: focus, and the current choice of a picker scrolled into view, centred.
-  // Tracked: a list closed before the idle runs drops the call.
-  Glib::signal_idle().connect_once(sigc::track_obj([this] {
+  // Opening: focus, and the current choice of a picker scrolled into view, centred. A 0 ms
+  // timeout: an idle would wait behind a playing video's redraws. Tracked: a list closed before
+  // it runs drops the call.
+  Glib::signal_timeout().connect_once(sigc::track_obj([this] {
     painel_.grab_focus();
     for (int i = 0; i < int(itens_.size()); ++i)
       if (itens_[i].marcado) {
@@ -144,7 +145,7 @@ ListaDeOpcoesDesktop::ListaDeOpcoesDesktop(Ponto ancora, std::vector<ItemDeMenuD
         adj->set_value(std::clamp(centro, adj->get_lower(), adj->get_upper() - adj->get_page_size()));
         break;
       }
-  }, *this));
+  }, *this), 0);
 }
 
 ListaDeOpcoesDesktop::~ListaDeOpcoesDesktop() = default;
@@ -262,9 +263,11 @@ core::Task<void> showContextMenu(Gtk::Widget* contexto, std::vector<ItemDeMenuDe
   // The action chosen is held here until the route is gone, then run.
   auto escolhida = std::make_shared<std::function<void()>>();
   auto rota = std::make_shared<RotaModal*>(nullptr);
+  // The route closes with a value only when the user closed it; a navigator that goes away
+  // with the menu still fading out delivers none, and the chosen action is dropped with it.
   auto fechar = [nav, rota, escolhida](std::function<void()> acao) {
     *escolhida = std::move(acao);
-    if (*rota) nav->fecharModal(**rota);
+    if (*rota) nav->fecharModal(**rota, std::any(true));
   };
   auto lista = std::make_unique<ListaDeOpcoesDesktop>(posicao, std::move(itens), largura, alinhamento, fechar);
   auto* listaPtr = lista.get();
@@ -274,11 +277,11 @@ core::Task<void> showContextMenu(Gtk::Widget* contexto, std::vector<ItemDeMenuDe
   o.barreiraDispensavel = true;
   o.rotuloDaBarreira = "menu";
   o.duracaoMs = 120;
-  *rota = &nav->abrirModal(std::move(lista), o, [fim, escolhida, rota](std::any) mutable {
+  *rota = &nav->abrirModal(std::move(lista), o, [fim, escolhida, rota](std::any fechadoPeloUsuario) mutable {
     *rota = nullptr;
     auto acao = std::move(*escolhida);
     fim.complete();
-    if (acao) acao();
+    if (acao && fechadoPeloUsuario.has_value()) acao();
   });
   return tarefa;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
@@ -73,15 +74,14 @@ class RotaModal : public Gtk::EventBox {
   void fechar(std::any valor) {
     if (fechando_) return;
     fechando_ = true;
-    auto cb = std::move(aoFechar_);
-    auto* nav = &nav_;
     // The route leaves the layer before its value is delivered: an action that opens a new
     // dialog opens it over the screen, not over this route.
     set_sensitive(false);
-    animar(false, [nav, this, cb, valor]() mutable {
+    animar(false, [this, valor = std::move(valor)]() mutable {
+      auto cb = std::move(aoFechar_);
       GtkWidget* anterior = anteriorComFoco_;
       if (anterior) g_object_ref(anterior);
-      nav->removerModalAgora(this);  // destroys this
+      nav_.removerModalAgora(this);  // destroys this
       if (anterior) {
         // A text field gets its caret back, not its text selected: typing goes on after a menu.
         if (gtk_widget_get_mapped(anterior) && GTK_IS_ENTRY(anterior))
@@ -94,10 +94,11 @@ class RotaModal : public Gtk::EventBox {
     });
   }
   bool fechando() const { return fechando_; }
-  // The navigator goes away with this route open: its caller learns it closed without a value.
+  // The navigator goes away with this route open, or still fading out: its caller learns it
+  // closed without a value.
   void abandonar() {
-    if (fechando_) return;
     fechando_ = true;
+    tique_.parar();
     if (auto cb = std::move(aoFechar_)) cb(std::any{});
   }
 
@@ -160,8 +161,7 @@ class RotaModal : public Gtk::EventBox {
     fim_ = std::move(fim);
     if (!get_mapped() || opcoes_.duracaoMs <= 0) {
       set_opacity(entrando ? 1 : 0);
-      auto f = std::move(fim_);
-      Glib::signal_idle().connect_once([f] { f(); });
+      concluirDepois();
       return;
     }
     tique_.iniciar([this, de, entrando](gint64 decorrido) {
@@ -169,10 +169,21 @@ class RotaModal : public Gtk::EventBox {
       double v = entrando ? curvaDoDialogo.transformar(t) : 1 - curvaDoDialogoAoSair.transformar(t);
       set_opacity(entrando ? std::max(de, v) : std::min(de, v));
       if (t < 1) return true;
-      auto f = std::move(fim_);
-      Glib::signal_idle().connect_once([f] { f(); });
+      concluirDepois();
       return false;
     });
+  }
+  // The end of a fade runs outside the frame step that saw it (it may destroy this route). A
+  // 0 ms timeout, not an idle: under a playing video idles wait behind its redraws for as long as
+  // it plays, and the route would stay over the screen, unseen, taking every key and click.
+  // A route the navigator dropped meanwhile drops the call (a token, not tracking: the call
+  // destroys the route it would be tracked on).
+  void concluirDepois() {
+    Glib::signal_timeout().connect_once(
+        [vivo = vida_.token(), f = std::move(fim_)] {
+          if (vivo) f();
+        },
+        0);
   }
 
   NavegadorDesktop& nav_;
@@ -183,6 +194,7 @@ class RotaModal : public Gtk::EventBox {
   GtkWidget* anteriorComFoco_ = nullptr;  // weak
   TiqueDeQuadros tique_{*this};
   bool fechando_ = false;
+  core::LifetimeGuard vida_;
 };
 
 NavegadorDesktop::NavegadorDesktop(bool comoRaiz) : comoRaiz_(comoRaiz) {

@@ -194,7 +194,6 @@ TEST_F(TelaAoVivoCheiaTest, ANormalWindowGoesFullScreenPlaysAndComesBackWithTheC
 }
 
 TEST_F(TelaAoVivoCheiaTest, AFullScreenWindowStaysFullScreenAndTheMiniPlayerComesBack) {
-  GTEST_SKIP() << "after the mini-player, the menu does not close on Escape; open";
   wait(janela_->definirTelaCheia(true));
   ASSERT_TRUE(runMainLoopUntil([&] { return telaCheiaNoGerenciador(); }, 5s));
   auto& tela = abrir(0);
@@ -227,7 +226,11 @@ TEST_F(TelaAoVivoCheiaTest, AFullScreenWindowStaysFullScreenAndTheMiniPlayerCome
   tecla("Escape");
   ASSERT_TRUE(runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 3s));
   EXPECT_FALSE(fechou_) << "the menu's Escape is the menu's";
-  tela.grab_focus();
+  // The keys are the view's again, with nothing clicked in between.
+  tecla("m");
+  ASSERT_TRUE(runMainLoopUntil([&] { return tela.estado().mudo(); }, 3s));
+  tecla("m");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !tela.estado().mudo(); }, 3s));
   tecla("Escape");
   ASSERT_TRUE(runMainLoopUntil([&] { return fechou_; }, 3s));
   EXPECT_EQ(*resultado_, catalogo_->canal(0));

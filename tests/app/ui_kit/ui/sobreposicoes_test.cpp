@@ -195,6 +195,73 @@ TEST_F(Sobreposicoes, AMenuOpenedAtTheBottomRightCornerIsShownWholeInside) {
   ASSERT_TRUE(esperar([&] { return fechou->done; }));
 }
 
+// Work always ready at the redraw priority, as a playing video keeps it: idles never run
+// while it lasts.
+class RedesenhoSemPausa {
+ public:
+  RedesenhoSemPausa() {
+    id_ = g_idle_add_full(
+        GDK_PRIORITY_REDRAW,
+        [](gpointer) -> gboolean {
+          g_usleep(1000);
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr, nullptr);
+  }
+  ~RedesenhoSemPausa() { g_source_remove(id_); }
+
+ private:
+  guint id_ = 0;
+};
+
+TEST_F(Sobreposicoes, UnderAPageThatRedrawsWithoutPauseEscapeStillTakesTheMenuAndTheDialogAway) {
+  std::vector<ItemDeMenuDesktop> itens(1);
+  itens[0].rotulo = "Item";
+  struct Caso {
+    const char* nome;
+    std::function<std::function<bool()>()> abrir;  // answers whether the call has returned
+  };
+  const Caso casos[] = {
+      {"menu",
+       [&] {
+         auto f = watch(showContextMenu(pagina_, itens, Ponto{200, 200}));
+         return std::function<bool()>([f] { return f->done; });
+       }},
+      {"confirmation",
+       [&] {
+         auto f = watch(mostrarConfirmacao(pagina_, "Sair?", "A sessão termina.", "Sair"));
+         return std::function<bool()>([f] { return f->done; });
+       }},
+  };
+  RedesenhoSemPausa video;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto voltou = c.abrir();
+    ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+    narvo::test::runMainLoopFor(300ms);  // faded in, the focus inside
+    tecla("Escape");
+    ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0 && voltou(); }))
+        << "the route stayed over the page, unseen, taking every key";
+    narvo::test::runMainLoopFor(100ms);
+  }
+}
+
+TEST_F(Sobreposicoes, ANavigatorThatGoesAwayWhileTheMenuFadesOutEndsTheCallAndDropsTheChoice) {
+  bool feito = false;
+  std::vector<ItemDeMenuDesktop> itens(1);
+  itens[0].rotulo = "Item";
+  itens[0].acao = [&] { feito = true; };
+  auto fechou = watch(showContextMenu(pagina_, itens, Ponto{200, 200}));
+  ASSERT_TRUE(esperar([&] { return listaAberta(*nav_) != nullptr; }));
+  narvo::test::runMainLoopFor(300ms);
+  listaAberta(*nav_)->escolher(0);  // the fade out starts
+  nav_.reset();
+  narvo::test::runMainLoopFor(300ms);
+  ASSERT_TRUE(fechou->done);
+  EXPECT_FALSE(fechou->error) << "it ends as a menu closed without a choice, not as an abandoned call";
+  EXPECT_FALSE(feito);
+}
+
 TEST_F(Sobreposicoes, ANewToastReplacesTheOneOnScreenAndQueuedOnesShowOneAtATime) {
   auto& m = nav_->mensageiro();
   EXPECT_EQ(chaveDoMensageiroGlobal().atual, &m);
