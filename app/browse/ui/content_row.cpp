@@ -139,6 +139,7 @@ void ContentRow::aplicarOpcoes() {
     acao_->show_all();
   } else if (!comAcao && acao_) {
     linhaDoTitulo_.remove(*acao_);
+    delete acao_;  // removed, a managed widget is the remover's
     acao_ = nullptr;
   }
   faixa_->definirQuantidade(opcoes_.itemCount);

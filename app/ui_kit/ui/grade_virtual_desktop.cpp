@@ -128,7 +128,11 @@ void VisaoDaGradeVirtual::descartarCelulas() {
   if (auto* f = get_focus_child(); f && f != inicio_ && f != fim_) grab_focus();
   auto velhas = std::move(celulas_);
   celulas_.clear();
-  for (auto& c : velhas) c.widget->unparent();  // managed cells end with their parent reference
+  // The view owns its cells: gtkmm keeps an unparented managed widget alive, so each is freed.
+  for (auto& c : velhas) {
+    c.widget->unparent();
+    delete c.widget;
+  }
   queue_resize();
 }
 
