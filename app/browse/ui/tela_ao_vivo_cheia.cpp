@@ -503,7 +503,7 @@ TelaAoVivoCheia::~TelaAoVivoCheia() {
   estado_->mensagem.removeListener(ouvinteDaMensagem_);
   estado_->liberar();
   // The layers are members: out of the overlay before they go. The picture is managed, and
-  // gtkmm keeps a removed managed widget alive: freed here, its player with it.
+  // gtkmm's remove() keeps a managed widget alive: freed here, its player with it.
   for (auto* w : get_children()) Gtk::Container::remove(*w);
   delete video_;
   video_ = nullptr;

@@ -437,7 +437,7 @@ void HomeScreen::mostrarVazio() {
   }
   if (vazio_) {
     caixaDoVazio_.remove(*vazio_);
-    delete vazio_;  // gtkmm keeps a removed managed widget alive: the remover frees it
+    delete vazio_;  // gtkmm's remove() keeps a managed widget alive: the remover frees it
   }
   auto acoes = fontes_.acoes;
   vazio_ = Gtk::manage(new HomeEmptyState(
@@ -520,8 +520,8 @@ void HomeScreen::reconstruir() {
   // Entries that built nothing this time leave the list.
   for (auto it = lugares_.begin(); it != lugares_.end();) {
     if (std::find(ordem.begin(), ordem.end(), it->first) == ordem.end()) {
-      // Freed with its row (a hidden carousel stops its timer and details pass): gtkmm keeps
-      // a removed managed widget alive.
+      // Freed with its row (a hidden carousel stops its timer and details pass): gtkmm's
+      // remove() keeps a managed widget alive.
       coluna_.remove(*it->second.caixa);
       delete it->second.caixa;
       it = lugares_.erase(it);

@@ -128,11 +128,7 @@ void VisaoDaGradeVirtual::descartarCelulas() {
   if (auto* f = get_focus_child(); f && f != inicio_ && f != fim_) grab_focus();
   auto velhas = std::move(celulas_);
   celulas_.clear();
-  // The view owns its cells: gtkmm keeps an unparented managed widget alive, so each is freed.
-  for (auto& c : velhas) {
-    c.widget->unparent();
-    delete c.widget;
-  }
+  for (auto& c : velhas) c.widget->unparent();  // managed cells end with their parent reference
   queue_resize();
 }
 
