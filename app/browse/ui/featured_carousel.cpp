@@ -28,11 +28,13 @@ constexpr gint64 kFadeDoFundoUs = 700'000;
 constexpr gint64 kFadeDoTextoUs = 360'000;
 constexpr gint64 kPontoUs = 200'000;
 
-// Takes a managed child out of its container, which frees it.
+// Takes a managed child out of its container and frees it: gtkmm's remove() keeps a managed
+// widget alive, parentless, with its images and callbacks still running.
 template <class W>
 void tirar(Gtk::Container& de, W*& w) {
   if (!w) return;
   de.remove(*w);
+  delete w;
   w = nullptr;
 }
 

@@ -188,7 +188,7 @@ class PainelDeCanais : public Gtk::EventBox {
       l.espacoEntreLinhas = kExtensaoDaLinhaDoPainel - kAlturaDaLinhaDeCanal;
       return l;
     };
-    d.fabrica = [this]() -> Gtk::Widget* { return new LinhaDeCanal(canais_.front(), false, {}); };
+    d.fabrica = [this]() -> Gtk::Widget* { return Gtk::manage(new LinhaDeCanal(canais_.front(), false, {})); };
     d.ligar = [this](Gtk::Widget& celula, std::size_t i) {
       if (i >= lista_.size()) return;
       const ContentItem& canal = canais_[lista_[i]];
@@ -353,7 +353,10 @@ class SobreposicaoAoVivo : public Gtk::Box {
   void definirCanal(const ContentItem& canal, const std::optional<content::EpgProgramme>& atual,
                     const std::optional<content::EpgProgramme>& proximo, content::GuideTime agora) {
     if (!logoDe_ || !(*logoDe_ == canal)) {
-      if (logo_) static_cast<Gtk::Container&>(lugarDoLogo_).remove(*logo_);
+      if (logo_) {
+        static_cast<Gtk::Container&>(lugarDoLogo_).remove(*logo_);
+        delete logo_;  // removed, a managed widget is the remover's
+      }
       logo_ = Gtk::manage(new ui_kit::LogoDoCanalDesktop(std::string(canal.displayName()),
                                                          canal.posterUrl().value_or(""), 52, 10));
       lugarDoLogo_.pack_start(*logo_, Gtk::PACK_SHRINK);
@@ -499,8 +502,11 @@ TelaAoVivoCheia::~TelaAoVivoCheia() {
   ligacoes_.clear();
   estado_->mensagem.removeListener(ouvinteDaMensagem_);
   estado_->liberar();
-  // The layers are members: out of the overlay before they go.
+  // The layers are members: out of the overlay before they go. The picture is managed, and
+  // gtkmm's remove() keeps a managed widget alive: freed here, its player with it.
   for (auto* w : get_children()) Gtk::Container::remove(*w);
+  delete video_;
+  video_ = nullptr;
 }
 
 Gtk::Widget& TelaAoVivoCheia::painel() { return *painel_; }

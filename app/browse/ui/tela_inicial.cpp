@@ -435,7 +435,10 @@ void HomeScreen::mostrarVazio() {
       return;
     }
   }
-  if (vazio_) caixaDoVazio_.remove(*vazio_);  // managed: freed by the removal
+  if (vazio_) {
+    caixaDoVazio_.remove(*vazio_);
+    delete vazio_;  // gtkmm's remove() keeps a managed widget alive: the remover frees it
+  }
   auto acoes = fontes_.acoes;
   vazio_ = Gtk::manage(new HomeEmptyState(
       temContas, nome,
@@ -517,7 +520,10 @@ void HomeScreen::reconstruir() {
   // Entries that built nothing this time leave the list.
   for (auto it = lugares_.begin(); it != lugares_.end();) {
     if (std::find(ordem.begin(), ordem.end(), it->first) == ordem.end()) {
+      // Freed with its row (a hidden carousel stops its timer and details pass): gtkmm's
+      // remove() keeps a managed widget alive.
       coluna_.remove(*it->second.caixa);
+      delete it->second.caixa;
       it = lugares_.erase(it);
     } else {
       ++it;

@@ -32,7 +32,7 @@ struct DefinicaoDaGrade {
   EixoDaGrade eixo = EixoDaGrade::vertical;
   // The layout for the view's logical width (allocation over the interface zoom).
   std::function<LayoutDaGrade(double larguraLogica)> layout;
-  // A new, unbound cell; the view owns it.
+  // A new, unbound, managed cell (Gtk::manage); the view owns it and frees it as it lets go.
   std::function<Gtk::Widget*()> fabrica;
   // Points a cell (made by fabrica) at an item.
   std::function<void(Gtk::Widget& celula, std::size_t indice)> ligar;

@@ -218,8 +218,10 @@ std::string cssDoTemaDoKit(double zoom) {
 
 namespace {
 std::vector<FolhaQueSegueOZoom*>& folhasInstaladas() {
-  static std::vector<FolhaQueSegueOZoom*> folhas;
-  return folhas;
+  // Lives for the run: the sheets are function statics made before it, so at exit their
+  // destructors would run after a static list's own and take themselves out of freed memory.
+  static auto* folhas = new std::vector<FolhaQueSegueOZoom*>();
+  return *folhas;
 }
 
 double fatorDoDpi(int dpi) { return dpi > 0 ? dpi / (96.0 * 1024.0) : 1.0; }

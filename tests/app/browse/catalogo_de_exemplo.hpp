@@ -183,8 +183,15 @@ class CatalogoDeExemplo {
     raiz.remover<catalogue::XtreamProvider>();
     narvo::test::runMainLoopFor(std::chrono::milliseconds(150));
     progresso->dispose();
+    // The writes dispose starts (a debounced movie position, say) go to the cache and the
+    // preferences below, which go with this object: they end first.
+    narvo::test::runMainLoopUntil([this] { return progresso->pendingWrites() == 0; }, std::chrono::seconds(10));
     fila.reset();
     motor_.reset();
+    // Requests still running with the provider in hand (a removed carousel's details call
+    // retrying, say) use the transport, the secure store and the server below: they end first.
+    // Nothing else holds the provider by now.
+    narvo::test::runMainLoopUntil([this] { return catalogo.use_count() == 1; }, std::chrono::seconds(15));
     library::DownloadStorage::instance().setChosenFolder(std::nullopt);
   }
 

@@ -225,6 +225,8 @@ TEST_F(PaginasDaLista, AgendaCardsChipsAndTheSearchWithTheHomeTeam) {
   EXPECT_TRUE(flamengo->enfatizada(true));
   EXPECT_TRUE(flamengo->enfatizada(false));  // live 1-1: both
   EXPECT_EQ(flamengo->placar(true), "1");
+  // Under load the cards may still be waiting for their first layout.
+  ASSERT_TRUE(esperar([&] { return flamengo->get_mapped() && flamengo->get_allocated_width() > 1; }, 5s));
   clicarNoMeio(*flamengo);
   EXPECT_EQ(buscas_, (std::vector<std::string>{"Flamengo"}));
 

@@ -12,6 +12,7 @@
 #include "app/playback/ui/player_overlays.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "engine/view.hpp"
@@ -145,7 +146,6 @@ class TelaAoVivoCheiaTest : public core::test::AsyncTest {
 };
 
 TEST_F(TelaAoVivoCheiaTest, ANormalWindowGoesFullScreenPlaysAndComesBackWithTheChannelOnAir) {
-  GTEST_SKIP() << "corrupts the heap now and then on the merged tree; open";
   auto& tela = abrir(1);
   ASSERT_TRUE(runMainLoopUntil([&] { return janela_->telaCheia() && telaCheiaNoGerenciador(); }, 5s));
   EXPECT_TRUE(tela.estado().telaCheiaPropria());
@@ -184,10 +184,12 @@ TEST_F(TelaAoVivoCheiaTest, ANormalWindowGoesFullScreenPlaysAndComesBackWithTheC
   tecla("Escape");
   EXPECT_TRUE(tela.estado().numeroDigitado().empty());
   EXPECT_FALSE(fechou_);
+  const core::LifetimeToken video = ui_kit::tokenDeVida(tela.video());
   tecla("Escape");
   ASSERT_TRUE(runMainLoopUntil([&] { return fechou_; }, 3s));
   ASSERT_TRUE(resultado_);
   EXPECT_EQ(*resultado_, catalogo_->canal(2));
+  EXPECT_TRUE(runMainLoopUntil([&] { return !video; }, 5s)) << "the picture and its player go with the view";
   ASSERT_TRUE(runMainLoopUntil([&] { return !janela_->telaCheia() && !telaCheiaNoGerenciador(); }, 5s))
       << "the view's own full screen is left";
   ASSERT_TRUE(runMainLoopUntil([&] { return tituloDaJanela() == "Narvo Player"; }, 3s));

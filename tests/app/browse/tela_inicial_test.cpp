@@ -14,6 +14,7 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 
@@ -202,7 +203,6 @@ TEST_F(TelaInicial, AVerticalWheelOverARowScrollsThePage) {
 }
 
 TEST_F(TelaInicial, CompactGridHiddenCarouselAndProgressRebuildInPlace) {
-  GTEST_SKIP() << "hiding the carousel corrupts the heap; open";
   construir(muitosFilmes(), ex_->series, ex_->canais);
   auto& tela = abrir(fontes());
   auto* fileira = tela.fileira("recentes:filmes");
@@ -214,9 +214,12 @@ TEST_F(TelaInicial, CompactGridHiddenCarouselAndProgressRebuildInPlace) {
   EXPECT_EQ(tela.fileira("recentes:filmes"), fileira) << "the built row is updated, not rebuilt";
   EXPECT_LT(fileira->opcoes().itemWidth, largura);
 
+  ASSERT_NE(tela.carrossel(), nullptr);
+  const core::LifetimeToken carrossel = ui_kit::tokenDeVida(*tela.carrossel());
   ajustes_->setHideFeaturedCarousel(true);
   narvo::test::runMainLoopFor(100ms);
   EXPECT_EQ(tela.chaves().front(), "recentes:filmes");
+  EXPECT_FALSE(carrossel) << "the hidden carousel is freed, its timer and details pass with it";
 
   // A movie watched part way and two channels: continue watching first, then the recent channels.
   library::ProgressUpdate filme;
