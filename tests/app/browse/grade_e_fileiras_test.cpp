@@ -201,7 +201,9 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   narvo::test::runMainLoopFor(1500ms);
   const std::size_t pedidas = pedidos() - antes;
   EXPECT_GT(ligadas, 1000u);
-  EXPECT_LT(pedidas, ligadas / 3) << "requests of cells scrolled away went out";
+  // Without the dropping every binding asks (a ratio of 1); how many start between two jumps
+  // grows with the machine's load (a third of them at load 15), so the bound is a half.
+  EXPECT_LT(pedidas, ligadas / 2) << "requests of cells scrolled away went out";
   auto visiveis = g.geometria().visiveis(g.deslocamento(), g.extensaoVisivel());
   for (auto i = visiveis.inicio; i < visiveis.fim; ++i) EXPECT_TRUE(pedido(i)) << i;
   // The failing picture leaves its card on the placeholder.
