@@ -107,6 +107,13 @@ void SettingsPage::on_size_allocate(Gtk::Allocation& a) {
   Gtk::ScrolledWindow::on_size_allocate(a);
 }
 
+// The column's request follows this page's allocation; as the page's minimum it would keep the
+// window from ever getting narrower again (after a zoom, say). The margins alone instead.
+void SettingsPage::get_preferred_width_vfunc(int& minimo, int& natural) const {
+  Gtk::ScrolledWindow::get_preferred_width_vfunc(minimo, natural);
+  minimo = std::min(minimo, coluna_.get_margin_start() + coluna_.get_margin_end());
+}
+
 // ---- SettingsGroup ------------------------------------------------------------------------------
 
 SettingsGroup::SettingsGroup(std::optional<std::string> label, std::optional<std::string> footer)

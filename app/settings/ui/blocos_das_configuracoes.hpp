@@ -60,6 +60,7 @@ class SettingsPage : public Gtk::ScrolledWindow {
 
  protected:
   void on_size_allocate(Gtk::Allocation& a) override;
+  void get_preferred_width_vfunc(int& minimo, int& natural) const override;
 
  private:
   std::string title_;
