@@ -7,8 +7,9 @@
 // the working folder) and says where. Pictures are told apart by the picture host's colours: a
 // poster's top row is a colour computed from its address, as the host draws it. A second start
 // over the same data folder must reach the shell from the cache, without any catalogue request.
-// Screens of every step go to $NARVO_CAPTURAS when it is set. Start times and the player's peak
-// RSS are printed.
+// Screens of every step go to $NARVO_CAPTURAS when it is set. Start times, the player's peak RSS
+// and the longest stall of its main loop (a heartbeat the player runs when NARVO_STALL_REPORT is
+// set) are printed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,13 +124,24 @@ class Journey : public testing::Test {
         std::map<string, string>{{"XDG_DATA_HOME", dataHome().string()},
                                  {"XDG_CONFIG_HOME", (data_.path() / "config").string()},
                                  {"XDG_CACHE_HOME", (data_.path() / "cache").string()},
-                                 {"NARVO_BACKEND_URL", backend_->baseUrl()}});
+                                 {"NARVO_BACKEND_URL", backend_->baseUrl()},
+                                 {"NARVO_STALL_REPORT", "1"}});
     started_ = Clock::now();
   }
   void stop() {
     peakRssKb_ = std::max(peakRssKb_, statusKb(app_->pid(), "VmHWM:"));
     app_->terminate();
     app_->waitFor(15s);
+    longestStallMs_ = std::max(longestStallMs_, longestStall());
+  }
+  // The longest gap between the main loop's heartbeats the player reported (NARVO_STALL_REPORT).
+  long longestStall() const {
+    long longest = 0;
+    std::istringstream lines(app_->stderrText() + app_->stdoutText());
+    for (string line; std::getline(lines, line);)
+      if (auto at = line.find("longest main-loop stall "); at != string::npos)
+        longest = std::max(longest, std::atol(line.c_str() + at + 24));
+    return longest;
   }
   fs::path dataHome() const { return data_.path() / "share"; }
   fs::path appData() const { return dataHome() / "com.narvo.player"; }
@@ -431,6 +443,7 @@ class Journey : public testing::Test {
   std::unique_ptr<narvo::test::ChildProcess> app_;
   Clock::time_point started_;
   long peakRssKb_ = 0;
+  long longestStallMs_ = 0;
 };
 
 TEST_F(Journey, ANewUserFromSignInToSignOutAndAWarmStartWithoutCatalogueRequests) {
@@ -679,6 +692,8 @@ TEST_F(Journey, ANewUserFromSignInToSignOutAndAWarmStartWithoutCatalogueRequests
            !savedPosition("200005");
   }));
   stop();
+  // Under Xvfb with software rendering and other tests running: a figure to watch, not a limit.
+  std::printf("journey: the longest main-loop stall over both runs: %ld ms\n", longestStallMs_);
 }
 
 // Start times over the demo's catalogue, three cold starts (no cached catalogue: the lists come
