@@ -1,8 +1,10 @@
 // The application library's entry: prepares the process in a fixed order, then attaches the root.
 #include <glibmm/exceptionhandler.h>
+#include <glibmm/main.h>
 #include <gtkmm/main.h>
 #include <gtkmm/settings.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -34,6 +36,26 @@ void onSignalHandlerException() {
   } catch (...) {
     core::onFrameworkError({core::exceptionText(std::current_exception()), "a UI signal handler"});
   }
+}
+
+// NARVO_STALL_REPORT set: a 20 ms heartbeat on the main loop prints each new longest gap
+// between its beats (from 50 ms) on stderr, for the end-to-end test to read.
+void reportMainLoopStalls() {
+  if (!std::getenv("NARVO_STALL_REPORT")) return;
+  auto last = std::make_shared<gint64>(g_get_monotonic_time());
+  auto longest = std::make_shared<gint64>(0);
+  Glib::signal_timeout().connect(
+      [last, longest] {
+        const gint64 now = g_get_monotonic_time();
+        const gint64 gap = (now - *last) / 1000;
+        *last = now;
+        if (gap > *longest && gap >= 50) {
+          *longest = gap;
+          std::fprintf(stderr, "narvo: longest main-loop stall %lld ms\n", static_cast<long long>(gap));
+        }
+        return true;
+      },
+      20);
 }
 
 core::Task<std::shared_ptr<bootstrap::AppServices>> inicializar() {
@@ -74,6 +96,7 @@ extern "C" __attribute__((visibility("default"))) int narvo_app_main(int argc, c
   Gtk::Main::init_gtkmm_internals();
   Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
   std::vector<std::string> arguments(argv, argv + argc);
+  reportMainLoopStalls();
   core::detach(narvoMain(std::move(arguments)), "main");
   return 0;
 }

@@ -207,7 +207,7 @@ double larguraDoPainelAoVivo(double w) {
 }
 
 double larguraDaColunaAoVivo(double w, double h, double lateral) {
-  return std::clamp(w - lateral - 56, 0.0, std::max(1100.0, 1.17 * h));
+  return std::clamp(w - lateral - kMargemDaColunaAoVivo, 0.0, std::max(1100.0, 1.17 * h));
 }
 
 bool paginaAoVivoVisivel(bool secaoAoVivo, bool semPaginas, int playersAbertos) {

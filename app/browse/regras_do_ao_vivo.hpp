@@ -130,6 +130,8 @@ std::optional<std::size_t> posicaoDoCanal(const std::vector<catalogue::ContentIt
 double liveListScrollOffset(std::size_t indice, double alturaDaJanela, double extensaoMaxima);
 // Side panel width of the page width W (logical px).
 double larguraDoPainelAoVivo(double largura);
+// The page's width outside its two columns (logical px).
+inline constexpr double kMargemDaColunaAoVivo = 56;
 // Width of the right column's content: clamp(W - side - 56, 0, max(1100, 1.17 x H)).
 double larguraDaColunaAoVivo(double largura, double altura, double lateral);
 

@@ -4,11 +4,17 @@
 // something a user or the system can observe (a window title, a request in a stand-in's log, a
 // file in the data folder, pixels on the screen) under a time limit; a step that fails saves the
 // screen and the player's output into $NARVO_JOURNEY_FAILURES (default: journey-failures/ in
-// the working folder) and says where. A second start over the same data folder must reach the
-// shell from the cache, without any catalogue request. Screens of every step go to
-// $NARVO_CAPTURAS when it is set. Start times and the player's peak RSS are printed.
+// the working folder) and says where. Pictures are told apart by the picture host's colours: a
+// poster's top row is a colour computed from its address, as the host draws it. A second start
+// over the same data folder must reach the shell from the cache, without any catalogue request.
+// Screens of every step go to $NARVO_CAPTURAS when it is set. Start times, the player's peak RSS
+// and the longest stall of its main loop (a heartbeat the player runs when NARVO_STALL_REPORT is
+// set) are printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <ctime>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -82,7 +88,8 @@ struct Window {
 class Journey : public testing::Test {
  protected:
   void SetUp() override {
-    const auto media = narvo::test::makeTestMp4(data_.path(), 60);
+    // Five minutes: a movie left at half has more than the minute left that continue-watching asks.
+    const auto media = narvo::test::makeTestMp4(data_.path(), 300);
     ASSERT_TRUE(media);
     mediaBytes_ = fs::file_size(*media);
     downloads_ = data_.path() / "downloads";
@@ -99,8 +106,12 @@ class Journey : public testing::Test {
                                                          "--series-categories", "18", "--guide-programmes", "240000"}
                                    : std::vector<string>{"--live", "3000", "--vod", "20000", "--series", "2000",
                                                          "--guide-programmes", "12000"};
+    // The guide's slots start a quarter of an hour ago: a programme is half-way now, the next one
+    // comes in 15 minutes. The last category of each kind is an adult one.
+    const std::string guideStart = std::to_string(std::time(nullptr) - 15 * 60);
     rows.insert(rows.end(), {"--account", "demo:demo-pass", "--image-host", "--media", media->string(), "--fault",
-                             "/movie/demo/demo-pass/200081.=slow-body:6144:200", "--log"});
+                             "/movie/demo/demo-pass/200081.=slow-body:6144:200", "--guide-start", guideStart,
+                             "--adult-categories", "1", "--log"});
     xtream_ = std::make_unique<StandIn>(NARVO_FAKE_XTREAM_PROGRAM, rows);
     backend_ = std::make_unique<StandIn>(NARVO_FAKE_BACKEND_PROGRAM,
                                          std::vector<string>{"--state", (data_.path() / "backend.json").string(), "--log"});
@@ -113,13 +124,24 @@ class Journey : public testing::Test {
         std::map<string, string>{{"XDG_DATA_HOME", dataHome().string()},
                                  {"XDG_CONFIG_HOME", (data_.path() / "config").string()},
                                  {"XDG_CACHE_HOME", (data_.path() / "cache").string()},
-                                 {"NARVO_BACKEND_URL", backend_->baseUrl()}});
+                                 {"NARVO_BACKEND_URL", backend_->baseUrl()},
+                                 {"NARVO_STALL_REPORT", "1"}});
     started_ = Clock::now();
   }
   void stop() {
     peakRssKb_ = std::max(peakRssKb_, statusKb(app_->pid(), "VmHWM:"));
     app_->terminate();
     app_->waitFor(15s);
+    longestStallMs_ = std::max(longestStallMs_, longestStall());
+  }
+  // The longest gap between the main loop's heartbeats the player reported (NARVO_STALL_REPORT).
+  long longestStall() const {
+    long longest = 0;
+    std::istringstream lines(app_->stderrText() + app_->stdoutText());
+    for (string line; std::getline(lines, line);)
+      if (auto at = line.find("longest main-loop stall "); at != string::npos)
+        longest = std::max(longest, std::atol(line.c_str() + at + 24));
+    return longest;
   }
   fs::path dataHome() const { return data_.path() / "share"; }
   fs::path appData() const { return dataHome() / "com.narvo.player"; }
@@ -144,7 +166,7 @@ class Journey : public testing::Test {
     narvo::test::saveScreenScreenshot(shot);
     const string out = app_ ? app_->stdoutText() + app_->stderrText() : string();
     std::ofstream(folder / (name + ".player.txt")) << out;
-    std::ofstream(folder / (name + ".xtream.txt")) << xtream_->log();
+    if (xtream_) std::ofstream(folder / (name + ".xtream.txt")) << xtream_->log();
     std::ofstream(folder / (name + ".backend.txt")) << backend_->log();
     return ::testing::AssertionFailure() << "step \"" << name << "\": " << why << "; screen " << shot << ", output in "
                                          << folder << "\n--- the player's last output ---\n"
@@ -180,16 +202,103 @@ class Journey : public testing::Test {
     while (!title.empty() && title.back() == '\n') title.pop_back();
     return title;
   }
-  // The shell is drawn: the selected sidebar entry's red bar.
-  bool shellShown() {
+  // The shell is drawn: the selected sidebar entry's red bar (at y 33 for home, 77 for live TV).
+  bool shellShown(int entryY = 33) {
     auto w = window();
     if (!w) return false;
     for (int dx = 8; dx <= 14; ++dx) {
       guint8 r = 0, g = 0, b = 0;
-      if (narvo::test::screenPixel(w->x + dx, w->y + 33, r, g, b) && r > 200 && g < 60 && b < 70) return true;
+      if (narvo::test::screenPixel(w->x + dx, w->y + entryY, r, g, b) && r > 200 && g < 60 && b < 70) return true;
     }
     return false;
   }
+  // A region of the window (client coordinates) as drawn now.
+  struct Region {
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+    std::vector<guint8> rgb;
+    std::array<int, 3> at(int x, int y) const {
+      const std::size_t i = (static_cast<std::size_t>(y - y0) * width + (x - x0)) * 3;
+      return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+  };
+  std::optional<Region> grab(int x, int y, int width, int height) {
+    auto w = window();
+    if (!w) return std::nullopt;
+    gdk_display_sync(gdk_display_get_default());
+    GdkPixbuf* p = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), w->x + x, w->y + y, width, height);
+    if (!p) return std::nullopt;
+    Region r{x, y, width, height, {}};
+    r.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    const int stride = gdk_pixbuf_get_rowstride(p), channels = gdk_pixbuf_get_n_channels(p);
+    const guchar* px = gdk_pixbuf_get_pixels(p);
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < width; ++col)
+        for (int c = 0; c < 3; ++c)
+          r.rgb[(static_cast<std::size_t>(row) * width + col) * 3 + c] = px[row * stride + col * channels + c];
+    g_object_unref(p);
+    return r;
+  }
+  // The top row's colour of the picture host's drawing for an address (its path), as
+  // narvo-fake-xtream draws it.
+  static std::array<int, 3> pictureTop(const string& address) {
+    string path = address;
+    if (auto scheme = path.find("://"); scheme != string::npos) path = path.substr(path.find('/', scheme + 3));
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : path) h = (h ^ c) * 1099511628211ull;
+    return {static_cast<int>(h & 0xFF), static_cast<int>((h >> 8) & 0xFF), static_cast<int>((h >> 16) & 0xFF)};
+  }
+  static bool near(const std::array<int, 3>& a, const std::array<int, 3>& b, int tolerance = 14) {
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(a[c] - b[c]) > tolerance) return false;
+    return true;
+  }
+  // Where the region shows a picture's top colour (on a card not under the pointer).
+  std::optional<std::pair<int, int>> findPicture(const std::array<int, 3>& top, int x, int y, int width, int height) {
+    auto r = grab(x, y, width, height);
+    if (!r) return std::nullopt;
+    for (int py = y; py < y + height; py += 2)
+      for (int px = x; px < x + width; px += 2)
+        if (near(r->at(px, py), top)) return std::make_pair(px, py);
+    return std::nullopt;
+  }
+  // Pixels of the brand red in a region.
+  int redPixels(int x, int y, int width, int height) {
+    auto r = grab(x, y, width, height);
+    int n = 0;
+    if (r)
+      for (int py = y; py < y + height; ++py)
+        for (int px = x; px < x + width; ++px) {
+          auto c = r->at(px, py);
+          n += c[0] > 200 && c[1] < 60 && c[2] < 70;
+        }
+    return n;
+  }
+  // The right edge of light text in a region (-1: none): a label's width, which follows its words
+  // and the zoom.
+  int textRight(int x, int y, int width, int height) {
+    auto r = grab(x, y, width, height);
+    if (!r) return -1;
+    for (int px = x + width - 1; px >= x; --px)
+      for (int py = y; py < y + height; ++py) {
+        auto c = r->at(px, py);
+        if (c[0] > 150 && c[1] > 150 && c[2] > 150) return px;
+      }
+    return -1;
+  }
+  // The "Live TV" entry's label in the sidebar, at any zoom up to 125%.
+  int sidebarLabelRight() { return textRight(50, 60, 150, 50); }
+  // Files of the data and download folders the player holds open.
+  std::vector<string> openFiles() {
+    std::vector<string> out;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator("/proc/" + std::to_string(app_->pid()) + "/fd", ec);
+         it != fs::directory_iterator(); it.increment(ec)) {
+      auto target = fs::read_symlink(it->path(), ec);
+      if (!ec) out.push_back(target.string());
+    }
+    return out;
+  }
+
   // Mouse and keys, at client coordinates of the window.
   void click(int x, int y, int button = 1) {
     auto w = window();
@@ -224,18 +333,29 @@ class Journey : public testing::Test {
       n += xtream_->count(action);
     return n + countLines(xtream_->log(), "password=demo-pass [");
   }
-  // The saved position of a movie, from the preferences file.
-  std::optional<long> savedPosition(const string& movieId) {
+  // A preference's value from the preferences file (entries are {"type": ..., "value": ...}).
+  std::optional<nlohmann::json> preference(const std::function<bool(const string&)>& keyMatches) {
     auto prefs = nlohmann::json::parse(fileText(appData() / "preferences.json"), nullptr, false);
     if (!prefs.is_object()) return std::nullopt;
-    for (auto& [key, value] : prefs.items()) {
-      if (key.rfind("progress_", 0) != 0 || key.find(movieId) == string::npos) continue;
-      // Entries are {"type": ..., "value": ...}; a progress record is JSON text.
-      const auto& text = value.is_object() && value.contains("value") ? value["value"] : value;
-      auto record = text.is_string() ? nlohmann::json::parse(text.get<string>(), nullptr, false) : text;
-      if (record.is_object() && record.contains("positionSeconds")) return record["positionSeconds"].get<long>();
-    }
+    for (auto& [key, value] : prefs.items())
+      if (keyMatches(key)) return value.is_object() && value.contains("value") ? value["value"] : value;
     return std::nullopt;
+  }
+  // The progress record of a movie ({"positionSeconds", "lastUpdated", "contentThumbnail", ...}).
+  std::optional<nlohmann::json> progressRecord(const string& movieId) {
+    auto text = preference([&](const string& key) { return key.rfind("progress_", 0) == 0 && key.ends_with("_" + movieId); });
+    if (!text) return std::nullopt;
+    auto record = text->is_string() ? nlohmann::json::parse(text->get<string>(), nullptr, false) : *text;
+    if (!record.is_object() || !record.contains("positionSeconds")) return std::nullopt;
+    return record;
+  }
+  std::optional<long> savedPosition(const string& movieId) {
+    auto record = progressRecord(movieId);
+    return record ? std::optional<long>(record->at("positionSeconds").get<long>()) : std::nullopt;
+  }
+  bool isFavourite(const string& key) {
+    auto set = preference([](const string& k) { return k.rfind("favorites_", 0) == 0; });
+    return set && set->is_string() && set->get<string>().find("\"" + key + "\"") != string::npos;
   }
   // On the movies page's "All" list, right-clicks the card at (x, y) and picks "Download", the
   // sixth entry of its menu.
@@ -323,12 +443,31 @@ class Journey : public testing::Test {
   std::unique_ptr<narvo::test::ChildProcess> app_;
   Clock::time_point started_;
   long peakRssKb_ = 0;
+  long longestStallMs_ = 0;
 };
 
 TEST_F(Journey, ANewUserFromSignInToSignOutAndAWarmStartWithoutCatalogueRequests) {
   start();
   signInAndAddSource();
   if (HasFatalFailure()) return;
+
+  // Parental control, part one: a PIN, typed twice, switches protection on (before any movie
+  // plays: see the README's open faults).
+  click(82, 786);  // Settings
+  std::this_thread::sleep_for(1500ms);
+  click(343, 402);  // the Parental control tab
+  std::this_thread::sleep_for(1200ms);
+  click(935, 319);  // "Set up a PIN"
+  // Digit by digit, as a person types a PIN; the repeat once its dialog shows (its red lock).
+  ASSERT_TRUE(step("pin_criar", 20s, [&] { return redPixels(600, 320, 100, 60) >= 100; }));
+  run("type --delay 150 1234");
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(step("pin_repetir", 20s, [&] { return redPixels(600, 320, 100, 60) >= 100; }));
+  run("type --delay 150 1234");
+  ASSERT_TRUE(step("pin", 20s, [&] {
+    auto on = preference([](const string& k) { return k == "parental_control.enabled"; });
+    return on && on->is_boolean() && on->get<bool>();
+  }));
 
   // Movies: the page asks the picture host for posters; a category and a scroll ask for more.
   key("ctrl+3");
@@ -364,8 +503,58 @@ TEST_F(Journey, ANewUserFromSignInToSignOutAndAWarmStartWithoutCatalogueRequests
   key("Escape");
   ASSERT_TRUE(step("fim_da_reproducao", 20s, [&] {
     auto at = savedPosition("200005");
-    return windowTitle() == "Narvo Player" && at && *at >= 20 && *at <= 45;
+    return windowTitle() == "Narvo Player" && at && *at >= 100 && *at <= 225;
   })) << "saved position " << savedPosition("200005").value_or(-1);
+
+  // Home: the movie in the continue-watching row (its poster right below the carousel); a click
+  // resumes it where it was left, so the position saved after a few seconds is past that.
+  const auto halfWay = progressRecord("200005");
+  ASSERT_TRUE(halfWay);
+  const auto poster = pictureTop(halfWay->value("contentThumbnail", ""));
+  run("mousemove " + std::to_string(w->x + 700) + " " + std::to_string(w->y + 150));
+  key("ctrl+1");
+  std::optional<std::pair<int, int>> card;
+  ASSERT_TRUE(step("continuar_assistindo", 20s, [&] { return (card = findPicture(poster, 250, 560, 1100, 80)).has_value(); }));
+  const std::size_t movieRequests = xtream_->count("GET /movie/demo/demo-pass/200005.");
+  click(card->first + 70, card->second + 100);
+  ASSERT_TRUE(step("retomada", 30s, [&] {
+    return windowTitle().find("Coração Lágrimas 5") != string::npos &&
+           xtream_->count("GET /movie/demo/demo-pass/200005.") > movieRequests;
+  }));
+  std::this_thread::sleep_for(3s);
+  key("Escape");
+  ASSERT_TRUE(step("retomada_salva", 20s, [&] {
+    auto now = progressRecord("200005");
+    return windowTitle() == "Narvo Player" && now && now->value("lastUpdated", "") != halfWay->value("lastUpdated", "") &&
+           now->value("positionSeconds", 0L) >= halfWay->value("positionSeconds", 0L) - 2;
+  })) << "saved position " << savedPosition("200005").value_or(-1);
+
+  // Its details page from the card's menu ("View details", the second entry): the resumable
+  // state (the red progress line under the poster, the time left, Resume and Restart); the
+  // favourite button, then Escape back home.
+  run("mousemove " + std::to_string(w->x + 700) + " " + std::to_string(w->y + 150));
+  ASSERT_TRUE(step("inicio_de_volta", 20s, [&] { return (card = findPicture(poster, 250, 560, 1100, 80)).has_value(); }));
+  click(card->first + 70, card->second + 100, 3);
+  std::this_thread::sleep_for(600ms);
+  key("Down");
+  key("Down");
+  key("Return");
+  const auto cover = pictureTop(xtream_->baseUrl() + "/movie/200005.jpg");
+  ASSERT_TRUE(step("detalhes", 20s, [&] {
+    return findPicture(cover, 270, 140, 270, 40) && redPixels(281, 500, 240, 16) >= 20;
+  }));
+  click(871, 300);  // "Add to favourites", after Resume and Restart
+  ASSERT_TRUE(step("favorito", 20s, [&] { return isFavourite("movie_200005"); }));
+  key("Escape");
+  ASSERT_TRUE(step("detalhes_fechados", 20s, [&] {
+    return !findPicture(cover, 270, 140, 270, 40) && shellShown();
+  }));
+
+  // Favourites and history: the movie's poster is the first card of both tabs.
+  key("ctrl+6");
+  ASSERT_TRUE(step("favoritos", 20s, [&] { return findPicture(poster, 260, 198, 160, 30).has_value(); }));
+  click(441, 170);
+  ASSERT_TRUE(step("historico", 20s, [&] { return findPicture(poster, 272, 210, 72, 24).has_value(); }));
 
   // Downloads from the cards' menus: one cancelled while under way, one finished.
   startDownload("primeiro", 588, 317);
@@ -391,6 +580,73 @@ TEST_F(Journey, ANewUserFromSignInToSignOutAndAWarmStartWithoutCatalogueRequests
   key("ctrl+7");
   std::this_thread::sleep_for(1500ms);
   capture("downloads_concluidos");
+
+  // Parental control, part two: the adult filter; the movies' adult category is locked:
+  // opening it asks for the PIN (the dialog's red lock).
+  click(82, 786);  // Settings
+  std::this_thread::sleep_for(1500ms);
+  click(343, 402);  // the Parental control tab
+  std::this_thread::sleep_for(1200ms);
+  click(1280, 433);  // the adult filter's switch
+  ASSERT_TRUE(step("filtro_adulto", 20s, [&] {
+    auto on = preference([](const string& k) { return k == "parental_control.block_adult"; });
+    return on && on->is_boolean() && on->get<bool>();
+  }));
+  key("ctrl+3");
+  std::this_thread::sleep_for(1500ms);
+  click(300, 496);  // the last category, "Adultos XXX", with its lock (after "Favorites")
+  ASSERT_TRUE(step("adulto_bloqueado", 20s, [&] { return redPixels(600, 320, 100, 60) >= 100; }));
+  key("Escape");
+  std::this_thread::sleep_for(800ms);
+  // Live TV: the first folder, its first channel: the stream is asked for and the guide card
+  // shows the programme now (its red progress line) and the next; the full-screen live view
+  // takes the whole screen and Escape brings the window back at its size.
+  key("ctrl+2");
+  std::this_thread::sleep_for(1500ms);
+  click(400, 196);
+  std::this_thread::sleep_for(1500ms);
+  click(400, 200);
+  ASSERT_TRUE(step("canal", 30s, [&] {
+    return xtream_->count("GET /live/demo/demo-pass/") > 0 && redPixels(605, 640, 720, 30) >= 30 &&
+           textRight(605, 772, 100, 26) > 0;
+  }));
+  click(1270, 538);  // "Full screen"
+  ASSERT_TRUE(step("ao_vivo_em_tela_cheia", 20s, [&] {
+    auto full = window();
+    return full && full->width >= 1900 && !shellShown(77);
+  }));
+  key("Escape");
+  ASSERT_TRUE(step("ao_vivo_de_volta", 20s, [&] {
+    auto back = window();
+    return back && back->width == 1360 && back->height == 820 && shellShown(77);
+  })) << "window " << (window() ? window()->width : -1) << " px wide";
+
+  // Settings: the language and the zoom take effect at once (the sidebar's "Live TV" label gets
+  // other words, then grows), and go back.
+  click(82, 786);  // Settings
+  std::this_thread::sleep_for(1500ms);
+  click(326, 318);  // the Language tab
+  std::this_thread::sleep_for(1200ms);
+  const int englishLabel = sidebarLabelRight();
+  ASSERT_GT(englishLabel, 0);
+  click(1100, 200);  // "Português (Brasil)"
+  ASSERT_TRUE(step("idioma", 20s, [&] { return std::abs(sidebarLabelRight() - englishLabel) >= 8; }))
+      << "label edge " << englishLabel << " -> " << sidebarLabelRight();
+  click(700, 200);  // the automatic language, English here
+  ASSERT_TRUE(step("idioma_de_volta", 20s, [&] { return std::abs(sidebarLabelRight() - englishLabel) <= 2; }));
+  click(331, 276);  // the Appearance tab
+  std::this_thread::sleep_for(1200ms);
+  click(1216, 206);  // zoom +
+  click(1216, 206);
+  ASSERT_TRUE(step("zoom", 20s, [&] { return sidebarLabelRight() >= englishLabel + 7; }))
+      << "label edge " << englishLabel << " -> " << sidebarLabelRight();
+  key("ctrl+0");
+  narvo::test::commandOutput({"wmctrl", "-r", "Narvo Player", "-e", "0,0,0,1360,820"});
+  ASSERT_TRUE(step("zoom_de_volta", 20s, [&] {
+    auto back = window();
+    return std::abs(sidebarLabelRight() - englishLabel) <= 2 && back && back->width == 1360;
+  })) << "window " << (window() ? window()->width : -1) << " px wide";
+
   peakRssKb_ = statusKb(app_->pid(), "VmHWM:");
   std::printf("journey: the player's peak RSS after browsing, playing and downloading: %ld kB\n", peakRssKb_);
   stop();
@@ -403,6 +659,23 @@ TEST_F(Journey, ANewUserFromSignInToSignOutAndAWarmStartWithoutCatalogueRequests
   std::printf("journey: process start to the shell with a cached catalogue: %.0f ms\n", msSince(started_));
   std::this_thread::sleep_for(2s);
   EXPECT_EQ(catalogueRequests(), 0u) << xtream_->log();
+
+  // Offline: with the Xtream stand-in gone, the finished download plays from its file.
+  xtream_.reset();
+  focus();
+  key("ctrl+7");
+  std::this_thread::sleep_for(1500ms);
+  click(433, 172);  // the "Completed" tab
+  std::this_thread::sleep_for(1200ms);
+  capture("downloads_offline");
+  const string downloaded = downloadFiles(".mkv").front().string();
+  click(700, 266);  // the finished row plays
+  ASSERT_TRUE(step("offline", 30s, [&] {
+    auto files = openFiles();
+    return windowTitle() != "Narvo Player" && std::find(files.begin(), files.end(), downloaded) != files.end();
+  })) << "title " << windowTitle();
+  key("Escape");
+  ASSERT_TRUE(step("offline_fim", 20s, [&] { return windowTitle() == "Narvo Player"; }));
 
   // Sign out from the account menu: the lists and the watch progress leave this computer.
   std::this_thread::sleep_for(1s);
@@ -419,6 +692,8 @@ TEST_F(Journey, ANewUserFromSignInToSignOutAndAWarmStartWithoutCatalogueRequests
            !savedPosition("200005");
   }));
   stop();
+  // Under Xvfb with software rendering and other tests running: a figure to watch, not a limit.
+  std::printf("journey: the longest main-loop stall over both runs: %ld ms\n", longestStallMs_);
 }
 
 // Start times over the demo's catalogue, three cold starts (no cached catalogue: the lists come

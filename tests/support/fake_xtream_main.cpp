@@ -33,6 +33,7 @@ void usage(FILE* to) {
                "                           rows of each list (up to 250000; default 40, 120, 30)\n"
                "  --live-categories N, --vod-categories N, --series-categories N\n"
                "                           categories of each kind (default 6, 8, 5)\n"
+               "  --adult-categories N     the last N categories of each kind are adult ones (default 0)\n"
                "  --guide-programmes N     programmes in /xmltv.php, generated while sent (default 200)\n"
                "  --guide-start UNIX       Unix time of the guide's first slot (default 2026-12-16 00:00 UTC)\n"
                "  --media-bytes N          size of each movie and episode file (default 96256)\n"
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
     else if (arg == "--live-categories") options.liveCategories = static_cast<int>(number(value()));
     else if (arg == "--vod-categories") options.vodCategories = static_cast<int>(number(value()));
     else if (arg == "--series-categories") options.seriesCategories = static_cast<int>(number(value()));
+    else if (arg == "--adult-categories") options.adultCategories = static_cast<int>(number(value()));
     else if (arg == "--guide-programmes") options.guideProgrammes = number(value());
     else if (arg == "--guide-start") options.guideStart = static_cast<std::int64_t>(number(value()));
     else if (arg == "--media-bytes") options.mediaBytes = number(value());

@@ -137,7 +137,14 @@ struct Catalogue {
   }
   static int categoryBase(Kind k) { return k == Kind::live ? 0 : k == Kind::vod ? 1000 : 2000; }
   std::string categoryId(Kind k, int index) const { return std::to_string(categoryBase(k) + index + 1); }
+  // Index of the first adult category: the last o.adultCategories of the kind.
+  int firstAdultCategory(Kind k) const { return categoryCount(k) - std::clamp(o.adultCategories, 0, categoryCount(k)); }
+  bool adultCategory(Kind k, int index) const { return index >= firstAdultCategory(k); }
   std::string categoryName(Kind k, int index) const {
+    if (adultCategory(k, index)) {
+      const int n = index - firstAdultCategory(k);
+      return n ? "Adultos XXX " + std::to_string(n + 1) : "Adultos XXX";
+    }
     const char* const* names = k == Kind::live ? kLiveCategories : k == Kind::vod ? kVodCategories : kSeriesCategories;
     std::size_t n = k == Kind::live ? std::size(kLiveCategories)
                     : k == Kind::vod ? std::size(kVodCategories)
@@ -150,6 +157,7 @@ struct Catalogue {
     return mix(o.seed * 0x100000001B3ull ^ (static_cast<std::uint64_t>(k) << 56) ^ (i << 8) ^ salt);
   }
   int categoryOf(Kind k, std::size_t i) const { return static_cast<int>(h(k, i) % categoryCount(k)); }
+  const char* adultFlag(Kind k, std::size_t i) const { return adultCategory(k, categoryOf(k, i)) ? "1" : "0"; }
   std::string title(Kind k, std::size_t i) const {
     std::string name = std::string(kWords[h(k, i, 1) % kWordCount]) + " " + kWords[h(k, i, 2) % kWordCount] + " " +
                        std::to_string(i + 1);
@@ -179,8 +187,8 @@ struct Catalogue {
     out += "{\"num\":" + std::to_string(i + 1) + ",\"name\":" + php("BR | " + title(Kind::live, i) + " HD") +
            ",\"stream_type\":\"live\",\"stream_id\":" + id + ",\"stream_icon\":" +
            php(pictureHost("https://img.fake.invalid") + "/logos/" + id + ".png") + ",\"epg_channel_id\":" + php("ch" + id + ".fake") +
-           ",\"added\":\"" + std::to_string(kBaseTime - 86400 * (i % 900)) +
-           "\",\"is_adult\":\"0\",\"category_id\":\"" + cat + "\",\"category_ids\":[" + cat +
+           ",\"added\":\"" + std::to_string(kBaseTime - 86400 * (i % 900)) + "\",\"is_adult\":\"" +
+           adultFlag(Kind::live, i) + "\",\"category_id\":\"" + cat + "\",\"category_ids\":[" + cat +
            "],\"custom_sid\":\"\",\"tv_archive\":0,\"direct_source\":\"\",\"tv_archive_duration\":0}";
   }
 
@@ -194,8 +202,8 @@ struct Catalogue {
                "aBcDeF.jpg") +
            ",\"rating\":\"" + std::to_string(rating / 10) + "." + std::to_string(rating % 10) +
            "\",\"rating_5based\":" + std::to_string(rating / 20) + "." + std::to_string((rating % 20) / 2) +
-           ",\"added\":\"" + std::to_string(kBaseTime - 3600 * (i % 20000)) +
-           "\",\"is_adult\":\"0\",\"category_id\":\"" + cat + "\",\"category_ids\":[" + cat +
+           ",\"added\":\"" + std::to_string(kBaseTime - 3600 * (i % 20000)) + "\",\"is_adult\":\"" +
+           adultFlag(Kind::vod, i) + "\",\"category_id\":\"" + cat + "\",\"category_ids\":[" + cat +
            "],\"container_extension\":\"" + (i % 3 ? "mkv" : "mp4") +
            "\",\"custom_sid\":\"\",\"direct_source\":\"\",\"year\":\"" + year + "\"}";
   }

@@ -71,6 +71,8 @@ class FakeXtreamServer {
   struct Options {
     std::uint64_t seed = 1;
     int liveCategories = 6, vodCategories = 8, seriesCategories = 5;
+    // The last N categories of each kind are adult ones ("Adultos XXX", rows marked is_adult).
+    int adultCategories = 0;
     std::size_t liveRows = 40, vodRows = 120, seriesRows = 30;  // up to 250,000 each
     std::size_t guideProgrammes = 200;  // programmes in /xmltv.php, 30 min each, channel by channel
     std::int64_t guideStart = 0;        // Unix time of the first slot; 0: 2026-12-16 00:00 UTC

@@ -65,6 +65,20 @@ TEST(FakeXtreamServer, ListsAreSeededAndSpelledLikePhp) {
   options.seed = 2;
   FakeXtreamServer other(options);
   EXPECT_NE(other.actionBody("get_vod_streams"), res->body);
+
+  // Adult categories come last and mark their rows.
+  options.adultCategories = 1;
+  FakeXtreamServer adult(options);
+  auto adultCategories = nlohmann::json::parse(adult.actionBody("get_vod_categories"));
+  ASSERT_EQ(adultCategories.size(), 8u);
+  EXPECT_EQ(adultCategories[7]["category_name"], "Adultos XXX");
+  EXPECT_EQ(adultCategories[6]["category_name"], categories[6]["category_name"]);
+  std::size_t adultRows = 0;
+  for (const auto& row : nlohmann::json::parse(adult.actionBody("get_vod_streams"))) {
+    EXPECT_EQ(row["is_adult"], row["category_id"] == adultCategories[7]["category_id"] ? "1" : "0");
+    adultRows += row["is_adult"] == "1";
+  }
+  EXPECT_GT(adultRows, 0u);
 }
 
 TEST(FakeXtreamServer, DetailsAndGuideActions) {

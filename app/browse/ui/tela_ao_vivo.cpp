@@ -768,6 +768,14 @@ void TelaAoVivo::on_size_allocate(Gtk::Allocation& a) {
   Gtk::EventBox::on_size_allocate(a);
 }
 
+// The columns' widths come from this page's own allocation; as its minimum they would keep the
+// window from ever getting narrower again (back from full screen, say). The narrowest layout's
+// instead: a narrower allocation sets narrower columns.
+void TelaAoVivo::get_preferred_width_vfunc(int& minimo, int& natural) const {
+  Gtk::EventBox::get_preferred_width_vfunc(minimo, natural);
+  minimo = std::min(minimo, core::scaledPx(larguraDoPainelAoVivo(0) + kMargemDaColunaAoVivo));
+}
+
 void TelaAoVivo::aplicarLarguras() {
   const double lateral = larguraDoPainelAoVivo(larguraLogica_);
   const double coluna = larguraDaColunaAoVivo(larguraLogica_, alturaLogica_, lateral);

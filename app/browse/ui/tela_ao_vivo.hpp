@@ -134,6 +134,7 @@ class TelaAoVivo : public Gtk::EventBox {
 
  protected:
   void on_size_allocate(Gtk::Allocation& a) override;
+  void get_preferred_width_vfunc(int& minimo, int& natural) const override;
   void on_hierarchy_changed(Gtk::Widget* anterior) override;
 
  private:

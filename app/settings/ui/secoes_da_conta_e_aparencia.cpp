@@ -313,6 +313,10 @@ GradeDeIdiomas::GradeDeIdiomas(std::vector<TileDeIdioma*> tiles) : tiles_(std::m
   dispor(1);
 }
 
+// A re-packing still pending must not run on a grid that is gone (the page rebuilt on the
+// language change the grid's own tile made, say).
+GradeDeIdiomas::~GradeDeIdiomas() { pendente_.disconnect(); }
+
 void GradeDeIdiomas::dispor(int colunas) {
   colunas_ = colunas;
   for (auto* t : tiles_)

@@ -103,6 +103,7 @@ class TileDeIdioma : public ui_kit::AreaInterativaDesktop {
 class GradeDeIdiomas : public Gtk::Grid {
  public:
   explicit GradeDeIdiomas(std::vector<TileDeIdioma*> tiles);
+  ~GradeDeIdiomas() override;
   int colunas() const { return colunas_; }
 
  protected:

@@ -12,6 +12,7 @@
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/content/atualizacao_de_conteudo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/settings/settings_provider.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/downloads_provider.hpp"
 #include "app/settings/regras_das_fontes.hpp"
@@ -141,6 +142,14 @@ void PaginasDasSecoes::aoMudarDeSecao() {
     return t < 1;
   });
   if (!get_mapped()) ativa->set_opacity(1);
+}
+
+void PaginasDasSecoes::reconstruirTodas() {
+  for (auto& [secao, pagina] : paginas_) remove(*pagina);
+  paginas_.clear();
+  ordem_.clear();
+  atual_.reset();
+  aoMudarDeSecao();
 }
 
 // ---- EntradaDaBarraLateral
@@ -638,11 +647,26 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Am
     contar();
   }
 
+  // A language change builds the bars and the pages again in the new texts.
+  ajustes_ = escopo.buscarOuNulo<core::SettingsProvider>();
+  if (ajustes_)
+    ligacaoDoIdioma_ = ui_kit::Ligacao(*ajustes_, ajustes_->addListener([this] {
+      // After every listener, the localization controller's among them, has run.
+      Glib::signal_idle().connect_once(sigc::track_obj([this] { aoMudarDeIdioma(); }, *this));
+    }));
+
   navegacao_->hospedeDaBusca = [this] { return openSearchPaletteWithQuery(); };
   preencherAcoes();
 }
 
+void CascaDesktop::aoMudarDeIdioma() {
+  if (l10n::currentLocalizations() == idiomaDasBarras_) return;
+  construirBarras();
+  paginas_->reconstruirTodas();
+}
+
 CascaDesktop::~CascaDesktop() {
+  ligacaoDoIdioma_.desligar();
   esvaziarAcoes();
   ligacaoDosDownloads_.desligar();
   montagem_.reset();
@@ -652,6 +676,7 @@ CascaDesktop::~CascaDesktop() {
 // (their state lives in the providers); the pages follow the zoom themselves.
 void CascaDesktop::construirBarras() {
   escalaDasBarras_ = core::currentUiScale();
+  idiomaDasBarras_ = l10n::currentLocalizations();
   if (lateral_) linha_.remove(*lateral_);
   if (superior_) coluna_.remove(*superior_);
   lateral_ = std::make_unique<BarraLateralDesktop>(*navegacao_, preferencias_);

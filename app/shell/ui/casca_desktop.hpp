@@ -23,6 +23,7 @@
 
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
+#include "app/l10n/app_localizations.hpp"
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/regras_da_casca.hpp"
@@ -42,6 +43,9 @@ class AuthProvider;
 }
 namespace narvo::content {
 class AtualizacaoDeConteudo;
+}
+namespace narvo::core {
+class SettingsProvider;
 }
 
 namespace narvo::shell {
@@ -66,6 +70,9 @@ class PaginasDasSecoes : public Gtk::Grid {
   Gtk::Widget* pagina(SecaoDesktop secao) const;
   int construidas() const { return static_cast<int>(paginas_.size()); }
   std::vector<SecaoDesktop> ordemDasVisitas() const { return ordem_; }
+  // Drops every built page and builds the current one again (their texts are those of the
+  // language they were built in; their state lives in the providers and the navigation).
+  void reconstruirTodas();
 
  private:
   void aoMudarDeSecao();
@@ -262,6 +269,7 @@ class CascaDesktop : public Gtk::EventBox {
   void preencherAcoes();
   void esvaziarAcoes();
   void construirBarras();
+  void aoMudarDeIdioma();
 
   AmbienteDaCasca ambiente_;
   std::shared_ptr<NavegacaoDesktop> navegacao_;
@@ -272,6 +280,10 @@ class CascaDesktop : public Gtk::EventBox {
   bool focoInicial_ = false;
   double larguraLogica_ = 0;
   double escalaDasBarras_ = 1.0;
+  // The texts the bars and the pages were built with.
+  l10n::AppLocalizationsPtr idiomaDasBarras_;
+  std::shared_ptr<core::SettingsProvider> ajustes_;
+  ui_kit::Ligacao ligacaoDoIdioma_;
   Gtk::Box linha_;
   std::unique_ptr<BarraLateralDesktop> lateral_;
   Gtk::Box divisoria_;

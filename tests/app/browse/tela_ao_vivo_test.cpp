@@ -3,7 +3,7 @@
 // watch progress over real preferences, and a scripted live engine behind the inline video:
 // requests before and after the first frame, the pre-selected channel, folders by mouse and
 // keyboard, the PIN once per page, the keys (zap, mute, full screen, Escape; none in the filter
-// field), and the watching and back rules as the section changes.
+// field), the watching and back rules as the section changes, and a window made narrower again.
 #include <gtest/gtest.h>
 
 #include <gtkmm/main.h>
@@ -295,6 +295,19 @@ TEST_F(TelaAoVivoTest, KeysZapMuteAndOpenTheFullScreenViewButNotFromTheFilterFie
   // Escape in the field clears it; outside, at the root with a filter, it does nothing.
   tecla("Escape");
   EXPECT_EQ(tela_->filtro(), "");
+}
+
+// The columns take their widths from the page's width: a wide window (full screen) must not keep
+// the window wide once it is made narrower again.
+TEST_F(TelaAoVivoTest, TheWindowGetsNarrowerAgainAfterAWideSpell) {
+  abrir();
+  janela_->resize(1800, 800);
+  ASSERT_TRUE(esperar([&] { return janela_->get_allocated_width() >= 1800; }, 10s));
+  narvo::test::runMainLoopFor(200ms);
+  janela_->resize(1100, 800);
+  ASSERT_TRUE(esperar([&] { return janela_->get_allocated_width() <= 1100; }, 10s))
+      << "the window stays " << janela_->get_allocated_width() << " px wide";
+  ASSERT_TRUE(esperar([&] { return tela_->areaDoVideo().get_allocated_width() < 1100; }, 10s));
 }
 
 TEST_F(TelaAoVivoTest, WatchPeriodEndsWhenAnotherSectionShowsAndStartsAgainOnReturn) {

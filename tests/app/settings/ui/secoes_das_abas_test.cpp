@@ -306,6 +306,18 @@ TEST_F(SecoesDasAbas, LanguageColumnsRightToLeftAndAChoiceTakesEffect) {
   capturarNosTamanhos("idioma");
 }
 
+// The page's column takes its width from the page, up to 820 px at the zoom: a wide spell at
+// 125% must not keep the window wide once the zoom is back at 100%.
+TEST_F(SecoesDasAbas, TheWindowGetsNarrowerAgainAfterAWideSpell) {
+  tamanho(1900, 900, 1.25);
+  auto* s = mostrar<LanguageSection>(construirLanguageSection(*janela_));
+  ASSERT_TRUE(esperar([&] { return s->conteudo().get_allocated_width() >= 1000; }));
+  tamanho(700, 700);
+  ASSERT_TRUE(esperar([&] { return janela_->get_allocated_width() <= 700; }, 10s))
+      << "the window stays " << janela_->get_allocated_width() << " px wide";
+  ASSERT_TRUE(esperar([&] { return s->conteudo().get_allocated_width() < 700; }, 10s));
+}
+
 TEST_F(SecoesDasAbas, PlaybackSegmentsStoreAtOnce) {
   store_->setInt("desktop.pulo_curto", 20);
   desktop_ = wait(shell::carregarPreferenciasDesktop(store_.get()));

@@ -1,6 +1,7 @@
 // The main shell in a real window under the window manager, over the real catalogue provider and
 // the fake Xtream-style server: sections through the sidebar, width breakpoints, "/" and Escape,
-// the mouse's side buttons, the account menu and the shell's action slots, driven by xdotool.
+// the mouse's side buttons, the account menu, the shell's action slots and a language change,
+// driven by xdotool.
 // Set NARVO_CAPTURAS to a folder to keep screenshots.
 #include <gtkmm/entry.h>
 #include <gtkmm/main.h>
@@ -10,7 +11,9 @@
 #include <filesystem>
 
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/settings/settings_provider.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localization_controller.hpp"
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
@@ -176,6 +179,38 @@ TEST_F(CascaNaJanela, EverySidebarEntryShowsItsSectionBuiltOnceAndKept) {
   EXPECT_EQ(casca->paginas().pagina(SecaoDesktop::filmes), filmes);
   for (auto& [secao, n] : construcoes) EXPECT_EQ(n, 1) << name(secao);
   EXPECT_EQ(casca->paginas().construidas(), 8);
+}
+
+// The bars and the pages are built in the language in force; a change builds them again, on the
+// section that showed.
+TEST_F(CascaNaJanela, ALanguageChangeBuildsTheBarsAndTheShownPageAgainInTheNewTexts) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  startOnServer(server);
+  auto ajustes = core::SettingsProvider::loadFromPreferences(*prefs_);
+  ajustes->setLanguageCode("en");
+  l10n::LocalizationController idioma(*ajustes);
+  EscopoDeProvedores::raiz().instalar(ajustes);
+  CascaDesktop* casca = montar();
+  ASSERT_NE(casca, nullptr);
+  navegacao->selecionarSecao(SecaoDesktop::configuracoes);
+  narvo::test::runMainLoopFor(200ms);
+  ASSERT_EQ(casca->barraLateral().entrada(SecaoDesktop::inicio)->rotulo(), "Home");
+  ASSERT_EQ(construcoes[SecaoDesktop::configuracoes], 1);
+  Gtk::Widget* antiga = casca->paginas().pagina(SecaoDesktop::configuracoes);
+
+  ajustes->setLanguageCode("pt_BR");
+  EXPECT_TRUE(narvo::test::runMainLoopUntil(
+      [&] { return casca->barraLateral().entrada(SecaoDesktop::inicio)->rotulo() == "Início"; }, 3s));
+  EXPECT_EQ(construcoes[SecaoDesktop::configuracoes], 2);
+  EXPECT_NE(casca->paginas().pagina(SecaoDesktop::configuracoes), antiga);
+  EXPECT_EQ(navegacao->secao(), SecaoDesktop::configuracoes);
+  EXPECT_EQ(casca->paginas().construidas(), 1) << "the other pages wait for their next visit";
+
+  // Another setting builds nothing.
+  ajustes->setHideFeaturedCarousel(true);
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_EQ(construcoes[SecaoDesktop::configuracoes], 2);
+  EscopoDeProvedores::raiz().remover<core::SettingsProvider>();
 }
 
 TEST_F(CascaNaJanela, TheSidebarAndTheAccountButtonFollowTheWidth) {
