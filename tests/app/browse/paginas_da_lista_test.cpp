@@ -116,6 +116,17 @@ class PaginasDaLista : public ui_kit::test::KitGuiTest {
     return mostrar(std::make_unique<AgendaDeJogosScreen>(f));
   }
 
+  // The first allocation gives the agenda its columns, and it builds its cards again for them
+  // (the old ones are freed): a card is taken only once the same ones stay on screen.
+  bool cartoesAssentados(AgendaDeJogosScreen& t) {
+    for (int i = 0; i < 50; ++i) {
+      const std::vector<GameCard*> antes = t.cartoes();
+      narvo::test::runMainLoopFor(100ms);
+      if (!antes.empty() && antes == t.cartoes() && antes.front()->get_mapped()) return true;
+    }
+    return false;
+  }
+
   std::unique_ptr<test::CatalogoDeExemplo> catalogo_;
   std::shared_ptr<catalogue::CatalogIndex> indice_;
   std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
@@ -235,6 +246,7 @@ std::string jogosDeHoje() {
 TEST_F(PaginasDaLista, AgendaCardsChipsAndTheSearchWithTheHomeTeam) {
   auto& t = agenda(narvo::test::ScriptedReply{.body = jogosDeHoje()});
   ASSERT_TRUE(esperar([&] { return t.areaMostrada() == "jogos"; }, 8s)) << t.areaMostrada();
+  ASSERT_TRUE(cartoesAssentados(t)) << "the cards are built again until the columns are known";
   EXPECT_EQ(t.gruposDosChips(), (std::vector<GrupoDeJogos>{GrupoDeJogos::brasil, GrupoDeJogos::internacional}));
   EXPECT_TRUE(t.chipsDeCompeticaoVisiveis());
   EXPECT_EQ(t.competicoesDosChips(), (std::vector<std::int64_t>{71, 72}));
