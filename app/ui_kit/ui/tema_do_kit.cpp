@@ -218,8 +218,9 @@ std::string cssDoTemaDoKit(double zoom) {
 
 namespace {
 std::vector<FolhaQueSegueOZoom*>& folhasInstaladas() {
-  static std::vector<FolhaQueSegueOZoom*> folhas;
-  return folhas;
+  // Never destroyed: a sheet that is a static made before the list still takes itself out at exit.
+  static auto* folhas = new std::vector<FolhaQueSegueOZoom*>();
+  return *folhas;
 }
 
 double fatorDoDpi(int dpi) { return dpi > 0 ? dpi / (96.0 * 1024.0) : 1.0; }
