@@ -20,6 +20,7 @@
 #include "app/ui_kit/link_externo.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/documento_legal_tela.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
@@ -48,21 +49,14 @@ BotaoDesktop* botaoDaEntrada(const std::string& nome, OpcoesDoBotao o) {
 
 // Puts a new button in the slot of the old one (its label depends on the mode).
 BotaoDesktop* trocarBotao(Gtk::Box& linha, BotaoDesktop* antigo, BotaoDesktop* novo) {
-  if (antigo) {
-    linha.remove(*antigo);
-    delete antigo;
-  }
+  // Not deleted here: the old one may be the button whose press changed the mode.
+  if (antigo) ui_kit::descartarFilho(linha, *antigo);
   linha.pack_start(*novo, novo->opcoesDoBotao().expandido ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
   novo->show();
   return novo;
 }
 
-void esvaziar(Gtk::Box& caixa) {
-  for (Gtk::Widget* filho : caixa.get_children()) {
-    caixa.remove(*filho);
-    delete filho;
-  }
-}
+void esvaziar(Gtk::Box& caixa) { ui_kit::descartarFilhos(caixa); }
 
 void centrar(Gtk::Label& r) {
   r.set_xalign(0.5);

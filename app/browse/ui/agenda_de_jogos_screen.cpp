@@ -14,6 +14,7 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/ui_kit/escopo_de_provedores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
@@ -344,7 +345,7 @@ void AgendaDeJogosScreen::atualizar() {
 
 void AgendaDeJogosScreen::montarGrupos() {
   const EstadoDaAgenda& e = carga_.estado();
-  for (Gtk::Widget* w : grupos_.get_children()) grupos_.remove(*w);
+  ui_kit::descartarFilhos(grupos_);
   gruposDosChips_ = e.gruposMostrados();
   for (GrupoDeJogos g : gruposDosChips_) {
     ui_kit::OpcoesDoChip o;
@@ -362,7 +363,7 @@ void AgendaDeJogosScreen::montarGrupos() {
 
 void AgendaDeJogosScreen::montarCompeticoes() {
   const EstadoDaAgenda& e = carga_.estado();
-  for (Gtk::Widget* w : competicoes_.get_children()) competicoes_.remove(*w);
+  ui_kit::descartarFilhos(competicoes_);
   const auto lista = e.competitions();
   rolagemDasCompeticoes_.set_visible(lista.size() >= 2);
   if (lista.size() < 2) return;
@@ -377,7 +378,7 @@ void AgendaDeJogosScreen::montarCompeticoes() {
 }
 
 void AgendaDeJogosScreen::montarSecoes() {
-  for (Gtk::Widget* w : secoes_.get_children()) secoes_.remove(*w);
+  ui_kit::descartarFilhos(secoes_);
   cartoes_.clear();
   titulosDasSecoes_.clear();
   const EstadoDaAgenda& e = carga_.estado();

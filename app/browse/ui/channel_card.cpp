@@ -9,6 +9,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/pecas_de_cartao.hpp"
@@ -173,7 +174,7 @@ void ChannelCard::definirItem(ContentItem item, double largura) {
   opcoes.semanticLabel = std::string(item_.displayName());
   definirOpcoes(std::move(opcoes));
 
-  if (logo_) static_cast<Gtk::Container&>(lugarDoLogo_).remove(*logo_);
+  if (logo_) ui_kit::descartarFilho(lugarDoLogo_, *logo_);
   logo_ = Gtk::manage(new ui_kit::LogoDoCanalDesktop(std::string(item_.displayName()), item_.posterUrl().value_or(""),
                                                      52, 10));
   desenharNaJanelaDoPai(*logo_);
@@ -204,7 +205,7 @@ void ChannelCard::consultarGuia() {
 
 void ChannelCard::aplicarPrograma() {
   if (barraDoPrograma_) {
-    static_cast<Gtk::Container&>(lugarDaBarra_).remove(*barraDoPrograma_);
+    ui_kit::descartarFilho(lugarDaBarra_, *barraDoPrograma_);
     barraDoPrograma_ = nullptr;
   }
   if (programa_) {

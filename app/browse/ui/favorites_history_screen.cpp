@@ -16,6 +16,7 @@
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/escopo_de_provedores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
@@ -360,7 +361,7 @@ void FavoritesHistoryScreen::montarChips() {
   for (TipoDeItem k : tiposMostrados()) assinatura += "," + std::to_string(int(k)) + "=" + std::to_string(contagem_.de(k));
   if (assinatura == assinaturaDosChips_) return;
   assinaturaDosChips_ = assinatura;
-  for (Gtk::Widget* w : chips_.get_children()) chips_.remove(*w);
+  ui_kit::descartarFilhos(chips_);
   const TextosDaMinhaLista t = textosDaMinhaLista();
   auto chip = [this](const std::string& rotulo, const std::string& icone, bool selecionado, const std::string& selo,
                      std::function<void()> tap) {

@@ -11,6 +11,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/escopo_de_provedores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
@@ -174,7 +175,7 @@ void LinhaDeCanal::definir(ContentItem canal, bool selecionado, Acao aoAtivar, A
   aoDuploClique_ = std::move(aoDuploClique);
   aplicarOpcoes();
   if (outro) {
-    if (logo_) static_cast<Gtk::Container&>(lugarDoLogo_).remove(*logo_);
+    if (logo_) ui_kit::descartarFilho(lugarDoLogo_, *logo_);
     logo_ = Gtk::manage(new ui_kit::LogoDoCanalDesktop(std::string(canal_.displayName()),
                                                        canal_.posterUrl().value_or(""), 42, 8));
     lugarDoLogo_.pack_start(*logo_, Gtk::PACK_SHRINK);

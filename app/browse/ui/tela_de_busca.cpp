@@ -21,6 +21,7 @@
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
 
@@ -476,7 +477,7 @@ void SearchScreen::montarLinhas() {
   const bool iguais = itens == exibidos_ && recentes == recentesExibidos_ && mostrandoRecentes == mostrandoRecentes_ &&
                       linhas_.size() == ls.size();
   if (!iguais) {
-    for (Gtk::Widget* w : linhas_) colunaDeLinhas_.remove(*w);
+    for (Gtk::Widget* w : linhas_) ui_kit::descartarFilho(colunaDeLinhas_, *w);
     linhas_.clear();
     acoesDaLinha_.assign(ls.size(), nullptr);
     marcada_.reset();

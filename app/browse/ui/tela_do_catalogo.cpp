@@ -20,6 +20,7 @@
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/grade_virtual_desktop.hpp"
@@ -58,7 +59,7 @@ std::string caption(std::string_view titulo) { return specialCategoryCaption(l10
 void preencherLinha(ui_kit::AreaInterativaDesktop& area, const std::string& icone, const std::string& rotulo,
                     std::optional<std::size_t> contagem, bool bloqueada) {
   auto* caixa = static_cast<Gtk::Box*>(area.get_child());
-  for (Gtk::Widget* w : caixa->get_children()) caixa->remove(*w);
+  ui_kit::descartarFilhos(*caixa);
   if (!icone.empty()) caixa->pack_start(*ui_kit::criarIcone(icone, 18), Gtk::PACK_SHRINK);
   auto* r = Gtk::manage(new Gtk::Label(rotulo));
   r->get_style_context()->add_class("rotulo");
@@ -299,7 +300,10 @@ CatalogScreen::CatalogScreen(TipoDeItem kind, FontesDoCatalogo fontes)
   show_all();
 }
 
-CatalogScreen::~CatalogScreen() = default;
+CatalogScreen::~CatalogScreen() {
+  // Shown only in a narrow window without the sidebar; out of the header it has no owner.
+  if (botaoDeCategoria_ && !botaoDeCategoria_->get_parent()) delete botaoDeCategoria_;
+}
 
 Gtk::Entry& CatalogScreen::campoDoFiltro() { return filtro_->entrada(); }
 Gtk::Entry& CatalogScreen::buscaDaLateral() { return buscaDaLateral_->entrada(); }
@@ -345,7 +349,7 @@ std::string CatalogScreen::tituloDaSelecao() const {
 }
 
 void CatalogScreen::montarLateral() {
-  for (Gtk::Widget* w : linhasDaLateral_.get_children()) linhasDaLateral_.remove(*w);
+  ui_kit::descartarFilhos(linhasDaLateral_);
   widgetsFixos_.clear();
   linhas_.clear();
   const TextosDoCatalogo t = textosDoCatalogo();
@@ -417,11 +421,12 @@ void CatalogScreen::atualizarCabecalho() {
   const double larguraDoCabecalho = larguraLogica_ - larguraDaLateral(larguraLogica_) - 64;
   const bool largo = larguraLogica_ <= 0 || larguraDoCabecalho >= 760;
   const bool comLateral = larguraLogica_ <= 0 || larguraDaLateral(larguraLogica_) > 0;
-  for (Gtk::Widget* w : linhaDoCabecalho_.get_children()) linhaDoCabecalho_.remove(*w);
+  // The kept parts leave the old boxes first: those boxes go, and would take them along.
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&titulo_, botaoDeCategoria_, &contagem_, filtro_, botaoDeOrdem_})
+    if (auto* antigo = w->get_parent()) antigo->remove(*w);
+  ui_kit::descartarFilhos(linhaDoCabecalho_);
   Gtk::Widget& nome = comLateral ? static_cast<Gtk::Widget&>(titulo_) : *botaoDeCategoria_;
   auto* parteDoTitulo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)));
-  if (auto* antigo = nome.get_parent()) antigo->remove(nome);
-  if (auto* antigo = contagem_.get_parent()) antigo->remove(contagem_);
   parteDoTitulo->pack_start(nome, Gtk::PACK_SHRINK);
   parteDoTitulo->pack_start(contagem_, Gtk::PACK_SHRINK);
   parteDoTitulo->set_hexpand(largo);
@@ -612,7 +617,7 @@ core::Task<void> CatalogScreen::abrirListaDeCategorias() {
     auto* linhas = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(2)));
     rolagem->add(*linhas);
     auto preencher = [todas, linhas, ctx](const std::string& procura) {
-      for (Gtk::Widget* w : linhas->get_children()) linhas->remove(*w);
+      ui_kit::descartarFilhos(*linhas);
       const std::string p(catalogue::trimText(catalogue::normalizeSearchText(procura)));
       for (const auto& [chave, rotulo] : todas) {
         if (!p.empty() && catalogue::normalizeSearchText(rotulo).find(p) == std::string::npos) continue;

@@ -10,8 +10,8 @@
 #include "app/library/ui/download_actions.hpp"
 #include "app/ui_kit/escala_de_texto.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
-#include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
+#include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
 
@@ -468,7 +468,7 @@ void DownloadTaskRow::montarBotoes() {
   for (const auto& b : lista) assinatura += std::to_string(int(b.command)) + ",";
   if (assinatura == assinaturaDosBotoes_) return;
   assinaturaDosBotoes_ = assinatura;
-  for (auto& [comando, botao] : listaDeBotoes_) botoes_.remove(*botao);
+  for (auto& [comando, botao] : listaDeBotoes_) ui_kit::descartarFilho(botoes_, *botao);
   listaDeBotoes_.clear();
   for (const auto& b : lista) {
     ui_kit::OpcoesDoBotaoDeIcone o;

@@ -11,6 +11,7 @@
 #include "app/library/ui/download_actions.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
@@ -473,7 +474,7 @@ void DownloadsScreen::atualizarAbas(const DownloadLists& listas) {
                                  std::to_string(listas.completed.size());
   if (assinatura != assinaturaDasAbas_) {
     assinaturaDasAbas_ = assinatura;
-    for (auto* filho : chips_.get_children()) chips_.remove(*filho);
+    ui_kit::descartarFilhos(chips_);
     auto chip = [&](DownloadsTab qual, const std::string& rotulo, std::size_t contagem) {
       ui_kit::OpcoesDoChip o;
       o.rotulo = rotulo;
@@ -504,7 +505,7 @@ void DownloadsScreen::atualizarFila(const std::vector<DownloadItem>& fila) {
         ++it;
         continue;
       }
-      listaDaFila_.remove(*it->second);  // managed: removing it destroys it
+      ui_kit::descartarFilho(listaDaFila_, *it->second);
       it = linhas_.erase(it);
     }
     int posicao = 0;
@@ -537,7 +538,7 @@ void DownloadsScreen::atualizarConcluidos(const std::vector<DownloadItem>& concl
   if (!forcar && assinatura == assinaturaDosConcluidos_) return;
   assinaturaDosConcluidos_ = assinatura;
   ++reconstrucoesDosConcluidos_;
-  for (auto* filho : paginaDosConcluidos_.get_children()) paginaDosConcluidos_.remove(*filho);
+  ui_kit::descartarFilhos(paginaDosConcluidos_);
   entradas_.clear();
   widgetsDosConcluidos_.clear();
   if (concluidos.empty()) {

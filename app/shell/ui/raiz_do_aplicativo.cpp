@@ -16,6 +16,7 @@
 #include "app/shell/ui/tela_de_erro_de_inicio.hpp"
 #include "app/shell/ui/tema_base.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "engine/view.hpp"
 
@@ -80,7 +81,7 @@ void RaizDoAplicativo::mostrarAplicativo(std::shared_ptr<bootstrap::AppServices>
   add(*app, "aplicativo");
   app->show();
   set_visible_child(*app);
-  if (auto* abertura = get_child_by_name("abertura")) remove(*abertura);
+  if (auto* abertura = get_child_by_name("abertura")) ui_kit::descartarFilho(*this, *abertura);
 }
 
 RaizDoAplicativo& runRootApp(Inicializacao inicializar) {

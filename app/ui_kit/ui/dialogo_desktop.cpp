@@ -10,6 +10,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/textos_do_kit.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 
 namespace narvo::ui_kit {
@@ -146,11 +147,7 @@ void DialogoDesktop::definirIcone(const std::string& icone, std::optional<Cor> c
 
 void DialogoDesktop::definirAcoes(std::vector<Gtk::Widget*> acoes) {
   // A button may be replacing itself from its own press: it goes once that handler returned.
-  for (auto* antigo : linhaDeAcoes_->get_children()) {
-    antigo->reference();
-    linhaDeAcoes_->remove(*antigo);
-    Glib::signal_idle().connect_once([antigo] { antigo->unreference(); });
-  }
+  descartarFilhos(*linhaDeAcoes_);
   opcoes_.acoes = std::move(acoes);
   for (auto* a : opcoes_.acoes) {
     linhaDeAcoes_->pack_start(*a, Gtk::PACK_SHRINK);

@@ -5,6 +5,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/dialogo_de_documento_legal.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
@@ -213,7 +214,7 @@ void DocumentoLegalTela::sair() {
 }
 
 void DocumentoLegalTela::mostrarCorpo(Gtk::Widget* corpo) {
-  if (conteudo_) corpo_.remove(*conteudo_);
+  if (conteudo_) descartarFilho(corpo_, *conteudo_);
   visao_ = nullptr;
   tentar_ = nullptr;
   textoDoErro_ = nullptr;

@@ -7,17 +7,21 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/browse/ui/barra_do_player_ao_vivo.hpp"
 #include "app/browse/ui/cartao_do_guia.hpp"
+#include "app/browse/ui/channel_card.hpp"
 #include "app/browse/ui/linhas_ao_vivo.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/app/ui_kit/ui/widgets_criados.hpp"
 
 namespace narvo::browse {
 namespace {
 
 using namespace std::chrono_literals;
 using content::EpgProgramme;
+using ui_kit::test::listar;
 using ui_kit::test::widgetNamed;
+using ui_kit::test::WidgetsCriados;
 
 EpgProgramme programa(std::string titulo, content::GuideTime inicio, std::chrono::minutes duracao,
                       std::string descricao = "") {
@@ -100,6 +104,27 @@ TEST_F(LinhasAoVivo, AChannelRowShowsItsNumberProgrammeAndMarks) {
   EXPECT_EQ(ativacoes, 2);
   clicarNoMeio(com, 1, 2);
   EXPECT_EQ(duplos, 1);
+}
+
+// A virtual list binds its rows and cards again and again, and the guide notifies them: each
+// bind to another channel makes a new logo, each lookup a new programme bar. Once gone, none of
+// the old ones is left.
+TEST_F(LinhasAoVivo, ReboundRowsAndCardsLeaveNoOldLogoOrBar) {
+  WidgetsCriados criados;
+  auto& linha = mostrar(Gtk::manage(new LinhaDeCanal(catalogo_->canal(0), false, [] {})));
+  auto& cartao = mostrar(Gtk::manage(new ChannelCard(catalogo_->canal(0), 260)));
+  for (int i = 0; i < 3; ++i) {
+    for (std::size_t c : {2u, 1u, 0u}) {
+      linha.definir(catalogo_->canal(c), false, [] {});
+      cartao.definirItem(catalogo_->canal(c), 260);
+    }
+    catalogo_->guia->notifyListeners();
+  }
+  ASSERT_TRUE(cartao.barra()) << "the first channel has a programme";
+  narvo::test::runMainLoopFor(100ms);
+  delete &linha;
+  delete &cartao;
+  EXPECT_TRUE(esperar([&] { return criados.vivos().empty(); }, 5s)) << "still alive:" << listar(criados.vivos());
 }
 
 TEST_F(LinhasAoVivo, ParkedRowsLookTheGuideUpOnlyWhenTheyShowAgain) {

@@ -17,6 +17,7 @@
 #include "tests/app/browse/jogos_de_exemplo.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/app/ui_kit/ui/widgets_criados.hpp"
 
 namespace narvo::browse {
 namespace {
@@ -25,6 +26,8 @@ using namespace std::chrono_literals;
 using catalogue::TipoDeItem;
 using library::ContentProgressModel;
 using library::ContentType;
+using ui_kit::test::listar;
+using ui_kit::test::WidgetsCriados;
 
 class PaginasDaLista : public ui_kit::test::KitGuiTest {
  protected:
@@ -113,6 +116,17 @@ class PaginasDaLista : public ui_kit::test::KitGuiTest {
     return mostrar(std::make_unique<AgendaDeJogosScreen>(f));
   }
 
+  // The first allocation gives the agenda its columns, and it builds its cards again for them
+  // (the old ones are freed): a card is taken only once the same ones stay on screen.
+  bool cartoesAssentados(AgendaDeJogosScreen& t) {
+    for (int i = 0; i < 50; ++i) {
+      const std::vector<GameCard*> antes = t.cartoes();
+      narvo::test::runMainLoopFor(100ms);
+      if (!antes.empty() && antes == t.cartoes() && antes.front()->get_mapped()) return true;
+    }
+    return false;
+  }
+
   std::unique_ptr<test::CatalogoDeExemplo> catalogo_;
   std::shared_ptr<catalogue::CatalogIndex> indice_;
   std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
@@ -195,6 +209,25 @@ TEST_F(PaginasDaLista, HistoryTilesPlayOnlyKnownItemsAndRemoveOneByOne) {
   EXPECT_EQ(t.seloDaAba(FavoritesHistoryScreen::Aba::historico), "");
 }
 
+// The chips are built again for every tab, kind and count change; once the page is gone,
+// nothing it built is left.
+TEST_F(PaginasDaLista, ClosedFavouritesPageFreesEveryWidgetItBuilt) {
+  plantar(registro("101", ContentType::movie, 6950, 7000, 10min));
+  WidgetsCriados criados;
+  auto& t = lista();
+  wait(catalogo_->catalogo->toggleFavorite(engine::EncodableValue(std::string("series_201"))));
+  wait(catalogo_->catalogo->toggleFavoriteChannel(std::string(catalogo_->canal(0).id())));
+  ASSERT_TRUE(esperar([&] { return t.contagem().total() == 3; }));
+  t.selecionarTipo(TipoDeItem::canal);
+  t.selecionarTipo(TipoDeItem::serie);
+  t.selecionarAba(FavoritesHistoryScreen::Aba::historico);
+  ASSERT_TRUE(esperar([&] { return t.tileDe("101") != nullptr; }, 5s));
+  t.selecionarAba(FavoritesHistoryScreen::Aba::favoritos);
+  narvo::test::runMainLoopFor(400ms);
+  delete &t;
+  EXPECT_TRUE(esperar([&] { return criados.vivos().empty(); }, 5s)) << "still alive:" << listar(criados.vivos());
+}
+
 std::string jogosDeHoje() {
   const auto agora = std::chrono::system_clock::now();
   auto jogo = [&](int id, int liga, const char* pais, const char* casa, const char* status, core::DateTime quando,
@@ -213,6 +246,7 @@ std::string jogosDeHoje() {
 TEST_F(PaginasDaLista, AgendaCardsChipsAndTheSearchWithTheHomeTeam) {
   auto& t = agenda(narvo::test::ScriptedReply{.body = jogosDeHoje()});
   ASSERT_TRUE(esperar([&] { return t.areaMostrada() == "jogos"; }, 8s)) << t.areaMostrada();
+  ASSERT_TRUE(cartoesAssentados(t)) << "the cards are built again until the columns are known";
   EXPECT_EQ(t.gruposDosChips(), (std::vector<GrupoDeJogos>{GrupoDeJogos::brasil, GrupoDeJogos::internacional}));
   EXPECT_TRUE(t.chipsDeCompeticaoVisiveis());
   EXPECT_EQ(t.competicoesDosChips(), (std::vector<std::int64_t>{71, 72}));
@@ -248,6 +282,23 @@ TEST_F(PaginasDaLista, AgendaErrorWithRetryAndTheEmptyList) {
   ASSERT_TRUE(esperar([&] { return !t.botaoDeTentarDeNovoVisivel(); }, 8s));
   EXPECT_EQ(std::string(t.textoDoVazio().get_text()), "Nenhum jogo encontrado para hoje e amanhã.");
   EXPECT_EQ(backend_.requestCount("/games"), 2u);
+}
+
+// The chips and the sections are built again for every choice and every minute; once the page
+// is gone, nothing it built is left.
+TEST_F(PaginasDaLista, ClosedAgendaFreesEveryWidgetItBuilt) {
+  WidgetsCriados criados;
+  auto& t = agenda(narvo::test::ScriptedReply{.body = jogosDeHoje()});
+  ASSERT_TRUE(esperar([&] { return t.areaMostrada() == "jogos"; }, 8s)) << t.areaMostrada();
+  t.tocarCompeticao(72);
+  ASSERT_EQ(t.cartoes().size(), 1u);
+  t.tocarCompeticao(72);
+  t.selecionarGrupo(GrupoDeJogos::internacional);
+  t.selecionarGrupo(GrupoDeJogos::brasil);
+  ASSERT_GT(t.cartoes().size(), 1u);
+  narvo::test::runMainLoopFor(200ms);
+  delete &t;
+  EXPECT_TRUE(esperar([&] { return criados.vivos().empty(); }, 5s)) << "still alive:" << listar(criados.vivos());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/ui_kit/escopo_de_provedores.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/app/ui_kit/ui/widgets_criados.hpp"
 
 namespace narvo::browse {
 namespace {
@@ -22,6 +23,9 @@ using catalogue::TipoDeItem;
 using engine::EncodableList;
 using engine::EncodableMap;
 using namespace std::chrono_literals;
+using ui_kit::test::finalizacaoDe;
+using ui_kit::test::listar;
+using ui_kit::test::WidgetsCriados;
 
 catalogue::RowsPtr linhasDoTeste(int n, int categorias, const char* idKey, const char* nome) {
   EncodableList list;
@@ -218,6 +222,65 @@ TEST_F(TelaDoCatalogoTest, SearchDialogKeysSeeAllAndRecentSearches) {
   EXPECT_EQ(busca->estado().linhas()[1].texto, "duna");
   tecla("Escape");
   EXPECT_TRUE(esperar([&] { return fechou; }));
+}
+
+// The page rebuilds its sidebar rows on every search of it, refills the recycled category rows,
+// rebuilds its header when the width crosses a breakpoint; once closed, nothing it built is left.
+TEST_F(TelaDoCatalogoTest, ClosedPageFreesEveryWidgetItBuilt) {
+  WidgetsCriados criados;
+  auto& t = abrir();
+  for (int w : {1300, 879, 700, 879, 1000}) largura(w);
+  for (const char* procura : {"categoria 1", "ação", "", "categoria"}) {
+    t.buscaDaLateral().set_text(procura);
+    runFor(30ms);
+  }
+  const catalogue::CategorySection& secao = indice_->movieSections().at(1);
+  wait(t.selectCategory(secao));
+  ASSERT_EQ(t.selecao(), secao.key);
+  wait(t.selectCategory(std::nullopt, std::string(kSelecaoTodos)));
+  t.definirOrdem(OrdemDaGrade::nome);
+  runFor(100ms);
+  auto pagina = finalizacaoDe(G_OBJECT(tela_->gobj()));
+  tela_ = nullptr;
+  nav_->voltar();
+  EXPECT_TRUE(esperar([&] { return *pagina; }, 5s)) << "the page is finalized";
+  EXPECT_TRUE(esperar([&] { return criados.vivos().empty(); }, 5s)) << "still alive:" << listar(criados.vivos());
+}
+
+// The search dialog builds its rows again for every query; once closed, none of them is left.
+TEST_F(TelaDoCatalogoTest, ClosedSearchDialogFreesEveryRowItBuilt) {
+  WidgetsCriados criados;
+  bool fechou = false;
+  auto dialogo = [](Gtk::Widget* contexto, bool* fim) -> core::Task<void> {
+    co_await showSearchDialog(contexto, "");
+    *fim = true;
+  };
+  core::detach(dialogo(pagina_, &fechou), "teste");
+  SearchScreen* busca = nullptr;
+  ASSERT_TRUE(esperar([&] {
+    busca = buscaComFoco();
+    return busca != nullptr;
+  }));
+  auto* campo = ui_kit::test::achar<Gtk::Entry>(busca);
+  ASSERT_TRUE(campo);
+  // Each answer is of another kind than the one before, so its first header tells it arrived.
+  for (auto [consulta, tipo] : {std::pair{"duna", TipoDeItem::serie}, std::pair{"noite 1", TipoDeItem::filme},
+                                std::pair{"canal", TipoDeItem::canal}, std::pair{"duna 3", TipoDeItem::serie}}) {
+    const std::size_t antes = busca->estado().buscasFeitas();
+    campo->set_text(consulta);
+    ASSERT_TRUE(esperar([&] {
+      const auto& l = busca->estado().linhas();
+      return busca->estado().buscasFeitas() > antes && !l.empty() && l[0].kind == tipo && busca->quantasLinhas() == l.size();
+    }, 5s)) << consulta;
+    runFor(30ms);
+  }
+  const int construidas = criados.criados();
+  auto dialogoFinalizado = finalizacaoDe(G_OBJECT(busca->gobj()));
+  tecla("Escape");
+  ASSERT_TRUE(esperar([&] { return fechou; }));
+  EXPECT_GT(construidas, 100) << "the rows of four result lists were built";
+  EXPECT_TRUE(esperar([&] { return *dialogoFinalizado; }, 5s)) << "the dialog is finalized";
+  EXPECT_TRUE(esperar([&] { return criados.vivos().empty(); }, 5s)) << "still alive:" << listar(criados.vivos());
 }
 
 }  // namespace

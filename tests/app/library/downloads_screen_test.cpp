@@ -18,6 +18,7 @@
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/app/ui_kit/ui/widgets_criados.hpp"
 
 namespace narvo::library {
 namespace {
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ui_kit::test::achar;
 using ui_kit::test::allOf;
+using ui_kit::test::listar;
+using ui_kit::test::WidgetsCriados;
 
 class DownloadsScreenTest : public ui_kit::test::KitGuiTest {
  protected:
@@ -402,6 +405,36 @@ TEST_F(DownloadsScreenTest, MovieAndEpisodeButtonsActAtOneClick) {
   narvo::test::runMainLoopFor(100ms);
   clicarNoMeio(*episodio->botao());  // resumes
   ASSERT_TRUE(esperar([&] { return !status("5001", DownloadStatus::paused); }, 5s));
+}
+
+// A row's buttons change with its state, a finished row leaves the queue, the tabs and the
+// completed list are built again; once the screen is gone, nothing it built is left.
+TEST_F(DownloadsScreenTest, ClosedScreenFreesEveryWidgetItBuilt) {
+  catalogo_->servidor.setFault("/movie/user/pass/102", narvo::test::parseFakeFault("slow-body:16384:40"));
+  WidgetsCriados criados;
+  auto& tela = montarTela();
+  baixar(1);
+  ASSERT_TRUE(esperar([&] { return tela.linhaDe("movie_102") != nullptr; }));
+  ASSERT_TRUE(esperar([&] { return item("movie_102")->downloadedBytes.value_or(0) > 0; }, 10s));
+  DownloadTaskRow* linha = tela.linhaDe("movie_102");
+  ASSERT_TRUE(esperar([&] { return linha->textoDaInfo().find(" of ") != std::string::npos; }, 5s)) << linha->textoDaInfo();
+  clicarNoMeio(*linha->botaoDo(DownloadCommand::pause));
+  ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::paused); }, 5s));
+  ASSERT_TRUE(esperar([&] { return linha->botaoDo(DownloadCommand::resume) != nullptr; }, 5s));
+  narvo::test::runMainLoopFor(100ms);
+  catalogo_->servidor.clearFaults();
+  clicarNoMeio(*linha->botaoDo(DownloadCommand::resume));
+  ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::completed); }, 30s));
+  ASSERT_TRUE(esperar([&] { return tela.linhaDe("movie_102") == nullptr; }));
+  tela.escolherAba(DownloadsTab::completed);
+  ASSERT_TRUE(esperar([&] { return tela.entradaDosConcluidos("filme:movie_102") != nullptr; }));
+  tela.escolherAba(DownloadsTab::queue);
+  tela.escolherAba(DownloadsTab::completed);
+  narvo::test::runMainLoopFor(250ms);
+
+  delete tela_;
+  tela_ = nullptr;
+  EXPECT_TRUE(esperar([&] { return criados.vivos().empty(); }, 5s)) << "still alive:" << listar(criados.vivos());
 }
 
 }  // namespace
