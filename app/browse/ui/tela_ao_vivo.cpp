@@ -30,6 +30,7 @@
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/grade_virtual_desktop.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 
 namespace narvo::browse {
 
@@ -515,7 +516,7 @@ void TelaAoVivo::atualizarColuna() {
     return;
   }
   const ContentItem& c = *canalSelecionado_;
-  for (Gtk::Widget* w : lugarDoLogo_.get_children()) lugarDoLogo_.remove(*w);
+  ui_kit::descartarFilhos(lugarDoLogo_);
   auto* logo = Gtk::manage(new ui_kit::LogoDoCanalDesktop(std::string(c.displayName()), c.posterUrl().value_or(""), 56, 10));
   lugarDoLogo_.pack_start(*logo, Gtk::PACK_SHRINK);
   lugarDoLogo_.show_all();

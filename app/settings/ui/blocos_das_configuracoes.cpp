@@ -16,6 +16,7 @@
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 
 namespace narvo::settings {
 
@@ -100,7 +101,7 @@ SettingsPage& SettingsPage::adicionar(Gtk::Widget* filho) {
 
 void SettingsPage::limpar() {
   for (auto* f : filhos_) {
-    coluna_.remove(*f);  // managed: removing it frees it
+    ui_kit::descartarFilho(coluna_, *f);
   }
   filhos_.clear();
 }

@@ -31,6 +31,7 @@
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 
 namespace narvo::settings {
 
@@ -85,7 +86,7 @@ void GuideSection::applyGuideUrl() {
 
 void GuideSection::preencherCartao() {
   if (!cartao_) return;
-  for (auto* filho : cartao_->get_children()) cartao_->remove(*filho);  // managed: removing frees it
+  ui_kit::descartarFilhos(*cartao_);
   auto t = textosDasAbas();
   const bool carregando = guia_ && guia_->isLoading();
   const bool carregado = guia_ && guia_->isLoaded();

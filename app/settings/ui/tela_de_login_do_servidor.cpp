@@ -12,6 +12,7 @@
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 
 namespace narvo::settings {
 
@@ -357,7 +358,7 @@ core::Task<void> ServerLoginScreen::enviar(core::LifetimeToken viva) {
   if (desfecho == DesfechoDoEnvio::vencido) {
     // The source exists now: the expired text is the outcome, with a way on.
     const TextosDoLogin t = textosDoLogin();
-    for (auto* f : caixaDeVencida_->get_children()) caixaDeVencida_->remove(*f);
+    ui_kit::descartarFilhos(*caixaDeVencida_);
     auto* aviso = texto(formulario_->textoDeErro.value_or(""), hex(0xFFCC66), 14);
     aviso->set_name("texto-de-vencida");
     caixaDeVencida_->pack_start(*aviso, Gtk::PACK_SHRINK);

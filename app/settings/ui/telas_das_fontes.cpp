@@ -21,6 +21,7 @@
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 
 namespace narvo::settings {
 
@@ -636,7 +637,7 @@ void SourcesScreen::definirModoDeGestao(bool ligado) {
 void SourcesScreen::reconstruir() {
   const TextosDasFontes t = textos();
   subtitulo_->set_text(gestao_ ? t.dicaDeGestao : t.subtituloDaTela);
-  for (auto* f : blocos_->get_children()) blocos_->remove(*f);
+  ui_kit::descartarFilhos(*blocos_);
   bool primeiro = primeiraVez_;
   for (const auto& conta : provedor_->accounts()) {
     OpcoesDoBloco ob;
@@ -666,7 +667,7 @@ void SourcesScreen::reconstruir() {
   blocos_->show_all();
   spinner_->set_visible(provedor_->isSyncingAccounts());
   if (provedor_->isSyncingAccounts()) spinner_->start(); else spinner_->stop();
-  for (auto* f : cantoDeGestao_->get_children()) cantoDeGestao_->remove(*f);
+  ui_kit::descartarFilhos(*cantoDeGestao_);
   OpcoesDoBotao og;
   og.rotulo = gestao_ ? t.concluir : t.gerenciar;
   og.icone = gestao_ ? "check" : "edit";
