@@ -67,5 +67,50 @@ TEST_F(PlayerScreenViewTest, WithAutoNextOffEpisodeOneStopsBeforeItsEndWithTheNe
   ASSERT_TRUE(ate([&] { return fechada->done; }, 5s));
 }
 
+// A closed player leaves nothing drawing: its core and GL area are kept for the next player,
+// but neither a render of that area nor a frame-clock tick of the window may go on. A redraw
+// loop never stops, so a quiet stretch of two seconds within a generous limit tells it apart
+// from the few late frames of a loaded machine.
+TEST_F(PlayerScreenViewTest, AClosedPlayerLeavesTheWindowIdle) {
+  auto& v = abrir(doisEpisodios());
+  auto& c = *v.screen().controller();
+  ASSERT_TRUE(ate([&] { return c.status.value() == PlayerStatus::playing; }, 40s))
+      << toString(c.status.value()) << " " << c.fatalError.value().value_or("");
+  // As a user leaves it: the controls shown by the pointer, a seek, then Escape.
+  v.screen().onPointerMotion();
+  ASSERT_TRUE(ate([&] { return v.screen().controlsShown(); }, 5s));
+  tecla(v, GDK_KEY_Right);
+  narvo::test::runMainLoopFor(1000ms);
+  tecla(v, GDK_KEY_Escape);
+  ASSERT_TRUE(ate([&] { return fechada->done; }, 5s));
+
+  struct Contagem {
+    int renders = 0, quadros = 0;
+  } n;
+  const guint render = g_signal_lookup("render", GTK_TYPE_GL_AREA);
+  const gulong gancho = g_signal_add_emission_hook(
+      render, 0,
+      +[](GSignalInvocationHint*, guint, const GValue*, gpointer dados) -> gboolean {
+        ++static_cast<Contagem*>(dados)->renders;
+        return TRUE;
+      },
+      &n, nullptr);
+  GdkFrameClock* relogio = gdk_window_get_frame_clock(janela->get_window()->gobj());
+  const gulong quadro = g_signal_connect(relogio, "update", G_CALLBACK(+[](GdkFrameClock*, gpointer dados) {
+                                           ++static_cast<Contagem*>(dados)->quadros;
+                                         }),
+                                         &n);
+  bool quieto = false;
+  for (auto limite = std::chrono::steady_clock::now() + 30s; !quieto && std::chrono::steady_clock::now() < limite;) {
+    n = {};
+    narvo::test::runMainLoopFor(2000ms);
+    quieto = n.renders == 0 && n.quadros == 0;
+  }
+  g_signal_remove_emission_hook(render, gancho);
+  g_signal_handler_disconnect(relogio, quadro);
+  EXPECT_TRUE(quieto) << "still drawing after close: " << n.renders << " GL renders, " << n.quadros
+                      << " frame-clock updates in the last 2 s";
+}
+
 }  // namespace
 }  // namespace narvo::playback
