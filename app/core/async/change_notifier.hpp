@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/async/lifetime_guard.hpp"
+
 namespace narvo::core {
 
 class ChangeNotifier {
@@ -35,6 +37,9 @@ class ChangeNotifier {
   // Drops every listener; afterwards notifyListeners() and addListener() do nothing.
   void dispose();
   bool isDisposed() const { return disposed_; }
+  // Alive until this notifier is destroyed: a listener's owner that may outlive it (a screen
+  // holding the last reference among members destroyed before its own end) checks it first.
+  LifetimeToken lifetime() const { return vida_.token(); }
 
  private:
   struct Listener {
@@ -45,6 +50,7 @@ class ChangeNotifier {
   std::vector<std::pair<ListenerId, std::shared_ptr<Listener>>> listeners_;
   ListenerId nextId_ = 1;
   bool disposed_ = false;
+  LifetimeGuard vida_;
 };
 
 // One value; setting a different value (by ==) notifies.

@@ -12,28 +12,32 @@
 namespace narvo::ui_kit {
 
 // Calls `aoNotificar` on every notification until `tela` is destroyed (then the listener is
-// removed). The notifier must outlive the widget, or call ligacao.desligar() before it goes.
+// removed). A notifier destroyed first is left alone: a screen's members (the shared pointers
+// that may hold the notifier's last reference) go before the widget's destroy notification.
 class Ligacao {
  public:
   Ligacao() = default;
-  Ligacao(core::ChangeNotifier& notificador, core::ChangeNotifier::ListenerId id) : n_(&notificador), id_(id) {}
-  Ligacao(Ligacao&& o) noexcept : n_(o.n_), id_(o.id_) { o.n_ = nullptr; }
+  Ligacao(core::ChangeNotifier& notificador, core::ChangeNotifier::ListenerId id)
+      : n_(&notificador), vivo_(notificador.lifetime()), id_(id) {}
+  Ligacao(Ligacao&& o) noexcept : n_(o.n_), vivo_(std::move(o.vivo_)), id_(o.id_) { o.n_ = nullptr; }
   Ligacao& operator=(Ligacao&& o) noexcept {
     desligar();
     n_ = o.n_;
+    vivo_ = std::move(o.vivo_);
     id_ = o.id_;
     o.n_ = nullptr;
     return *this;
   }
   ~Ligacao() { desligar(); }
   void desligar() {
-    if (n_) n_->removeListener(id_);
+    if (n_ && vivo_) n_->removeListener(id_);
     n_ = nullptr;
   }
   bool ligada() const { return n_ != nullptr; }
 
  private:
   core::ChangeNotifier* n_ = nullptr;
+  core::LifetimeToken vivo_;
   core::ChangeNotifier::ListenerId id_ = 0;
 };
 

@@ -2,6 +2,10 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <cstring>
+#include <memory>
+#include <new>
+
 #include "app/core/async/change_notifier.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
@@ -154,6 +158,28 @@ TEST_F(Navegacao, AScreenStopsListeningWhenItIsDestroyed) {
   delete tela;
   provedor.notifyListeners();
   EXPECT_EQ(vezes, 1);
+}
+
+// A screen holding the last reference to its provider among its members: the members go before
+// the widget's destroy notification, so the listener's removal must leave the freed one alone
+// (a shell closing with its movies page cached crashed on it now and then).
+TEST_F(Navegacao, AScreenWhoseMembersHeldTheLastReferenceToItsProviderGoesCleanly) {
+  // The provider's memory is overwritten once it is destroyed, so a late removal fails loudly.
+  alignas(core::ChangeNotifier) static unsigned char memoria[sizeof(core::ChangeNotifier)];
+  struct Tela : Gtk::Label {
+    std::shared_ptr<core::ChangeNotifier> provedor{new (memoria) core::ChangeNotifier(), [](core::ChangeNotifier* n) {
+      n->~ChangeNotifier();
+      std::memset(memoria, 0xA5, sizeof memoria);
+    }};
+  };
+  auto* tela = new Tela();
+  int vezes = 0;
+  ouvirEnquantoViver(*tela, *tela->provedor, [&] { ++vezes; });
+  const auto vivo = tela->provedor->lifetime();
+  tela->provedor->notifyListeners();
+  EXPECT_EQ(vezes, 1);
+  delete tela;
+  EXPECT_FALSE(vivo);
 }
 
 TEST_F(Navegacao, ScopesAreFoundFromAWidgetUpTheTree) {
