@@ -76,6 +76,9 @@ SettingsPage::SettingsPage(std::string title, std::optional<std::string> subtitl
   coluna_.set_margin_bottom(scaledPx(48));
   auto* titulo = ui_kit::rotuloComEstilo(title_, pal::textoClaro, 28, 700);
   titulo->set_name("titulo_da_pagina");
+  // The kit's 28 characters, at this size and zoom, would be the page's minimum width (504 px at
+  // 100%, more zoomed in) and widen the window; a title wraps instead.
+  titulo->set_width_chars(10);
   coluna_.pack_start(*titulo, Gtk::PACK_SHRINK);
   if (subtitle) {
     auto* sub = ui_kit::rotuloComEstilo(*subtitle, pal::textoSuave, 14);

@@ -507,3 +507,21 @@ TEST_F(SecoesDasAbas, TheSettingsScreenShowsEveryTabOfTheseSections) {
 }
 
 }  // namespace
+
+// A page's title wraps: zoomed in, the widest group sets the page's minimum width, not the
+// title (it asked for 28 characters at its 28 px, 504 px at 100%, and widened the window).
+TEST_F(SecoesDasAbas, ZoomedInTheWidestGroupSetsThePagesMinimumWidth) {
+  tamanho(400, 700, 1.25);
+  auto* s = mostrar<AppearanceSection>(construirAppearanceSection(*janela_));
+  narvo::test::runMainLoopFor(300ms);
+  int pagina = 0, natural = 0, grupo = 0;
+  s->get_preferred_width(pagina, natural);
+  for (auto* g : s->conteudo().get_children()) {
+    int m = 0, n = 0;
+    if (g->get_name() == "titulo_da_pagina") continue;
+    g->get_preferred_width(m, n);
+    grupo = std::max(grupo, m);
+  }
+  const int margens = s->conteudo().get_margin_start() + s->conteudo().get_margin_end();
+  EXPECT_LE(pagina, grupo + margens + 4);
+}
