@@ -640,6 +640,9 @@ TEST_F(Journey, ANewUserFromSignInToSignOutAndAWarmStartWithoutCatalogueRequests
   click(1216, 206);
   ASSERT_TRUE(step("zoom", 20s, [&] { return sidebarLabelRight() >= englishLabel + 7; }))
       << "label edge " << englishLabel << " -> " << sidebarLabelRight();
+  // Zoomed in, the pages fit the window they are in: it keeps its width.
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(window() ? window()->width : -1, 1360) << "the window widened at 120%";
   key("ctrl+0");
   narvo::test::commandOutput({"wmctrl", "-r", "Narvo Player", "-e", "0,0,0,1360,820"});
   ASSERT_TRUE(step("zoom_de_volta", 20s, [&] {
