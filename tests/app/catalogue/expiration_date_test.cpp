@@ -72,12 +72,15 @@ TEST_F(ExpirationDateTest, AStoredExpiryKeepsItsInstantAcrossAClockChange) {
     EXPECT_EQ(expiryText(c.instant), c.text);
     EXPECT_EQ(parseExpirationDate(expiryText(c.instant)), c.instant) << c.text;
   }
-  const auto seconds = duration_cast<std::chrono::seconds>(utc(2026, 10, 25, 1, 30).time_since_epoch()).count();
-  const auto validation = validationFromLoginReply(
-      engine::EncodableMap{{"user_info", engine::EncodableMap{{"auth", 1}, {"exp_date", std::to_string(seconds)}}}},
-      utc(2026, 1, 1));
-  ASSERT_TRUE(validation && validation->expirationDate);
-  EXPECT_EQ(parseExpirationDate(validation->expirationDate), utc(2026, 10, 25, 1, 30)) << *validation->expirationDate;
+  // Both 01:30s of that night, whichever one local time alone would pick.
+  for (const DateTime expiry : {utc(2026, 10, 25, 0, 30), utc(2026, 10, 25, 1, 30)}) {
+    const auto seconds = duration_cast<std::chrono::seconds>(expiry.time_since_epoch()).count();
+    const auto validation = validationFromLoginReply(
+        engine::EncodableMap{{"user_info", engine::EncodableMap{{"auth", 1}, {"exp_date", std::to_string(seconds)}}}},
+        utc(2026, 1, 1));
+    ASSERT_TRUE(validation && validation->expirationDate);
+    EXPECT_EQ(parseExpirationDate(validation->expirationDate), expiry) << *validation->expirationDate;
+  }
   // What was stored before, without an offset, still reads as local time.
   EXPECT_EQ(parseExpirationDate("2026-07-01T13:00:00.000000"), utc(2026, 7, 1, 12));
 }
