@@ -26,7 +26,8 @@ class ServerConnectionException : public core::Exception {
 class LinkAccountError : public core::Exception {
  public:
   LinkAccountError(std::string code, std::string message);
-  // The add form's error for a playlist that failed to load: its reason's code and text.
+  // The add form's error for a playlist that failed to load: its reason's code and text, the
+  // text followed by the transport's reason in parentheses when the download failed there.
   static LinkAccountError fromPlaylistError(const content::ErroDaListaM3u& error);
   const std::string& code() const noexcept { return code_; }
   std::string toString() const override { return message(); }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -151,6 +152,28 @@ std::optional<DateTime> parseExpirationDate(const engine::EncodableValue& value)
 
 std::optional<DateTime> parseExpirationDate(const std::optional<std::string>& text) {
   return text ? parseExpirationDate(std::string_view(*text)) : std::nullopt;
+}
+
+std::string expiryText(DateTime expiry) {
+  using namespace std::chrono;
+  auto whole = time_point_cast<seconds>(expiry);
+  if (whole > expiry) whole -= seconds(1);
+  const auto micros = duration_cast<microseconds>(expiry - whole).count();
+  const std::time_t t = system_clock::to_time_t(whole);
+  std::tm local{};
+  localtime_r(&t, &local);
+  // An offset of odd seconds (local mean time, before zones) has no ISO form: UTC instead.
+  if (local.tm_gmtoff % 60 != 0) {
+    gmtime_r(&t, &local);
+    local.tm_gmtoff = 0;
+  }
+  const long offset = local.tm_gmtoff / 60;
+  const long absolute = offset < 0 ? -offset : offset;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%06lld%c%02ld:%02ld", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                static_cast<long long>(micros), offset < 0 ? '-' : '+', absolute / 60, absolute % 60);
+  return buffer;
 }
 
 }  // namespace narvo::catalogue

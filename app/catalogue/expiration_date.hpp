@@ -29,4 +29,9 @@ inline std::optional<DateTime> parseExpirationDate(const char* text) { return pa
 std::optional<DateTime> parseExpirationDate(const engine::EncodableValue& value);
 std::optional<DateTime> parseExpirationDate(const std::optional<std::string>& text);
 
+// How this system stores an expiry: ISO 8601 in local time with the offset in force then
+// ("2026-10-25T01:30:00.000000+00:00"), so it names one instant even in the hour that a
+// clock change repeats. Older texts without an offset still read as local time. Any thread.
+std::string expiryText(DateTime expiry);
+
 }  // namespace narvo::catalogue

@@ -2,7 +2,6 @@
 
 #include "app/catalogue/expiration_date.hpp"
 #include "app/catalogue/text_rules.hpp"
-#include "app/core/log/log_record.hpp"
 
 namespace narvo::catalogue {
 
@@ -46,7 +45,7 @@ std::optional<AccountValidation> validationFromLoginReply(const engine::Encodabl
     const std::string text = *decodedValueText(*expiry);
     if (!text.empty()) {
       if (const auto date = parseExpirationDate(text)) {
-        validation.expirationDate = core::localIsoTimestamp(*date);
+        validation.expirationDate = expiryText(*date);
         if (*date < now) validation.isExpired = true;
       }
     }

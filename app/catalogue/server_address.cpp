@@ -122,7 +122,9 @@ std::string serverBaseUrl(std::string_view text) {
   if (!segments.empty() && isOneOf(asciiLower(percentDecode(segments.back())), kScriptNames)) segments.pop_back();
   std::string base = parts->origin();
   for (const auto& segment : segments) base += "/" + segment;
-  return base;
+  // A blank before the dropped script name would end the address: trimmed, the base is
+  // already in its normal form.
+  return std::string(trimText(base));
 }
 
 std::optional<std::string> httpFallbackUrl(std::string_view address) {

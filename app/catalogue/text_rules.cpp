@@ -44,6 +44,16 @@ std::string_view trimText(std::string_view text) {
   return text;
 }
 
+bool hasBlankOrControl(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) return true;  // C1
+    if (spaceAt(text.substr(i), true)) return true;
+  }
+  return false;
+}
+
 std::string asciiLower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -12,6 +12,9 @@ namespace narvo::catalogue {
 // Text without the white space at both ends: ASCII white space and the Unicode spaces a paste
 // brings along (no-break space, the U+2000 range, ideographic space, a byte-order mark...).
 std::string_view trimText(std::string_view text);
+// Whether text holds white space (ASCII or the Unicode spaces trimText knows) or a control
+// character (C0, DEL, C1) anywhere.
+bool hasBlankOrControl(std::string_view text);
 // ASCII letters in lower case; other bytes unchanged.
 std::string asciiLower(std::string_view text);
 // Full Unicode lower case (root locale), for names typed by the user. Malformed UTF-8 comes

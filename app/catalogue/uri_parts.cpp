@@ -165,7 +165,9 @@ std::optional<UriParts> parseUri(std::string_view text) {
         hasPort = true;
         portText = authority.substr(portColon + 1);
       }
-      if (!isRegName(host)) return std::nullopt;
+      // A blank or a control character pasted along with a name (a no-break space before the
+      // "/") is no part of any host.
+      if (!isRegName(host) || hasBlankOrControl(host)) return std::nullopt;
     }
     if (hasPort && !portText.empty()) {
       if (portText.size() > 5) return std::nullopt;

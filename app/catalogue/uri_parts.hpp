@@ -1,9 +1,9 @@
 #pragma once
 // The one address splitter of the catalogue: RFC 3986's generic syntax (scheme, user info,
 // host, port, path, query, fragment), without resolving or rewriting anything. Hosts are
-// checked (no blanks, no delimiters, well-formed IPv6 literals, ports of 0..65535); path, query
-// and fragment are taken as written, since pasted links often carry blanks there. Pure, any
-// thread.
+// checked (no blanks or control characters, ASCII or not, no delimiters, well-formed IPv6
+// literals, ports of 0..65535); path, query and fragment are taken as written, since pasted
+// links often carry blanks there. Pure, any thread.
 #include <optional>
 #include <string>
 #include <string_view>

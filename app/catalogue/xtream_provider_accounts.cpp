@@ -139,7 +139,7 @@ std::optional<std::string> replyExpiryText(const engine::EncodableValue& reply) 
   std::optional<std::string> text = decodedValueText(exp->second);
   std::optional<std::int64_t> seconds = text ? parseWholeNumber(trimText(*text)) : std::nullopt;
   if (!seconds || *seconds <= 0) return std::nullopt;
-  return core::localIsoTimestamp(std::chrono::system_clock::time_point(std::chrono::seconds(*seconds)));
+  return expiryText(std::chrono::system_clock::time_point(std::chrono::seconds(*seconds)));
 }
 
 std::string saveErrorText(const std::string& argument, const std::string& builtIn) {
@@ -411,7 +411,7 @@ Task<bool> XtreamProvider::refreshActiveAccountStatus() {
     std::optional<core::DateTime> expiry;
     if (auto info = value.asMap().find("user_info"); info != value.asMap().end()) expiry = loginReplyExpiry(info->second);
     if (!expiry) expiry = parseExpirationDate(account.expirationDate());
-    std::optional<std::string> text = expiry ? std::optional(core::localIsoTimestamp(*expiry)) : account.expirationDate();
+    std::optional<std::string> text = expiry ? std::optional(expiryText(*expiry)) : account.expirationDate();
     if (problem || (expiry && *expiry < now)) {
       co_await markActiveAccountProblem(problem ? problem : std::optional<std::string>("Expired"), text);
       co_return true;

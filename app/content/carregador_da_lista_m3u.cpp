@@ -8,6 +8,7 @@
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
+#include "app/core/log/log_sanitizer.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/net/http_client.hpp"
 
@@ -47,7 +48,8 @@ std::shared_ptr<const StreamUrlTable> tableFromRecord(engine::EncodableMap urls)
   return std::make_shared<const StreamUrlTable>(StreamUrlTable::fromEncodable(urls));
 }
 
-// Failure texts name the kind of failure only: they never carry the address.
+// Failure texts name the kind of failure and the transport's reason (a redirect loop, a
+// scheme it will not follow), sanitised: the reason may hold an address with credentials.
 ErroDaListaM3u transportFailure(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
@@ -56,8 +58,9 @@ ErroDaListaM3u transportFailure(std::exception_ptr failure) {
     if (f.kind() == core::HttpErrorKind::badResponse && f.reply()) {
       return ErroDaListaM3u(MotivoM3u::naoBaixou, "HTTP " + std::to_string(f.reply()->statusCode));
     }
-    return ErroDaListaM3u(MotivoM3u::naoBaixou, "HttpFailure [" + std::string(core::httpErrorKindName(f.kind())) + "]",
-                          failure);
+    std::string detail = "HttpFailure [" + std::string(core::httpErrorKindName(f.kind())) + "]";
+    if (!f.message().empty()) detail += ": " + core::sanitizeForLog(f.message());
+    return ErroDaListaM3u(MotivoM3u::naoBaixou, std::move(detail), failure);
   } catch (const core::TimeoutError&) {
     return ErroDaListaM3u(MotivoM3u::naoBaixou, "TimeoutError", failure);
   } catch (const std::exception& e) {

@@ -202,13 +202,14 @@ struct TextEqual {
 class TextArena {
  public:
   GuideText add(std::string_view text) {
-    if (text.size() > size_ - used_) {
+    // An empty first text still needs a block: the text is there (owned), only empty.
+    if (!block_ || text.size() > size_ - used_) {
       size_ = std::max<std::size_t>(kBlock, text.size());
       block_ = std::shared_ptr<char[]>(new char[size_]);
       used_ = 0;
     }
     char* at = block_.get() + used_;
-    std::memcpy(at, text.data(), text.size());
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
     used_ += text.size();
     return GuideText(block_, std::string_view(at, text.size()));
   }

@@ -110,35 +110,31 @@ std::optional<std::string> gunzipped(std::string_view bytes, std::size_t maxDeco
 
 namespace {
 
-std::optional<std::string> gunzippedStreaming(std::string_view bytes, std::size_t maxDecoded) {
+// Inflates every member of bytes in steps of kStep output bytes: into out (room for capacity
+// bytes) or, without out, into a small window whose bytes are only counted. Gives the decoded
+// size, nullopt for corrupt or cut data (or more than capacity); throws grandeDemais as soon as
+// more than maxDecoded bytes came out, before anything past the cap is stored.
+std::optional<std::size_t> inflateMembers(std::string_view bytes, char* out, std::size_t capacity, std::size_t maxDecoded) {
   InflateStream s;
   if (inflateInit2(&s.zs, 15 + 16) != Z_OK) return std::nullopt;
   s.open = true;
 
-  // The trailer's size field (of the last member, modulo 4 GiB) is only a hint for the first
-  // allocation; the cap is checked on what actually comes out.
+  constexpr std::size_t kStep = 64 * 1024;
+  std::unique_ptr<char[]> window(out ? nullptr : new char[kStep]);
   const std::size_t n = bytes.size();
-  const std::uint32_t hinted = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 4])) |
-                               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 3])) << 8 |
-                               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 2])) << 16 |
-                               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 1])) << 24;
-  std::string out;
-  out.reserve(std::min<std::size_t>(std::max<std::size_t>(hinted, n), maxDecoded) + 1);
-
-  constexpr std::size_t kStep = 1 << 20;
   std::size_t produced = 0;
   std::size_t consumed = 0;
   while (true) {
-    if (out.size() - produced < kStep) out.resize(produced + kStep);
+    const std::size_t room = out ? std::min(kStep, capacity - produced) : kStep;
+    if (room == 0) return std::nullopt;
     const std::size_t inChunk = std::min<std::size_t>(n - consumed, 1u << 30);
     s.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()) + consumed);
     s.zs.avail_in = static_cast<uInt>(inChunk);
-    s.zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-    s.zs.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, kStep));
-    const uInt outBefore = s.zs.avail_out;
+    s.zs.next_out = reinterpret_cast<Bytef*>(out ? out + produced : window.get());
+    s.zs.avail_out = static_cast<uInt>(room);
     const int rc = inflate(&s.zs, Z_NO_FLUSH);
     consumed += inChunk - s.zs.avail_in;
-    produced += outBefore - s.zs.avail_out;
+    produced += room - s.zs.avail_out;
     if (produced > maxDecoded) throw ErroDaListaM3u(MotivoM3u::grandeDemais);
     if (rc == Z_STREAM_END) {
       // Another member may follow (concatenated gzip files decode as one text).
@@ -147,13 +143,26 @@ std::optional<std::string> gunzippedStreaming(std::string_view bytes, std::size_
         if (inflateReset(&s.zs) != Z_OK) return std::nullopt;
         continue;
       }
-      break;
+      return produced;
     }
     if (rc == Z_OK) continue;
     if (rc == Z_BUF_ERROR && s.zs.avail_out == 0) continue;
-    return std::nullopt;  // corrupt or cut short: the bytes stay as they are
+    return std::nullopt;  // corrupt or cut short
   }
-  out.resize(produced);
+}
+
+// Two passes: the first only counts, so a bomb is refused at the cap having stored nothing,
+// and a good body is then decoded into one buffer of its exact size (no growth, no copies).
+// The trailer's size field cannot stand in for the count: it is modulo 4 GiB and any sender
+// can write it.
+std::optional<std::string> gunzippedStreaming(std::string_view bytes, std::size_t maxDecoded) {
+  const std::optional<std::size_t> size = inflateMembers(bytes, nullptr, 0, maxDecoded);
+  if (!size) return std::nullopt;  // undecodable: the bytes stay as they are
+  // One byte of room past the count lets inflate reach the end of the stream.
+  std::string out(*size + 1, '\0');
+  const std::optional<std::size_t> again = inflateMembers(bytes, out.data(), out.size(), maxDecoded);
+  if (again != size) return std::nullopt;
+  out.resize(*size);
   return out;
 }
 

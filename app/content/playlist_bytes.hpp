@@ -11,14 +11,16 @@
 
 namespace narvo::content {
 
-// Largest decompressed playlist: past it a gzip body is refused (grandeDemais).
-inline constexpr std::size_t kMaxDecodedPlaylistBytes = 512u * 1024 * 1024;
+// Largest decompressed playlist, the download's own cap (150 MiB): past it a gzip body is
+// refused (grandeDemais).
+inline constexpr std::size_t kMaxDecodedPlaylistBytes = 157'286'400;
 // Bytes from which decoding and reading leave the main loop.
 inline constexpr std::size_t kBackgroundParseThreshold = 200'000;
 
 // Bytes starting 1F 8B (and at least 3 long) gzip-decoded, streamed, with every member of a
 // multi-member file; undecodable bytes come back unchanged. Throws ErroDaListaM3u
-// (grandeDemais) as soon as the output passes maxDecoded.
+// (grandeDemais) as soon as the output passes maxDecoded, without storing what lies past it:
+// memory stays within the decoded size, whatever the body claims.
 std::string gunzipIfNeeded(std::string bytes, std::size_t maxDecoded = kMaxDecodedPlaylistBytes);
 // The same on a view: nullopt when the bytes stay as they are.
 std::optional<std::string> gunzipped(std::string_view bytes, std::size_t maxDecoded = kMaxDecodedPlaylistBytes);

@@ -79,6 +79,13 @@ std::string twoDigits(std::optional<int> n) {
   return buffer;
 }
 
+// Code points of well-formed UTF-8.
+std::size_t characterCount(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 }  // namespace
 
 std::string sanitizeFileName(std::string_view text) {
@@ -124,7 +131,16 @@ std::string sanitizeFileName(std::string_view text) {
   if (first == std::string::npos) name.clear();
   else name = name.substr(first, name.find_last_not_of(". ") - first + 1);
   if (name.empty()) return "video";
-  if (reservedDeviceName(name)) name.insert(0, "_");
+  if (reservedDeviceName(name)) {
+    name.insert(0, "_");
+    // The mark must not take the name past its limits: the last code point makes room.
+    while (name.size() > kMaxFileNameBytes || characterCount(name) > kMaxCodePoints) {
+      std::size_t last = name.size() - 1;
+      while (last > 0 && (static_cast<unsigned char>(name[last]) & 0xC0) == 0x80) --last;
+      name.erase(last);
+    }
+    name.erase(name.find_last_not_of(". ") + 1);
+  }
   return name;
 }
 

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
 
@@ -445,6 +446,10 @@ Task<void> transfer(std::shared_ptr<State> s, JobPtr job, bool restart) {
       std::optional<core::ContentRange> range;
       if (auto text = headers.get("content-range")) range = core::parseContentRange(*text);
       if (!range || static_cast<std::int64_t>(range->first) != offsetAsked) throw RangeMismatch();
+      // No file holds 2^63 bytes or more: such a total is a bad reply, not a size to count on.
+      constexpr std::uint64_t kMostBytes = std::numeric_limits<std::int64_t>::max();
+      if (range->last > kMostBytes || (range->size && *range->size > kMostBytes))
+        throw DownloadError("http:" + std::to_string(status), false);
       // "*": the total is the offset plus what this reply holds, unknown without a length.
       if (range->size) total = static_cast<std::int64_t>(*range->size);
       else total = length ? offsetAsked + *length : -1;

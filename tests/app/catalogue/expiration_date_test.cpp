@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "app/catalogue/login_reply.hpp"
+
 namespace narvo::catalogue {
 namespace {
 
@@ -48,6 +50,39 @@ DateTime localMidnight(int y, unsigned m, unsigned d) {
 DateTime utc(int y, unsigned m, unsigned d, int h = 0, int min = 0, int s = 0) {
   return time_point_cast<system_clock::duration>(sys_days{year{y} / month{m} / day{d}} + hours{h} + minutes{min} +
                                                  seconds{s});
+}
+
+// In the hour that a clock change repeats, local time alone names two instants: the stored
+// text carries its offset, and a login reply's expiry reads back as the instant it was.
+TEST_F(ExpirationDateTest, AStoredExpiryKeepsItsInstantAcrossAClockChange) {
+  setenv("TZ", "Europe/London", 1);
+  tzset();
+  const struct {
+    DateTime instant;
+    const char* text;
+  } cases[] = {
+      {utc(2026, 10, 25, 0, 30), "2026-10-25T01:30:00.000000+01:00"},  // the first 01:30
+      {utc(2026, 10, 25, 1, 30), "2026-10-25T01:30:00.000000+00:00"},  // the repeated one
+      {utc(2026, 3, 29, 1, 30), "2026-03-29T02:30:00.000000+01:00"},   // just after the hour skipped
+      {utc(2026, 7, 1, 12) + microseconds(5), "2026-07-01T13:00:00.000005+01:00"},
+      {utc(1969, 12, 31, 23, 59, 59) + milliseconds(500), "1970-01-01T00:59:59.500000+01:00"},  // BST all year
+      {utc(1800, 1, 1), "1800-01-01T00:00:00.000000+00:00"},  // local mean time, -00:01:15, has no ISO offset
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(expiryText(c.instant), c.text);
+    EXPECT_EQ(parseExpirationDate(expiryText(c.instant)), c.instant) << c.text;
+  }
+  // Both 01:30s of that night, whichever one local time alone would pick.
+  for (const DateTime expiry : {utc(2026, 10, 25, 0, 30), utc(2026, 10, 25, 1, 30)}) {
+    const auto seconds = duration_cast<std::chrono::seconds>(expiry.time_since_epoch()).count();
+    const auto validation = validationFromLoginReply(
+        engine::EncodableMap{{"user_info", engine::EncodableMap{{"auth", 1}, {"exp_date", std::to_string(seconds)}}}},
+        utc(2026, 1, 1));
+    ASSERT_TRUE(validation && validation->expirationDate);
+    EXPECT_EQ(parseExpirationDate(validation->expirationDate), expiry) << *validation->expirationDate;
+  }
+  // What was stored before, without an offset, still reads as local time.
+  EXPECT_EQ(parseExpirationDate("2026-07-01T13:00:00.000000"), utc(2026, 7, 1, 12));
 }
 
 TEST_F(ExpirationDateTest, ReadsEveryFormOfText) {

@@ -9,6 +9,7 @@
 
 #include "app/catalogue/account_errors.hpp"
 #include "app/core/errors/exception.hpp"
+#include "app/core/errors/http_error.hpp"
 #include "app/core/log/log_record.hpp"
 #include "app/l10n/app_localizations.hpp"
 
@@ -80,7 +81,7 @@ TEST(LoginReply, StatusProblems) {
 }
 
 TEST(LoginReply, ValidationOfANewAccount) {
-  const string futureIso = core::localIsoTimestamp(system_clock::from_time_t(kFuture));
+  const string futureIso = "2030-01-01T00:00:00.000000+00:00";  // with its offset: one instant
   const struct {
     const char* name;
     EncodableValue in;
@@ -92,7 +93,7 @@ TEST(LoginReply, ValidationOfANewAccount) {
       {"good", reply({{"auth", 1}, {"status", "Active"}, {"exp_date", std::to_string(kFuture)}}),
        AccountValidation{futureIso, false}},
       {"past expiry", reply({{"auth", 1}, {"status", "Active"}, {"exp_date", kPast}}),
-       AccountValidation{core::localIsoTimestamp(system_clock::from_time_t(kPast)), true}},
+       AccountValidation{"2025-01-01T00:00:00.000000+00:00", true}},
       {"unreadable expiry", reply({{"auth", 1}, {"status", "Active"}, {"exp_date", "soon"}}), AccountValidation{}},
       {"empty expiry", reply({{"auth", 1}, {"exp_date", ""}}), AccountValidation{}},
       {"status banned", reply({{"auth", 1}, {"status", "Banned"}}), AccountValidation{nullopt, true}},
@@ -192,6 +193,26 @@ TEST_F(MessageSetTest, ErrorTextForms) {
   EXPECT_EQ(core::exceptionText(builtIn), "Exception: Erro ao conectar. Verifique os dados informados e sua conexão.");
   l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("pt", "BR")));
   EXPECT_EQ(ServerConnectionException(500).message(), "Falha na conexão. Verifique os dados informados e sua conexão.");
+}
+
+TEST_F(MessageSetTest, AFailedDownloadTellsTheTransportsReason) {
+  const auto failure = std::make_exception_ptr(core::HttpError(core::HttpErrorKind::unknown, "More than 5 redirects"));
+  const struct {
+    content::ErroDaListaM3u error;
+    const char* text;
+  } cases[] = {
+      {content::ErroDaListaM3u(MotivoM3u::naoBaixou, "HttpFailure [unknown]: More than 5 redirects", failure),
+       "Não foi possível baixar a lista. Confira o link e a sua conexão. (More than 5 redirects)"},
+      {content::ErroDaListaM3u(MotivoM3u::naoBaixou, "HttpFailure [unknown]", failure),
+       "Não foi possível baixar a lista. Confira o link e a sua conexão."},
+      {content::ErroDaListaM3u(MotivoM3u::naoBaixou, "TimeoutError", failure),
+       "Não foi possível baixar a lista. Confira o link e a sua conexão."},
+  };
+  for (const auto& c : cases) {
+    const auto shown = LinkAccountError::fromPlaylistError(c.error);
+    EXPECT_EQ(shown.code(), "lista_nao_baixou");
+    EXPECT_EQ(core::exceptionText(shown), c.text) << c.error.detalhe();
+  }
 }
 
 }  // namespace

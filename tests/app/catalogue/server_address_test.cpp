@@ -121,6 +121,38 @@ TEST(ServerBaseUrl, DropsScriptQueryFragmentAndUserInfo) {
   for (const auto& c : cases) EXPECT_EQ(serverBaseUrl(c.in), c.out) << c.in;
 }
 
+// A paste brings blanks and control characters along, at the ends and inside the host (a
+// narrow no-break space before the "/"). The ends are trimmed; inside the host they make no
+// address; and whatever comes out is already normal: normalising it again changes nothing.
+TEST(PastedAddresses, BlanksAndControlsNeverStayInTheHost) {
+  const string nnbsp = "\xE2\x80\xAF", ideographic = "\xE3\x80\x80", nel = "\xC2\x85", bom = "\xEF\xBB\xBF";
+  const struct {
+    string in;
+    string normalized;
+    bool valid;
+  } cases[] = {
+      {nnbsp + "http://tv.example.org/" + ideographic, "http://tv.example.org/", true},
+      {bom + "tv.example.org:8080" + nel, "http://tv.example.org:8080", true},
+      {"http://tv.example.org" + nnbsp + "/player_api.php", "http://tv.example.org" + nnbsp + "/player_api.php", false},
+      {"http://tv" + ideographic + "example.org", "http://tv" + ideographic + "example.org", false},
+      {"http://tv.example.org\xC2\x9F:8080/", "http://tv.example.org\xC2\x9F:8080/", false},  // a C1 control
+      {"http://tv.example.org\x01/", "http://tv.example.org\x01/", false},
+      {"http://tv.example.org\x7F", "http://tv.example.org\x7F", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(normalizeServerUrl(c.in), c.normalized);
+    EXPECT_EQ(normalizeServerUrl(normalizeServerUrl(c.in)), normalizeServerUrl(c.in));
+    EXPECT_EQ(isValidServerAddress(c.in), c.valid);
+    EXPECT_EQ(parseUri(c.normalized).has_value(), c.valid);
+    const string base = serverBaseUrl(c.in);
+    EXPECT_EQ(normalizeServerUrl(base), base);
+  }
+  EXPECT_EQ(parseXtreamLink("http://tv.example.org" + nnbsp + "/live/u/p/1.ts"), nullopt);
+  // A blank left at the end once the script name goes is trimmed too.
+  EXPECT_EQ(serverBaseUrl("http://tv.example.org/panel" + nnbsp + "/player_api.php"), "http://tv.example.org/panel");
+}
+
 TEST(HttpFallbackUrl, OnlyForHttpsAndKeepsEverythingElse) {
   const struct {
     string in;

@@ -6,7 +6,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "app/content/leitor_da_lista_m3u.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
@@ -195,6 +198,57 @@ TEST_F(CarregadorTest, ReadsGzipBodiesAndFollowsRedirects) {
   EXPECT_EQ(wait(loader->load("b", true))->vod->size(), 1u);
 }
 
+// The transport's reason stays in the error: a redirect loop and a redirect to a scheme it
+// does not follow are told apart from a dead server.
+TEST_F(CarregadorTest, TransportFailuresKeepTheirReason) {
+  ScriptedReply loop{.status = 302, .body = "", .contentType = "text/plain"};
+  loop.headers.emplace("Location", "/list.m3u?again=1");
+  ScriptedReply toFtp{.status = 302, .body = "", .contentType = "text/plain"};
+  toFtp.headers.emplace("Location", "ftp://127.0.0.1/list.m3u");
+  const struct {
+    const char* name;
+    ScriptedReply reply;
+    const char* reason;
+  } cases[] = {
+      {"a redirect loop", loop, "More than 5 redirects"},
+      {"a redirect to ftp", toFtp, "ftp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.on("GET", "/list.m3u", c.reply);
+    const ErroDaListaM3u e = loadError("a");
+    EXPECT_EQ(e.motivo(), MotivoM3u::naoBaixou);
+    EXPECT_TRUE(e.detalhe().starts_with("HttpFailure [")) << e.detalhe();
+    EXPECT_NE(e.detalhe().find(c.reason), std::string::npos) << e.detalhe();
+    EXPECT_TRUE(e.causa() != nullptr);
+  }
+}
+
+long peakRssKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// About 1 MiB of gzip (no Content-Encoding: the loader inflates it) that would become 1 GiB:
+// refused at the playlist cap, and the process never holds more than a fraction past it. In a
+// fresh process of its own, so the peak is this load's alone.
+TEST_F(CarregadorTest, AGzipBombStopsAtTheCapWithoutTheMemory) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const long limitKb = static_cast<long>(kMaxPlaylistBytes * 12 / 10 / 1024);
+  EXPECT_EXIT(
+      {
+        server.on("GET", "/list.m3u",
+                  ScriptedReply{.body = narvo::test::gzipBomb(std::size_t{1} << 30), .contentType = "application/octet-stream"});
+        const ErroDaListaM3u e = loadError("a");
+        const long peak = peakRssKb();
+        std::fprintf(stderr, "%s, peak %ld KiB of %ld\n", e.toString().c_str(), peak, limitKb);
+        std::_Exit(e.motivo() == MotivoM3u::grandeDemais && peak > 0 && peak < limitKb ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "ErroDaListaM3u\\(grandeDemais\\)");
+}
+
 TEST_F(CarregadorTest, TheHeadHasATimeLimitOnTheLoadersClock) {
   ScriptedReply slowHead = playlistReply(kPlaylist);
   slowHead.delay = 3s;
@@ -228,7 +282,7 @@ TEST_F(CarregadorTest, TheWholeDownloadHasATimeLimit) {
   server.on("GET", "/list.m3u", slow);
   ErroDaListaM3u e = loadError("a");
   EXPECT_EQ(e.motivo(), MotivoM3u::naoBaixou);
-  EXPECT_EQ(e.detalhe(), "HttpFailure [totalTimeout]");
+  EXPECT_TRUE(e.detalhe().starts_with("HttpFailure [totalTimeout]: ")) << e.detalhe();
   EXPECT_TRUE(e.causa() != nullptr);
   EXPECT_FALSE(loader->hasEntry("a"));
 }

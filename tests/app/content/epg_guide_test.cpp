@@ -164,6 +164,20 @@ TEST(XmltvParseTest, FollowsTheRules) {
   }
 }
 
+TEST(XmltvParseTest, AnEmptyFirstTitleIsStillATitle) {
+  // The first text the parse stores is empty: it gets its storage like any other.
+  const std::string xml = guide(
+      "<channel id=\"a\"><display-name>A</display-name></channel>"
+      "<programme start=\"20261216110000 +0000\" stop=\"20261216120000 +0000\" channel=\"a\"><title/></programme>"
+      "<programme start=\"20261216120000 +0000\" stop=\"20261216130000 +0000\" channel=\"a\"><title>B</title></programme>");
+  const auto channels = parseXmltvBytes(xml, kNow);
+  ASSERT_EQ(channels.size(), 1u);
+  ASSERT_EQ(channels[0]->programmes.size(), 2u);
+  EXPECT_TRUE(static_cast<bool>(channels[0]->programmes[0].title));
+  EXPECT_EQ(channels[0]->programmes[0].title.view(), "");
+  EXPECT_EQ(channels[0]->programmes[1].title.view(), "B");
+}
+
 TEST(XmltvParseTest, TwentyOneNamesAreAmbiguousAndRepeatedTitlesAreShared) {
   std::string names;
   for (int i = 0; i < 21; ++i) names += "<display-name>Globo " + std::to_string(i) + "</display-name>";

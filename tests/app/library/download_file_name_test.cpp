@@ -95,5 +95,21 @@ TEST(SanitizeFileName, CapsCodePointsAndBytes) {
   EXPECT_LT(std::string("12345678901234567890_").size() + name.size() + std::string(".parcial").size(), 255u);
 }
 
+TEST(SanitizeFileName, TheReservedNameMarkStaysWithinTheCaps) {
+  // A reserved device name cut at the caps: the "_" in front must not push it past them.
+  const std::string longAscii = "con." + std::string(300, 'a');
+  std::string longCjk = "CON.";
+  for (int i = 0; i < 150; ++i) longCjk += "\xe6\x98\xa0";
+  const std::string dotAtTheCut = "con." + std::string(114, 'a') + ".x";  // 120 code points
+  for (const std::string& title : {longAscii, longCjk, dotAtTheCut}) {
+    const std::string name = sanitizeFileName(title);
+    EXPECT_EQ(name.front(), '_') << name;
+    EXPECT_LE(name.size(), kMaxFileNameBytes) << name;
+    EXPECT_LE(codePoints(name), 120u) << name;
+    EXPECT_NE(name.back(), '.') << name;
+    EXPECT_EQ(sanitizeFileName(name), name);
+  }
+}
+
 }  // namespace
 }  // namespace narvo::library

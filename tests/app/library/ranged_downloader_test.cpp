@@ -215,6 +215,26 @@ TEST_F(RangedDownloaderTest, ARangeThatStartsElsewhereRestartsFromZeroOnce) {
   EXPECT_EQ(finish("m3").errorCode, "http:206");
 }
 
+TEST_F(RangedDownloaderTest, ARangePastTwoToTheSixtyThreeIsABadReply) {
+  std::string body = media(5000);
+  const char* ranges[] = {"bytes 1000-4999/9223372036854775808", "bytes 1000-4999/18446744073709551000",
+                          "bytes 1000-9223372036854775808/*"};
+  start();
+  int n = 0;
+  for (const char* range : ranges) {
+    SCOPED_TRACE(range);
+    const std::string name = "Big" + std::to_string(++n) + ".ts", path = "/big" + std::to_string(n) + ".ts";
+    writeFile(partial(name), body.substr(0, 1000));
+    server.on("GET", path, partialReply(body.substr(1000), range));
+    enqueue("b" + std::to_string(n), path, target(name));
+    auto end = finish("b" + std::to_string(n));
+    EXPECT_EQ(end.phase, DownloadPhase::falhou);
+    EXPECT_EQ(end.errorCode, "http:206");
+    EXPECT_EQ(requestsTo(path).size(), 1u);  // not retried
+    EXPECT_FALSE(fs::exists(target(name)));
+  }
+}
+
 TEST_F(RangedDownloaderTest, A416ThatConfirmsTheWholeFileFinishesWithoutTransfer) {
   std::string body = media(1000);
   writeFile(partial(), body);
