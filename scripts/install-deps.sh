@@ -22,17 +22,36 @@ packages=(
   ffmpeg mpv
   # fuzz targets (tests/fuzz): clang 14 with libFuzzer and the sanitizer runtimes
   clang-14 libfuzzer-14-dev
-  # fonts: the theme's Roboto, the icon font, DejaVu as the fallback
+  # fonts: the theme's Roboto, the icon font, DejaVu as the fallback (Latin, Greek, Cyrillic,
+  # Hebrew, Arabic; Lateef for Urdu's letters), and the other scripts of the interface languages and of catalogue titles:
+  # Chinese, Japanese and Korean, Devanagari, Bengali, Gurmukhi, Telugu, Tamil, Thai, colour emoji
   fonts-dejavu-core fonts-material-design-icons-iconfont fonts-roboto-unhinted
+  fonts-noto-cjk fonts-lohit-deva fonts-lohit-beng-bengali fonts-lohit-guru fonts-lohit-telu
+  fonts-lohit-taml fonts-tlwg-loma fonts-sil-lateef fonts-noto-color-emoji
+  # the tool that unpacks the WOFF2 icon faces fetched with npm (scripts/npm)
+  woff2
 )
+# Debian's npm, unless an npm is there already (Node.js packages that bring their own).
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
+# npm packages of the build, pinned by scripts/npm/package-lock.json, into scripts/npm/node_modules.
+npm_packages() {
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/npm"
+  if [ ! -f "$dir/node_modules/material-icons/iconfont/material-icons-outlined.woff2" ]; then
+    echo "install-deps: npm packages into $dir"
+    npm ci --prefix "$dir" --no-audit --no-fund
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all ${#packages[@]} packages present"
+  npm_packages
   exit 0
 fi
 
@@ -42,4 +61,5 @@ echo "install-deps: installing ${#missing[@]} packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+npm_packages
 echo "install-deps: done"

@@ -45,8 +45,8 @@ std::optional<std::string> optionalTextMember(const EncodableMap& entry, const c
 }
 
 // The body of an edit: the upload body without its creation date.
-EncodableMap editBody(const XtreamAccount& account) {
-  EncodableMap body = account.toCloudJson();
+nlohmann::ordered_json editBody(const XtreamAccount& account) {
+  nlohmann::ordered_json body = account.toCloudJson();
   body.erase("created_at");
   return body;
 }
@@ -388,7 +388,7 @@ Task<void> SyncService::uploadAppearance(XtreamAccount account) {
   if (!syncEnabled()) co_return;
   try {
     if (!co_await hasSession()) co_return;
-    EncodableMap body = editBody(account);
+    nlohmann::ordered_json body = editBody(account);
     body.erase("expiration_date");
     if (account.expirationDate()) body["expiration_date"] = *account.expirationDate();
     co_await api().updateXtreamAccount(account.id(), std::move(body));

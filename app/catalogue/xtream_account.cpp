@@ -167,8 +167,8 @@ XtreamAccount XtreamAccount::fromCloudJson(const EncodableMap& json) {
   return XtreamAccount(std::move(f));
 }
 
-EncodableMap XtreamAccount::toCloudJson() const {
-  EncodableMap body;
+Json XtreamAccount::toCloudJson() const {
+  Json body = Json::object();
   body["account_id"] = fields_.id;
   body["url"] = normalizeServerUrl(fields_.url);
   body["username"] = fields_.username;

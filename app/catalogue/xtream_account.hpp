@@ -74,8 +74,8 @@ class XtreamAccount {
   static XtreamAccount fromCloudJson(const engine::EncodableMap& json);
   // The upload body: "account_id", "url", "username", "password", "profile_name" (when set),
   // "avatar_index", "profile_color" (when set), "expiration_date" (when it parses, as ISO
-  // 8601), "created_at".
-  engine::EncodableMap toCloudJson() const;
+  // 8601), "created_at", in that order: the backend reads the body as written.
+  nlohmann::ordered_json toCloudJson() const;
 
   bool operator==(const XtreamAccount&) const = default;
 

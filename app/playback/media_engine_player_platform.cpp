@@ -27,11 +27,7 @@ constexpr const char* kEngineVideoOutputChannel = "narvo/video_output";
 constexpr const char* kEngineLog = "MediaEnginePlayerPlatform";
 constexpr auto kEngineReportInterval = std::chrono::milliseconds(250);
 
-// Observed properties, by reply id.
-enum Observed : std::uint64_t {
-  kPause = 1, kPausedForCache, kEofReached, kTimePos, kDuration, kCacheTime, kTrackList, kAid, kVid, kSid,
-  kAudioDeviceList, kAudioDevice, kWidth, kHeight, kVolume, kSubText, kAudioBitrate,
-};
+using Observed = MediaEnginePlayerPlatform::ObservedProperty;
 
 std::string engineTrimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n\f\v");
@@ -369,6 +365,7 @@ void MediaEnginePlayerPlatform::resetSourceState() {
   videoWidth_.reset();
   videoHeight_.reset();
   lastMediaInfo_.reset();
+  pendingSubtitle_.clear();
   subtitleLines.setValue({});
 }
 
@@ -436,8 +433,8 @@ void MediaEnginePlayerPlatform::loadExternalSubtitle(const EncodableValue* value
     }
   const std::string url = chosen->stringOr("url", "");
   if (url.empty() || checkPlaybackUrl(url, PlaybackSchemes{"http", "https"}).tipo() != TipoDeFonte::rede) return;
-  // Added once the file is loaded; a failure arrives as an engine error.
-  mpv_->commandAsync({"sub-add", url, "select", chosen->stringOr("label", ""), chosen->stringOr("language", "")});
+  // mpv refuses sub-add until it has the file: it goes out on file-loaded.
+  pendingSubtitle_ = {"sub-add", url, "select", chosen->stringOr("label", ""), chosen->stringOr("language", "")};
 }
 
 core::Task<void> MediaEnginePlayerPlatform::play() {
@@ -517,6 +514,11 @@ void MediaEnginePlayerPlatform::onEngineEvent(const mpv_event& event) {
       awaitingStart_ = false;
       loading_ = true;
       refreshStatus();
+      break;
+    case MPV_EVENT_FILE_LOADED:
+      // A file-loaded of the previous file may still be queued behind the new loadfile.
+      if (awaitingStart_ || pendingSubtitle_.empty()) break;
+      mpv_->commandAsync(std::exchange(pendingSubtitle_, {}));
       break;
     case MPV_EVENT_PLAYBACK_RESTART:
       if (awaitingStart_) break;
@@ -746,7 +748,20 @@ void MediaEnginePlayerPlatform::emitAudioOutputs() {
 }
 
 void MediaEnginePlayerPlatform::refreshMediaInfo() {
-  if (!mpv_) return;
+  // Reports still coming from the previous file describe nothing of this source.
+  if (!mpv_ || awaitingStart_ || mediaInfoDue_) return;
+  mediaInfoDue_ = true;
+  // A width comes before its height, a track list before its selection: the value is read once
+  // the reports of this turn are all in, so a half-updated one is never sent.
+  core::postToMainLoop([this, vivo = vida_.token(), generation = generation_] {
+    if (!vivo) return;
+    mediaInfoDue_ = false;
+    if (generation == generation_) emitMediaInfoIfChanged();
+  });
+}
+
+void MediaEnginePlayerPlatform::emitMediaInfoIfChanged() {
+  if (!mpv_ || awaitingStart_) return;
   const EngineTrack* video = resolveSelectedTrack("video");
   const EngineTrack* audio = resolveSelectedTrack("audio");
   const std::optional<std::int64_t> w = videoWidth_, h = videoHeight_;

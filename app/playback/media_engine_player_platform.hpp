@@ -87,6 +87,14 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   // The current core, for tests and benchmarks; null without a player.
   mpv_handle* engineHandle() const { return mpv_ ? mpv_->get() : nullptr; }
   const std::string& lastStatus() const { return lastStatus_; }
+  // Observed engine properties, by the reply id of their change events.
+  enum ObservedProperty : std::uint64_t {
+    kPause = 1, kPausedForCache, kEofReached, kTimePos, kDuration, kCacheTime, kTrackList, kAid, kVid, kSid,
+    kAudioDeviceList, kAudioDevice, kWidth, kHeight, kVolume, kSubText, kAudioBitrate,
+  };
+  // Hands one engine event to the platform as mpv's queue does; events handed in one turn of the
+  // main loop count as one batch. For tests that need exact engine reports.
+  void deliverEngineEvent(const mpv_event& event) { onEngineEvent(event); }
 
   struct EngineTrack {
     std::string id;
@@ -112,7 +120,10 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   void onEngineLog(const std::string& prefix, const std::string& level, std::string text);
   void emitTracks();
   void emitAudioOutputs();
+  // Media information is due: it is built and compared once the current batch of engine
+  // events has been handled, on the main loop.
   void refreshMediaInfo();
+  void emitMediaInfoIfChanged();
   void loadExternalSubtitle(const engine::EncodableValue* value);
   engine::EncodableList buildTrackList() const;
   const EngineTrack* resolveSelectedTrack(const std::string& type) const;
@@ -146,6 +157,9 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   std::string lastStatus_ = "idle";
   std::optional<core::TimePoint> lastPositionReport_, lastBufferReport_;
   std::optional<engine::EncodableMap> lastMediaInfo_;
+  bool mediaInfoDue_ = false;
+  // The source's external subtitle command, held until mpv has loaded the file.
+  std::vector<std::string> pendingSubtitle_;
 
   // The engine's state as its observed properties last reported it.
   bool paused_ = false;

@@ -302,7 +302,8 @@ std::vector<ui_kit::ItemDeMenuDesktop> PlayerScreen::contextMenuItems(ui_kit::Po
   bool cheia = deps_.janela && deps_.janela->telaCheia();
   std::vector<ui_kit::ItemDeMenuDesktop> itens;
   itens.push_back(entrada(tocando ? t.pauseAction() : t.playAction(), tocando ? "pause" : "play_arrow",
-                          t.keySpaceLabel(), [this] { togglePlayPause(); }));
+                          // The menu's key hints are fixed key names, like "Esc" below.
+                          "Space", [this] { togglePlayPause(); }));
   itens.push_back(entrada(t.restartFromBeginning(), "replay", "", [this] { seekToStart(); }));
   itens.push_back(ui_kit::ItemDeMenuDesktop::separador());
   itens.push_back(entrada(t.playbackSpeedLabel(), "speed", "", [this, at] { openSpeedMenu(at); }));

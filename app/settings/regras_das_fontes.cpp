@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "app/catalogue/account_errors.hpp"
 #include "app/catalogue/expiration_date.hpp"
@@ -54,13 +55,14 @@ int indiceDaCorMaisProxima(std::int64_t argb) {
   const auto valor = static_cast<std::uint32_t>(argb & 0xFFFFFFFF);
   for (int i = 0; i < kCoresDoAvatar; ++i)
     if (paleta[i].principal == valor) return i;
-  auto canal = [](std::uint32_t c, int deslocamento) { return ((c >> deslocamento) & 0xFF) / 255.0; };
+  // Whole bytes: the same sum scaled by 255, so an exact tie stays a tie and the earlier entry keeps it.
+  auto canal = [](std::uint32_t c, int deslocamento) { return static_cast<int>((c >> deslocamento) & 0xFF); };
   int melhor = 0;
-  double menor = INFINITY;
+  int menor = std::numeric_limits<int>::max();
   for (int i = 0; i < kCoresDoAvatar; ++i) {
     const std::uint32_t p = paleta[i].principal;
-    const double soma = std::abs(canal(p, 16) - canal(valor, 16)) + std::abs(canal(p, 8) - canal(valor, 8)) +
-                        std::abs(canal(p, 0) - canal(valor, 0));
+    const int soma = std::abs(canal(p, 16) - canal(valor, 16)) + std::abs(canal(p, 8) - canal(valor, 8)) +
+                     std::abs(canal(p, 0) - canal(valor, 0));
     if (soma < menor) {
       menor = soma;
       melhor = i;

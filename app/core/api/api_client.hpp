@@ -15,6 +15,8 @@
 #include <random>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/core/api/token_refresher.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/errors/blocked_account_info.hpp"
@@ -83,8 +85,9 @@ class ApiClient {
 
   // Endpoints of the client. None throws.
   Task<bool> checkOnline();
-  Task<Result<void>> createXtreamAccount(engine::EncodableMap account);
-  Task<Result<engine::EncodableList>> updateXtreamAccount(std::string accountId, engine::EncodableMap changes);
+  // Account bodies go out with their keys in the order the object holds them.
+  Task<Result<void>> createXtreamAccount(nlohmann::ordered_json account);
+  Task<Result<engine::EncodableList>> updateXtreamAccount(std::string accountId, nlohmann::ordered_json changes);
   Task<Result<engine::EncodableList>> fetchSyncedXtreamAccounts();
   Task<Result<void>> deleteXtreamAccount(std::string accountId);
   Task<Result<engine::EncodableMap>> createQrLoginSession();

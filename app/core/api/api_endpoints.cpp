@@ -24,6 +24,16 @@ std::string pathSegment(const std::string& id) {
   return percentEncode(id);
 }
 
+HttpRequest jsonRequest(std::string method, std::string path, const nlohmann::ordered_json& body) {
+  HttpRequest request;
+  request.method = std::move(method);
+  request.path = std::move(path);
+  // Invalid UTF-8 is replaced rather than failing the request, as for value bodies.
+  request.jsonText = (body.is_null() ? nlohmann::ordered_json::object() : body)
+                         .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return request;
+}
+
 // "accounts" of an object reply as a list of maps; an empty list when the reply is no object
 // or has none.
 EncodableList accountsOf(const EncodableValue& data) {
@@ -72,22 +82,20 @@ Task<bool> ApiClient::checkOnline() {
   co_return true;
 }
 
-Task<Result<void>> ApiClient::createXtreamAccount(EncodableMap account) {
+Task<Result<void>> ApiClient::createXtreamAccount(nlohmann::ordered_json account) {
   try {
-    std::string path = "/user/xtream-accounts";
-    EncodableValue body(std::move(account));
-    co_await http_->post(std::move(path), std::move(body));
+    HttpRequest request = jsonRequest("POST", "/user/xtream-accounts", account);
+    co_await http_->fetch(std::move(request));
     co_return Success();
   } catch (const std::exception& e) {
     co_return Failure{ApiError::fromException(e)};
   }
 }
 
-Task<Result<EncodableList>> ApiClient::updateXtreamAccount(std::string accountId, EncodableMap changes) {
+Task<Result<EncodableList>> ApiClient::updateXtreamAccount(std::string accountId, nlohmann::ordered_json changes) {
   try {
-    std::string path = "/user/xtream-accounts/" + pathSegment(accountId);
-    EncodableValue body(std::move(changes));
-    HttpReply reply = co_await http_->patch(std::move(path), std::move(body));
+    HttpRequest request = jsonRequest("PATCH", "/user/xtream-accounts/" + pathSegment(accountId), changes);
+    HttpReply reply = co_await http_->fetch(std::move(request));
     co_return Success{accountsOf(reply.data)};
   } catch (const std::exception& e) {
     co_return Failure{ApiError::fromException(e)};

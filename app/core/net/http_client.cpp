@@ -102,8 +102,8 @@ Task<HttpReply> HttpClient::sendToServer(HttpRequest request) {
   t.method = request.method;
   t.url = urlFor(request);
   t.headers = request.headers;
-  if (request.data) {
-    t.body = jsonBodyText(*request.data);
+  if (request.jsonText || request.data) {
+    t.body = request.jsonText ? *request.jsonText : jsonBodyText(*request.data);
     if (!t.headers.contains("content-type")) t.headers.set("content-type", "application/json; charset=utf-8");
   }
   if (!t.headers.contains("accept")) t.headers.set("accept", "application/json, */*");

@@ -48,6 +48,9 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> query;  // encoded when the URL is built
   HttpHeaders headers;
   std::optional<engine::EncodableValue> data;  // sent as JSON
+  // A JSON body already written, sent as it is in place of data: its keys stay in the writer's
+  // order, which a map value cannot keep.
+  std::optional<std::string> jsonText;
   // Per-request marks for the hooks ("retry_count", ...); never sent.
   engine::EncodableMap extra;
   std::optional<std::chrono::milliseconds> connectTimeout;

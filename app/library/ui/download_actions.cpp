@@ -46,13 +46,6 @@ void showDownloadError(const std::string& texto) {
 
 void detachDownloadAction(core::Task<void> tarefa) { core::detach(std::move(tarefa), "DownloadActions"); }
 
-std::string fontIcon(const std::string& nome) {
-  for (std::string_view sufixo : {"_rounded", "_outlined"}) {
-    if (nome.size() > sufixo.size() && nome.ends_with(sufixo)) return nome.substr(0, nome.size() - sufixo.size());
-  }
-  return nome;
-}
-
 core::Task<void> DownloadActions::pause(Gtk::Widget* contexto, DownloadItem item) {
   DownloadsProvider* fila = downloadsOf(contexto);
   if (!fila) co_return;
@@ -175,7 +168,7 @@ core::Task<void> DownloadActions::showContextMenu(Gtk::Widget* contexto, Downloa
     if (e.dividerBefore) itens.push_back(ui_kit::ItemDeMenuDesktop::separador());
     ui_kit::ItemDeMenuDesktop i;
     i.rotulo = e.label;
-    i.icone = fontIcon(e.icon);
+    i.icone = e.icon;
     i.destrutivo = e.destructive;
     i.acao = [contexto, vivo, command = e.command, item, confirm = e.confirm] {
       if (!vivo) return;

@@ -27,8 +27,6 @@ void semJanelaPropria(Gtk::Widget& desenho);
 void showDownloadError(const std::string& texto);
 // Runs an action's task detached (failures are logged by the task runner).
 void detachDownloadAction(core::Task<void> tarefa);
-// The font's ligature for an icon name of the tables ("delete_outline_rounded" -> "delete_outline").
-std::string fontIcon(const std::string& nome);
 
 class DownloadActions {
  public:

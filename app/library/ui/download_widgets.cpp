@@ -83,7 +83,7 @@ void MovieDownloadButton::reler() {
   if (!botao_) {
     ui_kit::OpcoesDoBotao o;
     o.rotulo = novo.label;
-    o.icone = fontIcon(novo.icon);
+    o.icone = novo.icon;
     o.variante = ui_kit::VarianteDoBotao::secundario;
     o.onPressed = [this] { depoisDoClique(*this, [this] { clicar(); }); };
     botao_ = Gtk::manage(new ui_kit::BotaoDesktop(o));
@@ -91,7 +91,7 @@ void MovieDownloadButton::reler() {
     botao_->show();
   } else if (novo.label != estado_.label || novo.icon != estado_.icon) {
     // Changed in place, so the pointer's hover and the keyboard focus stay on it.
-    botao_->definirRotuloEIcone(novo.label, fontIcon(novo.icon));
+    botao_->definirRotuloEIcone(novo.label, novo.icon);
   }
   estado_ = std::move(novo);
   linha_.set_visible(estado_.progressLine);
@@ -170,7 +170,7 @@ void EpisodeDownloadButton::reler() {
     const bool tinhaFoco = botao_ && botao_->has_focus();
     if (botao_) ui_kit::descartarFilho(*this, *botao_);
     ui_kit::OpcoesDoBotaoDeIcone o;
-    o.icone = fontIcon(estado_.icon);
+    o.icone = estado_.icon;
     o.tooltip = estado_.tooltip;
     o.tamanho = 36;
     o.tamanhoDoIcone = 20;
@@ -181,7 +181,7 @@ void EpisodeDownloadButton::reler() {
     botao_->show();
     if (tinhaFoco) botao_->grab_focus();
   } else if (dica) {
-    botao_->definirIcone(fontIcon(estado_.icon), estado_.tooltip);
+    botao_->definirIcone(estado_.icon, estado_.tooltip);
   }
 }
 
@@ -442,7 +442,7 @@ void DownloadTaskRow::aplicar(const DownloadItem& item, bool tudo) {
   if (linha) {
     if (tudo || linha->text != estadoTexto_ || antes.status != item.status) {
       estadoTexto_ = linha->text;
-      iconeDoEstado_->set_text(fontIcon(linha->icon));
+      ui_kit::mostrarIcone(*iconeDoEstado_, linha->icon);
       ui_kit::estiloDoTexto(*iconeDoEstado_, corDe(linha->colour));
       textoDoEstadoRotulo_.set_text(linha->text);
       ui_kit::estiloDoTexto(textoDoEstadoRotulo_, corDe(linha->colour), 12.5);
@@ -472,7 +472,7 @@ void DownloadTaskRow::montarBotoes() {
   listaDeBotoes_.clear();
   for (const auto& b : lista) {
     ui_kit::OpcoesDoBotaoDeIcone o;
-    o.icone = fontIcon(b.icon);
+    o.icone = b.icon;
     o.tooltip = b.tooltip;
     const DownloadCommand comando = b.command;
     o.onPressed = [this, comando] {

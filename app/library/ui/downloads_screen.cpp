@@ -38,7 +38,7 @@ void estiloDoCartao(Gtk::Widget& cartao, bool hover, const ui_kit::Cor& borda, d
 
 ui_kit::BotaoDeIconeDesktop* botaoDeIcone(const std::string& icone, const std::string& dica, std::function<void()> acao) {
   ui_kit::OpcoesDoBotaoDeIcone o;
-  o.icone = fontIcon(icone);
+  o.icone = icone;
   o.tooltip = dica;
   o.onPressed = std::move(acao);
   return Gtk::manage(new ui_kit::BotaoDeIconeDesktop(o));
@@ -49,7 +49,7 @@ ui_kit::BotaoDesktop* botaoSecundario(const std::string& rotulo, const std::stri
                                       bool compacto = false) {
   ui_kit::OpcoesDoBotao o;
   o.rotulo = rotulo;
-  o.icone = fontIcon(icone);
+  o.icone = icone;
   o.variante = variante;
   o.compacto = compacto;
   o.onPressed = std::move(acao);

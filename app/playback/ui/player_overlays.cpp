@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 
@@ -23,7 +24,7 @@ double easeOut(double t) { return 1 - (1 - t) * (1 - t) * (1 - t); }
 }  // namespace
 
 void styleIcon(Gtk::Label& label, const std::string& icon, int size) {
-  label.set_text(icon);
+  ui_kit::mostrarIcone(label, icon);
   auto ctx = label.get_style_context();
   ctx->add_class("icone");
   ctx->add_class("icone-" + std::to_string(size));
@@ -94,7 +95,7 @@ PlayerIconButton::PlayerIconButton(PlayerIconButtonOptions options)
 
 void PlayerIconButton::setIcon(const std::string& icon, const std::string& tooltip) {
   o_.icon = icon;
-  icone_.set_text(icon);
+  ui_kit::mostrarIcone(icone_, icon);
   if (tooltip != o_.tooltip) {
     o_.tooltip = tooltip;
     auto a = opcoes();
@@ -409,7 +410,7 @@ void PlayerMessageToast::setMessage(const std::optional<PlayerToastMessage>& mes
     return;
   }
   bool novo = !get_visible() || message->text != texto_.get_text();
-  icone_.set_text(message->icon);
+  ui_kit::mostrarIcone(icone_, message->icon);
   texto_.set_text(message->text);
   show();
   if (!novo) return;

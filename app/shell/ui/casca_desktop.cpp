@@ -63,15 +63,6 @@ bool focoEmTexto(Gtk::Widget& widget) {
 }
 }  // namespace
 
-std::string ligaduraDoIcone(const std::string& nome) {
-  for (const char* sufixo : {"_outlined", "_rounded", "_outline"}) {
-    const std::string s = sufixo;
-    if (nome.size() > s.size() && nome.compare(nome.size() - s.size(), s.size(), s) == 0)
-      return nome.substr(0, nome.size() - s.size());
-  }
-  return nome;
-}
-
 std::string rotuloDaSecao(SecaoDesktop secao) {
   using M = l10n::GeneratedMessages;
   switch (secao) {
@@ -176,7 +167,7 @@ EntradaDaBarraLateral::EntradaDaBarraLateral(const ItemDaBarraLateral& item, std
   barra_.set_opacity(0);
   sobreposicao_.add_overlay(barra_);
 
-  icone_ = ui_kit::criarIcone(ligaduraDoIcone(item.iconeVazado), 22);
+  icone_ = ui_kit::criarIcone(item.iconeVazado, 22);
   caixaDoIcone_.add(*icone_);
   caixaDoIcone_.set_size_request(core::scaledPx(48), -1);
   selo_.set_no_show_all(true);
@@ -221,7 +212,7 @@ void EntradaDaBarraLateral::definir(bool selecionada, bool expandida) {
   o.tooltip = expandida ? "" : dicaDoItemRecolhido(rotulo_, item_);
   definirOpcoes(o);
   set_tooltip_text(o.tooltip);
-  icone_->set_text(ligaduraDoIcone(selecionada ? item_.iconeCheio : item_.iconeVazado));
+  ui_kit::mostrarIcone(*icone_, selecionada ? item_.iconeCheio : item_.iconeVazado);
   if (selecionada) get_style_context()->add_class("selecionado");
   else get_style_context()->remove_class("selecionado");
   if (barraMudou) {
@@ -806,7 +797,7 @@ core::Task<void> CascaDesktop::abrirMenuDaConta(ui_kit::Ponto posicao) {
   auto item = [](std::string rotulo, std::string icone, std::function<void()> acao) {
     ui_kit::ItemDeMenuDesktop i;
     i.rotulo = std::move(rotulo);
-    i.icone = ligaduraDoIcone(icone);
+    i.icone = std::move(icone);
     i.acao = std::move(acao);
     return i;
   };

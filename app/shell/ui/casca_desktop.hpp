@@ -58,8 +58,6 @@ using ConstrutorDaSecao = std::function<std::unique_ptr<Gtk::Widget>(Gtk::Widget
 
 // The localized label of a section.
 std::string rotuloDaSecao(SecaoDesktop secao);
-// A Material icon name as the icon font spells it ("home_outlined" → "home").
-std::string ligaduraDoIcone(const std::string& nome);
 
 // The first route of the content navigator: one page per visited section, built on the first
 // visit and kept; only the current one is shown (the others are neither painted, hit nor

@@ -134,10 +134,10 @@ TeclaDesktop::TeclaDesktop(const std::string& texto) : rotulo_(texto) {
   set_name("tecla");
   set_valign(Gtk::ALIGN_CENTER);
   set_size_request(core::scaledPx(26), core::scaledPx(24));
-  ui_kit::estiloProprio(*this, "background-color: " + ui_kit::branco(0.08).css() + "; border: " + px(1) + " solid " +
-                                   ui_kit::branco(0.14).css() + "; border-bottom-width: " + px(2) +
+  ui_kit::estiloProprio(*this, "background-color: " + ui_kit::hex(0x25252E).css() + "; border: " + px(1) + " solid " +
+                                   ui_kit::branco(0.18).css() + "; border-bottom-width: " + px(2) +
                                    "; border-radius: " + px(6) + "; padding: 0 " + px(7) + ";");
-  ui_kit::estiloDoTexto(rotulo_, textoClaro, 12, 700);
+  ui_kit::estiloDoTexto(rotulo_, textoClaro, 11.5, 700);
   rotulo_.set_halign(Gtk::ALIGN_CENTER);
   set_center_widget(rotulo_);
   get_accessible()->set_name(texto);

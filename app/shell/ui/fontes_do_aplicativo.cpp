@@ -14,6 +14,10 @@ bool carregarFontesDoAplicativo(const std::filesystem::path& arquivo) {
   if (!FcInit()) return false;
   FcConfig* config = FcConfigGetCurrent();
   if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(arquivo.c_str()), FcTrue)) return false;
+  // The icon faces of the bundle, for this process only.
+  const std::filesystem::path faces = arquivo.parent_path() / kPastaDasFaces;
+  if (std::filesystem::is_directory(faces, erro))
+    FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(faces.c_str()));
   // Pango caches the patterns it resolved: drop them, widgets re-measure on the next style pass.
   PangoFontMap* mapa = pango_cairo_font_map_get_default();
   if (PANGO_IS_FC_FONT_MAP(mapa)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(mapa));

@@ -44,7 +44,9 @@ core::Task<std::any> NavegadorDeConteudoDesktop::empurrarPagina(PaginaPtr pagina
   ui_kit::OpcoesDaPagina opcoes;
   opcoes.transicao = ui_kit::TransicaoDaPagina::nenhuma;  // the route animates itself
   opcoes.duracaoDeEntradaMs = kEntradaDaPaginaMs;
-  opcoes.transicaoDeSaida = ui_kit::TransicaoDaPagina::esmaecer;
+  // The reverse of the route's own rise, as far as the stack goes: it slides the page down off the
+  // section for 220 ms (its whole height, on the stack's own ease-out curve, without a fade).
+  opcoes.transicaoDeSaida = ui_kit::TransicaoDaPagina::deslizarParaBaixo;
   opcoes.duracaoDeSaidaMs = kSaidaDaPaginaMs;
   opcoes.argumentos = pagina;
   auto rota = rotaDePaginaDesktop(pagina, navegador_);

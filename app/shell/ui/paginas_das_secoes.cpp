@@ -59,7 +59,7 @@ std::unique_ptr<Gtk::Widget> paginaProvisoria(SecaoDesktop secao) {
   caixa->set_name("secao_vazia");
   caixa->set_halign(Gtk::ALIGN_CENTER);
   caixa->set_valign(Gtk::ALIGN_CENTER);
-  auto* icone = ui_kit::criarIcone(ligaduraDoIcone(itemDaSecao(secao).iconeVazado), 32);
+  auto* icone = ui_kit::criarIcone(itemDaSecao(secao).iconeVazado, 32);
   ui_kit::estiloDoTexto(*icone, ui_kit::paleta::textoApagado);
   caixa->pack_start(*icone, Gtk::PACK_SHRINK);
   auto* rotulo = ui_kit::rotuloComEstilo(rotuloDaSecao(secao), ui_kit::paleta::textoSuave, 20, 600);

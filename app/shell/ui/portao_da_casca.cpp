@@ -204,7 +204,7 @@ FluxoDeInicio::FluxoDeInicio(std::shared_ptr<AcoesDesktop> acoes, AmbienteDoFlux
   d.avisarErro = [](const std::string& mensagem, const std::string& icone) {
     ui_kit::OpcoesDoAviso o;
     o.erro = true;
-    o.icone = ligaduraDoIcone(icone);
+    o.icone = icone;
     ui_kit::mostrarAviso(mensagem, o);
   };
   d.depoisDoQuadro = [this](std::function<void()> trabalho) {

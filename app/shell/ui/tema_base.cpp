@@ -6,9 +6,12 @@
 namespace narvo::shell {
 
 namespace {
+// No "Segoe UI Emoji": fontconfig resolves it to the colour emoji face, whose 136 px bitmaps Pango
+// then takes as the digit width of the whole list, and every wrapping label asks for 28 of
+// them. Emoji still come from that face through fontconfig's fallback.
 constexpr const char* kFamilia =
     "\"RobotoWeb\", \"Segoe UI Variable\", \"Segoe UI\", \"Microsoft YaHei UI\", \"Yu Gothic UI\", "
-    "\"Malgun Gothic\", \"Nirmala UI\", \"Leelawadee UI\", \"Segoe UI Symbol\", \"Segoe UI Emoji\", \"Arial\", sans-serif";
+    "\"Malgun Gothic\", \"Nirmala UI\", \"Leelawadee UI\", \"Segoe UI Symbol\", \"Arial\", sans-serif";
 }  // namespace
 
 std::string cssDoTemaBase(double z) {

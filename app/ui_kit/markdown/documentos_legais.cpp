@@ -52,11 +52,11 @@ Cor corDoDocumento(LegalDocumentType t) {
 
 std::string iconeDoDocumento(LegalDocumentType t) {
   switch (t) {
-    case LegalDocumentType::terms: return "description";
-    case LegalDocumentType::privacy: return "shield";
-    case LegalDocumentType::copyright: return "copyright";
+    case LegalDocumentType::terms: return "description_outlined";
+    case LegalDocumentType::privacy: return "shield_outlined";
+    case LegalDocumentType::copyright: return "copyright_outlined";
   }
-  return "description";
+  return "description_outlined";
 }
 
 std::string caminhoDoDocumentoLegal(const std::string& nome, const l10n::AppLocale& locale) {

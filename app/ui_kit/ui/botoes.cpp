@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/faces_dos_icones.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 
 namespace narvo::ui_kit {
@@ -33,8 +34,20 @@ void corDoTextoPropria(Gtk::Widget& w, const Cor& cor) {
 }
 }  // namespace
 
+void mostrarIcone(Gtk::Label& rotulo, const std::string& nome) {
+  const IconeResolvido icone = resolverIcone(nome);
+  rotulo.set_text(icone.ligadura);
+  auto estilo = rotulo.get_style_context();
+  // The theme gives each face class its family.
+  for (auto [face, nomeDaClasse] : {std::pair{FaceDoIcone::vazada, "face-vazada"}, std::pair{FaceDoIcone::arredondada, "face-arredondada"}}) {
+    if (icone.face == face) estilo->add_class(nomeDaClasse);
+    else estilo->remove_class(nomeDaClasse);
+  }
+}
+
 Gtk::Label* criarIcone(const std::string& nome, int tamanho) {
-  auto* l = Gtk::manage(new Gtk::Label(nome));
+  auto* l = Gtk::manage(new Gtk::Label());
+  mostrarIcone(*l, nome);
   classe(*l, "icone");
   classe(*l, "icone-" + std::to_string(tamanho));
   l->set_valign(Gtk::ALIGN_CENTER);
@@ -112,7 +125,7 @@ void BotaoDesktop::definirRotuloEIcone(const std::string& rotulo, const std::str
   definirRotulo(rotulo);
   if (icone_ && icone != b_.icone) {
     b_.icone = icone;
-    icone_->set_text(icone);
+    mostrarIcone(*icone_, icone);
   }
 }
 
@@ -147,7 +160,7 @@ BotaoDeIconeDesktop::BotaoDeIconeDesktop(OpcoesDoBotaoDeIcone opcoes) : b_(std::
 }
 
 void BotaoDeIconeDesktop::definirIcone(const std::string& nome, const std::string& tooltip) {
-  icone_->set_text(nome);
+  mostrarIcone(*icone_, nome);
   b_.tooltip = tooltip;
   auto o = opcoes();
   o.tooltip = tooltip;
@@ -216,8 +229,9 @@ bool BotaoRedondoDesktop::desenhar(const Cairo::RefPtr<Cairo::Context>& cr) {
   } else {
     cr->begin_new_path();
   }
-  auto layout = desenho_.create_pango_layout(b_.icone);
-  Pango::FontDescription fd("Material Icons");
+  const IconeResolvido icone = resolverIcone(b_.icone);
+  auto layout = desenho_.create_pango_layout(icone.ligadura);
+  Pango::FontDescription fd(familiaDaFace(icone.face));
   fd.set_absolute_size(core::scaled(b_.tamanhoDoIcone) * escala_ * PANGO_SCALE);
   layout->set_font_description(fd);
   int lw = 0, lh = 0;

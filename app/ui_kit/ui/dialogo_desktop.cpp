@@ -118,7 +118,7 @@ void DialogoDesktop::pintarIcone() {
   quadroDoIcone_->set_visible(tem);
   titulo_->set_margin_top(tem ? core::scaledPx(2) : 0);
   if (!tem) return;
-  icone_->set_text(opcoes_.icone);
+  mostrarIcone(*icone_, opcoes_.icone);
   Cor cor = opcoes_.corDoIcone.value_or(paleta::vermelhoDaMarca);
   Cor fundo = cor;
   fundo.alfa = 0.14;

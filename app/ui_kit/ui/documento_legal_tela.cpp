@@ -188,7 +188,7 @@ DocumentoLegalTela::DocumentoLegalTela(std::string titulo, std::string caminhoDo
   rodape->set_margin_top(core::scaledPx(16));
   if (tipo_ == LegalDocumentType::copyright) {
     denunciar_ = botaoDaPagina(
-        t->sendReportByEmail(), "mail_outline", [this] { core::detach(denunciarPorEmail(), "denuncia por e-mail"); },
+        t->sendReportByEmail(), "mail_outline_rounded", [this] { core::detach(denunciarPorEmail(), "denuncia por e-mail"); },
         destaque, true);
     denunciar_->set_name("denunciar_por_email");
     rodape->pack_start(*denunciar_, Gtk::PACK_SHRINK);
@@ -261,7 +261,7 @@ void DocumentoLegalTela::recarregar() {
     auto* cartao = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     cartao->set_valign(Gtk::ALIGN_CENTER);
     cartao->set_halign(Gtk::ALIGN_CENTER);
-    auto* icone = criarIcone("error_outline", 32);
+    auto* icone = criarIcone("error_outline_rounded", 32);
     estiloDoTexto(*icone, destaque, 48);
     cartao->pack_start(*icone, Gtk::PACK_SHRINK);
     auto* texto = Gtk::manage(new Gtk::Label(t->legalDocumentLoadFailed() + "\n" + leitura.erro));

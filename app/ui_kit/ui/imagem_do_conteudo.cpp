@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/content/picture_urls.hpp"
+#include "app/ui_kit/faces_dos_icones.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/ui_kit/images/iniciais_do_conteudo.hpp"
 #include "app/ui_kit/images/regras_de_imagem.hpp"
@@ -36,8 +37,8 @@ void textoCentrado(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<P
   layout->show_in_cairo_context(cr);
 }
 
-Pango::FontDescription fonteDeIcone(double px) {
-  Pango::FontDescription fd("Material Icons");
+Pango::FontDescription fonteDeIcone(const std::string& nome, double px) {
+  Pango::FontDescription fd(familiaDaFace(resolverIcone(nome).face));
   fd.set_absolute_size(px * PANGO_SCALE);
   return fd;
 }
@@ -49,7 +50,7 @@ void desenharIniciais(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPt
   if (opcoes.compacta) {
     double lado = std::min(w, h);
     if (!std::isfinite(lado) || lado <= 0) lado = 24;
-    textoCentrado(cr, pango, w, h, opcoes.icone, fonteDeIcone(0.9 * lado), 0.22);
+    textoCentrado(cr, pango, w, h, resolverIcone(opcoes.icone).ligadura, fonteDeIcone(opcoes.icone, 0.9 * lado), 0.22);
     return;
   }
   auto aparencia = aparenciaDasIniciais(opcoes.titulo);
@@ -60,7 +61,7 @@ void desenharIniciais(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPt
     fd.set_weight(Pango::WEIGHT_ULTRABOLD);
     textoCentrado(cr, pango, w, h, aparencia.inicial, fd, 0.28);
   } else {
-    textoCentrado(cr, pango, w, h, opcoes.icone, fonteDeIcone(34), 0.20);
+    textoCentrado(cr, pango, w, h, resolverIcone(opcoes.icone).ligadura, fonteDeIcone(opcoes.icone, 34), 0.20);
   }
 }
 

@@ -97,7 +97,7 @@ void MensageiroDesktop::mostrarProximo() {
   auto ctx = caixa_.get_style_context();
   if (aviso.opcoes.erro) ctx->add_class("erro");
   else ctx->remove_class("erro");
-  icone_->set_text(!aviso.opcoes.icone.empty() ? aviso.opcoes.icone
+  mostrarIcone(*icone_, !aviso.opcoes.icone.empty() ? aviso.opcoes.icone
                    : aviso.opcoes.erro       ? "error_outline"
                                              : "check_circle_outline");
   mensagem_.set_text(aviso.mensagem);

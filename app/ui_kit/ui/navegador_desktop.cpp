@@ -261,10 +261,18 @@ NavegadorDesktop* NavegadorDesktop::de(Gtk::Widget* contexto) {
 
 void NavegadorDesktop::aplicarTransicao(TransicaoDaPagina transicao, int duracaoMs, bool saindo) {
   pilha_.set_transition_duration(std::max(0, duracaoMs));
-  pilha_.set_transition_type(transicao == TransicaoDaPagina::deslizar
-                                 ? (saindo ? Gtk::STACK_TRANSITION_TYPE_SLIDE_RIGHT : Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT)
-                             : transicao == TransicaoDaPagina::esmaecer ? Gtk::STACK_TRANSITION_TYPE_CROSSFADE
-                                                                        : Gtk::STACK_TRANSITION_TYPE_NONE);
+  Gtk::StackTransitionType tipo = Gtk::STACK_TRANSITION_TYPE_NONE;
+  switch (transicao) {
+    case TransicaoDaPagina::deslizar:
+      tipo = saindo ? Gtk::STACK_TRANSITION_TYPE_SLIDE_RIGHT : Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT;
+      break;
+    case TransicaoDaPagina::esmaecer: tipo = Gtk::STACK_TRANSITION_TYPE_CROSSFADE; break;
+    case TransicaoDaPagina::deslizarParaBaixo:
+      tipo = saindo ? Gtk::STACK_TRANSITION_TYPE_UNDER_DOWN : Gtk::STACK_TRANSITION_TYPE_OVER_UP;
+      break;
+    case TransicaoDaPagina::nenhuma: break;
+  }
+  pilha_.set_transition_type(tipo);
 }
 
 void NavegadorDesktop::empurrar(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,

@@ -22,7 +22,9 @@ namespace narvo::ui_kit {
 
 class MensageiroDesktop;
 
-enum class TransicaoDaPagina { nenhuma, deslizar, esmaecer };
+// deslizar: sideways, back to the right; deslizarParaBaixo: a page comes up over the one below
+// and leaves sliding down off it, which stays in place.
+enum class TransicaoDaPagina { nenhuma, deslizar, esmaecer, deslizarParaBaixo };
 
 struct OpcoesDaPagina {
   TransicaoDaPagina transicao = TransicaoDaPagina::deslizar;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/faces_dos_icones.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 
 namespace narvo::ui_kit {
@@ -63,8 +64,9 @@ bool SeloDeEstado::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   definirCor(cr, cor_, 0.9);
   cr->set_line_width(borda);
   cr->stroke();
-  auto layout = create_pango_layout(icone_);
-  Pango::FontDescription fd("Material Icons");
+  const IconeResolvido icone = resolverIcone(icone_);
+  auto layout = create_pango_layout(icone.ligadura);
+  Pango::FontDescription fd(familiaDaFace(icone.face));
   fd.set_absolute_size(core::scaled(13) * PANGO_SCALE);
   layout->set_font_description(fd);
   int lw = 0, lh = 0;

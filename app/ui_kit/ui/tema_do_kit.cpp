@@ -161,6 +161,8 @@ std::string cssDoTemaDoKit(double zoom) {
   c.regra(".nv-tela label", "color: " + paleta::textoClaro.css() + ";");
   c.regra("label.icone", "font-family: \"Material Icons\"; font-weight: normal; letter-spacing: 0; "
                          "font-feature-settings: \"liga\";");
+  c.regra("label.icone.face-vazada", "font-family: \"Material Icons Outlined\";");
+  c.regra("label.icone.face-arredondada", "font-family: \"Material Icons Round\";");
   for (int t : tamanhosDeIcone) c.regra("label.icone.icone-" + std::to_string(t), "font-size: " + c.px(t) + ";");
   for (int t : tamanhosDeCaixa)
     c.regra(".caixa-" + std::to_string(t), "min-width: " + c.px(t) + "; min-height: " + c.px(t) + ";");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/core/errors/exception.hpp"
+#include "app/core/net/http_client.hpp"
 
 namespace narvo::catalogue {
 namespace {
@@ -147,29 +148,61 @@ TEST(XtreamAccount, ReadingTheBackendForm) {
   for (const auto& json : wrong) EXPECT_THROW(XtreamAccount::fromCloudJson(json), core::FormatError) << engine::toDebugString(json);
 }
 
+std::vector<std::string> keysOf(const Json& object) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : object.items()) keys.push_back(key);
+  return keys;
+}
+
 TEST(XtreamAccount, UploadForm) {
-  const EncodableMap body = serverAccount().toCloudJson();
-  EXPECT_EQ(body.at("account_id"), EncodableValue("1714560000000"));
-  EXPECT_EQ(body.at("url"), EncodableValue("http://tv.example.org:8080"));
-  EXPECT_EQ(body.at("profile_name"), EncodableValue("Sala"));
-  EXPECT_EQ(body.at("avatar_index"), EncodableValue(4));
-  EXPECT_EQ(body.at("profile_color"), EncodableValue(std::int64_t{0xFFE53935}));
-  EXPECT_EQ(body.at("expiration_date"), EncodableValue("2030-01-01T00:00:00.000000"));
-  EXPECT_EQ(XtreamAccount::fromCloudJson(body), XtreamAccount([] {
+  const Json body = serverAccount().toCloudJson();
+  EXPECT_EQ(body.at("account_id"), "1714560000000");
+  EXPECT_EQ(body.at("url"), "http://tv.example.org:8080");
+  EXPECT_EQ(body.at("profile_name"), "Sala");
+  EXPECT_EQ(body.at("avatar_index"), 4);
+  EXPECT_EQ(body.at("profile_color"), std::int64_t{0xFFE53935});
+  EXPECT_EQ(body.at("expiration_date"), "2030-01-01T00:00:00.000000");
+  EXPECT_EQ(XtreamAccount::fromCloudJson(core::jsonBodyValue(body.dump()).asMap()), XtreamAccount([] {
               auto f = serverAccount().fields();
               f.isExpired = false;
               f.status.reset();
               return f;
             }())) << "the upload form reads back as the record without its check flags";
 
-  const EncodableMap link =
+  const Json link =
       XtreamAccount({.id = "2", .url = "http://l.example/tv.m3u", .expirationDate = "whenever"}).toCloudJson();
-  EXPECT_EQ(link.at("username"), EncodableValue(""));
-  EXPECT_EQ(link.at("password"), EncodableValue(""));
-  EXPECT_FALSE(link.count("expiration_date"));
-  EXPECT_FALSE(link.count("profile_name"));
-  EXPECT_FALSE(link.count("profile_color"));
-  EXPECT_TRUE(link.count("created_at"));
+  EXPECT_EQ(link.at("username"), "");
+  EXPECT_EQ(link.at("password"), "");
+  EXPECT_FALSE(link.contains("expiration_date"));
+  EXPECT_FALSE(link.contains("profile_name"));
+  EXPECT_FALSE(link.contains("profile_color"));
+  EXPECT_TRUE(link.contains("created_at"));
+}
+
+TEST(XtreamAccount, UploadFormWritesItsKeysInTheWireOrder) {
+  struct Case {
+    XtreamAccount account;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {serverAccount(),
+       {"account_id", "url", "username", "password", "profile_name", "avatar_index", "profile_color",
+        "expiration_date", "created_at"}},
+      {XtreamAccount({.id = "2", .url = "http://l.example/tv.m3u"}),
+       {"account_id", "url", "username", "password", "avatar_index", "created_at"}},
+      {XtreamAccount({.id = "3", .url = "http://s.example", .username = "u", .password = "p", .profileColor = 1}),
+       {"account_id", "url", "username", "password", "avatar_index", "profile_color", "created_at"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keysOf(c.account.toCloudJson()), c.keys) << c.account.id();
+    // The text on the wire, not only the object.
+    const std::string text = c.account.toCloudJson().dump();
+    std::size_t at = 0;
+    for (const std::string& key : c.keys) {
+      const std::size_t found = text.find("\"" + key + "\":", at);
+      ASSERT_NE(found, std::string::npos) << key << " in " << text;
+      at = found;
+    }
+  }
 }
 
 TEST(XtreamAccount, PastExpirationIsStrictAndNeedsADate) {

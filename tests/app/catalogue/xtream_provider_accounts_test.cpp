@@ -60,7 +60,7 @@ class FakeBackend {
   }
   void put(const XtreamAccount& a) {
     std::lock_guard lock(mutex_);
-    entries_[a.id()] = nlohmann::json::parse(core::encodeJson(EncodableValue(a.toCloudJson())));
+    entries_[a.id()] = nlohmann::json::parse(a.toCloudJson().dump());
   }
   std::size_t size() {
     std::lock_guard lock(mutex_);

@@ -213,6 +213,84 @@ TEST_F(MediaEngineTest, AServedMkvPlaysWithTheConfiguredAgentOptionsAndEvents) {
   EXPECT_EQ(property("cache-pause-wait"), "4.000000");
 }
 
+TEST_F(MediaEngineTest, MediaInfoIsSentOnlyWhenABatchOfReportsChangesIt) {
+  create();
+  open(server.url("/movie/u/p/1.mkv"));
+  ASSERT_TRUE(waitFor("updateStatus", "playing"));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !named("mediaInfo").empty(); }, 10s));
+  // Paused, nothing of the engine's own moves the value any more.
+  wait(platform->pause());
+  narvo::test::runMainLoopFor(700ms);
+  auto infos = [&] {
+    std::vector<std::string> sizes;
+    for (const Recorded& r : named("mediaInfo")) sizes.push_back(PlayerMediaInfo::fromMap(r.argument).videoSize.value_or("-"));
+    return sizes;
+  };
+  ASSERT_EQ(infos().back(), "320 * 240");
+  // Engine reports of the video size, each case handed over in one turn as mpv's queue does.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<MediaEnginePlayerPlatform::ObservedProperty, std::int64_t>> reports;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {"the same size again, repeatedly", {{MediaEnginePlayerPlatform::kWidth, 320}, {MediaEnginePlayerPlatform::kHeight, 240},
+                                           {MediaEnginePlayerPlatform::kWidth, 320}}, {}},
+      {"away and back within one batch", {{MediaEnginePlayerPlatform::kWidth, 640}, {MediaEnginePlayerPlatform::kHeight, 480},
+                                          {MediaEnginePlayerPlatform::kWidth, 320}, {MediaEnginePlayerPlatform::kHeight, 240}}, {}},
+      {"a new size, width before height", {{MediaEnginePlayerPlatform::kWidth, 640}, {MediaEnginePlayerPlatform::kHeight, 480}},
+       {"640 * 480"}},
+      {"the new size repeated", {{MediaEnginePlayerPlatform::kHeight, 480}, {MediaEnginePlayerPlatform::kWidth, 640}}, {}},
+  };
+  auto report = [&](MediaEnginePlayerPlatform::ObservedProperty id, std::int64_t value) {
+    mpv_event_property change{};
+    change.name = id == MediaEnginePlayerPlatform::kWidth ? "width" : "height";
+    change.format = MPV_FORMAT_INT64;
+    change.data = &value;
+    mpv_event event{};
+    event.event_id = MPV_EVENT_PROPERTY_CHANGE;
+    event.reply_userdata = id;
+    event.data = &change;
+    platform->deliverEngineEvent(event);
+  };
+  // The audio bitrate may have moved before the pause: one report takes it in first.
+  report(MediaEnginePlayerPlatform::kWidth, 320);
+  narvo::test::runMainLoopFor(200ms);
+  for (const Case& c : cases) {
+    const std::size_t before = named("mediaInfo").size();
+    for (auto [id, value] : c.reports) report(id, value);
+    narvo::test::runMainLoopFor(200ms);
+    const std::vector<std::string> all = infos();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + before, all.end()), c.sent) << c.name;
+  }
+}
+
+TEST_F(MediaEngineTest, AnExternalHttpSubtitleIsAddedOnceTheFileIsLoadedWithoutAnError) {
+  server.on("GET", "/sub/pt.srt",
+            narvo::test::ScriptedReply{.body = "1\n00:00:00,000 --> 00:00:09,000\nLegenda externa\n\n",
+                                       .contentType = "application/x-subrip"});
+  create();
+  const EncodableList subtitles{
+      EncodableMap{{"url", "ftp://127.0.0.1/x.srt"}, {"label", "Recusada"}},
+      EncodableMap{{"url", server.url("/sub/pt.srt")}, {"label", "Externa"}, {"language", "pt"}, {"selected", true}},
+  };
+  wait(platform->setSource(EncodableMap{{"url", server.url("/movie/u/p/1.mkv")}, {"subtitle", subtitles}}));
+  auto hasExternal = [&] {
+    for (const Recorded& r : named("tracksChanged"))
+      for (const EncodableValue& t : r.argument.asList())
+        if (t.stringOr("type", "") == "sub" && t.stringOr("label", "") == "Externa" && t.boolOr("selected", false))
+          return true;
+    return false;
+  };
+  ASSERT_TRUE(narvo::test::runMainLoopUntil(hasExternal, 20s)) << ::testing::PrintToString(statuses());
+  ASSERT_TRUE(waitFor("updateStatus", "playing"));
+  narvo::test::runMainLoopFor(300ms);
+  EXPECT_EQ(server.requestCount("/sub/pt.srt"), 1u);
+  EXPECT_TRUE(named("error").empty()) << toDebugString(named("error").front().argument);
+  EXPECT_TRUE(named("fatalError").empty());
+  const std::vector<std::string> s = statuses();
+  EXPECT_EQ(std::count(s.begin(), s.end(), "error"), 0);
+}
+
 TEST_F(MediaEngineTest, ALocalFileGetsOnlyTheFileProtocolAndEndsThenRestartsAtItsStart) {
   create();
   open(mkv_->string(), 2000);

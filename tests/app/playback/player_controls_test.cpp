@@ -272,7 +272,8 @@ class PlayerControlsTest : public core::test::AsyncTest {
     PlayerPlatform::setInstance(nullptr);
     AsyncTest::TearDown();
   }
-  void abrir(bool episodio = false, double volume = 0.5, bool mudo = false) {
+  void abrir(bool episodio = false, double volume = 0.5, bool mudo = false,
+             std::shared_ptr<const l10n::AppLocalizations> textos = nullptr) {
     PlaybackRequest r;
     PlaybackQueueItem a;
     a.id = "1";
@@ -297,6 +298,7 @@ class PlayerControlsTest : public core::test::AsyncTest {
     d.abrirMenu = [this](PlayerMenu m) { menus.push_back(std::move(m)); };
     d.tamanhoDaJanela = [] { return std::pair<double, double>{1280, 720}; };
     d.definirSaidaDeAudio = [this](std::optional<std::string> id) { saidas.push_back(id); };
+    d.textos = std::move(textos);
     tela = std::make_unique<PlayerScreen>(r, std::move(d));
     wait(tela->onPlatformReady());
     backend->calls.clear();
@@ -574,7 +576,7 @@ TEST_F(PlayerControlsTest, ContextMenuEntriesFollowTheState) {
   EXPECT_DOUBLE_EQ(menus[0].width, 236);
   EXPECT_DOUBLE_EQ(menus[0].alignment.x, -1);
   EXPECT_EQ(rotulos(menus[0].items),
-            (std::vector<std::string>{t.pauseAction() + "|" + t.keySpaceLabel(), t.restartFromBeginning(), "—",
+            (std::vector<std::string>{t.pauseAction() + "|Space", t.restartFromBeginning(), "—",
                                       t.playbackSpeedLabel(), t.aspectRatioLabel(), "—", t.fullScreenMenuItem() + "|F",
                                       t.miniPlayerAction(), t.playbackInfoTitle() + "|I", "—", t.backAction() + "|Esc"}));
   PlayerTracks faixas;
@@ -602,6 +604,18 @@ TEST_F(PlayerControlsTest, ContextMenuEntriesFollowTheState) {
   EXPECT_DOUBLE_EQ(menus[2].anchor.x, 1256);
   EXPECT_DOUBLE_EQ(menus[2].anchor.y, 646);
   EXPECT_DOUBLE_EQ(menus[2].width, 340);
+}
+
+TEST_F(PlayerControlsTest, TheContextMenuNamesTheSpaceKeyTheSameInEveryLanguage) {
+  for (const l10n::AppLocale locale : {l10n::AppLocale("pt", "BR"), l10n::AppLocale("ru"), l10n::AppLocale("it"),
+                                       l10n::AppLocale("en")}) {
+    const auto textos = l10n::lookupAppLocalizations(locale);
+    abrir(false, 0.5, false, textos);
+    const auto itens = tela->contextMenuItems(ui_kit::Ponto{10, 10});
+    ASSERT_FALSE(itens.empty());
+    EXPECT_EQ(itens.front().dicaDeAtalho, "Space") << locale.name();
+    EXPECT_EQ(itens.back().dicaDeAtalho, "Esc") << locale.name();
+  }
 }
 
 TEST_F(PlayerControlsTest, SubMenusMarkTheCurrentChoiceAndApplyIt) {

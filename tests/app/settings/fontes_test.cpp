@@ -41,6 +41,14 @@ TEST(RegrasDasFontes, NearestColourTakesTheExactEntryElseTheClosestAndTheEarlier
       // #E53935 (4) and #E91E63 (6) ... a value between #FF1744 (0) and #E53935 (4) at equal
       // distances goes to the earlier entry.
       {0xFFF22840, 0},
+      // Exact ties that channel fractions of 255 round in favour of the later entry.
+      {0x7F0044AA, 8},   // 8 and 12
+      {0xFF0772DB, 9},   // 9 and 10
+      {0xFF71D3BD, 23},  // 23 and 26
+      {0xFFB67C6C, 16},  // 16 and 20
+      {0xFF5BACCC, 11},  // 11 and 22
+      {0xFFECD8B9, 18},  // 18 and 25
+      {0xFFBE6D29, 20},  // 20 and 24
   };
   for (const auto& c : casos) EXPECT_EQ(indiceDaCorMaisProxima(c.argb), c.indice) << std::hex << c.argb;
   EXPECT_EQ(paletaDoAvatar(std::nullopt), std::nullopt);

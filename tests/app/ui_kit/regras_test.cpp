@@ -4,6 +4,7 @@
 
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/faces_dos_icones.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
 #include "app/ui_kit/regras_do_menu.hpp"
@@ -14,6 +15,31 @@ using namespace narvo::ui_kit;
 namespace {
 
 EstadoDaInteracao estado(bool h, bool p, bool enabled = true) { return EstadoDaInteracao{h, false, p, enabled}; }
+
+TEST(FacesDosIcones, TheSuffixNamesTheFaceAndTheLigatureDropsIt) {
+  struct Caso {
+    const char* nome;
+    FaceDoIcone face;
+    const char* ligadura;
+  } casos[] = {
+      {"description_outlined", FaceDoIcone::vazada, "description"},
+      {"keyboard_alt_outlined", FaceDoIcone::vazada, "keyboard_alt"},
+      {"mail_outline_rounded", FaceDoIcone::arredondada, "mail_outline"},
+      {"bookmark_border_rounded", FaceDoIcone::arredondada, "bookmark_border"},
+      {"error_outline", FaceDoIcone::cheia, "error_outline"},  // the filled face's own glyph
+      {"play_arrow", FaceDoIcone::cheia, "play_arrow"},
+      {"_outlined", FaceDoIcone::cheia, "_outlined"},  // no ligature before the suffix
+      {"", FaceDoIcone::cheia, ""},
+  };
+  for (const Caso& c : casos) {
+    const IconeResolvido r = resolverIcone(c.nome);
+    EXPECT_EQ(r.face, c.face) << c.nome;
+    EXPECT_EQ(r.ligadura, c.ligadura) << c.nome;
+  }
+  EXPECT_STREQ(familiaDaFace(FaceDoIcone::cheia), "Material Icons");
+  EXPECT_STREQ(familiaDaFace(FaceDoIcone::vazada), "Material Icons Outlined");
+  EXPECT_STREQ(familiaDaFace(FaceDoIcone::arredondada), "Material Icons Round");
+}
 
 TEST(CoresDoBotao, TableOfVariantsAndStates) {
   struct Caso {

@@ -44,20 +44,22 @@ TEST_F(ApiEndpointsTest, CheckOnlineClearsADemandOnlyWhenTheBackendAnswers) {
 TEST_F(ApiEndpointsTest, ServerAccountCopiesUseEncodedIdsAndReadAccountLists) {
   signIn();
   server.on("POST", "/user/xtream-accounts", ScriptedReply{.status = 201});
-  EncodableMap account{{"id", "a1"}, {"url", "http://srv"}, {"username", "u"}};
+  // Keys go out in the body's own order, not sorted.
+  nlohmann::ordered_json account{{"id", "a1"}, {"url", "http://srv"}, {"username", "u"}, {"avatar_index", 2}};
   EXPECT_TRUE(wait(client().createXtreamAccount(account)).isSuccess());
   EXPECT_EQ(last().method, "POST");
-  EXPECT_EQ(jsonBodyValue(last().body), EncodableValue(account));
+  EXPECT_EQ(last().body, "{\"id\":\"a1\",\"url\":\"http://srv\",\"username\":\"u\",\"avatar_index\":2}");
+  EXPECT_EQ(last().header("content-type"), "application/json; charset=utf-8");
   EXPECT_EQ(last().header("auth-token"), "old-token");
 
   // The server matches routes on the decoded path; the raw target shows the encoding.
   server.on("PATCH", "/user/xtream-accounts/a/../b c",
             ScriptedReply{.body = "{\"accounts\":[{\"id\":\"a1\"},{\"id\":\"a2\"}]}"});
-  auto updated = wait(client().updateXtreamAccount("a/../b c", EncodableMap{{"nome", "Casa"}}));
+  auto updated = wait(client().updateXtreamAccount("a/../b c", nlohmann::ordered_json{{"nome", "Casa"}, {"cor", 1}}));
   ASSERT_TRUE(updated.isSuccess()) << (updated.isFailure() ? updated.error().toString() : "");
   EXPECT_EQ(updated.valueOrThrow().size(), 2u);
   EXPECT_EQ(last().target, "/user/xtream-accounts/a%2F..%2Fb%20c");
-  EXPECT_EQ(last().body, "{\"nome\":\"Casa\"}");
+  EXPECT_EQ(last().body, "{\"nome\":\"Casa\",\"cor\":1}");
 
   server.on("PATCH", "/user/xtream-accounts/a1", ScriptedReply{.body = ""});
   auto empty = wait(client().updateXtreamAccount("a1", {}));

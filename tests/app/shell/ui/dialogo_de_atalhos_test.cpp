@@ -7,12 +7,14 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
+#include <array>
 #include <cstdlib>
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/shell/ui/tema_base.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
@@ -113,6 +115,46 @@ TEST_F(DialogoDeAtalhosTest, OneColumnAt699PixelsTwoFrom700) {
     EXPECT_GE(t->get_allocated_width(), 26) << t->texto();
     EXPECT_GE(t->get_allocated_height(), 24) << t->texto();
   }
+}
+
+// The cap as drawn over black: RGB of one pixel of the widget's own drawing.
+std::array<int, 3> pixelDaTecla(Gtk::Widget& w, int x, int y) {
+  const int largura = w.get_allocated_width(), altura = w.get_allocated_height();
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, largura, altura);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  gtk_widget_draw(w.gobj(), cr);
+  cairo_surface_flush(s);
+  const auto* linha = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+  const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(linha)[x];
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+}
+
+TEST_F(DialogoDeAtalhosTest, AKeyCapIsFilledAndEdgedAsTheToastsWithSmallBoldText) {
+  auto* caixa = Gtk::manage(new Gtk::Box());
+  auto* tecla = Gtk::manage(new shell::TeclaDesktop("Ctrl"));
+  Gtk::Label referencia("Ctrl");
+  ui_kit::estiloDoTexto(referencia, std::nullopt, 11.5, 700);
+  caixa->pack_start(*tecla, Gtk::PACK_SHRINK);
+  caixa->pack_start(referencia, Gtk::PACK_SHRINK);
+  abrir(300, 100, caixa);
+  runMainLoopFor(200ms);
+  const int meio = tecla->get_allocated_height() / 2;
+  // Inside the 1 px border and left of the text: the opaque fill #25252E.
+  EXPECT_EQ(pixelDaTecla(*tecla, 3, meio), (std::array<int, 3>{0x25, 0x25, 0x2E}));
+  // The border: white at 18 % over the fill (0.18 * 255 + 0.82 * channel).
+  const auto borda = pixelDaTecla(*tecla, 0, meio);
+  EXPECT_NEAR(borda[0], 76, 2);
+  EXPECT_NEAR(borda[2], 84, 2);
+  auto* rotulo = achar<Gtk::Label>(tecla);
+  ASSERT_NE(rotulo, nullptr);
+  const Pango::FontDescription fonte = rotulo->get_style_context()->get_font();
+  const Pango::FontDescription esperada = referencia.get_style_context()->get_font();
+  EXPECT_EQ(fonte.get_size(), esperada.get_size()) << "11.5 as the kit writes text sizes";
+  EXPECT_EQ(fonte.get_weight(), Pango::WEIGHT_BOLD);
 }
 
 TEST_F(DialogoDeAtalhosTest, TheHelpOpensInTwoColumnsWideAndClosesByEscapeButtonAndBarrier) {

@@ -4,6 +4,7 @@
 
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
+#include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
 #include "tests/app/core/async/async_test_support.hpp"
@@ -76,6 +77,22 @@ TEST_F(NavegadorDeConteudoTest, PagesPushedThroughTheStateAreRecordedClosedWithT
   EXPECT_EQ(navegador->quantidadeDePaginas(), 1u);
   EXPECT_TRUE(navegacao.semPaginas());
   EXPECT_TRUE(navegacao.paginasParaAvancar().empty());
+}
+
+TEST_F(NavegadorDeConteudoTest, APageLeavesSlidingDownOffTheSectionFor220Ms) {
+  auto* pilha = dynamic_cast<Gtk::Stack*>(navegador->get_child());
+  ASSERT_NE(pilha, nullptr);
+  auto filme = pagina("filme:1");
+  auto aberta = watch(navegacao.abrirPagina(filme));
+  ASSERT_TRUE(ate([&] { return navegacao.paginasAbertas().size() == 1; }));
+  // The route animates its own entry; the stack only switches.
+  EXPECT_EQ(pilha->get_transition_type(), Gtk::STACK_TRANSITION_TYPE_NONE);
+  narvo::test::runMainLoopFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(navegacao.voltar());
+  EXPECT_EQ(pilha->get_transition_type(), Gtk::STACK_TRANSITION_TYPE_UNDER_DOWN);
+  EXPECT_EQ(pilha->get_transition_duration(), 220u);
+  EXPECT_EQ(navegador->rotaAtual(), "secao");
+  ASSERT_TRUE(ate([&] { return aberta->done && !pilha->get_transition_running(); }));
 }
 
 TEST_F(NavegadorDeConteudoTest, UnmountingClosesThePagesAndEmptiesTheSlot) {

@@ -62,6 +62,7 @@ TEST_F(DocumentoLegalTelaGui, TermsAndPrivacyReadTheBundleInEachLanguage) {
     EXPECT_EQ(t->tipo(), caso.termos ? LegalDocumentType::terms : LegalDocumentType::privacy);
     EXPECT_EQ(corDoDocumento(t->tipo()), caso.cor);
     EXPECT_EQ(t->iconeDoCabecalho()->get_text(), caso.icone);
+    EXPECT_TRUE(t->iconeDoCabecalho()->get_style_context()->has_class("face-vazada")) << "the outlined face";
     EXPECT_EQ(t->botaoDeDenunciar(), nullptr);
     ASSERT_TRUE(esperar([&] { return t->estado() == DocumentoLegalTela::Estado::pronto; }));
     ASSERT_NE(t->visao(), nullptr);

@@ -1,0 +1,22 @@
+#pragma once
+// Which Material Icons face draws an icon name: "…_outlined" names the Outlined face and
+// "…_rounded" the Round one, each drawn by the ligature without its suffix; any other name is
+// a ligature of the filled face ("error_outline" included: that glyph is the filled face's own).
+#include <string>
+#include <string_view>
+
+namespace narvo::ui_kit {
+
+enum class FaceDoIcone { cheia, vazada, arredondada };
+
+struct IconeResolvido {
+  FaceDoIcone face = FaceDoIcone::cheia;
+  std::string ligadura;
+};
+
+IconeResolvido resolverIcone(std::string_view nome);
+
+// The font family of a face, as the bundle's fonts name it.
+const char* familiaDaFace(FaceDoIcone face);
+
+}  // namespace narvo::ui_kit
