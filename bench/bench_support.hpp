@@ -112,6 +112,21 @@ inline long procStatusKb(const char* field) {
 inline long peakRssKb() { return procStatusKb("VmHWM:"); }
 inline long currentRssKb() { return procStatusKb("VmRSS:"); }
 
+// One goal's line: what was measured against what, and "met" or "missed"; the goals of a run
+// add up in `allMet`.
+struct Goals {
+  bool allMet = true;
+  void check(const char* name, bool met, const char* format, double now, double anchor, double ratio) {
+    allMet = allMet && met;
+    std::printf("goal %-34s now %10.2f  anchor %10.2f  ratio %7.2f  %-22s %s\n", name, now, anchor, ratio, format,
+                met ? "met" : "missed");
+  }
+  int finish() const {
+    std::printf("%s\n", allMet ? "all goals met" : "TARGET MISSED");
+    return allMet ? 0 : 1;
+  }
+};
+
 inline std::string run(const std::vector<std::string>& argv) {
   std::string command;
   for (const auto& a : argv) command += "'" + a + "' ";
