@@ -628,8 +628,11 @@ void parseCatalogueRowsInParts(PaddedBytes&& json, const std::function<void(Cata
 
 namespace {
 
+// The windows decoded at once are this big: small enough that what each worker holds while
+// decoding one (a copy, simdjson's index of it) stays small next to the body.
+constexpr std::size_t kParallelWindow = 1 << 20;
 // Stage 1 runs over the text this much at a time when the windows are looked for.
-constexpr std::size_t kSlice = 2 * kWindow;
+constexpr std::size_t kSlice = 2 * kParallelWindow;
 
 bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -648,8 +651,8 @@ std::size_t sliceEndBefore(const char* text, std::size_t from, std::size_t end) 
   return from + 1;  // nowhere: an element longer than a slice, reported below
 }
 
-// The separators that cut the list whose '[' is at `open` into windows of about kWindow bytes
-// of whole elements: each ',' at the list's own depth where a window ends, then the list's ']'.
+// The separators that cut the list whose '[' is at `open` into windows of about kParallelWindow bytes
+// of whole elements (kParallelWindow): each ',' at the list's own depth where a window ends, then the list's ']'.
 // Taken from simdjson's structural index (stage 1, which also checks the UTF-8, the strings and
 // their control characters), never from a byte-by-byte scan. onCut(k) runs as soon as window k
 // is known. Throws FormatError for what stage 1 refuses and for a list that does not end.
@@ -696,7 +699,7 @@ void findWindowCuts(const char* text, std::size_t size, std::size_t open, std::v
         case ',':
           if (depth != 0) break;
           lastComma = at;
-          if (at - cuts.back() >= kWindow) {
+          if (at - cuts.back() >= kParallelWindow) {
             cuts.push_back(at);
             onCut(cuts.size() - 2);
           }
@@ -802,7 +805,7 @@ std::vector<CatalogueRows> parseCatalogueRowsInWindows(const PaddedBytes& json) 
 
   auto jobs = std::make_shared<WindowJobs>();
   jobs->text = text;
-  const std::size_t expected = size / kWindow + 2;
+  const std::size_t expected = size / kParallelWindow + 2;
   jobs->rows.resize(expected);
   for (std::size_t i = 0; i < expected; ++i) jobs->claimed.emplace_back(false);
   std::vector<std::size_t> cuts;
@@ -818,7 +821,7 @@ std::vector<CatalogueRows> parseCatalogueRowsInWindows(const PaddedBytes& json) 
     jobs->failed = true;
   }
   const std::size_t windows = cuts.size() - 1;
-  if (windows > expected) {  // cannot happen: every window but the last holds kWindow bytes
+  if (windows > expected) {  // cannot happen: every window but the last holds kParallelWindow bytes
     jobs->failed = true;
     if (!findError) findError = std::make_exception_ptr(FormatError("invalid JSON"));
   }
