@@ -637,15 +637,17 @@ constexpr std::size_t kSlice = 2 * kParallelWindow;
 bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Where a slice of stage 1 that starts at `from` (outside any string) ends, at or before `end`:
-// just after a ',' that an opening or closing '"' follows. Inside a string a '"' is always
-// escaped, so such a ',' is nearly always outside one, and stage 1 tells when it was not (the
-// slice then ends inside a string). Bytes never split a UTF-8 sequence there.
+// just after a ',' that (past any blanks) a '"', '{' or '[' follows. Inside a string a '"' is
+// always escaped, so such a ',' is nearly always outside one, and stage 1 tells when it was not
+// (the slice then ends inside a string). A cut there never splits a UTF-8 sequence.
 std::size_t sliceEndBefore(const char* text, std::size_t from, std::size_t end) {
   while (end > from + 1) {
     const void* comma = ::memrchr(text + from + 1, ',', end - from - 1);
     if (!comma) break;
     const auto at = static_cast<std::size_t>(static_cast<const char*>(comma) - text);
-    if (text[at + 1] == '"') return at + 1;
+    std::size_t next = at + 1;
+    while (next < end && isBlankByte(text[next])) ++next;
+    if (next < end && (text[next] == '"' || text[next] == '{' || text[next] == '[')) return at + 1;
     end = at;
   }
   return from + 1;  // nowhere: an element longer than a slice, reported below

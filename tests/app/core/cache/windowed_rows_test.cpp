@@ -47,6 +47,19 @@ TEST(WindowedRowsTest, WindowsInOrderMakeTheRowsOfTheWholeText) {
   for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i].toEncodable(), expected[i].toEncodable()) << i;
   EXPECT_EQ(rows[1].get("u").asText(), "\xF0\x9F\x8E\xAC \xEF\xBF\xBD") << "a lone surrogate becomes U+FFFD";
 
+  // Written with blanks after every separator, as many servers do.
+  std::string spaced;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    spaced += text[i];
+    if ((text[i] == ',' || text[i] == ':') && i + 1 < text.size() && text[i + 1] == '"') spaced += ' ';
+  }
+  CatalogueRows spacedExpected = parseCatalogueRows(std::string_view(spaced));
+  PaddedBytes spacedBody(spaced);
+  CatalogueRows spacedRows = joinedWindows(parseCatalogueRowsInWindows(spacedBody));
+  ASSERT_EQ(spacedRows.size(), spacedExpected.size());
+  for (std::size_t i = 0; i < spacedRows.size(); i += 101)
+    ASSERT_EQ(spacedRows[i].toEncodable(), spacedExpected[i].toEncodable()) << i;
+
   // A small list is one window.
   PaddedBytes small(windowTestList(10));
   EXPECT_EQ(parseCatalogueRowsInWindows(small).size(), 1u);
