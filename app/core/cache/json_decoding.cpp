@@ -628,9 +628,10 @@ void parseCatalogueRowsInParts(PaddedBytes&& json, const std::function<void(Cata
 
 namespace {
 
-// The windows decoded at once are this big: small enough that what each worker holds while
-// decoding one (a copy, simdjson's index of it) stays small next to the body.
-constexpr std::size_t kParallelWindow = 1 << 20;
+// The windows decoded at once are this big: few enough that the workers' fresh buffers (each
+// window's rows, copy and index) cost few mappings, small enough that what they hold stays
+// small next to the body.
+constexpr std::size_t kParallelWindow = 4 << 20;
 // Stage 1 runs over the text this much at a time when the windows are looked for.
 constexpr std::size_t kSlice = 2 * kParallelWindow;
 

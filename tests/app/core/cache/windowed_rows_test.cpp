@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/core/cache/json_decoding.hpp"
@@ -94,6 +98,37 @@ TEST(WindowedRowsTest, MalformedListsThrowAndLeaveTheBody) {
     EXPECT_THROW(parseCatalogueRowsInWindows(body), FormatError) << text.substr(text.size() - 30);
     EXPECT_EQ(body.view(), text);
   }
+}
+
+// A big cache file's list reads back its rows; an item that is no object makes the data "other"
+// and damage makes the file a format error, wherever they are.
+TEST(WindowedRowsTest, BigCacheFilesReadBackTheirRowsAndFailAsBefore) {
+  const std::string list = windowTestList(60000);
+  const CatalogueRows expected = parseCatalogueRows(std::string_view(list));
+  const auto file = std::filesystem::temp_directory_path() / ("narvo-windowed-" + std::to_string(::getpid()) + ".json");
+  auto decode = [&](const std::string& data) {
+    std::ofstream(file, std::ios::binary) << "{\"timestamp\":17,\"data\":" << data << ",\"schemaVersion\":2}";
+    return decodeCacheFile(file, CacheDataKind::list);
+  };
+  auto good = decode(list);
+  ASSERT_TRUE(good);
+  ASSERT_EQ(good->data, CacheFileContents::Data::list);
+  EXPECT_EQ(good->timestampMs, 17);
+  EXPECT_EQ(good->schemaVersionValue, 2);
+  ASSERT_EQ(good->rows->size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); i += 37) ASSERT_EQ((*good->rows)[i].toEncodable(), expected[i].toEncodable());
+
+  std::string notAnObject = list;
+  notAnObject.insert(notAnObject.find("},{", list.size() * 4 / 5) + 1, ",2");
+  auto other = decode(notAnObject);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->data, CacheFileContents::Data::other);
+  EXPECT_EQ(other->schemaVersionValue, 2);
+
+  std::string malformed = list;
+  malformed.insert(malformed.find("},{", list.size() * 4 / 5) + 1, ",");
+  EXPECT_THROW(decode(malformed), FormatError);
+  std::filesystem::remove(file);
 }
 
 // The decoders run on the best kernel simdjson has for this CPU.
