@@ -139,6 +139,22 @@ inline std::string run(const std::vector<std::string>& argv) {
   return out;
 }
 
+// The same, with the program's exit status (-1 when it did not exit normally).
+inline std::string run(const std::vector<std::string>& argv, int& status) {
+  std::string command;
+  for (const auto& a : argv) command += "'" + a + "' ";
+  command += "2>&1";
+  std::string out;
+  status = -1;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, pipe)) out += buf;
+  const int raw = ::pclose(pipe);
+  if (raw != -1 && WIFEXITED(raw)) status = WEXITSTATUS(raw);
+  return out;
+}
+
 // narvo-fake-xtream (its path in exe) as a child, with args; stopped with SIGTERM when this goes.
 struct FakeServerChild {
   pid_t pid = -1;
