@@ -112,6 +112,21 @@ inline long procStatusKb(const char* field) {
 inline long peakRssKb() { return procStatusKb("VmHWM:"); }
 inline long currentRssKb() { return procStatusKb("VmRSS:"); }
 
+// One goal's line: what was measured against what, and "met" or "missed"; the goals of a run
+// add up in `allMet`.
+struct Goals {
+  bool allMet = true;
+  void check(const char* name, bool met, const char* format, double now, double anchor, double ratio) {
+    allMet = allMet && met;
+    std::printf("goal %-34s now %10.2f  anchor %10.2f  ratio %7.2f  %-22s %s\n", name, now, anchor, ratio, format,
+                met ? "met" : "missed");
+  }
+  int finish() const {
+    std::printf("%s\n", allMet ? "all goals met" : "TARGET MISSED");
+    return allMet ? 0 : 1;
+  }
+};
+
 inline std::string run(const std::vector<std::string>& argv) {
   std::string command;
   for (const auto& a : argv) command += "'" + a + "' ";
@@ -121,6 +136,22 @@ inline std::string run(const std::vector<std::string>& argv) {
   char buf[4096];
   while (std::fgets(buf, sizeof buf, pipe)) out += buf;
   ::pclose(pipe);
+  return out;
+}
+
+// The same, with the program's exit status (-1 when it did not exit normally).
+inline std::string run(const std::vector<std::string>& argv, int& status) {
+  std::string command;
+  for (const auto& a : argv) command += "'" + a + "' ";
+  command += "2>&1";
+  std::string out;
+  status = -1;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, pipe)) out += buf;
+  const int raw = ::pclose(pipe);
+  if (raw != -1 && WIFEXITED(raw)) status = WEXITSTATUS(raw);
   return out;
 }
 

@@ -2,9 +2,9 @@
 // catalogue does it: the body fetched over loopback, then parseCatalogResponse (decode on the
 // worker pool, the first 1000 rows at once, the rest in chunks, names attached).
 //   - time to the first chunk and to the last, peak RSS and the longest main-loop stall (the
-//     lateness of a 1 ms timer), in a fresh process per run (median of 3);
-//   - baselines in the same run: a plain simdjson parse-and-walk of the same body
-//     (simdjson_walk_baseline, fresh process) and python3's json.load timed inside Python;
+//     lateness of a 1 ms timer), in a fresh process per run (median of 5);
+//   - anchors in the same run: a plain simdjson parse-and-walk of the same body, interleaved with
+//     the decodes (simdjson_walk_baseline, fresh process), and python3's json.load timed inside Python;
 //   - a damaged 10 MB list (trailing commas in every record) through the repairs against the
 //     clean decode of the same 10 MB.
 // The list goes the catalogue's own way: XtreamHttpClient::getCatalogBody, then the decoder on
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   fs::path file = folder / "vod.json";
   std::size_t bodyBytes = 0;
-  std::vector<double> fetchMs, firstMs, totalMs, peakMb, stallMs, idleMs;
+  std::vector<double> fetchMs, firstMs, totalMs, peakMb, stallMs, idleMs, baseline, ratios;
   std::size_t decodedRows = 0;
   {
     FakeServerChild server({"--vod", rows, "--vod-categories", "120"});
@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
     std::ofstream(file, std::ios::binary).write(body.data(), static_cast<std::streamsize>(body.size()));
     body = std::string();
     std::string self = fs::read_symlink("/proc/self/exe").string();
-    for (int i = 0; i < 3; ++i) {
+    // The decode and its anchor interleaved, so that the load of a shared machine falls on both.
+    for (int i = 0; i < 5; ++i) {
       std::istringstream out(bench::run({self, "--decode", server.baseUrl, std::to_string(bodyBytes)}));
       double f, first, total, stall, idleStall;
       long peak, before;
@@ -158,10 +159,10 @@ int main(int argc, char** argv) {
       totalMs.push_back(total);
       peakMb.push_back(static_cast<double>(peak) * 1024 / 1e6);
       stallMs.push_back(stall);
+      baseline.push_back(std::atof(bench::run({NARVO_SIMDJSON_BASELINE, file.string()}).c_str()));
+      ratios.push_back(totalMs.back() / baseline.back());
     }
   }
-  std::vector<double> baseline;
-  for (int i = 0; i < 3; ++i) baseline.push_back(std::atof(bench::run({NARVO_SIMDJSON_BASELINE, file.string()}).c_str()));
   double pythonMs = std::atof(bench::run({"python3", "-c",
                                           "import json,sys,time\nt=time.perf_counter()\njson.load(open(sys.argv[1]))\n"
                                           "print(time.perf_counter()-t)",
@@ -187,18 +188,21 @@ int main(int argc, char** argv) {
   double mb = static_cast<double>(bodyBytes) / 1e6;
   double total = median(totalMs), base = median(baseline), peak = median(peakMb), stall = median(stallMs);
   std::printf("body: %s rows, %.1f MB; fetched over loopback in %.0f ms\n", rows.c_str(), mb, median(fetchMs));
-  std::printf("decode: first 1000 rows after %.1f ms, all %zu rows after %.0f ms (medians of 3 fresh processes)\n",
+  std::printf("decode: first 1000 rows after %.1f ms, all %zu rows after %.0f ms (medians of 5 fresh processes)\n",
               median(firstMs), decodedRows, total);
-  std::printf("baseline simdjson parse-and-walk: %.0f ms; decode is %.2fx it (target <= 2x)\n", base, total / base);
-  std::printf("python3 json.load: %.0f ms; decode is %.1fx faster (target >= 10x)\n", pythonMs, pythonMs / total);
-  std::printf("peak RSS: %.1f MB = %.2fx the body (target <= 1.5x)\n", peak, peak / mb);
-  std::printf("longest main-loop stall: %.2f ms (target <= 16; the same timer over an idle second: %.2f ms)\n",
-              stall, median(idleMs));
-  std::printf("10 MB list (%.1f MB): clean %.0f ms (%zu rows), damaged in every record %.0f ms (%zu rows) = %.1fx "
-              "(target <= 10x)\n",
-              tenMb, cleanMs, cleanRows, damagedMs, damagedRows, damagedMs / cleanMs);
-  bool ok = total <= 2 * base && pythonMs >= 10 * total && peak <= 1.5 * mb && stall <= 16 &&
-            damagedMs <= 10 * cleanMs && damagedRows == cleanRows;
-  std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
-  return ok ? 0 : 1;
+  std::printf("baseline simdjson parse-and-walk: %.0f ms (median of 5, interleaved with the decodes)\n", base);
+  std::printf("python3 json.load: %.0f ms\n", pythonMs);
+  std::printf("longest main-loop stall over an idle second, for comparison: %.2f ms\n", median(idleMs));
+  std::printf("10 MB list (%.1f MB): clean %.0f ms (%zu rows), damaged in every record %.0f ms (%zu rows)\n", tenMb,
+              cleanMs, cleanRows, damagedMs, damagedRows);
+  bench::Goals goals;
+  const double ratio = median(ratios);
+  goals.check("decode vs simdjson walk (ms)", ratio <= 2, "<= 2x", total, base, ratio);
+  goals.check("decode vs python json.load (ms)", pythonMs >= 10 * total, ">= 10x faster", total, pythonMs,
+              pythonMs / total);
+  goals.check("peak RSS vs body (MB)", peak <= 1.5 * mb, "<= 1.5x", peak, mb, peak / mb);
+  goals.check("main-loop stall (ms)", stall <= 16, "<= 16 ms", stall, 16, stall / 16);
+  goals.check("damaged vs clean 10 MB (ms)", damagedMs <= 10 * cleanMs && damagedRows == cleanRows, "<= 10x, same rows",
+              damagedMs, cleanMs, damagedMs / cleanMs);
+  return goals.finish();
 }

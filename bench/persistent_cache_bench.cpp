@@ -3,11 +3,13 @@
 //   - save time, and the longest main-loop stall while saving (seen by an idle probe at GTK's
 //     redraw priority, so both one long callback and a chain of short ones count);
 //   - load time and the peak RSS of a fresh process that only loads (it re-runs this program);
-//   - python3's json.load of the same file, timed inside Python, for comparison.
+//   - anchors, interleaved with the loads: python3's json.load of the same file, timed inside
+//     Python, and a raw simdjson load and walk of it (simdjson_walk_baseline).
 // Usage: persistent_cache_bench [rows]   (the child mode "--load <folder>" is internal)
 #include <glib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +42,11 @@ using narvo::bench::runUntilDone;
 using narvo::bench::StallProbe;
 
 namespace {
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
 
 // Rows shaped like get_vod_streams replies, about 500 bytes of JSON each.
 std::shared_ptr<const CatalogueRows> movieList(std::size_t n) {
@@ -121,31 +128,50 @@ int main(int argc, char** argv) {
   fs::path file = folder / "movies_bench.json";
   double fileMb = static_cast<double>(fs::file_size(file)) / 1e6;
 
-  std::istringstream child(run({fs::read_symlink("/proc/self/exe").string(), "--load", folder.string()}));
+  // The load and its anchors interleaved, medians of five, so that the load of a shared
+  // machine falls on all of them alike.
   double loadMs = 0;
   long peakKb = 0, baseKb = 0;
   std::size_t loadedRows = 0, rowBytes = 0;
-  child >> loadMs >> peakKb >> baseKb >> loadedRows >> rowBytes;
-
-  std::string python = run({"python3", "-c",
-                            "import json,sys,time\nt=time.perf_counter()\njson.load(open(sys.argv[1]))\n"
-                            "print(time.perf_counter()-t)",
-                            file.string()});
-  double pythonMs = std::atof(python.c_str()) * 1000.0;
+  std::vector<double> loads, raws, pythons, rawRatios, pythonRatios;
+  std::vector<long> peaks;
+  for (int i = 0; i < 5; ++i) {
+    std::istringstream child(run({fs::read_symlink("/proc/self/exe").string(), "--load", folder.string()}));
+    child >> loadMs >> peakKb >> baseKb >> loadedRows >> rowBytes;
+    loads.push_back(loadMs);
+    peaks.push_back(peakKb);
+    raws.push_back(std::atof(run({NARVO_SIMDJSON_BASELINE, file.string()}).c_str()));
+    if (i < 3) {  // python takes seconds: three are enough
+      std::string python = run({"python3", "-c",
+                                "import json,sys,time\nt=time.perf_counter()\njson.load(open(sys.argv[1]))\n"
+                                "print(time.perf_counter()-t)",
+                                file.string()});
+      pythons.push_back(std::atof(python.c_str()) * 1000.0);
+      pythonRatios.push_back(pythons.back() / loadMs);
+    }
+    rawRatios.push_back(loadMs / raws.back());
+  }
+  loadMs = median(loads);
+  double rawMs = median(raws), pythonMs = median(pythons);
+  std::sort(peaks.begin(), peaks.end());
+  peakKb = peaks[peaks.size() / 2];
 
   double peakMb = static_cast<double>(peakKb) * 1024 / 1e6;
   std::printf("rows %zu, file %.1f MB\n", count, fileMb);
-  std::printf("save: %.0f ms; longest main-loop stall while saving: %.2f ms (target < 8)\n", saveMs, stallMs);
-  std::printf("load: %.0f ms (%zu rows, %.1f MB of rows); peak RSS while loading: %.1f MB = %.2fx the file "
-              "(process before loading: %.1f MB; target < 2x)\n",
-              loadMs, loadedRows, static_cast<double>(rowBytes) / 1e6, peakMb, peakMb / fileMb,
-              static_cast<double>(baseKb) * 1024 / 1e6);
-  std::printf("python3 json.load: %.0f ms; load is %.1fx faster (target >= 3x)\n", pythonMs,
-              loadMs > 0 ? pythonMs / loadMs : 0.0);
+  std::printf("save: %.0f ms\n", saveMs);
+  std::printf("load: %.0f ms (%zu rows, %.1f MB of rows); peak RSS while loading: %.1f MB "
+              "(process before loading: %.1f MB)\n",
+              loadMs, loadedRows, static_cast<double>(rowBytes) / 1e6, peakMb, static_cast<double>(baseKb) * 1024 / 1e6);
+  std::printf("anchors: python3 json.load %.0f ms, raw simdjson load and walk %.0f ms (medians, interleaved)\n",
+              pythonMs, rawMs);
 
   if (std::getenv("NARVO_BENCH_KEEP")) std::printf("kept %s\n", file.c_str());
   else fs::remove_all(folder);
-  bool ok = stallMs < 8 && peakMb < 2 * fileMb && loadMs > 0 && pythonMs >= 3 * loadMs && loadedRows == count;
-  std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
-  return ok ? 0 : 1;
+  narvo::bench::Goals goals;
+  goals.check("load vs python json.load (ms)", median(pythonRatios) >= 10 && loadedRows == count, ">= 10x faster",
+              loadMs, pythonMs, median(pythonRatios));
+  goals.check("load vs raw simdjson (ms)", median(rawRatios) <= 1.2, "<= 1.2x", loadMs, rawMs, median(rawRatios));
+  goals.check("save main-loop stall (ms)", stallMs <= 8, "<= 8 ms", stallMs, 8, stallMs / 8);
+  goals.check("load peak RSS vs file (MB)", peakMb < 2 * fileMb, "< 2x", peakMb, fileMb, peakMb / fileMb);
+  return goals.finish();
 }

@@ -137,9 +137,22 @@ double wallMs(const std::vector<std::string>& argv) {
   return ms(Clock::now() - t0);
 }
 
+// The mpv program's time to its first frame, or nullopt when it showed none: it must exit 0 and
+// report its video output configured (the line "VO: [gpu] <size> ...") for the time to count.
+std::optional<double> cliFrameMs(const std::vector<std::string>& argv) {
+  const auto t0 = Clock::now();
+  int status = -1;
+  const std::string out = bench::run(argv, status);
+  const double took = ms(Clock::now() - t0);
+  if (status != 0 || out.find("VO: [") == std::string::npos) return std::nullopt;
+  return took;
+}
+
 std::vector<std::string> mpvCli(const std::string& url, std::optional<playback::BufferProfile> profile) {
-  std::vector<std::string> argv{"mpv", "--no-config", "--really-quiet", "--ao=null", "--vo=gpu", "--hwdec=no",
-                                "--demuxer-max-bytes=33554432", "--demuxer-max-back-bytes=33554432"};
+  // --gpu-sw: under a software GL (Xvfb) mpv otherwise refuses the output and exits with status 2.
+  std::vector<std::string> argv{"mpv", "--no-config", "--msg-level=all=error,cplayer=info", "--ao=null", "--vo=gpu",
+                                "--gpu-sw", "--hwdec=no", "--demuxer-max-bytes=33554432",
+                                "--demuxer-max-back-bytes=33554432"};
   if (profile) {
     for (const auto& [name, value] : playback::bufferConfigToEngineOptions(playback::toConfigMap(*profile)))
       argv.push_back("--" + name + "=" + value);
@@ -188,18 +201,28 @@ int main(int argc, char** argv) {
   const double cliStartup = median(startup);
   std::printf("mpv started without a file: %.1f ms (median of %d)\n", cliStartup, runs);
   std::printf("%-6s %-13s %12s %12s %7s\n", "source", "profile", "narvo ms", "mpv-cli ms", "ratio");
+  bench::Goals goals;
   double readyMs = 0;
   openToFirstFrame(prefs, server.url("/movie/1.mp4"), std::nullopt, &readyMs);  // warm-up
   if (!onlyCycles) for (const auto& [label, url] : {std::pair<std::string, std::string>{"mp4", server.url("/movie/1.mp4")},
                                    {"hls", server.url("/hls/index.m3u8")}}) {
     for (auto profile : {playback::BufferProfile::fast, playback::BufferProfile::normal, playback::BufferProfile::conservative}) {
       std::vector<double> ours, cli;
+      int cliFailures = 0;
       for (int i = 0; i < runs; ++i) {
         ours.push_back(openToFirstFrame(prefs, url, profile));
-        cli.push_back(wallMs(mpvCli(url, profile)) - cliStartup);
+        if (auto took = cliFrameMs(mpvCli(url, profile))) cli.push_back(*took - cliStartup);
+        else ++cliFailures;
       }
       const double a = median(ours), b = median(cli);
-      std::printf("%-6s %-13s %12.1f %12.1f %7.2f\n", label.c_str(), playback::toString(profile).c_str(), a, b, b > 0 ? a / b : 0);
+      const bool measured = a > 0 && !cli.empty() && b > 0;
+      const bool met = measured && a <= 1.2 * b;
+      if (measured) goals.check((label + " " + playback::toString(profile) + " first frame (ms)").c_str(), met, "<= 1.2x mpv",
+                                a, b, a / b);
+      std::printf("%-6s %-13s %12.1f %12.1f %7.2f%s\n", label.c_str(), playback::toString(profile).c_str(), a, b,
+                  measured ? a / b : 0, cliFailures ? " (mpv showed no frame in some runs: not counted)" : "");
+      if (!measured) goals.check((label + " " + playback::toString(profile) + " first frame (ms)").c_str(), false,
+                                 "measured both", a, b, 0);
     }
   }
 
@@ -348,5 +371,5 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) readies.push_back(Stage(prefs).readyMs), bench::runUntilDone(engine->dispose());
   std::printf("PlayerPlatformView inserted to onReady: %.1f ms (median of %d; first run %.1f ms)\n", median(readies), runs, readyMs);
   playback::PlayerPlatform::setInstance(nullptr);
-  return 0;
+  return goals.finish();
 }

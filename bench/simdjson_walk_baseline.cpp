@@ -1,24 +1,18 @@
-// The baseline of the catalogue decoding benchmark: a plain simdjson On-Demand parse of a JSON
-// list of objects that visits every field and reads every value, nothing kept. Prints the
-// milliseconds of the parse and walk (the file is read first, outside the timing), then the
-// number of objects. Usage: simdjson_walk_baseline <file>
+// The raw parser's anchor for the decoding benchmarks: a plain simdjson On-Demand parse of a
+// JSON list of objects that visits every field and reads every value, nothing kept. The list is
+// the document itself or, for a cache file, its "data" member. Prints the milliseconds of the
+// parse and walk (the file is read first, outside the timing), then the number of objects.
+// Usage: simdjson_walk_baseline <file>
 #include <simdjson.h>
 
 #include <chrono>
 #include <cstdio>
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: simdjson_walk_baseline <file>\n");
-    return 2;
-  }
-  simdjson::padded_string json;
-  if (simdjson::padded_string::load(argv[1]).get(json)) return 3;
-  auto start = std::chrono::steady_clock::now();
-  simdjson::ondemand::parser parser;
-  simdjson::ondemand::document doc = parser.iterate(json);
-  std::size_t objects = 0, sink = 0;
-  for (auto item : doc.get_array()) {
+namespace {
+
+std::size_t walkList(simdjson::ondemand::array list, std::size_t& sink) {
+  std::size_t objects = 0;
+  for (auto item : list) {
     simdjson::ondemand::object object = item.get_object();
     ++objects;
     for (auto field : object) {
@@ -33,6 +27,31 @@ int main(int argc, char** argv) {
         default: sink += std::string_view(value.raw_json_token()).size(); break;
       }
     }
+  }
+  return objects;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: simdjson_walk_baseline <file>\n");
+    return 2;
+  }
+  simdjson::padded_string json;
+  if (simdjson::padded_string::load(argv[1]).get(json)) return 3;
+  auto start = std::chrono::steady_clock::now();
+  simdjson::ondemand::parser parser;
+  simdjson::ondemand::document doc = parser.iterate(json);
+  std::size_t objects = 0, sink = 0;
+  if (doc.type() == simdjson::ondemand::json_type::object) {
+    for (auto field : doc.get_object()) {
+      std::string_view key = field.unescaped_key();
+      if (key == "data") objects += walkList(field.value().get_array(), sink);
+      else sink += std::string_view(field.value().raw_json_token()).size();
+    }
+  } else {
+    objects = walkList(doc.get_array(), sink);
   }
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::printf("%.2f %zu %zu\n", ms, objects, sink % 7);

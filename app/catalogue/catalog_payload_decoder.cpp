@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <deque>
 #include <set>
 #include <unordered_set>
 
@@ -167,16 +168,40 @@ DecodedList decodeList(std::string_view text, const std::string& label) {
   return {std::nullopt, ListParts({std::move(rows)})};
 }
 
+// Chunks built at once while the earlier ones are handed over.
+constexpr std::size_t kChunksInFlight = 4;
+
 bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// A clean list (UTF-8, strict JSON, an array) is decoded in place and consumed part by part, so
-// the body and the rows are never both whole in memory; anything else takes the tolerant way.
-// Strict JSON the row decoder still refuses (an item that is not an object) fails the same way
-// the tolerant decoder would.
+// A list is first read strictly, window by window on several workers, with simdjson's own
+// checks as the only validation; the body is left as it was, so that when that read fails the
+// text takes the way it always took: the tolerant decoder for bad UTF-8 or malformed JSON, and
+// for strict JSON the row decoder still refuses (an item that is not an object) the same
+// failure as before, from the read that consumes the body.
 DecodedList decodeListBytes(std::shared_ptr<core::PaddedBytes>& bytes, const std::string& label) {
   std::string_view text = bytes->view();
   std::size_t first = 0;
   while (first < text.size() && isJsonBlank(text[first])) ++first;
+  if (first < text.size() && text[first] == '[') {
+    std::vector<CatalogueRows> windows;
+    try {
+      windows = core::parseCatalogueRowsInWindows(*bytes);
+    } catch (const FormatError&) {
+      windows.clear();
+      text = bytes->view();
+      first = text.size();  // failed: the ways below
+    }
+    if (first < text.size()) {
+      bytes.reset();  // the rows are all there: the body goes before they are named
+      std::vector<RowsPtr> parts;
+      parts.reserve(windows.size());
+      for (auto& window : windows) parts.push_back(share(std::move(window)));
+      if (parts.empty()) parts.push_back(share(CatalogueRows()));
+      return {std::nullopt, ListParts(std::move(parts))};
+    }
+    first = 0;
+    while (first < text.size() && isJsonBlank(text[first])) ++first;
+  }
   if (!core::isWellFormedUtf8(text)) return decodeList(decodeUtf8Lenient(text), label);
   if (first == text.size() || text[first] != '[' || jsonErrorOffset(text)) return decodeList(text, label);
   std::vector<RowsPtr> parts;
@@ -262,10 +287,20 @@ core::Task<void> deliverChunks(ListParts list, std::shared_ptr<const CategoryMap
   try {
     // After the caller has taken the first rows.
     co_await nextLoopTurn();
+    // A few chunks are built at once on the workers and handed over in order.
     const std::size_t total = list.size();
-    for (std::size_t begin = start; begin < total; begin += kChunkRows) {
-      std::size_t end = std::min(begin + kChunkRows, total);
-      RowsPtr chunk = co_await buildChunk(rowBuilder, takeParts(list, begin, end), begin, end, map);
+    std::deque<std::pair<core::Task<RowsPtr>, std::size_t>> building;
+    std::size_t next = start;
+    for (;;) {
+      while (next < total && building.size() < kChunksInFlight) {
+        std::size_t end = std::min(next + kChunkRows, total);
+        building.emplace_back(buildChunk(rowBuilder, takeParts(list, next, end), next, end, map), end);
+        next = end;
+      }
+      if (building.empty()) break;
+      auto [task, end] = std::move(building.front());
+      building.pop_front();
+      RowsPtr chunk = co_await std::move(task);
       onChunk(std::move(chunk), end >= total);
     }
   } catch (...) {

@@ -153,21 +153,23 @@ struct PackedClass {
 
 Classified classifyItem(const ItemDaListaM3u& item) {
   const std::string_view type = item.type;
+  if (type == "live" || type == "tv") return {TipoM3u::aoVivo, {}, std::nullopt};
+  // The address is split once; its extension comes from that same split.
+  const auto parts = splitUri(item.url);
+  auto extension = [&] { return extensionOfPath(parts ? parts->path : std::string_view(item.url)); };
   if (type == "movie" || type == "movies" || type == "film" || type == "vod") {
-    return {TipoM3u::filme, extensionOf(item.url), std::nullopt};
+    return {TipoM3u::filme, extension(), std::nullopt};
   }
   if (type == "series" || type == "serie" || type == "episode") {
-    return {TipoM3u::episodio, extensionOf(item.url), matchSeasonEpisode(item.title)};
+    return {TipoM3u::episodio, extension(), matchSeasonEpisode(item.title)};
   }
-  if (type == "live" || type == "tv") return {TipoM3u::aoVivo, {}, std::nullopt};
-  const auto parts = splitUri(item.url);
   const std::string_view path = parts ? parts->path : std::string_view();
   if (containsIgnoringAsciiCase(path, "/series/")) {
-    return {TipoM3u::episodio, extensionOf(item.url), matchSeasonEpisode(item.title)};
+    return {TipoM3u::episodio, extension(), matchSeasonEpisode(item.title)};
   }
-  if (containsIgnoringAsciiCase(path, "/movie/")) return {TipoM3u::filme, extensionOf(item.url), std::nullopt};
+  if (containsIgnoringAsciiCase(path, "/movie/")) return {TipoM3u::filme, extension(), std::nullopt};
   if (containsIgnoringAsciiCase(path, "/live/")) return {TipoM3u::aoVivo, {}, std::nullopt};
-  std::string ext = extensionOf(item.url);
+  std::string ext = extension();
   if (!isVideoFileExtension(ext)) return {TipoM3u::aoVivo, std::move(ext), std::nullopt};
   auto mark = matchSeasonEpisode(item.title);
   if (mark) return {TipoM3u::episodio, std::move(ext), mark};

@@ -435,10 +435,34 @@ bool hasSchemeAndAuthority(std::string_view text) noexcept {
   return text.substr(i).starts_with("://");
 }
 
+namespace {
+
+// The delimiters an address is split at, one bit each per byte value.
+enum : unsigned char { kColon = 1, kSlash = 2, kQuery = 4, kHash = 8 };
+constexpr std::array<unsigned char, 256> kUriDelimiters = [] {
+  std::array<unsigned char, 256> t{};
+  t[':'] = kColon;
+  t['/'] = kSlash;
+  t['?'] = kQuery;
+  t['#'] = kHash;
+  return t;
+}();
+
+// The first byte that is one of `set`: one table look-up per byte (find_first_of runs a memchr
+// over its delimiters for every byte of the text).
+std::size_t findDelimiter(std::string_view text, unsigned char set) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (kUriDelimiters[p[i]] & set) return i;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::optional<UriParts> splitUri(std::string_view text) noexcept {
   UriParts parts;
   std::string_view rest = text;
-  const std::size_t stop = rest.find_first_of(":/?#");
+  const std::size_t stop = findDelimiter(rest, kColon | kSlash | kQuery | kHash);
   if (stop != std::string_view::npos && rest[stop] == ':') {
     if (!isValidScheme(rest.substr(0, stop))) return std::nullopt;
     parts.scheme = rest.substr(0, stop);
@@ -446,12 +470,12 @@ std::optional<UriParts> splitUri(std::string_view text) noexcept {
   }
   if (rest.starts_with("//")) {
     rest.remove_prefix(2);
-    const std::size_t end = rest.find_first_of("/?#");
+    const std::size_t end = findDelimiter(rest, kSlash | kQuery | kHash);
     parts.authority = rest.substr(0, end);
     if (!isValidAuthority(*parts.authority)) return std::nullopt;
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
   }
-  const std::size_t pathEnd = rest.find_first_of("?#");
+  const std::size_t pathEnd = findDelimiter(rest, kQuery | kHash);
   parts.path = rest.substr(0, pathEnd);
   rest.remove_prefix(pathEnd == std::string_view::npos ? rest.size() : pathEnd);
   if (rest.starts_with('?')) {
@@ -512,7 +536,10 @@ std::string resolveEntryUrl(std::string_view line, std::optional<std::string_vie
 
 std::string extensionOf(std::string_view url) {
   const auto parts = splitUri(url);
-  const std::string_view path = parts ? parts->path : url;
+  return extensionOfPath(parts ? parts->path : url);
+}
+
+std::string extensionOfPath(std::string_view path) {
   const std::size_t dot = path.rfind('.');
   if (dot == std::string_view::npos || dot + 1 >= path.size()) return {};
   const std::string_view rest = path.substr(dot + 1);

@@ -66,6 +66,8 @@ bool hasSchemeAndAuthority(std::string_view text) noexcept;
 std::string resolveEntryUrl(std::string_view line, std::optional<std::string_view> base);
 // The lower-cased extension of the URL's path (at most 5 characters, no "/"), or "".
 std::string extensionOf(std::string_view url);
+// The same for an address already split: its path.
+std::string extensionOfPath(std::string_view path);
 // The last non-empty segment of the URL's path, percent-decoded, or "".
 std::string lastPathSegment(std::string_view url);
 

@@ -72,7 +72,12 @@ void VideoSurface::release() {
   area_ = nullptr;
 }
 
-void VideoSurface::onRealize(GtkWidget*, gpointer self) { static_cast<VideoSurface*>(self)->createRenderContext(); }
+void VideoSurface::onRealize(GtkWidget*, gpointer data) {
+  auto* self = static_cast<VideoSurface*>(data);
+  // A kept surface shown again by the next player reports that player's first frame too.
+  self->firstFrameShown_ = false;
+  self->createRenderContext();
+}
 
 void VideoSurface::onUnrealize(GtkWidget*, gpointer data) {
   // Kept contexts stay for the area's next parent.

@@ -20,7 +20,8 @@ namespace narvo::plugins {
 // (with kept contexts, unparenting the area is not enough). Main loop only.
 class VideoSurface : public std::enable_shared_from_this<VideoSurface> {
  public:
-  // onFirstFrame runs once, on the main loop, right after the first video frame is drawn.
+  // onFirstFrame runs on the main loop right after the first video frame is drawn, once each
+  // time the surface is realised (a kept surface goes on to the next player's view).
   static std::shared_ptr<VideoSurface> create(mpv_handle* mpv, std::function<void()> onFirstFrame,
                                               bool keepContexts = false);
   ~VideoSurface();

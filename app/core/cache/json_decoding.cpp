@@ -6,15 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
 
+#include "app/core/async/worker_pool.hpp"
 #include "app/core/errors/exception.hpp"
 
 namespace narvo::core {
@@ -619,6 +624,228 @@ void parseCatalogueRowsInParts(PaddedBytes&& json, const std::function<void(Cata
     b.reserveForJson(kWindow);
     if (!rows.empty()) part(std::move(rows));
   });
+}
+
+namespace {
+
+// The windows decoded at once are this big: few enough that the workers' fresh buffers (each
+// window's rows, copy and index) cost few mappings, small enough that what they hold stays
+// small next to the body.
+constexpr std::size_t kParallelWindow = 4 << 20;
+// Stage 1 runs over the text this much at a time when the windows are looked for.
+constexpr std::size_t kSlice = 2 * kParallelWindow;
+
+bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Where a slice of stage 1 that starts at `from` (outside any string) ends, at or before `end`:
+// just after a ',' that (past any blanks) a '"', '{' or '[' follows. Inside a string a '"' is
+// always escaped, so such a ',' is nearly always outside one, and stage 1 tells when it was not
+// (the slice then ends inside a string). A cut there never splits a UTF-8 sequence.
+std::size_t sliceEndBefore(const char* text, std::size_t from, std::size_t end) {
+  while (end > from + 1) {
+    const void* comma = ::memrchr(text + from + 1, ',', end - from - 1);
+    if (!comma) break;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(comma) - text);
+    std::size_t next = at + 1;
+    while (next < end && isBlankByte(text[next])) ++next;
+    if (next < end && (text[next] == '"' || text[next] == '{' || text[next] == '[')) return at + 1;
+    end = at;
+  }
+  return from + 1;  // nowhere: an element longer than a slice, reported below
+}
+
+// The separators that cut the list whose '[' is at `open` into windows of about kParallelWindow bytes
+// of whole elements (kParallelWindow): each ',' at the list's own depth where a window ends, then the list's ']'.
+// Taken from simdjson's structural index (stage 1, which also checks the UTF-8, the strings and
+// their control characters), never from a byte-by-byte scan. onCut(k) runs as soon as window k
+// is known. Throws FormatError for what stage 1 refuses and for a list that does not end.
+template <class OnCut>
+void findWindowCuts(const char* text, std::size_t size, std::size_t open, std::vector<std::size_t>& cuts,
+                    OnCut onCut) {
+  std::unique_ptr<simdjson::internal::dom_parser_implementation> stage1;
+  if (auto error = simdjson::get_active_implementation()->create_dom_parser_implementation(
+          std::min(size - open, kSlice), simdjson::DEFAULT_MAX_DEPTH, stage1))
+    fail(error);
+  cuts.assign(1, open);
+  std::size_t from = open;  // a slice starts on the '[' or a ',' of the list: outside any string
+  for (;;) {
+    std::size_t end = std::min(size, from + kSlice);
+    const bool final = end == size;
+    for (int tries = 0;; ++tries) {
+      if (!final) end = sliceEndBefore(text, from, end);
+      auto error = stage1->stage1(reinterpret_cast<const std::uint8_t*>(text + from), end - from,
+                                  simdjson::stage1_mode::regular);
+      if (!error) break;
+      // A slice that ends inside a string: the ',' was in one. Cut earlier.
+      if (final || error != simdjson::UNCLOSED_STRING || tries == 8 || end <= from + 2) fail(error);
+      --end;
+    }
+    const std::uint32_t* index = stage1->structural_indexes.get();
+    const std::uint32_t count = stage1->n_structural_indexes;
+    int depth = 0;
+    std::size_t lastComma = from;
+    for (std::uint32_t i = 1; i < count; ++i) {
+      const std::size_t at = from + index[i];
+      if (at >= end) break;
+      switch (text[at]) {
+        case '{':
+        case '[': ++depth; break;
+        case '}':
+        case ']':
+          if (depth-- > 0) break;
+          if (text[at] != ']') throw FormatError("invalid JSON: unbalanced brackets");
+          for (std::size_t k = at + 1; k < size; ++k)
+            if (!isBlankByte(text[k])) throw FormatError("invalid JSON: trailing content");
+          cuts.push_back(at);
+          onCut(cuts.size() - 2);
+          return;
+        case ',':
+          if (depth != 0) break;
+          lastComma = at;
+          if (at - cuts.back() >= kParallelWindow) {
+            cuts.push_back(at);
+            onCut(cuts.size() - 2);
+          }
+          break;
+        default: break;
+      }
+    }
+    if (final) throw FormatError("invalid JSON: the list does not end");
+    // The next slice starts on the last separator seen; an element longer than a slice has none.
+    if (lastComma == from) throw FormatError("invalid JSON: a list element is too long");
+    from = lastComma;
+  }
+}
+
+// What decoding one window needs; kept for the next window rather than made again.
+struct WindowScratch {
+  PaddedBytes window;
+  od::parser parser;
+};
+
+// One window, the elements between two separators, copied between brackets of its own and
+// decoded. Worker.
+CatalogueRows decodeWindow(const char* text, std::size_t begin, std::size_t end, WindowScratch& scratch) {
+  std::string_view elements(text + begin + 1, end - begin - 1);
+  std::size_t first = 0;
+  while (first < elements.size() && isBlankByte(elements[first])) ++first;
+  if (first == elements.size()) throw FormatError("invalid JSON: an empty list element");
+  PaddedBytes& window = scratch.window;
+  window.clear();
+  window.reserve(elements.size() + 2);
+  window.append("[");
+  window.append(elements);
+  window.append("]");
+  od::document doc = take(scratch.parser.iterate(window.data(), window.size(), window.capacity()));
+  od::array array;
+  if (doc.get_array().get(array) != simdjson::SUCCESS) throw FormatError("catalogue list is not a JSON array");
+  CatalogueRowsBuilder builder;
+  builder.reserveForJson(elements.size());
+  if (!decodeRows(array, builder, nullptr, nullptr)) throw FormatError("catalogue row is not an object");
+  if (!atEnd(doc)) throw FormatError("invalid JSON");
+  return std::move(builder).finish();
+}
+
+// The windows of one list, decoded by whoever claims each first: a worker job queued for it as
+// soon as it is known, or the thread that found the windows once it has found them all (so the
+// decoding never waits on a pool that is busy, and never deadlocks on one).
+struct WindowJobs {
+  const char* text = nullptr;
+  std::vector<std::size_t> cuts;
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::deque<std::atomic<bool>> claimed;
+  std::vector<std::optional<CatalogueRows>> rows;
+  std::exception_ptr error;
+  std::atomic<bool> failed{false};
+  std::size_t done = 0;  // windows claimed and finished, under mutex
+  std::vector<std::unique_ptr<WindowScratch>> spare;  // under mutex
+
+  // Decodes window k unless another thread has claimed it.
+  void run(std::size_t k, std::size_t begin, std::size_t end) {
+    if (claimed[k].exchange(true)) return;
+    std::unique_ptr<WindowScratch> scratch;
+    {
+      std::lock_guard lock(mutex);
+      if (!spare.empty()) {
+        scratch = std::move(spare.back());
+        spare.pop_back();
+      }
+    }
+    std::optional<CatalogueRows> out;
+    std::exception_ptr problem;
+    if (!failed.load()) {
+      try {
+        if (!scratch) scratch = std::make_unique<WindowScratch>();
+        out.emplace(decodeWindow(text, begin, end, *scratch));
+      } catch (...) {
+        problem = std::current_exception();
+        failed = true;
+      }
+    }
+    std::lock_guard lock(mutex);
+    if (scratch) spare.push_back(std::move(scratch));
+    rows[k] = std::move(out);
+    if (problem && !error) error = problem;
+    ++done;
+    finished.notify_all();
+  }
+};
+
+}  // namespace
+
+std::vector<CatalogueRows> parseCatalogueRowsInWindows(const PaddedBytes& json) {
+  std::vector<CatalogueRows> parts;
+  if (json.size() < 4 * kWindow) {
+    parts.push_back(parseCatalogueRows(json));
+    return parts;
+  }
+  const char* text = json.data();
+  const std::size_t size = json.size();
+  std::size_t open = 0;
+  while (open < size && isBlankByte(text[open])) ++open;
+  if (open == size || text[open] != '[') throw FormatError("catalogue list is not a JSON array");
+
+  auto jobs = std::make_shared<WindowJobs>();
+  jobs->text = text;
+  const std::size_t expected = size / kParallelWindow + 2;
+  jobs->rows.resize(expected);
+  for (std::size_t i = 0; i < expected; ++i) jobs->claimed.emplace_back(false);
+  std::vector<std::size_t> cuts;
+  std::exception_ptr findError;
+  try {
+    findWindowCuts(text, size, open, cuts, [&](std::size_t k) {
+      if (k >= expected) return;
+      const std::size_t begin = cuts[k], end = cuts[k + 1];
+      WorkerPool::cpu().submit([jobs, k, begin, end] { jobs->run(k, begin, end); });
+    });
+  } catch (...) {
+    findError = std::current_exception();
+    jobs->failed = true;
+  }
+  const std::size_t windows = cuts.size() - 1;
+  if (windows > expected) {  // cannot happen: every window but the last holds kParallelWindow bytes
+    jobs->failed = true;
+    if (!findError) findError = std::make_exception_ptr(FormatError("invalid JSON"));
+  }
+  // Whatever no worker has taken yet is decoded here; the windows a worker holds are waited for.
+  for (std::size_t k = 0; k < std::min(windows, expected) && !jobs->failed.load(); ++k)
+    if (!jobs->claimed[k].load()) jobs->run(k, cuts[k], cuts[k + 1]);
+  // What is still unclaimed (after a failure) is claimed here, so that a late job leaves it alone.
+  std::size_t running = 0;
+  for (auto& claimed : jobs->claimed)
+    if (claimed.exchange(true)) ++running;
+  std::unique_lock lock(jobs->mutex);
+  jobs->finished.wait(lock, [&] { return jobs->done >= running; });
+  jobs->spare.clear();
+  if (findError) std::rethrow_exception(findError);
+  if (jobs->error) std::rethrow_exception(jobs->error);
+  parts.reserve(windows);
+  for (std::size_t k = 0; k < windows; ++k) {
+    if (!jobs->rows[k]) throw FormatError("invalid JSON");
+    if (!jobs->rows[k]->empty()) parts.push_back(std::move(*jobs->rows[k]));
+  }
+  return parts;
 }
 
 engine::EncodableValue parseJsonValue(std::string_view json) {

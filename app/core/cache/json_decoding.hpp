@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/platform/padded_bytes.hpp"
@@ -30,6 +31,12 @@ CatalogueRows parseCatalogueRows(PaddedBytes&& json);
 // in order; one part for a small list) instead of as one list, so that a caller can drop each
 // part once it has used it. Parts handed over before a failure stay valid.
 void parseCatalogueRowsInParts(PaddedBytes&& json, const std::function<void(CatalogueRows)>& part);
+// The same, leaving the buffer as it was: a big list is cut into windows of a few megabytes at
+// the separators simdjson's structural index shows, and the windows are decoded on the CPU
+// workers at once (the calling thread takes its share), giving the rows in order, one part per
+// window. One pass checks everything: the UTF-8, the strings and the grammar. Meant for a
+// worker; a small list is decoded whole on the calling thread.
+std::vector<CatalogueRows> parseCatalogueRowsInWindows(const PaddedBytes& json);
 // Any JSON value into a general value (for small documents).
 engine::EncodableValue parseJsonValue(std::string_view json);
 

@@ -3,6 +3,7 @@
 // that any library can use it without linking one more. Pure functions, any thread.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,9 +32,23 @@ inline std::size_t utf8SequenceLength(std::string_view text, std::size_t at) noe
   return length;
 }
 
+// The length of the run of ASCII bytes starting at text[at], eight bytes at a time: most of what
+// is checked (lists, addresses, titles) is ASCII between the odd accented letter.
+inline std::size_t asciiRunLength(std::string_view text, std::size_t at) noexcept {
+  std::size_t i = at;
+  for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i - at;
+}
+
 // True when the whole of `text` is well-formed UTF-8.
 inline bool isWellFormedUtf8(std::string_view text) noexcept {
   for (std::size_t i = 0; i < text.size();) {
+    i += asciiRunLength(text, i);
+    if (i >= text.size()) break;
     const std::size_t n = utf8SequenceLength(text, i);
     if (n == 0) return false;
     i += n;

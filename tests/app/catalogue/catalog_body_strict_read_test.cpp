@@ -1,0 +1,97 @@
+// A list body is read strictly first, with simdjson's checks as the only validation; what that
+// read refuses must still come out exactly as the tolerant decoder has always made it.
+#include <gtest/gtest.h>
+
+#include "app/catalogue/catalog_payload_decoder.hpp"
+#include "app/catalogue/json_repair.hpp"
+#include "app/core/cache/json_decoding.hpp"
+#include "app/core/platform/utf8.hpp"
+#include "tests/app/core/async/async_test_support.hpp"
+
+namespace narvo::catalogue {
+namespace {
+
+using core::CatalogueRows;
+
+// Rows of about 600 bytes: 40,000 of them are read window by window.
+std::string strictReadList(int count) {
+  std::string out = "[";
+  for (int i = 1; i <= count; ++i)
+    out += std::string(i > 1 ? "," : "") + "{\"num\":" + std::to_string(i) + ",\"name\":\"Filme " +
+           std::to_string(i) + " \\u00e9\",\"category_id\":\"" + std::to_string(i % 3) + "\",\"ids\":[" +
+           std::to_string(i % 4) + "],\"plot\":\"" + std::string(500, 'p') + "\"}";
+  return out + "]";
+}
+
+// Each damage at a quarter, the middle and near the end of the list.
+std::string damagedAt(std::string body, double where, std::string_view what, std::string_view with) {
+  std::size_t at = body.find(what, static_cast<std::size_t>(body.size() * where));
+  return body.replace(at, what.size(), with);
+}
+
+// The rows as the decoder made them before the strict read came first: the UTF-8 checked,
+// then the JSON, and the tolerant decoder for what either refused.
+std::vector<engine::EncodableValue> decodedBefore(const std::string& body, const CategoryMap& map) {
+  const std::string label = "catálogo de filmes";
+  RowsPtr rows;
+  if (!core::isWellFormedUtf8(body)) rows = unwrapCatalogList(decodeCatalogPayload(decodeUtf8Lenient(body), label));
+  else if (jsonErrorOffset(body)) rows = unwrapCatalogList(decodeCatalogPayload(body, label));
+  else rows = std::make_shared<const CatalogueRows>(core::parseCatalogueRows(body));
+  CatalogueRows named = attachCategoryNames(*rows, map);
+  std::vector<engine::EncodableValue> out;
+  for (std::size_t i = 0; i < named.size(); ++i) out.push_back(named[i].toEncodable());
+  return out;
+}
+
+class StrictRead : public core::test::AsyncTest {
+ protected:
+  std::vector<engine::EncodableValue> now(const std::string& body, const CategoryMap& map) {
+    std::vector<RowsPtr> lists;
+    bool last = false;
+    ChunkCallback onChunk = [&](RowsPtr chunk, bool isLast) {
+      lists.push_back(std::move(chunk));
+      last = isLast;
+    };
+    auto bytes = std::make_shared<core::PaddedBytes>(body);
+    CatalogParseResult result =
+        wait(parseCatalogResponse(bytes, nullptr, "filmes", "movies", map, "acc1", onChunk, buildCatalogRows, nullptr));
+    lists.insert(lists.begin(), result.rows);
+    if (result.complete) last = true;
+    narvo::test::runMainLoopUntil([&] { return last; }, std::chrono::seconds(60));
+    std::vector<engine::EncodableValue> out;
+    for (const auto& l : lists)
+      for (std::size_t i = 0; i < l->size(); ++i) out.push_back((*l)[i].toEncodable());
+    return out;
+  }
+};
+
+TEST_F(StrictRead, BadBytesSurrogatesAndTrailingCommasDecodeAsBefore) {
+  const CategoryMap map{{"1", "Um"}, {"2", "Dois"}};
+  for (int count : {900, 40000}) {
+    const std::string body = strictReadList(count);
+    for (double where : {0.4, 0.97}) {
+      const std::pair<const char*, std::string> cases[] = {
+          {"bad UTF-8 byte", damagedAt(body, where, "Filme", "Fi\xE9lme")},
+          {"lone surrogate", damagedAt(body, where, "\\u00e9", "\\ud83d")},
+          {"lone low surrogate", damagedAt(body, where, "\\u00e9", "\\udc00x")},
+          {"trailing comma in a row", damagedAt(body, where, "\"}", "\",}")},
+          {"trailing comma in a list", damagedAt(body, where, "],\"plot", ",],\"plot")},
+      };
+      for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(std::string(what) + " at " + std::to_string(where) + " of " + std::to_string(count));
+        auto expected = decodedBefore(text, map);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(now(text, map), expected);
+      }
+    }
+    // At the very end of the list.
+    std::string trailing = body;
+    trailing.insert(trailing.size() - 1, ",");
+    SCOPED_TRACE("trailing comma at the end of " + std::to_string(count));
+    EXPECT_EQ(now(trailing, map), decodedBefore(trailing, map));
+    EXPECT_EQ(now(body, map), decodedBefore(body, map));
+  }
+}
+
+}  // namespace
+}  // namespace narvo::catalogue

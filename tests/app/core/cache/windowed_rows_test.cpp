@@ -1,0 +1,154 @@
+// Big lists cut into windows at simdjson's structural index and decoded on several workers.
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/core/cache/json_decoding.hpp"
+#include "app/core/errors/exception.hpp"
+#include "app/core/platform/padded_bytes.hpp"
+
+namespace narvo::core {
+namespace {
+
+// Rows whose strings hold what a cut must not be fooled by (commas, brackets, braces, escaped
+// quotes and backslashes, multi-byte UTF-8) and rows long enough that stage 1's slices end
+// inside strings and inside UTF-8 sequences.
+std::string windowTestList(std::size_t rows) {
+  std::string out = "\n [";
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (i) out += i % 7 ? "," : " ,\n ";
+    out += "{\"stream_id\":" + std::to_string(i) + ",\"name\":\"a, [b] {c} \\\"d\\\" \\\\ ação " + std::to_string(i) +
+           "\",\"ids\":[" + std::to_string(i % 5) + ",[1,{\"x\":\"],\"}]],\"plot\":\"";
+    for (std::size_t k = 0; k < i % 400; ++k) out += k % 3 ? "p" : "é";
+    out += "\",\"u\":\"\\ud83c\\udfac \\ud800\"}";
+  }
+  out += "] \n";
+  return out;
+}
+
+CatalogueRows joinedWindows(std::vector<CatalogueRows> parts) {
+  CatalogueRowsBuilder out;
+  for (const auto& part : parts)
+    for (std::size_t i = 0; i < part.size(); ++i) out.appendRow(part[i]);
+  return std::move(out).finish();
+}
+
+TEST(WindowedRowsTest, WindowsInOrderMakeTheRowsOfTheWholeText) {
+  std::string text = windowTestList(60000);
+  ASSERT_GT(text.size(), 20u << 20);
+  CatalogueRows expected = parseCatalogueRows(std::string_view(text));
+  PaddedBytes body(text);
+  std::vector<CatalogueRows> parts = parseCatalogueRowsInWindows(body);
+  EXPECT_GT(parts.size(), 4u);
+  EXPECT_EQ(body.view(), text) << "the body is left as it was";
+  CatalogueRows rows = joinedWindows(std::move(parts));
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i].toEncodable(), expected[i].toEncodable()) << i;
+  EXPECT_EQ(rows[1].get("u").asText(), "\xF0\x9F\x8E\xAC \xEF\xBF\xBD") << "a lone surrogate becomes U+FFFD";
+
+  // Written with blanks after every separator, as many servers do.
+  std::string spaced;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    spaced += text[i];
+    if ((text[i] == ',' || text[i] == ':') && i + 1 < text.size() && text[i + 1] == '"') spaced += ' ';
+  }
+  CatalogueRows spacedExpected = parseCatalogueRows(std::string_view(spaced));
+  PaddedBytes spacedBody(spaced);
+  CatalogueRows spacedRows = joinedWindows(parseCatalogueRowsInWindows(spacedBody));
+  ASSERT_EQ(spacedRows.size(), spacedExpected.size());
+  for (std::size_t i = 0; i < spacedRows.size(); i += 101)
+    ASSERT_EQ(spacedRows[i].toEncodable(), spacedExpected[i].toEncodable()) << i;
+
+  // A small list is one window.
+  PaddedBytes small(windowTestList(10));
+  EXPECT_EQ(parseCatalogueRowsInWindows(small).size(), 1u);
+}
+
+// What the strict read refuses, wherever in the list it is, throws FormatError and leaves the
+// body untouched for the tolerant decoder.
+TEST(WindowedRowsTest, MalformedListsThrowAndLeaveTheBody) {
+  const std::string good = windowTestList(60000);
+  auto at = [&](double where, std::string_view what) {
+    std::string text = good;
+    std::size_t p = text.find("},{", static_cast<std::size_t>(text.size() * where));
+    return text.insert(p + 1, what);
+  };
+  std::string badUtf8 = good;
+  badUtf8[good.find("ação", good.size() * 3 / 4)] = '\xC3', badUtf8[good.find("ação", good.size() * 3 / 4) + 1] = '(';
+  const std::string cases[] = {
+      good + "x",                                     // trailing content
+      good.substr(0, good.size() - 4),                // never closed
+      good.substr(0, good.size() - 4) + ",]",         // trailing comma at the end
+      at(0.5, ",") ,                                  // an empty element in the middle
+      at(0.9, "}"),                                   // a stray brace
+      at(0.3, ",2"),                                  // an item that is no object
+      at(0.7, ",{\"a\":01}"),                         // a number the grammar refuses
+      at(0.6, ",{\"a\":\"\\x\"}"),                    // a bad escape
+      at(0.2, ",{\"a\":\"tab\there\"}"),              // a raw control character
+      badUtf8,                                        // bad UTF-8, late in the list
+      "{\"a\":" + good + "}",                         // no array
+  };
+  for (const std::string& text : cases) {
+    PaddedBytes body(text);
+    EXPECT_THROW(parseCatalogueRowsInWindows(body), FormatError) << text.substr(text.size() - 30);
+    EXPECT_EQ(body.view(), text);
+  }
+}
+
+// A big cache file's list reads back its rows; an item that is no object makes the data "other"
+// and damage makes the file a format error, wherever they are.
+TEST(WindowedRowsTest, BigCacheFilesReadBackTheirRowsAndFailAsBefore) {
+  const std::string list = windowTestList(60000);
+  const CatalogueRows expected = parseCatalogueRows(std::string_view(list));
+  const auto file = std::filesystem::temp_directory_path() / ("narvo-windowed-" + std::to_string(::getpid()) + ".json");
+  auto decode = [&](const std::string& data) {
+    std::ofstream(file, std::ios::binary) << "{\"timestamp\":17,\"data\":" << data << ",\"schemaVersion\":2}";
+    return decodeCacheFile(file, CacheDataKind::list);
+  };
+  auto good = decode(list);
+  ASSERT_TRUE(good);
+  ASSERT_EQ(good->data, CacheFileContents::Data::list);
+  EXPECT_EQ(good->timestampMs, 17);
+  EXPECT_EQ(good->schemaVersionValue, 2);
+  ASSERT_EQ(good->rows->size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); i += 37) ASSERT_EQ((*good->rows)[i].toEncodable(), expected[i].toEncodable());
+
+  std::string notAnObject = list;
+  notAnObject.insert(notAnObject.find("},{", list.size() * 4 / 5) + 1, ",2");
+  auto other = decode(notAnObject);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->data, CacheFileContents::Data::other);
+  EXPECT_EQ(other->schemaVersionValue, 2);
+
+  std::string malformed = list;
+  malformed.insert(malformed.find("},{", list.size() * 4 / 5) + 1, ",");
+  EXPECT_THROW(decode(malformed), FormatError);
+  std::filesystem::remove(file);
+}
+
+// The decoders run on the best kernel simdjson has for this CPU.
+TEST(WindowedRowsTest, SimdjsonUsesTheBestImplementationTheCpuHas) {
+  const simdjson::implementation* best = nullptr;
+  for (const simdjson::implementation* candidate : simdjson::get_available_implementations()) {
+    if (candidate->supported_by_runtime_system()) {
+      best = candidate;  // listed from the most capable down
+      break;
+    }
+  }
+  ASSERT_NE(best, nullptr);
+  EXPECT_EQ(simdjson::get_active_implementation()->name(), best->name());
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512vbmi2")) EXPECT_EQ(best->name(), "icelake");
+  else if (__builtin_cpu_supports("avx2")) EXPECT_EQ(best->name(), "haswell");
+  else if (__builtin_cpu_supports("sse4.2")) EXPECT_EQ(best->name(), "westmere");
+#endif
+}
+
+}  // namespace
+}  // namespace narvo::core
