@@ -672,8 +672,8 @@ CascaDesktop::~CascaDesktop() {
   montagem_.reset();
 }
 
-// The bars size themselves at the zoom they are built with: a zoom change builds them again
-// (their state lives in the providers); the pages follow the zoom themselves.
+// The bars and the section pages size themselves at the zoom they are built with: a zoom
+// change builds them again (their state lives in the providers and the navigation state).
 void CascaDesktop::construirBarras() {
   escalaDasBarras_ = core::currentUiScale();
   idiomaDasBarras_ = l10n::currentLocalizations();
@@ -748,7 +748,10 @@ void CascaDesktop::on_size_allocate(Gtk::Allocation& a) {
   // Size requests change after this layout pass, not inside it.
   Glib::signal_idle().connect_once(sigc::track_obj(
       [this, largura] {
-        if (std::abs(core::currentUiScale() - escalaDasBarras_) > 1e-9) construirBarras();
+        if (std::abs(core::currentUiScale() - escalaDasBarras_) > 1e-9) {
+          construirBarras();
+          paginas_->reconstruirTodas();
+        }
         lateral_->definirLargura(largura);
         superior_->definirLargura(largura);
       },
