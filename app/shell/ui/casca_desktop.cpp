@@ -617,6 +617,10 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Am
   ui_kit::fundoArredondado(divisoria_, ui_kit::branco(0.06), 0);
   linha_.pack_start(divisoria_, Gtk::PACK_SHRINK);
   construirBarras();
+  if (auto* b = core::ScaledAppBinding::instanceOrNull())
+    ouvinteDaEscala_ = b->addMetricsListener([this](const core::ViewConfiguration&) {
+      if (std::abs(core::currentUiScale() - escalaDasBarras_) > 1e-9) queue_resize();
+    });
 
   // The content navigator: its first route shows the section pages; pages are pushed over it.
   conteudo_.set_hexpand(true);
@@ -666,6 +670,7 @@ void CascaDesktop::aoMudarDeIdioma() {
 }
 
 CascaDesktop::~CascaDesktop() {
+  if (auto* b = core::ScaledAppBinding::instanceOrNull(); b && ouvinteDaEscala_) b->removeMetricsListener(ouvinteDaEscala_);
   ligacaoDoIdioma_.desligar();
   esvaziarAcoes();
   ligacaoDosDownloads_.desligar();
