@@ -537,6 +537,7 @@ TEST_F(PlayerVideoViewTest, AServerThatSendsNothingAtTheOpenShowsTheNoticeAndRet
   ASSERT_TRUE(text);
   EXPECT_EQ(text->get_text(), "This channel is currently unavailable.") << "the refused channel's notice";
   ASSERT_TRUE(turn([&] { return v.retryButton()->get_mapped() && v.retryButton()->get_allocated_width() > 1; }));
+  narvo::test::runMainLoopFor(300ms);  // drawn
   screenshot(v, "player_video_view_silent_server");
   const std::size_t before = server.connections();
   clicarNoMeio(*v.retryButton());
