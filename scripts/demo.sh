@@ -54,6 +54,14 @@ if [ ! -s "$demo/movie.mp4" ]; then
     -c:a aac -b:a 96k -movflags +faststart "$demo/movie.mp4"
 fi
 
+# A minute of a moving picture with a tone as MPEG-TS: every live channel sends it, looped at
+# its own pace, so live TV plays as a real channel would.
+if [ ! -s "$demo/live.ts" ]; then
+  ffmpeg -hide_banner -loglevel error -y -f lavfi -i "testsrc2=size=640x360:rate=25" \
+    -f lavfi -i "sine=frequency=660:sample_rate=48000" -t 60 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 \
+    -c:a aac -b:a 96k -f mpegts "$demo/live.ts"
+fi
+
 # The first line a stand-in prints names its address ("listening http://127.0.0.1:N").
 wait_for_line() {
   local file=$1 word=$2 pid=$3
@@ -82,7 +90,7 @@ esac
 # The guide starts at the last full hour, so now and next are filled whatever the day.
 guide_start=$(( $(date +%s) / 3600 * 3600 ))
 "$build/tests/support/narvo-fake-xtream" "${sizes[@]}" --guide-start "$guide_start" --port "$xtream_port" \
-  --image-host --image-port "$image_port" --media "$demo/movie.mp4" --account demo:demo-pass --log \
+  --image-host --image-port "$image_port" --media "$demo/movie.mp4" --live-media "$demo/live.ts" --account demo:demo-pass --log \
   >"$demo/xtream.out" 2>"$demo/xtream.log" &
 xtream_pid=$!
 "$build/tests/support/narvo-fake-backend" --state "$demo/backend-state.json" --log \

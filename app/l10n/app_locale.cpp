@@ -1,8 +1,11 @@
 #include "app/l10n/app_locale.hpp"
 
+#include <unicode/locdspnm.h>
 #include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace narvo::l10n {
 
@@ -150,6 +153,25 @@ std::optional<AppLocale> remappedToolkitLocale(const AppLocale& locale) {
 
 bool isRightToLeft(const AppLocale& locale) {
   return icu::Locale(locale.name().c_str()).isRightToLeft();
+}
+
+std::optional<std::string> languageDisplayName(std::string_view code, const AppLocale& in) {
+  const std::string wanted = lower(code);
+  if (wanted.empty() || !isCodeText(wanted) || wanted == "und") return std::nullopt;
+  // Canonical form first: the three-letter codes of media tracks become ICU's own ("por" -> "pt").
+  const icu::Locale language = icu::Locale::createCanonical(wanted.c_str());
+  if (language.isBogus() || !*language.getLanguage()) return std::nullopt;
+  UDisplayContext contexts[] = {UDISPCTX_CAPITALIZATION_FOR_UI_LIST_OR_MENU, UDISPCTX_DIALECT_NAMES};
+  std::unique_ptr<icu::LocaleDisplayNames> names(
+      icu::LocaleDisplayNames::createInstance(icu::Locale(in.name().c_str()), contexts, 2));
+  if (!names) return std::nullopt;
+  icu::UnicodeString text;
+  names->languageDisplayName(language.getLanguage(), text);
+  std::string out;
+  text.toUTF8String(out);
+  // Without a name ICU hands the code back.
+  if (out.empty() || lower(out) == wanted || lower(out) == language.getLanguage()) return std::nullopt;
+  return out;
 }
 
 }  // namespace narvo::l10n

@@ -59,4 +59,9 @@ std::optional<AppLocale> remappedToolkitLocale(const AppLocale& locale);
 // True for the languages written right to left (Arabic, Urdu, ...), as ICU knows them.
 bool isRightToLeft(const AppLocale& locale);
 
+// The name of a language code (two or three letters, "por", "pt", "fre") in the language of
+// `in`, capitalised as a menu entry ("Portuguese" in English, "Português" in Portuguese);
+// nullopt when ICU knows no name for it ("und", "xyz", "").
+std::optional<std::string> languageDisplayName(std::string_view code, const AppLocale& in);
+
 }  // namespace narvo::l10n

@@ -49,6 +49,7 @@ class LiveEngine {
   virtual bool buffering() const = 0;
   virtual bool completed() const = 0;
   virtual std::int64_t positionMs() const = 0;
+  // The stream time the buffered data reaches; -1 while nothing of the open source is buffered.
   virtual std::int64_t bufferedEndMs() const = 0;
   virtual std::optional<std::int64_t> width() const = 0;
   virtual std::optional<std::int64_t> height() const = 0;

@@ -1,5 +1,7 @@
 #include "app/playback/live_stall_watchdog.hpp"
 
+#include <algorithm>
+
 namespace narvo::playback {
 
 std::string_view name(StallAction value) {
@@ -38,6 +40,7 @@ void LiveStallWatchdog::resetWithGrace(std::int64_t now) {
 void LiveStallWatchdog::start(std::int64_t now) {
   escalationCount_ = 0;
   lastEscalationTime_ = -1;
+  waitingForFirstData_ = true;
   resetWithGrace(now);
 }
 
@@ -52,6 +55,7 @@ StallAction LiveStallWatchdog::escalate(std::int64_t now) {
   ++escalationCount_;
   lastEscalationTime_ = now;
   reset(now);
+  if (waitingForFirstData_) escalationCount_ = std::max(escalationCount_, kMaxEscalations + 1);
   if (escalationCount_ > kMaxEscalations) return StallAction::giveUp;
   graceUntil_ = now + kBackoffMs[escalationCount_ - 1];
   return StallAction::reconnect;
@@ -59,6 +63,9 @@ StallAction LiveStallWatchdog::escalate(std::int64_t now) {
 
 StallAction LiveStallWatchdog::evaluate(std::int64_t now, std::int64_t bufferAhead, bool active, std::int64_t position,
                                         LivePlaybackState state, std::int64_t bufferedEnd) {
+  // Anything buffered, a picture or an end: the source has sent data.
+  if (active && (bufferAhead > 0 || bufferedEnd >= 0 || state == LivePlaybackState::ready || state == LivePlaybackState::ended))
+    waitingForFirstData_ = false;
   if (now < graceUntil_ || !active) {
     reset(now);
     return StallAction::none;

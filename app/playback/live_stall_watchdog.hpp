@@ -29,7 +29,9 @@ class LiveStallWatchdog {
   void reset(std::int64_t now);
   // reset, then quiet for kStartGraceMs (error retry, back from the background).
   void resetWithGrace(std::int64_t now);
-  // A new source or a reconnect: the escalations start again.
+  // A new source or a reconnect: the escalations start again, and the source waits for its
+  // first data: a source that stalls before any data came in is given up at its first stall
+  // (reopening a server that accepts and sends nothing only keeps the user waiting).
   void start(std::int64_t now);
   // bufferAhead: buffered time ahead of the position (ms, never negative); active: a source is
   // loaded and not stopped; bufferedEnd: the stream time the buffered data reaches (ms; -1 when
@@ -40,6 +42,7 @@ class LiveStallWatchdog {
                        LivePlaybackState state, std::int64_t bufferedEnd = -1);
 
   int escalationCount() const { return escalationCount_; }
+  bool waitingForFirstData() const { return waitingForFirstData_; }
   std::int64_t graceUntil() const { return graceUntil_; }
 
  private:
@@ -56,6 +59,7 @@ class LiveStallWatchdog {
   std::int64_t lastDataTime_ = -1;
   std::int64_t lastEscalationTime_ = -1;
   std::int64_t graceUntil_ = 0;
+  bool waitingForFirstData_ = false;
 };
 
 }  // namespace narvo::playback

@@ -725,10 +725,14 @@ EncodableList MediaEnginePlayerPlatform::buildTrackList() const {
     for (const EngineTrack& t : tracks_) {
       if (t.type != kind) continue;
       std::string label = engineTrimmed(t.title.value_or(""));
+      // A label that is only the language code also says so: the menus name the language.
+      const bool byLanguage = label.empty() && !engineTrimmed(t.language.value_or("")).empty();
       if (label.empty()) label = engineTrimmed(t.language.value_or(""));
       if (label.empty()) label = "Faixa " + t.id;
       const bool selected = kind == "sub" ? t.id == sid_ : (resolved && resolved->id == t.id);
-      out.push_back(EncodableMap{{"type", kind == "sub" ? "sub" : kind}, {"id", t.id}, {"label", label}, {"selected", selected}});
+      EncodableMap track{{"type", kind == "sub" ? "sub" : kind}, {"id", t.id}, {"label", label}, {"selected", selected}};
+      if (byLanguage) track["language"] = label;
+      out.push_back(std::move(track));
     }
   }
   return out;

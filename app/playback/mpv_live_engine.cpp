@@ -55,6 +55,10 @@ class MpvLiveEngine final : public LiveEngine {
     loading_ = true;
     loaded_ = true;
     eof_ = false;
+    // Nothing of this source is buffered yet: the watchdog must not take the last one's cache
+    // for data.
+    positionMs_ = 0;
+    bufferedEndMs_ = -1;
     mpv_.command({"loadfile", url, "replace"});
     mpv_.setProperty("pause", "no");
     changed();
@@ -117,7 +121,7 @@ class MpvLiveEngine final : public LiveEngine {
             break;
           case kLivePos: if (has) positionMs_ = static_cast<std::int64_t>(*static_cast<double*>(p->data) * 1000); break;
           case kLiveCacheTime:
-            if (has) bufferedEndMs_ = static_cast<std::int64_t>(*static_cast<double*>(p->data) * 1000);
+            bufferedEndMs_ = has ? static_cast<std::int64_t>(*static_cast<double*>(p->data) * 1000) : -1;
             break;
           case kLiveWidth:
             width_ = has ? std::optional<std::int64_t>(*static_cast<std::int64_t*>(p->data)) : std::nullopt;
@@ -138,7 +142,7 @@ class MpvLiveEngine final : public LiveEngine {
   MpvHandle mpv_;
   Events events_;
   bool paused_ = false, cacheWait_ = false, loading_ = false, loaded_ = false, eof_ = false;
-  std::int64_t positionMs_ = 0, bufferedEndMs_ = 0;
+  std::int64_t positionMs_ = 0, bufferedEndMs_ = -1;  // -1: nothing buffered
   std::optional<std::int64_t> width_, height_;
 };
 

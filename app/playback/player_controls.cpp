@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/l10n/app_locale.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/playback/player_screen.hpp"
 #include "app/playback/player_overlay_rules.hpp"
@@ -20,7 +21,11 @@ std::string doisDigitos(int n) {
   return s.size() < 2 ? "0" + s : s;
 }
 
-std::string rotuloDaFaixa(const PlayerTrack& t) {
+std::string rotuloDaFaixa(const PlayerTrack& t, const l10n::AppLocalizations& textos) {
+  // A track known only by its language code is named by its language, in the interface's.
+  if (t.language)
+    if (auto locale = l10n::AppLocale::parse(textos.localeName()))
+      if (auto nome = l10n::languageDisplayName(*t.language, *locale)) return *nome;
   if (t.label && !t.label->empty()) return *t.label;
   if (t.id && !t.id->empty()) return *t.id;
   return "?";
@@ -55,6 +60,12 @@ double steppedSpeed(double rate, double delta) {
 std::string formatSeasonEpisode(const PlaybackQueueItem& item) {
   if (item.seasonNumber && item.episodeNumber)
     return "T" + doisDigitos(*item.seasonNumber) + " E" + doisDigitos(*item.episodeNumber);
+  return item.title;
+}
+
+std::string formatSeasonEpisode(const PlaybackQueueItem& item, const l10n::AppLocalizations& textos) {
+  if (item.seasonNumber && item.episodeNumber)
+    return textos.seasonEpisodeShort(std::to_string(*item.seasonNumber), std::to_string(*item.episodeNumber));
   return item.title;
 }
 
@@ -158,7 +169,7 @@ void PlayerScreen::cycleAudioTrack() {
   std::size_t i = seguinte(t.audio, t.selectedAudioId) % t.audio.size();
   const auto& faixa = t.audio[i];
   soltarControle(controller_->setTrack("audio", faixa.id), "PlayerScreen.setTrack");
-  showMessage(faixa.label && !faixa.label->empty() ? *faixa.label : textos_->audioTrackLabel(), "audiotrack");
+  showMessage(faixa.label && !faixa.label->empty() ? rotuloDaFaixa(faixa, *textos_) : textos_->audioTrackLabel(), "audiotrack");
 }
 
 void PlayerScreen::cycleSubtitle() {
@@ -356,7 +367,7 @@ std::vector<ui_kit::ItemDeMenuDesktop> PlayerScreen::tracksMenuItems() {
       soltarControle(controller_->setTrack("sub", std::nullopt), "PlayerScreen.setTrack");
     }, !faixas.selectedSubtitleId));
     for (const auto& f : faixas.subtitles)
-      itens.push_back(entrada(rotuloDaFaixa(f), "", "", [this, id = f.id] {
+      itens.push_back(entrada(rotuloDaFaixa(f, t), "", "", [this, id = f.id] {
         soltarControle(controller_->setTrack("sub", id), "PlayerScreen.setTrack");
       }, f.id && f.id == faixas.selectedSubtitleId));
   }
@@ -364,7 +375,7 @@ std::vector<ui_kit::ItemDeMenuDesktop> PlayerScreen::tracksMenuItems() {
     if (!itens.empty()) itens.push_back(ui_kit::ItemDeMenuDesktop::separador());
     itens.push_back(ui_kit::ItemDeMenuDesktop::secao(t.audioTrackLabel()));
     for (const auto& f : faixas.audio)
-      itens.push_back(entrada(rotuloDaFaixa(f), "", "", [this, id = f.id] {
+      itens.push_back(entrada(rotuloDaFaixa(f, t), "", "", [this, id = f.id] {
         soltarControle(controller_->setTrack("audio", id), "PlayerScreen.setTrack");
       }, f.id && f.id == faixas.selectedAudioId));
   }

@@ -68,6 +68,9 @@ struct PlayerMenu {
 double steppedSpeed(double rate, double delta);
 // "T01 E02" with both numbers, else the item's title.
 std::string formatSeasonEpisode(const PlaybackQueueItem& item);
+// The same in the interface language: the message set's season-and-episode tag (one label per
+// language on every screen); the title without both numbers.
+std::string formatSeasonEpisode(const PlaybackQueueItem& item, const l10n::AppLocalizations& textos);
 
 // The window as the player uses it (JanelaDesktop in the program).
 class JanelaDoPlayer {

@@ -119,6 +119,7 @@ PlayerTrack PlayerTrack::fromMap(const EncodableValue& value) {
   PlayerTrack track;
   track.label = optionalText(value, "label");
   track.id = optionalText(value, "id");
+  track.language = optionalText(value, "language");
   const EncodableValue* type = value.find("type");
   if (!type || !type->is<std::string>()) throw InvalidPlayerValue("track type: not a text");
   track.type = type->asString();

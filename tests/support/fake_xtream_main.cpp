@@ -49,6 +49,7 @@ void usage(FILE* to) {
                "                           json-in-string html-around control-chars trailing-commas\n"
                "                           damaged-records\n"
                "  --media FILE             serve this file as every movie and episode\n"
+               "  --live-media FILE        send this MPEG-TS recording, looped, on every live channel\n"
                "  --image-host             serve posters, backdrops and logos from a second loopback\n"
                "                           port (pictures drawn from the address) and point the\n"
                "                           catalogue's picture addresses at it\n"
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
   };
   std::vector<FaultArg> faults;
   bool log = false, imageHost = false;
-  std::string mediaFile;
+  std::string mediaFile, liveMediaFile;
   int imagePort = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
     else if (arg == "--image-host") imageHost = true;
     else if (arg == "--image-port") imagePort = static_cast<int>(number(value()));
     else if (arg == "--media") mediaFile = value();
+    else if (arg == "--live-media") liveMediaFile = value();
     else if (arg == "--account") {
       std::string option = value();
       narvo::test::FakeAccount account;
@@ -193,6 +195,13 @@ int main(int argc, char** argv) {
       bytes << in.rdbuf();
       if (!in || bytes.str().empty()) throw std::runtime_error("cannot read " + mediaFile);
       server.setMedia(bytes.str());
+    }
+    if (!liveMediaFile.empty()) {
+      std::ifstream in(liveMediaFile, std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      if (!in) throw std::runtime_error("cannot read " + liveMediaFile);
+      server.setLiveMedia(bytes.str());
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

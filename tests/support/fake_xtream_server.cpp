@@ -541,6 +541,14 @@ struct FakeXtreamServer::Impl {
   std::vector<RecordedRequest> requests;
   std::map<std::string, std::shared_ptr<const std::string>> bodies;  // generated lists, by action+category
   std::shared_ptr<const std::string> media;
+  // A real recording for the live channels (setLiveMedia): its bytes, bytes a second, and the
+  // moment its loop began.
+  struct LiveMedia {
+    std::shared_ptr<const std::string> bytes;
+    double bytesPerSecond = 0;
+    std::chrono::steady_clock::time_point epoch;
+  };
+  std::optional<LiveMedia> liveMedia;
   std::optional<Catalogue> catalogue;
 
   std::optional<FakeAccount> account(const std::string& user, const std::string& pass) const {
@@ -820,6 +828,32 @@ void FakeXtreamServer::Impl::guide(httplib::Response& res, const FakeFault& faul
 void FakeXtreamServer::Impl::mediaReply(const std::string& kind, const std::string& file, httplib::Response& res,
                                         const FakeFault& fault) {
   if (kind == "live") {
+    std::optional<LiveMedia> recording;
+    {
+      std::lock_guard lock(mutex);
+      recording = liveMedia;
+    }
+    if (recording) {
+      // The recording from the live point on, a second ahead of its own pace, looped.
+      using Clock = std::chrono::steady_clock;
+      const auto at = Clock::now();
+      const double rate = recording->bytesPerSecond;
+      const std::size_t live =
+          static_cast<std::size_t>(std::chrono::duration<double>(at - recording->epoch).count() * rate) / 188 * 188;
+      auto sent = std::make_shared<std::size_t>(0);
+      auto next = [this, recording, at, live, sent, rate]() -> std::string {
+        const std::string& bytes = *recording->bytes;
+        const auto due = std::chrono::duration<double>(double(*sent) / rate - 1.0);
+        while (!stopping && Clock::now() - at < due) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (stopping) return {};
+        const std::size_t from = (live + *sent) % bytes.size();
+        std::string out = bytes.substr(from, std::min<std::size_t>(188 * 64, bytes.size() - from));
+        *sent += out.size();
+        return out;
+      };
+      sendStream(res, next, "video/mp2t", fault);
+      return;
+    }
     // Endless: a burst of 7 packets (one UDP-sized piece) every 5 ms.
     auto counter = std::make_shared<std::uint64_t>(0);
     auto next = [this, counter]() -> std::string {
@@ -889,6 +923,36 @@ void FakeXtreamServer::setFault(const std::string& target, FakeFault fault, cons
 void FakeXtreamServer::clearFaults() {
   std::lock_guard lock(impl_->mutex);
   impl_->faults.clear();
+}
+
+namespace {
+// Seconds between the first and the last programme clock reference of a transport stream.
+std::optional<double> transportStreamSeconds(const std::string& ts) {
+  std::optional<std::uint64_t> first, last;
+  for (std::size_t at = 0; at + 188 <= ts.size(); at += 188) {
+    const auto* p = reinterpret_cast<const unsigned char*>(ts.data() + at);
+    if (p[0] != 0x47) return std::nullopt;
+    const bool adaptation = (p[3] & 0x20) != 0;
+    if (!adaptation || p[4] < 7 || (p[5] & 0x10) == 0) continue;
+    const std::uint64_t base = (std::uint64_t(p[6]) << 25) | (std::uint64_t(p[7]) << 17) | (std::uint64_t(p[8]) << 9) |
+                               (std::uint64_t(p[9]) << 1) | (p[10] >> 7);
+    if (!first) first = base;
+    last = base;
+  }
+  if (!first || *last <= *first) return std::nullopt;
+  return double(*last - *first) / 90000.0;
+}
+}  // namespace
+
+void FakeXtreamServer::setLiveMedia(std::string transportStream) {
+  const std::optional<double> seconds = transportStreamSeconds(transportStream);
+  if (!seconds) throw std::invalid_argument("FakeXtreamServer: the live media is not an MPEG-TS recording");
+  Impl::LiveMedia m;
+  m.bytesPerSecond = double(transportStream.size()) / *seconds;
+  m.bytes = std::make_shared<const std::string>(std::move(transportStream));
+  m.epoch = std::chrono::steady_clock::now();
+  std::lock_guard lock(impl_->mutex);
+  impl_->liveMedia = std::move(m);
 }
 
 void FakeXtreamServer::setMedia(std::string bytes) {

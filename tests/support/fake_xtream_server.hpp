@@ -7,7 +7,8 @@
 //   /xmltv.php               the guide, generated while it is sent (a huge guide never sits in
 //                            memory)
 //   /live|movie|series/<user>/<pass>/<id>.<ext>   media: movies and episodes with Range,
-//                            live channels as an endless MPEG-TS
+//                            live channels as an endless MPEG-TS (null packets, or a real
+//                            recording looped at its own pace: setLiveMedia)
 // Bodies are spelled as PHP's json_encode spells them ("\/", non-ASCII as "\uXXXX").
 //
 // Threads: the server runs on its own threads; every method is thread-safe.
@@ -102,6 +103,10 @@ class FakeXtreamServer {
   void clearFaults();
   // Replaces the generated movie and episode bytes (a test's own media file).
   void setMedia(std::string bytes);
+  // Every live channel sends this MPEG-TS recording instead of null packets: looped, at the
+  // pace its clock references give, each connection joining at the live point. Throws when the
+  // bytes are not a transport stream with at least two clock references.
+  void setLiveMedia(std::string transportStream);
 
   // Every request received, in order (header names lower-cased).
   std::vector<RecordedRequest> requests() const;

@@ -90,6 +90,7 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
   linha->pack_start(*numero_, Gtk::PACK_SHRINK);
 
   auto* miniatura = Gtk::manage(new Gtk::Overlay());
+  miniatura->set_name("miniatura_do_episodio");
   miniatura->set_size_request(core::scaledPx(kMiniaturaL), core::scaledPx(kMiniaturaA));
   miniatura->set_valign(Gtk::ALIGN_CENTER);
   ui_kit::OpcoesDaImagem oi;
@@ -102,6 +103,7 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
   foto->set_size_request(core::scaledPx(kMiniaturaL), core::scaledPx(kMiniaturaA));
   miniatura->add(*foto);
   sobre_ = Gtk::manage(new Gtk::DrawingArea());
+  gtk_widget_set_has_window(GTK_WIDGET(sobre_->gobj()), FALSE);  // the row takes the clicks on its play circle
   sobre_->signal_draw().connect(sigc::mem_fun(*this, &EpisodeRow::desenharMiniatura), false);
   miniatura->add_overlay(*sobre_);
   miniatura->set_overlay_pass_through(*sobre_, true);
@@ -111,6 +113,7 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
   textos->set_spacing(core::scaledPx(4));
   textos->set_valign(Gtk::ALIGN_CENTER);
   auto* nome = rotuloDeUmaLinha(titulo, ui_kit::paleta::textoClaro, 15, 700);
+  nome->set_name("titulo_do_episodio");
   nome->set_ellipsize(Pango::ELLIPSIZE_END);
   textos->pack_start(*nome, Gtk::PACK_SHRINK);
   info_ = rotuloDeUmaLinha("", ui_kit::paleta::textoApagado, 12.5, 500);

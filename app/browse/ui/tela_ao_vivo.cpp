@@ -298,6 +298,7 @@ void TelaAoVivo::montarColuna() {
   const std::string escolha = t.escolha;
   opcoes.placeholder = [escolha]() -> Gtk::Widget* {
     auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(10)));
+    caixa->set_name("dica_escolha_um_canal");
     caixa->set_halign(Gtk::ALIGN_CENTER);
     caixa->set_valign(Gtk::ALIGN_CENTER);
     auto* icone = ui_kit::criarIcone("live_tv", 48);
@@ -614,7 +615,10 @@ void TelaAoVivo::preSelecionar() {
   if (!fontes_.progresso) return;
   for (const auto& r : fontes_.progresso->recentChannels()) {
     if (auto c = fontes_.indice->itemById(TipoDeItem::canal, r.id)) {
+      // The channel shown with its guide plays: a selected channel whose picture asks the user
+      // to pick a channel looks dead (after a rebuilt page, a new profile or a restart).
       canalSelecionado_ = *c;
+      tocando_ = true;
       reconstruir();
       return;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_localizations.hpp"
 #include "app/library/download_storage.hpp"
 #include "app/library/downloads_provider.hpp"
 #include "app/library/ui/download_actions.hpp"
@@ -117,7 +118,11 @@ DownloadedItemTile::DownloadedItemTile(const DownloadItem& item, bool emGrupo)
   coluna->set_margin_start(core::scaledPx(16));
   coluna->set_margin_end(core::scaledPx(12));
   coluna->set_valign(Gtk::ALIGN_CENTER);
-  const std::string selo = episodeBadge(item);
+  std::string selo = episodeBadge(item);
+  // One episode label a language: the message set's tag where a set is in force.
+  if (!selo.empty())
+    if (auto t = l10n::currentLocalizations())
+      selo = t->seasonEpisodeShort(std::to_string(*item.seasonNumber), std::to_string(*item.episodeNumber));
   if (!selo.empty()) {
     auto* l = ui_kit::rotuloComEstilo(selo, ui_kit::hex(kCorDaBarra, 0.8), 12, 600);
     l->set_margin_bottom(core::scaledPx(2));

@@ -278,7 +278,7 @@ void PlayerScreenView::atualizarCartao() {
   cartaoMostrado_ = cartao;
   if (cartao) {
     const auto& proximo = screen_->request().queue[screen_->currentIndex() + 1];
-    cartaoDoProximo_->setEpisode(proximo.title, formatSeasonEpisode(proximo));
+    cartaoDoProximo_->setEpisode(proximo.title, formatSeasonEpisode(proximo, screen_->texts()));
   }
   cartao_.set_visible(cartao);
 }

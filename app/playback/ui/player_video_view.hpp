@@ -57,6 +57,7 @@ class PlayerVideoView : public Gtk::Overlay {
   void setNetworkQuality(int level);
   void showError(std::string text);
 
+  const Inputs& inputs() const { return inputs_; }
   int qualityLevel() const { return quality_; }
   const std::optional<std::string>& errorText() const { return errorText_; }
   std::int64_t reloadToken() const { return reloadToken_; }

@@ -608,6 +608,10 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Am
   ui_kit::fundoArredondado(divisoria_, ui_kit::branco(0.06), 0);
   linha_.pack_start(divisoria_, Gtk::PACK_SHRINK);
   construirBarras();
+  if (auto* b = core::ScaledAppBinding::instanceOrNull())
+    ouvinteDaEscala_ = b->addMetricsListener([this](const core::ViewConfiguration&) {
+      if (std::abs(core::currentUiScale() - escalaDasBarras_) > 1e-9) queue_resize();
+    });
 
   // The content navigator: its first route shows the section pages; pages are pushed over it.
   conteudo_.set_hexpand(true);
@@ -657,14 +661,15 @@ void CascaDesktop::aoMudarDeIdioma() {
 }
 
 CascaDesktop::~CascaDesktop() {
+  if (auto* b = core::ScaledAppBinding::instanceOrNull(); b && ouvinteDaEscala_) b->removeMetricsListener(ouvinteDaEscala_);
   ligacaoDoIdioma_.desligar();
   esvaziarAcoes();
   ligacaoDosDownloads_.desligar();
   montagem_.reset();
 }
 
-// The bars size themselves at the zoom they are built with: a zoom change builds them again
-// (their state lives in the providers); the pages follow the zoom themselves.
+// The bars and the section pages size themselves at the zoom they are built with: a zoom
+// change builds them again (their state lives in the providers and the navigation state).
 void CascaDesktop::construirBarras() {
   escalaDasBarras_ = core::currentUiScale();
   idiomaDasBarras_ = l10n::currentLocalizations();
@@ -739,7 +744,10 @@ void CascaDesktop::on_size_allocate(Gtk::Allocation& a) {
   // Size requests change after this layout pass, not inside it.
   Glib::signal_idle().connect_once(sigc::track_obj(
       [this, largura] {
-        if (std::abs(core::currentUiScale() - escalaDasBarras_) > 1e-9) construirBarras();
+        if (std::abs(core::currentUiScale() - escalaDasBarras_) > 1e-9) {
+          construirBarras();
+          paginas_->reconstruirTodas();
+        }
         lateral_->definirLargura(largura);
         superior_->definirLargura(largura);
       },

@@ -282,6 +282,8 @@ class CascaDesktop : public Gtk::EventBox {
   l10n::AppLocalizationsPtr idiomaDasBarras_;
   std::shared_ptr<core::SettingsProvider> ajustes_;
   ui_kit::Ligacao ligacaoDoIdioma_;
+  // The binding's metrics listener: a zoom change lays the shell out again, which builds it anew.
+  std::uint64_t ouvinteDaEscala_ = 0;
   Gtk::Box linha_;
   std::unique_ptr<BarraLateralDesktop> lateral_;
   Gtk::Box divisoria_;

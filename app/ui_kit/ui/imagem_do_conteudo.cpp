@@ -90,6 +90,9 @@ bool IniciaisDoConteudo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 ImagemDoConteudo::ImagemDoConteudo(OpcoesDaImagem opcoes) : opcoes_(std::move(opcoes)) {
+  // Drawn into its parent's window: a window of its own would take the clicks on the picture
+  // from the tap target around it (a tap target's input window lies below its children's).
+  set_has_window(false);
   // An unusable address shows the placeholder at once and loads nothing.
   if (!opcoes_.url || !enderecoDeImagemUtilizavel(*opcoes_.url)) {
     estado_ = EstadoDaImagem::marcador;

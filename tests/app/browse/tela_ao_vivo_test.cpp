@@ -176,9 +176,9 @@ TEST_F(TelaAoVivoTest, FilterRequestOpensTheRootWithMatchesOfAllUnlockedFoldersA
   abrir();
   ASSERT_TRUE(esperar([&] { return tela_->canalSelecionado().has_value(); }));
   EXPECT_EQ(tela_->canalSelecionado()->id(), canal(7).id());
-  EXPECT_FALSE(tela_->tocando()) << "selected, not streaming";
-  EXPECT_FALSE(tela_->assistindo());
-  EXPECT_FALSE(tela_->video().player());
+  EXPECT_TRUE(tela_->tocando()) << "the channel shown plays";
+  EXPECT_TRUE(esperar([&] { return tela_->assistindo(); }));
+  EXPECT_TRUE(tela_->video().player());
   EXPECT_TRUE(tela_->mostraPastas());
   EXPECT_NE(std::string(tela_->cabecalho().contagem().get_text()).find("200"), std::string::npos)
       << "the root counts every channel, not the folders";
@@ -328,6 +328,28 @@ TEST_F(TelaAoVivoTest, WatchPeriodEndsWhenAnotherSectionShowsAndStartsAgainOnRet
   ASSERT_TRUE(esperar([&] { return !tela_->rastreador().assistindo(); }));
   ASSERT_FALSE(progresso_->recentChannels().empty());
   EXPECT_EQ(progresso_->recentChannels().front().id, canal(3).id());
+}
+
+// The page is built again (a language change, a new profile, a restart) after a channel was
+// watched: back on it, the channel it shows with its guide plays, not a picture that asks the
+// user to pick a channel.
+TEST_F(TelaAoVivoTest, BackOnARebuiltPageTheChannelItShowsPlays) {
+  abrir();
+  wait(tela_->tocarCanal(canal(3)));
+  ASSERT_TRUE(esperar([&] { return tela_->rastreador().assistindo(); }));
+  navegacao_->selecionarSecao(shell::SecaoDesktop::filmes);
+  ASSERT_TRUE(esperar([&] { return !tela_->rastreador().assistindo(); }));
+  pagina_->remove(*tela_);
+  tela_.reset();
+  navegacao_->selecionarSecao(shell::SecaoDesktop::aoVivo);
+  abrir();
+  ASSERT_TRUE(esperar([&] { return tela_->canalSelecionado().has_value(); }));
+  EXPECT_EQ(tela_->canalSelecionado()->id(), canal(3).id());
+  ASSERT_TRUE(esperar([&] { return tela_->video().player() != nullptr; })) << "no stream was asked for";
+  EXPECT_TRUE(tela_->tocando());
+  EXPECT_EQ(tela_->video().inputs().address, std::optional<std::string>("http://127.0.0.1:9/live/u/p/" + std::string(canal(3).id()) + ".ts"));
+  EXPECT_FALSE(ui_kit::test::widgetNamed(tela_.get(), "dica_escolha_um_canal")) << "the pick-a-channel picture";
+  EXPECT_TRUE(esperar([&] { return tela_->rastreador().assistindo(); })) << "a watch period runs";
 }
 
 }  // namespace

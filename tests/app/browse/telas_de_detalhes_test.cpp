@@ -2,6 +2,7 @@
 // the fake Xtream-style server answering the movie and series info (and failing it), a
 // completed episode download in a temporary folder, the navigation state over the kit's
 // navigator; the player entry is replaced to record the requests.
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <filesystem>
@@ -179,6 +180,43 @@ TEST_F(TelasDeDetalhes, SeriesPagePlaysQueuesAndMarksEpisodes) {
   tela->selecionarTemporada(2);
   ASSERT_EQ(tela->linhas().size(), 3u);
   EXPECT_EQ(*episodeId(tela->linhas()[0]->episodio()), "600004");
+}
+
+// A click on an episode's thumbnail (its play circle) plays it, as a click on its title does.
+TEST_F(TelasDeDetalhes, AClickOnAnEpisodesThumbnailOrTitlePlaysIt) {
+  auto* tela = abrir<SeriesDetailsScreen>(TipoDeItem::serie, "30001");
+  ASSERT_TRUE(tela);
+  ASSERT_EQ(tela->linhas().size(), 3u);
+  EpisodeRow& linha = *tela->linhas()[2];
+  auto* miniatura = ui_kit::test::widgetNamed(&linha, "miniatura_do_episodio");
+  ASSERT_TRUE(miniatura);
+  // The row on screen: the page scrolls down to it.
+  auto mostrar = [&](Gtk::Widget& linha) {
+    Gtk::ScrolledWindow* rolagem = nullptr;
+    for (Gtk::Widget* w = linha.get_parent(); w && !rolagem; w = w->get_parent()) rolagem = dynamic_cast<Gtk::ScrolledWindow*>(w);
+    ASSERT_TRUE(rolagem);
+    int x = 0, y = 0;
+    ASSERT_TRUE(linha.translate_coordinates(*rolagem, 0, 0, x, y));
+    auto ajuste = rolagem->get_vadjustment();
+    ajuste->set_value(ajuste->get_value() + y - 40);
+    narvo::test::runMainLoopFor(300ms);
+  };
+  mostrar(linha);
+  auto* titulo = ui_kit::test::widgetNamed<Gtk::Label>(&linha, "titulo_do_episodio");
+  ASSERT_TRUE(titulo);
+  clicarNoMeio(*titulo);
+  ASSERT_TRUE(esperar([&] { return pedidos_.size() == 1; }, 5s)) << "the title's click";
+  EXPECT_EQ(pedidos_[0].queue[pedidos_[0].startIndex].id, "600003");
+  EXPECT_EQ(pedidos_[0].startPosition, std::chrono::seconds(600)) << "from where it stopped";
+  narvo::test::runMainLoopFor(1s);  // past the double-click time
+  // Playing rebuilt the page's rows: the thumbnail of the new one.
+  miniatura = ui_kit::test::widgetNamed(tela->linhas()[2], "miniatura_do_episodio");
+  ASSERT_TRUE(miniatura);
+  mostrar(*tela->linhas()[2]);
+  clicarNoMeio(*miniatura);
+  ASSERT_TRUE(esperar([&] { return pedidos_.size() == 2; }, 5s)) << "the thumbnail's click played nothing";
+  EXPECT_EQ(pedidos_[1].queue[pedidos_[1].startIndex].id, "600003");
+  EXPECT_EQ(pedidos_[1].startPosition, std::chrono::seconds(600));
 }
 
 TEST_F(TelasDeDetalhes, SeriesErrorBoxRetries) {

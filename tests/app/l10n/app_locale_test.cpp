@@ -124,6 +124,22 @@ TEST(AppLocaleTest, JavaneseBorrowsTheToolkitsIndonesianTexts) {
   EXPECT_FALSE(isRightToLeft(AppLocale("pt", "BR")));
 }
 
+TEST(AppLocaleTest, LanguageCodesOfTracksAreNamedInTheInterfaceLanguage) {
+  struct Case {
+    const char* code;
+    AppLocale in;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {"por", AppLocale("en"), "Portuguese"},       {"eng", AppLocale("pt", "BR"), "Inglês"},
+      {"pt", AppLocale("pt", "BR"), "Português"},   {"fre", AppLocale("de"), "Französisch"},
+      {"SPA", AppLocale("fr"), "Espagnol"},         {"und", AppLocale("en"), std::nullopt},
+      {"xyz", AppLocale("en"), std::nullopt},       {"", AppLocale("en"), std::nullopt},
+      {"p-t", AppLocale("en"), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(languageDisplayName(c.code, c.in), c.name) << c.code << " in " << c.in.name();
+}
+
 TEST(UiLanguageTest, PickerOrderNamesAndFlags) {
   std::vector<std::string> codes;
   for (const UiLanguage& language : uiLanguages()) codes.push_back(language.code);

@@ -193,6 +193,28 @@ TEST_F(LiveChannelPlayerTest, TheWatchdogReopensAFrozenStreamAndGivesUp) {
   EXPECT_NE(std::find(errors.begin(), errors.end(), kLiveStallTimeoutError), errors.end());
 }
 
+// The server accepts and sends nothing: the engine buffers with nothing buffered and no error.
+TEST_F(LiveChannelPlayerTest, AChannelThatNeverSendsDataFailsAtTheWatchdogsFirstStall) {
+  start();
+  engine->bufferedEnd = -1;
+  engine->isBuffering = true;
+  auto seconds = [&](int n) {
+    for (int i = 0; i < n; ++i) advance(1s);
+  };
+  seconds(10);
+  EXPECT_TRUE(errors.empty()) << "4 s of grace and 6 s of buffering are allowed";
+  EXPECT_EQ(opens(), 1u);
+  seconds(2);
+  ASSERT_EQ(errors, std::vector<std::string>{kLiveStallTimeoutError});
+  EXPECT_EQ(opens(), 1u) << "given up, not reopened over and over";
+  EXPECT_TRUE(player->failed());
+  // The usual reconnect follows 20 s later and is judged the same way.
+  seconds(20);
+  EXPECT_EQ(opens(), 2u);
+  seconds(12);
+  EXPECT_EQ(errors.size(), 2u);
+}
+
 TEST_F(LiveChannelPlayerTest, BackgroundStopsTheEngineAndResumeReopensWithGrace) {
   start();
   engine->showPicture();

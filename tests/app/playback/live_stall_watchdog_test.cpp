@@ -60,6 +60,12 @@ TEST(LiveStallWatchdog, DecisionTable) {
        {{4000, S::ready, 1000, 500, true, A::none, 1500}, {5000, S::ready, 1500, 300, true, A::none, 1800},
         {6000, S::buffering, 1700, 400, true, A::none, 2100}, {12000, S::buffering, 1700, 400, true, A::none, 2100},
         {12001, S::buffering, 1700, 400, true, A::reconnect, 2100}});
+  // A server that accepts and sends nothing: no buffer, no picture, the buffered end unknown.
+  play("a source that never sent data gives up at its first stall, and at every later one",
+       {{4000, S::buffering}, {10000, S::buffering}, {10001, S::buffering, 0, 0, true, A::giveUp},
+        {30000, S::buffering}, {36001, S::buffering, 0, 0, true, A::giveUp}});
+  play("data before the stall keeps the reconnect ladder",
+       {{4000, S::buffering, 0, 0, true, A::none, 0}, {10001, S::buffering, 0, 0, true, A::reconnect, 0}});
   play("idle keeps the progress time fresh", {{4000, S::idle}, {20000, S::idle}, {20001, S::ready, 0}, {25001, S::ready, 0}});
 }
 
@@ -87,6 +93,19 @@ TEST(LiveStallWatchdog, BackoffLadderGivesUpOnTheFifthAndCalmsAfterThirtySeconds
   EXPECT_EQ(c.escalationCount(), 1) << "16 s after the escalation: not calm yet";
   EXPECT_EQ(c.evaluate(34001, 0, true, 2000, S::ready), A::none);
   EXPECT_EQ(c.escalationCount(), 0);
+}
+
+TEST(LiveStallWatchdog, EveryStartWaitsForTheFirstDataAgain) {
+  LiveStallWatchdog w;
+  w.start(0);
+  EXPECT_TRUE(w.waitingForFirstData());
+  ASSERT_EQ(w.evaluate(4000, 0, true, 1000, S::ready), A::none);
+  EXPECT_FALSE(w.waitingForFirstData());
+  EXPECT_EQ(w.evaluate(9001, 0, true, 1000, S::ready), A::reconnect) << "it played: the ladder";
+  w.start(10000);
+  EXPECT_TRUE(w.waitingForFirstData()) << "a new source or a reconnect";
+  EXPECT_EQ(w.evaluate(14000, 0, true, 0, S::buffering), A::none);
+  EXPECT_EQ(w.evaluate(20001, 0, true, 0, S::buffering), A::giveUp);
 }
 
 TEST(LiveStallWatchdog, ABufferingPeriodThatStartsAtClockZeroIsMeasured) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/storage/app_preferences.hpp"
+#include "app/l10n/app_locale.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/playback/player_overlay_rules.hpp"
 #include "app/playback/player_screen.hpp"
@@ -658,6 +659,21 @@ TEST_F(PlayerControlsTest, SubMenusMarkTheCurrentChoiceAndApplyIt) {
   EXPECT_EQ(marcados(tr), (std::vector<std::string>{t.subtitleTrackOff(), "a2"}));
   tr[2].acao();
   EXPECT_EQ(faixaPedida(0), "s1");
+
+  // Tracks known only by their language code are named by the language, in the interface's.
+  PlayerTrack porCodigo{"por", "a3", "audio"}, semNome{"Faixa 4", "a4", "audio"};
+  porCodigo.language = "por";
+  f.audio = {porCodigo, semNome};
+  tela->controller()->tracks.setValue(f);
+  const auto idioma = l10n::AppLocale::parse(t.localeName());
+  ASSERT_TRUE(idioma);
+  const auto nome = l10n::languageDisplayName("por", *idioma);
+  ASSERT_TRUE(nome);
+  EXPECT_NE(*nome, "por");
+  tr = tela->tracksMenuItems();
+  ASSERT_GE(tr.size(), 2u);
+  EXPECT_EQ(tr[tr.size() - 2].rotulo, *nome);
+  EXPECT_EQ(tr.back().rotulo, "Faixa 4") << "the literal label of a track with neither title nor language";
 
   tela->controller()->audioOutputs.setValue(AudioOutputList{{{"auto", "Auto"}, {"a", "Alto-falantes"}, {"h", "HDMI"}}, "auto"});
   auto s = tela->audioOutputMenuItems();

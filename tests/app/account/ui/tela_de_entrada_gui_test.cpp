@@ -181,6 +181,37 @@ TEST_F(TelaDeEntradaGui, EmptySubmitEnterRoutingTypingAndAnErrorNotice) {
   EXPECT_FALSE(focoEm(tela->campoDoEmail()));
 }
 
+// Tab and Shift+Tab walk the form's fields and buttons in reading order and round again.
+TEST_F(TelaDeEntradaGui, TabAndShiftTabWalkTheFormInReadingOrder) {
+  TelaDeEntrada* tela = montar(980, 620);
+  ASSERT_TRUE(focoEm(tela->campoDoEmail()));
+  digitar("ana@example.org");
+  // The focused widget, named by itself or by its nearest named ancestor.
+  auto foco = [&] {
+    for (Gtk::Widget* w = janela_->get_focus(); w; w = w->get_parent()) {
+      const std::string nome = w->get_name();
+      if (!nome.empty() && nome.rfind("gtkmm", 0) != 0) return nome;
+    }
+    return std::string("nada");
+  };
+  const std::vector<std::string> ordem = {"entrada_senha", "entrada_senha", "entrada_esqueci_a_senha", "entrada_enviar",
+                                          "entrada_trocar_modo", "entrada_termos", "entrada_privacidade", "entrada_email"};
+  std::vector<std::string> vistos;
+  for (std::size_t i = 0; i < ordem.size(); ++i) {
+    tecla("Tab");
+    vistos.push_back(foco());
+  }
+  EXPECT_EQ(vistos, ordem);
+  std::vector<std::string> deVolta;
+  for (std::size_t i = 0; i < ordem.size(); ++i) {
+    tecla("shift+Tab");
+    deVolta.push_back(foco());
+  }
+  std::vector<std::string> inversa(ordem.rbegin() + 1, ordem.rend());
+  inversa.push_back(ordem.back());
+  EXPECT_EQ(deVolta, inversa);
+}
+
 TEST_F(TelaDeEntradaGui, CreateAccountWithTheChecklistThenSignIn) {
   TelaDeEntrada* tela = montar(980, 620);
   clicar(*achar("entrada_trocar_modo"));

@@ -5,7 +5,12 @@
 // over the picture and of the error notice).
 #include "app/playback/ui/player_video_view.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_localizations.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/tela_acesa.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
@@ -25,6 +31,7 @@
 #include "tests/app/playback/fake_screen_saver.hpp"
 #include "tests/app/playback/scripted_live_engine.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/support/fake_xtream_server.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
@@ -39,6 +46,50 @@ using ::narvo::test::ScriptedLiveEngine;
 
 constexpr const char* kChannelA = "http://127.0.0.1:9/live/u/p/1.ts";
 constexpr const char* kChannelB = "http://127.0.0.1:9/live/u/p/2.ts";
+
+// A server on 127.0.0.1 that accepts every connection and never sends a byte (nor closes).
+class SilentServer {
+ public:
+  SilentServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener_, 16);
+    socklen_t n = sizeof a;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      while (!ending_) {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        const int c = ::accept(listener_, nullptr, nullptr);
+        if (c < 0) continue;
+        std::lock_guard lock(guard_);
+        held_.push_back(c);
+      }
+    });
+  }
+  ~SilentServer() {
+    ending_ = true;
+    thread_.join();
+    for (int c : held_) ::close(c);
+    ::close(listener_);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::size_t connections() const {
+    std::lock_guard lock(guard_);
+    return held_.size();
+  }
+
+ private:
+  int listener_ = -1, port_ = 0;
+  std::atomic<bool> ending_{false};
+  mutable std::mutex guard_;
+  std::vector<int> held_;
+  std::thread thread_;
+};
 
 // The window as drawn now. Not the helper that first drains every pending event: with a video
 // playing there always is one.
@@ -463,6 +514,58 @@ TEST_F(PlayerVideoViewTest, ASilentLiveConnectionPlaysAgainWithTheSpinnerMeanwhi
   ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }, 20s)) << "plays again";
   EXPECT_NE(std::find(levels.begin() + atSilence, levels.end(), 2), levels.end()) << "the spinner showed meanwhile";
   ending = true;
+}
+
+
+// A live server that accepts the connection and then sends nothing: the watchdog gives the
+// channel up at its first stall, so the user gets the same notice and Retry as for a refused
+// channel instead of a spinner for ever; Retry asks the server again.
+TEST_F(PlayerVideoViewTest, AServerThatSendsNothingAtTheOpenShowsTheNoticeAndRetry) {
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
+  struct Reset {
+    ~Reset() { l10n::setCurrentLocalizations(nullptr); }
+  } reset;
+  SilentServer server;
+  const auto opened = std::chrono::steady_clock::now();
+  auto& v = show({server.url("/live/u/p/5.ts"), 0.0, true, "Canal 5"}, false);
+  ASSERT_TRUE(turn([&] { return server.connections() >= 1; }, 10s));
+  ASSERT_TRUE(turn([&] { return v.errorShown(); }, 30s)) << "still waiting; levels " << ::testing::PrintToString(levels);
+  std::printf("a silent server's channel failed %.1f s after the open\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count());
+  EXPECT_FALSE(v.spinnerShown());
+  auto* text = ui_kit::test::widgetNamed<Gtk::Label>(&v, "player-video-error-text");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->get_text(), "This channel is currently unavailable.") << "the refused channel's notice";
+  ASSERT_TRUE(turn([&] { return v.retryButton()->get_mapped() && v.retryButton()->get_allocated_width() > 1; }));
+  narvo::test::runMainLoopFor(300ms);  // drawn
+  screenshot(v, "player_video_view_silent_server");
+  const std::size_t before = server.connections();
+  clicarNoMeio(*v.retryButton());
+  EXPECT_TRUE(turn([&] { return server.connections() > before; }, 10s)) << "Retry opens the channel again";
+}
+
+// The demo server's live channels send a real recording, so a channel shows its picture.
+TEST_F(PlayerVideoViewTest, TheFakeServersLiveChannelPlaysItsRecording) {
+  narvo::test::TempDir dir;
+  const auto ts = narvo::test::makeTestTs(dir.path(), 8);
+  ASSERT_TRUE(ts);
+  std::string bytes;
+  {
+    std::ifstream in(*ts, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  narvo::test::FakeXtreamServer server;
+  server.setLiveMedia(bytes);
+  EXPECT_THROW(server.setLiveMedia("not a transport stream"), std::invalid_argument);
+  auto& v = show({server.baseUrl() + "/live/user/pass/10001.ts", 0.0, true, "Canal 1"}, false);
+  ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }, 30s)) << "levels " << ::testing::PrintToString(levels);
+  // Past the end of the recording it keeps playing: looped at its own pace.
+  const auto position = [&] { return v.player()->engine()->positionMs(); };
+  narvo::test::runMainLoopFor(10s);
+  EXPECT_EQ(v.qualityLevel(), 3);
+  EXPECT_FALSE(v.errorShown());
+  EXPECT_GT(position(), 0);
+  screenshot(v, "player_video_view_fake_server_live");
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -211,6 +213,91 @@ TEST_F(CascaNaJanela, ALanguageChangeBuildsTheBarsAndTheShownPageAgainInTheNewTe
   narvo::test::runMainLoopFor(200ms);
   EXPECT_EQ(construcoes[SecaoDesktop::configuracoes], 2);
   EscopoDeProvedores::raiz().remover<core::SettingsProvider>();
+}
+
+// The text sizes of a page: the pixel height of each visible one-line label, by its text (the
+// first label with a text counts).
+std::map<std::string, int> alturasDosTextos(Gtk::Widget& pagina) {
+  std::vector<Gtk::Label*> rotulos;
+  ui_kit::test::allOf(&pagina, rotulos);
+  std::map<std::string, int> alturas;
+  for (auto* r : rotulos) {
+    if (!r->get_is_drawable() || r->get_text().empty()) continue;
+    auto layout = r->get_layout();
+    if (!layout || layout->get_line_count() != 1) continue;
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    alturas.emplace(r->get_text(), h);
+  }
+  return alturas;
+}
+
+// Every section at 100 %, 150 % and back at 100 %: the texts of each page grow by the zoom and
+// come back to their sizes, and the window keeps its size throughout.
+TEST_F(CascaNaJanela, EverySectionFollowsTheZoomBothWaysAndTheWindowKeepsItsSize) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  startOnServer(server);
+  CascaDesktop* casca = montar();
+  ASSERT_NE(casca, nullptr);
+  tamanho(1360, 820);
+  auto visitar = [&](const std::string& rodada) {
+    std::map<SecaoDesktop, std::map<std::string, int>> textos;
+    std::vector<SecaoDesktop> secoes;
+    for (auto* entrada : casca->barraLateral().entradas()) secoes.push_back(entrada->secao());
+    for (SecaoDesktop secao : secoes) {
+      // The bars may have been built again meanwhile: the entry of now.
+      auto* entrada = casca->barraLateral().entrada(secao);
+      if (!entrada) {
+        ADD_FAILURE() << name(secao);
+        continue;
+      }
+      clicar(*entrada);
+      narvo::test::runMainLoopFor(400ms);
+      Gtk::Widget* pagina = casca->paginas().pagina(secao);
+      if (!pagina) {
+        ADD_FAILURE() << name(secao);
+        continue;
+      }
+      textos[secao] = alturasDosTextos(*pagina);
+      capturar("casca-zoom-" + rodada + "-" + std::string(name(secao)));
+      int w = 0, h = 0;
+      janela_->get_size(w, h);
+      EXPECT_EQ(w, 1360) << rodada << " " << name(secao) << ": the window widened";
+      EXPECT_EQ(h, 820) << rodada << " " << name(secao);
+    }
+    return textos;
+  };
+  auto zoom = [&](double z) {
+    core::setGlobalUiZoom(z);
+    // As the program's view does: the binding knows the window, so a new zoom is announced.
+    auto* binding = core::ScaledAppBinding::instanceOrNull();
+    binding->handleMetricsChanged(janela_->get_allocated_width(), janela_->get_allocated_height(), 1.0);
+    binding->setScaleProvider(core::globalUiZoomProvider());
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return std::abs(core::currentUiScale() - z) < 1e-9; }, 3s));
+    narvo::test::runMainLoopFor(600ms);
+  };
+  const auto antes = visitar("100");
+  zoom(1.5);
+  const auto ampliado = visitar("150");
+  zoom(1.0);
+  const auto depois = visitar("100-de-volta");
+  for (const auto& [secao, alturas] : antes) {
+    int comparados = 0;
+    for (const auto& [texto, altura] : alturas) {
+      auto a = ampliado.at(secao).find(texto);
+      if (a != ampliado.at(secao).end()) {
+        ++comparados;
+        const double razao = double(a->second) / altura;
+        EXPECT_GE(razao, 1.3) << name(secao) << ": \"" << texto << "\" " << altura << " -> " << a->second << " px at 150 %";
+        EXPECT_LE(razao, 1.9) << name(secao) << ": \"" << texto << "\"";  // small texts round up
+      }
+      auto d = depois.at(secao).find(texto);
+      if (d != depois.at(secao).end())
+        EXPECT_NEAR(d->second, altura, 1) << name(secao) << ": \"" << texto << "\" back at 100 %";
+    }
+    // This fixture's settings page is a bare field.
+    if (secao != SecaoDesktop::configuracoes) EXPECT_GT(comparados, 0) << name(secao) << ": no text to compare";
+  }
 }
 
 TEST_F(CascaNaJanela, TheSidebarAndTheAccountButtonFollowTheWidth) {
