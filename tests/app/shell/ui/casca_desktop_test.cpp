@@ -24,7 +24,10 @@
 #include "app/ui_kit/escopo_de_provedores.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "app/shell/ui/portao_da_casca.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
+#include "tests/app/content/local_catalogue_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
@@ -36,10 +39,10 @@ using narvo::test::FakeXtreamServer;
 using ui_kit::EscopoDeProvedores;
 using namespace std::chrono_literals;
 
-class CascaNaJanela : public catalogue::test::XtreamProviderTest {
+class CascaNaJanela : public content::test::LocalCatalogueTest {
  protected:
   void SetUp() override {
-    XtreamProviderTest::SetUp();
+    LocalCatalogueTest::SetUp();
     Gtk::Main::init_gtkmm_internals();
     core::ensureScaledBinding(core::globalUiZoomProvider());
     ui_kit::instalarTemaDoKit();
@@ -78,7 +81,7 @@ class CascaNaJanela : public catalogue::test::XtreamProviderTest {
     if (auto* b = core::ScaledAppBinding::instanceOrNull()) b->setScaleProvider(core::globalUiZoomProvider());
     l10n::setCurrentLocalizations(nullptr);
     narvo::test::runMainLoopFor(20ms);
-    XtreamProviderTest::TearDown();
+    LocalCatalogueTest::TearDown();
   }
 
   // The shell in its layout on the root navigator; pages count how often they were built.
@@ -338,6 +341,44 @@ TEST_F(CascaNaJanela, TheShellFillsItsActionSlotsWhileMounted) {
   acoes->abrirConfiguracoesDaConta();
   EXPECT_EQ(navegacao->secao(), SecaoDesktop::inicio);
   EXPECT_FALSE(sairChamado);
+}
+
+// The start-up flow in the window: the only account's login check fails, and the toast says so
+// in the user's words. A type name, an internal code or a reply's first bytes never show.
+TEST_F(CascaNaJanela, ALoadingFailureToastShowsNoDeveloperText) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  start({catalogue::test::account("a", server.baseUrl(), "user", "pass")});
+  makeLocalParts();
+  EscopoDeProvedores::raiz().instalar(provider);
+  struct Caso {
+    const char* nome;
+    narvo::test::FakeFault falha;
+    std::string texto;
+  } casos[] = {
+      {"an HTML page", narvo::test::FakeFault{.html = true}, l10n::currentLocalizations()->unexpectedErrorTryAgain()},
+      {"a server error", narvo::test::FakeFault{.status = 503}, "HTTP Error: 503"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    server.setFault("login", c.falha);
+    AmbienteDoFluxo ambiente;
+    ambiente.ultimaConta = [] { return core::Task<std::optional<std::string>>::fromValue(std::nullopt); };
+    ambiente.lembrarConta = [](std::string) { return core::Task<void>::fromValue(); };
+    ambiente.preloader = preloader.get();
+    auto* fluxo = new FluxoDeInicio(acoes, ambiente);
+    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(fluxo), ui_kit::TransicaoDaPagina::nenhuma);
+    fluxo->show();
+    ASSERT_TRUE(narvo::test::runMainLoopUntil(
+        [&] { return !nav_->mensageiro().mensagemVisivel().empty(); }, 15s));
+    const std::string aviso = nav_->mensageiro().mensagemVisivel();
+    capturar(std::string("fluxo-falha-") + (c.falha.html ? "html" : "503"));
+    EXPECT_NE(aviso.find(c.texto), std::string::npos) << aviso;
+    for (const char* proibido : {"FormatError", "Exception", "narvo::", "<html", "<!DOCTYPE", "resposta de login"})
+      EXPECT_EQ(aviso.find(proibido), std::string::npos) << aviso;
+    EXPECT_EQ(fluxo->estado().fase(), FaseDoFluxo::perfis);
+    nav_->voltar();
+    narvo::test::runMainLoopUntil([&] { return nav_->mensageiro().mensagemVisivel().empty(); }, 8s);
+  }
 }
 
 }  // namespace
