@@ -437,28 +437,39 @@ TEST_F(CarregamentoTest, ClosingCancelsThePreloadAndALateCompletionOpensNothing)
   EXPECT_FALSE(preloader->isRunning());
 }
 
-// One long run as a user has it: an Xtream account, a playlist link added after it, then the
-// profiles picked back and forth, each through its loading screen (from the cache when the
-// catalogue is there). Every load reaches the shell in a bounded time.
+// One long run as a user has it: an Xtream account, a playlist link of 1,054 entries (no
+// series) added after it, then the profiles picked back and forth, each through its loading
+// screen (from the cache when the catalogue is there), and once a second account's loading
+// screen closed while its series still come. Every load reaches the shell in a bounded time:
+// none waits for another account's list.
 TEST_F(CarregamentoTest, ALongRunOfSwitchesBetweenAnAccountAndALinkAlwaysReachesTheShell) {
   FakeXtreamServer server(catalogue::test::serverOptions(400, 60));
+  auto opcoesDaLista = catalogue::test::serverOptions(1000, 0);
+  opcoesDaLista.liveRows = 54;
+  FakeXtreamServer lista(opcoesDaLista);
   start({});
   makeLocalParts();
-  auto carregar = [&](const std::string& id, const char* rodada) {
-    const XtreamAccount* conta = nullptr;
+  auto contaDe = [&](const std::string& id) -> const XtreamAccount* {
     for (const auto& c : provider->accounts())
-      if (c.id() == id) conta = &c;
+      if (c.id() == id) return &c;
+    return nullptr;
+  };
+  // Fake time moves on with real time, so the screen's own timers and limits run.
+  auto rodar = [&](std::function<bool()> pronto, std::chrono::seconds limite) {
+    const auto fim = std::chrono::steady_clock::now() + limite;
+    while (!pronto() && std::chrono::steady_clock::now() < fim) {
+      narvo::test::runMainLoopFor(20ms);
+      clock.advance(100ms);
+    }
+  };
+  auto carregar = [&](const std::string& id, const std::string& rodada) {
+    const XtreamAccount* conta = contaDe(id);
     ASSERT_TRUE(conta) << rodada;
     const bool cache = wait(preloader->temCatalogoEmCache(provider, id));
     const int antes = concluidos;
     auto t = tela(*conta, cache);
     core::detach(t->iniciarCarregamento(), "teste");
-    // Fake time moves on with real time, so the screen's own timers and limits run.
-    const auto fim = std::chrono::steady_clock::now() + 20s;
-    while (concluidos == antes && falhas.empty() && std::chrono::steady_clock::now() < fim) {
-      narvo::test::runMainLoopFor(20ms);
-      clock.advance(100ms);
-    }
+    rodar([&] { return concluidos > antes || !falhas.empty(); }, 10s);
     ASSERT_TRUE(falhas.empty()) << rodada << ": " << falhas.front();
     ASSERT_EQ(concluidos, antes + 1) << rodada << (cache ? " (from the cache)" : "") << ": stuck at step "
                                      << t->progressoExibido().value().step << " \"" << t->progressoExibido().value().text
@@ -470,16 +481,35 @@ TEST_F(CarregamentoTest, ALongRunOfSwitchesBetweenAnAccountAndALinkAlwaysReaches
   const std::string xtream = provider->accounts().back().id();
   carregar(xtream, "the account just added");
   clock.advance(5ms);
-  wait(provider->addAccount(server.baseUrl() + "/get.php?username=u2&password=p2&type=m3u_plus", "", "",
+  wait(provider->addAccount(lista.baseUrl() + "/get.php?username=user&password=pass&type=m3u_plus", "", "",
                             std::string("Lista")));
-  const std::string lista = provider->accounts().back().id();
-  ASSERT_NE(lista, xtream);
-  carregar(lista, "the link just added");
-  for (int i = 0; i < 4; ++i) {
-    const std::string n = std::to_string(i + 1);
-    carregar(xtream, ("back to the account, round " + n).c_str());
-    carregar(lista, ("back to the link, round " + n).c_str());
+  const std::string link = provider->accounts().back().id();
+  ASSERT_NE(link, xtream);
+  carregar(link, "the link just added");
+  for (int i = 1; i <= 3; ++i) {
+    carregar(xtream, "back to the account, round " + std::to_string(i));
+    carregar(link, "back to the link, round " + std::to_string(i));
   }
+
+  // A second account whose series come slowly: its loading screen is closed while they come,
+  // and the link is picked.
+  server.setFault("get_series", narvo::test::FakeFault{.headDelay = 15s}, "u2");
+  clock.advance(5ms);
+  wait(provider->addAccount(server.baseUrl(), "u2", "p2", std::string("Quarto")));
+  const std::string lenta = provider->accounts().back().id();
+  {
+    auto t = tela(*contaDe(lenta), false);
+    core::detach(t->iniciarCarregamento(), "teste");
+    rodar([&] {
+            for (const auto& r : server.requests())
+              if (r.param("action") == "get_series" && r.param("username") == "u2") return true;
+            return false;
+          },
+          10s);
+    t->pular();
+  }
+  carregar(link, "the link after closing a slow load");
+  carregar(xtream, "the account after closing a slow load");
 }
 
 // A run that shows no sign of life gives up after its limit (a message and a retry) instead of

@@ -381,5 +381,53 @@ TEST_F(CascaNaJanela, ALoadingFailureToastShowsNoDeveloperText) {
   }
 }
 
+// A loading screen whose run shows no sign of life (here the account's last-use record never
+// ends) still shows the previous load's "100%"; after its limit it says why and offers a retry,
+// which loads the account to the end.
+TEST_F(CascaNaJanela, AStuckLoadingScreenGivesUpWithAMessageAndARetry) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  start({catalogue::test::account("a", server.baseUrl(), "user", "pass")});
+  makeLocalParts();
+  EscopoDeProvedores::raiz().instalar(provider);
+  preloader->progress().publish({content::kPreloadLastStep, "Finalizing…", true});
+  auto preso = std::make_shared<core::Completer<void>>();
+  bool travar = true;
+  int concluidos = 0;
+  DependenciasDoCarregamento d;
+  d.provedor = provider;
+  d.preloader = preloader.get();
+  d.relogio = &clock;
+  d.lembrarConta = [&travar, preso](std::string) { return travar ? preso->task() : core::Task<void>::fromValue(); };
+  AcoesDoCarregamento a;
+  a.aoConcluir = [&] { ++concluidos; };
+  auto* tela = new TelaDeCarregamento(std::move(d), provider->accounts().front(), false, std::move(a));
+  nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(tela), ui_kit::TransicaoDaPagina::nenhuma);
+  tela->show();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsFor(server, "") > 0 && !provider->switchInProgress(); }, 8s));
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_EQ(tela->porcentagemMostrada(), "100%");
+  EXPECT_FALSE(tela->caixaEsgotada().get_visible());
+  clock.advance(kLimiteAteOPrimeiroPasso);
+  narvo::test::runMainLoopFor(300ms);
+  ASSERT_TRUE(tela->caixaEsgotada().get_visible());
+  auto* aviso = ui_kit::test::widgetNamed<Gtk::Label>(tela, "carregamento_aviso_esgotado");
+  ASSERT_TRUE(aviso && aviso->get_visible());
+  EXPECT_EQ(std::string(aviso->get_text()), l10n::currentLocalizations()->loadingTookTooLong());
+  capturar("carregamento-esgotado");
+
+  travar = false;
+  clicar(*ui_kit::test::widgetNamed<Gtk::Widget>(tela, "carregamento_tentar_de_novo"));
+  EXPECT_FALSE(tela->caixaEsgotada().get_visible());
+  const auto fim = std::chrono::steady_clock::now() + 20s;
+  while (concluidos == 0 && std::chrono::steady_clock::now() < fim) {
+    narvo::test::runMainLoopFor(20ms);
+    clock.advance(100ms);
+  }
+  EXPECT_EQ(concluidos, 1);
+  EXPECT_EQ(tela->porcentagemMostrada(), "100%");
+  preso->complete();
+  narvo::test::runMainLoopFor(100ms);
+}
+
 }  // namespace
 }  // namespace narvo::shell
