@@ -426,11 +426,10 @@ class Journey : public testing::Test {
     EXPECT_EQ(backend_->count("POST /user/xtream-accounts"), 0u);
     EXPECT_EQ(xtream_->count("action=get_vod_streams"), 0u);
 
-    // The password corrected in its field (back from the server field past the password's
-    // show button, in reading order): that one is checked, stored and sent.
+    // The password corrected in its field (a click into it): that one is checked, stored and
+    // sent.
     const auto added = Clock::now();
-    key("shift+Tab");
-    key("shift+Tab");
+    click(430, 536);
     key("ctrl+a");
     type("demo-pass");
     key("Return");
