@@ -11,18 +11,46 @@
 #                                          a kept folder: a second run starts signed in, with the
 #                                          catalogue cached (the stand-ins keep their ports)
 #   NARVO_DEMO_SIZE=small ./scripts/demo.sh   a small catalogue (600 live, 2,000 movies, 300 series)
+#   NARVO_DEMO_XTREAM_PORT=N, NARVO_DEMO_IMAGE_PORT=N, NARVO_DEMO_BACKEND_PORT=N
+#                                          the ports of the Xtream stand-in, its picture host and
+#                                          the backend stand-in (default: any free one)
+#   NARVO_BUILD_DIR=DIR                    the build folder (default build/); one that is already
+#                                          configured is only brought up to date, and a read-only
+#                                          one is used as it is
 #   NARVO_DEMO_SKIP_BUILD=1                skip the dependency check and the build
 # Request logs: <demo folder>/xtream.log and backend.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${NARVO_BUILD_DIR:-build}
+targets=(narvo narvo_app narvo_assets narvo-fake-xtream narvo-fake-backend)
+programs=("$build/bundle/narvo" "$build/tests/support/narvo-fake-xtream" "$build/tests/support/narvo-fake-backend")
+
+built() {
+  local p
+  for p in "${programs[@]}"; do [ -x "$p" ] || return 1; done
+}
+# Tried, not read from the mode bits: a read-only mount refuses even root.
+writable() {
+  local probe="$1/.narvo-demo-probe.$$"
+  (: >"$probe") 2>/dev/null || return 1
+  rm -f "$probe"
+}
 
 if [ -z "${NARVO_DEMO_SKIP_BUILD:-}" ]; then
-  ./scripts/install-deps.sh
-  # The stand-ins are built with the tests.
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARVO_BUILD_TESTS=ON
-  cmake --build "$build" --parallel "$(nproc)" --target narvo narvo_app narvo_assets narvo-fake-xtream narvo-fake-backend
+  if [ -d "$build" ] && ! writable "$build"; then
+    built || { echo "demo: $build is read-only and lacks the player or a stand-in" >&2; exit 1; }
+    echo "demo: $build is read-only; running the programs it holds as they are"
+  else
+    # The stand-ins are built with the tests. A configured build is not configured again: ninja
+    # re-runs cmake by itself when a CMake file changed, and a current build does nothing.
+    if [ ! -f "$build/build.ninja" ] || ! grep -qx 'NARVO_BUILD_TESTS:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+      ./scripts/install-deps.sh
+      cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARVO_BUILD_TESTS=ON
+    fi
+    cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+  fi
 fi
+built || { echo "demo: $build lacks the player or a stand-in; build them first" >&2; exit 1; }
 
 if [ -n "${NARVO_DEMO_DIR:-}" ]; then
   demo=$NARVO_DEMO_DIR
@@ -76,11 +104,15 @@ wait_for_line() {
   return 1
 }
 
-# A kept folder keeps the server's ports: the stored source and the cached picture addresses
-# name them.
+# A kept folder keeps the stand-ins' ports: the stored source and the cached picture addresses
+# name them. A port given in the environment comes first.
 xtream_port=0
 image_port=0
-[ -s "$demo/ports" ] && read -r xtream_port image_port <"$demo/ports"
+backend_port=0
+[ -s "$demo/ports" ] && read -r xtream_port image_port backend_port <"$demo/ports"
+xtream_port=${NARVO_DEMO_XTREAM_PORT:-${xtream_port:-0}}
+image_port=${NARVO_DEMO_IMAGE_PORT:-${image_port:-0}}
+backend_port=${NARVO_DEMO_BACKEND_PORT:-${backend_port:-0}}
 
 case "${NARVO_DEMO_SIZE:-full}" in
   small) sizes=(--live 600 --vod 2000 --series 300 --guide-programmes 7200) ;;
@@ -93,13 +125,13 @@ guide_start=$(( $(date +%s) / 3600 * 3600 ))
   --image-host --image-port "$image_port" --media "$demo/movie.mp4" --live-media "$demo/live.ts" --account demo:demo-pass --log \
   >"$demo/xtream.out" 2>"$demo/xtream.log" &
 xtream_pid=$!
-"$build/tests/support/narvo-fake-backend" --state "$demo/backend-state.json" --log \
+"$build/tests/support/narvo-fake-backend" --state "$demo/backend-state.json" --port "$backend_port" --log \
   >"$demo/backend.out" 2>"$demo/backend.log" &
 backend_pid=$!
 xtream_url=$(wait_for_line "$demo/xtream.out" listening "$xtream_pid")
 image_url=$(wait_for_line "$demo/xtream.out" images "$xtream_pid")
 backend_url=$(wait_for_line "$demo/backend.out" listening "$backend_pid")
-echo "${xtream_url##*:} ${image_url##*:}" >"$demo/ports"
+echo "${xtream_url##*:} ${image_url##*:} ${backend_url##*:}" >"$demo/ports"
 
 cat <<EOF
 Narvo demo on loopback stand-ins (nothing here is a real service)

@@ -1,5 +1,6 @@
 #include "app/account/auth_messages.hpp"
 
+#include <atomic>
 #include <cmath>
 
 #include "app/core/errors/blocked_account_info.hpp"
@@ -50,11 +51,23 @@ std::int64_t temporaryBlockMinutes(const EncodableValue& body) {
   return (seconds + 59) / 60;
 }
 
+namespace {
+std::atomic<bool>& googleOffered() {
+  static std::atomic<bool> offered{false};
+  return offered;
+}
+}  // namespace
+
+void setGoogleSignInOffered(bool offered) { googleOffered() = offered; }
+bool googleSignInOffered() { return googleOffered(); }
+
 std::string invalidLoginMessage(const l10n::AppLocalizations& textos) {
+  if (!googleSignInOffered()) return textos.invalidLoginWithoutGoogle(textos.forgotPasswordAction());
   return textos.invalidLogin(textos.signInWithGoogleAction(), textos.forgotPasswordAction());
 }
 
 std::string temporaryBlockMessage(const l10n::AppLocalizations& textos, std::int64_t minutes) {
+  if (!googleSignInOffered()) return textos.passwordSignInLockedWithoutGoogle(minutes);
   return textos.passwordSignInLocked(minutes, textos.signInWithGoogleAction());
 }
 

@@ -37,8 +37,13 @@ std::optional<std::string> messageFromBody(const engine::EncodableValue& body, b
 // Minutes until a temporary block ends: "retry_after" seconds (60 when absent), at least 60,
 // divided by 60 and rounded up.
 std::int64_t temporaryBlockMinutes(const engine::EncodableValue& body);
+// The two texts point to the Google sign-in only while the sign-in screen offers it.
 std::string invalidLoginMessage(const l10n::AppLocalizations& textos);
 std::string temporaryBlockMessage(const l10n::AppLocalizations& textos, std::int64_t minutes);
+// Whether the sign-in screen shows the Google button (off until a screen with it says so).
+// Any thread.
+void setGoogleSignInOffered(bool offered);
+bool googleSignInOffered();
 
 // "google_ligado" true gives a notice (without the password when "senha_removida" is also true).
 std::optional<AvisoDaLigacaoDoGoogle> googleLinkNoticeFromReply(const engine::EncodableMap& reply);

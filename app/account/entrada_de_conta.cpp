@@ -1,5 +1,6 @@
 #include "app/account/entrada_de_conta.hpp"
 
+#include "app/account/auth_messages.hpp"
 #include "app/account/dialogos_de_conta.hpp"
 #include "app/account/input_rules.hpp"
 #include "app/core/log/log_sanitizer.hpp"
@@ -67,6 +68,8 @@ std::string textoDoErroLancado(std::string texto) {
 }
 
 EntradaDeConta::EntradaDeConta(AuthProvider& auth, bool google) : auth_(auth), google_(google) {
+  // The account's error texts name the Google button only when this screen has one.
+  setGoogleSignInOffered(google);
   entrarComSenha = [this](std::string email, std::string senha) { return auth_.login(std::move(email), std::move(senha)); };
 }
 

@@ -7,15 +7,17 @@
 
 #include "app/content/erro_da_lista_m3u.hpp"
 #include "app/core/errors/exception.hpp"
+#include "app/core/log/user_facing_text.hpp"
 
 namespace narvo::catalogue {
 
 // The login check's reply had an HTTP status other than 200. Its message is the connection
 // failure text that the add form recognises.
-class ServerConnectionException : public core::Exception {
+class ServerConnectionException : public core::Exception, public core::CarriesUserText {
  public:
   explicit ServerConnectionException(int statusCode);
   int statusCode() const noexcept { return statusCode_; }
+  std::string userText() const override { return message(); }
 
  private:
   int statusCode_;
@@ -23,7 +25,7 @@ class ServerConnectionException : public core::Exception {
 
 // A link account that could not be added: a short code for the add form's failure event and
 // the user text, which is also its text form.
-class LinkAccountError : public core::Exception {
+class LinkAccountError : public core::Exception, public core::CarriesUserText {
  public:
   LinkAccountError(std::string code, std::string message);
   // The add form's error for a playlist that failed to load: its reason's code and text, the
@@ -31,6 +33,7 @@ class LinkAccountError : public core::Exception {
   static LinkAccountError fromPlaylistError(const content::ErroDaListaM3u& error);
   const std::string& code() const noexcept { return code_; }
   std::string toString() const override { return message(); }
+  std::string userText() const override { return message(); }
 
  private:
   std::string code_;

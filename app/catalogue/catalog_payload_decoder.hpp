@@ -23,6 +23,7 @@
 #include "app/core/async/task.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/errors/exception.hpp"
+#include "app/core/log/user_facing_text.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::catalogue {
@@ -40,13 +41,14 @@ inline constexpr std::size_t kSliceRows = 500;      // one call of the row build
 inline constexpr std::size_t kCategoryNameRows = 5000;
 
 // The failure of one catalogue load step; message is the user text.
-class CatalogLoadException : public core::Exception {
+class CatalogLoadException : public core::Exception, public core::CarriesUserText {
  public:
   CatalogLoadException(std::string message, bool retryable, std::exception_ptr cause = nullptr)
       : core::Exception(std::move(message)), retryable_(retryable), cause_(std::move(cause)) {}
   bool retryable() const noexcept { return retryable_; }
   const std::exception_ptr& cause() const noexcept { return cause_; }
   std::string toString() const override { return "CatalogLoadException: " + message(); }
+  std::string userText() const override { return message(); }
 
  private:
   bool retryable_;

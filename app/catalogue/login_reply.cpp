@@ -83,4 +83,16 @@ std::optional<std::string> accountStatusProblem(const engine::EncodableValue& re
   return text;
 }
 
+bool loginRefusesCredentials(const engine::EncodableValue& reply, DateTime now) {
+  if (!reply.is<engine::EncodableMap>()) return false;
+  const engine::EncodableValue* userInfo = member(reply, "user_info");
+  if (!userInfo || !userInfo->is<engine::EncodableMap>()) return false;
+  const auto* auth = member(*userInfo, "auth");
+  if (!auth || isAuthAccepted(*auth)) return false;
+  if (const auto* status = member(*userInfo, "status"); status && !isActiveStatus(*decodedValueText(*status)))
+    return false;
+  const auto expiry = loginReplyExpiry(*userInfo);
+  return !(expiry && *expiry < now);
+}
+
 }  // namespace narvo::catalogue

@@ -30,6 +30,11 @@ std::optional<DateTime> loginReplyExpiry(const engine::EncodableValue& userInfo)
 // "active" nor "trial", when "auth" is not accepted, or when "exp_date" lies before now.
 std::optional<AccountValidation> validationFromLoginReply(const engine::EncodableValue& reply, DateTime now);
 
+// A login the server turned down for its user name or password: "auth" is there and not
+// accepted, while neither "status" nor a past "exp_date" says the account has expired. Servers
+// answer a typo this way, so such a reply is no expired account.
+bool loginRefusesCredentials(const engine::EncodableValue& reply, DateTime now);
+
 // What keeps the server from serving the account: "Expired", "Disabled", "Banned", "Invalid",
 // "Auth Failed", or the server's own error or status text; none when nothing does.
 std::optional<std::string> accountStatusProblem(const engine::EncodableValue& reply, DateTime now);

@@ -20,6 +20,7 @@
 #include "app/core/log/log_record.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/core/log/user_facing_text.hpp"
 #include "app/core/secure/secure_storage.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "app/l10n/app_localizations.hpp"
@@ -61,9 +62,10 @@ std::string dropOneTrailingSlash(std::string url) {
 }
 
 // A plain exception carries exactly its user text.
-class AccountProblem : public core::Exception {
+class AccountProblem : public core::Exception, public core::CarriesUserText {
  public:
   using core::Exception::Exception;
+  std::string userText() const override { return message(); }
 };
 
 std::string incorrectCredentialsText() {
@@ -202,6 +204,7 @@ Task<AccountValidation> XtreamProvider::validateAccount(std::string url, std::st
   XtreamResponse reply = co_await core::withTimeout(std::move(request), kLoginLimit, "Timeout", clock_);
   if (reply.statusCode != 200) throw ServerConnectionException(reply.statusCode);
   engine::EncodableValue value = loginReplyValue(reply);
+  if (loginRefusesCredentials(value, clock_.wallNow())) throw AccountProblem(incorrectCredentialsText());
   std::optional<AccountValidation> validation = validationFromLoginReply(value, clock_.wallNow());
   if (!validation) throw AccountProblem(validationFailedText());
   co_return *validation;

@@ -184,7 +184,9 @@ Task<RowsResult> XtreamProvider::fetchKind(const Kind* kind, bool forceRefresh, 
       scheduleFreshnessCheck(kind);
       co_return Success(stored);
     }
-    if (const auto& shared = this->*kind->load) {
+    // Only a load of this account: another one's (still running after a switch without a reset)
+    // would hand over its rows, or hold this account up for as long as it takes.
+    if (const auto& shared = this->*kind->load; shared && shared->accountId == id) {
       Task<RowsResult> running = shared->task;
       RowsResult result = co_await std::move(running);
       co_return result;
@@ -526,10 +528,11 @@ Task<void> XtreamProvider::loadAllCategories() {
 }
 
 Task<void> XtreamProvider::loadCategoriesOnce() {
-  if (categoriesLoad_) return categoriesLoad_->task;
+  const std::string id = activeAccountId().value_or("");
+  if (categoriesLoad_ && categoriesLoad_->accountId == id) return categoriesLoad_->task;
   std::uint64_t serial = ++nextLoadSerial_;
   Task<void> load = loadAllCategories();
-  categoriesLoad_ = SharedTask<void>{serial, load, {}};
+  categoriesLoad_ = SharedTask<void>{serial, load, id};
   core::detach(clearCategoriesLoad(serial), "XtreamProvider.loadCategoriesOnce");
   return load;
 }
@@ -542,7 +545,9 @@ Task<void> XtreamProvider::clearCategoriesLoad(std::uint64_t serial) {
 }
 
 void XtreamProvider::refreshCategoriesInBackground(const Kind* kind) {
-  if (!activeAccount_ || categoriesLoad_ || (kind->map && this->*kind->map)) return;
+  if (!activeAccount_ || (categoriesLoad_ && categoriesLoad_->accountId == activeAccount_->id()) ||
+      (kind->map && this->*kind->map))
+    return;
   core::detach(refreshCategories(kind, *activeAccount_), "XtreamProvider.refreshCategoriesInBackground");
 }
 

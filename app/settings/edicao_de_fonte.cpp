@@ -2,6 +2,7 @@
 
 #include "app/catalogue/text_rules.hpp"
 #include "app/catalogue/xtream_provider.hpp"
+#include "app/core/log/user_facing_text.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/regras_das_fontes.hpp"
 
@@ -79,7 +80,7 @@ core::Task<DesfechoDaEdicao> salvarEdicao(std::shared_ptr<EdicaoDeFonte> e,
   if (!naTela()) co_return erro ? DesfechoDaEdicao::falhou : DesfechoDaEdicao::salvo;
   e->salvando = false;
   if (erro) {
-    std::string texto = textoDaFalha(erro);
+    std::string texto = core::shownErrorText(erro, "SourceEditorDialog.save");
     e->textoDeErro = texto.empty() ? textoDeErroGenerico() : texto;
     co_return DesfechoDaEdicao::falhou;
   }

@@ -4,6 +4,7 @@
 #include "app/catalogue/text_rules.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/log/log_sanitizer.hpp"
+#include "app/core/log/user_facing_text.hpp"
 #include "app/core/reporting/analytics_service.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/regras_das_fontes.hpp"
@@ -39,6 +40,17 @@ std::string textoDeNaoAdicionou(const std::string& motivo) {
 }
 
 }  // namespace
+
+namespace {
+std::array<std::string, 4> valoresAparados(const FormularioDoServidor& f) {
+  return {std::string(trimText(f.perfil)), std::string(trimText(f.servidor)), std::string(trimText(f.usuario)),
+          std::string(trimText(f.senha))};
+}
+}  // namespace
+
+bool FormularioDoServidor::mudouDesdeAGuarda() const {
+  return valoresGuardados && *valoresGuardados != valoresAparados(*this);
+}
 
 bool FormularioDoServidor::isLinkOnly() const { return trimText(usuario).empty() && trimText(senha).empty(); }
 
@@ -101,11 +113,15 @@ core::Task<DesfechoDoEnvio> enviarFormulario(std::shared_ptr<FormularioDoServido
   const std::string servidor(trimText(f->servidor));
   const std::string usuario(trimText(f->usuario));
   const std::string senha(trimText(f->senha));
-  if (isDuplicateAccount(provedor->accounts(), servidor, usuario, perfil)) {
+  // The source this form stored is replaced by the provider when the values still name it.
+  std::vector<catalogue::XtreamAccount> outras, guardada;
+  for (const auto& c : provedor->accounts()) (c.id() == f->idDaContaGuardada ? guardada : outras).push_back(c);
+  const bool substitui = isDuplicateAccount(guardada, servidor, usuario, perfil);
+  if (isDuplicateAccount(outras, servidor, usuario, perfil)) {
     f->textoDeErro = textos().jaAdicionada;
     co_return DesfechoDoEnvio::recusado;
   }
-  if (provedor->accounts().size() >= kLimiteDeFontes) {
+  if ((substitui ? outras : provedor->accounts()).size() >= kLimiteDeFontes) {
     f->textoDeErro = textos().limite;
     co_return DesfechoDoEnvio::recusado;
   }
@@ -121,6 +137,10 @@ core::Task<DesfechoDoEnvio> enviarFormulario(std::shared_ptr<FormularioDoServido
     // The provider's own push (on its cloud chain, with its synced marks); it never fails.
     core::Task<void> envio = provedor->push();
     co_await envio;
+    if (const catalogue::XtreamAccount* ativa = provedor->activeAccount()) {
+      f->idDaContaGuardada = ativa->id();
+      f->valoresGuardados = std::array{perfil, servidor, usuario, senha};
+    }
     if (catalogue::isActiveAccountExpired(provedor->activeAccount())) {
       desfecho = DesfechoDoEnvio::vencido;
     } else {
@@ -136,10 +156,8 @@ core::Task<DesfechoDoEnvio> enviarFormulario(std::shared_ptr<FormularioDoServido
   if (!naTela()) co_return desfecho;
   if (desfecho == DesfechoDoEnvio::vencido) f->textoDeErro = textos().vencida;
   if (falha) {
-    std::string motivo = textoDaFalha(falha);
-    if (motivo.empty()) motivo = core::exceptionText(falha);
-    // The provider's text may carry an address with the user name and password in it.
-    f->textoDeErro = textoDeNaoAdicionou(core::sanitizeForLog(motivo));
+    // Masked: the provider's text may carry an address with the user name and password in it.
+    f->textoDeErro = textoDeNaoAdicionou(core::shownErrorText(falha, "ServerLoginScreen.submit"));
   }
   f->ocupado = false;
   co_return desfecho;

@@ -2,6 +2,7 @@
 // The add form's state and its submit, without GTK: the field checks (shown only once the form
 // was submitted), the normalisation of a pasted server link and the add in its fixed order (the
 // limit of sources before any request). The screen mirrors its fields here. Main thread.
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,14 @@ struct FormularioDoServidor {
   bool enviado = false;
   bool ocupado = false;
   std::optional<std::string> textoDeErro;
+  // The source this form stored and the trimmed values it was stored with (an expired add
+  // stays on the page): a later submit may replace that source, never be refused as its duplicate.
+  std::optional<std::string> idDaContaGuardada;
+  std::optional<std::array<std::string, 4>> valoresGuardados;
+
+  // The fields differ from what the stored source was made of: submitting again checks and
+  // stores these values.
+  bool mudouDesdeAGuarda() const;
 
   // User name and password both blank.
   bool isLinkOnly() const;

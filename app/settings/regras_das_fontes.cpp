@@ -10,6 +10,7 @@
 #include "app/catalogue/text_rules.hpp"
 #include "app/catalogue/uri_parts.hpp"
 #include "app/core/errors/exception.hpp"
+#include "app/core/log/user_facing_text.hpp"
 #include "app/l10n/app_localizations.hpp"
 
 namespace narvo::settings {
@@ -169,11 +170,6 @@ std::optional<FalhaDaEdicaoDeConta> validateAccountEdit(std::string_view senha, 
   return std::nullopt;
 }
 
-std::string textoDaFalha(const std::exception_ptr& erro) {
-  std::string texto = core::exceptionText(erro);
-  for (auto p = texto.find("Exception:"); p != std::string::npos; p = texto.find("Exception:"))
-    texto.erase(p, 10);
-  return std::string(trimText(texto));
-}
+std::string textoDaFalha(const std::exception_ptr& erro) { return core::userFacingText(erro); }
 
 }  // namespace narvo::settings

@@ -69,7 +69,8 @@ enum class FalhaDaEdicaoDeConta { camposObrigatorios, linkInvalido, servidorInva
 std::optional<FalhaDaEdicaoDeConta> validateAccountEdit(std::string_view senha, std::string_view endereco,
                                                         std::string_view usuario);
 
-// The failure's text without "Exception:", trimmed.
+// The failure's text as a user reads it (core::userFacingText): a plain exception's message
+// without "Exception:", never a type name or a reply's bytes.
 std::string textoDaFalha(const std::exception_ptr& erro);
 
 }  // namespace narvo::settings

@@ -290,11 +290,15 @@ LinhaDeAtualizacao linhaDeAtualizacao(const core::AtualizacaoDoApp& atualizacao)
     l.titulo = textoDasSecoes([&](const AppLocalizations& m) { return m.updateVersionAvailable(versao); },
                               "A versão " + versao + " está disponível");
     l.acao = LinhaDeAtualizacao::Acao::atualizar;
-  } else if (atualizacao.fase() == F::emDia) {
+  } else if (atualizacao.fase() == F::emDia && !atualizacao.consultaImpossivel()) {
     l.titulo =
         textoDasSecoes([](const AppLocalizations& m) { return m.updateUpToDate(); }, "Você está na versão mais recente");
   } else {
     l.titulo = textoDasSecoes([](const AppLocalizations& m) { return m.checkForUpdates(); }, "Verificar atualizações");
+    // No key, no AppImage or no manifest reached: nothing says this is the latest version.
+    if (atualizacao.fase() != F::falhou && (atualizacao.consultaImpossivel() || atualizacao.ultimaConsultaFalhou()))
+      l.subtitulo = textoDasSecoes([](const AppLocalizations& m) { return m.updateCheckUnavailable(); },
+                                   "Não foi possível verificar se há atualizações.");
   }
   if (!l.disponivel && atualizacao.fase() == F::falhou) {
     const auto motivo = atualizacao.motivoDaFalha();

@@ -1,8 +1,10 @@
 #include "app/shell/fluxo_de_inicio.hpp"
 
 #include "app/core/async/main_thread.hpp"
+#include "app/core/errors/exception.hpp"
 #include "app/core/log/log_sanitizer.hpp"
-#include "app/settings/regras_das_fontes.hpp"
+#include "app/core/log/logger.hpp"
+#include "app/core/log/user_facing_text.hpp"
 
 namespace narvo::shell {
 
@@ -24,7 +26,7 @@ std::optional<catalogue::XtreamAccount> escolherConta(const std::vector<catalogu
 }
 
 std::string textoDaFalhaParaAviso(const std::exception_ptr& erro) {
-  return core::sanitizeForLog(settings::textoDaFalha(erro));
+  return core::shownErrorText(erro, "FluxoDeInicio");
 }
 
 // ---- the flow ----
@@ -151,7 +153,8 @@ EstadoDaTelaDeCarregamento::EstadoDaTelaDeCarregamento(DependenciasDoCarregament
       acoes_(std::move(acoes)),
       exibido_(preloader().progress().value()),
       temporizadorDeExibicao_(deps_.relogio ? *deps_.relogio : core::defaultClock()),
-      temporizadorDeConclusao_(deps_.relogio ? *deps_.relogio : core::defaultClock()) {
+      temporizadorDeConclusao_(deps_.relogio ? *deps_.relogio : core::defaultClock()),
+      temporizadorDoLimite_(deps_.relogio ? *deps_.relogio : core::defaultClock()) {
   ouvinte_ = preloader().progress().addListener([this] { aoProgresso(); });
 }
 
@@ -159,6 +162,7 @@ EstadoDaTelaDeCarregamento::~EstadoDaTelaDeCarregamento() {
   preloader().progress().removeListener(ouvinte_);
   temporizadorDeExibicao_.cancel();
   temporizadorDeConclusao_.cancel();
+  temporizadorDoLimite_.cancel();
 }
 
 content::ContentPreloader& EstadoDaTelaDeCarregamento::preloader() const {
@@ -167,6 +171,10 @@ content::ContentPreloader& EstadoDaTelaDeCarregamento::preloader() const {
 
 core::Task<void> EstadoDaTelaDeCarregamento::iniciarCarregamento() {
   core::LifetimeToken vivo = vivo_.token();
+  const std::uint64_t tentativa = ++tentativa_;
+  auto atual = [this, vivo, tentativa] { return vivo && tentativa == tentativa_ && !esgotado_; };
+  comecou_ = false;
+  armarLimite(kLimiteAteOPrimeiroPasso);
   const std::string id = conta_.id();
   std::exception_ptr falha;
   try {
@@ -174,38 +182,46 @@ core::Task<void> EstadoDaTelaDeCarregamento::iniciarCarregamento() {
     if (temCache_) {
       deps_.provedor->setActiveAccount(id);
       const catalogue::XtreamAccount* ativa = deps_.provedor->activeAccount();
-      if (!ativa || ativa->id() != id) throw std::runtime_error("A lista não existe mais");
+      if (!ativa || ativa->id() != id) throw core::Exception("A lista não existe mais");
     } else {
       co_await deps_.provedor->switchAccount(id);
     }
-    if (vivo && deps_.lembrarConta) co_await deps_.lembrarConta(id);
+    if (atual() && deps_.lembrarConta) co_await deps_.lembrarConta(id);
   } catch (...) {
     falha = std::current_exception();
   }
   if (falha) {
-    if (vivo && !cancelado_ && acoes_.aoFalhar) acoes_.aoFalhar(falha);
+    if (atual() && !cancelado_) {
+      temporizadorDoLimite_.cancel();
+      if (acoes_.aoFalhar) acoes_.aoFalhar(falha);
+    }
     co_return;
   }
-  if (!vivo || cancelado_) co_return;
+  if (!atual() || cancelado_) co_return;
   auto mensagens = mensagensDe(deps_.mensagens);
   if (temCache_) {
     const bool restaurado = co_await preloader().restoreFromCache(deps_.provedor, mensagens);
-    if (!vivo) co_return;
+    if (!atual()) co_return;
     if (restaurado) {
       preloader().progress().publish(
           {content::kPreloadLastStep, mensagens ? mensagens->finalizingStatus() : std::string(), true});
       co_return;
     }
   }
-  if (!vivo || cancelado_) co_return;
+  if (!atual() || cancelado_) co_return;
   core::detach(preloader().preloadAll(deps_.provedor, mensagens), "TelaDeCarregamento.preloadAll");
 }
 
 void EstadoDaTelaDeCarregamento::aoProgresso() {
-  if (cancelado_) return;
+  if (cancelado_ || esgotado_) return;
   const content::PreloadProgress& atual = preloader().progress().value();
+  if (!concluido_) {
+    comecou_ = true;
+    armarLimite(kLimiteEntrePassos);
+  }
   if (atual.done && !concluido_) {
     concluido_ = true;
+    temporizadorDoLimite_.cancel();
     temporizadorDeExibicao_.cancel();
     exibido_.setValue(atual);
     temporizadorDeConclusao_.start(kPausaDaConclusao, [this, vivo = vivo_.token()] {
@@ -219,8 +235,29 @@ void EstadoDaTelaDeCarregamento::aoProgresso() {
   });
 }
 
+void EstadoDaTelaDeCarregamento::armarLimite(core::Duration limite) {
+  temporizadorDoLimite_.start(limite, [this, vivo = vivo_.token()] {
+    if (!vivo || concluido_ || cancelado_ || esgotado_) return;
+    core::Logger::warning(std::string("o carregamento nao deu sinal de vida ") +
+                              (comecou_ ? "entre dois passos" : "antes do primeiro passo"),
+                          "TelaDeCarregamento");
+    esgotado_ = true;
+    preloader().cancelRunning();
+    if (aoMudarEsgotado) aoMudarEsgotado();
+  });
+}
+
+void EstadoDaTelaDeCarregamento::tentarDeNovo() {
+  if (!esgotado_ || cancelado_) return;
+  esgotado_ = false;
+  exibido_.setValue({});
+  if (aoMudarEsgotado) aoMudarEsgotado();
+  core::detach(iniciarCarregamento(), "TelaDeCarregamento.tentarDeNovo");
+}
+
 void EstadoDaTelaDeCarregamento::pular() {
   cancelado_ = true;
+  temporizadorDoLimite_.cancel();
   preloader().cancelRunning();
   if (acoes_.aoCancelar) acoes_.aoCancelar();
 }

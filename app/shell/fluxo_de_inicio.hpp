@@ -26,6 +26,11 @@ namespace narvo::shell {
 
 inline constexpr std::chrono::milliseconds kIntervaloDoProgresso{110};
 inline constexpr std::chrono::milliseconds kPausaDaConclusao{380};
+// The loading screen gives up (a message and a retry) when its run shows no sign of life this
+// long: no first step once the account is being activated (the login check has 10 s), no
+// further step while the lists come (the longest of them may take the preload's list limit).
+inline constexpr std::chrono::seconds kLimiteAteOPrimeiroPasso{30};
+inline constexpr std::chrono::seconds kLimiteEntrePassos = content::kPreloadListLimit + std::chrono::seconds(15);
 inline constexpr int kDuracaoDaTrocaDoFluxoMs = 320;
 
 // Accounts neither flagged expired nor past their expiry date; the last one used (when known)
@@ -34,7 +39,8 @@ std::optional<catalogue::XtreamAccount> escolherConta(const std::vector<catalogu
                                                       const std::optional<std::string>& ultima,
                                                       catalogue::DateTime agora = std::chrono::system_clock::now());
 
-// The failure text a toast may show: without "Exception:", trimmed and masked.
+// The failure text a toast may show (core::shownErrorText: a user text, masked; the detail
+// goes to the log).
 std::string textoDaFalhaParaAviso(const std::exception_ptr& erro);
 
 enum class FaseDoFluxo { decidindo, perfis, adicionando, carregando, pronto };
@@ -126,14 +132,22 @@ class EstadoDaTelaDeCarregamento {
   core::Task<void> iniciarCarregamento();
   // The close button.
   void pular();
+  // The retry of a screen that gave up: the running preload is cancelled and the account
+  // loaded again from its first step.
+  void tentarDeNovo();
 
   core::ValueNotifier<content::PreloadProgress>& progressoExibido() { return exibido_; }
   const catalogue::XtreamAccount& conta() const { return conta_; }
   bool concluido() const { return concluido_; }
   bool cancelado() const { return cancelado_; }
+  // The run showed no sign of life within its limit: the screen shows why, with a retry.
+  bool esgotado() const { return esgotado_; }
+  // Called when esgotado() changes.
+  std::function<void()> aoMudarEsgotado;
 
  private:
   void aoProgresso();
+  void armarLimite(core::Duration limite);
   content::ContentPreloader& preloader() const;
 
   DependenciasDoCarregamento deps_;
@@ -143,8 +157,12 @@ class EstadoDaTelaDeCarregamento {
   core::ValueNotifier<content::PreloadProgress> exibido_;
   core::Timer temporizadorDeExibicao_;
   core::Timer temporizadorDeConclusao_;
+  core::Timer temporizadorDoLimite_;
   bool concluido_ = false;
   bool cancelado_ = false;
+  bool esgotado_ = false;
+  bool comecou_ = false;     // this run published its first step
+  std::uint64_t tentativa_ = 0;  // a run of an earlier attempt changes nothing
   core::ChangeNotifier::ListenerId ouvinte_ = 0;
   core::LifetimeGuard vivo_;
 };

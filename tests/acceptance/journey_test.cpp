@@ -410,15 +410,29 @@ class Journey : public testing::Test {
     std::this_thread::sleep_for(1200ms);
     capture("formulario_da_fonte");
 
-    // The Xtream-style account: profile name, user, password, server.
-    const auto added = Clock::now();
+    // The Xtream-style account: profile name, user, a mistyped password, server. The server
+    // refuses it ("auth" 0): the form says so, keeps the values, and nothing is added or sent.
     type("Sala");
     key("Return");
     type("demo");
     key("Return");
-    type("demo-pass");
+    type("demo-pasz");
     key("Return");
     type(xtream_->baseUrl());
+    key("Return");
+    ASSERT_TRUE(step("senha_errada", 30s, [&] { return xtream_->count("password=demo-pasz") > 0; }));
+    std::this_thread::sleep_for(1500ms);
+    capture("fonte_senha_errada");
+    EXPECT_EQ(backend_->count("POST /user/xtream-accounts"), 0u);
+    EXPECT_EQ(xtream_->count("action=get_vod_streams"), 0u);
+
+    // The password corrected in its field (a click into it): that one is checked, stored and
+    // sent.
+    const auto added = Clock::now();
+    click(430, 536);
+    key("ctrl+a");
+    type("demo-pass");
+    key("Return");
     key("Return");
     ASSERT_TRUE(step("fonte_adicionada", 30s, [&] {
       return backend_->count("POST /user/xtream-accounts") == 1 && xtream_->count("action=get_vod_streams") > 0;

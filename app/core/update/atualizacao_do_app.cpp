@@ -58,8 +58,12 @@ ClienteDeAtualizacao::ClienteDeAtualizacao(ConfiguracaoDaAtualizacao configuraca
   if (!deps_.emAppImage) deps_.emAppImage = estaEmAppImage;
 }
 
+bool ClienteDeAtualizacao::podeConsultar() const {
+  return deps_.emAppImage() && !baixador_.configuracao.chavePublica.empty();
+}
+
 Task<std::optional<ManifestoDaAtualizacao>> ClienteDeAtualizacao::buscarManifesto() {
-  if (!deps_.emAppImage()) co_return std::nullopt;
+  if (!podeConsultar()) co_return std::nullopt;
   const auto& config = baixador_.configuracao;
   auto corpo = std::make_shared<CorpoLimitado>();
   TransportRequest r;
@@ -197,6 +201,11 @@ Task<void> AtualizacaoDoApp::procurarAtualizacao(bool forcar) {
   using F = FaseDaAtualizacao;
   if (descartado_ || fase_ == F::procurando || fase_ == F::baixando || fase_ == F::instalando) co_return;
   if (!forcar && ultimaConsulta_ && clock_.now() - *ultimaConsulta_ < kIntervaloDeConsulta) co_return;
+  if (consultaImpossivel()) {
+    // Shown as a check that could not be made, never as the latest version.
+    if (forcar) notifyListeners();
+    co_return;
+  }
   auto self = shared_from_this();
   mudarFase(F::procurando);
   std::optional<ManifestoDaAtualizacao> achado;
@@ -207,6 +216,7 @@ Task<void> AtualizacaoDoApp::procurarAtualizacao(bool forcar) {
     falha = std::current_exception();
   }
   if (descartado_) co_return;
+  ultimaConsultaFalhou_ = falha != nullptr;
   if (!falha) {
     ultimaConsulta_ = clock_.now();
     manifesto_ = std::move(achado);

@@ -41,9 +41,11 @@ class ClienteDeAtualizacao {
   explicit ClienteDeAtualizacao(ConfiguracaoDaAtualizacao configuracao = configuracaoDaAtualizacaoDoBuild(),
                                 ColaboradoresDaAtualizacao colaboradores = {}, HttpTransport* transporte = nullptr);
 
-  // The offered manifest; nullopt outside an AppImage, for a build not newer than the running
-  // one, or outside the roll-out. ErroDaAtualizacao ("envelope", "assinatura", "manifesto",
-  // "vencido") or HttpError otherwise.
+  // Whether a check can run at all: inside an AppImage, with the signing key configured.
+  bool podeConsultar() const;
+  // The offered manifest; nullopt when no check can run (no request is made), for a build not
+  // newer than the running one, or outside the roll-out. ErroDaAtualizacao ("envelope",
+  // "assinatura", "manifesto", "vencido") or HttpError otherwise.
   Task<std::optional<ManifestoDaAtualizacao>> buscarManifesto();
   Task<bool> dentroDaDistribuicao(ManifestoDaAtualizacao manifesto);
   Task<std::filesystem::path> baixar(ManifestoDaAtualizacao manifesto, CancellationToken cancel,
@@ -85,7 +87,8 @@ class AtualizacaoDoApp : public ChangeNotifier, public std::enable_shared_from_t
   // then one every hour.
   void agendarPrimeiraConsulta();
   // One check; never fails. Skipped while one runs, during a download or install, and (unless
-  // forced) within an hour of the last completed check.
+  // forced) within an hour of the last completed check. When no check can run it changes
+  // nothing: that is not "up to date".
   Task<void> procurarAtualizacao(bool forcar = false);
   // Downloads and installs the offered build, then closes the application.
   Task<void> atualizarAgora();
@@ -107,6 +110,10 @@ class AtualizacaoDoApp : public ChangeNotifier, public std::enable_shared_from_t
   double progresso() const { return progresso_; }
   std::optional<MotivoDaFalhaNaAtualizacao> motivoDaFalha() const { return motivo_; }
   bool baixando() const { return cancelamento_ != nullptr; }
+  // No check can run (ClienteDeAtualizacao::podeConsultar).
+  bool consultaImpossivel() const { return !cliente_ || !cliente_->podeConsultar(); }
+  // The last check did not reach a readable manifest (unforced ones leave no failure phase).
+  bool ultimaConsultaFalhou() const { return ultimaConsultaFalhou_; }
 
  private:
   std::shared_ptr<ClienteDeAtualizacao> cliente_;
@@ -121,6 +128,7 @@ class AtualizacaoDoApp : public ChangeNotifier, public std::enable_shared_from_t
   Timer primeira_;
   PeriodicTimer periodica_;
   bool descartado_ = false;
+  bool ultimaConsultaFalhou_ = false;
 };
 
 }  // namespace narvo::core

@@ -367,7 +367,15 @@ core::Task<void> ServerLoginScreen::enviar(core::LifetimeToken viva) {
     oc.icone = "arrow_forward";
     oc.expandido = true;
     oc.onPressed = [this] {
-      if (o_.onAdded) o_.onAdded();
+      lerCampos();
+      if (!formulario_->mudouDesdeAGuarda()) {
+        if (o_.onAdded) o_.onAdded();
+        return;
+      }
+      // Corrected fields: what the user sees now is checked and stored, not the earlier source.
+      caixaDeVencida_->hide();
+      atualizar();
+      submit();
     };
     auto* continuar = Gtk::manage(new BotaoDesktop(oc));
     continuar->set_name("botao-continuar");

@@ -126,6 +126,28 @@ TelaDeCarregamento::TelaDeCarregamento(DependenciasDoCarregamento deps, catalogu
   linha->pack_start(texto_, true, true);
   linha->pack_start(porcentagem_, Gtk::PACK_SHRINK);
   cartao->pack_start(*linha, Gtk::PACK_SHRINK);
+
+  // Shown when the run gave up: why, and a way to try again.
+  esgotada_.set_name("carregamento_esgotado");
+  esgotada_.set_spacing(core::scaledPx(12));
+  esgotada_.set_no_show_all(true);
+  avisoEsgotado_.set_name("carregamento_aviso_esgotado");
+  avisoEsgotado_.set_text(t ? t->loadingTookTooLong()
+                            : "O carregamento está demorando demais. Verifique sua conexão e tente de novo.");
+  avisoEsgotado_.set_line_wrap(true);
+  avisoEsgotado_.set_max_width_chars(1);
+  avisoEsgotado_.set_xalign(0);
+  ui_kit::estiloDoTexto(avisoEsgotado_, ui_kit::Cor{255, 180, 174, 1.0}, 13.5);
+  esgotada_.pack_start(avisoEsgotado_, Gtk::PACK_SHRINK);
+  ui_kit::OpcoesDoBotao r;
+  r.rotulo = t ? t->retryAction() : "Tentar novamente";
+  r.icone = "refresh";
+  r.expandido = true;
+  r.onPressed = [this] { estado_.tentarDeNovo(); };
+  auto* repetir = Gtk::manage(new ui_kit::BotaoDesktop(std::move(r)));
+  repetir->set_name("carregamento_tentar_de_novo");
+  esgotada_.pack_start(*repetir, Gtk::PACK_SHRINK);
+  cartao->pack_start(esgotada_, Gtk::PACK_SHRINK);
   auto* moldura = Gtk::manage(new MolduraDaMarca(cartao, true));
   add(*moldura);
 
@@ -143,7 +165,17 @@ TelaDeCarregamento::TelaDeCarregamento(DependenciasDoCarregamento deps, catalogu
   add_overlay(*fechar);
   show_all();
   ligacao_ = ui_kit::Ligacao(estado_.progressoExibido(), estado_.progressoExibido().addListener([this] { mostrar(); }));
+  estado_.aoMudarEsgotado = [this] { mostrarEsgotado(); };
   mostrar();
+}
+
+void TelaDeCarregamento::mostrarEsgotado() {
+  if (estado_.esgotado()) {
+    for (auto* filho : esgotada_.get_children()) filho->show_all();
+    esgotada_.show();
+  } else {
+    esgotada_.hide();
+  }
 }
 
 TelaDeCarregamento::~TelaDeCarregamento() { ligacao_.desligar(); }

@@ -59,15 +59,19 @@ class TelaDeCarregamento : public Gtk::Overlay {
   EstadoDaTelaDeCarregamento& estado() { return estado_; }
   std::string textoMostrado() const { return texto_.get_text(); }
   std::string porcentagemMostrada() const { return porcentagem_.get_text(); }
+  // The gave-up box (its message and retry button), shown while the state is esgotado().
+  Gtk::Widget& caixaEsgotada() { return esgotada_; }
 
  protected:
   void on_map() override;
 
  private:
   void mostrar();
+  void mostrarEsgotado();
   EstadoDaTelaDeCarregamento estado_;
   bool iniciado_ = false;
-  Gtk::Label nome_, texto_, porcentagem_;
+  Gtk::Label nome_, texto_, porcentagem_, avisoEsgotado_;
+  Gtk::Box esgotada_{Gtk::ORIENTATION_VERTICAL};
   ui_kit::BarraDeProgressoDesktop* barra_ = nullptr;
   ui_kit::Ligacao ligacao_;
 };

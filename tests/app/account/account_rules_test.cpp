@@ -136,9 +136,33 @@ EncodableValue body(std::initializer_list<std::pair<const string, EncodableValue
   return EncodableValue(EncodableMap(fields));
 }
 
+// Without the Google button (the program's sign-in screen) the texts do not point to it, in
+// every language.
+TEST(AuthMessagesTest, WithoutTheGoogleButtonTheTextsDoNotPointToIt) {
+  setGoogleSignInOffered(false);
+  for (const char* locale : {"en", "pt", "de", "ja", "th"}) {
+    SCOPED_TRACE(locale);
+    auto set = l10n::lookupAppLocalizations(l10n::AppLocale(locale));
+    l10n::setCurrentLocalizations(set);
+    const auto invalid = messageForAuthErrorCode(body({{"error", "LOGIN_INVALIDO"}}));
+    const auto locked = messageForAuthErrorCode(body({{"error", "CONTA_BLOQUEADA_TEMPORARIAMENTE"}, {"retry_after", 61}}));
+    ASSERT_TRUE(invalid && locked);
+    EXPECT_EQ(*invalid, set->invalidLoginWithoutGoogle(set->forgotPasswordAction()));
+    EXPECT_EQ(*locked, set->passwordSignInLockedWithoutGoogle(2));
+    for (const string& text : {*invalid, *locked}) {
+      EXPECT_EQ(text.find("Google"), string::npos) << text;
+      EXPECT_EQ(text.find(set->signInWithGoogleAction()), string::npos) << text;
+    }
+    EXPECT_NE(invalid->find(set->forgotPasswordAction()), string::npos) << *invalid;
+    EXPECT_NE(locked->find("2"), string::npos) << *locked;
+  }
+  l10n::setCurrentLocalizations(nullptr);
+}
+
 TEST(AuthMessagesTest, ErrorBodiesWithAndWithoutAMessageSet) {
   auto en = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
   const string google = en->signInWithGoogleAction();
+  setGoogleSignInOffered(true);  // a sign-in screen with the Google button
   struct Case {
     const char* name;
     EncodableValue body;
@@ -171,6 +195,7 @@ TEST(AuthMessagesTest, ErrorBodiesWithAndWithoutAMessageSet) {
     l10n::setCurrentLocalizations(nullptr);
     EXPECT_EQ(messageForAuthErrorCode(c.body), c.portuguese);
   }
+  setGoogleSignInOffered(false);
   EXPECT_EQ(temporaryBlockMinutes(body({{"retry_after", "121"}})), 3);
   EXPECT_EQ(temporaryBlockMinutes(body({{"retry_after", 0}})), 1);
 

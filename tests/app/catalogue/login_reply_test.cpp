@@ -103,6 +103,29 @@ TEST(LoginReply, ValidationOfANewAccount) {
   for (const auto& c : cases) EXPECT_EQ(validationFromLoginReply(c.in, kNow), c.out) << c.name;
 }
 
+// A typo in the password comes back as "auth" 0 and nothing else: refused credentials, not an
+// expired account. An expiry status or a past date keeps the account an expired one.
+TEST(LoginReply, RefusedCredentialsAreNoExpiredAccount) {
+  const struct {
+    const char* name;
+    EncodableValue in;
+    bool refused;
+  } cases[] = {
+      {"auth 0 alone", reply({{"auth", 0}}), true},
+      {"auth text 0", reply({{"auth", "0"}}), true},
+      {"auth 0, active", reply({{"auth", 0}, {"status", "Active"}}), true},
+      {"auth 0, future expiry", reply({{"auth", 0}, {"exp_date", std::to_string(kFuture)}}), true},
+      {"auth 0, status expired", reply({{"auth", 0}, {"status", "Expired"}}), false},
+      {"auth 0, status banned", reply({{"auth", 0}, {"status", "Banned"}}), false},
+      {"auth 0, past expiry", reply({{"auth", 0}, {"status", "Active"}, {"exp_date", kPast}}), false},
+      {"auth 1", reply({{"auth", 1}, {"status", "Active"}}), false},
+      {"no auth", reply({{"status", "Active"}}), false},
+      {"no user_info", EncodableMap{{"server_info", EncodableMap{}}}, false},
+      {"no map", EncodableValue("Invalid details"), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(loginRefusesCredentials(c.in, kNow), c.refused) << c.name;
+}
+
 TEST(LoginReply, ExpiryOfUserInfo) {
   EXPECT_EQ(loginReplyExpiry(EncodableMap{{"exp_date", kPast}}), system_clock::from_time_t(kPast));
   EXPECT_EQ(loginReplyExpiry(EncodableMap{{"exp_date", "null"}}), nullopt);

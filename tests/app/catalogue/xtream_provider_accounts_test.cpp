@@ -200,9 +200,16 @@ TEST_F(AccountOperationsTest, FailedChecksGiveTheAddFormsTexts) {
   EXPECT_EQ(failureText(std::move(slow)), "Falha na conexao. Verifique se o servidor esta online.");
   EXPECT_TRUE(provider->accounts().empty());
 
-  // A login that is refused ("auth" 0) still adds the account, flagged.
+  // A login that is refused ("auth" 0, no expiry) is a wrong password: nothing is added or sent.
   server.clearFaults();
-  wait(provider->addAccount(server.baseUrl(), "nobody", "x", std::nullopt));
+  EXPECT_EQ(failureText(provider->addAccount(server.baseUrl(), "user", "typo", std::nullopt)),
+            "Usuario ou senha incorretos.");
+  EXPECT_TRUE(provider->accounts().empty());
+  EXPECT_TRUE(storedAccounts().empty());
+
+  // An account whose server says it has expired is still added, flagged.
+  server.addAccount(FakeAccount{"old", "pw", "Expired"});
+  wait(provider->addAccount(server.baseUrl(), "old", "pw", std::nullopt));
   ASSERT_EQ(provider->accounts().size(), 1u);
   EXPECT_TRUE(provider->accounts()[0].isExpired());
 }

@@ -150,6 +150,23 @@ TEST_F(XtreamProviderTest, ConcurrentLoadsShareOneRequestAndAForcedOneMakesItsOw
   EXPECT_EQ(requestsFor(server, "get_vod_streams"), 2u);
 }
 
+// An account made active without a reset (a cached profile picked) never waits for the load of
+// the account before it: that one may be slow or stuck, and its rows are not this account's.
+TEST_F(XtreamProviderTest, ALoadIsSharedOnlyWithinOneAccount) {
+  FakeXtreamServer server(serverOptions());
+  startOnServer(server);
+  server.setFault("get_series", FakeFault{.headDelay = 4s}, "user");
+  auto slow = watch(provider->loadSeries());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsFor(server, "get_series") == 1; }, 3s));
+  provider->setActiveAccount("b");
+  const auto started = std::chrono::steady_clock::now();
+  RowsResult other = wait(provider->loadSeries());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << "b waited for a's load";
+  EXPECT_EQ(sizeOf(other), 30u);
+  EXPECT_EQ(requestsFor(server, "get_series"), 2u);
+  narvo::test::runMainLoopUntil([&] { return slow->done; }, 8s);
+}
+
 TEST_F(XtreamProviderTest, ARetryableFailureIsTriedTwice700msApartOnTheClock) {
   FakeXtreamServer server(serverOptions());
   startOnServer(server);

@@ -190,7 +190,7 @@ TEST(MessageCatalogueTest, EverySetHasEveryMemberWithTheEnglishPlaceholders) {
     }
   }
   EXPECT_EQ(rendered, 26 * kMessageCount);
-  EXPECT_EQ(kMessageCount, 656u);
+  EXPECT_EQ(kMessageCount, 660u);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/content/atualizacao_de_conteudo.hpp"
+#include "app/core/async/with_timeout.hpp"
+#include "app/core/errors/http_error.hpp"
 #include "app/library/content_progress_cache.hpp"
 #include "app/shell/estado_do_layout_desktop.hpp"
 #include "app/shell/fluxo_de_inicio.hpp"
@@ -326,13 +328,30 @@ TEST_F(FluxoTest, AnExpiredAccountInTheShellGivesOneToastAndThePicker) {
 TEST_F(FluxoTest, ALoadingFailureShowsItsOwnTextWithoutPrefixOrSecrets) {
   start({});
   auto f = fluxo();
-  f->carregamentoFalhou(std::make_exception_ptr(
-      std::runtime_error("Exception: falhou http://127.0.0.1:9/player_api.php?username=joao&password=segredo")));
+  f->carregamentoFalhou(
+      std::make_exception_ptr(core::Exception("falhou http://127.0.0.1:9/player_api.php?username=joao&password=segredo")));
   EXPECT_EQ(f->fase(), FaseDoFluxo::perfis);
   ASSERT_EQ(avisos.size(), 1u);
   EXPECT_EQ(avisos[0].find("Exception:"), std::string::npos) << avisos[0];
   EXPECT_EQ(avisos[0].find("segredo"), std::string::npos) << avisos[0];
   EXPECT_NE(avisos[0].find("falhou"), std::string::npos) << avisos[0];
+}
+
+// The failures users met on this toast: none shows a type name, a code or a reply's bytes.
+TEST_F(FluxoTest, ALoadingFailureNeverShowsDeveloperText) {
+  start({});
+  auto f = fluxo();
+  for (const std::exception_ptr& erro :
+       {std::make_exception_ptr(core::TimeoutError("Timeout")),
+        std::make_exception_ptr(core::FormatError("resposta de login sem JSON: <!DOCTYPE html><html>")),
+        std::make_exception_ptr(core::HttpError(core::HttpErrorKind::connectionError, "Transferred a partial file")),
+        std::make_exception_ptr(std::runtime_error("A lista não existe mais"))})
+    f->carregamentoFalhou(erro);
+  ASSERT_EQ(avisos.size(), 4u);
+  for (const std::string& aviso : avisos)
+    for (const char* proibido : {"narvo::", "TimeoutError", "FormatError", "HttpError", "connectionError",
+                                 "std::runtime_error", "DOCTYPE", "Transferred"})
+      EXPECT_EQ(aviso.find(proibido), std::string::npos) << aviso;
 }
 
 // ---- the loading screen ----
@@ -416,6 +435,135 @@ TEST_F(CarregamentoTest, ClosingCancelsThePreloadAndALateCompletionOpensNothing)
   clock.advance(1s);
   EXPECT_EQ(concluidos, 0);
   EXPECT_FALSE(preloader->isRunning());
+}
+
+// One long run as a user has it: an Xtream account, a playlist link of 1,054 entries (no
+// series) added after it, then the profiles picked back and forth, each through its loading
+// screen (from the cache when the catalogue is there), and once a second account's loading
+// screen closed while its series still come. Every load reaches the shell in a bounded time:
+// none waits for another account's list.
+TEST_F(CarregamentoTest, ALongRunOfSwitchesBetweenAnAccountAndALinkAlwaysReachesTheShell) {
+  FakeXtreamServer server(catalogue::test::serverOptions(400, 60));
+  auto opcoesDaLista = catalogue::test::serverOptions(1000, 0);
+  opcoesDaLista.liveRows = 54;
+  FakeXtreamServer lista(opcoesDaLista);
+  start({});
+  makeLocalParts();
+  auto contaDe = [&](const std::string& id) -> const XtreamAccount* {
+    for (const auto& c : provider->accounts())
+      if (c.id() == id) return &c;
+    return nullptr;
+  };
+  // Fake time moves on with real time, so the screen's own timers and limits run.
+  auto rodar = [&](std::function<bool()> pronto, std::chrono::seconds limite) {
+    const auto fim = std::chrono::steady_clock::now() + limite;
+    while (!pronto() && std::chrono::steady_clock::now() < fim) {
+      narvo::test::runMainLoopFor(20ms);
+      clock.advance(100ms);
+    }
+  };
+  auto carregar = [&](const std::string& id, const std::string& rodada) {
+    const XtreamAccount* conta = contaDe(id);
+    ASSERT_TRUE(conta) << rodada;
+    const bool cache = wait(preloader->temCatalogoEmCache(provider, id));
+    const int antes = concluidos;
+    auto t = tela(*conta, cache);
+    core::detach(t->iniciarCarregamento(), "teste");
+    rodar([&] { return concluidos > antes || !falhas.empty(); }, 10s);
+    ASSERT_TRUE(falhas.empty()) << rodada << ": " << falhas.front();
+    ASSERT_EQ(concluidos, antes + 1) << rodada << (cache ? " (from the cache)" : "") << ": stuck at step "
+                                     << t->progressoExibido().value().step << " \"" << t->progressoExibido().value().text
+                                     << "\"";
+    EXPECT_EQ(provider->activeAccountId(), std::optional<std::string>(id)) << rodada;
+  };
+
+  wait(provider->addAccount(server.baseUrl(), "user", "pass", std::string("Sala")));
+  const std::string xtream = provider->accounts().back().id();
+  carregar(xtream, "the account just added");
+  clock.advance(5ms);
+  wait(provider->addAccount(lista.baseUrl() + "/get.php?username=user&password=pass&type=m3u_plus", "", "",
+                            std::string("Lista")));
+  const std::string link = provider->accounts().back().id();
+  ASSERT_NE(link, xtream);
+  carregar(link, "the link just added");
+  for (int i = 1; i <= 3; ++i) {
+    carregar(xtream, "back to the account, round " + std::to_string(i));
+    carregar(link, "back to the link, round " + std::to_string(i));
+  }
+
+  // A second account whose series come slowly: its loading screen is closed while they come,
+  // and the link is picked.
+  server.setFault("get_series", narvo::test::FakeFault{.headDelay = 15s}, "u2");
+  clock.advance(5ms);
+  wait(provider->addAccount(server.baseUrl(), "u2", "p2", std::string("Quarto")));
+  const std::string lenta = provider->accounts().back().id();
+  {
+    auto t = tela(*contaDe(lenta), false);
+    core::detach(t->iniciarCarregamento(), "teste");
+    rodar([&] {
+            for (const auto& r : server.requests())
+              if (r.param("action") == "get_series" && r.param("username") == "u2") return true;
+            return false;
+          },
+          10s);
+    t->pular();
+  }
+  carregar(link, "the link after closing a slow load");
+  carregar(xtream, "the account after closing a slow load");
+}
+
+// A run that shows no sign of life gives up after its limit (a message and a retry) instead of
+// keeping the last progress on screen for ever; the retry loads the account again.
+TEST_F(CarregamentoTest, ARunWithoutSignOfLifeGivesUpAndTheRetryLoadsAgain) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  startOnServer(server);
+  makeLocalParts();
+  // What the screen shows first: the previous account's finished load.
+  preloader->progress().publish({content::kPreloadLastStep, "Finalizing…", true});
+  auto preso = std::make_shared<core::Completer<void>>();
+  bool travar = true;
+  DependenciasDoCarregamento d;
+  d.provedor = provider;
+  d.preloader = preloader.get();
+  d.relogio = &clock;
+  d.lembrarConta = [&, preso](std::string id) -> core::Task<void> {
+    if (travar) return preso->task();  // a join that never completes
+    return cacheDoProgresso->rememberLastAccount(std::move(id));
+  };
+  AcoesDoCarregamento a;
+  a.aoConcluir = [this] { ++concluidos; };
+  a.aoFalhar = [this](std::exception_ptr e) { falhas.push_back(core::exceptionText(e)); };
+  EstadoDaTelaDeCarregamento estado(std::move(d), provider->accounts().front(), false, std::move(a));
+  int mudancas = 0;
+  estado.aoMudarEsgotado = [&] { ++mudancas; };
+  core::detach(estado.iniciarCarregamento(), "teste");
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return provider->activeAccountId() == std::optional<std::string>("a") &&
+                                                         !provider->switchInProgress(); }, 5s));
+  narvo::test::runMainLoopFor(100ms);
+  clock.advance(kLimiteAteOPrimeiroPasso - 1s);
+  EXPECT_FALSE(estado.esgotado());
+  clock.advance(1s);
+  EXPECT_TRUE(estado.esgotado());
+  EXPECT_EQ(mudancas, 1);
+  EXPECT_EQ(concluidos, 0);
+  EXPECT_TRUE(falhas.empty());
+
+  travar = false;
+  estado.tentarDeNovo();
+  EXPECT_FALSE(estado.esgotado());
+  EXPECT_EQ(mudancas, 2);
+  const auto fim = std::chrono::steady_clock::now() + 20s;
+  while (concluidos == 0 && falhas.empty() && std::chrono::steady_clock::now() < fim) {
+    narvo::test::runMainLoopFor(20ms);
+    clock.advance(100ms);
+  }
+  EXPECT_EQ(concluidos, 1);
+  EXPECT_TRUE(falhas.empty()) << (falhas.empty() ? "" : falhas.front());
+  // The first attempt's late end changes nothing.
+  preso->complete();
+  narvo::test::runMainLoopFor(100ms);
+  EXPECT_EQ(concluidos, 1);
+  EXPECT_FALSE(estado.esgotado());
 }
 
 TEST_F(CarregamentoTest, ARefusedActivationReportsItsError) {

@@ -53,9 +53,9 @@ class TelaDeEntradaGui : public AccountGuiTest {
     AccountGuiTest::TearDown();
     l10n::setCurrentLocalizations(nullptr);
   }
-  TelaDeEntrada* montar(int largura, int altura) {
+  TelaDeEntrada* montar(int largura, int altura, OpcoesDaTelaDeEntrada opcoes = {}) {
     abrirJanela(largura, altura);
-    auto tela = std::make_unique<TelaDeEntrada>();
+    auto tela = std::make_unique<TelaDeEntrada>(std::move(opcoes));
     TelaDeEntrada* t = tela.get();
     nav_->empurrar("entrada", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
     narvo::test::runMainLoopFor(400ms);
@@ -210,6 +210,34 @@ TEST_F(TelaDeEntradaGui, TabAndShiftTabWalkTheFormInReadingOrder) {
   std::vector<std::string> inversa(ordem.rbegin() + 1, ordem.rend());
   inversa.push_back(ordem.back());
   EXPECT_EQ(deVolta, inversa);
+}
+
+// A wrong password on the program's screen, which has no Google button: the text does not send
+// the user to it. With the button shown, the text names it.
+TEST_F(TelaDeEntradaGui, AWrongPasswordTextNamesTheGoogleButtonOnlyWhenItIsThere) {
+  auto t = l10n::currentLocalizations();
+  server.on("POST", "/auth/login", ScriptedReply{.status = 401, .body = R"({"error":"LOGIN_INVALIDO","msg":"Dados errados"})"});
+  for (const bool google : {false, true}) {
+    SCOPED_TRACE(google ? "with the Google button" : "without the Google button");
+    OpcoesDaTelaDeEntrada o;
+    o.google = google;
+    TelaDeEntrada* tela = montar(980, 620, o);
+    EXPECT_EQ(achar("entrada_google") != nullptr, google);
+    tela->campoDoEmail().entrada().grab_focus();
+    digitar("ana@example.org");
+    tecla("Return");
+    digitar("errada1");
+    tecla("Return");
+    ASSERT_TRUE(ate([&] { return achar("entrada_erro") != nullptr; }));
+    const string texto = achar<ui_kit::AvisoEmLinha>("entrada_erro")->mensagem().get_text();
+    if (google) {
+      EXPECT_EQ(texto, t->invalidLogin(t->signInWithGoogleAction(), t->forgotPasswordAction()));
+    } else {
+      EXPECT_EQ(texto, t->invalidLoginWithoutGoogle(t->forgotPasswordAction()));
+      EXPECT_EQ(texto.find("Google"), string::npos) << texto;
+    }
+    captura(google ? "entrada_senha_errada_com_google" : "entrada_senha_errada");
+  }
 }
 
 TEST_F(TelaDeEntradaGui, CreateAccountWithTheChecklistThenSignIn) {

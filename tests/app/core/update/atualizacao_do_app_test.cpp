@@ -192,11 +192,37 @@ TEST_F(UpdateServiceTest, ChecksMoveThroughThePhasesAndKeepTheFailureKindOfForce
   EXPECT_EQ(servico->fase(), F::ociosa);
 }
 
-TEST_F(UpdateServiceTest, OutsideAnAppImageEveryCheckIsUpToDateWithoutARequest) {
+// Outside an AppImage, or without the signing key, no check can run: no request, and the
+// service does not call that "up to date".
+TEST_F(UpdateServiceTest, WhenNoCheckCanRunNothingIsAskedAndNothingIsUpToDate) {
+  EXPECT_FALSE(servico->consultaImpossivel());
   emAppImage = false;
+  EXPECT_TRUE(servico->consultaImpossivel());
   wait(servico->procurarAtualizacao(true));
-  EXPECT_EQ(servico->fase(), F::emDia);
+  wait(servico->procurarAtualizacao());
+  EXPECT_EQ(servico->fase(), F::ociosa);
   EXPECT_EQ(consultas(), 0u);
+
+  emAppImage = true;
+  configuracao.chavePublica.clear();
+  auto semChave = std::make_shared<ClienteDeAtualizacao>(configuracao, ColaboradoresDaAtualizacao{
+                                                                           .emAppImage = [] { return true; }});
+  EXPECT_FALSE(semChave->podeConsultar());
+  EXPECT_EQ(wait(semChave->buscarManifesto()), std::nullopt);
+  EXPECT_EQ(consultas(), 0u);
+}
+
+// A check that reached no manifest is remembered, so the about tab does not read "up to date".
+TEST_F(UpdateServiceTest, ACheckThatReachedNoManifestIsRemembered) {
+  host.server().on("GET", kManifesto, ScriptedReply{.status = 404, .body = ""});
+  wait(servico->procurarAtualizacao());
+  EXPECT_EQ(servico->fase(), F::ociosa);
+  EXPECT_TRUE(servico->ultimaConsultaFalhou());
+  publicar(manifesto(41));
+  clock.advance(2h);
+  wait(servico->procurarAtualizacao());
+  EXPECT_EQ(servico->fase(), F::emDia);
+  EXPECT_FALSE(servico->ultimaConsultaFalhou());
 }
 
 TEST_F(UpdateServiceTest, ScheduleChecksAfterEightSecondsThenHourlyUnlessARecentCheckCompleted) {

@@ -67,7 +67,7 @@ class SecoesDasAbas : public core::test::AsyncTest {
     ajustes_ = core::SettingsProvider::loadFromPreferences(*store_);
     acoes_ = std::make_shared<shell::AcoesDesktop>();
     core::ColaboradoresDaAtualizacao deps;
-    deps.emAppImage = [] { return false; };  // every check: up to date
+    deps.emAppImage = [] { return false; };  // no check can run: nothing is asked
     atualizacao_ = std::make_shared<core::AtualizacaoDoApp>(
         std::make_shared<core::ClienteDeAtualizacao>(core::ConfiguracaoDaAtualizacao{}, deps), relogio_,
         [] { return core::Task<void>::fromValue(); });
@@ -457,13 +457,23 @@ TEST_F(SecoesDasAbas, ComputerAutostartFollowsTheFileAndToggles) {
 TEST_F(SecoesDasAbas, AboutShowsTheVersionUpdateRowAndLegalDocuments) {
   auto* s = mostrar<AboutSection>(construirAboutSection(*janela_));
   EXPECT_NE(std::string(achar<Gtk::Label>(s, "linha_da_versao")->get_text()).find("Linux"), std::string::npos);
+  // No check can run here (no AppImage, no signing key): the row says so and never claims the
+  // latest version, before and after a click.
+  auto t = l10n::currentLocalizations();
   auto* botao = achar<ui_kit::BotaoDesktop>(s, "botao_de_atualizacao");
   ASSERT_TRUE(botao);
-  clicar(*botao);
-  ASSERT_TRUE(esperar([&] { return atualizacao_->fase() == core::FaseDaAtualizacao::emDia; }));
-  narvo::test::runMainLoopFor(200ms);
-  EXPECT_EQ(std::string(achar<SettingsRow>(s, "linha_de_atualizacao")->rotuloDoTitulo().get_text()),
-            l10n::currentLocalizations()->updateUpToDate());
+  for (int vez = 0; vez < 2; ++vez) {
+    auto* linha = achar<SettingsRow>(s, "linha_de_atualizacao");
+    ASSERT_TRUE(linha);
+    EXPECT_EQ(std::string(linha->rotuloDoTitulo().get_text()), t->checkForUpdates()) << vez;
+    ASSERT_TRUE(linha->rotuloDoSubtitulo()) << vez;
+    EXPECT_EQ(std::string(linha->rotuloDoSubtitulo()->get_text()), t->updateCheckUnavailable()) << vez;
+    if (vez == 0) {
+      clicar(*achar<ui_kit::BotaoDesktop>(s, "botao_de_atualizacao"));
+      narvo::test::runMainLoopFor(300ms);
+    }
+  }
+  EXPECT_NE(atualizacao_->fase(), core::FaseDaAtualizacao::emDia);
   capturarNosTamanhos("sobre");
   for (const char* nome : {"linha_termos", "linha_privacidade", "linha_direitos"}) {
     clicar(*achar<SettingsRow>(s, nome));

@@ -224,6 +224,70 @@ TEST_F(TelasDasFontes, AnExpiredAddIsADoneAddWithAWayOn) {
   EXPECT_EQ(adicionadas, 1);
 }
 
+// A typo in the password: the server answers "auth" 0. The form says so and keeps the
+// values; nothing is added. The corrected password is then what gets stored.
+TEST_F(TelasDasFontes, AWrongPasswordIsRefusedAndTheCorrectedOneStored) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  comProvedor({});
+  int adicionadas = 0;
+  auto* tela = mostrar(new ServerLoginScreen({.onAdded = [&] { ++adicionadas; }, .onBack = [] {}}));
+  auto* senha = chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-senha");
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-usuario")->entrada().set_text("user");
+  senha->entrada().set_text("pas");
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-servidor")->entrada().set_text(server.baseUrl());
+  clicar(*chamado(tela, "botao-adicionar"));
+  ASSERT_TRUE(esperar([&] { return chamado(tela, "caixa-de-erro")->get_visible(); }));
+  const std::string erro = chamado<Gtk::Label>(tela, "texto-de-erro")->get_text();
+  EXPECT_NE(erro.find("Incorrect username or password."), std::string::npos) << erro;
+  EXPECT_EQ(erro.find("expired"), std::string::npos) << erro;
+  EXPECT_EQ(chamado(tela, "botao-continuar"), nullptr);
+  EXPECT_TRUE(chamado(tela, "botao-adicionar")->get_visible());
+  EXPECT_EQ(senha->entrada().get_text(), "pas");
+  EXPECT_TRUE(provider->accounts().empty());
+  capturar("login-senha-errada");
+
+  senha->entrada().set_text("pass");
+  clicar(*chamado(tela, "botao-adicionar"));
+  ASSERT_TRUE(esperar([&] { return adicionadas == 1; }));
+  ASSERT_EQ(provider->accounts().size(), 1u);
+  EXPECT_EQ(provider->accounts()[0].password(), "pass");
+  EXPECT_FALSE(provider->accounts()[0].isExpired());
+}
+
+// After an add that ended on an expired account, a corrected form is checked and stored on
+// Continue; an unchanged one just goes on.
+TEST_F(TelasDasFontes, ContinueAfterAnExpiredAddStoresTheCorrectedValues) {
+  auto opcoes = catalogue::test::serverOptions();
+  opcoes.accounts.push_back(FakeAccount{"ana", "velha", "Expired"});
+  opcoes.accounts.push_back(FakeAccount{"ana", "nova"});
+  FakeXtreamServer server(opcoes);
+  comProvedor({});
+  int adicionadas = 0;
+  auto* tela = mostrar(new ServerLoginScreen({.onAdded = [&] { ++adicionadas; }, .onBack = [] {}}));
+  auto* senha = chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-senha");
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-usuario")->entrada().set_text("ana");
+  senha->entrada().set_text("velha");
+  chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-servidor")->entrada().set_text(server.baseUrl());
+  clicar(*chamado(tela, "botao-adicionar"));
+  ASSERT_TRUE(esperar([&] { return chamado(tela, "botao-continuar") != nullptr; }));
+  ASSERT_EQ(provider->accounts().size(), 1u);
+  const std::string id = provider->accounts()[0].id();
+
+  senha->entrada().grab_focus();
+  senha->entrada().set_text("");
+  digitar("nova");
+  server.clearRequests();
+  clicar(*chamado(tela, "botao-continuar"));
+  ASSERT_TRUE(esperar([&] { return adicionadas == 1; }));
+  ASSERT_EQ(provider->accounts().size(), 1u);
+  EXPECT_EQ(provider->accounts()[0].id(), id);
+  EXPECT_EQ(provider->accounts()[0].password(), "nova");
+  EXPECT_FALSE(provider->accounts()[0].isExpired());
+  bool checada = false;
+  for (const auto& r : server.requests()) checada = checada || r.target.find("password=nova") != std::string::npos;
+  EXPECT_TRUE(checada);
+}
+
 TEST_F(TelasDasFontes, WrongCredentialsAndASixthSource) {
   narvo::test::LoopbackServer recusa;
   recusa.on("GET", "/player_api.php", narvo::test::ScriptedReply{.body = "Invalid details", .contentType = "text/plain"});

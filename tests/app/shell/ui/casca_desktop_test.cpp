@@ -26,7 +26,10 @@
 #include "app/ui_kit/escopo_de_provedores.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "app/shell/ui/portao_da_casca.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
+#include "tests/app/content/local_catalogue_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
@@ -38,10 +41,10 @@ using narvo::test::FakeXtreamServer;
 using ui_kit::EscopoDeProvedores;
 using namespace std::chrono_literals;
 
-class CascaNaJanela : public catalogue::test::XtreamProviderTest {
+class CascaNaJanela : public content::test::LocalCatalogueTest {
  protected:
   void SetUp() override {
-    XtreamProviderTest::SetUp();
+    LocalCatalogueTest::SetUp();
     Gtk::Main::init_gtkmm_internals();
     core::ensureScaledBinding(core::globalUiZoomProvider());
     ui_kit::instalarTemaDoKit();
@@ -80,7 +83,7 @@ class CascaNaJanela : public catalogue::test::XtreamProviderTest {
     if (auto* b = core::ScaledAppBinding::instanceOrNull()) b->setScaleProvider(core::globalUiZoomProvider());
     l10n::setCurrentLocalizations(nullptr);
     narvo::test::runMainLoopFor(20ms);
-    XtreamProviderTest::TearDown();
+    LocalCatalogueTest::TearDown();
   }
 
   // The shell in its layout on the root navigator; pages count how often they were built.
@@ -425,6 +428,92 @@ TEST_F(CascaNaJanela, TheShellFillsItsActionSlotsWhileMounted) {
   acoes->abrirConfiguracoesDaConta();
   EXPECT_EQ(navegacao->secao(), SecaoDesktop::inicio);
   EXPECT_FALSE(sairChamado);
+}
+
+// The start-up flow in the window: the only account's login check fails, and the toast says so
+// in the user's words. A type name, an internal code or a reply's first bytes never show.
+TEST_F(CascaNaJanela, ALoadingFailureToastShowsNoDeveloperText) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  start({catalogue::test::account("a", server.baseUrl(), "user", "pass")});
+  makeLocalParts();
+  EscopoDeProvedores::raiz().instalar(provider);
+  struct Caso {
+    const char* nome;
+    narvo::test::FakeFault falha;
+    std::string texto;
+  } casos[] = {
+      {"an HTML page", narvo::test::FakeFault{.html = true}, l10n::currentLocalizations()->unexpectedErrorTryAgain()},
+      {"a server error", narvo::test::FakeFault{.status = 503}, "HTTP Error: 503"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    server.setFault("login", c.falha);
+    AmbienteDoFluxo ambiente;
+    ambiente.ultimaConta = [] { return core::Task<std::optional<std::string>>::fromValue(std::nullopt); };
+    ambiente.lembrarConta = [](std::string) { return core::Task<void>::fromValue(); };
+    ambiente.preloader = preloader.get();
+    auto* fluxo = new FluxoDeInicio(acoes, ambiente);
+    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(fluxo), ui_kit::TransicaoDaPagina::nenhuma);
+    fluxo->show();
+    ASSERT_TRUE(narvo::test::runMainLoopUntil(
+        [&] { return !nav_->mensageiro().mensagemVisivel().empty(); }, 15s));
+    const std::string aviso = nav_->mensageiro().mensagemVisivel();
+    capturar(std::string("fluxo-falha-") + (c.falha.html ? "html" : "503"));
+    EXPECT_NE(aviso.find(c.texto), std::string::npos) << aviso;
+    for (const char* proibido : {"FormatError", "Exception", "narvo::", "<html", "<!DOCTYPE", "resposta de login"})
+      EXPECT_EQ(aviso.find(proibido), std::string::npos) << aviso;
+    EXPECT_EQ(fluxo->estado().fase(), FaseDoFluxo::perfis);
+    nav_->voltar();
+    narvo::test::runMainLoopUntil([&] { return nav_->mensageiro().mensagemVisivel().empty(); }, 8s);
+  }
+}
+
+// A loading screen whose run shows no sign of life (here the account's last-use record never
+// ends) still shows the previous load's "100%"; after its limit it says why and offers a retry,
+// which loads the account to the end.
+TEST_F(CascaNaJanela, AStuckLoadingScreenGivesUpWithAMessageAndARetry) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  start({catalogue::test::account("a", server.baseUrl(), "user", "pass")});
+  makeLocalParts();
+  EscopoDeProvedores::raiz().instalar(provider);
+  preloader->progress().publish({content::kPreloadLastStep, "Finalizing…", true});
+  auto preso = std::make_shared<core::Completer<void>>();
+  bool travar = true;
+  int concluidos = 0;
+  DependenciasDoCarregamento d;
+  d.provedor = provider;
+  d.preloader = preloader.get();
+  d.relogio = &clock;
+  d.lembrarConta = [&travar, preso](std::string) { return travar ? preso->task() : core::Task<void>::fromValue(); };
+  AcoesDoCarregamento a;
+  a.aoConcluir = [&] { ++concluidos; };
+  auto* tela = new TelaDeCarregamento(std::move(d), provider->accounts().front(), false, std::move(a));
+  nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(tela), ui_kit::TransicaoDaPagina::nenhuma);
+  tela->show();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsFor(server, "") > 0 && !provider->switchInProgress(); }, 8s));
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_EQ(tela->porcentagemMostrada(), "100%");
+  EXPECT_FALSE(tela->caixaEsgotada().get_visible());
+  clock.advance(kLimiteAteOPrimeiroPasso);
+  narvo::test::runMainLoopFor(300ms);
+  ASSERT_TRUE(tela->caixaEsgotada().get_visible());
+  auto* aviso = ui_kit::test::widgetNamed<Gtk::Label>(tela, "carregamento_aviso_esgotado");
+  ASSERT_TRUE(aviso && aviso->get_visible());
+  EXPECT_EQ(std::string(aviso->get_text()), l10n::currentLocalizations()->loadingTookTooLong());
+  capturar("carregamento-esgotado");
+
+  travar = false;
+  clicar(*ui_kit::test::widgetNamed<Gtk::Widget>(tela, "carregamento_tentar_de_novo"));
+  EXPECT_FALSE(tela->caixaEsgotada().get_visible());
+  const auto fim = std::chrono::steady_clock::now() + 20s;
+  while (concluidos == 0 && std::chrono::steady_clock::now() < fim) {
+    narvo::test::runMainLoopFor(20ms);
+    clock.advance(100ms);
+  }
+  EXPECT_EQ(concluidos, 1);
+  EXPECT_EQ(tela->porcentagemMostrada(), "100%");
+  preso->complete();
+  narvo::test::runMainLoopFor(100ms);
 }
 
 }  // namespace
