@@ -233,12 +233,12 @@ std::string bigJsonList(int n) {
 }
 
 TEST_F(HttpClientTest, ABigJsonReplyIsDecodedWithoutHoldingTheMainLoop) {
-  const std::string body = bigJsonList(300'000);
+  const std::string body = bigJsonList(200'000);
   // What the decode costs here, measured on this thread.
   const auto started = std::chrono::steady_clock::now();
   const std::size_t rows = replyBodyValue(HttpHeaders{}, body).asList().size();
   const auto decodeTime = std::chrono::steady_clock::now() - started;
-  ASSERT_EQ(rows, 300'000u);
+  ASSERT_EQ(rows, 200'000u);
   ASSERT_GT(decodeTime, 150ms) << "the body is too small to tell";
 
   server.on("GET", "/api/big", ScriptedReply{.body = body});
@@ -260,9 +260,10 @@ TEST_F(HttpClientTest, ABigJsonReplyIsDecodedWithoutHoldingTheMainLoop) {
   HttpReply reply = wait(client.get("/big"), 60s);
   g_source_remove(timer);
 
-  ASSERT_EQ(reply.data.asList().size(), 300'000u);
+  ASSERT_EQ(reply.data.asList().size(), 200'000u);
   EXPECT_EQ(reply.text, body);
-  EXPECT_LT(ticks.longest, decodeTime / 2)
+  // Decoded on the loop, the stall was about the decode time itself.
+  EXPECT_LT(ticks.longest, decodeTime / 4)
       << "longest stall " << std::chrono::duration_cast<std::chrono::milliseconds>(ticks.longest).count()
       << " ms, decode " << std::chrono::duration_cast<std::chrono::milliseconds>(decodeTime).count() << " ms";
 
