@@ -1,13 +1,12 @@
 #include "app/content/content_database.hpp"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <cstring>
 #include <ctime>
