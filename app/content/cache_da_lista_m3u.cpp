@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <chrono>
+#include <string_view>
 #include <system_error>
 
 #include "app/content/background.hpp"
+#include "app/core/log/logger.hpp"
 #include "app/core/platform/safe_file.hpp"
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/secure/crypto_primitives.hpp"
@@ -32,26 +35,74 @@ std::optional<fs::path> prepareFolder(fs::path folder) {
   }
 }
 
-std::optional<std::string> readFresh(fs::path file, std::int64_t nowMicros) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  const std::int64_t modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000 + st.st_mtim.tv_nsec / 1000;
-  if (nowMicros - modified > kMaxAgeMicros) return std::nullopt;
-  int error = 0;
-  return core::readWholeFile(file, error);
+// The copy ends with this line and the length of what was written before it, so a copy that
+// lost its end (a crash, a full disk, another program) is never served as a shorter playlist.
+constexpr std::string_view kLengthMark = "\n#narvo-copy-bytes:";
+
+std::string lengthTrailer(std::size_t length) { return std::string(kLengthMark) + std::to_string(length) + "\n"; }
+
+// The playlist bytes of a copy, or nullopt when its trailer is missing or names another length.
+std::optional<std::string> withoutTrailer(std::string copy) {
+  if (copy.empty() || copy.back() != '\n') return std::nullopt;
+  const std::size_t mark = copy.rfind(kLengthMark, copy.size() - 1);
+  if (mark == std::string::npos) return std::nullopt;
+  const std::string_view digits(copy.data() + mark + kLengthMark.size(), copy.size() - 1 - mark - kLengthMark.size());
+  std::size_t length = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
+  if (error != std::errc() || end != digits.data() + digits.size() || digits.empty() || length != mark) {
+    return std::nullopt;
+  }
+  copy.resize(mark);
+  return copy;
 }
 
-void writeCopy(fs::path folder, std::string name, std::shared_ptr<const std::string> bytes, std::int64_t nowMicros) {
-  const fs::path tmp = folder / (name + "." + std::to_string(nowMicros) + ".tmp");
-  try {
-    core::writeFlushedFile(tmp, *bytes, 0600);
-    fs::rename(tmp, folder / name);
-    core::syncFolder(folder);
-  } catch (...) {
+struct CopyRead {
+  std::optional<std::string> bytes;
+  bool incomplete = false;  // there was a copy, but not all of it: it was deleted
+};
+
+CopyRead readFresh(fs::path file, std::int64_t nowMicros) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const std::int64_t modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000 + st.st_mtim.tv_nsec / 1000;
+  if (nowMicros - modified > kMaxAgeMicros) return {};
+  int error = 0;
+  std::optional<std::string> copy = core::readWholeFile(file, error);
+  if (!copy) return {};
+  CopyRead read;
+  read.bytes = withoutTrailer(std::move(*copy));
+  if (!read.bytes) {
+    read.incomplete = true;
     std::error_code ignored;
-    fs::remove(tmp, ignored);
+    fs::remove(file, ignored);
+  }
+  return read;
+}
+
+// The reason the copy could not be written; nullopt when it is in place.
+std::optional<std::string> writeCopy(fs::path folder, std::string name, std::shared_ptr<const std::string> bytes) {
+  try {
+    core::ReplacementFile file(folder / name, 0600);
+    file.write(*bytes);
+    file.write(lengthTrailer(bytes->size()));
+    file.commit();
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    return std::string(e.what());
   }
 }
+
+// The safe writer's names, and "<copy>.<microseconds>.tmp" of earlier versions.
+bool isLeftover(std::string_view name) {
+  if (core::isReplacementTemporaryName(name)) return true;
+  if (!name.ends_with(".tmp")) return false;
+  name.remove_suffix(4);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == name.size() || !name.substr(0, dot).ends_with(".m3u")) return false;
+  return name.substr(dot + 1).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+void removeLeftovers(fs::path folder) { core::removeStaleTemporaryFiles(folder, std::chrono::minutes(1), isLeftover); }
 
 void removeFile(fs::path file) {
   std::error_code ignored;
@@ -105,6 +156,11 @@ core::Task<std::optional<fs::path>> CacheDaListaM3u::directory() {
     folder_.reset();
     co_return std::nullopt;
   }
+  // Once a run: temporary files a crash left behind (a write under way is never touched).
+  if (!sweptLeftovers_) {
+    sweptLeftovers_ = true;
+    core::detach(runBlockingIo(removeLeftovers, *folder), "CacheDaListaM3u.directory");
+  }
   folder_ = folder;
   co_return folder;
 }
@@ -114,15 +170,21 @@ core::Task<std::optional<std::string>> CacheDaListaM3u::read(std::string url) {
   const auto folder = co_await directory();
   if (!folder || !vivo) co_return std::nullopt;
   const std::int64_t now = micros(clock().wallNow());
-  co_return co_await runBlockingIo(readFresh, *folder / fileNameFor(url), now);
+  CopyRead copy = co_await runBlockingIo(readFresh, *folder / fileNameFor(url), now);
+  if (copy.incomplete) {
+    core::Logger::warning("Cópia da lista M3U incompleta descartada; a lista será baixada de novo", "CacheDaListaM3u.read");
+  }
+  co_return std::move(copy.bytes);
 }
 
 core::Task<void> CacheDaListaM3u::write(std::string url, std::shared_ptr<const std::string> bytes) {
   const core::LifetimeToken vivo = vivo_.token();
   const auto folder = co_await directory();
   if (!folder || !bytes || !vivo) co_return;
-  const std::int64_t now = micros(clock().wallNow());
-  co_await runBlockingIo(writeCopy, *folder, fileNameFor(url), std::move(bytes), now);
+  std::optional<std::string> failure = co_await runBlockingIo(writeCopy, *folder, fileNameFor(url), std::move(bytes));
+  if (failure) {
+    core::Logger::warning("Falha ao gravar a cópia da lista M3U", "CacheDaListaM3u.write", core::LoggedError(*failure));
+  }
 }
 
 core::Task<void> CacheDaListaM3u::del(std::string url) {

@@ -1,8 +1,10 @@
 #pragma once
 // The disk copy of downloaded playlists: "<application support>/narvo_m3u" (0700), one file per
 // playlist address, named by the SHA-256 of the address, holding the bytes as received
-// (possibly gzip). Copies carry the credentials of their addresses, so files are 0600 and
-// written whole under a temporary name, then renamed.
+// (possibly gzip) followed by a trailer line with their length. Copies carry the credentials of
+// their addresses, so files are 0600 and written through the safe writer. A copy whose trailer
+// is missing or wrong was cut short: it is deleted and not served. A failed write is logged.
+// Temporary files a crash left are removed the first time the folder is used in a run.
 //
 // Threads: main thread; the file work runs on a worker. No operation fails: every error gives
 // nothing (no bytes, no effect). A folder that cannot be made disables the cache for the run.
@@ -25,7 +27,7 @@ inline constexpr std::chrono::hours kPlaylistCopyMaxAge{24};
 class CacheDaListaM3u {
  public:
   // supportFolder: the folder "narvo_m3u" goes in (the application support folder when empty).
-  // clock: present wall time for ages and temporary names (defaultClock() when null).
+  // clock: present wall time for ages (defaultClock() when null).
   explicit CacheDaListaM3u(std::filesystem::path supportFolder = {}, core::Clock* clock = nullptr);
 
   // The folder, created when missing; nullopt once disabled.
@@ -53,6 +55,7 @@ class CacheDaListaM3u {
   // Coroutines that resume after the cache is gone touch none of its members.
   core::LifetimeGuard vivo_;
   bool disabled_ = false;
+  bool sweptLeftovers_ = false;
 };
 
 }  // namespace narvo::content

@@ -1,12 +1,15 @@
 #include "app/content/content_database.hpp"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -14,6 +17,8 @@
 #include "app/content/m3u_functions.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/json_encoding.hpp"
+#include "app/core/log/logger.hpp"
+#include "app/core/platform/safe_file.hpp"
 #include "app/core/platform/standard_folders.hpp"
 
 namespace narvo::content {
@@ -208,7 +213,51 @@ void deleteAccountRows(std::shared_ptr<SqliteDb> db, std::string accountId) {
 
 void deleteEveryRow(std::shared_ptr<SqliteDb> db) { db->exec("DELETE FROM content"); }
 
+std::string utcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+  return text;
+}
+
+// Closes the damaged file's connection, moves the file (and its write-ahead log) to
+// "<file>.corrupt-<UTC time>" and opens a fresh one.
+RebuiltContentDatabase setAsideAndRecreate(std::shared_ptr<SqliteDb> damaged, std::filesystem::path file) {
+  namespace fs = std::filesystem;
+  // Closed now, whoever still holds the pointer: a connection closed after the rename would
+  // remove the fresh file's write-ahead log by its name.
+  if (damaged) *damaged = SqliteDb();
+  const std::string base = file.string() + ".corrupt-" + utcStamp();
+  fs::path aside;
+  for (int n = 1; n < 100 && aside.empty(); ++n) {
+    fs::path candidate = n == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(n));
+    // Never over an earlier copy.
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) aside = candidate;
+    else if (errno != EEXIST) throw std::system_error(errno, std::generic_category(), "Falha ao guardar " + file.string());
+  }
+  if (aside.empty()) throw std::system_error(EEXIST, std::generic_category(), "Falha ao guardar " + file.string());
+  std::error_code ignored;
+  fs::rename(file.string() + "-wal", aside.string() + "-wal", ignored);
+  fs::remove(file.string() + "-shm", ignored);
+  fs::remove(file.string() + "-journal", ignored);
+  core::syncFolder(file.parent_path());
+  return RebuiltContentDatabase{openContentDatabase(file), aside};
+}
+
 }  // namespace
+
+bool isDamagedDatabaseError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const core::SqliteError& e) {
+    const int primary = e.code() & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+  } catch (...) {
+    return false;
+  }
+}
 
 std::string streamIdOf(const CatalogueRows::Row& row, std::string_view kind) {
   const ContentKeys& k = contentKeys();
@@ -367,8 +416,26 @@ Task<void> ContentDatabase::openOnce() {
   } catch (...) {
     error = std::current_exception();
   }
+  if (error && isDamagedDatabaseError(error)) error = co_await rebuild(nullptr, error);
   pending_.reset();
   if (error) std::rethrow_exception(error);
+}
+
+Task<std::exception_ptr> ContentDatabase::rebuild(std::shared_ptr<SqliteDb> damaged, std::exception_ptr problem) {
+  // Once a run: a fresh file that is damaged again is not worth a loop.
+  if (rebuilt_) co_return problem;
+  rebuilt_ = true;
+  db_.reset();
+  try {
+    RebuiltContentDatabase fresh = co_await core::runBlockingIo(setAsideAndRecreate, std::move(damaged), file_);
+    db_ = std::move(fresh.db);
+    core::Logger::warning("Banco de conteúdo danificado guardado em " + fresh.keptAside.string() +
+                              "; um novo foi criado e a próxima carga o preenche",
+                          "ContentDatabase.init", core::LoggedError(problem));
+    co_return nullptr;
+  } catch (...) {
+    co_return std::current_exception();
+  }
 }
 
 Task<void> ContentDatabase::waitForTurn(Task<void> before) {
@@ -382,50 +449,79 @@ Task<void> ContentDatabase::waitForTurn(Task<void> before) {
 Task<std::int64_t> ContentDatabase::replace(std::string accountId, std::shared_ptr<const CatalogueRows> rows,
                                             std::string kind) {
   if (!rows || rows->empty()) co_return 0;
-  auto job = std::make_shared<ReplaceJob>();
-  job->db = db();
-  job->rows = std::move(rows);
-  job->accountId = std::move(accountId);
-  job->kind = std::move(kind);
+  db();  // the state error comes before the turn
   Turn turn;
   Task<void> before = std::exchange(queue_, turn.completer().task());
   co_await waitForTurn(std::move(before));
 
-  co_await core::runBlockingIo(beginReplace, job);
-  std::exception_ptr error;
-  std::int64_t inserted = 0;
-  try {
-    const std::size_t total = job->rows->size();
-    for (std::size_t from = 0; from < total; from += kContentInsertBatch) {
-      const std::size_t to = std::min(total, from + kContentInsertBatch);
-      co_await core::runBlockingIo(insertContentRows, job, from, to);
-      if (to < total && options_.batchPause.count() > 0) co_await core::delay(options_.batchPause, clock());
+  for (bool retried = false;; retried = true) {
+    auto job = std::make_shared<ReplaceJob>();
+    job->db = db();  // an operation before may have rebuilt the file
+    job->rows = rows;
+    job->accountId = accountId;
+    job->kind = kind;
+    std::exception_ptr error;
+    std::int64_t inserted = 0;
+    bool begun = false;
+    try {
+      co_await core::runBlockingIo(beginReplace, job);
+      begun = true;
+      const std::size_t total = job->rows->size();
+      for (std::size_t from = 0; from < total; from += kContentInsertBatch) {
+        const std::size_t to = std::min(total, from + kContentInsertBatch);
+        co_await core::runBlockingIo(insertContentRows, job, from, to);
+        if (to < total && options_.batchPause.count() > 0) co_await core::delay(options_.batchPause, clock());
+      }
+      inserted = co_await core::runBlockingIo(commitReplace, job);
+    } catch (...) {
+      error = std::current_exception();
     }
-    inserted = co_await core::runBlockingIo(commitReplace, job);
-  } catch (...) {
-    error = std::current_exception();
+    if (!error) co_return inserted;
+    if (begun) co_await core::runBlockingIo(rollBackReplace, job);
+    // A damaged file is set aside and the list written into the fresh one.
+    if (retried || !isDamagedDatabaseError(error)) std::rethrow_exception(error);
+    std::shared_ptr<SqliteDb> damaged = std::move(job->db);
+    job.reset();
+    std::exception_ptr failed = co_await rebuild(std::move(damaged), error);
+    if (failed) std::rethrow_exception(failed);
   }
-  if (error) {
-    co_await core::runBlockingIo(rollBackReplace, job);
-    std::rethrow_exception(error);
-  }
-  co_return inserted;
 }
 
 Task<void> ContentDatabase::deleteAccount(std::string accountId) {
-  std::shared_ptr<SqliteDb> connection = db();
+  db();
   Turn turn;
   Task<void> before = std::exchange(queue_, turn.completer().task());
   co_await waitForTurn(std::move(before));
-  co_await core::runBlockingIo(deleteAccountRows, std::move(connection), std::move(accountId));
+  std::function<void(std::shared_ptr<SqliteDb>)> removal = [accountId](std::shared_ptr<SqliteDb> connection) {
+    deleteAccountRows(std::move(connection), accountId);
+  };
+  co_await deleteOrRebuild(std::move(removal));
 }
 
 Task<void> ContentDatabase::wipe() {
-  std::shared_ptr<SqliteDb> connection = db();
+  db();
   Turn turn;
   Task<void> before = std::exchange(queue_, turn.completer().task());
   co_await waitForTurn(std::move(before));
-  co_await core::runBlockingIo(deleteEveryRow, std::move(connection));
+  std::function<void(std::shared_ptr<SqliteDb>)> removal = [](std::shared_ptr<SqliteDb> connection) {
+    deleteEveryRow(std::move(connection));
+  };
+  co_await deleteOrRebuild(std::move(removal));
+}
+
+Task<void> ContentDatabase::deleteOrRebuild(std::function<void(std::shared_ptr<SqliteDb>)> removal) {
+  std::shared_ptr<SqliteDb> connection = db();
+  std::exception_ptr error;
+  try {
+    co_await core::runBlockingIo(removal, connection);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!error) co_return;
+  // The fresh file that replaces a damaged one holds no rows: the deletion is done.
+  if (!isDamagedDatabaseError(error)) std::rethrow_exception(error);
+  std::exception_ptr failed = co_await rebuild(std::move(connection), error);
+  if (failed) std::rethrow_exception(failed);
 }
 
 }  // namespace narvo::content

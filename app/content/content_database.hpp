@@ -15,7 +15,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +90,16 @@ void backfillNormalizedNames(core::SqliteDb& db);
 // version: configure, then create or upgrade inside one transaction that also sets the version.
 std::shared_ptr<core::SqliteDb> openContentDatabase(const std::filesystem::path& file);
 
+// True for the errors of a damaged file ("database disk image is malformed", "file is not a
+// database").
+bool isDamagedDatabaseError(std::exception_ptr error);
+
+// A damaged file set aside and a fresh one opened in its place.
+struct RebuiltContentDatabase {
+  std::shared_ptr<core::SqliteDb> db;
+  std::filesystem::path keptAside;  // "<file>.corrupt-<UTC time as 20240131T120501Z>"
+};
+
 struct ContentDatabaseOptions {
   std::filesystem::path file;  // <databasesFolder()>/narvo_content.db when empty
   core::Clock* clock = nullptr;  // the pause between batches; defaultClock() when null
@@ -103,6 +115,10 @@ class ContentDatabase {
 
   // Opens the file once; later calls return at once and concurrent ones share the open. A
   // failed open fails every caller waiting on it; the next call tries again.
+  //
+  // The file is a copy of what the servers hold: once a run, a damaged file (met at the open or
+  // by any operation) is kept aside under a dated name with one warning, and a fresh one is
+  // created at the current schema; the operation that met it then runs on the fresh file.
   core::Task<void> init();
   bool isOpen() const { return db_ != nullptr; }
   // The open connection, for the database worker's jobs only. Throws DatabaseStateError
@@ -124,12 +140,16 @@ class ContentDatabase {
   class Turn;
   core::Task<void> openOnce();
   core::Task<void> waitForTurn(core::Task<void> before);
+  // Sets the damaged file aside and opens a fresh one (nullptr), or gives the error to pass on.
+  core::Task<std::exception_ptr> rebuild(std::shared_ptr<core::SqliteDb> damaged, std::exception_ptr problem);
+  core::Task<void> deleteOrRebuild(std::function<void(std::shared_ptr<core::SqliteDb>)> removal);
   core::Clock& clock() const;
 
   ContentDatabaseOptions options_;
   std::filesystem::path file_;
   std::shared_ptr<core::SqliteDb> db_;
   std::optional<core::Task<void>> pending_;
+  bool rebuilt_ = false;
   // Completes when the operation started last has finished.
   core::Task<void> queue_ = core::Task<void>::fromValue();
 };

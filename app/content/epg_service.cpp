@@ -48,8 +48,15 @@ struct GuideDownload {
   std::atomic<bool> tooLarge{false};
 };
 
-std::shared_ptr<GuideDownload> openDownload(fs::path target, std::uint64_t cap) {
+// The guide's own temporary files in the shared cache folder.
+bool isGuideLeftover(std::string_view name) {
+  return name.starts_with("epg_cache_") && core::isReplacementTemporaryName(name);
+}
+
+std::shared_ptr<GuideDownload> openDownload(fs::path target, std::uint64_t cap, bool sweepLeftovers) {
   core::ensureOwnPrivateFolder(target.parent_path());
+  // The first download of a run removes what a crash left (never a file being written).
+  if (sweepLeftovers) core::removeStaleTemporaryFiles(target.parent_path(), std::chrono::minutes(1), isGuideLeftover);
   auto download = std::make_shared<GuideDownload>(std::move(target));
   download->cap = cap;
   return download;
@@ -287,7 +294,9 @@ core::Task<void> EpgService::runLoad(std::string guideUrl, bool force, std::uint
 
 core::Task<void> EpgService::downloadGuide(std::string url, fs::path file, core::CancellationToken cancel) {
   const std::uint64_t cap = options_.maxDownloadBytes;
-  std::shared_ptr<GuideDownload> download = co_await core::runBlockingIo(openDownload, file, cap);
+  const bool sweep = !sweptLeftovers_;
+  sweptLeftovers_ = true;
+  std::shared_ptr<GuideDownload> download = co_await core::runBlockingIo(openDownload, file, cap, sweep);
 
   core::HttpRequest request;
   request.path = url;

@@ -166,6 +166,7 @@ class EpgService : public core::ChangeNotifier {
   std::optional<std::string> source_;
   EpgGuidePtr guide_;
   bool isLoading_ = false;
+  bool sweptLeftovers_ = false;
   bool isLoaded_ = false;
   std::optional<core::WallTime> lastLoadTime_;
   std::optional<core::CancellationSource> cancel_;

@@ -103,6 +103,7 @@ void installErrorMessageLookup() {
       case core::MessageKey::blockedReason: id = MessageId::blockReason; break;
       case core::MessageKey::tooManyAttempts: id = MessageId::tooManyAttempts; break;
       case core::MessageKey::epgDownloadFailedHttp: id = MessageId::epgDownloadFailedHttp; break;
+      case core::MessageKey::deviceFull: id = MessageId::downloadDeviceFull; break;
     }
     return set->message(id, args);
   });

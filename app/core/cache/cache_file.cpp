@@ -43,15 +43,21 @@ std::optional<std::int64_t> readCacheTimestamp(const fs::path& file) noexcept {
   constexpr std::string_view kName = "\"timestamp\":";
   for (std::size_t at = text.find(kName); at != std::string_view::npos; at = text.find(kName, at + 1)) {
     std::size_t begin = at + kName.size();
-    std::size_t end = begin;
+    std::size_t end = begin < text.size() && text[begin] == '-' ? begin + 1 : begin;
+    const std::size_t digits = end;
     while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-    if (end == begin) continue;  // the first place followed by digits counts
+    if (end == digits) continue;  // the first place followed by digits counts
     std::int64_t value = 0;
     auto r = std::from_chars(text.data() + begin, text.data() + end, value);
     if (r.ec != std::errc()) return std::nullopt;
     return value;
   }
   return std::nullopt;
+}
+
+bool cacheAgeExceeds(std::int64_t nowMs, std::int64_t timestampMs, std::int64_t maxAgeMs) noexcept {
+  if (timestampMs < 0 || nowMs < 0) return true;
+  return nowMs - timestampMs > maxAgeMs;
 }
 
 void writeMapCacheFile(const MapCacheFileRequest& request) {

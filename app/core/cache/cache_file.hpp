@@ -21,9 +21,13 @@ inline constexpr std::size_t kCacheHeadBytes = 64;
 void appendCacheFileHead(std::string& out, std::int64_t timestampMs, std::int64_t schemaVersion,
                          const std::optional<std::string>& appBuild);
 
-// The integer after the first "\"timestamp\":" in the file's first 64 bytes; nullopt when there
-// is none, it does not fit, or the file cannot be read.
+// The integer (an optional '-' and digits) after the first "\"timestamp\":" in the file's first 64
+// bytes; nullopt when there is none, it does not fit, or the file cannot be read.
 std::optional<std::int64_t> readCacheTimestamp(const std::filesystem::path& file) noexcept;
+
+// True when a file stamped timestampMs is older than maxAgeMs at nowMs. A negative stamp was
+// never written by us and counts as expired (it would otherwise overflow the age).
+bool cacheAgeExceeds(std::int64_t nowMs, std::int64_t timestampMs, std::int64_t maxAgeMs) noexcept;
 
 // What the map writer is handed: a copy of everything it needs.
 struct MapCacheFileRequest {

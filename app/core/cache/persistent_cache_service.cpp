@@ -75,6 +75,8 @@ void removeQuietly(fs::path path) {
 
 void removeTree(fs::path path) { fs::remove_all(path); }
 
+void removeLeftovers(fs::path folder) { removeStaleTemporaryFiles(folder); }
+
 using KeyPredicate = std::function<bool(const std::string&)>;
 
 // Deletes the folder's cache files whose key matches, one after the other; the first failure
@@ -142,6 +144,8 @@ Task<fs::path> PersistentCacheService::ensureDirectory() {
   folder_ = folder;  // remembered before creating: a failure is not retried
   if (standard) ensureApplicationSupportDirectory();
   ensureOwnPrivateFolder(folder);
+  // Temporary files a crash left behind; a write under way is never touched.
+  detach(runBlockingIo(removeLeftovers, folder), "PersistentCacheService.ensureDirectory");
   co_return folder;
 }
 
@@ -165,7 +169,7 @@ void PersistentCacheService::invalidateWhere(const std::function<bool(const std:
 
 bool PersistentCacheService::isTooOld(const fs::path& file, Duration maxAge) const {
   auto timestamp = readCacheTimestamp(file);
-  return timestamp && nowMs() - *timestamp > toMs(maxAge);
+  return timestamp && cacheAgeExceeds(nowMs(), *timestamp, toMs(maxAge));
 }
 
 // ---- list writes ----
@@ -273,7 +277,7 @@ Task<std::shared_ptr<const CatalogueRows>> PersistentCacheService::load(std::str
       detach(runBlockingIo(removeQuietly, file), "PersistentCacheService.load");
       co_return nullptr;
     }
-    if (nowMs() - requiredTimestamp(*contents) > toMs(kListCacheMaxAge)) co_return nullptr;
+    if (cacheAgeExceeds(nowMs(), requiredTimestamp(*contents), toMs(kListCacheMaxAge))) co_return nullptr;
     if (contents->data != CacheFileContents::Data::list) throw FormatError("\"data\" is not a list of maps");
     co_return contents->rows;
   } catch (...) {
@@ -295,7 +299,7 @@ Task<std::optional<engine::EncodableMap>> PersistentCacheService::loadMap(std::s
       detach(runBlockingIo(removeQuietly, file), "PersistentCacheService.loadMap");
       co_return std::nullopt;
     }
-    if (nowMs() - requiredTimestamp(*contents) > toMs(maxAge)) co_return std::nullopt;
+    if (cacheAgeExceeds(nowMs(), requiredTimestamp(*contents), toMs(maxAge))) co_return std::nullopt;
     if (contents->data != CacheFileContents::Data::map) co_return std::nullopt;
     co_return std::move(contents->map);
   } catch (...) {
@@ -313,7 +317,7 @@ Task<bool> PersistentCacheService::isFresh(std::string key, Duration maxAge) {
     if (!fs::exists(file, ec)) co_return false;
     auto timestamp = readCacheTimestamp(file);
     if (!timestamp) co_return false;
-    co_return nowMs() - *timestamp <= toMs(maxAge);
+    co_return !cacheAgeExceeds(nowMs(), *timestamp, toMs(maxAge));
   } catch (...) {
   }
   co_return false;

@@ -56,8 +56,9 @@ class PersistentCacheService {
   PersistentCacheService(const PersistentCacheService&) = delete;
   PersistentCacheService& operator=(const PersistentCacheService&) = delete;
 
-  // Resolves the folder on the first call and creates it with its parents. A folder that could
-  // not be created is not tried again (list writes create it themselves).
+  // Resolves the folder on the first call and creates it with its parents, then removes the
+  // temporary files a crash left there (on the I/O pool, not awaited). A folder that could not
+  // be created is not tried again (list writes create it themselves).
   Task<std::filesystem::path> ensureDirectory();
   // "<folder>/<stem>.json". Needs the folder: valid once ensureDirectory was called.
   std::filesystem::path fileFor(const std::string& key) const;

@@ -22,6 +22,7 @@ enum class MessageKey {
   blockedReason,  // one argument: the reason
   tooManyAttempts,
   epgDownloadFailedHttp,  // one argument: the status code
+  deviceFull,             // one argument: the free space in MB
 };
 
 // Returns the current message set's text for the key with its arguments filled in, or nullopt

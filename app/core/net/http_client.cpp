@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/core/async/worker_pool.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/errors/json_value.hpp"
 
@@ -20,6 +21,10 @@ bool looksLikeJson(const HttpHeaders& headers, std::string_view body) {
 }
 
 bool isAbsolute(std::string_view path) { return path.starts_with("http://") || path.starts_with("https://"); }
+
+EncodableValue decodeSharedBody(HttpHeaders headers, std::shared_ptr<const std::string> text) {
+  return replyBodyValue(headers, *text);
+}
 
 }  // namespace
 
@@ -76,6 +81,11 @@ HttpClient::HttpClient(Options options) : options_(std::move(options)) {
   if (!options_.transport) options_.transport = &HttpTransport::shared();
 }
 
+HttpClient::~HttpClient() {
+  alive_.revoke();
+  closing_.cancel();
+}
+
 std::string HttpClient::urlFor(const HttpRequest& request) const {
   std::string url;
   if (isAbsolute(request.path)) {
@@ -117,7 +127,12 @@ Task<HttpReply> HttpClient::sendToServer(HttpRequest request) {
   t.onHeaders = request.onHeaders;
   t.onProgress = request.onProgress;
   t.caFile = options_.caFile;
-  t.cancel = request.cancel;
+  // The transfer stops when its caller gives up or when the client goes away.
+  CancellationSource stop;
+  t.cancel = stop.token();
+  auto stopTransfer = [stop]() mutable { stop.cancel(); };
+  CancellationRegistration byCaller = request.cancel.onCancel(stopTransfer);
+  CancellationRegistration byClient = closing_.token().onCancel(stopTransfer);
   t.sink = request.sink;
   t.paddedBody = request.replyBody == ReplyBody::bytes;
   TransportReply raw;
@@ -131,7 +146,15 @@ Task<HttpReply> HttpClient::sendToServer(HttpRequest request) {
   reply.headers = std::move(raw.headers);
   reply.bytes = std::move(raw.bytes);
   reply.request = std::move(request);
-  setReplyText(reply, std::move(raw.body));
+  const bool success = reply.statusCode >= 200 && reply.statusCode <= 299;
+  if (success && reply.request.replyBody == ReplyBody::json && raw.body.size() > kMainLoopJsonBytes) {
+    // A big tree takes seconds to build: not on the main loop.
+    auto body = std::make_shared<std::string>(std::move(raw.body));
+    reply.data = co_await runInBackground(decodeSharedBody, reply.headers, std::shared_ptr<const std::string>(body));
+    reply.text = std::move(*body);
+  } else {
+    setReplyText(reply, std::move(raw.body));
+  }
   if (reply.statusCode < 200 || reply.statusCode > 299) {
     std::string message = "The request " + reply.request.method + " " + reply.request.path +
                           " was answered with status " + std::to_string(reply.statusCode);
@@ -141,10 +164,12 @@ Task<HttpReply> HttpClient::sendToServer(HttpRequest request) {
   co_return reply;
 }
 
-Task<HttpReply> HttpClient::runErrorHooks(HttpFailure failure) {
-  for (const auto& hook : hooks_) {
+Task<HttpReply> HttpClient::runErrorHooks(Hooks hooks, LifetimeToken alive, HttpFailure failure) {
+  for (const auto& hook : hooks) {
+    if (!alive) throw OperationCancelled();
     try {
       HttpReply answer = co_await hook->onError(failure);
+      if (!alive) throw OperationCancelled();
       co_return answer;
     } catch (const HttpFailure& next) {
       failure = next;
@@ -156,11 +181,15 @@ Task<HttpReply> HttpClient::runErrorHooks(HttpFailure failure) {
 }
 
 Task<HttpReply> HttpClient::fetch(HttpRequest request) {
+  // Copies: the client may be destroyed while this request waits.
+  const Hooks hooks = hooks_;
+  const LifetimeToken alive = alive_.token();
   std::optional<HttpReply> reply;
   std::optional<HttpFailure> failure;
   try {
-    for (const auto& hook : hooks_) {
+    for (const auto& hook : hooks) {
       HttpHook::RequestStep step = co_await hook->onRequest(std::move(request));
+      if (!alive) throw OperationCancelled();
       request = std::move(step.request);
       if (step.answer) {
         reply = std::move(step.answer);
@@ -168,7 +197,11 @@ Task<HttpReply> HttpClient::fetch(HttpRequest request) {
       }
     }
     if (!reply) reply = co_await sendToServer(request);
-    for (const auto& hook : hooks_) reply = co_await hook->onResponse(std::move(*reply));
+    if (!alive) throw OperationCancelled();
+    for (const auto& hook : hooks) {
+      reply = co_await hook->onResponse(std::move(*reply));
+      if (!alive) throw OperationCancelled();
+    }
   } catch (const OperationCancelled&) {
     throw;
   } catch (const HttpFailure& e) {
@@ -176,8 +209,9 @@ Task<HttpReply> HttpClient::fetch(HttpRequest request) {
   } catch (const std::exception& e) {
     failure = HttpFailure(HttpErrorKind::unknown, e.what(), request);
   }
+  if (failure && !alive) throw OperationCancelled();
   if (failure) {
-    HttpReply recovered = co_await runErrorHooks(std::move(*failure));
+    HttpReply recovered = co_await runErrorHooks(hooks, alive, std::move(*failure));
     co_return recovered;
   }
   co_return std::move(*reply);

@@ -10,6 +10,9 @@
 // reply. A request cancelled by its token fails with OperationCancelled and skips the error
 // hooks (nothing retries or answers a request its caller gave up). Main thread only; hooks run
 // on the main loop.
+//
+// Lifetime: destroying the client cancels its requests still under way; each then fails with
+// OperationCancelled and no hook runs for it any more, whenever its reply comes.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "app/core/async/cancellation.hpp"
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/net/http_transport.hpp"
@@ -36,10 +40,13 @@ struct CachePolicy {
 
 // What a 2xx reply's body becomes (other replies always keep their text, for the error).
 enum class ReplyBody {
-  json,   // HttpReply::data, decoded on the main loop, and the text: for small replies
+  json,   // HttpReply::data and the text; a body over kMainLoopJsonBytes is decoded on the CPU pool
   text,   // HttpReply::text only
   bytes,  // HttpReply::bytes only, padded for in-place parsing on a worker (big lists)
 };
+
+// The largest JSON body decoded into HttpReply::data on the main loop itself.
+inline constexpr std::size_t kMainLoopJsonBytes = 256 * 1024;
 
 struct HttpRequest {
   std::string method = "GET";
@@ -122,6 +129,9 @@ class HttpClient {
     HttpTransport* transport = nullptr;  // HttpTransport::shared() when null
   };
   explicit HttpClient(Options options);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
 
   void addHook(std::shared_ptr<HttpHook> hook) { hooks_.push_back(std::move(hook)); }
   const std::string& baseUrl() const { return options_.baseUrl; }
@@ -137,11 +147,15 @@ class HttpClient {
   Task<HttpReply> del(std::string path, std::optional<engine::EncodableValue> data = std::nullopt);
 
  private:
+  using Hooks = std::vector<std::shared_ptr<HttpHook>>;
   Task<HttpReply> sendToServer(HttpRequest request);
-  Task<HttpReply> runErrorHooks(HttpFailure failure);
+  static Task<HttpReply> runErrorHooks(Hooks hooks, LifetimeToken alive, HttpFailure failure);
 
   Options options_;
-  std::vector<std::shared_ptr<HttpHook>> hooks_;
+  Hooks hooks_;
+  // Requests read these, never the client, once they have started waiting.
+  LifetimeGuard alive_;
+  CancellationSource closing_;
 };
 
 // JSON text <-> values for request and reply bodies. jsonBodyValue throws FormatError.

@@ -1,6 +1,7 @@
 #include "app/core/platform/safe_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,10 @@ namespace {
 [[noreturn]] void fail(const char* what, const fs::path& path, int error) {
   throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
+
+constexpr std::string_view kTemporaryMark = ".narvo-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kRandomChars = 6;
 
 }  // namespace
 
@@ -96,11 +101,14 @@ void writeFlushedFile(const fs::path& file, std::string_view data, mode_t mode) 
 }
 
 ReplacementFile::ReplacementFile(fs::path target, mode_t mode) : target_(std::move(target)) {
-  std::string name = target_.string() + ".XXXXXX.tmp";
+  std::string name = target_.string() + std::string(kTemporaryMark) + "XXXXXX" + std::string(kTemporaryEnd);
   // mkostemps creates O_EXCL with 0600 and picks a name nobody holds.
-  fd_ = FileDescriptor(::mkostemps(name.data(), 4, O_CLOEXEC));
+  fd_ = FileDescriptor(::mkostemps(name.data(), static_cast<int>(kTemporaryEnd.size()), O_CLOEXEC));
   if (!fd_.valid()) fail("cannot create", fs::path(name), errno);
   temporary_ = name;
+  // Held until the file is closed: the start-up clean-up leaves a locked file alone. Where the
+  // file system has no locks the clean-up still waits for the file to be a minute old.
+  (void)::flock(fd_.get(), LOCK_EX | LOCK_NB);
   if (::fchmod(fd_.get(), mode) != 0) failAndDiscard("cannot set the mode of", errno);
 }
 
@@ -146,6 +154,42 @@ void replaceFileSafely(const fs::path& target, std::string_view data, mode_t mod
   ReplacementFile file(target, mode);
   file.write(data);
   file.commit();
+}
+
+bool isReplacementTemporaryName(std::string_view name) noexcept {
+  if (!name.ends_with(kTemporaryEnd)) return false;
+  name.remove_suffix(kTemporaryEnd.size());
+  if (name.size() < kRandomChars + 2) return false;
+  const std::string_view random = name.substr(name.size() - kRandomChars);
+  for (char c : random) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  name.remove_suffix(kRandomChars);
+  // Earlier versions named them "<target>.XXXXXX.tmp".
+  return name.ends_with(kTemporaryMark) || (name.size() > 1 && name.back() == '.');
+}
+
+std::size_t removeStaleTemporaryFiles(const fs::path& folder, std::chrono::seconds minAge,
+                                      const std::function<bool(std::string_view)>& isTemporary) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    const std::string name = path.filename().string();
+    if (!(isTemporary ? isTemporary(name) : isReplacementTemporaryName(name))) continue;
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+    const auto written = fs::last_write_time(path, typeError);
+    if (typeError || now - written <= minAge) continue;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) continue;
+    // A writer holds the lock while the file is open.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 void syncFolder(const fs::path& folder) {

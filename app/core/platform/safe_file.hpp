@@ -5,7 +5,10 @@
 // the step and the path.
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,11 +48,12 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, int&
 void writeFlushedFile(const std::filesystem::path& file, std::string_view data, mode_t mode = 0600);
 
 // The new contents of `target`, written under a private temporary name of its own beside it
-// ("<target>.<random>.tmp", created O_EXCL with exactly `mode`), so two writers of one target
-// never mix their bytes and a reader never sees half a file. finish() flushes the data to disk
-// and closes the file, checking both; renameIntoPlace() then puts it over `target`. Any failure
-// removes the temporary file, as does destruction before the rename: a failed write or close
-// never leaves a truncated file in place. Any thread, one at a time.
+// ("<target>.narvo-<random>.tmp", created O_EXCL with exactly `mode`), so two writers of one
+// target never mix their bytes and a reader never sees half a file. finish() flushes the data
+// to disk and closes the file, checking both; renameIntoPlace() then puts it over `target`. Any
+// failure removes the temporary file, as does destruction before the rename: a failed write or
+// close never leaves a truncated file in place. The file is locked (flock) while it is open, so
+// a clean-up never takes a file that is being written. Any thread, one at a time.
 class ReplacementFile {
  public:
   explicit ReplacementFile(std::filesystem::path target, mode_t mode = 0600);
@@ -83,6 +87,18 @@ class ReplacementFile {
 
 // The whole replacement in one call: write, flush, close, rename, folder sync.
 void replaceFileSafely(const std::filesystem::path& target, std::string_view data, mode_t mode = 0600);
+
+// True for the names ReplacementFile gives its temporary files ("<target>.narvo-XXXXXX.tmp"),
+// and for those of earlier versions ("<target>.XXXXXX.tmp").
+bool isReplacementTemporaryName(std::string_view fileName) noexcept;
+
+// What a crash left: removes the folder's temporary files (direct entries, plain files only;
+// isReplacementTemporaryName unless `isTemporary` is given) last modified more than `minAge` ago
+// and not locked by a writer. Returns how many went. A folder that cannot be read gives 0; a
+// file that cannot be removed is skipped. Blocking: run it on the I/O pool.
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder,
+                                      std::chrono::seconds minAge = std::chrono::minutes(1),
+                                      const std::function<bool(std::string_view)>& isTemporary = {});
 
 // Syncs `folder` so that a rename inside it survives a crash. A file system that cannot sync
 // folders (EINVAL) is taken as done.

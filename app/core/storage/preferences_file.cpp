@@ -60,7 +60,11 @@ std::variant<PreferenceValue, std::string> decodeMember(const json& member) {
                      name == "stringList";
   // A type we do not know is most likely a newer build's file: keep it whole rather than
   // silently dropping what we cannot read.
-  if (!known) throw FileRefused{"unknown type \"" + name + "\""};
+  // A type name is one short word; anything longer is damage and is not quoted into the log.
+  if (!known) {
+    throw FileRefused{name.size() <= 16 ? "unknown type \"" + name + "\""
+                                        : "unknown type of " + std::to_string(name.size()) + " characters"};
+  }
   if (value == member.end()) return std::string("no value");
 
   if (name == "bool") {
@@ -150,11 +154,16 @@ PreferencesLoadResult loadPreferencesFile(const std::filesystem::path& file) {
     return refuse(file, "cannot read " + file.string() + ": " + std::generic_category().message(error));
   }
 
+  // The parser's own message quotes what it read, which may be most of the file and its tokens:
+  // only the size and where the damage begins are told.
+  const std::string size = std::to_string(text->size()) + " bytes";
   json root;
   try {
     root = json::parse(*text);
-  } catch (const json::exception& e) {
-    return refuse(file, std::string("not valid JSON: ") + e.what());
+  } catch (const json::parse_error& e) {
+    return refuse(file, "not valid JSON (" + size + ", first error at byte " + std::to_string(e.byte) + ")");
+  } catch (const json::exception&) {
+    return refuse(file, "not valid JSON (" + size + ")");
   }
   if (!root.is_object()) return refuse(file, "not a JSON object");
 

@@ -1,8 +1,12 @@
 #include "app/core/storage/sqlite_db.hpp"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
+#include <cerrno>
 #include <utility>
+
+#include "app/core/errors/message_lookup.hpp"
 
 namespace narvo::core {
 
@@ -11,7 +15,36 @@ std::filesystem::path& databasesSlot() {
   static std::filesystem::path folder;
   return folder;
 }
+// A write that met a full disk: SQLite says SQLITE_FULL, or, for some of its writes, a plain I/O
+// error whose system error is ENOSPC (EDQUOT for a quota).
+bool diskWasFull(sqlite3* db, int rc) {
+  if ((rc & 0xff) == SQLITE_FULL) return true;
+  if (!db || (rc & 0xff) != SQLITE_IOERR) return false;
+  const int system = sqlite3_system_errno(db);
+  return system == ENOSPC || system == EDQUOT;
+}
+
+std::string freeMebibytesBeside(sqlite3* db) {
+  const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+  struct statvfs vfs {};
+  if (!file || !*file) return "0";
+  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &vfs) != 0) return "0";
+  const unsigned long long bytes = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
+  return std::to_string(bytes / 1048576);
+}
+
+[[noreturn]] void throwFailure(sqlite3* db, int rc, std::string message) {
+  if (diskWasFull(db, rc)) throw SqliteError(SQLITE_FULL, sqliteDiskFullText(freeMebibytesBeside(db)));
+  throw SqliteError(rc, message);
+}
+
 }  // namespace
+
+std::string sqliteDiskFullText(const std::string& freeMebibytes) {
+  if (auto text = lookupMessage(MessageKey::deviceFull, {freeMebibytes})) return *text;
+  return "Sem espaço no dispositivo (apenas " + freeMebibytes + " MB livres).";
+}
 
 void setDatabasesFolder(std::filesystem::path folder) { databasesSlot() = std::move(folder); }
 const std::filesystem::path& databasesFolder() { return databasesSlot(); }
@@ -42,7 +75,7 @@ SqliteDb::~SqliteDb() {
 
 void SqliteDb::check(int rc) const {
   if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
-  throw SqliteError(rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+  throwFailure(db_, rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
 }
 
 void SqliteDb::exec(const std::string& sql) {
@@ -51,7 +84,7 @@ void SqliteDb::exec(const std::string& sql) {
   if (rc != SQLITE_OK) {
     std::string message = error ? error : sqlite3_errstr(rc);
     sqlite3_free(error);
-    throw SqliteError(rc, message);
+    throwFailure(db_, rc, std::move(message));
   }
 }
 

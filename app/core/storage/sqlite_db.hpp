@@ -1,6 +1,7 @@
 #pragma once
 // RAII owners of a SQLite connection and of its prepared statements, shared by every SQLite user.
-// Failures become SqliteError with SQLite's own text (sqlite3_errmsg).
+// Failures become SqliteError with SQLite's own text (sqlite3_errmsg), except a full disk: that one
+// has the code SQLITE_FULL and the disk-full text the downloads show (sqliteDiskFullText).
 //
 // Threads: a connection and its statements are used by one thread at a time (the owner's
 // database worker); they may be created on one thread and used on another, never at once.
@@ -28,6 +29,9 @@ class SqliteError : public std::runtime_error {
 };
 
 class SqliteStmt;
+
+// "Sem espaço no dispositivo (apenas <n> MB livres)." in the current language. Any thread.
+std::string sqliteDiskFullText(const std::string& freeMebibytes);
 
 class SqliteDb {
  public:

@@ -47,7 +47,11 @@ std::size_t countPictures(const fs::path& directory) {
 
 std::size_t knownCount(ImageCacheLedger& ledger, const fs::path& directory) {
   std::lock_guard lock(ledger.mutex);
-  if (!ledger.files) ledger.files = countPictures(directory);
+  if (!ledger.files) {
+    // The first store of a run also removes the temporary files a crash left.
+    core::removeStaleTemporaryFiles(directory);
+    ledger.files = countPictures(directory);
+  }
   return *ledger.files;
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/content/leitor_da_lista_m3u.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
+#include "app/core/log/logger.hpp"
 #include "app/core/net/http_client.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"
@@ -314,14 +315,81 @@ TEST_F(CarregadorTest, KeepsAPrivateDiskCopyForADay) {
   EXPECT_EQ(server.requestCount("/list.m3u"), 3u);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] {
     std::ifstream in(copy);
-    return std::string(std::istreambuf_iterator<char>(in), {}) == newer;
+    return std::string(std::istreambuf_iterator<char>(in), {}) ==
+           newer + "\n#narvo-copy-bytes:" + std::to_string(newer.size()) + "\n";
   }));
 
   // A copy that no longer parses is deleted and the list downloaded.
-  test::writeFile(copy, "garbage");
+  test::writeFile(copy, "garbage\n#narvo-copy-bytes:7\n");
   loader = makeLoader();
   EXPECT_EQ(wait(loader->load("a"))->live->size(), 2u);
   EXPECT_EQ(server.requestCount("/list.m3u"), 4u);
+}
+
+std::vector<std::string>& copyWarnings() {
+  static std::vector<std::string> warnings;
+  static const bool added = [] {
+    core::Logger::addHandler([](const core::LogRecord& r) {
+      if (r.context().starts_with("CacheDaListaM3u.")) warnings.push_back(r.context() + ": " + r.message());
+    });
+    return true;
+  }();
+  (void)added;
+  return warnings;
+}
+
+TEST_F(CarregadorTest, ACopyCutShortIsNotServedAndAFailedWriteIsLogged) {
+  const std::string url = accounts["a"];
+  wait(loader->load("a"));
+  const fs::path copy = copyOf(url);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return fs::exists(copy); }));
+  copyWarnings().clear();
+
+  // Cut after the first entry: it would still parse, as a shorter playlist.
+  const std::string whole = test::readFile(copy);
+  const std::size_t cut = kPlaylist.find("#EXTINF:-1 group-title");
+  test::writeFile(copy, whole.substr(0, cut));
+  loader = makeLoader();
+  auto catalogue = wait(loader->load("a"));
+  EXPECT_EQ(catalogue->live->size(), 1u);
+  EXPECT_EQ(catalogue->vod->size(), 1u);
+  EXPECT_EQ(server.requestCount("/list.m3u"), 2u);
+  EXPECT_EQ(copyWarnings(), (std::vector<std::string>{
+                                "CacheDaListaM3u.read: Cópia da lista M3U incompleta descartada; a lista será baixada de novo"}));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] {
+    std::ifstream in(copy);
+    return std::string(std::istreambuf_iterator<char>(in), {}) == whole;
+  }));
+
+  // A folder in the copy's place: the write fails, and says so.
+  copyWarnings().clear();
+  fs::remove(copy);
+  fs::create_directory(copy);
+  clock.advance(20s);
+  wait(loader->load("a", true));
+  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] {
+    return copyWarnings() == std::vector<std::string>{"CacheDaListaM3u.write: Falha ao gravar a cópia da lista M3U"};
+  }));
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(copy.parent_path())) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, std::set<std::string>{copy.filename().string()});  // no temporary file stays
+}
+
+TEST_F(CarregadorTest, TemporaryFilesACrashLeftAreRemovedAtTheFirstUse) {
+  const fs::path folder = home.dataHome() / "narvo_m3u";
+  const std::string name = CacheDaListaM3u::fileNameFor(accounts["a"]);
+  const auto old = std::chrono::system_clock::now() - 2min;
+  for (const std::string& leftover : {name + ".1700000000000000.tmp", name + ".narvo-Ab12Cd.tmp", name + ".narvo-Zz99zz.tmp"}) {
+    test::writeFile(folder / leftover, "#EXTM3U\n");
+    if (!leftover.ends_with("Zz99zz.tmp")) ASSERT_TRUE(narvo::test::setFileTime(folder / leftover, old));
+  }
+  loader = makeLoader();
+  wait(loader->load("a"));
+  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] {
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.insert(e.path().filename().string());
+    return left == std::set<std::string>{name, name + ".narvo-Zz99zz.tmp"};
+  }));
 }
 
 TEST_F(CarregadorTest, PruneKeepsExactlyTheCopiesOfTheGivenAddresses) {

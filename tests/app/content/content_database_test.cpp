@@ -6,10 +6,12 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/log/logger.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -258,6 +260,97 @@ TEST_F(ContentDatabaseTest, AWriteThatFailsHalfwayRollsBackAndKeepsTheOldRows) {
   EXPECT_EQ(kept[0]["name"], "Velho 1");
   // The connection is usable afterwards.
   EXPECT_EQ(wait(database->replace("a", rowsOf(movies(1, 3)), "live")), 3);
+}
+
+TEST_F(ContentDatabaseTest, AFullDiskReadsAsTheDiskFullTextOfTheDownloads) {
+  auto database = make();
+  wait(database->init());
+  ASSERT_EQ(wait(database->replace("a", rowsOf(movies(1, 10, "Velho ")), "movie")), 10);
+  // The file may not grow past its current size: SQLite answers as on a full disk.
+  const std::int64_t pages = database->db()->queryInt("PRAGMA page_count").value_or(0);
+  database->db()->exec("PRAGMA max_page_count = " + std::to_string(pages + 2));
+  try {
+    wait(database->replace("a", rowsOf(movies(1, 3000, "Novo ")), "movie"));
+    ADD_FAILURE() << "no error";
+  } catch (const core::SqliteError& e) {
+    EXPECT_EQ(e.code(), 13);  // SQLITE_FULL
+    EXPECT_TRUE(std::string(e.what()).starts_with("Sem espaço no dispositivo (apenas ")) << e.what();
+    EXPECT_TRUE(std::string(e.what()).ends_with(" MB livres).")) << e.what();
+  }
+  EXPECT_EQ(count(file(), "account_id = 'a'"), 10);
+}
+
+// A file damaged in the ways seen after crashes and overwrites.
+enum class Damage { truncated, randomBytes, badPage };
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(gen() & 0xff);
+  return out;
+}
+
+std::vector<std::string>& databaseWarnings() {
+  static std::vector<std::string> warnings;
+  static const bool added = [] {
+    core::Logger::addHandler([](const core::LogRecord& r) {
+      if (r.context() == "ContentDatabase.init") warnings.push_back(r.message());
+    });
+    return true;
+  }();
+  (void)added;
+  return warnings;
+}
+
+TEST_F(ContentDatabaseTest, ADamagedFileIsKeptAsideOnceAndAFreshOneTakesTheList) {
+  for (Damage damage : {Damage::truncated, Damage::randomBytes, Damage::badPage}) {
+    SCOPED_TRACE(static_cast<int>(damage));
+    fs::remove_all(file().parent_path());
+    {
+      auto good = make();
+      wait(good->init());
+      ASSERT_EQ(wait(good->replace("a", rowsOf(movies(1, 3000)), "movie")), 3000);
+    }
+    {
+      // Everything into the file itself, so the damage below is all there is.
+      core::SqliteDb db = core::SqliteDb::open(file());
+      db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    fs::remove(file().string() + "-wal");
+    fs::remove(file().string() + "-shm");
+    std::string bytes = narvo::test::readFile(file());
+    ASSERT_GT(bytes.size(), 16u * 4096);
+    switch (damage) {
+      case Damage::truncated: bytes.resize(bytes.size() / 2); break;
+      case Damage::randomBytes: bytes = randomBytes(bytes.size(), 7); break;
+      case Damage::badPage: {
+        // The header page stays; the table's root page (page 2) is overwritten.
+        const std::string garbage = randomBytes(4096, 11);
+        bytes.replace(4096, 4096, garbage);
+        break;
+      }
+    }
+    narvo::test::writeFile(file(), bytes);
+    databaseWarnings().clear();
+
+    auto database = make();
+    wait(database->init());
+    EXPECT_EQ(wait(database->replace("a", rowsOf(movies(1, 5)), "movie")), 5);
+    EXPECT_EQ(wait(database->replace("a", rowsOf(movies(1, 2)), "live")), 2);
+    wait(database->deleteAccount("b"));
+
+    // The fresh file holds only what was written since, at the current schema.
+    EXPECT_EQ(count(file()), 7);
+    EXPECT_EQ(core::SqliteDb::open(file()).queryInt("PRAGMA user_version"), kContentSchemaVersion);
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(file().parent_path())) {
+      if (e.path().filename().string().starts_with("narvo_content.db.corrupt-")) aside.push_back(e.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(narvo::test::readFile(aside[0]), bytes);
+    ASSERT_EQ(databaseWarnings().size(), 1u);
+    EXPECT_NE(databaseWarnings()[0].find(aside[0].filename().string()), std::string::npos);
+  }
 }
 
 // Files of the two earlier versions, built with SQL.

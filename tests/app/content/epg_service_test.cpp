@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 
 #include "app/content/network_type_monitor.hpp"
 #include "app/core/log/logger.hpp"
@@ -164,6 +165,23 @@ TEST_F(EpgServiceTest, LoadsIntoAPrivateCacheFileAndNotifies) {
   EXPECT_EQ(modeOf(cacheFile().parent_path()), 0700u);
   // Nothing else is left beside it (the temporary file was renamed).
   EXPECT_EQ(std::distance(fs::directory_iterator(cacheFile().parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(EpgServiceTest, TheFirstDownloadOfARunRemovesTheGuidesCrashLeftovers) {
+  const fs::path folder = cacheFile().parent_path();
+  fs::create_directories(folder);
+  const auto old = std::chrono::system_clock::now() - 2min;
+  for (const char* name : {"epg_cache_0123456789abcdef.xml.narvo-Ab12Cd.tmp", "epg_cache_0123456789abcdef.xml.Qw3rTy.tmp",
+                           "epg_cache_0123456789abcdef.xml.narvo-Zz99zz.tmp", "other.json.narvo-Ab12Cd.tmp"}) {
+    test::writeFile(folder / name, "<tv>");
+    if (!std::string(name).ends_with("Zz99zz.tmp")) ASSERT_TRUE(narvo::test::setFileTime(folder / name, old));
+  }
+  wait(service->loadEpg(guideUrl()));
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder)) left.insert(e.path().filename().string());
+  // Another owner's file in the shared folder stays.
+  EXPECT_EQ(left, (std::set<std::string>{cacheFile().filename().string(), "epg_cache_0123456789abcdef.xml.narvo-Zz99zz.tmp",
+                                         "other.json.narvo-Ab12Cd.tmp"}));
 }
 
 TEST_F(EpgServiceTest, CacheAgesAndTheSixHourRule) {

@@ -190,6 +190,35 @@ TEST_F(CacheTest, SchemaOneAndTwoAreReadAnyOtherVersionIsDeleted) {
   EXPECT_TRUE(fs::exists(fileOf("vtext")));
 }
 
+TEST_F(CacheTest, TemporaryFilesACrashLeftAreRemovedAtTheFirstUse) {
+  const auto old = std::chrono::system_clock::now() - 2min;
+  // What kill -9 during writes left: this version's names and those of earlier ones.
+  for (const char* name : {"movies_1.json.narvo-Ab12Cd.tmp", "series_1.json.Qw3rTy.tmp", "live_1.json.narvo-Zz99zz.tmp"}) {
+    writeFile(folder() / name, "{\"timestamp\":1,\"data\":[");
+    if (std::string(name) != "live_1.json.narvo-Zz99zz.tmp") ASSERT_TRUE(narvo::test::setFileTime(folder() / name, old));
+  }
+  plant("movies_1", R"({"timestamp":)" + std::to_string(kStartMs) + R"(,"schemaVersion":2,"data":[{"a":1}]})");
+  ASSERT_TRUE(wait(cache.load("movies_1")));
+  // A minute has not passed for the last one: it may be a write of this run.
+  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] {
+    return filesIn(folder()) == std::set<std::string>{"movies_1.json", "live_1.json.narvo-Zz99zz.tmp"};
+  }));
+}
+
+TEST_F(CacheTest, ANegativeOrUnreadableTimestampCountsAsExpired) {
+  // What a damaged or hand-made file may hold; none of them is ever served as fresh.
+  for (const std::string ts : {"-1", "-9223372036854775808", "-9223372036854775807", "99999999999999999999", "\"1\""}) {
+    logs().clear();
+    plant("movies_1", R"({"timestamp":)" + ts + R"(,"schemaVersion":2,"data":[{"a":1}]})");
+    plant("xtream_vod_info_1_2", R"({"timestamp":)" + ts + R"(,"schemaVersion":2,"data":{"a":1}})");
+    EXPECT_FALSE(wait(cache.load("movies_1"))) << ts;
+    EXPECT_FALSE(wait(cache.loadMap("xtream_vod_info_1_2", 3650 * 24h))) << ts;
+    EXPECT_FALSE(wait(cache.isFresh("movies_1", 3650 * 24h))) << ts;
+  }
+  plant("movies_1", R"({"timestamp":-5,"data":[]})");
+  EXPECT_EQ(readCacheTimestamp(fileOf("movies_1")), -5);
+}
+
 TEST_F(CacheTest, TheQuickAgeTestReadsOnlyTheHead) {
   const std::string old = std::to_string(kStartMs - 48 * 3600 * 1000);
   const std::string fresh = std::to_string(kStartMs);

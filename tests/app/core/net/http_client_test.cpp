@@ -1,10 +1,14 @@
 #include "app/core/net/http_client.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "app/core/net/response_cache.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/support/main_loop.hpp"
 
 namespace narvo::core {
 namespace {
@@ -196,6 +200,76 @@ TEST_F(ResponseCacheTest, LeastRecentlyUsedEntriesAreEvictedAndBigOnesSkipped) {
   EXPECT_TRUE(wait(client.get("/1")).fromCache);
   EXPECT_TRUE(wait(client.get("/3")).fromCache);
   EXPECT_FALSE(wait(client.get("/2")).fromCache);
+}
+
+TEST_F(HttpClientTest, AClientDestroyedWhileARequestWaitsCancelsItAndTheLateReplyDoesNothing) {
+  server.on("GET", "/api/slow", ScriptedReply{.body = "{\"late\":true}", .delay = 1500ms});
+  std::vector<std::string> trace;
+  auto own = std::make_unique<HttpClient>(
+      HttpClient::Options{.baseUrl = server.baseUrl() + "/api/", .transport = &transport});
+  own->addHook(std::make_shared<TraceHook>("a", trace));
+  auto out = watch(own->get("/slow"));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return server.requestCount("/api/slow") == 1; }, 5s));
+
+  own.reset();
+  // Ends well before the server answers, as cancelled, and no hook runs after the client died.
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return out->done; }, 1000ms));
+  ASSERT_TRUE(out->error);
+  EXPECT_THROW(std::rethrow_exception(out->error), OperationCancelled);
+  narvo::test::runMainLoopFor(1700ms);  // past the moment the reply would have come
+  EXPECT_EQ(trace, (std::vector<std::string>{"a.request"}));
+  EXPECT_TRUE(reports.empty());
+}
+
+// A catalogue-sized JSON list: n rows of about 70 bytes.
+std::string bigJsonList(int n) {
+  std::string body = "[";
+  for (int i = 0; i < n; ++i) {
+    if (i) body += ',';
+    body += "{\"stream_id\":" + std::to_string(i) + ",\"name\":\"Filme número " + std::to_string(i) +
+            "\",\"rating\":\"8.5\",\"added\":\"1700000000\"}";
+  }
+  return body + "]";
+}
+
+TEST_F(HttpClientTest, ABigJsonReplyIsDecodedWithoutHoldingTheMainLoop) {
+  const std::string body = bigJsonList(200'000);
+  // What the decode costs here, measured on this thread.
+  const auto started = std::chrono::steady_clock::now();
+  const std::size_t rows = replyBodyValue(HttpHeaders{}, body).asList().size();
+  const auto decodeTime = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(rows, 200'000u);
+  ASSERT_GT(decodeTime, 150ms) << "the body is too small to tell";
+
+  server.on("GET", "/api/big", ScriptedReply{.body = body});
+  // The longest stretch the loop went without running a 2 ms timer.
+  struct Ticks {
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest{};
+  } ticks;
+  const guint timer = g_timeout_add(
+      2,
+      [](gpointer data) -> gboolean {
+        auto* t = static_cast<Ticks*>(data);
+        const auto now = std::chrono::steady_clock::now();
+        t->longest = std::max(t->longest, now - t->last);
+        t->last = now;
+        return G_SOURCE_CONTINUE;
+      },
+      &ticks);
+  HttpReply reply = wait(client.get("/big"), 60s);
+  g_source_remove(timer);
+
+  ASSERT_EQ(reply.data.asList().size(), 200'000u);
+  EXPECT_EQ(reply.text, body);
+  // Decoded on the loop, the stall was about the decode time itself.
+  EXPECT_LT(ticks.longest, decodeTime / 4)
+      << "longest stall " << std::chrono::duration_cast<std::chrono::milliseconds>(ticks.longest).count()
+      << " ms, decode " << std::chrono::duration_cast<std::chrono::milliseconds>(decodeTime).count() << " ms";
+
+  // Small replies are still decoded where they arrive, and both forms agree.
+  server.on("GET", "/api/small", ScriptedReply{.body = bigJsonList(10)});
+  EXPECT_EQ(wait(client.get("/small")).data.asList().size(), 10u);
 }
 
 }  // namespace

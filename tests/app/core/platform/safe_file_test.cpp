@@ -76,5 +76,29 @@ TEST(OwnPrivateFolder, IsMadeOrTightenedTo0700) {
   EXPECT_EQ(modeOf(open), 0700u);
 }
 
+TEST(ReplacementFile, StaleLeftoversAreRemovedButNeverAFileBeingWritten) {
+  narvo::test::TempDir dir;
+  const auto old = std::chrono::system_clock::now() - std::chrono::minutes(2);
+  // One being written for a long time: old, but its writer holds it.
+  ReplacementFile writing(dir.path() / "lista.json");
+  writing.write("under way");
+  ASSERT_TRUE(narvo::test::setFileTime(writing.temporaryPath(), old));
+  EXPECT_TRUE(isReplacementTemporaryName(writing.temporaryPath().filename().string()));
+  for (const char* name : {"movies_1.json.narvo-Ab12Cd.tmp", "movies_2.json.Qw3rTy.tmp", "fresh.json.narvo-Zz99zz.tmp",
+                           "notes.tmp", "movies_3.json", "x.json.narvo-ab.tmp"}) {
+    writeFile(dir.path() / name, "x");
+    if (std::string(name) != "fresh.json.narvo-Zz99zz.tmp") ASSERT_TRUE(narvo::test::setFileTime(dir.path() / name, old));
+  }
+  EXPECT_EQ(removeStaleTemporaryFiles(dir.path()), 2u);
+  EXPECT_EQ(namesIn(dir.path()),
+            (std::set<std::string>{writing.temporaryPath().filename().string(), "fresh.json.narvo-Zz99zz.tmp", "notes.tmp",
+                                   "movies_3.json", "x.json.narvo-ab.tmp"}));
+  writing.commit();
+  EXPECT_EQ(readFile(dir.path() / "lista.json"), "under way");
+  // Once closed, the same file would be fair game: the lock ends with the writer's descriptor.
+  EXPECT_EQ(removeStaleTemporaryFiles(dir.path(), std::chrono::seconds(0)), 1u);
+  EXPECT_FALSE(fs::exists(dir.path() / "fresh.json.narvo-Zz99zz.tmp"));
+}
+
 }  // namespace
 }  // namespace narvo::core

@@ -55,6 +55,42 @@ TEST_F(AppPreferencesTest, ACorruptFileIsKeptAsideLoggedAndTheStoreStartsEmpty) 
   EXPECT_TRUE(keptAside);
 }
 
+TEST_F(AppPreferencesTest, ACorruptFileIsLoggedBySizeAndErrorPositionNeverByContent) {
+  static std::vector<std::string> warnings;
+  static bool added = false;
+  if (!added) {
+    Logger::addHandler([](const LogRecord& r) {
+      if (r.level() == LogLevel::warning && r.context() == "AppPreferences.open") warnings.push_back(r.message());
+    });
+    added = true;
+  }
+  const std::string head = R"({"auth.token": {"type": "string", "value": "SEGREDO-)";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string position;
+  };
+  const Case cases[] = {
+      // An unterminated string of 100 KB: the parser's message quoted all of it.
+      {"unterminated", head + std::string(100'000, 'k'), "first error at byte " + std::to_string(head.size() + 100'000 + 1)},
+      {"bad literal", R"({"a": {"type": "int", "value": SEGREDO}})", "first error at byte 32"},
+      {"long type", R"({"a": {"type": "SEGREDO-SEGREDO-SEGREDO", "value": 1}})", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    warnings.clear();
+    narvo::test::writeFile(file(), c.content);
+    wait(AppPreferences::open(file()));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].find("SEGREDO"), std::string::npos) << warnings[0];
+    EXPECT_LT(warnings[0].size(), 400u);
+    if (!c.position.empty()) {
+      EXPECT_NE(warnings[0].find(std::to_string(c.content.size()) + " bytes"), std::string::npos) << warnings[0];
+      EXPECT_NE(warnings[0].find(c.position), std::string::npos) << warnings[0];
+    }
+  }
+}
+
 TEST_F(AppPreferencesTest, TheProcessStoreLivesInTheApplicationSupportFolder) {
   narvo::test::TempHome home;
   auto* prefs = wait(AppPreferences::instance());

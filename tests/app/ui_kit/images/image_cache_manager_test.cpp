@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "app/core/async/with_timeout.hpp"
@@ -314,6 +315,22 @@ TEST_F(ImageCacheTest, PicturesArePrivateAndAFailedStoreKeepsTheOldFile) {
   }
   EXPECT_EQ(narvo::test::readFile(file), small);
   EXPECT_EQ(filesInCache(), 1u);  // no temporary file left
+}
+
+TEST_F(ImageCacheTest, TheFirstStoreOfARunRemovesTemporaryFilesACrashLeft) {
+  const fs::path folder = dir.path() / "images";
+  fs::create_directories(folder);
+  const auto old = std::chrono::system_clock::now() - 2min;
+  for (const char* name : {"a.png.narvo-Ab12Cd.tmp", "b.png.Qw3rTy.tmp", "c.png.narvo-Zz99zz.tmp"}) {
+    narvo::test::writeFile(folder / name, "x");
+    if (std::string(name) != "c.png.narvo-Zz99zz.tmp") ASSERT_TRUE(narvo::test::setFileTime(folder / name, old));
+  }
+  server.on("GET", "/p.png", imageReply(encodedImage(8, 8, "png")));
+  auto cache = makeManager();
+  fs::path file = wait(cache->downloadFile(server.url("/p.png")));
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{file.filename().string(), "c.png.narvo-Zz99zz.tmp"}));
 }
 
 TEST_F(ImageCacheTest, FileLimitDropsTheOldestAndStaleFilesAreFetchedAgain) {
