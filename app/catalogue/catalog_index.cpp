@@ -274,6 +274,11 @@ struct KindPostings {
   std::vector<std::uint32_t> namePrefix, compactPrefix;
   std::vector<List> lists;  // by pair
   std::string bytes;
+  // The same for the pairs that begin a word of the search name (a word of one byte at the end
+  // of the name: that byte and 0), so the walk knows which rows can have every token begin a
+  // word without reading them.
+  std::vector<List> startLists;
+  std::string startBytes;
 
   const List* find(std::uint16_t pair) const noexcept {
     auto it = std::lower_bound(lists.begin(), lists.end(), pair, [](const List& l, std::uint16_t p) { return l.pair < p; });
@@ -281,7 +286,7 @@ struct KindPostings {
   }
   std::size_t memory() const noexcept {
     return (slotOfRank.capacity() + namePrefix.capacity() + compactPrefix.capacity()) * 4 +
-           lists.capacity() * sizeof(List) + bytes.capacity();
+           (lists.capacity() + startLists.capacity()) * sizeof(List) + bytes.capacity() + startBytes.capacity();
   }
 };
 
@@ -331,6 +336,66 @@ void pairsOf(std::string_view text, std::vector<std::uint16_t>& out) {
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
+// The distinct pairs at which a word of name begins, sorted, in out.
+void wordStartPairsOf(std::string_view name, bool ascii, std::vector<std::uint16_t>& out) {
+  out.clear();
+  bool afterWord = false;
+  for (std::size_t i = 0, length = 0; i < name.size(); i += length) {
+    bool word;
+    if (ascii) {
+      length = 1;
+      word = detail::isAsciiWord(name[i]);
+    } else {
+      word = isWordCodePoint(decodeAt(name, i, length));
+      length = std::max<std::size_t>(length, 1);
+    }
+    if (word && !afterWord)
+      out.push_back(i + 1 < name.size() ? pairAt(name, i) : static_cast<std::uint16_t>(static_cast<unsigned char>(name[i]) << 8));
+    afterWord = word;
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// Postings of rows [0, n): pairsOf(r, pairs) gives each row's distinct pairs. Two passes: count,
+// then place the rows; each list comes out ascending.
+template <class PairsOf>
+void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPostings::List>& lists, std::string& bytes) {
+  std::vector<std::uint32_t> at(65537, 0);
+  std::vector<std::uint16_t> pairs;
+  for (std::uint32_t r = 0; r < n; ++r) {
+    pairsOf(r, pairs);
+    for (std::uint16_t p : pairs) ++at[p + 1];
+  }
+  for (std::size_t p = 1; p < at.size(); ++p) at[p] += at[p - 1];
+  std::vector<std::uint32_t> ranks(at.back());
+  std::vector<std::uint32_t> next(at.begin(), at.end() - 1);
+  for (std::uint32_t r = 0; r < n; ++r) {
+    pairsOf(r, pairs);
+    for (std::uint16_t p : pairs) ranks[next[p]++] = r;
+  }
+  next = {};
+  std::size_t listCount = 0;
+  for (std::size_t p = 0; p < 65536; ++p) listCount += at[p + 1] > at[p];
+  lists.reserve(listCount);
+  bytes.reserve(ranks.size() + ranks.size() / 4);
+  for (std::size_t p = 0; p < 65536; ++p) {
+    if (at[p + 1] == at[p]) continue;
+    lists.push_back({static_cast<std::uint32_t>(bytes.size()), at[p + 1] - at[p], static_cast<std::uint16_t>(p)});
+    std::uint32_t previous = 0;
+    for (std::uint32_t i = at[p]; i < at[p + 1]; ++i) {
+      std::uint32_t gap = ranks[i] - previous;
+      previous = ranks[i];
+      while (gap >= 0x80) {
+        bytes += static_cast<char>((gap & 0x7F) | 0x80);
+        gap >>= 7;
+      }
+      bytes += static_cast<char>(gap);
+    }
+  }
+  bytes.shrink_to_fit();
+}
+
 void buildPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& out) {
   const detail::ItemTable& table = *b.table;
   const std::uint32_t n = table.count;
@@ -353,40 +418,31 @@ void buildPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& out) 
   }
   order = {};
 
-  // Two passes over the pairs: count, then place the ranks; each list comes out ascending.
-  std::vector<std::uint32_t> at(65537, 0);
-  std::vector<std::uint16_t> pairs;
-  for (std::uint32_t r = 0; r < n; ++r) {
-    pairsOf(table.compactAt(out.slotOfRank[r]), pairs);
-    for (std::uint16_t p : pairs) ++at[p + 1];
-  }
-  for (std::size_t p = 1; p < at.size(); ++p) at[p] += at[p - 1];
-  std::vector<std::uint32_t> ranks(at.back());
-  std::vector<std::uint32_t> next(at.begin(), at.end() - 1);
-  for (std::uint32_t r = 0; r < n; ++r) {
-    pairsOf(table.compactAt(out.slotOfRank[r]), pairs);
-    for (std::uint16_t p : pairs) ranks[next[p]++] = r;
-  }
-  next = {};
-  std::size_t listCount = 0;
-  for (std::size_t p = 0; p < 65536; ++p) listCount += at[p + 1] > at[p];
-  out.lists.reserve(listCount);
-  out.bytes.reserve(ranks.size() + ranks.size() / 4);
-  for (std::size_t p = 0; p < 65536; ++p) {
-    if (at[p + 1] == at[p]) continue;
-    out.lists.push_back({static_cast<std::uint32_t>(out.bytes.size()), at[p + 1] - at[p], static_cast<std::uint16_t>(p)});
-    std::uint32_t previous = 0;
-    for (std::uint32_t i = at[p]; i < at[p + 1]; ++i) {
-      std::uint32_t gap = ranks[i] - previous;
-      previous = ranks[i];
-      while (gap >= 0x80) {
-        out.bytes += static_cast<char>((gap & 0x7F) | 0x80);
-        gap >>= 7;
-      }
-      out.bytes += static_cast<char>(gap);
+  encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) { pairsOf(table.compactAt(out.slotOfRank[r]), pairs); },
+              out.lists, out.bytes);
+  encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) {
+    const std::uint32_t slot = out.slotOfRank[r];
+    std::uint32_t local;
+    const bool ascii = (table.segmentOf(slot, local).displayLength[local] & detail::kNonAsciiName) == 0;
+    wordStartPairsOf(table.searchNameAt(slot), ascii, pairs);
+  }, out.startLists, out.startBytes);
+}
+
+// Calls fn(rank) for each rank of list, ascending.
+template <class Fn>
+void forEachOf(const std::string& bytes, const detail::KindPostings::List& list, Fn&& fn) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + list.start;
+  std::uint32_t value = 0;
+  for (std::uint32_t i = 0; i < list.count; ++i) {
+    std::uint32_t gap = 0;
+    for (int shift = 0;; shift += 7) {
+      const unsigned char c = *p++;
+      gap |= static_cast<std::uint32_t>(c & 0x7F) << shift;
+      if (c < 0x80) break;
     }
+    value += gap;
+    fn(value);
   }
-  out.bytes.shrink_to_fit();
 }
 
 void decodeList(const detail::KindPostings& k, const detail::KindPostings::List& list, std::vector<std::uint32_t>& out) {
@@ -505,39 +561,68 @@ std::vector<std::uint32_t> candidateRanks(const detail::KindPostings& k, std::ui
 std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const detail::KindPostings& k,
                                         const std::vector<std::uint32_t>& ranks, const TierQuery& query) {
   const detail::ItemTable& table = *b.table;
+  const std::uint32_t rows = table.count;
+  // The rows where every token may begin a word: tier 2 needs them.
+  std::vector<std::uint64_t> wordStarts((rows + 63) / 64, ~std::uint64_t{0});
+  {
+    std::vector<std::uint64_t> bits(wordStarts.size());
+    const auto set = [&bits](std::uint32_t r) { bits[r / 64] |= std::uint64_t{1} << (r % 64); };
+    for (std::string_view t : query.tokens) {
+      std::fill(bits.begin(), bits.end(), 0);
+      const auto first = static_cast<std::uint16_t>(static_cast<unsigned char>(t[0]) << 8);
+      auto from = std::lower_bound(k.startLists.begin(), k.startLists.end(), first,
+                                   [](const detail::KindPostings::List& l, std::uint16_t p) { return l.pair < p; });
+      for (; from != k.startLists.end() && (from->pair >> 8) == (first >> 8); ++from)
+        if (t.size() == 1 || from->pair == pairAt(t, 0)) forEachOf(k.startBytes, *from, set);
+      for (std::size_t w = 0; w < bits.size(); ++w) wordStarts[w] &= bits[w];
+    }
+  }
+  const auto beginsWords = [&wordStarts](std::uint32_t r) { return (wordStarts[r / 64] >> (r % 64)) & 1; };
+
   std::vector<std::uint64_t> heap;  // (rank of the tier << 32 | row rank), worst on top
   heap.reserve(kMaxSearchResultsPerKind + 1);
   const bool compactRules = query.cqLength >= 3;
   const std::uint32_t qMask = prefixMask(query.q.size()), qPrefix = prefixOf(query.q) & qMask;
   const std::uint32_t cqMask = prefixMask(query.cq.size()), cqPrefix = prefixOf(query.cq) & cqMask;
   // Tiers 0 and 1 need the name to begin with q, or the compact name with cq.
-  const auto mayBeat = [&](std::uint64_t worst, std::uint32_t r) {
-    return worst > 2 || (k.namePrefix[r] & qMask) == qPrefix || (compactRules && (k.compactPrefix[r] & cqMask) == cqPrefix);
+  const auto mayPrefix = [&](std::uint32_t r) {
+    return (k.namePrefix[r] & qMask) == qPrefix || (compactRules && (k.compactPrefix[r] & cqMask) == cqPrefix);
   };
-  const std::size_t n = ranks.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t worst = heap.size() == kMaxSearchResultsPerKind ? heap.front() >> 32 : 9;
-    if (worst == 0) break;
-    if (i + 2 * kFetchAhead < n && mayBeat(worst, ranks[i + 2 * kFetchAhead]))
-      RowAt(table, k.slotOfRank[ranks[i + 2 * kFetchAhead]]).fetchOffsets();
-    if (i + kFetchAhead < n && mayBeat(worst, ranks[i + kFetchAhead]))
-      RowAt(table, k.slotOfRank[ranks[i + kFetchAhead]]).fetchTexts();
-    const std::uint32_t r = ranks[i];
-    if (!mayBeat(worst, r)) continue;
-    const RowAt row(table, k.slotOfRank[r]);
-    const std::string_view name = row.name(), cn = row.compact();
-    if (worst == 1 && !(name == query.q || (compactRules && cn == query.cq))) continue;
-    if (worst == 2 && !(name.starts_with(query.q) || (compactRules && cn.starts_with(query.cq)))) continue;
-    if (!std::all_of(query.tokens.begin(), query.tokens.end(), [cn](std::string_view t) { return indexContains(cn, t); }))
-      continue;
-    const std::uint64_t tier = searchRank(tierOf(query, name, cn, row.ascii()));
-    if (tier >= worst) continue;
-    heap.push_back((tier << 32) | r);
-    std::push_heap(heap.begin(), heap.end());
-    if (heap.size() > kMaxSearchResultsPerKind) {
-      std::pop_heap(heap.begin(), heap.end());
-      heap.pop_back();
+  // First pass: the rows that can reach tier 2 or better. Second pass, only when fewer than 400
+  // of those did: the others, whose tier is 4 or worse.
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto mayBeat = [&](std::uint64_t worst, std::uint32_t r) {
+      const bool early = mayPrefix(r) || beginsWords(r);
+      if (pass == 1) return !early;
+      return worst <= 2 ? mayPrefix(r) : early;
+    };
+    const std::size_t n = ranks.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool full = heap.size() == kMaxSearchResultsPerKind;
+      const std::uint64_t worst = full ? heap.front() >> 32 : 9;
+      if (worst == 0) break;
+      if (i + 2 * kFetchAhead < n && mayBeat(worst, ranks[i + 2 * kFetchAhead]))
+        RowAt(table, k.slotOfRank[ranks[i + 2 * kFetchAhead]]).fetchOffsets();
+      if (i + kFetchAhead < n && mayBeat(worst, ranks[i + kFetchAhead]))
+        RowAt(table, k.slotOfRank[ranks[i + kFetchAhead]]).fetchTexts();
+      const std::uint32_t r = ranks[i];
+      if (!mayBeat(worst, r)) continue;
+      const RowAt row(table, k.slotOfRank[r]);
+      const std::string_view name = row.name(), cn = row.compact();
+      if (worst == 1 && !(name == query.q || (compactRules && cn == query.cq))) continue;
+      if (worst == 2 && !(name.starts_with(query.q) || (compactRules && cn.starts_with(query.cq)))) continue;
+      if (!std::all_of(query.tokens.begin(), query.tokens.end(), [cn](std::string_view t) { return indexContains(cn, t); }))
+        continue;
+      const std::uint64_t key = (searchRank(tierOf(query, name, cn, row.ascii())) << 32) | r;
+      if (full && key >= heap.front()) continue;
+      heap.push_back(key);
+      std::push_heap(heap.begin(), heap.end());
+      if (heap.size() > kMaxSearchResultsPerKind) {
+        std::pop_heap(heap.begin(), heap.end());
+        heap.pop_back();
+      }
     }
+    if (heap.size() == kMaxSearchResultsPerKind && (heap.front() >> 32) <= 2) break;
   }
   std::sort_heap(heap.begin(), heap.end());
   std::vector<ContentItem> out;
