@@ -584,9 +584,13 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
   const bool compactRules = query.cqLength >= 3;
   const std::uint32_t qMask = prefixMask(query.q.size()), qPrefix = prefixOf(query.q) & qMask;
   const std::uint32_t cqMask = prefixMask(query.cq.size()), cqPrefix = prefixOf(query.cq) & cqMask;
-  // Tiers 0 and 1 need the name to begin with q, or the compact name with cq.
+  // Tiers 0 and 1 need the name to begin with q, or the compact name with cq; tier 0 needs them
+  // equal, so their first four bytes equal (zeros past a shorter end) too.
   const auto mayPrefix = [&](std::uint32_t r) {
     return (k.namePrefix[r] & qMask) == qPrefix || (compactRules && (k.compactPrefix[r] & cqMask) == cqPrefix);
+  };
+  const auto mayEqual = [&](std::uint32_t r) {
+    return k.namePrefix[r] == qPrefix || (compactRules && k.compactPrefix[r] == cqPrefix);
   };
   // First pass: the rows that can reach tier 2 or better. Second pass, only when fewer than 400
   // of those did: the others, whose tier is 4 or worse.
@@ -594,7 +598,8 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
     const auto mayBeat = [&](std::uint64_t worst, std::uint32_t r) {
       const bool early = mayPrefix(r) || beginsWords(r);
       if (pass == 1) return !early;
-      return worst <= 2 ? mayPrefix(r) : early;
+      if (worst == 1) return mayEqual(r);
+      return worst == 2 ? mayPrefix(r) : early;
     };
     const std::size_t n = ranks.size();
     for (std::size_t i = 0; i < n; ++i) {
