@@ -2,8 +2,12 @@
 // 1000 categories (names with accents, punctuation, tags and years):
 //   - rebuild time (median of 5), the longest main-loop stall during a rebuild (1 ms timer
 //     probe) and the index's memory against the lists' own memoryBytes();
-//   - search on the main loop for 2-, 4- and 8-character queries and typed-out titles, one
-//     query per keystroke: p50 / p95 / max;
+//   - the search postings' build time (after the rebuild, on a worker) and memory against the
+//     search names they index;
+//   - search for 2-, 4- and 8-character queries and typed-out titles, one query per keystroke:
+//     p50 / p95 / max with the postings, with the plain scan a build uses until its postings
+//     are in, and for a naive find over names normalised once (the anchor, same run); each
+//     query's best of three interleaved rounds;
 //   - bench/catalog_index_baseline.py, the same normalisation, compact names, grouping and
 //     tiered search in plain Python over the same names and queries, timed inside Python.
 // Usage: catalog_index_bench [movies series channels]
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "app/catalogue/catalog_index.hpp"
+#include "app/catalogue/search_text.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 #include "bench/bench_support.hpp"
@@ -166,6 +171,14 @@ int main(int argc, char** argv) {
     probe.stop();
     longestStall = std::max(longestStall, probe.longest);
   }
+  // The postings of the last build: built on a worker once the build is in.
+  const auto postingsStart = Clock::now();
+  while (!index.searchIndexed()) g_main_context_iteration(nullptr, TRUE);
+  const double postingsMs = ms(Clock::now() - postingsStart);
+  const std::size_t postingBytes = index.searchIndexBytes();
+  std::size_t nameBytes = 0;
+  for (const auto& kind : index.snapshot()->kinds)
+    for (const auto& segment : kind.table->segments) nameBytes += segment.names.size();
   const std::size_t indexBytes = index.memoryBytes();
   // The same work on this one thread: the cost without the pool's parallelism.
   std::vector<double> serial;
@@ -186,14 +199,45 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     std::size_t results = 0;
   };
-  std::vector<Figures> ours(4);
+  // The anchor: every name normalised once, then a plain find per query.
+  std::vector<std::string> normalised;
+  for (const auto& kind : index.snapshot()->kinds)
+    for (const ContentItem& item : kind.items) normalised.push_back(normalizeSearchText(item.name()));
+  // The same build without its postings: the scan it runs until they are in.
+  CatalogIndex::Build scanned = *index.snapshot();
+  scanned.search = nullptr;
+  std::vector<Figures> ours(4), scan(4), naive(4);
+  std::size_t differing = 0;
+  // Three rounds of every group's sequence, the three searches interleaved per query; each
+  // query's figure is its best round, which keeps the other helpers' load on this machine out.
+  constexpr int kRounds = 3;
+  const auto keepBest = [](Figures& f, std::size_t at, double t, int round) {
+    if (round == 0) f.times.push_back(t);
+    else f.times[at] = std::min(f.times[at], t);
+  };
   for (int k = 0; k < 4; ++k) {
-    for (const std::string& q : queriesOf(g.titles, groups[k])) {
-      queryFile << groups[k] << '\t' << q << '\n';
-      const auto start = Clock::now();
-      CatalogSearchResult r = index.search(q);
-      ours[k].times.push_back(ms(Clock::now() - start));
-      ours[k].results += r.movies.size() + r.series.size() + r.channels.size();
+    const std::vector<std::string> queries = queriesOf(g.titles, groups[k]);
+    for (const std::string& q : queries) queryFile << groups[k] << '\t' << q << '\n';
+    for (int round = 0; round < kRounds; ++round) {
+      for (std::size_t at = 0; at < queries.size(); ++at) {
+        const std::string& q = queries[at];
+        auto start = Clock::now();
+        CatalogSearchResult r = index.search(q);
+        keepBest(ours[k], at, ms(Clock::now() - start), round);
+        start = Clock::now();
+        CatalogSearchResult s = CatalogIndex::searchIn(scanned, q);
+        keepBest(scan[k], at, ms(Clock::now() - start), round);
+        start = Clock::now();
+        const std::string nq = normalizeSearchText(q);
+        std::size_t hits = 0;
+        for (const std::string& name : normalised) hits += name.find(nq) != std::string::npos;
+        keepBest(naive[k], at, ms(Clock::now() - start), round);
+        if (round > 0) continue;
+        ours[k].results += r.movies.size() + r.series.size() + r.channels.size();
+        scan[k].results += s.movies.size() + s.series.size() + s.channels.size();
+        naive[k].results += hits;
+        if (r.movies != s.movies || r.series != s.series || r.channels != s.channels) ++differing;
+      }
     }
   }
   queryFile.close();
@@ -205,6 +249,24 @@ int main(int argc, char** argv) {
   std::printf("rebuild on one thread: median %.0f ms\n", percentile(serial, 0.5));
   std::printf("index memory: %.1f MB = %.2fx the lists (target <= 0.5x)\n", indexBytes / 1e6,
               static_cast<double>(indexBytes) / static_cast<double>(listBytes));
+  std::printf("search postings: built in %.0f ms after the rebuild (on a worker), %.1f MB = %.2fx the %.1f MB of "
+              "search names (target < 1.5x)\n",
+              postingsMs, postingBytes / 1e6, static_cast<double>(postingBytes) / static_cast<double>(nameBytes),
+              nameBytes / 1e6);
+  for (int k = 0; k < 4; ++k) {
+    const auto line = [](const char* what, const Figures& f) {
+      std::printf("  %-8s p50 %6.3f ms p95 %6.3f ms max %6.3f ms\n", what, percentile(f.times, 0.5),
+                  percentile(f.times, 0.95), *std::max_element(f.times.begin(), f.times.end()));
+    };
+    std::printf("search %-5s (%3zu queries): postings %.1fx faster than the naive find at p95 (target >= 10x), "
+                "max %.2f ms (target <= 4)\n",
+                groups[k], ours[k].times.size(), percentile(naive[k].times, 0.95) / percentile(ours[k].times, 0.95),
+                *std::max_element(ours[k].times.begin(), ours[k].times.end()));
+    line("postings", ours[k]);
+    line("scan", scan[k]);
+    line("naive", naive[k]);
+  }
+  std::printf("results differing between postings and scan: %zu queries (must be 0)\n", differing);
 
   const std::string py = narvo::bench::run({"python3", NARVO_BENCH_DIR "/catalog_index_baseline.py",
                                             (folder / "names.tsv").string(), (folder / "queries.tsv").string()});

@@ -141,10 +141,12 @@ void imprimir(const char* nome, std::size_t itens, const Resultado& r) {
   std::printf("%s, %zu items\n", nome, itens);
   std::printf("  first paint            %8.1f ms\n", r.primeiraPintura);
   std::printf("  frames                 %8zu over %d ticks\n", r.quadros.size(), r.ticks);
-  std::printf("  frame work p50/p95/max %8.2f / %.2f / %.2f ms\n", percentil(r.quadros, 0.5), percentil(r.quadros, 0.95),
+  std::printf("  frame work p50/p95/p99/max %8.2f / %.2f / %.2f / %.2f ms\n", percentil(r.quadros, 0.5),
+              percentil(r.quadros, 0.95), percentil(r.quadros, 0.99),
               r.quadros.empty() ? 0.0 : *std::max_element(r.quadros.begin(), r.quadros.end()));
   std::size_t acima = std::count_if(r.quadros.begin(), r.quadros.end(), [](double v) { return v > 16; });
-  std::printf("  frames over 16 ms      %8zu\n", acima);
+  std::size_t acima33 = std::count_if(r.quadros.begin(), r.quadros.end(), [](double v) { return v > 33; });
+  std::printf("  frames over 16 / 33 ms %8zu / %zu\n", acima, acima33);
   const char* nomes[] = {"40 px/tick", "down", "bar jumps", "up"};
   for (int f = 0; f < 4; ++f) {
     std::vector<double> v;
@@ -152,8 +154,9 @@ void imprimir(const char* nome, std::size_t itens, const Resultado& r) {
       if (r.fases[i] == f) v.push_back(r.quadros[i]);
     if (v.empty()) continue;
     std::size_t n16 = std::count_if(v.begin(), v.end(), [](double x) { return x > 16; });
-    std::printf("    %-11s %5zu frames  p50 %6.2f  p95 %6.2f  max %6.2f ms  over 16 ms %zu  (scroll step %.2f ms avg)\n",
-                nomes[f], v.size(), percentil(v, 0.5), percentil(v, 0.95), *std::max_element(v.begin(), v.end()), n16,
+    std::printf("    %-11s %5zu frames  p50 %6.2f  p95 %6.2f  p99 %6.2f  max %6.2f ms  over 16 ms %zu  (scroll step %.2f ms avg)\n",
+                nomes[f], v.size(), percentil(v, 0.5), percentil(v, 0.95), percentil(v, 0.99),
+                *std::max_element(v.begin(), v.end()), n16,
                 r.passos[f] ? r.passo[f] / r.passos[f] : 0.0);
   }
   std::printf("  longest main-loop stall%8.1f ms\n", r.paradaMaisLonga);

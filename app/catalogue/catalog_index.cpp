@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <unordered_map>
 
 #include "app/catalogue/content_item_fields.hpp"
@@ -22,7 +23,16 @@ constexpr std::uint64_t searchRank(int tier) noexcept { return tier < 0 ? 8 : st
 
 bool indexContains(std::string_view text, std::string_view part) noexcept {
   if (part.empty()) return true;
-  return part.size() <= text.size() && memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+  if (part.size() > text.size()) return false;
+  // A name is short: a plain loop beats memmem's set-up.
+  if (text.size() <= 64) {
+    const char first = part[0];
+    const std::size_t last = text.size() - part.size();
+    for (std::size_t i = 0; i <= last; ++i)
+      if (text[i] == first && std::memcmp(text.data() + i + 1, part.data() + 1, part.size() - 1) == 0) return true;
+    return false;
+  }
+  return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
 }
 
 // Sort keys: rank, display-name length, slot, so equal tiers and lengths keep catalogue order.
@@ -245,6 +255,402 @@ std::vector<ContentItem> rankMatches(const std::vector<ContentItem>& items, std:
   return out;
 }
 
+// ---- search postings ----------------------------------------------------------------------------
+
+namespace detail {
+
+// One kind's postings. Rank r is the r-th row in display order of equal tiers (display-name
+// length, then slot); each list holds the ranks of the rows whose compact name contains its byte
+// pair, ascending, as LEB128 gaps.
+struct KindPostings {
+  struct List {
+    std::uint32_t start = 0;  // into bytes
+    std::uint32_t count = 0;
+    std::uint16_t pair = 0;
+  };
+  std::vector<std::uint32_t> slotOfRank;
+  // The first four bytes of each rank's search name and compact name (zeros past the end), so
+  // the prefix tests of the walk read no row.
+  std::vector<std::uint32_t> namePrefix, compactPrefix;
+  std::vector<List> lists;  // by pair
+  std::string bytes;
+  // The same for the pairs that begin a word of the search name (a word of one byte at the end
+  // of the name: that byte and 0), so the walk knows which rows can have every token begin a
+  // word without reading them.
+  std::vector<List> startLists;
+  std::string startBytes;
+
+  const List* find(std::uint16_t pair) const noexcept {
+    auto it = std::lower_bound(lists.begin(), lists.end(), pair, [](const List& l, std::uint16_t p) { return l.pair < p; });
+    return it != lists.end() && it->pair == pair ? &*it : nullptr;
+  }
+  std::size_t memory() const noexcept {
+    return (slotOfRank.capacity() + namePrefix.capacity() + compactPrefix.capacity()) * 4 +
+           (lists.capacity() + startLists.capacity()) * sizeof(List) + bytes.capacity() + startBytes.capacity();
+  }
+};
+
+// The rows (ranks) every kind kept for one query.
+struct KeptRows {
+  std::vector<std::string> tokens;
+  std::vector<std::uint32_t> ranks[3];
+};
+
+struct SearchPostings {
+  KindPostings kinds[3];
+};
+
+struct SearchCache {
+  std::mutex mutex;
+  bool building = false;
+  std::shared_ptr<const SearchPostings> postings;
+  std::shared_ptr<const KeptRows> last;
+};
+
+}  // namespace detail
+
+namespace {
+
+std::uint16_t pairAt(std::string_view text, std::size_t i) noexcept {
+  return static_cast<std::uint16_t>((static_cast<unsigned char>(text[i]) << 8) | static_cast<unsigned char>(text[i + 1]));
+}
+
+// The distinct byte pairs of text, sorted, in out.
+// The first up to four bytes of text in one number (zeros past the end), and the mask of the
+// bytes a prefix of that length covers.
+std::uint32_t prefixOf(std::string_view text) noexcept {
+  std::uint32_t v = 0;
+  std::memcpy(&v, text.data(), std::min<std::size_t>(4, text.size()));
+  return v;
+}
+std::uint32_t prefixMask(std::size_t length) noexcept {
+  std::uint32_t m = 0;
+  std::memset(&m, 0xFF, std::min<std::size_t>(4, length));
+  return m;
+}
+
+void pairsOf(std::string_view text, std::vector<std::uint16_t>& out) {
+  out.clear();
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) out.push_back(pairAt(text, i));
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// The distinct pairs at which a word of name begins, sorted, in out.
+void wordStartPairsOf(std::string_view name, bool ascii, std::vector<std::uint16_t>& out) {
+  out.clear();
+  bool afterWord = false;
+  for (std::size_t i = 0, length = 0; i < name.size(); i += length) {
+    bool word;
+    if (ascii) {
+      length = 1;
+      word = detail::isAsciiWord(name[i]);
+    } else {
+      word = isWordCodePoint(decodeAt(name, i, length));
+      length = std::max<std::size_t>(length, 1);
+    }
+    if (word && !afterWord)
+      out.push_back(i + 1 < name.size() ? pairAt(name, i) : static_cast<std::uint16_t>(static_cast<unsigned char>(name[i]) << 8));
+    afterWord = word;
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// Postings of rows [0, n): pairsOf(r, pairs) gives each row's distinct pairs. Two passes: count,
+// then place the rows; each list comes out ascending.
+template <class PairsOf>
+void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPostings::List>& lists, std::string& bytes) {
+  std::vector<std::uint32_t> at(65537, 0);
+  std::vector<std::uint16_t> pairs;
+  for (std::uint32_t r = 0; r < n; ++r) {
+    pairsOf(r, pairs);
+    for (std::uint16_t p : pairs) ++at[p + 1];
+  }
+  for (std::size_t p = 1; p < at.size(); ++p) at[p] += at[p - 1];
+  std::vector<std::uint32_t> ranks(at.back());
+  std::vector<std::uint32_t> next(at.begin(), at.end() - 1);
+  for (std::uint32_t r = 0; r < n; ++r) {
+    pairsOf(r, pairs);
+    for (std::uint16_t p : pairs) ranks[next[p]++] = r;
+  }
+  next = {};
+  std::size_t listCount = 0;
+  for (std::size_t p = 0; p < 65536; ++p) listCount += at[p + 1] > at[p];
+  lists.reserve(listCount);
+  bytes.reserve(ranks.size() + ranks.size() / 4);
+  for (std::size_t p = 0; p < 65536; ++p) {
+    if (at[p + 1] == at[p]) continue;
+    lists.push_back({static_cast<std::uint32_t>(bytes.size()), at[p + 1] - at[p], static_cast<std::uint16_t>(p)});
+    std::uint32_t previous = 0;
+    for (std::uint32_t i = at[p]; i < at[p + 1]; ++i) {
+      std::uint32_t gap = ranks[i] - previous;
+      previous = ranks[i];
+      while (gap >= 0x80) {
+        bytes += static_cast<char>((gap & 0x7F) | 0x80);
+        gap >>= 7;
+      }
+      bytes += static_cast<char>(gap);
+    }
+  }
+  bytes.shrink_to_fit();
+}
+
+void buildPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& out) {
+  const detail::ItemTable& table = *b.table;
+  const std::uint32_t n = table.count;
+  if (n == 0 || !table.precomputed()) return;
+  std::vector<std::uint64_t> order(n);
+  for (std::uint32_t slot = 0; slot < n; ++slot) {
+    std::uint32_t local;
+    const std::uint16_t display = table.segmentOf(slot, local).displayLength[local];
+    order[slot] = (static_cast<std::uint64_t>(display & ~detail::kNonAsciiName) << 32) | slot;
+  }
+  std::sort(order.begin(), order.end());
+  out.slotOfRank.resize(n);
+  out.namePrefix.resize(n);
+  out.compactPrefix.resize(n);
+  for (std::uint32_t r = 0; r < n; ++r) {
+    const auto slot = static_cast<std::uint32_t>(order[r]);
+    out.slotOfRank[r] = slot;
+    out.namePrefix[r] = prefixOf(table.searchNameAt(slot));
+    out.compactPrefix[r] = prefixOf(table.compactAt(slot));
+  }
+  order = {};
+
+  encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) { pairsOf(table.compactAt(out.slotOfRank[r]), pairs); },
+              out.lists, out.bytes);
+  encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) {
+    const std::uint32_t slot = out.slotOfRank[r];
+    std::uint32_t local;
+    const bool ascii = (table.segmentOf(slot, local).displayLength[local] & detail::kNonAsciiName) == 0;
+    wordStartPairsOf(table.searchNameAt(slot), ascii, pairs);
+  }, out.startLists, out.startBytes);
+}
+
+// Calls fn(rank) for each rank of list, ascending.
+template <class Fn>
+void forEachOf(const std::string& bytes, const detail::KindPostings::List& list, Fn&& fn) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + list.start;
+  std::uint32_t value = 0;
+  for (std::uint32_t i = 0; i < list.count; ++i) {
+    std::uint32_t gap = 0;
+    for (int shift = 0;; shift += 7) {
+      const unsigned char c = *p++;
+      gap |= static_cast<std::uint32_t>(c & 0x7F) << shift;
+      if (c < 0x80) break;
+    }
+    value += gap;
+    fn(value);
+  }
+}
+
+void decodeList(const detail::KindPostings& k, const detail::KindPostings::List& list, std::vector<std::uint32_t>& out) {
+  out.resize(list.count);
+  const auto* p = reinterpret_cast<const unsigned char*>(k.bytes.data()) + list.start;
+  std::uint32_t value = 0;
+  for (std::uint32_t i = 0; i < list.count; ++i) {
+    std::uint32_t gap = 0;
+    for (int shift = 0;; shift += 7) {
+      const unsigned char c = *p++;
+      gap |= static_cast<std::uint32_t>(c & 0x7F) << shift;
+      if (c < 0x80) break;
+    }
+    value += gap;
+    out[i] = value;
+  }
+}
+
+// Every old token lies inside some new one: the new query keeps a subset of the old one's rows.
+bool narrows(const std::vector<std::string>& before, const std::vector<std::string_view>& now) {
+  return std::all_of(before.begin(), before.end(), [&](const std::string& old) {
+    return std::any_of(now.begin(), now.end(), [&](std::string_view t) { return t.find(old) != std::string_view::npos; });
+  });
+}
+
+// A row of a table by slot.
+struct RowAt {
+  const detail::ItemSegment* segment;
+  std::uint32_t local;
+  RowAt(const detail::ItemTable& table, std::uint32_t slot) noexcept
+      : segment(&table.segments[slot / table.segmentRows]), local(slot % table.segmentRows) {}
+  std::string_view compact() const noexcept {
+    const std::uint32_t* at = segment->compactStart.data() + local;
+    return std::string_view(segment->compacts.data() + at[0], at[1] - at[0] - 1);
+  }
+  std::string_view name() const noexcept {
+    const std::uint32_t* at = segment->nameStart.data() + local;
+    return std::string_view(segment->names.data() + at[0], at[1] - at[0]);
+  }
+  bool ascii() const noexcept { return (segment->displayLength[local] & detail::kNonAsciiName) == 0; }
+  // The rows a walk reads lie all over the table: it asks for those a few steps ahead, offsets
+  // first, texts once their offsets are in.
+  void fetchOffsets() const noexcept {
+    __builtin_prefetch(segment->nameStart.data() + local);
+    __builtin_prefetch(segment->compactStart.data() + local);
+    __builtin_prefetch(segment->displayLength.data() + local);
+  }
+  void fetchTexts() const noexcept {
+    __builtin_prefetch(segment->names.data() + segment->nameStart[local]);
+    __builtin_prefetch(segment->compacts.data() + segment->compactStart[local]);
+  }
+};
+
+constexpr std::size_t kFetchAhead = 8;
+
+// Keeps the ranks of ranks that are also in list, in place.
+void intersectWith(std::vector<std::uint32_t>& ranks, const detail::KindPostings& k, const detail::KindPostings::List& list) {
+  const auto* p = reinterpret_cast<const unsigned char*>(k.bytes.data()) + list.start;
+  std::size_t read = 0, write = 0;
+  std::uint32_t value = 0;
+  for (std::uint32_t i = 0; i < list.count && read < ranks.size(); ++i) {
+    std::uint32_t gap = 0;
+    for (int shift = 0;; shift += 7) {
+      const unsigned char c = *p++;
+      gap |= static_cast<std::uint32_t>(c & 0x7F) << shift;
+      if (c < 0x80) break;
+    }
+    value += gap;
+    while (read < ranks.size() && ranks[read] < value) ++read;
+    if (read < ranks.size() && ranks[read] == value) ranks[write++] = ranks[read++];
+  }
+  ranks.resize(write);
+}
+
+// Past this many candidates a further list costs more than the rows it would spare the walk.
+constexpr std::size_t kCandidatesWorthNarrowing = 64;
+
+// Candidate ranks, ascending: every row whose compact name holds every token is among them (a
+// row holding all the tokens' byte pairs; the walk checks the tokens themselves). From the
+// previous query's candidates (before) when the new tokens contain the old ones and there are
+// fewer of them than of the rarest pair's rows; then narrowed by the other pairs' lists, rarest
+// first, while that still pays.
+std::vector<std::uint32_t> candidateRanks(const detail::KindPostings& k, std::uint32_t rows,
+                                          const std::vector<std::string_view>& tokens, const std::vector<std::uint32_t>* before) {
+  std::vector<const detail::KindPostings::List*> lists;
+  for (std::string_view t : tokens)
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+      const auto* list = k.find(pairAt(t, i));
+      if (!list) return {};
+      lists.push_back(list);
+    }
+  std::sort(lists.begin(), lists.end(), [](const auto* a, const auto* b) { return a->count != b->count ? a->count < b->count : a < b; });
+  lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+  std::vector<std::uint32_t> out;
+  std::size_t next = 0;
+  if (before && (lists.empty() || before->size() <= lists[0]->count)) {
+    out = *before;
+  } else if (!lists.empty()) {
+    decodeList(k, *lists[0], out);
+    next = 1;
+  } else {
+    out.resize(rows);
+    for (std::uint32_t r = 0; r < rows; ++r) out[r] = r;
+  }
+  for (; next < lists.size() && out.size() > kCandidatesWorthNarrowing; ++next) {
+    if (lists[next]->count > 48 * out.size()) break;
+    intersectWith(out, k, *lists[next]);
+  }
+  return out;
+}
+
+// The best 400 of the rows among the candidates that hold every token, graded in rank order.
+// Rank order is the order within a tier, so once 400 are kept a later row enters only with a
+// better tier than the worst kept one: below tier 2 that needs a prefix, which the walk tests on
+// the postings' own bytes before it reads the row; tier 0 kept throughout ends the walk.
+std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const detail::KindPostings& k,
+                                        const std::vector<std::uint32_t>& ranks, const TierQuery& query) {
+  const detail::ItemTable& table = *b.table;
+  const std::uint32_t rows = table.count;
+  // The rows where every token may begin a word: tier 2 needs them.
+  std::vector<std::uint64_t> wordStarts((rows + 63) / 64, ~std::uint64_t{0});
+  {
+    std::vector<std::uint64_t> bits(wordStarts.size());
+    const auto set = [&bits](std::uint32_t r) { bits[r / 64] |= std::uint64_t{1} << (r % 64); };
+    for (std::string_view t : query.tokens) {
+      std::fill(bits.begin(), bits.end(), 0);
+      const auto first = static_cast<std::uint16_t>(static_cast<unsigned char>(t[0]) << 8);
+      auto from = std::lower_bound(k.startLists.begin(), k.startLists.end(), first,
+                                   [](const detail::KindPostings::List& l, std::uint16_t p) { return l.pair < p; });
+      for (; from != k.startLists.end() && (from->pair >> 8) == (first >> 8); ++from)
+        if (t.size() == 1 || from->pair == pairAt(t, 0)) forEachOf(k.startBytes, *from, set);
+      for (std::size_t w = 0; w < bits.size(); ++w) wordStarts[w] &= bits[w];
+    }
+  }
+  const auto beginsWords = [&wordStarts](std::uint32_t r) { return (wordStarts[r / 64] >> (r % 64)) & 1; };
+
+  std::vector<std::uint64_t> heap;  // (rank of the tier << 32 | row rank), worst on top
+  heap.reserve(kMaxSearchResultsPerKind + 1);
+  const bool compactRules = query.cqLength >= 3;
+  const std::uint32_t qMask = prefixMask(query.q.size()), qPrefix = prefixOf(query.q) & qMask;
+  const std::uint32_t cqMask = prefixMask(query.cq.size()), cqPrefix = prefixOf(query.cq) & cqMask;
+  // Tiers 0 and 1 need the name to begin with q, or the compact name with cq; tier 0 needs them
+  // equal, so their first four bytes equal (zeros past a shorter end) too.
+  const auto mayPrefix = [&](std::uint32_t r) {
+    return (k.namePrefix[r] & qMask) == qPrefix || (compactRules && (k.compactPrefix[r] & cqMask) == cqPrefix);
+  };
+  const auto mayEqual = [&](std::uint32_t r) {
+    return k.namePrefix[r] == qPrefix || (compactRules && k.compactPrefix[r] == cqPrefix);
+  };
+  // First pass: the rows that can reach tier 2 or better. Second pass, only when fewer than 400
+  // of those did: the others, whose tier is 4 or worse.
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto mayBeat = [&](std::uint64_t worst, std::uint32_t r) {
+      const bool early = mayPrefix(r) || beginsWords(r);
+      if (pass == 1) return !early;
+      if (worst == 1) return mayEqual(r);
+      return worst == 2 ? mayPrefix(r) : early;
+    };
+    const std::size_t n = ranks.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool full = heap.size() == kMaxSearchResultsPerKind;
+      const std::uint64_t worst = full ? heap.front() >> 32 : 9;
+      if (worst == 0) break;
+      if (i + 2 * kFetchAhead < n && mayBeat(worst, ranks[i + 2 * kFetchAhead]))
+        RowAt(table, k.slotOfRank[ranks[i + 2 * kFetchAhead]]).fetchOffsets();
+      if (i + kFetchAhead < n && mayBeat(worst, ranks[i + kFetchAhead]))
+        RowAt(table, k.slotOfRank[ranks[i + kFetchAhead]]).fetchTexts();
+      const std::uint32_t r = ranks[i];
+      if (!mayBeat(worst, r)) continue;
+      const RowAt row(table, k.slotOfRank[r]);
+      const std::string_view name = row.name(), cn = row.compact();
+      if (worst == 1 && !(name == query.q || (compactRules && cn == query.cq))) continue;
+      if (worst == 2 && !(name.starts_with(query.q) || (compactRules && cn.starts_with(query.cq)))) continue;
+      if (!std::all_of(query.tokens.begin(), query.tokens.end(), [cn](std::string_view t) { return indexContains(cn, t); }))
+        continue;
+      const std::uint64_t key = (searchRank(tierOf(query, name, cn, row.ascii())) << 32) | r;
+      if (full && key >= heap.front()) continue;
+      heap.push_back(key);
+      std::push_heap(heap.begin(), heap.end());
+      if (heap.size() > kMaxSearchResultsPerKind) {
+        std::pop_heap(heap.begin(), heap.end());
+        heap.pop_back();
+      }
+    }
+    if (heap.size() == kMaxSearchResultsPerKind && (heap.front() >> 32) <= 2) break;
+  }
+  std::sort_heap(heap.begin(), heap.end());
+  std::vector<ContentItem> out;
+  out.reserve(heap.size());
+  for (std::uint64_t key : heap) out.push_back(b.items[k.slotOfRank[static_cast<std::uint32_t>(key)]]);
+  return out;
+}
+
+}  // namespace
+
+void CatalogIndex::indexForSearch(const Build& build) {
+  if (!build.search) return;
+  {
+    std::lock_guard lock(build.search->mutex);
+    if (build.search->postings || build.search->building) return;
+    build.search->building = true;
+  }
+  auto postings = std::make_shared<detail::SearchPostings>();
+  for (int k = 0; k < 3; ++k) buildPostings(build.kinds[k], postings->kinds[k]);
+  std::lock_guard lock(build.search->mutex);
+  build.search->postings = std::move(postings);
+}
+
 // ---- the build ----------------------------------------------------------------------------------
 
 namespace {
@@ -415,6 +821,7 @@ const CatalogIndex::Build& emptyBuild() {
 }
 
 void releaseBuild(std::shared_ptr<const CatalogIndex::Build> build) { build.reset(); }
+void indexSnapshot(std::shared_ptr<const CatalogIndex::Build> build) { CatalogIndex::indexForSearch(*build); }
 }  // namespace
 
 CatalogIndex::CatalogIndex(XtreamProvider* provider)
@@ -445,6 +852,7 @@ core::Task<void> CatalogIndex::rebuildFrom(std::optional<std::string> accountId,
   core::LifetimeToken alive = alive_.token();
   auto build = std::make_shared<Build>();
   build->accountId = std::move(accountId);
+  build->search = std::make_shared<detail::SearchCache>();
   RowsPtr lists[3] = {std::move(movies), std::move(series), std::move(live)};
   const OrdemDasCategorias orders[3] = {movieOrder, seriesOrder, liveOrder};
   // The lists are cut into about half as many chunks as the CPU pool has threads (at least
@@ -490,6 +898,24 @@ core::Task<void> CatalogIndex::rebuildFrom(std::optional<std::string> accountId,
   core::Task<void> drop = core::runInBackground(&releaseBuild, std::move(previous));
   core::detach(std::move(drop), "CatalogIndex.rebuild");
   notifyListeners();
+  // The postings come after the first rows: searches scan until they are in.
+  core::Task<void> postings = core::runInBackground(&indexSnapshot, build_);
+  core::detach(std::move(postings), "CatalogIndex.rebuild");
+}
+
+bool CatalogIndex::searchIndexed() const {
+  if (!build_->search) return false;
+  std::lock_guard lock(build_->search->mutex);
+  return build_->search->postings != nullptr;
+}
+
+std::size_t CatalogIndex::searchIndexBytes() const {
+  if (!build_->search) return 0;
+  std::lock_guard lock(build_->search->mutex);
+  if (!build_->search->postings) return 0;
+  std::size_t total = 0;
+  for (const auto& k : build_->search->postings->kinds) total += k.memory();
+  return total;
 }
 
 // ---- reading ------------------------------------------------------------------------------------
@@ -609,7 +1035,29 @@ CatalogSearchResult CatalogIndex::searchIn(const Build& build, std::string_view 
   const std::vector<std::string_view> tokens = tokenizeSearchText(q);
   if (tokens.empty()) return {};
   const std::string cq = compactName(q);
+  std::shared_ptr<const detail::SearchPostings> postings;
+  std::shared_ptr<const detail::KeptRows> last;
+  if (build.search) {
+    std::lock_guard lock(build.search->mutex);
+    postings = build.search->postings;
+    last = build.search->last;
+  }
   CatalogSearchResult out;
+  if (postings) {
+    const bool narrowed = last && narrows(last->tokens, tokens);
+    auto kept = std::make_shared<detail::KeptRows>();
+    kept->tokens.assign(tokens.begin(), tokens.end());
+    const TierQuery tierQuery{q, cq, tokens, characterCount(q), characterCount(cq)};
+    std::vector<ContentItem>* lists[3] = {&out.movies, &out.series, &out.channels};
+    for (int k = 0; k < 3; ++k) {
+      kept->ranks[k] = candidateRanks(postings->kinds[k], build.kinds[k].table->count, tokens,
+                                      narrowed ? &last->ranks[k] : nullptr);
+      *lists[k] = rankCandidates(build.kinds[k], postings->kinds[k], kept->ranks[k], tierQuery);
+    }
+    std::lock_guard lock(build.search->mutex);
+    build.search->last = std::move(kept);
+    return out;
+  }
   out.movies = rankKind(kind(TipoDeItem::filme), q, cq, tokens);
   out.series = rankKind(kind(TipoDeItem::serie), q, cq, tokens);
   out.channels = rankKind(kind(TipoDeItem::canal), q, cq, tokens);
@@ -631,7 +1079,7 @@ std::size_t CatalogIndex::memoryBytes() const {
     for (const auto& s : b.sections)
       total += sizeof(s) + s.items.capacity() * sizeof(ContentItem) + s.key.capacity() + s.title.capacity();
   }
-  return total;
+  return total + searchIndexBytes();
 }
 
 }  // namespace narvo::catalogue

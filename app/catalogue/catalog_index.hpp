@@ -5,9 +5,13 @@
 //
 // A rebuild does its work (search names, compact names, ids, cleaned categories, sections) on
 // the CPU pool and swaps the new build in on the main loop at once, so readers never see half a
-// rebuild; the build it replaces is released on a worker. The search runs on the main loop over
-// the compact names computed at build time: one memmem scan of all compact names per kind for
-// the longest query token, then the tier of each item that contains every token.
+// rebuild; the build it replaces is released on a worker. Once a build is in, a worker adds its
+// search postings (the rows of each byte pair of the compact names, in rank order: shorter
+// display names first); until then a search scans every compact name with memmem. With the
+// postings, a search takes the rows of the rarest pair of its tokens, or the rows the previous
+// query kept when the new tokens contain the old ones (typing on), whichever is fewer, and grades
+// them in rank order, so once 400 rows are kept only a row that can reach a better tier is
+// graded at all.
 //
 // Threads: main loop only.
 #include <cstddef>
@@ -28,6 +32,9 @@
 namespace narvo::catalogue {
 
 class XtreamProvider;
+namespace detail {
+struct SearchCache;
+}
 
 inline constexpr std::size_t kMaxSearchResultsPerKind = 400;
 
@@ -112,7 +119,14 @@ class CatalogIndex : public core::ChangeNotifier {
   struct Build {
     KindBuild kinds[3];
     std::optional<std::string> accountId;
+    // The search postings and the previous query's rows; shared by the copies of a snapshot.
+    std::shared_ptr<detail::SearchCache> search;
   };
+  // Builds the build's search postings unless they are there or being built; any thread.
+  static void indexForSearch(const Build& build);
+  // Whether the current build's postings are in, and their bytes (0 before).
+  bool searchIndexed() const;
+  std::size_t searchIndexBytes() const;
   // The current build, kept alive for work off the main loop (search names, compact names and
   // raw rows of its items may be read on any thread).
   std::shared_ptr<const Build> snapshot() const { return build_; }

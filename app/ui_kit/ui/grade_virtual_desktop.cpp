@@ -118,6 +118,7 @@ void VisaoDaGradeVirtual::definirQuantidade(std::size_t n) {
 
 void VisaoDaGradeVirtual::recarregar() {
   for (auto& c : celulas_) c.indice.reset();
+  esquecerMedidas();
   recalcular();
   configurarAjuste();
   posicionar();
@@ -214,6 +215,26 @@ void VisaoDaGradeVirtual::alocar(Gtk::Widget& w, double x, double y, double larg
   w.size_allocate(a);
 }
 
+void VisaoDaGradeVirtual::alocarCelula(Celula& c, double x, double y, double largura, double altura) {
+  const double s = core::currentUiScale();
+  const int lw = std::max(1, int(std::lround(largura * s)));
+  const int lh = std::max(1, int(std::lround(altura * s)));
+  // Cell sizes come from the layout alone: a scroll moves a measured cell without asking it
+  // again (its labels are not shaped anew).
+  if (c.larguraMedida == lw && c.alturaMedida == lh) {
+    Gtk::Allocation a(int(std::lround(x * s)), int(std::lround(y * s)), c.widget->get_allocated_width(), lh);
+    c.widget->size_allocate(a);
+    return;
+  }
+  alocar(*c.widget, x, y, largura, altura);
+  c.larguraMedida = lw;
+  c.alturaMedida = lh;
+}
+
+void VisaoDaGradeVirtual::esquecerMedidas() {
+  for (auto& c : celulas_) c.larguraMedida = c.alturaMedida = 0;
+}
+
 void VisaoDaGradeVirtual::posicionar() { posicionar(!antecipadas_.connected()); }
 
 void VisaoDaGradeVirtual::posicionar(bool comAntecipadas) {
@@ -260,6 +281,7 @@ void VisaoDaGradeVirtual::posicionar(bool comAntecipadas) {
     }
     auto& c = celulas_[k];
     c.indice = i;
+    c.larguraMedida = c.alturaMedida = 0;
     if (definicao_.ligar) definicao_.ligar(*c.widget, i);
     ++ligacoes_;
     c.widget->set_child_visible(true);
@@ -280,8 +302,8 @@ void VisaoDaGradeVirtual::posicionar(bool comAntecipadas) {
   for (auto& c : celulas_) {
     if (!c.indice) continue;
     auto r = geometria_.celula(*c.indice);
-    if (h) alocar(*c.widget, r.x - desl, r.y, r.largura, r.altura);
-    else alocar(*c.widget, r.x, r.y - desl, r.largura, r.altura);
+    if (h) alocarCelula(c, r.x - desl, r.y, r.largura, r.altura);
+    else alocarCelula(c, r.x, r.y - desl, r.largura, r.altura);
   }
   if (inicio_ && inicio_->get_visible()) {
     if (h) alocar(*inicio_, -desl, 0, extensaoDoInicio_, alturaLogica_);
@@ -366,6 +388,8 @@ void VisaoDaGradeVirtual::get_preferred_height_for_width_vfunc(int, int& minimo,
 void VisaoDaGradeVirtual::on_size_allocate(Gtk::Allocation& a) {
   set_allocation(a);
   if (janela_) janela_->move_resize(a.get_x(), a.get_y(), a.get_width(), a.get_height());
+  // A new allocation or a cell that asked to be measured again (its content changed).
+  esquecerMedidas();
   recalcular();
   configurarAjuste();
   posicionar();

@@ -138,6 +138,9 @@ class VisaoDaGradeVirtual : public Gtk::Scrollable, public Gtk::Container {
   struct Celula {
     Gtk::Widget* widget;
     std::optional<std::size_t> indice;
+    // The size it was measured and allocated at for its binding (0 until then): a pure move
+    // keeps it, so the cell is only placed again.
+    int larguraMedida = 0, alturaMedida = 0;
   };
   void conectarAjustes();
   void trocar(Gtk::Widget*& lugar, Gtk::Widget* w);
@@ -148,6 +151,9 @@ class VisaoDaGradeVirtual : public Gtk::Scrollable, public Gtk::Container {
   void posicionar();
   void posicionar(bool comAntecipadas);
   void alocar(Gtk::Widget& w, double x, double y, double largura, double altura);
+  // A cell: measured only when its binding or its size changed since it was last measured.
+  void alocarCelula(Celula& c, double x, double y, double largura, double altura);
+  void esquecerMedidas();
   double extensaoDe(Gtk::Widget* w, double larguraLogica) const;
   bool horizontal() const { return definicao_.eixo == EixoDaGrade::horizontal; }
   void moverFoco(std::size_t novo);
