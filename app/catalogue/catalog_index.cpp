@@ -446,19 +446,9 @@ void forEachOf(const std::string& bytes, const detail::KindPostings::List& list,
 }
 
 void decodeList(const detail::KindPostings& k, const detail::KindPostings::List& list, std::vector<std::uint32_t>& out) {
-  out.resize(list.count);
-  const auto* p = reinterpret_cast<const unsigned char*>(k.bytes.data()) + list.start;
-  std::uint32_t value = 0;
-  for (std::uint32_t i = 0; i < list.count; ++i) {
-    std::uint32_t gap = 0;
-    for (int shift = 0;; shift += 7) {
-      const unsigned char c = *p++;
-      gap |= static_cast<std::uint32_t>(c & 0x7F) << shift;
-      if (c < 0x80) break;
-    }
-    value += gap;
-    out[i] = value;
-  }
+  out.clear();
+  out.reserve(list.count);
+  forEachOf(k.bytes, list, [&](std::uint32_t rank) { out.push_back(rank); });
 }
 
 // Every old token lies inside some new one: the new query keeps a subset of the old one's rows.
