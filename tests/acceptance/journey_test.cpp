@@ -650,13 +650,14 @@ TEST_F(Journey, ANewUserFromSignInToSignOutAndAWarmStartWithoutCatalogueRequests
   ASSERT_TRUE(step("idioma_de_volta", 20s, [&] { return std::abs(sidebarLabelRight() - englishLabel) <= 2; }));
   click(331, 276);  // the Appearance tab
   std::this_thread::sleep_for(1200ms);
-  click(1216, 206);  // zoom +
+  // Zoom + once, to 110 %: at 125 % a 1360 px window is narrower than the open sidebar needs
+  // (1,088 logical px), and the sidebar shows its icons only.
   click(1216, 206);
   ASSERT_TRUE(step("zoom", 20s, [&] { return sidebarLabelRight() >= englishLabel + 7; }))
       << "label edge " << englishLabel << " -> " << sidebarLabelRight();
   // Zoomed in, the pages fit the window they are in: it keeps its width.
   std::this_thread::sleep_for(1s);
-  EXPECT_EQ(window() ? window()->width : -1, 1360) << "the window widened at 120%";
+  EXPECT_EQ(window() ? window()->width : -1, 1360) << "the window widened at 110%";
   key("ctrl+0");
   narvo::test::commandOutput({"wmctrl", "-r", "Narvo Player", "-e", "0,0,0,1360,820"});
   ASSERT_TRUE(step("zoom_de_volta", 20s, [&] {

@@ -11,6 +11,7 @@
 #include "app/ui_kit/transicao_da_imagem.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::account {
 
@@ -108,7 +109,8 @@ void PortaoDeConta::terminarTroca() {
   if (saindo_) {
     remove(*saindo_);
     // Freed on the next turn: the change may come from inside one of the view's own handlers.
-    Glib::signal_idle().connect_once([vista = std::shared_ptr<Gtk::Widget>(std::move(saindo_))] {});
+    Glib::signal_idle().connect_once([vista = std::shared_ptr<Gtk::Widget>(std::move(saindo_))] {},
+                                     ui_kit::kDepoisDoEvento);
   }
   if (entrando_) entrando_->set_opacity(1.0);
 }
@@ -146,7 +148,8 @@ PaginaDaConta::PaginaDaConta()
     if (saindo_ || !auth_) return;
     saindo_ = true;
     // On the next turn: the gate replaces this page when the user is gone.
-    Glib::signal_idle().connect_once([auth = auth_] { core::detach(auth->logout(), "PaginaDaConta.sair"); });
+    Glib::signal_idle().connect_once([auth = auth_] { core::detach(auth->logout(), "PaginaDaConta.sair"); },
+                                     ui_kit::kDepoisDoEvento);
     // Last: it replaces this very handler.
     sair->definirOcupado(true);
   });

@@ -26,6 +26,7 @@
 #include "app/ui_kit/ui/logo_animado.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/pecas_de_formulario.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::account {
 
@@ -488,11 +489,13 @@ void TelaDeEntrada::on_size_allocate(Gtk::Allocation& area) {
   // outside this pass.
   if (std::abs(core::currentUiScale() - escalaAplicada_) >= 1e-9 && !zoomAgendado_) {
     zoomAgendado_ = true;
-    Glib::signal_idle().connect_once([this, vivo = vida_.token()] {
-      if (!vivo) return;
-      zoomAgendado_ = false;
-      seguirZoom();
-    });
+    Glib::signal_idle().connect_once(
+        [this, vivo = vida_.token()] {
+          if (!vivo) return;
+          zoomAgendado_ = false;
+          seguirZoom();
+        },
+        ui_kit::kDepoisDoEvento);
   }
   qrAoLado_ = estado_->mostrarPainelDeQr(core::logicalWidthFor(area.get_width()));
   // Hidden by child visibility: the panel unmaps (its timers stop) without a new layout pass.

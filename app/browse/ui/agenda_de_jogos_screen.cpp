@@ -19,6 +19,7 @@
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::browse {
 
@@ -292,7 +293,7 @@ void AgendaDeJogosScreen::on_size_allocate(Gtk::Allocation& a) {
       std::max(1, int(std::ceil((largura + kEspacoEntreCartoes) / (kLarguraMaximaDoCartao + kEspacoEntreCartoes))));
   if (colunas != colunas_) {
     colunas_ = colunas;
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { montarSecoes(); }, *this));
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { montarSecoes(); }, *this), ui_kit::kDepoisDoEvento);
   }
 }
 
@@ -353,7 +354,10 @@ void AgendaDeJogosScreen::montarGrupos() {
     o.selecionado = g == e.selectedGroup();
     o.textoFinal = std::to_string(e.contagemDoGrupo(g));
     // After this frame: the tap rebuilds the chips, this one among them.
-    o.onTap = [this, g] { Glib::signal_idle().connect_once(sigc::track_obj([this, g] { selecionarGrupo(g); }, *this)); };
+    o.onTap = [this, g] {
+      Glib::signal_idle().connect_once(sigc::track_obj([this, g] { selecionarGrupo(g); }, *this),
+                                       ui_kit::kDepoisDoEvento);
+    };
     auto* c = Gtk::manage(new ui_kit::ChipDesktop(o));
     c->set_valign(Gtk::ALIGN_CENTER);
     grupos_.pack_start(*c, Gtk::PACK_SHRINK);
@@ -369,7 +373,10 @@ void AgendaDeJogosScreen::montarCompeticoes() {
   if (lista.size() < 2) return;
   for (const CompetitionEntry& c : lista) {
     const std::int64_t id = c.leagueId;
-    auto tap = [this, id] { Glib::signal_idle().connect_once(sigc::track_obj([this, id] { tocarCompeticao(id); }, *this)); };
+    auto tap = [this, id] {
+      Glib::signal_idle().connect_once(sigc::track_obj([this, id] { tocarCompeticao(id); }, *this),
+                                       ui_kit::kDepoisDoEvento);
+    };
     auto* chip = Gtk::manage(new CompetitionChip(c, e.selectedCompetition() == id, tap));
     chip->set_valign(Gtk::ALIGN_CENTER);
     competicoes_.pack_start(*chip, Gtk::PACK_SHRINK);

@@ -22,6 +22,7 @@
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/grade_virtual_desktop.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::browse {
 
@@ -304,7 +305,7 @@ void FavoritesHistoryScreen::on_map() {
   if (iniciado_) return;
   iniciado_ = true;
   // After the first frame: the page shows before the history is read.
-  Glib::signal_idle().connect_once(sigc::track_obj([this] { historico_.iniciar(); }, *this));
+  Glib::signal_idle().connect_once(sigc::track_obj([this] { historico_.iniciar(); }, *this), ui_kit::kDepoisDoEvento);
 }
 
 TipoDeItem FavoritesHistoryScreen::tipoAtual() const { return tipoAtualDosFavoritos(kindFilter_, contagem_); }
@@ -371,7 +372,9 @@ void FavoritesHistoryScreen::montarChips() {
     o.selecionado = selecionado;
     o.textoFinal = selo;
     // After this frame: the tap rebuilds the chips, this one among them.
-    o.onTap = [this, tap = std::move(tap)] { Glib::signal_idle().connect_once(sigc::track_obj(tap, *this)); };
+    o.onTap = [this, tap = std::move(tap)] {
+      Glib::signal_idle().connect_once(sigc::track_obj(tap, *this), ui_kit::kDepoisDoEvento);
+    };
     auto* c = Gtk::manage(new ui_kit::ChipDesktop(o));
     c->set_valign(Gtk::ALIGN_CENTER);
     chips_.pack_start(*c, Gtk::PACK_SHRINK);

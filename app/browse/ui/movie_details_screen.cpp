@@ -14,11 +14,12 @@
 #include "app/settings/parental_control_provider.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/shell/navegacao_desktop.hpp"
-#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/link_externo.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/pecas_de_detalhe.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::browse {
 
@@ -55,9 +56,9 @@ void MovieDetailsScreen::on_map() {
     tocouAoAbrir_ = true;
     // After the first frame, once: the page shows under the player.
     core::LifetimeToken vivo = vida_.token();
-    Glib::signal_idle().connect_once([this, vivo] {
+    ui_kit::aposOQuadro(*this, [this, vivo] {
       if (vivo) play();
-    }, Glib::PRIORITY_LOW);
+    });
   }
 }
 

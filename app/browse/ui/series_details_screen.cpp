@@ -1,9 +1,9 @@
 #include "app/browse/ui/series_details_screen.hpp"
 
+#include <glibmm/main.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
-#include <glibmm/main.h>
 
 #include <cmath>
 
@@ -22,14 +22,15 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/link_externo.hpp"
-#include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
+#include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
 #include "app/ui_kit/ui/pecas_de_detalhe.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::browse {
 
@@ -302,10 +303,11 @@ core::Task<void> SeriesDetailsScreen::loadSeries(bool force) {
     montar();
     if (openToPlay_) {
       // After the next frame, as often as a load completes.
-      Glib::signal_idle().connect_once([this, vivo] {
+      ui_kit::aposOQuadro(*this, [this, vivo] {
         if (!vivo) return;
-        if (auto alvo = continueTarget()) core::detach(playEpisode(alvo->episode, alvo->positionSeconds), "SeriesDetailsScreen.openToPlay");
-      }, Glib::PRIORITY_LOW);
+        if (auto alvo = continueTarget())
+          core::detach(playEpisode(alvo->episode, alvo->positionSeconds), "SeriesDetailsScreen.openToPlay");
+      });
     }
   } catch (...) {
     if (vivo && esta == carga_) {

@@ -28,9 +28,10 @@
 #include "app/ui_kit/escopo_de_provedores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/grade_virtual_desktop.hpp"
-#include "app/ui_kit/ui/descarte_de_filhos.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::browse {
 
@@ -447,11 +448,9 @@ ListaDeCanais TelaAoVivo::canaisDaPasta(const std::string& chave) {
 
 void TelaAoVivo::depoisDoQuadro(std::function<void()> trabalho) {
   auto viva = vivo_.token();
-  Glib::signal_idle().connect_once(
-      [viva, trabalho = std::move(trabalho)] {
-        if (viva) trabalho();
-      },
-      Glib::PRIORITY_HIGH_IDLE + 30);
+  ui_kit::aposOQuadro(*this, [viva, trabalho = std::move(trabalho)] {
+    if (viva) trabalho();
+  });
 }
 
 void TelaAoVivo::aoMudarOProvedor() {

@@ -24,6 +24,7 @@
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::browse {
 
@@ -530,25 +531,21 @@ void SearchScreen::marcarSelecao() {
 
 void SearchScreen::rolarParaSelecao() {
   // After the next frame, so the rows have their sizes.
-  Glib::signal_idle().connect_once(
-      sigc::track_obj(
-          [this] {
-            const auto sel = estado_->linhaSelecionada();
-            if (!sel) return;
-            auto aj = rolagem_.get_vadjustment();
-            const double escala = std::max(0.1, core::currentUiScale());
-            const double maximo = (aj->get_upper() - aj->get_page_size()) / escala;
-            alvo_ = alvoDaRolagem(estado_->linhas(), *sel, aj->get_value() / escala, aj->get_page_size() / escala, maximo);
-            if (!alvo_) return;
-            const double de = aj->get_value(), para = *alvo_ * escala;
-            tique_.iniciar([this, de, para](gint64 us) {
-              const double t = std::min(1.0, us / 120000.0);
-              rolagem_.get_vadjustment()->set_value(de + (para - de) * desaceleracaoDaBusca(t));
-              return t < 1.0;
-            });
-          },
-          *this),
-      Glib::PRIORITY_DEFAULT_IDLE);
+  ui_kit::aposOQuadro(*this, [this] {
+    const auto sel = estado_->linhaSelecionada();
+    if (!sel) return;
+    auto aj = rolagem_.get_vadjustment();
+    const double escala = std::max(0.1, core::currentUiScale());
+    const double maximo = (aj->get_upper() - aj->get_page_size()) / escala;
+    alvo_ = alvoDaRolagem(estado_->linhas(), *sel, aj->get_value() / escala, aj->get_page_size() / escala, maximo);
+    if (!alvo_) return;
+    const double de = aj->get_value(), para = *alvo_ * escala;
+    tique_.iniciar([this, de, para](gint64 us) {
+      const double t = std::min(1.0, us / 120000.0);
+      rolagem_.get_vadjustment()->set_value(de + (para - de) * desaceleracaoDaBusca(t));
+      return t < 1.0;
+    });
+  });
 }
 
 core::Task<void> showSearchDialog(Gtk::Widget* contexto, std::string textoInicial) {

@@ -22,9 +22,10 @@
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
-#include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/grade_virtual_desktop.hpp"
+#include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::browse {
 
@@ -536,7 +537,7 @@ void CatalogScreen::on_map() {
   if (primeiroQuadro_) return;
   primeiroQuadro_ = true;
   // A request made before the page existed.
-  Glib::signal_idle().connect_once(sigc::track_obj([this] { applyFilterRequest(); }, *this));
+  Glib::signal_idle().connect_once(sigc::track_obj([this] { applyFilterRequest(); }, *this), ui_kit::kDepoisDoEvento);
 }
 
 std::vector<std::string> CatalogScreen::rotulosDoMenuDeCategorias() const {

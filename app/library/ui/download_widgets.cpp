@@ -1,9 +1,9 @@
 #include "app/library/ui/download_widgets.hpp"
 
+#include <glibmm/main.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <glibmm/main.h>
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/library/downloads_provider.hpp"
@@ -14,6 +14,7 @@
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::library {
 
@@ -41,7 +42,7 @@ ui_kit::Cor corDe(std::uint32_t rgb, double alfa = 1.0) { return ui_kit::hex(rgb
 
 // After the click's own handler has returned: the action may replace the button it came from.
 void depoisDoClique(Gtk::Widget& dono, std::function<void()> acao) {
-  Glib::signal_idle().connect_once(sigc::track_obj(std::move(acao), dono));
+  Glib::signal_idle().connect_once(sigc::track_obj(std::move(acao), dono), ui_kit::kDepoisDoEvento);
 }
 
 }  // namespace

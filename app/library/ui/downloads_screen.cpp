@@ -19,6 +19,7 @@
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::library {
 
@@ -73,7 +74,8 @@ Gtk::Label* tituloDeUmaLinha(const std::string& texto, double tamanho) {
 
 // A task that runs after the click's own handler has returned.
 void depois(Gtk::Widget& dono, std::function<core::Task<void>()> tarefa) {
-  Glib::signal_idle().connect_once(sigc::track_obj([tarefa] { detachDownloadAction(tarefa()); }, dono));
+  Glib::signal_idle().connect_once(sigc::track_obj([tarefa] { detachDownloadAction(tarefa()); }, dono),
+                                   ui_kit::kDepoisDoEvento);
 }
 
 }  // namespace
@@ -360,10 +362,12 @@ DownloadsScreen::DownloadsScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), busca_
         if (!conferido_) {
           conferido_ = true;
           Glib::signal_idle().connect_once(sigc::track_obj(
-              [this] {
-                if (auto* fila = downloadsOf(this)) detachDownloadAction(fila->recheckFiles());
-              },
-              *this));
+                                               [this] {
+                                                 if (auto* fila = downloadsOf(this))
+                                                   detachDownloadAction(fila->recheckFiles());
+                                               },
+                                               *this),
+                                           ui_kit::kDepoisDoEvento);
         }
         return false;
       },
@@ -377,7 +381,8 @@ void DownloadsScreen::on_size_allocate(Gtk::Allocation& a) {
   // Below this width the buttons would squeeze their captions to an ellipsis.
   const bool estreita = core::logicalWidthFor(a.get_width()) < kLarguraEstreita;
   if (estreita != estreita_) {
-    Glib::signal_idle().connect_once(sigc::track_obj([this, estreita] { reorganizar(estreita); }, *this));
+    Glib::signal_idle().connect_once(sigc::track_obj([this, estreita] { reorganizar(estreita); }, *this),
+                                     ui_kit::kDepoisDoEvento);
   }
 }
 
@@ -571,7 +576,11 @@ void DownloadsScreen::atualizarConcluidos(const std::vector<DownloadItem>& concl
     const std::string titulo = grupo.title;
     const std::vector<DownloadItem> episodios = grupo.episodes;
     auto* cabeca = Gtk::manage(new DownloadedSeriesTile(
-        grupo, aberto, [this, chave] { Glib::signal_idle().connect_once(sigc::track_obj([this, chave] { alternarGrupo(chave); }, *this)); },
+        grupo, aberto,
+        [this, chave] {
+          Glib::signal_idle().connect_once(sigc::track_obj([this, chave] { alternarGrupo(chave); }, *this),
+                                           ui_kit::kDepoisDoEvento);
+        },
         [this, titulo, episodios] {
           depois(*this, [this, titulo, episodios] { return confirmDeleteSeries(titulo, episodios); });
         }));

@@ -1,10 +1,10 @@
 #include "app/playback/ui/player_panels.hpp"
 
-#include <algorithm>
-#include <cmath>
-
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
@@ -12,6 +12,7 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::playback {
 
@@ -327,7 +328,7 @@ void PlayerBottomBar::on_size_allocate(Gtk::Allocation& a) {
   Gtk::Box::on_size_allocate(a);
   if (c != compacto_) {
     compacto_ = c;
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { aplicarItens(); }, *this));
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { aplicarItens(); }, *this), ui_kit::kDepoisDoEvento);
   }
 }
 

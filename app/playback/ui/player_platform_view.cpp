@@ -9,6 +9,7 @@
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/picture_fit.hpp"
 #include "app/playback/ui/subtitle_overlay.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 #include "engine/view.hpp"
 
 namespace narvo::playback {
@@ -153,12 +154,11 @@ void PlayerPlatformView::attach() {
     ready();
     return;
   }
-  // After the frame being drawn now.
-  Glib::signal_idle().connect_once(
-      [this, vivo = vida_.token()] {
-        if (vivo) core::detach(createBackendPlayer(vivo), "PlayerPlatformView");
-      },
-      Glib::PRIORITY_DEFAULT_IDLE);
+  // After the frame being drawn now. (An idle would wait behind the redraws, and a spinner on
+  // slow frames kept those coming until the player that would end it was never created.)
+  ui_kit::aposOQuadro(*this, [this, vivo = vida_.token()] {
+    if (vivo) core::detach(createBackendPlayer(vivo), "PlayerPlatformView");
+  });
 }
 
 core::Task<void> PlayerPlatformView::createBackendPlayer(core::LifetimeToken vivo) {

@@ -1,10 +1,10 @@
 #include "app/playback/ui/player_screen_view.hpp"
 
-#include "app/core/async/app_lifecycle.hpp"
-
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 
+#include "app/core/async/app_lifecycle.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_provider.hpp"
@@ -19,8 +19,8 @@
 #include "app/ui_kit/ui/dialogo_de_documento_legal.hpp"
 #include "app/ui_kit/ui/indicador_de_buffer.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
-#include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::playback {
 
@@ -352,7 +352,7 @@ bool PlayerScreenView::on_focus_out_event(GdkEventFocus* ev) {
 void PlayerScreenView::on_map() {
   Gtk::Overlay::on_map();
   // Takes the focus when shown.
-  Glib::signal_idle().connect_once(sigc::track_obj([this] { grab_focus(); }, *this));
+  Glib::signal_idle().connect_once(sigc::track_obj([this] { grab_focus(); }, *this), ui_kit::kDepoisDoEvento);
 }
 
 bool PlayerScreenView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -12,11 +12,12 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
-#include "app/ui_kit/ui/descarte_de_filhos.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::settings {
 
@@ -281,7 +282,8 @@ void SettingsRow::on_size_allocate(Gtk::Allocation& a) {
   if (empilhar == empilhado_ || pedido_ == empilhar) return;
   // Moving a child inside an allocation is not allowed: the next idle moves it.
   pedido_ = empilhar;
-  Glib::signal_idle().connect_once(sigc::track_obj([this, empilhar] { posicionarTrailing(empilhar); }, *this));
+  Glib::signal_idle().connect_once(sigc::track_obj([this, empilhar] { posicionarTrailing(empilhar); }, *this),
+                                   ui_kit::kDepoisDoEvento);
 }
 
 // ---- SettingsSwitch -----------------------------------------------------------------------------

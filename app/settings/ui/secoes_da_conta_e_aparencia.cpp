@@ -14,6 +14,7 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::settings {
 
@@ -330,11 +331,13 @@ void GradeDeIdiomas::on_size_allocate(Gtk::Allocation& a) {
   Gtk::Grid::on_size_allocate(a);
   if (colunas == colunas_ || pendente_.connected()) return;
   // Re-packing during an allocation would re-enter it: on the next idle turn.
-  pendente_ = Glib::signal_idle().connect([this, colunas] {
-    dispor(colunas);
-    show_all_children();
-    return false;
-  });
+  pendente_ = Glib::signal_idle().connect(
+      [this, colunas] {
+        dispor(colunas);
+        show_all_children();
+        return false;
+      },
+      ui_kit::kDepoisDoEvento);
 }
 
 LanguageSection::LanguageSection(std::shared_ptr<core::SettingsProvider> ajustes)

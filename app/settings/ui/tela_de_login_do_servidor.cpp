@@ -9,10 +9,11 @@
 #include "app/settings/ui/telas_das_fontes.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
-#include "app/ui_kit/ui/descarte_de_filhos.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::settings {
 
@@ -280,13 +281,15 @@ void ServerLoginScreen::on_size_allocate(Gtk::Allocation& a) {
   larga_ = larga;
   // Shown or hidden after this layout pass, never inside it.
   auto viva = vida_.token();
-  Glib::signal_idle().connect_once([this, viva, larga] {
-    if (!viva) return;
-    ajuda_->set_visible(larga);
-    divisor_->set_visible(larga);
-    linha_->set_margin_start(core::scaledPx(larga ? 48 : 20));
-    linha_->set_margin_end(core::scaledPx(larga ? 48 : 20));
-  });
+  Glib::signal_idle().connect_once(
+      [this, viva, larga] {
+        if (!viva) return;
+        ajuda_->set_visible(larga);
+        divisor_->set_visible(larga);
+        linha_->set_margin_start(core::scaledPx(larga ? 48 : 20));
+        linha_->set_margin_end(core::scaledPx(larga ? 48 : 20));
+      },
+      ui_kit::kDepoisDoEvento);
 }
 
 void ServerLoginScreen::lerCampos() {

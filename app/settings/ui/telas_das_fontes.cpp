@@ -1,10 +1,10 @@
 #include "app/settings/ui/telas_das_fontes.hpp"
 
 #include <glibmm/main.h>
-
-#include <algorithm>
 #include <gtkmm/grid.h>
 #include <gtkmm/scrolledwindow.h>
+
+#include <algorithm>
 
 #include "app/account/auth_provider.hpp"
 #include "app/catalogue/expiration_date.hpp"
@@ -15,13 +15,14 @@
 #include "app/shell/ui/avatar_do_perfil.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
-#include "app/ui_kit/ui/descarte_de_filhos.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::settings {
 
@@ -676,9 +677,11 @@ void SourcesScreen::reconstruir() {
   og.onPressed = [this] {
     auto viva = vida_.token();
     // Rebuilt after the click has finished with this button.
-    Glib::signal_idle().connect_once([this, viva] {
-      if (viva) definirModoDeGestao(!gestao_);
-    });
+    Glib::signal_idle().connect_once(
+        [this, viva] {
+          if (viva) definirModoDeGestao(!gestao_);
+        },
+        ui_kit::kDepoisDoEvento);
   };
   auto* botao = Gtk::manage(new BotaoDesktop(og));
   botao->set_name("botao-gerenciar");

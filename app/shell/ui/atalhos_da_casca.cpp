@@ -1,12 +1,14 @@
 #include "app/shell/ui/atalhos_da_casca.hpp"
 
-#include <gtk/gtk.h>
 #include <glibmm/main.h>
+#include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::shell {
 
@@ -81,13 +83,21 @@ void AtalhosDaCasca::aoMudarDeJanela(Gtk::Widget*) {
     conexaoDoFoco_ = topo->signal_set_focus().connect(sigc::track_obj(
         [this, topo](Gtk::Widget* foco) {
           if (foco || !casca_.get_can_focus()) return;
-          Glib::signal_idle().connect_once(sigc::track_obj(
-              [this, topo] {
-                if (!topo->get_focus() && casca_.get_is_drawable() && topo->is_active()) casca_.grab_focus();
-              },
-              casca_));
+          Glib::signal_idle().connect_once(
+              sigc::track_obj(
+                  [this, topo] {
+                    if (!topo->get_focus() && casca_.get_is_drawable() && topo->is_active()) casca_.grab_focus();
+                  },
+                  casca_),
+              ui_kit::kDepoisDoEvento);
         },
         casca_));
+}
+
+bool AtalhosDaCasca::sobUmDialogo() const {
+  for (const Gtk::Widget* w = casca_.get_parent(); w; w = w->get_parent())
+    if (auto* n = dynamic_cast<const ui_kit::NavegadorDesktop*>(w); n && n->temModal()) return true;
+  return false;
 }
 
 bool AtalhosDaCasca::antesDoCampoDeTexto(GdkEventKey* evento) {
@@ -95,7 +105,14 @@ bool AtalhosDaCasca::antesDoCampoDeTexto(GdkEventKey* evento) {
   // served here, since it would take keys such as Ctrl+/ (select all) for itself.
   auto* topo = GTK_WINDOW(casca_.get_toplevel()->gobj());
   GtkWidget* foco = topo ? gtk_window_get_focus(topo) : nullptr;
-  if (!foco || !(GTK_IS_EDITABLE(foco) || GTK_IS_TEXT_VIEW(foco))) return false;
+  if (!foco) {
+    // Focus lost with a closed page (the player) and not given back yet: the recovery below runs
+    // on an idle, which a busy loop can hold off past the next keys. The shell takes focus now
+    // and the window hands it this key, unless a dialog is open over it.
+    if (casca_.get_can_focus() && casca_.get_is_drawable() && !sobUmDialogo()) casca_.grab_focus();
+    return false;
+  }
+  if (!(GTK_IS_EDITABLE(foco) || GTK_IS_TEXT_VIEW(foco))) return false;
   if (!gtk_widget_is_ancestor(foco, casca_.gobj()) || !casca_.get_is_drawable()) return false;
   return tratar(evento);
 }

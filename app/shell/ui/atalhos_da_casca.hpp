@@ -42,6 +42,8 @@ class AtalhosDaCasca {
  private:
   void aoMudarDeJanela(Gtk::Widget* anterior);
   bool antesDoCampoDeTexto(GdkEventKey* evento);
+  // A dialog of a navigator the shell sits in is open: keys are the dialog's.
+  bool sobUmDialogo() const;
 
   Gtk::Widget& casca_;
   ExecutorDeIntencao executar_;

@@ -25,6 +25,7 @@
 #include "app/ui_kit/transicao_da_imagem.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::shell {
 
@@ -609,9 +610,7 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Am
   linha_.pack_start(divisoria_, Gtk::PACK_SHRINK);
   construirBarras();
   if (auto* b = core::ScaledAppBinding::instanceOrNull())
-    ouvinteDaEscala_ = b->addMetricsListener([this](const core::ViewConfiguration&) {
-      if (std::abs(core::currentUiScale() - escalaDasBarras_) > 1e-9) queue_resize();
-    });
+    ouvinteDaEscala_ = b->addMetricsListener([this](const core::ViewConfiguration&) { agendarNovaEscala(); });
 
   // The content navigator: its first route shows the section pages; pages are pushed over it.
   conteudo_.set_hexpand(true);
@@ -647,7 +646,7 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Am
   if (ajustes_)
     ligacaoDoIdioma_ = ui_kit::Ligacao(*ajustes_, ajustes_->addListener([this] {
       // After every listener, the localization controller's among them, has run.
-      Glib::signal_idle().connect_once(sigc::track_obj([this] { aoMudarDeIdioma(); }, *this));
+      Glib::signal_idle().connect_once(sigc::track_obj([this] { aoMudarDeIdioma(); }, *this), ui_kit::kDepoisDoEvento);
     }));
 
   navegacao_->hospedeDaBusca = [this] { return openSearchPaletteWithQuery(); };
@@ -731,8 +730,10 @@ void CascaDesktop::on_map() {
   focoInicial_ = true;
   grab_focus();
   // After the first frame: the account's pending Google-link notice, if any.
-  Glib::signal_idle().connect_once(sigc::track_obj(
-      [this] { core::detach(account::showGoogleLinkNotice(this), "CascaDesktop.showGoogleLinkNotice"); }, *this));
+  Glib::signal_idle().connect_once(
+      sigc::track_obj(
+          [this] { core::detach(account::showGoogleLinkNotice(this), "CascaDesktop.showGoogleLinkNotice"); }, *this),
+      ui_kit::kDepoisDoEvento);
 }
 
 void CascaDesktop::on_size_allocate(Gtk::Allocation& a) {
@@ -741,17 +742,33 @@ void CascaDesktop::on_size_allocate(Gtk::Allocation& a) {
   const bool outraEscala = std::abs(core::currentUiScale() - escalaDasBarras_) > 1e-9;
   if (largura == larguraLogica_ && !outraEscala) return;
   larguraLogica_ = largura;
+  if (outraEscala) agendarNovaEscala();
   // Size requests change after this layout pass, not inside it.
   Glib::signal_idle().connect_once(sigc::track_obj(
-      [this, largura] {
-        if (std::abs(core::currentUiScale() - escalaDasBarras_) > 1e-9) {
-          construirBarras();
-          paginas_->reconstruirTodas();
-        }
-        lateral_->definirLargura(largura);
-        superior_->definirLargura(largura);
-      },
-      *this));
+                                       [this, largura] {
+                                         lateral_->definirLargura(largura);
+                                         superior_->definirLargura(largura);
+                                       },
+                                       *this),
+                                   ui_kit::kDepoisDoEvento);
+}
+
+void CascaDesktop::agendarNovaEscala() {
+  if (novaEscalaAgendada_ || std::abs(core::currentUiScale() - escalaDasBarras_) <= 1e-9) return;
+  novaEscalaAgendada_ = true;
+  // Before the next layout: built in it at the new zoom, the old widgets would change their size
+  // requests inside the pass, and GTK 3 drops the resize the new ones then ask for (the shell
+  // stayed blank). After the handler that changed the zoom, which may be a button of a page
+  // built again here.
+  Glib::signal_idle().connect_once(sigc::track_obj(
+                                       [this] {
+                                         novaEscalaAgendada_ = false;
+                                         if (std::abs(core::currentUiScale() - escalaDasBarras_) <= 1e-9) return;
+                                         construirBarras();
+                                         paginas_->reconstruirTodas();
+                                       },
+                                       *this),
+                                   ui_kit::kDepoisDoEvento);
 }
 
 bool CascaDesktop::tratarTecla(GdkEventKey* evento) {

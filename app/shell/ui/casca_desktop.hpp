@@ -267,6 +267,8 @@ class CascaDesktop : public Gtk::EventBox {
   void preencherAcoes();
   void esvaziarAcoes();
   void construirBarras();
+  // A new zoom builds the bars and the section pages again, once, on the next turn.
+  void agendarNovaEscala();
   void aoMudarDeIdioma();
 
   AmbienteDaCasca ambiente_;
@@ -278,6 +280,7 @@ class CascaDesktop : public Gtk::EventBox {
   bool focoInicial_ = false;
   double larguraLogica_ = 0;
   double escalaDasBarras_ = 1.0;
+  bool novaEscalaAgendada_ = false;
   // The texts the bars and the pages were built with.
   l10n::AppLocalizationsPtr idiomaDasBarras_;
   std::shared_ptr<core::SettingsProvider> ajustes_;

@@ -8,6 +8,7 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::shell {
 
@@ -80,11 +81,12 @@ class CombinacoesDaLinha : public Gtk::Box {
     const auto orientacao = soma > alocacao.get_width() ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL;
     if (orientacao == get_orientation()) return;
     Glib::signal_idle().connect_once(sigc::track_obj(
-        [this, orientacao] {
-          set_orientation(orientacao);
-          set_spacing(core::scaledPx(orientacao == Gtk::ORIENTATION_VERTICAL ? 4 : 8));
-        },
-        *this));
+                                         [this, orientacao] {
+                                           set_orientation(orientacao);
+                                           set_spacing(core::scaledPx(orientacao == Gtk::ORIENTATION_VERTICAL ? 4 : 8));
+                                         },
+                                         *this),
+                                     ui_kit::kDepoisDoEvento);
   }
 };
 
@@ -215,8 +217,10 @@ void ConteudoDosAtalhos::on_size_allocate(Gtk::Allocation& alocacao) {
   const bool duas = core::logicalWidthFor(alocacao.get_width()) >= kLarguraDeDuasColunas;
   if (duas == duasColunas_) return;
   // Not from inside the allocation: the next main-loop turn switches the layout.
-  Glib::signal_idle().connect_once(sigc::track_obj(
-      [this] { distribuir(core::logicalWidthFor(get_allocated_width()) >= kLarguraDeDuasColunas); }, *this));
+  Glib::signal_idle().connect_once(
+      sigc::track_obj([this] { distribuir(core::logicalWidthFor(get_allocated_width()) >= kLarguraDeDuasColunas); },
+                      *this),
+      ui_kit::kDepoisDoEvento);
 }
 
 DialogoDeAtalhos::DialogoDeAtalhos(ui_kit::ContextoDoDialogoPtr contexto, const l10n::AppLocalizations& textos)

@@ -11,6 +11,7 @@
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::shell {
 
@@ -80,7 +81,8 @@ void CaixaDeNotas::on_size_allocate(Gtk::Allocation& alocacao) {
   dentro_.get_preferred_height_for_width(std::max(1, alocacao.get_width()), minimo, natural);
   const int altura = std::min(natural, core::scaledPx(190));
   if (altura > 0 && altura != rolagem_.get_min_content_height()) {
-    Glib::signal_idle().connect_once(sigc::track_obj([this, altura] { rolagem_.set_min_content_height(altura); }, *this));
+    Glib::signal_idle().connect_once(
+        sigc::track_obj([this, altura] { rolagem_.set_min_content_height(altura); }, *this), ui_kit::kDepoisDoEvento);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "app/ui_kit/transicao_da_imagem.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::shell {
 
@@ -89,7 +90,8 @@ void TrocaDeVistas::trocar(std::string chave, std::unique_ptr<Gtk::Widget> vista
 void TrocaDeVistas::terminar() {
   if (saindo_) {
     remove(*saindo_);
-    Glib::signal_idle().connect_once([vista = std::shared_ptr<Gtk::Widget>(std::move(saindo_))] {});
+    Glib::signal_idle().connect_once([vista = std::shared_ptr<Gtk::Widget>(std::move(saindo_))] {},
+                                     ui_kit::kDepoisDoEvento);
   }
   if (entrando_) entrando_->set_opacity(1.0);
 }
@@ -185,8 +187,10 @@ void TelaDeCarregamento::on_map() {
   if (iniciado_) return;
   iniciado_ = true;
   // After the first frame.
-  Glib::signal_idle().connect_once(sigc::track_obj(
-      [this] { core::detach(estado_.iniciarCarregamento(), "TelaDeCarregamento.iniciarCarregamento"); }, *this));
+  Glib::signal_idle().connect_once(
+      sigc::track_obj([this] { core::detach(estado_.iniciarCarregamento(), "TelaDeCarregamento.iniciarCarregamento"); },
+                      *this),
+      ui_kit::kDepoisDoEvento);
 }
 
 void TelaDeCarregamento::mostrar() {
@@ -240,7 +244,7 @@ FluxoDeInicio::FluxoDeInicio(std::shared_ptr<AcoesDesktop> acoes, AmbienteDoFlux
     ui_kit::mostrarAviso(mensagem, o);
   };
   d.depoisDoQuadro = [this](std::function<void()> trabalho) {
-    Glib::signal_idle().connect_once(sigc::track_obj([trabalho] { trabalho(); }, *this));
+    Glib::signal_idle().connect_once(sigc::track_obj([trabalho] { trabalho(); }, *this), ui_kit::kDepoisDoEvento);
   };
   estado_ = std::make_unique<EstadoDoFluxoDeInicio>(std::move(d));
   estado_->aoMudarDeFase = [this] { mostrarFase(); };

@@ -4,6 +4,7 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::shell {
 
@@ -69,9 +70,9 @@ void TelaDeAtualizacaoObrigatoria::on_map() {
   if (!verificarAoAbrir_) return;
   verificarAoAbrir_ = false;
   // After the first frame: the screen is on show before the check starts.
-  Glib::signal_idle().connect_once([this, viva = vida_.token()] {
+  ui_kit::aposOQuadro(*this, [this, viva = vida_.token()] {
     if (viva) verificar();
-  }, GDK_PRIORITY_REDRAW + 10);
+  });
 }
 
 void TelaDeAtualizacaoObrigatoria::verificar() {

@@ -1,8 +1,8 @@
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 
+#include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
-#include <glibmm/main.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::ui_kit {
 
@@ -192,7 +193,8 @@ void DialogoDesktop::on_size_allocate(Gtk::Allocation& a) {
       int max = std::max(core::scaledPx(60), limite - resto);
       // A resize asked from inside this allocation is dropped: the next main-loop turn sets it.
       if (r->get_max_content_height() != max)
-        Glib::signal_idle().connect_once(sigc::track_obj([r, max] { r->set_max_content_height(max); }, *this));
+        Glib::signal_idle().connect_once(sigc::track_obj([r, max] { r->set_max_content_height(max); }, *this),
+                                         ui_kit::kDepoisDoEvento);
     }
   }
 }

@@ -1,15 +1,15 @@
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
 
-#include <sigc++/adaptors/track_obj.h>
-
 #include <glibmm/main.h>
 #include <gtkmm/settings.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <cmath>
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::ui_kit {
 
@@ -76,7 +76,8 @@ void MensageiroDesktop::esconderAtual() {
   set_reveal_child(false);
   if (semAnimacao || !get_child_revealed()) {
     // No transition will report its end: leave now, on the next loop turn.
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { aoTerminarTransicao(); }, *this));
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { aoTerminarTransicao(); }, *this),
+                                     ui_kit::kDepoisDoEvento);
   }
 }
 

@@ -1,6 +1,24 @@
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
 
+#include <utility>
+
 namespace narvo::ui_kit {
+
+void aposOQuadro(Gtk::Widget& widget, std::function<void()> acao) {
+  struct Pendente {
+    std::function<void()> acao;
+    bool primeiro = true;
+  };
+  auto tique = [](GtkWidget*, GdkFrameClock*, gpointer dados) -> gboolean {
+    auto* p = static_cast<Pendente*>(dados);
+    if (std::exchange(p->primeiro, false)) return G_SOURCE_CONTINUE;
+    auto acao = std::move(p->acao);
+    if (acao) acao();
+    return G_SOURCE_REMOVE;
+  };
+  gtk_widget_add_tick_callback(widget.gobj(), tique, new Pendente{std::move(acao)},
+                               [](gpointer dados) { delete static_cast<Pendente*>(dados); });
+}
 
 void TiqueDeQuadros::iniciar(Passo passo) {
   parar();

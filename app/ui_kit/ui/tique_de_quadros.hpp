@@ -7,6 +7,16 @@
 
 namespace narvo::ui_kit {
 
+// The priority of work an event handler queues for after it has returned: ahead of the next
+// frame. GLib's default idle priority sits below GTK's redraws, and frames slower than the
+// refresh (software GL composites the whole window) come back to back while anything animates,
+// so an idle there can wait as long as a spinner turns.
+inline constexpr int kDepoisDoEvento = G_PRIORITY_HIGH_IDLE + 10;
+
+// Runs `acao` once, after the frame being drawn now is on screen (on the next frame's tick);
+// never once `widget` is gone. The widget must be mapped for its clock to tick.
+void aposOQuadro(Gtk::Widget& widget, std::function<void()> acao);
+
 // Owned by the widget it drives (a member), so it never outlives it. Main thread.
 class TiqueDeQuadros {
  public:
