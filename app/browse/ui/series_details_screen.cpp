@@ -121,6 +121,8 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
   textos->pack_start(*info_, Gtk::PACK_SHRINK);
   if (auto plot = episodePlot(episodio_)) {
     auto* sinopse = ui_kit::rotuloComEstilo(*plot, ui_kit::paleta::textoSuave, 13, 400);
+    // The kit's 28 characters would make the row, zoomed in, wider than the window; it wraps.
+    sinopse->set_width_chars(10);
     sinopse->set_lines(2);
     sinopse->set_ellipsize(Pango::ELLIPSIZE_END);
     textos->pack_start(*sinopse, Gtk::PACK_SHRINK);
@@ -272,6 +274,11 @@ SeriesDetailsScreen::SeriesDetailsScreen(Gtk::Widget& contexto, ContentItem item
 }
 
 SeriesDetailsScreen::~SeriesDetailsScreen() = default;
+
+void SeriesDetailsScreen::aoMudarDeEscala() {
+  larguraDaJanela_ = larguraDaJanelaDe(*this);
+  montar();
+}
 
 SerieDoEpisodio SeriesDetailsScreen::dadosDaSerie() const {
   return SerieDoEpisodio{std::string(item_.id()), std::string(item_.displayName()), item_.posterUrl(), selectedSeason_};
