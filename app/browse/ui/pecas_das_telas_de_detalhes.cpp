@@ -12,10 +12,12 @@
 #include "app/browse/ui/poster_card.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/log/user_facing_text.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
 #include "app/ui_kit/ui/pecas_de_detalhe.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/ui_kit/ui/sinopse_expansivel.hpp"
@@ -43,6 +45,12 @@ std::string localidade() {
 std::string textoLocalizado(std::string (l10n::AppLocalizations::*membro)() const, const char* portugues) {
   auto t = l10n::currentLocalizations();
   return t ? ((*t).*membro)() : std::string(portugues);
+}
+
+void avisarFalha(const std::exception_ptr& falha, std::string_view onde) {
+  ui_kit::OpcoesDoAviso aviso;
+  aviso.erro = true;
+  ui_kit::mostrarAviso(core::shownErrorText(falha, onde), aviso);
 }
 
 ui_kit::BotaoDesktop* botaoDosDetalhes(std::string rotulo, std::string icone, ui_kit::VarianteDoBotao variante,

@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/browse/detalhes_do_conteudo.hpp"
@@ -35,6 +37,9 @@ namespace narvo::browse {
 
 // A caption of the current message set, or the Portuguese text without one.
 std::string textoLocalizado(std::string (l10n::AppLocalizations::*membro)() const, const char* portugues);
+// An error toast of a failure the page met: its user text (core::shownErrorText, the one mapping
+// from an error to what a user reads); the detail goes to the log as a warning of `onde`.
+void avisarFalha(const std::exception_ptr& falha, std::string_view onde);
 // A managed BotaoDesktop.
 ui_kit::BotaoDesktop* botaoDosDetalhes(std::string rotulo, std::string icone, ui_kit::VarianteDoBotao variante,
                                        std::function<void()> acao, bool autofocus = false);

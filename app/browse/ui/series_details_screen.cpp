@@ -11,6 +11,7 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/log/user_facing_text.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/library/download_storage.hpp"
@@ -600,10 +601,8 @@ core::Task<void> SeriesDetailsScreen::playEpisode(EncodableMap episode, std::int
     pedido = playback::episodeRequest(seriesViewOf(info(), dadosDaSerie(), legendaDoEpisodio),
                                       episodeViewOf(episode, legendaDoEpisodio), start, selectedSeason_, fontes,
                                       legendaDoEpisodio);
-  } catch (const std::exception& e) {
-    ui_kit::OpcoesDoAviso aviso;
-    aviso.erro = true;
-    ui_kit::mostrarAviso(e.what(), aviso);
+  } catch (...) {
+    avisarFalha(std::current_exception(), "SeriesDetailsScreen.playEpisode");
     co_return;
   }
   if (!pedido || !navegacao_) co_return;
@@ -691,8 +690,8 @@ core::Task<void> SeriesDetailsScreen::downloadSeason() {
     library::DownloadItem item;
     try {
       item = buildEpisodeDownload(e);
-    } catch (const std::exception& erro) {
-      recusa = erro.what();
+    } catch (...) {
+      recusa = core::shownErrorText(std::current_exception(), "SeriesDetailsScreen.downloadSeason");
       continue;
     }
     core::Task<std::optional<std::string>> pedido = fila->enqueue(std::move(item));

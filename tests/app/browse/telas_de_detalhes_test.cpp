@@ -9,17 +9,22 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/movie_details_screen.hpp"
 #include "app/browse/ui/poster_card.hpp"
 #include "app/browse/ui/series_details_screen.hpp"
+#include "app/core/async/with_timeout.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/errors/http_error.hpp"
+#include "app/core/errors/message_lookup.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/shell/ui/navegador_de_conteudo_desktop.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
 #include "tests/app/browse/detalhes_de_exemplo.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
@@ -236,6 +241,38 @@ TEST_F(TelasDeDetalhes, SeriesErrorBoxRetries) {
   wait(tela->loadSeries(true), 10s);
   EXPECT_FALSE(tela->error());
   EXPECT_EQ(tela->linhas().size(), 3u);
+}
+
+// The pages' error toasts go through the one mapping from an error to its text: one failure of
+// each kind as the series page meets them (an episode or a season download that cannot start)
+// shows a message of the catalogue, never a type name, a code or the bytes of a reply.
+TEST_F(TelasDeDetalhes, ErrorToastsShowTheUserTextOfEachKindOfFailure) {
+  ASSERT_NE(ui_kit::chaveDoMensageiroGlobal().atual, nullptr);
+  // As the program does: the error texts come from the message set in force.
+  l10n::installErrorMessageLookup();
+  const std::string conexao = "Check your connection and try again";
+  const struct {
+    const char* nome;
+    std::exception_ptr falha;
+    std::string texto;
+  } casos[] = {
+      {"time-out", std::make_exception_ptr(core::TimeoutError("Timeout")), conexao},
+      {"broken transfer",
+       std::make_exception_ptr(core::HttpError(core::HttpErrorKind::connectionError, "Transferred a partial file")), conexao},
+      {"HTML reply", std::make_exception_ptr(core::FormatError("resposta de login sem JSON: <!DOCTYPE html>")),
+       "An unexpected error occurred. Please try again."},
+      {"standard error", std::make_exception_ptr(std::runtime_error("A lista não existe mais")),
+       "An unexpected error occurred. Please try again."},
+      {"server status", std::make_exception_ptr(core::HttpError(core::HttpErrorKind::badResponse, "bad", 503)),
+       "Server temporarily unavailable. Please try again."},
+      {"a literal text", std::make_exception_ptr(core::Exception("HTTP Error: 503")), "HTTP Error: 503"},
+  };
+  for (const auto& c : casos) {
+    avisarFalha(c.falha, "teste");
+    EXPECT_TRUE(esperar([&] { return ui_kit::chaveDoMensageiroGlobal().atual->mensagemVisivel() == c.texto; }, 5s))
+        << c.nome << ": " << ui_kit::chaveDoMensageiroGlobal().atual->mensagemVisivel();
+  }
+  core::setMessageLookup({});
 }
 
 // An open movie or series page at 100 %, 150 % and back: its texts and its back button grow by
