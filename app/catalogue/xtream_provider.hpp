@@ -80,6 +80,16 @@ core::ApiError catalogueApiError(const std::exception_ptr& error);
 
 // A series' "episodes" as season text -> that season's episodes (see the .cpp).
 engine::EncodableMap normalizeEpisodes(const engine::EncodableValue& value);
+// The season keys of normalizeEpisodes(value) in the seasons' own order: a list's order of first
+// appearance, a map's `keyOrder` (the order of the reply's text) where it names its keys, then
+// any other key in the map's order. The map itself keeps its keys sorted as text.
+std::vector<std::string> seasonOrderOf(const engine::EncodableValue& value, const std::vector<std::string>& keyOrder = {});
+// The series info's member that carries the season keys in that order (a list of texts) beside
+// "episodes"; getSeriesInfo fills it, and the cached copy keeps it.
+inline constexpr const char* kSeasonOrderKey = "season_order";
+// The season keys of a series info's "episodes" in their order: its kSeasonOrderKey where it
+// has one, else the map's order. Readers that walk the seasons use this, not the map's order.
+std::vector<std::string> seasonsInOrder(const engine::EncodableMap& seriesInfo);
 
 // One long list that is still arriving in chunks.
 struct CatalogInFlightLoad {

@@ -2,6 +2,7 @@
 // accounts (cached per account and item in the persistent cache), the playlist index for link
 // accounts (never cached).
 #include <cmath>
+#include <set>
 
 #include "app/catalogue/player_api_urls.hpp"
 #include "app/catalogue/xtream_provider.hpp"
@@ -36,6 +37,22 @@ Task<EncodableValue> decodeDetailJson(std::string text) {
   co_return value;
 }
 
+// A series reply: the value, and the keys of its "episodes" object in the reply's order.
+struct DecodedSeries {
+  EncodableValue value;
+  std::vector<std::string> episodeKeys;
+};
+DecodedSeries decodeSeriesText(std::string text) {
+  DecodedSeries decoded{core::parseJsonValue(text), {}};
+  if (decoded.value.is<EncodableMap>()) decoded.episodeKeys = core::jsonMemberKeys(text, "episodes");
+  return decoded;
+}
+Task<DecodedSeries> decodeSeriesJson(std::string text) {
+  if (text.size() <= kBackgroundJsonChars) co_return decodeSeriesText(std::move(text));
+  DecodedSeries decoded = co_await core::runInBackground(decodeSeriesText, std::move(text));
+  co_return decoded;
+}
+
 std::string seasonText(const EncodableMap& episode) {
   auto it = episode.find("season");
   if (it == episode.end() || it->second.isNull()) return "1";
@@ -51,10 +68,26 @@ std::string seasonText(const EncodableMap& episode) {
   return "1";
 }
 
-EncodableMap withNormalizedEpisodes(EncodableMap info) {
+// The stored season order of a cached copy, as the key order of its (already normalised) map.
+std::vector<std::string> storedSeasonOrder(const EncodableMap& info) {
+  std::vector<std::string> order;
+  auto it = info.find(kSeasonOrderKey);
+  if (it == info.end() || !it->second.is<EncodableList>()) return order;
+  for (const EncodableValue& key : it->second.asList())
+    if (key.is<std::string>()) order.push_back(key.asString());
+  return order;
+}
+
+// "episodes" normalised, and the seasons' order beside it. `keyOrder`: the reply's order of the
+// keys of a map; none keeps the order a cached copy stored.
+EncodableMap withNormalizedEpisodes(EncodableMap info, std::optional<std::vector<std::string>> keyOrder = std::nullopt) {
   auto it = info.find("episodes");
   EncodableValue episodes = it == info.end() ? EncodableValue() : it->second;
+  const std::vector<std::string> order = seasonOrderOf(episodes, keyOrder ? *keyOrder : storedSeasonOrder(info));
   info["episodes"] = EncodableValue(normalizeEpisodes(episodes));
+  EncodableList keys;
+  for (const std::string& key : order) keys.emplace_back(key);
+  info[kSeasonOrderKey] = EncodableValue(std::move(keys));
   return info;
 }
 
@@ -75,6 +108,30 @@ EncodableMap normalizeEpisodes(const EncodableValue& value) {
     std::get<EncodableList>(season).push_back(element);
   }
   return seasons;
+}
+
+std::vector<std::string> seasonOrderOf(const EncodableValue& value, const std::vector<std::string>& keyOrder) {
+  std::vector<std::string> order;
+  std::set<std::string> seen;
+  if (value.is<EncodableList>()) {
+    for (const EncodableValue& element : value.asList())
+      if (element.is<EncodableMap>())
+        if (std::string key = seasonText(element.asMap()); seen.insert(key).second) order.push_back(std::move(key));
+    return order;
+  }
+  if (!value.is<EncodableMap>()) return order;
+  const EncodableMap& map = value.asMap();
+  for (const std::string& key : keyOrder)
+    if (map.contains(key) && seen.insert(key).second) order.push_back(key);
+  for (const auto& [key, seasons] : map)
+    if (seen.insert(key).second) order.push_back(key);
+  return order;
+}
+
+std::vector<std::string> seasonsInOrder(const EncodableMap& seriesInfo) {
+  auto it = seriesInfo.find("episodes");
+  if (it == seriesInfo.end()) return {};
+  return seasonOrderOf(it->second, storedSeasonOrder(seriesInfo));
 }
 
 Task<DetailsResult> XtreamProvider::linkAccountDetails(std::string accountId, std::string itemId, bool series) {
@@ -108,12 +165,12 @@ Task<DetailsResult> XtreamProvider::getSeriesInfo(std::string seriesId, bool for
     bool stop = false;
     try {
       std::string bytes = co_await httpClient().fetchBytes(url, kSeriesInfoLimit);
-      EncodableValue value = co_await decodeDetailJson(decodeUtf8Lenient(bytes));
-      if (!value.is<EncodableMap>()) throw core::FormatError("body não é Map");
-      EncodableMap info = value.asMap();
+      DecodedSeries decoded = co_await decodeSeriesJson(decodeUtf8Lenient(bytes));
+      if (!decoded.value.is<EncodableMap>()) throw core::FormatError("body não é Map");
+      EncodableMap info = decoded.value.asMap();
       auto episodes = info.find("episodes");
       bool hasEpisodes = episodes != info.end() && episodes->second.is<EncodableMap>() && !episodes->second.asMap().empty();
-      info = withNormalizedEpisodes(std::move(info));
+      info = withNormalizedEpisodes(std::move(info), std::move(decoded.episodeKeys));
       auto about = info.find("info");
       if (!hasEpisodes && (about == info.end() || !about->second.is<EncodableMap>()))
         throw core::FormatError("payload sem episodes nem info");

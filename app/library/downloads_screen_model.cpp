@@ -153,6 +153,14 @@ std::string episodeBadge(const DownloadItem& item) {
   return "T" + twoDigits(*item.seasonNumber) + " E" + twoDigits(*item.episodeNumber);
 }
 
+std::string episodeTag(const DownloadItem& item) {
+  std::string badge = episodeBadge(item);
+  if (badge.empty()) return badge;
+  if (auto t = l10n::currentLocalizations())
+    return t->seasonEpisodeShort(std::to_string(*item.seasonNumber), std::to_string(*item.episodeNumber));
+  return badge;
+}
+
 std::string completedTileTitle(const DownloadItem& item) {
   return item.contentType == "episode" ? item.title : item.displayName();
 }

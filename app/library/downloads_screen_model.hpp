@@ -57,6 +57,9 @@ bool showResumeAll(const std::vector<DownloadItem>& queue);
 
 // "T01 E02" for an episode with both numbers, else empty.
 std::string episodeBadge(const DownloadItem& item);
+// The badge a tile shows: the message set's season-episode tag where a set is in force (one
+// episode label a language: "S1 · E2" in English), else episodeBadge.
+std::string episodeTag(const DownloadItem& item);
 // The tile's title: an episode's own title, else the display name.
 std::string completedTileTitle(const DownloadItem& item);
 // Size and the downloaded-on date ("yMd" of the locale), joined.

@@ -62,6 +62,11 @@ void MovieDetailsScreen::on_map() {
   }
 }
 
+void MovieDetailsScreen::aoMudarDeEscala() {
+  larguraDaJanela_ = larguraDaJanelaDe(*this);
+  montar();
+}
+
 core::Task<void> MovieDetailsScreen::loadMovieInfoForDetails(core::LifetimeToken vivo) {
   try {
     if (catalogo_) {

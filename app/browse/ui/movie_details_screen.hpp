@@ -60,6 +60,7 @@ class MovieDetailsScreen : public MolduraDosDetalhes {
 
  protected:
   void on_map() override;
+  void aoMudarDeEscala() override;
 
  private:
   core::Task<void> loadMovieInfoForDetails(core::LifetimeToken vivo);

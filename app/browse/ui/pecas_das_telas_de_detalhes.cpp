@@ -1,6 +1,8 @@
 #include "app/browse/ui/pecas_das_telas_de_detalhes.hpp"
 
 
+#include <glibmm/main.h>
+
 #include <cmath>
 #include <set>
 
@@ -10,13 +12,16 @@
 #include "app/browse/ui/poster_card.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/log/user_facing_text.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
 #include "app/ui_kit/ui/pecas_de_detalhe.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/ui_kit/ui/sinopse_expansivel.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
 
 namespace narvo::browse {
 
@@ -42,6 +47,12 @@ std::string textoLocalizado(std::string (l10n::AppLocalizations::*membro)() cons
   return t ? ((*t).*membro)() : std::string(portugues);
 }
 
+void avisarFalha(const std::exception_ptr& falha, std::string_view onde) {
+  ui_kit::OpcoesDoAviso aviso;
+  aviso.erro = true;
+  ui_kit::mostrarAviso(core::shownErrorText(falha, onde), aviso);
+}
+
 ui_kit::BotaoDesktop* botaoDosDetalhes(std::string rotulo, std::string icone, ui_kit::VarianteDoBotao variante,
                                        std::function<void()> acao, bool autofocus) {
   ui_kit::OpcoesDoBotao o;
@@ -63,19 +74,39 @@ std::string rotuloDoAssistido(bool assistido) {
                    : textoLocalizado(&l10n::AppLocalizations::markAsWatched, "Marcar como Assistido");
 }
 
-MolduraDosDetalhes::MolduraDosDetalhes(std::string nome, std::function<void()> voltar) {
+MolduraDosDetalhes::MolduraDosDetalhes(std::string nome, std::function<void()> voltar)
+    : acaoDeVoltar_(std::move(voltar)) {
   set_name(nome);
   ui_kit::fundoArredondado(*this, ui_kit::paleta::fundoDaTela, 0);
   rolagem_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  conteudo_.set_margin_bottom(core::scaledPx(56));
   rolagem_.add(conteudo_);
   add(rolagem_);
   suave_ = std::make_unique<ui_kit::RolagemSuaveDesktop>(rolagem_, Gtk::ORIENTATION_VERTICAL, 1.0);
+  construirVoltar();
+  show_all();
+  if (auto* b = core::ScaledAppBinding::instanceOrNull())
+    ouvinteDaEscala_ = b->addMetricsListener([this](const core::ViewConfiguration&) { seguirAEscala(); });
+}
 
+MolduraDosDetalhes::~MolduraDosDetalhes() {
+  vidaDaMoldura_.revoke();
+  if (auto* b = core::ScaledAppBinding::instanceOrNull(); b && ouvinteDaEscala_) b->removeMetricsListener(ouvinteDaEscala_);
+}
+
+void MolduraDosDetalhes::construirVoltar() {
+  escala_ = core::currentUiScale();
+  conteudo_.set_margin_bottom(core::scaledPx(56));
+  const bool tinhaFoco = voltar_ && voltar_->has_focus();
+  if (voltar_) {
+    Gtk::Container::remove(*voltar_);  // managed: removing it frees it
+    voltar_ = nullptr;
+  }
   ui_kit::OpcoesDoBotaoDeIcone o;
   o.icone = "arrow_back";
   o.tooltip = textoDeVoltar();
-  o.onPressed = std::move(voltar);
+  o.onPressed = [this] {
+    if (acaoDeVoltar_) acaoDeVoltar_();
+  };
   o.tamanho = 40;
   o.tamanhoDoIcone = 22;
   o.sobreImagem = true;
@@ -85,7 +116,22 @@ MolduraDosDetalhes::MolduraDosDetalhes(std::string nome, std::function<void()> v
   voltar_->set_margin_start(core::scaledPx(24));
   voltar_->set_margin_top(core::scaledPx(18));
   add_overlay(*voltar_);
-  show_all();
+  voltar_->show_all();
+  if (tinhaFoco) voltar_->grab_focus();
+}
+
+void MolduraDosDetalhes::seguirAEscala() {
+  if (reconstrucaoPendente_ || std::abs(core::currentUiScale() - escala_) < 1e-9) return;
+  reconstrucaoPendente_ = true;
+  // Not inside the binding's notification (nor a layout pass): on the next idle turn.
+  core::LifetimeToken viva = vidaDaMoldura_.token();
+  Glib::signal_idle().connect_once([this, viva] {
+    if (!viva) return;
+    reconstrucaoPendente_ = false;
+    if (std::abs(core::currentUiScale() - escala_) < 1e-9) return;
+    construirVoltar();
+    aoMudarDeEscala();
+  });
 }
 
 CabecalhoDosDetalhes::CabecalhoDosDetalhes(const ValoresDoCabecalho& v, double altura) {
@@ -134,8 +180,11 @@ Gtk::Label* tituloDosDetalhes(const std::string& titulo) {
 Gtk::Widget* buildGenreChips(const std::vector<std::string>& genres) {
   std::vector<Gtk::Widget*> chips;
   for (std::size_t i = 0; i < genres.size() && i < 5; ++i) {
-    auto* chip = rotuloDeUmaLinha(genres[i], ui_kit::branco(0.9), 12, 600);
-    ui_kit::estiloProprio(*chip, "background-color: " + ui_kit::branco(0.08).css() +
+    // One look for the text and its box: a second estiloProprio call replaces the first.
+    auto* chip = rotuloDeUmaLinha(genres[i], std::nullopt, 0, 0);
+    ui_kit::estiloProprio(*chip, "color: " + ui_kit::branco(0.9).css() +
+                                     "; font-size: " + ui_kit::cssPxDeTexto(12, core::currentUiScale()) +
+                                     "; font-weight: 600; background-color: " + ui_kit::branco(0.08).css() +
                                      "; border: 1px solid " + ui_kit::branco(0.14).css() +
                                      "; border-radius: 999px; padding: " + std::to_string(core::scaledPx(4)) + "px " +
                                      std::to_string(core::scaledPx(10)) + "px;");

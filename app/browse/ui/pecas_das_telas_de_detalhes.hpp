@@ -10,11 +10,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/browse/detalhes_do_conteudo.hpp"
 #include "app/catalogue/content_item.hpp"
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
@@ -34,6 +37,9 @@ namespace narvo::browse {
 
 // A caption of the current message set, or the Portuguese text without one.
 std::string textoLocalizado(std::string (l10n::AppLocalizations::*membro)() const, const char* portugues);
+// An error toast of a failure the page met: its user text (core::shownErrorText, the one mapping
+// from an error to what a user reads); the detail goes to the log as a warning of `onde`.
+void avisarFalha(const std::exception_ptr& falha, std::string_view onde);
 // A managed BotaoDesktop.
 ui_kit::BotaoDesktop* botaoDosDetalhes(std::string rotulo, std::string icone, ui_kit::VarianteDoBotao variante,
                                        std::function<void()> acao, bool autofocus = false);
@@ -42,18 +48,31 @@ std::string rotuloDoAssistido(bool assistido);
 
 // The page: a vertical scroll view holding `conteudo()` (56 px free at the bottom) on #0B0B0D,
 // and the back button 24 px from the left and 18 px from the top. `voltar` runs the shell's back.
+// Sizes set in code are taken at build time: a zoom change builds the back button again and then
+// calls aoMudarDeEscala, on the next idle turn, for the page to build its content at the new zoom.
 class MolduraDosDetalhes : public Gtk::Overlay {
  public:
   MolduraDosDetalhes(std::string nome, std::function<void()> voltar);
+  ~MolduraDosDetalhes() override;
   Gtk::Box& conteudo() { return conteudo_; }
   Gtk::ScrolledWindow& rolagem() { return rolagem_; }
   ui_kit::BotaoDeIconeDesktop& botaoDeVoltar() { return *voltar_; }
 
+ protected:
+  virtual void aoMudarDeEscala() {}
+
  private:
+  void construirVoltar();
+  void seguirAEscala();
   Gtk::ScrolledWindow rolagem_;
   Gtk::Box conteudo_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<ui_kit::RolagemSuaveDesktop> suave_;
+  std::function<void()> acaoDeVoltar_;
   ui_kit::BotaoDeIconeDesktop* voltar_ = nullptr;
+  double escala_ = 1;
+  bool reconstrucaoPendente_ = false;
+  std::uint64_t ouvinteDaEscala_ = 0;
+  core::LifetimeGuard vidaDaMoldura_;
 };
 
 // The header: the background of `altura`, and in front of it (48 px from the sides, 96 px from

@@ -11,6 +11,7 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/log/user_facing_text.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/library/download_storage.hpp"
@@ -122,6 +123,8 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
   textos->pack_start(*info_, Gtk::PACK_SHRINK);
   if (auto plot = episodePlot(episodio_)) {
     auto* sinopse = ui_kit::rotuloComEstilo(*plot, ui_kit::paleta::textoSuave, 13, 400);
+    // The kit's 28 characters would make the row, zoomed in, wider than the window; it wraps.
+    sinopse->set_width_chars(10);
     sinopse->set_lines(2);
     sinopse->set_ellipsize(Pango::ELLIPSIZE_END);
     textos->pack_start(*sinopse, Gtk::PACK_SHRINK);
@@ -273,6 +276,11 @@ SeriesDetailsScreen::SeriesDetailsScreen(Gtk::Widget& contexto, ContentItem item
 }
 
 SeriesDetailsScreen::~SeriesDetailsScreen() = default;
+
+void SeriesDetailsScreen::aoMudarDeEscala() {
+  larguraDaJanela_ = larguraDaJanelaDe(*this);
+  montar();
+}
 
 SerieDoEpisodio SeriesDetailsScreen::dadosDaSerie() const {
   return SerieDoEpisodio{std::string(item_.id()), std::string(item_.displayName()), item_.posterUrl(), selectedSeason_};
@@ -595,10 +603,8 @@ core::Task<void> SeriesDetailsScreen::playEpisode(EncodableMap episode, std::int
     pedido = playback::episodeRequest(seriesViewOf(info(), dadosDaSerie(), legendaDoEpisodio),
                                       episodeViewOf(episode, legendaDoEpisodio), start, selectedSeason_, fontes,
                                       legendaDoEpisodio);
-  } catch (const std::exception& e) {
-    ui_kit::OpcoesDoAviso aviso;
-    aviso.erro = true;
-    ui_kit::mostrarAviso(e.what(), aviso);
+  } catch (...) {
+    avisarFalha(std::current_exception(), "SeriesDetailsScreen.playEpisode");
     co_return;
   }
   if (!pedido || !navegacao_) co_return;
@@ -686,8 +692,8 @@ core::Task<void> SeriesDetailsScreen::downloadSeason() {
     library::DownloadItem item;
     try {
       item = buildEpisodeDownload(e);
-    } catch (const std::exception& erro) {
-      recusa = erro.what();
+    } catch (...) {
+      recusa = core::shownErrorText(std::current_exception(), "SeriesDetailsScreen.downloadSeason");
       continue;
     }
     core::Task<std::optional<std::string>> pedido = fila->enqueue(std::move(item));

@@ -114,6 +114,9 @@ class SeriesDetailsScreen : public MolduraDosDetalhes {
   // The confirmation's text of the last season download (tests).
   const std::string& ultimaConfirmacao() const { return ultimaConfirmacao_; }
 
+ protected:
+  void aoMudarDeEscala() override;
+
  private:
   void montar();
   void montarEpisodios();

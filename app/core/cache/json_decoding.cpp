@@ -869,6 +869,27 @@ engine::EncodableValue parseJsonValue(std::string_view json) {
   return result;
 }
 
+std::vector<std::string> jsonMemberKeys(std::string_view json, std::string_view member) {
+  simdjson::padded_string padded(json);
+  od::parser parser;
+  od::document doc = take(parser.iterate(padded));
+  std::vector<std::string> keys;
+  od::object root;
+  if (doc.get_object().get(root) != simdjson::SUCCESS) return keys;
+  for (auto entry : root) {
+    od::field field = take(std::move(entry));
+    if (take(field.unescaped_key()) != member) continue;
+    od::object object;
+    if (field.value().get_object().get(object) != simdjson::SUCCESS) return keys;
+    for (auto inner : object) {
+      od::field f = take(std::move(inner));
+      keys.emplace_back(take(f.unescaped_key()));
+    }
+    return keys;
+  }
+  return keys;
+}
+
 std::optional<CacheFileContents> decodeCacheFile(const fs::path& file, CacheDataKind kind) {
   std::error_code ec;
   if (!fs::exists(file, ec)) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,10 @@ void parseCatalogueRowsInParts(PaddedBytes&& json, const std::function<void(Cata
 std::vector<CatalogueRows> parseCatalogueRowsInWindows(const PaddedBytes& json);
 // Any JSON value into a general value (for small documents).
 engine::EncodableValue parseJsonValue(std::string_view json);
+// The keys of the object under `member` of the document's top-level object, in the order the
+// text gives them (a general value's map keeps its keys sorted); empty when there is no such
+// object. Malformed JSON throws FormatError.
+std::vector<std::string> jsonMemberKeys(std::string_view json, std::string_view member);
 
 // What a cache file's object holds, as far as the readers care.
 struct CacheFileContents {

@@ -120,11 +120,7 @@ DownloadedItemTile::DownloadedItemTile(const DownloadItem& item, bool emGrupo)
   coluna->set_margin_start(core::scaledPx(16));
   coluna->set_margin_end(core::scaledPx(12));
   coluna->set_valign(Gtk::ALIGN_CENTER);
-  std::string selo = episodeBadge(item);
-  // One episode label a language: the message set's tag where a set is in force.
-  if (!selo.empty())
-    if (auto t = l10n::currentLocalizations())
-      selo = t->seasonEpisodeShort(std::to_string(*item.seasonNumber), std::to_string(*item.episodeNumber));
+  const std::string selo = episodeTag(item);
   if (!selo.empty()) {
     auto* l = ui_kit::rotuloComEstilo(selo, ui_kit::hex(kCorDaBarra, 0.8), 12, 600);
     l->set_margin_bottom(core::scaledPx(2));

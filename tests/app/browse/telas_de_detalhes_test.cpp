@@ -5,19 +5,26 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/movie_details_screen.hpp"
 #include "app/browse/ui/poster_card.hpp"
 #include "app/browse/ui/series_details_screen.hpp"
+#include "app/core/async/with_timeout.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/errors/http_error.hpp"
+#include "app/core/errors/message_lookup.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/shell/ui/navegador_de_conteudo_desktop.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
 #include "tests/app/browse/detalhes_de_exemplo.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
@@ -64,6 +71,8 @@ class TelasDeDetalhes : public ui_kit::test::KitGuiTest {
     raiz.remover<catalogue::CatalogIndex>();
     catalogo_.reset();
     l10n::setCurrentLocalizations(nullptr);
+    core::setGlobalUiZoom(1.0);
+    if (auto* b = core::ScaledAppBinding::instanceOrNull()) b->setScaleProvider(core::globalUiZoomProvider());
     KitGuiTest::TearDown();
   }
 
@@ -232,6 +241,104 @@ TEST_F(TelasDeDetalhes, SeriesErrorBoxRetries) {
   wait(tela->loadSeries(true), 10s);
   EXPECT_FALSE(tela->error());
   EXPECT_EQ(tela->linhas().size(), 3u);
+}
+
+// The pages' error toasts go through the one mapping from an error to its text: one failure of
+// each kind as the series page meets them (an episode or a season download that cannot start)
+// shows a message of the catalogue, never a type name, a code or the bytes of a reply.
+TEST_F(TelasDeDetalhes, ErrorToastsShowTheUserTextOfEachKindOfFailure) {
+  ASSERT_NE(ui_kit::chaveDoMensageiroGlobal().atual, nullptr);
+  // As the program does: the error texts come from the message set in force.
+  l10n::installErrorMessageLookup();
+  const std::string conexao = "Check your connection and try again";
+  const struct {
+    const char* nome;
+    std::exception_ptr falha;
+    std::string texto;
+  } casos[] = {
+      {"time-out", std::make_exception_ptr(core::TimeoutError("Timeout")), conexao},
+      {"broken transfer",
+       std::make_exception_ptr(core::HttpError(core::HttpErrorKind::connectionError, "Transferred a partial file")), conexao},
+      {"HTML reply", std::make_exception_ptr(core::FormatError("resposta de login sem JSON: <!DOCTYPE html>")),
+       "An unexpected error occurred. Please try again."},
+      {"standard error", std::make_exception_ptr(std::runtime_error("A lista não existe mais")),
+       "An unexpected error occurred. Please try again."},
+      {"server status", std::make_exception_ptr(core::HttpError(core::HttpErrorKind::badResponse, "bad", 503)),
+       "Server temporarily unavailable. Please try again."},
+      {"a literal text", std::make_exception_ptr(core::Exception("HTTP Error: 503")), "HTTP Error: 503"},
+  };
+  for (const auto& c : casos) {
+    avisarFalha(c.falha, "teste");
+    EXPECT_TRUE(esperar([&] { return ui_kit::chaveDoMensageiroGlobal().atual->mensagemVisivel() == c.texto; }, 5s))
+        << c.nome << ": " << ui_kit::chaveDoMensageiroGlobal().atual->mensagemVisivel();
+  }
+  core::setMessageLookup({});
+}
+
+// An open movie or series page at 100 %, 150 % and back: its texts and its back button grow by
+// the zoom and come back, it keeps its state, and the window keeps its size.
+TEST_F(TelasDeDetalhes, DetailPagesFollowTheZoomBothWaysAndTheWindowKeepsItsSize) {
+  core::ensureScaledBinding(core::globalUiZoomProvider());
+  ui_kit::instalarTemaDoKit();  // the stylesheet follows the binding, as in the program
+  auto zoom = [&](double z) {
+    core::setGlobalUiZoom(z);
+    // As the program's view does: the binding knows the window, so a new zoom is announced.
+    auto* binding = core::ScaledAppBinding::instanceOrNull();
+    binding->handleMetricsChanged(janela_->get_allocated_width(), janela_->get_allocated_height(), 1.0);
+    binding->setScaleProvider(core::globalUiZoomProvider());
+    ASSERT_TRUE(esperar([&] { return std::abs(core::currentUiScale() - z) < 1e-9; }, 3s));
+    narvo::test::runMainLoopFor(600ms);
+  };
+  // The window of the reported fault: 1360 x 820.
+  janela_->resize(1360, 820);
+  ASSERT_TRUE(esperar([&] { return janela_->get_allocated_width() == 1360; }, 3s));
+  narvo::test::runMainLoopFor(200ms);
+  int largura = 0, altura = 0;
+  janela_->get_size(largura, altura);
+  for (const TipoDeItem tipo : {TipoDeItem::filme, TipoDeItem::serie}) {
+    SCOPED_TRACE(tipo == TipoDeItem::filme ? "movie" : "series");
+    MolduraDosDetalhes* tela = tipo == TipoDeItem::filme
+                                   ? static_cast<MolduraDosDetalhes*>(abrir<MovieDetailsScreen>(tipo, "200001"))
+                                   : static_cast<MolduraDosDetalhes*>(abrir<SeriesDetailsScreen>(tipo, "30001"));
+    ASSERT_TRUE(tela);
+    auto medir = [&] {
+      auto textos = ui_kit::test::alturasDosTextos(*tela);
+      textos["<voltar>"] = tela->botaoDeVoltar().get_allocated_height();
+      return textos;
+    };
+    const auto antes = medir();
+    zoom(1.5);
+    const auto ampliado = medir();
+    int w = 0, h = 0;
+    janela_->get_size(w, h);
+    EXPECT_EQ(w, largura) << "the window widened at 150 %";
+    EXPECT_EQ(h, altura);
+    zoom(1.0);
+    const auto depois = medir();
+    janela_->get_size(w, h);
+    EXPECT_EQ(w, largura);
+    EXPECT_EQ(h, altura);
+    int comparados = 0;
+    for (const auto& [texto, px] : antes) {
+      auto a = ampliado.find(texto);
+      if (a != ampliado.end() && px > 0) {
+        ++comparados;
+        const double razao = double(a->second) / px;
+        EXPECT_GE(razao, 1.3) << "\"" << texto << "\" " << px << " -> " << a->second << " px at 150 %";
+        EXPECT_LE(razao, 1.9) << "\"" << texto << "\"";  // small texts round up
+      }
+      auto d = depois.find(texto);
+      if (d != depois.end()) EXPECT_NEAR(d->second, px, 1) << "\"" << texto << "\" back at 100 %";
+    }
+    EXPECT_GT(comparados, 5);
+    if (tipo == TipoDeItem::serie) {
+      auto* serie = static_cast<SeriesDetailsScreen*>(tela);
+      EXPECT_EQ(serie->linhas().size(), 3u) << "the episodes are built again";
+      EXPECT_EQ(serie->selectedSeason(), 1);
+    }
+    navegacao_->voltar();
+    ASSERT_TRUE(esperar([&] { return navegacao_->semPaginas(); }, 3s));
+  }
 }
 
 // The movie page builds itself twice (the catalogue row, then the server's info) and swaps its

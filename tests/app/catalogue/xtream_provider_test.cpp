@@ -2,6 +2,7 @@
 // persistent cache in a temporary folder, the secure store on a vault file, the preferences on
 // a file, and a FakeClock for every wait and time limit.
 #include "tests/app/catalogue/xtream_provider_support.hpp"
+#include "tests/support/http_server.hpp"
 
 namespace narvo::catalogue {
 namespace {
@@ -409,6 +410,70 @@ TEST(NormalizeEpisodes, GroupsAListBySeasonAndKeepsAMap) {
   EXPECT_EQ(normalizeEpisodes(map), map);
   EXPECT_TRUE(normalizeEpisodes(EncodableValue()).empty());
   EXPECT_TRUE(normalizeEpisodes(EncodableValue("x")).empty());
+}
+
+// Seasons 2, 10 and 1 keep that order (a list's first appearance, a map's reply order), not the
+// text order "1", "10", "2" of the map that holds them.
+TEST(NormalizeEpisodes, SeasonsKeepTheOrderTheyComeIn) {
+  using engine::EncodableList;
+  using engine::EncodableMap;
+  using engine::EncodableValue;
+  auto episode = [](const char* id, std::int64_t season) {
+    return EncodableValue(EncodableMap{{"id", EncodableValue(id)}, {"season", EncodableValue(season)}});
+  };
+  const EncodableValue list = EncodableList{episode("a", 2), episode("b", 10), episode("c", 2), episode("d", 1)};
+  const EncodableValue map = normalizeEpisodes(list);
+  const std::vector<std::string> wanted = {"2", "10", "1"};
+  const struct {
+    const char* name;
+    EncodableValue value;
+    std::vector<std::string> keyOrder;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"a list", list, {}, wanted},
+      {"a map with the reply's order", map, wanted, wanted},
+      {"a map with a partial order", map, {"10"}, {"10", "1", "2"}},
+      {"a map with names it lacks", map, {"7", "2", "10", "1"}, wanted},
+      {"a map alone", map, {}, {"1", "10", "2"}},
+      {"nothing", EncodableValue(), wanted, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(seasonOrderOf(c.value, c.keyOrder), c.order) << c.name;
+  // The reader's view of a series info: its stored order, else the map's.
+  EncodableMap info{{"episodes", map}, {kSeasonOrderKey, EncodableValue(EncodableList{"2", "10", "1"})}};
+  EXPECT_EQ(seasonsInOrder(info), wanted);
+  info.erase(kSeasonOrderKey);
+  EXPECT_EQ(seasonsInOrder(info), (std::vector<std::string>{"1", "10", "2"}));
+}
+
+// A server's reply with seasons 2, 10, 1 (as an object and as a list): the series info gives
+// them in that order, and so does its cached copy.
+TEST_F(XtreamProviderTest, SeriesInfoKeepsTheSeasonOrderOfTheReplyAndItsCache) {
+  const std::string episodes = R"({"2": [{"id": "a", "season": 2}], "10": [{"id": "b", "season": 10}], )"
+                               R"("1": [{"id": "c", "season": 1}]})";
+  const std::string asList = R"([{"id": "a", "season": 2}, {"id": "b", "season": 10}, {"id": "c", "season": 1}])";
+  narvo::test::LoopbackServer objeto, lista;
+  objeto.on("GET", "/player_api.php", narvo::test::ScriptedReply{.body = R"({"info": {"name": "S"}, "episodes": )" + episodes + "}"});
+  lista.on("GET", "/player_api.php", narvo::test::ScriptedReply{.body = R"({"info": {"name": "S"}, "episodes": )" + asList + "}"});
+  start({account("a", objeto.baseUrl(), "user", "pass"), account("b", lista.baseUrl(), "user", "pass")});
+  const std::vector<std::string> wanted = {"2", "10", "1"};
+  for (const char* conta : {"a", "b"}) {
+    SCOPED_TRACE(conta);
+    provider->setActiveAccount(conta);
+    DetailsResult found = wait(provider->getSeriesInfo("7"));
+    ASSERT_TRUE(found.isSuccess());
+    ASSERT_TRUE(found.valueOrThrow());
+    EXPECT_EQ(seasonsInOrder(*found.valueOrThrow()), wanted);
+    EXPECT_EQ(found.valueOrThrow()->at("episodes").asMap().size(), 3u);
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] {
+      return fs::exists(home_.dataHome() / "content_cache" / ("xtream_series_info_" + std::string(conta) + "_7.json"));
+    }));
+    narvo::test::runMainLoopUntil([] { return false; }, 50ms);
+    DetailsResult again = wait(provider->getSeriesInfo("7"));
+    ASSERT_TRUE(again.isSuccess() && again.valueOrThrow());
+    EXPECT_EQ(seasonsInOrder(*again.valueOrThrow()), wanted) << "from the cache";
+  }
+  EXPECT_EQ(objeto.requestCount("/player_api.php"), 1u);
+  EXPECT_EQ(lista.requestCount("/player_api.php"), 1u);
 }
 
 TEST_F(XtreamProviderTest, SeriesInfoIsTriedThreeTimesStopsOnA4xxAndIsCached) {

@@ -347,6 +347,21 @@ TEST_F(DownloadControlsTest, SummaryParts) {
   EXPECT_TRUE(showPauseAll({paused, queued}));
 }
 
+// One episode label a language: the tile's badge is the message set's tag ("S1 · E2" in
+// English, as the series page, the rows and the player say it), the bare badge without a set.
+TEST_F(DownloadControlsTest, TheEpisodeTagIsTheMessageSetsLabel) {
+  const auto e = episode("e1", "s1", "Dark", 1, 2, 0, "Lies");
+  const struct {
+    const char* locale;
+    std::string tag;
+  } cases[] = {{"en", "S1 \u00B7 E2"}, {"pt", "T1 \u00B7 E2"}, {nullptr, "T01 E02"}};
+  for (const auto& c : cases) {
+    l10n::setCurrentLocalizations(c.locale ? l10n::lookupAppLocalizations(l10n::AppLocale(c.locale)) : nullptr);
+    EXPECT_EQ(episodeTag(e), c.tag) << (c.locale ? c.locale : "no set");
+    EXPECT_EQ(episodeTag(done("m", "movie", 0)), "");
+  }
+}
+
 TEST_F(DownloadControlsTest, TileTextsAndTheDeleteAllToasts) {
   auto e = episode("e1", "s1", "Dark", 1, 2, 0, "Lies");
   e.totalBytes = 2048;

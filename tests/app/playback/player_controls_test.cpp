@@ -124,6 +124,21 @@ TEST(PlayerTexts, Formatters) {
   EXPECT_EQ(formatSeasonEpisode(i), "T12 E104");
 }
 
+// In a language with a message set the next-episode card names an episode with the set's
+// label, the one the series page and the rows use; the bare form is only the fallback.
+TEST(PlayerTexts, TheEpisodeLabelIsTheMessageSetsInEnglish) {
+  PlaybackQueueItem i;
+  i.title = "Pilot";
+  i.seasonNumber = 1;
+  i.episodeNumber = 2;
+  auto en = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
+  ASSERT_TRUE(en);
+  EXPECT_EQ(formatSeasonEpisode(i, *en), "S1 \u00B7 E2");
+  EXPECT_EQ(formatSeasonEpisode(i, *en), en->seasonEpisodeShort("1", "2"));
+  i.episodeNumber.reset();
+  EXPECT_EQ(formatSeasonEpisode(i, *en), "Pilot");
+}
+
 TEST(PlayerTexts, SpeedStepsClampAndRound) {
   const std::tuple<double, double, double> casos[] = {
       {2.9, 0.25, 3.0}, {3.0, 0.25, 3.0}, {0.25, -0.25, 0.25}, {0.4, -0.25, 0.25},

@@ -203,6 +203,64 @@ TEST_F(TelasDasFontes, TheFormByKeyboardPasteAndAGoodAdd) {
   EXPECT_EQ(provider->accounts()[0].username(), "user");
 }
 
+// Tab and Shift+Tab walk the add form's fields and buttons in reading order and round again;
+// each stop shows the kit's focus mark (a field's focused box, a button's ring). The same form
+// takes a playlist link, so this is the link form's order too.
+TEST_F(TelasDasFontes, TabAndShiftTabWalkTheAddFormInReadingOrderWithTheRing) {
+  comProvedor({});
+  for (const bool primeira : {false, true}) {
+    SCOPED_TRACE(primeira ? "first source" : "another source");
+    ServerLoginScreen* tela =
+        primeira ? mostrar(new ServerLoginScreen({.isFirstSource = true, .onSkip = [] {}}))
+                 : mostrar(new ServerLoginScreen({.onBack = [] {}}));
+    tamanho(1280, 800);
+    auto* perfil = chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-perfil");
+    perfil->entrada().grab_focus();  // a screen pushed over another is not focused by its own map
+    ASSERT_TRUE(esperar([&] { return perfil->entrada().has_focus(); }, 2s));
+    // The focused widget, named by itself or by its nearest named ancestor, and whether it shows
+    // its focus mark.
+    auto foco = [&] {
+      Gtk::Widget* focado = janela_->get_focus();
+      bool marcado = false;
+      if (auto* entrada = dynamic_cast<Gtk::Entry*>(focado))
+        marcado = entrada->get_parent() && entrada->get_parent()->get_style_context()->has_class("foco");
+      for (Gtk::Widget* w = focado; w && !marcado; w = w->get_parent())
+        if (auto* area = dynamic_cast<ui_kit::AreaInterativaDesktop*>(w)) {
+          marcado = area->temAnelVisivel();
+          break;
+        }
+      for (Gtk::Widget* w = focado; w; w = w->get_parent()) {
+        const std::string nome = w->get_name();
+        if (!nome.empty() && nome.rfind("gtkmm", 0) != 0) return std::make_pair(nome, marcado);
+      }
+      return std::make_pair(std::string("nada"), marcado);
+    };
+    const std::string canto = primeira ? "botao-pular" : "botao-voltar";
+    // The password's reveal button sits inside its field.
+    const std::vector<std::string> ordem = {"campo-usuario",  "campo-senha",      "campo-senha", "campo-servidor",
+                                            "botao-colar",    "botao-adicionar",  canto,         "campo-perfil"};
+    std::vector<std::string> vistos;
+    for (std::size_t i = 0; i < ordem.size(); ++i) {
+      tecla("Tab");
+      auto [nome, marcado] = foco();
+      vistos.push_back(nome);
+      EXPECT_TRUE(marcado) << nome << ": no focus mark";
+      if (i == 4) capturar(std::string("login-tab-colar") + (primeira ? "-primeira" : ""));
+    }
+    EXPECT_EQ(vistos, ordem);
+    std::vector<std::string> deVolta;
+    for (std::size_t i = 0; i < ordem.size(); ++i) {
+      tecla("shift+Tab");
+      auto [nome, marcado] = foco();
+      deVolta.push_back(nome);
+      EXPECT_TRUE(marcado) << nome << ": no focus mark";
+    }
+    std::vector<std::string> inversa(ordem.rbegin() + 1, ordem.rend());
+    inversa.push_back(ordem.back());
+    EXPECT_EQ(deVolta, inversa);
+  }
+}
+
 TEST_F(TelasDasFontes, AnExpiredAddIsADoneAddWithAWayOn) {
   auto opcoes = catalogue::test::serverOptions();
   opcoes.accounts.push_back(FakeAccount{"old", "pw", "Expired"});

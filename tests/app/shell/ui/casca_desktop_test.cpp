@@ -218,23 +218,6 @@ TEST_F(CascaNaJanela, ALanguageChangeBuildsTheBarsAndTheShownPageAgainInTheNewTe
   EscopoDeProvedores::raiz().remover<core::SettingsProvider>();
 }
 
-// The text sizes of a page: the pixel height of each visible one-line label, by its text (the
-// first label with a text counts).
-std::map<std::string, int> alturasDosTextos(Gtk::Widget& pagina) {
-  std::vector<Gtk::Label*> rotulos;
-  ui_kit::test::allOf(&pagina, rotulos);
-  std::map<std::string, int> alturas;
-  for (auto* r : rotulos) {
-    if (!r->get_is_drawable() || r->get_text().empty()) continue;
-    auto layout = r->get_layout();
-    if (!layout || layout->get_line_count() != 1) continue;
-    int w = 0, h = 0;
-    layout->get_pixel_size(w, h);
-    alturas.emplace(r->get_text(), h);
-  }
-  return alturas;
-}
-
 // Every section at 100 %, 150 % and back at 100 %: the texts of each page grow by the zoom and
 // come back to their sizes, and the window keeps its size throughout.
 TEST_F(CascaNaJanela, EverySectionFollowsTheZoomBothWaysAndTheWindowKeepsItsSize) {
@@ -261,7 +244,7 @@ TEST_F(CascaNaJanela, EverySectionFollowsTheZoomBothWaysAndTheWindowKeepsItsSize
         ADD_FAILURE() << name(secao);
         continue;
       }
-      textos[secao] = alturasDosTextos(*pagina);
+      textos[secao] = ui_kit::test::alturasDosTextos(*pagina);
       capturar("casca-zoom-" + rodada + "-" + std::string(name(secao)));
       int w = 0, h = 0;
       janela_->get_size(w, h);

@@ -2,10 +2,12 @@
 // A real window under the test display's window manager, the root navigator in it, and real
 // keyboard and mouse input through xdotool.
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +50,23 @@ void allOf(Gtk::Widget* w, std::vector<T*>& out) {
   if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
   if (auto* c = dynamic_cast<Gtk::Container*>(w))
     for (auto* f : c->get_children()) allOf(f, out);
+}
+
+// The text sizes of a page: the pixel height of each drawn one-line label, by its text (the
+// first label with a text counts). A zoom test compares them.
+inline std::map<std::string, int> alturasDosTextos(Gtk::Widget& pagina) {
+  std::vector<Gtk::Label*> rotulos;
+  allOf(&pagina, rotulos);
+  std::map<std::string, int> alturas;
+  for (auto* r : rotulos) {
+    if (!r->get_is_drawable() || r->get_text().empty()) continue;
+    auto layout = r->get_layout();
+    if (!layout || layout->get_line_count() != 1) continue;
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    alturas.emplace(r->get_text(), h);
+  }
+  return alturas;
 }
 
 class KitGuiTest : public core::test::AsyncTest {
