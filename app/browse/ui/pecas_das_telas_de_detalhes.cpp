@@ -22,6 +22,7 @@
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/ui_kit/ui/sinopse_expansivel.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::browse {
 
@@ -131,7 +132,7 @@ void MolduraDosDetalhes::seguirAEscala() {
     if (std::abs(core::currentUiScale() - escala_) < 1e-9) return;
     construirVoltar();
     aoMudarDeEscala();
-  });
+  }, ui_kit::kDepoisDoEvento);
 }
 
 CabecalhoDosDetalhes::CabecalhoDosDetalhes(const ValoresDoCabecalho& v, double altura) {
