@@ -179,9 +179,10 @@ class Journey : public testing::Test {
     narvo::test::saveScreenScreenshot(fs::path(dir) / ("jornada_" + name + ".png"));
   }
 
-  // The player's window, whatever its title says (a playing title comes before the name).
+  // The player's window, whatever its title says (a playing title comes before the name). Only a
+  // mapped one: GTK's unmapped helper windows of the process can carry the same name.
   string windowId() {
-    string id = narvo::test::commandOutput({"xdotool", "search", "--name", "Narvo Player"});
+    string id = narvo::test::commandOutput({"xdotool", "search", "--onlyvisible", "--name", "Narvo Player"});
     return id.substr(0, id.find('\n'));
   }
   std::optional<Window> window() {
