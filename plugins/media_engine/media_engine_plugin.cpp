@@ -3,6 +3,7 @@
 #include <mpv/client.h>
 
 #include <clocale>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,11 @@ std::optional<std::string> probeMpvVersion() {
   if (!handle) return std::nullopt;
   mpv_set_option_string(handle.get(), "vo", "null");
   mpv_set_option_string(handle.get(), "ao", "null");
+  // No configuration files, scripts (each a Lua thread the core waits for when it ends) or
+  // input set-up: the answer is the same and the start-up does not wait ~80 ms for them.
+  for (const char* option : {"config", "load-scripts", "ytdl", "osc", "load-stats-overlay", "load-osd-console",
+                             "load-auto-profiles", "input-default-bindings", "input-terminal"})
+    mpv_set_option_string(handle.get(), option, "no");
   if (mpv_initialize(handle.get()) < 0) return std::nullopt;
   char* text = mpv_get_property_string(handle.get(), "mpv-version");
   if (!text) return std::nullopt;
