@@ -37,8 +37,9 @@ std::once_flag& loadOnce() {
 
 void load() {
   Functions& f = functions();
-  // Never closed: mpv cores live until exit.
-  void* library = dlopen(NARVO_MPV_SONAME, RTLD_NOW | RTLD_LOCAL);
+  // Never closed: mpv cores live until exit. Lazy binding, as the program loader bound it when
+  // it was linked: most functions of its libraries are never called.
+  void* library = dlopen(NARVO_MPV_SONAME, RTLD_LAZY | RTLD_LOCAL);
   if (!library) {
     const char* why = dlerror();
     std::fprintf(stderr, "narvo: cannot load %s: %s\n", NARVO_MPV_SONAME, why ? why : "unknown error");
