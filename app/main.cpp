@@ -24,6 +24,8 @@
 #include "app/shell/integracao_desktop.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/shell/ui/raiz_do_aplicativo.hpp"
+#include "engine/startup_trace.hpp"
+#include "engine/view.hpp"
 
 namespace {
 
@@ -58,6 +60,19 @@ void reportMainLoopStalls() {
       20);
 }
 
+// NARVO_STARTUP_TRACE set: the top-level window's first mapping is a start-up milestone.
+void traceWindowMapped() {
+  if (!engine::startupTraceOn()) return;
+  engine::View* view = engine::implicitView();
+  if (!view) return;
+  g_signal_connect(gtk_widget_get_toplevel(view->widget()), "map-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+                     engine::markStartup("window-mapped");
+                     return FALSE;
+                   }),
+                   nullptr);
+}
+
 core::Task<std::shared_ptr<bootstrap::AppServices>> inicializar() {
   bootstrap::BootstrapEnvironment env;
   env.iniciarJanela = [] { return shell::JanelaDesktop::instance().iniciar(); };
@@ -70,6 +85,7 @@ core::Task<void> narvoMain(std::vector<std::string> arguments) {
   // Catalogue picture paths like "/api/web/image/..." are served by the backend.
   content::setPictureBaseUrl(core::backendBaseUrl());
   co_await core::installSecureStorage();
+  engine::markStartup("secure-storage-installed");
   // The keyring self-test can take seconds when the keyring hangs; it runs meanwhile.
   core::startSecureStorageSelfTest();
   Glib::add_exception_handler(sigc::ptr_fun(&onSignalHandlerException));
@@ -84,7 +100,9 @@ core::Task<void> narvoMain(std::vector<std::string> arguments) {
     } catch (const core::TimeoutError&) {
     }
   }
+  engine::markStartup("version-checked");
   co_await shell::JanelaDesktop::instance().iniciar(core::startMinimized(arguments));
+  engine::markStartup("window-shown");
   if (std::getenv("APPIMAGE")) core::detach(shell::integrarAppImage(), "integrarAppImage");
   shell::runRootApp(inicializar);
 }
@@ -92,11 +110,13 @@ core::Task<void> narvoMain(std::vector<std::string> arguments) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int narvo_app_main(int argc, const char* const* argv) {
+  engine::markStartup("app-entered");
   core::markMainThread();
   Gtk::Main::init_gtkmm_internals();
   Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
   std::vector<std::string> arguments(argv, argv + argc);
   reportMainLoopStalls();
+  traceWindowMapped();
   core::detach(narvoMain(std::move(arguments)), "main");
   return 0;
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/startup_trace.hpp"
+
 namespace narvo::engine {
 
 namespace {
@@ -118,7 +120,9 @@ void View::fail(const std::string& message, int status) {
 
 void View::runApplication() {
   auto path = project_.applicationLibraryPath();
+  markStartup("app-library-loading");
   appLibrary_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  markStartup("app-library-loaded");
   if (!appLibrary_) {
     const char* why = dlerror();
     fail("cannot load the application library " + path.string() + ": " + (why ? why : "unknown error"));

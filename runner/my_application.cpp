@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/startup_trace.hpp"
 #include "engine/view.hpp"
 #include "runner/register_plugins.hpp"
 #include "runner/window_icon.hpp"
@@ -19,6 +20,7 @@ G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
 GtkWindow* my_application_get_window(MyApplication* self) { return self->window; }
 
 static void my_application_activate(GApplication* application) {
+  narvo::engine::markStartup("activated");
   MyApplication* self = MY_APPLICATION(application);
   if (self->window) {
     gtk_widget_show(GTK_WIDGET(self->window));
@@ -51,6 +53,7 @@ static void my_application_activate(GApplication* application) {
   gtk_widget_realize(GTK_WIDGET(window));
   // Stays hidden: the application shows the window when it is ready.
 
+  narvo::engine::markStartup("window-realized");
   register_plugins(view);
   gtk_widget_grab_focus(view->widget());
 }

@@ -28,6 +28,7 @@
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/ui_kit/images/imagem_decodificada.hpp"
+#include "engine/startup_trace.hpp"
 
 namespace narvo::bootstrap {
 
@@ -267,10 +268,13 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   Clock& clock = env.clock ? *env.clock : defaultClock();
 
   co_await runInBackground(initialiseDateFormatting);
+  engine::markStartup("date-formats-loaded");
   ui_kit::configureImageCache(ui_kit::kDecodedImageCacheImages, ui_kit::kDecodedImageCacheBytes);
   co_await prepareLocalStorage(env);
+  engine::markStartup("local-storage-ready");
   if (env.iniciarJanela) co_await env.iniciarJanela();
   co_await carregarPerfisDeBuffer(env, clock);
+  engine::markStartup("buffer-profiles-loaded");
 
   if (env.iniciarMonitorDeRede) detach(content::NetworkTypeMonitor::instance().start(), "NetworkTypeMonitor.start");
   // Not awaited: records logged before it has registered its handler are not reported.
@@ -286,6 +290,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   CargasLocais cargas =
       co_await withTimeout(carregarDadosLocais(env), kLimiteDosDadosLocais, kMensagemDadosLocaisLentos, clock);
 
+  engine::markStartup("local-loads-done");
   auto services = std::make_shared<AppServices>();
   services->settingsProvider = std::move(std::get<0>(cargas));
   services->xtreamProvider = std::move(std::get<1>(cargas));

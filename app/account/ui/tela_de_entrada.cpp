@@ -27,6 +27,7 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/pecas_de_formulario.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "engine/startup_trace.hpp"
 
 namespace narvo::account {
 
@@ -94,6 +95,7 @@ TelaDeEntrada::TelaDeEntrada(OpcoesDaTelaDeEntrada opcoes)
       linhaDaConfirmacao_(Gtk::ORIENTATION_VERTICAL, core::scaledPx(14)),
       aguardandoGoogle_(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(6)) {
   set_name("tela_de_entrada");
+  engine::markStartup("sign-in-building");
   if (!auth_) throw std::logic_error("TelaDeEntrada needs an AuthProvider in the provider scope");
   estado_ = std::make_unique<EntradaDeConta>(*auth_, opcoes.google);
   estado_->aoMudar = [this] { atualizar(); };
@@ -461,6 +463,7 @@ bool TelaDeEntrada::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->paint();
   // The children are laid out here, not by the box, so the box's own node has no size to draw.
   for (Gtk::Widget* filho : get_children()) propagate_draw(*filho, cr);
+  engine::markStartup("sign-in-painted");
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "engine/startup_trace.hpp"
 #include "engine/view.hpp"
 
 namespace narvo::shell {
@@ -76,6 +77,7 @@ void RaizDoAplicativo::mostrarErro(const std::string& texto) {
 
 void RaizDoAplicativo::mostrarAplicativo(std::shared_ptr<bootstrap::AppServices> servicos) {
   estado_ = Estado::pronto;
+  engine::markStartup("services-ready");
   // The start-up screens go as a whole: from here on the desktop frame owns the content.
   auto* app = Gtk::manage(new EscopoDeServicos(std::move(servicos)));
   add(*app, "aplicativo");
@@ -89,7 +91,9 @@ RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
   if (!view) throw std::logic_error("Bad state: the engine has no implicit view to attach the root to");
   // Before the theme styles anything: its first family, "RobotoWeb", comes from this file.
   carregarFontesDoAplicativo(view->project().bundleDirectory() / "data" / kArquivoDasFontes);
+  engine::markStartup("fonts-loaded");
   instalarTemaBase();
+  engine::markStartup("theme-installed");
   ui_kit::definirFormatadorDeNumero(formatarNumero);
   browse::instalarTelasDeDetalhes();
   // The binding follows the view's size, so breakpoints and pointer mapping see logical pixels.
@@ -104,6 +108,7 @@ RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
   // Owned by the view's widget tree for the rest of the run.
   auto* raiz = Gtk::manage(new RaizDoAplicativo(std::move(inicializar)));
   view->setContent(GTK_WIDGET(raiz->gobj()));
+  engine::markStartup("root-attached");
   return *raiz;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/ui_kit/rolagem_suave.hpp"
+#include "engine/startup_trace.hpp"
 
 namespace narvo::shell {
 
@@ -36,6 +37,7 @@ void TelaDeAbertura::on_unmap() {
 }
 
 void TelaDeAbertura::on_map() {
+  engine::markStartup("splash-mapped");
   Gtk::Box::on_map();
   // Only the first display fades in; hidden before its first frame, it fades again next time.
   if (tique_.ativo() || entradaComecou_) return;
