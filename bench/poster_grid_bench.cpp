@@ -5,7 +5,10 @@
 // with cards), then a scripted scroll driven from the frame clock: a slow stretch at 40 px per
 // tick, top to bottom and back at a fixed delta per tick, and (grid) jumps as a scroll-bar drag
 // makes them. Per-frame work is the time from the frame clock's before-paint to its after-paint;
-// the longest main-loop stall comes from a 1 ms timer probe.
+// the longest main-loop stall comes from a 1 ms timer probe. Goals: at `delta` per tick no frame
+// over 16 ms at p99 and none over 33 ms; at 40 px per tick none over 16 ms; RSS at most 10 % above
+// its figure once the first screenful of pictures is in, all through the scroll; first paint of
+// the 250,000 items within 50 ms.
 //   build/bench/poster_grid_bench [items] [baseline-items] [delta-px]
 #include <gtk/gtk.h>
 #include <gtkmm/adjustment.h>
@@ -30,6 +33,7 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
+#include "app/ui_kit/images/imagem_decodificada.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
@@ -59,6 +63,7 @@ struct Resultado {
   double paradaMaisLonga = 0;
   std::size_t celulasMin = 0, celulasMax = 0;
   long rssInicio = 0, rssMeio = 0, rssFim = 0;
+  long rssPrimeiraTela = 0, rssPico = 0;  // once the first screenful of pictures is in; the highest sample after
   std::size_t ligacoes = 0, transferencias = 0;
   int ticks = 0;
 };
@@ -162,6 +167,9 @@ void imprimir(const char* nome, std::size_t itens, const Resultado& r) {
   std::printf("  longest main-loop stall%8.1f ms\n", r.paradaMaisLonga);
   if (r.celulasMax) std::printf("  live cells min/max     %8zu / %zu\n", r.celulasMin, r.celulasMax);
   std::printf("  RSS start/mid/end      %8ld / %ld / %ld kB\n", r.rssInicio, r.rssMeio, r.rssFim);
+  if (r.rssPrimeiraTela)
+    std::printf("  RSS first screenful / peak of the scroll %ld / %ld kB (+%.1f %%)\n", r.rssPrimeiraTela, r.rssPico,
+                100.0 * double(r.rssPico - r.rssPrimeiraTela) / double(r.rssPrimeiraTela));
   if (r.ligacoes) std::printf("  cells bound            %8zu\n", r.ligacoes);
   std::printf("  picture transfers      %8zu started", r.transferencias);
   if (r.ligacoes) std::printf(", %zu requests dropped before they started", r.ligacoes - std::min(r.ligacoes, r.transferencias));
@@ -239,6 +247,7 @@ int main(int argc, char** argv) {
     rodarAte([&] { return quadros.trabalho.size() > antes && grade->celulasVivas() > 0; });
     g.primeiraPintura = ms(Clock::now() - t0);
     rodarPor(600);
+    g.rssPrimeiraTela = g.rssPico = bench::currentRssKb();
     quadros.trabalho.clear();
     quadros.fase.clear();
     g.celulasMin = g.celulasMax = grade->celulasVivas();
@@ -247,7 +256,9 @@ int main(int argc, char** argv) {
     rolar(*grade, grade->ajusteDoEixo(), delta, 300, 30, g, [&] {
       g.celulasMin = std::min(g.celulasMin, grade->celulasVivas());
       g.celulasMax = std::max(g.celulasMax, grade->celulasVivas());
-      if (!g.rssMeio && grade->deslocamento() > grade->extensaoMaxima() / 2) g.rssMeio = bench::currentRssKb();
+      const long rss = bench::currentRssKb();
+      g.rssPico = std::max(g.rssPico, rss);
+      if (!g.rssMeio && grade->deslocamento() > grade->extensaoMaxima() / 2) g.rssMeio = rss;
     });
     parada.stop();
     quadros.medindo = false;
@@ -257,6 +268,9 @@ int main(int argc, char** argv) {
     g.ligacoes = grade->ligacoes() - ligacoesAntes;
     rodarPor(500);
     g.rssFim = bench::currentRssKb();
+    g.rssPico = std::max(g.rssPico, g.rssFim);
+    std::printf("decoded-picture cache after the scroll: %zu pictures, %.1f MB\n", ui_kit::DecodedImageCache::shared().size(),
+                ui_kit::DecodedImageCache::shared().bytes() / 1e6);
     g.transferencias = servico()->fileService().startedTransfers() - transferenciasAntes;
     janela.remove();
     rodarPor(500);
@@ -311,6 +325,23 @@ int main(int argc, char** argv) {
   imprimir("Gtk::FlowBox baseline", itensDaBase, f);
   std::printf("ratios: first paint %.3fx the baseline's; p95 frame work %.2fx\n", g.primeiraPintura / f.primeiraPintura,
               percentil(g.quadros, 0.95) / std::max(1e-9, percentil(f.quadros, 0.95)));
+
+  // The goals: the fast stretches (down, bar jumps, up at `delta` per tick) and the slow one.
+  std::vector<double> rapidos, lentos;
+  for (std::size_t i = 0; i < g.quadros.size() && i < g.fases.size(); ++i) (g.fases[i] == 0 ? lentos : rapidos).push_back(g.quadros[i]);
+  const auto maximo = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+  bench::Goals metas;
+  const double p99Base = percentil(f.quadros, 0.99);
+  metas.check("fast scroll frame p99 (ms)", percentil(rapidos, 0.99) <= 16, "<= 16 ms", percentil(rapidos, 0.99),
+              p99Base, p99Base / std::max(1e-9, percentil(rapidos, 0.99)));
+  metas.check("fast scroll frame max (ms)", maximo(rapidos) <= 33, "<= 33 ms", maximo(rapidos), maximo(f.quadros),
+              maximo(f.quadros) / std::max(1e-9, maximo(rapidos)));
+  metas.check("slow scroll frame max (ms)", maximo(lentos) <= 16, "<= 16 ms", maximo(lentos), 16, 16 / std::max(1e-9, maximo(lentos)));
+  const double crescimento = g.rssPrimeiraTela ? 100.0 * double(g.rssPico - g.rssPrimeiraTela) / double(g.rssPrimeiraTela) : 0;
+  metas.check("RSS growth after 1st screen (%)", crescimento <= 10, "<= 10 %", crescimento, double(g.rssPrimeiraTela) / 1024,
+              0);
+  metas.check("first paint (ms)", g.primeiraPintura <= 50, "<= 50 ms", g.primeiraPintura, f.primeiraPintura,
+              f.primeiraPintura / std::max(1e-9, g.primeiraPintura));
   ui_kit::EscopoDeProvedores::raiz().remover<shell::PreferenciasDesktop>();
   std::fflush(stdout);
   std::_Exit(0);  // the baseline's 10,000 cards and their queued pictures need no orderly teardown

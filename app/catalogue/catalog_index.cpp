@@ -24,6 +24,7 @@ constexpr std::uint64_t searchRank(int tier) noexcept { return tier < 0 ? 8 : st
 bool indexContains(std::string_view text, std::string_view part) noexcept {
   if (part.empty()) return true;
   if (part.size() > text.size()) return false;
+  if (part.size() == 1) return std::memchr(text.data(), part[0], text.size()) != nullptr;
   // A name is short: a plain loop beats memmem's set-up.
   if (text.size() <= 64) {
     const char first = part[0];
@@ -290,10 +291,16 @@ struct KindPostings {
   }
 };
 
-// The rows (ranks) every kind kept for one query.
+// The rows (ranks) every kind kept for one query, and per kind the rows where a word begins
+// with each token's first bytes (bits by rank), which the next keystroke's unchanged tokens reuse.
 struct KeptRows {
   std::vector<std::string> tokens;
   std::vector<std::uint32_t> ranks[3];
+  struct StartBits {
+    std::uint32_t key;  // the first pair, or 0x10000 | the byte of a one-byte token
+    std::shared_ptr<const std::vector<std::uint64_t>> bits;
+  };
+  std::vector<StartBits> starts[3];
 };
 
 struct SearchPostings {
@@ -544,29 +551,60 @@ std::vector<std::uint32_t> candidateRanks(const detail::KindPostings& k, std::ui
   return out;
 }
 
+// Bits over the rows: the candidates (ranks) whose compact names hold the byte pairs of cq that
+// no token holds (all of them when every pair is a token's).
+[[gnu::noinline]] std::vector<std::uint64_t> rowsHoldingPairsOf(const detail::KindPostings& k, std::uint32_t rows,
+                                                               const std::vector<std::uint32_t>& ranks,
+                                                               const TierQuery& query) {
+  std::vector<std::uint32_t> left = ranks;
+  for (std::size_t i = 0; i + 1 < query.cq.size() && !left.empty(); ++i) {
+    const std::uint16_t pair = pairAt(query.cq, i);
+    const bool inToken = std::any_of(query.tokens.begin(), query.tokens.end(), [pair](std::string_view t) {
+      for (std::size_t j = 0; j + 1 < t.size(); ++j)
+        if (pairAt(t, j) == pair) return true;
+      return false;
+    });
+    if (inToken) continue;
+    if (const auto* list = k.find(pair)) intersectWith(left, k, *list);
+    else left.clear();
+  }
+  std::vector<std::uint64_t> bits((rows + 63) / 64 + 1, 0);  // never empty: made once
+  for (std::uint32_t x : left) bits[x / 64] |= std::uint64_t{1} << (x % 64);
+  return bits;
+}
+
 // The best 400 of the rows among the candidates that hold every token, graded in rank order.
 // Rank order is the order within a tier, so once 400 are kept a later row enters only with a
 // better tier than the worst kept one: below tier 2 that needs a prefix, which the walk tests on
 // the postings' own bytes before it reads the row; tier 0 kept throughout ends the walk.
+std::uint32_t startKeyOf(std::string_view token) noexcept {
+  return token.size() == 1 ? 0x10000u | static_cast<unsigned char>(token[0]) : pairAt(token, 0);
+}
+
+// The rows (bits by rank) where a word of the search name begins with the token's first pair
+// (with its byte, for a one-byte token).
+std::shared_ptr<const std::vector<std::uint64_t>> wordStartBits(const detail::KindPostings& k, std::uint32_t rows,
+                                                                 std::string_view t) {
+  auto bits = std::make_shared<std::vector<std::uint64_t>>((rows + 63) / 64, 0);
+  const auto set = [&b = *bits](std::uint32_t r) { b[r / 64] |= std::uint64_t{1} << (r % 64); };
+  const auto first = static_cast<std::uint16_t>(static_cast<unsigned char>(t[0]) << 8);
+  auto from = std::lower_bound(k.startLists.begin(), k.startLists.end(), first,
+                               [](const detail::KindPostings::List& l, std::uint16_t p) { return l.pair < p; });
+  for (; from != k.startLists.end() && (from->pair >> 8) == (first >> 8); ++from)
+    if (t.size() == 1 || from->pair == pairAt(t, 0)) forEachOf(k.startBytes, *from, set);
+  return bits;
+}
+
+// tokenStarts: wordStartBits of each token.
 std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const detail::KindPostings& k,
-                                        const std::vector<std::uint32_t>& ranks, const TierQuery& query) {
+                                        const std::vector<std::uint32_t>& ranks, const TierQuery& query,
+                                        const std::vector<const std::vector<std::uint64_t>*>& tokenStarts) {
   const detail::ItemTable& table = *b.table;
   const std::uint32_t rows = table.count;
   // The rows where every token may begin a word: tier 2 needs them.
   std::vector<std::uint64_t> wordStarts((rows + 63) / 64, ~std::uint64_t{0});
-  {
-    std::vector<std::uint64_t> bits(wordStarts.size());
-    const auto set = [&bits](std::uint32_t r) { bits[r / 64] |= std::uint64_t{1} << (r % 64); };
-    for (std::string_view t : query.tokens) {
-      std::fill(bits.begin(), bits.end(), 0);
-      const auto first = static_cast<std::uint16_t>(static_cast<unsigned char>(t[0]) << 8);
-      auto from = std::lower_bound(k.startLists.begin(), k.startLists.end(), first,
-                                   [](const detail::KindPostings::List& l, std::uint16_t p) { return l.pair < p; });
-      for (; from != k.startLists.end() && (from->pair >> 8) == (first >> 8); ++from)
-        if (t.size() == 1 || from->pair == pairAt(t, 0)) forEachOf(k.startBytes, *from, set);
-      for (std::size_t w = 0; w < bits.size(); ++w) wordStarts[w] &= bits[w];
-    }
-  }
+  for (const auto* bits : tokenStarts)
+    for (std::size_t w = 0; w < wordStarts.size(); ++w) wordStarts[w] &= (*bits)[w];
   const auto beginsWords = [&wordStarts](std::uint32_t r) { return (wordStarts[r / 64] >> (r % 64)) & 1; };
 
   std::vector<std::uint64_t> heap;  // (rank of the tier << 32 | row rank), worst on top
@@ -575,33 +613,38 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
   const std::uint32_t qMask = prefixMask(query.q.size()), qPrefix = prefixOf(query.q) & qMask;
   const std::uint32_t cqMask = prefixMask(query.cq.size()), cqPrefix = prefixOf(query.cq) & cqMask;
   // Tiers 0 and 1 need the name to begin with q, or the compact name with cq; tier 0 needs them
-  // equal, so their first four bytes equal (zeros past a shorter end) too.
+  // equal, so their first four bytes equal (zeros past a shorter end) too. A name that begins
+  // with q has a compact name that begins with cq, so the compact test holds for both rules:
+  // a shared tag ("[BR] ") passes the name's four bytes but not the compact name's.
   const auto mayPrefix = [&](std::uint32_t r) {
-    return (k.namePrefix[r] & qMask) == qPrefix || (compactRules && (k.compactPrefix[r] & cqMask) == cqPrefix);
+    return (k.compactPrefix[r] & cqMask) == cqPrefix && (compactRules || (k.namePrefix[r] & qMask) == qPrefix);
   };
   const auto mayEqual = [&](std::uint32_t r) {
-    return k.namePrefix[r] == qPrefix || (compactRules && k.compactPrefix[r] == cqPrefix);
+    return k.compactPrefix[r] == cqPrefix && (compactRules || k.namePrefix[r] == qPrefix);
   };
-  // First pass: the rows that can reach tier 2 or better. Second pass, only when fewer than 400
-  // of those did: the others, whose tier is 4 or worse.
-  for (int pass = 0; pass < 2; ++pass) {
-    const auto mayBeat = [&](std::uint64_t worst, std::uint32_t r) {
-      const bool early = mayPrefix(r) || beginsWords(r);
-      if (pass == 1) return !early;
-      if (worst == 1) return mayEqual(r);
-      return worst == 2 ? mayPrefix(r) : early;
-    };
+  // A row outside the first pass grades 3 or worse, and 3 to 5 need q inside the name or cq
+  // inside the compact name, so its compact name holds every byte pair of cq: the candidates
+  // that hold the pairs the tokens' own do not cover, as bits, made when first asked.
+  std::vector<std::uint64_t> holdsCq;
+  const auto mayHoldCq = [&](std::uint32_t r) {
+    if (holdsCq.empty()) holdsCq = rowsHoldingPairsOf(k, rows, ranks, query);
+    return (holdsCq[r / 64] >> (r % 64)) & 1;
+  };
+  // One pass over the candidates; mayBeat(worstKey, r) says whether row r may enter a heap
+  // whose top is worstKey (all ones while it is not full).
+  const auto walk = [&](auto&& mayBeat) {
     const std::size_t n = ranks.size();
     for (std::size_t i = 0; i < n; ++i) {
       const bool full = heap.size() == kMaxSearchResultsPerKind;
-      const std::uint64_t worst = full ? heap.front() >> 32 : 9;
+      const std::uint64_t worstKey = full ? heap.front() : ~std::uint64_t{0};
+      const std::uint64_t worst = full ? worstKey >> 32 : 9;
       if (worst == 0) break;
-      if (i + 2 * kFetchAhead < n && mayBeat(worst, ranks[i + 2 * kFetchAhead]))
+      if (i + 2 * kFetchAhead < n && mayBeat(worstKey, ranks[i + 2 * kFetchAhead]))
         RowAt(table, k.slotOfRank[ranks[i + 2 * kFetchAhead]]).fetchOffsets();
-      if (i + kFetchAhead < n && mayBeat(worst, ranks[i + kFetchAhead]))
+      if (i + kFetchAhead < n && mayBeat(worstKey, ranks[i + kFetchAhead]))
         RowAt(table, k.slotOfRank[ranks[i + kFetchAhead]]).fetchTexts();
       const std::uint32_t r = ranks[i];
-      if (!mayBeat(worst, r)) continue;
+      if (!mayBeat(worstKey, r)) continue;
       const RowAt row(table, k.slotOfRank[r]);
       const std::string_view name = row.name(), cn = row.compact();
       if (worst == 1 && !(name == query.q || (compactRules && cn == query.cq))) continue;
@@ -617,8 +660,23 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
         heap.pop_back();
       }
     }
-    if (heap.size() == kMaxSearchResultsPerKind && (heap.front() >> 32) <= 2) break;
-  }
+  };
+  // First pass: the rows that can reach tier 2 or better.
+  walk([&](std::uint64_t worstKey, std::uint32_t r) {
+    const std::uint64_t worst = worstKey >> 32;
+    if (worst == 1) return mayEqual(r);
+    return worst == 2 ? mayPrefix(r) : mayPrefix(r) || beginsWords(r);
+  });
+  // Second pass, unless 400 of tier 2 or better are in: the others, whose tier is 3 or worse. A
+  // row enters below the heap's top: a better tier, or the same tier at an earlier rank.
+  if (heap.size() < kMaxSearchResultsPerKind || (heap.front() >> 32) > 2)
+    walk([&](std::uint64_t worstKey, std::uint32_t r) {
+      if (mayPrefix(r) || beginsWords(r)) return false;
+      const std::uint64_t worst = worstKey >> 32;
+      const std::uint64_t need = r < static_cast<std::uint32_t>(worstKey) ? worst : worst - 1;
+      if (need < 3) return false;
+      return need > 5 || mayHoldCq(r);
+    });
   std::sort_heap(heap.begin(), heap.end());
   std::vector<ContentItem> out;
   out.reserve(heap.size());
@@ -1042,7 +1100,20 @@ CatalogSearchResult CatalogIndex::searchIn(const Build& build, std::string_view 
     for (int k = 0; k < 3; ++k) {
       kept->ranks[k] = candidateRanks(postings->kinds[k], build.kinds[k].table->count, tokens,
                                       narrowed ? &last->ranks[k] : nullptr);
-      *lists[k] = rankCandidates(build.kinds[k], postings->kinds[k], kept->ranks[k], tierQuery);
+      std::vector<const std::vector<std::uint64_t>*> tokenStarts;
+      for (std::string_view t : tokens) {
+        const std::uint32_t key = startKeyOf(t);
+        auto& mine = kept->starts[k];
+        auto found = std::find_if(mine.begin(), mine.end(), [key](const auto& s) { return s.key == key; });
+        if (found == mine.end() && last) {
+          auto before = std::find_if(last->starts[k].begin(), last->starts[k].end(), [key](const auto& s) { return s.key == key; });
+          if (before != last->starts[k].end()) found = mine.insert(mine.end(), *before);
+        }
+        if (found == mine.end())
+          found = mine.insert(mine.end(), {key, wordStartBits(postings->kinds[k], build.kinds[k].table->count, t)});
+        tokenStarts.push_back(found->bits.get());
+      }
+      *lists[k] = rankCandidates(build.kinds[k], postings->kinds[k], kept->ranks[k], tierQuery, tokenStarts);
     }
     std::lock_guard lock(build.search->mutex);
     build.search->last = std::move(kept);

@@ -119,16 +119,25 @@ PosterCardHoverActions::PosterCardHoverActions(std::function<void()> aoReproduzi
 PosterCardHoverActions::~PosterCardHoverActions() = default;
 
 void PosterCardHoverActions::definir(const std::string& titulo, bool favorito, bool temProgresso) {
-  titulo_.set_text(titulo);
-  reproduzir_->set_tooltip_text(legendaDeReproduzir(temProgresso));
-  favorito_->definirIcone(favouriteIcon(favorito));
-  favorito_->definirCorDoIcone(favorito ? std::optional<Cor>(ui_kit::paleta::vermelhoDaMarca) : std::nullopt);
-  favorito_->set_tooltip_text(favouriteCaption(favorito));
+  pedido_ = Conteudo{titulo, favorito, temProgresso};
+  if (visivel_) aplicar();
+}
+
+void PosterCardHoverActions::aplicar() {
+  if (aplicou_ && pedido_ == aplicado_) return;
+  aplicou_ = true;
+  aplicado_ = pedido_;
+  titulo_.set_text(aplicado_.titulo);
+  reproduzir_->set_tooltip_text(legendaDeReproduzir(aplicado_.temProgresso));
+  favorito_->definirIcone(favouriteIcon(aplicado_.favorito));
+  favorito_->definirCorDoIcone(aplicado_.favorito ? std::optional<Cor>(ui_kit::paleta::vermelhoDaMarca) : std::nullopt);
+  favorito_->set_tooltip_text(favouriteCaption(aplicado_.favorito));
 }
 
 void PosterCardHoverActions::mostrar(bool visivel) {
   if (visivel == visivel_) return;
   visivel_ = visivel;
+  if (visivel) aplicar();
   if (visivel) show();
   if (!get_mapped()) {
     tique_.parar();

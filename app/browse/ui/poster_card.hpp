@@ -49,6 +49,7 @@ class PosterCardHoverActions : public Gtk::Fixed {
   PosterCardHoverActions(std::function<void()> aoReproduzir, std::function<void()> aoFavoritar);
   ~PosterCardHoverActions() override;
 
+  // What the actions show; applied when they show (a card nobody hovers never lays them out).
   void definir(const std::string& titulo, bool favorito, bool temProgresso);
   void mostrar(bool visivel);
   bool visivel() const { return visivel_; }
@@ -62,6 +63,14 @@ class PosterCardHoverActions : public Gtk::Fixed {
   void on_size_allocate(Gtk::Allocation& a) override;
 
  private:
+  void aplicar();
+  struct Conteudo {
+    std::string titulo;
+    bool favorito = false, temProgresso = false;
+    bool operator==(const Conteudo&) const = default;
+  };
+  Conteudo pedido_, aplicado_;
+  bool aplicou_ = false;
   ui_kit::BotaoRedondoDesktop* reproduzir_;
   ui_kit::BotaoRedondoDesktop* favorito_;
   Gtk::Label titulo_;

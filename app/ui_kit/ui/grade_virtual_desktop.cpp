@@ -121,7 +121,9 @@ void VisaoDaGradeVirtual::recarregar() {
   esquecerMedidas();
   recalcular();
   configurarAjuste();
-  posicionar();
+  // The rows in view first; the overscan after the frame, so a new list's first paint waits
+  // for no card nobody sees yet.
+  posicionar(false);
   queue_resize();
 }
 
@@ -386,10 +388,14 @@ void VisaoDaGradeVirtual::get_preferred_height_for_width_vfunc(int, int& minimo,
 }
 
 void VisaoDaGradeVirtual::on_size_allocate(Gtk::Allocation& a) {
+  const auto antes = get_allocation();
   set_allocation(a);
   if (janela_) janela_->move_resize(a.get_x(), a.get_y(), a.get_width(), a.get_height());
-  // A new allocation or a cell that asked to be measured again (its content changed).
-  esquecerMedidas();
+  // Only another size measures every cell again. The same size comes back whenever a cell's
+  // text changes (a label queues a resize up to the window): newly bound cells are measured
+  // anyway, and a measured cell's size comes from the layout, its children laid out again by
+  // its own allocation.
+  if (antes.get_width() != a.get_width() || antes.get_height() != a.get_height()) esquecerMedidas();
   recalcular();
   configurarAjuste();
   posicionar();
