@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/content/picture_urls.hpp"
+#include "app/sources/picture_urls.hpp"
 #include "app/core/api/backend_url.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/task.hpp"
@@ -23,7 +23,7 @@
 #include "app/core/version/versao_exigida.hpp"
 #include "app/shell/integracao_desktop.hpp"
 #include "app/shell/janela_desktop.hpp"
-#include "app/shell/ui/raiz_do_aplicativo.hpp"
+#include "app/frame/ui/raiz_do_aplicativo.hpp"
 #include "engine/startup_trace.hpp"
 #include "engine/view.hpp"
 

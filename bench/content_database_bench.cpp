@@ -15,7 +15,7 @@
 
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/catalogue/search_text.hpp"
-#include "app/content/content_database.hpp"
+#include "app/catalogue_data/content_database.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/json_encoding.hpp"
 #include "bench/bench_support.hpp"

@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "app/catalogue/catalog_payload_decoder.hpp"
-#include "app/content/content_database.hpp"
-#include "app/content/content_preloader.hpp"
+#include "app/catalogue_data/content_database.hpp"
+#include "app/catalogue_data/content_preloader.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/when_all.hpp"
 #include "bench/bench_support.hpp"

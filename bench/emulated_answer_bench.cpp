@@ -12,9 +12,9 @@
 #include <fstream>
 
 #include "app/catalogue/emulated_player_api.hpp"
-#include "app/content/carregador_da_lista_m3u.hpp"
-#include "app/content/catalogo_m3u.hpp"
-#include "app/content/playlist_bytes.hpp"
+#include "app/sources/carregador_da_lista_m3u.hpp"
+#include "app/sources/catalogo_m3u.hpp"
+#include "app/sources/playlist_bytes.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/net/http_client.hpp"

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "app/content/epg_guide.hpp"
-#include "app/content/epg_service.hpp"
-#include "app/content/network_type_monitor.hpp"
+#include "app/sources/epg_guide.hpp"
+#include "app/sources/epg_service.hpp"
+#include "app/sources/network_type_monitor.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "bench/bench_support.hpp"
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "app/core/async/main_thread.hpp"
-#include "app/shell/estado_do_layout_desktop.hpp"
+#include "app/frame/estado_do_layout_desktop.hpp"
 #include "bench/bench_support.hpp"
 #include "bench/provider_rig.hpp"
 

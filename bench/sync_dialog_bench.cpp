@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "app/catalogue/xtream_provider.hpp"
-#include "app/content/atualizacao_de_conteudo.hpp"
-#include "app/content/content_database.hpp"
-#include "app/content/content_preloader.hpp"
+#include "app/catalogue_data/atualizacao_de_conteudo.hpp"
+#include "app/catalogue_data/content_database.hpp"
+#include "app/catalogue_data/content_preloader.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_locale.hpp"
 #include "app/l10n/app_localizations.hpp"
-#include "app/shell/ui/dialogo_de_sincronizacao.hpp"
+#include "app/frame/ui/dialogo_de_sincronizacao.hpp"
 #include "app/shell/ui/tema_base.hpp"
 #include "app/ui_kit/escopo_de_provedores.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"

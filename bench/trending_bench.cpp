@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/catalogue/catalog_payload_decoder.hpp"
-#include "app/content/trending.hpp"
+#include "app/catalogue_data/trending.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 #include "bench/bench_support.hpp"

@@ -11,8 +11,8 @@
 #include <iostream>
 #include <string>
 
-#include "app/content/epg_guide.hpp"
-#include "app/content/epg_service.hpp"
+#include "app/sources/epg_guide.hpp"
+#include "app/sources/epg_service.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/log_sanitizer.hpp"

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "app/content/carregador_da_lista_m3u.hpp"
-#include "app/content/playlist_bytes.hpp"
+#include "app/sources/carregador_da_lista_m3u.hpp"
+#include "app/sources/playlist_bytes.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"

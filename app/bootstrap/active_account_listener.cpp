@@ -1,6 +1,6 @@
 #include "app/bootstrap/active_account_listener.hpp"
 
-#include "app/content/epg_service.hpp"
+#include "app/sources/epg_service.hpp"
 
 namespace narvo::bootstrap {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/catalogue/xtream_account.hpp"
-#include "app/content/epg_service.hpp"
+#include "app/sources/epg_service.hpp"
 
 namespace narvo::bootstrap {
 

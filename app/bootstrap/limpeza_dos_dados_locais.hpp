@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/catalogue/xtream_provider.hpp"
-#include "app/content/content_database.hpp"
-#include "app/content/content_preloader.hpp"
-#include "app/content/epg_service.hpp"
+#include "app/catalogue_data/content_database.hpp"
+#include "app/catalogue_data/content_preloader.hpp"
+#include "app/sources/epg_service.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/errors/result.hpp"
 #include "app/core/storage/app_preferences.hpp"

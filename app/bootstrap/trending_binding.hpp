@@ -3,7 +3,7 @@
 // loaded movie or series list and clears it with the catalogue state. Main thread only; the
 // service outlives the provider.
 #include "app/catalogue/xtream_provider.hpp"
-#include "app/content/trending_service.hpp"
+#include "app/catalogue_data/trending_service.hpp"
 
 namespace narvo::bootstrap {
 

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "app/content/epg_service.hpp"
+#include "app/sources/epg_service.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/ui_kit/regras_das_pecas.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/catalogue/content_item.hpp"
-#include "app/content/epg_guide.hpp"
+#include "app/sources/epg_guide.hpp"
 #include "app/l10n/app_localizations.hpp"
 
 namespace narvo::content {

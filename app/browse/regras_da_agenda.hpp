@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/content/agenda_de_jogos.hpp"
+#include "app/catalogue_data/agenda_de_jogos.hpp"
 #include "app/core/errors/date_time.hpp"
 
 namespace narvo::l10n {

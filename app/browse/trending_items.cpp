@@ -4,7 +4,7 @@
 #include <set>
 
 #include "app/catalogue/xtream_provider.hpp"
-#include "app/content/trending_service.hpp"
+#include "app/catalogue_data/trending_service.hpp"
 #include "app/l10n/app_localizations.hpp"
 
 namespace narvo::browse {

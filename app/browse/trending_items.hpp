@@ -12,7 +12,7 @@
 
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/content_item.hpp"
-#include "app/content/trending.hpp"
+#include "app/catalogue_data/trending.hpp"
 #include "app/core/async/task.hpp"
 
 namespace narvo::catalogue {

@@ -8,8 +8,8 @@
 #include "app/catalogue/content_item_fields.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue/text_rules.hpp"
-#include "app/content/m3u_functions.hpp"
-#include "app/content/picture_urls.hpp"
+#include "app/sources/m3u_functions.hpp"
+#include "app/sources/picture_urls.hpp"
 #include "app/core/platform/ascii.hpp"
 
 namespace narvo::catalogue {

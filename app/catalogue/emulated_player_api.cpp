@@ -1,8 +1,8 @@
 #include "app/catalogue/emulated_player_api.hpp"
 
-#include "app/content/carregador_da_lista_m3u.hpp"
-#include "app/content/catalogo_m3u.hpp"
-#include "app/content/erro_da_lista_m3u.hpp"
+#include "app/sources/carregador_da_lista_m3u.hpp"
+#include "app/sources/catalogo_m3u.hpp"
+#include "app/sources/erro_da_lista_m3u.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/json_encoding.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/content/server_urls.hpp"
+#include "app/sources/server_urls.hpp"
 #include "app/core/net/http_transport.hpp"
 
 namespace narvo::catalogue {
@@ -14,7 +14,7 @@ namespace narvo::catalogue {
 // Host of the made-up base URL of link accounts; requests to it never reach the network.
 inline constexpr std::string_view kLinkAccountPseudoHost = "m3u.narvo.invalid";
 
-// The credentials query and the API base, shared with the guide (app/content/server_urls.hpp).
+// The credentials query and the API base, shared with the guide (app/sources/server_urls.hpp).
 using content::credentialsQuery;
 using content::xtreamApiBase;
 

@@ -2,7 +2,7 @@
 
 #include <unicode/uchar.h>
 
-#include "app/content/m3u_functions.hpp"
+#include "app/sources/m3u_functions.hpp"
 #include "app/core/platform/ascii.hpp"
 #include "app/core/platform/utf8.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "app/catalogue/emulated_player_api.hpp"
 #include "app/catalogue/player_api_urls.hpp"
-#include "app/content/carregador_da_lista_m3u.hpp"
+#include "app/sources/carregador_da_lista_m3u.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"

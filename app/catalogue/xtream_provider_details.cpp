@@ -6,7 +6,7 @@
 
 #include "app/catalogue/player_api_urls.hpp"
 #include "app/catalogue/xtream_provider.hpp"
-#include "app/content/carregador_da_lista_m3u.hpp"
+#include "app/sources/carregador_da_lista_m3u.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/json_decoding.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"

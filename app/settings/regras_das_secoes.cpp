@@ -9,7 +9,7 @@
 #include <set>
 
 #include "app/catalogue/uri_parts.hpp"
-#include "app/content/epg_service.hpp"
+#include "app/sources/epg_service.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/l10n/app_localizations.hpp"

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/content/erro_da_lista_m3u.hpp"
-#include "app/content/leitor_da_lista_m3u.hpp"
-#include "app/content/playlist_bytes.hpp"
+#include "app/sources/erro_da_lista_m3u.hpp"
+#include "app/sources/leitor_da_lista_m3u.hpp"
+#include "app/sources/playlist_bytes.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace narvo::content;

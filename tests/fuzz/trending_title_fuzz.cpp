@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/content/trending.hpp"
+#include "app/catalogue_data/trending.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/content/epg_guide.hpp"
+#include "app/sources/epg_guide.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

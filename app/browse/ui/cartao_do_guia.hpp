@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/content/epg_guide.hpp"
+#include "app/sources/epg_guide.hpp"
 
 namespace narvo::browse {
 

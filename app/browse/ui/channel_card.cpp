@@ -5,7 +5,7 @@
 
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/poster_card.hpp"
-#include "app/content/epg_service.hpp"
+#include "app/sources/epg_service.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/ui/botoes.hpp"

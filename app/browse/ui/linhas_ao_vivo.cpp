@@ -7,7 +7,7 @@
 
 #include "app/browse/programa_ao_vivo.hpp"
 #include "app/browse/ui/content_actions.hpp"
-#include "app/content/epg_service.hpp"
+#include "app/sources/epg_service.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/escopo_de_provedores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"

@@ -15,7 +15,7 @@
 
 #include "app/browse/ui/fatos_do_cartao.hpp"
 #include "app/catalogue/content_item.hpp"
-#include "app/content/epg_guide.hpp"
+#include "app/sources/epg_guide.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"

@@ -15,7 +15,7 @@
 #include "app/browse/ui/linhas_ao_vivo.hpp"
 #include "app/browse/ui/tela_ao_vivo_cheia.hpp"
 #include "app/catalogue/xtream_provider.hpp"
-#include "app/content/epg_service.hpp"
+#include "app/sources/epg_service.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "app/l10n/app_localizations.hpp"

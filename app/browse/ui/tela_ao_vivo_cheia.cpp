@@ -13,7 +13,7 @@
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/linhas_ao_vivo.hpp"
 #include "app/catalogue/xtream_provider.hpp"
-#include "app/content/epg_service.hpp"
+#include "app/sources/epg_service.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "app/library/content_progress_provider.hpp"

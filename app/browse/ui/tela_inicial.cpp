@@ -12,7 +12,7 @@
 #include "app/browse/ui/featured_carousel.hpp"
 #include "app/browse/ui/poster_card.hpp"
 #include "app/browse/ui/tela_do_catalogo.hpp"
-#include "app/content/trending_service.hpp"
+#include "app/catalogue_data/trending_service.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "app/l10n/app_localizations.hpp"

@@ -4,7 +4,7 @@
 #include "app/browse/ui/content_row.hpp"
 #include "app/browse/ui/poster_card.hpp"
 #include "app/catalogue/xtream_provider.hpp"
-#include "app/content/trending_service.hpp"
+#include "app/catalogue_data/trending_service.hpp"
 #include "app/l10n/app_localizations.hpp"
 
 namespace narvo::browse {

@@ -6,7 +6,7 @@
 
 #include "app/account/auth_provider.hpp"
 #include "app/catalogue/xtream_provider.hpp"
-#include "app/content/epg_service.hpp"
+#include "app/sources/epg_service.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/platform/standard_folders.hpp"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/content/picture_urls.hpp"
+#include "app/sources/picture_urls.hpp"
 
 namespace narvo::ui_kit {
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/content/picture_urls.hpp"
+#include "app/sources/picture_urls.hpp"
 #include "app/ui_kit/faces_dos_icones.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/ui_kit/images/iniciais_do_conteudo.hpp"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/content/epg_service.hpp"
-#include "app/content/network_type_monitor.hpp"
+#include "app/sources/epg_service.hpp"
+#include "app/sources/network_type_monitor.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 using namespace narvo;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/catalogue/player_api_urls.hpp"
-#include "app/content/carregador_da_lista_m3u.hpp"
-#include "app/content/catalogo_m3u.hpp"
+#include "app/sources/carregador_da_lista_m3u.hpp"
+#include "app/sources/catalogo_m3u.hpp"
 #include "app/core/cache/json_decoding.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/net/http_client.hpp"

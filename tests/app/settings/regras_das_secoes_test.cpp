@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/content/epg_service.hpp"
-#include "app/content/network_type_monitor.hpp"
+#include "app/sources/epg_service.hpp"
+#include "app/sources/network_type_monitor.hpp"
 #include "app/core/net/http_client.hpp"
 #include "app/l10n/ui_language.hpp"
 #include "app/library/download_item.hpp"

@@ -8,8 +8,8 @@
 #include <gtkmm/window.h>
 #include <sys/stat.h>
 
-#include "app/content/epg_service.hpp"
-#include "app/content/network_type_monitor.hpp"
+#include "app/sources/epg_service.hpp"
+#include "app/sources/network_type_monitor.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/net/http_client.hpp"
 #include "app/core/update/atualizacao_do_app.hpp"

@@ -1,0 +1,264 @@
+#include "app/catalogue_data/trending_service.hpp"
+
+#include <cstdlib>
+
+#include "app/core/cache/json_decoding.hpp"
+#include "app/core/cache/json_encoding.hpp"
+#include "app/core/errors/date_time.hpp"
+#include "app/core/log/log_record.hpp"
+#include "app/core/log/logger.hpp"
+
+namespace narvo::content {
+
+using core::Task;
+using engine::EncodableList;
+using engine::EncodableMap;
+using engine::EncodableValue;
+
+std::string trendingCacheKey(std::string_view type, std::string_view language) {
+  return "trending_cache_" + std::string(type) + "_" + std::string(language) + "_v2";
+}
+
+std::string trendingCacheTimeKey(std::string_view type, std::string_view language) {
+  return "trending_cache_time_" + std::string(type) + "_" + std::string(language) + "_v2";
+}
+
+std::string trendingLanguageOf(std::string_view localeName) {
+  if (localeName.size() < 2) return "en";
+  std::string out(localeName.substr(0, 2));
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+std::string systemLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* value = std::getenv(variable); value && *value) return value;
+  return {};
+}
+
+// ---- TrendingApi --------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<TrendingItem> readTrendingItems(const EncodableList& list) {
+  std::vector<TrendingItem> items;
+  items.reserve(list.size());
+  for (const EncodableValue& value : list) items.push_back(TrendingItem::fromJson(value));
+  return items;
+}
+
+}  // namespace
+
+TrendingApi::TrendingApi() : TrendingApi(Dependencies{}) {}
+
+TrendingApi::TrendingApi(Dependencies dependencies) : deps_(std::move(dependencies)) {
+  if (!deps_.api) deps_.api = []() -> core::ApiClient& { return core::ApiClient::instance(); };
+  if (!deps_.preferences) deps_.preferences = [] { return core::AppPreferences::instance(); };
+  if (!deps_.clock) deps_.clock = &core::defaultClock();
+  if (!deps_.localeName) deps_.localeName = systemLocaleName;
+}
+
+Task<std::vector<TrendingItem>> TrendingApi::fetchTrending(std::string type) {
+  std::string language = "en";
+  try {
+    language = trendingLanguageOf(deps_.localeName());
+  } catch (const std::exception&) {
+  }
+  const std::string cacheKey = trendingCacheKey(type, language);
+  const std::string timeKey = trendingCacheTimeKey(type, language);
+  core::AppPreferences* prefs = nullptr;
+  try {
+    prefs = co_await deps_.preferences();
+  } catch (const std::exception& error) {
+    core::Logger::error("Falha ao abrir as preferências", "TrendingApi.fetchTrending", error);
+  }
+  // A stored list under 24 h old (a time in the future counts as fresh) saves the request.
+  if (prefs) {
+    try {
+      const auto saved = prefs->getString(timeKey);
+      const auto when = saved ? core::tryParseDateTime(*saved) : std::nullopt;
+      const auto text = prefs->getString(cacheKey);
+      if (when && text && deps_.clock->wallNow() - *when < kTrendingListAge) {
+        EncodableValue stored = core::parseJsonValue(*text);
+        if (stored.is<EncodableList>()) co_return readTrendingItems(stored.asList());
+      }
+    } catch (const std::exception&) {
+      // an unreadable copy is asked for again
+    }
+  }
+  try {
+    std::string path = "/trending";
+    std::vector<std::pair<std::string, std::string>> query{{"type", type}};
+    core::HttpReply reply = co_await deps_.api().http().get(std::move(path), std::move(query));
+    if (reply.statusCode != 200 || !reply.data.is<EncodableMap>()) co_return std::vector<TrendingItem>{};
+    const EncodableValue* items = reply.data.find("items");
+    EncodableList list;
+    if (items && !items->isNull()) {
+      if (!items->is<EncodableList>()) co_return std::vector<TrendingItem>{};
+      list = items->asList();
+    }
+    std::vector<TrendingItem> out = readTrendingItems(list);
+    if (!out.empty() && prefs) {
+      prefs->setString(cacheKey, core::encodeJson(EncodableValue(std::move(list))));
+      prefs->setString(timeKey, core::localIsoTimestamp(deps_.clock->wallNow()));
+    }
+    co_return out;
+  } catch (const std::exception& error) {
+    // The error alone: a request's headers carry the session token.
+    core::Logger::error("Falha ao buscar títulos em alta", "TrendingApi.fetchTrending", error);
+  }
+  co_return std::vector<TrendingItem>{};
+}
+
+// ---- TrendingService ----------------------------------------------------------------------------
+
+namespace {
+
+std::vector<TrendingMatch> firstOf(const std::vector<TrendingMatch>& cached, std::size_t limit) {
+  if (cached.size() < limit) return cached;
+  return std::vector<TrendingMatch>(cached.begin(), cached.begin() + static_cast<std::ptrdiff_t>(limit));
+}
+
+}  // namespace
+
+TrendingService& TrendingService::instance() {
+  static TrendingService* service = new TrendingService();
+  return *service;
+}
+
+TrendingService::TrendingService(TrendingApi api) : api_(std::move(api)) {}
+
+Task<std::vector<TrendingMatch>> TrendingService::trendingMovies(std::string accountId, CatalogueSource catalogue,
+                                                                 std::size_t limit) {
+  return matches(&movies_, "movie", kTrendingMovieThreshold, std::move(accountId), std::move(catalogue), limit);
+}
+
+Task<std::vector<TrendingMatch>> TrendingService::trendingSeries(std::string accountId, CatalogueSource catalogue,
+                                                                 std::size_t limit) {
+  return matches(&series_, "tv", kTrendingSeriesThreshold, std::move(accountId), std::move(catalogue), limit);
+}
+
+void TrendingService::checkAccount(const std::string& accountId) {
+  if (accountId_ == accountId) return;
+  resetAll();
+  accountId_ = accountId;
+}
+
+Task<std::vector<TrendingMatch>> TrendingService::matches(KindState* kind, std::string type, double threshold,
+                                                          std::string accountId, CatalogueSource catalogue,
+                                                          std::size_t limit) {
+  checkAccount(accountId);
+  if (kind->cached) co_return firstOf(*kind->cached, limit);
+  while (kind->pending) {
+    Task<void> pending = *kind->pending;
+    try {
+      co_await std::move(pending);
+    } catch (...) {
+    }
+    if (accountId_ != accountId) co_return std::vector<TrendingMatch>{};
+    if (kind->cached) co_return firstOf(*kind->cached, limit);
+  }
+  core::Completer<void> done;
+  const std::uint64_t run = ++nextRun_;
+  const std::uint64_t generation = kind->generation;
+  kind->pending = done.task();
+  kind->pendingRun = run;
+  std::vector<TrendingMatch> out;
+  try {
+    TrendingRowsPtr rows = catalogue ? catalogue() : nullptr;
+    std::vector<TrendingItem> items;
+    if (kind->items) {
+      items = *kind->items;
+    } else {
+      items = co_await api_.fetchTrending(type);
+      // An empty list is held too: a failed fetch is not repeated until a reset.
+      if (kind->generation == generation && !kind->items) kind->items = items;
+    }
+    std::vector<TrendingMatch> found;
+    if (!items.empty()) {
+      if (kind->index && kind->generation == generation) {
+        found = matchTrendingItems(items, *kind->index, limit, threshold);
+      } else if (rows && !rows->empty()) {
+        TrendingIndexPtr own = co_await buildTrendingCatalogueIndex(rows);  // not kept
+        found = matchTrendingItems(items, *own, limit, threshold);
+      }
+    }
+    const bool current = kind->generation == generation;
+    if (found.size() < kTrendingFallbackBelow) {
+      if (!rows || rows->empty()) {
+        out = std::move(found);
+      } else {
+        out = trendingFallback(std::move(found), rows, limit);
+        if (current) kind->cached = out;
+      }
+    } else {
+      out = std::move(found);
+      if (current) kind->cached = out;
+    }
+  } catch (const std::exception& error) {
+    core::Logger::error("Falha ao montar títulos em alta", "TrendingService", error);
+    out.clear();
+  }
+  if (kind->pendingRun == run) kind->pending.reset();
+  done.complete();
+  co_return out;
+}
+
+void TrendingService::resetKind(KindState& kind, bool keepItems) {
+  kind.cached.reset();
+  kind.index.reset();
+  kind.pending.reset();
+  if (!keepItems) kind.items.reset();
+  ++kind.generation;
+}
+
+void TrendingService::resetAll() {
+  accountId_.reset();
+  resetKind(movies_, false);
+  resetKind(series_, false);
+  notifyListeners();
+}
+
+void TrendingService::resetMovies() {
+  resetKind(movies_, true);
+  notifyListeners();
+}
+
+void TrendingService::resetSeries() {
+  resetKind(series_, true);
+  notifyListeners();
+}
+
+void TrendingService::setIndex(KindState& kind, TrendingIndexPtr index, std::string accountId) {
+  checkAccount(accountId);
+  kind.index = std::move(index);
+  kind.cached.reset();
+  notifyListeners();
+}
+
+void TrendingService::setMovieIndex(TrendingIndexPtr index, std::string accountId) {
+  setIndex(movies_, std::move(index), std::move(accountId));
+}
+
+void TrendingService::setSeriesIndex(TrendingIndexPtr index, std::string accountId) {
+  setIndex(series_, std::move(index), std::move(accountId));
+}
+
+void TrendingService::feedIndex(TrendingRowsPtr rows, std::string kind, std::string accountId) {
+  if (kind != "movies" && kind != "series") return;
+  core::detach(buildAndSet(this, std::move(rows), std::move(kind), std::move(accountId)), "TrendingService.feedIndex");
+}
+
+Task<void> TrendingService::buildAndSet(TrendingService* self, TrendingRowsPtr rows, std::string kind,
+                                        std::string accountId) {
+  try {
+    TrendingIndexPtr index = co_await buildTrendingCatalogueIndex(std::move(rows));
+    if (kind == "movies") self->setMovieIndex(std::move(index), std::move(accountId));
+    else self->setSeriesIndex(std::move(index), std::move(accountId));
+  } catch (const std::exception&) {
+    // a missing index only means the next request builds its own
+  }
+}
+
+}  // namespace narvo::content

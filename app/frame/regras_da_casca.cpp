@@ -1,0 +1,63 @@
+#include "app/frame/regras_da_casca.hpp"
+
+namespace narvo::shell {
+
+const std::vector<ItemDaBarraLateral>& itensDaBarraLateral() {
+  static const std::vector<ItemDaBarraLateral> itens = {
+      {SecaoDesktop::inicio, "home_outlined", "home_rounded", "Ctrl+1"},
+      {SecaoDesktop::aoVivo, "live_tv_outlined", "live_tv_rounded", "Ctrl+2"},
+      {SecaoDesktop::filmes, "movie_outlined", "movie_rounded", "Ctrl+3"},
+      {SecaoDesktop::series, "video_collection_outlined", "video_collection_rounded", "Ctrl+4"},
+      {SecaoDesktop::jogos, "sports_soccer_outlined", "sports_soccer_rounded", "Ctrl+5"},
+      {SecaoDesktop::minhaLista, "bookmark_border_rounded", "bookmark_rounded", "Ctrl+6"},
+      {SecaoDesktop::downloads, "download_outlined", "download_rounded", "Ctrl+7"},
+      {SecaoDesktop::configuracoes, "settings_outlined", "settings_rounded", "Ctrl+,"},
+  };
+  return itens;
+}
+
+const ItemDaBarraLateral& itemDaSecao(SecaoDesktop secao) {
+  for (const auto& item : itensDaBarraLateral())
+    if (item.secao == secao) return item;
+  return itensDaBarraLateral().front();
+}
+
+std::string dicaDoItemRecolhido(const std::string& rotulo, const ItemDaBarraLateral& item) {
+  return rotulo + "   " + item.dica;
+}
+
+bool lateralExpandida(bool preferenciaAberta, double larguraLogica) {
+  return preferenciaAberta && larguraLogica >= kLarguraDaLateralAberta;
+}
+
+bool botaoDaLateralHabilitado(double larguraLogica) { return larguraLogica >= kLarguraDaLateralAberta; }
+
+bool botaoDaContaLargo(double larguraLogica) { return larguraLogica >= kLarguraDaContaLarga; }
+
+bool barraAbreABusca(const std::string& caractere, bool focoEmTexto, bool controleApertado) {
+  return caractere == "/" && !focoEmTexto && !controleApertado;
+}
+
+unsigned flagsDoBotaoDoMouse(unsigned botaoGdk) {
+  if (botaoGdk == 8) return kBotaoDeVoltar;
+  if (botaoGdk == 9) return kBotaoDeAvancar;
+  return 0;
+}
+
+void aplicarBotoesDoMouse(NavegacaoDesktop& navegacao, unsigned flags) {
+  if (flags & kBotaoDeVoltar) navegacao.voltar();
+  if (flags & kBotaoDeAvancar) navegacao.avancar();
+}
+
+CabecalhoDoMenuDaConta cabecalhoDoMenuDaConta(const std::optional<std::string>& nomeDaConta,
+                                              const std::optional<std::string>& email) {
+  CabecalhoDoMenuDaConta c;
+  const bool temEmail = email && !email->empty();
+  if (nomeDaConta && !nomeDaConta->empty()) c.titulo = *nomeDaConta;
+  else if (temEmail) c.titulo = *email;
+  else c.titulo = "Narvo Player";
+  if (temEmail) c.email = *email;
+  return c;
+}
+
+}  // namespace narvo::shell

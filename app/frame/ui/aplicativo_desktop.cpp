@@ -1,0 +1,257 @@
+#include "app/frame/ui/aplicativo_desktop.hpp"
+
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/window.h>
+
+#include "app/account/ui/portao_de_conta.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/api/api_client.hpp"
+#include "app/core/version/versao_exigida.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/library/downloads_provider.hpp"
+#include "app/shell/guarda_de_fechamento.hpp"
+#include "app/shell/janela_desktop.hpp"
+#include "app/frame/ui/atalhos_da_casca.hpp"
+#include "app/frame/ui/dialogo_de_atualizacao_do_app.hpp"
+#include "app/frame/ui/portao_da_casca.hpp"
+#include "app/frame/ui/tela_de_abertura.hpp"
+#include "app/shell/ui/tema_base.hpp"
+#include "app/shell/painel_de_atualizacao.hpp"
+#include "app/ui_kit/textos_do_kit.hpp"
+#include "app/ui_kit/ui/dialogo_desktop.hpp"
+
+namespace narvo::shell {
+
+namespace {
+// Every language, Arabic and Urdu included, is laid out left to right; the toolkit's own
+// binding would follow the script.
+void forcarEsquerdaParaDireita() { gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR); }
+
+// Whether the check left an update on offer (the screen's notice shows otherwise).
+core::Task<bool> verificarPeloPainel(std::shared_ptr<PainelDeAtualizacao> painel) {
+  co_await painel->verificarAgora();
+  co_return !painel->mostrarMensagem();
+}
+
+// The kit's few texts follow the interface language (the kit has no catalogue of its own).
+void aplicarTextosDoKit(const l10n::AppLocalizationsPtr& t) {
+  if (!t) return;
+  ui_kit::TextosDoKit k;
+  k.cancelar = t->cancelAction();
+  k.fechar = t->closeAction();
+  k.limpar = t->clearAction();
+  k.mostrarSenha = t->showPassword();
+  k.ocultarSenha = t->hidePassword();
+  ui_kit::definirTextosDoKit(std::move(k));
+}
+}  // namespace
+
+AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::shared_ptr<bootstrap::AppServices> servicos,
+                                     AmbienteDoAplicativo ambiente)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      acoes_(acoes ? std::move(acoes) : std::make_shared<AcoesDesktop>()),
+      servicos_(servicos ? std::move(servicos) : std::make_shared<bootstrap::AppServices>()),
+      ambiente_(std::move(ambiente)),
+      janela_(ambiente_.janela ? *ambiente_.janela : JanelaDesktop::instance()),
+      barra_(kTituloDaJanela) {
+  set_name("aplicativo-desktop");
+  localizacao_ = servicos_->settingsProvider
+                     ? std::make_unique<l10n::LocalizationController>(*servicos_->settingsProvider)
+                     : std::make_unique<l10n::LocalizationController>(std::string("auto"));
+  textosDoToolkit_ = std::make_unique<l10n::ToolkitLocaleBinding>(*localizacao_);
+  // After the toolkit binding, which listens first.
+  forcarEsquerdaParaDireita();
+  set_direction(Gtk::TEXT_DIR_LTR);
+  aplicarTextosDoKit(localizacao_->localizations());
+  ligacaoDoIdioma_ = ui_kit::Ligacao(*localizacao_, localizacao_->addListener([this] {
+    forcarEsquerdaParaDireita();
+    aplicarTextosDoKit(localizacao_->localizations());
+  }));
+
+  // The home view is the account gate; the frame hands it the splash and the signed-in view
+  // (the main shell takes that place when it joins).
+  account::ConstrutoresDoPortao construtores;
+  construtores.abertura = [] { return std::make_unique<TelaDeAbertura>(); };
+  construtores.conta = [](std::shared_ptr<AcoesDesktop> acoes) { return std::make_unique<PortaoDaCasca>(std::move(acoes)); };
+  navegador_.empurrar("inicio", std::make_unique<account::PortaoDeConta>(acoes_, std::move(construtores)),
+                      ui_kit::TransicaoDaPagina::nenhuma);
+
+  // The update dialog over the view that shows: the forced-update screen's own navigator while
+  // it stands in front, else the root navigator.
+  if (!ambiente_.mostrarDialogoDeAtualizacao && servicos_->atualizacao)
+    ambiente_.mostrarDialogoDeAtualizacao = [this, atualizacao = servicos_->atualizacao] {
+      OpcoesDoDialogoDeAtualizacao opcoes;
+      opcoes.sair = [this] { return janela_.aoPedirFechamento(); };
+      return mostrarDialogoDeAtualizacaoEm(navegadorVisivel(), atualizacao, std::move(opcoes));
+    };
+  // The settings' update row opens the same dialog.
+  acoes_->definirMostrarAtualizacao(ambiente_.mostrarDialogoDeAtualizacao);
+  BuildExigido& exigida = ambiente_.versaoExigida ? *ambiente_.versaoExigida : core::VersaoExigida::instance().exigida();
+  portao_ = std::make_unique<PortaoDeAtualizacaoObrigatoria>(navegador_, [this] { return construirTelaObrigatoria(); },
+                                                             exigida);
+  pack_start(barra_, Gtk::PACK_SHRINK);
+  pack_start(*portao_, Gtk::PACK_EXPAND_WIDGET);
+  navegador_.show_all();
+  portao_->show();
+
+  if (servicos_->preferenciasDesktop) {
+    zoomAplicado_ = servicos_->preferenciasDesktop->zoom();
+    auto* prefs = servicos_->preferenciasDesktop.get();
+    ligacaoDasPreferencias_ = ui_kit::Ligacao(*prefs, prefs->addListener([this] { aoMudarPreferencias(); }));
+  } else {
+    zoomAplicado_ = core::currentUiScale();
+  }
+
+  signal_hierarchy_changed().connect(sigc::mem_fun(*this, &AplicativoDesktop::aoMudarDeJanela));
+  core::detach(janela_.definirTitulo(kTituloDaJanela), "AplicativoDesktop");
+
+  // The close guard first, then the update prompt (the update service joins later).
+  janela_.definirGuardaDeFechamento([this, montado = montado_.token()] {
+    FonteDoFechamento fonte;
+    fonte.montado = [montado] { return montado.alive(); };
+    fonte.downloadsAtivos = [] {
+      library::DownloadsProvider* fila = library::DownloadsProvider::instance();
+      return fila ? static_cast<int>(fila->activeItems().size()) : 0;
+    };
+    fonte.confirmarSaida = [this, montado] {
+      return montado && servicos_->preferenciasDesktop && servicos_->preferenciasDesktop->confirmarSaida();
+    };
+    fonte.perguntar = [this, montado](int ativos) -> core::Task<bool> {
+      if (!montado) return core::Task<bool>::fromValue(true);
+      l10n::AppLocalizationsPtr textos = localizacao_->localizations();
+      if (!textos) textos = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
+      const l10n::AppLocalizations& t = *textos;
+      ui_kit::OpcoesDaConfirmacao opcoes;
+      opcoes.icone = "warning_amber";
+      opcoes.destrutivo = true;
+      return ui_kit::mostrarConfirmacao(navegadorVisivel(), t.quitWithDownloadsRunning(), t.downloadsStillRunning(ativos),
+                                        t.quitAction(), opcoes);
+    };
+    return podeFecharJanela(std::move(fonte));
+  });
+
+  auto atualizacao = servicos_->atualizacao;
+  FonteDoAvisoDeAtualizacao fonte;
+  fonte.disponivel = ambiente_.atualizacaoDisponivel;
+  // While the forced-update screen shows, it offers the update itself (one dialog, not two).
+  if (!fonte.disponivel && atualizacao)
+    fonte.disponivel = [this, atualizacao] {
+      return atualizacao->fase() == core::FaseDaAtualizacao::disponivel && !portao_->mostrandoTela();
+    };
+  fonte.mostrarDialogo = ambiente_.mostrarDialogoDeAtualizacao;
+  fonte.montado = [montado = montado_.token()] { return montado.alive(); };
+  fonte.navegadorPronto = [this] { return navegador_.get_realized(); };
+  fonte.navegadorPodeVoltar = [this] { return navegador_.quantidadeDePaginas() > 1 || navegador_.temModal(); };
+  fonte.depoisDoQuadro = [](std::function<void()> depois) {
+    Glib::signal_idle().connect_once(std::move(depois), GDK_PRIORITY_REDRAW + 10);
+  };
+  aviso_ = std::make_unique<AvisoDeAtualizacao>(std::move(fonte));
+  // Pops and removals on the root navigator: a page leaving the stack, a modal route leaving
+  // the overlay.
+  conexoesDasRotas_[0] = navegador_.signal_remove().connect([this](Gtk::Widget*) { aoMudarAtualizacao(); });
+  if (auto* pilha = dynamic_cast<Gtk::Container*>(navegador_.get_child()))
+    conexoesDasRotas_[1] = pilha->signal_remove().connect([this](Gtk::Widget*) { aoMudarAtualizacao(); });
+
+  if (atualizacao) {
+    ligacaoDaAtualizacao_ = ui_kit::Ligacao(*atualizacao, atualizacao->addListener([this] { aoMudarAtualizacao(); }));
+    // The first check is counted from when the main view is first shown.
+    signal_map().connect([this, atualizacao] {
+      if (consultaAgendada_) return;
+      consultaAgendada_ = true;
+      atualizacao->agendarPrimeiraConsulta();
+    });
+  }
+}
+
+AplicativoDesktop::~AplicativoDesktop() {
+  montado_.revoke();
+  // The navigator's pages and routes go with it: no prompt for those removals.
+  for (auto& c : conexoesDasRotas_) c.disconnect();
+  ligacaoDaAtualizacao_ = {};
+  conexaoDaJanela_.disconnect();
+  janela_.definirGuardaDeFechamento({});
+  acoes_->definirMostrarAtualizacao({});
+}
+
+std::unique_ptr<Gtk::Widget> AplicativoDesktop::construirTelaObrigatoria() {
+  if (ambiente_.atualizarAgora) return std::make_unique<TelaDeAtualizacaoObrigatoria>(*ambiente_.atualizarAgora, true);
+  if (!servicos_->atualizacao) return std::make_unique<TelaDeAtualizacaoObrigatoria>(AcaoDeAtualizar{});
+  FonteDoPainelDeAtualizacao fonte;
+  fonte.servico = servicos_->atualizacao;
+  fonte.checkOnline = ambiente_.checkOnline ? ambiente_.checkOnline : [] { return core::ApiClient::instance().checkOnline(); };
+  fonte.mostrarDialogo = ambiente_.mostrarDialogoDeAtualizacao;
+  auto painel = std::make_shared<PainelDeAtualizacao>(std::move(fonte));
+  // The screen owns its state: when the screen goes, the state stops touching anything.
+  auto dono = std::shared_ptr<void>(nullptr, [painel](void*) { painel->encerrar(); });
+  AcaoDeAtualizar acao = [painel, dono] { return verificarPeloPainel(painel); };
+  auto texto = [painel, localizacao = localizacao_.get()] {
+    auto t = localizacao->localizations();
+    return painel->textoDaMensagem(t ? *t : *l10n::lookupAppLocalizations(l10n::AppLocale("en")));
+  };
+  return std::make_unique<TelaDeAtualizacaoObrigatoria>(std::move(acao), true, std::move(texto));
+}
+
+ui_kit::NavegadorDesktop* AplicativoDesktop::navegadorVisivel() {
+  if (portao_)
+    if (auto* tela = portao_->navegadorDaTela()) return tela;
+  return &navegador_;
+}
+
+void AplicativoDesktop::aoMudarPreferencias() {
+  // Only the zoom re-lays the frame out; other desktop preferences leave it as it is.
+  const double zoom = servicos_->preferenciasDesktop->zoom();
+  if (zoom == zoomAplicado_) return;
+  zoomAplicado_ = zoom;
+  seguirZoomNoTema();
+  queue_resize();
+}
+
+ui_kit::MetricasDaMidia AplicativoDesktop::metricas() const {
+  ui_kit::MetricasDaMidia janela;
+  const Gtk::Widget* topo = get_toplevel();
+  const Gtk::Widget* base = topo && topo->get_is_toplevel() ? topo : this;
+  janela.largura = base->get_allocated_width();
+  janela.altura = base->get_allocated_height();
+  janela.razaoDePixels = get_scale_factor();
+  janela.escalaDeTexto = std::make_shared<ui_kit::EscalaLinear>(ui_kit::fatorDeTextoDaPlataforma());
+  return ui_kit::aplicarZoom(janela, zoomAplicado_);
+}
+
+bool AplicativoDesktop::executar(IntencaoDaJanela intencao) {
+  auto* prefs = servicos_->preferenciasDesktop.get();
+  switch (intencao) {
+    case IntencaoDaJanela::telaCheia:
+      core::detach(janela_.alternarTelaCheia(), "IntencaoTelaCheia");
+      return true;
+    case IntencaoDaJanela::aumentarZoom:
+      if (!prefs) return false;
+      core::detach(prefs->aumentarZoom(), "IntencaoAumentarZoom");
+      return true;
+    case IntencaoDaJanela::diminuirZoom:
+      if (!prefs) return false;
+      core::detach(prefs->diminuirZoom(), "IntencaoDiminuirZoom");
+      return true;
+    case IntencaoDaJanela::zoomPadrao:
+      if (!prefs) return false;
+      core::detach(prefs->zoomPadrao(), "IntencaoZoomPadrao");
+      return true;
+  }
+  return false;
+}
+
+void AplicativoDesktop::aoMudarDeJanela(Gtk::Widget*) {
+  conexaoDaJanela_.disconnect();
+  if (auto* topo = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+    // After the window's own handling: the focused control and its ancestors (option lists,
+    // the player) had their turn. Dialogs are modal routes in this window, so they are covered.
+    conexaoDaJanela_ = topo->signal_key_press_event().connect(sigc::mem_fun(*this, &AplicativoDesktop::teclaNaJanela), true);
+  }
+}
+
+bool AplicativoDesktop::teclaNaJanela(GdkEventKey* evento) {
+  auto intencao = intencaoDaTecla(evento->keyval, modificadoresDoEvento(evento->state));
+  return intencao && executar(*intencao);
+}
+
+}  // namespace narvo::shell

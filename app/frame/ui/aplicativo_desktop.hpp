@@ -1,0 +1,103 @@
+#pragma once
+// The desktop frame every screen lives in once the services are up: the message set of the
+// interface-language setting, left-to-right layout in every language, the window's keys (full
+// screen and zoom) on every page, the background, the title-bar row, the forced-update gate and
+// the UI zoom, around the root navigator.
+#include <gtkmm/box.h>
+
+#include <memory>
+#include <optional>
+
+#include "app/bootstrap/bootstrap.hpp"
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/l10n/localization_controller.hpp"
+#include "app/l10n/ui/toolkit_locale.hpp"
+#include "app/shell/acoes_desktop.hpp"
+#include "app/shell/aviso_de_atualizacao.hpp"
+#include "app/shell/mapa_de_atalhos_da_janela.hpp"
+#include "app/frame/ui/barra_de_titulo_desktop.hpp"
+#include "app/frame/ui/portao_de_atualizacao_obrigatoria.hpp"
+#include "app/frame/ui/tela_de_atualizacao_obrigatoria.hpp"
+#include "app/ui_kit/aplicar_zoom.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+
+namespace narvo::shell {
+
+class JanelaDesktop;
+
+// What the frame reaches outside the services; tests replace parts of it.
+struct AmbienteDoAplicativo {
+  JanelaDesktop* janela = nullptr;        // JanelaDesktop::instance() when null
+  BuildExigido* versaoExigida = nullptr;  // VersaoExigida::instance().exigida() when null
+  // The forced-update screen's check; when absent, PainelDeAtualizacao over the services' update
+  // service, else none (the button is disabled).
+  std::optional<AcaoDeAtualizar> atualizarAgora;
+  // Whether an update is offered; when empty, the update service's phase is `disponivel`.
+  std::function<bool()> atualizacaoDisponivel;
+  // The update dialog (its task completes when it closes); DialogoDeAtualizacaoDoApp over the
+  // services' update service when empty.
+  std::function<core::Task<void>()> mostrarDialogoDeAtualizacao;
+  // The backend's "/version" check; ApiClient::instance().checkOnline when empty.
+  std::function<core::Task<bool>()> checkOnline;
+};
+
+// Main thread. Created once the start-up succeeded; lives until the window goes. While it exists
+// it is the window's close guard and withdraws the guard when destroyed.
+class AplicativoDesktop : public Gtk::Box {
+ public:
+  AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::shared_ptr<bootstrap::AppServices> servicos,
+                    AmbienteDoAplicativo ambiente = {});
+  ~AplicativoDesktop() override;
+
+  const bootstrap::AppServices& servicos() const { return *servicos_; }
+  AcoesDesktop& acoes() { return *acoes_; }
+  l10n::LocalizationController& localizacao() { return *localizacao_; }
+  // The root navigator: pages, dialogs, menus and the one toast of the application.
+  ui_kit::NavegadorDesktop& navegador() { return navegador_; }
+  PortaoDeAtualizacaoObrigatoria& portao() { return *portao_; }
+  BarraDeTituloDesktop& barraDeTitulo() { return barra_; }
+
+  // The zoom the frame was last laid out with (the desktop preference's).
+  double zoomAplicado() const { return zoomAplicado_; }
+  // What the screens see of the window at that zoom (aplicarZoom over the window's metrics).
+  ui_kit::MetricasDaMidia metricas() const;
+
+  // The update prompt; run on every change of the update service (and after root pops).
+  void aoMudarAtualizacao() { aviso_->aoMudarAtualizacao(); }
+  bool dialogoDeAtualizacaoAberto() const { return aviso_->dialogoDeAtualizacaoAberto(); }
+
+  // Runs a window intent as the key map does; false when it has nothing to act on.
+  bool executar(IntencaoDaJanela intencao);
+  // Where dialogs of the frame go: the forced-update screen's navigator while it shows, else
+  // the root navigator.
+  ui_kit::NavegadorDesktop* navegadorVisivel();
+
+ private:
+  void aoMudarDeJanela(Gtk::Widget* anterior);
+  bool teclaNaJanela(GdkEventKey* evento);
+  void aoMudarPreferencias();
+  std::unique_ptr<Gtk::Widget> construirTelaObrigatoria();
+
+  std::shared_ptr<AcoesDesktop> acoes_;
+  std::shared_ptr<bootstrap::AppServices> servicos_;
+  AmbienteDoAplicativo ambiente_;
+  JanelaDesktop& janela_;
+  std::unique_ptr<l10n::LocalizationController> localizacao_;
+  std::unique_ptr<l10n::ToolkitLocaleBinding> textosDoToolkit_;
+  BarraDeTituloDesktop barra_;
+  ui_kit::NavegadorDesktop navegador_{true};
+  std::unique_ptr<PortaoDeAtualizacaoObrigatoria> portao_;
+  std::unique_ptr<AvisoDeAtualizacao> aviso_;
+  double zoomAplicado_ = 1.0;
+  ui_kit::Ligacao ligacaoDasPreferencias_;
+  ui_kit::Ligacao ligacaoDoIdioma_;
+  ui_kit::Ligacao ligacaoDaAtualizacao_;
+  bool consultaAgendada_ = false;
+  sigc::connection conexaoDaJanela_;
+  sigc::connection conexoesDasRotas_[2];
+  // Cleared on destruction: a close request or a read still in flight then sees no frame.
+  core::LifetimeGuard montado_;
+};
+
+}  // namespace narvo::shell

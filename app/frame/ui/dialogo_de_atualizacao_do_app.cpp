@@ -1,0 +1,252 @@
+#include "app/frame/ui/dialogo_de_atualizacao_do_app.hpp"
+
+#include <glibmm/main.h>
+#include <glibmm/ustring.h>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_locale.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/shell/janela_desktop.hpp"
+#include "app/shell/painel_de_atualizacao.hpp"
+#include "app/ui_kit/formatar_tamanho.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
+
+namespace narvo::shell {
+
+namespace {
+using core::FaseDaAtualizacao;
+using ui_kit::paleta::textoApagado;
+using ui_kit::paleta::textoClaro;
+using ui_kit::paleta::textoSuave;
+
+l10n::AppLocalizationsPtr textosDaAtualizacao() {
+  auto t = l10n::currentLocalizations();
+  return t ? t : l10n::lookupAppLocalizations(l10n::AppLocale("en"));
+}
+
+void textoQueQuebra(Gtk::Label& rotulo) {
+  rotulo.set_xalign(0);
+  rotulo.set_line_wrap(true);
+  rotulo.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  rotulo.set_max_width_chars(1);
+}
+
+ui_kit::OpcoesDoDialogo opcoesDoQuadro(const core::AtualizacaoDoApp& servico, Gtk::Widget* conteudo) {
+  auto t = textosDaAtualizacao();
+  ui_kit::OpcoesDoDialogo d;
+  d.titulo = t->updateAvailableTitle();
+  if (servico.manifesto()) d.subtitulo = t->updateVersionAvailable(servico.manifesto()->versionName);
+  d.conteudo = conteudo;
+  d.larguraMaxima = 500;
+  d.icone = "system_update_alt";
+  d.fechaComEscape = false;
+  d.botaoDeFechar = false;
+  d.onClose = [] {};  // no close request leaves this dialog
+  return d;
+}
+}  // namespace
+
+CaixaDeNotas::CaixaDeNotas(const std::string& rotulo, const std::string& notas) : dentro_(Gtk::ORIENTATION_VERTICAL) {
+  set_name("caixa-de-notas");
+  ui_kit::estiloProprio(*this, "background-color: " + ui_kit::hex(0x25252E).css() + "; border: " +
+                                   std::to_string(core::scaledPx(1)) + "px solid " + ui_kit::branco(0.08).css() +
+                                   "; border-radius: " + std::to_string(core::scaledPx(12)) + "px;");
+  rolagem_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  rolagem_.set_min_content_height(core::scaledPx(40));
+  rolagem_.set_max_content_height(core::scaledPx(190));
+  dentro_.set_margin_left(core::scaledPx(16));
+  dentro_.set_margin_top(core::scaledPx(14));
+  dentro_.set_margin_right(core::scaledPx(8));
+  dentro_.set_margin_bottom(core::scaledPx(14));
+  rotulo_.set_xalign(0);
+  ui_kit::estiloDoTexto(rotulo_, textoSuave, 12, 600);
+  notas_.set_margin_top(core::scaledPx(8));
+  textoQueQuebra(notas_);
+  notas_.set_selectable(false);
+  ui_kit::estiloDoTexto(notas_, textoSuave, 13.5);
+  dentro_.pack_start(rotulo_, Gtk::PACK_SHRINK);
+  dentro_.pack_start(notas_, Gtk::PACK_SHRINK);
+  rolagem_.add(dentro_);
+  pack_start(rolagem_, true, true);
+  definir(rotulo, notas);
+}
+
+void CaixaDeNotas::on_size_allocate(Gtk::Allocation& alocacao) {
+  Gtk::Box::on_size_allocate(alocacao);
+  // A scrolled window asks its content's height without the width; the notes' height at the
+  // width they really get decides the box's (at most 190 px, then they scroll).
+  int minimo = 0, natural = 0;
+  dentro_.get_preferred_height_for_width(std::max(1, alocacao.get_width()), minimo, natural);
+  const int altura = std::min(natural, core::scaledPx(190));
+  if (altura > 0 && altura != rolagem_.get_min_content_height()) {
+    Glib::signal_idle().connect_once(
+        sigc::track_obj([this, altura] { rolagem_.set_min_content_height(altura); }, *this), ui_kit::kDepoisDoEvento);
+  }
+}
+
+void CaixaDeNotas::definir(const std::string& rotulo, const std::string& notas) {
+  rotulo_.set_text(Glib::ustring(rotulo).uppercase());
+  notas_.set_text(notas);
+}
+
+ConteudoDaAtualizacao::ConteudoDaAtualizacao() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+  set_name("conteudo-da-atualizacao");
+  ui_kit::estiloDoTexto(baixando, textoClaro, 13.5, 500);
+  textoQueQuebra(baixando);
+  baixando.set_margin_bottom(core::scaledPx(12));
+  progresso.set_xalign(0);
+  progresso.set_margin_top(core::scaledPx(8));
+  ui_kit::estiloDoTexto(progresso, textoApagado, 12);
+  download.pack_start(baixando, Gtk::PACK_SHRINK);
+  download.pack_start(barraDoDownload, Gtk::PACK_SHRINK);
+  download.pack_start(progresso, Gtk::PACK_SHRINK);
+
+  ui_kit::estiloDoTexto(instalando, textoClaro, 13.5, 500);
+  textoQueQuebra(instalando);
+  instalando.set_margin_bottom(core::scaledPx(12));
+  notaDaInstalacao.set_margin_top(core::scaledPx(8));
+  textoQueQuebra(notaDaInstalacao);
+  ui_kit::estiloDoTexto(notaDaInstalacao, textoApagado, 12);
+  instalacao.pack_start(instalando, Gtk::PACK_SHRINK);
+  instalacao.pack_start(barraDaInstalacao, Gtk::PACK_SHRINK);
+  instalacao.pack_start(notaDaInstalacao, Gtk::PACK_SHRINK);
+
+  textoQueQuebra(falha);
+  falha.set_name("falha-da-atualizacao");
+  ui_kit::estiloDoTexto(falha, ui_kit::paleta::vermelhoDePerigo, 13.5);
+
+  for (Gtk::Widget* parte : std::initializer_list<Gtk::Widget*>{&caixa, &download, &instalacao, &falha}) {
+    pack_start(*parte, Gtk::PACK_SHRINK);
+    parte->show_all();
+    parte->set_no_show_all(true);
+  }
+}
+
+DialogoDeAtualizacaoDoApp::DialogoDeAtualizacaoDoApp(ui_kit::ContextoDoDialogoPtr contexto,
+                                                     std::shared_ptr<core::AtualizacaoDoApp> servico,
+                                                     OpcoesDoDialogoDeAtualizacao opcoes)
+    : DialogoDeAtualizacaoDoApp(std::move(contexto), std::move(servico), std::move(opcoes),
+                                Gtk::manage(new ConteudoDaAtualizacao())) {}
+
+DialogoDeAtualizacaoDoApp::DialogoDeAtualizacaoDoApp(ui_kit::ContextoDoDialogoPtr contexto,
+                                                     std::shared_ptr<core::AtualizacaoDoApp> servico,
+                                                     OpcoesDoDialogoDeAtualizacao opcoes, ConteudoDaAtualizacao* conteudo)
+    : DialogoDesktop(std::move(contexto), opcoesDoQuadro(*servico, conteudo)),
+      servico_(std::move(servico)),
+      opcoes_(std::move(opcoes)),
+      c_(conteudo) {
+  set_name("dialogo-de-atualizacao");
+  if (!opcoes_.sair) opcoes_.sair = [] { return JanelaDesktop::instance().aoPedirFechamento(); };
+  ligacao_ = ui_kit::Ligacao(*servico_, servico_->addListener([this] { atualizar(); }));
+  atualizar();
+}
+
+void DialogoDeAtualizacaoDoApp::atualizar() {
+  auto t = textosDaAtualizacao();
+  const FaseDaAtualizacao fase = servico_->fase();
+  const auto& manifesto = servico_->manifesto();
+  definirSubtitulo(manifesto ? t->updateVersionAvailable(manifesto->versionName) : std::string());
+  definirIcone(fase == FaseDaAtualizacao::falhou ? "error_outline" : "system_update_alt",
+               fase == FaseDaAtualizacao::falhou ? ui_kit::paleta::vermelhoDePerigo : ui_kit::paleta::vermelhoDaMarca);
+
+  const std::string idioma = l10n::AppLocale::parse(t->localeName()).value_or(l10n::AppLocale("en")).languageCode();
+  const std::string notas = manifesto ? notasDaAtualizacao(*manifesto, idioma) : std::string();
+  const bool comNotas = mostraCaixaDeNotas(fase, notas);
+  c_->caixa.definir(t->updateWhatsNew(), notas);
+  c_->caixa.set_visible(comNotas);
+
+  const bool baixando = fase == FaseDaAtualizacao::baixando && manifesto;
+  c_->download.set_visible(baixando);
+  if (baixando) {
+    const std::string localidade = t->localeName();
+    const double total = double(manifesto->tamanhoBytes);
+    c_->baixando.set_text(t->updateDownloading());
+    // The kit writes nothing for zero bytes; the line still reads "0 B of ...".
+    std::string feito = ui_kit::formatarTamanho(total * servico_->progresso(), localidade);
+    if (feito.empty()) feito = "0 B";
+    c_->progresso.set_text(t->updateDownloadProgress(feito, ui_kit::formatarTamanho(total, localidade)));
+    if (valorDaBarra_ != servico_->progresso()) {
+      valorDaBarra_ = servico_->progresso();
+      c_->barraDoDownload.definirValor(valorDaBarra_);
+    }
+  } else {
+    valorDaBarra_.reset();
+    c_->barraDoDownload.definirValor(0.0);
+  }
+
+  const bool instalando = fase == FaseDaAtualizacao::instalando;
+  c_->instalacao.set_visible(instalando);
+  c_->instalando.set_text(t->updateInstalling());
+  c_->notaDaInstalacao.set_text(t->updateRestartNote());
+
+  const bool falhou = fase == FaseDaAtualizacao::falhou;
+  c_->falha.set_visible(falhou);
+  c_->falha.set_margin_top(falhou && comNotas ? core::scaledPx(14) : 0);
+  if (falhou) c_->falha.set_text(textoDoMotivoDaFalha(*t, servico_->motivoDaFalha()));
+
+  // Nothing shows between the header and the buttons in some phases: no gap for it then.
+  c_->set_visible(comNotas || baixando || instalando || falhou);
+  definirBotoes(botoesDaAtualizacao(fase));
+}
+
+void DialogoDeAtualizacaoDoApp::definirBotoes(BotoesDaAtualizacao botoes) {
+  botoes_ = botoes;
+  if (botoesMostrados_ == botoes) return;
+  botoesMostrados_ = botoes;
+  auto t = textosDaAtualizacao();
+  primario_ = secundario_ = nullptr;
+  std::vector<Gtk::Widget*> acoes;
+  auto servico = servico_;
+  if (botoes == BotoesDaAtualizacao::cancelar) {
+    ui_kit::OpcoesDoBotao cancelar;
+    cancelar.rotulo = t->cancelAction();
+    cancelar.variante = ui_kit::VarianteDoBotao::fantasma;
+    cancelar.onPressed = [servico] { cancelarDownload(*servico); };
+    cancelar.autofocus = true;
+    secundario_ = Gtk::manage(new ui_kit::BotaoDesktop(cancelar));
+    secundario_->set_name("botao-cancelar");
+    acoes.push_back(secundario_);
+  } else if (botoes != BotoesDaAtualizacao::nenhum) {
+    ui_kit::OpcoesDoBotao sair;
+    sair.rotulo = t->quitAction();
+    sair.variante = ui_kit::VarianteDoBotao::fantasma;
+    // Through the window's close request, so running downloads still ask before quitting.
+    sair.onPressed = [acao = opcoes_.sair] { core::detach(acao(), "DialogoDeAtualizacaoDoApp.sair"); };
+    secundario_ = Gtk::manage(new ui_kit::BotaoDesktop(sair));
+    secundario_->set_name("botao-sair");
+    const bool tentar = botoes == BotoesDaAtualizacao::sairETentarDeNovo;
+    ui_kit::OpcoesDoBotao atualizar;
+    atualizar.rotulo = tentar ? t->retryAction() : t->updateNowAction();
+    atualizar.icone = tentar ? "refresh" : "download";
+    atualizar.variante = ui_kit::VarianteDoBotao::primario;
+    atualizar.autofocus = true;
+    atualizar.onPressed = [servico] { core::detach(servico->atualizarAgora(), "DialogoDeAtualizacaoDoApp.atualizarAgora"); };
+    primario_ = Gtk::manage(new ui_kit::BotaoDesktop(atualizar));
+    primario_->set_name(tentar ? "botao-tentar-de-novo" : "botao-atualizar-agora");
+    acoes = {secundario_, primario_};
+  }
+  definirAcoes(std::move(acoes));
+}
+
+core::Task<void> mostrarDialogoDeAtualizacaoEm(ui_kit::NavegadorDesktop* navegador,
+                                               std::shared_ptr<core::AtualizacaoDoApp> servico,
+                                               OpcoesDoDialogoDeAtualizacao opcoes) {
+  if (!navegador || !servico) co_return;
+  ui_kit::OpcoesDeMostrarDialogo mostrar;
+  mostrar.barreiraDispensavel = false;
+  mostrar.recusaVoltar = true;
+  auto construtor = [servico, opcoes](ui_kit::ContextoDoDialogoPtr contexto) -> Gtk::Widget* {
+    return new DialogoDeAtualizacaoDoApp(std::move(contexto), servico, opcoes);
+  };
+  auto aberto = ui_kit::mostrarDialogoEm(navegador, construtor, mostrar);
+  co_await aberto;
+}
+
+core::Task<void> mostrarDialogoDeAtualizacao(Gtk::Widget* contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,
+                                             OpcoesDoDialogoDeAtualizacao opcoes) {
+  return mostrarDialogoDeAtualizacaoEm(ui_kit::NavegadorDesktop::de(contexto), std::move(servico), std::move(opcoes));
+}
+
+}  // namespace narvo::shell

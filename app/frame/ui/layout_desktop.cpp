@@ -1,0 +1,52 @@
+#include "app/frame/ui/layout_desktop.hpp"
+
+#include "app/bootstrap/guide_account.hpp"
+#include "app/catalogue_data/atualizacao_de_conteudo.hpp"
+#include "app/sources/carregador_da_lista_m3u.hpp"
+#include "app/sources/epg_service.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
+
+namespace narvo::shell {
+
+DependenciasDoLayout dependenciasDoLayoutPadrao() {
+  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  DependenciasDoLayout d;
+  d.provedor = raiz.buscarOuNulo<catalogue::XtreamProvider>();
+  d.ajustes = raiz.buscarOuNulo<core::SettingsProvider>();
+  if (auto atualizacao = raiz.buscarOuNulo<content::AtualizacaoDeConteudo>()) d.concluidas = &atualizacao->concluidas();
+  auto epg = raiz.buscarOuNulo<content::EpgService>();
+  std::weak_ptr<catalogue::XtreamProvider> fraco = d.provedor;
+  d.carregarGuia = [fraco, epg](const catalogue::XtreamAccount& conta) {
+    auto provedor = fraco.lock();
+    if (!provedor || !epg) return;
+    auto guia = bootstrap::guideAccountOf(conta, [provedor](const std::string& id) {
+      return provedor->playlistLoader().guideUrlFor(id);
+    });
+    core::detach(content::loadAccountGuide(std::move(guia), epg.get()), "LayoutDesktop.guia");
+    epg->refreshIfStale();
+  };
+  return d;
+}
+
+LayoutDesktop::LayoutDesktop(std::string chave, ConstrutorDoFilho filho, std::optional<DependenciasDoLayout> deps)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), chave_(std::move(chave)), escopo_(&ui_kit::escopoDe(this)) {
+  set_name("layout_desktop_" + chave_);
+  set_hexpand(true);
+  set_vexpand(true);
+  estado_ = std::make_unique<EstadoDoLayoutDesktop>(deps ? std::move(*deps) : dependenciasDoLayoutPadrao());
+  escopo_.instalar<catalogue::CatalogIndex>(estado_->indice());
+  ui_kit::instalarEscopo(*this, escopo_);
+  if (filho) filho_ = filho();
+  if (filho_) {
+    pack_start(*filho_, true, true);
+    filho_->show();
+  }
+}
+
+LayoutDesktop::~LayoutDesktop() {
+  if (filho_) remove(*filho_);
+  filho_.reset();
+  estado_.reset();
+}
+
+}  // namespace narvo::shell

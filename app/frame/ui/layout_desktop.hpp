@@ -1,0 +1,40 @@
+#pragma once
+// The shell layout: holds the catalogue-wide state of the shell (EstadoDoLayoutDesktop: the
+// CatalogIndex of the active account, its rebuilds and the guide timing) and offers the index
+// to its child's subtree through a provider scope of its own. The child is always CascaDesktop.
+// Main thread only.
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/frame/estado_do_layout_desktop.hpp"
+#include "app/ui_kit/escopo_de_provedores.hpp"
+
+namespace narvo::shell {
+
+// The program's layout dependencies from the root scope: the catalogue provider, the settings,
+// the refresh's completion counter and the guide load of an account (loadAccountGuide, then
+// EpgService.refreshIfStale).
+DependenciasDoLayout dependenciasDoLayoutPadrao();
+
+class LayoutDesktop : public Gtk::Box {
+ public:
+  using ConstrutorDoFilho = std::function<std::unique_ptr<Gtk::Widget>()>;
+  LayoutDesktop(std::string chave, ConstrutorDoFilho filho, std::optional<DependenciasDoLayout> deps = std::nullopt);
+  ~LayoutDesktop() override;
+
+  const std::string& chave() const { return chave_; }
+  EstadoDoLayoutDesktop& estado() { return *estado_; }
+  Gtk::Widget* filho() const { return filho_.get(); }
+
+ private:
+  std::string chave_;
+  ui_kit::EscopoDeProvedores escopo_;
+  std::unique_ptr<EstadoDoLayoutDesktop> estado_;
+  std::unique_ptr<Gtk::Widget> filho_;
+};
+
+}  // namespace narvo::shell

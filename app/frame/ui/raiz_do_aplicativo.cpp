@@ -1,0 +1,115 @@
+#include "app/frame/ui/raiz_do_aplicativo.hpp"
+
+#include <stdexcept>
+
+#include "app/browse/ui/movie_details_screen.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/errors/exception.hpp"
+#include "app/sources/picture_urls.hpp"
+#include "app/core/log/log_sanitizer.hpp"
+#include "app/l10n/app_locale.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/shell/formatadores_de_exibicao.hpp"
+#include "app/frame/ui/escopo_de_servicos.hpp"
+#include "app/frame/ui/fontes_do_aplicativo.hpp"
+#include "app/frame/ui/tela_de_abertura.hpp"
+#include "app/frame/ui/tela_de_erro_de_inicio.hpp"
+#include "app/shell/ui/tema_base.hpp"
+#include "app/ui_kit/formatar_tamanho.hpp"
+#include "app/ui_kit/ui/descarte_de_filhos.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "engine/startup_trace.hpp"
+#include "engine/view.hpp"
+
+namespace narvo::shell {
+
+namespace {
+// Before a message set is installed the title has no translation.
+constexpr const char* kTituloSemCatalogo = "Error";
+}  // namespace
+
+RaizDoAplicativo::RaizDoAplicativo(Inicializacao inicializar) {
+  set_name("raiz-do-aplicativo");
+  set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+  add(*Gtk::manage(new TelaDeAbertura()), "abertura");
+  show_all();
+  inicializacao_ = inicializar();
+  core::detach(acompanhar(this, inicializacao_), "RaizDoAplicativo");
+}
+
+core::Task<void> RaizDoAplicativo::acompanhar(RaizDoAplicativo* raiz,
+                                              core::Task<std::shared_ptr<bootstrap::AppServices>> tarefa) {
+  std::shared_ptr<bootstrap::AppServices> servicos;
+  std::string erro;
+  try {
+    servicos = co_await tarefa;
+    if (!servicos) erro = "Exception: the start-up gave no services";
+  } catch (const core::Exception& e) {
+    erro = e.toString();
+  } catch (const std::exception& e) {
+    // The failure's own message, as the step wrote it: not the C++ type it travelled in.
+    erro = e.what();
+  } catch (...) {
+    erro = core::exceptionText(std::current_exception());
+  }
+  // Error texts can hold stream URLs with user names and passwords.
+  if (!erro.empty()) raiz->mostrarErro(core::sanitizeForLog(erro));
+  else raiz->mostrarAplicativo(std::move(servicos));
+}
+
+void RaizDoAplicativo::mostrarErro(const std::string& texto) {
+  estado_ = Estado::falhou;
+  textoDoErro_ = texto;
+  l10n::AppLocalizationsPtr textos = l10n::currentLocalizations();
+  if (!textos) {
+    // The start-up screens speak the device's language: the language setting is not loaded.
+    try {
+      textos = l10n::lookupAppLocalizations(l10n::localeInForce("auto"));
+    } catch (...) {
+    }
+  }
+  const std::string titulo = textos ? textos->appStartFailedTitle() : kTituloSemCatalogo;
+  auto* tela = Gtk::manage(new TelaDeErroDeInicio(titulo, texto, static_cast<int>(core::scaled(kLarguraMaximaDoErro))));
+  add(*tela, "erro");
+  tela->show();
+  set_visible_child(*tela);
+}
+
+void RaizDoAplicativo::mostrarAplicativo(std::shared_ptr<bootstrap::AppServices> servicos) {
+  estado_ = Estado::pronto;
+  engine::markStartup("services-ready");
+  // The start-up screens go as a whole: from here on the desktop frame owns the content.
+  auto* app = Gtk::manage(new EscopoDeServicos(std::move(servicos)));
+  add(*app, "aplicativo");
+  app->show();
+  set_visible_child(*app);
+  if (auto* abertura = get_child_by_name("abertura")) ui_kit::descartarFilho(*this, *abertura);
+}
+
+RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
+  auto* view = engine::implicitView();
+  if (!view) throw std::logic_error("Bad state: the engine has no implicit view to attach the root to");
+  // Before the theme styles anything: its first family, "RobotoWeb", comes from this file.
+  carregarFontesDoAplicativo(view->project().bundleDirectory() / "data" / kArquivoDasFontes);
+  engine::markStartup("fonts-loaded");
+  instalarTemaBase();
+  engine::markStartup("theme-installed");
+  ui_kit::definirFormatadorDeNumero(formatarNumero);
+  browse::instalarTelasDeDetalhes();
+  // The binding follows the view's size, so breakpoints and pointer mapping see logical pixels.
+  g_signal_connect(view->widget(), "size-allocate", G_CALLBACK(+[](GtkWidget* w, GdkRectangle* a, gpointer) {
+    if (auto* binding = core::ScaledAppBinding::instanceOrNull()) {
+      double scale = gtk_widget_get_scale_factor(w);
+      binding->handleMetricsChanged(a->width * scale, a->height * scale, scale);
+      // Pictures are requested for the view's effective ratio: the display's times the zoom.
+      if (double r = binding->effectiveRatio(); r > 0) content::setPictureDevicePixelRatio(r);
+    }
+  }), nullptr);
+  // Owned by the view's widget tree for the rest of the run.
+  auto* raiz = Gtk::manage(new RaizDoAplicativo(std::move(inicializar)));
+  view->setContent(GTK_WIDGET(raiz->gobj()));
+  engine::markStartup("root-attached");
+  return *raiz;
+}
+
+}  // namespace narvo::shell

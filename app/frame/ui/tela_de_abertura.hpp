@@ -1,0 +1,39 @@
+#pragma once
+// The splash shown while the application services start: the brand frame with a small
+// spinner, faded in over 420 ms on first display.
+#include <gtkmm/box.h>
+#include <gtkmm/spinner.h>
+
+#include <chrono>
+
+#include "app/frame/ui/barra_de_titulo_desktop.hpp"
+#include "app/frame/ui/moldura_da_marca.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
+
+namespace narvo::shell {
+
+inline constexpr std::chrono::milliseconds kDuracaoDaEntradaDaAbertura{420};
+
+// Opacity of the splash `decorrido` after its first frame (ease-out, 0 to 1).
+double opacidadeDaEntrada(std::chrono::microseconds decorrido);
+
+class TelaDeAbertura : public Gtk::Box {
+ public:
+  TelaDeAbertura();
+  ~TelaDeAbertura() override;
+  MolduraDaMarca& moldura() { return moldura_; }
+  Gtk::Spinner& indicador() { return *indicador_; }
+
+ protected:
+  void on_map() override;
+  void on_unmap() override;
+
+ private:
+  BarraDeTituloDesktop barra_{""};  // the start-up frame's title-bar slot
+  Gtk::Spinner* indicador_;
+  MolduraDaMarca moldura_;
+  bool entradaComecou_ = false;  // its first frame was painted
+  ui_kit::TiqueDeQuadros tique_{*this};
+};
+
+}  // namespace narvo::shell

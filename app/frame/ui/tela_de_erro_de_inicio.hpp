@@ -1,0 +1,46 @@
+#pragma once
+// The start-up error screen: an icon, a title and the error's text. No retry: the user restarts.
+// Sizes and colours come from the theme (#icone-do-erro, #titulo-do-erro, #texto-do-erro).
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <string>
+
+#include "app/frame/ui/barra_de_titulo_desktop.hpp"
+
+namespace narvo::shell {
+
+// Logical width the error text may take at most.
+inline constexpr int kLarguraMaximaDoErro = 520;
+
+// A wrapping label that never asks for more than a fixed width, so long texts wrap there.
+class RotuloComLarguraMaxima : public Gtk::Label {
+ public:
+  explicit RotuloComLarguraMaxima(int larguraMaxima) : larguraMaxima_(larguraMaxima) {}
+  void definirLarguraMaxima(int largura);
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+
+ private:
+  int larguraMaxima_;
+};
+
+class TelaDeErroDeInicio : public Gtk::Box {
+ public:
+  // titulo: the localized title, or "Error" when no message set is available.
+  // texto: the error's text form, already masked for display.
+  // larguraMaxima: kLarguraMaximaDoErro in drawn pixels (logical width times the UI zoom).
+  TelaDeErroDeInicio(const std::string& titulo, const std::string& texto, int larguraMaxima = kLarguraMaximaDoErro);
+
+  const Gtk::Label& rotuloDoTitulo() const { return titulo_; }
+  const Gtk::Label& rotuloDoTexto() const { return texto_; }
+
+ private:
+  BarraDeTituloDesktop barra_{""};  // the start-up frame's title-bar slot: no room on Linux
+  Gtk::Label* icone_;  // the kit's icon font, managed by the box
+  Gtk::Label titulo_;
+  RotuloComLarguraMaxima texto_;
+};
+
+}  // namespace narvo::shell

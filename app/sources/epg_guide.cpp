@@ -1,0 +1,793 @@
+#include "app/sources/epg_guide.hpp"
+
+#include <fcntl.h>
+#include <libxml/xmlreader.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+#include <unordered_set>
+
+namespace narvo::content {
+
+namespace {
+
+// ---- time ----
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+bool readDigits(std::string_view text, std::size_t from, std::size_t count, int& out) {
+  int v = 0;
+  for (std::size_t i = from; i < from + count; ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = v;
+  return true;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Local wall-clock fields to an instant. mktime is slow and locks, and a guide repeats the same
+// hours over and over, so the offset of the last hour asked is kept (per thread).
+std::optional<std::int64_t> localToUtcSeconds(int year, int month, int day, int hour, int minute, int second) {
+  struct HourOffset {
+    std::int64_t key = -1;
+    std::int64_t offset = 0;  // utc = local fields as UTC - offset
+  };
+  thread_local HourOffset last;
+  const std::int64_t key = ((static_cast<std::int64_t>(year) * 13 + month) * 32 + day) * 24 + hour;
+  const std::int64_t asUtc =
+      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 + minute * 60 + second;
+  if (key != last.key) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_isdst = -1;
+    errno = 0;
+    const std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1) && errno != 0) return std::nullopt;
+    const std::int64_t hourAsUtc = asUtc - minute * 60 - second;
+    last.key = key;
+    last.offset = hourAsUtc - static_cast<std::int64_t>(t);
+  }
+  return asUtc - last.offset;
+}
+
+// ---- input: plain or gzip bytes, counted ----
+
+struct GuideInput {
+  GuideByteSource source;
+  std::uint64_t cap = 0;
+  std::uint64_t produced = 0;
+  bool tooLarge = false;
+  std::exception_ptr failure;
+  bool gzip = false;
+  bool sourceDone = false;
+  bool gzipDone = false;
+  z_stream z{};
+  bool zReady = false;
+  std::string pending;  // plain: bytes read ahead to look at the start; gzip: compressed input
+  std::size_t pendingAt = 0;
+
+  ~GuideInput() {
+    if (zReady) inflateEnd(&z);
+  }
+
+  std::size_t pull(char* buffer, std::size_t size) {
+    if (sourceDone) return 0;
+    const std::size_t n = source(buffer, size);
+    if (n == 0) sourceDone = true;
+    return n;
+  }
+
+  void start() {
+    pending.resize(1 << 16);
+    std::size_t got = 0;
+    while (got < 2) {
+      const std::size_t n = pull(pending.data() + got, pending.size() - got);
+      if (n == 0) break;
+      got += n;
+    }
+    pending.resize(got);
+    gzip = got >= 2 && static_cast<unsigned char>(pending[0]) == 0x1F && static_cast<unsigned char>(pending[1]) == 0x8B;
+    if (gzip) {
+      if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) throw std::runtime_error("zlib init failed");
+      zReady = true;
+    }
+  }
+
+  // Up to size bytes of XML; 0 at the end.
+  std::size_t produce(char* out, std::size_t size) {
+    if (!gzip) {
+      if (pendingAt < pending.size()) {
+        const std::size_t n = std::min(size, pending.size() - pendingAt);
+        std::memcpy(out, pending.data() + pendingAt, n);
+        pendingAt += n;
+        return n;
+      }
+      return pull(out, size);
+    }
+    if (gzipDone) return 0;
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = static_cast<uInt>(size);
+    while (z.avail_out == size) {
+      if (pendingAt >= pending.size()) {
+        pending.resize(1 << 16);
+        const std::size_t n = pull(pending.data(), pending.size());
+        pending.resize(n);
+        pendingAt = 0;
+        if (n == 0) {
+          gzipDone = true;  // a cut gzip file ends where its bytes end
+          break;
+        }
+      }
+      z.next_in = reinterpret_cast<Bytef*>(pending.data() + pendingAt);
+      z.avail_in = static_cast<uInt>(pending.size() - pendingAt);
+      const int rc = inflate(&z, Z_NO_FLUSH);
+      pendingAt = pending.size() - z.avail_in;
+      if (rc == Z_STREAM_END) {
+        // Another member may follow (concatenated gzip files).
+        if (pendingAt >= pending.size()) {
+          pending.resize(1 << 16);
+          const std::size_t n = pull(pending.data(), pending.size());
+          pending.resize(n);
+          pendingAt = 0;
+        }
+        if (pending.size() - pendingAt < 2 || static_cast<unsigned char>(pending[pendingAt]) != 0x1F) {
+          gzipDone = true;
+          break;
+        }
+        inflateReset(&z);
+      } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+        gzipDone = true;  // damaged data: what was decoded stands
+        break;
+      }
+    }
+    return size - z.avail_out;
+  }
+
+  static int read(void* context, char* buffer, int len) {
+    auto* self = static_cast<GuideInput*>(context);
+    try {
+      const std::size_t n = self->produce(buffer, static_cast<std::size_t>(len));
+      self->produced += n;
+      if (self->produced > self->cap) {
+        self->tooLarge = true;
+        return -1;
+      }
+      return static_cast<int>(n);
+    } catch (...) {
+      self->failure = std::current_exception();
+      return -1;
+    }
+  }
+  static int close(void*) { return 0; }
+};
+
+// ---- the parse ----
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+struct TextEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+};
+
+// The parse's texts, copied into 1 MiB blocks; titles are entered once.
+class TextArena {
+ public:
+  GuideText add(std::string_view text) {
+    // An empty first text still needs a block: the text is there (owned), only empty.
+    if (!block_ || text.size() > size_ - used_) {
+      size_ = std::max<std::size_t>(kBlock, text.size());
+      block_ = std::shared_ptr<char[]>(new char[size_]);
+      used_ = 0;
+    }
+    char* at = block_.get() + used_;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    used_ += text.size();
+    return GuideText(block_, std::string_view(at, text.size()));
+  }
+  GuideText intern(std::string_view text) {
+    if (auto it = interned_.find(text); it != interned_.end()) return it->second;
+    GuideText shared = add(text);
+    interned_.emplace(shared.view(), shared);
+    return shared;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 20;
+  std::shared_ptr<char[]> block_;
+  std::size_t used_ = 0;
+  std::size_t size_ = 0;
+  std::unordered_map<std::string_view, GuideText, TextHash, TextEqual> interned_;
+};
+
+struct ChannelDraft {
+  std::string id;
+  std::vector<std::string> names;
+  std::vector<EpgProgramme> programmes;
+  std::size_t namedOrder = SIZE_MAX;
+};
+
+std::string_view view(const xmlChar* s) {
+  return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
+
+bool named(xmlTextReaderPtr reader, const char* name) {
+  const xmlChar* n = xmlTextReaderConstLocalName(reader);
+  return n && std::strcmp(reinterpret_cast<const char*>(n), name) == 0;
+}
+
+std::optional<std::string_view> attribute(xmlTextReaderPtr reader, const char* name) {
+  if (xmlTextReaderMoveToAttribute(reader, reinterpret_cast<const xmlChar*>(name)) != 1) return std::nullopt;
+  std::string_view value = view(xmlTextReaderConstValue(reader));
+  return value;
+}
+
+// The text of the element the reader is on (its text and CDATA, nested elements' too), the
+// reader left on its end. False when the reader failed meanwhile.
+bool readElementText(xmlTextReaderPtr reader, std::string& out) {
+  out.clear();
+  if (xmlTextReaderIsEmptyElement(reader)) return true;
+  const int depth = xmlTextReaderDepth(reader);
+  while (true) {
+    const int rc = xmlTextReaderRead(reader);
+    if (rc != 1) return false;
+    const int type = xmlTextReaderNodeType(reader);
+    if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
+        type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE || type == XML_READER_TYPE_WHITESPACE) {
+      out += view(xmlTextReaderConstValue(reader));
+    } else if (type == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(reader) == depth) {
+      return true;
+    }
+  }
+}
+
+void silence(void*, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {}
+
+// What the main loop does after an element: read on, look at the node the reader already
+// moved to (after skipping a subtree), or stop (the reader failed or the stream ended).
+enum class Step { read, here, stop };
+
+class GuideParser {
+ public:
+  GuideParser(GuideTime now)
+      : lower_(std::chrono::duration_cast<std::chrono::seconds>((now - kGuideWindowBefore).time_since_epoch()).count()),
+        upper_(std::chrono::duration_cast<std::chrono::seconds>((now + kGuideWindowAfter).time_since_epoch()).count()) {}
+
+  std::vector<EpgChannelPtr> run(GuideInput& input) {
+    input.start();
+    xmlTextReaderPtr reader = xmlReaderForIO(&GuideInput::read, &GuideInput::close, &input, nullptr, nullptr,
+                                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
+    if (!reader) throw std::runtime_error("libxml2 reader unavailable");
+    struct Free {
+      xmlTextReaderPtr r;
+      ~Free() { xmlFreeTextReader(r); }
+    } freeReader{reader};
+    xmlTextReaderSetErrorHandler(reader, &silence, nullptr);
+
+    Step step = Step::read;
+    while (step != Step::stop) {
+      if (step == Step::read && xmlTextReaderRead(reader) != 1) break;
+      step = Step::read;
+      const int type = xmlTextReaderNodeType(reader);
+      if (type == XML_READER_TYPE_ELEMENT) {
+        step = element(reader);
+      } else if (type == XML_READER_TYPE_END_ELEMENT && named(reader, "channel")) {
+        current_ = nullptr;
+      }
+    }
+    if (input.failure) std::rethrow_exception(input.failure);
+    if (input.tooLarge) {
+      throw GuideTooLarge("guia maior que o limite de " + std::to_string(input.cap >> 20) + " MiB de XML");
+    }
+    return finish();
+  }
+
+ private:
+  ChannelDraft& draftFor(std::string_view id) {
+    if (lastDraft_ && lastDraft_->id == id) return *lastDraft_;
+    auto it = byId_.find(id);
+    if (it == byId_.end()) {
+      drafts_.push_back(std::make_unique<ChannelDraft>());
+      drafts_.back()->id = std::string(id);
+      it = byId_.emplace(std::string(id), drafts_.back().get()).first;
+    }
+    lastDraft_ = it->second;
+    return *it->second;
+  }
+
+  void addName(ChannelDraft& draft, std::string_view name) {
+    name = trimmed(name);
+    if (name.empty()) return;
+    for (const auto& n : draft.names)
+      if (n == name) return;
+    if (draft.names.empty()) draft.namedOrder = namedCount_++;
+    draft.names.emplace_back(name);
+  }
+
+  std::optional<std::int64_t> seconds(std::string_view text) {
+    const auto t = parseXmltvDate(text);
+    if (!t) return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::seconds>(t->time_since_epoch()).count();
+  }
+
+  Step element(xmlTextReaderPtr reader) {
+    const xmlChar* name = xmlTextReaderConstLocalName(reader);
+    if (!name) return Step::read;
+    const char* n = reinterpret_cast<const char*>(name);
+    if (n[0] == 'p' && std::strcmp(n, "programme") == 0) return programme(reader);
+    if (n[0] == 'c' && std::strcmp(n, "channel") == 0) {
+      const auto id = attribute(reader, "id");
+      xmlTextReaderMoveToElement(reader);
+      current_ = id && !id->empty() && !xmlTextReaderIsEmptyElement(reader) ? &draftFor(*id) : nullptr;
+      return Step::read;
+    }
+    if (current_ && n[0] == 'd' && std::strcmp(n, "display-name") == 0) {
+      if (!readElementText(reader, text_)) return Step::stop;
+      addName(*current_, text_);
+    }
+    return Step::read;
+  }
+
+  static Step skip(xmlTextReaderPtr reader) { return xmlTextReaderNext(reader) == 1 ? Step::here : Step::stop; }
+
+  Step programme(xmlTextReaderPtr reader) {
+    const auto startText = attribute(reader, "start");
+    const std::optional<std::int64_t> start = startText ? seconds(*startText) : std::nullopt;
+    const auto stopText = attribute(reader, "stop");
+    const std::optional<std::int64_t> stop = stopText ? seconds(*stopText) : std::nullopt;
+    const auto channel = attribute(reader, "channel");
+    const bool keep = start && stop && channel && !channel->empty() && *stop >= lower_ && *start <= upper_;
+    ChannelDraft* draft = keep ? &draftFor(*channel) : nullptr;
+    xmlTextReaderMoveToElement(reader);
+    if (xmlTextReaderIsEmptyElement(reader)) return Step::read;  // no title
+    if (!keep) return skip(reader);
+
+    const int depth = xmlTextReaderDepth(reader);
+    std::optional<GuideText> title;
+    GuideText description;
+    bool here = false;
+    while (true) {
+      // Cut inside the programme: it is lost.
+      if (!here && xmlTextReaderRead(reader) != 1) return Step::stop;
+      here = false;
+      const int type = xmlTextReaderNodeType(reader);
+      if (type == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(reader) == depth) break;
+      if (type != XML_READER_TYPE_ELEMENT) continue;
+      if (!title && named(reader, "title")) {
+        if (!readElementText(reader, text_)) return Step::stop;
+        title = texts_.intern(trimmed(text_));
+      } else if (!description && named(reader, "desc")) {
+        if (!readElementText(reader, text_)) return Step::stop;
+        // Descriptions rarely repeat: looking them up would cost more than it saves.
+        description = texts_.add(trimmed(text_));
+      } else if (!xmlTextReaderIsEmptyElement(reader)) {
+        if (skip(reader) == Step::stop) return Step::stop;
+        here = true;
+      }
+    }
+    if (title) {
+      if (draft->programmes.empty()) draft->programmes.reserve(64);
+      draft->programmes.push_back(EpgProgramme{std::move(*title), GuideTime(std::chrono::seconds(*start)),
+                                               GuideTime(std::chrono::seconds(*stop)), std::move(description)});
+    }
+    return Step::read;
+  }
+
+  std::vector<EpgChannelPtr> finish() {
+    std::vector<ChannelDraft*> named;
+    for (auto& d : drafts_)
+      if (!d->names.empty()) named.push_back(d.get());
+    std::sort(named.begin(), named.end(), [](auto* a, auto* b) { return a->namedOrder < b->namedOrder; });
+    std::vector<EpgChannelPtr> out;
+    out.reserve(named.size());
+    for (ChannelDraft* d : named) {
+      auto channel = std::make_shared<EpgChannel>();
+      channel->id = std::move(d->id);
+      channel->displayName = d->names.front();
+      channel->isAmbiguous = displayNamesAreAmbiguous(d->names);
+      std::stable_sort(d->programmes.begin(), d->programmes.end(),
+                       [](const EpgProgramme& a, const EpgProgramme& b) { return a.start < b.start; });
+      d->programmes.shrink_to_fit();
+      channel->programmes = std::move(d->programmes);
+      out.push_back(std::move(channel));
+    }
+    return out;
+  }
+
+  std::int64_t lower_;
+  std::int64_t upper_;
+  std::vector<std::unique_ptr<ChannelDraft>> drafts_;
+  std::unordered_map<std::string, ChannelDraft*, TextHash, TextEqual> byId_;
+  ChannelDraft* lastDraft_ = nullptr;
+  ChannelDraft* current_ = nullptr;
+  std::size_t namedCount_ = 0;
+  std::string text_;
+  TextArena texts_;
+};
+
+// ---- names ----
+
+const std::unordered_set<std::string_view>& markerWords() {
+  static const std::unordered_set<std::string_view> words = {"hd",  "sd",  "fhd", "4k",    "h265",   "hevc",  "br",
+                                                             "pt",  "raw", "vip", "24h",   "24hrs",  "series", "filmes"};
+  return words;
+}
+
+bool isAsciiWord(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || (c >= 'A' && c <= 'Z'); }
+
+// Lower case and the 27 folded accents (their upper-case forms lower-case into them first).
+std::string lowerAndFold(std::string_view s) {
+  // U+00E0..U+00FF folded, or 0 when the character is not one of the 27.
+  static const char kFold[32] = {'a', 'a', 'a', 'a', 'a', 'a', 0,   'c', 'e', 'e', 'e', 'e', 'i', 'i', 'i', 'i',
+                                 0,   'n', 'o', 'o', 'o', 'o', 'o', 0,   0,   'u', 'u', 'u', 'u', 'y', 0,   'y'};
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      continue;
+    }
+    if (c == 0xC3 && i + 1 < s.size()) {
+      unsigned char d = static_cast<unsigned char>(s[i + 1]);
+      unsigned cp = 0xC0 + (d & 0x3F);
+      if (d >= 0x80 && d <= 0xBF) {
+        if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) cp += 0x20;  // upper case to lower
+        if (cp >= 0xE0 && kFold[cp - 0xE0]) {
+          out += kFold[cp - 0xE0];
+          ++i;
+          continue;
+        }
+      }
+    } else if (c == 0xC5 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xB8) {  // Ÿ
+      out += 'y';
+      ++i;
+      continue;
+    }
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+// "[...]" and "(...)" removed, lazily, as the pattern (\[.*?\]|\(.*?\)) does ("." stops at a
+// line break).
+std::string withoutBrackets(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '[' || c == '(') {
+      const char close = c == '[' ? ']' : ')';
+      std::size_t j = i + 1;
+      while (j < s.size() && s[j] != close && s[j] != '\n' && s[j] != '\r') ++j;
+      if (j < s.size() && s[j] == close) {
+        i = j;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::string withoutMarkers(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (!isAsciiWord(s[i])) {
+      out += s[i++];
+      continue;
+    }
+    std::size_t j = i;
+    while (j < s.size() && isAsciiWord(s[j])) ++j;
+    const std::string_view word(s.data() + i, j - i);
+    if (!markerWords().count(word)) out += word;
+    i = j;
+  }
+  return out;
+}
+
+// Lower case alone (ASCII and the Latin-1 capitals), for the word sets of the ambiguity rule.
+std::string lowerCaseOnly(std::string_view s) {
+  std::string out(s);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c >= 'A' && c <= 'Z') {
+      out[i] = static_cast<char>(c + 32);
+    } else if (c == 0xC3 && i + 1 < out.size()) {
+      const unsigned char d = static_cast<unsigned char>(out[i + 1]);
+      if (d >= 0x80 && d <= 0x9E && d != 0x97) out[i + 1] = static_cast<char>(d + 0x20);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::size_t codePoints(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string asciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+std::vector<std::string> wordsOf(const std::string& normalized, std::size_t minLength) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i <= normalized.size()) {
+    std::size_t j = normalized.find(' ', i);
+    if (j == std::string::npos) j = normalized.size();
+    if (j - i >= minLength) {
+      std::string w = normalized.substr(i, j - i);
+      if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(std::move(w));
+    }
+    i = j + 1;
+  }
+  return words;
+}
+
+std::vector<std::string> longWordsOf(const std::string& name) {
+  // Lower case, split on runs of white space, words of more than 2 characters.
+  std::vector<std::string> words;
+  const std::string lower = lowerCaseOnly(name);
+  std::size_t i = 0;
+  while (i < lower.size()) {
+    while (i < lower.size() && isSpace(lower[i])) ++i;
+    std::size_t j = i;
+    while (j < lower.size() && !isSpace(lower[j])) ++j;
+    if (codePoints(std::string_view(lower).substr(i, j - i)) > 2) {
+      std::string w = lower.substr(i, j - i);
+      if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(std::move(w));
+    }
+    i = j;
+  }
+  return words;
+}
+
+}  // namespace
+
+GuideText::GuideText(std::string_view text) {
+  auto copy = std::make_shared<const std::string>(text);
+  text_ = *copy;
+  owner_ = std::move(copy);
+}
+
+std::optional<GuideTime> parseXmltvDate(std::string_view text) {
+  if (text.size() < 14) return std::nullopt;
+  int year, month, day, hour, minute, second;
+  if (!readDigits(text, 0, 4, year) || !readDigits(text, 4, 2, month) || !readDigits(text, 6, 2, day) ||
+      !readDigits(text, 8, 2, hour) || !readDigits(text, 10, 2, minute) || !readDigits(text, 12, 2, second)) {
+    return std::nullopt;
+  }
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  // Guide times are nanoseconds since 1970, which reach only the years 1678 to 2262.
+  if (year < 1900 || year > 2200) return std::nullopt;
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return std::nullopt;
+
+  const std::string_view rest = trimmed(text.substr(14));
+  // "+HHMM" and "+HH:MM" (either sign) are offsets; anything else leaves the time local.
+  int offsetHours = 0, offsetMinutes = 0;
+  const bool signed_ = !rest.empty() && (rest[0] == '+' || rest[0] == '-');
+  bool offset = false;
+  if (signed_ && rest.size() == 5) {
+    offset = readDigits(rest, 1, 2, offsetHours) && readDigits(rest, 3, 2, offsetMinutes);
+    if (!offset) return std::nullopt;
+  } else if (signed_ && rest.size() == 6 && rest[3] == ':') {
+    offset = readDigits(rest, 1, 2, offsetHours) && readDigits(rest, 4, 2, offsetMinutes);
+    if (!offset) return std::nullopt;
+  }
+  std::int64_t utc;
+  if (offset) {
+    const std::int64_t shift = (offsetHours * 60 + offsetMinutes) * 60 * (rest[0] == '-' ? -1 : 1);
+    utc = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
+          minute * 60 + second - shift;
+  } else {
+    const auto local = localToUtcSeconds(year, month, day, hour, minute, second);
+    if (!local) return std::nullopt;
+    utc = *local;
+  }
+  return GuideTime(std::chrono::seconds(utc));
+}
+
+std::vector<EpgChannelPtr> parseXmltv(GuideByteSource source, GuideTime now, std::uint64_t maxXmlBytes) {
+  GuideInput input;
+  input.source = std::move(source);
+  input.cap = maxXmlBytes;
+  GuideParser parser(now);
+  return parser.run(input);
+}
+
+std::vector<EpgChannelPtr> parseXmltvFile(const std::filesystem::path& file, GuideTime now, std::uint64_t maxXmlBytes) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "open guide file");
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } closeFd{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw std::system_error(errno, std::generic_category(), "stat guide file");
+  if (!S_ISREG(st.st_mode)) throw std::system_error(EINVAL, std::generic_category(), "guide file is not a regular file");
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  GuideByteSource source = [fd](char* buffer, std::size_t size) -> std::size_t {
+    while (true) {
+      const ssize_t n = ::read(fd, buffer, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "read guide file");
+    }
+  };
+  return parseXmltv(std::move(source), now, maxXmlBytes);
+}
+
+std::vector<EpgChannelPtr> parseXmltvBytes(std::string_view bytes, GuideTime now, std::uint64_t maxXmlBytes) {
+  std::size_t at = 0;
+  GuideByteSource source = [bytes, &at](char* buffer, std::size_t size) -> std::size_t {
+    const std::size_t n = std::min(size, bytes.size() - at);
+    std::memcpy(buffer, bytes.data() + at, n);
+    at += n;
+    return n;
+  };
+  return parseXmltv(std::move(source), now, maxXmlBytes);
+}
+
+bool displayNamesAreAmbiguous(const std::vector<std::string>& names) {
+  if (names.size() <= 3) return false;
+  if (names.size() > 20) return true;
+  std::vector<std::string> common = longWordsOf(names.front());
+  for (std::size_t i = 1; i < names.size() && i < 10 && !common.empty(); ++i) {
+    const std::vector<std::string> words = longWordsOf(names[i]);
+    std::erase_if(common, [&](const std::string& w) { return std::find(words.begin(), words.end(), w) == words.end(); });
+  }
+  return common.empty();
+}
+
+std::string normalizeChannelName(std::string_view name) {
+  if (name.empty()) return {};
+  const std::string marked = withoutMarkers(withoutBrackets(lowerAndFold(name)));
+  std::string out;
+  out.reserve(marked.size());
+  bool space = false;
+  for (char c : marked) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      if (space && !out.empty()) out += ' ';
+      space = false;
+      out += c;
+    } else {
+      space = true;
+    }
+  }
+  return out;
+}
+
+std::optional<EpgProgramme> programmeOnAir(const EpgChannel& channel, GuideTime now) {
+  for (const EpgProgramme& p : channel.programmes) {
+    if (p.start >= now) break;  // sorted by start: none later is on air
+    if (p.stop > now) return p;
+  }
+  return std::nullopt;
+}
+
+std::vector<EpgProgramme> programmesAfter(const EpgChannel& channel, GuideTime now, std::size_t count) {
+  const auto& list = channel.programmes;
+  auto it = std::upper_bound(list.begin(), list.end(), now, [](GuideTime t, const EpgProgramme& p) { return t < p.start; });
+  const std::size_t n = std::min<std::size_t>(count, static_cast<std::size_t>(list.end() - it));
+  return std::vector<EpgProgramme>(it, it + static_cast<std::ptrdiff_t>(n));
+}
+
+EpgGuidePtr buildEpgGuide(std::vector<EpgChannelPtr> channels) {
+  auto guide = std::make_shared<EpgGuide>();
+  guide->channels = std::move(channels);
+  guide->match.reserve(guide->channels.size());
+  for (std::uint32_t i = 0; i < guide->channels.size(); ++i) {
+    const EpgChannelPtr& channel = guide->channels[i];
+    EpgGuide::MatchData m;
+    m.normalized = normalizeChannelName(channel->displayName);
+    m.lowerId = asciiLower(channel->id);
+    m.words = wordsOf(m.normalized, 2);
+    for (char c : m.normalized)
+      if (c != ' ') m.compact += c;
+    guide->channelsById.insert_or_assign(m.lowerId, channel);
+    guide->normalizedNameById.insert_or_assign(channel->id, m.normalized);
+    if (!channel->isAmbiguous) {
+      guide->channelsByName.insert_or_assign(m.normalized, channel);
+      guide->channelsByName.insert_or_assign(m.lowerId, channel);
+      for (const std::string& w : m.words) guide->channelsByWord[w].push_back(i);
+      guide->channelsByCompactLength[m.compact.size()].push_back(i);
+    }
+    guide->match.push_back(std::move(m));
+  }
+  return guide;
+}
+
+const EpgChannel* matchByTokens(const EpgGuide& guide, const std::string& q, const std::optional<std::string>& hint) {
+  const std::vector<std::string> query = wordsOf(q, 2);
+  if (query.empty()) return nullptr;
+  std::vector<std::uint32_t> candidates;
+  for (const std::string& w : query) {
+    const auto it = guide.channelsByWord.find(w);
+    if (it != guide.channelsByWord.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  const std::string lowerHint = hint ? asciiLower(*hint) : std::string();
+  const EpgChannel* best = nullptr;
+  double bestScore = 0;
+  for (std::uint32_t i : candidates) {
+    const EpgGuide::MatchData& m = guide.match[i];
+    if (m.words.empty()) continue;
+    std::size_t shared = 0;
+    for (const std::string& w : query)
+      if (std::find(m.words.begin(), m.words.end(), w) != m.words.end()) ++shared;
+    const std::size_t all = query.size() + m.words.size() - shared;
+    double score = static_cast<double>(shared) / static_cast<double>(all);
+    const std::string& n = m.normalized;
+    if (n.find(q) != std::string::npos || q.find(n) != std::string::npos) score += 0.2;
+    if (n.rfind(q, 0) == 0 || q.rfind(n, 0) == 0) score += 0.1;
+    if (hint && m.lowerId.find(lowerHint) != std::string::npos) score += 0.15;
+    if (score >= 0.65 && score > bestScore) {
+      bestScore = score;
+      best = guide.channels[i].get();
+    }
+  }
+  return best;
+}
+
+const EpgChannel* matchBySimilarity(const EpgGuide& guide, const std::string& q) {
+  std::string s;
+  for (char c : q)
+    if (c != ' ') s += c;
+  if (s.empty()) return nullptr;
+  std::uint32_t bestIndex = 0;
+  int bestScore = 0;
+  for (std::size_t length = s.size(); length <= s.size() + 2; ++length) {
+    const auto it = guide.channelsByCompactLength.find(length);
+    if (it == guide.channelsByCompactLength.end()) continue;
+    for (std::uint32_t i : it->second) {
+      const std::string& t = guide.match[i].compact;
+      const int score = t == s ? 100 : t.find(s) != std::string::npos ? 90 - 2 * static_cast<int>(t.size() - s.size()) : 0;
+      // The best score wins, the earlier channel on a tie.
+      if (score > 84 && (score > bestScore || (score == bestScore && i < bestIndex))) {
+        bestScore = score;
+        bestIndex = i;
+      }
+    }
+  }
+  return bestScore > 0 ? guide.channels[bestIndex].get() : nullptr;
+}
+
+}  // namespace narvo::content

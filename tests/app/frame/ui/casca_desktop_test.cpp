@@ -1,0 +1,503 @@
+// The main shell in a real window under the window manager, over the real catalogue provider and
+// the fake Xtream-style server: sections through the sidebar, width breakpoints, "/" and Escape,
+// the mouse's side buttons, the account menu, the shell's action slots and a language change,
+// driven by xdotool.
+// Set NARVO_CAPTURAS to a folder to keep screenshots.
+#include <gtkmm/entry.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <filesystem>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/settings/settings_provider.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localization_controller.hpp"
+#include "app/shell/acoes_desktop.hpp"
+#include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+#include "app/settings/ui/avatar_do_perfil.hpp"
+#include "app/frame/ui/casca_desktop.hpp"
+#include "app/frame/ui/layout_desktop.hpp"
+#include "app/frame/ui/paginas_das_secoes.hpp"
+#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "app/frame/ui/portao_da_casca.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "tests/app/catalogue/xtream_provider_support.hpp"
+#include "tests/app/catalogue_data/local_catalogue_support.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/support/main_loop.hpp"
+#include "tests/support/screenshot.hpp"
+
+namespace narvo::shell {
+namespace {
+
+using narvo::test::FakeXtreamServer;
+using ui_kit::EscopoDeProvedores;
+using namespace std::chrono_literals;
+
+class CascaNaJanela : public content::test::LocalCatalogueTest {
+ protected:
+  void SetUp() override {
+    LocalCatalogueTest::SetUp();
+    Gtk::Main::init_gtkmm_internals();
+    core::ensureScaledBinding(core::globalUiZoomProvider());
+    ui_kit::instalarTemaDoKit();
+    l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
+    ProfileAvatar::definirPastaDosRecursos(std::filesystem::path(NARVO_TEST_ASSETS) / "..");
+    navegacao = std::make_shared<NavegacaoDesktop>();
+    acoes = std::make_shared<AcoesDesktop>();
+    preferencias = PreferenciasDesktop::carregar(*prefs_);
+    auto& raiz = EscopoDeProvedores::raiz();
+    raiz.instalar(navegacao);
+    raiz.instalar(acoes);
+    raiz.instalar(preferencias);
+    janela_ = std::make_unique<Gtk::Window>();
+    janela_->set_default_size(1920, 1080);
+    janela_->move(0, 0);
+    nav_ = std::make_unique<ui_kit::NavegadorDesktop>(true);
+    janela_->add(*nav_);
+    janela_->show_all();
+    janela_->present();
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
+  }
+  void TearDown() override {
+    narvo::test::runMainLoopFor(50ms);
+    while (nav_ && nav_->quantidadeDeModais() > 0) {
+      nav_->voltar();
+      narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 6s);
+    }
+    nav_.reset();
+    janela_.reset();
+    auto& raiz = EscopoDeProvedores::raiz();
+    raiz.remover<catalogue::XtreamProvider>();
+    raiz.remover<NavegacaoDesktop>();
+    raiz.remover<AcoesDesktop>();
+    raiz.remover<PreferenciasDesktop>();
+    core::setGlobalUiZoom(1.0);
+    if (auto* b = core::ScaledAppBinding::instanceOrNull()) b->setScaleProvider(core::globalUiZoomProvider());
+    l10n::setCurrentLocalizations(nullptr);
+    narvo::test::runMainLoopFor(20ms);
+    LocalCatalogueTest::TearDown();
+  }
+
+  // The shell in its layout on the root navigator; pages count how often they were built.
+  CascaDesktop* montar() {
+    EscopoDeProvedores::raiz().instalar(provider);
+    DependenciasDoLayout d;
+    d.provedor = provider;
+    d.relogio = &clock;
+    AmbienteDaCasca ambiente;
+    ambiente.mostrarBusca = [this](Gtk::Widget*, std::optional<std::string> texto) -> core::Task<void> {
+      ++buscas;
+      textoDaBusca = texto;
+      return core::Task<void>::fromValue();
+    };
+    auto construtor = [this](Gtk::Widget& contexto, SecaoDesktop secao) {
+      ++construcoes[secao];
+      if (secao == SecaoDesktop::configuracoes) {
+        auto caixa = std::make_unique<Gtk::Box>();
+        auto* campo = Gtk::manage(new Gtk::Entry());
+        campo->set_name("campo_da_pagina");
+        caixa->pack_start(*campo, Gtk::PACK_SHRINK);
+        caixa->show_all();
+        return std::unique_ptr<Gtk::Widget>(std::move(caixa));
+      }
+      return construirPaginaDaSecao(contexto, secao);
+    };
+    auto* layout = new LayoutDesktop(
+        "pronta", [construtor, ambiente] { return std::make_unique<CascaDesktop>(construtor, ambiente); }, d);
+    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(layout), ui_kit::TransicaoDaPagina::nenhuma);
+    layout->show();
+    narvo::test::runMainLoopFor(400ms);
+    layout_ = layout;
+    return dynamic_cast<CascaDesktop*>(layout->filho());
+  }
+  void tamanho(int w, int h, double zoom = 1.0) {
+    core::setGlobalUiZoom(zoom);
+    core::ScaledAppBinding::instanceOrNull()->setScaleProvider(core::globalUiZoomProvider());
+    janela_->resize(w, h);
+    narvo::test::runMainLoopUntil([&] { return janela_->get_allocated_width() == w; }, 3s);
+    narvo::test::runMainLoopFor(500ms);
+  }
+  void capturar(const std::string& nome) {
+    const char* pasta = std::getenv("NARVO_CAPTURAS");
+    if (!pasta) return;
+    narvo::test::runMainLoopFor(300ms);
+    narvo::test::saveScreenScreenshot(std::filesystem::path(pasta) / (nome + ".png"));
+  }
+  void tecla(const std::string& nome) {
+    ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + nome).c_str()), 0);
+    narvo::test::runMainLoopFor(200ms);
+  }
+  void clicar(Gtk::Widget& w, int botao = 1) {
+    int ox = 0, oy = 0, tx = 0, ty = 0;
+    janela_->get_window()->get_origin(ox, oy);
+    ASSERT_TRUE(w.translate_coordinates(*janela_, w.get_allocated_width() / 2, w.get_allocated_height() / 2, tx, ty));
+    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(ox + tx) + " " + std::to_string(oy + ty) + " click " +
+                           std::to_string(botao)).c_str()),
+              0);
+    narvo::test::runMainLoopFor(250ms);
+  }
+
+  std::shared_ptr<NavegacaoDesktop> navegacao;
+  std::shared_ptr<AcoesDesktop> acoes;
+  std::shared_ptr<PreferenciasDesktop> preferencias;
+  std::map<SecaoDesktop, int> construcoes;
+  int buscas = 0;
+  std::optional<std::string> textoDaBusca;
+  std::unique_ptr<Gtk::Window> janela_;
+  std::unique_ptr<ui_kit::NavegadorDesktop> nav_;
+  LayoutDesktop* layout_ = nullptr;
+};
+
+TEST_F(CascaNaJanela, EverySidebarEntryShowsItsSectionBuiltOnceAndKept) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  startOnServer(server);
+  CascaDesktop* casca = montar();
+  ASSERT_NE(casca, nullptr);
+  capturar("casca-1920");
+  EXPECT_TRUE(casca->has_focus() || casca->is_focus());
+  EXPECT_EQ(construcoes[SecaoDesktop::inicio], 1);
+  for (auto* entrada : casca->barraLateral().entradas()) {
+    clicar(*entrada);
+    EXPECT_EQ(navegacao->secao(), entrada->secao()) << name(entrada->secao());
+    EXPECT_TRUE(entrada->selecionada());
+    Gtk::Widget* pagina = casca->paginas().pagina(entrada->secao());
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_TRUE(pagina->get_visible());
+    for (auto* outra : casca->barraLateral().entradas())
+      if (outra != entrada) {
+        EXPECT_FALSE(outra->selecionada());
+        if (auto* p = casca->paginas().pagina(outra->secao())) EXPECT_FALSE(p->get_visible());
+      }
+  }
+  capturar("casca-configuracoes-1920");
+  // A second round builds nothing: the same pages come back.
+  Gtk::Widget* filmes = casca->paginas().pagina(SecaoDesktop::filmes);
+  for (auto* entrada : casca->barraLateral().entradas()) clicar(*entrada);
+  EXPECT_EQ(casca->paginas().pagina(SecaoDesktop::filmes), filmes);
+  for (auto& [secao, n] : construcoes) EXPECT_EQ(n, 1) << name(secao);
+  EXPECT_EQ(casca->paginas().construidas(), 8);
+}
+
+// The bars and the pages are built in the language in force; a change builds them again, on the
+// section that showed.
+TEST_F(CascaNaJanela, ALanguageChangeBuildsTheBarsAndTheShownPageAgainInTheNewTexts) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  startOnServer(server);
+  auto ajustes = core::SettingsProvider::loadFromPreferences(*prefs_);
+  ajustes->setLanguageCode("en");
+  l10n::LocalizationController idioma(*ajustes);
+  EscopoDeProvedores::raiz().instalar(ajustes);
+  CascaDesktop* casca = montar();
+  ASSERT_NE(casca, nullptr);
+  navegacao->selecionarSecao(SecaoDesktop::configuracoes);
+  narvo::test::runMainLoopFor(200ms);
+  ASSERT_EQ(casca->barraLateral().entrada(SecaoDesktop::inicio)->rotulo(), "Home");
+  ASSERT_EQ(construcoes[SecaoDesktop::configuracoes], 1);
+  Gtk::Widget* antiga = casca->paginas().pagina(SecaoDesktop::configuracoes);
+
+  ajustes->setLanguageCode("pt_BR");
+  EXPECT_TRUE(narvo::test::runMainLoopUntil(
+      [&] { return casca->barraLateral().entrada(SecaoDesktop::inicio)->rotulo() == "Início"; }, 3s));
+  EXPECT_EQ(construcoes[SecaoDesktop::configuracoes], 2);
+  EXPECT_NE(casca->paginas().pagina(SecaoDesktop::configuracoes), antiga);
+  EXPECT_EQ(navegacao->secao(), SecaoDesktop::configuracoes);
+  EXPECT_EQ(casca->paginas().construidas(), 1) << "the other pages wait for their next visit";
+
+  // Another setting builds nothing.
+  ajustes->setHideFeaturedCarousel(true);
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_EQ(construcoes[SecaoDesktop::configuracoes], 2);
+  EscopoDeProvedores::raiz().remover<core::SettingsProvider>();
+}
+
+// Every section at 100 %, 150 % and back at 100 %: the texts of each page grow by the zoom and
+// come back to their sizes, and the window keeps its size throughout.
+TEST_F(CascaNaJanela, EverySectionFollowsTheZoomBothWaysAndTheWindowKeepsItsSize) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  startOnServer(server);
+  CascaDesktop* casca = montar();
+  ASSERT_NE(casca, nullptr);
+  tamanho(1360, 820);
+  auto visitar = [&](const std::string& rodada) {
+    std::map<SecaoDesktop, std::map<std::string, int>> textos;
+    std::vector<SecaoDesktop> secoes;
+    for (auto* entrada : casca->barraLateral().entradas()) secoes.push_back(entrada->secao());
+    for (SecaoDesktop secao : secoes) {
+      // The bars may have been built again meanwhile: the entry of now.
+      auto* entrada = casca->barraLateral().entrada(secao);
+      if (!entrada) {
+        ADD_FAILURE() << name(secao);
+        continue;
+      }
+      clicar(*entrada);
+      narvo::test::runMainLoopFor(400ms);
+      Gtk::Widget* pagina = casca->paginas().pagina(secao);
+      if (!pagina) {
+        ADD_FAILURE() << name(secao);
+        continue;
+      }
+      textos[secao] = ui_kit::test::alturasDosTextos(*pagina);
+      capturar("casca-zoom-" + rodada + "-" + std::string(name(secao)));
+      int w = 0, h = 0;
+      janela_->get_size(w, h);
+      EXPECT_EQ(w, 1360) << rodada << " " << name(secao) << ": the window widened";
+      EXPECT_EQ(h, 820) << rodada << " " << name(secao);
+    }
+    return textos;
+  };
+  auto zoom = [&](double z) {
+    core::setGlobalUiZoom(z);
+    // As the program's view does: the binding knows the window, so a new zoom is announced.
+    auto* binding = core::ScaledAppBinding::instanceOrNull();
+    binding->handleMetricsChanged(janela_->get_allocated_width(), janela_->get_allocated_height(), 1.0);
+    binding->setScaleProvider(core::globalUiZoomProvider());
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return std::abs(core::currentUiScale() - z) < 1e-9; }, 3s));
+    narvo::test::runMainLoopFor(600ms);
+  };
+  const auto antes = visitar("100");
+  zoom(1.5);
+  const auto ampliado = visitar("150");
+  zoom(1.0);
+  const auto depois = visitar("100-de-volta");
+  for (const auto& [secao, alturas] : antes) {
+    int comparados = 0;
+    for (const auto& [texto, altura] : alturas) {
+      auto a = ampliado.at(secao).find(texto);
+      if (a != ampliado.at(secao).end()) {
+        ++comparados;
+        const double razao = double(a->second) / altura;
+        EXPECT_GE(razao, 1.3) << name(secao) << ": \"" << texto << "\" " << altura << " -> " << a->second << " px at 150 %";
+        EXPECT_LE(razao, 1.9) << name(secao) << ": \"" << texto << "\"";  // small texts round up
+      }
+      auto d = depois.at(secao).find(texto);
+      if (d != depois.at(secao).end())
+        EXPECT_NEAR(d->second, altura, 1) << name(secao) << ": \"" << texto << "\" back at 100 %";
+    }
+    // This fixture's settings page is a bare field.
+    if (secao != SecaoDesktop::configuracoes) EXPECT_GT(comparados, 0) << name(secao) << ": no text to compare";
+  }
+}
+
+TEST_F(CascaNaJanela, TheSidebarAndTheAccountButtonFollowTheWidth) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  startOnServer(server);
+  CascaDesktop* casca = montar();
+  auto& barra = casca->barraSuperior();
+  struct Caso {
+    int largura;
+    bool expandida, botaoDaLateral, contaLarga;
+  } casos[] = {{1119, false, false, false}, {1120, true, true, false}, {1179, true, true, false}, {1180, true, true, true}};
+  for (const auto& c : casos) {
+    tamanho(c.largura, 800);
+    narvo::test::runMainLoopFor(300ms);
+    EXPECT_EQ(casca->barraLateral().expandida(), c.expandida) << c.largura;
+    EXPECT_EQ(barra.botaoDaLateral().estado().enabled, c.botaoDaLateral) << c.largura;
+    EXPECT_EQ(barra.conta().largo(), c.contaLarga) << c.largura;
+    EXPECT_EQ(casca->barraLateral().entradas().front()->mostraRotulo(), c.expandida) << c.largura;
+  }
+  // The preference off collapses it at any width; the button turns it back on.
+  tamanho(1920, 1080);
+  clicar(barra.botaoDaLateral());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !preferencias->lateralAberta(); }, 3s));
+  narvo::test::runMainLoopFor(400ms);
+  EXPECT_FALSE(casca->barraLateral().expandida());
+  EXPECT_EQ(casca->barraLateral().get_allocated_width(), core::scaledPx(kLateralRecolhida));
+  capturar("casca-recolhida-1920");
+  clicar(barra.botaoDaLateral());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return preferencias->lateralAberta(); }, 3s));
+  tamanho(980, 620);
+  capturar("casca-980");
+  EXPECT_FALSE(casca->barraLateral().expandida());
+  EXPECT_FALSE(barra.conta().largo());
+  EXPECT_EQ(barra.conta().nome(), "user");
+  tamanho(1920, 1080, 1.5);
+  capturar("casca-1920-zoom15");
+  EXPECT_TRUE(casca->barraLateral().expandida());  // 1280 logical pixels
+  tamanho(980, 620, 1.5);
+  capturar("casca-980-zoom15");
+  EXPECT_FALSE(casca->barraLateral().expandida());
+}
+
+TEST_F(CascaNaJanela, SlashEscapeAndTheMouseSideButtons) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  startOnServer(server);
+  CascaDesktop* casca = montar();
+  // "/" outside a text field opens the search once, with the pending text.
+  navegacao->buscaPendente.setValue(std::string("matrix"));
+  tecla("slash");
+  EXPECT_EQ(buscas, 1);
+  EXPECT_EQ(textoDaBusca, std::optional<std::string>("matrix"));
+  EXPECT_FALSE(navegacao->buscaPendente.value());
+  tecla("ctrl+slash");
+  EXPECT_EQ(buscas, 1);
+  // Inside a text field it is typed.
+  clicar(*casca->barraLateral().entrada(SecaoDesktop::configuracoes));
+  auto* campo = ui_kit::test::widgetNamed<Gtk::Entry>(casca, "campo_da_pagina");
+  ASSERT_NE(campo, nullptr);
+  clicar(*campo);
+  tecla("slash");
+  EXPECT_EQ(buscas, 1);
+  EXPECT_EQ(campo->get_text(), "/");
+
+  // Side buttons: back to the previous section, forward again.
+  clicar(*casca->barraLateral().entrada(SecaoDesktop::filmes));
+  int ox = 0, oy = 0;
+  janela_->get_window()->get_origin(ox, oy);
+  const std::string sobre = "xdotool mousemove " + std::to_string(ox + 900) + " " + std::to_string(oy + 500);
+  ASSERT_EQ(std::system((sobre + " click 8").c_str()), 0);
+  narvo::test::runMainLoopFor(300ms);
+  EXPECT_EQ(navegacao->secao(), SecaoDesktop::configuracoes);
+  ASSERT_EQ(std::system((sobre + " click 9").c_str()), 0);
+  narvo::test::runMainLoopFor(300ms);
+  EXPECT_EQ(navegacao->secao(), SecaoDesktop::filmes);
+  // Escape without a page does nothing here; with one it closes the top page.
+  clicar(*casca->barraLateral().entrada(SecaoDesktop::filmes));
+  casca->grab_focus();
+  tecla("Escape");
+  EXPECT_EQ(navegacao->secao(), SecaoDesktop::filmes);
+  auto pagina = std::make_shared<const PaginaDesktop>("filme:1", [](Gtk::Widget&) {
+    auto l = std::make_unique<Gtk::Label>("detalhe");
+    l->show();
+    return std::unique_ptr<Gtk::Widget>(std::move(l));
+  });
+  core::detach(navegacao->abrirPagina(pagina), "teste");
+  narvo::test::runMainLoopFor(400ms);
+  ASSERT_EQ(navegacao->paginasAbertas().size(), 1u);
+  casca->grab_focus();
+  tecla("Escape");
+  narvo::test::runMainLoopFor(400ms);
+  EXPECT_TRUE(navegacao->semPaginas());
+  EXPECT_EQ(navegacao->secao(), SecaoDesktop::filmes);
+
+}
+
+TEST_F(CascaNaJanela, TheAccountMenuOpensByClickAndByShiftF10) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  startOnServer(server);
+  CascaDesktop* casca = montar();
+  clicar(casca->barraSuperior().conta());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 1; }, 3s));
+  capturar("casca-menu-da-conta");
+  tecla("Escape");
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 3s));
+  casca->barraSuperior().conta().grab_focus();
+  tecla("shift+F10");
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 1; }, 3s));
+  tecla("Escape");
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 3s));
+}
+
+TEST_F(CascaNaJanela, TheShellFillsItsActionSlotsWhileMounted) {
+  start({});
+  bool sairChamado = false;
+  CascaDesktop* casca = montar();
+  ASSERT_NE(casca, nullptr);
+  acoes->abrirConfiguracoesDaConta();
+  EXPECT_EQ(navegacao->secao(), SecaoDesktop::configuracoes);
+  EXPECT_EQ(navegacao->abaDeConfiguracoes.value(), AbaDeConfiguracoes::conta);
+  EXPECT_TRUE(navegacao->hospedeDaBusca);
+  // The shell is gone: its slots are empty again.
+  nav_.reset();
+  narvo::test::runMainLoopFor(100ms);
+  navegacao->selecionarSecao(SecaoDesktop::inicio);
+  acoes->abrirConfiguracoesDaConta();
+  EXPECT_EQ(navegacao->secao(), SecaoDesktop::inicio);
+  EXPECT_FALSE(sairChamado);
+}
+
+// The start-up flow in the window: the only account's login check fails, and the toast says so
+// in the user's words. A type name, an internal code or a reply's first bytes never show.
+TEST_F(CascaNaJanela, ALoadingFailureToastShowsNoDeveloperText) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  start({catalogue::test::account("a", server.baseUrl(), "user", "pass")});
+  makeLocalParts();
+  EscopoDeProvedores::raiz().instalar(provider);
+  struct Caso {
+    const char* nome;
+    narvo::test::FakeFault falha;
+    std::string texto;
+  } casos[] = {
+      {"an HTML page", narvo::test::FakeFault{.html = true}, l10n::currentLocalizations()->unexpectedErrorTryAgain()},
+      {"a server error", narvo::test::FakeFault{.status = 503}, "HTTP Error: 503"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    server.setFault("login", c.falha);
+    AmbienteDoFluxo ambiente;
+    ambiente.ultimaConta = [] { return core::Task<std::optional<std::string>>::fromValue(std::nullopt); };
+    ambiente.lembrarConta = [](std::string) { return core::Task<void>::fromValue(); };
+    ambiente.preloader = preloader.get();
+    auto* fluxo = new FluxoDeInicio(acoes, ambiente);
+    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(fluxo), ui_kit::TransicaoDaPagina::nenhuma);
+    fluxo->show();
+    ASSERT_TRUE(narvo::test::runMainLoopUntil(
+        [&] { return !nav_->mensageiro().mensagemVisivel().empty(); }, 15s));
+    const std::string aviso = nav_->mensageiro().mensagemVisivel();
+    capturar(std::string("fluxo-falha-") + (c.falha.html ? "html" : "503"));
+    EXPECT_NE(aviso.find(c.texto), std::string::npos) << aviso;
+    for (const char* proibido : {"FormatError", "Exception", "narvo::", "<html", "<!DOCTYPE", "resposta de login"})
+      EXPECT_EQ(aviso.find(proibido), std::string::npos) << aviso;
+    EXPECT_EQ(fluxo->estado().fase(), FaseDoFluxo::perfis);
+    nav_->voltar();
+    narvo::test::runMainLoopUntil([&] { return nav_->mensageiro().mensagemVisivel().empty(); }, 8s);
+  }
+}
+
+// A loading screen whose run shows no sign of life (here the account's last-use record never
+// ends) still shows the previous load's "100%"; after its limit it says why and offers a retry,
+// which loads the account to the end.
+TEST_F(CascaNaJanela, AStuckLoadingScreenGivesUpWithAMessageAndARetry) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  start({catalogue::test::account("a", server.baseUrl(), "user", "pass")});
+  makeLocalParts();
+  EscopoDeProvedores::raiz().instalar(provider);
+  preloader->progress().publish({content::kPreloadLastStep, "Finalizing…", true});
+  auto preso = std::make_shared<core::Completer<void>>();
+  bool travar = true;
+  int concluidos = 0;
+  DependenciasDoCarregamento d;
+  d.provedor = provider;
+  d.preloader = preloader.get();
+  d.relogio = &clock;
+  d.lembrarConta = [&travar, preso](std::string) { return travar ? preso->task() : core::Task<void>::fromValue(); };
+  AcoesDoCarregamento a;
+  a.aoConcluir = [&] { ++concluidos; };
+  auto* tela = new TelaDeCarregamento(std::move(d), provider->accounts().front(), false, std::move(a));
+  nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(tela), ui_kit::TransicaoDaPagina::nenhuma);
+  tela->show();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsFor(server, "") > 0 && !provider->switchInProgress(); }, 8s));
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_EQ(tela->porcentagemMostrada(), "100%");
+  EXPECT_FALSE(tela->caixaEsgotada().get_visible());
+  clock.advance(kLimiteAteOPrimeiroPasso);
+  narvo::test::runMainLoopFor(300ms);
+  ASSERT_TRUE(tela->caixaEsgotada().get_visible());
+  auto* aviso = ui_kit::test::widgetNamed<Gtk::Label>(tela, "carregamento_aviso_esgotado");
+  ASSERT_TRUE(aviso && aviso->get_visible());
+  EXPECT_EQ(std::string(aviso->get_text()), l10n::currentLocalizations()->loadingTookTooLong());
+  capturar("carregamento-esgotado");
+
+  travar = false;
+  clicar(*ui_kit::test::widgetNamed<Gtk::Widget>(tela, "carregamento_tentar_de_novo"));
+  EXPECT_FALSE(tela->caixaEsgotada().get_visible());
+  const auto fim = std::chrono::steady_clock::now() + 20s;
+  while (concluidos == 0 && std::chrono::steady_clock::now() < fim) {
+    narvo::test::runMainLoopFor(20ms);
+    clock.advance(100ms);
+  }
+  EXPECT_EQ(concluidos, 1);
+  EXPECT_EQ(tela->porcentagemMostrada(), "100%");
+  preso->complete();
+  narvo::test::runMainLoopFor(100ms);
+}
+
+}  // namespace
+}  // namespace narvo::shell

@@ -1,0 +1,270 @@
+// The app-update dialog over the real self-update service and a loopback update host, in a real
+// window under openbox with real key presses and clicks: each phase's content and buttons, the
+// notes' language fallback, cancel through the service's token, the failure, and that nothing
+// but its own buttons ends it. Through the frame: the automatic showing opens this dialog and
+// its exit goes through the window's close guard.
+#include "app/frame/ui/dialogo_de_atualizacao_do_app.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <cstdlib>
+
+#include "app/core/async/main_thread.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_locale.hpp"
+#include "app/shell/janela_desktop.hpp"
+#include "app/frame/ui/escopo_de_servicos.hpp"
+#include "app/shell/ui/tema_base.hpp"
+#include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/support/screenshot.hpp"
+#include "tests/support/temp_home.hpp"
+#include "tests/support/update_host.hpp"
+
+using namespace narvo;
+using namespace std::chrono_literals;
+using narvo::test::runMainLoopFor;
+using narvo::test::runMainLoopUntil;
+using narvo::test::ScriptedReply;
+using narvo::test::UpdateHost;
+using narvo::ui_kit::test::achar;
+using F = narvo::core::FaseDaAtualizacao;
+
+namespace {
+
+constexpr const char* kCaminho = "/releases/Narvo-Player-42.AppImage";
+
+class DialogoDeAtualizacaoTest : public core::test::AsyncTest {
+ protected:
+  void SetUp() override {
+    AsyncTest::SetUp();
+    core::markMainThread();
+    Gtk::Main::init_gtkmm_internals();
+    core::ensureScaledBinding(core::globalUiZoomProvider());
+    shell::instalarTemaBase();
+    l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("fr")));
+    core::ConfiguracaoDaAtualizacao config;
+    config.host = host_.host();
+    config.hostsPermitidos = host_.names();
+    config.chavePublica = host_.publicKeyHex();
+    config.caFile = host_.caFile();
+    config.connectTo = host_.connectTo();
+    core::ColaboradoresDaAtualizacao deps;
+    deps.lerBuild = [] { return std::int64_t{41}; };
+    deps.pasta = [this] { return pasta_.path(); };
+    deps.emAppImage = [] { return true; };
+    deps.espacoLivre = [](const std::filesystem::path&) { return std::optional<std::uint64_t>(); };
+    deps.idDoAparelho = []() -> core::Task<std::optional<std::string>> { co_return std::nullopt; };
+    // Blocks on the I/O pool until the test lets the installation end.
+    deps.instalador = [this](const std::filesystem::path&, std::uint64_t, const std::string&) {
+      instalando_ = true;
+      while (!liberarInstalacao_) std::this_thread::sleep_for(5ms);
+    };
+    servico_ = std::make_shared<core::AtualizacaoDoApp>(
+        std::make_shared<core::ClienteDeAtualizacao>(config, deps, &transport_), core::systemClock(),
+        [this]() -> core::Task<void> {
+          ++fechamentos_;
+          co_return;
+        });
+  }
+  void TearDown() override {
+    liberarInstalacao_ = true;
+    servico_->descartar();
+    janela_.reset();
+    runMainLoopFor(50ms);
+    l10n::setCurrentLocalizations(nullptr);
+    AsyncTest::TearDown();
+  }
+
+  void publicar(std::string sha, std::map<std::string, std::string> notas) {
+    nlohmann::json m = {{"canal", "linux"},
+                        {"version_code", 42},
+                        {"version_name", "2.0"},
+                        {"url", std::string("https://github.test") + kCaminho},
+                        {"sha256", sha},
+                        {"tamanho_bytes", conteudo_.size()},
+                        {"notas", notas}};
+    host_.publishEnvelope(host_.envelope(m.dump()));
+    host_.server().on("GET", kCaminho, ScriptedReply{.body = conteudo_, .chunkSize = 64 * 1024, .chunkDelay = 25ms, .ranged = true});
+    wait(servico_->procurarAtualizacao(true), 20s);
+    ASSERT_EQ(servico_->fase(), F::disponivel);
+  }
+  void abrirJanela() {
+    janela_ = std::make_unique<Gtk::Window>();
+    janela_->set_default_size(980, 620);
+    janela_->move(0, 0);
+  }
+  // The dialog on a root navigator of its own.
+  shell::DialogoDeAtualizacaoDoApp& mostrar() {
+    abrirJanela();
+    nav_ = std::make_unique<ui_kit::NavegadorDesktop>(true);
+    nav_->empurrar("/", std::make_unique<Gtk::Box>(), ui_kit::TransicaoDaPagina::nenhuma);
+    janela_->add(*nav_);
+    janela_->show_all();
+    janela_->present();
+    EXPECT_TRUE(runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
+    shell::OpcoesDoDialogoDeAtualizacao opcoes;
+    opcoes.sair = [this]() -> core::Task<void> {
+      ++saidas_;
+      co_return;
+    };
+    fim_ = watch(shell::mostrarDialogoDeAtualizacaoEm(nav_.get(), servico_, opcoes));
+    EXPECT_TRUE(runMainLoopUntil([&] { return achar<shell::DialogoDeAtualizacaoDoApp>(nav_.get()) != nullptr; }));
+    runMainLoopFor(300ms);
+    return *achar<shell::DialogoDeAtualizacaoDoApp>(nav_.get());
+  }
+  void tecla(const std::string& nome) {
+    ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + nome).c_str()), 0);
+    runMainLoopFor(150ms);
+  }
+  void clicar(Gtk::Widget& w) {
+    int ox = 0, oy = 0, tx = 0, ty = 0;
+    janela_->get_window()->get_origin(ox, oy);
+    ASSERT_TRUE(w.translate_coordinates(*janela_, w.get_allocated_width() / 2, w.get_allocated_height() / 2, tx, ty));
+    const std::string cmd = "xdotool mousemove " + std::to_string(ox + tx) + " " + std::to_string(oy + ty) + " click 1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    runMainLoopFor(150ms);
+  }
+  void foto(const char* nome) {
+    runMainLoopFor(300ms);
+    if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))
+      narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela_->gobj()), std::filesystem::path(dir) / nome);
+  }
+  std::string textoDoBotao(ui_kit::BotaoDesktop* b) { return b ? b->opcoesDoBotao().rotulo : "(none)"; }
+
+  narvo::test::TempHome home_;
+  narvo::test::TempDir certs_, pasta_;
+  UpdateHost host_{certs_.path()};
+  core::HttpTransport transport_{core::HttpTransport::Options{.reuseConnections = false}};
+  std::string conteudo_ = UpdateHost::fileContent(5'242'880, 3);
+  std::shared_ptr<core::AtualizacaoDoApp> servico_;
+  std::atomic<bool> instalando_{false}, liberarInstalacao_{false};
+  int fechamentos_ = 0;
+  int saidas_ = 0;
+  std::unique_ptr<Gtk::Window> janela_;
+  std::unique_ptr<ui_kit::NavegadorDesktop> nav_;
+  std::shared_ptr<core::test::Outcome<void>> fim_;
+};
+
+TEST_F(DialogoDeAtualizacaoTest, WalksTheOfferDownloadCancelAndInstallWithTheirButtons) {
+  publicar(UpdateHost::sha256Hex(conteudo_), {{"pt", "Novidades desta versão"}, {"en", "What changed"}});
+  auto& d = mostrar();
+  auto fr = l10n::lookupAppLocalizations(l10n::AppLocale("fr"));
+  EXPECT_EQ(d.titulo(), fr->updateAvailableTitle());
+  EXPECT_EQ(d.subtitulo(), fr->updateVersionAvailable("2.0"));
+  EXPECT_EQ(d.icone(), "system_update_alt");
+  // French has no notes: the Portuguese ones come before the English.
+  ASSERT_TRUE(d.mostraNotas());
+  EXPECT_EQ(d.caixaDeNotas().notas(), "Novidades desta versão");
+  EXPECT_EQ(d.botoes(), shell::BotoesDaAtualizacao::sairEAtualizar);
+  EXPECT_EQ(textoDoBotao(d.botaoSecundario()), fr->quitAction());
+  EXPECT_EQ(textoDoBotao(d.botaoPrimario()), fr->updateNowAction());
+  ASSERT_TRUE(runMainLoopUntil([&] { return d.botaoPrimario()->has_focus(); })) << "update now has the focus";
+  foto("update_available.png");
+
+  // Nothing but its buttons ends it: Escape, the barrier, the navigator's back.
+  tecla("Escape");
+  ASSERT_EQ(std::system("xdotool mousemove 5 300 click 1"), 0);
+  runMainLoopFor(200ms);
+  EXPECT_TRUE(nav_->voltar()) << "the back request is taken";
+  runMainLoopFor(200ms);
+  EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
+  EXPECT_FALSE(fim_->done);
+  EXPECT_EQ(servico_->fase(), F::disponivel);
+
+  tecla("Return");  // update now
+  ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::baixando; }, 10s));
+  ASSERT_TRUE(runMainLoopUntil([&] { return servico_->progresso() > 0.05; }, 20s));
+  EXPECT_FALSE(d.mostraNotas());
+  EXPECT_TRUE(d.mostraDownload());
+  EXPECT_EQ(d.botoes(), shell::BotoesDaAtualizacao::cancelar);
+  EXPECT_EQ(d.botaoPrimario(), nullptr);
+  EXPECT_EQ(textoDoBotao(d.botaoSecundario()), fr->cancelAction());
+  EXPECT_NE(d.textoDoProgresso().find("5"), std::string::npos) << d.textoDoProgresso();
+  EXPECT_NEAR(*d.valorDaBarra(), servico_->progresso(), 1e-9);
+  foto("update_downloading.png");
+
+  clicar(*d.botaoSecundario());  // cancel
+  ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::disponivel; }, 10s));
+  EXPECT_FALSE(servico_->baixando()) << "the run's token is gone";
+  EXPECT_EQ(d.botoes(), shell::BotoesDaAtualizacao::sairEAtualizar);
+  EXPECT_TRUE(d.mostraNotas());
+
+  // The next attempt starts at 0 and this time runs through to the installation.
+  clicar(*d.botaoPrimario());
+  ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::baixando; }, 10s));
+  EXPECT_LT(servico_->progresso(), 0.5);
+  ASSERT_TRUE(runMainLoopUntil([&] { return instalando_.load(); }, 30s));
+  ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::instalando; }, 5s));
+  EXPECT_TRUE(d.mostraInstalacao());
+  EXPECT_FALSE(d.mostraDownload());
+  EXPECT_EQ(d.botoes(), shell::BotoesDaAtualizacao::nenhum);
+  EXPECT_EQ(d.botaoPrimario(), nullptr);
+  EXPECT_EQ(d.botaoSecundario(), nullptr);
+  foto("update_installing.png");
+  liberarInstalacao_ = true;
+  ASSERT_TRUE(runMainLoopUntil([&] { return fechamentos_ == 1; }, 10s)) << "the installed update closes the app";
+  EXPECT_EQ(saidas_, 0);
+}
+
+TEST_F(DialogoDeAtualizacaoTest, AFailureShowsItsReasonInRedAndRetryDownloadsAgain) {
+  publicar(std::string(64, 'b'), {{"fr", ""}, {"en", "What changed"}});
+  auto& d = mostrar();
+  EXPECT_FALSE(d.mostraNotas()) << "an empty entry in the interface language counts: no notes";
+  clicar(*d.botaoPrimario());
+  ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::falhou; }, 30s));
+  auto fr = l10n::lookupAppLocalizations(l10n::AppLocale("fr"));
+  EXPECT_EQ(d.icone(), "error_outline");
+  EXPECT_EQ(d.corDoIcone(), ui_kit::paleta::vermelhoDePerigo);
+  ASSERT_TRUE(d.mostraFalha());
+  EXPECT_EQ(d.textoDaFalha(), fr->updateFailedFile());
+  EXPECT_EQ(d.botoes(), shell::BotoesDaAtualizacao::sairETentarDeNovo);
+  EXPECT_EQ(textoDoBotao(d.botaoPrimario()), fr->retryAction());
+  EXPECT_EQ(d.botaoPrimario()->opcoesDoBotao().icone, "refresh");
+  foto("update_failed.png");
+
+  clicar(*d.botaoSecundario());  // exit
+  EXPECT_EQ(saidas_, 1);
+  clicar(*d.botaoPrimario());  // retry
+  ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::baixando || servico_->fase() == F::falhou; }, 10s));
+  EXPECT_TRUE(runMainLoopUntil([&] { return host_.server().requestCount(kCaminho) >= 2; }, 10s));
+}
+
+TEST_F(DialogoDeAtualizacaoTest, TheFrameOpensThisDialogAndItsExitAsksTheCloseGuard) {
+  shell::JanelaDesktop janela;
+  auto servicos = std::make_shared<bootstrap::AppServices>();
+  servicos->atualizacao = servico_;
+  shell::AmbienteDoAplicativo ambiente;
+  ambiente.janela = &janela;
+  abrirJanela();
+  auto escopo = std::make_unique<shell::EscopoDeServicos>(servicos, ambiente);
+  janela_->add(*escopo);
+  janela_->show_all();
+  janela_->present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
+  auto& app = escopo->aplicativo();
+  runMainLoopFor(200ms);
+  // An update found while the first page shows opens the real dialog without a press.
+  publicar(UpdateHost::sha256Hex(conteudo_), {{"en", "What changed"}});
+  ASSERT_TRUE(runMainLoopUntil([&] { return achar<shell::DialogoDeAtualizacaoDoApp>(&app.navegador()) != nullptr; }, 10s));
+  EXPECT_TRUE(app.dialogoDeAtualizacaoAberto());
+  auto& d = *achar<shell::DialogoDeAtualizacaoDoApp>(&app.navegador());
+  runMainLoopFor(300ms);
+  int perguntas = 0;
+  janela.definirGuardaDeFechamento([&]() -> core::Task<bool> {
+    ++perguntas;
+    co_return false;
+  });
+  clicar(*d.botaoSecundario());
+  EXPECT_EQ(perguntas, 1) << "the exit asks the close guard (running downloads ask before quitting)";
+  EXPECT_EQ(app.navegador().quantidadeDeModais(), 1u) << "kept open when the guard says no";
+  janela_->remove();
+  escopo.reset();
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include "app/frame/ui/raiz_do_aplicativo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/errors/exception.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/shell/janela_desktop.hpp"
+#include "app/frame/ui/tela_de_abertura.hpp"
+#include "app/frame/ui/tela_de_erro_de_inicio.hpp"
+#include "app/shell/ui/tema_base.hpp"
+#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "engine/view.hpp"
+#include "tests/app/core/async/async_test_support.hpp"
+#include "tests/support/screenshot.hpp"
+
+using namespace narvo;
+using namespace std::chrono_literals;
+
+namespace {
+
+class RaizTest : public core::test::AsyncTest {
+ protected:
+  void SetUp() override {
+    AsyncTest::SetUp();
+    Gtk::Main::init_gtkmm_internals();
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_), 1000, 640);
+    gtk_container_add(GTK_CONTAINER(window_), view_.widget());
+    gtk_widget_show_all(window_);
+  }
+  void TearDown() override {
+    gtk_widget_destroy(window_);
+    AsyncTest::TearDown();
+  }
+
+  shell::RaizDoAplicativo& start() {
+    return shell::runRootApp([this] { return bootstrap_.task(); });
+  }
+  std::string visible(shell::RaizDoAplicativo& raiz) { return raiz.get_visible_child_name(); }
+
+  engine::View view_{engine::Project(std::getenv("NARVO_BUNDLE_DIR"))};
+  GtkWidget* window_ = nullptr;
+  core::Completer<std::shared_ptr<bootstrap::AppServices>> bootstrap_;
+};
+
+// The device's language for one test, restored afterwards. LANGUAGE is cleared too: the frame
+// of an earlier test rewrote it for the toolkit.
+class IdiomaDoAparelho {
+ public:
+  explicit IdiomaDoAparelho(const char* locale) {
+    for (int i = 0; i < 2; ++i)
+      if (const char* v = g_getenv(kNomes[i])) antes_[i] = v;
+    g_setenv("LC_ALL", locale, TRUE);
+    g_unsetenv("LANGUAGE");
+  }
+  ~IdiomaDoAparelho() {
+    for (int i = 0; i < 2; ++i) {
+      if (antes_[i]) g_setenv(kNomes[i], antes_[i]->c_str(), TRUE);
+      else g_unsetenv(kNomes[i]);
+    }
+  }
+
+ private:
+  static constexpr const char* kNomes[2] = {"LC_ALL", "LANGUAGE"};
+  std::optional<std::string> antes_[2];
+};
+
+TEST_F(RaizTest, ShowsTheSplashUntilTheServicesAreUpThenTheApplication) {
+  int runs = 0;
+  auto& raiz = shell::runRootApp([&] {
+    ++runs;
+    return bootstrap_.task();
+  });
+  narvo::test::runMainLoopFor(100ms);
+  EXPECT_EQ(visible(raiz), "abertura");
+  EXPECT_EQ(raiz.estado(), shell::RaizDoAplicativo::Estado::abrindo);
+
+  bootstrap_.complete(std::make_shared<bootstrap::AppServices>());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
+  EXPECT_EQ(visible(raiz), "aplicativo");
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(RaizTest, AFailedStartShowsTheMaskedErrorCentredAndNoWiderThanTheLimit) {
+  auto& raiz = start();
+  std::string longError = "Falha ao abrir http://joao:segredo@iptv.example:8080/live/joao/segredo/42.ts ";
+  for (int i = 0; i < 20; ++i) longError += "detalhe técnico muito longo ";
+  IdiomaDoAparelho idioma("pt_BR.UTF-8");
+  bootstrap_.fail(std::make_exception_ptr(std::runtime_error(longError)));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+  narvo::test::runMainLoopFor(200ms);
+
+  EXPECT_EQ(visible(raiz), "erro");
+  EXPECT_EQ(raiz.textoDoErro().find("segredo"), std::string::npos) << raiz.textoDoErro();
+  EXPECT_NE(raiz.textoDoErro().find("/live/***/***/42.ts"), std::string::npos) << raiz.textoDoErro();
+
+  auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
+  ASSERT_NE(tela, nullptr);
+  EXPECT_EQ(tela->rotuloDoTitulo().get_text(), "Falha ao iniciar o app") << "the device's language";
+  EXPECT_EQ(tela->rotuloDoTexto().get_text(), raiz.textoDoErro());
+  EXPECT_TRUE(tela->rotuloDoTexto().get_selectable());
+  EXPECT_LE(tela->rotuloDoTexto().get_allocated_width(), shell::kLarguraMaximaDoErro);
+  EXPECT_GT(tela->rotuloDoTexto().get_allocated_width(), 300) << "long text should use the width it may";
+  auto centre = tela->get_allocation().get_x() + tela->get_allocated_width() / 2;
+  EXPECT_NEAR(centre, raiz.get_allocated_width() / 2, 2);
+
+  if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))
+    narvo::test::saveWidgetScreenshot(window_, std::filesystem::path(dir) / "start_error.png");
+}
+
+TEST_F(RaizTest, AZoomChangeRelaysTheScreenAtOnce) {
+  static double zoom = 1.0;
+  core::ensureScaledBinding([](core::LogicalSize) { return zoom; });
+  auto& raiz = start();
+  bootstrap_.fail(std::make_exception_ptr(std::runtime_error("x")));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+  narvo::test::runMainLoopFor(200ms);
+  auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
+  ASSERT_NE(tela, nullptr);
+  int before = tela->rotuloDoTitulo().get_allocated_height();
+
+  zoom = 1.5;
+  core::ScaledAppBinding::instanceOrNull()->setScaleProvider([](core::LogicalSize) { return zoom; });
+  narvo::test::runMainLoopFor(300ms);
+  int after = tela->rotuloDoTitulo().get_allocated_height();
+  EXPECT_GT(after, before * 1.3) << before << " -> " << after;
+}
+
+TEST_F(RaizTest, AStartWithoutServicesIsAnErrorToo) {
+  auto& raiz = start();
+  IdiomaDoAparelho idioma("xx_YY.UTF-8");  // no set for it: English, as the resolution says
+  bootstrap_.complete(nullptr);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+  auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
+  ASSERT_NE(tela, nullptr);
+  EXPECT_EQ(tela->rotuloDoTitulo().get_text(), "Failed to start the app");
+}
+
+TEST_F(RaizTest, TheErrorTitleComesFromTheInstalledMessageSet) {
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("pt", "BR")));
+  auto& raiz = start();
+  bootstrap_.complete(nullptr);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+  l10n::setCurrentLocalizations(nullptr);
+  auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
+  ASSERT_NE(tela, nullptr);
+  EXPECT_EQ(tela->rotuloDoTitulo().get_text(), "Falha ao iniciar o app");
+}
+
+// The splash fades in, and at every zoom the start-up screens are laid out in 1/zoom of the
+// window and drawn zoom times as large.
+TEST_F(RaizTest, TheStartUpScreensFollowTheZoom) {
+  static double zoom = 1.0;
+  core::ensureScaledBinding([](core::LogicalSize) { return zoom; });
+  for (double z : {1.0, 1.5, 2.0}) {
+    zoom = z;
+    core::ScaledAppBinding::instanceOrNull()->setScaleProvider([](core::LogicalSize) { return zoom; });
+    core::Completer<std::shared_ptr<bootstrap::AppServices>> bootstrap;
+    auto& raiz = shell::runRootApp([&] { return bootstrap.task(); });
+    auto* abertura = dynamic_cast<shell::TelaDeAbertura*>(raiz.get_visible_child());
+    ASSERT_NE(abertura, nullptr);
+    narvo::test::runMainLoopFor(100ms);
+    double cedo = abertura->get_opacity();
+    EXPECT_LT(cedo, 1.0) << "the splash fades in";
+    // The fade ends on a frame tick, which comes late on a busy machine.
+    EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return abertura->get_opacity() == 1.0; }));
+
+    auto& logo = abertura->moldura().bloco().logo();
+    EXPECT_TRUE(logo.temImagem()) << "the bundle's logo.png";
+    EXPECT_NEAR(logo.get_allocated_width(), 112 * z, 1);
+    // The content area is 112 px high and sits 30 px under the brand (its margin is allocated).
+    EXPECT_NEAR(abertura->moldura().area().get_allocated_height(), (112 + 30) * z, 1);
+    char nome[64];
+    std::snprintf(nome, sizeof nome, "zoom_%.1f", z);
+    if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))
+      narvo::test::saveWidgetScreenshot(window_, std::filesystem::path(dir) / (std::string("splash_") + nome + ".png"));
+
+    bootstrap.fail(std::make_exception_ptr(core::Exception("Os dados locais demoraram demais para abrir")));
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+    narvo::test::runMainLoopFor(200ms);
+    auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
+    ASSERT_NE(tela, nullptr);
+    EXPECT_EQ(std::string(tela->rotuloDoTexto().get_text()), "Exception: Os dados locais demoraram demais para abrir");
+    if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))
+      narvo::test::saveWidgetScreenshot(window_, std::filesystem::path(dir) / (std::string("start_error_") + nome + ".png"));
+  }
+  zoom = 1.0;
+  core::ScaledAppBinding::instanceOrNull()->setScaleProvider([](core::LogicalSize) { return zoom; });
+  narvo::test::runMainLoopFor(100ms);
+  bootstrap_.complete(nullptr);  // unused here
+}
+
+TEST(TemaEscuro, IsOneThemeWithTheKitAndEqualForEqualZooms) {
+  const std::string tema = shell::temaEscuro(1.25);
+  EXPECT_EQ(tema, shell::temaEscuro(1.25));
+  EXPECT_NE(tema.find(shell::cssDoTemaBase(1.25)), std::string::npos);
+  EXPECT_NE(tema.find(".nv-menu"), std::string::npos) << "the kit's rules are part of it";
+  EXPECT_NE(tema.find("\"RobotoWeb\", \"Segoe UI Variable\""), std::string::npos);
+  // Text is drawn at 93 % of the platform scale: NARVO at 30 px, zoom 2 → 55.8 px.
+  EXPECT_NE(shell::temaEscuro(2.0).find("font-size: 55.80px"), std::string::npos) << "NARVO at 30 px times 0.93 times 2";
+  auto provedor = Gtk::CssProvider::create();
+  EXPECT_NO_THROW(provedor->load_from_data(shell::temaEscuro(1.5)));
+}
+
+TEST_F(RaizTest, TheApplicationIsTheWindowsCloseGuardWhileItExists) {
+  auto& janela = shell::JanelaDesktop::instance();
+  janela.definirGuardaDeFechamento({});
+  auto& raiz = start();
+  EXPECT_FALSE(janela.guardaDeFechamento()) << "the splash does not guard";
+  bootstrap_.complete(std::make_shared<bootstrap::AppServices>());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
+  ASSERT_TRUE(janela.guardaDeFechamento());
+  EXPECT_TRUE(wait(janela.guardaDeFechamento()())) << "no downloads: closes at once";
+  gtk_widget_destroy(window_);
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);  // for TearDown
+  EXPECT_FALSE(janela.guardaDeFechamento()) << "withdrawn with the application";
+}
+
+TEST_F(RaizTest, ToastsNeverShowCredentials) {
+  auto& raiz = start();
+  bootstrap_.complete(std::make_shared<bootstrap::AppServices>());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
+  ASSERT_NE(ui_kit::chaveDoMensageiroGlobal().atual, nullptr);
+  ui_kit::mostrarAviso("Falha: http://iptv.example:8080/live/joao/segredo/7.ts", {.erro = true});
+  narvo::test::runMainLoopFor(100ms);
+  const std::string visivel = ui_kit::chaveDoMensageiroGlobal().atual->mensagemVisivel();
+  EXPECT_EQ(visivel.find("segredo"), std::string::npos) << visivel;
+  EXPECT_NE(visivel.find("/live/***/***/7.ts"), std::string::npos) << visivel;
+}
+
+TEST(RunRootApp, WithoutAnImplicitViewIsAStateError) {
+  ASSERT_EQ(engine::implicitView(), nullptr);
+  EXPECT_THROW(shell::runRootApp([] { return core::Task<std::shared_ptr<bootstrap::AppServices>>::fromValue(nullptr); }),
+               std::logic_error);
+}
+
+}  // namespace

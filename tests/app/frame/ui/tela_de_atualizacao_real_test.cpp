@@ -1,0 +1,158 @@
+// The forced-update screen in a real window over the real update service and a loopback update
+// host: an offered update opens the dialog at once, none shows the notice after "/version" was
+// asked, a failed check shows its failure kind.
+#include <gtest/gtest.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include <cstdlib>
+
+#include "app/core/async/main_thread.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/update/atualizacao_do_app.hpp"
+#include "app/core/version/versao_exigida.hpp"
+#include "app/frame/ui/escopo_de_servicos.hpp"
+#include "app/frame/ui/tela_de_atualizacao_obrigatoria.hpp"
+#include "app/shell/ui/tema_base.hpp"
+#include "tests/app/core/async/async_test_support.hpp"
+#include "tests/support/screenshot.hpp"
+#include "tests/support/temp_home.hpp"
+#include "tests/support/update_host.hpp"
+
+using namespace narvo;
+using namespace std::chrono_literals;
+using narvo::test::runMainLoopFor;
+using narvo::test::runMainLoopUntil;
+using narvo::test::ScriptedReply;
+
+namespace {
+
+class TelaDeAtualizacaoRealTest : public core::test::AsyncTest {
+ protected:
+  void SetUp() override {
+    AsyncTest::SetUp();
+    core::markMainThread();
+    Gtk::Main::init_gtkmm_internals();
+    core::ensureScaledBinding(core::globalUiZoomProvider());
+    shell::instalarTemaBase();
+    core::ConfiguracaoDaAtualizacao config;
+    config.host = host_.host();
+    config.hostsPermitidos = host_.names();
+    config.chavePublica = host_.publicKeyHex();
+    config.caFile = host_.caFile();
+    config.connectTo = host_.connectTo();
+    core::ColaboradoresDaAtualizacao deps;
+    deps.lerBuild = [] { return std::int64_t{41}; };
+    deps.pasta = [this] { return pasta_.path(); };
+    deps.emAppImage = [] { return true; };
+    deps.idDoAparelho = []() -> core::Task<std::optional<std::string>> { co_return std::nullopt; };
+    servicos_ = std::make_shared<bootstrap::AppServices>();
+    servicos_->atualizacao = std::make_shared<core::AtualizacaoDoApp>(
+        std::make_shared<core::ClienteDeAtualizacao>(config, deps, &transport_), core::systemClock(),
+        []() -> core::Task<void> { co_return; });
+    ambiente_.checkOnline = [this]() -> core::Task<bool> {
+      ++versoes_;
+      co_return false;
+    };
+    ambiente_.mostrarDialogoDeAtualizacao = [this] {
+      ++dialogos_;
+      return fechar_.task();
+    };
+  }
+  void TearDown() override {
+    core::VersaoExigida::instance().exigida().setValue(std::nullopt);
+    servicos_->atualizacao->descartar();
+    runMainLoopFor(50ms);
+    AsyncTest::TearDown();
+  }
+
+  void publicar(std::int64_t build) {
+    manifesto_ = "{\"canal\":\"linux\",\"version_code\":" + std::to_string(build) +
+                         ",\"version_name\":\"2.0\",\"url\":\"https://github.test/Narvo-Player-" + std::to_string(build) +
+                         ".AppImage\",\"sha256\":\"" + std::string(64, 'a') + "\",\"tamanho_bytes\":6000000}";
+    host_.publishEnvelope(host_.envelope(manifesto_));
+  }
+
+  // Shows the frame with a demanded build and waits for the screen's first check to end.
+  shell::TelaDeAtualizacaoObrigatoria* mostrar(const char* foto) {
+    escopo_ = std::make_unique<shell::EscopoDeServicos>(servicos_, ambiente_);
+    janela_.set_default_size(1000, 640);
+    janela_.add(*escopo_);
+    core::VersaoExigida::instance().exigida().setValue(50);
+    janela_.show_all();
+    auto& portao = escopo_->aplicativo().portao();
+    EXPECT_TRUE(portao.mostrandoTela());
+    auto* tela = dynamic_cast<shell::TelaDeAtualizacaoObrigatoria*>(portao.navegadorDaTela()->paginaAtual());
+    EXPECT_NE(tela, nullptr);
+    if (!tela) return nullptr;
+    EXPECT_TRUE(runMainLoopUntil([&] { return tela->ocupada(); }, 5s)) << "the screen checks at once";
+    EXPECT_TRUE(runMainLoopUntil([&] { return !tela->ocupada(); }, 20s));
+    runMainLoopFor(300ms);
+    if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))
+      narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela_.gobj()), std::filesystem::path(dir) / foto);
+    return tela;
+  }
+  void TearDownWindow() {
+    janela_.remove();
+    escopo_.reset();
+  }
+
+  narvo::test::TempHome home_;
+  narvo::test::TempDir certs_, pasta_;
+  narvo::test::UpdateHost host_{certs_.path()};
+  core::HttpTransport transport_{core::HttpTransport::Options{.reuseConnections = false}};
+  std::shared_ptr<bootstrap::AppServices> servicos_;
+  shell::AmbienteDoAplicativo ambiente_;
+  core::Completer<void> fechar_;
+  std::string manifesto_;
+  int versoes_ = 0;
+  int dialogos_ = 0;
+  Gtk::Window janela_;
+  std::unique_ptr<shell::EscopoDeServicos> escopo_;
+};
+
+TEST_F(TelaDeAtualizacaoRealTest, AnOfferedUpdateOpensTheDialogWithoutAPress) {
+  publicar(42);
+  auto* tela = mostrar("forced_update_offered.png");
+  ASSERT_NE(tela, nullptr);
+  EXPECT_EQ(servicos_->atualizacao->fase(), core::FaseDaAtualizacao::disponivel);
+  EXPECT_FALSE(tela->mostraAviso());
+  EXPECT_EQ(versoes_, 0) << "no \"/version\" call with an update on offer";
+  ASSERT_TRUE(runMainLoopUntil([&] { return dialogos_ == 1; }));
+  tela->verificar();  // the dialog is open: a second check does not open another
+  ASSERT_TRUE(runMainLoopUntil([&] { return !tela->ocupada(); }, 20s));
+  runMainLoopFor(200ms);
+  EXPECT_EQ(dialogos_, 1);
+  fechar_.complete();
+  TearDownWindow();
+}
+
+TEST_F(TelaDeAtualizacaoRealTest, NoUpdateShowsTheNoticeAfterAskingTheBackend) {
+  publicar(41);
+  auto* tela = mostrar("forced_update_none.png");
+  ASSERT_NE(tela, nullptr);
+  EXPECT_EQ(servicos_->atualizacao->fase(), core::FaseDaAtualizacao::emDia);
+  EXPECT_TRUE(tela->mostraAviso());
+  // The catalogue's text, kept as it is: it speaks of a failed download.
+  EXPECT_EQ(tela->aviso().get_text(), "Couldn't download the update. Try again.");
+  EXPECT_EQ(versoes_, 1);
+  EXPECT_EQ(dialogos_, 0);
+  TearDownWindow();
+}
+
+TEST_F(TelaDeAtualizacaoRealTest, AFailedCheckShowsItsFailureKind) {
+  host_.server().on("GET", "/download/linux/versao-linux.json", ScriptedReply{.status = 500, .body = ""});
+  auto* tela = mostrar("forced_update_failed.png");
+  ASSERT_NE(tela, nullptr);
+  EXPECT_EQ(servicos_->atualizacao->fase(), core::FaseDaAtualizacao::falhou);
+  EXPECT_TRUE(tela->mostraAviso());
+  EXPECT_EQ(tela->aviso().get_text(), "No connection. Check your internet and try again.");
+  publicar(42);
+  tela->verificar();  // the button's press: the update is offered now
+  ASSERT_TRUE(runMainLoopUntil([&] { return dialogos_ == 1; }, 20s));
+  EXPECT_FALSE(tela->mostraAviso());
+  fechar_.complete();
+  TearDownWindow();
+}
+
+}  // namespace
