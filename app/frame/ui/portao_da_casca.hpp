@@ -17,6 +17,7 @@
 #include "app/shell/acoes_desktop.hpp"
 #include "app/frame/estado_do_layout_desktop.hpp"
 #include "app/frame/fluxo_de_inicio.hpp"
+#include "app/shell/navegacao_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
