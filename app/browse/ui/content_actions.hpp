@@ -41,6 +41,12 @@ TelasDeDetalhes& telasDeDetalhes();
 using AberturaDoPlayer = std::function<core::Task<void>(shell::NavegacaoDesktop&, playback::PlaybackRequest)>;
 AberturaDoPlayer& aberturaDoPlayer();
 
+// Fills library::downloadPlayback(): a file that has gone gives the not-found toast; a movie
+// still in the scope's catalogue index plays through ContentActions.playMovie; anything else
+// opens the player through aberturaDoPlayer on the downloaded files (an episode with the other
+// downloaded episodes of its series, from the saved position). The root calls it at start-up.
+void installDownloadPlayback();
+
 // The parental gate for an item (true: it may be opened or played).
 core::Task<bool> passarPeloPortao(Gtk::Widget* contexto, catalogue::ContentItem item);
 

@@ -4,10 +4,12 @@
 
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/fatos_do_cartao.hpp"
+#include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/library/downloads_provider.hpp"
+#include "app/library/ui/download_actions.hpp"
 #include "app/playback/ui/abrir_player.hpp"
 #include "app/settings/ui/portao_parental.hpp"
 #include "app/shell/navegacao_desktop.hpp"
@@ -42,6 +44,43 @@ AberturaDoPlayer& aberturaDoPlayer() {
   };
   return abertura;
 }
+
+namespace {
+
+core::Task<void> playDownload(Gtk::Widget* contexto, library::DownloadItem item) {
+  library::DownloadsProvider* fila = library::downloadsOf(contexto);
+  auto& escopo = ui_kit::escopoDe(contexto);
+  auto indice = escopo.buscarOuNulo<catalogue::CatalogIndex>();
+  auto progressos = escopo.buscarOuNulo<library::ContentProgressProvider>();
+  auto navegacao = escopo.buscarOuNulo<shell::NavegacaoDesktop>();
+
+  playback::PlaybackSources fontes;
+  fontes.progressSeconds = [progressos](const std::string& id) -> std::optional<std::int64_t> {
+    if (!progressos) return std::nullopt;
+    if (auto salvo = progressos->getProgress(id)) return salvo->positionSeconds;
+    return std::nullopt;
+  };
+  auto acharFilme = [indice](const std::string& id) -> std::optional<ContentItem> {
+    if (!indice) return std::nullopt;
+    return indice->itemById(TipoDeItem::filme, id);
+  };
+  const std::vector<library::DownloadItem> todos = fila ? fila->items() : std::vector<library::DownloadItem>{item};
+  playback::DownloadPlay jogada = playback::downloadRequest(item, todos, acharFilme, fontes);
+  if (jogada.fileMissing) {
+    library::showDownloadError(library::control_texts::notFound());
+    co_return;
+  }
+  if (jogada.catalogueMovie) {
+    co_await ContentActions::playMovie(contexto, std::move(*jogada.catalogueMovie));
+    co_return;
+  }
+  if (!jogada.request || !navegacao) co_return;
+  co_await aberturaDoPlayer()(*navegacao, std::move(*jogada.request));
+}
+
+}  // namespace
+
+void installDownloadPlayback() { library::downloadPlayback() = playDownload; }
 
 core::Task<void> ContentActions::openContent(Gtk::Widget* contexto, ContentItem item, bool openToPlay) {
   core::LifetimeToken vivo = ui_kit::tokenDeVida(*contexto);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/movie_details_screen.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/errors/exception.hpp"
@@ -96,6 +97,7 @@ RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
   engine::markStartup("theme-installed");
   ui_kit::definirFormatadorDeNumero(formatarNumero);
   browse::instalarTelasDeDetalhes();
+  browse::installDownloadPlayback();
   // The binding follows the view's size, so breakpoints and pointer mapping see logical pixels.
   g_signal_connect(view->widget(), "size-allocate", G_CALLBACK(+[](GtkWidget* w, GdkRectangle* a, gpointer) {
     if (auto* binding = core::ScaledAppBinding::instanceOrNull()) {

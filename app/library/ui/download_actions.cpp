@@ -2,12 +2,8 @@
 
 #include <filesystem>
 
-#include "app/browse/ui/content_actions.hpp"
-#include "app/catalogue/catalog_index.hpp"
-#include "app/library/content_progress_provider.hpp"
 #include "app/library/download_storage.hpp"
 #include "app/library/downloads_provider.hpp"
-#include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/seletor_de_pasta.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
@@ -104,35 +100,14 @@ core::Task<void> DownloadActions::showInFolder(DownloadItem item) {
   }
 }
 
-core::Task<void> DownloadActions::play(Gtk::Widget* contexto, DownloadItem item) {
-  DownloadsProvider* fila = downloadsOf(contexto);
-  auto& escopo = ui_kit::escopoDe(contexto);
-  auto indice = escopo.buscarOuNulo<catalogue::CatalogIndex>();
-  auto progressos = escopo.buscarOuNulo<ContentProgressProvider>();
-  auto navegacao = escopo.buscarOuNulo<shell::NavegacaoDesktop>();
+DownloadPlayback& downloadPlayback() {
+  static DownloadPlayback playback;
+  return playback;
+}
 
-  playback::PlaybackSources fontes;
-  fontes.progressSeconds = [progressos](const std::string& id) -> std::optional<std::int64_t> {
-    if (!progressos) return std::nullopt;
-    if (auto salvo = progressos->getProgress(id)) return salvo->positionSeconds;
-    return std::nullopt;
-  };
-  auto acharFilme = [indice](const std::string& id) -> std::optional<catalogue::ContentItem> {
-    if (!indice) return std::nullopt;
-    return indice->itemById(catalogue::TipoDeItem::filme, id);
-  };
-  const std::vector<DownloadItem> todos = fila ? fila->items() : std::vector<DownloadItem>{item};
-  playback::DownloadPlay jogada = playback::downloadRequest(item, todos, acharFilme, fontes);
-  if (jogada.fileMissing) {
-    showDownloadError(control_texts::notFound());
-    co_return;
-  }
-  if (jogada.catalogueMovie) {
-    co_await browse::ContentActions::playMovie(contexto, std::move(*jogada.catalogueMovie));
-    co_return;
-  }
-  if (!jogada.request || !navegacao) co_return;
-  co_await browse::aberturaDoPlayer()(*navegacao, std::move(*jogada.request));
+core::Task<void> DownloadActions::play(Gtk::Widget* contexto, DownloadItem item) {
+  DownloadPlayback playback = downloadPlayback();
+  if (playback) co_await playback(contexto, std::move(item));
 }
 
 core::Task<void> DownloadActions::run(Gtk::Widget* contexto, DownloadCommand command, DownloadItem item, bool confirm) {

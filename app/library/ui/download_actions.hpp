@@ -1,12 +1,12 @@
 #pragma once
 // The actions behind every download control: pause, resume, retry, cancel and delete with their
 // confirmations, show in the file manager, play the downloaded file, and the download's context
-// menu. They find DownloadsProvider (and for playing the catalogue, the watch progress and the
-// navigation state) in the provider scope of the widget they are given, which must be alive when
+// menu. They find DownloadsProvider in the provider scope of the widget they are given, which must be alive when
 // called; after each wait an action whose widget has gone ends quietly. Refusals of the queue
 // are shown as error toasts. Main thread only.
 #include <gtkmm/widget.h>
 
+#include <functional>
 #include <string>
 
 #include "app/core/async/task.hpp"
@@ -28,6 +28,12 @@ void showDownloadError(const std::string& texto);
 // Runs an action's task detached (failures are logged by the task runner).
 void detachDownloadAction(core::Task<void> tarefa);
 
+// How DownloadActions::play opens a download. The player entry and the catalogue's play path sit
+// above this folder, so the browsing screens fill it (browse::installDownloadPlayback, which the
+// root calls); unfilled, play does nothing.
+using DownloadPlayback = std::function<core::Task<void>(Gtk::Widget* contexto, DownloadItem item)>;
+DownloadPlayback& downloadPlayback();
+
 class DownloadActions {
  public:
   DownloadActions() = delete;
@@ -42,9 +48,10 @@ class DownloadActions {
   // The file, else its partial file, in the file manager; else its folder opened (created when
   // missing). Nothing without a file path.
   static core::Task<void> showInFolder(DownloadItem item);
-  // A movie still in the catalogue plays through ContentActions.playMovie; anything else from
-  // the downloaded files (episodes with the other downloaded episodes of their series). A file
-  // that has gone gives the not-found toast and nothing else.
+  // Through downloadPlayback(): a movie still in the catalogue plays through
+  // ContentActions.playMovie; anything else from the downloaded files (episodes with the other
+  // downloaded episodes of their series). A file that has gone gives the not-found toast and
+  // nothing else.
   static core::Task<void> play(Gtk::Widget* contexto, DownloadItem item);
   // The download's menu at `posicao` (the toplevel's coordinates); completes when it closes.
   static core::Task<void> showContextMenu(Gtk::Widget* contexto, DownloadItem item, ui_kit::Ponto posicao);

@@ -44,6 +44,7 @@ class DownloadsScreenTest : public ui_kit::test::KitGuiTest {
       pedidos_.push_back(std::move(pedido));
       return core::Task<void>::fromValue();
     };
+    browse::installDownloadPlayback();
     // A stub file manager opener that records its argument.
     bin_ = fs::path(catalogo_->arquivoBaixado).parent_path().parent_path() / "bin";
     fs::create_directories(bin_);
@@ -56,6 +57,7 @@ class DownloadsScreenTest : public ui_kit::test::KitGuiTest {
   void TearDown() override {
     ::setenv("PATH", path_.c_str(), 1);
     browse::aberturaDoPlayer() = {};
+    library::downloadPlayback() = {};
     nav_.reset();  // the screen goes before the providers it follows
     janela_.reset();
     ui_kit::EscopoDeProvedores::raiz().remover<catalogue::CatalogIndex>();

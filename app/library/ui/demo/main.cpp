@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
   raiz.instalar(navegacao);
   // The player is not part of this demo: a play request is printed.
+  browse::installDownloadPlayback();
   browse::aberturaDoPlayer() = [](shell::NavegacaoDesktop&, playback::PlaybackRequest pedido) {
     std::cout << "play: " << pedido.queue.size() << " item(s), from " << pedido.queue[pedido.startIndex].title << "\n";
     return core::Task<void>::fromValue();
