@@ -41,14 +41,6 @@ std::vector<std::string> sourcesUnder(const fs::path& root, const std::string& f
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-// Folders of the application library above the core.
-const std::vector<std::string>& foldersAboveTheCore() {
-  static const std::vector<std::string> folders{
-      "app/shell/",   "app/ui_kit/",  "app/l10n/ui/", "app/catalogue/", "app/content/", "app/playback/",
-      "app/account/", "app/browse/",  "app/library/", "app/settings/",  "app/bootstrap/"};
-  return folders;
-}
-
 bool isGtkHeader(const std::string& header) {
   static const std::regex gtk(R"(^(gtk|gtkmm|gdk|gdkmm)(-[0-9.]+)?(/|\.h$))");
   return std::regex_search(header, gtk);
@@ -60,37 +52,175 @@ bool mayIncludeGtk(const std::string& file) {
   return file.find("/ui/") != std::string::npos || startsWith(file, "app/ui_kit/demo/") || file == "app/main.cpp";
 }
 
+// A demo program shows one screen over sample data, as a test does: like the tests it sits
+// above the layers.
+bool isDemo(const std::string& file) { return file.find("/demo/") != std::string::npos; }
+
+// Where a path sits in the table: the index of the longest folder that holds it, else -1.
+int layerOf(const std::vector<std::string>& layers, const std::string& path) {
+  int best = -1;
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const std::string& folder = layers[i];
+    const bool holds = folder == "app" ? startsWith(path, "app/") : startsWith(path, folder + "/");
+    if (holds && folder.size() >= length) {
+      best = static_cast<int>(i);
+      length = folder.size();
+    }
+  }
+  return best;
+}
+
+// The folder of a CMake target: where the tree defines it, else by the naming rule
+// (narvo_<folder>, narvo_<folder>_<part>; the longest folder name wins). -1: not a target of
+// the table's folders (the engine, the plug-ins, test support, imported targets).
+class TargetFolders {
+ public:
+  TargetFolders(const fs::path& root, const std::vector<std::string>& layers) : layers_(layers) {
+    static const std::regex definition(R"(\badd_(library|executable)\s*\(\s*([A-Za-z0-9_.+-]+))");
+    for (const std::string& file : sourcesUnder(root, "app")) {
+      if (fs::path(file).filename() != "CMakeLists.txt") continue;
+      const std::string text = readText(root / file);
+      for (auto it = std::sregex_iterator(text.begin(), text.end(), definition); it != std::sregex_iterator(); ++it)
+        defined_[(*it)[2].str()] = layerOf(layers_, file);
+    }
+  }
+
+  int of(const std::string& target) const {
+    if (auto it = defined_.find(target); it != defined_.end()) return it->second;
+    int best = -1;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+      const std::string name = fs::path(layers_[i]).filename().string();
+      const std::string prefix = "narvo_" + name;
+      const bool named = target == prefix || startsWith(target, prefix + "_");
+      if (named && name.size() > length) {
+        best = static_cast<int>(i);
+        length = name.size();
+      }
+    }
+    return best;
+  }
+
+ private:
+  const std::vector<std::string>& layers_;
+  std::map<std::string, int> defined_;
+};
+
+std::string above(const std::vector<std::string>& layers, int upper, int lower) {
+  return " (" + layers[upper] + " is above " + layers[lower] + " in the layer table)";
+}
+
+// CMake text with its comments blanked, line breaks kept.
+std::string withoutCMakeComments(const std::string& text) {
+  std::string out = text;
+  bool quoted = false;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '"') quoted = !quoted;
+    if (out[i] == '\n') quoted = false;
+    if (!quoted && out[i] == '#') {
+      while (i < out.size() && out[i] != '\n') out[i++] = ' ';
+    }
+  }
+  return out;
+}
+
+void checkLinks(const std::string& file, const std::string& text, const std::vector<std::string>& layers,
+                const TargetFolders& targets, std::vector<Violation>& found) {
+  static const std::regex gtk(R"(^PkgConfig::GTK\w*$)");
+  const int own = layerOf(layers, file);
+  const bool inCore = startsWith(file, "app/core/");
+  const std::string code = withoutCMakeComments(text);
+  static const std::regex command(R"(\btarget_link_libraries\s*\()");
+  for (auto it = std::sregex_iterator(code.begin(), code.end(), command); it != std::sregex_iterator(); ++it) {
+    std::size_t i = static_cast<std::size_t>(it->position() + it->length());
+    const std::size_t close = code.find(')', i);
+    bool first = true;  // the target being linked
+    while (i < close) {
+      while (i < close && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
+      std::size_t j = i;
+      while (j < close && !std::isspace(static_cast<unsigned char>(code[j]))) ++j;
+      if (j == i) break;
+      const std::string word = code.substr(i, j - i);
+      const int line = 1 + static_cast<int>(std::count(code.begin(), code.begin() + static_cast<long>(i), '\n'));
+      if (!first) {
+        const int layer = targets.of(word);
+        if (own >= 0 && layer > own) found.push_back({file, line, "links " + word + above(layers, layer, own)});
+        if (inCore && std::regex_match(word, gtk))
+          found.push_back({file, line, "links " + word + " (only code under a ui/ folder uses GTK)"});
+      }
+      first = false;
+      i = j;
+    }
+  }
+}
+
 }  // namespace
 
-std::vector<Violation> checkLayering(const fs::path& root) {
+std::vector<std::string> readLayerTable(const fs::path& markdown) {
+  std::istringstream lines(readText(markdown));
+  std::string line;
+  bool inSection = false;
+  bool inTable = false;
+  std::vector<std::string> topDown;
+  static const std::regex row(R"(^\|\s*`([a-z0-9_/]*[a-z0-9_])/?`\s*\|)");
+  while (std::getline(lines, line)) {
+    if (startsWith(line, "#")) {
+      if (inTable) break;
+      inSection = line.find("Layer table") != std::string::npos;
+      continue;
+    }
+    if (!inSection) continue;
+    if (startsWith(line, "|")) {
+      inTable = true;
+      std::smatch m;
+      if (std::regex_search(line, m, row)) topDown.push_back(m[1].str());
+    } else if (inTable) {
+      break;
+    }
+  }
+  return {topDown.rbegin(), topDown.rend()};
+}
+
+std::vector<Violation> checkLayering(const fs::path& root, const std::vector<std::string>& layers) {
   static const std::regex include(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
-  static const std::regex upperTarget(
-      R"(\b(narvo_(shell|ui_kit|l10n_ui|bootstrap|catalogue|content|playback|account|browse|library|settings)\w*|PkgConfig::GTK\w*)\b)");
   std::vector<Violation> found;
+  if (layers.empty()) return {{"docs/ARCHITECTURE.md", 0, "no layer table"}};
+  if (fs::is_directory(root / "app")) {
+    std::vector<std::string> folders;
+    // A folder that holds no file is no folder to git.
+    auto holdsAFile = [](const fs::path& folder) {
+      for (const auto& inside : fs::recursive_directory_iterator(folder))
+        if (inside.is_regular_file()) return true;
+      return false;
+    };
+    for (const auto& entry : fs::directory_iterator(root / "app"))
+      if (entry.is_directory() && holdsAFile(entry.path())) folders.push_back("app/" + entry.path().filename().string());
+    std::sort(folders.begin(), folders.end());
+    for (const std::string& folder : folders) {
+      if (std::find(layers.begin(), layers.end(), folder) == layers.end())
+        found.push_back({folder, 0, "is not in the layer table"});
+    }
+  }
+  const TargetFolders targets(root, layers);
   for (const std::string& file : sourcesUnder(root, "app")) {
-    const bool inCore = startsWith(file, "app/core/");
-    const bool cmake = fs::path(file).filename() == "CMakeLists.txt";
-    if (cmake && !inCore) continue;
-    std::istringstream lines(readText(root / file));
+    const std::string text = readText(root / file);
+    const bool demo = isDemo(file);
+    if (fs::path(file).filename() == "CMakeLists.txt") {
+      if (!demo) checkLinks(file, text, layers, targets, found);
+      continue;
+    }
+    const int own = layerOf(layers, file);
+    std::istringstream lines(text);
     std::string line;
     int number = 0;
     while (std::getline(lines, line)) {
       ++number;
       std::smatch m;
-      if (cmake) {
-        const std::string code = line.substr(0, line.find('#'));
-        if (std::regex_search(code, m, upperTarget))
-          found.push_back({file, number, "links " + m[1].str() + " (the core depends on nothing above it)"});
-        continue;
-      }
       if (!std::regex_search(line, m, include)) continue;
       const std::string header = m[1].str();
-      if (inCore) {
-        for (const std::string& folder : foldersAboveTheCore()) {
-          if (startsWith(header, folder))
-            found.push_back({file, number, "includes " + header + " (the core depends on nothing above it)"});
-        }
-      }
+      const int layer = startsWith(header, "app/") ? layerOf(layers, header) : -1;
+      if (!demo && own >= 0 && layer > own) found.push_back({file, number, "includes " + header + above(layers, layer, own)});
       if (isGtkHeader(header) && !mayIncludeGtk(file))
         found.push_back({file, number, "includes " + header + " (only code under a ui/ folder uses GTK)"});
     }

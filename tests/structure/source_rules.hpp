@@ -7,18 +7,26 @@
 
 namespace narvo::test {
 
-// One broken rule: "app/core/x.cpp:3: includes app/shell/y.hpp (core depends on nothing above it)".
+// One broken rule: "app/shell/x.cpp:3: includes app/frame/y.hpp (app/frame is above app/shell in
+// the layer table)".
 struct Violation {
   std::string file;  // relative to the scanned root
   int line = 0;
   std::string what;
 };
 
-// Under root/app: files of app/core include nothing of the subsystems above the core (shell,
-// UI kit, the catalogue's toolkit side, the later subsystems, the bootstrap), and app/core's
-// CMake files link none of their targets; code outside `ui/` folders includes no GTK, GDK or
-// gtkmm header (the kit's demo program and the library's entry excepted).
-std::vector<Violation> checkLayering(const std::filesystem::path& root);
+// The folders of the layer table in `markdown` (docs/ARCHITECTURE.md), bottom first: the rows
+// whose first cell is a folder in backquotes, in the first table under the heading that names
+// the "Layer table", which lists them from the top down. Empty without such a table.
+std::vector<std::string> readLayerTable(const std::filesystem::path& markdown);
+
+// Under root/app, with `layers` bottom first: every folder of app/ is in the table; a file
+// includes nothing of a folder above its own, and a CMake file links no target of one (a
+// target's folder is where the tree defines it, else its name's: narvo_<folder>[_<part>]);
+// demo programs, which sit above the layers as tests do, are not checked. Code outside `ui/`
+// folders includes no GTK, GDK or gtkmm header (the kit's demo program and the library's entry
+// excepted), and app/core's CMake files link no GTK.
+std::vector<Violation> checkLayering(const std::filesystem::path& root, const std::vector<std::string>& layers);
 
 // A fully qualified class, struct, union, enum or alias name defined in more than one file
 // under root's app/, engine/, plugins/, runner/ and tests/ folders. Forward declarations,

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/support/temp_home.hpp"
 
 namespace narvo::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string describe(const std::vector<Violation>& violations) {
   std::string text;
@@ -25,8 +28,25 @@ std::string describe(const std::vector<TypeClash>& clashes) {
   return text;
 }
 
+const std::vector<std::string>& layers() {
+  static const std::vector<std::string> table = readLayerTable(fs::path(NARVO_SOURCE_DIR) / "docs/ARCHITECTURE.md");
+  return table;
+}
+
+TEST(SourceRulesTest, TheLayerTableRunsFromTheCoreToTheLibraryEntry) {
+  ASSERT_GE(layers().size(), 3u) << "docs/ARCHITECTURE.md has no layer table";
+  EXPECT_EQ(layers().front(), "app/core");
+  EXPECT_EQ(layers().back(), "app");
+  // The halves of the catalogue's neighbours sit on either side of it.
+  auto at = [](const char* folder) { return std::find(layers().begin(), layers().end(), folder) - layers().begin(); };
+  EXPECT_LT(at("app/sources"), at("app/catalogue"));
+  EXPECT_LT(at("app/catalogue"), at("app/catalogue_data"));
+  EXPECT_LT(at("app/shell"), at("app/browse"));
+  EXPECT_LT(at("app/bootstrap"), at("app/frame"));
+}
+
 TEST(SourceRulesTest, TheTreeKeepsItsLayers) {
-  const auto violations = checkLayering(NARVO_SOURCE_DIR);
+  const auto violations = checkLayering(NARVO_SOURCE_DIR, layers());
   EXPECT_TRUE(violations.empty()) << describe(violations);
 }
 
@@ -49,30 +69,76 @@ TEST(SourceRulesTest, WrongIncludesAndLinksAreFound) {
       {"app/core/a.hpp", "#include \"app/bootstrap/bootstrap.hpp\"\n#include \"app/catalogue/x.hpp\"\n", 2},
       {"app/core/a.cpp", "#include \"app/core/async/task.hpp\"\n#include <glib.h>\n", 0},
       {"app/core/a.cpp", "// #include \"app/shell/janela_desktop.hpp\" was here\n", 0},
+      // Every edge of the table: down is allowed, up is not, a folder's name is no prefix of another's.
+      {"app/sources/a.hpp", "#include \"app/catalogue/content_item.hpp\"\n", 1},
+      {"app/ui_kit/images/a.cpp", "#include \"app/sources/picture_urls.hpp\"\n", 0},
+      {"app/catalogue/a.cpp", "#include \"app/sources/m3u_functions.hpp\"\n#include \"app/catalogue_data/trending.hpp\"\n", 1},
+      {"app/catalogue_data/a.cpp", "#include \"app/catalogue/content_item.hpp\"\n#include \"app/ui_kit/images/x.hpp\"\n", 0},
+      {"app/shell/a.hpp", "#include \"app/catalogue/content_item.hpp\"\n#include \"app/frame/fluxo_de_inicio.hpp\"\n", 1},
+      {"app/shell/ui/a.cpp", "#include \"app/account/ui/portao_de_conta.hpp\"\n", 1},
+      {"app/account/ui/a.cpp", "#include \"app/shell/janela_desktop.hpp\"\n", 0},
+      {"app/library/ui/a.cpp", "#include \"app/browse/ui/content_actions.hpp\"\n", 1},
+      {"app/playback/a.hpp", "#include \"app/library/download_item.hpp\"\n#include \"app/settings/x.hpp\"\n", 1},
+      {"app/browse/ui/a.cpp", "#include \"app/library/ui/download_actions.hpp\"\n#include \"app/settings/ui/x.hpp\"\n", 0},
+      {"app/bootstrap/a.hpp", "#include \"app/browse/buscas_recentes.hpp\"\n#include \"app/frame/ui/casca_desktop.hpp\"\n", 1},
+      {"app/frame/ui/a.cpp", "#include \"app/bootstrap/bootstrap.hpp\"\n#include \"app/browse/ui/tela_inicial.hpp\"\n", 0},
+      {"app/main.cpp", "#include \"app/frame/ui/raiz_do_aplicativo.hpp\"\n", 0},
+      {"app/library/ui/demo/main.cpp", "#include \"app/browse/ui/content_actions.hpp\"\n", 0},
+      {"app/extras/a.cpp", "#include \"app/core/async/task.hpp\"\n", 1},
+      // GTK only under ui/.
       {"app/shell/a.cpp", "#include <gtkmm/box.h>\n", 1},
-      {"app/content/a.cpp", "#include <gdk/gdk.h>\n#include <gtk/gtk.h>\n", 2},
+      {"app/sources/a.cpp", "#include <gdk/gdk.h>\n#include <gtk/gtk.h>\n", 2},
       {"app/shell/ui/a.cpp", "#include <gtkmm/box.h>\n", 0},
       {"app/ui_kit/images/a.hpp", "#include <gdk-pixbuf/gdk-pixbuf.h>\n", 0},
+      // Links, by the targets' names.
       {"app/core/x/CMakeLists.txt", "target_link_libraries(x PRIVATE narvo_core_log narvo_ui_kit_images)\n", 1},
       {"app/core/x/CMakeLists.txt", "target_link_libraries(x PRIVATE PkgConfig::GTK3)\n", 1},
       {"app/core/x/CMakeLists.txt", "target_link_libraries(x PRIVATE narvo_core_settings)  # not narvo_shell\n", 0},
       {"app/shell/CMakeLists.txt", "target_link_libraries(x PRIVATE narvo_ui_kit)\n", 0},
+      {"app/shell/CMakeLists.txt", "target_link_libraries(narvo_shell\n  PUBLIC narvo_catalogue\n  PRIVATE narvo_frame_ui)\n", 1},
+      {"app/catalogue/CMakeLists.txt", "target_link_libraries(narvo_catalogue PUBLIC narvo_catalogue_data_local)\n", 1},
+      {"app/catalogue_data/CMakeLists.txt", "target_link_libraries(x PUBLIC narvo_catalogue narvo_sources_m3u)\n", 0},
+      {"app/library/ui/CMakeLists.txt", "target_link_libraries(narvo_library_ui PRIVATE narvo_playback narvo_browse_ui)\n", 2},
+      {"app/library/ui/demo/CMakeLists.txt", "target_link_libraries(demo PRIVATE narvo_browse_ui)\n", 0},
   };
   for (const LayeringCase& c : cases) {
     TempDir root;
     writeFile(root.path() / c.file, c.text);
-    const auto violations = checkLayering(root.path());
+    const auto violations = checkLayering(root.path(), layers());
     EXPECT_EQ(violations.size(), c.violations) << c.file << ": " << c.text << describe(violations);
   }
+}
+
+TEST(SourceRulesTest, ATargetBelongsToTheFolderThatDefinesIt) {
+  TempDir root;
+  writeFile(root.path() / "app/browse/ui/CMakeLists.txt", "add_library(grade_de_teste STATIC a.cpp)\n");
+  writeFile(root.path() / "app/shell/CMakeLists.txt",
+            "add_library(narvo_shell STATIC a.cpp)\ntarget_link_libraries(narvo_shell\n  PRIVATE grade_de_teste)\n");
+  EXPECT_EQ(describe(checkLayering(root.path(), layers())),
+            "app/shell/CMakeLists.txt:3: links grade_de_teste (app/browse is above app/shell in the layer table)\n");
 }
 
 TEST(SourceRulesTest, TheReportNamesFileLineAndRule) {
   TempDir root;
   writeFile(root.path() / "app/core/api/a.cpp", "#include <string>\n\n#include \"app/shell/janela_desktop.hpp\"\n");
-  const auto violations = checkLayering(root.path());
-  ASSERT_EQ(violations.size(), 1u);
-  EXPECT_EQ(describe(violations),
-            "app/core/api/a.cpp:3: includes app/shell/janela_desktop.hpp (the core depends on nothing above it)\n");
+  writeFile(root.path() / "app/library/ui/a.cpp", "#include \"app/browse/ui/content_actions.hpp\"\n");
+  fs::create_directories(root.path() / "app/emptied/ui");  // what a move leaves: no folder to git
+  EXPECT_EQ(describe(checkLayering(root.path(), layers())),
+            "app/core/api/a.cpp:3: includes app/shell/janela_desktop.hpp (app/shell is above app/core in the layer table)\n"
+            "app/library/ui/a.cpp:1: includes app/browse/ui/content_actions.hpp (app/browse is above app/library in the "
+            "layer table)\n");
+}
+
+TEST(SourceRulesTest, TheLayerTableIsReadFromItsSection) {
+  TempDir root;
+  writeFile(root.path() / "ARCHITECTURE.md",
+            "## Areas\n\n| folder | what |\n|---|---|\n| `app/x` | not a layer |\n\n"
+            "## Layers\n\n### Layer table\n\nTop first.\n\n| folder | holds |\n|---|---|\n"
+            "| `app` | the entry |\n| `app/frame/` | the frame |\n| `app/core` | the core |\n\n| `app/y` | after the table |\n");
+  EXPECT_EQ(readLayerTable(root.path() / "ARCHITECTURE.md"), (std::vector<std::string>{"app/core", "app/frame", "app"}));
+  writeFile(root.path() / "EMPTY.md", "# Nothing\n");
+  EXPECT_TRUE(readLayerTable(root.path() / "EMPTY.md").empty());
+  EXPECT_EQ(checkLayering(root.path(), {}).size(), 1u) << "no table is itself a violation";
 }
 
 struct ClashCase {
