@@ -28,6 +28,7 @@
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::browse {
 
@@ -248,11 +249,20 @@ void HomeScreen::agendarReconstrucao() {
 }
 
 void HomeScreen::agendarConstrucao(bool aposOQuadro) {
-  if (construcao_) return;
-  // After layout (G_PRIORITY_HIGH_IDLE + 10) and before the redraw (+ 20); what is left of a
-  // pass waits for the frame.
+  if (construcao_ || construcaoAposOQuadro_) return;
+  if (aposOQuadro) {
+    // What is left of a pass waits for the frame: its tick, since an idle below the redraws
+    // would wait as long as slow frames keep coming.
+    construcaoAposOQuadro_ = true;
+    ui_kit::aposOQuadro(*this, [this] {
+      construcaoAposOQuadro_ = false;
+      agendarConstrucao();
+    });
+    return;
+  }
+  // After layout (G_PRIORITY_HIGH_IDLE + 10) and before the redraw (+ 20).
   construcao_ = g_idle_add_full(
-      aposOQuadro ? G_PRIORITY_HIGH_IDLE + 30 : G_PRIORITY_HIGH_IDLE + 15,
+      G_PRIORITY_HIGH_IDLE + 15,
       [](gpointer p) -> gboolean {
         auto* self = static_cast<HomeScreen*>(p);
         self->construcao_ = 0;

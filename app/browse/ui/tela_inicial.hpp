@@ -167,6 +167,7 @@ class HomeScreen : public Gtk::Stack {
   std::vector<std::string> ordem_;
   std::map<std::string, Lugar> lugares_;
   guint reconstrucao_ = 0, construcao_ = 0;
+  bool construcaoAposOQuadro_ = false;
   core::LifetimeGuard vida_;
 };
 
