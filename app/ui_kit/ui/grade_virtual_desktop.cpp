@@ -61,7 +61,7 @@ VisaoDaGradeVirtual::VisaoDaGradeVirtual(DefinicaoDaGrade definicao)
 }
 
 VisaoDaGradeVirtual::~VisaoDaGradeVirtual() {
-  antecipadas_.disconnect();
+  antecipadas_.parar();
   aoMudarH_.disconnect();
   aoMudarV_.disconnect();
 }
@@ -237,7 +237,7 @@ void VisaoDaGradeVirtual::esquecerMedidas() {
   for (auto& c : celulas_) c.larguraMedida = c.alturaMedida = 0;
 }
 
-void VisaoDaGradeVirtual::posicionar() { posicionar(!antecipadas_.connected()); }
+void VisaoDaGradeVirtual::posicionar() { posicionar(!antecipadas_.ativo()); }
 
 void VisaoDaGradeVirtual::posicionar(bool comAntecipadas) {
   if (posicionando_) return;
@@ -290,15 +290,17 @@ void VisaoDaGradeVirtual::posicionar(bool comAntecipadas) {
   }
   // Parked cells are unmapped: their picture requests are cancelled.
   for (; proximoLivre < livres.size(); ++proximoLivre) celulas_[livres[proximoLivre]].widget->set_child_visible(false);
-  if (faltam && !antecipadas_.connected())
-    antecipadas_ = Glib::signal_idle().connect(
-        [this] {
-          posicionar(true);
-          return false;
-        },
-        GDK_PRIORITY_REDRAW + 10);
+  // The rest after the frame, on its tick: an idle below the redraws would wait as long as slow
+  // frames keep coming, and the cells would stay unbound.
+  if (faltam && !antecipadas_.ativo())
+    antecipadas_.iniciar([this](gint64 decorridoUs) {
+      if (decorridoUs == 0) return true;
+      antecipadas_.parar();
+      posicionar(true);
+      return false;
+    });
   else if (!faltam && comAntecipadas)
-    antecipadas_.disconnect();
+    antecipadas_.parar();
 
   const bool h = horizontal();
   for (auto& c : celulas_) {

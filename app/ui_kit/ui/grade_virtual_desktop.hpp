@@ -25,6 +25,7 @@
 
 #include "app/ui_kit/geometria_da_grade.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
+#include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::ui_kit {
 
@@ -173,7 +174,8 @@ class VisaoDaGradeVirtual : public Gtk::Scrollable, public Gtk::Container {
   std::size_t ligacoes_ = 0;
   Glib::RefPtr<Gdk::Window> janela_;
   Glib::RefPtr<Gtk::Adjustment> hajuste_, vajuste_;
-  sigc::connection aoMudarH_, aoMudarV_, antecipadas_;
+  sigc::connection aoMudarH_, aoMudarV_;
+  TiqueDeQuadros antecipadas_{*this};
 };
 
 }  // namespace narvo::ui_kit
