@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -306,11 +307,16 @@ TEST_F(ContentDatabaseTest, ADamagedFileIsKeptAsideOnceAndAFreshOneTakesTheList)
   for (Damage damage : {Damage::truncated, Damage::randomBytes, Damage::badPage}) {
     SCOPED_TRACE(static_cast<int>(damage));
     fs::remove_all(file().parent_path());
+    std::weak_ptr<core::SqliteDb> held;
     {
       auto good = make();
       wait(good->init());
       ASSERT_EQ(wait(good->replace("a", rowsOf(movies(1, 3000)), "movie")), 3000);
+      held = good->db();
     }
+    // A worker can hold the connection a moment after its job has answered: the file is changed
+    // below only once it is closed (a late close would write its checkpoint over the damage).
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return held.expired(); }, 5s));
     {
       // Everything into the file itself, so the damage below is all there is.
       core::SqliteDb db = core::SqliteDb::open(file());
