@@ -58,6 +58,9 @@ SqliteDb SqliteDb::open(const std::filesystem::path& path) {
     throw SqliteError(rc, "Falha ao abrir " + path.string() + ": " + message);
   }
   sqlite3_extended_result_codes(db, 1);
+  // Another connection to the same file (a worker's, a closing one's checkpoint) holds its lock
+  // for moments: wait for it rather than fail with "database is locked".
+  sqlite3_busy_timeout(db, 5000);
   return owner;
 }
 
