@@ -355,7 +355,9 @@ TEST(CloudMerge, TableOfCases) {
     EXPECT_EQ(out.tombstonedInCloud, c.tombstonedInCloud) << c.name;
     EXPECT_EQ(out.confirmedEdits, c.confirmed) << c.name;
     EXPECT_EQ(out.pushAll, c.pushAll) << c.name;
-    if (!out.accounts.empty()) EXPECT_TRUE(out.activeId) << c.name;
+    if (!out.accounts.empty()) {
+      EXPECT_TRUE(out.activeId) << c.name;
+    }
   }
   // The pending edit's local values are what stays.
   CloudMergeOutcome edited = mergeCloudAccounts({{rec("a", "new", 9, "p2")}, {rec("a", "old", 1)}, "a", {}, {"a"}, {}});
@@ -528,7 +530,7 @@ TEST_F(AccountOperationsTest, ClearAllErasesAccountsKeysAndPendingLoads) {
   for (const char* key : {"favorites_a", "watched_b", "recently_watched_c", "xtream.account_tombstones", "xtream_active_account"})
     prefs_->setString(key, "x");
   Task<RowsResult> loading = provider->loadMovies();
-  provider->loadLiveChannels();
+  Task<RowsResult> live = provider->loadLiveChannels();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsFor(server, "get_vod_streams") == 1; }));
 
   wait(provider->clearAll());

@@ -193,8 +193,11 @@ TEST_F(XtreamProviderTest, ARetryableFailureIsTriedTwice700msApartOnTheClock) {
 TEST_F(XtreamProviderTest, ALongListArrivesInChunksAndItsWaitersGetTheWholeList) {
   FakeXtreamServer server(serverOptions(2500));
   startOnServer(server);
+  // A slow body keeps the rest of the list in flight while the waiter comes in.
+  server.setFault("get_vod_streams", FakeFault{.chunkSize = 4096, .chunkDelay = 5ms});
   RowsResult first = wait(provider->loadMovies());
   EXPECT_EQ(sizeOf(first), 1000u);  // usable at once
+  ASSERT_EQ(provider->inFlightCount(), 1u);
   RowsResult full = wait(provider->loadMovies(false, true));
   EXPECT_EQ(sizeOf(full), 2500u);
   EXPECT_EQ(provider->movieItems()->size(), 2500u);
