@@ -41,7 +41,6 @@
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
-#include "tests/app/browse/demo_parental.hpp"
 #include "tests/support/demo_program.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/support/fake_xtream_server.hpp"
@@ -88,7 +87,18 @@ int main(int argc, char** argv) {
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*prefs);
   raiz.instalar(preferencias);
 
-  auto parental = narvo::test::demoParentalProvider(*prefs, casa.dataHome(), {.pin = pin, .blockAdult = pin});
+  core::Cofre cofre(casa.dataHome() / "cofre.dat", {}, [] { return std::optional<std::string>("0123456789abcdef0123456789abcdef"); });
+  auto armazem = std::make_shared<core::LinuxSecureStorage>(std::make_unique<core::KeyringSecureStorage>(), std::move(cofre));
+  settings::ParentalControlDependencies deps;
+  deps.abrirPreferencias = [p = prefs.get()] { return core::Task<core::AppPreferences*>::fromValue(p); };
+  deps.storage = [armazem]() -> core::SecureStorage& { return *armazem; };
+  deps.iterations = 2000;
+  auto parental = browse::test::esperar(settings::ParentalControlProvider::create(deps));
+  if (pin) {
+    browse::test::esperar(parental->createPin("1234"));
+    browse::test::esperar(parental->setEnabled(true));
+    browse::test::esperar(parental->setBlockAdult(true));
+  }
   raiz.instalar(parental);
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
   navegacao->selecionarSecao(shell::SecaoDesktop::aoVivo);

@@ -25,7 +25,6 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
-#include "tests/app/browse/demo_parental.hpp"
 #include "tests/support/demo_program.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -54,7 +53,19 @@ int main(int argc, char** argv) {
   acoes->definirTrocarLista([] { std::cout << "trocarLista\n"; });
 
   narvo::test::TempDir cofre;
-  narvo::test::DemoService parental(narvo::test::demoParentalProvider(*catalogo.prefs, cofre.path(), {.pin = pin}));
+  core::LinuxSecureStorage armazenamento(
+      std::make_unique<core::KeyringSecureStorage>(),
+      core::Cofre(cofre.path() / "cofre.dat", {}, [] { return std::optional<std::string>("0123456789abcdef0123456789abcdef"); }));
+  settings::ParentalControlDependencies deps;
+  auto prefs = catalogo.prefs;
+  deps.abrirPreferencias = [prefs] { return core::Task<core::AppPreferences*>::fromValue(prefs.get()); };
+  deps.storage = [&armazenamento]() -> core::SecureStorage& { return armazenamento; };
+  deps.iterations = 2000;
+  narvo::test::DemoService parental(browse::test::esperar(settings::ParentalControlProvider::create(std::move(deps))));
+  if (pin) {
+    browse::test::esperar(parental->createPin("1234"));
+    browse::test::esperar(parental->setEnabled(true));
+  }
 
   for (auto a : settings::kAbasDeConfiguracoes)
     if (settings::nomeDaSecao(a) == "secao_" + aba) navegacao->abaDeConfiguracoes.setValue(a);
