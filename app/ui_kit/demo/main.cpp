@@ -11,7 +11,6 @@
 #include <gtkmm/window.h>
 #include <glibmm/main.h>
 
-#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -29,7 +28,7 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
-#include "tests/support/demo_program.hpp"
+#include "tests/support/screenshot.hpp"
 
 using namespace narvo::ui_kit;
 
@@ -220,27 +219,27 @@ Gtk::Widget* paginaDoKit(BotaoDesktop*& focado) {
 
 int main(int argc, char** argv) {
   bool dialogo = false, menu = false, aviso = false;
-  std::string secao;
+  std::string captura, secao;
+  double zoom = 1.0;
   std::vector<std::string> argumentos(argv + 1, argv + argc);
-  // The sections read their own arguments: none is refused here.
-  auto lidos = narvo::test::readDemoArguments("narvo-uikit-demo", argc, argv, {.waitMs = 1200}, [&](const std::string& a) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
     if (a == "--dialogo") dialogo = true;
     else if (a == "--menu") menu = true;
     else if (a == "--aviso") aviso = true;
+    else if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
+    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
     else if (a.rfind("--secao=", 0) == 0) secao = a.substr(8);
-    return true;
-  });
-  if (!lidos) return 2;
-  narvo::test::DemoArguments args = *lidos;
-  // Without --janela the window grows with the zoom.
-  if (std::none_of(argumentos.begin(), argumentos.end(), [](const std::string& a) { return a.rfind("--janela=", 0) == 0; })) {
-    args.width = int(1280 * args.zoom);
-    args.height = int(860 * args.zoom);
   }
-  narvo::test::startDemoToolkit(argv, args);
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  narvo::core::markMainThread();
+  narvo::core::setGlobalUiZoom(zoom);
+  instalarTemaDoKit();
 
   Gtk::Window janela;
-  janela.set_default_size(args.width, args.height);
+  janela.set_default_size(int(1280 * zoom), int(860 * zoom));
   janela.set_title("narvo-uikit-demo");
   NavegadorDesktop nav(true);
   janela.add(nav);
@@ -317,6 +316,15 @@ int main(int argc, char** argv) {
         }
       },
       300);
-  narvo::test::runDemoWindow(janela, args);
+  if (!captura.empty()) {
+    Glib::signal_timeout().connect_once(
+        [&] {
+          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
+          gtk_main_quit();
+        },
+        1200);
+  }
+  janela.signal_hide().connect([] { gtk_main_quit(); });
+  gtk_main();
   return 0;
 }

@@ -34,29 +34,45 @@
 #include "tests/support/temp_home.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
-#include "tests/support/demo_program.hpp"
 
 using namespace narvo;
 
 int main(int argc, char** argv) {
-  std::string numero;
-  bool telaCheia = false, painel = false;
-  auto lidos = narvo::test::readDemoArguments("narvo-ao-vivo-demo", argc, argv, {.waitMs = 3500}, [&](const std::string& a) {
-    if (a.rfind("--numero=", 0) == 0) numero = a.substr(9);
+  std::string captura, numero;
+  double zoom = 1.0;
+  int janelaW = 1280, janelaH = 800, espera = 3500;
+  bool ingles = false, telaCheia = false, painel = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
+    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
+    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(a.substr(9));
+    else if (a.rfind("--numero=", 0) == 0) numero = a.substr(9);
+    else if (a == "--en") ingles = true;
     else if (a == "--tela-cheia") telaCheia = true;
     else if (a == "--painel") painel = telaCheia = true;
-    else return false;
-    return true;
-  });
-  if (!lidos) return 2;
-  const narvo::test::DemoArguments& args = *lidos;
-  narvo::test::startDemoToolkit(argv, args);
+    else if (a.rfind("--janela=", 0) == 0) {
+      janelaW = std::stoi(a.substr(9));
+      janelaH = std::stoi(a.substr(a.find('x') + 1));
+    } else {
+      std::cerr << "narvo-ao-vivo-demo: unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  core::markMainThread();
+  core::setGlobalUiZoom(zoom);
+  ui_kit::instalarTemaDoKit();
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
 
   // The video output the live engine draws through.
   engine::View vista(engine::Project("/tmp"));
   plugins::registerVideoOutputPlugin(*vista.registrarForPlugin(plugins::kVideoOutputPluginName));
   browse::test::CatalogoDeExemplo catalogo;
-  narvo::test::DemoService preferencias(std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs));
+  auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
+  ui_kit::EscopoDeProvedores::raiz().instalar(preferencias);
   browse::test::esperar(catalogo.catalogo->toggleFavoriteChannel(std::string(catalogo.canal(1).id())));
 
   // The fixture's channels, then more that play the first two streams.
@@ -98,7 +114,7 @@ int main(int argc, char** argv) {
   }
 
   Gtk::Window janela;
-  janela.set_default_size(args.width, args.height);
+  janela.set_default_size(janelaW, janelaH);
   janela.set_title("Narvo Player");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
   ui_kit::NavegadorDesktop nav(true);
@@ -111,8 +127,8 @@ int main(int argc, char** argv) {
   pagina->set_border_width(core::scaledPx(24));
   auto* lado = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(4)));
   lado->set_size_request(core::scaledPx(340), -1);
-  lado->pack_start(*Gtk::manage(new browse::CabecalhoDaPasta(args.english ? "Sports" : "Esportes", 12, true)), Gtk::PACK_SHRINK);
-  lado->pack_start(*Gtk::manage(new browse::LinhaDePasta(args.english ? "Favourites" : "Favoritos", 1, [] {}, true)),
+  lado->pack_start(*Gtk::manage(new browse::CabecalhoDaPasta(ingles ? "Sports" : "Esportes", 12, true)), Gtk::PACK_SHRINK);
+  lado->pack_start(*Gtk::manage(new browse::LinhaDePasta(ingles ? "Favourites" : "Favoritos", 1, [] {}, true)),
                    Gtk::PACK_SHRINK);
   lado->pack_start(*Gtk::manage(new browse::LinhaDePasta("Esportes", 12, [] {}, false, false, true)), Gtk::PACK_SHRINK);
   lado->pack_start(*Gtk::manage(new browse::LinhaDePasta("Adultos", 3, [] {}, false, true)), Gtk::PACK_SHRINK);
@@ -159,11 +175,28 @@ int main(int argc, char** argv) {
         },
         800);
   }
-  // The controls hide 3 s after the picture comes: as a pointer movement would, show them.
-  if (tela && !args.capture.empty())
-    Glib::signal_timeout().connect_once([&] { tela->estado().mostrarControles(); }, std::max(0, args.waitMs - 400));
-  narvo::test::runDemoWindow(janela, args, narvo::test::DemoCapture::onScreen, [&] {
-    if (tela) std::cerr << "tela cheia: " << tela->estado().telaCheia() << ", nivel " << tela->estado().nivelDoPlayer() << "\n";
-  });
+  if (!captura.empty()) {
+    // The controls hide 3 s after the picture comes: as a pointer movement would, show them.
+    if (tela)
+      Glib::signal_timeout().connect_once([&] { tela->estado().mostrarControles(); }, std::max(0, espera - 400));
+    Glib::signal_timeout().connect_once(
+        [&] {
+          if (tela) std::cerr << "tela cheia: " << tela->estado().telaCheia() << ", nivel " << tela->estado().nivelDoPlayer() << "\n";
+          // As drawn now: with a video playing there is always another event pending.
+          gdk_display_sync(gdk_display_get_default());
+          GtkWidget* topo = GTK_WIDGET(janela.gobj());
+          if (GdkPixbuf* foto = gdk_pixbuf_get_from_window(gtk_widget_get_window(topo), 0, 0,
+                                                           gtk_widget_get_allocated_width(topo),
+                                                           gtk_widget_get_allocated_height(topo))) {
+            gdk_pixbuf_save(foto, captura.c_str(), "png", nullptr, nullptr);
+            g_object_unref(foto);
+          }
+          gtk_main_quit();
+        },
+        espera);
+  }
+  janela.signal_hide().connect([] { gtk_main_quit(); });
+  gtk_main();
+  ui_kit::EscopoDeProvedores::raiz().remover<shell::PreferenciasDesktop>();
   return 0;
 }

@@ -39,7 +39,7 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
-#include "tests/support/demo_program.hpp"
+#include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
 
 using namespace narvo;
@@ -79,29 +79,44 @@ std::vector<EncodableMap> gerar(int n, int categorias, const char* idKey, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pagina = "filmes", busca;
+  std::string pagina = "filmes", captura, busca;
   std::vector<std::string> recentes;
-  int filmes = 2000, series = 300, canais = 300, categorias = 60;
-  bool pin = false, medir = false;
-  auto lidos = narvo::test::readDemoArguments("narvo-catalog-demo", argc, argv, {.waitMs = 1500}, [&](const std::string& a) {
+  double zoom = 1.0;
+  int filmes = 2000, series = 300, canais = 300, categorias = 60, w = 1280, h = 800, espera = 1500;
+  bool ingles = false, pin = false, medir = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
     auto valor = [&a](std::size_t n) { return a.substr(n); };
     if (a.rfind("--pagina=", 0) == 0) pagina = valor(9);
     else if (a.rfind("--filmes=", 0) == 0) filmes = std::stoi(valor(9));
     else if (a.rfind("--series=", 0) == 0) series = std::stoi(valor(9));
     else if (a.rfind("--canais=", 0) == 0) canais = std::stoi(valor(9));
     else if (a.rfind("--categorias=", 0) == 0) categorias = std::stoi(valor(13));
+    else if (a.rfind("--janela=", 0) == 0) {
+      w = std::stoi(valor(9));
+      h = std::stoi(a.substr(a.find('x') + 1));
+    } else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(valor(7));
     else if (a.rfind("--busca=", 0) == 0) busca = valor(8);
     else if (a.rfind("--recentes=", 0) == 0) {
       std::stringstream ss(valor(11));
       for (std::string r; std::getline(ss, r, ',');) recentes.push_back(r);
-    } else if (a == "--pin") pin = true;
+    } else if (a.rfind("--captura=", 0) == 0) captura = valor(10);
+    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(valor(9));
+    else if (a == "--en") ingles = true;
+    else if (a == "--pin") pin = true;
     else if (a == "--medir") medir = true;
-    else return false;
-    return true;
-  });
-  if (!lidos) return 2;
-  const narvo::test::DemoArguments& args = *lidos;
-  narvo::test::startDemoToolkit(argv, args);
+    else {
+      std::cerr << "narvo-catalog-demo: unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  core::markMainThread();
+  core::setGlobalUiZoom(zoom);
+  ui_kit::instalarTemaDoKit();
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
 
   narvo::test::TempDir pasta;
   auto prefs = browse::test::esperar(core::AppPreferences::open(pasta.path() / "preferences.json"));
@@ -134,7 +149,7 @@ int main(int argc, char** argv) {
   raiz.instalar(indice);
 
   Gtk::Window janela;
-  janela.set_default_size(args.width, args.height);
+  janela.set_default_size(w, h);
   janela.set_title("narvo-catalog-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
   ui_kit::NavegadorDesktop nav(true);
@@ -183,7 +198,16 @@ int main(int argc, char** argv) {
     };
     g_signal_connect(relogio, "after-paint", G_CALLBACK(aposPintar), nullptr);
   }
-  narvo::test::runDemoWindow(janela, args);
+  if (!captura.empty()) {
+    Glib::signal_timeout().connect_once(
+        [&] {
+          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
+          gtk_main_quit();
+        },
+        espera);
+  }
+  janela.signal_hide().connect([] { gtk_main_quit(); });
+  gtk_main();
   raiz.limpar();
   return 0;
 }

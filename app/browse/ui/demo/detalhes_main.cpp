@@ -28,7 +28,7 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/detalhes_de_exemplo.hpp"
-#include "tests/support/demo_program.hpp"
+#include "tests/support/screenshot.hpp"
 
 using namespace narvo;
 
@@ -45,20 +45,36 @@ browse::MolduraDosDetalhes* acharPagina(Gtk::Widget* w) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string qual = "filme";
+  std::string captura, qual = "filme";
+  double zoom = 1.0;
+  int w = 1280, h = 800, espera = 2500;
   double rolar = 0;
-  bool falha = false;
-  auto lidos = narvo::test::readDemoArguments("narvo-details-demo", argc, argv, {.waitMs = 2500}, [&](const std::string& a) {
-    if (a.rfind("--rolar=", 0) == 0) rolar = std::stod(a.substr(8));
+  bool ingles = false, falha = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
+    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
+    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(a.substr(9));
+    else if (a.rfind("--rolar=", 0) == 0) rolar = std::stod(a.substr(8));
     else if (a == "--filme") qual = "filme";
     else if (a == "--serie") qual = "serie";
     else if (a == "--falha") falha = true;
-    else return false;
-    return true;
-  });
-  if (!lidos) return 2;
-  const narvo::test::DemoArguments& args = *lidos;
-  narvo::test::startDemoToolkit(argv, args);
+    else if (a == "--en") ingles = true;
+    else if (a.rfind("--janela=", 0) == 0) {
+      w = std::stoi(a.substr(9));
+      h = std::stoi(a.substr(a.find('x') + 1));
+    } else {
+      std::cerr << "narvo-details-demo: unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  core::markMainThread();
+  core::setGlobalUiZoom(zoom);
+  ui_kit::instalarTemaDoKit();
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
   browse::instalarTelasDeDetalhes();
 
   browse::test::CatalogoDeExemplo catalogo;
@@ -76,7 +92,7 @@ int main(int argc, char** argv) {
   auto indice = browse::test::prepararDetalhes(catalogo);
 
   Gtk::Window janela;
-  janela.set_default_size(args.width, args.height);
+  janela.set_default_size(w, h);
   janela.set_title("narvo-details-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
   ui_kit::NavegadorDesktop nav(true);
@@ -109,9 +125,18 @@ int main(int argc, char** argv) {
         [&] {
           if (auto* p = acharPagina(&janela)) p->rolagem().get_vadjustment()->set_value(rolar);
         },
-        std::max(200, args.waitMs - 600));
+        std::max(200, espera - 600));
   }
-  narvo::test::runDemoWindow(janela, args);
+  if (!captura.empty()) {
+    Glib::signal_timeout().connect_once(
+        [&] {
+          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
+          gtk_main_quit();
+        },
+        espera);
+  }
+  janela.signal_hide().connect([] { gtk_main_quit(); });
+  gtk_main();
   raiz.limpar();
   return 0;
 }

@@ -34,7 +34,7 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
-#include "tests/support/demo_program.hpp"
+#include "tests/support/screenshot.hpp"
 
 using namespace narvo;
 
@@ -50,27 +50,43 @@ Gtk::Label* titulo(const std::string& texto) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  double largura = 0, rolar = 0;
+  std::string captura;
+  double zoom = 1.0, largura = 0;
   int foco = -1;
-  bool compacta = false, cliqueReproduz = false, pairar = false;
+  bool compacta = false, cliqueReproduz = false, ingles = false;
+  int janelaW = 0, janelaH = 0;
   std::size_t grade = 0;
-  // No --janela: the window takes the monitor's size.
-  auto lidos = narvo::test::readDemoArguments("narvo-browse-demo", argc, argv, {.width = 0, .height = 0, .waitMs = 2500},
-                                              [&](const std::string& a) {
-                                                if (a.rfind("--largura=", 0) == 0) largura = std::stod(a.substr(10));
-                                                else if (a.rfind("--foco=", 0) == 0) foco = std::stoi(a.substr(7));
-                                                else if (a == "--compacta") compacta = true;
-                                                else if (a == "--clique-reproduz") cliqueReproduz = true;
-                                                else if (a.rfind("--grade=", 0) == 0) grade = std::stoul(a.substr(8));
-                                                else if (a.rfind("--rolar=", 0) == 0) rolar = std::stod(a.substr(8));
-                                                else if (a == "--pairar") pairar = true;
-                                                else return false;
-                                                return true;
-                                              });
-  if (!lidos) return 2;
-  const narvo::test::DemoArguments& args = *lidos;
+  double rolar = 0;
+  bool pairar = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
+    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
+    else if (a.rfind("--largura=", 0) == 0) largura = std::stod(a.substr(10));
+    else if (a.rfind("--foco=", 0) == 0) foco = std::stoi(a.substr(7));
+    else if (a == "--compacta") compacta = true;
+    else if (a == "--clique-reproduz") cliqueReproduz = true;
+    else if (a == "--en") ingles = true;
+    else if (a.rfind("--grade=", 0) == 0) grade = std::stoul(a.substr(8));
+    else if (a.rfind("--rolar=", 0) == 0) rolar = std::stod(a.substr(8));
+    else if (a == "--pairar") pairar = true;
+    else if (a.rfind("--janela=", 0) == 0) {
+      janelaW = std::stoi(a.substr(9));
+      janelaH = std::stoi(a.substr(a.find('x') + 1));
+    }
+    else {
+      std::cerr << "narvo-browse-demo: unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  core::markMainThread();
+  core::setGlobalUiZoom(zoom);
   core::setCompactGridFlag(compacta);
-  narvo::test::startDemoToolkit(argv, args);
+  ui_kit::instalarTemaDoKit();
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
 
   browse::test::CatalogoDeExemplo catalogo;
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
@@ -80,14 +96,14 @@ int main(int argc, char** argv) {
   Gtk::Window janela;
   GdkRectangle tela{0, 0, 1280, 800};
   gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &tela);
-  if (args.width > 0) tela = GdkRectangle{0, 0, args.width, args.height};
+  if (janelaW > 0) tela = GdkRectangle{0, 0, janelaW, janelaH};
   janela.set_default_size(tela.width, tela.height);
   janela.set_title("narvo-browse-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
   ui_kit::NavegadorDesktop nav(true);
   janela.add(nav);
 
-  const double larguraLogica = largura > 0 ? largura : tela.width / args.zoom;
+  const double larguraLogica = largura > 0 ? largura : tela.width / zoom;
   const double c = browse::posterCardWidth(larguraLogica);
   const double s = browse::posterGridScale(larguraLogica);
 
@@ -199,7 +215,16 @@ int main(int argc, char** argv) {
     janela.unset_focus();
   }
 
-  narvo::test::runDemoWindow(janela, args);
+  if (!captura.empty()) {
+    Glib::signal_timeout().connect_once(
+        [&] {
+          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
+          gtk_main_quit();
+        },
+        2500);
+  }
+  janela.signal_hide().connect([] { gtk_main_quit(); });
+  gtk_main();
   ui_kit::EscopoDeProvedores::raiz().remover<shell::PreferenciasDesktop>();
   return 0;
 }

@@ -31,7 +31,7 @@
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/browse/jogos_de_exemplo.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
-#include "tests/support/demo_program.hpp"
+#include "tests/support/screenshot.hpp"
 
 using namespace narvo;
 using namespace std::chrono_literals;
@@ -93,20 +93,36 @@ library::ContentProgressModel registro(std::string id, library::ContentType tipo
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pagina = "lista", aba, jogos = "fixture";
-  bool vazio = false;
-  auto lidos = narvo::test::readDemoArguments("narvo-minha-lista-demo", argc, argv, {.waitMs = 2500}, [&](const std::string& a) {
+  std::string pagina = "lista", aba, jogos = "fixture", captura;
+  double zoom = 1.0;
+  int w = 1280, h = 800, espera = 2500;
+  bool ingles = false, vazio = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
     auto valor = [&](std::size_t n) { return a.substr(n); };
     if (a.rfind("--pagina=", 0) == 0) pagina = valor(9);
     else if (a.rfind("--aba=", 0) == 0) aba = valor(6);
     else if (a.rfind("--jogos=", 0) == 0) jogos = valor(8);
+    else if (a.rfind("--captura=", 0) == 0) captura = valor(10);
+    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(valor(9));
+    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(valor(7));
+    else if (a.rfind("--janela=", 0) == 0) {
+      w = std::stoi(valor(9));
+      h = std::stoi(a.substr(a.find('x') + 1));
+    } else if (a == "--en") ingles = true;
     else if (a == "--vazio") vazio = true;
-    else return false;
-    return true;
-  });
-  if (!lidos) return 2;
-  const narvo::test::DemoArguments& args = *lidos;
-  narvo::test::startDemoToolkit(argv, args);
+    else {
+      std::cerr << "narvo-minha-lista-demo: unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  core::markMainThread();
+  core::setGlobalUiZoom(zoom);
+  ui_kit::instalarTemaDoKit();
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
 
   browse::test::CatalogoDeExemplo catalogo;
   auto& raiz = ui_kit::EscopoDeProvedores::raiz();
@@ -183,7 +199,7 @@ int main(int argc, char** argv) {
   raiz.instalar(agenda);
 
   Gtk::Window janela;
-  janela.set_default_size(args.width, args.height);
+  janela.set_default_size(w, h);
   janela.set_title("narvo-minha-lista-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
   ui_kit::NavegadorDesktop nav(true);
@@ -207,7 +223,16 @@ int main(int argc, char** argv) {
   nav.empurrar("/demo", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
   janela.unset_focus();
 
-  narvo::test::runDemoWindow(janela, args);
+  if (!captura.empty()) {
+    Glib::signal_timeout().connect_once(
+        [&] {
+          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
+          gtk_main_quit();
+        },
+        espera);
+  }
+  janela.signal_hide().connect([] { gtk_main_quit(); });
+  gtk_main();
   raiz.remover<content::AgendaDeJogos>();
   raiz.remover<shell::NavegacaoDesktop>();
   raiz.remover<catalogue::CatalogIndex>();

@@ -41,7 +41,6 @@
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
-#include "tests/support/demo_program.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 #include "tests/support/http_server.hpp"
@@ -53,23 +52,38 @@ using engine::EncodableList;
 using engine::EncodableMap;
 
 int main(int argc, char** argv) {
-  std::string filtro;
-  int pasta = -1, tocar = -1, canais = 240;
-  bool pin = false, pedirPin = false;
-  auto lidos = narvo::test::readDemoArguments("narvo-live-page-demo", argc, argv, {.waitMs = 2500}, [&](const std::string& a) {
+  std::string captura, filtro;
+  double zoom = 1.0;
+  int w = 1280, h = 800, espera = 2500, pasta = -1, tocar = -1, canais = 240;
+  bool ingles = false, pin = false, pedirPin = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
     auto valor = [&a](std::size_t n) { return a.substr(n); };
-    if (a.rfind("--canais=", 0) == 0) canais = std::stoi(valor(9));
+    if (a.rfind("--janela=", 0) == 0) {
+      w = std::stoi(valor(9));
+      h = std::stoi(a.substr(a.find('x') + 1));
+    } else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(valor(7));
+    else if (a.rfind("--canais=", 0) == 0) canais = std::stoi(valor(9));
     else if (a.rfind("--pasta=", 0) == 0) pasta = std::stoi(valor(8));
     else if (a.rfind("--filtro=", 0) == 0) filtro = valor(9);
     else if (a.rfind("--tocar=", 0) == 0) tocar = std::stoi(valor(8));
+    else if (a.rfind("--captura=", 0) == 0) captura = valor(10);
+    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(valor(9));
+    else if (a == "--en") ingles = true;
     else if (a == "--pin") pin = true;
     else if (a == "--pedir-pin") pin = pedirPin = true;
-    else return false;
-    return true;
-  });
-  if (!lidos) return 2;
-  const narvo::test::DemoArguments& args = *lidos;
-  narvo::test::startDemoToolkit(argv, args);
+    else {
+      std::cerr << "narvo-live-page-demo: unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  core::markMainThread();
+  core::setGlobalUiZoom(zoom);
+  ui_kit::instalarTemaDoKit();
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
   engine::View vista{engine::Project("/tmp")};
   plugins::registerVideoOutputPlugin(*vista.registrarForPlugin(plugins::kVideoOutputPluginName));
 
@@ -138,7 +152,7 @@ int main(int argc, char** argv) {
   raiz.instalar(indice);
 
   Gtk::Window janela;
-  janela.set_default_size(args.width, args.height);
+  janela.set_default_size(w, h);
   janela.set_title("narvo-live-page-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
   ui_kit::NavegadorDesktop nav(true);
@@ -175,7 +189,23 @@ int main(int argc, char** argv) {
         if (pedirPin) core::detach(pagina->abrirPastaProtegida(indice->channelSections().back()), "demo");
       },
       300);
-  narvo::test::runDemoWindow(janela, args, narvo::test::DemoCapture::onScreen);
+  if (!captura.empty()) {
+    Glib::signal_timeout().connect_once(
+        [&] {
+          // As drawn now: with a video playing there are always events pending.
+          gdk_display_sync(gdk_display_get_default());
+          GtkWidget* topo = GTK_WIDGET(janela.gobj());
+          if (GdkPixbuf* foto = gdk_pixbuf_get_from_window(gtk_widget_get_window(topo), 0, 0, gtk_widget_get_allocated_width(topo),
+                                                           gtk_widget_get_allocated_height(topo))) {
+            gdk_pixbuf_save(foto, captura.c_str(), "png", nullptr, nullptr);
+            g_object_unref(foto);
+          }
+          gtk_main_quit();
+        },
+        espera);
+  }
+  janela.signal_hide().connect([] { gtk_main_quit(); });
+  gtk_main();
   raiz.limpar();
   progresso->dispose();
   return 0;

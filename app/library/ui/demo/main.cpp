@@ -25,7 +25,7 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
-#include "tests/support/demo_program.hpp"
+#include "tests/support/screenshot.hpp"
 
 using namespace narvo;
 namespace fs = std::filesystem;
@@ -61,24 +61,43 @@ library::DownloadItem concluido(const fs::path& pasta, std::string id, std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string aba, abrir, busca;
-  bool vazio = false, botoes = false;
-  auto lidos = narvo::test::readDemoArguments("narvo-downloads-demo", argc, argv, {.waitMs = 3500}, [&](const std::string& a) {
-    if (a.rfind("--aba=", 0) == 0) aba = a.substr(6);
+  std::string captura, aba, abrir, busca;
+  double zoom = 1.0;
+  bool ingles = false, vazio = false, botoes = false;
+  int janelaW = 1280, janelaH = 800, espera = 3500;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
+    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
+    else if (a.rfind("--aba=", 0) == 0) aba = a.substr(6);
     else if (a.rfind("--abrir=", 0) == 0) abrir = a.substr(8);
     else if (a.rfind("--busca=", 0) == 0) busca = a.substr(8);
+    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(a.substr(9));
+    else if (a == "--en") ingles = true;
     else if (a == "--vazio") vazio = true;
     else if (a == "--botoes") botoes = true;
-    else return false;
-    return true;
-  });
-  if (!lidos) return 2;
-  const narvo::test::DemoArguments& args = *lidos;
-  narvo::test::startDemoToolkit(argv, args);
+    else if (a.rfind("--janela=", 0) == 0) {
+      janelaW = std::stoi(a.substr(9));
+      janelaH = std::stoi(a.substr(a.find('x') + 1));
+    } else {
+      std::cerr << "narvo-downloads-demo: unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  core::markMainThread();
+  core::setGlobalUiZoom(zoom);
+  ui_kit::instalarTemaDoKit();
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
 
   browse::test::CatalogoDeExemplo catalogo;
-  narvo::test::DemoService preferencias(std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs));
-  narvo::test::DemoService navegacao(std::make_shared<shell::NavegacaoDesktop>());
+  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
+  raiz.instalar(preferencias);
+  auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
+  raiz.instalar(navegacao);
   // The player is not part of this demo: a play request is printed.
   browse::installDownloadPlayback();
   browse::aberturaDoPlayer() = [](shell::NavegacaoDesktop&, playback::PlaybackRequest pedido) {
@@ -115,7 +134,7 @@ int main(int argc, char** argv) {
   }
 
   Gtk::Window janela;
-  janela.set_default_size(args.width, args.height);
+  janela.set_default_size(janelaW, janelaH);
   janela.set_title("narvo-downloads-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
   ui_kit::NavegadorDesktop nav(true);
@@ -173,7 +192,18 @@ int main(int argc, char** argv) {
         },
         1500);
   }
-  narvo::test::runDemoWindow(janela, args);
+  if (!captura.empty()) {
+    Glib::signal_timeout().connect_once(
+        [&] {
+          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
+          gtk_main_quit();
+        },
+        espera);
+  }
+  janela.signal_hide().connect([] { gtk_main_quit(); });
+  gtk_main();
   browse::aberturaDoPlayer() = {};
+  raiz.remover<shell::NavegacaoDesktop>();
+  raiz.remover<shell::PreferenciasDesktop>();
   return 0;
 }

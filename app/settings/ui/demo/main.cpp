@@ -25,32 +25,51 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
-#include "tests/support/demo_program.hpp"
+#include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
 
 using namespace narvo;
 
 int main(int argc, char** argv) {
-  std::string aba;
-  bool pin = false, atalhos = false;
-  auto lidos = narvo::test::readDemoArguments("narvo-settings-demo", argc, argv, {.waitMs = 2500, .english = true},
-                                              [&](const std::string& a) {
-                                                if (a.rfind("--aba=", 0) == 0) aba = a.substr(6);
-                                                else if (a == "--pin") pin = true;
-                                                else if (a == "--atalhos") atalhos = true;
-                                                else return false;
-                                                return true;
-                                              });
-  if (!lidos) return 2;
-  const narvo::test::DemoArguments& args = *lidos;
-  narvo::test::startDemoToolkit(argv, args);
+  std::string captura, aba;
+  double zoom = 1.0;
+  bool portugues = false, pin = false, atalhos = false;
+  int janelaW = 1280, janelaH = 800, espera = 2500;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
+    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
+    else if (a.rfind("--aba=", 0) == 0) aba = a.substr(6);
+    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(a.substr(9));
+    else if (a == "--pt") portugues = true;
+    else if (a == "--pin") pin = true;
+    else if (a == "--atalhos") atalhos = true;
+    else if (a.rfind("--janela=", 0) == 0) {
+      janelaW = std::stoi(a.substr(9));
+      janelaH = std::stoi(a.substr(a.find('x') + 1));
+    } else {
+      std::cerr << "narvo-settings-demo: unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  int gargc = 1;
+  gtk_init(&gargc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  core::markMainThread();
+  core::setGlobalUiZoom(zoom);
+  ui_kit::instalarTemaDoKit();
+  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(portugues ? "pt" : "en")));
   if (const char* recursos = std::getenv("NARVO_RECURSOS")) shell::ProfileAvatar::definirPastaDosRecursos(recursos);
 
   browse::test::CatalogoDeExemplo catalogo;
-  narvo::test::DemoService preferencias(std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs));
-  narvo::test::DemoService navegacao(std::make_shared<shell::NavegacaoDesktop>());
-  narvo::test::DemoService acoes(std::make_shared<shell::AcoesDesktop>());
+  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
+  raiz.instalar(preferencias);
+  auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
+  raiz.instalar(navegacao);
+  auto acoes = std::make_shared<shell::AcoesDesktop>();
   acoes->definirTrocarLista([] { std::cout << "trocarLista\n"; });
+  raiz.instalar(acoes);
 
   narvo::test::TempDir cofre;
   core::LinuxSecureStorage armazenamento(
@@ -61,17 +80,18 @@ int main(int argc, char** argv) {
   deps.abrirPreferencias = [prefs] { return core::Task<core::AppPreferences*>::fromValue(prefs.get()); };
   deps.storage = [&armazenamento]() -> core::SecureStorage& { return armazenamento; };
   deps.iterations = 2000;
-  narvo::test::DemoService parental(browse::test::esperar(settings::ParentalControlProvider::create(std::move(deps))));
+  auto parental = browse::test::esperar(settings::ParentalControlProvider::create(std::move(deps)));
   if (pin) {
     browse::test::esperar(parental->createPin("1234"));
     browse::test::esperar(parental->setEnabled(true));
   }
+  raiz.instalar(parental);
 
   for (auto a : settings::kAbasDeConfiguracoes)
     if (settings::nomeDaSecao(a) == "secao_" + aba) navegacao->abaDeConfiguracoes.setValue(a);
 
   Gtk::Window janela;
-  janela.set_default_size(args.width, args.height);
+  janela.set_default_size(janelaW, janelaH);
   janela.set_title("narvo-settings-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
   ui_kit::NavegadorDesktop nav(true);
@@ -85,6 +105,19 @@ int main(int argc, char** argv) {
   janela.show_all();
 
   if (atalhos) Glib::signal_timeout().connect_once([&] { core::detach(acoes->abrirAtalhos(), "demo.atalhos"); }, 300);
-  narvo::test::runDemoWindow(janela, args);
+  if (!captura.empty()) {
+    Glib::signal_timeout().connect_once(
+        [&] {
+          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
+          gtk_main_quit();
+        },
+        espera);
+  }
+  janela.signal_hide().connect([] { gtk_main_quit(); });
+  gtk_main();
+  raiz.remover<settings::ParentalControlProvider>();
+  raiz.remover<shell::AcoesDesktop>();
+  raiz.remover<shell::NavegacaoDesktop>();
+  raiz.remover<shell::PreferenciasDesktop>();
   return 0;
 }
