@@ -521,8 +521,6 @@ void TelaAoVivoCheia::camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool pa
 }
 
 void TelaAoVivoCheia::montarCamadas() {
-  auto& e = *estado_;
-  const auto& t = e.textos();
   // 1. The picture, always active.
   auto video = opcoes_.video;
   auto aoNivel = video.onQuality;
@@ -535,6 +533,16 @@ void TelaAoVivoCheia::montarCamadas() {
   video_->show();
   atualizarVideo();
   // 2. Clicks, double clicks, right clicks and movement over the video.
+  montarCliques();
+  // 3. The top bar and 4. the bottom overlay.
+  montarBarras();
+  // 5. The on-screen message and 6. the typed number.
+  montarAvisos();
+  // 7. The channel panel and 8. the mini-player's restore button.
+  montarPainel();
+}
+
+void TelaAoVivoCheia::montarCliques() {
   cliques_.set_visible_window(false);
   cliques_.set_name("ao_vivo_cliques");
   cliques_.add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
@@ -564,6 +572,11 @@ void TelaAoVivoCheia::montarCamadas() {
   camada(cliques_, Gtk::ALIGN_FILL, Gtk::ALIGN_FILL);
   cliques_.set_no_show_all(false);
   cliques_.show();
+}
+
+void TelaAoVivoCheia::montarBarras() {
+  auto& e = *estado_;
+  const auto& t = e.textos();
   // 3. The top bar: back, the channel and its number and category, the live badge.
   auto sobre = [this](bool s) { definirPonteiroSobreControles(s); };
   barraSuperior_ = std::make_unique<playback::PlayerTopBar>(t.backAction(), [this] { estado_->sair(); });
@@ -599,6 +612,11 @@ void TelaAoVivoCheia::montarCamadas() {
   ocultarBase_->add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
   camada(*ocultarBase_, Gtk::ALIGN_FILL, Gtk::ALIGN_END);
   ocultarBase_->show();
+}
+
+void TelaAoVivoCheia::montarAvisos() {
+  auto& e = *estado_;
+  const auto& t = e.textos();
   // 5. The on-screen message, 76 px from the top; it never takes the pointer.
   mensagem_ = std::make_unique<playback::PlayerMessageToast>();
   caixaDaMensagem_.pack_start(*mensagem_, Gtk::PACK_SHRINK);
@@ -626,6 +644,12 @@ void TelaAoVivoCheia::montarCamadas() {
   rotuloDoNumero_.show();
   digitos_.show();
   camada(caixaDoNumero_, Gtk::ALIGN_END, Gtk::ALIGN_START, true);
+}
+
+void TelaAoVivoCheia::montarPainel() {
+  auto& e = *estado_;
+  const auto& t = e.textos();
+  auto sobre = [this](bool s) { definirPonteiroSobreControles(s); };
   // 7. The channel panel.
   PainelDeCanais::Acoes p;
   p.aoEscolher = [this](const ContentItem& c) { estado_->sintonizarPorId(c); };

@@ -97,7 +97,12 @@ class TelaAoVivoCheia : public Gtk::Overlay {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  // The layers bottom to top; montarCamadas lays the picture and calls the rest in order.
   void montarCamadas();
+  void montarCliques();
+  void montarBarras();
+  void montarAvisos();
+  void montarPainel();
   void camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool passa = false);
   bool posicionar(Gtk::Widget* filho, Gdk::Rectangle& onde);
   void animarPainel(bool aberto);

@@ -73,7 +73,11 @@ class PlayerScreenView : public Gtk::Overlay {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  // The layers bottom to top; montarCamadas calls the rest in order.
   void montarCamadas();
+  void montarCliques();
+  void montarBarras();
+  void montarSobreposicoes();
   void camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool passa = false);
   void atualizarCartao();
 
