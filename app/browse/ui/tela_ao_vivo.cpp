@@ -32,6 +32,7 @@
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/grade_virtual_desktop.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -46,13 +47,18 @@ struct TextosDoAoVivo {
 };
 
 TextosDoAoVivo textosDoAoVivo() {
-  if (auto t = l10n::currentLocalizations())
-    return {t->categoriesTitle(), t->channelsTitle(),       t->favoritesTitle(), t->liveNoChannelsMessage(),
-            t->searchChannelsHint(), t->liveTvPickChannelHint(), t->channelLabel(), t->addToFavorites(),
-            t->removeFromFavorites(), t->fullscreenAction()};
-  return {"Categorias",          "Canais",  "Favoritos",          "Nenhum canal para mostrar", "Pesquisar canais...",
-          "Escolha um canal para começar a assistir", "Canal", "Adicionar aos Favoritos", "Remover dos Favoritos",
-          "Tela cheia"};
+  using M = l10n::GeneratedMessages;
+  const auto t = l10n::currentLocalizations();
+  return {l10n::localizedOr(t, &M::categoriesTitle, "Categorias"),
+          l10n::localizedOr(t, &M::channelsTitle, "Canais"),
+          l10n::localizedOr(t, &M::favoritesTitle, "Favoritos"),
+          l10n::localizedOr(t, &M::liveNoChannelsMessage, "Nenhum canal para mostrar"),
+          l10n::localizedOr(t, &M::searchChannelsHint, "Pesquisar canais..."),
+          l10n::localizedOr(t, &M::liveTvPickChannelHint, "Escolha um canal para começar a assistir"),
+          l10n::localizedOr(t, &M::channelLabel, "Canal"),
+          l10n::localizedOr(t, &M::addToFavorites, "Adicionar aos Favoritos"),
+          l10n::localizedOr(t, &M::removeFromFavorites, "Remover dos Favoritos"),
+          l10n::localizedOr(t, &M::fullscreenAction, "Tela cheia")};
 }
 
 bool focoEmTexto(Gtk::Widget* foco) { return foco && GTK_IS_EDITABLE(foco->gobj()); }

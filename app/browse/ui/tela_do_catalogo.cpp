@@ -26,6 +26,7 @@
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -43,15 +44,18 @@ struct TextosDoCatalogo {
 };
 
 TextosDoCatalogo textosDoCatalogo() {
-  if (auto t = l10n::currentLocalizations())
-    return {t->allFilter(),      t->favoritesTitle(), t->searchCategoriesHint(), t->filterThisList(),
-            t->sortByLabel(),    t->noFavoritesYet(), t->noResultsFound(),       t->allCategoriesMenuEntry(),
-            t->categoriesTitle(), t->backAction()};
-  return {"Todos",         "Favoritos",
-          "Buscar categorias", "Filtrar esta lista",
-          "Ordenar por",   "Nenhum favorito ainda",
-          "Nenhum resultado encontrado", "Todas as categorias…",
-          "Categorias",    "Voltar"};
+  using M = l10n::GeneratedMessages;
+  const auto t = l10n::currentLocalizations();
+  return {l10n::localizedOr(t, &M::allFilter, "Todos"),
+          l10n::localizedOr(t, &M::favoritesTitle, "Favoritos"),
+          l10n::localizedOr(t, &M::searchCategoriesHint, "Buscar categorias"),
+          l10n::localizedOr(t, &M::filterThisList, "Filtrar esta lista"),
+          l10n::localizedOr(t, &M::sortByLabel, "Ordenar por"),
+          l10n::localizedOr(t, &M::noFavoritesYet, "Nenhum favorito ainda"),
+          l10n::localizedOr(t, &M::noResultsFound, "Nenhum resultado encontrado"),
+          l10n::localizedOr(t, &M::allCategoriesMenuEntry, "Todas as categorias…"),
+          l10n::localizedOr(t, &M::categoriesTitle, "Categorias"),
+          l10n::localizedOr(t, &M::backAction, "Voltar")};
 }
 
 std::string caption(std::string_view titulo) { return specialCategoryCaption(l10n::currentLocalizations().get(), titulo); }

@@ -14,6 +14,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/library/downloads_provider.hpp"
 #include "app/settings/regras_das_fontes.hpp"
 #include "app/settings/ui/telas_das_fontes.hpp"
@@ -32,14 +33,6 @@ namespace narvo::shell {
 namespace {
 constexpr ui_kit::Curva kCurvaDaLateral{0.215, 0.61, 0.355, 1.0};
 constexpr int kLarguraDaLinhaDoItem = 211;
-
-l10n::AppLocalizationsPtr textos() { return l10n::currentLocalizations(); }
-
-template <class F>
-std::string texto(F membro, const char* reserva) {
-  auto t = textos();
-  return t ? ((*t).*membro)() : std::string(reserva);
-}
 
 void classe(Gtk::Widget& w, const char* nome) { w.get_style_context()->add_class(nome); }
 
@@ -68,21 +61,21 @@ std::string rotuloDaSecao(SecaoDesktop secao) {
   using M = l10n::GeneratedMessages;
   switch (secao) {
     case SecaoDesktop::inicio:
-      return texto(&M::homeTitle, "Início");
+      return l10n::localizedOr(&M::homeTitle, "Início");
     case SecaoDesktop::aoVivo:
-      return texto(&M::liveTvTitle, "TV ao vivo");
+      return l10n::localizedOr(&M::liveTvTitle, "TV ao vivo");
     case SecaoDesktop::filmes:
-      return texto(&M::moviesTitle, "Filmes");
+      return l10n::localizedOr(&M::moviesTitle, "Filmes");
     case SecaoDesktop::series:
-      return texto(&M::seriesTitle, "Séries");
+      return l10n::localizedOr(&M::seriesTitle, "Séries");
     case SecaoDesktop::jogos:
-      return texto(&M::gamesTitle, "Jogos");
+      return l10n::localizedOr(&M::gamesTitle, "Jogos");
     case SecaoDesktop::minhaLista:
-      return texto(&M::favoritesTitle, "Favoritos");
+      return l10n::localizedOr(&M::favoritesTitle, "Favoritos");
     case SecaoDesktop::downloads:
-      return texto(&M::downloadsTitle, "Downloads");
+      return l10n::localizedOr(&M::downloadsTitle, "Downloads");
     case SecaoDesktop::configuracoes:
-      return texto(&M::settingsTitle, "Configurações");
+      return l10n::localizedOr(&M::settingsTitle, "Configurações");
   }
   return "";
 }
@@ -356,7 +349,7 @@ void CampoDeBuscaDesktop::get_preferred_width_vfunc(int& minimo, int& natural) c
 
 CampoDeBuscaDesktop::CampoDeBuscaDesktop(NavegacaoDesktop& navegacao) : caixa_(Gtk::ORIENTATION_HORIZONTAL) {
   set_name("campo_de_busca");
-  const std::string dica = texto(&l10n::GeneratedMessages::searchEverythingHint, "Buscar filmes, séries e canais");
+  const std::string dica = l10n::localizedOr(&l10n::GeneratedMessages::searchEverythingHint, "Buscar filmes, séries e canais");
   ui_kit::OpcoesDaArea o;
   o.onTap = [&navegacao] { navegacao.abrirBusca(); };
   o.cursor = "pointer";
@@ -399,7 +392,7 @@ BotaoDeRecarregar::BotaoDeRecarregar(std::shared_ptr<content::AtualizacaoDeConte
   set_valign(Gtk::ALIGN_CENTER);
   ui_kit::OpcoesDoBotaoDeIcone o;
   o.icone = "refresh";
-  o.tooltip = comDica(texto(&l10n::GeneratedMessages::refreshAction, "Atualizar"), "F5");
+  o.tooltip = comDica(l10n::localizedOr(&l10n::GeneratedMessages::refreshAction, "Atualizar"), "F5");
   o.onPressed = [acoes] {
     if (acoes) core::detach(acoes->recarregarConteudo(), "BotaoDeRecarregar");
   };
@@ -411,7 +404,7 @@ BotaoDeRecarregar::BotaoDeRecarregar(std::shared_ptr<content::AtualizacaoDeConte
   spinner_.set_valign(Gtk::ALIGN_CENTER);
   spinner_.set_hexpand(true);
   caixaDoSpinner_.pack_start(spinner_, true, true);
-  caixaDoSpinner_.set_tooltip_text(texto(&l10n::GeneratedMessages::contentRefreshInProgress, "Atualizando conteúdo"));
+  caixaDoSpinner_.set_tooltip_text(l10n::localizedOr(&l10n::GeneratedMessages::contentRefreshInProgress, "Atualizando conteúdo"));
   caixaDoSpinner_.set_no_show_all(true);
   spinner_.show();
   pack_start(caixaDoSpinner_, Gtk::PACK_SHRINK);
@@ -511,14 +504,14 @@ BarraSuperiorDesktop::BarraSuperiorDesktop(NavegacaoDesktop& navegacao, std::sha
       voltar_([this] {
         ui_kit::OpcoesDoBotaoDeIcone o;
         o.icone = "arrow_back";
-        o.tooltip = comDica(texto(&l10n::GeneratedMessages::backAction, "Voltar"), "Alt+←");
+        o.tooltip = comDica(l10n::localizedOr(&l10n::GeneratedMessages::backAction, "Voltar"), "Alt+←");
         o.onPressed = [this] { navegacao_.voltar(); };
         return o;
       }()),
       avancar_([this] {
         ui_kit::OpcoesDoBotaoDeIcone o;
         o.icone = "arrow_forward";
-        o.tooltip = comDica(texto(&l10n::GeneratedMessages::navigateForward, "Avançar"), "Alt+→");
+        o.tooltip = comDica(l10n::localizedOr(&l10n::GeneratedMessages::navigateForward, "Avançar"), "Alt+→");
         o.onPressed = [this] { navegacao_.avancar(); };
         return o;
       }()),
@@ -565,7 +558,7 @@ void BarraSuperiorDesktop::atualizar() {
   const bool expandida = largura_ > 0 ? lateralExpandida(preferencia, largura_) : preferencia;
   using M = l10n::GeneratedMessages;
   lateral_.definirIcone(expandida ? "menu_open" : "menu",
-                        comDica(expandida ? texto(&M::collapseMenu, "Recolher menu") : texto(&M::expandMenu, "Expandir menu"),
+                        comDica(expandida ? l10n::localizedOr(&M::collapseMenu, "Recolher menu") : l10n::localizedOr(&M::expandMenu, "Expandir menu"),
                                 "Ctrl+B"));
   lateral_.definirHabilitado(largura_ <= 0 || botaoDaLateralHabilitado(largura_));
   voltar_.definirHabilitado(navegacao_.podeVoltar());
@@ -826,20 +819,20 @@ core::Task<void> CascaDesktop::abrirMenuDaConta(ui_kit::Ponto posicao) {
     i.acao = std::move(acao);
     return i;
   };
-  itens.push_back(item(texto(&M::switchProfile, "Trocar de perfil"), "switch_account_outlined", [acoes] {
+  itens.push_back(item(l10n::localizedOr(&M::switchProfile, "Trocar de perfil"), "switch_account_outlined", [acoes] {
     if (acoes) acoes->trocarLista();
   }));
-  itens.push_back(item(texto(&M::accountSettingsEntry, "Configurações da conta"), "manage_accounts_outlined", [acoes] {
+  itens.push_back(item(l10n::localizedOr(&M::accountSettingsEntry, "Configurações da conta"), "manage_accounts_outlined", [acoes] {
     if (acoes) acoes->abrirConfiguracoesDaConta();
   }));
   itens.push_back(ui_kit::ItemDeMenuDesktop::separador());
-  auto atalhos = item(texto(&M::keyboardShortcutsTitle, "Atalhos de teclado"), "keyboard_alt_outlined", [acoes] {
+  auto atalhos = item(l10n::localizedOr(&M::keyboardShortcutsTitle, "Atalhos de teclado"), "keyboard_alt_outlined", [acoes] {
     if (acoes) core::detach(acoes->abrirAtalhos(), "menuDaConta.atalhos");
   });
   atalhos.dicaDeAtalho = "Ctrl+/";
   itens.push_back(std::move(atalhos));
   itens.push_back(ui_kit::ItemDeMenuDesktop::separador());
-  auto sair = item(texto(&M::signOutAction, "Sair"), "logout_rounded", [acoes] {
+  auto sair = item(l10n::localizedOr(&M::signOutAction, "Sair"), "logout_rounded", [acoes] {
     if (acoes) core::detach(acoes->sairDaConta(), "menuDaConta.sair");
   });
   sair.destrutivo = true;

@@ -14,6 +14,7 @@
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::settings {
 
@@ -35,23 +36,27 @@ struct ServerLoginScreen::Textos {
 };
 
 ServerLoginScreen::Textos ServerLoginScreen::textos() {
-  if (auto t = l10n::currentLocalizations())
-    return {t->serverLoginTitle(),        t->serverLoginSubtitle(),       t->playlistLinkHint(),
-            t->profileNameOptionalLabel(), t->usernameLabel(),            t->passwordLabel(),
-            t->serverLoginServerLabel(),  t->serverUrlHint(),             t->pasteAction(),
-            t->addList(),                 t->serverFormBack(),            t->serverLoginSkipAction(),
-            t->continueAction(),          t->serverLoginHelpTitle(),      t->serverLoginCredentialsHint(),
-            t->serverLoginServerFormatHint(), t->playlistLinkHint(),      t->serverLoginProfileNameHint(),
-            t->serverLoginDisclaimer()};
-  return {"Adicione sua lista", "Informe os dados que seu provedor de IPTV enviou, ou o link de uma playlist.",
-          "Tem só o link de uma playlist? Deixe usuário e senha em branco e cole o link no campo do servidor.",
-          "Nome do Perfil (opcional)", "Usuário", "Senha", "Servidor ou link da playlist", "http://exemplo.com:8080",
-          "Colar", "Adicionar uma lista", "Voltar", "Pular", "Continuar", "Onde encontrar esses dados",
-          "Seu provedor de IPTV envia servidor, usuário e senha, geralmente por e-mail ou mensagem.",
-          "O servidor costuma ter o formato http://endereco:porta.",
-          "Tem só o link de uma playlist? Deixe usuário e senha em branco e cole o link no campo do servidor.",
-          "O nome do perfil é opcional e serve só para você reconhecer a conta depois.",
-          "O Narvo Player é um reprodutor de mídia e não fornece conteúdo."};
+  using M = l10n::GeneratedMessages;
+  const auto t = l10n::currentLocalizations();
+  return {l10n::localizedOr(t, &M::serverLoginTitle, "Adicione sua lista"),
+          l10n::localizedOr(t, &M::serverLoginSubtitle, "Informe os dados que seu provedor de IPTV enviou, ou o link de uma playlist."),
+          l10n::localizedOr(t, &M::playlistLinkHint, "Tem só o link de uma playlist? Deixe usuário e senha em branco e cole o link no campo do servidor."),
+          l10n::localizedOr(t, &M::profileNameOptionalLabel, "Nome do Perfil (opcional)"),
+          l10n::localizedOr(t, &M::usernameLabel, "Usuário"),
+          l10n::localizedOr(t, &M::passwordLabel, "Senha"),
+          l10n::localizedOr(t, &M::serverLoginServerLabel, "Servidor ou link da playlist"),
+          l10n::localizedOr(t, &M::serverUrlHint, "http://exemplo.com:8080"),
+          l10n::localizedOr(t, &M::pasteAction, "Colar"),
+          l10n::localizedOr(t, &M::addList, "Adicionar uma lista"),
+          l10n::localizedOr(t, &M::serverFormBack, "Voltar"),
+          l10n::localizedOr(t, &M::serverLoginSkipAction, "Pular"),
+          l10n::localizedOr(t, &M::continueAction, "Continuar"),
+          l10n::localizedOr(t, &M::serverLoginHelpTitle, "Onde encontrar esses dados"),
+          l10n::localizedOr(t, &M::serverLoginCredentialsHint, "Seu provedor de IPTV envia servidor, usuário e senha, geralmente por e-mail ou mensagem."),
+          l10n::localizedOr(t, &M::serverLoginServerFormatHint, "O servidor costuma ter o formato http://endereco:porta."),
+          l10n::localizedOr(t, &M::playlistLinkHint, "Tem só o link de uma playlist? Deixe usuário e senha em branco e cole o link no campo do servidor."),
+          l10n::localizedOr(t, &M::serverLoginProfileNameHint, "O nome do perfil é opcional e serve só para você reconhecer a conta depois."),
+          l10n::localizedOr(t, &M::serverLoginDisclaimer, "O Narvo Player é um reprodutor de mídia e não fornece conteúdo.")};
 }
 
 namespace {
