@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/browse/ui/content_actions.hpp"
+#include "app/browse/ui/fatos_do_cartao.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
