@@ -53,15 +53,6 @@ double curvaDoPainel(double t) {
   return by(s);
 }
 
-unsigned modificadoresAoVivo(guint estado) {
-  unsigned m = shell::kSemModificador;
-  if (estado & GDK_CONTROL_MASK) m |= shell::kCtrl;
-  if (estado & GDK_SHIFT_MASK) m |= shell::kShift;
-  if (estado & GDK_MOD1_MASK) m |= shell::kAlt;
-  if (estado & (GDK_META_MASK | GDK_SUPER_MASK)) m |= shell::kMeta;
-  return m;
-}
-
 }  // namespace
 
 // ---- TelaAoVivoCheia
@@ -413,26 +404,15 @@ void TelaAoVivoCheia::atualizar() {
   }
 }
 
-bool TelaAoVivoCheia::on_key_press_event(GdkEventKey* ev) {
-  // While a menu over the view has not taken the focus yet, its keys are not the view's.
-  if (auto* nav = ui_kit::NavegadorDesktop::de(this); nav && nav->quantidadeDeModais() > 0) return false;
+bool TelaAoVivoCheia::handlePlayerKey(guint keyval, unsigned modifiers) {
   auto* topo = dynamic_cast<Gtk::Window*>(get_toplevel());
   auto* focado = topo ? topo->get_focus() : nullptr;
   const bool emCampo = focado && dynamic_cast<Gtk::Entry*>(focado) && focado->is_ancestor(*painel_);
-  if (estado_->tratarTecla(ev->keyval, modificadoresAoVivo(ev->state), emCampo)) return true;
-  // Not the view's: the window's map (zoom, full screen) gets it, and nothing of the shell.
-  return Gtk::Overlay::on_key_press_event(ev);
+  return estado_->tratarTecla(keyval, modifiers, emCampo);
 }
 
-bool TelaAoVivoCheia::on_key_release_event(GdkEventKey* ev) {
-  estado_->soltarTecla(ev->keyval);
-  return Gtk::Overlay::on_key_release_event(ev);
-}
-
-bool TelaAoVivoCheia::on_focus_out_event(GdkEventFocus* ev) {
-  estado_->soltarTodasAsTeclas();
-  return Gtk::Overlay::on_focus_out_event(ev);
-}
+void TelaAoVivoCheia::releasePlayerKey(guint keyval) { estado_->soltarTecla(keyval); }
+void TelaAoVivoCheia::releaseAllPlayerKeys() { estado_->soltarTodasAsTeclas(); }
 
 bool TelaAoVivoCheia::rolar(GdkEventScroll* ev) {
   double dy = 0;

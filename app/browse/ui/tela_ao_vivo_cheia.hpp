@@ -21,6 +21,7 @@
 #include "app/browse/estado_da_tela_ao_vivo_cheia.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/task.hpp"
+#include "app/playback/ui/player_key_overlay.hpp"
 #include "app/playback/ui/player_video_view.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
@@ -62,7 +63,7 @@ struct OpcoesDaTelaAoVivoCheia {
 class PainelDeCanais;
 class SobreposicaoAoVivo;
 
-class TelaAoVivoCheia : public Gtk::Overlay {
+class TelaAoVivoCheia : public playback::PlayerKeyOverlay {
  public:
   TelaAoVivoCheia(std::vector<catalogue::ContentItem> canais, int indiceInicial, OpcoesDaTelaAoVivoCheia opcoes = {});
   ~TelaAoVivoCheia() override;
@@ -89,9 +90,9 @@ class TelaAoVivoCheia : public Gtk::Overlay {
   double aberturaDoPainel() const { return abertura_; }
 
  protected:
-  bool on_key_press_event(GdkEventKey* ev) override;
-  bool on_key_release_event(GdkEventKey* ev) override;
-  bool on_focus_out_event(GdkEventFocus* ev) override;
+  bool handlePlayerKey(guint keyval, unsigned modifiers) override;
+  void releasePlayerKey(guint keyval) override;
+  void releaseAllPlayerKeys() override;
   bool on_scroll_event(GdkEventScroll* ev) override;
   void on_map() override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -333,38 +333,10 @@ void PlayerScreenView::atualizar() {
   }
 }
 
-namespace {
-
-unsigned modificadoresDoEvento(guint estado) {
-  unsigned m = shell::kSemModificador;
-  if (estado & GDK_CONTROL_MASK) m |= shell::kCtrl;
-  if (estado & GDK_SHIFT_MASK) m |= shell::kShift;
-  if (estado & GDK_MOD1_MASK) m |= shell::kAlt;
-  if (estado & (GDK_META_MASK | GDK_SUPER_MASK)) m |= shell::kMeta;
-  return m;
-}
-
-}  // namespace
-
-bool PlayerScreenView::on_key_press_event(GdkEventKey* ev) {
-  // A focused button of the bars had Enter and Space first; what it left comes here. While a
-  // menu over the player has not taken the focus yet, its keys are not the player's (an Escape
-  // meant for the menu would close the player).
-  if (auto* nav = ui_kit::NavegadorDesktop::de(this); nav && nav->quantidadeDeModais() > 0) return false;
-  if (screen_->handleKey(ev->keyval, modificadoresDoEvento(ev->state))) return true;
-  // Not the player's: the window's map (full screen, zoom) gets it, and nothing of the shell.
-  return Gtk::Overlay::on_key_press_event(ev);
-}
-
-bool PlayerScreenView::on_key_release_event(GdkEventKey* ev) {
-  screen_->releaseKey(ev->keyval);
-  return Gtk::Overlay::on_key_release_event(ev);
-}
-
-bool PlayerScreenView::on_focus_out_event(GdkEventFocus* ev) {
-  screen_->releaseAllKeys();
-  return Gtk::Overlay::on_focus_out_event(ev);
-}
+// A focused button of the bars had Enter and Space first; what it left comes here.
+bool PlayerScreenView::handlePlayerKey(guint keyval, unsigned modifiers) { return screen_->handleKey(keyval, modifiers); }
+void PlayerScreenView::releasePlayerKey(guint keyval) { screen_->releaseKey(keyval); }
+void PlayerScreenView::releaseAllPlayerKeys() { screen_->releaseAllKeys(); }
 
 void PlayerScreenView::on_map() {
   Gtk::Overlay::on_map();
