@@ -43,11 +43,6 @@ class PainelDeCanais : public Gtk::EventBox {
   }
   // After the frame: the row on air at 66 × index − 160, when the list is attached.
   void rolarParaOAtual();
-  ui_kit::GradeVirtualDesktop& grade() { return *grade_; }
-  ui_kit::CampoDeTextoDesktop& campo() { return *campo_; }
-  const std::vector<std::size_t>& lista() const { return lista_; }
-  bool vazioVisivel() const { return vazio_.get_visible(); }
-  playback::PlayerIconButton& botaoFechar() { return *fechar_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

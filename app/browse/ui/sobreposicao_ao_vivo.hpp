@@ -38,7 +38,6 @@ class BarraDaSobreposicao : public Gtk::DrawingArea {
     valor_ = v;
     queue_draw();
   }
-  double valor() const { return valor_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -64,15 +63,6 @@ class SobreposicaoAoVivo : public Gtk::Box {
                     const std::optional<content::EpgProgramme>& proximo, content::GuideTime agora);
 
   void definirEstado(bool mudo, bool favorito, bool listaAberta, bool telaCheia);
-
-  const Gtk::Label& titulo() const { return titulo_; }
-  const Gtk::Label& semGuia() const { return semGuia_; }
-  const Gtk::Label& seguinte() const { return seguinte_; }
-  playback::PlayerIconButton& favorito() { return *favorito_; }
-  playback::PlayerIconButton& lista() { return *lista_; }
-  playback::PlayerIconButton& telaCheia() { return *telaCheia_; }
-  playback::PlayerIconButton& mini() { return *mini_; }
-  playback::PlayerVolumeControl& volume() { return *volume_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -144,9 +144,6 @@ TelaAoVivoCheia::~TelaAoVivoCheia() {
   video_ = nullptr;
 }
 
-Gtk::Widget& TelaAoVivoCheia::painel() { return *painel_; }
-Gtk::Widget& TelaAoVivoCheia::sobreposicao() { return *sobreposicao_; }
-
 void TelaAoVivoCheia::camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool passa) {
   w.set_no_show_all(true);  // each layer's visibility follows the state alone
   w.set_halign(h);

@@ -63,7 +63,14 @@ struct OpcoesDaTelaAoVivoCheia {
 class PainelDeCanais;
 class SobreposicaoAoVivo;
 
+namespace test {
+struct TelaAoVivoCheiaTestAccess;
+}
+
 class TelaAoVivoCheia : public playback::PlayerKeyOverlay {
+  // The tests reach the layers through it.
+  friend struct test::TelaAoVivoCheiaTestAccess;
+
  public:
   TelaAoVivoCheia(std::vector<catalogue::ContentItem> canais, int indiceInicial, OpcoesDaTelaAoVivoCheia opcoes = {});
   ~TelaAoVivoCheia() override;
@@ -73,21 +80,6 @@ class TelaAoVivoCheia : public playback::PlayerKeyOverlay {
   void definirPonteiroSobreControles(bool sobre);
   // Draws the state again.
   void atualizar();
-
-  // For tests and screenshots.
-  playback::PlayerVideoView& video() { return *video_; }
-  Gtk::Widget& painel();
-  Gtk::Widget& sobreposicao();
-  playback::PlayerTopBar& barraSuperior() { return *barraSuperior_; }
-  playback::PlayerAutoHide& ocultarTopo() { return *ocultarTopo_; }
-  playback::PlayerAutoHide& ocultarBase() { return *ocultarBase_; }
-  playback::PlayerMessageToast& mensagem() { return *mensagem_; }
-  Gtk::Widget& caixaDoNumero() { return caixaDoNumero_; }
-  const Gtk::Label& numeroDaCaixa() const { return digitos_; }
-  playback::PlayerIconButton& botaoRestaurar() { return *restaurar_; }
-  Gtk::EventBox& camadaDeCliques() { return cliques_; }
-  // 0 closed … 1 open, as drawn now.
-  double aberturaDoPainel() const { return abertura_; }
 
  protected:
   bool handlePlayerKey(guint keyval, unsigned modifiers) override;
