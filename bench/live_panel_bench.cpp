@@ -32,12 +32,14 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
+#include "tests/app/browse/tela_ao_vivo_cheia_test_access.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 #include "tests/support/temp_home.hpp"
 
 using namespace narvo;
 using bench::Clock;
 using bench::ms;
+using Acesso = browse::test::TelaAoVivoCheiaTestAccess;
 
 namespace {
 
@@ -126,11 +128,11 @@ Resultado medir(std::size_t n, const catalogue::RowsPtr& linhas) {
                    }), &q);
 
   // The panel's first frame: from the request to the paint that shows it.
-  auto* grade = acharNoArvore<ui_kit::GradeVirtualDesktop>(&tela->painel());
+  auto* grade = acharNoArvore<ui_kit::GradeVirtualDesktop>(&Acesso::painel(*tela));
   const auto t0 = Clock::now();
   tela->estado().alternarListaDeCanais();
   const int pinturas = q.pinturas;
-  rodarAte([&] { return q.pinturas > pinturas && tela->painel().get_mapped() && grade->celulasVivas() > 0; });
+  rodarAte([&] { return q.pinturas > pinturas && Acesso::painel(*tela).get_mapped() && grade->celulasVivas() > 0; });
   r.primeiroQuadro = ms(Clock::now() - t0);
   rodarPor(400);  // the slide ends
 

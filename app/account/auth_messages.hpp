@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::account {
@@ -16,13 +17,6 @@ enum class AvisoDaLigacaoDoGoogle {
   ligada,          // Google was linked to the existing account
   ligadaSemSenha,  // linked, and the account's password was removed
 };
-
-// The message of the current set (l10n::currentLocalizations), or the fallback without one.
-template <class Pick>
-std::string textoLocalizado(Pick pick, std::string fallback) {
-  l10n::AppLocalizationsPtr textos = l10n::currentLocalizations();
-  return textos ? pick(*textos) : std::move(fallback);
-}
 
 // The body's "error" when it is a non-empty text.
 std::optional<std::string> errorCodeOf(const engine::EncodableValue& body);

@@ -47,11 +47,11 @@ std::optional<std::string> comoTexto(const EncodableMap& m, const char* chave) {
 }
 
 std::string textoGenerico() {
-  return textoLocalizado([](const l10n::AppLocalizations& t) { return t.qrSignInFailed(); },
+  return l10n::localizedOr([](const l10n::AppLocalizations& t) { return t.qrSignInFailed(); },
                          "Não foi possível entrar pelo QR code. Tente um código novo.");
 }
 std::string textoExpirado() {
-  return textoLocalizado([](const l10n::AppLocalizations& t) { return t.qrCodeExpired(); }, "Este código expirou. Gere um novo.");
+  return l10n::localizedOr([](const l10n::AppLocalizations& t) { return t.qrCodeExpired(); }, "Este código expirou. Gere um novo.");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/net/http_client.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::account {
 
@@ -65,22 +66,22 @@ std::string shownText(const std::exception_ptr& error) {
 
 std::string unexpectedErrorText(const std::exception_ptr& error) {
   std::string detail = shownText(error);
-  return textoLocalizado([&](const AppLocalizations& t) { return t.signInErrorWithDetail(detail); },
+  return l10n::localizedOr([&](const AppLocalizations& t) { return t.signInErrorWithDetail(detail); },
                          "Erro inesperado: " + detail);
 }
 
 std::string tooManyAttemptsText() {
-  return textoLocalizado([](const AppLocalizations& t) { return t.tooManyAttempts(); },
+  return l10n::localizedOr([](const AppLocalizations& t) { return t.tooManyAttempts(); },
                          "Muitas tentativas. Espere alguns minutos e tente de novo.");
 }
 
 std::string challengeExpiredText() {
-  return textoLocalizado([](const AppLocalizations& t) { return t.verificationExpiredSignInAgain(); },
+  return l10n::localizedOr([](const AppLocalizations& t) { return t.verificationExpiredSignInAgain(); },
                          "A verificação expirou. Entre de novo.");
 }
 
 std::string newPasswordRequestInvalidText() {
-  return textoLocalizado([](const AppLocalizations& t) { return t.passwordResetRequestExpired(); },
+  return l10n::localizedOr([](const AppLocalizations& t) { return t.passwordResetRequestExpired(); },
                          "Este pedido de senha nova não vale mais. Entre de novo com o seu e-mail.");
 }
 
@@ -125,7 +126,7 @@ Task<Result<UserObject>> AuthProvider::loginResult(std::string email, std::strin
       result = Failure{ApiError::twoFactorRequired()};
     } else if (exactlyTrue(data, "senha_redefinida")) {
       newPasswordToken_ = textAt(data, "token_da_senha_nova");
-      std::string text = textoLocalizado(
+      std::string text = l10n::localizedOr(
           [](const AppLocalizations& t) { return t.passwordResetBySupport(); },
           "O suporte redefiniu a senha desta conta. Crie uma senha nova para entrar.");
       result = Failure{ApiError("SENHA_REDEFINIDA", "Senha redefinida pelo suporte", std::move(text))};
@@ -173,7 +174,7 @@ Task<RegisterResult> AuthProvider::registerAccount(std::string email, std::strin
   notify();
   errorMessage_.reset();
   if (password != confirmation) {
-    errorMessage_ = textoLocalizado([](const AppLocalizations& t) { return t.passwordsDoNotMatch(); },
+    errorMessage_ = l10n::localizedOr([](const AppLocalizations& t) { return t.passwordsDoNotMatch(); },
                                     "As senhas não coincidem");
     notify();
     co_return RegisterResult{false, ""};
@@ -205,11 +206,11 @@ Task<RegisterResult> AuthProvider::registerAccount(std::string email, std::strin
     EncodableValue body = bodyOf(*caught.http);
     std::string text = messageForAuthErrorCode(body).value_or(messageFromBody(body, true).value_or(""));
     if (text.empty() && !caught.http->reply()) {
-      text = textoLocalizado([](const AppLocalizations& t) { return t.connectionErrorCheckInternet(); },
+      text = l10n::localizedOr([](const AppLocalizations& t) { return t.connectionErrorCheckInternet(); },
                              "Erro de conexão: Verifique sua internet.");
     } else if (text.empty()) {
       std::string status = std::to_string(caught.http->reply()->statusCode);
-      text = textoLocalizado([&](const AppLocalizations& t) { return t.errorCodeCheckDetails(status); },
+      text = l10n::localizedOr([&](const AppLocalizations& t) { return t.errorCodeCheckDetails(status); },
                              "Erro " + status + ": Verifique seus dados.");
     }
     errorMessage_ = text;
@@ -257,7 +258,7 @@ Task<Result<UserObject>> AuthProvider::confirmarSegundoFator(std::string code, b
     std::string text;
     bool dropChallenge = false;
     if (status == 400 && errorCode == "TWOFA_INVALID_CODE") {
-      text = textoLocalizado([](const AppLocalizations& t) { return t.twoFactorInvalidCode(); },
+      text = l10n::localizedOr([](const AppLocalizations& t) { return t.twoFactorInvalidCode(); },
                              "Código inválido. Tente de novo.");
     } else if (status == 429) {
       text = tooManyAttemptsText();
@@ -320,7 +321,7 @@ Task<Result<void>> AuthProvider::definirSenhaNova(std::string novaSenha) {
       newPasswordToken_.reset();
       text = newPasswordRequestInvalidText();
     } else if (code == "VALIDATION_ERROR") {
-      text = textoLocalizado([](const AppLocalizations& t) { return t.passwordRequirementsTitle(); }, "Requisitos da senha");
+      text = l10n::localizedOr([](const AppLocalizations& t) { return t.passwordRequirementsTitle(); }, "Requisitos da senha");
     } else {
       text = messageFromBody(body).value_or(ApiError::fromException(*caught.http).userMessage());
     }
@@ -349,10 +350,10 @@ Task<Result<UserObject>> AuthProvider::confirmarEmail(std::string codigo) {
     std::optional<std::string> code = errorCodeOf(bodyOf(*caught.http));
     std::optional<std::string> text;
     if (code == "CODIGO_INVALIDO") {
-      text = textoLocalizado([](const AppLocalizations& t) { return t.verificationCodeWrong(); },
+      text = l10n::localizedOr([](const AppLocalizations& t) { return t.verificationCodeWrong(); },
                              "Código errado. Confira o e-mail e tente de novo.");
     } else if (code == "CONFIRMACAO_VENCIDA" || code == "CONFIRMACAO_BLOQUEADA" || code == "CONFIRMACAO_NAO_ENCONTRADA") {
-      text = textoLocalizado([](const AppLocalizations& t) { return t.verificationCodeNoLongerValid(); },
+      text = l10n::localizedOr([](const AppLocalizations& t) { return t.verificationCodeNoLongerValid(); },
                              "Este código não vale mais. Peça um código novo.");
     }
     result = Failure{emailStepError(*caught.http, std::move(text))};
@@ -367,7 +368,7 @@ Task<Result<std::string>> AuthProvider::reenviarCodigo() {
   Caught caught;
   try {
     co_await api().http().post("/auth/email/reenviar");
-    result = Success{textoLocalizado([](const AppLocalizations& t) { return t.verificationCodeResent(); },
+    result = Success{l10n::localizedOr([](const AppLocalizations& t) { return t.verificationCodeResent(); },
                                      "Enviamos um código novo para o seu e-mail.")};
   } catch (const HttpFailure& failure) {
     caught.http = failure;
@@ -378,11 +379,11 @@ Task<Result<std::string>> AuthProvider::reenviarCodigo() {
     std::optional<std::string> code = errorCodeOf(bodyOf(*caught.http));
     if (code == "EMAIL_JA_CONFIRMADO") {
       co_await marcarEmailConfirmado();
-      result = Success{textoLocalizado([](const AppLocalizations& t) { return t.emailConfirmedNotice(); }, "E-mail confirmado.")};
+      result = Success{l10n::localizedOr([](const AppLocalizations& t) { return t.emailConfirmedNotice(); }, "E-mail confirmado.")};
     } else {
       std::optional<std::string> text;
       if (code == "EMAIL_INDISPONIVEL") {
-        text = textoLocalizado([](const AppLocalizations& t) { return t.verificationEmailSendFailed(); },
+        text = l10n::localizedOr([](const AppLocalizations& t) { return t.verificationEmailSendFailed(); },
                                "Não foi possível enviar o e-mail agora. Tente de novo em alguns minutos.");
       }
       result = Failure{emailStepError(*caught.http, std::move(text))};
@@ -424,14 +425,14 @@ GoogleLoginResult googleHttpFailure(const HttpFailure& failure) {
       case core::HttpErrorKind::connectionTimeout:
       case core::HttpErrorKind::receiveTimeout:
       case core::HttpErrorKind::totalTimeout:
-        return answer("TIMEOUT", textoLocalizado([](const AppLocalizations& t) { return t.connectionErrorCheckInternet(); },
+        return answer("TIMEOUT", l10n::localizedOr([](const AppLocalizations& t) { return t.connectionErrorCheckInternet(); },
                                                  "Erro de conexão: Verifique sua internet."));
       case core::HttpErrorKind::connectionError:
       case core::HttpErrorKind::protocolMismatch:
-        return answer("NO_CONNECTION", textoLocalizado([](const AppLocalizations& t) { return t.connectionErrorTryAgain(); },
+        return answer("NO_CONNECTION", l10n::localizedOr([](const AppLocalizations& t) { return t.connectionErrorTryAgain(); },
                                                        "Erro de conexão. Verifique sua internet e tente novamente."));
       default:
-        return answer("UNKNOWN", textoLocalizado([](const AppLocalizations& t) { return t.googleSignInError(); },
+        return answer("UNKNOWN", l10n::localizedOr([](const AppLocalizations& t) { return t.googleSignInError(); },
                                                  "Erro ao realizar login com Google."));
     }
   }
@@ -440,27 +441,28 @@ GoogleLoginResult googleHttpFailure(const HttpFailure& failure) {
   std::optional<std::string> code = errorCodeOf(body);
   if (status == 400) {
     l10n::AppLocalizationsPtr textos = l10n::currentLocalizations();
-    return answer("INVALID_TOKEN", textos ? textos->googleTokenInvalid()
-                                          : messageFromBody(body).value_or("Token do Google inválido ou expirado."));
+    return answer("INVALID_TOKEN",
+                  l10n::localizedOr(textos, &l10n::GeneratedMessages::googleTokenInvalid,
+                                    messageFromBody(body).value_or("Token do Google inválido ou expirado.")));
   }
   if (status == 403) {
     if (auto block = core::BlockedAccountInfo::fromResponse(body)) return answer(block->code, core::blockedAccountMessage(*block));
     return answer(code.value_or("FORBIDDEN"),
-                  messageForAuthErrorCode(body).value_or(textoLocalizado(
+                  messageForAuthErrorCode(body).value_or(l10n::localizedOr(
                       [](const AppLocalizations& t) { return t.googleAccessDenied(); }, "Acesso negado. Verifique sua conta.")));
   }
   if (status == 404) {
-    return answer("NOT_FOUND", textoLocalizado([](const AppLocalizations& t) { return t.googleAuthServiceMissing(); },
+    return answer("NOT_FOUND", l10n::localizedOr([](const AppLocalizations& t) { return t.googleAuthServiceMissing(); },
                                                "Serviço de autenticação não encontrado."));
   }
   if (status == 500) {
-    return answer("SERVER_ERROR", textoLocalizado([](const AppLocalizations& t) { return t.serverErrorTryShortly(); },
+    return answer("SERVER_ERROR", l10n::localizedOr([](const AppLocalizations& t) { return t.serverErrorTryShortly(); },
                                                   "Erro no servidor. Tente novamente em alguns instantes."));
   }
   std::optional<std::string> text = messageForAuthErrorCode(body);
   if (!text) text = messageFromBody(body);
   return answer(code.value_or("UNKNOWN"),
-                text.value_or(textoLocalizado([](const AppLocalizations& t) { return t.serverCommunicationError(); },
+                text.value_or(l10n::localizedOr([](const AppLocalizations& t) { return t.serverCommunicationError(); },
                                               "Erro na comunicação com o servidor.")));
 }
 
@@ -498,12 +500,12 @@ Task<GoogleLoginResult> AuthProvider::loginWithGoogle(std::string idToken) {
     std::string code = core::sanitizeForLog(platform->code());
     std::string message = core::sanitizeForLog(platform->message());
     failed("PLATFORM_ERROR",
-           textoLocalizado([&](const AppLocalizations& t) { return t.googleServiceErrorDetail(code, message); },
+           l10n::localizedOr([&](const AppLocalizations& t) { return t.googleServiceErrorDetail(code, message); },
                            "Erro no serviço do Google (" + code + "): " + (message.empty() ? "Tente novamente" : message)));
   } else if (caught.other) {
     Logger::error("Google login falhou (erro inesperado)", "AuthProvider.loginWithGoogle", failureForLog(caught.other));
     if (lower(shownText(caught.other)).find("platformexception") != std::string::npos) {
-      failed("PLATFORM_ERROR", textoLocalizado([](const AppLocalizations& t) { return t.googleServiceErrorRetry(); },
+      failed("PLATFORM_ERROR", l10n::localizedOr([](const AppLocalizations& t) { return t.googleServiceErrorRetry(); },
                                                "Erro no serviço do Google. Tente novamente."));
     } else {
       failed("UNKNOWN", unexpectedErrorText(caught.other));

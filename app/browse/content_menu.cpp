@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -14,13 +15,18 @@ struct Captions {
 };
 
 Captions captions() {
-  if (auto t = l10n::currentLocalizations())
-    return {t->playAction(),         t->viewDetails(),    t->addToFavorites(), t->removeFromFavorites(),
-            t->markAsWatched(),      t->markAsUnwatched(), t->downloadAction(), t->downloadingAction(),
-            t->removeDownloadAction(), t->copyTitle()};
-  return {"Reproduzir",          "Ver detalhes",               "Adicionar aos Favoritos", "Remover dos Favoritos",
-          "Marcar como Assistido", "Marcar como Não Assistido", "Baixar",                  "Baixando…",
-          "Remover Download",    "Copiar título"};
+  using M = l10n::GeneratedMessages;
+  const auto t = l10n::currentLocalizations();
+  return {l10n::localizedOr(t, &M::playAction, "Reproduzir"),
+          l10n::localizedOr(t, &M::viewDetails, "Ver detalhes"),
+          l10n::localizedOr(t, &M::addToFavorites, "Adicionar aos Favoritos"),
+          l10n::localizedOr(t, &M::removeFromFavorites, "Remover dos Favoritos"),
+          l10n::localizedOr(t, &M::markAsWatched, "Marcar como Assistido"),
+          l10n::localizedOr(t, &M::markAsUnwatched, "Marcar como Não Assistido"),
+          l10n::localizedOr(t, &M::downloadAction, "Baixar"),
+          l10n::localizedOr(t, &M::downloadingAction, "Baixando…"),
+          l10n::localizedOr(t, &M::removeDownloadAction, "Remover Download"),
+          l10n::localizedOr(t, &M::copyTitle, "Copiar título")};
 }
 
 ContentMenuLine line(ContentMenuEntry entry, std::string label, std::string icon) {

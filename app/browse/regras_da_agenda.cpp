@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -27,7 +28,7 @@ std::chrono::sys_days diaDaAgenda(core::DateTime instante) {
 
 std::string dataCurta(const l10n::AppLocalizations* t, const DataDaAgenda& d) {
   const std::string dia = doisDigitos(d.dia), mes = doisDigitos(d.mes);
-  return t ? t->dayMonthDate(mes, dia) : dia + "/" + mes;
+  return l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.dayMonthDate(mes, dia); }, dia + "/" + mes);
 }
 
 }  // namespace
@@ -58,8 +59,8 @@ int diasAte(core::DateTime kickoff, core::DateTime agora) {
 
 std::string agendaDayLabel(const l10n::AppLocalizations* t, core::DateTime kickoff, core::DateTime agora) {
   const int d = diasAte(kickoff, agora);
-  if (d == 0) return t ? t->matchDayToday() : "HOJE";
-  if (d == 1) return t ? t->matchDayTomorrow() : "AMANHÃ";
+  if (d == 0) return l10n::localizedOr(t, &l10n::GeneratedMessages::matchDayToday, "HOJE");
+  if (d == 1) return l10n::localizedOr(t, &l10n::GeneratedMessages::matchDayTomorrow, "AMANHÃ");
   return dataCurta(t, dataDaAgenda(kickoff));
 }
 
@@ -74,27 +75,27 @@ std::string agendaClockLine(const l10n::AppLocalizations* t, core::DateTime agor
 
 std::string legendaDoGrupo(const l10n::AppLocalizations* t, GrupoDeJogos grupo) {
   switch (grupo) {
-    case GrupoDeJogos::brasil: return t ? t->gameGroupBrazil() : "Brasil";
-    case GrupoDeJogos::internacional: return t ? t->gameGroupInternational() : "Internacional";
-    case GrupoDeJogos::feminino: return t ? t->gameGroupWomen() : "Feminino";
-    case GrupoDeJogos::base: return t ? t->gameGroupYouth() : "Base";
+    case GrupoDeJogos::brasil: return l10n::localizedOr(t, &l10n::GeneratedMessages::gameGroupBrazil, "Brasil");
+    case GrupoDeJogos::internacional: return l10n::localizedOr(t, &l10n::GeneratedMessages::gameGroupInternational, "Internacional");
+    case GrupoDeJogos::feminino: return l10n::localizedOr(t, &l10n::GeneratedMessages::gameGroupWomen, "Feminino");
+    case GrupoDeJogos::base: return l10n::localizedOr(t, &l10n::GeneratedMessages::gameGroupYouth, "Base");
   }
   return {};
 }
 
 SeloDoJogo gameStatusBadge(const l10n::AppLocalizations* t, const Jogo& jogo, core::DateTime agora) {
   if (jogo.isLive()) {
-    if (jogo.elapsed) return {t ? t->matchMinute(std::to_string(*jogo.elapsed)) : std::to_string(*jogo.elapsed) + "'",
+    if (jogo.elapsed) return {l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.matchMinute(std::to_string(*jogo.elapsed)); }, std::to_string(*jogo.elapsed) + "'"),
                               EstiloDoSelo::aoVivo};
-    return {t ? t->liveBadge() : "AO VIVO", EstiloDoSelo::aoVivo};
+    return {l10n::localizedOr(t, &l10n::GeneratedMessages::liveBadge, "AO VIVO"), EstiloDoSelo::aoVivo};
   }
-  if (jogo.isFinished()) return {t ? t->matchStatusFullTime() : "FIM", EstiloDoSelo::encerrado};
+  if (jogo.isFinished()) return {l10n::localizedOr(t, &l10n::GeneratedMessages::matchStatusFullTime, "FIM"), EstiloDoSelo::encerrado};
   if (jogo.isScheduled()) {
     const auto minutos = std::chrono::duration_cast<std::chrono::minutes>(jogo.kickoff - agora).count();
-    if (minutos >= -10 && minutos <= 30) return {t ? t->matchStatusSoon() : "EM BREVE", EstiloDoSelo::emBreve};
+    if (minutos >= -10 && minutos <= 30) return {l10n::localizedOr(t, &l10n::GeneratedMessages::matchStatusSoon, "EM BREVE"), EstiloDoSelo::emBreve};
     return {horaDaAgenda(jogo.kickoff), EstiloDoSelo::horario};
   }
-  return {t ? t->matchStatusPostponed() : "ADIADO", EstiloDoSelo::outro};
+  return {l10n::localizedOr(t, &l10n::GeneratedMessages::matchStatusPostponed, "ADIADO"), EstiloDoSelo::outro};
 }
 
 bool placarVisivel(const Jogo& jogo) { return jogo.homeScore && jogo.awayScore && !jogo.isScheduled(); }
@@ -188,8 +189,8 @@ std::vector<CompetitionEntry> EstadoDaAgenda::competitions() const {
 
 std::vector<SecaoDaAgenda> EstadoDaAgenda::secoes(const l10n::AppLocalizations* t, core::DateTime agora) const {
   std::vector<SecaoDaAgenda> out;
-  SecaoDaAgenda aoVivo{TipoDaSecao::aoVivo, t ? t->liveBadge() : "AO VIVO", {}};
-  SecaoDaAgenda outros{TipoDaSecao::outros, t ? t->finishedMatchesHeader() : "ENCERRADOS", {}};
+  SecaoDaAgenda aoVivo{TipoDaSecao::aoVivo, l10n::localizedOr(t, &l10n::GeneratedMessages::liveBadge, "AO VIVO"), {}};
+  SecaoDaAgenda outros{TipoDaSecao::outros, l10n::localizedOr(t, &l10n::GeneratedMessages::finishedMatchesHeader, "ENCERRADOS"), {}};
   std::vector<SecaoDaAgenda> dias;
   for (const Jogo& j : visibleGames()) {
     if (j.isLive()) {

@@ -6,6 +6,7 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/l10n/date_format_locale.hpp"
 #include "app/library/content_progress_provider.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -68,7 +69,7 @@ std::string tituloDoHistorico(const ContentProgressModel& e, const std::optional
 std::string subtituloDoHistorico(const l10n::AppLocalizations* t, const ContentProgressModel& e) {
   if (e.contentType != ContentType::episode || !e.seasonNumber || !e.episodeNumber) return {};
   const std::string temporada = std::to_string(*e.seasonNumber), episodio = std::to_string(*e.episodeNumber);
-  const std::string tag = t ? t->seasonEpisodeShort(temporada, episodio) : "T" + temporada + " · E" + episodio;
+  const std::string tag = l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.seasonEpisodeShort(temporada, episodio); }, "T" + temporada + " · E" + episodio);
   // Without a title the tag stands alone rather than before a dangling separator.
   if (!e.contentTitle || e.contentTitle->empty()) return tag;
   return tag + "  ·  " + *e.contentTitle;
@@ -82,7 +83,7 @@ double valorDaBarraDoHistorico(const ContentProgressModel& e) {
 
 std::string dataDoHistorico(const l10n::AppLocalizations* t, const ContentProgressModel& e) {
   const std::string data = l10n::formatDate(e.lastUpdated, "yMMMd", l10n::dateFormatLocale(t ? t->localeName() : "pt_BR"));
-  return t ? t->historyWatchedOn(data) : "Visto em " + data;
+  return l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.historyWatchedOn(data); }, "Visto em " + data);
 }
 
 // ---- HistoricoDaMinhaLista ----------------------------------------------------------------------

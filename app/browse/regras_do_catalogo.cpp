@@ -6,6 +6,7 @@
 #include "app/catalogue/text_rules.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/parental_control_provider.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -25,10 +26,10 @@ std::string_view name(OrdemDaGrade ordem) {
 std::string legendaDaOrdem(OrdemDaGrade ordem) {
   const auto t = l10n::currentLocalizations();
   switch (ordem) {
-    case OrdemDaGrade::recentes: return t ? t->sortOptionRecentlyAdded() : "Adicionados recentemente";
-    case OrdemDaGrade::nome: return t ? t->sortOptionName() : "Nome";
-    case OrdemDaGrade::nota: return t ? t->sortOptionRating() : "Avaliação";
-    case OrdemDaGrade::ano: return t ? t->sortOptionYear() : "Ano";
+    case OrdemDaGrade::recentes: return l10n::localizedOr(t, &l10n::GeneratedMessages::sortOptionRecentlyAdded, "Adicionados recentemente");
+    case OrdemDaGrade::nome: return l10n::localizedOr(t, &l10n::GeneratedMessages::sortOptionName, "Nome");
+    case OrdemDaGrade::nota: return l10n::localizedOr(t, &l10n::GeneratedMessages::sortOptionRating, "Avaliação");
+    case OrdemDaGrade::ano: return l10n::localizedOr(t, &l10n::GeneratedMessages::sortOptionYear, "Ano");
   }
   return {};
 }
@@ -83,15 +84,15 @@ std::vector<ContentItem> sortCatalogItems(const std::vector<ContentItem>& items,
 std::string specialCategoryCaption(const l10n::AppLocalizations* t, std::string_view nome) {
   const std::string_view n = catalogue::trimText(nome);
   if (n == "Favoritos" || n == "\u2764\uFE0F Favoritos" || n == "\u2B50 Favoritos")
-    return t ? t->favoritesTitle() : "Favoritos";
-  if (n == "Sem Categoria") return t ? t->uncategorizedCaption() : "Sem categoria";
-  if (n == "Outros") return t ? t->othersCaption() : "Outros";
-  if (n == "Top 10 Hoje") return t ? t->topTenTodayCaption() : "Top 10 de hoje";
-  if (n == "Em destaque" || n == "Destaques") return t ? t->featuredLabel() : "Em destaque";
-  if (n == "Continue Assistindo") return t ? t->continueWatchingTitle() : "Continuar Assistindo";
-  if (n == "Canais Recentes") return t ? t->recentChannelsTitle() : "Canais Recentes";
-  if (n == "Baixados" || n == "\u2B07\uFE0F Baixados") return t ? t->downloadedCategoryName() : "Baixados";
-  if (n == "Assistidos") return t ? t->watchedCategoryName() : "Assistidos";
+    return l10n::localizedOr(t, &l10n::GeneratedMessages::favoritesTitle, "Favoritos");
+  if (n == "Sem Categoria") return l10n::localizedOr(t, &l10n::GeneratedMessages::uncategorizedCaption, "Sem categoria");
+  if (n == "Outros") return l10n::localizedOr(t, &l10n::GeneratedMessages::othersCaption, "Outros");
+  if (n == "Top 10 Hoje") return l10n::localizedOr(t, &l10n::GeneratedMessages::topTenTodayCaption, "Top 10 de hoje");
+  if (n == "Em destaque" || n == "Destaques") return l10n::localizedOr(t, &l10n::GeneratedMessages::featuredLabel, "Em destaque");
+  if (n == "Continue Assistindo") return l10n::localizedOr(t, &l10n::GeneratedMessages::continueWatchingTitle, "Continuar Assistindo");
+  if (n == "Canais Recentes") return l10n::localizedOr(t, &l10n::GeneratedMessages::recentChannelsTitle, "Canais Recentes");
+  if (n == "Baixados" || n == "\u2B07\uFE0F Baixados") return l10n::localizedOr(t, &l10n::GeneratedMessages::downloadedCategoryName, "Baixados");
+  if (n == "Assistidos") return l10n::localizedOr(t, &l10n::GeneratedMessages::watchedCategoryName, "Assistidos");
   return std::string(nome);
 }
 

@@ -6,6 +6,7 @@
 #include "app/browse/poster_grid_sizing.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -138,11 +139,11 @@ std::string legendaDeContinuar(const l10n::AppLocalizations* t, const ContinueWa
   const std::int64_t minutos = restante / 60;
   if (e.contentType == ContentType::episode && e.seasonNumber && e.episodeNumber) {
     const std::string temporada = std::to_string(*e.seasonNumber), episodio = std::to_string(*e.episodeNumber);
-    std::string se = t ? t->seasonEpisodeShort(temporada, episodio) : "T" + temporada + " · E" + episodio;
+    std::string se = l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.seasonEpisodeShort(temporada, episodio); }, "T" + temporada + " · E" + episodio);
     return se + "  ·  " + std::to_string(minutos) + " min";
   }
   const std::string falta = std::to_string(std::max<std::int64_t>(1, minutos)) + " min";
-  return t ? t->timeRemaining(falta) : "Restam " + falta;
+  return l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.timeRemaining(falta); }, "Restam " + falta);
 }
 
 std::vector<ContentItem> recentChannelEntries(const std::vector<ContinueWatchingItem>& recentes,
@@ -161,37 +162,32 @@ std::vector<ContentItem> recentChannelEntries(const std::vector<ContinueWatching
 }
 
 std::string TextosDoInicio::mensagemDaConta(const std::string& nomeDaConta) const {
-  if (auto t = l10n::currentLocalizations()) return t->emptyListBody(nomeDaConta);
-  return "A lista " + nomeDaConta + " não trouxe conteúdo. Confira os dados da lista ou atualize.";
+  return l10n::localizedOr([&](const l10n::AppLocalizations& set) { return set.emptyListBody(nomeDaConta); }, "A lista " + nomeDaConta + " não trouxe conteúdo. Confira os dados da lista ou atualize.");
 }
 
 std::string TextosDoInicio::temporadas(std::int64_t n) const {
-  if (auto t = l10n::currentLocalizations()) return t->seasonCount(n);
-  return n == 1 ? "1 temporada" : std::to_string(n) + " temporadas";
+  return l10n::localizedOr([&](const l10n::AppLocalizations& set) { return set.seasonCount(n); }, n == 1 ? "1 temporada" : std::to_string(n) + " temporadas");
 }
 
 TextosDoInicio textosDoInicio() {
-  if (auto t = l10n::currentLocalizations())
-    return {t->continueWatchingTitle(), t->recentChannelsTitle(), t->moviesAddedRecently(), t->seriesAddedRecently(),
-            t->topRatedMovies(),        t->topRatedSeries(),      t->viewAllAction(),       t->moviesTitle(),
-            t->seriesTitle(),           t->emptyListTitle(),      t->addList(),             t->refreshAction(),
-            t->playAction(),            t->heroMoreInfo(),        t->previousAction(),      t->nextAction()};
-  return {"Continuar Assistindo",
-          "Canais Recentes",
-          "Filmes adicionados recentemente",
-          "Séries adicionadas recentemente",
-          "Filmes mais bem avaliados",
-          "Séries mais bem avaliadas",
-          "Ver tudo",
-          "Filmes",
-          "Séries",
-          "Ainda não há nada para mostrar",
-          "Adicionar uma lista",
-          "Atualizar",
-          "Reproduzir",
-          "Mais informações",
-          "Anterior",
-          "Próximo"};
+  using M = l10n::GeneratedMessages;
+  const auto t = l10n::currentLocalizations();
+  return {l10n::localizedOr(t, &M::continueWatchingTitle, "Continuar Assistindo"),
+          l10n::localizedOr(t, &M::recentChannelsTitle, "Canais Recentes"),
+          l10n::localizedOr(t, &M::moviesAddedRecently, "Filmes adicionados recentemente"),
+          l10n::localizedOr(t, &M::seriesAddedRecently, "Séries adicionadas recentemente"),
+          l10n::localizedOr(t, &M::topRatedMovies, "Filmes mais bem avaliados"),
+          l10n::localizedOr(t, &M::topRatedSeries, "Séries mais bem avaliadas"),
+          l10n::localizedOr(t, &M::viewAllAction, "Ver tudo"),
+          l10n::localizedOr(t, &M::moviesTitle, "Filmes"),
+          l10n::localizedOr(t, &M::seriesTitle, "Séries"),
+          l10n::localizedOr(t, &M::emptyListTitle, "Ainda não há nada para mostrar"),
+          l10n::localizedOr(t, &M::addList, "Adicionar uma lista"),
+          l10n::localizedOr(t, &M::refreshAction, "Atualizar"),
+          l10n::localizedOr(t, &M::playAction, "Reproduzir"),
+          l10n::localizedOr(t, &M::heroMoreInfo, "Mais informações"),
+          l10n::localizedOr(t, &M::previousAction, "Anterior"),
+          l10n::localizedOr(t, &M::nextAction, "Próximo")};
 }
 
 }  // namespace narvo::browse

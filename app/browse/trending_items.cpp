@@ -6,6 +6,7 @@
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/catalogue_data/trending_service.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -81,7 +82,7 @@ std::string trendingRowTitle(const l10n::AppLocalizations* t, TipoDeItem kind, b
   const bool filme = kind == TipoDeItem::filme;
   if (usedFallback) {
     std::string secao = t ? (filme ? t->moviesTitle() : t->seriesTitle()) : (filme ? "Filmes" : "Séries");
-    return secao + " · " + (t ? t->featuredLabel() : std::string("Em destaque"));
+    return secao + " · " + l10n::localizedOr(t, &l10n::GeneratedMessages::featuredLabel, "Em destaque");
   }
   if (t) return filme ? t->trendingMoviesTitle() : t->trendingSeriesTitle();
   return filme ? "Filmes em alta" : "Séries em alta";

@@ -4,14 +4,14 @@
 
 #include "app/core/errors/http_error.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::catalogue {
 
 namespace {
 
 std::string connectionFailureText() {
-  if (auto texts = l10n::currentLocalizations()) return texts->connectionFailedCheckDetails();
-  return "Erro ao conectar. Verifique os dados informados e sua conexão.";
+  return l10n::localizedOr(&l10n::GeneratedMessages::connectionFailedCheckDetails, "Erro ao conectar. Verifique os dados informados e sua conexão.");
 }
 
 // The transport's words in a loader error's detail ("HttpFailure [unknown]: <reason>").
@@ -57,13 +57,13 @@ std::string playlistFailureMessage(MotivoM3u motivo) {
     case MotivoM3u::naoELista:
       return texts ? texts->linkNotM3uPlaylist() : "Esse link não é de uma playlist M3U. Confira o endereço.";
     case MotivoM3u::vazia:
-      return texts ? texts->listHasNoContent() : "A lista não tem nenhum canal, filme ou série.";
+      return l10n::localizedOr(texts, &l10n::GeneratedMessages::listHasNoContent, "A lista não tem nenhum canal, filme ou série.");
     case MotivoM3u::grandeDemais:
-      return texts ? texts->listTooBigForDevice() : "A lista é grande demais para este aparelho.";
+      return l10n::localizedOr(texts, &l10n::GeneratedMessages::listTooBigForDevice, "A lista é grande demais para este aparelho.");
     case MotivoM3u::naoBaixou:
       break;
   }
-  return texts ? texts->listDownloadFailed() : "Não foi possível baixar a lista. Confira o link e a sua conexão.";
+  return l10n::localizedOr(texts, &l10n::GeneratedMessages::listDownloadFailed, "Não foi possível baixar a lista. Confira o link e a sua conexão.");
 }
 
 // The transport reports the mismatch as its own kind; other failures (a socket error of

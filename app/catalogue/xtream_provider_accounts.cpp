@@ -24,6 +24,7 @@
 #include "app/core/secure/secure_storage.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::catalogue {
 
@@ -70,15 +71,15 @@ class AccountProblem : public core::Exception, public core::CarriesUserText {
 
 std::string incorrectCredentialsText() {
   auto t = l10n::currentLocalizations();
-  return t ? t->incorrectUsernameOrPassword() : "Usuario ou senha incorretos.";
+  return l10n::localizedOr(t, &l10n::GeneratedMessages::incorrectUsernameOrPassword, "Usuario ou senha incorretos.");
 }
 std::string connectionFailedText() {
   auto t = l10n::currentLocalizations();
-  return t ? t->serverConnectionFailed() : "Falha na conexao. Verifique se o servidor esta online.";
+  return l10n::localizedOr(t, &l10n::GeneratedMessages::serverConnectionFailed, "Falha na conexao. Verifique se o servidor esta online.");
 }
 std::string validationFailedText() {
   auto t = l10n::currentLocalizations();
-  return t ? t->accountValidationFailed() : "Erro ao validar conta. Verifique os dados.";
+  return l10n::localizedOr(t, &l10n::GeneratedMessages::accountValidationFailed, "Erro ao validar conta. Verifique os dados.");
 }
 
 bool isTransportTrouble(const std::exception_ptr& error) {
@@ -146,7 +147,7 @@ std::optional<std::string> replyExpiryText(const engine::EncodableValue& reply) 
 
 std::string saveErrorText(const std::string& argument, const std::string& builtIn) {
   auto t = l10n::currentLocalizations();
-  return t ? t->accountSaveError(argument) : builtIn;
+  return l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.accountSaveError(argument); }, builtIn);
 }
 
 }  // namespace
@@ -277,8 +278,8 @@ Task<AccountChange> XtreamProvider::addAccount(std::string url, std::string user
 Task<AccountChange> XtreamProvider::addLinkAccount(std::string link, std::optional<std::string> profileName) {
   if (!validatedPlaylistUrl(link)) {
     auto t = l10n::currentLocalizations();
-    throw LinkAccountError("link_invalido", t ? t->invalidPlaylistLink()
-                                              : "Link inválido. Informe o endereço completo da playlist.");
+    throw LinkAccountError("link_invalido", l10n::localizedOr(t, &l10n::GeneratedMessages::invalidPlaylistLink,
+                                                              "Link inválido. Informe o endereço completo da playlist."));
   }
   std::string address = link;
   bool overHttp = false;
@@ -342,7 +343,7 @@ void XtreamProvider::setActiveAccount(const std::string& id) {
 Task<AccountChange> XtreamProvider::switchAccount(std::string id) {
   if (switchInProgress_) {
     auto t = l10n::currentLocalizations();
-    throw AccountProblem(t ? t->accountSwitchBusy() : "Outra troca de conta já está em andamento");
+    throw AccountProblem(l10n::localizedOr(t, &l10n::GeneratedMessages::accountSwitchBusy, "Outra troca de conta já está em andamento"));
   }
   switchInProgress_ = true;
   std::exception_ptr failure;

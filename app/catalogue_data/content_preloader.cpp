@@ -17,6 +17,7 @@
 #include "app/core/log/logger.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::content {
 
@@ -26,12 +27,6 @@ using core::Logger;
 using core::Task;
 
 namespace {
-
-using Message = std::string (l10n::GeneratedMessages::*)() const;
-
-std::string textOf(const l10n::AppLocalizationsPtr& messages, Message member, const char* builtIn) {
-  return messages ? ((*messages).*member)() : std::string(builtIn);
-}
 
 RowsPtr rowsOf(const RowsResult& result) {
   if (result.isSuccess()) {
@@ -175,7 +170,7 @@ Task<void> ContentPreloader::preloadAll(ProviderPtr provider, l10n::AppLocalizat
   reset();
   auto token = std::make_shared<PreloadCancelToken>();
   current_ = token;
-  publish(0, textOf(messages, &l10n::GeneratedMessages::connectingToServer, "Connecting..."));
+  publish(0, l10n::localizedOr(messages, &l10n::GeneratedMessages::connectingToServer, "Connecting..."));
   std::exception_ptr error;
   try {
     co_await runSteps(provider, messages, token);
@@ -184,7 +179,7 @@ Task<void> ContentPreloader::preloadAll(ProviderPtr provider, l10n::AppLocalizat
   }
   if (!error) co_return;
   Logger::error("Erro no preload completo", "ContentPreloader.preloadAll", error);
-  if (!token->isCancelled()) publish(kPreloadLastStep, textOf(messages, &l10n::GeneratedMessages::finalizingStatus, "Ready!"), true);
+  if (!token->isCancelled()) publish(kPreloadLastStep, l10n::localizedOr(messages, &l10n::GeneratedMessages::finalizingStatus, "Ready!"), true);
 }
 
 Task<void> ContentPreloader::runSteps(ProviderPtr provider, l10n::AppLocalizationsPtr messages,
@@ -203,14 +198,14 @@ Task<void> ContentPreloader::runSteps(ProviderPtr provider, l10n::AppLocalizatio
     moviesLoad = core::withTimeoutOr(provider->loadMovies(false, true), kPreloadListLimit, moviesTimedOut, clock());
   core::detach(channelFollowUp(provider, live, token), "ContentPreloader.channelFollowUp");
 
-  publish(1, textOf(messages, &M::loadingSeries, "Loading series..."));
+  publish(1, l10n::localizedOr(messages, &M::loadingSeries, "Loading series..."));
   RowsResult seriesResult = co_await seriesLoad;
   RowsPtr series = rowsOf(seriesResult);
   if (auto account = provider->activeAccountId(); !isEmpty(series) && account)
     core::detach(_dualWriteSqlite(*account, series, "series", token), "ContentPreloader._dualWriteSqlite");
   if (token->isCancelled()) co_return;
 
-  publish(2, textOf(messages, &M::optimizingContent, "Optimizing..."));
+  publish(2, l10n::localizedOr(messages, &M::optimizingContent, "Optimizing..."));
   if (core::isTvDevice() && !isEmpty(series)) {
     try {
       groupedSeries_ = co_await catalogue::groupRowsByCategory(series, favouriteSet(*provider), "series", clock());
@@ -220,7 +215,7 @@ Task<void> ContentPreloader::runSteps(ProviderPtr provider, l10n::AppLocalizatio
   }
   if (token->isCancelled()) co_return;
 
-  publish(3, textOf(messages, &M::loadingMovies, "Loading movies..."));
+  publish(3, l10n::localizedOr(messages, &M::loadingMovies, "Loading movies..."));
   if (!moviesLoad)
     moviesLoad = core::withTimeoutOr(provider->loadMovies(false, true), kPreloadListLimit, moviesTimedOut, clock());
   RowsResult moviesResult = co_await *moviesLoad;
@@ -229,7 +224,7 @@ Task<void> ContentPreloader::runSteps(ProviderPtr provider, l10n::AppLocalizatio
     core::detach(_dualWriteSqlite(*account, movies, "movie", token), "ContentPreloader._dualWriteSqlite");
   if (token->isCancelled()) co_return;
 
-  publish(4, textOf(messages, &M::optimizingContent, "Optimizing..."));
+  publish(4, l10n::localizedOr(messages, &M::optimizingContent, "Optimizing..."));
   if (core::isTvDevice() && !isEmpty(movies)) {
     try {
       groupedMovies_ = co_await catalogue::groupRowsByCategory(movies, favouriteSet(*provider), "movie", clock());
@@ -239,7 +234,7 @@ Task<void> ContentPreloader::runSteps(ProviderPtr provider, l10n::AppLocalizatio
   }
   if (token->isCancelled()) co_return;
 
-  publish(5, textOf(messages, &M::loadingChannels, "Loading channels..."));
+  publish(5, l10n::localizedOr(messages, &M::loadingChannels, "Loading channels..."));
   RowsResult liveResult = co_await core::withTimeoutOr(live, kPreloadChannelWait, noChannelsYet, clock());
   RowsPtr channels = rowsOf(liveResult);
   if (token->isCancelled()) co_return;
@@ -254,7 +249,7 @@ Task<void> ContentPreloader::runSteps(ProviderPtr provider, l10n::AppLocalizatio
   core::detach(warmArtwork(groupedMovies_, groupedSeries_, provider->activeAccountId().value_or(""), token, provider),
                "ContentPreloader.warmArtwork");
   scheduleTrendingWarmUp(provider);
-  publish(kPreloadLastStep, textOf(messages, &M::finalizingStatus, "Ready!"), true);
+  publish(kPreloadLastStep, l10n::localizedOr(messages, &M::finalizingStatus, "Ready!"), true);
 }
 
 Task<void> ContentPreloader::channelFollowUp(ProviderPtr provider, Task<RowsResult> live,
@@ -315,7 +310,7 @@ Task<void> ContentPreloader::loadFromCache(ProviderPtr provider, l10n::AppLocali
 Task<void> ContentPreloader::loadFromCacheSteps(ProviderPtr provider, l10n::AppLocalizationsPtr messages) {
   co_await cache().ensureDirectory();
   core::detach(provider->loadCategoriesOnce(), "XtreamProvider.loadCategoriesOnce");
-  publish(1, textOf(messages, &l10n::GeneratedMessages::loadingSeries, "Loading series..."));
+  publish(1, l10n::localizedOr(messages, &l10n::GeneratedMessages::loadingSeries, "Loading series..."));
   Task<RowsResult> series = provider->loadSeries(false, false);
   Task<RowsResult> movies = provider->loadMovies(false, false);
   auto finished = std::make_shared<int>(0);
@@ -342,8 +337,8 @@ Task<void> ContentPreloader::loadFromCacheSteps(ProviderPtr provider, l10n::AppL
 Task<void> ContentPreloader::announceCacheList(Task<RowsResult> load, std::shared_ptr<int> finished,
                                                l10n::AppLocalizationsPtr messages) {
   co_await load;
-  if (++*finished == 1) publish(4, textOf(messages, &l10n::GeneratedMessages::loadingMovies, "Loading movies..."));
-  else publish(6, textOf(messages, &l10n::GeneratedMessages::finalizingStatus, "Finalizing..."));
+  if (++*finished == 1) publish(4, l10n::localizedOr(messages, &l10n::GeneratedMessages::loadingMovies, "Loading movies..."));
+  else publish(6, l10n::localizedOr(messages, &l10n::GeneratedMessages::finalizingStatus, "Finalizing..."));
 }
 
 // ---- artwork ------------------------------------------------------------------------------------

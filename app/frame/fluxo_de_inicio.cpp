@@ -5,6 +5,7 @@
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/log/user_facing_text.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::shell {
 
@@ -116,7 +117,7 @@ void EstadoDoFluxoDeInicio::verificarContaVencida() {
     voltarAosPerfis();
     auto m = mensagensDe(deps_.mensagens);
     if (deps_.avisarErro)
-      deps_.avisarErro(m ? m->accountExpiredRenew() : "A sua conta expirou. Renove a assinatura.", "event_busy_rounded");
+      deps_.avisarErro(l10n::localizedOr(m, &l10n::GeneratedMessages::accountExpiredRenew, "A sua conta expirou. Renove a assinatura."), "event_busy_rounded");
   };
   if (deps_.depoisDoQuadro) deps_.depoisDoQuadro(std::move(trabalho));
   else core::postToMainLoop(std::move(trabalho));
@@ -138,7 +139,7 @@ void EstadoDoFluxoDeInicio::carregamentoFalhou(std::exception_ptr erro) {
   const std::string texto = textoDaFalhaParaAviso(erro);
   mudar(FaseDoFluxo::perfis);
   auto m = mensagensDe(deps_.mensagens);
-  if (deps_.avisarErro) deps_.avisarErro(m ? m->genericError(texto) : "Erro: " + texto, "");
+  if (deps_.avisarErro) deps_.avisarErro(l10n::localizedOr(m, [&](const l10n::AppLocalizations& set) { return set.genericError(texto); }, "Erro: " + texto), "");
 }
 
 void EstadoDoFluxoDeInicio::carregamentoCancelado() { mudar(FaseDoFluxo::perfis); }
@@ -204,7 +205,7 @@ core::Task<void> EstadoDaTelaDeCarregamento::iniciarCarregamento() {
     if (!atual()) co_return;
     if (restaurado) {
       preloader().progress().publish(
-          {content::kPreloadLastStep, mensagens ? mensagens->finalizingStatus() : std::string(), true});
+          {content::kPreloadLastStep, l10n::localizedOr(mensagens, &l10n::GeneratedMessages::finalizingStatus, ""), true});
       co_return;
     }
   }

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::library {
 
@@ -13,8 +14,7 @@ using core::Task;
 namespace {
 
 std::string defaultChannelCaption(const std::string& channelId) {
-  if (auto messages = l10n::currentLocalizations()) return messages->channelFallbackTitle(channelId);
-  return "Canal " + channelId;
+  return l10n::localizedOr([&](const l10n::AppLocalizations& set) { return set.channelFallbackTitle(channelId); }, "Canal " + channelId);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/download_storage.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::library {
 
@@ -27,8 +28,7 @@ std::optional<int> statusOf(std::string_view digits) {
 
 std::string localizedText(const std::function<std::string(const l10n::AppLocalizations&)>& localized,
                           std::string builtIn) {
-  if (auto set = l10n::currentLocalizations()) return core::sanitizeForLog(localized(*set));
-  return core::sanitizeForLog(builtIn);
+  return core::sanitizeForLog(l10n::localizedOr(localized, builtIn));
 }
 
 std::string mebibytesText(std::int64_t bytes) {

@@ -5,6 +5,7 @@
 #include "app/core/log/user_facing_text.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/regras_das_fontes.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::settings {
 
@@ -16,20 +17,20 @@ std::string textoDaFalhaDeEdicao(FalhaDaEdicaoDeConta falha) {
   auto t = l10n::currentLocalizations();
   switch (falha) {
     case FalhaDaEdicaoDeConta::camposObrigatorios:
-      return t ? t->requiredFieldsMissing()
-               : "Preencha o usuário e a senha, ou deixe os dois em branco para um link de playlist.";
+      return l10n::localizedOr(t, &l10n::GeneratedMessages::requiredFieldsMissing,
+                               "Preencha o usuário e a senha, ou deixe os dois em branco para um link de playlist.");
     case FalhaDaEdicaoDeConta::linkInvalido:
-      return t ? t->invalidPlaylistLink()
-               : "Link inválido. Informe o endereço completo da playlist, começando com http ou https.";
+      return l10n::localizedOr(t, &l10n::GeneratedMessages::invalidPlaylistLink,
+                               "Link inválido. Informe o endereço completo da playlist, começando com http ou https.");
     case FalhaDaEdicaoDeConta::servidorInvalido:
-      return t ? t->serverLoginInvalidServer() : "Endereço de servidor inválido. Use o formato http://endereco:porta.";
+      return l10n::localizedOr(t, &l10n::GeneratedMessages::serverLoginInvalidServer, "Endereço de servidor inválido. Use o formato http://endereco:porta.");
   }
   return {};
 }
 
 std::string textoDeErroGenerico() {
   auto t = l10n::currentLocalizations();
-  return t ? t->unexpectedErrorTryAgain() : "Ocorreu um erro inesperado. Tente novamente.";
+  return l10n::localizedOr(t, &l10n::GeneratedMessages::unexpectedErrorTryAgain, "Ocorreu um erro inesperado. Tente novamente.");
 }
 
 }  // namespace

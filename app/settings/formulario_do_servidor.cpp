@@ -8,6 +8,7 @@
 #include "app/core/reporting/analytics_service.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/regras_das_fontes.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::settings {
 
@@ -20,23 +21,20 @@ struct TextosDoFormulario {
 };
 
 TextosDoFormulario textos() {
-  if (auto t = l10n::currentLocalizations())
-    return {t->fieldRequiredError(),       t->serverLoginPasswordRequired(), t->invalidPlaylistLink(),
-            t->serverLoginInvalidServer(), t->serverProfileNameTaken(),      t->profileLimitReached(static_cast<int>(kLimiteDeFontes)),
-            t->accountExpiredRenew(),      t->serverLoginPlainHttpNotice()};
-  return {"Este campo é obrigatório",
-          "Digite a senha",
-          "Link inválido. Informe o endereço completo da playlist, começando com http ou https.",
-          "Endereço de servidor inválido. Use o formato http://endereco:porta.",
-          "Você já tem um perfil com essa conta e esse nome. Dê outro nome ao perfil para criar mais um.",
-          "Limite de 5 perfis atingido. Remova um perfil para adicionar outro.",
-          "Sua conta expirou. Por favor, renove sua assinatura.",
-          "Este endereço usa http: o usuário e a senha trafegam sem criptografia."};
+  using M = l10n::GeneratedMessages;
+  const auto t = l10n::currentLocalizations();
+  return {l10n::localizedOr(t, &M::fieldRequiredError, "Este campo é obrigatório"),
+          l10n::localizedOr(t, &M::serverLoginPasswordRequired, "Digite a senha"),
+          l10n::localizedOr(t, &M::invalidPlaylistLink, "Link inválido. Informe o endereço completo da playlist, começando com http ou https."),
+          l10n::localizedOr(t, &M::serverLoginInvalidServer, "Endereço de servidor inválido. Use o formato http://endereco:porta."),
+          l10n::localizedOr(t, &M::serverProfileNameTaken, "Você já tem um perfil com essa conta e esse nome. Dê outro nome ao perfil para criar mais um."),
+          l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.profileLimitReached(static_cast<int>(kLimiteDeFontes)); }, "Limite de 5 perfis atingido. Remova um perfil para adicionar outro."),
+          l10n::localizedOr(t, &M::accountExpiredRenew, "Sua conta expirou. Por favor, renove sua assinatura."),
+          l10n::localizedOr(t, &M::serverLoginPlainHttpNotice, "Este endereço usa http: o usuário e a senha trafegam sem criptografia.")};
 }
 
 std::string textoDeNaoAdicionou(const std::string& motivo) {
-  if (auto t = l10n::currentLocalizations()) return t->serverLoginAddFailed(motivo);
-  return "Não foi possível adicionar a lista: " + motivo;
+  return l10n::localizedOr([&](const l10n::AppLocalizations& set) { return set.serverLoginAddFailed(motivo); }, "Não foi possível adicionar a lista: " + motivo);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/shell/seletor_de_pasta.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::settings {
 
@@ -45,12 +46,6 @@ std::string valorComoTexto(const engine::EncodableValue& v) {
 }
 
 }  // namespace
-
-std::string textoDasSecoes(const std::function<std::string(const AppLocalizations&)>& localizado,
-                           std::string portugues) {
-  if (auto textos = l10n::currentLocalizations()) return localizado(*textos);
-  return portugues;
-}
 
 // Account tab.
 
@@ -87,13 +82,13 @@ BotoesDoZoom botoesDoZoom(double zoom) {
 std::string legendaDaOrdem(core::OrdemDasCategorias ordem) {
   using O = core::OrdemDasCategorias;
   switch (ordem) {
-    case O::recomendada: return textoDasSecoes([](const AppLocalizations& m) { return m.sortRecommended(); }, "Recomendada");
-    case O::alfabetica: return textoDasSecoes([](const AppLocalizations& m) { return m.sortAToZ(); }, "De A a Z");
-    case O::alfabeticaInversa: return textoDasSecoes([](const AppLocalizations& m) { return m.sortZToA(); }, "De Z a A");
+    case O::recomendada: return l10n::localizedOr([](const AppLocalizations& m) { return m.sortRecommended(); }, "Recomendada");
+    case O::alfabetica: return l10n::localizedOr([](const AppLocalizations& m) { return m.sortAToZ(); }, "De A a Z");
+    case O::alfabeticaInversa: return l10n::localizedOr([](const AppLocalizations& m) { return m.sortZToA(); }, "De Z a A");
     case O::maisConteudo:
-      return textoDasSecoes([](const AppLocalizations& m) { return m.sortByMostContent(); }, "Mais conteúdo primeiro");
+      return l10n::localizedOr([](const AppLocalizations& m) { return m.sortByMostContent(); }, "Mais conteúdo primeiro");
     case O::daLista:
-      return textoDasSecoes([](const AppLocalizations& m) { return m.sortByProviderOrder(); }, "Ordem do provedor");
+      return l10n::localizedOr([](const AppLocalizations& m) { return m.sortByProviderOrder(); }, "Ordem do provedor");
   }
   return "";
 }
@@ -101,10 +96,10 @@ std::string legendaDaOrdem(core::OrdemDasCategorias ordem) {
 std::string legendaDoCatalogo(core::CatalogoDasCategorias catalogo) {
   using C = core::CatalogoDasCategorias;
   switch (catalogo) {
-    case C::filmes: return textoDasSecoes([](const AppLocalizations& m) { return m.moviesTitle(); }, "Filmes");
-    case C::series: return textoDasSecoes([](const AppLocalizations& m) { return m.seriesTitle(); }, "Séries de TV");
+    case C::filmes: return l10n::localizedOr([](const AppLocalizations& m) { return m.moviesTitle(); }, "Filmes");
+    case C::series: return l10n::localizedOr([](const AppLocalizations& m) { return m.seriesTitle(); }, "Séries de TV");
     case C::aoVivo:
-      return textoDasSecoes([](const AppLocalizations& m) { return m.categoryOrderLive(); }, "Canais ao vivo");
+      return l10n::localizedOr([](const AppLocalizations& m) { return m.categoryOrderLive(); }, "Canais ao vivo");
   }
   return "";
 }
@@ -121,7 +116,7 @@ GradeDosIdiomas gradeDosIdiomas(double largura) {
 std::string rotuloDoIdioma(const l10n::UiLanguage& idioma) {
   if (idioma.code != "auto") return idioma.nativeName;
   const std::string nome = l10n::systemUiLanguage().nativeName;
-  return textoDasSecoes([&](const AppLocalizations& m) { return m.languageAutomaticOption(nome); },
+  return l10n::localizedOr([&](const AppLocalizations& m) { return m.languageAutomaticOption(nome); },
                         nome + " (Automático)");
 }
 
@@ -147,13 +142,13 @@ bool temDownloadConcluido(const std::vector<library::DownloadItem>& itens) {
 std::string linhaDoEspacoUsado(std::int64_t bytes, const std::string& localidade) {
   std::string tamanho = ui_kit::formatarTamanho(static_cast<double>(bytes), localidade);
   if (tamanho.empty()) tamanho = "0 B";
-  return textoDasSecoes([&](const AppLocalizations& m) { return m.diskSpaceUsed(tamanho); }, tamanho + " usados");
+  return l10n::localizedOr([&](const AppLocalizations& m) { return m.diskSpaceUsed(tamanho); }, tamanho + " usados");
 }
 
 std::string linhaDoEspacoLivre(std::int64_t bytes, const std::string& localidade) {
   std::string tamanho = ui_kit::formatarTamanho(static_cast<double>(bytes), localidade);
   if (tamanho.empty()) tamanho = "0 B";
-  return textoDasSecoes([&](const AppLocalizations& m) { return m.diskSpaceFree(tamanho); },
+  return l10n::localizedOr([&](const AppLocalizations& m) { return m.diskSpaceFree(tamanho); },
                         tamanho + " livres no disco");
 }
 
@@ -197,11 +192,11 @@ core::Task<LimpezaDosDownloads> limparTodosOsDownloads(library::DownloadsProvide
   for (const auto& item : downloads.items())
     if (antes.contains(item.id)) ++r.ficaram;
   const int n = r.processados;
-  r.mensagem = textoDasSecoes([&](const AppLocalizations& m) { return m.downloadsRemovedCount(n); },
+  r.mensagem = l10n::localizedOr([&](const AppLocalizations& m) { return m.downloadsRemovedCount(n); },
                               n == 1 ? "1 download removido." : std::to_string(n) + " downloads removidos.");
   if (r.ficaram > 0) {
     const int f = r.ficaram;
-    r.falha = textoDasSecoes([&](const AppLocalizations& m) { return m.downloadsNotRemovedCount(f); },
+    r.falha = l10n::localizedOr([&](const AppLocalizations& m) { return m.downloadsNotRemovedCount(f); },
                              f == 1 ? "1 download não pôde ser removido."
                                     : std::to_string(f) + " downloads não puderam ser removidos.");
   }
@@ -271,7 +266,7 @@ std::string textoDaVersao(const core::ApplicationInfo& info) {
 
 std::string linhaDaVersao(const std::string& versao) {
   if (versao.empty()) return "Linux";
-  const std::string rotulo = textoDasSecoes([](const AppLocalizations& m) { return m.aboutVersionLabel(); }, "Versão");
+  const std::string rotulo = l10n::localizedOr([](const AppLocalizations& m) { return m.aboutVersionLabel(); }, "Versão");
   return rotulo + " " + versao + "  ·  Linux";
 }
 
@@ -283,26 +278,26 @@ LinhaDeAtualizacao linhaDeAtualizacao(const core::AtualizacaoDoApp& atualizacao)
   const bool procurando = atualizacao.fase() == F::procurando;
   l.disponivel = atualizacao.manifesto().has_value() && !procurando;
   if (procurando) {
-    l.titulo = textoDasSecoes([](const AppLocalizations& m) { return m.updateChecking(); }, "Verificando atualizações");
+    l.titulo = l10n::localizedOr([](const AppLocalizations& m) { return m.updateChecking(); }, "Verificando atualizações");
     l.acao = LinhaDeAtualizacao::Acao::aguardar;
   } else if (l.disponivel) {
     const std::string versao = atualizacao.manifesto()->versionName;
-    l.titulo = textoDasSecoes([&](const AppLocalizations& m) { return m.updateVersionAvailable(versao); },
+    l.titulo = l10n::localizedOr([&](const AppLocalizations& m) { return m.updateVersionAvailable(versao); },
                               "A versão " + versao + " está disponível");
     l.acao = LinhaDeAtualizacao::Acao::atualizar;
   } else if (atualizacao.fase() == F::emDia && !atualizacao.consultaImpossivel()) {
     l.titulo =
-        textoDasSecoes([](const AppLocalizations& m) { return m.updateUpToDate(); }, "Você está na versão mais recente");
+        l10n::localizedOr([](const AppLocalizations& m) { return m.updateUpToDate(); }, "Você está na versão mais recente");
   } else {
-    l.titulo = textoDasSecoes([](const AppLocalizations& m) { return m.checkForUpdates(); }, "Verificar atualizações");
+    l.titulo = l10n::localizedOr([](const AppLocalizations& m) { return m.checkForUpdates(); }, "Verificar atualizações");
     // No key, no AppImage or no manifest reached: nothing says this is the latest version.
     if (atualizacao.fase() != F::falhou && (atualizacao.consultaImpossivel() || atualizacao.ultimaConsultaFalhou()))
-      l.subtitulo = textoDasSecoes([](const AppLocalizations& m) { return m.updateCheckUnavailable(); },
+      l.subtitulo = l10n::localizedOr([](const AppLocalizations& m) { return m.updateCheckUnavailable(); },
                                    "Não foi possível verificar se há atualizações.");
   }
   if (!l.disponivel && atualizacao.fase() == F::falhou) {
     const auto motivo = atualizacao.motivoDaFalha();
-    l.subtitulo = textoDasSecoes([&](const AppLocalizations& m) { return shell::textoDoMotivoDaFalha(m, motivo); },
+    l.subtitulo = l10n::localizedOr([&](const AppLocalizations& m) { return shell::textoDoMotivoDaFalha(m, motivo); },
                                  "Não foi possível atualizar. Tente novamente.");
   }
   return l;

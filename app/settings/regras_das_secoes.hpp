@@ -38,10 +38,6 @@ class PreferenciasDesktop;
 
 namespace narvo::settings {
 
-// The current message set's text, else the built-in Portuguese one.
-std::string textoDasSecoes(const std::function<std::string(const l10n::AppLocalizations&)>& localizado,
-                           std::string portugues);
-
 // Account tab.
 
 // "email" of the user map as text; empty without a user or a value.

@@ -161,7 +161,6 @@ TelaDeEntrada::~TelaDeEntrada() {
 }
 
 void TelaDeEntrada::montarCartao() {
-  auto t = textosDaConta();
   escalar([this] {
     cartao_.set_size_request(core::scaledPx(kLarguraDoCartao), -1);
     cartao_.set_spacing(core::scaledPx(14));
@@ -195,7 +194,14 @@ void TelaDeEntrada::montarCartao() {
   avisos_.set_name("entrada_avisos");
   avisos_.set_no_show_all(true);
   cartao_.pack_start(avisos_, Gtk::PACK_SHRINK);
+  montarCampos();
+  montarGoogle();
+  montarRodape();
+}
 
+// Email, password, confirmation with the strength meter, "forgot password", the submit row.
+void TelaDeEntrada::montarCampos() {
+  auto t = textosDaConta();
   OpcoesDoCampo e;
   e.controlador = textoDoEmail_;
   e.rotulo = t->emailLabel();
@@ -260,38 +266,46 @@ void TelaDeEntrada::montarCartao() {
   linhaDoEnviar->set_name("entrada_linha_do_enviar");
   escalar([linhaDoEnviar] { linhaDoEnviar->set_margin_top(core::scaledPx(4)); });
   cartao_.pack_start(*linhaDoEnviar, Gtk::PACK_SHRINK);
+}
 
-  if (estado_->googleLigado()) {
-    OpcoesDoBotao g;
-    g.rotulo = t->signInWithGoogleAction();
-    g.icone = "account_circle";
-    g.variante = VarianteDoBotao::secundario;
-    g.expandido = true;
-    google_ = botaoDaEntrada("entrada_google", g);
-    cartao_.pack_start(*google_, Gtk::PACK_SHRINK);
+// The Google button and its waiting line, when Google sign-in is on.
+void TelaDeEntrada::montarGoogle() {
+  if (!estado_->googleLigado()) return;
+  auto t = textosDaConta();
+  OpcoesDoBotao g;
+  g.rotulo = t->signInWithGoogleAction();
+  g.icone = "account_circle";
+  g.variante = VarianteDoBotao::secundario;
+  g.expandido = true;
+  google_ = botaoDaEntrada("entrada_google", g);
+  cartao_.pack_start(*google_, Gtk::PACK_SHRINK);
 
-    aguardandoGoogle_.set_name("entrada_google_aguardando");
-    auto* espera = rotulo(t->googleSignInFinishInBrowser(), ui_kit::paleta::textoSuave, 12.5);
-    espera->set_max_width_chars(1);
-    espera->set_hexpand(true);
-    aguardandoGoogle_.pack_start(*espera, true, true);
-    OpcoesDoBotao denovo;
-    denovo.rotulo = t->retryAction();
-    denovo.variante = VarianteDoBotao::fantasma;
-    denovo.compacto = true;
-    denovo.onPressed = [this] { core::detach(estado_->tentarGoogleDeNovo(), "TelaDeEntrada.google"); };
-    aguardandoGoogle_.pack_start(*botaoDaEntrada("entrada_google_tentar_de_novo", denovo), Gtk::PACK_SHRINK);
-    OpcoesDoBotao cancelar;
-    cancelar.rotulo = t->cancelAction();
-    cancelar.variante = VarianteDoBotao::fantasma;
-    cancelar.compacto = true;
-    cancelar.onPressed = [this] { estado_->cancelarGoogle(); };
-    aguardandoGoogle_.pack_start(*botaoDaEntrada("entrada_google_cancelar", cancelar), Gtk::PACK_SHRINK);
-    aguardandoGoogle_.show_all();
-    aguardandoGoogle_.set_no_show_all(true);
-    cartao_.pack_start(aguardandoGoogle_, Gtk::PACK_SHRINK);
-  }
+  aguardandoGoogle_.set_name("entrada_google_aguardando");
+  auto* espera = rotulo(t->googleSignInFinishInBrowser(), ui_kit::paleta::textoSuave, 12.5);
+  espera->set_max_width_chars(1);
+  espera->set_hexpand(true);
+  aguardandoGoogle_.pack_start(*espera, true, true);
+  OpcoesDoBotao denovo;
+  denovo.rotulo = t->retryAction();
+  denovo.variante = VarianteDoBotao::fantasma;
+  denovo.compacto = true;
+  denovo.onPressed = [this] { core::detach(estado_->tentarGoogleDeNovo(), "TelaDeEntrada.google"); };
+  aguardandoGoogle_.pack_start(*botaoDaEntrada("entrada_google_tentar_de_novo", denovo), Gtk::PACK_SHRINK);
+  OpcoesDoBotao cancelar;
+  cancelar.rotulo = t->cancelAction();
+  cancelar.variante = VarianteDoBotao::fantasma;
+  cancelar.compacto = true;
+  cancelar.onPressed = [this] { estado_->cancelarGoogle(); };
+  aguardandoGoogle_.pack_start(*botaoDaEntrada("entrada_google_cancelar", cancelar), Gtk::PACK_SHRINK);
+  aguardandoGoogle_.show_all();
+  aguardandoGoogle_.set_no_show_all(true);
+  cartao_.pack_start(aguardandoGoogle_, Gtk::PACK_SHRINK);
 
+}
+
+// The mode switch line, the legal notice with its links and the footer note.
+void TelaDeEntrada::montarRodape() {
+  auto t = textosDaConta();
   auto* linhaDoModo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(4)));
   linhaDoModo->set_name("entrada_linha_do_modo");
   linhaDoModo->set_halign(Gtk::ALIGN_CENTER);

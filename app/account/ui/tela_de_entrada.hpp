@@ -56,7 +56,11 @@ class TelaDeEntrada : public Gtk::Box {
   void on_size_allocate(Gtk::Allocation& area) override;
 
  private:
+  // The card's regions, top to bottom; montarCartao builds the header and calls the rest.
   void montarCartao();
+  void montarCampos();
+  void montarGoogle();
+  void montarRodape();
   void atualizar();
   void focar(EntradaDeConta::Campo campo);
   void sincronizar(const Glib::RefPtr<Gtk::EntryBuffer>& buffer, const std::string& texto);

@@ -14,6 +14,7 @@
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/pecas_de_cartao.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -26,13 +27,11 @@ constexpr double kRaio = 12;
 constexpr double kCrescimentoDoCanal = 0.03;
 
 std::string legendaAoVivo() {
-  if (auto t = l10n::currentLocalizations()) return t->liveBadge();
-  return "AO VIVO";
+  return l10n::localizedOr(&l10n::GeneratedMessages::liveBadge, "AO VIVO");
 }
 
 std::string legendaSemPrograma() {
-  if (auto t = l10n::currentLocalizations()) return t->noGuideInformation();
-  return "Sem informações do guia";
+  return l10n::localizedOr(&l10n::GeneratedMessages::noGuideInformation, "Sem informações do guia");
 }
 
 content::EpgService* guiaDe(Gtk::Widget* contexto) {

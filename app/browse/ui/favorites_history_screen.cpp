@@ -23,6 +23,7 @@
 #include "app/ui_kit/ui/grade_virtual_desktop.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -41,30 +42,26 @@ struct TextosDaMinhaLista {
 };
 
 TextosDaMinhaLista textosDaMinhaLista() {
-  if (auto t = l10n::currentLocalizations())
-    return {t->myStuffTitle(),       t->myStuffSubtitle(),     t->favoritesTitle(),    t->watchHistoryTitle(),
-            t->moviesTitle(),        t->seriesTitle(),         t->channelsTitle(),     t->clearWatchHistory(),
-            t->clearHistoryTitle(),  t->clearHistoryMessage(), t->backAction(),        t->noFavoritesYet(),
-            t->favoritesEmptyHint(), t->historyEmptyTitle(),   t->historyEmptyHint(),  t->playAction(),
-            t->continueAction(),     t->removeFromHistory()};
-  return {"Minhas Coisas",
-          "Seus favoritos e o que você assistiu.",
-          "Favoritos",
-          "Histórico",
-          "Filmes",
-          "Séries de TV",
-          "Canais",
-          "Limpar histórico",
-          "Limpar o histórico inteiro?",
-          "O seu progresso em filmes e episódios é removido deste computador.",
-          "Voltar",
-          "Nenhum favorito ainda",
-          "Use o coração em um filme, série ou canal para achar aqui.",
-          "Nada assistido ainda",
-          "Os filmes e episódios que você começar aparecem aqui.",
-          "Reproduzir",
-          "Continuar",
-          "Remover do histórico"};
+  using M = l10n::GeneratedMessages;
+  const auto t = l10n::currentLocalizations();
+  return {l10n::localizedOr(t, &M::myStuffTitle, "Minhas Coisas"),
+          l10n::localizedOr(t, &M::myStuffSubtitle, "Seus favoritos e o que você assistiu."),
+          l10n::localizedOr(t, &M::favoritesTitle, "Favoritos"),
+          l10n::localizedOr(t, &M::watchHistoryTitle, "Histórico"),
+          l10n::localizedOr(t, &M::moviesTitle, "Filmes"),
+          l10n::localizedOr(t, &M::seriesTitle, "Séries de TV"),
+          l10n::localizedOr(t, &M::channelsTitle, "Canais"),
+          l10n::localizedOr(t, &M::clearWatchHistory, "Limpar histórico"),
+          l10n::localizedOr(t, &M::clearHistoryTitle, "Limpar o histórico inteiro?"),
+          l10n::localizedOr(t, &M::clearHistoryMessage, "O seu progresso em filmes e episódios é removido deste computador."),
+          l10n::localizedOr(t, &M::backAction, "Voltar"),
+          l10n::localizedOr(t, &M::noFavoritesYet, "Nenhum favorito ainda"),
+          l10n::localizedOr(t, &M::favoritesEmptyHint, "Use o coração em um filme, série ou canal para achar aqui."),
+          l10n::localizedOr(t, &M::historyEmptyTitle, "Nada assistido ainda"),
+          l10n::localizedOr(t, &M::historyEmptyHint, "Os filmes e episódios que você começar aparecem aqui."),
+          l10n::localizedOr(t, &M::playAction, "Reproduzir"),
+          l10n::localizedOr(t, &M::continueAction, "Continuar"),
+          l10n::localizedOr(t, &M::removeFromHistory, "Remover do histórico")};
 }
 
 std::string legendaDoTipoDaLista(const TextosDaMinhaLista& t, TipoDeItem tipo) {

@@ -20,6 +20,7 @@
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/pecas_de_detalhe.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -111,9 +112,9 @@ void MovieDetailsScreen::montar() {
   coluna.pack_start(*meta_, Gtk::PACK_SHRINK);
   if (!valores_.genres.empty()) coluna.pack_start(*buildGenreChips(valores_.genres), Gtk::PACK_SHRINK);
 
-  principal_ = botaoDosDetalhes(textoLocalizado(&l10n::AppLocalizations::playAction, "Reproduzir"), "play_arrow", ui_kit::VarianteDoBotao::claro,
+  principal_ = botaoDosDetalhes(l10n::localizedOr(&l10n::AppLocalizations::playAction, "Reproduzir"), "play_arrow", ui_kit::VarianteDoBotao::claro,
                      [this] { play(); }, true);
-  recomecar_ = botaoDosDetalhes(textoLocalizado(&l10n::AppLocalizations::restartFromBeginning, "Recomeçar"), "replay",
+  recomecar_ = botaoDosDetalhes(l10n::localizedOr(&l10n::AppLocalizations::restartFromBeginning, "Recomeçar"), "replay",
                      ui_kit::VarianteDoBotao::secundario, [this] { core::detach(startOver(), "MovieDetailsScreen.startOver"); });
   recomecar_->set_no_show_all(true);
   favorito_ = botaoDosDetalhes(rotuloDoFavorito(false), "favorite_border", ui_kit::VarianteDoBotao::secundario, [this] {
@@ -126,7 +127,7 @@ void MovieDetailsScreen::montar() {
   assistido_ = botaoDosDetalhes(rotuloDoAssistido(false), "visibility", ui_kit::VarianteDoBotao::secundario, [this] {
     core::detach(ContentActions::toggleWatched(this, item_), "MovieDetailsScreen.watched");
   });
-  trailer_ = valores_.trailer ? botaoDosDetalhes(textoLocalizado(&l10n::AppLocalizations::trailerAction, "Trailer"), "smart_display",
+  trailer_ = valores_.trailer ? botaoDosDetalhes(l10n::localizedOr(&l10n::AppLocalizations::trailerAction, "Trailer"), "smart_display",
                                       ui_kit::VarianteDoBotao::secundario,
                                       [this] { core::detach(openTrailer(), "MovieDetailsScreen.trailer"); })
                               : nullptr;
@@ -198,8 +199,8 @@ void MovieDetailsScreen::atualizarEstado() {
     assistidoMostrado_ = assistido;
   }
   if (!montado_ || resumable_ != resumivelMostrado_) {
-    principal_->definirRotulo(resumable_ ? textoLocalizado(&l10n::AppLocalizations::resumeAction, "Retomar")
-                                         : textoLocalizado(&l10n::AppLocalizations::playAction, "Reproduzir"));
+    principal_->definirRotulo(resumable_ ? l10n::localizedOr(&l10n::AppLocalizations::resumeAction, "Retomar")
+                                         : l10n::localizedOr(&l10n::AppLocalizations::playAction, "Reproduzir"));
     recomecar_->set_visible(resumable_);
     resumivelMostrado_ = resumable_;
   }
@@ -214,7 +215,7 @@ void MovieDetailsScreen::atualizarEstado() {
     if (resto.count() > 0) {
       auto t = l10n::currentLocalizations();
       const std::string d = shell::formatarDuracao(std::chrono::duration_cast<std::chrono::microseconds>(resto));
-      linhaRestante = t ? t->timeRemaining(d) : "Restam " + d;
+      linhaRestante = l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.timeRemaining(d); }, "Restam " + d);
     }
   }
   restante_->set_text(linhaRestante);

@@ -23,6 +23,7 @@
 #include "app/ui_kit/ui/sinopse_expansivel.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -33,7 +34,7 @@ namespace {
 
 std::string textoDeVoltar() {
   auto t = l10n::currentLocalizations();
-  return (t ? t->backAction() : std::string("Voltar")) + "   Esc";
+  return l10n::localizedOr(t, &l10n::GeneratedMessages::backAction, "Voltar") + "   Esc";
 }
 
 std::string localidade() {
@@ -42,11 +43,6 @@ std::string localidade() {
 }
 
 }  // namespace
-
-std::string textoLocalizado(std::string (l10n::AppLocalizations::*membro)() const, const char* portugues) {
-  auto t = l10n::currentLocalizations();
-  return t ? ((*t).*membro)() : std::string(portugues);
-}
 
 void avisarFalha(const std::exception_ptr& falha, std::string_view onde) {
   ui_kit::OpcoesDoAviso aviso;
@@ -66,13 +62,13 @@ ui_kit::BotaoDesktop* botaoDosDetalhes(std::string rotulo, std::string icone, ui
 }
 
 std::string rotuloDoFavorito(bool favorito) {
-  return favorito ? textoLocalizado(&l10n::AppLocalizations::removeFromFavorites, "Remover dos Favoritos")
-                  : textoLocalizado(&l10n::AppLocalizations::addToFavorites, "Adicionar aos Favoritos");
+  return favorito ? l10n::localizedOr(&l10n::AppLocalizations::removeFromFavorites, "Remover dos Favoritos")
+                  : l10n::localizedOr(&l10n::AppLocalizations::addToFavorites, "Adicionar aos Favoritos");
 }
 
 std::string rotuloDoAssistido(bool assistido) {
-  return assistido ? textoLocalizado(&l10n::AppLocalizations::markAsUnwatched, "Marcar como Não Assistido")
-                   : textoLocalizado(&l10n::AppLocalizations::markAsWatched, "Marcar como Assistido");
+  return assistido ? l10n::localizedOr(&l10n::AppLocalizations::markAsUnwatched, "Marcar como Não Assistido")
+                   : l10n::localizedOr(&l10n::AppLocalizations::markAsWatched, "Marcar como Assistido");
 }
 
 MolduraDosDetalhes::MolduraDosDetalhes(std::string nome, std::function<void()> voltar)
@@ -226,12 +222,12 @@ Gtk::Widget* creditosDosDetalhes(const std::string& director, const std::string&
   caixa->set_spacing(core::scaledPx(6));
   caixa->set_halign(Gtk::ALIGN_START);
   if (!director.empty()) {
-    auto* l = Gtk::manage(new ui_kit::RotuloEValor(t ? t->directorLabel() : "Direção", director));
+    auto* l = Gtk::manage(new ui_kit::RotuloEValor(l10n::localizedOr(t, &l10n::GeneratedMessages::directorLabel, "Direção"), director));
     l->set_max_width_chars(90);
     caixa->pack_start(*l, Gtk::PACK_SHRINK);
   }
   if (!cast.empty()) {
-    auto* l = Gtk::manage(new ui_kit::RotuloEValor(t ? t->castLabel() : "Elenco", cast));
+    auto* l = Gtk::manage(new ui_kit::RotuloEValor(l10n::localizedOr(t, &l10n::GeneratedMessages::castLabel, "Elenco"), cast));
     l->set_max_width_chars(90);
     caixa->pack_start(*l, Gtk::PACK_SHRINK);
   }
@@ -260,7 +256,7 @@ Gtk::Widget* fileiraDeSemelhantes(const ContentItem& item, std::vector<ContentIt
   OpcoesDaFileira o;
   o.rowKey = std::string(item.kind() == catalogue::TipoDeItem::serie ? "semelhantes:serie:" : "semelhantes:filme:") +
              std::string(item.id());
-  o.title = t ? t->moreLikeThis() : std::string("Mais como este");
+  o.title = l10n::localizedOr(t, &l10n::GeneratedMessages::moreLikeThis, "Mais como este");
   o.itemCount = lista->size();
   o.itemWidth = c;
   o.itemHeight = c / kPosterRatio + 54;
@@ -286,7 +282,7 @@ Gtk::Widget* linhaDeMetadadosDosDetalhes(const ValoresDoCabecalho& v, const Cont
   if (!categoria.empty())
     itens.push_back(Gtk::manage(new ui_kit::ItemDeMetadado(categoria, "", ui_kit::paleta::textoSuave)));
   if (assistido)
-    itens.push_back(Gtk::manage(new ui_kit::ItemDeMetadado(textoLocalizado(&l10n::AppLocalizations::watchedBadge, "Assistido"),
+    itens.push_back(Gtk::manage(new ui_kit::ItemDeMetadado(l10n::localizedOr(&l10n::AppLocalizations::watchedBadge, "Assistido"),
                                                            "check_circle", ui_kit::paleta::verdeDeSucesso)));
   auto* linha = Gtk::manage(new ui_kit::LinhaDeMetadados(itens));
   linha->set_halign(Gtk::ALIGN_START);

@@ -17,6 +17,7 @@
 
 #include "app/browse/detalhes_do_conteudo.hpp"
 #include "app/catalogue/content_item.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
@@ -35,8 +36,6 @@ class AppLocalizations;
 
 namespace narvo::browse {
 
-// A caption of the current message set, or the Portuguese text without one.
-std::string textoLocalizado(std::string (l10n::AppLocalizations::*membro)() const, const char* portugues);
 // An error toast of a failure the page met: its user text (core::shownErrorText, the one mapping
 // from an error to what a user reads); the detail goes to the log as a warning of `onde`.
 void avisarFalha(const std::exception_ptr& falha, std::string_view onde);

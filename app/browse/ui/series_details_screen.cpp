@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/browse/ui/content_actions.hpp"
+#include "app/browse/ui/fatos_do_cartao.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -32,6 +33,7 @@
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
 #include "app/ui_kit/ui/pecas_de_detalhe.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -42,7 +44,7 @@ namespace {
 
 std::string legendaDoEpisodio(int numero) {
   auto t = l10n::currentLocalizations();
-  return t ? t->episodeNumber(numero) : "Episódio " + std::to_string(numero);
+  return l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.episodeNumber(numero); }, "Episódio " + std::to_string(numero));
 }
 
 std::string localidadeAtual() {
@@ -176,7 +178,7 @@ void EpisodeRow::reler() {
   if (registro_ && !assistido_) {
     const std::string pos = playback::formatPlaybackTime(std::chrono::seconds(registro_->positionSeconds));
     auto t = l10n::currentLocalizations();
-    partes.push_back(t ? t->stoppedAtPosition(pos) : "Parou em " + pos);
+    partes.push_back(l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.stoppedAtPosition(pos); }, "Parou em " + pos));
   }
   std::string texto;
   for (const auto& p : partes) texto += (texto.empty() ? "" : "  ·  ") + p;
@@ -184,8 +186,8 @@ void EpisodeRow::reler() {
   info_->set_visible(!texto.empty());
   auto t = l10n::currentLocalizations();
   alternar_->definirIcone(assistido_ ? "visibility_off" : "check_circle_outline",
-                          assistido_ ? (t ? t->markAsUnwatched() : "Marcar como Não Assistido")
-                                     : (t ? t->markAsWatched() : "Marcar como Assistido"));
+                          assistido_ ? l10n::localizedOr(t, &l10n::GeneratedMessages::markAsUnwatched, "Marcar como Não Assistido")
+                                     : l10n::localizedOr(t, &l10n::GeneratedMessages::markAsWatched, "Marcar como Assistido"));
   numero_->set_visible(true);
   sobre_->queue_draw();
 }
@@ -347,13 +349,13 @@ void SeriesDetailsScreen::montar() {
   if (!valores_.genres.empty()) coluna.pack_start(*buildGenreChips(valores_.genres), Gtk::PACK_SHRINK);
 
   alvo_ = continueTarget();
-  std::string rotulo = textoLocalizado(&l10n::AppLocalizations::playAction, "Reproduzir");
+  std::string rotulo = l10n::localizedOr(&l10n::AppLocalizations::playAction, "Reproduzir");
   if (alvo_) {
     auto t = l10n::currentLocalizations();
-    if (alvo_->resume) rotulo = textoLocalizado(&l10n::AppLocalizations::resumeAction, "Retomar");
+    if (alvo_->resume) rotulo = l10n::localizedOr(&l10n::AppLocalizations::resumeAction, "Retomar");
     const std::string s = std::to_string(episodeSeason(alvo_->episode).value_or(1));
     const std::string e = std::to_string(episodeNumberOf(alvo_->episode).value_or(1));
-    rotulo += "  ·  " + (t ? t->seasonEpisodeShort(s, e) : "T" + s + " · E" + e);
+    rotulo += "  ·  " + l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.seasonEpisodeShort(s, e); }, "T" + s + " · E" + e);
   }
   std::function<void()> tocar;
   if (alvo_) {
@@ -372,7 +374,7 @@ void SeriesDetailsScreen::montar() {
   ui_kit::BotaoDesktop* trailer = nullptr;
   if (valores_.trailer) {
     const std::string link = *valores_.trailer;
-    trailer = botaoDosDetalhes(textoLocalizado(&l10n::AppLocalizations::trailerAction, "Trailer"), "smart_display",
+    trailer = botaoDosDetalhes(l10n::localizedOr(&l10n::AppLocalizations::trailerAction, "Trailer"), "smart_display",
                                ui_kit::VarianteDoBotao::secundario,
                                [link] { core::detach(ui_kit::abrirLinkExterno(link), "SeriesDetailsScreen.trailer"); });
   }
@@ -432,10 +434,10 @@ void SeriesDetailsScreen::montarEpisodios() {
     dentro->set_margin_top(core::scaledPx(28));
     dentro->set_margin_bottom(core::scaledPx(28));
     dentro->pack_start(*ui_kit::criarIcone("info_outline", 20), Gtk::PACK_SHRINK);
-    auto* msg = ui_kit::rotuloComEstilo(t ? t->episodesLoadFailed() : "Não foi possível carregar os episódios.",
+    auto* msg = ui_kit::rotuloComEstilo(l10n::localizedOr(t, &l10n::GeneratedMessages::episodesLoadFailed, "Não foi possível carregar os episódios."),
                                         ui_kit::paleta::textoClaro, 14.5, 500);
     dentro->pack_start(*msg, Gtk::PACK_EXPAND_WIDGET);
-    tentar_ = botaoDosDetalhes(textoLocalizado(&l10n::AppLocalizations::retryAction, "Tentar Novamente"), "refresh",
+    tentar_ = botaoDosDetalhes(l10n::localizedOr(&l10n::AppLocalizations::retryAction, "Tentar Novamente"), "refresh",
                                ui_kit::VarianteDoBotao::secundario,
                                [this] { core::detach(loadSeries(true), "SeriesDetailsScreen.retry"); });
     tentar_->set_valign(Gtk::ALIGN_CENTER);
@@ -450,15 +452,15 @@ void SeriesDetailsScreen::montarEpisodios() {
 
   auto* cabeca = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
   cabeca->set_spacing(core::scaledPx(10));
-  auto* titulo = rotuloDeUmaLinha(textoLocalizado(&l10n::AppLocalizations::episodesTitle, "Episódios"),
+  auto* titulo = rotuloDeUmaLinha(l10n::localizedOr(&l10n::AppLocalizations::episodesTitle, "Episódios"),
                                   ui_kit::paleta::textoClaro, 22, 700);
   cabeca->pack_start(*titulo, Gtk::PACK_SHRINK);
-  auto* contagem = rotuloDeUmaLinha(t ? t->episodeCount(std::int64_t(lista.size())) : std::to_string(lista.size()),
+  auto* contagem = rotuloDeUmaLinha(l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.episodeCount(std::int64_t(lista.size())); }, std::to_string(lista.size())),
                                     ui_kit::paleta::textoApagado, 13.5, 500);
   contagem->set_valign(Gtk::ALIGN_CENTER);
   cabeca->pack_start(*contagem, Gtk::PACK_SHRINK);
   ui_kit::OpcoesDoBotao ob;
-  ob.rotulo = textoLocalizado(&l10n::AppLocalizations::downloadSeason, "Baixar temporada");
+  ob.rotulo = l10n::localizedOr(&l10n::AppLocalizations::downloadSeason, "Baixar temporada");
   ob.icone = "download";
   ob.variante = ui_kit::VarianteDoBotao::secundario;
   ob.compacto = true;
@@ -476,7 +478,7 @@ void SeriesDetailsScreen::montarEpisodios() {
   chips->set_spacing(core::scaledPx(8));
   for (int s : temporadas) {
     ui_kit::OpcoesDoChip oc;
-    oc.rotulo = t ? t->seasonNumber(s) : "Temporada " + std::to_string(s);
+    oc.rotulo = l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.seasonNumber(s); }, "Temporada " + std::to_string(s));
     oc.selecionado = s == temporada;
     oc.onTap = [this, s] { selecionarTemporada(s); };
     auto* chip = Gtk::manage(new ui_kit::ChipDesktop(std::move(oc)));
@@ -530,7 +532,7 @@ void SeriesDetailsScreen::atualizarBotaoDaTemporada() {
       break;
     }
   }
-  baixarTemporada_->definirRotuloEIcone(textoLocalizado(&l10n::AppLocalizations::downloadSeason, "Baixar temporada"),
+  baixarTemporada_->definirRotuloEIcone(l10n::localizedOr(&l10n::AppLocalizations::downloadSeason, "Baixar temporada"),
                                         todos ? "download_done" : "download");
   baixarTemporada_->definirOcupado(downloadingSeason_);
   if (todos || downloadingSeason_) baixarTemporada_->definirAcao({});
@@ -554,7 +556,7 @@ void SeriesDetailsScreen::atualizarEstado() {
     std::optional<std::string> temporadas;
     if (n > 0) {
       auto t = l10n::currentLocalizations();
-      temporadas = t ? t->seasonCount(std::int64_t(n)) : std::to_string(n) + " temporadas";
+      temporadas = l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.seasonCount(std::int64_t(n)); }, std::to_string(n) + " temporadas");
     }
     trocarFilho(*meta_, linhaDeMetadadosDosDetalhes(valores_, item_, temporadas, assistido));
     assistidoMostrado_ = assistido;
@@ -657,7 +659,7 @@ core::Task<void> SeriesDetailsScreen::downloadSeason() {
     if (id && !ocupadoNaFila(downloads_, *id)) candidatos.push_back(e);
   }
   if (candidatos.empty()) {
-    ui_kit::mostrarAviso(t ? t->allEpisodesAlreadyQueued() : "Todos os episódios já estão na fila ou baixados.");
+    ui_kit::mostrarAviso(l10n::localizedOr(t, &l10n::GeneratedMessages::allEpisodesAlreadyQueued, "Todos os episódios já estão na fila ou baixados."));
     co_return;
   }
   std::string mensagem;
@@ -665,22 +667,22 @@ core::Task<void> SeriesDetailsScreen::downloadSeason() {
     const std::string local = localidadeAtual();
     auto formatar = [local](double n, int casas) { return ui_kit::formatarNumeroPadrao(n, casas, local); };
     const std::string tamanho = formatDownloadSize(*estimativa, formatar);
-    mensagem = t ? t->estimatedDownloadSize(tamanho) : "Tamanho estimado: cerca de " + tamanho + ".";
+    mensagem = l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.estimatedDownloadSize(tamanho); }, "Tamanho estimado: cerca de " + tamanho + ".");
     // The estimate and a margin against the free space; the user may still go on.
     core::Task<std::optional<std::int64_t>> livre = library::DiskSpaceService::instance().freeBytes();
     std::optional<std::int64_t> livres = co_await livre;
     if (!vivo) co_return;
     if (seasonExceedsFreeSpace(*estimativa, livres)) {
       const std::string disponivel = formatDownloadSize(*livres, formatar);
-      mensagem += "\n" + (t ? t->seasonMayNotFit(disponivel) : "Pode não caber: " + disponivel + " livres no disco.");
+      mensagem += "\n" + l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.seasonMayNotFit(disponivel); }, "Pode não caber: " + disponivel + " livres no disco.");
     }
   }
   ultimaConfirmacao_ = mensagem;
   ui_kit::OpcoesDaConfirmacao opcoes;
   opcoes.icone = "download";
   core::Task<bool> pergunta = ui_kit::mostrarConfirmacao(
-      this, t ? t->downloadEpisodesQuestion(std::int64_t(candidatos.size())) : "Baixar episódios?", mensagem,
-      t ? t->confirmEpisodeDownload() : "Baixar", opcoes);
+      this, l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.downloadEpisodesQuestion(std::int64_t(candidatos.size())); }, "Baixar episódios?"), mensagem,
+      l10n::localizedOr(t, &l10n::GeneratedMessages::confirmEpisodeDownload, "Baixar"), opcoes);
   const bool confirmou = co_await pergunta;
   if (!confirmou || !vivo) co_return;
   downloadingSeason_ = true;
@@ -705,7 +707,7 @@ core::Task<void> SeriesDetailsScreen::downloadSeason() {
   downloadingSeason_ = false;
   atualizarBotaoDaTemporada();
   if (adicionados > 0 || !recusa) {
-    ui_kit::mostrarAviso(t ? t->episodesQueuedCount(adicionados) : std::to_string(adicionados) + " episódios na fila");
+    ui_kit::mostrarAviso(l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.episodesQueuedCount(adicionados); }, std::to_string(adicionados) + " episódios na fila"));
   } else {
     ui_kit::OpcoesDoAviso aviso;
     aviso.erro = true;

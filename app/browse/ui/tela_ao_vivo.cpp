@@ -1,4 +1,5 @@
 #include "app/browse/ui/tela_ao_vivo.hpp"
+#include "app/browse/ui/textos_do_ao_vivo.hpp"
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
@@ -32,6 +33,7 @@
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/grade_virtual_desktop.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -40,20 +42,6 @@ using catalogue::ContentItem;
 using catalogue::TipoDeItem;
 
 namespace {
-
-struct TextosDoAoVivo {
-  std::string pastas, canais, favoritas, semCanais, busca, escolha, canal, adicionar, remover, telaCheia;
-};
-
-TextosDoAoVivo textosDoAoVivo() {
-  if (auto t = l10n::currentLocalizations())
-    return {t->categoriesTitle(), t->channelsTitle(),       t->favoritesTitle(), t->liveNoChannelsMessage(),
-            t->searchChannelsHint(), t->liveTvPickChannelHint(), t->channelLabel(), t->addToFavorites(),
-            t->removeFromFavorites(), t->fullscreenAction()};
-  return {"Categorias",          "Canais",  "Favoritos",          "Nenhum canal para mostrar", "Pesquisar canais...",
-          "Escolha um canal para começar a assistir", "Canal", "Adicionar aos Favoritos", "Remover dos Favoritos",
-          "Tela cheia"};
-}
 
 bool focoEmTexto(Gtk::Widget* foco) { return foco && GTK_IS_EDITABLE(foco->gobj()); }
 
@@ -184,225 +172,6 @@ TelaAoVivo::~TelaAoVivo() {
 }
 
 // ---- building -----------------------------------------------------------------------------------
-
-void TelaAoVivo::montarLateral() {
-  const TextosDoAoVivo t = textosDoAoVivo();
-  lateral_.set_name("painel_ao_vivo");
-  ui_kit::estiloProprio(lateral_, "background-color: rgba(255,255,255,0.025); border-right: 1px solid rgba(255,255,255,0.06);");
-  cabecalho_ = Gtk::manage(new CabecalhoDaPasta(t.pastas, 0, false));
-  cabecalho_->set_margin_start(core::scaledPx(16));
-  cabecalho_->set_margin_end(core::scaledPx(16));
-  cabecalho_->set_margin_top(core::scaledPx(18));
-  lateral_.pack_start(*cabecalho_, Gtk::PACK_SHRINK);
-
-  textoDoFiltro_ = Gtk::EntryBuffer::create();
-  ui_kit::OpcoesDoCampo campo;
-  campo.controlador = textoDoFiltro_;
-  campo.dica = t.busca;
-  campo.iconeDoPrefixo = "search";
-  campo.botaoDeLimpar = true;
-  campo.altura = 38;
-  campo.onChanged = [this](const std::string&) { reconstruir(); };
-  auto texto = textoDoFiltro_;
-  campo.onEscape = [texto] { texto->set_text(""); };
-  campo_ = Gtk::manage(new ui_kit::CampoDeTextoDesktop(campo));
-  campo_->set_margin_start(core::scaledPx(16));
-  campo_->set_margin_end(core::scaledPx(16));
-  campo_->set_margin_top(core::scaledPx(14));
-  campo_->set_margin_bottom(core::scaledPx(10));
-  lateral_.pack_start(*campo_, Gtk::PACK_SHRINK);
-
-  const auto layout = [](double alturaDaLinha) {
-    return [alturaDaLinha](double largura) {
-      ui_kit::LayoutDaGrade l;
-      l.colunas = 1;
-      l.margemInicial = 10;
-      l.margemFinal = 10;
-      l.larguraDaCelula = std::max(1.0, largura - 20);
-      l.alturaDaCelula = alturaDaLinha;
-      l.espacoEntreLinhas = 2;
-      return l;
-    };
-  };
-  ui_kit::DefinicaoDaGrade pastas;
-  pastas.layout = layout(kExtensaoDaPasta - 2);
-  pastas.fabrica = [] { return Gtk::manage(new LinhaDePasta("", 0, {})); };
-  pastas.ligar = [this](Gtk::Widget& celula, std::size_t i) {
-    if (i >= entradas_.size()) return;
-    const EntradaDaPasta& e = entradas_[i];
-    const std::string titulo = e.favoritas ? textosDoAoVivo().favoritas : e.titulo;
-    std::function<void()> abrir;
-    if (e.favoritas) {
-      abrir = [this] { abrirPasta(std::string(kPastaFavoritas)); };
-    } else {
-      const std::string chave = e.chave;
-      abrir = [this, chave] {
-        if (const CategorySection* s = secaoDaPasta(secoes(), chave)) core::detach(abrirPastaProtegida(*s), "TelaAoVivo.pasta");
-      };
-    }
-    static_cast<LinhaDePasta&>(celula).definir(titulo, static_cast<int>(e.contagem), std::move(abrir), e.favoritas,
-                                               e.bloqueada, e.tocandoAqui);
-  };
-  pastas_ = Gtk::manage(new ui_kit::GradeVirtualDesktop(pastas));
-  pastas_->set_name("pastas_ao_vivo");
-
-  ui_kit::DefinicaoDaGrade canais;
-  canais.layout = layout(kExtensaoDoCanal - 2);
-  canais.fabrica = [this]() -> Gtk::Widget* {
-    if (canaisVisiveis_->empty()) return nullptr;
-    return Gtk::manage(new LinhaDeCanal(canaisVisiveis_->front(), false, {}));
-  };
-  canais.ligar = [this](Gtk::Widget& celula, std::size_t i) {
-    auto lista = canaisVisiveis_;
-    if (i >= lista->size()) return;
-    const ContentItem canal = (*lista)[i];
-    const bool selecionado = canalSelecionado_ && canalSelecionado_->id() == canal.id();
-    auto tocar = [this, canal] { core::detach(tocarCanal(canal), "TelaAoVivo.linha"); };
-    auto duplo = [this, canal] {
-      auto viva = vivo_.token();
-      auto depois = [](TelaAoVivo* tela, ContentItem c, core::LifetimeToken v) -> core::Task<void> {
-        co_await tela->tocarCanal(c);
-        if (!v) co_return;
-        co_await tela->abrirTelaCheia(*tela->canaisVisiveis_);
-      };
-      core::detach(depois(this, canal, viva), "TelaAoVivo.duploClique");
-    };
-    static_cast<LinhaDeCanal&>(celula).definir(canal, selecionado, std::move(tocar), std::move(duplo));
-  };
-  canais_ = Gtk::manage(new ui_kit::GradeVirtualDesktop(canais));
-  canais_->set_name("canais_ao_vivo");
-
-  ui_kit::estiloDoTexto(listaVazia_, ui_kit::paleta::textoApagado, 13.5, 500);
-  listaVazia_.set_text(t.semCanais);
-  listaVazia_.set_valign(Gtk::ALIGN_START);
-  listaVazia_.set_margin_top(core::scaledPx(32));
-  listas_.add(*pastas_, "pastas");
-  listas_.add(*canais_, "canais");
-  listas_.add(listaVazia_, "vazia");
-  listas_.set_vexpand(true);
-  lateral_.pack_start(listas_, Gtk::PACK_EXPAND_WIDGET);
-}
-
-void TelaAoVivo::montarColuna() {
-  const TextosDoAoVivo t = textosDoAoVivo();
-  rolagemDaColuna_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  coluna_.set_halign(Gtk::ALIGN_START);
-  coluna_.set_valign(Gtk::ALIGN_START);
-  coluna_.set_margin_start(core::scaledPx(28));
-  coluna_.set_margin_end(core::scaledPx(28));
-  coluna_.set_margin_top(core::scaledPx(24));
-  coluna_.set_margin_bottom(core::scaledPx(28));
-  coluna_.set_spacing(core::scaledPx(18));
-
-  // The video: the live view, its player bar fading in at the bottom while the pointer is over it.
-  playback::PlayerVideoViewOptions opcoes = fontes_.video;
-  const std::string escolha = t.escolha;
-  opcoes.placeholder = [escolha]() -> Gtk::Widget* {
-    auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(10)));
-    caixa->set_name("dica_escolha_um_canal");
-    caixa->set_halign(Gtk::ALIGN_CENTER);
-    caixa->set_valign(Gtk::ALIGN_CENTER);
-    auto* icone = ui_kit::criarIcone("live_tv", 48);
-    ui_kit::estiloDoTexto(*icone, ui_kit::paleta::textoApagado);
-    caixa->pack_start(*icone, Gtk::PACK_SHRINK);
-    auto* rotulo = ui_kit::rotuloComEstilo(escolha, ui_kit::paleta::textoSuave, 15, 500);
-    rotulo->set_line_wrap(true);
-    rotulo->set_justify(Gtk::JUSTIFY_CENTER);
-    rotulo->set_xalign(0.5);
-    rotulo->set_max_width_chars(48);
-    caixa->pack_start(*rotulo, Gtk::PACK_SHRINK);
-    caixa->show_all();
-    return caixa;
-  };
-  video_ = std::make_unique<playback::PlayerVideoView>(playback::PlayerVideoViewInputs{std::nullopt, 1.0, false, {}}, opcoes);
-  sobreposicao_.add(*video_);
-  AcoesDaBarraAoVivo acoes;
-  acoes.aoMudarVolume = [this](double v) {
-    if (fontes_.preferencias) core::detach(fontes_.preferencias->definirVolume(v), "TelaAoVivo.volume");
-  };
-  acoes.aoAlternarMudo = [this] {
-    if (fontes_.preferencias) core::detach(fontes_.preferencias->definirMudo(!fontes_.preferencias->mudo()), "TelaAoVivo.mudo");
-  };
-  acoes.aoAnterior = [this] { zaparCanal(*canaisVisiveis_, -1); };
-  acoes.aoProximo = [this] { zaparCanal(*canaisVisiveis_, +1); };
-  acoes.aoTelaCheia = [this] { core::detach(abrirTelaCheia(*canaisVisiveis_), "TelaAoVivo.telaCheia"); };
-  acoes.aoTocarOuPausar = [this] {
-    tocando_ = !tocando_;
-    reconstruir();
-  };
-  barra_ = Gtk::manage(new BarraDoPlayerAoVivo(false, 1.0, false, acoes));
-  revelador_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
-  revelador_.set_transition_duration(200);
-  revelador_.add(*barra_);
-  revelador_.set_valign(Gtk::ALIGN_END);
-  sobreposicao_.add_overlay(revelador_);
-  // The overlay draws no background of its own: a box behind it does.
-  ui_kit::estiloProprio(molduraDoVideo_, "background-color: #000000; border-radius: 14px;");
-  molduraDoVideo_.pack_start(sobreposicao_, Gtk::PACK_EXPAND_WIDGET);
-  areaDoVideo_.add(molduraDoVideo_);
-  areaDoVideo_.set_visible_window(false);
-  areaDoVideo_.set_name("video_ao_vivo");
-  areaDoVideo_.set_above_child(false);
-  areaDoVideo_.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::BUTTON_PRESS_MASK);
-  areaDoVideo_.signal_enter_notify_event().connect([this](GdkEventCrossing*) {
-    ponteiroNoVideo_ = true;
-    revelador_.set_reveal_child(static_cast<bool>(canalSelecionado_));
-    return false;
-  });
-  areaDoVideo_.signal_leave_notify_event().connect([this](GdkEventCrossing* ev) {
-    if (ev->detail == GDK_NOTIFY_INFERIOR) return false;
-    ponteiroNoVideo_ = false;
-    revelador_.set_reveal_child(false);
-    return false;
-  });
-  areaDoVideo_.signal_button_press_event().connect([this](GdkEventButton* ev) {
-    if (ev->type == GDK_2BUTTON_PRESS && ev->button == 1) {
-      core::detach(abrirTelaCheia(*canaisVisiveis_), "TelaAoVivo.telaCheia");
-      return true;
-    }
-    return false;
-  });
-  coluna_.pack_start(areaDoVideo_, Gtk::PACK_SHRINK);
-
-  // The information row.
-  informacoes_.set_spacing(core::scaledPx(14));
-  informacoes_.pack_start(lugarDoLogo_, Gtk::PACK_SHRINK);
-  ui_kit::estiloDoTexto(nome_, ui_kit::paleta::textoClaro, 20, 700);
-  nome_.set_xalign(0);
-  nome_.set_line_wrap(true);
-  nome_.set_lines(2);
-  nome_.set_ellipsize(Pango::ELLIPSIZE_END);
-  ui_kit::estiloDoTexto(detalhes_, ui_kit::paleta::textoApagado, 13, 500);
-  detalhes_.set_xalign(0);
-  detalhes_.set_ellipsize(Pango::ELLIPSIZE_END);
-  textos_.set_valign(Gtk::ALIGN_CENTER);
-  textos_.set_spacing(core::scaledPx(4));
-  textos_.pack_start(nome_, Gtk::PACK_SHRINK);
-  textos_.pack_start(detalhes_, Gtk::PACK_SHRINK);
-  informacoes_.pack_start(textos_, Gtk::PACK_EXPAND_WIDGET);
-  ui_kit::OpcoesDoBotao fav;
-  fav.rotulo = t.adicionar;
-  fav.icone = "star_border";
-  fav.variante = ui_kit::VarianteDoBotao::secundario;
-  fav.onPressed = [this] {
-    if (canalSelecionado_) core::detach(ContentActions::toggleFavorite(this, *canalSelecionado_), "TelaAoVivo.favorito");
-  };
-  favorito_ = Gtk::manage(new ui_kit::BotaoDesktop(fav));
-  favorito_->set_valign(Gtk::ALIGN_CENTER);
-  informacoes_.pack_start(*favorito_, Gtk::PACK_SHRINK);
-  ui_kit::OpcoesDoBotao cheia;
-  cheia.rotulo = t.telaCheia;
-  cheia.icone = "fullscreen";
-  cheia.onPressed = [this] { core::detach(abrirTelaCheia(*canaisVisiveis_), "TelaAoVivo.telaCheia"); };
-  telaCheiaBotao_ = Gtk::manage(new ui_kit::BotaoDesktop(cheia));
-  telaCheiaBotao_->set_valign(Gtk::ALIGN_CENTER);
-  informacoes_.pack_start(*telaCheiaBotao_, Gtk::PACK_SHRINK);
-  informacoes_.set_no_show_all(true);
-  coluna_.pack_start(informacoes_, Gtk::PACK_SHRINK);
-  lugarDoCartao_.set_no_show_all(true);
-  coluna_.pack_start(lugarDoCartao_, Gtk::PACK_SHRINK);
-  rolagemDaColuna_.add(coluna_);
-}
 
 // ---- state --------------------------------------------------------------------------------------
 

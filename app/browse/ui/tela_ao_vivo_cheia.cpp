@@ -12,6 +12,8 @@
 #include "app/browse/programa_ao_vivo.hpp"
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/linhas_ao_vivo.hpp"
+#include "app/browse/ui/painel_de_canais.hpp"
+#include "app/browse/ui/sobreposicao_ao_vivo.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/sources/epg_service.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -38,8 +40,6 @@ using catalogue::ContentItem;
 
 namespace {
 
-constexpr ui_kit::Cor kVermelhoAoVivo = ui_kit::hex(0xE50914);
-
 // cubic-bezier(0.215, 0.61, 0.355, 1): the panel's slide.
 double curvaDoPainel(double t) {
   constexpr double x1 = 0.215, y1 = 0.61, x2 = 0.355, y2 = 1.0;
@@ -53,372 +53,7 @@ double curvaDoPainel(double t) {
   return by(s);
 }
 
-std::string maiusculasAoVivo(std::string t) {
-  for (auto& c : t)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return t;
-}
-
-unsigned modificadoresAoVivo(guint estado) {
-  unsigned m = shell::kSemModificador;
-  if (estado & GDK_CONTROL_MASK) m |= shell::kCtrl;
-  if (estado & GDK_SHIFT_MASK) m |= shell::kShift;
-  if (estado & GDK_MOD1_MASK) m |= shell::kAlt;
-  if (estado & (GDK_META_MASK | GDK_SUPER_MASK)) m |= shell::kMeta;
-  return m;
-}
-
-// Pointer crossings of a box, its children's own windows left out.
-void seguirPonteiro(Gtk::EventBox& caixa, std::function<void(bool)> aoMudar) {
-  caixa.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
-  caixa.signal_enter_notify_event().connect([aoMudar](GdkEventCrossing* ev) {
-    if (ev->detail != GDK_NOTIFY_INFERIOR) aoMudar(true);
-    return false;
-  });
-  caixa.signal_leave_notify_event().connect([aoMudar](GdkEventCrossing* ev) {
-    if (ev->detail != GDK_NOTIFY_INFERIOR) aoMudar(false);
-    return false;
-  });
-}
-
 }  // namespace
-
-// The 3 px bar of the overlay: white 18 % behind red.
-class BarraDaSobreposicao : public Gtk::DrawingArea {
- public:
-  BarraDaSobreposicao() {
-    set_size_request(core::scaledPx(280), core::scaledPx(3));
-    set_halign(Gtk::ALIGN_START);
-  }
-  void definirValor(double v) {
-    if (v == valor_) return;
-    valor_ = v;
-    queue_draw();
-  }
-  double valor() const { return valor_; }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    const double w = get_allocated_width(), h = get_allocated_height();
-    ui_kit::caminhoArredondado(cr, 0, 0, w, h, h / 2);
-    cr->set_source_rgba(1, 1, 1, 0.18);
-    cr->fill();
-    if (valor_ > 0) {
-      ui_kit::caminhoArredondado(cr, 0, 0, w * valor_, h, std::min(h / 2, w * valor_ / 2));
-      cr->set_source_rgb(kVermelhoAoVivo.r / 255.0, kVermelhoAoVivo.g / 255.0, kVermelhoAoVivo.b / 255.0);
-      cr->fill();
-    }
-    return true;
-  }
-
- private:
-  double valor_ = 0;
-};
-
-// ---- PainelDeCanais
-
-// The sliding channel list: header with the count and a close button, the filter field and the
-// rows on a virtual list (extent 66), on near-black with a thin line at its left edge.
-class PainelDeCanais : public Gtk::EventBox {
- public:
-  struct Acoes {
-    std::function<void(const ContentItem&)> aoEscolher;
-    std::function<void()> aoFechar;
-    std::function<void(bool)> aoPonteiro;
-    std::function<void(int)> aoZapar;
-  };
-
-  PainelDeCanais(const std::vector<ContentItem>& canais, const l10n::AppLocalizations& t, Acoes acoes)
-      : canais_(canais), acoes_(std::move(acoes)), filtro_(Gtk::EntryBuffer::create()) {
-    set_name("painel_de_canais");
-    set_app_paintable(true);
-    set_size_request(core::scaledPx(kLarguraDoPainelDeCanais), -1);
-    seguirPonteiro(*this, [this](bool sobre) {
-      if (acoes_.aoPonteiro) acoes_.aoPonteiro(sobre);
-    });
-    add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
-    // The list scrolls under the pointer; the wheel never reaches the view's volume.
-    signal_scroll_event().connect([](GdkEventScroll*) { return true; });
-    coluna_.set_margin_top(core::scaledPx(16));
-    auto* topo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)));
-    topo->set_margin_start(core::scaledPx(18));
-    topo->set_margin_end(core::scaledPx(10));
-    titulo_.set_text(t.channelsTitle());
-    titulo_.set_xalign(0);
-    ui_kit::estiloDoTexto(titulo_, ui_kit::branco(1), 16, 600);
-    contagem_.set_text(std::to_string(canais_.size()));
-    ui_kit::estiloDoTexto(contagem_, ui_kit::paleta::textoApagado, 13);
-    fechar_ = std::make_unique<playback::PlayerIconButton>(
-        playback::PlayerIconButtonOptions{"close", t.closeAction() + "   Esc", [this] { fechar(); }, 22});
-    topo->pack_start(titulo_, Gtk::PACK_SHRINK);
-    topo->pack_start(contagem_, Gtk::PACK_SHRINK);
-    topo->pack_end(*fechar_, Gtk::PACK_SHRINK);
-    coluna_.pack_start(*topo, Gtk::PACK_SHRINK);
-
-    ui_kit::OpcoesDoCampo o;
-    o.controlador = filtro_;
-    o.dica = t.searchChannelsHint();
-    o.iconeDoPrefixo = "search";
-    o.botaoDeLimpar = true;
-    o.onChanged = [this](const std::string&) { filtrar(); };
-    o.onEscape = [this] { fechar(); };
-    campo_ = std::make_unique<ui_kit::CampoDeTextoDesktop>(std::move(o));
-    campo_->set_margin_start(core::scaledPx(14));
-    campo_->set_margin_end(core::scaledPx(14));
-    campo_->set_margin_top(core::scaledPx(12));
-    campo_->set_margin_bottom(core::scaledPx(10));
-    // Page Up and Page Down zap while typing; the field would keep them.
-    campo_->entrada().signal_key_press_event().connect(
-        [this](GdkEventKey* ev) {
-          if (ev->keyval != GDK_KEY_Page_Up && ev->keyval != GDK_KEY_Page_Down) return false;
-          if (acoes_.aoZapar) acoes_.aoZapar(ev->keyval == GDK_KEY_Page_Up ? +1 : -1);
-          return true;
-        },
-        false);
-    coluna_.pack_start(*campo_, Gtk::PACK_SHRINK);
-
-    ui_kit::DefinicaoDaGrade d;
-    d.layout = [](double largura) {
-      ui_kit::LayoutDaGrade l;
-      l.colunas = 1;
-      l.margemInicial = 8;
-      l.margemFinal = 8;
-      l.larguraDaCelula = std::max(1.0, largura - 16);
-      l.alturaDaCelula = kAlturaDaLinhaDeCanal;
-      l.espacoEntreLinhas = kExtensaoDaLinhaDoPainel - kAlturaDaLinhaDeCanal;
-      return l;
-    };
-    d.fabrica = [this]() -> Gtk::Widget* { return Gtk::manage(new LinhaDeCanal(canais_.front(), false, {})); };
-    d.ligar = [this](Gtk::Widget& celula, std::size_t i) {
-      if (i >= lista_.size()) return;
-      const ContentItem& canal = canais_[lista_[i]];
-      static_cast<LinhaDeCanal&>(celula).definir(canal, lista_[i] == atual_, [this, canal] {
-        if (acoes_.aoEscolher) acoes_.aoEscolher(canal);
-      });
-    };
-    grade_ = std::make_unique<ui_kit::GradeVirtualDesktop>(std::move(d));
-    grade_->set_vexpand(true);
-    coluna_.pack_start(*grade_, Gtk::PACK_EXPAND_WIDGET);
-    vazio_.set_text(t.noResultsFound());
-    ui_kit::estiloDoTexto(vazio_, ui_kit::paleta::textoApagado, 13.5);
-    vazio_.set_margin_top(core::scaledPx(40));
-    vazio_.set_valign(Gtk::ALIGN_START);
-    vazio_.set_no_show_all(true);
-    coluna_.pack_start(vazio_, Gtk::PACK_EXPAND_WIDGET);
-    add(coluna_);
-    coluna_.show_all();
-    filtrar();
-  }
-
-  void definirAtual(std::size_t indice) {
-    if (indice == atual_) return;
-    atual_ = indice;
-    grade_->recarregar();
-  }
-  // The filter emptied (the panel closed).
-  void limparFiltro() {
-    if (filtro_->get_length() > 0) filtro_->set_text("");
-  }
-  // After the frame: the row on air at 66 × index − 160, when the list is attached.
-  void rolarParaOAtual() {
-    Glib::signal_timeout().connect_once(sigc::track_obj(
-        [this] {
-          if (!grade_->get_realized()) return;
-          auto it = std::find(lista_.begin(), lista_.end(), atual_);
-          if (it == lista_.end()) return;
-          grade_->definirDeslocamento(deslocamentoDoPainel(std::size_t(it - lista_.begin()), grade_->extensaoMaxima()));
-        },
-        *this), 0);
-  }
-  ui_kit::GradeVirtualDesktop& grade() { return *grade_; }
-  ui_kit::CampoDeTextoDesktop& campo() { return *campo_; }
-  const std::vector<std::size_t>& lista() const { return lista_; }
-  bool vazioVisivel() const { return vazio_.get_visible(); }
-  playback::PlayerIconButton& botaoFechar() { return *fechar_; }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    const double w = get_allocated_width(), h = get_allocated_height();
-    cr->set_source_rgba(0x0B / 255.0, 0x0B / 255.0, 0x0D / 255.0, 0.95);
-    cr->rectangle(0, 0, w, h);
-    cr->fill();
-    cr->set_source_rgba(1, 1, 1, 0.08);
-    cr->rectangle(0, 0, core::scaled(1), h);
-    cr->fill();
-    return Gtk::EventBox::on_draw(cr);
-  }
-
- private:
-  void fechar() {
-    if (acoes_.aoFechar) acoes_.aoFechar();
-  }
-  void filtrar() {
-    lista_ = canaisDoFiltro(canais_, filtro_->get_text().raw());
-    grade_->definirQuantidade(lista_.size());
-    grade_->set_visible(!lista_.empty());
-    vazio_.set_visible(lista_.empty());
-  }
-
-  const std::vector<ContentItem>& canais_;
-  Acoes acoes_;
-  Glib::RefPtr<Gtk::EntryBuffer> filtro_;
-  std::vector<std::size_t> lista_;
-  std::size_t atual_ = std::size_t(-1);
-  Gtk::Box coluna_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Label titulo_, contagem_, vazio_;
-  std::unique_ptr<playback::PlayerIconButton> fechar_;
-  std::unique_ptr<ui_kit::CampoDeTextoDesktop> campo_;
-  std::unique_ptr<ui_kit::GradeVirtualDesktop> grade_;
-};
-
-// ---- SobreposicaoAoVivo
-
-// The bottom overlay: the shown channel's logo and programme, the channel buttons, volume,
-// favourite, list, mini-player and full screen, over a gradient from black 90 %.
-class SobreposicaoAoVivo : public Gtk::Box {
- public:
-  struct Acoes {
-    std::function<void(int)> zapar;
-    std::function<void(double)> volume;
-    std::function<void()> mudo, favorito, lista, mini, telaCheia;
-  };
-
-  SobreposicaoAoVivo(core::ValueNotifier<double>& volume, const l10n::AppLocalizations& t, Acoes a)
-      : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), t_(t), a_(std::move(a)) {
-    set_name("sobreposicao_ao_vivo");
-    set_app_paintable(true);
-    set_spacing(core::scaledPx(16));
-    const int m = core::scaledPx(28);
-    lugarDoLogo_.set_margin_start(m);
-    lugarDoLogo_.set_margin_top(core::scaledPx(70));
-    lugarDoLogo_.set_margin_bottom(m);
-    lugarDoLogo_.set_valign(Gtk::ALIGN_END);
-    pack_start(lugarDoLogo_, Gtk::PACK_SHRINK);
-
-    coluna_.set_valign(Gtk::ALIGN_END);
-    coluna_.set_margin_bottom(m);
-    coluna_.set_margin_end(m);
-    coluna_.set_spacing(core::scaledPx(4));
-    for (auto* l : {&semGuia_, &agora_, &titulo_, &horario_, &seguinte_}) {
-      l->set_xalign(0);
-      l->set_ellipsize(Pango::ELLIPSIZE_END);
-      l->set_no_show_all(true);
-    }
-    ui_kit::estiloDoTexto(semGuia_, ui_kit::branco(0.72), 14);
-    ui_kit::estiloProprio(agora_, "color: " + kVermelhoAoVivo.css() + "; font-weight: 700; letter-spacing: " +
-                                      ui_kit::cssPx(1.2, core::currentUiScale()) + "; font-size: " +
-                                      ui_kit::cssPxDeTexto(12, core::currentUiScale()) + ";");
-    ui_kit::estiloDoTexto(titulo_, ui_kit::branco(1), 20, 700);
-    ui_kit::estiloDoTexto(horario_, ui_kit::branco(0.72), 13);
-    ui_kit::estiloDoTexto(seguinte_, ui_kit::branco(0.72), 13);
-    barra_.set_margin_top(core::scaledPx(4));
-    barra_.set_margin_bottom(core::scaledPx(4));
-    barra_.set_no_show_all(true);
-    agora_.set_text(maiusculasAoVivo(t.guideNow()));
-    semGuia_.set_text(t.noGuideInformation());
-    for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&semGuia_, &agora_, &titulo_, &horario_, &barra_, &seguinte_})
-      coluna_.pack_start(*w, Gtk::PACK_SHRINK);
-
-    auto botao = [](std::string icone, std::string dica, std::function<void()> f) {
-      return std::make_unique<playback::PlayerIconButton>(
-          playback::PlayerIconButtonOptions{std::move(icone), std::move(dica), std::move(f), 26});
-    };
-    anterior_ = botao("skip_previous", t.previousAction() + "   PgDn", [this] { a_.zapar(-1); });
-    proximo_ = botao("skip_next", t.nextAction() + "   PgUp", [this] { a_.zapar(+1); });
-    volume_ = std::make_unique<playback::PlayerVolumeControl>(
-        volume, playback::PlayerVolumeControlTexts{t.muteAction(), t.unmuteAction()},
-        [this](double v) { a_.volume(v); }, [this] { a_.mudo(); });
-    favorito_ = botao("star_border", t.addToFavorites(), [this] { a_.favorito(); });
-    lista_ = botao("list", t.channelsTitle() + "   L", [this] { a_.lista(); });
-    mini_ = botao("picture_in_picture_alt", t.miniPlayerAction(), [this] { a_.mini(); });
-    telaCheia_ = botao("fullscreen", t.fullscreenAction() + "   F", [this] { a_.telaCheia(); });
-    anterior_->set_name("ao_vivo_anterior");
-    proximo_->set_name("ao_vivo_proximo");
-    favorito_->set_name("ao_vivo_favorito");
-    lista_->set_name("ao_vivo_lista");
-    mini_->set_name("ao_vivo_mini");
-    telaCheia_->set_name("ao_vivo_tela_cheia");
-    botoes_.set_spacing(core::scaledPx(4));
-    botoes_.set_margin_top(core::scaledPx(10));
-    for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{anterior_.get(), proximo_.get(), volume_.get()})
-      botoes_.pack_start(*w, Gtk::PACK_SHRINK);
-    for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{telaCheia_.get(), mini_.get(), lista_.get(), favorito_.get()})
-      botoes_.pack_end(*w, Gtk::PACK_SHRINK);
-    coluna_.pack_start(botoes_, Gtk::PACK_SHRINK);
-    pack_start(coluna_, Gtk::PACK_EXPAND_WIDGET);
-    show_all();
-  }
-
-  // The shown channel and what the guide says of it now.
-  void definirCanal(const ContentItem& canal, const std::optional<content::EpgProgramme>& atual,
-                    const std::optional<content::EpgProgramme>& proximo, content::GuideTime agora) {
-    if (!logoDe_ || !(*logoDe_ == canal)) {
-      if (logo_) {
-        static_cast<Gtk::Container&>(lugarDoLogo_).remove(*logo_);
-        delete logo_;  // removed, a managed widget is the remover's
-      }
-      logo_ = Gtk::manage(new ui_kit::LogoDoCanalDesktop(std::string(canal.displayName()),
-                                                         canal.posterUrl().value_or(""), 52, 10));
-      lugarDoLogo_.pack_start(*logo_, Gtk::PACK_SHRINK);
-      logo_->show_all();
-      logoDe_ = canal;
-    }
-    semGuia_.set_visible(!atual);
-    for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&agora_, &titulo_, &horario_, &barra_}) w->set_visible(bool(atual));
-    if (atual) {
-      titulo_.set_text(atual->title.str());
-      horario_.set_text(horarioDoPrograma(*atual));
-      barra_.definirValor(progressoDoPrograma(*atual, agora));
-    }
-    const bool comSeguinte = atual && proximo && proximo->start > agora;
-    seguinte_.set_visible(comSeguinte);
-    if (comSeguinte)
-      seguinte_.set_text(maiusculasAoVivo(t_.guideUpNext()) + "  " + horaDoPrograma(proximo->start) + "  " +
-                         proximo->title.str());
-  }
-
-  void definirEstado(bool mudo, bool favorito, bool listaAberta, bool telaCheia) {
-    volume_->setMuted(mudo);
-    favorito_->setIcon(favorito ? "star" : "star_border", favorito ? t_.removeFromFavorites() : t_.addToFavorites());
-    favorito_->setHighlighted(favorito);
-    lista_->setHighlighted(listaAberta);
-    telaCheia_->setIcon(telaCheia ? "fullscreen_exit" : "fullscreen", t_.fullscreenAction() + "   F");
-  }
-
-  const Gtk::Label& titulo() const { return titulo_; }
-  const Gtk::Label& semGuia() const { return semGuia_; }
-  const Gtk::Label& seguinte() const { return seguinte_; }
-  playback::PlayerIconButton& favorito() { return *favorito_; }
-  playback::PlayerIconButton& lista() { return *lista_; }
-  playback::PlayerIconButton& telaCheia() { return *telaCheia_; }
-  playback::PlayerIconButton& mini() { return *mini_; }
-  playback::PlayerVolumeControl& volume() { return *volume_; }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    const double h = get_allocated_height();
-    auto g = Cairo::LinearGradient::create(0, h, 0, 0);
-    g->add_color_stop_rgba(0, 0, 0, 0, 0.9);
-    g->add_color_stop_rgba(0.6, 0, 0, 0, 0.6);
-    g->add_color_stop_rgba(1, 0, 0, 0, 0);
-    cr->set_source(g);
-    cr->paint();
-    return Gtk::Box::on_draw(cr);
-  }
-
- private:
-  const l10n::AppLocalizations& t_;
-  Acoes a_;
-  Gtk::Box lugarDoLogo_{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::Widget* logo_ = nullptr;
-  std::optional<ContentItem> logoDe_;
-  Gtk::Box coluna_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Label semGuia_, agora_, titulo_, horario_, seguinte_;
-  BarraDaSobreposicao barra_;
-  Gtk::Box botoes_{Gtk::ORIENTATION_HORIZONTAL};
-  std::unique_ptr<playback::PlayerIconButton> anterior_, proximo_, favorito_, lista_, mini_, telaCheia_;
-  std::unique_ptr<playback::PlayerVolumeControl> volume_;
-};
 
 // ---- TelaAoVivoCheia
 
@@ -509,9 +144,6 @@ TelaAoVivoCheia::~TelaAoVivoCheia() {
   video_ = nullptr;
 }
 
-Gtk::Widget& TelaAoVivoCheia::painel() { return *painel_; }
-Gtk::Widget& TelaAoVivoCheia::sobreposicao() { return *sobreposicao_; }
-
 void TelaAoVivoCheia::camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool passa) {
   w.set_no_show_all(true);  // each layer's visibility follows the state alone
   w.set_halign(h);
@@ -521,8 +153,6 @@ void TelaAoVivoCheia::camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool pa
 }
 
 void TelaAoVivoCheia::montarCamadas() {
-  auto& e = *estado_;
-  const auto& t = e.textos();
   // 1. The picture, always active.
   auto video = opcoes_.video;
   auto aoNivel = video.onQuality;
@@ -535,6 +165,16 @@ void TelaAoVivoCheia::montarCamadas() {
   video_->show();
   atualizarVideo();
   // 2. Clicks, double clicks, right clicks and movement over the video.
+  montarCliques();
+  // 3. The top bar and 4. the bottom overlay.
+  montarBarras();
+  // 5. The on-screen message and 6. the typed number.
+  montarAvisos();
+  // 7. The channel panel and 8. the mini-player's restore button.
+  montarPainel();
+}
+
+void TelaAoVivoCheia::montarCliques() {
   cliques_.set_visible_window(false);
   cliques_.set_name("ao_vivo_cliques");
   cliques_.add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
@@ -564,6 +204,11 @@ void TelaAoVivoCheia::montarCamadas() {
   camada(cliques_, Gtk::ALIGN_FILL, Gtk::ALIGN_FILL);
   cliques_.set_no_show_all(false);
   cliques_.show();
+}
+
+void TelaAoVivoCheia::montarBarras() {
+  auto& e = *estado_;
+  const auto& t = e.textos();
   // 3. The top bar: back, the channel and its number and category, the live badge.
   auto sobre = [this](bool s) { definirPonteiroSobreControles(s); };
   barraSuperior_ = std::make_unique<playback::PlayerTopBar>(t.backAction(), [this] { estado_->sair(); });
@@ -599,6 +244,11 @@ void TelaAoVivoCheia::montarCamadas() {
   ocultarBase_->add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
   camada(*ocultarBase_, Gtk::ALIGN_FILL, Gtk::ALIGN_END);
   ocultarBase_->show();
+}
+
+void TelaAoVivoCheia::montarAvisos() {
+  auto& e = *estado_;
+  const auto& t = e.textos();
   // 5. The on-screen message, 76 px from the top; it never takes the pointer.
   mensagem_ = std::make_unique<playback::PlayerMessageToast>();
   caixaDaMensagem_.pack_start(*mensagem_, Gtk::PACK_SHRINK);
@@ -626,6 +276,12 @@ void TelaAoVivoCheia::montarCamadas() {
   rotuloDoNumero_.show();
   digitos_.show();
   camada(caixaDoNumero_, Gtk::ALIGN_END, Gtk::ALIGN_START, true);
+}
+
+void TelaAoVivoCheia::montarPainel() {
+  auto& e = *estado_;
+  const auto& t = e.textos();
+  auto sobre = [this](bool s) { definirPonteiroSobreControles(s); };
   // 7. The channel panel.
   PainelDeCanais::Acoes p;
   p.aoEscolher = [this](const ContentItem& c) { estado_->sintonizarPorId(c); };
@@ -745,26 +401,15 @@ void TelaAoVivoCheia::atualizar() {
   }
 }
 
-bool TelaAoVivoCheia::on_key_press_event(GdkEventKey* ev) {
-  // While a menu over the view has not taken the focus yet, its keys are not the view's.
-  if (auto* nav = ui_kit::NavegadorDesktop::de(this); nav && nav->quantidadeDeModais() > 0) return false;
+bool TelaAoVivoCheia::handlePlayerKey(guint keyval, unsigned modifiers) {
   auto* topo = dynamic_cast<Gtk::Window*>(get_toplevel());
   auto* focado = topo ? topo->get_focus() : nullptr;
   const bool emCampo = focado && dynamic_cast<Gtk::Entry*>(focado) && focado->is_ancestor(*painel_);
-  if (estado_->tratarTecla(ev->keyval, modificadoresAoVivo(ev->state), emCampo)) return true;
-  // Not the view's: the window's map (zoom, full screen) gets it, and nothing of the shell.
-  return Gtk::Overlay::on_key_press_event(ev);
+  return estado_->tratarTecla(keyval, modifiers, emCampo);
 }
 
-bool TelaAoVivoCheia::on_key_release_event(GdkEventKey* ev) {
-  estado_->soltarTecla(ev->keyval);
-  return Gtk::Overlay::on_key_release_event(ev);
-}
-
-bool TelaAoVivoCheia::on_focus_out_event(GdkEventFocus* ev) {
-  estado_->soltarTodasAsTeclas();
-  return Gtk::Overlay::on_focus_out_event(ev);
-}
+void TelaAoVivoCheia::releasePlayerKey(guint keyval) { estado_->soltarTecla(keyval); }
+void TelaAoVivoCheia::releaseAllPlayerKeys() { estado_->soltarTodasAsTeclas(); }
 
 bool TelaAoVivoCheia::rolar(GdkEventScroll* ev) {
   double dy = 0;

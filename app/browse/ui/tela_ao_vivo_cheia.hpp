@@ -21,6 +21,7 @@
 #include "app/browse/estado_da_tela_ao_vivo_cheia.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/task.hpp"
+#include "app/playback/ui/player_key_overlay.hpp"
 #include "app/playback/ui/player_video_view.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
@@ -62,7 +63,14 @@ struct OpcoesDaTelaAoVivoCheia {
 class PainelDeCanais;
 class SobreposicaoAoVivo;
 
-class TelaAoVivoCheia : public Gtk::Overlay {
+namespace test {
+struct TelaAoVivoCheiaTestAccess;
+}
+
+class TelaAoVivoCheia : public playback::PlayerKeyOverlay {
+  // The tests reach the layers through it.
+  friend struct test::TelaAoVivoCheiaTestAccess;
+
  public:
   TelaAoVivoCheia(std::vector<catalogue::ContentItem> canais, int indiceInicial, OpcoesDaTelaAoVivoCheia opcoes = {});
   ~TelaAoVivoCheia() override;
@@ -73,31 +81,21 @@ class TelaAoVivoCheia : public Gtk::Overlay {
   // Draws the state again.
   void atualizar();
 
-  // For tests and screenshots.
-  playback::PlayerVideoView& video() { return *video_; }
-  Gtk::Widget& painel();
-  Gtk::Widget& sobreposicao();
-  playback::PlayerTopBar& barraSuperior() { return *barraSuperior_; }
-  playback::PlayerAutoHide& ocultarTopo() { return *ocultarTopo_; }
-  playback::PlayerAutoHide& ocultarBase() { return *ocultarBase_; }
-  playback::PlayerMessageToast& mensagem() { return *mensagem_; }
-  Gtk::Widget& caixaDoNumero() { return caixaDoNumero_; }
-  const Gtk::Label& numeroDaCaixa() const { return digitos_; }
-  playback::PlayerIconButton& botaoRestaurar() { return *restaurar_; }
-  Gtk::EventBox& camadaDeCliques() { return cliques_; }
-  // 0 closed … 1 open, as drawn now.
-  double aberturaDoPainel() const { return abertura_; }
-
  protected:
-  bool on_key_press_event(GdkEventKey* ev) override;
-  bool on_key_release_event(GdkEventKey* ev) override;
-  bool on_focus_out_event(GdkEventFocus* ev) override;
+  bool handlePlayerKey(guint keyval, unsigned modifiers) override;
+  void releasePlayerKey(guint keyval) override;
+  void releaseAllPlayerKeys() override;
   bool on_scroll_event(GdkEventScroll* ev) override;
   void on_map() override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  // The layers bottom to top; montarCamadas lays the picture and calls the rest in order.
   void montarCamadas();
+  void montarCliques();
+  void montarBarras();
+  void montarAvisos();
+  void montarPainel();
   void camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool passa = false);
   bool posicionar(Gtk::Widget* filho, Gdk::Rectangle& onde);
   void animarPainel(bool aberto);

@@ -25,6 +25,7 @@
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -39,14 +40,22 @@ struct TextosDaBusca {
 };
 
 TextosDaBusca textosDaBusca() {
-  if (auto t = l10n::currentLocalizations())
-    return {t->searchEverythingHint(), t->moviesShortTitle(), t->seriesShortTitle(), t->channelsTitle(),
-            t->viewAllAction(),        t->searchRecentSection(), t->removeMenuItem(), t->noResultsFound(),
-            t->searchMinLettersHint(), t->tvSearchHintNavigate(), t->viewDetails(),   t->playAction(),
-            t->closeAction(),          t->channelLabel()};
-  return {"Pesquisar filmes, séries e canais", "Filmes", "Séries", "Canais", "Ver tudo", "Recentes", "Remover",
-          "Nenhum resultado encontrado", "Digite pelo menos 2 letras para buscar", "Navegar", "Ver detalhes",
-          "Reproduzir", "Fechar", "Canal"};
+  using M = l10n::GeneratedMessages;
+  const auto t = l10n::currentLocalizations();
+  return {l10n::localizedOr(t, &M::searchEverythingHint, "Pesquisar filmes, séries e canais"),
+          l10n::localizedOr(t, &M::moviesShortTitle, "Filmes"),
+          l10n::localizedOr(t, &M::seriesShortTitle, "Séries"),
+          l10n::localizedOr(t, &M::channelsTitle, "Canais"),
+          l10n::localizedOr(t, &M::viewAllAction, "Ver tudo"),
+          l10n::localizedOr(t, &M::searchRecentSection, "Recentes"),
+          l10n::localizedOr(t, &M::removeMenuItem, "Remover"),
+          l10n::localizedOr(t, &M::noResultsFound, "Nenhum resultado encontrado"),
+          l10n::localizedOr(t, &M::searchMinLettersHint, "Digite pelo menos 2 letras para buscar"),
+          l10n::localizedOr(t, &M::tvSearchHintNavigate, "Navegar"),
+          l10n::localizedOr(t, &M::viewDetails, "Ver detalhes"),
+          l10n::localizedOr(t, &M::playAction, "Reproduzir"),
+          l10n::localizedOr(t, &M::closeAction, "Fechar"),
+          l10n::localizedOr(t, &M::channelLabel, "Canal")};
 }
 
 std::string legendaDoTipo(const TextosDaBusca& t, TipoDeItem k) {

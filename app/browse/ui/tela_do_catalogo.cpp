@@ -26,6 +26,7 @@
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 
@@ -43,15 +44,18 @@ struct TextosDoCatalogo {
 };
 
 TextosDoCatalogo textosDoCatalogo() {
-  if (auto t = l10n::currentLocalizations())
-    return {t->allFilter(),      t->favoritesTitle(), t->searchCategoriesHint(), t->filterThisList(),
-            t->sortByLabel(),    t->noFavoritesYet(), t->noResultsFound(),       t->allCategoriesMenuEntry(),
-            t->categoriesTitle(), t->backAction()};
-  return {"Todos",         "Favoritos",
-          "Buscar categorias", "Filtrar esta lista",
-          "Ordenar por",   "Nenhum favorito ainda",
-          "Nenhum resultado encontrado", "Todas as categorias…",
-          "Categorias",    "Voltar"};
+  using M = l10n::GeneratedMessages;
+  const auto t = l10n::currentLocalizations();
+  return {l10n::localizedOr(t, &M::allFilter, "Todos"),
+          l10n::localizedOr(t, &M::favoritesTitle, "Favoritos"),
+          l10n::localizedOr(t, &M::searchCategoriesHint, "Buscar categorias"),
+          l10n::localizedOr(t, &M::filterThisList, "Filtrar esta lista"),
+          l10n::localizedOr(t, &M::sortByLabel, "Ordenar por"),
+          l10n::localizedOr(t, &M::noFavoritesYet, "Nenhum favorito ainda"),
+          l10n::localizedOr(t, &M::noResultsFound, "Nenhum resultado encontrado"),
+          l10n::localizedOr(t, &M::allCategoriesMenuEntry, "Todas as categorias…"),
+          l10n::localizedOr(t, &M::categoriesTitle, "Categorias"),
+          l10n::localizedOr(t, &M::backAction, "Voltar")};
 }
 
 std::string caption(std::string_view titulo) { return specialCategoryCaption(l10n::currentLocalizations().get(), titulo); }
@@ -174,10 +178,24 @@ CatalogScreen::CatalogScreen(TipoDeItem kind, FontesDoCatalogo fontes)
   if (!fontes_.pedirPin) fontes_.pedirPin = [](Gtk::Widget* w) { return settings::askParentalPin(w); };
   const TextosDoCatalogo t = textosDoCatalogo();
 
-  // Sidebar.
+  criarLateral(t.buscarCategorias);
+  criarCabecalho(t.todos, t.filtrar);
+  criarGrade();
+  ouvirFontes();
+
+  atualizarParental();
+  montarLateral();
+  atualizarCabecalho();
+  aplicarLargura();
+  atualizarItens();
+  show_all();
+}
+
+// The category sidebar: its search field and the virtual list of its rows.
+void CatalogScreen::criarLateral(const std::string& dicaDaBusca) {
   lateral_.get_style_context()->add_class("nv-catalogo-lateral");
   textoDaLateral_ = Gtk::EntryBuffer::create();
-  buscaDaLateral_ = campoQueFiltra(textoDaLateral_, t.buscarCategorias, "search", [this](const std::string&) { montarLateral(); });
+  buscaDaLateral_ = campoQueFiltra(textoDaLateral_, dicaDaBusca, "search", [this](const std::string&) { montarLateral(); });
   buscaDaLateral_->set_margin_start(core::scaledPx(12));
   buscaDaLateral_->set_margin_end(core::scaledPx(12));
   buscaDaLateral_->set_margin_top(core::scaledPx(20));
@@ -225,8 +243,10 @@ CatalogScreen::CatalogScreen(TipoDeItem kind, FontesDoCatalogo fontes)
   lateral_.pack_start(*listaDaLateral_, Gtk::PACK_EXPAND_WIDGET);
   lateral_.set_no_show_all(true);
   pack_start(lateral_, Gtk::PACK_SHRINK);
+}
 
-  // Header.
+// The title line with the category button, the filter and the sort button, and the trending row.
+void CatalogScreen::criarCabecalho(const std::string& rotuloDeTodos, const std::string& dicaDoFiltro) {
   titulo_.get_style_context()->add_class("nv-titulo-da-pagina");
   titulo_.set_xalign(0);
   titulo_.set_ellipsize(Pango::ELLIPSIZE_END);
@@ -234,14 +254,14 @@ CatalogScreen::CatalogScreen(TipoDeItem kind, FontesDoCatalogo fontes)
   contagem_.get_style_context()->add_class("nv-contagem-da-pagina");
   contagem_.set_valign(Gtk::ALIGN_CENTER);
   ui_kit::OpcoesDoBotao cat;
-  cat.rotulo = t.todos;
+  cat.rotulo = rotuloDeTodos;
   cat.icone = "category";
   cat.variante = ui_kit::VarianteDoBotao::secundario;
   cat.onPressed = [this] { abrirMenuDeCategorias(); };
   botaoDeCategoria_ = Gtk::manage(new ui_kit::BotaoDesktop(cat));
   botaoDeCategoria_->set_halign(Gtk::ALIGN_START);
   textoDoFiltro_ = Gtk::EntryBuffer::create();
-  filtro_ = campoQueFiltra(textoDoFiltro_, t.filtrar, "filter_list", [this](const std::string&) { atualizarItens(); });
+  filtro_ = campoQueFiltra(textoDoFiltro_, dicaDoFiltro, "filter_list", [this](const std::string&) { atualizarItens(); });
   filtro_->set_size_request(core::scaledPx(240), -1);
   filtro_->set_valign(Gtk::ALIGN_CENTER);
   botaoDeOrdem_ = botaoDeOrdem([this] { abrirMenuDeOrdem(); });
@@ -265,7 +285,9 @@ CatalogScreen::CatalogScreen(TipoDeItem kind, FontesDoCatalogo fontes)
   vazio_.set_size_request(-1, core::scaledPx(320));
   vazio_.set_no_show_all(true);
   topo_.pack_start(vazio_, Gtk::PACK_SHRINK);
+}
 
+void CatalogScreen::criarGrade() {
   PosterGrid::Opcoes g;
   g.margemHorizontal = 32;
   grade_ = Gtk::manage(new PosterGrid(g));
@@ -275,7 +297,10 @@ CatalogScreen::CatalogScreen(TipoDeItem kind, FontesDoCatalogo fontes)
   grade_->definirFim(fim);
   grade_->set_hexpand(true);
   pack_start(*grade_, Gtk::PACK_EXPAND_WIDGET);
+}
 
+// Follows the index, favourites, parental control, filter requests and preferences.
+void CatalogScreen::ouvirFontes() {
   if (fontes_.indice) ui_kit::ouvirEnquantoViver(*this, *fontes_.indice, [this] { aoMudarOIndice(); });
   if (fontes_.provedor) {
     ui_kit::ouvirEnquantoViver(*this, *fontes_.provedor, [this] {
@@ -292,13 +317,6 @@ CatalogScreen::CatalogScreen(TipoDeItem kind, FontesDoCatalogo fontes)
   });
   if (fontes_.navegacao) ui_kit::ouvirEnquantoViver(*this, fontes_.navegacao->focoPendente, [this] { applyFilterRequest(); });
   if (fontes_.preferencias) ui_kit::ouvirEnquantoViver(*this, *fontes_.preferencias, [this] { grade_->recarregar(); });
-
-  atualizarParental();
-  montarLateral();
-  atualizarCabecalho();
-  aplicarLargura();
-  atualizarItens();
-  show_all();
 }
 
 CatalogScreen::~CatalogScreen() {

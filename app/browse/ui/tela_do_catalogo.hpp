@@ -112,6 +112,11 @@ class CatalogScreen : public Gtk::Box {
   const std::vector<catalogue::CategorySection>& secoes() const;
   const catalogue::CategorySection* secaoPorChave(std::string_view chave) const;
   std::size_t favoritos() const;
+  // The screen's regions, built once by the constructor.
+  void criarLateral(const std::string& dicaDaBusca);
+  void criarCabecalho(const std::string& rotuloDeTodos, const std::string& dicaDoFiltro);
+  void criarGrade();
+  void ouvirFontes();
   void atualizarParental();
   void aoMudarOIndice();
   void montarLateral();

@@ -12,15 +12,6 @@
 
 namespace narvo::shell {
 
-unsigned modificadoresDoEvento(guint estado) {
-  unsigned m = kSemModificador;
-  if (estado & GDK_CONTROL_MASK) m |= kCtrl;
-  if (estado & GDK_SHIFT_MASK) m |= kShift;
-  if (estado & GDK_MOD1_MASK) m |= kAlt;
-  if (estado & (GDK_META_MASK | GDK_SUPER_MASK)) m |= kMeta;
-  return m;
-}
-
 ExecutorDeIntencao executorDaCasca(NavegacaoDesktop& navegacao, AcoesDesktop* acoes, PreferenciasDesktop* preferencias) {
   return [&navegacao, acoes, preferencias](const IntencaoGlobal& intencao) {
     struct Visitante {

@@ -10,15 +10,13 @@
 
 #include "app/core/async/task.hpp"
 #include "app/shell/mapa_de_atalhos_globais.hpp"
+#include "app/shell/ui/modificadores_do_evento.hpp"
 
 namespace narvo::shell {
 
 class AcoesDesktop;
 class NavegacaoDesktop;
 class PreferenciasDesktop;
-
-// The ModificadorDeTecla bits of a GDK modifier state (Num Lock, Caps Lock and the rest dropped).
-unsigned modificadoresDoEvento(guint estado);
 
 // Runs an intent; false when its action is disabled and the key should rise further.
 using ExecutorDeIntencao = std::function<bool(const IntencaoGlobal&)>;

@@ -19,6 +19,7 @@
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::shell {
 
@@ -134,15 +135,16 @@ TelaDeCarregamento::TelaDeCarregamento(DependenciasDoCarregamento deps, catalogu
   esgotada_.set_spacing(core::scaledPx(12));
   esgotada_.set_no_show_all(true);
   avisoEsgotado_.set_name("carregamento_aviso_esgotado");
-  avisoEsgotado_.set_text(t ? t->loadingTookTooLong()
-                            : "O carregamento está demorando demais. Verifique sua conexão e tente de novo.");
+  avisoEsgotado_.set_text(l10n::localizedOr(
+      t, &l10n::GeneratedMessages::loadingTookTooLong,
+      "O carregamento está demorando demais. Verifique sua conexão e tente de novo."));
   avisoEsgotado_.set_line_wrap(true);
   avisoEsgotado_.set_max_width_chars(1);
   avisoEsgotado_.set_xalign(0);
   ui_kit::estiloDoTexto(avisoEsgotado_, ui_kit::Cor{255, 180, 174, 1.0}, 13.5);
   esgotada_.pack_start(avisoEsgotado_, Gtk::PACK_SHRINK);
   ui_kit::OpcoesDoBotao r;
-  r.rotulo = t ? t->retryAction() : "Tentar novamente";
+  r.rotulo = l10n::localizedOr(t, &l10n::GeneratedMessages::retryAction, "Tentar novamente");
   r.icone = "refresh";
   r.expandido = true;
   r.onPressed = [this] { estado_.tentarDeNovo(); };
@@ -154,7 +156,7 @@ TelaDeCarregamento::TelaDeCarregamento(DependenciasDoCarregamento deps, catalogu
   add(*moldura);
 
   ui_kit::OpcoesDoBotao o;
-  o.rotulo = t ? t->closeAction() : "Fechar";
+  o.rotulo = l10n::localizedOr(t, &l10n::GeneratedMessages::closeAction, "Fechar");
   o.icone = "close";
   o.variante = ui_kit::VarianteDoBotao::fantasma;
   o.onPressed = [this] { estado_.pular(); };
@@ -198,7 +200,7 @@ void TelaDeCarregamento::mostrar() {
   std::string texto = p.text;
   if (texto.empty()) {
     auto t = l10n::currentLocalizations();
-    texto = t ? t->loadingStatus() : "Carregando...";
+    texto = l10n::localizedOr(t, &l10n::GeneratedMessages::loadingStatus, "Carregando...");
   }
   texto_.set_text(texto);
   porcentagem_.set_text(std::to_string(p.percent()) + "%");

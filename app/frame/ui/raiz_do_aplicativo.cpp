@@ -19,6 +19,7 @@
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "engine/startup_trace.hpp"
 #include "engine/view.hpp"
 
@@ -69,7 +70,7 @@ void RaizDoAplicativo::mostrarErro(const std::string& texto) {
     } catch (...) {
     }
   }
-  const std::string titulo = textos ? textos->appStartFailedTitle() : kTituloSemCatalogo;
+  const std::string titulo = l10n::localizedOr(textos, &l10n::GeneratedMessages::appStartFailedTitle, kTituloSemCatalogo);
   auto* tela = Gtk::manage(new TelaDeErroDeInicio(titulo, texto, static_cast<int>(core::scaled(kLarguraMaximaDoErro))));
   add(*tela, "erro");
   tela->show();

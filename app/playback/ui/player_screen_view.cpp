@@ -139,13 +139,24 @@ void PlayerScreenView::camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool p
 }
 
 void PlayerScreenView::montarCamadas() {
-  auto t = textos();
-  auto& tela = *screen_;
-  const auto& tx = tela.texts();
   // 1. The picture on black.
   add(*plataforma_);
   plataforma_->show();
   // 2. Clicks, the wheel and pointer movement over the whole video.
+  montarCliques();
+  // 3. Buffering.
+  indicador_ = std::make_unique<ui_kit::IndicadorDeBuffer>();
+  camada(*indicador_, Gtk::ALIGN_CENTER, Gtk::ALIGN_CENTER, true);
+  montarBarras();
+  montarSobreposicoes();
+  for (Gtk::Container* c : {static_cast<Gtk::Container*>(&topo_), static_cast<Gtk::Container*>(&base_),
+                            static_cast<Gtk::Container*>(&cartao_), static_cast<Gtk::Container*>(&fim_),
+                            static_cast<Gtk::Container*>(&erro_), static_cast<Gtk::Container*>(&expandir_),
+                            static_cast<Gtk::Container*>(&painel_)})
+    for (auto* filho : c->get_children()) filho->show();
+}
+
+void PlayerScreenView::montarCliques() {
   cliques_.set_visible_window(false);
   cliques_.set_name("player_cliques");
   cliques_.add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
@@ -184,9 +195,12 @@ void PlayerScreenView::montarCamadas() {
   camada(cliques_, Gtk::ALIGN_FILL, Gtk::ALIGN_FILL);
   cliques_.set_no_show_all(false);
   cliques_.show();
-  // 3. Buffering.
-  indicador_ = std::make_unique<ui_kit::IndicadorDeBuffer>();
-  camada(*indicador_, Gtk::ALIGN_CENTER, Gtk::ALIGN_CENTER, true);
+}
+
+// 4. The top bar (back, the title and the episode line) and 5. the bottom bar.
+void PlayerScreenView::montarBarras() {
+  auto& tela = *screen_;
+  const auto& tx = tela.texts();
   // 4. Top bar: back, the title and the episode line.
   auto sobreBarra = [this](bool sobre) {
     screen_->setPointerOverBar(sobre);
@@ -222,6 +236,14 @@ void PlayerScreenView::montarCamadas() {
   base_.pack_start(*ocultarBase_, true, true);
   ocultarBase_->show();
   camada(base_, Gtk::ALIGN_FILL, Gtk::ALIGN_END);
+}
+
+// 6 to 11: the message, the info panel, the next-episode card, the end and error overlays
+// and the mini-player's expand button.
+void PlayerScreenView::montarSobreposicoes() {
+  auto t = textos();
+  auto& tela = *screen_;
+  const auto& tx = tela.texts();
   // 6. The on-screen message, a little above the centre; it never takes the pointer.
   mensagemNaTela_ = std::make_unique<PlayerMessageToast>();
   mensagem_.pack_start(*mensagemNaTela_, Gtk::PACK_SHRINK);
@@ -264,11 +286,6 @@ void PlayerScreenView::montarCamadas() {
   expandir_.set_margin_top(core::scaledPx(8));
   expandir_.set_margin_end(core::scaledPx(8));
   camada(expandir_, Gtk::ALIGN_END, Gtk::ALIGN_START);
-  for (Gtk::Container* c : {static_cast<Gtk::Container*>(&topo_), static_cast<Gtk::Container*>(&base_),
-                            static_cast<Gtk::Container*>(&cartao_), static_cast<Gtk::Container*>(&fim_),
-                            static_cast<Gtk::Container*>(&erro_), static_cast<Gtk::Container*>(&expandir_),
-                            static_cast<Gtk::Container*>(&painel_)})
-    for (auto* filho : c->get_children()) filho->show();
 }
 
 void PlayerScreenView::atualizarCartao() {
@@ -316,38 +333,10 @@ void PlayerScreenView::atualizar() {
   }
 }
 
-namespace {
-
-unsigned modificadoresDoEvento(guint estado) {
-  unsigned m = shell::kSemModificador;
-  if (estado & GDK_CONTROL_MASK) m |= shell::kCtrl;
-  if (estado & GDK_SHIFT_MASK) m |= shell::kShift;
-  if (estado & GDK_MOD1_MASK) m |= shell::kAlt;
-  if (estado & (GDK_META_MASK | GDK_SUPER_MASK)) m |= shell::kMeta;
-  return m;
-}
-
-}  // namespace
-
-bool PlayerScreenView::on_key_press_event(GdkEventKey* ev) {
-  // A focused button of the bars had Enter and Space first; what it left comes here. While a
-  // menu over the player has not taken the focus yet, its keys are not the player's (an Escape
-  // meant for the menu would close the player).
-  if (auto* nav = ui_kit::NavegadorDesktop::de(this); nav && nav->quantidadeDeModais() > 0) return false;
-  if (screen_->handleKey(ev->keyval, modificadoresDoEvento(ev->state))) return true;
-  // Not the player's: the window's map (full screen, zoom) gets it, and nothing of the shell.
-  return Gtk::Overlay::on_key_press_event(ev);
-}
-
-bool PlayerScreenView::on_key_release_event(GdkEventKey* ev) {
-  screen_->releaseKey(ev->keyval);
-  return Gtk::Overlay::on_key_release_event(ev);
-}
-
-bool PlayerScreenView::on_focus_out_event(GdkEventFocus* ev) {
-  screen_->releaseAllKeys();
-  return Gtk::Overlay::on_focus_out_event(ev);
-}
+// A focused button of the bars had Enter and Space first; what it left comes here.
+bool PlayerScreenView::handlePlayerKey(guint keyval, unsigned modifiers) { return screen_->handleKey(keyval, modifiers); }
+void PlayerScreenView::releasePlayerKey(guint keyval) { screen_->releaseKey(keyval); }
+void PlayerScreenView::releaseAllPlayerKeys() { screen_->releaseAllKeys(); }
 
 void PlayerScreenView::on_map() {
   Gtk::Overlay::on_map();

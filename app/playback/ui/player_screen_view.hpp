@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/playback/player_screen.hpp"
+#include "app/playback/ui/player_key_overlay.hpp"
 #include "app/playback/ui/player_panels.hpp"
 #include "app/playback/ui/player_platform_view.hpp"
 
@@ -42,7 +43,7 @@ struct PlayerScreenViewOptions {
 // service sets from the window's events. Tests may replace it.
 ObservarCicloDeVida& fonteDoCicloDeVida();
 
-class PlayerScreenView : public Gtk::Overlay {
+class PlayerScreenView : public PlayerKeyOverlay {
  public:
   explicit PlayerScreenView(PlaybackRequest request, PlayerScreenViewOptions opcoes = {});
   ~PlayerScreenView() override;
@@ -66,14 +67,18 @@ class PlayerScreenView : public Gtk::Overlay {
   void atualizar();
 
  protected:
-  bool on_key_press_event(GdkEventKey* ev) override;
-  bool on_key_release_event(GdkEventKey* ev) override;
-  bool on_focus_out_event(GdkEventFocus* ev) override;
+  bool handlePlayerKey(guint keyval, unsigned modifiers) override;
+  void releasePlayerKey(guint keyval) override;
+  void releaseAllPlayerKeys() override;
   void on_map() override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  // The layers bottom to top; montarCamadas calls the rest in order.
   void montarCamadas();
+  void montarCliques();
+  void montarBarras();
+  void montarSobreposicoes();
   void camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool passa = false);
   void atualizarCartao();
 

@@ -6,6 +6,7 @@
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::settings {
 
@@ -17,11 +18,11 @@ struct TextosDoPedido {
 
 // The current message set's texts, else the built-in Portuguese ones.
 TextosDoPedido textosDoPedido() {
-  if (auto t = l10n::currentLocalizations())
-    return {t->unlockContentTitle(), t->enterPinToContinue(), t->parentalPinUnreadable()};
-  return {"Desbloquear Conteúdo", "Digite seu PIN para continuar",
-          "O PIN parental não pôde ser lido do armazenamento seguro, então o conteúdo bloqueado segue bloqueado. "
-          "Reinicie o app ou redefina o controle parental."};
+  using M = l10n::GeneratedMessages;
+  const auto t = l10n::currentLocalizations();
+  return {l10n::localizedOr(t, &M::unlockContentTitle, "Desbloquear Conteúdo"),
+          l10n::localizedOr(t, &M::enterPinToContinue, "Digite seu PIN para continuar"),
+          l10n::localizedOr(t, &M::parentalPinUnreadable, "O PIN parental não pôde ser lido do armazenamento seguro, então o conteúdo bloqueado segue bloqueado. Reinicie o app ou redefina o controle parental.")};
 }
 
 core::Task<bool> verificarCom(std::shared_ptr<ParentalControlProvider> controle, std::string pin) {

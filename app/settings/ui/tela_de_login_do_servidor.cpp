@@ -14,6 +14,7 @@
 #include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::settings {
 
@@ -27,30 +28,38 @@ namespace {
 
 constexpr double kLarguraDoPainelDeAjuda = 1040;
 
-struct TextosDoLogin {
+}  // namespace
+
+struct ServerLoginScreen::Textos {
   std::string titulo, subtitulo, nota, perfil, usuario, senha, servidor, dicaDoServidor, colar, adicionar, voltar,
       pular, continuar, tituloDaAjuda, passo1, passo2, passo3, nota1, nota2;
 };
 
-TextosDoLogin textosDoLogin() {
-  if (auto t = l10n::currentLocalizations())
-    return {t->serverLoginTitle(),        t->serverLoginSubtitle(),       t->playlistLinkHint(),
-            t->profileNameOptionalLabel(), t->usernameLabel(),            t->passwordLabel(),
-            t->serverLoginServerLabel(),  t->serverUrlHint(),             t->pasteAction(),
-            t->addList(),                 t->serverFormBack(),            t->serverLoginSkipAction(),
-            t->continueAction(),          t->serverLoginHelpTitle(),      t->serverLoginCredentialsHint(),
-            t->serverLoginServerFormatHint(), t->playlistLinkHint(),      t->serverLoginProfileNameHint(),
-            t->serverLoginDisclaimer()};
-  return {"Adicione sua lista", "Informe os dados que seu provedor de IPTV enviou, ou o link de uma playlist.",
-          "Tem só o link de uma playlist? Deixe usuário e senha em branco e cole o link no campo do servidor.",
-          "Nome do Perfil (opcional)", "Usuário", "Senha", "Servidor ou link da playlist", "http://exemplo.com:8080",
-          "Colar", "Adicionar uma lista", "Voltar", "Pular", "Continuar", "Onde encontrar esses dados",
-          "Seu provedor de IPTV envia servidor, usuário e senha, geralmente por e-mail ou mensagem.",
-          "O servidor costuma ter o formato http://endereco:porta.",
-          "Tem só o link de uma playlist? Deixe usuário e senha em branco e cole o link no campo do servidor.",
-          "O nome do perfil é opcional e serve só para você reconhecer a conta depois.",
-          "O Narvo Player é um reprodutor de mídia e não fornece conteúdo."};
+ServerLoginScreen::Textos ServerLoginScreen::textos() {
+  using M = l10n::GeneratedMessages;
+  const auto t = l10n::currentLocalizations();
+  return {l10n::localizedOr(t, &M::serverLoginTitle, "Adicione sua lista"),
+          l10n::localizedOr(t, &M::serverLoginSubtitle, "Informe os dados que seu provedor de IPTV enviou, ou o link de uma playlist."),
+          l10n::localizedOr(t, &M::playlistLinkHint, "Tem só o link de uma playlist? Deixe usuário e senha em branco e cole o link no campo do servidor."),
+          l10n::localizedOr(t, &M::profileNameOptionalLabel, "Nome do Perfil (opcional)"),
+          l10n::localizedOr(t, &M::usernameLabel, "Usuário"),
+          l10n::localizedOr(t, &M::passwordLabel, "Senha"),
+          l10n::localizedOr(t, &M::serverLoginServerLabel, "Servidor ou link da playlist"),
+          l10n::localizedOr(t, &M::serverUrlHint, "http://exemplo.com:8080"),
+          l10n::localizedOr(t, &M::pasteAction, "Colar"),
+          l10n::localizedOr(t, &M::addList, "Adicionar uma lista"),
+          l10n::localizedOr(t, &M::serverFormBack, "Voltar"),
+          l10n::localizedOr(t, &M::serverLoginSkipAction, "Pular"),
+          l10n::localizedOr(t, &M::continueAction, "Continuar"),
+          l10n::localizedOr(t, &M::serverLoginHelpTitle, "Onde encontrar esses dados"),
+          l10n::localizedOr(t, &M::serverLoginCredentialsHint, "Seu provedor de IPTV envia servidor, usuário e senha, geralmente por e-mail ou mensagem."),
+          l10n::localizedOr(t, &M::serverLoginServerFormatHint, "O servidor costuma ter o formato http://endereco:porta."),
+          l10n::localizedOr(t, &M::playlistLinkHint, "Tem só o link de uma playlist? Deixe usuário e senha em branco e cole o link no campo do servidor."),
+          l10n::localizedOr(t, &M::serverLoginProfileNameHint, "O nome do perfil é opcional e serve só para você reconhecer a conta depois."),
+          l10n::localizedOr(t, &M::serverLoginDisclaimer, "O Narvo Player é um reprodutor de mídia e não fornece conteúdo.")};
 }
+
+namespace {
 
 // Wrapped to its column's width, never widening it.
 Gtk::Label* texto(const std::string& t, ui_kit::Cor cor, double tamanho, int peso = 0) {
@@ -82,7 +91,7 @@ ServerLoginScreen::ServerLoginScreen(OpcoesDaTelaDeLogin opcoes)
       senha_(Gtk::EntryBuffer::create()),
       servidor_(Gtk::EntryBuffer::create()) {
   set_name("tela-de-login-do-servidor");
-  const TextosDoLogin t = textosDoLogin();
+  const Textos t = textos();
   ui_kit::estiloProprio(*this, "background-color: " + ui_kit::paleta::fundoDaTela.css() + ";");
 
   auto* rolagem = Gtk::manage(new Gtk::ScrolledWindow());
@@ -97,13 +106,19 @@ ServerLoginScreen::ServerLoginScreen(OpcoesDaTelaDeLogin opcoes)
   linha_->set_margin_bottom(core::scaledPx(40));
   rolagem->add(*linha_);
 
-  // ---- the form
+  linha_->pack_start(*montarFormulario(t), Gtk::PACK_SHRINK);
+  montarPainelDeAjuda(t);
+  montarBotaoDoCanto(t);
+  show_all();
+  atualizar();
+}
+
+Gtk::Box* ServerLoginScreen::montarFormulario(const Textos& t) {
   auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(14)));
   coluna->set_name("formulario");
   coluna->set_size_request(core::scaledPx(440), -1);
   coluna->set_hexpand(false);
   coluna->set_valign(Gtk::ALIGN_CENTER);
-  linha_->pack_start(*coluna, Gtk::PACK_SHRINK);
 
   auto* marca = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)));
   marca->pack_start(*Gtk::manage(new ui_kit::LogoCircular(40)), Gtk::PACK_SHRINK);
@@ -118,6 +133,32 @@ ServerLoginScreen::ServerLoginScreen(OpcoesDaTelaDeLogin opcoes)
   coluna->pack_start(*texto(t.subtitulo, ui_kit::paleta::textoSuave, 14.5), Gtk::PACK_SHRINK);
   coluna->pack_start(*texto(t.nota, ui_kit::paleta::textoApagado, 12.5), Gtk::PACK_SHRINK);
 
+  montarCaixaDeErro();
+  coluna->pack_start(*caixaDeErro_, Gtk::PACK_SHRINK);
+  montarCampos(*coluna, t);
+
+  avisoDeHttp_ = texto("", hex(0xFFCC66), 12.5);
+  avisoDeHttp_->set_name("aviso-de-http");
+  avisoDeHttp_->set_no_show_all(true);
+  coluna->pack_start(*avisoDeHttp_, Gtk::PACK_SHRINK);
+
+  caixaDeVencida_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(10)));
+  caixaDeVencida_->set_name("caixa-de-vencida");
+  caixaDeVencida_->set_no_show_all(true);
+  coluna->pack_start(*caixaDeVencida_, Gtk::PACK_SHRINK);
+
+  OpcoesDoBotao ob;
+  ob.rotulo = t.adicionar;
+  ob.icone = "add";
+  ob.expandido = true;
+  ob.onPressed = [this] { submit(); };
+  botao_ = Gtk::manage(new BotaoDesktop(ob));
+  botao_->set_name("botao-adicionar");
+  coluna->pack_start(*botao_, Gtk::PACK_SHRINK);
+  return coluna;
+}
+
+void ServerLoginScreen::montarCaixaDeErro() {
   caixaDeErro_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)));
   caixaDeErro_->set_name("caixa-de-erro");
   caixaDeErro_->set_no_show_all(true);
@@ -135,8 +176,9 @@ ServerLoginScreen::ServerLoginScreen(OpcoesDaTelaDeLogin opcoes)
   textoDeErro_->set_margin_end(core::scaledPx(10));
   textoDeErro_->show();
   caixaDeErro_->pack_start(*textoDeErro_, Gtk::PACK_EXPAND_WIDGET);
-  coluna->pack_start(*caixaDeErro_, Gtk::PACK_SHRINK);
+}
 
+void ServerLoginScreen::montarCampos(Gtk::Box& coluna, const Textos& t) {
   auto mudou = [this](const std::string&) {
     if (escrevendo_) return;
     lerCampos();
@@ -199,29 +241,11 @@ ServerLoginScreen::ServerLoginScreen(OpcoesDaTelaDeLogin opcoes)
   campoUsuario_->entrada().set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK);
   for (auto* c : {campoPerfil_, campoUsuario_, campoSenha_, campoServidor_}) {
     c->entrada().set_width_chars(1);  // the column's width decides, not the text's
-    coluna->pack_start(*c, Gtk::PACK_SHRINK);
+    coluna.pack_start(*c, Gtk::PACK_SHRINK);
   }
+}
 
-  avisoDeHttp_ = texto("", hex(0xFFCC66), 12.5);
-  avisoDeHttp_->set_name("aviso-de-http");
-  avisoDeHttp_->set_no_show_all(true);
-  coluna->pack_start(*avisoDeHttp_, Gtk::PACK_SHRINK);
-
-  caixaDeVencida_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(10)));
-  caixaDeVencida_->set_name("caixa-de-vencida");
-  caixaDeVencida_->set_no_show_all(true);
-  coluna->pack_start(*caixaDeVencida_, Gtk::PACK_SHRINK);
-
-  OpcoesDoBotao ob;
-  ob.rotulo = t.adicionar;
-  ob.icone = "add";
-  ob.expandido = true;
-  ob.onPressed = [this] { submit(); };
-  botao_ = Gtk::manage(new BotaoDesktop(ob));
-  botao_->set_name("botao-adicionar");
-  coluna->pack_start(*botao_, Gtk::PACK_SHRINK);
-
-  // ---- the help panel
+void ServerLoginScreen::montarPainelDeAjuda(const Textos& t) {
   auto* divisor = Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_VERTICAL));
   divisor->set_no_show_all(true);
   ui_kit::estiloProprio(*divisor, "background-color: rgba(255,255,255,0.08); min-width: 1px;");
@@ -244,8 +268,9 @@ ServerLoginScreen::ServerLoginScreen(OpcoesDaTelaDeLogin opcoes)
   for (auto* f : ajuda->get_children()) f->show_all();
   ajuda_ = ajuda;
   linha_->pack_start(*ajuda, Gtk::PACK_SHRINK);
+}
 
-  // ---- the corner button
+void ServerLoginScreen::montarBotaoDoCanto(const Textos& t) {
   OpcoesDoBotao oc2;
   oc2.variante = ui_kit::VarianteDoBotao::fantasma;
   oc2.compacto = true;
@@ -266,8 +291,6 @@ ServerLoginScreen::ServerLoginScreen(OpcoesDaTelaDeLogin opcoes)
     canto->property_margin() = core::scaledPx(20);
     add_overlay(*canto);
   }
-  show_all();
-  atualizar();
 }
 
 ServerLoginScreen::~ServerLoginScreen() { vida_.revoke(); }
@@ -360,7 +383,7 @@ core::Task<void> ServerLoginScreen::enviar(core::LifetimeToken viva) {
   if (!viva) co_return;
   if (desfecho == DesfechoDoEnvio::vencido) {
     // The source exists now: the expired text is the outcome, with a way on.
-    const TextosDoLogin t = textosDoLogin();
+    const Textos t = textos();
     ui_kit::descartarFilhos(*caixaDeVencida_);
     auto* aviso = texto(formulario_->textoDeErro.value_or(""), hex(0xFFCC66), 14);
     aviso->set_name("texto-de-vencida");

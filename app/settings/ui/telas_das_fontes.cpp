@@ -23,6 +23,7 @@
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::settings {
 
@@ -69,12 +70,10 @@ TextosDasFontes textos() {
 }
 
 std::string perguntaDeRemover(const std::string& nome) {
-  if (auto t = l10n::currentLocalizations()) return t->removeProfileWarning(nome);
-  return "Ao remover \"" + nome + "\", você perderá o acesso ao servidor, aos favoritos e ao histórico associados a esta conta.";
+  return l10n::localizedOr([&](const l10n::AppLocalizations& set) { return set.removeProfileWarning(nome); }, "Ao remover \"" + nome + "\", você perderá o acesso ao servidor, aos favoritos e ao histórico associados a esta conta.");
 }
 std::string avisoDeRemovido(const std::string& nome) {
-  if (auto t = l10n::currentLocalizations()) return t->profileRemovedNotice(nome);
-  return "Perfil \"" + nome + "\" removido";
+  return l10n::localizedOr([&](const l10n::AppLocalizations& set) { return set.profileRemovedNotice(nome); }, "Perfil \"" + nome + "\" removido");
 }
 
 bool vencida(const XtreamAccount& c) { return c.isExpired() || c.isPastExpiration(); }

@@ -63,6 +63,14 @@ class ServerLoginScreen : public Gtk::Overlay {
   void on_size_allocate(Gtk::Allocation& a) override;
 
  private:
+  struct Textos;
+  static Textos textos();
+  // The screen's regions, built once by the constructor in this order.
+  Gtk::Box* montarFormulario(const Textos& t);
+  void montarCaixaDeErro();
+  void montarCampos(Gtk::Box& coluna, const Textos& t);
+  void montarPainelDeAjuda(const Textos& t);
+  void montarBotaoDoCanto(const Textos& t);
   core::Task<void> enviar(core::LifetimeToken viva);
   void lerCampos();
   void escreverCampos();

@@ -8,9 +8,6 @@
 
 namespace narvo::ui_kit {
 
-namespace {
-}  // namespace
-
 CampoDeTextoDesktop::CampoDeTextoDesktop(OpcoesDoCampo o)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       o_(std::move(o)),
@@ -35,6 +32,16 @@ CampoDeTextoDesktop::CampoDeTextoDesktop(OpcoesDoCampo o)
     prefixo_->set_margin_end(core::scaledPx(10));
     caixa_.pack_start(*prefixo_, Gtk::PACK_SHRINK);
   }
+  montarEntrada();
+  montarBotoes();
+  montarArea();
+  montarErro();
+  ligarEntrada();
+  show_all();
+  definirErro(o_.textoDeErro);
+}
+
+void CampoDeTextoDesktop::montarEntrada() {
   entrada_.set_has_frame(false);
   entrada_.set_width_chars(1);  // the field is as wide as its owner makes it, not as the text
   entrada_.set_hexpand(true);
@@ -48,7 +55,10 @@ CampoDeTextoDesktop::CampoDeTextoDesktop(OpcoesDoCampo o)
   entrada_.set_activates_default(false);
   if (o_.comprimentoMaximo) entrada_.set_max_length(*o_.comprimentoMaximo);
   caixa_.pack_start(entrada_, true, true);
+}
 
+// The clear and reveal buttons and the owner's trailing widget, after the entry.
+void CampoDeTextoDesktop::montarBotoes() {
   OpcoesDoBotaoDeIcone l;
   l.icone = "close";
   l.tooltip = textosDoKit().limpar;
@@ -80,7 +90,10 @@ CampoDeTextoDesktop::CampoDeTextoDesktop(OpcoesDoCampo o)
     caixa_.pack_start(*revelar_, Gtk::PACK_SHRINK);
   }
   if (o_.componenteFinal) caixa_.pack_start(*o_.componenteFinal, Gtk::PACK_SHRINK);
+}
 
+// The hover area around the box, which draws the field's hover state.
+void CampoDeTextoDesktop::montarArea() {
   area_.set_visible_window(false);
   area_.set_above_child(false);
   area_.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
@@ -96,7 +109,9 @@ CampoDeTextoDesktop::CampoDeTextoDesktop(OpcoesDoCampo o)
     return false;
   });
   pack_start(area_, Gtk::PACK_SHRINK);
+}
 
+void CampoDeTextoDesktop::montarErro() {
   erro_.get_style_context()->add_class("nv-erro-do-campo");
   erro_.set_margin_top(core::scaledPx(6));
   erro_.set_margin_start(core::scaledPx(2));
@@ -112,7 +127,9 @@ CampoDeTextoDesktop::CampoDeTextoDesktop(OpcoesDoCampo o)
   ie->show();
   textoDoErro_.show();
   pack_start(erro_, Gtk::PACK_SHRINK);
+}
 
+void CampoDeTextoDesktop::ligarEntrada() {
   entrada_.signal_changed().connect([this] {
     atualizar();
     if (o_.onChanged) o_.onChanged(entrada_.get_text());
@@ -157,8 +174,6 @@ CampoDeTextoDesktop::CampoDeTextoDesktop(OpcoesDoCampo o)
   if (o_.autofocus) {
     entrada_.signal_map().connect([this] { entrada_.grab_focus(); });
   }
-  show_all();
-  definirErro(o_.textoDeErro);
 }
 
 void CampoDeTextoDesktop::definirErro(const std::string& texto) {

@@ -51,6 +51,12 @@ class CampoDeTextoDesktop : public Gtk::Box {
   bool linhaDeErroVisivel() const { return erro_.get_visible(); }
 
  private:
+  // The field's parts, built by the constructor in this order.
+  void montarEntrada();
+  void montarBotoes();
+  void montarArea();
+  void montarErro();
+  void ligarEntrada();
   void atualizar();
   OpcoesDoCampo o_;
   Gtk::EventBox area_;

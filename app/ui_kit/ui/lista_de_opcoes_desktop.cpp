@@ -23,6 +23,59 @@ void definirCursor(GdkWindow* janela, const char* nome) {
   gdk_window_set_cursor(janela, c);
   if (c) g_object_unref(c);
 }
+
+Gtk::Widget* divisorDoMenu() {
+  auto* d = Gtk::manage(new Gtk::Box());
+  d->get_style_context()->add_class("nv-divisor-do-menu");
+  d->set_margin_start(core::scaledPx(10));
+  d->set_margin_end(core::scaledPx(10));
+  d->set_margin_top(core::scaledPx(4));
+  d->set_margin_bottom(core::scaledPx(4));
+  d->set_size_request(-1, core::scaledPx(1));
+  return d;
+}
+
+Gtk::Widget* secaoDoMenu(const std::string& rotulo) {
+  auto* l = Gtk::manage(new Gtk::Label(rotulo));
+  l->get_style_context()->add_class("nv-secao-do-menu");
+  l->set_xalign(0);
+  l->set_margin_start(core::scaledPx(16));
+  l->set_margin_end(core::scaledPx(16));
+  l->set_margin_top(core::scaledPx(8));
+  l->set_margin_bottom(core::scaledPx(4));
+  l->set_size_request(-1, core::scaledPx(18));
+  return l;
+}
+
+// An entry's line: the mark or icon, the label and the shortcut hint.
+Gtk::Box* caixaDoItem(const ItemDeMenuDesktop& item) {
+  auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+  caixa->get_style_context()->add_class("nv-item-do-menu");
+  if (item.destrutivo) caixa->get_style_context()->add_class("destrutivo");
+  if (item.desabilitado) caixa->get_style_context()->add_class("desabilitado");
+  caixa->set_size_request(-1, core::scaledPx(34));
+  auto* lead = Gtk::manage(new Gtk::Box());
+  lead->set_size_request(core::scaledPx(22), -1);
+  if (item.marcado || !item.icone.empty()) {
+    auto* ic = criarIcone(item.marcado ? "check" : item.icone, 17);
+    if (item.marcado) ic->get_style_context()->add_class("marca");
+    lead->set_center_widget(*ic);
+  }
+  caixa->pack_start(*lead, Gtk::PACK_SHRINK);
+  auto* rotulo = Gtk::manage(new Gtk::Label(item.rotulo));
+  rotulo->get_style_context()->add_class("rotulo");
+  rotulo->set_xalign(0);
+  rotulo->set_ellipsize(Pango::ELLIPSIZE_END);
+  rotulo->set_margin_start(core::scaledPx(8));
+  caixa->pack_start(*rotulo, true, true);
+  if (!item.dicaDeAtalho.empty()) {
+    auto* dica = Gtk::manage(new Gtk::Label(item.dicaDeAtalho));
+    dica->get_style_context()->add_class("atalho");
+    dica->set_margin_start(core::scaledPx(12));
+    caixa->pack_end(*dica, Gtk::PACK_SHRINK);
+  }
+  return caixa;
+}
 }  // namespace
 
 ListaDeOpcoesDesktop::ListaDeOpcoesDesktop(Ponto ancora, std::vector<ItemDeMenuDesktop> itens, double larguraPedida,
@@ -54,62 +107,17 @@ ListaDeOpcoesDesktop::ListaDeOpcoesDesktop(Ponto ancora, std::vector<ItemDeMenuD
   coluna_.set_margin_bottom(core::scaledPx(6));
   for (int i = 0; i < int(itens_.size()); ++i) {
     const auto& it = itens_[i];
-    if (it.divisor) {
-      auto* d = Gtk::manage(new Gtk::Box());
-      d->get_style_context()->add_class("nv-divisor-do-menu");
-      d->set_margin_start(core::scaledPx(10));
-      d->set_margin_end(core::scaledPx(10));
-      d->set_margin_top(core::scaledPx(4));
-      d->set_margin_bottom(core::scaledPx(4));
-      d->set_size_request(-1, core::scaledPx(1));
-      coluna_.pack_start(*d, Gtk::PACK_SHRINK);
-      linhas_.push_back(nullptr);
-      continue;
-    }
-    if (it.rotuloDeSecao) {
-      auto* l = Gtk::manage(new Gtk::Label(it.rotulo));
-      l->get_style_context()->add_class("nv-secao-do-menu");
-      l->set_xalign(0);
-      l->set_margin_start(core::scaledPx(16));
-      l->set_margin_end(core::scaledPx(16));
-      l->set_margin_top(core::scaledPx(8));
-      l->set_margin_bottom(core::scaledPx(4));
-      l->set_size_request(-1, core::scaledPx(18));
-      coluna_.pack_start(*l, Gtk::PACK_SHRINK);
+    if (it.divisor || it.rotuloDeSecao) {
+      coluna_.pack_start(*(it.divisor ? divisorDoMenu() : secaoDoMenu(it.rotulo)), Gtk::PACK_SHRINK);
       linhas_.push_back(nullptr);
       continue;
     }
     auto* linha = Gtk::manage(new Gtk::EventBox());
     linha->set_visible_window(false);
     linha->add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
-    auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
-    caixa->get_style_context()->add_class("nv-item-do-menu");
-    if (it.destrutivo) caixa->get_style_context()->add_class("destrutivo");
-    if (it.desabilitado) caixa->get_style_context()->add_class("desabilitado");
-    caixa->set_size_request(-1, core::scaledPx(34));
     linha->set_margin_start(core::scaledPx(6));
     linha->set_margin_end(core::scaledPx(6));
-    auto* lead = Gtk::manage(new Gtk::Box());
-    lead->set_size_request(core::scaledPx(22), -1);
-    if (it.marcado || !it.icone.empty()) {
-      auto* ic = criarIcone(it.marcado ? "check" : it.icone, 17);
-      if (it.marcado) ic->get_style_context()->add_class("marca");
-      lead->set_center_widget(*ic);
-    }
-    caixa->pack_start(*lead, Gtk::PACK_SHRINK);
-    auto* rotulo = Gtk::manage(new Gtk::Label(it.rotulo));
-    rotulo->get_style_context()->add_class("rotulo");
-    rotulo->set_xalign(0);
-    rotulo->set_ellipsize(Pango::ELLIPSIZE_END);
-    rotulo->set_margin_start(core::scaledPx(8));
-    caixa->pack_start(*rotulo, true, true);
-    if (!it.dicaDeAtalho.empty()) {
-      auto* dica = Gtk::manage(new Gtk::Label(it.dicaDeAtalho));
-      dica->get_style_context()->add_class("atalho");
-      dica->set_margin_start(core::scaledPx(12));
-      caixa->pack_end(*dica, Gtk::PACK_SHRINK);
-    }
-    linha->add(*caixa);
+    linha->add(*caixaDoItem(it));
     linha->signal_enter_notify_event().connect(
         [this, i](GdkEventCrossing* ev) {
           definirCursor(ev->window, itens_[i].selecionavel() ? "pointer" : "default");

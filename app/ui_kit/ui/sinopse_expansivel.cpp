@@ -10,6 +10,7 @@
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/ui/pecas_de_formulario.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::ui_kit {
 
@@ -145,7 +146,7 @@ void SinopseExpansivel::alternar() {
 
 void SinopseExpansivel::atualizarRotulo() {
   auto t = l10n::currentLocalizations();
-  const std::string rotulo = expandida_ ? (t ? t->collapseAction() : "Recolher") : (t ? t->moreAction() : "Mais");
+  const std::string rotulo = expandida_ ? l10n::localizedOr(t, &l10n::GeneratedMessages::collapseAction, "Recolher") : l10n::localizedOr(t, &l10n::GeneratedMessages::moreAction, "Mais");
   rotuloDoAlternador_.set_text(rotulo);
   OpcoesDaArea opcoes;
   opcoes.onTap = [this] { alternar(); };

@@ -19,6 +19,7 @@
 #include "plugins/video_output/video_output_plugin.hpp"
 #include "plugins/window_manager/window_manager_plugin.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/browse/tela_ao_vivo_cheia_test_access.hpp"
 #include "tests/support/test_media.hpp"
 
 namespace narvo::browse {
@@ -28,6 +29,7 @@ using namespace std::chrono_literals;
 using catalogue::ContentItem;
 using narvo::test::runMainLoopFor;
 using narvo::test::runMainLoopUntil;
+using Acesso = test::TelaAoVivoCheiaTestAccess;
 
 class TelaAoVivoCheiaTest : public core::test::AsyncTest {
  protected:
@@ -154,9 +156,9 @@ TEST_F(TelaAoVivoCheiaTest, ANormalWindowGoesFullScreenPlaysAndComesBackWithTheC
   ASSERT_TRUE(runMainLoopUntil([&] { return tela.estado().nivelDoPlayer() == kNivelPronto; }, 30s)) << "the picture";
   // Untouched, the controls and the pointer hide after 3 s.
   ASSERT_TRUE(runMainLoopUntil([&] { return !tela.estado().controlesMostrados(); }, 6s));
-  EXPECT_FALSE(tela.ocultarTopo().shown());
+  EXPECT_FALSE(Acesso::ocultarTopo(tela).shown());
   // The wheel over the video sets the volume with its message and shows the controls.
-  apontar(tela.camadaDeCliques(), 400, 300);
+  apontar(Acesso::camadaDeCliques(tela), 400, 300);
   const double antes = tela.estado().volumeAtual();
   ASSERT_EQ(std::system("xdotool click 5"), 0);
   ASSERT_TRUE(runMainLoopUntil([&] { return tela.estado().volumeAtual() < antes; }, 2s));
@@ -168,23 +170,23 @@ TEST_F(TelaAoVivoCheiaTest, ANormalWindowGoesFullScreenPlaysAndComesBackWithTheC
   ASSERT_TRUE(runMainLoopUntil([&] { return tela.estado().indiceAtual() == 2; }, 2s));
   // The panel: L opens it, the wheel over it leaves the volume alone.
   tecla("l");
-  ASSERT_TRUE(runMainLoopUntil([&] { return tela.aberturaDoPainel() == 1.0; }, 2s));
-  apontar(tela.painel(), 200, 300);
+  ASSERT_TRUE(runMainLoopUntil([&] { return Acesso::aberturaDoPainel(tela) == 1.0; }, 2s));
+  apontar(Acesso::painel(tela), 200, 300);
   const double noPainel = tela.estado().volumeAtual();
   ASSERT_EQ(std::system("xdotool click 5"), 0);
   runMainLoopFor(200ms);
   EXPECT_DOUBLE_EQ(tela.estado().volumeAtual(), noPainel);
-  apontar(tela.camadaDeCliques(), 300, 300);
+  apontar(Acesso::camadaDeCliques(tela), 300, 300);
   // Escape: the panel, then the typed digits, then the view.
   tecla("Escape");
   EXPECT_FALSE(tela.estado().listaAberta());
   tecla("2");
   EXPECT_EQ(tela.estado().numeroDigitado(), "2");
-  EXPECT_TRUE(tela.caixaDoNumero().get_visible());
+  EXPECT_TRUE(Acesso::caixaDoNumero(tela).get_visible());
   tecla("Escape");
   EXPECT_TRUE(tela.estado().numeroDigitado().empty());
   EXPECT_FALSE(fechou_);
-  const core::LifetimeToken video = ui_kit::tokenDeVida(tela.video());
+  const core::LifetimeToken video = ui_kit::tokenDeVida(Acesso::video(tela));
   tecla("Escape");
   ASSERT_TRUE(runMainLoopUntil([&] { return fechou_; }, 3s));
   ASSERT_TRUE(resultado_);
@@ -214,14 +216,14 @@ TEST_F(TelaAoVivoCheiaTest, AFullScreenWindowStaysFullScreenAndTheMiniPlayerCome
   ASSERT_TRUE(runMainLoopUntil([&] { return janela_->miniPlayer(); }, 5s));
   EXPECT_FALSE(janela_->telaCheia());
   runMainLoopFor(400ms);
-  EXPECT_TRUE(tela.botaoRestaurar().get_mapped());
+  EXPECT_TRUE(Acesso::botaoRestaurar(tela).get_mapped());
   EXPECT_FALSE(tela.estado().barrasVisiveis());
   tecla("Escape");  // leaves the mini-player only
   ASSERT_TRUE(runMainLoopUntil([&] { return !janela_->miniPlayer(); }, 5s));
   EXPECT_FALSE(fechou_);
   // A right click opens the view's menu (a modal route over it).
   runMainLoopFor(300ms);
-  apontar(tela.camadaDeCliques(), 300, 300);
+  apontar(Acesso::camadaDeCliques(tela), 300, 300);
   ASSERT_EQ(std::system("xdotool click 3"), 0);
   ASSERT_TRUE(runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 1; }, 3s));
   runMainLoopFor(500ms);  // the menu takes the focus once it has faded in

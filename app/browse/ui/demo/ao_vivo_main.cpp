@@ -34,48 +34,14 @@
 #include "tests/support/temp_home.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/support/demo_program.hpp"
 
 using namespace narvo;
 
-int main(int argc, char** argv) {
-  std::string captura, numero;
-  double zoom = 1.0;
-  int janelaW = 1280, janelaH = 800, espera = 3500;
-  bool ingles = false, telaCheia = false, painel = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
-    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
-    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(a.substr(9));
-    else if (a.rfind("--numero=", 0) == 0) numero = a.substr(9);
-    else if (a == "--en") ingles = true;
-    else if (a == "--tela-cheia") telaCheia = true;
-    else if (a == "--painel") painel = telaCheia = true;
-    else if (a.rfind("--janela=", 0) == 0) {
-      janelaW = std::stoi(a.substr(9));
-      janelaH = std::stoi(a.substr(a.find('x') + 1));
-    } else {
-      std::cerr << "narvo-ao-vivo-demo: unknown argument " << a << "\n";
-      return 2;
-    }
-  }
-  int gargc = 1;
-  gtk_init(&gargc, &argv);
-  Gtk::Main::init_gtkmm_internals();
-  core::markMainThread();
-  core::setGlobalUiZoom(zoom);
-  ui_kit::instalarTemaDoKit();
-  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
+namespace {
 
-  // The video output the live engine draws through.
-  engine::View vista(engine::Project("/tmp"));
-  plugins::registerVideoOutputPlugin(*vista.registrarForPlugin(plugins::kVideoOutputPluginName));
-  browse::test::CatalogoDeExemplo catalogo;
-  auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
-  ui_kit::EscopoDeProvedores::raiz().instalar(preferencias);
-  browse::test::esperar(catalogo.catalogo->toggleFavoriteChannel(std::string(catalogo.canal(1).id())));
-
-  // The fixture's channels, then more that play the first two streams.
+// The fixture's channels, then more that play the first two streams.
+std::vector<catalogue::ContentItem> canaisDaDemo(browse::test::CatalogoDeExemplo& catalogo) {
   std::vector<catalogue::ContentItem> canais;
   for (std::size_t i = 0; i < catalogo.quantosCanais(); ++i) canais.push_back(catalogo.canal(i));
   std::string json = "[";
@@ -90,6 +56,70 @@ int main(int argc, char** argv) {
   json += "]";
   auto extras = catalogue::decodeCatalogPayload(json, "canais").rows;
   for (std::size_t i = 0; i < extras->size(); ++i) canais.emplace_back(catalogue::TipoDeItem::canal, extras, i);
+  return canais;
+}
+
+// The live page's components: the folder side and the channel list, the bar over a video area,
+// the guide card under it.
+std::unique_ptr<Gtk::Box> paginaDeComponentes(browse::test::CatalogoDeExemplo& catalogo,
+                                              const std::vector<catalogue::ContentItem>& canais, bool ingles) {
+  auto pagina = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(24));
+  pagina->set_border_width(core::scaledPx(24));
+  auto* lado = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(4)));
+  lado->set_size_request(core::scaledPx(340), -1);
+  lado->pack_start(*Gtk::manage(new browse::CabecalhoDaPasta(ingles ? "Sports" : "Esportes", 12, true)), Gtk::PACK_SHRINK);
+  lado->pack_start(*Gtk::manage(new browse::LinhaDePasta(ingles ? "Favourites" : "Favoritos", 1, [] {}, true)),
+                   Gtk::PACK_SHRINK);
+  lado->pack_start(*Gtk::manage(new browse::LinhaDePasta("Esportes", 12, [] {}, false, false, true)), Gtk::PACK_SHRINK);
+  lado->pack_start(*Gtk::manage(new browse::LinhaDePasta("Adultos", 3, [] {}, false, true)), Gtk::PACK_SHRINK);
+  for (std::size_t i = 0; i < 7; ++i)
+    lado->pack_start(*Gtk::manage(new browse::LinhaDeCanal(canais[i], i == 0, [] {}, [] {})), Gtk::PACK_SHRINK);
+  pagina->pack_start(*lado, Gtk::PACK_SHRINK);
+  auto* direita = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(18)));
+  auto* video = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+  ui_kit::fundoArredondado(*video, ui_kit::hex(0x202028), 12);
+  video->set_size_request(-1, core::scaledPx(300));
+  auto* barra = Gtk::manage(new browse::BarraDoPlayerAoVivo(false, 0.7, true, {}));
+  video->pack_end(*barra, Gtk::PACK_SHRINK);
+  direita->pack_start(*video, Gtk::PACK_SHRINK);
+  auto* guia = catalogo.guia.get();
+  auto atual = browse::programaAtualDoCanal(guia, canais[0]);
+  auto seguintes = guia->programmesFor(canais[0].name(), canais[0].epgChannelId(), browse::kProgramasSeguintesNoCartao);
+  direita->pack_start(*Gtk::manage(new browse::CartaoDoGuia(atual, seguintes)), Gtk::PACK_SHRINK);
+  direita->pack_start(*Gtk::manage(new browse::CartaoDoGuia(std::nullopt, {})), Gtk::PACK_SHRINK);
+  pagina->pack_start(*direita, Gtk::PACK_EXPAND_WIDGET);
+  return pagina;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  narvo::test::DemoArgs args;
+  args.espera = 3500;
+  args.janelaW = 1280;
+  args.janelaH = 800;
+  std::string numero;
+  bool telaCheia = false, painel = false;
+  const bool lidos = narvo::test::readDemoArgs(argc, argv, "narvo-ao-vivo-demo", args, [&](const std::string& a) {
+    if (auto v = narvo::test::demoFlag(a, "--numero=")) numero = *v;
+    else if (a == "--tela-cheia") telaCheia = true;
+    else if (a == "--painel") painel = telaCheia = true;
+    else return false;
+    return true;
+  });
+  if (!lidos) return 2;
+  auto& [captura, espera, zoom, ingles, janelaW, janelaH] = args;
+  narvo::test::startDemoToolkit(argv, zoom, ingles ? "en" : "pt");
+
+  // The video output the live engine draws through.
+  engine::View vista(engine::Project("/tmp"));
+  plugins::registerVideoOutputPlugin(*vista.registrarForPlugin(plugins::kVideoOutputPluginName));
+  browse::test::CatalogoDeExemplo catalogo;
+  auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
+  ui_kit::EscopoDeProvedores::raiz().instalar(preferencias);
+  browse::test::esperar(catalogo.catalogo->toggleFavoriteChannel(std::string(catalogo.canal(1).id())));
+
+  std::vector<catalogue::ContentItem> canais = canaisDaDemo(catalogo);
 
   narvo::test::TempDir pastaDaMidia;
   std::string bytes;
@@ -121,33 +151,7 @@ int main(int argc, char** argv) {
   janela.add(nav);
   playback::JanelaDoPlayerGtk janelaDoPlayer(janela);
 
-  // The live page's components: the folder side and the channel list, the bar over a video area,
-  // the guide card under it.
-  auto pagina = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(24));
-  pagina->set_border_width(core::scaledPx(24));
-  auto* lado = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(4)));
-  lado->set_size_request(core::scaledPx(340), -1);
-  lado->pack_start(*Gtk::manage(new browse::CabecalhoDaPasta(ingles ? "Sports" : "Esportes", 12, true)), Gtk::PACK_SHRINK);
-  lado->pack_start(*Gtk::manage(new browse::LinhaDePasta(ingles ? "Favourites" : "Favoritos", 1, [] {}, true)),
-                   Gtk::PACK_SHRINK);
-  lado->pack_start(*Gtk::manage(new browse::LinhaDePasta("Esportes", 12, [] {}, false, false, true)), Gtk::PACK_SHRINK);
-  lado->pack_start(*Gtk::manage(new browse::LinhaDePasta("Adultos", 3, [] {}, false, true)), Gtk::PACK_SHRINK);
-  for (std::size_t i = 0; i < 7; ++i)
-    lado->pack_start(*Gtk::manage(new browse::LinhaDeCanal(canais[i], i == 0, [] {}, [] {})), Gtk::PACK_SHRINK);
-  pagina->pack_start(*lado, Gtk::PACK_SHRINK);
-  auto* direita = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(18)));
-  auto* video = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-  ui_kit::fundoArredondado(*video, ui_kit::hex(0x202028), 12);
-  video->set_size_request(-1, core::scaledPx(300));
-  auto* barra = Gtk::manage(new browse::BarraDoPlayerAoVivo(false, 0.7, true, {}));
-  video->pack_end(*barra, Gtk::PACK_SHRINK);
-  direita->pack_start(*video, Gtk::PACK_SHRINK);
-  auto* guia = catalogo.guia.get();
-  auto atual = browse::programaAtualDoCanal(guia, canais[0]);
-  auto seguintes = guia->programmesFor(canais[0].name(), canais[0].epgChannelId(), browse::kProgramasSeguintesNoCartao);
-  direita->pack_start(*Gtk::manage(new browse::CartaoDoGuia(atual, seguintes)), Gtk::PACK_SHRINK);
-  direita->pack_start(*Gtk::manage(new browse::CartaoDoGuia(std::nullopt, {})), Gtk::PACK_SHRINK);
-  pagina->pack_start(*direita, Gtk::PACK_EXPAND_WIDGET);
+  auto pagina = paginaDeComponentes(catalogo, canais, ingles);
   nav.empurrar("/demo", std::move(pagina), ui_kit::TransicaoDaPagina::nenhuma);
   janela.show_all();
   janela.unset_focus();
@@ -179,24 +183,13 @@ int main(int argc, char** argv) {
     // The controls hide 3 s after the picture comes: as a pointer movement would, show them.
     if (tela)
       Glib::signal_timeout().connect_once([&] { tela->estado().mostrarControles(); }, std::max(0, espera - 400));
-    Glib::signal_timeout().connect_once(
-        [&] {
-          if (tela) std::cerr << "tela cheia: " << tela->estado().telaCheia() << ", nivel " << tela->estado().nivelDoPlayer() << "\n";
-          // As drawn now: with a video playing there is always another event pending.
-          gdk_display_sync(gdk_display_get_default());
-          GtkWidget* topo = GTK_WIDGET(janela.gobj());
-          if (GdkPixbuf* foto = gdk_pixbuf_get_from_window(gtk_widget_get_window(topo), 0, 0,
-                                                           gtk_widget_get_allocated_width(topo),
-                                                           gtk_widget_get_allocated_height(topo))) {
-            gdk_pixbuf_save(foto, captura.c_str(), "png", nullptr, nullptr);
-            g_object_unref(foto);
-          }
-          gtk_main_quit();
-        },
-        espera);
+    if (tela)
+      Glib::signal_timeout().connect_once(
+          [&] { std::cerr << "tela cheia: " << tela->estado().telaCheia() << ", nivel " << tela->estado().nivelDoPlayer() << "\n"; },
+          espera);
+    narvo::test::saveDrawnDemoWindowAfter(janela, captura, espera);
   }
-  janela.signal_hide().connect([] { gtk_main_quit(); });
-  gtk_main();
+  narvo::test::runDemo(janela);
   ui_kit::EscopoDeProvedores::raiz().remover<shell::PreferenciasDesktop>();
   return 0;
 }

@@ -41,6 +41,7 @@
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/support/demo_program.hpp"
 
 using namespace narvo;
 using engine::EncodableList;
@@ -79,44 +80,33 @@ std::vector<EncodableMap> gerar(int n, int categorias, const char* idKey, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pagina = "filmes", captura, busca;
+  narvo::test::DemoArgs args;
+  args.espera = 1500;
+  args.janelaW = 1280;
+  args.janelaH = 800;
+  std::string pagina = "filmes", busca;
   std::vector<std::string> recentes;
-  double zoom = 1.0;
-  int filmes = 2000, series = 300, canais = 300, categorias = 60, w = 1280, h = 800, espera = 1500;
-  bool ingles = false, pin = false, medir = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto valor = [&a](std::size_t n) { return a.substr(n); };
-    if (a.rfind("--pagina=", 0) == 0) pagina = valor(9);
-    else if (a.rfind("--filmes=", 0) == 0) filmes = std::stoi(valor(9));
-    else if (a.rfind("--series=", 0) == 0) series = std::stoi(valor(9));
-    else if (a.rfind("--canais=", 0) == 0) canais = std::stoi(valor(9));
-    else if (a.rfind("--categorias=", 0) == 0) categorias = std::stoi(valor(13));
-    else if (a.rfind("--janela=", 0) == 0) {
-      w = std::stoi(valor(9));
-      h = std::stoi(a.substr(a.find('x') + 1));
-    } else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(valor(7));
-    else if (a.rfind("--busca=", 0) == 0) busca = valor(8);
-    else if (a.rfind("--recentes=", 0) == 0) {
-      std::stringstream ss(valor(11));
+  int filmes = 2000, series = 300, canais = 300, categorias = 60;
+  bool pin = false, medir = false;
+  const bool lidos = narvo::test::readDemoArgs(argc, argv, "narvo-catalog-demo", args, [&](const std::string& a) {
+    using narvo::test::demoFlag;
+    if (auto v = demoFlag(a, "--pagina=")) pagina = *v;
+    else if (auto v = demoFlag(a, "--filmes=")) filmes = std::stoi(*v);
+    else if (auto v = demoFlag(a, "--series=")) series = std::stoi(*v);
+    else if (auto v = demoFlag(a, "--canais=")) canais = std::stoi(*v);
+    else if (auto v = demoFlag(a, "--categorias=")) categorias = std::stoi(*v);
+    else if (auto v = demoFlag(a, "--busca=")) busca = *v;
+    else if (auto v = demoFlag(a, "--recentes=")) {
+      std::stringstream ss(*v);
       for (std::string r; std::getline(ss, r, ',');) recentes.push_back(r);
-    } else if (a.rfind("--captura=", 0) == 0) captura = valor(10);
-    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(valor(9));
-    else if (a == "--en") ingles = true;
-    else if (a == "--pin") pin = true;
+    } else if (a == "--pin") pin = true;
     else if (a == "--medir") medir = true;
-    else {
-      std::cerr << "narvo-catalog-demo: unknown argument " << a << "\n";
-      return 2;
-    }
-  }
-  int gargc = 1;
-  gtk_init(&gargc, &argv);
-  Gtk::Main::init_gtkmm_internals();
-  core::markMainThread();
-  core::setGlobalUiZoom(zoom);
-  ui_kit::instalarTemaDoKit();
-  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
+    else return false;
+    return true;
+  });
+  if (!lidos) return 2;
+  auto& [captura, espera, zoom, ingles, w, h] = args;
+  narvo::test::startDemoToolkit(argv, zoom, ingles ? "en" : "pt");
 
   narvo::test::TempDir pasta;
   auto prefs = browse::test::esperar(core::AppPreferences::open(pasta.path() / "preferences.json"));
@@ -198,16 +188,8 @@ int main(int argc, char** argv) {
     };
     g_signal_connect(relogio, "after-paint", G_CALLBACK(aposPintar), nullptr);
   }
-  if (!captura.empty()) {
-    Glib::signal_timeout().connect_once(
-        [&] {
-          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
-          gtk_main_quit();
-        },
-        espera);
-  }
-  janela.signal_hide().connect([] { gtk_main_quit(); });
-  gtk_main();
+  narvo::test::saveDemoWindowAfter(janela, captura, espera);
+  narvo::test::runDemo(janela);
   raiz.limpar();
   return 0;
 }

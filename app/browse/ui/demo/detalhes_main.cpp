@@ -29,6 +29,7 @@
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/detalhes_de_exemplo.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/support/demo_program.hpp"
 
 using namespace narvo;
 
@@ -45,36 +46,23 @@ browse::MolduraDosDetalhes* acharPagina(Gtk::Widget* w) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string captura, qual = "filme";
-  double zoom = 1.0;
-  int w = 1280, h = 800, espera = 2500;
+  narvo::test::DemoArgs args;
+  args.janelaW = 1280;
+  args.janelaH = 800;
+  std::string qual = "filme";
   double rolar = 0;
-  bool ingles = false, falha = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
-    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
-    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(a.substr(9));
-    else if (a.rfind("--rolar=", 0) == 0) rolar = std::stod(a.substr(8));
+  bool falha = false;
+  const bool lidos = narvo::test::readDemoArgs(argc, argv, "narvo-details-demo", args, [&](const std::string& a) {
+    if (auto v = narvo::test::demoFlag(a, "--rolar=")) rolar = std::stod(*v);
     else if (a == "--filme") qual = "filme";
     else if (a == "--serie") qual = "serie";
     else if (a == "--falha") falha = true;
-    else if (a == "--en") ingles = true;
-    else if (a.rfind("--janela=", 0) == 0) {
-      w = std::stoi(a.substr(9));
-      h = std::stoi(a.substr(a.find('x') + 1));
-    } else {
-      std::cerr << "narvo-details-demo: unknown argument " << a << "\n";
-      return 2;
-    }
-  }
-  int gargc = 1;
-  gtk_init(&gargc, &argv);
-  Gtk::Main::init_gtkmm_internals();
-  core::markMainThread();
-  core::setGlobalUiZoom(zoom);
-  ui_kit::instalarTemaDoKit();
-  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
+    else return false;
+    return true;
+  });
+  if (!lidos) return 2;
+  auto& [captura, espera, zoom, ingles, w, h] = args;
+  narvo::test::startDemoToolkit(argv, zoom, ingles ? "en" : "pt");
   browse::instalarTelasDeDetalhes();
 
   browse::test::CatalogoDeExemplo catalogo;
@@ -127,16 +115,8 @@ int main(int argc, char** argv) {
         },
         std::max(200, espera - 600));
   }
-  if (!captura.empty()) {
-    Glib::signal_timeout().connect_once(
-        [&] {
-          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
-          gtk_main_quit();
-        },
-        espera);
-  }
-  janela.signal_hide().connect([] { gtk_main_quit(); });
-  gtk_main();
+  narvo::test::saveDemoWindowAfter(janela, captura, espera);
+  narvo::test::runDemo(janela);
   raiz.limpar();
   return 0;
 }

@@ -35,30 +35,24 @@
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/catalogo_do_inicio.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/support/demo_program.hpp"
 
 using namespace narvo;
 
 int main(int argc, char** argv) {
-  std::string captura;
-  double zoom = 1.0;
-  int filmes = 3000, series = 600, canais = 300, w = 1280, h = 800, espera = 2500, rolar = 0, proximo = 0;
-  bool ingles = false, pin = false, vazio = false, semFontes = false, assistidos = false, compacta = false,
-       semCarrossel = false, pairar = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto valor = [&a](std::size_t n) { return a.substr(n); };
-    if (a.rfind("--filmes=", 0) == 0) filmes = std::stoi(valor(9));
-    else if (a.rfind("--series=", 0) == 0) series = std::stoi(valor(9));
-    else if (a.rfind("--canais=", 0) == 0) canais = std::stoi(valor(9));
-    else if (a.rfind("--janela=", 0) == 0) {
-      w = std::stoi(valor(9));
-      h = std::stoi(a.substr(a.find('x') + 1));
-    } else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(valor(7));
-    else if (a.rfind("--captura=", 0) == 0) captura = valor(10);
-    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(valor(9));
-    else if (a.rfind("--rolar=", 0) == 0) rolar = std::stoi(valor(8));
-    else if (a.rfind("--proximo=", 0) == 0) proximo = std::stoi(valor(10));
-    else if (a == "--en") ingles = true;
+  narvo::test::DemoArgs args;
+  args.janelaW = 1280;
+  args.janelaH = 800;
+  int filmes = 3000, series = 600, canais = 300, rolar = 0, proximo = 0;
+  bool pin = false, vazio = false, semFontes = false, assistidos = false, compacta = false, semCarrossel = false,
+       pairar = false;
+  const bool lidos = narvo::test::readDemoArgs(argc, argv, "narvo-home-demo", args, [&](const std::string& a) {
+    using narvo::test::demoFlag;
+    if (auto v = demoFlag(a, "--filmes=")) filmes = std::stoi(*v);
+    else if (auto v = demoFlag(a, "--series=")) series = std::stoi(*v);
+    else if (auto v = demoFlag(a, "--canais=")) canais = std::stoi(*v);
+    else if (auto v = demoFlag(a, "--rolar=")) rolar = std::stoi(*v);
+    else if (auto v = demoFlag(a, "--proximo=")) proximo = std::stoi(*v);
     else if (a == "--pin") pin = true;
     else if (a == "--vazio") vazio = true;
     else if (a == "--sem-fontes") semFontes = vazio = true;
@@ -66,18 +60,12 @@ int main(int argc, char** argv) {
     else if (a == "--compacta") compacta = true;
     else if (a == "--sem-carrossel") semCarrossel = true;
     else if (a == "--pairar") pairar = true;
-    else {
-      std::cerr << "narvo-home-demo: unknown argument " << a << "\n";
-      return 2;
-    }
-  }
-  int gargc = 1;
-  gtk_init(&gargc, &argv);
-  Gtk::Main::init_gtkmm_internals();
-  core::markMainThread();
-  core::setGlobalUiZoom(zoom);
-  ui_kit::instalarTemaDoKit();
-  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
+    else return false;
+    return true;
+  });
+  if (!lidos) return 2;
+  auto& [captura, espera, zoom, ingles, w, h] = args;
+  narvo::test::startDemoToolkit(argv, zoom, ingles ? "en" : "pt");
 
   auto ex = std::make_unique<browse::test::CatalogoDeExemplo>();
   browse::test::servirFundos(ex->imagens);
@@ -147,16 +135,8 @@ int main(int argc, char** argv) {
         }
       },
       600);
-  if (!captura.empty()) {
-    Glib::signal_timeout().connect_once(
-        [&] {
-          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
-          gtk_main_quit();
-        },
-        espera);
-  }
-  janela.signal_hide().connect([] { gtk_main_quit(); });
-  gtk_main();
+  narvo::test::saveDemoWindowAfter(janela, captura, espera);
+  narvo::test::runDemo(janela);
   raiz.limpar();
   return 0;
 }

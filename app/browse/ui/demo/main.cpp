@@ -34,7 +34,7 @@
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
-#include "tests/support/screenshot.hpp"
+#include "tests/support/demo_program.hpp"
 
 using namespace narvo;
 
@@ -47,46 +47,86 @@ Gtk::Label* titulo(const std::string& texto) {
   return l;
 }
 
+// --grade: a PosterGrid of `grade` synthetic movies under a ranked row, pushed on the navigator;
+// their posters come from the fixture's image host after 20 ms each.
+browse::ContentRow* gradeSintetica(browse::test::CatalogoDeExemplo& catalogo, ui_kit::NavegadorDesktop& nav,
+                                   std::size_t grade, double c, const std::shared_ptr<std::vector<catalogue::ContentItem>>& itensDaGrade,
+                                   browse::PosterGrid*& gradeDaDemo) {
+  std::vector<std::string> capas;
+  for (int k = 0; k < 12; ++k)
+    capas.push_back(browse::test::pngDeCapa(0.2 + 0.06 * k, 0.15 + 0.05 * (k % 5), 0.8 - 0.05 * k, 200, 300));
+  catalogo.imagens.onHandler("GET", "/p.png", [capas](const narvo::test::RecordedRequest& r) {
+    narvo::test::ScriptedReply a;
+    a.contentType = "image/png";
+    a.delay = std::chrono::milliseconds(20);
+    a.body = capas[std::stoul(r.param("i")) % capas.size()];
+    return a;
+  });
+  std::string json = "[";
+  for (std::size_t i = 0; i < grade; ++i) {
+    if (i) json += ",";
+    json += R"({"stream_id":)" + std::to_string(i + 1) + R"(,"name":"Filme )" + std::to_string(i + 1) +
+            R"(","stream_icon":")" + catalogo.imagens.url("/p.png?i=" + std::to_string(i)) + R"(","year":")" +
+            std::to_string(1970 + i % 55) + R"(","rating":")" + std::to_string(5 + i % 5) + R"(.5"})";
+  }
+  json += "]";
+  auto linhas = catalogue::decodeCatalogPayload(json, "filmes").rows;
+  itensDaGrade->reserve(grade);
+  for (std::size_t i = 0; i < grade; ++i) itensDaGrade->emplace_back(catalogue::TipoDeItem::filme, linhas, i);
+
+  browse::PosterGrid::Opcoes og;
+  auto paginaDaGrade = std::make_unique<browse::PosterGrid>(og);
+  gradeDaDemo = paginaDaGrade.get();
+  browse::OpcoesDaFileira of;
+  of.rowKey = "em-alta:filme";
+  of.title = "Filmes em alta";
+  of.itemCount = std::min<std::size_t>(10, grade);
+  of.itemWidth = c;
+  of.itemHeight = c / browse::kPosterRatio + 54;
+  of.actionLabel = "Ver tudo";
+  of.onAction = [] {};
+  of.fabrica = [itensDaGrade, c] { return Gtk::manage(new browse::PosterCard(itensDaGrade->front(), c)); };
+  of.ligar = [itensDaGrade, c](Gtk::Widget& w, std::size_t i) {
+    browse::ExtrasDoPosterCard e;
+    e.rank = int(i) + 1;
+    static_cast<browse::PosterCard&>(w).definirItem((*itensDaGrade)[i], c, std::nullopt, e);
+  };
+  auto* fileiraDaDemo = Gtk::manage(new browse::ContentRow(of));
+  fileiraDaDemo->set_margin_top(core::scaledPx(16));
+  fileiraDaDemo->set_margin_bottom(core::scaledPx(16));
+  gradeDaDemo->definirInicio(fileiraDaDemo);
+  auto* fim = Gtk::manage(new Gtk::Box());
+  fim->set_size_request(-1, core::scaledPx(32));
+  gradeDaDemo->definirFim(fim);
+  gradeDaDemo->definirItens(itensDaGrade);
+  nav.empurrar("/grade", std::move(paginaDaGrade), ui_kit::TransicaoDaPagina::nenhuma);
+  return fileiraDaDemo;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string captura;
-  double zoom = 1.0, largura = 0;
+  narvo::test::DemoArgs args;
+  double largura = 0, rolar = 0;
   int foco = -1;
-  bool compacta = false, cliqueReproduz = false, ingles = false;
-  int janelaW = 0, janelaH = 0;
+  bool compacta = false, cliqueReproduz = false, pairar = false;
   std::size_t grade = 0;
-  double rolar = 0;
-  bool pairar = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
-    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
-    else if (a.rfind("--largura=", 0) == 0) largura = std::stod(a.substr(10));
-    else if (a.rfind("--foco=", 0) == 0) foco = std::stoi(a.substr(7));
+  const bool lidos = narvo::test::readDemoArgs(argc, argv, "narvo-browse-demo", args, [&](const std::string& a) {
+    using narvo::test::demoFlag;
+    if (auto v = demoFlag(a, "--largura=")) largura = std::stod(*v);
+    else if (auto v = demoFlag(a, "--foco=")) foco = std::stoi(*v);
     else if (a == "--compacta") compacta = true;
     else if (a == "--clique-reproduz") cliqueReproduz = true;
-    else if (a == "--en") ingles = true;
-    else if (a.rfind("--grade=", 0) == 0) grade = std::stoul(a.substr(8));
-    else if (a.rfind("--rolar=", 0) == 0) rolar = std::stod(a.substr(8));
+    else if (auto v = demoFlag(a, "--grade=")) grade = std::stoul(*v);
+    else if (auto v = demoFlag(a, "--rolar=")) rolar = std::stod(*v);
     else if (a == "--pairar") pairar = true;
-    else if (a.rfind("--janela=", 0) == 0) {
-      janelaW = std::stoi(a.substr(9));
-      janelaH = std::stoi(a.substr(a.find('x') + 1));
-    }
-    else {
-      std::cerr << "narvo-browse-demo: unknown argument " << a << "\n";
-      return 2;
-    }
-  }
-  int gargc = 1;
-  gtk_init(&gargc, &argv);
-  Gtk::Main::init_gtkmm_internals();
-  core::markMainThread();
-  core::setGlobalUiZoom(zoom);
+    else return false;
+    return true;
+  });
+  if (!lidos) return 2;
+  auto& [captura, espera, zoom, ingles, janelaW, janelaH] = args;
+  narvo::test::startDemoToolkit(argv, zoom, ingles ? "en" : "pt");
   core::setCompactGridFlag(compacta);
-  ui_kit::instalarTemaDoKit();
-  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
 
   browse::test::CatalogoDeExemplo catalogo;
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
@@ -112,56 +152,8 @@ int main(int argc, char** argv) {
   browse::ContentRow* fileiraDaDemo = nullptr;
   std::shared_ptr<std::vector<catalogue::ContentItem>> itensDaGrade;
   if (grade > 0) {
-    // Twelve poster colours, served after 20 ms each.
-    std::vector<std::string> capas;
-    for (int k = 0; k < 12; ++k)
-      capas.push_back(browse::test::pngDeCapa(0.2 + 0.06 * k, 0.15 + 0.05 * (k % 5), 0.8 - 0.05 * k, 200, 300));
-    catalogo.imagens.onHandler("GET", "/p.png", [capas](const narvo::test::RecordedRequest& r) {
-      narvo::test::ScriptedReply a;
-      a.contentType = "image/png";
-      a.delay = std::chrono::milliseconds(20);
-      a.body = capas[std::stoul(r.param("i")) % capas.size()];
-      return a;
-    });
-    std::string json = "[";
-    for (std::size_t i = 0; i < grade; ++i) {
-      if (i) json += ",";
-      json += R"({"stream_id":)" + std::to_string(i + 1) + R"(,"name":"Filme )" + std::to_string(i + 1) +
-              R"(","stream_icon":")" + catalogo.imagens.url("/p.png?i=" + std::to_string(i)) + R"(","year":")" +
-              std::to_string(1970 + i % 55) + R"(","rating":")" + std::to_string(5 + i % 5) + R"(.5"})";
-    }
-    json += "]";
-    auto linhas = catalogue::decodeCatalogPayload(json, "filmes").rows;
     itensDaGrade = std::make_shared<std::vector<catalogue::ContentItem>>();
-    itensDaGrade->reserve(grade);
-    for (std::size_t i = 0; i < grade; ++i) itensDaGrade->emplace_back(catalogue::TipoDeItem::filme, linhas, i);
-
-    browse::PosterGrid::Opcoes og;
-    auto paginaDaGrade = std::make_unique<browse::PosterGrid>(og);
-    gradeDaDemo = paginaDaGrade.get();
-    browse::OpcoesDaFileira of;
-    of.rowKey = "em-alta:filme";
-    of.title = "Filmes em alta";
-    of.itemCount = std::min<std::size_t>(10, grade);
-    of.itemWidth = c;
-    of.itemHeight = c / browse::kPosterRatio + 54;
-    of.actionLabel = "Ver tudo";
-    of.onAction = [] {};
-    of.fabrica = [itensDaGrade, c] { return Gtk::manage(new browse::PosterCard(itensDaGrade->front(), c)); };
-    of.ligar = [itensDaGrade, c](Gtk::Widget& w, std::size_t i) {
-      browse::ExtrasDoPosterCard e;
-      e.rank = int(i) + 1;
-      static_cast<browse::PosterCard&>(w).definirItem((*itensDaGrade)[i], c, std::nullopt, e);
-    };
-    fileiraDaDemo = Gtk::manage(new browse::ContentRow(of));
-    fileiraDaDemo->set_margin_top(core::scaledPx(16));
-    fileiraDaDemo->set_margin_bottom(core::scaledPx(16));
-    gradeDaDemo->definirInicio(fileiraDaDemo);
-    auto* fim = Gtk::manage(new Gtk::Box());
-    fim->set_size_request(-1, core::scaledPx(32));
-    gradeDaDemo->definirFim(fim);
-    gradeDaDemo->definirItens(itensDaGrade);
-    nav.empurrar("/grade", std::move(paginaDaGrade), ui_kit::TransicaoDaPagina::nenhuma);
+    fileiraDaDemo = gradeSintetica(catalogo, nav, grade, c, itensDaGrade, gradeDaDemo);
   }
   auto pagina = std::make_unique<Gtk::ScrolledWindow>();
   auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
@@ -215,16 +207,8 @@ int main(int argc, char** argv) {
     janela.unset_focus();
   }
 
-  if (!captura.empty()) {
-    Glib::signal_timeout().connect_once(
-        [&] {
-          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
-          gtk_main_quit();
-        },
-        2500);
-  }
-  janela.signal_hide().connect([] { gtk_main_quit(); });
-  gtk_main();
+  narvo::test::saveDemoWindowAfter(janela, captura, espera);
+  narvo::test::runDemo(janela);
   ui_kit::EscopoDeProvedores::raiz().remover<shell::PreferenciasDesktop>();
   return 0;
 }

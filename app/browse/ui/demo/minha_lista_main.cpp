@@ -32,6 +32,7 @@
 #include "tests/app/browse/jogos_de_exemplo.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/support/demo_program.hpp"
 
 using namespace narvo;
 using namespace std::chrono_literals;
@@ -90,49 +91,8 @@ library::ContentProgressModel registro(std::string id, library::ContentType tipo
   return r;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string pagina = "lista", aba, jogos = "fixture", captura;
-  double zoom = 1.0;
-  int w = 1280, h = 800, espera = 2500;
-  bool ingles = false, vazio = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto valor = [&](std::size_t n) { return a.substr(n); };
-    if (a.rfind("--pagina=", 0) == 0) pagina = valor(9);
-    else if (a.rfind("--aba=", 0) == 0) aba = valor(6);
-    else if (a.rfind("--jogos=", 0) == 0) jogos = valor(8);
-    else if (a.rfind("--captura=", 0) == 0) captura = valor(10);
-    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(valor(9));
-    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(valor(7));
-    else if (a.rfind("--janela=", 0) == 0) {
-      w = std::stoi(valor(9));
-      h = std::stoi(a.substr(a.find('x') + 1));
-    } else if (a == "--en") ingles = true;
-    else if (a == "--vazio") vazio = true;
-    else {
-      std::cerr << "narvo-minha-lista-demo: unknown argument " << a << "\n";
-      return 2;
-    }
-  }
-  int gargc = 1;
-  gtk_init(&gargc, &argv);
-  Gtk::Main::init_gtkmm_internals();
-  core::markMainThread();
-  core::setGlobalUiZoom(zoom);
-  ui_kit::instalarTemaDoKit();
-  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
-
-  browse::test::CatalogoDeExemplo catalogo;
-  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
-  auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
-  browse::test::esperar(indice->rebuildFrom(std::string(catalogo.kConta), catalogo.filmes, catalogo.series,
-                                            catalogo.canais, {}, {}, {}));
-  raiz.instalar(indice);
-  auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
-  raiz.instalar(navegacao);
-
+// Favourites and watch progress: one favourite with `vazio`, else a full list and history.
+void plantarMinhaLista(browse::test::CatalogoDeExemplo& catalogo, bool vazio) {
   using library::ContentType;
   if (vazio) {
     browse::test::esperar(catalogo.catalogo->toggleFavorite(engine::EncodableValue(std::string("movie_102"))));
@@ -168,6 +128,39 @@ int main(int argc, char** argv) {
     plantar(sumida);
     plantar(registro(std::string(catalogo.canal(1).id()), ContentType::channel, 0, 0, 1h));  // never listed
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  narvo::test::DemoArgs args;
+  args.janelaW = 1280;
+  args.janelaH = 800;
+  std::string pagina = "lista", aba, jogos = "fixture";
+  bool vazio = false;
+  const bool lidos = narvo::test::readDemoArgs(argc, argv, "narvo-minha-lista-demo", args, [&](const std::string& a) {
+    using narvo::test::demoFlag;
+    if (auto v = demoFlag(a, "--pagina=")) pagina = *v;
+    else if (auto v = demoFlag(a, "--aba=")) aba = *v;
+    else if (auto v = demoFlag(a, "--jogos=")) jogos = *v;
+    else if (a == "--vazio") vazio = true;
+    else return false;
+    return true;
+  });
+  if (!lidos) return 2;
+  auto& [captura, espera, zoom, ingles, w, h] = args;
+  narvo::test::startDemoToolkit(argv, zoom, ingles ? "en" : "pt");
+
+  browse::test::CatalogoDeExemplo catalogo;
+  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
+  browse::test::esperar(indice->rebuildFrom(std::string(catalogo.kConta), catalogo.filmes, catalogo.series,
+                                            catalogo.canais, {}, {}, {}));
+  raiz.instalar(indice);
+  auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
+  raiz.instalar(navegacao);
+
+  plantarMinhaLista(catalogo, vazio);
 
   // The account backend on loopback, for "/games".
   narvo::test::LoopbackServer backend;
@@ -223,16 +216,8 @@ int main(int argc, char** argv) {
   nav.empurrar("/demo", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
   janela.unset_focus();
 
-  if (!captura.empty()) {
-    Glib::signal_timeout().connect_once(
-        [&] {
-          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
-          gtk_main_quit();
-        },
-        espera);
-  }
-  janela.signal_hide().connect([] { gtk_main_quit(); });
-  gtk_main();
+  narvo::test::saveDemoWindowAfter(janela, captura, espera);
+  narvo::test::runDemo(janela);
   raiz.remover<content::AgendaDeJogos>();
   raiz.remover<shell::NavegacaoDesktop>();
   raiz.remover<catalogue::CatalogIndex>();

@@ -46,44 +46,76 @@
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_media.hpp"
+#include "tests/support/demo_program.hpp"
 
 using namespace narvo;
 using engine::EncodableList;
 using engine::EncodableMap;
 
+namespace {
+
+// Parental control over a secure store in the temporary home; with `pin`, "1234" and the adult
+// filter on.
+std::shared_ptr<settings::ParentalControlProvider> controleParental(std::shared_ptr<core::AppPreferences> prefs,
+                                                                   narvo::test::TempHome& casa, bool pin) {
+  core::Cofre cofre(casa.dataHome() / "cofre.dat", {}, [] { return std::optional<std::string>("0123456789abcdef0123456789abcdef"); });
+  auto armazem = std::make_shared<core::LinuxSecureStorage>(std::make_unique<core::KeyringSecureStorage>(), std::move(cofre));
+  settings::ParentalControlDependencies deps;
+  deps.abrirPreferencias = [prefs] { return core::Task<core::AppPreferences*>::fromValue(prefs.get()); };
+  deps.storage = [armazem]() -> core::SecureStorage& { return *armazem; };
+  deps.iterations = 2000;
+  auto parental = browse::test::esperar(settings::ParentalControlProvider::create(deps));
+  if (pin) {
+    browse::test::esperar(parental->createPin("1234"));
+    browse::test::esperar(parental->setEnabled(true));
+    browse::test::esperar(parental->setBlockAdult(true));
+  }
+  return parental;
+}
+
+// The server's channels, in folders named here.
+std::shared_ptr<catalogue::CatalogIndex> indiceDosCanais(narvo::test::FakeXtreamServer& servidor) {
+  static const char* nomes[] = {"Notícias", "Esportes", "Filmes", "Séries", "Infantil", "Documentários",
+                                "Música", "Variedades", "Religiosos", "Internacionais", "Adultos XXX"};
+  auto vivos = catalogue::decodeCatalogPayload(servidor.actionBody("get_live_streams"), "canais").rows;
+  EncodableList linhas;
+  for (std::size_t i = 0; i < vivos->size(); ++i) {
+    auto l = (*vivos)[i];
+    linhas.push_back(EncodableMap{{"num", static_cast<std::int64_t>(i + 1)},
+                                  {"name", std::string(l.get("name").asText().value_or(""))},
+                                  {"stream_id", *l.get("stream_id").asInt()},
+                                  {"epg_channel_id", std::string(l.get("epg_channel_id").asText().value_or(""))},
+                                  {"category_name", std::string(nomes[(i * 7 / 5) % 11])}});
+  }
+  auto rows = std::make_shared<const core::CatalogueRows>(core::CatalogueRows::fromEncodable(linhas));
+  auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
+  browse::test::esperar(indice->rebuildFrom(std::string("demo"), nullptr, nullptr, rows, {}, {}, {}));
+  return indice;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::string captura, filtro;
-  double zoom = 1.0;
-  int w = 1280, h = 800, espera = 2500, pasta = -1, tocar = -1, canais = 240;
-  bool ingles = false, pin = false, pedirPin = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto valor = [&a](std::size_t n) { return a.substr(n); };
-    if (a.rfind("--janela=", 0) == 0) {
-      w = std::stoi(valor(9));
-      h = std::stoi(a.substr(a.find('x') + 1));
-    } else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(valor(7));
-    else if (a.rfind("--canais=", 0) == 0) canais = std::stoi(valor(9));
-    else if (a.rfind("--pasta=", 0) == 0) pasta = std::stoi(valor(8));
-    else if (a.rfind("--filtro=", 0) == 0) filtro = valor(9);
-    else if (a.rfind("--tocar=", 0) == 0) tocar = std::stoi(valor(8));
-    else if (a.rfind("--captura=", 0) == 0) captura = valor(10);
-    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(valor(9));
-    else if (a == "--en") ingles = true;
+  narvo::test::DemoArgs args;
+  args.janelaW = 1280;
+  args.janelaH = 800;
+  std::string filtro;
+  int pasta = -1, tocar = -1, canais = 240;
+  bool pin = false, pedirPin = false;
+  const bool lidos = narvo::test::readDemoArgs(argc, argv, "narvo-live-page-demo", args, [&](const std::string& a) {
+    using narvo::test::demoFlag;
+    if (auto v = demoFlag(a, "--canais=")) canais = std::stoi(*v);
+    else if (auto v = demoFlag(a, "--pasta=")) pasta = std::stoi(*v);
+    else if (auto v = demoFlag(a, "--filtro=")) filtro = *v;
+    else if (auto v = demoFlag(a, "--tocar=")) tocar = std::stoi(*v);
     else if (a == "--pin") pin = true;
     else if (a == "--pedir-pin") pin = pedirPin = true;
-    else {
-      std::cerr << "narvo-live-page-demo: unknown argument " << a << "\n";
-      return 2;
-    }
-  }
-  int gargc = 1;
-  gtk_init(&gargc, &argv);
-  Gtk::Main::init_gtkmm_internals();
-  core::markMainThread();
-  core::setGlobalUiZoom(zoom);
-  ui_kit::instalarTemaDoKit();
-  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
+    else return false;
+    return true;
+  });
+  if (!lidos) return 2;
+  auto& [captura, espera, zoom, ingles, w, h] = args;
+  narvo::test::startDemoToolkit(argv, zoom, ingles ? "en" : "pt");
   engine::View vista{engine::Project("/tmp")};
   plugins::registerVideoOutputPlugin(*vista.registrarForPlugin(plugins::kVideoOutputPluginName));
 
@@ -101,18 +133,7 @@ int main(int argc, char** argv) {
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*prefs);
   raiz.instalar(preferencias);
 
-  core::Cofre cofre(casa.dataHome() / "cofre.dat", {}, [] { return std::optional<std::string>("0123456789abcdef0123456789abcdef"); });
-  auto armazem = std::make_shared<core::LinuxSecureStorage>(std::make_unique<core::KeyringSecureStorage>(), std::move(cofre));
-  settings::ParentalControlDependencies deps;
-  deps.abrirPreferencias = [p = prefs.get()] { return core::Task<core::AppPreferences*>::fromValue(p); };
-  deps.storage = [armazem]() -> core::SecureStorage& { return *armazem; };
-  deps.iterations = 2000;
-  auto parental = browse::test::esperar(settings::ParentalControlProvider::create(deps));
-  if (pin) {
-    browse::test::esperar(parental->createPin("1234"));
-    browse::test::esperar(parental->setEnabled(true));
-    browse::test::esperar(parental->setBlockAdult(true));
-  }
+  auto parental = controleParental(prefs, casa, pin);
   raiz.instalar(parental);
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
   navegacao->selecionarSecao(shell::SecaoDesktop::aoVivo);
@@ -133,22 +154,7 @@ int main(int argc, char** argv) {
   browse::test::esperar(guia->loadEpg(servidor.baseUrl() + "/xmltv.php?username=user&password=pass"));
   raiz.instalar(guia);
 
-  // The server's channels, in folders named here.
-  static const char* nomes[] = {"Notícias", "Esportes", "Filmes", "Séries", "Infantil", "Documentários",
-                                "Música", "Variedades", "Religiosos", "Internacionais", "Adultos XXX"};
-  auto vivos = catalogue::decodeCatalogPayload(servidor.actionBody("get_live_streams"), "canais").rows;
-  EncodableList linhas;
-  for (std::size_t i = 0; i < vivos->size(); ++i) {
-    auto l = (*vivos)[i];
-    linhas.push_back(EncodableMap{{"num", static_cast<std::int64_t>(i + 1)},
-                                  {"name", std::string(l.get("name").asText().value_or(""))},
-                                  {"stream_id", *l.get("stream_id").asInt()},
-                                  {"epg_channel_id", std::string(l.get("epg_channel_id").asText().value_or(""))},
-                                  {"category_name", std::string(nomes[(i * 7 / 5) % 11])}});
-  }
-  auto rows = std::make_shared<const core::CatalogueRows>(core::CatalogueRows::fromEncodable(linhas));
-  auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
-  browse::test::esperar(indice->rebuildFrom(std::string("demo"), nullptr, nullptr, rows, {}, {}, {}));
+  auto indice = indiceDosCanais(servidor);
   raiz.instalar(indice);
 
   Gtk::Window janela;
@@ -189,23 +195,8 @@ int main(int argc, char** argv) {
         if (pedirPin) core::detach(pagina->abrirPastaProtegida(indice->channelSections().back()), "demo");
       },
       300);
-  if (!captura.empty()) {
-    Glib::signal_timeout().connect_once(
-        [&] {
-          // As drawn now: with a video playing there are always events pending.
-          gdk_display_sync(gdk_display_get_default());
-          GtkWidget* topo = GTK_WIDGET(janela.gobj());
-          if (GdkPixbuf* foto = gdk_pixbuf_get_from_window(gtk_widget_get_window(topo), 0, 0, gtk_widget_get_allocated_width(topo),
-                                                           gtk_widget_get_allocated_height(topo))) {
-            gdk_pixbuf_save(foto, captura.c_str(), "png", nullptr, nullptr);
-            g_object_unref(foto);
-          }
-          gtk_main_quit();
-        },
-        espera);
-  }
-  janela.signal_hide().connect([] { gtk_main_quit(); });
-  gtk_main();
+  narvo::test::saveDrawnDemoWindowAfter(janela, captura, espera);
+  narvo::test::runDemo(janela);
   raiz.limpar();
   progresso->dispose();
   return 0;

@@ -26,6 +26,7 @@
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/support/demo_program.hpp"
 
 using namespace narvo;
 namespace fs = std::filesystem;
@@ -58,39 +59,56 @@ library::DownloadItem concluido(const fs::path& pasta, std::string id, std::stri
   return d;
 }
 
+// Completed downloads on disk, then the saved list read again; transfers: slow movies, one that
+// the server refuses.
+void plantarDownloads(browse::test::CatalogoDeExemplo& catalogo) {
+  const fs::path pasta = catalogo.arquivoBaixado.parent_path();
+  auto capa = [&](int i) { return catalogo.imagens.url("/capa" + std::to_string(i) + ".png"); };
+  std::vector<library::DownloadItem> salvos = {
+      concluido(pasta, "movie_101", "movie", "A Chegada", {}, {}, {}, {}, capa(0), 1'900'000'000, 30),
+      concluido(pasta, "movie_104", "movie", "Um Filme Sem Ano Nem Nota Com Um Título Muito Comprido", {}, {}, {}, {},
+                capa(2), 734'003'200, 90),
+      concluido(pasta, "e2011", "episode", "Boas notícias sobre Marte", "201", "Ruptura", 1, 1, capa(4), 420'000'000, 10),
+      concluido(pasta, "e2012", "episode", "Meio-irmãos", "201", "Ruptura", 1, 2, capa(4), 415'000'000, 9),
+      concluido(pasta, "e2021", "episode", "Olá, Ms. Cobel", "201", "Ruptura", 2, 1, capa(4), 510'000'000, 8),
+      concluido(pasta, "e9001", "episode", "Segredos", {}, "Dark", 1, 1, capa(5), 380'000'000, 200),
+  };
+  std::string lista = "[";
+  for (const auto& s : salvos) lista += (lista.size() > 1 ? "," : "") + s.toJsonText();
+  lista += "]";
+  catalogo.prefs->setString(std::string(library::kDownloadsKeyPrefix) + browse::test::CatalogoDeExemplo::kConta, lista);
+  browse::test::esperar(catalogo.fila->switchUser(std::string()));
+  browse::test::esperar(catalogo.fila->switchUser(std::string(browse::test::CatalogoDeExemplo::kConta)));
+
+  catalogo.servidor.setMedia(narvo::test::generatedTransportStream(40000));
+  catalogo.servidor.setFault("/movie/user/pass/102", narvo::test::parseFakeFault("slow-body:16384:60"));
+  catalogo.servidor.setFault("/movie/user/pass/103", narvo::test::parseFakeFault("slow-body:16384:60"));
+  catalogo.servidor.setFault("/movie/user/pass/105", narvo::test::parseFakeFault("status:404"));
+  catalogo.paralelos = 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string captura, aba, abrir, busca;
-  double zoom = 1.0;
-  bool ingles = false, vazio = false, botoes = false;
-  int janelaW = 1280, janelaH = 800, espera = 3500;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
-    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
-    else if (a.rfind("--aba=", 0) == 0) aba = a.substr(6);
-    else if (a.rfind("--abrir=", 0) == 0) abrir = a.substr(8);
-    else if (a.rfind("--busca=", 0) == 0) busca = a.substr(8);
-    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(a.substr(9));
-    else if (a == "--en") ingles = true;
+  narvo::test::DemoArgs args;
+  args.espera = 3500;
+  args.janelaW = 1280;
+  args.janelaH = 800;
+  std::string aba, abrir, busca;
+  bool vazio = false, botoes = false;
+  const bool lidos = narvo::test::readDemoArgs(argc, argv, "narvo-downloads-demo", args, [&](const std::string& a) {
+    using narvo::test::demoFlag;
+    if (auto v = demoFlag(a, "--aba=")) aba = *v;
+    else if (auto v = demoFlag(a, "--abrir=")) abrir = *v;
+    else if (auto v = demoFlag(a, "--busca=")) busca = *v;
     else if (a == "--vazio") vazio = true;
     else if (a == "--botoes") botoes = true;
-    else if (a.rfind("--janela=", 0) == 0) {
-      janelaW = std::stoi(a.substr(9));
-      janelaH = std::stoi(a.substr(a.find('x') + 1));
-    } else {
-      std::cerr << "narvo-downloads-demo: unknown argument " << a << "\n";
-      return 2;
-    }
-  }
-  int gargc = 1;
-  gtk_init(&gargc, &argv);
-  Gtk::Main::init_gtkmm_internals();
-  core::markMainThread();
-  core::setGlobalUiZoom(zoom);
-  ui_kit::instalarTemaDoKit();
-  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(ingles ? "en" : "pt")));
+    else return false;
+    return true;
+  });
+  if (!lidos) return 2;
+  auto& [captura, espera, zoom, ingles, janelaW, janelaH] = args;
+  narvo::test::startDemoToolkit(argv, zoom, ingles ? "en" : "pt");
 
   browse::test::CatalogoDeExemplo catalogo;
   auto& raiz = ui_kit::EscopoDeProvedores::raiz();
@@ -105,33 +123,7 @@ int main(int argc, char** argv) {
     return core::Task<void>::fromValue();
   };
 
-  // Completed downloads on disk, then the saved list read again.
-  const fs::path pasta = catalogo.arquivoBaixado.parent_path();
-  auto capa = [&](int i) { return catalogo.imagens.url("/capa" + std::to_string(i) + ".png"); };
-  if (!vazio) {
-    std::vector<library::DownloadItem> salvos = {
-        concluido(pasta, "movie_101", "movie", "A Chegada", {}, {}, {}, {}, capa(0), 1'900'000'000, 30),
-        concluido(pasta, "movie_104", "movie", "Um Filme Sem Ano Nem Nota Com Um Título Muito Comprido", {}, {}, {}, {},
-                  capa(2), 734'003'200, 90),
-        concluido(pasta, "e2011", "episode", "Boas notícias sobre Marte", "201", "Ruptura", 1, 1, capa(4), 420'000'000, 10),
-        concluido(pasta, "e2012", "episode", "Meio-irmãos", "201", "Ruptura", 1, 2, capa(4), 415'000'000, 9),
-        concluido(pasta, "e2021", "episode", "Olá, Ms. Cobel", "201", "Ruptura", 2, 1, capa(4), 510'000'000, 8),
-        concluido(pasta, "e9001", "episode", "Segredos", {}, "Dark", 1, 1, capa(5), 380'000'000, 200),
-    };
-    std::string lista = "[";
-    for (const auto& s : salvos) lista += (lista.size() > 1 ? "," : "") + s.toJsonText();
-    lista += "]";
-    catalogo.prefs->setString(std::string(library::kDownloadsKeyPrefix) + browse::test::CatalogoDeExemplo::kConta, lista);
-    browse::test::esperar(catalogo.fila->switchUser(std::string()));
-    browse::test::esperar(catalogo.fila->switchUser(std::string(browse::test::CatalogoDeExemplo::kConta)));
-
-    // Transfers: slow movies, one that the server refuses.
-    catalogo.servidor.setMedia(narvo::test::generatedTransportStream(40000));
-    catalogo.servidor.setFault("/movie/user/pass/102", narvo::test::parseFakeFault("slow-body:16384:60"));
-    catalogo.servidor.setFault("/movie/user/pass/103", narvo::test::parseFakeFault("slow-body:16384:60"));
-    catalogo.servidor.setFault("/movie/user/pass/105", narvo::test::parseFakeFault("status:404"));
-    catalogo.paralelos = 3;
-  }
+  if (!vazio) plantarDownloads(catalogo);
 
   Gtk::Window janela;
   janela.set_default_size(janelaW, janelaH);
@@ -192,16 +184,8 @@ int main(int argc, char** argv) {
         },
         1500);
   }
-  if (!captura.empty()) {
-    Glib::signal_timeout().connect_once(
-        [&] {
-          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
-          gtk_main_quit();
-        },
-        espera);
-  }
-  janela.signal_hide().connect([] { gtk_main_quit(); });
-  gtk_main();
+  narvo::test::saveDemoWindowAfter(janela, captura, espera);
+  narvo::test::runDemo(janela);
   browse::aberturaDoPlayer() = {};
   raiz.remover<shell::NavegacaoDesktop>();
   raiz.remover<shell::PreferenciasDesktop>();

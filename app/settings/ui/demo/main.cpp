@@ -27,38 +27,28 @@
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/support/demo_program.hpp"
 
 using namespace narvo;
 
 int main(int argc, char** argv) {
-  std::string captura, aba;
-  double zoom = 1.0;
+  narvo::test::DemoArgs args;
+  args.janelaW = 1280;
+  args.janelaH = 800;
+  std::string aba;
   bool portugues = false, pin = false, atalhos = false;
-  int janelaW = 1280, janelaH = 800, espera = 2500;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a.rfind("--captura=", 0) == 0) captura = a.substr(10);
-    else if (a.rfind("--zoom=", 0) == 0) zoom = std::stod(a.substr(7));
-    else if (a.rfind("--aba=", 0) == 0) aba = a.substr(6);
-    else if (a.rfind("--espera=", 0) == 0) espera = std::stoi(a.substr(9));
+  const bool lidos = narvo::test::readDemoArgs(argc, argv, "narvo-settings-demo", args, [&](const std::string& a) {
+    if (auto v = narvo::test::demoFlag(a, "--aba=")) aba = *v;
     else if (a == "--pt") portugues = true;
     else if (a == "--pin") pin = true;
     else if (a == "--atalhos") atalhos = true;
-    else if (a.rfind("--janela=", 0) == 0) {
-      janelaW = std::stoi(a.substr(9));
-      janelaH = std::stoi(a.substr(a.find('x') + 1));
-    } else {
-      std::cerr << "narvo-settings-demo: unknown argument " << a << "\n";
-      return 2;
-    }
-  }
-  int gargc = 1;
-  gtk_init(&gargc, &argv);
-  Gtk::Main::init_gtkmm_internals();
-  core::markMainThread();
-  core::setGlobalUiZoom(zoom);
-  ui_kit::instalarTemaDoKit();
-  l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale(portugues ? "pt" : "en")));
+    else return false;
+    return true;
+  });
+  if (!lidos) return 2;
+  // English unless --pt.
+  auto& [captura, espera, zoom, ingles, janelaW, janelaH] = args;
+  narvo::test::startDemoToolkit(argv, zoom, portugues ? "pt" : "en");
   if (const char* recursos = std::getenv("NARVO_RECURSOS")) shell::ProfileAvatar::definirPastaDosRecursos(recursos);
 
   browse::test::CatalogoDeExemplo catalogo;
@@ -105,16 +95,8 @@ int main(int argc, char** argv) {
   janela.show_all();
 
   if (atalhos) Glib::signal_timeout().connect_once([&] { core::detach(acoes->abrirAtalhos(), "demo.atalhos"); }, 300);
-  if (!captura.empty()) {
-    Glib::signal_timeout().connect_once(
-        [&] {
-          narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela.gobj()), captura);
-          gtk_main_quit();
-        },
-        espera);
-  }
-  janela.signal_hide().connect([] { gtk_main_quit(); });
-  gtk_main();
+  narvo::test::saveDemoWindowAfter(janela, captura, espera);
+  narvo::test::runDemo(janela);
   raiz.remover<settings::ParentalControlProvider>();
   raiz.remover<shell::AcoesDesktop>();
   raiz.remover<shell::NavegacaoDesktop>();

@@ -1,0 +1,10 @@
+#pragma once
+// The shell's modifier bits of a GDK key event, for every key map of the program.
+#include <glib.h>
+
+namespace narvo::shell {
+
+// The ModificadorDeTecla bits of a GDK modifier state (Num Lock, Caps Lock and the rest dropped).
+unsigned modificadoresDoEvento(guint estado);
+
+}  // namespace narvo::shell
