@@ -20,17 +20,18 @@ for level in westmere haswell icelake; do
   object=json_kernel_$level.cpp.o
   [ -f "$object" ] || continue
   checked=$((checked + 1))
-  nm --defined-only "$object" | awk '$2 ~ /^[TWVi]$/ { print $3 }' | sort -u > symbols
-  c++filt < symbols > names
-  paste -d '\t' symbols names | while IFS="$(printf '\t')" read -r symbol name; do
+  # The functions whose code goes past baseline, from one disassembly of the object.
+  objdump -d --no-show-raw-insn "$object" |
+    awk -v beyond="$beyond" '/^[0-9a-f]+ <.*>:$/ { name = substr($2, 2, length($2) - 3) } $0 ~ beyond { print name }' |
+    sort -u > past
+  # Those the linker may merge: global or weak, outside the level's own namespaces.
+  nm --defined-only "$object" | awk '$2 ~ /^[TWVi]$/ { print $3 }' | sort -u | comm -12 - past > shared
+  c++filt < shared | while read -r name; do
     case $name in
       *"json_kernel::$level::"* | *"simdjson::$level::"*) continue ;;
     esac
-    if objdump -d --no-show-raw-insn --disassemble="$symbol" "$object" | grep -Eq "$beyond"; then
-      echo "$object: $name is shared with other objects but built for $level:"
-      objdump -d --no-show-raw-insn --disassemble="$symbol" "$object" | grep -E "$beyond" | head -3
-      echo x >> failures
-    fi
+    echo "$object: $name is shared with other objects but built for $level"
+    echo x >> failures
   done
 done
 if [ -f failures ]; then status=1; fi
