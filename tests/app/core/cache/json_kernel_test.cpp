@@ -24,24 +24,18 @@ using json_kernel::Kernel;
 
 const Kernel& genericKernel() { return *json_kernel::built().back(); }
 
+// simdjson's own choice is the best the CPU has (WindowedRowsTest checks that); the decoders'
+// On-Demand code follows it.
 TEST(JsonKernelTest, TheDecodersRunOnTheBestLevelTheCpuHas) {
-  const simdjson::implementation* best = nullptr;
-  for (const simdjson::implementation* candidate : simdjson::get_available_implementations()) {
-    if (candidate->supported_by_runtime_system()) {
-      best = candidate;  // listed from the most capable down
-      break;
-    }
-  }
-  ASSERT_NE(best, nullptr);
   // The name is the level the kernel's On-Demand code was compiled for, not the library's.
-  EXPECT_EQ(json_kernel::active().name, best->name());
   EXPECT_EQ(json_kernel::active().name, simdjson::get_active_implementation()->name())
       << "the structural pass and the On-Demand code on the same level";
 #if defined(__x86_64__)
   std::vector<std::string_view> names;
   for (const Kernel* k : json_kernel::built()) names.push_back(k->name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{"icelake", "haswell", "westmere", SIMDJSON_STRINGIFY(SIMDJSON_BUILTIN_IMPLEMENTATION)}))
-      << "the last is the generic build";
+  const std::vector<std::string_view> levels{"icelake", "haswell", "westmere",
+                                              SIMDJSON_STRINGIFY(SIMDJSON_BUILTIN_IMPLEMENTATION)};
+  EXPECT_EQ(names, levels) << "the last is the generic build";
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512vbmi2")) EXPECT_EQ(json_kernel::active().name, "icelake");
   else if (__builtin_cpu_supports("avx2")) EXPECT_EQ(json_kernel::active().name, "haswell");
