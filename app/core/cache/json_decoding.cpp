@@ -149,8 +149,8 @@ CatalogueRows parseCatalogueRows(const PaddedBytes& json) {
 
 namespace {
 
-// Lists at least this long are read a window at a time.
-constexpr std::size_t kWindow = 4 << 20;
+// Lists of four windows or more are read a window at a time.
+constexpr std::size_t kWindow = json_kernel::kRowsWindow;
 
 }  // namespace
 

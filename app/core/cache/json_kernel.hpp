@@ -44,6 +44,9 @@ class FileBuffer {
   std::size_t released_ = 0;
 };
 
+// The windows a big list is consumed in (Kernel::rowsInWindows) are about this long.
+inline constexpr std::size_t kRowsWindow = 4 << 20;
+
 // A parser one thread keeps from one window of a list to the next (its buffers are sized once).
 class WindowParser {
  public:
