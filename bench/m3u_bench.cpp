@@ -1,7 +1,9 @@
 // Reading a generated 150,000-entry M3U playlist (about 40 MB: half live channels, a third
-// movies, the rest episodes, with the quirks real lists have: lower-case tags, CRLF, #EXTGRP,
-// quoted commas, relative addresses, accents, duplicate channels), plain and gzip:
-//   - parse + convert time and the peak RSS of a fresh process that only does that;
+// movies, the rest episodes, with the quirks real lists have: lower-case tags, some CRLF,
+// #EXTGRP, quoted commas, relative addresses, accents, duplicate channels), plain, and with a
+// BOM and CRLF on every line, gzip-compressed:
+//   - parse + convert time and the peak RSS of the first parse in a fresh process, medians of
+//     three runs interleaved with the Python baseline's;
 //   - the share of the stable-id work (key texts, fnv1a31, probing) on its own;
 //   - the longest main-loop stall while the loader parses on a worker and keeps the result
 //     (idle probe at GTK's redraw priority);
@@ -11,6 +13,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -129,23 +132,34 @@ std::string run(const std::vector<std::string>& argv) {
   return out;
 }
 
-// Best of three parses of the file; the peak RSS covers the bytes, the text and the catalogue.
+// One parse of the file in this fresh process, as the Python baseline does it once in its own
+// (later rounds would reuse memory the allocator kept); the peak RSS covers the bytes, the text
+// and the catalogue.
 int parseChild(const fs::path& file) {
   auto bytes = std::make_shared<const std::string>(readFile(file));
-  double best = 1e18;
-  std::size_t live = 0, vod = 0, series = 0, urls = 0;
-  long firstPeakKb = 0;
-  for (int round = 0; round < 3; ++round) {
-    auto start = Clock::now();
-    CatalogoM3u c = parsePlaylistBytes(bytes, kPlaylistUrl);
-    best = std::min(best, ms(Clock::now() - start));
-    live = c.live->size(), vod = c.vod->size(), series = c.series->size(), urls = c.streamUrls->size();
-    if (round == 0) firstPeakKb = peakRssKb();
-  }
-  // The first round's peak: later rounds reuse memory the allocator kept, which says more
-  // about malloc than about the reader.
-  std::printf("%.2f %ld %zu %zu %zu %zu\n", best, firstPeakKb, live, vod, series, urls);
+  auto start = Clock::now();
+  CatalogoM3u c = parsePlaylistBytes(bytes, kPlaylistUrl);
+  const double took = ms(Clock::now() - start);
+  std::printf("%.2f %ld %zu %zu %zu %zu\n", took, peakRssKb(), c.live->size(), c.vod->size(), c.series->size(),
+              c.streamUrls->size());
   return 0;
+}
+
+// The same playlist with a byte-order mark and every line ended by CRLF.
+std::string withBomAndCrlf(const std::string& text) {
+  std::string out = "\xEF\xBB\xBF";
+  out.reserve(text.size() + text.size() / 20);
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // The key texts, hashes and probing of convert, alone (classification done beforehand).
@@ -249,13 +263,27 @@ int main(int argc, char** argv) {
   const fs::path folder = fs::temp_directory_path() / ("narvo-m3u-bench-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   const std::string text = generatePlaylist(n);
-  const fs::path plain = folder / "list.m3u", packed = folder / "list.m3u.gz";
+  const fs::path plain = folder / "list.m3u", packed = folder / "list-bom-crlf.m3u.gz";
   std::ofstream(plain, std::ios::binary) << text;
-  std::ofstream(packed, std::ios::binary) << gzip(text);
+  std::ofstream(packed, std::ios::binary) << gzip(withBomAndCrlf(text));
   const double fileMb = static_cast<double>(fs::file_size(plain)) / 1e6;
   const double gzMb = static_cast<double>(fs::file_size(packed)) / 1e6;
 
-  const ChildFigures p = childParse(plain), g = childParse(packed);
+  // Ours and the baseline interleaved, so that the load of a shared machine falls on both.
+  // NARVO_BENCH_NO_PYTHON: skip the baseline while iterating (the goals then fail).
+  const bool python = std::getenv("NARVO_BENCH_NO_PYTHON") == nullptr;
+  ChildFigures p, g;
+  std::vector<double> plainMs, gzMs, plainRss, gzRss, pyPlainMs, pyGzMs, plainRatios, gzRatios;
+  for (int round = 0; round < 3; ++round) {
+    p = childParse(plain);
+    plainMs.push_back(p.ms);
+    plainRss.push_back(static_cast<double>(p.rssKb));
+    if (python) pyPlainMs.push_back(pythonMs(plain)), plainRatios.push_back(pyPlainMs.back() / p.ms);
+    g = childParse(packed);
+    gzMs.push_back(g.ms);
+    gzRss.push_back(static_cast<double>(g.rssKb));
+    if (python) pyGzMs.push_back(pythonMs(packed)), gzRatios.push_back(pyGzMs.back() / g.ms);
+  }
 
   ListaM3uLida list = LeitorDaListaM3u::parse(std::string(text), std::string_view(kPlaylistUrl));
   double convertMs = 1e18;
@@ -267,30 +295,33 @@ int main(int argc, char** argv) {
   const double idMs = idWorkMs(list);
   const double stallMs = loadStallMs(folder, std::make_shared<const std::string>(text));
   const double idleMs = idleStallMs();
-  // NARVO_BENCH_NO_PYTHON: skip the baseline while iterating (the targets then fail).
-  const bool python = std::getenv("NARVO_BENCH_NO_PYTHON") == nullptr;
-  const double pyPlain = python ? pythonMs(plain) : 0, pyGz = python ? pythonMs(packed) : 0;
+  const double pyPlain = median(pyPlainMs), pyGz = median(pyGzMs);
 
-  const double peakMb = static_cast<double>(p.rssKb) * 1024 / 1e6;
-  const double gzPeakMb = static_cast<double>(g.rssKb) * 1024 / 1e6;
-  std::printf("entries %zu: live %zu, movies %zu, series %zu, addresses %zu; file %.1f MB (gzip %.1f MB)\n", n, p.live,
-              p.vod, p.series, p.urls, fileMb, gzMb);
-  std::printf("plain: parse + convert %.0f ms; peak RSS %.1f MB = %.2fx the file (target <= 3x)\n", p.ms, peakMb,
-              peakMb / fileMb);
-  std::printf("gzip:  gunzip + parse + convert %.0f ms; peak RSS %.1f MB = %.2fx the plain file\n", g.ms, gzPeakMb,
-              gzPeakMb / fileMb);
+  const double peakMb = median(plainRss) * 1024 / 1e6;
+  const double gzPeakMb = median(gzRss) * 1024 / 1e6;
+  std::printf("entries %zu: live %zu, movies %zu, series %zu, addresses %zu; file %.1f MB (BOM + CRLF, gzip %.1f MB)\n",
+              n, p.live, p.vod, p.series, p.urls, fileMb, gzMb);
+  std::printf("plain: parse + convert %.0f ms; peak RSS %.1f MB = %.2fx the file (medians of 3 fresh processes)\n",
+              median(plainMs), peakMb, peakMb / fileMb);
+  std::printf("BOM + CRLF + gzip: gunzip + parse + convert %.0f ms; peak RSS %.1f MB = %.2fx the plain file\n",
+              median(gzMs), gzPeakMb, gzPeakMb / fileMb);
   std::printf("convert alone %.0f ms, of which stable ids (key texts, fnv1a31, probing) %.0f ms = %.0f%%\n", convertMs,
               idMs, 100.0 * idMs / convertMs);
-  std::printf("longest main-loop stall while loading: %.2f ms (target <= 16); with nothing to do: %.2f ms; "
+  std::printf("longest main-loop stall while loading: %.2f ms; with nothing to do: %.2f ms; "
               "main-thread CPU during the load (probe included): %.0f ms\n",
               stallMs, idleMs, mainThreadCpuMs);
-  std::printf("python3 baseline: plain %.0f ms (%.1fx slower), gzip %.0f ms (%.1fx slower) (target >= 20x)\n", pyPlain,
-              pyPlain / p.ms, pyGz, pyGz / g.ms);
+  std::printf("python3 baseline: plain %.0f ms, BOM + CRLF + gzip %.0f ms (medians, interleaved)\n", pyPlain, pyGz);
 
   if (std::getenv("NARVO_BENCH_KEEP")) std::printf("kept %s\n", folder.c_str());
   else fs::remove_all(folder);
-  const bool ok = p.ms > 0 && pyPlain >= 20 * p.ms && pyGz >= 20 * g.ms && peakMb <= 3 * fileMb && stallMs <= 16 &&
-                  p.live > 0 && p.vod > 0 && p.series > 0;
-  std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
-  return ok ? 0 : 1;
+  const bool counts = p.live > 0 && p.vod > 0 && p.series > 0 && g.live == p.live && g.vod == p.vod &&
+                      g.series == p.series;
+  narvo::bench::Goals goals;
+  goals.check("plain vs python (ms)", counts && median(plainRatios) >= 20, ">= 20x faster", median(plainMs), pyPlain,
+              median(plainRatios));
+  goals.check("BOM+CRLF+gzip vs python (ms)", counts && median(gzRatios) >= 20, ">= 20x faster", median(gzMs), pyGz,
+              median(gzRatios));
+  goals.check("peak RSS vs file (MB)", peakMb <= 3 * fileMb, "<= 3x", peakMb, fileMb, peakMb / fileMb);
+  goals.check("main-loop stall (ms)", stallMs <= 16, "<= 16 ms", stallMs, 16, stallMs / 16);
+  return goals.finish();
 }

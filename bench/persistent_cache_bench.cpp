@@ -124,6 +124,11 @@ int main(int argc, char** argv) {
   double saveMs = ms(Clock::now() - start);
   probe.stop();
   double stallMs = ms(probe.longest);
+  // The same probe over a second of doing nothing: what the machine's scheduler alone costs.
+  StallProbe idle;
+  idle.start();
+  for (auto until = Clock::now() + std::chrono::seconds(1); Clock::now() < until;) g_main_context_iteration(nullptr, FALSE);
+  idle.stop();
 
   fs::path file = folder / "movies_bench.json";
   double fileMb = static_cast<double>(fs::file_size(file)) / 1e6;
@@ -158,7 +163,8 @@ int main(int argc, char** argv) {
 
   double peakMb = static_cast<double>(peakKb) * 1024 / 1e6;
   std::printf("rows %zu, file %.1f MB\n", count, fileMb);
-  std::printf("save: %.0f ms\n", saveMs);
+  std::printf("save: %.0f ms; longest main-loop stall %.2f ms (over an idle second, for comparison: %.2f ms)\n", saveMs,
+              stallMs, ms(idle.longest));
   std::printf("load: %.0f ms (%zu rows, %.1f MB of rows); peak RSS while loading: %.1f MB "
               "(process before loading: %.1f MB)\n",
               loadMs, loadedRows, static_cast<double>(rowBytes) / 1e6, peakMb, static_cast<double>(baseKb) * 1024 / 1e6);
