@@ -137,7 +137,7 @@ NetworkTypeMonitor& NetworkTypeMonitor::instance() {
 
 NetworkTypeMonitor::NetworkTypeMonitor(Options options) : options_(std::move(options)) {}
 
-NetworkTypeMonitor::~NetworkTypeMonitor() { *alive_ = false; }
+NetworkTypeMonitor::~NetworkTypeMonitor() { lifetime_.revoke(); }
 
 std::chrono::milliseconds NetworkTypeMonitor::connectTimeoutFor() const {
   return scaledTimeout(kGuideConnectTimeout, timeoutFactor(currentType_));
@@ -150,23 +150,23 @@ std::chrono::milliseconds NetworkTypeMonitor::receiveTimeoutFor() const {
 core::Task<void> NetworkTypeMonitor::start() {
   if (started_) co_return;
   started_ = true;  // before any wait: a second call meanwhile does nothing
-  const std::shared_ptr<bool> alive = alive_;
+  const core::LifetimeToken alive = lifetime_.token();
   try {
     GDBusConnection* connection = co_await openBus(options_.busAddress);
-    if (!*alive) {
+    if (!alive) {
       g_object_unref(connection);
       co_return;
     }
     bus_ = std::make_unique<Bus>();
     bus_->connection = connection;
     GDBusProxy* proxy = co_await openProxy(connection);
-    if (!*alive) {
+    if (!alive) {
       g_object_unref(proxy);
       co_return;
     }
     bus_->proxy = proxy;
     co_await readKinds();
-    if (!*alive) co_return;
+    if (!alive) co_return;
     auto onChange = +[](GDBusProxy*, GVariant*, GStrv, gpointer self) {
       core::detach(static_cast<NetworkTypeMonitor*>(self)->readKinds(), "NetworkTypeMonitor.readKinds");
     };
@@ -178,7 +178,7 @@ core::Task<void> NetworkTypeMonitor::start() {
 
 core::Task<void> NetworkTypeMonitor::readKinds() {
   if (!bus_ || !bus_->proxy) co_return;
-  const std::shared_ptr<bool> alive = alive_;
+  const core::LifetimeToken alive = lifetime_.token();
   const std::uint64_t reading = ++bus_->readings;
   gchar* owner = g_dbus_proxy_get_name_owner(bus_->proxy);
   if (!owner) throw BusError("NetworkManager is not on the bus");
@@ -202,7 +202,7 @@ core::Task<void> NetworkTypeMonitor::readKinds() {
     } catch (const BusError&) {
       continue;  // the connection went away meanwhile
     }
-    if (!*alive) {
+    if (!alive) {
       g_variant_unref(reply);
       co_return;
     }
@@ -217,7 +217,7 @@ core::Task<void> NetworkTypeMonitor::readKinds() {
     if (!bus_) co_return;
   }
   if (paths.empty()) kinds.push_back(ConnectionKind::none);
-  if (!*alive || !bus_ || reading != bus_->readings) co_return;  // a newer reading decides
+  if (!alive || !bus_ || reading != bus_->readings) co_return;  // a newer reading decides
   currentType_ = networkQualityFrom(kinds);
 }
 
