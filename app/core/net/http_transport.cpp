@@ -14,6 +14,7 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/errors/http_error.hpp"
+#include "app/core/net/curl_handles.hpp"
 #include "app/core/net/sink_pump.hpp"
 
 namespace narvo::core {
@@ -126,10 +127,11 @@ struct Transfer {
   std::uint64_t id = 0;
   TransportRequest request;  // the current hop's method, URL, headers and body
   std::unique_ptr<Completer<TransportReply>> completer;
-  CURL* easy = nullptr;
+  // The lists before the handle, which is cleaned up first and points at them until then.
+  CurlSlist headerList;
+  CurlSlist connectToList;
+  CurlEasy easy;
   bool added = false;
-  curl_slist* headerList = nullptr;
-  curl_slist* connectToList = nullptr;
   char errorText[CURL_ERROR_SIZE] = {};
   TransportReply reply;
   std::unique_ptr<PaddedBytes> padded;
@@ -148,28 +150,23 @@ struct Transfer {
   std::optional<std::uint64_t> reported;
   std::optional<HttpErrorKind> timedOut;
 
-  ~Transfer() {
-    if (easy) curl_easy_cleanup(easy);
-    if (headerList) curl_slist_free_all(headerList);
-    if (connectToList) curl_slist_free_all(connectToList);
-  }
   bool connected() const {
     curl_off_t t = 0;
-    return curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &t) == CURLE_OK && t > 0;
+    return curl_easy_getinfo(easy.get(), CURLINFO_CONNECT_TIME_T, &t) == CURLE_OK && t > 0;
   }
   long status() const {
     long code = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &code);
     return code;
   }
   std::uint64_t received() const {
     curl_off_t n = 0;
-    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &n);
+    curl_easy_getinfo(easy.get(), CURLINFO_SIZE_DOWNLOAD_T, &n);
     return n > 0 ? static_cast<std::uint64_t>(n) : 0;
   }
   std::optional<std::uint64_t> declaredLength() const {
     curl_off_t n = -1;
-    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &n) != CURLE_OK || n < 0) return std::nullopt;
+    if (curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &n) != CURLE_OK || n < 0) return std::nullopt;
     return static_cast<std::uint64_t>(n);
   }
   void fail(std::exception_ptr error) {
@@ -359,7 +356,7 @@ bool isHttps(std::string_view url) { return url.size() >= 8 && equalsIgnoringCas
 }  // namespace
 
 struct HttpTransport::Impl {
-  CURLM* multi = nullptr;
+  CurlMulti multi;
   std::shared_ptr<Waker> waker = std::make_shared<Waker>();
   std::thread thread;
   mutable std::mutex mutex;
@@ -383,12 +380,12 @@ struct HttpTransport::Impl {
   void start(Transfer& t) {
     const TransportRequest& r = t.request;
     if (!t.easy) {
-      t.easy = curl_easy_init();
+      t.easy.reset(curl_easy_init());
       if (!t.easy) throw HttpError(HttpErrorKind::unknown, "curl could not create a transfer");
     } else {
-      curl_easy_reset(t.easy);
+      curl_easy_reset(t.easy.get());
     }
-    CURL* e = t.easy;
+    CURL* e = t.easy.get();
     t.errorText[0] = '\0';
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
     check(curl_easy_setopt(e, CURLOPT_URL, r.url.c_str()), "The URL was not accepted");
@@ -400,12 +397,10 @@ struct HttpTransport::Impl {
     if (!r.caFile.empty()) check(curl_easy_setopt(e, CURLOPT_CAINFO, r.caFile.c_str()), "The CA bundle");
     if (!r.connectTo.empty() && !t.connectToList) {
       for (const std::string& entry : r.connectTo) {
-        curl_slist* list = curl_slist_append(t.connectToList, entry.c_str());
-        if (!list) throw HttpError(HttpErrorKind::unknown, "Out of memory for the connect-to list");
-        t.connectToList = list;
+        if (!t.connectToList.append(entry)) throw HttpError(HttpErrorKind::unknown, "Out of memory for the connect-to list");
       }
     }
-    if (t.connectToList) curl_easy_setopt(e, CURLOPT_CONNECT_TO, t.connectToList);
+    if (t.connectToList) curl_easy_setopt(e, CURLOPT_CONNECT_TO, t.connectToList.get());
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     // Streamed bodies (downloads, guides) in larger pieces: fewer hand-overs to the sink.
     if (t.pump || t.inlineSink) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L << 10);
@@ -430,17 +425,14 @@ struct HttpTransport::Impl {
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
       curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
     }
-    if (t.headerList) curl_slist_free_all(t.headerList);
-    t.headerList = nullptr;
+    t.headerList.reset();
     auto append = [&](const std::string& line) {
-      curl_slist* list = curl_slist_append(t.headerList, line.c_str());
-      if (!list) throw std::bad_alloc();
-      t.headerList = list;
+      if (!t.headerList.append(line)) throw std::bad_alloc();
     };
     for (const auto& [name, value] : r.headers.fields()) append(value.empty() ? name + ";" : name + ": " + value);
     // curl would add "Expect: 100-continue" to larger bodies and wait for it.
     append("Expect:");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
@@ -450,7 +442,7 @@ struct HttpTransport::Impl {
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
     t.lastActivity = SteadyClock::now();
-    if (CURLMcode code = curl_multi_add_handle(multi, e); code != CURLM_OK) {
+    if (CURLMcode code = curl_multi_add_handle(multi.get(), e); code != CURLM_OK) {
       throw HttpError(HttpErrorKind::unknown, std::string("curl could not start the transfer: ") + curl_multi_strerror(code));
     }
     t.added = true;
@@ -471,14 +463,14 @@ struct HttpTransport::Impl {
   }
 
   void detachEasy(Transfer& t) {
-    if (t.added) curl_multi_remove_handle(multi, t.easy);
+    if (t.added) curl_multi_remove_handle(multi.get(), t.easy.get());
     t.added = false;
   }
 
   // Sets the next hop up after a redirect reply; false when the transfer ends here instead.
   bool follow(Transfer& t) {
     char* location = nullptr;
-    if (curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return false;
+    if (curl_easy_getinfo(t.easy.get(), CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return false;
     std::string next = location;
     long status = t.status();
     if (++t.hops > t.request.maxRedirects) {
@@ -538,7 +530,7 @@ struct HttpTransport::Impl {
       if (!error) {
         t->reply.status = static_cast<int>(t->status());
         char* url = nullptr;
-        if (curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) t->reply.effectiveUrl = url;
+        if (curl_easy_getinfo(t->easy.get(), CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) t->reply.effectiveUrl = url;
         if (t->padded && t->reply.status >= 200 && t->reply.status < 300) {
           t->reply.bytes = std::shared_ptr<PaddedBytes>(std::move(t->padded));
         }
@@ -603,11 +595,11 @@ struct HttpTransport::Impl {
         t.timedOut = HttpErrorKind::totalTimeout;
       } else if (t.connected() && !t.paused) {
         curl_off_t connectUs = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connectUs);
+        curl_easy_getinfo(t.easy.get(), CURLINFO_CONNECT_TIME_T, &connectUs);
         auto connectedAt = t.started + std::chrono::microseconds(connectUs);
         auto idleSince = std::max(t.lastActivity, connectedAt);
         curl_off_t uploaded = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+        curl_easy_getinfo(t.easy.get(), CURLINFO_SIZE_UPLOAD_T, &uploaded);
         bool sending = static_cast<std::size_t>(uploaded) < t.request.body.size();
         if (sending && t.request.sendTimeout && now - connectedAt > *t.request.sendTimeout) {
           t.timedOut = HttpErrorKind::sendTimeout;
@@ -633,7 +625,7 @@ struct HttpTransport::Impl {
           t.paused = false;
           t.lastActivity = SteadyClock::now();
           // May call onBody at once, which may pause again.
-          curl_easy_pause(t.easy, CURLPAUSE_CONT);
+          curl_easy_pause(t.easy.get(), CURLPAUSE_CONT);
         }
       }
       it = next;
@@ -672,11 +664,11 @@ struct HttpTransport::Impl {
 
   void takeDone() {
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
       CURL* easy = msg->easy_handle;
       CURLcode code = msg->data.result;
-      auto it = std::find_if(running.begin(), running.end(), [&](auto& t) { return t->easy == easy; });
+      auto it = std::find_if(running.begin(), running.end(), [&](auto& t) { return t->easy.get() == easy; });
       if (it == running.end()) continue;
       std::unique_ptr<Transfer> t = std::move(*it);
       running.erase(it);
@@ -696,14 +688,14 @@ struct HttpTransport::Impl {
         takeNew();
         resumePaused();
         int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
+        curl_multi_perform(multi.get(), &stillRunning);
         takeDone();
         checkLimits();
       } catch (...) {
         failAllRunning(std::current_exception());
       }
       // Idle limits are checked at least every 25 ms while transfers run.
-      curl_multi_poll(multi, nullptr, 0, running.empty() ? 1000 : 25, nullptr);
+      curl_multi_poll(multi.get(), nullptr, 0, running.empty() ? 1000 : 25, nullptr);
     }
   }
 
@@ -728,11 +720,12 @@ HttpTransport& HttpTransport::shared() {
 HttpTransport::HttpTransport(Options options) : impl_(std::make_unique<Impl>()) {
   static CurlGlobal global;
   impl_->reuse = options.reuseConnections;
-  impl_->multi = curl_multi_init();
+  impl_->multi.reset(curl_multi_init());
   if (!impl_->multi) throw std::runtime_error("curl could not create its transfer set");
-  impl_->waker->multi = impl_->multi;
-  if (options.maxHostConnections > 0) curl_multi_setopt(impl_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxHostConnections);
-  if (options.maxTotalConnections > 0) curl_multi_setopt(impl_->multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, options.maxTotalConnections);
+  CURLM* multi = impl_->multi.get();
+  impl_->waker->multi = multi;
+  if (options.maxHostConnections > 0) curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxHostConnections);
+  if (options.maxTotalConnections > 0) curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, options.maxTotalConnections);
   impl_->thread = std::thread([impl = impl_.get()] {
     pthread_setname_np(pthread_self(), "narvo-net");
     impl->loop();
@@ -759,11 +752,11 @@ HttpTransport::~HttpTransport() {
     transfers.clear();
   };
   for (auto& t : impl_->running) {
-    if (t->added) curl_multi_remove_handle(impl_->multi, t->easy);
+    if (t->added) curl_multi_remove_handle(impl_->multi.get(), t->easy.get());
   }
   failAll(impl_->running);
   failAll(impl_->incoming);
-  curl_multi_cleanup(impl_->multi);
+  impl_->multi.reset();  // after the easy handles it held
 }
 
 std::size_t HttpTransport::activeTransfers() const { return impl_->active->load(); }
