@@ -23,7 +23,7 @@ gboolean runPosted(gpointer data) {
 void freePosted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 }  // namespace
 
-void postToMainLoop(std::function<void()> fn) {
+void postIdle(std::function<void()> fn) {
   g_idle_add_full(G_PRIORITY_DEFAULT, runPosted, new std::function<void()>(std::move(fn)), freePosted);
 }
 
@@ -46,7 +46,7 @@ BinaryMessenger& BinaryMessenger::applicationEnd() { return pair().application; 
 
 void BinaryMessenger::send(const std::string& channel, Bytes message, BinaryReply reply) {
   BinaryMessenger* target = peer_;
-  postToMainLoop([target, channel, message = std::move(message), reply = std::move(reply)]() mutable {
+  postIdle([target, channel, message = std::move(message), reply = std::move(reply)]() mutable {
     target->deliver(channel, std::move(message), std::move(reply));
   });
 }
@@ -62,7 +62,7 @@ void BinaryMessenger::deliver(const std::string& channel, Bytes message, BinaryR
   // never runs its caller's continuation re-entrantly.
   BinaryReply posted = [reply = std::move(reply)](std::optional<Bytes> bytes) mutable {
     if (!reply) return;
-    postToMainLoop([reply = std::move(reply), bytes = std::move(bytes)]() mutable { reply(std::move(bytes)); });
+    postIdle([reply = std::move(reply), bytes = std::move(bytes)]() mutable { reply(std::move(bytes)); });
   };
   if (!handler) {
     posted(std::nullopt);

@@ -45,7 +45,9 @@ class BinaryMessenger {
   friend struct MessengerPair;
 };
 
-// Runs fn on the main loop (default GLib context) at the next iteration. Any thread.
-void postToMainLoop(std::function<void()> fn);
+// Runs fn in an idle of the default GLib context at default priority. Any thread. The engine's
+// and the plug-ins' own post, below the application (which they never link); application code
+// posts with core::postToMainLoop, whose queue keeps its order and yields to redraws.
+void postIdle(std::function<void()> fn);
 
 }  // namespace narvo::engine

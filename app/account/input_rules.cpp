@@ -1,12 +1,12 @@
 #include "app/account/input_rules.hpp"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <memory>
 #include <vector>
+
+#include "app/core/platform/pcre2_pattern.hpp"
 
 namespace narvo::account {
 
@@ -48,22 +48,12 @@ bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isSpecial(char c) { return kSpecial.find(c) != std::string_view::npos; }
 
-struct CodeDeleter {
-  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-
-const pcre2_code* emailPattern() {
-  static const std::unique_ptr<pcre2_code, CodeDeleter> code = [] {
-    static constexpr char kPattern[] =
-        "^[a-z0-9!#$%&'*+/=?^_`{|}~-]+(\\.[a-z0-9!#$%&'*+/=?^_`{|}~-]+)*@[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?"
-        "(\\.[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?)*\\.[a-z]{2,}$";
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    return std::unique_ptr<pcre2_code, CodeDeleter>(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern),
-                                                                  PCRE2_ZERO_TERMINATED, PCRE2_DOLLAR_ENDONLY,
-                                                                  &error, &offset, nullptr));
-  }();
-  return code.get();
+const core::Pcre2Pattern& emailPattern() {
+  static constexpr char kPattern[] =
+      "^[a-z0-9!#$%&'*+/=?^_`{|}~-]+(\\.[a-z0-9!#$%&'*+/=?^_`{|}~-]+)*@[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?"
+      "(\\.[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?)*\\.[a-z]{2,}$";
+  static const core::Pcre2Pattern pattern = core::Pcre2Pattern::compile(kPattern, PCRE2_DOLLAR_ENDONLY);
+  return pattern;
 }
 
 }  // namespace
@@ -98,13 +88,7 @@ bool isValidEmail(std::string_view text) {
   if (last - first > 100) return false;
   std::string subject;
   for (std::size_t i = first; i < last; ++i) appendUtf8(subject, u_tolower(chars[i]));
-  const pcre2_code* pattern = emailPattern();
-  if (!pattern) return false;
-  std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> match(
-      pcre2_match_data_create_from_pattern(pattern, nullptr), &pcre2_match_data_free);
-  if (!match) return false;
-  return pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, match.get(),
-                     nullptr) >= 0;
+  return emailPattern().finds(subject);
 }
 
 const std::array<RegraDaSenha, 5>& regrasDaSenha() {

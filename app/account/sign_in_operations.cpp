@@ -101,11 +101,25 @@ ApiError emailStepError(const HttpFailure& failure, std::optional<std::string> c
   return refinedError(failure, std::move(text));
 }
 
-// Runs one request step, sorting its failure into an HTTP one or any other.
+// A request step's failure, sorted into an HTTP one or any other. Every operation catches with
+// `catch (...) { caught = Caught::of(std::current_exception()); }` and maps it after the
+// handler: nothing is awaited inside a catch block.
 struct Caught {
   std::optional<HttpFailure> http;
   std::exception_ptr other;
   std::exception_ptr any() const { return http ? std::make_exception_ptr(*http) : other; }
+
+  static Caught of(std::exception_ptr error) {
+    Caught caught;
+    try {
+      std::rethrow_exception(error);
+    } catch (const HttpFailure& failure) {
+      caught.http = failure;
+    } catch (...) {
+      caught.other = std::current_exception();
+    }
+    return caught;
+  }
 };
 
 }  // namespace
@@ -134,10 +148,8 @@ Task<Result<UserObject>> AuthProvider::loginResult(std::string email, std::strin
       co_await applyLoginResponse(std::move(data));
       result = Success{user_.value_or(UserObject{})};
     }
-  } catch (const HttpFailure& failure) {
-    caught.http = failure;
   } catch (...) {
-    caught.other = std::current_exception();
+    caught = Caught::of(std::current_exception());
   }
   if (caught.http) {
     Logger::error("Login falhou com falha HTTP", "AuthProvider.loginResult", failureForLog(caught.any()));
@@ -196,10 +208,8 @@ Task<RegisterResult> AuthProvider::registerAccount(std::string email, std::strin
       message = messageFromBody(EncodableValue(EncodableMap{{"msg", data["msg"]}})).value_or("Conta criada com sucesso!");
     }
     result = RegisterResult{true, std::move(message)};
-  } catch (const HttpFailure& failure) {
-    caught.http = failure;
   } catch (...) {
-    caught.other = std::current_exception();
+    caught = Caught::of(std::current_exception());
   }
   if (caught.http) {
     Logger::error("Cadastro falhou com falha HTTP", "AuthProvider.register", failureForLog(caught.any()));
@@ -241,10 +251,8 @@ Task<Result<UserObject>> AuthProvider::confirmarSegundoFator(std::string code, b
     twoFactorToken_.reset();
     co_await applyLoginResponse(objectOf(reply.data));
     result = Success{user_.value_or(UserObject{})};
-  } catch (const HttpFailure& failure) {
-    caught.http = failure;
   } catch (...) {
-    caught.other = std::current_exception();
+    caught = Caught::of(std::current_exception());
   }
   if (caught.http) {
     const HttpFailure& failure = *caught.http;
@@ -308,10 +316,8 @@ Task<Result<void>> AuthProvider::definirSenhaNova(std::string novaSenha) {
       result = Success();
       deps_.analytics.login("email");
     }
-  } catch (const HttpFailure& failure) {
-    caught.http = failure;
   } catch (...) {
-    caught.other = std::current_exception();
+    caught = Caught::of(std::current_exception());
   }
   if (caught.http) {
     EncodableValue body = bodyOf(*caught.http);
@@ -341,10 +347,8 @@ Task<Result<UserObject>> AuthProvider::confirmarEmail(std::string codigo) {
     core::HttpReply reply = co_await api().http().post("/auth/email/confirmar", std::move(body));
     co_await marcarEmailConfirmado();
     result = Success{objectOf(reply.data)};
-  } catch (const HttpFailure& failure) {
-    caught.http = failure;
   } catch (...) {
-    caught.other = std::current_exception();
+    caught = Caught::of(std::current_exception());
   }
   if (caught.http) {
     std::optional<std::string> code = errorCodeOf(bodyOf(*caught.http));
@@ -370,10 +374,8 @@ Task<Result<std::string>> AuthProvider::reenviarCodigo() {
     co_await api().http().post("/auth/email/reenviar");
     result = Success{l10n::localizedOr([](const AppLocalizations& t) { return t.verificationCodeResent(); },
                                      "Enviamos um código novo para o seu e-mail.")};
-  } catch (const HttpFailure& failure) {
-    caught.http = failure;
   } catch (...) {
-    caught.other = std::current_exception();
+    caught = Caught::of(std::current_exception());
   }
   if (caught.http) {
     std::optional<std::string> code = errorCodeOf(bodyOf(*caught.http));
@@ -477,12 +479,10 @@ Task<GoogleLoginResult> AuthProvider::loginWithGoogle(std::string idToken) {
   std::optional<core::PlatformException> platform;
   try {
     result = co_await entrarComTokenDoGoogle(std::move(idToken));
-  } catch (const HttpFailure& failure) {
-    caught.http = failure;
   } catch (const core::PlatformException& failure) {
     platform = failure;
   } catch (...) {
-    caught.other = std::current_exception();
+    caught = Caught::of(std::current_exception());
   }
   auto failed = [&](std::string type, std::string text) {
     errorMessage_ = text;

@@ -1,8 +1,5 @@
 #include "app/catalogue_data/agenda_de_jogos.hpp"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -14,6 +11,7 @@
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/log_record.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/core/platform/pcre2_pattern.hpp"
 
 namespace narvo::content {
 
@@ -30,26 +28,7 @@ namespace {
 constexpr const char* kYouthPattern =
     "(\\b(u|sub|under)[\\s-]?(1[3-9]|2[0-3])\\b|junior|júnior|juniores|youth|aspirantes|juvenil|primavera|\\breserves?\\b)";
 constexpr const char* kWomenPattern = "(women|femin|femen|fémin|frauen|femminile)";
-
-struct AgendaPatternFree {
-  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-using AgendaPattern = std::unique_ptr<pcre2_code, AgendaPatternFree>;
-
-AgendaPattern compileAgendaPattern(const char* pattern) {
-  int error = 0;
-  PCRE2_SIZE offset = 0;
-  return AgendaPattern(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
-                                     PCRE2_CASELESS | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr));
-}
-
-bool agendaPatternFinds(const pcre2_code* pattern, std::string_view text) {
-  if (!pattern) return false;
-  std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> match(
-      pcre2_match_data_create_from_pattern(pattern, nullptr), pcre2_match_data_free);
-  if (!match) return false;
-  return pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match.get(), nullptr) >= 0;
-}
+constexpr std::uint32_t kAgendaOptions = PCRE2_CASELESS | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
 
 // A number's integer part; any other value's text form parsed as an integer.
 std::optional<std::int64_t> agendaInteger(const EncodableValue* v) {
@@ -100,13 +79,13 @@ std::string toString(GrupoDeJogos grupo) {
 }
 
 bool isYouthCompetition(std::string_view leagueName) {
-  static const AgendaPattern pattern = compileAgendaPattern(kYouthPattern);
-  return agendaPatternFinds(pattern.get(), leagueName);
+  static const core::Pcre2Pattern pattern = core::Pcre2Pattern::compile(kYouthPattern, kAgendaOptions);
+  return pattern.finds(leagueName);
 }
 
 bool isWomenCompetition(std::string_view leagueName) {
-  static const AgendaPattern pattern = compileAgendaPattern(kWomenPattern);
-  return agendaPatternFinds(pattern.get(), leagueName);
+  static const core::Pcre2Pattern pattern = core::Pcre2Pattern::compile(kWomenPattern, kAgendaOptions);
+  return pattern.finds(leagueName);
 }
 
 int leaguePriority(std::int64_t leagueId) noexcept {

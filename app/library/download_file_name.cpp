@@ -1,14 +1,12 @@
 #include "app/library/download_file_name.hpp"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "app/core/platform/pcre2_pattern.hpp"
 #include "app/core/platform/utf8.hpp"
 
 namespace narvo::library {
@@ -52,25 +50,10 @@ bool whiteSpace(std::uint32_t c) {
          c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
-struct CodeDeleter {
-  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-
 bool reservedDeviceName(const std::string& name) {
-  static const std::unique_ptr<pcre2_code, CodeDeleter> pattern = [] {
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    const char* text = "^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\\..*)?$";
-    return std::unique_ptr<pcre2_code, CodeDeleter>(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text),
-                                                                  PCRE2_ZERO_TERMINATED, PCRE2_CASELESS | PCRE2_DOTALL,
-                                                                  &error, &offset, nullptr));
-  }();
-  if (!pattern) return false;
-  std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> match(
-      pcre2_match_data_create_from_pattern(pattern.get(), nullptr), pcre2_match_data_free);
-  if (!match) return false;
-  return pcre2_match(pattern.get(), reinterpret_cast<PCRE2_SPTR>(name.data()), name.size(), 0, 0, match.get(),
-                     nullptr) >= 0;
+  static const core::Pcre2Pattern pattern = core::Pcre2Pattern::compile(
+      "^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\\..*)?$", PCRE2_CASELESS | PCRE2_DOTALL);
+  return pattern.finds(name);
 }
 
 std::string twoDigits(std::optional<int> n) {

@@ -1,4 +1,5 @@
 #include "app/playback/playback_request.hpp"
+#include "app/core/platform/glib_handles.hpp"
 
 #include <glib.h>
 
@@ -24,14 +25,9 @@ std::optional<std::string> naoVazio(std::optional<std::string> text) {
 
 std::string fileUriFor(const std::string& path) {
   GError* erro = nullptr;
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &erro);
-  if (!uri) {
-    g_clear_error(&erro);
-    return {};
-  }
-  std::string out = uri;
-  g_free(uri);
-  return out;
+  const core::GlibText uri(g_filename_to_uri(path.c_str(), nullptr, &erro));
+  const core::GlibError owned(erro);
+  return uri ? std::string(uri.get()) : std::string();
 }
 
 PlaybackRequest movieRequest(const catalogue::ContentItem& movie, std::optional<std::chrono::seconds> explicitStart,

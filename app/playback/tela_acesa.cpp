@@ -4,6 +4,7 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/core/platform/glib_handles.hpp"
 
 namespace narvo::playback {
 
@@ -46,11 +47,10 @@ TelaAcesa::~TelaAcesa() {
 
 GDBusConnection* TelaAcesa::bus() {
   if (!connection_) {
-    GError* error = nullptr;
-    connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (error) {
+    GError* raw = nullptr;
+    connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+    if (const core::GlibError error{raw}) {
       core::Logger::warning(std::string("no session bus for the screensaver: ") + error->message, kTelaAcesaLog);
-      g_error_free(error);
     }
   }
   return connection_;
@@ -71,18 +71,17 @@ void TelaAcesa::manterTelaAcesa(const std::string& motivo) {
 
 void TelaAcesa::onInhibited(GObject* source, GAsyncResult* result, gpointer data) {
   auto* pending = static_cast<Pending*>(data);
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  GError* raw = nullptr;
+  const core::GlibVariant reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
+  const core::GlibError error(raw);
   std::optional<std::uint32_t> cookie;
   if (reply) {
     guint32 value = 0;
-    g_variant_get(reply, "(u)", &value);
+    g_variant_get(reply.get(), "(u)", &value);
     cookie = value;
-    g_variant_unref(reply);
   } else {
     core::Logger::warning(std::string("screensaver Inhibit failed: ") + (error ? error->message : "?"), kTelaAcesaLog);
   }
-  if (error) g_error_free(error);
   TelaAcesa* owner = pending->owner;
   if (owner) {
     owner->pending_ = nullptr;

@@ -1,8 +1,5 @@
 #include "app/settings/parental_control_provider.hpp"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -12,6 +9,7 @@
 #include "app/core/errors/date_time.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/core/platform/pcre2_pattern.hpp"
 #include "app/core/reporting/analytics_service.hpp"
 
 namespace narvo::settings {
@@ -22,21 +20,12 @@ namespace {
 
 constexpr const char* kAdultPattern = "adult|xxx|porn|er[oó]tic|hentai|sexy|playboy|\\bhot\\b|\\+\\s*18|18\\s*\\+";
 
-struct ParentalPatternFree {
-  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-
-// Compiled once for the process; null only if PCRE2 refuses the fixed pattern. A name that is not
+// Compiled once for the process; empty only if PCRE2 refuses the fixed pattern. A name that is not
 // valid UTF-8 is still searched (its valid stretches), so a stray byte cannot hide an adult title.
-const pcre2_code* adultPattern() {
-  static const std::unique_ptr<pcre2_code, ParentalPatternFree> code = [] {
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    return std::unique_ptr<pcre2_code, ParentalPatternFree>(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kAdultPattern),
-                                                                          PCRE2_ZERO_TERMINATED, PCRE2_CASELESS | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF,
-                                                                          &error, &offset, nullptr));
-  }();
-  return code.get();
+const core::Pcre2Pattern& adultPattern() {
+  static const core::Pcre2Pattern pattern =
+      core::Pcre2Pattern::compile(kAdultPattern, PCRE2_CASELESS | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF);
+  return pattern;
 }
 
 std::optional<int> parseVersion(const std::optional<std::string>& text) {
@@ -374,13 +363,7 @@ bool ParentalControlProvider::isBlocked(const std::string& accountId, const std:
 
 bool ParentalControlProvider::isAdultTitleBlocked(const std::string& text) const {
   if (!enabled_ || !blockAdult_) return false;
-  const pcre2_code* pattern = adultPattern();
-  if (!pattern) return false;
-  std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> match(pcre2_match_data_create_from_pattern(pattern, nullptr),
-                                                                        pcre2_match_data_free);
-  if (!match) return false;
-  int rc = pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match.get(), nullptr);
-  return rc >= 0;
+  return adultPattern().finds(text);
 }
 
 bool ParentalControlProvider::isValidPin(const std::string& text) {

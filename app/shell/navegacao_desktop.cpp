@@ -49,12 +49,12 @@ void ObservadorDaNavegacaoDesktop::rotaRemovida(const std::any& argumentos) {
 
 NavegacaoDesktop::NavegacaoDesktop(AgendadorDeQuadro agendador) : agendador_(std::move(agendador)) {}
 
-NavegacaoDesktop::~NavegacaoDesktop() { *vivo_ = false; }
+NavegacaoDesktop::~NavegacaoDesktop() { vida_.revoke(); }
 
 void NavegacaoDesktop::agendar(std::function<void()> trabalho) {
   // A record that runs after this object is gone does nothing.
-  auto executar = [vivo = vivo_, trabalho = std::move(trabalho)] {
-    if (*vivo) trabalho();
+  auto executar = [vivo = vida_.token(), trabalho = std::move(trabalho)] {
+    if (vivo) trabalho();
   };
   if (agendador_) {
     agendador_(std::move(executar));

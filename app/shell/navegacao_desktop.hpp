@@ -19,6 +19,7 @@
 
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/change_notifier.hpp"
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/observador_de_rotas.hpp"
 
@@ -157,7 +158,7 @@ class NavegacaoDesktop : public core::ChangeNotifier {
   void agendar(std::function<void()> trabalho);
 
   AgendadorDeQuadro agendador_;
-  std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
+  core::LifetimeGuard vida_;
   ObservadorDaNavegacaoDesktop observador_{*this};
   SecaoDesktop secao_ = SecaoDesktop::inicio;
   std::vector<SecaoDesktop> historicoDeVolta_;

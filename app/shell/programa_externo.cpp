@@ -5,14 +5,13 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/core/platform/glib_handles.hpp"
+
 namespace narvo::shell {
 
 namespace {
 
-struct Liberar {
-  void operator()(gpointer objeto) const { g_object_unref(objeto); }
-};
-using Processo = std::unique_ptr<GSubprocess, Liberar>;
+using Processo = core::GlibObject<GSubprocess>;
 
 FimDoPrograma fimDe(GSubprocess* processo, std::string saida) {
   FimDoPrograma fim;
@@ -29,20 +28,20 @@ FimDoPrograma fimDe(GSubprocess* processo, std::string saida) {
 void aoComunicar(GObject* origem, GAsyncResult* resultado, gpointer dados) {
   std::unique_ptr<core::Completer<FimDoPrograma>> fim(static_cast<core::Completer<FimDoPrograma>*>(dados));
   auto* processo = G_SUBPROCESS(origem);
-  GBytes* bytes = nullptr;
-  GError* erro = nullptr;
-  if (!g_subprocess_communicate_finish(processo, resultado, &bytes, nullptr, &erro)) {
-    std::string texto = erro->message;
-    g_error_free(erro);
-    fim->fail(std::make_exception_ptr(std::runtime_error(texto)));
+  GBytes* dadosBrutos = nullptr;
+  GError* erroBruto = nullptr;
+  const bool comunicou = g_subprocess_communicate_finish(processo, resultado, &dadosBrutos, nullptr, &erroBruto);
+  const core::GlibBytes bytes(dadosBrutos);
+  const core::GlibError erro(erroBruto);
+  if (!comunicou) {
+    fim->fail(std::make_exception_ptr(std::runtime_error(erro->message)));
     return;
   }
   std::string saida;
   if (bytes) {
     gsize n = 0;
-    const auto* p = static_cast<const char*>(g_bytes_get_data(bytes, &n));
+    const auto* p = static_cast<const char*>(g_bytes_get_data(bytes.get(), &n));
     saida.assign(p ? p : "", n);
-    g_bytes_unref(bytes);
   }
   fim->complete(fimDe(processo, std::move(saida)));
 }
@@ -54,12 +53,12 @@ core::Task<std::optional<FimDoPrograma>> executarPrograma(std::vector<std::strin
   for (const auto& a : argv) args.push_back(a.c_str());
   args.push_back(nullptr);
   auto flags = capturarSaida ? G_SUBPROCESS_FLAGS_STDOUT_PIPE : G_SUBPROCESS_FLAGS_NONE;
-  GError* erro = nullptr;
-  Processo processo(g_subprocess_newv(args.data(), flags, &erro));
+  GError* erroBruto = nullptr;
+  Processo processo(g_subprocess_newv(args.data(), flags, &erroBruto));
   if (!processo) {
-    bool ausente = g_error_matches(erro, G_SPAWN_ERROR, G_SPAWN_ERROR_NOENT);
+    const core::GlibError erro(erroBruto);
+    bool ausente = g_error_matches(erro.get(), G_SPAWN_ERROR, G_SPAWN_ERROR_NOENT);
     std::string texto = erro->message;
-    g_error_free(erro);
     if (ausente) co_return std::nullopt;
     throw std::runtime_error("cannot start " + argv.at(0) + ": " + texto);
   }

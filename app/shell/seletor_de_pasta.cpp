@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/core/platform/glib_handles.hpp"
 #include "app/shell/programa_externo.hpp"
 
 namespace narvo::shell {
@@ -22,19 +23,15 @@ using Variante = std::shared_ptr<GVariant>;
 
 Variante guardar(GVariant* v) { return Variante(g_variant_ref_sink(v), g_variant_unref); }
 
-std::runtime_error erroDBus(GError* erro, const std::string& onde) {
-  std::string texto = onde + ": " + (erro ? erro->message : "unknown error");
-  if (erro) g_error_free(erro);
-  return std::runtime_error(texto);
+std::runtime_error erroDBus(GError* erroBruto, const std::string& onde) {
+  const core::GlibError erro(erroBruto);
+  return std::runtime_error(onde + ": " + (erro ? erro->message : "unknown error"));
 }
 
 // D-Bus strings must be UTF-8.
 std::string utf8(const std::string& texto) {
   if (g_utf8_validate(texto.data(), static_cast<gssize>(texto.size()), nullptr)) return texto;
-  gchar* valido = g_utf8_make_valid(texto.data(), static_cast<gssize>(texto.size()));
-  std::string saida = valido;
-  g_free(valido);
-  return saida;
+  return core::GlibText(g_utf8_make_valid(texto.data(), static_cast<gssize>(texto.size()))).get();
 }
 
 void aoConectar(GObject*, GAsyncResult* resultado, gpointer dados) {
@@ -52,14 +49,13 @@ void aoConectar(GObject*, GAsyncResult* resultado, gpointer dados) {
 // never ends the process (shared connections exit on close).
 core::Task<Conexao> conectarAoBus() {
   GError* erro = nullptr;
-  gchar* endereco = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &erro);
+  const core::GlibText endereco(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &erro));
   if (!endereco) throw erroDBus(erro, "session bus");
   auto* pronto = new core::Completer<Conexao>();
   core::Task<Conexao> conexao = pronto->task();
   auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-  g_dbus_connection_new_for_address(endereco, flags, nullptr, nullptr, aoConectar, pronto);
-  g_free(endereco);
+  g_dbus_connection_new_for_address(endereco.get(), flags, nullptr, nullptr, aoConectar, pronto);
   co_return co_await conexao;
 }
 
@@ -192,10 +188,9 @@ std::optional<std::string> caminhoDaUriDeArquivo(const std::string& uri) {
   arquivoLocal = arquivoLocal && (!host || !*host);
   g_uri_unref(analisada);
   if (!arquivoLocal) return std::nullopt;
-  gchar* caminho = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+  const core::GlibText caminho(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
   if (!caminho) return std::nullopt;
-  std::string texto = caminho;
-  g_free(caminho);
+  std::string texto = caminho.get();
   if (texto.empty() || texto[0] != '/') return std::nullopt;
   return texto;
 }
@@ -258,12 +253,12 @@ core::Task<std::optional<std::string>> escolherPasta(std::string titulo) {
 }
 
 core::Task<bool> mostrarNoGerenciadorDeArquivos(std::string caminho) {
-  gchar* uri = g_filename_to_uri(caminho.c_str(), nullptr, nullptr);
+  core::GlibText uri(g_filename_to_uri(caminho.c_str(), nullptr, nullptr));
   if (!uri) co_return false;  // not an absolute path
   // A real string array: no separator inside a path can split it.
-  const gchar* itens[] = {uri, nullptr};
+  const gchar* itens[] = {uri.get(), nullptr};
   GVariant* argumentos = g_variant_new("(^ass)", itens, "");
-  g_free(uri);
+  uri.reset();
   g_variant_ref_sink(argumentos);
   Variante dono(argumentos, g_variant_unref);
   try {

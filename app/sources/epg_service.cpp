@@ -142,7 +142,7 @@ EpgService::EpgService(EpgServiceOptions options) : options_(std::move(options))
 }
 
 EpgService::~EpgService() {
-  *alive_ = false;
+  lifetime_.revoke();
   if (cancel_) cancel_->cancel();
 }
 
@@ -242,31 +242,31 @@ core::Task<void> EpgService::loadEpg(std::string url, bool force) {
 
 core::Task<void> EpgService::runLoad(std::string guideUrl, bool force, std::uint64_t serial, std::uint64_t generation,
                                      core::CancellationToken cancel) {
-  const std::shared_ptr<bool> alive = alive_;
+  const core::LifetimeToken alive = lifetime_.token();
   const fs::path file = guideCacheFileFor(guideUrl);
   try {
     bool downloaded = false;
     if (!force) {
       const CacheFileState state = co_await core::runBlockingIo(cacheFileState, file);
-      if (!*alive) co_return;
+      if (!alive) co_return;
       downloaded = !(state.exists && clock().wallNow() - state.modified < kGuideCacheFreshFor);
     } else {
       downloaded = true;
     }
     if (downloaded) co_await downloadGuide(guideUrl, file, cancel);
-    if (!*alive) co_return;
+    if (!alive) co_return;
     bool parsed = false;
     const CacheFileState state = co_await core::runBlockingIo(cacheFileState, file);
-    if (!*alive) co_return;
+    if (!alive) co_return;
     if (state.exists && state.size >= kMinGuideFileBytes) parsed = co_await parseEpgFile(file, generation);
-    if (!*alive) co_return;
+    if (!alive) co_return;
     if (!parsed && !downloaded && generation == generation_) {
       co_await downloadGuide(guideUrl, file, cancel);
-      if (!*alive) co_return;
+      if (!alive) co_return;
       const CacheFileState again = co_await core::runBlockingIo(cacheFileState, file);
-      if (!*alive) co_return;
+      if (!alive) co_return;
       if (again.exists && again.size >= kMinGuideFileBytes) co_await parseEpgFile(file, generation);
-      if (!*alive) co_return;
+      if (!alive) co_return;
     }
     if (generation == generation_) {
       lastLoadTime_ = clock().wallNow();
@@ -275,17 +275,17 @@ core::Task<void> EpgService::runLoad(std::string guideUrl, bool force, std::uint
   } catch (const core::OperationCancelled&) {
     // Quiet: a newer load or an account switch took over.
   } catch (const core::HttpFailure& failure) {
-    if (*alive) {
+    if (alive) {
       core::Logger::error("Erro no download do EPG", kLoadContext, core::sanitizeForLog(failure.toString()));
       if (generation == generation_) isLoaded_ = false;
     }
   } catch (const std::exception& e) {
-    if (*alive) {
+    if (alive) {
       core::Logger::error("Erro ao carregar EPG", kLoadContext, core::sanitizeForLog(e.what()));
       if (generation == generation_) isLoaded_ = false;
     }
   }
-  if (!*alive) co_return;
+  if (!alive) co_return;
   if (isCurrent(serial)) {
     isLoading_ = false;
     notifyListeners();
@@ -339,16 +339,16 @@ core::Task<void> EpgService::downloadGuide(std::string url, fs::path file, core:
 }
 
 core::Task<bool> EpgService::parseEpgFile(fs::path file, std::uint64_t generation) {
-  const std::shared_ptr<bool> alive = alive_;
+  const core::LifetimeToken alive = lifetime_.token();
   EpgGuidePtr guide;
   try {
     guide = co_await core::runInBackground(parseAndIndex, file, clock().wallNow(), options_.maxXmlBytes);
   } catch (const std::exception& e) {
-    if (*alive) core::Logger::error("Erro ao fazer parse do EPG", "EpgService._parseEpgFile", core::sanitizeForLog(e.what()));
+    if (alive) core::Logger::error("Erro ao fazer parse do EPG", "EpgService._parseEpgFile", core::sanitizeForLog(e.what()));
     co_return false;
   }
   // A parse for an account that is no longer active installs nothing.
-  if (!*alive || generation != generation_) {
+  if (!alive || generation != generation_) {
     core::detach(core::runInBackground(releaseGuide, std::move(guide)), "EpgService._parseEpgFile");
     co_return false;
   }

@@ -25,6 +25,7 @@
 #include "app/core/async/cancellation.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/net/http_client.hpp"
 
@@ -178,7 +179,7 @@ class EpgService : public core::ChangeNotifier {
   Memo<std::vector<EpgProgramme>> upcomingMemo_;
   std::optional<core::WallTime> memoTime_;
   std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> normalizedNames_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  core::LifetimeGuard lifetime_;
 };
 
 // Loads the account's guide into the service (nothing when it has none); never fails.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/core/platform/glib_handles.hpp"
+
 namespace narvo::content {
 
 namespace {
@@ -27,12 +29,10 @@ struct Pending {
   T (*finish)(GObject*, GAsyncResult*, GError**);
   static void done(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Pending> self(static_cast<Pending*>(data));
-    GError* error = nullptr;
-    T value = self->finish(source, result, &error);
-    if (error) {
-      std::string text = error->message;
-      g_error_free(error);
-      self->completer.fail(std::make_exception_ptr(BusError(text)));
+    GError* raw = nullptr;
+    T value = self->finish(source, result, &raw);
+    if (const core::GlibError error{raw}) {
+      self->completer.fail(std::make_exception_ptr(BusError(error->message)));
       return;
     }
     self->completer.complete(value);
@@ -82,14 +82,12 @@ core::Task<GVariant*> activeConnectionType(GDBusConnection* connection, std::str
 }  // namespace
 
 struct NetworkTypeMonitor::Bus {
-  GDBusConnection* connection = nullptr;
-  GDBusProxy* proxy = nullptr;
+  core::GlibObject<GDBusConnection> connection;
+  core::GlibObject<GDBusProxy> proxy;  // released before the connection
   gulong changed = 0;
   std::uint64_t readings = 0;  // the latest reading started; only it may set the type
   ~Bus() {
-    if (proxy && changed) g_signal_handler_disconnect(proxy, changed);
-    if (proxy) g_object_unref(proxy);
-    if (connection) g_object_unref(connection);
+    if (proxy && changed) g_signal_handler_disconnect(proxy.get(), changed);
   }
 };
 
@@ -137,7 +135,7 @@ NetworkTypeMonitor& NetworkTypeMonitor::instance() {
 
 NetworkTypeMonitor::NetworkTypeMonitor(Options options) : options_(std::move(options)) {}
 
-NetworkTypeMonitor::~NetworkTypeMonitor() { *alive_ = false; }
+NetworkTypeMonitor::~NetworkTypeMonitor() { lifetime_.revoke(); }
 
 std::chrono::milliseconds NetworkTypeMonitor::connectTimeoutFor() const {
   return scaledTimeout(kGuideConnectTimeout, timeoutFactor(currentType_));
@@ -150,27 +148,21 @@ std::chrono::milliseconds NetworkTypeMonitor::receiveTimeoutFor() const {
 core::Task<void> NetworkTypeMonitor::start() {
   if (started_) co_return;
   started_ = true;  // before any wait: a second call meanwhile does nothing
-  const std::shared_ptr<bool> alive = alive_;
+  const core::LifetimeToken alive = lifetime_.token();
   try {
-    GDBusConnection* connection = co_await openBus(options_.busAddress);
-    if (!*alive) {
-      g_object_unref(connection);
-      co_return;
-    }
+    core::GlibObject<GDBusConnection> connection(co_await openBus(options_.busAddress));
+    if (!alive) co_return;
     bus_ = std::make_unique<Bus>();
-    bus_->connection = connection;
-    GDBusProxy* proxy = co_await openProxy(connection);
-    if (!*alive) {
-      g_object_unref(proxy);
-      co_return;
-    }
-    bus_->proxy = proxy;
+    bus_->connection = std::move(connection);
+    core::GlibObject<GDBusProxy> proxy(co_await openProxy(bus_->connection.get()));
+    if (!alive) co_return;
+    bus_->proxy = std::move(proxy);
     co_await readKinds();
-    if (!*alive) co_return;
+    if (!alive) co_return;
     auto onChange = +[](GDBusProxy*, GVariant*, GStrv, gpointer self) {
       core::detach(static_cast<NetworkTypeMonitor*>(self)->readKinds(), "NetworkTypeMonitor.readKinds");
     };
-    bus_->changed = g_signal_connect(proxy, "g-properties-changed", G_CALLBACK(onChange), this);
+    bus_->changed = g_signal_connect(bus_->proxy.get(), "g-properties-changed", G_CALLBACK(onChange), this);
   } catch (...) {
     // Ignored: the last known type stays in force.
   }
@@ -178,46 +170,39 @@ core::Task<void> NetworkTypeMonitor::start() {
 
 core::Task<void> NetworkTypeMonitor::readKinds() {
   if (!bus_ || !bus_->proxy) co_return;
-  const std::shared_ptr<bool> alive = alive_;
+  const core::LifetimeToken alive = lifetime_.token();
   const std::uint64_t reading = ++bus_->readings;
-  gchar* owner = g_dbus_proxy_get_name_owner(bus_->proxy);
-  if (!owner) throw BusError("NetworkManager is not on the bus");
-  g_free(owner);
-  GVariant* active = g_dbus_proxy_get_cached_property(bus_->proxy, "ActiveConnections");
+  if (!core::GlibText(g_dbus_proxy_get_name_owner(bus_->proxy.get()))) throw BusError("NetworkManager is not on the bus");
+  const core::GlibVariant active(g_dbus_proxy_get_cached_property(bus_->proxy.get(), "ActiveConnections"));
   if (!active) throw BusError("no ActiveConnections");
   std::vector<std::string> paths;
-  if (g_variant_is_of_type(active, G_VARIANT_TYPE("ao"))) {
+  if (g_variant_is_of_type(active.get(), G_VARIANT_TYPE("ao"))) {
     GVariantIter iter;
     const gchar* path = nullptr;
-    g_variant_iter_init(&iter, active);
+    g_variant_iter_init(&iter, active.get());
     while (g_variant_iter_next(&iter, "&o", &path)) paths.emplace_back(path);
   }
-  g_variant_unref(active);
 
   std::vector<ConnectionKind> kinds;
   for (const std::string& path : paths) {
-    GVariant* reply = nullptr;
+    core::GlibVariant reply;
     try {
-      reply = co_await activeConnectionType(bus_->connection, path);
+      reply.reset(co_await activeConnectionType(bus_->connection.get(), path));
     } catch (const BusError&) {
       continue;  // the connection went away meanwhile
     }
-    if (!*alive) {
-      g_variant_unref(reply);
-      co_return;
-    }
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
-      const std::string type = g_variant_get_string(value, nullptr);
+    if (!alive) co_return;
+    GVariant* raw = nullptr;
+    g_variant_get(reply.get(), "(v)", &raw);
+    const core::GlibVariant value(raw);
+    if (value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)) {
+      const std::string type = g_variant_get_string(value.get(), nullptr);
       if (type != "loopback") kinds.push_back(connectionKindFromNetworkManagerType(type));
     }
-    if (value) g_variant_unref(value);
-    g_variant_unref(reply);
     if (!bus_) co_return;
   }
   if (paths.empty()) kinds.push_back(ConnectionKind::none);
-  if (!*alive || !bus_ || reading != bus_->readings) co_return;  // a newer reading decides
+  if (!alive || !bus_ || reading != bus_->readings) co_return;  // a newer reading decides
   currentType_ = networkQualityFrom(kinds);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 
 namespace narvo::content {
@@ -67,7 +68,7 @@ class NetworkTypeMonitor {
   NetworkQuality currentType_ = NetworkQuality::wifi;
   bool started_ = false;
   std::unique_ptr<Bus> bus_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  core::LifetimeGuard lifetime_;
 };
 
 }  // namespace narvo::content

@@ -182,7 +182,7 @@ void VideoSurface::onMpvUpdate(void* self) noexcept {
   // The surface outlives its render context, and the context is freed on the main loop, so
   // `self` is valid here; the queued render may run after release and is then dropped.
   try {
-    engine::postToMainLoop([weak = static_cast<VideoSurface*>(self)->weak_from_this()] {
+    engine::postIdle([weak = static_cast<VideoSurface*>(self)->weak_from_this()] {
       auto surface = weak.lock();
       if (surface && surface->area_ && surface->render_) gtk_gl_area_queue_render(GTK_GL_AREA(surface->area_));
     });

@@ -34,12 +34,7 @@ MovieDetailsScreen::MovieDetailsScreen(Gtk::Widget& contexto, ContentItem item, 
         if (navegacao_) navegacao_->voltar();
       }),
       item_(std::move(item)), openToPlay_(openToPlay) {
-  auto& escopo = ui_kit::escopoDe(&contexto);
-  catalogo_ = escopo.buscarOuNulo<catalogue::XtreamProvider>();
-  progressos_ = escopo.buscarOuNulo<library::ContentProgressProvider>();
-  indice_ = escopo.buscarOuNulo<catalogue::CatalogIndex>();
-  parental_ = escopo.buscarOuNulo<settings::ParentalControlProvider>();
-  navegacao_ = escopo.buscarOuNulo<shell::NavegacaoDesktop>();
+  std::tie(catalogo_, progressos_, indice_, parental_, navegacao_) = provedoresDosDetalhes(contexto);
   larguraDaJanela_ = larguraDaJanelaDe(contexto);
 
   montar();

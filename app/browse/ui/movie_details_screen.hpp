@@ -20,20 +20,6 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "engine/encodable_value.hpp"
 
-namespace narvo::catalogue {
-class XtreamProvider;
-class CatalogIndex;
-}  // namespace narvo::catalogue
-namespace narvo::library {
-class ContentProgressProvider;
-}
-namespace narvo::shell {
-class NavegacaoDesktop;
-}
-namespace narvo::settings {
-class ParentalControlProvider;
-}
-
 namespace narvo::browse {
 
 class MovieDetailsScreen : public MolduraDosDetalhes {

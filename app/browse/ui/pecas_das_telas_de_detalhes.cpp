@@ -11,12 +11,17 @@
 #include "app/browse/ui/content_row.hpp"
 #include "app/browse/ui/poster_card.hpp"
 #include "app/catalogue/catalog_index.hpp"
+#include "app/catalogue/xtream_provider.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/log/user_facing_text.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/library/content_progress_provider.hpp"
+#include "app/settings/parental_control_provider.hpp"
+#include "app/shell/navegacao_desktop.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/ligacao.hpp"
 #include "app/ui_kit/ui/mensageiro_desktop.hpp"
 #include "app/ui_kit/ui/pecas_de_detalhe.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
@@ -294,6 +299,16 @@ double larguraDaJanelaDe(Gtk::Widget& contexto) {
   Gtk::Widget* janela = contexto.get_toplevel();
   const int w = janela ? janela->get_width() : 0;
   return w > 1 ? core::logicalWidthFor(w) : 1280;
+}
+
+std::tuple<std::shared_ptr<catalogue::XtreamProvider>, std::shared_ptr<library::ContentProgressProvider>,
+           std::shared_ptr<catalogue::CatalogIndex>, std::shared_ptr<settings::ParentalControlProvider>,
+           std::shared_ptr<shell::NavegacaoDesktop>>
+provedoresDosDetalhes(Gtk::Widget& contexto) {
+  auto& escopo = ui_kit::escopoDe(&contexto);
+  return {escopo.buscarOuNulo<catalogue::XtreamProvider>(), escopo.buscarOuNulo<library::ContentProgressProvider>(),
+          escopo.buscarOuNulo<catalogue::CatalogIndex>(), escopo.buscarOuNulo<settings::ParentalControlProvider>(),
+          escopo.buscarOuNulo<shell::NavegacaoDesktop>()};
 }
 
 void trocarFilho(Gtk::Box& lugar, Gtk::Widget* novo) {

@@ -13,6 +13,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "app/browse/detalhes_do_conteudo.hpp"
@@ -25,6 +26,13 @@
 
 namespace narvo::catalogue {
 class CatalogIndex;
+class XtreamProvider;
+}
+namespace narvo::library {
+class ContentProgressProvider;
+}
+namespace narvo::shell {
+class NavegacaoDesktop;
 }
 namespace narvo::settings {
 class ParentalControlProvider;
@@ -111,6 +119,12 @@ Gtk::Widget* linhaDeMetadadosDosDetalhes(const ValoresDoCabecalho& v, const cata
                                          std::optional<std::string> extra, bool assistido);
 // The logical width of the window `contexto` is in (1280 before it has one).
 double larguraDaJanelaDe(Gtk::Widget& contexto);
+
+// The providers both details pages follow, from the page's scope; each may be null.
+std::tuple<std::shared_ptr<catalogue::XtreamProvider>, std::shared_ptr<library::ContentProgressProvider>,
+           std::shared_ptr<catalogue::CatalogIndex>, std::shared_ptr<settings::ParentalControlProvider>,
+           std::shared_ptr<shell::NavegacaoDesktop>>
+provedoresDosDetalhes(Gtk::Widget& contexto);
 // Replaces the one child of `lugar` (none: empties it).
 void trocarFilho(Gtk::Box& lugar, Gtk::Widget* novo);
 

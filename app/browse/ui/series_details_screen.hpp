@@ -24,20 +24,9 @@
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
 #include "engine/encodable_value.hpp"
 
-namespace narvo::catalogue {
-class XtreamProvider;
-class CatalogIndex;
-}  // namespace narvo::catalogue
 namespace narvo::library {
-class ContentProgressProvider;
 class DownloadsProvider;
 }  // namespace narvo::library
-namespace narvo::shell {
-class NavegacaoDesktop;
-}
-namespace narvo::settings {
-class ParentalControlProvider;
-}
 
 namespace narvo::browse {
 

@@ -98,20 +98,6 @@ Gtk::Widget* tecla(const std::string& texto) {
 
 double desaceleracaoDaBusca(double t) { return 1 - std::pow(1 - t, 3); }
 
-std::shared_ptr<bool> vigiar(Gtk::Widget* w) {
-  auto vivo = std::make_shared<bool>(w != nullptr);
-  if (w) {
-    auto* copia = new std::shared_ptr<bool>(vivo);
-    w->add_destroy_notify_callback(copia, [](void* d) -> void* {
-      auto* p = static_cast<std::shared_ptr<bool>*>(d);
-      **p = false;
-      delete p;
-      return nullptr;
-    });
-  }
-  return vivo;
-}
-
 }  // namespace
 
 SearchScreen::SearchScreen(ui_kit::ContextoDoDialogoPtr contexto, DependenciasDaBusca deps, std::string inicial)
@@ -564,7 +550,7 @@ core::Task<void> showSearchDialog(Gtk::Widget* contexto, std::string textoInicia
   if (auto s = escopo.buscarOuNulo<core::SettingsProvider>()) deps.preferencias = &s->preferences();
   deps.parental = escopo.buscarOuNulo<settings::ParentalControlProvider>();
   auto navegacao = escopo.buscarOuNulo<shell::NavegacaoDesktop>();
-  auto vivo = vigiar(contexto);
+  const core::LifetimeToken vivo = contexto ? ui_kit::tokenDeVida(*contexto) : core::LifetimeToken();
   std::function<Gtk::Widget*(ui_kit::ContextoDoDialogoPtr)> construir = [deps, textoInicial](ui_kit::ContextoDoDialogoPtr ctx) -> Gtk::Widget* {
     return new SearchScreen(std::move(ctx), deps, textoInicial);
   };
@@ -572,7 +558,7 @@ core::Task<void> showSearchDialog(Gtk::Widget* contexto, std::string textoInicia
   opcoes.corDaBarreira = ui_kit::preto(0.60);
   std::any valor = co_await ui_kit::mostrarDialogo(contexto, construir, opcoes);
   const auto* escolha = std::any_cast<EscolhaDaBusca>(&valor);
-  if (!escolha || !*vivo) co_return;
+  if (!escolha || !vivo) co_return;
   if (escolha->verTudo) {
     if (!navegacao) co_return;
     const shell::SecaoDesktop secao = *escolha->verTudo == TipoDeItem::filme   ? shell::SecaoDesktop::filmes

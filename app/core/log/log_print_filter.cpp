@@ -1,13 +1,11 @@
 #include "app/core/log/log_print_filter.hpp"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <memory>
 #include <mutex>
 
 #include "app/core/log/debug_print.hpp"
 #include "app/core/log/log_sanitizer.hpp"
+#include "app/core/platform/pcre2_pattern.hpp"
 
 namespace narvo::core {
 
@@ -22,18 +20,10 @@ constexpr const char* kPassPattern =
     "invalido)";
 
 struct PassPattern {
-  std::unique_ptr<pcre2_code, decltype(&pcre2_code_free)> code{nullptr, pcre2_code_free};
-  PassPattern() {
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPassPattern), PCRE2_ZERO_TERMINATED,
-                             PCRE2_CASELESS, &error, &offset, nullptr));
-    if (code) pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
-  }
+  Pcre2Pattern code = Pcre2Pattern::compile(kPassPattern, PCRE2_CASELESS, /*jit=*/true);
   bool matches(std::string_view text) const {
     if (!code) return true;  // never hide an error line because of our own fault
-    thread_local std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
-        pcre2_match_data_create(2, nullptr), pcre2_match_data_free);
+    thread_local Pcre2MatchData data(2);
     if (!data) return true;
     int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
                          data.get(), nullptr);

@@ -1,12 +1,10 @@
 #include "app/core/log/log_sanitizer.hpp"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <atomic>
 #include <memory>
 #include <vector>
 
+#include "app/core/platform/pcre2_pattern.hpp"
 #include "app/core/platform/utf8.hpp"
 
 namespace narvo::core {
@@ -59,7 +57,7 @@ struct Piece {
 };
 
 struct Rule {
-  std::unique_ptr<pcre2_code, decltype(&pcre2_code_free)> code{nullptr, pcre2_code_free};
+  Pcre2Pattern code;
   std::vector<Piece> replacement;
 };
 
@@ -86,14 +84,8 @@ struct Rules {
     const std::uint32_t base = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY;
     for (const auto& source : kRules) {
       Rule rule;
-      int error = 0;
-      PCRE2_SIZE errorOffset = 0;
-      rule.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.pattern),
-                                    PCRE2_ZERO_TERMINATED,
-                                    base | (source.caseless ? PCRE2_CASELESS : 0), &error,
-                                    &errorOffset, nullptr));
       // Without JIT the interpreter gives the same results, only slower.
-      if (rule.code) pcre2_jit_compile(rule.code.get(), PCRE2_JIT_COMPLETE);
+      rule.code = Pcre2Pattern::compile(source.pattern, base | (source.caseless ? PCRE2_CASELESS : 0), /*jit=*/true);
       rule.replacement = parseReplacement(source.replacement);
       rules.push_back(std::move(rule));
     }
@@ -107,11 +99,6 @@ const Rules& compiledRules() {
 
 std::atomic<std::uint32_t> testMatchLimit{0};
 std::atomic<bool> testInterpreterOnly{false};
-
-struct MatchData {
-  std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data{
-      pcre2_match_data_create(8, nullptr), pcre2_match_data_free};
-};
 
 void appendReplacement(std::string& out, const Rule& rule, const std::string& subject,
                        const PCRE2_SIZE* ovector, int groupCount) {
@@ -174,13 +161,12 @@ std::string sanitizeForLog(std::string_view text) noexcept {
   try {
     if (text.empty()) return {};
     const Rules& rules = compiledRules();
-    thread_local MatchData matchData;
-    if (!matchData.data) return kMasked;
+    thread_local Pcre2MatchData matchData(8);
+    if (!matchData) return kMasked;
 
-    std::unique_ptr<pcre2_match_context, decltype(&pcre2_match_context_free)> context(
-        nullptr, pcre2_match_context_free);
+    Pcre2MatchContext context;
     if (std::uint32_t limit = testMatchLimit.load()) {
-      context.reset(pcre2_match_context_create(nullptr));
+      context = Pcre2MatchContext::create();
       if (!context) return kMasked;
       pcre2_set_match_limit(context.get(), limit);
     }
@@ -191,7 +177,7 @@ std::string sanitizeForLog(std::string_view text) noexcept {
 
     std::string result = replaceMalformedUtf8(text);
     for (const auto& rule : rules.rules) {
-      applyRule(rule, result, matchData.data.get(), context.get(), options);
+      applyRule(rule, result, matchData.get(), context.get(), options);
     }
     return result;
   } catch (...) {

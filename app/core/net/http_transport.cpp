@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <condition_variable>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -14,352 +12,28 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/errors/http_error.hpp"
+#include "app/core/net/curl_handles.hpp"
+#include "app/core/net/http_transfer.hpp"
 #include "app/core/net/sink_pump.hpp"
 
 namespace narvo::core {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::optional<std::string> HttpHeaders::get(std::string_view name) const {
-  for (const auto& [k, v] : fields_) {
-    if (equalsIgnoringCase(k, name)) return v;
-  }
-  return std::nullopt;
-}
-
-void HttpHeaders::set(std::string name, std::string value) {
-  remove(name);
-  fields_.emplace_back(std::move(name), std::move(value));
-}
-
-void HttpHeaders::remove(std::string_view name) {
-  std::erase_if(fields_, [&](const auto& f) { return equalsIgnoringCase(f.first, name); });
-}
-
-std::string percentEncode(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
-std::optional<ContentRange> parseContentRange(std::string_view value) {
-  auto number = [](std::string_view& s, std::uint64_t& out) {
-    std::size_t n = 0;
-    out = 0;
-    while (n < s.size() && std::isdigit(static_cast<unsigned char>(s[n]))) {
-      if (out > (UINT64_MAX - 9) / 10) return false;
-      out = out * 10 + static_cast<std::uint64_t>(s[n] - '0');
-      ++n;
-    }
-    s.remove_prefix(n);
-    return n > 0;
-  };
-  if (!value.starts_with("bytes ")) return std::nullopt;
-  value.remove_prefix(6);
-  ContentRange range;
-  if (!number(value, range.first) || !value.starts_with('-')) return std::nullopt;
-  value.remove_prefix(1);
-  if (!number(value, range.last) || !value.starts_with('/') || range.last < range.first) return std::nullopt;
-  value.remove_prefix(1);
-  if (value == "*") return range;
-  std::uint64_t size = 0;
-  if (!number(value, size) || !value.empty() || size <= range.last) return std::nullopt;
-  range.size = size;
-  return range;
-}
-
-void withRange(TransportRequest& request, std::uint64_t first, std::optional<std::uint64_t> last,
-               std::string validator) {
-  request.headers.set("range", "bytes=" + std::to_string(first) + "-" + (last ? std::to_string(*last) : ""));
-  if (!validator.empty()) request.headers.set("if-range", std::move(validator));
-  else request.headers.remove("if-range");
-  HeadersCheck next = std::move(request.onHeaders);
-  request.onHeaders = [first, last, next = std::move(next)](int status, const HttpHeaders& headers) {
-    if (status == 206) {
-      std::optional<ContentRange> range;
-      if (auto text = headers.get("content-range")) range = parseContentRange(*text);
-      if (!range || range->first != first || (last && range->last > *last)) {
-        throw HttpError(HttpErrorKind::refused, "The partial reply does not hold the range asked for");
-      }
-    } else if (status >= 200 && status < 300) {
-      throw HttpError(HttpErrorKind::refused, "The server sent the whole resource instead of the range asked for");
-    }
-    return next ? next(status, headers) : true;
-  };
-}
-
-namespace {
-
-using SteadyClock = std::chrono::steady_clock;
+using detail::CurlGlobal;
+using detail::failureText;
+using detail::isHttps;
+using detail::kindOf;
+using detail::onBody;
+using detail::onHeader;
+using detail::onTransferInfo;
+using detail::originOf;
+using detail::postProgress;
 using detail::SinkPump;
-
-struct CurlGlobal {
-  CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
-
-// Wakes the network thread from any thread, and does nothing once the transport is gone.
-struct Waker {
-  std::mutex mutex;
-  CURLM* multi = nullptr;
-  void wake() {
-    std::lock_guard lock(mutex);
-    if (multi) curl_multi_wakeup(multi);
-  }
-};
-
-// One exchange. Created on the main thread, then owned by the network thread until it is
-// handed back to the main loop in the completion.
-struct Transfer {
-  std::uint64_t id = 0;
-  TransportRequest request;  // the current hop's method, URL, headers and body
-  std::unique_ptr<Completer<TransportReply>> completer;
-  CURL* easy = nullptr;
-  bool added = false;
-  curl_slist* headerList = nullptr;
-  curl_slist* connectToList = nullptr;
-  char errorText[CURL_ERROR_SIZE] = {};
-  TransportReply reply;
-  std::unique_ptr<PaddedBytes> padded;
-  std::shared_ptr<SinkPump> pump;
-  BodySink inlineSink;  // sinkInline: called from onBody
-  std::shared_ptr<ProgressReport> progress;
-  std::exception_ptr failure;  // from a callback: sink, cap, headers check, allocation
-  bool cancelled = false;
-  bool paused = false;    // by the sink's full queue
-  bool redirect = false;  // the current reply is a redirect about to be followed
-  int hops = 0;
-  std::uint64_t decoded = 0;
-  SteadyClock::time_point started;
-  SteadyClock::time_point lastActivity;
-  SteadyClock::time_point lastProgress;
-  std::optional<std::uint64_t> reported;
-  std::optional<HttpErrorKind> timedOut;
-
-  ~Transfer() {
-    if (easy) curl_easy_cleanup(easy);
-    if (headerList) curl_slist_free_all(headerList);
-    if (connectToList) curl_slist_free_all(connectToList);
-  }
-  bool connected() const {
-    curl_off_t t = 0;
-    return curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &t) == CURLE_OK && t > 0;
-  }
-  long status() const {
-    long code = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
-    return code;
-  }
-  std::uint64_t received() const {
-    curl_off_t n = 0;
-    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &n);
-    return n > 0 ? static_cast<std::uint64_t>(n) : 0;
-  }
-  std::optional<std::uint64_t> declaredLength() const {
-    curl_off_t n = -1;
-    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &n) != CURLE_OK || n < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(n);
-  }
-  void fail(std::exception_ptr error) {
-    if (!failure) failure = std::move(error);
-  }
-};
-
-std::string trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return std::string(s);
-}
-
-bool isRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-std::exception_ptr tooLarge(const char* what, std::uint64_t cap) {
-  return std::make_exception_ptr(
-      HttpError(HttpErrorKind::tooLarge, std::string(what) + " is larger than " + std::to_string(cap) + " bytes"));
-}
-
-// The whole reply head is in: decides whether it is followed, checks it, and prepares for the
-// body. Returns false to abort the transfer (the reason is in t.failure).
-bool onHeadEnd(Transfer& t) {
-  long status = t.status();
-  if (status >= 100 && status < 200) return true;  // an interim reply; the real one follows
-  // curl resolves the location once the reply is done (CURLINFO_REDIRECT_URL).
-  t.redirect = t.request.maxRedirects > 0 && isRedirect(status) && t.reply.headers.contains("location");
-  if (t.redirect) return true;
-  if (auto length = t.declaredLength(); length && t.request.maxBodyBytes && *length > *t.request.maxBodyBytes) {
-    t.fail(tooLarge("The body", *t.request.maxBodyBytes));
-    return false;
-  }
-  if (t.request.onHeaders && !t.request.onHeaders(static_cast<int>(status), t.reply.headers)) {
-    t.fail(std::make_exception_ptr(
-        HttpError(HttpErrorKind::refused, "The reply was refused (status " + std::to_string(status) + ")")));
-    return false;
-  }
-  bool success = status >= 200 && status < 300;
-  if (success && t.padded && !t.reply.headers.contains("content-encoding")) {
-    if (auto length = t.declaredLength()) {
-      std::uint64_t cap = std::min(t.request.maxBodyBytes.value_or(UINT64_MAX), t.request.maxDecodedBytes.value_or(UINT64_MAX));
-      if (*length <= cap) t.padded->reserve(static_cast<std::size_t>(*length));
-    }
-  }
-  return true;
-}
-
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  std::string_view line(data, size * count);
-  try {
-    t->lastActivity = SteadyClock::now();
-    if (line.starts_with("HTTP/")) {
-      // A new reply begins (after a 100 Continue): only the last one's fields count.
-      t->reply.headers = HttpHeaders();
-      t->redirect = false;
-    } else if (line == "\r\n" || line == "\n") {
-      if (!onHeadEnd(*t)) return 0;
-    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-      t->reply.headers.add(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
-    }
-  } catch (...) {
-    t->fail(std::current_exception());
-    return 0;
-  }
-  return size * count;
-}
-
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  std::string_view chunk(data, size * count);
-  try {
-    if (t->redirect) return chunk.size();  // a followed redirect's own body
-    t->lastActivity = SteadyClock::now();
-    const TransportRequest& r = t->request;
-    if (r.maxBodyBytes && t->received() > *r.maxBodyBytes) {
-      t->fail(tooLarge("The body", *r.maxBodyBytes));
-      return CURL_WRITEFUNC_ERROR;
-    }
-    if (auto cap = r.maxDecodedBytes ? r.maxDecodedBytes : r.maxBodyBytes; cap && t->decoded + chunk.size() > *cap) {
-      t->fail(tooLarge("The decoded body", *cap));
-      return CURL_WRITEFUNC_ERROR;
-    }
-    long status = t->status();
-    bool success = status >= 200 && status < 300;
-    if (success && t->inlineSink) {
-      t->inlineSink(chunk);
-      // The sink may have waited on the disk: that is no idle time of the connection.
-      t->lastActivity = SteadyClock::now();
-    } else if (success && t->pump) {
-      if (auto error = t->pump->error()) {
-        t->fail(error);
-        return CURL_WRITEFUNC_ERROR;
-      }
-      // curl hands the same bytes again on resume.
-      if (!t->pump->offer(chunk)) {
-        t->paused = true;
-        return CURL_WRITEFUNC_PAUSE;
-      }
-    } else if (success && t->padded) {
-      t->padded->append(chunk);
-    } else {
-      t->reply.body.append(chunk);
-    }
-    t->decoded += chunk.size();
-  } catch (...) {
-    t->fail(std::current_exception());
-    return CURL_WRITEFUNC_ERROR;
-  }
-  return chunk.size();
-}
-
-void postProgress(Transfer& t, std::uint64_t received, SteadyClock::time_point now) {
-  if (!t.progress || t.redirect || t.reported == received) return;
-  t.reported = received;
-  t.lastProgress = now;
-  postToMainLoop([report = t.progress, received, total = t.declaredLength()] { (*report)(received, total); });
-}
-
-int onTransferInfo(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
-  auto* t = static_cast<Transfer*>(user);
-  auto now = SteadyClock::now();
-  if (ulnow > 0) t->lastActivity = now;
-  try {
-    if (t->progress && dlnow > 0 && now - t->lastProgress >= std::chrono::milliseconds(100)) {
-      postProgress(*t, static_cast<std::uint64_t>(dlnow), now);
-    }
-  } catch (...) {
-    // A lost progress report is not worth the transfer.
-  }
-  return 0;
-}
-
-HttpErrorKind kindOf(CURLcode code, const Transfer& t) {
-  switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-      return t.connected() ? HttpErrorKind::receiveTimeout : HttpErrorKind::connectionTimeout;
-    case CURLE_SSL_CONNECT_ERROR:
-      // OpenSSL's words for a peer that answered in plain text.
-      return isTlsProtocolMismatchText(t.errorText) ? HttpErrorKind::protocolMismatch : HttpErrorKind::connectionError;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-    case CURLE_BAD_CONTENT_ENCODING:
-      return HttpErrorKind::connectionError;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-      return HttpErrorKind::badCertificate;
-    case CURLE_FILESIZE_EXCEEDED:
-      return HttpErrorKind::tooLarge;
-    default:
-      return HttpErrorKind::unknown;
-  }
-}
-
-// curl's own words and, when it has them, the detail of its error buffer.
-std::string failureText(CURLcode code, const Transfer& t) {
-  std::string text = curl_easy_strerror(code);
-  if (t.errorText[0]) text += std::string(": ") + trim(t.errorText);
-  return text;
-}
-
-// "https://host:port" of an absolute URL, lower-cased.
-std::string originOf(std::string_view url) {
-  auto scheme = url.find("://");
-  if (scheme == std::string_view::npos) return std::string(url);
-  auto end = url.find_first_of("/?#", scheme + 3);
-  std::string origin(url.substr(0, end));
-  std::transform(origin.begin(), origin.end(), origin.begin(), [](unsigned char c) { return std::tolower(c); });
-  return origin;
-}
-
-bool isHttps(std::string_view url) { return url.size() >= 8 && equalsIgnoringCase(url.substr(0, 8), "https://"); }
-
-}  // namespace
+using detail::SteadyClock;
+using detail::Transfer;
+using detail::Waker;
 
 struct HttpTransport::Impl {
-  CURLM* multi = nullptr;
+  CurlMulti multi;
   std::shared_ptr<Waker> waker = std::make_shared<Waker>();
   std::thread thread;
   mutable std::mutex mutex;
@@ -383,12 +57,12 @@ struct HttpTransport::Impl {
   void start(Transfer& t) {
     const TransportRequest& r = t.request;
     if (!t.easy) {
-      t.easy = curl_easy_init();
+      t.easy.reset(curl_easy_init());
       if (!t.easy) throw HttpError(HttpErrorKind::unknown, "curl could not create a transfer");
     } else {
-      curl_easy_reset(t.easy);
+      curl_easy_reset(t.easy.get());
     }
-    CURL* e = t.easy;
+    CURL* e = t.easy.get();
     t.errorText[0] = '\0';
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
     check(curl_easy_setopt(e, CURLOPT_URL, r.url.c_str()), "The URL was not accepted");
@@ -400,12 +74,10 @@ struct HttpTransport::Impl {
     if (!r.caFile.empty()) check(curl_easy_setopt(e, CURLOPT_CAINFO, r.caFile.c_str()), "The CA bundle");
     if (!r.connectTo.empty() && !t.connectToList) {
       for (const std::string& entry : r.connectTo) {
-        curl_slist* list = curl_slist_append(t.connectToList, entry.c_str());
-        if (!list) throw HttpError(HttpErrorKind::unknown, "Out of memory for the connect-to list");
-        t.connectToList = list;
+        if (!t.connectToList.append(entry)) throw HttpError(HttpErrorKind::unknown, "Out of memory for the connect-to list");
       }
     }
-    if (t.connectToList) curl_easy_setopt(e, CURLOPT_CONNECT_TO, t.connectToList);
+    if (t.connectToList) curl_easy_setopt(e, CURLOPT_CONNECT_TO, t.connectToList.get());
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     // Streamed bodies (downloads, guides) in larger pieces: fewer hand-overs to the sink.
     if (t.pump || t.inlineSink) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L << 10);
@@ -430,17 +102,14 @@ struct HttpTransport::Impl {
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
       curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
     }
-    if (t.headerList) curl_slist_free_all(t.headerList);
-    t.headerList = nullptr;
+    t.headerList.reset();
     auto append = [&](const std::string& line) {
-      curl_slist* list = curl_slist_append(t.headerList, line.c_str());
-      if (!list) throw std::bad_alloc();
-      t.headerList = list;
+      if (!t.headerList.append(line)) throw std::bad_alloc();
     };
     for (const auto& [name, value] : r.headers.fields()) append(value.empty() ? name + ";" : name + ": " + value);
     // curl would add "Expect: 100-continue" to larger bodies and wait for it.
     append("Expect:");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
@@ -450,7 +119,7 @@ struct HttpTransport::Impl {
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
     t.lastActivity = SteadyClock::now();
-    if (CURLMcode code = curl_multi_add_handle(multi, e); code != CURLM_OK) {
+    if (CURLMcode code = curl_multi_add_handle(multi.get(), e); code != CURLM_OK) {
       throw HttpError(HttpErrorKind::unknown, std::string("curl could not start the transfer: ") + curl_multi_strerror(code));
     }
     t.added = true;
@@ -471,14 +140,14 @@ struct HttpTransport::Impl {
   }
 
   void detachEasy(Transfer& t) {
-    if (t.added) curl_multi_remove_handle(multi, t.easy);
+    if (t.added) curl_multi_remove_handle(multi.get(), t.easy.get());
     t.added = false;
   }
 
   // Sets the next hop up after a redirect reply; false when the transfer ends here instead.
   bool follow(Transfer& t) {
     char* location = nullptr;
-    if (curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return false;
+    if (curl_easy_getinfo(t.easy.get(), CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return false;
     std::string next = location;
     long status = t.status();
     if (++t.hops > t.request.maxRedirects) {
@@ -538,7 +207,7 @@ struct HttpTransport::Impl {
       if (!error) {
         t->reply.status = static_cast<int>(t->status());
         char* url = nullptr;
-        if (curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) t->reply.effectiveUrl = url;
+        if (curl_easy_getinfo(t->easy.get(), CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) t->reply.effectiveUrl = url;
         if (t->padded && t->reply.status >= 200 && t->reply.status < 300) {
           t->reply.bytes = std::shared_ptr<PaddedBytes>(std::move(t->padded));
         }
@@ -603,11 +272,11 @@ struct HttpTransport::Impl {
         t.timedOut = HttpErrorKind::totalTimeout;
       } else if (t.connected() && !t.paused) {
         curl_off_t connectUs = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connectUs);
+        curl_easy_getinfo(t.easy.get(), CURLINFO_CONNECT_TIME_T, &connectUs);
         auto connectedAt = t.started + std::chrono::microseconds(connectUs);
         auto idleSince = std::max(t.lastActivity, connectedAt);
         curl_off_t uploaded = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+        curl_easy_getinfo(t.easy.get(), CURLINFO_SIZE_UPLOAD_T, &uploaded);
         bool sending = static_cast<std::size_t>(uploaded) < t.request.body.size();
         if (sending && t.request.sendTimeout && now - connectedAt > *t.request.sendTimeout) {
           t.timedOut = HttpErrorKind::sendTimeout;
@@ -633,7 +302,7 @@ struct HttpTransport::Impl {
           t.paused = false;
           t.lastActivity = SteadyClock::now();
           // May call onBody at once, which may pause again.
-          curl_easy_pause(t.easy, CURLPAUSE_CONT);
+          curl_easy_pause(t.easy.get(), CURLPAUSE_CONT);
         }
       }
       it = next;
@@ -672,11 +341,11 @@ struct HttpTransport::Impl {
 
   void takeDone() {
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
       CURL* easy = msg->easy_handle;
       CURLcode code = msg->data.result;
-      auto it = std::find_if(running.begin(), running.end(), [&](auto& t) { return t->easy == easy; });
+      auto it = std::find_if(running.begin(), running.end(), [&](auto& t) { return t->easy.get() == easy; });
       if (it == running.end()) continue;
       std::unique_ptr<Transfer> t = std::move(*it);
       running.erase(it);
@@ -696,14 +365,14 @@ struct HttpTransport::Impl {
         takeNew();
         resumePaused();
         int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
+        curl_multi_perform(multi.get(), &stillRunning);
         takeDone();
         checkLimits();
       } catch (...) {
         failAllRunning(std::current_exception());
       }
       // Idle limits are checked at least every 25 ms while transfers run.
-      curl_multi_poll(multi, nullptr, 0, running.empty() ? 1000 : 25, nullptr);
+      curl_multi_poll(multi.get(), nullptr, 0, running.empty() ? 1000 : 25, nullptr);
     }
   }
 
@@ -728,11 +397,12 @@ HttpTransport& HttpTransport::shared() {
 HttpTransport::HttpTransport(Options options) : impl_(std::make_unique<Impl>()) {
   static CurlGlobal global;
   impl_->reuse = options.reuseConnections;
-  impl_->multi = curl_multi_init();
+  impl_->multi.reset(curl_multi_init());
   if (!impl_->multi) throw std::runtime_error("curl could not create its transfer set");
-  impl_->waker->multi = impl_->multi;
-  if (options.maxHostConnections > 0) curl_multi_setopt(impl_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxHostConnections);
-  if (options.maxTotalConnections > 0) curl_multi_setopt(impl_->multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, options.maxTotalConnections);
+  CURLM* multi = impl_->multi.get();
+  impl_->waker->multi = multi;
+  if (options.maxHostConnections > 0) curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxHostConnections);
+  if (options.maxTotalConnections > 0) curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, options.maxTotalConnections);
   impl_->thread = std::thread([impl = impl_.get()] {
     pthread_setname_np(pthread_self(), "narvo-net");
     impl->loop();
@@ -759,11 +429,11 @@ HttpTransport::~HttpTransport() {
     transfers.clear();
   };
   for (auto& t : impl_->running) {
-    if (t->added) curl_multi_remove_handle(impl_->multi, t->easy);
+    if (t->added) curl_multi_remove_handle(impl_->multi.get(), t->easy.get());
   }
   failAll(impl_->running);
   failAll(impl_->incoming);
-  curl_multi_cleanup(impl_->multi);
+  impl_->multi.reset();  // after the easy handles it held
 }
 
 std::size_t HttpTransport::activeTransfers() const { return impl_->active->load(); }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "app/core/net/curl_handles.hpp"
 #include "app/core/platform/ascii.hpp"
 #include "app/core/platform/utf8.hpp"
 #include "app/core/secure/crypto_primitives.hpp"
@@ -83,14 +84,12 @@ bool assinaturaDerEstrita(std::string_view sig) {
 struct Apagar {
   void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-  void operator()(char* s) const { curl_free(s); }
 };
 
 std::optional<std::string> parte(CURLU* u, CURLUPart part, unsigned flags = 0) {
   char* raw = nullptr;
   if (curl_url_get(u, part, &raw, flags) != CURLUE_OK || !raw) return std::nullopt;
-  std::unique_ptr<char, Apagar> owned(raw);
+  const CurlText owned(raw);
   return std::string(raw);
 }
 
@@ -114,7 +113,7 @@ std::optional<UrlDaAtualizacao> ler(CURLU* u) {
   return url;
 }
 
-std::unique_ptr<CURLU, Apagar> novaUrl() { return std::unique_ptr<CURLU, Apagar>(curl_url()); }
+CurlUrl novaUrl() { return CurlUrl(curl_url()); }
 
 // An integer member that fits in 64 bits.
 std::optional<std::int64_t> inteiro(const nlohmann::json& value) {

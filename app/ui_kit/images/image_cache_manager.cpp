@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/async/worker_pool.hpp"
+#include "app/core/platform/glib_handles.hpp"
 #include "app/core/platform/safe_file.hpp"
 #include "app/core/platform/standard_folders.hpp"
 
@@ -150,10 +151,8 @@ void resetImageCacheManager() { instanceSlot().reset(); }
 void setImageCacheDefaults(ImageCacheOptions options) { defaultsSlot() = std::move(options); }
 
 fs::path ImageCacheManager::fileFor(const std::string& url) const {
-  char* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, url.c_str(), static_cast<gssize>(url.size()));
-  std::string name(digest);
-  g_free(digest);
-  return options_.directory / name;
+  const core::GlibText digest(g_compute_checksum_for_string(G_CHECKSUM_SHA256, url.c_str(), static_cast<gssize>(url.size())));
+  return options_.directory / std::string(digest.get());
 }
 
 core::Task<std::optional<fs::path>> ImageCacheManager::getFileFromCache(std::string url) {

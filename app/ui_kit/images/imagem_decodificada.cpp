@@ -1,6 +1,7 @@
 #include "app/ui_kit/images/imagem_decodificada.hpp"
 
 #include "app/core/async/worker_pool.hpp"
+#include "app/core/platform/glib_handles.hpp"
 #include "app/ui_kit/images/image_file_service.hpp"
 
 namespace narvo::ui_kit {
@@ -16,8 +17,8 @@ PixbufRef decodeNow(std::filesystem::path file, int width) {
   int target = width > 0 ? std::min(width, fullWidth) : fullWidth;
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_scale(file.c_str(), target, -1, TRUE, &error);
   if (!pixbuf) {
-    std::string message = error ? error->message : "falha ao decodificar";
-    if (error) g_error_free(error);
+    const core::GlibError owned(error);
+    std::string message = owned ? owned->message : "falha ao decodificar";
     throw ImageDownloadError("imagem ilegível: " + message);
   }
   return adoptPixbuf(pixbuf);

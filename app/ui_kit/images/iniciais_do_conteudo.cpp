@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "app/core/platform/glib_handles.hpp"
+
 namespace narvo::ui_kit {
 
 AparenciaDasIniciais aparenciaDasIniciais(const std::optional<std::string>& titulo) {
@@ -10,9 +12,7 @@ AparenciaDasIniciais aparenciaDasIniciais(const std::optional<std::string>& titu
   // Trimmed the way the screens trim: ASCII blanks and other Unicode white space.
   std::string text = *titulo;
   if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr)) {
-    gchar* fixed = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-    text = fixed;
-    g_free(fixed);
+    text = core::GlibText(g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()))).get();
   }
   const char* begin = text.c_str();
   const char* end = begin + text.size();
@@ -37,11 +37,8 @@ AparenciaDasIniciais aparenciaDasIniciais(const std::optional<std::string>& titu
   }
   out.indiceDaCor = sum % paletaDasIniciais.size();
 
-  gchar* first = g_utf8_substring(begin, 0, 1);
-  gchar* upper = g_utf8_strup(first, -1);
-  out.inicial = upper;
-  g_free(upper);
-  g_free(first);
+  const core::GlibText first(g_utf8_substring(begin, 0, 1));
+  out.inicial = core::GlibText(g_utf8_strup(first.get(), -1)).get();
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/core/platform/glib_handles.hpp"
 #include "app/sources/picture_urls.hpp"
 
 namespace narvo::ui_kit {
@@ -54,9 +55,7 @@ std::string hostDaImagem(std::string_view url) {
   if (url.empty()) return "";
   auto uri = parse(url);
   if (!uri || !httpScheme(uri.get()) || !hasHost(uri.get())) return "";
-  char* lower = g_ascii_strdown(g_uri_get_host(uri.get()), -1);
-  std::string host(lower);
-  g_free(lower);
+  std::string host(core::GlibText(g_ascii_strdown(g_uri_get_host(uri.get()), -1)).get());
   if (int port = g_uri_get_port(uri.get()); port > 0) host += ":" + std::to_string(port);
   return host;
 }
