@@ -19,6 +19,7 @@
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/support/pointer_click.hpp"
 
 namespace narvo::account::test {
 
@@ -74,15 +75,7 @@ class AccountGuiTest : public AuthTest {
     ASSERT_EQ(std::system(("xdotool type --delay 25 '" + texto + "'").c_str()), 0);
     narvo::test::runMainLoopFor(150ms);
   }
-  void clicar(Gtk::Widget& w) {
-    int ox = 0, oy = 0, tx = 0, ty = 0;
-    janela_->get_window()->get_origin(ox, oy);
-    ASSERT_TRUE(w.translate_coordinates(*janela_, w.get_allocated_width() / 2, w.get_allocated_height() / 2, tx, ty));
-    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(ox + tx) + " " + std::to_string(oy + ty) +
-                           " click 1").c_str()),
-              0);
-    narvo::test::runMainLoopFor(150ms);
-  }
+  void clicar(Gtk::Widget& w) { narvo::test::clickWidget(*janela_, w, 1, 150ms); }
   // Runs the loop (and the fake clock while nothing is on the wire) until p holds.
   bool ate(const std::function<bool()>& p) {
     drive(p);

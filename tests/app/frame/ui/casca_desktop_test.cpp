@@ -33,6 +33,7 @@
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/support/pointer_click.hpp"
 
 namespace narvo::shell {
 namespace {
@@ -135,15 +136,7 @@ class CascaNaJanela : public content::test::LocalCatalogueTest {
     ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + nome).c_str()), 0);
     narvo::test::runMainLoopFor(200ms);
   }
-  void clicar(Gtk::Widget& w, int botao = 1) {
-    int ox = 0, oy = 0, tx = 0, ty = 0;
-    janela_->get_window()->get_origin(ox, oy);
-    ASSERT_TRUE(w.translate_coordinates(*janela_, w.get_allocated_width() / 2, w.get_allocated_height() / 2, tx, ty));
-    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(ox + tx) + " " + std::to_string(oy + ty) + " click " +
-                           std::to_string(botao)).c_str()),
-              0);
-    narvo::test::runMainLoopFor(250ms);
-  }
+  void clicar(Gtk::Widget& w, int botao = 1) { narvo::test::clickWidget(*janela_, w, botao, 250ms); }
 
   std::shared_ptr<NavegacaoDesktop> navegacao;
   std::shared_ptr<AcoesDesktop> acoes;

@@ -25,6 +25,7 @@
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/update_host.hpp"
+#include "tests/support/pointer_click.hpp"
 
 using namespace narvo;
 using namespace std::chrono_literals;
@@ -122,14 +123,7 @@ class DialogoDeAtualizacaoTest : public core::test::AsyncTest {
     ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + nome).c_str()), 0);
     runMainLoopFor(150ms);
   }
-  void clicar(Gtk::Widget& w) {
-    int ox = 0, oy = 0, tx = 0, ty = 0;
-    janela_->get_window()->get_origin(ox, oy);
-    ASSERT_TRUE(w.translate_coordinates(*janela_, w.get_allocated_width() / 2, w.get_allocated_height() / 2, tx, ty));
-    const std::string cmd = "xdotool mousemove " + std::to_string(ox + tx) + " " + std::to_string(oy + ty) + " click 1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    runMainLoopFor(150ms);
-  }
+  void clicar(Gtk::Widget& w) { narvo::test::clickWidget(*janela_, w, 1, 150ms); }
   void foto(const char* nome) {
     runMainLoopFor(300ms);
     if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))

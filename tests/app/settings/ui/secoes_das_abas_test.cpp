@@ -32,6 +32,7 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/support/pointer_click.hpp"
 
 namespace {
 
@@ -190,14 +191,7 @@ class SecoesDasAbas : public core::test::AsyncTest {
     ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + nome).c_str()), 0);
     narvo::test::runMainLoopFor(200ms);
   }
-  void clicar(Gtk::Widget& w) {
-    int ox = 0, oy = 0, tx = 0, ty = 0;
-    janela_->get_window()->get_origin(ox, oy);
-    ASSERT_TRUE(w.translate_coordinates(*janela_, w.get_allocated_width() / 2, w.get_allocated_height() / 2, tx, ty));
-    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(ox + tx) + " " + std::to_string(oy + ty) + " click 1").c_str()),
-              0);
-    narvo::test::runMainLoopFor(250ms);
-  }
+  void clicar(Gtk::Widget& w) { narvo::test::clickWidget(*janela_, w, 1, 250ms); }
   template <class P>
   bool esperar(P p, std::chrono::milliseconds t = 8s) {
     return narvo::test::runMainLoopUntil(p, t);
