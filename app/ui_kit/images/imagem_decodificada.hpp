@@ -1,6 +1,8 @@
 #pragma once
 // Decoding of cached picture files with gdk-pixbuf on the CPU pool, and the in-memory cache of
-// decoded pictures (bounded by count and bytes, least recently used first out).
+// decoded pictures. Its limits (count and bytes, least recently used first out) bound only the
+// pictures no widget holds any more: those on screen are shared with their widgets, so the cache
+// adds a margin behind the visible window, with the disk cache behind that.
 //
 // Main thread only, except that decodeImageFile's work runs on a worker.
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -51,9 +53,10 @@ class DecodedImageCache {
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
 };
 
-// The limits the bootstrap gives the decoded-image cache.
-inline constexpr std::size_t kDecodedImageCacheImages = 900;
-inline constexpr std::size_t kDecodedImageCacheBytes = std::size_t{600} << 20;  // 600 MiB
+// The limits the bootstrap gives the decoded-image cache: about two screenfuls of posters kept
+// for a scroll back; the rest comes again from the disk cache.
+inline constexpr std::size_t kDecodedImageCacheImages = 96;
+inline constexpr std::size_t kDecodedImageCacheBytes = std::size_t{32} << 20;  // 32 MiB
 void configureImageCache(std::size_t maxImages, std::size_t maxBytes);
 
 }  // namespace narvo::ui_kit
