@@ -187,6 +187,8 @@ int main(int argc, char** argv) {
   Gtk::Main::init_gtkmm_internals();
   core::markMainThread();
   ui_kit::instalarTemaDoKit();
+  // The decoded-picture cache as the program's start-up sets it.
+  ui_kit::configureImageCache(ui_kit::kDecodedImageCacheImages, ui_kit::kDecodedImageCacheBytes);
   l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("pt")));
 
   browse::test::CatalogoDeExemplo catalogo;
@@ -256,6 +258,9 @@ int main(int argc, char** argv) {
     rolar(*grade, grade->ajusteDoEixo(), delta, 300, 30, g, [&] {
       g.celulasMin = std::min(g.celulasMin, grade->celulasVivas());
       g.celulasMax = std::max(g.celulasMax, grade->celulasVivas());
+      // The loopback image host keeps a record of every request it served: the grid's memory
+      // is what is measured, not the fixture's.
+      catalogo.imagens.clearRequests();
       const long rss = bench::currentRssKb();
       g.rssPico = std::max(g.rssPico, rss);
       if (!g.rssMeio && grade->deslocamento() > grade->extensaoMaxima() / 2) g.rssMeio = rss;

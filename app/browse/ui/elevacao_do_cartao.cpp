@@ -113,6 +113,13 @@ MascaraDeSombra& mascara(int w, int h, int r, int desfoque) {
 ElevacaoDoCartao::ElevacaoDoCartao(Gtk::Widget& widget, std::function<void()> redesenhar)
     : widget_(widget), redesenhar_(std::move(redesenhar)), tique_(widget) {}
 
+void ElevacaoDoCartao::saltar() {
+  if (!tique_.ativo()) return;
+  tique_.parar();
+  valor_ = alvo_ ? 1.0 : 0.0;
+  if (redesenhar_) redesenhar_();
+}
+
 void ElevacaoDoCartao::elevar(bool elevado) {
   if (elevado == alvo_ && (tique_.ativo() || valor_ == (elevado ? 1.0 : 0.0))) return;
   alvo_ = elevado;

@@ -18,6 +18,8 @@ class ElevacaoDoCartao {
 
   // Moves towards raised or rest; nothing when already going there. Unmapped: jumps.
   void elevar(bool elevado);
+  // Ends a run where it was going, at once (a card re-pointed at another item).
+  void saltar();
   double valor() const { return valor_; }
   bool elevado() const { return alvo_; }
   bool animando() const { return tique_.ativo(); }

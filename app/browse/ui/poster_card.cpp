@@ -156,6 +156,14 @@ void PosterCardHoverActions::mostrar(bool visivel) {
   });
 }
 
+void PosterCardHoverActions::concluir() {
+  if (!tique_.ativo()) return;
+  tique_.parar();
+  opacidade_ = visivel_ ? 1 : 0;
+  if (!visivel_) hide();
+  queue_draw();
+}
+
 void PosterCardHoverActions::on_size_allocate(Gtk::Allocation& a) {
   set_allocation(a);
   const int x = a.get_x(), y = a.get_y(), w = a.get_width(), h = a.get_height();
@@ -332,6 +340,12 @@ void PosterCard::definirItem(ContentItem item, double largura, std::optional<dou
   definirOpcoes(std::move(opcoes));
 
   if (outroItem || outraLargura) imagem_->definirUrl(item_.posterUrl(), marcadorDe(item_));
+  // A fade or raise under way belongs to the item the card showed before (a scroll moved it
+  // away from the pointer): only the card that is hovered now animates.
+  if (outroItem) {
+    elevacao_.saltar();
+    acoes_.concluir();
+  }
   titulo_.set_text(std::string(item_.displayName()));
   meta_.set_text(extras_.subtitle ? *extras_.subtitle : posterMetaLine(item_));
   if (numero_) {

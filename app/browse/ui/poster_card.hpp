@@ -52,6 +52,8 @@ class PosterCardHoverActions : public Gtk::Fixed {
   // What the actions show; applied when they show (a card nobody hovers never lays them out).
   void definir(const std::string& titulo, bool favorito, bool temProgresso);
   void mostrar(bool visivel);
+  // Ends a fade where it was going, at once.
+  void concluir();
   bool visivel() const { return visivel_; }
   double opacidade() const { return opacidade_; }
   ui_kit::BotaoRedondoDesktop& botaoDeReproduzir() { return *reproduzir_; }

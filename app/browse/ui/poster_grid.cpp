@@ -50,7 +50,10 @@ Gtk::Widget* PosterGrid::novaCelula() {
 void PosterGrid::ligar(Gtk::Widget& celula, std::size_t i) {
   if (i >= itens_->size()) return;
   const GridLayout g = layoutPara(visao().get_allocated_width() / core::currentUiScale());
-  const ContentItem& item = (*itens_)[i];
+  // A view of the row of its own: the fields a card reads are kept with the card and go when it
+  // is re-pointed, not with the shared list, where a scroll through it would keep them all.
+  const ContentItem& daLista = (*itens_)[i];
+  const ContentItem item(daLista.kind(), daLista.rows(), daLista.rowIndex());
   if (canais_) {
     if (auto* c = dynamic_cast<ChannelCard*>(&celula)) c->definirItem(item, g.cardWidth);
   } else if (auto* p = dynamic_cast<PosterCard*>(&celula)) {

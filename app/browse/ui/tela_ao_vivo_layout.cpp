@@ -112,7 +112,8 @@ void TelaAoVivo::montarLateral() {
   canais.ligar = [this](Gtk::Widget& celula, std::size_t i) {
     auto lista = canaisVisiveis_;
     if (i >= lista->size()) return;
-    const ContentItem canal = (*lista)[i];
+    // A view of the row of its own: the fields the line reads go with it, not with the list.
+    const ContentItem canal((*lista)[i].kind(), (*lista)[i].rows(), (*lista)[i].rowIndex());
     const bool selecionado = canalSelecionado_ && canalSelecionado_->id() == canal.id();
     auto tocar = [this, canal] { core::detach(tocarCanal(canal), "TelaAoVivo.linha"); };
     auto duplo = [this, canal] {

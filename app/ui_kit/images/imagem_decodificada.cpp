@@ -77,10 +77,19 @@ void DecodedImageCache::clear() {
 }
 
 void DecodedImageCache::trim() {
-  while (!entries_.empty() && (entries_.size() > maxImages_ || bytes_ > maxBytes_)) {
-    bytes_ -= entries_.back().bytes;
-    index_.erase(entries_.back().key);
-    entries_.pop_back();
+  // A picture a widget still holds costs nothing more here (dropping it frees no memory), so
+  // the limits count only the ones nobody else holds: those scrolled past or left behind.
+  std::size_t livres = 0, bytesLivres = 0;
+  for (const Entry& e : entries_)
+    if (e.image.use_count() <= 1) ++livres, bytesLivres += e.bytes;
+  for (auto it = entries_.end(); it != entries_.begin() && (livres > maxImages_ || bytesLivres > maxBytes_);) {
+    --it;
+    if (it->image.use_count() > 1) continue;
+    --livres;
+    bytesLivres -= it->bytes;
+    bytes_ -= it->bytes;
+    index_.erase(it->key);
+    it = entries_.erase(it);
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Decoding of cached picture files with gdk-pixbuf on the CPU pool, and the in-memory cache of
-// decoded pictures (bounded by count and bytes, least recently used first out).
+// decoded pictures. Its limits (count and bytes, least recently used first out) bound only the
+// pictures no widget holds any more: those on screen are shared with their widgets, so the cache
+// adds a margin behind the visible window, with the disk cache behind that.
 //
 // Main thread only, except that decodeImageFile's work runs on a worker.
 #include <gdk-pixbuf/gdk-pixbuf.h>

@@ -292,13 +292,21 @@ void VisaoDaGradeVirtual::posicionar(bool comAntecipadas) {
   for (; proximoLivre < livres.size(); ++proximoLivre) celulas_[livres[proximoLivre]].widget->set_child_visible(false);
   // The rest after the frame, on its tick: an idle below the redraws would wait as long as slow
   // frames keep coming, and the cells would stay unbound.
-  if (faltam && !antecipadas_.ativo())
+  // While the offset moves further in a frame than the overscan reaches, rows bound ahead would
+  // be gone before they were seen: the overscan waits until the scroll slows down or stops.
+  if (faltam && !antecipadas_.ativo()) {
+    deslocamentoNoTique_ = desl;
     antecipadas_.iniciar([this](gint64 decorridoUs) {
+      const double agora = deslocamento();
+      const double salto = std::abs(agora - deslocamentoNoTique_);
+      deslocamentoNoTique_ = agora;
       if (decorridoUs == 0) return true;
+      if (salto > geometria_.passo() * double(std::max<std::size_t>(1, definicao_.linhasDepois))) return true;
       antecipadas_.parar();
       posicionar(true);
       return false;
     });
+  }
   else if (!faltam && comAntecipadas)
     antecipadas_.parar();
 

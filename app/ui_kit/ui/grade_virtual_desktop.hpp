@@ -171,6 +171,7 @@ class VisaoDaGradeVirtual : public Gtk::Scrollable, public Gtk::Container {
   std::optional<std::size_t> foco_;
   bool focoPendente_ = false;
   bool posicionando_ = false;
+  double deslocamentoNoTique_ = 0;  // the offset at the overscan's last tick
   std::size_t ligacoes_ = 0;
   Glib::RefPtr<Gdk::Window> janela_;
   Glib::RefPtr<Gtk::Adjustment> hajuste_, vajuste_;

@@ -134,15 +134,17 @@ void ImagemDoConteudo::definirUrl(std::optional<std::string> url, OpcoesDoMarcad
 
 void ImagemDoConteudo::on_map() {
   Gtk::DrawingArea::on_map();
-  if (iniciado_ && estado_ == EstadoDaImagem::carregando && !pedido_ && !urlPedida_.empty()) pedir();
+  if (iniciado_ && estado_ == EstadoDaImagem::carregando && !pedido_ && !urlPedida_.empty()) pedirAposOQuadro();
 }
 
 void ImagemDoConteudo::on_unmap() {
+  adiado_.parar();
   cancelarPedido();
   Gtk::DrawingArea::on_unmap();
 }
 
 void ImagemDoConteudo::cancelarPedido() {
+  adiado_.parar();
   if (!pedido_) return;
   auto pedido = std::move(*pedido_);
   pedido_.reset();
@@ -174,7 +176,25 @@ void ImagemDoConteudo::iniciar(double larguraDoPai) {
     opacidadeDoMarcador_ = 0;
     return;
   }
-  if (get_mapped()) pedir();  // otherwise once mapped
+  if (get_mapped()) pedirAposOQuadro();  // otherwise once mapped
+}
+
+void ImagemDoConteudo::pedirAposOQuadro() {
+  // Asked once the frame that shows the widget is out: a cell a fast scroll binds for a single
+  // frame asks nothing, so it never queues a download only to cancel it.
+  auto* relogio = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+  if (!relogio) {
+    pedir();
+    return;
+  }
+  const gint64 quadro = gdk_frame_clock_get_frame_counter(relogio);
+  adiado_.iniciar([this, quadro](gint64) {
+    auto* r = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+    if (r && gdk_frame_clock_get_frame_counter(r) == quadro) return true;
+    adiado_.parar();
+    if (get_mapped() && estado_ == EstadoDaImagem::carregando && !pedido_ && !urlPedida_.empty()) pedir();
+    return false;
+  });
 }
 
 void ImagemDoConteudo::pedir() {

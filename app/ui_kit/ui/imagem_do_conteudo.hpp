@@ -4,7 +4,8 @@
 // deterministic placeholder (IniciaisDoConteudo) when there is no usable address or the load
 // fails. Fills the box its parent gives it. Main thread.
 //
-// A picture is asked for only while the widget is mapped: unmapping it (scrolled away, page
+// A picture is asked for only while the widget is mapped, from the frame after it was mapped or
+// given its address (a cell a fast scroll shows for one frame asks nothing): unmapping it (scrolled away, page
 // hidden), destroying it or giving it another address cancels its request in the download queue;
 // mapped again while still loading, it asks again.
 #include <gtkmm/drawingarea.h>
@@ -80,7 +81,7 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   // Another item's picture and placeholder, for a widget re-pointed at another item.
   void definirUrl(std::optional<std::string> url, OpcoesDoMarcador marcador);
   // Whether a request is waiting or downloading for this widget.
-  bool pedindo() const { return pedido_.has_value(); }
+  bool pedindo() const { return pedido_.has_value() || adiado_.ativo(); }
 
   EstadoDaImagem estado() const { return estado_; }
   // The address and decode width of the request, once it has been made (for tests and logs).
@@ -103,6 +104,7 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
  private:
   void iniciar(double larguraDoPai);
   void pedir();
+  void pedirAposOQuadro();
   void cancelarPedido();
   core::Task<void> carregar(std::string url, int largura, core::LifetimeToken vivo, std::uint64_t numero,
                             core::CancellationToken cancelar);
@@ -126,6 +128,7 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   double opacidadeDoMarcador_ = 1.0;
   double opacidadeDaImagem_ = 1.0;
   TiqueDeQuadros tique_{*this};
+  TiqueDeQuadros adiado_{*this};  // the request waiting for the next frame
   core::LifetimeGuard vida_;
   std::optional<core::CancellationSource> pedido_;
   std::uint64_t numeroDoPedido_ = 0;  // a result is taken only from the latest request
