@@ -1,0 +1,701 @@
+// The index's search: the tiers, the byte-pair postings built on a worker, and the walk that
+// ranks a query's candidates.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "app/catalogue/catalog_index.hpp"
+#include "app/catalogue/catalog_search_postings.hpp"
+#include "app/catalogue/content_item_fields.hpp"
+#include "app/catalogue/search_text.hpp"
+#include "app/catalogue/text_rules.hpp"
+
+namespace narvo::catalogue {
+
+namespace {
+
+// Tier -1 sorts after every real tier.
+constexpr std::uint64_t searchRank(int tier) noexcept { return tier < 0 ? 8 : static_cast<std::uint64_t>(tier); }
+
+bool indexContains(std::string_view text, std::string_view part) noexcept {
+  if (part.empty()) return true;
+  if (part.size() > text.size()) return false;
+  if (part.size() == 1) return std::memchr(text.data(), part[0], text.size()) != nullptr;
+  // A name is short: a plain loop beats memmem's set-up.
+  if (text.size() <= 64) {
+    const char first = part[0];
+    const std::size_t last = text.size() - part.size();
+    for (std::size_t i = 0; i <= last; ++i)
+      if (text[i] == first && std::memcmp(text.data() + i + 1, part.data() + 1, part.size() - 1) == 0) return true;
+    return false;
+  }
+  return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
+
+// Sort keys: rank, display-name length, slot, so equal tiers and lengths keep catalogue order.
+std::uint64_t rankKey(int tier, std::uint32_t displayLength, std::uint32_t slot) noexcept {
+  return (searchRank(tier) << 56) | (static_cast<std::uint64_t>(displayLength) << 32) | slot;
+}
+
+void keepBest(std::vector<std::uint64_t>& keys) {
+  if (keys.size() > kMaxSearchResultsPerKind) {
+    std::nth_element(keys.begin(), keys.begin() + kMaxSearchResultsPerKind, keys.end());
+    keys.resize(kMaxSearchResultsPerKind);
+  }
+  std::sort(keys.begin(), keys.end());
+}
+
+}  // namespace
+
+// ---- tiers ----------------------------------------------------------------------------------------
+
+std::size_t editDistanceWithin(std::string_view a, std::string_view b, std::size_t limit) {
+  if (a == b) return 0;
+  std::u32string x, y;
+  for (std::size_t i = 0, n = 0; i < a.size(); i += n) x += decodeAt(a, i, n);
+  for (std::size_t i = 0, n = 0; i < b.size(); i += n) y += decodeAt(b, i, n);
+  if (x.empty()) return y.size();
+  if (y.empty()) return x.size();
+  const std::size_t difference = x.size() > y.size() ? x.size() - y.size() : y.size() - x.size();
+  if (difference > limit) return limit + 1;
+  if (x.size() < y.size()) std::swap(x, y);  // rows over the longer text, columns over the shorter
+  std::vector<std::size_t> previous(y.size() + 1), current(y.size() + 1);
+  for (std::size_t j = 0; j <= y.size(); ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= x.size(); ++i) {
+    current[0] = i;
+    std::size_t smallest = current[0];
+    for (std::size_t j = 1; j <= y.size(); ++j) {
+      const std::size_t substitute = previous[j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1);
+      current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitute});
+      smallest = std::min(smallest, current[j]);
+    }
+    if (smallest > limit) return limit + 1;
+    std::swap(previous, current);
+  }
+  return previous[y.size()];
+}
+
+namespace {
+
+// What the tiers need of the query, made once per search.
+struct TierQuery {
+  std::string_view q, cq;
+  const std::vector<std::string_view>& tokens;
+  std::size_t qLength, cqLength;
+};
+
+int tierOf(const TierQuery& query, std::string_view name, std::string_view cn, bool nameAscii) {
+  const std::string_view q = query.q, cq = query.cq;
+  const auto& tokens = query.tokens;
+  if (tokens.empty()) return -1;
+  if (name.size() == q.size() && name == q) return 0;
+  if (name.starts_with(q)) return 1;
+  if (query.cqLength >= 3) {
+    if (cn == cq) return 0;
+    if (cn.starts_with(cq)) return 1;
+  }
+  bool allInside = true;
+  for (std::string_view token : tokens)
+    if (!indexContains(cn, token)) {
+      allInside = false;
+      break;
+    }
+  const std::size_t qLength = query.qLength;
+  const std::size_t nameLength = nameAscii ? name.size() : characterCount(name);
+  const bool nearLength = qLength >= 4 && nameLength <= 3 * qLength;
+  if (!allInside && !nearLength) return -1;
+
+  // A token is made of word characters, so it begins a word exactly where it occurs after a
+  // non-word character or at the start; scanning for that needs no word list.
+  auto wordStartAt = [&](std::size_t p) {
+    if (p == 0) return true;
+    if (nameAscii) return !detail::isAsciiWord(name[p - 1]);
+    std::size_t length = 0;
+    return !isWordCodePoint(decodeBefore(name, p, length));
+  };
+  auto beginsAWord = [&](std::string_view token) {
+    for (std::size_t p = name.find(token); p != std::string_view::npos; p = name.find(token, p + 1))
+      if (wordStartAt(p)) return true;
+    return false;
+  };
+  bool everyTokenStartsAWord = true;
+  for (std::string_view token : tokens)
+    if (!beginsAWord(token)) {
+      everyTokenStartsAWord = false;
+      break;
+    }
+  if (everyTokenStartsAWord) return 2;
+
+  const std::size_t at = name.find(q);
+  if (at != std::string_view::npos) {
+    // q equals a word: q is one token, and it occurs between two non-word characters.
+    bool wholeWord = false;
+    if (tokens.size() == 1 && tokens[0].size() == q.size()) {
+      for (std::size_t p = at; p != std::string_view::npos && !wholeWord; p = name.find(q, p + 1)) {
+        const std::size_t end = p + q.size();
+        std::size_t length = 0;
+        const bool endsWord = end == name.size() || (nameAscii ? !detail::isAsciiWord(name[end])
+                                                               : !isWordCodePoint(decodeAt(name, end, length)));
+        wholeWord = endsWord && wordStartAt(p);
+      }
+    }
+    if (wholeWord) return 3;
+    if (at > 0) {
+      std::size_t length = 0;
+      if (!isWordCodePoint(decodeBefore(name, at, length))) return 4;
+    }
+    if (static_cast<double>(qLength) >= 0.4 * static_cast<double>(nameLength)) return 4;
+    if (qLength >= 4) return 5;
+    return -1;
+  }
+  if (query.cqLength >= 4 && indexContains(cn, cq)) return 4;
+  if (tokens.size() >= 2 && allInside) return 6;
+  if (nearLength) {
+    const std::size_t allowed = qLength >= 7 ? 2 : 1;
+    bool close = false;
+    forEachSearchTokenOf(name, nameAscii, [&](std::string_view word) {
+      const std::size_t wordLength = characterCount(word);
+      const std::size_t difference = wordLength > qLength ? wordLength - qLength : qLength - wordLength;
+      close = difference <= allowed && editDistanceWithin(word, q, allowed) <= allowed;
+      return !close;
+    });
+    if (close) return 7;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int searchMatchTier(std::string_view name, std::string_view cn, std::string_view q, std::string_view cq,
+                    const std::vector<std::string_view>& tokens) {
+  const TierQuery query{q, cq, tokens, characterCount(q), characterCount(cq)};
+  return tierOf(query, name, cn, !hasNonAscii(name));
+}
+
+int searchMatchTier(std::string_view name, std::string_view q, const std::vector<std::string_view>& tokens) {
+  return searchMatchTier(name, compactName(name), q, compactName(q), tokens);
+}
+
+std::vector<ContentItem> rankMatches(const std::vector<ContentItem>& items, std::string_view q,
+                                     const std::vector<std::string_view>& tokens) {
+  const std::string cq = compactName(q);
+  std::vector<std::uint64_t> keys;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string_view cn = items[i].compactSearchName();
+    bool kept = true;
+    for (std::string_view token : tokens) kept = kept && indexContains(cn, token);
+    if (!kept) continue;
+    const int tier = searchMatchTier(items[i].searchName(), cn, q, cq, tokens);
+    const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(characterCount(items[i].displayName()), 0xFFFFFF));
+    keys.push_back(rankKey(tier, length, static_cast<std::uint32_t>(i)));
+  }
+  keepBest(keys);
+  std::vector<ContentItem> out;
+  out.reserve(keys.size());
+  for (std::uint64_t key : keys) out.push_back(items[static_cast<std::uint32_t>(key)]);
+  return out;
+}
+
+// ---- search postings ----------------------------------------------------------------------------
+
+namespace {
+
+std::uint16_t pairAt(std::string_view text, std::size_t i) noexcept {
+  return static_cast<std::uint16_t>((static_cast<unsigned char>(text[i]) << 8) | static_cast<unsigned char>(text[i + 1]));
+}
+
+// The distinct byte pairs of text, sorted, in out.
+// The first up to four bytes of text in one number (zeros past the end), and the mask of the
+// bytes a prefix of that length covers.
+std::uint32_t prefixOf(std::string_view text) noexcept {
+  std::uint32_t v = 0;
+  std::memcpy(&v, text.data(), std::min<std::size_t>(4, text.size()));
+  return v;
+}
+std::uint32_t prefixMask(std::size_t length) noexcept {
+  std::uint32_t m = 0;
+  std::memset(&m, 0xFF, std::min<std::size_t>(4, length));
+  return m;
+}
+
+void pairsOf(std::string_view text, std::vector<std::uint16_t>& out) {
+  out.clear();
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) out.push_back(pairAt(text, i));
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// The distinct pairs at which a word of name begins, sorted, in out.
+void wordStartPairsOf(std::string_view name, bool ascii, std::vector<std::uint16_t>& out) {
+  out.clear();
+  bool afterWord = false;
+  for (std::size_t i = 0, length = 0; i < name.size(); i += length) {
+    bool word;
+    if (ascii) {
+      length = 1;
+      word = detail::isAsciiWord(name[i]);
+    } else {
+      word = isWordCodePoint(decodeAt(name, i, length));
+      length = std::max<std::size_t>(length, 1);
+    }
+    if (word && !afterWord)
+      out.push_back(i + 1 < name.size() ? pairAt(name, i) : static_cast<std::uint16_t>(static_cast<unsigned char>(name[i]) << 8));
+    afterWord = word;
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// Postings of rows [0, n): pairsOf(r, pairs) gives each row's distinct pairs. Two passes: count,
+// then place the rows; each list comes out ascending.
+template <class PairsOf>
+void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPostings::List>& lists, std::string& bytes) {
+  std::vector<std::uint32_t> at(65537, 0);
+  std::vector<std::uint16_t> pairs;
+  for (std::uint32_t r = 0; r < n; ++r) {
+    pairsOf(r, pairs);
+    for (std::uint16_t p : pairs) ++at[p + 1];
+  }
+  for (std::size_t p = 1; p < at.size(); ++p) at[p] += at[p - 1];
+  std::vector<std::uint32_t> ranks(at.back());
+  std::vector<std::uint32_t> next(at.begin(), at.end() - 1);
+  for (std::uint32_t r = 0; r < n; ++r) {
+    pairsOf(r, pairs);
+    for (std::uint16_t p : pairs) ranks[next[p]++] = r;
+  }
+  next = {};
+  std::size_t listCount = 0;
+  for (std::size_t p = 0; p < 65536; ++p) listCount += at[p + 1] > at[p];
+  lists.reserve(listCount);
+  bytes.reserve(ranks.size() + ranks.size() / 4);
+  for (std::size_t p = 0; p < 65536; ++p) {
+    if (at[p + 1] == at[p]) continue;
+    lists.push_back({static_cast<std::uint32_t>(bytes.size()), at[p + 1] - at[p], static_cast<std::uint16_t>(p)});
+    std::uint32_t previous = 0;
+    for (std::uint32_t i = at[p]; i < at[p + 1]; ++i) {
+      std::uint32_t gap = ranks[i] - previous;
+      previous = ranks[i];
+      while (gap >= 0x80) {
+        bytes += static_cast<char>((gap & 0x7F) | 0x80);
+        gap >>= 7;
+      }
+      bytes += static_cast<char>(gap);
+    }
+  }
+  bytes.shrink_to_fit();
+}
+
+void buildPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& out) {
+  const detail::ItemTable& table = *b.table;
+  const std::uint32_t n = table.count;
+  if (n == 0 || !table.precomputed()) return;
+  std::vector<std::uint64_t> order(n);
+  for (std::uint32_t slot = 0; slot < n; ++slot) {
+    std::uint32_t local;
+    const std::uint16_t display = table.segmentOf(slot, local).displayLength[local];
+    order[slot] = (static_cast<std::uint64_t>(display & ~detail::kNonAsciiName) << 32) | slot;
+  }
+  std::sort(order.begin(), order.end());
+  out.slotOfRank.resize(n);
+  out.namePrefix.resize(n);
+  out.compactPrefix.resize(n);
+  for (std::uint32_t r = 0; r < n; ++r) {
+    const auto slot = static_cast<std::uint32_t>(order[r]);
+    out.slotOfRank[r] = slot;
+    out.namePrefix[r] = prefixOf(table.searchNameAt(slot));
+    out.compactPrefix[r] = prefixOf(table.compactAt(slot));
+  }
+  order = {};
+
+  encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) { pairsOf(table.compactAt(out.slotOfRank[r]), pairs); },
+              out.lists, out.bytes);
+  encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) {
+    const std::uint32_t slot = out.slotOfRank[r];
+    std::uint32_t local;
+    const bool ascii = (table.segmentOf(slot, local).displayLength[local] & detail::kNonAsciiName) == 0;
+    wordStartPairsOf(table.searchNameAt(slot), ascii, pairs);
+  }, out.startLists, out.startBytes);
+}
+
+// Calls fn(rank) for each rank of list, ascending.
+template <class Fn>
+void forEachOf(const std::string& bytes, const detail::KindPostings::List& list, Fn&& fn) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + list.start;
+  std::uint32_t value = 0;
+  for (std::uint32_t i = 0; i < list.count; ++i) {
+    std::uint32_t gap = 0;
+    for (int shift = 0;; shift += 7) {
+      const unsigned char c = *p++;
+      gap |= static_cast<std::uint32_t>(c & 0x7F) << shift;
+      if (c < 0x80) break;
+    }
+    value += gap;
+    fn(value);
+  }
+}
+
+void decodeList(const detail::KindPostings& k, const detail::KindPostings::List& list, std::vector<std::uint32_t>& out) {
+  out.clear();
+  out.reserve(list.count);
+  forEachOf(k.bytes, list, [&](std::uint32_t rank) { out.push_back(rank); });
+}
+
+// Every old token lies inside some new one: the new query keeps a subset of the old one's rows.
+bool narrows(const std::vector<std::string>& before, const std::vector<std::string_view>& now) {
+  return std::all_of(before.begin(), before.end(), [&](const std::string& old) {
+    return std::any_of(now.begin(), now.end(), [&](std::string_view t) { return t.find(old) != std::string_view::npos; });
+  });
+}
+
+// A row of a table by slot.
+struct RowAt {
+  const detail::ItemSegment* segment;
+  std::uint32_t local;
+  RowAt(const detail::ItemTable& table, std::uint32_t slot) noexcept
+      : segment(&table.segments[slot / table.segmentRows]), local(slot % table.segmentRows) {}
+  std::string_view compact() const noexcept {
+    const std::uint32_t* at = segment->compactStart.data() + local;
+    return std::string_view(segment->compacts.data() + at[0], at[1] - at[0] - 1);
+  }
+  std::string_view name() const noexcept {
+    const std::uint32_t* at = segment->nameStart.data() + local;
+    return std::string_view(segment->names.data() + at[0], at[1] - at[0]);
+  }
+  bool ascii() const noexcept { return (segment->displayLength[local] & detail::kNonAsciiName) == 0; }
+  // The rows a walk reads lie all over the table: it asks for those a few steps ahead, offsets
+  // first, texts once their offsets are in.
+  void fetchOffsets() const noexcept {
+    __builtin_prefetch(segment->nameStart.data() + local);
+    __builtin_prefetch(segment->compactStart.data() + local);
+    __builtin_prefetch(segment->displayLength.data() + local);
+  }
+  void fetchTexts() const noexcept {
+    __builtin_prefetch(segment->names.data() + segment->nameStart[local]);
+    __builtin_prefetch(segment->compacts.data() + segment->compactStart[local]);
+  }
+};
+
+constexpr std::size_t kFetchAhead = 8;
+
+// Keeps the ranks of ranks that are also in list, in place.
+void intersectWith(std::vector<std::uint32_t>& ranks, const detail::KindPostings& k, const detail::KindPostings::List& list) {
+  const auto* p = reinterpret_cast<const unsigned char*>(k.bytes.data()) + list.start;
+  std::size_t read = 0, write = 0;
+  std::uint32_t value = 0;
+  for (std::uint32_t i = 0; i < list.count && read < ranks.size(); ++i) {
+    std::uint32_t gap = 0;
+    for (int shift = 0;; shift += 7) {
+      const unsigned char c = *p++;
+      gap |= static_cast<std::uint32_t>(c & 0x7F) << shift;
+      if (c < 0x80) break;
+    }
+    value += gap;
+    while (read < ranks.size() && ranks[read] < value) ++read;
+    if (read < ranks.size() && ranks[read] == value) ranks[write++] = ranks[read++];
+  }
+  ranks.resize(write);
+}
+
+// Past this many candidates a further list costs more than the rows it would spare the walk.
+constexpr std::size_t kCandidatesWorthNarrowing = 64;
+
+// Candidate ranks, ascending: every row whose compact name holds every token is among them (a
+// row holding all the tokens' byte pairs; the walk checks the tokens themselves). From the
+// previous query's candidates (before) when the new tokens contain the old ones and there are
+// fewer of them than of the rarest pair's rows; then narrowed by the other pairs' lists, rarest
+// first, while that still pays.
+std::vector<std::uint32_t> candidateRanks(const detail::KindPostings& k, std::uint32_t rows,
+                                          const std::vector<std::string_view>& tokens, const std::vector<std::uint32_t>* before) {
+  std::vector<const detail::KindPostings::List*> lists;
+  for (std::string_view t : tokens)
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+      const auto* list = k.find(pairAt(t, i));
+      if (!list) return {};
+      lists.push_back(list);
+    }
+  std::sort(lists.begin(), lists.end(), [](const auto* a, const auto* b) { return a->count != b->count ? a->count < b->count : a < b; });
+  lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+  std::vector<std::uint32_t> out;
+  std::size_t next = 0;
+  if (before && (lists.empty() || before->size() <= lists[0]->count)) {
+    out = *before;
+  } else if (!lists.empty()) {
+    decodeList(k, *lists[0], out);
+    next = 1;
+  } else {
+    out.resize(rows);
+    for (std::uint32_t r = 0; r < rows; ++r) out[r] = r;
+  }
+  for (; next < lists.size() && out.size() > kCandidatesWorthNarrowing; ++next) {
+    if (lists[next]->count > 48 * out.size()) break;
+    intersectWith(out, k, *lists[next]);
+  }
+  return out;
+}
+
+// Bits over the rows: the candidates (ranks) whose compact names hold the byte pairs of cq that
+// no token holds (all of them when every pair is a token's).
+[[gnu::noinline]] std::vector<std::uint64_t> rowsHoldingPairsOf(const detail::KindPostings& k, std::uint32_t rows,
+                                                               const std::vector<std::uint32_t>& ranks,
+                                                               const TierQuery& query) {
+  std::vector<std::uint32_t> left = ranks;
+  for (std::size_t i = 0; i + 1 < query.cq.size() && !left.empty(); ++i) {
+    const std::uint16_t pair = pairAt(query.cq, i);
+    const bool inToken = std::any_of(query.tokens.begin(), query.tokens.end(), [pair](std::string_view t) {
+      for (std::size_t j = 0; j + 1 < t.size(); ++j)
+        if (pairAt(t, j) == pair) return true;
+      return false;
+    });
+    if (inToken) continue;
+    if (const auto* list = k.find(pair)) intersectWith(left, k, *list);
+    else left.clear();
+  }
+  std::vector<std::uint64_t> bits((rows + 63) / 64 + 1, 0);  // never empty: made once
+  for (std::uint32_t x : left) bits[x / 64] |= std::uint64_t{1} << (x % 64);
+  return bits;
+}
+
+// The best 400 of the rows among the candidates that hold every token, graded in rank order.
+// Rank order is the order within a tier, so once 400 are kept a later row enters only with a
+// better tier than the worst kept one: below tier 2 that needs a prefix, which the walk tests on
+// the postings' own bytes before it reads the row; tier 0 kept throughout ends the walk.
+std::uint32_t startKeyOf(std::string_view token) noexcept {
+  return token.size() == 1 ? 0x10000u | static_cast<unsigned char>(token[0]) : pairAt(token, 0);
+}
+
+// The rows (bits by rank) where a word of the search name begins with the token's first pair
+// (with its byte, for a one-byte token).
+std::shared_ptr<const std::vector<std::uint64_t>> wordStartBits(const detail::KindPostings& k, std::uint32_t rows,
+                                                                 std::string_view t) {
+  auto bits = std::make_shared<std::vector<std::uint64_t>>((rows + 63) / 64, 0);
+  const auto set = [&b = *bits](std::uint32_t r) { b[r / 64] |= std::uint64_t{1} << (r % 64); };
+  const auto first = static_cast<std::uint16_t>(static_cast<unsigned char>(t[0]) << 8);
+  auto from = std::lower_bound(k.startLists.begin(), k.startLists.end(), first,
+                               [](const detail::KindPostings::List& l, std::uint16_t p) { return l.pair < p; });
+  for (; from != k.startLists.end() && (from->pair >> 8) == (first >> 8); ++from)
+    if (t.size() == 1 || from->pair == pairAt(t, 0)) forEachOf(k.startBytes, *from, set);
+  return bits;
+}
+
+// tokenStarts: wordStartBits of each token.
+std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const detail::KindPostings& k,
+                                        const std::vector<std::uint32_t>& ranks, const TierQuery& query,
+                                        const std::vector<const std::vector<std::uint64_t>*>& tokenStarts) {
+  const detail::ItemTable& table = *b.table;
+  const std::uint32_t rows = table.count;
+  // The rows where every token may begin a word: tier 2 needs them.
+  std::vector<std::uint64_t> wordStarts((rows + 63) / 64, ~std::uint64_t{0});
+  for (const auto* bits : tokenStarts)
+    for (std::size_t w = 0; w < wordStarts.size(); ++w) wordStarts[w] &= (*bits)[w];
+  const auto beginsWords = [&wordStarts](std::uint32_t r) { return (wordStarts[r / 64] >> (r % 64)) & 1; };
+
+  std::vector<std::uint64_t> heap;  // (rank of the tier << 32 | row rank), worst on top
+  heap.reserve(kMaxSearchResultsPerKind + 1);
+  const bool compactRules = query.cqLength >= 3;
+  const std::uint32_t qMask = prefixMask(query.q.size()), qPrefix = prefixOf(query.q) & qMask;
+  const std::uint32_t cqMask = prefixMask(query.cq.size()), cqPrefix = prefixOf(query.cq) & cqMask;
+  // Tiers 0 and 1 need the name to begin with q, or the compact name with cq; tier 0 needs them
+  // equal, so their first four bytes equal (zeros past a shorter end) too. A name that begins
+  // with q has a compact name that begins with cq, so the compact test holds for both rules:
+  // a shared tag ("[BR] ") passes the name's four bytes but not the compact name's.
+  const auto mayPrefix = [&](std::uint32_t r) {
+    return (k.compactPrefix[r] & cqMask) == cqPrefix && (compactRules || (k.namePrefix[r] & qMask) == qPrefix);
+  };
+  const auto mayEqual = [&](std::uint32_t r) {
+    return k.compactPrefix[r] == cqPrefix && (compactRules || k.namePrefix[r] == qPrefix);
+  };
+  // A row outside the first pass grades 3 or worse, and 3 to 5 need q inside the name or cq
+  // inside the compact name, so its compact name holds every byte pair of cq: the candidates
+  // that hold the pairs the tokens' own do not cover, as bits, made when first asked.
+  std::vector<std::uint64_t> holdsCq;
+  const auto mayHoldCq = [&](std::uint32_t r) {
+    if (holdsCq.empty()) holdsCq = rowsHoldingPairsOf(k, rows, ranks, query);
+    return (holdsCq[r / 64] >> (r % 64)) & 1;
+  };
+  // One pass over the candidates; mayBeat(worstKey, r) says whether row r may enter a heap
+  // whose top is worstKey (all ones while it is not full).
+  const auto walk = [&](auto&& mayBeat) {
+    const std::size_t n = ranks.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool full = heap.size() == kMaxSearchResultsPerKind;
+      const std::uint64_t worstKey = full ? heap.front() : ~std::uint64_t{0};
+      const std::uint64_t worst = full ? worstKey >> 32 : 9;
+      if (worst == 0) break;
+      if (i + 2 * kFetchAhead < n && mayBeat(worstKey, ranks[i + 2 * kFetchAhead]))
+        RowAt(table, k.slotOfRank[ranks[i + 2 * kFetchAhead]]).fetchOffsets();
+      if (i + kFetchAhead < n && mayBeat(worstKey, ranks[i + kFetchAhead]))
+        RowAt(table, k.slotOfRank[ranks[i + kFetchAhead]]).fetchTexts();
+      const std::uint32_t r = ranks[i];
+      if (!mayBeat(worstKey, r)) continue;
+      const RowAt row(table, k.slotOfRank[r]);
+      const std::string_view name = row.name(), cn = row.compact();
+      if (worst == 1 && !(name == query.q || (compactRules && cn == query.cq))) continue;
+      if (worst == 2 && !(name.starts_with(query.q) || (compactRules && cn.starts_with(query.cq)))) continue;
+      if (!std::all_of(query.tokens.begin(), query.tokens.end(), [cn](std::string_view t) { return indexContains(cn, t); }))
+        continue;
+      const std::uint64_t key = (searchRank(tierOf(query, name, cn, row.ascii())) << 32) | r;
+      if (full && key >= heap.front()) continue;
+      heap.push_back(key);
+      std::push_heap(heap.begin(), heap.end());
+      if (heap.size() > kMaxSearchResultsPerKind) {
+        std::pop_heap(heap.begin(), heap.end());
+        heap.pop_back();
+      }
+    }
+  };
+  // First pass: the rows that can reach tier 2 or better.
+  walk([&](std::uint64_t worstKey, std::uint32_t r) {
+    const std::uint64_t worst = worstKey >> 32;
+    if (worst == 1) return mayEqual(r);
+    return worst == 2 ? mayPrefix(r) : mayPrefix(r) || beginsWords(r);
+  });
+  // Second pass, unless 400 of tier 2 or better are in: the others, whose tier is 3 or worse. A
+  // row enters below the heap's top: a better tier, or the same tier at an earlier rank.
+  if (heap.size() < kMaxSearchResultsPerKind || (heap.front() >> 32) > 2)
+    walk([&](std::uint64_t worstKey, std::uint32_t r) {
+      if (mayPrefix(r) || beginsWords(r)) return false;
+      const std::uint64_t worst = worstKey >> 32;
+      const std::uint64_t need = r < static_cast<std::uint32_t>(worstKey) ? worst : worst - 1;
+      if (need < 3) return false;
+      return need > 5 || mayHoldCq(r);
+    });
+  std::sort_heap(heap.begin(), heap.end());
+  std::vector<ContentItem> out;
+  out.reserve(heap.size());
+  for (std::uint64_t key : heap) out.push_back(b.items[k.slotOfRank[static_cast<std::uint32_t>(key)]]);
+  return out;
+}
+
+}  // namespace
+
+void CatalogIndex::indexForSearch(const Build& build) {
+  if (!build.search) return;
+  {
+    std::lock_guard lock(build.search->mutex);
+    if (build.search->postings || build.search->building) return;
+    build.search->building = true;
+  }
+  auto postings = std::make_shared<detail::SearchPostings>();
+  for (int k = 0; k < 3; ++k) buildPostings(build.kinds[k], postings->kinds[k]);
+  std::lock_guard lock(build.search->mutex);
+  build.search->postings = std::move(postings);
+}
+
+bool CatalogIndex::searchIndexed() const {
+  if (!build_->search) return false;
+  std::lock_guard lock(build_->search->mutex);
+  return build_->search->postings != nullptr;
+}
+
+std::size_t CatalogIndex::searchIndexBytes() const {
+  if (!build_->search) return 0;
+  std::lock_guard lock(build_->search->mutex);
+  if (!build_->search->postings) return 0;
+  std::size_t total = 0;
+  for (const auto& k : build_->search->postings->kinds) total += k.memory();
+  return total;
+}
+
+std::vector<ContentItem> CatalogIndex::rankKind(const KindBuild& b, std::string_view q, std::string_view cq,
+                                                const std::vector<std::string_view>& tokens) {
+  const detail::ItemTable& table = *b.table;
+  if (table.count == 0) return {};
+  // Scan for the longest token; the others are checked in each hit's own compact name.
+  std::size_t longest = 0;
+  for (std::size_t t = 1; t < tokens.size(); ++t)
+    if (tokens[t].size() > tokens[longest].size()) longest = t;
+  const std::string_view lead = tokens[longest];
+  const TierQuery query{q, cq, tokens, characterCount(q), characterCount(cq)};
+  std::vector<std::uint64_t> keys;
+  for (std::size_t s = 0; s < table.segments.size(); ++s) {
+    const detail::ItemSegment& segment = table.segments[s];
+    const auto base = static_cast<std::uint32_t>(s * table.segmentRows);
+    const char* all = segment.compacts.data();
+    const std::size_t total = segment.compacts.size();
+    const auto& starts = segment.compactStart;
+    const auto rows = static_cast<std::uint32_t>(segment.rows());
+    std::size_t from = 0;
+    std::uint32_t local = 0;
+    while (from < total) {
+      const void* hit = memmem(all + from, total - from, lead.data(), lead.size());
+      if (!hit) break;
+      const auto at = static_cast<std::uint32_t>(static_cast<const char*>(hit) - all);
+      // Hits come in order: gallop forward from the last row to the one holding `at`.
+      std::uint32_t step = 1;
+      while (local + step < rows && starts[local + step] <= at) step *= 2;
+      const auto last = std::min<std::uint32_t>(local + step, rows);
+      local = static_cast<std::uint32_t>(
+          std::upper_bound(starts.begin() + local + step / 2, starts.begin() + last, at) - starts.begin() - 1);
+      from = starts[local + 1];
+      const std::string_view cn(all + starts[local], starts[local + 1] - starts[local] - 1);
+      bool kept = true;
+      for (std::size_t t = 0; t < tokens.size() && kept; ++t)
+        if (t != longest) kept = indexContains(cn, tokens[t]);
+      if (!kept) continue;
+      const std::uint16_t display = segment.displayLength[local];
+      const std::string_view name =
+          std::string_view(segment.names).substr(segment.nameStart[local], segment.nameStart[local + 1] - segment.nameStart[local]);
+      const int tier = tierOf(query, name, cn, (display & detail::kNonAsciiName) == 0);
+      keys.push_back(rankKey(tier, display & ~detail::kNonAsciiName, base + local));
+    }
+  }
+  keepBest(keys);
+  std::vector<ContentItem> out;
+  out.reserve(keys.size());
+  for (std::uint64_t key : keys) out.push_back(b.items[static_cast<std::uint32_t>(key)]);
+  return out;
+}
+
+CatalogSearchResult CatalogIndex::search(std::string_view query) const { return searchIn(*build_, query); }
+
+CatalogSearchResult CatalogIndex::searchIn(const Build& build, std::string_view query) {
+  const auto kind = [&build](TipoDeItem k) -> const KindBuild& { return build.kinds[static_cast<int>(k)]; };
+  const std::string q(trimM3uText(normalizeSearchText(query)));
+  if (characterCount(q) < 2) return {};
+  const std::vector<std::string_view> tokens = tokenizeSearchText(q);
+  if (tokens.empty()) return {};
+  const std::string cq = compactName(q);
+  std::shared_ptr<const detail::SearchPostings> postings;
+  std::shared_ptr<const detail::KeptRows> last;
+  if (build.search) {
+    std::lock_guard lock(build.search->mutex);
+    postings = build.search->postings;
+    last = build.search->last;
+  }
+  CatalogSearchResult out;
+  if (postings) {
+    const bool narrowed = last && narrows(last->tokens, tokens);
+    auto kept = std::make_shared<detail::KeptRows>();
+    kept->tokens.assign(tokens.begin(), tokens.end());
+    const TierQuery tierQuery{q, cq, tokens, characterCount(q), characterCount(cq)};
+    std::vector<ContentItem>* lists[3] = {&out.movies, &out.series, &out.channels};
+    for (int k = 0; k < 3; ++k) {
+      kept->ranks[k] = candidateRanks(postings->kinds[k], build.kinds[k].table->count, tokens,
+                                      narrowed ? &last->ranks[k] : nullptr);
+      std::vector<const std::vector<std::uint64_t>*> tokenStarts;
+      for (std::string_view t : tokens) {
+        const std::uint32_t key = startKeyOf(t);
+        auto& mine = kept->starts[k];
+        auto found = std::find_if(mine.begin(), mine.end(), [key](const auto& s) { return s.key == key; });
+        if (found == mine.end() && last) {
+          auto before = std::find_if(last->starts[k].begin(), last->starts[k].end(), [key](const auto& s) { return s.key == key; });
+          if (before != last->starts[k].end()) found = mine.insert(mine.end(), *before);
+        }
+        if (found == mine.end())
+          found = mine.insert(mine.end(), {key, wordStartBits(postings->kinds[k], build.kinds[k].table->count, t)});
+        tokenStarts.push_back(found->bits.get());
+      }
+      *lists[k] = rankCandidates(build.kinds[k], postings->kinds[k], kept->ranks[k], tierQuery, tokenStarts);
+    }
+    std::lock_guard lock(build.search->mutex);
+    build.search->last = std::move(kept);
+    return out;
+  }
+  out.movies = rankKind(kind(TipoDeItem::filme), q, cq, tokens);
+  out.series = rankKind(kind(TipoDeItem::serie), q, cq, tokens);
+  out.channels = rankKind(kind(TipoDeItem::canal), q, cq, tokens);
+  return out;
+}
+
+}  // namespace narvo::catalogue
