@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/browse/ui/featured_carousel.hpp"
-#include "app/browse/ui/tela_inicial.hpp"
+#include "app/browse/ui/home_screen.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/settings/settings_provider.hpp"

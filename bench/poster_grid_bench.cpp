@@ -33,7 +33,7 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
-#include "app/ui_kit/images/imagem_decodificada.hpp"
+#include "app/ui_kit/images/decoded_image_cache.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"

@@ -27,7 +27,7 @@
 #include "app/playback/playback_state.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/shell/janela_desktop.hpp"
-#include "app/ui_kit/images/imagem_decodificada.hpp"
+#include "app/ui_kit/images/decoded_image_cache.hpp"
 #include "engine/startup_trace.hpp"
 
 namespace narvo::bootstrap {

@@ -2,7 +2,7 @@
 
 #include "app/core/log/logger.hpp"
 #include "app/playback/tela_acesa.hpp"
-#include "app/ui_kit/images/imagem_decodificada.hpp"
+#include "app/ui_kit/images/decoded_image_cache.hpp"
 
 namespace narvo::playback {
 

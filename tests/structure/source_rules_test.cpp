@@ -81,7 +81,7 @@ TEST(SourceRulesTest, WrongIncludesAndLinksAreFound) {
       {"app/playback/a.hpp", "#include \"app/library/download_item.hpp\"\n#include \"app/settings/x.hpp\"\n", 1},
       {"app/browse/ui/a.cpp", "#include \"app/library/ui/download_actions.hpp\"\n#include \"app/settings/ui/x.hpp\"\n", 0},
       {"app/bootstrap/a.hpp", "#include \"app/browse/buscas_recentes.hpp\"\n#include \"app/frame/ui/casca_desktop.hpp\"\n", 1},
-      {"app/frame/ui/a.cpp", "#include \"app/bootstrap/bootstrap.hpp\"\n#include \"app/browse/ui/tela_inicial.hpp\"\n", 0},
+      {"app/frame/ui/a.cpp", "#include \"app/bootstrap/bootstrap.hpp\"\n#include \"app/browse/ui/home_screen.hpp\"\n", 0},
       {"app/main.cpp", "#include \"app/frame/ui/raiz_do_aplicativo.hpp\"\n", 0},
       {"app/library/ui/demo/main.cpp", "#include \"app/browse/ui/content_actions.hpp\"\n", 0},
       {"app/extras/a.cpp", "#include \"app/core/async/task.hpp\"\n", 1},

@@ -10,7 +10,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/localized_text.hpp"
 #include "app/settings/regras_das_fontes.hpp"
-#include "app/settings/ui/avatar_do_perfil.hpp"
+#include "app/settings/ui/profile_avatar.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/transicao_da_imagem.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"

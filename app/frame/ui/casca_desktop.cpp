@@ -8,7 +8,7 @@
 
 #include "app/account/auth_provider.hpp"
 #include "app/account/ui/dialogos_da_conta.hpp"
-#include "app/browse/ui/tela_de_busca.hpp"
+#include "app/browse/ui/search_screen.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/catalogue_data/atualizacao_de_conteudo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -19,7 +19,7 @@
 #include "app/settings/regras_das_fontes.hpp"
 #include "app/settings/ui/telas_das_fontes.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/settings/ui/avatar_do_perfil.hpp"
+#include "app/settings/ui/profile_avatar.hpp"
 #include "app/shell/ui/dialogo_de_atalhos.hpp"
 #include "app/frame/ui/dialogo_de_sincronizacao.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"

@@ -22,7 +22,7 @@
 #include "app/shell/preferencias_de_reproducao.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
-#include "app/ui_kit/images/imagem_decodificada.hpp"
+#include "app/ui_kit/images/decoded_image_cache.hpp"
 #include "app/ui_kit/link_externo.hpp"
 #include "app/ui_kit/markdown/documentos_legais.hpp"
 #include "app/ui_kit/ui/botoes.hpp"

@@ -12,7 +12,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/regras_das_fontes.hpp"
-#include "app/settings/ui/avatar_do_perfil.hpp"
+#include "app/settings/ui/profile_avatar.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/core/async/lifetime_guard.hpp"
-#include "app/ui_kit/images/imagem_decodificada.hpp"
+#include "app/ui_kit/images/decoded_image_cache.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 
 namespace narvo::ui_kit {

@@ -18,7 +18,7 @@
 #include "app/core/async/cancellation.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
-#include "app/ui_kit/images/imagem_decodificada.hpp"
+#include "app/ui_kit/images/decoded_image_cache.hpp"
 #include "app/ui_kit/ui/tique_de_quadros.hpp"
 
 namespace narvo::ui_kit {

@@ -9,7 +9,7 @@
 #include "app/browse/ui/channel_card.hpp"
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/poster_card.hpp"
-#include "app/browse/ui/tela_de_busca.hpp"
+#include "app/browse/ui/search_screen.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "app/l10n/app_localizations.hpp"

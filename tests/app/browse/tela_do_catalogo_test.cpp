@@ -6,7 +6,7 @@
 #include <gtkmm/window.h>
 
 #include "app/browse/buscas_recentes.hpp"
-#include "app/browse/ui/tela_de_busca.hpp"
+#include "app/browse/ui/search_screen.hpp"
 #include "app/browse/ui/tela_do_catalogo.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/settings/settings_provider.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/playback/playback_state.hpp"
-#include "app/ui_kit/images/imagem_decodificada.hpp"
+#include "app/ui_kit/images/decoded_image_cache.hpp"
 #include "tests/app/playback/fake_screen_saver.hpp"
 #include "tests/support/main_loop.hpp"
 

@@ -23,7 +23,7 @@
 
 #include "app/browse/buscas_recentes.hpp"
 #include "app/browse/ui/poster_grid.hpp"
-#include "app/browse/ui/tela_de_busca.hpp"
+#include "app/browse/ui/search_screen.hpp"
 #include "app/browse/ui/tela_do_catalogo.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/async/main_thread.hpp"

@@ -17,7 +17,7 @@
 
 #include "app/browse/ui/agenda_de_jogos_screen.hpp"
 #include "app/browse/ui/favorites_history_screen.hpp"
-#include "app/browse/ui/tela_de_busca.hpp"
+#include "app/browse/ui/search_screen.hpp"
 #include "app/core/api/api_client.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"

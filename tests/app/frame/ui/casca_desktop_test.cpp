@@ -19,7 +19,7 @@
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/settings/ui/avatar_do_perfil.hpp"
+#include "app/settings/ui/profile_avatar.hpp"
 #include "app/frame/ui/casca_desktop.hpp"
 #include "app/frame/ui/layout_desktop.hpp"
 #include "app/frame/ui/paginas_das_secoes.hpp"

@@ -15,7 +15,7 @@
 #include "app/settings/ui/telas_das_fontes.hpp"
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
-#include "app/settings/ui/avatar_do_perfil.hpp"
+#include "app/settings/ui/profile_avatar.hpp"
 #include "app/ui_kit/escopo_de_provedores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"

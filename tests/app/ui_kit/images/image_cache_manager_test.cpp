@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/core/async/with_timeout.hpp"
-#include "app/ui_kit/images/imagem_decodificada.hpp"
+#include "app/ui_kit/images/decoded_image_cache.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/screenshot.hpp"

@@ -1,4 +1,4 @@
-#include "app/settings/ui/avatar_do_perfil.hpp"
+#include "app/settings/ui/profile_avatar.hpp"
 
 #include <filesystem>
 #include <map>

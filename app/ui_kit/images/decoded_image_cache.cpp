@@ -1,4 +1,4 @@
-#include "app/ui_kit/images/imagem_decodificada.hpp"
+#include "app/ui_kit/images/decoded_image_cache.hpp"
 
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/platform/glib_handles.hpp"

@@ -1,4 +1,4 @@
-#include "app/browse/ui/tela_de_busca.hpp"
+#include "app/browse/ui/search_screen.hpp"
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>

@@ -1,4 +1,4 @@
-#include "app/browse/ui/tela_inicial.hpp"
+#include "app/browse/ui/home_screen.hpp"
 
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
