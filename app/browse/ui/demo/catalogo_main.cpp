@@ -38,6 +38,7 @@
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "tests/app/browse/demo_parental.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
@@ -115,18 +116,7 @@ int main(int argc, char** argv) {
   auto& raiz = ui_kit::EscopoDeProvedores::raiz();
   raiz.instalar(settingsProvider);
 
-  core::Cofre cofre(pasta.path() / "cofre.dat", {}, [] { return std::optional<std::string>("0123456789abcdef0123456789abcdef"); });
-  auto armazem = std::make_shared<core::LinuxSecureStorage>(std::make_unique<core::KeyringSecureStorage>(), std::move(cofre));
-  settings::ParentalControlDependencies deps;
-  deps.abrirPreferencias = [p = prefs.get()] { return core::Task<core::AppPreferences*>::fromValue(p); };
-  deps.storage = [armazem]() -> core::SecureStorage& { return *armazem; };
-  deps.iterations = 2000;
-  auto parental = browse::test::esperar(settings::ParentalControlProvider::create(deps));
-  if (pin) {
-    browse::test::esperar(parental->createPin("1234"));
-    browse::test::esperar(parental->setEnabled(true));
-    browse::test::esperar(parental->setBlockAdult(true));
-  }
+  auto parental = narvo::test::demoParentalProvider(*prefs, pasta.path(), {.pin = pin, .blockAdult = pin});
   raiz.instalar(parental);
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
   raiz.instalar(navegacao);

@@ -41,6 +41,7 @@
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
+#include "tests/app/browse/demo_parental.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 #include "tests/support/http_server.hpp"
@@ -58,19 +59,7 @@ namespace {
 // filter on.
 std::shared_ptr<settings::ParentalControlProvider> controleParental(std::shared_ptr<core::AppPreferences> prefs,
                                                                    narvo::test::TempHome& casa, bool pin) {
-  core::Cofre cofre(casa.dataHome() / "cofre.dat", {}, [] { return std::optional<std::string>("0123456789abcdef0123456789abcdef"); });
-  auto armazem = std::make_shared<core::LinuxSecureStorage>(std::make_unique<core::KeyringSecureStorage>(), std::move(cofre));
-  settings::ParentalControlDependencies deps;
-  deps.abrirPreferencias = [prefs] { return core::Task<core::AppPreferences*>::fromValue(prefs.get()); };
-  deps.storage = [armazem]() -> core::SecureStorage& { return *armazem; };
-  deps.iterations = 2000;
-  auto parental = browse::test::esperar(settings::ParentalControlProvider::create(deps));
-  if (pin) {
-    browse::test::esperar(parental->createPin("1234"));
-    browse::test::esperar(parental->setEnabled(true));
-    browse::test::esperar(parental->setBlockAdult(true));
-  }
-  return parental;
+  return narvo::test::demoParentalProvider(*prefs, casa.dataHome(), {.pin = pin, .blockAdult = pin});
 }
 
 // The server's channels, in folders named here.

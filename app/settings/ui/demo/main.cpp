@@ -24,6 +24,7 @@
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/navegador_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "tests/app/browse/demo_parental.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
@@ -62,19 +63,7 @@ int main(int argc, char** argv) {
   raiz.instalar(acoes);
 
   narvo::test::TempDir cofre;
-  core::LinuxSecureStorage armazenamento(
-      std::make_unique<core::KeyringSecureStorage>(),
-      core::Cofre(cofre.path() / "cofre.dat", {}, [] { return std::optional<std::string>("0123456789abcdef0123456789abcdef"); }));
-  settings::ParentalControlDependencies deps;
-  auto prefs = catalogo.prefs;
-  deps.abrirPreferencias = [prefs] { return core::Task<core::AppPreferences*>::fromValue(prefs.get()); };
-  deps.storage = [&armazenamento]() -> core::SecureStorage& { return armazenamento; };
-  deps.iterations = 2000;
-  auto parental = browse::test::esperar(settings::ParentalControlProvider::create(std::move(deps)));
-  if (pin) {
-    browse::test::esperar(parental->createPin("1234"));
-    browse::test::esperar(parental->setEnabled(true));
-  }
+  auto parental = narvo::test::demoParentalProvider(*catalogo.prefs, cofre.path(), {.pin = pin});
   raiz.instalar(parental);
 
   for (auto a : settings::kAbasDeConfiguracoes)
