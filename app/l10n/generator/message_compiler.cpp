@@ -4,6 +4,7 @@
 //
 //   narvo_l10n_gen <out-dir> <site-address> <support-email> <en.json> <other sets...>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -238,135 +239,154 @@ void writeFile(const std::string& path, const std::string& text) {
   if (!out) throw Fault("cannot write " + path);
 }
 
-int run(int argc, char** argv) {
-  if (argc < 5) throw Fault("usage: narvo_l10n_gen <out-dir> <site> <email> <en.json> [sets...]");
-  const std::string outDir = argv[1];
-  const std::string site = argv[2], email = argv[3];
-  auto expand = [&](std::string text) {
-    return replaceAll(replaceAll(std::move(text), "{siteAddress}", site), "{supportEmail}", email);
-  };
-
+// The sets read so far, the template first, and the members the template declares.
+struct Catalogue {
   std::vector<Member> members;
   std::map<std::string, size_t> memberIndex;
   std::vector<MessageSet> sets;
-
-  for (int i = 4; i < argc; ++i) {
-    const std::string file = argv[i];
-    Json json = readJson(file);
-    MessageSet set;
-    set.file = file;
-    set.locale = json.value("@@locale", "");
-    if (set.locale.empty()) throw Fault(file + ": no @@locale");
-    const bool isTemplate = sets.empty();
-    if (isTemplate && set.locale != "en") throw Fault(file + ": the template must be the English set");
-    set.parent = isTemplate ? "" : json.value("@@parent", "en");
-    set.pending = json.value("@@pendingTranslation", false);
-    for (const auto& [key, value] : json.items()) {
-      if (key.rfind("@@", 0) == 0) continue;
-      if (key[0] == '@') {
-        if (!isTemplate) throw Fault(file + ": " + key + ": only the template describes members");
-        continue;
-      }
-      if (!value.is_string()) throw Fault(file + ": " + key + ": the text must be a string");
-      std::string text = expand(value.get<std::string>());
-      Nodes nodes;
-      try {
-        nodes = Parser(text).parseAll();
-      } catch (const Fault& f) {
-        throw Fault(file + ": " + key + ": " + f.what());
-      }
-      std::map<std::string, std::set<int>> use;
-      collectUse(nodes, use);
-      if (isTemplate) {
-        Member m;
-        m.name = key;
-        m.englishText = value.get<std::string>();
-        m.use = use;
-        Json meta = json.contains("@" + key) ? json["@" + key] : Json::object();
-        if (meta.contains("placeholders"))
-          for (const auto& [pname, pmeta] : meta["placeholders"].items())
-          {
-            m.params.emplace_back(pname, pmeta.value("type", "String") == "int");
-            if (!pmeta.value("inserted", true)) m.notInserted.insert(pname);
-          }
-        if (meta.contains("translatedOnlyIn"))
-          for (const auto& l : meta["translatedOnlyIn"]) m.translatedOnlyIn.insert(l.get<std::string>());
-        for (const char* field : {"englishIn", "ownEnglishIn"})
-          if (meta.contains(field))
-            for (const auto& l : meta[field])
-              (field[0] == 'e' ? m.englishIn : m.ownEnglishIn).insert(l.get<std::string>());
-        m.sameTextAs = meta.value("sameTextAs", "");
-        m.sameInEverySet = meta.value("sameInEverySet", false);
-        if (m.params.size() > 32) throw Fault(file + ": " + key + ": more than 32 placeholders");
-        std::set<std::string> declared;
-        for (const auto& [pname, isInt] : m.params) declared.insert(pname);
-        for (const auto& [name, kinds] : use) {
-          if (!declared.count(name)) throw Fault(file + ": " + key + ": {" + name + "} is not a declared placeholder");
-          bool isInt = false;
-          for (const auto& p : m.params)
-            if (p.first == name) isInt = p.second;
-          if (kinds.count(1) && !isInt) throw Fault(file + ": " + key + ": a plural count must be an int");
-          if (kinds.count(2) && isInt) throw Fault(file + ": " + key + ": a select key must be a String");
-        }
-        for (const auto& name : declared) {
-          // An argument the callers pass for their own reasons while every text spells its value.
-          if (m.notInserted.count(name)) {
-            if (use.count(name)) throw Fault(file + ": " + key + ": placeholder " + name + " is declared as not inserted");
-          } else if (!use.count(name)) {
-            throw Fault(file + ": " + key + ": placeholder " + name + " is never used");
-          }
-        }
-        memberIndex[key] = members.size();
-        members.push_back(std::move(m));
-      } else {
-        auto found = memberIndex.find(key);
-        if (found == memberIndex.end()) throw Fault(file + ": " + key + ": no such member in the template");
-        const Member& m = members[found->second];
-        if (m.sameInEverySet) throw Fault(file + ": " + key + ": this member has one text in every set");
-        if (!m.sameTextAs.empty())
-          throw Fault(file + ": " + key + ": this member returns the text of " + m.sameTextAs + " in every set");
-        const std::string language = set.locale.substr(0, set.locale.find('_'));
-        if (m.englishIn.count(language)) throw Fault(file + ": " + key + ": this set shows the English text");
-        if (use != m.use)
-          throw Fault(file + ": " + key + ": the placeholders differ from the template's \"" + m.englishText + "\"");
-      }
-      set.own[key] = std::move(nodes);
-    }
-    sets.push_back(std::move(set));
-  }
-
-  for (Member& m : members) {
-    if (m.sameTextAs.empty()) continue;
-    auto target = memberIndex.find(m.sameTextAs);
-    if (target == memberIndex.end() || !members[target->second].sameTextAs.empty())
-      throw Fault(sets[0].file + ": " + m.name + ": sameTextAs names no member with a text of its own");
-    const Member& t = members[target->second];
-    if (t.params != m.params || t.englishText != m.englishText)
-      throw Fault(sets[0].file + ": " + m.name + ": differs from " + t.name + ", whose text it returns");
-  }
-
   std::map<std::string, const MessageSet*> byLocale;
-  for (const MessageSet& set : sets) {
-    if (!byLocale.emplace(set.locale, &set).second) throw Fault(set.file + ": set " + set.locale + " given twice");
+};
+
+// A template member: its placeholders and rules, checked against how its text uses them.
+Member readTemplateMember(const std::string& file, const std::string& key, const Json& json,
+                          const std::map<std::string, std::set<int>>& use) {
+  Member m;
+  m.name = key;
+  m.englishText = json[key].get<std::string>();
+  m.use = use;
+  Json meta = json.contains("@" + key) ? json["@" + key] : Json::object();
+  if (meta.contains("placeholders"))
+    for (const auto& [pname, pmeta] : meta["placeholders"].items()) {
+      m.params.emplace_back(pname, pmeta.value("type", "String") == "int");
+      if (!pmeta.value("inserted", true)) m.notInserted.insert(pname);
+    }
+  if (meta.contains("translatedOnlyIn"))
+    for (const auto& l : meta["translatedOnlyIn"]) m.translatedOnlyIn.insert(l.get<std::string>());
+  for (const char* field : {"englishIn", "ownEnglishIn"})
+    if (meta.contains(field))
+      for (const auto& l : meta[field]) (field[0] == 'e' ? m.englishIn : m.ownEnglishIn).insert(l.get<std::string>());
+  m.sameTextAs = meta.value("sameTextAs", "");
+  m.sameInEverySet = meta.value("sameInEverySet", false);
+  if (m.params.size() > 32) throw Fault(file + ": " + key + ": more than 32 placeholders");
+  std::set<std::string> declared;
+  for (const auto& [pname, isInt] : m.params) declared.insert(pname);
+  for (const auto& [name, kinds] : use) {
+    if (!declared.count(name)) throw Fault(file + ": " + key + ": {" + name + "} is not a declared placeholder");
+    bool isInt = false;
+    for (const auto& p : m.params)
+      if (p.first == name) isInt = p.second;
+    if (kinds.count(1) && !isInt) throw Fault(file + ": " + key + ": a plural count must be an int");
+    if (kinds.count(2) && isInt) throw Fault(file + ": " + key + ": a select key must be a String");
   }
-  for (const MessageSet& set : sets) {
-    if (!set.parent.empty() && !byLocale.count(set.parent))
+  for (const auto& name : declared) {
+    // An argument the callers pass for their own reasons while every text spells its value.
+    if (m.notInserted.count(name)) {
+      if (use.count(name)) throw Fault(file + ": " + key + ": placeholder " + name + " is declared as not inserted");
+    } else if (!use.count(name)) {
+      throw Fault(file + ": " + key + ": placeholder " + name + " is never used");
+    }
+  }
+  return m;
+}
+
+// A translated text must belong to a template member that lets this set word it, with the same placeholders.
+void checkTranslation(const Catalogue& c, const MessageSet& set, const std::string& key,
+                      const std::map<std::string, std::set<int>>& use) {
+  const std::string& file = set.file;
+  auto found = c.memberIndex.find(key);
+  if (found == c.memberIndex.end()) throw Fault(file + ": " + key + ": no such member in the template");
+  const Member& m = c.members[found->second];
+  if (m.sameInEverySet) throw Fault(file + ": " + key + ": this member has one text in every set");
+  if (!m.sameTextAs.empty())
+    throw Fault(file + ": " + key + ": this member returns the text of " + m.sameTextAs + " in every set");
+  const std::string language = set.locale.substr(0, set.locale.find('_'));
+  if (m.englishIn.count(language)) throw Fault(file + ": " + key + ": this set shows the English text");
+  if (use != m.use)
+    throw Fault(file + ": " + key + ": the placeholders differ from the template's \"" + m.englishText + "\"");
+}
+
+void readSet(Catalogue& c, const std::string& file, const std::string& site, const std::string& email) {
+  Json json = readJson(file);
+  MessageSet set;
+  set.file = file;
+  set.locale = json.value("@@locale", "");
+  if (set.locale.empty()) throw Fault(file + ": no @@locale");
+  const bool isTemplate = c.sets.empty();
+  if (isTemplate && set.locale != "en") throw Fault(file + ": the template must be the English set");
+  set.parent = isTemplate ? "" : json.value("@@parent", "en");
+  set.pending = json.value("@@pendingTranslation", false);
+  for (const auto& [key, value] : json.items()) {
+    if (key.rfind("@@", 0) == 0) continue;
+    if (key[0] == '@') {
+      if (!isTemplate) throw Fault(file + ": " + key + ": only the template describes members");
+      continue;
+    }
+    if (!value.is_string()) throw Fault(file + ": " + key + ": the text must be a string");
+    std::string text =
+        replaceAll(replaceAll(value.get<std::string>(), "{siteAddress}", site), "{supportEmail}", email);
+    Nodes nodes;
+    try {
+      nodes = Parser(text).parseAll();
+    } catch (const Fault& f) {
+      throw Fault(file + ": " + key + ": " + f.what());
+    }
+    std::map<std::string, std::set<int>> use;
+    collectUse(nodes, use);
+    if (isTemplate) {
+      c.memberIndex[key] = c.members.size();
+      c.members.push_back(readTemplateMember(file, key, json, use));
+    } else {
+      checkTranslation(c, set, key, use);
+    }
+    set.own[key] = std::move(nodes);
+  }
+  c.sets.push_back(std::move(set));
+}
+
+// Members that return another member's text, sets named twice or with a missing parent, and
+// sets of their own that leave members untranslated.
+void checkCatalogue(Catalogue& c) {
+  for (Member& m : c.members) {
+    if (m.sameTextAs.empty()) continue;
+    auto target = c.memberIndex.find(m.sameTextAs);
+    if (target == c.memberIndex.end() || !c.members[target->second].sameTextAs.empty())
+      throw Fault(c.sets[0].file + ": " + m.name + ": sameTextAs names no member with a text of its own");
+    const Member& t = c.members[target->second];
+    if (t.params != m.params || t.englishText != m.englishText)
+      throw Fault(c.sets[0].file + ": " + m.name + ": differs from " + t.name + ", whose text it returns");
+  }
+  for (const MessageSet& set : c.sets) {
+    if (!c.byLocale.emplace(set.locale, &set).second) throw Fault(set.file + ": set " + set.locale + " given twice");
+  }
+  for (const MessageSet& set : c.sets) {
+    if (!set.parent.empty() && !c.byLocale.count(set.parent))
       throw Fault(set.file + ": parent set " + set.parent + " is missing");
     // A set of its own (not a regional variant) must translate every member, except those
     // the template lets other languages show in English.
     std::string language = set.locale.substr(0, set.locale.find('_'));
-    for (const Member& m : members)
+    for (const Member& m : c.members)
       if (m.ownEnglishIn.count(language) && !set.own.count(m.name))
         throw Fault(set.file + ": lacks the member " + m.name + ", which this set words in English of its own");
     if (set.parent != "en" || set.pending) continue;
-    for (const Member& m : members) {
+    for (const Member& m : c.members) {
       if (m.sameInEverySet || !m.sameTextAs.empty() || set.own.count(m.name)) continue;
       if (m.englishIn.count(language)) continue;
       if (!m.translatedOnlyIn.empty() && !m.translatedOnlyIn.count(language)) continue;
       throw Fault(set.file + ": lacks the member " + m.name);
     }
   }
+}
 
+// Bit i set where the predicate holds for parameter i.
+template <class Predicate>
+std::uint32_t paramBits(const Member& m, Predicate holds) {
+  std::uint32_t bits = 0;
+  for (size_t i = 0; i < m.params.size(); ++i)
+    if (holds(m.params[i])) bits |= 1u << i;
+  return bits;
+}
+
+std::string headerText(const std::vector<Member>& members) {
   std::ostringstream header;
   header << "#pragma once\n// Generated by narvo_l10n_gen from app/l10n/messages; edit the message files instead.\n"
             "#include <array>\n#include <cstddef>\n#include <cstdint>\n#include <initializer_list>\n"
@@ -381,20 +401,11 @@ int run(int argc, char** argv) {
   for (const Member& m : members) header << " " << m.params.size() << ",";
   header << "\n};\n// Bit i set: parameter i is an integer.\n"
             "inline constexpr std::array<std::uint32_t, kMessageCount> kMessageIntArgs = {\n   ";
-  for (const Member& m : members) {
-    std::uint32_t bits = 0;
-    for (size_t i = 0; i < m.params.size(); ++i)
-      if (m.params[i].second) bits |= 1u << i;
-    header << " " << bits << ",";
-  }
+  for (const Member& m : members) header << " " << paramBits(m, [](const auto& p) { return p.second; }) << ",";
   header << "\n};\n// Bit i set: no text inserts parameter i (the texts spell its value themselves).\n"
             "inline constexpr std::array<std::uint32_t, kMessageCount> kMessageNotInsertedArgs = {\n   ";
-  for (const Member& m : members) {
-    std::uint32_t bits = 0;
-    for (size_t i = 0; i < m.params.size(); ++i)
-      if (m.notInserted.count(m.params[i].first)) bits |= 1u << i;
-    header << " " << bits << ",";
-  }
+  for (const Member& m : members)
+    header << " " << paramBits(m, [&](const auto& p) { return m.notInserted.count(p.first) > 0; }) << ",";
   header << "\n};\n\n// The typed members every message set has; the texts come from render().\n"
             "class GeneratedMessages {\n public:\n  virtual ~GeneratedMessages() = default;\n\n";
   for (const Member& m : members) {
@@ -407,15 +418,17 @@ int run(int argc, char** argv) {
   }
   header << "\n protected:\n  virtual std::string render(MessageId id, std::initializer_list<MessageArg> args) const = 0;\n"
             "};\n\n}  // namespace narvo::l10n\n";
+  return header.str();
+}
 
+std::string tablesText(const Catalogue& c) {
   std::ostringstream tables;
   tables << "// Generated by narvo_l10n_gen from app/l10n/messages; edit the message files instead.\n"
             "#include \"app/l10n/message_table.hpp\"\n\nnamespace narvo::l10n::detail {\nnamespace {\n\n";
-  std::ostringstream setArrays;
   std::map<std::pair<std::string, std::string>, std::string> messageName;  // (set, member) -> Message
   int messageCounter = 0;
-  for (const MessageSet& set : sets) {
-    for (const Member& m : members) {
+  for (const MessageSet& set : c.sets) {
+    for (const Member& m : c.members) {
       auto own = set.own.find(m.name);
       if (own == set.own.end()) continue;
       std::map<std::string, int> argIndex;
@@ -428,24 +441,32 @@ int run(int argc, char** argv) {
       messageName[{set.locale, m.name}] = name;
     }
   }
-  for (const MessageSet& set : sets) {
+  for (const MessageSet& set : c.sets) {
     tables << "const Message* const set_" << set.locale << "[] = {\n";
-    for (const Member& member : members) {
-      const Member& m = member.sameTextAs.empty() ? member : members[memberIndex.at(member.sameTextAs)];
+    for (const Member& member : c.members) {
+      const Member& m = member.sameTextAs.empty() ? member : c.members[c.memberIndex.at(member.sameTextAs)];
       // Own text, else the parent's chain, else English.
       const MessageSet* from = &set;
-      while (!from->own.count(m.name) && !from->parent.empty()) from = byLocale.at(from->parent);
+      while (!from->own.count(m.name) && !from->parent.empty()) from = c.byLocale.at(from->parent);
       tables << "    &" << messageName.at({from->locale, m.name}) << ",\n";
     }
     tables << "};\n";
   }
   tables << "\n}  // namespace\n\nconst MessageSetTable kMessageSets[] = {\n";
-  for (const MessageSet& set : sets) tables << "    {\"" << set.locale << "\", set_" << set.locale << "},\n";
-  tables << "};\nconst std::size_t kMessageSetCount = " << sets.size()
+  for (const MessageSet& set : c.sets) tables << "    {\"" << set.locale << "\", set_" << set.locale << "},\n";
+  tables << "};\nconst std::size_t kMessageSetCount = " << c.sets.size()
          << ";\n\n}  // namespace narvo::l10n::detail\n";
+  return tables.str();
+}
 
-  writeFile(outDir + "/generated_messages.hpp", header.str());
-  writeFile(outDir + "/message_tables.cpp", tables.str());
+int run(int argc, char** argv) {
+  if (argc < 5) throw Fault("usage: narvo_l10n_gen <out-dir> <site> <email> <en.json> [sets...]");
+  const std::string outDir = argv[1];
+  Catalogue catalogue;
+  for (int i = 4; i < argc; ++i) readSet(catalogue, argv[i], argv[2], argv[3]);
+  checkCatalogue(catalogue);
+  writeFile(outDir + "/generated_messages.hpp", headerText(catalogue.members));
+  writeFile(outDir + "/message_tables.cpp", tablesText(catalogue));
   return 0;
 }
 
