@@ -156,6 +156,16 @@ int main(int argc, char** argv) {
     }
     rawRatios.push_back(loadMs / raws.back());
   }
+  // Every run, so that the spread of a shared machine shows beside the medians.
+  auto runs = [](const char* name, const std::vector<double>& v) {
+    std::printf("  %s:", name);
+    for (double x : v) std::printf(" %.0f", x);
+    std::printf("\n");
+  };
+  std::printf("runs (ms), in the order taken:\n");
+  runs("load", loads);
+  runs("raw simdjson", raws);
+  runs("python3", pythons);
   loadMs = median(loads);
   double rawMs = median(raws), pythonMs = median(pythons);
   std::sort(peaks.begin(), peaks.end());

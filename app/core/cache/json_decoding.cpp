@@ -89,6 +89,22 @@ FileBuffer::FileBuffer(const fs::path& file) {
     throw fs::filesystem_error("stat", file, std::error_code(e, std::generic_category()));
   }
   size_ = static_cast<std::size_t>(st.st_size);
+  if (S_ISREG(st.st_mode) && size_ > 0) {
+    // The file's pages, then fresh ones for the padding; the bytes after the end of the file
+    // on its last page read as zeros.
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    mapped_ = (size_ + page - 1) / page * page + (simdjson::SIMDJSON_PADDING + page - 1) / page * page;
+    void* room = ::mmap(nullptr, mapped_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room != MAP_FAILED) {
+      if (::mmap(room, size_, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED) {
+        ::close(fd);
+        mapping_ = data_ = static_cast<char*>(room);
+        mappedFile_ = true;
+        return;
+      }
+      ::munmap(room, mapped_);
+    }
+  }
   // Over-allocated by one huge page so the buffer can start on a huge-page boundary: a big
   // list then costs a few dozen page faults instead of tens of thousands.
   mapped_ = size_ + simdjson::SIMDJSON_PADDING + kHugePage;
@@ -117,6 +133,14 @@ FileBuffer::FileBuffer(const fs::path& file) {
 }
 
 FileBuffer::~FileBuffer() { ::munmap(mapping_, mapped_); }
+
+void FileBuffer::releaseBetween(const char* begin, const char* end) {
+  if (!mappedFile_) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+  const auto last = reinterpret_cast<std::uintptr_t>(end) / page * page;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
 
 void FileBuffer::releaseBefore(const char* position) {
   constexpr std::size_t kMargin = 1 << 20;
@@ -205,11 +229,12 @@ std::size_t sliceEndBefore(const char* text, std::size_t from, std::size_t end) 
   return from + 1;  // nowhere: an element longer than a slice, reported below
 }
 
-// The separators that cut the list whose '[' is at `open` into windows of about kParallelWindow bytes
-// of whole elements (kParallelWindow): each ',' at the list's own depth where a window ends, then the list's ']'.
-// Taken from simdjson's structural index (stage 1, which also checks the UTF-8, the strings and
-// their control characters), never from a byte-by-byte scan. onCut(k) runs as soon as window k
-// is known. Throws FormatError for what stage 1 refuses and for a list that does not end.
+// The separators that cut the list whose '[' is at `open` into windows of about kParallelWindow
+// bytes of whole elements: each ',' at the list's own depth where a window ends, then the list's
+// ']' (what follows it is the caller's to check). Taken from simdjson's structural index (stage
+// 1, which also checks the UTF-8, the strings and their control characters), never from a
+// byte-by-byte scan. onCut(k) runs as soon as window k is known. Throws FormatError for what
+// stage 1 refuses and for a list that does not end.
 template <class OnCut>
 void findWindowCuts(const char* text, std::size_t size, std::size_t open, std::vector<std::size_t>& cuts,
                     OnCut onCut) {
@@ -245,8 +270,6 @@ void findWindowCuts(const char* text, std::size_t size, std::size_t open, std::v
         case ']':
           if (depth-- > 0) break;
           if (text[at] != ']') throw FormatError("invalid JSON: unbalanced brackets");
-          for (std::size_t k = at + 1; k < size; ++k)
-            if (!isBlankByte(text[k])) throw FormatError("invalid JSON: trailing content");
           cuts.push_back(at);
           onCut(cuts.size() - 2);
           return;
@@ -276,7 +299,8 @@ struct WindowScratch {
 
 // One window, the elements between two separators, copied between brackets of its own and
 // decoded. Worker.
-CatalogueRows decodeWindow(const char* text, std::size_t begin, std::size_t end, WindowScratch& scratch) {
+CatalogueRows decodeWindow(const char* text, std::size_t begin, std::size_t end, WindowScratch& scratch,
+                           const std::function<void(std::size_t, std::size_t)>& doneWith) {
   std::string_view elements(text + begin + 1, end - begin - 1);
   std::size_t first = 0;
   while (first < elements.size() && isBlankByte(elements[first])) ++first;
@@ -287,6 +311,7 @@ CatalogueRows decodeWindow(const char* text, std::size_t begin, std::size_t end,
   window.append("[");
   window.append(elements);
   window.append("]");
+  if (doneWith) doneWith(begin, end);
   return json_kernel::active().windowRows(*scratch.parser, window.data(), window.size(), window.capacity());
 }
 // The windows of one list, decoded by whoever claims each first: a worker job queued for it as
@@ -303,6 +328,8 @@ struct WindowJobs {
   std::atomic<bool> failed{false};
   std::size_t done = 0;  // windows claimed and finished, under mutex
   std::vector<std::unique_ptr<WindowScratch>> spare;  // under mutex
+  // Told of text no longer needed (thread-safe).
+  std::function<void(std::size_t, std::size_t)> doneWith;
 
   // Decodes window k unless another thread has claimed it.
   void run(std::size_t k, std::size_t begin, std::size_t end) {
@@ -320,7 +347,7 @@ struct WindowJobs {
     if (!failed.load()) {
       try {
         if (!scratch) scratch = std::make_unique<WindowScratch>();
-        out.emplace(decodeWindow(text, begin, end, *scratch));
+        out.emplace(decodeWindow(text, begin, end, *scratch, doneWith));
       } catch (...) {
         problem = std::current_exception();
         failed = true;
@@ -335,25 +362,20 @@ struct WindowJobs {
   }
 };
 
-}  // namespace
-
-std::vector<CatalogueRows> parseCatalogueRowsInWindows(const PaddedBytes& json) {
-  std::vector<CatalogueRows> parts;
-  if (json.size() < 4 * kWindow) {
-    parts.push_back(parseCatalogueRows(json));
-    return parts;
-  }
-  const char* text = json.data();
-  const std::size_t size = json.size();
-  std::size_t open = 0;
-  while (open < size && isBlankByte(text[open])) ++open;
-  if (open == size || text[open] != '[') throw FormatError("catalogue list is not a JSON array");
-
+// The list whose '[' is at `open`, cut into windows that are decoded on the CPU workers at once,
+// the calling thread taking its share; its rows in order, one part per window, and in `close`
+// the offset of its ']'. doneWith (optional, called on any thread) is told of each stretch of
+// text that is no longer read (the separators around it may still be). Throws FormatError for
+// anything the strict read refuses.
+std::vector<CatalogueRows> decodeListInWindows(const char* text, std::size_t size, std::size_t open,
+                                               std::size_t& close,
+                                               std::function<void(std::size_t, std::size_t)> doneWith = nullptr) {
   auto jobs = std::make_shared<WindowJobs>();
   jobs->text = text;
   const std::size_t expected = size / kParallelWindow + 2;
   jobs->rows.resize(expected);
   for (std::size_t i = 0; i < expected; ++i) jobs->claimed.emplace_back(false);
+  jobs->doneWith = std::move(doneWith);
   std::vector<std::size_t> cuts;
   std::exception_ptr findError;
   try {
@@ -383,11 +405,33 @@ std::vector<CatalogueRows> parseCatalogueRowsInWindows(const PaddedBytes& json) 
   jobs->spare.clear();
   if (findError) std::rethrow_exception(findError);
   if (jobs->error) std::rethrow_exception(jobs->error);
+  std::vector<CatalogueRows> parts;
   parts.reserve(windows);
   for (std::size_t k = 0; k < windows; ++k) {
     if (!jobs->rows[k]) throw FormatError("invalid JSON");
     if (!jobs->rows[k]->empty()) parts.push_back(std::move(*jobs->rows[k]));
   }
+  close = cuts.back();
+  return parts;
+}
+
+}  // namespace
+
+std::vector<CatalogueRows> parseCatalogueRowsInWindows(const PaddedBytes& json) {
+  if (json.size() < 4 * kWindow) {
+    std::vector<CatalogueRows> parts;
+    parts.push_back(parseCatalogueRows(json));
+    return parts;
+  }
+  const char* text = json.data();
+  const std::size_t size = json.size();
+  std::size_t open = 0;
+  while (open < size && isBlankByte(text[open])) ++open;
+  if (open == size || text[open] != '[') throw FormatError("catalogue list is not a JSON array");
+  std::size_t close = 0;
+  std::vector<CatalogueRows> parts = decodeListInWindows(text, size, open, close);
+  for (std::size_t k = close + 1; k < size; ++k)
+    if (!isBlankByte(text[k])) throw FormatError("invalid JSON: trailing content");
   return parts;
 }
 
@@ -408,11 +452,107 @@ std::vector<std::string> jsonMemberKeys(std::string_view json, std::string_view 
                                           member);
 }
 
+namespace {
+
+// The members of a cache file around its list are a few scalars.
+constexpr std::size_t kCacheRestLimit = 64 << 10;
+
+// The offset of the '[' of a cache file's "data" list when only members with scalar values come
+// before it, as this program writes them; npos for any other shape (which the whole-file read
+// then takes). Only finds the list: the grammar of these members is checked afterwards.
+std::size_t cacheDataListOpen(const char* text, std::size_t size) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  const std::size_t limit = std::min(size, kCacheRestLimit);
+  std::size_t i = 0;
+  auto blanks = [&] {
+    while (i < limit && isBlankByte(text[i])) ++i;
+  };
+  auto string = [&] {  // from the opening quote to just past the closing one; false if unclosed
+    for (++i; i < limit; ++i) {
+      if (text[i] == '\\') ++i;
+      else if (text[i] == '"') return ++i, true;
+    }
+    return false;
+  };
+  blanks();
+  if (i >= limit || text[i] != '{') return kNone;
+  ++i;
+  for (;;) {
+    blanks();
+    if (i >= limit || text[i] != '"') return kNone;
+    const std::size_t key = i;
+    if (!string()) return kNone;
+    const bool isData = std::string_view(text + key, i - key) == "\"data\"";
+    blanks();
+    if (i >= limit || text[i] != ':') return kNone;
+    ++i;
+    blanks();
+    if (i >= limit) return kNone;
+    if (text[i] == '[' && isData) return i;
+    if (text[i] == '[' || text[i] == '{') return kNone;
+    if (text[i] == '"') {
+      if (!string()) return kNone;
+    } else {
+      while (i < limit && text[i] != ',' && text[i] != '}' && !isBlankByte(text[i])) ++i;
+    }
+    blanks();
+    if (i >= limit || text[i] != ',') return kNone;
+    ++i;
+  }
+}
+
+// A big cache file's list decoded in windows on the CPU workers (decodeListInWindows), the
+// members around it read as a small document of their own with an empty list in its place.
+// nullopt when the file has another shape or anything in it is refused: the whole-file read then
+// gives the answer it always gave (the rows of an item that is no object, the error of damage).
+std::optional<CacheFileContents> cacheListInWindows(json_kernel::FileBuffer& buffer) {
+  const char* text = buffer.data();
+  const std::size_t size = buffer.size();
+  const std::size_t open = cacheDataListOpen(text, size);
+  if (open == std::string_view::npos) return std::nullopt;
+  std::vector<CatalogueRows> parts;
+  std::size_t close = 0;
+  try {
+    parts = decodeListInWindows(text, size, open, close, [&buffer, text](std::size_t begin, std::size_t end) {
+      buffer.releaseBetween(text + begin, text + end);
+    });
+  } catch (const FormatError&) {
+    return std::nullopt;
+  }
+  // A later "data" would replace the list; escapes could spell one.
+  const std::string_view after(text + close + 1, size - close - 1);
+  if (after.size() > kCacheRestLimit || after.find('\\') != std::string_view::npos ||
+      after.find("\"data\"") != std::string_view::npos)
+    return std::nullopt;
+  PaddedBytes rest;
+  rest.reserve(open + 2 + after.size());
+  rest.append(std::string_view(text, open));
+  rest.append("[]");
+  rest.append(after);
+  CacheFileContents contents;
+  try {
+    contents = json_kernel::active().cacheFile(rest.data(), rest.size(), rest.capacity(), CacheDataKind::list, nullptr);
+  } catch (const FormatError&) {
+    return std::nullopt;
+  }
+  if (contents.data != CacheFileContents::Data::list) return std::nullopt;
+  std::vector<std::shared_ptr<const CatalogueRows>> shared;
+  shared.reserve(parts.size());
+  for (auto& part : parts) shared.push_back(std::make_shared<const CatalogueRows>(std::move(part)));
+  contents.rows = std::make_shared<const CatalogueRows>(CatalogueRows::joined(shared));
+  return contents;
+}
+
+}  // namespace
+
 std::optional<CacheFileContents> decodeCacheFile(const fs::path& file, CacheDataKind kind) {
   std::error_code ec;
   if (!fs::exists(file, ec)) return std::nullopt;
   json_kernel::FileBuffer buffer(file);
-  return json_kernel::active().cacheFile(buffer, kind);
+  if (kind == CacheDataKind::list && buffer.size() >= 4 * kWindow) {
+    if (auto contents = cacheListInWindows(buffer)) return contents;
+  }
+  return json_kernel::active().cacheFile(buffer.data(), buffer.size(), buffer.capacity(), kind, &buffer);
 }
 
 }  // namespace narvo::core

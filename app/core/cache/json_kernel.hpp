@@ -19,8 +19,11 @@
 
 namespace narvo::core::json_kernel {
 
-// A whole file in anonymous memory with simdjson's padding after it. Pages already decoded
-// can be handed back to the system while the rest is still being read.
+// A whole file, readable with simdjson's padding after it: the file's own pages mapped in
+// place (nothing copied, no fresh memory to clear), or, where a file cannot be mapped, its
+// bytes read into anonymous memory. Pages already decoded can be handed back to the system
+// while the rest is still being read. Cache files are replaced by renaming, never rewritten in
+// place, so a mapped file does not change under the reader.
 class FileBuffer {
  public:
   explicit FileBuffer(const std::filesystem::path& file);
@@ -34,6 +37,9 @@ class FileBuffer {
 
   // Gives back whole pages that end more than a margin before position.
   void releaseBefore(const char* position);
+  // For a mapped file, gives back the whole pages between begin and end; they come back from
+  // the file when read again. Any thread; nothing for a file read into memory.
+  void releaseBetween(const char* begin, const char* end);
 
  private:
   static constexpr std::size_t kHugePage = 2 << 20;
@@ -42,6 +48,7 @@ class FileBuffer {
   std::size_t size_ = 0;
   std::size_t mapped_ = 0;
   std::size_t released_ = 0;
+  bool mappedFile_ = false;
 };
 
 // The windows a big list is consumed in (Kernel::rowsInWindows) are about this long.
@@ -68,7 +75,10 @@ struct Kernel {
   engine::EncodableValue (*valueInArray)(const char* json, std::size_t size, std::size_t capacity);
   std::vector<std::string> (*memberKeys)(const char* json, std::size_t size, std::size_t capacity,
                                          std::string_view member);
-  CacheFileContents (*cacheFile)(FileBuffer& file, CacheDataKind kind);
+  // A cache file's object; file, when given, is the buffer json is in (its pages are handed
+  // back as the list is read).
+  CacheFileContents (*cacheFile)(const char* json, std::size_t size, std::size_t capacity, CacheDataKind kind,
+                                 FileBuffer* file);
 };
 
 // The kernel of the implementation simdjson has chosen (SIMDJSON_FORCE_IMPLEMENTATION

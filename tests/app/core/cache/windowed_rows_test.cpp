@@ -131,6 +131,54 @@ TEST(WindowedRowsTest, BigCacheFilesReadBackTheirRowsAndFailAsBefore) {
   std::filesystem::remove(file);
 }
 
+// Cache files of other shapes than this program writes, around a big list, read as they do around
+// a small one (which is read whole): the members before and after the list, a later "data" that
+// replaces it, an escaped key, blanks, damage after it.
+TEST(WindowedRowsTest, BigCacheFilesOfEveryShapeReadAsSmallOnesDo) {
+  const std::string big = windowTestList(60000), small = windowTestList(40);
+  const std::size_t bigRows = 60000, smallRows = 40;
+  const auto file = std::filesystem::temp_directory_path() / ("narvo-shapes-" + std::to_string(::getpid()) + ".json");
+  // What the reader made of the file, the list's rows counted as "all".
+  auto outcome = [&](const std::string& text, std::size_t listRows) -> std::string {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    try {
+      auto c = decodeCacheFile(file, CacheDataKind::list);
+      if (!c) return "none";
+      std::string out = "t" + std::to_string(c->timestampMs) + " s" + std::to_string(c->schemaVersionValue);
+      if (c->data == CacheFileContents::Data::other) return out + " other";
+      if (c->data != CacheFileContents::Data::list) return out + " absent";
+      return out + " list " + (c->rows->size() == listRows ? "all" : std::to_string(c->rows->size()));
+    } catch (const FormatError&) {
+      return "FormatError";
+    }
+  };
+  struct Case {
+    std::string before, after, expected;
+  };
+  const Case cases[] = {
+      {"{\"timestamp\":9,\"schemaVersion\":2,\"appBuild\":\"b\",\"data\":", "}", "t9 s2 list all"},
+      {"{ \"timestamp\" : 5 ,\n \"data\" : ", " ,\t\"schemaVersion\" : 2 }\n", "t5 s2 list all"},
+      {"{\"d\\u0061ta\":", "}", "t0 s0 list all"},
+      {"{\"appBuild\":\"x\\\",\\\"data\\\":[\",\"data\":", "}", "t0 s0 list all"},
+      {"{\"data\":\"old\",\"timestamp\":3,\"data\":", "}", "t3 s0 list all"},
+      {"{\"data\":", ",\"data\":[{\"a\":1}]}", "t0 s0 list 1"},
+      {"{\"data\":", ",\"data\":7}", "t0 s0 other"},
+      {"{\"data\":", ",\"extra\":{\"data\":[1]},\"timestamp\":4}", "t4 s0 list all"},
+      {"{\"data\":", ",\"d\\u0061ta\":null}", "t0 s0 other"},
+      {"{\"timestamp\":[1],\"data\":", "}", "t0 s0 list all"},
+      {"{\"data\":", "} x", "FormatError"},
+      {"{\"data\":", "", "FormatError"},
+      {"{\"timestamp\":1,,\"data\":", "}", "FormatError"},
+      {"{\"timestamp\":\"\xC3(\",\"data\":", "}", "FormatError"},
+      {"[", "]", "FormatError"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(outcome(c.before + small + c.after, smallRows), c.expected) << c.before << "…" << c.after;
+    EXPECT_EQ(outcome(c.before + big + c.after, bigRows), c.expected) << c.before << "…" << c.after;
+  }
+  std::filesystem::remove(file);
+}
+
 // The decoders run on the best kernel simdjson has for this CPU.
 TEST(WindowedRowsTest, SimdjsonUsesTheBestImplementationTheCpuHas) {
   const simdjson::implementation* best = nullptr;
