@@ -525,4 +525,158 @@ std::vector<TypeClash> findTypeNameClashes(const fs::path& root) {
   return clashes;
 }
 
+namespace {
+
+// "CatalogScreen" -> "catalog_screen", "LeitorDaListaM3u" -> "leitor_da_lista_m3u",
+// "Pcre2Pattern" -> "pcre2_pattern", "XMLReader" -> "xml_reader".
+std::string snakeCase(const std::string& name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (std::isupper(c) && i > 0) {
+      const unsigned char before = static_cast<unsigned char>(name[i - 1]);
+      const bool nextLower = i + 1 < name.size() && std::islower(static_cast<unsigned char>(name[i + 1]));
+      if (std::islower(before) || std::isdigit(before) || (std::isupper(before) && nextLower)) out += '_';
+    }
+    out += static_cast<char>(std::tolower(c));
+  }
+  return out;
+}
+
+// Walks a header's tokens for its main types: classes and structs at namespace scope (not
+// nested in a type or a function, not in an anonymous namespace) that declare a member function
+// or a constructor. Operators do not count, so a plain aggregate with `==` stays one.
+class MainTypeFinder {
+ public:
+  explicit MainTypeFinder(const std::vector<Token>& t) : t_(t) {}
+
+  std::vector<MainType> run() {
+    std::vector<bool> namedNamespace;  // one per open brace: a named namespace (or extern "C")?
+    for (std::size_t i = 0; i < t_.size(); ++i) {
+      const std::string& x = at(i);
+      if (x == "namespace") {
+        std::size_t j = i + 1;
+        bool named = false;
+        while (isIdentifier(at(j)) || at(j) == "::") named |= isIdentifier(at(j++)) && at(j - 1) != "inline";
+        if (at(j) == "{") {
+          namedNamespace.push_back(named);
+          i = j;
+        }
+      } else if (x == "extern" && at(i + 1) == "\"" && at(i + 2) == "{") {
+        namedNamespace.push_back(true);
+        i += 2;
+      } else if (x == "{") {
+        namedNamespace.push_back(false);
+      } else if (x == "}") {
+        if (!namedNamespace.empty()) namedNamespace.pop_back();
+      } else if ((x == "class" || x == "struct") && at(i - 1) != "enum" && at(i - 1) != "friend" &&
+                 std::all_of(namedNamespace.begin(), namedNamespace.end(), [](bool n) { return n; })) {
+        i = onType(i);
+      }
+    }
+    return found_;
+  }
+
+ private:
+  const std::string& at(std::size_t i) const {
+    static const std::string end;
+    return i < t_.size() ? t_[i].text : end;
+  }
+
+  // Returns the index of the type's closing brace (or where its declaration ends).
+  std::size_t onType(std::size_t i) {
+    std::size_t j = i + 1;
+    while (at(j) == "[" || at(j) == "alignas") j = skipGroup(j);
+    if (!isIdentifier(at(j))) return i;
+    const std::string name = at(j++);
+    if (at(j) == "<" || at(j) == "::") return i;  // a specialisation or a nested type's definition
+    if (at(j) == "final") ++j;
+    if (at(j) == ":") {
+      int depth = 0;
+      while (j < t_.size() && !(depth == 0 && (at(j) == "{" || at(j) == ";"))) {
+        if (at(j) == "<" || at(j) == "(") ++depth;
+        if ((at(j) == ">" || at(j) == ")") && depth > 0) --depth;
+        ++j;
+      }
+    }
+    if (at(j) != "{") return i;  // a forward declaration, or a variable of an elaborated type
+    const std::size_t close = matching(j);
+    if (declaresFunction(j + 1, close)) found_.push_back({name, t_[i].line});
+    return close;
+  }
+
+  // [[...]] or alignas(...) starting at i: the index after it.
+  std::size_t skipGroup(std::size_t i) const {
+    const std::string open = at(i) == "[" ? "[" : "(";
+    const std::string close = open == "[" ? "]" : ")";
+    if (at(i) == "alignas") ++i;
+    int depth = 0;
+    do {
+      if (at(i) == open) ++depth;
+      if (at(i) == close) --depth;
+      ++i;
+    } while (i < t_.size() && depth > 0);
+    return i;
+  }
+
+  std::size_t matching(std::size_t open) const {
+    int depth = 0;
+    for (std::size_t i = open; i < t_.size(); ++i) {
+      if (at(i) == "{") ++depth;
+      if (at(i) == "}" && --depth == 0) return i;
+    }
+    return t_.size();
+  }
+
+  // Whether the member declarations in (begin, end) declare a function: a "(" right after a
+  // name, outside nested braces, template arguments and initialisers.
+  bool declaresFunction(std::size_t begin, std::size_t end) const {
+    static const std::set<std::string> notFunctions{"static_assert", "decltype", "alignas", "alignof", "sizeof",
+                                                    "noexcept", "requires", "__attribute__", "operator"};
+    int braces = 0, angles = 0;
+    bool initialiser = false;
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::string& x = at(i);
+      if (x == "{") ++braces;
+      else if (x == "}") --braces;
+      if (braces > 0 || x == "}") continue;
+      if (x == ";") {
+        initialiser = false;
+        angles = 0;
+      } else if (x == "=") {
+        initialiser = true;
+      } else if (x == "<" && i > begin && (isIdentifier(at(i - 1)) || at(i - 1) == ">")) {
+        ++angles;
+      } else if (x == ">" && angles > 0) {
+        --angles;
+      } else if (x == "(" && !initialiser && angles == 0 && i > begin && isIdentifier(at(i - 1)) &&
+                 !notFunctions.count(at(i - 1)) && at(i - 2) != "operator") {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  const std::vector<Token>& t_;
+  std::vector<MainType> found_;
+};
+
+}  // namespace
+
+std::vector<MainType> findMainTypes(const std::string& source) { return MainTypeFinder(tokenize(source)).run(); }
+
+std::vector<Violation> checkFilePerType(const fs::path& root, const std::map<std::string, std::string>& allowed) {
+  std::vector<Violation> found;
+  for (const std::string& file : sourcesUnder(root, "app")) {
+    const fs::path path(file);
+    if (path.extension() != ".hpp" || isDemo(file)) continue;
+    for (const MainType& type : findMainTypes(readText(root / file))) {
+      const std::string expected = snakeCase(type.name);
+      if (expected == path.stem().string() || allowed.count(file + ":" + type.name)) continue;
+      found.push_back({file, type.line, type.name + " is a main type: it lives in " + expected + ".hpp"});
+    }
+  }
+  return found;
+}
+
 }  // namespace narvo::test

@@ -1,7 +1,9 @@
 #pragma once
 // Rules over the source tree that the compiler does not enforce: which folders may include
-// which, and that no two files define one fully qualified type. Reads files only; any thread.
+// which, that no two files define one fully qualified type, and that a main type lives in the
+// header named after it. Reads files only; any thread.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,5 +39,20 @@ struct TypeClash {
   std::vector<std::string> definitions;    // "app/ui_kit/regras_do_menu.hpp:38 (enum)", ...
 };
 std::vector<TypeClash> findTypeNameClashes(const std::filesystem::path& root);
+
+// A main type: a class or struct at namespace scope that declares a member function or a
+// constructor (operators aside). Plain aggregates, enums, aliases, free functions and nested
+// or file-local helpers are not main types.
+struct MainType {
+  std::string name;
+  int line = 0;
+};
+std::vector<MainType> findMainTypes(const std::string& source);
+
+// Under root/app, every main type of a header (demo programs aside) lives in the header named
+// after it, snake_case: `CatalogScreen` in catalog_screen.hpp. `allowed` holds the exceptions
+// as "app/x/file.hpp:TypeName".
+std::vector<Violation> checkFilePerType(const std::filesystem::path& root,
+                                        const std::map<std::string, std::string>& allowed);
 
 }  // namespace narvo::test

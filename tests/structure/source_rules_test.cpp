@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 
 #include "tests/support/temp_home.hpp"
@@ -182,6 +185,91 @@ TEST(SourceRulesTest, AClashNamesTheTypeAndBothDefinitions) {
   EXPECT_EQ(describe(findTypeNameClashes(root.path())),
             "narvo::ui_kit::EstiloDeTexto defined in app/ui_kit/markdown/estilos.hpp:3 (struct) "
             "app/ui_kit/menu.hpp:3 (enum)\n");
+}
+
+// Types that share a header on purpose, each with its reason.
+const std::map<std::string, std::string>& filePerTypeExceptions() {
+  static const std::map<std::string, std::string> allowed{
+      {"app/core/async/when_all.hpp:Join", "the awaitable state behind whenAll; nothing else names it"},
+      {"app/core/async/when_all.hpp:VectorJoin", "the awaitable state behind whenAll; nothing else names it"},
+      {"app/core/async/when_all.hpp:TupleJoin", "the awaitable state behind whenAll; nothing else names it"},
+      {"app/core/async/cancellation.hpp:CancellationToken", "the faces of one shared cancellation state"},
+      {"app/core/async/cancellation.hpp:CancellationSource", "the faces of one shared cancellation state"},
+      {"app/core/async/cancellation.hpp:CancellationRegistration", "the faces of one shared cancellation state"},
+      {"app/core/async/cancellation.hpp:OperationCancelled", "the faces of one shared cancellation state"},
+      {"app/core/net/curl_handles.hpp:CurlSlist", "the curl handle owners, one line each, kept together"},
+  };
+  return allowed;
+}
+
+// Headers whose main types have not been given files of their own yet, as "file:Type" lines.
+// The list only shrinks: a new entry fails the check, and an entry that no longer applies
+// must be dropped from the file.
+std::set<std::string> pendingFilePerType() {
+  std::ifstream in(fs::path(NARVO_SOURCE_DIR) / "tests/structure/file_per_type_pending.txt");
+  std::set<std::string> pending;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') pending.insert(line);
+  return pending;
+}
+
+TEST(SourceRulesTest, EveryMainTypeLivesInTheHeaderNamedAfterIt) {
+  std::set<std::string> pending = pendingFilePerType();
+  ASSERT_FALSE(pending.empty()) << "tests/structure/file_per_type_pending.txt is missing";
+  std::vector<Violation> fresh;
+  for (const Violation& v : checkFilePerType(NARVO_SOURCE_DIR, filePerTypeExceptions())) {
+    const std::string type = v.what.substr(0, v.what.find(' '));
+    if (!pending.erase(v.file + ":" + type)) fresh.push_back(v);
+  }
+  EXPECT_TRUE(fresh.empty()) << describe(fresh);
+  std::string done;
+  for (const std::string& entry : pending) done += entry + "\n";
+  EXPECT_TRUE(pending.empty()) << "in their own files now; drop them from file_per_type_pending.txt:\n" << done;
+}
+
+struct MainTypeCase {
+  const char* source;
+  std::vector<std::string> mainTypes;
+};
+
+TEST(SourceRulesTest, AMainTypeIsAClassWithMemberFunctions) {
+  const MainTypeCase cases[] = {
+      {"namespace n { class A { public: A(); }; }", {"A"}},
+      {"namespace n { class W : public Gtk::Box { public: ~W() override; }; }", {"W"}},
+      {"namespace n { template <class T> class Box { T get() const; }; }", {"Box"}},
+      {"namespace n { struct S final { static S make(); }; }", {"S"}},
+      {"namespace n { struct P { int x; bool operator==(const P&) const = default; }; }", {}},
+      {"namespace n { struct O { std::function<void(int)> f; int y = g(1); Q q{h(2)}; }; }", {}},
+      {"namespace n { struct C { static_assert(sizeof(int) == 4); alignas(8) char b[8]; }; }", {}},
+      {"namespace n { class Outer { struct Inner { void f(); }; int x; }; }", {}},
+      {"namespace { class Local { void f(); }; }", {}},
+      {"void f() { struct Local { void g(); }; }", {}},
+      {"namespace std { template <> struct hash<X> { size_t operator()(X) const; }; }", {}},
+      {"namespace n { struct Later; enum class E { a }; int free(int); }", {}},
+      {"namespace n { struct A { void f(); }; struct B { int x; }; class C { C(int); }; }", {"A", "C"}},
+  };
+  for (const MainTypeCase& c : cases) {
+    std::vector<std::string> names;
+    for (const MainType& t : findMainTypes(c.source)) names.push_back(t.name);
+    EXPECT_EQ(names, c.mainTypes) << c.source;
+  }
+}
+
+TEST(SourceRulesTest, AMainTypeOutsideItsHeaderIsReported) {
+  TempDir root;
+  writeFile(root.path() / "app/browse/ui/screens.hpp",
+            "#pragma once\nnamespace narvo::browse {\nclass CatalogScreen {\n public:\n  CatalogScreen();\n};\n}\n");
+  writeFile(root.path() / "app/browse/ui/category_screen.hpp",
+            "namespace narvo::browse {\nclass CategoryScreen {\n  void f();\n};\nclass CategoryTile {\n  void g();\n};\n}\n");
+  // Rules headers of free functions and plain aggregates are named for their subject.
+  writeFile(root.path() / "app/browse/regras.hpp", "namespace narvo::browse {\nstruct Opcoes { int a = 0; };\nint f(Opcoes);\n}\n");
+  writeFile(root.path() / "app/browse/ui/demo/main.hpp", "class DemoWindow { void f(); };\n");
+  EXPECT_EQ(describe(checkFilePerType(root.path(), {})),
+            "app/browse/ui/category_screen.hpp:5: CategoryTile is a main type: it lives in category_tile.hpp\n"
+            "app/browse/ui/screens.hpp:3: CatalogScreen is a main type: it lives in catalog_screen.hpp\n");
+  EXPECT_EQ(describe(checkFilePerType(root.path(), {{"app/browse/ui/category_screen.hpp:CategoryTile", "a part"},
+                                                    {"app/browse/ui/screens.hpp:CatalogScreen", "a test"}})),
+            "");
 }
 
 }  // namespace
