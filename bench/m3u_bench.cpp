@@ -226,7 +226,9 @@ double loadStallMs(const fs::path& folder, std::shared_ptr<const std::string> by
   const double parseStall = ms(probe.longest);
   loader.adoptResult("bench", catalogue);
   const fs::path record = persistent.fileFor("m3u_urls_bench");
-  while (!fs::exists(record)) g_main_context_iteration(nullptr, FALSE), g_usleep(200);
+  // The loop turns without sleeping, like the rest of the probe: a main thread put to sleep can
+  // wake late on a busy machine, a stall that no code of the loader causes.
+  while (!fs::exists(record)) g_main_context_iteration(nullptr, FALSE);
   runUntilDone(narvo::core::delay(std::chrono::milliseconds(300)));
   probe.stop();
   // Minus the probe's own ticks, roughly: what the main thread itself spent on the load.

@@ -1,6 +1,7 @@
 #include "app/sources/playlist_bytes.hpp"
 
 #include <libdeflate.h>
+#include <simdjson.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -174,7 +175,8 @@ std::string decodePlaylistText(std::string bytes) {
 }
 
 std::optional<std::string> decodedIfNotUtf8(std::string_view in) {
-  if (core::isWellFormedUtf8(in)) return std::nullopt;
+  // simdjson's check runs the widest SIMD kernel the CPU has; the same strict rules.
+  if (simdjson::validate_utf8(in.data(), in.size())) return std::nullopt;
   std::string lenient;
   lenient.reserve(in.size() + 16);
   std::size_t replacements = 0;
