@@ -87,8 +87,8 @@ StreamUrlTable StreamUrlTable::fromEncodable(const engine::EncodableMap& map) {
 void StreamUrlTable::Builder::reserve(std::size_t entries, std::size_t textBytes) {
   ids_.reserve(entries);
   blocks_.reserve(entries / kBlock + 1);
-  // Shared prefixes make the text a fraction of this; growing it is cheap.
-  text_.reserve(textBytes / 4);
+  // Shared prefixes make the text a fraction of this, but growing a big text copies it.
+  text_.reserve(textBytes / 2);
 }
 
 void StreamUrlTable::Builder::add(std::int64_t id, std::string_view url) {

@@ -349,6 +349,12 @@ std::uint32_t ConjuntoDeIds::claim(std::uint32_t hash) {
   return candidate;
 }
 
+void ConjuntoDeIds::reserve(std::size_t n) {
+  std::size_t slots = 1024;
+  while (slots < 2 * n) slots *= 2;
+  if (slots > slots_.size()) rehash(slots);
+}
+
 void ConjuntoDeIds::rehash(std::size_t slots) {
   std::vector<std::uint32_t> old = std::move(slots_);
   slots_.assign(slots, 0);
@@ -564,8 +570,38 @@ struct EntryPlan {
   std::int32_t category = 0;  // live and movies: the category number (0: none)
 };
 
+// An episode as far as it can be made without the rest of the list: all but its id and, without
+// a mark, its number.
+struct PlannedEpisode {
+  EpisodioM3u episode;
+  std::string seriesKey;  // "<group>|<series name>", folded
+  std::string foldedTitle;
+  std::string_view name;
+  std::size_t series = 0;   // index in the conversion's series
+  std::size_t ordinal = 0;  // earlier episodes of that series
+};
+
+PlannedEpisode planEpisode(const ItemDaListaM3u& item, const PackedClass& c) {
+  PlannedEpisode p;
+  if (c.hasMark) p.name = seriesNameBefore(item.title, c.markStart);
+  if (p.name.empty()) p.name = item.group.empty() ? trimM3u(item.title) : item.group;
+  appendFoldedKey(p.seriesKey, item.group);
+  p.seriesKey += '|';
+  appendFoldedKey(p.seriesKey, p.name);
+  appendFoldedKey(p.foldedTitle, item.title);
+  p.episode = EpisodioM3u{0,
+                          c.hasMark ? c.season : 1,
+                          c.hasMark ? c.episode : 0,
+                          std::string(item.title),
+                          c.extensionSize == 0 ? std::string("mp4") : std::string(c.ext()),
+                          std::string(item.logo),
+                          item.duration};
+  return p;
+}
+
 struct SpanPlan {
   std::vector<EntryPlan> entries;
+  std::vector<PlannedEpisode> episodes;  // in list order
   std::size_t counts[3] = {0, 0, 0};
   std::size_t textBytes[3] = {0, 0, 0};
   std::size_t urlBytes = 0;
@@ -586,7 +622,9 @@ void planSpan(const Span& span, SpanPlan& plan) {
     ++plan.counts[k];
     plan.textBytes[k] += item.title.size() + item.logo.size() + item.tvgId.size() + 16;
     plan.urlBytes += item.url.size();
-    if (e.c.kind != TipoM3u::episodio) {
+    if (e.c.kind == TipoM3u::episodio) {
+      plan.episodes.push_back(planEpisode(item, e.c));
+    } else {
       if (e.c.kind == TipoM3u::aoVivo) {
         key.assign("live|").append(item.tvgId).append("|");
       } else {
@@ -656,6 +694,7 @@ void buildSpanRows(const Span& span, SpanPlan& plan) {
   plan.live = std::make_shared<const core::CatalogueRows>(std::move(live).finish());
   plan.vod = std::make_shared<const core::CatalogueRows>(std::move(vod).finish());
   std::vector<EntryPlan>().swap(plan.entries);
+  std::vector<PlannedEpisode>().swap(plan.episodes);
 }
 
 std::shared_ptr<const core::CatalogueRows> joinedRows(std::vector<std::shared_ptr<const core::CatalogueRows>> parts) {
@@ -673,8 +712,9 @@ class Conversao {
                   const std::function<void(std::size_t)>& release);
 
  private:
+  void gatherSeries(const Span& span, SpanPlan& plan);
   void claimInOrder(const Span& span, SpanPlan& plan);
-  void addEpisode(const ItemDaListaM3u& item, const PackedClass& c);
+  void addEpisode(const ItemDaListaM3u& item, const PackedClass& c, PlannedEpisode& planned);
   std::shared_ptr<const core::CatalogueRows> seriesRows() const;
 
   CatalogoM3u catalogue_;
@@ -683,11 +723,13 @@ class Conversao {
   StreamUrlTable::Builder urls_;
   std::vector<SerieM3u> series_;
   std::unordered_map<std::string, std::size_t> seriesByKey_;
-  std::string keyText_, seriesKey_;
+  std::vector<std::size_t> episodeCounts_;  // per series
+  std::string keyText_;
   std::size_t vodCount_ = 0;
 };
 
 void Conversao::claimInOrder(const Span& span, SpanPlan& plan) {
+  std::size_t episode = 0;
   for (std::size_t i = span.begin; i < span.end; ++i) {
     EntryPlan& e = plan.entries[i - span.begin];
     const ItemDaListaM3u item = (*span.items)[i];
@@ -704,42 +746,49 @@ void Conversao::claimInOrder(const Span& span, SpanPlan& plan) {
         e.category = vodNumbers_.numberOf(item.group);
         break;
       case TipoM3u::episodio:
-        addEpisode(item, e.c);
+        addEpisode(item, e.c, plan.episodes[episode++]);
         break;
     }
   }
 }
 
-void Conversao::addEpisode(const ItemDaListaM3u& item, const PackedClass& c) {
-  std::string_view name;
-  if (c.hasMark) name = seriesNameBefore(item.title, c.markStart);
-  if (name.empty()) name = item.group.empty() ? trimM3u(item.title) : item.group;
-  seriesKey_.clear();
-  appendFoldedKey(seriesKey_, item.group);
-  seriesKey_ += '|';
-  appendFoldedKey(seriesKey_, name);
-  auto [it, created] = seriesByKey_.try_emplace(seriesKey_, series_.size());
-  if (created) {
-    SerieM3u s;
-    s.id = seriesIds_.claim(fnv1a31("series|" + seriesKey_));
-    s.name = std::string(name);
-    s.group = std::string(item.group);
-    if (const int n = seriesNumbers_.numberOf(item.group); n != 0) s.categoryId = std::string(numberText(n).view());
-    s.cover = std::string(item.logo);
-    series_.push_back(std::move(s));
+// The series of every episode in list order (so their ids and numbers come in that order), and
+// room for their episodes: growing many small vectors one by one costs more than the rest.
+void Conversao::gatherSeries(const Span& span, SpanPlan& plan) {
+  std::size_t episode = 0;
+  for (std::size_t i = span.begin; i < span.end; ++i) {
+    if (plan.entries[i - span.begin].c.kind != TipoM3u::episodio) continue;
+    PlannedEpisode& p = plan.episodes[episode++];
+    const ItemDaListaM3u item = (*span.items)[i];
+    auto [it, created] = seriesByKey_.try_emplace(p.seriesKey, series_.size());
+    if (created) {
+      SerieM3u s;
+      s.id = seriesIds_.claim(fnv1a31("series|" + p.seriesKey));
+      s.name = std::string(p.name);
+      s.group = std::string(item.group);
+      if (const int n = seriesNumbers_.numberOf(item.group); n != 0) s.categoryId = std::string(numberText(n).view());
+      s.cover = std::string(item.logo);
+      series_.push_back(std::move(s));
+      episodeCounts_.push_back(0);
+    }
+    p.series = it->second;
+    p.ordinal = episodeCounts_[p.series]++;
+    SerieM3u& s = series_[p.series];
+    if (s.cover.empty()) s.cover = std::string(item.logo);
   }
-  SerieM3u& s = series_[it->second];
-  if (s.cover.empty()) s.cover = std::string(item.logo);
-  const int season = c.hasMark ? c.season : 1;
-  const int number = c.hasMark ? c.episode : static_cast<int>(s.episodes.size()) + 1;
-  keyText_.assign("ep|").append(seriesKey_).append("|");
-  keyText_.append(numberText(season).view()).append("|").append(numberText(number).view()).append("|");
-  appendFoldedKey(keyText_, item.title);
-  const std::int64_t id = streamIds_.claim(fnv1a31(keyText_));
-  urls_.add(id, item.url);
-  s.episodes.push_back(EpisodioM3u{id, season, number, std::string(item.title),
-                                   c.extensionSize == 0 ? std::string("mp4") : std::string(c.ext()),
-                                   std::string(item.logo), item.duration});
+}
+
+void Conversao::addEpisode(const ItemDaListaM3u& item, const PackedClass& c, PlannedEpisode& planned) {
+  SerieM3u& s = series_[planned.series];
+  if (s.episodes.capacity() == 0) s.episodes.reserve(episodeCounts_[planned.series]);
+  EpisodioM3u& e = planned.episode;
+  if (!c.hasMark) e.episodeNumber = static_cast<int>(planned.ordinal) + 1;
+  keyText_.assign("ep|").append(planned.seriesKey).append("|");
+  keyText_.append(numberText(e.season).view()).append("|").append(numberText(e.episodeNumber).view()).append("|");
+  keyText_.append(planned.foldedTitle);
+  e.id = streamIds_.claim(fnv1a31(keyText_));
+  urls_.add(e.id, item.url);
+  s.episodes.push_back(std::move(e));
 }
 
 std::shared_ptr<const core::CatalogueRows> Conversao::seriesRows() const {
@@ -779,7 +828,9 @@ CatalogoM3u Conversao::run(const std::vector<Span>& spans, std::vector<SpanPlan>
     entries += p.entries.size(), urlBytes += p.urlBytes;
   }
   urls_.reserve(entries, urlBytes);
+  streamIds_.reserve(entries);
   catalogue_.vodById.reserve(vod);
+  for (std::size_t k = 0; k < spans.size(); ++k) gatherSeries(spans[k], plans[k]);
   for (std::size_t k = 0; k < spans.size(); ++k) claimInOrder(spans[k], plans[k]);
   forEachPiece(spans.size(), [&](std::size_t k) {
     buildSpanRows(spans[k], plans[k]);

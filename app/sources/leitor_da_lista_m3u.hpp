@@ -129,6 +129,8 @@ class ConjuntoDeIds {
  public:
   std::uint32_t claim(std::uint32_t hash);
   std::size_t size() const noexcept { return count_; }
+  // Room for n ids at a low load, so that claiming them never rehashes and rarely probes.
+  void reserve(std::size_t n);
 
  private:
   void rehash(std::size_t slots);

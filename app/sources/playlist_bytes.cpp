@@ -1,6 +1,7 @@
 #include "app/sources/playlist_bytes.hpp"
 
 #include <libdeflate.h>
+#include <sys/mman.h>
 #include <simdjson.h>
 #include <zlib.h>
 
@@ -50,6 +51,21 @@ std::string latin1ToUtf8(std::string_view bytes) {
   return out;
 }
 
+// A string of `size` bytes whose pages, for a big one, are huge pages: one fault per 2 MiB
+// instead of 512 when the decoder fills it.
+std::string bufferOf(std::size_t size) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  std::string out;
+  out.reserve(size);
+  if (size >= 4 * kHugePage) {
+    const auto begin = (reinterpret_cast<std::uintptr_t>(out.data()) + 4095) & ~std::uintptr_t{4095};
+    const auto end = (reinterpret_cast<std::uintptr_t>(out.data()) + size) & ~std::uintptr_t{4095};
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+  out.resize(size);
+  return out;
+}
+
 struct InflateStream {
   z_stream zs{};
   bool open = false;
@@ -86,7 +102,7 @@ std::optional<std::string> gunzippedWhole(std::string_view bytes, std::size_t hi
   };
   std::unique_ptr<libdeflate_decompressor, Closer> d(libdeflate_alloc_decompressor());
   if (!d) return std::nullopt;
-  std::string out(hinted, '\0');
+  std::string out = bufferOf(hinted);
   std::size_t used = 0, produced = 0;
   const libdeflate_result r =
       libdeflate_gzip_decompress_ex(d.get(), bytes.data(), bytes.size(), out.data(), out.size(), &used, &produced);
@@ -160,7 +176,7 @@ std::optional<std::string> gunzippedStreaming(std::string_view bytes, std::size_
   const std::optional<std::size_t> size = inflateMembers(bytes, nullptr, 0, maxDecoded);
   if (!size) return std::nullopt;  // undecodable: the bytes stay as they are
   // One byte of room past the count lets inflate reach the end of the stream.
-  std::string out(*size + 1, '\0');
+  std::string out = bufferOf(*size + 1);
   const std::optional<std::size_t> again = inflateMembers(bytes, out.data(), out.size(), maxDecoded);
   if (again != size) return std::nullopt;
   out.resize(*size);
