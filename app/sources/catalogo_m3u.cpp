@@ -117,7 +117,8 @@ StreamUrlTable StreamUrlTable::Builder::finish() && {
   std::sort(t.index_.begin(), t.index_.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
   t.ids_ = std::move(ids_);
   t.blocks_ = std::move(blocks_);
-  text_.shrink_to_fit();
+  // No shrink: the unused end of the text was never written, so it holds no memory, and a copy
+  // would hold the text twice at the end of the conversion.
   t.text_ = std::move(text_);
   return t;
 }

@@ -371,51 +371,102 @@ namespace {
 
 // ---- a playlist in pieces, read on several threads ----
 
-// Runs job(k) for every k below count, on the CPU pool and on this thread. This thread takes
-// every piece that no worker has started and then waits only for pieces being read, so it never
-// waits on a queued job (it may be a pool worker itself). Rethrows the first failure.
-void forEachPiece(std::size_t count, const std::function<void(std::size_t)>& job) {
-  if (count <= 1) {
-    if (count == 1) job(0);
-    return;
-  }
-  struct Run {
-    explicit Run(std::size_t n) : claimed(n) {}
-    std::vector<std::atomic<bool>> claimed;
-    const std::function<void(std::size_t)>* job = nullptr;
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::size_t done = 0;
-    std::exception_ptr error;
-    void take(std::size_t k) {
-      if (claimed[k].exchange(true)) return;
-      std::exception_ptr failure;
+// The three steps of every piece: `early` on any thread, then `inOrder` on the calling thread in
+// piece order (piece k once its early step is done, so the two overlap), then `late` on any
+// thread. The steps of a piece may run on the CPU pool; the calling thread (which may be a pool
+// worker) takes every step no worker has started and waits only for steps being run, never for
+// a queued job. Rethrows the first failure once no step runs any more.
+class PiecePipeline {
+ public:
+  using Step = std::function<void(std::size_t)>;
+
+  static void run(std::size_t count, const Step& early, const Step& inOrder, const Step& late) {
+    auto state = std::make_shared<PiecePipeline>(count, early, late);
+    core::WorkerPool& pool = core::WorkerPool::cpu();
+    // One core stays free for the main loop.
+    const std::size_t helpers = count < 2 ? 0 : std::min(count - 1, pool.threadCount() - 1);
+    for (std::size_t h = 0; h < helpers; ++h) {
+      pool.submit([state, count] {
+        for (std::size_t k = 0; k < count; ++k) state->take(k);
+      });
+    }
+    for (std::size_t k = 0; k < count && !state->failed(); ++k) {
+      state->take(k);
+      state->waitFor(k);
+      if (state->failed()) break;
       try {
-        (*job)(k);
+        inOrder(k);
+      } catch (...) {
+        state->fail(std::current_exception());
+        break;
+      }
+      if (helpers > 0) pool.submit([state, task = count + k] { state->take(task); });
+    }
+    state->finish();
+  }
+
+  PiecePipeline(std::size_t count, const Step& early, const Step& late)
+      : count_(count), claimed_(2 * count), done_(2 * count, 0), early_(&early), late_(&late) {}
+
+ private:
+  // Task k < count is piece k's early step, count + k its late one. Runs it unless taken.
+  void take(std::size_t task) {
+    if (claimed_[task].exchange(true)) return;
+    std::exception_ptr failure;
+    if (!failed()) {
+      try {
+        (task < count_ ? *early_ : *late_)(task % count_);
       } catch (...) {
         failure = std::current_exception();
       }
-      std::lock_guard lock(mutex);
-      if (failure && !error) error = failure;
-      ++done;
-      finished.notify_all();
     }
-  };
-  auto run = std::make_shared<Run>(count);
-  run->job = &job;
-  core::WorkerPool& pool = core::WorkerPool::cpu();
-  // One core stays free for the main loop. A helper that starts once every piece is taken finds
-  // nothing to do and never calls job.
-  for (std::size_t h = 0, helpers = std::min(count - 1, pool.threadCount() - 1); h < helpers; ++h) {
-    pool.submit([run, count] {
-      for (std::size_t k = 0; k < count; ++k) run->take(k);
-    });
+    std::lock_guard lock(mutex_);
+    if (failure && !error_) error_ = failure;
+    done_[task] = 1;
+    ++finished_;
+    changed_.notify_all();
   }
-  for (std::size_t k = 0; k < count; ++k) run->take(k);
-  std::unique_lock lock(run->mutex);
-  run->finished.wait(lock, [&] { return run->done == count; });
-  if (run->error) std::rethrow_exception(run->error);
-}
+  void waitFor(std::size_t task) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done_[task] != 0; });
+  }
+  bool failed() {
+    std::lock_guard lock(mutex_);
+    return error_ != nullptr;
+  }
+  void fail(std::exception_ptr e) {
+    std::lock_guard lock(mutex_);
+    if (!error_) error_ = std::move(e);
+  }
+  // Every step not started is taken here (skipped after a failure), so that a job that starts
+  // later touches neither step; then the running ones are waited for.
+  void finish() {
+    for (std::size_t task = 0; task < 2 * count_; ++task) {
+      if (task >= count_ && !failed() && !claimed_[task].load()) {
+        take(task);
+        continue;
+      }
+      if (!claimed_[task].exchange(true)) {
+        std::lock_guard lock(mutex_);
+        done_[task] = 1;
+        ++finished_;
+      }
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return finished_ == 2 * count_; });
+    if (error_) std::rethrow_exception(error_);
+  }
+
+  const std::size_t count_;
+  std::vector<std::atomic<bool>> claimed_;
+  std::vector<char> done_;
+  const Step* early_;
+  const Step* late_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t finished_ = 0;
+  std::exception_ptr error_;
+};
 
 constexpr std::size_t kMaxPieces = 64;
 
@@ -707,9 +758,10 @@ std::shared_ptr<const core::CatalogueRows> joinedRows(std::vector<std::shared_pt
 // list (ids, category numbers, series, addresses) run here on one thread, the rest per span.
 class Conversao {
  public:
-  // release(k), when set, drops what span k views once its rows are built.
-  CatalogoM3u run(const std::vector<Span>& spans, std::vector<SpanPlan>& plans,
-                  const std::function<void(std::size_t)>& release);
+  using Step = PiecePipeline::Step;
+  // plan(k) fills spans[k] and plans[k] (on any thread); release(k), when set, drops what
+  // span k views once its rows are built.
+  CatalogoM3u run(std::vector<Span>& spans, std::vector<SpanPlan>& plans, const Step& plan, const Step& release);
 
  private:
   void gatherSeries(const Span& span, SpanPlan& plan);
@@ -819,23 +871,28 @@ std::shared_ptr<const core::CatalogueRows> Conversao::seriesRows() const {
   return std::make_shared<const core::CatalogueRows>(std::move(b).finish());
 }
 
-CatalogoM3u Conversao::run(const std::vector<Span>& spans, std::vector<SpanPlan>& plans,
-                           const std::function<void(std::size_t)>& release) {
-  std::size_t entries = 0, urlBytes = 0, live = 0, vod = 0;
-  for (SpanPlan& p : plans) {
+CatalogoM3u Conversao::run(std::vector<Span>& spans, std::vector<SpanPlan>& plans, const Step& plan,
+                           const Step& release) {
+  const std::size_t count = plans.size();
+  std::size_t live = 0, vod = 0;
+  auto inOrder = [&](std::size_t k) {
+    SpanPlan& p = plans[k];
+    if (k == 0) {
+      // Pieces are of about one size: the first tells how big the tables get.
+      const std::size_t entries = p.entries.size() * count + count;
+      urls_.reserve(entries, p.urlBytes * count);
+      streamIds_.reserve(entries + entries / 4);
+    }
     p.liveBefore = live, p.vodBefore = vod;
     live += p.counts[0], vod += p.counts[1];
-    entries += p.entries.size(), urlBytes += p.urlBytes;
-  }
-  urls_.reserve(entries, urlBytes);
-  streamIds_.reserve(entries);
-  catalogue_.vodById.reserve(vod);
-  for (std::size_t k = 0; k < spans.size(); ++k) gatherSeries(spans[k], plans[k]);
-  for (std::size_t k = 0; k < spans.size(); ++k) claimInOrder(spans[k], plans[k]);
-  forEachPiece(spans.size(), [&](std::size_t k) {
+    gatherSeries(spans[k], p);
+    claimInOrder(spans[k], p);
+  };
+  auto rows = [&](std::size_t k) {
     buildSpanRows(spans[k], plans[k]);
     if (release) release(k);
-  });
+  };
+  PiecePipeline::run(count, plan, inOrder, rows);
   std::vector<std::shared_ptr<const core::CatalogueRows>> liveParts, vodParts;
   for (SpanPlan& p : plans) {
     liveParts.push_back(std::move(p.live));
@@ -888,8 +945,7 @@ CatalogoM3u LeitorDaListaM3u::convert(const ListaM3uLida& list) {
   std::vector<Span> spans;
   for (std::size_t k = 0; k < count; ++k) spans.push_back(Span{&list.items, n * k / count, n * (k + 1) / count});
   std::vector<SpanPlan> plans(count);
-  forEachPiece(count, [&](std::size_t k) { planSpan(spans[k], plans[k]); });
-  CatalogoM3u catalogue = Conversao().run(spans, plans, {});
+  CatalogoM3u catalogue = Conversao().run(spans, plans, [&](std::size_t k) { planSpan(spans[k], plans[k]); }, {});
   catalogue.guideUrl = list.guideUrl;
   catalogue.droppedEntries = list.droppedEntries;
   catalogue.firstDroppedScheme = list.firstDroppedScheme;
@@ -907,14 +963,14 @@ CatalogoM3u LeitorDaListaM3u::read(std::shared_ptr<const std::string> text, std:
   std::vector<Span> spans(count);
   std::vector<SpanPlan> plans(count);
   // Each piece is read and planned on one thread: its entries are still in the cache.
-  forEachPiece(count, [&](std::size_t k) {
+  auto readAndPlan = [&](std::size_t k) {
     pieces[k].items = EntradasDaListaM3u(text);
     headers[k] = readPiece(*text, cuts[k], cuts[k + 1], baseUri, pieces[k]);
     spans[k] = Span{&pieces[k].items, 0, pieces[k].items.size()};
     planSpan(spans[k], plans[k]);
-  });
+  };
   CatalogoM3u catalogue =
-      Conversao().run(spans, plans, [&](std::size_t k) { pieces[k].items = EntradasDaListaM3u(); });
+      Conversao().run(spans, plans, readAndPlan, [&](std::size_t k) { pieces[k].items = EntradasDaListaM3u(); });
   // Only the first header counts, whether it names a guide or not.
   bool headerSeen = false;
   for (std::size_t k = 0; k < count; ++k) {
