@@ -690,14 +690,21 @@ void planSpan(const Span& span, SpanPlan& plan) {
   }
 }
 
-void addLiveRow(CatalogueRowsBuilder& b, const ItemDaListaM3u& item, const EntryPlan& e, std::size_t num) {
+// The fields channel and movie rows start with, in the order servers send them.
+void beginStreamRow(CatalogueRowsBuilder& b, const ItemDaListaM3u& item, const EntryPlan& e, std::size_t num,
+                    std::string_view streamType) {
   const RowKeys& k = rowKeys();
   b.beginRow();
   b.addInt(k.num, static_cast<std::int64_t>(num));
   b.addText(k.name, item.title);
-  b.addText(k.streamType, "live");
+  b.addText(k.streamType, streamType);
   b.addInt(k.streamId, e.id);
   b.addText(k.streamIcon, item.logo);
+}
+
+void addLiveRow(CatalogueRowsBuilder& b, const ItemDaListaM3u& item, const EntryPlan& e, std::size_t num) {
+  const RowKeys& k = rowKeys();
+  beginStreamRow(b, item, e, num, "live");
   if (item.tvgId.empty()) b.addNull(k.epgChannelId);
   else b.addText(k.epgChannelId, item.tvgId);
   b.addText(k.added, "0");
@@ -711,12 +718,7 @@ void addLiveRow(CatalogueRowsBuilder& b, const ItemDaListaM3u& item, const Entry
 
 void addVodRow(CatalogueRowsBuilder& b, const ItemDaListaM3u& item, const EntryPlan& e, std::size_t num) {
   const RowKeys& k = rowKeys();
-  b.beginRow();
-  b.addInt(k.num, static_cast<std::int64_t>(num));
-  b.addText(k.name, item.title);
-  b.addText(k.streamType, "movie");
-  b.addInt(k.streamId, e.id);
-  b.addText(k.streamIcon, item.logo);
+  beginStreamRow(b, item, e, num, "movie");
   b.addText(k.rating, "0");
   b.addInt(k.rating5, 0);
   b.addText(k.added, "0");
