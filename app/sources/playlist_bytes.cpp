@@ -6,8 +6,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
+#include "app/core/async/worker_pool.hpp"
 #include "app/sources/erro_da_lista_m3u.hpp"
 #include "app/sources/leitor_da_lista_m3u.hpp"
 #include "app/core/platform/utf8.hpp"
@@ -53,6 +57,39 @@ std::string latin1ToUtf8(std::string_view bytes) {
 
 // A string of `size` bytes whose pages, for a big one, are huge pages: one fault per 2 MiB
 // instead of 512 when the decoder fills it.
+// Writes a zero into every page of data[0, size) on the CPU pool and on this thread: the
+// kernel clears fresh pages as they are first touched, and a big buffer's pages are cleared
+// faster side by side. This thread takes every slice no worker has started, then waits for
+// those being written.
+void touchPagesInParallel(char* data, std::size_t size) {
+  constexpr std::size_t kSlice = std::size_t{4} << 20;
+  struct Touch {
+    char* data;
+    std::size_t size, slices;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t done = 0;
+    void run() {
+      for (std::size_t k; (k = next.fetch_add(1)) < slices;) {
+        const std::size_t begin = k * kSlice;
+        for (std::size_t at = begin; at < std::min(size, begin + kSlice); at += 4096) data[at] = 0;
+        std::lock_guard lock(mutex);
+        ++done;
+        finished.notify_all();
+      }
+    }
+  };
+  auto touch = std::make_shared<Touch>();
+  touch->data = data, touch->size = size, touch->slices = (size + kSlice - 1) / kSlice;
+  core::WorkerPool& pool = core::WorkerPool::cpu();
+  // One core stays free for the main loop.
+  for (std::size_t h = 1; h < std::min(touch->slices, pool.threadCount()); ++h) pool.submit([touch] { touch->run(); });
+  touch->run();
+  std::unique_lock lock(touch->mutex);
+  touch->finished.wait(lock, [&] { return touch->done == touch->slices; });
+}
+
 std::string bufferOf(std::size_t size) {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
   std::string out;
@@ -61,6 +98,7 @@ std::string bufferOf(std::size_t size) {
     const auto begin = (reinterpret_cast<std::uintptr_t>(out.data()) + 4095) & ~std::uintptr_t{4095};
     const auto end = (reinterpret_cast<std::uintptr_t>(out.data()) + size) & ~std::uintptr_t{4095};
     if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    touchPagesInParallel(out.data(), size);
   }
   out.resize(size);
   return out;
