@@ -13,7 +13,7 @@
 #include <tuple>
 #include <unordered_map>
 
-namespace narvo::content {
+namespace narvo::sources {
 namespace {
 
 using core::CatalogueRowsBuilder;
@@ -327,7 +327,7 @@ ItemDaListaM3u EntradasDaListaM3u::operator[](std::size_t i) const noexcept {
   return item;
 }
 
-std::uint32_t ConjuntoDeIds::claim(std::uint32_t hash) {
+std::uint32_t IdentifierSet::claim(std::uint32_t hash) {
   if (slots_.empty()) rehash(1024);
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
   auto slotOf = [mask](std::uint32_t v) { return (v * 0x9E3779B1u) & mask; };
@@ -349,13 +349,13 @@ std::uint32_t ConjuntoDeIds::claim(std::uint32_t hash) {
   return candidate;
 }
 
-void ConjuntoDeIds::reserve(std::size_t n) {
+void IdentifierSet::reserve(std::size_t n) {
   std::size_t slots = 1024;
   while (slots < 2 * n) slots *= 2;
   if (slots > slots_.size()) rehash(slots);
 }
 
-void ConjuntoDeIds::rehash(std::size_t slots) {
+void IdentifierSet::rehash(std::size_t slots) {
   std::vector<std::uint32_t> old = std::move(slots_);
   slots_.assign(slots, 0);
   const std::uint32_t mask = static_cast<std::uint32_t>(slots - 1);
@@ -773,7 +773,7 @@ class Conversao {
 
   CatalogoM3u catalogue_;
   NumeracaoDeCategorias liveNumbers_, vodNumbers_, seriesNumbers_;
-  ConjuntoDeIds streamIds_, seriesIds_;
+  IdentifierSet streamIds_, seriesIds_;
   StreamUrlTable::Builder urls_;
   std::vector<SerieM3u> series_;
   std::unordered_map<std::string, std::size_t> seriesByKey_;
@@ -993,4 +993,4 @@ CatalogoM3u LeitorDaListaM3u::run() && {
   return read(std::move(text_), url);
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

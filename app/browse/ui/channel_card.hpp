@@ -17,7 +17,7 @@
 #include "app/catalogue/content_item.hpp"
 #include "app/ui_kit/regras_das_pecas.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::ui_kit {
 class BarraDoProgramaAtual;
@@ -82,8 +82,8 @@ class ChannelCard : public ui_kit::AreaInterativaDesktop {
   Gtk::Box lugarDaBarra_{Gtk::ORIENTATION_VERTICAL};
   ui_kit::BarraDoProgramaAtual* barraDoPrograma_ = nullptr;
   ElevacaoDoCartao elevacao_;
-  OuvinteDeFatos fatos_;
-  ui_kit::Ligacao guia_;
+  FactsListener fatos_;
+  ui_kit::NotifierConnection guia_;
 };
 
 }  // namespace narvo::browse

@@ -78,7 +78,7 @@ class PosterCardHoverActions : public Gtk::Fixed {
   Gtk::Label titulo_;
   bool visivel_ = false;
   double opacidade_ = 0;
-  ui_kit::TiqueDeQuadros tique_{*this};
+  ui_kit::FrameTicker tique_{*this};
 };
 
 // What a page may give a card besides its item, width and progress.
@@ -144,7 +144,7 @@ class PosterCard : public ui_kit::AreaInterativaDesktop {
   Gtk::Label titulo_;
   Gtk::Label meta_;
   ElevacaoDoCartao elevacao_;
-  OuvinteDeFatos fatos_;
+  FactsListener fatos_;
 };
 
 // Makes the drawing areas of a subtree draw into their parent's window, so the transform and

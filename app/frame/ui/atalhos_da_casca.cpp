@@ -7,30 +7,30 @@
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
-ExecutorDeIntencao executorDaCasca(NavegacaoDesktop& navegacao, AcoesDesktop* acoes, PreferenciasDesktop* preferencias) {
-  return [&navegacao, acoes, preferencias](const IntencaoGlobal& intencao) {
+ExecutorDeIntencao executorDaCasca(shell::NavegacaoDesktop& navegacao, shell::AcoesDesktop* acoes, shell::PreferenciasDesktop* preferencias) {
+  return [&navegacao, acoes, preferencias](const shell::GlobalIntent& intencao) {
     struct Visitante {
-      NavegacaoDesktop& n;
-      AcoesDesktop* a;
-      PreferenciasDesktop* p;
-      void operator()(const IntencaoBuscar&) const {
+      shell::NavegacaoDesktop& n;
+      shell::AcoesDesktop* a;
+      shell::PreferenciasDesktop* p;
+      void operator()(const shell::IntencaoBuscar&) const {
         if (auto aberta = n.abrirBusca()) core::detach(std::move(*aberta), "IntencaoBuscar");
       }
-      void operator()(const IntencaoVoltar&) const { n.voltar(); }
-      void operator()(const IntencaoAvancar&) const { n.avancar(); }
-      void operator()(const IntencaoRecarregar&) const {
+      void operator()(const shell::IntencaoVoltar&) const { n.voltar(); }
+      void operator()(const shell::IntencaoAvancar&) const { n.avancar(); }
+      void operator()(const shell::IntencaoRecarregar&) const {
         if (a) core::detach(a->recarregarConteudo(), "IntencaoRecarregar");
       }
-      void operator()(const IntencaoAlternarLateral&) const {
+      void operator()(const shell::IntencaoAlternarLateral&) const {
         if (p) core::detach(p->alternarLateral(), "IntencaoAlternarLateral");
       }
-      void operator()(const IntencaoIrParaSecao& i) const { n.selecionarSecao(i.secao); }
-      void operator()(const IntencaoAtalhos&) const {
+      void operator()(const shell::IntencaoIrParaSecao& i) const { n.selecionarSecao(i.secao); }
+      void operator()(const shell::IntencaoAtalhos&) const {
         if (a) core::detach(a->abrirAtalhos(), "IntencaoAtalhos");
       }
     };
@@ -39,29 +39,29 @@ ExecutorDeIntencao executorDaCasca(NavegacaoDesktop& navegacao, AcoesDesktop* ac
   };
 }
 
-AtalhosDaCasca::AtalhosDaCasca(Gtk::Widget& casca, ExecutorDeIntencao executar)
+ShellShortcuts::ShellShortcuts(Gtk::Widget& casca, ExecutorDeIntencao executar)
     : casca_(casca), executar_(std::move(executar)) {
   casca_.add_events(Gdk::KEY_PRESS_MASK);
   // Before the shell's default handler, after every widget inside it had the key.
   conexaoDaCasca_ = casca_.signal_key_press_event().connect([this](GdkEventKey* e) { return tratar(e); }, false);
-  conexaoDaHierarquia_ = casca_.signal_hierarchy_changed().connect(sigc::mem_fun(*this, &AtalhosDaCasca::aoMudarDeJanela));
+  conexaoDaHierarquia_ = casca_.signal_hierarchy_changed().connect(sigc::mem_fun(*this, &ShellShortcuts::aoMudarDeJanela));
   aoMudarDeJanela(nullptr);
 }
 
-AtalhosDaCasca::~AtalhosDaCasca() {
+ShellShortcuts::~ShellShortcuts() {
   conexaoDaCasca_.disconnect();
   conexaoDaHierarquia_.disconnect();
   conexaoDaJanela_.disconnect();
   conexaoDoFoco_.disconnect();
 }
 
-bool AtalhosDaCasca::tratar(const GdkEventKey* evento) {
+bool ShellShortcuts::tratar(const GdkEventKey* evento) {
   if (!evento || !executar_) return false;
-  auto intencao = intencaoGlobalDaTecla(evento->keyval, modificadoresDoEvento(evento->state));
+  auto intencao = shell::intencaoGlobalDaTecla(evento->keyval, shell::eventModifiers(evento->state));
   return intencao && executar_(*intencao);
 }
 
-void AtalhosDaCasca::aoMudarDeJanela(Gtk::Widget*) {
+void ShellShortcuts::aoMudarDeJanela(Gtk::Widget*) {
   conexaoDaJanela_.disconnect();
   conexaoDoFoco_.disconnect();
   auto* topo = dynamic_cast<Gtk::Window*>(casca_.get_toplevel());
@@ -80,18 +80,18 @@ void AtalhosDaCasca::aoMudarDeJanela(Gtk::Widget*) {
                     if (!topo->get_focus() && casca_.get_is_drawable() && topo->is_active()) casca_.grab_focus();
                   },
                   casca_),
-              ui_kit::kDepoisDoEvento);
+              ui_kit::kAfterEventPriority);
         },
         casca_));
 }
 
-bool AtalhosDaCasca::sobUmDialogo() const {
+bool ShellShortcuts::sobUmDialogo() const {
   for (const Gtk::Widget* w = casca_.get_parent(); w; w = w->get_parent())
-    if (auto* n = dynamic_cast<const ui_kit::NavegadorDesktop*>(w); n && n->temModal()) return true;
+    if (auto* n = dynamic_cast<const ui_kit::DesktopNavigator*>(w); n && n->temModal()) return true;
   return false;
 }
 
-bool AtalhosDaCasca::antesDoCampoDeTexto(GdkEventKey* evento) {
+bool ShellShortcuts::antesDoCampoDeTexto(GdkEventKey* evento) {
   // Runs before the window hands the key to its focus: only a text field of the shell is
   // served here, since it would take keys such as Ctrl+/ (select all) for itself.
   auto* topo = GTK_WINDOW(casca_.get_toplevel()->gobj());
@@ -108,4 +108,4 @@ bool AtalhosDaCasca::antesDoCampoDeTexto(GdkEventKey* evento) {
   return tratar(evento);
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -13,26 +13,27 @@
 #include "app/shell/ui/modificadores_do_evento.hpp"
 
 namespace narvo::shell {
-
 class AcoesDesktop;
 class NavegacaoDesktop;
 class PreferenciasDesktop;
+}
+namespace narvo::frame {
 
 // Runs an intent; false when its action is disabled and the key should rise further.
-using ExecutorDeIntencao = std::function<bool(const IntencaoGlobal&)>;
+using ExecutorDeIntencao = std::function<bool(const shell::GlobalIntent&)>;
 
 // The shell's bindings: search, back and forward, section and sidebar through the navigation
 // state and the desktop preferences; refresh and the help through the shell actions (nothing
 // without them).
-ExecutorDeIntencao executorDaCasca(NavegacaoDesktop& navegacao, AcoesDesktop* acoes, PreferenciasDesktop* preferencias);
+ExecutorDeIntencao executorDaCasca(shell::NavegacaoDesktop& navegacao, shell::AcoesDesktop* acoes, shell::PreferenciasDesktop* preferencias);
 
 // Lives as long as the shell (a member of it).
-class AtalhosDaCasca {
+class ShellShortcuts {
  public:
-  AtalhosDaCasca(Gtk::Widget& casca, ExecutorDeIntencao executar);
-  ~AtalhosDaCasca();
-  AtalhosDaCasca(const AtalhosDaCasca&) = delete;
-  AtalhosDaCasca& operator=(const AtalhosDaCasca&) = delete;
+  ShellShortcuts(Gtk::Widget& casca, ExecutorDeIntencao executar);
+  ~ShellShortcuts();
+  ShellShortcuts(const ShellShortcuts&) = delete;
+  ShellShortcuts& operator=(const ShellShortcuts&) = delete;
 
   // One key press as it reaches the shell; true when the map consumed it.
   bool tratar(const GdkEventKey* evento);
@@ -48,4 +49,4 @@ class AtalhosDaCasca {
   sigc::connection conexaoDaCasca_, conexaoDaHierarquia_, conexaoDaJanela_, conexaoDoFoco_;
 };
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -64,7 +64,7 @@ bool SeloDeEstado::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   definirCor(cr, cor_, 0.9);
   cr->set_line_width(borda);
   cr->stroke();
-  const IconeResolvido icone = resolverIcone(icone_);
+  const ResolvedIcon icone = resolverIcone(icone_);
   auto layout = create_pango_layout(icone.ligadura);
   Pango::FontDescription fd(familiaDaFace(icone.face));
   fd.set_absolute_size(core::scaled(13) * PANGO_SCALE);
@@ -101,7 +101,7 @@ SetaDaFileira::SetaDaFileira(int lado, bool visivel, std::function<void()> aoCli
   set_size_request(core::scaledPx(52), -1);
   set_halign(lado_ < 0 ? Gtk::ALIGN_START : Gtk::ALIGN_END);
   set_valign(Gtk::ALIGN_FILL);
-  OpcoesDoBotaoDeIcone o;
+  IconButtonOptions o;
   o.icone = lado_ < 0 ? "chevron_left" : "chevron_right";
   o.tooltip = "";
   // The flag is checked again here: a click already under way when the arrow hides does nothing.

@@ -13,7 +13,7 @@
 
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/regras_das_pecas.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 
@@ -81,7 +81,7 @@ class SetaDaFileira : public Gtk::Box {
   BotaoDeIconeDesktop* botao_;
   double opacidade_;
   double opacidadeInicial_ = 0;
-  TiqueDeQuadros tique_{*this};
+  FrameTicker tique_{*this};
 };
 
 }  // namespace narvo::ui_kit

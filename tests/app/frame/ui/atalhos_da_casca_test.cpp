@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 using narvo::test::runMainLoopFor;
 using narvo::test::runMainLoopUntil;
 using narvo::ui_kit::test::achar;
-using shell::AmbienteDaCasca;
+using frame::ShellEnvironment;
 using shell::SecaoDesktop;
 
 namespace {
@@ -54,7 +54,7 @@ class AtalhosDaCascaTest : public core::test::AsyncTest {
     janela_ = std::make_unique<Gtk::Window>();
     janela_->set_default_size(1000, 640);
     janela_->move(0, 0);
-    escopo_ = std::make_unique<shell::EscopoDeServicos>(servicos_);
+    escopo_ = std::make_unique<frame::EscopoDeServicos>(servicos_);
     janela_->add(*escopo_);
     janela_->show_all();
     janela_->present();
@@ -63,7 +63,7 @@ class AtalhosDaCascaTest : public core::test::AsyncTest {
 
     // The real shell; the home page holds a text field. Searches, refreshes and the help are
     // counted on their way to the real ones.
-    AmbienteDaCasca ambiente = shell::ambientePadraoDaCasca();
+    ShellEnvironment ambiente = frame::ambientePadraoDaCasca();
     ambiente.mostrarBusca = [this](Gtk::Widget*, std::optional<std::string>) -> core::Task<void> {
       intencoes_.push_back("buscar");
       co_return;
@@ -78,8 +78,8 @@ class AtalhosDaCascaTest : public core::test::AsyncTest {
       intencoes_.push_back("recarregar");
       return sincronizar(c);
     };
-    auto construtor = [this](Gtk::Widget& contexto, SecaoDesktop secao) -> std::unique_ptr<Gtk::Widget> {
-      if (secao != SecaoDesktop::inicio) return shell::construirPaginaDaSecao(contexto, secao);
+    auto construtor = [this](Gtk::Widget& contexto, shell::SecaoDesktop secao) -> std::unique_ptr<Gtk::Widget> {
+      if (secao != shell::SecaoDesktop::inicio) return frame::construirPaginaDaSecao(contexto, secao);
       auto pagina = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
       campo_ = Gtk::manage(new Gtk::Entry());
       botao_ = Gtk::manage(new Gtk::Button("ver"));
@@ -88,10 +88,10 @@ class AtalhosDaCascaTest : public core::test::AsyncTest {
       pagina->show_all();
       return pagina;
     };
-    auto casca = std::make_unique<shell::CascaDesktop>(construtor, ambiente);
+    auto casca = std::make_unique<frame::CascaDesktop>(construtor, ambiente);
     casca_ = casca.get();
     casca->show_all();
-    app_->navegador().empurrar("casca", std::move(casca), ui_kit::TransicaoDaPagina::nenhuma);
+    app_->navegador().empurrar("casca", std::move(casca), ui_kit::PageTransition::nenhuma);
     ASSERT_TRUE(runMainLoopUntil([&] { return botao_ != nullptr && botao_->get_mapped(); }, 5s));
     runMainLoopFor(200ms);
   }
@@ -119,10 +119,10 @@ class AtalhosDaCascaTest : public core::test::AsyncTest {
   std::shared_ptr<core::AppPreferences> preferencias_;
   std::shared_ptr<bootstrap::AppServices> servicos_;
   std::unique_ptr<Gtk::Window> janela_;
-  std::unique_ptr<shell::EscopoDeServicos> escopo_;
-  shell::AplicativoDesktop* app_ = nullptr;
+  std::unique_ptr<frame::EscopoDeServicos> escopo_;
+  frame::AplicativoDesktop* app_ = nullptr;
   shell::NavegacaoDesktop& navegacao() { return casca_->navegacao(); }
-  shell::CascaDesktop* casca_ = nullptr;
+  frame::CascaDesktop* casca_ = nullptr;
   Gtk::Entry* campo_ = nullptr;
   Gtk::Button* botao_ = nullptr;
   std::vector<std::string> intencoes_;
@@ -137,14 +137,14 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   EXPECT_EQ(tomar(), (V{"buscar", "buscar"}));
   struct Passo {
     const char* tecla;
-    SecaoDesktop secao;
+    shell::SecaoDesktop secao;
   } passos[] = {
-      {"ctrl+3", SecaoDesktop::filmes},      {"ctrl+2", SecaoDesktop::aoVivo},
-      {"alt+Left", SecaoDesktop::filmes},    {"XF86Back", SecaoDesktop::inicio},
-      {"alt+Right", SecaoDesktop::filmes},   {"XF86Forward", SecaoDesktop::aoVivo},
-      {"ctrl+4", SecaoDesktop::series},      {"ctrl+5", SecaoDesktop::jogos},
-      {"ctrl+6", SecaoDesktop::minhaLista},  {"ctrl+7", SecaoDesktop::downloads},
-      {"ctrl+comma", SecaoDesktop::configuracoes}, {"ctrl+1", SecaoDesktop::inicio},
+      {"ctrl+3", shell::SecaoDesktop::filmes},      {"ctrl+2", shell::SecaoDesktop::aoVivo},
+      {"alt+Left", shell::SecaoDesktop::filmes},    {"XF86Back", shell::SecaoDesktop::inicio},
+      {"alt+Right", shell::SecaoDesktop::filmes},   {"XF86Forward", shell::SecaoDesktop::aoVivo},
+      {"ctrl+4", shell::SecaoDesktop::series},      {"ctrl+5", shell::SecaoDesktop::jogos},
+      {"ctrl+6", shell::SecaoDesktop::minhaLista},  {"ctrl+7", shell::SecaoDesktop::downloads},
+      {"ctrl+comma", shell::SecaoDesktop::configuracoes}, {"ctrl+1", shell::SecaoDesktop::inicio},
   };
   for (const auto& p : passos) {
     tecla(p.tecla);
@@ -158,7 +158,7 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   EXPECT_TRUE(runMainLoopUntil([&] { return servicos_->preferenciasDesktop->lateralAberta() == lateral; }));
   for (const char* k : {"ctrl+shift+k", "alt+k", "ctrl+alt+1", "shift+F1", "ctrl+8", "ctrl+shift+r"}) tecla(k);
   EXPECT_EQ(tomar(), V{}) << "other modifiers do not fire";
-  EXPECT_EQ(navegacao().secao(), SecaoDesktop::inicio);
+  EXPECT_EQ(navegacao().secao(), shell::SecaoDesktop::inicio);
   // F5 twice quickly opens one content-sync dialog (without an account it closes at once).
   tecla("F5");
   tecla("ctrl+r");
@@ -181,9 +181,9 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   tecla("ctrl+k");
   EXPECT_EQ(tomar(), V{"buscar"});
   tecla("ctrl+4");
-  EXPECT_TRUE(runMainLoopUntil([&] { return navegacao().secao() == SecaoDesktop::series; }));
+  EXPECT_TRUE(runMainLoopUntil([&] { return navegacao().secao() == shell::SecaoDesktop::series; }));
   tecla("ctrl+1");
-  EXPECT_TRUE(runMainLoopUntil([&] { return navegacao().secao() == SecaoDesktop::inicio; }));
+  EXPECT_TRUE(runMainLoopUntil([&] { return navegacao().secao() == shell::SecaoDesktop::inicio; }));
   focar(*campo_);
   tecla("ctrl+slash");
   EXPECT_EQ(tomar(), V{"atalhos"});
@@ -201,7 +201,7 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   // A dialog over the shell: only the window's map.
   for (const char* k : {"ctrl+3", "alt+Left", "F5", "ctrl+k", "F1"}) tecla(k);
   EXPECT_EQ(tomar(), V{});
-  EXPECT_EQ(navegacao().secao(), SecaoDesktop::inicio);
+  EXPECT_EQ(navegacao().secao(), shell::SecaoDesktop::inicio);
   tecla("ctrl+minus");
   EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 0.9; })) << "zoom works over a dialog";
   tecla("Escape");
@@ -220,12 +220,12 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   auto player = std::make_unique<Gtk::Button>("player");
   Gtk::Button* vista = player.get();
   player->show_all();
-  app_->navegador().empurrar("/player", std::move(player), ui_kit::TransicaoDaPagina::nenhuma);
+  app_->navegador().empurrar("/player", std::move(player), ui_kit::PageTransition::nenhuma);
   runMainLoopFor(300ms);
   focar(*vista);
   for (const char* k : {"ctrl+1", "ctrl+3", "F5", "F1", "ctrl+k", "XF86Forward"}) tecla(k);
   EXPECT_EQ(tomar(), V{});
-  EXPECT_EQ(navegacao().secao(), SecaoDesktop::inicio);
+  EXPECT_EQ(navegacao().secao(), shell::SecaoDesktop::inicio);
   tecla("ctrl+equal");
   EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 1.1; }));
   tecla("ctrl+0");
