@@ -7,9 +7,14 @@
 //   - the share of the stable-id work (key texts, fnv1a31, probing) on its own;
 //   - the longest main-loop stall while the loader parses on a worker and keeps the result
 //     (idle probe at GTK's redraw priority);
+//   - tools/narvo-m3u-dump on the plain file, the whole process (reading the file, the catalogue,
+//     its JSON written to /dev/null), and its peak RSS;
 //   - bench/m3u_baseline.py, the same job in plain Python, timed inside Python.
 // Usage: m3u_bench [entries]   (the child mode "--parse <file>" is internal)
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -226,7 +231,9 @@ double loadStallMs(const fs::path& folder, std::shared_ptr<const std::string> by
   const double parseStall = ms(probe.longest);
   loader.adoptResult("bench", catalogue);
   const fs::path record = persistent.fileFor("m3u_urls_bench");
-  while (!fs::exists(record)) g_main_context_iteration(nullptr, FALSE), g_usleep(200);
+  // The loop turns without sleeping, like the rest of the probe: a main thread put to sleep can
+  // wake late on a busy machine, a stall that no code of the loader causes.
+  while (!fs::exists(record)) g_main_context_iteration(nullptr, FALSE);
   runUntilDone(narvo::core::delay(std::chrono::milliseconds(300)));
   probe.stop();
   // Minus the probe's own ticks, roughly: what the main thread itself spent on the load.
@@ -246,6 +253,29 @@ ChildFigures childParse(const fs::path& file) {
   ChildFigures f;
   s >> f.ms >> f.rssKb >> f.live >> f.vod >> f.series >> f.urls;
   return f;
+}
+
+struct DumpFigures {
+  double ms = -1;
+  long rssKb = -1;
+};
+
+// narvo-m3u-dump, built beside this benchmark, on file; -1 figures when it is missing or fails.
+DumpFigures dumpRun(const fs::path& file) {
+  const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "narvo-m3u-dump";
+  if (!fs::exists(tool)) return {};
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open("/dev/null", O_WRONLY);
+    ::dup2(out, 1);
+    ::execl(tool.c_str(), tool.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return {ms(Clock::now() - start), usage.ru_maxrss};
 }
 
 double pythonMs(const fs::path& file) {
@@ -273,12 +303,17 @@ int main(int argc, char** argv) {
   // NARVO_BENCH_NO_PYTHON: skip the baseline while iterating (the goals then fail).
   const bool python = std::getenv("NARVO_BENCH_NO_PYTHON") == nullptr;
   ChildFigures p, g;
-  std::vector<double> plainMs, gzMs, plainRss, gzRss, pyPlainMs, pyGzMs, plainRatios, gzRatios;
+  std::vector<double> plainMs, gzMs, plainRss, gzRss, pyPlainMs, pyGzMs, plainRatios, gzRatios, dumpMs, dumpRss,
+      dumpRatios;
   for (int round = 0; round < 3; ++round) {
     p = childParse(plain);
     plainMs.push_back(p.ms);
     plainRss.push_back(static_cast<double>(p.rssKb));
     if (python) pyPlainMs.push_back(pythonMs(plain)), plainRatios.push_back(pyPlainMs.back() / p.ms);
+    const DumpFigures d = dumpRun(plain);
+    dumpMs.push_back(d.ms);
+    dumpRss.push_back(static_cast<double>(d.rssKb));
+    if (python) dumpRatios.push_back(d.ms > 0 ? pyPlainMs.back() / d.ms : 0);
     g = childParse(packed);
     gzMs.push_back(g.ms);
     gzRss.push_back(static_cast<double>(g.rssKb));
@@ -310,6 +345,9 @@ int main(int argc, char** argv) {
   std::printf("longest main-loop stall while loading: %.2f ms; with nothing to do: %.2f ms; "
               "main-thread CPU during the load (probe included): %.0f ms\n",
               stallMs, idleMs, mainThreadCpuMs);
+  const double dumpPeakMb = median(dumpRss) * 1024 / 1e6;
+  std::printf("narvo-m3u-dump, plain, whole process: %.0f ms; peak RSS %.1f MB = %.2fx the file\n", median(dumpMs),
+              dumpPeakMb, dumpPeakMb / fileMb);
   std::printf("python3 baseline: plain %.0f ms, BOM + CRLF + gzip %.0f ms (medians, interleaved)\n", pyPlain, pyGz);
 
   if (std::getenv("NARVO_BENCH_KEEP")) std::printf("kept %s\n", folder.c_str());
@@ -322,6 +360,10 @@ int main(int argc, char** argv) {
   goals.check("BOM+CRLF+gzip vs python (ms)", counts && median(gzRatios) >= 20, ">= 20x faster", median(gzMs), pyGz,
               median(gzRatios));
   goals.check("peak RSS vs file (MB)", peakMb <= 3 * fileMb, "<= 3x", peakMb, fileMb, peakMb / fileMb);
+  goals.check("narvo-m3u-dump vs python (ms)", median(dumpMs) > 0 && median(dumpRatios) >= 20, ">= 20x faster",
+              median(dumpMs), pyPlain, median(dumpRatios));
+  goals.check("narvo-m3u-dump peak RSS vs file (MB)", dumpPeakMb > 0 && dumpPeakMb <= 3 * fileMb, "<= 3x", dumpPeakMb,
+              fileMb, dumpPeakMb / fileMb);
   goals.check("main-loop stall (ms)", stallMs <= 16, "<= 16 ms", stallMs, 16, stallMs / 16);
   return goals.finish();
 }

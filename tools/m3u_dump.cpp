@@ -27,7 +27,17 @@ namespace {
 using narvo::sources::CatalogoM3u;
 using narvo::sources::CatalogoM3uPtr;
 
-void appendRows(std::string& out, const char* name, const narvo::core::CatalogueRows& rows) {
+// The text goes out in pieces of about kFlushBytes: a big catalogue's JSON is as large as the
+// playlist, and holding it whole would double what the tool needs.
+constexpr std::size_t kFlushBytes = 1 << 20;
+
+void flushIfFull(std::string& out, std::ostream& to) {
+  if (out.size() < kFlushBytes) return;
+  to.write(out.data(), static_cast<std::streamsize>(out.size()));
+  out.clear();
+}
+
+void writeRows(std::string& out, std::ostream& to, const char* name, const narvo::core::CatalogueRows& rows) {
   narvo::core::RowJsonWriter writer;
   out += ",\n\"";
   out += name;
@@ -35,23 +45,24 @@ void appendRows(std::string& out, const char* name, const narvo::core::Catalogue
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i) out += ",\n";
     writer.appendRow(out, rows[i]);
+    flushIfFull(out, to);
   }
   out += "]";
 }
 
-std::string toJson(const CatalogoM3u& c) {
+void writeJson(const CatalogoM3u& c, std::ostream& to) {
   std::string out = "{\"guide_url\":";
   if (c.guideUrl) narvo::core::appendJsonString(out, *c.guideUrl);
   else out += "null";
   out += ",\n\"dropped_entries\":" + std::to_string(c.droppedEntries);
-  appendRows(out, "live_categories", *c.liveCategories);
-  appendRows(out, "vod_categories", *c.vodCategories);
-  appendRows(out, "series_categories", *c.seriesCategories);
-  appendRows(out, "live", *c.live);
-  appendRows(out, "vod", *c.vod);
-  appendRows(out, "series", *c.series);
+  writeRows(out, to, "live_categories", *c.liveCategories);
+  writeRows(out, to, "vod_categories", *c.vodCategories);
+  writeRows(out, to, "series_categories", *c.seriesCategories);
+  writeRows(out, to, "live", *c.live);
+  writeRows(out, to, "vod", *c.vod);
+  writeRows(out, to, "series", *c.series);
   out += "}\n";
-  return out;
+  to.write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
 CatalogoM3uPtr download(const std::string& url) {
@@ -109,7 +120,8 @@ int main(int argc, char** argv) {
       catalogue = std::make_shared<const CatalogoM3u>(
           narvo::sources::parsePlaylistBytes(std::make_shared<const std::string>(std::move(*bytes)), ""));
     }
-    std::cout << toJson(*catalogue);
+    writeJson(*catalogue, std::cout);
+    std::cout.flush();
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "narvo-m3u-dump: %s\n", narvo::core::sanitizeForLog(narvo::core::exceptionText(e)).c_str());

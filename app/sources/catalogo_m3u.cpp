@@ -87,8 +87,8 @@ StreamUrlTable StreamUrlTable::fromEncodable(const engine::EncodableMap& map) {
 void StreamUrlTable::Builder::reserve(std::size_t entries, std::size_t textBytes) {
   ids_.reserve(entries);
   blocks_.reserve(entries / kBlock + 1);
-  // Shared prefixes make the text a fraction of this; growing it is cheap.
-  text_.reserve(textBytes / 4);
+  // Shared prefixes make the text a fraction of this, but growing a big text copies it.
+  text_.reserve(textBytes / 2);
 }
 
 void StreamUrlTable::Builder::add(std::int64_t id, std::string_view url) {
@@ -117,7 +117,8 @@ StreamUrlTable StreamUrlTable::Builder::finish() && {
   std::sort(t.index_.begin(), t.index_.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
   t.ids_ = std::move(ids_);
   t.blocks_ = std::move(blocks_);
-  text_.shrink_to_fit();
+  // No shrink: the unused end of the text was never written, so it holds no memory, and a copy
+  // would hold the text twice at the end of the conversion.
   t.text_ = std::move(text_);
   return t;
 }

@@ -1,10 +1,15 @@
 #include "app/sources/leitor_da_lista_m3u.hpp"
 
+#include "app/core/async/worker_pool.hpp"
 #include "app/core/platform/ascii.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <tuple>
 #include <unordered_map>
 
@@ -344,6 +349,12 @@ std::uint32_t IdentifierSet::claim(std::uint32_t hash) {
   return candidate;
 }
 
+void IdentifierSet::reserve(std::size_t n) {
+  std::size_t slots = 1024;
+  while (slots < 2 * n) slots *= 2;
+  if (slots > slots_.size()) rehash(slots);
+}
+
 void IdentifierSet::rehash(std::size_t slots) {
   std::vector<std::uint32_t> old = std::move(slots_);
   slots_.assign(slots, 0);
@@ -355,6 +366,560 @@ void IdentifierSet::rehash(std::size_t slots) {
     slots_[s] = v;
   }
 }
+
+namespace {
+
+// ---- a playlist in pieces, read on several threads ----
+
+// The three steps of every piece: `early` on any thread, then `inOrder` on the calling thread in
+// piece order (piece k once its early step is done, so the two overlap), then `late` on any
+// thread. The steps of a piece may run on the CPU pool; the calling thread (which may be a pool
+// worker) takes every step no worker has started and waits only for steps being run, never for
+// a queued job. Rethrows the first failure once no step runs any more.
+class PiecePipeline {
+ public:
+  using Step = std::function<void(std::size_t)>;
+
+  static void run(std::size_t count, const Step& early, const Step& inOrder, const Step& late) {
+    auto state = std::make_shared<PiecePipeline>(count, early, late);
+    core::WorkerPool& pool = core::WorkerPool::cpu();
+    // One core stays free for the main loop.
+    const std::size_t helpers = count < 2 ? 0 : std::min(count - 1, pool.threadCount() - 1);
+    for (std::size_t h = 0; h < helpers; ++h) {
+      pool.submit([state, count] {
+        for (std::size_t k = 0; k < count; ++k) state->take(k);
+      });
+    }
+    for (std::size_t k = 0; k < count && !state->failed(); ++k) {
+      state->take(k);
+      state->waitFor(k);
+      if (state->failed()) break;
+      try {
+        inOrder(k);
+      } catch (...) {
+        state->fail(std::current_exception());
+        break;
+      }
+      if (helpers > 0) pool.submit([state, task = count + k] { state->take(task); });
+    }
+    state->finish();
+  }
+
+  PiecePipeline(std::size_t count, const Step& early, const Step& late)
+      : count_(count), claimed_(2 * count), done_(2 * count, 0), early_(&early), late_(&late) {}
+
+ private:
+  // Task k < count is piece k's early step, count + k its late one. Runs it unless taken.
+  void take(std::size_t task) {
+    if (claimed_[task].exchange(true)) return;
+    std::exception_ptr failure;
+    if (!failed()) {
+      try {
+        (task < count_ ? *early_ : *late_)(task % count_);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    std::lock_guard lock(mutex_);
+    if (failure && !error_) error_ = failure;
+    done_[task] = 1;
+    ++finished_;
+    changed_.notify_all();
+  }
+  void waitFor(std::size_t task) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done_[task] != 0; });
+  }
+  bool failed() {
+    std::lock_guard lock(mutex_);
+    return error_ != nullptr;
+  }
+  void fail(std::exception_ptr e) {
+    std::lock_guard lock(mutex_);
+    if (!error_) error_ = std::move(e);
+  }
+  // Every step not started is taken here (skipped after a failure), so that a job that starts
+  // later touches neither step; then the running ones are waited for.
+  void finish() {
+    for (std::size_t task = 0; task < 2 * count_; ++task) {
+      if (task >= count_ && !failed() && !claimed_[task].load()) {
+        take(task);
+        continue;
+      }
+      if (!claimed_[task].exchange(true)) {
+        std::lock_guard lock(mutex_);
+        done_[task] = 1;
+        ++finished_;
+      }
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return finished_ == 2 * count_; });
+    if (error_) std::rethrow_exception(error_);
+  }
+
+  const std::size_t count_;
+  std::vector<std::atomic<bool>> claimed_;
+  std::vector<char> done_;
+  const Step* early_;
+  const Step* late_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t finished_ = 0;
+  std::exception_ptr error_;
+};
+
+constexpr std::size_t kMaxPieces = 64;
+
+std::size_t pieceCountFor(std::size_t size, std::size_t pieceSize) noexcept {
+  return std::clamp<std::size_t>(pieceSize == 0 ? 1 : size / pieceSize, 1, kMaxPieces);
+}
+
+// Where the text may be cut so that each piece reads alone: just after an address line with a
+// scheme and "//" of its own. Such a line always ends the pending entry and group, so nothing
+// of what came before it counts after it but whether a header was seen.
+std::vector<std::size_t> pieceCuts(std::string_view all, std::size_t pieces) {
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < pieces; ++k) {
+    const std::size_t target = all.size() / pieces * k;
+    if (target < cuts.back()) continue;
+    std::size_t cut = std::string_view::npos;
+    for (std::size_t nl = all.find('\n', target); nl != std::string_view::npos && cut == std::string_view::npos;) {
+      const std::size_t start = nl + 1;
+      nl = all.find('\n', start);
+      if (nl == std::string_view::npos) break;
+      const std::string_view line = trimM3u(all.substr(start, nl - start));
+      if (!line.empty() && line[0] != '#' && hasSchemeAndAuthority(line)) cut = nl + 1;
+    }
+    if (cut == std::string_view::npos || cut >= all.size()) break;
+    cuts.push_back(cut);
+  }
+  cuts.push_back(all.size());
+  return cuts;
+}
+
+// The reader's state between lines: the header, the #EXTGRP and the #EXTINF waiting for their
+// address line.
+struct ReadState {
+  bool headerSeen = false;
+  std::string_view pendingGroup;
+  PendingEntry pending;
+};
+
+void readTagLine(std::string_view line, ReadState& s, ListaM3uLida& out) {
+  if (line.size() < 7) return;
+  const std::string_view tag = line.substr(0, 7);
+  if (equalsIgnoringAsciiCase(tag, "#extm3u")) {
+    if (!s.headerSeen) {
+      s.headerSeen = true;
+      out.guideUrl = guideUrlFromHeader(parseM3uAttributes(line.substr(7)));
+    }
+  } else if (equalsIgnoringAsciiCase(tag, "#extinf")) {
+    const std::string_view body = line.size() > 7 ? line.substr(7 + characterLength(line, 7)) : std::string_view();
+    const auto [duration, rest] = leadingDuration(body);
+    const std::string_view afterDuration = body.substr(rest);
+    const std::ptrdiff_t comma = findTitleComma(afterDuration);
+    s.pending = PendingEntry{};
+    s.pending.present = true;
+    s.pending.duration = duration;
+    readAttributes(comma < 0 ? afterDuration : afterDuration.substr(0, static_cast<std::size_t>(comma)), s.pending);
+    if (comma >= 0) s.pending.title = trimM3u(afterDuration.substr(static_cast<std::size_t>(comma) + 1));
+  } else if (equalsIgnoringAsciiCase(tag, "#extgrp")) {
+    const std::size_t colon = line.find(':');
+    s.pendingGroup = colon == std::string_view::npos ? std::string_view() : trimM3u(line.substr(colon + 1));
+  }
+}
+
+// The entry of an address line with what is pending, unless the address is empty or of a
+// scheme the player does not take.
+void readAddressLine(std::string_view line, std::optional<std::string_view> baseUri, ReadState& s, ListaM3uLida& out) {
+  // A line with a scheme of its own keeps it whatever the base; resolving could not change it.
+  const std::string_view ownScheme = schemeOf(line);
+  std::string resolved;
+  std::string_view url;
+  if ((!ownScheme.empty() && !isPlayableScheme(ownScheme)) || hasSchemeAndAuthority(line)) {
+    url = line;
+  } else {
+    resolved = resolveEntryUrl(line, baseUri);
+    url = resolved;
+  }
+  if (url.empty()) {
+    s.pending.duration = -1;
+    return;
+  }
+  const std::string_view scheme = schemeOf(url);
+  if (!isPlayableScheme(scheme)) {
+    if (out.droppedEntries++ == 0) out.firstDroppedScheme = std::string(scheme.substr(0, 16));
+    s.pendingGroup = {};
+    s.pending = PendingEntry{};
+    return;
+  }
+  const PendingEntry& p = s.pending;
+  ItemDaListaM3u item;
+  item.url = url;
+  item.group = firstNonEmpty(p.groupTitle, s.pendingGroup);
+  item.title = firstNonEmpty(p.title, p.tvgName);
+  const std::string segment = item.title.empty() ? lastPathSegment(url) : std::string();
+  if (item.title.empty()) item.title = trimM3u(segment);
+  if (item.title.empty()) item.title = url;
+  item.tvgId = p.tvgId;
+  item.logo = firstNonEmpty(p.tvgLogo, p.logo);
+  item.type = firstNonEmpty(p.tvgType, p.type);
+  const std::string lowered = needsLowering(item.type) ? toLowerFull(item.type) : std::string();
+  if (!lowered.empty()) item.type = lowered;
+  item.duration = p.present ? p.duration : -1;
+  out.items.push_back(item);
+  s.pendingGroup = {};
+  s.pending = PendingEntry{};
+}
+
+// The lines of all[begin, end) into out, whose entries view all; true when a header was seen.
+bool readPiece(std::string_view all, std::size_t begin, std::size_t end, std::optional<std::string_view> baseUri,
+               ListaM3uLida& out) {
+  const std::string_view piece = all.substr(begin, end - begin);
+  // About two lines per entry.
+  std::size_t lines = 0;
+  for (const char *p = piece.data(), *stop = p + piece.size();
+       (p = static_cast<const char*>(std::memchr(p, '\n', stop - p))); ++p) {
+    ++lines;
+  }
+  out.items.reserve(lines / 2 + 1);
+  ReadState s;
+  for (std::size_t pos = 0; pos < piece.size();) {
+    const std::size_t nl = piece.find('\n', pos);
+    const std::size_t lineEnd = nl == std::string_view::npos ? piece.size() : nl;
+    const std::string_view line = trimM3u(piece.substr(pos, lineEnd - pos));
+    pos = nl == std::string_view::npos ? piece.size() : nl + 1;
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      readTagLine(line, s, out);
+    } else {
+      readAddressLine(line, baseUri, s, out);
+    }
+  }
+  return s.headerSeen;
+}
+
+std::optional<std::string_view> usableBase(std::optional<std::string_view> base) {
+  if (base) {
+    if (auto parts = splitUri(*base); parts && parts->scheme) return base;
+  }
+  return std::nullopt;
+}
+
+// ---- the conversion ----
+
+// Entries of one list converted together on one thread.
+struct Span {
+  const EntradasDaListaM3u* items;
+  std::size_t begin, end;
+};
+
+// What the ordered steps and the rows need of an entry, found once, in parallel.
+struct EntryPlan {
+  PackedClass c;
+  std::uint32_t id = 0;       // the hash of the key text, then the claimed stream id
+  std::int32_t category = 0;  // live and movies: the category number (0: none)
+};
+
+// An episode as far as it can be made without the rest of the list: all but its id and, without
+// a mark, its number.
+struct PlannedEpisode {
+  EpisodioM3u episode;
+  std::string seriesKey;  // "<group>|<series name>", folded
+  std::string foldedTitle;
+  std::string_view name;
+  std::size_t series = 0;   // index in the conversion's series
+  std::size_t ordinal = 0;  // earlier episodes of that series
+};
+
+PlannedEpisode planEpisode(const ItemDaListaM3u& item, const PackedClass& c) {
+  PlannedEpisode p;
+  if (c.hasMark) p.name = seriesNameBefore(item.title, c.markStart);
+  if (p.name.empty()) p.name = item.group.empty() ? trimM3u(item.title) : item.group;
+  appendFoldedKey(p.seriesKey, item.group);
+  p.seriesKey += '|';
+  appendFoldedKey(p.seriesKey, p.name);
+  appendFoldedKey(p.foldedTitle, item.title);
+  p.episode = EpisodioM3u{0,
+                          c.hasMark ? c.season : 1,
+                          c.hasMark ? c.episode : 0,
+                          std::string(item.title),
+                          c.extensionSize == 0 ? std::string("mp4") : std::string(c.ext()),
+                          std::string(item.logo),
+                          item.duration};
+  return p;
+}
+
+struct SpanPlan {
+  std::vector<EntryPlan> entries;
+  std::vector<PlannedEpisode> episodes;  // in list order
+  std::size_t counts[3] = {0, 0, 0};
+  std::size_t textBytes[3] = {0, 0, 0};
+  std::size_t urlBytes = 0;
+  std::size_t liveBefore = 0, vodBefore = 0;  // rows of the kind in earlier spans
+  std::shared_ptr<const core::CatalogueRows> live, vod;
+};
+
+// Classification and, for channels and movies, the hash of the key text: "live|<tvg-id>|<title>|
+// <group>" and "movie|<title>|<group>", names folded.
+void planSpan(const Span& span, SpanPlan& plan) {
+  plan.entries.reserve(span.end - span.begin);
+  std::string key;
+  for (std::size_t i = span.begin; i < span.end; ++i) {
+    const ItemDaListaM3u item = (*span.items)[i];
+    EntryPlan e;
+    e.c = PackedClass::of(classifyItem(item));
+    const auto k = static_cast<std::size_t>(e.c.kind);
+    ++plan.counts[k];
+    plan.textBytes[k] += item.title.size() + item.logo.size() + item.tvgId.size() + 16;
+    plan.urlBytes += item.url.size();
+    if (e.c.kind == TipoM3u::episodio) {
+      plan.episodes.push_back(planEpisode(item, e.c));
+    } else {
+      if (e.c.kind == TipoM3u::aoVivo) {
+        key.assign("live|").append(item.tvgId).append("|");
+      } else {
+        key.assign("movie|");
+      }
+      appendFoldedKey(key, item.title);
+      key += '|';
+      appendFoldedKey(key, item.group);
+      e.id = fnv1a31(key);
+    }
+    plan.entries.push_back(e);
+  }
+}
+
+// The fields channel and movie rows start with, in the order servers send them.
+void beginStreamRow(CatalogueRowsBuilder& b, const ItemDaListaM3u& item, const EntryPlan& e, std::size_t num,
+                    std::string_view streamType) {
+  const RowKeys& k = rowKeys();
+  b.beginRow();
+  b.addInt(k.num, static_cast<std::int64_t>(num));
+  b.addText(k.name, item.title);
+  b.addText(k.streamType, streamType);
+  b.addInt(k.streamId, e.id);
+  b.addText(k.streamIcon, item.logo);
+}
+
+void addLiveRow(CatalogueRowsBuilder& b, const ItemDaListaM3u& item, const EntryPlan& e, std::size_t num) {
+  const RowKeys& k = rowKeys();
+  beginStreamRow(b, item, e, num, "live");
+  if (item.tvgId.empty()) b.addNull(k.epgChannelId);
+  else b.addText(k.epgChannelId, item.tvgId);
+  b.addText(k.added, "0");
+  addCategory(b, k.categoryId, e.category);
+  b.addText(k.customSid, "");
+  b.addInt(k.tvArchive, 0);
+  b.addText(k.directSource, "");
+  b.addInt(k.tvArchiveDuration, 0);
+  b.endRow();
+}
+
+void addVodRow(CatalogueRowsBuilder& b, const ItemDaListaM3u& item, const EntryPlan& e, std::size_t num) {
+  const RowKeys& k = rowKeys();
+  beginStreamRow(b, item, e, num, "movie");
+  b.addText(k.rating, "0");
+  b.addInt(k.rating5, 0);
+  b.addText(k.added, "0");
+  addCategory(b, k.categoryId, e.category);
+  b.addText(k.containerExtension, e.c.extensionSize == 0 ? std::string_view("mp4") : e.c.ext());
+  b.addText(k.directSource, "");
+  b.endRow();
+}
+
+// The channel and movie rows of a span, numbered after those of the spans before it; the
+// span's plan is dropped once they are built.
+void buildSpanRows(const Span& span, SpanPlan& plan) {
+  CatalogueRowsBuilder live, vod;
+  live.reserveRows(plan.counts[0]);
+  live.reserveFields(plan.counts[0] * 12);
+  live.reserveText(plan.textBytes[0]);
+  vod.reserveRows(plan.counts[1]);
+  vod.reserveFields(plan.counts[1] * 11);
+  vod.reserveText(plan.textBytes[1] + plan.counts[1] * 8);
+  std::size_t liveNum = plan.liveBefore, vodNum = plan.vodBefore;
+  for (std::size_t i = span.begin; i < span.end; ++i) {
+    const EntryPlan& e = plan.entries[i - span.begin];
+    if (e.c.kind == TipoM3u::aoVivo) addLiveRow(live, (*span.items)[i], e, ++liveNum);
+    else if (e.c.kind == TipoM3u::filme) addVodRow(vod, (*span.items)[i], e, ++vodNum);
+  }
+  plan.live = std::make_shared<const core::CatalogueRows>(std::move(live).finish());
+  plan.vod = std::make_shared<const core::CatalogueRows>(std::move(vod).finish());
+  std::vector<EntryPlan>().swap(plan.entries);
+  std::vector<PlannedEpisode>().swap(plan.episodes);
+}
+
+std::shared_ptr<const core::CatalogueRows> joinedRows(std::vector<std::shared_ptr<const core::CatalogueRows>> parts) {
+  std::erase_if(parts, [](const auto& p) { return p->empty(); });
+  if (parts.size() == 1) return std::move(parts.front());
+  return std::make_shared<const core::CatalogueRows>(core::CatalogueRows::joined(parts));
+}
+
+// One conversion: the planned spans in order; the steps that depend on the order of the whole
+// list (ids, category numbers, series, addresses) run here on one thread, the rest per span.
+class Conversao {
+ public:
+  using Step = PiecePipeline::Step;
+  // plan(k) fills spans[k] and plans[k] (on any thread); release(k), when set, drops what
+  // span k views once its rows are built.
+  CatalogoM3u run(std::vector<Span>& spans, std::vector<SpanPlan>& plans, const Step& plan, const Step& release);
+
+ private:
+  void gatherSeries(const Span& span, SpanPlan& plan);
+  void claimInOrder(const Span& span, SpanPlan& plan);
+  void addEpisode(const ItemDaListaM3u& item, const PackedClass& c, PlannedEpisode& planned);
+  std::shared_ptr<const core::CatalogueRows> seriesRows() const;
+
+  CatalogoM3u catalogue_;
+  NumeracaoDeCategorias liveNumbers_, vodNumbers_, seriesNumbers_;
+  IdentifierSet streamIds_, seriesIds_;
+  StreamUrlTable::Builder urls_;
+  std::vector<SerieM3u> series_;
+  std::unordered_map<std::string, std::size_t> seriesByKey_;
+  std::vector<std::size_t> episodeCounts_;  // per series
+  std::string keyText_;
+  std::size_t vodCount_ = 0;
+};
+
+void Conversao::claimInOrder(const Span& span, SpanPlan& plan) {
+  std::size_t episode = 0;
+  for (std::size_t i = span.begin; i < span.end; ++i) {
+    EntryPlan& e = plan.entries[i - span.begin];
+    const ItemDaListaM3u item = (*span.items)[i];
+    switch (e.c.kind) {
+      case TipoM3u::aoVivo:
+        e.id = streamIds_.claim(e.id);
+        urls_.add(e.id, item.url);
+        e.category = liveNumbers_.numberOf(item.group);
+        break;
+      case TipoM3u::filme:
+        e.id = streamIds_.claim(e.id);
+        urls_.add(e.id, item.url);
+        catalogue_.vodById.emplace_back(e.id, static_cast<std::uint32_t>(vodCount_++));
+        e.category = vodNumbers_.numberOf(item.group);
+        break;
+      case TipoM3u::episodio:
+        addEpisode(item, e.c, plan.episodes[episode++]);
+        break;
+    }
+  }
+}
+
+// The series of every episode in list order (so their ids and numbers come in that order), and
+// room for their episodes: growing many small vectors one by one costs more than the rest.
+void Conversao::gatherSeries(const Span& span, SpanPlan& plan) {
+  std::size_t episode = 0;
+  for (std::size_t i = span.begin; i < span.end; ++i) {
+    if (plan.entries[i - span.begin].c.kind != TipoM3u::episodio) continue;
+    PlannedEpisode& p = plan.episodes[episode++];
+    const ItemDaListaM3u item = (*span.items)[i];
+    auto [it, created] = seriesByKey_.try_emplace(p.seriesKey, series_.size());
+    if (created) {
+      SerieM3u s;
+      s.id = seriesIds_.claim(fnv1a31("series|" + p.seriesKey));
+      s.name = std::string(p.name);
+      s.group = std::string(item.group);
+      if (const int n = seriesNumbers_.numberOf(item.group); n != 0) s.categoryId = std::string(numberText(n).view());
+      s.cover = std::string(item.logo);
+      series_.push_back(std::move(s));
+      episodeCounts_.push_back(0);
+    }
+    p.series = it->second;
+    p.ordinal = episodeCounts_[p.series]++;
+    SerieM3u& s = series_[p.series];
+    if (s.cover.empty()) s.cover = std::string(item.logo);
+  }
+}
+
+void Conversao::addEpisode(const ItemDaListaM3u& item, const PackedClass& c, PlannedEpisode& planned) {
+  SerieM3u& s = series_[planned.series];
+  if (s.episodes.capacity() == 0) s.episodes.reserve(episodeCounts_[planned.series]);
+  EpisodioM3u& e = planned.episode;
+  if (!c.hasMark) e.episodeNumber = static_cast<int>(planned.ordinal) + 1;
+  keyText_.assign("ep|").append(planned.seriesKey).append("|");
+  keyText_.append(numberText(e.season).view()).append("|").append(numberText(e.episodeNumber).view()).append("|");
+  keyText_.append(planned.foldedTitle);
+  e.id = streamIds_.claim(fnv1a31(keyText_));
+  urls_.add(e.id, item.url);
+  s.episodes.push_back(std::move(e));
+}
+
+std::shared_ptr<const core::CatalogueRows> Conversao::seriesRows() const {
+  const RowKeys& k = rowKeys();
+  CatalogueRowsBuilder b;
+  std::size_t count = 0;
+  for (const SerieM3u& s : series_) {
+    b.beginRow();
+    b.addInt(k.num, static_cast<std::int64_t>(++count));
+    b.addText(k.name, s.name);
+    b.addInt(k.seriesId, s.id);
+    b.addText(k.cover, s.cover);
+    b.addText(k.plot, "");
+    b.addText(k.cast, "");
+    b.addText(k.director, "");
+    b.addText(k.genre, s.group);
+    b.addText(k.releaseDate, "");
+    b.addText(k.lastModified, "0");
+    b.addText(k.rating, "0");
+    b.addInt(k.rating5, 0);
+    b.addJson(k.backdropPath, "[]");
+    b.addText(k.youtubeTrailer, "");
+    b.addText(k.episodeRunTime, "");
+    if (s.categoryId) b.addText(k.categoryId, *s.categoryId);
+    else b.addNull(k.categoryId);
+    b.endRow();
+  }
+  return std::make_shared<const core::CatalogueRows>(std::move(b).finish());
+}
+
+CatalogoM3u Conversao::run(std::vector<Span>& spans, std::vector<SpanPlan>& plans, const Step& plan,
+                           const Step& release) {
+  const std::size_t count = plans.size();
+  std::size_t live = 0, vod = 0;
+  auto inOrder = [&](std::size_t k) {
+    SpanPlan& p = plans[k];
+    if (k == 0) {
+      // Pieces are of about one size: the first tells how big the tables get.
+      const std::size_t entries = p.entries.size() * count + count;
+      urls_.reserve(entries, p.urlBytes * count);
+      streamIds_.reserve(entries + entries / 4);
+    }
+    p.liveBefore = live, p.vodBefore = vod;
+    live += p.counts[0], vod += p.counts[1];
+    gatherSeries(spans[k], p);
+    claimInOrder(spans[k], p);
+  };
+  auto rows = [&](std::size_t k) {
+    buildSpanRows(spans[k], plans[k]);
+    if (release) release(k);
+  };
+  PiecePipeline::run(count, plan, inOrder, rows);
+  std::vector<std::shared_ptr<const core::CatalogueRows>> liveParts, vodParts;
+  for (SpanPlan& p : plans) {
+    liveParts.push_back(std::move(p.live));
+    vodParts.push_back(std::move(p.vod));
+  }
+  catalogue_.live = joinedRows(std::move(liveParts));
+  catalogue_.vod = joinedRows(std::move(vodParts));
+  catalogue_.series = seriesRows();
+  catalogue_.liveCategories = categoryRows(liveNumbers_);
+  catalogue_.vodCategories = categoryRows(vodNumbers_);
+  catalogue_.seriesCategories = categoryRows(seriesNumbers_);
+  catalogue_.streamUrls = std::make_shared<const StreamUrlTable>(std::move(urls_).finish());
+  std::sort(catalogue_.vodById.begin(), catalogue_.vodById.end());
+  catalogue_.seriesById.reserve(series_.size());
+  for (SerieM3u& s : series_) {
+    const std::int64_t id = s.id;
+    catalogue_.seriesById.emplace(id, std::move(s));
+  }
+  return std::move(catalogue_);
+}
+
+// Spans of about kSpanEntries entries of one list.
+constexpr std::size_t kSpanEntries = 8192;
+
+}  // namespace
 
 bool LeitorDaListaM3u::looksLikeM3u(std::string_view text) noexcept {
   std::size_t end = 0;
@@ -370,264 +935,62 @@ bool LeitorDaListaM3u::looksLikeM3u(std::string_view text) noexcept {
 ListaM3uLida LeitorDaListaM3u::parse(std::shared_ptr<const std::string> text, std::optional<std::string_view> base) {
   if (!text) text = std::make_shared<const std::string>();
   ListaM3uLida out{EntradasDaListaM3u(text)};
-  const std::string_view all = *text;
-  // About two lines per entry.
-  std::size_t lines = 0;
-  for (const char* p = all.data(), *end = p + all.size(); (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) ++lines;
-  out.items.reserve(lines / 2 + 1);
-  std::optional<std::string_view> baseUri;
-  if (base) {
-    if (auto parts = splitUri(*base); parts && parts->scheme) baseUri = base;
-  }
-
-  bool headerSeen = false;
-  std::string_view pendingGroup;
-  PendingEntry pending;
-  std::size_t pos = 0;
-  while (pos < all.size()) {
-    const std::size_t nl = all.find('\n', pos);
-    const std::string_view raw = all.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    pos = nl == std::string_view::npos ? all.size() : nl + 1;
-    const std::string_view line = trimM3u(raw);
-    if (line.empty()) continue;
-
-    if (line[0] == '#') {
-      if (line.size() < 7) continue;
-      const std::string_view tag = line.substr(0, 7);
-      if (equalsIgnoringAsciiCase(tag, "#extm3u")) {
-        if (!headerSeen) {
-          headerSeen = true;
-          out.guideUrl = guideUrlFromHeader(parseM3uAttributes(line.substr(7)));
-        }
-      } else if (equalsIgnoringAsciiCase(tag, "#extinf")) {
-        const std::string_view body = line.size() > 7 ? line.substr(7 + characterLength(line, 7)) : std::string_view();
-        const auto [duration, rest] = leadingDuration(body);
-        const std::string_view afterDuration = body.substr(rest);
-        const std::ptrdiff_t comma = findTitleComma(afterDuration);
-        pending = PendingEntry{};
-        pending.present = true;
-        pending.duration = duration;
-        readAttributes(comma < 0 ? afterDuration : afterDuration.substr(0, static_cast<std::size_t>(comma)), pending);
-        if (comma >= 0) pending.title = trimM3u(afterDuration.substr(static_cast<std::size_t>(comma) + 1));
-      } else if (equalsIgnoringAsciiCase(tag, "#extgrp")) {
-        const std::size_t colon = line.find(':');
-        pendingGroup = colon == std::string_view::npos ? std::string_view() : trimM3u(line.substr(colon + 1));
-      }
-      continue;
-    }
-
-    // A line with a scheme of its own keeps it whatever the base; resolving could not change it.
-    const std::string_view ownScheme = schemeOf(line);
-    std::string resolved;
-    std::string_view url;
-    if (!ownScheme.empty() && !isPlayableScheme(ownScheme)) {
-      url = line;
-    } else if (hasSchemeAndAuthority(line)) {
-      url = line;
-    } else {
-      resolved = resolveEntryUrl(line, baseUri);
-      url = resolved;
-    }
-    if (url.empty()) {
-      pending.duration = -1;
-      continue;
-    }
-    const std::string_view scheme = schemeOf(url);
-    if (!isPlayableScheme(scheme)) {
-      if (out.droppedEntries++ == 0) out.firstDroppedScheme = std::string(scheme.substr(0, 16));
-      pendingGroup = {};
-      pending = PendingEntry{};
-      continue;
-    }
-
-    ItemDaListaM3u item;
-    item.url = url;
-    item.group = firstNonEmpty(pending.groupTitle, pendingGroup);
-    item.title = firstNonEmpty(pending.title, pending.tvgName);
-    const std::string segment = item.title.empty() ? lastPathSegment(url) : std::string();
-    if (item.title.empty()) item.title = trimM3u(segment);
-    if (item.title.empty()) item.title = url;
-    item.tvgId = pending.tvgId;
-    item.logo = firstNonEmpty(pending.tvgLogo, pending.logo);
-    item.type = firstNonEmpty(pending.tvgType, pending.type);
-    const std::string lowered = needsLowering(item.type) ? toLowerFull(item.type) : std::string();
-    if (!lowered.empty()) item.type = lowered;
-    item.duration = pending.present ? pending.duration : -1;
-    out.items.push_back(item);
-    pendingGroup = {};
-    pending = PendingEntry{};
-  }
+  readPiece(*text, 0, text->size(), usableBase(base), out);
   return out;
 }
 
 TipoM3u LeitorDaListaM3u::classify(const ItemDaListaM3u& item) { return classifyItem(item).kind; }
 
 CatalogoM3u LeitorDaListaM3u::convert(const ListaM3uLida& list) {
-  const RowKeys& k = rowKeys();
-  CatalogoM3u catalogue;
+  const std::size_t n = list.items.size();
+  const std::size_t count = std::clamp<std::size_t>(n / kSpanEntries, 1, kMaxPieces);
+  std::vector<Span> spans;
+  for (std::size_t k = 0; k < count; ++k) spans.push_back(Span{&list.items, n * k / count, n * (k + 1) / count});
+  std::vector<SpanPlan> plans(count);
+  CatalogoM3u catalogue = Conversao().run(spans, plans, [&](std::size_t k) { planSpan(spans[k], plans[k]); }, {});
   catalogue.guideUrl = list.guideUrl;
   catalogue.droppedEntries = list.droppedEntries;
   catalogue.firstDroppedScheme = list.firstDroppedScheme;
+  return catalogue;
+}
 
-  NumeracaoDeCategorias liveNumbers, vodNumbers, seriesNumbers;
-  IdentifierSet streamIds, seriesIds;
-  StreamUrlTable::Builder urls;
-  CatalogueRowsBuilder live, vod;
-  std::vector<SerieM3u> series;
-  std::unordered_map<std::string, std::size_t> seriesByKey;
-  std::string keyText;
-  std::string seriesKey;
-  std::size_t liveCount = 0, vodCount = 0;
-
-  // Count first, so that every buffer is sized once: growing big lists by copying them would
-  // cost more than the conversion itself. (Classifying twice is cheaper than keeping it.)
-  std::size_t counts[3] = {0, 0, 0};
-  std::size_t textBytes[3] = {0, 0, 0};
-  std::size_t urlBytes = 0;
-  for (const ItemDaListaM3u item : list.items) {
-    const auto k = static_cast<std::size_t>(classifyItem(item).kind);
-    ++counts[k];
-    textBytes[k] += item.title.size() + item.logo.size() + item.tvgId.size() + 16;
-    urlBytes += item.url.size();
-  }
-  live.reserveRows(counts[0]);
-  live.reserveFields(counts[0] * 12);
-  live.reserveText(textBytes[0]);
-  vod.reserveRows(counts[1]);
-  vod.reserveFields(counts[1] * 11);
-  vod.reserveText(textBytes[1] + counts[1] * 8);
-  urls.reserve(list.items.size(), urlBytes);
-  catalogue.vodById.reserve(counts[1]);
-
-  for (std::size_t index = 0; index < list.items.size(); ++index) {
-    const ItemDaListaM3u item = list.items[index];
-    const PackedClass c = PackedClass::of(classifyItem(item));
-    switch (c.kind) {
-      case TipoM3u::aoVivo: {
-        keyText.assign("live|").append(item.tvgId).append("|");
-        appendFoldedKey(keyText, item.title);
-        keyText += '|';
-        appendFoldedKey(keyText, item.group);
-        const std::int64_t id = streamIds.claim(fnv1a31(keyText));
-        urls.add(id, item.url);
-        live.beginRow();
-        live.addInt(k.num, static_cast<std::int64_t>(++liveCount));
-        live.addText(k.name, item.title);
-        live.addText(k.streamType, "live");
-        live.addInt(k.streamId, id);
-        live.addText(k.streamIcon, item.logo);
-        if (item.tvgId.empty()) live.addNull(k.epgChannelId);
-        else live.addText(k.epgChannelId, item.tvgId);
-        live.addText(k.added, "0");
-        addCategory(live, k.categoryId, liveNumbers.numberOf(item.group));
-        live.addText(k.customSid, "");
-        live.addInt(k.tvArchive, 0);
-        live.addText(k.directSource, "");
-        live.addInt(k.tvArchiveDuration, 0);
-        live.endRow();
-        break;
-      }
-      case TipoM3u::filme: {
-        keyText.assign("movie|");
-        appendFoldedKey(keyText, item.title);
-        keyText += '|';
-        appendFoldedKey(keyText, item.group);
-        const std::int64_t id = streamIds.claim(fnv1a31(keyText));
-        urls.add(id, item.url);
-        catalogue.vodById.emplace_back(static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(vodCount));
-        vod.beginRow();
-        vod.addInt(k.num, static_cast<std::int64_t>(++vodCount));
-        vod.addText(k.name, item.title);
-        vod.addText(k.streamType, "movie");
-        vod.addInt(k.streamId, id);
-        vod.addText(k.streamIcon, item.logo);
-        vod.addText(k.rating, "0");
-        vod.addInt(k.rating5, 0);
-        vod.addText(k.added, "0");
-        addCategory(vod, k.categoryId, vodNumbers.numberOf(item.group));
-        vod.addText(k.containerExtension, c.extensionSize == 0 ? std::string_view("mp4") : c.ext());
-        vod.addText(k.directSource, "");
-        vod.endRow();
-        break;
-      }
-      case TipoM3u::episodio: {
-        std::string_view name;
-        if (c.hasMark) name = seriesNameBefore(item.title, c.markStart);
-        if (name.empty()) name = item.group.empty() ? trimM3u(item.title) : item.group;
-        seriesKey.clear();
-        appendFoldedKey(seriesKey, item.group);
-        seriesKey += '|';
-        appendFoldedKey(seriesKey, name);
-        auto [it, created] = seriesByKey.try_emplace(seriesKey, series.size());
-        if (created) {
-          SerieM3u s;
-          s.id = seriesIds.claim(fnv1a31("series|" + seriesKey));
-          s.name = std::string(name);
-          s.group = std::string(item.group);
-          if (const int n = seriesNumbers.numberOf(item.group); n != 0) s.categoryId = std::string(numberText(n).view());
-          s.cover = std::string(item.logo);
-          series.push_back(std::move(s));
-        }
-        SerieM3u& s = series[it->second];
-        if (s.cover.empty()) s.cover = std::string(item.logo);
-        const int season = c.hasMark ? c.season : 1;
-        const int number = c.hasMark ? c.episode : static_cast<int>(s.episodes.size()) + 1;
-        keyText.assign("ep|").append(seriesKey).append("|");
-        keyText.append(numberText(season).view()).append("|").append(numberText(number).view()).append("|");
-        appendFoldedKey(keyText, item.title);
-        const std::int64_t id = streamIds.claim(fnv1a31(keyText));
-        urls.add(id, item.url);
-        s.episodes.push_back(EpisodioM3u{id, season, number, std::string(item.title),
-                                         c.extensionSize == 0 ? std::string("mp4") : std::string(c.ext()),
-                                         std::string(item.logo), item.duration});
-        break;
-      }
+CatalogoM3u LeitorDaListaM3u::read(std::shared_ptr<const std::string> text, std::optional<std::string_view> base,
+                                   std::size_t pieceSize) {
+  if (!text) text = std::make_shared<const std::string>();
+  const std::optional<std::string_view> baseUri = usableBase(base);
+  const std::vector<std::size_t> cuts = pieceCuts(*text, pieceCountFor(text->size(), pieceSize));
+  const std::size_t count = cuts.size() - 1;
+  std::vector<ListaM3uLida> pieces(count);
+  std::vector<char> headers(count, 0);
+  std::vector<Span> spans(count);
+  std::vector<SpanPlan> plans(count);
+  // Each piece is read and planned on one thread: its entries are still in the cache.
+  auto readAndPlan = [&](std::size_t k) {
+    pieces[k].items = EntradasDaListaM3u(text);
+    headers[k] = readPiece(*text, cuts[k], cuts[k + 1], baseUri, pieces[k]);
+    spans[k] = Span{&pieces[k].items, 0, pieces[k].items.size()};
+    planSpan(spans[k], plans[k]);
+  };
+  CatalogoM3u catalogue =
+      Conversao().run(spans, plans, readAndPlan, [&](std::size_t k) { pieces[k].items = EntradasDaListaM3u(); });
+  // Only the first header counts, whether it names a guide or not.
+  bool headerSeen = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (headers[k] && !headerSeen) {
+      headerSeen = true;
+      catalogue.guideUrl = std::move(pieces[k].guideUrl);
     }
-  }
-
-  CatalogueRowsBuilder seriesRows;
-  std::size_t seriesCount = 0;
-  for (const SerieM3u& s : series) {
-    seriesRows.beginRow();
-    seriesRows.addInt(k.num, static_cast<std::int64_t>(++seriesCount));
-    seriesRows.addText(k.name, s.name);
-    seriesRows.addInt(k.seriesId, s.id);
-    seriesRows.addText(k.cover, s.cover);
-    seriesRows.addText(k.plot, "");
-    seriesRows.addText(k.cast, "");
-    seriesRows.addText(k.director, "");
-    seriesRows.addText(k.genre, s.group);
-    seriesRows.addText(k.releaseDate, "");
-    seriesRows.addText(k.lastModified, "0");
-    seriesRows.addText(k.rating, "0");
-    seriesRows.addInt(k.rating5, 0);
-    seriesRows.addJson(k.backdropPath, "[]");
-    seriesRows.addText(k.youtubeTrailer, "");
-    seriesRows.addText(k.episodeRunTime, "");
-    if (s.categoryId) seriesRows.addText(k.categoryId, *s.categoryId);
-    else seriesRows.addNull(k.categoryId);
-    seriesRows.endRow();
-  }
-
-  catalogue.live = std::make_shared<const core::CatalogueRows>(std::move(live).finish());
-  catalogue.vod = std::make_shared<const core::CatalogueRows>(std::move(vod).finish());
-  catalogue.series = std::make_shared<const core::CatalogueRows>(std::move(seriesRows).finish());
-  catalogue.liveCategories = categoryRows(liveNumbers);
-  catalogue.vodCategories = categoryRows(vodNumbers);
-  catalogue.seriesCategories = categoryRows(seriesNumbers);
-  catalogue.streamUrls = std::make_shared<const StreamUrlTable>(std::move(urls).finish());
-  std::sort(catalogue.vodById.begin(), catalogue.vodById.end());
-  catalogue.seriesById.reserve(series.size());
-  for (SerieM3u& s : series) {
-    const std::int64_t id = s.id;
-    catalogue.seriesById.emplace(id, std::move(s));
+    if (pieces[k].droppedEntries > 0 && catalogue.droppedEntries == 0) {
+      catalogue.firstDroppedScheme = pieces[k].firstDroppedScheme;
+    }
+    catalogue.droppedEntries += pieces[k].droppedEntries;
   }
   return catalogue;
 }
 
 CatalogoM3u LeitorDaListaM3u::run() && {
   const std::string url = std::move(playlistUrl_);
-  return convert(parse(std::move(text_), url));
+  return read(std::move(text_), url);
 }
 
 }  // namespace narvo::sources

@@ -1,6 +1,9 @@
 #pragma once
 // The M3U playlist reader: one streaming pass over the lines of the text (views into one
-// buffer, no copy per line), then one pass over the entries that builds the CatalogoM3u.
+// buffer, no copy per line), then the entries are turned into the CatalogoM3u. Big lists are
+// read in pieces cut after address lines, each read and turned into rows on its own thread;
+// what depends on the order of the whole list (ids, category numbers, series, addresses) is
+// done in order on one thread in between, so the result is the same however the list is cut.
 // Ids come from fnv1a31 of each entry's key text, so they stay the same across reloads.
 //
 // Threads: pure computation on its own data; run it on any thread (a worker for big lists).
@@ -96,8 +99,14 @@ class LeitorDaListaM3u {
   LeitorDaListaM3u(std::string text, std::string playlistUrl)
       : LeitorDaListaM3u(std::make_shared<const std::string>(std::move(text)), std::move(playlistUrl)) {}
 
-  // parse with the playlist address as base (none when it does not parse), then convert.
+  // read with the playlist address as base (none when it does not parse).
   CatalogoM3u run() &&;
+
+  // The catalogue of convert(parse(text, base)), read in pieces of about pieceSize bytes on the
+  // CPU pool and on the calling thread (any thread, a pool worker too).
+  static constexpr std::size_t kPieceSize = std::size_t{2} << 20;
+  static CatalogoM3u read(std::shared_ptr<const std::string> text, std::optional<std::string_view> base,
+                          std::size_t pieceSize = kPieceSize);
 
   // The list shares the text (no copy), so its entries can view it.
   static ListaM3uLida parse(std::shared_ptr<const std::string> text, std::optional<std::string_view> base = std::nullopt);
@@ -120,6 +129,8 @@ class IdentifierSet {
  public:
   std::uint32_t claim(std::uint32_t hash);
   std::size_t size() const noexcept { return count_; }
+  // Room for n ids at a low load, so that claiming them never rehashes and rarely probes.
+  void reserve(std::size_t n);
 
  private:
   void rehash(std::size_t slots);

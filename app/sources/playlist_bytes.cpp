@@ -1,11 +1,17 @@
 #include "app/sources/playlist_bytes.hpp"
 
 #include <libdeflate.h>
+#include <sys/mman.h>
+#include <simdjson.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
+#include "app/core/async/worker_pool.hpp"
 #include "app/sources/erro_da_lista_m3u.hpp"
 #include "app/sources/leitor_da_lista_m3u.hpp"
 #include "app/core/platform/utf8.hpp"
@@ -49,6 +55,55 @@ std::string latin1ToUtf8(std::string_view bytes) {
   return out;
 }
 
+// A string of `size` bytes whose pages, for a big one, are huge pages: one fault per 2 MiB
+// instead of 512 when the decoder fills it.
+// Writes a zero into every page of data[0, size) on the CPU pool and on this thread: the
+// kernel clears fresh pages as they are first touched, and a big buffer's pages are cleared
+// faster side by side. This thread takes every slice no worker has started, then waits for
+// those being written.
+void touchPagesInParallel(char* data, std::size_t size) {
+  constexpr std::size_t kSlice = std::size_t{4} << 20;
+  struct Touch {
+    char* data;
+    std::size_t size, slices;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t done = 0;
+    void run() {
+      for (std::size_t k; (k = next.fetch_add(1)) < slices;) {
+        const std::size_t begin = k * kSlice;
+        for (std::size_t at = begin; at < std::min(size, begin + kSlice); at += 4096) data[at] = 0;
+        std::lock_guard lock(mutex);
+        ++done;
+        finished.notify_all();
+      }
+    }
+  };
+  auto touch = std::make_shared<Touch>();
+  touch->data = data, touch->size = size, touch->slices = (size + kSlice - 1) / kSlice;
+  core::WorkerPool& pool = core::WorkerPool::cpu();
+  // One core stays free for the main loop.
+  for (std::size_t h = 1; h < std::min(touch->slices, pool.threadCount()); ++h) pool.submit([touch] { touch->run(); });
+  touch->run();
+  std::unique_lock lock(touch->mutex);
+  touch->finished.wait(lock, [&] { return touch->done == touch->slices; });
+}
+
+std::string bufferOf(std::size_t size) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  std::string out;
+  out.reserve(size);
+  if (size >= 4 * kHugePage) {
+    const auto begin = (reinterpret_cast<std::uintptr_t>(out.data()) + 4095) & ~std::uintptr_t{4095};
+    const auto end = (reinterpret_cast<std::uintptr_t>(out.data()) + size) & ~std::uintptr_t{4095};
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    touchPagesInParallel(out.data(), size);
+  }
+  out.resize(size);
+  return out;
+}
+
 struct InflateStream {
   z_stream zs{};
   bool open = false;
@@ -85,7 +140,7 @@ std::optional<std::string> gunzippedWhole(std::string_view bytes, std::size_t hi
   };
   std::unique_ptr<libdeflate_decompressor, Closer> d(libdeflate_alloc_decompressor());
   if (!d) return std::nullopt;
-  std::string out(hinted, '\0');
+  std::string out = bufferOf(hinted);
   std::size_t used = 0, produced = 0;
   const libdeflate_result r =
       libdeflate_gzip_decompress_ex(d.get(), bytes.data(), bytes.size(), out.data(), out.size(), &used, &produced);
@@ -159,7 +214,7 @@ std::optional<std::string> gunzippedStreaming(std::string_view bytes, std::size_
   const std::optional<std::size_t> size = inflateMembers(bytes, nullptr, 0, maxDecoded);
   if (!size) return std::nullopt;  // undecodable: the bytes stay as they are
   // One byte of room past the count lets inflate reach the end of the stream.
-  std::string out(*size + 1, '\0');
+  std::string out = bufferOf(*size + 1);
   const std::optional<std::size_t> again = inflateMembers(bytes, out.data(), out.size(), maxDecoded);
   if (again != size) return std::nullopt;
   out.resize(*size);
@@ -174,7 +229,8 @@ std::string decodePlaylistText(std::string bytes) {
 }
 
 std::optional<std::string> decodedIfNotUtf8(std::string_view in) {
-  if (core::isWellFormedUtf8(in)) return std::nullopt;
+  // simdjson's check runs the widest SIMD kernel the CPU has; the same strict rules.
+  if (simdjson::validate_utf8(in.data(), in.size())) return std::nullopt;
   std::string lenient;
   lenient.reserve(in.size() + 16);
   std::size_t replacements = 0;

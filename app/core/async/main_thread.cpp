@@ -63,8 +63,10 @@ class MainQueue {
       items_.push_back(std::move(item));
     }
     // The owner is inside an iteration and will look at the queue again; anyone else may be
-    // posting while the loop sleeps in poll().
-    if (wasEmpty && !g_main_context_is_owner(nullptr)) g_main_context_wakeup(nullptr);
+    // posting while the loop sleeps in poll(). Other threads never ask GLib who owns the loop:
+    // that takes the loop's lock, and a thread's first GLib call allocates its GThread under it
+    // (a worker whose heap was busy held the main loop up for 35 ms that way).
+    if (wasEmpty && !(isMainThread() && g_main_context_is_owner(nullptr))) g_main_context_wakeup(nullptr);
   }
 
   // Main thread: resumes handle once the lower-priority sources had a turn.

@@ -405,5 +405,55 @@ TEST(PlaylistBytes, BigAndCompressedBodiesParseOffTheMainLoop) {
   EXPECT_EQ(rowJson(*a.live, 0), rowJson(*b.live, 0));
 }
 
+// Everything a catalogue holds, as text, to compare two of them.
+std::string catalogueText(const CatalogoM3u& c) {
+  std::string out = "guide " + c.guideUrl.value_or("<none>") + "\ndropped " + std::to_string(c.droppedEntries) + " " +
+                    c.firstDroppedScheme + "\n";
+  for (const auto* rows : {&c.liveCategories, &c.vodCategories, &c.seriesCategories, &c.live, &c.vod, &c.series}) {
+    for (std::size_t i = 0; i < (*rows)->size(); ++i) out += rowJson(**rows, i) + "\n";
+    out += "--\n";
+  }
+  c.streamUrls->forEach([&](std::int64_t id, std::string_view url) { out += std::to_string(id) + " " + std::string(url) + "\n"; });
+  for (std::size_t i = 0; i < c.series->size(); ++i) {
+    out += core::encodeJson(EncodableValue(*c.seriesInfo(std::to_string(integer(*c.series, i, "series_id"))))) + "\n";
+  }
+  for (const auto& [id, row] : c.vodById) out += std::to_string(id) + ":" + std::to_string(row) + " ";
+  return out;
+}
+
+// A list with what carries from line to line: #EXTGRP, an #EXTINF whose address gives nothing
+// without a base, a second header, dropped schemes, repeated channels, episodes numbered by order.
+std::string mixedPlaylist(std::size_t entries) {
+  std::string out = "#EXTM3U url-tvg=\"http://g/first.xml\"\n";
+  for (std::size_t i = 0; i < entries; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string group = "Grupo " + std::to_string(i % 5);
+    switch (i % 9) {
+      case 0: out += "#EXTGRP:" + group + "\n#EXTINF:-1 tvg-id=\"c" + n + "\",Canal " + n + "\nhttp://h/live/" + n + ".ts\n"; break;
+      case 1: out += "#EXTGRP:Carried\n#EXTINF:5,Lost " + n + "\nrelative/" + n + ".ts\n#EXTINF:-1,After " + n + "\nhttp://h/live/a" + n + "\n"; break;
+      case 2: out += "#extinf:-1 group-title=\"" + group + "\",Filme " + n + "\r\nhttp://h/movie/" + n + ".mkv\r\n"; break;
+      case 3: out += "#EXTM3U url-tvg=\"http://g/later.xml\"\n#EXTINF:-1,Canal 0\nhttp://h/live/0.ts\n"; break;
+      case 4: out += "#EXTINF:-1,Gone\nfile:///tmp/" + n + "\n#EXTINF:-1,Data\ndata:text/plain," + n + "\n"; break;
+      case 5: out += "#EXTINF:-1 group-title=\"Novelas\",Novela " + std::to_string(i % 4) + "\nhttp://h/v/" + n + ".mp4\n"; break;
+      case 6: out += "#EXTINF:-1 group-title=\"Séries\",Show " + std::to_string(i % 3) + " S01E" + std::to_string(i % 7) + "\nhttp://h/series/" + n + ".mp4\n"; break;
+      case 7: out += "\n  \n#EXTINF:-1 tvg-type=\"movie\",Mesmo Nome\nhttp://h/m/" + n + "\n"; break;
+      default: out += "#EXTINF:-1,Relativo " + n + "\nmovies/" + n + ".mp4\n"; break;
+    }
+  }
+  return out;
+}
+
+TEST(LeitorDaListaM3u, ReadingInPiecesGivesTheCatalogueOfOnePass) {
+  const auto text = std::make_shared<const std::string>(mixedPlaylist(3000));
+  for (std::optional<std::string_view> base : {std::optional<std::string_view>(), std::optional<std::string_view>("http://h/list.m3u")}) {
+    const std::string whole = catalogueText(LeitorDaListaM3u::read(text, base, text->size() + 1));
+    EXPECT_EQ(catalogueText(LeitorDaListaM3u::convert(LeitorDaListaM3u::parse(text, base))), whole);
+    for (std::size_t pieceSize : {std::size_t{200}, std::size_t{4096}, text->size() / 3}) {
+      EXPECT_EQ(catalogueText(LeitorDaListaM3u::read(text, base, pieceSize)), whole) << pieceSize;
+    }
+    EXPECT_GT(LeitorDaListaM3u::read(text, base, 200).live->partCount(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace narvo::sources
