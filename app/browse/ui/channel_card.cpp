@@ -162,9 +162,12 @@ ChannelCard::ChannelCard(ContentItem item, double largura)
 ChannelCard::~ChannelCard() = default;
 
 void ChannelCard::definirItem(ContentItem item, double largura) {
+  const bool outroItem = !(item == item_) || item.rowIndex() != item_.rowIndex() || item.rows() != item_.rows();
   const bool outraLargura = largura != largura_;
   item_ = std::move(item);
   largura_ = largura;
+  // A raise under way belongs to the channel the card showed before: it ends where it was going.
+  if (outroItem) elevacao_.saltar();
   ui_kit::OpcoesDaArea opcoes;
   opcoes.onTap = [this] { core::detach(ContentActions::openContent(this, item_), "ContentActions"); };
   opcoes.onSecondaryTap = [this](ui_kit::Ponto p) {
