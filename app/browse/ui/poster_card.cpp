@@ -290,13 +290,7 @@ PosterCard::PosterCard(ContentItem item, double largura, std::optional<double> p
   pilha_.set_overlay_pass_through(selos_, true);
   pilha_.set_overlay_pass_through(desenhoDaBarra_, true);
 
-  titulo_.set_xalign(0);
-  titulo_.set_ellipsize(Pango::ELLIPSIZE_END);
-  titulo_.set_single_line_mode(true);
   titulo_.set_margin_top(core::scaledPx(10));
-  meta_.set_xalign(0);
-  meta_.set_ellipsize(Pango::ELLIPSIZE_END);
-  meta_.set_single_line_mode(true);
   meta_.set_margin_top(core::scaledPx(2));
   ui_kit::estiloDoTexto(meta_, ui_kit::paleta::textoApagado, 12);
 

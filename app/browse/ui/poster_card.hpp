@@ -141,8 +141,8 @@ class PosterCard : public ui_kit::AreaInterativaDesktop {
   ui_kit::NumeroDaPosicao* numero_ = nullptr;
   Gtk::DrawingArea desenhoDaBarra_;
   PosterCardHoverActions acoes_;
-  Gtk::Label titulo_;
-  Gtk::Label meta_;
+  ui_kit::RotuloDeUmaLinha titulo_;
+  ui_kit::RotuloDeUmaLinha meta_;
   ElevacaoDoCartao elevacao_;
   OuvinteDeFatos fatos_;
 };
