@@ -83,7 +83,7 @@ core::Task<void> narvoMain(std::vector<std::string> arguments) {
   core::ensureScaledBinding(core::globalUiZoomProvider());
   core::installLogPrintFilter();
   // Catalogue picture paths like "/api/web/image/..." are served by the backend.
-  content::setPictureBaseUrl(core::backendBaseUrl());
+  sources::setPictureBaseUrl(core::backendBaseUrl());
   co_await core::installSecureStorage();
   engine::markStartup("secure-storage-installed");
   // The keyring self-test can take seconds when the keyring hangs; it runs meanwhile.
@@ -104,7 +104,7 @@ core::Task<void> narvoMain(std::vector<std::string> arguments) {
   co_await shell::JanelaDesktop::instance().iniciar(core::startMinimized(arguments));
   engine::markStartup("window-shown");
   if (std::getenv("APPIMAGE")) core::detach(shell::integrarAppImage(), "integrarAppImage");
-  shell::runRootApp(inicializar);
+  frame::runRootApp(inicializar);
 }
 
 }  // namespace

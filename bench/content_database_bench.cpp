@@ -50,10 +50,10 @@ void writeCsv(const fs::path& file, const core::CatalogueRows& rows, const std::
   std::int64_t id = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     auto row = rows[i];
-    std::string streamId = content::streamIdOf(row, kind);
+    std::string streamId = catalogue_data::streamIdOf(row, kind);
     auto name = row.get("name").asText();
     if (streamId.empty() || !name || name->empty()) continue;
-    std::string normalized = content::normalizedContentName(*name);
+    std::string normalized = catalogue_data::normalizedContentName(*name);
     raw.clear();
     writer.appendRow(raw, row);
     auto category = row.get("category_id");
@@ -74,11 +74,11 @@ void writeCsv(const fs::path& file, const core::CatalogueRows& rows, const std::
     line += ',';
     appendCsvField(line, catalogue::compactName(normalized));
     line += ',';
-    appendCsvField(line, content::posterUrlOf(row, kind).value_or(""));
+    appendCsvField(line, catalogue_data::posterUrlOf(row, kind).value_or(""));
     line += ',';
-    if (auto r = content::ratingOf(row)) line += std::to_string(*r);
+    if (auto r = catalogue_data::ratingOf(row)) line += std::to_string(*r);
     line += ',';
-    if (auto a = content::addedAtOf(row)) line += std::to_string(*a);
+    if (auto a = catalogue_data::addedAtOf(row)) line += std::to_string(*a);
     line += ',';
     appendCsvField(line, raw);
     line += '\n';
@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
   fs::path shellDb = dir / "shell.db";
   {
     std::ofstream script(dir / "import.sql");
-    script << "PRAGMA journal_mode=WAL;\nPRAGMA synchronous=NORMAL;\n" << content::kCreateContentTable << ";\n";
-    for (const char* index : content::kContentIndexes) script << index << ";\n";
+    script << "PRAGMA journal_mode=WAL;\nPRAGMA synchronous=NORMAL;\n" << catalogue_data::kCreateContentTable << ";\n";
+    for (const char* index : catalogue_data::kContentIndexes) script << index << ";\n";
     script << "BEGIN;\n.mode csv\n.import " << csv.string() << " content\nCOMMIT;\n";
   }
   auto shellStart = bench::Clock::now();
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   if (rc != 0) std::fprintf(stderr, "sqlite3 failed (%d)\n", rc);
 
   // The mirror: replace off the main loop, with its batches and pauses.
-  content::ContentDatabase database(content::ContentDatabaseOptions{.file = dir / "bancos" / content::kContentDatabaseFile});
+  catalogue_data::ContentDatabase database(catalogue_data::ContentDatabaseOptions{.file = dir / "bancos" / catalogue_data::kContentDatabaseFile});
   bench::runUntilDone(database.init());
   std::atomic<long> peakKb{bench::currentRssKb()};
   const long baseKb = peakKb.load();
@@ -153,19 +153,19 @@ int main(int argc, char** argv) {
     core::SqliteDb db = core::SqliteDb::open(file);
     db.queryInt("PRAGMA wal_checkpoint(TRUNCATE)");
   }
-  const std::size_t batches = (rows->size() + content::kContentInsertBatch - 1) / content::kContentInsertBatch;
+  const std::size_t batches = (rows->size() + catalogue_data::kContentInsertBatch - 1) / catalogue_data::kContentInsertBatch;
   std::printf("sqlite3 .import: %.0f ms, file %.1f MB\n", shellMs, sizeOf(shellDb) / 1e6);
   std::printf("replace: %lld rows in %.0f ms (%.2fx the shell; of it %zu pauses of %lld ms = %.0f ms)\n",
               static_cast<long long>(inserted), replaceMs, replaceMs / shellMs, batches - 1,
-              static_cast<long long>(content::kContentInsertPause.count()),
-              static_cast<double>((batches - 1) * content::kContentInsertPause.count()));
+              static_cast<long long>(catalogue_data::kContentInsertPause.count()),
+              static_cast<double>((batches - 1) * catalogue_data::kContentInsertPause.count()));
   std::printf("  file %.1f MB; WAL %.1f MB before a checkpoint, %.1f MB after a passive one, %.1f MB after TRUNCATE\n",
               sizeOf(file) / 1e6, walBefore / 1e6, walPassive / 1e6, sizeOf(file.string() + "-wal") / 1e6);
   std::printf("  RSS growth during replace: %.1f MB; longest main-loop stall %.1f ms\n", (peakKb - baseKb) / 1024.0,
               ms(probe.longest));
 
   // A version-2 file of that size: the open adds name_compact and fills both columns.
-  fs::path old = dir / "v2" / content::kContentDatabaseFile;
+  fs::path old = dir / "v2" / catalogue_data::kContentDatabaseFile;
   fs::create_directories(old.parent_path());
   fs::copy_file(file, old);
   {
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     db.exec("PRAGMA user_version = 2");
     db.queryInt("PRAGMA wal_checkpoint(TRUNCATE)");
   }
-  content::ContentDatabase upgraded(content::ContentDatabaseOptions{.file = old});
+  catalogue_data::ContentDatabase upgraded(catalogue_data::ContentDatabaseOptions{.file = old});
   bench::TimerProbe upgradeProbe;
   upgradeProbe.start();
   start = bench::Clock::now();

@@ -61,13 +61,13 @@ int main(int argc, char** argv) {
   auto& provider = rig.provider;
   provider->setActiveAccount("acc");
 
-  content::ContentDatabase database(content::ContentDatabaseOptions{.file = rig.folder / "bancos" / content::kContentDatabaseFile});
-  content::ContentPreloaderOptions preloadOptions;
+  catalogue_data::ContentDatabase database(catalogue_data::ContentDatabaseOptions{.file = rig.folder / "bancos" / catalogue_data::kContentDatabaseFile});
+  catalogue_data::ContentPreloaderOptions preloadOptions;
   preloadOptions.database = &database;
   preloadOptions.persistentCache = &cache;
   preloadOptions.capacity = &capacity;
   preloadOptions.imageCache = [] { return std::shared_ptr<ui_kit::ImageCacheManager>(); };
-  content::ContentPreloader preloader(std::move(preloadOptions));
+  catalogue_data::ContentPreloader preloader(std::move(preloadOptions));
 
   std::printf("rows per list: %zu\n", rowsWanted);
   std::vector<double> loads, returns, alls, providers;

@@ -21,8 +21,8 @@
 #include "app/library/downloads_provider.hpp"
 #include "app/library/ranged_downloader.hpp"
 #include "app/library/ui/downloads_screen.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/provider_scope.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/support/fake_xtream_server.hpp"
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   };
   auto provider = std::make_shared<library::DownloadsProvider>(po);
   bench::runUntilDone(provider->start());
-  ui_kit::EscopoDeProvedores::raiz().instalar(provider);
+  ui_kit::ProviderScope::raiz().instalar(provider);
   // The four transfers are queued now (a saved queued item comes back paused).
   for (int i = 0; i < 4; ++i) bench::runUntilDone(provider->enqueue(itemNumber(i)));
   auto running = [&] {
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
 
   Gtk::Window window;
   window.set_default_size(1280, 800);
-  ui_kit::NavegadorDesktop nav(true);
+  ui_kit::DesktopNavigator nav(true);
   window.add(nav);
   window.show_all();
   library::DownloadsScreen* screen = nullptr;
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     if (open) {
       auto page = std::make_unique<library::DownloadsScreen>();
       screen = page.get();
-      nav.empurrar("/downloads", std::move(page), ui_kit::TransicaoDaPagina::nenhuma);
+      nav.empurrar("/downloads", std::move(page), ui_kit::PageTransition::nenhuma);
       spin(std::chrono::milliseconds(800));  // first layout and frame
     }
     Phase p;
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     return p;
   };
   // The first page of a navigator never pops: a plain page under the screen.
-  nav.empurrar("/", std::make_unique<Gtk::Box>(), ui_kit::TransicaoDaPagina::nenhuma);
+  nav.empurrar("/", std::make_unique<Gtk::Box>(), ui_kit::PageTransition::nenhuma);
 
   const Phase open1 = measure(true);
   const Phase closed = measure(false);
@@ -190,6 +190,6 @@ int main(int argc, char** argv) {
   const double openCpu = (open1.cpuMsPerS + open2.cpuMsPerS) / 2;
   std::printf("main-thread time open / closed: %.2fx (target at most 1.2x); still running: %d\n",
               closed.cpuMsPerS > 0 ? openCpu / closed.cpuMsPerS : 0.0, running());
-  ui_kit::EscopoDeProvedores::raiz().remover<library::DownloadsProvider>();
+  ui_kit::ProviderScope::raiz().remover<library::DownloadsProvider>();
   return 0;
 }

@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
 
   auto bytes = std::make_shared<const std::string>(playlist(movies));
-  auto index = std::make_shared<const content::CatalogoM3u>(
-      content::parsePlaylistBytes(bytes, "http://tv.example:8080/get.php?username=user&password=pass"));
+  auto index = std::make_shared<const sources::CatalogoM3u>(
+      sources::parsePlaylistBytes(bytes, "http://tv.example:8080/get.php?username=user&password=pass"));
   std::map<std::string, std::string> params{{"action", "get_vod_streams"}};
   catalogue::EmulatedAnswer answer = catalogue::answerEmulatedAction(*index, params.at("action"), params);
   std::size_t rows = answer.rows->size();
@@ -81,14 +81,14 @@ int main(int argc, char** argv) {
   cacheOptions.buildLabel = [] { return std::string("bench"); };
   core::PersistentCacheService cache(cacheOptions);
   core::HttpClient http(core::HttpClient::Options{});
-  content::CarregadorDaListaM3uOptions o;
+  sources::CarregadorDaListaM3uOptions o;
   o.client = &http;
   o.accountUrlOf = [](const std::string&) -> std::optional<std::string> {
     return std::string("http://tv.example:8080/get.php");
   };
   o.persistentCache = &cache;
   o.supportFolder = folder;
-  content::CarregadorDaListaM3u loader(std::move(o));
+  sources::CarregadorDaListaM3u loader(std::move(o));
   loader.adoptResult("acc", index);
   bench::TimerProbe probe;
   probe.start();

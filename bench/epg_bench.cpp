@@ -30,7 +30,7 @@
 namespace fs = std::filesystem;
 using narvo::bench::Clock;
 using narvo::bench::ms;
-using namespace narvo::content;
+using namespace narvo::sources;
 
 namespace {
 

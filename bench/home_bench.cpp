@@ -27,7 +27,7 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/app/browse/catalogo_do_inicio.hpp"
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
 
   auto ex = std::make_unique<browse::test::CatalogoDeExemplo>();
   browse::test::servirFundos(ex->imagens);
-  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  auto& raiz = ui_kit::ProviderScope::raiz();
   auto ajustes = std::make_shared<core::SettingsProvider>(*ex->prefs);
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*ex->prefs);
   raiz.instalar(ajustes);
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   Gtk::Window janela;
   janela.set_default_size(1280, 800);
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
-  ui_kit::NavegadorDesktop nav(true);
+  ui_kit::DesktopNavigator nav(true);
   janela.add(nav);
   janela.show_all();
   girar(800);
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   const auto t0 = Clock::now();
   auto tela = std::make_unique<browse::HomeScreen>(std::move(fontes));
   auto* home = tela.get();
-  nav.empurrar("/inicio", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+  nav.empurrar("/inicio", std::move(tela), ui_kit::PageTransition::nenhuma);
   quadros.trabalho.clear();
   quadros.medindo = true;
   while (!(home->construida("recentes:filmes") && !quadros.trabalho.empty())) g_main_context_iteration(nullptr, TRUE);

@@ -27,9 +27,9 @@
 #include "app/core/net/http_transport.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/playback/ui/janela_do_player_gtk.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
-#include "app/ui_kit/ui/grade_virtual_desktop.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/provider_scope.hpp"
+#include "app/ui_kit/ui/virtual_grid.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/app/browse/tela_ao_vivo_cheia_test_access.hpp"
@@ -98,7 +98,7 @@ Resultado medir(std::size_t n, const catalogue::RowsPtr& linhas) {
 
   Gtk::Window janela;
   janela.set_default_size(1280, 800);
-  ui_kit::NavegadorDesktop nav(true);
+  ui_kit::DesktopNavigator nav(true);
   janela.add(nav);
   playback::JanelaDoPlayerGtk janelaDoPlayer(janela);
   browse::OpcoesDaTelaAoVivoCheia o;
@@ -106,7 +106,7 @@ Resultado medir(std::size_t n, const catalogue::RowsPtr& linhas) {
   o.enderecoDoCanal = [](const catalogue::ContentItem&) { return std::optional<std::string>(); };  // no video
   auto pagina = std::make_unique<browse::TelaAoVivoCheia>(canais, int(n / 2), std::move(o));
   auto* tela = pagina.get();
-  nav.empurrar("/ao-vivo", std::move(pagina), ui_kit::TransicaoDaPagina::nenhuma);
+  nav.empurrar("/ao-vivo", std::move(pagina), ui_kit::PageTransition::nenhuma);
   janela.show_all();
   rodarPor(800);
 
@@ -128,7 +128,7 @@ Resultado medir(std::size_t n, const catalogue::RowsPtr& linhas) {
                    }), &q);
 
   // The panel's first frame: from the request to the paint that shows it.
-  auto* grade = acharNoArvore<ui_kit::GradeVirtualDesktop>(&Acesso::painel(*tela));
+  auto* grade = acharNoArvore<ui_kit::VirtualGrid>(&Acesso::painel(*tela));
   const auto t0 = Clock::now();
   tela->estado().alternarListaDeCanais();
   const int pinturas = q.pinturas;
@@ -231,15 +231,15 @@ int main(int argc, char** argv) {
 
   narvo::test::TempDir pasta;
   core::HttpTransport transporte{core::HttpTransport::Options{.reuseConnections = false}};
-  content::NetworkTypeMonitor rede;
-  content::EpgServiceOptions eo;
+  sources::NetworkTypeMonitor rede;
+  sources::EpgServiceOptions eo;
   eo.transport = &transporte;
   eo.network = &rede;
   eo.cacheFolder = pasta.path() / "guia";
-  auto servico = std::make_shared<content::EpgService>(eo);
+  auto servico = std::make_shared<sources::EpgService>(eo);
   bool carregado = false;
   const auto t0 = Clock::now();
-  core::detach([](std::shared_ptr<content::EpgService> s, std::string url, bool* pronto) -> core::Task<void> {
+  core::detach([](std::shared_ptr<sources::EpgService> s, std::string url, bool* pronto) -> core::Task<void> {
     co_await s->loadEpg(url);
     *pronto = true;
   }(servico, servidor.baseUrl() + "/xmltv.php?username=user&password=pass", &carregado), "guia");
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
   for (auto& f : std::filesystem::directory_iterator(pasta.path() / "guia", erro)) bytes += f.file_size(erro);
   std::printf("guide: %zu channels x %d programmes, %.1f MB of XML, loaded in %.0f ms (%zu guide channels)\n", grande,
               programas, bytes / 1048576.0, ms(Clock::now() - t0), servico->channels().size());
-  ui_kit::EscopoDeProvedores::raiz().instalar(servico);
+  ui_kit::ProviderScope::raiz().instalar(servico);
 
   auto base = medir(pequeno, linhas);
   auto grandeR = medir(grande, linhas);
@@ -257,6 +257,6 @@ int main(int argc, char** argv) {
   imprimir(grande, grandeR);
   std::printf("ratio of the first panel frame, %zu / %zu channels: %.2f\n", grande, pequeno,
               base.primeiroQuadro > 0 ? grandeR.primeiroQuadro / base.primeiroQuadro : 0.0);
-  ui_kit::EscopoDeProvedores::raiz().remover<content::EpgService>();
+  ui_kit::ProviderScope::raiz().remover<sources::EpgService>();
   return 0;
 }

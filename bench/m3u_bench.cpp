@@ -37,7 +37,7 @@ using narvo::bench::Clock;
 using narvo::bench::ms;
 using narvo::bench::runUntilDone;
 using narvo::bench::StallProbe;
-using namespace narvo::content;
+using namespace narvo::sources;
 
 namespace {
 
@@ -169,7 +169,7 @@ double idWorkMs(const ListaM3uLida& list) {
   double best = 1e18;
   for (int round = 0; round < 3; ++round) {
     auto start = Clock::now();
-    ConjuntoDeIds ids;
+    IdentifierSet ids;
     std::string key;
     std::uint64_t sink = 0;
     for (std::size_t i = 0; i < list.items.size(); ++i) {

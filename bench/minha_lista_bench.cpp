@@ -25,8 +25,8 @@
 #include "app/library/content_progress_cache.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/library/content_progress_store.hpp"
-#include "app/ui_kit/ui/grade_virtual_desktop.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/virtual_grid.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/support/temp_home.hpp"
@@ -89,7 +89,7 @@ struct Resultado {
   long rssAntes = 0, rssDepois = 0, rssDepois10 = 0;
 };
 
-Resultado medir(Gtk::Window& janela, ui_kit::NavegadorDesktop& nav, browse::FontesDaMinhaLista fontes,
+Resultado medir(Gtk::Window& janela, ui_kit::DesktopNavigator& nav, browse::FontesDaMinhaLista fontes,
                 std::shared_ptr<library::ContentProgressProvider> progresso, core::AppPreferences& prefs,
                 const std::string& conta, int n) {
   Resultado r;
@@ -140,7 +140,7 @@ Resultado medir(Gtk::Window& janela, ui_kit::NavegadorDesktop& nav, browse::Font
                                                *p->pintado = true;
                                              }),
                                              &primeira);
-  nav.empurrar("/historico-" + conta, std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+  nav.empurrar("/historico-" + conta, std::move(tela), ui_kit::PageTransition::nenhuma);
   rodarAte([&] { return pintado; });
   g_signal_handler_disconnect(relogio, idPrimeira);
   rodarPor(300);
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
 
   Gtk::Window janela;
   janela.set_default_size(1280, 800);
-  ui_kit::NavegadorDesktop nav(true);
+  ui_kit::DesktopNavigator nav(true);
   janela.add(nav);
   janela.show_all();
   rodarPor(500);

@@ -15,7 +15,7 @@
 #include "app/core/async/main_thread.hpp"
 #include "app/playback/ui/janela_do_player_gtk.hpp"
 #include "app/playback/ui/player_screen_view.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
 #include "bench/player_bench_support.hpp"
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
 
   Gtk::Window janela;
   janela.set_default_size(1280, 720);
-  ui_kit::NavegadorDesktop raiz(true);
-  raiz.empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::TransicaoDaPagina::nenhuma);
+  ui_kit::DesktopNavigator raiz(true);
+  raiz.empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::nenhuma);
   janela.add(raiz);
   janela.show_all();
   playback::JanelaDoPlayerGtk janelaDoPlayer(janela);

@@ -18,7 +18,7 @@
 #include "app/playback/ui/janela_do_player_gtk.hpp"
 #include "app/playback/ui/player_screen_view.hpp"
 #include "app/shell/navegacao_desktop.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "bench/bench_support.hpp"
 #include "bench/player_bench_support.hpp"
 #include "engine/method_channel.hpp"
@@ -67,7 +67,7 @@ class ProgressoContado : public playback::ProgressoDoPlayer {
 struct Palco {
   std::shared_ptr<core::AppPreferences> prefs;
   std::unique_ptr<Gtk::Window> janela;
-  std::unique_ptr<ui_kit::NavegadorDesktop> raiz;
+  std::unique_ptr<ui_kit::DesktopNavigator> raiz;
   std::unique_ptr<playback::JanelaDoPlayerGtk> janelaDoPlayer;
   shell::NavegacaoDesktop navegacao;
   ProgressoContado progresso;
@@ -75,8 +75,8 @@ struct Palco {
   explicit Palco(std::shared_ptr<core::AppPreferences> p) : prefs(std::move(p)) {
     janela = std::make_unique<Gtk::Window>();
     janela->set_default_size(960, 540);
-    raiz = std::make_unique<ui_kit::NavegadorDesktop>(true);
-    raiz->empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::TransicaoDaPagina::nenhuma);
+    raiz = std::make_unique<ui_kit::DesktopNavigator>(true);
+    raiz->empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::nenhuma);
     janela->add(*raiz);
     janela->show_all();
     janelaDoPlayer = std::make_unique<playback::JanelaDoPlayerGtk>(*janela);
@@ -106,10 +106,10 @@ struct Palco {
     navegacao.playerAbriu();
     auto pagina = std::make_unique<playback::PlayerScreenView>(std::move(r), std::move(o));
     if (vista) *vista = pagina.get();
-    ui_kit::OpcoesDaPagina op;
-    op.transicao = ui_kit::TransicaoDaPagina::esmaecer;
+    ui_kit::PageOptions op;
+    op.transicao = ui_kit::PageTransition::esmaecer;
     op.duracaoDeEntradaMs = playback::kEntradaDoPlayerMs;
-    op.transicaoDeSaida = ui_kit::TransicaoDaPagina::esmaecer;
+    op.transicaoDeSaida = ui_kit::PageTransition::esmaecer;
     op.duracaoDeSaidaMs = playback::kSaidaDoPlayerMs;
     auto fechada = std::make_shared<bool>(false);
     auto tarefa = raiz->abrirPagina(playback::kRotaDoPlayer, std::move(pagina), std::move(op));
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
         controller->setPlaylist({e});
         core::detach(controller->open(0), "bench");
       }, {}, o));
-      palco.raiz->empurrar("/base", std::unique_ptr<Gtk::Widget>(v), ui_kit::TransicaoDaPagina::esmaecer);
+      palco.raiz->empurrar("/base", std::unique_ptr<Gtk::Widget>(v), ui_kit::PageTransition::esmaecer);
       spinUntil([] { return firstFrame; });
       if (i > 0) base.push_back(firstFrame ? ms(Clock::now() - t0) : -1);
       std::fprintf(stderr, "base %d %d %.0f\n", i, int(firstFrame), ms(Clock::now() - t0));

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "app/core/async/main_thread.hpp"
-#include "app/frame/estado_do_layout_desktop.hpp"
+#include "app/frame/desktop_layout_state.hpp"
 #include "bench/bench_support.hpp"
 #include "bench/provider_rig.hpp"
 
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   spin(std::chrono::seconds(1));
   idle.stop();
 
-  auto layout = std::make_unique<shell::EstadoDoLayoutDesktop>(shell::DependenciasDoLayout{.provedor = provider});
+  auto layout = std::make_unique<frame::DesktopLayoutState>(frame::LayoutDependencies{.provedor = provider});
   spinUntil([&] { return layout->indice()->movies().size() == provider->movieItems()->size(); });
   spin(std::chrono::milliseconds(200));
 
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   // A notification that changes nothing: the layout's listener against an empty one.
   const int n = 200000;
   std::vector<double> withLayout, withEmpty;
-  std::unique_ptr<shell::EstadoDoLayoutDesktop> kept = std::move(layout);
+  std::unique_ptr<frame::DesktopLayoutState> kept = std::move(layout);
   int calls = 0;
   auto emptyId = provider->addListener([&calls] { ++calls; });
   provider->removeListener(emptyId);
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     emptyId = provider->addListener([&calls] { ++calls; });
     withEmpty.push_back(perNotification(*provider, n));
     provider->removeListener(emptyId);
-    kept = std::make_unique<shell::EstadoDoLayoutDesktop>(shell::DependenciasDoLayout{.provedor = provider});
+    kept = std::make_unique<frame::DesktopLayoutState>(frame::LayoutDependencies{.provedor = provider});
     spinUntil([&] { return kept->indice()->built(); });
   }
   const double layoutNs = median(withLayout), emptyNs = median(withEmpty);

@@ -28,8 +28,8 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/frame/ui/dialogo_de_sincronizacao.hpp"
 #include "app/shell/ui/tema_base.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/provider_scope.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "bench/bench_support.hpp"
 #include "bench/provider_rig.hpp"
 
@@ -50,20 +50,20 @@ int child(const std::string& baseUrl, bool comDialogo) {
   auto& cache = rig.cache;
   auto& capacity = rig.capacity;
   provider->setActiveAccount("acc");
-  content::ContentDatabase database(content::ContentDatabaseOptions{.file = rig.folder / "bancos" / content::kContentDatabaseFile});
-  content::ContentPreloaderOptions preloadOptions;
+  catalogue_data::ContentDatabase database(catalogue_data::ContentDatabaseOptions{.file = rig.folder / "bancos" / catalogue_data::kContentDatabaseFile});
+  catalogue_data::ContentPreloaderOptions preloadOptions;
   preloadOptions.database = &database;
   preloadOptions.persistentCache = &cache;
   preloadOptions.capacity = &capacity;
   preloadOptions.imageCache = [] { return std::shared_ptr<ui_kit::ImageCacheManager>(); };
-  content::ContentPreloader preloader(std::move(preloadOptions));
-  content::AtualizacaoDeConteudoOptions o;
+  catalogue_data::ContentPreloader preloader(std::move(preloadOptions));
+  catalogue_data::AtualizacaoDeConteudoOptions o;
   o.database = &database;
   o.preloader = &preloader;
   o.persistentCache = &cache;
   o.openPreferences = rig.openPreferences();
   o.resetTrending = [](bool, bool) {};
-  content::AtualizacaoDeConteudo atualizacao(std::move(o));
+  catalogue_data::AtualizacaoDeConteudo atualizacao(std::move(o));
   int estados = 0;
   atualizacao.estado().addListener([&estados] { ++estados; });
 
@@ -74,48 +74,48 @@ int child(const std::string& baseUrl, bool comDialogo) {
   l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
   Gtk::Window janela;
   janela.set_default_size(980, 620);
-  ui_kit::NavegadorDesktop nav(true);
+  ui_kit::DesktopNavigator nav(true);
   // Some text on the page in both modes: the fonts are loaded before anything is measured.
   auto pagina = std::make_unique<Gtk::Box>();
   pagina->pack_start(*Gtk::manage(new Gtk::Label("Narvo Player · Updating Content 250,000")), Gtk::PACK_SHRINK);
-  nav.empurrar("/", std::move(pagina), ui_kit::TransicaoDaPagina::nenhuma);
+  nav.empurrar("/", std::move(pagina), ui_kit::PageTransition::nenhuma);
   janela.add(nav);
   janela.show_all();
   const auto pronto = Clock::now() + std::chrono::milliseconds(500);
   while (Clock::now() < pronto) g_main_context_iteration(nullptr, FALSE);
   ::malloc_trim(0);
 
-  ui_kit::EscopoDeProvedores::raiz().instalar(provider);
+  ui_kit::ProviderScope::raiz().instalar(provider);
   bench::TimerProbe probe;
   probe.start();
   const auto inicio = Clock::now();
-  shell::OpcoesDaSincronizacao opcoes;
+  frame::SyncDialogOptions opcoes;
   opcoes.atualizacao = &atualizacao;
   opcoes.atrasoDoFechamento = std::chrono::milliseconds(0);
   std::optional<core::Task<void>> dialogo;
-  if (comDialogo) dialogo = shell::mostrarDialogoDeSincronizacao(&nav, opcoes);
+  if (comDialogo) dialogo = frame::mostrarDialogoDeSincronizacao(&nav, opcoes);
   // The dialog's run and this one are the same single-flight refresh.
   auto resultado = bench::runUntilDone(atualizacao.run(provider));
   const double wallMs = ms(Clock::now() - inicio);
   probe.stop();
   int linhas = 0, barra = 0;
-  if (auto* d = [&]() -> shell::DialogoDeAtualizacaoDesktop* {
+  if (auto* d = [&]() -> frame::DialogoDeAtualizacaoDesktop* {
         std::vector<Gtk::Widget*> pilha{&nav};
         while (!pilha.empty()) {
           Gtk::Widget* w = pilha.back();
           pilha.pop_back();
-          if (auto* achado = dynamic_cast<shell::DialogoDeAtualizacaoDesktop*>(w)) return achado;
+          if (auto* achado = dynamic_cast<frame::DialogoDeAtualizacaoDesktop*>(w)) return achado;
           if (auto* c = dynamic_cast<Gtk::Container*>(w))
             for (auto* f : c->get_children()) pilha.push_back(f);
         }
         return nullptr;
       }()) {
-    for (auto tipo : {content::TipoDeCatalogo::series, content::TipoDeCatalogo::filmes, content::TipoDeCatalogo::canais})
+    for (auto tipo : {catalogue_data::TipoDeCatalogo::series, catalogue_data::TipoDeCatalogo::filmes, catalogue_data::TipoDeCatalogo::canais})
       linhas += d->linha(tipo).repinturas() - 1;  // the first paint is the row's construction
     barra = d->repinturasDaBarra();
   }
   std::printf("%.1f %ld %.1f %d %d %d %s\n", wallMs, bench::peakRssKb(), ms(probe.longest), linhas, barra, estados,
-              std::string(content::nome(resultado)).c_str());
+              std::string(catalogue_data::nome(resultado)).c_str());
   std::fflush(stdout);
   fs::remove_all(rig.folder);
   std::_Exit(0);

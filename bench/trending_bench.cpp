@@ -27,7 +27,7 @@
 #include "bench/bench_support.hpp"
 
 namespace fs = std::filesystem;
-using namespace narvo::content;
+using namespace narvo::catalogue_data;
 using narvo::bench::Clock;
 using narvo::bench::ms;
 using narvo::bench::runUntilDone;

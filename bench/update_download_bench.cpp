@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   bench::TimerProbe probe;
   probe.start();
   bench::Clock::time_point fimDaTransferencia{};
-  core::ProgressoDaAtualizacao progresso = [&](double f) {
+  core::UpdateProgress progresso = [&](double f) {
     if (f >= 1.0) fimDaTransferencia = bench::Clock::now();
   };
   const auto t0 = bench::Clock::now();

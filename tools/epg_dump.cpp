@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace narvo::content;
+using namespace narvo::sources;
 
 std::string timeText(GuideTime t) {
   const std::time_t tt = std::chrono::system_clock::to_time_t(t);

@@ -24,8 +24,8 @@
 
 namespace {
 
-using narvo::content::CatalogoM3u;
-using narvo::content::CatalogoM3uPtr;
+using narvo::sources::CatalogoM3u;
+using narvo::sources::CatalogoM3uPtr;
 
 void appendRows(std::string& out, const char* name, const narvo::core::CatalogueRows& rows) {
   narvo::core::RowJsonWriter writer;
@@ -59,17 +59,17 @@ CatalogoM3uPtr download(const std::string& url) {
   narvo::core::HttpClient client(narvo::core::HttpClient::Options{.baseUrl = url});
   const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("narvo-m3u-dump-" + std::to_string(::getpid()));
   narvo::core::PersistentCacheService persistent(narvo::core::PersistentCacheOptions{.folder = scratch / "content_cache"});
-  narvo::content::CarregadorDaListaM3uOptions o;
+  narvo::sources::CarregadorDaListaM3uOptions o;
   o.client = &client;
   o.accountUrlOf = [url](const std::string&) { return std::optional<std::string>(url); };
   o.persistentCache = &persistent;
   o.supportFolder = scratch;
-  narvo::content::CarregadorDaListaM3u loader(std::move(o));
+  narvo::sources::CarregadorDaListaM3u loader(std::move(o));
 
   CatalogoM3uPtr result;
   std::exception_ptr failure;
   bool done = false;
-  auto run = [](narvo::content::CarregadorDaListaM3u* l, std::string u, CatalogoM3uPtr* r, std::exception_ptr* f,
+  auto run = [](narvo::sources::CarregadorDaListaM3u* l, std::string u, CatalogoM3uPtr* r, std::exception_ptr* f,
                 bool* d) -> narvo::core::Task<void> {
     try {
       *r = co_await l->fetchAndParse(u);
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
       }
       // A local file has no base address: relative entries are left out.
       catalogue = std::make_shared<const CatalogoM3u>(
-          narvo::content::parsePlaylistBytes(std::make_shared<const std::string>(std::move(*bytes)), ""));
+          narvo::sources::parsePlaylistBytes(std::make_shared<const std::string>(std::move(*bytes)), ""));
     }
     std::cout << toJson(*catalogue);
     return 0;

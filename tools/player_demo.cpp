@@ -16,7 +16,7 @@
 #include "app/playback/playback_request.hpp"
 #include "app/playback/ui/janela_do_player_gtk.hpp"
 #include "app/playback/ui/player_screen_view.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
 
@@ -41,11 +41,11 @@ std::string enderecoDe(const std::string& arg) {
   return playback::fileUriFor(std::filesystem::absolute(arg).string());
 }
 
-core::Task<void> tocar(ui_kit::NavegadorDesktop* raiz, std::unique_ptr<Gtk::Widget> pagina) {
-  ui_kit::OpcoesDaPagina o;
-  o.transicao = ui_kit::TransicaoDaPagina::esmaecer;
+core::Task<void> tocar(ui_kit::DesktopNavigator* raiz, std::unique_ptr<Gtk::Widget> pagina) {
+  ui_kit::PageOptions o;
+  o.transicao = ui_kit::PageTransition::esmaecer;
   o.duracaoDeEntradaMs = 160;
-  o.transicaoDeSaida = ui_kit::TransicaoDaPagina::esmaecer;
+  o.transicaoDeSaida = ui_kit::PageTransition::esmaecer;
   co_await raiz->abrirPagina("/player", std::move(pagina), std::move(o));
   // The page goes once its fade has ended; its release restores the window.
   co_await core::delay(std::chrono::milliseconds(400));
@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
   Gtk::Window janela;
   janela.set_title("Narvo Player");
   janela.set_default_size(1280, 720);
-  ui_kit::NavegadorDesktop raiz(true);
-  raiz.empurrar("/", std::make_unique<Gtk::Label>("Narvo"), ui_kit::TransicaoDaPagina::nenhuma);
+  ui_kit::DesktopNavigator raiz(true);
+  raiz.empurrar("/", std::make_unique<Gtk::Label>("Narvo"), ui_kit::PageTransition::nenhuma);
   janela.add(raiz);
   janela.show_all();
   janela.signal_delete_event().connect([](GdkEventAny*) {

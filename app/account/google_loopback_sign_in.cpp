@@ -50,7 +50,7 @@ std::string paginaDoRetorno(std::string_view titulo, std::string_view pt, std::s
 }
 
 enum class TipoDaResposta { cancelado, erro, codigo };
-struct RespostaDoNavegador {
+struct BrowserReply {
   TipoDaResposta tipo = TipoDaResposta::cancelado;
   std::string codigo;
 };
@@ -118,9 +118,9 @@ std::string paginaDeCancelamento() {
 // The browser's reply, once: the loopback server (through the main loop), cancel() or the
 // time limit completes it.
 struct GoogleLoopbackSignIn::Espera {
-  core::Completer<std::optional<RespostaDoNavegador>> completer;  // none: the time limit
+  core::Completer<std::optional<BrowserReply>> completer;  // none: the time limit
   std::atomic<bool> entregue{false};
-  void concluir(std::optional<RespostaDoNavegador> r) {
+  void concluir(std::optional<BrowserReply> r) {
     if (!completer.isCompleted()) completer.complete(std::move(r));
   }
 };
@@ -159,7 +159,7 @@ void GoogleLoopbackSignIn::cancel() {
   cancelado_ = true;
   if (espera_) {
     espera_->entregue = true;
-    espera_->concluir(RespostaDoNavegador{TipoDaResposta::cancelado, {}});
+    espera_->concluir(BrowserReply{TipoDaResposta::cancelado, {}});
   }
   if (cancelamento_) cancelamento_->cancel();
 }
@@ -197,7 +197,7 @@ core::Task<GoogleSignInOutcome> GoogleLoopbackSignIn::run() {
   if (servidor->porta <= 0) co_return GoogleSignInOutcome{.reason = MotivoDaFalhaDoGoogle::rede};
   auto espera = std::make_shared<Espera>();
   espera_ = espera;
-  if (cancelado_) espera->concluir(RespostaDoNavegador{TipoDaResposta::cancelado, {}});
+  if (cancelado_) espera->concluir(BrowserReply{TipoDaResposta::cancelado, {}});
   const std::string hostEsperado = "127.0.0.1:" + std::to_string(servidor->porta);
   const std::string redirectUri = "http://" + hostEsperado + "/";
 
@@ -221,14 +221,14 @@ core::Task<GoogleSignInOutcome> GoogleLoopbackSignIn::run() {
       if (!constantTimeEquals(estadoRecebido, estado)) return responder(400, ""), httplib::Server::HandlerResponse::Handled;
       auto espera = alvo.lock();
       if (!espera || espera->entregue.load()) return responder(410, ""), httplib::Server::HandlerResponse::Handled;
-      std::optional<RespostaDoNavegador> resposta;
+      std::optional<BrowserReply> resposta;
       if (req.has_param("error")) {
-        resposta = RespostaDoNavegador{
+        resposta = BrowserReply{
             req.get_param_value("error") == "access_denied" ? TipoDaResposta::cancelado : TipoDaResposta::erro, {}};
       } else {
         std::string codigo = req.has_param("code") ? req.get_param_value("code") : "";
         if (codigo.empty() || codigo.size() > 2048) return responder(400, ""), httplib::Server::HandlerResponse::Handled;
-        resposta = RespostaDoNavegador{TipoDaResposta::codigo, std::move(codigo)};
+        resposta = BrowserReply{TipoDaResposta::codigo, std::move(codigo)};
       }
       bool esperado = false;
       if (!espera->entregue.compare_exchange_strong(esperado, true))
@@ -263,8 +263,8 @@ core::Task<GoogleSignInOutcome> GoogleLoopbackSignIn::run() {
 
   core::Timer limite(*deps_.clock);
   limite.start(kEsperaDoNavegador, [espera] { espera->concluir(std::nullopt); });
-  core::Task<std::optional<RespostaDoNavegador>> aguardar = espera->completer.task();
-  std::optional<RespostaDoNavegador> resposta = co_await aguardar;
+  core::Task<std::optional<BrowserReply>> aguardar = espera->completer.task();
+  std::optional<BrowserReply> resposta = co_await aguardar;
   limite.cancel();
   closeServer();
   if (!resposta) co_return GoogleSignInOutcome{.reason = MotivoDaFalhaDoGoogle::tempoEsgotado};

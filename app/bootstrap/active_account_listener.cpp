@@ -4,10 +4,10 @@
 
 namespace narvo::bootstrap {
 
-ActiveAccountListener::ActiveAccountListener(ActiveAccountHooks hooks, content::EpgService& epg)
+ActiveAccountListener::ActiveAccountListener(ActiveAccountHooks hooks, sources::EpgService& epg)
     : hooks_(std::move(hooks)), epg_(epg) {}
 
-std::shared_ptr<ActiveAccountListener> ActiveAccountListener::install(ActiveAccountHooks hooks, content::EpgService& epg,
+std::shared_ptr<ActiveAccountListener> ActiveAccountListener::install(ActiveAccountHooks hooks, sources::EpgService& epg,
                                                                       std::optional<std::string> boundAccountId) {
   auto listener = std::make_shared<ActiveAccountListener>(std::move(hooks), epg);
   listener->bound_ = std::move(boundAccountId);

@@ -12,7 +12,7 @@
 
 #include "app/core/async/task.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 class EpgService;
 }
 
@@ -30,11 +30,11 @@ struct ActiveAccountHooks {
 
 class ActiveAccountListener {
  public:
-  ActiveAccountListener(ActiveAccountHooks hooks, content::EpgService& epg);
+  ActiveAccountListener(ActiveAccountHooks hooks, sources::EpgService& epg);
 
   // Registers onActiveAccountChanged with the account source (once; never removed), with the
   // account bound now (the start-up's initial binding) as the bound account.
-  static std::shared_ptr<ActiveAccountListener> install(ActiveAccountHooks hooks, content::EpgService& epg,
+  static std::shared_ptr<ActiveAccountListener> install(ActiveAccountHooks hooks, sources::EpgService& epg,
                                                         std::optional<std::string> boundAccountId);
 
   static core::Task<void> onActiveAccountChanged(std::shared_ptr<ActiveAccountListener> self);
@@ -42,7 +42,7 @@ class ActiveAccountListener {
 
  private:
   ActiveAccountHooks hooks_;
-  content::EpgService& epg_;
+  sources::EpgService& epg_;
   std::optional<std::string> bound_;
 };
 

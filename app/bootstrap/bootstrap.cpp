@@ -110,7 +110,7 @@ void ligarConta(const std::shared_ptr<account::AuthProvider>& conta) {
 // its data removed), then the parental configuration is read again, then the server accounts of
 // the cloud are merged into the local list (the merge keeps its own running and done flags; its
 // failures end here), then the watch progress follows the active account the merge left.
-Task<void> aoEntrar(std::weak_ptr<AppServices> fracos, std::shared_ptr<FilaDeLimpezas> limpezas) {
+Task<void> aoEntrar(std::weak_ptr<AppServices> fracos, std::shared_ptr<CleanupQueue> limpezas) {
   Task<void> limpeza = limpezas->aguardar();
   co_await limpeza;
   auto servicos = fracos.lock();
@@ -129,7 +129,7 @@ Task<void> aoEntrar(std::weak_ptr<AppServices> fracos, std::shared_ptr<FilaDeLim
 
 // The services are read when a sign-in happens: the progress provider is made after this.
 void ligarAposEntrar(const std::shared_ptr<account::AuthProvider>& conta, const std::shared_ptr<AppServices>& servicos,
-                     std::shared_ptr<FilaDeLimpezas> limpezas) {
+                     std::shared_ptr<CleanupQueue> limpezas) {
   std::weak_ptr<AppServices> fracos = servicos;
   conta->onSignedIn = [fracos, limpezas] { detach(aoEntrar(fracos, limpezas), "AuthProvider.onSignedIn"); };
 }
@@ -151,7 +151,7 @@ DadosLocais dadosLocaisDe(const AppServices& s, AppPreferences* preferencias, li
 
 // Step 15: a sign-out (not expired) starts the wipe without the parental step and without
 // waiting; another user's sign-in awaits it with that step. Both go on one chain.
-void ligarLimpezas(const std::shared_ptr<AppServices>& servicos, std::shared_ptr<FilaDeLimpezas> limpezas,
+void ligarLimpezas(const std::shared_ptr<AppServices>& servicos, std::shared_ptr<CleanupQueue> limpezas,
                    AppPreferences* preferencias, library::ContentProgressCache& sessao) {
   std::weak_ptr<AppServices> fracos = servicos;
   auto limpar = [fracos, preferencias, &sessao](bool incluirControleParental) -> Task<void> {
@@ -276,7 +276,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   co_await carregarPerfisDeBuffer(env, clock);
   engine::markStartup("buffer-profiles-loaded");
 
-  if (env.iniciarMonitorDeRede) detach(content::NetworkTypeMonitor::instance().start(), "NetworkTypeMonitor.start");
+  if (env.iniciarMonitorDeRede) detach(sources::NetworkTypeMonitor::instance().start(), "NetworkTypeMonitor.start");
   // Not awaited: records logged before it has registered its handler are not reported.
   if (env.iniciarRelatorDeErros) detach(RemoteErrorReporter::instance().initialize(), "RemoteErrorReporter.initialize");
   if (env.detectarCapacidade) {
@@ -305,11 +305,11 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
     services->xtreamProvider->hooks().resetPlaybackState = [] {
       core::detach(playback::resetPlaybackState(), "resetPlaybackState");
     };
-  content::TrendingService& trending = env.trending ? *env.trending : content::TrendingService::instance();
-  services->trendingService = std::shared_ptr<content::TrendingService>(std::shared_ptr<content::TrendingService>{}, &trending);
+  catalogue_data::TrendingService& trending = env.trending ? *env.trending : catalogue_data::TrendingService::instance();
+  services->trendingService = std::shared_ptr<catalogue_data::TrendingService>(std::shared_ptr<catalogue_data::TrendingService>{}, &trending);
   if (services->xtreamProvider) bindTrending(services->xtreamProvider->hooks(), trending);
   services->agendaDeJogos =
-      std::shared_ptr<content::AgendaDeJogos>(std::shared_ptr<content::AgendaDeJogos>{}, &content::AgendaDeJogos::instance());
+      std::shared_ptr<catalogue_data::AgendaDeJogos>(std::shared_ptr<catalogue_data::AgendaDeJogos>{}, &catalogue_data::AgendaDeJogos::instance());
   prepararMotorDeReproducao(services->preferenciasDesktop);
   prepareDownloads(services->preferenciasDesktop);
   Task<AppPreferences*> abrirFila = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
@@ -321,14 +321,14 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->authProvider = options.existingAuthProvider ? options.existingAuthProvider
                                                         : std::make_shared<account::AuthProvider>(std::move(conta));
   ligarConta(services->authProvider);
-  auto limpezas = std::make_shared<FilaDeLimpezas>();
+  auto limpezas = std::make_shared<CleanupQueue>();
   ligarAposEntrar(services->authProvider, services, limpezas);
   // Step 13: the navigation state; a sign-out takes it back to the start.
   services->navegacao = std::make_shared<shell::NavegacaoDesktop>();
   ligarLimpezas(services, limpezas, preferenciasDaFila, progresso);
   if (options.autoLogin) detach(entrarAoIniciar(services->authProvider), "AuthProvider.tryAutoLogin");
-  content::EpgService& epg = env.epg ? *env.epg : content::EpgService::instance();
-  services->epgService = std::shared_ptr<content::EpgService>(std::shared_ptr<content::EpgService>{}, &epg);
+  sources::EpgService& epg = env.epg ? *env.epg : sources::EpgService::instance();
+  services->epgService = std::shared_ptr<sources::EpgService>(std::shared_ptr<sources::EpgService>{}, &epg);
 
   // The guide follows the catalogue's active account unless the caller gave its own source.
   if (!env.contaAtiva.activeAccountId && services->xtreamProvider) {

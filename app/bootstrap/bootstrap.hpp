@@ -38,20 +38,20 @@ struct AppServices {
   std::shared_ptr<account::AuthProvider> authProvider;
   std::shared_ptr<shell::PreferenciasDeReproducao> preferenciasDeReproducao;
   std::shared_ptr<shell::PreferenciasDesktop> preferenciasDesktop;
-  std::shared_ptr<content::EpgService> epgService;  // EpgService::instance(), lent
+  std::shared_ptr<sources::EpgService> epgService;  // EpgService::instance(), lent
   std::shared_ptr<core::AtualizacaoDoApp> atualizacao;
   std::shared_ptr<settings::ParentalControlProvider> parentalControl;
   // Bound to the active account before the first screen; follows it for the run.
   std::shared_ptr<library::ContentProgressProvider> contentProgressProvider;
-  std::shared_ptr<content::TrendingService> trendingService;  // TrendingService::instance(), lent
-  std::shared_ptr<content::AgendaDeJogos> agendaDeJogos;       // AgendaDeJogos::instance(), lent
+  std::shared_ptr<catalogue_data::TrendingService> trendingService;  // TrendingService::instance(), lent
+  std::shared_ptr<catalogue_data::AgendaDeJogos> agendaDeJogos;       // AgendaDeJogos::instance(), lent
   // The shell's navigation state, for the whole run; a sign-out resets it.
   std::shared_ptr<shell::NavegacaoDesktop> navegacao;
   // The catalogue's local copy (the singletons, lent): the SQLite mirror, the start-up preload
   // and the full refresh.
-  std::shared_ptr<content::ContentDatabase> contentDatabase;
-  std::shared_ptr<content::ContentPreloader> contentPreloader;
-  std::shared_ptr<content::AtualizacaoDeConteudo> atualizacaoDeConteudo;
+  std::shared_ptr<catalogue_data::ContentDatabase> contentDatabase;
+  std::shared_ptr<catalogue_data::ContentPreloader> contentPreloader;
+  std::shared_ptr<catalogue_data::AtualizacaoDeConteudo> atualizacaoDeConteudo;
 };
 
 inline constexpr std::chrono::seconds kLimiteDosDadosLocais{15};
@@ -82,15 +82,15 @@ struct BootstrapEnvironment {
   // The active account's source and the progress binding; XtreamProvider and
   // ContentProgressProvider fill them when they join (no listener while there is no source).
   ActiveAccountHooks contaAtiva;
-  content::EpgService* epg = nullptr;  // EpgService::instance() when null
-  content::TrendingService* trending = nullptr;  // TrendingService::instance() when null
+  sources::EpgService* epg = nullptr;  // EpgService::instance() when null
+  catalogue_data::TrendingService* trending = nullptr;  // TrendingService::instance() when null
   library::ContentProgressCache* progressCache = nullptr;  // ContentProgressCache::instance() when null
   // XtreamProvider.addWatchedKey (account id, watched key): the progress provider's onWatched.
   std::function<void(std::string accountId, std::string key)> addWatchedKey;
   // The catalogue's local copy; the instance() of each when null.
-  content::ContentDatabase* contentDatabase = nullptr;
-  content::ContentPreloader* contentPreloader = nullptr;
-  content::AtualizacaoDeConteudo* atualizacaoDeConteudo = nullptr;
+  catalogue_data::ContentDatabase* contentDatabase = nullptr;
+  catalogue_data::ContentPreloader* contentPreloader = nullptr;
+  catalogue_data::AtualizacaoDeConteudo* atualizacaoDeConteudo = nullptr;
 };
 
 // Runs once per process in practice (the root keeps the task). Fails with the first failing

@@ -2,8 +2,8 @@
 
 namespace narvo::bootstrap {
 
-content::GuideAccount guideAccountOf(const catalogue::XtreamAccount& account, const PlaylistGuideLookup& playlistGuide) {
-  content::GuideAccount guide;
+sources::GuideAccount guideAccountOf(const catalogue::XtreamAccount& account, const PlaylistGuideLookup& playlistGuide) {
+  sources::GuideAccount guide;
   guide.url = account.url();
   guide.username = account.username();
   guide.password = account.password();

@@ -13,6 +13,6 @@ namespace narvo::bootstrap {
 // A link account's playlist guide URL by account id (CarregadorDaListaM3u::guideUrlFor).
 using PlaylistGuideLookup = std::function<std::optional<std::string>(const std::string& accountId)>;
 
-content::GuideAccount guideAccountOf(const catalogue::XtreamAccount& account, const PlaylistGuideLookup& playlistGuide);
+sources::GuideAccount guideAccountOf(const catalogue::XtreamAccount& account, const PlaylistGuideLookup& playlistGuide);
 
 }  // namespace narvo::bootstrap

@@ -58,7 +58,7 @@ Task<void> LimpezaDosDadosLocais::passos(DadosLocais d, bool incluirControlePare
   std::vector<PassoDeLimpeza> passos;
   auto contas = d.contas;
   passos.emplace_back("as contas e os dados delas", [contas] { return contas ? contas->clearAll() : limpezaPronta(); });
-  content::ContentDatabase* catalogo = d.catalogo;
+  catalogue_data::ContentDatabase* catalogo = d.catalogo;
   passos.emplace_back("o catálogo", [catalogo] { return catalogo ? catalogo->wipe() : limpezaPronta(); });
   auto progresso = d.progresso;
   passos.emplace_back("o progresso", [progresso] { return progresso ? progresso->clearCurrentUser() : limpezaPronta(); });
@@ -72,13 +72,13 @@ Task<void> LimpezaDosDadosLocais::passos(DadosLocais d, bool incluirControlePare
   passos.emplace_back("as buscas recentes", [preferencias] { return limparBuscasRecentes(preferencias); });
   library::ContentProgressCache* sessao = d.sessao;
   passos.emplace_back("a sessão guardada", [sessao] { return sessao ? sessao->forgetLastAccount() : limpezaPronta(); });
-  content::EpgService* guia = d.guia;
+  sources::EpgService* guia = d.guia;
   passos.emplace_back("o guia de programação", [guia] {
     return limpezaEmSincronia([guia] {
       if (guia) guia->onAccountSwitch();
     });
   });
-  content::ContentPreloader* carregamento = d.carregamento;
+  catalogue_data::ContentPreloader* carregamento = d.carregamento;
   passos.emplace_back("o carregamento do catálogo", [carregamento] {
     return limpezaEmSincronia([carregamento] {
       if (carregamento) carregamento->reset();
@@ -102,9 +102,9 @@ Task<core::Result<void>> clearRecentSearches(core::AppPreferences* preferencias)
   co_return core::Success();
 }
 
-FilaDeLimpezas::FilaDeLimpezas() : ultima_(limpezaPronta()) {}
+CleanupQueue::CleanupQueue() : ultima_(limpezaPronta()) {}
 
-Task<void> FilaDeLimpezas::enfileirar(std::function<Task<void>()> limpeza) {
+Task<void> CleanupQueue::enfileirar(std::function<Task<void>()> limpeza) {
   ultima_ = depoisDe(ultima_, std::move(limpeza));
   return ultima_;
 }

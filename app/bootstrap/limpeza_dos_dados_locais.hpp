@@ -33,9 +33,9 @@ struct DadosLocais {
   std::shared_ptr<settings::ParentalControlProvider> controleParental;
   std::shared_ptr<library::ContentProgressProvider> progresso;
   std::shared_ptr<catalogue::XtreamProvider> contas;
-  content::ContentDatabase* catalogo = nullptr;
-  content::ContentPreloader* carregamento = nullptr;
-  content::EpgService* guia = nullptr;
+  catalogue_data::ContentDatabase* catalogo = nullptr;
+  catalogue_data::ContentPreloader* carregamento = nullptr;
+  sources::EpgService* guia = nullptr;
   library::DownloadsProvider* downloads = nullptr;
   library::ContentProgressCache* sessao = nullptr;
   core::AppPreferences* preferencias = nullptr;
@@ -54,9 +54,9 @@ class LimpezaDosDadosLocais {
 core::Task<core::Result<void>> clearRecentSearches(core::AppPreferences* preferencias);
 
 // Wipes run one after the other on one chain; a sign-in waits for the one running.
-class FilaDeLimpezas {
+class CleanupQueue {
  public:
-  FilaDeLimpezas();
+  CleanupQueue();
   core::Task<void> enfileirar(std::function<core::Task<void>()> limpeza);
   // Completes once every wipe queued so far has ended.
   core::Task<void> aguardar() const { return ultima_; }

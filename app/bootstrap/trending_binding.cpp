@@ -2,8 +2,8 @@
 
 namespace narvo::bootstrap {
 
-void bindTrending(catalogue::XtreamProviderHooks& hooks, content::TrendingService& trending) {
-  content::TrendingService* service = &trending;
+void bindTrending(catalogue::XtreamProviderHooks& hooks, catalogue_data::TrendingService& trending) {
+  catalogue_data::TrendingService* service = &trending;
   if (!hooks.resetTrending) hooks.resetTrending = [service] { service->resetAll(); };
   if (!hooks.feedTrendingIndex) {
     hooks.feedTrendingIndex = [service](catalogue::RowsPtr rows, std::string kind, std::string accountId) {

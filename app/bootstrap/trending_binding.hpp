@@ -8,6 +8,6 @@
 namespace narvo::bootstrap {
 
 // Fills the provider's resetTrending and feedTrendingIndex hooks (those still empty).
-void bindTrending(catalogue::XtreamProviderHooks& hooks, content::TrendingService& trending);
+void bindTrending(catalogue::XtreamProviderHooks& hooks, catalogue_data::TrendingService& trending);
 
 }  // namespace narvo::bootstrap

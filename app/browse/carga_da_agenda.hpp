@@ -19,7 +19,7 @@ inline constexpr auto kIntervaloDaAgenda = std::chrono::seconds(120);
 class CargaDaAgenda {
  public:
   struct Dependencias {
-    std::shared_ptr<content::AgendaDeJogos> agenda;
+    std::shared_ptr<catalogue_data::AgendaDeJogos> agenda;
     core::Clock* clock = nullptr;          // defaultClock()
     std::function<bool()> secaoAtual;      // the page's section is the shell's current one
     std::function<void()> mudou;           // after every change of the state

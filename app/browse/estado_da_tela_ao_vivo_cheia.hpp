@@ -139,7 +139,7 @@ class EstadoDaTelaAoVivoCheia {
   void aoClicarNoVideo();
   void aoDuploCliqueNoVideo();
   void aoNivelDoPlayer(int nivel);
-  // A key press (X keysym, shell::ModificadorDeTecla bits). emCampoDeTexto: the focus is in the
+  // A key press (X keysym, shell::KeyModifier bits). emCampoDeTexto: the focus is in the
   // panel's filter. False: not handled.
   bool tratarTecla(std::uint32_t keysym, unsigned modificadores, bool emCampoDeTexto = false);
   void soltarTecla(std::uint32_t keysym) { teclasPresas_.release(keysym); }

@@ -68,9 +68,9 @@ GridLayout channelGridDelegate(double width, bool compactGrid) {
   return g;
 }
 
-ui_kit::LayoutDaGrade layoutDaGrade(const GridLayout& g, double larguraDaVisao, double margem) {
+ui_kit::VirtualGridLayout layoutDaGrade(const GridLayout& g, double larguraDaVisao, double margem) {
   const double w = std::max(0.0, larguraDaVisao - 2 * margem);
-  ui_kit::LayoutDaGrade l;
+  ui_kit::VirtualGridLayout l;
   l.colunas = g.columnsFor(w);
   l.larguraDaCelula = g.cellWidthFor(w);
   l.alturaDaCelula = g.rowHeight;

@@ -3,7 +3,7 @@
 // layouts built on it. Pure functions of the width (logical px) and of the process-wide
 // compact-grid flag (core::compactGridFlag, which PreferenciasDesktop publishes at load and on
 // every change), so any thread and any code without a widget may call them.
-#include "app/ui_kit/geometria_da_grade.hpp"
+#include "app/ui_kit/grid_geometry.hpp"
 
 namespace narvo::browse {
 
@@ -46,6 +46,6 @@ GridLayout channelGridDelegate(double width);
 
 // The cells of the virtualised view for a grid of `layout` in a view `larguraDaVisao` wide with
 // `margem` on the left and right (the grid's own width is the view's less both margins).
-ui_kit::LayoutDaGrade layoutDaGrade(const GridLayout& layout, double larguraDaVisao, double margem);
+ui_kit::VirtualGridLayout layoutDaGrade(const GridLayout& layout, double larguraDaVisao, double margem);
 
 }  // namespace narvo::browse

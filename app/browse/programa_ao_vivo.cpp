@@ -8,11 +8,11 @@
 
 namespace narvo::browse {
 
-double progressoDoPrograma(const content::EpgProgramme& programa, content::GuideTime agora) {
+double progressoDoPrograma(const sources::EpgProgramme& programa, sources::GuideTime agora) {
   return ui_kit::valorDoProgramaAtual(ui_kit::HorarioDoPrograma{programa.start, programa.stop}, agora);
 }
 
-std::string horaDoPrograma(content::GuideTime momento) {
+std::string horaDoPrograma(sources::GuideTime momento) {
   const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(momento.time_since_epoch()).count();
   GDateTime* local = g_date_time_new_from_unix_local(segundos);
   if (!local) return "--:--";
@@ -21,15 +21,15 @@ std::string horaDoPrograma(content::GuideTime momento) {
   return texto;
 }
 
-std::string horarioDoPrograma(const content::EpgProgramme& programa) {
+std::string horarioDoPrograma(const sources::EpgProgramme& programa) {
   return horaDoPrograma(programa.start) + " – " + horaDoPrograma(programa.stop);
 }
 
-std::string duracaoDoPrograma(const content::EpgProgramme& programa) {
+std::string duracaoDoPrograma(const sources::EpgProgramme& programa) {
   return shell::formatarDuracao(std::chrono::duration_cast<std::chrono::microseconds>(programa.stop - programa.start));
 }
 
-std::optional<content::EpgProgramme> programaAtualDoCanal(content::EpgService* guia,
+std::optional<sources::EpgProgramme> programaAtualDoCanal(sources::EpgService* guia,
                                                           const catalogue::ContentItem& canal) {
   if (!guia) return std::nullopt;
   try {
@@ -39,7 +39,7 @@ std::optional<content::EpgProgramme> programaAtualDoCanal(content::EpgService* g
   }
 }
 
-std::optional<content::EpgProgramme> proximoProgramaDoCanal(content::EpgService* guia,
+std::optional<sources::EpgProgramme> proximoProgramaDoCanal(sources::EpgService* guia,
                                                             const catalogue::ContentItem& canal) {
   if (!guia) return std::nullopt;
   try {

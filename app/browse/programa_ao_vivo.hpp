@@ -10,7 +10,7 @@
 #include "app/sources/epg_guide.hpp"
 #include "app/l10n/app_localizations.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 class EpgService;
 }
 
@@ -18,22 +18,22 @@ namespace narvo::browse {
 
 // Whole seconds aired over whole seconds of the programme, clamped to 0..1; 0 when it lasts
 // less than one second.
-double progressoDoPrograma(const content::EpgProgramme& programa,
-                           content::GuideTime agora = std::chrono::system_clock::now());
+double progressoDoPrograma(const sources::EpgProgramme& programa,
+                           sources::GuideTime agora = std::chrono::system_clock::now());
 
 // "HH:MM" of a guide time in the local zone.
-std::string horaDoPrograma(content::GuideTime momento);
+std::string horaDoPrograma(sources::GuideTime momento);
 // "HH:MM – HH:MM" of the start and the end.
-std::string horarioDoPrograma(const content::EpgProgramme& programa);
+std::string horarioDoPrograma(const sources::EpgProgramme& programa);
 // The length as "45min", "2h" or "1h 30min".
-std::string duracaoDoPrograma(const content::EpgProgramme& programa);
+std::string duracaoDoPrograma(const sources::EpgProgramme& programa);
 
 // The programme on air for a channel (its raw name and guide id), none without a guide, a
 // match or when the lookup throws.
-std::optional<content::EpgProgramme> programaAtualDoCanal(content::EpgService* guia,
+std::optional<sources::EpgProgramme> programaAtualDoCanal(sources::EpgService* guia,
                                                           const catalogue::ContentItem& canal);
 // The first programme after now, on the same terms.
-std::optional<content::EpgProgramme> proximoProgramaDoCanal(content::EpgService* guia,
+std::optional<sources::EpgProgramme> proximoProgramaDoCanal(sources::EpgService* guia,
                                                             const catalogue::ContentItem& canal);
 
 // The interface's message set, else the Portuguese one.

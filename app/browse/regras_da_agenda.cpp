@@ -109,8 +109,8 @@ bool linhaEnfatizada(const Jogo& jogo, bool mandante) {
 
 // ---- EstadoDaAgenda -----------------------------------------------------------------------------
 
-void EstadoDaAgenda::applyGames(std::vector<Jogo> jogos, bool chooseGroup, const content::BrazilianTeamIds& brasileiros) {
-  std::stable_sort(jogos.begin(), jogos.end(), content::compareGamesByKickoff);
+void EstadoDaAgenda::applyGames(std::vector<Jogo> jogos, bool chooseGroup, const catalogue_data::BrazilianTeamIds& brasileiros) {
+  std::stable_sort(jogos.begin(), jogos.end(), catalogue_data::compareGamesByKickoff);
   jogos_ = std::move(jogos);
   grupoDe_.clear();
   for (const Jogo& j : jogos_) grupoDe_[j.fixtureId] = j.grupo(brasileiros);
@@ -179,7 +179,7 @@ std::vector<CompetitionEntry> EstadoDaAgenda::competitions() const {
     ++out[it->second].games;
   }
   std::stable_sort(out.begin(), out.end(), [](const CompetitionEntry& a, const CompetitionEntry& b) {
-    const int pa = content::leaguePriority(a.leagueId), pb = content::leaguePriority(b.leagueId);
+    const int pa = catalogue_data::leaguePriority(a.leagueId), pb = catalogue_data::leaguePriority(b.leagueId);
     if (pa != pb) return pa < pb;
     if (a.games != b.games) return a.games > b.games;
     return a.name < b.name;

@@ -2,7 +2,7 @@
 // What the sports agenda page shows, headless: the UTC-3 day labels and clock line, the status
 // badge and the emphasis of team lines, and the page's state (the sorted games, their groups,
 // the group and competition filters, the competition list and the sections). Every date and time
-// reads the UTC-3 wall clock (content::brasiliaNow), never the machine's zone.
+// reads the UTC-3 wall clock (catalogue_data::brasiliaNow), never the machine's zone.
 // Main loop unless a function says otherwise.
 #include <cstdint>
 #include <optional>
@@ -19,8 +19,8 @@ class AppLocalizations;
 
 namespace narvo::browse {
 
-using content::GrupoDeJogos;
-using content::Jogo;
+using catalogue_data::GrupoDeJogos;
+using catalogue_data::Jogo;
 
 inline constexpr GrupoDeJogos kGruposDeJogos[] = {GrupoDeJogos::brasil, GrupoDeJogos::internacional,
                                                    GrupoDeJogos::feminino, GrupoDeJogos::base};
@@ -78,7 +78,7 @@ class EstadoDaAgenda {
   // Sorts (kick-off, then league priority), groups with the remembered Brazilian clubs, picks
   // the first group with games when chooseGroup, and drops a competition filter the group no
   // longer has.
-  void applyGames(std::vector<Jogo> jogos, bool chooseGroup, const content::BrazilianTeamIds& brasileiros);
+  void applyGames(std::vector<Jogo> jogos, bool chooseGroup, const catalogue_data::BrazilianTeamIds& brasileiros);
   // Selects the group and clears the competition filter.
   void selecionarGrupo(GrupoDeJogos grupo);
   // A tap on a competition chip: the selected one clears the filter, another selects it.

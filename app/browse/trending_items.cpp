@@ -14,14 +14,14 @@ using catalogue::ContentItem;
 using catalogue::TipoDeItem;
 
 FonteDeTendencias FonteDeTendencias::de(std::shared_ptr<catalogue::XtreamProvider> provider,
-                                         content::TrendingService& service) {
+                                         catalogue_data::TrendingService& service) {
   FonteDeTendencias f;
   f.contaAtiva = [provider]() -> std::optional<std::string> {
     return provider ? provider->activeAccountId() : std::nullopt;
   };
-  content::TrendingService* s = &service;
+  catalogue_data::TrendingService* s = &service;
   f.buscar = [provider, s](TipoDeItem kind, std::string conta,
-                           std::size_t limite) -> core::Task<std::vector<content::TrendingMatch>> {
+                           std::size_t limite) -> core::Task<std::vector<catalogue_data::TrendingMatch>> {
     std::weak_ptr<catalogue::XtreamProvider> fraco = provider;
     if (kind == TipoDeItem::filme)
       return s->trendingMovies(std::move(conta), [fraco] {
@@ -36,19 +36,19 @@ FonteDeTendencias FonteDeTendencias::de(std::shared_ptr<catalogue::XtreamProvide
   return f;
 }
 
-TrendingRowData trendingRowDataOf(const std::vector<content::TrendingMatch>& matches,
+TrendingRowData trendingRowDataOf(const std::vector<catalogue_data::TrendingMatch>& matches,
                                   const catalogue::CatalogIndex& index, TipoDeItem kind) {
-  std::vector<const content::TrendingMatch*> genuinas, reservas;
-  for (const auto& m : matches) (content::isUnflaggedTrendingMatch(m) ? genuinas : reservas).push_back(&m);
+  std::vector<const catalogue_data::TrendingMatch*> genuinas, reservas;
+  for (const auto& m : matches) (catalogue_data::isUnflaggedTrendingMatch(m) ? genuinas : reservas).push_back(&m);
   // Equal ranks keep the service's order.
   std::stable_sort(genuinas.begin(), genuinas.end(),
-                   [](const content::TrendingMatch* a, const content::TrendingMatch* b) { return content::compareByRank(*a, *b); });
+                   [](const catalogue_data::TrendingMatch* a, const catalogue_data::TrendingMatch* b) { return catalogue_data::compareByRank(*a, *b); });
   TrendingRowData r;
   r.usedFallback = !reservas.empty();
   static const core::RowKey kStreamId = core::internRowKey("stream_id");
   static const core::RowKey kSeriesId = core::internRowKey("series_id");
   std::set<std::string> tomados;
-  auto tomar = [&](const content::TrendingMatch& m) {
+  auto tomar = [&](const catalogue_data::TrendingMatch& m) {
     if (r.items.size() >= kTrendingRowLimit || !m.rows || m.row >= m.rows->size()) return;
     auto linha = m.catalogueRow();
     std::optional<std::string> id = catalogue::fieldText(linha.get(kStreamId));
@@ -70,8 +70,8 @@ core::Task<TrendingRowData> trendingItems(std::shared_ptr<const catalogue::Catal
     if (kind == TipoDeItem::canal || !index || !fonte.contaAtiva || !fonte.buscar) co_return TrendingRowData{};
     std::optional<std::string> conta = fonte.contaAtiva();
     if (!conta) co_return TrendingRowData{};
-    core::Task<std::vector<content::TrendingMatch>> pedido = fonte.buscar(kind, *conta, kTrendingRowLimit);
-    std::vector<content::TrendingMatch> matches = co_await pedido;
+    core::Task<std::vector<catalogue_data::TrendingMatch>> pedido = fonte.buscar(kind, *conta, kTrendingRowLimit);
+    std::vector<catalogue_data::TrendingMatch> matches = co_await pedido;
     co_return trendingRowDataOf(matches, *index, kind);
   } catch (...) {
     co_return TrendingRowData{};

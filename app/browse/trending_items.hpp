@@ -18,7 +18,7 @@
 namespace narvo::catalogue {
 class XtreamProvider;
 }
-namespace narvo::content {
+namespace narvo::catalogue_data {
 class TrendingService;
 }
 namespace narvo::l10n {
@@ -37,15 +37,15 @@ struct TrendingRowData {
 // Where the matches come from: the active account and the trending service's matches of a kind.
 struct FonteDeTendencias {
   std::function<std::optional<std::string>()> contaAtiva;
-  std::function<core::Task<std::vector<content::TrendingMatch>>(catalogue::TipoDeItem kind, std::string conta,
+  std::function<core::Task<std::vector<catalogue_data::TrendingMatch>>(catalogue::TipoDeItem kind, std::string conta,
                                                                 std::size_t limite)>
       buscar;
   // XtreamProvider's active account and rows of the kind, through TrendingService.
-  static FonteDeTendencias de(std::shared_ptr<catalogue::XtreamProvider> provider, content::TrendingService& service);
+  static FonteDeTendencias de(std::shared_ptr<catalogue::XtreamProvider> provider, catalogue_data::TrendingService& service);
 };
 
 // The pure step: matches to items through the index's id map of the kind.
-TrendingRowData trendingRowDataOf(const std::vector<content::TrendingMatch>& matches, const catalogue::CatalogIndex& index,
+TrendingRowData trendingRowDataOf(const std::vector<catalogue_data::TrendingMatch>& matches, const catalogue::CatalogIndex& index,
                                   catalogue::TipoDeItem kind);
 
 // CatalogIndex.trendingItems: empty for channels and without an active account; never fails.

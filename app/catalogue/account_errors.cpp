@@ -15,7 +15,7 @@ std::string connectionFailureText() {
 }
 
 // The transport's words in a loader error's detail ("HttpFailure [unknown]: <reason>").
-std::string transportReason(const content::ErroDaListaM3u& error) {
+std::string transportReason(const sources::ErroDaListaM3u& error) {
   const std::string& detail = error.detalhe();
   const std::size_t mark = detail.find("]: ");
   if (!detail.starts_with("HttpFailure [") || mark == std::string::npos) return {};
@@ -30,7 +30,7 @@ ServerConnectionException::ServerConnectionException(int statusCode)
 LinkAccountError::LinkAccountError(std::string code, std::string message)
     : core::Exception(std::move(message)), code_(std::move(code)) {}
 
-LinkAccountError LinkAccountError::fromPlaylistError(const content::ErroDaListaM3u& error) {
+LinkAccountError LinkAccountError::fromPlaylistError(const sources::ErroDaListaM3u& error) {
   std::string text = playlistFailureMessage(error.motivo());
   // A download that failed in the transport says why ("More than 5 redirects"): without it
   // a redirect loop and a dead server read the same.

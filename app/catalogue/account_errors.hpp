@@ -30,7 +30,7 @@ class LinkAccountError : public core::Exception, public core::CarriesUserText {
   LinkAccountError(std::string code, std::string message);
   // The add form's error for a playlist that failed to load: its reason's code and text, the
   // text followed by the transport's reason in parentheses when the download failed there.
-  static LinkAccountError fromPlaylistError(const content::ErroDaListaM3u& error);
+  static LinkAccountError fromPlaylistError(const sources::ErroDaListaM3u& error);
   const std::string& code() const noexcept { return code_; }
   std::string toString() const override { return message(); }
   std::string userText() const override { return message(); }
@@ -40,7 +40,7 @@ class LinkAccountError : public core::Exception, public core::CarriesUserText {
 };
 
 // Why a playlist link failed: the playlist loader's reasons.
-using content::MotivoM3u;
+using sources::MotivoM3u;
 
 // "lista_nao_baixou", "lista_nao_e_m3u", "lista_vazia", "lista_grande_demais".
 std::string playlistFailureCode(MotivoM3u motivo);

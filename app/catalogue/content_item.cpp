@@ -16,8 +16,8 @@ namespace narvo::catalogue {
 
 namespace {
 
-using content::whiteSpaceEndingAt;
-using content::whiteSpaceLengthAt;
+using sources::whiteSpaceEndingAt;
+using sources::whiteSpaceLengthAt;
 
 std::size_t itemSkipSpaces(std::string_view text, std::size_t at) noexcept {
   while (at < text.size()) {
@@ -105,7 +105,7 @@ enum ItemField : std::uint32_t {
 
 }  // namespace
 
-std::string_view trimM3uText(std::string_view text) noexcept { return content::trimM3u(text); }
+std::string_view trimM3uText(std::string_view text) noexcept { return sources::trimM3u(text); }
 
 // ---- free functions ---------------------------------------------------------------------------
 
@@ -361,7 +361,7 @@ const std::optional<std::string>& ContentItem::posterUrl() const {
   const auto row = raw();
   const ItemKeys& k = itemKeys();
   NARVO_ITEM_FIELD(kItemPoster, posterUrl,
-                   content::firstUsableImageUrl(engine::EncodableValue(engine::EncodableList{
+                   sources::firstUsableImageUrl(engine::EncodableValue(engine::EncodableList{
                        row.get(k.streamIcon).toEncodable(), row.get(k.cover).toEncodable(),
                        row.get(k.movieImage).toEncodable(), row.get(k.coverBig).toEncodable()})))
 }
@@ -379,10 +379,10 @@ std::optional<std::string> backdropOf(const core::FieldValue& value) {
     if (!list || list->empty()) return std::nullopt;
     auto first = decodedValueText((*list)[0]);
     if (!first || first->empty()) return std::nullopt;
-    return content::firstUsableImageUrl(engine::EncodableValue(*first));
+    return sources::firstUsableImageUrl(engine::EncodableValue(*first));
   }
   if (auto text = value.asText(); text && !text->empty())
-    return content::firstUsableImageUrl(engine::EncodableValue(std::string(*text)));
+    return sources::firstUsableImageUrl(engine::EncodableValue(std::string(*text)));
   return std::nullopt;
 }
 }  // namespace

@@ -44,9 +44,9 @@ const std::string& emulatedLoginReply() {
   return reply;
 }
 
-EmulatedAnswer answerEmulatedAction(const content::CatalogoM3u& index, const std::optional<std::string>& action,
+EmulatedAnswer answerEmulatedAction(const sources::CatalogoM3u& index, const std::optional<std::string>& action,
                                     const std::map<std::string, std::string>& params) {
-  using content::CatalogoM3u;
+  using sources::CatalogoM3u;
   if (!action || action->empty()) {
     EmulatedAnswer login;
     login.login = true;
@@ -84,22 +84,22 @@ std::string encodeEmulatedAnswer(const EmulatedAnswer& answer) {
   return out;
 }
 
-core::Task<XtreamHttpClient::LocalAnswer> answerFromPlaylist(content::CarregadorDaListaM3u& loader,
+core::Task<XtreamHttpClient::LocalAnswer> answerFromPlaylist(sources::CarregadorDaListaM3u& loader,
                                                             std::string accountId,
                                                             std::map<std::string, std::string> params, bool forced) {
   std::optional<std::string> action;
   if (auto it = params.find("action"); it != params.end()) action = it->second;
-  std::optional<content::MotivoM3u> failed;
+  std::optional<sources::MotivoM3u> failed;
   EmulatedAnswer answer;
   try {
-    content::CatalogoM3uPtr index = co_await loader.load(std::move(accountId), forced);
+    sources::CatalogoM3uPtr index = co_await loader.load(std::move(accountId), forced);
     answer = answerEmulatedAction(*index, action, params);
-  } catch (const content::ErroDaListaM3u& e) {
+  } catch (const sources::ErroDaListaM3u& e) {
     failed = e.motivo();
   }
   if (failed) {
     std::string body = "{\"error\":";
-    core::appendJsonString(body, content::motivoM3uName(*failed));
+    core::appendJsonString(body, sources::motivoM3uName(*failed));
     body += '}';
     co_return XtreamHttpClient::LocalAnswer{502, std::move(body)};
   }

@@ -14,7 +14,7 @@
 #include "app/core/async/task.hpp"
 #include "engine/encodable_value.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 class CatalogoM3u;
 class CarregadorDaListaM3u;
 }  // namespace narvo::content
@@ -41,7 +41,7 @@ struct EmulatedAnswer {
 // action absent or empty: the login reply; the category and stream actions ("category_id"
 // filters streams; empty means all); "get_vod_info"/"get_series_info" ({} when the index lacks
 // the id); "get_short_epg"/"get_simple_data_table" ({"epg_listings": []}); anything else [].
-EmulatedAnswer answerEmulatedAction(const content::CatalogoM3u& index, const std::optional<std::string>& action,
+EmulatedAnswer answerEmulatedAction(const sources::CatalogoM3u& index, const std::optional<std::string>& action,
                                     const std::map<std::string, std::string>& params);
 
 // The JSON text of an answer; rows keep their field order.
@@ -51,7 +51,7 @@ std::string encodeEmulatedAnswer(const EmulatedAnswer& answer);
 // new load), the action's JSON (lists above 3000 rows encoded on the worker pool), status 200;
 // a playlist that cannot be loaded gives 502 and {"error": "<motivo>"}. Other failures are
 // thrown. The loader must outlive the task.
-core::Task<XtreamHttpClient::LocalAnswer> answerFromPlaylist(content::CarregadorDaListaM3u& loader,
+core::Task<XtreamHttpClient::LocalAnswer> answerFromPlaylist(sources::CarregadorDaListaM3u& loader,
                                                             std::string accountId,
                                                             std::map<std::string, std::string> params, bool forced);
 

@@ -66,15 +66,15 @@ PseudoHostRequest parsePseudoHostUrl(std::string_view url) {
   std::string_view path = rest.substr(0, q);
   std::string_view query = q == std::string_view::npos ? std::string_view() : rest.substr(q + 1);
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  out.accountId = content::decodeQueryComponent(path.substr(0, path.find('/')), false);
+  out.accountId = sources::decodeQueryComponent(path.substr(0, path.find('/')), false);
   while (!query.empty()) {
     std::size_t amp = query.find('&');
     std::string_view pair = query.substr(0, amp);
     query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
     if (pair.empty()) continue;
     std::size_t eq = pair.find('=');
-    std::string key = content::decodeQueryComponent(pair.substr(0, eq), true);
-    std::string value = eq == std::string_view::npos ? std::string() : content::decodeQueryComponent(pair.substr(eq + 1), true);
+    std::string key = sources::decodeQueryComponent(pair.substr(0, eq), true);
+    std::string value = eq == std::string_view::npos ? std::string() : sources::decodeQueryComponent(pair.substr(eq + 1), true);
     out.params.emplace(std::move(key), std::move(value));  // the first of a repeated key wins
   }
   return out;

@@ -15,8 +15,8 @@ namespace narvo::catalogue {
 inline constexpr std::string_view kLinkAccountPseudoHost = "m3u.narvo.invalid";
 
 // The credentials query and the API base, shared with the guide (app/sources/server_urls.hpp).
-using content::credentialsQuery;
-using content::xtreamApiBase;
+using sources::credentialsQuery;
+using sources::xtreamApiBase;
 
 // "http://m3u.narvo.invalid/<account id>" (the id percent-encoded as a path segment).
 std::string linkAccountPseudoBase(std::string_view accountId);

@@ -11,11 +11,11 @@ namespace narvo::catalogue {
 std::string normalizeSearchText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  content::appendFoldedKey(out, text);
+  sources::appendFoldedKey(out, text);
   return out;
 }
 
-void appendSearchText(std::string& out, std::string_view text) { content::appendFoldedKey(out, text); }
+void appendSearchText(std::string& out, std::string_view text) { sources::appendFoldedKey(out, text); }
 
 bool isAdultCategoryName(std::string_view name) noexcept {
   // "adults?" and "adulto" both begin with "adult", so one test covers the three words.

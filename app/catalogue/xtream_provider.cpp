@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::size_t kLegacyPruneChunk = 50;
 
-Task<void> ignoreOutcome(Task<content::CatalogoM3uPtr> load) {
+Task<void> ignoreOutcome(Task<sources::CatalogoM3uPtr> load) {
   try {
     co_await std::move(load);
   } catch (...) {
@@ -98,7 +98,7 @@ Task<std::shared_ptr<XtreamProvider>> XtreamProvider::create(XtreamProviderOptio
   std::set<std::string> links;
   for (const XtreamAccount& account : accounts) {
     if (!account.isLinkAccount()) continue;
-    content::CarregadorDaListaM3u& loader = provider->playlistLoader();
+    sources::CarregadorDaListaM3u& loader = provider->playlistLoader();
     co_await loader.restoreStreamUrls(account.id());
     if (!loader.knowsStreamUrls(account.id())) core::detach(ignoreOutcome(loader.load(account.id())), "XtreamProvider.create");
     links.insert(account.url());
@@ -302,11 +302,11 @@ core::PersistentCacheService& XtreamProvider::persistent() const {
   return options_.persistentCache ? *options_.persistentCache : core::PersistentCacheService::instance();
 }
 
-content::CarregadorDaListaM3u& XtreamProvider::playlistLoader() {
+sources::CarregadorDaListaM3u& XtreamProvider::playlistLoader() {
   if (!playlistLoader_) {
     core::HttpTransport& transport = options_.transport ? *options_.transport : core::HttpTransport::shared();
     sharedClient_ = std::make_unique<core::HttpClient>(core::HttpClient::Options{.transport = &transport});
-    content::CarregadorDaListaM3uOptions o;
+    sources::CarregadorDaListaM3uOptions o;
     o.client = sharedClient_.get();
     o.accountUrlOf = [this](const std::string& id) -> std::optional<std::string> {
       for (const XtreamAccount& a : accounts_)
@@ -316,7 +316,7 @@ content::CarregadorDaListaM3u& XtreamProvider::playlistLoader() {
     o.persistentCache = &persistent();
     o.supportFolder = options_.supportFolder;
     o.clock = &clock_;
-    playlistLoader_ = std::make_unique<content::CarregadorDaListaM3u>(std::move(o));
+    playlistLoader_ = std::make_unique<sources::CarregadorDaListaM3u>(std::move(o));
   }
   return *playlistLoader_;
 }
@@ -324,7 +324,7 @@ content::CarregadorDaListaM3u& XtreamProvider::playlistLoader() {
 XtreamHttpClient& XtreamProvider::httpClient() {
   if (!httpClient_) {
     core::HttpTransport& transport = options_.transport ? *options_.transport : core::HttpTransport::shared();
-    content::CarregadorDaListaM3u* loader = &playlistLoader();
+    sources::CarregadorDaListaM3u* loader = &playlistLoader();
     XtreamHttpClient::LocalAnswerer local = [loader](std::string accountId, std::map<std::string, std::string> params,
                                                      bool forced) {
       return answerFromPlaylist(*loader, std::move(accountId), std::move(params), forced);
@@ -345,7 +345,7 @@ std::string XtreamProvider::buildStreamUrl(const std::string& streamId, const st
   if (!activeAccount_) throw core::Exception("No active account");
   const XtreamAccount account = *activeAccount_;
   if (account.isLinkAccount()) {
-    content::CarregadorDaListaM3u& loader = playlistLoader();
+    sources::CarregadorDaListaM3u& loader = playlistLoader();
     if (auto url = loader.streamUrlFor(account.id(), streamId)) return *url;
     core::detach(ignoreOutcome(loader.load(account.id())), "XtreamProvider.buildStreamUrl");
     return linkAccountPseudoBase(account.id()) + "/indice-nao-carregado/" + core::percentEncode(streamId);

@@ -48,7 +48,7 @@ class HttpTransport;
 class PersistentCacheService;
 class SettingsProvider;
 }  // namespace narvo::core
-namespace narvo::content {
+namespace narvo::sources {
 class CarregadorDaListaM3u;
 }
 
@@ -239,7 +239,7 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   // cached sets that belong to it, then the forgetUserSets hook.
   void forgetUserSets(std::optional<std::string> accountId);
 
-  content::CarregadorDaListaM3u& playlistLoader();
+  sources::CarregadorDaListaM3u& playlistLoader();
   XtreamHttpClient& httpClient();
   core::Clock& clock() const { return clock_; }
 
@@ -380,7 +380,7 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   bool disposed_ = false;
 
   std::unique_ptr<core::HttpClient> sharedClient_;
-  std::unique_ptr<content::CarregadorDaListaM3u> playlistLoader_;
+  std::unique_ptr<sources::CarregadorDaListaM3u> playlistLoader_;
   std::unique_ptr<XtreamHttpClient> httpClient_;
 
   std::map<std::string, RowsPtr> memoryCache_;

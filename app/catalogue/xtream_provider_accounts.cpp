@@ -283,12 +283,12 @@ Task<AccountChange> XtreamProvider::addLinkAccount(std::string link, std::option
   }
   std::string address = link;
   bool overHttp = false;
-  content::CatalogoM3uPtr catalogue;
+  sources::CatalogoM3uPtr catalogue;
   std::optional<std::string> fallback;
   try {
     catalogue = co_await playlistLoader().fetchAndParse(address);
-  } catch (const content::ErroDaListaM3u& e) {
-    if (e.motivo() != content::MotivoM3u::naoBaixou || !e.causa() || !shouldRetryWithHttp(e.causa()) ||
+  } catch (const sources::ErroDaListaM3u& e) {
+    if (e.motivo() != sources::MotivoM3u::naoBaixou || !e.causa() || !shouldRetryWithHttp(e.causa()) ||
         !httpFallbackUrl(address))
       throw LinkAccountError::fromPlaylistError(e);
     fallback = httpFallbackUrl(address);
@@ -296,7 +296,7 @@ Task<AccountChange> XtreamProvider::addLinkAccount(std::string link, std::option
   if (fallback) {
     try {
       catalogue = co_await playlistLoader().fetchAndParse(*fallback);
-    } catch (const content::ErroDaListaM3u& e) {
+    } catch (const sources::ErroDaListaM3u& e) {
       throw LinkAccountError::fromPlaylistError(e);
     }
     address = *fallback;

@@ -137,7 +137,7 @@ std::vector<std::string> seasonsInOrder(const EncodableMap& seriesInfo) {
 Task<DetailsResult> XtreamProvider::linkAccountDetails(std::string accountId, std::string itemId, bool series) {
   std::exception_ptr failure;
   try {
-    content::CatalogoM3uPtr index = co_await playlistLoader().load(accountId);
+    sources::CatalogoM3uPtr index = co_await playlistLoader().load(accountId);
     std::optional<EncodableMap> info = series ? index->seriesInfo(itemId) : index->vodInfo(itemId);
     if (info && series) info = withNormalizedEpisodes(std::move(*info));
     co_return Success(std::move(info));

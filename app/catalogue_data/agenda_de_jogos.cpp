@@ -13,7 +13,7 @@
 #include "app/core/log/logger.hpp"
 #include "app/core/platform/pcre2_pattern.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 
 using core::Failure;
 using core::Success;
@@ -319,4 +319,4 @@ Task<std::optional<std::vector<Jogo>>> AgendaDeJogos::cachedGames() {
   co_return storedCopy(prefs, false);
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

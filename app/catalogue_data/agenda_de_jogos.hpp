@@ -19,7 +19,7 @@
 #include "app/core/storage/app_preferences.hpp"
 #include "engine/encodable_value.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 
 inline constexpr const char* kAgendaCacheKey = "games_agenda_cache_v1";
 inline constexpr const char* kAgendaCacheTimeKey = "games_agenda_cache_time_v1";
@@ -109,4 +109,4 @@ class AgendaDeJogos : public core::ChangeNotifier {
   bool idsLoaded_ = false;
 };
 
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

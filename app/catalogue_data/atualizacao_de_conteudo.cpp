@@ -13,7 +13,7 @@
 #include "app/core/reporting/analytics_service.hpp"
 #include "app/core/storage/app_preferences.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 
 using catalogue::RowsPtr;
 using catalogue::RowsResult;
@@ -252,4 +252,4 @@ Task<void> AtualizacaoDeConteudo::limparCarrossel(std::string accountId, bool mo
   }
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

@@ -23,7 +23,7 @@ class AppPreferences;
 class PersistentCacheService;
 }  // namespace narvo::core
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 
 class ContentDatabase;
 class ContentPreloader;
@@ -130,4 +130,4 @@ std::function<void(bool movies, bool series)> resetTrendingOf(TrendingService& s
 // "^series_cat.+_<id>$" / "^movies_cat.+_<id>$" without a regular expression.
 bool isCategoryListKey(std::string_view key, std::string_view prefix, std::string_view accountId);
 
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

@@ -21,7 +21,7 @@
 #include "app/core/platform/safe_file.hpp"
 #include "app/core/platform/standard_folders.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 
 using core::CatalogueRows;
 using core::FieldKind;
@@ -166,7 +166,7 @@ void insertContentRows(std::shared_ptr<ReplaceJob> job, std::size_t from, std::s
     std::optional<std::string> name = firstTextOf(row, k.name, k.title);
     if (!name || name->empty()) continue;
     job->normalized.clear();
-    appendFoldedKey(job->normalized, *name);
+    sources::appendFoldedKey(job->normalized, *name);
     std::string compact = catalogue::compactName(job->normalized);
     std::optional<std::string> categoryId = textFormOf(row.get(k.categoryId));
     std::optional<std::string> categoryName = textFormOf(row.get(k.categoryName));
@@ -296,7 +296,7 @@ std::optional<std::int64_t> addedAtOf(const CatalogueRows::Row& row) {
 
 std::string normalizedContentName(std::string_view name) {
   std::string out;
-  appendFoldedKey(out, name);
+  sources::appendFoldedKey(out, name);
   return out;
 }
 
@@ -524,4 +524,4 @@ Task<void> ContentDatabase::deleteOrRebuild(std::function<void(std::shared_ptr<S
   if (failed) std::rethrow_exception(failed);
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

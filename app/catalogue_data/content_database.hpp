@@ -29,7 +29,7 @@
 #include "app/core/errors/exception.hpp"
 #include "app/core/storage/sqlite_db.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 
 inline constexpr const char* kContentDatabaseFile = "narvo_content.db";
 inline constexpr std::int64_t kContentSchemaVersion = 3;
@@ -154,4 +154,4 @@ class ContentDatabase {
   core::Task<void> queue_ = core::Task<void>::fromValue();
 };
 
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

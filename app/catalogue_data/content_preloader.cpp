@@ -19,7 +19,7 @@
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/l10n/localized_text.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 
 using catalogue::RowsPtr;
 using catalogue::RowsResult;
@@ -380,7 +380,7 @@ std::vector<std::string> firstCategoryPictures(const catalogue::CategoryGroups& 
   if (!indexes) return out;
   for (std::size_t i = 0; i < indexes->size() && i < kArtworkRowsPerKind; ++i) {
     std::string url = pick((*groups.rows)[(*indexes)[i]]);
-    if (!url.empty()) out.push_back(resizeTmdbImageUrl(url, kArtworkWidth));
+    if (!url.empty()) out.push_back(sources::resizeTmdbImageUrl(url, kArtworkWidth));
   }
   return out;
 }
@@ -518,10 +518,10 @@ Task<void> ContentPreloader::trendingWarmUp(ProviderPtr provider, std::string ac
         engine::EncodableValue poster = cover != row.end() && !cover->second.isNull() ? cover->second
                                         : row.count("stream_icon")                   ? row.at("stream_icon")
                                                                                      : engine::EncodableValue();
-        if (auto url = firstUsableImageUrl(poster))
-          core::detach(prefetchOne(resizeTmdbImageUrl(*url, kTrendingPosterWidth)), "ContentPreloader");
-        if (auto backdrop = trendingBackdropUrl(matches[i].backdropPath); backdrop && !backdrop->empty())
-          core::detach(prefetchOne(largeTmdbBackdropUrl(*backdrop)), "ContentPreloader");
+        if (auto url = sources::firstUsableImageUrl(poster))
+          core::detach(prefetchOne(sources::resizeTmdbImageUrl(*url, kTrendingPosterWidth)), "ContentPreloader");
+        if (auto backdrop = sources::trendingBackdropUrl(matches[i].backdropPath); backdrop && !backdrop->empty())
+          core::detach(prefetchOne(sources::largeTmdbBackdropUrl(*backdrop)), "ContentPreloader");
       }
     }
   } catch (...) {
@@ -529,4 +529,4 @@ Task<void> ContentPreloader::trendingWarmUp(ProviderPtr provider, std::string ac
   }
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

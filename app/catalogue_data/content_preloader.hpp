@@ -35,7 +35,7 @@ namespace narvo::ui_kit {
 class ImageCacheManager;
 }
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 
 class ContentDatabase;
 
@@ -201,4 +201,4 @@ class ContentPreloader {
   std::vector<core::TimerHandle> warmUps_;
 };
 
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

@@ -6,7 +6,7 @@
 #include "app/core/cache/json_encoding.hpp"
 #include "engine/encodable_value.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 
 inline const engine::EncodableValue* presentJsonMember(const engine::EncodableValue& map, const char* key) {
   const engine::EncodableValue* v = map.find(key);
@@ -18,4 +18,4 @@ inline std::string jsonTextForm(const engine::EncodableValue& value) {
   return core::encodeJson(value);
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

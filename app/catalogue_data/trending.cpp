@@ -16,7 +16,7 @@
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/errors/exception.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 
 using engine::EncodableMap;
 using engine::EncodableValue;
@@ -726,4 +726,4 @@ std::vector<TrendingMatch> trendingFallback(std::vector<TrendingMatch> matches, 
   return matches;
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

@@ -17,7 +17,7 @@
 #include "app/core/cache/catalogue_rows.hpp"
 #include "engine/encodable_value.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 
 using TrendingRowsPtr = std::shared_ptr<const core::CatalogueRows>;
 
@@ -64,7 +64,7 @@ struct TrendingMatch {
 
 // The entry's backdrop address (picture_urls' rule over its backdrop path).
 inline std::optional<std::string> trendingBackdropUrl(const TrendingItem& item) {
-  return trendingBackdropUrl(item.backdropPath);
+  return sources::trendingBackdropUrl(item.backdropPath);
 }
 
 bool isUnflaggedTrendingMatch(const TrendingMatch& match) noexcept;
@@ -170,4 +170,4 @@ std::vector<TrendingMatch> topRatedCatalogueRows(const TrendingRowsPtr& rows, st
 std::vector<TrendingMatch> trendingFallback(std::vector<TrendingMatch> matches, const TrendingRowsPtr& rows,
                                             std::size_t limit);
 
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

@@ -8,7 +8,7 @@
 #include "app/core/log/log_record.hpp"
 #include "app/core/log/logger.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 
 using core::Task;
 using engine::EncodableList;
@@ -261,4 +261,4 @@ Task<void> TrendingService::buildAndSet(TrendingService* self, TrendingRowsPtr r
   }
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

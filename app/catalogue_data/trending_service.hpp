@@ -16,7 +16,7 @@
 #include "app/core/async/task.hpp"
 #include "app/core/storage/app_preferences.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 
 inline constexpr auto kTrendingListAge = std::chrono::hours(24);
 
@@ -103,4 +103,4 @@ class TrendingService : public core::ChangeNotifier {
   std::uint64_t nextRun_ = 0;
 };
 
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

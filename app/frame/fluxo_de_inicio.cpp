@@ -7,7 +7,7 @@
 #include "app/core/log/user_facing_text.hpp"
 #include "app/l10n/localized_text.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 namespace {
 l10n::AppLocalizationsPtr mensagensDe(const l10n::AppLocalizationsPtr& dadas) {
@@ -32,19 +32,19 @@ std::string textoDaFalhaParaAviso(const std::exception_ptr& erro) {
 
 // ---- the flow ----
 
-EstadoDoFluxoDeInicio::EstadoDoFluxoDeInicio(DependenciasDoFluxo deps) : deps_(std::move(deps)) {
+StartupFlowState::StartupFlowState(StartupFlowDependencies deps) : deps_(std::move(deps)) {
   if (deps_.provedor) ouvinte_ = deps_.provedor->addListener([this] { verificarContaVencida(); });
 }
 
-EstadoDoFluxoDeInicio::~EstadoDoFluxoDeInicio() {
+StartupFlowState::~StartupFlowState() {
   if (deps_.provedor) deps_.provedor->removeListener(ouvinte_);
 }
 
-catalogue::DateTime EstadoDoFluxoDeInicio::agora() const {
+catalogue::DateTime StartupFlowState::agora() const {
   return deps_.agora ? deps_.agora() : std::chrono::system_clock::now();
 }
 
-std::string EstadoDoFluxoDeInicio::chaveDaVista() const {
+std::string StartupFlowState::chaveDaVista() const {
   switch (fase_) {
     case FaseDoFluxo::decidindo:
       return "decidindo";
@@ -60,12 +60,12 @@ std::string EstadoDoFluxoDeInicio::chaveDaVista() const {
   return "";
 }
 
-void EstadoDoFluxoDeInicio::mudar(FaseDoFluxo fase) {
+void StartupFlowState::mudar(FaseDoFluxo fase) {
   fase_ = fase;
   if (aoMudarDeFase) aoMudarDeFase();
 }
 
-core::Task<void> EstadoDoFluxoDeInicio::decidirConta() {
+core::Task<void> StartupFlowState::decidirConta() {
   core::LifetimeToken vivo = vivo_.token();
   std::optional<catalogue::XtreamAccount> escolhida;
   bool cache = false;
@@ -85,7 +85,7 @@ core::Task<void> EstadoDoFluxoDeInicio::decidirConta() {
   mudar(escolhida ? FaseDoFluxo::carregando : FaseDoFluxo::perfis);
 }
 
-core::Task<void> EstadoDoFluxoDeInicio::conferirCache(catalogue::XtreamAccount conta) {
+core::Task<void> StartupFlowState::conferirCache(catalogue::XtreamAccount conta) {
   core::LifetimeToken vivo = vivo_.token();
   bool cache = false;
   try {
@@ -99,12 +99,12 @@ core::Task<void> EstadoDoFluxoDeInicio::conferirCache(catalogue::XtreamAccount c
   mudar(FaseDoFluxo::carregando);
 }
 
-void EstadoDoFluxoDeInicio::voltarAosPerfis() {
+void StartupFlowState::voltarAosPerfis() {
   if (deps_.irParaOInicio) deps_.irParaOInicio();
   mudar(FaseDoFluxo::perfis);
 }
 
-void EstadoDoFluxoDeInicio::verificarContaVencida() {
+void StartupFlowState::verificarContaVencida() {
   if (fase_ != FaseDoFluxo::pronto || !deps_.provedor) return;
   if (!catalogue::isActiveAccountExpired(deps_.provedor->activeAccount(), agora())) {
     vencidaAvisada_ = false;
@@ -123,31 +123,31 @@ void EstadoDoFluxoDeInicio::verificarContaVencida() {
   else core::postToMainLoop(std::move(trabalho));
 }
 
-void EstadoDoFluxoDeInicio::adicionar() { mudar(FaseDoFluxo::adicionando); }
+void StartupFlowState::adicionar() { mudar(FaseDoFluxo::adicionando); }
 
-void EstadoDoFluxoDeInicio::contaSalva() {
+void StartupFlowState::contaSalva() {
   const catalogue::XtreamAccount* ativa = deps_.provedor ? deps_.provedor->activeAccount() : nullptr;
   if (ativa) core::detach(conferirCache(*ativa), "FluxoDeInicio.conferirCache");
   else mudar(FaseDoFluxo::perfis);
 }
 
-void EstadoDoFluxoDeInicio::adicaoCancelada() { mudar(FaseDoFluxo::perfis); }
+void StartupFlowState::adicaoCancelada() { mudar(FaseDoFluxo::perfis); }
 
-void EstadoDoFluxoDeInicio::carregamentoConcluido() { mudar(FaseDoFluxo::pronto); }
+void StartupFlowState::carregamentoConcluido() { mudar(FaseDoFluxo::pronto); }
 
-void EstadoDoFluxoDeInicio::carregamentoFalhou(std::exception_ptr erro) {
+void StartupFlowState::carregamentoFalhou(std::exception_ptr erro) {
   const std::string texto = textoDaFalhaParaAviso(erro);
   mudar(FaseDoFluxo::perfis);
   auto m = mensagensDe(deps_.mensagens);
   if (deps_.avisarErro) deps_.avisarErro(l10n::localizedOr(m, [&](const l10n::AppLocalizations& set) { return set.genericError(texto); }, "Erro: " + texto), "");
 }
 
-void EstadoDoFluxoDeInicio::carregamentoCancelado() { mudar(FaseDoFluxo::perfis); }
+void StartupFlowState::carregamentoCancelado() { mudar(FaseDoFluxo::perfis); }
 
 // ---- the loading screen ----
 
-EstadoDaTelaDeCarregamento::EstadoDaTelaDeCarregamento(DependenciasDoCarregamento deps, catalogue::XtreamAccount conta,
-                                                       bool temCache, AcoesDoCarregamento acoes)
+LoadingScreenState::LoadingScreenState(LoadingDependencies deps, catalogue::XtreamAccount conta,
+                                                       bool temCache, LoadingActions acoes)
     : deps_(std::move(deps)),
       conta_(std::move(conta)),
       temCache_(temCache),
@@ -159,18 +159,18 @@ EstadoDaTelaDeCarregamento::EstadoDaTelaDeCarregamento(DependenciasDoCarregament
   ouvinte_ = preloader().progress().addListener([this] { aoProgresso(); });
 }
 
-EstadoDaTelaDeCarregamento::~EstadoDaTelaDeCarregamento() {
+LoadingScreenState::~LoadingScreenState() {
   preloader().progress().removeListener(ouvinte_);
   temporizadorDeExibicao_.cancel();
   temporizadorDeConclusao_.cancel();
   temporizadorDoLimite_.cancel();
 }
 
-content::ContentPreloader& EstadoDaTelaDeCarregamento::preloader() const {
-  return deps_.preloader ? *deps_.preloader : content::ContentPreloader::instance();
+catalogue_data::ContentPreloader& LoadingScreenState::preloader() const {
+  return deps_.preloader ? *deps_.preloader : catalogue_data::ContentPreloader::instance();
 }
 
-core::Task<void> EstadoDaTelaDeCarregamento::iniciarCarregamento() {
+core::Task<void> LoadingScreenState::iniciarCarregamento() {
   core::LifetimeToken vivo = vivo_.token();
   const std::uint64_t tentativa = ++tentativa_;
   auto atual = [this, vivo, tentativa] { return vivo && tentativa == tentativa_ && !esgotado_; };
@@ -205,7 +205,7 @@ core::Task<void> EstadoDaTelaDeCarregamento::iniciarCarregamento() {
     if (!atual()) co_return;
     if (restaurado) {
       preloader().progress().publish(
-          {content::kPreloadLastStep, l10n::localizedOr(mensagens, &l10n::GeneratedMessages::finalizingStatus, ""), true});
+          {catalogue_data::kPreloadLastStep, l10n::localizedOr(mensagens, &l10n::GeneratedMessages::finalizingStatus, ""), true});
       co_return;
     }
   }
@@ -213,9 +213,9 @@ core::Task<void> EstadoDaTelaDeCarregamento::iniciarCarregamento() {
   core::detach(preloader().preloadAll(deps_.provedor, mensagens), "TelaDeCarregamento.preloadAll");
 }
 
-void EstadoDaTelaDeCarregamento::aoProgresso() {
+void LoadingScreenState::aoProgresso() {
   if (cancelado_ || esgotado_) return;
-  const content::PreloadProgress& atual = preloader().progress().value();
+  const catalogue_data::PreloadProgress& atual = preloader().progress().value();
   if (!concluido_) {
     comecou_ = true;
     armarLimite(kLimiteEntrePassos);
@@ -236,7 +236,7 @@ void EstadoDaTelaDeCarregamento::aoProgresso() {
   });
 }
 
-void EstadoDaTelaDeCarregamento::armarLimite(core::Duration limite) {
+void LoadingScreenState::armarLimite(core::Duration limite) {
   temporizadorDoLimite_.start(limite, [this, vivo = vivo_.token()] {
     if (!vivo || concluido_ || cancelado_ || esgotado_) return;
     core::Logger::warning(std::string("o carregamento nao deu sinal de vida ") +
@@ -248,7 +248,7 @@ void EstadoDaTelaDeCarregamento::armarLimite(core::Duration limite) {
   });
 }
 
-void EstadoDaTelaDeCarregamento::tentarDeNovo() {
+void LoadingScreenState::tentarDeNovo() {
   if (!esgotado_ || cancelado_) return;
   esgotado_ = false;
   exibido_.setValue({});
@@ -256,11 +256,11 @@ void EstadoDaTelaDeCarregamento::tentarDeNovo() {
   core::detach(iniciarCarregamento(), "TelaDeCarregamento.tentarDeNovo");
 }
 
-void EstadoDaTelaDeCarregamento::pular() {
+void LoadingScreenState::pular() {
   cancelado_ = true;
   temporizadorDoLimite_.cancel();
   preloader().cancelRunning();
   if (acoes_.aoCancelar) acoes_.aoCancelar();
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

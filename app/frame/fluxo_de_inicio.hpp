@@ -22,7 +22,7 @@
 #include "app/core/async/timer.hpp"
 #include "app/l10n/app_localizations.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 inline constexpr std::chrono::milliseconds kIntervaloDoProgresso{110};
 inline constexpr std::chrono::milliseconds kPausaDaConclusao{380};
@@ -30,7 +30,7 @@ inline constexpr std::chrono::milliseconds kPausaDaConclusao{380};
 // long: no first step once the account is being activated (the login check has 10 s), no
 // further step while the lists come (the longest of them may take the preload's list limit).
 inline constexpr std::chrono::seconds kLimiteAteOPrimeiroPasso{30};
-inline constexpr std::chrono::seconds kLimiteEntrePassos = content::kPreloadListLimit + std::chrono::seconds(15);
+inline constexpr std::chrono::seconds kLimiteEntrePassos = catalogue_data::kPreloadListLimit + std::chrono::seconds(15);
 inline constexpr int kDuracaoDaTrocaDoFluxoMs = 320;
 
 // Accounts neither flagged expired nor past their expiry date; the last one used (when known)
@@ -45,7 +45,7 @@ std::string textoDaFalhaParaAviso(const std::exception_ptr& erro);
 
 enum class FaseDoFluxo { decidindo, perfis, adicionando, carregando, pronto };
 
-struct DependenciasDoFluxo {
+struct StartupFlowDependencies {
   std::shared_ptr<catalogue::XtreamProvider> provedor;
   // ContentProgressCache.lastAccountId (the account used less than 24 h ago).
   std::function<core::Task<std::optional<std::string>>()> ultimaConta;
@@ -61,12 +61,12 @@ struct DependenciasDoFluxo {
   l10n::AppLocalizationsPtr mensagens;         // currentLocalizations() when null
 };
 
-class EstadoDoFluxoDeInicio {
+class StartupFlowState {
  public:
-  explicit EstadoDoFluxoDeInicio(DependenciasDoFluxo deps);
-  ~EstadoDoFluxoDeInicio();
-  EstadoDoFluxoDeInicio(const EstadoDoFluxoDeInicio&) = delete;
-  EstadoDoFluxoDeInicio& operator=(const EstadoDoFluxoDeInicio&) = delete;
+  explicit StartupFlowState(StartupFlowDependencies deps);
+  ~StartupFlowState();
+  StartupFlowState(const StartupFlowState&) = delete;
+  StartupFlowState& operator=(const StartupFlowState&) = delete;
 
   // Called after every phase change (the view swaps its child).
   std::function<void()> aoMudarDeFase;
@@ -96,7 +96,7 @@ class EstadoDoFluxoDeInicio {
   void mudar(FaseDoFluxo fase);
   catalogue::DateTime agora() const;
 
-  DependenciasDoFluxo deps_;
+  StartupFlowDependencies deps_;
   FaseDoFluxo fase_ = FaseDoFluxo::decidindo;
   std::optional<catalogue::XtreamAccount> contaEscolhida_;
   bool temCache_ = false;
@@ -105,28 +105,28 @@ class EstadoDoFluxoDeInicio {
   core::LifetimeGuard vivo_;
 };
 
-struct DependenciasDoCarregamento {
+struct LoadingDependencies {
   std::shared_ptr<catalogue::XtreamProvider> provedor;
-  content::ContentPreloader* preloader = nullptr;  // ContentPreloader::instance() when null
+  catalogue_data::ContentPreloader* preloader = nullptr;  // ContentPreloader::instance() when null
   core::Clock* relogio = nullptr;                  // defaultClock() when null
   // ContentProgressCache.rememberLastAccount.
   std::function<core::Task<void>(std::string contaId)> lembrarConta;
   l10n::AppLocalizationsPtr mensagens;             // currentLocalizations() when null
 };
 
-struct AcoesDoCarregamento {
+struct LoadingActions {
   std::function<void()> aoConcluir;
   std::function<void(std::exception_ptr)> aoFalhar;
   std::function<void()> aoCancelar;
 };
 
-class EstadoDaTelaDeCarregamento {
+class LoadingScreenState {
  public:
-  EstadoDaTelaDeCarregamento(DependenciasDoCarregamento deps, catalogue::XtreamAccount conta, bool temCache,
-                             AcoesDoCarregamento acoes);
-  ~EstadoDaTelaDeCarregamento();
-  EstadoDaTelaDeCarregamento(const EstadoDaTelaDeCarregamento&) = delete;
-  EstadoDaTelaDeCarregamento& operator=(const EstadoDaTelaDeCarregamento&) = delete;
+  LoadingScreenState(LoadingDependencies deps, catalogue::XtreamAccount conta, bool temCache,
+                             LoadingActions acoes);
+  ~LoadingScreenState();
+  LoadingScreenState(const LoadingScreenState&) = delete;
+  LoadingScreenState& operator=(const LoadingScreenState&) = delete;
 
   // After the first frame.
   core::Task<void> iniciarCarregamento();
@@ -136,7 +136,7 @@ class EstadoDaTelaDeCarregamento {
   // loaded again from its first step.
   void tentarDeNovo();
 
-  core::ValueNotifier<content::PreloadProgress>& progressoExibido() { return exibido_; }
+  core::ValueNotifier<catalogue_data::PreloadProgress>& progressoExibido() { return exibido_; }
   const catalogue::XtreamAccount& conta() const { return conta_; }
   bool concluido() const { return concluido_; }
   bool cancelado() const { return cancelado_; }
@@ -148,13 +148,13 @@ class EstadoDaTelaDeCarregamento {
  private:
   void aoProgresso();
   void armarLimite(core::Duration limite);
-  content::ContentPreloader& preloader() const;
+  catalogue_data::ContentPreloader& preloader() const;
 
-  DependenciasDoCarregamento deps_;
+  LoadingDependencies deps_;
   catalogue::XtreamAccount conta_;
   bool temCache_;
-  AcoesDoCarregamento acoes_;
-  core::ValueNotifier<content::PreloadProgress> exibido_;
+  LoadingActions acoes_;
+  core::ValueNotifier<catalogue_data::PreloadProgress> exibido_;
   core::Timer temporizadorDeExibicao_;
   core::Timer temporizadorDeConclusao_;
   core::Timer temporizadorDoLimite_;
@@ -167,4 +167,4 @@ class EstadoDaTelaDeCarregamento {
   core::LifetimeGuard vivo_;
 };
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

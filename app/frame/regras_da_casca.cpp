@@ -1,22 +1,22 @@
 #include "app/frame/regras_da_casca.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 const std::vector<ItemDaBarraLateral>& itensDaBarraLateral() {
   static const std::vector<ItemDaBarraLateral> itens = {
-      {SecaoDesktop::inicio, "home_outlined", "home_rounded", "Ctrl+1"},
-      {SecaoDesktop::aoVivo, "live_tv_outlined", "live_tv_rounded", "Ctrl+2"},
-      {SecaoDesktop::filmes, "movie_outlined", "movie_rounded", "Ctrl+3"},
-      {SecaoDesktop::series, "video_collection_outlined", "video_collection_rounded", "Ctrl+4"},
-      {SecaoDesktop::jogos, "sports_soccer_outlined", "sports_soccer_rounded", "Ctrl+5"},
-      {SecaoDesktop::minhaLista, "bookmark_border_rounded", "bookmark_rounded", "Ctrl+6"},
-      {SecaoDesktop::downloads, "download_outlined", "download_rounded", "Ctrl+7"},
-      {SecaoDesktop::configuracoes, "settings_outlined", "settings_rounded", "Ctrl+,"},
+      {shell::SecaoDesktop::inicio, "home_outlined", "home_rounded", "Ctrl+1"},
+      {shell::SecaoDesktop::aoVivo, "live_tv_outlined", "live_tv_rounded", "Ctrl+2"},
+      {shell::SecaoDesktop::filmes, "movie_outlined", "movie_rounded", "Ctrl+3"},
+      {shell::SecaoDesktop::series, "video_collection_outlined", "video_collection_rounded", "Ctrl+4"},
+      {shell::SecaoDesktop::jogos, "sports_soccer_outlined", "sports_soccer_rounded", "Ctrl+5"},
+      {shell::SecaoDesktop::minhaLista, "bookmark_border_rounded", "bookmark_rounded", "Ctrl+6"},
+      {shell::SecaoDesktop::downloads, "download_outlined", "download_rounded", "Ctrl+7"},
+      {shell::SecaoDesktop::configuracoes, "settings_outlined", "settings_rounded", "Ctrl+,"},
   };
   return itens;
 }
 
-const ItemDaBarraLateral& itemDaSecao(SecaoDesktop secao) {
+const ItemDaBarraLateral& itemDaSecao(shell::SecaoDesktop secao) {
   for (const auto& item : itensDaBarraLateral())
     if (item.secao == secao) return item;
   return itensDaBarraLateral().front();
@@ -44,14 +44,14 @@ unsigned flagsDoBotaoDoMouse(unsigned botaoGdk) {
   return 0;
 }
 
-void aplicarBotoesDoMouse(NavegacaoDesktop& navegacao, unsigned flags) {
+void aplicarBotoesDoMouse(shell::NavegacaoDesktop& navegacao, unsigned flags) {
   if (flags & kBotaoDeVoltar) navegacao.voltar();
   if (flags & kBotaoDeAvancar) navegacao.avancar();
 }
 
-CabecalhoDoMenuDaConta cabecalhoDoMenuDaConta(const std::optional<std::string>& nomeDaConta,
+AccountMenuHeader cabecalhoDoMenuDaConta(const std::optional<std::string>& nomeDaConta,
                                               const std::optional<std::string>& email) {
-  CabecalhoDoMenuDaConta c;
+  AccountMenuHeader c;
   const bool temEmail = email && !email->empty();
   if (nomeDaConta && !nomeDaConta->empty()) c.titulo = *nomeDaConta;
   else if (temEmail) c.titulo = *email;
@@ -60,4 +60,4 @@ CabecalhoDoMenuDaConta cabecalhoDoMenuDaConta(const std::optional<std::string>& 
   return c;
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -8,7 +8,7 @@
 
 #include "app/shell/navegacao_desktop.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 // Logical widths: the sidebar follows its preference from here, the account button adds the name.
 inline constexpr double kLarguraDaLateralAberta = 1120;
@@ -23,7 +23,7 @@ inline constexpr int kEntradaDaPaginaDaSecaoMs = 180;
 inline constexpr unsigned kFundoDaCasca = 0xFF0B0B0D;
 
 struct ItemDaBarraLateral {
-  SecaoDesktop secao;
+  shell::SecaoDesktop secao;
   const char* iconeVazado;
   const char* iconeCheio;
   const char* dica;
@@ -31,7 +31,7 @@ struct ItemDaBarraLateral {
 
 // The seven entries of the scrollable column in order, then configuracoes (kept apart).
 const std::vector<ItemDaBarraLateral>& itensDaBarraLateral();
-const ItemDaBarraLateral& itemDaSecao(SecaoDesktop secao);
+const ItemDaBarraLateral& itemDaSecao(shell::SecaoDesktop secao);
 // The collapsed entry's tooltip: the label, three spaces and the hint.
 std::string dicaDoItemRecolhido(const std::string& rotulo, const ItemDaBarraLateral& item);
 
@@ -49,15 +49,15 @@ inline constexpr unsigned kBotaoDeAvancar = 0x10;
 // GDK numbers the side buttons 8 and 9.
 unsigned flagsDoBotaoDoMouse(unsigned botaoGdk);
 // Runs voltar and/or avancar for the flags; never consumes the event.
-void aplicarBotoesDoMouse(NavegacaoDesktop& navegacao, unsigned flags);
+void aplicarBotoesDoMouse(shell::NavegacaoDesktop& navegacao, unsigned flags);
 
 // The account menu's header lines: the active account's display name, else the user's e-mail,
 // else "Narvo Player"; the e-mail as a second line when known.
-struct CabecalhoDoMenuDaConta {
+struct AccountMenuHeader {
   std::string titulo;
   std::optional<std::string> email;
 };
-CabecalhoDoMenuDaConta cabecalhoDoMenuDaConta(const std::optional<std::string>& nomeDaConta,
+AccountMenuHeader cabecalhoDoMenuDaConta(const std::optional<std::string>& nomeDaConta,
                                               const std::optional<std::string>& email);
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

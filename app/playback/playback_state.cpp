@@ -1,7 +1,7 @@
 #include "app/playback/playback_state.hpp"
 
 #include "app/core/log/logger.hpp"
-#include "app/playback/tela_acesa.hpp"
+#include "app/playback/screen_awake_lock.hpp"
 #include "app/ui_kit/images/decoded_image_cache.hpp"
 
 namespace narvo::playback {
@@ -16,10 +16,10 @@ void ReproducaoAtual::limparReproducaoAtual() {
   pausadaEmSegundoPlano = false;
 }
 
-core::Task<void> resetPlaybackState(ReproducaoAtual* estado, TelaAcesa* telaAcesa) {
+core::Task<void> resetPlaybackState(ReproducaoAtual* estado, ScreenAwakeLock* telaAcesa) {
   ReproducaoAtual& e = estado ? *estado : ReproducaoAtual::instance();
   e.limparReproducaoAtual();
-  (telaAcesa ? *telaAcesa : TelaAcesa::instance()).liberarTelaAcesa();
+  (telaAcesa ? *telaAcesa : ScreenAwakeLock::instance()).liberarTelaAcesa();
   try {
     ui_kit::DecodedImageCache::shared().clear();
   } catch (const std::exception& error) {

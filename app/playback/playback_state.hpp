@@ -9,7 +9,7 @@
 
 namespace narvo::playback {
 
-class TelaAcesa;
+class ScreenAwakeLock;
 
 // The process's now-playing state: nothing in the program reads it yet; it is cleared and its
 // listeners told when another account starts to play.
@@ -25,6 +25,6 @@ class ReproducaoAtual : public core::ChangeNotifier {
 // Clears the now-playing state, releases the keep-awake lock and empties the decoded-image
 // cache (a failure there is ignored), then notifies the state's listeners. Null arguments are
 // the process's own.
-core::Task<void> resetPlaybackState(ReproducaoAtual* estado = nullptr, TelaAcesa* telaAcesa = nullptr);
+core::Task<void> resetPlaybackState(ReproducaoAtual* estado = nullptr, ScreenAwakeLock* telaAcesa = nullptr);
 
 }  // namespace narvo::playback

@@ -61,7 +61,7 @@ struct PlayerKeyResult {
   std::optional<PlayerKeyCommand> command;  // none with handled: a repeat consumed
 };
 
-// modifiers: shell::ModificadorDeTecla bits.
+// modifiers: shell::KeyModifier bits.
 PlayerKeyResult resolvePlayerKey(std::uint32_t keysym, unsigned modifiers, bool repeat);
 
 // Which keys are down, so that a press of one of them is known to be a repeat. Case does not

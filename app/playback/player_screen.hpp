@@ -215,7 +215,7 @@ class PlayerScreen {
   void onVideoClick();
   // dy: the vertical scroll delta (positive = down); 0 is ignored.
   void onScroll(double dy);
-  // A key press (X keysym, shell::ModificadorDeTecla bits); a press of a key still down is its
+  // A key press (X keysym, shell::KeyModifier bits); a press of a key still down is its
   // auto-repeat. False: not handled, it goes on to the window's keys.
   bool handleKey(std::uint32_t keysym, unsigned modifiers);
   // Releases are not handled; they only end a key's hold.

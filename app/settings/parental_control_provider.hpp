@@ -67,7 +67,7 @@ struct ParentalControlDependencies {
 };
 
 class ParentalControlProvider final : public core::ChangeNotifier,
-                                      public ui_kit::BloqueioDoPin,
+                                      public ui_kit::PinLockout,
                                       public std::enable_shared_from_this<ParentalControlProvider> {
  public:
   // The initial state, then loadConfig(). Fails only when the preferences cannot be opened.

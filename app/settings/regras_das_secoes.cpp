@@ -222,7 +222,7 @@ std::string LinkDoGuia::valorReal(std::string_view textoDoCampo) const {
   return texto;
 }
 
-AplicacaoDoGuia aplicarLinkDoGuia(content::EpgService& guia, bool contaAtiva, const std::string& valor) {
+AplicacaoDoGuia aplicarLinkDoGuia(sources::EpgService& guia, bool contaAtiva, const std::string& valor) {
   if (!valor.empty()) {
     if (!linkDoGuiaAceito(valor)) return AplicacaoDoGuia::linkInvalido;
     core::detach(guia.reload(valor), "GuideSection.applyGuideUrl");

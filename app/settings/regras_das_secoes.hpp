@@ -21,7 +21,7 @@
 #include "app/core/version/application_info.hpp"
 #include "engine/encodable_value.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 class EpgService;
 }
 namespace narvo::l10n {
@@ -144,7 +144,7 @@ enum class AplicacaoDoGuia { recarregado, atualRecarregado, nada, linkInvalido }
 // A given link (when acceptable) becomes the guide's source and loads forced; an empty one
 // reloads the current source when an account is active; an unacceptable one changes nothing.
 // The load is started, not awaited (the service's notifications show its progress).
-AplicacaoDoGuia aplicarLinkDoGuia(content::EpgService& guia, bool contaAtiva, const std::string& valor);
+AplicacaoDoGuia aplicarLinkDoGuia(sources::EpgService& guia, bool contaAtiva, const std::string& valor);
 
 // Computer tab.
 

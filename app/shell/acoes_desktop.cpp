@@ -3,7 +3,7 @@
 namespace narvo::shell {
 
 namespace {
-core::Task<void> chamar(const AcoesDesktop::AcaoComDialogo& acao) {
+core::Task<void> chamar(const AcoesDesktop::DialogAction& acao) {
   if (!acao) return core::Task<void>::fromValue();
   // A copy: the callback may clear or replace its own slot while it runs.
   auto copia = acao;

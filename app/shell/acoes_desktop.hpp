@@ -12,7 +12,7 @@ namespace narvo::shell {
 class AcoesDesktop {
  public:
   using Acao = std::function<void()>;
-  using AcaoComDialogo = std::function<core::Task<void>()>;
+  using DialogAction = std::function<core::Task<void>()>;
 
   // Back to the profile picker.
   void trocarLista() const;
@@ -28,18 +28,18 @@ class AcoesDesktop {
   // Fill a slot (an empty function clears it). A new callback replaces the old one.
   void definirTrocarLista(Acao acao) { trocarLista_ = std::move(acao); }
   void definirAbrirConfiguracoesDaConta(Acao acao) { configuracoesDaConta_ = std::move(acao); }
-  void definirAbrirAtalhos(AcaoComDialogo acao) { atalhos_ = std::move(acao); }
-  void definirRecarregarConteudo(AcaoComDialogo acao) { recarregar_ = std::move(acao); }
-  void definirSairDaConta(AcaoComDialogo acao) { sair_ = std::move(acao); }
-  void definirMostrarAtualizacao(AcaoComDialogo acao) { atualizacao_ = std::move(acao); }
+  void definirAbrirAtalhos(DialogAction acao) { atalhos_ = std::move(acao); }
+  void definirRecarregarConteudo(DialogAction acao) { recarregar_ = std::move(acao); }
+  void definirSairDaConta(DialogAction acao) { sair_ = std::move(acao); }
+  void definirMostrarAtualizacao(DialogAction acao) { atualizacao_ = std::move(acao); }
 
  private:
   Acao trocarLista_;
   Acao configuracoesDaConta_;
-  AcaoComDialogo atalhos_;
-  AcaoComDialogo recarregar_;
-  AcaoComDialogo sair_;
-  AcaoComDialogo atualizacao_;
+  DialogAction atalhos_;
+  DialogAction recarregar_;
+  DialogAction sair_;
+  DialogAction atualizacao_;
 };
 
 }  // namespace narvo::shell

@@ -27,12 +27,12 @@ bool mostraCaixaDeNotas(core::FaseDaAtualizacao fase, const std::string& notas) 
   return !notas.empty() && fase != core::FaseDaAtualizacao::baixando && fase != core::FaseDaAtualizacao::instalando;
 }
 
-BotoesDaAtualizacao botoesDaAtualizacao(core::FaseDaAtualizacao fase) {
+UpdateButtons botoesDaAtualizacao(core::FaseDaAtualizacao fase) {
   switch (fase) {
-    case core::FaseDaAtualizacao::baixando: return BotoesDaAtualizacao::cancelar;
-    case core::FaseDaAtualizacao::instalando: return BotoesDaAtualizacao::nenhum;
-    case core::FaseDaAtualizacao::falhou: return BotoesDaAtualizacao::sairETentarDeNovo;
-    default: return BotoesDaAtualizacao::sairEAtualizar;
+    case core::FaseDaAtualizacao::baixando: return UpdateButtons::cancelar;
+    case core::FaseDaAtualizacao::instalando: return UpdateButtons::nenhum;
+    case core::FaseDaAtualizacao::falhou: return UpdateButtons::sairETentarDeNovo;
+    default: return UpdateButtons::sairEAtualizar;
   }
 }
 

@@ -15,12 +15,12 @@ std::string notasDaAtualizacao(const core::ManifestoDaAtualizacao& manifesto, st
 // The notes box shows when there are notes, except while downloading or installing.
 bool mostraCaixaDeNotas(core::FaseDaAtualizacao fase, const std::string& notas);
 
-enum class BotoesDaAtualizacao {
+enum class UpdateButtons {
   cancelar,          // downloading: cancel only
   nenhum,            // installing
   sairEAtualizar,    // exit, and update now (download icon)
   sairETentarDeNovo  // after a failure: exit, and retry (refresh icon)
 };
-BotoesDaAtualizacao botoesDaAtualizacao(core::FaseDaAtualizacao fase);
+UpdateButtons botoesDaAtualizacao(core::FaseDaAtualizacao fase);
 
 }  // namespace narvo::shell

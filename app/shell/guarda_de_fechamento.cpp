@@ -2,7 +2,7 @@
 
 namespace narvo::shell {
 
-core::Task<bool> podeFecharJanela(FonteDoFechamento fonte) {
+core::Task<bool> podeFecharJanela(CloseSource fonte) {
   // Closing is never blocked when there is no one to ask.
   if (!fonte.montado || !fonte.montado()) co_return true;
   const int ativos = fonte.downloadsAtivos ? fonte.downloadsAtivos() : 0;

@@ -8,7 +8,7 @@ namespace narvo::shell {
 
 // What the guard reads from the running application. Empty members count as "absent": no
 // frame, no downloads, no confirmation wanted. Main thread.
-struct FonteDoFechamento {
+struct CloseSource {
   std::function<bool()> montado;             // the frame and its root navigator exist
   std::function<int()> downloadsAtivos;      // items downloading or pending
   std::function<bool()> confirmarSaida;      // the "desktop.confirmar_saida" preference
@@ -20,6 +20,6 @@ struct FonteDoFechamento {
 // True at once without a mounted frame, without active downloads or with the preference off;
 // otherwise the answer of the confirmation. Never throws: a failing confirmation keeps the window.
 // Main thread.
-core::Task<bool> podeFecharJanela(FonteDoFechamento fonte);
+core::Task<bool> podeFecharJanela(CloseSource fonte);
 
 }  // namespace narvo::shell

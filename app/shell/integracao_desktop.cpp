@@ -49,13 +49,13 @@ std::optional<std::string> lerArquivo(const fs::path& caminho) {
   return texto;
 }
 
-struct ArquivosDaIntegracao {
+struct IntegrationFiles {
   std::string appImage;
   fs::path iconeDeOrigem, icone, entrada;
 };
 
 // True when the icon and the entry are in place afterwards.
-bool integrarArquivos(ArquivosDaIntegracao a) {
+bool integrarArquivos(IntegrationFiles a) {
   if (!fs::exists(a.iconeDeOrigem)) return false;
   auto bytes = lerArquivo(a.iconeDeOrigem);
   if (!bytes) return false;
@@ -164,7 +164,7 @@ void gravarSubstituindo(const fs::path& destino, const std::string& conteudo) {
 core::Task<bool> integrarAppImage() {
   auto appImage = variavel("APPIMAGE"), appDir = variavel("APPDIR");
   if (!absoluto(appImage) || !appImage->ends_with(".AppImage") || !absoluto(appDir)) co_return false;
-  ArquivosDaIntegracao arquivos{*appImage, fs::path(*appDir) / (std::string(kIdDoAplicativo) + ".png"),
+  IntegrationFiles arquivos{*appImage, fs::path(*appDir) / (std::string(kIdDoAplicativo) + ".png"),
                                 destinoDoIcone(), arquivoDaEntradaDesktop()};
   try {
     co_return co_await core::runBlockingIo(integrarArquivos, std::move(arquivos));

@@ -64,7 +64,7 @@ core::Task<std::optional<RetanguloDaJanela>> limitesAtuais() {
 
 }  // namespace
 
-Posicao posicaoDoMiniPlayer(const AreaDeMonitor& area) {
+Posicao posicaoDoMiniPlayer(const MonitorArea& area) {
   return {area.direita() - kLarguraMiniPlayer - kMargemDoMiniPlayer,
           area.base() - kAlturaMiniPlayer - kMargemDoMiniPlayer};
 }
@@ -74,7 +74,7 @@ JanelaDesktop& JanelaDesktop::instance() {
   return *janela;
 }
 
-JanelaDesktop::JanelaDesktop(AmbienteDaJanela ambiente)
+JanelaDesktop::JanelaDesktop(WindowEnvironment ambiente)
     : ambiente_(std::move(ambiente)),
       relogio_(ambiente_.relogio ? *ambiente_.relogio : core::defaultClock()),
       cicloDeVida_(ambiente_.cicloDeVida ? *ambiente_.cicloDeVida : core::AppLifecycleNotifier::instance()),
@@ -175,7 +175,7 @@ core::Task<std::optional<RetanguloDaJanela>> JanelaDesktop::lerRetanguloSalvo(co
   auto retangulo = RetanguloDaJanela::deRetangulo(*x, *y, *x + *largura, *y + *altura);
   if (!retangulo) co_return std::nullopt;
 
-  std::vector<AreaDeMonitor> areas;
+  std::vector<MonitorArea> areas;
   try {
     EncodableValue monitores = co_await core::invokePlatformMethod(kCanalDeTelas, "getAllDisplays");
     if (!monitores.is<engine::EncodableList>()) co_return retangulo;
@@ -317,7 +317,7 @@ core::Task<void> JanelaDesktop::trazerParaFrente() {
 
 core::Task<void> JanelaDesktop::aoPedirFechamento() {
   if (guarda_) {
-    GuardaDeFechamento guarda = guarda_;
+    CloseGuard guarda = guarda_;
     bool pode = false;
     try {
       pode = co_await guarda();

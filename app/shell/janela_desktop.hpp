@@ -35,13 +35,13 @@ struct Posicao {
   double x = 0, y = 0;
   bool operator==(const Posicao&) const = default;
 };
-Posicao posicaoDoMiniPlayer(const AreaDeMonitor& area);
+Posicao posicaoDoMiniPlayer(const MonitorArea& area);
 
 // Answers whether the window may close; anything but true keeps it open.
-using GuardaDeFechamento = std::function<core::Task<bool>()>;
+using CloseGuard = std::function<core::Task<bool>()>;
 
 // What the service reaches outside itself; tests replace parts of it.
-struct AmbienteDaJanela {
+struct WindowEnvironment {
   core::Clock* relogio = nullptr;                                      // defaultClock() when null
   std::function<core::Task<core::AppPreferences*>()> abrirPreferencias;  // AppPreferences::instance when empty
   core::AppLifecycleNotifier* cicloDeVida = nullptr;                   // AppLifecycleNotifier::instance() when null
@@ -55,7 +55,7 @@ class JanelaDesktop : public core::ChangeNotifier {
  public:
   static JanelaDesktop& instance();
 
-  explicit JanelaDesktop(AmbienteDaJanela ambiente = {});
+  explicit JanelaDesktop(WindowEnvironment ambiente = {});
   ~JanelaDesktop() override;
 
   // Once per process (later calls return at once): minimum size, the saved bounds when they
@@ -88,8 +88,8 @@ class JanelaDesktop : public core::ChangeNotifier {
   // Restores a minimized window, shows and focuses it. Nothing before iniciar.
   core::Task<void> trazerParaFrente();
   // One guard at a time; a new one replaces the old, an empty one removes it.
-  void definirGuardaDeFechamento(GuardaDeFechamento guarda) { guarda_ = std::move(guarda); }
-  const GuardaDeFechamento& guardaDeFechamento() const { return guarda_; }
+  void definirGuardaDeFechamento(CloseGuard guarda) { guarda_ = std::move(guarda); }
+  const CloseGuard& guardaDeFechamento() const { return guarda_; }
   // Saves the geometry and destroys the window (which ends the program), without the guard.
   core::Task<void> fechar();
 
@@ -113,7 +113,7 @@ class JanelaDesktop : public core::ChangeNotifier {
   void assinarEventos();
   core::Task<void> adotarPreferencias(core::Task<core::AppPreferences*> aberta);
 
-  AmbienteDaJanela ambiente_;
+  WindowEnvironment ambiente_;
   core::Clock& relogio_;
   core::AppLifecycleNotifier& cicloDeVida_;
   core::AppPreferences* preferencias_ = nullptr;  // the process's store, from iniciar on
@@ -125,7 +125,7 @@ class JanelaDesktop : public core::ChangeNotifier {
   core::Timer salvamento_;
   std::optional<RetanguloDaJanela> retanguloAntesDoMini_;
   bool maximizadaAntesDoMini_ = false;
-  GuardaDeFechamento guarda_;
+  CloseGuard guarda_;
 };
 
 // Ends the application: JanelaDesktop::instance().fechar(). The exit hook of the self-update

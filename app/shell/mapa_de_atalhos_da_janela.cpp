@@ -2,9 +2,9 @@
 
 namespace narvo::shell {
 
-const std::vector<AtalhoDeTeclado>& mapaDeAtalhosDaJanela() {
-  using enum IntencaoDaJanela;
-  static const std::vector<AtalhoDeTeclado> mapa = {
+const std::vector<KeyShortcut>& mapaDeAtalhosDaJanela() {
+  using enum WindowIntent;
+  static const std::vector<KeyShortcut> mapa = {
       {teclas::kF11, kSemModificador, telaCheia},
       {teclas::kIgual, kCtrl, aumentarZoom},
       {teclas::kMais, kCtrl, aumentarZoom},
@@ -18,7 +18,7 @@ const std::vector<AtalhoDeTeclado>& mapaDeAtalhosDaJanela() {
   return mapa;
 }
 
-std::optional<IntencaoDaJanela> intencaoDaTecla(std::uint32_t tecla, unsigned modificadores) {
+std::optional<WindowIntent> intencaoDaTecla(std::uint32_t tecla, unsigned modificadores) {
   if (tecla == teclas::kNumpadInsert) tecla = teclas::kNumpadZero;
   const unsigned mods = modificadores & (kCtrl | kShift | kAlt | kMeta);
   // Shift with a key that gives "+": the Shift belongs to producing the character.

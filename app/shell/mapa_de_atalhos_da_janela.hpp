@@ -8,15 +8,15 @@
 
 namespace narvo::shell {
 
-enum class IntencaoDaJanela { telaCheia, aumentarZoom, diminuirZoom, zoomPadrao };
+enum class WindowIntent { telaCheia, aumentarZoom, diminuirZoom, zoomPadrao };
 
 // Modifier flags of a binding; it fires only when the modifiers held are exactly these.
-enum ModificadorDeTecla : unsigned { kSemModificador = 0, kCtrl = 1, kShift = 2, kAlt = 4, kMeta = 8 };
+enum KeyModifier : unsigned { kSemModificador = 0, kCtrl = 1, kShift = 2, kAlt = 4, kMeta = 8 };
 
-struct AtalhoDeTeclado {
+struct KeyShortcut {
   std::uint32_t tecla;        // keysym
-  unsigned modificadores;     // ModificadorDeTecla bits
-  IntencaoDaJanela intencao;
+  unsigned modificadores;     // KeyModifier bits
+  WindowIntent intencao;
 };
 
 namespace teclas {
@@ -27,11 +27,11 @@ inline constexpr std::uint32_t kF11 = 0xffc8;
 }  // namespace teclas
 
 // F11; Ctrl+=, Ctrl++, Ctrl+numpad +, Ctrl+Shift+=; Ctrl+-, Ctrl+numpad -; Ctrl+0, Ctrl+numpad 0.
-const std::vector<AtalhoDeTeclado>& mapaDeAtalhosDaJanela();
+const std::vector<KeyShortcut>& mapaDeAtalhosDaJanela();
 
 // The intent of a key press, if any. The Num Lock state is ignored. A layout
 // where "+" needs Shift reports Ctrl++ as Shift held, and Ctrl+Shift+= arrives as "+" with
 // Shift: both count as the zoom-in bindings; Ctrl+Shift+- does nothing.
-std::optional<IntencaoDaJanela> intencaoDaTecla(std::uint32_t tecla, unsigned modificadores);
+std::optional<WindowIntent> intencaoDaTecla(std::uint32_t tecla, unsigned modificadores);
 
 }  // namespace narvo::shell

@@ -2,9 +2,9 @@
 
 namespace narvo::shell {
 
-const std::vector<AtalhoGlobal>& mapaDeAtalhosGlobais() {
+const std::vector<GlobalShortcut>& mapaDeAtalhosGlobais() {
   using enum SecaoDesktop;
-  static const std::vector<AtalhoGlobal> mapa = {
+  static const std::vector<GlobalShortcut> mapa = {
       {'k', kCtrl, IntencaoBuscar{}},
       {'f', kCtrl, IntencaoBuscar{}},
       {teclas::kEsquerda, kAlt, IntencaoVoltar{}},
@@ -28,7 +28,7 @@ const std::vector<AtalhoGlobal>& mapaDeAtalhosGlobais() {
   return mapa;
 }
 
-std::optional<IntencaoGlobal> intencaoGlobalDaTecla(std::uint32_t tecla, unsigned modificadores) {
+std::optional<GlobalIntent> intencaoGlobalDaTecla(std::uint32_t tecla, unsigned modificadores) {
   const unsigned mods = modificadores & (kCtrl | kShift | kAlt | kMeta);
   // Caps Lock reports upper case without Shift; with Shift, the upper case is Ctrl+Shift+K.
   if (tecla >= 'A' && tecla <= 'Z' && !(mods & kShift)) tecla += 'a' - 'A';

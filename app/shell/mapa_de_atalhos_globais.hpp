@@ -24,13 +24,13 @@ struct IntencaoIrParaSecao {
 };
 struct IntencaoAtalhos { bool operator==(const IntencaoAtalhos&) const = default; };
 
-using IntencaoGlobal = std::variant<IntencaoBuscar, IntencaoVoltar, IntencaoAvancar, IntencaoRecarregar,
+using GlobalIntent = std::variant<IntencaoBuscar, IntencaoVoltar, IntencaoAvancar, IntencaoRecarregar,
                                     IntencaoAlternarLateral, IntencaoIrParaSecao, IntencaoAtalhos>;
 
-struct AtalhoGlobal {
+struct GlobalShortcut {
   std::uint32_t tecla;     // keysym, letters in lower case
-  unsigned modificadores;  // ModificadorDeTecla bits, matched exactly
-  IntencaoGlobal intencao;
+  unsigned modificadores;  // KeyModifier bits, matched exactly
+  GlobalIntent intencao;
 };
 
 namespace teclas {
@@ -42,12 +42,12 @@ inline constexpr std::uint32_t kBarra = 0x02f, kVirgula = 0x02c, kEscape = 0xff1
 
 // The nineteen bindings: Ctrl+K, Ctrl+F; Alt+Left, Browser Back; Alt+Right, Browser Forward;
 // F5, Ctrl+R; Ctrl+B; Ctrl+1..7 and Ctrl+, for the sections; Ctrl+/, F1.
-const std::vector<AtalhoGlobal>& mapaDeAtalhosGlobais();
+const std::vector<GlobalShortcut>& mapaDeAtalhosGlobais();
 
 // The intent of a key press, if any: the modifiers held must be exactly the binding's (Num Lock
 // and Caps Lock are ignored, so an upper-case letter without Shift counts as its lower case). A
 // layout where "/" needs Shift reports Ctrl+/ as Shift held: that counts as Ctrl+/, like the
 // window map's Ctrl++.
-std::optional<IntencaoGlobal> intencaoGlobalDaTecla(std::uint32_t tecla, unsigned modificadores);
+std::optional<GlobalIntent> intencaoGlobalDaTecla(std::uint32_t tecla, unsigned modificadores);
 
 }  // namespace narvo::shell

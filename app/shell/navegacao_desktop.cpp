@@ -47,7 +47,7 @@ void ObservadorDaNavegacaoDesktop::rotaRemovida(const std::any& argumentos) {
   navegacao_.agendar([n = &navegacao_, pagina] { n->registrarSaida(pagina, false); });
 }
 
-NavegacaoDesktop::NavegacaoDesktop(AgendadorDeQuadro agendador) : agendador_(std::move(agendador)) {}
+NavegacaoDesktop::NavegacaoDesktop(FrameScheduler agendador) : agendador_(std::move(agendador)) {}
 
 NavegacaoDesktop::~NavegacaoDesktop() { vida_.revoke(); }
 
@@ -153,7 +153,7 @@ void NavegacaoDesktop::fecharPaginas() {
 }
 
 void NavegacaoDesktop::focarSecao(SecaoDesktop secao, std::string alvo) {
-  focoPendente.setValue(FocoPendente{secao, std::move(alvo)});
+  focoPendente.setValue(PendingFocus{secao, std::move(alvo)});
   selecionarSecao(secao);
 }
 

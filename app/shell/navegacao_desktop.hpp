@@ -4,7 +4,7 @@
 // sections, as in a browser), a few one-shot requests between screens that do not know each
 // other, and the number of players covering the window.
 //
-// It drives the content navigator through NavegadorDePaginas (the kit's NavegadorDesktop in the
+// It drives the content navigator through PageNavigator (the kit's DesktopNavigator in the
 // program, a fake in tests) and learns what the navigator did through its observer, which records
 // pages after the current frame (the injected scheduler). Pages are told apart by identity.
 // Main thread only.
@@ -21,7 +21,7 @@
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
-#include "app/ui_kit/observador_de_rotas.hpp"
+#include "app/ui_kit/route_observer.hpp"
 
 namespace Gtk {
 class Widget;
@@ -60,9 +60,9 @@ using PaginaPtr = std::shared_ptr<const PaginaDesktop>;
 
 // The content navigator as the navigation state drives it. Route arguments are opaque: a page
 // route carries its PaginaPtr, the section root carries nothing.
-class NavegadorDePaginas {
+class PageNavigator {
  public:
-  virtual ~NavegadorDePaginas() = default;
+  virtual ~PageNavigator() = default;
   // Pushes the page's route; completes with the value the page closed with (empty: none).
   virtual core::Task<std::any> empurrarPagina(PaginaPtr pagina) = 0;
   // Pops the top route without a value, unless it is the first.
@@ -72,22 +72,22 @@ class NavegadorDePaginas {
 };
 
 // The slot the shell's content navigator fills while it is mounted.
-struct ChaveDoNavegador {
+struct NavigatorKey {
   std::string rotuloDeDepuracao = "conteudoDesktop";
-  NavegadorDePaginas* atual = nullptr;
+  PageNavigator* atual = nullptr;
 };
 
-struct FocoPendente {
+struct PendingFocus {
   SecaoDesktop secao;
   std::string alvo;
-  bool operator==(const FocoPendente&) const = default;
+  bool operator==(const PendingFocus&) const = default;
 };
 
 inline constexpr std::size_t kLimiteDoHistorico = 40;
 
 class NavegacaoDesktop;
 
-class ObservadorDaNavegacaoDesktop final : public ui_kit::ObservadorDeRotas {
+class ObservadorDaNavegacaoDesktop final : public ui_kit::RouteObserver {
  public:
   explicit ObservadorDaNavegacaoDesktop(NavegacaoDesktop& navegacao) : navegacao_(navegacao) {}
   void rotaEmpilhada(const std::any& argumentos) override;
@@ -99,18 +99,18 @@ class ObservadorDaNavegacaoDesktop final : public ui_kit::ObservadorDeRotas {
 };
 
 // Runs work at the end of the current frame.
-using AgendadorDeQuadro = std::function<void(std::function<void()>)>;
+using FrameScheduler = std::function<void(std::function<void()>)>;
 
 class NavegacaoDesktop : public core::ChangeNotifier {
  public:
   // agendador: postToMainLoop when empty.
-  explicit NavegacaoDesktop(AgendadorDeQuadro agendador = {});
+  explicit NavegacaoDesktop(FrameScheduler agendador = {});
   ~NavegacaoDesktop() override;
 
-  ChaveDoNavegador chaveDoNavegador;
+  NavigatorKey chaveDoNavegador;
   core::ValueNotifier<std::optional<catalogue::ContentItem>> canalParaTocar;
   core::ValueNotifier<std::optional<std::string>> buscaPendente;
-  core::ValueNotifier<std::optional<FocoPendente>> focoPendente;
+  core::ValueNotifier<std::optional<PendingFocus>> focoPendente;
   core::ValueNotifier<AbaDeConfiguracoes> abaDeConfiguracoes{AbaDeConfiguracoes::conta};
   ObservadorDaNavegacaoDesktop& observador() { return observador_; }
   // Opens the search palette; the shell registers it.
@@ -149,7 +149,7 @@ class NavegacaoDesktop : public core::ChangeNotifier {
   bool semPaginas() const { return paginasAbertas_.empty(); }
   bool podeVoltar() const { return temInterceptador() || !paginasAbertas_.empty() || !historicoDeVolta_.empty(); }
   bool podeAvancar() const { return !paginasParaAvancar_.empty() || !historicoDeAvanco_.empty(); }
-  NavegadorDePaginas* estadoDoNavegador() const { return chaveDoNavegador.atual; }
+  PageNavigator* estadoDoNavegador() const { return chaveDoNavegador.atual; }
 
  private:
   friend class ObservadorDaNavegacaoDesktop;
@@ -157,7 +157,7 @@ class NavegacaoDesktop : public core::ChangeNotifier {
   void registrarSaida(const PaginaPtr& pagina, bool podeAvancar);
   void agendar(std::function<void()> trabalho);
 
-  AgendadorDeQuadro agendador_;
+  FrameScheduler agendador_;
   core::LifetimeGuard vida_;
   ObservadorDaNavegacaoDesktop observador_{*this};
   SecaoDesktop secao_ = SecaoDesktop::inicio;

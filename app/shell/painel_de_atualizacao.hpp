@@ -17,7 +17,7 @@ namespace narvo::shell {
 std::string textoDoMotivoDaFalha(const l10n::AppLocalizations& textos,
                                  std::optional<core::MotivoDaFalhaNaAtualizacao> motivo);
 
-struct FonteDoPainelDeAtualizacao {
+struct UpdatePanelSource {
   std::shared_ptr<core::AtualizacaoDoApp> servico;
   std::function<core::Task<bool>()> checkOnline;          // ApiClient::checkOnline
   std::function<core::Task<void>()> mostrarDialogo;       // completes when the dialog closes
@@ -27,7 +27,7 @@ struct FonteDoPainelDeAtualizacao {
 // Main thread. encerrar() when the screen goes: nothing runs or changes afterwards.
 class PainelDeAtualizacao : public std::enable_shared_from_this<PainelDeAtualizacao> {
  public:
-  explicit PainelDeAtualizacao(FonteDoPainelDeAtualizacao fonte) : fonte_(std::move(fonte)) {}
+  explicit PainelDeAtualizacao(UpdatePanelSource fonte) : fonte_(std::move(fonte)) {}
 
   core::Task<void> verificarAgora();
   void mostrarDialogoUmaVez();
@@ -46,7 +46,7 @@ class PainelDeAtualizacao : public std::enable_shared_from_this<PainelDeAtualiza
     if (ativo_ && fonte_.aoMudar) fonte_.aoMudar();
   }
 
-  FonteDoPainelDeAtualizacao fonte_;
+  UpdatePanelSource fonte_;
   bool ativo_ = true;
   bool verificando_ = false;
   bool mostrarMensagem_ = false;

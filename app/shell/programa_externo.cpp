@@ -13,8 +13,8 @@ namespace {
 
 using Processo = core::GlibObject<GSubprocess>;
 
-FimDoPrograma fimDe(GSubprocess* processo, std::string saida) {
-  FimDoPrograma fim;
+ProgramExit fimDe(GSubprocess* processo, std::string saida) {
+  ProgramExit fim;
   fim.saida = std::move(saida);
   if (g_subprocess_get_if_exited(processo))
     fim.codigo = g_subprocess_get_exit_status(processo);
@@ -26,7 +26,7 @@ FimDoPrograma fimDe(GSubprocess* processo, std::string saida) {
 }
 
 void aoComunicar(GObject* origem, GAsyncResult* resultado, gpointer dados) {
-  std::unique_ptr<core::Completer<FimDoPrograma>> fim(static_cast<core::Completer<FimDoPrograma>*>(dados));
+  std::unique_ptr<core::Completer<ProgramExit>> fim(static_cast<core::Completer<ProgramExit>*>(dados));
   auto* processo = G_SUBPROCESS(origem);
   GBytes* dadosBrutos = nullptr;
   GError* erroBruto = nullptr;
@@ -48,7 +48,7 @@ void aoComunicar(GObject* origem, GAsyncResult* resultado, gpointer dados) {
 
 }  // namespace
 
-core::Task<std::optional<FimDoPrograma>> executarPrograma(std::vector<std::string> argv, bool capturarSaida) {
+core::Task<std::optional<ProgramExit>> executarPrograma(std::vector<std::string> argv, bool capturarSaida) {
   std::vector<const gchar*> args;
   for (const auto& a : argv) args.push_back(a.c_str());
   args.push_back(nullptr);
@@ -63,8 +63,8 @@ core::Task<std::optional<FimDoPrograma>> executarPrograma(std::vector<std::strin
     throw std::runtime_error("cannot start " + argv.at(0) + ": " + texto);
   }
   // communicate also waits for the end when nothing is piped.
-  auto* fim = new core::Completer<FimDoPrograma>();
-  core::Task<FimDoPrograma> terminado = fim->task();
+  auto* fim = new core::Completer<ProgramExit>();
+  core::Task<ProgramExit> terminado = fim->task();
   g_subprocess_communicate_async(processo.get(), nullptr, nullptr, aoComunicar, fim);
   co_return co_await terminado;
 }

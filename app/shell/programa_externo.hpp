@@ -8,13 +8,13 @@
 
 namespace narvo::shell {
 
-struct FimDoPrograma {
+struct ProgramExit {
   int codigo = 0;      // the exit code; 128 + the signal for a program that was killed
   std::string saida;   // standard output, when captured
 };
 
 // Starts argv[0] (looked up on PATH) and completes when it has ended. None when the program
 // cannot be found; other start failures throw std::runtime_error. Main thread.
-core::Task<std::optional<FimDoPrograma>> executarPrograma(std::vector<std::string> argv, bool capturarSaida);
+core::Task<std::optional<ProgramExit>> executarPrograma(std::vector<std::string> argv, bool capturarSaida);
 
 }  // namespace narvo::shell

@@ -25,8 +25,8 @@ std::optional<RetanguloDaJanela> RetanguloDaJanela::deLimites(const engine::Enco
   return deRetangulo(v[0], v[1], v[0] + v[2], v[1] + v[3]);
 }
 
-AreaDeMonitor areaVisivel(const engine::EncodableValue& monitor) {
-  AreaDeMonitor area;
+MonitorArea areaVisivel(const engine::EncodableValue& monitor) {
+  MonitorArea area;
   area.x = monitor.doubleOr("visibleX", 0);
   area.y = monitor.doubleOr("visibleY", 0);
   area.largura = monitor.doubleOr("visibleWidth", monitor.doubleOr("width", 0));
@@ -34,7 +34,7 @@ AreaDeMonitor areaVisivel(const engine::EncodableValue& monitor) {
   return area;
 }
 
-bool tituloVisivelEmAlgumMonitor(const RetanguloDaJanela& janela, const std::vector<AreaDeMonitor>& monitores) {
+bool tituloVisivelEmAlgumMonitor(const RetanguloDaJanela& janela, const std::vector<MonitorArea>& monitores) {
   if (monitores.empty()) return true;
   Bordas b = janela.comoRetangulo();
   for (const auto& m : monitores) {

@@ -31,7 +31,7 @@ struct RetanguloDaJanela {
 };
 
 // The visible (work) area of one display.
-struct AreaDeMonitor {
+struct MonitorArea {
   double x = 0, y = 0, largura = 0, altura = 0;
   double direita() const { return x + largura; }
   double base() const { return y + altura; }
@@ -39,10 +39,10 @@ struct AreaDeMonitor {
 
 // A display as the screen-information plug-in describes it: its visible position (0, 0 when
 // not reported) and visible size (the full size when not reported).
-AreaDeMonitor areaVisivel(const engine::EncodableValue& monitor);
+MonitorArea areaVisivel(const engine::EncodableValue& monitor);
 
 // Accepts when some display overlaps the window's title strip by at least 120 x 24, or when
 // there is no display at all.
-bool tituloVisivelEmAlgumMonitor(const RetanguloDaJanela& janela, const std::vector<AreaDeMonitor>& monitores);
+bool tituloVisivelEmAlgumMonitor(const RetanguloDaJanela& janela, const std::vector<MonitorArea>& monitores);
 
 }  // namespace narvo::shell

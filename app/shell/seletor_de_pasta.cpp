@@ -81,7 +81,7 @@ core::Task<Variante> chamar(Conexao conexao, const char* destino, const char* ca
 }
 
 // What the portal request has received so far, shared with the bus callbacks.
-struct EsperaDoPortal {
+struct PortalWait {
   struct Sinal {
     std::string caminho;
     Variante parametros;
@@ -104,34 +104,34 @@ struct EsperaDoPortal {
     return nullptr;
   }
 };
-using Espera = std::shared_ptr<EsperaDoPortal>;
+using Espera = std::shared_ptr<PortalWait>;
 
 void liberarEspera(gpointer dados) { delete static_cast<Espera*>(dados); }
 
 void aoSinal(GDBusConnection*, const gchar*, const gchar* caminho, const gchar*, const gchar*, GVariant* parametros,
              gpointer dados) {
-  EsperaDoPortal& e = **static_cast<Espera*>(dados);
+  PortalWait& e = **static_cast<Espera*>(dados);
   e.recebidos.push_back({caminho, Variante(g_variant_ref(parametros), g_variant_unref)});
   if (e.caminhoDoPedido && *e.caminhoDoPedido == caminho) e.despertar();
 }
 
 void aoSumir(GDBusConnection*, const gchar*, gpointer dados) {
-  EsperaDoPortal& e = **static_cast<Espera*>(dados);
+  PortalWait& e = **static_cast<Espera*>(dados);
   e.portalSumiu = true;
   e.despertar();
 }
 
 // Ends the subscription and the name watch and closes the connection, however the request ends.
-class SessaoNoBus {
+class BusSession {
  public:
-  explicit SessaoNoBus(Conexao conexao) : conexao_(std::move(conexao)) {}
-  ~SessaoNoBus() {
+  explicit BusSession(Conexao conexao) : conexao_(std::move(conexao)) {}
+  ~BusSession() {
     if (assinatura_) g_dbus_connection_signal_unsubscribe(conexao_.get(), assinatura_);
     if (vigia_) g_bus_unwatch_name(vigia_);
     g_dbus_connection_close(conexao_.get(), nullptr, nullptr, nullptr);
   }
-  SessaoNoBus(const SessaoNoBus&) = delete;
-  SessaoNoBus& operator=(const SessaoNoBus&) = delete;
+  BusSession(const BusSession&) = delete;
+  BusSession& operator=(const BusSession&) = delete;
 
   void assinarRespostas(const Espera& espera) {
     assinatura_ = g_dbus_connection_signal_subscribe(conexao_.get(), kPortalDestino, kPortalPedido, "Response",
@@ -197,8 +197,8 @@ std::optional<std::string> caminhoDaUriDeArquivo(const std::string& uri) {
 
 core::Task<std::string> escolherPastaPeloPortal(std::string titulo) {
   Conexao conexao = co_await conectarAoBus();
-  SessaoNoBus sessao(conexao);
-  auto espera = std::make_shared<EsperaDoPortal>();
+  BusSession sessao(conexao);
+  auto espera = std::make_shared<PortalWait>();
   // Subscribed before the call, so an answer that comes before the call's reply is kept.
   sessao.assinarRespostas(espera);
   Variante resposta = co_await chamar(conexao, kPortalDestino, kPortalCaminho, kPortalSeletor, "OpenFile",
@@ -226,7 +226,7 @@ core::Task<std::optional<std::string>> escolherPastaPeloDialogo(std::string titu
       {"zenity", "--file-selection", "--directory", "--title=" + titulo},
   };
   for (auto& argv : programas) {
-    std::optional<FimDoPrograma> fim = co_await executarPrograma(argv, true);
+    std::optional<ProgramExit> fim = co_await executarPrograma(argv, true);
     if (!fim) continue;  // not installed
     if (fim->codigo != 0) co_return std::nullopt;
     std::string saida = fim->saida;
@@ -263,7 +263,7 @@ core::Task<bool> mostrarNoGerenciadorDeArquivos(std::string caminho) {
   Variante dono(argumentos, g_variant_unref);
   try {
     Conexao conexao = co_await conectarAoBus();
-    SessaoNoBus sessao(conexao);  // closes the connection afterwards
+    BusSession sessao(conexao);  // closes the connection afterwards
     co_await chamar(conexao, kGerenciadorDestino, kGerenciadorCaminho, kGerenciadorDestino, "ShowItems",
                     argumentos, "()");
     co_return true;

@@ -2,8 +2,8 @@
 // Where this area's blocking file work runs: the core's I/O pool.
 #include "app/core/async/worker_pool.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 
 using core::runBlockingIo;
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -13,7 +13,7 @@
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/secure/crypto_primitives.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 namespace fs = std::filesystem;
 namespace {
 
@@ -209,4 +209,4 @@ core::Task<void> CacheDaListaM3u::clear() {
   co_await runBlockingIo(removeFolder, *folder);
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

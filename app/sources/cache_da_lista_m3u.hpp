@@ -20,7 +20,7 @@
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 
 inline constexpr std::chrono::hours kPlaylistCopyMaxAge{24};
 
@@ -58,4 +58,4 @@ class CacheDaListaM3u {
   bool sweptLeftovers_ = false;
 };
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -12,7 +12,7 @@
 #include "app/core/log/logger.hpp"
 #include "app/core/net/http_client.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 namespace {
 
 constexpr const char* kStreamUrlsKeyPrefix = "m3u_urls_";
@@ -302,4 +302,4 @@ core::Task<void> CarregadorDaListaM3u::deleteCachedPlaylist(std::string url) { c
 
 core::Task<void> CarregadorDaListaM3u::pruneDiskCache(std::set<std::string> urls) { co_await cache_.prune(std::move(urls)); }
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

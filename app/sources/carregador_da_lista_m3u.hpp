@@ -35,7 +35,7 @@ class HttpClient;
 class PersistentCacheService;
 }  // namespace narvo::core
 
-namespace narvo::content {
+namespace narvo::sources {
 
 using CatalogoM3uPtr = std::shared_ptr<const CatalogoM3u>;
 // The playlist address of an account of the owner's current list, or nullopt.
@@ -122,4 +122,4 @@ class CarregadorDaListaM3u {
   core::LifetimeGuard vivo_;
 };
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

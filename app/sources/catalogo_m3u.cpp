@@ -5,7 +5,7 @@
 #include <cmath>
 #include <map>
 
-namespace narvo::content {
+namespace narvo::sources {
 
 using engine::EncodableList;
 using engine::EncodableMap;
@@ -244,4 +244,4 @@ CatalogoM3u::Rows CatalogoM3u::streamsInCategory(const Rows& rows, std::optional
   return std::make_shared<const core::CatalogueRows>(std::move(b).finish());
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

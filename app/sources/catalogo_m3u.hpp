@@ -16,7 +16,7 @@
 #include "app/core/cache/catalogue_rows.hpp"
 #include "engine/encodable_value.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 
 // Stream id to address, compact: addresses in playlist order, each stored as the length of the
 // prefix it shares with the one before and the rest (a full address every 16), and an index
@@ -127,4 +127,4 @@ class CatalogoM3u {
 // The decimal id of a text exactly as ids are written ("12", not "012" or "+12"), or nullopt.
 std::optional<std::int64_t> parseCanonicalId(std::string_view text) noexcept;
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <unordered_set>
 
-namespace narvo::content {
+namespace narvo::sources {
 
 namespace {
 
@@ -790,4 +790,4 @@ const EpgChannel* matchBySimilarity(const EpgGuide& guide, const std::string& q)
   return bestScore > 0 ? guide.channels[bestIndex].get() : nullptr;
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace narvo::content {
+namespace narvo::sources {
 
 using GuideTime = std::chrono::system_clock::time_point;
 // A text of the guide: a view into storage that every copy shares (a parse keeps its texts in
@@ -136,4 +136,4 @@ EpgGuidePtr buildEpgGuide(std::vector<EpgChannelPtr> channels);
 const EpgChannel* matchByTokens(const EpgGuide& guide, const std::string& q, const std::optional<std::string>& hint);
 const EpgChannel* matchBySimilarity(const EpgGuide& guide, const std::string& q);
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

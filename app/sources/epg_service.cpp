@@ -17,7 +17,7 @@
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/secure/crypto_primitives.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 
 namespace fs = std::filesystem;
 
@@ -476,4 +476,4 @@ core::Task<void> loadAccountGuide(GuideAccount account, EpgService* service) {
   }
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

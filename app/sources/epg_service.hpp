@@ -29,7 +29,7 @@
 #include "app/core/async/task.hpp"
 #include "app/core/net/http_client.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 
 class NetworkTypeMonitor;
 
@@ -185,4 +185,4 @@ class EpgService : public core::ChangeNotifier {
 // Loads the account's guide into the service (nothing when it has none); never fails.
 core::Task<void> loadAccountGuide(GuideAccount account, EpgService* service = nullptr);
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

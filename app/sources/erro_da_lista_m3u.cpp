@@ -2,7 +2,7 @@
 
 #include "app/core/log/log_sanitizer.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 namespace {
 
 std::string textFor(MotivoM3u motivo, const std::string& detalhe) {
@@ -30,4 +30,4 @@ ErroDaListaM3u::ErroDaListaM3u(MotivoM3u motivo, std::string detalhe, std::excep
 
 std::string ErroDaListaM3u::toString() const { return message(); }
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -6,7 +6,7 @@
 
 #include "app/core/errors/exception.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 
 enum class MotivoM3u { naoBaixou, naoELista, vazia, grandeDemais };
 
@@ -32,4 +32,4 @@ class ErroDaListaM3u : public core::Exception {
   std::exception_ptr causa_;
 };
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <unordered_map>
 
-namespace narvo::content {
+namespace narvo::sources {
 namespace {
 
 using core::CatalogueRowsBuilder;
@@ -322,7 +322,7 @@ ItemDaListaM3u EntradasDaListaM3u::operator[](std::size_t i) const noexcept {
   return item;
 }
 
-std::uint32_t ConjuntoDeIds::claim(std::uint32_t hash) {
+std::uint32_t IdentifierSet::claim(std::uint32_t hash) {
   if (slots_.empty()) rehash(1024);
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
   auto slotOf = [mask](std::uint32_t v) { return (v * 0x9E3779B1u) & mask; };
@@ -344,7 +344,7 @@ std::uint32_t ConjuntoDeIds::claim(std::uint32_t hash) {
   return candidate;
 }
 
-void ConjuntoDeIds::rehash(std::size_t slots) {
+void IdentifierSet::rehash(std::size_t slots) {
   std::vector<std::uint32_t> old = std::move(slots_);
   slots_.assign(slots, 0);
   const std::uint32_t mask = static_cast<std::uint32_t>(slots - 1);
@@ -470,7 +470,7 @@ CatalogoM3u LeitorDaListaM3u::convert(const ListaM3uLida& list) {
   catalogue.firstDroppedScheme = list.firstDroppedScheme;
 
   NumeracaoDeCategorias liveNumbers, vodNumbers, seriesNumbers;
-  ConjuntoDeIds streamIds, seriesIds;
+  IdentifierSet streamIds, seriesIds;
   StreamUrlTable::Builder urls;
   CatalogueRowsBuilder live, vod;
   std::vector<SerieM3u> series;
@@ -630,4 +630,4 @@ CatalogoM3u LeitorDaListaM3u::run() && {
   return convert(parse(std::move(text_), url));
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

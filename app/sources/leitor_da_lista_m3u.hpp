@@ -14,7 +14,7 @@
 #include "app/sources/catalogo_m3u.hpp"
 #include "app/sources/m3u_functions.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 
 // Stream address schemes an entry may have; entries with any other are left out.
 bool isPlayableScheme(std::string_view scheme) noexcept;
@@ -116,7 +116,7 @@ class LeitorDaListaM3u {
 
 // The id sets of one conversion: an id is the hash, or the next free value after it
 // (wrapping inside 31 bits, never 0).
-class ConjuntoDeIds {
+class IdentifierSet {
  public:
   std::uint32_t claim(std::uint32_t hash);
   std::size_t size() const noexcept { return count_; }
@@ -127,4 +127,4 @@ class ConjuntoDeIds {
   std::size_t count_ = 0;
 };
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -11,7 +11,7 @@
 #include <climits>
 #include <memory>
 
-namespace narvo::content {
+namespace narvo::sources {
 namespace {
 
 bool isAscii(std::string_view text) noexcept {
@@ -581,4 +581,4 @@ std::optional<MarcaDeEpisodio> matchSeasonEpisode(std::string_view title) noexce
   return matchWordMarks(title);
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

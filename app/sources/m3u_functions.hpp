@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace narvo::content {
+namespace narvo::sources {
 
 // FNV-1a 32-bit over the bytes, top bit cleared: 0 .. 2,147,483,647. "" gives 0x011C9DC5.
 constexpr std::uint32_t fnv1a31(std::string_view text) noexcept {
@@ -110,4 +110,4 @@ void forEachM3uAttribute(std::string_view text, F&& fn) {
   }
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -8,7 +8,7 @@
 
 #include "app/core/platform/glib_handles.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 
 namespace {
 
@@ -206,4 +206,4 @@ core::Task<void> NetworkTypeMonitor::readKinds() {
   currentType_ = networkQualityFrom(kinds);
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -13,7 +13,7 @@
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 
 // In this declared order.
 enum class NetworkQuality { wifi, mobile, ethernet, vpn, other, none };
@@ -71,4 +71,4 @@ class NetworkTypeMonitor {
   core::LifetimeGuard lifetime_;
 };
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <regex>
 
-namespace narvo::content {
+namespace narvo::sources {
 namespace {
 
 double gPixelRatio = 1.0;
@@ -160,4 +160,4 @@ std::optional<std::string> firstUsableImageUrl(const engine::EncodableValue& val
   return firstUsableImageUrl(value, baseUrlStore());
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

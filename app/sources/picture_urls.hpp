@@ -7,7 +7,7 @@
 
 #include "engine/encodable_value.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 
 // The two host names of the TMDB picture service.
 inline constexpr std::string_view kTmdbImageHost = "image.tmdb.org";
@@ -44,4 +44,4 @@ std::optional<std::string> firstUsableImageUrl(const engine::EncodableValue& val
 // Replaces the first "/t/p/(w\d+|original)/" segment with "/t/p/<size>/"; unchanged without one.
 std::string replaceTmdbSizeSegment(std::string_view url, std::string_view size);
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

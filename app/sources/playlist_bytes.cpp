@@ -10,7 +10,7 @@
 #include "app/sources/leitor_da_lista_m3u.hpp"
 #include "app/core/platform/utf8.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -208,4 +208,4 @@ bool parsesInBackground(std::string_view bytes) noexcept {
   return looksGzipped(bytes) || bytes.size() >= kBackgroundParseThreshold;
 }
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

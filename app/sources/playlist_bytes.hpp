@@ -9,7 +9,7 @@
 
 #include "app/sources/catalogo_m3u.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 
 // Largest decompressed playlist, the download's own cap (150 MiB): past it a gzip body is
 // refused (grandeDemais).
@@ -40,4 +40,4 @@ CatalogoM3u parsePlaylistBytes(std::shared_ptr<const std::string> bytes, std::st
 // anything that can decode to kBackgroundParseThreshold characters or more.
 bool parsesInBackground(std::string_view bytes) noexcept;
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace narvo::content {
+namespace narvo::sources {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::string credentialsQuery(std::string_view username, std::string_view passwor
 
 std::string xtreamApiBase(std::string_view storedUrl) { return std::string(storedUrl); }
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace narvo::content {
+namespace narvo::sources {
 
 // "username=<u>&password=<p>", both form-encoded (UTF-8; letters, digits and "-._~" kept, a
 // space as "+", every other byte as %XX).
@@ -18,4 +18,4 @@ std::string xtreamApiBase(std::string_view storedUrl);
 // without two hexadecimal digits stays as it is.
 std::string decodeQueryComponent(std::string_view text, bool plusIsSpace);
 
-}  // namespace narvo::content
+}  // namespace narvo::sources

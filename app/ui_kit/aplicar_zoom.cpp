@@ -5,19 +5,19 @@
 namespace narvo::ui_kit {
 
 namespace {
-MargensDaMidia dividir(const MargensDaMidia& m, double z) { return {m.esquerda / z, m.topo / z, m.direita / z, m.base / z}; }
+MediaMargins dividir(const MediaMargins& m, double z) { return {m.esquerda / z, m.topo / z, m.direita / z, m.base / z}; }
 }  // namespace
 
-MetricasDaMidia aplicarZoom(const MetricasDaMidia& envolvente, double zoom) {
+MediaMetrics aplicarZoom(const MediaMetrics& envolvente, double zoom) {
   const double z = std::isfinite(zoom) && zoom > 0 ? zoom : 1.0;
-  MetricasDaMidia m;
+  MediaMetrics m;
   m.largura = envolvente.largura / z;
   m.altura = envolvente.altura / z;
   m.preenchimento = dividir(envolvente.preenchimento, z);
   m.preenchimentoDaVista = dividir(envolvente.preenchimentoDaVista, z);
   m.recortesDaVista = dividir(envolvente.recortesDaVista, z);
   m.razaoDePixels = envolvente.razaoDePixels * z;
-  auto base = envolvente.escalaDeTexto ? envolvente.escalaDeTexto : std::make_shared<const EscalaLinear>(1.0);
+  auto base = envolvente.escalaDeTexto ? envolvente.escalaDeTexto : std::make_shared<const LinearScale>(1.0);
   m.escalaDeTexto = std::make_shared<const EscalaDeTextoDesktop>(std::move(base));
   return m;
 }

@@ -4,28 +4,28 @@
 // 93 % of the platform's text scale. Plain values; any thread.
 #include <memory>
 
-#include "app/ui_kit/escala_de_texto.hpp"
+#include "app/ui_kit/text_scale.hpp"
 
 namespace narvo::ui_kit {
 
-struct MargensDaMidia {
+struct MediaMargins {
   double esquerda = 0, topo = 0, direita = 0, base = 0;
-  bool operator==(const MargensDaMidia&) const = default;
+  bool operator==(const MediaMargins&) const = default;
 };
 
-struct MetricasDaMidia {
+struct MediaMetrics {
   double largura = 0, altura = 0;   // logical size
-  MargensDaMidia preenchimento;     // padding
-  MargensDaMidia preenchimentoDaVista;
-  MargensDaMidia recortesDaVista;   // view insets
+  MediaMargins preenchimento;     // padding
+  MediaMargins preenchimentoDaVista;
+  MediaMargins recortesDaVista;   // view insets
   double razaoDePixels = 1.0;       // device pixels per logical pixel
   // Null means the platform does no text scaling (a linear scaler of 1.0).
-  std::shared_ptr<const EscalaDeTexto> escalaDeTexto;
+  std::shared_ptr<const TextScale> escalaDeTexto;
 };
 
 // The copy a subtree zoomed by `zoom` sees: sizes and all margins divided by zoom, the pixel ratio
 // multiplied by it, and the text scaler an EscalaDeTextoDesktop over the enclosing one (over a
 // linear 1.0 when there is none). A zoom that is not a number above 0 counts as 1.0.
-MetricasDaMidia aplicarZoom(const MetricasDaMidia& envolvente, double zoom);
+MediaMetrics aplicarZoom(const MediaMetrics& envolvente, double zoom);
 
 }  // namespace narvo::ui_kit

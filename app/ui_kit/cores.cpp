@@ -25,8 +25,8 @@ std::string nomeDaVariante(VarianteDoBotao v) {
 
 std::string textoDaVariante(VarianteDoBotao v) { return "VarianteDoBotao." + nomeDaVariante(v); }
 
-AparenciaDoBotao aparenciaDoBotao(VarianteDoBotao v, const EstadoDaInteracao& e) {
-  AparenciaDoBotao a;
+ButtonAppearance aparenciaDoBotao(VarianteDoBotao v, const EstadoDaInteracao& e) {
+  ButtonAppearance a;
   if (!e.enabled) {
     a.fundo = branco(0.06);
     a.frente = branco(0.35);
@@ -60,9 +60,9 @@ AparenciaDoBotao aparenciaDoBotao(VarianteDoBotao v, const EstadoDaInteracao& e)
   return a;
 }
 
-AparenciaDoBotaoDeIcone aparenciaDoBotaoDeIcone(const EstadoDaInteracao& e, bool sobreImagem,
+IconButtonAppearance aparenciaDoBotaoDeIcone(const EstadoDaInteracao& e, bool sobreImagem,
                                                 const Cor* corDoIcone) {
-  AparenciaDoBotaoDeIcone a;
+  IconButtonAppearance a;
   if (!e.enabled) a.icone = branco(0.30);
   else if (corDoIcone) a.icone = *corDoIcone;
   else a.icone = e.hovered ? branco(1) : paleta::textoSuave;
@@ -76,8 +76,8 @@ AparenciaDoBotaoDeIcone aparenciaDoBotaoDeIcone(const EstadoDaInteracao& e, bool
   return a;
 }
 
-AparenciaDoChip aparenciaDoChip(bool selecionado, const EstadoDaInteracao& e) {
-  AparenciaDoChip a;
+ChipAppearance aparenciaDoChip(bool selecionado, const EstadoDaInteracao& e) {
+  ChipAppearance a;
   if (selecionado) {
     a.fundo = branco(1);
     a.frente = paleta::textoQuasePreto;
@@ -90,8 +90,8 @@ AparenciaDoChip aparenciaDoChip(bool selecionado, const EstadoDaInteracao& e) {
   return a;
 }
 
-AparenciaDoBotaoRedondo aparenciaDoBotaoRedondo(bool claro, bool hovered, const Cor* corDoIcone) {
-  AparenciaDoBotaoRedondo a;
+RoundButtonAppearance aparenciaDoBotaoRedondo(bool claro, bool hovered, const Cor* corDoIcone) {
+  RoundButtonAppearance a;
   a.escala = hovered ? 1.1 : 1.0;
   if (claro) {
     a.fundo = branco(hovered ? 1.0 : 0.92);
@@ -105,8 +105,8 @@ AparenciaDoBotaoRedondo aparenciaDoBotaoRedondo(bool claro, bool hovered, const 
   return a;
 }
 
-AparenciaDoCampo aparenciaDoCampo(bool emErro, bool focado, bool hovered, bool habilitado) {
-  AparenciaDoCampo a;
+FieldAppearance aparenciaDoCampo(bool emErro, bool focado, bool hovered, bool habilitado) {
+  FieldAppearance a;
   a.borda = emErro ? paleta::vermelhoDePerigo : focado ? branco(0.85) : hovered ? branco(0.28) : branco(0.18);
   a.larguraDaBorda = (emErro || focado) ? 1.5 : 1.0;
   a.fundo = !habilitado ? branco(0.03) : focado ? branco(0.08) : branco(0.055);

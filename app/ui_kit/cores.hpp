@@ -48,7 +48,7 @@ std::string textoDaVariante(VarianteDoBotao variante);
 // "primario", ... (the stylesheet class)
 std::string nomeDaVariante(VarianteDoBotao variante);
 
-struct AparenciaDoBotao {
+struct ButtonAppearance {
   Cor fundo;
   Cor frente;
   bool temBorda = false;  // 1 px, in `borda`
@@ -56,41 +56,41 @@ struct AparenciaDoBotao {
 };
 
 // BotaoDesktop: pressed wins over hovered; disabled is white 6 % with 35 % foreground.
-AparenciaDoBotao aparenciaDoBotao(VarianteDoBotao variante, const EstadoDaInteracao& estado);
+ButtonAppearance aparenciaDoBotao(VarianteDoBotao variante, const EstadoDaInteracao& estado);
 
-struct AparenciaDoBotaoDeIcone {
+struct IconButtonAppearance {
   Cor fundo;
   Cor icone;
   bool temBorda = false;
   Cor borda;
 };
 // corDoIcone: the caller's colour, when given.
-AparenciaDoBotaoDeIcone aparenciaDoBotaoDeIcone(const EstadoDaInteracao& estado, bool sobreImagem,
+IconButtonAppearance aparenciaDoBotaoDeIcone(const EstadoDaInteracao& estado, bool sobreImagem,
                                                 const Cor* corDoIcone = nullptr);
 
-struct AparenciaDoChip {
+struct ChipAppearance {
   Cor fundo;
   Cor frente;
   bool temBorda = false;
   Cor borda;
 };
-AparenciaDoChip aparenciaDoChip(bool selecionado, const EstadoDaInteracao& estado);
+ChipAppearance aparenciaDoChip(bool selecionado, const EstadoDaInteracao& estado);
 
-struct AparenciaDoBotaoRedondo {
+struct RoundButtonAppearance {
   Cor fundo;
   Cor icone;
   bool temBorda = false;
   Cor borda;
   double escala = 1.0;
 };
-AparenciaDoBotaoRedondo aparenciaDoBotaoRedondo(bool claro, bool hovered, const Cor* corDoIcone = nullptr);
+RoundButtonAppearance aparenciaDoBotaoRedondo(bool claro, bool hovered, const Cor* corDoIcone = nullptr);
 
-struct AparenciaDoCampo {
+struct FieldAppearance {
   Cor borda;
   double larguraDaBorda = 1;
   Cor fundo;
 };
-AparenciaDoCampo aparenciaDoCampo(bool emErro, bool focado, bool hovered, bool habilitado);
+FieldAppearance aparenciaDoCampo(bool emErro, bool focado, bool hovered, bool habilitado);
 
 // BarraDeProgressoDesktop: the value clamped to 0..1, and its label ("13%"), halves away from zero.
 double valorDaBarra(double valor);

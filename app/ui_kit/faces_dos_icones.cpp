@@ -2,23 +2,23 @@
 
 namespace narvo::ui_kit {
 
-IconeResolvido resolverIcone(std::string_view nome) {
+ResolvedIcon resolverIcone(std::string_view nome) {
   struct Sufixo {
     std::string_view texto;
-    FaceDoIcone face;
+    IconFace face;
   };
-  static constexpr Sufixo kSufixos[] = {{"_outlined", FaceDoIcone::vazada}, {"_rounded", FaceDoIcone::arredondada}};
+  static constexpr Sufixo kSufixos[] = {{"_outlined", IconFace::vazada}, {"_rounded", IconFace::arredondada}};
   for (const Sufixo& s : kSufixos)
     if (nome.size() > s.texto.size() && nome.ends_with(s.texto))
       return {s.face, std::string(nome.substr(0, nome.size() - s.texto.size()))};
-  return {FaceDoIcone::cheia, std::string(nome)};
+  return {IconFace::cheia, std::string(nome)};
 }
 
-const char* familiaDaFace(FaceDoIcone face) {
+const char* familiaDaFace(IconFace face) {
   switch (face) {
-    case FaceDoIcone::vazada: return "Material Icons Outlined";
-    case FaceDoIcone::arredondada: return "Material Icons Round";
-    case FaceDoIcone::cheia: break;
+    case IconFace::vazada: return "Material Icons Outlined";
+    case IconFace::arredondada: return "Material Icons Round";
+    case IconFace::cheia: break;
   }
   return "Material Icons";
 }

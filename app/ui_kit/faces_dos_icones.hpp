@@ -7,16 +7,16 @@
 
 namespace narvo::ui_kit {
 
-enum class FaceDoIcone { cheia, vazada, arredondada };
+enum class IconFace { cheia, vazada, arredondada };
 
-struct IconeResolvido {
-  FaceDoIcone face = FaceDoIcone::cheia;
+struct ResolvedIcon {
+  IconFace face = IconFace::cheia;
   std::string ligadura;
 };
 
-IconeResolvido resolverIcone(std::string_view nome);
+ResolvedIcon resolverIcone(std::string_view nome);
 
 // The font family of a face, as the bundle's fonts name it.
-const char* familiaDaFace(FaceDoIcone face);
+const char* familiaDaFace(IconFace face);
 
 }  // namespace narvo::ui_kit

@@ -11,13 +11,13 @@
 namespace narvo::ui_kit {
 
 namespace {
-FormatadorDeNumero& formatador() {
-  static FormatadorDeNumero f = formatarNumeroPadrao;
+NumberFormatter& formatador() {
+  static NumberFormatter f = formatarNumeroPadrao;
   return f;
 }
 }  // namespace
 
-void definirFormatadorDeNumero(FormatadorDeNumero f) { formatador() = f ? std::move(f) : formatarNumeroPadrao; }
+void definirFormatadorDeNumero(NumberFormatter f) { formatador() = f ? std::move(f) : formatarNumeroPadrao; }
 
 std::string formatarNumeroPadrao(double numero, int casas, const std::string& localidade) {
   // "pt_BR" and "pt-BR" both name Brazilian Portuguese.

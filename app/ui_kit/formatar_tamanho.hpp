@@ -10,8 +10,8 @@ namespace narvo::ui_kit {
 // A number in the decimal pattern of the locale, with grouping and exactly `casas` decimals,
 // halves away from zero. The default writes with ICU; the shell may install its own
 // (formatarNumero) through definirFormatadorDeNumero. Main thread.
-using FormatadorDeNumero = std::function<std::string(double numero, int casas, const std::string& localidade)>;
-void definirFormatadorDeNumero(FormatadorDeNumero formatador);
+using NumberFormatter = std::function<std::string(double numero, int casas, const std::string& localidade)>;
+void definirFormatadorDeNumero(NumberFormatter formatador);
 std::string formatarNumeroPadrao(double numero, int casas, const std::string& localidade);
 
 // Empty for an absent, zero or negative count.

@@ -13,7 +13,7 @@ std::string numeroDoMpv(double v) {
 }
 }  // namespace
 
-std::vector<OpcaoDoMpv> opcoesDaSuperficieDeVideo(double escala) {
+std::vector<MpvOption> opcoesDaSuperficieDeVideo(double escala) {
   return {
       // Fit inside the area without cropping, centred; the rest is black.
       {"keepaspect", "yes"},
@@ -47,9 +47,9 @@ std::vector<OpcaoDoMpv> opcoesDaSuperficieDeVideo(double escala) {
   };
 }
 
-std::vector<OpcaoDoMpv> opcoesDaImagemDoVideo() {
-  std::vector<OpcaoDoMpv> todas = opcoesDaSuperficieDeVideo(1.0);
-  std::erase_if(todas, [](const OpcaoDoMpv& o) { return o.nome.starts_with("sub-"); });
+std::vector<MpvOption> opcoesDaImagemDoVideo() {
+  std::vector<MpvOption> todas = opcoesDaSuperficieDeVideo(1.0);
+  std::erase_if(todas, [](const MpvOption& o) { return o.nome.starts_with("sub-"); });
   return todas;
 }
 

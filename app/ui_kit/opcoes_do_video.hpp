@@ -7,16 +7,16 @@
 
 namespace narvo::ui_kit {
 
-struct OpcaoDoMpv {
+struct MpvOption {
   std::string nome;
   std::string valor;
 };
 
 // `escala` is the device pixels per logical pixel (UI zoom times the display's scale), since
 // mpv sizes subtitles in output pixels.
-std::vector<OpcaoDoMpv> opcoesDaSuperficieDeVideo(double escala);
+std::vector<MpvOption> opcoesDaSuperficieDeVideo(double escala);
 
 // Only the options that do not concern subtitles (fit, filters, background).
-std::vector<OpcaoDoMpv> opcoesDaImagemDoVideo();
+std::vector<MpvOption> opcoesDaImagemDoVideo();
 
 }  // namespace narvo::ui_kit

@@ -37,15 +37,15 @@ int segundosAte(std::optional<core::WallTime> fim, core::WallTime agora) {
   return int(std::clamp<long long>(s, 0, kLimiteDoContador));
 }
 
-AparenciaDaCaixaDoPin aparenciaDaCaixaDoPin(int i, int n, bool erro) {
-  AparenciaDaCaixaDoPin a;
+PinBoxAppearance aparenciaDaCaixaDoPin(int i, int n, bool erro) {
+  PinBoxAppearance a;
   a.largura = i == n ? 1.8 : 1.2;
   a.borda = erro ? paleta::vermelhoDePerigo : i == n ? branco(1) : branco(0.18);
   a.ponto = i < n;
   return a;
 }
 
-PinDoDialogo::PinDoDialogo(VerificarPin verificar, std::shared_ptr<const BloqueioDoPin> bloqueio,
+PinDoDialogo::PinDoDialogo(VerificarPin verificar, std::shared_ptr<const PinLockout> bloqueio,
                            core::Clock& relogio)
     : verificar_(std::move(verificar)), bloqueio_(std::move(bloqueio)), relogio_(relogio), tique_(relogio) {
   // The widget's first build follows creation at once.

@@ -17,9 +17,9 @@ namespace narvo::ui_kit {
 
 // What the dialog reads of the parental-control provider: whether PIN entry is locked now and
 // until when. The provider implements it; the dialog only reads it. Main thread.
-class BloqueioDoPin {
+class PinLockout {
  public:
-  virtual ~BloqueioDoPin() = default;
+  virtual ~PinLockout() = default;
   // True while lockoutUntil() is set and lies in the future.
   virtual bool bloqueadoAgora() const = 0;
   virtual std::optional<core::WallTime> lockoutUntil() const = 0;
@@ -47,19 +47,19 @@ int segundosAte(std::optional<core::WallTime> fim, core::WallTime agora);
 
 // Digit box i of the row with n digits typed: the border (1.8 on the box that takes the next
 // digit, 1.2 elsewhere; the danger red on all while in error) and whether it shows the dot.
-struct AparenciaDaCaixaDoPin {
+struct PinBoxAppearance {
   Cor borda;
   double largura = 1.2;
   bool ponto = false;
 };
-AparenciaDaCaixaDoPin aparenciaDaCaixaDoPin(int i, int n, bool erro);
+PinBoxAppearance aparenciaDaCaixaDoPin(int i, int n, bool erro);
 
 // One open PIN dialog. Shared: a running check keeps it alive, and the result is dropped once
 // the dialog is closed. Create with std::make_shared; the lockout timer runs from creation to
 // fechar().
 class PinDoDialogo : public std::enable_shared_from_this<PinDoDialogo> {
  public:
-  PinDoDialogo(VerificarPin verificar, std::shared_ptr<const BloqueioDoPin> bloqueio,
+  PinDoDialogo(VerificarPin verificar, std::shared_ptr<const PinLockout> bloqueio,
                core::Clock& relogio = core::defaultClock());
   ~PinDoDialogo();
   PinDoDialogo(const PinDoDialogo&) = delete;
@@ -103,7 +103,7 @@ class PinDoDialogo : public std::enable_shared_from_this<PinDoDialogo> {
   void fecharCom(bool valor);
 
   VerificarPin verificar_;
-  std::shared_ptr<const BloqueioDoPin> bloqueio_;
+  std::shared_ptr<const PinLockout> bloqueio_;
   core::Clock& relogio_;
   core::PeriodicTimer tique_;
   Ouvintes ouvintes_;

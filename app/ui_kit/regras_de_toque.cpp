@@ -11,21 +11,21 @@ std::optional<std::int64_t>& ultimoPonteiroTratado() {
 
 double distancia(Ponto a, Ponto b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-bool ReconhecedorDeToque::pressionar(const Contato& c, bool habilitado) {
+bool TapRecognizer::pressionar(const Contato& c, bool habilitado) {
   if (!habilitado) return pressionado_;
   pressao_ = Pressao{c.posicao, c.botoes};
   if ((c.botoes & botaoPrimario) || c.toque) pressionado_ = true;
   return pressionado_;
 }
 
-bool ReconhecedorDeToque::cancelar() {
+bool TapRecognizer::cancelar() {
   pressao_.reset();
   bool mudou = pressionado_;
   pressionado_ = false;
   return mudou;
 }
 
-Reacao ReconhecedorDeToque::soltar(const Contato& c, bool habilitado, HandlersDisponiveis h, std::int64_t agora) {
+Reacao TapRecognizer::soltar(const Contato& c, bool habilitado, HandlersDisponiveis h, std::int64_t agora) {
   if (!habilitado) return Reacao::nenhuma;
   auto pressao = pressao_;
   pressao_.reset();
@@ -48,7 +48,7 @@ Reacao ReconhecedorDeToque::soltar(const Contato& c, bool habilitado, HandlersDi
   return Reacao::nenhuma;
 }
 
-Reacao ReconhecedorDeToque::tratarToque(Ponto posicao, std::int64_t agora, HandlersDisponiveis h) {
+Reacao TapRecognizer::tratarToque(Ponto posicao, std::int64_t agora, HandlersDisponiveis h) {
   if (ultimoToque_ && agora - ultimoToque_->quando < janelaDoToqueDuplo &&
       distancia(ultimoToque_->posicao, posicao) < raioDoToqueDuplo) {
     ultimoToque_.reset();

@@ -42,7 +42,7 @@ constexpr std::int64_t janelaDoToqueDuplo = 340000;  // microseconds, exclusive
 constexpr double raioDoToqueDuplo = 20;          // logical px, exclusive
 
 // One per target. Main thread.
-class ReconhecedorDeToque {
+class TapRecognizer {
  public:
   // Returns true when the target shows pressed now.
   bool pressionar(const Contato& contato, bool habilitado);

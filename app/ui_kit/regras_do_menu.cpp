@@ -12,7 +12,7 @@ double medirAltura(const std::vector<ItemDeMenuDesktop>& itens) {
   return h;
 }
 
-double medirLargura(const std::vector<ItemDeMenuDesktop>& itens, const MedidorDeTexto& medir) {
+double medirLargura(const std::vector<ItemDeMenuDesktop>& itens, const TextMeasurer& medir) {
   double maior = 0;
   for (const auto& i : itens) {
     if (i.divisor) continue;

@@ -36,10 +36,10 @@ struct ItemDeMenuDesktop {
 
 // Which text style a width is asked for.
 enum class MenuTextStyle { item, atalho, secao };
-using MedidorDeTexto = std::function<double(const std::string& texto, MenuTextStyle estilo)>;
+using TextMeasurer = std::function<double(const std::string& texto, MenuTextStyle estilo)>;
 
 double medirAltura(const std::vector<ItemDeMenuDesktop>& itens);
-double medirLargura(const std::vector<ItemDeMenuDesktop>& itens, const MedidorDeTexto& medir);
+double medirLargura(const std::vector<ItemDeMenuDesktop>& itens, const TextMeasurer& medir);
 
 struct Alinhamento {
   double x = -1;  // positive: the menu's right edge is at the anchor

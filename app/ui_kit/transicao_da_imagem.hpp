@@ -13,14 +13,14 @@ inline constexpr std::int64_t kEntradaDaImagemUs = 160'000;
 inline constexpr Curva curvaDeSaida{0.0, 0.0, 0.58, 1.0};    // ease-out
 inline constexpr Curva curvaDeEntrada{0.42, 0.0, 1.0, 1.0};  // ease-in
 
-struct OpacidadesDaTransicao {
+struct TransitionOpacities {
   double marcador;
   double imagem;
   bool terminada;
 };
 
 // The two opacities `decorridoUs` after the picture arrived.
-inline OpacidadesDaTransicao opacidadesDaTransicao(std::int64_t decorridoUs) {
+inline TransitionOpacities opacidadesDaTransicao(std::int64_t decorridoUs) {
   const double saida = std::clamp(double(decorridoUs) / kSaidaDoMarcadorUs, 0.0, 1.0);
   const double entrada = std::clamp(double(decorridoUs - kSaidaDoMarcadorUs) / kEntradaDaImagemUs, 0.0, 1.0);
   return {std::clamp(1.0 - curvaDeSaida.transformar(saida), 0.0, 1.0),

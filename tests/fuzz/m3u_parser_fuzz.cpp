@@ -9,7 +9,7 @@
 #include "app/sources/playlist_bytes.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace narvo::content;
+  using namespace narvo::sources;
   std::string bytes(reinterpret_cast<const char*>(data), size);
   try {
     // A small cap keeps compressed seeds from growing into slow runs.

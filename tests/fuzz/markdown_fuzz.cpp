@@ -11,17 +11,17 @@ using namespace narvo::ui_kit;
 
 namespace {
 
-const ConfiguracaoDoMarkdown& config() {
-  static const ConfiguracaoDoMarkdown c = configuracaoDoMarkdown(Brilho::escuro, hex(0x38BDF8));
+const MarkdownConfig& config() {
+  static const MarkdownConfig c = configuracaoDoMarkdown(Brilho::escuro, hex(0x38BDF8));
   return c;
 }
 
-void visit(const NoDeTrecho& no) {
+void visit(const SpanNode& no) {
   if (no.ehTabela) partesDoHtmlComTabela(no.texto, no.estilo, config());
   for (const auto& filho : no.filhos) visit(filho);
 }
 
-void visit(const BlocoMarkdown& bloco) {
+void visit(const MarkdownBlock& bloco) {
   marcacaoPango(bloco.trechos, 1.25);
   for (const auto& trecho : bloco.trechos) visit(trecho);
   for (const auto& filho : bloco.filhos) visit(filho);
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(narvo::fuzz::text(data, size));
   visit(lerMarkdown(text, config()));
   // The inline rules straight on the text too, as a run of a paragraph would be.
-  NoDeTrecho run = noDeTextoComHtml(text, {}, config());
+  SpanNode run = noDeTextoComHtml(text, {}, config());
   visit(run);
   marcacaoPango(run, 1.0);
   return 0;

@@ -12,7 +12,7 @@
 #include "tests/fuzz/fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace narvo::content;
+  using namespace narvo::catalogue_data;
   const std::string_view text = narvo::fuzz::text(data, size);
   const std::string title = normalizeTrendingTitle(text);
   for (std::size_t i = 0; i < title.size(); ++i) {

@@ -9,7 +9,7 @@
 #include "tests/fuzz/fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace narvo::content;
+  using namespace narvo::sources;
   const std::string_view bytes = narvo::fuzz::text(data, size);
   const GuideTime now = GuideTime(std::chrono::seconds(1797422400));
   // The time reader on its own, on the input's first line.

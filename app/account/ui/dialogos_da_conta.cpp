@@ -12,18 +12,18 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 
 namespace narvo::account {
 
 using ui_kit::BotaoDesktop;
 using ui_kit::CampoDeTextoDesktop;
-using ui_kit::ContextoDoDialogoPtr;
+using ui_kit::DialogContextPtr;
 using ui_kit::hex;
-using ui_kit::OpcoesDoBotao;
-using ui_kit::OpcoesDoCampo;
-using ui_kit::OpcoesDoDialogo;
+using ui_kit::ButtonOptions;
+using ui_kit::FieldOptions;
+using ui_kit::DialogOptions;
 using ui_kit::VarianteDoBotao;
 
 namespace {
@@ -31,7 +31,7 @@ namespace {
 constexpr ui_kit::Cor kVerdeDaInfo = hex(0x34C759);
 
 BotaoDesktop* botaoDoDialogo(const std::string& nome, const std::string& rotulo, VarianteDoBotao variante) {
-  OpcoesDoBotao o;
+  ButtonOptions o;
   o.rotulo = rotulo;
   o.variante = variante;
   auto* b = Gtk::manage(new BotaoDesktop(o));
@@ -59,20 +59,20 @@ void mostrarErro(Gtk::Label& r, const std::optional<std::string>& erro) {
 
 // The AuthProvider the screens find in the widget tree; kept alive across a dialog.
 std::shared_ptr<AuthProvider> authDe(Gtk::Widget* contexto) {
-  return ui_kit::escopoDe(contexto).buscarOuNulo<AuthProvider>();
+  return ui_kit::scopeOf(contexto).findOrNull<AuthProvider>();
 }
 
 // Tells whether a widget still exists after an await: a weak pointer that GObject clears.
-class VigiaDoWidget {
+class WidgetWatch {
  public:
-  explicit VigiaDoWidget(Gtk::Widget* w) : alvo_(std::make_unique<gpointer>(w ? w->gobj() : nullptr)) {
+  explicit WidgetWatch(Gtk::Widget* w) : alvo_(std::make_unique<gpointer>(w ? w->gobj() : nullptr)) {
     if (*alvo_) g_object_add_weak_pointer(G_OBJECT(*alvo_), alvo_.get());
   }
-  ~VigiaDoWidget() {
+  ~WidgetWatch() {
     if (*alvo_) g_object_remove_weak_pointer(G_OBJECT(*alvo_), alvo_.get());
   }
-  VigiaDoWidget(const VigiaDoWidget&) = delete;
-  VigiaDoWidget& operator=(const VigiaDoWidget&) = delete;
+  WidgetWatch(const WidgetWatch&) = delete;
+  WidgetWatch& operator=(const WidgetWatch&) = delete;
   bool naTela() const { return *alvo_ && gtk_widget_get_mapped(GTK_WIDGET(*alvo_)); }
 
  private:
@@ -80,8 +80,8 @@ class VigiaDoWidget {
 };
 
 // Shown with a barrier that a click outside does not close.
-core::Task<std::any> mostrarSemDispensar(Gtk::Widget* contexto, std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor) {
-  ui_kit::OpcoesDeMostrarDialogo opcoes;
+core::Task<std::any> mostrarSemDispensar(Gtk::Widget* contexto, std::function<Gtk::Widget*(DialogContextPtr)> construtor) {
+  ui_kit::ShowDialogOptions opcoes;
   opcoes.barreiraDispensavel = false;
   return ui_kit::mostrarDialogo(contexto, std::move(construtor), opcoes);
 }
@@ -96,7 +96,7 @@ std::optional<T> valorDe(const std::any& v) {
 
 // ---- e-mail confirmation ----
 
-TelaDeConfirmacaoDeEmail::TelaDeConfirmacaoDeEmail(ContextoDoDialogoPtr contexto, AuthProvider& auth)
+TelaDeConfirmacaoDeEmail::TelaDeConfirmacaoDeEmail(DialogContextPtr contexto, AuthProvider& auth)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12)),
       contexto_(std::move(contexto)),
       estado_(auth),
@@ -105,7 +105,7 @@ TelaDeConfirmacaoDeEmail::TelaDeConfirmacaoDeEmail(ContextoDoDialogoPtr contexto
   set_name("confirmacao_de_email");
   auto t = textosDaConta();
   const RegraDoCampoDeCodigo& regra = regraDoCodigoNumerico();
-  OpcoesDoCampo c;
+  FieldOptions c;
   c.controlador = codigo_;
   c.rotulo = t->verificationCodeFieldLabel();
   c.autofocus = true;
@@ -158,13 +158,13 @@ void TelaDeConfirmacaoDeEmail::atualizar() {
   confirmar_->definirOcupado(estado_.confirmando());
 }
 
-Gtk::Widget* TelaDeConfirmacaoDeEmail::construir(ContextoDoDialogoPtr contexto, AuthProvider& auth) {
+Gtk::Widget* TelaDeConfirmacaoDeEmail::construir(DialogContextPtr contexto, AuthProvider& auth) {
   auto t = textosDaConta();
   std::string email;
   if (const auto& u = auth.user())
     if (auto it = u->find("email"); it != u->end() && it->second.is<std::string>()) email = it->second.asString();
   auto* tela = Gtk::manage(new TelaDeConfirmacaoDeEmail(contexto, auth));
-  OpcoesDoDialogo o;
+  DialogOptions o;
   o.titulo = t->confirmEmailTitle();
   o.subtitulo = t->verificationCodeSentTo(email);
   o.icone = "mark_email_read";
@@ -185,7 +185,7 @@ Gtk::Widget* TelaDeConfirmacaoDeEmail::construir(ContextoDoDialogoPtr contexto, 
 core::Task<bool> dialogoDeVerificarEmail(Gtk::Widget* contexto) {
   std::shared_ptr<AuthProvider> auth = authDe(contexto);
   if (!auth) co_return false;
-  std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor = [auth](ContextoDoDialogoPtr c) {
+  std::function<Gtk::Widget*(DialogContextPtr)> construtor = [auth](DialogContextPtr c) {
     return TelaDeConfirmacaoDeEmail::construir(std::move(c), *auth);
   };
   core::Task<std::any> dialogo = mostrarSemDispensar(contexto, construtor);
@@ -205,7 +205,7 @@ core::Task<bool> dialogoDeVerificarEmail(Gtk::Widget* contexto) {
 
 // ---- new password ----
 
-DialogoDeSenhaNova::DialogoDeSenhaNova(ContextoDoDialogoPtr contexto, AuthProvider& auth)
+DialogoDeSenhaNova::DialogoDeSenhaNova(DialogContextPtr contexto, AuthProvider& auth)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12)),
       contexto_(std::move(contexto)),
       estado_(auth),
@@ -215,7 +215,7 @@ DialogoDeSenhaNova::DialogoDeSenhaNova(ContextoDoDialogoPtr contexto, AuthProvid
   auto t = textosDaConta();
   pack_start(*ui_kit::rotuloComEstilo(t->passwordResetBySupport(), ui_kit::paleta::textoSuave, 13.5), Gtk::PACK_SHRINK);
 
-  OpcoesDoCampo s;
+  FieldOptions s;
   s.controlador = textoDaSenha_;
   s.rotulo = t->newPasswordField();
   s.senha = true;
@@ -225,7 +225,7 @@ DialogoDeSenhaNova::DialogoDeSenhaNova(ContextoDoDialogoPtr contexto, AuthProvid
   senha_->set_name("senha_nova_campo");
   pack_start(*senha_, Gtk::PACK_SHRINK);
 
-  OpcoesDoCampo c;
+  FieldOptions c;
   c.controlador = textoDaConfirmacao_;
   c.rotulo = t->confirmPasswordLabel();
   c.senha = true;
@@ -264,9 +264,9 @@ void DialogoDeSenhaNova::atualizar() {
   if (estado_.encerrado() && focoNosCampos) cancelar_->grab_focus();
 }
 
-Gtk::Widget* DialogoDeSenhaNova::construir(ContextoDoDialogoPtr contexto, AuthProvider& auth) {
+Gtk::Widget* DialogoDeSenhaNova::construir(DialogContextPtr contexto, AuthProvider& auth) {
   auto* d = Gtk::manage(new DialogoDeSenhaNova(contexto, auth));
-  OpcoesDoDialogo o;
+  DialogOptions o;
   o.titulo = textosDaConta()->createNewPassword();
   o.icone = "lock_reset";
   o.conteudo = d;
@@ -278,7 +278,7 @@ Gtk::Widget* DialogoDeSenhaNova::construir(ContextoDoDialogoPtr contexto, AuthPr
 
 // ---- second factor ----
 
-DialogoDeSegundoFator::DialogoDeSegundoFator(ContextoDoDialogoPtr contexto, AuthProvider& auth)
+DialogoDeSegundoFator::DialogoDeSegundoFator(DialogContextPtr contexto, AuthProvider& auth)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12)),
       contexto_(std::move(contexto)),
       estado_(auth),
@@ -293,7 +293,7 @@ DialogoDeSegundoFator::DialogoDeSegundoFator(ContextoDoDialogoPtr contexto, Auth
   rotulo_.get_style_context()->add_class("nv-rotulo-do-campo");
   pack_start(rotulo_, Gtk::PACK_SHRINK);
 
-  OpcoesDoCampo c;
+  FieldOptions c;
   c.controlador = codigo_;
   c.autofocus = true;
   c.finalidade = Gtk::INPUT_PURPOSE_DIGITS;
@@ -312,7 +312,7 @@ DialogoDeSegundoFator::DialogoDeSegundoFator(ContextoDoDialogoPtr contexto, Auth
   modo->set_halign(Gtk::ALIGN_START);
   for (auto [botao, nome, rotulo] : {std::tuple{&usarBackup_, "segundo_fator_usar_backup", t->useRecoveryCode()},
                                      std::tuple{&usarCodigo_, "segundo_fator_usar_codigo", t->useAuthenticatorApp()}}) {
-    OpcoesDoBotao m;
+    ButtonOptions m;
     m.rotulo = rotulo;
     m.variante = VarianteDoBotao::fantasma;
     m.compacto = true;
@@ -373,9 +373,9 @@ void DialogoDeSegundoFator::trocarModo() {
   });
 }
 
-Gtk::Widget* DialogoDeSegundoFator::construir(ContextoDoDialogoPtr contexto, AuthProvider& auth) {
+Gtk::Widget* DialogoDeSegundoFator::construir(DialogContextPtr contexto, AuthProvider& auth) {
   auto* d = Gtk::manage(new DialogoDeSegundoFator(contexto, auth));
-  OpcoesDoDialogo o;
+  DialogOptions o;
   o.titulo = textosDaConta()->twoStepVerificationTitle();
   o.icone = "verified_user";
   o.conteudo = d;
@@ -387,7 +387,7 @@ Gtk::Widget* DialogoDeSegundoFator::construir(ContextoDoDialogoPtr contexto, Aut
 core::Task<bool> passoDeSegundoFator(Gtk::Widget* contexto) {
   std::shared_ptr<AuthProvider> auth = authDe(contexto);
   if (!auth || !auth->twoFactorToken()) co_return false;
-  std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor = [auth](ContextoDoDialogoPtr c) {
+  std::function<Gtk::Widget*(DialogContextPtr)> construtor = [auth](DialogContextPtr c) {
     return DialogoDeSegundoFator::construir(std::move(c), *auth);
   };
   core::Task<std::any> dialogo = mostrarSemDispensar(contexto, construtor);
@@ -400,8 +400,8 @@ core::Task<bool> passoDeSegundoFator(Gtk::Widget* contexto) {
 core::Task<bool> passoDeSenhaNova(Gtk::Widget* contexto) {
   std::shared_ptr<AuthProvider> auth = authDe(contexto);
   if (!auth || !auth->newPasswordToken()) co_return false;
-  auto vigia = std::make_shared<VigiaDoWidget>(contexto);
-  std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor = [auth](ContextoDoDialogoPtr c) {
+  auto vigia = std::make_shared<WidgetWatch>(contexto);
+  std::function<Gtk::Widget*(DialogContextPtr)> construtor = [auth](DialogContextPtr c) {
     return DialogoDeSenhaNova::construir(std::move(c), *auth);
   };
   core::Task<std::any> dialogo = mostrarSemDispensar(contexto, construtor);
@@ -419,7 +419,7 @@ core::Task<bool> passoDeSenhaNova(Gtk::Widget* contexto) {
 
 // ---- forgot password ----
 
-DialogoDeSenhaEsquecida::DialogoDeSenhaEsquecida(ContextoDoDialogoPtr contexto, EnvioDaSenhaEsquecida envio,
+DialogoDeSenhaEsquecida::DialogoDeSenhaEsquecida(DialogContextPtr contexto, EnvioDaSenhaEsquecida envio,
                                                  std::string emailInicial)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       contexto_(std::move(contexto)),
@@ -431,7 +431,7 @@ DialogoDeSenhaEsquecida::DialogoDeSenhaEsquecida(ContextoDoDialogoPtr contexto, 
 
   auto* formulario = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12)));
   formulario->pack_start(*ui_kit::rotuloComEstilo(t->forgotPasswordPrompt(), ui_kit::paleta::textoSuave, 13.5), Gtk::PACK_SHRINK);
-  OpcoesDoCampo c;
+  FieldOptions c;
   c.controlador = email_;
   c.rotulo = t->emailLabel();
   c.autofocus = true;
@@ -480,10 +480,10 @@ void DialogoDeSenhaEsquecida::atualizar() {
   enviar_->definirOcupado(estado_.ocupado());
 }
 
-Gtk::Widget* DialogoDeSenhaEsquecida::construir(ContextoDoDialogoPtr contexto, EnvioDaSenhaEsquecida envio,
+Gtk::Widget* DialogoDeSenhaEsquecida::construir(DialogContextPtr contexto, EnvioDaSenhaEsquecida envio,
                                                 std::string emailInicial) {
   auto* d = Gtk::manage(new DialogoDeSenhaEsquecida(contexto, std::move(envio), std::move(emailInicial)));
-  OpcoesDoDialogo o;
+  DialogOptions o;
   o.titulo = textosDaConta()->forgotPasswordAction();
   o.icone = "lock_reset";
   o.conteudo = d;
@@ -493,7 +493,7 @@ Gtk::Widget* DialogoDeSenhaEsquecida::construir(ContextoDoDialogoPtr contexto, E
 
 core::Task<void> mostrarDialogoDeSenhaEsquecida(Gtk::Widget* contexto, EnvioDaSenhaEsquecida envio,
                                                 std::string emailInicial) {
-  std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor = [envio, emailInicial](ContextoDoDialogoPtr c) {
+  std::function<Gtk::Widget*(DialogContextPtr)> construtor = [envio, emailInicial](DialogContextPtr c) {
     return DialogoDeSenhaEsquecida::construir(std::move(c), envio, emailInicial);
   };
   core::Task<std::any> dialogo = ui_kit::mostrarDialogo(contexto, construtor);
@@ -502,17 +502,17 @@ core::Task<void> mostrarDialogoDeSenhaEsquecida(Gtk::Widget* contexto, EnvioDaSe
 
 // ---- Google link notice ----
 
-Gtk::Widget* dialogoDeLink(ContextoDoDialogoPtr contexto, AvisoDaLigacaoDoGoogle aviso) {
+Gtk::Widget* dialogoDeLink(DialogContextPtr contexto, AvisoDaLigacaoDoGoogle aviso) {
   auto t = textosDaConta();
   auto* texto = ui_kit::rotuloComEstilo(googleLinkNoticeText(aviso, *t), ui_kit::paleta::textoSuave, 13.5);
   texto->set_name("aviso_do_google_texto");
-  OpcoesDoBotao b;
+  ButtonOptions b;
   b.rotulo = t->googleLinkedGotIt();
   b.autofocus = true;
   b.onPressed = [contexto] { contexto->fechar(); };
   auto* entendi = Gtk::manage(new BotaoDesktop(b));
   entendi->set_name("aviso_do_google_entendi");
-  OpcoesDoDialogo o;
+  DialogOptions o;
   o.titulo = t->googleLinkedTitle();
   o.icone = "link";
   o.corDoIcone = ui_kit::paleta::vermelhoDaMarca;
@@ -530,7 +530,7 @@ core::Task<void> showGoogleLinkNotice(Gtk::Widget* contexto) {
   std::optional<AvisoDaLigacaoDoGoogle> aviso = auth->takeGoogleLinkNotice();
   if (!aviso) co_return;
   AvisoDaLigacaoDoGoogle qual = *aviso;
-  std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor = [qual](ContextoDoDialogoPtr c) {
+  std::function<Gtk::Widget*(DialogContextPtr)> construtor = [qual](DialogContextPtr c) {
     return dialogoDeLink(std::move(c), qual);
   };
   core::Task<std::any> dialogo = mostrarSemDispensar(contexto, construtor);

@@ -29,9 +29,9 @@ class MedidorDeForcaDaSenha;
 // The content of the e-mail confirmation dialog; its buttons go to the frame's action row.
 class TelaDeConfirmacaoDeEmail : public Gtk::Box {
  public:
-  TelaDeConfirmacaoDeEmail(ui_kit::ContextoDoDialogoPtr contexto, AuthProvider& auth);
+  TelaDeConfirmacaoDeEmail(ui_kit::DialogContextPtr contexto, AuthProvider& auth);
   // The whole dialog (DialogoDesktop) for mostrarDialogo.
-  static Gtk::Widget* construir(ui_kit::ContextoDoDialogoPtr contexto, AuthProvider& auth);
+  static Gtk::Widget* construir(ui_kit::DialogContextPtr contexto, AuthProvider& auth);
 
   ConfirmacaoDeEmail& estado() { return estado_; }
   ui_kit::CampoDeTextoDesktop& campo() { return *campo_; }
@@ -42,7 +42,7 @@ class TelaDeConfirmacaoDeEmail : public Gtk::Box {
 
  private:
   void atualizar();
-  ui_kit::ContextoDoDialogoPtr contexto_;
+  ui_kit::DialogContextPtr contexto_;
   ConfirmacaoDeEmail estado_;
   Glib::RefPtr<Gtk::EntryBuffer> codigo_;
   ui_kit::CampoDeTextoDesktop* campo_ = nullptr;
@@ -59,8 +59,8 @@ core::Task<bool> dialogoDeVerificarEmail(Gtk::Widget* contexto);
 
 class DialogoDeSenhaNova : public Gtk::Box {
  public:
-  DialogoDeSenhaNova(ui_kit::ContextoDoDialogoPtr contexto, AuthProvider& auth);
-  static Gtk::Widget* construir(ui_kit::ContextoDoDialogoPtr contexto, AuthProvider& auth);
+  DialogoDeSenhaNova(ui_kit::DialogContextPtr contexto, AuthProvider& auth);
+  static Gtk::Widget* construir(ui_kit::DialogContextPtr contexto, AuthProvider& auth);
 
   SenhaNova& estado() { return estado_; }
   ui_kit::CampoDeTextoDesktop& campoDaSenha() { return *senha_; }
@@ -72,7 +72,7 @@ class DialogoDeSenhaNova : public Gtk::Box {
 
  private:
   void atualizar();
-  ui_kit::ContextoDoDialogoPtr contexto_;
+  ui_kit::DialogContextPtr contexto_;
   SenhaNova estado_;
   Glib::RefPtr<Gtk::EntryBuffer> textoDaSenha_, textoDaConfirmacao_;
   ui_kit::CampoDeTextoDesktop* senha_ = nullptr;
@@ -85,8 +85,8 @@ class DialogoDeSenhaNova : public Gtk::Box {
 
 class DialogoDeSegundoFator : public Gtk::Box {
  public:
-  DialogoDeSegundoFator(ui_kit::ContextoDoDialogoPtr contexto, AuthProvider& auth);
-  static Gtk::Widget* construir(ui_kit::ContextoDoDialogoPtr contexto, AuthProvider& auth);
+  DialogoDeSegundoFator(ui_kit::DialogContextPtr contexto, AuthProvider& auth);
+  static Gtk::Widget* construir(ui_kit::DialogContextPtr contexto, AuthProvider& auth);
 
   SegundoFator& estado() { return estado_; }
   ui_kit::CampoDeTextoDesktop& campo() { return *campo_; }
@@ -101,7 +101,7 @@ class DialogoDeSegundoFator : public Gtk::Box {
  private:
   void atualizar();
   void trocarModo();
-  ui_kit::ContextoDoDialogoPtr contexto_;
+  ui_kit::DialogContextPtr contexto_;
   SegundoFator estado_;
   Glib::RefPtr<Gtk::EntryBuffer> codigo_;
   Gtk::Label instrucao_;
@@ -121,8 +121,8 @@ core::Task<bool> passoDeSenhaNova(Gtk::Widget* contexto);
 
 class DialogoDeSenhaEsquecida : public Gtk::Box {
  public:
-  DialogoDeSenhaEsquecida(ui_kit::ContextoDoDialogoPtr contexto, EnvioDaSenhaEsquecida envio, std::string emailInicial);
-  static Gtk::Widget* construir(ui_kit::ContextoDoDialogoPtr contexto, EnvioDaSenhaEsquecida envio,
+  DialogoDeSenhaEsquecida(ui_kit::DialogContextPtr contexto, EnvioDaSenhaEsquecida envio, std::string emailInicial);
+  static Gtk::Widget* construir(ui_kit::DialogContextPtr contexto, EnvioDaSenhaEsquecida envio,
                                 std::string emailInicial);
 
   SenhaEsquecida& estado() { return estado_; }
@@ -137,7 +137,7 @@ class DialogoDeSenhaEsquecida : public Gtk::Box {
 
  private:
   void atualizar();
-  ui_kit::ContextoDoDialogoPtr contexto_;
+  ui_kit::DialogContextPtr contexto_;
   SenhaEsquecida estado_;
   Glib::RefPtr<Gtk::EntryBuffer> email_;
   Gtk::Stack pilha_;
@@ -154,7 +154,7 @@ core::Task<void> mostrarDialogoDeSenhaEsquecida(Gtk::Widget* contexto, EnvioDaSe
 
 // The Google-link notice dialog for a notice, and showGoogleLinkNotice: takes the provider's
 // pending notice and, when there is one, shows it (a barrier click does not close it).
-Gtk::Widget* dialogoDeLink(ui_kit::ContextoDoDialogoPtr contexto, AvisoDaLigacaoDoGoogle aviso);
+Gtk::Widget* dialogoDeLink(ui_kit::DialogContextPtr contexto, AvisoDaLigacaoDoGoogle aviso);
 core::Task<void> showGoogleLinkNotice(Gtk::Widget* contexto);
 
 }  // namespace narvo::account

@@ -7,7 +7,7 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/pecas_de_formulario.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
@@ -174,7 +174,7 @@ PainelDeLoginPorQr::PainelDeLoginPorQr(std::function<core::Task<void>()> sincron
   concluindo_.set_no_show_all(true);
   pack_start(concluindo_, Gtk::PACK_SHRINK);
 
-  ui_kit::OpcoesDoBotao b;
+  ui_kit::ButtonOptions b;
   b.rotulo = t->qrNewCodeAction();
   b.icone = "refresh";
   b.variante = ui_kit::VarianteDoBotao::secundario;
@@ -199,7 +199,7 @@ Gtk::Widget& PainelDeLoginPorQr::caixa() { return *caixa_; }
 void PainelDeLoginPorQr::on_map() {
   Gtk::Box::on_map();
   if (!estado_) {
-    auto auth = ui_kit::escopoDe(this).buscarOuNulo<AuthProvider>();
+    auto auth = ui_kit::scopeOf(this).findOrNull<AuthProvider>();
     if (!auth) return;
     estado_ = std::make_unique<LoginPorQr>(LoginPorQr::Dependencies{
         .api = &auth->api(), .auth = auth.get(), .clock = clock_, .sincronizarContas = sincronizar_});

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/core/errors/blocked_account_info.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::account {
 
@@ -32,7 +32,7 @@ class CirculoDaRegra : public Gtk::DrawingArea {
   bool cumprida_ = false;
   double progresso_ = 0;
   double de_ = 0;
-  ui_kit::TiqueDeQuadros tique_{*this};
+  ui_kit::FrameTicker tique_{*this};
 };
 
 class MedidorDeForcaDaSenha : public Gtk::Box {

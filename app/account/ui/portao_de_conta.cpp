@@ -11,7 +11,7 @@
 #include "app/ui_kit/transicao_da_imagem.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::account {
 
@@ -38,8 +38,8 @@ PortaoDeConta::PortaoDeConta(std::shared_ptr<shell::AcoesDesktop> acoes, Constru
   set_hexpand(true);
   set_vexpand(true);
   if (!construtores_.entrada) construtores_.entrada = [] { return std::make_unique<TelaDeEntrada>(); };
-  auth_ = ui_kit::escopoDe(this).buscarOuNulo<AuthProvider>();
-  if (auth_) ligacao_ = ui_kit::Ligacao(*auth_, auth_->addListener([this] { reler(); }));
+  auth_ = ui_kit::scopeOf(this).findOrNull<AuthProvider>();
+  if (auth_) ligacao_ = ui_kit::NotifierConnection(*auth_, auth_->addListener([this] { reler(); }));
   // A fade that cannot run (the gate left the screen) ends at once.
   signal_unmap().connect([this] {
     tique_.parar();
@@ -110,7 +110,7 @@ void PortaoDeConta::terminarTroca() {
     remove(*saindo_);
     // Freed on the next turn: the change may come from inside one of the view's own handlers.
     Glib::signal_idle().connect_once([vista = std::shared_ptr<Gtk::Widget>(std::move(saindo_))] {},
-                                     ui_kit::kDepoisDoEvento);
+                                     ui_kit::kAfterEventPriority);
   }
   if (entrando_) entrando_->set_opacity(1.0);
 }
@@ -118,7 +118,7 @@ void PortaoDeConta::terminarTroca() {
 // ---- the signed-in view until the shell joins ----
 
 PaginaDaConta::PaginaDaConta()
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(16)), auth_(ui_kit::escopoDe(this).buscarOuNulo<AuthProvider>()) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(16)), auth_(ui_kit::scopeOf(this).findOrNull<AuthProvider>()) {
   set_name("pagina_da_conta");
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
@@ -136,7 +136,7 @@ PaginaDaConta::PaginaDaConta()
   email_.set_selectable(true);
   ui_kit::estiloDoTexto(email_, ui_kit::paleta::textoSuave, 15);
   pack_start(email_, Gtk::PACK_SHRINK);
-  ui_kit::OpcoesDoBotao o;
+  ui_kit::ButtonOptions o;
   o.rotulo = t->signOutAction();
   o.icone = "logout";
   o.variante = ui_kit::VarianteDoBotao::secundario;
@@ -149,7 +149,7 @@ PaginaDaConta::PaginaDaConta()
     saindo_ = true;
     // On the next turn: the gate replaces this page when the user is gone.
     Glib::signal_idle().connect_once([auth = auth_] { core::detach(auth->logout(), "PaginaDaConta.sair"); },
-                                     ui_kit::kDepoisDoEvento);
+                                     ui_kit::kAfterEventPriority);
     // Last: it replaces this very handler.
     sair->definirOcupado(true);
   });

@@ -16,8 +16,8 @@
 
 #include "app/account/auth_provider.hpp"
 #include "app/shell/acoes_desktop.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::account {
 
@@ -61,8 +61,8 @@ class PortaoDeConta : public Gtk::Grid {
   std::optional<VistaDoPortao> vista_;
   std::unique_ptr<Gtk::Widget> entrando_, saindo_;
   int construcoes_ = 0;
-  ui_kit::Ligacao ligacao_;
-  ui_kit::TiqueDeQuadros tique_{*this};
+  ui_kit::NotifierConnection ligacao_;
+  ui_kit::FrameTicker tique_{*this};
 };
 
 // The signed-in view until the main shell joins: the user's e-mail and a sign-out button

@@ -24,17 +24,17 @@
 #include "app/ui_kit/ui/documento_legal_tela.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/pecas_de_formulario.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "engine/startup_trace.hpp"
 
 namespace narvo::account {
 
 using ui_kit::BotaoDesktop;
 using ui_kit::CampoDeTextoDesktop;
-using ui_kit::OpcoesDoBotao;
-using ui_kit::OpcoesDoCampo;
+using ui_kit::ButtonOptions;
+using ui_kit::FieldOptions;
 using ui_kit::VarianteDoBotao;
 using Campo = EntradaDeConta::Campo;
 
@@ -43,7 +43,7 @@ namespace {
 constexpr int kLarguraDoCartao = 420;
 constexpr int kFolgaDaDivisoria = 64;
 
-BotaoDesktop* botaoDaEntrada(const std::string& nome, OpcoesDoBotao o) {
+BotaoDesktop* botaoDaEntrada(const std::string& nome, ButtonOptions o) {
   auto* b = Gtk::manage(new BotaoDesktop(std::move(o)));
   b->set_name(nome);
   return b;
@@ -52,13 +52,13 @@ BotaoDesktop* botaoDaEntrada(const std::string& nome, OpcoesDoBotao o) {
 // Puts a new button in the slot of the old one (its label depends on the mode).
 BotaoDesktop* trocarBotao(Gtk::Box& linha, BotaoDesktop* antigo, BotaoDesktop* novo) {
   // Not deleted here: the old one may be the button whose press changed the mode.
-  if (antigo) ui_kit::descartarFilho(linha, *antigo);
+  if (antigo) ui_kit::discardChild(linha, *antigo);
   linha.pack_start(*novo, novo->opcoesDoBotao().expandido ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
   novo->show();
   return novo;
 }
 
-void esvaziar(Gtk::Box& caixa) { ui_kit::descartarFilhos(caixa); }
+void esvaziar(Gtk::Box& caixa) { ui_kit::discardChildren(caixa); }
 
 void centrar(Gtk::Label& r) {
   r.set_xalign(0.5);
@@ -86,7 +86,7 @@ std::string anoAtual() {
 
 TelaDeEntrada::TelaDeEntrada(OpcoesDaTelaDeEntrada opcoes)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0),
-      auth_(ui_kit::escopoDe(this).buscarOuNulo<AuthProvider>()),
+      auth_(ui_kit::scopeOf(this).findOrNull<AuthProvider>()),
       textoDoEmail_(Gtk::EntryBuffer::create()),
       textoDaSenha_(Gtk::EntryBuffer::create()),
       textoDaConfirmacao_(Gtk::EntryBuffer::create()),
@@ -109,7 +109,7 @@ TelaDeEntrada::TelaDeEntrada(OpcoesDaTelaDeEntrada opcoes)
       d.aoReceberCodigo = std::move(aoReceber);
       return std::make_shared<GoogleLoopbackSignIn>(std::move(d));
     };
-    auto janela = ui_kit::escopoDe(this).buscarOuNulo<shell::JanelaDesktop>();
+    auto janela = ui_kit::scopeOf(this).findOrNull<shell::JanelaDesktop>();
     estado_->trazerParaFrente = [janela] {
       if (janela) core::detach(janela->trazerParaFrente(), "TelaDeEntrada.trazerParaFrente");
     };
@@ -142,12 +142,12 @@ TelaDeEntrada::TelaDeEntrada(OpcoesDaTelaDeEntrada opcoes)
 
   // The cloud pull of the server accounts after a QR sign-in.
   std::function<core::Task<void>()> sincronizar;
-  if (auto xtream = ui_kit::escopoDe(this).buscarOuNulo<catalogue::XtreamProvider>())
+  if (auto xtream = ui_kit::scopeOf(this).findOrNull<catalogue::XtreamProvider>())
     sincronizar = [xtream] { return xtream->syncAccountsFromCloud(); };
   qr_ = Gtk::manage(new PainelDeLoginPorQr(std::move(sincronizar)));
   pack_start(*qr_, Gtk::PACK_SHRINK);
 
-  ligacao_ = ui_kit::Ligacao(*auth_, auth_->addListener([this] { atualizar(); }));
+  ligacao_ = ui_kit::NotifierConnection(*auth_, auth_->addListener([this] { atualizar(); }));
   escalaAplicada_ = core::currentUiScale();
   show_all();
   atualizar();
@@ -202,7 +202,7 @@ void TelaDeEntrada::montarCartao() {
 // Email, password, confirmation with the strength meter, "forgot password", the submit row.
 void TelaDeEntrada::montarCampos() {
   auto t = textosDaConta();
-  OpcoesDoCampo e;
+  FieldOptions e;
   e.controlador = textoDoEmail_;
   e.rotulo = t->emailLabel();
   e.iconeDoPrefixo = "mail_outline";
@@ -218,7 +218,7 @@ void TelaDeEntrada::montarCampos() {
   email_->set_name("entrada_email");
   cartao_.pack_start(*email_, Gtk::PACK_SHRINK);
 
-  OpcoesDoCampo s;
+  FieldOptions s;
   s.controlador = textoDaSenha_;
   s.rotulo = t->passwordLabel();
   s.iconeDoPrefixo = "lock_outline";
@@ -231,7 +231,7 @@ void TelaDeEntrada::montarCampos() {
   senha_->set_name("entrada_senha");
   cartao_.pack_start(*senha_, Gtk::PACK_SHRINK);
 
-  OpcoesDoCampo c;
+  FieldOptions c;
   c.controlador = textoDaConfirmacao_;
   c.rotulo = t->confirmPasswordLabel();
   c.iconeDoPrefixo = "lock_outline";
@@ -249,7 +249,7 @@ void TelaDeEntrada::montarCampos() {
   linhaDaConfirmacao_.set_no_show_all(true);
   cartao_.pack_start(linhaDaConfirmacao_, Gtk::PACK_SHRINK);
 
-  OpcoesDoBotao esqueci;
+  ButtonOptions esqueci;
   esqueci.rotulo = t->forgotPasswordAction();
   esqueci.variante = VarianteDoBotao::fantasma;
   esqueci.compacto = true;
@@ -272,7 +272,7 @@ void TelaDeEntrada::montarCampos() {
 void TelaDeEntrada::montarGoogle() {
   if (!estado_->googleLigado()) return;
   auto t = textosDaConta();
-  OpcoesDoBotao g;
+  ButtonOptions g;
   g.rotulo = t->signInWithGoogleAction();
   g.icone = "account_circle";
   g.variante = VarianteDoBotao::secundario;
@@ -285,13 +285,13 @@ void TelaDeEntrada::montarGoogle() {
   espera->set_max_width_chars(1);
   espera->set_hexpand(true);
   aguardandoGoogle_.pack_start(*espera, true, true);
-  OpcoesDoBotao denovo;
+  ButtonOptions denovo;
   denovo.rotulo = t->retryAction();
   denovo.variante = VarianteDoBotao::fantasma;
   denovo.compacto = true;
   denovo.onPressed = [this] { core::detach(estado_->tentarGoogleDeNovo(), "TelaDeEntrada.google"); };
   aguardandoGoogle_.pack_start(*botaoDaEntrada("entrada_google_tentar_de_novo", denovo), Gtk::PACK_SHRINK);
-  OpcoesDoBotao cancelar;
+  ButtonOptions cancelar;
   cancelar.rotulo = t->cancelAction();
   cancelar.variante = VarianteDoBotao::fantasma;
   cancelar.compacto = true;
@@ -327,7 +327,7 @@ void TelaDeEntrada::montarRodape() {
   links->set_halign(Gtk::ALIGN_CENTER);
   auto empurrar = [this](const char* nome, std::unique_ptr<ui_kit::DocumentoLegalTela> (*tela)(std::filesystem::path)) {
     return [this, nome, tela] {
-      if (auto* nav = ui_kit::NavegadorDesktop::de(this)) nav->empurrar(nome, tela({}));
+      if (auto* nav = ui_kit::DesktopNavigator::de(this)) nav->empurrar(nome, tela({}));
     };
   };
   auto* termos = Gtk::manage(new ui_kit::LinkDeTexto(t->termsOfUseTitle(), empurrar("termos", &ui_kit::telaDeTermos)));
@@ -429,7 +429,7 @@ void TelaDeEntrada::atualizar() {
 
   auto* linhaDoEnviar = dynamic_cast<Gtk::Box*>(enviar_ ? enviar_->get_parent() : nullptr);
   if (!enviar_ || modoMudou) {
-    OpcoesDoBotao o;
+    ButtonOptions o;
     o.rotulo = criar ? t->signUpAction() : t->signInAction();
     o.expandido = true;
     o.onPressed = [this] { core::detach(estado_->enviar(), "TelaDeEntrada.enviar"); };
@@ -439,7 +439,7 @@ void TelaDeEntrada::atualizar() {
     }
     enviar_ = trocarBotao(*linhaDoEnviar, enviar_, botaoDaEntrada("entrada_enviar", o));
 
-    OpcoesDoBotao m;
+    ButtonOptions m;
     m.rotulo = criar ? t->signInAction() : t->signUpAction();
     m.variante = VarianteDoBotao::fantasma;
     m.compacto = true;
@@ -512,7 +512,7 @@ void TelaDeEntrada::on_size_allocate(Gtk::Allocation& area) {
           zoomAgendado_ = false;
           seguirZoom();
         },
-        ui_kit::kDepoisDoEvento);
+        ui_kit::kAfterEventPriority);
   }
   qrAoLado_ = estado_->mostrarPainelDeQr(core::logicalWidthFor(area.get_width()));
   // Hidden by child visibility: the panel unmaps (its timers stop) without a new layout pass.

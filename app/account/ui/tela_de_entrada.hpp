@@ -15,7 +15,7 @@
 
 #include "app/account/entrada_de_conta.hpp"
 #include "app/ui_kit/cores.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::ui_kit {
 class BotaoDesktop;
@@ -101,7 +101,7 @@ class TelaDeEntrada : public Gtk::Box {
   double escalaAplicada_ = 0;
   bool zoomAgendado_ = false;
   core::LifetimeGuard vida_;
-  ui_kit::Ligacao ligacao_;
+  ui_kit::NotifierConnection ligacao_;
 };
 
 }  // namespace narvo::account

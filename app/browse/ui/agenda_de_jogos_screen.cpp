@@ -12,14 +12,14 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/navegacao_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::browse {
 
@@ -44,10 +44,10 @@ TextosDaAgenda textosDaAgenda() {
 
 // A small logo or crest, contained, with a faint icon while there is none.
 ui_kit::ImagemDoConteudo* escudo(const std::optional<std::string>& url, double lado, const std::string& icone) {
-  ui_kit::OpcoesDaImagem o;
+  ui_kit::ImageOptions o;
   o.url = url && !url->empty() ? url : std::nullopt;
   o.largura = lado;
-  o.ajuste = ui_kit::AjusteDaImagem::conter;
+  o.ajuste = ui_kit::ImageFit::conter;
   o.marcador.icone = icone;
   o.marcador.compacta = true;
   auto* img = Gtk::manage(new ui_kit::ImagemDoConteudo(o));
@@ -67,10 +67,10 @@ Gtk::Box* ponto(double lado, const ui_kit::Cor& cor) {
 }  // namespace
 
 FontesDaAgenda fontesDaAgendaDe(Gtk::Widget& contexto) {
-  auto& e = ui_kit::escopoDe(&contexto);
+  auto& e = ui_kit::scopeOf(&contexto);
   FontesDaAgenda f;
-  f.agenda = e.buscarOuNulo<content::AgendaDeJogos>();
-  f.navegacao = e.buscarOuNulo<shell::NavegacaoDesktop>();
+  f.agenda = e.findOrNull<catalogue_data::AgendaDeJogos>();
+  f.navegacao = e.findOrNull<shell::NavegacaoDesktop>();
   return f;
 }
 
@@ -97,7 +97,7 @@ GameStatusBadge::GameStatusBadge(const Jogo& jogo, core::DateTime agora)
 
 GameCard::GameCard(const Jogo& jogo, core::DateTime agora, std::function<void(const Jogo&)> aoTocar) : jogo_(jogo) {
   const TextosDaAgenda t = textosDaAgenda();
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.tooltip = jogo_.homeTeamName + " " + t.versus + " " + jogo_.awayTeamName;
   o.semanticLabel = o.tooltip;
   o.onTap = [this, aoTocar = std::move(aoTocar)] {
@@ -160,7 +160,7 @@ std::string GameCard::placar(bool mandante) const {
 
 CompetitionChip::CompetitionChip(const CompetitionEntry& e, bool selecionado, std::function<void()> aoTocar)
     : leagueId_(e.leagueId), selecionado_(selecionado) {
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.tooltip = e.name;
   o.semanticLabel = e.name;
   o.onTap = std::move(aoTocar);
@@ -202,7 +202,7 @@ AgendaDeJogosScreen::AgendaDeJogosScreen(FontesDaAgenda fontes)
 
   titulo_.set_text(t.titulo);
   cabecalho_.pack_start(*cabecalhoDaPagina(titulo_, relogio_), Gtk::PACK_EXPAND_WIDGET);
-  ui_kit::OpcoesDoBotao b;
+  ui_kit::ButtonOptions b;
   b.rotulo = t.recarregar;
   b.icone = "refresh";
   b.variante = ui_kit::VarianteDoBotao::secundario;
@@ -247,7 +247,7 @@ AgendaDeJogosScreen::AgendaDeJogosScreen(FontesDaAgenda fontes)
   textoDoVazio_.set_line_wrap(true);
   ui_kit::estiloDoTexto(textoDoVazio_, ui_kit::paleta::textoSuave, 13.5);
   vazio_.pack_start(textoDoVazio_, Gtk::PACK_SHRINK);
-  ui_kit::OpcoesDoBotao r;
+  ui_kit::ButtonOptions r;
   r.rotulo = t.tentarDeNovo;
   r.icone = "refresh";
   r.onPressed = [this] { tentarDeNovo(); };
@@ -293,7 +293,7 @@ void AgendaDeJogosScreen::on_size_allocate(Gtk::Allocation& a) {
       std::max(1, int(std::ceil((largura + kEspacoEntreCartoes) / (kLarguraMaximaDoCartao + kEspacoEntreCartoes))));
   if (colunas != colunas_) {
     colunas_ = colunas;
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { montarSecoes(); }, *this), ui_kit::kDepoisDoEvento);
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { montarSecoes(); }, *this), ui_kit::kAfterEventPriority);
   }
 }
 
@@ -346,17 +346,17 @@ void AgendaDeJogosScreen::atualizar() {
 
 void AgendaDeJogosScreen::montarGrupos() {
   const EstadoDaAgenda& e = carga_.estado();
-  ui_kit::descartarFilhos(grupos_);
+  ui_kit::discardChildren(grupos_);
   gruposDosChips_ = e.gruposMostrados();
   for (GrupoDeJogos g : gruposDosChips_) {
-    ui_kit::OpcoesDoChip o;
+    ui_kit::ChipOptions o;
     o.rotulo = legendaDoGrupo(textosDaAgendaAtual(), g);
     o.selecionado = g == e.selectedGroup();
     o.textoFinal = std::to_string(e.contagemDoGrupo(g));
     // After this frame: the tap rebuilds the chips, this one among them.
     o.onTap = [this, g] {
       Glib::signal_idle().connect_once(sigc::track_obj([this, g] { selecionarGrupo(g); }, *this),
-                                       ui_kit::kDepoisDoEvento);
+                                       ui_kit::kAfterEventPriority);
     };
     auto* c = Gtk::manage(new ui_kit::ChipDesktop(o));
     c->set_valign(Gtk::ALIGN_CENTER);
@@ -367,7 +367,7 @@ void AgendaDeJogosScreen::montarGrupos() {
 
 void AgendaDeJogosScreen::montarCompeticoes() {
   const EstadoDaAgenda& e = carga_.estado();
-  ui_kit::descartarFilhos(competicoes_);
+  ui_kit::discardChildren(competicoes_);
   const auto lista = e.competitions();
   rolagemDasCompeticoes_.set_visible(lista.size() >= 2);
   if (lista.size() < 2) return;
@@ -375,7 +375,7 @@ void AgendaDeJogosScreen::montarCompeticoes() {
     const std::int64_t id = c.leagueId;
     auto tap = [this, id] {
       Glib::signal_idle().connect_once(sigc::track_obj([this, id] { tocarCompeticao(id); }, *this),
-                                       ui_kit::kDepoisDoEvento);
+                                       ui_kit::kAfterEventPriority);
     };
     auto* chip = Gtk::manage(new CompetitionChip(c, e.selectedCompetition() == id, tap));
     chip->set_valign(Gtk::ALIGN_CENTER);
@@ -385,7 +385,7 @@ void AgendaDeJogosScreen::montarCompeticoes() {
 }
 
 void AgendaDeJogosScreen::montarSecoes() {
-  ui_kit::descartarFilhos(secoes_);
+  ui_kit::discardChildren(secoes_);
   cartoes_.clear();
   titulosDasSecoes_.clear();
   const EstadoDaAgenda& e = carga_.estado();

@@ -28,7 +28,7 @@ class RolagemSuaveDesktop;
 namespace narvo::browse {
 
 struct FontesDaAgenda {
-  std::shared_ptr<content::AgendaDeJogos> agenda;
+  std::shared_ptr<catalogue_data::AgendaDeJogos> agenda;
   std::shared_ptr<shell::NavegacaoDesktop> navegacao;  // the current section and the search
   core::Clock* clock = nullptr;                        // the 120 s timer and the clock; defaultClock()
 };

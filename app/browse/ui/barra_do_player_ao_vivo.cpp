@@ -14,8 +14,8 @@ constexpr double kLarguraDoSlider = 100;
 constexpr double kTrilho = 3;
 constexpr double kBotao = 12;
 
-ui_kit::OpcoesDoBotaoDeIcone botaoDaBarra(const std::string& icone, const std::string& dica, std::function<void()> acao) {
-  ui_kit::OpcoesDoBotaoDeIcone o;
+ui_kit::IconButtonOptions botaoDaBarra(const std::string& icone, const std::string& dica, std::function<void()> acao) {
+  ui_kit::IconButtonOptions o;
   o.icone = icone;
   o.tooltip = dica;
   o.onPressed = std::move(acao);

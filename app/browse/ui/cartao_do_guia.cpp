@@ -92,8 +92,8 @@ class BarraDoCartao : public Gtk::DrawingArea {
 
 }  // namespace
 
-CartaoDoGuia::CartaoDoGuia(std::optional<content::EpgProgramme> atual, std::vector<content::EpgProgramme> seguintes,
-                           content::GuideTime agora)
+CartaoDoGuia::CartaoDoGuia(std::optional<sources::EpgProgramme> atual, std::vector<sources::EpgProgramme> seguintes,
+                           sources::GuideTime agora)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   get_style_context()->add_class("nv-cartao-do-guia");
   auto t = textosAoVivo();

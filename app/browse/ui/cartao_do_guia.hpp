@@ -19,8 +19,8 @@ inline constexpr std::size_t kProgramasSeguintesNoCartao = 6;
 class CartaoDoGuia : public Gtk::Box {
  public:
   // agora: the time the progress bar is taken at.
-  CartaoDoGuia(std::optional<content::EpgProgramme> atual, std::vector<content::EpgProgramme> seguintes,
-               content::GuideTime agora = std::chrono::system_clock::now());
+  CartaoDoGuia(std::optional<sources::EpgProgramme> atual, std::vector<sources::EpgProgramme> seguintes,
+               sources::GuideTime agora = std::chrono::system_clock::now());
 
   bool semGuia() const { return semGuia_; }
   // The progress bar's value (none without a current programme).

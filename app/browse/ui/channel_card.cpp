@@ -34,8 +34,8 @@ std::string legendaSemPrograma() {
   return l10n::localizedOr(&l10n::GeneratedMessages::noGuideInformation, "Sem informações do guia");
 }
 
-content::EpgService* guiaDe(Gtk::Widget* contexto) {
-  if (auto guia = ui_kit::escopoDe(contexto).buscarOuNulo<content::EpgService>()) return guia.get();
+sources::EpgService* guiaDe(Gtk::Widget* contexto) {
+  if (auto guia = ui_kit::scopeOf(contexto).findOrNull<sources::EpgService>()) return guia.get();
   return nullptr;
 }
 
@@ -162,7 +162,7 @@ void ChannelCard::definirItem(ContentItem item, double largura) {
   largura_ = largura;
   // A raise under way belongs to the channel the card showed before: it ends where it was going.
   if (outroItem) elevacao_.saltar();
-  ui_kit::OpcoesDaArea opcoes;
+  ui_kit::InteractiveAreaOptions opcoes;
   opcoes.onTap = [this] { core::detach(ContentActions::openContent(this, item_), "ContentActions"); };
   opcoes.onSecondaryTap = [this](ui_kit::Ponto p) {
     core::detach(ContentActions::menuEntries(this, item_, p), "ContentActions");
@@ -170,7 +170,7 @@ void ChannelCard::definirItem(ContentItem item, double largura) {
   opcoes.semanticLabel = std::string(item_.displayName());
   definirOpcoes(std::move(opcoes));
 
-  if (logo_) ui_kit::descartarFilho(lugarDoLogo_, *logo_);
+  if (logo_) ui_kit::discardChild(lugarDoLogo_, *logo_);
   logo_ = Gtk::manage(new ui_kit::LogoDoCanalDesktop(std::string(item_.displayName()), item_.posterUrl().value_or(""),
                                                      52, 10));
   desenharNaJanelaDoPai(*logo_);
@@ -201,7 +201,7 @@ void ChannelCard::consultarGuia() {
 
 void ChannelCard::aplicarPrograma() {
   if (barraDoPrograma_) {
-    ui_kit::descartarFilho(lugarDaBarra_, *barraDoPrograma_);
+    ui_kit::discardChild(lugarDaBarra_, *barraDoPrograma_);
     barraDoPrograma_ = nullptr;
   }
   if (programa_) {
@@ -228,7 +228,7 @@ void ChannelCard::on_map() {
   AreaInterativaDesktop::on_map();
   fatos_.ligar();
   if (!guia_.ligada())
-    if (auto* guia = guiaDe(this)) guia_ = ui_kit::Ligacao(*guia, guia->addListener([this] { consultarGuia(); }));
+    if (auto* guia = guiaDe(this)) guia_ = ui_kit::NotifierConnection(*guia, guia->addListener([this] { consultarGuia(); }));
 }
 
 void ChannelCard::aoMudarEstado(const ui_kit::EstadoDaInteracao& e) {

@@ -17,7 +17,7 @@
 #include "app/catalogue/content_item.hpp"
 #include "app/ui_kit/regras_das_pecas.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/pecas_de_cartao.hpp"
 
 namespace narvo::ui_kit {
@@ -74,17 +74,17 @@ class ChannelCard : public ui_kit::AreaInterativaDesktop {
   Gtk::Box lugarDoLogo_{Gtk::ORIENTATION_HORIZONTAL};
   ui_kit::LogoDoCanalDesktop* logo_ = nullptr;
   Gtk::Box textos_{Gtk::ORIENTATION_VERTICAL};
-  ui_kit::RotuloDeUmaLinha nome_;
+  ui_kit::SingleLineLabel nome_;
   Gtk::Box selos_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Label aoVivo_;
   Gtk::Label numero_;
   Gtk::Label estrela_;
-  ui_kit::RotuloDeUmaLinha programaRotulo_;
+  ui_kit::SingleLineLabel programaRotulo_;
   Gtk::Box lugarDaBarra_{Gtk::ORIENTATION_VERTICAL};
   ui_kit::BarraDoProgramaAtual* barraDoPrograma_ = nullptr;
   ElevacaoDoCartao elevacao_;
-  OuvinteDeFatos fatos_;
-  ui_kit::Ligacao guia_;
+  FactsListener fatos_;
+  ui_kit::NotifierConnection guia_;
 };
 
 }  // namespace narvo::browse

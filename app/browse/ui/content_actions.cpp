@@ -7,9 +7,9 @@
 #include "app/browse/ui/fatos_do_cartao.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/library/downloads_provider.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 
 namespace narvo::browse {
 
@@ -19,7 +19,7 @@ using catalogue::TipoDeItem;
 namespace {
 
 std::shared_ptr<catalogue::XtreamProvider> catalogoDe(Gtk::Widget* contexto) {
-  return ui_kit::escopoDe(contexto).buscarOuNulo<catalogue::XtreamProvider>();
+  return ui_kit::scopeOf(contexto).findOrNull<catalogue::XtreamProvider>();
 }
 
 // The page that stands in for a details screen nobody installed: the title, centred.
@@ -50,14 +50,14 @@ TelasDeDetalhes& telasDeDetalhes() {
   return telas;
 }
 
-ConstrutorDePagina ContentActions::seriesDetailsRoute(ContentItem item, bool openToPlay) {
+PageBuilder ContentActions::seriesDetailsRoute(ContentItem item, bool openToPlay) {
   return [item, openToPlay](Gtk::Widget& contexto) -> std::unique_ptr<Gtk::Widget> {
     if (telasDeDetalhes().serie) return telasDeDetalhes().serie(contexto, item, openToPlay);
     return paginaProvisoria(item);
   };
 }
 
-ConstrutorDePagina ContentActions::movieDetailsRoute(ContentItem item, bool openToPlay) {
+PageBuilder ContentActions::movieDetailsRoute(ContentItem item, bool openToPlay) {
   return [item, openToPlay](Gtk::Widget& contexto) -> std::unique_ptr<Gtk::Widget> {
     if (telasDeDetalhes().filme) return telasDeDetalhes().filme(contexto, item, openToPlay);
     return paginaProvisoria(item);
@@ -129,7 +129,7 @@ core::Task<void> ContentActions::menuEntries(Gtk::Widget* contexto, ContentItem 
     fatos.downloading = fila->isDownloading(contentId);
   }
   // The entries' actions run after the menu has closed, when the card may be gone.
-  core::LifetimeToken vivo = ui_kit::tokenDeVida(*contexto);
+  core::LifetimeToken vivo = ui_kit::widgetLifetime(*contexto);
   auto* alvo = contexto;
   auto comWidget = [vivo, alvo](std::function<core::Task<void>(Gtk::Widget*)> acao) {
     return [vivo, alvo, acao] {

@@ -26,7 +26,7 @@ class NavegacaoDesktop;
 namespace narvo::browse {
 
 // The builder of a details page, as NavegacaoDesktop's pages take it.
-using ConstrutorDePagina = std::function<std::unique_ptr<Gtk::Widget>(Gtk::Widget& contexto)>;
+using PageBuilder = std::function<std::unique_ptr<Gtk::Widget>(Gtk::Widget& contexto)>;
 
 // The details screens, installed by the screens that build them; without one a page holding the
 // item's title stands in.
@@ -77,8 +77,8 @@ class ContentActions {
   // closes. Its facts are read once, now.
   static core::Task<void> menuEntries(Gtk::Widget* contexto, catalogue::ContentItem item, ui_kit::Ponto posicao);
 
-  static ConstrutorDePagina seriesDetailsRoute(catalogue::ContentItem item, bool openToPlay);
-  static ConstrutorDePagina movieDetailsRoute(catalogue::ContentItem item, bool openToPlay);
+  static PageBuilder seriesDetailsRoute(catalogue::ContentItem item, bool openToPlay);
+  static PageBuilder movieDetailsRoute(catalogue::ContentItem item, bool openToPlay);
 };
 
 }  // namespace narvo::browse

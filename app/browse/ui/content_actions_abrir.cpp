@@ -13,7 +13,7 @@
 #include "app/playback/ui/abrir_player.hpp"
 #include "app/settings/ui/portao_parental.hpp"
 #include "app/shell/navegacao_desktop.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::browse {
 
@@ -49,10 +49,10 @@ namespace {
 
 core::Task<void> playDownload(Gtk::Widget* contexto, library::DownloadItem item) {
   library::DownloadsProvider* fila = library::downloadsOf(contexto);
-  auto& escopo = ui_kit::escopoDe(contexto);
-  auto indice = escopo.buscarOuNulo<catalogue::CatalogIndex>();
-  auto progressos = escopo.buscarOuNulo<library::ContentProgressProvider>();
-  auto navegacao = escopo.buscarOuNulo<shell::NavegacaoDesktop>();
+  auto& escopo = ui_kit::scopeOf(contexto);
+  auto indice = escopo.findOrNull<catalogue::CatalogIndex>();
+  auto progressos = escopo.findOrNull<library::ContentProgressProvider>();
+  auto navegacao = escopo.findOrNull<shell::NavegacaoDesktop>();
 
   playback::PlaybackSources fontes;
   fontes.progressSeconds = [progressos](const std::string& id) -> std::optional<std::int64_t> {
@@ -83,11 +83,11 @@ core::Task<void> playDownload(Gtk::Widget* contexto, library::DownloadItem item)
 void installDownloadPlayback() { library::downloadPlayback() = playDownload; }
 
 core::Task<void> ContentActions::openContent(Gtk::Widget* contexto, ContentItem item, bool openToPlay) {
-  core::LifetimeToken vivo = ui_kit::tokenDeVida(*contexto);
+  core::LifetimeToken vivo = ui_kit::widgetLifetime(*contexto);
   core::Task<bool> portao = passarPeloPortao(contexto, item);
   const bool pode = co_await portao;
   if (!pode || !vivo) co_return;
-  auto navegacao = ui_kit::escopoDe(contexto).buscarOuNulo<shell::NavegacaoDesktop>();
+  auto navegacao = ui_kit::scopeOf(contexto).findOrNull<shell::NavegacaoDesktop>();
   if (!navegacao) co_return;
   switch (item.kind()) {
     case TipoDeItem::canal:
@@ -130,14 +130,14 @@ core::Task<void> ContentActions::playContent(Gtk::Widget* contexto, ContentItem 
 
 core::Task<void> ContentActions::playMovie(Gtk::Widget* contexto, ContentItem filme,
                                            std::optional<std::chrono::milliseconds> startAt) {
-  core::LifetimeToken vivo = ui_kit::tokenDeVida(*contexto);
+  core::LifetimeToken vivo = ui_kit::widgetLifetime(*contexto);
   core::Task<bool> portao = passarPeloPortao(contexto, filme);
   const bool pode = co_await portao;
   if (!pode || !vivo) co_return;
-  auto& escopo = ui_kit::escopoDe(contexto);
-  auto catalogo = escopo.buscarOuNulo<catalogue::XtreamProvider>();
-  auto progressos = escopo.buscarOuNulo<library::ContentProgressProvider>();
-  auto navegacao = escopo.buscarOuNulo<shell::NavegacaoDesktop>();
+  auto& escopo = ui_kit::scopeOf(contexto);
+  auto catalogo = escopo.findOrNull<catalogue::XtreamProvider>();
+  auto progressos = escopo.findOrNull<library::ContentProgressProvider>();
+  auto navegacao = escopo.findOrNull<shell::NavegacaoDesktop>();
   library::DownloadsProvider* fila = filaDeDownloads(contexto);
   const std::string contentId(filme.progressId());
 

@@ -41,8 +41,8 @@ ContentRow::ContentRow(OpcoesDaFileira opcoes)
   linhaDoTitulo_.pack_start(titulo_, Gtk::PACK_EXPAND_WIDGET);
   coluna_.pack_start(linhaDoTitulo_, Gtk::PACK_SHRINK);
 
-  ui_kit::DefinicaoDaGrade d;
-  d.eixo = ui_kit::EixoDaGrade::horizontal;
+  ui_kit::VirtualGridDefinition d;
+  d.eixo = ui_kit::GridAxis::horizontal;
   d.layout = [this](double) { return layout(); };
   d.fabrica = [this]() -> Gtk::Widget* { return opcoes_.fabrica ? opcoes_.fabrica() : nullptr; };
   d.ligar = [this](Gtk::Widget& w, std::size_t i) {
@@ -51,7 +51,7 @@ ContentRow::ContentRow(OpcoesDaFileira opcoes)
   d.linhasAntes = 2;  // cards, for a strip
   d.linhasDepois = 3;
   d.fatorDeVelocidade = kFatorDeVelocidadeDaFileira;
-  faixa_ = Gtk::manage(new ui_kit::GradeVirtualDesktop(std::move(d)));
+  faixa_ = Gtk::manage(new ui_kit::VirtualGrid(std::move(d)));
   faixa_->set_margin_top(core::scaledPx(8));
   sobreposicao_.add(*faixa_);
   esquerda_ = Gtk::manage(new ui_kit::SetaDaFileira(-1, false, [this] { scrollBy(-1); }));
@@ -100,9 +100,9 @@ ContentRow::~ContentRow() {
   if (conferencia_ && gobj()) remove_tick_callback(conferencia_);
 }
 
-ui_kit::LayoutDaGrade ContentRow::layout() const {
-  ui_kit::LayoutDaGrade l;
-  l.eixo = ui_kit::EixoDaGrade::horizontal;
+ui_kit::VirtualGridLayout ContentRow::layout() const {
+  ui_kit::VirtualGridLayout l;
+  l.eixo = ui_kit::GridAxis::horizontal;
   l.larguraDaCelula = opcoes_.itemWidth;
   l.alturaDaCelula = opcoes_.itemHeight;
   l.espacoEntreColunas = kEspacoAposCartao;
@@ -126,7 +126,7 @@ void ContentRow::aplicarOpcoes() {
   faixa_->set_size_request(-1, core::scaledPx(opcoes_.itemHeight + 26));
   const bool comAcao = opcoes_.actionLabel && opcoes_.onAction;
   if (comAcao && !acao_) {
-    ui_kit::OpcoesDoBotao b;
+    ui_kit::ButtonOptions b;
     b.rotulo = *opcoes_.actionLabel;
     b.onPressed = [this] {
       if (opcoes_.onAction) opcoes_.onAction();
@@ -139,7 +139,7 @@ void ContentRow::aplicarOpcoes() {
     linhaDoTitulo_.pack_end(*acao_, Gtk::PACK_SHRINK);
     acao_->show_all();
   } else if (!comAcao && acao_) {
-    ui_kit::descartarFilho(linhaDoTitulo_, *acao_);
+    ui_kit::discardChild(linhaDoTitulo_, *acao_);
     acao_ = nullptr;
   }
   faixa_->definirQuantidade(opcoes_.itemCount);

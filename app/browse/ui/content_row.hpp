@@ -18,8 +18,8 @@
 
 #include "app/browse/regras_da_fileira.hpp"
 #include "app/core/async/clock.hpp"
-#include "app/ui_kit/ui/grade_virtual_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/virtual_grid.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 class BotaoDesktop;
@@ -64,7 +64,7 @@ class ContentRow : public Gtk::EventBox {
   int mudancasDasSetas() const { return mudancasDasSetas_; }
   bool animando() const { return tique_.ativo(); }
   double opacidadeDoBotao() const { return opacidadeDoBotao_; }
-  ui_kit::GradeVirtualDesktop& faixa() { return *faixa_; }
+  ui_kit::VirtualGrid& faixa() { return *faixa_; }
   ui_kit::SetaDaFileira& setaEsquerda() { return *esquerda_; }
   ui_kit::SetaDaFileira& setaDireita() { return *direita_; }
   ui_kit::BotaoDesktop* botaoDeAcao() { return acao_; }
@@ -78,7 +78,7 @@ class ContentRow : public Gtk::EventBox {
   bool on_leave_notify_event(GdkEventCrossing* ev) override;
 
  private:
-  ui_kit::LayoutDaGrade layout() const;
+  ui_kit::VirtualGridLayout layout() const;
   void aplicarOpcoes();
   void aplicarSetas();
   void animarBotao();
@@ -96,7 +96,7 @@ class ContentRow : public Gtk::EventBox {
   Gtk::Label titulo_;
   ui_kit::BotaoDesktop* acao_ = nullptr;
   Gtk::Overlay sobreposicao_;
-  ui_kit::GradeVirtualDesktop* faixa_;
+  ui_kit::VirtualGrid* faixa_;
   ui_kit::SetaDaFileira* esquerda_;
   ui_kit::SetaDaFileira* direita_;
   Glib::RefPtr<Gtk::GestureDrag> arrasto_;
@@ -104,8 +104,8 @@ class ContentRow : public Gtk::EventBox {
   bool arrastando_ = false;
 
   // The arrow step's animation (frame clock ticks, time from clock_).
-  ui_kit::TiqueDeQuadros tique_{*this};
-  ui_kit::TiqueDeQuadros tiqueDoBotao_{*this};
+  ui_kit::FrameTicker tique_{*this};
+  ui_kit::FrameTicker tiqueDoBotao_{*this};
   sigc::connection valor_, limites_;
   guint conferencia_ = 0;
 };

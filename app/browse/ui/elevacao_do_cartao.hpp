@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::browse {
 
@@ -29,7 +29,7 @@ class ElevacaoDoCartao {
   std::function<void()> redesenhar_;
   bool alvo_ = false;
   double valor_ = 0;
-  ui_kit::TiqueDeQuadros tique_;
+  ui_kit::FrameTicker tique_;
 };
 
 // A shadow of a w x h box of corner radius r (device px, at the current origin): black at

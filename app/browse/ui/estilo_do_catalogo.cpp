@@ -98,7 +98,7 @@ std::string cssDoCatalogo(double z) {
 }  // namespace
 
 void instalarEstiloDoCatalogo() {
-  static ui_kit::FolhaQueSegueOZoom folha(cssDoCatalogo, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  static ui_kit::ZoomFollowingStyleSheet folha(cssDoCatalogo, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   folha.instalar();
 }
 

@@ -9,50 +9,50 @@ namespace narvo::browse {
 using catalogue::TipoDeItem;
 
 library::DownloadsProvider* filaDeDownloads(Gtk::Widget* contexto) {
-  if (auto fila = ui_kit::escopoDe(contexto).buscarOuNulo<library::DownloadsProvider>()) return fila.get();
+  if (auto fila = ui_kit::scopeOf(contexto).findOrNull<library::DownloadsProvider>()) return fila.get();
   return library::DownloadsProvider::instance();
 }
 
 FatosDoCartao lerFatosDoCartao(Gtk::Widget* contexto, const catalogue::ContentItem& item) {
   FatosDoCartao f;
-  auto& escopo = ui_kit::escopoDe(contexto);
+  auto& escopo = ui_kit::scopeOf(contexto);
   const std::string id(item.id());
   const std::string chave(item.key());
   const std::string progresso(item.progressId());
-  if (auto catalogo = escopo.buscarOuNulo<catalogue::XtreamProvider>()) {
+  if (auto catalogo = escopo.findOrNull<catalogue::XtreamProvider>()) {
     f.favorito = item.kind() == TipoDeItem::canal ? catalogo->isFavoriteChannel(id) : catalogo->isFavoriteContent(chave);
     auto conta = catalogo->activeAccountId();
     if (conta && item.kind() != TipoDeItem::canal) f.assistido = catalogo->isWatched(*conta, chave);
   }
   if (item.kind() == TipoDeItem::filme)
     if (auto* fila = filaDeDownloads(contexto)) f.baixado = fila->isDownloaded(progresso);
-  if (auto progressos = escopo.buscarOuNulo<library::ContentProgressProvider>())
+  if (auto progressos = escopo.findOrNull<library::ContentProgressProvider>())
     f.temProgresso = progressos->getProgress(progresso).has_value();
   return f;
 }
 
-OuvinteDeFatos::OuvinteDeFatos(Gtk::Widget& widget, AoMudar aoMudar) : widget_(widget), aoMudar_(std::move(aoMudar)) {}
+FactsListener::FactsListener(Gtk::Widget& widget, AoMudar aoMudar) : widget_(widget), aoMudar_(std::move(aoMudar)) {}
 
-void OuvinteDeFatos::definirItem(std::optional<catalogue::ContentItem> item) {
+void FactsListener::definirItem(std::optional<catalogue::ContentItem> item) {
   item_ = std::move(item);
   reler();
 }
 
-void OuvinteDeFatos::ligar() {
-  auto& escopo = ui_kit::escopoDe(&widget_);
+void FactsListener::ligar() {
+  auto& escopo = ui_kit::scopeOf(&widget_);
   if (escopoLigado_ == &escopo && !ligacoes_.empty()) return;
   escopoLigado_ = &escopo;
   ligacoes_.clear();
   auto seguir = [this](core::ChangeNotifier* n) {
     if (n) ligacoes_.emplace_back(*n, n->addListener([this] { reler(); }));
   };
-  seguir(escopo.buscarOuNulo<catalogue::XtreamProvider>().get());
+  seguir(escopo.findOrNull<catalogue::XtreamProvider>().get());
   seguir(filaDeDownloads(&widget_));
-  seguir(escopo.buscarOuNulo<library::ContentProgressProvider>().get());
+  seguir(escopo.findOrNull<library::ContentProgressProvider>().get());
   reler();
 }
 
-void OuvinteDeFatos::reler() {
+void FactsListener::reler() {
   FatosDoCartao novos = item_ ? lerFatosDoCartao(&widget_, *item_) : FatosDoCartao{};
   if (novos == fatos_) return;
   fatos_ = novos;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/catalogue/content_item.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::library {
 class DownloadsProvider;
@@ -34,10 +34,10 @@ FatosDoCartao lerFatosDoCartao(Gtk::Widget* contexto, const catalogue::ContentIt
 // Follows XtreamProvider, DownloadsProvider and ContentProgressProvider for one widget and calls
 // `aoMudar` with the new facts only when they differ from the last ones. The listeners go with
 // this object (a member of the card).
-class OuvinteDeFatos {
+class FactsListener {
  public:
   using AoMudar = std::function<void(const FatosDoCartao&)>;
-  OuvinteDeFatos(Gtk::Widget& widget, AoMudar aoMudar);
+  FactsListener(Gtk::Widget& widget, AoMudar aoMudar);
 
   // The item to follow; reads its facts at once (reported only when they changed).
   void definirItem(std::optional<catalogue::ContentItem> item);
@@ -56,7 +56,7 @@ class OuvinteDeFatos {
   FatosDoCartao fatos_;
   int mudancas_ = 0;
   const void* escopoLigado_ = nullptr;
-  std::vector<ui_kit::Ligacao> ligacoes_;
+  std::vector<ui_kit::NotifierConnection> ligacoes_;
 };
 
 }  // namespace narvo::browse

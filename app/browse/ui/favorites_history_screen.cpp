@@ -14,15 +14,15 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/grade_virtual_desktop.hpp"
+#include "app/ui_kit/ui/virtual_grid.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
@@ -76,12 +76,12 @@ std::string legendaDoTipoDaLista(const TextosDaMinhaLista& t, TipoDeItem tipo) {
 }  // namespace
 
 FontesDaMinhaLista fontesDaMinhaListaDe(Gtk::Widget& contexto) {
-  auto& e = ui_kit::escopoDe(&contexto);
+  auto& e = ui_kit::scopeOf(&contexto);
   FontesDaMinhaLista f;
-  f.indice = e.buscarOuNulo<catalogue::CatalogIndex>();
-  f.provedor = e.buscarOuNulo<catalogue::XtreamProvider>();
-  f.progresso = e.buscarOuNulo<library::ContentProgressProvider>();
-  f.preferencias = e.buscarOuNulo<shell::PreferenciasDesktop>();
+  f.indice = e.findOrNull<catalogue::CatalogIndex>();
+  f.provedor = e.findOrNull<catalogue::XtreamProvider>();
+  f.progresso = e.findOrNull<library::ContentProgressProvider>();
+  f.preferencias = e.findOrNull<shell::PreferenciasDesktop>();
   return f;
 }
 
@@ -91,7 +91,7 @@ HistoryTile::HistoryTile() {
   definirAnel({12, 2, 2});
   linha_.get_style_context()->add_class("nv-tile-do-historico");
   linha_.set_spacing(core::scaledPx(16));
-  ui_kit::OpcoesDaImagem imagem;
+  ui_kit::ImageOptions imagem;
   imagem.largura = 62;
   imagem.raioDaBorda = 8;
   imagem.marcador.icone = "movie";
@@ -128,7 +128,7 @@ HistoryTile::HistoryTile() {
   linha_.pack_start(*coluna, Gtk::PACK_EXPAND_WIDGET);
 
   const TextosDaMinhaLista t = textosDaMinhaLista();
-  ui_kit::OpcoesDoBotao b;
+  ui_kit::ButtonOptions b;
   b.rotulo = t.continuar;
   b.icone = "play_arrow";
   b.variante = ui_kit::VarianteDoBotao::secundario;
@@ -138,7 +138,7 @@ HistoryTile::HistoryTile() {
   tocar_->set_valign(Gtk::ALIGN_CENTER);
   tocar_->set_no_show_all(true);
   linha_.pack_start(*tocar_, Gtk::PACK_SHRINK);
-  ui_kit::OpcoesDoBotaoDeIcone f;
+  ui_kit::IconButtonOptions f;
   f.icone = "close";
   f.tooltip = t.remover;
   f.tamanho = 36;
@@ -164,7 +164,7 @@ void HistoryTile::definir(ContentProgressModel entrada, std::optional<ContentIte
   data_.set_text(dataDoHistorico(t, entrada_));
   std::optional<std::string> capa = entrada_.contentThumbnail;
   if ((!capa || capa->empty()) && item_) capa = item_->posterUrl();
-  ui_kit::OpcoesDoMarcador marcador;
+  ui_kit::MarkerOptions marcador;
   marcador.icone = "movie";
   marcador.compacta = true;
   capa_->definirUrl(capa, marcador);
@@ -174,7 +174,7 @@ void HistoryTile::definir(ContentProgressModel entrada, std::optional<ContentIte
   const TextosDaMinhaLista textos = textosDaMinhaLista();
   tocar_->definirRotulo(completa_ ? textos.tocar : textos.continuar);
   tocar_->set_visible(item_.has_value());
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.enabled = item_.has_value();
   o.semanticLabel = titulo;
   if (item_) {
@@ -229,7 +229,7 @@ FavoritesHistoryScreen::FavoritesHistoryScreen(FontesDaMinhaLista fontes)
   titulo_.set_text(t.titulo);
   subtitulo_.set_text(t.subtitulo);
   cabecalho_.pack_start(*cabecalhoDaPagina(titulo_, subtitulo_), Gtk::PACK_EXPAND_WIDGET);
-  ui_kit::OpcoesDoBotao b;
+  ui_kit::ButtonOptions b;
   b.rotulo = t.limpar;
   b.icone = "delete_sweep";
   b.variante = ui_kit::VarianteDoBotao::fantasma;
@@ -259,9 +259,9 @@ FavoritesHistoryScreen::FavoritesHistoryScreen(FontesDaMinhaLista fontes)
     pilha_.add(*grades_[i], kPaginas[i]);
   }
   pilha_.add(*estadoVazio("favorite_border", 40, t.semFavoritos, t.semFavoritosTexto), kPaginas[2]);
-  ui_kit::DefinicaoDaGrade lista;
+  ui_kit::VirtualGridDefinition lista;
   lista.layout = [](double largura) {
-    ui_kit::LayoutDaGrade l;
+    ui_kit::VirtualGridLayout l;
     l.colunas = 1;
     l.larguraDaCelula = std::max(1.0, largura);
     l.alturaDaCelula = kAlturaDoTile;
@@ -270,7 +270,7 @@ FavoritesHistoryScreen::FavoritesHistoryScreen(FontesDaMinhaLista fontes)
   };
   lista.fabrica = [] { return Gtk::manage(new HistoryTile()); };
   lista.ligar = [this](Gtk::Widget& celula, std::size_t i) { ligarTile(celula, i); };
-  lista_ = Gtk::manage(new ui_kit::GradeVirtualDesktop(lista));
+  lista_ = Gtk::manage(new ui_kit::VirtualGrid(lista));
   auto* fim = Gtk::manage(new Gtk::Box());
   fim->set_size_request(-1, core::scaledPx(32));
   lista_->definirFim(fim);
@@ -278,17 +278,17 @@ FavoritesHistoryScreen::FavoritesHistoryScreen(FontesDaMinhaLista fontes)
   pilha_.add(*estadoVazio("history_toggle_off", 40, t.semHistorico, t.semHistoricoTexto), kPaginas[4]);
   pack_start(pilha_, Gtk::PACK_EXPAND_WIDGET);
 
-  ui_kit::ouvirEnquantoViver(*this, *fontes_.indice, [this] {
+  ui_kit::listenWhileAlive(*this, *fontes_.indice, [this] {
     aoMudarOsFavoritos();
     lista_->recarregar();  // entries may resolve to other items now
   });
-  if (fontes_.provedor) ui_kit::ouvirEnquantoViver(*this, *fontes_.provedor, [this] {
+  if (fontes_.provedor) ui_kit::listenWhileAlive(*this, *fontes_.provedor, [this] {
     const std::size_t chaves = fontes_.provedor->favoriteKeySet().size() + fontes_.provedor->favoriteChannelIds().size();
     const std::string assinatura = std::to_string(chaves) + ":" + std::to_string(fontes_.indice->revision());
     if (assinatura == assinaturaDaGrade_) return;
     aoMudarOsFavoritos();
   });
-  if (fontes_.preferencias) ui_kit::ouvirEnquantoViver(*this, *fontes_.preferencias, [this] {
+  if (fontes_.preferencias) ui_kit::listenWhileAlive(*this, *fontes_.preferencias, [this] {
     for (auto* g : grades_) g->recarregar();
   });
   show_all();
@@ -302,7 +302,7 @@ void FavoritesHistoryScreen::on_map() {
   if (iniciado_) return;
   iniciado_ = true;
   // After the first frame: the page shows before the history is read.
-  Glib::signal_idle().connect_once(sigc::track_obj([this] { historico_.iniciar(); }, *this), ui_kit::kDepoisDoEvento);
+  Glib::signal_idle().connect_once(sigc::track_obj([this] { historico_.iniciar(); }, *this), ui_kit::kAfterEventPriority);
 }
 
 TipoDeItem FavoritesHistoryScreen::tipoAtual() const { return tipoAtualDosFavoritos(kindFilter_, contagem_); }
@@ -359,18 +359,18 @@ void FavoritesHistoryScreen::montarChips() {
   for (TipoDeItem k : tiposMostrados()) assinatura += "," + std::to_string(int(k)) + "=" + std::to_string(contagem_.de(k));
   if (assinatura == assinaturaDosChips_) return;
   assinaturaDosChips_ = assinatura;
-  ui_kit::descartarFilhos(chips_);
+  ui_kit::discardChildren(chips_);
   const TextosDaMinhaLista t = textosDaMinhaLista();
   auto chip = [this](const std::string& rotulo, const std::string& icone, bool selecionado, const std::string& selo,
                      std::function<void()> tap) {
-    ui_kit::OpcoesDoChip o;
+    ui_kit::ChipOptions o;
     o.rotulo = rotulo;
     o.icone = icone;
     o.selecionado = selecionado;
     o.textoFinal = selo;
     // After this frame: the tap rebuilds the chips, this one among them.
     o.onTap = [this, tap = std::move(tap)] {
-      Glib::signal_idle().connect_once(sigc::track_obj(tap, *this), ui_kit::kDepoisDoEvento);
+      Glib::signal_idle().connect_once(sigc::track_obj(tap, *this), ui_kit::kAfterEventPriority);
     };
     auto* c = Gtk::manage(new ui_kit::ChipDesktop(o));
     c->set_valign(Gtk::ALIGN_CENTER);
@@ -456,7 +456,7 @@ core::Task<void> FavoritesHistoryScreen::clearHistory() {
   auto confirmar = [this]() -> core::Task<bool> {
     if (fontes_.confirmarLimpeza) return fontes_.confirmarLimpeza(this);
     const TextosDaMinhaLista t = textosDaMinhaLista();
-    ui_kit::OpcoesDaConfirmacao o;
+    ui_kit::ConfirmationOptions o;
     o.icone = "history_toggle_off";
     o.destrutivo = true;
     o.rotuloDeCancelar = t.voltar;

@@ -20,7 +20,7 @@
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::catalogue {
 class XtreamProvider;
@@ -31,7 +31,7 @@ class PreferenciasDesktop;
 namespace narvo::ui_kit {
 class BotaoDesktop;
 class BotaoDeIconeDesktop;
-class GradeVirtualDesktop;
+class VirtualGrid;
 class ImagemDoConteudo;
 }
 
@@ -107,7 +107,7 @@ class FavoritesHistoryScreen : public Gtk::Box {
   std::string paginaMostrada() const;
   bool botaoDeLimparVisivel() const;
   PosterGrid& gradeAtual();
-  ui_kit::GradeVirtualDesktop& listaDoHistorico() { return *lista_; }
+  ui_kit::VirtualGrid& listaDoHistorico() { return *lista_; }
   HistoryTile* tileDe(const std::string& contentId);
   // After each history load is shown (benchmarks time the paint that follows).
   sigc::signal<void()>& historicoAplicado() { return historicoAplicado_; }
@@ -140,7 +140,7 @@ class FavoritesHistoryScreen : public Gtk::Box {
   Gtk::Box chips_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Stack pilha_;
   PosterGrid* grades_[2] = {nullptr, nullptr};
-  ui_kit::GradeVirtualDesktop* lista_ = nullptr;
+  ui_kit::VirtualGrid* lista_ = nullptr;
   core::LifetimeGuard vivo_;
 };
 

@@ -61,8 +61,8 @@ class PontoDoCarrossel : public ui_kit::AreaInterativaDesktop {
   }
 
  private:
-  static ui_kit::OpcoesDaArea opcoesDe(std::size_t posicao, std::function<void()> aoTocar) {
-    ui_kit::OpcoesDaArea o;
+  static ui_kit::InteractiveAreaOptions opcoesDe(std::size_t posicao, std::function<void()> aoTocar) {
+    ui_kit::InteractiveAreaOptions o;
     o.onTap = std::move(aoTocar);
     o.tooltip = std::to_string(posicao + 1);
     o.semanticLabel = std::to_string(posicao + 1);
@@ -100,7 +100,7 @@ class PontoDoCarrossel : public ui_kit::AreaInterativaDesktop {
   }
   bool atual_ = false, pairado_ = false;
   double largura_ = 8, alfa_ = 0.35;
-  ui_kit::TiqueDeQuadros tique_{*this};
+  ui_kit::FrameTicker tique_{*this};
 };
 
 }  // namespace
@@ -116,9 +116,9 @@ FeaturedSlideBackdrop::FeaturedSlideBackdrop(const FeaturedSlide& slide) {
     return true;
   }, false);
   add(base_);
-  ui_kit::OpcoesDaImagem o;
-  o.ajuste = ui_kit::AjusteDaImagem::cobrir;
-  o.alinhamento = ui_kit::AlinhamentoDaImagem::topoCentro;
+  ui_kit::ImageOptions o;
+  o.ajuste = ui_kit::ImageFit::cobrir;
+  o.alinhamento = ui_kit::ImageAlignment::topoCentro;
   o.marcador.icone = "movie";
   o.marcador.compacta = true;
   if (comFundo_) {
@@ -409,13 +409,13 @@ void FeaturedCarousel::mostrarTexto(const FeaturedSlide& slide) {
   auto* botoes = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)));
   botoes->set_margin_top(core::scaledPx(22));
   const ContentItem item = slide.item;
-  ui_kit::OpcoesDoBotao play;
+  ui_kit::ButtonOptions play;
   play.rotulo = t.reproduzir;
   play.icone = "play_arrow";
   play.variante = ui_kit::VarianteDoBotao::claro;
   play.onPressed = [this, item] { core::detach(ContentActions::playContent(this, item), "ContentActions"); };
   auto* b1 = Gtk::manage(new ui_kit::BotaoDesktop(play));
-  ui_kit::OpcoesDoBotao info;
+  ui_kit::ButtonOptions info;
   info.rotulo = t.maisInformacoes;
   info.icone = "info_outline";
   info.variante = ui_kit::VarianteDoBotao::secundario;
@@ -455,7 +455,7 @@ void FeaturedCarousel::mostrarNavegacao() {
     navegacao_->set_valign(Gtk::ALIGN_END);
     navegacao_->set_margin_end(core::scaledPx(40));
     navegacao_->set_margin_bottom(core::scaledPx(58));
-    ui_kit::OpcoesDoBotaoDeIcone a;
+    ui_kit::IconButtonOptions a;
     a.icone = "chevron_left";
     a.tooltip = t.anterior;
     a.onPressed = [this] { anterior(); };
@@ -469,7 +469,7 @@ void FeaturedCarousel::mostrarNavegacao() {
       pontos_.push_back(p);
     }
     navegacao_->pack_start(*pontos, Gtk::PACK_SHRINK);
-    ui_kit::OpcoesDoBotaoDeIcone p;
+    ui_kit::IconButtonOptions p;
     p.icone = "chevron_right";
     p.tooltip = t.proximo;
     p.onPressed = [this] { proximo(); };

@@ -20,7 +20,7 @@
 #include "app/browse/carrossel_em_destaque.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/async/lifetime_guard.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 class BotaoDeIconeDesktop;
@@ -125,8 +125,8 @@ class FeaturedCarousel : public Gtk::EventBox {
   ui_kit::BotaoDeIconeDesktop* botaoProximo_ = nullptr;
   std::vector<Gtk::Widget*> pontos_;
   std::optional<std::string> preCarregado_;
-  ui_kit::TiqueDeQuadros tiqueDoFundo_{*this};
-  ui_kit::TiqueDeQuadros tiqueDoTexto_{*this};
+  ui_kit::FrameTicker tiqueDoFundo_{*this};
+  ui_kit::FrameTicker tiqueDoTexto_{*this};
   core::LifetimeGuard vida_;
 };
 

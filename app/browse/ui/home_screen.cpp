@@ -23,12 +23,12 @@
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::browse {
 
@@ -50,16 +50,16 @@ void detachAcao(core::Task<void> t) { core::detach(std::move(t), "ContentActions
 }  // namespace
 
 FontesDoInicio fontesDoInicioDe(Gtk::Widget& contexto) {
-  auto& e = ui_kit::escopoDe(&contexto);
+  auto& e = ui_kit::scopeOf(&contexto);
   FontesDoInicio f;
-  f.indice = e.buscarOuNulo<catalogue::CatalogIndex>();
-  f.provedor = e.buscarOuNulo<catalogue::XtreamProvider>();
-  f.parental = e.buscarOuNulo<settings::ParentalControlProvider>();
-  f.navegacao = e.buscarOuNulo<shell::NavegacaoDesktop>();
-  f.preferencias = e.buscarOuNulo<shell::PreferenciasDesktop>();
-  f.ajustes = e.buscarOuNulo<core::SettingsProvider>();
-  f.progresso = e.buscarOuNulo<library::ContentProgressProvider>();
-  f.acoes = e.buscarOuNulo<shell::AcoesDesktop>();
+  f.indice = e.findOrNull<catalogue::CatalogIndex>();
+  f.provedor = e.findOrNull<catalogue::XtreamProvider>();
+  f.parental = e.findOrNull<settings::ParentalControlProvider>();
+  f.navegacao = e.findOrNull<shell::NavegacaoDesktop>();
+  f.preferencias = e.findOrNull<shell::PreferenciasDesktop>();
+  f.ajustes = e.findOrNull<core::SettingsProvider>();
+  f.progresso = e.findOrNull<library::ContentProgressProvider>();
+  f.acoes = e.findOrNull<shell::AcoesDesktop>();
   return f;
 }
 
@@ -148,7 +148,7 @@ HomeEmptyState::HomeEmptyState(bool temContas, const std::string& nomeDaConta, s
     m->set_margin_top(core::scaledPx(10));
     pack_start(*m, Gtk::PACK_SHRINK);
   }
-  ui_kit::OpcoesDoBotao b;
+  ui_kit::ButtonOptions b;
   b.variante = ui_kit::VarianteDoBotao::primario;
   if (temContas) {
     b.rotulo = t.recarregar;
@@ -175,7 +175,7 @@ HomeScreen::HomeScreen(FontesDoInicio fontes) : fontes_(std::move(fontes)) {
   set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
   if (!fontes_.indice) fontes_.indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
   if (!fontes_.tendencias)
-    fontes_.tendencias = FonteDeTendencias::de(fontes_.provedor, content::TrendingService::instance());
+    fontes_.tendencias = FonteDeTendencias::de(fontes_.provedor, catalogue_data::TrendingService::instance());
 
   spinner_.set_halign(Gtk::ALIGN_CENTER);
   spinner_.set_valign(Gtk::ALIGN_CENTER);
@@ -192,25 +192,25 @@ HomeScreen::HomeScreen(FontesDoInicio fontes) : fontes_(std::move(fontes)) {
   lista_.get_vadjustment()->signal_changed().connect([this] { agendarConstrucao(); });
 
   auto& indice = *fontes_.indice;
-  ui_kit::ouvirEnquantoViver(*this, indice, [this] { reconstruir(); });
+  ui_kit::listenWhileAlive(*this, indice, [this] { reconstruir(); });
   if (fontes_.preferencias)
-    ui_kit::ouvirEnquantoViver(*this, *fontes_.preferencias, [this] {
+    ui_kit::listenWhileAlive(*this, *fontes_.preferencias, [this] {
       if (fontes_.preferencias->gradeCompacta() != gradeCompacta_) reconstruir();
     });
   if (fontes_.ajustes)
-    ui_kit::ouvirEnquantoViver(*this, *fontes_.ajustes, [this] {
+    ui_kit::listenWhileAlive(*this, *fontes_.ajustes, [this] {
       if (fontes_.ajustes->hideFeaturedCarousel() != semCarrossel_) reconstruir();
     });
   if (fontes_.progresso)
-    ui_kit::ouvirEnquantoViver(*this, *fontes_.progresso, [this] {
+    ui_kit::listenWhileAlive(*this, *fontes_.progresso, [this] {
       if (fontes_.progresso->continueWatching() != continuar_ || fontes_.progresso->recentChannels() != canaisRecentes_)
         reconstruir();
     });
   if (fontes_.provedor)
-    ui_kit::ouvirEnquantoViver(*this, *fontes_.provedor, [this] {
+    ui_kit::listenWhileAlive(*this, *fontes_.provedor, [this] {
       if (fontes_.provedor->favoriteChannelIds().keys() != canaisFavoritos_) reconstruir();
     });
-  if (fontes_.parental) ui_kit::ouvirEnquantoViver(*this, *fontes_.parental, [this] { reconstruir(); });
+  if (fontes_.parental) ui_kit::listenWhileAlive(*this, *fontes_.parental, [this] { reconstruir(); });
   show_all();
   reconstruir();
 }
@@ -248,13 +248,13 @@ void HomeScreen::agendarReconstrucao() {
       this, nullptr);
 }
 
-void HomeScreen::agendarConstrucao(bool aposOQuadro) {
+void HomeScreen::agendarConstrucao(bool afterFrame) {
   if (construcao_ || construcaoAposOQuadro_) return;
-  if (aposOQuadro) {
+  if (afterFrame) {
     // What is left of a pass waits for the frame: its tick, since an idle below the redraws
     // would wait as long as slow frames keep coming.
     construcaoAposOQuadro_ = true;
-    ui_kit::aposOQuadro(*this, [this] {
+    ui_kit::afterFrame(*this, [this] {
       construcaoAposOQuadro_ = false;
       agendarConstrucao();
     });

@@ -140,7 +140,7 @@ class HomeScreen : public Gtk::Stack {
   core::Task<void> carregarTendencias(std::uint64_t revisao, core::LifetimeToken vivo);
   void mostrarVazio();
   void agendarReconstrucao();
-  void agendarConstrucao(bool aposOQuadro = false);
+  void agendarConstrucao(bool afterFrame = false);
   void abrirAdicionarLista();
   OpcoesDaFileira fileiraDePosteres(std::string chave, std::string titulo, std::vector<catalogue::ContentItem> itens,
                                     bool ranks, std::function<void()> verTudo) const;

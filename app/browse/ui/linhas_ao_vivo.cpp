@@ -9,7 +9,7 @@
 #include "app/browse/ui/content_actions.hpp"
 #include "app/sources/epg_service.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
@@ -47,8 +47,8 @@ void umaLinha(Gtk::Label& rotulo) {
   rotulo.set_single_line_mode(true);
 }
 
-content::EpgService* guiaDaLinha(Gtk::Widget* contexto) {
-  if (auto guia = ui_kit::escopoDe(contexto).buscarOuNulo<content::EpgService>()) return guia.get();
+sources::EpgService* guiaDaLinha(Gtk::Widget* contexto) {
+  if (auto guia = ui_kit::scopeOf(contexto).findOrNull<sources::EpgService>()) return guia.get();
   return nullptr;
 }
 
@@ -175,7 +175,7 @@ void LinhaDeCanal::definir(ContentItem canal, bool selecionado, Acao aoAtivar, A
   aoDuploClique_ = std::move(aoDuploClique);
   aplicarOpcoes();
   if (outro) {
-    if (logo_) ui_kit::descartarFilho(lugarDoLogo_, *logo_);
+    if (logo_) ui_kit::discardChild(lugarDoLogo_, *logo_);
     logo_ = Gtk::manage(new ui_kit::LogoDoCanalDesktop(std::string(canal_.displayName()),
                                                        canal_.posterUrl().value_or(""), 42, 8));
     lugarDoLogo_.pack_start(*logo_, Gtk::PACK_SHRINK);
@@ -197,7 +197,7 @@ void LinhaDeCanal::definirSelecionado(bool selecionado) {
 }
 
 void LinhaDeCanal::aplicarOpcoes() {
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.onTap = [this] {
     if (aoAtivar_) aoAtivar_();
   };
@@ -232,7 +232,7 @@ void LinhaDeCanal::on_map() {
   fatos_.ligar();
   if (!guia_.ligada())
     if (auto* guia = guiaDaLinha(this))
-      guia_ = ui_kit::Ligacao(*guia, guia->addListener([this] {
+      guia_ = ui_kit::NotifierConnection(*guia, guia->addListener([this] {
         if (get_mapped())
           consultarGuia();
         else
@@ -286,7 +286,7 @@ void LinhaDePasta::definir(std::string titulo, int quantidadeDeCanais, std::func
     iconeColorido(final_, "lock", 16, kAmbar);
   else
     iconeColorido(final_, "chevron_right", 20, ui_kit::paleta::textoApagado);
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.onTap = std::move(aoAtivar);
   o.semanticLabel = titulo + ", " + contagem;
   definirOpcoes(std::move(o));

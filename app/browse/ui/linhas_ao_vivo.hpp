@@ -17,8 +17,8 @@
 #include "app/catalogue/content_item.hpp"
 #include "app/sources/epg_guide.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::browse {
 
@@ -44,7 +44,7 @@ class FundoDaLinhaAoVivo : public ui_kit::AreaInterativaDesktop {
   bool selecionada_ = false;
   ui_kit::EstadoDaInteracao estado_;
   double atual_ = 0, de_ = 0, alvo_ = 0;
-  ui_kit::TiqueDeQuadros tique_{*this};
+  ui_kit::FrameTicker tique_{*this};
 };
 
 class LinhaDeCanal : public FundoDaLinhaAoVivo {
@@ -59,7 +59,7 @@ class LinhaDeCanal : public FundoDaLinhaAoVivo {
   void definirSelecionado(bool selecionado);
 
   const catalogue::ContentItem& canal() const { return canal_; }
-  const std::optional<content::EpgProgramme>& programa() const { return programa_; }
+  const std::optional<sources::EpgProgramme>& programa() const { return programa_; }
   // Guide lookups so far (one per binding and per guide notification while mapped).
   int consultasAoGuia() const { return consultas_; }
   const Gtk::Label& numero() const { return numero_; }
@@ -78,7 +78,7 @@ class LinhaDeCanal : public FundoDaLinhaAoVivo {
 
   catalogue::ContentItem canal_;
   Acao aoAtivar_, aoDuploClique_;
-  std::optional<content::EpgProgramme> programa_;
+  std::optional<sources::EpgProgramme> programa_;
   int consultas_ = 0;
   bool guiaMudouFora_ = false;
 
@@ -91,8 +91,8 @@ class LinhaDeCanal : public FundoDaLinhaAoVivo {
   Gtk::Label programaRotulo_;
   Gtk::Label equalizador_;
   Gtk::Label estrela_;
-  OuvinteDeFatos fatos_;
-  ui_kit::Ligacao guia_;
+  FactsListener fatos_;
+  ui_kit::NotifierConnection guia_;
 };
 
 class LinhaDePasta : public FundoDaLinhaAoVivo {

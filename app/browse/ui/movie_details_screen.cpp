@@ -17,9 +17,9 @@
 #include "app/ui_kit/link_externo.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/pecas_de_detalhe.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
@@ -34,12 +34,12 @@ MovieDetailsScreen::MovieDetailsScreen(Gtk::Widget& contexto, ContentItem item, 
         if (navegacao_) navegacao_->voltar();
       }),
       item_(std::move(item)), openToPlay_(openToPlay) {
-  std::tie(catalogo_, progressos_, indice_, parental_, navegacao_) = provedoresDosDetalhes(contexto);
+  std::tie(catalogo_, progressos_, indice_, parental_, navegacao_) = detailsProviders(contexto);
   larguraDaJanela_ = larguraDaJanelaDe(contexto);
 
   montar();
-  if (catalogo_) ui_kit::ouvirEnquantoViver(*this, *catalogo_, [this] { atualizarEstado(); });
-  if (progressos_) ui_kit::ouvirEnquantoViver(*this, *progressos_, [this] { atualizarEstado(); });
+  if (catalogo_) ui_kit::listenWhileAlive(*this, *catalogo_, [this] { atualizarEstado(); });
+  if (progressos_) ui_kit::listenWhileAlive(*this, *progressos_, [this] { atualizarEstado(); });
   core::detach(loadMovieInfoForDetails(vida_.token()), "MovieDetailsScreen.info");
   core::detach(lerProgresso(vida_.token()), "MovieDetailsScreen.progress");
 }
@@ -52,7 +52,7 @@ void MovieDetailsScreen::on_map() {
     tocouAoAbrir_ = true;
     // After the first frame, once: the page shows under the player.
     core::LifetimeToken vivo = vida_.token();
-    ui_kit::aposOQuadro(*this, [this, vivo] {
+    ui_kit::afterFrame(*this, [this, vivo] {
       if (vivo) play();
     });
   }
@@ -98,7 +98,7 @@ core::Task<void> MovieDetailsScreen::lerProgresso(core::LifetimeToken vivo) {
 void MovieDetailsScreen::montar() {
   valores_ = valoresDoFilme(item_, info_ ? &*info_ : nullptr);
   const bool tinhaFoco = montado_ && principal_ && principal_->has_focus();
-  ui_kit::descartarFilhos(conteudo());
+  ui_kit::discardChildren(conteudo());
   cabecalho_ = Gtk::manage(new CabecalhoDosDetalhes(valores_, 640));
   conteudo().pack_start(*cabecalho_, Gtk::PACK_SHRINK);
   Gtk::Box& coluna = cabecalho_->coluna();

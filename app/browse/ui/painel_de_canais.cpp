@@ -57,7 +57,7 @@ PainelDeCanais::PainelDeCanais(const std::vector<ContentItem>& canais, const l10
   topo->pack_end(*fechar_, Gtk::PACK_SHRINK);
   coluna_.pack_start(*topo, Gtk::PACK_SHRINK);
 
-  ui_kit::OpcoesDoCampo o;
+  ui_kit::FieldOptions o;
   o.controlador = filtro_;
   o.dica = t.searchChannelsHint();
   o.iconeDoPrefixo = "search";
@@ -79,9 +79,9 @@ PainelDeCanais::PainelDeCanais(const std::vector<ContentItem>& canais, const l10
       false);
   coluna_.pack_start(*campo_, Gtk::PACK_SHRINK);
 
-  ui_kit::DefinicaoDaGrade d;
+  ui_kit::VirtualGridDefinition d;
   d.layout = [](double largura) {
-    ui_kit::LayoutDaGrade l;
+    ui_kit::VirtualGridLayout l;
     l.colunas = 1;
     l.margemInicial = 8;
     l.margemFinal = 8;
@@ -98,7 +98,7 @@ PainelDeCanais::PainelDeCanais(const std::vector<ContentItem>& canais, const l10
       if (acoes_.aoEscolher) acoes_.aoEscolher(canal);
     });
   };
-  grade_ = std::make_unique<ui_kit::GradeVirtualDesktop>(std::move(d));
+  grade_ = std::make_unique<ui_kit::VirtualGrid>(std::move(d));
   grade_->set_vexpand(true);
   coluna_.pack_start(*grade_, Gtk::PACK_EXPAND_WIDGET);
   vazio_.set_text(t.noResultsFound());

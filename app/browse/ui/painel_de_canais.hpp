@@ -13,7 +13,7 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/playback/ui/player_overlays.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
-#include "app/ui_kit/ui/grade_virtual_desktop.hpp"
+#include "app/ui_kit/ui/virtual_grid.hpp"
 
 namespace narvo::browse {
 
@@ -62,7 +62,7 @@ class PainelDeCanais : public Gtk::EventBox {
   Gtk::Label titulo_, contagem_, vazio_;
   std::unique_ptr<playback::PlayerIconButton> fechar_;
   std::unique_ptr<ui_kit::CampoDeTextoDesktop> campo_;
-  std::unique_ptr<ui_kit::GradeVirtualDesktop> grade_;
+  std::unique_ptr<ui_kit::VirtualGrid> grade_;
 };
 
 }  // namespace narvo::browse

@@ -21,13 +21,13 @@
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/pecas_de_detalhe.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/ui_kit/ui/sinopse_expansivel.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
@@ -57,7 +57,7 @@ void avisarFalha(const std::exception_ptr& falha, std::string_view onde) {
 
 ui_kit::BotaoDesktop* botaoDosDetalhes(std::string rotulo, std::string icone, ui_kit::VarianteDoBotao variante,
                                        std::function<void()> acao, bool autofocus) {
-  ui_kit::OpcoesDoBotao o;
+  ui_kit::ButtonOptions o;
   o.rotulo = std::move(rotulo);
   o.icone = std::move(icone);
   o.variante = variante;
@@ -103,7 +103,7 @@ void MolduraDosDetalhes::construirVoltar() {
     Gtk::Container::remove(*voltar_);  // managed: removing it frees it
     voltar_ = nullptr;
   }
-  ui_kit::OpcoesDoBotaoDeIcone o;
+  ui_kit::IconButtonOptions o;
   o.icone = "arrow_back";
   o.tooltip = textoDeVoltar();
   o.onPressed = [this] {
@@ -133,7 +133,7 @@ void MolduraDosDetalhes::seguirAEscala() {
     if (std::abs(core::currentUiScale() - escala_) < 1e-9) return;
     construirVoltar();
     aoMudarDeEscala();
-  }, ui_kit::kDepoisDoEvento);
+  }, ui_kit::kAfterEventPriority);
 }
 
 CabecalhoDosDetalhes::CabecalhoDosDetalhes(const ValoresDoCabecalho& v, double altura) {
@@ -157,7 +157,7 @@ CabecalhoDosDetalhes::CabecalhoDosDetalhes(const ValoresDoCabecalho& v, double a
 
 void CabecalhoDosDetalhes::definirCapa(std::optional<std::string> url, const std::string& titulo,
                                        std::optional<double> progresso) {
-  ui_kit::descartarFilhos(lugarDaCapa_);
+  ui_kit::discardChildren(lugarDaCapa_);
   auto* capa = Gtk::manage(new ui_kit::CapaDosDetalhes(std::move(url), titulo, progresso));
   lugarDaCapa_.pack_start(*capa, Gtk::PACK_SHRINK);
   capa->show_all();
@@ -192,7 +192,7 @@ Gtk::Widget* buildGenreChips(const std::vector<std::string>& genres) {
                                      std::to_string(core::scaledPx(10)) + "px;");
     chips.push_back(chip);
   }
-  ui_kit::OpcoesDaLinhaDeMetadados o;
+  ui_kit::MetadataRowOptions o;
   o.espaco = 8;
   o.centrar = false;
   auto* linha = Gtk::manage(new ui_kit::LinhaDeMetadados(chips, o));
@@ -204,7 +204,7 @@ Gtk::Widget* linhaDeBotoes(const std::vector<Gtk::Widget*>& botoes) {
   std::vector<Gtk::Widget*> presentes;
   for (Gtk::Widget* b : botoes)
     if (b) presentes.push_back(b);
-  ui_kit::OpcoesDaLinhaDeMetadados o;
+  ui_kit::MetadataRowOptions o;
   o.espaco = 10;
   o.espacoEntreLinhas = 10;
   o.centrar = false;
@@ -304,15 +304,15 @@ double larguraDaJanelaDe(Gtk::Widget& contexto) {
 std::tuple<std::shared_ptr<catalogue::XtreamProvider>, std::shared_ptr<library::ContentProgressProvider>,
            std::shared_ptr<catalogue::CatalogIndex>, std::shared_ptr<settings::ParentalControlProvider>,
            std::shared_ptr<shell::NavegacaoDesktop>>
-provedoresDosDetalhes(Gtk::Widget& contexto) {
-  auto& escopo = ui_kit::escopoDe(&contexto);
-  return {escopo.buscarOuNulo<catalogue::XtreamProvider>(), escopo.buscarOuNulo<library::ContentProgressProvider>(),
-          escopo.buscarOuNulo<catalogue::CatalogIndex>(), escopo.buscarOuNulo<settings::ParentalControlProvider>(),
-          escopo.buscarOuNulo<shell::NavegacaoDesktop>()};
+detailsProviders(Gtk::Widget& contexto) {
+  auto& escopo = ui_kit::scopeOf(&contexto);
+  return {escopo.findOrNull<catalogue::XtreamProvider>(), escopo.findOrNull<library::ContentProgressProvider>(),
+          escopo.findOrNull<catalogue::CatalogIndex>(), escopo.findOrNull<settings::ParentalControlProvider>(),
+          escopo.findOrNull<shell::NavegacaoDesktop>()};
 }
 
 void trocarFilho(Gtk::Box& lugar, Gtk::Widget* novo) {
-  ui_kit::descartarFilhos(lugar);
+  ui_kit::discardChildren(lugar);
   if (novo) {
     lugar.pack_start(*novo, Gtk::PACK_SHRINK);
     novo->show();

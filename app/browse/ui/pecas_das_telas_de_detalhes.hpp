@@ -124,7 +124,7 @@ double larguraDaJanelaDe(Gtk::Widget& contexto);
 std::tuple<std::shared_ptr<catalogue::XtreamProvider>, std::shared_ptr<library::ContentProgressProvider>,
            std::shared_ptr<catalogue::CatalogIndex>, std::shared_ptr<settings::ParentalControlProvider>,
            std::shared_ptr<shell::NavegacaoDesktop>>
-provedoresDosDetalhes(Gtk::Widget& contexto);
+detailsProviders(Gtk::Widget& contexto);
 // Replaces the one child of `lugar` (none: empties it).
 void trocarFilho(Gtk::Box& lugar, Gtk::Widget* novo);
 

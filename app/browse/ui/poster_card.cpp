@@ -15,7 +15,7 @@
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
 namespace narvo::browse {
@@ -37,8 +37,8 @@ std::string legendaDeReproduzir(bool temProgresso) {
   return temProgresso ? "Continuar" : "Reproduzir";
 }
 
-ui_kit::OpcoesDoMarcador marcadorDe(const ContentItem& item) {
-  ui_kit::OpcoesDoMarcador m;
+ui_kit::MarkerOptions marcadorDe(const ContentItem& item) {
+  ui_kit::MarkerOptions m;
   m.titulo = std::string(item.displayName());
   m.icone = item.kind() == TipoDeItem::serie ? "tv" : "movie";
   m.mostrarIniciais = true;
@@ -88,14 +88,14 @@ PosterCardHoverActions::PosterCardHoverActions(std::function<void()> aoReproduzi
 
 void PosterCardHoverActions::construir() {
   if (reproduzir_) return;
-  ui_kit::OpcoesDoBotaoRedondo play;
+  ui_kit::RoundButtonOptions play;
   play.icone = "play_arrow";
   play.diametro = 52;
   play.tamanhoDoIcone = 32;
   play.claro = true;
   play.onTap = aoReproduzir_;
   reproduzir_ = Gtk::manage(new ui_kit::BotaoRedondoDesktop(play));
-  ui_kit::OpcoesDoBotaoRedondo fav;
+  ui_kit::RoundButtonOptions fav;
   fav.icone = "favorite_border";
   fav.diametro = 32;
   fav.tamanhoDoIcone = 18;
@@ -280,10 +280,10 @@ PosterCard::PosterCard(ContentItem item, double largura, std::optional<double> p
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_START);
 
-  ui_kit::OpcoesDaImagem opcoesDaImagem;
+  ui_kit::ImageOptions opcoesDaImagem;
   opcoesDaImagem.url = item.posterUrl();
   opcoesDaImagem.largura = largura;
-  opcoesDaImagem.ajuste = ui_kit::AjusteDaImagem::cobrir;
+  opcoesDaImagem.ajuste = ui_kit::ImageFit::cobrir;
   opcoesDaImagem.marcador = marcadorDe(item);
   opcoesDaImagem.raioDaBorda = core::scaled(kRaioDoPoster);
   imagem_ = Gtk::manage(new ui_kit::ImagemDoConteudo(opcoesDaImagem));
@@ -312,7 +312,7 @@ PosterCard::PosterCard(ContentItem item, double largura, std::optional<double> p
   coluna_.show_all();
   desenharNaJanelaDoPai(pilha_);
 
-  acoes_.aoConstruir([this] {
+  acoes_.onBuilt([this] {
     for (ui_kit::BotaoRedondoDesktop* botao : {&acoes_.botaoDeReproduzir(), &acoes_.botaoDeFavorito()})
       botao->signal_leave_notify_event().connect(
           [this](GdkEventCrossing* ev) {
@@ -340,7 +340,7 @@ void PosterCard::definirItem(ContentItem item, double largura, std::optional<dou
   desenhoDaBarra_.set_visible(barra_.has_value());
   desenhoDaBarra_.queue_draw();
 
-  ui_kit::OpcoesDaArea opcoes;
+  ui_kit::InteractiveAreaOptions opcoes;
   opcoes.onTap = [this] { aoClicar(); };
   opcoes.onSecondaryTap = [this](ui_kit::Ponto p) { detachAction(ContentActions::menuEntries(this, item_, p)); };
   opcoes.semanticLabel = std::string(item_.displayName());
@@ -356,7 +356,7 @@ void PosterCard::definirItem(ContentItem item, double largura, std::optional<dou
   titulo_.set_text(std::string(item_.displayName()));
   meta_.set_text(extras_.subtitle ? *extras_.subtitle : posterMetaLine(item_));
   if (numero_) {
-    ui_kit::descartarFilho(pilha_, *numero_);
+    ui_kit::discardChild(pilha_, *numero_);
     numero_ = nullptr;
   }
   if (extras_.rank) {
@@ -388,7 +388,7 @@ void PosterCard::aoClicar() {
     extras_.onTap();
     return;
   }
-  auto preferencias = ui_kit::escopoDe(this).buscarOuNulo<shell::PreferenciasDesktop>();
+  auto preferencias = ui_kit::scopeOf(this).findOrNull<shell::PreferenciasDesktop>();
   const bool reproduz = preferencias && preferencias->cliqueReproduz();  // read at the click
   detachAction(reproduz ? ContentActions::playContent(this, item_) : ContentActions::openContent(this, item_));
 }

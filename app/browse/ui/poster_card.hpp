@@ -53,7 +53,7 @@ class PosterCardHoverActions : public Gtk::Fixed {
   void definir(const std::string& titulo, bool favorito, bool temProgresso);
   // Runs once the buttons exist: they are made the first time the actions show (or are asked
   // for), so a card nobody hovers never builds them.
-  void aoConstruir(std::function<void()> acao) { aoConstruir_ = std::move(acao); }
+  void onBuilt(std::function<void()> acao) { aoConstruir_ = std::move(acao); }
   void mostrar(bool visivel);
   // Ends a fade where it was going, at once.
   void concluir();
@@ -83,7 +83,7 @@ class PosterCardHoverActions : public Gtk::Fixed {
   Gtk::Label titulo_;
   bool visivel_ = false;
   double opacidade_ = 0;
-  ui_kit::TiqueDeQuadros tique_{*this};
+  ui_kit::FrameTicker tique_{*this};
 };
 
 // What a page may give a card besides its item, width and progress.
@@ -146,10 +146,10 @@ class PosterCard : public ui_kit::AreaInterativaDesktop {
   ui_kit::NumeroDaPosicao* numero_ = nullptr;
   Gtk::DrawingArea desenhoDaBarra_;
   PosterCardHoverActions acoes_;
-  ui_kit::RotuloDeUmaLinha titulo_;
-  ui_kit::RotuloDeUmaLinha meta_;
+  ui_kit::SingleLineLabel titulo_;
+  ui_kit::SingleLineLabel meta_;
   ElevacaoDoCartao elevacao_;
-  OuvinteDeFatos fatos_;
+  FactsListener fatos_;
 };
 
 // Makes the drawing areas of a subtree draw into their parent's window, so the transform and

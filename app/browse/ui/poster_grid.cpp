@@ -12,8 +12,8 @@ using catalogue::ContentItem;
 using catalogue::TipoDeItem;
 
 PosterGrid::PosterGrid(Opcoes opcoes)
-    : ui_kit::GradeVirtualDesktop(ui_kit::DefinicaoDaGrade{
-          .eixo = ui_kit::EixoDaGrade::vertical,
+    : ui_kit::VirtualGrid(ui_kit::VirtualGridDefinition{
+          .eixo = ui_kit::GridAxis::vertical,
           .layout = [this](double w) { return layoutDaGrade(layoutPara(w), w, opcoes_.margemHorizontal); },
           .fabrica = [this] { return novaCelula(); },
           .ligar = [this](Gtk::Widget& c, std::size_t i) { ligar(c, i); },

@@ -11,13 +11,13 @@
 
 #include "app/browse/poster_grid_sizing.hpp"
 #include "app/catalogue/content_item.hpp"
-#include "app/ui_kit/ui/grade_virtual_desktop.hpp"
+#include "app/ui_kit/ui/virtual_grid.hpp"
 
 namespace narvo::browse {
 
 using ItensDaGrade = std::shared_ptr<const std::vector<catalogue::ContentItem>>;
 
-class PosterGrid : public ui_kit::GradeVirtualDesktop {
+class PosterGrid : public ui_kit::VirtualGrid {
  public:
   struct Opcoes {
     double margemHorizontal = 32;  // 32 on the catalogue pages, 0 on the favourites page

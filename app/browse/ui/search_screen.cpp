@@ -17,14 +17,14 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/parental_control_provider.hpp"
 #include "app/shell/navegacao_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
@@ -100,7 +100,7 @@ double desaceleracaoDaBusca(double t) { return 1 - std::pow(1 - t, 3); }
 
 }  // namespace
 
-SearchScreen::SearchScreen(ui_kit::ContextoDoDialogoPtr contexto, DependenciasDaBusca deps, std::string inicial)
+SearchScreen::SearchScreen(ui_kit::DialogContextPtr contexto, DependenciasDaBusca deps, std::string inicial)
     : contexto_(std::move(contexto)), deps_(std::move(deps)) {
   instalarEstiloDoCatalogo();
   set_visible_window(false);
@@ -119,7 +119,7 @@ SearchScreen::SearchScreen(ui_kit::ContextoDoDialogoPtr contexto, DependenciasDa
 
   texto_ = Gtk::EntryBuffer::create();
   texto_->set_text(inicial);
-  ui_kit::OpcoesDoCampo campo;
+  ui_kit::FieldOptions campo;
   campo.controlador = texto_;
   campo.dica = t.dica;
   campo.iconeDoPrefixo = "search";
@@ -329,7 +329,7 @@ Gtk::Widget* SearchScreen::cabecalho(const LinhaDaBusca& l) {
     total->set_margin_bottom(core::scaledPx(6));
     linha->pack_start(*total, Gtk::PACK_SHRINK);
     if (l.verTudo()) {
-      ui_kit::OpcoesDoBotao b;
+      ui_kit::ButtonOptions b;
       b.rotulo = t.verTudo;
       b.variante = ui_kit::VarianteDoBotao::fantasma;
       b.compacto = true;
@@ -347,7 +347,7 @@ Gtk::Widget* SearchScreen::cabecalho(const LinhaDaBusca& l) {
 Gtk::Widget* SearchScreen::linhaDeResultado(std::size_t i, const LinhaDaBusca& l) {
   const TextosDaBusca t = textosDaBusca();
   const ContentItem item = *l.item;
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.onTap = [this, i] { ativarLinha(i, false); };
   o.onSecondaryTap = [this, item](ui_kit::Ponto p) {
     auto* abridor = this;
@@ -369,7 +369,7 @@ Gtk::Widget* SearchScreen::linhaDeResultado(std::size_t i, const LinhaDaBusca& l
     logo->set_valign(Gtk::ALIGN_CENTER);
     caixa->pack_start(*logo, Gtk::PACK_SHRINK);
   } else {
-    ui_kit::OpcoesDaImagem img;
+    ui_kit::ImageOptions img;
     img.url = item.posterUrl();
     img.largura = 36;
     img.raioDaBorda = 5;
@@ -394,7 +394,7 @@ Gtk::Widget* SearchScreen::linhaDeResultado(std::size_t i, const LinhaDaBusca& l
   textos->pack_start(*meta, Gtk::PACK_SHRINK);
   caixa->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);
   auto* acoes = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(6)));
-  ui_kit::OpcoesDoBotaoDeIcone play;
+  ui_kit::IconButtonOptions play;
   play.icone = "play_arrow";
   play.tooltip = t.tocar;
   play.onPressed = [this, i] { ativarLinha(i, true); };
@@ -420,7 +420,7 @@ Gtk::Widget* SearchScreen::linhaDeResultado(std::size_t i, const LinhaDaBusca& l
 
 Gtk::Widget* SearchScreen::linhaRecente(std::size_t i, const LinhaDaBusca& l) {
   const TextosDaBusca t = textosDaBusca();
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.onTap = [this, i] { ativarLinha(i, false); };
   auto* area = Gtk::manage(new ui_kit::AreaInterativaDesktop(o));
   area->set_can_focus(false);
@@ -439,7 +439,7 @@ Gtk::Widget* SearchScreen::linhaRecente(std::size_t i, const LinhaDaBusca& l) {
   texto->set_xalign(0);
   texto->set_ellipsize(Pango::ELLIPSIZE_END);
   caixa->pack_start(*texto, Gtk::PACK_EXPAND_WIDGET);
-  ui_kit::OpcoesDoBotaoDeIcone remover;
+  ui_kit::IconButtonOptions remover;
   remover.icone = "close";
   remover.tooltip = t.remover;
   const std::string consulta = l.texto;
@@ -473,7 +473,7 @@ void SearchScreen::montarLinhas() {
   const bool iguais = itens == exibidos_ && recentes == recentesExibidos_ && mostrandoRecentes == mostrandoRecentes_ &&
                       linhas_.size() == ls.size();
   if (!iguais) {
-    for (Gtk::Widget* w : linhas_) ui_kit::descartarFilho(colunaDeLinhas_, *w);
+    for (Gtk::Widget* w : linhas_) ui_kit::discardChild(colunaDeLinhas_, *w);
     linhas_.clear();
     acoesDaLinha_.assign(ls.size(), nullptr);
     marcada_.reset();
@@ -526,7 +526,7 @@ void SearchScreen::marcarSelecao() {
 
 void SearchScreen::rolarParaSelecao() {
   // After the next frame, so the rows have their sizes.
-  ui_kit::aposOQuadro(*this, [this] {
+  ui_kit::afterFrame(*this, [this] {
     const auto sel = estado_->linhaSelecionada();
     if (!sel) return;
     auto aj = rolagem_.get_vadjustment();
@@ -544,17 +544,17 @@ void SearchScreen::rolarParaSelecao() {
 }
 
 core::Task<void> showSearchDialog(Gtk::Widget* contexto, std::string textoInicial) {
-  auto& escopo = ui_kit::escopoDe(contexto);
+  auto& escopo = ui_kit::scopeOf(contexto);
   DependenciasDaBusca deps;
-  if (auto indice = escopo.buscarOuNulo<catalogue::CatalogIndex>()) deps.retrato = indice->snapshot();
-  if (auto s = escopo.buscarOuNulo<core::SettingsProvider>()) deps.preferencias = &s->preferences();
-  deps.parental = escopo.buscarOuNulo<settings::ParentalControlProvider>();
-  auto navegacao = escopo.buscarOuNulo<shell::NavegacaoDesktop>();
-  const core::LifetimeToken vivo = contexto ? ui_kit::tokenDeVida(*contexto) : core::LifetimeToken();
-  std::function<Gtk::Widget*(ui_kit::ContextoDoDialogoPtr)> construir = [deps, textoInicial](ui_kit::ContextoDoDialogoPtr ctx) -> Gtk::Widget* {
+  if (auto indice = escopo.findOrNull<catalogue::CatalogIndex>()) deps.retrato = indice->snapshot();
+  if (auto s = escopo.findOrNull<core::SettingsProvider>()) deps.preferencias = &s->preferences();
+  deps.parental = escopo.findOrNull<settings::ParentalControlProvider>();
+  auto navegacao = escopo.findOrNull<shell::NavegacaoDesktop>();
+  const core::LifetimeToken vivo = contexto ? ui_kit::widgetLifetime(*contexto) : core::LifetimeToken();
+  std::function<Gtk::Widget*(ui_kit::DialogContextPtr)> construir = [deps, textoInicial](ui_kit::DialogContextPtr ctx) -> Gtk::Widget* {
     return new SearchScreen(std::move(ctx), deps, textoInicial);
   };
-  ui_kit::OpcoesDeMostrarDialogo opcoes;
+  ui_kit::ShowDialogOptions opcoes;
   opcoes.corDaBarreira = ui_kit::preto(0.60);
   std::any valor = co_await ui_kit::mostrarDialogo(contexto, construir, opcoes);
   const auto* escolha = std::any_cast<EscolhaDaBusca>(&valor);

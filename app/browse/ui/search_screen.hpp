@@ -21,7 +21,7 @@
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::core {
 class AppPreferences;
@@ -52,7 +52,7 @@ struct DependenciasDaBusca {
 
 class SearchScreen : public Gtk::EventBox {
  public:
-  SearchScreen(ui_kit::ContextoDoDialogoPtr contexto, DependenciasDaBusca deps, std::string textoInicial);
+  SearchScreen(ui_kit::DialogContextPtr contexto, DependenciasDaBusca deps, std::string textoInicial);
   ~SearchScreen() override;
 
   EstadoDaBusca& estado() { return *estado_; }
@@ -85,7 +85,7 @@ class SearchScreen : public Gtk::EventBox {
   Gtk::Widget* linhaRecente(std::size_t i, const LinhaDaBusca& l);
   Gtk::Widget* cabecalho(const LinhaDaBusca& l);
 
-  ui_kit::ContextoDoDialogoPtr contexto_;
+  ui_kit::DialogContextPtr contexto_;
   DependenciasDaBusca deps_;
   std::unique_ptr<EstadoDaBusca> estado_;
   Glib::RefPtr<Gtk::EntryBuffer> texto_;
@@ -98,7 +98,7 @@ class SearchScreen : public Gtk::EventBox {
   std::vector<Gtk::Widget*> acoesDaLinha_;  // per row: the play button and Enter mark (results)
   std::optional<std::size_t> marcada_;
   std::optional<double> alvo_;
-  ui_kit::TiqueDeQuadros tique_{rolagem_};
+  ui_kit::FrameTicker tique_{rolagem_};
   int alturaDaJanela_ = 0;
   bool fechando_ = false;
   std::vector<catalogue::ContentItem> exibidos_;  // the items of the rows built, to rebuild only on change

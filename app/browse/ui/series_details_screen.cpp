@@ -29,10 +29,10 @@
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/pecas_de_detalhe.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
@@ -71,7 +71,7 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
     : episodio_(std::move(episodio)), duracao_(duracao), progressos_(std::move(progressos)), acoes_(std::move(acoes)) {
   id_ = episodeId(episodio_).value_or("");
   set_name("episodio:" + id_);
-  ui_kit::OpcoesDaArea area;
+  ui_kit::InteractiveAreaOptions area;
   area.onTap = [this] { tocar(); };
   area.cursor = "pointer";
   area.semanticLabel = titulo;
@@ -97,7 +97,7 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
   miniatura->set_name("miniatura_do_episodio");
   miniatura->set_size_request(core::scaledPx(kMiniaturaL), core::scaledPx(kMiniaturaA));
   miniatura->set_valign(Gtk::ALIGN_CENTER);
-  ui_kit::OpcoesDaImagem oi;
+  ui_kit::ImageOptions oi;
   oi.url = imagem;
   oi.largura = kMiniaturaL;
   oi.raioDaBorda = 8;
@@ -133,7 +133,7 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
   }
   linha->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);
 
-  ui_kit::OpcoesDoBotaoDeIcone ob;
+  ui_kit::IconButtonOptions ob;
   ob.icone = "check_circle_outline";
   ob.onPressed = [this] {
     if (acoes_.alternarAssistido) acoes_.alternarAssistido(episodio_);
@@ -157,7 +157,7 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
   });
   if (progressos_) {
     // The row listens to its own record only: it re-reads and redraws when that record changes.
-    ui_kit::ouvirEnquantoViver(*this, *progressos_, [this] {
+    ui_kit::listenWhileAlive(*this, *progressos_, [this] {
       auto antes = registro_;
       auto agora = progressos_->getProgress(id_);
       if (agora != antes) reler();
@@ -262,13 +262,13 @@ SeriesDetailsScreen::SeriesDetailsScreen(Gtk::Widget& contexto, ContentItem item
         if (navegacao_) navegacao_->voltar();
       }),
       item_(std::move(item)), openToPlay_(openToPlay) {
-  std::tie(catalogo_, progressos_, indice_, parental_, navegacao_) = provedoresDosDetalhes(contexto);
+  std::tie(catalogo_, progressos_, indice_, parental_, navegacao_) = detailsProviders(contexto);
   downloads_ = filaDeDownloads(&contexto);
   larguraDaJanela_ = larguraDaJanelaDe(contexto);
 
   montar();
-  if (catalogo_) ui_kit::ouvirEnquantoViver(*this, *catalogo_, [this] { atualizarEstado(); });
-  if (downloads_) ui_kit::ouvirEnquantoViver(*this, *downloads_, [this] { atualizarBotaoDaTemporada(); });
+  if (catalogo_) ui_kit::listenWhileAlive(*this, *catalogo_, [this] { atualizarEstado(); });
+  if (downloads_) ui_kit::listenWhileAlive(*this, *downloads_, [this] { atualizarBotaoDaTemporada(); });
   core::detach(loadSeries(false), "SeriesDetailsScreen.loadSeries");
 }
 
@@ -308,7 +308,7 @@ core::Task<void> SeriesDetailsScreen::loadSeries(bool force) {
     montar();
     if (openToPlay_) {
       // After the next frame, as often as a load completes.
-      ui_kit::aposOQuadro(*this, [this, vivo] {
+      ui_kit::afterFrame(*this, [this, vivo] {
         if (!vivo) return;
         if (auto alvo = continueTarget())
           core::detach(playEpisode(alvo->episode, alvo->positionSeconds), "SeriesDetailsScreen.openToPlay");
@@ -333,7 +333,7 @@ std::optional<ContinueTarget> SeriesDetailsScreen::continueTarget() {
 void SeriesDetailsScreen::montar() {
   valores_ = valoresDaSerie(item_, seriesInfoMap(info()));
   const bool tinhaFoco = montado_ && principal_ && principal_->has_focus();
-  ui_kit::descartarFilhos(conteudo());
+  ui_kit::discardChildren(conteudo());
   cabecalho_ = Gtk::manage(new CabecalhoDosDetalhes(valores_, 600));
   cabecalho_->definirCapa(valores_.poster, std::string(item_.displayName()), std::nullopt);
   conteudo().pack_start(*cabecalho_, Gtk::PACK_SHRINK);
@@ -405,7 +405,7 @@ void SeriesDetailsScreen::montar() {
 
 void SeriesDetailsScreen::montarEpisodios() {
   if (!episodios_) return;
-  ui_kit::descartarFilhos(*episodios_);
+  ui_kit::discardChildren(*episodios_);
   linhas_.clear();
   chips_.clear();
   baixarTemporada_ = nullptr;
@@ -454,7 +454,7 @@ void SeriesDetailsScreen::montarEpisodios() {
                                     ui_kit::paleta::textoApagado, 13.5, 500);
   contagem->set_valign(Gtk::ALIGN_CENTER);
   cabeca->pack_start(*contagem, Gtk::PACK_SHRINK);
-  ui_kit::OpcoesDoBotao ob;
+  ui_kit::ButtonOptions ob;
   ob.rotulo = l10n::localizedOr(&l10n::AppLocalizations::downloadSeason, "Baixar temporada");
   ob.icone = "download";
   ob.variante = ui_kit::VarianteDoBotao::secundario;
@@ -472,7 +472,7 @@ void SeriesDetailsScreen::montarEpisodios() {
   auto* chips = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
   chips->set_spacing(core::scaledPx(8));
   for (int s : temporadas) {
-    ui_kit::OpcoesDoChip oc;
+    ui_kit::ChipOptions oc;
     oc.rotulo = l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.seasonNumber(s); }, "Temporada " + std::to_string(s));
     oc.selecionado = s == temporada;
     oc.onTap = [this, s] { selecionarTemporada(s); };
@@ -673,7 +673,7 @@ core::Task<void> SeriesDetailsScreen::downloadSeason() {
     }
   }
   ultimaConfirmacao_ = mensagem;
-  ui_kit::OpcoesDaConfirmacao opcoes;
+  ui_kit::ConfirmationOptions opcoes;
   opcoes.icone = "download";
   core::Task<bool> pergunta = ui_kit::mostrarConfirmacao(
       this, l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.downloadEpisodesQuestion(std::int64_t(candidatos.size())); }, "Baixar episódios?"), mensagem,

@@ -21,7 +21,7 @@
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::library {
@@ -72,7 +72,7 @@ class EpisodeRow : public ui_kit::AreaInterativaDesktop {
   Gtk::Label* info_ = nullptr;
   Gtk::DrawingArea* sobre_ = nullptr;
   ui_kit::BotaoDeIconeDesktop* alternar_ = nullptr;
-  ui_kit::TiqueDeQuadros tique_{*this};
+  ui_kit::FrameTicker tique_{*this};
 };
 
 class SeriesDetailsScreen : public MolduraDosDetalhes {

@@ -96,8 +96,8 @@ SobreposicaoAoVivo::SobreposicaoAoVivo(core::ValueNotifier<double>& volume, cons
   show_all();
 }
 
-void SobreposicaoAoVivo::definirCanal(const ContentItem& canal, const std::optional<content::EpgProgramme>& atual,
-                  const std::optional<content::EpgProgramme>& proximo, content::GuideTime agora) {
+void SobreposicaoAoVivo::definirCanal(const ContentItem& canal, const std::optional<sources::EpgProgramme>& atual,
+                  const std::optional<sources::EpgProgramme>& proximo, sources::GuideTime agora) {
   if (!logoDe_ || !(*logoDe_ == canal)) {
     if (logo_) {
       static_cast<Gtk::Container&>(lugarDoLogo_).remove(*logo_);

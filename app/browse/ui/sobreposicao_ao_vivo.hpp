@@ -59,8 +59,8 @@ class SobreposicaoAoVivo : public Gtk::Box {
   SobreposicaoAoVivo(core::ValueNotifier<double>& volume, const l10n::AppLocalizations& t, Acoes a);
 
   // The shown channel and what the guide says of it now.
-  void definirCanal(const ContentItem& canal, const std::optional<content::EpgProgramme>& atual,
-                    const std::optional<content::EpgProgramme>& proximo, content::GuideTime agora);
+  void definirCanal(const ContentItem& canal, const std::optional<sources::EpgProgramme>& atual,
+                    const std::optional<sources::EpgProgramme>& proximo, sources::GuideTime agora);
 
   void definirEstado(bool mudo, bool favorito, bool listaAberta, bool telaCheia);
 

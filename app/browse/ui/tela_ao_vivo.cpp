@@ -21,18 +21,18 @@
 #include "app/core/settings/settings_provider.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_provider.hpp"
-#include "app/playback/tela_acesa.hpp"
+#include "app/playback/screen_awake_lock.hpp"
 #include "app/settings/parental_control_provider.hpp"
 #include "app/settings/ui/portao_parental.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/grade_virtual_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/virtual_grid.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
@@ -60,9 +60,9 @@ TeclaAoVivo teclaDe(guint keyval) {
   }
 }
 
-std::string rotuloDoPrograma(const std::optional<content::EpgProgramme>& p, const std::vector<content::EpgProgramme>& s) {
+std::string rotuloDoPrograma(const std::optional<sources::EpgProgramme>& p, const std::vector<sources::EpgProgramme>& s) {
   std::string out;
-  const auto um = [&out](const content::EpgProgramme& x) {
+  const auto um = [&out](const sources::EpgProgramme& x) {
     out += x.title.view();
     out += '|';
     out += std::to_string(x.start.time_since_epoch().count());
@@ -77,16 +77,16 @@ std::string rotuloDoPrograma(const std::optional<content::EpgProgramme>& p, cons
 }  // namespace
 
 FontesDoAoVivo fontesDoAoVivoDe(Gtk::Widget& contexto) {
-  auto& e = ui_kit::escopoDe(&contexto);
+  auto& e = ui_kit::scopeOf(&contexto);
   FontesDoAoVivo f;
-  f.indice = e.buscarOuNulo<catalogue::CatalogIndex>();
-  f.provedor = e.buscarOuNulo<catalogue::XtreamProvider>();
-  f.parental = e.buscarOuNulo<settings::ParentalControlProvider>();
-  f.navegacao = e.buscarOuNulo<shell::NavegacaoDesktop>();
-  f.preferencias = e.buscarOuNulo<shell::PreferenciasDesktop>();
-  f.guia = e.buscarOuNulo<content::EpgService>();
-  f.progresso = e.buscarOuNulo<library::ContentProgressProvider>();
-  f.ajustes = e.buscarOuNulo<core::SettingsProvider>();
+  f.indice = e.findOrNull<catalogue::CatalogIndex>();
+  f.provedor = e.findOrNull<catalogue::XtreamProvider>();
+  f.parental = e.findOrNull<settings::ParentalControlProvider>();
+  f.navegacao = e.findOrNull<shell::NavegacaoDesktop>();
+  f.preferencias = e.findOrNull<shell::PreferenciasDesktop>();
+  f.guia = e.findOrNull<sources::EpgService>();
+  f.progresso = e.findOrNull<library::ContentProgressProvider>();
+  f.ajustes = e.findOrNull<core::SettingsProvider>();
   return f;
 }
 
@@ -113,9 +113,9 @@ TelaAoVivo::TelaAoVivo(FontesDoAoVivo fontes) : fontes_(std::move(fontes)) {
   if (!fontes_.telaAcesa)
     fontes_.telaAcesa = [](bool manter) {
       if (manter)
-        playback::TelaAcesa::instance().manterTelaAcesa();
+        playback::ScreenAwakeLock::instance().manterTelaAcesa();
       else
-        playback::TelaAcesa::instance().liberarTelaAcesa();
+        playback::ScreenAwakeLock::instance().liberarTelaAcesa();
     };
   canaisVisiveis_ = std::make_shared<const std::vector<ContentItem>>();
   rastreador_ = std::make_unique<LiveWatchTracker>(fontes_.progresso);
@@ -140,21 +140,21 @@ TelaAoVivo::TelaAoVivo(FontesDoAoVivo fontes) : fontes_(std::move(fontes)) {
   // Listeners: the index, parental control, the preferences and the guide card; the provider only
   // through the favourite count and the selected channel's mark; the navigation state through
   // the visible test and its two requests.
-  if (auto& i = *fontes_.indice; true) ligacaoDoIndice_ = ui_kit::Ligacao(i, i.addListener([this] { reconstruir(); }));
+  if (auto& i = *fontes_.indice; true) ligacaoDoIndice_ = ui_kit::NotifierConnection(i, i.addListener([this] { reconstruir(); }));
   if (auto p = fontes_.parental)
-    ligacaoDoParental_ = ui_kit::Ligacao(*p, p->addListener([this] {
+    ligacaoDoParental_ = ui_kit::NotifierConnection(*p, p->addListener([this] {
       adultos_.definirEstado(estadoParentalDe(fontes_.parental.get()));
       reconstruir();
     }));
-  if (auto p = fontes_.provedor) ligacaoDoProvedor_ = ui_kit::Ligacao(*p, p->addListener([this] { aoMudarOProvedor(); }));
-  if (auto p = fontes_.preferencias) ligacaoDasPreferencias_ = ui_kit::Ligacao(*p, p->addListener([this] { atualizarVideo(); }));
-  if (auto g = fontes_.guia) ligacaoDoGuia_ = ui_kit::Ligacao(*g, g->addListener([this] { atualizarGuia(); }));
+  if (auto p = fontes_.provedor) ligacaoDoProvedor_ = ui_kit::NotifierConnection(*p, p->addListener([this] { aoMudarOProvedor(); }));
+  if (auto p = fontes_.preferencias) ligacaoDasPreferencias_ = ui_kit::NotifierConnection(*p, p->addListener([this] { atualizarVideo(); }));
+  if (auto g = fontes_.guia) ligacaoDoGuia_ = ui_kit::NotifierConnection(*g, g->addListener([this] { atualizarGuia(); }));
   if (auto n = fontes_.navegacao) {
-    ligacaoDaNavegacao_ = ui_kit::Ligacao(*n, n->addListener([this] {
+    ligacaoDaNavegacao_ = ui_kit::NotifierConnection(*n, n->addListener([this] {
       if (visivel() != visivel_) aplicarRegras();
     }));
-    ligacaoDoCanal_ = ui_kit::Ligacao(n->canalParaTocar, n->canalParaTocar.addListener([this] { pedidoDeCanal(); }));
-    ligacaoDoFoco_ = ui_kit::Ligacao(n->focoPendente, n->focoPendente.addListener([this] { pedidoDeFoco(); }));
+    ligacaoDoCanal_ = ui_kit::NotifierConnection(n->canalParaTocar, n->canalParaTocar.addListener([this] { pedidoDeCanal(); }));
+    ligacaoDoFoco_ = ui_kit::NotifierConnection(n->focoPendente, n->focoPendente.addListener([this] { pedidoDeFoco(); }));
   }
   favoritasVistas_ = favoritas();
   reconstruir();
@@ -217,7 +217,7 @@ ListaDeCanais TelaAoVivo::canaisDaPasta(const std::string& chave) {
 
 void TelaAoVivo::depoisDoQuadro(std::function<void()> trabalho) {
   auto viva = vivo_.token();
-  ui_kit::aposOQuadro(*this, [viva, trabalho = std::move(trabalho)] {
+  ui_kit::afterFrame(*this, [viva, trabalho = std::move(trabalho)] {
     if (viva) trabalho();
   });
 }
@@ -285,7 +285,7 @@ void TelaAoVivo::atualizarColuna() {
     return;
   }
   const ContentItem& c = *canalSelecionado_;
-  ui_kit::descartarFilhos(lugarDoLogo_);
+  ui_kit::discardChildren(lugarDoLogo_);
   auto* logo = Gtk::manage(new ui_kit::LogoDoCanalDesktop(std::string(c.displayName()), c.posterUrl().value_or(""), 56, 10));
   lugarDoLogo_.pack_start(*logo, Gtk::PACK_SHRINK);
   lugarDoLogo_.show_all();
@@ -317,8 +317,8 @@ void TelaAoVivo::atualizarVideo() {
 
 void TelaAoVivo::atualizarGuia() {
   if (!canalSelecionado_) return;
-  std::optional<content::EpgProgramme> atual;
-  std::vector<content::EpgProgramme> seguintes;
+  std::optional<sources::EpgProgramme> atual;
+  std::vector<sources::EpgProgramme> seguintes;
   if (auto g = fontes_.guia) {
     const ContentItem& c = *canalSelecionado_;
     try {

@@ -30,12 +30,12 @@
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/playback/ui/player_video_view.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::catalogue {
 class XtreamProvider;
 }
-namespace narvo::content {
+namespace narvo::sources {
 class EpgService;
 }
 namespace narvo::core {
@@ -54,7 +54,7 @@ class PreferenciasDesktop;
 namespace narvo::ui_kit {
 class BotaoDesktop;
 class CampoDeTextoDesktop;
-class GradeVirtualDesktop;
+class VirtualGrid;
 }
 
 namespace narvo::browse {
@@ -70,7 +70,7 @@ struct FontesDoAoVivo {
   std::shared_ptr<settings::ParentalControlProvider> parental;  // none: nothing locked
   std::shared_ptr<shell::NavegacaoDesktop> navegacao;
   std::shared_ptr<shell::PreferenciasDesktop> preferencias;     // volume and mute
-  std::shared_ptr<content::EpgService> guia;
+  std::shared_ptr<sources::EpgService> guia;
   std::shared_ptr<library::ContentProgressProvider> progresso;  // recent channels, watch periods
   std::shared_ptr<core::SettingsProvider> ajustes;              // the live stream format
   // The PIN prompt (askParentalPin) and the parental gate of a channel (passParentalGate).
@@ -83,7 +83,7 @@ struct FontesDoAoVivo {
   std::function<std::optional<std::string>(const catalogue::ContentItem&)> enderecoDoCanal;
   // The inline video's engine, clock and lifecycle (tests).
   playback::PlayerVideoViewOptions video;
-  // The display lock the watching rule takes and releases (TelaAcesa::instance() when empty).
+  // The display lock the watching rule takes and releases (ScreenAwakeLock::instance() when empty).
   std::function<void(bool)> telaAcesa;
 };
 FontesDoAoVivo fontesDoAoVivoDe(Gtk::Widget& contexto);
@@ -115,8 +115,8 @@ class TelaAoVivo : public Gtk::EventBox {
   const PastasDesbloqueadas& pastasDesbloqueadas() const { return pastasDesbloqueadas_; }
   bool mostraPastas() const;
   const std::vector<EntradaDaPasta>& entradas() const { return entradas_; }
-  ui_kit::GradeVirtualDesktop& listaDePastas() { return *pastas_; }
-  ui_kit::GradeVirtualDesktop& listaDeCanais() { return *canais_; }
+  ui_kit::VirtualGrid& listaDePastas() { return *pastas_; }
+  ui_kit::VirtualGrid& listaDeCanais() { return *canais_; }
   Gtk::Entry& campoDoFiltro();
   CabecalhoDaPasta& cabecalho() { return *cabecalho_; }
   playback::PlayerVideoView& video() { return *video_; }
@@ -191,8 +191,8 @@ class TelaAoVivo : public Gtk::EventBox {
   Glib::RefPtr<Gtk::EntryBuffer> textoDoFiltro_;
   ui_kit::CampoDeTextoDesktop* campo_ = nullptr;
   Gtk::Stack listas_;
-  ui_kit::GradeVirtualDesktop* pastas_ = nullptr;
-  ui_kit::GradeVirtualDesktop* canais_ = nullptr;
+  ui_kit::VirtualGrid* pastas_ = nullptr;
+  ui_kit::VirtualGrid* canais_ = nullptr;
   Gtk::Label listaVazia_;
   // Right column.
   Gtk::ScrolledWindow rolagemDaColuna_;
@@ -215,7 +215,7 @@ class TelaAoVivo : public Gtk::EventBox {
 
   sigc::connection teclas_, soltas_;
   guint teclaPressionada_ = 0;
-  ui_kit::Ligacao ligacaoDoIndice_, ligacaoDoProvedor_, ligacaoDoParental_, ligacaoDaNavegacao_, ligacaoDoCanal_,
+  ui_kit::NotifierConnection ligacaoDoIndice_, ligacaoDoProvedor_, ligacaoDoParental_, ligacaoDaNavegacao_, ligacaoDoCanal_,
       ligacaoDoFoco_, ligacaoDasPreferencias_, ligacaoDoGuia_;
   core::LifetimeGuard vivo_;
 };

@@ -19,19 +19,19 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "app/library/content_progress_provider.hpp"
-#include "app/playback/tela_acesa.hpp"
+#include "app/playback/screen_awake_lock.hpp"
 #include "app/playback/ui/player_overlays.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/shell/mapa_de_atalhos_da_janela.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/grade_virtual_desktop.hpp"
+#include "app/ui_kit/ui/virtual_grid.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
 namespace narvo::browse {
@@ -63,20 +63,20 @@ TelaAoVivoCheia::TelaAoVivoCheia(std::vector<ContentItem> canais, int indiceInic
   set_can_focus(true);
   get_style_context()->add_class("nv-ao-vivo-cheia");
   add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
-  auto& escopo = ui_kit::escopoDe(this);
+  auto& escopo = ui_kit::scopeOf(this);
   auto& d = opcoes_.deps;
   if (!d.janela) {
-    auto janela = escopo.buscarOuNulo<shell::JanelaDesktop>();
+    auto janela = escopo.findOrNull<shell::JanelaDesktop>();
     janelaObservada_ = janela ? janela.get() : &shell::JanelaDesktop::instance();
     janelaDoPlayer_ = std::make_unique<playback::JanelaDoPlayerDesktop>(*janelaObservada_);
     d.janela = janelaDoPlayer_.get();
   }
-  if (!d.preferencias) d.preferencias = escopo.buscarOuNulo<shell::PreferenciasDesktop>();
-  if (!d.progresso) d.progresso = escopo.buscarOuNulo<library::ContentProgressProvider>();
-  if (!d.manterTelaAcesa) d.manterTelaAcesa = [] { playback::TelaAcesa::instance().manterTelaAcesa(); };
-  if (!d.liberarTelaAcesa) d.liberarTelaAcesa = [] { playback::TelaAcesa::instance().liberarTelaAcesa(); };
+  if (!d.preferencias) d.preferencias = escopo.findOrNull<shell::PreferenciasDesktop>();
+  if (!d.progresso) d.progresso = escopo.findOrNull<library::ContentProgressProvider>();
+  if (!d.manterTelaAcesa) d.manterTelaAcesa = [] { playback::ScreenAwakeLock::instance().manterTelaAcesa(); };
+  if (!d.liberarTelaAcesa) d.liberarTelaAcesa = [] { playback::ScreenAwakeLock::instance().liberarTelaAcesa(); };
   if (!d.ehFavorito) {
-    std::weak_ptr<catalogue::XtreamProvider> fraco = escopo.buscarOuNulo<catalogue::XtreamProvider>();
+    std::weak_ptr<catalogue::XtreamProvider> fraco = escopo.findOrNull<catalogue::XtreamProvider>();
     d.ehFavorito = [fraco](const ContentItem& c) {
       auto p = fraco.lock();
       return p && p->isFavoriteChannel(c.id());
@@ -92,7 +92,7 @@ TelaAoVivoCheia::TelaAoVivoCheia(std::vector<ContentItem> canais, int indiceInic
     };
   if (!d.fechar)
     d.fechar = [this](const ContentItem& c) {
-      if (auto* nav = ui_kit::NavegadorDesktop::de(this)) nav->fecharPagina(this, std::any(c));
+      if (auto* nav = ui_kit::DesktopNavigator::de(this)) nav->fecharPagina(this, std::any(c));
     };
   auto reconstruir = std::move(d.reconstruir);
   d.reconstruir = [this, reconstruir] {
@@ -107,8 +107,8 @@ TelaAoVivoCheia::TelaAoVivoCheia(std::vector<ContentItem> canais, int indiceInic
     if (painel_) painel_->rolarParaOAtual();
   };
   if (!opcoes_.enderecoDoCanal) {
-    std::weak_ptr<catalogue::XtreamProvider> fraco = escopo.buscarOuNulo<catalogue::XtreamProvider>();
-    std::weak_ptr<core::SettingsProvider> ajustes = escopo.buscarOuNulo<core::SettingsProvider>();
+    std::weak_ptr<catalogue::XtreamProvider> fraco = escopo.findOrNull<catalogue::XtreamProvider>();
+    std::weak_ptr<core::SettingsProvider> ajustes = escopo.findOrNull<core::SettingsProvider>();
     opcoes_.enderecoDoCanal = [fraco, ajustes](const ContentItem& c) -> std::optional<std::string> {
       auto p = fraco.lock();
       if (!p) return std::nullopt;
@@ -123,9 +123,9 @@ TelaAoVivoCheia::TelaAoVivoCheia(std::vector<ContentItem> canais, int indiceInic
   estado_ = std::make_unique<EstadoDaTelaAoVivoCheia>(std::move(canais), indiceInicial, opcoes_.deps);
   montarCamadas();
   if (janelaObservada_) ouvinteDaJanela_ = janelaObservada_->addListener([this] { atualizar(); });
-  if (auto catalogo = escopo.buscarOuNulo<catalogue::XtreamProvider>())
+  if (auto catalogo = escopo.findOrNull<catalogue::XtreamProvider>())
     ligacoes_.emplace_back(*catalogo, catalogo->addListener([this] { atualizar(); }));
-  if (auto guia = escopo.buscarOuNulo<content::EpgService>())
+  if (auto guia = escopo.findOrNull<sources::EpgService>())
     ligacoes_.emplace_back(*guia, guia->addListener([this] { atualizar(); }));
   estado_->iniciar();
   atualizar();
@@ -374,7 +374,7 @@ void TelaAoVivoCheia::atualizar() {
   if (mostrado.number()) subtitulo = t.channelLabel() + " " + *mostrado.number() + "  ·  ";
   subtitulo += std::string(mostrado.categoryDisplayName());
   barraSuperior_->setTitle(std::string(mostrado.displayName()), subtitulo);
-  auto* guia = ui_kit::escopoDe(this).buscarOuNulo<content::EpgService>().get();
+  auto* guia = ui_kit::scopeOf(this).findOrNull<sources::EpgService>().get();
   const auto agora = std::chrono::system_clock::now();
   sobreposicao_->definirCanal(mostrado, programaAtualDoCanal(guia, mostrado), proximoProgramaDoCanal(guia, mostrado),
                               agora);
@@ -450,14 +450,14 @@ bool TelaAoVivoCheia::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 core::Task<std::optional<ContentItem>> abrirTelaAoVivoCheia(std::vector<ContentItem> canais, int indiceInicial,
-                                                            ui_kit::NavegadorDesktop* raiz,
+                                                            ui_kit::DesktopNavigator* raiz,
                                                             OpcoesDaTelaAoVivoCheia opcoes) {
-  if (!raiz) raiz = ui_kit::NavegadorDesktop::raiz();
+  if (!raiz) raiz = ui_kit::DesktopNavigator::raiz();
   if (!raiz) throw std::runtime_error("no root navigator to show the live view on");
-  ui_kit::OpcoesDaPagina o;
-  o.transicao = ui_kit::TransicaoDaPagina::esmaecer;
+  ui_kit::PageOptions o;
+  o.transicao = ui_kit::PageTransition::esmaecer;
   o.duracaoDeEntradaMs = kEntradaDoAoVivoMs;
-  o.transicaoDeSaida = ui_kit::TransicaoDaPagina::esmaecer;
+  o.transicaoDeSaida = ui_kit::PageTransition::esmaecer;
   o.duracaoDeSaidaMs = kSaidaDoAoVivoMs;
   auto pagina = std::make_unique<TelaAoVivoCheia>(std::move(canais), indiceInicial, std::move(opcoes));
   std::any valor = co_await raiz->abrirPagina(kRotaAoVivo, std::move(pagina), std::move(o));

@@ -23,12 +23,12 @@
 #include "app/core/async/task.hpp"
 #include "app/playback/ui/player_key_overlay.hpp"
 #include "app/playback/ui/player_video_view.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
-class NavegadorDesktop;
-class GradeVirtualDesktop;
+class DesktopNavigator;
+class VirtualGrid;
 class CampoDeTextoDesktop;
 }  // namespace narvo::ui_kit
 namespace narvo::shell {
@@ -126,18 +126,18 @@ class TelaAoVivoCheia : public playback::PlayerKeyOverlay {
   double abertura_ = 0, deAbertura_ = 0;
   bool painelAlvo_ = false;
   bool primeiroQuadro_ = false;
-  ui_kit::TiqueDeQuadros tiqueDoPainel_{*this};
-  std::vector<ui_kit::Ligacao> ligacoes_;
+  ui_kit::FrameTicker tiqueDoPainel_{*this};
+  std::vector<ui_kit::NotifierConnection> ligacoes_;
   core::ChangeNotifier::ListenerId ouvinteDaMensagem_ = 0;
   core::LifetimeGuard vida_;
 };
 
 // Pushes "/ao-vivo" with the view over everything on the root navigator (`raiz`, else
-// NavegadorDesktop::raiz()) and completes when it closes, with the channel that was on air; none
+// DesktopNavigator::raiz()) and completes when it closes, with the channel that was on air; none
 // when the page went without one (the navigator went away). Throws when no navigator is mounted.
 core::Task<std::optional<catalogue::ContentItem>> abrirTelaAoVivoCheia(std::vector<catalogue::ContentItem> canais,
                                                                        int indiceInicial,
-                                                                       ui_kit::NavegadorDesktop* raiz = nullptr,
+                                                                       ui_kit::DesktopNavigator* raiz = nullptr,
                                                                        OpcoesDaTelaAoVivoCheia opcoes = {});
 
 }  // namespace narvo::browse

@@ -22,18 +22,18 @@
 #include "app/core/settings/settings_provider.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_provider.hpp"
-#include "app/playback/tela_acesa.hpp"
+#include "app/playback/screen_awake_lock.hpp"
 #include "app/settings/parental_control_provider.hpp"
 #include "app/settings/ui/portao_parental.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/grade_virtual_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/virtual_grid.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
@@ -53,7 +53,7 @@ void TelaAoVivo::montarLateral() {
   lateral_.pack_start(*cabecalho_, Gtk::PACK_SHRINK);
 
   textoDoFiltro_ = Gtk::EntryBuffer::create();
-  ui_kit::OpcoesDoCampo campo;
+  ui_kit::FieldOptions campo;
   campo.controlador = textoDoFiltro_;
   campo.dica = t.busca;
   campo.iconeDoPrefixo = "search";
@@ -71,7 +71,7 @@ void TelaAoVivo::montarLateral() {
 
   const auto layout = [](double alturaDaLinha) {
     return [alturaDaLinha](double largura) {
-      ui_kit::LayoutDaGrade l;
+      ui_kit::VirtualGridLayout l;
       l.colunas = 1;
       l.margemInicial = 10;
       l.margemFinal = 10;
@@ -81,7 +81,7 @@ void TelaAoVivo::montarLateral() {
       return l;
     };
   };
-  ui_kit::DefinicaoDaGrade pastas;
+  ui_kit::VirtualGridDefinition pastas;
   pastas.layout = layout(kExtensaoDaPasta - 2);
   pastas.fabrica = [] { return Gtk::manage(new LinhaDePasta("", 0, {})); };
   pastas.ligar = [this](Gtk::Widget& celula, std::size_t i) {
@@ -100,10 +100,10 @@ void TelaAoVivo::montarLateral() {
     static_cast<LinhaDePasta&>(celula).definir(titulo, static_cast<int>(e.contagem), std::move(abrir), e.favoritas,
                                                e.bloqueada, e.tocandoAqui);
   };
-  pastas_ = Gtk::manage(new ui_kit::GradeVirtualDesktop(pastas));
+  pastas_ = Gtk::manage(new ui_kit::VirtualGrid(pastas));
   pastas_->set_name("pastas_ao_vivo");
 
-  ui_kit::DefinicaoDaGrade canais;
+  ui_kit::VirtualGridDefinition canais;
   canais.layout = layout(kExtensaoDoCanal - 2);
   canais.fabrica = [this]() -> Gtk::Widget* {
     if (canaisVisiveis_->empty()) return nullptr;
@@ -127,7 +127,7 @@ void TelaAoVivo::montarLateral() {
     };
     static_cast<LinhaDeCanal&>(celula).definir(canal, selecionado, std::move(tocar), std::move(duplo));
   };
-  canais_ = Gtk::manage(new ui_kit::GradeVirtualDesktop(canais));
+  canais_ = Gtk::manage(new ui_kit::VirtualGrid(canais));
   canais_->set_name("canais_ao_vivo");
 
   ui_kit::estiloDoTexto(listaVazia_, ui_kit::paleta::textoApagado, 13.5, 500);
@@ -238,7 +238,7 @@ void TelaAoVivo::montarColuna() {
   textos_.pack_start(nome_, Gtk::PACK_SHRINK);
   textos_.pack_start(detalhes_, Gtk::PACK_SHRINK);
   informacoes_.pack_start(textos_, Gtk::PACK_EXPAND_WIDGET);
-  ui_kit::OpcoesDoBotao fav;
+  ui_kit::ButtonOptions fav;
   fav.rotulo = t.adicionar;
   fav.icone = "star_border";
   fav.variante = ui_kit::VarianteDoBotao::secundario;
@@ -248,7 +248,7 @@ void TelaAoVivo::montarColuna() {
   favorito_ = Gtk::manage(new ui_kit::BotaoDesktop(fav));
   favorito_->set_valign(Gtk::ALIGN_CENTER);
   informacoes_.pack_start(*favorito_, Gtk::PACK_SHRINK);
-  ui_kit::OpcoesDoBotao cheia;
+  ui_kit::ButtonOptions cheia;
   cheia.rotulo = t.telaCheia;
   cheia.icone = "fullscreen";
   cheia.onPressed = [this] { core::detach(abrirTelaCheia(*canaisVisiveis_), "TelaAoVivo.telaCheia"); };

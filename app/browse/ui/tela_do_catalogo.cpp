@@ -16,16 +16,16 @@
 #include "app/settings/ui/portao_parental.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
-#include "app/ui_kit/ui/grade_virtual_desktop.hpp"
+#include "app/ui_kit/ui/virtual_grid.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
@@ -64,7 +64,7 @@ std::string caption(std::string_view titulo) { return specialCategoryCaption(l10
 void preencherLinha(ui_kit::AreaInterativaDesktop& area, const std::string& icone, const std::string& rotulo,
                     std::optional<std::size_t> contagem, bool bloqueada) {
   auto* caixa = static_cast<Gtk::Box*>(area.get_child());
-  ui_kit::descartarFilhos(*caixa);
+  ui_kit::discardChildren(*caixa);
   if (!icone.empty()) caixa->pack_start(*ui_kit::criarIcone(icone, 18), Gtk::PACK_SHRINK);
   auto* r = Gtk::manage(new Gtk::Label(rotulo));
   r->get_style_context()->add_class("rotulo");
@@ -85,7 +85,7 @@ void preencherLinha(ui_kit::AreaInterativaDesktop& area, const std::string& icon
 ui_kit::AreaInterativaDesktop* linhaDeCategoria(const std::string& icone, const std::string& rotulo,
                                                 std::optional<std::size_t> contagem, bool bloqueada,
                                                 std::function<void()> aoEscolher) {
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.onTap = std::move(aoEscolher);
   o.semanticLabel = rotulo;
   auto* area = Gtk::manage(new ui_kit::AreaInterativaDesktop(o));
@@ -104,7 +104,7 @@ ui_kit::AreaInterativaDesktop* linhaDeCategoria(const std::string& icone, const 
 ui_kit::CampoDeTextoDesktop* campoQueFiltra(const Glib::RefPtr<Gtk::EntryBuffer>& texto, const std::string& dica,
                                             const std::string& icone, std::function<void(const std::string&)> mudou,
                                             bool autofocus = false) {
-  ui_kit::OpcoesDoCampo campo;
+  ui_kit::FieldOptions campo;
   campo.controlador = texto;
   campo.dica = dica;
   campo.iconeDoPrefixo = icone;
@@ -117,7 +117,7 @@ ui_kit::CampoDeTextoDesktop* campoQueFiltra(const Glib::RefPtr<Gtk::EntryBuffer>
 }
 
 ui_kit::BotaoDesktop* botaoDeOrdem(std::function<void()> abrir) {
-  ui_kit::OpcoesDoBotao b;
+  ui_kit::ButtonOptions b;
   b.rotulo = legendaDaOrdem(OrdemDaGrade::recentes);
   b.icone = "sort";
   b.variante = ui_kit::VarianteDoBotao::secundario;
@@ -158,13 +158,13 @@ ListaDeItens semCopia(std::shared_ptr<const catalogue::CatalogIndex::Build> b, c
 double larguraDaLateral(double w) { return w < 880 ? 0 : w >= 1250 ? 280 : 240; }
 
 FontesDoCatalogo fontesDoCatalogoDe(Gtk::Widget& contexto) {
-  auto& e = ui_kit::escopoDe(&contexto);
+  auto& e = ui_kit::scopeOf(&contexto);
   FontesDoCatalogo f;
-  f.indice = e.buscarOuNulo<catalogue::CatalogIndex>();
-  f.provedor = e.buscarOuNulo<catalogue::XtreamProvider>();
-  f.parental = e.buscarOuNulo<settings::ParentalControlProvider>();
-  f.navegacao = e.buscarOuNulo<shell::NavegacaoDesktop>();
-  f.preferencias = e.buscarOuNulo<shell::PreferenciasDesktop>();
+  f.indice = e.findOrNull<catalogue::CatalogIndex>();
+  f.provedor = e.findOrNull<catalogue::XtreamProvider>();
+  f.parental = e.findOrNull<settings::ParentalControlProvider>();
+  f.navegacao = e.findOrNull<shell::NavegacaoDesktop>();
+  f.preferencias = e.findOrNull<shell::PreferenciasDesktop>();
   return f;
 }
 
@@ -204,9 +204,9 @@ void CatalogScreen::criarLateral(const std::string& dicaDaBusca) {
   linhasDaLateral_.set_margin_start(core::scaledPx(8));
   linhasDaLateral_.set_margin_end(core::scaledPx(8));
   linhasDaLateral_.set_spacing(core::scaledPx(2));
-  ui_kit::DefinicaoDaGrade lista;
+  ui_kit::VirtualGridDefinition lista;
   lista.layout = [](double largura) {
-    ui_kit::LayoutDaGrade l;
+    ui_kit::VirtualGridLayout l;
     l.colunas = 1;
     l.margemInicial = 8;
     l.margemFinal = 8;
@@ -225,7 +225,7 @@ void CatalogScreen::criarLateral(const std::string& dicaDaBusca) {
     const LinhaDaLateral& l = linhas_[n];
     auto& area = static_cast<ui_kit::AreaInterativaDesktop&>(celula);
     preencherLinha(area, "", l.rotulo, l.contagem, l.bloqueada);
-    ui_kit::OpcoesDaArea o = area.opcoes();
+    ui_kit::InteractiveAreaOptions o = area.opcoes();
     const std::string chave = l.chave;
     o.onTap = [this, chave] { escolherLinha(chave); };
     o.semanticLabel = l.rotulo;
@@ -235,7 +235,7 @@ void CatalogScreen::criarLateral(const std::string& dicaDaBusca) {
     else
       area.get_style_context()->remove_class("selecionado");
   };
-  listaDaLateral_ = Gtk::manage(new ui_kit::GradeVirtualDesktop(lista));
+  listaDaLateral_ = Gtk::manage(new ui_kit::VirtualGrid(lista));
   listaDaLateral_->definirInicio(&linhasDaLateral_);
   auto* fimDaLateral = Gtk::manage(new Gtk::Box());
   fimDaLateral->set_size_request(-1, core::scaledPx(16));
@@ -253,7 +253,7 @@ void CatalogScreen::criarCabecalho(const std::string& rotuloDeTodos, const std::
   titulo_.set_hexpand(true);
   contagem_.get_style_context()->add_class("nv-contagem-da-pagina");
   contagem_.set_valign(Gtk::ALIGN_CENTER);
-  ui_kit::OpcoesDoBotao cat;
+  ui_kit::ButtonOptions cat;
   cat.rotulo = rotuloDeTodos;
   cat.icone = "category";
   cat.variante = ui_kit::VarianteDoBotao::secundario;
@@ -301,22 +301,22 @@ void CatalogScreen::criarGrade() {
 
 // Follows the index, favourites, parental control, filter requests and preferences.
 void CatalogScreen::ouvirFontes() {
-  if (fontes_.indice) ui_kit::ouvirEnquantoViver(*this, *fontes_.indice, [this] { aoMudarOIndice(); });
+  if (fontes_.indice) ui_kit::listenWhileAlive(*this, *fontes_.indice, [this] { aoMudarOIndice(); });
   if (fontes_.provedor) {
-    ui_kit::ouvirEnquantoViver(*this, *fontes_.provedor, [this] {
+    ui_kit::listenWhileAlive(*this, *fontes_.provedor, [this] {
       if (favoritos() == favoritosDaBase_) return;
       montarLateral();
       atualizarCabecalho();
       atualizarItens();
     });
   }
-  if (fontes_.parental) ui_kit::ouvirEnquantoViver(*this, *fontes_.parental, [this] {
+  if (fontes_.parental) ui_kit::listenWhileAlive(*this, *fontes_.parental, [this] {
     atualizarParental();
     montarLateral();
     atualizarItens();
   });
-  if (fontes_.navegacao) ui_kit::ouvirEnquantoViver(*this, fontes_.navegacao->focoPendente, [this] { applyFilterRequest(); });
-  if (fontes_.preferencias) ui_kit::ouvirEnquantoViver(*this, *fontes_.preferencias, [this] { grade_->recarregar(); });
+  if (fontes_.navegacao) ui_kit::listenWhileAlive(*this, fontes_.navegacao->focoPendente, [this] { applyFilterRequest(); });
+  if (fontes_.preferencias) ui_kit::listenWhileAlive(*this, *fontes_.preferencias, [this] { grade_->recarregar(); });
 }
 
 CatalogScreen::~CatalogScreen() {
@@ -368,7 +368,7 @@ std::string CatalogScreen::tituloDaSelecao() const {
 }
 
 void CatalogScreen::montarLateral() {
-  ui_kit::descartarFilhos(linhasDaLateral_);
+  ui_kit::discardChildren(linhasDaLateral_);
   widgetsFixos_.clear();
   linhas_.clear();
   const TextosDoCatalogo t = textosDoCatalogo();
@@ -443,7 +443,7 @@ void CatalogScreen::atualizarCabecalho() {
   // The kept parts leave the old boxes first: those boxes go, and would take them along.
   for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&titulo_, botaoDeCategoria_, &contagem_, filtro_, botaoDeOrdem_})
     if (auto* antigo = w->get_parent()) antigo->remove(*w);
-  ui_kit::descartarFilhos(linhaDoCabecalho_);
+  ui_kit::discardChildren(linhaDoCabecalho_);
   Gtk::Widget& nome = comLateral ? static_cast<Gtk::Widget&>(titulo_) : *botaoDeCategoria_;
   auto* parteDoTitulo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)));
   parteDoTitulo->pack_start(nome, Gtk::PACK_SHRINK);
@@ -555,7 +555,7 @@ void CatalogScreen::on_map() {
   if (primeiroQuadro_) return;
   primeiroQuadro_ = true;
   // A request made before the page existed.
-  Glib::signal_idle().connect_once(sigc::track_obj([this] { applyFilterRequest(); }, *this), ui_kit::kDepoisDoEvento);
+  Glib::signal_idle().connect_once(sigc::track_obj([this] { applyFilterRequest(); }, *this), ui_kit::kAfterEventPriority);
 }
 
 std::vector<std::string> CatalogScreen::rotulosDoMenuDeCategorias() const {
@@ -627,7 +627,7 @@ core::Task<void> CatalogScreen::abrirListaDeCategorias() {
   };
   std::vector<std::pair<std::string, std::string>> todas;  // key, caption (count)
   for (const auto& s : secoes()) todas.emplace_back(s.key, caption(s.title) + "  (" + std::to_string(s.items.size()) + ")");
-  auto construir = [todas, t](ui_kit::ContextoDoDialogoPtr ctx) -> Gtk::Widget* {
+  auto construir = [todas, t](ui_kit::DialogContextPtr ctx) -> Gtk::Widget* {
     auto texto = Gtk::EntryBuffer::create();
     auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(10)));
     auto* rolagem = Gtk::manage(new Gtk::ScrolledWindow());
@@ -636,7 +636,7 @@ core::Task<void> CatalogScreen::abrirListaDeCategorias() {
     auto* linhas = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(2)));
     rolagem->add(*linhas);
     auto preencher = [todas, linhas, ctx](const std::string& procura) {
-      ui_kit::descartarFilhos(*linhas);
+      ui_kit::discardChildren(*linhas);
       const std::string p(catalogue::trimText(catalogue::normalizeSearchText(procura)));
       for (const auto& [chave, rotulo] : todas) {
         if (!p.empty() && catalogue::normalizeSearchText(rotulo).find(p) == std::string::npos) continue;
@@ -649,7 +649,7 @@ core::Task<void> CatalogScreen::abrirListaDeCategorias() {
     coluna->pack_start(*campoQueFiltra(texto, t.buscarCategorias, "search", preencher, true), Gtk::PACK_SHRINK);
     coluna->pack_start(*rolagem, Gtk::PACK_EXPAND_WIDGET);
     preencher("");
-    ui_kit::OpcoesDoDialogo d;
+    ui_kit::DialogOptions d;
     d.titulo = t.categorias;
     d.conteudo = coluna;
     d.larguraMaxima = 420;
@@ -702,7 +702,7 @@ CategoryScreen::CategoryScreen(CategorySection secao, std::shared_ptr<shell::Nav
   set_name("pagina-da-categoria");
   base_ = std::make_shared<const std::vector<ContentItem>>(secao_.items);
   const TextosDoCatalogo t = textosDoCatalogo();
-  ui_kit::OpcoesDoBotaoDeIcone voltar;
+  ui_kit::IconButtonOptions voltar;
   voltar.icone = "arrow_back";
   voltar.tamanho = 40;
   voltar.tamanhoDoIcone = 22;
@@ -734,7 +734,7 @@ CategoryScreen::CategoryScreen(CategorySection secao, std::shared_ptr<shell::Nav
   fim->set_size_request(-1, core::scaledPx(56));
   grade_->definirFim(fim);
   pack_start(*grade_, Gtk::PACK_EXPAND_WIDGET);
-  if (preferencias_) ui_kit::ouvirEnquantoViver(*this, *preferencias_, [this] { grade_->recarregar(); });
+  if (preferencias_) ui_kit::listenWhileAlive(*this, *preferencias_, [this] { grade_->recarregar(); });
   atualizarItens();
   show_all();
 }
@@ -766,9 +766,9 @@ void CategoryScreen::abrirMenuDeOrdem() {
 }
 
 std::unique_ptr<Gtk::Widget> construirPaginaDaCategoria(Gtk::Widget& contexto, CategorySection secao) {
-  auto& e = ui_kit::escopoDe(&contexto);
-  return std::make_unique<CategoryScreen>(std::move(secao), e.buscarOuNulo<shell::NavegacaoDesktop>(),
-                                          e.buscarOuNulo<shell::PreferenciasDesktop>());
+  auto& e = ui_kit::scopeOf(&contexto);
+  return std::make_unique<CategoryScreen>(std::move(secao), e.findOrNull<shell::NavegacaoDesktop>(),
+                                          e.findOrNull<shell::PreferenciasDesktop>());
 }
 
 }  // namespace narvo::browse

@@ -24,7 +24,7 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::catalogue {
 class XtreamProvider;
@@ -41,7 +41,7 @@ class BotaoDesktop;
 class CampoDeTextoDesktop;
 class AreaInterativaDesktop;
 class RolagemSuaveDesktop;
-class GradeVirtualDesktop;
+class VirtualGrid;
 }
 
 namespace narvo::browse {
@@ -160,7 +160,7 @@ class CatalogScreen : public Gtk::Box {
   std::size_t linhasFixas_ = 0;         // rows of linhas_ that are in the box
   Gtk::Box linhasDaLateral_{Gtk::ORIENTATION_VERTICAL};
   std::vector<ui_kit::AreaInterativaDesktop*> widgetsFixos_;
-  ui_kit::GradeVirtualDesktop* listaDaLateral_ = nullptr;
+  ui_kit::VirtualGrid* listaDaLateral_ = nullptr;
   void escolherLinha(const std::string& chave);
 
   // Content.
@@ -178,7 +178,7 @@ class CatalogScreen : public Gtk::Box {
   PosterGrid* grade_ = nullptr;
   bool cabecalhoLargo_ = true;
   bool primeiroQuadro_ = false;
-  ui_kit::Ligacao ligacaoDoIndice_, ligacaoDoProvedor_, ligacaoDoParental_, ligacaoDoFoco_, ligacaoDasPreferencias_;
+  ui_kit::NotifierConnection ligacaoDoIndice_, ligacaoDoProvedor_, ligacaoDoParental_, ligacaoDoFoco_, ligacaoDasPreferencias_;
   core::LifetimeGuard vivo_;
 };
 
@@ -206,7 +206,7 @@ class CategoryScreen : public Gtk::Box {
   Gtk::Label titulo_, contagem_;
   ui_kit::BotaoDesktop* botaoDeOrdem_ = nullptr;
   PosterGrid* grade_ = nullptr;
-  ui_kit::Ligacao ligacaoDasPreferencias_;
+  ui_kit::NotifierConnection ligacaoDasPreferencias_;
 };
 
 // The "categoria:" page of a section, as NavegacaoDesktop's pages take it.

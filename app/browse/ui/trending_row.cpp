@@ -26,18 +26,18 @@ void TrendingRow::on_realize() {
   Gtk::Box::on_realize();
   // From the scope once the row is in its page's tree.
   if (!opcoes_.index) {
-    opcoes_.index = ui_kit::escopoDe(this).buscarOuNulo<catalogue::CatalogIndex>();
+    opcoes_.index = ui_kit::scopeOf(this).findOrNull<catalogue::CatalogIndex>();
     if (opcoes_.index) ligarAoIndice();
   }
 }
 
 void TrendingRow::ligarAoIndice() {
   if (!opcoes_.fonte) {
-    auto provider = ui_kit::escopoDe(this).buscarOuNulo<catalogue::XtreamProvider>();
-    opcoes_.fonte = FonteDeTendencias::de(provider, content::TrendingService::instance());
+    auto provider = ui_kit::scopeOf(this).findOrNull<catalogue::XtreamProvider>();
+    opcoes_.fonte = FonteDeTendencias::de(provider, catalogue_data::TrendingService::instance());
   }
   auto& n = *opcoes_.index;
-  indice_ = ui_kit::Ligacao(n, n.addListener([this] { conferirRevisao(); }));
+  indice_ = ui_kit::NotifierConnection(n, n.addListener([this] { conferirRevisao(); }));
   conferirRevisao();
 }
 

@@ -13,7 +13,7 @@
 
 #include "app/browse/trending_items.hpp"
 #include "app/core/async/lifetime_guard.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::browse {
 
@@ -59,7 +59,7 @@ class TrendingRow : public Gtk::Box {
   std::optional<std::uint64_t> revisao_;
   std::uint64_t pedido_ = 0;
   ContentRow* fileira_ = nullptr;
-  ui_kit::Ligacao indice_;
+  ui_kit::NotifierConnection indice_;
   core::LifetimeGuard vida_;
 };
 

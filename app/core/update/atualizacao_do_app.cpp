@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The envelope as it arrives, refused past its cap before anything decodes it.
-struct CorpoLimitado {
+struct BoundedBody {
   std::mutex mutex;
   std::string texto;
 };
@@ -40,7 +40,7 @@ bool foiCancelamento(const std::exception_ptr& erro) {
 
 }  // namespace
 
-ClienteDeAtualizacao::ClienteDeAtualizacao(ConfiguracaoDaAtualizacao configuracao, ColaboradoresDaAtualizacao deps,
+ClienteDeAtualizacao::ClienteDeAtualizacao(UpdateConfiguration configuracao, UpdateCollaborators deps,
                                            HttpTransport* transporte)
     : deps_(std::move(deps)) {
   baixador_.transporte = transporte;
@@ -65,7 +65,7 @@ bool ClienteDeAtualizacao::podeConsultar() const {
 Task<std::optional<ManifestoDaAtualizacao>> ClienteDeAtualizacao::buscarManifesto() {
   if (!podeConsultar()) co_return std::nullopt;
   const auto& config = baixador_.configuracao;
-  auto corpo = std::make_shared<CorpoLimitado>();
+  auto corpo = std::make_shared<BoundedBody>();
   TransportRequest r;
   r.url = config.urlDoManifesto(baixador_.plataforma);
   r.headers.set("Cache-Control", "no-cache");
@@ -122,7 +122,7 @@ Task<bool> ClienteDeAtualizacao::dentroDaDistribuicao(ManifestoDaAtualizacao man
 }
 
 Task<fs::path> ClienteDeAtualizacao::baixar(ManifestoDaAtualizacao manifesto, CancellationToken cancel,
-                                            ProgressoDaAtualizacao progresso) {
+                                            UpdateProgress progresso) {
   fs::path pasta = co_await runBlockingIo(deps_.pasta);
   co_return co_await baixarAtualizacao(baixador_, std::move(manifesto), std::move(pasta), deps_.espacoLivre, cancel,
                                        std::move(progresso));
@@ -245,7 +245,7 @@ Task<void> AtualizacaoDoApp::atualizarAgora() {
   mudarFase(F::baixando);
   const ManifestoDaAtualizacao manifesto = *manifesto_;
   std::weak_ptr<AtualizacaoDoApp> fraco = weak_from_this();
-  ProgressoDaAtualizacao aoProgredir = [fraco](double f) {
+  UpdateProgress aoProgredir = [fraco](double f) {
     if (auto s = fraco.lock()) s->onProgress(f);
   };
   std::exception_ptr falha;
@@ -274,7 +274,7 @@ Task<void> AtualizacaoDoApp::atualizarAgora() {
 }
 
 Task<fs::path> AtualizacaoDoApp::baixar(ManifestoDaAtualizacao manifesto, CancellationToken cancel,
-                                        ProgressoDaAtualizacao progresso) {
+                                        UpdateProgress progresso) {
   return cliente_->baixar(std::move(manifesto), std::move(cancel), std::move(progresso));
 }
 

@@ -24,7 +24,7 @@
 namespace narvo::core {
 
 // What the client reaches outside itself; empty members take the process's own.
-struct ColaboradoresDaAtualizacao {
+struct UpdateCollaborators {
   std::function<std::int64_t()> lerBuild;                           // lerBuildAtual
   std::function<std::filesystem::path()> pasta;                     // pastaDeAtualizacoes
   std::function<Task<std::optional<std::string>>()> idDoAparelho;   // stableDeviceId
@@ -38,8 +38,8 @@ struct ColaboradoresDaAtualizacao {
 // Keeps no state between calls. Main thread.
 class ClienteDeAtualizacao {
  public:
-  explicit ClienteDeAtualizacao(ConfiguracaoDaAtualizacao configuracao = configuracaoDaAtualizacaoDoBuild(),
-                                ColaboradoresDaAtualizacao colaboradores = {}, HttpTransport* transporte = nullptr);
+  explicit ClienteDeAtualizacao(UpdateConfiguration configuracao = configuracaoDaAtualizacaoDoBuild(),
+                                UpdateCollaborators colaboradores = {}, HttpTransport* transporte = nullptr);
 
   // Whether a check can run at all: inside an AppImage, with the signing key configured.
   bool podeConsultar() const;
@@ -49,18 +49,18 @@ class ClienteDeAtualizacao {
   Task<std::optional<ManifestoDaAtualizacao>> buscarManifesto();
   Task<bool> dentroDaDistribuicao(ManifestoDaAtualizacao manifesto);
   Task<std::filesystem::path> baixar(ManifestoDaAtualizacao manifesto, CancellationToken cancel,
-                                     ProgressoDaAtualizacao progresso);
+                                     UpdateProgress progresso);
   // "instalador" when the file is gone; otherwise the installer.
   Task<void> instalar(std::filesystem::path arquivo, ManifestoDaAtualizacao manifesto);
   // Stale files of the updates folder go; never fails.
   Task<void> limparArquivosAntigos();
 
-  const ConfiguracaoDaAtualizacao& configuracao() const { return baixador_.configuracao; }
+  const UpdateConfiguration& configuracao() const { return baixador_.configuracao; }
   const PlataformaDaAtualizacao& plataforma() const { return baixador_.plataforma; }
 
  private:
   BaixadorDaAtualizacao baixador_;
-  ColaboradoresDaAtualizacao deps_;
+  UpdateCollaborators deps_;
 };
 
 // Text forms "FaseDaAtualizacao.<value>" and "MotivoDaFalhaNaAtualizacao.<value>".
@@ -94,7 +94,7 @@ class AtualizacaoDoApp : public ChangeNotifier, public std::enable_shared_from_t
   Task<void> atualizarAgora();
   Task<void> baixarEInstalar() { return atualizarAgora(); }
   Task<std::filesystem::path> baixar(ManifestoDaAtualizacao manifesto, CancellationToken cancel,
-                                     ProgressoDaAtualizacao progresso);
+                                     UpdateProgress progresso);
   Task<void> instalar(std::filesystem::path arquivo);
   // Cancels the running download's token when there is one not cancelled yet.
   void cancelarDownload();

@@ -77,14 +77,14 @@ FileDescriptor abrirParcial(const fs::path& parcial, bool retomar) {
 // fails with HttpError refused before any byte is written.
 Task<std::uint64_t> transferir(BaixadorDaAtualizacao baixador, std::string url, fs::path parcial,
                                std::uint64_t offset, std::uint64_t tamanho, CancellationToken cancel,
-                               ProgressoDaAtualizacao progresso) {
+                               UpdateProgress progresso) {
   auto escrita = std::make_shared<Escrita>();
   escrita->caminho = parcial;
   escrita->recebidos = offset;
   escrita->esperado = tamanho;
   escrita->fd = abrirParcial(parcial, offset > 0);
 
-  PedidoDaAtualizacao pedido;
+  UpdateRequest pedido;
   pedido.offset = offset;
   pedido.maximoDoCorpo = tamanho - offset;
   pedido.sink = [escrita](std::string_view chunk) { escrita->escrever(chunk); };
@@ -263,7 +263,7 @@ std::string sha256DoArquivo(const fs::path& file) {
 }
 
 Task<TransportReply> pedirComRedirecionamentos(BaixadorDaAtualizacao baixador, std::string url,
-                                               PedidoDaAtualizacao pedido, CancellationToken cancel) {
+                                               UpdateRequest pedido, CancellationToken cancel) {
   const auto& config = baixador.configuracao;
   for (int pedidoN = 0; pedidoN < kMaximoDePedidos; ++pedidoN) {
     auto alvo = analisarUrl(url);
@@ -307,7 +307,7 @@ Task<TransportReply> pedirComRedirecionamentos(BaixadorDaAtualizacao baixador, s
 }
 
 Task<fs::path> baixarComRetomada(BaixadorDaAtualizacao baixador, CancellationToken cancel, fs::path arquivo,
-                                 ProgressoDaAtualizacao progresso, std::string sha256Esperado,
+                                 UpdateProgress progresso, std::string sha256Esperado,
                                  std::uint64_t tamanhoEsperado, std::string url) {
   if (!urlPermitida(url, baixador.plataforma, baixador.configuracao.hostsPermitidos) || tamanhoEsperado == 0)
     throw ErroDaAtualizacao("manifesto");
@@ -357,7 +357,7 @@ Task<fs::path> baixarComRetomada(BaixadorDaAtualizacao baixador, CancellationTok
 }
 
 Task<fs::path> baixarAtualizacao(BaixadorDaAtualizacao baixador, ManifestoDaAtualizacao manifesto, fs::path pasta,
-                                 EspacoLivre espacoLivre, CancellationToken cancel, ProgressoDaAtualizacao progresso) {
+                                 EspacoLivre espacoLivre, CancellationToken cancel, UpdateProgress progresso) {
   const std::string nome = baixador.plataforma.nomeDoArquivo(manifesto.versionCode);
   const fs::path arquivo = pasta / nome;
   const fs::path parcial = comSufixo(arquivo, ".parcial");
@@ -433,7 +433,7 @@ std::vector<std::string> comandoDeReinicio(pid_t pid, const fs::path& appImage) 
 }
 
 void substituirEReiniciar(const fs::path& arquivo, std::uint64_t tamanho, const std::string& sha256,
-                          const OpcoesDeInstalacao& opcoes) {
+                          const InstallOptions& opcoes) {
   const Ambiente ambiente = opcoes.ambiente ? *opcoes.ambiente : ambienteDoProcesso();
   auto appImage = caminhoDoAppImage(ambiente);
   std::error_code ec;

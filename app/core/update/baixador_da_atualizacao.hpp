@@ -31,14 +31,14 @@ void limparArquivosAntigos(const std::filesystem::path& pasta, const PlataformaD
 // The download's settings: limits, the allow-list and the transport.
 struct BaixadorDaAtualizacao {
   HttpTransport* transporte = nullptr;  // HttpTransport::shared() when null
-  ConfiguracaoDaAtualizacao configuracao;
+  UpdateConfiguration configuracao;
   PlataformaDaAtualizacao plataforma;
   std::chrono::milliseconds limiteDeConexao{15'000};
   std::chrono::milliseconds limiteDeRecepcao{60'000};  // also the idle limit between chunks
   HttpTransport& transport() const { return transporte ? *transporte : HttpTransport::shared(); }
 };
 
-using ProgressoDaAtualizacao = std::function<void(double fracao)>;
+using UpdateProgress = std::function<void(double fracao)>;
 
 // Status 206 and a trimmed content-range "bytes <offset>-<size-1>/<size or *>".
 bool isExactContentRange(int status, const std::optional<std::string>& contentRange, std::uint64_t offset,
@@ -56,12 +56,12 @@ std::string sha256DoArquivo(const std::filesystem::path& file);
 // checks size and digest and renames it to `arquivo`. Errors: ErroDaAtualizacao ("manifesto",
 // "download", "tamanho", "sha256", "espaco"), HttpError, OperationCancelled.
 Task<std::filesystem::path> baixarComRetomada(BaixadorDaAtualizacao baixador, CancellationToken cancel,
-                                              std::filesystem::path arquivo, ProgressoDaAtualizacao progresso,
+                                              std::filesystem::path arquivo, UpdateProgress progresso,
                                               std::string sha256Esperado, std::uint64_t tamanhoEsperado,
                                               std::string url);
 
 // Hands every 2xx body piece of the final reply to `sink`; see baixarComRetomada.
-struct PedidoDaAtualizacao {
+struct UpdateRequest {
   std::uint64_t offset = 0;
   BodySink sink;
   HeadersCheck verificarCabecalhos;  // runs on the final (non-redirect) reply
@@ -72,14 +72,14 @@ struct PedidoDaAtualizacao {
 // location, or the sixth redirect, is "download". Returns the final reply (its body already
 // streamed to the sink).
 Task<TransportReply> pedirComRedirecionamentos(BaixadorDaAtualizacao baixador, std::string url,
-                                               PedidoDaAtualizacao pedido, CancellationToken cancel);
+                                               UpdateRequest pedido, CancellationToken cancel);
 
 // Whole download of a manifest's build into `pasta`: foreign files go, a complete verified file
 // is reused, the free space must hold the rest plus 64 MiB (unknown free space skips the test).
 using EspacoLivre = std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
 Task<std::filesystem::path> baixarAtualizacao(BaixadorDaAtualizacao baixador, ManifestoDaAtualizacao manifesto,
                                               std::filesystem::path pasta, EspacoLivre espacoLivre,
-                                              CancellationToken cancel, ProgressoDaAtualizacao progresso);
+                                              CancellationToken cancel, UpdateProgress progresso);
 
 // --- Install ---
 
@@ -92,7 +92,7 @@ bool estaEmAppImage();
 
 // Starts argv[0] with argv detached (own session, no inherited descriptors, stdio on
 // /dev/null) and returns its pid; throws std::system_error when it cannot.
-using IniciadorDeProcesso = std::function<void(const std::vector<std::string>& argv)>;
+using ProcessLauncher = std::function<void(const std::vector<std::string>& argv)>;
 pid_t iniciarProcessoDesacoplado(const std::vector<std::string>& argv);
 
 // The restart command: the fixed script text, then the pid and the AppImage as arguments.
@@ -100,9 +100,9 @@ inline constexpr const char* kScriptDeReinicio =
     "i=0; while kill -0 \"$1\" 2>/dev/null && [ \"$i\" -lt 150 ]; do sleep 0.2; i=$((i+1)); done; exec \"$2\"";
 std::vector<std::string> comandoDeReinicio(pid_t pid, const std::filesystem::path& appImage);
 
-struct OpcoesDeInstalacao {
+struct InstallOptions {
   std::optional<Ambiente> ambiente;     // the process environment when absent
-  IniciadorDeProcesso iniciar;          // iniciarProcessoDesacoplado when empty
+  ProcessLauncher iniciar;          // iniciarProcessoDesacoplado when empty
   std::optional<pid_t> pid;             // getpid() when absent
 };
 // Copies the verified update file to "<AppImage>.novo" (a file of our own, O_EXCL|O_NOFOLLOW),
@@ -110,6 +110,6 @@ struct OpcoesDeInstalacao {
 // folder and starts the restart script. Any failure is "instalador" (the staged copy removed).
 // Blocking.
 void substituirEReiniciar(const std::filesystem::path& arquivo, std::uint64_t tamanho, const std::string& sha256,
-                          const OpcoesDeInstalacao& opcoes = {});
+                          const InstallOptions& opcoes = {});
 
 }  // namespace narvo::core

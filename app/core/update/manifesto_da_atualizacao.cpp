@@ -93,8 +93,8 @@ std::optional<std::string> parte(CURLU* u, CURLUPart part, unsigned flags = 0) {
   return std::string(raw);
 }
 
-std::optional<UrlDaAtualizacao> ler(CURLU* u) {
-  UrlDaAtualizacao url;
+std::optional<UpdateUrl> ler(CURLU* u) {
+  UpdateUrl url;
   auto esquema = parte(u, CURLUPART_SCHEME);
   auto host = parte(u, CURLUPART_HOST);
   auto porta = parte(u, CURLUPART_PORT, CURLU_DEFAULT_PORT);
@@ -139,11 +139,11 @@ std::string PlataformaDaAtualizacao::nomeDoArquivo(std::int64_t build) const {
   return prefixo + std::to_string(build) + extensao;
 }
 
-std::string ConfiguracaoDaAtualizacao::urlDoManifesto(const PlataformaDaAtualizacao& plataforma) const {
+std::string UpdateConfiguration::urlDoManifesto(const PlataformaDaAtualizacao& plataforma) const {
   return "https://" + host + plataforma.caminhoDoManifesto;
 }
 
-std::optional<UrlDaAtualizacao> analisarUrl(std::string_view url) {
+std::optional<UpdateUrl> analisarUrl(std::string_view url) {
   auto u = novaUrl();
   if (!u || url.empty()) return std::nullopt;
   const std::string text(url);
@@ -151,7 +151,7 @@ std::optional<UrlDaAtualizacao> analisarUrl(std::string_view url) {
   return ler(u.get());
 }
 
-std::optional<UrlDaAtualizacao> resolverUrl(std::string_view base, std::string_view referencia) {
+std::optional<UpdateUrl> resolverUrl(std::string_view base, std::string_view referencia) {
   auto u = novaUrl();
   if (!u) return std::nullopt;
   const std::string b(base), r(referencia);
@@ -161,7 +161,7 @@ std::optional<UrlDaAtualizacao> resolverUrl(std::string_view base, std::string_v
   return ler(u.get());
 }
 
-bool hostPermitido(const UrlDaAtualizacao& url, const std::vector<std::string>& hostsPermitidos) {
+bool hostPermitido(const UpdateUrl& url, const std::vector<std::string>& hostsPermitidos) {
   return url.esquema == "https" && !url.temUsuario && url.porta == 443 &&
          std::find(hostsPermitidos.begin(), hostsPermitidos.end(), url.host) != hostsPermitidos.end();
 }
@@ -285,8 +285,8 @@ ManifestoDaAtualizacao verificarEnvelope(std::string_view envelope, std::string_
   return *m;
 }
 
-ConfiguracaoDaAtualizacao configuracaoDaAtualizacaoDoBuild() {
-  ConfiguracaoDaAtualizacao c;
+UpdateConfiguration configuracaoDaAtualizacaoDoBuild() {
+  UpdateConfiguration c;
   c.host = NARVO_UPDATE_HOST;
   std::string_view lista = NARVO_UPDATE_ALLOWED_HOSTS;
   while (!lista.empty()) {

@@ -40,7 +40,7 @@ struct PlataformaDaAtualizacao {
 
 // Where updates come from; the release build's values are build settings (README), tests
 // inject their own. No private key is ever part of the program.
-struct ConfiguracaoDaAtualizacao {
+struct UpdateConfiguration {
   std::string host;                      // the update host of the manifest URL
   std::vector<std::string> hostsPermitidos;  // the allow-list (four names in a release build)
   std::string chavePublica;              // hex of the DER SubjectPublicKeyInfo (182 digits)
@@ -53,7 +53,7 @@ struct ConfiguracaoDaAtualizacao {
 
 // The values of the build settings NARVO_UPDATE_HOST, NARVO_UPDATE_ALLOWED_HOSTS and
 // NARVO_UPDATE_PUBLIC_KEY.
-ConfiguracaoDaAtualizacao configuracaoDaAtualizacaoDoBuild();
+UpdateConfiguration configuracaoDaAtualizacaoDoBuild();
 
 inline constexpr std::size_t kMaximoDoEnvelope = 65'536;
 inline constexpr std::int64_t kMenorAtualizacao = 5'242'880;
@@ -77,7 +77,7 @@ struct ManifestoDaAtualizacao {
 };
 
 // A URL split by curl's parser, the host lower-cased. nullopt when it does not parse.
-struct UrlDaAtualizacao {
+struct UpdateUrl {
   std::string esquema;
   std::string host;
   int porta = 0;  // stated, or the scheme's
@@ -85,12 +85,12 @@ struct UrlDaAtualizacao {
   std::string caminho;
   std::string texto;  // the whole URL as the parser writes it
 };
-std::optional<UrlDaAtualizacao> analisarUrl(std::string_view url);
+std::optional<UpdateUrl> analisarUrl(std::string_view url);
 // `referencia` (a Location value) against `base`; nullopt when it does not parse.
-std::optional<UrlDaAtualizacao> resolverUrl(std::string_view base, std::string_view referencia);
+std::optional<UpdateUrl> resolverUrl(std::string_view base, std::string_view referencia);
 
 // https, no user information, port 443, an allow-listed host.
-bool hostPermitido(const UrlDaAtualizacao& url, const std::vector<std::string>& hostsPermitidos);
+bool hostPermitido(const UpdateUrl& url, const std::vector<std::string>& hostsPermitidos);
 bool hostPermitido(std::string_view url, const std::vector<std::string>& hostsPermitidos);
 // hostPermitido and a path that ends, case-insensitively, with the platform's extension.
 bool urlPermitida(std::string_view url, const PlataformaDaAtualizacao& plataforma,

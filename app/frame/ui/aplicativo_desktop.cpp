@@ -12,16 +12,16 @@
 #include "app/library/downloads_provider.hpp"
 #include "app/shell/guarda_de_fechamento.hpp"
 #include "app/shell/janela_desktop.hpp"
-#include "app/frame/ui/atalhos_da_casca.hpp"
+#include "app/frame/ui/shell_shortcuts.hpp"
 #include "app/frame/ui/dialogo_de_atualizacao_do_app.hpp"
 #include "app/frame/ui/portao_da_casca.hpp"
 #include "app/frame/ui/tela_de_abertura.hpp"
 #include "app/shell/ui/tema_base.hpp"
 #include "app/shell/painel_de_atualizacao.hpp"
-#include "app/ui_kit/textos_do_kit.hpp"
+#include "app/ui_kit/kit_texts.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 namespace {
 // Every language, Arabic and Urdu included, is laid out left to right; the toolkit's own
@@ -29,7 +29,7 @@ namespace {
 void forcarEsquerdaParaDireita() { gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR); }
 
 // Whether the check left an update on offer (the screen's notice shows otherwise).
-core::Task<bool> verificarPeloPainel(std::shared_ptr<PainelDeAtualizacao> painel) {
+core::Task<bool> verificarPeloPainel(std::shared_ptr<shell::PainelDeAtualizacao> painel) {
   co_await painel->verificarAgora();
   co_return !painel->mostrarMensagem();
 }
@@ -37,7 +37,7 @@ core::Task<bool> verificarPeloPainel(std::shared_ptr<PainelDeAtualizacao> painel
 // The kit's few texts follow the interface language (the kit has no catalogue of its own).
 void aplicarTextosDoKit(const l10n::AppLocalizationsPtr& t) {
   if (!t) return;
-  ui_kit::TextosDoKit k;
+  ui_kit::KitTexts k;
   k.cancelar = t->cancelAction();
   k.fechar = t->closeAction();
   k.limpar = t->clearAction();
@@ -47,14 +47,14 @@ void aplicarTextosDoKit(const l10n::AppLocalizationsPtr& t) {
 }
 }  // namespace
 
-AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::shared_ptr<bootstrap::AppServices> servicos,
-                                     AmbienteDoAplicativo ambiente)
+AplicativoDesktop::AplicativoDesktop(std::shared_ptr<shell::AcoesDesktop> acoes, std::shared_ptr<bootstrap::AppServices> servicos,
+                                     AppEnvironment ambiente)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-      acoes_(acoes ? std::move(acoes) : std::make_shared<AcoesDesktop>()),
+      acoes_(acoes ? std::move(acoes) : std::make_shared<shell::AcoesDesktop>()),
       servicos_(servicos ? std::move(servicos) : std::make_shared<bootstrap::AppServices>()),
       ambiente_(std::move(ambiente)),
-      janela_(ambiente_.janela ? *ambiente_.janela : JanelaDesktop::instance()),
-      barra_(kTituloDaJanela) {
+      janela_(ambiente_.janela ? *ambiente_.janela : shell::JanelaDesktop::instance()),
+      barra_(shell::kTituloDaJanela) {
   set_name("aplicativo-desktop");
   localizacao_ = servicos_->settingsProvider
                      ? std::make_unique<l10n::LocalizationController>(*servicos_->settingsProvider)
@@ -64,7 +64,7 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
   forcarEsquerdaParaDireita();
   set_direction(Gtk::TEXT_DIR_LTR);
   aplicarTextosDoKit(localizacao_->localizations());
-  ligacaoDoIdioma_ = ui_kit::Ligacao(*localizacao_, localizacao_->addListener([this] {
+  ligacaoDoIdioma_ = ui_kit::NotifierConnection(*localizacao_, localizacao_->addListener([this] {
     forcarEsquerdaParaDireita();
     aplicarTextosDoKit(localizacao_->localizations());
   }));
@@ -73,15 +73,15 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
   // (the main shell takes that place when it joins).
   account::ConstrutoresDoPortao construtores;
   construtores.abertura = [] { return std::make_unique<TelaDeAbertura>(); };
-  construtores.conta = [](std::shared_ptr<AcoesDesktop> acoes) { return std::make_unique<PortaoDaCasca>(std::move(acoes)); };
+  construtores.conta = [](std::shared_ptr<shell::AcoesDesktop> acoes) { return std::make_unique<PortaoDaCasca>(std::move(acoes)); };
   navegador_.empurrar("inicio", std::make_unique<account::PortaoDeConta>(acoes_, std::move(construtores)),
-                      ui_kit::TransicaoDaPagina::nenhuma);
+                      ui_kit::PageTransition::nenhuma);
 
   // The update dialog over the view that shows: the forced-update screen's own navigator while
   // it stands in front, else the root navigator.
   if (!ambiente_.mostrarDialogoDeAtualizacao && servicos_->atualizacao)
     ambiente_.mostrarDialogoDeAtualizacao = [this, atualizacao = servicos_->atualizacao] {
-      OpcoesDoDialogoDeAtualizacao opcoes;
+      UpdateDialogOptions opcoes;
       opcoes.sair = [this] { return janela_.aoPedirFechamento(); };
       return mostrarDialogoDeAtualizacaoEm(navegadorVisivel(), atualizacao, std::move(opcoes));
     };
@@ -98,17 +98,17 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
   if (servicos_->preferenciasDesktop) {
     zoomAplicado_ = servicos_->preferenciasDesktop->zoom();
     auto* prefs = servicos_->preferenciasDesktop.get();
-    ligacaoDasPreferencias_ = ui_kit::Ligacao(*prefs, prefs->addListener([this] { aoMudarPreferencias(); }));
+    ligacaoDasPreferencias_ = ui_kit::NotifierConnection(*prefs, prefs->addListener([this] { aoMudarPreferencias(); }));
   } else {
     zoomAplicado_ = core::currentUiScale();
   }
 
   signal_hierarchy_changed().connect(sigc::mem_fun(*this, &AplicativoDesktop::aoMudarDeJanela));
-  core::detach(janela_.definirTitulo(kTituloDaJanela), "AplicativoDesktop");
+  core::detach(janela_.definirTitulo(shell::kTituloDaJanela), "AplicativoDesktop");
 
   // The close guard first, then the update prompt (the update service joins later).
   janela_.definirGuardaDeFechamento([this, montado = montado_.token()] {
-    FonteDoFechamento fonte;
+    shell::CloseSource fonte;
     fonte.montado = [montado] { return montado.alive(); };
     fonte.downloadsAtivos = [] {
       library::DownloadsProvider* fila = library::DownloadsProvider::instance();
@@ -122,17 +122,17 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
       l10n::AppLocalizationsPtr textos = localizacao_->localizations();
       if (!textos) textos = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
       const l10n::AppLocalizations& t = *textos;
-      ui_kit::OpcoesDaConfirmacao opcoes;
+      ui_kit::ConfirmationOptions opcoes;
       opcoes.icone = "warning_amber";
       opcoes.destrutivo = true;
       return ui_kit::mostrarConfirmacao(navegadorVisivel(), t.quitWithDownloadsRunning(), t.downloadsStillRunning(ativos),
                                         t.quitAction(), opcoes);
     };
-    return podeFecharJanela(std::move(fonte));
+    return shell::podeFecharJanela(std::move(fonte));
   });
 
   auto atualizacao = servicos_->atualizacao;
-  FonteDoAvisoDeAtualizacao fonte;
+  shell::UpdatePromptSource fonte;
   fonte.disponivel = ambiente_.atualizacaoDisponivel;
   // While the forced-update screen shows, it offers the update itself (one dialog, not two).
   if (!fonte.disponivel && atualizacao)
@@ -146,7 +146,7 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
   fonte.depoisDoQuadro = [](std::function<void()> depois) {
     Glib::signal_idle().connect_once(std::move(depois), GDK_PRIORITY_REDRAW + 10);
   };
-  aviso_ = std::make_unique<AvisoDeAtualizacao>(std::move(fonte));
+  aviso_ = std::make_unique<shell::UpdatePrompt>(std::move(fonte));
   // Pops and removals on the root navigator: a page leaving the stack, a modal route leaving
   // the overlay.
   conexoesDasRotas_[0] = navegador_.signal_remove().connect([this](Gtk::Widget*) { aoMudarAtualizacao(); });
@@ -154,7 +154,7 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::s
     conexoesDasRotas_[1] = pilha->signal_remove().connect([this](Gtk::Widget*) { aoMudarAtualizacao(); });
 
   if (atualizacao) {
-    ligacaoDaAtualizacao_ = ui_kit::Ligacao(*atualizacao, atualizacao->addListener([this] { aoMudarAtualizacao(); }));
+    ligacaoDaAtualizacao_ = ui_kit::NotifierConnection(*atualizacao, atualizacao->addListener([this] { aoMudarAtualizacao(); }));
     // The first check is counted from when the main view is first shown.
     signal_map().connect([this, atualizacao] {
       if (consultaAgendada_) return;
@@ -177,11 +177,11 @@ AplicativoDesktop::~AplicativoDesktop() {
 std::unique_ptr<Gtk::Widget> AplicativoDesktop::construirTelaObrigatoria() {
   if (ambiente_.atualizarAgora) return std::make_unique<TelaDeAtualizacaoObrigatoria>(*ambiente_.atualizarAgora, true);
   if (!servicos_->atualizacao) return std::make_unique<TelaDeAtualizacaoObrigatoria>(AcaoDeAtualizar{});
-  FonteDoPainelDeAtualizacao fonte;
+  shell::UpdatePanelSource fonte;
   fonte.servico = servicos_->atualizacao;
   fonte.checkOnline = ambiente_.checkOnline ? ambiente_.checkOnline : [] { return core::ApiClient::instance().checkOnline(); };
   fonte.mostrarDialogo = ambiente_.mostrarDialogoDeAtualizacao;
-  auto painel = std::make_shared<PainelDeAtualizacao>(std::move(fonte));
+  auto painel = std::make_shared<shell::PainelDeAtualizacao>(std::move(fonte));
   // The screen owns its state: when the screen goes, the state stops touching anything.
   auto dono = std::shared_ptr<void>(nullptr, [painel](void*) { painel->encerrar(); });
   AcaoDeAtualizar acao = [painel, dono] { return verificarPeloPainel(painel); };
@@ -192,7 +192,7 @@ std::unique_ptr<Gtk::Widget> AplicativoDesktop::construirTelaObrigatoria() {
   return std::make_unique<TelaDeAtualizacaoObrigatoria>(std::move(acao), true, std::move(texto));
 }
 
-ui_kit::NavegadorDesktop* AplicativoDesktop::navegadorVisivel() {
+ui_kit::DesktopNavigator* AplicativoDesktop::navegadorVisivel() {
   if (portao_)
     if (auto* tela = portao_->navegadorDaTela()) return tela;
   return &navegador_;
@@ -203,36 +203,36 @@ void AplicativoDesktop::aoMudarPreferencias() {
   const double zoom = servicos_->preferenciasDesktop->zoom();
   if (zoom == zoomAplicado_) return;
   zoomAplicado_ = zoom;
-  seguirZoomNoTema();
+  shell::seguirZoomNoTema();
   queue_resize();
 }
 
-ui_kit::MetricasDaMidia AplicativoDesktop::metricas() const {
-  ui_kit::MetricasDaMidia janela;
+ui_kit::MediaMetrics AplicativoDesktop::metricas() const {
+  ui_kit::MediaMetrics janela;
   const Gtk::Widget* topo = get_toplevel();
   const Gtk::Widget* base = topo && topo->get_is_toplevel() ? topo : this;
   janela.largura = base->get_allocated_width();
   janela.altura = base->get_allocated_height();
   janela.razaoDePixels = get_scale_factor();
-  janela.escalaDeTexto = std::make_shared<ui_kit::EscalaLinear>(ui_kit::fatorDeTextoDaPlataforma());
+  janela.escalaDeTexto = std::make_shared<ui_kit::LinearScale>(ui_kit::fatorDeTextoDaPlataforma());
   return ui_kit::aplicarZoom(janela, zoomAplicado_);
 }
 
-bool AplicativoDesktop::executar(IntencaoDaJanela intencao) {
+bool AplicativoDesktop::executar(shell::WindowIntent intencao) {
   auto* prefs = servicos_->preferenciasDesktop.get();
   switch (intencao) {
-    case IntencaoDaJanela::telaCheia:
+    case shell::WindowIntent::telaCheia:
       core::detach(janela_.alternarTelaCheia(), "IntencaoTelaCheia");
       return true;
-    case IntencaoDaJanela::aumentarZoom:
+    case shell::WindowIntent::aumentarZoom:
       if (!prefs) return false;
       core::detach(prefs->aumentarZoom(), "IntencaoAumentarZoom");
       return true;
-    case IntencaoDaJanela::diminuirZoom:
+    case shell::WindowIntent::diminuirZoom:
       if (!prefs) return false;
       core::detach(prefs->diminuirZoom(), "IntencaoDiminuirZoom");
       return true;
-    case IntencaoDaJanela::zoomPadrao:
+    case shell::WindowIntent::zoomPadrao:
       if (!prefs) return false;
       core::detach(prefs->zoomPadrao(), "IntencaoZoomPadrao");
       return true;
@@ -250,8 +250,8 @@ void AplicativoDesktop::aoMudarDeJanela(Gtk::Widget*) {
 }
 
 bool AplicativoDesktop::teclaNaJanela(GdkEventKey* evento) {
-  auto intencao = intencaoDaTecla(evento->keyval, modificadoresDoEvento(evento->state));
+  auto intencao = shell::intencaoDaTecla(evento->keyval, shell::eventModifiers(evento->state));
   return intencao && executar(*intencao);
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -13,22 +13,23 @@
 #include "app/l10n/localization_controller.hpp"
 #include "app/l10n/ui/toolkit_locale.hpp"
 #include "app/shell/acoes_desktop.hpp"
-#include "app/shell/aviso_de_atualizacao.hpp"
+#include "app/shell/update_prompt.hpp"
 #include "app/shell/mapa_de_atalhos_da_janela.hpp"
 #include "app/frame/ui/barra_de_titulo_desktop.hpp"
 #include "app/frame/ui/portao_de_atualizacao_obrigatoria.hpp"
 #include "app/frame/ui/tela_de_atualizacao_obrigatoria.hpp"
 #include "app/ui_kit/aplicar_zoom.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 
 namespace narvo::shell {
-
 class JanelaDesktop;
+}
+namespace narvo::frame {
 
 // What the frame reaches outside the services; tests replace parts of it.
-struct AmbienteDoAplicativo {
-  JanelaDesktop* janela = nullptr;        // JanelaDesktop::instance() when null
+struct AppEnvironment {
+  shell::JanelaDesktop* janela = nullptr;        // JanelaDesktop::instance() when null
   BuildExigido* versaoExigida = nullptr;  // VersaoExigida::instance().exigida() when null
   // The forced-update screen's check; when absent, PainelDeAtualizacao over the services' update
   // service, else none (the button is disabled).
@@ -46,32 +47,32 @@ struct AmbienteDoAplicativo {
 // it is the window's close guard and withdraws the guard when destroyed.
 class AplicativoDesktop : public Gtk::Box {
  public:
-  AplicativoDesktop(std::shared_ptr<AcoesDesktop> acoes, std::shared_ptr<bootstrap::AppServices> servicos,
-                    AmbienteDoAplicativo ambiente = {});
+  AplicativoDesktop(std::shared_ptr<shell::AcoesDesktop> acoes, std::shared_ptr<bootstrap::AppServices> servicos,
+                    AppEnvironment ambiente = {});
   ~AplicativoDesktop() override;
 
   const bootstrap::AppServices& servicos() const { return *servicos_; }
-  AcoesDesktop& acoes() { return *acoes_; }
+  shell::AcoesDesktop& acoes() { return *acoes_; }
   l10n::LocalizationController& localizacao() { return *localizacao_; }
   // The root navigator: pages, dialogs, menus and the one toast of the application.
-  ui_kit::NavegadorDesktop& navegador() { return navegador_; }
+  ui_kit::DesktopNavigator& navegador() { return navegador_; }
   PortaoDeAtualizacaoObrigatoria& portao() { return *portao_; }
   BarraDeTituloDesktop& barraDeTitulo() { return barra_; }
 
   // The zoom the frame was last laid out with (the desktop preference's).
   double zoomAplicado() const { return zoomAplicado_; }
   // What the screens see of the window at that zoom (aplicarZoom over the window's metrics).
-  ui_kit::MetricasDaMidia metricas() const;
+  ui_kit::MediaMetrics metricas() const;
 
   // The update prompt; run on every change of the update service (and after root pops).
   void aoMudarAtualizacao() { aviso_->aoMudarAtualizacao(); }
   bool dialogoDeAtualizacaoAberto() const { return aviso_->dialogoDeAtualizacaoAberto(); }
 
   // Runs a window intent as the key map does; false when it has nothing to act on.
-  bool executar(IntencaoDaJanela intencao);
+  bool executar(shell::WindowIntent intencao);
   // Where dialogs of the frame go: the forced-update screen's navigator while it shows, else
   // the root navigator.
-  ui_kit::NavegadorDesktop* navegadorVisivel();
+  ui_kit::DesktopNavigator* navegadorVisivel();
 
  private:
   void aoMudarDeJanela(Gtk::Widget* anterior);
@@ -79,20 +80,20 @@ class AplicativoDesktop : public Gtk::Box {
   void aoMudarPreferencias();
   std::unique_ptr<Gtk::Widget> construirTelaObrigatoria();
 
-  std::shared_ptr<AcoesDesktop> acoes_;
+  std::shared_ptr<shell::AcoesDesktop> acoes_;
   std::shared_ptr<bootstrap::AppServices> servicos_;
-  AmbienteDoAplicativo ambiente_;
-  JanelaDesktop& janela_;
+  AppEnvironment ambiente_;
+  shell::JanelaDesktop& janela_;
   std::unique_ptr<l10n::LocalizationController> localizacao_;
   std::unique_ptr<l10n::ToolkitLocaleBinding> textosDoToolkit_;
   BarraDeTituloDesktop barra_;
-  ui_kit::NavegadorDesktop navegador_{true};
+  ui_kit::DesktopNavigator navegador_{true};
   std::unique_ptr<PortaoDeAtualizacaoObrigatoria> portao_;
-  std::unique_ptr<AvisoDeAtualizacao> aviso_;
+  std::unique_ptr<shell::UpdatePrompt> aviso_;
   double zoomAplicado_ = 1.0;
-  ui_kit::Ligacao ligacaoDasPreferencias_;
-  ui_kit::Ligacao ligacaoDoIdioma_;
-  ui_kit::Ligacao ligacaoDaAtualizacao_;
+  ui_kit::NotifierConnection ligacaoDasPreferencias_;
+  ui_kit::NotifierConnection ligacaoDoIdioma_;
+  ui_kit::NotifierConnection ligacaoDaAtualizacao_;
   bool consultaAgendada_ = false;
   sigc::connection conexaoDaJanela_;
   sigc::connection conexoesDasRotas_[2];
@@ -100,4 +101,4 @@ class AplicativoDesktop : public Gtk::Box {
   core::LifetimeGuard montado_;
 };
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

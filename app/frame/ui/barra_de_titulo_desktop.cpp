@@ -1,6 +1,6 @@
 #include "app/frame/ui/barra_de_titulo_desktop.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 BarraDeTituloDesktop::BarraDeTituloDesktop(std::string titulo, bool destacada)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), titulo_(std::move(titulo)), destacada_(destacada) {
@@ -10,4 +10,4 @@ BarraDeTituloDesktop::BarraDeTituloDesktop(std::string titulo, bool destacada)
   hide();
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 // The height the row takes on this platform, in logical px.
 inline constexpr int kAlturaDaBarraDeTitulo = 0;
@@ -22,4 +22,4 @@ class BarraDeTituloDesktop : public Gtk::Box {
   bool destacada_;
 };
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -9,43 +9,43 @@
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 namespace {
 constexpr ui_kit::Curva kCurvaDaLateral{0.215, 0.61, 0.355, 1.0};
 }  // namespace
 
-std::string rotuloDaSecao(SecaoDesktop secao) {
+std::string rotuloDaSecao(shell::SecaoDesktop secao) {
   using M = l10n::GeneratedMessages;
   switch (secao) {
-    case SecaoDesktop::inicio:
+    case shell::SecaoDesktop::inicio:
       return l10n::localizedOr(&M::homeTitle, "Início");
-    case SecaoDesktop::aoVivo:
+    case shell::SecaoDesktop::aoVivo:
       return l10n::localizedOr(&M::liveTvTitle, "TV ao vivo");
-    case SecaoDesktop::filmes:
+    case shell::SecaoDesktop::filmes:
       return l10n::localizedOr(&M::moviesTitle, "Filmes");
-    case SecaoDesktop::series:
+    case shell::SecaoDesktop::series:
       return l10n::localizedOr(&M::seriesTitle, "Séries");
-    case SecaoDesktop::jogos:
+    case shell::SecaoDesktop::jogos:
       return l10n::localizedOr(&M::gamesTitle, "Jogos");
-    case SecaoDesktop::minhaLista:
+    case shell::SecaoDesktop::minhaLista:
       return l10n::localizedOr(&M::favoritesTitle, "Favoritos");
-    case SecaoDesktop::downloads:
+    case shell::SecaoDesktop::downloads:
       return l10n::localizedOr(&M::downloadsTitle, "Downloads");
-    case SecaoDesktop::configuracoes:
+    case shell::SecaoDesktop::configuracoes:
       return l10n::localizedOr(&M::settingsTitle, "Configurações");
   }
   return "";
 }
 
-// ---- EntradaDaBarraLateral
+// ---- SidebarEntry
 
-EntradaDaBarraLateral::EntradaDaBarraLateral(const ItemDaBarraLateral& item, std::function<void()> aoEscolher)
+SidebarEntry::SidebarEntry(const ItemDaBarraLateral& item, std::function<void()> aoEscolher)
     : item_(item), rotulo_(rotuloDaSecao(item.secao)), linha_(Gtk::ORIENTATION_HORIZONTAL) {
-  set_name(std::string("lateral_") + std::string(name(item.secao)));
-  ui_kit::OpcoesDaArea o;
+  set_name(std::string("lateral_") + std::string(shell::name(item.secao)));
+  ui_kit::InteractiveAreaOptions o;
   o.onTap = std::move(aoEscolher);
   o.cursor = "pointer";
   o.semanticLabel = rotulo_;
@@ -98,9 +98,9 @@ EntradaDaBarraLateral::EntradaDaBarraLateral(const ItemDaBarraLateral& item, std
   definirConstrutor([this](const ui_kit::EstadoDaInteracao& e) { redesenhar(e); });
 }
 
-bool EntradaDaBarraLateral::mostraRotulo() const { return texto_.get_visible(); }
+bool SidebarEntry::mostraRotulo() const { return texto_.get_visible(); }
 
-void EntradaDaBarraLateral::definir(bool selecionada, bool expandida) {
+void SidebarEntry::definir(bool selecionada, bool expandida) {
   const bool barraMudou = selecionada != selecionada_;
   selecionada_ = selecionada;
   expandida_ = expandida;
@@ -129,13 +129,13 @@ void EntradaDaBarraLateral::definir(bool selecionada, bool expandida) {
   redesenhar(estado());
 }
 
-void EntradaDaBarraLateral::definirContagem(int quantidade) {
+void SidebarEntry::definirContagem(int quantidade) {
   contagem_ = quantidade;
   selo_.set_text(std::to_string(quantidade));
   selo_.set_visible(quantidade > 0);
 }
 
-void EntradaDaBarraLateral::redesenhar(const ui_kit::EstadoDaInteracao& e) {
+void SidebarEntry::redesenhar(const ui_kit::EstadoDaInteracao& e) {
   double alfa = 0;
   if (selecionada_) alfa = 0.08;
   if (e.hovered) alfa = std::max(alfa, 0.06);
@@ -150,7 +150,7 @@ void EntradaDaBarraLateral::redesenhar(const ui_kit::EstadoDaInteracao& e) {
 
 // ---- BarraLateralDesktop
 
-BarraLateralDesktop::BarraLateralDesktop(NavegacaoDesktop& navegacao, std::shared_ptr<PreferenciasDesktop> preferencias)
+BarraLateralDesktop::BarraLateralDesktop(shell::NavegacaoDesktop& navegacao, std::shared_ptr<shell::PreferenciasDesktop> preferencias)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       navegacao_(navegacao),
       preferencias_(std::move(preferencias)),
@@ -175,11 +175,11 @@ BarraLateralDesktop::BarraLateralDesktop(NavegacaoDesktop& navegacao, std::share
     return d;
   };
   for (const auto& item : itensDaBarraLateral()) {
-    const SecaoDesktop secao = item.secao;
-    auto* entrada = Gtk::manage(new EntradaDaBarraLateral(item, [this, secao] { navegacao_.selecionarSecao(secao); }));
+    const shell::SecaoDesktop secao = item.secao;
+    auto* entrada = Gtk::manage(new SidebarEntry(item, [this, secao] { navegacao_.selecionarSecao(secao); }));
     entradas_.push_back(entrada);
-    if (secao == SecaoDesktop::minhaLista) coluna_.pack_start(*divisor(), Gtk::PACK_SHRINK);
-    if (secao == SecaoDesktop::configuracoes) {
+    if (secao == shell::SecaoDesktop::minhaLista) coluna_.pack_start(*divisor(), Gtk::PACK_SHRINK);
+    if (secao == shell::SecaoDesktop::configuracoes) {
       conteudo_.pack_start(rolagem_, true, true);
       conteudo_.pack_start(*divisor(), Gtk::PACK_SHRINK);
       entrada->set_margin_bottom(core::scaledPx(12));
@@ -189,14 +189,14 @@ BarraLateralDesktop::BarraLateralDesktop(NavegacaoDesktop& navegacao, std::share
     }
   }
   pack_start(conteudo_, true, true);
-  ligacaoDaNavegacao_ = ui_kit::Ligacao(navegacao_, navegacao_.addListener([this] { atualizar(); }));
+  ligacaoDaNavegacao_ = ui_kit::NotifierConnection(navegacao_, navegacao_.addListener([this] { atualizar(); }));
   if (preferencias_)
-    ligacaoDasPreferencias_ = ui_kit::Ligacao(*preferencias_, preferencias_->addListener([this] { atualizar(); }));
+    ligacaoDasPreferencias_ = ui_kit::NotifierConnection(*preferencias_, preferencias_->addListener([this] { atualizar(); }));
   show_all();
   atualizar();
 }
 
-EntradaDaBarraLateral* BarraLateralDesktop::entrada(SecaoDesktop secao) const {
+SidebarEntry* BarraLateralDesktop::entrada(shell::SecaoDesktop secao) const {
   for (auto* e : entradas_)
     if (e->secao() == secao) return e;
   return nullptr;
@@ -211,7 +211,7 @@ void BarraLateralDesktop::definirLargura(double larguraLogica) {
 }
 
 void BarraLateralDesktop::definirContagemDeDownloads(int quantidade) {
-  if (auto* e = entrada(SecaoDesktop::downloads)) e->definirContagem(quantidade);
+  if (auto* e = entrada(shell::SecaoDesktop::downloads)) e->definirContagem(quantidade);
 }
 
 void BarraLateralDesktop::atualizar() {
@@ -242,4 +242,4 @@ void BarraLateralDesktop::animarLargura(int de, int para) {
   });
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -14,9 +14,9 @@
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/transicao_da_imagem.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 namespace {
 std::string comDica(const std::string& rotulo, const char* dica) { return rotulo + "   " + dica; }
@@ -30,10 +30,10 @@ void CampoDeBuscaDesktop::get_preferred_width_vfunc(int& minimo, int& natural) c
   natural = std::max(minimo, core::scaledPx(kLarguraMaximaDaBusca));
 }
 
-CampoDeBuscaDesktop::CampoDeBuscaDesktop(NavegacaoDesktop& navegacao) : caixa_(Gtk::ORIENTATION_HORIZONTAL) {
+CampoDeBuscaDesktop::CampoDeBuscaDesktop(shell::NavegacaoDesktop& navegacao) : caixa_(Gtk::ORIENTATION_HORIZONTAL) {
   set_name("campo_de_busca");
   const std::string dica = l10n::localizedOr(&l10n::GeneratedMessages::searchEverythingHint, "Buscar filmes, séries e canais");
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.onTap = [&navegacao] { navegacao.abrirBusca(); };
   o.cursor = "pointer";
   o.semanticLabel = dica;
@@ -53,7 +53,7 @@ CampoDeBuscaDesktop::CampoDeBuscaDesktop(NavegacaoDesktop& navegacao) : caixa_(G
   rotulo->set_hexpand(true);
   caixa_.pack_start(*rotulo, true, true);
   // The key chip of the search shortcut.
-  auto* chip = Gtk::manage(new ChipDoAtalhoDeBusca());
+  auto* chip = Gtk::manage(new shell::ChipDoAtalhoDeBusca());
   chip->set_margin_end(core::scaledPx(10));
   caixa_.pack_start(*chip, Gtk::PACK_SHRINK);
   add(caixa_);
@@ -68,12 +68,12 @@ CampoDeBuscaDesktop::CampoDeBuscaDesktop(NavegacaoDesktop& navegacao) : caixa_(G
 
 // ---- BotaoDeRecarregar
 
-BotaoDeRecarregar::BotaoDeRecarregar(std::shared_ptr<content::AtualizacaoDeConteudo> atualizacao,
-                                     std::shared_ptr<AcoesDesktop> acoes)
+BotaoDeRecarregar::BotaoDeRecarregar(std::shared_ptr<catalogue_data::AtualizacaoDeConteudo> atualizacao,
+                                     std::shared_ptr<shell::AcoesDesktop> acoes)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), atualizacao_(std::move(atualizacao)) {
   set_name("botao_de_recarregar");
   set_valign(Gtk::ALIGN_CENTER);
-  ui_kit::OpcoesDoBotaoDeIcone o;
+  ui_kit::IconButtonOptions o;
   o.icone = "refresh";
   o.tooltip = comDica(l10n::localizedOr(&l10n::GeneratedMessages::refreshAction, "Atualizar"), "F5");
   o.onPressed = [acoes] {
@@ -93,7 +93,7 @@ BotaoDeRecarregar::BotaoDeRecarregar(std::shared_ptr<content::AtualizacaoDeConte
   pack_start(caixaDoSpinner_, Gtk::PACK_SHRINK);
   botao_->show();
   if (atualizacao_)
-    ligacao_ = ui_kit::Ligacao(atualizacao_->estado(), atualizacao_->estado().addListener([this] { atualizar(); }));
+    ligacao_ = ui_kit::NotifierConnection(atualizacao_->estado(), atualizacao_->estado().addListener([this] { atualizar(); }));
   atualizar();
 }
 
@@ -113,7 +113,7 @@ void BotaoDeRecarregar::atualizar() {
 BotaoDaConta::BotaoDaConta(std::shared_ptr<catalogue::XtreamProvider> provedor, std::function<void(ui_kit::Ponto)> abrirMenu)
     : provedor_(std::move(provedor)), linha_(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)) {
   set_name("botao_da_conta");
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.onTap = [this, abrirMenu] { abrirMenu(ancoraDoMenu()); };
   o.onSecondaryTap = [abrirMenu](ui_kit::Ponto p) { abrirMenu(p); };
   o.cursor = "pointer";
@@ -121,7 +121,7 @@ BotaoDaConta::BotaoDaConta(std::shared_ptr<catalogue::XtreamProvider> provedor, 
   definirAnel(ui_kit::AnelDeFocoDesktop{10, 2, 2});
   set_size_request(-1, core::scaledPx(40));
   set_valign(Gtk::ALIGN_CENTER);
-  avatar_ = Gtk::manage(new ProfileAvatar(0, std::nullopt, 32));
+  avatar_ = Gtk::manage(new settings::ProfileAvatar(0, std::nullopt, 32));
   avatar_->set_valign(Gtk::ALIGN_CENTER);
   linha_.set_margin_start(core::scaledPx(4));
   linha_.set_margin_end(core::scaledPx(4));
@@ -137,7 +137,7 @@ BotaoDaConta::BotaoDaConta(std::shared_ptr<catalogue::XtreamProvider> provedor, 
   linha_.pack_start(*seta_, Gtk::PACK_SHRINK);
   add(linha_);
   linha_.show_all();
-  if (provedor_) ligacao_ = ui_kit::Ligacao(*provedor_, provedor_->addListener([this] { atualizar(); }));
+  if (provedor_) ligacao_ = ui_kit::NotifierConnection(*provedor_, provedor_->addListener([this] { atualizar(); }));
   atualizar();
 }
 
@@ -170,14 +170,14 @@ ui_kit::Ponto BotaoDaConta::ancoraDoMenu() {
 
 // ---- BarraSuperiorDesktop
 
-BarraSuperiorDesktop::BarraSuperiorDesktop(NavegacaoDesktop& navegacao, std::shared_ptr<PreferenciasDesktop> preferencias,
+BarraSuperiorDesktop::BarraSuperiorDesktop(shell::NavegacaoDesktop& navegacao, std::shared_ptr<shell::PreferenciasDesktop> preferencias,
                                            std::unique_ptr<BotaoDeRecarregar> recarregar,
                                            std::unique_ptr<BotaoDaConta> conta)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(6)),
       navegacao_(navegacao),
       preferencias_(std::move(preferencias)),
       lateral_([this] {
-        ui_kit::OpcoesDoBotaoDeIcone o;
+        ui_kit::IconButtonOptions o;
         o.icone = "menu_open";
         o.onPressed = [this] {
           if (preferencias_) core::detach(preferencias_->alternarLateral(), "BarraSuperiorDesktop.lateral");
@@ -185,14 +185,14 @@ BarraSuperiorDesktop::BarraSuperiorDesktop(NavegacaoDesktop& navegacao, std::sha
         return o;
       }()),
       voltar_([this] {
-        ui_kit::OpcoesDoBotaoDeIcone o;
+        ui_kit::IconButtonOptions o;
         o.icone = "arrow_back";
         o.tooltip = comDica(l10n::localizedOr(&l10n::GeneratedMessages::backAction, "Voltar"), "Alt+←");
         o.onPressed = [this] { navegacao_.voltar(); };
         return o;
       }()),
       avancar_([this] {
-        ui_kit::OpcoesDoBotaoDeIcone o;
+        ui_kit::IconButtonOptions o;
         o.icone = "arrow_forward";
         o.tooltip = comDica(l10n::localizedOr(&l10n::GeneratedMessages::navigateForward, "Avançar"), "Alt+→");
         o.onPressed = [this] { navegacao_.avancar(); };
@@ -222,9 +222,9 @@ BarraSuperiorDesktop::BarraSuperiorDesktop(NavegacaoDesktop& navegacao, std::sha
   pack_start(*recarregar_, Gtk::PACK_SHRINK);
   conta_->set_margin_start(core::scaledPx(6));
   pack_start(*conta_, Gtk::PACK_SHRINK);
-  ligacaoDaNavegacao_ = ui_kit::Ligacao(navegacao_, navegacao_.addListener([this] { atualizar(); }));
+  ligacaoDaNavegacao_ = ui_kit::NotifierConnection(navegacao_, navegacao_.addListener([this] { atualizar(); }));
   if (preferencias_)
-    ligacaoDasPreferencias_ = ui_kit::Ligacao(*preferencias_, preferencias_->addListener([this] { atualizar(); }));
+    ligacaoDasPreferencias_ = ui_kit::NotifierConnection(*preferencias_, preferencias_->addListener([this] { atualizar(); }));
   show_all();
   atualizar();
 }
@@ -248,4 +248,4 @@ void BarraSuperiorDesktop::atualizar() {
   avancar_.definirHabilitado(navegacao_.podeAvancar());
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

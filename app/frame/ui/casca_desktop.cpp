@@ -26,16 +26,16 @@
 #include "app/ui_kit/transicao_da_imagem.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 namespace {
 
 core::Task<void> nada() { co_return; }
 
 // Without the content-sync dialog the reload runs the refresh itself.
-core::Task<void> atualizarConteudo(std::shared_ptr<content::AtualizacaoDeConteudo> atualizacao,
+core::Task<void> atualizarConteudo(std::shared_ptr<catalogue_data::AtualizacaoDeConteudo> atualizacao,
                                    std::shared_ptr<catalogue::XtreamProvider> provedor) {
   if (atualizacao && provedor) co_await atualizacao->run(provedor);
 }
@@ -54,12 +54,12 @@ bool focoEmTexto(Gtk::Widget& widget) {
 
 // ---- PaginasDasSecoes
 
-PaginasDasSecoes::PaginasDasSecoes(NavegacaoDesktop& navegacao, ConstrutorDaSecao construtor)
+PaginasDasSecoes::PaginasDasSecoes(shell::NavegacaoDesktop& navegacao, ConstrutorDaSecao construtor)
     : navegacao_(navegacao), construtor_(std::move(construtor)) {
   set_name("paginas_das_secoes");
   set_hexpand(true);
   set_vexpand(true);
-  ligacao_ = ui_kit::Ligacao(navegacao_, navegacao_.addListener([this] { aoMudarDeSecao(); }));
+  ligacao_ = ui_kit::NotifierConnection(navegacao_, navegacao_.addListener([this] { aoMudarDeSecao(); }));
   // Pages are built once this view hangs in a window, so they find the scopes above it.
   signal_hierarchy_changed().connect([this](Gtk::Widget*) { aoMudarDeSecao(); });
   aoMudarDeSecao();
@@ -70,20 +70,20 @@ bool PaginasDasSecoes::ancorada() {
   return topo && topo->get_is_toplevel();
 }
 
-Gtk::Widget* PaginasDasSecoes::pagina(SecaoDesktop secao) const {
+Gtk::Widget* PaginasDasSecoes::pagina(shell::SecaoDesktop secao) const {
   auto it = paginas_.find(secao);
   return it == paginas_.end() ? nullptr : it->second.get();
 }
 
 void PaginasDasSecoes::aoMudarDeSecao() {
-  const SecaoDesktop secao = navegacao_.secao();
+  const shell::SecaoDesktop secao = navegacao_.secao();
   if (atual_ == secao || !ancorada()) return;
   atual_ = secao;
   auto& pagina = paginas_[secao];
   if (!pagina) {
     pagina = construtor_ ? construtor_(*this, secao) : nullptr;
     if (!pagina) pagina = std::make_unique<Gtk::Box>();
-    pagina->set_name(std::string("secao_") + std::string(name(secao)));
+    pagina->set_name(std::string("secao_") + std::string(shell::name(secao)));
     pagina->set_hexpand(true);
     pagina->set_vexpand(true);
     attach(*pagina, 0, 0, 1, 1);
@@ -111,21 +111,21 @@ void PaginasDasSecoes::reconstruirTodas() {
 
 // ---- CascaDesktop
 
-AmbienteDaCasca& ambientePadraoDaCasca() {
-  static AmbienteDaCasca ambiente = [] {
-    AmbienteDaCasca a;
+ShellEnvironment& ambientePadraoDaCasca() {
+  static ShellEnvironment ambiente = [] {
+    ShellEnvironment a;
     a.confirmarSaida = [](Gtk::Widget* contexto) { return settings::confirmSignOut(contexto); };
     a.mostrarBusca = [](Gtk::Widget* contexto, std::optional<std::string> texto) {
       return browse::showSearchDialog(contexto, texto.value_or(""));
     };
-    a.mostrarAtalhos = [](Gtk::Widget* contexto) { return mostrarAjudaDeAtalhos(contexto); };
+    a.mostrarAtalhos = [](Gtk::Widget* contexto) { return shell::mostrarAjudaDeAtalhos(contexto); };
     a.mostrarSincronizacao = [](Gtk::Widget* contexto) { return abrirDialogoDeSincronizacao(contexto); };
     return a;
   }();
   return ambiente;
 }
 
-CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<AmbienteDaCasca> ambiente)
+CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<ShellEnvironment> ambiente)
     : ambiente_(ambiente ? std::move(*ambiente) : ambientePadraoDaCasca()),
       linha_(Gtk::ORIENTATION_HORIZONTAL),
       coluna_(Gtk::ORIENTATION_VERTICAL) {
@@ -134,12 +134,12 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Am
   add_events(Gdk::BUTTON_PRESS_MASK);
   set_hexpand(true);
   set_vexpand(true);
-  auto& escopo = ui_kit::escopoDe(this);
-  navegacao_ = escopo.buscarOuNulo<NavegacaoDesktop>();
-  if (!navegacao_) navegacao_ = std::make_shared<NavegacaoDesktop>();
-  preferencias_ = escopo.buscarOuNulo<PreferenciasDesktop>();
-  acoes_ = escopo.buscarOuNulo<AcoesDesktop>();
-  provedor_ = escopo.buscarOuNulo<catalogue::XtreamProvider>();
+  auto& escopo = ui_kit::scopeOf(this);
+  navegacao_ = escopo.findOrNull<shell::NavegacaoDesktop>();
+  if (!navegacao_) navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
+  preferencias_ = escopo.findOrNull<shell::PreferenciasDesktop>();
+  acoes_ = escopo.findOrNull<shell::AcoesDesktop>();
+  provedor_ = escopo.findOrNull<catalogue::XtreamProvider>();
 
   ui_kit::estiloProprio(*this, "background-color: " + ui_kit::paleta::fundoDaTela.css() + ";");
   divisoria_.set_size_request(1, -1);
@@ -154,8 +154,8 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Am
   conteudo_.set_vexpand(true);
   auto paginas = std::make_unique<PaginasDasSecoes>(*navegacao_, std::move(construtorDaSecao));
   paginas_ = paginas.get();
-  conteudo_.empurrar("/", std::move(paginas), ui_kit::TransicaoDaPagina::nenhuma);
-  montagem_ = std::make_unique<MontagemDoNavegadorDeConteudo>(*navegacao_, conteudo_);
+  conteudo_.empurrar("/", std::move(paginas), ui_kit::PageTransition::nenhuma);
+  montagem_ = std::make_unique<shell::ContentNavigatorMount>(*navegacao_, conteudo_);
   coluna_.pack_end(conteudo_, true, true);
   linha_.pack_end(coluna_, true, true);
   add(linha_);
@@ -163,7 +163,7 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Am
 
   signal_key_press_event().connect([this](GdkEventKey* e) { return tratarTecla(e); }, false);
   // After "/" and Escape: the shell's key map, on this subtree only.
-  atalhos_ = std::make_unique<AtalhosDaCasca>(*this, executorDaCasca(*navegacao_, acoes_.get(), preferencias_.get()));
+  atalhos_ = std::make_unique<ShellShortcuts>(*this, executorDaCasca(*navegacao_, acoes_.get(), preferencias_.get()));
   // The side buttons of the mouse, seen before the views under the pointer and left to them.
   gestoDoMouse_ = Gtk::GestureMultiPress::create(*this);
   gestoDoMouse_->set_button(0);
@@ -174,16 +174,16 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Am
 
   if (auto* downloads = library::DownloadsProvider::instance()) {
     auto contar = [this, downloads] { lateral_->definirContagemDeDownloads(int(downloads->activeItems().size())); };
-    ligacaoDosDownloads_ = ui_kit::Ligacao(*downloads, downloads->addListener(contar));
+    ligacaoDosDownloads_ = ui_kit::NotifierConnection(*downloads, downloads->addListener(contar));
     contar();
   }
 
   // A language change builds the bars and the pages again in the new texts.
-  ajustes_ = escopo.buscarOuNulo<core::SettingsProvider>();
+  ajustes_ = escopo.findOrNull<core::SettingsProvider>();
   if (ajustes_)
-    ligacaoDoIdioma_ = ui_kit::Ligacao(*ajustes_, ajustes_->addListener([this] {
+    ligacaoDoIdioma_ = ui_kit::NotifierConnection(*ajustes_, ajustes_->addListener([this] {
       // After every listener, the localization controller's among them, has run.
-      Glib::signal_idle().connect_once(sigc::track_obj([this] { aoMudarDeIdioma(); }, *this), ui_kit::kDepoisDoEvento);
+      Glib::signal_idle().connect_once(sigc::track_obj([this] { aoMudarDeIdioma(); }, *this), ui_kit::kAfterEventPriority);
     }));
 
   navegacao_->hospedeDaBusca = [this] { return openSearchPaletteWithQuery(); };
@@ -215,7 +215,7 @@ void CascaDesktop::construirBarras() {
   linha_.pack_start(*lateral_, Gtk::PACK_SHRINK);
   linha_.reorder_child(*lateral_, 0);
   auto recarregar = std::make_unique<BotaoDeRecarregar>(
-      ui_kit::escopoDe(this).buscarOuNulo<content::AtualizacaoDeConteudo>(), acoes_);
+      ui_kit::scopeOf(this).findOrNull<catalogue_data::AtualizacaoDeConteudo>(), acoes_);
   auto conta = std::make_unique<BotaoDaConta>(provedor_, [this](ui_kit::Ponto p) {
     core::detach(abrirMenuDaConta(p), "CascaDesktop.menuDaConta");
   });
@@ -247,7 +247,7 @@ void CascaDesktop::preencherAcoes() {
   acoes_->definirAbrirAtalhos([this] { return ambiente_.mostrarAtalhos ? ambiente_.mostrarAtalhos(this) : nada(); });
   acoes_->definirRecarregarConteudo([this] {
     if (ambiente_.mostrarSincronizacao) return ambiente_.mostrarSincronizacao(this);
-    return atualizarConteudo(ui_kit::escopoDe(this).buscarOuNulo<content::AtualizacaoDeConteudo>(), provedor_);
+    return atualizarConteudo(ui_kit::scopeOf(this).findOrNull<catalogue_data::AtualizacaoDeConteudo>(), provedor_);
   });
   acoes_->definirSairDaConta([this] { return ambiente_.confirmarSaida ? ambiente_.confirmarSaida(this) : nada(); });
 }
@@ -270,7 +270,7 @@ void CascaDesktop::on_map() {
   Glib::signal_idle().connect_once(
       sigc::track_obj(
           [this] { core::detach(account::showGoogleLinkNotice(this), "CascaDesktop.showGoogleLinkNotice"); }, *this),
-      ui_kit::kDepoisDoEvento);
+      ui_kit::kAfterEventPriority);
 }
 
 void CascaDesktop::on_size_allocate(Gtk::Allocation& a) {
@@ -287,7 +287,7 @@ void CascaDesktop::on_size_allocate(Gtk::Allocation& a) {
                                          superior_->definirLargura(largura);
                                        },
                                        *this),
-                                   ui_kit::kDepoisDoEvento);
+                                   ui_kit::kAfterEventPriority);
 }
 
 void CascaDesktop::agendarNovaEscala() {
@@ -305,7 +305,7 @@ void CascaDesktop::agendarNovaEscala() {
                                          paginas_->reconstruirTodas();
                                        },
                                        *this),
-                                   ui_kit::kDepoisDoEvento);
+                                   ui_kit::kAfterEventPriority);
 }
 
 bool CascaDesktop::tratarTecla(GdkEventKey* evento) {
@@ -346,11 +346,11 @@ core::Task<void> CascaDesktop::abrirMenuDaConta(ui_kit::Ponto posicao) {
   std::optional<std::string> nomeDaConta, email;
   if (const catalogue::XtreamAccount* ativa = provedor_ ? provedor_->activeAccount() : nullptr)
     nomeDaConta = settings::accountDisplayName(*ativa);
-  if (auto auth = ui_kit::escopoDe(this).buscarOuNulo<account::AuthProvider>(); auth && auth->user()) {
+  if (auto auth = ui_kit::scopeOf(this).findOrNull<account::AuthProvider>(); auth && auth->user()) {
     auto it = auth->user()->find("email");
     if (it != auth->user()->end() && it->second.is<std::string>()) email = it->second.asString();
   }
-  const CabecalhoDoMenuDaConta cabecalho = cabecalhoDoMenuDaConta(nomeDaConta, email);
+  const AccountMenuHeader cabecalho = cabecalhoDoMenuDaConta(nomeDaConta, email);
   std::vector<ui_kit::ItemDeMenuDesktop> itens;
   itens.push_back(ui_kit::ItemDeMenuDesktop::secao(cabecalho.titulo));
   if (cabecalho.email) itens.push_back(ui_kit::ItemDeMenuDesktop::secao(*cabecalho.email));
@@ -387,4 +387,4 @@ core::Task<void> CascaDesktop::abrirMenuDaConta(ui_kit::Ponto posicao) {
   co_await ui_kit::showContextMenu(this, std::move(itens), posicao, 260, alinhamento);
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

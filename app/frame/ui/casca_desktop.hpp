@@ -27,13 +27,13 @@
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/frame/regras_da_casca.hpp"
-#include "app/frame/ui/atalhos_da_casca.hpp"
-#include "app/shell/ui/navegador_de_conteudo_desktop.hpp"
+#include "app/frame/ui/shell_shortcuts.hpp"
+#include "app/shell/ui/desktop_content_navigator.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::catalogue {
 class XtreamProvider;
@@ -41,33 +41,36 @@ class XtreamProvider;
 namespace narvo::account {
 class AuthProvider;
 }
-namespace narvo::content {
+namespace narvo::catalogue_data {
 class AtualizacaoDeConteudo;
 }
 namespace narvo::core {
 class SettingsProvider;
 }
 
-namespace narvo::shell {
-
-class PreferenciasDesktop;
+namespace narvo::settings {
 class ProfileAvatar;
+}
+namespace narvo::shell {
+class PreferenciasDesktop;
+}
+namespace narvo::frame {
 
 // The section page builder: the page of a section, built in `contexto`.
-using ConstrutorDaSecao = std::function<std::unique_ptr<Gtk::Widget>(Gtk::Widget& contexto, SecaoDesktop secao)>;
+using ConstrutorDaSecao = std::function<std::unique_ptr<Gtk::Widget>(Gtk::Widget& contexto, shell::SecaoDesktop secao)>;
 
 // The localized label of a section.
-std::string rotuloDaSecao(SecaoDesktop secao);
+std::string rotuloDaSecao(shell::SecaoDesktop secao);
 
 // The first route of the content navigator: one page per visited section, built on the first
 // visit and kept; only the current one is shown (the others are neither painted, hit nor
 // focused), fading in over 180 ms when it becomes current.
 class PaginasDasSecoes : public Gtk::Grid {
  public:
-  PaginasDasSecoes(NavegacaoDesktop& navegacao, ConstrutorDaSecao construtor);
-  Gtk::Widget* pagina(SecaoDesktop secao) const;
+  PaginasDasSecoes(shell::NavegacaoDesktop& navegacao, ConstrutorDaSecao construtor);
+  Gtk::Widget* pagina(shell::SecaoDesktop secao) const;
   int construidas() const { return static_cast<int>(paginas_.size()); }
-  std::vector<SecaoDesktop> ordemDasVisitas() const { return ordem_; }
+  std::vector<shell::SecaoDesktop> ordemDasVisitas() const { return ordem_; }
   // Drops every built page and builds the current one again (their texts are those of the
   // language they were built in; their state lives in the providers and the navigation).
   void reconstruirTodas();
@@ -76,23 +79,23 @@ class PaginasDasSecoes : public Gtk::Grid {
   void aoMudarDeSecao();
   bool ancorada();
 
-  NavegacaoDesktop& navegacao_;
+  shell::NavegacaoDesktop& navegacao_;
   ConstrutorDaSecao construtor_;
-  std::map<SecaoDesktop, std::unique_ptr<Gtk::Widget>> paginas_;
-  std::vector<SecaoDesktop> ordem_;
-  std::optional<SecaoDesktop> atual_;
-  ui_kit::TiqueDeQuadros tique_{*this};
-  ui_kit::Ligacao ligacao_;
+  std::map<shell::SecaoDesktop, std::unique_ptr<Gtk::Widget>> paginas_;
+  std::vector<shell::SecaoDesktop> ordem_;
+  std::optional<shell::SecaoDesktop> atual_;
+  ui_kit::FrameTicker tique_{*this};
+  ui_kit::NotifierConnection ligacao_;
 };
 
 // One sidebar entry (42 px high).
-class EntradaDaBarraLateral : public ui_kit::AreaInterativaDesktop {
+class SidebarEntry : public ui_kit::AreaInterativaDesktop {
  public:
-  EntradaDaBarraLateral(const ItemDaBarraLateral& item, std::function<void()> aoEscolher);
+  SidebarEntry(const ItemDaBarraLateral& item, std::function<void()> aoEscolher);
   void definir(bool selecionada, bool expandida);
   // The downloads badge (0: hidden).
   void definirContagem(int quantidade);
-  SecaoDesktop secao() const { return item_.secao; }
+  shell::SecaoDesktop secao() const { return item_.secao; }
   bool selecionada() const { return selecionada_; }
   const std::string& rotulo() const { return rotulo_; }
   bool mostraRotulo() const;
@@ -114,27 +117,27 @@ class EntradaDaBarraLateral : public ui_kit::AreaInterativaDesktop {
   Gtk::Label selo_;
   Gtk::Label texto_;
   Gtk::Label dica_;
-  ui_kit::TiqueDeQuadros tiqueDaBarra_{barra_};
+  ui_kit::FrameTicker tiqueDaBarra_{barra_};
   double opacidadeDaBarra_ = 0;
 };
 
 class BarraLateralDesktop : public Gtk::Box {
  public:
-  BarraLateralDesktop(NavegacaoDesktop& navegacao, std::shared_ptr<PreferenciasDesktop> preferencias);
+  BarraLateralDesktop(shell::NavegacaoDesktop& navegacao, std::shared_ptr<shell::PreferenciasDesktop> preferencias);
   // The window's logical width (the breakpoint).
   void definirLargura(double larguraLogica);
   bool expandida() const { return expandida_; }
   int larguraAlvo() const;
-  std::vector<EntradaDaBarraLateral*> entradas() const { return entradas_; }
-  EntradaDaBarraLateral* entrada(SecaoDesktop secao) const;
+  std::vector<SidebarEntry*> entradas() const { return entradas_; }
+  SidebarEntry* entrada(shell::SecaoDesktop secao) const;
   void definirContagemDeDownloads(int quantidade);
 
  private:
   void atualizar();
   void animarLargura(int de, int para);
 
-  NavegacaoDesktop& navegacao_;
-  std::shared_ptr<PreferenciasDesktop> preferencias_;
+  shell::NavegacaoDesktop& navegacao_;
+  std::shared_ptr<shell::PreferenciasDesktop> preferencias_;
   double largura_ = 0;
   bool expandida_ = true;
   bool primeira_ = true;
@@ -143,15 +146,15 @@ class BarraLateralDesktop : public Gtk::Box {
   Gtk::ScrolledWindow rolagem_;
   Gtk::Box coluna_;
   Gtk::Box separador_;
-  std::vector<EntradaDaBarraLateral*> entradas_;
-  ui_kit::TiqueDeQuadros tique_{*this};
-  ui_kit::Ligacao ligacaoDaNavegacao_, ligacaoDasPreferencias_;
+  std::vector<SidebarEntry*> entradas_;
+  ui_kit::FrameTicker tique_{*this};
+  ui_kit::NotifierConnection ligacaoDaNavegacao_, ligacaoDasPreferencias_;
 };
 
 // Not a text field: a click opens the search palette.
 class CampoDeBuscaDesktop : public ui_kit::AreaInterativaDesktop {
  public:
-  explicit CampoDeBuscaDesktop(NavegacaoDesktop& navegacao);
+  explicit CampoDeBuscaDesktop(shell::NavegacaoDesktop& navegacao);
 
  protected:
   void get_preferred_width_vfunc(int& minimo, int& natural) const override;
@@ -163,17 +166,17 @@ class CampoDeBuscaDesktop : public ui_kit::AreaInterativaDesktop {
 // The reload button, or a small spinner while a catalogue refresh runs.
 class BotaoDeRecarregar : public Gtk::Box {
  public:
-  BotaoDeRecarregar(std::shared_ptr<content::AtualizacaoDeConteudo> atualizacao, std::shared_ptr<AcoesDesktop> acoes);
+  BotaoDeRecarregar(std::shared_ptr<catalogue_data::AtualizacaoDeConteudo> atualizacao, std::shared_ptr<shell::AcoesDesktop> acoes);
   bool atualizando() const { return atualizando_; }
 
  private:
   void atualizar();
-  std::shared_ptr<content::AtualizacaoDeConteudo> atualizacao_;
+  std::shared_ptr<catalogue_data::AtualizacaoDeConteudo> atualizacao_;
   std::unique_ptr<ui_kit::BotaoDeIconeDesktop> botao_;
   Gtk::Box caixaDoSpinner_;
   Gtk::Spinner spinner_;
   bool atualizando_ = false;
-  ui_kit::Ligacao ligacao_;
+  ui_kit::NotifierConnection ligacao_;
 };
 
 // The active account's avatar (and, when wide, its name and an arrow); opens the account menu.
@@ -183,7 +186,7 @@ class BotaoDaConta : public ui_kit::AreaInterativaDesktop {
   void definirLargura(double larguraLogica);
   bool largo() const { return largo_; }
   std::string nome() const { return nome_.get_text(); }
-  ProfileAvatar& avatar() { return *avatar_; }
+  settings::ProfileAvatar& avatar() { return *avatar_; }
   // The menu's anchor: 6 px below the bottom-right corner, in window coordinates.
   ui_kit::Ponto ancoraDoMenu();
 
@@ -192,15 +195,15 @@ class BotaoDaConta : public ui_kit::AreaInterativaDesktop {
   std::shared_ptr<catalogue::XtreamProvider> provedor_;
   bool largo_ = true;
   Gtk::Box linha_;
-  ProfileAvatar* avatar_ = nullptr;
+  settings::ProfileAvatar* avatar_ = nullptr;
   Gtk::Label nome_;
   Gtk::Label* seta_ = nullptr;
-  ui_kit::Ligacao ligacao_;
+  ui_kit::NotifierConnection ligacao_;
 };
 
 class BarraSuperiorDesktop : public Gtk::Box {
  public:
-  BarraSuperiorDesktop(NavegacaoDesktop& navegacao, std::shared_ptr<PreferenciasDesktop> preferencias,
+  BarraSuperiorDesktop(shell::NavegacaoDesktop& navegacao, std::shared_ptr<shell::PreferenciasDesktop> preferencias,
                        std::unique_ptr<BotaoDeRecarregar> recarregar, std::unique_ptr<BotaoDaConta> conta);
   void definirLargura(double larguraLogica);
   ui_kit::BotaoDeIconeDesktop& botaoDaLateral() { return lateral_; }
@@ -212,8 +215,8 @@ class BarraSuperiorDesktop : public Gtk::Box {
 
  private:
   void atualizar();
-  NavegacaoDesktop& navegacao_;
-  std::shared_ptr<PreferenciasDesktop> preferencias_;
+  shell::NavegacaoDesktop& navegacao_;
+  std::shared_ptr<shell::PreferenciasDesktop> preferencias_;
   double largura_ = 0;
   ui_kit::BotaoDeIconeDesktop lateral_;
   ui_kit::BotaoDeIconeDesktop voltar_;
@@ -222,11 +225,11 @@ class BarraSuperiorDesktop : public Gtk::Box {
   CampoDeBuscaDesktop busca_;
   std::unique_ptr<BotaoDeRecarregar> recarregar_;
   std::unique_ptr<BotaoDaConta> conta_;
-  ui_kit::Ligacao ligacaoDaNavegacao_, ligacaoDasPreferencias_;
+  ui_kit::NotifierConnection ligacaoDaNavegacao_, ligacaoDasPreferencias_;
 };
 
 // What the shell reaches outside the provider scope; tests replace parts of it.
-struct AmbienteDaCasca {
+struct ShellEnvironment {
   // The search palette (showSearchDialog) with the shell as context and the pending text;
   // without one, nothing opens.
   std::function<core::Task<void>(Gtk::Widget* contexto, std::optional<std::string> texto)> mostrarBusca;
@@ -237,11 +240,11 @@ struct AmbienteDaCasca {
   std::function<core::Task<void>(Gtk::Widget* contexto)> mostrarSincronizacao;
 };
 // What the program's shell uses; the dialogs' issues fill these in one place.
-AmbienteDaCasca& ambientePadraoDaCasca();
+ShellEnvironment& ambientePadraoDaCasca();
 
 class CascaDesktop : public Gtk::EventBox {
  public:
-  explicit CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<AmbienteDaCasca> ambiente = std::nullopt);
+  explicit CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<ShellEnvironment> ambiente = std::nullopt);
   ~CascaDesktop() override;
 
   // The search host (NavegacaoDesktop.hospedeDaBusca).
@@ -250,10 +253,10 @@ class CascaDesktop : public Gtk::EventBox {
   // The account menu at a window position.
   core::Task<void> abrirMenuDaConta(ui_kit::Ponto posicao);
 
-  NavegacaoDesktop& navegacao() { return *navegacao_; }
+  shell::NavegacaoDesktop& navegacao() { return *navegacao_; }
   BarraLateralDesktop& barraLateral() { return *lateral_; }
   BarraSuperiorDesktop& barraSuperior() { return *superior_; }
-  ui_kit::NavegadorDesktop& navegadorDeConteudo() { return conteudo_; }
+  ui_kit::DesktopNavigator& navegadorDeConteudo() { return conteudo_; }
   PaginasDasSecoes& paginas() { return *paginas_; }
 
   // The key rules, as the key handler runs them (true: handled).
@@ -271,10 +274,10 @@ class CascaDesktop : public Gtk::EventBox {
   void agendarNovaEscala();
   void aoMudarDeIdioma();
 
-  AmbienteDaCasca ambiente_;
-  std::shared_ptr<NavegacaoDesktop> navegacao_;
-  std::shared_ptr<PreferenciasDesktop> preferencias_;
-  std::shared_ptr<AcoesDesktop> acoes_;
+  ShellEnvironment ambiente_;
+  std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
+  std::shared_ptr<shell::PreferenciasDesktop> preferencias_;
+  std::shared_ptr<shell::AcoesDesktop> acoes_;
   std::shared_ptr<catalogue::XtreamProvider> provedor_;
   bool buscaAberta_ = false;
   bool focoInicial_ = false;
@@ -284,7 +287,7 @@ class CascaDesktop : public Gtk::EventBox {
   // The texts the bars and the pages were built with.
   l10n::AppLocalizationsPtr idiomaDasBarras_;
   std::shared_ptr<core::SettingsProvider> ajustes_;
-  ui_kit::Ligacao ligacaoDoIdioma_;
+  ui_kit::NotifierConnection ligacaoDoIdioma_;
   // The binding's metrics listener: a zoom change lays the shell out again, which builds it anew.
   std::uint64_t ouvinteDaEscala_ = 0;
   Gtk::Box linha_;
@@ -292,13 +295,13 @@ class CascaDesktop : public Gtk::EventBox {
   Gtk::Box divisoria_;
   Gtk::Box coluna_;
   std::unique_ptr<BarraSuperiorDesktop> superior_;
-  ui_kit::NavegadorDesktop conteudo_{false};
+  ui_kit::DesktopNavigator conteudo_{false};
   PaginasDasSecoes* paginas_ = nullptr;
-  std::unique_ptr<MontagemDoNavegadorDeConteudo> montagem_;
+  std::unique_ptr<shell::ContentNavigatorMount> montagem_;
   Glib::RefPtr<Gtk::GestureMultiPress> gestoDoMouse_;
-  ui_kit::Ligacao ligacaoDosDownloads_;
-  std::unique_ptr<AtalhosDaCasca> atalhos_;
+  ui_kit::NotifierConnection ligacaoDosDownloads_;
+  std::unique_ptr<ShellShortcuts> atalhos_;
   core::LifetimeGuard vivo_;
 };
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -10,10 +10,10 @@
 #include "app/shell/painel_de_atualizacao.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 namespace {
 using core::FaseDaAtualizacao;
@@ -33,9 +33,9 @@ void textoQueQuebra(Gtk::Label& rotulo) {
   rotulo.set_max_width_chars(1);
 }
 
-ui_kit::OpcoesDoDialogo opcoesDoQuadro(const core::AtualizacaoDoApp& servico, Gtk::Widget* conteudo) {
+ui_kit::DialogOptions opcoesDoQuadro(const core::AtualizacaoDoApp& servico, Gtk::Widget* conteudo) {
   auto t = textosDaAtualizacao();
-  ui_kit::OpcoesDoDialogo d;
+  ui_kit::DialogOptions d;
   d.titulo = t->updateAvailableTitle();
   if (servico.manifesto()) d.subtitulo = t->updateVersionAvailable(servico.manifesto()->versionName);
   d.conteudo = conteudo;
@@ -82,7 +82,7 @@ void CaixaDeNotas::on_size_allocate(Gtk::Allocation& alocacao) {
   const int altura = std::min(natural, core::scaledPx(190));
   if (altura > 0 && altura != rolagem_.get_min_content_height()) {
     Glib::signal_idle().connect_once(
-        sigc::track_obj([this, altura] { rolagem_.set_min_content_height(altura); }, *this), ui_kit::kDepoisDoEvento);
+        sigc::track_obj([this, altura] { rolagem_.set_min_content_height(altura); }, *this), ui_kit::kAfterEventPriority);
   }
 }
 
@@ -124,22 +124,22 @@ ConteudoDaAtualizacao::ConteudoDaAtualizacao() : Gtk::Box(Gtk::ORIENTATION_VERTI
   }
 }
 
-DialogoDeAtualizacaoDoApp::DialogoDeAtualizacaoDoApp(ui_kit::ContextoDoDialogoPtr contexto,
+DialogoDeAtualizacaoDoApp::DialogoDeAtualizacaoDoApp(ui_kit::DialogContextPtr contexto,
                                                      std::shared_ptr<core::AtualizacaoDoApp> servico,
-                                                     OpcoesDoDialogoDeAtualizacao opcoes)
+                                                     UpdateDialogOptions opcoes)
     : DialogoDeAtualizacaoDoApp(std::move(contexto), std::move(servico), std::move(opcoes),
                                 Gtk::manage(new ConteudoDaAtualizacao())) {}
 
-DialogoDeAtualizacaoDoApp::DialogoDeAtualizacaoDoApp(ui_kit::ContextoDoDialogoPtr contexto,
+DialogoDeAtualizacaoDoApp::DialogoDeAtualizacaoDoApp(ui_kit::DialogContextPtr contexto,
                                                      std::shared_ptr<core::AtualizacaoDoApp> servico,
-                                                     OpcoesDoDialogoDeAtualizacao opcoes, ConteudoDaAtualizacao* conteudo)
+                                                     UpdateDialogOptions opcoes, ConteudoDaAtualizacao* conteudo)
     : DialogoDesktop(std::move(contexto), opcoesDoQuadro(*servico, conteudo)),
       servico_(std::move(servico)),
       opcoes_(std::move(opcoes)),
       c_(conteudo) {
   set_name("dialogo-de-atualizacao");
-  if (!opcoes_.sair) opcoes_.sair = [] { return JanelaDesktop::instance().aoPedirFechamento(); };
-  ligacao_ = ui_kit::Ligacao(*servico_, servico_->addListener([this] { atualizar(); }));
+  if (!opcoes_.sair) opcoes_.sair = [] { return shell::JanelaDesktop::instance().aoPedirFechamento(); };
+  ligacao_ = ui_kit::NotifierConnection(*servico_, servico_->addListener([this] { atualizar(); }));
   atualizar();
 }
 
@@ -152,8 +152,8 @@ void DialogoDeAtualizacaoDoApp::atualizar() {
                fase == FaseDaAtualizacao::falhou ? ui_kit::paleta::vermelhoDePerigo : ui_kit::paleta::vermelhoDaMarca);
 
   const std::string idioma = l10n::AppLocale::parse(t->localeName()).value_or(l10n::AppLocale("en")).languageCode();
-  const std::string notas = manifesto ? notasDaAtualizacao(*manifesto, idioma) : std::string();
-  const bool comNotas = mostraCaixaDeNotas(fase, notas);
+  const std::string notas = manifesto ? shell::notasDaAtualizacao(*manifesto, idioma) : std::string();
+  const bool comNotas = shell::mostraCaixaDeNotas(fase, notas);
   c_->caixa.definir(t->updateWhatsNew(), notas);
   c_->caixa.set_visible(comNotas);
 
@@ -184,14 +184,14 @@ void DialogoDeAtualizacaoDoApp::atualizar() {
   const bool falhou = fase == FaseDaAtualizacao::falhou;
   c_->falha.set_visible(falhou);
   c_->falha.set_margin_top(falhou && comNotas ? core::scaledPx(14) : 0);
-  if (falhou) c_->falha.set_text(textoDoMotivoDaFalha(*t, servico_->motivoDaFalha()));
+  if (falhou) c_->falha.set_text(shell::textoDoMotivoDaFalha(*t, servico_->motivoDaFalha()));
 
   // Nothing shows between the header and the buttons in some phases: no gap for it then.
   c_->set_visible(comNotas || baixando || instalando || falhou);
-  definirBotoes(botoesDaAtualizacao(fase));
+  definirBotoes(shell::botoesDaAtualizacao(fase));
 }
 
-void DialogoDeAtualizacaoDoApp::definirBotoes(BotoesDaAtualizacao botoes) {
+void DialogoDeAtualizacaoDoApp::definirBotoes(shell::UpdateButtons botoes) {
   botoes_ = botoes;
   if (botoesMostrados_ == botoes) return;
   botoesMostrados_ = botoes;
@@ -199,8 +199,8 @@ void DialogoDeAtualizacaoDoApp::definirBotoes(BotoesDaAtualizacao botoes) {
   primario_ = secundario_ = nullptr;
   std::vector<Gtk::Widget*> acoes;
   auto servico = servico_;
-  if (botoes == BotoesDaAtualizacao::cancelar) {
-    ui_kit::OpcoesDoBotao cancelar;
+  if (botoes == shell::UpdateButtons::cancelar) {
+    ui_kit::ButtonOptions cancelar;
     cancelar.rotulo = t->cancelAction();
     cancelar.variante = ui_kit::VarianteDoBotao::fantasma;
     cancelar.onPressed = [servico] { cancelarDownload(*servico); };
@@ -208,16 +208,16 @@ void DialogoDeAtualizacaoDoApp::definirBotoes(BotoesDaAtualizacao botoes) {
     secundario_ = Gtk::manage(new ui_kit::BotaoDesktop(cancelar));
     secundario_->set_name("botao-cancelar");
     acoes.push_back(secundario_);
-  } else if (botoes != BotoesDaAtualizacao::nenhum) {
-    ui_kit::OpcoesDoBotao sair;
+  } else if (botoes != shell::UpdateButtons::nenhum) {
+    ui_kit::ButtonOptions sair;
     sair.rotulo = t->quitAction();
     sair.variante = ui_kit::VarianteDoBotao::fantasma;
     // Through the window's close request, so running downloads still ask before quitting.
     sair.onPressed = [acao = opcoes_.sair] { core::detach(acao(), "DialogoDeAtualizacaoDoApp.sair"); };
     secundario_ = Gtk::manage(new ui_kit::BotaoDesktop(sair));
     secundario_->set_name("botao-sair");
-    const bool tentar = botoes == BotoesDaAtualizacao::sairETentarDeNovo;
-    ui_kit::OpcoesDoBotao atualizar;
+    const bool tentar = botoes == shell::UpdateButtons::sairETentarDeNovo;
+    ui_kit::ButtonOptions atualizar;
     atualizar.rotulo = tentar ? t->retryAction() : t->updateNowAction();
     atualizar.icone = tentar ? "refresh" : "download";
     atualizar.variante = ui_kit::VarianteDoBotao::primario;
@@ -230,14 +230,14 @@ void DialogoDeAtualizacaoDoApp::definirBotoes(BotoesDaAtualizacao botoes) {
   definirAcoes(std::move(acoes));
 }
 
-core::Task<void> mostrarDialogoDeAtualizacaoEm(ui_kit::NavegadorDesktop* navegador,
+core::Task<void> mostrarDialogoDeAtualizacaoEm(ui_kit::DesktopNavigator* navegador,
                                                std::shared_ptr<core::AtualizacaoDoApp> servico,
-                                               OpcoesDoDialogoDeAtualizacao opcoes) {
+                                               UpdateDialogOptions opcoes) {
   if (!navegador || !servico) co_return;
-  ui_kit::OpcoesDeMostrarDialogo mostrar;
+  ui_kit::ShowDialogOptions mostrar;
   mostrar.barreiraDispensavel = false;
   mostrar.recusaVoltar = true;
-  auto construtor = [servico, opcoes](ui_kit::ContextoDoDialogoPtr contexto) -> Gtk::Widget* {
+  auto construtor = [servico, opcoes](ui_kit::DialogContextPtr contexto) -> Gtk::Widget* {
     return new DialogoDeAtualizacaoDoApp(std::move(contexto), servico, opcoes);
   };
   auto aberto = ui_kit::mostrarDialogoEm(navegador, construtor, mostrar);
@@ -245,8 +245,8 @@ core::Task<void> mostrarDialogoDeAtualizacaoEm(ui_kit::NavegadorDesktop* navegad
 }
 
 core::Task<void> mostrarDialogoDeAtualizacao(Gtk::Widget* contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,
-                                             OpcoesDoDialogoDeAtualizacao opcoes) {
-  return mostrarDialogoDeAtualizacaoEm(ui_kit::NavegadorDesktop::de(contexto), std::move(servico), std::move(opcoes));
+                                             UpdateDialogOptions opcoes) {
+  return mostrarDialogoDeAtualizacaoEm(ui_kit::DesktopNavigator::de(contexto), std::move(servico), std::move(opcoes));
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -16,13 +16,13 @@
 #include "app/shell/conteudo_da_atualizacao.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::ui_kit {
-class NavegadorDesktop;
+class DesktopNavigator;
 }
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 // The release-notes box: a label in upper case over the notes, at most 190 px high, scrolling.
 class CaixaDeNotas : public Gtk::Box {
@@ -42,7 +42,7 @@ class CaixaDeNotas : public Gtk::Box {
 };
 
 // How the exit button leaves; the window's close request (with its guard) when empty.
-struct OpcoesDoDialogoDeAtualizacao {
+struct UpdateDialogOptions {
   std::function<core::Task<void>()> sair;
 };
 
@@ -62,14 +62,14 @@ class ConteudoDaAtualizacao : public Gtk::Box {
 
 class DialogoDeAtualizacaoDoApp : public ui_kit::DialogoDesktop {
  public:
-  DialogoDeAtualizacaoDoApp(ui_kit::ContextoDoDialogoPtr contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,
-                            OpcoesDoDialogoDeAtualizacao opcoes = {});
+  DialogoDeAtualizacaoDoApp(ui_kit::DialogContextPtr contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,
+                            UpdateDialogOptions opcoes = {});
 
   // Cancels the service's running download token, when there is one not cancelled yet.
   static void cancelarDownload(core::AtualizacaoDoApp& servico) { servico.cancelarDownload(); }
 
   // What shows now, for tests and the screenshots.
-  BotoesDaAtualizacao botoes() const { return botoes_; }
+  shell::UpdateButtons botoes() const { return botoes_; }
   ui_kit::BotaoDesktop* botaoPrimario() const { return primario_; }
   ui_kit::BotaoDesktop* botaoSecundario() const { return secundario_; }
   bool mostraNotas() const { return c_->caixa.get_visible(); }
@@ -82,28 +82,28 @@ class DialogoDeAtualizacaoDoApp : public ui_kit::DialogoDesktop {
   std::string textoDaFalha() const { return c_->falha.get_text(); }
 
  private:
-  DialogoDeAtualizacaoDoApp(ui_kit::ContextoDoDialogoPtr contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,
-                            OpcoesDoDialogoDeAtualizacao opcoes, ConteudoDaAtualizacao* conteudo);
+  DialogoDeAtualizacaoDoApp(ui_kit::DialogContextPtr contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,
+                            UpdateDialogOptions opcoes, ConteudoDaAtualizacao* conteudo);
   void atualizar();
-  void definirBotoes(BotoesDaAtualizacao botoes);
+  void definirBotoes(shell::UpdateButtons botoes);
 
   std::shared_ptr<core::AtualizacaoDoApp> servico_;
-  OpcoesDoDialogoDeAtualizacao opcoes_;
+  UpdateDialogOptions opcoes_;
   ConteudoDaAtualizacao* c_;
-  std::optional<BotoesDaAtualizacao> botoesMostrados_;
-  BotoesDaAtualizacao botoes_ = BotoesDaAtualizacao::sairEAtualizar;
+  std::optional<shell::UpdateButtons> botoesMostrados_;
+  shell::UpdateButtons botoes_ = shell::UpdateButtons::sairEAtualizar;
   std::optional<double> valorDaBarra_;
   ui_kit::BotaoDesktop* primario_ = nullptr;
   ui_kit::BotaoDesktop* secundario_ = nullptr;
-  ui_kit::Ligacao ligacao_;
+  ui_kit::NotifierConnection ligacao_;
 };
 
 // Shows the dialog for the service over the navigator's pages, with a barrier that does not
 // dismiss it; completes when it closes (the navigator going away closes it).
 core::Task<void> mostrarDialogoDeAtualizacao(Gtk::Widget* contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,
-                                             OpcoesDoDialogoDeAtualizacao opcoes = {});
-core::Task<void> mostrarDialogoDeAtualizacaoEm(ui_kit::NavegadorDesktop* navegador,
+                                             UpdateDialogOptions opcoes = {});
+core::Task<void> mostrarDialogoDeAtualizacaoEm(ui_kit::DesktopNavigator* navegador,
                                                std::shared_ptr<core::AtualizacaoDoApp> servico,
-                                               OpcoesDoDialogoDeAtualizacao opcoes = {});
+                                               UpdateDialogOptions opcoes = {});
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -5,16 +5,16 @@
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 namespace {
-using content::EstadoDoCatalogo;
-using content::ResultadoDaAtualizacao;
-using content::TipoDeCatalogo;
+using catalogue_data::EstadoDoCatalogo;
+using catalogue_data::ResultadoDaAtualizacao;
+using catalogue_data::TipoDeCatalogo;
 using ui_kit::paleta::textoApagado;
 using ui_kit::paleta::textoClaro;
 
@@ -41,7 +41,7 @@ std::string tituloDaSincronizacao(const l10n::AppLocalizations& t, std::optional
   return t.contentRefreshInProgress();
 }
 
-std::string textoDaSincronizacao(const l10n::AppLocalizations& t, const content::EstadoDaAtualizacaoDeConteudo& e,
+std::string textoDaSincronizacao(const l10n::AppLocalizations& t, const catalogue_data::EstadoDaAtualizacaoDeConteudo& e,
                                  std::optional<ResultadoDaAtualizacao> r) {
   if (r == ResultadoDaAtualizacao::sucesso) return {};
   if (r == ResultadoDaAtualizacao::parcial) return t.contentUpdatePartialNotice();
@@ -58,7 +58,7 @@ std::string textoDaSincronizacao(const l10n::AppLocalizations& t, const content:
   return t.contentSyncSaving();
 }
 
-IconeDaSincronizacao iconeDaSincronizacao(std::optional<ResultadoDaAtualizacao> r) {
+SyncIcon iconeDaSincronizacao(std::optional<ResultadoDaAtualizacao> r) {
   if (podeFechar(r)) return {"error_outline", ui_kit::paleta::vermelhoDePerigo};
   if (r == ResultadoDaAtualizacao::sucesso) return {"check_circle_outline", ui_kit::paleta::verdeDeSucesso};
   return {"sync", ui_kit::paleta::vermelhoDaMarca};
@@ -135,7 +135,7 @@ void LinhaDoCatalogo::pintar() {
   contagem_.set_visible(itens_.has_value());
   if (itens_) {
     auto t = textosDaSincronizacao();
-    contagem_.set_text(formatarNumero(double(*itens_), 0, t->localeName()));
+    contagem_.set_text(shell::formatarNumero(double(*itens_), 0, t->localeName()));
   }
 }
 
@@ -163,16 +163,16 @@ DialogoDeAtualizacaoDesktop::Conteudo::Conteudo()
   dica.set_no_show_all(true);
 }
 
-DialogoDeAtualizacaoDesktop::DialogoDeAtualizacaoDesktop(ui_kit::ContextoDoDialogoPtr contexto, EstadoDaSincronizacao& estado,
-                                                         RecargaDoConteudo recarregar, OpcoesDaSincronizacao opcoes)
+DialogoDeAtualizacaoDesktop::DialogoDeAtualizacaoDesktop(ui_kit::DialogContextPtr contexto, EstadoDaSincronizacao& estado,
+                                                         RecargaDoConteudo recarregar, SyncDialogOptions opcoes)
     : DialogoDeAtualizacaoDesktop(contexto, estado, std::move(recarregar), opcoes, Gtk::manage(new Conteudo())) {}
 
-DialogoDeAtualizacaoDesktop::DialogoDeAtualizacaoDesktop(ui_kit::ContextoDoDialogoPtr contexto, EstadoDaSincronizacao& estado,
-                                                         RecargaDoConteudo recarregar, OpcoesDaSincronizacao opcoes,
+DialogoDeAtualizacaoDesktop::DialogoDeAtualizacaoDesktop(ui_kit::DialogContextPtr contexto, EstadoDaSincronizacao& estado,
+                                                         RecargaDoConteudo recarregar, SyncDialogOptions opcoes,
                                                          Conteudo* conteudo)
     : DialogoDesktop(contexto,
                      [&] {
-                       ui_kit::OpcoesDoDialogo d;
+                       ui_kit::DialogOptions d;
                        d.titulo = tituloDaSincronizacao(*textosDaSincronizacao(), std::nullopt);
                        d.conteudo = conteudo;
                        d.larguraMaxima = 460;
@@ -188,7 +188,7 @@ DialogoDeAtualizacaoDesktop::DialogoDeAtualizacaoDesktop(ui_kit::ContextoDoDialo
       c_(conteudo) {
   set_name("dialogo-de-sincronizacao");
   // Escape closes through fechar, and only once a result lets it (definirFechaComEscape).
-  ligacao_ = ui_kit::Ligacao(estado_, estado_.addListener([this] { atualizar(); }));
+  ligacao_ = ui_kit::NotifierConnection(estado_, estado_.addListener([this] { atualizar(); }));
   atualizar();
   core::detach(executar(), "DialogoDeAtualizacaoDesktop");
 }
@@ -252,7 +252,7 @@ void DialogoDeAtualizacaoDesktop::atualizar() {
   const auto& e = estado_.value();
   definirTitulo(tituloDaSincronizacao(*t, resultado_));
   definirSubtitulo(textoDaSincronizacao(*t, e, resultado_));
-  const IconeDaSincronizacao icone = iconeDaSincronizacao(resultado_);
+  const SyncIcon icone = iconeDaSincronizacao(resultado_);
   definirIcone(icone.nome, icone.cor);
   c_->series.definir(e.series, e.itensSeries);
   c_->filmes.definir(e.filmes, e.itensFilmes);
@@ -275,13 +275,13 @@ void DialogoDeAtualizacaoDesktop::definirBotoes() {
   auto t = textosDaSincronizacao();
   std::vector<Gtk::Widget*> acoes;
   if (resultado_ == ResultadoDaAtualizacao::falhou) {
-    ui_kit::OpcoesDoBotao fecharBotao;
+    ui_kit::ButtonOptions fecharBotao;
     fecharBotao.rotulo = t->closeAction();
     fecharBotao.variante = ui_kit::VarianteDoBotao::fantasma;
     fecharBotao.onPressed = [this] { fechar(); };
     secundario_ = Gtk::manage(new ui_kit::BotaoDesktop(fecharBotao));
     secundario_->set_name("botao-fechar");
-    ui_kit::OpcoesDoBotao tentar;
+    ui_kit::ButtonOptions tentar;
     tentar.rotulo = t->retryAction();
     tentar.autofocus = true;
     tentar.onPressed = [this] { core::detach(executar(), "DialogoDeAtualizacaoDesktop"); };
@@ -289,7 +289,7 @@ void DialogoDeAtualizacaoDesktop::definirBotoes() {
     primario_->set_name("botao-tentar-de-novo");
     acoes = {secundario_, primario_};
   } else if (resultado_ == ResultadoDaAtualizacao::parcial) {
-    ui_kit::OpcoesDoBotao entendi;
+    ui_kit::ButtonOptions entendi;
     entendi.rotulo = t->gotItAction();
     entendi.autofocus = true;
     entendi.onPressed = [this] { fechar(); };
@@ -300,31 +300,31 @@ void DialogoDeAtualizacaoDesktop::definirBotoes() {
   definirAcoes(std::move(acoes));
 }
 
-Gtk::Widget* construirDialogoDeSincronizacao(ui_kit::ContextoDoDialogoPtr contexto, content::AtualizacaoDeConteudo& atualizacao,
+Gtk::Widget* construirDialogoDeSincronizacao(ui_kit::DialogContextPtr contexto, catalogue_data::AtualizacaoDeConteudo& atualizacao,
                                              std::shared_ptr<catalogue::XtreamProvider> provedor,
-                                             OpcoesDaSincronizacao opcoes) {
+                                             SyncDialogOptions opcoes) {
   RecargaDoConteudo recarregar = [&atualizacao, provedor] { return atualizacao.run(provedor); };
   return new DialogoDeAtualizacaoDesktop(std::move(contexto), atualizacao.estado(), std::move(recarregar), opcoes);
 }
 
 bool dialogoDeSincronizacaoAberto() { return sincronizacaoAberta(); }
 
-core::Task<void> mostrarDialogoDeSincronizacao(Gtk::Widget* contexto, OpcoesDaSincronizacao opcoes) {
+core::Task<void> mostrarDialogoDeSincronizacao(Gtk::Widget* contexto, SyncDialogOptions opcoes) {
   if (sincronizacaoAberta()) co_return;
-  content::AtualizacaoDeConteudo& atualizacao =
-      opcoes.atualizacao ? *opcoes.atualizacao : content::AtualizacaoDeConteudo::instance();
-  auto provedor = ui_kit::escopoDe(contexto).buscarOuNulo<catalogue::XtreamProvider>();
-  ui_kit::NavegadorDesktop* navegador = ui_kit::NavegadorDesktop::raiz();
-  if (!navegador) navegador = ui_kit::NavegadorDesktop::de(contexto);
+  catalogue_data::AtualizacaoDeConteudo& atualizacao =
+      opcoes.atualizacao ? *opcoes.atualizacao : catalogue_data::AtualizacaoDeConteudo::instance();
+  auto provedor = ui_kit::scopeOf(contexto).findOrNull<catalogue::XtreamProvider>();
+  ui_kit::DesktopNavigator* navegador = ui_kit::DesktopNavigator::raiz();
+  if (!navegador) navegador = ui_kit::DesktopNavigator::de(contexto);
   sincronizacaoAberta() = true;
   // Cleared however the dialog ends, a failure to show it included.
   struct Limpar {
     ~Limpar() { sincronizacaoAberta() = false; }
   } limpar;
-  ui_kit::OpcoesDeMostrarDialogo mostrar;
+  ui_kit::ShowDialogOptions mostrar;
   mostrar.barreiraDispensavel = false;
   mostrar.recusaVoltar = true;
-  auto construtor = [&atualizacao, provedor, opcoes](ui_kit::ContextoDoDialogoPtr c) {
+  auto construtor = [&atualizacao, provedor, opcoes](ui_kit::DialogContextPtr c) {
     return construirDialogoDeSincronizacao(std::move(c), atualizacao, provedor, opcoes);
   };
   auto aberto = ui_kit::mostrarDialogoEm(navegador, construtor, mostrar);
@@ -333,4 +333,4 @@ core::Task<void> mostrarDialogoDeSincronizacao(Gtk::Widget* contexto, OpcoesDaSi
 
 core::Task<void> abrirDialogoDeSincronizacao(Gtk::Widget* casca) { return mostrarDialogoDeSincronizacao(casca); }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -21,38 +21,38 @@
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
-using EstadoDaSincronizacao = content::ValorObservado<content::EstadoDaAtualizacaoDeConteudo>;
-using RecargaDoConteudo = std::function<core::Task<content::ResultadoDaAtualizacao>()>;
+using EstadoDaSincronizacao = catalogue_data::ValorObservado<catalogue_data::EstadoDaAtualizacaoDeConteudo>;
+using RecargaDoConteudo = std::function<core::Task<catalogue_data::ResultadoDaAtualizacao>()>;
 
 // What the header shows for a state and a stored result (none while the refresh runs).
-std::string tituloDaSincronizacao(const l10n::AppLocalizations& textos, std::optional<content::ResultadoDaAtualizacao> resultado);
+std::string tituloDaSincronizacao(const l10n::AppLocalizations& textos, std::optional<catalogue_data::ResultadoDaAtualizacao> resultado);
 // Empty for a success.
-std::string textoDaSincronizacao(const l10n::AppLocalizations& textos, const content::EstadoDaAtualizacaoDeConteudo& estado,
-                                 std::optional<content::ResultadoDaAtualizacao> resultado);
-struct IconeDaSincronizacao {
+std::string textoDaSincronizacao(const l10n::AppLocalizations& textos, const catalogue_data::EstadoDaAtualizacaoDeConteudo& estado,
+                                 std::optional<catalogue_data::ResultadoDaAtualizacao> resultado);
+struct SyncIcon {
   std::string nome;
   ui_kit::Cor cor;
 };
-IconeDaSincronizacao iconeDaSincronizacao(std::optional<content::ResultadoDaAtualizacao> resultado);
+SyncIcon iconeDaSincronizacao(std::optional<catalogue_data::ResultadoDaAtualizacao> resultado);
 
 // One list's row: state mark, name, and the count with the locale's grouping once known.
 class LinhaDoCatalogo : public Gtk::Box {
  public:
-  LinhaDoCatalogo(std::string rotulo, content::EstadoDoCatalogo estado, std::optional<std::int64_t> itens);
+  LinhaDoCatalogo(std::string rotulo, catalogue_data::EstadoDoCatalogo estado, std::optional<std::int64_t> itens);
   // Repaints only when something changed.
-  void definir(content::EstadoDoCatalogo estado, std::optional<std::int64_t> itens);
-  content::EstadoDoCatalogo estado() const { return estado_; }
+  void definir(catalogue_data::EstadoDoCatalogo estado, std::optional<std::int64_t> itens);
+  catalogue_data::EstadoDoCatalogo estado() const { return estado_; }
   std::string textoDaContagem() const { return contagem_.get_visible() ? contagem_.get_text() : ""; }
   std::string marca() const;  // the state mark's icon name, "spinner" while downloading
   int repinturas() const { return repinturas_; }
 
  private:
   void pintar();
-  content::EstadoDoCatalogo estado_;
+  catalogue_data::EstadoDoCatalogo estado_;
   std::optional<std::int64_t> itens_;
   Gtk::Box marca_;
   Gtk::Label* icone_ = nullptr;
@@ -61,16 +61,16 @@ class LinhaDoCatalogo : public Gtk::Box {
   int repinturas_ = 0;
 };
 
-struct OpcoesDaSincronizacao {
+struct SyncDialogOptions {
   std::chrono::milliseconds atrasoDoFechamento{900};
   core::Clock* relogio = nullptr;  // the default clock when null
-  content::AtualizacaoDeConteudo* atualizacao = nullptr;  // AtualizacaoDeConteudo::instance() when null
+  catalogue_data::AtualizacaoDeConteudo* atualizacao = nullptr;  // AtualizacaoDeConteudo::instance() when null
 };
 
 class DialogoDeAtualizacaoDesktop : public ui_kit::DialogoDesktop {
  public:
-  DialogoDeAtualizacaoDesktop(ui_kit::ContextoDoDialogoPtr contexto, EstadoDaSincronizacao& estado,
-                              RecargaDoConteudo recarregar, OpcoesDaSincronizacao opcoes = {});
+  DialogoDeAtualizacaoDesktop(ui_kit::DialogContextPtr contexto, EstadoDaSincronizacao& estado,
+                              RecargaDoConteudo recarregar, SyncDialogOptions opcoes = {});
   ~DialogoDeAtualizacaoDesktop() override;
 
   // Runs the refresh (again) and stores its result; started when the dialog is made and by retry.
@@ -78,11 +78,11 @@ class DialogoDeAtualizacaoDesktop : public ui_kit::DialogoDesktop {
   // Closes the dialog once; later calls do nothing.
   void fechar();
   void limparResultado();
-  void guardarResultado(content::ResultadoDaAtualizacao resultado);
+  void guardarResultado(catalogue_data::ResultadoDaAtualizacao resultado);
 
-  std::optional<content::ResultadoDaAtualizacao> resultado() const { return resultado_; }
+  std::optional<catalogue_data::ResultadoDaAtualizacao> resultado() const { return resultado_; }
   bool fechado() const { return fechado_; }
-  const LinhaDoCatalogo& linha(content::TipoDeCatalogo tipo) const;
+  const LinhaDoCatalogo& linha(catalogue_data::TipoDeCatalogo tipo) const;
   ui_kit::BarraDeProgressoDesktop& barra() { return c_->barra; }
   double progressoMostrado() const { return progresso_; }
   bool mostraDica() const { return c_->dica.get_visible(); }
@@ -98,39 +98,39 @@ class DialogoDeAtualizacaoDesktop : public ui_kit::DialogoDesktop {
   };
 
  private:
-  DialogoDeAtualizacaoDesktop(ui_kit::ContextoDoDialogoPtr contexto, EstadoDaSincronizacao& estado,
-                              RecargaDoConteudo recarregar, OpcoesDaSincronizacao opcoes, Conteudo* conteudo);
+  DialogoDeAtualizacaoDesktop(ui_kit::DialogContextPtr contexto, EstadoDaSincronizacao& estado,
+                              RecargaDoConteudo recarregar, SyncDialogOptions opcoes, Conteudo* conteudo);
   void atualizar();
   void definirBotoes();
 
-  ui_kit::ContextoDoDialogoPtr contexto_;
+  ui_kit::DialogContextPtr contexto_;
   EstadoDaSincronizacao& estado_;
   RecargaDoConteudo recarregar_;
-  OpcoesDaSincronizacao opcoes_;
+  SyncDialogOptions opcoes_;
   Conteudo* c_;
-  std::optional<content::ResultadoDaAtualizacao> resultado_;
-  std::optional<std::optional<content::ResultadoDaAtualizacao>> botoesDe_;
+  std::optional<catalogue_data::ResultadoDaAtualizacao> resultado_;
+  std::optional<std::optional<catalogue_data::ResultadoDaAtualizacao>> botoesDe_;
   bool fechado_ = false;
   double progresso_ = -1;
   int repinturasDaBarra_ = 0;
   ui_kit::BotaoDesktop* primario_ = nullptr;
   ui_kit::BotaoDesktop* secundario_ = nullptr;
-  ui_kit::Ligacao ligacao_;
+  ui_kit::NotifierConnection ligacao_;
   core::LifetimeGuard montado_;
 };
 
 // The dialog for the refresh of `AtualizacaoDeConteudo` over that provider, closing 900 ms after
 // a success.
-Gtk::Widget* construirDialogoDeSincronizacao(ui_kit::ContextoDoDialogoPtr contexto, content::AtualizacaoDeConteudo& atualizacao,
+Gtk::Widget* construirDialogoDeSincronizacao(ui_kit::DialogContextPtr contexto, catalogue_data::AtualizacaoDeConteudo& atualizacao,
                                              std::shared_ptr<catalogue::XtreamProvider> provedor,
-                                             OpcoesDaSincronizacao opcoes = {});
+                                             SyncDialogOptions opcoes = {});
 
 // Opens the dialog over the whole application unless one is already open (then it returns at
 // once); completes when it has closed. The provider is the context's scope's XtreamProvider.
-core::Task<void> mostrarDialogoDeSincronizacao(Gtk::Widget* contexto, OpcoesDaSincronizacao opcoes = {});
+core::Task<void> mostrarDialogoDeSincronizacao(Gtk::Widget* contexto, SyncDialogOptions opcoes = {});
 // Whether a content-sync dialog is open (the flag the whole application shares).
 bool dialogoDeSincronizacaoAberto();
 // The shell's callback for AcoesDesktop.recarregarConteudo.
 core::Task<void> abrirDialogoDeSincronizacao(Gtk::Widget* casca);
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

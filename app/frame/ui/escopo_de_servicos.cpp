@@ -1,29 +1,29 @@
 #include "app/frame/ui/escopo_de_servicos.hpp"
 
 #include "app/shell/janela_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 namespace {
 template <class T>
 void oferecer(const std::shared_ptr<T>& servico) {
-  if (servico) ui_kit::EscopoDeProvedores::raiz().instalar<T>(servico);
+  if (servico) ui_kit::ProviderScope::raiz().instalar<T>(servico);
 }
 // Only what this scope offered: a newer scope may have replaced it meanwhile.
 template <class T>
 void retirar(const std::shared_ptr<T>& servico) {
-  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
-  if (servico && raiz.buscarOuNulo<T>() == servico) raiz.remover<T>();
+  auto& raiz = ui_kit::ProviderScope::raiz();
+  if (servico && raiz.findOrNull<T>() == servico) raiz.remover<T>();
 }
 }  // namespace
 
-EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servicos, AmbienteDoAplicativo ambiente)
+EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servicos, AppEnvironment ambiente)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), servicos_(std::move(servicos)) {
   set_name("escopo-de-servicos");
-  if (!ambiente.janela) ambiente.janela = &JanelaDesktop::instance();
+  if (!ambiente.janela) ambiente.janela = &shell::JanelaDesktop::instance();
   // The window service lives for the run; the scope only lends it.
-  janela_ = std::shared_ptr<JanelaDesktop>(std::shared_ptr<JanelaDesktop>{}, ambiente.janela);
+  janela_ = std::shared_ptr<shell::JanelaDesktop>(std::shared_ptr<shell::JanelaDesktop>{}, ambiente.janela);
 
   oferecer(servicos_->settingsProvider);
   oferecer(servicos_->xtreamProvider);
@@ -69,4 +69,4 @@ EscopoDeServicos::~EscopoDeServicos() {
   retirar(servicos_->settingsProvider);
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

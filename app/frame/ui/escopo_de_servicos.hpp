@@ -1,6 +1,6 @@
 #pragma once
 // The one service scope of the interface: once the start-up produced the services, it offers
-// them to every screen through the root provider scope (EscopoDeProvedores::raiz()), creates the
+// them to every screen through the root provider scope (ProviderScope::raiz()), creates the
 // shell actions for the run, and holds the desktop frame as its child.
 #include <gtkmm/box.h>
 
@@ -10,7 +10,7 @@
 #include "app/shell/acoes_desktop.hpp"
 #include "app/frame/ui/aplicativo_desktop.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 // Offered for lookup by type, in this order: SettingsProvider, XtreamProvider, AuthProvider,
 // PreferenciasDesktop, JanelaDesktop, PreferenciasDeReproducao, AcoesDesktop, EpgService,
@@ -21,17 +21,17 @@ namespace narvo::shell {
 // Main thread.
 class EscopoDeServicos : public Gtk::Box {
  public:
-  explicit EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servicos, AmbienteDoAplicativo ambiente = {});
+  explicit EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servicos, AppEnvironment ambiente = {});
   ~EscopoDeServicos() override;
 
-  const std::shared_ptr<AcoesDesktop>& acoes() const { return acoes_; }
+  const std::shared_ptr<shell::AcoesDesktop>& acoes() const { return acoes_; }
   AplicativoDesktop& aplicativo() { return *aplicativo_; }
 
  private:
   std::shared_ptr<bootstrap::AppServices> servicos_;
-  std::shared_ptr<AcoesDesktop> acoes_ = std::make_shared<AcoesDesktop>();
-  std::shared_ptr<JanelaDesktop> janela_;  // not owning
+  std::shared_ptr<shell::AcoesDesktop> acoes_ = std::make_shared<shell::AcoesDesktop>();
+  std::shared_ptr<shell::JanelaDesktop> janela_;  // not owning
   std::unique_ptr<AplicativoDesktop> aplicativo_;
 };
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -6,7 +6,7 @@
 
 #include <system_error>
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 bool carregarFontesDoAplicativo(const std::filesystem::path& arquivo) {
   std::error_code erro;
@@ -40,4 +40,4 @@ std::string familiaResolvida(const std::string& familia) {
   return resultado;
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 inline constexpr const char* kArquivoDasFontes = "fonts.conf";
 inline constexpr const char* kPastaDasFaces = "fonts";
@@ -20,4 +20,4 @@ bool carregarFontesDoAplicativo(const std::filesystem::path& arquivo);
 // once loaded).
 std::string familiaResolvida(const std::string& familia);
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -4,17 +4,17 @@
 #include "app/catalogue_data/atualizacao_de_conteudo.hpp"
 #include "app/sources/carregador_da_lista_m3u.hpp"
 #include "app/sources/epg_service.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
-DependenciasDoLayout dependenciasDoLayoutPadrao() {
-  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
-  DependenciasDoLayout d;
-  d.provedor = raiz.buscarOuNulo<catalogue::XtreamProvider>();
-  d.ajustes = raiz.buscarOuNulo<core::SettingsProvider>();
-  if (auto atualizacao = raiz.buscarOuNulo<content::AtualizacaoDeConteudo>()) d.concluidas = &atualizacao->concluidas();
-  auto epg = raiz.buscarOuNulo<content::EpgService>();
+LayoutDependencies dependenciasDoLayoutPadrao() {
+  auto& raiz = ui_kit::ProviderScope::raiz();
+  LayoutDependencies d;
+  d.provedor = raiz.findOrNull<catalogue::XtreamProvider>();
+  d.ajustes = raiz.findOrNull<core::SettingsProvider>();
+  if (auto atualizacao = raiz.findOrNull<catalogue_data::AtualizacaoDeConteudo>()) d.concluidas = &atualizacao->concluidas();
+  auto epg = raiz.findOrNull<sources::EpgService>();
   std::weak_ptr<catalogue::XtreamProvider> fraco = d.provedor;
   d.carregarGuia = [fraco, epg](const catalogue::XtreamAccount& conta) {
     auto provedor = fraco.lock();
@@ -22,20 +22,20 @@ DependenciasDoLayout dependenciasDoLayoutPadrao() {
     auto guia = bootstrap::guideAccountOf(conta, [provedor](const std::string& id) {
       return provedor->playlistLoader().guideUrlFor(id);
     });
-    core::detach(content::loadAccountGuide(std::move(guia), epg.get()), "LayoutDesktop.guia");
+    core::detach(sources::loadAccountGuide(std::move(guia), epg.get()), "LayoutDesktop.guia");
     epg->refreshIfStale();
   };
   return d;
 }
 
-LayoutDesktop::LayoutDesktop(std::string chave, ConstrutorDoFilho filho, std::optional<DependenciasDoLayout> deps)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), chave_(std::move(chave)), escopo_(&ui_kit::escopoDe(this)) {
+LayoutDesktop::LayoutDesktop(std::string chave, ConstrutorDoFilho filho, std::optional<LayoutDependencies> deps)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), chave_(std::move(chave)), escopo_(&ui_kit::scopeOf(this)) {
   set_name("layout_desktop_" + chave_);
   set_hexpand(true);
   set_vexpand(true);
-  estado_ = std::make_unique<EstadoDoLayoutDesktop>(deps ? std::move(*deps) : dependenciasDoLayoutPadrao());
+  estado_ = std::make_unique<DesktopLayoutState>(deps ? std::move(*deps) : dependenciasDoLayoutPadrao());
   escopo_.instalar<catalogue::CatalogIndex>(estado_->indice());
-  ui_kit::instalarEscopo(*this, escopo_);
+  ui_kit::installScope(*this, escopo_);
   if (filho) filho_ = filho();
   if (filho_) {
     pack_start(*filho_, true, true);
@@ -49,4 +49,4 @@ LayoutDesktop::~LayoutDesktop() {
   estado_.reset();
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -1,5 +1,5 @@
 #pragma once
-// The shell layout: holds the catalogue-wide state of the shell (EstadoDoLayoutDesktop: the
+// The shell layout: holds the catalogue-wide state of the shell (DesktopLayoutState: the
 // CatalogIndex of the active account, its rebuilds and the guide timing) and offers the index
 // to its child's subtree through a provider scope of its own. The child is always CascaDesktop.
 // Main thread only.
@@ -10,31 +10,31 @@
 #include <optional>
 #include <string>
 
-#include "app/frame/estado_do_layout_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/frame/desktop_layout_state.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 // The program's layout dependencies from the root scope: the catalogue provider, the settings,
 // the refresh's completion counter and the guide load of an account (loadAccountGuide, then
 // EpgService.refreshIfStale).
-DependenciasDoLayout dependenciasDoLayoutPadrao();
+LayoutDependencies dependenciasDoLayoutPadrao();
 
 class LayoutDesktop : public Gtk::Box {
  public:
   using ConstrutorDoFilho = std::function<std::unique_ptr<Gtk::Widget>()>;
-  LayoutDesktop(std::string chave, ConstrutorDoFilho filho, std::optional<DependenciasDoLayout> deps = std::nullopt);
+  LayoutDesktop(std::string chave, ConstrutorDoFilho filho, std::optional<LayoutDependencies> deps = std::nullopt);
   ~LayoutDesktop() override;
 
   const std::string& chave() const { return chave_; }
-  EstadoDoLayoutDesktop& estado() { return *estado_; }
+  DesktopLayoutState& estado() { return *estado_; }
   Gtk::Widget* filho() const { return filho_.get(); }
 
  private:
   std::string chave_;
-  ui_kit::EscopoDeProvedores escopo_;
-  std::unique_ptr<EstadoDoLayoutDesktop> estado_;
+  ui_kit::ProviderScope escopo_;
+  std::unique_ptr<DesktopLayoutState> estado_;
   std::unique_ptr<Gtk::Widget> filho_;
 };
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -76,4 +76,4 @@ bool MolduraDaMarca::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return Gtk::Box::on_draw(cr);
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

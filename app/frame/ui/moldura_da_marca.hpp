@@ -9,7 +9,7 @@
 
 #include "app/ui_kit/ui/logo_animado.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 using ui_kit::LogoCircular;
 
@@ -46,4 +46,4 @@ class MolduraDaMarca : public Gtk::Box {
   bool anel_;
 };
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

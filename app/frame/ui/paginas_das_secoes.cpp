@@ -18,10 +18,10 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 namespace {
-using ConstrutorDePagina = std::unique_ptr<Gtk::Widget> (*)(Gtk::Widget& contexto);
+using PageBuilder = std::unique_ptr<Gtk::Widget> (*)(Gtk::Widget& contexto);
 
 std::unique_ptr<Gtk::Widget> paginaDosFilmes(Gtk::Widget& contexto) {
   return std::make_unique<browse::CatalogScreen>(catalogue::TipoDeItem::filme, browse::fontesDoCatalogoDe(contexto));
@@ -42,7 +42,7 @@ std::unique_ptr<Gtk::Widget> paginaDaMinhaLista(Gtk::Widget& contexto) {
 
 // By the section's position in SecaoDesktop: inicio, aoVivo, filmes, series, jogos, minhaLista,
 // downloads, configuracoes. An empty entry gets the placeholder.
-constexpr std::array<ConstrutorDePagina, 8> kPaginas = {
+constexpr std::array<PageBuilder, 8> kPaginas = {
     telaInicial,  // inicio: HomeScreen
     browse::construirTelaAoVivo,  // aoVivo: TelaAoVivo
     paginaDosFilmes,  // filmes: CatalogScreen of movies
@@ -54,7 +54,7 @@ constexpr std::array<ConstrutorDePagina, 8> kPaginas = {
 };
 }  // namespace
 
-std::unique_ptr<Gtk::Widget> paginaProvisoria(SecaoDesktop secao) {
+std::unique_ptr<Gtk::Widget> paginaProvisoria(shell::SecaoDesktop secao) {
   auto caixa = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12));
   caixa->set_name("secao_vazia");
   caixa->set_halign(Gtk::ALIGN_CENTER);
@@ -69,10 +69,10 @@ std::unique_ptr<Gtk::Widget> paginaProvisoria(SecaoDesktop secao) {
   return caixa;
 }
 
-std::unique_ptr<Gtk::Widget> construirPaginaDaSecao(Gtk::Widget& contexto, SecaoDesktop secao) {
+std::unique_ptr<Gtk::Widget> construirPaginaDaSecao(Gtk::Widget& contexto, shell::SecaoDesktop secao) {
   const auto indice = static_cast<std::size_t>(secao);
   if (indice < kPaginas.size() && kPaginas[indice]) return kPaginas[indice](contexto);
   return paginaProvisoria(secao);
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -8,11 +8,11 @@
 
 #include "app/shell/navegacao_desktop.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
-std::unique_ptr<Gtk::Widget> construirPaginaDaSecao(Gtk::Widget& contexto, SecaoDesktop secao);
+std::unique_ptr<Gtk::Widget> construirPaginaDaSecao(Gtk::Widget& contexto, shell::SecaoDesktop secao);
 
 // The placeholder ("secao_vazia"): the section's icon and label, centred.
-std::unique_ptr<Gtk::Widget> paginaProvisoria(SecaoDesktop secao);
+std::unique_ptr<Gtk::Widget> paginaProvisoria(shell::SecaoDesktop secao);
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

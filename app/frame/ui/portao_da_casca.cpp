@@ -17,32 +17,32 @@
 #include "app/frame/ui/tela_de_abertura.hpp"
 #include "app/ui_kit/transicao_da_imagem.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/l10n/localized_text.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 namespace {
 constexpr gint64 kTrocaUs = kDuracaoDaTrocaDoFluxoMs * 1000;
 
-std::unique_ptr<Gtk::Widget> casca(const AmbienteDoFluxo& ambiente, const char* chave) {
+std::unique_ptr<Gtk::Widget> casca(const StartupFlowEnvironment& ambiente, const char* chave) {
   auto construtor = ambiente.construtorDaSecao;
-  if (!construtor) construtor = [](Gtk::Widget& c, SecaoDesktop s) { return construirPaginaDaSecao(c, s); };
+  if (!construtor) construtor = [](Gtk::Widget& c, shell::SecaoDesktop s) { return construirPaginaDaSecao(c, s); };
   return std::make_unique<LayoutDesktop>(
       chave, [construtor] { return std::make_unique<CascaDesktop>(construtor); }, ambiente.layout);
 }
 
-content::ContentPreloader* preloaderDe(const AmbienteDoFluxo& ambiente) {
+catalogue_data::ContentPreloader* preloaderDe(const StartupFlowEnvironment& ambiente) {
   if (ambiente.preloader) return ambiente.preloader;
-  if (auto p = ui_kit::EscopoDeProvedores::raiz().buscarOuNulo<content::ContentPreloader>()) return p.get();
-  return &content::ContentPreloader::instance();
+  if (auto p = ui_kit::ProviderScope::raiz().findOrNull<catalogue_data::ContentPreloader>()) return p.get();
+  return &catalogue_data::ContentPreloader::instance();
 }
 }  // namespace
 
-// ---- TrocaDeVistas
+// ---- ViewSwitch
 
-TrocaDeVistas::TrocaDeVistas() {
+ViewSwitch::ViewSwitch() {
   set_hexpand(true);
   set_vexpand(true);
   // A fade that cannot run (the view left the screen) ends at once.
@@ -52,9 +52,9 @@ TrocaDeVistas::TrocaDeVistas() {
   });
 }
 
-TrocaDeVistas::~TrocaDeVistas() { limpar(); }
+ViewSwitch::~ViewSwitch() { limpar(); }
 
-void TrocaDeVistas::limpar() {
+void ViewSwitch::limpar() {
   tique_.parar();
   if (saindo_) remove(*saindo_);
   if (entrando_) remove(*entrando_);
@@ -62,7 +62,7 @@ void TrocaDeVistas::limpar() {
   entrando_.reset();
 }
 
-void TrocaDeVistas::trocar(std::string chave, std::unique_ptr<Gtk::Widget> vista) {
+void ViewSwitch::trocar(std::string chave, std::unique_ptr<Gtk::Widget> vista) {
   if (!vista) vista = std::make_unique<Gtk::Box>();
   const bool animar = entrando_ && get_mapped();
   chave_ = std::move(chave);
@@ -88,19 +88,19 @@ void TrocaDeVistas::trocar(std::string chave, std::unique_ptr<Gtk::Widget> vista
   });
 }
 
-void TrocaDeVistas::terminar() {
+void ViewSwitch::terminar() {
   if (saindo_) {
     remove(*saindo_);
     Glib::signal_idle().connect_once([vista = std::shared_ptr<Gtk::Widget>(std::move(saindo_))] {},
-                                     ui_kit::kDepoisDoEvento);
+                                     ui_kit::kAfterEventPriority);
   }
   if (entrando_) entrando_->set_opacity(1.0);
 }
 
 // ---- TelaDeCarregamento
 
-TelaDeCarregamento::TelaDeCarregamento(DependenciasDoCarregamento deps, catalogue::XtreamAccount conta, bool temCache,
-                                       AcoesDoCarregamento acoes)
+TelaDeCarregamento::TelaDeCarregamento(LoadingDependencies deps, catalogue::XtreamAccount conta, bool temCache,
+                                       LoadingActions acoes)
     : estado_(std::move(deps), std::move(conta), temCache, std::move(acoes)) {
   set_name("tela_de_carregamento");
   auto t = l10n::currentLocalizations();
@@ -143,7 +143,7 @@ TelaDeCarregamento::TelaDeCarregamento(DependenciasDoCarregamento deps, catalogu
   avisoEsgotado_.set_xalign(0);
   ui_kit::estiloDoTexto(avisoEsgotado_, ui_kit::Cor{255, 180, 174, 1.0}, 13.5);
   esgotada_.pack_start(avisoEsgotado_, Gtk::PACK_SHRINK);
-  ui_kit::OpcoesDoBotao r;
+  ui_kit::ButtonOptions r;
   r.rotulo = l10n::localizedOr(t, &l10n::GeneratedMessages::retryAction, "Tentar novamente");
   r.icone = "refresh";
   r.expandido = true;
@@ -155,7 +155,7 @@ TelaDeCarregamento::TelaDeCarregamento(DependenciasDoCarregamento deps, catalogu
   auto* moldura = Gtk::manage(new MolduraDaMarca(cartao, true));
   add(*moldura);
 
-  ui_kit::OpcoesDoBotao o;
+  ui_kit::ButtonOptions o;
   o.rotulo = l10n::localizedOr(t, &l10n::GeneratedMessages::closeAction, "Fechar");
   o.icone = "close";
   o.variante = ui_kit::VarianteDoBotao::fantasma;
@@ -168,7 +168,7 @@ TelaDeCarregamento::TelaDeCarregamento(DependenciasDoCarregamento deps, catalogu
   fechar->set_margin_top(core::scaledPx(20));
   add_overlay(*fechar);
   show_all();
-  ligacao_ = ui_kit::Ligacao(estado_.progressoExibido(), estado_.progressoExibido().addListener([this] { mostrar(); }));
+  ligacao_ = ui_kit::NotifierConnection(estado_.progressoExibido(), estado_.progressoExibido().addListener([this] { mostrar(); }));
   estado_.aoMudarEsgotado = [this] { mostrarEsgotado(); };
   mostrar();
 }
@@ -192,11 +192,11 @@ void TelaDeCarregamento::on_map() {
   Glib::signal_idle().connect_once(
       sigc::track_obj([this] { core::detach(estado_.iniciarCarregamento(), "TelaDeCarregamento.iniciarCarregamento"); },
                       *this),
-      ui_kit::kDepoisDoEvento);
+      ui_kit::kAfterEventPriority);
 }
 
 void TelaDeCarregamento::mostrar() {
-  const content::PreloadProgress& p = estado_.progressoExibido().value();
+  const catalogue_data::PreloadProgress& p = estado_.progressoExibido().value();
   std::string texto = p.text;
   if (texto.empty()) {
     auto t = l10n::currentLocalizations();
@@ -217,15 +217,15 @@ const FluxoDeInicio*& fluxoDaTroca() {
 }
 }  // namespace
 
-FluxoDeInicio::FluxoDeInicio(std::shared_ptr<AcoesDesktop> acoes, AmbienteDoFluxo ambiente)
+FluxoDeInicio::FluxoDeInicio(std::shared_ptr<shell::AcoesDesktop> acoes, StartupFlowEnvironment ambiente)
     : acoes_(std::move(acoes)), ambiente_(std::move(ambiente)) {
   set_name("fluxo_de_inicio");
-  auto& escopo = ui_kit::escopoDe(this);
-  provedor_ = escopo.buscarOuNulo<catalogue::XtreamProvider>();
-  auto navegacao = escopo.buscarOuNulo<NavegacaoDesktop>();
-  content::ContentPreloader* preloader = preloaderDe(ambiente_);
+  auto& escopo = ui_kit::scopeOf(this);
+  provedor_ = escopo.findOrNull<catalogue::XtreamProvider>();
+  auto navegacao = escopo.findOrNull<shell::NavegacaoDesktop>();
+  catalogue_data::ContentPreloader* preloader = preloaderDe(ambiente_);
 
-  DependenciasDoFluxo d;
+  StartupFlowDependencies d;
   d.provedor = provedor_;
   d.ultimaConta = ambiente_.ultimaConta ? ambiente_.ultimaConta
                                         : [] { return library::ContentProgressCache::instance().lastAccountId(); };
@@ -235,7 +235,7 @@ FluxoDeInicio::FluxoDeInicio(std::shared_ptr<AcoesDesktop> acoes, AmbienteDoFlux
     if (!provedor) return core::Task<bool>::fromValue(false);
     return preloader->temCatalogoEmCache(provedor, std::move(id));
   };
-  std::weak_ptr<NavegacaoDesktop> nav = navegacao;
+  std::weak_ptr<shell::NavegacaoDesktop> nav = navegacao;
   d.irParaOInicio = [nav] {
     if (auto n = nav.lock()) n->aoTrocarDeConta();
   };
@@ -246,9 +246,9 @@ FluxoDeInicio::FluxoDeInicio(std::shared_ptr<AcoesDesktop> acoes, AmbienteDoFlux
     ui_kit::mostrarAviso(mensagem, o);
   };
   d.depoisDoQuadro = [this](std::function<void()> trabalho) {
-    Glib::signal_idle().connect_once(sigc::track_obj([trabalho] { trabalho(); }, *this), ui_kit::kDepoisDoEvento);
+    Glib::signal_idle().connect_once(sigc::track_obj([trabalho] { trabalho(); }, *this), ui_kit::kAfterEventPriority);
   };
-  estado_ = std::make_unique<EstadoDoFluxoDeInicio>(std::move(d));
+  estado_ = std::make_unique<StartupFlowState>(std::move(d));
   estado_->aoMudarDeFase = [this] { mostrarFase(); };
   if (acoes_) {
     acoes_->definirTrocarLista([this] { estado_->voltarAosPerfis(); });
@@ -294,14 +294,14 @@ std::unique_ptr<Gtk::Widget> FluxoDeInicio::construirVista() {
     }
     case FaseDoFluxo::carregando: {
       if (!estado_->contaEscolhida()) return nullptr;
-      DependenciasDoCarregamento d;
+      LoadingDependencies d;
       d.provedor = provedor_;
       d.preloader = preloaderDe(ambiente_);
       d.relogio = ambiente_.relogio;
       d.lembrarConta = ambiente_.lembrarConta ? ambiente_.lembrarConta : [](std::string id) {
         return library::ContentProgressCache::instance().rememberLastAccount(std::move(id));
       };
-      AcoesDoCarregamento a;
+      LoadingActions a;
       a.aoConcluir = [this] { estado_->carregamentoConcluido(); };
       a.aoFalhar = [this](std::exception_ptr erro) { estado_->carregamentoFalhou(erro); };
       a.aoCancelar = [this] { estado_->carregamentoCancelado(); };
@@ -316,11 +316,11 @@ std::unique_ptr<Gtk::Widget> FluxoDeInicio::construirVista() {
 
 // ---- PortaoDaCasca
 
-PortaoDaCasca::PortaoDaCasca(std::shared_ptr<AcoesDesktop> acoes, AmbienteDoFluxo ambiente)
+PortaoDaCasca::PortaoDaCasca(std::shared_ptr<shell::AcoesDesktop> acoes, StartupFlowEnvironment ambiente)
     : acoes_(std::move(acoes)), ambiente_(std::move(ambiente)) {
   set_name("portao_da_casca");
-  provedor_ = ui_kit::escopoDe(this).buscarOuNulo<catalogue::XtreamProvider>();
-  if (provedor_) ligacao_ = ui_kit::Ligacao(*provedor_, provedor_->addListener([this] { reler(); }));
+  provedor_ = ui_kit::scopeOf(this).findOrNull<catalogue::XtreamProvider>();
+  if (provedor_) ligacao_ = ui_kit::NotifierConnection(*provedor_, provedor_->addListener([this] { reler(); }));
   reler(true);
 }
 
@@ -361,4 +361,4 @@ void PortaoDaCasca::reler(bool forcar) {
   }
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

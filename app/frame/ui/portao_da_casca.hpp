@@ -15,25 +15,25 @@
 #include <tuple>
 
 #include "app/shell/acoes_desktop.hpp"
-#include "app/frame/estado_do_layout_desktop.hpp"
+#include "app/frame/desktop_layout_state.hpp"
 #include "app/frame/fluxo_de_inicio.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::catalogue {
 class XtreamProvider;
 }
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 // One view at a time, swapped with a 320 ms cross-fade (in along the ease-out curve, out
 // linearly); the outgoing view is freed on the next turn, so a view may cause its own swap.
-class TrocaDeVistas : public Gtk::Grid {
+class ViewSwitch : public Gtk::Grid {
  public:
-  TrocaDeVistas();
-  ~TrocaDeVistas() override;
+  ViewSwitch();
+  ~ViewSwitch() override;
   void trocar(std::string chave, std::unique_ptr<Gtk::Widget> vista);
   const std::string& chave() const { return chave_; }
   Gtk::Widget* vista() const { return entrando_.get(); }
@@ -47,17 +47,17 @@ class TrocaDeVistas : public Gtk::Grid {
   void terminar();
   std::string chave_;
   std::unique_ptr<Gtk::Widget> entrando_, saindo_;
-  ui_kit::TiqueDeQuadros tique_{*this};
+  ui_kit::FrameTicker tique_{*this};
 };
 
 // The loading screen of one account: the brand frame with the ring, a close button, and a card
 // with the account's name, the progress bar, the progress text and the percentage.
 class TelaDeCarregamento : public Gtk::Overlay {
  public:
-  TelaDeCarregamento(DependenciasDoCarregamento deps, catalogue::XtreamAccount conta, bool temCache,
-                     AcoesDoCarregamento acoes);
+  TelaDeCarregamento(LoadingDependencies deps, catalogue::XtreamAccount conta, bool temCache,
+                     LoadingActions acoes);
   ~TelaDeCarregamento() override;
-  EstadoDaTelaDeCarregamento& estado() { return estado_; }
+  LoadingScreenState& estado() { return estado_; }
   std::string textoMostrado() const { return texto_.get_text(); }
   std::string porcentagemMostrada() const { return porcentagem_.get_text(); }
   // The gave-up box (its message and retry button), shown while the state is esgotado().
@@ -69,56 +69,56 @@ class TelaDeCarregamento : public Gtk::Overlay {
  private:
   void mostrar();
   void mostrarEsgotado();
-  EstadoDaTelaDeCarregamento estado_;
+  LoadingScreenState estado_;
   bool iniciado_ = false;
   Gtk::Label nome_, texto_, porcentagem_, avisoEsgotado_;
   Gtk::Box esgotada_{Gtk::ORIENTATION_VERTICAL};
   ui_kit::BarraDeProgressoDesktop* barra_ = nullptr;
-  ui_kit::Ligacao ligacao_;
+  ui_kit::NotifierConnection ligacao_;
 };
 
 // What the flow reaches outside the provider scope; tests replace parts of it.
-struct AmbienteDoFluxo {
+struct StartupFlowEnvironment {
   std::function<core::Task<std::optional<std::string>>()> ultimaConta;   // ContentProgressCache's
   std::function<core::Task<void>(std::string contaId)> lembrarConta;     // ContentProgressCache's
-  content::ContentPreloader* preloader = nullptr;                        // the scope's, else instance()
+  catalogue_data::ContentPreloader* preloader = nullptr;                        // the scope's, else instance()
   core::Clock* relogio = nullptr;
   // The section page builder of the shell (construirPaginaDaSecao when empty).
-  std::function<std::unique_ptr<Gtk::Widget>(Gtk::Widget&, SecaoDesktop)> construtorDaSecao;
-  std::optional<DependenciasDoLayout> layout;  // the program's when absent
+  std::function<std::unique_ptr<Gtk::Widget>(Gtk::Widget&, shell::SecaoDesktop)> construtorDaSecao;
+  std::optional<LayoutDependencies> layout;  // the program's when absent
 };
 
-class FluxoDeInicio : public TrocaDeVistas {
+class FluxoDeInicio : public ViewSwitch {
  public:
-  FluxoDeInicio(std::shared_ptr<AcoesDesktop> acoes, AmbienteDoFluxo ambiente = {});
+  FluxoDeInicio(std::shared_ptr<shell::AcoesDesktop> acoes, StartupFlowEnvironment ambiente = {});
   ~FluxoDeInicio() override;
-  EstadoDoFluxoDeInicio& estado() { return *estado_; }
+  StartupFlowState& estado() { return *estado_; }
 
  private:
   void mostrarFase();
   std::unique_ptr<Gtk::Widget> construirVista();
 
-  std::shared_ptr<AcoesDesktop> acoes_;
-  AmbienteDoFluxo ambiente_;
+  std::shared_ptr<shell::AcoesDesktop> acoes_;
+  StartupFlowEnvironment ambiente_;
   std::shared_ptr<catalogue::XtreamProvider> provedor_;
-  std::unique_ptr<EstadoDoFluxoDeInicio> estado_;
+  std::unique_ptr<StartupFlowState> estado_;
 };
 
-class PortaoDaCasca : public TrocaDeVistas {
+class PortaoDaCasca : public ViewSwitch {
  public:
-  PortaoDaCasca(std::shared_ptr<AcoesDesktop> acoes, AmbienteDoFluxo ambiente = {});
+  PortaoDaCasca(std::shared_ptr<shell::AcoesDesktop> acoes, StartupFlowEnvironment ambiente = {});
   ~PortaoDaCasca() override;
   bool listaPulada() const { return listaPulada_; }
 
  private:
   void reler(bool forcar = false);
 
-  std::shared_ptr<AcoesDesktop> acoes_;
-  AmbienteDoFluxo ambiente_;
+  std::shared_ptr<shell::AcoesDesktop> acoes_;
+  StartupFlowEnvironment ambiente_;
   std::shared_ptr<catalogue::XtreamProvider> provedor_;
   bool listaPulada_ = false;
   std::optional<std::tuple<bool, bool, bool>> visto_;
-  ui_kit::Ligacao ligacao_;
+  ui_kit::NotifierConnection ligacao_;
 };
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -2,7 +2,7 @@
 
 #include <gtkmm/box.h>
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 PortaoDeAtualizacaoObrigatoria::PortaoDeAtualizacaoObrigatoria(Gtk::Widget& conteudo,
                                                                ConstrutorDaTelaObrigatoria construtor,
@@ -12,7 +12,7 @@ PortaoDeAtualizacaoObrigatoria::PortaoDeAtualizacaoObrigatoria(Gtk::Widget& cont
   set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
   add(conteudo_, "conteudo");
   conteudo_.show();
-  ligacao_ = ui_kit::Ligacao(exigida_, exigida_.addListener([this] { aoMudar(); }));
+  ligacao_ = ui_kit::NotifierConnection(exigida_, exigida_.addListener([this] { aoMudar(); }));
   aoMudar();
 }
 
@@ -32,14 +32,14 @@ void PortaoDeAtualizacaoObrigatoria::aoMudar(bool mesmoIgual) {
     set_visible_child(conteudo_);
     return;
   }
-  tela_ = std::make_unique<ui_kit::NavegadorDesktop>();
+  tela_ = std::make_unique<ui_kit::DesktopNavigator>();
   std::unique_ptr<Gtk::Widget> pagina = construtor_ ? construtor_() : nullptr;
   if (!pagina) pagina = std::make_unique<Gtk::Box>();
-  tela_->empurrar("atualizacao-obrigatoria", std::move(pagina), ui_kit::TransicaoDaPagina::nenhuma);
+  tela_->empurrar("atualizacao-obrigatoria", std::move(pagina), ui_kit::PageTransition::nenhuma);
   buildDaTela_ = exigida;
   add(*tela_, "tela");
   tela_->show_all();
   set_visible_child(*tela_);
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -10,10 +10,10 @@
 #include <optional>
 
 #include "app/core/async/change_notifier.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 using ConstrutorDaTelaObrigatoria = std::function<std::unique_ptr<Gtk::Widget>()>;
 using BuildExigido = core::ValueNotifier<std::optional<std::int64_t>>;
@@ -31,7 +31,7 @@ class PortaoDeAtualizacaoObrigatoria : public Gtk::Stack {
   // The demanded build the current screen was made for.
   std::optional<std::int64_t> buildDaTela() const { return buildDaTela_; }
   // The screen's own navigator while it shows, else null.
-  ui_kit::NavegadorDesktop* navegadorDaTela() const { return tela_.get(); }
+  ui_kit::DesktopNavigator* navegadorDaTela() const { return tela_.get(); }
 
  private:
   void aoMudar(bool mesmoIgual = false);
@@ -39,9 +39,9 @@ class PortaoDeAtualizacaoObrigatoria : public Gtk::Stack {
   Gtk::Widget& conteudo_;
   ConstrutorDaTelaObrigatoria construtor_;
   BuildExigido& exigida_;
-  std::unique_ptr<ui_kit::NavegadorDesktop> tela_;
+  std::unique_ptr<ui_kit::DesktopNavigator> tela_;
   std::optional<std::int64_t> buildDaTela_;
-  ui_kit::Ligacao ligacao_;
+  ui_kit::NotifierConnection ligacao_;
 };
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -23,7 +23,7 @@
 #include "engine/startup_trace.hpp"
 #include "engine/view.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 namespace {
 // Before a message set is installed the title has no translation.
@@ -85,7 +85,7 @@ void RaizDoAplicativo::mostrarAplicativo(std::shared_ptr<bootstrap::AppServices>
   add(*app, "aplicativo");
   app->show();
   set_visible_child(*app);
-  if (auto* abertura = get_child_by_name("abertura")) ui_kit::descartarFilho(*this, *abertura);
+  if (auto* abertura = get_child_by_name("abertura")) ui_kit::discardChild(*this, *abertura);
 }
 
 RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
@@ -94,9 +94,9 @@ RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
   // Before the theme styles anything: its first family, "RobotoWeb", comes from this file.
   carregarFontesDoAplicativo(view->project().bundleDirectory() / "data" / kArquivoDasFontes);
   engine::markStartup("fonts-loaded");
-  instalarTemaBase();
+  shell::instalarTemaBase();
   engine::markStartup("theme-installed");
-  ui_kit::definirFormatadorDeNumero(formatarNumero);
+  ui_kit::definirFormatadorDeNumero(shell::formatarNumero);
   browse::instalarTelasDeDetalhes();
   browse::installDownloadPlayback();
   // The binding follows the view's size, so breakpoints and pointer mapping see logical pixels.
@@ -105,7 +105,7 @@ RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
       double scale = gtk_widget_get_scale_factor(w);
       binding->handleMetricsChanged(a->width * scale, a->height * scale, scale);
       // Pictures are requested for the view's effective ratio: the display's times the zoom.
-      if (double r = binding->effectiveRatio(); r > 0) content::setPictureDevicePixelRatio(r);
+      if (double r = binding->effectiveRatio(); r > 0) sources::setPictureDevicePixelRatio(r);
     }
   }), nullptr);
   // Owned by the view's widget tree for the rest of the run.
@@ -115,4 +115,4 @@ RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
   return *raiz;
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -10,7 +10,7 @@
 #include "app/core/async/task.hpp"
 #include "app/bootstrap/bootstrap.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 using Inicializacao = std::function<core::Task<std::shared_ptr<bootstrap::AppServices>>()>;
 
@@ -39,4 +39,4 @@ class RaizDoAplicativo : public Gtk::Stack {
 // Attaches the root to the engine's implicit view. Throws std::logic_error when there is none.
 RaizDoAplicativo& runRootApp(Inicializacao inicializar);
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

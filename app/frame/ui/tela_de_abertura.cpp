@@ -5,7 +5,7 @@
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "engine/startup_trace.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 double opacidadeDaEntrada(std::chrono::microseconds decorrido) {
   const double t = std::clamp(double(decorrido.count()) /
@@ -49,4 +49,4 @@ void TelaDeAbertura::on_map() {
   });
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

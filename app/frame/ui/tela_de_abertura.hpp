@@ -8,9 +8,9 @@
 
 #include "app/frame/ui/barra_de_titulo_desktop.hpp"
 #include "app/frame/ui/moldura_da_marca.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 inline constexpr std::chrono::milliseconds kDuracaoDaEntradaDaAbertura{420};
 
@@ -33,7 +33,7 @@ class TelaDeAbertura : public Gtk::Box {
   Gtk::Spinner* indicador_;
   MolduraDaMarca moldura_;
   bool entradaComecou_ = false;  // its first frame was painted
-  ui_kit::TiqueDeQuadros tique_{*this};
+  ui_kit::FrameTicker tique_{*this};
 };
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -4,9 +4,9 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 namespace {
 l10n::AppLocalizationsPtr textos() {
@@ -41,7 +41,7 @@ TelaDeAtualizacaoObrigatoria::TelaDeAtualizacaoObrigatoria(AcaoDeAtualizar acao,
   aviso_.set_no_show_all(true);
   aviso_.definirLarguraMaxima(static_cast<int>(core::scaled(kLarguraMaximaDaAtualizacao)));
 
-  ui_kit::OpcoesDoBotao opcoes;
+  ui_kit::ButtonOptions opcoes;
   opcoes.rotulo = t->updateNowAction();
   opcoes.icone = "system_update_alt";
   opcoes.variante = ui_kit::VarianteDoBotao::primario;
@@ -70,7 +70,7 @@ void TelaDeAtualizacaoObrigatoria::on_map() {
   if (!verificarAoAbrir_) return;
   verificarAoAbrir_ = false;
   // After the first frame: the screen is on show before the check starts.
-  ui_kit::aposOQuadro(*this, [this, viva = vida_.token()] {
+  ui_kit::afterFrame(*this, [this, viva = vida_.token()] {
     if (viva) verificar();
   });
 }
@@ -100,4 +100,4 @@ core::Task<void> TelaDeAtualizacaoObrigatoria::executar(TelaDeAtualizacaoObrigat
 
 void TelaDeAtualizacaoObrigatoria::aplicarEstado() { botao_->definirOcupado(ocupada_); }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

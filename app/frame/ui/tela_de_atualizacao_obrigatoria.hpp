@@ -13,7 +13,7 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/frame/ui/tela_de_erro_de_inicio.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 // Checks for the update and offers it; true when an update was offered, false when none was
 // (the notice then shows). Runs on the main thread; a failure counts as false.
@@ -59,4 +59,4 @@ class TelaDeAtualizacaoObrigatoria : public Gtk::Box {
   ui_kit::BotaoDesktop* botao_;
 };
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -4,7 +4,7 @@
 
 #include "app/ui_kit/ui/botoes.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 void RotuloComLarguraMaxima::definirLarguraMaxima(int largura) {
   larguraMaxima_ = largura;
@@ -45,4 +45,4 @@ TelaDeErroDeInicio::TelaDeErroDeInicio(const std::string& titulo, const std::str
   show_all_children();
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

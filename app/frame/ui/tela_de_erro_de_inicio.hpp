@@ -8,7 +8,7 @@
 
 #include "app/frame/ui/barra_de_titulo_desktop.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 
 // Logical width the error text may take at most.
 inline constexpr int kLarguraMaximaDoErro = 520;
@@ -43,4 +43,4 @@ class TelaDeErroDeInicio : public Gtk::Box {
   RotuloComLarguraMaxima texto_;
 };
 
-}  // namespace narvo::shell
+}  // namespace narvo::frame

@@ -6,9 +6,9 @@
 #include "app/library/downloads_provider.hpp"
 #include "app/shell/seletor_de_pasta.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 
 namespace narvo::library {
 
@@ -25,7 +25,7 @@ bool existe(const fs::path& caminho) {
 
 DownloadsProvider* downloadsOf(Gtk::Widget* contexto) {
   if (contexto) {
-    if (auto fila = ui_kit::escopoDe(contexto).buscarOuNulo<DownloadsProvider>()) return fila.get();
+    if (auto fila = ui_kit::scopeOf(contexto).findOrNull<DownloadsProvider>()) return fila.get();
   }
   return DownloadsProvider::instance();
 }
@@ -64,9 +64,9 @@ core::Task<void> DownloadActions::retry(Gtk::Widget* contexto, DownloadItem item
 }
 
 core::Task<void> DownloadActions::confirmCancel(Gtk::Widget* contexto, DownloadItem item) {
-  core::LifetimeToken vivo = ui_kit::tokenDeVida(*contexto);
+  core::LifetimeToken vivo = ui_kit::widgetLifetime(*contexto);
   const ConfirmationTexts t = cancelConfirmation(item);
-  ui_kit::OpcoesDaConfirmacao o;
+  ui_kit::ConfirmationOptions o;
   o.destrutivo = true;
   bool sim = co_await ui_kit::mostrarConfirmacao(contexto, t.title, t.message, t.confirmLabel, o);
   if (!sim) co_return;
@@ -78,7 +78,7 @@ core::Task<void> DownloadActions::confirmDelete(Gtk::Widget* contexto, DownloadI
   DownloadsProvider* fila = downloadsOf(contexto);
   if (confirm) {
     const ConfirmationTexts t = deleteConfirmation(item.displayName());
-    ui_kit::OpcoesDaConfirmacao o;
+    ui_kit::ConfirmationOptions o;
     o.destrutivo = true;
     o.icone = "delete_outline";
     bool sim = co_await ui_kit::mostrarConfirmacao(contexto, t.title, t.message, t.confirmLabel, o);
@@ -137,7 +137,7 @@ core::Task<void> DownloadActions::run(Gtk::Widget* contexto, DownloadCommand com
 }
 
 core::Task<void> DownloadActions::showContextMenu(Gtk::Widget* contexto, DownloadItem item, ui_kit::Ponto posicao) {
-  core::LifetimeToken vivo = ui_kit::tokenDeVida(*contexto);
+  core::LifetimeToken vivo = ui_kit::widgetLifetime(*contexto);
   std::vector<ui_kit::ItemDeMenuDesktop> itens;
   for (const DownloadMenuEntry& e : downloadMenuEntries(item)) {
     if (e.dividerBefore) itens.push_back(ui_kit::ItemDeMenuDesktop::separador());

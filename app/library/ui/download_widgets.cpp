@@ -8,31 +8,31 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/library/downloads_provider.hpp"
 #include "app/library/ui/download_actions.hpp"
-#include "app/ui_kit/escala_de_texto.hpp"
+#include "app/ui_kit/text_scale.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::library {
 
 namespace {
 
-ui_kit::OpcoesDoMarcador marcadorDe(const DownloadItem& item) {
-  ui_kit::OpcoesDoMarcador m;
+ui_kit::MarkerOptions marcadorDe(const DownloadItem& item) {
+  ui_kit::MarkerOptions m;
   m.titulo = item.seriesTitle.value_or(item.title);
   m.icone = item.contentType == "episode" ? "video_collection" : "movie";
   m.mostrarIniciais = true;
   return m;
 }
 
-ui_kit::OpcoesDaImagem opcoesDaMiniatura(const DownloadItem& item, double largura) {
-  ui_kit::OpcoesDaImagem o;
+ui_kit::ImageOptions opcoesDaMiniatura(const DownloadItem& item, double largura) {
+  ui_kit::ImageOptions o;
   o.url = item.thumbnailUrl;
   o.largura = largura;
-  o.ajuste = ui_kit::AjusteDaImagem::cobrir;
+  o.ajuste = ui_kit::ImageFit::cobrir;
   o.raioDaBorda = 8;
   o.marcador = marcadorDe(item);
   return o;
@@ -42,7 +42,7 @@ ui_kit::Cor corDe(std::uint32_t rgb, double alfa = 1.0) { return ui_kit::hex(rgb
 
 // After the click's own handler has returned: the action may replace the button it came from.
 void depoisDoClique(Gtk::Widget& dono, std::function<void()> acao) {
-  Glib::signal_idle().connect_once(sigc::track_obj(std::move(acao), dono), ui_kit::kDepoisDoEvento);
+  Glib::signal_idle().connect_once(sigc::track_obj(std::move(acao), dono), ui_kit::kAfterEventPriority);
 }
 
 }  // namespace
@@ -75,14 +75,14 @@ MovieDownloadButton::MovieDownloadButton(std::string downloadId, Iniciar iniciar
   reler();
   show_all();
   linha_.set_visible(estado_.progressLine);
-  if (auto* fila = downloadsOf(this)) ui_kit::ouvirEnquantoViver(*this, *fila, [this] { reler(); });
+  if (auto* fila = downloadsOf(this)) ui_kit::listenWhileAlive(*this, *fila, [this] { reler(); });
 }
 
 void MovieDownloadButton::reler() {
   DownloadsProvider* fila = downloadsOf(this);
   MovieDownloadButtonState novo = movieDownloadButtonState(fila ? fila->findById(id_) : std::nullopt);
   if (!botao_) {
-    ui_kit::OpcoesDoBotao o;
+    ui_kit::ButtonOptions o;
     o.rotulo = novo.label;
     o.icone = novo.icon;
     o.variante = ui_kit::VarianteDoBotao::secundario;
@@ -146,7 +146,7 @@ void MovieDownloadButton::clicar() {
       ui_kit::mostrarAviso(*texto, aviso);
     }
   };
-  detachDownloadAction(tarefa(this, ui_kit::tokenDeVida(*this)));
+  detachDownloadAction(tarefa(this, ui_kit::widgetLifetime(*this)));
 }
 
 // --- EpisodeDownloadButton ---
@@ -157,7 +157,7 @@ EpisodeDownloadButton::EpisodeDownloadButton(std::string downloadId, Construtor 
   set_valign(Gtk::ALIGN_CENTER);
   reler();
   show_all();
-  if (auto* fila = downloadsOf(this)) ui_kit::ouvirEnquantoViver(*this, *fila, [this] { reler(); });
+  if (auto* fila = downloadsOf(this)) ui_kit::listenWhileAlive(*this, *fila, [this] { reler(); });
 }
 
 void EpisodeDownloadButton::reler() {
@@ -169,8 +169,8 @@ void EpisodeDownloadButton::reler() {
   if (trocar) {
     montado_ = true;
     const bool tinhaFoco = botao_ && botao_->has_focus();
-    if (botao_) ui_kit::descartarFilho(*this, *botao_);
-    ui_kit::OpcoesDoBotaoDeIcone o;
+    if (botao_) ui_kit::discardChild(*this, *botao_);
+    ui_kit::IconButtonOptions o;
     o.icone = estado_.icon;
     o.tooltip = estado_.tooltip;
     o.tamanho = 36;
@@ -375,7 +375,7 @@ DownloadTaskRow::DownloadTaskRow(const DownloadItem& item)
   estado_.pack_start(textoDoEstadoRotulo_, true, true);
   meio_.pack_start(estado_, Gtk::PACK_SHRINK);
 
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.tooltip = item.displayName();
   o.semanticLabel = item.displayName();
   o.cursor = "default";
@@ -421,7 +421,7 @@ void DownloadTaskRow::aplicar(const DownloadItem& item, bool tudo) {
   item_ = item;
   if (tudo || antes.displayName() != item.displayName()) {
     nome_.set_text(item.displayName());
-    ui_kit::OpcoesDaArea o = opcoes();
+    ui_kit::InteractiveAreaOptions o = opcoes();
     o.tooltip = item.displayName();
     o.semanticLabel = item.displayName();
     definirOpcoes(std::move(o));
@@ -469,10 +469,10 @@ void DownloadTaskRow::montarBotoes() {
   for (const auto& b : lista) assinatura += std::to_string(int(b.command)) + ",";
   if (assinatura == assinaturaDosBotoes_) return;
   assinaturaDosBotoes_ = assinatura;
-  for (auto& [comando, botao] : listaDeBotoes_) ui_kit::descartarFilho(botoes_, *botao);
+  for (auto& [comando, botao] : listaDeBotoes_) ui_kit::discardChild(botoes_, *botao);
   listaDeBotoes_.clear();
   for (const auto& b : lista) {
-    ui_kit::OpcoesDoBotaoDeIcone o;
+    ui_kit::IconButtonOptions o;
     o.icone = b.icon;
     o.tooltip = b.tooltip;
     const DownloadCommand comando = b.command;

@@ -18,8 +18,8 @@
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::library {
 
@@ -91,7 +91,7 @@ class BarraDoDownload : public Gtk::DrawingArea {
   TaskRowBar barra_;
   bool primeiro_ = true;
   double mostrado_ = 0, de_ = 0;
-  ui_kit::TiqueDeQuadros tique_{*this};
+  ui_kit::FrameTicker tique_{*this};
 };
 
 // One line of text drawn by hand at a fixed height: changing it redraws the line only, where a

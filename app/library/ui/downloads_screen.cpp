@@ -16,10 +16,10 @@
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::library {
 
@@ -39,7 +39,7 @@ void estiloDoCartao(Gtk::Widget& cartao, bool hover, const ui_kit::Cor& borda, d
 }
 
 ui_kit::BotaoDeIconeDesktop* botaoDeIcone(const std::string& icone, const std::string& dica, std::function<void()> acao) {
-  ui_kit::OpcoesDoBotaoDeIcone o;
+  ui_kit::IconButtonOptions o;
   o.icone = icone;
   o.tooltip = dica;
   o.onPressed = std::move(acao);
@@ -49,7 +49,7 @@ ui_kit::BotaoDeIconeDesktop* botaoDeIcone(const std::string& icone, const std::s
 ui_kit::BotaoDesktop* botaoSecundario(const std::string& rotulo, const std::string& icone, std::function<void()> acao,
                                       ui_kit::VarianteDoBotao variante = ui_kit::VarianteDoBotao::secundario,
                                       bool compacto = false) {
-  ui_kit::OpcoesDoBotao o;
+  ui_kit::ButtonOptions o;
   o.rotulo = rotulo;
   o.icone = icone;
   o.variante = variante;
@@ -75,7 +75,7 @@ Gtk::Label* tituloDeUmaLinha(const std::string& texto, double tamanho) {
 // A task that runs after the click's own handler has returned.
 void depois(Gtk::Widget& dono, std::function<core::Task<void>()> tarefa) {
   Glib::signal_idle().connect_once(sigc::track_obj([tarefa] { detachDownloadAction(tarefa()); }, dono),
-                                   ui_kit::kDepoisDoEvento);
+                                   ui_kit::kAfterEventPriority);
 }
 
 }  // namespace
@@ -149,7 +149,7 @@ DownloadedItemTile::DownloadedItemTile(const DownloadItem& item, bool emGrupo)
                      Gtk::PACK_SHRINK);
   cartao_.pack_start(*botoes, Gtk::PACK_SHRINK);
 
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.tooltip = item.displayName();
   o.semanticLabel = item.displayName();
   o.onTap = [this] { tocar(); };
@@ -187,7 +187,7 @@ void DownloadedItemTile::tocar() {
     }
     if (vivo) self->tocando_ = false;
   };
-  detachDownloadAction(tarefa(this, ui_kit::tokenDeVida(*this)));
+  detachDownloadAction(tarefa(this, ui_kit::widgetLifetime(*this)));
 }
 
 // --- DownloadedSeriesTile ---
@@ -222,7 +222,7 @@ DownloadedSeriesTile::DownloadedSeriesTile(const SeriesGroup& grupo, bool aberto
   seta_.signal_draw().connect(sigc::mem_fun(*this, &DownloadedSeriesTile::desenharSeta), false);
   cartao_.pack_start(seta_, Gtk::PACK_SHRINK);
 
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.tooltip = grupo.title;
   o.semanticLabel = grupo.title;
   o.onTap = std::move(alternar);
@@ -299,7 +299,7 @@ DownloadsScreen::DownloadsScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), busca_
   linhaDasAbas_.pack_start(chips_, true, true);
   ferramentas_.set_spacing(core::scaledPx(10));
   ferramentas_.set_no_show_all(true);
-  ui_kit::OpcoesDoCampo oc;
+  ui_kit::FieldOptions oc;
   oc.controlador = busca_;
   oc.dica = screen_texts::searchHint();
   oc.iconeDoPrefixo = "search";
@@ -343,7 +343,7 @@ DownloadsScreen::DownloadsScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), busca_
   pack_start(rolagem_, true, true);
   show_all();
 
-  if (auto* fila = downloadsOf(this)) ui_kit::ouvirEnquantoViver(*this, *fila, [this] { atualizar(); });
+  if (auto* fila = downloadsOf(this)) ui_kit::listenWhileAlive(*this, *fila, [this] { atualizar(); });
   atualizar();
   detachDownloadAction(refreshFreeSpace());
   temporizador_ = Glib::signal_timeout().connect_seconds(
@@ -363,7 +363,7 @@ DownloadsScreen::DownloadsScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), busca_
                                                    detachDownloadAction(fila->recheckFiles());
                                                },
                                                *this),
-                                           ui_kit::kDepoisDoEvento);
+                                           ui_kit::kAfterEventPriority);
         }
         return false;
       },
@@ -378,7 +378,7 @@ void DownloadsScreen::on_size_allocate(Gtk::Allocation& a) {
   const bool estreita = core::logicalWidthFor(a.get_width()) < kLarguraEstreita;
   if (estreita != estreita_) {
     Glib::signal_idle().connect_once(sigc::track_obj([this, estreita] { reorganizar(estreita); }, *this),
-                                     ui_kit::kDepoisDoEvento);
+                                     ui_kit::kAfterEventPriority);
   }
 }
 
@@ -422,7 +422,7 @@ Gtk::Widget* DownloadsScreen::estadoVazio() {
   return caixa;
 }
 
-DownloadsTab DownloadsScreen::abaMostrada() const {
+DownloadsTab DownloadsScreen::currentTab() const {
   return shownTab(escolha_, ordemDaFila_.size());
 }
 
@@ -480,9 +480,9 @@ void DownloadsScreen::atualizarAbas(const DownloadLists& listas) {
                                  std::to_string(listas.completed.size());
   if (assinatura != assinaturaDasAbas_) {
     assinaturaDasAbas_ = assinatura;
-    ui_kit::descartarFilhos(chips_);
+    ui_kit::discardChildren(chips_);
     auto chip = [&](DownloadsTab qual, const std::string& rotulo, std::size_t contagem) {
-      ui_kit::OpcoesDoChip o;
+      ui_kit::ChipOptions o;
       o.rotulo = rotulo;
       o.selecionado = aba == qual;
       o.textoFinal = contagem > 0 ? std::to_string(contagem) : "";
@@ -511,7 +511,7 @@ void DownloadsScreen::atualizarFila(const std::vector<DownloadItem>& fila) {
         ++it;
         continue;
       }
-      ui_kit::descartarFilho(listaDaFila_, *it->second);
+      ui_kit::discardChild(listaDaFila_, *it->second);
       it = linhas_.erase(it);
     }
     int posicao = 0;
@@ -544,7 +544,7 @@ void DownloadsScreen::atualizarConcluidos(const std::vector<DownloadItem>& concl
   if (!forcar && assinatura == assinaturaDosConcluidos_) return;
   assinaturaDosConcluidos_ = assinatura;
   ++reconstrucoesDosConcluidos_;
-  ui_kit::descartarFilhos(paginaDosConcluidos_);
+  ui_kit::discardChildren(paginaDosConcluidos_);
   entradas_.clear();
   widgetsDosConcluidos_.clear();
   if (concluidos.empty()) {
@@ -575,7 +575,7 @@ void DownloadsScreen::atualizarConcluidos(const std::vector<DownloadItem>& concl
         grupo, aberto,
         [this, chave] {
           Glib::signal_idle().connect_once(sigc::track_obj([this, chave] { alternarGrupo(chave); }, *this),
-                                           ui_kit::kDepoisDoEvento);
+                                           ui_kit::kAfterEventPriority);
         },
         [this, titulo, episodios] {
           depois(*this, [this, titulo, episodios] { return confirmDeleteSeries(titulo, episodios); });
@@ -588,7 +588,7 @@ void DownloadsScreen::atualizarConcluidos(const std::vector<DownloadItem>& concl
 }
 
 core::Task<void> DownloadsScreen::refreshFreeSpace() {
-  core::LifetimeToken vivo = ui_kit::tokenDeVida(*this);
+  core::LifetimeToken vivo = ui_kit::widgetLifetime(*this);
   std::optional<std::int64_t> livres = co_await DiskSpaceService::instance().freeBytes();
   if (!vivo || livres == livres_) co_return;
   livres_ = livres;
@@ -617,8 +617,8 @@ core::Task<void> DownloadsScreen::openFolder() {
 }
 
 core::Task<void> DownloadsScreen::confirmDeleteCompleted() {
-  core::LifetimeToken vivo = ui_kit::tokenDeVida(*this);
-  ui_kit::OpcoesDaConfirmacao o;
+  core::LifetimeToken vivo = ui_kit::widgetLifetime(*this);
+  ui_kit::ConfirmationOptions o;
   o.destrutivo = true;
   o.icone = "delete_sweep";
   bool sim = co_await ui_kit::mostrarConfirmacao(this, screen_texts::deleteAllTitle(), screen_texts::deleteAllMessage(),
@@ -643,7 +643,7 @@ core::Task<void> DownloadsScreen::confirmDeleteCompleted() {
 
 core::Task<void> DownloadsScreen::confirmDeleteSeries(std::string titulo, std::vector<DownloadItem> itens) {
   const ConfirmationTexts t = deleteConfirmation(titulo);
-  ui_kit::OpcoesDaConfirmacao o;
+  ui_kit::ConfirmationOptions o;
   o.destrutivo = true;
   o.icone = "delete_outline";
   bool sim = co_await ui_kit::mostrarConfirmacao(this, t.title, t.message, t.confirmLabel, o);

@@ -27,7 +27,7 @@
 #include "app/library/ui/download_widgets.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 class CampoDeTextoDesktop;
@@ -53,7 +53,7 @@ class DownloadedItemTile : public ui_kit::AreaInterativaDesktop {
   double opacidadeDoCirculo_ = 0;
   bool sobre_ = false;
   bool tocando_ = false;  // one play at a time, so a double click opens one player
-  ui_kit::TiqueDeQuadros tique_{circulo_};
+  ui_kit::FrameTicker tique_{circulo_};
 };
 
 // The head of a series group: a click opens or closes it.
@@ -70,7 +70,7 @@ class DownloadedSeriesTile : public ui_kit::AreaInterativaDesktop {
   Gtk::Box cartao_;
   Gtk::DrawingArea seta_;
   double giro_;  // 0 closed, 1 open (half a turn)
-  ui_kit::TiqueDeQuadros tique_{seta_};
+  ui_kit::FrameTicker tique_{seta_};
 };
 
 class DownloadsScreen : public Gtk::Box {
@@ -87,7 +87,7 @@ class DownloadsScreen : public Gtk::Box {
   core::Task<void> confirmDeleteSeries(std::string titulo, std::vector<DownloadItem> itens);
 
   // The state, for tests and the demo.
-  DownloadsTab abaMostrada() const;
+  DownloadsTab currentTab() const;
   void escolherAba(DownloadsTab aba);
   void alternarGrupo(const std::string& chave);
   Gtk::Entry& campoDeBusca();

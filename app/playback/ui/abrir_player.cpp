@@ -2,19 +2,19 @@
 
 #include <stdexcept>
 
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 
 namespace narvo::playback {
 
 namespace {
 
-core::Task<std::any> empurrarPlayer(ui_kit::NavegadorDesktop* raiz, PlaybackRequest request) {
-  if (!raiz) raiz = ui_kit::NavegadorDesktop::raiz();
+core::Task<std::any> empurrarPlayer(ui_kit::DesktopNavigator* raiz, PlaybackRequest request) {
+  if (!raiz) raiz = ui_kit::DesktopNavigator::raiz();
   if (!raiz) throw std::runtime_error("no root navigator to show the player on");
-  ui_kit::OpcoesDaPagina opcoes;
-  opcoes.transicao = ui_kit::TransicaoDaPagina::esmaecer;
+  ui_kit::PageOptions opcoes;
+  opcoes.transicao = ui_kit::PageTransition::esmaecer;
   opcoes.duracaoDeEntradaMs = kEntradaDoPlayerMs;
-  opcoes.transicaoDeSaida = ui_kit::TransicaoDaPagina::esmaecer;
+  opcoes.transicaoDeSaida = ui_kit::PageTransition::esmaecer;
   opcoes.duracaoDeSaidaMs = kSaidaDoPlayerMs;
   auto pagina = buildPlayerRoute(std::move(request));
   return raiz->abrirPagina(kRotaDoPlayer, std::move(pagina), std::move(opcoes));
@@ -22,7 +22,7 @@ core::Task<std::any> empurrarPlayer(ui_kit::NavegadorDesktop* raiz, PlaybackRequ
 
 }  // namespace
 
-core::Task<void> openPlayer(shell::NavegacaoDesktop& navegacao, PlaybackRequest request, ui_kit::NavegadorDesktop* raiz) {
+core::Task<void> openPlayer(shell::NavegacaoDesktop& navegacao, PlaybackRequest request, ui_kit::DesktopNavigator* raiz) {
   // The navigation state lives for the run, so the reference outlives the page.
   navegacao.playerAbriu();
   std::exception_ptr falha;

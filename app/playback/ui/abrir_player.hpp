@@ -11,7 +11,7 @@
 #include "app/shell/navegacao_desktop.hpp"
 
 namespace narvo::ui_kit {
-class NavegadorDesktop;
+class DesktopNavigator;
 }
 
 namespace narvo::playback {
@@ -25,8 +25,8 @@ std::unique_ptr<Gtk::Widget> buildPlayerRoute(PlaybackRequest request);
 
 // Completes when the player page has closed. playerAbriu before the push and playerFechou after
 // it, also when the push fails (the error then reaches the caller). `raiz`: the root navigator
-// (NavegadorDesktop::raiz() when null); none mounted is a failure.
+// (DesktopNavigator::raiz() when null); none mounted is a failure.
 core::Task<void> openPlayer(shell::NavegacaoDesktop& navegacao, PlaybackRequest request,
-                            ui_kit::NavegadorDesktop* raiz = nullptr);
+                            ui_kit::DesktopNavigator* raiz = nullptr);
 
 }  // namespace narvo::playback

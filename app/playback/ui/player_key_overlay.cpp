@@ -1,13 +1,13 @@
 #include "app/playback/ui/player_key_overlay.hpp"
 
 #include "app/shell/ui/modificadores_do_evento.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 
 namespace narvo::playback {
 
 bool PlayerKeyOverlay::on_key_press_event(GdkEventKey* ev) {
-  if (auto* nav = ui_kit::NavegadorDesktop::de(this); nav && nav->quantidadeDeModais() > 0) return false;
-  if (handlePlayerKey(ev->keyval, shell::modificadoresDoEvento(ev->state))) return true;
+  if (auto* nav = ui_kit::DesktopNavigator::de(this); nav && nav->quantidadeDeModais() > 0) return false;
+  if (handlePlayerKey(ev->keyval, shell::eventModifiers(ev->state))) return true;
   return Gtk::Overlay::on_key_press_event(ev);
 }
 

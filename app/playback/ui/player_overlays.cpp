@@ -69,8 +69,8 @@ PlayerIconButtonLook playerIconButtonLook(const ui_kit::EstadoDaInteracao& s, bo
 }
 
 PlayerIconButton::PlayerIconButton(PlayerIconButtonOptions options)
-    : ui_kit::AreaInterativaDesktop(ui_kit::OpcoesDaArea{}), o_(std::move(options)) {
-  ui_kit::OpcoesDaArea a;
+    : ui_kit::AreaInterativaDesktop(ui_kit::InteractiveAreaOptions{}), o_(std::move(options)) {
+  ui_kit::InteractiveAreaOptions a;
   a.onTap = o_.action;
   a.enabled = bool(o_.action);
   a.tooltip = o_.tooltip;

@@ -17,7 +17,7 @@
 #include "app/core/async/change_notifier.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::playback {
 
@@ -53,7 +53,7 @@ class PlayerIconButton : public ui_kit::AreaInterativaDesktop {
   Gtk::Label icone_, rotulo_;
   ui_kit::Cor frente_, fundo_, deFrente_, deFundo_, alvoFrente_, alvoFundo_;
   bool primeiro_ = true;
-  ui_kit::TiqueDeQuadros tique_{*this};
+  ui_kit::FrameTicker tique_{*this};
 };
 
 // The colours of a PlayerIconButton in a state.
@@ -80,7 +80,7 @@ class PlayerAutoHide : public Gtk::EventBox {
   std::function<void(bool)> onHover_;
   bool shown_ = true;
   double opacidade_ = 1, de_ = 1;
-  ui_kit::TiqueDeQuadros tique_{*this};
+  ui_kit::FrameTicker tique_{*this};
 };
 
 // Back button, title and subtitle on a gradient that fades towards the picture's centre.
@@ -145,7 +145,7 @@ class PlayerVolumeControl : public Gtk::EventBox {
   PlayerIconButton mudo_;
   Gtk::EventBox areaDoSlider_;
   Gtk::DrawingArea slider_;
-  ui_kit::TiqueDeQuadros tique_{*this};
+  ui_kit::FrameTicker tique_{*this};
 };
 
 // The short on-screen message: a pill with an icon and a text; nothing while there is none.
@@ -167,7 +167,7 @@ class PlayerMessageToast : public Gtk::Box {
   Gtk::Box pilula_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Label icone_, texto_;
   double opacidade_ = 1;
-  ui_kit::TiqueDeQuadros tique_{*this};
+  ui_kit::FrameTicker tique_{*this};
 };
 
 // The names the live views use for the same pieces.

@@ -12,7 +12,7 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::playback {
 
@@ -328,7 +328,7 @@ void PlayerBottomBar::on_size_allocate(Gtk::Allocation& a) {
   Gtk::Box::on_size_allocate(a);
   if (c != compacto_) {
     compacto_ = c;
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { aplicarItens(); }, *this), ui_kit::kDepoisDoEvento);
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { aplicarItens(); }, *this), ui_kit::kAfterEventPriority);
   }
 }
 
@@ -411,7 +411,7 @@ NextEpisodeCard::NextEpisodeCard(const l10n::AppLocalizations& t, std::function<
   coluna->pack_start(titulo_, Gtk::PACK_SHRINK);
   auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)));
   linha->set_margin_top(core::scaledPx(14));
-  ui_kit::OpcoesDoBotao tocar;
+  ui_kit::ButtonOptions tocar;
   tocar.rotulo = t.watchNow();
   tocar.icone = "play_arrow";
   tocar.variante = ui_kit::VarianteDoBotao::claro;
@@ -420,7 +420,7 @@ NextEpisodeCard::NextEpisodeCard(const l10n::AppLocalizations& t, std::function<
   tocar_ = std::make_unique<ui_kit::BotaoDesktop>(tocar);
   tocar_->set_name("player_tocar_proximo");
   linha->pack_start(*tocar_, true, true);
-  ui_kit::OpcoesDoBotaoDeIcone fechar;
+  ui_kit::IconButtonOptions fechar;
   fechar.icone = "close";
   fechar.tooltip = t.closeAction();
   fechar.tamanho = 36;
@@ -464,14 +464,14 @@ PlaybackEndedOverlay::PlaybackEndedOverlay(const l10n::AppLocalizations& t, std:
   auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)));
   linha->set_margin_top(core::scaledPx(18));
   linha->set_halign(Gtk::ALIGN_CENTER);
-  ui_kit::OpcoesDoBotao r;
+  ui_kit::ButtonOptions r;
   r.rotulo = t.watchAgainAction();
   r.icone = "replay";
   r.variante = ui_kit::VarianteDoBotao::secundario;
   r.onPressed = std::move(onReplay);
   repetir_ = std::make_unique<ui_kit::BotaoDesktop>(r);
   repetir_->set_name("player_repetir");
-  ui_kit::OpcoesDoBotao f;
+  ui_kit::ButtonOptions f;
   f.rotulo = t.closeAction();
   f.variante = ui_kit::VarianteDoBotao::primario;
   f.onPressed = std::move(onClose);
@@ -515,13 +515,13 @@ PlaybackErrorOverlay::PlaybackErrorOverlay(const std::string& message, const l10
   auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)));
   linha->set_margin_top(core::scaledPx(20));
   linha->set_halign(Gtk::ALIGN_CENTER);
-  ui_kit::OpcoesDoBotao v;
+  ui_kit::ButtonOptions v;
   v.rotulo = t.backAction();
   v.variante = ui_kit::VarianteDoBotao::fantasma;
   v.onPressed = std::move(onBack);
   voltar_ = std::make_unique<ui_kit::BotaoDesktop>(v);
   voltar_->set_name("player_fechar_erro");
-  ui_kit::OpcoesDoBotao r;
+  ui_kit::ButtonOptions r;
   r.rotulo = t.retryAction();
   r.icone = "refresh";
   r.variante = ui_kit::VarianteDoBotao::primario;

@@ -66,7 +66,7 @@ class PlayerSeekBar : public Gtk::DrawingArea {
   double xDoToque_ = 0;
   double ativo_ = 0, deAtivo_ = 0;  // 0..1: track height and thumb opacity
   int desenhos_ = 0;
-  ui_kit::TiqueDeQuadros tique_{*this};
+  ui_kit::FrameTicker tique_{*this};
 };
 
 struct PlayerBottomBarActions {

@@ -9,7 +9,7 @@
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/picture_fit.hpp"
 #include "app/playback/ui/subtitle_overlay.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "engine/view.hpp"
 
 namespace narvo::playback {
@@ -156,7 +156,7 @@ void PlayerPlatformView::attach() {
   }
   // After the frame being drawn now. (An idle would wait behind the redraws, and a spinner on
   // slow frames kept those coming until the player that would end it was never created.)
-  ui_kit::aposOQuadro(*this, [this, vivo = vida_.token()] {
+  ui_kit::afterFrame(*this, [this, vivo = vida_.token()] {
     if (vivo) core::detach(createBackendPlayer(vivo), "PlayerPlatformView");
   });
 }

@@ -9,18 +9,18 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/playback/adaptive_buffer_manager.hpp"
-#include "app/playback/tela_acesa.hpp"
+#include "app/playback/screen_awake_lock.hpp"
 #include "app/playback/ui/abrir_player.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/shell/preferencias_de_reproducao.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/dialogo_de_documento_legal.hpp"
 #include "app/ui_kit/ui/indicador_de_buffer.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::playback {
 
@@ -33,9 +33,9 @@ l10n::AppLocalizationsPtr textos() {
 
 }  // namespace
 
-ObservarCicloDeVida& fonteDoCicloDeVida() {
+LifecycleObserver& fonteDoCicloDeVida() {
   // The window service feeds the process's notifier from the window's events.
-  static ObservarCicloDeVida fonte = [](std::function<void(AppLifecycle)> aoMudar) -> std::function<void()> {
+  static LifecycleObserver fonte = [](std::function<void(AppLifecycle)> aoMudar) -> std::function<void()> {
     auto& notificador = core::AppLifecycleNotifier::instance();
     auto id = notificador.addListener([&notificador, aoMudar] { aoMudar(notificador.value()); });
     return [&notificador, id] { notificador.removeListener(id); };
@@ -47,10 +47,10 @@ PlayerScreenView::PlayerScreenView(PlaybackRequest request, PlayerScreenViewOpti
   set_name("player");
   set_can_focus(true);
   get_style_context()->add_class("nv-player");
-  auto& escopo = ui_kit::EscopoDeProvedores::raiz();
+  auto& escopo = ui_kit::ProviderScope::raiz();
   PlayerScreenDeps& d = opcoes.deps;
   if (!d.janela) {
-    auto janela = escopo.buscarOuNulo<shell::JanelaDesktop>();
+    auto janela = escopo.findOrNull<shell::JanelaDesktop>();
     auto* alvo = janela ? janela.get() : &shell::JanelaDesktop::instance();
     janelaDesktop_ = std::make_unique<JanelaDoPlayerDesktop>(*alvo);
     d.janela = janelaDesktop_.get();
@@ -61,11 +61,11 @@ PlayerScreenView::PlayerScreenView(PlaybackRequest request, PlayerScreenViewOpti
     d.buffer = bufferDoGerenciador_.get();
   }
   if (!d.progresso) {
-    if (auto provedor = escopo.buscarOuNulo<library::ContentProgressProvider>()) {
+    if (auto provedor = escopo.findOrNull<library::ContentProgressProvider>()) {
       d.progresso = std::make_shared<ProgressoDoProvedor>(provedor);
     }
   }
-  if (auto p = escopo.buscarOuNulo<shell::PreferenciasDesktop>(); p && opcoes.preferenciasDoEscopo) {
+  if (auto p = escopo.findOrNull<shell::PreferenciasDesktop>(); p && opcoes.preferenciasDoEscopo) {
     d.volume = p->volume();
     d.mudo = p->mudo();
     d.velocidade = p->velocidade();
@@ -86,17 +86,17 @@ PlayerScreenView::PlayerScreenView(PlaybackRequest request, PlayerScreenViewOpti
     };
   }
   if (!d.autoReproduzirProximo) {
-    std::weak_ptr<shell::PreferenciasDeReproducao> fraca = escopo.buscarOuNulo<shell::PreferenciasDeReproducao>();
+    std::weak_ptr<shell::PreferenciasDeReproducao> fraca = escopo.findOrNull<shell::PreferenciasDeReproducao>();
     d.autoReproduzirProximo = [fraca] {
       auto p = fraca.lock();
       return p ? p->autoReproduzirProximo() : true;
     };
   }
-  if (!d.manterTelaAcesa) d.manterTelaAcesa = [] { TelaAcesa::instance().manterTelaAcesa(); };
-  if (!d.liberarTelaAcesa) d.liberarTelaAcesa = [] { TelaAcesa::instance().liberarTelaAcesa(); };
+  if (!d.manterTelaAcesa) d.manterTelaAcesa = [] { ScreenAwakeLock::instance().manterTelaAcesa(); };
+  if (!d.liberarTelaAcesa) d.liberarTelaAcesa = [] { ScreenAwakeLock::instance().liberarTelaAcesa(); };
   if (!d.fecharPagina) {
     d.fecharPagina = [this] {
-      if (auto* nav = ui_kit::NavegadorDesktop::de(this)) nav->fecharPagina(this);
+      if (auto* nav = ui_kit::DesktopNavigator::de(this)) nav->fecharPagina(this);
     };
   }
   auto reconstruir = std::move(d.reconstruir);
@@ -341,7 +341,7 @@ void PlayerScreenView::releaseAllPlayerKeys() { screen_->releaseAllKeys(); }
 void PlayerScreenView::on_map() {
   Gtk::Overlay::on_map();
   // Takes the focus when shown.
-  Glib::signal_idle().connect_once(sigc::track_obj([this] { grab_focus(); }, *this), ui_kit::kDepoisDoEvento);
+  Glib::signal_idle().connect_once(sigc::track_obj([this] { grab_focus(); }, *this), ui_kit::kAfterEventPriority);
 }
 
 bool PlayerScreenView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

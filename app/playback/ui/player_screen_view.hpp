@@ -27,13 +27,13 @@ class BotaoDeIconeDesktop;
 namespace narvo::playback {
 
 // Subscribes to the application-lifecycle notifications; answers the unsubscription.
-using ObservarCicloDeVida = std::function<std::function<void()>(std::function<void(AppLifecycle)>)>;
+using LifecycleObserver = std::function<std::function<void()>(std::function<void(AppLifecycle)>)>;
 
 struct PlayerScreenViewOptions {
   // Filled from the provider scope and the process's services when empty.
   PlayerScreenDeps deps;
   // Where the lifecycle notifications come from; none observed when empty.
-  ObservarCicloDeVida observarCicloDeVida;
+  LifecycleObserver observarCicloDeVida;
   PlayerPlatformViewOptions plataforma;
   // Volume, mute, speed and audio device from the scope's PreferenciasDesktop when it has one.
   bool preferenciasDoEscopo = true;
@@ -41,7 +41,7 @@ struct PlayerScreenViewOptions {
 
 // The process's default lifecycle source: core::AppLifecycleNotifier, which the window
 // service sets from the window's events. Tests may replace it.
-ObservarCicloDeVida& fonteDoCicloDeVida();
+LifecycleObserver& fonteDoCicloDeVida();
 
 class PlayerScreenView : public PlayerKeyOverlay {
  public:

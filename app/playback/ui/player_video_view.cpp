@@ -10,13 +10,13 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
-#include "app/playback/tela_acesa.hpp"
+#include "app/playback/screen_awake_lock.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/dialogo_de_documento_legal.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/indicador_de_buffer.hpp"
 #include "app/ui_kit/ui/superficie_de_video.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::playback {
 
@@ -61,7 +61,7 @@ class PlayerVideoView::Spinner : public Gtk::DrawingArea {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     const double side = std::min(get_allocated_width(), get_allocated_height());
     const double stroke = kSpinnerStroke * side / kSpinnerSide;
-    const ui_kit::ArcoDoGiro arc = ui_kit::arcoDoGiro(now_);
+    const ui_kit::SpinnerArc arc = ui_kit::arcoDoGiro(now_);
     cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
     cr->set_source_rgb(1, 1, 1);
     cr->set_line_width(stroke);
@@ -73,7 +73,7 @@ class PlayerVideoView::Spinner : public Gtk::DrawingArea {
   }
 
  private:
-  ui_kit::TiqueDeQuadros tick_{*this};
+  ui_kit::FrameTicker tick_{*this};
   gint64 now_ = 0;
 };
 
@@ -82,7 +82,7 @@ PlayerVideoView::PlayerVideoView(Inputs inputs, Options options)
       options_(std::move(options)),
       clock_(options_.clock ? *options_.clock : core::defaultClock()),
       lifecycle_(options_.lifecycle ? *options_.lifecycle : core::AppLifecycleNotifier::instance()),
-      keepAwake_(options_.keepAwake ? *options_.keepAwake : TelaAcesa::instance()) {
+      keepAwake_(options_.keepAwake ? *options_.keepAwake : ScreenAwakeLock::instance()) {
   set_name("player-video-view");
   set_app_paintable(true);
   set_hexpand(true);
@@ -131,7 +131,7 @@ void PlayerVideoView::buildNotice() {
   text->set_margin_top(core::scaledPx(4));
   ui_kit::estiloDoTexto(*text, kNoticeText, 12);
   column->pack_start(*text, Gtk::PACK_SHRINK);
-  ui_kit::OpcoesDoBotao o;
+  ui_kit::ButtonOptions o;
   o.rotulo = t->retryAction();
   o.icone = "refresh";
   o.variante = ui_kit::VarianteDoBotao::secundario;

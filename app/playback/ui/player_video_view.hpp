@@ -24,7 +24,7 @@ class BotaoDesktop;
 
 namespace narvo::playback {
 
-class TelaAcesa;
+class ScreenAwakeLock;
 
 struct PlayerVideoViewInputs {
   std::optional<std::string> address;  // none: the placeholder
@@ -37,7 +37,7 @@ struct PlayerVideoViewOptions {
   LiveEngineFactory engineFactory;                 // createMpvLiveEngine when empty
   core::Clock* clock = nullptr;                    // defaultClock() when null
   core::AppLifecycleNotifier* lifecycle = nullptr; // AppLifecycleNotifier::instance() when null
-  TelaAcesa* keepAwake = nullptr;                  // TelaAcesa::instance() when null
+  ScreenAwakeLock* keepAwake = nullptr;                  // ScreenAwakeLock::instance() when null
   std::function<Gtk::Widget*()> placeholder;       // a managed widget shown without an address
   std::function<void(int)> onQuality;              // every level the view takes over
 };
@@ -84,7 +84,7 @@ class PlayerVideoView : public Gtk::Overlay {
   Options options_;
   core::Clock& clock_;
   core::AppLifecycleNotifier& lifecycle_;
-  TelaAcesa& keepAwake_;
+  ScreenAwakeLock& keepAwake_;
   int quality_ = 1;
   std::optional<std::string> errorText_;
   std::optional<std::string> errorAddress_;

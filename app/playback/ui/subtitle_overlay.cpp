@@ -8,7 +8,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/playback/media_engine_settings.hpp"
 #include "app/playback/picture_fit.hpp"
-#include "app/ui_kit/escala_de_texto.hpp"
+#include "app/ui_kit/text_scale.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 
 namespace narvo::playback {

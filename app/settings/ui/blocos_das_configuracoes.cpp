@@ -17,7 +17,7 @@
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::settings {
 
@@ -105,7 +105,7 @@ SettingsPage& SettingsPage::adicionar(Gtk::Widget* filho) {
 
 void SettingsPage::limpar() {
   for (auto* f : filhos_) {
-    ui_kit::descartarFilho(coluna_, *f);
+    ui_kit::discardChild(coluna_, *f);
   }
   filhos_.clear();
 }
@@ -158,8 +158,8 @@ SettingsGroup& SettingsGroup::adicionarLinha(Gtk::Widget* linha) {
 // ---- SettingsRow --------------------------------------------------------------------------------
 
 namespace {
-ui_kit::OpcoesDaArea opcoesDaAreaDaLinha(const OpcoesDaLinha& o) {
-  ui_kit::OpcoesDaArea a;
+ui_kit::InteractiveAreaOptions opcoesDaAreaDaLinha(const OpcoesDaLinha& o) {
+  ui_kit::InteractiveAreaOptions a;
   a.onTap = o.onTap;
   a.enabled = bool(o.onTap);
   if (!o.onTap) a.cursor = "default";
@@ -283,14 +283,14 @@ void SettingsRow::on_size_allocate(Gtk::Allocation& a) {
   // Moving a child inside an allocation is not allowed: the next idle moves it.
   pedido_ = empilhar;
   Glib::signal_idle().connect_once(sigc::track_obj([this, empilhar] { posicionarTrailing(empilhar); }, *this),
-                                   ui_kit::kDepoisDoEvento);
+                                   ui_kit::kAfterEventPriority);
 }
 
 // ---- SettingsSwitch -----------------------------------------------------------------------------
 
 namespace {
-ui_kit::OpcoesDaArea opcoesDoInterruptor(std::string label, std::function<void()> tocar) {
-  ui_kit::OpcoesDaArea a;
+ui_kit::InteractiveAreaOptions opcoesDoInterruptor(std::string label, std::function<void()> tocar) {
+  ui_kit::InteractiveAreaOptions a;
   a.onTap = std::move(tocar);
   a.semanticLabel = std::move(label);
   return a;
@@ -367,7 +367,7 @@ SeletorDeAjuste::SeletorDeAjuste(std::vector<std::string> rotulos, std::optional
       escolher_(std::move(escolher)),
       caixa_(Gtk::ORIENTATION_HORIZONTAL, scaledPx(6)) {
   get_style_context()->add_class("seletor-de-configuracoes");
-  ui_kit::OpcoesDaArea a;
+  ui_kit::InteractiveAreaOptions a;
   a.onTap = [this] { abrirMenu(); };
   a.semanticLabel = rotuloMostrado();
   definirOpcoes(std::move(a));
@@ -444,7 +444,7 @@ SegmentosDeAjuste::SegmentosDeAjuste(std::vector<std::string> rotulos, std::opti
                                    " solid " + ui_kit::branco(0.1).css() + "; border-radius: " + medidaCss(9) +
                                    "; padding: " + medidaCss(3) + ";");
   for (std::size_t i = 0; i < rotulos.size(); ++i) {
-    ui_kit::OpcoesDaArea a;
+    ui_kit::InteractiveAreaOptions a;
     a.onTap = [escolher, i] {
       if (escolher) escolher(i);
     };
@@ -484,7 +484,7 @@ constexpr double kAlturaDaBarra = 18;
 SettingsTabItem::SettingsTabItem(std::string icon, std::string label, bool selected, std::function<void()> onTap)
     : selected_(selected), linha_(Gtk::ORIENTATION_HORIZONTAL, scaledPx(12)), alturaDaBarra_(selected ? kAlturaDaBarra : 0) {
   get_style_context()->add_class("aba-de-configuracoes");
-  ui_kit::OpcoesDaArea a;
+  ui_kit::InteractiveAreaOptions a;
   a.onTap = std::move(onTap);
   a.semanticLabel = label;
   definirOpcoes(std::move(a));

@@ -22,7 +22,7 @@
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/regras_do_menu.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 class RolagemSuaveDesktop;
@@ -154,7 +154,7 @@ class SettingsSwitch : public ui_kit::AreaInterativaDesktop {
   std::function<void(bool)> onChanged_;
   Gtk::DrawingArea desenho_;
   double posicao_;
-  ui_kit::TiqueDeQuadros tique_{desenho_};
+  ui_kit::FrameTicker tique_{desenho_};
 };
 
 template <class T>
@@ -267,7 +267,7 @@ class SettingsTabItem : public ui_kit::AreaInterativaDesktop {
   Gtk::Label* icone_ = nullptr;
   Gtk::Label rotulo_;
   double alturaDaBarra_;
-  ui_kit::TiqueDeQuadros tique_{barra_};
+  ui_kit::FrameTicker tique_{barra_};
 };
 
 }  // namespace narvo::settings

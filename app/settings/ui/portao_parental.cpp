@@ -4,8 +4,8 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/parental_control_provider.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/l10n/localized_text.hpp"
 
 namespace narvo::settings {
@@ -33,7 +33,7 @@ core::Task<bool> verificarCom(std::shared_ptr<ParentalControlProvider> controle,
 }  // namespace
 
 core::Task<bool> askParentalPin(Gtk::Widget* contexto) {
-  auto controle = ui_kit::escopoDe(contexto).buscarOuNulo<ParentalControlProvider>();
+  auto controle = ui_kit::scopeOf(contexto).findOrNull<ParentalControlProvider>();
   TextosDoPedido textos = textosDoPedido();
   // Without the provider nothing could ever be accepted.
   if (!controle) co_return false;
@@ -44,7 +44,7 @@ core::Task<bool> askParentalPin(Gtk::Widget* contexto) {
     ui_kit::mostrarAviso(textos.ilegivel, aviso);
     co_return false;
   }
-  ui_kit::OpcoesDoDialogoDePin opcoes;
+  ui_kit::PinDialogOptions opcoes;
   opcoes.titulo = textos.titulo;
   opcoes.mensagem = textos.explicacao;
   opcoes.verificar = [controle](std::string pin) { return verificarCom(controle, std::move(pin)); };
@@ -55,9 +55,9 @@ core::Task<bool> askParentalPin(Gtk::Widget* contexto) {
 }
 
 core::Task<bool> passParentalGate(Gtk::Widget* contexto, ItemDoPortaoParental item) {
-  auto& escopo = ui_kit::escopoDe(contexto);
-  auto catalogo = escopo.buscarOuNulo<catalogue::XtreamProvider>();
-  auto controle = escopo.buscarOuNulo<ParentalControlProvider>();
+  auto& escopo = ui_kit::scopeOf(contexto);
+  auto catalogo = escopo.findOrNull<catalogue::XtreamProvider>();
+  auto controle = escopo.findOrNull<ParentalControlProvider>();
   std::optional<std::string> conta = catalogo ? catalogo->activeAccountId() : std::nullopt;
   if (!conta || !controle) co_return true;
   const std::string& chave = item.canal ? item.id : item.key;

@@ -9,7 +9,7 @@
 #include "app/ui_kit/ui/desenho.hpp"
 #include "engine/view.hpp"
 
-namespace narvo::shell {
+namespace narvo::settings {
 
 namespace {
 
@@ -124,4 +124,4 @@ bool ProfileAvatar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return true;
 }
 
-}  // namespace narvo::shell
+}  // namespace narvo::settings

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace narvo::shell {
+namespace narvo::settings {
 
 class ProfileAvatar : public Gtk::DrawingArea {
  public:
@@ -38,4 +38,4 @@ class ProfileAvatar : public Gtk::DrawingArea {
   Cairo::RefPtr<Cairo::ImageSurface> imagem_;
 };
 
-}  // namespace narvo::shell
+}  // namespace narvo::settings

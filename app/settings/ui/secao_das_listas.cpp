@@ -14,7 +14,7 @@
 #include "app/settings/ui/profile_avatar.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::settings {
 
@@ -43,7 +43,7 @@ SourceCard::SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte o) 
     return t->sourceValidUntil(l10n::formatDate(validade, "yMd", local));
   });
   const std::string nome = accountDisplayName(conta_);
-  ui_kit::OpcoesDaArea a;
+  ui_kit::InteractiveAreaOptions a;
   a.onTap = o.onEdit;
   a.semanticLabel = nome;
   definirOpcoes(std::move(a));
@@ -51,7 +51,7 @@ SourceCard::SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte o) 
 
   auto* linha = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(14));
   linha->set_name("linha_do_cartao");
-  auto* avatar = Gtk::make_managed<shell::ProfileAvatar>(conta_.avatarIndex(), paletaDoAvatar(conta_.profileColor()), 48);
+  auto* avatar = Gtk::make_managed<settings::ProfileAvatar>(conta_.avatarIndex(), paletaDoAvatar(conta_.profileColor()), 48);
   avatar->set_opacity(vencida_ ? 0.5 : 1.0);
   avatar->set_valign(Gtk::ALIGN_CENTER);
   linha->pack_start(*avatar, Gtk::PACK_SHRINK);
@@ -90,7 +90,7 @@ SourceCard::SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte o) 
   linha->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);
 
   if (!o.isActive) {
-    ui_kit::OpcoesDoBotao b;
+    ui_kit::ButtonOptions b;
     b.rotulo = t->switchProfile();
     b.icone = "swap_horiz";
     b.variante = ui_kit::VarianteDoBotao::secundario;
@@ -102,7 +102,7 @@ SourceCard::SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte o) 
     linha->pack_start(*trocar, Gtk::PACK_SHRINK);
     trocar_ = trocar;
   }
-  ui_kit::OpcoesDoBotao e;
+  ui_kit::ButtonOptions e;
   e.rotulo = t->sourceEdit();
   e.icone = "edit";
   e.variante = ui_kit::VarianteDoBotao::fantasma;
@@ -198,11 +198,11 @@ void ListsSection::abrirFormulario() {
 }
 
 std::unique_ptr<Gtk::Widget> construirListsSection(Gtk::Widget& contexto) {
-  auto& escopo = ui_kit::escopoDe(&contexto);
+  auto& escopo = ui_kit::scopeOf(&contexto);
   DependenciasDaSecaoDasListas d;
-  d.provedor = escopo.buscarOuNulo<catalogue::XtreamProvider>();
-  d.navegacao = escopo.buscarOuNulo<shell::NavegacaoDesktop>();
-  d.acoes = escopo.buscarOuNulo<shell::AcoesDesktop>();
+  d.provedor = escopo.findOrNull<catalogue::XtreamProvider>();
+  d.navegacao = escopo.findOrNull<shell::NavegacaoDesktop>();
+  d.acoes = escopo.findOrNull<shell::AcoesDesktop>();
   return std::make_unique<ListsSection>(std::move(d));
 }
 

@@ -12,8 +12,8 @@
 #include "app/settings/ui/secoes_das_configuracoes.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 
 namespace narvo::settings {
 
@@ -217,7 +217,7 @@ void ParentalControlSection::reconstruir() {
 }
 
 core::Task<bool> ParentalControlSection::showPinDialog(std::string title, std::string subtitle, ui_kit::VerificarPin verify) {
-  ui_kit::OpcoesDoDialogoDePin o;
+  ui_kit::PinDialogOptions o;
   o.titulo = std::move(title);
   o.mensagem = std::move(subtitle);
   o.verificar = std::move(verify);
@@ -304,7 +304,7 @@ core::Task<void> ParentalControlSection::resetPinFlow() {
   }
   if (!vida) co_return;
   auto t = textosParentais();
-  ui_kit::OpcoesDaConfirmacao opcoes;
+  ui_kit::ConfirmationOptions opcoes;
   opcoes.icone = "settings_backup_restore";
   opcoes.destrutivo = true;
   opcoes.rotuloDeCancelar = t->cancelAction();
@@ -349,7 +349,7 @@ core::Task<void> ParentalControlSection::toggleParentalControl(bool novo) {
 }
 
 std::unique_ptr<Gtk::Widget> construirParentalControlSection(Gtk::Widget& contexto) {
-  return std::make_unique<ParentalControlSection>(ui_kit::escopoDe(&contexto).buscarOuNulo<ParentalControlProvider>());
+  return std::make_unique<ParentalControlSection>(ui_kit::scopeOf(&contexto).findOrNull<ParentalControlProvider>());
 }
 
 }  // namespace narvo::settings

@@ -14,7 +14,7 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::settings {
 
@@ -60,21 +60,21 @@ SettingsSwitch* interruptorDasAbas(const std::string& nome, bool valor, std::fun
   return s;
 }
 
-// ---- SecaoReconstruivel ------------------------------------------------------------------------
+// ---- RebuildableSection ------------------------------------------------------------------------
 
-SecaoReconstruivel::SecaoReconstruivel(AbaDeConfiguracoes aba, std::optional<std::string> subtitulo)
+RebuildableSection::RebuildableSection(AbaDeConfiguracoes aba, std::optional<std::string> subtitulo)
     : SettingsPage(legendaDaAba(aba), std::move(subtitulo)) {
   set_name(nomeDaSecao(aba));
 }
 
-SecaoReconstruivel::~SecaoReconstruivel() { vida_.revoke(); }
+RebuildableSection::~RebuildableSection() { vida_.revoke(); }
 
-void SecaoReconstruivel::ouvir(core::ChangeNotifier* notificador) {
+void RebuildableSection::ouvir(core::ChangeNotifier* notificador) {
   if (!notificador) return;
   ligacoes_.emplace_back(*notificador, notificador->addListener([this] { reconstruir(); }));
 }
 
-void SecaoReconstruivel::reconstruir() {
+void RebuildableSection::reconstruir() {
   const std::string foco = focoNaSecao(*this);
   limpar();
   construir();
@@ -86,7 +86,7 @@ void SecaoReconstruivel::reconstruir() {
 // ---- AccountSection -----------------------------------------------------------------------------
 
 AccountSection::AccountSection(std::shared_ptr<account::AuthProvider> auth, std::shared_ptr<shell::AcoesDesktop> acoes)
-    : SecaoReconstruivel(AbaDeConfiguracoes::conta, std::nullopt), auth_(std::move(auth)), acoes_(std::move(acoes)) {
+    : RebuildableSection(AbaDeConfiguracoes::conta, std::nullopt), auth_(std::move(auth)), acoes_(std::move(acoes)) {
   ouvir(auth_.get());
   reconstruir();
 }
@@ -153,7 +153,7 @@ void AccountSection::construir() {
 
 AppearanceSection::AppearanceSection(std::shared_ptr<shell::PreferenciasDesktop> desktop,
                                      std::shared_ptr<core::SettingsProvider> ajustes)
-    : SecaoReconstruivel(AbaDeConfiguracoes::aparencia, textosDasAbas()->appearanceSectionSubtitle()),
+    : RebuildableSection(AbaDeConfiguracoes::aparencia, textosDasAbas()->appearanceSectionSubtitle()),
       desktop_(std::move(desktop)),
       ajustes_(std::move(ajustes)) {
   ouvir(desktop_.get());
@@ -173,7 +173,7 @@ void AppearanceSection::construir() {
     const double zoom = d->zoom();
     const BotoesDoZoom botoes = botoesDoZoom(zoom);
     auto* zoomBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(4));
-    ui_kit::OpcoesDoBotaoDeIcone menos;
+    ui_kit::IconButtonOptions menos;
     menos.icone = "remove";
     menos.tooltip = "Ctrl \u2212";
     if (botoes.diminuir) menos.onPressed = [d] { core::detach(d->diminuirZoom(), "AppearanceSection.zoomOut"); };
@@ -188,14 +188,14 @@ void AppearanceSection::construir() {
     valor->set_size_request(scaledPx(58), -1);
     valor->set_xalign(0.5);
     zoomBox->pack_start(*valor, Gtk::PACK_SHRINK);
-    ui_kit::OpcoesDoBotaoDeIcone mais;
+    ui_kit::IconButtonOptions mais;
     mais.icone = "add";
     mais.tooltip = "Ctrl +";
     if (botoes.aumentar) mais.onPressed = [d] { core::detach(d->aumentarZoom(), "AppearanceSection.zoomIn"); };
     auto* bMais = Gtk::make_managed<ui_kit::BotaoDeIconeDesktop>(std::move(mais));
     bMais->set_name("zoom_mais");
     zoomBox->pack_start(*bMais, Gtk::PACK_SHRINK);
-    ui_kit::OpcoesDoBotao padrao;
+    ui_kit::ButtonOptions padrao;
     padrao.rotulo = t->resetLayoutLabel();
     padrao.variante = ui_kit::VarianteDoBotao::secundario;
     padrao.compacto = true;
@@ -272,7 +272,7 @@ void AppearanceSection::construir() {
 TileDeIdioma::TileDeIdioma(const l10n::UiLanguage& idioma, bool selecionado, std::function<void()> escolher)
     : selecionado_(selecionado), linha_(Gtk::ORIENTATION_HORIZONTAL, scaledPx(10)) {
   set_name("idioma_" + idioma.code);
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.onTap = std::move(escolher);
   o.semanticLabel = rotuloDoIdioma(idioma);
   o.cursor = "pointer";
@@ -337,11 +337,11 @@ void GradeDeIdiomas::on_size_allocate(Gtk::Allocation& a) {
         show_all_children();
         return false;
       },
-      ui_kit::kDepoisDoEvento);
+      ui_kit::kAfterEventPriority);
 }
 
 LanguageSection::LanguageSection(std::shared_ptr<core::SettingsProvider> ajustes)
-    : SecaoReconstruivel(AbaDeConfiguracoes::idioma, textosDasAbas()->languageSectionSubtitle()),
+    : RebuildableSection(AbaDeConfiguracoes::idioma, textosDasAbas()->languageSectionSubtitle()),
       ajustes_(std::move(ajustes)) {
   ouvir(ajustes_.get());
   reconstruir();

@@ -19,12 +19,12 @@
 #include "app/settings/regras_das_secoes.hpp"
 #include "app/settings/ui/blocos_das_configuracoes.hpp"
 #include "app/settings/ui/secoes_das_configuracoes.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::account {
 class AuthProvider;
 }
-namespace narvo::content {
+namespace narvo::sources {
 class EpgService;
 }
 namespace narvo::catalogue {
@@ -44,10 +44,10 @@ namespace narvo::settings {
 
 // A page that rebuilds its groups on demand and gives the focus back to the rebuilt control
 // that carries the name of the one focused before.
-class SecaoReconstruivel : public SettingsPage {
+class RebuildableSection : public SettingsPage {
  public:
-  SecaoReconstruivel(AbaDeConfiguracoes aba, std::optional<std::string> subtitulo);
-  ~SecaoReconstruivel() override;
+  RebuildableSection(AbaDeConfiguracoes aba, std::optional<std::string> subtitulo);
+  ~RebuildableSection() override;
   void reconstruir();
 
  protected:
@@ -56,12 +56,12 @@ class SecaoReconstruivel : public SettingsPage {
   core::LifetimeToken vida() const { return vida_.token(); }
 
  private:
-  std::vector<ui_kit::Ligacao> ligacoes_;
+  std::vector<ui_kit::NotifierConnection> ligacoes_;
   core::LifetimeGuard vida_;
 };
 
 // Account tab.
-class AccountSection : public SecaoReconstruivel {
+class AccountSection : public RebuildableSection {
  public:
   AccountSection(std::shared_ptr<account::AuthProvider> auth, std::shared_ptr<shell::AcoesDesktop> acoes);
 
@@ -72,7 +72,7 @@ class AccountSection : public SecaoReconstruivel {
 };
 
 // Appearance tab.
-class AppearanceSection : public SecaoReconstruivel {
+class AppearanceSection : public RebuildableSection {
  public:
   AppearanceSection(std::shared_ptr<shell::PreferenciasDesktop> desktop, std::shared_ptr<core::SettingsProvider> ajustes);
   // Writes only when the order differs from the one read now.
@@ -117,7 +117,7 @@ class GradeDeIdiomas : public Gtk::Grid {
 };
 
 // Language tab.
-class LanguageSection : public SecaoReconstruivel {
+class LanguageSection : public RebuildableSection {
  public:
   explicit LanguageSection(std::shared_ptr<core::SettingsProvider> ajustes);
   GradeDeIdiomas* grade() const { return grade_; }
@@ -129,7 +129,7 @@ class LanguageSection : public SecaoReconstruivel {
 };
 
 // Playback tab.
-class PlaybackSection : public SecaoReconstruivel {
+class PlaybackSection : public RebuildableSection {
  public:
   PlaybackSection(std::shared_ptr<shell::PreferenciasDesktop> desktop,
                   std::shared_ptr<shell::PreferenciasDeReproducao> reproducao,
@@ -143,7 +143,7 @@ class PlaybackSection : public SecaoReconstruivel {
 };
 
 // Downloads tab.
-class DownloadsSection : public SecaoReconstruivel {
+class DownloadsSection : public RebuildableSection {
  public:
   // picker: the shell's escolherPasta when empty.
   DownloadsSection(std::shared_ptr<shell::PreferenciasDesktop> desktop, EscolhaDePasta picker = {});
@@ -164,9 +164,9 @@ class DownloadsSection : public SecaoReconstruivel {
 };
 
 // Guide tab.
-class GuideSection : public SecaoReconstruivel {
+class GuideSection : public RebuildableSection {
  public:
-  GuideSection(std::shared_ptr<content::EpgService> guia, std::shared_ptr<catalogue::XtreamProvider> catalogo);
+  GuideSection(std::shared_ptr<sources::EpgService> guia, std::shared_ptr<catalogue::XtreamProvider> catalogo);
   void applyGuideUrl();
   Glib::RefPtr<Gtk::EntryBuffer> campo() const { return campo_; }
 
@@ -174,17 +174,17 @@ class GuideSection : public SecaoReconstruivel {
   void construir() override;
   // Only the status card follows the service: the field keeps its text, caret and focus.
   void preencherCartao();
-  std::shared_ptr<content::EpgService> guia_;
+  std::shared_ptr<sources::EpgService> guia_;
   std::shared_ptr<catalogue::XtreamProvider> catalogo_;
   LinkDoGuia link_;
   Glib::RefPtr<Gtk::EntryBuffer> campo_ = Gtk::EntryBuffer::create();
   Gtk::Box* cartao_ = nullptr;
   ui_kit::CampoDeTextoDesktop* caixa_ = nullptr;
-  ui_kit::Ligacao ligacao_;
+  ui_kit::NotifierConnection ligacao_;
 };
 
 // Computer tab.
-class ComputerSection : public SecaoReconstruivel {
+class ComputerSection : public RebuildableSection {
  public:
   ComputerSection(std::shared_ptr<shell::PreferenciasDesktop> desktop, std::shared_ptr<shell::AcoesDesktop> acoes,
                   shell::JanelaDesktop* janela);
@@ -215,11 +215,11 @@ class UpdateStatusRow : public SettingsGroup {
   std::shared_ptr<shell::AcoesDesktop> acoes_;
   LinhaDeAtualizacao estado_;
   std::unique_ptr<SettingsRow> linha_;
-  ui_kit::Ligacao ligacao_;
+  ui_kit::NotifierConnection ligacao_;
 };
 
 // About tab.
-class AboutSection : public SecaoReconstruivel {
+class AboutSection : public RebuildableSection {
  public:
   AboutSection(std::shared_ptr<core::AtualizacaoDoApp> atualizacao, std::shared_ptr<shell::AcoesDesktop> acoes);
   const std::optional<std::string>& versao() const { return versao_; }

@@ -11,7 +11,7 @@
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 
 namespace narvo::settings {
 
@@ -41,7 +41,7 @@ SegmentedControl<int>* segmentosDePulo(const std::string& nome, const std::array
 PlaybackSection::PlaybackSection(std::shared_ptr<shell::PreferenciasDesktop> desktop,
                                  std::shared_ptr<shell::PreferenciasDeReproducao> reproducao,
                                  std::shared_ptr<core::SettingsProvider> ajustes)
-    : SecaoReconstruivel(AbaDeConfiguracoes::reproducao, textosDasAbas()->playbackSectionSubtitle()),
+    : RebuildableSection(AbaDeConfiguracoes::reproducao, textosDasAbas()->playbackSectionSubtitle()),
       desktop_(std::move(desktop)),
       reproducao_(std::move(reproducao)),
       ajustes_(std::move(ajustes)) {
@@ -127,7 +127,7 @@ void PlaybackSection::construir() {
 // ---- DownloadsSection ---------------------------------------------------------------------------
 
 DownloadsSection::DownloadsSection(std::shared_ptr<shell::PreferenciasDesktop> desktop, EscolhaDePasta picker)
-    : SecaoReconstruivel(AbaDeConfiguracoes::downloads, textosDasAbas()->downloadsSectionSubtitle()),
+    : RebuildableSection(AbaDeConfiguracoes::downloads, textosDasAbas()->downloadsSectionSubtitle()),
       desktop_(std::move(desktop)),
       picker_(std::move(picker)) {
   ouvir(desktop_.get());
@@ -175,7 +175,7 @@ core::Task<void> DownloadsSection::resetFolder() {
 core::Task<void> DownloadsSection::clearDownloads() {
   core::LifetimeToken vivo = vida();
   auto t = textosDasAbas();
-  ui_kit::OpcoesDaConfirmacao o;
+  ui_kit::ConfirmationOptions o;
   o.icone = "delete_sweep";
   o.destrutivo = true;
   o.rotuloDeCancelar = t->backAction();
@@ -199,7 +199,7 @@ void DownloadsSection::construir() {
 
   auto* pasta = Gtk::make_managed<SettingsGroup>(std::nullopt, t->downloadFolderChangeNote());
   auto* botoes = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(8));
-  ui_kit::OpcoesDoBotao mudar;
+  ui_kit::ButtonOptions mudar;
   mudar.rotulo = t->changeDownloadFolder();
   mudar.variante = ui_kit::VarianteDoBotao::secundario;
   mudar.compacto = true;
@@ -208,7 +208,7 @@ void DownloadsSection::construir() {
   bMudar->set_name("mudar_pasta");
   bMudar->set_valign(Gtk::ALIGN_CENTER);
   botoes->pack_start(*bMudar, Gtk::PACK_SHRINK);
-  ui_kit::OpcoesDoBotaoDeIcone abrir;
+  ui_kit::IconButtonOptions abrir;
   abrir.icone = "folder_open";
   abrir.tooltip = t->openDownloadsFolder();
   if (folderPath_)

@@ -30,7 +30,7 @@
 #include "app/ui_kit/ui/dialogo_de_documento_legal.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 
 namespace narvo::settings {
@@ -67,13 +67,13 @@ std::string horaDoGuia(core::WallTime quando, const std::string& local) {
 
 // ---- GuideSection -------------------------------------------------------------------------------
 
-GuideSection::GuideSection(std::shared_ptr<content::EpgService> guia, std::shared_ptr<catalogue::XtreamProvider> catalogo)
-    : SecaoReconstruivel(AbaDeConfiguracoes::guia, textosDasAbas()->guideSettingsSubtitle()),
+GuideSection::GuideSection(std::shared_ptr<sources::EpgService> guia, std::shared_ptr<catalogue::XtreamProvider> catalogo)
+    : RebuildableSection(AbaDeConfiguracoes::guia, textosDasAbas()->guideSettingsSubtitle()),
       guia_(std::move(guia)),
       catalogo_(std::move(catalogo)) {
   if (guia_ && guia_->source() && !guia_->source()->empty()) campo_->set_text(link_.definir(*guia_->source()));
   reconstruir();
-  if (guia_) ligacao_ = ui_kit::Ligacao(*guia_, guia_->addListener([this] { preencherCartao(); }));
+  if (guia_) ligacao_ = ui_kit::NotifierConnection(*guia_, guia_->addListener([this] { preencherCartao(); }));
 }
 
 void GuideSection::applyGuideUrl() {
@@ -86,7 +86,7 @@ void GuideSection::applyGuideUrl() {
 
 void GuideSection::preencherCartao() {
   if (!cartao_) return;
-  ui_kit::descartarFilhos(*cartao_);
+  ui_kit::discardChildren(*cartao_);
   auto t = textosDasAbas();
   const bool carregando = guia_ && guia_->isLoading();
   const bool carregado = guia_ && guia_->isLoaded();
@@ -121,7 +121,7 @@ void GuideSection::preencherCartao() {
   detalhe->set_xalign(0);
   textos->pack_start(*detalhe, Gtk::PACK_SHRINK);
   cartao->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);
-  ui_kit::OpcoesDoBotao recarregar;
+  ui_kit::ButtonOptions recarregar;
   recarregar.rotulo = carregando ? t->loadingStatus() : t->reloadGuideAction();
   recarregar.icone = "refresh";
   recarregar.variante = ui_kit::VarianteDoBotao::secundario;
@@ -142,7 +142,7 @@ void GuideSection::construir() {
   adicionar(cartao_);
 
   auto* grupo = Gtk::make_managed<SettingsGroup>(t->guideDataSourceHeader(), t->epgAutoDetectHint());
-  ui_kit::OpcoesDoCampo oc;
+  ui_kit::FieldOptions oc;
   oc.controlador = campo_;
   oc.rotulo = t->xmltvUrlLabel();
   oc.dica = "https://\u2026";
@@ -162,7 +162,7 @@ void GuideSection::construir() {
 
 ComputerSection::ComputerSection(std::shared_ptr<shell::PreferenciasDesktop> desktop,
                                  std::shared_ptr<shell::AcoesDesktop> acoes, shell::JanelaDesktop* janela)
-    : SecaoReconstruivel(AbaDeConfiguracoes::computador, textosDasAbas()->desktopSectionSubtitle()),
+    : RebuildableSection(AbaDeConfiguracoes::computador, textosDasAbas()->desktopSectionSubtitle()),
       desktop_(std::move(desktop)),
       acoes_(std::move(acoes)),
       janela_(janela) {
@@ -281,7 +281,7 @@ UpdateStatusRow::UpdateStatusRow(std::shared_ptr<core::AtualizacaoDoApp> atualiz
       atualizacao_(std::move(atualizacao)),
       acoes_(std::move(acoes)) {
   set_name("grupo_de_atualizacao");
-  if (atualizacao_) ligacao_ = ui_kit::Ligacao(*atualizacao_, atualizacao_->addListener([this] { construir(); }));
+  if (atualizacao_) ligacao_ = ui_kit::NotifierConnection(*atualizacao_, atualizacao_->addListener([this] { construir(); }));
   construir();
 }
 
@@ -298,7 +298,7 @@ void UpdateStatusRow::construir() {
     giro->set_size_request(scaledPx(18), scaledPx(18));
     trailing = giro;
   } else {
-    ui_kit::OpcoesDoBotao b;
+    ui_kit::ButtonOptions b;
     b.compacto = true;
     if (estado_.acao == LinhaDeAtualizacao::Acao::atualizar) {
       b.rotulo = t->updateNowAction();
@@ -332,7 +332,7 @@ void UpdateStatusRow::construir() {
 
 AboutSection::AboutSection(std::shared_ptr<core::AtualizacaoDoApp> atualizacao,
                            std::shared_ptr<shell::AcoesDesktop> acoes)
-    : SecaoReconstruivel(AbaDeConfiguracoes::sobre, std::nullopt),
+    : RebuildableSection(AbaDeConfiguracoes::sobre, std::nullopt),
       atualizacao_(std::move(atualizacao)),
       acoes_(std::move(acoes)) {
   // The package information is fixed at build time: read at once.
@@ -410,47 +410,47 @@ void AboutSection::construir() {
 // ---- Builders -----------------------------------------------------------------------------------
 
 std::unique_ptr<Gtk::Widget> construirAccountSection(Gtk::Widget& contexto) {
-  auto& e = ui_kit::escopoDe(&contexto);
-  return std::make_unique<AccountSection>(e.buscarOuNulo<account::AuthProvider>(), e.buscarOuNulo<shell::AcoesDesktop>());
+  auto& e = ui_kit::scopeOf(&contexto);
+  return std::make_unique<AccountSection>(e.findOrNull<account::AuthProvider>(), e.findOrNull<shell::AcoesDesktop>());
 }
 
 std::unique_ptr<Gtk::Widget> construirAppearanceSection(Gtk::Widget& contexto) {
-  auto& e = ui_kit::escopoDe(&contexto);
-  return std::make_unique<AppearanceSection>(e.buscarOuNulo<shell::PreferenciasDesktop>(),
-                                             e.buscarOuNulo<core::SettingsProvider>());
+  auto& e = ui_kit::scopeOf(&contexto);
+  return std::make_unique<AppearanceSection>(e.findOrNull<shell::PreferenciasDesktop>(),
+                                             e.findOrNull<core::SettingsProvider>());
 }
 
 std::unique_ptr<Gtk::Widget> construirLanguageSection(Gtk::Widget& contexto) {
-  return std::make_unique<LanguageSection>(ui_kit::escopoDe(&contexto).buscarOuNulo<core::SettingsProvider>());
+  return std::make_unique<LanguageSection>(ui_kit::scopeOf(&contexto).findOrNull<core::SettingsProvider>());
 }
 
 std::unique_ptr<Gtk::Widget> construirPlaybackSection(Gtk::Widget& contexto) {
-  auto& e = ui_kit::escopoDe(&contexto);
-  return std::make_unique<PlaybackSection>(e.buscarOuNulo<shell::PreferenciasDesktop>(),
-                                           e.buscarOuNulo<shell::PreferenciasDeReproducao>(),
-                                           e.buscarOuNulo<core::SettingsProvider>());
+  auto& e = ui_kit::scopeOf(&contexto);
+  return std::make_unique<PlaybackSection>(e.findOrNull<shell::PreferenciasDesktop>(),
+                                           e.findOrNull<shell::PreferenciasDeReproducao>(),
+                                           e.findOrNull<core::SettingsProvider>());
 }
 
 std::unique_ptr<Gtk::Widget> construirDownloadsSection(Gtk::Widget& contexto) {
-  return std::make_unique<DownloadsSection>(ui_kit::escopoDe(&contexto).buscarOuNulo<shell::PreferenciasDesktop>());
+  return std::make_unique<DownloadsSection>(ui_kit::scopeOf(&contexto).findOrNull<shell::PreferenciasDesktop>());
 }
 
 std::unique_ptr<Gtk::Widget> construirGuideSection(Gtk::Widget& contexto) {
-  auto& e = ui_kit::escopoDe(&contexto);
-  return std::make_unique<GuideSection>(e.buscarOuNulo<content::EpgService>(),
-                                        e.buscarOuNulo<catalogue::XtreamProvider>());
+  auto& e = ui_kit::scopeOf(&contexto);
+  return std::make_unique<GuideSection>(e.findOrNull<sources::EpgService>(),
+                                        e.findOrNull<catalogue::XtreamProvider>());
 }
 
 std::unique_ptr<Gtk::Widget> construirComputerSection(Gtk::Widget& contexto) {
-  auto& e = ui_kit::escopoDe(&contexto);
-  return std::make_unique<ComputerSection>(e.buscarOuNulo<shell::PreferenciasDesktop>(),
-                                           e.buscarOuNulo<shell::AcoesDesktop>(),
-                                           e.buscarOuNulo<shell::JanelaDesktop>().get());
+  auto& e = ui_kit::scopeOf(&contexto);
+  return std::make_unique<ComputerSection>(e.findOrNull<shell::PreferenciasDesktop>(),
+                                           e.findOrNull<shell::AcoesDesktop>(),
+                                           e.findOrNull<shell::JanelaDesktop>().get());
 }
 
 std::unique_ptr<Gtk::Widget> construirAboutSection(Gtk::Widget& contexto) {
-  auto& e = ui_kit::escopoDe(&contexto);
-  return std::make_unique<AboutSection>(e.buscarOuNulo<core::AtualizacaoDoApp>(), e.buscarOuNulo<shell::AcoesDesktop>());
+  auto& e = ui_kit::scopeOf(&contexto);
+  return std::make_unique<AboutSection>(e.findOrNull<core::AtualizacaoDoApp>(), e.findOrNull<shell::AcoesDesktop>());
 }
 
 }  // namespace narvo::settings

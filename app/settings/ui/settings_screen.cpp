@@ -9,10 +9,10 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/ui/blocos_das_configuracoes.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::settings {
 
@@ -21,7 +21,7 @@ namespace {
 constexpr double kDeslizeDaEntrada = 0.012;  // of the section's height
 
 std::shared_ptr<shell::NavegacaoDesktop> navegacaoDe(Gtk::Widget& contexto) {
-  auto n = ui_kit::escopoDe(&contexto).buscarOuNulo<shell::NavegacaoDesktop>();
+  auto n = ui_kit::scopeOf(&contexto).findOrNull<shell::NavegacaoDesktop>();
   return n ? n : std::make_shared<shell::NavegacaoDesktop>();
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/settings/ui/secoes_das_configuracoes.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::settings {
 
@@ -28,7 +28,7 @@ class SettingsScreen : public Gtk::Box {
   SettingsScreen(std::shared_ptr<shell::NavegacaoDesktop> navegacao, Gtk::Widget& contexto);
   ~SettingsScreen() override;
 
-  AbaDeConfiguracoes abaMostrada() const { return mostrada_; }
+  AbaDeConfiguracoes currentTab() const { return mostrada_; }
   // The section on show (the newest one during a change).
   Gtk::Widget* secaoAtual() const { return secaoAtual_; }
   const std::vector<SettingsTabItem*>& entradas() const { return entradas_; }
@@ -50,7 +50,7 @@ class SettingsScreen : public Gtk::Box {
   Gtk::Widget* secaoAtual_ = nullptr;
   std::vector<std::unique_ptr<Gtk::Widget>> secoes_;
   int geracao_ = 0;
-  ui_kit::TiqueDeQuadros tique_{conteudo_};
+  ui_kit::FrameTicker tique_{conteudo_};
 };
 
 // The section page builder's entry for the settings section.

@@ -11,9 +11,9 @@
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/l10n/localized_text.hpp"
 
 namespace narvo::settings {
@@ -21,8 +21,8 @@ namespace narvo::settings {
 using ui_kit::BotaoDesktop;
 using ui_kit::CampoDeTextoDesktop;
 using ui_kit::hex;
-using ui_kit::OpcoesDoBotao;
-using ui_kit::OpcoesDoCampo;
+using ui_kit::ButtonOptions;
+using ui_kit::FieldOptions;
 
 namespace {
 
@@ -147,7 +147,7 @@ Gtk::Box* ServerLoginScreen::montarFormulario(const Textos& t) {
   caixaDeVencida_->set_no_show_all(true);
   coluna->pack_start(*caixaDeVencida_, Gtk::PACK_SHRINK);
 
-  OpcoesDoBotao ob;
+  ButtonOptions ob;
   ob.rotulo = t.adicionar;
   ob.icone = "add";
   ob.expandido = true;
@@ -184,7 +184,7 @@ void ServerLoginScreen::montarCampos(Gtk::Box& coluna, const Textos& t) {
     lerCampos();
     atualizar();
   };
-  OpcoesDoCampo op;
+  FieldOptions op;
   op.controlador = perfil_;
   op.rotulo = t.perfil;
   op.iconeDoPrefixo = "badge";
@@ -194,7 +194,7 @@ void ServerLoginScreen::montarCampos(Gtk::Box& coluna, const Textos& t) {
   op.onSubmitted = [this](const std::string&) { campoUsuario_->entrada().grab_focus(); };
   campoPerfil_ = Gtk::manage(new CampoDeTextoDesktop(op));
   campoPerfil_->set_name("campo-perfil");
-  OpcoesDoCampo ou;
+  FieldOptions ou;
   ou.controlador = usuario_;
   ou.rotulo = t.usuario;
   ou.iconeDoPrefixo = "person";
@@ -202,7 +202,7 @@ void ServerLoginScreen::montarCampos(Gtk::Box& coluna, const Textos& t) {
   ou.onSubmitted = [this](const std::string&) { campoSenha_->entrada().grab_focus(); };
   campoUsuario_ = Gtk::manage(new CampoDeTextoDesktop(ou));
   campoUsuario_->set_name("campo-usuario");
-  OpcoesDoCampo os;
+  FieldOptions os;
   os.controlador = senha_;
   os.rotulo = t.senha;
   os.iconeDoPrefixo = "lock";
@@ -212,7 +212,7 @@ void ServerLoginScreen::montarCampos(Gtk::Box& coluna, const Textos& t) {
   os.onSubmitted = [this](const std::string&) { campoServidor_->entrada().grab_focus(); };
   campoSenha_ = Gtk::manage(new CampoDeTextoDesktop(os));
   campoSenha_->set_name("campo-senha");
-  ui_kit::OpcoesDoBotaoDeIcone oc;
+  ui_kit::IconButtonOptions oc;
   oc.icone = "content_paste";
   oc.tooltip = t.colar;
   oc.tamanho = 32;
@@ -225,7 +225,7 @@ void ServerLoginScreen::montarCampos(Gtk::Box& coluna, const Textos& t) {
   };
   auto* botaoColar = Gtk::manage(new ui_kit::BotaoDeIconeDesktop(oc));
   botaoColar->set_name("botao-colar");
-  OpcoesDoCampo ov;
+  FieldOptions ov;
   ov.controlador = servidor_;
   ov.rotulo = t.servidor;
   ov.dica = t.dicaDoServidor;
@@ -271,7 +271,7 @@ void ServerLoginScreen::montarPainelDeAjuda(const Textos& t) {
 }
 
 void ServerLoginScreen::montarBotaoDoCanto(const Textos& t) {
-  OpcoesDoBotao oc2;
+  ButtonOptions oc2;
   oc2.variante = ui_kit::VarianteDoBotao::fantasma;
   oc2.compacto = true;
   if (!o_.isFirstSource && o_.onBack) {
@@ -312,7 +312,7 @@ void ServerLoginScreen::on_size_allocate(Gtk::Allocation& a) {
         linha_->set_margin_start(core::scaledPx(larga ? 48 : 20));
         linha_->set_margin_end(core::scaledPx(larga ? 48 : 20));
       },
-      ui_kit::kDepoisDoEvento);
+      ui_kit::kAfterEventPriority);
 }
 
 void ServerLoginScreen::lerCampos() {
@@ -374,7 +374,7 @@ void ServerLoginScreen::submit() {
 }
 
 core::Task<void> ServerLoginScreen::enviar(core::LifetimeToken viva) {
-  auto provedor = ui_kit::escopoDe(this).buscarOuNulo<catalogue::XtreamProvider>();
+  auto provedor = ui_kit::scopeOf(this).findOrNull<catalogue::XtreamProvider>();
   if (!provedor) co_return;
   core::Task<DesfechoDoEnvio> envio = enviarFormulario(formulario_, provedor, [viva] { return static_cast<bool>(viva); });
   escreverCampos();
@@ -384,11 +384,11 @@ core::Task<void> ServerLoginScreen::enviar(core::LifetimeToken viva) {
   if (desfecho == DesfechoDoEnvio::vencido) {
     // The source exists now: the expired text is the outcome, with a way on.
     const Textos t = textos();
-    ui_kit::descartarFilhos(*caixaDeVencida_);
+    ui_kit::discardChildren(*caixaDeVencida_);
     auto* aviso = texto(formulario_->textoDeErro.value_or(""), hex(0xFFCC66), 14);
     aviso->set_name("texto-de-vencida");
     caixaDeVencida_->pack_start(*aviso, Gtk::PACK_SHRINK);
-    OpcoesDoBotao oc;
+    ButtonOptions oc;
     oc.rotulo = t.continuar;
     oc.icone = "arrow_forward";
     oc.expandido = true;

@@ -19,10 +19,10 @@
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/l10n/localized_text.hpp"
 
 namespace narvo::settings {
@@ -31,8 +31,8 @@ using catalogue::XtreamAccount;
 using ui_kit::BotaoDesktop;
 using ui_kit::CampoDeTextoDesktop;
 using ui_kit::hex;
-using ui_kit::OpcoesDoBotao;
-using ui_kit::OpcoesDoCampo;
+using ui_kit::ButtonOptions;
+using ui_kit::FieldOptions;
 
 namespace {
 
@@ -99,7 +99,7 @@ Gtk::Label* icone(const std::string& nome, double tamanho, ui_kit::Cor cor) {
 class ChipDeCor : public ui_kit::AreaInterativaDesktop {
  public:
   ChipDeCor(std::optional<int> entrada, std::function<void()> toque) : entrada_(entrada) {
-    ui_kit::OpcoesDaArea o;
+    ui_kit::InteractiveAreaOptions o;
     o.onTap = std::move(toque);
     o.semanticLabel = entrada ? std::to_string(*entrada + 1) : textos().semCor;
     if (!entrada) o.tooltip = textos().semCor;
@@ -162,7 +162,7 @@ class ChipDeCor : public ui_kit::AreaInterativaDesktop {
 class AvatarChoice : public ui_kit::AreaInterativaDesktop {
  public:
   AvatarChoice(int indice, std::function<void()> toque) : avatar_(indice, std::nullopt, 52) {
-    ui_kit::OpcoesDaArea o;
+    ui_kit::InteractiveAreaOptions o;
     o.onTap = std::move(toque);
     o.semanticLabel = std::to_string(indice + 1);
     definirOpcoes(o);
@@ -183,14 +183,14 @@ class AvatarChoice : public ui_kit::AreaInterativaDesktop {
  private:
   bool escolhido_ = false;
   Gtk::Box moldura_;
-  shell::ProfileAvatar avatar_;
+  settings::ProfileAvatar avatar_;
 };
 
 // The editor's content: owns its state, fields and choices; the dialog frame around it holds
 // the buttons.
 class ConteudoDoEditor : public Gtk::Box {
  public:
-  ConteudoDoEditor(ui_kit::ContextoDoDialogoPtr contexto, XtreamAccount conta)
+  ConteudoDoEditor(ui_kit::DialogContextPtr contexto, XtreamAccount conta)
       : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(28)),
         contexto_(std::move(contexto)),
         edicao_(std::make_shared<EdicaoDeFonte>(std::move(conta))) {
@@ -209,7 +209,7 @@ class ConteudoDoEditor : public Gtk::Box {
     auto campo = [&](Glib::RefPtr<Gtk::EntryBuffer>& b, const std::string& valor, const std::string& rotulo,
                      const std::string& icone, bool senha, bool autofocus, const char* nome) {
       b = Gtk::EntryBuffer::create(valor);
-      OpcoesDoCampo o;
+      FieldOptions o;
       o.controlador = b;
       o.rotulo = rotulo;
       o.iconeDoPrefixo = icone;
@@ -231,7 +231,7 @@ class ConteudoDoEditor : public Gtk::Box {
     auto* direita = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12)));
     pack_start(*direita, Gtk::PACK_EXPAND_WIDGET);
     auto* previa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(16)));
-    previa_ = Gtk::manage(new shell::ProfileAvatar(edicao_->avatarIndex, paletaDoAvatar(edicao_->profileColor), 84));
+    previa_ = Gtk::manage(new settings::ProfileAvatar(edicao_->avatarIndex, paletaDoAvatar(edicao_->profileColor), 84));
     previa_->set_name("previa");
     previa->pack_start(*previa_, Gtk::PACK_SHRINK);
     auto* textosDaPrevia = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(4)));
@@ -310,7 +310,7 @@ class ConteudoDoEditor : public Gtk::Box {
   bool naTela(const core::LifetimeToken& viva) const { return viva && !contexto_->fechado(); }
 
   core::Task<void> salvarNaTela(core::LifetimeToken viva) {
-    auto provedor = ui_kit::escopoDe(this).buscarOuNulo<catalogue::XtreamProvider>();
+    auto provedor = ui_kit::scopeOf(this).findOrNull<catalogue::XtreamProvider>();
     if (!provedor || edicao_->salvando) co_return;
     edicao_->nome = nome_->get_text();
     edicao_->usuario = usuario_->get_text();
@@ -331,11 +331,11 @@ class ConteudoDoEditor : public Gtk::Box {
   }
 
   core::Task<void> removerNaTela(core::LifetimeToken viva) {
-    auto provedor = ui_kit::escopoDe(this).buscarOuNulo<catalogue::XtreamProvider>();
+    auto provedor = ui_kit::scopeOf(this).findOrNull<catalogue::XtreamProvider>();
     if (!provedor) co_return;
     const TextosDasFontes t = textos();
     const std::string nome = accountDisplayName(edicao_->conta);
-    ui_kit::OpcoesDaConfirmacao oc;
+    ui_kit::ConfirmationOptions oc;
     oc.destrutivo = true;
     core::Task<bool> pergunta = ui_kit::mostrarConfirmacao(this, t.tituloDoRemover, perguntaDeRemover(nome), t.confirmarRemover, oc);
     const bool sim = co_await pergunta;
@@ -348,11 +348,11 @@ class ConteudoDoEditor : public Gtk::Box {
     ui_kit::mostrarAviso(avisoDeRemovido(nome));
   }
 
-  ui_kit::ContextoDoDialogoPtr contexto_;
+  ui_kit::DialogContextPtr contexto_;
   std::shared_ptr<EdicaoDeFonte> edicao_;
   Glib::RefPtr<Gtk::EntryBuffer> nome_, usuario_, senha_, endereco_;
   Gtk::Label* erro_ = nullptr;
-  shell::ProfileAvatar* previa_ = nullptr;
+  settings::ProfileAvatar* previa_ = nullptr;
   std::vector<AvatarChoice*> avatares_;
   std::vector<ChipDeCor*> chips_;
   BotaoDesktop* remover_ = nullptr;
@@ -365,9 +365,9 @@ class ConteudoDoEditor : public Gtk::Box {
 // ---- confirmSignOut
 
 core::Task<void> confirmSignOut(Gtk::Widget* contexto) {
-  auto auth = ui_kit::escopoDe(contexto).buscarOuNulo<account::AuthProvider>();
+  auto auth = ui_kit::scopeOf(contexto).findOrNull<account::AuthProvider>();
   const TextosDasFontes t = textos();
-  ui_kit::OpcoesDaConfirmacao oc;
+  ui_kit::ConfirmationOptions oc;
   oc.destrutivo = true;
   oc.icone = "logout";
   core::Task<bool> pergunta = ui_kit::mostrarConfirmacao(contexto, t.tituloDoSair, t.mensagemDoSair, t.sair, oc);
@@ -380,10 +380,10 @@ core::Task<void> confirmSignOut(Gtk::Widget* contexto) {
 // ---- showSourceEditorDialog
 
 core::Task<void> showSourceEditorDialog(Gtk::Widget* contexto, XtreamAccount conta) {
-  auto construtor = [conta](ui_kit::ContextoDoDialogoPtr ctx) -> Gtk::Widget* {
+  auto construtor = [conta](ui_kit::DialogContextPtr ctx) -> Gtk::Widget* {
     const TextosDasFontes t = textos();
     auto* conteudo = Gtk::manage(new ConteudoDoEditor(ctx, conta));
-    OpcoesDoBotao or_;
+    ButtonOptions or_;
     or_.rotulo = t.remover;
     or_.icone = "delete";
     or_.variante = ui_kit::VarianteDoBotao::perigo;
@@ -392,13 +392,13 @@ core::Task<void> showSourceEditorDialog(Gtk::Widget* contexto, XtreamAccount con
     remover->set_name("editor-remover");
     remover->set_hexpand(true);
     remover->set_halign(Gtk::ALIGN_START);
-    OpcoesDoBotao oc;
+    ButtonOptions oc;
     oc.rotulo = t.cancelar;
     oc.variante = ui_kit::VarianteDoBotao::secundario;
     oc.onPressed = [ctx] { ctx->fechar(); };
     auto* cancelar = Gtk::manage(new BotaoDesktop(oc));
     cancelar->set_name("editor-cancelar");
-    OpcoesDoBotao os;
+    ButtonOptions os;
     os.rotulo = t.salvar;
     os.icone = "check";
     os.onPressed = [conteudo] { conteudo->salvar(); };
@@ -406,7 +406,7 @@ core::Task<void> showSourceEditorDialog(Gtk::Widget* contexto, XtreamAccount con
     salvar->set_name("editor-salvar");
     conteudo->definirBotoes(remover, salvar);
     conteudo->atualizar();
-    ui_kit::OpcoesDoDialogo od;
+    ui_kit::DialogOptions od;
     od.titulo = t.tituloDoEditor;
     od.subtitulo = t.subtituloDoEditor;
     od.conteudo = conteudo;
@@ -425,7 +425,7 @@ core::Task<void> showSourceEditorDialog(Gtk::Widget* contexto, XtreamAccount con
 
 ProfileTile::ProfileTile(XtreamAccount conta, OpcoesDoBloco opcoes) : conta_(std::move(conta)) {
   set_name("bloco-do-perfil");
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.onTap = std::move(opcoes.onTap);
   o.onSecondaryTap = std::move(opcoes.onSecondaryTap);
   o.autofocus = opcoes.autofocus;
@@ -439,7 +439,7 @@ ProfileTile::ProfileTile(XtreamAccount conta, OpcoesDoBloco opcoes) : conta_(std
   auto* moldura = Gtk::manage(new Gtk::Box());
   moldura->set_name("moldura");
   moldura->property_margin() = core::scaledPx(8);  // room for the glow, which is clipped to the tile
-  auto* avatar = Gtk::manage(new shell::ProfileAvatar(conta_.avatarIndex(), paletaDoAvatar(conta_.profileColor()), 138));
+  auto* avatar = Gtk::manage(new settings::ProfileAvatar(conta_.avatarIndex(), paletaDoAvatar(conta_.profileColor()), 138));
   avatar->set_opacity(expirada ? 0.45 : 1.0);
   moldura->add(*avatar);
   sobre->add(*moldura);
@@ -494,7 +494,7 @@ ProfileTile::ProfileTile(XtreamAccount conta, OpcoesDoBloco opcoes) : conta_(std
 
 AddProfileTile::AddProfileTile(const std::string& rotulo, std::function<void()> onTap) {
   set_name("bloco-de-adicionar");
-  ui_kit::OpcoesDaArea o;
+  ui_kit::InteractiveAreaOptions o;
   o.onTap = std::move(onTap);
   o.semanticLabel = rotulo;
   definirOpcoes(o);
@@ -574,7 +574,7 @@ SourcesScreen::SourcesScreen(std::shared_ptr<catalogue::XtreamProvider> provedor
   conta->property_margin() = core::scaledPx(24);
   conta->pack_start(*icone("account_circle", 22, ui_kit::paleta::textoSuave), Gtk::PACK_SHRINK);
   std::string email;
-  if (auto auth = ui_kit::EscopoDeProvedores::raiz().buscarOuNulo<account::AuthProvider>(); auth && auth->user()) {
+  if (auto auth = ui_kit::ProviderScope::raiz().findOrNull<account::AuthProvider>(); auth && auth->user()) {
     auto it = auth->user()->find("email");
     if (it != auth->user()->end() && std::holds_alternative<std::string>(it->second)) email = it->second.asString();
   }
@@ -582,7 +582,7 @@ SourcesScreen::SourcesScreen(std::shared_ptr<catalogue::XtreamProvider> provedor
   email_->set_name("email");
   ui_kit::estiloDoTexto(*email_, ui_kit::paleta::textoSuave, 13);
   conta->pack_start(*email_, Gtk::PACK_SHRINK);
-  OpcoesDoBotao os;
+  ButtonOptions os;
   os.rotulo = t.sair;
   os.icone = "logout";
   os.variante = ui_kit::VarianteDoBotao::fantasma;
@@ -637,7 +637,7 @@ void SourcesScreen::definirModoDeGestao(bool ligado) {
 void SourcesScreen::reconstruir() {
   const TextosDasFontes t = textos();
   subtitulo_->set_text(gestao_ ? t.dicaDeGestao : t.subtituloDaTela);
-  ui_kit::descartarFilhos(*blocos_);
+  ui_kit::discardChildren(*blocos_);
   bool primeiro = primeiraVez_;
   for (const auto& conta : provedor_->accounts()) {
     OpcoesDoBloco ob;
@@ -667,8 +667,8 @@ void SourcesScreen::reconstruir() {
   blocos_->show_all();
   spinner_->set_visible(provedor_->isSyncingAccounts());
   if (provedor_->isSyncingAccounts()) spinner_->start(); else spinner_->stop();
-  ui_kit::descartarFilhos(*cantoDeGestao_);
-  OpcoesDoBotao og;
+  ui_kit::discardChildren(*cantoDeGestao_);
+  ButtonOptions og;
   og.rotulo = gestao_ ? t.concluir : t.gerenciar;
   og.icone = gestao_ ? "check" : "edit";
   og.variante = gestao_ ? ui_kit::VarianteDoBotao::claro : ui_kit::VarianteDoBotao::secundario;
@@ -680,7 +680,7 @@ void SourcesScreen::reconstruir() {
         [this, viva] {
           if (viva) definirModoDeGestao(!gestao_);
         },
-        ui_kit::kDepoisDoEvento);
+        ui_kit::kAfterEventPriority);
   };
   auto* botao = Gtk::manage(new BotaoDesktop(og));
   botao->set_name("botao-gerenciar");
@@ -742,7 +742,7 @@ core::Task<void> SourcesScreen::deleteSource(XtreamAccount conta) {
   auto viva = vida_.token();
   const TextosDasFontes t = textos();
   const std::string nome = accountDisplayName(conta);
-  ui_kit::OpcoesDaConfirmacao oc;
+  ui_kit::ConfirmationOptions oc;
   oc.destrutivo = true;
   core::Task<bool> pergunta = ui_kit::mostrarConfirmacao(this, t.tituloDoRemover, perguntaDeRemover(nome), t.confirmarRemover, oc);
   const bool sim = co_await pergunta;

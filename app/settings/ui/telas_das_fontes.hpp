@@ -29,7 +29,7 @@ namespace narvo::ui_kit {
 class BotaoDesktop;
 class CampoDeTextoDesktop;
 }
-namespace narvo::shell {
+namespace narvo::settings {
 class ProfileAvatar;
 }
 

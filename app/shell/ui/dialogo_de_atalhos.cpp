@@ -7,8 +7,8 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::shell {
 
@@ -46,9 +46,9 @@ Gtk::Widget* combinacao(const CombinacaoDeTeclas& teclas) {
 
 // The combinations of one entry, right-aligned in their half: in one line when they fit, else
 // one under the other. Packed from the end, last first, so they keep their order either way.
-class CombinacoesDaLinha : public Gtk::Box {
+class RowCombinations : public Gtk::Box {
  public:
-  CombinacoesDaLinha() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)) { set_valign(Gtk::ALIGN_CENTER); }
+  RowCombinations() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)) { set_valign(Gtk::ALIGN_CENTER); }
   void adicionar(std::vector<Gtk::Widget*> combinacoes) {
     for (auto it = combinacoes.rbegin(); it != combinacoes.rend(); ++it) {
       (*it)->set_halign(Gtk::ALIGN_END);
@@ -61,7 +61,7 @@ class CombinacoesDaLinha : public Gtk::Box {
   void get_preferred_width_vfunc(int& minimo, int& natural) const override {
     Gtk::Box::get_preferred_width_vfunc(minimo, natural);
     int maior = 0;
-    for (const Gtk::Widget* filho : const_cast<CombinacoesDaLinha*>(this)->get_children()) {
+    for (const Gtk::Widget* filho : const_cast<RowCombinations*>(this)->get_children()) {
       int m = 0, nat = 0;
       filho->get_preferred_width(m, nat);
       maior = std::max(maior, m);
@@ -86,7 +86,7 @@ class CombinacoesDaLinha : public Gtk::Box {
                                            set_spacing(core::scaledPx(orientacao == Gtk::ORIENTATION_VERTICAL ? 4 : 8));
                                          },
                                          *this),
-                                     ui_kit::kDepoisDoEvento);
+                                     ui_kit::kAfterEventPriority);
   }
 };
 
@@ -98,7 +98,7 @@ Gtk::Widget* linhaDoAtalho(const LinhaDeAtalho& linha) {
   descricao->set_width_chars(10);
   descricao->set_valign(Gtk::ALIGN_CENTER);
   caixa->pack_start(*descricao, true, true);
-  auto* teclas = Gtk::manage(new CombinacoesDaLinha());
+  auto* teclas = Gtk::manage(new RowCombinations());
   std::vector<Gtk::Widget*> combinacoes;
   for (const auto& c : linha.alternativas) combinacoes.push_back(combinacao(c));
   teclas->adicionar(std::move(combinacoes));
@@ -157,7 +157,7 @@ ChipDoAtalhoDeBusca::ChipDoAtalhoDeBusca() : rotulo_("Ctrl K") {
   show_all();
 }
 
-ConteudoDosAtalhos::ConteudoDosAtalhos(const l10n::AppLocalizations& textos) {
+ShortcutsContent::ShortcutsContent(const l10n::AppLocalizations& textos) {
   set_name("conteudo-dos-atalhos");
   set_hhomogeneous(false);
   set_vhomogeneous(false);
@@ -197,13 +197,13 @@ ConteudoDosAtalhos::ConteudoDosAtalhos(const l10n::AppLocalizations& textos) {
   set_visible_child(uma_);
 }
 
-void ConteudoDosAtalhos::distribuir(bool duasColunas) {
+void ShortcutsContent::distribuir(bool duasColunas) {
   if (duasColunas == duasColunas_) return;
   duasColunas_ = duasColunas;
   set_visible_child(duasColunas ? static_cast<Gtk::Widget&>(duas_) : static_cast<Gtk::Widget&>(uma_));
 }
 
-std::vector<std::string> ConteudoDosAtalhos::titulosDaColuna(int coluna) const {
+std::vector<std::string> ShortcutsContent::titulosDaColuna(int coluna) const {
   if (!duasColunas_) return coluna == 0 ? titulos_ : std::vector<std::string>{};
   std::vector<std::string> titulos;
   for (std::size_t i = 0; i + 1 < titulos_.size(); ++i)
@@ -212,7 +212,7 @@ std::vector<std::string> ConteudoDosAtalhos::titulosDaColuna(int coluna) const {
   return titulos;
 }
 
-void ConteudoDosAtalhos::on_size_allocate(Gtk::Allocation& alocacao) {
+void ShortcutsContent::on_size_allocate(Gtk::Allocation& alocacao) {
   Gtk::Stack::on_size_allocate(alocacao);
   const bool duas = core::logicalWidthFor(alocacao.get_width()) >= kLarguraDeDuasColunas;
   if (duas == duasColunas_) return;
@@ -220,17 +220,17 @@ void ConteudoDosAtalhos::on_size_allocate(Gtk::Allocation& alocacao) {
   Glib::signal_idle().connect_once(
       sigc::track_obj([this] { distribuir(core::logicalWidthFor(get_allocated_width()) >= kLarguraDeDuasColunas); },
                       *this),
-      ui_kit::kDepoisDoEvento);
+      ui_kit::kAfterEventPriority);
 }
 
-DialogoDeAtalhos::DialogoDeAtalhos(ui_kit::ContextoDoDialogoPtr contexto, const l10n::AppLocalizations& textos)
-    : DialogoDeAtalhos(std::move(contexto), textos, Gtk::manage(new ConteudoDosAtalhos(textos))) {}
+DialogoDeAtalhos::DialogoDeAtalhos(ui_kit::DialogContextPtr contexto, const l10n::AppLocalizations& textos)
+    : DialogoDeAtalhos(std::move(contexto), textos, Gtk::manage(new ShortcutsContent(textos))) {}
 
-DialogoDeAtalhos::DialogoDeAtalhos(ui_kit::ContextoDoDialogoPtr contexto, const l10n::AppLocalizations& textos,
-                                   ConteudoDosAtalhos* conteudo)
+DialogoDeAtalhos::DialogoDeAtalhos(ui_kit::DialogContextPtr contexto, const l10n::AppLocalizations& textos,
+                                   ShortcutsContent* conteudo)
     : DialogoDesktop(std::move(contexto),
                      [&] {
-                       ui_kit::OpcoesDoDialogo d;
+                       ui_kit::DialogOptions d;
                        d.titulo = textos.keyboardShortcutsTitle();
                        d.conteudo = conteudo;
                        d.larguraMaxima = 860;
@@ -246,20 +246,20 @@ DialogoDeAtalhos::DialogoDeAtalhos(ui_kit::ContextoDoDialogoPtr contexto, const 
 }
 
 core::Task<void> mostrarAjudaDeAtalhos(Gtk::Widget* contexto) {
-  ui_kit::NavegadorDesktop* navegador = ui_kit::NavegadorDesktop::raiz();
-  if (!navegador) navegador = ui_kit::NavegadorDesktop::de(contexto);
+  ui_kit::DesktopNavigator* navegador = ui_kit::DesktopNavigator::raiz();
+  if (!navegador) navegador = ui_kit::DesktopNavigator::de(contexto);
   if (!navegador) co_return;
   // The width the content will get (the dialog's 24 px from the window's sides, its own padding
   // and border), so the first frame already has the right layout.
   const double larguraDoConteudo = std::min(860.0, navegador->larguraLogica() - 48) - 50;
-  auto construtor = [larguraDoConteudo](ui_kit::ContextoDoDialogoPtr c) -> Gtk::Widget* {
+  auto construtor = [larguraDoConteudo](ui_kit::DialogContextPtr c) -> Gtk::Widget* {
     auto textos = l10n::currentLocalizations();
     if (!textos) textos = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
     auto* dialogo = new DialogoDeAtalhos(std::move(c), *textos);
-    dialogo->conteudo().distribuir(larguraDoConteudo >= ConteudoDosAtalhos::kLarguraDeDuasColunas);
+    dialogo->conteudo().distribuir(larguraDoConteudo >= ShortcutsContent::kLarguraDeDuasColunas);
     return dialogo;
   };
-  ui_kit::OpcoesDeMostrarDialogo opcoes;
+  ui_kit::ShowDialogOptions opcoes;
   auto aberto = ui_kit::mostrarDialogoEm(navegador, construtor, opcoes);
   co_await aberto;
 }

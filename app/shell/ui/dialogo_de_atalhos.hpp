@@ -37,11 +37,11 @@ class ChipDoAtalhoDeBusca : public Gtk::Box {
 };
 
 // The groups under the dialog's header, laid out both ways; the width picks the one shown.
-class ConteudoDosAtalhos : public Gtk::Stack {
+class ShortcutsContent : public Gtk::Stack {
  public:
   static constexpr double kLarguraDeDuasColunas = 700;
 
-  explicit ConteudoDosAtalhos(const l10n::AppLocalizations& textos);
+  explicit ShortcutsContent(const l10n::AppLocalizations& textos);
 
   bool duasColunas() const { return duasColunas_; }
   // The group titles (as shown, in upper case) of a column, top to bottom; column 1 is empty
@@ -66,13 +66,13 @@ class ConteudoDosAtalhos : public Gtk::Stack {
 
 class DialogoDeAtalhos : public ui_kit::DialogoDesktop {
  public:
-  DialogoDeAtalhos(ui_kit::ContextoDoDialogoPtr contexto, const l10n::AppLocalizations& textos);
-  ConteudoDosAtalhos& conteudo() { return *conteudo_; }
+  DialogoDeAtalhos(ui_kit::DialogContextPtr contexto, const l10n::AppLocalizations& textos);
+  ShortcutsContent& conteudo() { return *conteudo_; }
 
  private:
-  DialogoDeAtalhos(ui_kit::ContextoDoDialogoPtr contexto, const l10n::AppLocalizations& textos,
-                   ConteudoDosAtalhos* conteudo);
-  ConteudoDosAtalhos* conteudo_;
+  DialogoDeAtalhos(ui_kit::DialogContextPtr contexto, const l10n::AppLocalizations& textos,
+                   ShortcutsContent* conteudo);
+  ShortcutsContent* conteudo_;
 };
 
 // Shows the help over the whole application (the root navigator, else the context's); the

@@ -6,7 +6,7 @@
 
 namespace narvo::shell {
 
-unsigned modificadoresDoEvento(guint estado) {
+unsigned eventModifiers(guint estado) {
   unsigned m = kSemModificador;
   if (estado & GDK_CONTROL_MASK) m |= kCtrl;
   if (estado & GDK_SHIFT_MASK) m |= kShift;

@@ -4,7 +4,7 @@
 
 namespace narvo::shell {
 
-// The ModificadorDeTecla bits of a GDK modifier state (Num Lock, Caps Lock and the rest dropped).
-unsigned modificadoresDoEvento(guint estado);
+// The KeyModifier bits of a GDK modifier state (Num Lock, Caps Lock and the rest dropped).
+unsigned eventModifiers(guint estado);
 
 }  // namespace narvo::shell

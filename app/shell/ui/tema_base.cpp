@@ -99,8 +99,8 @@ std::string cssDoTemaBase(double z) {
 std::string temaEscuro(double zoom) { return cssDoTemaBase(zoom) + ui_kit::cssDoTemaDoKit(zoom); }
 
 namespace {
-ui_kit::FolhaQueSegueOZoom& folhaDoTema() {
-  static ui_kit::FolhaQueSegueOZoom folha(temaEscuro, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+ui_kit::ZoomFollowingStyleSheet& folhaDoTema() {
+  static ui_kit::ZoomFollowingStyleSheet folha(temaEscuro, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   return folha;
 }
 }  // namespace

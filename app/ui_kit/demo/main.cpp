@@ -24,8 +24,8 @@
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/support/screenshot.hpp"
@@ -63,7 +63,7 @@ Gtk::Widget* paginaDoKit(BotaoDesktop*& focado) {
   for (int v = 0; v < 5; ++v) {
     auto* l = linha();
     auto mk = [&](bool acao, bool ocupado, bool compacto, const std::string& icone) {
-      OpcoesDoBotao o;
+      ButtonOptions o;
       o.rotulo = nomes[v];
       o.variante = variantes[v];
       if (acao) o.onPressed = [] { mostrarAviso("Botão pressionado"); };
@@ -88,7 +88,7 @@ Gtk::Widget* paginaDoKit(BotaoDesktop*& focado) {
   {
     auto* l = linha(16);
     auto icone = [&](const char* nome, bool acao, bool circular, bool sobre, int t, int ti, const char* forca) {
-      OpcoesDoBotaoDeIcone o;
+      IconButtonOptions o;
       o.icone = nome;
       o.tooltip = nome;
       if (acao) o.onPressed = [] {};
@@ -106,11 +106,11 @@ Gtk::Widget* paginaDoKit(BotaoDesktop*& focado) {
     icone("delete_outline", false, false, false, 36, 20, nullptr);
     icone("favorite_border", true, true, true, 36, 20, nullptr);
     icone("more_vert", true, true, true, 36, 20, "hover");
-    OpcoesDoBotaoRedondo r;
+    RoundButtonOptions r;
     r.icone = "play_arrow";
     r.onTap = [] {};
     l->pack_start(*Gtk::manage(new BotaoRedondoDesktop(r)), Gtk::PACK_SHRINK);
-    OpcoesDoBotaoRedondo f;
+    RoundButtonOptions f;
     f.icone = "favorite";
     f.diametro = 32;
     f.tamanhoDoIcone = 18;
@@ -128,7 +128,7 @@ Gtk::Widget* paginaDoKit(BotaoDesktop*& focado) {
   {
     auto* l = linha(10);
     auto chip = [&](const char* r, bool sel, const char* ic, const char* fim, const char* forca) {
-      OpcoesDoChip o;
+      ChipOptions o;
       o.rotulo = r;
       o.selecionado = sel;
       o.icone = ic ? ic : "";
@@ -163,30 +163,30 @@ Gtk::Widget* paginaDoKit(BotaoDesktop*& focado) {
   col->pack_start(*titulo("CampoDeTextoDesktop: busca · senha · erro · desabilitado"), Gtk::PACK_SHRINK);
   {
     auto* l = linha(16);
-    auto campo = [&](OpcoesDoCampo o) {
+    auto campo = [&](FieldOptions o) {
       auto* c = Gtk::manage(new CampoDeTextoDesktop(o));
       c->set_size_request(int(narvo::core::scaled(260)), -1);
       l->pack_start(*c, Gtk::PACK_SHRINK);
     };
-    OpcoesDoCampo busca;
+    FieldOptions busca;
     busca.controlador = Gtk::EntryBuffer::create("matrix");
     busca.dica = "Buscar";
     busca.iconeDoPrefixo = "search";
     busca.botaoDeLimpar = true;
     campo(busca);
-    OpcoesDoCampo senha;
+    FieldOptions senha;
     senha.controlador = Gtk::EntryBuffer::create("segredo");
     senha.rotulo = "Senha";
     senha.iconeDoPrefixo = "lock_outline";
     senha.senha = true;
     campo(senha);
-    OpcoesDoCampo erro;
+    FieldOptions erro;
     erro.controlador = Gtk::EntryBuffer::create("nome@");
     erro.rotulo = "E-mail";
     erro.iconeDoPrefixo = "mail_outline";
     erro.textoDeErro = "Informe um e-mail válido.";
     campo(erro);
-    OpcoesDoCampo off;
+    FieldOptions off;
     off.controlador = Gtk::EntryBuffer::create();
     off.dica = "Desabilitado";
     off.habilitado = false;
@@ -203,7 +203,7 @@ Gtk::Widget* paginaDoKit(BotaoDesktop*& focado) {
   }
   {
     auto* l = linha();
-    OpcoesDoBotao m;
+    ButtonOptions m;
     m.rotulo = "Abrir menu";
     m.variante = VarianteDoBotao::secundario;
     m.icone = "more_horiz";
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
   Gtk::Window janela;
   janela.set_default_size(int(1280 * zoom), int(860 * zoom));
   janela.set_title("narvo-uikit-demo");
-  NavegadorDesktop nav(true);
+  DesktopNavigator nav(true);
   janela.add(nav);
 
   auto pagina = std::make_unique<Gtk::ScrolledWindow>();
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
   if (secao.empty()) {
     rolagem->add(*paginaDoKit(focado));
   } else {
-    const narvo::ui_kit::demo::SecaoDaDemo* achada = nullptr;
+    const narvo::ui_kit::demo::DemoSection* achada = nullptr;
     for (const auto& s : narvo::ui_kit::demo::secoesDaDemo())
       if (secao == s.nome) achada = &s;
     if (!achada) {
@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
     extra->pack_start(*achada->construir(nav, argumentos), Gtk::PACK_EXPAND_WIDGET);
     rolagem->add(*extra);
   }
-  nav.empurrar("/demo", std::move(pagina), TransicaoDaPagina::nenhuma);
+  nav.empurrar("/demo", std::move(pagina), PageTransition::nenhuma);
   janela.show_all();
   if (focado) focado->grab_focus();
 
@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
       [&] {
         if (aviso) mostrarAviso("Adicionado à sua lista");
         if (dialogo) {
-          OpcoesDaConfirmacao c;
+          ConfirmationOptions c;
           c.destrutivo = true;
           narvo::core::detach(mostrarConfirmacao(&nav, "Remover a conta?", "Os favoritos e o histórico desta conta "
                                                  "serão apagados deste computador.", "Remover", c),

@@ -58,7 +58,7 @@ mpv_handle* nucleoDeDemonstracao() {
 
 }  // namespace
 
-Gtk::Widget* secaoAnimados(NavegadorDesktop& /*nav*/, const std::vector<std::string>& argumentos) {
+Gtk::Widget* secaoAnimados(DesktopNavigator& /*nav*/, const std::vector<std::string>& argumentos) {
   auto* pagina = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 28));
 
   auto* logos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 40));

@@ -163,7 +163,7 @@ Gtk::Widget* pecasDeDetalhe(Servidor& s) {
 
 Gtk::Overlay* posterCom(Servidor& s, const std::string& caminho, Gtk::Widget& sobre, int w = 120, int h = 180) {
   auto* o = Gtk::manage(new Gtk::Overlay());
-  OpcoesDaImagem op;
+  ImageOptions op;
   op.url = s.http.url(caminho);
   op.largura = w;
   op.raioDaBorda = core::scaled(10);
@@ -214,7 +214,7 @@ Gtk::Widget* pecasDeCartao(Servidor& s) {
   auto* itens = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)));
   const char* caminhos[] = {"/capa1.png", "/capa2.png", "/capa3.png"};
   for (int i = 0; i < 9; ++i) {
-    OpcoesDaImagem op;
+    ImageOptions op;
     op.url = s.http.url(caminhos[i % 3]);
     op.largura = 120;
     op.raioDaBorda = core::scaled(10);
@@ -235,22 +235,22 @@ Gtk::Widget* pecasDeCartao(Servidor& s) {
 
   // The placeholder of a poster without a usable picture: initials, icon, compact.
   auto* marcadores = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(24)));
-  auto marcador = [&](const char* rotulo, OpcoesDoMarcador m) {
+  auto marcador = [&](const char* rotulo, MarkerOptions m) {
     auto* w = Gtk::manage(new IniciaisDoConteudo(std::move(m)));
     w->set_size_request(core::scaledPx(120), core::scaledPx(180));
     marcadores->pack_start(*coluna(rotulo, *w), Gtk::PACK_SHRINK);
   };
-  OpcoesDoMarcador iniciais;
+  MarkerOptions iniciais;
   iniciais.titulo = "Duna: Parte Dois";
   iniciais.mostrarIniciais = true;
   marcador("Iniciais", iniciais);
-  OpcoesDoMarcador outro = iniciais;
+  MarkerOptions outro = iniciais;
   outro.titulo = "O Poderoso Chefão";
   marcador("Outro título, outra cor", outro);
-  OpcoesDoMarcador icone;
+  MarkerOptions icone;
   icone.icone = "live_tv";
   marcador("Só o ícone", icone);
-  OpcoesDoMarcador compacta;
+  MarkerOptions compacta;
   compacta.compacta = true;
   marcador("Compacto", compacta);
   pagina->pack_start(*marcadores, Gtk::PACK_SHRINK);
@@ -264,7 +264,7 @@ Gtk::Widget* pecasDeCartao(Servidor& s) {
 
 }  // namespace
 
-Gtk::Widget* secaoDetalhes(NavegadorDesktop&, const std::vector<std::string>& argumentos) {
+Gtk::Widget* secaoDetalhes(DesktopNavigator&, const std::vector<std::string>& argumentos) {
   // The demo's pictures go to a folder of their own, not the user's image cache.
   static std::string pasta = [] {
     gchar* d = g_dir_make_tmp("narvo-demo-detalhes-XXXXXX", nullptr);

@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The parental rule in small: the third wrong PIN in a row locks entry for 30 s.
-class BloqueioDaDemo : public BloqueioDoPin {
+class DemoLock : public PinLockout {
  public:
   bool bloqueadoAgora() const override { return fim && core::defaultClock().wallNow() < *fim; }
   std::optional<core::WallTime> lockoutUntil() const override { return fim; }
@@ -28,7 +28,7 @@ class BloqueioDaDemo : public BloqueioDoPin {
   int falhas = 0;
 };
 
-core::Task<bool> verificarNaDemo(std::shared_ptr<BloqueioDaDemo> b, std::string pin) {
+core::Task<bool> verificarNaDemo(std::shared_ptr<DemoLock> b, std::string pin) {
   co_await core::delay(600ms);  // a check takes a moment: the spinner shows
   if (b->bloqueadoAgora()) co_return false;
   if (pin == "1234") {
@@ -47,8 +47,8 @@ DialogoDePin* dialogoAberto(Gtk::Widget* w) {
   return nullptr;
 }
 
-core::Task<void> abrirPin(NavegadorDesktop* nav, std::shared_ptr<BloqueioDaDemo> bloqueio, Gtk::Label* resultado) {
-  OpcoesDoDialogoDePin o;
+core::Task<void> abrirPin(DesktopNavigator* nav, std::shared_ptr<DemoLock> bloqueio, Gtk::Label* resultado) {
+  PinDialogOptions o;
   o.titulo = "Unlock Content";
   o.mensagem = "Enter your PIN to continue";
   o.verificar = [bloqueio](std::string pin) { return verificarNaDemo(bloqueio, std::move(pin)); };
@@ -59,7 +59,7 @@ core::Task<void> abrirPin(NavegadorDesktop* nav, std::shared_ptr<BloqueioDaDemo>
 
 }  // namespace
 
-Gtk::Widget* secaoFormularios(NavegadorDesktop& nav, const std::vector<std::string>& argumentos) {
+Gtk::Widget* secaoFormularios(DesktopNavigator& nav, const std::vector<std::string>& argumentos) {
   auto tem = [&](const char* f) { return std::find(argumentos.begin(), argumentos.end(), f) != argumentos.end(); };
   auto* col = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 14));
   col->set_size_request(420, -1);
@@ -90,14 +90,14 @@ Gtk::Widget* secaoFormularios(NavegadorDesktop& nav, const std::vector<std::stri
   col->pack_start(*Gtk::manage(new PassoNumerado("3", "Save: the channels load in the background.")), Gtk::PACK_SHRINK);
 
   col->pack_start(*tituloDaSecao("DialogoDePin (PIN 1234)"), Gtk::PACK_SHRINK);
-  auto bloqueio = std::make_shared<BloqueioDaDemo>();
+  auto bloqueio = std::make_shared<DemoLock>();
   if (tem("--pin-bloqueado")) {
     bloqueio->falhas = 3;
     bloqueio->fim = core::defaultClock().wallNow() + 30s;
   }
   auto* resultado = Gtk::manage(new Gtk::Label(""));
-  NavegadorDesktop* navp = &nav;
-  OpcoesDoBotao b;
+  DesktopNavigator* navp = &nav;
+  ButtonOptions b;
   b.rotulo = "Open PIN dialog";
   b.variante = VarianteDoBotao::secundario;
   b.onPressed = [navp, bloqueio, resultado] { core::detach(abrirPin(navp, bloqueio, resultado), "demo PIN"); };

@@ -8,13 +8,13 @@
 namespace narvo::ui_kit::demo {
 
 // One declaration and one entry per section file.
-Gtk::Widget* secaoFormularios(NavegadorDesktop& nav, const std::vector<std::string>& argumentos);
-Gtk::Widget* secaoDetalhes(NavegadorDesktop& nav, const std::vector<std::string>& argumentos);
-Gtk::Widget* secaoMarkdown(NavegadorDesktop& nav, const std::vector<std::string>& argumentos);
-Gtk::Widget* secaoAnimados(NavegadorDesktop& nav, const std::vector<std::string>& argumentos);
+Gtk::Widget* secaoFormularios(DesktopNavigator& nav, const std::vector<std::string>& argumentos);
+Gtk::Widget* secaoDetalhes(DesktopNavigator& nav, const std::vector<std::string>& argumentos);
+Gtk::Widget* secaoMarkdown(DesktopNavigator& nav, const std::vector<std::string>& argumentos);
+Gtk::Widget* secaoAnimados(DesktopNavigator& nav, const std::vector<std::string>& argumentos);
 
-const std::vector<SecaoDaDemo>& secoesDaDemo() {
-  static const std::vector<SecaoDaDemo> secoes = {
+const std::vector<DemoSection>& secoesDaDemo() {
+  static const std::vector<DemoSection> secoes = {
       {"formularios", &secaoFormularios},
       {"detalhes", &secaoDetalhes},
       {"markdown", &secaoMarkdown},

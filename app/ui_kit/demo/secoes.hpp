@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 
 namespace narvo::ui_kit::demo {
 
-struct SecaoDaDemo {
+struct DemoSection {
   const char* nome;
   // Builds the page content (managed by the caller's container). Main thread.
-  Gtk::Widget* (*construir)(NavegadorDesktop& nav, const std::vector<std::string>& argumentos);
+  Gtk::Widget* (*construir)(DesktopNavigator& nav, const std::vector<std::string>& argumentos);
 };
 
-const std::vector<SecaoDaDemo>& secoesDaDemo();
+const std::vector<DemoSection>& secoesDaDemo();
 
 // A section title in the demo's look.
 Gtk::Widget* tituloDaSecao(const std::string& texto);

@@ -6,8 +6,8 @@
 
 namespace narvo::ui_kit {
 
-AparenciaDasIniciais aparenciaDasIniciais(const std::optional<std::string>& titulo) {
-  AparenciaDasIniciais out;
+InitialsAppearance aparenciaDasIniciais(const std::optional<std::string>& titulo) {
+  InitialsAppearance out;
   if (!titulo) return out;
   // Trimmed the way the screens trim: ASCII blanks and other Unicode white space.
   std::string text = *titulo;

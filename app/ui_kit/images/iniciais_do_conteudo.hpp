@@ -10,12 +10,12 @@
 
 namespace narvo::ui_kit {
 
-struct ParDeCores {
+struct ColorPair {
   Cor primeira;  // top-left corner
   Cor segunda;   // bottom-right corner
 };
 
-inline constexpr std::array<ParDeCores, 6> paletaDasIniciais{{
+inline constexpr std::array<ColorPair, 6> paletaDasIniciais{{
     {hex(0x3A1C24), hex(0x14090C)},
     {hex(0x1C2A3A), hex(0x090D14)},
     {hex(0x2C1C3A), hex(0x0E0914)},
@@ -25,15 +25,15 @@ inline constexpr std::array<ParDeCores, 6> paletaDasIniciais{{
 }};
 
 // The loading placeholder's gradient, top-left to bottom-right.
-inline constexpr ParDeCores gradienteDeCarregamento{hex(0x1A1A21), hex(0x121217)};
+inline constexpr ColorPair gradienteDeCarregamento{hex(0x1A1A21), hex(0x121217)};
 
-struct AparenciaDasIniciais {
+struct InitialsAppearance {
   std::size_t indiceDaCor = 0;  // into paletaDasIniciais
   std::string inicial;          // UTF-8; empty for an empty title
 };
 
 // Index = sum of the trimmed title's UTF-16 code units mod 6; initial = its first code point,
 // upper-cased. A missing title counts as empty.
-AparenciaDasIniciais aparenciaDasIniciais(const std::optional<std::string>& titulo);
+InitialsAppearance aparenciaDasIniciais(const std::optional<std::string>& titulo);
 
 }  // namespace narvo::ui_kit

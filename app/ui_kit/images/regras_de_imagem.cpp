@@ -73,12 +73,12 @@ int larguraDeDecodificacaoNoLayout(double larguraFisica) {
 }
 
 std::string urlTmdbNoLayout(std::string_view url, double larguraFisica) {
-  if (!content::isTmdbImageUrl(url) || larguraFisica <= 0) return std::string(url);
+  if (!sources::isTmdbImageUrl(url) || larguraFisica <= 0) return std::string(url);
   const char* size = "original";  // also when the width is not a number
   if (larguraFisica <= 330) size = "w300";
   else if (larguraFisica <= 820) size = "w780";
   else if (larguraFisica <= 1360) size = "w1280";
-  return content::replaceTmdbSizeSegment(url, size);
+  return sources::replaceTmdbSizeSegment(url, size);
 }
 
 }  // namespace narvo::ui_kit

@@ -45,9 +45,9 @@ constexpr std::size_t kProfundidadeMaxima = 32;
 
 class Leitor {
  public:
-  explicit Leitor(const ConfiguracaoDoMarkdown& c) : c_(c) {}
+  explicit Leitor(const MarkdownConfig& c) : c_(c) {}
 
-  BlocoMarkdown ler(std::string_view texto) {
+  MarkdownBlock ler(std::string_view texto) {
     MD_PARSER p{};
     p.abi_version = 0;
     p.flags = MD_DIALECT_GITHUB;
@@ -59,9 +59,9 @@ class Leitor {
       return static_cast<Leitor*>(u)->texto(t, std::string_view(s, n));
     };
     if (md_parse(texto.data(), static_cast<MD_SIZE>(texto.size()), &p, this) != 0 || !pronto_) {
-      BlocoMarkdown doc;
-      BlocoMarkdown par;
-      par.tipo = TipoDeBloco::paragrafo;
+      MarkdownBlock doc;
+      MarkdownBlock par;
+      par.tipo = MarkdownBlockKind::paragrafo;
       par.trechos.push_back(noDeTextoComHtml(std::string(texto), {}, c_));
       doc.filhos.push_back(std::move(par));
       return doc;
@@ -70,9 +70,9 @@ class Leitor {
   }
 
  private:
-  static bool ehFolha(TipoDeBloco t) {
-    return t == TipoDeBloco::paragrafo || t == TipoDeBloco::titulo || t == TipoDeBloco::celula ||
-           t == TipoDeBloco::html;
+  static bool ehFolha(MarkdownBlockKind t) {
+    return t == MarkdownBlockKind::paragrafo || t == MarkdownBlockKind::titulo || t == MarkdownBlockKind::celula ||
+           t == MarkdownBlockKind::html;
   }
 
   int entrarBloco(MD_BLOCKTYPE t, void* d) {
@@ -84,60 +84,60 @@ class Leitor {
     bool cabe = !conteiner || blocos_.size() < kProfundidadeMaxima;
     abertos_.push_back(cabe);
     if (!cabe) return 0;
-    BlocoMarkdown b;
-    EstiloDeTexto estilo;
+    MarkdownBlock b;
+    MarkdownTextStyle estilo;
     switch (t) {
-      case MD_BLOCK_DOC: b.tipo = TipoDeBloco::documento; break;
-      case MD_BLOCK_QUOTE: b.tipo = TipoDeBloco::citacao; break;
-      case MD_BLOCK_UL: b.tipo = TipoDeBloco::listaNaoOrdenada; break;
+      case MD_BLOCK_DOC: b.tipo = MarkdownBlockKind::documento; break;
+      case MD_BLOCK_QUOTE: b.tipo = MarkdownBlockKind::citacao; break;
+      case MD_BLOCK_UL: b.tipo = MarkdownBlockKind::listaNaoOrdenada; break;
       case MD_BLOCK_OL:
-        b.tipo = TipoDeBloco::listaOrdenada;
+        b.tipo = MarkdownBlockKind::listaOrdenada;
         b.inicio = static_cast<int>(static_cast<MD_BLOCK_OL_DETAIL*>(d)->start);
         break;
       case MD_BLOCK_LI: {
-        b.tipo = TipoDeBloco::itemDaLista;
+        b.tipo = MarkdownBlockKind::itemDaLista;
         auto* li = static_cast<MD_BLOCK_LI_DETAIL*>(d);
         if (li->is_task) b.tarefa = li->task_mark != ' ';
         break;
       }
-      case MD_BLOCK_HR: b.tipo = TipoDeBloco::regra; break;
+      case MD_BLOCK_HR: b.tipo = MarkdownBlockKind::regra; break;
       case MD_BLOCK_H: {
-        b.tipo = TipoDeBloco::titulo;
+        b.tipo = MarkdownBlockKind::titulo;
         b.nivel = static_cast<int>(static_cast<MD_BLOCK_H_DETAIL*>(d)->level);
         if (const auto* e = c_.estiloDaTag("h" + std::to_string(b.nivel))) estilo = *e;
         break;
       }
-      case MD_BLOCK_CODE: b.tipo = TipoDeBloco::codigo; break;
-      case MD_BLOCK_HTML: b.tipo = TipoDeBloco::html; break;
-      case MD_BLOCK_P: b.tipo = TipoDeBloco::paragrafo; break;
-      case MD_BLOCK_TABLE: b.tipo = TipoDeBloco::tabela; break;
-      case MD_BLOCK_TR: b.tipo = TipoDeBloco::linhaDaTabela; break;
+      case MD_BLOCK_CODE: b.tipo = MarkdownBlockKind::codigo; break;
+      case MD_BLOCK_HTML: b.tipo = MarkdownBlockKind::html; break;
+      case MD_BLOCK_P: b.tipo = MarkdownBlockKind::paragrafo; break;
+      case MD_BLOCK_TABLE: b.tipo = MarkdownBlockKind::tabela; break;
+      case MD_BLOCK_TR: b.tipo = MarkdownBlockKind::linhaDaTabela; break;
       case MD_BLOCK_TH:
       case MD_BLOCK_TD: {
-        b.tipo = TipoDeBloco::celula;
+        b.tipo = MarkdownBlockKind::celula;
         b.cabecalho = t == MD_BLOCK_TH;
         if (b.cabecalho) estilo.peso = 700;
         switch (static_cast<MD_BLOCK_TD_DETAIL*>(d)->align) {
-          case MD_ALIGN_LEFT: b.alinhamento = AlinhamentoDaCelula::esquerda; break;
-          case MD_ALIGN_CENTER: b.alinhamento = AlinhamentoDaCelula::centro; break;
-          case MD_ALIGN_RIGHT: b.alinhamento = AlinhamentoDaCelula::direita; break;
+          case MD_ALIGN_LEFT: b.alinhamento = CellAlignment::esquerda; break;
+          case MD_ALIGN_CENTER: b.alinhamento = CellAlignment::centro; break;
+          case MD_ALIGN_RIGHT: b.alinhamento = CellAlignment::direita; break;
           default: break;
         }
         break;
       }
-      default: b.tipo = TipoDeBloco::paragrafo; break;
+      default: b.tipo = MarkdownBlockKind::paragrafo; break;
     }
     abrir(std::move(b), estilo);
     return 0;
   }
 
-  void abrir(BlocoMarkdown b, const EstiloDeTexto& estilo) {
+  void abrir(MarkdownBlock b, const MarkdownTextStyle& estilo) {
     bool folha = ehFolha(b.tipo);
     blocos_.push_back(std::move(b));
     if (folha) {
       trechos_.clear();
       estilos_.clear();
-      trechos_.push_back(NoDeTrecho::deElemento(""));
+      trechos_.push_back(SpanNode::deElemento(""));
       estilos_.push_back(estilo);
       emFolha_ = true;
     }
@@ -163,7 +163,7 @@ class Leitor {
       trechosAlemDoLimite_ = 0;
       emFolha_ = false;
     }
-    BlocoMarkdown b = std::move(blocos_.back());
+    MarkdownBlock b = std::move(blocos_.back());
     blocos_.pop_back();
     if (blocos_.empty()) {
       resultado_ = std::move(b);
@@ -176,8 +176,8 @@ class Leitor {
   // Text straight inside a list item (a tight list) goes into a paragraph of its own.
   void garantirFolha() {
     if (emFolha_ || blocos_.empty()) return;
-    BlocoMarkdown p;
-    p.tipo = TipoDeBloco::paragrafo;
+    MarkdownBlock p;
+    p.tipo = MarkdownBlockKind::paragrafo;
     abrir(std::move(p), {});
     implicito_ = true;
   }
@@ -197,7 +197,7 @@ class Leitor {
     }
     descarregar();
     std::string tag;
-    NoDeTrecho no;
+    SpanNode no;
     switch (t) {
       case MD_SPAN_EM: tag = "em"; break;
       case MD_SPAN_STRONG: tag = "strong"; break;
@@ -208,7 +208,7 @@ class Leitor {
       case MD_SPAN_U: tag = "u"; break;
       default: break;
     }
-    no = NoDeTrecho::deElemento(tag);
+    no = SpanNode::deElemento(tag);
     if (tag != "img")
       if (const auto* e = c_.estiloDaTag(tag)) no.estilo = *e;
     if (tag == "u") no.estilo.sublinhado = true;
@@ -229,7 +229,7 @@ class Leitor {
   int sairTrecho() {
     if (trechos_.size() < 2) return 0;
     descarregar();
-    NoDeTrecho no = std::move(trechos_.back());
+    SpanNode no = std::move(trechos_.back());
     trechos_.pop_back();
     estilos_.pop_back();
     trechos_.back().filhos.push_back(std::move(no));
@@ -237,7 +237,7 @@ class Leitor {
   }
 
   int texto(MD_TEXTTYPE t, std::string_view s) {
-    if (!blocos_.empty() && blocos_.back().tipo == TipoDeBloco::codigo) {
+    if (!blocos_.empty() && blocos_.back().tipo == MarkdownBlockKind::codigo) {
       blocos_.back().codigo += s;
       return 0;
     }
@@ -248,13 +248,13 @@ class Leitor {
       case MD_TEXT_SOFTBR: corrida_ += "\n"; break;
       case MD_TEXT_BR:
         descarregar();
-        trechos_.back().filhos.push_back(NoDeTrecho::deTexto("\n"));
+        trechos_.back().filhos.push_back(SpanNode::deTexto("\n"));
         break;
       case MD_TEXT_ENTITY: corrida_ += decodificarEntidade(s); break;
       case MD_TEXT_CODE:
         // Code is shown as written, never read as HTML.
         descarregar();
-        trechos_.back().filhos.push_back(NoDeTrecho::deTexto(std::string(s)));
+        trechos_.back().filhos.push_back(SpanNode::deTexto(std::string(s)));
         break;
       default: corrida_ += s; break;
     }
@@ -268,17 +268,17 @@ class Leitor {
     corrida_.clear();
   }
 
-  const ConfiguracaoDoMarkdown& c_;
-  std::vector<BlocoMarkdown> blocos_;
+  const MarkdownConfig& c_;
+  std::vector<MarkdownBlock> blocos_;
   std::vector<bool> abertos_;  // per block entered: whether it has a node of its own
   std::size_t trechosAlemDoLimite_ = 0;  // spans entered past the cap and not yet left
-  std::vector<NoDeTrecho> trechos_;
-  std::vector<EstiloDeTexto> estilos_;  // the style in force at each open span
+  std::vector<SpanNode> trechos_;
+  std::vector<MarkdownTextStyle> estilos_;  // the style in force at each open span
   std::string corrida_;
   bool emFolha_ = false;
   bool implicito_ = false;
   bool pronto_ = false;
-  BlocoMarkdown resultado_;
+  MarkdownBlock resultado_;
 };
 
 }  // namespace
@@ -299,7 +299,7 @@ std::string decodificarEntidade(std::string_view e) {
   return std::string(e);
 }
 
-BlocoMarkdown lerMarkdown(std::string_view texto, const ConfiguracaoDoMarkdown& configuracao) {
+MarkdownBlock lerMarkdown(std::string_view texto, const MarkdownConfig& configuracao) {
   Leitor leitor(configuracao);
   return leitor.ler(texto);
 }

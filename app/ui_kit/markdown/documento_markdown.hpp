@@ -7,33 +7,33 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui_kit/markdown/estilos_do_markdown.hpp"
+#include "app/ui_kit/markdown/markdown_styles.hpp"
 #include "app/ui_kit/markdown/html_em_linha.hpp"
 
 namespace narvo::ui_kit {
 
-enum class TipoDeBloco {
+enum class MarkdownBlockKind {
   documento, paragrafo, titulo, citacao, listaNaoOrdenada, listaOrdenada, itemDaLista, codigo, regra, html,
   tabela, linhaDaTabela, celula
 };
-enum class AlinhamentoDaCelula { padrao, esquerda, centro, direita };
+enum class CellAlignment { padrao, esquerda, centro, direita };
 
-struct BlocoMarkdown {
-  TipoDeBloco tipo = TipoDeBloco::documento;
+struct MarkdownBlock {
+  MarkdownBlockKind tipo = MarkdownBlockKind::documento;
   int nivel = 0;                    // heading level
   int inicio = 1;                   // first number of an ordered list
   std::optional<bool> tarefa;       // a task item: checked or not
   bool cabecalho = false;           // a header cell
-  AlinhamentoDaCelula alinhamento = AlinhamentoDaCelula::padrao;
+  CellAlignment alinhamento = CellAlignment::padrao;
   std::string codigo;               // a code block's text
-  std::vector<NoDeTrecho> trechos;  // inline content of paragraphs, headings, cells and HTML
-  std::vector<BlocoMarkdown> filhos;
+  std::vector<SpanNode> trechos;  // inline content of paragraphs, headings, cells and HTML
+  std::vector<MarkdownBlock> filhos;
 };
 
 // The document's block tree; text that is not valid Markdown still gives paragraphs. Quotes
 // and lists nest at most 32 deep, and so do spans; deeper ones add their content to the
 // deepest kept.
-BlocoMarkdown lerMarkdown(std::string_view texto, const ConfiguracaoDoMarkdown& configuracao);
+MarkdownBlock lerMarkdown(std::string_view texto, const MarkdownConfig& configuracao);
 
 // "&amp;" → "&", "&#233;" → "é"; an unknown entity stays as written.
 std::string decodificarEntidade(std::string_view entidade);

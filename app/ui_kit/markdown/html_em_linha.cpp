@@ -9,22 +9,22 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/ui_kit/escala_de_texto.hpp"
+#include "app/ui_kit/text_scale.hpp"
 
 namespace narvo::ui_kit {
 
 namespace {
 
-struct DocumentoXml {
-  explicit DocumentoXml(const std::string& fragmento) {
+struct XmlDocument {
+  explicit XmlDocument(const std::string& fragmento) {
     std::string pagina = "<html><body>" + fragmento + "</body></html>";
     doc = htmlReadMemory(pagina.data(), static_cast<int>(pagina.size()), nullptr, "UTF-8",
                          HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED);
     if (!doc) throw std::runtime_error("html ilegivel");
   }
-  ~DocumentoXml() { xmlFreeDoc(doc); }
-  DocumentoXml(const DocumentoXml&) = delete;
-  DocumentoXml& operator=(const DocumentoXml&) = delete;
+  ~XmlDocument() { xmlFreeDoc(doc); }
+  XmlDocument(const XmlDocument&) = delete;
+  XmlDocument& operator=(const XmlDocument&) = delete;
 
   // The fragment's top-level nodes: the children of <body>.
   xmlNode* primeiroDoFragmento() const {
@@ -56,10 +56,10 @@ class Caminhante {
   explicit Caminhante(const VisitanteHtmlParaTrechos& v) : v_(v) {}
 
   // The result for a list of top-level nodes: one group in the parent style per node.
-  std::vector<NoDeTrecho> visitarTopo(xmlNode* primeiro, xmlNode* ate = nullptr) {
-    std::vector<NoDeTrecho> resultado;
+  std::vector<SpanNode> visitarTopo(xmlNode* primeiro, xmlNode* ate = nullptr) {
+    std::vector<SpanNode> resultado;
     for (xmlNode* n = primeiro; n && n != ate; n = n->next) {
-      resultado.push_back(NoDeTrecho::deElemento("", v_.estiloDoPai()));
+      resultado.push_back(SpanNode::deElemento("", v_.estiloDoPai()));
       pilha_.push_back(&resultado.back());
       visitar(n);
       pilha_.pop_back();
@@ -70,7 +70,7 @@ class Caminhante {
     for (xmlNode* c = n->children; c; c = c->next) visitar(c);
   }
   // Visits the children of `n` under `no`.
-  void visitarFilhosEm(const xmlNode* n, NoDeTrecho& no) {
+  void visitarFilhosEm(const xmlNode* n, SpanNode& no) {
     pilha_.push_back(&no);
     visitarFilhos(n);
     pilha_.pop_back();
@@ -80,9 +80,9 @@ class Caminhante {
   void visitar(xmlNode* n) {
     switch (n->type) {
       case XML_ELEMENT_NODE: {
-        NoDeTrecho trecho = v_.trechoDaTag(DocumentoXml::nome(n), atributosDe(n));
-        if (trecho.tipo != NoDeTrecho::Tipo::elemento) {
-          NoDeTrecho grupo = NoDeTrecho::deElemento("", v_.estiloDoPai());
+        SpanNode trecho = v_.trechoDaTag(XmlDocument::nome(n), atributosDe(n));
+        if (trecho.tipo != SpanNode::Tipo::elemento) {
+          SpanNode grupo = SpanNode::deElemento("", v_.estiloDoPai());
           grupo.filhos.push_back(std::move(trecho));
           trecho = std::move(grupo);
         }
@@ -94,7 +94,7 @@ class Caminhante {
       }
       case XML_TEXT_NODE:
         pilha_.back()->filhos.push_back(
-            NoDeTrecho::deTexto(n->content ? reinterpret_cast<const char*>(n->content) : ""));
+            SpanNode::deTexto(n->content ? reinterpret_cast<const char*>(n->content) : ""));
         break;
       case XML_COMMENT_NODE:
       case XML_DOCUMENT_NODE:
@@ -110,7 +110,7 @@ class Caminhante {
   }
 
   const VisitanteHtmlParaTrechos& v_;
-  std::vector<NoDeTrecho*> pilha_;
+  std::vector<SpanNode*> pilha_;
 };
 
 // A line break inside a run separates words, as whitespace does in HTML: one space each, so
@@ -146,22 +146,22 @@ std::string alfa(double a) { return std::to_string(std::max(1L, std::lround(std:
 
 }  // namespace
 
-NoDeTrecho NoDeTrecho::deTexto(std::string texto, EstiloDeTexto estilo) {
-  NoDeTrecho n;
+SpanNode SpanNode::deTexto(std::string texto, MarkdownTextStyle estilo) {
+  SpanNode n;
   n.tipo = Tipo::texto;
   n.texto = std::move(texto);
   n.estilo = std::move(estilo);
   return n;
 }
 
-NoDeTrecho NoDeTrecho::deElemento(std::string tag, EstiloDeTexto estilo) {
-  NoDeTrecho n;
+SpanNode SpanNode::deElemento(std::string tag, MarkdownTextStyle estilo) {
+  SpanNode n;
   n.tag = std::move(tag);
   n.estilo = std::move(estilo);
   return n;
 }
 
-std::string NoDeTrecho::textoPlano() const {
+std::string SpanNode::textoPlano() const {
   std::string r = texto;
   if (tipo == Tipo::elemento && !ehTabela) r.clear();
   for (const auto& f : filhos) r += f.textoPlano();
@@ -178,45 +178,45 @@ bool contemTabelaHtml(std::string_view texto) {
   return abre != std::string_view::npos && texto.find('>', abre + 6) != std::string_view::npos;
 }
 
-VisitanteHtmlParaTrechos::VisitanteHtmlParaTrechos(const ConfiguracaoDoMarkdown& configuracao,
-                                                   EstiloDeTexto estiloDoPai)
+VisitanteHtmlParaTrechos::VisitanteHtmlParaTrechos(const MarkdownConfig& configuracao,
+                                                   MarkdownTextStyle estiloDoPai)
     : configuracao_(configuracao), estiloDoPai_(std::move(estiloDoPai)) {}
 
-NoDeTrecho VisitanteHtmlParaTrechos::trechoDaTag(const std::string& tag,
+SpanNode VisitanteHtmlParaTrechos::trechoDaTag(const std::string& tag,
                                                  const std::map<std::string, std::string>& atributos) const {
-  if (tag == "br") return NoDeTrecho::deTexto("\n");
-  if (tag == "hr") return NoDeTrecho::deTexto("\n");
+  if (tag == "br") return SpanNode::deTexto("\n");
+  if (tag == "hr") return SpanNode::deTexto("\n");
   if (tag == "img") {
     auto alt = atributos.find("alt");
-    return NoDeTrecho::deTexto(alt == atributos.end() ? "" : alt->second);
+    return SpanNode::deTexto(alt == atributos.end() ? "" : alt->second);
   }
-  if (tag == "input") return NoDeTrecho::deTexto(atributos.count("checked") ? "\u2611 " : "\u2610 ");
-  NoDeTrecho no = NoDeTrecho::deElemento(tag);
+  if (tag == "input") return SpanNode::deTexto(atributos.count("checked") ? "\u2611 " : "\u2610 ");
+  SpanNode no = SpanNode::deElemento(tag);
   no.atributos = atributos;
-  if (const EstiloDeTexto* e = configuracao_.estiloDaTag(tag)) no.estilo = *e;
-  if (tag == "li") no.filhos.push_back(NoDeTrecho::deTexto("\u2022 "));
+  if (const MarkdownTextStyle* e = configuracao_.estiloDaTag(tag)) no.estilo = *e;
+  if (tag == "li") no.filhos.push_back(SpanNode::deTexto("\u2022 "));
   return no;
 }
 
-std::vector<NoDeTrecho> parseInlineHtml(const std::string& texto, const EstiloDeTexto& estiloDoPai,
+std::vector<SpanNode> parseInlineHtml(const std::string& texto, const MarkdownTextStyle& estiloDoPai,
                                         const VisitanteHtmlParaTrechos& visitante) {
   try {
     std::string plano = semQuebrasDeLinha(texto);
-    if (!contemTagHtml(plano)) return {NoDeTrecho::deTexto(texto)};
-    DocumentoXml doc(plano);
+    if (!contemTagHtml(plano)) return {SpanNode::deTexto(texto)};
+    XmlDocument doc(plano);
     VisitanteHtmlParaTrechos comPai(visitante.configuracao(), estiloDoPai);
     Caminhante caminhante(comPai);
     return caminhante.visitarTopo(doc.primeiroDoFragmento());
   } catch (const std::exception&) {
-    return {NoDeTrecho::deTexto(texto)};
+    return {SpanNode::deTexto(texto)};
   }
 }
 
-NoDeTrecho noDeTextoComHtml(const std::string& texto, const EstiloDeTexto& estiloDoPai,
-                            const ConfiguracaoDoMarkdown& configuracao) {
-  NoDeTrecho no = NoDeTrecho::deElemento("", estiloDoPai.sobre(configuracao.estilos.paragrafo));
+SpanNode noDeTextoComHtml(const std::string& texto, const MarkdownTextStyle& estiloDoPai,
+                            const MarkdownConfig& configuracao) {
+  SpanNode no = SpanNode::deElemento("", estiloDoPai.sobre(configuracao.estilos.paragrafo));
   if (!contemTagHtml(texto)) {
-    no.filhos.push_back(NoDeTrecho::deTexto(texto, no.estilo));
+    no.filhos.push_back(SpanNode::deTexto(texto, no.estilo));
   } else if (contemTabelaHtml(texto)) {
     no.ehTabela = true;
     no.texto = texto;
@@ -232,17 +232,17 @@ NoDeTrecho noDeTextoComHtml(const std::string& texto, const EstiloDeTexto& estil
 
 namespace {
 
-void celulasDe(const xmlNode* n, TabelaHtml& tabela, Caminhante& caminhante) {
+void celulasDe(const xmlNode* n, HtmlTable& tabela, Caminhante& caminhante) {
   for (const xmlNode* c = n->children; c; c = c->next) {
     if (c->type != XML_ELEMENT_NODE) continue;
-    std::string nome = DocumentoXml::nome(c);
+    std::string nome = XmlDocument::nome(c);
     if (nome == "tr") {
       auto& linha = tabela.linhas.emplace_back();
       for (const xmlNode* d = c->children; d; d = d->next) {
         if (d->type != XML_ELEMENT_NODE) continue;
-        std::string tag = DocumentoXml::nome(d);
+        std::string tag = XmlDocument::nome(d);
         if (tag != "td" && tag != "th") continue;
-        CelulaHtml celula;
+        HtmlCell celula;
         celula.cabecalho = tag == "th";
         auto atributos = atributosDe(d);
         if (auto it = atributos.find("colspan"); it != atributos.end()) {
@@ -250,7 +250,7 @@ void celulasDe(const xmlNode* n, TabelaHtml& tabela, Caminhante& caminhante) {
           std::from_chars(it->second.data(), it->second.data() + it->second.size(), v);
           celula.colunas = std::clamp(v, 1, 64);
         }
-        NoDeTrecho grupo = NoDeTrecho::deElemento("");
+        SpanNode grupo = SpanNode::deElemento("");
         caminhante.visitarFilhosEm(d, grupo);
         celula.trechos = std::move(grupo.filhos);
         linha.push_back(std::move(celula));
@@ -263,24 +263,24 @@ void celulasDe(const xmlNode* n, TabelaHtml& tabela, Caminhante& caminhante) {
 
 }  // namespace
 
-std::vector<ParteDoHtml> partesDoHtmlComTabela(const std::string& html, const EstiloDeTexto& estiloDoPai,
-                                               const ConfiguracaoDoMarkdown& configuracao) {
-  std::vector<ParteDoHtml> partes;
+std::vector<HtmlPart> partesDoHtmlComTabela(const std::string& html, const MarkdownTextStyle& estiloDoPai,
+                                               const MarkdownConfig& configuracao) {
+  std::vector<HtmlPart> partes;
   try {
-    DocumentoXml doc(semQuebrasDeLinha(html));
+    XmlDocument doc(semQuebrasDeLinha(html));
     VisitanteHtmlParaTrechos visitante(configuracao, estiloDoPai);
     Caminhante caminhante(visitante);
     xmlNode* inicio = doc.primeiroDoFragmento();
     for (xmlNode* n = inicio;; n = n->next) {
-      bool tabela = n && n->type == XML_ELEMENT_NODE && DocumentoXml::nome(n) == "table";
+      bool tabela = n && n->type == XML_ELEMENT_NODE && XmlDocument::nome(n) == "table";
       if (!n || tabela) {
         if (inicio != n) {
-          ParteDoHtml texto;
+          HtmlPart texto;
           texto.trechos = caminhante.visitarTopo(inicio, n);
           partes.push_back(std::move(texto));
         }
         if (!n) break;
-        ParteDoHtml t;
+        HtmlPart t;
         t.ehTabela = true;
         celulasDe(n, t.tabela, caminhante);
         partes.push_back(std::move(t));
@@ -289,8 +289,8 @@ std::vector<ParteDoHtml> partesDoHtmlComTabela(const std::string& html, const Es
     }
   } catch (const std::exception&) {
     partes.clear();
-    ParteDoHtml texto;
-    texto.trechos.push_back(NoDeTrecho::deTexto(html));
+    HtmlPart texto;
+    texto.trechos.push_back(SpanNode::deTexto(html));
     partes.push_back(std::move(texto));
   }
   return partes;
@@ -312,7 +312,7 @@ std::string escaparMarcacao(std::string_view texto) {
   return r;
 }
 
-std::string atributosPango(const EstiloDeTexto& e, double zoom) {
+std::string atributosPango(const MarkdownTextStyle& e, double zoom) {
   std::string a;
   auto par = [&](const char* nome, const std::string& valor) { a += std::string(" ") + nome + "=\"" + valor + "\""; };
   if (e.cor) {
@@ -335,8 +335,8 @@ std::string atributosPango(const EstiloDeTexto& e, double zoom) {
   return a;
 }
 
-std::string marcacaoPango(const NoDeTrecho& t, double zoom) {
-  if (t.tipo == NoDeTrecho::Tipo::texto) {
+std::string marcacaoPango(const SpanNode& t, double zoom) {
+  if (t.tipo == SpanNode::Tipo::texto) {
     std::string atributos = atributosPango(t.estilo, zoom);
     std::string texto = escaparMarcacao(t.texto);
     return atributos.empty() ? texto : "<span" + atributos + ">" + texto + "</span>";
@@ -357,7 +357,7 @@ std::string marcacaoPango(const NoDeTrecho& t, double zoom) {
   return dentro;
 }
 
-std::string marcacaoPango(const std::vector<NoDeTrecho>& trechos, double zoom) {
+std::string marcacaoPango(const std::vector<SpanNode>& trechos, double zoom) {
   std::string r;
   for (const auto& t : trechos) r += marcacaoPango(t, zoom);
   return r;

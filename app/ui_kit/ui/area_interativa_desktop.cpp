@@ -27,7 +27,7 @@ int extensaoDoAnel(const AnelDeFocoDesktop& anel) {
   return int(std::ceil(core::scaled(anel.folga + anel.largura)));
 }
 
-AreaInterativaDesktop::AreaInterativaDesktop(OpcoesDaArea opcoes) {
+AreaInterativaDesktop::AreaInterativaDesktop(InteractiveAreaOptions opcoes) {
   set_visible_window(false);
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK |
              Gdk::LEAVE_NOTIFY_MASK | Gdk::KEY_PRESS_MASK | Gdk::FOCUS_CHANGE_MASK);
@@ -37,7 +37,7 @@ AreaInterativaDesktop::AreaInterativaDesktop(OpcoesDaArea opcoes) {
 
 AreaInterativaDesktop::~AreaInterativaDesktop() = default;
 
-void AreaInterativaDesktop::definirOpcoes(OpcoesDaArea opcoes) {
+void AreaInterativaDesktop::definirOpcoes(InteractiveAreaOptions opcoes) {
   opcoes_ = std::move(opcoes);
   set_can_focus(opcoes_.enabled);
   if (!opcoes_.enabled) {

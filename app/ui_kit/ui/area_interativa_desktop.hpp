@@ -13,11 +13,11 @@
 
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 
-struct OpcoesDaArea {
+struct InteractiveAreaOptions {
   std::function<void()> onTap;
   std::function<void()> onDoubleTap;
   std::function<void(Ponto posicaoNaJanela)> onSecondaryTap;
@@ -42,15 +42,15 @@ class AreaInterativaDesktop : public Gtk::EventBox {
  public:
   using Construtor = std::function<void(const EstadoDaInteracao&)>;
 
-  explicit AreaInterativaDesktop(OpcoesDaArea opcoes = {});
+  explicit AreaInterativaDesktop(InteractiveAreaOptions opcoes = {});
   ~AreaInterativaDesktop() override;
 
   // Called with every state change (and once now); the stylesheet classes "hover", "foco",
   // "pressionado" and "desabilitado" follow the state on this widget and on its child.
   void definirConstrutor(Construtor construtor);
-  void definirOpcoes(OpcoesDaArea opcoes);
+  void definirOpcoes(InteractiveAreaOptions opcoes);
   void definirHabilitado(bool habilitado);
-  const OpcoesDaArea& opcoes() const { return opcoes_; }
+  const InteractiveAreaOptions& opcoes() const { return opcoes_; }
   // Draws the focus ring while focused; none until set.
   void definirAnel(AnelDeFocoDesktop anel);
 
@@ -79,15 +79,15 @@ class AreaInterativaDesktop : public Gtk::EventBox {
   void animarAnel();
   bool aoPerderCaptura(GdkEventGrabBroken* ev);
 
-  OpcoesDaArea opcoes_;
+  InteractiveAreaOptions opcoes_;
   Construtor construtor_;
   std::optional<AnelDeFocoDesktop> anel_;
-  ReconhecedorDeToque toque_;
+  TapRecognizer toque_;
   bool hovered_ = false;
   bool temFoco_ = false;
   std::optional<EstadoDaInteracao> ultimoEstado_;
   double opacidadeDoAnel_ = 0;
-  TiqueDeQuadros tiqueDoAnel_{*this};
+  FrameTicker tiqueDoAnel_{*this};
   bool autofocoFeito_ = false;
 };
 

@@ -35,11 +35,11 @@ void corDoTextoPropria(Gtk::Widget& w, const Cor& cor) {
 }  // namespace
 
 void mostrarIcone(Gtk::Label& rotulo, const std::string& nome) {
-  const IconeResolvido icone = resolverIcone(nome);
+  const ResolvedIcon icone = resolverIcone(nome);
   rotulo.set_text(icone.ligadura);
   auto estilo = rotulo.get_style_context();
   // The theme gives each face class its family.
-  for (auto [face, nomeDaClasse] : {std::pair{FaceDoIcone::vazada, "face-vazada"}, std::pair{FaceDoIcone::arredondada, "face-arredondada"}}) {
+  for (auto [face, nomeDaClasse] : {std::pair{IconFace::vazada, "face-vazada"}, std::pair{IconFace::arredondada, "face-arredondada"}}) {
     if (icone.face == face) estilo->add_class(nomeDaClasse);
     else estilo->remove_class(nomeDaClasse);
   }
@@ -57,7 +57,7 @@ Gtk::Label* criarIcone(const std::string& nome, int tamanho) {
 
 // ---- BotaoDesktop
 
-BotaoDesktop::BotaoDesktop(OpcoesDoBotao opcoes) : b_(std::move(opcoes)), linha_(Gtk::ORIENTATION_HORIZONTAL) {
+BotaoDesktop::BotaoDesktop(ButtonOptions opcoes) : b_(std::move(opcoes)), linha_(Gtk::ORIENTATION_HORIZONTAL) {
   classe(linha_, "nv-botao");
   classe(linha_, nomeDaVariante(b_.variante));
   if (b_.compacto) classe(linha_, "compacto");
@@ -91,7 +91,7 @@ BotaoDesktop::BotaoDesktop(OpcoesDoBotao opcoes) : b_(std::move(opcoes)), linha_
 
 void BotaoDesktop::aplicar() {
   bool habilitado = b_.onPressed && !b_.ocupado;
-  OpcoesDaArea o;
+  InteractiveAreaOptions o;
   if (habilitado) o.onTap = b_.onPressed;
   o.enabled = habilitado;
   o.autofocus = b_.autofocus;
@@ -136,7 +136,7 @@ void BotaoDesktop::definirAcao(std::function<void()> onPressed) {
 
 // ---- BotaoDeIconeDesktop
 
-BotaoDeIconeDesktop::BotaoDeIconeDesktop(OpcoesDoBotaoDeIcone opcoes) : b_(std::move(opcoes)) {
+BotaoDeIconeDesktop::BotaoDeIconeDesktop(IconButtonOptions opcoes) : b_(std::move(opcoes)) {
   classe(caixa_, "nv-botao-icone");
   if (b_.circular) classe(caixa_, "circular");
   if (b_.sobreImagem) classe(caixa_, "sobre-imagem");
@@ -147,7 +147,7 @@ BotaoDeIconeDesktop::BotaoDeIconeDesktop(OpcoesDoBotaoDeIcone opcoes) : b_(std::
   add(caixa_);
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
-  OpcoesDaArea o;
+  InteractiveAreaOptions o;
   o.onTap = b_.onPressed;
   o.enabled = bool(b_.onPressed);
   o.tooltip = b_.tooltip;
@@ -170,7 +170,7 @@ void BotaoDeIconeDesktop::definirIcone(const std::string& nome, const std::strin
 
 // ---- BotaoRedondoDesktop
 
-BotaoRedondoDesktop::BotaoRedondoDesktop(OpcoesDoBotaoRedondo opcoes) : b_(std::move(opcoes)) {
+BotaoRedondoDesktop::BotaoRedondoDesktop(RoundButtonOptions opcoes) : b_(std::move(opcoes)) {
   // Room for the grown circle.
   int lado = core::scaledPx(b_.diametro * 1.1);
   desenho_.set_size_request(lado, lado);
@@ -178,7 +178,7 @@ BotaoRedondoDesktop::BotaoRedondoDesktop(OpcoesDoBotaoRedondo opcoes) : b_(std::
   add(desenho_);
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
-  OpcoesDaArea o;
+  InteractiveAreaOptions o;
   o.onTap = b_.onTap;
   definirOpcoes(std::move(o));
   AnelDeFocoDesktop anel{0, 2, 2};
@@ -229,7 +229,7 @@ bool BotaoRedondoDesktop::desenhar(const Cairo::RefPtr<Cairo::Context>& cr) {
   } else {
     cr->begin_new_path();
   }
-  const IconeResolvido icone = resolverIcone(b_.icone);
+  const ResolvedIcon icone = resolverIcone(b_.icone);
   auto layout = desenho_.create_pango_layout(icone.ligadura);
   Pango::FontDescription fd(familiaDaFace(icone.face));
   fd.set_absolute_size(core::scaled(b_.tamanhoDoIcone) * escala_ * PANGO_SCALE);
@@ -244,7 +244,7 @@ bool BotaoRedondoDesktop::desenhar(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 // ---- ChipDesktop
 
-ChipDesktop::ChipDesktop(OpcoesDoChip opcoes) : linha_(Gtk::ORIENTATION_HORIZONTAL) {
+ChipDesktop::ChipDesktop(ChipOptions opcoes) : linha_(Gtk::ORIENTATION_HORIZONTAL) {
   classe(linha_, "nv-chip");
   if (opcoes.selecionado) classe(linha_, "selecionado");
   if (!opcoes.icone.empty()) {
@@ -264,7 +264,7 @@ ChipDesktop::ChipDesktop(OpcoesDoChip opcoes) : linha_(Gtk::ORIENTATION_HORIZONT
   add(linha_);
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_CENTER);
-  OpcoesDaArea o;
+  InteractiveAreaOptions o;
   o.onTap = opcoes.onTap;
   o.semanticLabel = opcoes.rotulo;
   definirOpcoes(std::move(o));
@@ -306,10 +306,10 @@ LogoDoCanalDesktop::LogoDoCanalDesktop(const std::string& nomeDoCanal, const std
   Gtk::Widget* conteudo = nullptr;
   const bool remota = caminhoDaImagem.rfind("http://", 0) == 0 || caminhoDaImagem.rfind("https://", 0) == 0;
   if (remota) {
-    OpcoesDaImagem o;
+    ImageOptions o;
     o.url = caminhoDaImagem;
     o.largura = lado * 0.76;
-    o.ajuste = AjusteDaImagem::conter;
+    o.ajuste = ImageFit::conter;
     o.marcador.titulo = nomeDoCanal;
     o.marcador.icone = "live_tv";
     o.marcador.mostrarIniciais = true;

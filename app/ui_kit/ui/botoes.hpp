@@ -12,7 +12,7 @@
 
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 
@@ -22,7 +22,7 @@ Gtk::Label* criarIcone(const std::string& nome, int tamanho);
 // Shows another icon in a label made by criarIcone, in the face its name asks for.
 void mostrarIcone(Gtk::Label& rotulo, const std::string& nome);
 
-struct OpcoesDoBotao {
+struct ButtonOptions {
   std::string rotulo;
   std::function<void()> onPressed;  // absent: disabled
   std::string icone;
@@ -35,25 +35,25 @@ struct OpcoesDoBotao {
 
 class BotaoDesktop : public AreaInterativaDesktop {
  public:
-  explicit BotaoDesktop(OpcoesDoBotao opcoes);
+  explicit BotaoDesktop(ButtonOptions opcoes);
   void definirOcupado(bool ocupado);
   void definirAcao(std::function<void()> onPressed);
   // A new caption (the sort and category buttons name the current choice).
   void definirRotulo(const std::string& rotulo);
   // Another caption and icon in place (a button that shows a changing state keeps its focus).
   void definirRotuloEIcone(const std::string& rotulo, const std::string& icone);
-  const OpcoesDoBotao& opcoesDoBotao() const { return b_; }
+  const ButtonOptions& opcoesDoBotao() const { return b_; }
 
  private:
   void aplicar();
-  OpcoesDoBotao b_;
+  ButtonOptions b_;
   Gtk::Box linha_;
   Gtk::Spinner spinner_;
   Gtk::Label* icone_ = nullptr;
   Gtk::Label rotulo_;
 };
 
-struct OpcoesDoBotaoDeIcone {
+struct IconButtonOptions {
   std::string icone;
   std::string tooltip;
   std::function<void()> onPressed;
@@ -66,16 +66,16 @@ struct OpcoesDoBotaoDeIcone {
 
 class BotaoDeIconeDesktop : public AreaInterativaDesktop {
  public:
-  explicit BotaoDeIconeDesktop(OpcoesDoBotaoDeIcone opcoes);
+  explicit BotaoDeIconeDesktop(IconButtonOptions opcoes);
   void definirIcone(const std::string& nome, const std::string& tooltip);
 
  private:
-  OpcoesDoBotaoDeIcone b_;
+  IconButtonOptions b_;
   Gtk::Box caixa_;
   Gtk::Label* icone_;
 };
 
-struct OpcoesDoBotaoRedondo {
+struct RoundButtonOptions {
   std::string icone;
   int diametro = 52;
   int tamanhoDoIcone = 32;
@@ -87,20 +87,20 @@ struct OpcoesDoBotaoRedondo {
 // Drawn by hand: it grows to 1.1 while hovered, over 120 ms, about its centre.
 class BotaoRedondoDesktop : public AreaInterativaDesktop {
  public:
-  explicit BotaoRedondoDesktop(OpcoesDoBotaoRedondo opcoes);
+  explicit BotaoRedondoDesktop(RoundButtonOptions opcoes);
   void definirCorDoIcone(std::optional<Cor> cor);
   void definirIcone(const std::string& icone);
   const std::string& icone() const { return b_.icone; }
 
  private:
   bool desenhar(const Cairo::RefPtr<Cairo::Context>& cr);
-  OpcoesDoBotaoRedondo b_;
+  RoundButtonOptions b_;
   Gtk::DrawingArea desenho_;
   double escala_ = 1.0;
-  TiqueDeQuadros tiqueDaEscala_{*this};
+  FrameTicker tiqueDaEscala_{*this};
 };
 
-struct OpcoesDoChip {
+struct ChipOptions {
   std::string rotulo;
   bool selecionado = false;
   std::function<void()> onTap;
@@ -110,7 +110,7 @@ struct OpcoesDoChip {
 
 class ChipDesktop : public AreaInterativaDesktop {
  public:
-  explicit ChipDesktop(OpcoesDoChip opcoes);
+  explicit ChipDesktop(ChipOptions opcoes);
   void definirSelecionado(bool selecionado);
 
  private:
@@ -145,7 +145,7 @@ class BarraDeProgressoDesktop : public Gtk::Box {
   Gtk::DrawingArea barra_;
   Gtk::Label porcentagem_;
   double mostrado_ = 0, de_ = 0;
-  TiqueDeQuadros tique_{barra_};
+  FrameTicker tique_{barra_};
 };
 
 }  // namespace narvo::ui_kit

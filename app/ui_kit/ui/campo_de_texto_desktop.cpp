@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/ui_kit/textos_do_kit.hpp"
+#include "app/ui_kit/kit_texts.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 
 namespace narvo::ui_kit {
 
-CampoDeTextoDesktop::CampoDeTextoDesktop(OpcoesDoCampo o)
+CampoDeTextoDesktop::CampoDeTextoDesktop(FieldOptions o)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       o_(std::move(o)),
       caixa_(Gtk::ORIENTATION_HORIZONTAL, 0),
@@ -59,7 +59,7 @@ void CampoDeTextoDesktop::montarEntrada() {
 
 // The clear and reveal buttons and the owner's trailing widget, after the entry.
 void CampoDeTextoDesktop::montarBotoes() {
-  OpcoesDoBotaoDeIcone l;
+  IconButtonOptions l;
   l.icone = "close";
   l.tooltip = textosDoKit().limpar;
   l.tamanho = 26;
@@ -75,7 +75,7 @@ void CampoDeTextoDesktop::montarBotoes() {
     caixa_.pack_start(*limpar_, Gtk::PACK_SHRINK);
   }
   if (o_.senha) {
-    OpcoesDoBotaoDeIcone r;
+    IconButtonOptions r;
     r.icone = "visibility";
     r.tooltip = textosDoKit().mostrarSenha;
     r.tamanho = 28;

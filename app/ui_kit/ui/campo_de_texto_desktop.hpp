@@ -16,7 +16,7 @@ namespace narvo::ui_kit {
 
 class BotaoDeIconeDesktop;
 
-struct OpcoesDoCampo {
+struct FieldOptions {
   Glib::RefPtr<Gtk::EntryBuffer> controlador;  // required
   std::string rotulo;
   std::string dica;
@@ -40,7 +40,7 @@ struct OpcoesDoCampo {
 
 class CampoDeTextoDesktop : public Gtk::Box {
  public:
-  explicit CampoDeTextoDesktop(OpcoesDoCampo opcoes);
+  explicit CampoDeTextoDesktop(FieldOptions opcoes);
 
   Gtk::Entry& entrada() { return entrada_; }
   void definirErro(const std::string& texto);
@@ -58,7 +58,7 @@ class CampoDeTextoDesktop : public Gtk::Box {
   void montarErro();
   void ligarEntrada();
   void atualizar();
-  OpcoesDoCampo o_;
+  FieldOptions o_;
   Gtk::EventBox area_;
   Gtk::Box caixa_;
   Gtk::Entry entrada_;

@@ -4,7 +4,7 @@
 
 namespace narvo::ui_kit {
 
-void descartarFilho(Gtk::Container& pai, Gtk::Widget& filho) {
+void discardChild(Gtk::Container& pai, Gtk::Widget& filho) {
   const bool gerenciado = filho.is_managed_();
   pai.remove(filho);
   if (!gerenciado) return;
@@ -13,8 +13,8 @@ void descartarFilho(Gtk::Container& pai, Gtk::Widget& filho) {
   Glib::signal_idle().connect_once([orfao] { delete orfao; }, Glib::PRIORITY_HIGH_IDLE);
 }
 
-void descartarFilhos(Gtk::Container& pai) {
-  for (Gtk::Widget* w : pai.get_children()) descartarFilho(pai, *w);
+void discardChildren(Gtk::Container& pai) {
+  for (Gtk::Widget* w : pai.get_children()) discardChild(pai, *w);
 }
 
 }  // namespace narvo::ui_kit

@@ -10,8 +10,8 @@ namespace narvo::ui_kit {
 // Removes `filho` from `pai`; a managed child is then freed once the current event is handled
 // (the child may be the one whose handler is running). An unmanaged child is only removed: its
 // owner frees it.
-void descartarFilho(Gtk::Container& pai, Gtk::Widget& filho);
-// descartarFilho for every child of `pai`.
-void descartarFilhos(Gtk::Container& pai);
+void discardChild(Gtk::Container& pai, Gtk::Widget& filho);
+// discardChild for every child of `pai`.
+void discardChildren(Gtk::Container& pai);
 
 }  // namespace narvo::ui_kit

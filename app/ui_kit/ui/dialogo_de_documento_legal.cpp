@@ -13,7 +13,7 @@
 #include "app/core/log/logger.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/visao_de_markdown.hpp"
 #include "engine/view.hpp"
 
@@ -65,8 +65,8 @@ struct DialogoDeDocumentoLegal::Leitura {
   DialogoDeDocumentoLegal* dono = nullptr;
 };
 
-core::Task<LeituraDoDocumento> lerDocumentoLegal(std::filesystem::path caminho) {
-  LeituraDoDocumento leitura;
+core::Task<DocumentReading> lerDocumentoLegal(std::filesystem::path caminho) {
+  DocumentReading leitura;
   try {
     leitura.texto = co_await core::runBlockingIo(lerArquivo, caminho);
   } catch (const std::exception& e) {
@@ -78,7 +78,7 @@ core::Task<LeituraDoDocumento> lerDocumentoLegal(std::filesystem::path caminho) 
 
 namespace {
 core::Task<void> lerDocumento(std::filesystem::path caminho, std::function<void(std::optional<std::string>)> entregar) {
-  LeituraDoDocumento leitura = co_await lerDocumentoLegal(std::move(caminho));
+  DocumentReading leitura = co_await lerDocumentoLegal(std::move(caminho));
   entregar(std::move(leitura.texto));
 }
 }  // namespace
@@ -136,7 +136,7 @@ void DialogoDeDocumentoLegal::mostrarTexto(std::string texto) {
   spinner_.stop();
   spinner_.hide();
   // The view keeps 12 px clear of the scroll bar on the right.
-  visao_ = Gtk::manage(new VisaoDeMarkdown(std::move(texto), EspacamentoDoMarkdown{0, 12, 0, 0},
+  visao_ = Gtk::manage(new VisaoDeMarkdown(std::move(texto), MarkdownSpacing{0, 12, 0, 0},
                                            corDoDocumento(tipoDoDocumento(documento_))));
   visao_->set_vexpand(true);
   pack_start(*visao_, true, true);
@@ -166,13 +166,13 @@ void DialogoDeDocumentoLegal::get_preferred_height_for_width_vfunc(int, int& min
   get_preferred_height_vfunc(minimo, natural);
 }
 
-std::function<Gtk::Widget*(ContextoDoDialogoPtr)> abrirDocumentoLegal(DocumentoLegal documento,
+std::function<Gtk::Widget*(DialogContextPtr)> abrirDocumentoLegal(DocumentoLegal documento,
                                                                       std::filesystem::path raiz) {
-  return [documento, raiz](ContextoDoDialogoPtr contexto) -> Gtk::Widget* {
+  return [documento, raiz](DialogContextPtr contexto) -> Gtk::Widget* {
     l10n::AppLocale locale = localeDaInterface();
     auto t = textos(locale);
     LegalDocumentType tipo = tipoDoDocumento(documento);
-    OpcoesDoDialogo o;
+    DialogOptions o;
     o.titulo = tituloDe(documento, *t);
     o.icone = iconeDoDocumento(tipo);
     o.corDoIcone = corDoDocumento(tipo);
@@ -181,7 +181,7 @@ std::function<Gtk::Widget*(ContextoDoDialogoPtr)> abrirDocumentoLegal(DocumentoL
     o.botaoDeFechar = true;
     o.fechaComEscape = true;
     if (documento == DocumentoLegal::direitosAutorais) {
-      OpcoesDoBotao denunciar;
+      ButtonOptions denunciar;
       denunciar.rotulo = t->sendReportByEmail();
       denunciar.icone = "mail_outline";
       denunciar.variante = VarianteDoBotao::secundario;
@@ -199,7 +199,7 @@ std::function<Gtk::Widget*(ContextoDoDialogoPtr)> abrirDocumentoLegal(DocumentoL
       };
       o.acoes.push_back(Gtk::manage(new BotaoDesktop(denunciar)));
     }
-    OpcoesDoBotao fechar;
+    ButtonOptions fechar;
     fechar.rotulo = t->closeAction();
     fechar.onPressed = [contexto] { contexto->fechar(); };
     o.acoes.push_back(Gtk::manage(new BotaoDesktop(fechar)));

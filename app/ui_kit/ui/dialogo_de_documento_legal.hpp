@@ -27,12 +27,12 @@ std::filesystem::path raizDosRecursosDoPacote();
 l10n::AppLocale localeDaInterface();
 
 // One read of a document's asset: its text, or the error's own text.
-struct LeituraDoDocumento {
+struct DocumentReading {
   std::optional<std::string> texto;
   std::string erro;
 };
 // Reads the file on the I/O pool; never throws. The legal dialog and page share it.
-core::Task<LeituraDoDocumento> lerDocumentoLegal(std::filesystem::path caminho);
+core::Task<DocumentReading> lerDocumentoLegal(std::filesystem::path caminho);
 
 class DialogoDeDocumentoLegal : public Gtk::Box {
  public:
@@ -75,7 +75,7 @@ class DialogoDeDocumentoLegal : public Gtk::Box {
 
 // The builder handed to mostrarDialogo: the 880 px dialog with the document's title, icon and
 // accent colour, the report button for the copyright document and a close button.
-std::function<Gtk::Widget*(ContextoDoDialogoPtr)> abrirDocumentoLegal(DocumentoLegal documento,
+std::function<Gtk::Widget*(DialogContextPtr)> abrirDocumentoLegal(DocumentoLegal documento,
                                                                       std::filesystem::path raiz = {});
 // Shows it over the application.
 core::Task<std::any> mostrarDocumentoLegal(Gtk::Widget* contexto, DocumentoLegal documento);

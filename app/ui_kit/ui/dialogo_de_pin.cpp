@@ -39,22 +39,22 @@ Gtk::Label* acharSubtitulo(Gtk::Widget* w) {
 
 }  // namespace
 
-// ---- LinhaDeDigitosDoPin
+// ---- PinDigitRow
 
-LinhaDeDigitosDoPin::LinhaDeDigitosDoPin() {
+PinDigitRow::PinDigitRow() {
   set_size_request(core::scaledPx(4 * kLarguraDaCaixa + 3 * kEspacoEntreCaixas), core::scaledPx(kAlturaDaCaixa));
   set_halign(Gtk::ALIGN_CENTER);
   definir(0, false);
 }
 
-LinhaDeDigitosDoPin::~LinhaDeDigitosDoPin() = default;
+PinDigitRow::~PinDigitRow() = default;
 
-LinhaDeDigitosDoPin::Mostrada LinhaDeDigitosDoPin::deAparencia(const AparenciaDaCaixaDoPin& a) {
+PinDigitRow::Mostrada PinDigitRow::deAparencia(const PinBoxAppearance& a) {
   return {a.borda.r / 255.0, a.borda.g / 255.0, a.borda.b / 255.0, a.borda.alfa, a.largura, a.ponto ? 1.0 : 0.0};
 }
 
-void LinhaDeDigitosDoPin::definir(int digitados, bool erro) {
-  std::array<AparenciaDaCaixaDoPin, kDigitosDoPin> novo;
+void PinDigitRow::definir(int digitados, bool erro) {
+  std::array<PinBoxAppearance, kDigitosDoPin> novo;
   for (int i = 0; i < kDigitosDoPin; ++i) novo[i] = aparenciaDaCaixaDoPin(i, digitados, erro);
   bool igual = iniciada_;
   for (int i = 0; igual && i < kDigitosDoPin; ++i)
@@ -83,7 +83,7 @@ void LinhaDeDigitosDoPin::definir(int digitados, bool erro) {
   });
 }
 
-bool LinhaDeDigitosDoPin::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+bool PinDigitRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   double z = core::scaled(1);
   double largura = kLarguraDaCaixa * z, altura = kAlturaDaCaixa * z, raio = kRaioDaCaixa * z;
   double total = 4 * largura + 3 * kEspacoEntreCaixas * z;
@@ -116,7 +116,7 @@ struct DialogoDePin::Pecas {
   Gtk::Box* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   Gtk::Box* tremor = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(16)));
   Gtk::Overlay* sobre = Gtk::manage(new Gtk::Overlay());
-  LinhaDeDigitosDoPin* linha = Gtk::manage(new LinhaDeDigitosDoPin());
+  PinDigitRow* linha = Gtk::manage(new PinDigitRow());
   Gtk::Entry* entrada = Gtk::manage(new Gtk::Entry());
   Gtk::Box* linhaDoStatus = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
   Gtk::Label* status = Gtk::manage(new Gtk::Label());
@@ -124,10 +124,10 @@ struct DialogoDePin::Pecas {
 };
 
 namespace {
-OpcoesDoDialogo quadroDoPin(const OpcoesDoDialogoDePin& o, const std::shared_ptr<PinDoDialogo>& logica,
+DialogOptions quadroDoPin(const PinDialogOptions& o, const std::shared_ptr<PinDoDialogo>& logica,
                             Gtk::Widget* conteudo) {
   auto t = textos();
-  OpcoesDoDialogo d;
+  DialogOptions d;
   d.titulo = o.titulo;
   // The frame makes the subtitle label only for a text; the widget sets the real one after.
   d.subtitulo = " ";
@@ -142,7 +142,7 @@ OpcoesDoDialogo quadroDoPin(const OpcoesDoDialogoDePin& o, const std::shared_ptr
     if (auto l = fraca.lock()) l->cancelar();
   };
   d.onClose = cancelar;
-  OpcoesDoBotao b;
+  ButtonOptions b;
   b.rotulo = t->cancelButton();
   b.variante = VarianteDoBotao::fantasma;
   b.onPressed = cancelar;
@@ -151,11 +151,11 @@ OpcoesDoDialogo quadroDoPin(const OpcoesDoDialogoDePin& o, const std::shared_ptr
 }
 }  // namespace
 
-DialogoDePin::DialogoDePin(ContextoDoDialogoPtr contexto, const OpcoesDoDialogoDePin& opcoes,
+DialogoDePin::DialogoDePin(DialogContextPtr contexto, const PinDialogOptions& opcoes,
                            std::shared_ptr<PinDoDialogo> logica)
     : DialogoDePin(contexto, opcoes, logica, std::make_shared<Pecas>()) {}
 
-DialogoDePin::DialogoDePin(ContextoDoDialogoPtr contexto, const OpcoesDoDialogoDePin& opcoes,
+DialogoDePin::DialogoDePin(DialogContextPtr contexto, const PinDialogOptions& opcoes,
                            std::shared_ptr<PinDoDialogo> logica, std::shared_ptr<Pecas> p)
     : DialogoDesktop(contexto, quadroDoPin(opcoes, logica, p->coluna)),
       logica_(std::move(logica)),
@@ -303,10 +303,10 @@ std::string DialogoDePin::subtituloVisivel() const {
   return subtitulo_ && subtitulo_->get_visible() ? subtitulo_->get_text().raw() : "";
 }
 
-core::Task<bool> mostrarDialogoDePin(Gtk::Widget* contexto, OpcoesDoDialogoDePin opcoes) {
+core::Task<bool> mostrarDialogoDePin(Gtk::Widget* contexto, PinDialogOptions opcoes) {
   core::Clock& relogio = opcoes.relogio ? *opcoes.relogio : core::defaultClock();
   auto logica = std::make_shared<PinDoDialogo>(opcoes.verificar, opcoes.controleParental, relogio);
-  auto construtor = [opcoes, logica](ContextoDoDialogoPtr ctx) -> Gtk::Widget* {
+  auto construtor = [opcoes, logica](DialogContextPtr ctx) -> Gtk::Widget* {
     return new DialogoDePin(std::move(ctx), opcoes, logica);
   };
   auto tarefa = mostrarDialogo(contexto, construtor);

@@ -14,31 +14,31 @@
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/pin_do_dialogo.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 
 class BotaoDesktop;
 
-struct OpcoesDoDialogoDePin {
+struct PinDialogOptions {
   std::string titulo;
   std::string mensagem;                                  // subtitle while not locked
   VerificarPin verificar;                                // true accepts
-  std::shared_ptr<const BloqueioDoPin> controleParental; // read only; may be null (never locked)
+  std::shared_ptr<const PinLockout> controleParental; // read only; may be null (never locked)
   core::Clock* relogio = nullptr;                        // defaultClock() unless given
 };
 
 // Shows the dialog over every page. True only when `verificar` accepted a PIN; false for
 // Cancel, Escape and a click on the barrier.
-core::Task<bool> mostrarDialogoDePin(Gtk::Widget* contexto, OpcoesDoDialogoDePin opcoes);
+core::Task<bool> mostrarDialogoDePin(Gtk::Widget* contexto, PinDialogOptions opcoes);
 
 // The four boxes, drawn by hand; each change of a box fades over 120 ms.
-class LinhaDeDigitosDoPin : public Gtk::DrawingArea {
+class PinDigitRow : public Gtk::DrawingArea {
  public:
-  LinhaDeDigitosDoPin();
-  ~LinhaDeDigitosDoPin() override;
+  PinDigitRow();
+  ~PinDigitRow() override;
   void definir(int digitados, bool erro);
-  const AparenciaDaCaixaDoPin& alvo(int i) const { return alvo_[i]; }
+  const PinBoxAppearance& alvo(int i) const { return alvo_[i]; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -47,22 +47,22 @@ class LinhaDeDigitosDoPin : public Gtk::DrawingArea {
   struct Mostrada {
     double r, g, b, a, largura, ponto;
   };
-  static Mostrada deAparencia(const AparenciaDaCaixaDoPin& a);
-  std::array<AparenciaDaCaixaDoPin, kDigitosDoPin> alvo_{};
+  static Mostrada deAparencia(const PinBoxAppearance& a);
+  std::array<PinBoxAppearance, kDigitosDoPin> alvo_{};
   std::array<Mostrada, kDigitosDoPin> de_{}, mostrada_{};
-  TiqueDeQuadros tique_{*this};
+  FrameTicker tique_{*this};
   bool iniciada_ = false;
 };
 
 class DialogoDePin : public DialogoDesktop {
  public:
   // `logica` is the open dialog's state; the widget closes it when destroyed.
-  DialogoDePin(ContextoDoDialogoPtr contexto, const OpcoesDoDialogoDePin& opcoes, std::shared_ptr<PinDoDialogo> logica);
+  DialogoDePin(DialogContextPtr contexto, const PinDialogOptions& opcoes, std::shared_ptr<PinDoDialogo> logica);
   ~DialogoDePin() override;
 
   PinDoDialogo& logica() { return *logica_; }
   Gtk::Entry& entrada() { return *entrada_; }
-  LinhaDeDigitosDoPin& linha() { return *linha_; }
+  PinDigitRow& linha() { return *linha_; }
   // What the status line shows: the countdown or error text, "" for the spinner or nothing.
   std::string textoDoStatus() const;
   bool spinnerVisivel() const;
@@ -72,7 +72,7 @@ class DialogoDePin : public DialogoDesktop {
 
  private:
   struct Pecas;
-  DialogoDePin(ContextoDoDialogoPtr contexto, const OpcoesDoDialogoDePin& opcoes, std::shared_ptr<PinDoDialogo> logica,
+  DialogoDePin(DialogContextPtr contexto, const PinDialogOptions& opcoes, std::shared_ptr<PinDoDialogo> logica,
                std::shared_ptr<Pecas> pecas);
   void atualizar();
   void aoRecusar();
@@ -81,7 +81,7 @@ class DialogoDePin : public DialogoDesktop {
   std::shared_ptr<PinDoDialogo> logica_;
   std::string mensagem_;
   Gtk::Box* tremor_ = nullptr;  // the row and the status line, shifted by the shake
-  LinhaDeDigitosDoPin* linha_ = nullptr;
+  PinDigitRow* linha_ = nullptr;
   Gtk::Entry* entrada_ = nullptr;
   Gtk::Label* status_ = nullptr;
   Gtk::Spinner* spinner_ = nullptr;
@@ -90,7 +90,7 @@ class DialogoDePin : public DialogoDesktop {
   bool inserindo_ = false;
   bool mostrouBloqueio_ = false;
   int deslocamento_ = 0;
-  TiqueDeQuadros tiqueDoTremor_{*this};
+  FrameTicker tiqueDoTremor_{*this};
 };
 
 // The dialog's stylesheet rules (status line).

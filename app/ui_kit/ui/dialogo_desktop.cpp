@@ -8,31 +8,31 @@
 #include <cmath>
 
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/ui_kit/textos_do_kit.hpp"
+#include "app/ui_kit/kit_texts.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 
 namespace {
 }  // namespace
 
-void ContextoDoDialogo::fechar(std::any valor) {
+void DialogContext::fechar(std::any valor) {
   if (fechado_ || !nav_ || !rota_) return;
   fechado_ = true;
   nav_->fecharModal(*rota_, std::move(valor));
 }
 
-void fecharDialogoComFalso(const ContextoDoDialogoPtr& c) {
+void fecharDialogoComFalso(const DialogContextPtr& c) {
   if (c) c->fechar(false);
 }
-void fecharDialogoComVerdadeiro(const ContextoDoDialogoPtr& c) {
+void fecharDialogoComVerdadeiro(const DialogContextPtr& c) {
   if (c) c->fechar(true);
 }
 
-DialogoDesktop::DialogoDesktop(ContextoDoDialogoPtr contexto, OpcoesDoDialogo opcoes)
+DialogoDesktop::DialogoDesktop(DialogContextPtr contexto, DialogOptions opcoes)
     : contexto_(std::move(contexto)), opcoes_(std::move(opcoes)), superficie_(Gtk::ORIENTATION_VERTICAL) {
   set_visible_window(false);
   set_halign(Gtk::ALIGN_CENTER);
@@ -75,7 +75,7 @@ DialogoDesktop::DialogoDesktop(ContextoDoDialogoPtr contexto, OpcoesDoDialogo op
   subtitulo_->set_visible(!opcoes_.subtitulo.empty());
   cabecalho->pack_start(*textos, true, true);
   if (opcoes_.botaoDeFechar) {
-    OpcoesDoBotaoDeIcone f;
+    IconButtonOptions f;
     f.icone = "close";
     f.tooltip = textosDoKit().fechar;
     f.tamanho = 30;
@@ -148,7 +148,7 @@ void DialogoDesktop::definirIcone(const std::string& icone, std::optional<Cor> c
 
 void DialogoDesktop::definirAcoes(std::vector<Gtk::Widget*> acoes) {
   // A button may be replacing itself from its own press: it goes once that handler returned.
-  descartarFilhos(*linhaDeAcoes_);
+  discardChildren(*linhaDeAcoes_);
   opcoes_.acoes = std::move(acoes);
   for (auto* a : opcoes_.acoes) {
     linhaDeAcoes_->pack_start(*a, Gtk::PACK_SHRINK);
@@ -194,20 +194,20 @@ void DialogoDesktop::on_size_allocate(Gtk::Allocation& a) {
       // A resize asked from inside this allocation is dropped: the next main-loop turn sets it.
       if (r->get_max_content_height() != max)
         Glib::signal_idle().connect_once(sigc::track_obj([r, max] { r->set_max_content_height(max); }, *this),
-                                         ui_kit::kDepoisDoEvento);
+                                         ui_kit::kAfterEventPriority);
     }
   }
 }
 
-core::Task<std::any> mostrarDialogoEm(NavegadorDesktop* nav, std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor,
-                                      OpcoesDeMostrarDialogo opcoes) {
+core::Task<std::any> mostrarDialogoEm(DesktopNavigator* nav, std::function<Gtk::Widget*(DialogContextPtr)> construtor,
+                                      ShowDialogOptions opcoes) {
   core::Completer<std::any> fim;
   auto tarefa = fim.task();
   if (!nav) {
     fim.complete(std::any{});
     return tarefa;
   }
-  auto ctx = std::make_shared<ContextoDoDialogo>();
+  auto ctx = std::make_shared<DialogContext>();
   ctx->nav_ = nav;
   Gtk::Widget* pagina = construtor(ctx);
   // The route owns the page from here.
@@ -215,7 +215,7 @@ core::Task<std::any> mostrarDialogoEm(NavegadorDesktop* nav, std::function<Gtk::
   if (pagina->is_managed_()) pagina->reference();
   ctx->widget_ = pagina;
   pagina->set_data("nv-superficie", pagina);
-  OpcoesDaRotaModal o;
+  ModalRouteOptions o;
   o.corDaBarreira = opcoes.corDaBarreira;
   o.barreiraDispensavel = opcoes.barreiraDispensavel;
   o.rotuloDaBarreira = "dialogo";
@@ -229,26 +229,26 @@ core::Task<std::any> mostrarDialogoEm(NavegadorDesktop* nav, std::function<Gtk::
   return tarefa;
 }
 
-core::Task<std::any> mostrarDialogo(Gtk::Widget* contexto, std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor,
-                                    OpcoesDeMostrarDialogo opcoes) {
-  return mostrarDialogoEm(NavegadorDesktop::de(contexto), std::move(construtor), opcoes);
+core::Task<std::any> mostrarDialogo(Gtk::Widget* contexto, std::function<Gtk::Widget*(DialogContextPtr)> construtor,
+                                    ShowDialogOptions opcoes) {
+  return mostrarDialogoEm(DesktopNavigator::de(contexto), std::move(construtor), opcoes);
 }
 
-Gtk::Widget* construirDialogoDeConfirmacao(ContextoDoDialogoPtr ctx, const std::string& titulo,
+Gtk::Widget* construirDialogoDeConfirmacao(DialogContextPtr ctx, const std::string& titulo,
                                            const std::string& mensagem, const std::string& rotuloDeConfirmar,
-                                           const OpcoesDaConfirmacao& opcoes) {
-  OpcoesDoBotao cancelar;
+                                           const ConfirmationOptions& opcoes) {
+  ButtonOptions cancelar;
   cancelar.rotulo = opcoes.rotuloDeCancelar.empty() ? textosDoKit().cancelar : opcoes.rotuloDeCancelar;
   cancelar.variante = VarianteDoBotao::fantasma;
   cancelar.onPressed = [ctx] { fecharDialogoComFalso(ctx); };
   cancelar.autofocus = opcoes.destrutivo;
-  OpcoesDoBotao confirmar;
+  ButtonOptions confirmar;
   confirmar.rotulo = rotuloDeConfirmar;
   confirmar.variante = opcoes.destrutivo ? VarianteDoBotao::perigo : VarianteDoBotao::primario;
   confirmar.onPressed = [ctx] { fecharDialogoComVerdadeiro(ctx); };
   confirmar.autofocus = !opcoes.destrutivo;
 
-  OpcoesDoDialogo d;
+  DialogOptions d;
   d.titulo = titulo;
   d.subtitulo = mensagem;
   d.larguraMaxima = 440;
@@ -262,8 +262,8 @@ Gtk::Widget* construirDialogoDeConfirmacao(ContextoDoDialogoPtr ctx, const std::
 }
 
 core::Task<bool> mostrarConfirmacao(Gtk::Widget* contexto, std::string titulo, std::string mensagem,
-                                    std::string rotuloDeConfirmar, OpcoesDaConfirmacao opcoes) {
-  auto construtor = [titulo, mensagem, rotuloDeConfirmar, opcoes](ContextoDoDialogoPtr ctx) {
+                                    std::string rotuloDeConfirmar, ConfirmationOptions opcoes) {
+  auto construtor = [titulo, mensagem, rotuloDeConfirmar, opcoes](DialogContextPtr ctx) {
     return construirDialogoDeConfirmacao(std::move(ctx), titulo, mensagem, rotuloDeConfirmar, opcoes);
   };
   auto tarefa = mostrarDialogo(contexto, construtor);

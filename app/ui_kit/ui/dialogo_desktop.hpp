@@ -18,12 +18,12 @@
 
 namespace narvo::ui_kit {
 
-class NavegadorDesktop;
-class RotaModal;
+class DesktopNavigator;
+class ModalRoute;
 
 // Handed to a dialog's builder: closes that dialog with a value (empty = none). A close request
 // (fecharSemValor) is what Escape, the close button and a barrier click do.
-class ContextoDoDialogo {
+class DialogContext {
  public:
   void fechar(std::any valor = {});
   bool fechado() const { return fechado_; }
@@ -31,19 +31,19 @@ class ContextoDoDialogo {
   Gtk::Widget* widget() const { return widget_; }
 
  private:
-  friend core::Task<std::any> mostrarDialogoEm(NavegadorDesktop*, std::function<Gtk::Widget*(std::shared_ptr<ContextoDoDialogo>)>,
-                                                struct OpcoesDeMostrarDialogo);
-  NavegadorDesktop* nav_ = nullptr;
-  RotaModal* rota_ = nullptr;
+  friend core::Task<std::any> mostrarDialogoEm(DesktopNavigator*, std::function<Gtk::Widget*(std::shared_ptr<DialogContext>)>,
+                                                struct ShowDialogOptions);
+  DesktopNavigator* nav_ = nullptr;
+  ModalRoute* rota_ = nullptr;
   Gtk::Widget* widget_ = nullptr;
   bool fechado_ = false;
 };
-using ContextoDoDialogoPtr = std::shared_ptr<ContextoDoDialogo>;
+using DialogContextPtr = std::shared_ptr<DialogContext>;
 
-void fecharDialogoComFalso(const ContextoDoDialogoPtr& contexto);
-void fecharDialogoComVerdadeiro(const ContextoDoDialogoPtr& contexto);
+void fecharDialogoComFalso(const DialogContextPtr& contexto);
+void fecharDialogoComVerdadeiro(const DialogContextPtr& contexto);
 
-struct OpcoesDoDialogo {
+struct DialogOptions {
   std::string titulo;
   std::string subtitulo;
   Gtk::Widget* conteudo = nullptr;       // managed by the caller (Gtk::manage) or outliving the dialog
@@ -59,7 +59,7 @@ struct OpcoesDoDialogo {
 
 class DialogoDesktop : public Gtk::EventBox {
  public:
-  DialogoDesktop(ContextoDoDialogoPtr contexto, OpcoesDoDialogo opcoes);
+  DialogoDesktop(DialogContextPtr contexto, DialogOptions opcoes);
 
   // For dialogs whose header, buttons or Escape follow a state: each changes only its part.
   void definirTitulo(const std::string& titulo);
@@ -83,8 +83,8 @@ class DialogoDesktop : public Gtk::EventBox {
  private:
   void fecharPedido();
   void pintarIcone();
-  ContextoDoDialogoPtr contexto_;
-  OpcoesDoDialogo opcoes_;
+  DialogContextPtr contexto_;
+  DialogOptions opcoes_;
   Gtk::Box superficie_;
   Gtk::Box* quadroDoIcone_ = nullptr;
   Gtk::Label* icone_ = nullptr;
@@ -94,7 +94,7 @@ class DialogoDesktop : public Gtk::EventBox {
   Glib::RefPtr<Gtk::CssProvider> corDoQuadro_;
 };
 
-struct OpcoesDeMostrarDialogo {
+struct ShowDialogOptions {
   bool barreiraDispensavel = true;
   bool recusaVoltar = false;  // the navigator's back leaves it open
   Cor corDaBarreira = preto(0.62);
@@ -104,13 +104,13 @@ struct OpcoesDeMostrarDialogo {
 // empty when closed without one (barrier click, close request, the navigator going away). The
 // builder returns a new widget (plain `new`; the route owns and deletes it) and keeps the
 // context to close the dialog from its buttons.
-core::Task<std::any> mostrarDialogo(Gtk::Widget* contexto, std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor,
-                                    OpcoesDeMostrarDialogo opcoes = {});
-core::Task<std::any> mostrarDialogoEm(NavegadorDesktop* navegador,
-                                      std::function<Gtk::Widget*(ContextoDoDialogoPtr)> construtor,
-                                      OpcoesDeMostrarDialogo opcoes);
+core::Task<std::any> mostrarDialogo(Gtk::Widget* contexto, std::function<Gtk::Widget*(DialogContextPtr)> construtor,
+                                    ShowDialogOptions opcoes = {});
+core::Task<std::any> mostrarDialogoEm(DesktopNavigator* navegador,
+                                      std::function<Gtk::Widget*(DialogContextPtr)> construtor,
+                                      ShowDialogOptions opcoes);
 
-struct OpcoesDaConfirmacao {
+struct ConfirmationOptions {
   std::string icone;
   bool destrutivo = false;
   std::string rotuloDeCancelar;  // default: textosDoKit().cancelar
@@ -118,10 +118,10 @@ struct OpcoesDaConfirmacao {
 
 // True only when the confirm button closed it.
 core::Task<bool> mostrarConfirmacao(Gtk::Widget* contexto, std::string titulo, std::string mensagem,
-                                    std::string rotuloDeConfirmar, OpcoesDaConfirmacao opcoes = {});
+                                    std::string rotuloDeConfirmar, ConfirmationOptions opcoes = {});
 // The confirmation's dialog (for showing it through mostrarDialogo yourself).
-Gtk::Widget* construirDialogoDeConfirmacao(ContextoDoDialogoPtr contexto, const std::string& titulo,
+Gtk::Widget* construirDialogoDeConfirmacao(DialogContextPtr contexto, const std::string& titulo,
                                            const std::string& mensagem, const std::string& rotuloDeConfirmar,
-                                           const OpcoesDaConfirmacao& opcoes);
+                                           const ConfirmationOptions& opcoes);
 
 }  // namespace narvo::ui_kit

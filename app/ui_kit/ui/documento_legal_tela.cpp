@@ -9,8 +9,8 @@
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/dialogo_de_documento_legal.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/visao_de_markdown.hpp"
 
 namespace narvo::ui_kit {
@@ -22,10 +22,10 @@ l10n::AppLocalizationsPtr textosDaPagina() {
   return l10n::lookupAppLocalizations(localeDaInterface());
 }
 
-struct CoresDaPagina {
+struct PageColors {
   Cor fundo, cartao, texto, textoSuave;
 };
-CoresDaPagina coresDaPagina(Brilho brilho) {
+PageColors coresDaPagina(Brilho brilho) {
   if (brilho == Brilho::escuro) return {hex(0x0B0B0D), hex(0x16161C), hex(0xF5F5F7), hex(0xB4B4BD)};
   return {hex(0xF4F4F6), hex(0xFFFFFF), hex(0x16161C), hex(0x55555F)};
 }
@@ -39,7 +39,7 @@ void pintarRotulos(Gtk::Widget& w, const Cor& cor) {
 
 BotaoDesktop* botaoDaPagina(const std::string& rotulo, const std::string& icone, std::function<void()> acao,
                             const Cor& destaque, bool contorno) {
-  OpcoesDoBotao o;
+  ButtonOptions o;
   o.rotulo = rotulo;
   o.icone = icone;
   o.onPressed = std::move(acao);
@@ -75,9 +75,9 @@ std::string descricaoDoTipo(LegalDocumentType tipo, const l10n::AppLocalizations
 }
 
 // The 16 px band over the card's top edge: card colour fading to transparent.
-class FaixaDoCartao : public Gtk::DrawingArea {
+class CardStripe : public Gtk::DrawingArea {
  public:
-  explicit FaixaDoCartao(Cor cor) : cor_(cor) {
+  explicit CardStripe(Cor cor) : cor_(cor) {
     set_size_request(-1, core::scaledPx(16));
     set_valign(Gtk::ALIGN_START);
   }
@@ -116,14 +116,14 @@ DocumentoLegalTela::DocumentoLegalTela(std::string titulo, std::string caminhoDo
   set_name("documento_legal");
   set_app_paintable(true);
   auto t = textosDaPagina();
-  CoresDaPagina cores = coresDaPagina(brilho_);
+  PageColors cores = coresDaPagina(brilho_);
   Cor destaque = corDoDocumento(tipo_);
 
   // App bar: the back button in its rounded box.
   auto* barra = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
   barra->set_margin_start(core::scaledPx(16));
   barra->set_margin_top(core::scaledPx(12));
-  OpcoesDoBotao v;
+  ButtonOptions v;
   v.icone = "arrow_back_ios_new";
   v.variante = VarianteDoBotao::secundario;
   v.compacto = true;
@@ -210,11 +210,11 @@ DocumentoLegalTela::DocumentoLegalTela(std::string titulo, std::string caminhoDo
 DocumentoLegalTela::~DocumentoLegalTela() = default;
 
 void DocumentoLegalTela::sair() {
-  if (auto* nav = NavegadorDesktop::de(this)) nav->voltar();
+  if (auto* nav = DesktopNavigator::de(this)) nav->voltar();
 }
 
 void DocumentoLegalTela::mostrarCorpo(Gtk::Widget* corpo) {
-  if (conteudo_) descartarFilho(corpo_, *conteudo_);
+  if (conteudo_) discardChild(corpo_, *conteudo_);
   visao_ = nullptr;
   tentar_ = nullptr;
   textoDoErro_ = nullptr;
@@ -236,21 +236,21 @@ void DocumentoLegalTela::recarregar() {
   mostrarCorpo(spinner);
 
   auto ler = [](DocumentoLegalTela* tela, core::LifetimeToken viva, std::filesystem::path caminho) -> core::Task<void> {
-    LeituraDoDocumento leitura = co_await lerDocumentoLegal(caminho);
+    DocumentReading leitura = co_await lerDocumentoLegal(caminho);
     if (!viva) co_return;
     auto t = textosDaPagina();
-    CoresDaPagina cores = coresDaPagina(tela->brilho_);
+    PageColors cores = coresDaPagina(tela->brilho_);
     Cor destaque = corDoDocumento(tela->tipo_);
     if (leitura.texto) {
       auto* cartao = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
       fundoArredondado(*cartao, cores.cartao, 20);
       auto* camadas = Gtk::manage(new Gtk::Overlay());
       cartao->pack_start(*camadas, true, true);
-      auto* visao = Gtk::manage(new VisaoDeMarkdown(std::move(*leitura.texto), EspacamentoDoMarkdown::todos(22),
+      auto* visao = Gtk::manage(new VisaoDeMarkdown(std::move(*leitura.texto), MarkdownSpacing::todos(22),
                                                     destaque, tela->brilho_));
       visao->set_vexpand(true);
       camadas->add(*visao);
-      auto* faixa = Gtk::manage(new FaixaDoCartao(cores.cartao));
+      auto* faixa = Gtk::manage(new CardStripe(cores.cartao));
       camadas->add_overlay(*faixa);
       camadas->set_overlay_pass_through(*faixa, true);
       tela->mostrarCorpo(cartao);
@@ -271,7 +271,7 @@ void DocumentoLegalTela::recarregar() {
     texto->set_margin_top(core::scaledPx(12));
     estiloDoTexto(*texto, cores.texto, 14);
     cartao->pack_start(*texto, Gtk::PACK_SHRINK);
-    OpcoesDoBotao o;
+    ButtonOptions o;
     o.rotulo = t->retryAction();
     o.icone = "refresh";
     o.variante = VarianteDoBotao::secundario;
@@ -302,7 +302,7 @@ core::Task<void> DocumentoLegalTela::denunciarPorEmail() {
 }
 
 bool DocumentoLegalTela::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  CoresDaPagina cores = coresDaPagina(brilho_);
+  PageColors cores = coresDaPagina(brilho_);
   double w = get_allocated_width(), h = get_allocated_height();
   definirCor(cr, cores.fundo, 1);
   cr->paint();

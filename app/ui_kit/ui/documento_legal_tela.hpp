@@ -15,7 +15,7 @@
 #include "app/core/async/task.hpp"
 #include "app/l10n/app_locale.hpp"
 #include "app/ui_kit/markdown/documentos_legais.hpp"
-#include "app/ui_kit/markdown/estilos_do_markdown.hpp"
+#include "app/ui_kit/markdown/markdown_styles.hpp"
 
 namespace narvo::ui_kit {
 

@@ -18,7 +18,7 @@
 namespace narvo::ui_kit {
 namespace {
 
-void pintarGradiente(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, const ParDeCores& par) {
+void pintarGradiente(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, const ColorPair& par) {
   cr->set_source(gradienteDiagonal(w, h, par.primeira, par.segunda));
   cr->rectangle(0, 0, w, h);
   cr->fill();
@@ -46,7 +46,7 @@ Pango::FontDescription fonteDeIcone(const std::string& nome, double px) {
 }  // namespace
 
 void desenharIniciais(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Pango::Context>& pango, double w,
-                      double h, const OpcoesDoMarcador& opcoes) {
+                      double h, const MarkerOptions& opcoes) {
   if (opcoes.compacta) {
     double lado = std::min(w, h);
     if (!std::isfinite(lado) || lado <= 0) lado = 24;
@@ -67,7 +67,7 @@ void desenharIniciais(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPt
 
 void desenharFundoDeCarregamento(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double alfa) {
   if (alfa <= 0) return;
-  const ParDeCores& par = gradienteDeCarregamento;
+  const ColorPair& par = gradienteDeCarregamento;
   auto gradiente = gradienteDiagonal(w, h, par.primeira, par.segunda);
   cr->save();
   cr->rectangle(0, 0, w, h);
@@ -82,20 +82,20 @@ bool FundoDeCarregamento::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return true;
 }
 
-IniciaisDoConteudo::IniciaisDoConteudo(OpcoesDoMarcador opcoes) : opcoes_(std::move(opcoes)) {}
+IniciaisDoConteudo::IniciaisDoConteudo(MarkerOptions opcoes) : opcoes_(std::move(opcoes)) {}
 
 bool IniciaisDoConteudo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   desenharIniciais(cr, get_pango_context(), get_allocated_width(), get_allocated_height(), opcoes_);
   return true;
 }
 
-ImagemDoConteudo::ImagemDoConteudo(OpcoesDaImagem opcoes) : opcoes_(std::move(opcoes)) {
+ImagemDoConteudo::ImagemDoConteudo(ImageOptions opcoes) : opcoes_(std::move(opcoes)) {
   // Drawn into its parent's window: a window of its own would take the clicks on the picture
   // from the tap target around it (a tap target's input window lies below its children's).
   set_has_window(false);
   // An unusable address shows the placeholder at once and loads nothing.
   if (!opcoes_.url || !enderecoDeImagemUtilizavel(*opcoes_.url)) {
-    estado_ = EstadoDaImagem::marcador;
+    estado_ = ImageState::marcador;
     iniciado_ = true;
   }
 }
@@ -116,10 +116,10 @@ void ImagemDoConteudo::definirUrl(std::optional<std::string> url) {
   larguraDeDecodificacao_ = 0;
   opacidadeDoMarcador_ = 1.0;
   opacidadeDaImagem_ = 1.0;
-  estado_ = EstadoDaImagem::carregando;
+  estado_ = ImageState::carregando;
   iniciado_ = false;
   if (!opcoes_.url || !enderecoDeImagemUtilizavel(*opcoes_.url)) {
-    estado_ = EstadoDaImagem::marcador;
+    estado_ = ImageState::marcador;
     iniciado_ = true;
   } else if (get_realized()) {
     iniciar(get_allocated_width());  // otherwise at the first allocation
@@ -127,14 +127,14 @@ void ImagemDoConteudo::definirUrl(std::optional<std::string> url) {
   queue_draw();
 }
 
-void ImagemDoConteudo::definirUrl(std::optional<std::string> url, OpcoesDoMarcador marcador) {
+void ImagemDoConteudo::definirUrl(std::optional<std::string> url, MarkerOptions marcador) {
   opcoes_.marcador = std::move(marcador);
   definirUrl(std::move(url));
 }
 
 void ImagemDoConteudo::on_map() {
   Gtk::DrawingArea::on_map();
-  if (iniciado_ && estado_ == EstadoDaImagem::carregando && !pedido_ && !urlPedida_.empty()) pedirAposOQuadro();
+  if (iniciado_ && estado_ == ImageState::carregando && !pedido_ && !urlPedida_.empty()) pedirAposOQuadro();
 }
 
 void ImagemDoConteudo::on_unmap() {
@@ -166,13 +166,13 @@ void ImagemDoConteudo::iniciar(double larguraDoPai) {
     urlPedida_ = urlTmdbNoLayout(url, fisica);
     larguraDeDecodificacao_ = larguraDeDecodificacaoNoLayout(fisica);
   } else {
-    urlPedida_ = content::resizeTmdbImageUrl(url, opcoes_.largura);
+    urlPedida_ = sources::resizeTmdbImageUrl(url, opcoes_.largura);
     larguraDeDecodificacao_ = larguraDeDecodificacaoFixa(opcoes_.largura, ratio);
   }
   // Already decoded: shown at once, without a fade.
   if (PixbufRef pronta = DecodedImageCache::shared().find(urlPedida_ + "@" + std::to_string(larguraDeDecodificacao_))) {
     imagem_ = pronta;
-    estado_ = EstadoDaImagem::imagem;
+    estado_ = ImageState::imagem;
     opacidadeDoMarcador_ = 0;
     return;
   }
@@ -192,7 +192,7 @@ void ImagemDoConteudo::pedirAposOQuadro() {
     auto* r = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
     if (r && gdk_frame_clock_get_frame_counter(r) == quadro) return true;
     adiado_.parar();
-    if (get_mapped() && estado_ == EstadoDaImagem::carregando && !pedido_ && !urlPedida_.empty()) pedir();
+    if (get_mapped() && estado_ == ImageState::carregando && !pedido_ && !urlPedida_.empty()) pedir();
     return false;
   });
 }
@@ -242,7 +242,7 @@ core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, core::
   if (!vivo || numero != numeroDoPedido_) co_return;
   pedido_.reset();
   imagem_ = imagem;
-  estado_ = imagem_ ? EstadoDaImagem::imagem : EstadoDaImagem::marcador;
+  estado_ = imagem_ ? ImageState::imagem : ImageState::marcador;
   // The error view replaces the placeholder at once; a picture fades in.
   if (imagem_) iniciarTransicao();
   queue_draw();
@@ -257,13 +257,13 @@ bool ImagemDoConteudo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->clip();
   }
   switch (estado_) {
-    case EstadoDaImagem::carregando:
+    case ImageState::carregando:
       if (temFundoDeCarregamento()) desenharFundoDeCarregamento(cr, w, h);
       return true;
-    case EstadoDaImagem::marcador:
+    case ImageState::marcador:
       desenharIniciais(cr, get_pango_context(), w, h, opcoes_.marcador);
       return true;
-    case EstadoDaImagem::imagem:
+    case ImageState::imagem:
       break;
   }
   if (temFundoDeCarregamento()) desenharFundoDeCarregamento(cr, w, h, opacidadeDoMarcador_);
@@ -275,11 +275,11 @@ void ImagemDoConteudo::desenharImagem(const Cairo::RefPtr<Cairo::Context>& cr, d
   if (alfa <= 0) return;
   const double iw = gdk_pixbuf_get_width(imagem_.get());
   const double ih = gdk_pixbuf_get_height(imagem_.get());
-  const double escala = opcoes_.ajuste == AjusteDaImagem::cobrir ? std::max(w / iw, h / ih) : std::min(w / iw, h / ih);
+  const double escala = opcoes_.ajuste == ImageFit::cobrir ? std::max(w / iw, h / ih) : std::min(w / iw, h / ih);
   const double dw = iw * escala;
   const double dh = ih * escala;
   const double x = (w - dw) / 2;
-  const double y = opcoes_.alinhamento == AlinhamentoDaImagem::topoCentro ? 0 : (h - dh) / 2;
+  const double y = opcoes_.alinhamento == ImageAlignment::topoCentro ? 0 : (h - dh) / 2;
   cr->rectangle(0, 0, w, h);
   cr->clip();
   cr->translate(x, y);

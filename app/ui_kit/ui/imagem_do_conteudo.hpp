@@ -19,14 +19,14 @@
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/images/decoded_image_cache.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 
-enum class AjusteDaImagem { cobrir, conter };
-enum class AlinhamentoDaImagem { centro, topoCentro };
+enum class ImageFit { cobrir, conter };
+enum class ImageAlignment { centro, topoCentro };
 
-struct OpcoesDoMarcador {
+struct MarkerOptions {
   std::optional<std::string> titulo;
   std::string icone = "movie";  // Material icon ligature
   bool mostrarIniciais = false;
@@ -36,17 +36,17 @@ struct OpcoesDoMarcador {
 // The placeholder: a gradient of the title's colour pair with its initial or the icon; in compact
 // mode only a faint icon. Draws into a box of w x h.
 void desenharIniciais(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Pango::Context>& pango, double w,
-                      double h, const OpcoesDoMarcador& opcoes);
+                      double h, const MarkerOptions& opcoes);
 
 class IniciaisDoConteudo : public Gtk::DrawingArea {
  public:
-  explicit IniciaisDoConteudo(OpcoesDoMarcador opcoes);
+  explicit IniciaisDoConteudo(MarkerOptions opcoes);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  OpcoesDoMarcador opcoes_;
+  MarkerOptions opcoes_;
 };
 
 // The loading placeholder: a diagonal gradient, #1A1A21 at the top-left to #121217 at the
@@ -58,32 +58,32 @@ class FundoDeCarregamento : public Gtk::DrawingArea {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 };
 
-struct OpcoesDaImagem {
+struct ImageOptions {
   std::optional<std::string> url;
   double largura = 0;
-  AjusteDaImagem ajuste = AjusteDaImagem::cobrir;
-  OpcoesDoMarcador marcador;  // titulo, icone, mostrarIniciais, compacta
-  AlinhamentoDaImagem alinhamento = AlinhamentoDaImagem::centro;
+  ImageFit ajuste = ImageFit::cobrir;
+  MarkerOptions marcador;  // titulo, icone, mostrarIniciais, compacta
+  ImageAlignment alinhamento = ImageAlignment::centro;
   std::optional<double> raioDaBorda;
   bool larguraPeloLayout = false;
 };
 
-enum class EstadoDaImagem { carregando, imagem, marcador };
+enum class ImageState { carregando, imagem, marcador };
 
 class ImagemDoConteudo : public Gtk::DrawingArea {
  public:
-  explicit ImagemDoConteudo(OpcoesDaImagem opcoes);
+  explicit ImagemDoConteudo(ImageOptions opcoes);
   ~ImagemDoConteudo() override;
 
   // Shows another picture (or the placeholder for none): the request for the old one is
   // cancelled and the new one is made as for a new widget.
   void definirUrl(std::optional<std::string> url);
   // Another item's picture and placeholder, for a widget re-pointed at another item.
-  void definirUrl(std::optional<std::string> url, OpcoesDoMarcador marcador);
+  void definirUrl(std::optional<std::string> url, MarkerOptions marcador);
   // Whether a request is waiting or downloading for this widget.
   bool pedindo() const { return pedido_.has_value() || adiado_.ativo(); }
 
-  EstadoDaImagem estado() const { return estado_; }
+  ImageState estado() const { return estado_; }
   // The address and decode width of the request, once it has been made (for tests and logs).
   const std::string& urlPedida() const { return urlPedida_; }
   int larguraDeDecodificacao() const { return larguraDeDecodificacao_; }
@@ -113,8 +113,8 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   void desenharImagem(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double alfa);
   bool temFundoDeCarregamento() const;
 
-  OpcoesDaImagem opcoes_;
-  EstadoDaImagem estado_ = EstadoDaImagem::carregando;
+  ImageOptions opcoes_;
+  ImageState estado_ = ImageState::carregando;
   bool iniciado_ = false;
   std::string urlPedida_;
   int larguraDeDecodificacao_ = 0;
@@ -127,8 +127,8 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   PixbufRef superficieDe_;
   double opacidadeDoMarcador_ = 1.0;
   double opacidadeDaImagem_ = 1.0;
-  TiqueDeQuadros tique_{*this};
-  TiqueDeQuadros adiado_{*this};  // the request waiting for the next frame
+  FrameTicker tique_{*this};
+  FrameTicker adiado_{*this};  // the request waiting for the next frame
   core::LifetimeGuard vida_;
   std::optional<core::CancellationSource> pedido_;
   std::uint64_t numeroDoPedido_ = 0;  // a result is taken only from the latest request

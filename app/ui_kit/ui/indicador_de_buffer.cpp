@@ -16,7 +16,7 @@ constexpr Curva rapidaParaLenta{0.4, 0.0, 0.2, 1.0};
 int lado() { return core::scaledPx(kLadoDoIndicadorDeBuffer); }
 }  // namespace
 
-ArcoDoGiro arcoDoGiro(gint64 tempoUs) {
+SpinnerArc arcoDoGiro(gint64 tempoUs) {
   const gint64 ciclo = tempoUs / kCicloUs;
   const double f = static_cast<double>(tempoUs % kCicloUs) / kCicloUs;
   const double cabeca = rapidaParaLenta.transformar(std::min(1.0, f * 2));
@@ -67,7 +67,7 @@ bool IndicadorDeBuffer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   // The spinner's box is 18 px inside the circle's edge; its stroke lies inside that box.
   const double traco = kTracoDoGiroDeBuffer * z;
   const double raio = (l - 2 * kRecuoDoGiroDeBuffer * z - traco) / 2;
-  const ArcoDoGiro arco = arcoDoGiro(agora_);
+  const SpinnerArc arco = arcoDoGiro(agora_);
   cr->set_source_rgb(1, 1, 1);
   cr->set_line_width(traco);
   cr->set_line_cap(Cairo::LINE_CAP_SQUARE);

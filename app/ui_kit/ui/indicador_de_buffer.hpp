@@ -4,7 +4,7 @@
 // circle's edge). It turns on frame-clock ticks while mapped. Main thread.
 #include <gtkmm/drawingarea.h>
 
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 
@@ -14,11 +14,11 @@ inline constexpr double kTracoDoGiroDeBuffer = 3;
 
 // The spinner's arc at `tempoUs` since it started: start angle and sweep, radians clockwise
 // from 3 o'clock. The tail chases the head once every 1333 ms while the whole turns.
-struct ArcoDoGiro {
+struct SpinnerArc {
   double inicio;
   double varredura;
 };
-ArcoDoGiro arcoDoGiro(gint64 tempoUs);
+SpinnerArc arcoDoGiro(gint64 tempoUs);
 
 class IndicadorDeBuffer : public Gtk::DrawingArea {
  public:
@@ -35,7 +35,7 @@ class IndicadorDeBuffer : public Gtk::DrawingArea {
   void on_style_updated() override;
 
  private:
-  TiqueDeQuadros tique_{*this};
+  FrameTicker tique_{*this};
   gint64 agora_ = 0;
 };
 

@@ -11,7 +11,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 
 namespace narvo::ui_kit {
 
@@ -256,7 +256,7 @@ core::Task<void> showContextMenu(Gtk::Widget* contexto, std::vector<ItemDeMenuDe
                                  double largura, Alinhamento alinhamento) {
   core::Completer<void> fim;
   auto tarefa = fim.task();
-  auto* nav = NavegadorDesktop::de(contexto);
+  auto* nav = DesktopNavigator::de(contexto);
   if (!nav) {
     fim.complete();
     return tarefa;
@@ -270,7 +270,7 @@ core::Task<void> showContextMenu(Gtk::Widget* contexto, std::vector<ItemDeMenuDe
   }
   // The action chosen is held here until the route is gone, then run.
   auto escolhida = std::make_shared<std::function<void()>>();
-  auto rota = std::make_shared<RotaModal*>(nullptr);
+  auto rota = std::make_shared<ModalRoute*>(nullptr);
   // The route closes with a value only when the user closed it; a navigator that goes away
   // with the menu still fading out delivers none, and the chosen action is dropped with it.
   auto fechar = [nav, rota, escolhida](std::function<void()> acao) {
@@ -280,7 +280,7 @@ core::Task<void> showContextMenu(Gtk::Widget* contexto, std::vector<ItemDeMenuDe
   auto lista = std::make_unique<ListaDeOpcoesDesktop>(posicao, std::move(itens), largura, alinhamento, fechar);
   auto* listaPtr = lista.get();
   listaPtr->set_data("nv-superficie", &listaPtr->painel());
-  OpcoesDaRotaModal o;
+  ModalRouteOptions o;
   o.corDaBarreira = transparente();
   o.barreiraDispensavel = true;
   o.rotuloDaBarreira = "menu";

@@ -13,11 +13,11 @@
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/regras_do_menu.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 
-class NavegadorDesktop;
+class DesktopNavigator;
 
 // Fills the menu route: the panel placed at the anchor inside the route's area.
 class ListaDeOpcoesDesktop : public Gtk::Fixed {
@@ -59,7 +59,7 @@ class ListaDeOpcoesDesktop : public Gtk::Fixed {
   Gtk::ScrolledWindow rolagem_;
   Gtk::Box coluna_;
   std::vector<Gtk::EventBox*> linhas_;
-  TiqueDeQuadros tique_{rolagem_};  // the glide of rolarPara
+  FrameTicker tique_{rolagem_};  // the glide of rolarPara
 };
 
 // Opens the option list at `posicao` (the toplevel window's coordinates, as the tap targets'

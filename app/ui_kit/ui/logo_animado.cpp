@@ -9,7 +9,7 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/cores.hpp"
-#include "app/ui_kit/geometria_do_anel.hpp"
+#include "app/ui_kit/ring_geometry.hpp"
 #include "app/ui_kit/regras_das_pecas.hpp"
 #include "engine/view.hpp"
 
@@ -47,19 +47,19 @@ void desfocar(const Cairo::RefPtr<Cairo::ImageSurface>& superficie, double sigma
 
 void AnelDoLogo::pintar(const Cairo::RefPtr<Cairo::Context>& alvo, double ladoD, double folga) const {
   const int px = std::max(1, static_cast<int>(std::ceil(ladoD + 2 * folga)));
-  GeometriaDoAnel g = geometriaDoAnel(ladoD);
+  RingGeometry g = geometriaDoAnel(ladoD);
   g.centro += folga;
   g.cabecaX += folga;
   g.cabecaY += folga;
   const auto& cr = alvo;
   cr->save();
   cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
-  for (const PasseDoAnel& passe : passesDoAnel) {
+  for (const RingPass& passe : passesDoAnel) {
     const auto segmentos = segmentosDoPasse(passe);
     auto tracar = [&](const Cairo::RefPtr<Cairo::Context>& alvo, bool comCor) {
       alvo->set_line_width(passe.larguraEmUnidades * g.unidade);
       alvo->set_line_cap(Cairo::LINE_CAP_BUTT);
-      for (const SegmentoDoAnel& s : segmentos) {
+      for (const RingSegment& s : segmentos) {
         if (comCor) corDaMarca(alvo, s.opacidade);
         else alvo->set_source_rgba(0, 0, 0, s.opacidade);
         alvo->begin_new_path();
@@ -72,7 +72,7 @@ void AnelDoLogo::pintar(const Cairo::RefPtr<Cairo::Context>& alvo, double ladoD,
     else
       tracar(cr, true);
   }
-  for (const PecaDaCabeca& p : g.cabeca) {
+  for (const RingHead& p : g.cabeca) {
     auto forma = [&](const Cairo::RefPtr<Cairo::Context>& alvo) {
       alvo->begin_new_path();
       alvo->arc(g.cabecaX, g.cabecaY, p.raio, 0, 2 * std::numbers::pi);

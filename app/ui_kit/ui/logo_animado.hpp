@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 
@@ -37,7 +37,7 @@ class LogoCircular : public Gtk::DrawingArea {
   Cairo::RefPtr<Cairo::ImageSurface> imagem_;
 };
 
-// Paints the ring (geometria_do_anel.hpp) of a lado x lado square placed at (folga, folga) of
+// Paints the ring (ring_geometry.hpp) of a lado x lado square placed at (folga, folga) of
 // `cr`, in the target's pixels (lado is what the target's device sees, so blur radii follow
 // it). The glow reaches past the square: `folga` around it keeps that. Has no state: one
 // instance serves every logo, and a new one never asks for a repaint.
@@ -95,7 +95,7 @@ class LogoAnimado : public Gtk::Box {
   LogoCircular logo_;
   double rotacao_ = 0;
   gint64 ultimoQuadro_ = 0;
-  TiqueDeQuadros tique_{*this};
+  FrameTicker tique_{*this};
   Cairo::RefPtr<Cairo::ImageSurface> anel_;  // the ring at the current size and scale
   sigc::connection ligacaoDaPlataforma_;
 };

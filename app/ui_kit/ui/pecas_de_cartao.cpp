@@ -14,40 +14,40 @@
 
 namespace narvo::ui_kit {
 
-// ---- RotuloDeUmaLinha
+// ---- SingleLineLabel
 
-RotuloDeUmaLinha::RotuloDeUmaLinha() {
+SingleLineLabel::SingleLineLabel() {
   set_xalign(0);
   set_ellipsize(Pango::ELLIPSIZE_END);
   set_single_line_mode(true);
 }
 
-Gtk::SizeRequestMode RotuloDeUmaLinha::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
+Gtk::SizeRequestMode SingleLineLabel::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
 
-void RotuloDeUmaLinha::get_preferred_width_vfunc(int& minimo, int& natural) const { minimo = natural = 0; }
+void SingleLineLabel::get_preferred_width_vfunc(int& minimo, int& natural) const { minimo = natural = 0; }
 
-void RotuloDeUmaLinha::get_preferred_height_vfunc(int& minimo, int& natural) const {
+void SingleLineLabel::get_preferred_height_vfunc(int& minimo, int& natural) const {
   minimo = natural = alturaDaLinha();
 }
 
-void RotuloDeUmaLinha::get_preferred_width_for_height_vfunc(int, int& minimo, int& natural) const {
+void SingleLineLabel::get_preferred_width_for_height_vfunc(int, int& minimo, int& natural) const {
   get_preferred_width_vfunc(minimo, natural);
 }
 
-void RotuloDeUmaLinha::get_preferred_height_for_width_vfunc(int, int& minimo, int& natural) const {
+void SingleLineLabel::get_preferred_height_for_width_vfunc(int, int& minimo, int& natural) const {
   get_preferred_height_vfunc(minimo, natural);
 }
 
-void RotuloDeUmaLinha::on_style_updated() {
+void SingleLineLabel::on_style_updated() {
   Gtk::Label::on_style_updated();
   altura_ = -1;
 }
 
-int RotuloDeUmaLinha::alturaDaLinha() const {
+int SingleLineLabel::alturaDaLinha() const {
   if (altura_ >= 0) return altura_;
   // The logical height of a line depends on the font alone, whatever its letters: what the
   // label would ask for any text in one face, plus its padding and border.
-  auto* self = const_cast<RotuloDeUmaLinha*>(this);
+  auto* self = const_cast<SingleLineLabel*>(this);
   auto layout = self->create_pango_layout("Ag");
   Pango::Rectangle tinta, logico;
   layout->get_extents(tinta, logico);
@@ -109,7 +109,7 @@ bool SeloDeEstado::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   definirCor(cr, cor_, 0.9);
   cr->set_line_width(borda);
   cr->stroke();
-  const IconeResolvido icone = resolverIcone(icone_);
+  const ResolvedIcon icone = resolverIcone(icone_);
   auto layout = create_pango_layout(icone.ligadura);
   Pango::FontDescription fd(familiaDaFace(icone.face));
   fd.set_absolute_size(core::scaled(13) * PANGO_SCALE);
@@ -146,7 +146,7 @@ SetaDaFileira::SetaDaFileira(int lado, bool visivel, std::function<void()> aoCli
   set_size_request(core::scaledPx(52), -1);
   set_halign(lado_ < 0 ? Gtk::ALIGN_START : Gtk::ALIGN_END);
   set_valign(Gtk::ALIGN_FILL);
-  OpcoesDoBotaoDeIcone o;
+  IconButtonOptions o;
   o.icone = lado_ < 0 ? "chevron_left" : "chevron_right";
   o.tooltip = "";
   // The flag is checked again here: a click already under way when the arrow hides does nothing.

@@ -13,7 +13,7 @@
 
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/regras_das_pecas.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 
@@ -22,9 +22,9 @@ class BotaoDeIconeDesktop;
 // A label of one ellipsized line whose size never depends on its text: as wide as its parent
 // gives it, one line of its font high. A card re-pointed at another item sets new text without
 // a size pass over it: the line is shaped once, at the width it is drawn at.
-class RotuloDeUmaLinha : public Gtk::Label {
+class SingleLineLabel : public Gtk::Label {
  public:
-  RotuloDeUmaLinha();
+  SingleLineLabel();
 
  protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -101,7 +101,7 @@ class SetaDaFileira : public Gtk::Box {
   BotaoDeIconeDesktop* botao_;
   double opacidade_;
   double opacidadeInicial_ = 0;
-  TiqueDeQuadros tique_{*this};
+  FrameTicker tique_{*this};
 };
 
 }  // namespace narvo::ui_kit

@@ -11,7 +11,7 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
-#include "app/ui_kit/ui/imagem_desfocada.hpp"
+#include "app/ui_kit/ui/blurred_image.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
 namespace narvo::ui_kit {
@@ -38,15 +38,15 @@ FundoDosDetalhes::FundoDosDetalhes(std::optional<std::string> urlDoFundo, std::o
     : escolha_(escolherFundo(urlDoFundo, urlDaCapa)) {
   set_size_request(-1, core::scaledPx(altura));
   set_hexpand(true);
-  OpcoesDaImagem o;
+  ImageOptions o;
   o.url = escolha_.url;
   o.largura = escolha_.largura;
-  o.ajuste = AjusteDaImagem::cobrir;
-  o.alinhamento = AlinhamentoDaImagem::topoCentro;
+  o.ajuste = ImageFit::cobrir;
+  o.alinhamento = ImageAlignment::topoCentro;
   o.larguraPeloLayout = escolha_.larguraPeloLayout;
   o.marcador.icone = "movie";
   if (escolha_.imagem == ImagemDoFundo::capa) {
-    desfocada_ = Gtk::manage(new ImagemDesfocada(std::move(o), escolha_.opacidade, escolha_.sigma));
+    desfocada_ = Gtk::manage(new BlurredImage(std::move(o), escolha_.opacidade, escolha_.sigma));
     imagem_ = &desfocada_->imagem();
     add(*desfocada_);
   } else {
@@ -85,11 +85,11 @@ CapaDosDetalhes::CapaDosDetalhes(std::optional<std::string> url, std::string tit
   set_size_request(core::scaledPx(240), core::scaledPx(360));
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_START);
-  OpcoesDaImagem o;
+  ImageOptions o;
   o.url = std::move(url);
   o.largura = 240;
-  o.ajuste = AjusteDaImagem::cobrir;
-  o.alinhamento = AlinhamentoDaImagem::centro;
+  o.ajuste = ImageFit::cobrir;
+  o.alinhamento = ImageAlignment::centro;
   o.marcador = {.titulo = std::move(titulo), .icone = "movie", .mostrarIniciais = true};
   o.raioDaBorda = core::scaled(14);
   imagem_ = Gtk::manage(new ImagemDoConteudo(std::move(o)));
@@ -119,7 +119,7 @@ bool CapaDosDetalhes::desenharBarra(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 // ---- LinhaDeMetadados
 
-LinhaDeMetadados::LinhaDeMetadados(const std::vector<Gtk::Widget*>& itens, OpcoesDaLinhaDeMetadados opcoes)
+LinhaDeMetadados::LinhaDeMetadados(const std::vector<Gtk::Widget*>& itens, MetadataRowOptions opcoes)
     : opcoes_(opcoes) {
   set_has_window(false);
   set_redraw_on_allocate(false);

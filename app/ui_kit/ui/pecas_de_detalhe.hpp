@@ -19,7 +19,7 @@
 
 namespace narvo::ui_kit {
 
-class ImagemDesfocada;
+class BlurredImage;
 
 // A full-width box of `altura`, clipped: the backdrop (layout mode, asked at 1600), else the
 // poster (480) dimmed to 55 % and blurred, else the placeholder; under a top-to-bottom and a
@@ -32,13 +32,13 @@ class FundoDosDetalhes : public Gtk::Overlay {
   // The picture shown (inside the blur when the poster is used).
   ImagemDoConteudo& imagem() { return *imagem_; }
   // Null unless the poster is used.
-  ImagemDesfocada* desfocada() { return desfocada_; }
+  BlurredImage* desfocada() { return desfocada_; }
 
  private:
   bool desenharGradientes(const Cairo::RefPtr<Cairo::Context>& cr);
   EscolhaDoFundo escolha_;
   ImagemDoConteudo* imagem_ = nullptr;
-  ImagemDesfocada* desfocada_ = nullptr;
+  BlurredImage* desfocada_ = nullptr;
   Gtk::DrawingArea gradientes_;
 };
 
@@ -60,7 +60,7 @@ class CapaDosDetalhes : public Gtk::Box {
   Gtk::DrawingArea desenhoDaBarra_;
 };
 
-struct OpcoesDaLinhaDeMetadados {
+struct MetadataRowOptions {
   double espaco = 14;
   double espacoEntreLinhas = 8;
   bool centrar = true;  // false: lines start at the left edge (the details pages' buttons and chips)
@@ -69,7 +69,7 @@ struct OpcoesDaLinhaDeMetadados {
 // Items wrapped in centred lines, 14 px apart, lines 8 px apart. Takes over managed items.
 class LinhaDeMetadados : public Gtk::Container {
  public:
-  explicit LinhaDeMetadados(const std::vector<Gtk::Widget*>& itens = {}, OpcoesDaLinhaDeMetadados opcoes = {});
+  explicit LinhaDeMetadados(const std::vector<Gtk::Widget*>& itens = {}, MetadataRowOptions opcoes = {});
   ~LinhaDeMetadados() override;
 
   // Lines at the last allocation.
@@ -90,7 +90,7 @@ class LinhaDeMetadados : public Gtk::Container {
  private:
   DisposicaoEmLinhas dispor(int largura) const;
   std::vector<Gtk::Widget*> filhos_;
-  OpcoesDaLinhaDeMetadados opcoes_;
+  MetadataRowOptions opcoes_;
   int linhas_ = 0;
 };
 

@@ -65,8 +65,8 @@ AvisoEmLinha* AvisoEmLinha::erro(const std::string& mensagem) {
 // ---- LinkDeTexto
 
 namespace {
-OpcoesDaArea opcoesDoLink(const std::string& texto, std::function<void()> aoClicar) {
-  OpcoesDaArea o;
+InteractiveAreaOptions opcoesDoLink(const std::string& texto, std::function<void()> aoClicar) {
+  InteractiveAreaOptions o;
   o.onTap = std::move(aoClicar);
   o.enabled = true;
   o.semanticLabel = texto;

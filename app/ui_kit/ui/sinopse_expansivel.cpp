@@ -23,16 +23,16 @@ Glib::RefPtr<Pango::Layout> layoutNaLargura(const Gtk::Label& texto, int largura
 }
 }  // namespace
 
-RecorteDeLinhas::RecorteDeLinhas(Gtk::Label& texto) : texto_(texto) {
+LineClip::LineClip(Gtk::Label& texto) : texto_(texto) {
   set_has_window(false);
   add(texto_);
 }
 
-RecorteDeLinhas::~RecorteDeLinhas() { pararAnimacao(); }
+LineClip::~LineClip() { pararAnimacao(); }
 
-int RecorteDeLinhas::linhasNaLargura(int largura) const { return layoutNaLargura(texto_, largura)->get_line_count(); }
+int LineClip::linhasNaLargura(int largura) const { return layoutNaLargura(texto_, largura)->get_line_count(); }
 
-int RecorteDeLinhas::alturaDasLinhas(int linhas, int largura) const {
+int LineClip::alturaDasLinhas(int linhas, int largura) const {
   auto layout = layoutNaLargura(texto_, largura);
   auto it = layout->get_iter();
   int y0 = 0, y1 = 0, n = 0;
@@ -43,32 +43,32 @@ int RecorteDeLinhas::alturaDasLinhas(int linhas, int largura) const {
   return static_cast<int>(std::ceil(static_cast<double>(y1) / PANGO_SCALE));
 }
 
-int RecorteDeLinhas::alturaAlvo(int largura) const {
+int LineClip::alturaAlvo(int largura) const {
   int minimo = 0, natural = 0;
   texto_.get_preferred_height_for_width(largura, minimo, natural);
   if (!limite_ || linhasNaLargura(largura) <= *limite_) return natural;
   return std::min(natural, alturaDasLinhas(*limite_, largura));
 }
 
-Gtk::SizeRequestMode RecorteDeLinhas::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+Gtk::SizeRequestMode LineClip::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
 
-void RecorteDeLinhas::get_preferred_width_vfunc(int& minimo, int& natural) const {
+void LineClip::get_preferred_width_vfunc(int& minimo, int& natural) const {
   texto_.get_preferred_width(minimo, natural);
 }
 
-void RecorteDeLinhas::get_preferred_height_for_width_vfunc(int largura, int& minimo, int& natural) const {
+void LineClip::get_preferred_height_for_width_vfunc(int largura, int& minimo, int& natural) const {
   const int alvo = alturaAlvo(largura);
   const double t = curvaDaRolagem.transformar(progresso_);
   minimo = natural = static_cast<int>(std::lround(alturaInicial_ + (alvo - alturaInicial_) * t));
 }
 
-void RecorteDeLinhas::get_preferred_height_vfunc(int& minimo, int& natural) const {
+void LineClip::get_preferred_height_vfunc(int& minimo, int& natural) const {
   int mw = 0, nw = 0;
   get_preferred_width_vfunc(mw, nw);
   get_preferred_height_for_width_vfunc(nw, minimo, natural);
 }
 
-void RecorteDeLinhas::on_size_allocate(Gtk::Allocation& a) {
+void LineClip::on_size_allocate(Gtk::Allocation& a) {
   set_allocation(a);
   int minimo = 0, natural = 0;
   texto_.get_preferred_height_for_width(a.get_width(), minimo, natural);
@@ -78,13 +78,13 @@ void RecorteDeLinhas::on_size_allocate(Gtk::Allocation& a) {
   if (aoMedir_) aoMedir_(linhasNaLargura(a.get_width()));
 }
 
-bool RecorteDeLinhas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+bool LineClip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->rectangle(0, 0, get_allocated_width(), get_allocated_height());
   cr->clip();
   return Gtk::Bin::on_draw(cr);
 }
 
-void RecorteDeLinhas::definirLimite(std::optional<int> limite, bool animar) {
+void LineClip::definirLimite(std::optional<int> limite, bool animar) {
   if (limite == limite_) return;
   pararAnimacao();
   alturaInicial_ = get_allocated_height();
@@ -103,7 +103,7 @@ void RecorteDeLinhas::definirLimite(std::optional<int> limite, bool animar) {
   queue_resize();
 }
 
-void RecorteDeLinhas::pararAnimacao() {
+void LineClip::pararAnimacao() {
   if (!tique_.ativo()) return;
   tique_.parar();
   progresso_ = 1.0;
@@ -148,7 +148,7 @@ void SinopseExpansivel::atualizarRotulo() {
   auto t = l10n::currentLocalizations();
   const std::string rotulo = expandida_ ? l10n::localizedOr(t, &l10n::GeneratedMessages::collapseAction, "Recolher") : l10n::localizedOr(t, &l10n::GeneratedMessages::moreAction, "Mais");
   rotuloDoAlternador_.set_text(rotulo);
-  OpcoesDaArea opcoes;
+  InteractiveAreaOptions opcoes;
   opcoes.onTap = [this] { alternar(); };
   opcoes.semanticLabel = rotulo;
   opcoes.cursor = "pointer";

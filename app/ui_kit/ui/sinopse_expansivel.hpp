@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 
@@ -20,10 +20,10 @@ inline constexpr gint64 kDuracaoDaSinopseUs = 200'000;
 // Shows its label from the top-left, cut to at most `limite` lines, and glides to a new
 // height over 200 ms when the limit changes (the child keeps its full height and is clipped).
 // After each allocation it reports how many lines the text takes at the allocated width.
-class RecorteDeLinhas : public Gtk::Bin {
+class LineClip : public Gtk::Bin {
  public:
-  explicit RecorteDeLinhas(Gtk::Label& texto);
-  ~RecorteDeLinhas() override;
+  explicit LineClip(Gtk::Label& texto);
+  ~LineClip() override;
 
   void definirLimite(std::optional<int> limite, bool animar);
   bool animando() const { return tique_.ativo(); }
@@ -48,7 +48,7 @@ class RecorteDeLinhas : public Gtk::Bin {
   std::optional<int> limite_;
   int alturaInicial_ = 0;
   double progresso_ = 1.0;
-  TiqueDeQuadros tique_{*this};
+  FrameTicker tique_{*this};
   std::function<void(int)> aoMedir_;
 };
 
@@ -66,7 +66,7 @@ class SinopseExpansivel : public Gtk::Box {
   AreaInterativaDesktop& alternador() { return alternador_; }
   Gtk::Label& rotuloDoAlternador() { return rotuloDoAlternador_; }
   Gtk::Label& rotuloDoTexto() { return texto_; }
-  RecorteDeLinhas& recorte() { return recorte_; }
+  LineClip& recorte() { return recorte_; }
 
  private:
   void aoMedir(int linhas);
@@ -74,7 +74,7 @@ class SinopseExpansivel : public Gtk::Box {
   void atualizarRotulo();
 
   Gtk::Label texto_;
-  RecorteDeLinhas recorte_{texto_};
+  LineClip recorte_{texto_};
   AreaInterativaDesktop alternador_;
   Gtk::Label rotuloDoAlternador_;
   bool expandida_ = false;

@@ -47,7 +47,7 @@ void SuperficieDeVideo::definirControlador(mpv_handle* controlador) {
   falha_.reset();
   if (!controlador_) return;
   const double escala = core::scaled(1.0) * std::max(1, get_scale_factor());
-  for (const OpcaoDoMpv& o : opcoesDaSuperficieDeVideo(escala)) {
+  for (const MpvOption& o : opcoesDaSuperficieDeVideo(escala)) {
     // Options a libmpv build does not know (they were renamed across versions) are skipped.
     mpv_set_property_string(controlador_, o.nome.c_str(), o.valor.c_str());
   }

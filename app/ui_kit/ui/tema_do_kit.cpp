@@ -11,7 +11,7 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/cores.hpp"
-#include "app/ui_kit/escala_de_texto.hpp"
+#include "app/ui_kit/text_scale.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
 #include "app/ui_kit/ui/pecas_de_formulario.hpp"
 #include "app/ui_kit/ui/pecas_de_detalhe.hpp"
@@ -219,10 +219,10 @@ std::string cssDoTemaDoKit(double zoom) {
 }
 
 namespace {
-std::vector<FolhaQueSegueOZoom*>& folhasInstaladas() {
+std::vector<ZoomFollowingStyleSheet*>& folhasInstaladas() {
   // Lives for the run: the sheets are function statics made before it, so at exit their
   // destructors would run after a static list's own and take themselves out of freed memory.
-  static auto* folhas = new std::vector<FolhaQueSegueOZoom*>();
+  static auto* folhas = new std::vector<ZoomFollowingStyleSheet*>();
   return *folhas;
 }
 
@@ -244,21 +244,21 @@ void seguirFatorDeTextoDaPlataforma() {
   });
 }
 
-FolhaQueSegueOZoom::FolhaQueSegueOZoom(std::string (*gerar)(double zoom), int prioridade)
+ZoomFollowingStyleSheet::ZoomFollowingStyleSheet(std::string (*gerar)(double zoom), int prioridade)
     : gerar_(gerar), prioridade_(prioridade) {}
 
-FolhaQueSegueOZoom::~FolhaQueSegueOZoom() {
+ZoomFollowingStyleSheet::~ZoomFollowingStyleSheet() {
   auto& folhas = folhasInstaladas();
   folhas.erase(std::remove(folhas.begin(), folhas.end(), this), folhas.end());
 }
 
-void FolhaQueSegueOZoom::regenerar() {
+void ZoomFollowingStyleSheet::regenerar() {
   if (!instalada_) return;
   zoomAplicado_ = core::currentUiScale();
   provedor_->load_from_data(gerar_(zoomAplicado_));
 }
 
-void FolhaQueSegueOZoom::instalar() {
+void ZoomFollowingStyleSheet::instalar() {
   if (!instalada_) {
     seguirFatorDeTextoDaPlataforma();
     folhasInstaladas().push_back(this);
@@ -281,7 +281,7 @@ void FolhaQueSegueOZoom::instalar() {
 
 void instalarTemaDoKit() {
   // One step above the shell's base theme, so the kit's looks win where both match.
-  static FolhaQueSegueOZoom folha(cssDoTemaDoKit, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  static ZoomFollowingStyleSheet folha(cssDoTemaDoKit, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   folha.instalar();
 }
 

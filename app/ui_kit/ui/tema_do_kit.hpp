@@ -10,7 +10,7 @@ namespace narvo::ui_kit {
 std::string cssDoTemaDoKit(double zoom);
 
 // "12.34px" for a length of `logical` px at the zoom; cssPxDeTexto also applies the desktop
-// text scale (escala_de_texto.hpp), for font sizes only.
+// text scale (text_scale.hpp), for font sizes only.
 std::string cssPx(double logical, double zoom);
 std::string cssPxDeTexto(double logical, double zoom);
 
@@ -22,12 +22,12 @@ void instalarTemaDoKit();
 // whenever the scaled binding lays the interface out with another zoom (GTK re-lays every styled
 // widget out), and when the platform's text factor changes. The binding may appear after the
 // first call; later calls start following it. Main thread.
-class FolhaQueSegueOZoom {
+class ZoomFollowingStyleSheet {
  public:
-  FolhaQueSegueOZoom(std::string (*gerar)(double zoom), int prioridade);
-  ~FolhaQueSegueOZoom();
-  FolhaQueSegueOZoom(const FolhaQueSegueOZoom&) = delete;
-  FolhaQueSegueOZoom& operator=(const FolhaQueSegueOZoom&) = delete;
+  ZoomFollowingStyleSheet(std::string (*gerar)(double zoom), int prioridade);
+  ~ZoomFollowingStyleSheet();
+  ZoomFollowingStyleSheet(const ZoomFollowingStyleSheet&) = delete;
+  ZoomFollowingStyleSheet& operator=(const ZoomFollowingStyleSheet&) = delete;
   void instalar();
   // Generates the sheet again at the current zoom (after a change the binding does not report).
   void regenerar();
@@ -45,7 +45,7 @@ class FolhaQueSegueOZoom {
 
 // Reads the toolkit's "gtk-xft-dpi" (÷ 96 × 1024; 1.0 when unset) into
 // definirFatorDeTextoDaPlataforma now and on every change, regenerating every installed
-// FolhaQueSegueOZoom on a change. Once per process; instalar() calls it. Main thread.
+// ZoomFollowingStyleSheet on a change. Once per process; instalar() calls it. Main thread.
 void seguirFatorDeTextoDaPlataforma();
 
 // Icon font sizes and square box sizes that have stylesheet classes ("icone-18", "caixa-36").

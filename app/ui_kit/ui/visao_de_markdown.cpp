@@ -20,7 +20,7 @@ const char* nomeDoBrilho(Brilho b) { return b == Brilho::escuro ? "escuro" : "cl
 
 }  // namespace
 
-VisaoDeMarkdown::VisaoDeMarkdown(std::string texto, EspacamentoDoMarkdown espacamento, Cor corDeDestaque,
+VisaoDeMarkdown::VisaoDeMarkdown(std::string texto, MarkdownSpacing espacamento, Cor corDeDestaque,
                                  Brilho brilho)
     : texto_(std::move(texto)),
       espacamento_(espacamento),
@@ -52,7 +52,7 @@ void VisaoDeMarkdown::construir() {
   coluna_.set_margin_end(core::scaledPx(espacamento_.direita));
   coluna_.set_margin_bottom(core::scaledPx(espacamento_.baixo));
   coluna_.set_margin_start(core::scaledPx(espacamento_.esquerda));
-  BlocoMarkdown doc = lerMarkdown(texto_, configuracao_);
+  MarkdownBlock doc = lerMarkdown(texto_, configuracao_);
   for (const auto& b : doc.filhos)
     if (auto* w = bloco(b)) coluna_.pack_start(*w, Gtk::PACK_SHRINK);
   coluna_.show_all();
@@ -83,9 +83,9 @@ Gtk::Label* VisaoDeMarkdown::rotulo(const std::string& marcacao) {
 }
 
 // Text spans as labels; a table run in between as its own block.
-Gtk::Widget* VisaoDeMarkdown::textoDoBloco(const std::vector<NoDeTrecho>& trechos) {
+Gtk::Widget* VisaoDeMarkdown::textoDoBloco(const std::vector<SpanNode>& trechos) {
   auto* caixa = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
-  std::vector<NoDeTrecho> pendentes;
+  std::vector<SpanNode> pendentes;
   auto descarregar = [&] {
     if (pendentes.empty()) return;
     caixa->pack_start(*Gtk::manage(rotulo(marcacaoPango(pendentes, zoom_))), Gtk::PACK_SHRINK);
@@ -101,7 +101,7 @@ Gtk::Widget* VisaoDeMarkdown::textoDoBloco(const std::vector<NoDeTrecho>& trecho
       if (parte.ehTabela) {
         caixa->pack_start(*Gtk::manage(tabelaHtml(parte.tabela)), Gtk::PACK_SHRINK);
       } else {
-        NoDeTrecho grupo = NoDeTrecho::deElemento("", t.estilo);
+        SpanNode grupo = SpanNode::deElemento("", t.estilo);
         grupo.filhos = parte.trechos;
         caixa->pack_start(*Gtk::manage(rotulo(marcacaoPango(grupo, zoom_))), Gtk::PACK_SHRINK);
       }
@@ -111,29 +111,29 @@ Gtk::Widget* VisaoDeMarkdown::textoDoBloco(const std::vector<NoDeTrecho>& trecho
   return caixa;
 }
 
-Gtk::Widget* VisaoDeMarkdown::bloco(const BlocoMarkdown& b) {
+Gtk::Widget* VisaoDeMarkdown::bloco(const MarkdownBlock& b) {
   switch (b.tipo) {
-    case TipoDeBloco::paragrafo:
-    case TipoDeBloco::titulo:
-    case TipoDeBloco::html:
+    case MarkdownBlockKind::paragrafo:
+    case MarkdownBlockKind::titulo:
+    case MarkdownBlockKind::html:
       if (b.trechos.empty()) return nullptr;
       return Gtk::manage(comMargens(textoDoBloco(b.trechos)));
-    case TipoDeBloco::listaNaoOrdenada:
-    case TipoDeBloco::listaOrdenada:
+    case MarkdownBlockKind::listaNaoOrdenada:
+    case MarkdownBlockKind::listaOrdenada:
       return Gtk::manage(comMargens(lista(b)));
-    case TipoDeBloco::citacao: {
+    case MarkdownBlockKind::citacao: {
       auto* c = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
       classe(*c, "nv-md-citacao");
       for (const auto& f : b.filhos)
         if (auto* w = bloco(f)) c->pack_start(*w, Gtk::PACK_SHRINK);
       return Gtk::manage(comMargens(c));
     }
-    case TipoDeBloco::codigo: {
+    case MarkdownBlockKind::codigo: {
       auto* caixa = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
       classe(*caixa, "nv-md-codigo");
       std::string codigo = b.codigo;
       while (!codigo.empty() && codigo.back() == '\n') codigo.pop_back();
-      EstiloDeTexto estilo = *configuracao_.estiloDaTag("pre");
+      MarkdownTextStyle estilo = *configuracao_.estiloDaTag("pre");
       estilo.fundo.reset();
       estilo = estilo.sobre(configuracao_.estilos.paragrafo);
       estilo.alturaDaLinha = 1.4;
@@ -143,31 +143,31 @@ Gtk::Widget* VisaoDeMarkdown::bloco(const BlocoMarkdown& b) {
       caixa->pack_start(*Gtk::manage(l), Gtk::PACK_SHRINK);
       return Gtk::manage(comMargens(caixa));
     }
-    case TipoDeBloco::regra: {
+    case MarkdownBlockKind::regra: {
       auto* s = new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL);
       classe(*s, "nv-md-regra");
       return Gtk::manage(comMargens(s));
     }
-    case TipoDeBloco::tabela:
+    case MarkdownBlockKind::tabela:
       return Gtk::manage(comMargens(tabela(b)));
     default:
       return nullptr;
   }
 }
 
-Gtk::Widget* VisaoDeMarkdown::lista(const BlocoMarkdown& b) {
+Gtk::Widget* VisaoDeMarkdown::lista(const MarkdownBlock& b) {
   auto* caixa = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
   int numero = b.inicio;
   for (const auto& item : b.filhos) {
     auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)));
-    std::string marca = b.tipo == TipoDeBloco::listaOrdenada ? std::to_string(numero++) + "." : "\u2022";
+    std::string marca = b.tipo == MarkdownBlockKind::listaOrdenada ? std::to_string(numero++) + "." : "\u2022";
     if (item.tarefa) marca = *item.tarefa ? "\u2611" : "\u2610";
     auto* m = Gtk::manage(rotulo("<span" + atributosPango(configuracao_.estilos.paragrafo, zoom_) + ">" +
                                  escaparMarcacao(marca) + "</span>"));
     m->set_line_wrap(false);
     m->set_valign(Gtk::ALIGN_START);
     m->set_margin_top(core::scaledPx(configuracao_.margemDoBloco));
-    m->set_size_request(core::scaledPx(b.tipo == TipoDeBloco::listaOrdenada ? 22 : 12), -1);
+    m->set_size_request(core::scaledPx(b.tipo == MarkdownBlockKind::listaOrdenada ? 22 : 12), -1);
     linha->pack_start(*m, Gtk::PACK_SHRINK);
     auto* conteudo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     for (const auto& f : item.filhos)
@@ -179,18 +179,18 @@ Gtk::Widget* VisaoDeMarkdown::lista(const BlocoMarkdown& b) {
   return caixa;
 }
 
-Gtk::Widget* VisaoDeMarkdown::celula(const std::vector<NoDeTrecho>& trechos, bool cabecalho,
-                                     AlinhamentoDaCelula alinhamento) {
+Gtk::Widget* VisaoDeMarkdown::celula(const std::vector<SpanNode>& trechos, bool cabecalho,
+                                     CellAlignment alinhamento) {
   auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
   classe(*caixa, "nv-md-celula");
   if (cabecalho) classe(*caixa, "cabecalho");
-  NoDeTrecho grupo = NoDeTrecho::deElemento("", configuracao_.estilos.paragrafo);
+  SpanNode grupo = SpanNode::deElemento("", configuracao_.estilos.paragrafo);
   if (cabecalho) grupo.estilo.peso = 700;
   grupo.filhos = trechos;
   auto* l = Gtk::manage(rotulo(marcacaoPango(grupo, zoom_)));
   switch (alinhamento) {
-    case AlinhamentoDaCelula::centro: l->set_xalign(0.5); l->set_justify(Gtk::JUSTIFY_CENTER); break;
-    case AlinhamentoDaCelula::direita: l->set_xalign(1); l->set_justify(Gtk::JUSTIFY_RIGHT); break;
+    case CellAlignment::centro: l->set_xalign(0.5); l->set_justify(Gtk::JUSTIFY_CENTER); break;
+    case CellAlignment::direita: l->set_xalign(1); l->set_justify(Gtk::JUSTIFY_RIGHT); break;
     default: break;
   }
   caixa->pack_start(*l, true, true);
@@ -198,7 +198,7 @@ Gtk::Widget* VisaoDeMarkdown::celula(const std::vector<NoDeTrecho>& trechos, boo
   return caixa;
 }
 
-Gtk::Widget* VisaoDeMarkdown::tabela(const BlocoMarkdown& b) {
+Gtk::Widget* VisaoDeMarkdown::tabela(const MarkdownBlock& b) {
   auto* grade = new Gtk::Grid();
   classe(*grade, "nv-md-tabela");
   grade->set_column_homogeneous(true);
@@ -212,7 +212,7 @@ Gtk::Widget* VisaoDeMarkdown::tabela(const BlocoMarkdown& b) {
   return grade;
 }
 
-Gtk::Widget* VisaoDeMarkdown::tabelaHtml(const TabelaHtml& t) {
+Gtk::Widget* VisaoDeMarkdown::tabelaHtml(const HtmlTable& t) {
   auto* grade = new Gtk::Grid();
   classe(*grade, "nv-md-tabela");
   grade->set_column_homogeneous(true);
@@ -220,7 +220,7 @@ Gtk::Widget* VisaoDeMarkdown::tabelaHtml(const TabelaHtml& t) {
   for (const auto& linha : t.linhas) {
     int x = 0;
     for (const auto& c : linha) {
-      grade->attach(*celula(c.trechos, c.cabecalho, AlinhamentoDaCelula::padrao), x, y, c.colunas, 1);
+      grade->attach(*celula(c.trechos, c.cabecalho, CellAlignment::padrao), x, y, c.colunas, 1);
       x += c.colunas;
     }
     ++y;
@@ -236,7 +236,7 @@ std::string cssDeVisaoDeMarkdown(double zoom) {
   std::string css;
   css += ".nv-md, .nv-md viewport { background-color: transparent; }\n";
   for (Brilho b : {Brilho::escuro, Brilho::claro}) {
-    ConfiguracaoDoMarkdown c = configuracaoDoMarkdown(b, paleta::vermelhoDaMarca);
+    MarkdownConfig c = configuracaoDoMarkdown(b, paleta::vermelhoDaMarca);
     std::string s = std::string(".nv-md.") + nomeDoBrilho(b) + " ";
     css += s + ".nv-md-citacao { border-left: " + p(3) + " solid " + c.bordaDaCitacao.css() + "; padding-left: " +
            p(14) + "; }\n";

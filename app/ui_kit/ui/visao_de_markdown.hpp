@@ -12,21 +12,21 @@
 
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/markdown/documento_markdown.hpp"
-#include "app/ui_kit/markdown/estilos_do_markdown.hpp"
+#include "app/ui_kit/markdown/markdown_styles.hpp"
 
 namespace narvo::ui_kit {
 
 class RolagemSuaveDesktop;
 
 // Logical px around the rendered document.
-struct EspacamentoDoMarkdown {
+struct MarkdownSpacing {
   double cima = 0, direita = 0, baixo = 0, esquerda = 0;
-  static EspacamentoDoMarkdown todos(double v) { return {v, v, v, v}; }
+  static MarkdownSpacing todos(double v) { return {v, v, v, v}; }
 };
 
 class VisaoDeMarkdown : public Gtk::ScrolledWindow {
  public:
-  VisaoDeMarkdown(std::string texto, EspacamentoDoMarkdown espacamento, Cor corDeDestaque,
+  VisaoDeMarkdown(std::string texto, MarkdownSpacing espacamento, Cor corDeDestaque,
                   Brilho brilho = Brilho::escuro);
   ~VisaoDeMarkdown() override;
 
@@ -41,18 +41,18 @@ class VisaoDeMarkdown : public Gtk::ScrolledWindow {
 
  private:
   void construir();
-  Gtk::Widget* bloco(const BlocoMarkdown& b);
-  Gtk::Widget* textoDoBloco(const std::vector<NoDeTrecho>& trechos);
+  Gtk::Widget* bloco(const MarkdownBlock& b);
+  Gtk::Widget* textoDoBloco(const std::vector<SpanNode>& trechos);
   Gtk::Label* rotulo(const std::string& marcacao);
-  Gtk::Widget* lista(const BlocoMarkdown& b);
-  Gtk::Widget* tabela(const BlocoMarkdown& b);
-  Gtk::Widget* tabelaHtml(const TabelaHtml& t);
-  Gtk::Widget* celula(const std::vector<NoDeTrecho>& trechos, bool cabecalho, AlinhamentoDaCelula alinhamento);
+  Gtk::Widget* lista(const MarkdownBlock& b);
+  Gtk::Widget* tabela(const MarkdownBlock& b);
+  Gtk::Widget* tabelaHtml(const HtmlTable& t);
+  Gtk::Widget* celula(const std::vector<SpanNode>& trechos, bool cabecalho, CellAlignment alinhamento);
   Gtk::Widget* comMargens(Gtk::Widget* w);
 
   std::string texto_;
-  EspacamentoDoMarkdown espacamento_;
-  ConfiguracaoDoMarkdown configuracao_;
+  MarkdownSpacing espacamento_;
+  MarkdownConfig configuracao_;
   double zoom_ = 1.0;
   Gtk::Box coluna_;
   std::vector<Gtk::Label*> rotulos_;

@@ -33,8 +33,8 @@ class ActiveAccountListenerTest : public core::test::AsyncTest {
     for (auto& l : listeners) l();
   }
 
-  content::NetworkTypeMonitor network;
-  content::EpgService epg{content::EpgServiceOptions{.network = &network}};
+  sources::NetworkTypeMonitor network;
+  sources::EpgService epg{sources::EpgServiceOptions{.network = &network}};
   std::optional<std::string> active;
   std::vector<std::function<void()>> listeners;
   std::vector<std::string> steps;
@@ -97,12 +97,12 @@ TEST(GuideAccountTest, AdaptsServerAndLinkAccounts) {
     return std::nullopt;
   };
   const XtreamAccount server(XtreamAccountFields{.id = "s1", .url = "https://srv.example:8443", .username = "ana", .password = "p/1"});
-  EXPECT_EQ(narvo::content::guideUrlFor(guideAccountOf(server, lookup)),
+  EXPECT_EQ(narvo::sources::guideUrlFor(guideAccountOf(server, lookup)),
             "https://srv.example:8443/xmltv.php?username=ana&password=p%2F1");
   const XtreamAccount link(XtreamAccountFields{.id = "l1", .url = "http://cdn.example/list.m3u"});
-  EXPECT_EQ(narvo::content::guideUrlFor(guideAccountOf(link, lookup)), "http://guide.example/epg.xml.gz");
+  EXPECT_EQ(narvo::sources::guideUrlFor(guideAccountOf(link, lookup)), "http://guide.example/epg.xml.gz");
   const XtreamAccount bare(XtreamAccountFields{.id = "l2", .url = "http://cdn.example/other.m3u"});
-  EXPECT_EQ(narvo::content::guideUrlFor(guideAccountOf(bare, lookup)), std::nullopt);
+  EXPECT_EQ(narvo::sources::guideUrlFor(guideAccountOf(bare, lookup)), std::nullopt);
 }
 
 }  // namespace

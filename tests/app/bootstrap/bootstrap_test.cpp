@@ -241,7 +241,7 @@ namespace {
 TEST_F(BootstrapTest, ASignInRightAfterASignOutPullsOnlyAfterTheWipe) {
   auto env = environment();
   env.abrirPreferencias = [] { return AppPreferences::instance(); };
-  narvo::content::EpgService epg;
+  narvo::sources::EpgService epg;
   env.epg = &epg;
   auto services = wait(bootstrapApp({.autoLogin = false}, env));
   std::vector<std::string> order;

@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using narvo::bootstrap::DadosLocais;
-using narvo::bootstrap::FilaDeLimpezas;
+using narvo::bootstrap::CleanupQueue;
 using narvo::bootstrap::LimpezaDosDadosLocais;
 using narvo::catalogue::test::LogCapture;
 using narvo::core::Task;
@@ -81,7 +81,7 @@ class LocalDataWipeTest : public narvo::catalogue::test::XtreamProviderTest {
     provider->setActiveAccount("a");
   }
 
-  DadosLocais dados(narvo::content::ContentDatabase* catalogo) {
+  DadosLocais dados(narvo::catalogue_data::ContentDatabase* catalogo) {
     DadosLocais d;
     d.controleParental = parental;
     d.progresso = progress;
@@ -101,7 +101,7 @@ class LocalDataWipeTest : public narvo::catalogue::test::XtreamProviderTest {
 TEST_F(LocalDataWipeTest, ThreeAccountsLeaveNothingBehind) {
   startWithThreeAccounts();
   const fs::path dbFile = home_.dataHome() / "narvo_content.db";
-  narvo::content::ContentDatabase catalogo({.file = dbFile, .clock = &clock});
+  narvo::catalogue_data::ContentDatabase catalogo({.file = dbFile, .clock = &clock});
   wait(catalogo.init());
   insertRows(dbFile, 50);
   ASSERT_EQ(rowsIn(dbFile), 50);
@@ -134,7 +134,7 @@ TEST_F(LocalDataWipeTest, ThreeAccountsLeaveNothingBehind) {
 
 TEST_F(LocalDataWipeTest, AFailingStepIsLoggedAndTheNextOnesRun) {
   start({});
-  narvo::content::ContentDatabase nuncaAberto({.file = home_.dataHome() / "never.db", .clock = &clock});
+  narvo::catalogue_data::ContentDatabase nuncaAberto({.file = home_.dataHome() / "never.db", .clock = &clock});
   prefs_->setString(narvo::browse::kChaveDasBuscasRecentes, "x");
   ASSERT_TRUE(wait(parental->createPin("1234")));
   LogCapture::instance().clear();
@@ -187,7 +187,7 @@ std::chrono::microseconds longestTurn(const Task<void>& task, std::chrono::milli
 TEST_F(LocalDataWipeTest, WipingALargeCatalogueKeepsTheLoopTurning) {
   start({});
   const fs::path dbFile = home_.dataHome() / "large.db";
-  narvo::content::ContentDatabase catalogo({.file = dbFile, .clock = &clock});
+  narvo::catalogue_data::ContentDatabase catalogo({.file = dbFile, .clock = &clock});
   wait(catalogo.init());
   insertRows(dbFile, 250'000);
   auto idle = longestTurn(Task<void>::fromValue(), 300ms);  // the baseline of this run
@@ -207,7 +207,7 @@ TEST_F(LocalDataWipeTest, WipingALargeCatalogueKeepsTheLoopTurning) {
 // A later wipe, and anything awaiting the chain, starts only after the running one ended.
 TEST_F(LocalDataWipeTest, WipesRunOneAfterTheOtherOnOneChain) {
   start({});
-  FilaDeLimpezas fila;
+  CleanupQueue fila;
   std::vector<std::string> order;
   narvo::core::Completer<void> primeira;
   fila.enfileirar([&] {

@@ -16,10 +16,10 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/shell/ui/navegador_de_conteudo_desktop.hpp"
+#include "app/shell/ui/desktop_content_navigator.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
@@ -42,18 +42,18 @@ class AcoesECartoes : public settings::test::ParentalFixture<ui_kit::test::KitGu
     catalogo_ = std::make_unique<test::CatalogoDeExemplo>();
     navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
     preferencias_ = std::make_shared<shell::PreferenciasDesktop>(*catalogo_->prefs);
-    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    auto& raiz = ui_kit::ProviderScope::raiz();
     raiz.instalar(navegacao_);
     raiz.instalar(preferencias_);
     // The content navigator, under the root one, as the shell mounts it.
-    conteudo_ = Gtk::manage(new ui_kit::NavegadorDesktop());
+    conteudo_ = Gtk::manage(new ui_kit::DesktopNavigator());
     conteudo_->set_size_request(900, 560);
     linha_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 20));
     linha_->set_margin_start(30);
     linha_->set_margin_top(30);
-    conteudo_->empurrar("secao", std::unique_ptr<Gtk::Widget>(linha_), ui_kit::TransicaoDaPagina::nenhuma);
+    conteudo_->empurrar("secao", std::unique_ptr<Gtk::Widget>(linha_), ui_kit::PageTransition::nenhuma);
     adicionar(*conteudo_);
-    montagem_ = std::make_unique<shell::MontagemDoNavegadorDeConteudo>(*navegacao_, *conteudo_);
+    montagem_ = std::make_unique<shell::ContentNavigatorMount>(*navegacao_, *conteudo_);
     aberturaDoPlayer() = [this](shell::NavegacaoDesktop&, playback::PlaybackRequest pedido) {
       pedidos_.push_back(std::move(pedido));
       return core::Task<void>::fromValue();
@@ -69,7 +69,7 @@ class AcoesECartoes : public settings::test::ParentalFixture<ui_kit::test::KitGu
     montagem_.reset();
     nav_.reset();  // the cards go before the providers they listen to
     janela_.reset();
-    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    auto& raiz = ui_kit::ProviderScope::raiz();
     raiz.remover<catalogue::CatalogIndex>();
     raiz.remover<core::SettingsProvider>();
     raiz.remover<shell::PreferenciasDesktop>();
@@ -121,16 +121,16 @@ class AcoesECartoes : public settings::test::ParentalFixture<ui_kit::test::KitGu
     ASSERT_TRUE(wait(controle_->createPin("2580")));
     wait(controle_->setEnabled(true));
     wait(controle_->reload());
-    ui_kit::EscopoDeProvedores::raiz().instalar(controle_);
+    ui_kit::ProviderScope::raiz().instalar(controle_);
   }
 
   std::unique_ptr<test::CatalogoDeExemplo> catalogo_;
   std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
   std::shared_ptr<shell::PreferenciasDesktop> preferencias_;
   std::shared_ptr<settings::ParentalControlProvider> controle_;
-  ui_kit::NavegadorDesktop* conteudo_ = nullptr;
+  ui_kit::DesktopNavigator* conteudo_ = nullptr;
   Gtk::Box* linha_ = nullptr;
-  std::unique_ptr<shell::MontagemDoNavegadorDeConteudo> montagem_;
+  std::unique_ptr<shell::ContentNavigatorMount> montagem_;
   std::vector<playback::PlaybackRequest> pedidos_;
   std::vector<std::pair<std::string, bool>> detalhes_;
 };
@@ -430,8 +430,8 @@ TEST_F(AcoesECartoes, SearchResultsOpenTheContentMenuAndTheSearchStays) {
   auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
   wait(indice->rebuildFrom(std::string(test::CatalogoDeExemplo::kConta), catalogo_->filmes, catalogo_->series,
                            catalogo_->canais, {}, {}, {}));
-  ui_kit::EscopoDeProvedores::raiz().instalar(indice);
-  ui_kit::EscopoDeProvedores::raiz().instalar(std::make_shared<core::SettingsProvider>(*catalogo_->prefs));
+  ui_kit::ProviderScope::raiz().instalar(indice);
+  ui_kit::ProviderScope::raiz().instalar(std::make_shared<core::SettingsProvider>(*catalogo_->prefs));
   bool fechou = false;
   auto dialogo = [](Gtk::Widget* contexto, bool* fim) -> core::Task<void> {
     co_await showSearchDialog(contexto, "");

@@ -243,7 +243,7 @@ class CargaDaAgendaTest : public core::test::ApiTest {
     ApiTest::SetUp();
     clock.setWallTime(at("2026-12-15T13:00:00Z"));  // 10:00 on the 15th, UTC-3
     auto p = prefs;
-    agenda = std::make_shared<content::AgendaDeJogos>(content::AgendaDeJogos::Dependencies{
+    agenda = std::make_shared<catalogue_data::AgendaDeJogos>(catalogue_data::AgendaDeJogos::Dependencies{
         .api = [this]() -> core::ApiClient& { return client(); },
         .preferences = [p] { return core::Task<core::AppPreferences*>::fromValue(p.get()); },
         .clock = &clock,
@@ -258,7 +258,7 @@ class CargaDaAgendaTest : public core::test::ApiTest {
     ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return pedidos() >= n; }, 10s)) << pedidos();
   }
 
-  std::shared_ptr<content::AgendaDeJogos> agenda;
+  std::shared_ptr<catalogue_data::AgendaDeJogos> agenda;
   bool atual = true;
   int mudancas = 0;
 };

@@ -17,17 +17,17 @@ namespace narvo::browse {
 namespace {
 
 using namespace std::chrono_literals;
-using content::EpgProgramme;
-using content::GuideTime;
+using sources::EpgProgramme;
+using sources::GuideTime;
 
 GuideTime momento(std::int64_t segundos) { return GuideTime(std::chrono::seconds(segundos)); }
 
 EpgProgramme programa(std::int64_t inicio, std::int64_t fim, std::string descricao = "") {
   EpgProgramme p;
-  p.title = content::GuideText(std::string_view("Jornal"));
+  p.title = sources::GuideText(std::string_view("Jornal"));
   p.start = momento(inicio);
   p.stop = momento(fim);
-  if (!descricao.empty()) p.description = content::GuideText(std::string_view(descricao));
+  if (!descricao.empty()) p.description = sources::GuideText(std::string_view(descricao));
   return p;
 }
 

@@ -31,7 +31,7 @@
 #include "app/library/download_storage.hpp"
 #include "app/library/downloads_provider.hpp"
 #include "app/library/ranged_downloader.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "tests/app/catalogue/account_store_support.hpp"
 #include "tests/support/fake_xtream_server.hpp"
@@ -160,15 +160,15 @@ class CatalogoDeExemplo {
     progresso = library::ContentProgressProvider::create(std::make_shared<library::ContentProgressStore>(*cacheDoProgresso_));
     esperar(progresso->initialize(kConta));
 
-    content::EpgServiceOptions eo;
+    sources::EpgServiceOptions eo;
     eo.transport = &transporte;
     eo.network = &rede_;
     eo.cacheFolder = home_.cacheHome() / "guia";
-    guia = std::make_shared<content::EpgService>(eo);
+    guia = std::make_shared<sources::EpgService>(eo);
     esperar(guia->loadEpg(servidor.baseUrl() + "/xmltv.php?username=user&password=pass"));
 
     montarLinhas();
-    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    auto& raiz = ui_kit::ProviderScope::raiz();
     raiz.instalar(catalogo);
     raiz.instalar(fila);
     raiz.instalar(progresso);
@@ -176,8 +176,8 @@ class CatalogoDeExemplo {
   }
 
   ~CatalogoDeExemplo() {
-    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
-    raiz.remover<content::EpgService>();
+    auto& raiz = ui_kit::ProviderScope::raiz();
+    raiz.remover<sources::EpgService>();
     raiz.remover<library::ContentProgressProvider>();
     raiz.remover<library::DownloadsProvider>();
     raiz.remover<catalogue::XtreamProvider>();
@@ -218,7 +218,7 @@ class CatalogoDeExemplo {
   std::shared_ptr<catalogue::XtreamProvider> catalogo;
   std::shared_ptr<library::DownloadsProvider> fila;
   std::shared_ptr<library::ContentProgressProvider> progresso;
-  std::shared_ptr<content::EpgService> guia;
+  std::shared_ptr<sources::EpgService> guia;
   std::filesystem::path arquivoBaixado;
   catalogue::RowsPtr filmes, series, canais;
 
@@ -286,7 +286,7 @@ class CatalogoDeExemplo {
   std::unique_ptr<core::LinuxSecureStorage> store_;
   std::unique_ptr<library::RangedDownloader> motor_;
   std::unique_ptr<library::ContentProgressCache> cacheDoProgresso_;
-  content::NetworkTypeMonitor rede_;
+  sources::NetworkTypeMonitor rede_;
 };
 
 }  // namespace narvo::browse::test

@@ -15,7 +15,7 @@
 namespace narvo::browse::test {
 
 inline std::shared_ptr<catalogue::CatalogIndex> prepararDetalhes(CatalogoDeExemplo& c) {
-  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  auto& raiz = ui_kit::ProviderScope::raiz();
   // Rows with the server's ids (200001.. movies, 30001.. series) and the loopback posters; eight
   // more of the first movie's category for the similar row.
   using nlohmann::json;

@@ -36,7 +36,7 @@ class GradeEFileiras : public ui_kit::test::KitGuiTest {
     KitGuiTest::SetUp();
     catalogo_ = std::make_unique<test::CatalogoDeExemplo>();
     preferencias_ = std::make_shared<shell::PreferenciasDesktop>(*catalogo_->prefs);
-    ui_kit::EscopoDeProvedores::raiz().instalar(preferencias_);
+    ui_kit::ProviderScope::raiz().instalar(preferencias_);
     vermelho_ = test::pngDeCapa(0.9, 0.1, 0.1, 60, 90);
     azul_ = test::pngDeCapa(0.1, 0.2, 0.9, 60, 90);
     // Posters "/p.png?i=N": N = 0 answers after 1.5 s in red, N = 7 fails, the others in blue
@@ -62,7 +62,7 @@ class GradeEFileiras : public ui_kit::test::KitGuiTest {
   void TearDown() override {
     nav_.reset();
     janela_.reset();
-    ui_kit::EscopoDeProvedores::raiz().remover<shell::PreferenciasDesktop>();
+    ui_kit::ProviderScope::raiz().remover<shell::PreferenciasDesktop>();
     catalogo_.reset();
     KitGuiTest::TearDown();
   }
@@ -178,7 +178,7 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   narvo::test::runMainLoopFor(1800ms);
   EXPECT_EQ(celula->item().id(), idDe(*novoIndice));
   EXPECT_EQ(celula->imagem().urlPedida(), catalogo_->imagens.url("/p.png?i=" + std::to_string(*novoIndice)));
-  ASSERT_TRUE(esperar([&] { return celula->imagem().estado() == ui_kit::EstadoDaImagem::imagem; }, 3s));
+  ASSERT_TRUE(esperar([&] { return celula->imagem().estado() == ui_kit::ImageState::imagem; }, 3s));
   auto pix = celula->imagem().imagemDecodificada();
   ASSERT_TRUE(pix);
   GdkPixbuf* px = &*pix;
@@ -208,7 +208,7 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   for (auto i = visiveis.inicio; i < visiveis.fim; ++i) EXPECT_TRUE(pedido(i)) << i;
   // The failing picture leaves its card on the placeholder.
   g.scrollToIndex(7, 0);
-  ASSERT_TRUE(esperar([&] { return cartao(7) && cartao(7)->imagem().estado() == ui_kit::EstadoDaImagem::marcador; }, 3s));
+  ASSERT_TRUE(esperar([&] { return cartao(7) && cartao(7)->imagem().estado() == ui_kit::ImageState::marcador; }, 3s));
 }
 
 TEST_F(GradeEFileiras, KeyboardMovesTheFocusedIndexAndItSurvivesRecycling) {
@@ -409,12 +409,12 @@ class TrendingRowTeste : public GradeEFileiras {
                                       core::OrdemDasCategorias::recomendada, core::OrdemDasCategorias::recomendada));
     fonte_.contaAtiva = [] { return std::optional<std::string>("a"); };
     fonte_.buscar = [this, reservas](catalogue::TipoDeItem, std::string,
-                                     std::size_t) -> core::Task<std::vector<content::TrendingMatch>> {
+                                     std::size_t) -> core::Task<std::vector<catalogue_data::TrendingMatch>> {
       ++pedidosDeTendencia_;
-      std::vector<content::TrendingMatch> m;
-      for (std::size_t i = 0; i < 6; ++i) m.emplace_back(content::TrendingItem{.rank = std::int64_t(i + 1)}, linhas_, i, false);
-      for (auto r : reservas) m.emplace_back(content::TrendingItem{.rank = 1}, linhas_, r, true);
-      return core::Task<std::vector<content::TrendingMatch>>::fromValue(std::move(m));
+      std::vector<catalogue_data::TrendingMatch> m;
+      for (std::size_t i = 0; i < 6; ++i) m.emplace_back(catalogue_data::TrendingItem{.rank = std::int64_t(i + 1)}, linhas_, i, false);
+      for (auto r : reservas) m.emplace_back(catalogue_data::TrendingItem{.rank = 1}, linhas_, r, true);
+      return core::Task<std::vector<catalogue_data::TrendingMatch>>::fromValue(std::move(m));
     };
   }
   TrendingRow& linha(std::function<bool(const ContentItem&)> oculto) {
@@ -487,7 +487,7 @@ TEST_F(TrendingRowTeste, AFilledUpListHasNoRanksAndTheFeaturedTitle) {
 TEST_F(TrendingRowTeste, NoMatchesNoRow) {
   montar();
   fonte_.buscar = [](catalogue::TipoDeItem, std::string, std::size_t) {
-    return core::Task<std::vector<content::TrendingMatch>>::fromValue({});
+    return core::Task<std::vector<catalogue_data::TrendingMatch>>::fromValue({});
   };
   auto& t = linha(nullptr);
   EXPECT_FALSE(t.get_visible());

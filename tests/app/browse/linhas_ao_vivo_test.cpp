@@ -18,18 +18,18 @@ namespace narvo::browse {
 namespace {
 
 using namespace std::chrono_literals;
-using content::EpgProgramme;
+using sources::EpgProgramme;
 using ui_kit::test::listar;
 using ui_kit::test::widgetNamed;
 using ui_kit::test::WidgetsCriados;
 
-EpgProgramme programa(std::string titulo, content::GuideTime inicio, std::chrono::minutes duracao,
+EpgProgramme programa(std::string titulo, sources::GuideTime inicio, std::chrono::minutes duracao,
                       std::string descricao = "") {
   EpgProgramme p;
-  p.title = content::GuideText(std::string_view(titulo));
+  p.title = sources::GuideText(std::string_view(titulo));
   p.start = inicio;
   p.stop = inicio + duracao;
-  if (!descricao.empty()) p.description = content::GuideText(std::string_view(descricao));
+  if (!descricao.empty()) p.description = sources::GuideText(std::string_view(descricao));
   return p;
 }
 

@@ -44,14 +44,14 @@ class PaginasDaLista : public ui_kit::test::KitGuiTest {
       navegacao_->buscaPendente.setValue(std::nullopt);
       return core::Task<void>::fromValue();
     };
-    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    auto& raiz = ui_kit::ProviderScope::raiz();
     raiz.instalar(indice_);
     raiz.instalar(navegacao_);
   }
   void TearDown() override {
     nav_.reset();
     janela_.reset();
-    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    auto& raiz = ui_kit::ProviderScope::raiz();
     raiz.remover<shell::NavegacaoDesktop>();
     raiz.remover<catalogue::CatalogIndex>();
     agenda_.reset();
@@ -105,7 +105,7 @@ class PaginasDaLista : public ui_kit::test::KitGuiTest {
         .channelTag = [] { return std::optional<std::string>("narvo-canal-linux"); },
         .versao = versao_.get(),
     });
-    agenda_ = std::make_shared<content::AgendaDeJogos>(content::AgendaDeJogos::Dependencies{
+    agenda_ = std::make_shared<catalogue_data::AgendaDeJogos>(catalogue_data::AgendaDeJogos::Dependencies{
         .api = [this]() -> core::ApiClient& { return *api_; },
         .preferences = [p] { return core::Task<core::AppPreferences*>::fromValue(p.get()); },
     });
@@ -137,7 +137,7 @@ class PaginasDaLista : public ui_kit::test::KitGuiTest {
   core::test::MemorySecureStorage segredos_;
   std::unique_ptr<core::VersaoExigida> versao_;
   std::unique_ptr<core::ApiClient> api_;
-  std::shared_ptr<content::AgendaDeJogos> agenda_;
+  std::shared_ptr<catalogue_data::AgendaDeJogos> agenda_;
 };
 
 TEST_F(PaginasDaLista, FavouritesOpenOnTheFirstKindWithFavouritesAndSwitchKinds) {

@@ -92,7 +92,7 @@ TEST(ChannelGridDelegate, ScaledCellsFixedRows) {
   EXPECT_DOUBLE_EQ(channelGridDelegate(1400, true).cardWidth, 260);
 }
 
-TEST(LayoutDaGrade, TheViewWidthLessBothPaddingsSetsColumnsAndCells) {
+TEST(VirtualGridLayout, TheViewWidthLessBothPaddingsSetsColumnsAndCells) {
   struct Case {
     double viewWidth, padding;
     int columns;

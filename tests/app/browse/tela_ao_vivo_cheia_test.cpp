@@ -12,8 +12,8 @@
 #include "app/playback/ui/player_overlays.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
@@ -47,16 +47,16 @@ class TelaAoVivoCheiaTest : public core::test::AsyncTest {
     plugins::registerWindowManagerPlugin(*view_.registrarForPlugin(plugins::kWindowManagerPluginName));
     plugins::registerVideoOutputPlugin(*view_.registrarForPlugin(plugins::kVideoOutputPluginName));
     catalogo_ = std::make_unique<test::CatalogoDeExemplo>();
-    shell::AmbienteDaJanela ambiente;
+    shell::WindowEnvironment ambiente;
     auto* p = catalogo_->prefs.get();
     ambiente.abrirPreferencias = [p] { return core::Task<core::AppPreferences*>::fromValue(p); };
     janela_ = std::make_shared<shell::JanelaDesktop>(std::move(ambiente));
     preferencias_ = shell::PreferenciasDesktop::carregar(*catalogo_->prefs);
-    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    auto& raiz = ui_kit::ProviderScope::raiz();
     raiz.instalar(janela_);
     raiz.instalar(preferencias_);
-    nav_ = Gtk::manage(new ui_kit::NavegadorDesktop(true));
-    nav_->empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::TransicaoDaPagina::nenhuma);
+    nav_ = Gtk::manage(new ui_kit::DesktopNavigator(true));
+    nav_->empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::nenhuma);
     view_.setContent(GTK_WIDGET(nav_->gobj()));
     wait(janela_->iniciar(false));
     gtk_widget_show_all(window_);
@@ -67,7 +67,7 @@ class TelaAoVivoCheiaTest : public core::test::AsyncTest {
   void TearDown() override {
     if (window_) gtk_widget_destroy(window_);
     runMainLoopFor(300ms);
-    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    auto& raiz = ui_kit::ProviderScope::raiz();
     raiz.remover<shell::PreferenciasDesktop>();
     raiz.remover<shell::JanelaDesktop>();
     catalogo_.reset();
@@ -142,7 +142,7 @@ class TelaAoVivoCheiaTest : public core::test::AsyncTest {
   std::unique_ptr<test::CatalogoDeExemplo> catalogo_;
   std::shared_ptr<shell::JanelaDesktop> janela_;
   std::shared_ptr<shell::PreferenciasDesktop> preferencias_;
-  ui_kit::NavegadorDesktop* nav_ = nullptr;
+  ui_kit::DesktopNavigator* nav_ = nullptr;
   bool fechou_ = false;
   std::optional<ContentItem> resultado_;
 };
@@ -186,7 +186,7 @@ TEST_F(TelaAoVivoCheiaTest, ANormalWindowGoesFullScreenPlaysAndComesBackWithTheC
   tecla("Escape");
   EXPECT_TRUE(tela.estado().numeroDigitado().empty());
   EXPECT_FALSE(fechou_);
-  const core::LifetimeToken video = ui_kit::tokenDeVida(Acesso::video(tela));
+  const core::LifetimeToken video = ui_kit::widgetLifetime(Acesso::video(tela));
   tecla("Escape");
   ASSERT_TRUE(runMainLoopUntil([&] { return fechou_; }, 3s));
   ASSERT_TRUE(resultado_);

@@ -20,7 +20,7 @@
 #include "app/settings/parental_control_provider.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/ui_kit/ui/grade_virtual_desktop.hpp"
+#include "app/ui_kit/ui/virtual_grid.hpp"
 #include "tests/app/playback/scripted_live_engine.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/temp_home.hpp"
@@ -189,7 +189,7 @@ TEST_F(TelaAoVivoTest, FilterRequestOpensTheRootWithMatchesOfAllUnlockedFoldersA
   EXPECT_FALSE(tela_->entradas()[3].bloqueada);
   EXPECT_TRUE(tela_->entradas()[0].tocandoAqui);
 
-  navegacao_->focoPendente.setValue(shell::FocoPendente{shell::SecaoDesktop::aoVivo, "noticias"});
+  navegacao_->focoPendente.setValue(shell::PendingFocus{shell::SecaoDesktop::aoVivo, "noticias"});
   ASSERT_TRUE(esperar([&] { return tela_->filtro() == "noticias"; }));
   EXPECT_FALSE(navegacao_->focoPendente.value());
   EXPECT_EQ(tela_->pastaAtual(), "__raiz__");
@@ -200,7 +200,7 @@ TEST_F(TelaAoVivoTest, FilterRequestOpensTheRootWithMatchesOfAllUnlockedFoldersA
   for (const auto& c : tela_->canaisVisiveis()) pastas.emplace(c.categoryDisplayName());
   EXPECT_EQ(pastas, (std::set<std::string>{"Pasta 0", "Pasta 1", "Pasta 2", "Pasta 4"}));
   // A request for another section is not taken.
-  navegacao_->focoPendente.setValue(shell::FocoPendente{shell::SecaoDesktop::filmes, "x"});
+  navegacao_->focoPendente.setValue(shell::PendingFocus{shell::SecaoDesktop::filmes, "x"});
   narvo::test::runMainLoopFor(100ms);
   EXPECT_TRUE(navegacao_->focoPendente.value());
 }

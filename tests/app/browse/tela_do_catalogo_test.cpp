@@ -11,7 +11,7 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "app/shell/navegacao_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
@@ -54,7 +54,7 @@ class TelaDoCatalogoTest : public settings::test::ParentalFixture<ui_kit::test::
                               {}));
     navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
     settingsProvider_ = std::make_shared<core::SettingsProvider>(*prefs_);
-    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    auto& raiz = ui_kit::ProviderScope::raiz();
     raiz.instalar(indice_);
     raiz.instalar(navegacao_);
     raiz.instalar(parental_);
@@ -63,7 +63,7 @@ class TelaDoCatalogoTest : public settings::test::ParentalFixture<ui_kit::test::
   void TearDown() override {
     if (tela_) nav_->voltarAtePrimeira();
     runFor(50ms);
-    ui_kit::EscopoDeProvedores::raiz().limpar();
+    ui_kit::ProviderScope::raiz().limpar();
     ParentalFixture::TearDown();
   }
   static void runFor(std::chrono::milliseconds d) { narvo::test::runMainLoopFor(d); }
@@ -81,7 +81,7 @@ class TelaDoCatalogoTest : public settings::test::ParentalFixture<ui_kit::test::
     };
     auto tela = std::make_unique<CatalogScreen>(kind, f);
     tela_ = tela.get();
-    nav_->empurrar("/catalogo", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+    nav_->empurrar("/catalogo", std::move(tela), ui_kit::PageTransition::nenhuma);
     esperar([&] { return tela_->get_mapped() && tela_->itens() && !tela_->itens()->empty(); }, 5s);
     return *tela_;
   }
@@ -159,11 +159,11 @@ TEST_F(TelaDoCatalogoTest, FilterTypedFastAndSortChangesKeepTheSelection) {
 
 TEST_F(TelaDoCatalogoTest, FilterRequestOfThisSectionIsTakenAnotherIsLeft) {
   auto& t = abrir(TipoDeItem::serie);
-  navegacao_->focoPendente.setValue(shell::FocoPendente{shell::SecaoDesktop::filmes, "noite"});
+  navegacao_->focoPendente.setValue(shell::PendingFocus{shell::SecaoDesktop::filmes, "noite"});
   runFor(50ms);
   EXPECT_TRUE(navegacao_->focoPendente.value()) << "the movies page's request stays";
   EXPECT_TRUE(t.filtro().empty());
-  navegacao_->focoPendente.setValue(shell::FocoPendente{shell::SecaoDesktop::series, "duna 3"});
+  navegacao_->focoPendente.setValue(shell::PendingFocus{shell::SecaoDesktop::series, "duna 3"});
   runFor(50ms);
   EXPECT_FALSE(navegacao_->focoPendente.value());
   EXPECT_EQ(t.filtro(), "duna 3");

@@ -14,7 +14,7 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 
@@ -215,7 +215,7 @@ TEST_F(TelaInicial, CompactGridHiddenCarouselAndProgressRebuildInPlace) {
   EXPECT_LT(fileira->opcoes().itemWidth, largura);
 
   ASSERT_NE(tela.carrossel(), nullptr);
-  const core::LifetimeToken carrossel = ui_kit::tokenDeVida(*tela.carrossel());
+  const core::LifetimeToken carrossel = ui_kit::widgetLifetime(*tela.carrossel());
   ajustes_->setHideFeaturedCarousel(true);
   narvo::test::runMainLoopFor(100ms);
   EXPECT_EQ(tela.chaves().front(), "recentes:filmes");

@@ -23,8 +23,8 @@
 #include "app/library/content_progress_provider.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/shell/ui/navegador_de_conteudo_desktop.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/shell/ui/desktop_content_navigator.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/browse/detalhes_de_exemplo.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
@@ -47,13 +47,13 @@ class TelasDeDetalhes : public ui_kit::test::KitGuiTest {
     catalogo_ = std::make_unique<test::CatalogoDeExemplo>();
     indice_ = test::prepararDetalhes(*catalogo_);
     navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
-    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    auto& raiz = ui_kit::ProviderScope::raiz();
     raiz.instalar(navegacao_);
-    conteudo_ = Gtk::manage(new ui_kit::NavegadorDesktop());
+    conteudo_ = Gtk::manage(new ui_kit::DesktopNavigator());
     conteudo_->set_size_request(960, 640);
-    conteudo_->empurrar("secao", std::make_unique<Gtk::Label>("secao"), ui_kit::TransicaoDaPagina::nenhuma);
+    conteudo_->empurrar("secao", std::make_unique<Gtk::Label>("secao"), ui_kit::PageTransition::nenhuma);
     adicionar(*conteudo_);
-    montagem_ = std::make_unique<shell::MontagemDoNavegadorDeConteudo>(*navegacao_, *conteudo_);
+    montagem_ = std::make_unique<shell::ContentNavigatorMount>(*navegacao_, *conteudo_);
     instalarTelasDeDetalhes();
     aberturaDoPlayer() = [this](shell::NavegacaoDesktop&, playback::PlaybackRequest pedido) {
       pedidos_.push_back(std::move(pedido));
@@ -66,7 +66,7 @@ class TelasDeDetalhes : public ui_kit::test::KitGuiTest {
     montagem_.reset();
     nav_.reset();
     janela_.reset();
-    auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+    auto& raiz = ui_kit::ProviderScope::raiz();
     raiz.remover<shell::NavegacaoDesktop>();
     raiz.remover<catalogue::CatalogIndex>();
     catalogo_.reset();
@@ -92,8 +92,8 @@ class TelasDeDetalhes : public ui_kit::test::KitGuiTest {
   std::unique_ptr<test::CatalogoDeExemplo> catalogo_;
   std::shared_ptr<catalogue::CatalogIndex> indice_;
   std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
-  ui_kit::NavegadorDesktop* conteudo_ = nullptr;
-  std::unique_ptr<shell::MontagemDoNavegadorDeConteudo> montagem_;
+  ui_kit::DesktopNavigator* conteudo_ = nullptr;
+  std::unique_ptr<shell::ContentNavigatorMount> montagem_;
   std::vector<playback::PlaybackRequest> pedidos_;
 };
 

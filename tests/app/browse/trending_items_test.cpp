@@ -38,19 +38,19 @@ class TrendingItemsTest : public core::test::AsyncTest {
                              core::OrdemDasCategorias::recomendada, core::OrdemDasCategorias::recomendada));
   }
   // A match of row `linha` of rows (its trending rank `rank`).
-  content::TrendingMatch match(catalogue::RowsPtr rows, std::size_t linha, std::int64_t rank, bool fallback = false) {
-    content::TrendingItem t;
+  catalogue_data::TrendingMatch match(catalogue::RowsPtr rows, std::size_t linha, std::int64_t rank, bool fallback = false) {
+    catalogue_data::TrendingItem t;
     t.rank = rank;
     t.title = "t";
-    return content::TrendingMatch(t, rows, linha, fallback);
+    return catalogue_data::TrendingMatch(t, rows, linha, fallback);
   }
-  FonteDeTendencias fonte(std::vector<content::TrendingMatch> matches, std::optional<std::string> conta = "acc") {
+  FonteDeTendencias fonte(std::vector<catalogue_data::TrendingMatch> matches, std::optional<std::string> conta = "acc") {
     FonteDeTendencias f;
     f.contaAtiva = [conta] { return conta; };
     f.buscar = [this, matches](TipoDeItem kind, std::string c,
-                               std::size_t limite) -> core::Task<std::vector<content::TrendingMatch>> {
+                               std::size_t limite) -> core::Task<std::vector<catalogue_data::TrendingMatch>> {
       pedidos_.push_back({kind, c, limite});
-      return core::Task<std::vector<content::TrendingMatch>>::fromValue(matches);
+      return core::Task<std::vector<catalogue_data::TrendingMatch>>::fromValue(matches);
     };
     return f;
   }
@@ -74,7 +74,7 @@ TEST_F(TrendingItemsTest, RealMatchesByRankThenFallbackEachIdOnce) {
   // Fallback entries first in the service's list, genuine ones out of rank order, a repeated
   // id and an id the catalogue no longer has (a row of another list).
   auto fora = rowsOf({{{"stream_id", EncodableValue(999)}}});
-  std::vector<content::TrendingMatch> m = {
+  std::vector<catalogue_data::TrendingMatch> m = {
       match(filmes_, 9, 1, true), match(filmes_, 2, 5), match(filmes_, 0, 2), match(fora, 0, 1),
       match(filmes_, 2, 3),  // film 3 again
       match(filmes_, 4, 4),  match(filmes_, 0, 9, true),
@@ -88,7 +88,7 @@ TEST_F(TrendingItemsTest, RealMatchesByRankThenFallbackEachIdOnce) {
 }
 
 TEST_F(TrendingItemsTest, TwelveGenuineAndThreeFallbackGiveTheTenBestRanked) {
-  std::vector<content::TrendingMatch> m;
+  std::vector<catalogue_data::TrendingMatch> m;
   for (int r = 12; r >= 1; --r) m.push_back(match(filmes_, std::size_t(r - 1), r));
   for (int k = 0; k < 3; ++k) m.push_back(match(filmes_, std::size_t(15 + k), k + 1, true));
   auto d = wait(trendingItems(index_, TipoDeItem::filme, fonte(m)));
@@ -110,14 +110,14 @@ TEST_F(TrendingItemsTest, SeriesByTheirIdsWithoutFallback) {
 }
 
 TEST_F(TrendingItemsTest, EmptyForChannelsWithoutAnAccountAndOnFailure) {
-  std::vector<content::TrendingMatch> m = {match(filmes_, 0, 1)};
+  std::vector<catalogue_data::TrendingMatch> m = {match(filmes_, 0, 1)};
   auto canais = wait(trendingItems(index_, TipoDeItem::canal, fonte(m)));
   EXPECT_TRUE(canais.items.empty());
   auto semConta = wait(trendingItems(index_, TipoDeItem::filme, fonte(m, std::nullopt)));
   EXPECT_TRUE(semConta.items.empty());
   EXPECT_TRUE(pedidos_.empty());  // the service is not even asked
   FonteDeTendencias falha = fonte(m);
-  falha.buscar = [](TipoDeItem, std::string, std::size_t) -> core::Task<std::vector<content::TrendingMatch>> {
+  falha.buscar = [](TipoDeItem, std::string, std::size_t) -> core::Task<std::vector<catalogue_data::TrendingMatch>> {
     throw std::runtime_error("down");
   };
   auto r = wait(trendingItems(index_, TipoDeItem::filme, falha));

@@ -32,7 +32,7 @@ class EmulatedPlayerApi : public core::test::AsyncTest {
     cacheOptions.buildLabel = [] { return std::string("test"); };
     cache = std::make_unique<core::PersistentCacheService>(cacheOptions);
     http = std::make_unique<core::HttpClient>(core::HttpClient::Options{});
-    content::CarregadorDaListaM3uOptions o;
+    sources::CarregadorDaListaM3uOptions o;
     o.client = http.get();
     o.accountUrlOf = [this](const std::string& id) -> std::optional<std::string> {
       if (id == "acc") return playlistUrl;
@@ -40,7 +40,7 @@ class EmulatedPlayerApi : public core::test::AsyncTest {
     };
     o.persistentCache = cache.get();
     o.supportFolder = home.home();
-    loader = std::make_unique<content::CarregadorDaListaM3u>(std::move(o));
+    loader = std::make_unique<sources::CarregadorDaListaM3u>(std::move(o));
     client = std::make_unique<XtreamHttpClient>(
         transport, [this](std::string id, std::map<std::string, std::string> params, bool forced) {
           return answerFromPlaylist(*loader, std::move(id), std::move(params), forced);
@@ -62,7 +62,7 @@ class EmulatedPlayerApi : public core::test::AsyncTest {
   core::PersistentCacheOptions cacheOptions;
   std::unique_ptr<core::PersistentCacheService> cache;
   std::unique_ptr<core::HttpClient> http;
-  std::unique_ptr<content::CarregadorDaListaM3u> loader;
+  std::unique_ptr<sources::CarregadorDaListaM3u> loader;
   core::HttpTransport transport{core::HttpTransport::Options{false}};
   std::unique_ptr<XtreamHttpClient> client;
 };

@@ -200,7 +200,7 @@ TEST_F(MessageSetTest, PlaylistFailuresHaveACodeAndTheCurrentLanguagesText) {
     l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
     EXPECT_EQ(playlistFailureMessage(c.motivo), c.english);
     // The loader's own error becomes the add form's, whatever detail it carries.
-    const auto fromLoader = LinkAccountError::fromPlaylistError(content::ErroDaListaM3u(c.motivo, "HTTP 404"));
+    const auto fromLoader = LinkAccountError::fromPlaylistError(sources::ErroDaListaM3u(c.motivo, "HTTP 404"));
     EXPECT_EQ(fromLoader.code(), c.code);
     EXPECT_EQ(core::exceptionText(fromLoader), c.english);
   }
@@ -221,14 +221,14 @@ TEST_F(MessageSetTest, ErrorTextForms) {
 TEST_F(MessageSetTest, AFailedDownloadTellsTheTransportsReason) {
   const auto failure = std::make_exception_ptr(core::HttpError(core::HttpErrorKind::unknown, "More than 5 redirects"));
   const struct {
-    content::ErroDaListaM3u error;
+    sources::ErroDaListaM3u error;
     const char* text;
   } cases[] = {
-      {content::ErroDaListaM3u(MotivoM3u::naoBaixou, "HttpFailure [unknown]: More than 5 redirects", failure),
+      {sources::ErroDaListaM3u(MotivoM3u::naoBaixou, "HttpFailure [unknown]: More than 5 redirects", failure),
        "Não foi possível baixar a lista. Confira o link e a sua conexão. (More than 5 redirects)"},
-      {content::ErroDaListaM3u(MotivoM3u::naoBaixou, "HttpFailure [unknown]", failure),
+      {sources::ErroDaListaM3u(MotivoM3u::naoBaixou, "HttpFailure [unknown]", failure),
        "Não foi possível baixar a lista. Confira o link e a sua conexão."},
-      {content::ErroDaListaM3u(MotivoM3u::naoBaixou, "TimeoutError", failure),
+      {sources::ErroDaListaM3u(MotivoM3u::naoBaixou, "TimeoutError", failure),
        "Não foi possível baixar a lista. Confira o link e a sua conexão."},
   };
   for (const auto& c : cases) {

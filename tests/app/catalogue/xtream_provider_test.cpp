@@ -381,7 +381,7 @@ TEST_F(XtreamProviderTest, ALinkAccountGetsThePlaceholderUntilItsIndexIsLoaded) 
   start({account("m", link, "", "")});
   provider->setActiveAccount("m");
   EXPECT_EQ(provider->buildStreamUrl("1", "live", "ts"), "http://m3u.narvo.invalid/m/indice-nao-carregado/1");
-  content::CatalogoM3uPtr index = wait(provider->playlistLoader().load("m"));
+  sources::CatalogoM3uPtr index = wait(provider->playlistLoader().load("m"));
   ASSERT_TRUE(index->live && !index->live->empty());
   core::FieldValue idField = (*index->live)[0].get("stream_id");
   std::string id = idField.asInt() ? std::to_string(*idField.asInt()) : std::string(idField.asText().value_or(""));

@@ -7,7 +7,7 @@
 #include "tests/app/catalogue_data/logged_lines.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 namespace {
 
 using namespace std::chrono_literals;
@@ -320,4 +320,4 @@ TEST_F(AgendaTest, BrazilianClubsAreLearnedFromBrazilianLeaguesUpToTheCap) {
 }
 
 }  // namespace
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

@@ -12,7 +12,7 @@
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 namespace {
 
 namespace fs = std::filesystem;
@@ -216,4 +216,4 @@ TEST_F(AtualizacaoDeConteudoTest, TheDerivedPurgeTargetsCategoryListKeysThatNoth
 }
 
 }  // namespace
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

@@ -16,7 +16,7 @@
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/temp_home.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 namespace {
 
 namespace fs = std::filesystem;
@@ -412,4 +412,4 @@ TEST_F(ContentDatabaseTest, UpgradesVersionOneAndTwoFilesAndFillsBothColumns) {
 }
 
 }  // namespace
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

@@ -18,7 +18,7 @@
 #include "tests/support/http_server.hpp"
 #include "tests/support/screenshot.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 namespace {
 
 namespace fs = std::filesystem;
@@ -272,4 +272,4 @@ TEST_F(ContentPreloaderTest, TheCarouselSourceIsKeptForADayAndFallsBackToTheBest
 }
 
 }  // namespace
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

@@ -11,7 +11,7 @@
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 
-namespace narvo::content::test {
+namespace narvo::catalogue_data::test {
 
 class LocalCatalogueTest : public catalogue::test::XtreamProviderTest {
  protected:
@@ -59,4 +59,4 @@ class LocalCatalogueTest : public catalogue::test::XtreamProviderTest {
   std::vector<PreloadProgress> published;
 };
 
-}  // namespace narvo::content::test
+}  // namespace narvo::catalogue_data::test

@@ -7,7 +7,7 @@
 
 #include "app/core/log/logger.hpp"
 
-namespace narvo::content::test {
+namespace narvo::catalogue_data::test {
 
 inline std::mutex& loggedLinesMutex() {
   static std::mutex m;
@@ -33,4 +33,4 @@ inline std::vector<std::string> loggedLines() {
   return store;
 }
 
-}  // namespace narvo::content::test
+}  // namespace narvo::catalogue_data::test

@@ -8,7 +8,7 @@
 #include "tests/app/catalogue_data/logged_lines.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 namespace {
 
 using namespace std::chrono_literals;
@@ -312,4 +312,4 @@ TEST_F(TrendingServiceTest, FedListsBecomeTheIndexOfTheirKind) {
 }
 
 }  // namespace
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

@@ -9,7 +9,7 @@
 #include "app/core/errors/exception.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
-namespace narvo::content {
+namespace narvo::catalogue_data {
 namespace {
 
 using engine::EncodableList;
@@ -267,4 +267,4 @@ TEST(TrendingFallback, BestRatedEligibleRowsFillUpWithoutRepeats) {
 }
 
 }  // namespace
-}  // namespace narvo::content
+}  // namespace narvo::catalogue_data

@@ -7,12 +7,12 @@
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/library/content_progress_cache.hpp"
-#include "app/frame/estado_do_layout_desktop.hpp"
+#include "app/frame/desktop_layout_state.hpp"
 #include "app/frame/fluxo_de_inicio.hpp"
 #include "app/frame/regras_da_casca.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 namespace {
 
 using namespace std::chrono_literals;
@@ -20,17 +20,17 @@ using catalogue::XtreamAccount;
 using catalogue::test::account;
 using narvo::test::FakeXtreamServer;
 
-class CascaTest : public content::test::LocalCatalogueTest {
+class CascaTest : public catalogue_data::test::LocalCatalogueTest {
  protected:
-  std::unique_ptr<EstadoDoLayoutDesktop> layout(std::shared_ptr<core::SettingsProvider> ajustes = nullptr,
+  std::unique_ptr<DesktopLayoutState> layout(std::shared_ptr<core::SettingsProvider> ajustes = nullptr,
                                                 core::ChangeNotifier* concluidas = nullptr) {
-    DependenciasDoLayout d;
+    LayoutDependencies d;
     d.provedor = provider;
     d.ajustes = std::move(ajustes);
     d.concluidas = concluidas;
     d.relogio = &clock;
     d.carregarGuia = [this](const XtreamAccount& conta) { guias.push_back(conta.id()); };
-    return std::make_unique<EstadoDoLayoutDesktop>(std::move(d));
+    return std::make_unique<DesktopLayoutState>(std::move(d));
   }
   void semLista(const char* prefixo) {
     const std::string p = prefixo;
@@ -124,7 +124,7 @@ TEST_F(CascaTest, ACategoryOrderRebuildsAtOnceAndAnotherSettingDoesNot) {
 TEST_F(CascaTest, AFinishedRefreshRebuildsWithTheSameCounts) {
   FakeXtreamServer server(catalogue::test::serverOptions());
   startOnServer(server);
-  content::ValorObservado<int> concluidas{0};
+  catalogue_data::ValorObservado<int> concluidas{0};
   auto estado = layout(nullptr, &concluidas);
   concluidas.setValue(1);
   EXPECT_EQ(estado->reconstrucoes(), 2);
@@ -220,8 +220,8 @@ TEST(RegrasDaCasca, WidthBreakpointsKeysAndTheMenuHeader) {
   EXPECT_EQ(flagsDoBotaoDoMouse(8), kBotaoDeVoltar);
   EXPECT_EQ(flagsDoBotaoDoMouse(9), kBotaoDeAvancar);
   EXPECT_EQ(flagsDoBotaoDoMouse(1), 0u);
-  EXPECT_EQ(dicaDoItemRecolhido("Início", itemDaSecao(SecaoDesktop::inicio)), "Início   Ctrl+1");
-  EXPECT_EQ(itensDaBarraLateral().back().secao, SecaoDesktop::configuracoes);
+  EXPECT_EQ(dicaDoItemRecolhido("Início", itemDaSecao(shell::SecaoDesktop::inicio)), "Início   Ctrl+1");
+  EXPECT_EQ(itensDaBarraLateral().back().secao, shell::SecaoDesktop::configuracoes);
   EXPECT_EQ(cabecalhoDoMenuDaConta("Casa", "ana@example.org").titulo, "Casa");
   EXPECT_EQ(cabecalhoDoMenuDaConta(std::nullopt, "ana@example.org").titulo, "ana@example.org");
   EXPECT_EQ(cabecalhoDoMenuDaConta(std::nullopt, "ana@example.org").email, std::optional<std::string>("ana@example.org"));
@@ -238,15 +238,15 @@ class FluxoTest : public CascaTest {
     cacheDoProgresso = std::make_unique<library::ContentProgressCache>(
         [this] { return core::Task<core::AppPreferences*>::fromValue(prefs_.get()); }, &clock);
   }
-  std::unique_ptr<EstadoDoFluxoDeInicio> fluxo() {
-    DependenciasDoFluxo d;
+  std::unique_ptr<StartupFlowState> fluxo() {
+    StartupFlowDependencies d;
     d.provedor = provider;
     d.ultimaConta = [this] { return cacheDoProgresso->lastAccountId(); };
     d.temCatalogoEmCache = [this](std::string id) { return preloader->temCatalogoEmCache(provider, std::move(id)); };
     d.irParaOInicio = [this] { ++inicios; };
     d.avisarErro = [this](const std::string& m, const std::string& icone) { avisos.push_back(m + "|" + icone); };
     d.depoisDoQuadro = [this](std::function<void()> f) { adiados.push_back(std::move(f)); };
-    auto f = std::make_unique<EstadoDoFluxoDeInicio>(std::move(d));
+    auto f = std::make_unique<StartupFlowState>(std::move(d));
     f->aoMudarDeFase = [this, p = f.get()] { fases.push_back(p->chaveDaVista()); };
     return f;
   }
@@ -284,10 +284,10 @@ TEST_F(FluxoTest, AFailingLookUpLeadsToThePickerAndAPickedAccountChecksItsCache)
   makeLocalParts();
   auto f = fluxo();
   // Replace the look-up by one that fails.
-  DependenciasDoFluxo d;
+  StartupFlowDependencies d;
   d.provedor = provider;
   d.ultimaConta = []() -> core::Task<std::optional<std::string>> { throw std::runtime_error("store gone"); };
-  EstadoDoFluxoDeInicio falho(std::move(d));
+  StartupFlowState falho(std::move(d));
   wait(falho.decidirConta());
   EXPECT_EQ(falho.fase(), FaseDoFluxo::perfis);
   // The only account, with its catalogue cached: loading from the cache.
@@ -358,17 +358,17 @@ TEST_F(FluxoTest, ALoadingFailureNeverShowsDeveloperText) {
 
 class CarregamentoTest : public FluxoTest {
  protected:
-  std::unique_ptr<EstadoDaTelaDeCarregamento> tela(const XtreamAccount& conta, bool temCache) {
-    DependenciasDoCarregamento d;
+  std::unique_ptr<LoadingScreenState> tela(const XtreamAccount& conta, bool temCache) {
+    LoadingDependencies d;
     d.provedor = provider;
     d.preloader = preloader.get();
     d.relogio = &clock;
     d.lembrarConta = [this](std::string id) { return cacheDoProgresso->rememberLastAccount(std::move(id)); };
-    AcoesDoCarregamento a;
+    LoadingActions a;
     a.aoConcluir = [this] { ++concluidos; };
     a.aoFalhar = [this](std::exception_ptr e) { falhas.push_back(core::exceptionText(e)); };
     a.aoCancelar = [this] { ++cancelados; };
-    auto t = std::make_unique<EstadoDaTelaDeCarregamento>(std::move(d), conta, temCache, std::move(a));
+    auto t = std::make_unique<LoadingScreenState>(std::move(d), conta, temCache, std::move(a));
     t->progressoExibido().addListener([this, p = t.get()] { exibidos.push_back(p->progressoExibido().value().step); });
     return t;
   }
@@ -519,10 +519,10 @@ TEST_F(CarregamentoTest, ARunWithoutSignOfLifeGivesUpAndTheRetryLoadsAgain) {
   startOnServer(server);
   makeLocalParts();
   // What the screen shows first: the previous account's finished load.
-  preloader->progress().publish({content::kPreloadLastStep, "Finalizing…", true});
+  preloader->progress().publish({catalogue_data::kPreloadLastStep, "Finalizing…", true});
   auto preso = std::make_shared<core::Completer<void>>();
   bool travar = true;
-  DependenciasDoCarregamento d;
+  LoadingDependencies d;
   d.provedor = provider;
   d.preloader = preloader.get();
   d.relogio = &clock;
@@ -530,10 +530,10 @@ TEST_F(CarregamentoTest, ARunWithoutSignOfLifeGivesUpAndTheRetryLoadsAgain) {
     if (travar) return preso->task();  // a join that never completes
     return cacheDoProgresso->rememberLastAccount(std::move(id));
   };
-  AcoesDoCarregamento a;
+  LoadingActions a;
   a.aoConcluir = [this] { ++concluidos; };
   a.aoFalhar = [this](std::exception_ptr e) { falhas.push_back(core::exceptionText(e)); };
-  EstadoDaTelaDeCarregamento estado(std::move(d), provider->accounts().front(), false, std::move(a));
+  LoadingScreenState estado(std::move(d), provider->accounts().front(), false, std::move(a));
   int mudancas = 0;
   estado.aoMudarEsgotado = [&] { ++mudancas; };
   core::detach(estado.iniciarCarregamento(), "teste");
@@ -578,4 +578,4 @@ TEST_F(CarregamentoTest, ARefusedActivationReportsItsError) {
 }
 
 }  // namespace
-}  // namespace narvo::shell
+}  // namespace narvo::frame

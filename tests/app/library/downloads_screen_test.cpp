@@ -15,7 +15,7 @@
 #include "app/library/ui/downloads_screen.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
@@ -39,7 +39,7 @@ class DownloadsScreenTest : public ui_kit::test::KitGuiTest {
     catalogo_->paralelos = 3;
     catalogo_->servidor.setMedia(narvo::test::generatedTransportStream(6000));  // about 1.1 MB
     navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
-    ui_kit::EscopoDeProvedores::raiz().instalar(navegacao_);
+    ui_kit::ProviderScope::raiz().instalar(navegacao_);
     browse::aberturaDoPlayer() = [this](shell::NavegacaoDesktop&, playback::PlaybackRequest pedido) {
       pedidos_.push_back(std::move(pedido));
       return core::Task<void>::fromValue();
@@ -60,8 +60,8 @@ class DownloadsScreenTest : public ui_kit::test::KitGuiTest {
     library::downloadPlayback() = {};
     nav_.reset();  // the screen goes before the providers it follows
     janela_.reset();
-    ui_kit::EscopoDeProvedores::raiz().remover<catalogue::CatalogIndex>();
-    ui_kit::EscopoDeProvedores::raiz().remover<shell::NavegacaoDesktop>();
+    ui_kit::ProviderScope::raiz().remover<catalogue::CatalogIndex>();
+    ui_kit::ProviderScope::raiz().remover<shell::NavegacaoDesktop>();
     catalogo_.reset();
     l10n::setCurrentLocalizations(nullptr);
     KitGuiTest::TearDown();
@@ -93,7 +93,7 @@ class DownloadsScreenTest : public ui_kit::test::KitGuiTest {
     std::ifstream in(registro_);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  ui_kit::MensageiroDesktop& mensageiro() { return nav_->mensageiro(); }
+  ui_kit::DesktopMessenger& mensageiro() { return nav_->mensageiro(); }
 
   std::unique_ptr<browse::test::CatalogoDeExemplo> catalogo_;
   std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
@@ -106,10 +106,10 @@ class DownloadsScreenTest : public ui_kit::test::KitGuiTest {
 TEST_F(DownloadsScreenTest, StartPauseResumeCompleteAndPlayWithTheRealEngine) {
   catalogo_->servidor.setFault("/movie/user/pass/102", narvo::test::parseFakeFault("slow-body:16384:40"));
   auto& tela = montarTela();
-  EXPECT_EQ(tela.abaMostrada(), DownloadsTab::completed);  // only the fixture's completed movie
+  EXPECT_EQ(tela.currentTab(), DownloadsTab::completed);  // only the fixture's completed movie
   baixar(1);
   ASSERT_TRUE(esperar([&] { return tela.linhaDe("movie_102") != nullptr; }));
-  EXPECT_EQ(tela.abaMostrada(), DownloadsTab::queue);
+  EXPECT_EQ(tela.currentTab(), DownloadsTab::queue);
   ASSERT_TRUE(esperar([&] { return item("movie_102")->downloadedBytes.value_or(0) > 0; }, 10s));
   DownloadTaskRow* linha = tela.linhaDe("movie_102");
   const auto reconstrucoes = tela.reconstrucoesDaFila();
@@ -156,7 +156,7 @@ TEST_F(DownloadsScreenTest, StartPauseResumeCompleteAndPlayWithTheRealEngine) {
                                             catalogue::OrdemDasCategorias::recomendada,
                                             catalogue::OrdemDasCategorias::recomendada,
                                             catalogue::OrdemDasCategorias::recomendada));
-  ui_kit::EscopoDeProvedores::raiz().instalar(indice);
+  ui_kit::ProviderScope::raiz().instalar(indice);
   browse::test::esperar(DownloadActions::play(tile, *item("movie_102")));
   ASSERT_EQ(pedidos_.size(), 2u);
   EXPECT_TRUE(pedidos_[1].queue[0].fromDownload);
@@ -267,7 +267,7 @@ TEST_F(DownloadsScreenTest, GroupsSearchAndDeleteAllSaysWhatCouldNotBeRemoved) {
   browse::test::esperar(catalogo_->fila->switchUser(std::string("a")));
 
   auto& tela = montarTela();
-  EXPECT_EQ(tela.abaMostrada(), DownloadsTab::completed);
+  EXPECT_EQ(tela.currentTab(), DownloadsTab::completed);
   EXPECT_TRUE(tela.botaoVisivel("busca"));
   ASSERT_TRUE(esperar([&] { return tela.entradasDosConcluidos().size() == 4; }));
   EXPECT_EQ(tela.entradasDosConcluidos()[2].rfind("serie:", 0), 0u);
@@ -313,7 +313,7 @@ TEST_F(DownloadsScreenTest, GroupsSearchAndDeleteAllSaysWhatCouldNotBeRemoved) {
   ASSERT_TRUE(status("movie_103", DownloadStatus::failed));
   EXPECT_TRUE(fs::exists(alheio));
   // No tab was chosen, so the failed item now in the queue brings the queue tab.
-  EXPECT_EQ(tela.abaMostrada(), DownloadsTab::queue);
+  EXPECT_EQ(tela.currentTab(), DownloadsTab::queue);
   ASSERT_NE(tela.linhaDe("movie_103"), nullptr);
   EXPECT_FALSE(tela.linhaDe("movie_103")->textoDoEstado().empty());
 }

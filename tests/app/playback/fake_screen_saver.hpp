@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/playback/tela_acesa.hpp"
+#include "app/playback/screen_awake_lock.hpp"
 #include "tests/support/session_bus.hpp"
 
 namespace narvo::test {

@@ -82,7 +82,7 @@ TEST(PlayerKeyTable, CtrlDigitLeftToTheWindowMapNavigatesNowhere) {
     EXPECT_FALSE(shell::intencaoDaTecla(d, shell::kCtrl).has_value());
   }
   EXPECT_FALSE(resolvePlayerKey('0', shell::kCtrl, false).handled);
-  EXPECT_EQ(shell::intencaoDaTecla('0', shell::kCtrl), shell::IntencaoDaJanela::zoomPadrao);
+  EXPECT_EQ(shell::intencaoDaTecla('0', shell::kCtrl), shell::WindowIntent::zoomPadrao);
 }
 
 TEST(PlayerHeldKeys, APressOfAHeldKeyIsARepeatUntilReleased) {

@@ -502,16 +502,16 @@ TEST_F(LimpezaTest, CountsEveryItemAndReportsTheOnesThatStayed) {
 
 class GuiaTest : public core::test::AsyncTest {
  protected:
-  std::unique_ptr<content::EpgService> servico() {
-    content::EpgServiceOptions o;
+  std::unique_ptr<sources::EpgService> servico() {
+    sources::EpgServiceOptions o;
     o.transport = &transporte_;
     o.network = &rede_;
     o.cacheFolder = dir_.path() / "cache";
-    return std::make_unique<content::EpgService>(std::move(o));
+    return std::make_unique<sources::EpgService>(std::move(o));
   }
   narvo::test::TempDir dir_;
   core::HttpTransport transporte_{core::HttpTransport::Options{.reuseConnections = false}};
-  content::NetworkTypeMonitor rede_;
+  sources::NetworkTypeMonitor rede_;
 };
 
 TEST_F(GuiaTest, AppliesOnlyCheckedLinksAndAnEmptyFieldReloadsTheCurrentGuide) {

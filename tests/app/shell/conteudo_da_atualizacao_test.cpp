@@ -36,16 +36,16 @@ TEST(ConteudoDaAtualizacao, NotesFollowTheLanguageThenPortugueseThenEnglish) {
 TEST(ConteudoDaAtualizacao, ButtonsAndNotesPerPhase) {
   struct Caso {
     FaseDaAtualizacao fase;
-    BotoesDaAtualizacao botoes;
+    UpdateButtons botoes;
     bool notas;
   } casos[] = {
-      {FaseDaAtualizacao::disponivel, BotoesDaAtualizacao::sairEAtualizar, true},
-      {FaseDaAtualizacao::baixando, BotoesDaAtualizacao::cancelar, false},
-      {FaseDaAtualizacao::instalando, BotoesDaAtualizacao::nenhum, false},
-      {FaseDaAtualizacao::falhou, BotoesDaAtualizacao::sairETentarDeNovo, true},
-      {FaseDaAtualizacao::procurando, BotoesDaAtualizacao::sairEAtualizar, true},
-      {FaseDaAtualizacao::emDia, BotoesDaAtualizacao::sairEAtualizar, true},
-      {FaseDaAtualizacao::ociosa, BotoesDaAtualizacao::sairEAtualizar, true},
+      {FaseDaAtualizacao::disponivel, UpdateButtons::sairEAtualizar, true},
+      {FaseDaAtualizacao::baixando, UpdateButtons::cancelar, false},
+      {FaseDaAtualizacao::instalando, UpdateButtons::nenhum, false},
+      {FaseDaAtualizacao::falhou, UpdateButtons::sairETentarDeNovo, true},
+      {FaseDaAtualizacao::procurando, UpdateButtons::sairEAtualizar, true},
+      {FaseDaAtualizacao::emDia, UpdateButtons::sairEAtualizar, true},
+      {FaseDaAtualizacao::ociosa, UpdateButtons::sairEAtualizar, true},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(botoesDaAtualizacao(c.fase), c.botoes) << core::textoDaFase(c.fase);

@@ -13,8 +13,8 @@ namespace {
 class GuardaTest : public core::test::AsyncTest {
  protected:
   // A running frame with `ativos` downloads; the confirmation is answered by `resposta`.
-  shell::FonteDoFechamento fonte(int ativos, bool confirmarSaida) {
-    shell::FonteDoFechamento f;
+  shell::CloseSource fonte(int ativos, bool confirmarSaida) {
+    shell::CloseSource f;
     f.montado = [this] { return montado; };
     f.downloadsAtivos = [ativos] { return ativos; };
     f.confirmarSaida = [confirmarSaida] { return confirmarSaida; };

@@ -48,7 +48,7 @@ class JanelaDesktopTest : public core::test::AsyncTest {
   }
 
   JanelaDesktop& janela(core::Clock* relogio = nullptr, core::AppLifecycleNotifier* cicloDeVida = nullptr) {
-    AmbienteDaJanela ambiente;
+    WindowEnvironment ambiente;
     ambiente.relogio = relogio;
     ambiente.cicloDeVida = cicloDeVida;
     auto* p = preferencias_.get();
@@ -119,7 +119,7 @@ TEST_F(JanelaDesktopTest, FirstStartOpensTheDefaultWindowCentredOnce) {
 
 TEST_F(JanelaDesktopTest, AStoreThatDoesNotOpenDoesNotKeepTheWindowHidden) {
   core::Completer<core::AppPreferences*> lenta;
-  AmbienteDaJanela ambiente;
+  WindowEnvironment ambiente;
   ambiente.abrirPreferencias = [lenta] { return lenta.task(); };
   janela_ = std::make_unique<JanelaDesktop>(std::move(ambiente));
   salvarLimites(200, 100, 1600, 900);  // in the store that has not opened yet

@@ -9,12 +9,12 @@ namespace {
 TEST(MapaDeAtalhosDaJanela, HasTheNineBindings) { EXPECT_EQ(mapaDeAtalhosDaJanela().size(), 9u); }
 
 TEST(MapaDeAtalhosDaJanela, MapsKeysWithExactlyTheirModifiers) {
-  using enum IntencaoDaJanela;
+  using enum WindowIntent;
   using namespace teclas;
   struct Caso {
     std::uint32_t tecla;
     unsigned mods;
-    std::optional<IntencaoDaJanela> esperado;
+    std::optional<WindowIntent> esperado;
     const char* nome;
   } casos[] = {
       {kF11, kSemModificador, telaCheia, "F11"},

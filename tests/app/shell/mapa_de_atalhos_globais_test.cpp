@@ -14,7 +14,7 @@ TEST(MapaDeAtalhosGlobais, MapsKeysWithExactlyTheirModifiers) {
   struct Caso {
     std::uint32_t tecla;
     unsigned mods;
-    std::optional<IntencaoGlobal> esperado;
+    std::optional<GlobalIntent> esperado;
     const char* nome;
   } casos[] = {
       {'k', kCtrl, IntencaoBuscar{}, "Ctrl+K"},

@@ -10,9 +10,9 @@ namespace narvo::shell {
 namespace {
 
 // A navigator that keeps its routes in a list and reports to the observer as a real one would.
-class FakeNavegador : public NavegadorDePaginas {
+class FakeNavegador : public PageNavigator {
  public:
-  explicit FakeNavegador(ui_kit::ObservadorDeRotas& observador) : observador_(observador) {}
+  explicit FakeNavegador(ui_kit::RouteObserver& observador) : observador_(observador) {}
 
   core::Task<std::any> empurrarPagina(PaginaPtr pagina) override {
     core::Completer<std::any> fim;
@@ -47,7 +47,7 @@ class FakeNavegador : public NavegadorDePaginas {
   int empurradas = 0;
 
  private:
-  ui_kit::ObservadorDeRotas& observador_;
+  ui_kit::RouteObserver& observador_;
 };
 
 class NavegacaoDesktopTest : public core::test::AsyncTest {

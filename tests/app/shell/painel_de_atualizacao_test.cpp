@@ -31,12 +31,12 @@ TEST(TextoDoMotivoDaFalhaTest, EveryKindHasItsMessage) {
 class PainelTest : public core::test::AsyncTest {
  protected:
   PainelTest() {
-    core::ColaboradoresDaAtualizacao deps;
+    core::UpdateCollaborators deps;
     deps.emAppImage = [] { return false; };  // every check: up to date, no request
     servico = std::make_shared<core::AtualizacaoDoApp>(std::make_shared<core::ClienteDeAtualizacao>(
-                                                           core::ConfiguracaoDaAtualizacao{}, deps),
+                                                           core::UpdateConfiguration{}, deps),
                                                        clock, [] { return core::Task<void>::fromValue(); });
-    FonteDoPainelDeAtualizacao fonte;
+    UpdatePanelSource fonte;
     fonte.servico = servico;
     fonte.checkOnline = [this] {
       ++versoes;

@@ -45,7 +45,7 @@ TEST(RetanguloDaJanela, AcceptsOnlyFiniteBoundsOfAtLeastTheMinimumSize) {
 }
 
 TEST(RetanguloDaJanela, TitleStripMustOverlapADisplayBy120By24) {
-  const std::vector<AreaDeMonitor> dois = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  const std::vector<MonitorArea> dois = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
   struct Caso {
     double x, y;
     bool visivel;

@@ -20,7 +20,7 @@
 #include "tests/support/temp_home.hpp"
 #include "tests/support/gzip.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 namespace {
 
 namespace fs = std::filesystem;
@@ -453,4 +453,4 @@ TEST_F(CarregadorTest, AdoptedResultsCountAsFreshNetworkLoads) {
 }
 
 }  // namespace
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -9,7 +9,7 @@
 
 #include "tests/support/gzip.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 namespace {
 
 using namespace std::chrono_literals;
@@ -278,4 +278,4 @@ TEST(GuideMatchTest, OnAirAndUpcoming) {
 }
 
 }  // namespace
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -19,7 +19,7 @@
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 namespace {
 
 namespace fs = std::filesystem;
@@ -370,4 +370,4 @@ TEST_F(EpgServiceTest, LookupsAndTheirMemos) {
 }
 
 }  // namespace
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -14,7 +14,7 @@
 #include <zlib.h>
 #include "tests/support/gzip.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 namespace {
 
 using engine::EncodableMap;
@@ -233,7 +233,7 @@ TEST(LeitorDaListaM3u, CollidingIdsProbeToTheNextFreeValueAndStayStable) {
   auto again = LeitorDaListaM3u::convert(LeitorDaListaM3u::parse(playlist));
   EXPECT_EQ(rowJson(*again.live, 1), rowJson(*cat.live, 1));
 
-  ConjuntoDeIds ids;
+  IdentifierSet ids;
   EXPECT_EQ(ids.claim(0), 1u);
   EXPECT_EQ(ids.claim(0x7FFFFFFF), 0x7FFFFFFFu);
   EXPECT_EQ(ids.claim(0x7FFFFFFF), 2u);  // wraps, skipping 0 and the taken 1
@@ -406,4 +406,4 @@ TEST(PlaylistBytes, BigAndCompressedBodiesParseOffTheMainLoop) {
 }
 
 }  // namespace
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -11,7 +11,7 @@
 #include "tests/support/http_server.hpp"
 #include "tests/support/session_bus.hpp"
 
-namespace narvo::content {
+namespace narvo::sources {
 namespace {
 
 using namespace std::chrono_literals;
@@ -210,4 +210,4 @@ TEST_F(NetworkTypeMonitorTest, TheGuideClientScalesItsLimitsOnEveryRequest) {
 }
 
 }  // namespace
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace narvo::content {
+namespace narvo::sources {
 namespace {
 
 using engine::EncodableList;
@@ -93,4 +93,4 @@ TEST(PictureUrls, FirstUsableImageUrlTable) {
 }
 
 }  // namespace
-}  // namespace narvo::content
+}  // namespace narvo::sources

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/ui_kit/geometria_do_anel.hpp"
+#include "app/ui_kit/ring_geometry.hpp"
 #include "app/ui_kit/transicao_da_imagem.hpp"
 
 using namespace narvo::ui_kit;
@@ -14,7 +14,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 double graus(double g) { return g * kPi / 180; }
 
-TEST(GeometriaDoAnel, PassesFadeFromTheTopToTheirMaximum) {
+TEST(RingGeometry, PassesFadeFromTheTopToTheirMaximum) {
   struct Caso {
     int passe, k;
     double inicio, opacidade;
@@ -31,7 +31,7 @@ TEST(GeometriaDoAnel, PassesFadeFromTheTopToTheirMaximum) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(testing::Message() << "pass " << c.passe << " segment " << c.k);
-    const PasseDoAnel& p = passesDoAnel[c.passe];
+    const RingPass& p = passesDoAnel[c.passe];
     auto segmentos = segmentosDoPasse(p);
     ASSERT_EQ(static_cast<int>(segmentos.size()), p.segmentos);
     EXPECT_NEAR(segmentos[c.k].inicio, c.inicio, 1e-9);
@@ -57,7 +57,7 @@ TEST(GeometriaDoAnel, PassesFadeFromTheTopToTheirMaximum) {
   EXPECT_DOUBLE_EQ(opacidadeDoSegmento(0, 1, 0.5), 0.5);  // a lone segment is not a division by zero
 }
 
-TEST(GeometriaDoAnel, RingAndHeadScaleWithTheSquare) {
+TEST(RingGeometry, RingAndHeadScaleWithTheSquare) {
   struct Caso {
     double lado, unidade, raio, cabecaX, cabecaY;
   };

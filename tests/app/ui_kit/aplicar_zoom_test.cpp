@@ -6,8 +6,8 @@ using namespace narvo::ui_kit;
 
 namespace {
 
-MetricasDaMidia janela() {
-  MetricasDaMidia m;
+MediaMetrics janela() {
+  MediaMetrics m;
   m.largura = 1280;
   m.altura = 720;
   m.preenchimento = {10, 20, 30, 40};
@@ -38,19 +38,19 @@ TEST(AplicarZoom, DividesTheRoomAndMultipliesTheRatio) {
 
 TEST(AplicarZoom, DividesEveryInsetOnAllFourSides) {
   auto m = aplicarZoom(janela(), 2.0);
-  EXPECT_EQ(m.preenchimento, (MargensDaMidia{5, 10, 15, 20}));
-  EXPECT_EQ(m.preenchimentoDaVista, (MargensDaMidia{1, 2, 3, 4}));
-  EXPECT_EQ(m.recortesDaVista, (MargensDaMidia{0, 0, 0, 50}));
+  EXPECT_EQ(m.preenchimento, (MediaMargins{5, 10, 15, 20}));
+  EXPECT_EQ(m.preenchimentoDaVista, (MediaMargins{1, 2, 3, 4}));
+  EXPECT_EQ(m.recortesDaVista, (MediaMargins{0, 0, 0, 50}));
 }
 
 TEST(AplicarZoom, TextKeepsTheDesktopShareOfTheEnclosingScale) {
   auto semEscala = aplicarZoom(janela(), 1.5);
   ASSERT_NE(semEscala.escalaDeTexto, nullptr);
   EXPECT_DOUBLE_EQ(semEscala.escalaDeTexto->fator(), 0.93);
-  EXPECT_TRUE(*semEscala.escalaDeTexto == EscalaDeTextoDesktop(std::make_shared<EscalaLinear>(1.0)));
+  EXPECT_TRUE(*semEscala.escalaDeTexto == EscalaDeTextoDesktop(std::make_shared<LinearScale>(1.0)));
 
   auto comEscala = janela();
-  comEscala.escalaDeTexto = std::make_shared<EscalaLinear>(1.5);
+  comEscala.escalaDeTexto = std::make_shared<LinearScale>(1.5);
   EXPECT_DOUBLE_EQ(aplicarZoom(comEscala, 2.0).escalaDeTexto->fator(), 1.395);
   // The zoom itself does not touch the text factor: the layout's pixel ratio carries it.
   EXPECT_DOUBLE_EQ(aplicarZoom(comEscala, 1.0).escalaDeTexto->fator(), 1.395);
@@ -61,18 +61,18 @@ TEST(EscalaDeTextoDesktop, IsTheBaseFactorTimes093AndEqualByItsBase) {
     double base, fator;
   } casos[] = {{1.0, 0.93}, {1.5, 1.395}, {2.0, 1.86}};
   for (const auto& c : casos) {
-    EscalaDeTextoDesktop e(std::make_shared<EscalaLinear>(c.base));
+    EscalaDeTextoDesktop e(std::make_shared<LinearScale>(c.base));
     EXPECT_NEAR(e.fator(), c.fator, 1e-12) << c.base;
     EXPECT_NEAR(e.escalar(20), 20 * c.fator, 1e-9) << c.base;
   }
   // A rebuild makes new objects: still equal, same hash, so nothing re-lays out for it.
-  EscalaDeTextoDesktop a(std::make_shared<EscalaLinear>(1.5)), b(std::make_shared<EscalaLinear>(1.5));
+  EscalaDeTextoDesktop a(std::make_shared<LinearScale>(1.5)), b(std::make_shared<LinearScale>(1.5));
   EXPECT_TRUE(a == b);
   EXPECT_EQ(a.hash(), b.hash());
-  EscalaDeTextoDesktop c(std::make_shared<EscalaLinear>(1.25));
+  EscalaDeTextoDesktop c(std::make_shared<LinearScale>(1.25));
   EXPECT_FALSE(a == c);
-  EXPECT_FALSE(a == EscalaLinear(1.5)) << "a desktop scaler is not its base";
-  EXPECT_TRUE(EscalaDeTextoDesktop(nullptr) == EscalaDeTextoDesktop(std::make_shared<EscalaLinear>(1.0)));
+  EXPECT_FALSE(a == LinearScale(1.5)) << "a desktop scaler is not its base";
+  EXPECT_TRUE(EscalaDeTextoDesktop(nullptr) == EscalaDeTextoDesktop(std::make_shared<LinearScale>(1.0)));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class BloqueioFalso : public BloqueioDoPin {
+class BloqueioFalso : public PinLockout {
  public:
   explicit BloqueioFalso(core::FakeClock& relogio) : relogio_(relogio) {}
   bool bloqueadoAgora() const override { return fim && relogio_.wallNow() < *fim; }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui_kit/cores.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/faces_dos_icones.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
@@ -19,26 +19,26 @@ EstadoDaInteracao estado(bool h, bool p, bool enabled = true) { return EstadoDaI
 TEST(FacesDosIcones, TheSuffixNamesTheFaceAndTheLigatureDropsIt) {
   struct Caso {
     const char* nome;
-    FaceDoIcone face;
+    IconFace face;
     const char* ligadura;
   } casos[] = {
-      {"description_outlined", FaceDoIcone::vazada, "description"},
-      {"keyboard_alt_outlined", FaceDoIcone::vazada, "keyboard_alt"},
-      {"mail_outline_rounded", FaceDoIcone::arredondada, "mail_outline"},
-      {"bookmark_border_rounded", FaceDoIcone::arredondada, "bookmark_border"},
-      {"error_outline", FaceDoIcone::cheia, "error_outline"},  // the filled face's own glyph
-      {"play_arrow", FaceDoIcone::cheia, "play_arrow"},
-      {"_outlined", FaceDoIcone::cheia, "_outlined"},  // no ligature before the suffix
-      {"", FaceDoIcone::cheia, ""},
+      {"description_outlined", IconFace::vazada, "description"},
+      {"keyboard_alt_outlined", IconFace::vazada, "keyboard_alt"},
+      {"mail_outline_rounded", IconFace::arredondada, "mail_outline"},
+      {"bookmark_border_rounded", IconFace::arredondada, "bookmark_border"},
+      {"error_outline", IconFace::cheia, "error_outline"},  // the filled face's own glyph
+      {"play_arrow", IconFace::cheia, "play_arrow"},
+      {"_outlined", IconFace::cheia, "_outlined"},  // no ligature before the suffix
+      {"", IconFace::cheia, ""},
   };
   for (const Caso& c : casos) {
-    const IconeResolvido r = resolverIcone(c.nome);
+    const ResolvedIcon r = resolverIcone(c.nome);
     EXPECT_EQ(r.face, c.face) << c.nome;
     EXPECT_EQ(r.ligadura, c.ligadura) << c.nome;
   }
-  EXPECT_STREQ(familiaDaFace(FaceDoIcone::cheia), "Material Icons");
-  EXPECT_STREQ(familiaDaFace(FaceDoIcone::vazada), "Material Icons Outlined");
-  EXPECT_STREQ(familiaDaFace(FaceDoIcone::arredondada), "Material Icons Round");
+  EXPECT_STREQ(familiaDaFace(IconFace::cheia), "Material Icons");
+  EXPECT_STREQ(familiaDaFace(IconFace::vazada), "Material Icons Outlined");
+  EXPECT_STREQ(familiaDaFace(IconFace::arredondada), "Material Icons Round");
 }
 
 TEST(CoresDoBotao, TableOfVariantsAndStates) {
@@ -119,7 +119,7 @@ struct Toques : ::testing::Test {
   Contato contato(std::int64_t id, double x, double y, unsigned botoes = botaoPrimario) {
     return Contato{id, {x, y}, botoes, false};
   }
-  Reacao clicar(ReconhecedorDeToque& r, std::int64_t id, double x, std::int64_t t, HandlersDisponiveis h,
+  Reacao clicar(TapRecognizer& r, std::int64_t id, double x, std::int64_t t, HandlersDisponiveis h,
                 unsigned botoes = botaoPrimario, double soltarX = -1) {
     r.pressionar(contato(id, x, 0, botoes), true);
     return r.soltar(contato(id, soltarX < 0 ? x : soltarX, 0, botoes), true, h, t);
@@ -127,7 +127,7 @@ struct Toques : ::testing::Test {
 };
 
 TEST_F(Toques, DoubleClickWithOnlyOnTapRunsItOnceThenAThirdClickAgain) {
-  ReconhecedorDeToque r;
+  TapRecognizer r;
   HandlersDisponiveis h{true, false, false};
   EXPECT_EQ(clicar(r, 1, 0, 0, h), Reacao::toque);
   EXPECT_EQ(clicar(r, 2, 0, 100000, h), Reacao::nenhuma);  // the second tap of a double
@@ -135,7 +135,7 @@ TEST_F(Toques, DoubleClickWithOnlyOnTapRunsItOnceThenAThirdClickAgain) {
 }
 
 TEST_F(Toques, DoubleTapRunsOnTapThenOnDoubleTap) {
-  ReconhecedorDeToque r;
+  TapRecognizer r;
   HandlersDisponiveis h{true, true, false};
   EXPECT_EQ(clicar(r, 1, 0, 0, h), Reacao::toque);
   EXPECT_EQ(clicar(r, 2, 5, 339999, h), Reacao::toqueDuplo);
@@ -144,19 +144,19 @@ TEST_F(Toques, DoubleTapRunsOnTapThenOnDoubleTap) {
 TEST_F(Toques, ClicksTooLateOrTooFarAreTwoSingleTaps) {
   HandlersDisponiveis h{true, true, false};
   {
-    ReconhecedorDeToque r;
+    TapRecognizer r;
     EXPECT_EQ(clicar(r, 1, 0, 0, h), Reacao::toque);
     EXPECT_EQ(clicar(r, 2, 0, 340000, h), Reacao::toque);
   }
   {
-    ReconhecedorDeToque r;
+    TapRecognizer r;
     EXPECT_EQ(clicar(r, 1, 0, 0, h), Reacao::toque);
     EXPECT_EQ(clicar(r, 2, 20, 1000, h), Reacao::toque);
   }
 }
 
 TEST_F(Toques, DragBeyondTenPixelsIsNoTapExactlyTenIs) {
-  ReconhecedorDeToque r;
+  TapRecognizer r;
   HandlersDisponiveis h{true, false, false};
   r.pressionar(contato(1, 0, 0), true);
   EXPECT_TRUE(r.pressionado());
@@ -166,7 +166,7 @@ TEST_F(Toques, DragBeyondTenPixelsIsNoTapExactlyTenIs) {
 }
 
 TEST_F(Toques, InnermostTargetWinsAndOuterSeesTheSameContact) {
-  ReconhecedorDeToque interno, externo;
+  TapRecognizer interno, externo;
   HandlersDisponiveis h{true, false, false};
   interno.pressionar(contato(7, 0, 0), true);
   externo.pressionar(contato(7, 0, 0), true);
@@ -175,7 +175,7 @@ TEST_F(Toques, InnermostTargetWinsAndOuterSeesTheSameContact) {
 }
 
 TEST_F(Toques, SecondaryWithoutHandlerReachesTheEnclosingTarget) {
-  ReconhecedorDeToque interno, externo;
+  TapRecognizer interno, externo;
   interno.pressionar(contato(9, 0, 0, botaoSecundario), true);
   externo.pressionar(contato(9, 0, 0, botaoSecundario), true);
   EXPECT_FALSE(interno.pressionado());  // only the primary button shows pressed
@@ -184,7 +184,7 @@ TEST_F(Toques, SecondaryWithoutHandlerReachesTheEnclosingTarget) {
 }
 
 TEST_F(Toques, MiddleClickAndDisabledTargetsDoNothing) {
-  ReconhecedorDeToque r;
+  TapRecognizer r;
   HandlersDisponiveis h{true, true, true};
   EXPECT_EQ(clicar(r, 1, 0, 0, h, botaoDoMeio), Reacao::nenhuma);
   EXPECT_FALSE(r.pressionar(contato(2, 0, 0), false));
@@ -341,16 +341,16 @@ struct Servico {
 };
 struct Outro {};
 
-TEST(EscopoDeProvedores, FindsByTypeUpTheChain) {
-  EscopoDeProvedores raiz;
+TEST(ProviderScope, FindsByTypeUpTheChain) {
+  ProviderScope raiz;
   raiz.instalar(std::make_shared<Servico>(Servico{7}));
-  EscopoDeProvedores filho(&raiz);
+  ProviderScope filho(&raiz);
   EXPECT_EQ(filho.buscar<Servico>().valor, 7);
   filho.instalar(std::make_shared<Servico>(Servico{8}));
   EXPECT_EQ(filho.buscar<Servico>().valor, 8);  // the nearer one wins
   EXPECT_EQ(raiz.buscar<Servico>().valor, 7);
-  EXPECT_EQ(filho.buscarOuNulo<Outro>(), nullptr);
-  EXPECT_THROW(filho.buscar<Outro>(), ProvedorAusente);
+  EXPECT_EQ(filho.findOrNull<Outro>(), nullptr);
+  EXPECT_THROW(filho.buscar<Outro>(), MissingProvider);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@
 #include "app/playback/ui/janela_do_player_gtk.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "engine/view.hpp"
 #include "tests/support/test_media.hpp"
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   plugins::registerVideoOutputPlugin(*vista.registrarForPlugin(plugins::kVideoOutputPluginName));
   browse::test::CatalogoDeExemplo catalogo;
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
-  ui_kit::EscopoDeProvedores::raiz().instalar(preferencias);
+  ui_kit::ProviderScope::raiz().instalar(preferencias);
   browse::test::esperar(catalogo.catalogo->toggleFavoriteChannel(std::string(catalogo.canal(1).id())));
 
   std::vector<catalogue::ContentItem> canais = canaisDaDemo(catalogo);
@@ -147,12 +147,12 @@ int main(int argc, char** argv) {
   janela.set_default_size(janelaW, janelaH);
   janela.set_title("Narvo Player");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
-  ui_kit::NavegadorDesktop nav(true);
+  ui_kit::DesktopNavigator nav(true);
   janela.add(nav);
   playback::JanelaDoPlayerGtk janelaDoPlayer(janela);
 
   auto pagina = paginaDeComponentes(catalogo, canais, ingles);
-  nav.empurrar("/demo", std::move(pagina), ui_kit::TransicaoDaPagina::nenhuma);
+  nav.empurrar("/demo", std::move(pagina), ui_kit::PageTransition::nenhuma);
   janela.show_all();
   janela.unset_focus();
 
@@ -166,9 +166,9 @@ int main(int argc, char** argv) {
     };
     auto t = std::make_unique<browse::TelaAoVivoCheia>(canais, 0, std::move(o));
     tela = t.get();
-    ui_kit::OpcoesDaPagina op;
-    op.transicao = ui_kit::TransicaoDaPagina::nenhuma;
-    core::detach([](ui_kit::NavegadorDesktop& n, std::unique_ptr<Gtk::Widget> p, ui_kit::OpcoesDaPagina op) -> core::Task<void> {
+    ui_kit::PageOptions op;
+    op.transicao = ui_kit::PageTransition::nenhuma;
+    core::detach([](ui_kit::DesktopNavigator& n, std::unique_ptr<Gtk::Widget> p, ui_kit::PageOptions op) -> core::Task<void> {
       co_await n.abrirPagina(browse::kRotaAoVivo, std::move(p), std::move(op));
       gtk_main_quit();
     }(nav, std::move(t), std::move(op)), "demo");
@@ -190,6 +190,6 @@ int main(int argc, char** argv) {
     narvo::test::saveDrawnDemoWindowAfter(janela, captura, espera);
   }
   narvo::test::runDemo(janela);
-  ui_kit::EscopoDeProvedores::raiz().remover<shell::PreferenciasDesktop>();
+  ui_kit::ProviderScope::raiz().remover<shell::PreferenciasDesktop>();
   return 0;
 }

@@ -34,9 +34,9 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/parental_control_provider.hpp"
 #include "app/shell/navegacao_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/demo_parental.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   auto prefs = browse::test::esperar(core::AppPreferences::open(pasta.path() / "preferences.json"));
   for (auto it = recentes.rbegin(); it != recentes.rend(); ++it) browse::rememberRecentSearch(*prefs, *it);
   auto settingsProvider = std::make_shared<core::SettingsProvider>(*prefs);
-  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  auto& raiz = ui_kit::ProviderScope::raiz();
   raiz.instalar(settingsProvider);
 
   auto parental = narvo::test::demoParentalProvider(*prefs, pasta.path(), {.pin = pin, .blockAdult = pin});
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   janela.set_default_size(w, h);
   janela.set_title("narvo-catalog-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
-  ui_kit::NavegadorDesktop nav(true);
+  ui_kit::DesktopNavigator nav(true);
   janela.add(nav);
   janela.show_all();
 
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count());
   tela->get_style_context()->add_class("nv-tela");
   Gtk::Widget* contexto = tela.get();
-  nav.empurrar("/demo", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+  nav.empurrar("/demo", std::move(tela), ui_kit::PageTransition::nenhuma);
   if (pagina == "busca") {
     Glib::signal_timeout().connect_once([contexto, busca] { core::detach(browse::showSearchDialog(contexto, busca), "demo"); },
                                         200);

@@ -23,9 +23,9 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/shell/ui/navegador_de_conteudo_desktop.hpp"
+#include "app/shell/ui/desktop_content_navigator.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/detalhes_de_exemplo.hpp"
 #include "tests/support/screenshot.hpp"
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     f.status = 500;
     catalogo.servidor.setFault("get_series_info", f);
   }
-  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  auto& raiz = ui_kit::ProviderScope::raiz();
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
   raiz.instalar(preferencias);
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
@@ -83,11 +83,11 @@ int main(int argc, char** argv) {
   janela.set_default_size(w, h);
   janela.set_title("narvo-details-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
-  ui_kit::NavegadorDesktop nav(true);
+  ui_kit::DesktopNavigator nav(true);
   janela.add(nav);
-  shell::MontagemDoNavegadorDeConteudo montagem(*navegacao, nav);
+  shell::ContentNavigatorMount montagem(*navegacao, nav);
   auto base = std::make_unique<Gtk::Label>("Narvo");
-  nav.empurrar("/", std::move(base), ui_kit::TransicaoDaPagina::nenhuma);
+  nav.empurrar("/", std::move(base), ui_kit::PageTransition::nenhuma);
   janela.show_all();
   // The shell's Escape and Alt+Left.
   janela.signal_key_press_event().connect(

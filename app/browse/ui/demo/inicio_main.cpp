@@ -29,9 +29,9 @@
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/catalogo_do_inicio.hpp"
 #include "tests/support/screenshot.hpp"
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
 
   auto ex = std::make_unique<browse::test::CatalogoDeExemplo>();
   browse::test::servirFundos(ex->imagens);
-  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  auto& raiz = ui_kit::ProviderScope::raiz();
   auto ajustes = std::make_shared<core::SettingsProvider>(*ex->prefs);
   ajustes->setHideFeaturedCarousel(semCarrossel);
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*ex->prefs);
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   janela.set_default_size(w, h);
   janela.set_title("narvo-home-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
-  ui_kit::NavegadorDesktop nav(true);
+  ui_kit::DesktopNavigator nav(true);
   janela.add(nav);
   janela.show_all();
 
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   };
   auto tela = std::make_unique<browse::HomeScreen>(std::move(fontes));
   auto* home = tela.get();
-  nav.empurrar("/demo", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+  nav.empurrar("/demo", std::move(tela), ui_kit::PageTransition::nenhuma);
 
   Glib::signal_timeout().connect_once(
       [home, rolar, proximo, pairar] {

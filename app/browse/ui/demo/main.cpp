@@ -31,7 +31,7 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/support/demo_program.hpp"
@@ -49,7 +49,7 @@ Gtk::Label* titulo(const std::string& texto) {
 
 // --grade: a PosterGrid of `grade` synthetic movies under a ranked row, pushed on the navigator;
 // their posters come from the fixture's image host after 20 ms each.
-browse::ContentRow* gradeSintetica(browse::test::CatalogoDeExemplo& catalogo, ui_kit::NavegadorDesktop& nav,
+browse::ContentRow* gradeSintetica(browse::test::CatalogoDeExemplo& catalogo, ui_kit::DesktopNavigator& nav,
                                    std::size_t grade, double c, const std::shared_ptr<std::vector<catalogue::ContentItem>>& itensDaGrade,
                                    browse::PosterGrid*& gradeDaDemo) {
   std::vector<std::string> capas;
@@ -99,7 +99,7 @@ browse::ContentRow* gradeSintetica(browse::test::CatalogoDeExemplo& catalogo, ui
   fim->set_size_request(-1, core::scaledPx(32));
   gradeDaDemo->definirFim(fim);
   gradeDaDemo->definirItens(itensDaGrade);
-  nav.empurrar("/grade", std::move(paginaDaGrade), ui_kit::TransicaoDaPagina::nenhuma);
+  nav.empurrar("/grade", std::move(paginaDaGrade), ui_kit::PageTransition::nenhuma);
   return fileiraDaDemo;
 }
 
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
   browse::test::CatalogoDeExemplo catalogo;
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
   browse::test::esperar(preferencias->definirCliqueReproduz(cliqueReproduz));
-  ui_kit::EscopoDeProvedores::raiz().instalar(preferencias);
+  ui_kit::ProviderScope::raiz().instalar(preferencias);
 
   Gtk::Window janela;
   GdkRectangle tela{0, 0, 1280, 800};
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   janela.set_default_size(tela.width, tela.height);
   janela.set_title("narvo-browse-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
-  ui_kit::NavegadorDesktop nav(true);
+  ui_kit::DesktopNavigator nav(true);
   janela.add(nav);
 
   const double larguraLogica = largura > 0 ? largura : tela.width / zoom;
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   }
   coluna->pack_start(*canais, Gtk::PACK_SHRINK);
   pagina->add(*coluna);
-  if (!gradeDaDemo) nav.empurrar("/demo", std::move(pagina), ui_kit::TransicaoDaPagina::nenhuma);
+  if (!gradeDaDemo) nav.empurrar("/demo", std::move(pagina), ui_kit::PageTransition::nenhuma);
   janela.show_all();
   if (gradeDaDemo) {
     Glib::signal_timeout().connect_once(
@@ -209,6 +209,6 @@ int main(int argc, char** argv) {
 
   narvo::test::saveDemoWindowAfter(janela, captura, espera);
   narvo::test::runDemo(janela);
-  ui_kit::EscopoDeProvedores::raiz().remover<shell::PreferenciasDesktop>();
+  ui_kit::ProviderScope::raiz().remover<shell::PreferenciasDesktop>();
   return 0;
 }

@@ -26,7 +26,7 @@
 #include "app/library/content_progress_cache.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/browse/jogos_de_exemplo.hpp"
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   narvo::test::startDemoToolkit(argv, zoom, ingles ? "en" : "pt");
 
   browse::test::CatalogoDeExemplo catalogo;
-  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  auto& raiz = ui_kit::ProviderScope::raiz();
   auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
   browse::test::esperar(indice->rebuildFrom(std::string(catalogo.kConta), catalogo.filmes, catalogo.series,
                                             catalogo.canais, {}, {}, {}));
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
       .channelTag = [] { return std::optional<std::string>("narvo-canal-linux"); },
       .versao = &versao,
   });
-  auto agenda = std::make_shared<content::AgendaDeJogos>(content::AgendaDeJogos::Dependencies{
+  auto agenda = std::make_shared<catalogue_data::AgendaDeJogos>(catalogue_data::AgendaDeJogos::Dependencies{
       .api = [&api]() -> core::ApiClient& { return api; },
       .preferences = [prefs] { return core::Task<core::AppPreferences*>::fromValue(prefs.get()); },
   });
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
   janela.set_default_size(w, h);
   janela.set_title("narvo-minha-lista-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
-  ui_kit::NavegadorDesktop nav(true);
+  ui_kit::DesktopNavigator nav(true);
   janela.add(nav);
   janela.show_all();
   navegacao->hospedeDaBusca = [&]() -> core::Task<void> {
@@ -213,12 +213,12 @@ int main(int argc, char** argv) {
     if (aba == "historico") lista->selecionarAba(browse::FavoritesHistoryScreen::Aba::historico);
     tela = std::move(lista);
   }
-  nav.empurrar("/demo", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+  nav.empurrar("/demo", std::move(tela), ui_kit::PageTransition::nenhuma);
   janela.unset_focus();
 
   narvo::test::saveDemoWindowAfter(janela, captura, espera);
   narvo::test::runDemo(janela);
-  raiz.remover<content::AgendaDeJogos>();
+  raiz.remover<catalogue_data::AgendaDeJogos>();
   raiz.remover<shell::NavegacaoDesktop>();
   raiz.remover<catalogue::CatalogIndex>();
   return 0;

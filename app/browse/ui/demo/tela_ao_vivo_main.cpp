@@ -35,9 +35,9 @@
 #include "app/settings/parental_control_provider.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   narvo::test::FakeXtreamServer servidor(so);
   narvo::test::TempHome casa;
   auto prefs = browse::test::esperar(core::AppPreferences::open(casa.configHome() / "preferences.json"));
-  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  auto& raiz = ui_kit::ProviderScope::raiz();
   auto ajustes = std::make_shared<core::SettingsProvider>(*prefs);
   raiz.instalar(ajustes);
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*prefs);
@@ -134,12 +134,12 @@ int main(int argc, char** argv) {
   raiz.instalar(progresso);
 
   core::HttpTransport transporte{core::HttpTransport::Options{.reuseConnections = false}};
-  content::NetworkTypeMonitor rede;
-  content::EpgServiceOptions eo;
+  sources::NetworkTypeMonitor rede;
+  sources::EpgServiceOptions eo;
   eo.transport = &transporte;
   eo.network = &rede;
   eo.cacheFolder = casa.cacheHome() / "guia";
-  auto guia = std::make_shared<content::EpgService>(eo);
+  auto guia = std::make_shared<sources::EpgService>(eo);
   browse::test::esperar(guia->loadEpg(servidor.baseUrl() + "/xmltv.php?username=user&password=pass"));
   raiz.instalar(guia);
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   janela.set_default_size(w, h);
   janela.set_title("narvo-live-page-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
-  ui_kit::NavegadorDesktop nav(true);
+  ui_kit::DesktopNavigator nav(true);
   janela.add(nav);
   janela.show_all();
 
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   fontes.enderecoDoCanal = [endereco](const catalogue::ContentItem&) { return std::optional<std::string>(endereco); };
   auto tela = std::make_unique<browse::TelaAoVivo>(fontes);
   browse::TelaAoVivo* pagina = tela.get();
-  nav.empurrar("/demo", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+  nav.empurrar("/demo", std::move(tela), ui_kit::PageTransition::nenhuma);
   Glib::signal_timeout().connect_once(
       [&] {
         if (pasta >= 0 && pasta < static_cast<int>(indice->channelSections().size()))

@@ -22,7 +22,7 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/support/screenshot.hpp"
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   narvo::test::startDemoToolkit(argv, zoom, ingles ? "en" : "pt");
 
   browse::test::CatalogoDeExemplo catalogo;
-  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  auto& raiz = ui_kit::ProviderScope::raiz();
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
   raiz.instalar(preferencias);
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   janela.set_default_size(janelaW, janelaH);
   janela.set_title("narvo-downloads-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
-  ui_kit::NavegadorDesktop nav(true);
+  ui_kit::DesktopNavigator nav(true);
   janela.add(nav);
   auto pagina = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   Gtk::Box* caixa = pagina.get();
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   }
   auto* tela = Gtk::manage(new library::DownloadsScreen());
   caixa->pack_start(*tela, true, true);
-  nav.empurrar("/downloads", std::move(pagina), ui_kit::TransicaoDaPagina::nenhuma);
+  nav.empurrar("/downloads", std::move(pagina), ui_kit::PageTransition::nenhuma);
   janela.show_all();
   janela.unset_focus();
 

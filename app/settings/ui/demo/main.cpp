@@ -22,7 +22,7 @@
 #include "app/settings/ui/profile_avatar.hpp"
 #include "app/shell/ui/dialogo_de_atalhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/demo_parental.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
@@ -50,10 +50,10 @@ int main(int argc, char** argv) {
   // English unless --pt.
   auto& [captura, espera, zoom, ingles, janelaW, janelaH] = args;
   narvo::test::startDemoToolkit(argv, zoom, portugues ? "pt" : "en");
-  if (const char* recursos = std::getenv("NARVO_RECURSOS")) shell::ProfileAvatar::definirPastaDosRecursos(recursos);
+  if (const char* recursos = std::getenv("NARVO_RECURSOS")) settings::ProfileAvatar::definirPastaDosRecursos(recursos);
 
   browse::test::CatalogoDeExemplo catalogo;
-  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  auto& raiz = ui_kit::ProviderScope::raiz();
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
   raiz.instalar(preferencias);
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
@@ -73,11 +73,11 @@ int main(int argc, char** argv) {
   janela.set_default_size(janelaW, janelaH);
   janela.set_title("narvo-settings-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
-  ui_kit::NavegadorDesktop nav(true);
+  ui_kit::DesktopNavigator nav(true);
   janela.add(nav);
   auto pagina = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   Gtk::Box* caixa = pagina.get();
-  nav.empurrar("/configuracoes", std::move(pagina), ui_kit::TransicaoDaPagina::nenhuma);
+  nav.empurrar("/configuracoes", std::move(pagina), ui_kit::PageTransition::nenhuma);
   auto* tela = Gtk::manage(new settings::SettingsScreen(*caixa));
   caixa->pack_start(*tela, true, true);
   acoes->definirAbrirAtalhos([tela] { return shell::mostrarAjudaDeAtalhos(tela); });

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/provider_scope.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/account/auth_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
@@ -35,7 +35,7 @@ class AccountGuiTest : public AuthTest {
     Gtk::Main::init_gtkmm_internals();
     core::ensureScaledBinding(core::globalUiZoomProvider());
     ui_kit::instalarTemaDoKit();
-    ui_kit::EscopoDeProvedores::raiz().instalar(std::shared_ptr<AuthProvider>(&auth(), [](AuthProvider*) {}));
+    ui_kit::ProviderScope::raiz().instalar(std::shared_ptr<AuthProvider>(&auth(), [](AuthProvider*) {}));
     abrirJanela(1000, 700);
   }
   void TearDown() override {
@@ -46,7 +46,7 @@ class AccountGuiTest : public AuthTest {
     }
     nav_.reset();
     janela_.reset();
-    ui_kit::EscopoDeProvedores::raiz().remover<AuthProvider>();
+    ui_kit::ProviderScope::raiz().remover<AuthProvider>();
     narvo::test::runMainLoopFor(20ms);
     AuthTest::TearDown();
   }
@@ -57,10 +57,10 @@ class AccountGuiTest : public AuthTest {
     janela_ = std::make_unique<Gtk::Window>();
     janela_->set_default_size(largura, altura);
     janela_->move(0, 0);
-    nav_ = std::make_unique<ui_kit::NavegadorDesktop>(true);
+    nav_ = std::make_unique<ui_kit::DesktopNavigator>(true);
     janela_->add(*nav_);
     pagina_ = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 20);
-    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(pagina_), ui_kit::TransicaoDaPagina::nenhuma);
+    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(pagina_), ui_kit::PageTransition::nenhuma);
     janela_->show_all();
     janela_->present();
     ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
@@ -94,7 +94,7 @@ class AccountGuiTest : public AuthTest {
   }
 
   std::unique_ptr<Gtk::Window> janela_;
-  std::unique_ptr<ui_kit::NavegadorDesktop> nav_;
+  std::unique_ptr<ui_kit::DesktopNavigator> nav_;
   Gtk::Box* pagina_ = nullptr;
 };
 

@@ -10,7 +10,7 @@
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/documento_legal_tela.hpp"
 #include "app/l10n/app_localizations.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/account/ui/account_gui_support.hpp"
 
 namespace narvo::account::test {
@@ -268,8 +268,8 @@ TEST_F(DialogosDaContaGui, ChecklistBannerAndLinkNotice) {
 
   for (auto [tipo, texto] : {std::pair{AvisoDaLigacaoDoGoogle::ligadaSemSenha, string("a senha antiga foi removida")},
                              std::pair{AvisoDaLigacaoDoGoogle::ligada, string("Mais nada mudou")}}) {
-    auto saida = watch(ui_kit::mostrarDialogo(pagina_, [tipo](ui_kit::ContextoDoDialogoPtr c) { return dialogoDeLink(c, tipo); },
-                                              ui_kit::OpcoesDeMostrarDialogo{.barreiraDispensavel = false}));
+    auto saida = watch(ui_kit::mostrarDialogo(pagina_, [tipo](ui_kit::DialogContextPtr c) { return dialogoDeLink(c, tipo); },
+                                              ui_kit::ShowDialogOptions{.barreiraDispensavel = false}));
     ASSERT_TRUE(ate([&] { return achar("aviso_do_google_entendi") != nullptr; }));
     narvo::test::runMainLoopFor(300ms);
     EXPECT_NE(achar<Gtk::Label>("aviso_do_google_texto")->get_text().find(texto), string::npos);
@@ -294,18 +294,18 @@ TEST_F(DialogosDaContaGui, CapturesAtTwoSizesZoomed) {
   core::setGlobalUiZoom(1.5);
   core::ScaledAppBinding::instanceOrNull()->setScaleProvider(core::globalUiZoomProvider());
   narvo::test::runMainLoopFor(100ms);
-  using Construtor = std::function<Gtk::Widget*(ui_kit::ContextoDoDialogoPtr)>;
+  using Construtor = std::function<Gtk::Widget*(ui_kit::DialogContextPtr)>;
   AuthProvider& a = auth();
   std::vector<std::pair<string, Construtor>> dialogos = {
-      {"email", [&a](ui_kit::ContextoDoDialogoPtr c) { return TelaDeConfirmacaoDeEmail::construir(c, a); }},
-      {"senha_nova", [&a](ui_kit::ContextoDoDialogoPtr c) { return DialogoDeSenhaNova::construir(c, a); }},
-      {"segundo_fator", [&a](ui_kit::ContextoDoDialogoPtr c) { return DialogoDeSegundoFator::construir(c, a); }},
+      {"email", [&a](ui_kit::DialogContextPtr c) { return TelaDeConfirmacaoDeEmail::construir(c, a); }},
+      {"senha_nova", [&a](ui_kit::DialogContextPtr c) { return DialogoDeSenhaNova::construir(c, a); }},
+      {"segundo_fator", [&a](ui_kit::DialogContextPtr c) { return DialogoDeSegundoFator::construir(c, a); }},
       {"senha_esquecida",
-       [](ui_kit::ContextoDoDialogoPtr c) {
+       [](ui_kit::DialogContextPtr c) {
          EnvioDaSenhaEsquecida nada = [](string) { return core::Task<core::Result<void>>::fromValue(core::Success()); };
          return DialogoDeSenhaEsquecida::construir(c, nada, "ana@example.org");
        }},
-      {"google_ligado", [](ui_kit::ContextoDoDialogoPtr c) { return dialogoDeLink(c, AvisoDaLigacaoDoGoogle::ligadaSemSenha); }},
+      {"google_ligado", [](ui_kit::DialogContextPtr c) { return dialogoDeLink(c, AvisoDaLigacaoDoGoogle::ligadaSemSenha); }},
   };
   for (auto [largura, altura] : {std::pair{980, 620}, std::pair{1920, 1080}}) {
     abrirJanela(largura, altura);
@@ -331,7 +331,7 @@ TEST_F(DialogosDaContaGui, CapturesAtTwoSizesZoomed) {
         l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(locale));
         auto tela = termos ? ui_kit::telaDeTermos(locale, {}) : ui_kit::telaDePrivacidade(locale, {});
         auto* t = tela.get();
-        nav_->empurrar("/legal", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+        nav_->empurrar("/legal", std::move(tela), ui_kit::PageTransition::nenhuma);
         ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return t->estado() == ui_kit::DocumentoLegalTela::Estado::pronto; }, 5s));
         captura(string(termos ? "termos_" : "privacidade_") + idioma + sufixo);
         nav_->voltar();

@@ -57,7 +57,7 @@ class TelaDeEntradaGui : public AccountGuiTest {
     abrirJanela(largura, altura);
     auto tela = std::make_unique<TelaDeEntrada>(std::move(opcoes));
     TelaDeEntrada* t = tela.get();
-    nav_->empurrar("entrada", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+    nav_->empurrar("entrada", std::move(tela), ui_kit::PageTransition::nenhuma);
     narvo::test::runMainLoopFor(400ms);
     return t;
   }
@@ -85,7 +85,7 @@ TEST_F(TelaDeEntradaGui, GateFollowsTheSessionAndOnlyRebuildsWhenThePairChanges)
   auto acoes = std::make_shared<shell::AcoesDesktop>();
   auto dono = std::make_unique<PortaoDeConta>(acoes, c);
   PortaoDeConta* portao = dono.get();
-  nav_->empurrar("portao", std::move(dono), ui_kit::TransicaoDaPagina::nenhuma);
+  nav_->empurrar("portao", std::move(dono), ui_kit::PageTransition::nenhuma);
   narvo::test::runMainLoopFor(200ms);
   EXPECT_EQ(portao->vistaAtual(), VistaDoPortao::abertura);
   EXPECT_EQ(portao->construcoes(), 1);

@@ -38,7 +38,7 @@ class UpdateServiceTest : public test::AsyncTest {
     configuracao.chavePublica = host.publicKeyHex();
     configuracao.caFile = host.caFile();
     configuracao.connectTo = host.connectTo();
-    ColaboradoresDaAtualizacao deps;
+    UpdateCollaborators deps;
     deps.lerBuild = [] { return std::int64_t{41}; };
     deps.pasta = [this] { return pasta.path(); };
     deps.idDoAparelho = [this]() -> Task<std::optional<std::string>> { co_return idDoAparelho; };
@@ -90,7 +90,7 @@ class UpdateServiceTest : public test::AsyncTest {
   narvo::test::TempDir certs, pasta;
   UpdateHost host;
   HttpTransport transport{HttpTransport::Options{.reuseConnections = false}};
-  ConfiguracaoDaAtualizacao configuracao;
+  UpdateConfiguration configuracao;
   FakeClock clock;
   std::string conteudo = UpdateHost::fileContent(5'242'880, 7);
   std::optional<std::string> idDoAparelho;
@@ -205,7 +205,7 @@ TEST_F(UpdateServiceTest, WhenNoCheckCanRunNothingIsAskedAndNothingIsUpToDate) {
 
   emAppImage = true;
   configuracao.chavePublica.clear();
-  auto semChave = std::make_shared<ClienteDeAtualizacao>(configuracao, ColaboradoresDaAtualizacao{
+  auto semChave = std::make_shared<ClienteDeAtualizacao>(configuracao, UpdateCollaborators{
                                                                            .emAppImage = [] { return true; }});
   EXPECT_FALSE(semChave->podeConsultar());
   EXPECT_EQ(wait(semChave->buscarManifesto()), std::nullopt);

@@ -64,7 +64,7 @@ class UpdateDownloadTest : public test::AsyncTest {
     }
     return "ok";
   }
-  ProgressoDaAtualizacao progresso() {
+  UpdateProgress progresso() {
     return [this](double f) { fracoes.push_back(f); };
   }
   std::vector<RecordedRequest> pedidos() { return host.server().requests(); }
@@ -223,7 +223,7 @@ TEST_F(UpdateDownloadTest, RedirectsStayOnAllowListedHttpsHosts) {
 
 TEST_F(UpdateDownloadTest, CancellingStopsTheTransferAndDeletesThePartialFile) {
   host.server().on("GET", kCaminho, ScriptedReply{.body = conteudo, .chunkSize = 10'000, .chunkDelay = 50ms});
-  ProgressoDaAtualizacao cancelar = [this](double) { cancel.cancel(); };
+  UpdateProgress cancelar = [this](double) { cancel.cancel(); };
   Task<fs::path> tarefa = baixarComRetomada(baixador, cancel.token(), arquivo, cancelar, UpdateHost::sha256Hex(conteudo),
                                             conteudo.size(), kUrl);
   EXPECT_THROW(wait(std::move(tarefa), 30s), OperationCancelled);
@@ -318,7 +318,7 @@ class UpdateInstallTest : public ::testing::Test {
   narvo::test::TempDir dir;
   fs::path appImage, arquivo;
   std::string novo = UpdateHost::fileContent(70'000, 3);
-  OpcoesDeInstalacao opcoes;
+  InstallOptions opcoes;
   std::vector<std::string> iniciado;
 };
 

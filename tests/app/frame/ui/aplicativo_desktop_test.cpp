@@ -19,8 +19,8 @@
 #include "app/frame/ui/escopo_de_servicos.hpp"
 #include "app/frame/ui/raiz_do_aplicativo.hpp"
 #include "app/shell/ui/tema_base.hpp"
-#include "app/ui_kit/escala_de_texto.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/text_scale.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "engine/view.hpp"
 #include "plugins/window_manager/window_manager_plugin.hpp"
@@ -68,10 +68,10 @@ class AplicativoTest : public core::test::AsyncTest {
   }
 
   // The frame as the root shows it once the start-up gave the services.
-  shell::AplicativoDesktop& iniciar() {
-    auto& raiz = shell::runRootApp([this] { return core::Task<std::shared_ptr<bootstrap::AppServices>>::fromValue(servicos_); });
-    EXPECT_TRUE(runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
-    auto* escopo = dynamic_cast<shell::EscopoDeServicos*>(raiz.get_visible_child());
+  frame::AplicativoDesktop& iniciar() {
+    auto& raiz = frame::runRootApp([this] { return core::Task<std::shared_ptr<bootstrap::AppServices>>::fromValue(servicos_); });
+    EXPECT_TRUE(runMainLoopUntil([&] { return raiz.estado() == frame::RaizDoAplicativo::Estado::pronto; }));
+    auto* escopo = dynamic_cast<frame::EscopoDeServicos*>(raiz.get_visible_child());
     EXPECT_NE(escopo, nullptr);
     EXPECT_EQ(raiz.get_child_by_name("abertura"), nullptr) << "the start-up screens are gone as a whole";
     runMainLoopFor(100ms);
@@ -82,12 +82,12 @@ class AplicativoTest : public core::test::AsyncTest {
     runMainLoopFor(150ms);
   }
   // A page with a line of text over the first page.
-  Gtk::Label& paginaComTexto(shell::AplicativoDesktop& app) {
+  Gtk::Label& paginaComTexto(frame::AplicativoDesktop& app) {
     auto pagina = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     auto* texto = Gtk::manage(new Gtk::Label("Filmes e séries"));
     pagina->pack_start(*texto, Gtk::PACK_SHRINK);
     pagina->show_all();
-    app.navegador().empurrar("pagina", std::move(pagina), ui_kit::TransicaoDaPagina::nenhuma);
+    app.navegador().empurrar("pagina", std::move(pagina), ui_kit::PageTransition::nenhuma);
     runMainLoopFor(150ms);
     return *texto;
   }
@@ -129,7 +129,7 @@ TEST_F(AplicativoTest, ZoomKeysReLayTheOpenScreenAtOnceOnPagesAndInDialogs) {
   auto conteudo = std::make_unique<Gtk::Box>();
   auto* campo = Gtk::manage(new Gtk::Label("diálogo"));
   conteudo->pack_start(*campo);
-  ui_kit::OpcoesDaRotaModal opcoes;
+  ui_kit::ModalRouteOptions opcoes;
   app.navegador().abrirModal(std::move(conteudo), opcoes, [](std::any) {});
   runMainLoopFor(250ms);
   tecla("ctrl+minus");
@@ -186,7 +186,7 @@ TEST_F(AplicativoTest, AFocusedControlThatTakesTheKeyWinsOverTheWindowMap) {
   guloso->signal_key_press_event().connect([&](GdkEventKey*) { return ++recebidas, true; });
   pagina->pack_start(*guloso, Gtk::PACK_EXPAND_WIDGET);
   pagina->show_all();
-  app.navegador().empurrar("guloso", std::move(pagina), ui_kit::TransicaoDaPagina::nenhuma);
+  app.navegador().empurrar("guloso", std::move(pagina), ui_kit::PageTransition::nenhuma);
   runMainLoopFor(100ms);
   guloso->grab_focus();
   tecla("ctrl+equal");
@@ -195,10 +195,10 @@ TEST_F(AplicativoTest, AFocusedControlThatTakesTheKeyWinsOverTheWindowMap) {
 }
 
 TEST_F(AplicativoTest, TheForcedUpdateGateSwapsTheContentWhileABuildIsDemanded) {
-  shell::AmbienteDoAplicativo ambiente;
+  frame::AppEnvironment ambiente;
   core::Completer<bool> verificacao;
   ambiente.atualizarAgora = [&] { return verificacao.task(); };
-  auto escopo = std::make_unique<shell::EscopoDeServicos>(servicos_, ambiente);
+  auto escopo = std::make_unique<frame::EscopoDeServicos>(servicos_, ambiente);
   auto& app = escopo->aplicativo();
   auto& exigida = core::VersaoExigida::instance().exigida();
   EXPECT_FALSE(app.portao().mostrandoTela());
@@ -207,7 +207,7 @@ TEST_F(AplicativoTest, TheForcedUpdateGateSwapsTheContentWhileABuildIsDemanded) 
   exigida.setValue(120);
   ASSERT_TRUE(app.portao().mostrandoTela());
   EXPECT_EQ(app.portao().buildDaTela(), 120);
-  auto* tela = dynamic_cast<shell::TelaDeAtualizacaoObrigatoria*>(app.portao().navegadorDaTela()->paginaAtual());
+  auto* tela = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(app.portao().navegadorDaTela()->paginaAtual());
   ASSERT_NE(tela, nullptr);
   EXPECT_EQ(tela->titulo().get_text(), "This version is no longer supported. Update to keep using Narvo Player.");
   EXPECT_FALSE(tela->mostraAviso());
@@ -231,7 +231,7 @@ TEST_F(AplicativoTest, TheForcedUpdateGateSwapsTheContentWhileABuildIsDemanded) 
   }
 
   exigida.setValue(130);  // a higher demand: a fresh screen
-  auto* nova = dynamic_cast<shell::TelaDeAtualizacaoObrigatoria*>(app.portao().navegadorDaTela()->paginaAtual());
+  auto* nova = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(app.portao().navegadorDaTela()->paginaAtual());
   ASSERT_NE(nova, nullptr);
   EXPECT_FALSE(nova->mostraAviso());
   EXPECT_EQ(app.portao().buildDaTela(), 130);
@@ -244,11 +244,11 @@ TEST_F(AplicativoTest, TheForcedUpdateGateSwapsTheContentWhileABuildIsDemanded) 
 
 TEST_F(AplicativoTest, WithoutAnUpdateActionTheButtonIsDisabled) {
   core::VersaoExigida::instance().exigida().setValue(7);
-  auto escopo = std::make_unique<shell::EscopoDeServicos>(servicos_);
+  auto escopo = std::make_unique<frame::EscopoDeServicos>(servicos_);
   auto& app = escopo->aplicativo();
   runMainLoopFor(200ms);
   ASSERT_TRUE(app.portao().mostrandoTela());
-  auto* tela = dynamic_cast<shell::TelaDeAtualizacaoObrigatoria*>(app.portao().navegadorDaTela()->paginaAtual());
+  auto* tela = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(app.portao().navegadorDaTela()->paginaAtual());
   ASSERT_NE(tela, nullptr);
   EXPECT_FALSE(tela->botao().opcoesDoBotao().onPressed);
   tela->verificar();
@@ -259,14 +259,14 @@ TEST_F(AplicativoTest, AnUpdateFoundWhilePagesAreOpenIsOfferedOnceTheyArePopped)
   bool disponivel = false;
   int dialogos = 0;
   auto fechar = std::make_shared<core::Completer<void>>();
-  shell::AmbienteDoAplicativo ambiente;
+  frame::AppEnvironment ambiente;
   ambiente.atualizacaoDisponivel = [&] { return disponivel; };
   ambiente.mostrarDialogoDeAtualizacao = [&] {
     ++dialogos;
     return fechar->task();
   };
   Gtk::Window janela;
-  shell::EscopoDeServicos escopo(servicos_, ambiente);
+  frame::EscopoDeServicos escopo(servicos_, ambiente);
   janela.add(escopo);
   janela.show_all();
   auto& app = escopo.aplicativo();
@@ -291,19 +291,19 @@ TEST_F(AplicativoTest, AnUpdateFoundWhilePagesAreOpenIsOfferedOnceTheyArePopped)
 }
 
 TEST_F(AplicativoTest, TheScopeOffersTheServicesForTheRunAndWithdrawsThem) {
-  auto& raiz = ui_kit::EscopoDeProvedores::raiz();
+  auto& raiz = ui_kit::ProviderScope::raiz();
   {
-    shell::EscopoDeServicos escopo(servicos_);
-    EXPECT_EQ(raiz.buscarOuNulo<core::SettingsProvider>(), servicos_->settingsProvider);
-    EXPECT_EQ(raiz.buscarOuNulo<shell::PreferenciasDesktop>(), servicos_->preferenciasDesktop);
-    EXPECT_EQ(raiz.buscarOuNulo<shell::JanelaDesktop>().get(), &shell::JanelaDesktop::instance());
-    EXPECT_EQ(raiz.buscarOuNulo<shell::PreferenciasDeReproducao>(), nullptr) << "not produced: not offered";
-    ASSERT_EQ(raiz.buscarOuNulo<shell::AcoesDesktop>(), escopo.acoes());
+    frame::EscopoDeServicos escopo(servicos_);
+    EXPECT_EQ(raiz.findOrNull<core::SettingsProvider>(), servicos_->settingsProvider);
+    EXPECT_EQ(raiz.findOrNull<shell::PreferenciasDesktop>(), servicos_->preferenciasDesktop);
+    EXPECT_EQ(raiz.findOrNull<shell::JanelaDesktop>().get(), &shell::JanelaDesktop::instance());
+    EXPECT_EQ(raiz.findOrNull<shell::PreferenciasDeReproducao>(), nullptr) << "not produced: not offered";
+    ASSERT_EQ(raiz.findOrNull<shell::AcoesDesktop>(), escopo.acoes());
     EXPECT_EQ(&escopo.aplicativo().acoes(), escopo.acoes().get()) << "the frame gets the same actions";
   }
-  EXPECT_EQ(raiz.buscarOuNulo<shell::AcoesDesktop>(), nullptr);
-  EXPECT_EQ(raiz.buscarOuNulo<shell::PreferenciasDesktop>(), nullptr);
-  EXPECT_EQ(raiz.buscarOuNulo<shell::JanelaDesktop>(), nullptr);
+  EXPECT_EQ(raiz.findOrNull<shell::AcoesDesktop>(), nullptr);
+  EXPECT_EQ(raiz.findOrNull<shell::PreferenciasDesktop>(), nullptr);
+  EXPECT_EQ(raiz.findOrNull<shell::JanelaDesktop>(), nullptr);
 }
 
 TEST_F(AplicativoTest, ArabicTextsKeepTheLeftToRightLayout) {

@@ -23,11 +23,11 @@
 #include "app/frame/ui/casca_desktop.hpp"
 #include "app/frame/ui/layout_desktop.hpp"
 #include "app/frame/ui/paginas_das_secoes.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/provider_scope.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "app/frame/ui/portao_da_casca.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
@@ -35,14 +35,14 @@
 #include "tests/support/screenshot.hpp"
 #include "tests/support/pointer_click.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 namespace {
 
 using narvo::test::FakeXtreamServer;
-using ui_kit::EscopoDeProvedores;
+using ui_kit::ProviderScope;
 using namespace std::chrono_literals;
 
-class CascaNaJanela : public content::test::LocalCatalogueTest {
+class CascaNaJanela : public catalogue_data::test::LocalCatalogueTest {
  protected:
   void SetUp() override {
     LocalCatalogueTest::SetUp();
@@ -50,18 +50,18 @@ class CascaNaJanela : public content::test::LocalCatalogueTest {
     core::ensureScaledBinding(core::globalUiZoomProvider());
     ui_kit::instalarTemaDoKit();
     l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
-    ProfileAvatar::definirPastaDosRecursos(std::filesystem::path(NARVO_TEST_ASSETS) / "..");
-    navegacao = std::make_shared<NavegacaoDesktop>();
-    acoes = std::make_shared<AcoesDesktop>();
-    preferencias = PreferenciasDesktop::carregar(*prefs_);
-    auto& raiz = EscopoDeProvedores::raiz();
+    settings::ProfileAvatar::definirPastaDosRecursos(std::filesystem::path(NARVO_TEST_ASSETS) / "..");
+    navegacao = std::make_shared<shell::NavegacaoDesktop>();
+    acoes = std::make_shared<shell::AcoesDesktop>();
+    preferencias = shell::PreferenciasDesktop::carregar(*prefs_);
+    auto& raiz = ProviderScope::raiz();
     raiz.instalar(navegacao);
     raiz.instalar(acoes);
     raiz.instalar(preferencias);
     janela_ = std::make_unique<Gtk::Window>();
     janela_->set_default_size(1920, 1080);
     janela_->move(0, 0);
-    nav_ = std::make_unique<ui_kit::NavegadorDesktop>(true);
+    nav_ = std::make_unique<ui_kit::DesktopNavigator>(true);
     janela_->add(*nav_);
     janela_->show_all();
     janela_->present();
@@ -75,11 +75,11 @@ class CascaNaJanela : public content::test::LocalCatalogueTest {
     }
     nav_.reset();
     janela_.reset();
-    auto& raiz = EscopoDeProvedores::raiz();
+    auto& raiz = ProviderScope::raiz();
     raiz.remover<catalogue::XtreamProvider>();
-    raiz.remover<NavegacaoDesktop>();
-    raiz.remover<AcoesDesktop>();
-    raiz.remover<PreferenciasDesktop>();
+    raiz.remover<shell::NavegacaoDesktop>();
+    raiz.remover<shell::AcoesDesktop>();
+    raiz.remover<shell::PreferenciasDesktop>();
     core::setGlobalUiZoom(1.0);
     if (auto* b = core::ScaledAppBinding::instanceOrNull()) b->setScaleProvider(core::globalUiZoomProvider());
     l10n::setCurrentLocalizations(nullptr);
@@ -89,19 +89,19 @@ class CascaNaJanela : public content::test::LocalCatalogueTest {
 
   // The shell in its layout on the root navigator; pages count how often they were built.
   CascaDesktop* montar() {
-    EscopoDeProvedores::raiz().instalar(provider);
-    DependenciasDoLayout d;
+    ProviderScope::raiz().instalar(provider);
+    LayoutDependencies d;
     d.provedor = provider;
     d.relogio = &clock;
-    AmbienteDaCasca ambiente;
+    ShellEnvironment ambiente;
     ambiente.mostrarBusca = [this](Gtk::Widget*, std::optional<std::string> texto) -> core::Task<void> {
       ++buscas;
       textoDaBusca = texto;
       return core::Task<void>::fromValue();
     };
-    auto construtor = [this](Gtk::Widget& contexto, SecaoDesktop secao) {
+    auto construtor = [this](Gtk::Widget& contexto, shell::SecaoDesktop secao) {
       ++construcoes[secao];
-      if (secao == SecaoDesktop::configuracoes) {
+      if (secao == shell::SecaoDesktop::configuracoes) {
         auto caixa = std::make_unique<Gtk::Box>();
         auto* campo = Gtk::manage(new Gtk::Entry());
         campo->set_name("campo_da_pagina");
@@ -113,7 +113,7 @@ class CascaNaJanela : public content::test::LocalCatalogueTest {
     };
     auto* layout = new LayoutDesktop(
         "pronta", [construtor, ambiente] { return std::make_unique<CascaDesktop>(construtor, ambiente); }, d);
-    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(layout), ui_kit::TransicaoDaPagina::nenhuma);
+    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(layout), ui_kit::PageTransition::nenhuma);
     layout->show();
     narvo::test::runMainLoopFor(400ms);
     layout_ = layout;
@@ -138,14 +138,14 @@ class CascaNaJanela : public content::test::LocalCatalogueTest {
   }
   void clicar(Gtk::Widget& w, int botao = 1) { narvo::test::clickWidget(*janela_, w, botao, 250ms); }
 
-  std::shared_ptr<NavegacaoDesktop> navegacao;
-  std::shared_ptr<AcoesDesktop> acoes;
-  std::shared_ptr<PreferenciasDesktop> preferencias;
-  std::map<SecaoDesktop, int> construcoes;
+  std::shared_ptr<shell::NavegacaoDesktop> navegacao;
+  std::shared_ptr<shell::AcoesDesktop> acoes;
+  std::shared_ptr<shell::PreferenciasDesktop> preferencias;
+  std::map<shell::SecaoDesktop, int> construcoes;
   int buscas = 0;
   std::optional<std::string> textoDaBusca;
   std::unique_ptr<Gtk::Window> janela_;
-  std::unique_ptr<ui_kit::NavegadorDesktop> nav_;
+  std::unique_ptr<ui_kit::DesktopNavigator> nav_;
   LayoutDesktop* layout_ = nullptr;
 };
 
@@ -156,10 +156,10 @@ TEST_F(CascaNaJanela, EverySidebarEntryShowsItsSectionBuiltOnceAndKept) {
   ASSERT_NE(casca, nullptr);
   capturar("casca-1920");
   EXPECT_TRUE(casca->has_focus() || casca->is_focus());
-  EXPECT_EQ(construcoes[SecaoDesktop::inicio], 1);
+  EXPECT_EQ(construcoes[shell::SecaoDesktop::inicio], 1);
   for (auto* entrada : casca->barraLateral().entradas()) {
     clicar(*entrada);
-    EXPECT_EQ(navegacao->secao(), entrada->secao()) << name(entrada->secao());
+    EXPECT_EQ(navegacao->secao(), entrada->secao()) << shell::name(entrada->secao());
     EXPECT_TRUE(entrada->selecionada());
     Gtk::Widget* pagina = casca->paginas().pagina(entrada->secao());
     ASSERT_NE(pagina, nullptr);
@@ -172,10 +172,10 @@ TEST_F(CascaNaJanela, EverySidebarEntryShowsItsSectionBuiltOnceAndKept) {
   }
   capturar("casca-configuracoes-1920");
   // A second round builds nothing: the same pages come back.
-  Gtk::Widget* filmes = casca->paginas().pagina(SecaoDesktop::filmes);
+  Gtk::Widget* filmes = casca->paginas().pagina(shell::SecaoDesktop::filmes);
   for (auto* entrada : casca->barraLateral().entradas()) clicar(*entrada);
-  EXPECT_EQ(casca->paginas().pagina(SecaoDesktop::filmes), filmes);
-  for (auto& [secao, n] : construcoes) EXPECT_EQ(n, 1) << name(secao);
+  EXPECT_EQ(casca->paginas().pagina(shell::SecaoDesktop::filmes), filmes);
+  for (auto& [secao, n] : construcoes) EXPECT_EQ(n, 1) << shell::name(secao);
   EXPECT_EQ(casca->paginas().construidas(), 8);
 }
 
@@ -187,28 +187,28 @@ TEST_F(CascaNaJanela, ALanguageChangeBuildsTheBarsAndTheShownPageAgainInTheNewTe
   auto ajustes = core::SettingsProvider::loadFromPreferences(*prefs_);
   ajustes->setLanguageCode("en");
   l10n::LocalizationController idioma(*ajustes);
-  EscopoDeProvedores::raiz().instalar(ajustes);
+  ProviderScope::raiz().instalar(ajustes);
   CascaDesktop* casca = montar();
   ASSERT_NE(casca, nullptr);
-  navegacao->selecionarSecao(SecaoDesktop::configuracoes);
+  navegacao->selecionarSecao(shell::SecaoDesktop::configuracoes);
   narvo::test::runMainLoopFor(200ms);
-  ASSERT_EQ(casca->barraLateral().entrada(SecaoDesktop::inicio)->rotulo(), "Home");
-  ASSERT_EQ(construcoes[SecaoDesktop::configuracoes], 1);
-  Gtk::Widget* antiga = casca->paginas().pagina(SecaoDesktop::configuracoes);
+  ASSERT_EQ(casca->barraLateral().entrada(shell::SecaoDesktop::inicio)->rotulo(), "Home");
+  ASSERT_EQ(construcoes[shell::SecaoDesktop::configuracoes], 1);
+  Gtk::Widget* antiga = casca->paginas().pagina(shell::SecaoDesktop::configuracoes);
 
   ajustes->setLanguageCode("pt_BR");
   EXPECT_TRUE(narvo::test::runMainLoopUntil(
-      [&] { return casca->barraLateral().entrada(SecaoDesktop::inicio)->rotulo() == "Início"; }, 3s));
-  EXPECT_EQ(construcoes[SecaoDesktop::configuracoes], 2);
-  EXPECT_NE(casca->paginas().pagina(SecaoDesktop::configuracoes), antiga);
-  EXPECT_EQ(navegacao->secao(), SecaoDesktop::configuracoes);
+      [&] { return casca->barraLateral().entrada(shell::SecaoDesktop::inicio)->rotulo() == "Início"; }, 3s));
+  EXPECT_EQ(construcoes[shell::SecaoDesktop::configuracoes], 2);
+  EXPECT_NE(casca->paginas().pagina(shell::SecaoDesktop::configuracoes), antiga);
+  EXPECT_EQ(navegacao->secao(), shell::SecaoDesktop::configuracoes);
   EXPECT_EQ(casca->paginas().construidas(), 1) << "the other pages wait for their next visit";
 
   // Another setting builds nothing.
   ajustes->setHideFeaturedCarousel(true);
   narvo::test::runMainLoopFor(200ms);
-  EXPECT_EQ(construcoes[SecaoDesktop::configuracoes], 2);
-  EscopoDeProvedores::raiz().remover<core::SettingsProvider>();
+  EXPECT_EQ(construcoes[shell::SecaoDesktop::configuracoes], 2);
+  ProviderScope::raiz().remover<core::SettingsProvider>();
 }
 
 // Every section at 100 %, 150 % and back at 100 %: the texts of each page grow by the zoom and
@@ -220,29 +220,29 @@ TEST_F(CascaNaJanela, EverySectionFollowsTheZoomBothWaysAndTheWindowKeepsItsSize
   ASSERT_NE(casca, nullptr);
   tamanho(1360, 820);
   auto visitar = [&](const std::string& rodada) {
-    std::map<SecaoDesktop, std::map<std::string, int>> textos;
-    std::vector<SecaoDesktop> secoes;
+    std::map<shell::SecaoDesktop, std::map<std::string, int>> textos;
+    std::vector<shell::SecaoDesktop> secoes;
     for (auto* entrada : casca->barraLateral().entradas()) secoes.push_back(entrada->secao());
-    for (SecaoDesktop secao : secoes) {
+    for (shell::SecaoDesktop secao : secoes) {
       // The bars may have been built again meanwhile: the entry of now.
       auto* entrada = casca->barraLateral().entrada(secao);
       if (!entrada) {
-        ADD_FAILURE() << name(secao);
+        ADD_FAILURE() << shell::name(secao);
         continue;
       }
       clicar(*entrada);
       narvo::test::runMainLoopFor(400ms);
       Gtk::Widget* pagina = casca->paginas().pagina(secao);
       if (!pagina) {
-        ADD_FAILURE() << name(secao);
+        ADD_FAILURE() << shell::name(secao);
         continue;
       }
       textos[secao] = ui_kit::test::alturasDosTextos(*pagina);
-      capturar("casca-zoom-" + rodada + "-" + std::string(name(secao)));
+      capturar("casca-zoom-" + rodada + "-" + std::string(shell::name(secao)));
       int w = 0, h = 0;
       janela_->get_size(w, h);
-      EXPECT_EQ(w, 1360) << rodada << " " << name(secao) << ": the window widened";
-      EXPECT_EQ(h, 820) << rodada << " " << name(secao);
+      EXPECT_EQ(w, 1360) << rodada << " " << shell::name(secao) << ": the window widened";
+      EXPECT_EQ(h, 820) << rodada << " " << shell::name(secao);
     }
     return textos;
   };
@@ -267,15 +267,15 @@ TEST_F(CascaNaJanela, EverySectionFollowsTheZoomBothWaysAndTheWindowKeepsItsSize
       if (a != ampliado.at(secao).end()) {
         ++comparados;
         const double razao = double(a->second) / altura;
-        EXPECT_GE(razao, 1.3) << name(secao) << ": \"" << texto << "\" " << altura << " -> " << a->second << " px at 150 %";
-        EXPECT_LE(razao, 1.9) << name(secao) << ": \"" << texto << "\"";  // small texts round up
+        EXPECT_GE(razao, 1.3) << shell::name(secao) << ": \"" << texto << "\" " << altura << " -> " << a->second << " px at 150 %";
+        EXPECT_LE(razao, 1.9) << shell::name(secao) << ": \"" << texto << "\"";  // small texts round up
       }
       auto d = depois.at(secao).find(texto);
       if (d != depois.at(secao).end())
-        EXPECT_NEAR(d->second, altura, 1) << name(secao) << ": \"" << texto << "\" back at 100 %";
+        EXPECT_NEAR(d->second, altura, 1) << shell::name(secao) << ": \"" << texto << "\" back at 100 %";
     }
     // This fixture's settings page is a bare field.
-    if (secao != SecaoDesktop::configuracoes) EXPECT_GT(comparados, 0) << name(secao) << ": no text to compare";
+    if (secao != shell::SecaoDesktop::configuracoes) EXPECT_GT(comparados, 0) << shell::name(secao) << ": no text to compare";
   }
 }
 
@@ -332,7 +332,7 @@ TEST_F(CascaNaJanela, SlashEscapeAndTheMouseSideButtons) {
   tecla("ctrl+slash");
   EXPECT_EQ(buscas, 1);
   // Inside a text field it is typed.
-  clicar(*casca->barraLateral().entrada(SecaoDesktop::configuracoes));
+  clicar(*casca->barraLateral().entrada(shell::SecaoDesktop::configuracoes));
   auto* campo = ui_kit::test::widgetNamed<Gtk::Entry>(casca, "campo_da_pagina");
   ASSERT_NE(campo, nullptr);
   clicar(*campo);
@@ -341,22 +341,22 @@ TEST_F(CascaNaJanela, SlashEscapeAndTheMouseSideButtons) {
   EXPECT_EQ(campo->get_text(), "/");
 
   // Side buttons: back to the previous section, forward again.
-  clicar(*casca->barraLateral().entrada(SecaoDesktop::filmes));
+  clicar(*casca->barraLateral().entrada(shell::SecaoDesktop::filmes));
   int ox = 0, oy = 0;
   janela_->get_window()->get_origin(ox, oy);
   const std::string sobre = "xdotool mousemove " + std::to_string(ox + 900) + " " + std::to_string(oy + 500);
   ASSERT_EQ(std::system((sobre + " click 8").c_str()), 0);
   narvo::test::runMainLoopFor(300ms);
-  EXPECT_EQ(navegacao->secao(), SecaoDesktop::configuracoes);
+  EXPECT_EQ(navegacao->secao(), shell::SecaoDesktop::configuracoes);
   ASSERT_EQ(std::system((sobre + " click 9").c_str()), 0);
   narvo::test::runMainLoopFor(300ms);
-  EXPECT_EQ(navegacao->secao(), SecaoDesktop::filmes);
+  EXPECT_EQ(navegacao->secao(), shell::SecaoDesktop::filmes);
   // Escape without a page does nothing here; with one it closes the top page.
-  clicar(*casca->barraLateral().entrada(SecaoDesktop::filmes));
+  clicar(*casca->barraLateral().entrada(shell::SecaoDesktop::filmes));
   casca->grab_focus();
   tecla("Escape");
-  EXPECT_EQ(navegacao->secao(), SecaoDesktop::filmes);
-  auto pagina = std::make_shared<const PaginaDesktop>("filme:1", [](Gtk::Widget&) {
+  EXPECT_EQ(navegacao->secao(), shell::SecaoDesktop::filmes);
+  auto pagina = std::make_shared<const shell::PaginaDesktop>("filme:1", [](Gtk::Widget&) {
     auto l = std::make_unique<Gtk::Label>("detalhe");
     l->show();
     return std::unique_ptr<Gtk::Widget>(std::move(l));
@@ -368,7 +368,7 @@ TEST_F(CascaNaJanela, SlashEscapeAndTheMouseSideButtons) {
   tecla("Escape");
   narvo::test::runMainLoopFor(400ms);
   EXPECT_TRUE(navegacao->semPaginas());
-  EXPECT_EQ(navegacao->secao(), SecaoDesktop::filmes);
+  EXPECT_EQ(navegacao->secao(), shell::SecaoDesktop::filmes);
 
 }
 
@@ -394,15 +394,15 @@ TEST_F(CascaNaJanela, TheShellFillsItsActionSlotsWhileMounted) {
   CascaDesktop* casca = montar();
   ASSERT_NE(casca, nullptr);
   acoes->abrirConfiguracoesDaConta();
-  EXPECT_EQ(navegacao->secao(), SecaoDesktop::configuracoes);
-  EXPECT_EQ(navegacao->abaDeConfiguracoes.value(), AbaDeConfiguracoes::conta);
+  EXPECT_EQ(navegacao->secao(), shell::SecaoDesktop::configuracoes);
+  EXPECT_EQ(navegacao->abaDeConfiguracoes.value(), shell::AbaDeConfiguracoes::conta);
   EXPECT_TRUE(navegacao->hospedeDaBusca);
   // The shell is gone: its slots are empty again.
   nav_.reset();
   narvo::test::runMainLoopFor(100ms);
-  navegacao->selecionarSecao(SecaoDesktop::inicio);
+  navegacao->selecionarSecao(shell::SecaoDesktop::inicio);
   acoes->abrirConfiguracoesDaConta();
-  EXPECT_EQ(navegacao->secao(), SecaoDesktop::inicio);
+  EXPECT_EQ(navegacao->secao(), shell::SecaoDesktop::inicio);
   EXPECT_FALSE(sairChamado);
 }
 
@@ -412,7 +412,7 @@ TEST_F(CascaNaJanela, ALoadingFailureToastShowsNoDeveloperText) {
   FakeXtreamServer server(catalogue::test::serverOptions());
   start({catalogue::test::account("a", server.baseUrl(), "user", "pass")});
   makeLocalParts();
-  EscopoDeProvedores::raiz().instalar(provider);
+  ProviderScope::raiz().instalar(provider);
   struct Caso {
     const char* nome;
     narvo::test::FakeFault falha;
@@ -424,12 +424,12 @@ TEST_F(CascaNaJanela, ALoadingFailureToastShowsNoDeveloperText) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     server.setFault("login", c.falha);
-    AmbienteDoFluxo ambiente;
+    StartupFlowEnvironment ambiente;
     ambiente.ultimaConta = [] { return core::Task<std::optional<std::string>>::fromValue(std::nullopt); };
     ambiente.lembrarConta = [](std::string) { return core::Task<void>::fromValue(); };
     ambiente.preloader = preloader.get();
     auto* fluxo = new FluxoDeInicio(acoes, ambiente);
-    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(fluxo), ui_kit::TransicaoDaPagina::nenhuma);
+    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(fluxo), ui_kit::PageTransition::nenhuma);
     fluxo->show();
     ASSERT_TRUE(narvo::test::runMainLoopUntil(
         [&] { return !nav_->mensageiro().mensagemVisivel().empty(); }, 15s));
@@ -451,20 +451,20 @@ TEST_F(CascaNaJanela, AStuckLoadingScreenGivesUpWithAMessageAndARetry) {
   FakeXtreamServer server(catalogue::test::serverOptions());
   start({catalogue::test::account("a", server.baseUrl(), "user", "pass")});
   makeLocalParts();
-  EscopoDeProvedores::raiz().instalar(provider);
-  preloader->progress().publish({content::kPreloadLastStep, "Finalizing…", true});
+  ProviderScope::raiz().instalar(provider);
+  preloader->progress().publish({catalogue_data::kPreloadLastStep, "Finalizing…", true});
   auto preso = std::make_shared<core::Completer<void>>();
   bool travar = true;
   int concluidos = 0;
-  DependenciasDoCarregamento d;
+  LoadingDependencies d;
   d.provedor = provider;
   d.preloader = preloader.get();
   d.relogio = &clock;
   d.lembrarConta = [&travar, preso](std::string) { return travar ? preso->task() : core::Task<void>::fromValue(); };
-  AcoesDoCarregamento a;
+  LoadingActions a;
   a.aoConcluir = [&] { ++concluidos; };
   auto* tela = new TelaDeCarregamento(std::move(d), provider->accounts().front(), false, std::move(a));
-  nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(tela), ui_kit::TransicaoDaPagina::nenhuma);
+  nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(tela), ui_kit::PageTransition::nenhuma);
   tela->show();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsFor(server, "") > 0 && !provider->switchInProgress(); }, 8s));
   narvo::test::runMainLoopFor(200ms);
@@ -493,4 +493,4 @@ TEST_F(CascaNaJanela, AStuckLoadingScreenGivesUpWithAMessageAndARetry) {
 }
 
 }  // namespace
-}  // namespace narvo::shell
+}  // namespace narvo::frame

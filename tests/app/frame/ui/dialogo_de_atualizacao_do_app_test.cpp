@@ -49,13 +49,13 @@ class DialogoDeAtualizacaoTest : public core::test::AsyncTest {
     core::ensureScaledBinding(core::globalUiZoomProvider());
     shell::instalarTemaBase();
     l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("fr")));
-    core::ConfiguracaoDaAtualizacao config;
+    core::UpdateConfiguration config;
     config.host = host_.host();
     config.hostsPermitidos = host_.names();
     config.chavePublica = host_.publicKeyHex();
     config.caFile = host_.caFile();
     config.connectTo = host_.connectTo();
-    core::ColaboradoresDaAtualizacao deps;
+    core::UpdateCollaborators deps;
     deps.lerBuild = [] { return std::int64_t{41}; };
     deps.pasta = [this] { return pasta_.path(); };
     deps.emAppImage = [] { return true; };
@@ -101,23 +101,23 @@ class DialogoDeAtualizacaoTest : public core::test::AsyncTest {
     janela_->move(0, 0);
   }
   // The dialog on a root navigator of its own.
-  shell::DialogoDeAtualizacaoDoApp& mostrar() {
+  frame::DialogoDeAtualizacaoDoApp& mostrar() {
     abrirJanela();
-    nav_ = std::make_unique<ui_kit::NavegadorDesktop>(true);
-    nav_->empurrar("/", std::make_unique<Gtk::Box>(), ui_kit::TransicaoDaPagina::nenhuma);
+    nav_ = std::make_unique<ui_kit::DesktopNavigator>(true);
+    nav_->empurrar("/", std::make_unique<Gtk::Box>(), ui_kit::PageTransition::nenhuma);
     janela_->add(*nav_);
     janela_->show_all();
     janela_->present();
     EXPECT_TRUE(runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
-    shell::OpcoesDoDialogoDeAtualizacao opcoes;
+    frame::UpdateDialogOptions opcoes;
     opcoes.sair = [this]() -> core::Task<void> {
       ++saidas_;
       co_return;
     };
-    fim_ = watch(shell::mostrarDialogoDeAtualizacaoEm(nav_.get(), servico_, opcoes));
-    EXPECT_TRUE(runMainLoopUntil([&] { return achar<shell::DialogoDeAtualizacaoDoApp>(nav_.get()) != nullptr; }));
+    fim_ = watch(frame::mostrarDialogoDeAtualizacaoEm(nav_.get(), servico_, opcoes));
+    EXPECT_TRUE(runMainLoopUntil([&] { return achar<frame::DialogoDeAtualizacaoDoApp>(nav_.get()) != nullptr; }));
     runMainLoopFor(300ms);
-    return *achar<shell::DialogoDeAtualizacaoDoApp>(nav_.get());
+    return *achar<frame::DialogoDeAtualizacaoDoApp>(nav_.get());
   }
   void tecla(const std::string& nome) {
     ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + nome).c_str()), 0);
@@ -141,7 +141,7 @@ class DialogoDeAtualizacaoTest : public core::test::AsyncTest {
   int fechamentos_ = 0;
   int saidas_ = 0;
   std::unique_ptr<Gtk::Window> janela_;
-  std::unique_ptr<ui_kit::NavegadorDesktop> nav_;
+  std::unique_ptr<ui_kit::DesktopNavigator> nav_;
   std::shared_ptr<core::test::Outcome<void>> fim_;
 };
 
@@ -155,7 +155,7 @@ TEST_F(DialogoDeAtualizacaoTest, WalksTheOfferDownloadCancelAndInstallWithTheirB
   // French has no notes: the Portuguese ones come before the English.
   ASSERT_TRUE(d.mostraNotas());
   EXPECT_EQ(d.caixaDeNotas().notas(), "Novidades desta versão");
-  EXPECT_EQ(d.botoes(), shell::BotoesDaAtualizacao::sairEAtualizar);
+  EXPECT_EQ(d.botoes(), shell::UpdateButtons::sairEAtualizar);
   EXPECT_EQ(textoDoBotao(d.botaoSecundario()), fr->quitAction());
   EXPECT_EQ(textoDoBotao(d.botaoPrimario()), fr->updateNowAction());
   ASSERT_TRUE(runMainLoopUntil([&] { return d.botaoPrimario()->has_focus(); })) << "update now has the focus";
@@ -176,7 +176,7 @@ TEST_F(DialogoDeAtualizacaoTest, WalksTheOfferDownloadCancelAndInstallWithTheirB
   ASSERT_TRUE(runMainLoopUntil([&] { return servico_->progresso() > 0.05; }, 20s));
   EXPECT_FALSE(d.mostraNotas());
   EXPECT_TRUE(d.mostraDownload());
-  EXPECT_EQ(d.botoes(), shell::BotoesDaAtualizacao::cancelar);
+  EXPECT_EQ(d.botoes(), shell::UpdateButtons::cancelar);
   EXPECT_EQ(d.botaoPrimario(), nullptr);
   EXPECT_EQ(textoDoBotao(d.botaoSecundario()), fr->cancelAction());
   EXPECT_NE(d.textoDoProgresso().find("5"), std::string::npos) << d.textoDoProgresso();
@@ -186,7 +186,7 @@ TEST_F(DialogoDeAtualizacaoTest, WalksTheOfferDownloadCancelAndInstallWithTheirB
   clicar(*d.botaoSecundario());  // cancel
   ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::disponivel; }, 10s));
   EXPECT_FALSE(servico_->baixando()) << "the run's token is gone";
-  EXPECT_EQ(d.botoes(), shell::BotoesDaAtualizacao::sairEAtualizar);
+  EXPECT_EQ(d.botoes(), shell::UpdateButtons::sairEAtualizar);
   EXPECT_TRUE(d.mostraNotas());
 
   // The next attempt starts at 0 and this time runs through to the installation.
@@ -197,7 +197,7 @@ TEST_F(DialogoDeAtualizacaoTest, WalksTheOfferDownloadCancelAndInstallWithTheirB
   ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::instalando; }, 5s));
   EXPECT_TRUE(d.mostraInstalacao());
   EXPECT_FALSE(d.mostraDownload());
-  EXPECT_EQ(d.botoes(), shell::BotoesDaAtualizacao::nenhum);
+  EXPECT_EQ(d.botoes(), shell::UpdateButtons::nenhum);
   EXPECT_EQ(d.botaoPrimario(), nullptr);
   EXPECT_EQ(d.botaoSecundario(), nullptr);
   foto("update_installing.png");
@@ -217,7 +217,7 @@ TEST_F(DialogoDeAtualizacaoTest, AFailureShowsItsReasonInRedAndRetryDownloadsAga
   EXPECT_EQ(d.corDoIcone(), ui_kit::paleta::vermelhoDePerigo);
   ASSERT_TRUE(d.mostraFalha());
   EXPECT_EQ(d.textoDaFalha(), fr->updateFailedFile());
-  EXPECT_EQ(d.botoes(), shell::BotoesDaAtualizacao::sairETentarDeNovo);
+  EXPECT_EQ(d.botoes(), shell::UpdateButtons::sairETentarDeNovo);
   EXPECT_EQ(textoDoBotao(d.botaoPrimario()), fr->retryAction());
   EXPECT_EQ(d.botaoPrimario()->opcoesDoBotao().icone, "refresh");
   foto("update_failed.png");
@@ -233,10 +233,10 @@ TEST_F(DialogoDeAtualizacaoTest, TheFrameOpensThisDialogAndItsExitAsksTheCloseGu
   shell::JanelaDesktop janela;
   auto servicos = std::make_shared<bootstrap::AppServices>();
   servicos->atualizacao = servico_;
-  shell::AmbienteDoAplicativo ambiente;
+  frame::AppEnvironment ambiente;
   ambiente.janela = &janela;
   abrirJanela();
-  auto escopo = std::make_unique<shell::EscopoDeServicos>(servicos, ambiente);
+  auto escopo = std::make_unique<frame::EscopoDeServicos>(servicos, ambiente);
   janela_->add(*escopo);
   janela_->show_all();
   janela_->present();
@@ -245,9 +245,9 @@ TEST_F(DialogoDeAtualizacaoTest, TheFrameOpensThisDialogAndItsExitAsksTheCloseGu
   runMainLoopFor(200ms);
   // An update found while the first page shows opens the real dialog without a press.
   publicar(UpdateHost::sha256Hex(conteudo_), {{"en", "What changed"}});
-  ASSERT_TRUE(runMainLoopUntil([&] { return achar<shell::DialogoDeAtualizacaoDoApp>(&app.navegador()) != nullptr; }, 10s));
+  ASSERT_TRUE(runMainLoopUntil([&] { return achar<frame::DialogoDeAtualizacaoDoApp>(&app.navegador()) != nullptr; }, 10s));
   EXPECT_TRUE(app.dialogoDeAtualizacaoAberto());
-  auto& d = *achar<shell::DialogoDeAtualizacaoDoApp>(&app.navegador());
+  auto& d = *achar<frame::DialogoDeAtualizacaoDoApp>(&app.navegador());
   runMainLoopFor(300ms);
   int perguntas = 0;
   janela.definirGuardaDeFechamento([&]() -> core::Task<bool> {

@@ -15,7 +15,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/shell/ui/tema_base.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
@@ -23,19 +23,19 @@
 
 using namespace narvo;
 using namespace std::chrono_literals;
-using content::EstadoDoCatalogo;
-using content::ResultadoDaAtualizacao;
-using content::TipoDeCatalogo;
+using catalogue_data::EstadoDoCatalogo;
+using catalogue_data::ResultadoDaAtualizacao;
+using catalogue_data::TipoDeCatalogo;
 using narvo::test::FakeFault;
 using narvo::test::FakeXtreamServer;
 using narvo::test::runMainLoopFor;
 using narvo::test::runMainLoopUntil;
 using narvo::ui_kit::test::achar;
-using Estado = content::EstadoDaAtualizacaoDeConteudo;
+using Estado = catalogue_data::EstadoDaAtualizacaoDeConteudo;
 
 namespace {
 
-class DialogoDeSincronizacaoTest : public content::test::LocalCatalogueTest {
+class DialogoDeSincronizacaoTest : public catalogue_data::test::LocalCatalogueTest {
  protected:
   void SetUp() override {
     LocalCatalogueTest::SetUp();
@@ -48,15 +48,15 @@ class DialogoDeSincronizacaoTest : public content::test::LocalCatalogueTest {
     janela_ = std::make_unique<Gtk::Window>();
     janela_->set_default_size(980, 620);
     janela_->move(0, 0);
-    nav_ = std::make_unique<ui_kit::NavegadorDesktop>(true);
-    nav_->empurrar("/", std::make_unique<Gtk::Box>(), ui_kit::TransicaoDaPagina::nenhuma);
+    nav_ = std::make_unique<ui_kit::DesktopNavigator>(true);
+    nav_->empurrar("/", std::make_unique<Gtk::Box>(), ui_kit::PageTransition::nenhuma);
     janela_->add(*nav_);
     janela_->show_all();
     janela_->present();
     ASSERT_TRUE(runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
   }
   void TearDown() override {
-    ui_kit::EscopoDeProvedores::raiz().remover<catalogue::XtreamProvider>();
+    ui_kit::ProviderScope::raiz().remover<catalogue::XtreamProvider>();
     nav_.reset();
     janela_.reset();
     runMainLoopFor(50ms);
@@ -65,22 +65,22 @@ class DialogoDeSincronizacaoTest : public content::test::LocalCatalogueTest {
   }
   void fazerAtualizacao() {
     makeLocalParts();
-    content::AtualizacaoDeConteudoOptions o;
+    catalogue_data::AtualizacaoDeConteudoOptions o;
     o.database = database.get();
     o.preloader = preloader.get();
     o.persistentCache = &cache;
     o.openPreferences = [this] { return core::Task<core::AppPreferences*>::fromValue(prefs_.get()); };
     o.resetTrending = [](bool, bool) {};
-    atualizacao_ = std::make_unique<content::AtualizacaoDeConteudo>(std::move(o));
-    ui_kit::EscopoDeProvedores::raiz().instalar(provider);
+    atualizacao_ = std::make_unique<catalogue_data::AtualizacaoDeConteudo>(std::move(o));
+    ui_kit::ProviderScope::raiz().instalar(provider);
   }
-  shell::OpcoesDaSincronizacao opcoes() {
-    shell::OpcoesDaSincronizacao o;
+  frame::SyncDialogOptions opcoes() {
+    frame::SyncDialogOptions o;
     o.relogio = &clock;
     o.atualizacao = atualizacao_.get();
     return o;
   }
-  shell::DialogoDeAtualizacaoDesktop* dialogo() { return achar<shell::DialogoDeAtualizacaoDesktop>(nav_.get()); }
+  frame::DialogoDeAtualizacaoDesktop* dialogo() { return achar<frame::DialogoDeAtualizacaoDesktop>(nav_.get()); }
   void tecla(const std::string& nome) {
     ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + nome).c_str()), 0);
     runMainLoopFor(150ms);
@@ -97,9 +97,9 @@ class DialogoDeSincronizacaoTest : public content::test::LocalCatalogueTest {
       narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela_->gobj()), std::filesystem::path(dir) / nome);
   }
 
-  std::unique_ptr<content::AtualizacaoDeConteudo> atualizacao_;
+  std::unique_ptr<catalogue_data::AtualizacaoDeConteudo> atualizacao_;
   std::unique_ptr<Gtk::Window> janela_;
-  std::unique_ptr<ui_kit::NavegadorDesktop> nav_;
+  std::unique_ptr<ui_kit::DesktopNavigator> nav_;
 };
 
 TEST_F(DialogoDeSincronizacaoTest, ASuccessShowsTheCheckAndClosesAfterTheDelayAndOnlyOneOpens) {
@@ -110,10 +110,10 @@ TEST_F(DialogoDeSincronizacaoTest, ASuccessShowsTheCheckAndClosesAfterTheDelayAn
   fazerAtualizacao();
   auto en = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
 
-  auto primeiro = watch(shell::mostrarDialogoDeSincronizacao(nav_.get(), opcoes()));
-  auto segundo = watch(shell::mostrarDialogoDeSincronizacao(nav_.get(), opcoes()));
+  auto primeiro = watch(frame::mostrarDialogoDeSincronizacao(nav_.get(), opcoes()));
+  auto segundo = watch(frame::mostrarDialogoDeSincronizacao(nav_.get(), opcoes()));
   EXPECT_TRUE(runMainLoopUntil([&] { return segundo->done; }, 1s)) << "a second request while one is open returns at once";
-  EXPECT_TRUE(shell::dialogoDeSincronizacaoAberto());
+  EXPECT_TRUE(frame::dialogoDeSincronizacaoAberto());
   ASSERT_TRUE(runMainLoopUntil([&] { return dialogo() != nullptr; }));
   EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
   auto& d = *dialogo();
@@ -146,7 +146,7 @@ TEST_F(DialogoDeSincronizacaoTest, ASuccessShowsTheCheckAndClosesAfterTheDelayAn
   EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
   clock.advance(1ms);
   ASSERT_TRUE(runMainLoopUntil([&] { return primeiro->done; }, 5s));
-  EXPECT_FALSE(shell::dialogoDeSincronizacaoAberto());
+  EXPECT_FALSE(frame::dialogoDeSincronizacaoAberto());
   ASSERT_TRUE(runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }));
 }
 
@@ -156,7 +156,7 @@ TEST_F(DialogoDeSincronizacaoTest, AFailingMovieListEndsPartialWithOneButtonAndE
   startOnServer(server);
   fazerAtualizacao();
   auto en = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-  auto fim = watch(shell::mostrarDialogoDeSincronizacao(nav_.get(), opcoes()));
+  auto fim = watch(frame::mostrarDialogoDeSincronizacao(nav_.get(), opcoes()));
   // The provider's retry of the failing list waits on the fake clock.
   ASSERT_TRUE(runMainLoopUntil(
       [&] {
@@ -183,33 +183,33 @@ TEST_F(DialogoDeSincronizacaoTest, AFailingMovieListEndsPartialWithOneButtonAndE
   EXPECT_FALSE(fim->done) << "a partial result waits for the user";
   tecla("Escape");
   ASSERT_TRUE(runMainLoopUntil([&] { return fim->done; }, 5s));
-  EXPECT_FALSE(shell::dialogoDeSincronizacaoAberto());
+  EXPECT_FALSE(frame::dialogoDeSincronizacaoAberto());
 }
 
 TEST_F(DialogoDeSincronizacaoTest, WithoutAnActiveAccountItClosesAtOnce) {
   start({});
   fazerAtualizacao();
-  auto fim = watch(shell::mostrarDialogoDeSincronizacao(nav_.get(), opcoes()));
+  auto fim = watch(frame::mostrarDialogoDeSincronizacao(nav_.get(), opcoes()));
   ASSERT_TRUE(runMainLoopUntil([&] { return fim->done; }, 10s));
-  EXPECT_FALSE(shell::dialogoDeSincronizacaoAberto());
+  EXPECT_FALSE(frame::dialogoDeSincronizacaoAberto());
   ASSERT_TRUE(runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }));
 }
 
 TEST_F(DialogoDeSincronizacaoTest, AnErrorOffersCloseAndRetryAndTheBarFollowsTheState) {
-  shell::EstadoDaSincronizacao estado;
+  frame::EstadoDaSincronizacao estado;
   int execucoes = 0;
   std::optional<core::Completer<ResultadoDaAtualizacao>> corrida;
-  shell::RecargaDoConteudo recarga = [&]() -> core::Task<ResultadoDaAtualizacao> {
+  frame::RecargaDoConteudo recarga = [&]() -> core::Task<ResultadoDaAtualizacao> {
     ++execucoes;
     corrida.emplace();
     return corrida->task();
   };
-  shell::OpcoesDaSincronizacao o;
+  frame::SyncDialogOptions o;
   o.relogio = &clock;
-  auto construtor = [&](ui_kit::ContextoDoDialogoPtr c) -> Gtk::Widget* {
-    return new shell::DialogoDeAtualizacaoDesktop(std::move(c), estado, recarga, o);
+  auto construtor = [&](ui_kit::DialogContextPtr c) -> Gtk::Widget* {
+    return new frame::DialogoDeAtualizacaoDesktop(std::move(c), estado, recarga, o);
   };
-  ui_kit::OpcoesDeMostrarDialogo mostrar;
+  ui_kit::ShowDialogOptions mostrar;
   mostrar.barreiraDispensavel = false;
   auto fim = watch(ui_kit::mostrarDialogoEm(nav_.get(), construtor, mostrar));
   ASSERT_TRUE(runMainLoopUntil([&] { return dialogo() != nullptr; }));

@@ -29,8 +29,8 @@ namespace {
 class FontesNaJanelaTest : public core::test::AsyncTest {
  protected:
   static void SetUpTestSuite() {
-    const auto arquivo = std::filesystem::path(std::getenv("NARVO_BUNDLE_DIR")) / "data" / shell::kArquivoDasFontes;
-    carregadas_ = shell::carregarFontesDoAplicativo(arquivo);
+    const auto arquivo = std::filesystem::path(std::getenv("NARVO_BUNDLE_DIR")) / "data" / frame::kArquivoDasFontes;
+    carregadas_ = frame::carregarFontesDoAplicativo(arquivo);
   }
   void SetUp() override {
     AsyncTest::SetUp();
@@ -88,8 +88,8 @@ Desenho desenhar(Gtk::Widget& w) {
 }
 
 TEST_F(FontesNaJanelaTest, AnOutlinedIconIsTheOutlinedFacesGlyphNotTheFilledOne) {
-  EXPECT_EQ(shell::familiaResolvida("Material Icons Outlined"), "Material Icons Outlined");
-  EXPECT_EQ(shell::familiaResolvida("Material Icons Round"), "Material Icons Round");
+  EXPECT_EQ(frame::familiaResolvida("Material Icons Outlined"), "Material Icons Outlined");
+  EXPECT_EQ(frame::familiaResolvida("Material Icons Round"), "Material Icons Round");
   struct Par {
     const char* vazado;
     const char* cheio;

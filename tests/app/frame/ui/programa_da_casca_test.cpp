@@ -15,7 +15,7 @@
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
 
-namespace narvo::shell {
+namespace narvo::frame {
 namespace {
 
 namespace fs = std::filesystem;
@@ -143,4 +143,4 @@ TEST_F(ProgramaDaCasca, TheOnlyAccountLoadsToTheShellAndACachedStartMakesNoReque
 }
 
 }  // namespace
-}  // namespace narvo::shell
+}  // namespace narvo::frame

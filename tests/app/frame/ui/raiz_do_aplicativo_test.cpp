@@ -17,7 +17,7 @@
 #include "app/frame/ui/tela_de_abertura.hpp"
 #include "app/frame/ui/tela_de_erro_de_inicio.hpp"
 #include "app/shell/ui/tema_base.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "engine/view.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/screenshot.hpp"
@@ -42,10 +42,10 @@ class RaizTest : public core::test::AsyncTest {
     AsyncTest::TearDown();
   }
 
-  shell::RaizDoAplicativo& start() {
-    return shell::runRootApp([this] { return bootstrap_.task(); });
+  frame::RaizDoAplicativo& start() {
+    return frame::runRootApp([this] { return bootstrap_.task(); });
   }
-  std::string visible(shell::RaizDoAplicativo& raiz) { return raiz.get_visible_child_name(); }
+  std::string visible(frame::RaizDoAplicativo& raiz) { return raiz.get_visible_child_name(); }
 
   engine::View view_{engine::Project(std::getenv("NARVO_BUNDLE_DIR"))};
   GtkWidget* window_ = nullptr;
@@ -76,16 +76,16 @@ class IdiomaDoAparelho {
 
 TEST_F(RaizTest, ShowsTheSplashUntilTheServicesAreUpThenTheApplication) {
   int runs = 0;
-  auto& raiz = shell::runRootApp([&] {
+  auto& raiz = frame::runRootApp([&] {
     ++runs;
     return bootstrap_.task();
   });
   narvo::test::runMainLoopFor(100ms);
   EXPECT_EQ(visible(raiz), "abertura");
-  EXPECT_EQ(raiz.estado(), shell::RaizDoAplicativo::Estado::abrindo);
+  EXPECT_EQ(raiz.estado(), frame::RaizDoAplicativo::Estado::abrindo);
 
   bootstrap_.complete(std::make_shared<bootstrap::AppServices>());
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == frame::RaizDoAplicativo::Estado::pronto; }));
   EXPECT_EQ(visible(raiz), "aplicativo");
   EXPECT_EQ(runs, 1);
 }
@@ -96,19 +96,19 @@ TEST_F(RaizTest, AFailedStartShowsTheMaskedErrorCentredAndNoWiderThanTheLimit) {
   for (int i = 0; i < 20; ++i) longError += "detalhe técnico muito longo ";
   IdiomaDoAparelho idioma("pt_BR.UTF-8");
   bootstrap_.fail(std::make_exception_ptr(std::runtime_error(longError)));
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == frame::RaizDoAplicativo::Estado::falhou; }));
   narvo::test::runMainLoopFor(200ms);
 
   EXPECT_EQ(visible(raiz), "erro");
   EXPECT_EQ(raiz.textoDoErro().find("segredo"), std::string::npos) << raiz.textoDoErro();
   EXPECT_NE(raiz.textoDoErro().find("/live/***/***/42.ts"), std::string::npos) << raiz.textoDoErro();
 
-  auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
+  auto* tela = dynamic_cast<frame::TelaDeErroDeInicio*>(raiz.get_visible_child());
   ASSERT_NE(tela, nullptr);
   EXPECT_EQ(tela->rotuloDoTitulo().get_text(), "Falha ao iniciar o app") << "the device's language";
   EXPECT_EQ(tela->rotuloDoTexto().get_text(), raiz.textoDoErro());
   EXPECT_TRUE(tela->rotuloDoTexto().get_selectable());
-  EXPECT_LE(tela->rotuloDoTexto().get_allocated_width(), shell::kLarguraMaximaDoErro);
+  EXPECT_LE(tela->rotuloDoTexto().get_allocated_width(), frame::kLarguraMaximaDoErro);
   EXPECT_GT(tela->rotuloDoTexto().get_allocated_width(), 300) << "long text should use the width it may";
   auto centre = tela->get_allocation().get_x() + tela->get_allocated_width() / 2;
   EXPECT_NEAR(centre, raiz.get_allocated_width() / 2, 2);
@@ -122,9 +122,9 @@ TEST_F(RaizTest, AZoomChangeRelaysTheScreenAtOnce) {
   core::ensureScaledBinding([](core::LogicalSize) { return zoom; });
   auto& raiz = start();
   bootstrap_.fail(std::make_exception_ptr(std::runtime_error("x")));
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == frame::RaizDoAplicativo::Estado::falhou; }));
   narvo::test::runMainLoopFor(200ms);
-  auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
+  auto* tela = dynamic_cast<frame::TelaDeErroDeInicio*>(raiz.get_visible_child());
   ASSERT_NE(tela, nullptr);
   int before = tela->rotuloDoTitulo().get_allocated_height();
 
@@ -139,8 +139,8 @@ TEST_F(RaizTest, AStartWithoutServicesIsAnErrorToo) {
   auto& raiz = start();
   IdiomaDoAparelho idioma("xx_YY.UTF-8");  // no set for it: English, as the resolution says
   bootstrap_.complete(nullptr);
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
-  auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == frame::RaizDoAplicativo::Estado::falhou; }));
+  auto* tela = dynamic_cast<frame::TelaDeErroDeInicio*>(raiz.get_visible_child());
   ASSERT_NE(tela, nullptr);
   EXPECT_EQ(tela->rotuloDoTitulo().get_text(), "Failed to start the app");
 }
@@ -149,9 +149,9 @@ TEST_F(RaizTest, TheErrorTitleComesFromTheInstalledMessageSet) {
   l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("pt", "BR")));
   auto& raiz = start();
   bootstrap_.complete(nullptr);
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == frame::RaizDoAplicativo::Estado::falhou; }));
   l10n::setCurrentLocalizations(nullptr);
-  auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
+  auto* tela = dynamic_cast<frame::TelaDeErroDeInicio*>(raiz.get_visible_child());
   ASSERT_NE(tela, nullptr);
   EXPECT_EQ(tela->rotuloDoTitulo().get_text(), "Falha ao iniciar o app");
 }
@@ -165,8 +165,8 @@ TEST_F(RaizTest, TheStartUpScreensFollowTheZoom) {
     zoom = z;
     core::ScaledAppBinding::instanceOrNull()->setScaleProvider([](core::LogicalSize) { return zoom; });
     core::Completer<std::shared_ptr<bootstrap::AppServices>> bootstrap;
-    auto& raiz = shell::runRootApp([&] { return bootstrap.task(); });
-    auto* abertura = dynamic_cast<shell::TelaDeAbertura*>(raiz.get_visible_child());
+    auto& raiz = frame::runRootApp([&] { return bootstrap.task(); });
+    auto* abertura = dynamic_cast<frame::TelaDeAbertura*>(raiz.get_visible_child());
     ASSERT_NE(abertura, nullptr);
     narvo::test::runMainLoopFor(100ms);
     double cedo = abertura->get_opacity();
@@ -185,9 +185,9 @@ TEST_F(RaizTest, TheStartUpScreensFollowTheZoom) {
       narvo::test::saveWidgetScreenshot(window_, std::filesystem::path(dir) / (std::string("splash_") + nome + ".png"));
 
     bootstrap.fail(std::make_exception_ptr(core::Exception("Os dados locais demoraram demais para abrir")));
-    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::falhou; }));
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == frame::RaizDoAplicativo::Estado::falhou; }));
     narvo::test::runMainLoopFor(200ms);
-    auto* tela = dynamic_cast<shell::TelaDeErroDeInicio*>(raiz.get_visible_child());
+    auto* tela = dynamic_cast<frame::TelaDeErroDeInicio*>(raiz.get_visible_child());
     ASSERT_NE(tela, nullptr);
     EXPECT_EQ(std::string(tela->rotuloDoTexto().get_text()), "Exception: Os dados locais demoraram demais para abrir");
     if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))
@@ -217,7 +217,7 @@ TEST_F(RaizTest, TheApplicationIsTheWindowsCloseGuardWhileItExists) {
   auto& raiz = start();
   EXPECT_FALSE(janela.guardaDeFechamento()) << "the splash does not guard";
   bootstrap_.complete(std::make_shared<bootstrap::AppServices>());
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == frame::RaizDoAplicativo::Estado::pronto; }));
   ASSERT_TRUE(janela.guardaDeFechamento());
   EXPECT_TRUE(wait(janela.guardaDeFechamento()())) << "no downloads: closes at once";
   gtk_widget_destroy(window_);
@@ -228,7 +228,7 @@ TEST_F(RaizTest, TheApplicationIsTheWindowsCloseGuardWhileItExists) {
 TEST_F(RaizTest, ToastsNeverShowCredentials) {
   auto& raiz = start();
   bootstrap_.complete(std::make_shared<bootstrap::AppServices>());
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == shell::RaizDoAplicativo::Estado::pronto; }));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == frame::RaizDoAplicativo::Estado::pronto; }));
   ASSERT_NE(ui_kit::chaveDoMensageiroGlobal().atual, nullptr);
   ui_kit::mostrarAviso("Falha: http://iptv.example:8080/live/joao/segredo/7.ts", {.erro = true});
   narvo::test::runMainLoopFor(100ms);
@@ -239,7 +239,7 @@ TEST_F(RaizTest, ToastsNeverShowCredentials) {
 
 TEST(RunRootApp, WithoutAnImplicitViewIsAStateError) {
   ASSERT_EQ(engine::implicitView(), nullptr);
-  EXPECT_THROW(shell::runRootApp([] { return core::Task<std::shared_ptr<bootstrap::AppServices>>::fromValue(nullptr); }),
+  EXPECT_THROW(frame::runRootApp([] { return core::Task<std::shared_ptr<bootstrap::AppServices>>::fromValue(nullptr); }),
                std::logic_error);
 }
 

@@ -35,13 +35,13 @@ class TelaDeAtualizacaoRealTest : public core::test::AsyncTest {
     Gtk::Main::init_gtkmm_internals();
     core::ensureScaledBinding(core::globalUiZoomProvider());
     shell::instalarTemaBase();
-    core::ConfiguracaoDaAtualizacao config;
+    core::UpdateConfiguration config;
     config.host = host_.host();
     config.hostsPermitidos = host_.names();
     config.chavePublica = host_.publicKeyHex();
     config.caFile = host_.caFile();
     config.connectTo = host_.connectTo();
-    core::ColaboradoresDaAtualizacao deps;
+    core::UpdateCollaborators deps;
     deps.lerBuild = [] { return std::int64_t{41}; };
     deps.pasta = [this] { return pasta_.path(); };
     deps.emAppImage = [] { return true; };
@@ -74,15 +74,15 @@ class TelaDeAtualizacaoRealTest : public core::test::AsyncTest {
   }
 
   // Shows the frame with a demanded build and waits for the screen's first check to end.
-  shell::TelaDeAtualizacaoObrigatoria* mostrar(const char* foto) {
-    escopo_ = std::make_unique<shell::EscopoDeServicos>(servicos_, ambiente_);
+  frame::TelaDeAtualizacaoObrigatoria* mostrar(const char* foto) {
+    escopo_ = std::make_unique<frame::EscopoDeServicos>(servicos_, ambiente_);
     janela_.set_default_size(1000, 640);
     janela_.add(*escopo_);
     core::VersaoExigida::instance().exigida().setValue(50);
     janela_.show_all();
     auto& portao = escopo_->aplicativo().portao();
     EXPECT_TRUE(portao.mostrandoTela());
-    auto* tela = dynamic_cast<shell::TelaDeAtualizacaoObrigatoria*>(portao.navegadorDaTela()->paginaAtual());
+    auto* tela = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(portao.navegadorDaTela()->paginaAtual());
     EXPECT_NE(tela, nullptr);
     if (!tela) return nullptr;
     EXPECT_TRUE(runMainLoopUntil([&] { return tela->ocupada(); }, 5s)) << "the screen checks at once";
@@ -102,13 +102,13 @@ class TelaDeAtualizacaoRealTest : public core::test::AsyncTest {
   narvo::test::UpdateHost host_{certs_.path()};
   core::HttpTransport transport_{core::HttpTransport::Options{.reuseConnections = false}};
   std::shared_ptr<bootstrap::AppServices> servicos_;
-  shell::AmbienteDoAplicativo ambiente_;
+  frame::AppEnvironment ambiente_;
   core::Completer<void> fechar_;
   std::string manifesto_;
   int versoes_ = 0;
   int dialogos_ = 0;
   Gtk::Window janela_;
-  std::unique_ptr<shell::EscopoDeServicos> escopo_;
+  std::unique_ptr<frame::EscopoDeServicos> escopo_;
 };
 
 TEST_F(TelaDeAtualizacaoRealTest, AnOfferedUpdateOpensTheDialogWithoutAPress) {

@@ -8,7 +8,7 @@
 
 #include "app/core/async/app_lifecycle.hpp"
 #include "app/playback/ui/player_screen_view.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/playback/scripted_player_platform.hpp"
 
@@ -22,8 +22,8 @@ class AbrirPlayerTest : public core::test::AsyncTest {
     Gtk::Main::init_gtkmm_internals();
     PlayerPlatform::setInstance(backend);
     janela = std::make_unique<Gtk::Window>();
-    raiz = std::make_unique<ui_kit::NavegadorDesktop>(true);
-    raiz->empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::TransicaoDaPagina::nenhuma);
+    raiz = std::make_unique<ui_kit::DesktopNavigator>(true);
+    raiz->empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::nenhuma);
     janela->add(*raiz);
     janela->show_all();
   }
@@ -45,7 +45,7 @@ class AbrirPlayerTest : public core::test::AsyncTest {
   std::shared_ptr<test::ScriptedPlayerPlatform> backend = std::make_shared<test::ScriptedPlayerPlatform>();
   shell::NavegacaoDesktop navegacao;
   std::unique_ptr<Gtk::Window> janela;
-  std::unique_ptr<ui_kit::NavegadorDesktop> raiz;
+  std::unique_ptr<ui_kit::DesktopNavigator> raiz;
 };
 
 TEST_F(AbrirPlayerTest, ThePlayerCoversTheRootWhileOpenAndEachOpeningCountsOnceEitherWay) {
@@ -70,7 +70,7 @@ TEST_F(AbrirPlayerTest, WithoutARootNavigatorTheCountIsRestoredAndTheCallerGetsT
   ASSERT_TRUE(ate([&] { return aberto->done; }));
   EXPECT_TRUE(aberto->error);
   EXPECT_EQ(navegacao.playersAbertos(), 0);
-  raiz = std::make_unique<ui_kit::NavegadorDesktop>(true);
+  raiz = std::make_unique<ui_kit::DesktopNavigator>(true);
   janela->add(*raiz);
 }
 

@@ -20,7 +20,7 @@
 #include "app/core/storage/app_preferences.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/ui/janela_do_player_gtk.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
@@ -66,8 +66,8 @@ class PlayerScreenViewTest : public core::test::AsyncTest {
     janela = std::make_unique<Gtk::Window>();
     janela->set_title("Narvo Player");
     janela->set_default_size(640, 360);
-    raiz = std::make_unique<ui_kit::NavegadorDesktop>(true);
-    raiz->empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::TransicaoDaPagina::nenhuma);
+    raiz = std::make_unique<ui_kit::DesktopNavigator>(true);
+    raiz->empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::nenhuma);
     janela->add(*raiz);
     janela->show_all();
     janelaDoPlayer = std::make_unique<JanelaDoPlayerGtk>(*janela);
@@ -109,10 +109,10 @@ class PlayerScreenViewTest : public core::test::AsyncTest {
     o.plataforma.openPreferences = [p = prefs.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
     auto pagina = std::make_unique<PlayerScreenView>(std::move(r), std::move(o));
     auto* v = pagina.get();
-    ui_kit::OpcoesDaPagina op;
-    op.transicao = ui_kit::TransicaoDaPagina::esmaecer;
+    ui_kit::PageOptions op;
+    op.transicao = ui_kit::PageTransition::esmaecer;
     op.duracaoDeEntradaMs = 160;
-    op.transicaoDeSaida = ui_kit::TransicaoDaPagina::esmaecer;
+    op.transicaoDeSaida = ui_kit::PageTransition::esmaecer;
     fechada = watch(raiz->abrirPagina("/player", std::move(pagina), std::move(op)));
     return *v;
   }
@@ -152,7 +152,7 @@ class PlayerScreenViewTest : public core::test::AsyncTest {
   std::shared_ptr<core::AppPreferences> prefs;
   std::unique_ptr<engine::View> motor;
   std::unique_ptr<Gtk::Window> janela;
-  std::unique_ptr<ui_kit::NavegadorDesktop> raiz;
+  std::unique_ptr<ui_kit::DesktopNavigator> raiz;
   std::unique_ptr<JanelaDoPlayerGtk> janelaDoPlayer;
   Progresso progresso;
   bool autoProximo = true;

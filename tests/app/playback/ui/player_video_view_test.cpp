@@ -23,7 +23,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
-#include "app/playback/tela_acesa.hpp"
+#include "app/playback/screen_awake_lock.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/superficie_de_video.hpp"
 #include "engine/view.hpp"
@@ -147,7 +147,7 @@ class PlayerVideoViewTest : public ui_kit::test::KitGuiTest {
   bool turn(std::function<bool()> p, std::chrono::milliseconds t = 3s) { return esperar(std::move(p), t); }
 
   FakeScreenSaver saver;
-  TelaAcesa lock;
+  ScreenAwakeLock lock;
   core::AppLifecycleNotifier lifecycle;
   std::unique_ptr<engine::View> view_;
   PlayerVideoView* video = nullptr;

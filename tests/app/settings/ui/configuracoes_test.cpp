@@ -14,7 +14,7 @@
 #include "app/settings/ui/blocos_das_configuracoes.hpp"
 #include "app/settings/ui/settings_screen.hpp"
 #include "app/shell/navegacao_desktop.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
@@ -339,10 +339,10 @@ class TelaDeConfiguracoes : public BlocosDasConfiguracoes {
   void SetUp() override {
     BlocosDasConfiguracoes::SetUp();
     navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
-    ui_kit::EscopoDeProvedores::raiz().instalar(navegacao_);
+    ui_kit::ProviderScope::raiz().instalar(navegacao_);
   }
   void TearDown() override {
-    ui_kit::EscopoDeProvedores::raiz().remover<shell::NavegacaoDesktop>();
+    ui_kit::ProviderScope::raiz().remover<shell::NavegacaoDesktop>();
     BlocosDasConfiguracoes::TearDown();
   }
   SettingsScreen& abrir() {
@@ -462,7 +462,7 @@ TEST_F(TelaDeConfiguracoes, ASignOutASourceChangeOrAnotherScreenOpeningAccountSe
   navegacao_->abaDeConfiguracoes.setValue(AbaDeConfiguracoes::guia);
   navegacao_->reiniciar();
   auto outra = std::make_unique<SettingsScreen>(*pagina_);
-  EXPECT_EQ(outra->abaMostrada(), AbaDeConfiguracoes::conta);
+  EXPECT_EQ(outra->currentTab(), AbaDeConfiguracoes::conta);
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/ui/portao_parental.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/catalogue/account_store_support.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ui_kit::DialogoDePin;
-using ui_kit::EscopoDeProvedores;
+using ui_kit::ProviderScope;
 using ui_kit::test::achar;
 
 ItemDoPortaoParental filme(std::string id, std::string categoria) {
@@ -55,12 +55,12 @@ class PortaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
     wait(controle_->setBlockAdult(true));
     controle_->forgetLocalState();  // no memo: the first right PIN hashes
     wait(controle_->reload());
-    EscopoDeProvedores::raiz().instalar(catalogo_);
-    EscopoDeProvedores::raiz().instalar(controle_);
+    ProviderScope::raiz().instalar(catalogo_);
+    ProviderScope::raiz().instalar(controle_);
   }
   void TearDown() override {
-    EscopoDeProvedores::raiz().remover<ParentalControlProvider>();
-    EscopoDeProvedores::raiz().remover<catalogue::XtreamProvider>();
+    ProviderScope::raiz().remover<ParentalControlProvider>();
+    ProviderScope::raiz().remover<catalogue::XtreamProvider>();
     narvo::test::runMainLoopFor(100ms);
     catalogo_.reset();
     l10n::setCurrentLocalizations(nullptr);

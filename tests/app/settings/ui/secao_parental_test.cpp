@@ -7,10 +7,10 @@
 
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/ui/secao_parental.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
@@ -29,10 +29,10 @@ class SecaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
     ParentalFixture::SetUp();
     l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
     controle_ = start(2000);
-    ui_kit::EscopoDeProvedores::raiz().instalar(controle_);
+    ui_kit::ProviderScope::raiz().instalar(controle_);
   }
   void TearDown() override {
-    ui_kit::EscopoDeProvedores::raiz().remover<ParentalControlProvider>();
+    ui_kit::ProviderScope::raiz().remover<ParentalControlProvider>();
     narvo::test::runMainLoopFor(100ms);
     l10n::setCurrentLocalizations(nullptr);
     ParentalFixture::TearDown();

@@ -24,8 +24,8 @@
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/fake_xtream_server.hpp"
@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace narvo;
 using namespace narvo::settings;
-using ui_kit::EscopoDeProvedores;
+using ui_kit::ProviderScope;
 
 template <class T>
 T* achar(Gtk::Widget* w, const std::string& nome) {
@@ -67,16 +67,16 @@ class SecoesDasAbas : public core::test::AsyncTest {
     reproducao_ = std::make_shared<shell::PreferenciasDeReproducao>(*store_);
     ajustes_ = core::SettingsProvider::loadFromPreferences(*store_);
     acoes_ = std::make_shared<shell::AcoesDesktop>();
-    core::ColaboradoresDaAtualizacao deps;
+    core::UpdateCollaborators deps;
     deps.emAppImage = [] { return false; };  // no check can run: nothing is asked
     atualizacao_ = std::make_shared<core::AtualizacaoDoApp>(
-        std::make_shared<core::ClienteDeAtualizacao>(core::ConfiguracaoDaAtualizacao{}, deps), relogio_,
+        std::make_shared<core::ClienteDeAtualizacao>(core::UpdateConfiguration{}, deps), relogio_,
         [] { return core::Task<void>::fromValue(); });
-    content::EpgServiceOptions eo;
+    sources::EpgServiceOptions eo;
     eo.transport = &transporte_;
     eo.network = &rede_;
     eo.cacheFolder = dir_.path() / "guia";
-    guia_ = std::make_shared<content::EpgService>(std::move(eo));
+    guia_ = std::make_shared<sources::EpgService>(std::move(eo));
 
     library::DownloadStorage::instance().setChosenFolder(dir_.path().string());
     library::RangedDownloaderOptions ro;
@@ -86,7 +86,7 @@ class SecoesDasAbas : public core::test::AsyncTest {
 
     // What the start-up's listener does: the chosen folder reaches the download storage.
     desktop_->addListener([this] { library::DownloadStorage::instance().setChosenFolder(desktop_->pastaDeDownloads()); });
-    auto& raiz = EscopoDeProvedores::raiz();
+    auto& raiz = ProviderScope::raiz();
     raiz.instalar(desktop_);
     raiz.instalar(reproducao_);
     raiz.instalar(ajustes_);
@@ -97,7 +97,7 @@ class SecoesDasAbas : public core::test::AsyncTest {
     janela_ = std::make_unique<Gtk::Window>();
     janela_->set_default_size(1280, 800);
     janela_->move(0, 0);
-    nav_ = std::make_unique<ui_kit::NavegadorDesktop>(true);
+    nav_ = std::make_unique<ui_kit::DesktopNavigator>(true);
     janela_->add(*nav_);
     janela_->show_all();
     janela_->present();
@@ -111,13 +111,13 @@ class SecoesDasAbas : public core::test::AsyncTest {
     }
     nav_.reset();
     janela_.reset();
-    auto& raiz = EscopoDeProvedores::raiz();
+    auto& raiz = ProviderScope::raiz();
     raiz.remover<shell::PreferenciasDesktop>();
     raiz.remover<shell::PreferenciasDeReproducao>();
     raiz.remover<core::SettingsProvider>();
     raiz.remover<shell::AcoesDesktop>();
     raiz.remover<core::AtualizacaoDoApp>();
-    raiz.remover<content::EpgService>();
+    raiz.remover<sources::EpgService>();
     atualizacao_->descartar();
     if (auto* fila = library::DownloadsProvider::instance())
       narvo::test::runMainLoopUntil([&] { return fila->pumpIdle(); }, 5s);
@@ -159,7 +159,7 @@ class SecoesDasAbas : public core::test::AsyncTest {
   template <class W>
   W* mostrar(std::unique_ptr<Gtk::Widget> tela) {
     auto* w = dynamic_cast<W*>(tela.get());
-    nav_->empurrar("/", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+    nav_->empurrar("/", std::move(tela), ui_kit::PageTransition::nenhuma);
     w->show();
     narvo::test::runMainLoopFor(300ms);
     return w;
@@ -208,11 +208,11 @@ class SecoesDasAbas : public core::test::AsyncTest {
   core::FakeClock relogio_;
   std::shared_ptr<core::AtualizacaoDoApp> atualizacao_;
   core::HttpTransport transporte_{core::HttpTransport::Options{.reuseConnections = false}};
-  content::NetworkTypeMonitor rede_;
-  std::shared_ptr<content::EpgService> guia_;
+  sources::NetworkTypeMonitor rede_;
+  std::shared_ptr<sources::EpgService> guia_;
   std::unique_ptr<library::RangedDownloader> motor_;
   std::unique_ptr<Gtk::Window> janela_;
-  std::unique_ptr<ui_kit::NavegadorDesktop> nav_;
+  std::unique_ptr<ui_kit::DesktopNavigator> nav_;
 };
 
 TEST_F(SecoesDasAbas, AccountShowsTheFallbackNameAndSignOutRow) {
@@ -319,7 +319,7 @@ TEST_F(SecoesDasAbas, TheWindowGetsNarrowerAgainAfterAWideSpell) {
 TEST_F(SecoesDasAbas, PlaybackSegmentsStoreAtOnce) {
   store_->setInt("desktop.pulo_curto", 20);
   desktop_ = wait(shell::carregarPreferenciasDesktop(store_.get()));
-  EscopoDeProvedores::raiz().instalar(desktop_);
+  ProviderScope::raiz().instalar(desktop_);
   auto* s = mostrar<PlaybackSection>(construirPlaybackSection(*janela_));
   auto* curto = achar<SegmentosDeAjuste>(s, "pulo_curto");
   ASSERT_TRUE(curto);
@@ -433,7 +433,7 @@ TEST_F(SecoesDasAbas, ComputerAutostartFollowsTheFileAndToggles) {
   auto tela = construirComputerSection(*janela_);
   auto* s = dynamic_cast<ComputerSection*>(tela.get());
   EXPECT_FALSE(achar<SettingsRow>(s, "linha_iniciar")) << "not in the very first frame";
-  nav_->empurrar("/", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+  nav_->empurrar("/", std::move(tela), ui_kit::PageTransition::nenhuma);
   s->show();
   ASSERT_TRUE(esperar([&] { return s->autostartSupported(); }));
   EXPECT_TRUE(s->autostartEnabled());
@@ -482,10 +482,10 @@ TEST_F(SecoesDasAbas, AboutShowsTheVersionUpdateRowAndLegalDocuments) {
 TEST_F(SecoesDasAbas, TheSettingsScreenShowsEveryTabOfTheseSections) {
   filaComItens({concluido("1")});
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
-  EscopoDeProvedores::raiz().instalar(navegacao);
+  ProviderScope::raiz().instalar(navegacao);
   auto tela = std::make_unique<SettingsScreen>(navegacao, *janela_);
   auto* s = tela.get();
-  nav_->empurrar("/", std::move(tela), ui_kit::TransicaoDaPagina::nenhuma);
+  nav_->empurrar("/", std::move(tela), ui_kit::PageTransition::nenhuma);
   s->show();
   narvo::test::runMainLoopFor(300ms);
   struct Aba {
@@ -498,7 +498,7 @@ TEST_F(SecoesDasAbas, TheSettingsScreenShowsEveryTabOfTheseSections) {
   for (const auto& a : abas) {
     // By mouse: the sidebar entry of the tab.
     clicar(*s->entradas()[static_cast<std::size_t>(a.aba)]);
-    ASSERT_TRUE(esperar([&] { return s->abaMostrada() == a.aba && !s->emTransicao(); })) << a.nome;
+    ASSERT_TRUE(esperar([&] { return s->currentTab() == a.aba && !s->emTransicao(); })) << a.nome;
     EXPECT_EQ(s->secaoAtual()->get_name(), nomeDaSecao(a.aba));
     capturarNosTamanhos(std::string("tela-") + a.nome);
   }
@@ -506,8 +506,8 @@ TEST_F(SecoesDasAbas, TheSettingsScreenShowsEveryTabOfTheseSections) {
   s->entradas()[static_cast<std::size_t>(AbaDeConfiguracoes::sobre)]->grab_focus();
   tecla("shift+Tab");
   tecla("Return");
-  ASSERT_TRUE(esperar([&] { return s->abaMostrada() == AbaDeConfiguracoes::computador; }));
-  EscopoDeProvedores::raiz().remover<shell::NavegacaoDesktop>();
+  ASSERT_TRUE(esperar([&] { return s->currentTab() == AbaDeConfiguracoes::computador; }));
+  ProviderScope::raiz().remover<shell::NavegacaoDesktop>();
 }
 
 }  // namespace

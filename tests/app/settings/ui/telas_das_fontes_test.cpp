@@ -16,11 +16,11 @@
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/settings/ui/profile_avatar.hpp"
-#include "app/ui_kit/escopo_de_provedores.hpp"
+#include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
@@ -35,7 +35,7 @@ using catalogue::XtreamAccount;
 using catalogue::test::account;
 using narvo::test::FakeAccount;
 using narvo::test::FakeXtreamServer;
-using ui_kit::EscopoDeProvedores;
+using ui_kit::ProviderScope;
 using namespace std::chrono_literals;
 
 template <class T = Gtk::Widget>
@@ -51,11 +51,11 @@ class TelasDasFontes : public catalogue::test::XtreamProviderTest {
     core::ensureScaledBinding(core::globalUiZoomProvider());
     ui_kit::instalarTemaDoKit();
     l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
-    shell::ProfileAvatar::definirPastaDosRecursos(std::filesystem::path(NARVO_TEST_ASSETS) / "..");
+    settings::ProfileAvatar::definirPastaDosRecursos(std::filesystem::path(NARVO_TEST_ASSETS) / "..");
     janela_ = std::make_unique<Gtk::Window>();
     janela_->set_default_size(1280, 800);
     janela_->move(0, 0);
-    nav_ = std::make_unique<ui_kit::NavegadorDesktop>(true);
+    nav_ = std::make_unique<ui_kit::DesktopNavigator>(true);
     janela_->add(*nav_);
     janela_->show_all();
     janela_->present();
@@ -69,7 +69,7 @@ class TelasDasFontes : public catalogue::test::XtreamProviderTest {
     }
     nav_.reset();
     janela_.reset();
-    EscopoDeProvedores::raiz().remover<catalogue::XtreamProvider>();
+    ProviderScope::raiz().remover<catalogue::XtreamProvider>();
     core::setGlobalUiZoom(1.0);
     if (auto* b = core::ScaledAppBinding::instanceOrNull()) b->setScaleProvider(core::globalUiZoomProvider());
     l10n::setCurrentLocalizations(nullptr);
@@ -79,11 +79,11 @@ class TelasDasFontes : public catalogue::test::XtreamProviderTest {
 
   void comProvedor(std::vector<XtreamAccount> contas) {
     start(std::move(contas));
-    EscopoDeProvedores::raiz().instalar(provider);
+    ProviderScope::raiz().instalar(provider);
   }
   template <class W>
   W* mostrar(W* tela) {
-    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(tela), ui_kit::TransicaoDaPagina::nenhuma);
+    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(tela), ui_kit::PageTransition::nenhuma);
     tela->show();
     narvo::test::runMainLoopFor(300ms);
     return tela;
@@ -117,7 +117,7 @@ class TelasDasFontes : public catalogue::test::XtreamProviderTest {
   Gtk::Widget* modal() { return nav_.get(); }
 
   std::unique_ptr<Gtk::Window> janela_;
-  std::unique_ptr<ui_kit::NavegadorDesktop> nav_;
+  std::unique_ptr<ui_kit::DesktopNavigator> nav_;
 };
 
 TEST_F(TelasDasFontes, TheHelpPanelShowsFrom1040LogicalPixels) {
@@ -389,7 +389,7 @@ TEST_F(TelasDasFontes, TheEditorSavesAPictureAndAColourThenDeletes) {
   ui_kit::test::allOf(chamado(modal(), "linha-de-cores"), chips);
   ASSERT_EQ(chips.size(), static_cast<std::size_t>(kCoresDoAvatar + 1));
   clicar(*chamado(modal(), "cor-23"));
-  auto* previa = chamado<shell::ProfileAvatar>(modal(), "previa");
+  auto* previa = chamado<settings::ProfileAvatar>(modal(), "previa");
   EXPECT_EQ(previa->indice(), 3);
   EXPECT_EQ(previa->gradiente(), paletaDoAvatar(0xFF66FF66));
   EXPECT_TRUE(previa->temImagem());
@@ -485,9 +485,9 @@ TEST_F(TelasDasFontes, ThePickerWithFiveSourcesManageModeAndMenus) {
 
 // The shell's content navigator as the navigation state drives it, over the window's navigator:
 // pages are built and shown there.
-class NavegadorDaJanela : public shell::NavegadorDePaginas {
+class NavegadorDaJanela : public shell::PageNavigator {
  public:
-  NavegadorDaJanela(ui_kit::NavegadorDesktop& janela, shell::NavegacaoDesktop& navegacao)
+  NavegadorDaJanela(ui_kit::DesktopNavigator& janela, shell::NavegacaoDesktop& navegacao)
       : janela_(janela), navegacao_(navegacao) {
     navegacao_.chaveDoNavegador.atual = this;
   }
@@ -511,7 +511,7 @@ class NavegadorDaJanela : public shell::NavegadorDePaginas {
   std::vector<shell::PaginaPtr> paginas;
 
  private:
-  ui_kit::NavegadorDesktop& janela_;
+  ui_kit::DesktopNavigator& janela_;
   shell::NavegacaoDesktop& navegacao_;
 };
 

@@ -52,8 +52,8 @@ class DialogoDeAtalhosTest : public core::test::AsyncTest {
     if (conteudo) {
       janela_->add(*conteudo);
     } else {
-      nav_ = std::make_unique<ui_kit::NavegadorDesktop>(true);
-      nav_->empurrar("/", std::make_unique<Gtk::Box>(), ui_kit::TransicaoDaPagina::nenhuma);
+      nav_ = std::make_unique<ui_kit::DesktopNavigator>(true);
+      nav_->empurrar("/", std::make_unique<Gtk::Box>(), ui_kit::PageTransition::nenhuma);
       janela_->add(*nav_);
     }
     janela_->show_all();
@@ -81,12 +81,12 @@ class DialogoDeAtalhosTest : public core::test::AsyncTest {
   shell::DialogoDeAtalhos* dialogo() { return achar<shell::DialogoDeAtalhos>(nav_.get()); }
 
   std::unique_ptr<Gtk::Window> janela_;
-  std::unique_ptr<ui_kit::NavegadorDesktop> nav_;
+  std::unique_ptr<ui_kit::DesktopNavigator> nav_;
 };
 
 TEST_F(DialogoDeAtalhosTest, OneColumnAt699PixelsTwoFrom700) {
   auto en = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-  auto* conteudo = Gtk::manage(new shell::ConteudoDosAtalhos(*en));
+  auto* conteudo = Gtk::manage(new shell::ShortcutsContent(*en));
   abrir(699, 900, conteudo);
   runMainLoopFor(200ms);
   EXPECT_FALSE(conteudo->duasColunas());

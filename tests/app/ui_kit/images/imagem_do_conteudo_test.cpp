@@ -43,7 +43,7 @@ class ImagemDoConteudoTest : public core::test::AsyncTest {
     AsyncTest::TearDown();
   }
 
-  ImagemDoConteudo* adicionar(OpcoesDaImagem opcoes, int w, int h) {
+  ImagemDoConteudo* adicionar(ImageOptions opcoes, int w, int h) {
     auto* imagem = Gtk::manage(new ImagemDoConteudo(std::move(opcoes)));
     imagem->set_size_request(w, h);
     caixa->pack_start(*imagem, false, false);
@@ -75,13 +75,13 @@ TEST_F(ImagemDoConteudoTest, LoadsThePictureOrShowsThePlaceholder) {
   auto* naoImagem = adicionar({.url = server.url("/html.png"), .largura = 120}, 120, 180);
   auto* fundo = adicionar({.url = server.url("/poster.png"), .largura = 300, .larguraPeloLayout = true}, 300, 180);
 
-  EXPECT_EQ(ftp->estado(), EstadoDaImagem::marcador);
-  EXPECT_EQ(semUrl->estado(), EstadoDaImagem::marcador);
+  EXPECT_EQ(ftp->estado(), ImageState::marcador);
+  EXPECT_EQ(semUrl->estado(), ImageState::marcador);
   janela->show_all();
   ASSERT_TRUE(narvo::test::runMainLoopUntil(
       [&] {
-        return boa->estado() == EstadoDaImagem::imagem && falha->estado() == EstadoDaImagem::marcador &&
-               naoImagem->estado() == EstadoDaImagem::marcador && fundo->estado() == EstadoDaImagem::imagem;
+        return boa->estado() == ImageState::imagem && falha->estado() == ImageState::marcador &&
+               naoImagem->estado() == ImageState::marcador && fundo->estado() == ImageState::imagem;
       },
       10s));
   EXPECT_EQ(boa->larguraDeDecodificacao(), 120);
@@ -114,7 +114,7 @@ TEST_F(ImagemDoConteudoTest, ThePlaceholderFadesOutAndThePictureInUntilFullyOpaq
   janela->show_all();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return imagem->get_mapped(); }, 2s));
   narvo::test::runMainLoopFor(50ms);
-  EXPECT_EQ(imagem->estado(), EstadoDaImagem::carregando);
+  EXPECT_EQ(imagem->estado(), ImageState::carregando);
   // The loading gradient: between #1A1A21 and #121217 in the middle.
   auto fundo = meio(*imagem);
   EXPECT_NEAR(fundo[0], 0x16, 3);
@@ -124,12 +124,12 @@ TEST_F(ImagemDoConteudoTest, ThePlaceholderFadesOutAndThePictureInUntilFullyOpaq
   ASSERT_TRUE(narvo::test::runMainLoopUntil(
       [&] {
         const double m = imagem->opacidadeDoMarcador(), i = imagem->opacidadeDaImagem();
-        if (imagem->estado() == EstadoDaImagem::imagem) {
+        if (imagem->estado() == ImageState::imagem) {
           viuMarcadorSaindo |= m > 0 && m < 1;
           viuImagemEntrando |= i > 0 && i < 1;
           EXPECT_TRUE(i == 0 || m == 0) << "the picture only comes in once the placeholder is gone";
         }
-        return imagem->estado() == EstadoDaImagem::imagem && !imagem->emTransicao();
+        return imagem->estado() == ImageState::imagem && !imagem->emTransicao();
       },
       10s));
   EXPECT_TRUE(viuMarcadorSaindo);
@@ -145,7 +145,7 @@ TEST_F(ImagemDoConteudoTest, ThePlaceholderFadesOutAndThePictureInUntilFullyOpaq
   auto* outra = adicionar({.url = server.url("/lento.png"), .largura = 120}, 120, 180);
   outra->show();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return outra->get_allocated_width() == 120; }, 2s));
-  EXPECT_EQ(outra->estado(), EstadoDaImagem::imagem);
+  EXPECT_EQ(outra->estado(), ImageState::imagem);
   EXPECT_FALSE(outra->emTransicao());
   EXPECT_NEAR(meio(*outra)[2], 0xE0, 2);
   EXPECT_EQ(server.requestCount("/lento.png"), 1u);
@@ -184,7 +184,7 @@ TEST_F(ImagemDoConteudoTest, UnmappingDestroyingOrReaddressingAWidgetCancelsItsQ
   janela->show_all();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return server.requestCount("/held.png") == 1; }, 5s));
   auto* hidden = adicionar({.url = server.url("/hidden.png"), .largura = 40}, 40, 60);
-  auto destroyed = std::make_unique<ImagemDoConteudo>(OpcoesDaImagem{.url = server.url("/destroyed.png"), .largura = 40});
+  auto destroyed = std::make_unique<ImagemDoConteudo>(ImageOptions{.url = server.url("/destroyed.png"), .largura = 40});
   destroyed->set_size_request(40, 60);
   caixa->pack_start(*destroyed, false, false);
   auto* readdressed = adicionar({.url = server.url("/old.png"), .largura = 40}, 40, 60);
@@ -204,16 +204,16 @@ TEST_F(ImagemDoConteudoTest, UnmappingDestroyingOrReaddressingAWidgetCancelsItsQ
     held->cv.notify_all();
   }
   ASSERT_TRUE(narvo::test::runMainLoopUntil(
-      [&] { return first->estado() == EstadoDaImagem::imagem && readdressed->estado() == EstadoDaImagem::imagem; }, 10s));
+      [&] { return first->estado() == ImageState::imagem && readdressed->estado() == ImageState::imagem; }, 10s));
   narvo::test::runMainLoopFor(100ms);
   EXPECT_EQ(server.requestCount("/hidden.png"), 0u);
   EXPECT_EQ(server.requestCount("/destroyed.png"), 0u);
   EXPECT_EQ(server.requestCount("/old.png"), 0u);
-  EXPECT_EQ(hidden->estado(), EstadoDaImagem::carregando);
+  EXPECT_EQ(hidden->estado(), ImageState::carregando);
 
   // Shown again while still loading, it asks again.
   hidden->show();
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return hidden->estado() == EstadoDaImagem::imagem; }, 10s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return hidden->estado() == ImageState::imagem; }, 10s));
   EXPECT_EQ(server.requestCount("/hidden.png"), 1u);
   EXPECT_TRUE(reports.empty());
 }

@@ -17,26 +17,26 @@
 namespace narvo::ui_kit {
 namespace {
 
-const ConfiguracaoDoMarkdown& config() {
-  static const ConfiguracaoDoMarkdown c = configuracaoDoMarkdown(Brilho::escuro, hex(0x38BDF8));
+const MarkdownConfig& config() {
+  static const MarkdownConfig c = configuracaoDoMarkdown(Brilho::escuro, hex(0x38BDF8));
   return c;
 }
 
 // The first node with this tag, depth first.
-const NoDeTrecho* achar(const NoDeTrecho& n, const std::string& tag) {
-  if (n.tipo == NoDeTrecho::Tipo::elemento && n.tag == tag) return &n;
+const SpanNode* achar(const SpanNode& n, const std::string& tag) {
+  if (n.tipo == SpanNode::Tipo::elemento && n.tag == tag) return &n;
   for (const auto& f : n.filhos)
     if (const auto* r = achar(f, tag)) return r;
   return nullptr;
 }
 
 TEST(HtmlEmLinha, RunsWithHtml) {
-  EstiloDeTexto forte = *config().estiloDaTag("strong");
+  MarkdownTextStyle forte = *config().estiloDaTag("strong");
   {
     SCOPED_TRACE("a line break and strong: one line, the strong part in the strong style");
-    NoDeTrecho no = noDeTextoComHtml("Leia os\n<strong>termos</strong> antes", {}, config());
+    SpanNode no = noDeTextoComHtml("Leia os\n<strong>termos</strong> antes", {}, config());
     EXPECT_EQ(no.textoPlano(), "Leia os termos antes");
-    const NoDeTrecho* s = achar(no, "strong");
+    const SpanNode* s = achar(no, "strong");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->estilo, forte);
     EXPECT_EQ(s->textoPlano(), "termos");
@@ -46,9 +46,9 @@ TEST(HtmlEmLinha, RunsWithHtml) {
   }
   {
     SCOPED_TRACE("b only groups: no style of its own");
-    NoDeTrecho no = noDeTextoComHtml("um <b>grupo</b> e <i>outro</i>", {}, config());
+    SpanNode no = noDeTextoComHtml("um <b>grupo</b> e <i>outro</i>", {}, config());
     for (const char* tag : {"b", "i"}) {
-      const NoDeTrecho* b = achar(no, tag);
+      const SpanNode* b = achar(no, tag);
       ASSERT_NE(b, nullptr) << tag;
       EXPECT_TRUE(b->estilo.vazio()) << tag;
     }
@@ -57,13 +57,13 @@ TEST(HtmlEmLinha, RunsWithHtml) {
   }
   {
     SCOPED_TRACE("a comment drops, the text around it stays");
-    NoDeTrecho no = noDeTextoComHtml("antes<!-- nota interna -->depois", {}, config());
+    SpanNode no = noDeTextoComHtml("antes<!-- nota interna -->depois", {}, config());
     EXPECT_EQ(no.textoPlano(), "antesdepois");
   }
   {
     SCOPED_TRACE("a table run is kept whole");
     std::string t = "<table><tr><td>a</td></tr></table>";
-    NoDeTrecho no = noDeTextoComHtml(t, {}, config());
+    SpanNode no = noDeTextoComHtml(t, {}, config());
     EXPECT_TRUE(no.ehTabela);
     EXPECT_TRUE(no.filhos.empty());
     EXPECT_EQ(no.texto, t);
@@ -85,16 +85,16 @@ TEST(HtmlEmLinha, PlainTextCases) {
     SCOPED_TRACE(c.nome);
     auto r = parseInlineHtml(c.texto, {}, v);
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].tipo, NoDeTrecho::Tipo::texto);
+    EXPECT_EQ(r[0].tipo, SpanNode::Tipo::texto);
     EXPECT_EQ(r[0].texto, c.texto);
     EXPECT_TRUE(r[0].estilo.vazio());
   }
 }
 
 TEST(HtmlEmLinha, MarkupIsEscaped) {
-  NoDeTrecho a = NoDeTrecho::deElemento("a", *config().estiloDaTag("a"));
+  SpanNode a = SpanNode::deElemento("a", *config().estiloDaTag("a"));
   a.atributos["href"] = "https://x.example/?a=1&b=\"2\"";
-  a.filhos.push_back(NoDeTrecho::deTexto("<script> & 'x'"));
+  a.filhos.push_back(SpanNode::deTexto("<script> & 'x'"));
   std::string m = marcacaoPango(a, 1.0);
   EXPECT_NE(m.find("<a href=\"https://x.example/?a=1&amp;b=&quot;2&quot;\">"), std::string::npos) << m;
   EXPECT_NE(m.find("&lt;script&gt; &amp; &#39;x&#39;"), std::string::npos) << m;
@@ -120,7 +120,7 @@ TEST(HtmlEmLinha, TableRunLaidOutAsRowsAndCells) {
   EXPECT_EQ(linhas[1][0].trechos[0].tag, "strong");
 }
 
-TEST(EstilosDoMarkdown, HeadingTwoTakesTheAccentInBothThemes) {
+TEST(MarkdownStyles, HeadingTwoTakesTheAccentInBothThemes) {
   Cor destaque = hex(0xF59E0B);
   auto escuro = estilosDoMarkdown(Brilho::escuro, destaque);
   auto claro = estilosDoMarkdown(Brilho::claro, destaque);
@@ -154,13 +154,13 @@ TEST(DocumentoMarkdown, BlocksOfALegalText) {
       "- um\n- dois\n  - dentro\n\n3. três\n\n| A | B |\n|:--|--:|\n| 1 | 2 |\n\n"
       "<table><tr><td>x</td></tr></table>\n\n```\ncódigo <b>\n```\n\n---\n\n> citação\n",
       config());
-  std::vector<TipoDeBloco> tipos;
+  std::vector<MarkdownBlockKind> tipos;
   for (const auto& b : doc.filhos) tipos.push_back(b.tipo);
-  EXPECT_EQ(tipos, (std::vector<TipoDeBloco>{TipoDeBloco::titulo, TipoDeBloco::paragrafo,
-                                              TipoDeBloco::listaNaoOrdenada, TipoDeBloco::listaOrdenada,
-                                              TipoDeBloco::tabela, TipoDeBloco::html, TipoDeBloco::codigo,
-                                              TipoDeBloco::regra, TipoDeBloco::citacao}));
-  NoDeTrecho par = NoDeTrecho::deElemento("");
+  EXPECT_EQ(tipos, (std::vector<MarkdownBlockKind>{MarkdownBlockKind::titulo, MarkdownBlockKind::paragrafo,
+                                              MarkdownBlockKind::listaNaoOrdenada, MarkdownBlockKind::listaOrdenada,
+                                              MarkdownBlockKind::tabela, MarkdownBlockKind::html, MarkdownBlockKind::codigo,
+                                              MarkdownBlockKind::regra, MarkdownBlockKind::citacao}));
+  SpanNode par = SpanNode::deElemento("");
   par.filhos = doc.filhos[1].trechos;
   ASSERT_NE(achar(par, "a"), nullptr);
   EXPECT_EQ(achar(par, "a")->atributos.at("href"), "https://narvo.example/a?b=1&c=2");
@@ -169,13 +169,13 @@ TEST(DocumentoMarkdown, BlocksOfALegalText) {
   const auto& lista = doc.filhos[2];
   ASSERT_EQ(lista.filhos.size(), 2u);
   ASSERT_EQ(lista.filhos[1].filhos.size(), 2u);
-  EXPECT_EQ(lista.filhos[1].filhos[0].tipo, TipoDeBloco::paragrafo);
-  EXPECT_EQ(lista.filhos[1].filhos[1].tipo, TipoDeBloco::listaNaoOrdenada);
+  EXPECT_EQ(lista.filhos[1].filhos[0].tipo, MarkdownBlockKind::paragrafo);
+  EXPECT_EQ(lista.filhos[1].filhos[1].tipo, MarkdownBlockKind::listaNaoOrdenada);
   EXPECT_EQ(doc.filhos[3].inicio, 3);
   const auto& tabela = doc.filhos[4];
   ASSERT_EQ(tabela.filhos.size(), 2u);
   EXPECT_TRUE(tabela.filhos[0].filhos[0].cabecalho);
-  EXPECT_EQ(tabela.filhos[0].filhos[1].alinhamento, AlinhamentoDaCelula::direita);
+  EXPECT_EQ(tabela.filhos[0].filhos[1].alinhamento, CellAlignment::direita);
   ASSERT_EQ(doc.filhos[5].trechos.size(), 1u);
   EXPECT_TRUE(doc.filhos[5].trechos[0].ehTabela);
   EXPECT_EQ(doc.filhos[6].codigo, "código <b>\n");
@@ -184,41 +184,41 @@ TEST(DocumentoMarkdown, BlocksOfALegalText) {
 TEST(DocumentoMarkdown, DeepNestingIsCappedAndKeepsTheText) {
   struct Case {
     std::string texto;
-    TipoDeBloco tipo;
+    MarkdownBlockKind tipo;
   };
   for (const Case& c : std::vector<Case>{
-           {std::string(200000, '>') + " fundo", TipoDeBloco::citacao},
+           {std::string(200000, '>') + " fundo", MarkdownBlockKind::citacao},
            {[] {
               std::string s;
               for (int i = 0; i < 100; ++i) s += std::string(2 * i, ' ') + "- nivel\n";
               return s;
             }(),
-            TipoDeBloco::listaNaoOrdenada},
+            MarkdownBlockKind::listaNaoOrdenada},
        }) {
     SCOPED_TRACE(c.texto.substr(0, 20));
     auto doc = lerMarkdown(c.texto, config());
     int profundidade = 0;
-    const BlocoMarkdown* b = &doc;
-    while (!b->filhos.empty() && b->filhos.back().tipo != TipoDeBloco::paragrafo) {
+    const MarkdownBlock* b = &doc;
+    while (!b->filhos.empty() && b->filhos.back().tipo != MarkdownBlockKind::paragrafo) {
       b = &b->filhos.back();
       ++profundidade;
     }
     EXPECT_EQ(doc.filhos.at(0).tipo, c.tipo);
     EXPECT_LE(profundidade, 32);
     ASSERT_FALSE(b->filhos.empty());
-    NoDeTrecho par = NoDeTrecho::deElemento("");
+    SpanNode par = SpanNode::deElemento("");
     par.filhos = b->filhos.back().trechos;
-    EXPECT_NE(par.textoPlano().find(c.tipo == TipoDeBloco::citacao ? "fundo" : "nivel"), std::string::npos);
+    EXPECT_NE(par.textoPlano().find(c.tipo == MarkdownBlockKind::citacao ? "fundo" : "nivel"), std::string::npos);
   }
 }
 
 TEST(DocumentoMarkdown, DeepSpanNestingIsCappedAndKeepsTheText) {
   auto doc = lerMarkdown(std::string(50000, '*') + "meio" + std::string(50000, '*'), config());
   ASSERT_EQ(doc.filhos.size(), 1u);
-  NoDeTrecho par = NoDeTrecho::deElemento("");
+  SpanNode par = SpanNode::deElemento("");
   par.filhos = doc.filhos[0].trechos;
   int profundidade = 0;
-  for (const NoDeTrecho* n = &par; !n->filhos.empty(); n = &n->filhos.front()) ++profundidade;
+  for (const SpanNode* n = &par; !n->filhos.empty(); n = &n->filhos.front()) ++profundidade;
   EXPECT_LE(profundidade, 34);
   EXPECT_NE(par.textoPlano().find("meio"), std::string::npos);
   EXPECT_FALSE(marcacaoPango(par, 1.0).empty());

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "app/ui_kit/geometria_do_anel.hpp"
+#include "app/ui_kit/ring_geometry.hpp"
 #include "app/ui_kit/ui/indicador_de_buffer.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
 #include "app/ui_kit/ui/sinopse_expansivel.hpp"
@@ -277,7 +277,7 @@ TEST_F(Animados, TheBufferingIndicatorIsA64PxCircleThatSpinsWhileShown) {
   EXPECT_TRUE(i->girando());
 }
 
-TEST(ArcoDoGiro, EachCycleStartsWhereThePreviousEnded) {
+TEST(SpinnerArc, EachCycleStartsWhereThePreviousEnded) {
   for (gint64 ciclo = 1; ciclo < 6; ++ciclo) {
     const gint64 t = ciclo * 1'333'000;
     auto antes = arcoDoGiro(t - 1), depois = arcoDoGiro(t);

@@ -10,7 +10,7 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
-#include "app/ui_kit/ui/ligacao.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 
@@ -23,7 +23,7 @@ using Navegacao = KitGuiTest;
 TEST_F(Campo, EnterSubmitsAndKeepsFocusEscapeRunsOnEscape) {
   std::vector<std::string> enviados, mudancas;
   int escapes = 0;
-  OpcoesDoCampo o;
+  FieldOptions o;
   o.controlador = Gtk::EntryBuffer::create();
   o.onSubmitted = [&](const std::string& t) { enviados.push_back(t); };
   o.onChanged = [&](const std::string& t) { mudancas.push_back(t); };
@@ -53,10 +53,10 @@ TEST_F(Campo, EnterSubmitsAndKeepsFocusEscapeRunsOnEscape) {
 }
 
 TEST_F(Campo, WithoutOnEscapeEscapeReachesTheDialog) {
-  auto fechou = watch(mostrarDialogo(pagina_, [](ContextoDoDialogoPtr c) {
-    OpcoesDoCampo o;
+  auto fechou = watch(mostrarDialogo(pagina_, [](DialogContextPtr c) {
+    FieldOptions o;
     o.controlador = Gtk::EntryBuffer::create("x");
-    OpcoesDoDialogo d;
+    DialogOptions d;
     d.titulo = "Com campo";
     d.conteudo = Gtk::manage(new CampoDeTextoDesktop(o));
     return new DialogoDesktop(c, d);
@@ -69,7 +69,7 @@ TEST_F(Campo, WithoutOnEscapeEscapeReachesTheDialog) {
 }
 
 TEST_F(Campo, PasswordRevealAndErrorRow) {
-  OpcoesDoCampo o;
+  FieldOptions o;
   o.controlador = Gtk::EntryBuffer::create("segredo");
   o.senha = true;
   o.textoDeErro = "";
@@ -86,7 +86,7 @@ TEST_F(Campo, PasswordRevealAndErrorRow) {
   narvo::test::runMainLoopFor(50ms);
   EXPECT_TRUE(campo->linhaDeErroVisivel());
 
-  OpcoesDoCampo d;
+  FieldOptions d;
   d.controlador = Gtk::EntryBuffer::create("texto");
   d.botaoDeLimpar = true;
   d.habilitado = false;
@@ -152,7 +152,7 @@ TEST_F(Navegacao, AScreenStopsListeningWhenItIsDestroyed) {
   core::ChangeNotifier provedor;
   int vezes = 0;
   auto* tela = new Gtk::Label("tela");
-  ouvirEnquantoViver(*tela, provedor, [&] { ++vezes; });
+  listenWhileAlive(*tela, provedor, [&] { ++vezes; });
   provedor.notifyListeners();
   EXPECT_EQ(vezes, 1);
   delete tela;
@@ -174,7 +174,7 @@ TEST_F(Navegacao, AScreenWhoseMembersHeldTheLastReferenceToItsProviderGoesCleanl
   };
   auto* tela = new Tela();
   int vezes = 0;
-  ouvirEnquantoViver(*tela, *tela->provedor, [&] { ++vezes; });
+  listenWhileAlive(*tela, *tela->provedor, [&] { ++vezes; });
   const auto vivo = tela->provedor->lifetime();
   tela->provedor->notifyListeners();
   EXPECT_EQ(vezes, 1);
@@ -186,17 +186,17 @@ TEST_F(Navegacao, ScopesAreFoundFromAWidgetUpTheTree) {
   struct Servico {
     int v;
   };
-  EscopoDeProvedores::raiz().instalar(std::make_shared<Servico>(Servico{1}));
-  EscopoDeProvedores local(&EscopoDeProvedores::raiz());
+  ProviderScope::raiz().instalar(std::make_shared<Servico>(Servico{1}));
+  ProviderScope local(&ProviderScope::raiz());
   local.instalar(std::make_shared<Servico>(Servico{2}));
   auto* sub = Gtk::manage(new Gtk::Box());
   auto* folha = Gtk::manage(new Gtk::Label("x"));
   sub->add(*folha);
   adicionar(*sub);
-  EXPECT_EQ(escopoDe(folha).buscar<Servico>().v, 1);
-  instalarEscopo(*sub, local);
-  EXPECT_EQ(escopoDe(folha).buscar<Servico>().v, 2);
-  EscopoDeProvedores::raiz().remover<Servico>();
+  EXPECT_EQ(scopeOf(folha).buscar<Servico>().v, 1);
+  installScope(*sub, local);
+  EXPECT_EQ(scopeOf(folha).buscar<Servico>().v, 2);
+  ProviderScope::raiz().remover<Servico>();
 }
 
 }  // namespace

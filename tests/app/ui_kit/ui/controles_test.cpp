@@ -13,7 +13,7 @@ namespace {
 using Controles = KitGuiTest;
 
 BotaoDesktop* botao(std::function<void()> acao, VarianteDoBotao v = VarianteDoBotao::primario) {
-  OpcoesDoBotao o;
+  ButtonOptions o;
   o.rotulo = "Tocar";
   o.variante = v;
   o.onPressed = std::move(acao);
@@ -56,7 +56,7 @@ TEST_F(Controles, ADisabledOrBusyButtonTakesNoFocusAndIgnoresKeysAndClicks) {
 
 TEST_F(Controles, ClickDoubleClickAndDrag) {
   int toques = 0, duplos = 0;
-  OpcoesDaArea o;
+  InteractiveAreaOptions o;
   o.onTap = [&] { ++toques; };
   o.onDoubleTap = [&] { ++duplos; };
   auto* area = Gtk::manage(new AreaInterativaDesktop(o));
@@ -84,10 +84,10 @@ TEST_F(Controles, ClickDoubleClickAndDrag) {
 TEST_F(Controles, RightClickReachesTheEnclosingTargetWhenTheInnerHasNoSecondaryAction) {
   int internos = 0;
   std::optional<Ponto> externo;
-  OpcoesDaArea fora;
+  InteractiveAreaOptions fora;
   fora.onSecondaryTap = [&](Ponto p) { externo = p; };
   fora.onTap = [] {};
-  OpcoesDaArea dentro;
+  InteractiveAreaOptions dentro;
   dentro.onTap = [&] { ++internos; };
   auto* a = Gtk::manage(new AreaInterativaDesktop(fora));
   auto* b = Gtk::manage(new AreaInterativaDesktop(dentro));
@@ -115,7 +115,7 @@ TEST_F(Controles, RightClickReachesTheEnclosingTargetWhenTheInnerHasNoSecondaryA
 
 TEST_F(Controles, MenuKeyAndShiftF10OpenTheSecondaryActionAtTheCentre) {
   std::vector<Ponto> pontos;
-  OpcoesDaArea o;
+  InteractiveAreaOptions o;
   o.onSecondaryTap = [&](Ponto p) { pontos.push_back(p); };
   auto* area = Gtk::manage(new AreaInterativaDesktop(o));
   auto* l = Gtk::manage(new Gtk::Label("menu"));
@@ -168,14 +168,14 @@ TEST_F(Controles, TheFocusRingIsDrawnWhiteOutsideTheFocusedButtonOnly) {
 }
 
 TEST_F(Controles, ChipsIconButtonsAndProgressBar) {
-  OpcoesDoChip c;
+  ChipOptions c;
   c.rotulo = "Filmes";
   c.selecionado = true;
   auto* chip = Gtk::manage(new ChipDesktop(c));
   adicionar(*chip);
   EXPECT_TRUE(chip->get_child()->get_style_context()->has_class("selecionado"));
   EXPECT_EQ(chip->get_allocated_height(), 32);
-  OpcoesDoBotaoDeIcone i;
+  IconButtonOptions i;
   i.icone = "close";
   auto* semAcao = Gtk::manage(new BotaoDeIconeDesktop(i));
   adicionar(*semAcao);
@@ -190,7 +190,7 @@ TEST_F(Controles, ChipsIconButtonsAndProgressBar) {
 }
 
 TEST_F(Controles, ButtonHeightsAndTheExpandedButtonFillingItsRow) {
-  OpcoesDoBotao o;
+  ButtonOptions o;
   o.rotulo = "Normal";
   o.onPressed = [] {};
   auto* normal = Gtk::manage(new BotaoDesktop(o));

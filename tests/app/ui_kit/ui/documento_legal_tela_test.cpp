@@ -7,7 +7,7 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/dialogo_de_documento_legal.hpp"
 #include "app/ui_kit/ui/documento_legal_tela.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/visao_de_markdown.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
@@ -24,7 +24,7 @@ class DocumentoLegalTelaGui : public KitGuiTest {
   }
   DocumentoLegalTela* empurrar(std::unique_ptr<DocumentoLegalTela> tela) {
     DocumentoLegalTela* t = tela.get();
-    nav_->empurrar("/legal", std::move(tela), TransicaoDaPagina::nenhuma);
+    nav_->empurrar("/legal", std::move(tela), PageTransition::nenhuma);
     narvo::test::runMainLoopFor(100ms);
     return t;
   }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/core/async/main_thread.hpp"
-#include "app/ui_kit/ui/navegador_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/main_loop.hpp"
@@ -78,12 +78,12 @@ class KitGuiTest : public core::test::AsyncTest {
     janela_ = std::make_unique<Gtk::Window>();
     janela_->set_default_size(1000, 700);
     janela_->move(0, 0);
-    nav_ = std::make_unique<NavegadorDesktop>(true);
+    nav_ = std::make_unique<DesktopNavigator>(true);
     janela_->add(*nav_);
     pagina_ = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 20);
     pagina_->set_margin_start(40);
     pagina_->set_margin_top(40);
-    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(pagina_), TransicaoDaPagina::nenhuma);
+    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(pagina_), PageTransition::nenhuma);
     janela_->show_all();
     janela_->present();
     ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
@@ -137,7 +137,7 @@ class KitGuiTest : public core::test::AsyncTest {
   }
 
   std::unique_ptr<Gtk::Window> janela_;
-  std::unique_ptr<NavegadorDesktop> nav_;
+  std::unique_ptr<DesktopNavigator> nav_;
   Gtk::Box* pagina_ = nullptr;
 };
 

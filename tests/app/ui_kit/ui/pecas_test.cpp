@@ -9,7 +9,7 @@
 
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
-#include "app/ui_kit/ui/imagem_desfocada.hpp"
+#include "app/ui_kit/ui/blurred_image.hpp"
 #include "app/ui_kit/ui/pecas_de_cartao.hpp"
 #include "app/ui_kit/ui/pecas_de_detalhe.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
@@ -48,7 +48,7 @@ class PecasTest : public KitGuiTest {
     setImageCacheDefaults(o);
     resetImageCacheManager();
     DecodedImageCache::shared().clear();
-    ImagemDesfocada::limparCache();
+    BlurredImage::limparCache();
   }
   void TearDown() override {
     KitGuiTest::TearDown();
@@ -91,7 +91,7 @@ TEST_F(PecasTest, BackgroundUsesTheBackdropElseTheBlurredPosterElseThePlaceholde
   }
 
   ASSERT_TRUE(esperar([&] {
-    return comFundo->imagem().estado() == EstadoDaImagem::imagem && soCapa->desfocada() &&
+    return comFundo->imagem().estado() == ImageState::imagem && soCapa->desfocada() &&
            soCapa->desfocada()->desenhaImagemDesfocada();
   }, 10s));
   // The backdrop in layout mode from the 600 px it is given; the poster at its fixed 480.
@@ -103,7 +103,7 @@ TEST_F(PecasTest, BackgroundUsesTheBackdropElseTheBlurredPosterElseThePlaceholde
   EXPECT_EQ(soCapa->imagem().urlPedida(), servidor.url("/capa.png"));
   EXPECT_EQ(soCapa->imagem().larguraDeDecodificacao(), 480);
   EXPECT_EQ(nenhum->escolha().imagem, ImagemDoFundo::nenhuma);
-  EXPECT_EQ(nenhum->imagem().estado(), EstadoDaImagem::marcador);
+  EXPECT_EQ(nenhum->imagem().estado(), ImageState::marcador);
   // The poster was fetched once, for the picture and its blur; the backdrop's poster never.
   EXPECT_EQ(servidor.requestCount("/capa.png"), 1u);
   EXPECT_EQ(servidor.requestCount("/fundo.png"), 1u);

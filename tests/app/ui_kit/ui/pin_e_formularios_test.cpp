@@ -12,7 +12,7 @@
 namespace narvo::ui_kit::test {
 namespace {
 
-class BloqueioFalso : public BloqueioDoPin {
+class BloqueioFalso : public PinLockout {
  public:
   explicit BloqueioFalso(core::Clock& relogio) : relogio_(relogio) {}
   bool bloqueadoAgora() const override { return fim && relogio_.wallNow() < *fim; }
@@ -29,7 +29,7 @@ class PinEFormularios : public KitGuiTest {
     narvo::test::runMainLoopFor(200ms);
     narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela_->gobj()), std::filesystem::path(pasta) / (nome + ".png"));
   }
-  DialogoDePin* abrirDialogo(OpcoesDoDialogoDePin o, std::shared_ptr<core::test::Outcome<bool>>& saida) {
+  DialogoDePin* abrirDialogo(PinDialogOptions o, std::shared_ptr<core::test::Outcome<bool>>& saida) {
     o.titulo = "Unlock Content";
     o.mensagem = "Enter your PIN to continue";
     saida = watch(mostrarDialogoDePin(pagina_, o));
@@ -42,7 +42,7 @@ class PinEFormularios : public KitGuiTest {
 TEST_F(PinEFormularios, TypingRefusesLettersAndFifthDigitSubmitsOnFourthAndShowsRefusal) {
   core::Completer<bool> resposta;
   std::vector<std::string> recebidos;
-  OpcoesDoDialogoDePin o;
+  PinDialogOptions o;
   o.verificar = [&](std::string pin) {
     recebidos.push_back(pin);
     return resposta.task();
@@ -99,7 +99,7 @@ TEST_F(PinEFormularios, LockedAtOpenShowsCountdownThenComesBackAndAccepts) {
   core::FakeClock relogio;
   auto bloqueio = std::make_shared<BloqueioFalso>(relogio);
   bloqueio->fim = relogio.wallNow() + std::chrono::milliseconds(5500);
-  OpcoesDoDialogoDePin o;
+  PinDialogOptions o;
   o.relogio = &relogio;
   o.controleParental = bloqueio;
   o.verificar = [](std::string pin) -> core::Task<bool> { co_return pin == "2468"; };
@@ -144,7 +144,7 @@ TEST_F(PinEFormularios, EscapeDuringLockoutAndCancelAndBarrierGiveFalse) {
     SCOPED_TRACE(c.nome);
     auto bloqueio = std::make_shared<BloqueioFalso>(core::defaultClock());
     if (c.bloqueado) bloqueio->fim = core::defaultClock().wallNow() + std::chrono::seconds(60);
-    OpcoesDoDialogoDePin o;
+    PinDialogOptions o;
     o.controleParental = bloqueio;
     o.verificar = [](std::string) -> core::Task<bool> { co_return true; };
     std::shared_ptr<core::test::Outcome<bool>> saida;
@@ -159,7 +159,7 @@ TEST_F(PinEFormularios, EscapeDuringLockoutAndCancelAndBarrierGiveFalse) {
 
 TEST_F(PinEFormularios, LinkReachedWithTabShowsHoverLookAndRunsOnEnterAndSpace) {
   int cliques = 0;
-  auto* antes = Gtk::manage(new BotaoDesktop(OpcoesDoBotao{"Antes", [] {}}));
+  auto* antes = Gtk::manage(new BotaoDesktop(ButtonOptions{"Antes", [] {}}));
   auto* link = Gtk::manage(new LinkDeTexto("Terms of Use", [&] { ++cliques; }));
   auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
   linha->pack_start(*antes, Gtk::PACK_SHRINK);

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/ui_kit/ui/tique_de_quadros.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 
 namespace narvo::ui_kit::test {
@@ -35,7 +35,7 @@ class GiroLento : public Gtk::DrawingArea {
   }
 
  private:
-  TiqueDeQuadros tique_{*this};
+  FrameTicker tique_{*this};
 };
 
 class Quadros : public KitGuiTest {};
@@ -46,10 +46,10 @@ TEST_F(Quadros, WorkQueuedAfterAnEventOrAFrameRunsWhileSlowFramesComeBackToBack)
   ASSERT_TRUE(esperar([&] { return giro->desenhos >= 3; }));
 
   std::vector<std::string> ordem;
-  Glib::signal_idle().connect_once([&] { ordem.push_back("evento"); }, kDepoisDoEvento);
+  Glib::signal_idle().connect_once([&] { ordem.push_back("evento"); }, kAfterEventPriority);
   const int antes = giro->desenhos;
   int desenhosAoRodar = -1;
-  aposOQuadro(*giro, [&] {
+  afterFrame(*giro, [&] {
     ordem.push_back("quadro");
     desenhosAoRodar = giro->desenhos;
   });
@@ -63,7 +63,7 @@ TEST_F(Quadros, WorkForAfterTheFrameOfAWidgetThatGoesFirstNeverRuns) {
   auto giro = std::make_unique<GiroLento>();
   adicionar(*giro);
   bool rodou = false;
-  aposOQuadro(*giro, [&] { rodou = true; });
+  afterFrame(*giro, [&] { rodou = true; });
   pagina_->remove(*giro);
   giro.reset();
   narvo::test::runMainLoopFor(300ms);

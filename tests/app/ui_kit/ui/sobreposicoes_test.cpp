@@ -1,11 +1,11 @@
 // Dialogs, confirmations, the context menu and toasts on the navigator's modal layer, driven by
 // real keys and clicks.
-#include "app/ui_kit/textos_do_kit.hpp"
+#include "app/ui_kit/kit_texts.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
-#include "app/ui_kit/ui/mensageiro_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 
 namespace narvo::ui_kit::test {
@@ -13,7 +13,7 @@ namespace {
 
 using Sobreposicoes = KitGuiTest;
 
-ListaDeOpcoesDesktop* listaAberta(NavegadorDesktop& nav) {
+ListaDeOpcoesDesktop* listaAberta(DesktopNavigator& nav) {
   // The menu route's content is the list; find it under the navigator.
   std::function<ListaDeOpcoesDesktop*(Gtk::Widget*)> achar = [&](Gtk::Widget* w) -> ListaDeOpcoesDesktop* {
     if (auto* l = dynamic_cast<ListaDeOpcoesDesktop*>(w)) return l;
@@ -40,7 +40,7 @@ TEST_F(Sobreposicoes, ConfirmationYieldsTrueOnlyFromTheConfirmButton) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    OpcoesDaConfirmacao o;
+    ConfirmationOptions o;
     o.destrutivo = c.destrutivo;
     auto saida = watch(mostrarConfirmacao(pagina_, "Sair?", "A sessão termina.", "Sair", o));
     ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
@@ -61,14 +61,14 @@ TEST_F(Sobreposicoes, BarrierClickClosesWithoutAValueUnlessNotDismissible) {
   ASSERT_TRUE(esperar([&] { return saida->done; }));
   EXPECT_FALSE(*saida->value);
 
-  OpcoesDeMostrarDialogo fixo;
+  ShowDialogOptions fixo;
   fixo.barreiraDispensavel = false;
-  std::shared_ptr<ContextoDoDialogo> ctx;
+  std::shared_ptr<DialogContext> ctx;
   auto outro = watch(mostrarDialogo(
       pagina_,
-      [&](ContextoDoDialogoPtr c) {
+      [&](DialogContextPtr c) {
         ctx = c;
-        OpcoesDoDialogo d;
+        DialogOptions d;
         d.titulo = "Fixo";
         return new DialogoDesktop(c, d);
       },
@@ -86,7 +86,7 @@ TEST_F(Sobreposicoes, BarrierClickClosesWithoutAValueUnlessNotDismissible) {
 }
 
 TEST_F(Sobreposicoes, ACancelLabelDefaultsToTheKitText) {
-  TextosDoKit t;
+  KitTexts t;
   t.cancelar = "Cancel";
   definirTextosDoKit(t);
   auto saida = watch(mostrarConfirmacao(pagina_, "T", "M", "Ok"));
@@ -129,7 +129,7 @@ TEST_F(Sobreposicoes, ShiftF10OpensTheMenuArrowsWrapAndEnterRunsTheActionAfterCl
     return v;
   };
   std::shared_ptr<core::test::Outcome<void>> fechou;
-  OpcoesDaArea o;
+  InteractiveAreaOptions o;
   o.onSecondaryTap = [&](Ponto p) { fechou = watch(showContextMenu(pagina_, itens(), p)); };
   auto* alvo = Gtk::manage(new AreaInterativaDesktop(o));
   auto* l = Gtk::manage(new Gtk::Label("cartão"));

@@ -1,0 +1,89 @@
+#pragma once
+// What the shell layout keeps current for the pages, without a window: the CatalogIndex of the
+// active server account (rebuilt 700 ms after the account or one of the three list sizes
+// changed, at once after a category-order change or a finished catalogue refresh) and the
+// programme guide of the account, requested 4 s after the shell is shown and after each account
+// change. Main thread only; every timer runs on the injected clock.
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/catalogue/catalog_index.hpp"
+#include "app/catalogue/xtream_provider.hpp"
+#include "app/core/async/clock.hpp"
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/timer.hpp"
+#include "app/core/settings/settings_provider.hpp"
+
+namespace narvo::frame {
+
+inline constexpr std::chrono::milliseconds kAtrasoDaReconstrucao{700};
+inline constexpr std::chrono::seconds kAtrasoDoGuia{4};
+
+struct LayoutDependencies {
+  std::shared_ptr<catalogue::XtreamProvider> provedor;
+  std::shared_ptr<core::SettingsProvider> ajustes;  // none: every order is recomendada
+  core::ChangeNotifier* concluidas = nullptr;       // the refresh completion counter, when there is one
+  core::Clock* relogio = nullptr;                   // defaultClock() when null
+  // Starts the account's guide load (not awaited) and then EpgService.refreshIfStale.
+  std::function<void(const catalogue::XtreamAccount&)> carregarGuia;
+};
+
+// The active account and the sizes of its three lists, as a rebuild saw them. Each count is
+// compared on its own: a change that keeps their sum still rebuilds.
+struct CatalogueCounts {
+  std::optional<std::string> conta;
+  std::size_t filmes = 0, series = 0, canais = 0;
+  bool operator==(const CatalogueCounts&) const = default;
+};
+
+// The three orders in index order: aoVivo, filmes, series.
+using OrdensDasCategorias = std::array<core::OrdemDasCategorias, 3>;
+OrdensDasCategorias lerOrdens(const core::SettingsProvider* ajustes);
+
+class DesktopLayoutState {
+ public:
+  // Fills the index at once from what the provider holds, starts listening and schedules the
+  // guide.
+  explicit DesktopLayoutState(LayoutDependencies deps);
+  ~DesktopLayoutState();
+  DesktopLayoutState(const DesktopLayoutState&) = delete;
+  DesktopLayoutState& operator=(const DesktopLayoutState&) = delete;
+
+  const std::shared_ptr<catalogue::CatalogIndex>& indice() const { return indice_; }
+  // How many rebuilds were started.
+  int reconstrucoes() const { return reconstrucoes_; }
+  bool reconstrucaoPendente() const { return temporizadorDoIndice_.isActive(); }
+  bool guiaPendente() const { return temporizadorDoGuia_.isActive(); }
+  const std::optional<std::string>& contaDoGuia() const { return contaDoGuia_; }
+  const std::optional<OrdensDasCategorias>& ordensAplicadas() const { return ordensAplicadas_; }
+
+  // The provider's listener (public so a benchmark can measure one notification).
+  void aoMudarCatalogo();
+
+ private:
+  using Contagens = CatalogueCounts;
+  Contagens contagensDoProvedor() const;
+  void aplicarOrdem();
+  void agendarGuia();
+
+  LayoutDependencies deps_;
+  core::Clock& relogio_;
+  std::shared_ptr<catalogue::CatalogIndex> indice_;
+  core::Timer temporizadorDoIndice_;
+  core::Timer temporizadorDoGuia_;
+  std::optional<std::string> contaDoGuia_;
+  std::optional<OrdensDasCategorias> ordensAplicadas_;
+  // What the last rebuild was asked over: each count on its own, so a change that keeps the sum
+  // still rebuilds.
+  Contagens doIndice_;
+  int reconstrucoes_ = 0;
+  core::ChangeNotifier::ListenerId ouvinteDoProvedor_ = 0, ouvinteDosAjustes_ = 0, ouvinteDasConcluidas_ = 0;
+  core::LifetimeGuard vivo_;
+};
+
+}  // namespace narvo::frame

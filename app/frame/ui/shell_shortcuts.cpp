@@ -1,0 +1,111 @@
+#include "app/frame/ui/shell_shortcuts.hpp"
+
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/window.h>
+
+#include "app/shell/acoes_desktop.hpp"
+#include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
+
+namespace narvo::frame {
+
+ExecutorDeIntencao executorDaCasca(shell::NavegacaoDesktop& navegacao, shell::AcoesDesktop* acoes, shell::PreferenciasDesktop* preferencias) {
+  return [&navegacao, acoes, preferencias](const shell::GlobalIntent& intencao) {
+    struct Visitante {
+      shell::NavegacaoDesktop& n;
+      shell::AcoesDesktop* a;
+      shell::PreferenciasDesktop* p;
+      void operator()(const shell::IntencaoBuscar&) const {
+        if (auto aberta = n.abrirBusca()) core::detach(std::move(*aberta), "IntencaoBuscar");
+      }
+      void operator()(const shell::IntencaoVoltar&) const { n.voltar(); }
+      void operator()(const shell::IntencaoAvancar&) const { n.avancar(); }
+      void operator()(const shell::IntencaoRecarregar&) const {
+        if (a) core::detach(a->recarregarConteudo(), "IntencaoRecarregar");
+      }
+      void operator()(const shell::IntencaoAlternarLateral&) const {
+        if (p) core::detach(p->alternarLateral(), "IntencaoAlternarLateral");
+      }
+      void operator()(const shell::IntencaoIrParaSecao& i) const { n.selecionarSecao(i.secao); }
+      void operator()(const shell::IntencaoAtalhos&) const {
+        if (a) core::detach(a->abrirAtalhos(), "IntencaoAtalhos");
+      }
+    };
+    std::visit(Visitante{navegacao, acoes, preferencias}, intencao);
+    return true;
+  };
+}
+
+ShellShortcuts::ShellShortcuts(Gtk::Widget& casca, ExecutorDeIntencao executar)
+    : casca_(casca), executar_(std::move(executar)) {
+  casca_.add_events(Gdk::KEY_PRESS_MASK);
+  // Before the shell's default handler, after every widget inside it had the key.
+  conexaoDaCasca_ = casca_.signal_key_press_event().connect([this](GdkEventKey* e) { return tratar(e); }, false);
+  conexaoDaHierarquia_ = casca_.signal_hierarchy_changed().connect(sigc::mem_fun(*this, &ShellShortcuts::aoMudarDeJanela));
+  aoMudarDeJanela(nullptr);
+}
+
+ShellShortcuts::~ShellShortcuts() {
+  conexaoDaCasca_.disconnect();
+  conexaoDaHierarquia_.disconnect();
+  conexaoDaJanela_.disconnect();
+  conexaoDoFoco_.disconnect();
+}
+
+bool ShellShortcuts::tratar(const GdkEventKey* evento) {
+  if (!evento || !executar_) return false;
+  auto intencao = shell::intencaoGlobalDaTecla(evento->keyval, shell::eventModifiers(evento->state));
+  return intencao && executar_(*intencao);
+}
+
+void ShellShortcuts::aoMudarDeJanela(Gtk::Widget*) {
+  conexaoDaJanela_.disconnect();
+  conexaoDoFoco_.disconnect();
+  auto* topo = dynamic_cast<Gtk::Window*>(casca_.get_toplevel());
+  if (!topo) return;
+  // Tracked: the connection ends with the shell even should this outlive it.
+  conexaoDaJanela_ = topo->signal_key_press_event().connect(
+        sigc::track_obj([this](GdkEventKey* e) { return antesDoCampoDeTexto(e); }, casca_), false);
+    // A focused control that goes away (a section page hidden by a section change) leaves the
+    // window without focus, and keys would no longer reach the shell: the shell takes it back.
+    conexaoDoFoco_ = topo->signal_set_focus().connect(sigc::track_obj(
+        [this, topo](Gtk::Widget* foco) {
+          if (foco || !casca_.get_can_focus()) return;
+          Glib::signal_idle().connect_once(
+              sigc::track_obj(
+                  [this, topo] {
+                    if (!topo->get_focus() && casca_.get_is_drawable() && topo->is_active()) casca_.grab_focus();
+                  },
+                  casca_),
+              ui_kit::kAfterEventPriority);
+        },
+        casca_));
+}
+
+bool ShellShortcuts::sobUmDialogo() const {
+  for (const Gtk::Widget* w = casca_.get_parent(); w; w = w->get_parent())
+    if (auto* n = dynamic_cast<const ui_kit::DesktopNavigator*>(w); n && n->temModal()) return true;
+  return false;
+}
+
+bool ShellShortcuts::antesDoCampoDeTexto(GdkEventKey* evento) {
+  // Runs before the window hands the key to its focus: only a text field of the shell is
+  // served here, since it would take keys such as Ctrl+/ (select all) for itself.
+  auto* topo = GTK_WINDOW(casca_.get_toplevel()->gobj());
+  GtkWidget* foco = topo ? gtk_window_get_focus(topo) : nullptr;
+  if (!foco) {
+    // Focus lost with a closed page (the player) and not given back yet: the recovery below runs
+    // on an idle, which a busy loop can hold off past the next keys. The shell takes focus now
+    // and the window hands it this key, unless a dialog is open over it.
+    if (casca_.get_can_focus() && casca_.get_is_drawable() && !sobUmDialogo()) casca_.grab_focus();
+    return false;
+  }
+  if (!(GTK_IS_EDITABLE(foco) || GTK_IS_TEXT_VIEW(foco))) return false;
+  if (!gtk_widget_is_ancestor(foco, casca_.gobj()) || !casca_.get_is_drawable()) return false;
+  return tratar(evento);
+}
+
+}  // namespace narvo::frame

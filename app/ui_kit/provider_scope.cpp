@@ -1,0 +1,10 @@
+#include "app/ui_kit/provider_scope.hpp"
+
+namespace narvo::ui_kit {
+
+ProviderScope& ProviderScope::raiz() {
+  static ProviderScope escopo;
+  return escopo;
+}
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,52 @@
+#pragma once
+// An ImagemDoConteudo drawn dimmed and blurred (edges clamped). The inner ImagemDoConteudo does
+// the loading and the placeholder; once its picture is in, the decoded picture is blurred once on
+// a worker and kept in a small process-wide cache per picture and blur, so rebuilding the same
+// page does not blur again. Until then (loading, placeholder, the picture's own fade) what the
+// inner image draws is blurred at a reduced size on every draw. Main thread.
+#include <gtkmm/eventbox.h>
+
+#include <memory>
+#include <string>
+
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/ui_kit/images/decoded_image_cache.hpp"
+#include "app/ui_kit/ui/imagem_do_conteudo.hpp"
+
+namespace narvo::ui_kit {
+
+class BlurredImage : public Gtk::EventBox {
+ public:
+  // sigma in logical px, applied at the interface zoom.
+  BlurredImage(ImageOptions opcoes, double opacidade, double sigma);
+  ~BlurredImage() override;
+
+  ImagemDoConteudo& imagem() { return *imagem_; }
+  // True once the cached blurred picture is what is drawn.
+  bool desenhaImagemDesfocada() const { return desenhouCache_; }
+
+  // Blurred pictures kept for the process (least recently used go first).
+  static void limparCache();
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  void desenharDesfocandoAgora(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma);
+  bool desenharDoCache(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma);
+  void pedirDesfoque(const std::string& chave, double sigma);
+  core::Task<void> desfocar(std::string chave, PixbufRef origem, int w, int h, double sigma,
+                            core::LifetimeToken vivo);
+
+  ImageOptions opcoes_;
+  double opacidade_;
+  double sigma_;
+  ImagemDoConteudo* imagem_;  // managed child
+  gint64 imagemChegouEm_ = 0;
+  sigc::connection redesenho_;
+  bool desenhouCache_ = false;
+  std::string pedido_;  // the blur key being made
+  core::LifetimeGuard vida_;
+};
+
+}  // namespace narvo::ui_kit

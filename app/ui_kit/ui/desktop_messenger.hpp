@@ -1,0 +1,60 @@
+#pragma once
+// The single floating toast: a new one hides the one on screen (it leaves with its animation)
+// and queued ones show one at a time, so at most one is visible. Main thread only.
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/revealer.h>
+
+#include <chrono>
+#include <deque>
+#include <string>
+
+namespace narvo::ui_kit {
+
+struct OpcoesDoAviso {
+  bool erro = false;
+  std::chrono::milliseconds duracao{4000};
+  std::string icone;  // default: error_outline when erro, else check_circle_outline
+};
+
+class DesktopMessenger : public Gtk::Revealer {
+ public:
+  DesktopMessenger();
+  ~DesktopMessenger() override;
+
+  void mostrar(const std::string& mensagem, OpcoesDoAviso opcoes);
+  // The message on screen (also while it leaves), or "" when none.
+  std::string mensagemVisivel() const { return visivel_ ? mensagem_.get_text() : ""; }
+  bool saindo() const { return saindo_; }
+  std::size_t naFila() const { return fila_.size(); }
+
+ private:
+  struct Aviso {
+    std::string mensagem;
+    OpcoesDoAviso opcoes;
+  };
+  void esconderAtual();
+  void mostrarProximo();
+  void aoTerminarTransicao();
+
+  Gtk::Box caixa_;
+  Gtk::Label* icone_ = nullptr;
+  Gtk::Label mensagem_;
+  std::deque<Aviso> fila_;
+  bool visivel_ = false;
+  bool saindo_ = false;
+  sigc::connection temporizador_;
+  sigc::connection transicao_;
+};
+
+// The application-wide key of the toast messenger: the root navigator installs its messenger
+// here while it exists.
+struct MessengerKey {
+  DesktopMessenger* atual = nullptr;
+};
+MessengerKey& chaveDoMensageiroGlobal();
+
+// Shows a toast on the application's messenger; silently nothing when none is mounted.
+void mostrarAviso(const std::string& mensagem, OpcoesDoAviso opcoes = {});
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,45 @@
+#pragma once
+// Frame-clock animation driver for hand-drawn widgets: runs a step on every frame the widget's
+// clock paints, with the time since the first of them.
+#include <gtkmm/widget.h>
+
+#include <functional>
+
+namespace narvo::ui_kit {
+
+// The priority of work an event handler queues for after it has returned: ahead of the next
+// frame. GLib's default idle priority sits below GTK's redraws, and frames slower than the
+// refresh (software GL composites the whole window) come back to back while anything animates,
+// so an idle there can wait as long as a spinner turns.
+inline constexpr int kAfterEventPriority = G_PRIORITY_HIGH_IDLE + 10;
+
+// Runs `acao` once, after the frame being drawn now is on screen (on the next frame's tick);
+// never once `widget` is gone. The widget must be mapped for its clock to tick.
+void afterFrame(Gtk::Widget& widget, std::function<void()> acao);
+
+// Owned by the widget it drives (a member), so it never outlives it. Main thread.
+class FrameTicker {
+ public:
+  // Microseconds since the first frame after iniciar(); answering false ends the run.
+  using Passo = std::function<bool(gint64 decorridoUs)>;
+
+  explicit FrameTicker(Gtk::Widget& widget) : widget_(widget) {}
+  ~FrameTicker() { parar(); }
+  FrameTicker(const FrameTicker&) = delete;
+  FrameTicker& operator=(const FrameTicker&) = delete;
+
+  // Starts a run from 0; a run in progress is replaced.
+  void iniciar(Passo passo);
+  void parar();
+  bool ativo() const { return id_ != 0; }
+
+ private:
+  static gboolean aoQuadro(GtkWidget*, GdkFrameClock* relogio, gpointer dados);
+
+  Gtk::Widget& widget_;
+  Passo passo_;
+  guint id_ = 0;
+  gint64 inicio_ = -1;
+};
+
+}  // namespace narvo::ui_kit

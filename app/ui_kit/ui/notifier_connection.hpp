@@ -1,0 +1,55 @@
+#pragma once
+// Binding screens to their providers: listen to a ChangeNotifier for as long as a widget lives,
+// and find provider scopes from a widget. Main thread only.
+#include <gtkmm/widget.h>
+
+#include <functional>
+
+#include "app/core/async/change_notifier.hpp"
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/ui_kit/provider_scope.hpp"
+
+namespace narvo::ui_kit {
+
+// Calls `aoNotificar` on every notification until `tela` is destroyed (then the listener is
+// removed). A notifier destroyed first is left alone: a screen's members (the shared pointers
+// that may hold the notifier's last reference) go before the widget's destroy notification.
+class NotifierConnection {
+ public:
+  NotifierConnection() = default;
+  NotifierConnection(core::ChangeNotifier& notificador, core::ChangeNotifier::ListenerId id)
+      : n_(&notificador), vivo_(notificador.lifetime()), id_(id) {}
+  NotifierConnection(NotifierConnection&& o) noexcept : n_(o.n_), vivo_(std::move(o.vivo_)), id_(o.id_) { o.n_ = nullptr; }
+  NotifierConnection& operator=(NotifierConnection&& o) noexcept {
+    desligar();
+    n_ = o.n_;
+    vivo_ = std::move(o.vivo_);
+    id_ = o.id_;
+    o.n_ = nullptr;
+    return *this;
+  }
+  ~NotifierConnection() { desligar(); }
+  void desligar() {
+    if (n_ && vivo_) n_->removeListener(id_);
+    n_ = nullptr;
+  }
+  bool ligada() const { return n_ != nullptr; }
+
+ private:
+  core::ChangeNotifier* n_ = nullptr;
+  core::LifetimeToken vivo_;
+  core::ChangeNotifier::ListenerId id_ = 0;
+};
+
+void listenWhileAlive(Gtk::Widget& tela, core::ChangeNotifier& notificador, std::function<void()> aoNotificar);
+
+// A token that stays alive until the widget is destroyed, for work that resumes after the
+// widget that started it may have gone (one guard per widget, made on the first call).
+core::LifetimeToken widgetLifetime(Gtk::Widget& widget);
+
+// A scope installed on a subtree (nested below the root one); the widget holds it.
+void installScope(Gtk::Widget& raizDaSubarvore, ProviderScope& escopo);
+// The nearest scope up the widget tree, else the root scope.
+ProviderScope& scopeOf(Gtk::Widget* widget);
+
+}  // namespace narvo::ui_kit
