@@ -121,7 +121,7 @@ void PosterCardHoverActions::construir() {
     desenharNaJanelaDoPai(*filho);
     put(*filho, 0, 0);
   }
-  if (aoConstruir_) aoConstruir_();
+  if (onBuilt_) onBuilt_();
   queue_resize();
 }
 

@@ -53,7 +53,7 @@ class PosterCardHoverActions : public Gtk::Fixed {
   void definir(const std::string& titulo, bool favorito, bool temProgresso);
   // Runs once the buttons exist: they are made the first time the actions show (or are asked
   // for), so a card nobody hovers never builds them.
-  void onBuilt(std::function<void()> acao) { aoConstruir_ = std::move(acao); }
+  void onBuilt(std::function<void()> acao) { onBuilt_ = std::move(acao); }
   void mostrar(bool visivel);
   // Ends a fade where it was going, at once.
   void concluir();
@@ -77,7 +77,7 @@ class PosterCardHoverActions : public Gtk::Fixed {
   };
   Conteudo pedido_, aplicado_;
   bool aplicou_ = false;
-  std::function<void()> aoReproduzir_, aoFavoritar_, aoConstruir_;
+  std::function<void()> aoReproduzir_, aoFavoritar_, onBuilt_;
   ui_kit::BotaoRedondoDesktop* reproduzir_ = nullptr;
   ui_kit::BotaoRedondoDesktop* favorito_ = nullptr;
   Gtk::Label titulo_;
