@@ -56,6 +56,7 @@ struct Quadros {
 
 struct Resultado {
   double primeiraPintura = 0;
+  double entrega = 0;  // of it, handing the items over (making and binding the first cells)
   std::vector<double> quadros;
   std::vector<int> fases;
   double passo[4] = {0, 0, 0, 0};  // ms inside the scroll step (re-binding and placing cells)
@@ -144,7 +145,9 @@ void rolar(Gtk::Widget& alvo, Glib::RefPtr<Gtk::Adjustment> a, double delta, int
 
 void imprimir(const char* nome, std::size_t itens, const Resultado& r) {
   std::printf("%s, %zu items\n", nome, itens);
-  std::printf("  first paint            %8.1f ms\n", r.primeiraPintura);
+  std::printf("  first paint            %8.1f ms", r.primeiraPintura);
+  if (r.entrega > 0) std::printf(" (%.1f ms handing the items over, the rest up to the first frame drawn)", r.entrega);
+  std::printf("\n");
   std::printf("  frames                 %8zu over %d ticks\n", r.quadros.size(), r.ticks);
   std::printf("  frame work p50/p95/p99/max %8.2f / %.2f / %.2f / %.2f ms\n", percentil(r.quadros, 0.5),
               percentil(r.quadros, 0.95), percentil(r.quadros, 0.99),
@@ -245,6 +248,7 @@ int main(int argc, char** argv) {
     quadros.medindo = true;
     auto t0 = Clock::now();
     grade->definirItens(grandes);
+    g.entrega = ms(Clock::now() - t0);
     const std::size_t antes = quadros.trabalho.size();
     rodarAte([&] { return quadros.trabalho.size() > antes && grade->celulasVivas() > 0; });
     g.primeiraPintura = ms(Clock::now() - t0);

@@ -105,9 +105,6 @@ ChannelCard::ChannelCard(ContentItem item, double largura)
   lugarDoLogo_.set_valign(Gtk::ALIGN_CENTER);
   linha_.pack_start(lugarDoLogo_, Gtk::PACK_SHRINK);
 
-  nome_.set_xalign(0);
-  nome_.set_ellipsize(Pango::ELLIPSIZE_END);
-  nome_.set_single_line_mode(true);
   ui_kit::estiloDoTexto(nome_, ui_kit::branco(1), 13.5, 700);
   aoVivo_.set_text(legendaAoVivo());
   ui_kit::estiloProprio(aoVivo_, "color: white; background-color: " + ui_kit::paleta::vermelhoDaMarca.css() +
@@ -135,9 +132,6 @@ ChannelCard::ChannelCard(ContentItem item, double largura)
   estrela_.set_no_show_all(true);
   linha_.pack_end(estrela_, Gtk::PACK_SHRINK);
 
-  programaRotulo_.set_xalign(0);
-  programaRotulo_.set_ellipsize(Pango::ELLIPSIZE_END);
-  programaRotulo_.set_single_line_mode(true);
   programaRotulo_.set_margin_start(p);
   programaRotulo_.set_margin_end(p);
   programaRotulo_.set_margin_top(core::scaledPx(12));
@@ -162,9 +156,12 @@ ChannelCard::ChannelCard(ContentItem item, double largura)
 ChannelCard::~ChannelCard() = default;
 
 void ChannelCard::definirItem(ContentItem item, double largura) {
+  const bool outroItem = !(item == item_) || item.rowIndex() != item_.rowIndex() || item.rows() != item_.rows();
   const bool outraLargura = largura != largura_;
   item_ = std::move(item);
   largura_ = largura;
+  // A raise under way belongs to the channel the card showed before: it ends where it was going.
+  if (outroItem) elevacao_.saltar();
   ui_kit::InteractiveAreaOptions opcoes;
   opcoes.onTap = [this] { core::detach(ContentActions::openContent(this, item_), "ContentActions"); };
   opcoes.onSecondaryTap = [this](ui_kit::Ponto p) {

@@ -18,6 +18,7 @@
 #include "app/ui_kit/regras_das_pecas.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/pecas_de_cartao.hpp"
 
 namespace narvo::ui_kit {
 class BarraDoProgramaAtual;
@@ -73,12 +74,12 @@ class ChannelCard : public ui_kit::AreaInterativaDesktop {
   Gtk::Box lugarDoLogo_{Gtk::ORIENTATION_HORIZONTAL};
   ui_kit::LogoDoCanalDesktop* logo_ = nullptr;
   Gtk::Box textos_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Label nome_;
+  ui_kit::SingleLineLabel nome_;
   Gtk::Box selos_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Label aoVivo_;
   Gtk::Label numero_;
   Gtk::Label estrela_;
-  Gtk::Label programaRotulo_;
+  ui_kit::SingleLineLabel programaRotulo_;
   Gtk::Box lugarDaBarra_{Gtk::ORIENTATION_VERTICAL};
   ui_kit::BarraDoProgramaAtual* barraDoPrograma_ = nullptr;
   ElevacaoDoCartao elevacao_;

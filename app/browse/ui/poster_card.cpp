@@ -80,20 +80,27 @@ void PosterCardBadges::definir(bool assistido, bool baixado) {
 
 // ---- PosterCardHoverActions
 
-PosterCardHoverActions::PosterCardHoverActions(std::function<void()> aoReproduzir, std::function<void()> aoFavoritar) {
+PosterCardHoverActions::PosterCardHoverActions(std::function<void()> aoReproduzir, std::function<void()> aoFavoritar)
+    : aoReproduzir_(std::move(aoReproduzir)), aoFavoritar_(std::move(aoFavoritar)) {
+  set_no_show_all(true);
+  hide();
+}
+
+void PosterCardHoverActions::construir() {
+  if (reproduzir_) return;
   ui_kit::RoundButtonOptions play;
   play.icone = "play_arrow";
   play.diametro = 52;
   play.tamanhoDoIcone = 32;
   play.claro = true;
-  play.onTap = std::move(aoReproduzir);
+  play.onTap = aoReproduzir_;
   reproduzir_ = Gtk::manage(new ui_kit::BotaoRedondoDesktop(play));
   ui_kit::RoundButtonOptions fav;
   fav.icone = "favorite_border";
   fav.diametro = 32;
   fav.tamanhoDoIcone = 18;
   fav.claro = false;
-  fav.onTap = std::move(aoFavoritar);
+  fav.onTap = aoFavoritar_;
   favorito_ = Gtk::manage(new ui_kit::BotaoRedondoDesktop(fav));
 
   titulo_.set_xalign(0);
@@ -107,13 +114,15 @@ PosterCardHoverActions::PosterCardHoverActions(std::function<void()> aoReproduzi
                                      "; text-shadow: 0 1px 6px rgba(0,0,0,0.85);");
 
   // Placed by hand in on_size_allocate; no windows of their own, so the card's raise and fade
-  // reach every part.
-  put(*reproduzir_, 0, 0);
-  put(*favorito_, 0, 0);
-  put(titulo_, 0, 0);
-  show_all();
-  set_no_show_all(true);
-  hide();
+  // reach every part (made windowless before they join a card that may be realised already).
+  for (Gtk::Widget* filho : {static_cast<Gtk::Widget*>(reproduzir_), static_cast<Gtk::Widget*>(favorito_),
+                             static_cast<Gtk::Widget*>(&titulo_)}) {
+    filho->show_all();
+    desenharNaJanelaDoPai(*filho);
+    put(*filho, 0, 0);
+  }
+  if (onBuilt_) onBuilt_();
+  queue_resize();
 }
 
 PosterCardHoverActions::~PosterCardHoverActions() = default;
@@ -124,6 +133,7 @@ void PosterCardHoverActions::definir(const std::string& titulo, bool favorito, b
 }
 
 void PosterCardHoverActions::aplicar() {
+  construir();
   if (aplicou_ && pedido_ == aplicado_) return;
   aplicou_ = true;
   aplicado_ = pedido_;
@@ -166,6 +176,7 @@ void PosterCardHoverActions::concluir() {
 
 void PosterCardHoverActions::on_size_allocate(Gtk::Allocation& a) {
   set_allocation(a);
+  if (!reproduzir_) return;
   const int x = a.get_x(), y = a.get_y(), w = a.get_width(), h = a.get_height();
   auto colocar = [](Gtk::Widget& filho, int cx, int cy, int cw, int ch) {
     Gtk::Allocation r(cx, cy, cw, ch);
@@ -290,13 +301,7 @@ PosterCard::PosterCard(ContentItem item, double largura, std::optional<double> p
   pilha_.set_overlay_pass_through(selos_, true);
   pilha_.set_overlay_pass_through(desenhoDaBarra_, true);
 
-  titulo_.set_xalign(0);
-  titulo_.set_ellipsize(Pango::ELLIPSIZE_END);
-  titulo_.set_single_line_mode(true);
   titulo_.set_margin_top(core::scaledPx(10));
-  meta_.set_xalign(0);
-  meta_.set_ellipsize(Pango::ELLIPSIZE_END);
-  meta_.set_single_line_mode(true);
   meta_.set_margin_top(core::scaledPx(2));
   ui_kit::estiloDoTexto(meta_, ui_kit::paleta::textoApagado, 12);
 
@@ -307,13 +312,15 @@ PosterCard::PosterCard(ContentItem item, double largura, std::optional<double> p
   coluna_.show_all();
   desenharNaJanelaDoPai(pilha_);
 
-  for (ui_kit::BotaoRedondoDesktop* botao : {&acoes_.botaoDeReproduzir(), &acoes_.botaoDeFavorito()})
-    botao->signal_leave_notify_event().connect(
-        [this](GdkEventCrossing* ev) {
-          conferirPonteiro(ev->x_root, ev->y_root);
-          return false;
-        },
-        false);
+  acoes_.onBuilt([this] {
+    for (ui_kit::BotaoRedondoDesktop* botao : {&acoes_.botaoDeReproduzir(), &acoes_.botaoDeFavorito()})
+      botao->signal_leave_notify_event().connect(
+          [this](GdkEventCrossing* ev) {
+            conferirPonteiro(ev->x_root, ev->y_root);
+            return false;
+          },
+          false);
+  });
   definirConstrutor([this](const ui_kit::EstadoDaInteracao& e) { aoMudarEstado(e); });
   definirItem(std::move(item), largura, progresso, std::move(extras));
 }

@@ -51,13 +51,16 @@ class PosterCardHoverActions : public Gtk::Fixed {
 
   // What the actions show; applied when they show (a card nobody hovers never lays them out).
   void definir(const std::string& titulo, bool favorito, bool temProgresso);
+  // Runs once the buttons exist: they are made the first time the actions show (or are asked
+  // for), so a card nobody hovers never builds them.
+  void onBuilt(std::function<void()> acao) { onBuilt_ = std::move(acao); }
   void mostrar(bool visivel);
   // Ends a fade where it was going, at once.
   void concluir();
   bool visivel() const { return visivel_; }
   double opacidade() const { return opacidade_; }
-  ui_kit::BotaoRedondoDesktop& botaoDeReproduzir() { return *reproduzir_; }
-  ui_kit::BotaoRedondoDesktop& botaoDeFavorito() { return *favorito_; }
+  ui_kit::BotaoRedondoDesktop& botaoDeReproduzir() { construir(); return *reproduzir_; }
+  ui_kit::BotaoRedondoDesktop& botaoDeFavorito() { construir(); return *favorito_; }
   const Gtk::Label& titulo() const { return titulo_; }
 
  protected:
@@ -65,6 +68,7 @@ class PosterCardHoverActions : public Gtk::Fixed {
   void on_size_allocate(Gtk::Allocation& a) override;
 
  private:
+  void construir();
   void aplicar();
   struct Conteudo {
     std::string titulo;
@@ -73,8 +77,9 @@ class PosterCardHoverActions : public Gtk::Fixed {
   };
   Conteudo pedido_, aplicado_;
   bool aplicou_ = false;
-  ui_kit::BotaoRedondoDesktop* reproduzir_;
-  ui_kit::BotaoRedondoDesktop* favorito_;
+  std::function<void()> aoReproduzir_, aoFavoritar_, onBuilt_;
+  ui_kit::BotaoRedondoDesktop* reproduzir_ = nullptr;
+  ui_kit::BotaoRedondoDesktop* favorito_ = nullptr;
   Gtk::Label titulo_;
   bool visivel_ = false;
   double opacidade_ = 0;
@@ -141,8 +146,8 @@ class PosterCard : public ui_kit::AreaInterativaDesktop {
   ui_kit::NumeroDaPosicao* numero_ = nullptr;
   Gtk::DrawingArea desenhoDaBarra_;
   PosterCardHoverActions acoes_;
-  Gtk::Label titulo_;
-  Gtk::Label meta_;
+  ui_kit::SingleLineLabel titulo_;
+  ui_kit::SingleLineLabel meta_;
   ElevacaoDoCartao elevacao_;
   FactsListener fatos_;
 };

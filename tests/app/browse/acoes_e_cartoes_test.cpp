@@ -2,6 +2,7 @@
 // catalogue (fake Xtream-style server, temporary preferences and vault, a completed download
 // file), the real navigation state over the kit's navigator, the parental gate with a PIN, real
 // pointer and keys through xdotool and the clipboard of the test display.
+#include <gtkmm/button.h>
 #include <gtkmm/clipboard.h>
 
 #include <filesystem>
@@ -364,6 +365,62 @@ TEST_F(AcoesECartoes, ChannelCardsLookUpTheirProgrammeWhenBoundAndWhenTheGuideNo
   clicarNoMeio(*semGuia);
   ASSERT_TRUE(esperar([&] { return navegacao_->canalParaTocar.value().has_value(); }));
   EXPECT_EQ(navegacao_->secao(), SecaoDesktop::aoVivo);
+}
+
+// A scroll re-points a card while its raise (and a poster's hover fade) is still running for the
+// item it showed: that run ends where it was going, for poster and channel cards alike; bound
+// again to the same item, it keeps running.
+TEST_F(AcoesECartoes, ARePointedCardEndsTheRaiseOfItsPreviousItem) {
+  auto& filme = poster(catalogo_->filme(0));
+  auto* canal = Gtk::manage(new ChannelCard(catalogo_->canal(0), 260));
+  linha_->pack_start(*canal, Gtk::PACK_SHRINK);
+  canal->show();
+  ASSERT_TRUE(esperar([&] { return canal->get_mapped(); }));
+  narvo::test::runMainLoopFor(100ms);
+  auto* fora = Gtk::manage(new Gtk::Button("x"));
+  linha_->pack_start(*fora, Gtk::PACK_SHRINK);
+  fora->show();
+  ASSERT_TRUE(esperar([&] { return fora->get_mapped(); }));
+  apontar(*fora, 2, 2);  // the pointer over neither card
+  narvo::test::runMainLoopFor(300ms);
+  ASSERT_EQ(filme.elevacao(), 0.0);
+  ASSERT_EQ(canal->elevacao(), 0.0);
+
+  struct Caso {
+    const char* nome;
+    Gtk::Widget* cartao;
+    std::function<double()> elevacao;
+    std::function<void(bool outro)> religar;
+    std::function<bool()> fadeTerminada;  // the poster's hover actions
+  };
+  const std::vector<Caso> casos = {
+      {"poster", &filme, [&] { return filme.elevacao(); },
+       [&](bool outro) { filme.definirItem(catalogo_->filme(outro ? 1 : 0), 160); },
+       [&] { return filme.acoes().opacidade() == 0.0 || filme.acoes().opacidade() == 1.0; }},
+      {"channel", canal, [&] { return canal->elevacao(); },
+       [&](bool outro) { canal->definirItem(catalogo_->canal(outro ? 2 : 0), 260); }, [] { return true; }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    // Raising: the same item keeps the run going, another one ends it raised.
+    c.cartao->grab_focus();
+    ASSERT_TRUE(esperar([&] { return c.elevacao() > 0.02; }, 1s));
+    ASSERT_LT(c.elevacao(), 0.9);
+    c.religar(false);
+    EXPECT_LT(c.elevacao(), 1.0);
+    c.religar(true);
+    EXPECT_EQ(c.elevacao(), 1.0);
+    EXPECT_TRUE(c.fadeTerminada());
+    narvo::test::runMainLoopFor(50ms);
+    EXPECT_EQ(c.elevacao(), 1.0) << "no run left over";
+    // Lowering: ends at rest.
+    fora->grab_focus();
+    ASSERT_TRUE(esperar([&] { return c.elevacao() < 0.98; }, 1s));
+    ASSERT_GT(c.elevacao(), 0.1);
+    c.religar(false);
+    EXPECT_EQ(c.elevacao(), 0.0);
+    EXPECT_TRUE(c.fadeTerminada());
+  }
 }
 
 // The search as the shell opens it, on the root navigator over the page: a right click on a
