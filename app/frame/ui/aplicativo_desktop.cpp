@@ -12,7 +12,7 @@
 #include "app/library/downloads_provider.hpp"
 #include "app/shell/guarda_de_fechamento.hpp"
 #include "app/shell/janela_desktop.hpp"
-#include "app/frame/ui/atalhos_da_casca.hpp"
+#include "app/frame/ui/shell_shortcuts.hpp"
 #include "app/frame/ui/dialogo_de_atualizacao_do_app.hpp"
 #include "app/frame/ui/portao_da_casca.hpp"
 #include "app/frame/ui/tela_de_abertura.hpp"

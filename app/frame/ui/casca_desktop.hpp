@@ -27,7 +27,7 @@
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/frame/regras_da_casca.hpp"
-#include "app/frame/ui/atalhos_da_casca.hpp"
+#include "app/frame/ui/shell_shortcuts.hpp"
 #include "app/shell/ui/desktop_content_navigator.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"

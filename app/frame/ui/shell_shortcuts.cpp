@@ -1,4 +1,4 @@
-#include "app/frame/ui/atalhos_da_casca.hpp"
+#include "app/frame/ui/shell_shortcuts.hpp"
 
 #include <glibmm/main.h>
 #include <gtk/gtk.h>

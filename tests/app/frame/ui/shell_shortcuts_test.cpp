@@ -3,7 +3,7 @@
 // included, the bare "/" left to it), the window's map on every page, and nothing of the shell's
 // map while a dialog, a page above the shell (the player's place) or the first page (the sign-in
 // screen's place) has the focus.
-#include "app/frame/ui/atalhos_da_casca.hpp"
+#include "app/frame/ui/shell_shortcuts.hpp"
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
