@@ -25,6 +25,7 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 #include "app/ui_kit/ui/pecas_de_cartao.hpp"
+#include "app/ui_kit/ui/single_line_label.hpp"
 
 namespace narvo::browse {
 

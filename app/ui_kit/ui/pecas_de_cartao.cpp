@@ -14,50 +14,6 @@
 
 namespace narvo::ui_kit {
 
-// ---- SingleLineLabel
-
-SingleLineLabel::SingleLineLabel() {
-  set_xalign(0);
-  set_ellipsize(Pango::ELLIPSIZE_END);
-  set_single_line_mode(true);
-}
-
-Gtk::SizeRequestMode SingleLineLabel::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
-
-void SingleLineLabel::get_preferred_width_vfunc(int& minimo, int& natural) const { minimo = natural = 0; }
-
-void SingleLineLabel::get_preferred_height_vfunc(int& minimo, int& natural) const {
-  minimo = natural = alturaDaLinha();
-}
-
-void SingleLineLabel::get_preferred_width_for_height_vfunc(int, int& minimo, int& natural) const {
-  get_preferred_width_vfunc(minimo, natural);
-}
-
-void SingleLineLabel::get_preferred_height_for_width_vfunc(int, int& minimo, int& natural) const {
-  get_preferred_height_vfunc(minimo, natural);
-}
-
-void SingleLineLabel::on_style_updated() {
-  Gtk::Label::on_style_updated();
-  altura_ = -1;
-}
-
-int SingleLineLabel::alturaDaLinha() const {
-  if (altura_ >= 0) return altura_;
-  // The logical height of a line depends on the font alone, whatever its letters: what the
-  // label would ask for any text in one face, plus its padding and border.
-  auto* self = const_cast<SingleLineLabel*>(this);
-  auto layout = self->create_pango_layout("Ag");
-  Pango::Rectangle tinta, logico;
-  layout->get_extents(tinta, logico);
-  auto estilo = self->get_style_context();
-  const auto estado = estilo->get_state();
-  const Gtk::Border p = estilo->get_padding(estado), b = estilo->get_border(estado);
-  altura_ = PANGO_PIXELS_CEIL(logico.get_height()) + p.get_top() + p.get_bottom() + b.get_top() + b.get_bottom();
-  return altura_;
-}
-
 namespace {
 
 

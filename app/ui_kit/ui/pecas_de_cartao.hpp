@@ -19,26 +19,6 @@ namespace narvo::ui_kit {
 
 class BotaoDeIconeDesktop;
 
-// A label of one ellipsized line whose size never depends on its text: as wide as its parent
-// gives it, one line of its font high. A card re-pointed at another item sets new text without
-// a size pass over it: the line is shaped once, at the width it is drawn at.
-class SingleLineLabel : public Gtk::Label {
- public:
-  SingleLineLabel();
-
- protected:
-  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-  void get_preferred_width_vfunc(int& minimo, int& natural) const override;
-  void get_preferred_height_vfunc(int& minimo, int& natural) const override;
-  void get_preferred_width_for_height_vfunc(int altura, int& minimo, int& natural) const override;
-  void get_preferred_height_for_width_vfunc(int largura, int& minimo, int& natural) const override;
-  void on_style_updated() override;
-
- private:
-  int alturaDaLinha() const;
-  mutable int altura_ = -1;  // for the font in effect; -1 until asked
-};
-
 // 3 px, rounded ends, white 12 % track, brand-red bar. The value is taken once, at `agora`; the
 // bar has no timer: the card that shows it is built again to move it.
 class BarraDoProgramaAtual : public Gtk::DrawingArea {
