@@ -11,7 +11,7 @@
 #include "app/browse/ui/estilo_do_catalogo.hpp"
 #include "app/browse/ui/featured_carousel.hpp"
 #include "app/browse/ui/poster_card.hpp"
-#include "app/browse/ui/tela_do_catalogo.hpp"
+#include "app/browse/ui/category_screen.hpp"
 #include "app/catalogue_data/trending_service.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/settings/settings_provider.hpp"

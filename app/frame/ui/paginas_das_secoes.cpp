@@ -8,7 +8,7 @@
 #include "app/browse/ui/agenda_de_jogos_screen.hpp"
 #include "app/browse/ui/favorites_history_screen.hpp"
 #include "app/browse/ui/tela_ao_vivo.hpp"
-#include "app/browse/ui/tela_do_catalogo.hpp"
+#include "app/browse/ui/catalog_screen.hpp"
 #include "app/browse/ui/home_screen.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/library/ui/downloads_screen.hpp"

@@ -1,9 +1,10 @@
-#include "app/browse/ui/tela_do_catalogo.hpp"
+#include "app/browse/ui/catalog_screen.hpp"
 
 #include <glibmm/main.h>
 
 #include <algorithm>
 
+#include "app/browse/ui/catalog_page_parts.hpp"
 #include "app/browse/ui/estilo_do_catalogo.hpp"
 #include "app/browse/ui/poster_grid.hpp"
 #include "app/browse/ui/trending_row.hpp"
@@ -34,31 +35,17 @@ using catalogue::CategorySection;
 using catalogue::ContentItem;
 using catalogue::TipoDeItem;
 
+using detail::botaoDeOrdem;
+using detail::caption;
+using detail::menuDeOrdem;
+using detail::textosDoCatalogo;
+using detail::TextosDoCatalogo;
+
 namespace {
 
 constexpr std::size_t kCategoriasNoMenu = 40;
 
-struct TextosDoCatalogo {
-  std::string todos, favoritos, buscarCategorias, filtrar, ordenar, semFavoritos, nadaEncontrado, todasAsCategorias,
-      categorias, voltar;
-};
 
-TextosDoCatalogo textosDoCatalogo() {
-  using M = l10n::GeneratedMessages;
-  const auto t = l10n::currentLocalizations();
-  return {l10n::localizedOr(t, &M::allFilter, "Todos"),
-          l10n::localizedOr(t, &M::favoritesTitle, "Favoritos"),
-          l10n::localizedOr(t, &M::searchCategoriesHint, "Buscar categorias"),
-          l10n::localizedOr(t, &M::filterThisList, "Filtrar esta lista"),
-          l10n::localizedOr(t, &M::sortByLabel, "Ordenar por"),
-          l10n::localizedOr(t, &M::noFavoritesYet, "Nenhum favorito ainda"),
-          l10n::localizedOr(t, &M::noResultsFound, "Nenhum resultado encontrado"),
-          l10n::localizedOr(t, &M::allCategoriesMenuEntry, "Todas as categorias…"),
-          l10n::localizedOr(t, &M::categoriesTitle, "Categorias"),
-          l10n::localizedOr(t, &M::backAction, "Voltar")};
-}
-
-std::string caption(std::string_view titulo) { return specialCategoryCaption(l10n::currentLocalizations().get(), titulo); }
 
 // Fills a row made by linhaDeCategoria again: icon, label, and the count or a lock.
 void preencherLinha(ui_kit::AreaInterativaDesktop& area, const std::string& icone, const std::string& rotulo,
@@ -114,39 +101,6 @@ ui_kit::CampoDeTextoDesktop* campoQueFiltra(const Glib::RefPtr<Gtk::EntryBuffer>
   campo.onChanged = std::move(mudou);
   campo.onEscape = [texto] { texto->set_text(""); };
   return Gtk::manage(new ui_kit::CampoDeTextoDesktop(campo));
-}
-
-ui_kit::BotaoDesktop* botaoDeOrdem(std::function<void()> abrir) {
-  ui_kit::ButtonOptions b;
-  b.rotulo = legendaDaOrdem(OrdemDaGrade::recentes);
-  b.icone = "sort";
-  b.variante = ui_kit::VarianteDoBotao::secundario;
-  b.onPressed = std::move(abrir);
-  return Gtk::manage(new ui_kit::BotaoDesktop(b));
-}
-
-// The sort menu under a button: its top-right corner 6 below the button's bottom-right corner.
-void menuDeOrdem(Gtk::Widget& botao, OrdemDaGrade atual, std::function<void(OrdemDaGrade)> escolher) {
-  std::vector<ui_kit::ItemDeMenuDesktop> itens;
-  ui_kit::ItemDeMenuDesktop legenda;
-  legenda.rotuloDeSecao = true;
-  legenda.rotulo = textosDoCatalogo().ordenar;
-  itens.push_back(legenda);
-  for (OrdemDaGrade o : kOrdensDaGrade) {
-    ui_kit::ItemDeMenuDesktop i;
-    i.rotulo = legendaDaOrdem(o);
-    i.marcado = o == atual;
-    i.acao = [escolher, o] { escolher(o); };
-    itens.push_back(std::move(i));
-  }
-  int x = 0, y = 0;
-  if (auto* topo = botao.get_toplevel())
-    botao.translate_coordinates(*topo, botao.get_allocated_width(), botao.get_allocated_height(), x, y);
-  ui_kit::Alinhamento alinhamento;
-  alinhamento.x = 1;
-  core::detach(ui_kit::showContextMenu(&botao, std::move(itens), ui_kit::Ponto{double(x), double(y) + core::scaled(6)},
-                                       200, alinhamento),
-               "menuDeOrdem");
 }
 
 ListaDeItens semCopia(std::shared_ptr<const catalogue::CatalogIndex::Build> b, const std::vector<ContentItem>& lista) {
@@ -690,85 +644,6 @@ void CatalogScreen::aplicarLargura() {
   if (antes <= 0 || lado(antes) != lado(larguraLogica_)) atualizarCabecalho();
   // The cards take the new width.
   grade_->recarregar();
-}
-
-// ---- CategoryScreen -----------------------------------------------------------------------------
-
-CategoryScreen::CategoryScreen(CategorySection secao, std::shared_ptr<shell::NavegacaoDesktop> navegacao,
-                               std::shared_ptr<shell::PreferenciasDesktop> preferencias)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), secao_(std::move(secao)), navegacao_(std::move(navegacao)),
-      preferencias_(std::move(preferencias)) {
-  instalarEstiloDoCatalogo();
-  set_name("pagina-da-categoria");
-  base_ = std::make_shared<const std::vector<ContentItem>>(secao_.items);
-  const TextosDoCatalogo t = textosDoCatalogo();
-  ui_kit::IconButtonOptions voltar;
-  voltar.icone = "arrow_back";
-  voltar.tamanho = 40;
-  voltar.tamanhoDoIcone = 22;
-  voltar.tooltip = t.voltar + "   Esc";
-  voltar.onPressed = [this] {
-    if (navegacao_) navegacao_->voltar();
-  };
-  topo_.set_spacing(0);
-  topo_.pack_start(*Gtk::manage(new ui_kit::BotaoDeIconeDesktop(voltar)), Gtk::PACK_SHRINK);
-  titulo_.set_text(caption(secao_.title));
-  titulo_.get_style_context()->add_class("nv-titulo-da-pagina");
-  titulo_.set_ellipsize(Pango::ELLIPSIZE_END);
-  titulo_.set_xalign(0);
-  topo_.pack_start(titulo_, Gtk::PACK_SHRINK, core::scaledPx(16));
-  contagem_.get_style_context()->add_class("nv-contagem-da-pagina");
-  topo_.pack_start(contagem_, Gtk::PACK_SHRINK);
-  botaoDeOrdem_ = botaoDeOrdem([this] { abrirMenuDeOrdem(); });
-  botaoDeOrdem_->set_valign(Gtk::ALIGN_CENTER);
-  topo_.pack_end(*botaoDeOrdem_, Gtk::PACK_SHRINK);
-  topo_.set_margin_start(core::scaledPx(32));
-  topo_.set_margin_end(core::scaledPx(32));
-  topo_.set_margin_top(core::scaledPx(20));
-  topo_.set_margin_bottom(core::scaledPx(18));
-  PosterGrid::Opcoes g;
-  g.margemHorizontal = 32;
-  grade_ = Gtk::manage(new PosterGrid(g));
-  grade_->definirInicio(&topo_);
-  auto* fim = Gtk::manage(new Gtk::Box());
-  fim->set_size_request(-1, core::scaledPx(56));
-  grade_->definirFim(fim);
-  pack_start(*grade_, Gtk::PACK_EXPAND_WIDGET);
-  if (preferencias_) ui_kit::listenWhileAlive(*this, *preferencias_, [this] { grade_->recarregar(); });
-  atualizarItens();
-  show_all();
-}
-
-CategoryScreen::~CategoryScreen() = default;
-
-void CategoryScreen::atualizarItens() {
-  PedidoDaLista p;
-  p.base = base_;
-  p.chaveDaBase = 1;
-  p.ordem = ordem_;
-  auto mostrar = [this](ListaDeItens l) {
-    itens_ = std::move(l);
-    grade_->definirItens(itens_);
-    contagem_.set_text(std::to_string(itens_->size()));
-  };
-  if (auto pronta = lista_.pedir(std::move(p), mostrar)) mostrar(std::move(*pronta));
-}
-
-void CategoryScreen::definirOrdem(OrdemDaGrade ordem) {
-  if (ordem == ordem_) return;
-  ordem_ = ordem;
-  botaoDeOrdem_->definirRotulo(legendaDaOrdem(ordem_));
-  atualizarItens();
-}
-
-void CategoryScreen::abrirMenuDeOrdem() {
-  menuDeOrdem(*botaoDeOrdem_, ordem_, [this](OrdemDaGrade o) { definirOrdem(o); });
-}
-
-std::unique_ptr<Gtk::Widget> construirPaginaDaCategoria(Gtk::Widget& contexto, CategorySection secao) {
-  auto& e = ui_kit::scopeOf(&contexto);
-  return std::make_unique<CategoryScreen>(std::move(secao), e.findOrNull<shell::NavegacaoDesktop>(),
-                                          e.findOrNull<shell::PreferenciasDesktop>());
 }
 
 }  // namespace narvo::browse

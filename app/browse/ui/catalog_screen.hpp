@@ -1,6 +1,5 @@
 #pragma once
-// The movies and series pages (CatalogScreen) and the page of one category pushed from a home
-// row's "see all" (CategoryScreen). The catalogue page: a category sidebar from 880 px (240, or
+// The movies and series pages. The catalogue page: a category sidebar from 880 px (240, or
 // 280 from 1250 px) with its own search, counts and locks; a header with the title (or, narrow,
 // the category button), the count, the filter field and the sort menu; and the poster grid with
 // the header as its leading widget. Its items come from ListaDaPagina, so a keystroke or a sort
@@ -181,35 +180,5 @@ class CatalogScreen : public Gtk::Box {
   ui_kit::NotifierConnection ligacaoDoIndice_, ligacaoDoProvedor_, ligacaoDoParental_, ligacaoDoFoco_, ligacaoDasPreferencias_;
   core::LifetimeGuard vivo_;
 };
-
-class CategoryScreen : public Gtk::Box {
- public:
-  CategoryScreen(catalogue::CategorySection secao, std::shared_ptr<shell::NavegacaoDesktop> navegacao = {},
-                 std::shared_ptr<shell::PreferenciasDesktop> preferencias = {});
-  ~CategoryScreen() override;
-  void definirOrdem(OrdemDaGrade ordem);
-  OrdemDaGrade ordem() const { return ordem_; }
-  const ListaDeItens& itens() const { return itens_; }
-  PosterGrid& grade() { return *grade_; }
-  void abrirMenuDeOrdem();
-
- private:
-  void atualizarItens();
-  catalogue::CategorySection secao_;
-  std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
-  std::shared_ptr<shell::PreferenciasDesktop> preferencias_;
-  ListaDeItens base_;
-  OrdemDaGrade ordem_ = OrdemDaGrade::recentes;
-  ListaDaPagina lista_;
-  ListaDeItens itens_;
-  Gtk::Box topo_{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::Label titulo_, contagem_;
-  ui_kit::BotaoDesktop* botaoDeOrdem_ = nullptr;
-  PosterGrid* grade_ = nullptr;
-  ui_kit::NotifierConnection ligacaoDasPreferencias_;
-};
-
-// The "categoria:" page of a section, as NavegacaoDesktop's pages take it.
-std::unique_ptr<Gtk::Widget> construirPaginaDaCategoria(Gtk::Widget& contexto, catalogue::CategorySection secao);
 
 }  // namespace narvo::browse

@@ -7,7 +7,8 @@
 
 #include "app/browse/buscas_recentes.hpp"
 #include "app/browse/ui/search_screen.hpp"
-#include "app/browse/ui/tela_do_catalogo.hpp"
+#include "app/browse/ui/catalog_screen.hpp"
+#include "app/browse/ui/category_screen.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "app/shell/navegacao_desktop.hpp"
