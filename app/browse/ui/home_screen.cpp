@@ -19,7 +19,7 @@
 #include "app/library/content_progress_provider.hpp"
 #include "app/settings/parental_control_provider.hpp"
 #include "app/settings/regras_das_fontes.hpp"
-#include "app/settings/ui/telas_das_fontes.hpp"
+#include "app/settings/ui/server_login_screen.hpp"
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"

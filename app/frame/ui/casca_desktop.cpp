@@ -17,7 +17,7 @@
 #include "app/l10n/localized_text.hpp"
 #include "app/library/downloads_provider.hpp"
 #include "app/settings/regras_das_fontes.hpp"
-#include "app/settings/ui/telas_das_fontes.hpp"
+#include "app/settings/ui/sources_screen.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/settings/ui/profile_avatar.hpp"
 #include "app/shell/ui/dialogo_de_atalhos.hpp"

@@ -1,7 +1,6 @@
 #pragma once
-// The screens of the user's sources: the add form (ServerLoginScreen), the source editor
-// dialog and the profile picker with its tiles (SourcesScreen), and the sign-out confirmation
-// they share with the shell. Main thread only.
+// The profile picker of the user's sources with its tiles (SourcesScreen), the source editor
+// dialog, and the sign-out confirmation they share with the shell. Main thread only.
 #include <gtkmm/box.h>
 #include <gtkmm/entrybuffer.h>
 #include <gtkmm/flowbox.h>
@@ -38,62 +37,6 @@ namespace narvo::settings {
 // A destructive confirmation that says what an explicit sign-out removes here; when confirmed,
 // AuthProvider::logout with its defaults.
 core::Task<void> confirmSignOut(Gtk::Widget* contexto);
-
-struct OpcoesDaTelaDeLogin {
-  bool isFirstSource = false;
-  std::function<void()> onAdded;
-  std::function<void()> onBack;  // a back corner button, when not the first source
-  std::function<void()> onSkip;  // a skip corner button, for the first source
-};
-
-class ServerLoginScreen : public Gtk::Overlay {
- public:
-  explicit ServerLoginScreen(OpcoesDaTelaDeLogin opcoes);
-  ~ServerLoginScreen() override;
-
-  void submit();
-  void applyPastedLink();
-  bool isLinkOnly() const { return formulario_->isLinkOnly(); }
-  // The paste button's action with a given text (the clipboard's, trimmed by the caller).
-  void colar(const std::string& texto);
-  const FormularioDoServidor& formulario() const { return *formulario_; }
-  bool painelDeAjudaVisivel() const;
-
- protected:
-  void on_size_allocate(Gtk::Allocation& a) override;
-
- private:
-  struct Textos;
-  static Textos textos();
-  // The screen's regions, built once by the constructor in this order.
-  Gtk::Box* montarFormulario(const Textos& t);
-  void montarCaixaDeErro();
-  void montarCampos(Gtk::Box& coluna, const Textos& t);
-  void montarPainelDeAjuda(const Textos& t);
-  void montarBotaoDoCanto(const Textos& t);
-  core::Task<void> enviar(core::LifetimeToken viva);
-  void lerCampos();
-  void escreverCampos();
-  void atualizar();
-  OpcoesDaTelaDeLogin o_;
-  std::shared_ptr<FormularioDoServidor> formulario_ = std::make_shared<FormularioDoServidor>();
-  Glib::RefPtr<Gtk::EntryBuffer> perfil_, usuario_, senha_, servidor_;
-  ui_kit::CampoDeTextoDesktop* campoPerfil_ = nullptr;
-  ui_kit::CampoDeTextoDesktop* campoUsuario_ = nullptr;
-  ui_kit::CampoDeTextoDesktop* campoSenha_ = nullptr;
-  ui_kit::CampoDeTextoDesktop* campoServidor_ = nullptr;
-  ui_kit::BotaoDesktop* botao_ = nullptr;
-  Gtk::Box* caixaDeErro_ = nullptr;
-  Gtk::Label* textoDeErro_ = nullptr;
-  Gtk::Label* avisoDeHttp_ = nullptr;
-  Gtk::Box* caixaDeVencida_ = nullptr;
-  Gtk::Widget* ajuda_ = nullptr;
-  Gtk::Widget* divisor_ = nullptr;
-  Gtk::Box* linha_ = nullptr;
-  bool escrevendo_ = false;
-  bool larga_ = false;
-  core::LifetimeGuard vida_;
-};
 
 // Opens the editor of the account; completes when it closes.
 core::Task<void> showSourceEditorDialog(Gtk::Widget* contexto, catalogue::XtreamAccount conta);

@@ -1,4 +1,4 @@
-#include "app/settings/ui/telas_das_fontes.hpp"
+#include "app/settings/ui/sources_screen.hpp"
 
 #include <glibmm/main.h>
 #include <gtkmm/grid.h>
