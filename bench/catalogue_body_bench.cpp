@@ -303,15 +303,20 @@ int main(int argc, char** argv) {
     res.set_content(body, "application/octet-stream");
   });
   server.Get("/small", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/octet-stream"); });
-  server.Get("/xmltv.php", [guideBytes](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("application/octet-stream", [guideBytes](std::size_t offset, httplib::DataSink& sink) {
+  // Whole pieces go out until the size asked for is reached, so the guide ends a little past it:
+  // the client must have seen exactly what was sent.
+  std::atomic<std::size_t> guideSent{0};
+  server.Get("/xmltv.php", [guideBytes, &guideSent](const httplib::Request&, httplib::Response& res) {
+    auto provide = [guideBytes, &guideSent](std::size_t offset, httplib::DataSink& sink) {
       if (offset >= guideBytes) {
+        guideSent = offset;
         sink.done();
         return true;
       }
       std::string piece = guidePiece(offset);
       return sink.write(piece.data(), piece.size());
-    });
+    };
+    res.set_chunked_content_provider("application/octet-stream", provide);
   });
   int port = server.bind_to_any_port("127.0.0.1");
   std::thread listener([&] { server.listen_after_bind(); });
@@ -368,7 +373,9 @@ int main(int argc, char** argv) {
                 programmes, failed ? " FAILED" : "");
     std::printf("  RSS above the start: at most %.1f MB (target < 100); a small request meanwhile: %.1f ms\n", rssMb,
                 smallMs);
-    guideOk = !failed && consumed == guideBytes && rssMb < 100 && smallMs >= 0 && smallMs < 1000;
+    if (consumed != guideSent.load())
+      std::printf("  the client saw %zu bytes of the %zu sent\n", consumed, guideSent.load());
+    guideOk = !failed && consumed == guideSent.load() && rssMb < 100 && smallMs >= 0 && smallMs < 1000;
   }
 
   server.stop();
