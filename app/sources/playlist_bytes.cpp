@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "app/core/platform/large_block.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/sources/erro_da_lista_m3u.hpp"
 #include "app/sources/leitor_da_lista_m3u.hpp"
@@ -91,13 +92,10 @@ void touchPagesInParallel(char* data, std::size_t size) {
 }
 
 std::string bufferOf(std::size_t size) {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
   std::string out;
   out.reserve(size);
-  if (size >= 4 * kHugePage) {
-    const auto begin = (reinterpret_cast<std::uintptr_t>(out.data()) + 4095) & ~std::uintptr_t{4095};
-    const auto end = (reinterpret_cast<std::uintptr_t>(out.data()) + size) & ~std::uintptr_t{4095};
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  if (size >= 4 * core::kHugePageBytes) {
+    core::adviseHugePages(out.data(), size);
     touchPagesInParallel(out.data(), size);
   }
   out.resize(size);

@@ -64,28 +64,9 @@ std::string_view rowKeyName(RowKey key) {
 namespace detail {
 
 namespace {
-// Big buffers are filled front to back at once: huge pages spare most of the page faults. They
-// are mappings of their own (large_block.hpp), advised whole so that growing can still remap it.
-constexpr std::size_t kHugePage = 2 << 20;
-static_assert(4 * kHugePage >= kLargeBlockBytes);
-
-void adviseHugePages(void* data, std::size_t bytes) {
-  if (bytes < 4 * kHugePage) return;
-  ::madvise(data, core::detail::pageRounded(bytes), MADV_HUGEPAGE);
-}
-
-// A new big block as resizeBlock makes them (a mapping of its own, freed and resized the same
-// way), but starting on a huge-page boundary: otherwise its first megabytes, where a list of a
-// few thousand rows lives whole, would be small pages.
-void* hugePageAlignedBlock(std::size_t bytes) {
-  const std::size_t size = core::detail::pageRounded(bytes);
-  void* p = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  char* start = static_cast<char*>(p);
-  const std::size_t head = (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
-  if (head) ::munmap(start, head);
-  if (kHugePage - head) ::munmap(start + head + size, kHugePage - head);
-  return start + head;
+// Advised whole (the block is a mapping of its own) so that growing can still remap it.
+void adviseWholeBlock(void* data, std::size_t bytes) {
+  if (bytes >= 4 * core::kHugePageBytes) ::madvise(data, core::detail::pageRounded(bytes), MADV_HUGEPAGE);
 }
 }  // namespace
 
@@ -93,10 +74,13 @@ template <class T>
 void PodBuffer<T>::reserve(std::size_t n) {
   if (n <= capacity_) return;
   if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
-  if (!data_ && n * sizeof(T) >= 4 * kHugePage) data_ = static_cast<T*>(hugePageAlignedBlock(n * sizeof(T)));
+  // A new big block starts on a huge-page boundary: otherwise its first megabytes, where a list
+  // of a few thousand rows lives whole, would be small pages.
+  if (!data_ && n * sizeof(T) >= 4 * core::kHugePageBytes)
+    data_ = static_cast<T*>(core::hugePageAlignedBlock(n * sizeof(T)));
   else data_ = static_cast<T*>(resizeBlock(data_, capacity_ * sizeof(T), n * sizeof(T)));
   capacity_ = n;
-  adviseHugePages(data_, n * sizeof(T));
+  adviseWholeBlock(data_, n * sizeof(T));
 }
 
 template <class T>

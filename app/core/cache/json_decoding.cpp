@@ -20,6 +20,7 @@
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/json_kernel.hpp"
 #include "app/core/errors/exception.hpp"
+#include "app/core/platform/large_block.hpp"
 
 // The builds of json_kernel.inc in this program (json_kernel_<level>.cpp, chosen by the build).
 namespace narvo::core::json_kernel {
@@ -105,18 +106,16 @@ FileBuffer::FileBuffer(const fs::path& file) {
       ::munmap(room, mapped_);
     }
   }
-  // Over-allocated by one huge page so the buffer can start on a huge-page boundary: a big
-  // list then costs a few dozen page faults instead of tens of thousands.
-  mapped_ = size_ + simdjson::SIMDJSON_PADDING + kHugePage;
-  void* p = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) {
+  // On a huge-page boundary: a big list then costs a few dozen page faults instead of tens of
+  // thousands.
+  mapped_ = core::detail::pageRounded(size_ + simdjson::SIMDJSON_PADDING);
+  try {
+    mapping_ = data_ = static_cast<char*>(core::hugePageAlignedBlock(mapped_));
+  } catch (...) {
     ::close(fd);
-    throw std::bad_alloc();
+    throw;
   }
-  mapping_ = static_cast<char*>(p);
-  auto address = reinterpret_cast<std::uintptr_t>(mapping_);
-  data_ = mapping_ + ((kHugePage - address % kHugePage) % kHugePage);
-  if (size_ >= kHugePage) ::madvise(data_, mapped_ - static_cast<std::size_t>(data_ - mapping_), MADV_HUGEPAGE);
+  if (size_ >= core::kHugePageBytes) ::madvise(data_, mapped_, MADV_HUGEPAGE);
   std::size_t got = 0;
   while (got < size_) {
     ssize_t n = ::read(fd, data_ + got, size_ - got);
@@ -146,7 +145,7 @@ void FileBuffer::releaseBefore(const char* position) {
   constexpr std::size_t kMargin = 1 << 20;
   auto offset = static_cast<std::size_t>(position - data_);
   if (offset < kMargin + released_) return;
-  std::size_t end = (offset - kMargin) / kHugePage * kHugePage;
+  std::size_t end = (offset - kMargin) / core::kHugePageBytes * core::kHugePageBytes;
   if (end <= released_) return;
   ::madvise(data_ + released_, end - released_, MADV_DONTNEED);
   released_ = end;

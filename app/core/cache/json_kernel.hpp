@@ -42,7 +42,6 @@ class FileBuffer {
   void releaseBetween(const char* begin, const char* end);
 
  private:
-  static constexpr std::size_t kHugePage = 2 << 20;
   char* mapping_ = nullptr;
   char* data_ = nullptr;
   std::size_t size_ = 0;

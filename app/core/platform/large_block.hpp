@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -55,6 +56,32 @@ inline void* resizeBlock(void* data, std::size_t oldBytes, std::size_t newBytes)
     else std::free(data);
   }
   return p;
+}
+
+// Buffers filled front to back at once are backed by huge pages where the system allows: they
+// spare most of the page faults, which cost more than the filling itself for big lists.
+inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
+// Asks for huge pages over the whole pages inside [data, data + bytes).
+inline void adviseHugePages(void* data, std::size_t bytes) noexcept {
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) / page * page;
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// A mapping of its own of pageRounded(bytes), starting on a huge-page boundary so that its first
+// megabytes are huge pages too; at kLargeBlockBytes or more, resizeBlock and freeBlock take it like
+// their own blocks. Throws std::bad_alloc.
+inline void* hugePageAlignedBlock(std::size_t bytes) {
+  const std::size_t size = detail::pageRounded(bytes);
+  void* p = ::mmap(nullptr, size + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  char* start = static_cast<char*>(p);
+  const std::size_t head = (kHugePageBytes - reinterpret_cast<std::uintptr_t>(start) % kHugePageBytes) % kHugePageBytes;
+  if (head) ::munmap(start, head);
+  if (kHugePageBytes - head) ::munmap(start + head + size, kHugePageBytes - head);
+  return start + head;
 }
 
 // Frees a block of resizeBlock; bytes as last asked for.
