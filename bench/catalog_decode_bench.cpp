@@ -23,6 +23,7 @@
 
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/catalogue/xtream_http_client.hpp"
+#include "app/catalogue/xtream_response.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/net/http_transport.hpp"
 #include "bench/bench_support.hpp"

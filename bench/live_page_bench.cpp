@@ -17,6 +17,7 @@
 
 #include "app/browse/regras_do_ao_vivo.hpp"
 #include "app/catalogue/catalog_index.hpp"
+#include "app/catalogue/key_set.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/catalogue_rows.hpp"

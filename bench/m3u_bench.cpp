@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "app/sources/carregador_da_lista_m3u.hpp"
+#include "app/sources/entradas_da_lista_m3u.hpp"
+#include "app/sources/identifier_set.hpp"
 #include "app/sources/leitor_da_lista_m3u.hpp"
 #include "app/sources/playlist_bytes.hpp"
 #include "app/core/async/main_thread.hpp"

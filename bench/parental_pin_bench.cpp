@@ -13,6 +13,7 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
+#include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"
 #include "app/settings/parental_control_provider.hpp"
 #include "bench/bench_support.hpp"

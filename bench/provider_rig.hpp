@@ -16,6 +16,7 @@
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"
 #include "app/core/net/http_transport.hpp"
+#include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "bench/bench_support.hpp"

@@ -22,6 +22,8 @@
 
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/catalogue_data/trending.hpp"
+#include "app/catalogue_data/trending_item.hpp"
+#include "app/catalogue_data/trending_token_work.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 #include "bench/bench_support.hpp"

@@ -10,6 +10,7 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/secure/crypto_primitives.hpp"
+#include "app/core/secure/sha256_stream.hpp"
 #include "app/core/update/baixador_da_atualizacao.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/support/temp_home.hpp"

@@ -7,6 +7,7 @@
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/net/http_client.hpp"
+#include "app/core/net/http_failure.hpp"
 
 namespace narvo::account {
 

@@ -7,6 +7,7 @@
 #include "app/core/errors/json_value.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/net/http_client.hpp"
+#include "app/core/net/http_failure.hpp"
 #include "app/core/reporting/analytics_service.hpp"
 
 namespace narvo::account {

@@ -1,5 +1,7 @@
 #include "app/bootstrap/local_catalogue.hpp"
 
+#include "app/catalogue_data/preloader_trending.hpp"
+
 namespace narvo::bootstrap {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "app/browse/carga_da_agenda.hpp"
 
+#include "app/catalogue_data/jogo.hpp"
+
 namespace narvo::browse {
 
 namespace {

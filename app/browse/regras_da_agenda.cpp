@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "app/catalogue_data/jogo.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/l10n/localized_text.hpp"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/catalogue_data/agenda_de_jogos.hpp"
+#include "app/catalogue_data/jogo.hpp"
 #include "app/core/errors/date_time.hpp"
 
 namespace narvo::l10n {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/browse/regras_do_catalogo.hpp"
+#include "app/catalogue/key_set.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/l10n/date_format_locale.hpp"
 #include "app/library/content_progress_provider.hpp"

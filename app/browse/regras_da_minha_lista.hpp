@@ -13,6 +13,7 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/catalogue/favorites.hpp"
+#include "app/catalogue/key_set.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"

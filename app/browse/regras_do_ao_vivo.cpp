@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/catalogue/item_table.hpp"
+#include "app/catalogue/key_set.hpp"
 #include "app/catalogue/search_text.hpp"
 
 namespace narvo::browse {

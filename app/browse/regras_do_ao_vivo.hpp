@@ -18,6 +18,7 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/catalogue/favorites.hpp"
+#include "app/catalogue/key_set.hpp"
 
 namespace narvo::browse {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/catalogue/key_set.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue/text_rules.hpp"
 #include "app/l10n/app_localizations.hpp"

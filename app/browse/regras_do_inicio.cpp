@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/browse/poster_grid_sizing.hpp"
+#include "app/catalogue/key_set.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/l10n/localized_text.hpp"

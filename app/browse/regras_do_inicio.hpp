@@ -15,6 +15,7 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/catalogue/favorites.hpp"
+#include "app/catalogue/key_set.hpp"
 #include "app/library/content_progress.hpp"
 
 namespace narvo::l10n {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/catalogue/xtream_provider.hpp"
+#include "app/catalogue_data/trending_match.hpp"
 #include "app/catalogue_data/trending_service.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/l10n/localized_text.hpp"

@@ -13,6 +13,7 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/catalogue_data/trending.hpp"
+#include "app/catalogue_data/trending_match.hpp"
 #include "app/core/async/task.hpp"
 
 namespace narvo::catalogue {

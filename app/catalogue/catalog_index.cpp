@@ -8,7 +8,11 @@
 
 #include "app/catalogue/catalog_search_postings.hpp"
 #include "app/catalogue/content_item_fields.hpp"
+#include "app/catalogue/item_keys.hpp"
+#include "app/catalogue/item_segment.hpp"
+#include "app/catalogue/item_table.hpp"
 #include "app/catalogue/search_text.hpp"
+#include "app/catalogue/table_ref.hpp"
 #include "app/catalogue/text_rules.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/async/worker_pool.hpp"

@@ -25,6 +25,7 @@
 
 #include "app/catalogue/category_grouping.hpp"
 #include "app/catalogue/content_item.hpp"
+#include "app/catalogue/table_ref.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"

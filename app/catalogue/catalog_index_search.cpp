@@ -8,6 +8,9 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/catalog_search_postings.hpp"
 #include "app/catalogue/content_item_fields.hpp"
+#include "app/catalogue/item_segment.hpp"
+#include "app/catalogue/item_table.hpp"
+#include "app/catalogue/kind_postings.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue/text_rules.hpp"
 

@@ -9,9 +9,12 @@
 
 #include <malloc.h>
 
+#include "app/catalogue/catalog_load_exception.hpp"
+#include "app/catalogue/catalog_provider_hooks.hpp"
 #include "app/catalogue/json_repair.hpp"
 #include "app/catalogue/login_reply.hpp"
 #include "app/catalogue/text_rules.hpp"
+#include "app/catalogue/xtream_response.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"

@@ -8,7 +8,9 @@
 //
 // Threads: the plain functions are synchronous and run on any thread. The Task functions run
 // on the main loop and move large work (bodies over 30,000 bytes, every slice of a long list)
-// to the CPU worker pool; the host's methods are called on the main loop only.
+// to the CPU worker pool; the host's methods are called on the main loop only. Failures are
+// CatalogLoadException (catalog_load_exception.hpp); the host is CatalogProviderHooks
+// (catalog_provider_hooks.hpp).
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -19,16 +21,18 @@
 #include <string_view>
 #include <vector>
 
+#include "app/catalogue/catalog_payload.hpp"
 #include "app/catalogue/xtream_http_client.hpp"
+#include "app/catalogue/xtream_response.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/errors/exception.hpp"
-#include "app/core/log/user_facing_text.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::catalogue {
 
-using RowsPtr = std::shared_ptr<const core::CatalogueRows>;
+class CatalogProviderHooks;
+
 // Category id text -> category name.
 using CategoryMap = std::map<std::string, std::string, std::less<>>;
 
@@ -39,40 +43,6 @@ inline constexpr std::size_t kFirstRows = 1000;     // usable at once
 inline constexpr std::size_t kChunkRows = 1000;     // the rest, chunk by chunk
 inline constexpr std::size_t kSliceRows = 500;      // one call of the row builder
 inline constexpr std::size_t kCategoryNameRows = 5000;
-
-// The failure of one catalogue load step; message is the user text.
-class CatalogLoadException : public core::Exception, public core::CarriesUserText {
- public:
-  CatalogLoadException(std::string message, bool retryable, std::exception_ptr cause = nullptr)
-      : core::Exception(std::move(message)), retryable_(retryable), cause_(std::move(cause)) {}
-  bool retryable() const noexcept { return retryable_; }
-  const std::exception_ptr& cause() const noexcept { return cause_; }
-  std::string toString() const override { return "CatalogLoadException: " + message(); }
-  std::string userText() const override { return message(); }
-
- private:
-  bool retryable_;
-  std::exception_ptr cause_;
-};
-
-// What the provider does for the decoder. Main loop only.
-class CatalogProviderHooks {
- public:
-  virtual ~CatalogProviderHooks() = default;
-  virtual std::optional<std::string> activeAccountId() const = 0;
-  // Flags the active account as one the server no longer serves, and saves it.
-  virtual core::Task<void> markActiveAccountProblem(std::optional<std::string> status,
-                                                    std::optional<std::string> expiration) = 0;
-  // The category names the pages show; kind is "movies" or "series".
-  virtual void setCategoryNames(std::string kind, std::vector<std::string> names) = 0;
-};
-
-// A decoded reply: a list of objects as rows, or any other JSON value (never null).
-struct CatalogPayload {
-  RowsPtr rows;                  // set when the reply is a list whose items are all objects
-  engine::EncodableValue value;  // otherwise
-  bool isRows() const noexcept { return rows != nullptr; }
-};
 
 // Malformed UTF-8 sequences become U+FFFD (one per byte).
 std::string decodeUtf8Lenient(std::string_view bytes);

@@ -113,12 +113,6 @@ std::vector<CategorySection> groupItemsByCategory(const std::vector<ContentItem>
   return sections;
 }
 
-const std::vector<std::uint32_t>* CategoryGroups::rowsOf(std::string_view name) const {
-  for (const auto& [category, indexes] : rowsByCategory)
-    if (category == name) return &indexes;
-  return nullptr;
-}
-
 core::Task<CategoryGroups> groupRowsByCategory(RowsPtr rows, std::set<std::string, std::less<>> favouriteKeys,
                                                std::string kind, core::Clock& clock) {
   CategoryGroups out;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/catalogue/category_groups.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
@@ -49,17 +50,6 @@ std::vector<CategorySection> groupItemsByCategory(const std::vector<ContentItem>
                                                   std::string_view prefix);
 
 inline constexpr std::string_view kFavoritosCategory = "Favoritos";
-
-// Raw rows grouped by server category.
-struct CategoryGroups {
-  RowsPtr rows;  // the list the indexes point into
-  // Category name -> its row indexes in catalogue order; names in the order first met, with
-  // "Favoritos" added last (or left in place when a server category has that name).
-  std::vector<std::pair<std::string, std::vector<std::uint32_t>>> rowsByCategory;
-  std::vector<std::string> orderedNames;  // every name of rowsByCategory in display order
-  // The row indexes of a name; null when there is no such category.
-  const std::vector<std::uint32_t>* rowsOf(std::string_view name) const;
-};
 
 // Groups rows ("movie" or "series" gives the favourite key's prefix) on the main loop in slices
 // of 500 rows with a 1 ms pause on `clock` after each. Fails when a "category_name" is neither

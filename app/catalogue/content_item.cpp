@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "app/catalogue/content_item_fields.hpp"
+#include "app/catalogue/derived_fields.hpp"
+#include "app/catalogue/item_keys.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue/text_rules.hpp"
 #include "app/sources/m3u_functions.hpp"
@@ -108,17 +110,6 @@ enum ItemField : std::uint32_t {
 std::string_view trimM3uText(std::string_view text) noexcept { return sources::trimM3u(text); }
 
 // ---- free functions ---------------------------------------------------------------------------
-
-std::string_view name(TipoDeItem kind) {
-  switch (kind) {
-    case TipoDeItem::filme: return "filme";
-    case TipoDeItem::serie: return "serie";
-    case TipoDeItem::canal: return "canal";
-  }
-  return "filme";
-}
-
-std::string toString(TipoDeItem kind) { return "TipoDeItem." + std::string(name(kind)); }
 
 std::optional<TitleYear> findTitleYearSuffix(std::string_view text) noexcept {
   std::size_t end = itemSkipSpacesBack(text, text.size());
@@ -240,25 +231,6 @@ std::optional<std::string> firstNonEmptyText(const std::vector<core::FieldValue>
 
 // ---- row fields ---------------------------------------------------------------------------------
 
-const ItemKeys& itemKeys() {
-  static const ItemKeys keys;
-  return keys;
-}
-
-ItemKeys::ItemKeys()
-    : streamId(core::internRowKey("stream_id")), seriesId(core::internRowKey("series_id")),
-      name(core::internRowKey("name")), title(core::internRowKey("title")),
-      streamIcon(core::internRowKey("stream_icon")), cover(core::internRowKey("cover")),
-      movieImage(core::internRowKey("movie_image")), coverBig(core::internRowKey("cover_big")),
-      backdropPath(core::internRowKey("backdrop_path")), categoryId(core::internRowKey("category_id")),
-      categoryName(core::internRowKey("category_name")), rating(core::internRowKey("rating")),
-      rating5(core::internRowKey("rating_5based")), year(core::internRowKey("year")),
-      releaseDate(core::internRowKey("releaseDate")), release_date(core::internRowKey("release_date")),
-      releasedate(core::internRowKey("releasedate")), added(core::internRowKey("added")),
-      lastModified(core::internRowKey("last_modified")), num(core::internRowKey("num")),
-      epgChannelId(core::internRowKey("epg_channel_id")), containerExtension(core::internRowKey("container_extension")),
-      type(core::internRowKey("type")) {}
-
 void appendRowText(std::string& out, const core::FieldValue& value) {
   if (auto text = value.asText()) {
     out.append(*text);
@@ -282,28 +254,6 @@ core::FieldValue rowNameValue(const core::CatalogueRows::Row& row) {
 }
 
 // ---- ContentItem --------------------------------------------------------------------------------
-
-namespace detail {
-
-struct DerivedFields {
-  std::uint32_t done = 0;
-  std::string id, key, progressId, name, displayName, searchName, compact, categoryName, categoryDisplayName;
-  std::optional<std::string> posterUrl, backdropUrl, categoryId, number, epgChannelId;
-  std::optional<double> rating;
-  std::optional<int> year;
-  std::optional<AddedAt> addedAt;
-};
-
-ItemTable::ItemTable(TipoDeItem k, RowsPtr r, std::uint32_t f, std::uint32_t n)
-    : kind(k), rows(std::move(r)), first(f), count(n) {}
-ItemTable::~ItemTable() = default;
-
-void TableRef::release() noexcept {
-  if (table_ && table_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete table_;
-  table_ = nullptr;
-}
-
-}  // namespace detail
 
 ContentItem::ContentItem(TipoDeItem kind, RowsPtr rows, std::size_t row) {
   if (!rows || row >= rows->size()) throw std::out_of_range("ContentItem: no such row");

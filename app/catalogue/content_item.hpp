@@ -10,7 +10,6 @@
 //
 // Threads: the derived fields are computed and kept on the main loop; an item may be moved
 // between threads but read only there (the precomputed fields could be read anywhere).
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -21,15 +20,12 @@
 #include <vector>
 
 #include "app/catalogue/catalog_payload_decoder.hpp"
+#include "app/catalogue/table_ref.hpp"
+#include "app/catalogue/tipo_de_item.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::catalogue {
-
-// The declared order is used as a number by the per-kind lists.
-enum class TipoDeItem { filme, serie, canal };
-std::string_view name(TipoDeItem kind);       // "filme"
-std::string toString(TipoDeItem kind);        // "TipoDeItem.filme"
 
 // Milliseconds since 1970-01-01 UTC; screens show it in local time.
 using AddedAt = std::chrono::sys_time<std::chrono::milliseconds>;
@@ -57,99 +53,6 @@ std::optional<std::string> fieldText(const core::FieldValue& value);
 
 // Characters of cleanDisplayName(text), without building it when nothing would be removed.
 std::size_t displayNameLength(std::string_view text);
-
-namespace detail {
-
-struct DerivedFields;
-// The top bit of ItemTable::displayLength: the search name is not pure ASCII.
-inline constexpr std::uint16_t kNonAsciiName = 0x8000;
-
-// The precomputed texts of a run of consecutive slots (one chunk of the parallel build).
-struct ItemSegment {
-  std::string names;                        // the search names, back to back
-  std::string compacts;                     // each compact name followed by '\x01'
-  std::string ids;
-  std::vector<std::uint32_t> nameStart;     // rows + 1 offsets into names
-  std::vector<std::uint32_t> compactStart;  // rows + 1 offsets into compacts
-  std::vector<std::uint32_t> idStart;       // rows + 1 offsets into ids
-  std::vector<std::uint16_t> displayLength; // display name characters (capped at 32767) | kNonAsciiName
-  std::vector<std::uint32_t> category;      // index into ItemTable::categories
-  std::size_t rows() const noexcept { return displayLength.size(); }
-};
-
-// The rows one set of items views. Slot i is row first + i.
-struct ItemTable {
-  ItemTable(TipoDeItem kind, RowsPtr rows, std::uint32_t first, std::uint32_t count);
-  ~ItemTable();
-  ItemTable(const ItemTable&) = delete;
-  ItemTable& operator=(const ItemTable&) = delete;
-
-  bool precomputed() const noexcept { return !segments.empty(); }
-  const ItemSegment& segmentOf(std::uint32_t slot, std::uint32_t& local) const noexcept {
-    local = slot % segmentRows;
-    return segments[slot / segmentRows];
-  }
-  std::string_view searchNameAt(std::uint32_t slot) const noexcept {
-    std::uint32_t i;
-    const ItemSegment& s = segmentOf(slot, i);
-    return std::string_view(s.names).substr(s.nameStart[i], s.nameStart[i + 1] - s.nameStart[i]);
-  }
-  // Without the separator that follows each compact name.
-  std::string_view compactAt(std::uint32_t slot) const noexcept {
-    std::uint32_t i;
-    const ItemSegment& s = segmentOf(slot, i);
-    return std::string_view(s.compacts).substr(s.compactStart[i], s.compactStart[i + 1] - s.compactStart[i] - 1);
-  }
-  std::string_view idAt(std::uint32_t slot) const noexcept {
-    std::uint32_t i;
-    const ItemSegment& s = segmentOf(slot, i);
-    return std::string_view(s.ids).substr(s.idStart[i], s.idStart[i + 1] - s.idStart[i]);
-  }
-  std::uint32_t categoryAt(std::uint32_t slot) const noexcept {
-    std::uint32_t i;
-    return segmentOf(slot, i).category[i];
-  }
-
-  mutable std::atomic<std::uint32_t> references{0};
-  TipoDeItem kind;
-  RowsPtr rows;
-  std::uint32_t first;
-  std::uint32_t count;
-
-  // Filled by the index build (empty otherwise): slot i is in segments[i / segmentRows].
-  std::vector<ItemSegment> segments;
-  std::uint32_t segmentRows = 1;
-  std::vector<std::string> categories;  // cleaned category names, in order of first appearance
-
-  // Main loop only: the fields derived on first read (sized on first use).
-  mutable std::vector<std::unique_ptr<DerivedFields>> derived;
-};
-
-// A counted reference to a table (one pointer wide, so an item stays 16 bytes).
-class TableRef {
- public:
-  TableRef() = default;
-  explicit TableRef(ItemTable* table) noexcept : table_(table) { retain(); }
-  TableRef(const TableRef& o) noexcept : table_(o.table_) { retain(); }
-  TableRef(TableRef&& o) noexcept : table_(o.table_) { o.table_ = nullptr; }
-  TableRef& operator=(TableRef o) noexcept {
-    std::swap(table_, o.table_);
-    return *this;
-  }
-  ~TableRef() { release(); }
-  ItemTable* operator->() const noexcept { return table_; }
-  ItemTable& operator*() const noexcept { return *table_; }
-  ItemTable* get() const noexcept { return table_; }
-
- private:
-  void retain() noexcept {
-    if (table_) table_->references.fetch_add(1, std::memory_order_relaxed);
-  }
-  void release() noexcept;
-  ItemTable* table_ = nullptr;
-};
-
-}  // namespace detail
 
 class ContentItem {
  public:

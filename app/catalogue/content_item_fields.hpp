@@ -1,20 +1,13 @@
 #pragma once
-// The row keys and row readers ContentItem and CatalogIndex share (interned once).
+// The row readers ContentItem and CatalogIndex share; the row keys are ItemKeys (item_keys.hpp).
 #include <string>
 #include <string_view>
 
 #include "app/catalogue/content_item.hpp"
+#include "app/catalogue/item_keys.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 
 namespace narvo::catalogue {
-
-struct ItemKeys {
-  ItemKeys();
-  core::RowKey streamId, seriesId, name, title, streamIcon, cover, movieImage, coverBig, backdropPath, categoryId,
-      categoryName, rating, rating5, year, releaseDate, release_date, releasedate, added, lastModified, num,
-      epgChannelId, containerExtension, type;
-};
-const ItemKeys& itemKeys();
 
 // The row's id value for the kind ("series_id" for a series, else "stream_id").
 core::FieldValue rowIdValue(const core::CatalogueRows::Row& row, TipoDeItem kind);

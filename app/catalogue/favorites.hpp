@@ -5,9 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
-#include <vector>
 
+#include "app/catalogue/key_set.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::core {
@@ -21,26 +20,6 @@ inline constexpr std::string_view kFavoriteChannelsPrefix = "favorite_channels_"
 inline constexpr std::string_view kWatchedPrefix = "watched_";
 inline constexpr std::string_view kRecentlyWatchedPrefix = "recently_watched_";
 inline constexpr std::size_t kRecentlyWatchedLimit = 20;
-
-// A set of keys that keeps the order in which they were added.
-class KeySet {
- public:
-  KeySet() = default;
-  explicit KeySet(std::vector<std::string> keys);
-  bool contains(std::string_view key) const { return index_.count(std::string(key)) != 0; }
-  // Adds at the end; false when already there.
-  bool insert(std::string key);
-  bool erase(std::string_view key);
-  const std::vector<std::string>& keys() const { return keys_; }
-  std::size_t size() const { return keys_.size(); }
-  bool empty() const { return keys_.empty(); }
-  // The JSON array of the keys, in order.
-  std::string toJson() const;
-
- private:
-  std::vector<std::string> keys_;
-  std::unordered_set<std::string> index_;
-};
 
 // The cached sets of XtreamProvider: one account per collection.
 struct FavoriteCaches {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "app/core/net/http_headers.hpp"
+
 namespace narvo::catalogue {
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/net/http_headers.hpp"
 #include "app/sources/server_urls.hpp"
 #include "app/core/net/http_transport.hpp"
 

@@ -1,9 +1,13 @@
 #include "app/catalogue/xtream_http_client.hpp"
 
+#include "app/catalogue/http_status_error.hpp"
 #include "app/catalogue/player_api_urls.hpp"
+#include "app/catalogue/xtream_request.hpp"
+#include "app/catalogue/xtream_response.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/core/net/http_headers.hpp"
 
 namespace narvo::catalogue {
 

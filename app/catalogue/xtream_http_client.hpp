@@ -14,57 +14,17 @@
 #include <string>
 #include <string_view>
 
+#include "app/catalogue/xtream_request.hpp"
+#include "app/catalogue/xtream_response.hpp"
 #include "app/core/async/cancellation.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/errors/exception.hpp"
+#include "app/core/net/http_headers.hpp"
 #include "app/core/net/http_transport.hpp"
 
 namespace narvo::catalogue {
 
-inline constexpr std::uint64_t kListBodyCap = 256ull << 20;    // get_vod_streams, get_series, ...
-inline constexpr std::uint64_t kDetailBodyCap = 32ull << 20;   // details, categories, login
 inline constexpr std::string_view kTruncatedBodyHeader = "x-narvo-corpo-truncado";
-
-struct XtreamRequest {
-  std::string method = "GET";
-  std::string url;  // absolute
-  core::HttpHeaders headers;
-  // The transport's defaults when absent; callers put their own time limits around requests.
-  std::optional<std::chrono::milliseconds> connectTimeout;
-  std::optional<std::chrono::milliseconds> receiveTimeout;
-  std::uint64_t maxBodyBytes = kDetailBodyCap;
-  core::CancellationToken cancel;
-};
-
-struct XtreamResponse {
-  int statusCode = 0;
-  core::HttpHeaders headers;
-  std::string body;  // the bytes as received; empty when they are in `bytes`
-  // A list reply's 2xx body (getCatalogBody), padded so the decoder reads it in place and may
-  // consume it; never copied into body.
-  std::shared_ptr<core::PaddedBytes> bytes;
-  std::uint64_t contentLength = 0;
-  std::string reasonPhrase;  // empty: the transport does not report it
-  XtreamRequest request;
-
-  // The body, wherever it is.
-  std::string_view bodyText() const noexcept { return bytes ? bytes->view() : std::string_view(body); }
-};
-
-// A detail fetch answered with another status than 200. The message holds no address: uri()
-// carries the user name and password.
-class HttpStatusError : public core::Exception {
- public:
-  HttpStatusError(int statusCode, std::string uri)
-      : core::Exception("HTTP " + std::to_string(statusCode)), statusCode_(statusCode), uri_(std::move(uri)) {}
-  int statusCode() const noexcept { return statusCode_; }
-  const std::string& uri() const noexcept { return uri_; }
-  std::string toString() const override { return "HttpStatusError: " + message(); }
-
- private:
-  int statusCode_;
-  std::string uri_;
-};
 
 // Whether the last byte that is not a blank, tab, line feed or carriage return is "]".
 bool looksLikeCompleteJsonArray(std::string_view body);
@@ -99,7 +59,8 @@ class XtreamHttpClient {
   // is thrown.
   core::Task<XtreamResponse> getCatalogBody(std::string uri, core::HttpHeaders extraHeaders = {});
   // The body of a detail request: "accept-encoding: identity", connect and idle limits of
-  // `limit`, 32 MiB cap. Another status than 200 fails with HttpStatusError.
+  // `limit`, 32 MiB cap. Another status than 200 fails with HttpStatusError
+  // (http_status_error.hpp).
   core::Task<std::string> fetchBytes(std::string uri, std::chrono::milliseconds limit);
 
   // A response made here: the body in one piece, its length, "content-type:

@@ -46,14 +46,6 @@ Task<void> settled(Task<void> operation) {
   }
 }
 
-Task<RowsPtr> observedList(Task<RowsPtr> list) {
-  try {
-    co_return co_await std::move(list);
-  } catch (...) {
-    co_return nullptr;
-  }
-}
-
 const RowsPtr& emptyRows() { return emptyCatalogueRows(); }
 
 }  // namespace
@@ -65,10 +57,6 @@ const RowsPtr& emptyCatalogueRows() {
 
 bool isLegacyCatalogPrefKey(std::string_view key) {
   return key.starts_with("movies_cache_") || key.starts_with("series_cache_") || key.starts_with("live_cache_");
-}
-
-CatalogInFlightLoad::CatalogInFlightLoad() : list(completer.task()) {
-  core::detach(observedList(list), "CatalogInFlightLoad");
 }
 
 XtreamProvider::XtreamProvider(XtreamProviderOptions options, core::AppPreferences& preferences)

@@ -25,8 +25,11 @@
 #include <vector>
 
 #include "app/catalogue/account_store.hpp"
+#include "app/catalogue/catalog_in_flight_load.hpp"
 #include "app/catalogue/catalog_payload_decoder.hpp"
+#include "app/catalogue/catalog_provider_hooks.hpp"
 #include "app/catalogue/favorites.hpp"
+#include "app/catalogue/key_set.hpp"
 #include "app/catalogue/login_reply.hpp"
 #include "app/catalogue/sync_service.hpp"
 #include "app/catalogue/xtream_account.hpp"
@@ -37,6 +40,7 @@
 #include "app/core/async/task.hpp"
 #include "app/core/async/timer.hpp"
 #include "app/core/errors/result.hpp"
+#include "app/core/net/http_headers.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::core {
@@ -90,14 +94,6 @@ inline constexpr const char* kSeasonOrderKey = "season_order";
 // The season keys of a series info's "episodes" in their order: its kSeasonOrderKey where it
 // has one, else the map's order. Readers that walk the seasons use this, not the map's order.
 std::vector<std::string> seasonsInOrder(const engine::EncodableMap& seriesInfo);
-
-// One long list that is still arriving in chunks.
-struct CatalogInFlightLoad {
-  CatalogInFlightLoad();
-  core::Completer<RowsPtr> completer;
-  core::Task<RowsPtr> list;  // observed at creation: a failure nobody awaits is not reported
-  int waiters = 0;
-};
 
 struct XtreamProviderOptions {
   core::Clock* clock = nullptr;                        // defaultClock() when null

@@ -6,11 +6,15 @@
 #include <random>
 
 #include "app/catalogue/account_errors.hpp"
+#include "app/catalogue/catalog_load_exception.hpp"
 #include "app/catalogue/expiration_date.hpp"
+#include "app/catalogue/link_account_error.hpp"
 #include "app/catalogue/player_api_urls.hpp"
 #include "app/catalogue/server_address.hpp"
+#include "app/catalogue/server_connection_exception.hpp"
 #include "app/catalogue/text_rules.hpp"
 #include "app/catalogue/xtream_provider.hpp"
+#include "app/catalogue/xtream_response.hpp"
 #include "app/sources/carregador_da_lista_m3u.hpp"
 #include "app/sources/erro_da_lista_m3u.hpp"
 #include "app/core/async/with_timeout.hpp"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/catalogue/http_status_error.hpp"
 #include "app/catalogue/player_api_urls.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/sources/carregador_da_lista_m3u.hpp"

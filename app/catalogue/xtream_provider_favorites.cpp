@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/catalogue/favorites.hpp"
+#include "app/catalogue/key_set.hpp"
 #include "app/catalogue/text_rules.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/errors/exception.hpp"
@@ -17,24 +18,6 @@ namespace narvo::catalogue {
 using core::Task;
 
 // ---- values -------------------------------------------------------------------------------------
-
-KeySet::KeySet(std::vector<std::string> keys) {
-  for (auto& key : keys) insert(std::move(key));
-}
-
-bool KeySet::insert(std::string key) {
-  if (!index_.insert(key).second) return false;
-  keys_.push_back(std::move(key));
-  return true;
-}
-
-bool KeySet::erase(std::string_view key) {
-  if (index_.erase(std::string(key)) == 0) return false;
-  std::erase(keys_, key);
-  return true;
-}
-
-std::string KeySet::toJson() const { return nlohmann::json(keys_).dump(); }
 
 KeySet readKeySet(const core::AppPreferences& preferences, const std::string& key) {
   const auto text = preferences.getString(key);

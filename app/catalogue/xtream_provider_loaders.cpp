@@ -2,9 +2,13 @@
 // retry; long lists in chunks; categories; freshness checks.
 #include <algorithm>
 
+#include "app/catalogue/catalog_in_flight_load.hpp"
+#include "app/catalogue/catalog_load_exception.hpp"
+#include "app/catalogue/http_status_error.hpp"
 #include "app/catalogue/login_reply.hpp"
 #include "app/catalogue/player_api_urls.hpp"
 #include "app/catalogue/xtream_provider.hpp"
+#include "app/catalogue/xtream_response.hpp"
 #include "app/core/async/when_all.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/async/worker_pool.hpp"
@@ -14,6 +18,7 @@
 #include "app/core/errors/http_error.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/core/net/http_headers.hpp"
 #include "app/core/platform/utf8.hpp"
 
 namespace narvo::catalogue {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/catalogue_data/jogo.hpp"
 #include "app/core/api/api_client.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
@@ -27,46 +28,11 @@ inline constexpr const char* kBrazilianTeamsKey = "games_times_brasil_v1";
 inline constexpr auto kAgendaFreshness = std::chrono::minutes(2);
 inline constexpr std::size_t kMaxBrazilianTeams = 600;
 
-enum class GrupoDeJogos { brasil, internacional, feminino, base };
-// "GrupoDeJogos.brasil", ...
-std::string toString(GrupoDeJogos grupo);
-
-// Oldest first.
-using BrazilianTeamIds = std::vector<std::int64_t>;
-
-// One game; immutable.
-struct Jogo {
-  std::int64_t fixtureId = 0;
-  std::int64_t leagueId = 0;
-  std::string leagueName;
-  std::optional<std::string> leagueLogo;
-  std::string leagueCountry;
-  std::string leagueRound;
-  core::DateTime kickoff;
-  std::string status = "scheduled";
-  std::optional<std::int64_t> elapsed;
-  std::optional<std::int64_t> homeTeamId;
-  std::string homeTeamName;
-  std::optional<std::string> homeTeamLogo;
-  std::optional<std::int64_t> awayTeamId;
-  std::string awayTeamName;
-  std::optional<std::string> awayTeamLogo;
-  std::optional<std::int64_t> homeScore;
-  std::optional<std::int64_t> awayScore;
-
-  // One JSON object; a game without a readable "kickoff_at" kicks off at now. Throws FormatError
-  // when the value is no object.
-  static Jogo fromJson(const engine::EncodableValue& value, core::DateTime now);
-  bool isValid() const noexcept { return fixtureId != 0; }
-  bool isScheduled() const noexcept { return status == "scheduled"; }
-  bool isLive() const noexcept { return status == "live"; }
-  bool isFinished() const noexcept { return status == "finished"; }
-  GrupoDeJogos grupo(const BrazilianTeamIds& brazilianTeams) const;
-};
-
 // Youth ("U20", "Sub-17", "Primavera", "Reserves", ...) and women's competitions, by name.
 bool isYouthCompetition(std::string_view leagueName);
 bool isWomenCompetition(std::string_view leagueName);
+// "brazil" or "brasil", whatever the case and the blanks around it.
+bool isBrazilianCountry(std::string_view country);
 // The sort rank of a competition, lower first; 100 for one not listed.
 int leaguePriority(std::int64_t leagueId) noexcept;
 // Earlier kick-off first; at the same time the competition of lower priority rank.

@@ -15,6 +15,8 @@
 #include <string_view>
 
 #include "app/catalogue/xtream_provider.hpp"
+#include "app/catalogue_data/estado_da_atualizacao_de_conteudo.hpp"
+#include "app/catalogue_data/valor_observado.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/task.hpp"
 
@@ -29,53 +31,9 @@ class ContentDatabase;
 class ContentPreloader;
 class TrendingService;
 
-enum class TipoDeCatalogo { series, filmes, canais };
-enum class EstadoDoCatalogo { aguardando, baixando, pronto, falhou };
 enum class ResultadoDaAtualizacao { sucesso, parcial, falhou, semConta };
 
-std::string_view nome(TipoDeCatalogo tipo);
 std::string_view nome(ResultadoDaAtualizacao resultado);
-
-// Immutable: every change makes a new value.
-struct EstadoDaAtualizacaoDeConteudo {
-  EstadoDoCatalogo series = EstadoDoCatalogo::aguardando;
-  EstadoDoCatalogo filmes = EstadoDoCatalogo::aguardando;
-  EstadoDoCatalogo canais = EstadoDoCatalogo::aguardando;
-  std::optional<std::int64_t> itensSeries, itensFilmes, itensCanais;  // once pronto
-  bool gravando = false;    // the database writing phase runs
-  int gravados = 0;         // lists written so far, failed writes included
-  int totalParaGravar = 0;  // lists to write
-  bool concluida = false;
-
-  // 1.0 when concluida; while gravando 0.84 + 0.14 x the written share; else 0.28 per
-  // finished list, at least 0.04.
-  double progresso() const;
-  // Lists pronto or falhou.
-  int listasConcluidas() const;
-  // The first list (series, filmes, canais) still baixando.
-  std::optional<TipoDeCatalogo> etapaAtual() const;
-  EstadoDaAtualizacaoDeConteudo comCatalogo(TipoDeCatalogo tipo, EstadoDoCatalogo estado,
-                                            std::optional<std::int64_t> itens) const;
-  EstadoDaAtualizacaoDeConteudo copiar(bool gravando, std::optional<int> gravados = std::nullopt,
-                                       std::optional<int> totalParaGravar = std::nullopt,
-                                       std::optional<bool> concluida = std::nullopt) const;
-  friend bool operator==(const EstadoDaAtualizacaoDeConteudo&, const EstadoDaAtualizacaoDeConteudo&) = default;
-};
-
-// A holder whose every change notifies.
-template <class T>
-class ValorObservado : public core::ChangeNotifier {
- public:
-  explicit ValorObservado(T initial = T{}) : value_(std::move(initial)) {}
-  const T& value() const { return value_; }
-  void setValue(T value) {
-    value_ = std::move(value);
-    notifyListeners();
-  }
-
- private:
-  T value_;
-};
 
 struct AtualizacaoDeConteudoOptions {
   ContentDatabase* database = nullptr;                      // ContentDatabase::instance() when null

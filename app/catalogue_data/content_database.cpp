@@ -14,12 +14,15 @@
 #include <utility>
 
 #include "app/catalogue/search_text.hpp"
+#include "app/catalogue_data/database_state_error.hpp"
 #include "app/sources/m3u_functions.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/platform/safe_file.hpp"
 #include "app/core/platform/standard_folders.hpp"
+#include "app/core/storage/sqlite_error.hpp"
+#include "app/core/storage/sqlite_transaction.hpp"
 
 namespace narvo::catalogue_data {
 

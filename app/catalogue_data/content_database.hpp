@@ -62,13 +62,6 @@ inline constexpr const char* kContentIndexes[] = {
     "CREATE INDEX idx_content_kind_added ON content(account_id, kind, added_at DESC)",
 };
 
-// Use before a successful init. Its text form is "Bad state: " + the message.
-class DatabaseStateError : public core::Exception {
- public:
-  using Exception::Exception;
-  std::string toString() const override { return "Bad state: " + message(); }
-};
-
 // Field rules of a row (any thread). The kind decides which key is read first: "series" reads
 // "series_id" / "cover" first, every other kind "stream_id" / "stream_icon". A null counts as
 // absent; the value is taken as text.

@@ -5,7 +5,11 @@
 #include <set>
 #include <utility>
 
+#include "app/catalogue/category_groups.hpp"
 #include "app/catalogue_data/content_database.hpp"
+#include "app/catalogue_data/preload_cancel_token.hpp"
+#include "app/catalogue_data/preload_progress.hpp"
+#include "app/catalogue_data/preloader_trending.hpp"
 #include "app/sources/picture_urls.hpp"
 #include "app/catalogue_data/trending_service.hpp"
 #include "app/core/async/when_all.hpp"
@@ -69,29 +73,7 @@ double ratingNumber(const engine::EncodableMap& row) {
 }
 
 // The matches as the carousel reads them: each row as a map, with its rank and backdrop.
-Task<std::vector<TrendingPick>> picksOf(Task<std::vector<TrendingMatch>> matches) {
-  std::vector<TrendingMatch> found = co_await matches;
-  std::vector<TrendingPick> out;
-  for (const TrendingMatch& match : found) {
-    TrendingPick pick;
-    engine::EncodableValue row = match.catalogueRow().toEncodable();
-    if (auto* map = std::get_if<engine::EncodableMap>(&row)) pick.row = std::move(*map);
-    pick.rank = match.item.rank;
-    pick.backdropPath = match.item.backdropPath;
-    pick.fallback = match.fallback;
-    out.push_back(std::move(pick));
-  }
-  co_return out;
-}
-
 }  // namespace
-
-double PreloadProgress::fraction() const {
-  if (done) return 1.0;
-  return std::clamp(static_cast<double>(step) / kPreloadLastStep, 0.0, 1.0);
-}
-
-int PreloadProgress::percent() const { return static_cast<int>(std::round(fraction() * 100)); }
 
 core::ApiError preloadTimeoutError(const std::string& what) {
   return core::ApiError("PRELOAD_TIMEOUT", "Timeout de 3 min ao carregar " + what + " no preload",
@@ -112,17 +94,6 @@ std::size_t featuredTitleCount(core::DeviceCapacityProfile profile) {
 ContentPreloader& ContentPreloader::instance() {
   static ContentPreloader* preloader = new ContentPreloader();  // lives until exit
   return *preloader;
-}
-
-PreloaderTrending PreloaderTrending::of(TrendingService& service) {
-  PreloaderTrending hooks;
-  TrendingService* trending = &service;
-  hooks.matches = [trending](std::string accountId, RowsPtr catalogueRows, std::size_t limit,
-                             bool movies) -> Task<std::vector<TrendingPick>> {
-    return picksOf(movies ? trending->trendingMovies(std::move(accountId), [catalogueRows] { return catalogueRows; }, limit)
-                          : trending->trendingSeries(std::move(accountId), [catalogueRows] { return catalogueRows; }, limit));
-  };
-  return hooks;
 }
 
 ContentPreloader::ContentPreloader(ContentPreloaderOptions options) : options_(std::move(options)) {

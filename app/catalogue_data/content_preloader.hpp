@@ -19,7 +19,11 @@
 #include <vector>
 
 #include "app/catalogue/category_grouping.hpp"
+#include "app/catalogue/category_groups.hpp"
 #include "app/catalogue/xtream_provider.hpp"
+#include "app/catalogue_data/preload_cancel_token.hpp"
+#include "app/catalogue_data/preload_progress_notifier.hpp"
+#include "app/catalogue_data/preloader_trending.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
@@ -39,7 +43,6 @@ namespace narvo::catalogue_data {
 
 class ContentDatabase;
 
-inline constexpr int kPreloadLastStep = 8;
 inline constexpr std::chrono::seconds kPreloadListLimit{180};
 inline constexpr std::chrono::seconds kPreloadChannelWait{2};
 inline constexpr std::chrono::seconds kChannelRetryWait{3};
@@ -52,67 +55,11 @@ inline constexpr std::size_t kCarouselFallbackRows = 60;
 inline constexpr const char* kCarouselKeyPrefix = "tv_featured_carousel_v5_";
 inline constexpr const char* kCarouselTimeKeyPrefix = "tv_featured_carousel_time_v5_";
 
-// Immutable.
-struct PreloadProgress {
-  int step = 0;  // 0..8
-  std::string text;
-  bool done = false;
-
-  // 1.0 when done, else step / 8 within 0..1.
-  double fraction() const;
-  // fraction x 100, halves away from zero.
-  int percent() const;
-  friend bool operator==(const PreloadProgress&, const PreloadProgress&) = default;
-};
-
-// The holder the loading screen listens to: every publication notifies, equal or not.
-class PreloadProgressNotifier : public core::ChangeNotifier {
- public:
-  const PreloadProgress& value() const { return value_; }
-  void publish(PreloadProgress progress) {
-    value_ = std::move(progress);
-    notifyListeners();
-  }
-
- private:
-  PreloadProgress value_;
-};
-
-// One run's cancelled flag; cancelling twice does nothing more.
-class PreloadCancelToken {
- public:
-  void cancel() { cancelled_ = true; }
-  bool isCancelled() const { return cancelled_; }
-
- private:
-  bool cancelled_ = false;
-};
-
 // "Timeout de 3 min ao carregar <what> no preload", code "PRELOAD_TIMEOUT", retryable.
 core::ApiError preloadTimeoutError(const std::string& what);
 
 // The titles of a featured-carousel source on a capacity profile: 3, 4, else 6.
 std::size_t featuredTitleCount(core::DeviceCapacityProfile profile);
-
-// A trending title matched to a catalogue row, as the carousel source and its warm-up read it.
-struct TrendingPick {
-  engine::EncodableMap row;  // the catalogue row
-  std::int64_t rank = 0;
-  std::optional<std::string> backdropPath;  // the trending entry's
-  bool fallback = false;
-};
-
-class TrendingService;
-
-// What the preloader reaches of the trending matcher.
-struct PreloaderTrending {
-  // TrendingService.trendingMovies (movies) or trendingSeries: account, catalogue rows, limit.
-  std::function<core::Task<std::vector<TrendingPick>>(std::string accountId, catalogue::RowsPtr catalogue,
-                                                      std::size_t limit, bool movies)>
-      matches;
-  // The hooks over a service's trendingMovies / trendingSeries.
-  static PreloaderTrending of(TrendingService& service);
-};
 
 struct ContentPreloaderOptions {
   core::Clock* clock = nullptr;                             // defaultClock() when null

@@ -23,7 +23,6 @@ using engine::EncodableValue;
 
 namespace {
 
-constexpr std::int32_t kNoTrendingYear = std::numeric_limits<std::int32_t>::min();
 constexpr char kOtherCharacter = '\x7f';  // a non-ASCII character that is no space: removed later
 
 bool isTrendingSpace(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -255,55 +254,6 @@ std::int32_t recordedYear(const core::CatalogueRows::Row& row) noexcept {
 
 }  // namespace
 
-// ---- TrendingItem -------------------------------------------------------------------------------
-
-TrendingItem TrendingItem::fromJson(const EncodableValue& value) {
-  if (!value.is<EncodableMap>()) throw core::FormatError("A trending entry is not an object");
-  auto number = [&](const char* key) -> const EncodableValue* {
-    const EncodableValue* v = presentJsonMember(value, key);
-    if (v && !v->is<std::int64_t>() && !v->is<double>())
-      throw core::FormatError(std::string("\"") + key + "\" of a trending entry is not a number");
-    return v;
-  };
-  auto integer = [&](const char* key) -> std::int64_t {
-    const EncodableValue* v = number(key);
-    if (!v) return 0;
-    if (v->is<std::int64_t>()) return v->asInt();
-    const double d = v->asDouble();
-    return std::isfinite(d) && std::abs(d) < 9.2e18 ? static_cast<std::int64_t>(d) : 0;
-  };
-  auto text = [&](std::initializer_list<const char*> keys) -> std::optional<std::string> {
-    for (const char* key : keys)
-      if (const EncodableValue* v = presentJsonMember(value, key)) return jsonTextForm(*v);
-    return std::nullopt;
-  };
-  TrendingItem item;
-  item.tmdbId = integer("tmdb_id");
-  item.rank = integer("rank");
-  item.title = text({"title", "name"}).value_or("");
-  item.originalTitle = text({"original_title", "original_name"}).value_or(item.title);
-  item.mediaType = text({"media_type", "type"}).value_or("");
-  item.posterPath = text({"poster_path"});
-  item.backdropPath = text({"backdrop_path"});
-  const EncodableValue* vote = number("vote_average");
-  item.voteAverage = vote ? vote->asDouble() : 0.0;
-  item.releaseDate = text({"release_date"}).value_or("");
-  return item;
-}
-
-EncodableMap TrendingItem::toJson() const {
-  auto optional = [](const std::optional<std::string>& v) { return v ? EncodableValue(*v) : EncodableValue(); };
-  return EncodableMap{{"tmdb_id", tmdbId},
-                      {"rank", rank},
-                      {"title", title},
-                      {"original_title", originalTitle},
-                      {"media_type", mediaType},
-                      {"poster_path", optional(posterPath)},
-                      {"backdrop_path", optional(backdropPath)},
-                      {"vote_average", voteAverage},
-                      {"release_date", releaseDate}};
-}
-
 bool isUnflaggedTrendingMatch(const TrendingMatch& match) noexcept { return !match.fallback; }
 bool compareByRank(const TrendingMatch& a, const TrendingMatch& b) noexcept { return a.item.rank < b.item.rank; }
 
@@ -495,41 +445,6 @@ TrendingTokenWork buildTrendingTokens(const TrendingNameList& list) {
     range = {cursor[id] - counts[id], counts[id]};
   }
   return work;
-}
-
-TrendingCatalogueIndex::TrendingCatalogueIndex(TrendingRowsPtr rows, TrendingTokenWork work, std::string keys,
-                                               std::vector<std::uint32_t> keyEnds)
-    : rows_(std::move(rows)), work_(std::move(work)), keys_(std::move(keys)), keyEnds_(std::move(keyEnds)) {}
-
-std::string_view TrendingCatalogueIndex::normalizedName(std::size_t i) const noexcept {
-  const std::uint32_t start = i == 0 ? 0 : work_.nameEnds[i - 1];
-  return std::string_view(work_.names.data() + start, work_.nameEnds[i] - start);
-}
-
-std::string_view TrendingCatalogueIndex::key(std::size_t i) const noexcept {
-  const std::uint32_t start = i == 0 ? 0 : keyEnds_[i - 1];
-  return std::string_view(keys_).substr(start, keyEnds_[i] - start);
-}
-
-std::optional<int> TrendingCatalogueIndex::year(std::size_t i) const noexcept {
-  const std::int32_t y = work_.years[i];
-  return y == kNoTrendingYear ? std::nullopt : std::optional<int>(y);
-}
-
-TrendingIndexEntry TrendingCatalogueIndex::entry(std::size_t i) const noexcept {
-  return TrendingIndexEntry{key(i), normalizedName(i), i, year(i)};
-}
-
-std::span<const std::uint32_t> TrendingCatalogueIndex::positionsOf(std::string_view token) const noexcept {
-  auto it = work_.tokens.find(token);
-  if (it == work_.tokens.end()) return {};
-  return std::span<const std::uint32_t>(work_.postings.data() + it->second.first, it->second.second);
-}
-
-std::size_t TrendingCatalogueIndex::memoryBytes() const noexcept {
-  return work_.names.capacity() + work_.nameEnds.capacity() * 4 + work_.years.capacity() * 4 +
-         work_.tokenCounts.capacity() * 2 + work_.postings.capacity() * 4 + work_.tokens.size() * 48 +
-         work_.tokens.bucket_count() * 8 + keys_.capacity() + keyEnds_.capacity() * 4;
 }
 
 namespace {

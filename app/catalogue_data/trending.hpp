@@ -12,14 +12,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/catalogue_data/trending_catalogue_index.hpp"
+#include "app/catalogue_data/trending_item.hpp"
+#include "app/catalogue_data/trending_match.hpp"
+#include "app/catalogue_data/trending_rows.hpp"
+#include "app/catalogue_data/trending_token_work.hpp"
 #include "app/sources/picture_urls.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::catalogue_data {
-
-using TrendingRowsPtr = std::shared_ptr<const core::CatalogueRows>;
 
 inline constexpr std::size_t kTrendingDefaultLimit = 30;
 inline constexpr double kTrendingMovieThreshold = 0.7;
@@ -30,37 +33,6 @@ inline constexpr double kTrendingYearPenalty = 0.07;
 inline constexpr double kTrendingMargin = 0.05;
 inline constexpr double kTrendingNearCertain = 0.99;
 inline constexpr std::size_t kTrendingIndexSlice = 500;
-
-// One entry of a trending list; immutable.
-struct TrendingItem {
-  std::int64_t tmdbId = 0;
-  std::int64_t rank = 0;
-  std::string title;
-  std::string originalTitle;
-  std::string mediaType;
-  std::optional<std::string> posterPath;
-  std::optional<std::string> backdropPath;
-  double voteAverage = 0.0;
-  std::string releaseDate;
-
-  // Reads one JSON object; throws FormatError when "tmdb_id", "rank" or "vote_average" is
-  // present but not a number, or when the value is no object.
-  static TrendingItem fromJson(const engine::EncodableValue& value);
-  engine::EncodableMap toJson() const;
-  bool operator==(const TrendingItem&) const = default;
-};
-
-// A trending entry and the catalogue row it stands for (row `row` of `rows`).
-struct TrendingMatch {
-  TrendingMatch(TrendingItem item, TrendingRowsPtr rows, std::size_t row, bool fallback)
-      : item(std::move(item)), rows(std::move(rows)), row(row), fallback(fallback) {}
-  TrendingItem item;
-  TrendingRowsPtr rows;
-  std::size_t row = 0;
-  bool fallback = false;  // added by trendingFallback, not a real match
-
-  core::CatalogueRows::Row catalogueRow() const { return (*rows)[row]; }
-};
 
 // The entry's backdrop address (picture_urls' rule over its backdrop path).
 inline std::optional<std::string> trendingBackdropUrl(const TrendingItem& item) {
@@ -90,31 +62,6 @@ std::optional<int> trendingYearIn(std::string_view text) noexcept;
 double scoreTrendingCandidate(std::string_view title, std::string_view original, std::string_view name,
                               std::optional<int> entryYear, std::optional<int> itemYear);
 
-// One row of an index, as a view into it.
-struct TrendingIndexEntry {
-  std::string_view key;
-  std::string_view normalizedName;
-  std::size_t row = 0;
-  std::optional<int> year;
-};
-
-// What the worker builds from the names alone.
-struct TrendingTokenWork {
-  // Move only: the token views point into names, whose buffer a move keeps.
-  TrendingTokenWork() = default;
-  TrendingTokenWork(TrendingTokenWork&&) = default;
-  TrendingTokenWork& operator=(TrendingTokenWork&&) = default;
-  TrendingTokenWork(const TrendingTokenWork&) = delete;
-  TrendingTokenWork& operator=(const TrendingTokenWork&) = delete;
-  std::vector<char> names;                 // the normalised names back to back
-  std::vector<std::uint32_t> nameEnds;
-  std::vector<std::int32_t> years;         // 0: none
-  std::vector<std::uint16_t> tokenCounts;  // distinct words of 3 characters or more
-  std::vector<std::uint32_t> postings;     // entry positions, grouped by token, ascending
-  // token -> {first posting, count}; the views point into names.
-  std::unordered_map<std::string_view, std::pair<std::uint32_t, std::uint32_t>> tokens;
-};
-
 // The raw names joined, their end offsets and recorded years (0: none) of one list.
 struct TrendingNameList {
   std::string joined;
@@ -123,34 +70,6 @@ struct TrendingNameList {
 };
 // The token and normalisation work; plain data in, plain data out (runs on a worker).
 TrendingTokenWork buildTrendingTokens(const TrendingNameList& names);
-
-// The matching index of one catalogue list; immutable once built.
-class TrendingCatalogueIndex {
- public:
-  TrendingCatalogueIndex() = default;
-  TrendingCatalogueIndex(TrendingRowsPtr rows, TrendingTokenWork work, std::string keys,
-                         std::vector<std::uint32_t> keyEnds);
-
-  std::size_t size() const noexcept { return work_.nameEnds.size(); }
-  bool empty() const noexcept { return size() == 0; }
-  TrendingIndexEntry entry(std::size_t i) const noexcept;
-  std::string_view normalizedName(std::size_t i) const noexcept;
-  std::string_view key(std::size_t i) const noexcept;
-  std::optional<int> year(std::size_t i) const noexcept;
-  std::uint16_t tokenCount(std::size_t i) const noexcept { return work_.tokenCounts[i]; }
-  // Ascending entry positions whose normalised name holds the token; empty for an unknown one.
-  std::span<const std::uint32_t> positionsOf(std::string_view token) const noexcept;
-  std::size_t tokenCountTotal() const noexcept { return work_.tokens.size(); }
-  const TrendingRowsPtr& rows() const noexcept { return rows_; }
-  std::size_t memoryBytes() const noexcept;
-
- private:
-  TrendingRowsPtr rows_;
-  TrendingTokenWork work_;
-  std::string keys_;
-  std::vector<std::uint32_t> keyEnds_;
-};
-using TrendingIndexPtr = std::shared_ptr<const TrendingCatalogueIndex>;
 
 // The index of rows: the names are read in slices of 500 rows with a 1 ms pause between them,
 // the token work runs on the CPU pool, the keys are read in slices again. Main thread.

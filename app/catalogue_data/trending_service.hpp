@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "app/catalogue_data/trending.hpp"
+#include "app/catalogue_data/trending_api.hpp"
+#include "app/catalogue_data/trending_item.hpp"
+#include "app/catalogue_data/trending_match.hpp"
+#include "app/catalogue_data/trending_rows.hpp"
 #include "app/core/api/api_client.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
@@ -27,25 +31,6 @@ std::string trendingCacheTimeKey(std::string_view type, std::string_view languag
 std::string trendingLanguageOf(std::string_view localeName);
 // The locale the messages follow: LC_ALL, else LC_MESSAGES, else LANG; "" without one.
 std::string systemLocaleName();
-
-class TrendingApi {
- public:
-  struct Dependencies {
-    std::function<core::ApiClient&()> api;                               // ApiClient::instance()
-    std::function<core::Task<core::AppPreferences*>()> preferences;      // AppPreferences::instance()
-    core::Clock* clock = nullptr;                                        // defaultClock()
-    std::function<std::string()> localeName;                             // systemLocaleName()
-  };
-  TrendingApi();
-  explicit TrendingApi(Dependencies dependencies);
-
-  // type "movie" or "tv": the stored list while under 24 h old, else GET "/trending"; empty on
-  // any failure. Only a non-empty reply is stored.
-  core::Task<std::vector<TrendingItem>> fetchTrending(std::string type);
-
- private:
-  Dependencies deps_;
-};
 
 class TrendingService : public core::ChangeNotifier {
  public:

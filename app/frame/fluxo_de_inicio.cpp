@@ -1,5 +1,6 @@
 #include "app/frame/fluxo_de_inicio.hpp"
 
+#include "app/catalogue_data/preload_progress.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/log_sanitizer.hpp"

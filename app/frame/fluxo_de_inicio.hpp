@@ -15,6 +15,7 @@
 #include "app/catalogue/xtream_account.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/catalogue_data/content_preloader.hpp"
+#include "app/catalogue_data/preload_progress.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/lifetime_guard.hpp"

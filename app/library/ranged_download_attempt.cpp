@@ -14,6 +14,7 @@
 
 #include "app/core/errors/http_error.hpp"
 #include "app/core/log/log_sanitizer.hpp"
+#include "app/core/net/http_headers.hpp"
 
 namespace narvo::library {
 

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "app/core/async/task.hpp"
+#include "app/core/net/http_headers.hpp"
 #include "app/core/net/http_transport.hpp"
 #include "app/library/ranged_downloader.hpp"
 

@@ -9,6 +9,7 @@
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/log/log_sanitizer.hpp"
+#include "app/core/net/http_headers.hpp"
 #include "app/core/net/http_transport.hpp"
 #include "app/library/download_storage.hpp"
 #include "app/library/ranged_download_attempt.hpp"

@@ -6,6 +6,7 @@
 
 #include "app/catalogue/account_errors.hpp"
 #include "app/catalogue/expiration_date.hpp"
+#include "app/catalogue/link_account_error.hpp"
 #include "app/catalogue/server_address.hpp"
 #include "app/catalogue/text_rules.hpp"
 #include "app/catalogue/uri_parts.hpp"

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "app/core/net/http_failure.hpp"
+#include "app/core/net/http_headers.hpp"
 #include "app/sources/background.hpp"
 #include "app/sources/m3u_functions.hpp"
 #include "app/sources/playlist_bytes.hpp"
@@ -11,6 +13,7 @@
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/net/http_client.hpp"
+#include "app/sources/stream_url_table.hpp"
 
 namespace narvo::sources {
 namespace {

@@ -29,6 +29,7 @@
 #include "app/core/async/clock.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
+#include "app/sources/stream_url_table.hpp"
 
 namespace narvo::core {
 class HttpClient;

@@ -580,12 +580,6 @@ std::vector<std::string> longWordsOf(const std::string& name) {
 
 }  // namespace
 
-GuideText::GuideText(std::string_view text) {
-  auto copy = std::make_shared<const std::string>(text);
-  text_ = *copy;
-  owner_ = std::move(copy);
-}
-
 std::optional<GuideTime> parseXmltvDate(std::string_view text) {
   if (text.size() < 14) return std::nullopt;
   int year, month, day, hour, minute, second;

@@ -6,6 +6,9 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "app/core/net/http_failure.hpp"
+#include "app/core/net/http_hook.hpp"
+#include "app/core/platform/replacement_file.hpp"
 #include "app/sources/m3u_functions.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "app/sources/server_urls.hpp"

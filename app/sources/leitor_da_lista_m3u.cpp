@@ -3,6 +3,8 @@
 #include "app/sources/m3u_lines.hpp"
 #include "app/sources/piece_pipeline.hpp"
 #include "app/core/platform/ascii.hpp"
+#include "app/sources/identifier_set.hpp"
+#include "app/sources/stream_url_table.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -191,86 +193,6 @@ bool isPlayableScheme(std::string_view scheme) noexcept {
     if (equalsIgnoringAsciiCase(scheme, s)) return true;
   }
   return false;
-}
-
-EntradasDaListaM3u::EntradasDaListaM3u(std::shared_ptr<const std::string> text)
-    : text_(text ? std::move(text) : std::make_shared<const std::string>()) {}
-
-std::pair<std::uint32_t, std::uint32_t> EntradasDaListaM3u::place(std::string_view t) {
-  const char* base = text_->data();
-  if (t.data() >= base && t.data() + t.size() <= base + text_->size() && !t.empty()) {
-    return {static_cast<std::uint32_t>(t.data() - base), static_cast<std::uint32_t>(t.size())};
-  }
-  const auto offset = static_cast<std::uint32_t>(own_.size());
-  own_.append(t);
-  return {offset | kOwn, static_cast<std::uint32_t>(t.size())};
-}
-
-std::string_view EntradasDaListaM3u::at(std::uint32_t offset, std::uint32_t length) const noexcept {
-  if (length == 0) return {};
-  if (offset & kOwn) return std::string_view(own_).substr(offset & ~kOwn, length);
-  return std::string_view(*text_).substr(offset, length);
-}
-
-void EntradasDaListaM3u::push_back(const ItemDaListaM3u& item) {
-  Packed p{};
-  const std::string_view fields[6] = {item.title, item.url, item.tvgId, item.logo, item.group, item.type};
-  for (int f = 0; f < 6; ++f) std::tie(p.offset[f], p.length[f]) = place(fields[f]);
-  p.duration = item.duration;
-  packed_.push_back(p);
-}
-
-ItemDaListaM3u EntradasDaListaM3u::operator[](std::size_t i) const noexcept {
-  const Packed& p = packed_[i];
-  ItemDaListaM3u item;
-  item.title = at(p.offset[0], p.length[0]);
-  item.url = at(p.offset[1], p.length[1]);
-  item.tvgId = at(p.offset[2], p.length[2]);
-  item.logo = at(p.offset[3], p.length[3]);
-  item.group = at(p.offset[4], p.length[4]);
-  item.type = at(p.offset[5], p.length[5]);
-  item.duration = p.duration;
-  return item;
-}
-
-std::uint32_t IdentifierSet::claim(std::uint32_t hash) {
-  if (slots_.empty()) rehash(1024);
-  const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  auto slotOf = [mask](std::uint32_t v) { return (v * 0x9E3779B1u) & mask; };
-  auto contains = [&](std::uint32_t v) {
-    for (std::uint32_t s = slotOf(v);; s = (s + 1) & mask) {
-      if (slots_[s] == v) return true;
-      if (slots_[s] == 0) return false;
-    }
-  };
-  std::uint32_t candidate = hash == 0 ? 1 : hash;
-  while (contains(candidate)) {
-    candidate = (candidate + 1) & 0x7FFFFFFFu;
-    if (candidate == 0) candidate = 1;
-  }
-  std::uint32_t s = slotOf(candidate);
-  while (slots_[s] != 0) s = (s + 1) & mask;
-  slots_[s] = candidate;
-  if (++count_ * 4 > slots_.size() * 3) rehash(slots_.size() * 2);
-  return candidate;
-}
-
-void IdentifierSet::reserve(std::size_t n) {
-  std::size_t slots = 1024;
-  while (slots < 2 * n) slots *= 2;
-  if (slots > slots_.size()) rehash(slots);
-}
-
-void IdentifierSet::rehash(std::size_t slots) {
-  std::vector<std::uint32_t> old = std::move(slots_);
-  slots_.assign(slots, 0);
-  const std::uint32_t mask = static_cast<std::uint32_t>(slots - 1);
-  for (std::uint32_t v : old) {
-    if (v == 0) continue;
-    std::uint32_t s = (v * 0x9E3779B1u) & mask;
-    while (slots_[s] != 0) s = (s + 1) & mask;
-    slots_[s] = v;
-  }
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/core/platform/ascii.hpp"
+#include "app/sources/entradas_da_lista_m3u.hpp"
 
 namespace narvo::sources {
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/catalogue/catalog_payload.hpp"
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/catalogue/json_repair.hpp"
 #include "app/core/errors/exception.hpp"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/core/errors/http_error.hpp"
+#include "app/core/net/http_headers.hpp"
 #include "app/core/net/http_transport.hpp"
 #include "app/library/ranged_downloader.hpp"
 #include "tests/fuzz/fuzz_check.hpp"

@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/core/update/erro_da_atualizacao.hpp"
 #include "app/core/update/manifesto_da_atualizacao.hpp"
+#include "app/core/update/plataforma_da_atualizacao.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 namespace {

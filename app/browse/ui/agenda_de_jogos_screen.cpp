@@ -9,6 +9,7 @@
 
 #include "app/browse/ui/estilo_do_catalogo.hpp"
 #include "app/browse/ui/pecas_da_pagina.hpp"
+#include "app/catalogue_data/jogo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/navegacao_desktop.hpp"

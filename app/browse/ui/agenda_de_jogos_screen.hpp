@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/browse/carga_da_agenda.hpp"
+#include "app/catalogue_data/jogo.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 
 namespace narvo::shell {

@@ -12,6 +12,7 @@
 #include "app/browse/ui/featured_carousel.hpp"
 #include "app/browse/ui/poster_card.hpp"
 #include "app/browse/ui/category_screen.hpp"
+#include "app/catalogue/key_set.hpp"
 #include "app/catalogue_data/trending_service.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/settings/settings_provider.hpp"

@@ -15,6 +15,7 @@
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/linhas_ao_vivo.hpp"
 #include "app/browse/ui/tela_ao_vivo_cheia.hpp"
+#include "app/catalogue/key_set.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/sources/epg_service.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"

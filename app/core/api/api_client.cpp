@@ -6,6 +6,9 @@
 #include "app/core/api/backend_url.hpp"
 #include "app/core/identity/device_identity.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/core/net/http_failure.hpp"
+#include "app/core/net/http_hook.hpp"
+#include "app/core/net/response_cache_hook.hpp"
 #include "app/core/startup/startup.hpp"
 #include "app/core/version/versao_exigida.hpp"
 

@@ -22,7 +22,8 @@
 #include "app/core/errors/blocked_account_info.hpp"
 #include "app/core/errors/result.hpp"
 #include "app/core/net/http_client.hpp"
-#include "app/core/net/response_cache.hpp"
+#include "app/core/net/http_failure.hpp"
+#include "app/core/net/response_store.hpp"
 #include "app/core/secure/secure_storage.hpp"
 #include "engine/encodable_value.hpp"
 

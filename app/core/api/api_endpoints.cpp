@@ -3,6 +3,7 @@
 
 #include "app/core/api/api_client.hpp"
 #include "app/core/errors/message_lookup.hpp"
+#include "app/core/net/http_failure.hpp"
 #include "app/core/version/versao_exigida.hpp"
 
 namespace narvo::core {

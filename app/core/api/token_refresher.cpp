@@ -7,6 +7,7 @@
 #include "app/core/errors/json_value.hpp"
 #include "app/core/errors/message_lookup.hpp"
 #include "app/core/net/http_client.hpp"
+#include "app/core/net/http_failure.hpp"
 #include "app/core/secure/crypto_primitives.hpp"
 
 namespace narvo::core {

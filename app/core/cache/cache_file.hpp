@@ -41,7 +41,7 @@ struct MapCacheFileRequest {
 // Cache files are private to the user, like the folder (0700) that holds them.
 inline constexpr unsigned kCacheFileMode = 0600;
 
-// Encodes the request's file and puts it in place through ReplacementFile (safe_file.hpp): a
+// Encodes the request's file and puts it in place through ReplacementFile (replacement_file.hpp): a
 // private temporary file of its own, flushed, then renamed over `path`. Throws on failure (the
 // temporary file is removed and the previous file stays).
 void writeMapCacheFile(const MapCacheFileRequest& request);

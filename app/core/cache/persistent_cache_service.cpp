@@ -13,6 +13,7 @@
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/core/platform/replacement_file.hpp"
 #include "app/core/platform/safe_file.hpp"
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/version/application_info.hpp"

@@ -5,6 +5,7 @@
 
 #include "app/core/log/debug_print.hpp"
 #include "app/core/log/log_sanitizer.hpp"
+#include "app/core/platform/pcre2_match_data.hpp"
 #include "app/core/platform/pcre2_pattern.hpp"
 
 namespace narvo::core {

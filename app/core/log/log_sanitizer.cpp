@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/platform/pcre2_match_context.hpp"
+#include "app/core/platform/pcre2_match_data.hpp"
 #include "app/core/platform/pcre2_pattern.hpp"
 #include "app/core/platform/utf8.hpp"
 

@@ -5,6 +5,9 @@
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/errors/json_value.hpp"
+#include "app/core/net/http_failure.hpp"
+#include "app/core/net/http_headers.hpp"
+#include "app/core/net/http_hook.hpp"
 
 namespace narvo::core {
 
@@ -56,25 +59,6 @@ void setReplyText(HttpReply& reply, std::string text) {
 std::string jsonBodyText(const EncodableValue& value) {
   // Invalid UTF-8 is replaced rather than failing the request.
   return toJson(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-HttpFailure::HttpFailure(HttpErrorKind kind, std::string message, HttpRequest request, std::optional<HttpReply> reply)
-    : HttpError(kind, std::move(message), reply ? std::optional<int>(reply->statusCode) : std::nullopt,
-                reply ? std::optional<std::string>(reply->text) : std::nullopt),
-      request_(std::move(request)),
-      reply_(std::move(reply)) {}
-
-std::string HttpFailure::toString() const {
-  return "HttpFailure [" + std::string(httpErrorKindName(kind())) + "]: " + message();
-}
-
-Task<HttpHook::RequestStep> HttpHook::onRequest(HttpRequest request) {
-  co_return RequestStep{std::move(request), std::nullopt};
-}
-Task<HttpReply> HttpHook::onResponse(HttpReply reply) { co_return reply; }
-Task<HttpReply> HttpHook::onError(HttpFailure failure) {
-  throw failure;
-  co_return HttpReply{};
 }
 
 HttpClient::HttpClient(Options options) : options_(std::move(options)) {

@@ -11,6 +11,9 @@
 // hooks (nothing retries or answers a request its caller gave up). Main thread only; hooks run
 // on the main loop.
 //
+// The request and reply are in http_messages.hpp, a failure is HttpFailure (http_failure.hpp), a
+// hook HttpHook (http_hook.hpp).
+//
 // Lifetime: destroying the client cancels its requests still under way; each then fails with
 // OperationCancelled and no hook runs for it any more, whenever its reply comes.
 #include <chrono>
@@ -18,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,98 +29,15 @@
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/errors/http_error.hpp"
+#include "app/core/net/http_headers.hpp"
+#include "app/core/net/http_messages.hpp"
 #include "app/core/net/http_transport.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::core {
 
-// How the response cache treats one request.
-struct CachePolicy {
-  enum class Mode { standard, bypass };
-  Mode mode = Mode::standard;
-  // Whatever its headers say, an entry is dropped this long after it was stored.
-  std::chrono::seconds maxAge{std::chrono::hours(24)};
-};
-
-// What a 2xx reply's body becomes (other replies always keep their text, for the error).
-enum class ReplyBody {
-  json,   // HttpReply::data and the text; a body over kMainLoopJsonBytes is decoded on the CPU pool
-  text,   // HttpReply::text only
-  bytes,  // HttpReply::bytes only, padded for in-place parsing on a worker (big lists)
-};
-
-// The largest JSON body decoded into HttpReply::data on the main loop itself.
-inline constexpr std::size_t kMainLoopJsonBytes = 256 * 1024;
-
-struct HttpRequest {
-  std::string method = "GET";
-  // Relative to the base URL ("/auth/refresh"), or an absolute http(s) URL.
-  std::string path;
-  std::vector<std::pair<std::string, std::string>> query;  // encoded when the URL is built
-  HttpHeaders headers;
-  std::optional<engine::EncodableValue> data;  // sent as JSON
-  // A JSON body already written, sent as it is in place of data: its keys stay in the writer's
-  // order, which a map value cannot keep.
-  std::optional<std::string> jsonText;
-  // Per-request marks for the hooks ("retry_count", ...); never sent.
-  engine::EncodableMap extra;
-  std::optional<std::chrono::milliseconds> connectTimeout;
-  std::optional<std::chrono::milliseconds> receiveTimeout;
-  std::optional<std::chrono::milliseconds> sendTimeout;
-  std::optional<std::chrono::milliseconds> totalTimeout;
-  std::optional<CachePolicy> cachePolicy;  // set by a request hook; standard when absent
-  CancellationToken cancel;
-  ReplyBody replyBody = ReplyBody::json;
-  // See TransportRequest: caps, the headers check, progress and the sink (which takes a 2xx
-  // body instead of replyBody).
-  std::optional<std::uint64_t> maxBodyBytes;
-  std::optional<std::uint64_t> maxDecodedBytes;
-  HeadersCheck onHeaders;
-  ProgressReport onProgress;
-  BodySink sink;
-};
-
-struct HttpReply {
-  int statusCode = 0;
-  HttpHeaders headers;
-  engine::EncodableValue data;  // json: decoded JSON, the text otherwise, null when empty
-  std::string text;             // json and text, and any non-2xx reply: the body as received
-  std::shared_ptr<PaddedBytes> bytes;  // bytes: the body as received (see TransportReply::bytes)
-  HttpRequest request;
-  bool fromCache = false;
-};
-
-// A failed request, as hooks and callers see it. A bad response carries its reply.
-class HttpFailure : public HttpError {
- public:
-  HttpFailure(HttpErrorKind kind, std::string message, HttpRequest request,
-              std::optional<HttpReply> reply = std::nullopt);
-  const HttpRequest& request() const noexcept { return request_; }
-  const std::optional<HttpReply>& reply() const noexcept { return reply_; }
-  // "HttpFailure [badResponse]: <message>"
-  std::string toString() const override;
-
- private:
-  HttpRequest request_;
-  std::optional<HttpReply> reply_;
-};
-
-// The pieces of the chain. Hooks are shared by the client and must outlive its requests.
-class HttpHook {
- public:
-  virtual ~HttpHook() = default;
-  struct RequestStep {
-    HttpRequest request;               // what goes on
-    std::optional<HttpReply> answer;  // set: the request is answered without the server
-  };
-  // Default: passes the request on. Throwing fails the request (the error hooks see it).
-  virtual Task<RequestStep> onRequest(HttpRequest request);
-  // Default: passes the reply on.
-  virtual Task<HttpReply> onResponse(HttpReply reply);
-  // Return a reply to answer the request; throw (this or another failure) to pass it on.
-  // Default: passes it on.
-  virtual Task<HttpReply> onError(HttpFailure failure);
-};
+class HttpFailure;
+class HttpHook;
 
 class HttpClient {
  public:

@@ -1,9 +1,10 @@
-#include "app/core/net/http_transport.hpp"
+#include "app/core/net/http_headers.hpp"
 
 #include <algorithm>
 #include <cctype>
 
 #include "app/core/errors/http_error.hpp"
+#include "app/core/net/http_transport.hpp"
 
 namespace narvo::core {
 

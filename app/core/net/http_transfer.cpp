@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/core/async/main_thread.hpp"
+#include "app/core/net/http_headers.hpp"
 
 namespace narvo::core::detail {
 

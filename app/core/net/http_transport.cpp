@@ -12,9 +12,12 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/errors/http_error.hpp"
+#include "app/core/net/curl_global.hpp"
 #include "app/core/net/curl_handles.hpp"
 #include "app/core/net/http_transfer.hpp"
 #include "app/core/net/sink_pump.hpp"
+#include "app/core/net/transfer.hpp"
+#include "app/core/net/waker.hpp"
 
 namespace narvo::core {
 

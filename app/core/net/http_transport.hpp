@@ -31,31 +31,10 @@
 
 #include "app/core/async/cancellation.hpp"
 #include "app/core/async/task.hpp"
+#include "app/core/net/http_headers.hpp"
 #include "app/core/platform/padded_bytes.hpp"
 
 namespace narvo::core {
-
-// Header fields in the order given; names compare case-insensitively.
-class HttpHeaders {
- public:
-  HttpHeaders() = default;
-  HttpHeaders(std::initializer_list<std::pair<std::string, std::string>> fields) : fields_(fields) {}
-
-  // The first value under name, or nullopt.
-  std::optional<std::string> get(std::string_view name) const;
-  bool contains(std::string_view name) const { return get(name).has_value(); }
-  // Replaces every field of that name with one.
-  void set(std::string name, std::string value);
-  void add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
-  void remove(std::string_view name);
-  const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
-  bool empty() const { return fields_.empty(); }
-
- private:
-  std::vector<std::pair<std::string, std::string>> fields_;
-};
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 // Receives a 2xx body in pieces as it arrives, in order, on a thread of its own (never the
 // main loop; the network thread itself with sinkInline). Throwing aborts the transfer and the

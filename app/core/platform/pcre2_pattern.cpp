@@ -1,5 +1,7 @@
 #include "app/core/platform/pcre2_pattern.hpp"
 
+#include "app/core/platform/pcre2_match_data.hpp"
+
 namespace narvo::core {
 
 Pcre2Pattern Pcre2Pattern::compile(const char* pattern, std::uint32_t options, bool jit) {

@@ -1,7 +1,8 @@
 #pragma once
-// The one owner of PCRE2 handles (8-bit code units): a compiled pattern, its match data and a
-// match context. A compiled pattern is only read by matching, so threads may share one; match
-// data and a context belong to one thread at a time.
+// The owners of PCRE2 handles (8-bit code units): a compiled pattern here, its match data
+// (pcre2_match_data.hpp) and a match context (pcre2_match_context.hpp). A compiled pattern is only
+// read by matching, so threads may share one; match data and a context belong to one thread at a
+// time.
 #ifndef PCRE2_CODE_UNIT_WIDTH
 #define PCRE2_CODE_UNIT_WIDTH 8
 #endif
@@ -30,43 +31,6 @@ class Pcre2Pattern {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
   };
   std::unique_ptr<pcre2_code, Free> code_;
-};
-
-class Pcre2MatchData {
- public:
-  // Room for the pattern's groups.
-  explicit Pcre2MatchData(const Pcre2Pattern& pattern)
-      : data_(pattern ? pcre2_match_data_create_from_pattern(pattern.get(), nullptr) : nullptr) {}
-  // Room for `pairs` offset pairs (the whole match and pairs - 1 groups).
-  explicit Pcre2MatchData(std::uint32_t pairs) : data_(pcre2_match_data_create(pairs, nullptr)) {}
-
-  explicit operator bool() const { return data_ != nullptr; }
-  pcre2_match_data* get() const { return data_.get(); }
-
- private:
-  struct Free {
-    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-  };
-  std::unique_ptr<pcre2_match_data, Free> data_;
-};
-
-class Pcre2MatchContext {
- public:
-  Pcre2MatchContext() = default;  // none: the library's defaults
-  static Pcre2MatchContext create() {
-    Pcre2MatchContext c;
-    c.context_.reset(pcre2_match_context_create(nullptr));
-    return c;
-  }
-
-  explicit operator bool() const { return context_ != nullptr; }
-  pcre2_match_context* get() const { return context_.get(); }
-
- private:
-  struct Free {
-    void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
-  };
-  std::unique_ptr<pcre2_match_context, Free> context_;
 };
 
 }  // namespace narvo::core

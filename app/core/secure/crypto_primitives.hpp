@@ -27,19 +27,6 @@ class CryptoError : public std::runtime_error {
 ByteString secureRandomBytes(std::size_t n);
 
 std::array<std::uint8_t, 32> sha256(std::string_view data);
-// The same digest over data given in pieces (a file read in chunks). One thread at a time.
-class Sha256Stream {
- public:
-  Sha256Stream();
-  ~Sha256Stream();
-  Sha256Stream(const Sha256Stream&) = delete;
-  Sha256Stream& operator=(const Sha256Stream&) = delete;
-  void update(std::string_view data);
-  // The digest of everything given; the stream starts over afterwards.
-  std::array<std::uint8_t, 32> finish();
- private:
-  void* context_;
-};
 std::array<std::uint8_t, 32> hmacSha256(const ByteString& key, std::string_view data);
 
 // AES-256-GCM with a 128-bit tag and no associated data; the output is the ciphertext followed

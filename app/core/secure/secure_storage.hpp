@@ -35,15 +35,6 @@ class SecureStoreUnreadable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The desktop keyring, through the secure-storage plug-in's channel.
-class KeyringSecureStorage : public SecureStorage {
- public:
-  Task<std::optional<std::string>> read(std::string key, SecureOptions options) override;
-  Task<void> write(std::string key, std::string value, SecureOptions options) override;
-  Task<void> remove(std::string key, SecureOptions options) override;
-  Task<SecureEntries> readAll(SecureOptions options) override;
-};
-
 // The implementation every caller reaches; the keyring one until another is registered.
 SecureStorage& secureStorage();
 void registerSecureStorage(std::unique_ptr<SecureStorage> storage);

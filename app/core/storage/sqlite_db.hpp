@@ -1,7 +1,6 @@
 #pragma once
-// RAII owners of a SQLite connection and of its prepared statements, shared by every SQLite user.
-// Failures become SqliteError with SQLite's own text (sqlite3_errmsg), except a full disk: that one
-// has the code SQLITE_FULL and the disk-full text the downloads show (sqliteDiskFullText).
+// The RAII owner of a SQLite connection, shared by every SQLite user. Failures become SqliteError
+// (sqlite_error.hpp); statements are SqliteStmt (sqlite_stmt.hpp).
 //
 // Threads: a connection and its statements are used by one thread at a time (the owner's
 // database worker); they may be created on one thread and used on another, never at once.
@@ -9,26 +8,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "app/core/storage/sqlite_stmt.hpp"
+
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace narvo::core {
-
-class SqliteError : public std::runtime_error {
- public:
-  SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
-  // The extended result code.
-  int code() const noexcept { return code_; }
-
- private:
-  int code_;
-};
-
-class SqliteStmt;
 
 // "Sem espaço no dispositivo (apenas <n> MB livres)." in the current language. Any thread.
 std::string sqliteDiskFullText(const std::string& freeMebibytes);
@@ -64,56 +51,6 @@ class SqliteDb {
  private:
   explicit SqliteDb(sqlite3* db) : db_(db) {}
   sqlite3* db_ = nullptr;
-};
-
-class SqliteStmt {
- public:
-  SqliteStmt() = default;
-  SqliteStmt(SqliteStmt&& o) noexcept : db_(o.db_), stmt_(o.stmt_) { o.stmt_ = nullptr; }
-  SqliteStmt& operator=(SqliteStmt&& o) noexcept;
-  SqliteStmt(const SqliteStmt&) = delete;
-  SqliteStmt& operator=(const SqliteStmt&) = delete;
-  ~SqliteStmt();
-
-  // Parameters count from 1. Texts are copied by SQLite (SQLITE_TRANSIENT).
-  SqliteStmt& bindNull(int index);
-  SqliteStmt& bind(int index, std::int64_t value);
-  SqliteStmt& bind(int index, double value);
-  SqliteStmt& bind(int index, std::string_view text);
-  // nullopt binds NULL.
-  SqliteStmt& bind(int index, const std::optional<std::int64_t>& value);
-  SqliteStmt& bind(int index, const std::optional<double>& value);
-  SqliteStmt& bind(int index, const std::optional<std::string_view>& text);
-
-  // True while a row is available; false once done.
-  bool step();
-  // Ready to run again; bindings are cleared too.
-  void reset();
-
-  bool isNull(int column) const;
-  std::int64_t columnInt(int column) const;
-  // The text of a column (empty for NULL); valid until the next step or reset.
-  std::string_view columnText(int column) const;
-
- private:
-  friend class SqliteDb;
-  SqliteStmt(const SqliteDb* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-  const SqliteDb* db_ = nullptr;
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-// BEGIN on construction; ROLLBACK on destruction unless commit() ran.
-class SqliteTransaction {
- public:
-  explicit SqliteTransaction(SqliteDb& db);
-  ~SqliteTransaction();
-  SqliteTransaction(const SqliteTransaction&) = delete;
-  SqliteTransaction& operator=(const SqliteTransaction&) = delete;
-  void commit();
-
- private:
-  SqliteDb& db_;
-  bool open_ = true;
 };
 
 // The folder the process keeps its databases in ("<application support>/bancos"); the start-up

@@ -1,8 +1,8 @@
 #pragma once
-// The one self-update service: the client that fetches and checks the signed manifest and
-// downloads and installs a build (ClienteDeAtualizacao), and the state holder the interface
-// reads (AtualizacaoDoApp): phase, offered manifest, progress and failure kind, the first check
-// 8 s after the main view is shown and then an hourly one.
+// The one self-update service's state holder the interface reads (AtualizacaoDoApp): phase,
+// offered manifest, progress and failure kind, the first check 8 s after the main view is shown
+// and then an hourly one. The client that fetches and checks the signed manifest and downloads
+// and installs a build is ClienteDeAtualizacao (cliente_de_atualizacao.hpp).
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -19,49 +19,10 @@
 #include "app/core/async/task.hpp"
 #include "app/core/async/timer.hpp"
 #include "app/core/update/baixador_da_atualizacao.hpp"
+#include "app/core/update/cliente_de_atualizacao.hpp"
 #include "app/core/update/manifesto_da_atualizacao.hpp"
 
 namespace narvo::core {
-
-// What the client reaches outside itself; empty members take the process's own.
-struct UpdateCollaborators {
-  std::function<std::int64_t()> lerBuild;                           // lerBuildAtual
-  std::function<std::filesystem::path()> pasta;                     // pastaDeAtualizacoes
-  std::function<Task<std::optional<std::string>>()> idDoAparelho;   // stableDeviceId
-  std::function<std::int64_t()> agoraEmMs;                          // the wall clock
-  EspacoLivre espacoLivre;                                          // freeBytes
-  // Replaces the AppImage with the verified file and starts the restart (blocking, I/O pool).
-  std::function<void(const std::filesystem::path&, std::uint64_t, const std::string&)> instalador;
-  std::function<bool()> emAppImage;                                 // estaEmAppImage
-};
-
-// Keeps no state between calls. Main thread.
-class ClienteDeAtualizacao {
- public:
-  explicit ClienteDeAtualizacao(UpdateConfiguration configuracao = configuracaoDaAtualizacaoDoBuild(),
-                                UpdateCollaborators colaboradores = {}, HttpTransport* transporte = nullptr);
-
-  // Whether a check can run at all: inside an AppImage, with the signing key configured.
-  bool podeConsultar() const;
-  // The offered manifest; nullopt when no check can run (no request is made), for a build not
-  // newer than the running one, or outside the roll-out. ErroDaAtualizacao ("envelope",
-  // "assinatura", "manifesto", "vencido") or HttpError otherwise.
-  Task<std::optional<ManifestoDaAtualizacao>> buscarManifesto();
-  Task<bool> dentroDaDistribuicao(ManifestoDaAtualizacao manifesto);
-  Task<std::filesystem::path> baixar(ManifestoDaAtualizacao manifesto, CancellationToken cancel,
-                                     UpdateProgress progresso);
-  // "instalador" when the file is gone; otherwise the installer.
-  Task<void> instalar(std::filesystem::path arquivo, ManifestoDaAtualizacao manifesto);
-  // Stale files of the updates folder go; never fails.
-  Task<void> limparArquivosAntigos();
-
-  const UpdateConfiguration& configuracao() const { return baixador_.configuracao; }
-  const PlataformaDaAtualizacao& plataforma() const { return baixador_.plataforma; }
-
- private:
-  BaixadorDaAtualizacao baixador_;
-  UpdateCollaborators deps_;
-};
 
 // Text forms "FaseDaAtualizacao.<value>" and "MotivoDaFalhaNaAtualizacao.<value>".
 enum class FaseDaAtualizacao { ociosa, procurando, disponivel, emDia, baixando, instalando, falhou };

@@ -14,9 +14,13 @@
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/errors/http_error.hpp"
+#include "app/core/net/http_headers.hpp"
+#include "app/core/platform/file_descriptor.hpp"
 #include "app/core/platform/safe_file.hpp"
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/secure/crypto_primitives.hpp"
+#include "app/core/secure/sha256_stream.hpp"
+#include "app/core/update/erro_da_atualizacao.hpp"
 
 extern char** environ;
 

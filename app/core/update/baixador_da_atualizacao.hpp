@@ -17,6 +17,8 @@
 #include "app/core/async/task.hpp"
 #include "app/core/net/http_transport.hpp"
 #include "app/core/update/manifesto_da_atualizacao.hpp"
+#include "app/core/update/plataforma_da_atualizacao.hpp"
+#include "app/core/update/update_configuration.hpp"
 
 namespace narvo::core {
 

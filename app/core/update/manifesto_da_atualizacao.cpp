@@ -13,6 +13,7 @@
 #include "app/core/platform/ascii.hpp"
 #include "app/core/platform/utf8.hpp"
 #include "app/core/secure/crypto_primitives.hpp"
+#include "app/core/update/erro_da_atualizacao.hpp"
 
 namespace narvo::core {
 
@@ -134,14 +135,6 @@ std::string aparado(std::string_view text) {
 }
 
 }  // namespace
-
-std::string PlataformaDaAtualizacao::nomeDoArquivo(std::int64_t build) const {
-  return prefixo + std::to_string(build) + extensao;
-}
-
-std::string UpdateConfiguration::urlDoManifesto(const PlataformaDaAtualizacao& plataforma) const {
-  return "https://" + host + plataforma.caminhoDoManifesto;
-}
 
 std::optional<UpdateUrl> analisarUrl(std::string_view url) {
   auto u = novaUrl();

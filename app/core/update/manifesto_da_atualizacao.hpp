@@ -6,50 +6,16 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/core/update/plataforma_da_atualizacao.hpp"
+#include "app/core/update/update_configuration.hpp"
+
 namespace narvo::core {
-
-// Every refusal and failure of the update's own. reason(): "envelope", "assinatura",
-// "manifesto", "vencido", "download", "tamanho", "sha256", "espaco" or "instalador".
-class ErroDaAtualizacao : public std::runtime_error {
- public:
-  explicit ErroDaAtualizacao(std::string motivo)
-      : std::runtime_error("ErroDaAtualizacao: " + motivo), motivo_(std::move(motivo)) {}
-  const std::string& motivo() const noexcept { return motivo_; }
-
- private:
-  std::string motivo_;
-};
-
-// The platform's update files.
-struct PlataformaDaAtualizacao {
-  std::string chave = "linux";
-  std::string caminhoDoManifesto = "/download/linux/versao-linux.json";
-  std::string extensao = ".AppImage";
-  std::string prefixo = "Narvo-Player-";
-
-  // "Narvo-Player-<build>.AppImage"
-  std::string nomeDoArquivo(std::int64_t build) const;
-};
-
-// Where updates come from; the release build's values are build settings (README), tests
-// inject their own. No private key is ever part of the program.
-struct UpdateConfiguration {
-  std::string host;                      // the update host of the manifest URL
-  std::vector<std::string> hostsPermitidos;  // the allow-list (four names in a release build)
-  std::string chavePublica;              // hex of the DER SubjectPublicKeyInfo (182 digits)
-  // Tests only: trust this CA bundle and dial these connect-to entries (HttpTransport).
-  std::string caFile;
-  std::vector<std::string> connectTo;
-
-  std::string urlDoManifesto(const PlataformaDaAtualizacao& plataforma) const;
-};
 
 // The values of the build settings NARVO_UPDATE_HOST, NARVO_UPDATE_ALLOWED_HOSTS and
 // NARVO_UPDATE_PUBLIC_KEY.

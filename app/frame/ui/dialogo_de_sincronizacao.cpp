@@ -1,5 +1,6 @@
 #include "app/frame/ui/dialogo_de_sincronizacao.hpp"
 
+#include "app/catalogue_data/estado_da_atualizacao_de_conteudo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "app/catalogue_data/atualizacao_de_conteudo.hpp"
+#include "app/catalogue_data/estado_da_atualizacao_de_conteudo.hpp"
+#include "app/catalogue_data/valor_observado.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/catalogue/xtream_provider.hpp"
+#include "app/catalogue_data/preload_progress.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_cache.hpp"

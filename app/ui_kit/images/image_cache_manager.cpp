@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/core/async/worker_pool.hpp"
+#include "app/core/net/http_headers.hpp"
 #include "app/core/platform/glib_handles.hpp"
+#include "app/core/platform/replacement_file.hpp"
 #include "app/core/platform/safe_file.hpp"
 #include "app/core/platform/standard_folders.hpp"
 

@@ -21,6 +21,7 @@
 
 #include "app/core/async/task.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"
+#include "app/core/net/http_headers.hpp"
 #include "app/ui_kit/images/image_file_service.hpp"
 
 namespace narvo::ui_kit {

@@ -9,6 +9,7 @@
 
 #include "app/core/async/timer.hpp"
 #include "app/core/async/with_timeout.hpp"
+#include "app/core/net/http_headers.hpp"
 #include "app/ui_kit/images/regras_de_imagem.hpp"
 
 namespace narvo::ui_kit {

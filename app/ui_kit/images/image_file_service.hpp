@@ -13,6 +13,7 @@
 #include "app/core/async/cancellation.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/net/http_client.hpp"
+#include "app/core/net/http_headers.hpp"
 
 namespace narvo::ui_kit {
 

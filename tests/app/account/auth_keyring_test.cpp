@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "app/core/secure/keyring_secure_storage.hpp"
 #include "engine/view.hpp"
 #include "plugins/secure_storage/secure_storage_plugin.hpp"
 #include "tests/app/account/auth_test_support.hpp"

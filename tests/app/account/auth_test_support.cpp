@@ -1,5 +1,6 @@
 #include "tests/app/account/auth_test_support.hpp"
 
+#include "app/core/secure/keyring_secure_storage.hpp"
 #include "tests/support/main_loop.hpp"
 
 namespace narvo::account::test {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/core/async/with_timeout.hpp"
+#include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"
 #include "app/settings/parental_pin_hash.hpp"
 #include "app/library/download_storage.hpp"

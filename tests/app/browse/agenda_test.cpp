@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "app/browse/carga_da_agenda.hpp"
+#include "app/catalogue_data/jogo.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 #include "tests/support/main_loop.hpp"

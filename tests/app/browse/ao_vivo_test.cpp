@@ -11,6 +11,7 @@
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/core/reporting/analytics_service.hpp"
 #include "app/library/content_progress_provider.hpp"
+#include "app/sources/guide_text.hpp"
 #include "tests/app/library/progress_test_support.hpp"
 
 namespace narvo::browse {

@@ -19,6 +19,7 @@
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/catalogue/xtream_provider.hpp"
+#include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/sources/epg_service.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "app/core/async/task.hpp"

@@ -13,6 +13,7 @@
 #include "app/browse/lista_da_pagina.hpp"
 #include "app/browse/regras_do_catalogo.hpp"
 #include "app/catalogue/catalog_index.hpp"
+#include "app/catalogue/key_set.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "tests/app/settings/parental_test_support.hpp"

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "app/settings/parental_control_provider.hpp"

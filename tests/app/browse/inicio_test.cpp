@@ -10,6 +10,7 @@
 #include "app/browse/carrossel_em_destaque.hpp"
 #include "app/browse/regras_do_inicio.hpp"
 #include "app/catalogue/catalog_index.hpp"
+#include "app/catalogue/key_set.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/core/async/clock.hpp"
 #include "tests/app/settings/parental_test_support.hpp"

@@ -10,6 +10,7 @@
 #include "app/browse/ui/channel_card.hpp"
 #include "app/browse/ui/linhas_ao_vivo.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/sources/guide_text.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"

@@ -5,6 +5,7 @@
 
 #include "app/browse/regras_da_minha_lista.hpp"
 #include "app/catalogue/catalog_index.hpp"
+#include "app/catalogue/key_set.hpp"
 #include "app/core/errors/date_time.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_provider.hpp"

@@ -7,6 +7,7 @@
 #include "app/browse/ui/agenda_de_jogos_screen.hpp"
 #include "app/browse/ui/favorites_history_screen.hpp"
 #include "app/browse/ui/poster_grid.hpp"
+#include "app/catalogue_data/jogo.hpp"
 #include "app/core/api/api_client.hpp"
 #include "app/core/version/versao_exigida.hpp"
 #include "app/l10n/app_localizations.hpp"

@@ -7,6 +7,7 @@
 
 #include "app/browse/regras_do_ao_vivo.hpp"
 #include "app/catalogue/catalog_index.hpp"
+#include "app/catalogue/key_set.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 

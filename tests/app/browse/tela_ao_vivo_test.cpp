@@ -12,6 +12,7 @@
 #include "app/browse/ui/barra_do_player_ao_vivo.hpp"
 #include "app/browse/ui/linhas_ao_vivo.hpp"
 #include "app/browse/ui/tela_ao_vivo.hpp"
+#include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "app/library/content_progress_cache.hpp"

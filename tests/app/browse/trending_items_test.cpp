@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/browse/trending_items.hpp"
+#include "app/catalogue_data/trending_item.hpp"
+#include "app/catalogue_data/trending_match.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "engine/encodable_value.hpp"
 #include "tests/app/core/async/async_test_support.hpp"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/catalogue/account_store.hpp"
+#include "app/core/secure/keyring_secure_storage.hpp"
 #include "tests/app/catalogue/account_store_support.hpp"
 #include "tests/app/core/secure/secure_session.hpp"
 

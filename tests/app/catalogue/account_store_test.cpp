@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/secure/keyring_secure_storage.hpp"
 #include "tests/app/catalogue/account_store_support.hpp"
 
 namespace narvo::catalogue {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/catalogue/catalog_load_exception.hpp"
+#include "app/catalogue/catalog_payload.hpp"
+#include "app/catalogue/catalog_provider_hooks.hpp"
+#include "app/catalogue/xtream_response.hpp"
 #include "app/core/cache/json_decoding.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/fake_xtream_server.hpp"

@@ -8,6 +8,7 @@
 
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/category_grouping.hpp"
+#include "app/catalogue/category_groups.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue/text_rules.hpp"

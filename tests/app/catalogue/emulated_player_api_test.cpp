@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/catalogue/player_api_urls.hpp"
+#include "app/catalogue/xtream_response.hpp"
+#include "app/core/net/http_headers.hpp"
 #include "app/sources/carregador_da_lista_m3u.hpp"
 #include "app/sources/catalogo_m3u.hpp"
 #include "app/core/cache/json_decoding.hpp"

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/catalogue/account_errors.hpp"
+#include "app/catalogue/link_account_error.hpp"
+#include "app/catalogue/server_connection_exception.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/log/log_record.hpp"

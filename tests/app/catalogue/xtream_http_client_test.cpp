@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "app/catalogue/http_status_error.hpp"
 #include "app/catalogue/player_api_urls.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/log/logger.hpp"

@@ -9,6 +9,7 @@
 
 #include "app/catalogue_data/content_database.hpp"
 #include "app/catalogue_data/content_preloader.hpp"
+#include "app/catalogue_data/estado_da_atualizacao_de_conteudo.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
 

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/catalogue_data/database_state_error.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/core/storage/sqlite_error.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/temp_home.hpp"
 

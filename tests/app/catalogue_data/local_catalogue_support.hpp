@@ -8,6 +8,7 @@
 
 #include "app/catalogue_data/content_database.hpp"
 #include "app/catalogue_data/content_preloader.hpp"
+#include "app/catalogue_data/preload_progress.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/catalogue_data/trending_service.hpp"
+#include "app/catalogue_data/trending_api.hpp"
+#include "app/catalogue_data/trending_match.hpp"
+#include "app/catalogue_data/trending_rows.hpp"
 #include "app/core/errors/date_time.hpp"
 #include "tests/app/catalogue_data/logged_lines.hpp"
 #include "tests/app/core/api/api_test_support.hpp"

@@ -6,6 +6,9 @@
 #include <set>
 
 #include "app/catalogue_data/trending.hpp"
+#include "app/catalogue_data/trending_item.hpp"
+#include "app/catalogue_data/trending_match.hpp"
+#include "app/catalogue_data/trending_rows.hpp"
 #include "app/core/errors/exception.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/catalogue_data/atualizacao_de_conteudo.hpp"
+#include "app/catalogue_data/valor_observado.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/library/content_progress_cache.hpp"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/catalogue/account_errors.hpp"
+#include "app/catalogue/link_account_error.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/edicao_de_fonte.hpp"
 #include "app/settings/formulario_do_servidor.hpp"

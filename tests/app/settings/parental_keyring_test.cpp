@@ -1,5 +1,6 @@
 // The parental PIN in a real, unlocked gnome-keyring of an isolated session, reached through the
 // secure-storage plug-in.
+#include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/settings/parental_pin_hash.hpp"
 #include "tests/app/core/secure/secure_session.hpp"
 #include "tests/app/settings/parental_test_support.hpp"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/update/cliente_de_atualizacao.hpp"
+#include "app/core/update/update_configuration.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 namespace narvo::shell {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sources/guide_text.hpp"
 #include "tests/support/gzip.hpp"
 
 namespace narvo::sources {

@@ -7,11 +7,14 @@
 #include <functional>
 #include <sstream>
 
+#include "app/sources/entradas_da_lista_m3u.hpp"
+#include "app/sources/identifier_set.hpp"
 #include "app/sources/playlist_bytes.hpp"
 #include "app/sources/erro_da_lista_m3u.hpp"
 #include "app/core/cache/json_encoding.hpp"
 
 #include <zlib.h>
+#include "app/sources/stream_url_table.hpp"
 #include "tests/support/gzip.hpp"
 
 namespace narvo::sources {

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "app/core/net/http_hook.hpp"
 #include "app/sources/epg_service.hpp"
 #include "app/core/net/http_client.hpp"
 #include "tests/app/core/async/async_test_support.hpp"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/api/backend_url.hpp"
+#include "app/core/net/http_failure.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 
 namespace narvo::core {

@@ -3,6 +3,7 @@
 #include "app/core/api/api_client.hpp"
 #include "app/core/errors/message_lookup.hpp"
 #include "app/core/net/http_client.hpp"
+#include "app/core/net/http_failure.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 
 namespace narvo::core {

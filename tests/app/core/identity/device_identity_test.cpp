@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "app/core/secure/derivation_labels.hpp"
+#include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"
 #include "app/core/secure/machine_id.hpp"
 #include "tests/app/core/async/async_test_support.hpp"

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 
-#include "app/core/net/response_cache.hpp"
+#include "app/core/net/http_failure.hpp"
+#include "app/core/net/http_headers.hpp"
+#include "app/core/net/http_hook.hpp"
+#include "app/core/net/response_cache_hook.hpp"
+#include "app/core/net/response_store.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/main_loop.hpp"

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "app/core/platform/replacement_file.hpp"
 #include "app/core/platform/standard_folders.hpp"
 #include "tests/support/temp_home.hpp"
 

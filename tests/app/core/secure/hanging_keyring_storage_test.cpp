@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/platform/standard_folders.hpp"
+#include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"
 #include "tests/app/core/secure/secure_session.hpp"
 

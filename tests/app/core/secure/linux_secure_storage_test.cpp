@@ -1,5 +1,6 @@
 // The back-end choice and the vault mode, over a scripted keyring (exact timing with a fake
 // clock) and over the real channel with no plug-in behind it.
+#include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"
 
 #include <gtest/gtest.h>

@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "app/core/storage/preferences_file_writer.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace narvo::core {

@@ -6,6 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/errors/http_error.hpp"
+#include "app/core/update/cliente_de_atualizacao.hpp"
+#include "app/core/update/erro_da_atualizacao.hpp"
+#include "app/core/update/update_configuration.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/update_host.hpp"

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "app/core/errors/http_error.hpp"
+#include "app/core/update/erro_da_atualizacao.hpp"
+#include "app/core/update/plataforma_da_atualizacao.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_home.hpp"

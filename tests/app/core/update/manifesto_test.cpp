@@ -1,3 +1,4 @@
+#include "app/core/update/erro_da_atualizacao.hpp"
 #include "app/core/update/manifesto_da_atualizacao.hpp"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/secure/crypto_primitives.hpp"
+#include "app/core/update/plataforma_da_atualizacao.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/update_host.hpp"
 

@@ -16,6 +16,8 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/update/cliente_de_atualizacao.hpp"
+#include "app/core/update/update_configuration.hpp"
 #include "app/l10n/app_locale.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/frame/ui/escopo_de_servicos.hpp"

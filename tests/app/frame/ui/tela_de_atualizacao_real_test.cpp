@@ -10,6 +10,8 @@
 #include "app/core/async/main_thread.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/update/atualizacao_do_app.hpp"
+#include "app/core/update/cliente_de_atualizacao.hpp"
+#include "app/core/update/update_configuration.hpp"
 #include "app/core/version/versao_exigida.hpp"
 #include "app/frame/ui/escopo_de_servicos.hpp"
 #include "app/frame/ui/tela_de_atualizacao_obrigatoria.hpp"

@@ -8,6 +8,8 @@
 #include <gtkmm/window.h>
 #include <sys/stat.h>
 
+#include "app/core/update/cliente_de_atualizacao.hpp"
+#include "app/core/update/update_configuration.hpp"
 #include "app/sources/epg_service.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"

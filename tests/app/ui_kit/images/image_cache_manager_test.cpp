@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/core/async/with_timeout.hpp"
+#include "app/core/net/http_failure.hpp"
 #include "app/ui_kit/images/decoded_image_cache.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"

@@ -1,9 +1,13 @@
-#include "app/core/net/response_cache.hpp"
+#include "app/core/net/response_cache_hook.hpp"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
+
+#include "app/core/net/http_failure.hpp"
+#include "app/core/net/http_headers.hpp"
+#include "app/core/net/http_hook.hpp"
 
 namespace narvo::core {
 
@@ -75,49 +79,6 @@ std::int64_t freshnessLifetime(const HttpHeaders& h) {
 }
 
 }  // namespace
-
-std::size_t ResponseStore::Entry::bytes() const {
-  std::size_t n = body.size();
-  for (const auto& [k, v] : headers.fields()) n += k.size() + v.size();
-  return n;
-}
-
-const ResponseStore::Entry* ResponseStore::find(const std::string& key) {
-  auto it = index_.find(key);
-  if (it == index_.end()) return nullptr;
-  items_.splice(items_.begin(), items_, it->second);
-  return &it->second->second;
-}
-
-bool ResponseStore::put(const std::string& key, Entry entry) {
-  remove(key);
-  std::size_t bytes = entry.bytes();
-  if (bytes > maxEntryBytes_) return false;
-  items_.emplace_front(key, std::move(entry));
-  index_[key] = items_.begin();
-  total_ += bytes;
-  while (total_ > maxBytes_ && !items_.empty()) {
-    auto& last = items_.back();
-    total_ -= last.second.bytes();
-    index_.erase(last.first);
-    items_.pop_back();
-  }
-  return true;
-}
-
-void ResponseStore::remove(const std::string& key) {
-  auto it = index_.find(key);
-  if (it == index_.end()) return;
-  total_ -= it->second->second.bytes();
-  items_.erase(it->second);
-  index_.erase(it);
-}
-
-void ResponseStore::clear() {
-  items_.clear();
-  index_.clear();
-  total_ = 0;
-}
 
 std::string ResponseCacheHook::keyFor(const HttpRequest& request) const {
   std::string key = client_.urlFor(request);

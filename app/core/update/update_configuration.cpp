@@ -1,0 +1,9 @@
+#include "app/core/update/update_configuration.hpp"
+
+namespace narvo::core {
+
+std::string UpdateConfiguration::urlDoManifesto(const PlataformaDaAtualizacao& plataforma) const {
+  return "https://" + host + plataforma.caminhoDoManifesto;
+}
+
+}  // namespace narvo::core
