@@ -4,6 +4,7 @@
 // row's caption.
 #include <gtest/gtest.h>
 
+#include "app/browse/fonte_de_tendencias.hpp"
 #include "app/browse/trending_items.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "engine/encodable_value.hpp"
