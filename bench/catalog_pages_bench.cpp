@@ -19,6 +19,7 @@
 #include "app/browse/estado_da_busca.hpp"
 #include "app/browse/lista_da_pagina.hpp"
 #include "app/browse/regras_do_catalogo.hpp"
+#include "app/browse/teste_adulto_memorizado.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/core/async/main_thread.hpp"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/browse/canais_da_pasta.hpp"
 #include "app/browse/regras_do_ao_vivo.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/key_set.hpp"

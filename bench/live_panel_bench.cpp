@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/browse/ui/linhas_ao_vivo.hpp"
+#include "app/browse/ui/linha_de_canal.hpp"
 #include "app/browse/ui/tela_ao_vivo_cheia.hpp"
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/sources/epg_service.hpp"

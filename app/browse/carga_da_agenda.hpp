@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/browse/estado_da_agenda.hpp"
 #include "app/browse/regras_da_agenda.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/lifetime_guard.hpp"

@@ -70,10 +70,6 @@ void applySeriesInfo(FeaturedSlide& slide, const EncodableMap& info, const Encod
     if (const auto* mapa = std::get_if<EncodableMap>(episodes)) slide.seasonCount = static_cast<std::int64_t>(mapa->size());
 }
 
-std::optional<double> FeaturedSlide::ratingShown() const { return rating ? rating : item.rating(); }
-std::optional<int> FeaturedSlide::yearShown() const { return year ? year : item.year(); }
-std::optional<std::string> FeaturedSlide::imagemDeFundo() const { return backdrop ? backdrop : item.backdropUrl(); }
-
 std::vector<ItemDaLinhaDoSlide> linhaDoSlide(const FeaturedSlide& slide,
                                              const std::function<std::string(std::int64_t)>& seasons) {
   std::vector<ItemDaLinhaDoSlide> out;
@@ -91,42 +87,6 @@ std::vector<ItemDaLinhaDoSlide> linhaDoSlide(const FeaturedSlide& slide,
     out.push_back({std::move(g), false, true});
   }
   return out;
-}
-
-EstadoDoCarrossel::EstadoDoCarrossel(core::Clock& clock, std::function<void()> aoMudar)
-    : timer_(clock), aoMudar_(std::move(aoMudar)) {}
-
-EstadoDoCarrossel::~EstadoDoCarrossel() { timer_.cancel(); }
-
-void EstadoDoCarrossel::definirQuantidade(std::size_t n) {
-  quantidade_ = n;
-  atual_ = 0;
-}
-
-void EstadoDoCarrossel::iniciar() {
-  timer_.start(kAvancoDoCarrossel, [this] { aoTique(); });
-}
-
-void EstadoDoCarrossel::parar() { timer_.cancel(); }
-
-void EstadoDoCarrossel::irPara(std::size_t i) {
-  if (quantidade_ == 0 || i >= quantidade_ || i == atual()) return;
-  atual_ = i;
-  if (aoMudar_) aoMudar_();
-  iniciar();
-}
-
-void EstadoDoCarrossel::proximo() {
-  if (quantidade_ > 1) irPara((atual() + 1) % quantidade_);
-}
-
-void EstadoDoCarrossel::anterior() {
-  if (quantidade_ > 1) irPara((atual() + quantidade_ - 1) % quantidade_);
-}
-
-void EstadoDoCarrossel::aoTique() {
-  if (pairado_ || !visivel_ || quantidade_ < 2) return;
-  proximo();
 }
 
 }  // namespace narvo::browse

@@ -8,16 +8,6 @@ namespace narvo::browse {
 
 using catalogue::TipoDeItem;
 
-double LinhaDaBusca::altura() const {
-  switch (tipo) {
-    case TipoDeLinhaDaBusca::cabecalho:
-    case TipoDeLinhaDaBusca::legendaDosRecentes: return kAlturaDoCabecalho;
-    case TipoDeLinhaDaBusca::resultado: return kAlturaDoResultado;
-    case TipoDeLinhaDaBusca::recente: return kAlturaDoRecente;
-  }
-  return kAlturaDoResultado;
-}
-
 std::vector<LinhaDaBusca> linhasDaBusca(std::string_view consulta, const catalogue::CatalogSearchResult& r,
                                         const std::vector<std::string>& recentes) {
   std::vector<LinhaDaBusca> out;

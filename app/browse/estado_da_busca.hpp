@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/browse/linha_da_busca.hpp"
 #include "app/browse/regras_do_catalogo.hpp"
+#include "app/browse/teste_adulto_memorizado.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/lifetime_guard.hpp"
@@ -23,25 +25,7 @@
 namespace narvo::browse {
 
 inline constexpr std::size_t kResultadosPorTipo = 6;
-inline constexpr std::size_t kVerTudoDesde = 7;
 inline constexpr std::chrono::milliseconds kPausaDaBusca{130};
-// Row heights of the list (logical px).
-inline constexpr double kAlturaDoCabecalho = 38;
-inline constexpr double kAlturaDoResultado = 60;
-inline constexpr double kAlturaDoRecente = 46;
-
-enum class TipoDeLinhaDaBusca { cabecalho, legendaDosRecentes, resultado, recente };
-
-struct LinhaDaBusca {
-  TipoDeLinhaDaBusca tipo = TipoDeLinhaDaBusca::resultado;
-  catalogue::TipoDeItem kind = catalogue::TipoDeItem::filme;  // header and result rows
-  std::size_t total = 0;                                      // header: results of the kind
-  std::optional<catalogue::ContentItem> item;                 // result rows
-  std::string texto;                                          // recent rows
-  bool selecionavel() const { return tipo == TipoDeLinhaDaBusca::resultado || tipo == TipoDeLinhaDaBusca::recente; }
-  bool verTudo() const { return tipo == TipoDeLinhaDaBusca::cabecalho && total >= kVerTudoDesde; }
-  double altura() const;
-};
 
 // The rows for a query (its trimmed form decides): below 2 characters the caption and one row
 // per recent search; else per kind with results a header and its first six results.

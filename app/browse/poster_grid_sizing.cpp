@@ -32,17 +32,6 @@ double posterGridScale(double width, bool compactGrid) {
 
 double posterGridScale(double width) { return posterGridScale(width, core::compactGridFlag()); }
 
-int GridLayout::columnsFor(double gridWidth) const {
-  double passo = maxCellWidth + columnGap;
-  if (!(gridWidth > 0) || !(passo > 0)) return 1;
-  return std::max(1, int(std::ceil(gridWidth / passo)));
-}
-
-double GridLayout::cellWidthFor(double gridWidth) const {
-  int n = columnsFor(gridWidth);
-  return std::max(0.0, (gridWidth - (n - 1) * columnGap) / n);
-}
-
 GridLayout posterGridDelegate(double width, bool compactGrid) {
   GridLayout g;
   g.cardWidth = posterCardWidth(width, compactGrid);

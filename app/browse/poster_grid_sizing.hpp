@@ -3,6 +3,7 @@
 // layouts built on it. Pure functions of the width (logical px) and of the process-wide
 // compact-grid flag (core::compactGridFlag, which PreferenciasDesktop publishes at load and on
 // every change), so any thread and any code without a widget may call them.
+#include "app/browse/grid_layout.hpp"
 #include "app/ui_kit/grid_geometry.hpp"
 
 namespace narvo::browse {
@@ -19,21 +20,6 @@ double posterCardWidth(double width);
 // The channel cards' scale for a page width: the uncompacted card width over 196, at least 1.
 double posterGridScale(double width, bool compactGrid);
 double posterGridScale(double width);
-
-// A grid of cells with a maximum width: as many columns as cells of maxCellWidth plus the column
-// gap fit, rounded up, the cells then sharing the grid's width.
-struct GridLayout {
-  double maxCellWidth = 0;
-  double columnGap = 0;
-  double rowGap = 0;
-  double rowHeight = 0;
-  double cardWidth = 0;   // the card placed at each cell's top-left corner (narrowed to the cell)
-  double cardHeight = 0;  // the picture height the card keeps when narrowed
-
-  // gridWidth: the width the grid actually gets, less its padding on both sides.
-  int columnsFor(double gridWidth) const;
-  double cellWidthFor(double gridWidth) const;
-};
 
 // Poster cards for a page width: cells of at most 14 + c, gaps 20 and 22, rows c / (2/3) + 60.
 GridLayout posterGridDelegate(double width, bool compactGrid);

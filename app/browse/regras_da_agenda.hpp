@@ -1,13 +1,11 @@
 #pragma once
 // What the sports agenda page shows, headless: the UTC-3 day labels and clock line, the status
-// badge and the emphasis of team lines, and the page's state (the sorted games, their groups,
-// the group and competition filters, the competition list and the sections). Every date and time
-// reads the UTC-3 wall clock (catalogue_data::brasiliaNow), never the machine's zone.
+// badge and the emphasis of team lines, the competition list's entries and the sections. Every
+// date and time reads the UTC-3 wall clock (catalogue_data::brasiliaNow), never the machine's zone.
 // Main loop unless a function says otherwise.
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "app/catalogue_data/agenda_de_jogos.hpp"
@@ -71,43 +69,6 @@ struct SecaoDaAgenda {
   TipoDaSecao tipo = TipoDaSecao::dia;
   std::string titulo;
   std::vector<Jogo> jogos;
-};
-
-// The page's games and filters (AgendaDeJogosScreen's state without its widgets).
-class EstadoDaAgenda {
- public:
-  // Sorts (kick-off, then league priority), groups with the remembered Brazilian clubs, picks
-  // the first group with games when chooseGroup, and drops a competition filter the group no
-  // longer has.
-  void applyGames(std::vector<Jogo> jogos, bool chooseGroup, const catalogue_data::BrazilianTeamIds& brasileiros);
-  // Selects the group and clears the competition filter.
-  void selecionarGrupo(GrupoDeJogos grupo);
-  // A tap on a competition chip: the selected one clears the filter, another selects it.
-  void tocarCompeticao(std::int64_t leagueId);
-
-  const std::vector<Jogo>& games() const { return jogos_; }
-  GrupoDeJogos grupoDe(const Jogo& jogo) const;
-  GrupoDeJogos selectedGroup() const { return grupo_; }
-  std::optional<std::int64_t> selectedCompetition() const { return competicao_; }
-  std::size_t contagemDoGrupo(GrupoDeJogos grupo) const;
-  // The groups with games, and the selected one, in chip order.
-  std::vector<GrupoDeJogos> gruposMostrados() const;
-  std::vector<Jogo> gamesOfGroup() const;
-  std::vector<Jogo> visibleGames() const;
-  // Of the group's games (not the competition filter): priority, then most games, then name.
-  std::vector<CompetitionEntry> competitions() const;
-  // Live, then one per day label of the scheduled games in first-seen order, then the others
-  // newest kick-off first.
-  std::vector<SecaoDaAgenda> secoes(const l10n::AppLocalizations* textos, core::DateTime agora) const;
-
-  bool loading = true;
-  bool failed = false;
-
- private:
-  std::vector<Jogo> jogos_;
-  std::unordered_map<std::int64_t, GrupoDeJogos> grupoDe_;
-  GrupoDeJogos grupo_ = GrupoDeJogos::brasil;
-  std::optional<std::int64_t> competicao_;
 };
 
 }  // namespace narvo::browse

@@ -6,7 +6,6 @@
 #include "app/catalogue/key_set.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/l10n/date_format_locale.hpp"
-#include "app/library/content_progress_provider.hpp"
 #include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
@@ -15,15 +14,6 @@ using catalogue::ContentItem;
 using catalogue::TipoDeItem;
 using library::ContentProgressModel;
 using library::ContentType;
-
-std::size_t ContagemDosFavoritos::de(TipoDeItem kind) const {
-  switch (kind) {
-    case TipoDeItem::filme: return filmes;
-    case TipoDeItem::serie: return series;
-    case TipoDeItem::canal: return canais;
-  }
-  return 0;
-}
 
 ContagemDosFavoritos contarFavoritos(const catalogue::CatalogIndex& index, const catalogue::KeySet& chaves,
                                      const catalogue::KeySet& canais) {
@@ -85,69 +75,6 @@ double valorDaBarraDoHistorico(const ContentProgressModel& e) {
 std::string dataDoHistorico(const l10n::AppLocalizations* t, const ContentProgressModel& e) {
   const std::string data = l10n::formatDate(e.lastUpdated, "yMMMd", l10n::dateFormatLocale(t ? t->localeName() : "pt_BR"));
   return l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.historyWatchedOn(data); }, "Visto em " + data);
-}
-
-// ---- HistoricoDaMinhaLista ----------------------------------------------------------------------
-
-HistoricoDaMinhaLista::HistoricoDaMinhaLista(std::shared_ptr<library::ContentProgressProvider> provedor,
-                                             core::Clock* clock, std::function<void()> mudou)
-    : provedor_(std::move(provedor)),
-      clock_(clock ? clock : &core::defaultClock()),
-      mudou_(std::move(mudou)),
-      espera_(*clock_) {}
-
-HistoricoDaMinhaLista::~HistoricoDaMinhaLista() {
-  vivo_.revoke();
-  espera_.cancel();
-  if (provedor_ && ouvinte_) provedor_->removeListener(ouvinte_);
-}
-
-void HistoricoDaMinhaLista::iniciar() {
-  if (!provedor_ || ouvinte_) return;
-  ouvinte_ = provedor_->addListener([this] { onProgressChanged(); });
-  core::detach(reloadHistory(), "HistoricoDaMinhaLista.reloadHistory");
-}
-
-void HistoricoDaMinhaLista::onProgressChanged() {
-  espera_.cancel();
-  espera_.start(kEsperaDaRecargaDoHistorico,
-                [this] { core::detach(reloadHistory(), "HistoricoDaMinhaLista.reloadHistory"); });
-}
-
-core::Task<void> HistoricoDaMinhaLista::reloadHistory() {
-  if (!provedor_) co_return;
-  auto vivo = vivo_.token();
-  auto provedor = provedor_;
-  ++recargas_;
-  std::vector<ContentProgressModel> registros = co_await provedor->getWatchHistory();
-  if (!vivo) co_return;
-  std::vector<ContentProgressModel> entradas = entradasDoHistorico(std::move(registros));
-  // A reload that finds the same records (a change of a channel, a write of the same position)
-  // leaves the page as it is.
-  if (entradas == historico_ && recargas_ > 1) co_return;
-  historico_ = std::move(entradas);
-  if (mudou_) mudou_();
-}
-
-core::Task<void> HistoricoDaMinhaLista::removeHistoryEntry(std::string contentId) {
-  if (!provedor_) co_return;
-  auto vivo = vivo_.token();
-  auto provedor = provedor_;
-  co_await provedor->removeProgress(std::move(contentId));
-  if (!vivo) co_return;
-  co_await reloadHistory();
-}
-
-core::Task<void> HistoricoDaMinhaLista::clearHistory(std::function<core::Task<bool>()> confirmar) {
-  if (!provedor_) co_return;
-  auto vivo = vivo_.token();
-  auto provedor = provedor_;
-  const bool sim = co_await confirmar();
-  if (!vivo || !sim) co_return;
-  const std::vector<ContentProgressModel> copia = historico_;
-  for (const ContentProgressModel& e : copia) co_await provedor->removeProgress(e.contentId);
-  if (!vivo) co_return;
-  co_await reloadHistory();
 }
 
 }  // namespace narvo::browse

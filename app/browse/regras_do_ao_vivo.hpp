@@ -1,13 +1,9 @@
 #pragma once
-// The live TV page's rules, headless: which folder the page shows, the channels of a folder
-// (kept per folder, filter, parental state and index revision; a longer filter narrows a kept
-// result), the folder a channel belongs to, the locked folders, the folder list's entries, the
-// zap step, the reveal offset of the channel list, the column widths, the keys, and the watching
-// and back rules over the navigation state. Main loop.
+// The live TV page's rules, headless: which folder the page shows, the folder a channel belongs
+// to, the locked folders, the folder list's entries, the zap step, the reveal offset of the
+// channel list, the column widths, the keys, and the watching and back rules over the navigation
+// state. Main loop.
 #include <cstddef>
-#include <cstdint>
-#include <list>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "app/browse/regras_do_catalogo.hpp"
+#include "app/browse/teste_adulto_memorizado.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/catalogue/favorites.hpp"
@@ -65,57 +62,6 @@ std::vector<EntradaDaPasta> entradasDasPastas(const l10n::AppLocalizations* text
                                               std::size_t favoritas, const catalogue::ContentItem* selecionado,
                                               bool favoritaSelecionada, TesteAdultoMemorizado& adultos,
                                               const PastasDesbloqueadas& desbloqueadas);
-
-using ListaDeCanais = std::shared_ptr<const std::vector<catalogue::ContentItem>>;
-
-// canaisDaPasta with its kept results. A result depends on the folder, the filter tokens, the
-// index build, the favourite ids (favourites folder only) and the parental state with the
-// unlocked names; the last few are kept (least recently used dropped past a count and a total
-// of copied channels), and a filter whose every
-// kept token is inside one of its own tokens filters that smaller kept result instead of the
-// folder. An unfiltered folder with nothing hidden shares the index's own vector (no copy).
-class CanaisDaPasta {
- public:
-  explicit CanaisDaPasta(std::size_t capacidade = 24, std::size_t limiteDeItens = 150000)
-      : capacidade_(capacidade), limiteDeItens_(limiteDeItens) {}
-
-  // pasta: the page's pastaAtual (resolved with pastaEfetiva); filtro: the raw filter text.
-  // adultos must hold the current parental state.
-  ListaDeCanais canais(const catalogue::CatalogIndex& indice, std::string_view pasta, std::string_view filtro,
-                       const catalogue::KeySet& favoritas, TesteAdultoMemorizado& adultos,
-                       const PastasDesbloqueadas& desbloqueadas);
-
-  std::size_t guardados() const { return guardados_.size(); }
-  // Channels tested against a filter or the adult rule so far (tests and the benchmark).
-  std::size_t examinados() const { return examinados_; }
-  // Channels held in kept copies (shared index vectors count nothing).
-  std::size_t itensGuardados() const { return itensGuardados_; }
-  void esquecer() {
-    guardados_.clear();
-    itensGuardados_ = 0;
-  }
-
- private:
-  struct Chave {
-    const void* indice = nullptr;
-    std::uint64_t revisao = 0;
-    std::string pasta;
-    std::uint64_t favoritas = 0;  // signature of the ids, favourites folder only
-    std::string parental;         // switches and unlocked names
-    bool operator==(const Chave&) const = default;
-  };
-  struct Guardado {
-    Chave chave;
-    std::vector<std::string> tokens;
-    ListaDeCanais canais;
-    std::size_t proprios = 0;  // channels of a copy made here
-  };
-  std::size_t capacidade_;
-  std::size_t limiteDeItens_;
-  std::size_t itensGuardados_ = 0;
-  std::list<Guardado> guardados_;  // most recent first
-  std::size_t examinados_ = 0;
-};
 
 // The index to play for a zap step (+1 or -1) from the selected channel (by id), or none for an
 // empty list. With nothing selected (or not in the list) the position counts as -1, so -1 lands

@@ -143,22 +143,6 @@ EstadoParental estadoParentalDe(const settings::ParentalControlProvider* p) {
   return e;
 }
 
-void TesteAdultoMemorizado::definirEstado(EstadoParental estado) {
-  if (!definido_ || !(estado == estado_)) memo_.clear();
-  definido_ = true;
-  estado_ = std::move(estado);
-}
-
-bool TesteAdultoMemorizado::adulto(std::string_view nome) {
-  if (!estado_.testeAdulto || !estado_.ligado || !estado_.filtroAdulto) return false;
-  auto it = memo_.find(std::string(nome));
-  if (it != memo_.end()) return it->second;
-  ++testes_;
-  const bool r = estado_.testeAdulto(std::string(nome));
-  memo_.emplace(std::string(nome), r);
-  return r;
-}
-
 bool categoriaOculta(TesteAdultoMemorizado& teste, std::string_view chave, std::string_view titulo,
                      const std::set<std::string, std::less<>>& desbloqueadas) {
   const EstadoParental& e = teste.estado();

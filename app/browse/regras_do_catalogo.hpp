@@ -1,7 +1,7 @@
 #pragma once
 // The rules of the catalogue pages and the search that other browsing screens share: the filter
 // match, the four grid orders, the captions of the special category names, the favourites of a
-// kind, and the hidden and locked category rules with an adult test kept per category name.
+// kind, and the hidden and locked category rules over the adult test kept per category name.
 // Headless. Main loop unless a function says otherwise.
 #include <cstdint>
 #include <functional>
@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "app/browse/teste_adulto_memorizado.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/catalogue/favorites.hpp"
@@ -66,35 +66,8 @@ std::vector<catalogue::ContentItem> favoritesOf(const catalogue::CatalogIndex& i
 std::size_t favoritesCountOf(const catalogue::CatalogIndex& index, catalogue::TipoDeItem kind,
                              const catalogue::KeySet& favoriteKeys, const catalogue::KeySet& favoriteChannelIds);
 
-// What the category rules read of parental control, taken at once.
-struct EstadoParental {
-  bool temPin = false;
-  bool ligado = false;
-  bool filtroAdulto = false;
-  // The provider's adult-title test (false unless both switches are on); none: never adult.
-  std::function<bool(const std::string&)> testeAdulto;
-  bool operator==(const EstadoParental& o) const {
-    return temPin == o.temPin && ligado == o.ligado && filtroAdulto == o.filtroAdulto;
-  }
-};
+// The provider's parental state, taken at once (none: every switch off).
 EstadoParental estadoParentalDe(const settings::ParentalControlProvider* provedor);
-
-// The adult test over category names, kept per name for one parental state: a search or a page
-// asks it for thousands of items of a few hundred categories.
-class TesteAdultoMemorizado {
- public:
-  // Forgets the kept answers when the state differs from the last one given.
-  void definirEstado(EstadoParental estado);
-  const EstadoParental& estado() const { return estado_; }
-  bool adulto(std::string_view nomeDaCategoria);
-  std::size_t testesFeitos() const { return testes_; }
-
- private:
-  EstadoParental estado_;
-  bool definido_ = false;
-  std::unordered_map<std::string, bool> memo_;
-  std::size_t testes_ = 0;
-};
 
 // Hidden from "__todos__" and the trending row: a PIN exists, control and adult filter are on,
 // the name is adult and the key is not unlocked on this page.

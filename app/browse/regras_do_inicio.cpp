@@ -22,20 +22,6 @@ double alturaDoCarrossel(double alturaDaPagina) { return std::clamp(0.6 * altura
 
 double alturaDoCartaoDoInicio(double c) { return c / kPosterRatio + 54; }
 
-const CatalogIndex::CategoryTitles& OcultosDoInicio::de(TipoDeItem kind) const {
-  switch (kind) {
-    case TipoDeItem::filme: return filmes;
-    case TipoDeItem::serie: return series;
-    case TipoDeItem::canal: return canais;
-  }
-  return filmes;
-}
-
-bool OcultosDoInicio::oculto(const ContentItem& item) const {
-  const auto& titulos = de(item.kind());
-  return !titulos.empty() && titulos.contains(item.categoryDisplayName());
-}
-
 OcultosDoInicio ocultosDoInicio(const CatalogIndex& index, TesteAdultoMemorizado& teste) {
   const std::set<std::string, std::less<>> nenhuma;
   OcultosDoInicio o;
@@ -160,14 +146,6 @@ std::vector<ContentItem> recentChannelEntries(const std::vector<ContinueWatching
     if (auto canal = index.itemById(TipoDeItem::canal, e.id)) juntar(*canal);
   for (const auto& canal : favoritesOf(index, TipoDeItem::canal, catalogue::KeySet{}, favoriteChannelIds)) juntar(canal);
   return out;
-}
-
-std::string TextosDoInicio::mensagemDaConta(const std::string& nomeDaConta) const {
-  return l10n::localizedOr([&](const l10n::AppLocalizations& set) { return set.emptyListBody(nomeDaConta); }, "A lista " + nomeDaConta + " não trouxe conteúdo. Confira os dados da lista ou atualize.");
-}
-
-std::string TextosDoInicio::temporadas(std::int64_t n) const {
-  return l10n::localizedOr([&](const l10n::AppLocalizations& set) { return set.seasonCount(n); }, n == 1 ? "1 temporada" : std::to_string(n) + " temporadas");
 }
 
 TextosDoInicio textosDoInicio() {

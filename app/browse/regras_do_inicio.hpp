@@ -10,7 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/browse/ocultos_do_inicio.hpp"
 #include "app/browse/regras_do_catalogo.hpp"
+#include "app/browse/teste_adulto_memorizado.hpp"
+#include "app/browse/textos_do_inicio.hpp"
 #include "app/browse/trending_items.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/content_item.hpp"
@@ -33,15 +36,6 @@ double alturaDoCarrossel(double alturaDaPagina);
 // A poster card's row height for card width c: c ÷ (2/3) + 54.
 double alturaDoCartaoDoInicio(double larguraDoCartao);
 
-// The hidden categories of each kind under the catalogue pages' rule (a PIN, control and the
-// adult filter on, the provider's adult-title test), nothing unlocked. Empty sets when nothing
-// is hidden.
-struct OcultosDoInicio {
-  catalogue::CatalogIndex::CategoryTitles filmes, series, canais;
-  const catalogue::CatalogIndex::CategoryTitles& de(catalogue::TipoDeItem kind) const;
-  bool oculto(const catalogue::ContentItem& item) const;
-  bool operator==(const OcultosDoInicio&) const = default;
-};
 OcultosDoInicio ocultosDoInicio(const catalogue::CatalogIndex& index, TesteAdultoMemorizado& teste);
 
 // The carousel's one rule for a candidate: its key (kind name, ":", id) not seen yet, a poster,
@@ -88,12 +82,6 @@ std::vector<catalogue::ContentItem> recentChannelEntries(const std::vector<libra
                                                          const OcultosDoInicio& ocultos);
 
 // The row captions (the current message set, else Portuguese).
-struct TextosDoInicio {
-  std::string continuar, canaisRecentes, recentesFilmes, recentesSeries, melhoresFilmes, melhoresSeries, verTudo,
-      filmes, series, vazioTitulo, adicionarLista, recarregar, reproduzir, maisInformacoes, anterior, proximo;
-  std::string mensagemDaConta(const std::string& nomeDaConta) const;
-  std::string temporadas(std::int64_t n) const;
-};
 TextosDoInicio textosDoInicio();
 
 }  // namespace narvo::browse

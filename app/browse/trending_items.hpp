@@ -4,24 +4,17 @@
 // catalogue skipped) and the caption of the row that shows them. The catalogue index sits below
 // the content sources, so this lives here, over both. Main thread.
 #include <cstddef>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/browse/fonte_de_tendencias.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/catalogue_data/trending.hpp"
 #include "app/catalogue_data/trending_match.hpp"
 #include "app/core/async/task.hpp"
 
-namespace narvo::catalogue {
-class XtreamProvider;
-}
-namespace narvo::catalogue_data {
-class TrendingService;
-}
 namespace narvo::l10n {
 class AppLocalizations;
 }
@@ -33,16 +26,6 @@ inline constexpr std::size_t kTrendingRowLimit = 10;
 struct TrendingRowData {
   std::vector<catalogue::ContentItem> items;  // at most 10, in display order
   bool usedFallback = false;                  // fallback entries were among the matches
-};
-
-// Where the matches come from: the active account and the trending service's matches of a kind.
-struct FonteDeTendencias {
-  std::function<std::optional<std::string>()> contaAtiva;
-  std::function<core::Task<std::vector<catalogue_data::TrendingMatch>>(catalogue::TipoDeItem kind, std::string conta,
-                                                                std::size_t limite)>
-      buscar;
-  // XtreamProvider's active account and rows of the kind, through TrendingService.
-  static FonteDeTendencias de(std::shared_ptr<catalogue::XtreamProvider> provider, catalogue_data::TrendingService& service);
 };
 
 // The pure step: matches to items through the index's id map of the kind.

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/browse/ui/competition_chip.hpp"
 #include "app/browse/ui/estilo_do_catalogo.hpp"
+#include "app/browse/ui/pecas_da_agenda.hpp"
 #include "app/browse/ui/pecas_da_pagina.hpp"
 #include "app/catalogue_data/jogo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -24,46 +26,15 @@
 
 namespace narvo::browse {
 
+using detail::ponto;
+using detail::TextosDaAgenda;
+using detail::textosDaAgenda;
+using detail::textosDaAgendaAtual;
+
 namespace {
 
 constexpr double kLarguraMaximaDoCartao = 470;
-constexpr double kAlturaDoCartao = 142;
 constexpr double kEspacoEntreCartoes = 12;
-
-const l10n::AppLocalizations* textosDaAgendaAtual() { return l10n::currentLocalizations().get(); }
-
-struct TextosDaAgenda {
-  std::string titulo, recarregar, tentarDeNovo, erro, semJogos, semJogosNoFiltro, versus;
-};
-TextosDaAgenda textosDaAgenda() {
-  if (auto* t = textosDaAgendaAtual())
-    return {t->gamesTitle(), t->refreshAction(), t->retryAction(), t->matchScheduleLoadFailed(),
-            t->noMatchesTodayTomorrow(), t->noMatchesInCompetition(), t->matchVersus()};
-  return {"Jogos", "Atualizar", "Tentar Novamente", "Não foi possível carregar a agenda de jogos.",
-          "Nenhum jogo encontrado para hoje e amanhã.", "Nenhum jogo nesta competição.", "x"};
-}
-
-// A small logo or crest, contained, with a faint icon while there is none.
-ui_kit::ImagemDoConteudo* escudo(const std::optional<std::string>& url, double lado, const std::string& icone) {
-  ui_kit::ImageOptions o;
-  o.url = url && !url->empty() ? url : std::nullopt;
-  o.largura = lado;
-  o.ajuste = ui_kit::ImageFit::conter;
-  o.marcador.icone = icone;
-  o.marcador.compacta = true;
-  auto* img = Gtk::manage(new ui_kit::ImagemDoConteudo(o));
-  img->set_size_request(core::scaledPx(lado), core::scaledPx(lado));
-  img->set_valign(Gtk::ALIGN_CENTER);
-  return img;
-}
-
-Gtk::Box* ponto(double lado, const ui_kit::Cor& cor) {
-  auto* p = Gtk::manage(new Gtk::Box());
-  p->set_size_request(core::scaledPx(lado), core::scaledPx(lado));
-  p->set_valign(Gtk::ALIGN_CENTER);
-  ui_kit::fundoArredondado(*p, cor, lado / 2);
-  return p;
-}
 
 }  // namespace
 
@@ -73,114 +44,6 @@ FontesDaAgenda fontesDaAgendaDe(Gtk::Widget& contexto) {
   f.agenda = e.findOrNull<catalogue_data::AgendaDeJogos>();
   f.navegacao = e.findOrNull<shell::NavegacaoDesktop>();
   return f;
-}
-
-// ---- GameStatusBadge ----------------------------------------------------------------------------
-
-GameStatusBadge::GameStatusBadge(const Jogo& jogo, core::DateTime agora)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), selo_(gameStatusBadge(textosDaAgendaAtual(), jogo, agora)) {
-  set_spacing(core::scaledPx(5));
-  set_valign(Gtk::ALIGN_CENTER);
-  auto ctx = get_style_context();
-  ctx->add_class("nv-selo-do-jogo");
-  switch (selo_.estilo) {
-    case EstiloDoSelo::aoVivo: ctx->add_class("ao-vivo"); break;
-    case EstiloDoSelo::emBreve: ctx->add_class("em-breve"); break;
-    case EstiloDoSelo::horario: ctx->add_class("horario"); break;
-    default: break;
-  }
-  if (selo_.estilo == EstiloDoSelo::aoVivo) pack_start(*ponto(5, ui_kit::branco(1)), Gtk::PACK_SHRINK);
-  auto* texto = Gtk::manage(new Gtk::Label(selo_.texto));
-  pack_start(*texto, Gtk::PACK_SHRINK);
-}
-
-// ---- GameCard -----------------------------------------------------------------------------------
-
-GameCard::GameCard(const Jogo& jogo, core::DateTime agora, std::function<void(const Jogo&)> aoTocar) : jogo_(jogo) {
-  const TextosDaAgenda t = textosDaAgenda();
-  ui_kit::InteractiveAreaOptions o;
-  o.tooltip = jogo_.homeTeamName + " " + t.versus + " " + jogo_.awayTeamName;
-  o.semanticLabel = o.tooltip;
-  o.onTap = [this, aoTocar = std::move(aoTocar)] {
-    if (aoTocar) aoTocar(jogo_);
-  };
-  definirOpcoes(std::move(o));
-  definirAnel({14, 2, 2});
-  set_size_request(-1, core::scaledPx(kAlturaDoCartao));
-  set_hexpand(true);
-  cartao_.get_style_context()->add_class("nv-cartao-do-jogo");
-  if (jogo_.isLive()) cartao_.get_style_context()->add_class("ao-vivo");
-
-  auto* topo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)));
-  topo->pack_start(*escudo(jogo_.leagueLogo, 16, "emoji_events"), Gtk::PACK_SHRINK);
-  std::string liga = jogo_.leagueName;
-  if (!jogo_.leagueRound.empty()) liga += "  ·  " + jogo_.leagueRound;
-  auto* nomeDaLiga = Gtk::manage(new Gtk::Label(liga));
-  nomeDaLiga->get_style_context()->add_class("liga");
-  nomeDaLiga->set_xalign(0);
-  nomeDaLiga->set_ellipsize(Pango::ELLIPSIZE_END);
-  topo->pack_start(*nomeDaLiga, Gtk::PACK_EXPAND_WIDGET);
-  topo->pack_start(*Gtk::manage(new GameStatusBadge(jogo_, agora)), Gtk::PACK_SHRINK);
-  cartao_.pack_start(*topo, Gtk::PACK_SHRINK);
-  auto* casa = linhaDoTime(true);
-  auto* fora = linhaDoTime(false);
-  fora->set_margin_top(core::scaledPx(10));
-  cartao_.pack_end(*fora, Gtk::PACK_SHRINK);
-  cartao_.pack_end(*casa, Gtk::PACK_SHRINK);
-  add(cartao_);
-  show_all();
-}
-
-Gtk::Box* GameCard::linhaDoTime(bool mandante) {
-  const bool enfase = linhaEnfatizada(jogo_, mandante);
-  (mandante ? enfaseDaCasa_ : enfaseDeFora_) = enfase;
-  auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)));
-  linha->pack_start(*escudo(mandante ? jogo_.homeTeamLogo : jogo_.awayTeamLogo, 28, "shield"), Gtk::PACK_SHRINK);
-  auto* nome = Gtk::manage(new Gtk::Label(mandante ? jogo_.homeTeamName : jogo_.awayTeamName));
-  nome->get_style_context()->add_class("time");
-  nome->get_style_context()->add_class(enfase ? "enfatizado" : "apagado");
-  nome->set_xalign(0);
-  nome->set_ellipsize(Pango::ELLIPSIZE_END);
-  linha->pack_start(*nome, Gtk::PACK_EXPAND_WIDGET);
-  if (placarVisivel(jogo_)) {
-    auto* placar = Gtk::manage(new Gtk::Label(std::to_string(mandante ? *jogo_.homeScore : *jogo_.awayScore)));
-    placar->get_style_context()->add_class("placar");
-    if (jogo_.isLive()) placar->get_style_context()->add_class("ao-vivo");
-    linha->pack_start(*placar, Gtk::PACK_SHRINK);
-    (mandante ? placarDaCasa_ : placarDeFora_) = placar;
-  }
-  return linha;
-}
-
-std::string GameCard::placar(bool mandante) const {
-  const Gtk::Label* l = mandante ? placarDaCasa_ : placarDeFora_;
-  return l ? std::string(l->get_text()) : std::string();
-}
-
-// ---- CompetitionChip ----------------------------------------------------------------------------
-
-CompetitionChip::CompetitionChip(const CompetitionEntry& e, bool selecionado, std::function<void()> aoTocar)
-    : leagueId_(e.leagueId), selecionado_(selecionado) {
-  ui_kit::InteractiveAreaOptions o;
-  o.tooltip = e.name;
-  o.semanticLabel = e.name;
-  o.onTap = std::move(aoTocar);
-  definirOpcoes(std::move(o));
-  definirAnel({18, 2, 2});
-  pilula_.set_spacing(0);
-  pilula_.get_style_context()->add_class("nv-chip-da-competicao");
-  if (selecionado) pilula_.get_style_context()->add_class("selecionado");
-  pilula_.pack_start(*escudo(e.logo, 18, "emoji_events"), Gtk::PACK_SHRINK);
-  auto* nome = Gtk::manage(new Gtk::Label(e.name));
-  nome->get_style_context()->add_class("nome");
-  nome->set_margin_start(core::scaledPx(8));
-  pilula_.pack_start(*nome, Gtk::PACK_SHRINK);
-  auto* n = Gtk::manage(new Gtk::Label(std::to_string(e.games)));
-  n->get_style_context()->add_class("contagem");
-  n->set_margin_start(core::scaledPx(6));
-  pilula_.pack_start(*n, Gtk::PACK_SHRINK);
-  add(pilula_);
-  show_all();
 }
 
 // ---- AgendaDeJogosScreen ------------------------------------------------------------------------

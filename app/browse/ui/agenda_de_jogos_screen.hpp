@@ -16,7 +16,8 @@
 
 #include "app/browse/carga_da_agenda.hpp"
 #include "app/catalogue_data/jogo.hpp"
-#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+#include "app/browse/estado_da_agenda.hpp"
+#include "app/browse/ui/game_card.hpp"
 
 namespace narvo::shell {
 class NavegacaoDesktop;
@@ -34,44 +35,6 @@ struct FontesDaAgenda {
   core::Clock* clock = nullptr;                        // the 120 s timer and the clock; defaultClock()
 };
 FontesDaAgenda fontesDaAgendaDe(Gtk::Widget& contexto);
-
-class GameStatusBadge : public Gtk::Box {
- public:
-  GameStatusBadge(const Jogo& jogo, core::DateTime agora);
-  const SeloDoJogo& selo() const { return selo_; }
-
- private:
-  SeloDoJogo selo_;
-};
-
-class GameCard : public ui_kit::AreaInterativaDesktop {
- public:
-  GameCard(const Jogo& jogo, core::DateTime agora, std::function<void(const Jogo&)> aoTocar);
-  const Jogo& jogo() const { return jogo_; }
-  // The team names' labels and whether each is emphasised (tests).
-  bool enfatizada(bool mandante) const { return mandante ? enfaseDaCasa_ : enfaseDeFora_; }
-  std::string placar(bool mandante) const;
-
- private:
-  Gtk::Box* linhaDoTime(bool mandante);
-  Jogo jogo_;
-  bool enfaseDaCasa_ = true, enfaseDeFora_ = true;
-  Gtk::Box cartao_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Label* placarDaCasa_ = nullptr;
-  Gtk::Label* placarDeFora_ = nullptr;
-};
-
-class CompetitionChip : public ui_kit::AreaInterativaDesktop {
- public:
-  CompetitionChip(const CompetitionEntry& entrada, bool selecionado, std::function<void()> aoTocar);
-  std::int64_t leagueId() const { return leagueId_; }
-  bool selecionado() const { return selecionado_; }
-
- private:
-  std::int64_t leagueId_;
-  bool selecionado_;
-  Gtk::Box pilula_{Gtk::ORIENTATION_HORIZONTAL};
-};
 
 class AgendaDeJogosScreen : public Gtk::Box {
  public:

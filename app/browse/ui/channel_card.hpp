@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/browse/ui/elevacao_do_cartao.hpp"
+#include "app/browse/ui/facts_listener.hpp"
 #include "app/browse/ui/fatos_do_cartao.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/ui_kit/regras_das_pecas.hpp"

@@ -3,6 +3,7 @@
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/library/downloads_provider.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::browse {
 
@@ -29,35 +30,6 @@ FatosDoCartao lerFatosDoCartao(Gtk::Widget* contexto, const catalogue::ContentIt
   if (auto progressos = escopo.findOrNull<library::ContentProgressProvider>())
     f.temProgresso = progressos->getProgress(progresso).has_value();
   return f;
-}
-
-FactsListener::FactsListener(Gtk::Widget& widget, AoMudar aoMudar) : widget_(widget), aoMudar_(std::move(aoMudar)) {}
-
-void FactsListener::definirItem(std::optional<catalogue::ContentItem> item) {
-  item_ = std::move(item);
-  reler();
-}
-
-void FactsListener::ligar() {
-  auto& escopo = ui_kit::scopeOf(&widget_);
-  if (escopoLigado_ == &escopo && !ligacoes_.empty()) return;
-  escopoLigado_ = &escopo;
-  ligacoes_.clear();
-  auto seguir = [this](core::ChangeNotifier* n) {
-    if (n) ligacoes_.emplace_back(*n, n->addListener([this] { reler(); }));
-  };
-  seguir(escopo.findOrNull<catalogue::XtreamProvider>().get());
-  seguir(filaDeDownloads(&widget_));
-  seguir(escopo.findOrNull<library::ContentProgressProvider>().get());
-  reler();
-}
-
-void FactsListener::reler() {
-  FatosDoCartao novos = item_ ? lerFatosDoCartao(&widget_, *item_) : FatosDoCartao{};
-  if (novos == fatos_) return;
-  fatos_ = novos;
-  ++mudancas_;
-  if (aoMudar_) aoMudar_(fatos_);
 }
 
 }  // namespace narvo::browse

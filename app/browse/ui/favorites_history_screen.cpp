@@ -7,6 +7,7 @@
 #include "app/browse/regras_do_catalogo.hpp"
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/estilo_do_catalogo.hpp"
+#include "app/browse/ui/pecas_da_minha_lista.hpp"
 #include "app/browse/ui/pecas_da_pagina.hpp"
 #include "app/browse/ui/poster_grid.hpp"
 #include "app/catalogue/xtream_provider.hpp"
@@ -27,6 +28,8 @@
 
 namespace narvo::browse {
 
+using detail::TextosDaMinhaLista;
+using detail::textosDaMinhaLista;
 using catalogue::ContentItem;
 using catalogue::TipoDeItem;
 using library::ContentProgressModel;
@@ -35,34 +38,6 @@ namespace {
 
 constexpr double kAlturaDoTile = 116;
 constexpr const char* kPaginas[] = {"favoritos-0", "favoritos-1", "favoritos-vazio", "historico", "historico-vazio"};
-
-struct TextosDaMinhaLista {
-  std::string titulo, subtitulo, favoritos, historico, filmes, series, canais, limpar, limparTitulo, limparMensagem,
-      voltar, semFavoritos, semFavoritosTexto, semHistorico, semHistoricoTexto, tocar, continuar, remover;
-};
-
-TextosDaMinhaLista textosDaMinhaLista() {
-  using M = l10n::GeneratedMessages;
-  const auto t = l10n::currentLocalizations();
-  return {l10n::localizedOr(t, &M::myStuffTitle, "Minhas Coisas"),
-          l10n::localizedOr(t, &M::myStuffSubtitle, "Seus favoritos e o que você assistiu."),
-          l10n::localizedOr(t, &M::favoritesTitle, "Favoritos"),
-          l10n::localizedOr(t, &M::watchHistoryTitle, "Histórico"),
-          l10n::localizedOr(t, &M::moviesTitle, "Filmes"),
-          l10n::localizedOr(t, &M::seriesTitle, "Séries de TV"),
-          l10n::localizedOr(t, &M::channelsTitle, "Canais"),
-          l10n::localizedOr(t, &M::clearWatchHistory, "Limpar histórico"),
-          l10n::localizedOr(t, &M::clearHistoryTitle, "Limpar o histórico inteiro?"),
-          l10n::localizedOr(t, &M::clearHistoryMessage, "O seu progresso em filmes e episódios é removido deste computador."),
-          l10n::localizedOr(t, &M::backAction, "Voltar"),
-          l10n::localizedOr(t, &M::noFavoritesYet, "Nenhum favorito ainda"),
-          l10n::localizedOr(t, &M::favoritesEmptyHint, "Use o coração em um filme, série ou canal para achar aqui."),
-          l10n::localizedOr(t, &M::historyEmptyTitle, "Nada assistido ainda"),
-          l10n::localizedOr(t, &M::historyEmptyHint, "Os filmes e episódios que você começar aparecem aqui."),
-          l10n::localizedOr(t, &M::playAction, "Reproduzir"),
-          l10n::localizedOr(t, &M::continueAction, "Continuar"),
-          l10n::localizedOr(t, &M::removeFromHistory, "Remover do histórico")};
-}
 
 std::string legendaDoTipoDaLista(const TextosDaMinhaLista& t, TipoDeItem tipo) {
   switch (tipo) {
@@ -83,133 +58,6 @@ FontesDaMinhaLista fontesDaMinhaListaDe(Gtk::Widget& contexto) {
   f.progresso = e.findOrNull<library::ContentProgressProvider>();
   f.preferencias = e.findOrNull<shell::PreferenciasDesktop>();
   return f;
-}
-
-// ---- HistoryTile --------------------------------------------------------------------------------
-
-HistoryTile::HistoryTile() {
-  definirAnel({12, 2, 2});
-  linha_.get_style_context()->add_class("nv-tile-do-historico");
-  linha_.set_spacing(core::scaledPx(16));
-  ui_kit::ImageOptions imagem;
-  imagem.largura = 62;
-  imagem.raioDaBorda = 8;
-  imagem.marcador.icone = "movie";
-  imagem.marcador.compacta = true;
-  capa_ = Gtk::manage(new ui_kit::ImagemDoConteudo(imagem));
-  capa_->set_size_request(core::scaledPx(62), core::scaledPx(92));
-  capa_->set_valign(Gtk::ALIGN_CENTER);
-  linha_.pack_start(*capa_, Gtk::PACK_SHRINK);
-
-  auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-  coluna->set_valign(Gtk::ALIGN_CENTER);
-  for (Gtk::Label* l : {&titulo_, &subtitulo_, &data_}) {
-    l->set_xalign(0);
-    l->set_ellipsize(Pango::ELLIPSIZE_END);
-    l->set_lines(1);
-  }
-  ui_kit::estiloDoTexto(titulo_, ui_kit::paleta::textoClaro, 15.5, 600);
-  ui_kit::estiloDoTexto(subtitulo_, ui_kit::paleta::textoSuave, 13);
-  subtitulo_.set_margin_top(core::scaledPx(4));
-  subtitulo_.set_no_show_all(true);
-  ui_kit::estiloDoTexto(data_, ui_kit::paleta::textoApagado, 12);
-  data_.set_margin_top(core::scaledPx(8));
-  barra_.set_size_request(-1, core::scaledPx(4));
-  barra_.set_margin_top(core::scaledPx(10));
-  barra_.signal_draw().connect(sigc::mem_fun(*this, &HistoryTile::desenharBarra));
-  auto* largura = Gtk::manage(new Gtk::Box());
-  largura->set_size_request(core::scaledPx(240), -1);
-  largura->set_halign(Gtk::ALIGN_START);
-  largura->pack_start(barra_, true, true);
-  coluna->pack_start(titulo_, Gtk::PACK_SHRINK);
-  coluna->pack_start(subtitulo_, Gtk::PACK_SHRINK);
-  coluna->pack_start(*largura, Gtk::PACK_SHRINK);
-  coluna->pack_start(data_, Gtk::PACK_SHRINK);
-  linha_.pack_start(*coluna, Gtk::PACK_EXPAND_WIDGET);
-
-  const TextosDaMinhaLista t = textosDaMinhaLista();
-  ui_kit::ButtonOptions b;
-  b.rotulo = t.continuar;
-  b.icone = "play_arrow";
-  b.variante = ui_kit::VarianteDoBotao::secundario;
-  b.compacto = true;
-  b.onPressed = [this] { tocar(); };
-  tocar_ = Gtk::manage(new ui_kit::BotaoDesktop(b));
-  tocar_->set_valign(Gtk::ALIGN_CENTER);
-  tocar_->set_no_show_all(true);
-  linha_.pack_start(*tocar_, Gtk::PACK_SHRINK);
-  ui_kit::IconButtonOptions f;
-  f.icone = "close";
-  f.tooltip = t.remover;
-  f.tamanho = 36;
-  f.tamanhoDoIcone = 20;
-  f.onPressed = [this] { remover(); };
-  fechar_ = Gtk::manage(new ui_kit::BotaoDeIconeDesktop(f));
-  fechar_->set_valign(Gtk::ALIGN_CENTER);
-  linha_.pack_start(*fechar_, Gtk::PACK_SHRINK);
-  add(linha_);
-  show_all();
-}
-
-void HistoryTile::definir(ContentProgressModel entrada, std::optional<ContentItem> item, std::function<void()> remover) {
-  entrada_ = std::move(entrada);
-  item_ = std::move(item);
-  remover_ = std::move(remover);
-  const auto* t = l10n::currentLocalizations().get();
-  const std::string titulo = tituloDoHistorico(entrada_, item_);
-  titulo_.set_text(titulo);
-  const std::string sub = subtituloDoHistorico(t, entrada_);
-  subtitulo_.set_text(sub);
-  subtitulo_.set_visible(!sub.empty());
-  data_.set_text(dataDoHistorico(t, entrada_));
-  std::optional<std::string> capa = entrada_.contentThumbnail;
-  if ((!capa || capa->empty()) && item_) capa = item_->posterUrl();
-  ui_kit::MarkerOptions marcador;
-  marcador.icone = "movie";
-  marcador.compacta = true;
-  capa_->definirUrl(capa, marcador);
-  completa_ = entrada_.isWatched();
-  valor_ = valorDaBarraDoHistorico(entrada_);
-  barra_.queue_draw();
-  const TextosDaMinhaLista textos = textosDaMinhaLista();
-  tocar_->definirRotulo(completa_ ? textos.tocar : textos.continuar);
-  tocar_->set_visible(item_.has_value());
-  ui_kit::InteractiveAreaOptions o;
-  o.enabled = item_.has_value();
-  o.semanticLabel = titulo;
-  if (item_) {
-    o.onTap = [this] {
-      if (item_) core::detach(ContentActions::openContent(this, *item_), "HistoryTile.abrir");
-    };
-    o.onDoubleTap = [this] { tocar(); };
-  }
-  definirOpcoes(std::move(o));
-}
-
-bool HistoryTile::temBotaoDeTocar() const { return tocar_->get_visible(); }
-std::string HistoryTile::rotuloDoBotaoDeTocar() const { return tocar_->opcoesDoBotao().rotulo; }
-
-void HistoryTile::remover() {
-  if (remover_) remover_();
-}
-
-void HistoryTile::tocar() {
-  if (item_) core::detach(ContentActions::playContent(this, *item_), "HistoryTile.tocar");
-}
-
-bool HistoryTile::desenharBarra(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = barra_.get_allocated_width(), h = barra_.get_allocated_height();
-  ui_kit::caminhoArredondado(cr, 0, 0, w, h, h / 2);
-  cr->set_source_rgba(1, 1, 1, 0.12);
-  cr->fill();
-  const double v = completa_ ? 1.0 : valor_;
-  if (v > 0) {
-    ui_kit::caminhoArredondado(cr, 0, 0, std::max(h, w * v), h, h / 2);
-    const ui_kit::Cor cor = completa_ ? ui_kit::paleta::verdeDeSucesso : ui_kit::paleta::vermelhoDaMarca;
-    cr->set_source_rgba(cor.r / 255.0, cor.g / 255.0, cor.b / 255.0, cor.alfa);
-    cr->fill();
-  }
-  return true;
 }
 
 // ---- FavoritesHistoryScreen ---------------------------------------------------------------------

@@ -5,7 +5,6 @@
 // again 700 ms after the last progress change; entries are removed one by one or all at once
 // after a destructive confirmation. Main thread.
 #include <gtkmm/box.h>
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stack.h>
 
@@ -15,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "app/browse/contagem_dos_favoritos.hpp"
+#include "app/browse/historico_da_minha_lista.hpp"
 #include "app/browse/regras_da_minha_lista.hpp"
+#include "app/browse/ui/history_tile.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
-#include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::catalogue {
@@ -30,9 +31,7 @@ class PreferenciasDesktop;
 }
 namespace narvo::ui_kit {
 class BotaoDesktop;
-class BotaoDeIconeDesktop;
 class VirtualGrid;
-class ImagemDoConteudo;
 }
 
 namespace narvo::browse {
@@ -50,39 +49,6 @@ struct FontesDaMinhaLista {
   std::function<core::Task<bool>(Gtk::Widget*)> confirmarLimpeza;
 };
 FontesDaMinhaLista fontesDaMinhaListaDe(Gtk::Widget& contexto);
-
-// One history entry: thumbnail, title, episode line, progress bar, date, play or continue and
-// remove. Opens and plays only when its catalogue item is known. Re-pointed as the list scrolls.
-class HistoryTile : public ui_kit::AreaInterativaDesktop {
- public:
-  HistoryTile();
-  void definir(library::ContentProgressModel entrada, std::optional<catalogue::ContentItem> item,
-               std::function<void()> remover);
-  const library::ContentProgressModel& entrada() const { return entrada_; }
-  const std::optional<catalogue::ContentItem>& item() const { return item_; }
-  const Gtk::Label& titulo() const { return titulo_; }
-  const Gtk::Label& subtitulo() const { return subtitulo_; }
-  bool temBotaoDeTocar() const;
-  std::string rotuloDoBotaoDeTocar() const;
-  double valorDaBarra() const { return valor_; }
-  bool barraCompleta() const { return completa_; }
-  void remover();
-  void tocar();
-
- private:
-  bool desenharBarra(const Cairo::RefPtr<Cairo::Context>& cr);
-  library::ContentProgressModel entrada_;
-  std::optional<catalogue::ContentItem> item_;
-  std::function<void()> remover_;
-  double valor_ = 0;
-  bool completa_ = false;
-  Gtk::Box linha_{Gtk::ORIENTATION_HORIZONTAL};
-  ui_kit::ImagemDoConteudo* capa_ = nullptr;
-  Gtk::Label titulo_, subtitulo_, data_;
-  Gtk::DrawingArea barra_;
-  ui_kit::BotaoDesktop* tocar_ = nullptr;
-  ui_kit::BotaoDeIconeDesktop* fechar_ = nullptr;
-};
 
 class FavoritesHistoryScreen : public Gtk::Box {
  public:

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "app/browse/carrossel_em_destaque.hpp"
 #include "app/browse/regras_do_inicio.hpp"
+#include "app/browse/textos_do_inicio.hpp"
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/poster_card.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -104,51 +106,6 @@ class PontoDoCarrossel : public ui_kit::AreaInterativaDesktop {
 };
 
 }  // namespace
-
-// ---- FeaturedSlideBackdrop ----------------------------------------------------------------------
-
-FeaturedSlideBackdrop::FeaturedSlideBackdrop(const FeaturedSlide& slide) {
-  const auto fundo = slide.imagemDeFundo();
-  comFundo_ = fundo.has_value();
-  base_.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
-    ui_kit::definirCor(cr, ui_kit::hex(0x131318), 1.0);
-    cr->paint();
-    return true;
-  }, false);
-  add(base_);
-  ui_kit::ImageOptions o;
-  o.ajuste = ui_kit::ImageFit::cobrir;
-  o.alinhamento = ui_kit::ImageAlignment::topoCentro;
-  o.marcador.icone = "movie";
-  o.marcador.compacta = true;
-  if (comFundo_) {
-    o.url = fundo;
-    o.largura = 1920;
-    imagem_ = Gtk::manage(new ui_kit::ImagemDoConteudo(o));
-    imagem_->set_hexpand(true);
-    imagem_->set_vexpand(true);
-    add_overlay(*imagem_);
-  } else {
-    o.url = slide.item.posterUrl();
-    o.largura = 700;
-    imagem_ = Gtk::manage(new ui_kit::ImagemDoConteudo(o));
-    imagem_->set_halign(Gtk::ALIGN_END);
-    imagem_->set_vexpand(true);
-    add_overlay(*imagem_);
-    // 46 % of the width, the full height.
-    signal_size_allocate().connect([this](Gtk::Allocation& a) {
-      const int w = int(a.get_width() * 0.46);
-      int atual = 0, alto = 0;
-      imagem_->get_size_request(atual, alto);
-      if (atual != w) imagem_->set_size_request(w, -1);
-    });
-  }
-  set_name(comFundo_ ? "hero_fundo" : "hero_capa");
-  // Drawn in the carousel's window, under the shades and the text (a picture with its own
-  // window would cover them).
-  desenharNaJanelaDoPai(*this);
-  show_all();
-}
 
 // ---- FeaturedCarousel ---------------------------------------------------------------------------
 

@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "app/browse/carrossel_em_destaque.hpp"
+#include "app/browse/estado_do_carrossel.hpp"
+#include "app/browse/featured_slide.hpp"
+#include "app/browse/ui/featured_slide_backdrop.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
@@ -28,20 +30,6 @@ class ImagemDoConteudo;
 }  // namespace narvo::ui_kit
 
 namespace narvo::browse {
-
-// The picture behind a slide: its backdrop (asked at 1920, cover, top centre), else a #131318
-// area with the poster (700) over the right 46 %.
-class FeaturedSlideBackdrop : public Gtk::Overlay {
- public:
-  explicit FeaturedSlideBackdrop(const FeaturedSlide& slide);
-  bool comFundo() const { return comFundo_; }
-  ui_kit::ImagemDoConteudo& imagem() { return *imagem_; }
-
- private:
-  bool comFundo_;
-  Gtk::DrawingArea base_;
-  ui_kit::ImagemDoConteudo* imagem_;
-};
 
 struct OpcoesDoCarrossel {
   std::vector<catalogue::ContentItem> items;

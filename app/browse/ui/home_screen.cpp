@@ -6,11 +6,14 @@
 #include <algorithm>
 
 #include "app/browse/poster_grid_sizing.hpp"
+#include "app/browse/textos_do_inicio.hpp"
 #include "app/browse/ui/channel_card.hpp"
+#include "app/browse/ui/continue_watching_row.hpp"
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/estilo_do_catalogo.hpp"
 #include "app/browse/ui/featured_carousel.hpp"
 #include "app/browse/ui/poster_card.hpp"
+#include "app/browse/ui/recent_channels_row.hpp"
 #include "app/browse/ui/category_screen.hpp"
 #include "app/catalogue/key_set.hpp"
 #include "app/catalogue_data/trending_service.hpp"
@@ -41,12 +44,9 @@ namespace {
 constexpr double kFaixaConstruida = 900;  // rows built within this distance of the view
 constexpr double kEspacoEntreEntradas = 14;
 constexpr double kFimDaLista = 56;
-constexpr double kAlturaDoCanal = 132;
 
 // Title line 36, 8 above the strip, the strip itemHeight + 26.
 double alturaDaFileira(double itemHeight) { return 36 + 8 + itemHeight + 26; }
-
-void detachAcao(core::Task<void> t) { core::detach(std::move(t), "ContentActions"); }
 
 }  // namespace
 
@@ -62,110 +62,6 @@ FontesDoInicio fontesDoInicioDe(Gtk::Widget& contexto) {
   f.progresso = e.findOrNull<library::ContentProgressProvider>();
   f.acoes = e.findOrNull<shell::AcoesDesktop>();
   return f;
-}
-
-// ---- ContinueWatchingRow and RecentChannelsRow ------------------------------------------------
-
-OpcoesDaFileira ContinueWatchingRow::opcoes(std::vector<EntradaDeContinuar> entradas, double c) {
-  auto dados = std::make_shared<const std::vector<EntradaDeContinuar>>(std::move(entradas));
-  OpcoesDaFileira o;
-  o.rowKey = "continuar-assistindo";
-  o.title = textosDoInicio().continuar;
-  o.itemCount = dados->size();
-  o.itemWidth = c;
-  o.itemHeight = alturaDoCartaoDoInicio(c);
-  o.rodaVerticalRolaAPagina = true;
-  o.fabrica = [dados, c] { return Gtk::manage(new PosterCard(dados->front().item, c)); };
-  o.ligar = [dados, c](Gtk::Widget& w, std::size_t i) {
-    if (i >= dados->size()) return;
-    const EntradaDeContinuar& e = (*dados)[i];
-    auto& card = static_cast<PosterCard&>(w);
-    ExtrasDoPosterCard extras;
-    extras.subtitle = legendaDeContinuar(l10n::currentLocalizations().get(), e.origem);
-    const ContentItem item = e.item;
-    extras.onTap = [&card, item] { detachAcao(ContentActions::playContent(&card, item)); };
-    card.definirItem(e.item, c, progressoDaEntrada(e.origem), std::move(extras));
-  };
-  return o;
-}
-
-ContinueWatchingRow::ContinueWatchingRow(std::vector<EntradaDeContinuar> entradas, double c)
-    : ContentRow(opcoes(std::move(entradas), c)) {}
-
-void ContinueWatchingRow::definir(std::vector<EntradaDeContinuar> entradas, double c) {
-  atualizar(opcoes(std::move(entradas), c));
-}
-
-OpcoesDaFileira RecentChannelsRow::opcoes(std::vector<ContentItem> canais, double s, std::function<void()> verTudo) {
-  auto dados = std::make_shared<const std::vector<ContentItem>>(std::move(canais));
-  const TextosDoInicio t = textosDoInicio();
-  OpcoesDaFileira o;
-  o.rowKey = "canais-recentes";
-  o.title = t.canaisRecentes;
-  o.itemCount = dados->size();
-  o.itemWidth = 252 * s;
-  o.itemHeight = kAlturaDoCanal;
-  o.rodaVerticalRolaAPagina = true;
-  o.actionLabel = t.verTudo;
-  o.onAction = std::move(verTudo);
-  o.fabrica = [dados, s] { return Gtk::manage(new ChannelCard(dados->front(), 236 * s)); };
-  o.ligar = [dados, s](Gtk::Widget& w, std::size_t i) {
-    if (i < dados->size()) static_cast<ChannelCard&>(w).definirItem((*dados)[i], 236 * s);
-  };
-  return o;
-}
-
-RecentChannelsRow::RecentChannelsRow(std::vector<ContentItem> canais, double s, std::function<void()> verTudo)
-    : ContentRow(opcoes(std::move(canais), s, std::move(verTudo))) {}
-
-void RecentChannelsRow::definir(std::vector<ContentItem> canais, double s, std::function<void()> verTudo) {
-  atualizar(opcoes(std::move(canais), s, std::move(verTudo)));
-}
-
-// ---- HomeEmptyState ---------------------------------------------------------------------------
-
-HomeEmptyState::HomeEmptyState(bool temContas, const std::string& nomeDaConta, std::function<void()> recarregar,
-                               std::function<void()> adicionarLista)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
-  set_name("inicio_vazio");
-  set_halign(Gtk::ALIGN_CENTER);
-  set_valign(Gtk::ALIGN_CENTER);
-  const TextosDoInicio t = textosDoInicio();
-  auto* icone = ui_kit::criarIcone("movie_filter", 40);
-  ui_kit::estiloProprio(*icone, "color: #7C7C88; font-size: " + std::to_string(core::scaledPx(56)) + "px;");
-  pack_start(*icone, Gtk::PACK_SHRINK);
-  auto* titulo = ui_kit::rotuloComEstilo(t.vazioTitulo, ui_kit::paleta::textoClaro, 20, 600);
-  titulo->set_justify(Gtk::JUSTIFY_CENTER);
-  titulo->set_xalign(0.5);
-  titulo->set_margin_top(core::scaledPx(18));
-  titulo->set_max_width_chars(40);
-  pack_start(*titulo, Gtk::PACK_SHRINK);
-  if (temContas) {
-    mensagem_ = t.mensagemDaConta(nomeDaConta);
-    auto* m = ui_kit::rotuloComEstilo(mensagem_, ui_kit::paleta::textoSuave, 13.5, 0);
-    m->set_justify(Gtk::JUSTIFY_CENTER);
-    m->set_xalign(0.5);
-    m->set_max_width_chars(52);  // about 460 px
-    m->set_margin_top(core::scaledPx(10));
-    pack_start(*m, Gtk::PACK_SHRINK);
-  }
-  ui_kit::ButtonOptions b;
-  b.variante = ui_kit::VarianteDoBotao::primario;
-  if (temContas) {
-    b.rotulo = t.recarregar;
-    b.icone = "refresh";
-    b.onPressed = std::move(recarregar);
-  } else {
-    b.rotulo = t.adicionarLista;
-    b.icone = "add";
-    b.onPressed = std::move(adicionarLista);
-  }
-  auto* botao = Gtk::manage(new ui_kit::BotaoDesktop(b));
-  botao->set_halign(Gtk::ALIGN_CENTER);
-  botao->set_margin_top(core::scaledPx(22));
-  botao_ = botao;
-  pack_start(*botao, Gtk::PACK_SHRINK);
-  show_all();
 }
 
 // ---- HomeScreen -------------------------------------------------------------------------------

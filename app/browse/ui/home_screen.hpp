@@ -20,9 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "app/browse/fonte_de_tendencias.hpp"
+#include "app/browse/ocultos_do_inicio.hpp"
 #include "app/browse/regras_do_inicio.hpp"
 #include "app/browse/trending_items.hpp"
 #include "app/browse/ui/content_row.hpp"
+#include "app/browse/ui/home_empty_state.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 
@@ -63,36 +66,6 @@ struct FontesDoInicio {
   core::Clock* clock = nullptr;
 };
 FontesDoInicio fontesDoInicioDe(Gtk::Widget& contexto);
-
-// The continue-watching row: poster cards with the progress bar and the time left; a click plays.
-class ContinueWatchingRow : public ContentRow {
- public:
-  ContinueWatchingRow(std::vector<EntradaDeContinuar> entradas, double larguraDoCartao);
-  void definir(std::vector<EntradaDeContinuar> entradas, double larguraDoCartao);
-  static OpcoesDaFileira opcoes(std::vector<EntradaDeContinuar> entradas, double larguraDoCartao);
-};
-
-// The recent-channel row: channel cards (236 × s wide in 252 × s), see all opens the live section.
-class RecentChannelsRow : public ContentRow {
- public:
-  RecentChannelsRow(std::vector<catalogue::ContentItem> canais, double escala, std::function<void()> verTudo);
-  void definir(std::vector<catalogue::ContentItem> canais, double escala, std::function<void()> verTudo);
-  static OpcoesDaFileira opcoes(std::vector<catalogue::ContentItem> canais, double escala, std::function<void()> verTudo);
-};
-
-// The page for an empty catalogue: the add-list button without accounts, else a message naming
-// the active account and the reload button.
-class HomeEmptyState : public Gtk::Box {
- public:
-  HomeEmptyState(bool temContas, const std::string& nomeDaConta, std::function<void()> recarregar,
-                 std::function<void()> adicionarLista);
-  Gtk::Widget* botao() { return botao_; }
-  const std::string& mensagem() const { return mensagem_; }
-
- private:
-  Gtk::Widget* botao_ = nullptr;
-  std::string mensagem_;
-};
 
 class HomeScreen : public Gtk::Stack {
  public:

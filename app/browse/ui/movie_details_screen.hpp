@@ -13,6 +13,8 @@
 #include <string>
 
 #include "app/browse/detalhes_do_conteudo.hpp"
+#include "app/browse/ui/cabecalho_dos_detalhes.hpp"
+#include "app/browse/ui/moldura_dos_detalhes.hpp"
 #include "app/browse/ui/pecas_das_telas_de_detalhes.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/lifetime_guard.hpp"

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/browse/estado_da_tela_ao_vivo_cheia.hpp"
+#include "app/browse/ui/linha_de_canal.hpp"
 #include "app/browse/ui/linhas_ao_vivo.hpp"
 #include "app/browse/ui/tela_ao_vivo_cheia.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"

@@ -8,6 +8,7 @@
 
 #include "app/browse/poster_grid_sizing.hpp"
 #include "app/browse/regras_do_catalogo.hpp"
+#include "app/browse/teste_adulto_memorizado.hpp"
 #include "app/browse/ui/content_row.hpp"
 #include "app/browse/ui/poster_card.hpp"
 #include "app/catalogue/catalog_index.hpp"
@@ -35,12 +36,6 @@ namespace narvo::browse {
 using catalogue::ContentItem;
 
 namespace {
-
-
-std::string textoDeVoltar() {
-  auto t = l10n::currentLocalizations();
-  return l10n::localizedOr(t, &l10n::GeneratedMessages::backAction, "Voltar") + "   Esc";
-}
 
 std::string localidade() {
   auto t = l10n::currentLocalizations();
@@ -74,93 +69,6 @@ std::string rotuloDoFavorito(bool favorito) {
 std::string rotuloDoAssistido(bool assistido) {
   return assistido ? l10n::localizedOr(&l10n::AppLocalizations::markAsUnwatched, "Marcar como Não Assistido")
                    : l10n::localizedOr(&l10n::AppLocalizations::markAsWatched, "Marcar como Assistido");
-}
-
-MolduraDosDetalhes::MolduraDosDetalhes(std::string nome, std::function<void()> voltar)
-    : acaoDeVoltar_(std::move(voltar)) {
-  set_name(nome);
-  ui_kit::fundoArredondado(*this, ui_kit::paleta::fundoDaTela, 0);
-  rolagem_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  rolagem_.add(conteudo_);
-  add(rolagem_);
-  suave_ = std::make_unique<ui_kit::RolagemSuaveDesktop>(rolagem_, Gtk::ORIENTATION_VERTICAL, 1.0);
-  construirVoltar();
-  show_all();
-  if (auto* b = core::ScaledAppBinding::instanceOrNull())
-    ouvinteDaEscala_ = b->addMetricsListener([this](const core::ViewConfiguration&) { seguirAEscala(); });
-}
-
-MolduraDosDetalhes::~MolduraDosDetalhes() {
-  vidaDaMoldura_.revoke();
-  if (auto* b = core::ScaledAppBinding::instanceOrNull(); b && ouvinteDaEscala_) b->removeMetricsListener(ouvinteDaEscala_);
-}
-
-void MolduraDosDetalhes::construirVoltar() {
-  escala_ = core::currentUiScale();
-  conteudo_.set_margin_bottom(core::scaledPx(56));
-  const bool tinhaFoco = voltar_ && voltar_->has_focus();
-  if (voltar_) {
-    Gtk::Container::remove(*voltar_);  // managed: removing it frees it
-    voltar_ = nullptr;
-  }
-  ui_kit::IconButtonOptions o;
-  o.icone = "arrow_back";
-  o.tooltip = textoDeVoltar();
-  o.onPressed = [this] {
-    if (acaoDeVoltar_) acaoDeVoltar_();
-  };
-  o.tamanho = 40;
-  o.tamanhoDoIcone = 22;
-  o.sobreImagem = true;
-  voltar_ = Gtk::manage(new ui_kit::BotaoDeIconeDesktop(std::move(o)));
-  voltar_->set_halign(Gtk::ALIGN_START);
-  voltar_->set_valign(Gtk::ALIGN_START);
-  voltar_->set_margin_start(core::scaledPx(24));
-  voltar_->set_margin_top(core::scaledPx(18));
-  add_overlay(*voltar_);
-  voltar_->show_all();
-  if (tinhaFoco) voltar_->grab_focus();
-}
-
-void MolduraDosDetalhes::seguirAEscala() {
-  if (reconstrucaoPendente_ || std::abs(core::currentUiScale() - escala_) < 1e-9) return;
-  reconstrucaoPendente_ = true;
-  // Not inside the binding's notification (nor a layout pass): on the next idle turn.
-  core::LifetimeToken viva = vidaDaMoldura_.token();
-  Glib::signal_idle().connect_once([this, viva] {
-    if (!viva) return;
-    reconstrucaoPendente_ = false;
-    if (std::abs(core::currentUiScale() - escala_) < 1e-9) return;
-    construirVoltar();
-    aoMudarDeEscala();
-  }, ui_kit::kAfterEventPriority);
-}
-
-CabecalhoDosDetalhes::CabecalhoDosDetalhes(const ValoresDoCabecalho& v, double altura) {
-  auto* fundo = Gtk::manage(new ui_kit::FundoDosDetalhes(v.backdrop, v.poster, altura));
-  add(*fundo);
-  linha_.set_spacing(core::scaledPx(40));
-  linha_.set_margin_start(core::scaledPx(48));
-  linha_.set_margin_end(core::scaledPx(48));
-  linha_.set_margin_top(core::scaledPx(96));
-  linha_.set_valign(Gtk::ALIGN_START);
-  lugarDaCapa_.set_valign(Gtk::ALIGN_START);
-  linha_.pack_start(lugarDaCapa_, Gtk::PACK_SHRINK);
-  coluna_.set_spacing(core::scaledPx(14));
-  coluna_.set_valign(Gtk::ALIGN_START);
-  coluna_.set_size_request(-1, -1);
-  linha_.pack_start(coluna_, Gtk::PACK_EXPAND_WIDGET);
-  add_overlay(linha_);
-  set_overlay_pass_through(linha_, false);
-  show_all();
-}
-
-void CabecalhoDosDetalhes::definirCapa(std::optional<std::string> url, const std::string& titulo,
-                                       std::optional<double> progresso) {
-  ui_kit::discardChildren(lugarDaCapa_);
-  auto* capa = Gtk::manage(new ui_kit::CapaDosDetalhes(std::move(url), titulo, progresso));
-  lugarDaCapa_.pack_start(*capa, Gtk::PACK_SHRINK);
-  capa->show_all();
 }
 
 Gtk::Label* rotuloDeUmaLinha(const std::string& texto, std::optional<ui_kit::Cor> cor, double tamanho, int peso) {

@@ -1,7 +1,6 @@
 #pragma once
-// What the movie and the series page share: the page frame (the scroll view on the page colour
-// with the back button over it), the header over its background, the meta row, genre chips,
-// plot and credits, and the row of similar titles. Main thread.
+// What the movie and the series page share besides their frame and header: the meta row, genre
+// chips, plot and credits, and the row of similar titles. Main thread.
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
@@ -52,50 +51,6 @@ ui_kit::BotaoDesktop* botaoDosDetalhes(std::string rotulo, std::string icone, ui
                                        std::function<void()> acao, bool autofocus = false);
 std::string rotuloDoFavorito(bool favorito);
 std::string rotuloDoAssistido(bool assistido);
-
-// The page: a vertical scroll view holding `conteudo()` (56 px free at the bottom) on #0B0B0D,
-// and the back button 24 px from the left and 18 px from the top. `voltar` runs the shell's back.
-// Sizes set in code are taken at build time: a zoom change builds the back button again and then
-// calls aoMudarDeEscala, on the next idle turn, for the page to build its content at the new zoom.
-class MolduraDosDetalhes : public Gtk::Overlay {
- public:
-  MolduraDosDetalhes(std::string nome, std::function<void()> voltar);
-  ~MolduraDosDetalhes() override;
-  Gtk::Box& conteudo() { return conteudo_; }
-  Gtk::ScrolledWindow& rolagem() { return rolagem_; }
-  ui_kit::BotaoDeIconeDesktop& botaoDeVoltar() { return *voltar_; }
-
- protected:
-  virtual void aoMudarDeEscala() {}
-
- private:
-  void construirVoltar();
-  void seguirAEscala();
-  Gtk::ScrolledWindow rolagem_;
-  Gtk::Box conteudo_{Gtk::ORIENTATION_VERTICAL};
-  std::unique_ptr<ui_kit::RolagemSuaveDesktop> suave_;
-  std::function<void()> acaoDeVoltar_;
-  ui_kit::BotaoDeIconeDesktop* voltar_ = nullptr;
-  double escala_ = 1;
-  bool reconstrucaoPendente_ = false;
-  std::uint64_t ouvinteDaEscala_ = 0;
-  core::LifetimeGuard vidaDaMoldura_;
-};
-
-// The header: the background of `altura`, and in front of it (48 px from the sides, 96 px from
-// the top) the poster and the text column, which the page fills.
-class CabecalhoDosDetalhes : public Gtk::Overlay {
- public:
-  CabecalhoDosDetalhes(const ValoresDoCabecalho& valores, double altura);
-  // Replaces the poster (its progress bar changed).
-  void definirCapa(std::optional<std::string> url, const std::string& titulo, std::optional<double> progresso);
-  Gtk::Box& coluna() { return coluna_; }
-
- private:
-  Gtk::Box linha_{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::Box lugarDaCapa_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Box coluna_{Gtk::ORIENTATION_VERTICAL};
-};
 
 // A managed label on one line at its own width (rotuloComEstilo wraps and asks for 28 characters).
 Gtk::Label* rotuloDeUmaLinha(const std::string& texto, std::optional<ui_kit::Cor> cor, double tamanho, int peso);

@@ -9,6 +9,8 @@
 #include "app/browse/content_menu.hpp"
 #include "app/browse/poster_grid_sizing.hpp"
 #include "app/browse/ui/content_actions.hpp"
+#include "app/browse/ui/poster_card_badges.hpp"
+#include "app/browse/ui/poster_card_hover_actions.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/preferencias_desktop.hpp"
@@ -30,12 +32,6 @@ namespace {
 constexpr double kRaioDoPoster = 10;
 constexpr double kCrescimento = 0.045;
 constexpr Cor kFundoDoPoster = hex(0x1B1B22);
-constexpr Cor kAzulDoDownload = hex(0x60A5FA);
-
-std::string legendaDeReproduzir(bool temProgresso) {
-  if (auto t = l10n::currentLocalizations()) return temProgresso ? t->resumePlaybackAction() : t->playAction();
-  return temProgresso ? "Continuar" : "Reproduzir";
-}
 
 ui_kit::MarkerOptions marcadorDe(const ContentItem& item) {
   ui_kit::MarkerOptions m;
@@ -53,166 +49,6 @@ void desenharNaJanelaDoPai(Gtk::Widget& raiz) {
   if (dynamic_cast<Gtk::DrawingArea*>(&raiz) && !raiz.get_realized()) gtk_widget_set_has_window(raiz.gobj(), FALSE);
   if (auto* c = dynamic_cast<Gtk::Container*>(&raiz))
     for (auto* filho : c->get_children()) desenharNaJanelaDoPai(*filho);
-}
-
-// ---- PosterCardBadges
-
-PosterCardBadges::PosterCardBadges() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(4)) {
-  assistido_ = Gtk::manage(new ui_kit::SeloDeEstado("check", ui_kit::paleta::verdeDeSucesso));
-  baixado_ = Gtk::manage(new ui_kit::SeloDeEstado("download_done", kAzulDoDownload));
-  pack_start(*assistido_, Gtk::PACK_SHRINK);
-  pack_start(*baixado_, Gtk::PACK_SHRINK);
-  set_halign(Gtk::ALIGN_START);
-  set_valign(Gtk::ALIGN_START);
-  set_hexpand(false);  // the programme bar inside expands; the card keeps its width
-  set_margin_start(core::scaledPx(8));
-  set_margin_top(core::scaledPx(8));
-  assistido_->set_no_show_all(true);
-  baixado_->set_no_show_all(true);
-  definir(false, false);
-}
-
-void PosterCardBadges::definir(bool assistido, bool baixado) {
-  assistido_->set_visible(assistido);
-  baixado_->set_visible(baixado);
-  set_visible(assistido || baixado);
-}
-
-// ---- PosterCardHoverActions
-
-PosterCardHoverActions::PosterCardHoverActions(std::function<void()> aoReproduzir, std::function<void()> aoFavoritar)
-    : aoReproduzir_(std::move(aoReproduzir)), aoFavoritar_(std::move(aoFavoritar)) {
-  set_no_show_all(true);
-  hide();
-}
-
-void PosterCardHoverActions::construir() {
-  if (reproduzir_) return;
-  ui_kit::RoundButtonOptions play;
-  play.icone = "play_arrow";
-  play.diametro = 52;
-  play.tamanhoDoIcone = 32;
-  play.claro = true;
-  play.onTap = aoReproduzir_;
-  reproduzir_ = Gtk::manage(new ui_kit::BotaoRedondoDesktop(play));
-  ui_kit::RoundButtonOptions fav;
-  fav.icone = "favorite_border";
-  fav.diametro = 32;
-  fav.tamanhoDoIcone = 18;
-  fav.claro = false;
-  fav.onTap = aoFavoritar_;
-  favorito_ = Gtk::manage(new ui_kit::BotaoRedondoDesktop(fav));
-
-  titulo_.set_xalign(0);
-  titulo_.set_line_wrap(true);
-  titulo_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  titulo_.set_lines(4);
-  titulo_.set_ellipsize(Pango::ELLIPSIZE_END);
-  titulo_.set_max_width_chars(1);
-  ui_kit::estiloProprio(titulo_, "color: white; font-weight: bold; font-size: " +
-                                     ui_kit::cssPxDeTexto(12.5, core::currentUiScale()) +
-                                     "; text-shadow: 0 1px 6px rgba(0,0,0,0.85);");
-
-  // Placed by hand in on_size_allocate; no windows of their own, so the card's raise and fade
-  // reach every part (made windowless before they join a card that may be realised already).
-  for (Gtk::Widget* filho : {static_cast<Gtk::Widget*>(reproduzir_), static_cast<Gtk::Widget*>(favorito_),
-                             static_cast<Gtk::Widget*>(&titulo_)}) {
-    filho->show_all();
-    desenharNaJanelaDoPai(*filho);
-    put(*filho, 0, 0);
-  }
-  if (onBuilt_) onBuilt_();
-  queue_resize();
-}
-
-PosterCardHoverActions::~PosterCardHoverActions() = default;
-
-void PosterCardHoverActions::definir(const std::string& titulo, bool favorito, bool temProgresso) {
-  pedido_ = Conteudo{titulo, favorito, temProgresso};
-  if (visivel_) aplicar();
-}
-
-void PosterCardHoverActions::aplicar() {
-  construir();
-  if (aplicou_ && pedido_ == aplicado_) return;
-  aplicou_ = true;
-  aplicado_ = pedido_;
-  titulo_.set_text(aplicado_.titulo);
-  reproduzir_->set_tooltip_text(legendaDeReproduzir(aplicado_.temProgresso));
-  favorito_->definirIcone(favouriteIcon(aplicado_.favorito));
-  favorito_->definirCorDoIcone(aplicado_.favorito ? std::optional<Cor>(ui_kit::paleta::vermelhoDaMarca) : std::nullopt);
-  favorito_->set_tooltip_text(favouriteCaption(aplicado_.favorito));
-}
-
-void PosterCardHoverActions::mostrar(bool visivel) {
-  if (visivel == visivel_) return;
-  visivel_ = visivel;
-  if (visivel) aplicar();
-  if (visivel) show();
-  if (!get_mapped()) {
-    tique_.parar();
-    opacidade_ = visivel ? 1 : 0;
-    if (!visivel) hide();
-    return;
-  }
-  const double inicio = opacidade_;
-  tique_.iniciar([this, inicio](gint64 decorrido) {
-    const double alvo = visivel_ ? 1 : 0;
-    double t = std::min(1.0, decorrido / 120000.0);
-    opacidade_ = inicio + (alvo - inicio) * t;
-    queue_draw();
-    if (t >= 1 && !visivel_) hide();  // no pointer input while invisible
-    return t < 1;
-  });
-}
-
-void PosterCardHoverActions::concluir() {
-  if (!tique_.ativo()) return;
-  tique_.parar();
-  opacidade_ = visivel_ ? 1 : 0;
-  if (!visivel_) hide();
-  queue_draw();
-}
-
-void PosterCardHoverActions::on_size_allocate(Gtk::Allocation& a) {
-  set_allocation(a);
-  if (!reproduzir_) return;
-  const int x = a.get_x(), y = a.get_y(), w = a.get_width(), h = a.get_height();
-  auto colocar = [](Gtk::Widget& filho, int cx, int cy, int cw, int ch) {
-    Gtk::Allocation r(cx, cy, cw, ch);
-    filho.size_allocate(r);
-  };
-  int m = 0, n = 0;
-  reproduzir_->get_preferred_width(m, n);
-  const int pw = n;
-  reproduzir_->get_preferred_height(m, n);
-  colocar(*reproduzir_, x + (w - pw) / 2, y + (h - n) / 2, pw, n);
-  favorito_->get_preferred_width(m, n);
-  const int fw = n;
-  favorito_->get_preferred_height(m, n);
-  const int folga = core::scaledPx(8 - 32 * 0.05);  // room kept for the button's hover growth
-  colocar(*favorito_, x + w - fw - folga, y + folga, fw, n);
-  const int margem = core::scaledPx(8);
-  const int tw = std::max(1, w - 2 * margem);
-  titulo_.get_preferred_height_for_width(tw, m, n);
-  colocar(titulo_, x + margem, y + h - margem - n, tw, n);
-}
-
-bool PosterCardHoverActions::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  if (opacidade_ <= 0.001) return true;
-  const double w = get_allocated_width(), h = get_allocated_height();
-  cr->push_group();
-  auto g = Cairo::LinearGradient::create(0, 0, 0, h);
-  g->add_color_stop_rgba(0, 0, 0, 0, 0.40);
-  g->add_color_stop_rgba(0.40, 0, 0, 0, 0);
-  g->add_color_stop_rgba(1, 0, 0, 0, 0.70);
-  cr->rectangle(0, 0, w, h);
-  cr->set_source(g);
-  cr->fill();
-  Gtk::Fixed::on_draw(cr);
-  cr->pop_group_to_source();
-  cr->paint_with_alpha(opacidade_);
-  return true;
 }
 
 // ---- The poster area: drawn raised, shadowed, clipped to its corners and ringed.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/browse/grid_layout.hpp"
 #include "app/browse/poster_grid_sizing.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/ui_kit/ui/virtual_grid.hpp"

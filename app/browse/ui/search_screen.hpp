@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/browse/estado_da_busca.hpp"
+#include "app/browse/linha_da_busca.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"

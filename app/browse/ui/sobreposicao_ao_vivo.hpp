@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/browse/ui/barra_da_sobreposicao.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -26,26 +27,6 @@ inline constexpr ui_kit::Cor kVermelhoAoVivo = ui_kit::hex(0xE50914);
 
 // ASCII letters in upper case (the overlay's small caps lines).
 std::string maiusculasAoVivo(std::string texto);
-
-// The 3 px bar of the overlay: white 18 % behind red.
-class BarraDaSobreposicao : public Gtk::DrawingArea {
- public:
-  BarraDaSobreposicao() {
-    set_size_request(core::scaledPx(280), core::scaledPx(3));
-    set_halign(Gtk::ALIGN_START);
-  }
-  void definirValor(double v) {
-    if (v == valor_) return;
-    valor_ = v;
-    queue_draw();
-  }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-
- private:
-  double valor_ = 0;
-};
 
 // The bottom overlay: the shown channel's logo and programme, the channel buttons, volume,
 // favourite, list, mini-player and full screen, over a gradient from black 90 %.

@@ -13,6 +13,7 @@
 #include "app/browse/ui/barra_do_player_ao_vivo.hpp"
 #include "app/browse/ui/cartao_do_guia.hpp"
 #include "app/browse/ui/content_actions.hpp"
+#include "app/browse/ui/cabecalho_da_pasta.hpp"
 #include "app/browse/ui/linhas_ao_vivo.hpp"
 #include "app/browse/ui/tela_ao_vivo_cheia.hpp"
 #include "app/catalogue/key_set.hpp"

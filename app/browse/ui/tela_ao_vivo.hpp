@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/browse/canais_da_pasta.hpp"
 #include "app/browse/regras_do_ao_vivo.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/async/lifetime_guard.hpp"

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/browse/fonte_de_tendencias.hpp"
 #include "app/browse/trending_items.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"

@@ -9,6 +9,8 @@
 
 #include "app/browse/carga_da_agenda.hpp"
 #include "app/catalogue_data/jogo.hpp"
+#include "app/browse/estado_da_agenda.hpp"
+#include "app/browse/regras_da_agenda.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 #include "tests/support/main_loop.hpp"

@@ -10,8 +10,10 @@
 
 #include "app/browse/buscas_recentes.hpp"
 #include "app/browse/estado_da_busca.hpp"
+#include "app/browse/linha_da_busca.hpp"
 #include "app/browse/lista_da_pagina.hpp"
 #include "app/browse/regras_do_catalogo.hpp"
+#include "app/browse/teste_adulto_memorizado.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/key_set.hpp"
 #include "app/catalogue/search_text.hpp"

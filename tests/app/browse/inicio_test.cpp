@@ -8,6 +8,9 @@
 #include <random>
 
 #include "app/browse/carrossel_em_destaque.hpp"
+#include "app/browse/estado_do_carrossel.hpp"
+#include "app/browse/featured_slide.hpp"
+#include "app/browse/ocultos_do_inicio.hpp"
 #include "app/browse/regras_do_inicio.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/key_set.hpp"

@@ -3,6 +3,8 @@
 // memory and a FakeClock for the 700 ms wait.
 #include <gtest/gtest.h>
 
+#include "app/browse/contagem_dos_favoritos.hpp"
+#include "app/browse/historico_da_minha_lista.hpp"
 #include "app/browse/regras_da_minha_lista.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/key_set.hpp"

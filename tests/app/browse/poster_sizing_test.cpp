@@ -2,6 +2,7 @@
 // and the poster grid layout, and the process-wide compact flag they read.
 #include <gtest/gtest.h>
 
+#include "app/browse/grid_layout.hpp"
 #include "app/browse/poster_grid_sizing.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 

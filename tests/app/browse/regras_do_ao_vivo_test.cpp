@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/browse/canais_da_pasta.hpp"
 #include "app/browse/regras_do_ao_vivo.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/key_set.hpp"

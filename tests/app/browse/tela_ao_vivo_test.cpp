@@ -10,6 +10,7 @@
 
 #include "app/browse/live_watch_tracker.hpp"
 #include "app/browse/ui/barra_do_player_ao_vivo.hpp"
+#include "app/browse/ui/cabecalho_da_pasta.hpp"
 #include "app/browse/ui/linhas_ao_vivo.hpp"
 #include "app/browse/ui/tela_ao_vivo.hpp"
 #include "app/core/secure/keyring_secure_storage.hpp"

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "app/browse/ui/content_actions.hpp"
+#include "app/browse/ui/episode_row.hpp"
 #include "app/browse/ui/movie_details_screen.hpp"
 #include "app/browse/ui/poster_card.hpp"
 #include "app/browse/ui/series_details_screen.hpp"

@@ -4,6 +4,7 @@
 // row's caption.
 #include <gtest/gtest.h>
 
+#include "app/browse/fonte_de_tendencias.hpp"
 #include "app/browse/trending_items.hpp"
 #include "app/catalogue_data/trending_item.hpp"
 #include "app/catalogue_data/trending_match.hpp"

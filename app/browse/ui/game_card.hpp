@@ -1,0 +1,33 @@
+#pragma once
+// A game's card: the league and round with the status badge, then each team's crest, name and
+// score. Main thread.
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <functional>
+#include <string>
+
+#include "app/browse/regras_da_agenda.hpp"
+#include "app/core/errors/date_time.hpp"
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+
+namespace narvo::browse {
+
+class GameCard : public ui_kit::AreaInterativaDesktop {
+ public:
+  GameCard(const Jogo& jogo, core::DateTime agora, std::function<void(const Jogo&)> aoTocar);
+  const Jogo& jogo() const { return jogo_; }
+  // The team names' labels and whether each is emphasised (tests).
+  bool enfatizada(bool mandante) const { return mandante ? enfaseDaCasa_ : enfaseDeFora_; }
+  std::string placar(bool mandante) const;
+
+ private:
+  Gtk::Box* linhaDoTime(bool mandante);
+  Jogo jogo_;
+  bool enfaseDaCasa_ = true, enfaseDeFora_ = true;
+  Gtk::Box cartao_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label* placarDaCasa_ = nullptr;
+  Gtk::Label* placarDeFora_ = nullptr;
+};
+
+}  // namespace narvo::browse

@@ -1,0 +1,60 @@
+#pragma once
+// The actions over a poster card's picture. Main thread.
+#include <gtkmm/fixed.h>
+#include <gtkmm/label.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
+
+namespace narvo::browse {
+
+// Over the whole poster while the card is hovered or focused: a dark gradient, the round play
+// button in the middle, the favourite button at the top-right corner and the title at the
+// bottom. Fades over 120 ms; takes no pointer input while invisible.
+class PosterCardHoverActions : public Gtk::Fixed {
+ public:
+  PosterCardHoverActions(std::function<void()> aoReproduzir, std::function<void()> aoFavoritar);
+  ~PosterCardHoverActions() override;
+
+  // What the actions show; applied when they show (a card nobody hovers never lays them out).
+  void definir(const std::string& titulo, bool favorito, bool temProgresso);
+  // Runs once the buttons exist: they are made the first time the actions show (or are asked
+  // for), so a card nobody hovers never builds them.
+  void onBuilt(std::function<void()> acao) { onBuilt_ = std::move(acao); }
+  void mostrar(bool visivel);
+  // Ends a fade where it was going, at once.
+  void concluir();
+  bool visivel() const { return visivel_; }
+  double opacidade() const { return opacidade_; }
+  ui_kit::BotaoRedondoDesktop& botaoDeReproduzir() { construir(); return *reproduzir_; }
+  ui_kit::BotaoRedondoDesktop& botaoDeFavorito() { construir(); return *favorito_; }
+  const Gtk::Label& titulo() const { return titulo_; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_size_allocate(Gtk::Allocation& a) override;
+
+ private:
+  void construir();
+  void aplicar();
+  struct Conteudo {
+    std::string titulo;
+    bool favorito = false, temProgresso = false;
+    bool operator==(const Conteudo&) const = default;
+  };
+  Conteudo pedido_, aplicado_;
+  bool aplicou_ = false;
+  std::function<void()> aoReproduzir_, aoFavoritar_, onBuilt_;
+  ui_kit::BotaoRedondoDesktop* reproduzir_ = nullptr;
+  ui_kit::BotaoRedondoDesktop* favorito_ = nullptr;
+  Gtk::Label titulo_;
+  bool visivel_ = false;
+  double opacidade_ = 0;
+  ui_kit::FrameTicker tique_{*this};
+};
+
+}  // namespace narvo::browse
