@@ -17,7 +17,7 @@
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/async/timer.hpp"
-#include "app/library/content_progress.hpp"
+#include "app/library/content_progress_model.hpp"
 
 namespace narvo::l10n {
 class AppLocalizations;
