@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/core/async/main_thread.hpp"
-#include "app/library/download_storage.hpp"
+#include "app/library/disk_space_service.hpp"
 #include "app/library/ranged_downloader.hpp"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "app/bootstrap/progress_binding.hpp"
 #include "app/bootstrap/trending_binding.hpp"
 #include "app/core/update/cliente_de_atualizacao.hpp"
+#include "app/library/disk_space_service.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "app/core/async/when_all.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"

@@ -10,7 +10,7 @@
 #include "app/catalogue/content_item.hpp"
 #include "app/catalogue/favorites.hpp"
 #include "app/catalogue/key_set.hpp"
-#include "app/library/content_progress.hpp"
+#include "app/library/content_progress_model.hpp"
 
 namespace narvo::l10n {
 class AppLocalizations;

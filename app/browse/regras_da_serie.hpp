@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/library/content_progress.hpp"
+#include "app/library/content_progress_model.hpp"
 #include "app/library/download_item.hpp"
 #include "app/playback/playback_request.hpp"
 #include "engine/encodable_value.hpp"

@@ -17,7 +17,7 @@
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/storage/app_preferences.hpp"
-#include "app/library/content_progress.hpp"
+#include "app/library/content_progress_model.hpp"
 
 namespace narvo::library {
 

@@ -24,6 +24,7 @@
 #include "app/core/async/task.hpp"
 #include "app/core/async/timer.hpp"
 #include "app/library/content_progress.hpp"
+#include "app/library/content_progress_model.hpp"
 #include "app/library/content_progress_store.hpp"
 
 namespace narvo::library {

@@ -6,6 +6,7 @@
 
 #include "app/l10n/app_localizations.hpp"
 #include "app/l10n/localized_text.hpp"
+#include "app/library/continue_watching_selection.hpp"
 
 namespace narvo::library {
 

@@ -13,6 +13,7 @@
 
 #include "app/core/async/task.hpp"
 #include "app/library/content_progress.hpp"
+#include "app/library/content_progress_model.hpp"
 #include "app/library/content_progress_cache.hpp"
 
 namespace narvo::library {

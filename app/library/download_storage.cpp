@@ -92,33 +92,6 @@ core::Task<core::Result<void>> DownloadStorage::deleteFileAndPartial(std::option
   }
 }
 
-DiskSpaceService& DiskSpaceService::instance() {
-  static DiskSpaceService service;
-  return service;
-}
-
-std::optional<std::int64_t> DiskSpaceService::freeBytesAt(const fs::path& path) {
-  try {
-    auto bytes = core::freeBytes(path);
-    if (!bytes || *bytes > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-    return static_cast<std::int64_t>(*bytes);
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
-core::Task<std::optional<std::int64_t>> DiskSpaceService::freeBytes(std::optional<std::string> path) {
-  fs::path where;
-  if (path && !path->empty()) {
-    where = *path;
-  } else {
-    std::optional<fs::path> folder = DownloadStorage::instance().downloadsDirectoryPath();
-    if (!folder) co_return std::nullopt;
-    where = *folder;
-  }
-  co_return co_await core::runBlockingIo(freeBytesAt, where);
-}
-
 namespace {
 void createQuietly(fs::path folder) {
   std::error_code ec;
@@ -138,11 +111,6 @@ core::Task<void> openFolderInFileManager(std::string folder) {
   } catch (...) {
     // Nothing to report: the folder simply does not open.
   }
-}
-
-DownloadNotificationService& DownloadNotificationService::instance() {
-  static DownloadNotificationService service;
-  return service;
 }
 
 }  // namespace narvo::library

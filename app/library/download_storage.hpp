@@ -1,8 +1,6 @@
 #pragma once
-// The file-system side of offline downloads: the download folder, deleting a download's files,
-// free space, opening a folder in the file manager, and the notification hook (which does
-// nothing on this platform). Main thread; the disk work runs on the I/O pool.
-#include <cstdint>
+// The file-system side of offline downloads: the download folder, deleting a download's files
+// and opening a folder in the file manager. Main thread; the disk work runs on the I/O pool.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -64,34 +62,8 @@ class DownloadStorage {
 // The XDG_DOWNLOAD_DIR entry of "<config home>/user-dirs.dirs", or none.
 std::optional<std::filesystem::path> downloadUserDirectory();
 
-class DiskSpaceService {
- public:
-  static DiskSpaceService& instance();
-
-  // Free bytes for an unprivileged user on the file system that holds path (the download
-  // folder without one); none when unknown.
-  core::Task<std::optional<std::int64_t>> freeBytes(std::optional<std::string> path = std::nullopt);
-  // The same, synchronous: statvfs of the path's nearest existing folder. Any thread.
-  static std::optional<std::int64_t> freeBytesAt(const std::filesystem::path& path);
-  // None, or the text saying that size bytes (plus a 50 MiB margin) do not fit in the download
-  // folder; a size of 0 or less and unknown free space give none (download_texts.cpp).
-  core::Task<std::optional<std::string>> checkFits(std::int64_t size);
-  // The verdict of checkFits for a known answer of freeBytes.
-  static std::optional<std::string> fitsText(std::int64_t size, std::optional<std::int64_t> freeBytes);
-};
-
 // Creates folder (with its parents) when missing, then runs "xdg-open" on it and waits for its
 // end. Every failure is ignored.
 core::Task<void> openFolderInFileManager(std::string folder);
-
-// Where the download queue would show system notifications; nothing on this platform.
-class DownloadNotificationService {
- public:
-  static DownloadNotificationService& instance();
-  core::Task<bool> requestPermission() { return core::Task<bool>::fromValue(false); }
-  void showProgress(const std::string& /*id*/, const std::string& /*title*/, int /*percent*/) {}
-  void showCompleted(const std::string& /*id*/, const std::string& /*title*/) {}
-  void cancel(const std::string& /*id*/) {}
-};
 
 }  // namespace narvo::library

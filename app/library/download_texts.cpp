@@ -5,7 +5,6 @@
 
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/l10n/app_localizations.hpp"
-#include "app/library/download_storage.hpp"
 #include "app/l10n/localized_text.hpp"
 
 namespace narvo::library {
@@ -137,17 +136,5 @@ std::string aboutItem(const std::string& displayName, const std::string& text) {
 }
 
 }  // namespace download_texts
-
-std::optional<std::string> DiskSpaceService::fitsText(std::int64_t size, std::optional<std::int64_t> freeBytes) {
-  if (size <= 0 || !freeBytes) return std::nullopt;
-  if (*freeBytes < size + 50 * kMiB) return download_texts::notEnoughSpace(size, *freeBytes);
-  return std::nullopt;
-}
-
-core::Task<std::optional<std::string>> DiskSpaceService::checkFits(std::int64_t size) {
-  if (size <= 0) co_return std::nullopt;
-  std::optional<std::int64_t> free = co_await freeBytes();
-  co_return fitsText(size, free);
-}
 
 }  // namespace narvo::library

@@ -8,7 +8,9 @@
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/reporting/analytics_service.hpp"
+#include "app/library/disk_space_service.hpp"
 #include "app/library/download_file_name.hpp"
+#include "app/library/download_notification_service.hpp"
 #include "app/library/download_storage.hpp"
 #include "app/library/download_texts.hpp"
 

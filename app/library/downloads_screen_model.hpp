@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/library/completed_view.hpp"
 #include "app/library/download_item.hpp"
 
 namespace narvo::library {
@@ -28,20 +29,6 @@ DownloadsTab shownTab(std::optional<DownloadsTab> choice, std::size_t queueCount
 // seriesId, else seriesTitle, else the item id.
 std::string seriesGroupKey(const DownloadItem& episode);
 
-struct SeriesGroup {
-  std::string key;
-  std::string title;  // the first episode's series title, else its title
-  std::optional<std::string> thumbnailUrl;
-  std::int64_t totalBytes = 0;
-  std::vector<DownloadItem> episodes;  // season, then episode number, ascending
-};
-
-struct CompletedView {
-  bool searching = false;  // the search has tokens: every group shows open
-  std::vector<DownloadItem> movies;  // newest first
-  std::vector<SeriesGroup> groups;   // by their newest episode, newest first
-  bool empty() const { return movies.empty() && groups.empty(); }
-};
 // The completed items matching the search text (series title, a space and title, normalised).
 CompletedView completedView(const std::vector<DownloadItem>& completed, std::string_view searchText);
 

@@ -11,7 +11,12 @@
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/net/http_headers.hpp"
 #include "app/core/net/http_transport.hpp"
+#include "app/library/attempt.hpp"
+#include "app/library/download_cancelled.hpp"
+#include "app/library/download_error.hpp"
 #include "app/library/download_storage.hpp"
+#include "app/library/range_mismatch.hpp"
+#include "app/library/range_not_satisfiable.hpp"
 #include "app/library/ranged_download_attempt.hpp"
 
 namespace narvo::library {

@@ -11,6 +11,7 @@
 // main loop sees only the counts, at most once per event interval.
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,7 +22,7 @@
 #include "app/core/async/cancellation.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/library/download_error.hpp"
 
 namespace narvo::core {
 class HttpTransport;
@@ -45,24 +46,6 @@ struct DownloadProgressEvent {
   std::int64_t totalBytes = -1;  // -1: unknown
   std::optional<std::string> filePath;   // the target, on concluido only
   std::optional<std::string> errorCode;  // after a failure
-};
-
-// A job's failure: a short snake_case code ("http:404", "sem_espaco:60", ...).
-class DownloadError : public core::Exception {
- public:
-  DownloadError(std::string code, bool retryable) : core::Exception(code), code_(std::move(code)), retryable_(retryable) {}
-  const std::string& code() const noexcept { return code_; }
-  bool retryable() const noexcept { return retryable_; }
-
- private:
-  std::string code_;
-  bool retryable_;
-};
-
-// A job was cancelled; never reported as a failure.
-class DownloadCancelled : public core::OperationCancelled {
- public:
-  DownloadCancelled() : core::OperationCancelled("cancelada") {}
 };
 
 // Error codes that are not built from a status or a size.

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/catalogue/content_item.hpp"
-#include "app/library/content_progress.hpp"
+#include "app/library/content_progress_model.hpp"
 #include "app/library/download_item.hpp"
 #include "app/playback/stream_url_guard.hpp"
 

@@ -10,7 +10,7 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/library/downloads_provider.hpp"
-#include "app/library/ui/download_widgets.hpp"
+#include "app/library/ui/movie_download_button.hpp"
 #include "app/settings/parental_control_provider.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/shell/navegacao_desktop.hpp"

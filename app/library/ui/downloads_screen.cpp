@@ -7,9 +7,14 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/library/completed_view.hpp"
+#include "app/library/disk_space_service.hpp"
 #include "app/library/download_storage.hpp"
 #include "app/library/downloads_provider.hpp"
 #include "app/library/ui/download_actions.hpp"
+#include "app/library/ui/downloaded_item_tile.hpp"
+#include "app/library/ui/downloaded_series_tile.hpp"
+#include "app/library/ui/downloads_screen_parts.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
@@ -23,236 +28,16 @@
 
 namespace narvo::library {
 
+using detail::botaoSecundario;
+using detail::depois;
+
 namespace {
 
 constexpr const char* kPaginaDaFila = "fila";
 constexpr const char* kPaginaDosConcluidos = "concluidos";
 constexpr double kLarguraEstreita = 860;  // logical px of the screen's own width
 
-std::string px(double logico) { return std::to_string(core::scaledPx(logico)) + "px"; }
-
-// The card of tiles and rows: 12 px corners, a 1 px border, a background that lightens on hover.
-void estiloDoCartao(Gtk::Widget& cartao, bool hover, const ui_kit::Cor& borda, double padding) {
-  ui_kit::estiloProprio(cartao, std::string("background-color: rgba(255,255,255,") + (hover ? "0.07" : "0.035") +
-                                    "); border: 1px solid " + borda.css() + "; border-radius: " + px(12) +
-                                    "; padding: " + px(padding) + "; transition: background-color 120ms linear;");
-}
-
-ui_kit::BotaoDeIconeDesktop* botaoDeIcone(const std::string& icone, const std::string& dica, std::function<void()> acao) {
-  ui_kit::IconButtonOptions o;
-  o.icone = icone;
-  o.tooltip = dica;
-  o.onPressed = std::move(acao);
-  return Gtk::manage(new ui_kit::BotaoDeIconeDesktop(o));
-}
-
-ui_kit::BotaoDesktop* botaoSecundario(const std::string& rotulo, const std::string& icone, std::function<void()> acao,
-                                      ui_kit::VarianteDoBotao variante = ui_kit::VarianteDoBotao::secundario,
-                                      bool compacto = false) {
-  ui_kit::ButtonOptions o;
-  o.rotulo = rotulo;
-  o.icone = icone;
-  o.variante = variante;
-  o.compacto = compacto;
-  o.onPressed = std::move(acao);
-  return Gtk::manage(new ui_kit::BotaoDesktop(o));
-}
-
-Gtk::Label* linhaCinza(const std::string& texto) {
-  auto* l = ui_kit::rotuloComEstilo(texto, ui_kit::hex(kCorSecundaria), 12);
-  l->set_line_wrap(false);
-  l->set_ellipsize(Pango::ELLIPSIZE_END);
-  return l;
-}
-
-Gtk::Label* tituloDeUmaLinha(const std::string& texto, double tamanho) {
-  auto* l = ui_kit::rotuloComEstilo(texto, ui_kit::paleta::textoClaro, tamanho, 700);
-  l->set_line_wrap(false);
-  l->set_ellipsize(Pango::ELLIPSIZE_END);
-  return l;
-}
-
-// A task that runs after the click's own handler has returned.
-void depois(Gtk::Widget& dono, std::function<core::Task<void>()> tarefa) {
-  Glib::signal_idle().connect_once(sigc::track_obj([tarefa] { detachDownloadAction(tarefa()); }, dono),
-                                   ui_kit::kAfterEventPriority);
-}
-
 }  // namespace
-
-// --- DownloadedItemTile ---
-
-DownloadedItemTile::DownloadedItemTile(const DownloadItem& item, bool emGrupo)
-    : item_(item), cartao_(Gtk::ORIENTATION_HORIZONTAL) {
-  if (emGrupo) set_margin_start(core::scaledPx(44));
-  add(cartao_);
-  auto* capa = Gtk::manage(new Gtk::Overlay());
-  auto* miniatura = Gtk::manage(emGrupo ? new DownloadThumbnail(item, 96, 54) : new DownloadThumbnail(item, 62, 92));
-  capa->add(*miniatura);
-  semJanelaPropria(circulo_);
-  circulo_.set_size_request(core::scaledPx(34), core::scaledPx(34));
-  circulo_.set_halign(Gtk::ALIGN_CENTER);
-  circulo_.set_valign(Gtk::ALIGN_CENTER);
-  circulo_.signal_draw().connect(
-      [this](const Cairo::RefPtr<Cairo::Context>& cr) {
-        if (opacidadeDoCirculo_ <= 0) return true;
-        const double w = circulo_.get_allocated_width(), h = circulo_.get_allocated_height();
-        cr->arc(w / 2, h / 2, std::min(w, h) / 2, 0, 2 * M_PI);
-        cr->set_source_rgba(0, 0, 0, 0.6 * opacidadeDoCirculo_);
-        cr->fill();
-        // The play triangle, 22 px.
-        const double s = core::scaled(22) / 2;
-        cr->move_to(w / 2 - s * 0.45, h / 2 - s * 0.6);
-        cr->line_to(w / 2 + s * 0.65, h / 2);
-        cr->line_to(w / 2 - s * 0.45, h / 2 + s * 0.6);
-        cr->close_path();
-        cr->set_source_rgba(1, 1, 1, opacidadeDoCirculo_);
-        cr->fill();
-        return true;
-      },
-      false);
-  capa->add_overlay(circulo_);
-  capa->set_overlay_pass_through(circulo_, true);
-  capa->set_valign(Gtk::ALIGN_CENTER);
-  cartao_.pack_start(*capa, Gtk::PACK_SHRINK);
-
-  auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-  coluna->set_margin_start(core::scaledPx(16));
-  coluna->set_margin_end(core::scaledPx(12));
-  coluna->set_valign(Gtk::ALIGN_CENTER);
-  const std::string selo = episodeTag(item);
-  if (!selo.empty()) {
-    auto* l = ui_kit::rotuloComEstilo(selo, ui_kit::hex(kCorDaBarra, 0.8), 12, 600);
-    l->set_margin_bottom(core::scaledPx(2));
-    coluna->pack_start(*l, Gtk::PACK_SHRINK);
-  }
-  coluna->pack_start(*tituloDeUmaLinha(completedTileTitle(item), 14.5), Gtk::PACK_SHRINK);
-  auto* info = linhaCinza(completedTileInfoLine(item));
-  info->set_margin_top(core::scaledPx(4));
-  coluna->pack_start(*info, Gtk::PACK_SHRINK);
-  cartao_.pack_start(*coluna, true, true);
-
-  auto* botoes = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
-  botoes->set_valign(Gtk::ALIGN_CENTER);
-  auto* tocarBotao = botaoSecundario(control_texts::play(), "play_arrow_rounded", [this] { tocar(); },
-                                     ui_kit::VarianteDoBotao::secundario, true);
-  tocarBotao->set_margin_end(core::scaledPx(4));
-  botoes->pack_start(*tocarBotao, Gtk::PACK_SHRINK);
-  botoes->pack_start(*botaoDeIcone("folder_open_rounded",
-                                   control_texts::showInFolder(),
-                                   [this] { depois(*this, [item = item_] { return DownloadActions::showInFolder(item); }); }),
-                     Gtk::PACK_SHRINK);
-  botoes->pack_start(*botaoDeIcone("delete_outline_rounded", control_texts::remove(),
-                                   [this] {
-                                     depois(*this, [this] { return DownloadActions::confirmDelete(this, item_, true); });
-                                   }),
-                     Gtk::PACK_SHRINK);
-  cartao_.pack_start(*botoes, Gtk::PACK_SHRINK);
-
-  ui_kit::InteractiveAreaOptions o;
-  o.tooltip = item.displayName();
-  o.semanticLabel = item.displayName();
-  o.onTap = [this] { tocar(); };
-  o.onDoubleTap = [] {};  // the first click already plays
-  o.onSecondaryTap = [this](ui_kit::Ponto p) { detachDownloadAction(DownloadActions::showContextMenu(this, item_, p)); };
-  definirOpcoes(std::move(o));
-  definirAnel(ui_kit::AnelDeFocoDesktop{12, 2, 2});
-  definirConstrutor([this](const ui_kit::EstadoDaInteracao& e) { aoMudarEstado(e); });
-  show_all();
-}
-
-void DownloadedItemTile::aoMudarEstado(const ui_kit::EstadoDaInteracao& e) {
-  estiloDoCartao(cartao_, e.hovered, ui_kit::hex(0xFFFFFF, 0.08), 10);
-  if (e.hovered == sobre_ && (tique_.ativo() || opacidadeDoCirculo_ == (sobre_ ? 1 : 0))) return;
-  sobre_ = e.hovered;
-  const double de = opacidadeDoCirculo_, para = sobre_ ? 1 : 0;
-  tique_.iniciar([this, de, para](gint64 us) {
-    const double t = std::min(1.0, us / 120000.0);
-    opacidadeDoCirculo_ = de + (para - de) * t;
-    circulo_.queue_draw();
-    return t < 1;
-  });
-}
-
-void DownloadedItemTile::tocar() {
-  if (tocando_) return;
-  tocando_ = true;
-  auto tarefa = [](DownloadedItemTile* self, core::LifetimeToken vivo) -> core::Task<void> {
-    try {
-      core::Task<void> jogar = DownloadActions::play(self, self->item_);
-      co_await jogar;
-    } catch (...) {
-      if (vivo) self->tocando_ = false;
-      throw;
-    }
-    if (vivo) self->tocando_ = false;
-  };
-  detachDownloadAction(tarefa(this, ui_kit::widgetLifetime(*this)));
-}
-
-// --- DownloadedSeriesTile ---
-
-DownloadedSeriesTile::DownloadedSeriesTile(const SeriesGroup& grupo, bool aberto, std::function<void()> alternar,
-                                           std::function<void()> excluir)
-    : aberto_(aberto), cartao_(Gtk::ORIENTATION_HORIZONTAL), giro_(aberto ? 1 : 0) {
-  add(cartao_);
-  DownloadItem capa;
-  capa.contentType = "episode";
-  capa.title = grupo.title;
-  capa.seriesTitle = grupo.title;
-  capa.thumbnailUrl = grupo.thumbnailUrl;
-  cartao_.pack_start(*Gtk::manage(new DownloadThumbnail(capa, 62, 92)), Gtk::PACK_SHRINK);
-  auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-  coluna->set_margin_start(core::scaledPx(16));
-  coluna->set_margin_end(core::scaledPx(12));
-  coluna->set_valign(Gtk::ALIGN_CENTER);
-  coluna->pack_start(*tituloDeUmaLinha(grupo.title, 15), Gtk::PACK_SHRINK);
-  auto* info = linhaCinza(seriesTileInfoLine(grupo));
-  info->set_margin_top(core::scaledPx(4));
-  coluna->pack_start(*info, Gtk::PACK_SHRINK);
-  cartao_.pack_start(*coluna, true, true);
-  auto* remover = botaoDeIcone("delete_outline_rounded", control_texts::remove(), std::move(excluir));
-  remover->set_valign(Gtk::ALIGN_CENTER);
-  remover->set_margin_end(core::scaledPx(4));
-  cartao_.pack_start(*remover, Gtk::PACK_SHRINK);
-  semJanelaPropria(seta_);
-  seta_.set_size_request(core::scaledPx(24), core::scaledPx(24));
-  seta_.set_valign(Gtk::ALIGN_CENTER);
-  seta_.set_margin_end(core::scaledPx(6));
-  seta_.signal_draw().connect(sigc::mem_fun(*this, &DownloadedSeriesTile::desenharSeta), false);
-  cartao_.pack_start(seta_, Gtk::PACK_SHRINK);
-
-  ui_kit::InteractiveAreaOptions o;
-  o.tooltip = grupo.title;
-  o.semanticLabel = grupo.title;
-  o.onTap = std::move(alternar);
-  definirOpcoes(std::move(o));
-  definirAnel(ui_kit::AnelDeFocoDesktop{12, 2, 2});
-  definirConstrutor([this](const ui_kit::EstadoDaInteracao& e) { aplicarCartao(e); });
-  show_all();
-}
-
-void DownloadedSeriesTile::aplicarCartao(const ui_kit::EstadoDaInteracao& e) {
-  estiloDoCartao(cartao_, e.hovered, ui_kit::hex(0xFFFFFF, aberto_ ? 0.18 : 0.08), 10);
-}
-
-bool DownloadedSeriesTile::desenharSeta(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = seta_.get_allocated_width(), h = seta_.get_allocated_height();
-  cr->translate(w / 2, h / 2);
-  cr->rotate(M_PI * ui_kit::curvaDaRolagem.transformar(giro_));
-  const double s = core::scaled(5);
-  cr->move_to(-s, -s / 2);
-  cr->line_to(0, s / 2);
-  cr->line_to(s, -s / 2);
-  cr->set_line_width(core::scaled(2));
-  cr->set_line_cap(Cairo::LINE_CAP_ROUND);
-  cr->set_line_join(Cairo::LINE_JOIN_ROUND);
-  ui_kit::definirCor(cr, ui_kit::paleta::textoSuave, 1);
-  cr->stroke();
-  return true;
-}
-
-// --- DownloadsScreen ---
 
 DownloadsScreen::DownloadsScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), busca_(Gtk::EntryBuffer::create()) {
   set_margin_start(core::scaledPx(32));

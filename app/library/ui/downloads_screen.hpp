@@ -6,15 +6,14 @@
 // Main thread only.
 #include <glibmm/refptr.h>
 #include <gtkmm/box.h>
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/entrybuffer.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 
+#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,10 +23,9 @@
 
 #include "app/core/async/task.hpp"
 #include "app/library/downloads_screen_model.hpp"
-#include "app/library/ui/download_widgets.hpp"
+#include "app/library/ui/download_task_row.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
-#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
 class CampoDeTextoDesktop;
@@ -37,41 +35,6 @@ class RolagemSuaveDesktop;
 namespace narvo::library {
 
 inline constexpr auto kIntervaloDoEspacoLivre = std::chrono::seconds(20);
-
-// A completed download: a click plays it; in group form it is indented under its series.
-class DownloadedItemTile : public ui_kit::AreaInterativaDesktop {
- public:
-  DownloadedItemTile(const DownloadItem& item, bool emGrupo);
-  const DownloadItem& item() const { return item_; }
-
- private:
-  void aoMudarEstado(const ui_kit::EstadoDaInteracao& e);
-  void tocar();
-  DownloadItem item_;
-  Gtk::Box cartao_;
-  Gtk::DrawingArea circulo_;
-  double opacidadeDoCirculo_ = 0;
-  bool sobre_ = false;
-  bool tocando_ = false;  // one play at a time, so a double click opens one player
-  ui_kit::FrameTicker tique_{circulo_};
-};
-
-// The head of a series group: a click opens or closes it.
-class DownloadedSeriesTile : public ui_kit::AreaInterativaDesktop {
- public:
-  DownloadedSeriesTile(const SeriesGroup& grupo, bool aberto, std::function<void()> alternar,
-                       std::function<void()> excluir);
-  bool aberto() const { return aberto_; }
-
- private:
-  void aplicarCartao(const ui_kit::EstadoDaInteracao& e);
-  bool desenharSeta(const Cairo::RefPtr<Cairo::Context>& cr);
-  bool aberto_;
-  Gtk::Box cartao_;
-  Gtk::DrawingArea seta_;
-  double giro_;  // 0 closed, 1 open (half a turn)
-  ui_kit::FrameTicker tique_{seta_};
-};
 
 class DownloadsScreen : public Gtk::Box {
  public:

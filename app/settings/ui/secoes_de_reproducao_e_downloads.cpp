@@ -1,6 +1,7 @@
 // The playback and downloads tabs.
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/library/disk_space_service.hpp"
 #include "app/library/download_controls.hpp"
 #include "app/library/download_item.hpp"
 #include "app/library/download_storage.hpp"

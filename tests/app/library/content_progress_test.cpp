@@ -1,4 +1,5 @@
 #include "app/library/content_progress.hpp"
+#include "app/library/content_progress_model.hpp"
 
 #include <gtest/gtest.h>
 

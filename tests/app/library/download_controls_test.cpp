@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/l10n/app_localizations.hpp"
+#include "app/library/completed_view.hpp"
 #include "app/library/download_controls.hpp"
 #include "app/library/downloads_screen_model.hpp"
 

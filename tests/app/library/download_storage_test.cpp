@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/platform/standard_folders.hpp"
+#include "app/library/disk_space_service.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/temp_home.hpp"
 

@@ -9,6 +9,7 @@
 
 #include "app/core/net/http_transport.hpp"
 #include "app/core/storage/app_preferences.hpp"
+#include "app/library/disk_space_service.hpp"
 #include "app/library/download_storage.hpp"
 #include "app/library/download_texts.hpp"
 #include "tests/app/core/async/async_test_support.hpp"

@@ -10,6 +10,8 @@
 
 #include "app/core/errors/http_error.hpp"
 #include "app/core/net/http_transport.hpp"
+#include "app/library/download_cancelled.hpp"
+#include "app/library/download_error.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"

@@ -1,0 +1,61 @@
+#pragma once
+// Follows DownloadsProvider from the provider scope and changes its own widgets in place when
+// its item changes. Main thread only.
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/library/download_controls.hpp"
+#include "app/library/download_item.hpp"
+#include "app/library/ui/barra_do_download.hpp"
+#include "app/library/ui/download_thumbnail.hpp"
+#include "app/library/ui/linha_de_texto_fixa.hpp"
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+
+namespace narvo::library {
+
+// One queued download: thumbnail, name, bar and info line (or the status line of a failed or
+// cancelled item), and its buttons. Right click, the menu key and Shift+F10 open its menu.
+class DownloadTaskRow : public ui_kit::AreaInterativaDesktop {
+ public:
+  explicit DownloadTaskRow(const DownloadItem& item);
+
+  // Points the row at the item's new state; only what changed is touched. False when nothing
+  // the row shows changed.
+  bool definirItem(const DownloadItem& item);
+  const DownloadItem& item() const { return item_; }
+  const std::string& textoDaInfo() const { return infoTexto_; }
+  const std::string& textoDoEstado() const { return estadoTexto_; }
+  std::vector<DownloadCommand> comandos() const;
+  ui_kit::BotaoDeIconeDesktop* botaoDo(DownloadCommand comando);
+  const BarraDoDownload& barraDoDownload() const { return barra_; }
+
+ private:
+  void aplicar(const DownloadItem& item, bool tudo);
+  void aplicarCartao(const ui_kit::EstadoDaInteracao& e);
+  void montarBotoes();
+
+  DownloadItem item_;
+  Gtk::Box cartao_;
+  DownloadThumbnail miniatura_;
+  Gtk::Box meio_;
+  Gtk::Label nome_;
+  Gtk::Label subtitulo_;
+  Gtk::Box progresso_;
+  BarraDoDownload barra_;
+  LinhaDeTextoFixa info_{12, kCorSecundaria};
+  Gtk::Box estado_;
+  Gtk::Label* iconeDoEstado_ = nullptr;
+  Gtk::Label textoDoEstadoRotulo_;
+  Gtk::Box botoes_;
+  std::vector<std::pair<DownloadCommand, ui_kit::BotaoDeIconeDesktop*>> listaDeBotoes_;
+  std::string assinaturaDosBotoes_;
+  std::string infoTexto_, estadoTexto_;
+  bool falhou_ = false;
+};
+
+}  // namespace narvo::library
