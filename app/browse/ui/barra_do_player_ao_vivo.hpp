@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 
 namespace narvo::browse {
 

@@ -10,6 +10,7 @@
 #include "app/library/ui/download_actions.hpp"
 #include "app/ui_kit/text_scale.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"

@@ -26,7 +26,7 @@
 #include "app/library/downloads_screen_model.hpp"
 #include "app/library/ui/download_widgets.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {

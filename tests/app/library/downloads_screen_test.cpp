@@ -14,6 +14,7 @@
 #include "app/library/ui/download_widgets.hpp"
 #include "app/library/ui/downloads_screen.hpp"
 #include "app/shell/navegacao_desktop.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
