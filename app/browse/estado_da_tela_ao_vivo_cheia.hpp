@@ -26,8 +26,8 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/playback/player_keys.hpp"
 #include "app/playback/player_screen.hpp"
+#include "app/ui_kit/item_de_menu_desktop.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
-#include "app/ui_kit/regras_do_menu.hpp"
 
 namespace narvo::shell {
 class PreferenciasDesktop;

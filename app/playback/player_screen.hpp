@@ -26,6 +26,7 @@
 #include "app/playback/playback_request.hpp"
 #include "app/playback/player_controller.hpp"
 #include "app/playback/player_keys.hpp"
+#include "app/ui_kit/item_de_menu_desktop.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
 #include "app/ui_kit/regras_do_menu.hpp"
 

@@ -26,7 +26,7 @@
 #include "app/core/storage/app_preferences.hpp"
 #include "app/core/secure/crypto_primitives.hpp"
 #include "app/settings/parental_pin_hash.hpp"
-#include "app/ui_kit/pin_do_dialogo.hpp"
+#include "app/ui_kit/pin_lockout.hpp"
 
 namespace narvo::settings {
 

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "app/ui_kit/escala_de_texto_desktop.hpp"
+#include "app/ui_kit/linear_scale.hpp"
+
 namespace narvo::ui_kit {
 
 namespace {

@@ -2,15 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace narvo::ui_kit {
-
-std::string Cor::css() const {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "rgba(%d,%d,%d,%.3f)", r, g, b, alfa);
-  return buf;
-}
 
 std::string nomeDaVariante(VarianteDoBotao v) {
   switch (v) {

@@ -3,15 +3,9 @@
 // generated stylesheet both read these, so what is tested here is what is drawn.
 #include <string>
 
-namespace narvo::ui_kit {
+#include "app/ui_kit/cor.hpp"
 
-struct Cor {
-  int r = 0, g = 0, b = 0;
-  double alfa = 1.0;
-  bool operator==(const Cor&) const = default;
-  // "rgba(r,g,b,a)" for stylesheets.
-  std::string css() const;
-};
+namespace narvo::ui_kit {
 
 constexpr Cor hex(unsigned rgb, double alfa = 1.0) {
   return Cor{int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF), alfa};

@@ -4,6 +4,8 @@
 // device pixels alike, as long as one call uses one of them.
 #include <cstddef>
 
+#include "app/ui_kit/index_range.hpp"
+
 namespace narvo::ui_kit {
 
 enum class GridAxis { vertical, horizontal };
@@ -24,12 +26,6 @@ struct VirtualGridLayout {
 
 struct CellRect {
   double x = 0, y = 0, largura = 0, altura = 0;
-};
-
-struct IndexRange {
-  std::size_t inicio = 0, fim = 0;  // [inicio, fim)
-  bool vazia() const { return fim <= inicio; }
-  bool contem(std::size_t i) const { return i >= inicio && i < fim; }
 };
 
 class GridGeometry {

@@ -12,18 +12,9 @@
 #include "app/core/async/task.hpp"
 #include "app/core/async/timer.hpp"
 #include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/pin_lockout.hpp"
 
 namespace narvo::ui_kit {
-
-// What the dialog reads of the parental-control provider: whether PIN entry is locked now and
-// until when. The provider implements it; the dialog only reads it. Main thread.
-class PinLockout {
- public:
-  virtual ~PinLockout() = default;
-  // True while lockoutUntil() is set and lies in the future.
-  virtual bool bloqueadoAgora() const = 0;
-  virtual std::optional<core::WallTime> lockoutUntil() const = 0;
-};
 
 // The check of a PIN: true accepts it. May complete at once or later; a failure counts as a
 // refusal.

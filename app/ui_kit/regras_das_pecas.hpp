@@ -1,7 +1,8 @@
 #pragma once
-// Rules of the detail and card pieces (pecas_de_detalhe.hpp, pecas_de_cartao.hpp) as plain values:
-// the programme bar's value, the poster's progress bar, the choice of the detail background, the
-// wrapping of the metadata line and the box blur of pictures. No display needed.
+// Rules of the detail and card pieces (FundoDosDetalhes, CapaDosDetalhes, LinhaDeMetadados,
+// BarraDoProgramaAtual, ...) as plain values: the programme bar's value, the poster's progress
+// bar, the choice of the detail background, the wrapping of the metadata line and the box blur
+// of pictures. No display needed.
 #include <array>
 #include <chrono>
 #include <cstdint>

@@ -41,36 +41,6 @@ constexpr double limiteDeArrasto = 10;           // logical px; exactly 10 still
 constexpr std::int64_t janelaDoToqueDuplo = 340000;  // microseconds, exclusive
 constexpr double raioDoToqueDuplo = 20;          // logical px, exclusive
 
-// One per target. Main thread.
-class TapRecognizer {
- public:
-  // Returns true when the target shows pressed now.
-  bool pressionar(const Contato& contato, bool habilitado);
-  // Forgets the press; returns whether pressed changed.
-  bool cancelar();
-  // The release: which callback to run (onTap/onDoubleTap are already chosen by the double-tap
-  // rule). `agora` is a monotonic time in microseconds.
-  Reacao soltar(const Contato& contato, bool habilitado, HandlersDisponiveis handlers, std::int64_t agora);
-
-  bool pressionado() const { return pressionado_; }
-
-  // The tap rule alone (a keyboard-free path for tests and for callers that synthesise taps).
-  Reacao tratarToque(Ponto posicao, std::int64_t agora, HandlersDisponiveis handlers);
-
- private:
-  struct Pressao {
-    Ponto posicao;
-    unsigned botoes;
-  };
-  struct UltimoToque {
-    std::int64_t quando;
-    Ponto posicao;
-  };
-  std::optional<Pressao> pressao_;
-  std::optional<UltimoToque> ultimoToque_;
-  bool pressionado_ = false;
-};
-
 double distancia(Ponto a, Ponto b);
 
 }  // namespace narvo::ui_kit

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/ui_kit/rolagem_suave.hpp"
+#include "app/ui_kit/curva.hpp"
 
 namespace narvo::ui_kit {
 

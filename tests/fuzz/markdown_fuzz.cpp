@@ -5,6 +5,8 @@
 
 #include "app/ui_kit/markdown/documento_markdown.hpp"
 #include "app/ui_kit/markdown/html_em_linha.hpp"
+#include "app/ui_kit/markdown/markdown_config.hpp"
+#include "app/ui_kit/markdown/span_node.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 using namespace narvo::ui_kit;

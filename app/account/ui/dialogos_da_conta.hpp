@@ -15,6 +15,7 @@
 #include "app/account/auth_messages.hpp"
 #include "app/account/dialogos_de_conta.hpp"
 #include "app/core/async/task.hpp"
+#include "app/ui_kit/ui/dialog_context.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 
 namespace narvo::ui_kit {

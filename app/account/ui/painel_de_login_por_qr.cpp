@@ -4,11 +4,11 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/cores.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
-#include "app/ui_kit/ui/pecas_de_formulario.hpp"
+#include "app/ui_kit/ui/passo_numerado.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
 namespace narvo::account {

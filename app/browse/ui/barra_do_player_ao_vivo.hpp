@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/browse/ui/slider_de_volume_ao_vivo.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 
 namespace narvo::browse {
 

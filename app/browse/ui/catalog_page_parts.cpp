@@ -6,7 +6,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/l10n/localized_text.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 
 namespace narvo::browse::detail {

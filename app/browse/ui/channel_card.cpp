@@ -8,11 +8,11 @@
 #include "app/sources/epg_service.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/barra_do_programa_atual.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/pecas_de_cartao.hpp"
+#include "app/ui_kit/ui/logo_do_canal_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "app/l10n/localized_text.hpp"
 

@@ -19,7 +19,6 @@
 #include "app/ui_kit/regras_das_pecas.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
-#include "app/ui_kit/ui/pecas_de_cartao.hpp"
 #include "app/ui_kit/ui/single_line_label.hpp"
 
 namespace narvo::ui_kit {

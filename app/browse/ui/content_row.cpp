@@ -7,11 +7,12 @@
 #include <cmath>
 
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/pecas_de_cartao.hpp"
+#include "app/ui_kit/ui/seta_da_fileira.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "app/ui_kit/ui/virtual_grid_view.hpp"
 
 namespace narvo::browse {
 

@@ -6,6 +6,7 @@
 
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "app/ui_kit/ui/zoom_following_style_sheet.hpp"
 
 namespace narvo::browse {
 

@@ -13,6 +13,8 @@
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/transicao_da_imagem.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"

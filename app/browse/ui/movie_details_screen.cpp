@@ -18,7 +18,6 @@
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
-#include "app/ui_kit/ui/pecas_de_detalhe.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/l10n/localized_text.hpp"
 

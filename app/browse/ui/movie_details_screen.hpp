@@ -19,7 +19,7 @@
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::browse {

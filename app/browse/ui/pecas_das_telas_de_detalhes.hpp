@@ -20,7 +20,8 @@
 #include "app/l10n/localized_text.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
 
 namespace narvo::catalogue {

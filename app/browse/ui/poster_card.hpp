@@ -25,9 +25,10 @@
 #include "app/browse/ui/poster_card_hover_actions.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_redondo_desktop.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
-#include "app/ui_kit/ui/pecas_de_cartao.hpp"
+#include "app/ui_kit/ui/numero_da_posicao.hpp"
+#include "app/ui_kit/ui/selo_de_estado.hpp"
 #include "app/ui_kit/ui/single_line_label.hpp"
 
 namespace narvo::browse {

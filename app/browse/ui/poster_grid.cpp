@@ -5,6 +5,7 @@
 #include "app/browse/ui/channel_card.hpp"
 #include "app/browse/ui/poster_card.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/ui/virtual_grid_view.hpp"
 
 namespace narvo::browse {
 

@@ -21,6 +21,7 @@
 #include "app/browse/linha_da_busca.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
+#include "app/ui_kit/ui/dialog_context.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 

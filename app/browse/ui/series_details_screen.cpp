@@ -24,6 +24,8 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/link_externo.hpp"
+#include "app/ui_kit/ui/bloco_de_carregamento.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
@@ -31,7 +33,6 @@
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
-#include "app/ui_kit/ui/pecas_de_detalhe.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/l10n/localized_text.hpp"
 

@@ -23,7 +23,9 @@
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
+#include "app/ui_kit/ui/chip_desktop.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 #include "engine/encodable_value.hpp"
 

@@ -4,9 +4,9 @@
 
 #include "app/browse/programa_ao_vivo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/logo_do_canal_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
 namespace narvo::browse {

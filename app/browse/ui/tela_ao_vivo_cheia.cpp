@@ -25,7 +25,6 @@
 #include "app/shell/mapa_de_atalhos_da_janela.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/provider_scope.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"

@@ -19,6 +19,7 @@
 #include "app/shell/ui/tema_base.hpp"
 #include "app/shell/painel_de_atualizacao.hpp"
 #include "app/ui_kit/kit_texts.hpp"
+#include "app/ui_kit/linear_scale.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 
 namespace narvo::frame {

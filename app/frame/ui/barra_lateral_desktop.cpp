@@ -7,7 +7,8 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/localized_text.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/ui_kit/rolagem_suave.hpp"
+#include "app/ui_kit/curva.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 

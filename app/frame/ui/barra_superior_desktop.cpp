@@ -13,6 +13,7 @@
 #include "app/settings/ui/profile_avatar.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/transicao_da_imagem.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 

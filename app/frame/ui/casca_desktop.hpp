@@ -30,7 +30,7 @@
 #include "app/frame/ui/shell_shortcuts.hpp"
 #include "app/shell/ui/desktop_content_navigator.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"

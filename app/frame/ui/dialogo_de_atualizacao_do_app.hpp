@@ -14,7 +14,9 @@
 #include "app/core/async/task.hpp"
 #include "app/core/update/atualizacao_do_app.hpp"
 #include "app/shell/conteudo_da_atualizacao.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/barra_de_progresso_desktop.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
+#include "app/ui_kit/ui/dialog_context.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 

@@ -5,6 +5,7 @@
 #include "app/core/log/logger.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/desktop_navigator.hpp"

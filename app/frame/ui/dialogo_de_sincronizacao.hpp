@@ -21,7 +21,9 @@
 #include "app/core/async/task.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/cores.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/barra_de_progresso_desktop.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
+#include "app/ui_kit/ui/dialog_context.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 

@@ -8,6 +8,7 @@
 #include <gtkmm/label.h>
 
 #include "app/ui_kit/ui/logo_animado.hpp"
+#include "app/ui_kit/ui/logo_circular.hpp"
 
 namespace narvo::frame {
 

@@ -18,6 +18,7 @@
 #include "app/frame/ui/paginas_das_secoes.hpp"
 #include "app/frame/ui/tela_de_abertura.hpp"
 #include "app/ui_kit/transicao_da_imagem.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"

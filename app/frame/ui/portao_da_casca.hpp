@@ -18,7 +18,7 @@
 #include "app/frame/desktop_layout_state.hpp"
 #include "app/frame/fluxo_de_inicio.hpp"
 #include "app/shell/navegacao_desktop.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/barra_de_progresso_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 

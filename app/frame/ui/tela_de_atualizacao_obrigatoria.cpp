@@ -4,6 +4,7 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::frame {

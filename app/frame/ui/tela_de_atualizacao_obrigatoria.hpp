@@ -10,8 +10,8 @@
 
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
 #include "app/frame/ui/tela_de_erro_de_inicio.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 
 namespace narvo::frame {
 

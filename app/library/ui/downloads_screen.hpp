@@ -25,7 +25,7 @@
 #include "app/library/downloads_screen_model.hpp"
 #include "app/library/ui/download_task_row.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 
 namespace narvo::ui_kit {
 class CampoDeTextoDesktop;

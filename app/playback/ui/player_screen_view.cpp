@@ -15,7 +15,6 @@
 #include "app/shell/preferencias_de_reproducao.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/provider_scope.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/dialogo_de_documento_legal.hpp"
 #include "app/ui_kit/ui/indicador_de_buffer.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/ui_kit/cores.hpp"
-#include "app/ui_kit/regras_do_menu.hpp"
+#include "app/ui_kit/item_de_menu_desktop.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 

@@ -11,10 +11,13 @@
 #include "app/settings/ui/secoes_das_configuracoes.hpp"
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
+#include "app/ui_kit/ui/logo_circular.hpp"
 
 namespace narvo::settings {
 

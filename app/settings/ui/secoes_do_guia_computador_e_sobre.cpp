@@ -25,6 +25,7 @@
 #include "app/ui_kit/images/decoded_image_cache.hpp"
 #include "app/ui_kit/link_externo.hpp"
 #include "app/ui_kit/markdown/documentos_legais.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/dialogo_de_documento_legal.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/ui_kit/rolagem_suave.hpp"
+#include "app/ui_kit/curva.hpp"
 
 namespace narvo::shell {
 

@@ -12,6 +12,7 @@
 
 #include "app/core/async/task.hpp"
 #include "app/shell/tabela_de_atalhos.hpp"
+#include "app/ui_kit/ui/dialog_context.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 
 namespace narvo::shell {

@@ -2,6 +2,7 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "app/ui_kit/ui/zoom_following_style_sheet.hpp"
 
 namespace narvo::shell {
 

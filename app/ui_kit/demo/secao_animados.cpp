@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/ui_kit/demo/secoes.hpp"
+#include "app/ui_kit/ui/fundo_de_carregamento.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 #include "app/ui_kit/ui/indicador_de_buffer.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"

@@ -4,7 +4,7 @@
 #include <gtkmm/box.h>
 
 #include "app/ui_kit/demo/secoes.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/dialogo_de_documento_legal.hpp"
 #include "app/ui_kit/ui/visao_de_markdown.hpp"
 

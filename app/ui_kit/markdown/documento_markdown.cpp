@@ -5,6 +5,9 @@
 
 #include <charconv>
 
+#include "app/ui_kit/markdown/html_em_linha.hpp"
+#include "app/ui_kit/markdown/markdown_text_style.hpp"
+
 namespace narvo::ui_kit {
 
 namespace {

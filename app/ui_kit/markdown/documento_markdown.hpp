@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui_kit/markdown/markdown_styles.hpp"
-#include "app/ui_kit/markdown/html_em_linha.hpp"
+#include "app/ui_kit/markdown/markdown_config.hpp"
+#include "app/ui_kit/markdown/span_node.hpp"
 
 namespace narvo::ui_kit {
 

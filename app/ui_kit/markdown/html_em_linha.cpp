@@ -146,28 +146,6 @@ std::string alfa(double a) { return std::to_string(std::max(1L, std::lround(std:
 
 }  // namespace
 
-SpanNode SpanNode::deTexto(std::string texto, MarkdownTextStyle estilo) {
-  SpanNode n;
-  n.tipo = Tipo::texto;
-  n.texto = std::move(texto);
-  n.estilo = std::move(estilo);
-  return n;
-}
-
-SpanNode SpanNode::deElemento(std::string tag, MarkdownTextStyle estilo) {
-  SpanNode n;
-  n.tag = std::move(tag);
-  n.estilo = std::move(estilo);
-  return n;
-}
-
-std::string SpanNode::textoPlano() const {
-  std::string r = texto;
-  if (tipo == Tipo::elemento && !ehTabela) r.clear();
-  for (const auto& f : filhos) r += f.textoPlano();
-  return r;
-}
-
 bool contemTagHtml(std::string_view texto) {
   auto abre = texto.find('<');
   return abre != std::string_view::npos && texto.find('>', abre + 1) != std::string_view::npos;
@@ -176,26 +154,6 @@ bool contemTagHtml(std::string_view texto) {
 bool contemTabelaHtml(std::string_view texto) {
   auto abre = texto.find("<table");
   return abre != std::string_view::npos && texto.find('>', abre + 6) != std::string_view::npos;
-}
-
-VisitanteHtmlParaTrechos::VisitanteHtmlParaTrechos(const MarkdownConfig& configuracao,
-                                                   MarkdownTextStyle estiloDoPai)
-    : configuracao_(configuracao), estiloDoPai_(std::move(estiloDoPai)) {}
-
-SpanNode VisitanteHtmlParaTrechos::trechoDaTag(const std::string& tag,
-                                                 const std::map<std::string, std::string>& atributos) const {
-  if (tag == "br") return SpanNode::deTexto("\n");
-  if (tag == "hr") return SpanNode::deTexto("\n");
-  if (tag == "img") {
-    auto alt = atributos.find("alt");
-    return SpanNode::deTexto(alt == atributos.end() ? "" : alt->second);
-  }
-  if (tag == "input") return SpanNode::deTexto(atributos.count("checked") ? "\u2611 " : "\u2610 ");
-  SpanNode no = SpanNode::deElemento(tag);
-  no.atributos = atributos;
-  if (const MarkdownTextStyle* e = configuracao_.estiloDaTag(tag)) no.estilo = *e;
-  if (tag == "li") no.filhos.push_back(SpanNode::deTexto("\u2022 "));
-  return no;
 }
 
 std::vector<SpanNode> parseInlineHtml(const std::string& texto, const MarkdownTextStyle& estiloDoPai,

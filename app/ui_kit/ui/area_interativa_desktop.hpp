@@ -13,6 +13,7 @@
 
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
+#include "app/ui_kit/tap_recognizer.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {

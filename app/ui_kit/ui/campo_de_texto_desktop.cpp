@@ -4,6 +4,7 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/kit_texts.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 
 namespace narvo::ui_kit {

@@ -12,7 +12,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/l10n/app_localizations.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/visao_de_markdown.hpp"
 #include "engine/view.hpp"

@@ -14,6 +14,7 @@
 
 #include "app/l10n/app_locale.hpp"
 #include "app/ui_kit/markdown/documentos_legais.hpp"
+#include "app/ui_kit/ui/dialog_context.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 
 namespace narvo::ui_kit {

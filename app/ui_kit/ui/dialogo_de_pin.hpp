@@ -2,19 +2,20 @@
 // The four-digit PIN dialog: four boxes over a hidden entry, submitting by itself on the fourth
 // digit, shaking on a refused PIN and showing the lockout countdown of the parental-control
 // provider. Behaviour lives in PinDoDialogo (pin_do_dialogo.hpp); this draws it. Main thread.
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
-#include <array>
 #include <memory>
 #include <string>
 
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/pin_do_dialogo.hpp"
+#include "app/ui_kit/pin_lockout.hpp"
+#include "app/ui_kit/ui/dialog_context.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
+#include "app/ui_kit/ui/pin_digit_row.hpp"
 
 namespace narvo::ui_kit {
 
@@ -31,28 +32,6 @@ struct PinDialogOptions {
 // Shows the dialog over every page. True only when `verificar` accepted a PIN; false for
 // Cancel, Escape and a click on the barrier.
 core::Task<bool> mostrarDialogoDePin(Gtk::Widget* contexto, PinDialogOptions opcoes);
-
-// The four boxes, drawn by hand; each change of a box fades over 120 ms.
-class PinDigitRow : public Gtk::DrawingArea {
- public:
-  PinDigitRow();
-  ~PinDigitRow() override;
-  void definir(int digitados, bool erro);
-  const PinBoxAppearance& alvo(int i) const { return alvo_[i]; }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-
- private:
-  struct Mostrada {
-    double r, g, b, a, largura, ponto;
-  };
-  static Mostrada deAparencia(const PinBoxAppearance& a);
-  std::array<PinBoxAppearance, kDigitosDoPin> alvo_{};
-  std::array<Mostrada, kDigitosDoPin> de_{}, mostrada_{};
-  FrameTicker tique_{*this};
-  bool iniciada_ = false;
-};
 
 class DialogoDePin : public DialogoDesktop {
  public:

@@ -9,28 +9,14 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/kit_texts.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
-
-namespace {
-}  // namespace
-
-void DialogContext::fechar(std::any valor) {
-  if (fechado_ || !nav_ || !rota_) return;
-  fechado_ = true;
-  nav_->fecharModal(*rota_, std::move(valor));
-}
-
-void fecharDialogoComFalso(const DialogContextPtr& c) {
-  if (c) c->fechar(false);
-}
-void fecharDialogoComVerdadeiro(const DialogContextPtr& c) {
-  if (c) c->fechar(true);
-}
 
 DialogoDesktop::DialogoDesktop(DialogContextPtr contexto, DialogOptions opcoes)
     : contexto_(std::move(contexto)), opcoes_(std::move(opcoes)), superficie_(Gtk::ORIENTATION_VERTICAL) {

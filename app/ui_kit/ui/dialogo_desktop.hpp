@@ -15,33 +15,11 @@
 
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/ui/dialog_context.hpp"
 
 namespace narvo::ui_kit {
 
 class DesktopNavigator;
-class ModalRoute;
-
-// Handed to a dialog's builder: closes that dialog with a value (empty = none). A close request
-// (fecharSemValor) is what Escape, the close button and a barrier click do.
-class DialogContext {
- public:
-  void fechar(std::any valor = {});
-  bool fechado() const { return fechado_; }
-  // The dialog's own widget, for lookups from inside the dialog.
-  Gtk::Widget* widget() const { return widget_; }
-
- private:
-  friend core::Task<std::any> mostrarDialogoEm(DesktopNavigator*, std::function<Gtk::Widget*(std::shared_ptr<DialogContext>)>,
-                                                struct ShowDialogOptions);
-  DesktopNavigator* nav_ = nullptr;
-  ModalRoute* rota_ = nullptr;
-  Gtk::Widget* widget_ = nullptr;
-  bool fechado_ = false;
-};
-using DialogContextPtr = std::shared_ptr<DialogContext>;
-
-void fecharDialogoComFalso(const DialogContextPtr& contexto);
-void fecharDialogoComVerdadeiro(const DialogContextPtr& contexto);
 
 struct DialogOptions {
   std::string titulo;

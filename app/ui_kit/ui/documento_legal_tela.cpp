@@ -1,9 +1,11 @@
 #include "app/ui_kit/ui/documento_legal_tela.hpp"
 
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/overlay.h>
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/desenho.hpp"

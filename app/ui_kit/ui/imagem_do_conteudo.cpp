@@ -77,18 +77,6 @@ void desenharFundoDeCarregamento(const Cairo::RefPtr<Cairo::Context>& cr, double
   cr->restore();
 }
 
-bool FundoDeCarregamento::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  desenharFundoDeCarregamento(cr, get_allocated_width(), get_allocated_height());
-  return true;
-}
-
-IniciaisDoConteudo::IniciaisDoConteudo(MarkerOptions opcoes) : opcoes_(std::move(opcoes)) {}
-
-bool IniciaisDoConteudo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  desenharIniciais(cr, get_pango_context(), get_allocated_width(), get_allocated_height(), opcoes_);
-  return true;
-}
-
 ImagemDoConteudo::ImagemDoConteudo(ImageOptions opcoes) : opcoes_(std::move(opcoes)) {
   // Drawn into its parent's window: a window of its own would take the clicks on the picture
   // from the tap target around it (a tap target's input window lies below its children's).

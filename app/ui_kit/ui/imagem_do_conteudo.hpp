@@ -38,25 +38,9 @@ struct MarkerOptions {
 void desenharIniciais(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Pango::Context>& pango, double w,
                       double h, const MarkerOptions& opcoes);
 
-class IniciaisDoConteudo : public Gtk::DrawingArea {
- public:
-  explicit IniciaisDoConteudo(MarkerOptions opcoes);
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-
- private:
-  MarkerOptions opcoes_;
-};
-
 // The loading placeholder: a diagonal gradient, #1A1A21 at the top-left to #121217 at the
 // bottom-right, over the whole box.
 void desenharFundoDeCarregamento(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double alfa = 1.0);
-
-class FundoDeCarregamento : public Gtk::DrawingArea {
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-};
 
 struct ImageOptions {
   std::optional<std::string> url;

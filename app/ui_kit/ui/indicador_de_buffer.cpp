@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/ui_kit/rolagem_suave.hpp"
+#include "app/ui_kit/curva.hpp"
 
 namespace narvo::ui_kit {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/async/task.hpp"
+#include "app/ui_kit/item_de_menu_desktop.hpp"
 #include "app/ui_kit/regras_do_menu.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"

@@ -11,30 +11,9 @@
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ring_geometry.hpp"
 #include "app/ui_kit/regras_das_pecas.hpp"
-#include "engine/view.hpp"
+#include "app/ui_kit/ui/anel_do_logo.hpp"
 
 namespace narvo::ui_kit {
-
-namespace {
-
-void corDaMarca(const Cairo::RefPtr<Cairo::Context>& cr, double alfa) {
-  const Cor c = paleta::vermelhoDaMarca;
-  cr->set_source_rgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, alfa);
-}
-
-// A blurred pass: drawn as alpha into its own surface, blurred, then used as a mask for the
-// brand red.
-template <class Desenho>
-void comDesfoque(const Cairo::RefPtr<Cairo::Context>& cr, int ladoEmPx, double sigma, Desenho desenhar) {
-  auto mascara = Cairo::ImageSurface::create(Cairo::FORMAT_A8, ladoEmPx, ladoEmPx);
-  auto m = Cairo::Context::create(mascara);
-  desenhar(m);
-  mascara->flush();
-  desfocar(mascara, sigma);
-  corDaMarca(cr, 1.0);
-  cr->mask(mascara, 0, 0);
-}
-}  // namespace
 
 void desfocar(const Cairo::RefPtr<Cairo::ImageSurface>& superficie, double sigma) {
   if (sigma <= 0) return;
@@ -43,116 +22,6 @@ void desfocar(const Cairo::RefPtr<Cairo::ImageSurface>& superficie, double sigma
   desfocarPixels(superficie->get_data(), superficie->get_width(), superficie->get_height(), superficie->get_stride(),
                  canais, sigma);
   superficie->mark_dirty();
-}
-
-void AnelDoLogo::pintar(const Cairo::RefPtr<Cairo::Context>& alvo, double ladoD, double folga) const {
-  const int px = std::max(1, static_cast<int>(std::ceil(ladoD + 2 * folga)));
-  RingGeometry g = geometriaDoAnel(ladoD);
-  g.centro += folga;
-  g.cabecaX += folga;
-  g.cabecaY += folga;
-  const auto& cr = alvo;
-  cr->save();
-  cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
-  for (const RingPass& passe : passesDoAnel) {
-    const auto segmentos = segmentosDoPasse(passe);
-    auto tracar = [&](const Cairo::RefPtr<Cairo::Context>& alvo, bool comCor) {
-      alvo->set_line_width(passe.larguraEmUnidades * g.unidade);
-      alvo->set_line_cap(Cairo::LINE_CAP_BUTT);
-      for (const RingSegment& s : segmentos) {
-        if (comCor) corDaMarca(alvo, s.opacidade);
-        else alvo->set_source_rgba(0, 0, 0, s.opacidade);
-        alvo->begin_new_path();
-        alvo->arc(g.centro, g.centro, g.raio, s.inicio, s.inicio + s.varredura);
-        alvo->stroke();
-      }
-    };
-    if (passe.sigmaEmUnidades > 0)
-      comDesfoque(cr, px, passe.sigmaEmUnidades * g.unidade, [&](const Cairo::RefPtr<Cairo::Context>& m) { tracar(m, false); });
-    else
-      tracar(cr, true);
-  }
-  for (const RingHead& p : g.cabeca) {
-    auto forma = [&](const Cairo::RefPtr<Cairo::Context>& alvo) {
-      alvo->begin_new_path();
-      alvo->arc(g.cabecaX, g.cabecaY, p.raio, 0, 2 * std::numbers::pi);
-      if (p.preenchida) {
-        alvo->fill();
-      } else {
-        alvo->set_line_width(p.largura);
-        alvo->stroke();
-      }
-    };
-    if (p.sigma > 0) {
-      comDesfoque(cr, px, p.sigma, [&](const Cairo::RefPtr<Cairo::Context>& m) {
-        m->set_source_rgba(0, 0, 0, p.opacidade);
-        forma(m);
-      });
-    } else {
-      corDaMarca(cr, p.opacidade);
-      forma(cr);
-    }
-  }
-  cr->restore();
-}
-
-std::filesystem::path caminhoDoLogo() {
-  auto* view = engine::implicitView();
-  if (!view) return {};
-  return view->project().assetsDirectory() / "assets/common/images/logo.png";
-}
-
-LogoCircular::LogoCircular(int tamanho, std::filesystem::path imagem) : tamanho_(tamanho) {
-  set_name("logo-circular");
-  if (!imagem.empty() && std::filesystem::exists(imagem)) {
-    try {
-      auto s = Cairo::ImageSurface::create_from_png(imagem.string());
-      if (s && s->get_width() > 0 && s->get_height() > 0) imagem_ = s;
-    } catch (const std::exception&) {
-      // An unreadable image leaves the accent disc.
-    }
-  }
-}
-
-void LogoCircular::get_preferred_width_vfunc(int& minimo, int& natural) const { minimo = natural = core::scaledPx(tamanho_); }
-void LogoCircular::get_preferred_height_vfunc(int& minimo, int& natural) const { minimo = natural = core::scaledPx(tamanho_); }
-
-// The theme is regenerated on every zoom change, which restyles every widget: the moment to
-// ask for the new size.
-void LogoCircular::on_style_updated() {
-  Gtk::DrawingArea::on_style_updated();
-  queue_resize();
-}
-
-bool LogoCircular::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = get_allocated_width(), h = get_allocated_height();
-  const double l = std::min(w, h);
-  const double cx = w / 2, cy = h / 2;
-  cr->save();
-  cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
-  cr->arc(cx, cy, l / 2, 0, 2 * std::numbers::pi);
-  cr->clip();
-  if (imagem_) {
-    const double iw = imagem_->get_width(), ih = imagem_->get_height();
-    const double escala = l / std::min(iw, ih);  // cover: the shorter side fills the square
-    cr->translate(cx, cy);
-    cr->scale(escala, escala);
-    cr->set_source(imagem_, -iw / 2, -ih / 2);
-    cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_BEST);
-    cr->paint();
-  } else {
-    corDaMarca(cr, 1.0);
-    cr->paint();
-    cr->set_source_rgb(1, 1, 1);
-    const double r = l * 0.22;
-    cr->move_to(cx - r * 0.6, cy - r);
-    cr->line_to(cx + r, cy);
-    cr->line_to(cx - r * 0.6, cy + r);
-    cr->close_path();
-    cr->fill();
-  }
-  cr->restore();
-  return true;
 }
 
 LogoAnimado::LogoAnimado(int tamanho, bool girando, std::filesystem::path imagem)

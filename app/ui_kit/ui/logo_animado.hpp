@@ -1,5 +1,5 @@
 #pragma once
-// The application logo: the circular picture, and the animated logo that turns a red ring
+// The animated logo: the circular picture (LogoCircular) with a red ring (AnelDoLogo) turning
 // around it while the application is busy. Sizes are logical pixels times the UI zoom.
 // Main thread.
 #include <cairomm/context.h>
@@ -10,45 +10,9 @@
 #include <filesystem>
 
 #include "app/ui_kit/ui/frame_ticker.hpp"
+#include "app/ui_kit/ui/logo_circular.hpp"
 
 namespace narvo::ui_kit {
-
-// "assets/common/images/logo.png" of the running bundle (the engine's implicit view), or empty
-// when there is no view.
-std::filesystem::path caminhoDoLogo();
-
-// The logo image scaled to cover a tamanho x tamanho square and clipped to a circle. Without a
-// readable image it draws an accent disc, so a broken bundle still shows a mark. Its accent glow
-// reaches far beyond its box, so whoever frames it paints that (MolduraDaMarca).
-class LogoCircular : public Gtk::DrawingArea {
- public:
-  explicit LogoCircular(int tamanho, std::filesystem::path imagem = caminhoDoLogo());
-  int tamanho() const { return tamanho_; }
-  bool temImagem() const { return static_cast<bool>(imagem_); }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-  void get_preferred_width_vfunc(int& minimo, int& natural) const override;
-  void get_preferred_height_vfunc(int& minimo, int& natural) const override;
-  void on_style_updated() override;
-
- private:
-  int tamanho_;
-  Cairo::RefPtr<Cairo::ImageSurface> imagem_;
-};
-
-// Paints the ring (ring_geometry.hpp) of a lado x lado square placed at (folga, folga) of
-// `cr`, in the target's pixels (lado is what the target's device sees, so blur radii follow
-// it). The glow reaches past the square: `folga` around it keeps that. Has no state: one
-// instance serves every logo, and a new one never asks for a repaint.
-class AnelDoLogo {
- public:
-  // How far the glow reaches outside the square, as a share of its side.
-  static constexpr double kAlcanceDoBrilho = 0.17;
-  void pintar(const Cairo::RefPtr<Cairo::Context>& cr, double lado, double folga = 0) const;
-  bool precisaRepintar(const AnelDoLogo& /*anterior*/) const { return false; }
-};
-using PintorDoAnel = AnelDoLogo;
 
 // Blurs an A8 or ARGB32 image surface in place with desfocarPixels: three box passes
 // approximating a Gaussian of `sigma` pixels, edges clamped.

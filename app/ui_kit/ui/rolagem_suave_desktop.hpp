@@ -4,7 +4,7 @@
 // Main thread only; lives as long as the scrolled window (hold it beside it).
 #include <gtkmm/scrolledwindow.h>
 
-#include "app/ui_kit/rolagem_suave.hpp"
+#include "app/ui_kit/posicao_de_rolagem_suave.hpp"
 
 namespace narvo::ui_kit {
 

@@ -1,8 +1,6 @@
 #pragma once
 // The kit's stylesheet: generated from the zoom and the colour tables, one screen-wide provider,
 // regenerated when the scaled binding lays the interface out at another zoom.
-#include <gtkmm/cssprovider.h>
-
 #include <string>
 
 namespace narvo::ui_kit {
@@ -17,36 +15,6 @@ std::string cssPxDeTexto(double logical, double zoom);
 // Installs the stylesheet on the default screen (once; later calls only start following the
 // binding if it appeared meanwhile). Main thread.
 void instalarTemaDoKit();
-
-// A screen-wide stylesheet generated from the UI zoom: installed once, then generated again
-// whenever the scaled binding lays the interface out with another zoom (GTK re-lays every styled
-// widget out), and when the platform's text factor changes. The binding may appear after the
-// first call; later calls start following it. Main thread.
-class ZoomFollowingStyleSheet {
- public:
-  ZoomFollowingStyleSheet(std::string (*gerar)(double zoom), int prioridade);
-  ~ZoomFollowingStyleSheet();
-  ZoomFollowingStyleSheet(const ZoomFollowingStyleSheet&) = delete;
-  ZoomFollowingStyleSheet& operator=(const ZoomFollowingStyleSheet&) = delete;
-  void instalar();
-  // Generates the sheet again at the current zoom (after a change the binding does not report).
-  void regenerar();
-  bool instalada() const { return instalada_; }
-  double zoomAplicado() const { return zoomAplicado_; }
-
- private:
-  std::string (*gerar_)(double);
-  int prioridade_;
-  bool instalada_ = false;
-  bool acompanhando_ = false;
-  double zoomAplicado_ = 1.0;
-  Glib::RefPtr<Gtk::CssProvider> provedor_;  // kept for the run
-};
-
-// Reads the toolkit's "gtk-xft-dpi" (÷ 96 × 1024; 1.0 when unset) into
-// definirFatorDeTextoDaPlataforma now and on every change, regenerating every installed
-// ZoomFollowingStyleSheet on a change. Once per process; instalar() calls it. Main thread.
-void seguirFatorDeTextoDaPlataforma();
 
 // Icon font sizes and square box sizes that have stylesheet classes ("icone-18", "caixa-36").
 inline constexpr int tamanhosDeIcone[] = {12, 14, 15, 16, 17, 18, 20, 22, 26, 30, 32, 40};

@@ -12,17 +12,15 @@
 
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/markdown/documento_markdown.hpp"
+#include "app/ui_kit/markdown/html_em_linha.hpp"
+#include "app/ui_kit/markdown/markdown_config.hpp"
 #include "app/ui_kit/markdown/markdown_styles.hpp"
+#include "app/ui_kit/markdown/span_node.hpp"
+#include "app/ui_kit/ui/markdown_spacing.hpp"
 
 namespace narvo::ui_kit {
 
 class RolagemSuaveDesktop;
-
-// Logical px around the rendered document.
-struct MarkdownSpacing {
-  double cima = 0, direita = 0, baixo = 0, esquerda = 0;
-  static MarkdownSpacing todos(double v) { return {v, v, v, v}; }
-};
 
 class VisaoDeMarkdown : public Gtk::ScrolledWindow {
  public:

@@ -20,7 +20,9 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
-#include "app/ui_kit/ui/pecas_de_cartao.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
+#include "app/ui_kit/ui/seta_da_fileira.hpp"
+#include "app/ui_kit/ui/virtual_grid_view.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 

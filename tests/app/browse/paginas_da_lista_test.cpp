@@ -15,7 +15,7 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_cache.hpp"
 #include "app/shell/navegacao_desktop.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/browse/jogos_de_exemplo.hpp"
 #include "tests/app/core/api/api_test_support.hpp"

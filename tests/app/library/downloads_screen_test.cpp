@@ -16,6 +16,7 @@
 #include "app/library/ui/episode_download_button.hpp"
 #include "app/library/ui/movie_download_button.hpp"
 #include "app/shell/navegacao_desktop.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ui_kit/escala_de_texto_desktop.hpp"
+#include "app/ui_kit/linear_scale.hpp"
+
 using namespace narvo::ui_kit;
 
 namespace {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/item_de_menu_desktop.hpp"
+#include "app/ui_kit/posicao_de_rolagem_suave.hpp"
 #include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/faces_dos_icones.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
 #include "app/ui_kit/regras_do_menu.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
+#include "app/ui_kit/tap_recognizer.hpp"
 
 using namespace narvo::ui_kit;
 

@@ -6,7 +6,7 @@
 
 #include "app/account/ui/dialogos_da_conta.hpp"
 #include "app/account/ui/pecas_da_conta.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/documento_legal_tela.hpp"
 #include "app/l10n/app_localizations.hpp"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app/account/ui/painel_de_login_por_qr.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "tests/app/account/ui/account_gui_support.hpp"
 #include "tests/support/temp_home.hpp"
 

@@ -10,10 +10,10 @@
 #include "app/account/ui/pecas_da_conta.hpp"
 #include "app/account/ui/portao_de_conta.hpp"
 #include "app/account/ui/tela_de_entrada.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
+#include "app/ui_kit/ui/aviso_em_linha.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/documento_legal_tela.hpp"
-#include "app/ui_kit/ui/pecas_de_formulario.hpp"
 #include "tests/app/account/ui/account_gui_support.hpp"
 
 namespace narvo::account::test {

@@ -24,7 +24,7 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/screen_awake_lock.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/superficie_de_video.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"

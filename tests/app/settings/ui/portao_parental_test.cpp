@@ -10,7 +10,7 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/ui/portao_parental.hpp"
 #include "app/ui_kit/provider_scope.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/catalogue/account_store_support.hpp"

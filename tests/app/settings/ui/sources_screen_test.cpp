@@ -18,7 +18,6 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/settings/ui/profile_avatar.hpp"
 #include "app/ui_kit/provider_scope.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/desktop_navigator.hpp"

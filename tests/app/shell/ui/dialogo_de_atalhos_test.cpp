@@ -13,7 +13,7 @@
 #include "app/core/async/main_thread.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/shell/ui/tema_base.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"

@@ -11,6 +11,7 @@
 #include <gtkmm/window.h>
 
 #include "app/ui_kit/images/image_cache_manager.hpp"
+#include "app/ui_kit/ui/fundo_de_carregamento.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/screenshot.hpp"

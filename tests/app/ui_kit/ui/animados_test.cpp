@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/ui_kit/ring_geometry.hpp"
+#include "app/ui_kit/ui/anel_do_logo.hpp"
 #include "app/ui_kit/ui/indicador_de_buffer.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
 #include "app/ui_kit/ui/sinopse_expansivel.hpp"

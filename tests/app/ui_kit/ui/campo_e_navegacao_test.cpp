@@ -7,8 +7,9 @@
 #include <new>
 
 #include "app/core/async/change_notifier.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/dialog_context.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "app/l10n/app_localizations.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/dialogo_de_documento_legal.hpp"
 #include "app/ui_kit/ui/documento_legal_tela.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"

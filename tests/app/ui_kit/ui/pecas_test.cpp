@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "app/ui_kit/images/image_cache_manager.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/blurred_image.hpp"
-#include "app/ui_kit/ui/pecas_de_cartao.hpp"
-#include "app/ui_kit/ui/pecas_de_detalhe.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
+#include "app/ui_kit/ui/seta_da_fileira.hpp"
+#include "app/ui_kit/ui/capa_dos_detalhes.hpp"
+#include "app/ui_kit/ui/fundo_dos_detalhes.hpp"
+#include "app/ui_kit/ui/item_de_metadado.hpp"
+#include "app/ui_kit/ui/linha_de_metadados.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/screenshot.hpp"

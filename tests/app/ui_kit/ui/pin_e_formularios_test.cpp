@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
+#include "app/ui_kit/ui/aviso_em_linha.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
-#include "app/ui_kit/ui/pecas_de_formulario.hpp"
+#include "app/ui_kit/ui/link_de_texto.hpp"
+#include "app/ui_kit/ui/passo_numerado.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
 

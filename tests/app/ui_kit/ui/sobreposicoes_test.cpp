@@ -2,7 +2,8 @@
 // real keys and clicks.
 #include "app/ui_kit/kit_texts.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
+#include "app/ui_kit/ui/dialog_context.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"

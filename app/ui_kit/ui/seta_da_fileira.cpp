@@ -1,95 +1,20 @@
-#include "app/ui_kit/ui/pecas_de_cartao.hpp"
-
-#include "app/ui_kit/ui/desenho.hpp"
+#include "app/ui_kit/ui/seta_da_fileira.hpp"
 
 #include <gtkmm/stylecontext.h>
-#include <pangomm/layout.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/ui_kit/faces_dos_icones.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 
 namespace narvo::ui_kit {
 
 namespace {
 
-
-
-
 constexpr gint64 kFadeUs = 120000;
 
 }  // namespace
-
-// ---- BarraDoProgramaAtual
-
-BarraDoProgramaAtual::BarraDoProgramaAtual(const HorarioDoPrograma& programa, std::chrono::system_clock::time_point agora)
-    : valor_(valorDoProgramaAtual(programa, agora)) {
-  set_size_request(-1, core::scaledPx(3));
-  set_hexpand(true);
-  set_valign(Gtk::ALIGN_CENTER);
-}
-
-bool BarraDoProgramaAtual::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = get_allocated_width(), h = get_allocated_height();
-  const double raio = core::scaled(2);
-  caminhoArredondado(cr, 0, 0, w, h, raio);
-  cr->clip_preserve();
-  cr->set_source_rgba(1, 1, 1, 0.12);
-  cr->fill();
-  if (valor_ > 0) {
-    caminhoArredondado(cr, 0, 0, w * valor_, h, raio);
-    definirCor(cr, paleta::vermelhoDaMarca, 1);
-    cr->fill();
-  }
-  return true;
-}
-
-// ---- SeloDeEstado
-
-SeloDeEstado::SeloDeEstado(std::string icone, Cor cor) : icone_(std::move(icone)), cor_(cor) {
-  set_size_request(core::scaledPx(22), core::scaledPx(22));
-  set_halign(Gtk::ALIGN_START);
-  set_valign(Gtk::ALIGN_START);
-}
-
-bool SeloDeEstado::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = get_allocated_width(), h = get_allocated_height();
-  const double borda = core::scaled(1.4);
-  const double r = std::min(w, h) / 2 - borda / 2;
-  cr->arc(w / 2, h / 2, r, 0, 2 * M_PI);
-  cr->set_source_rgba(0, 0, 0, 0.7);
-  cr->fill_preserve();
-  definirCor(cr, cor_, 0.9);
-  cr->set_line_width(borda);
-  cr->stroke();
-  const ResolvedIcon icone = resolverIcone(icone_);
-  auto layout = create_pango_layout(icone.ligadura);
-  Pango::FontDescription fd(familiaDaFace(icone.face));
-  fd.set_absolute_size(core::scaled(13) * PANGO_SCALE);
-  layout->set_font_description(fd);
-  int lw = 0, lh = 0;
-  layout->get_pixel_size(lw, lh);
-  definirCor(cr, cor_, cor_.alfa);
-  cr->move_to((w - lw) / 2, (h - lh) / 2);
-  layout->show_in_cairo_context(cr);
-  return true;
-}
-
-// ---- NumeroDaPosicao
-
-NumeroDaPosicao::NumeroDaPosicao(int posicao) : rotulo_(std::to_string(posicao)) {
-  get_style_context()->add_class("nv-numero-da-posicao");
-  set_halign(Gtk::ALIGN_START);
-  set_valign(Gtk::ALIGN_END);
-  rotulo_.set_xalign(0);
-  pack_start(rotulo_, Gtk::PACK_SHRINK);
-  show_all();
-}
-
-// ---- SetaDaFileira
 
 SetaDaFileira::SetaDaFileira(int lado, bool visivel, std::function<void()> aoClicar)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),

@@ -1,0 +1,25 @@
+#include "app/ui_kit/markdown/visitante_html_para_trechos.hpp"
+
+namespace narvo::ui_kit {
+
+VisitanteHtmlParaTrechos::VisitanteHtmlParaTrechos(const MarkdownConfig& configuracao,
+                                                   MarkdownTextStyle estiloDoPai)
+    : configuracao_(configuracao), estiloDoPai_(std::move(estiloDoPai)) {}
+
+SpanNode VisitanteHtmlParaTrechos::trechoDaTag(const std::string& tag,
+                                                 const std::map<std::string, std::string>& atributos) const {
+  if (tag == "br") return SpanNode::deTexto("\n");
+  if (tag == "hr") return SpanNode::deTexto("\n");
+  if (tag == "img") {
+    auto alt = atributos.find("alt");
+    return SpanNode::deTexto(alt == atributos.end() ? "" : alt->second);
+  }
+  if (tag == "input") return SpanNode::deTexto(atributos.count("checked") ? "\u2611 " : "\u2610 ");
+  SpanNode no = SpanNode::deElemento(tag);
+  no.atributos = atributos;
+  if (const MarkdownTextStyle* e = configuracao_.estiloDaTag(tag)) no.estilo = *e;
+  if (tag == "li") no.filhos.push_back(SpanNode::deTexto("\u2022 "));
+  return no;
+}
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,49 @@
+#include "app/ui_kit/ui/chip_desktop.hpp"
+
+#include <gtkmm/stylecontext.h>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+
+namespace narvo::ui_kit {
+
+namespace {
+
+void classeDeChipDesktop(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
+
+}  // namespace
+
+ChipDesktop::ChipDesktop(ChipOptions opcoes) : linha_(Gtk::ORIENTATION_HORIZONTAL) {
+  classeDeChipDesktop(linha_, "nv-chip");
+  if (opcoes.selecionado) classeDeChipDesktop(linha_, "selecionado");
+  if (!opcoes.icone.empty()) {
+    auto* i = criarIcone(opcoes.icone, 15);
+    i->set_margin_end(core::scaledPx(6));
+    linha_.pack_start(*i, Gtk::PACK_SHRINK);
+  }
+  auto* r = Gtk::manage(new Gtk::Label(opcoes.rotulo));
+  classeDeChipDesktop(*r, "rotulo");
+  linha_.pack_start(*r, Gtk::PACK_SHRINK);
+  if (!opcoes.textoFinal.empty()) {
+    auto* t = Gtk::manage(new Gtk::Label(opcoes.textoFinal));
+    classeDeChipDesktop(*t, "contagem");
+    t->set_margin_start(core::scaledPx(7));
+    linha_.pack_start(*t, Gtk::PACK_SHRINK);
+  }
+  add(linha_);
+  set_halign(Gtk::ALIGN_START);
+  set_valign(Gtk::ALIGN_CENTER);
+  InteractiveAreaOptions o;
+  o.onTap = opcoes.onTap;
+  o.semanticLabel = opcoes.rotulo;
+  definirOpcoes(std::move(o));
+  definirAnel(AnelDeFocoDesktop{16, 1, 2});
+  show_all();
+}
+
+void ChipDesktop::definirSelecionado(bool selecionado) {
+  if (selecionado) linha_.get_style_context()->add_class("selecionado");
+  else linha_.get_style_context()->remove_class("selecionado");
+}
+
+}  // namespace narvo::ui_kit

@@ -1,0 +1,28 @@
+#pragma once
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <string>
+
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+
+namespace narvo::ui_kit {
+
+struct ChipOptions {
+  std::string rotulo;
+  bool selecionado = false;
+  std::function<void()> onTap;
+  std::string icone;
+  std::string textoFinal;  // typically a count
+};
+
+class ChipDesktop : public AreaInterativaDesktop {
+ public:
+  explicit ChipDesktop(ChipOptions opcoes);
+  void definirSelecionado(bool selecionado);
+
+ private:
+  Gtk::Box linha_;
+};
+
+}  // namespace narvo::ui_kit
