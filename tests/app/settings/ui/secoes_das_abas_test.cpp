@@ -8,6 +8,10 @@
 #include <gtkmm/window.h>
 #include <sys/stat.h>
 
+#include "app/settings/ui/segmentos_de_ajuste.hpp"
+#include "app/settings/ui/settings_row.hpp"
+#include "app/settings/ui/settings_switch.hpp"
+#include "app/settings/ui/settings_tab_item.hpp"
 #include "app/sources/epg_service.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -17,7 +21,17 @@
 #include "app/library/download_storage.hpp"
 #include "app/library/downloads_provider.hpp"
 #include "app/library/ranged_downloader.hpp"
+#include "app/settings/ui/about_section.hpp"
+#include "app/settings/ui/account_section.hpp"
+#include "app/settings/ui/appearance_section.hpp"
+#include "app/settings/ui/computer_section.hpp"
+#include "app/settings/ui/downloads_section.hpp"
+#include "app/settings/ui/grade_de_idiomas.hpp"
+#include "app/settings/ui/guide_section.hpp"
+#include "app/settings/ui/language_section.hpp"
+#include "app/settings/ui/playback_section.hpp"
 #include "app/settings/ui/settings_screen.hpp"
+#include "app/settings/ui/tile_de_idioma.hpp"
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_de_reproducao.hpp"
