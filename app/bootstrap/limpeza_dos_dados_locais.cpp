@@ -1,6 +1,7 @@
 #include "app/bootstrap/limpeza_dos_dados_locais.hpp"
 
 #include <exception>
+#include <functional>
 
 #include "app/browse/buscas_recentes.hpp"
 #include "app/core/log/logger.hpp"
@@ -23,16 +24,6 @@ Task<void> limparBuscasRecentes(core::AppPreferences* preferencias) {
   core::Result<void> resultado = co_await clearRecentSearches(preferencias);
   if (resultado.isFailure())
     core::Logger::warning(resultado.error().message(), kContextoDaLimpeza, resultado.error().toString());
-}
-
-Task<void> depoisDe(Task<void> anterior, std::function<Task<void>()> limpeza) {
-  try {
-    co_await anterior;
-  } catch (...) {
-    // The runner logs its own failures; the next wipe runs anyway.
-  }
-  Task<void> esta = limpeza();
-  co_await esta;
 }
 
 }  // namespace
@@ -100,13 +91,6 @@ Task<core::Result<void>> clearRecentSearches(core::AppPreferences* preferencias)
                                            std::string("Falha ao limpar as buscas recentes: ") + e.what(), ""));
   }
   co_return core::Success();
-}
-
-CleanupQueue::CleanupQueue() : ultima_(limpezaPronta()) {}
-
-Task<void> CleanupQueue::enfileirar(std::function<Task<void>()> limpeza) {
-  ultima_ = depoisDe(ultima_, std::move(limpeza));
-  return ultima_;
 }
 
 }  // namespace narvo::bootstrap

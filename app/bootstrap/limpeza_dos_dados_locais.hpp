@@ -1,11 +1,11 @@
 #pragma once
 // The removal of the previous backend user's local data, as labelled steps run one after the
 // other; a failing step is logged and the next one still runs. Nothing reaches the caller.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/bootstrap/passo_de_limpeza.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/catalogue_data/content_database.hpp"
 #include "app/catalogue_data/content_preloader.hpp"
@@ -21,12 +21,6 @@
 namespace narvo::bootstrap {
 
 inline constexpr const char* kContextoDaLimpeza = "LimpezaDosDadosLocais";
-
-struct PassoDeLimpeza {
-  PassoDeLimpeza(std::string r, std::function<core::Task<void>()> a) : rotulo(std::move(r)), acao(std::move(a)) {}
-  std::string rotulo;  // only for the log
-  std::function<core::Task<void>()> acao;
-};
 
 // What the steps act on; a null part makes its step do nothing.
 struct DadosLocais {
@@ -52,17 +46,5 @@ class LimpezaDosDadosLocais {
 
 // Removes "tv_search_recent_v1"; Failure "BUSCAS_RECENTES_NAO_LIMPAS" when that fails.
 core::Task<core::Result<void>> clearRecentSearches(core::AppPreferences* preferencias);
-
-// Wipes run one after the other on one chain; a sign-in waits for the one running.
-class CleanupQueue {
- public:
-  CleanupQueue();
-  core::Task<void> enfileirar(std::function<core::Task<void>()> limpeza);
-  // Completes once every wipe queued so far has ended.
-  core::Task<void> aguardar() const { return ultima_; }
-
- private:
-  core::Task<void> ultima_;
-};
 
 }  // namespace narvo::bootstrap

@@ -56,14 +56,6 @@ std::optional<MessageId> messageIdByName(std::string_view name) {
   return std::nullopt;
 }
 
-core::Task<AppLocalizationsPtr> AppLocalizationsDelegate::load(const AppLocale& locale) {
-  try {
-    return core::Task<AppLocalizationsPtr>::fromValue(lookupAppLocalizations(locale));
-  } catch (...) {
-    return core::Task<AppLocalizationsPtr>::fromError(std::current_exception());
-  }
-}
-
 namespace {
 std::mutex& currentMutex() {
   static std::mutex mutex;

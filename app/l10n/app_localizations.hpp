@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/core/async/task.hpp"
 #include "app/l10n/app_locale.hpp"
 #include "app/l10n/generated_messages.hpp"
 
@@ -56,15 +55,6 @@ AppLocalizationsPtr lookupAppLocalizations(const AppLocale& locale);
 
 // The id of a member by its name, for hooks keyed by name; nullopt when there is none.
 std::optional<MessageId> messageIdByName(std::string_view name);
-
-// Creates the sets for the interface: accepts a locale by its language alone and hands back
-// an already completed task (creating a set takes no I/O).
-struct AppLocalizationsDelegate {
-  static bool isSupported(const AppLocale& locale) { return isSupportedAppLanguage(locale); }
-  static core::Task<AppLocalizationsPtr> load(const AppLocale& locale);
-  // A set never needs rebuilding for the same locale.
-  static bool shouldReload() { return false; }
-};
 
 // The set of the interface currently shown, for code without a screen at hand (services,
 // providers, error mapping); null before the application root installs one. Any thread.

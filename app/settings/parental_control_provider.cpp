@@ -6,7 +6,6 @@
 #include <charconv>
 
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/errors/date_time.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/platform/pcre2_pattern.hpp"
@@ -40,12 +39,6 @@ std::int64_t epochMillis(WallTime t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 
-const std::string& requiredText(const nlohmann::json& json, const char* key) {
-  auto it = json.find(key);
-  if (it == json.end() || !it->is_string()) throw FormatError(std::string("BlockedContent: \"") + key + "\" is not a text");
-  return it->get_ref<const std::string&>();
-}
-
 std::string_view asText(const std::array<std::uint8_t, 32>& digest) {
   return {reinterpret_cast<const char*>(digest.data()), digest.size()};
 }
@@ -63,34 +56,6 @@ Task<bool> settledAnswer(Task<bool> answer) {
 Task<void> settledTurn(Task<bool> answer) { co_await settledAnswer(std::move(answer)); }
 
 }  // namespace
-
-// ---- BlockedContent
-
-BlockedContent BlockedContent::fromJson(const nlohmann::json& json, WallTime now) {
-  if (!json.is_object()) throw FormatError("BlockedContent: not an object");
-  BlockedContent c;
-  c.id = requiredText(json, "id");
-  c.type = requiredText(json, "type");
-  c.name = requiredText(json, "name");
-  c.accountId = requiredText(json, "accountId");
-  if (auto it = json.find("imageUrl"); it != json.end() && !it->is_null()) {
-    if (!it->is_string()) throw FormatError("BlockedContent: \"imageUrl\" is not a text");
-    c.imageUrl = it->get<std::string>();
-  }
-  c.blockedAt = now;
-  if (auto it = json.find("blockedAt"); it != json.end() && it->is_string())
-    if (auto t = tryParseDateTime(it->get_ref<const std::string&>())) c.blockedAt = *t;
-  return c;
-}
-
-nlohmann::json BlockedContent::toJson() const {
-  return nlohmann::json{{"id", id},
-                        {"type", type},
-                        {"name", name},
-                        {"imageUrl", imageUrl ? nlohmann::json(*imageUrl) : nlohmann::json(nullptr)},
-                        {"blockedAt", localIsoTimestamp(blockedAt)},
-                        {"accountId", accountId}};
-}
 
 // ---- creation and loading
 

@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/secure/secure_storage.hpp"
 #include "app/core/storage/app_preferences.hpp"
+#include "app/settings/blocked_content.hpp"
 #include "app/core/secure/crypto_primitives.hpp"
 #include "app/settings/parental_pin_hash.hpp"
 #include "app/ui_kit/pin_lockout.hpp"
+#include "app/settings/secret_text.hpp"
 
 namespace narvo::settings {
 
@@ -42,22 +42,6 @@ inline constexpr const char* kSecurePinVersion = "parental_pin_version";
 
 inline constexpr int kMaxFailedAttempts = 3;
 inline constexpr std::chrono::seconds kLockoutDuration{30};
-
-// One blocked catalogue item of one server account.
-struct BlockedContent {
-  std::string id;  // the key the gate compares: a channel's id, or "movie_"/"series_" plus the id
-  std::string type;
-  std::string name;
-  std::optional<std::string> imageUrl;
-  core::WallTime blockedAt;
-  std::string accountId;
-
-  // "id", "type", "name" and "accountId" must be texts (core::FormatError otherwise);
-  // "imageUrl" text or null; a missing or unreadable "blockedAt" gives `now`.
-  static BlockedContent fromJson(const nlohmann::json& json, core::WallTime now);
-  // Every key written; "imageUrl" null when absent; "blockedAt" as local ISO 8601.
-  nlohmann::json toJson() const;
-};
 
 struct ParentalControlDependencies {
   std::function<core::Task<core::AppPreferences*>()> abrirPreferencias;  // AppPreferences::instance

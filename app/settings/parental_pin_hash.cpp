@@ -1,5 +1,7 @@
 #include "app/settings/parental_pin_hash.hpp"
 
+#include "app/core/secure/crypto_primitives.hpp"
+
 namespace narvo::settings {
 
 namespace {
@@ -11,12 +13,6 @@ void wipeString(std::string& s) {
   s.clear();
 }
 }  // namespace
-
-SecretText::SecretText(std::string&& text) : text_(text) { wipeString(text); }
-
-SecretText::SecretText(SecretText&& other) noexcept : text_(other.text_) { wipeString(other.text_); }
-
-SecretText::~SecretText() { wipeString(text_); }
 
 std::string hashParentalPin(SecretText pin, std::string salt, int iterations) {
   std::optional<core::ByteString> saltBytes = core::base64UrlDecode(salt);

@@ -1,33 +1,16 @@
 #pragma once
 // The parental PIN's stored forms: the PBKDF2 hash (version 2) with its salt, and the legacy
 // digest that an old PIN is accepted in once, to be upgraded. Pure functions, any thread.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "app/core/secure/crypto_primitives.hpp"
+#include "app/settings/secret_text.hpp"
 
 namespace narvo::settings {
 
 inline constexpr int kParentalPinIterations = 100000;
 inline constexpr std::size_t kParentalSaltBytes = 16;
-
-// A copy of a secret text (a PIN) whose buffer is wiped when it is destroyed and when it is
-// moved from, so copies handed to a worker do not linger in freed memory.
-class SecretText {
- public:
-  SecretText() = default;
-  // Takes the text and wipes the given string's buffer.
-  explicit SecretText(std::string&& text);
-  SecretText(const SecretText& other) : text_(other.text_) {}
-  SecretText(SecretText&& other) noexcept;
-  SecretText& operator=(const SecretText&) = delete;
-  SecretText& operator=(SecretText&&) = delete;
-  ~SecretText();
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
 
 // PBKDF2-HMAC-SHA256 over the PIN's UTF-8 bytes and the base64url-decoded salt, 32 bytes,
 // written as base64url with padding (44 characters). Throws core::CryptoError when the salt is

@@ -11,7 +11,6 @@
 #include "app/catalogue/uri_parts.hpp"
 #include "app/sources/epg_service.hpp"
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/log/log_sanitizer.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/l10n/ui_language.hpp"
 #include "app/library/download_item.hpp"
@@ -30,14 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string aparadoDasSecoes(std::string_view texto) {
-  const auto espaco = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  std::size_t inicio = 0, fim = texto.size();
-  while (inicio < fim && espaco(texto[inicio])) ++inicio;
-  while (fim > inicio && espaco(texto[fim - 1])) --fim;
-  return std::string(texto.substr(inicio, fim - inicio));
-}
-
 std::string valorComoTexto(const engine::EncodableValue& v) {
   if (v.is<std::string>()) return std::get<std::string>(v);
   if (v.is<std::int64_t>()) return std::to_string(v.asInt());
@@ -46,6 +37,14 @@ std::string valorComoTexto(const engine::EncodableValue& v) {
 }
 
 }  // namespace
+
+std::string aparadoDasSecoes(std::string_view texto) {
+  const auto espaco = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  std::size_t inicio = 0, fim = texto.size();
+  while (inicio < fim && espaco(texto[inicio])) ++inicio;
+  while (fim > inicio && espaco(texto[fim - 1])) --fim;
+  return std::string(texto.substr(inicio, fim - inicio));
+}
 
 // Account tab.
 
@@ -209,17 +208,6 @@ bool linkDoGuiaAceito(std::string_view link) {
   std::optional<catalogue::UriParts> partes = catalogue::parseUri(link);
   if (!partes) return false;
   return (partes->scheme == "http" || partes->scheme == "https") && !partes->host.empty();
-}
-
-std::string LinkDoGuia::definir(std::string_view link) {
-  real_ = aparadoDasSecoes(link);
-  return real_.empty() ? "" : core::sanitizeForLog(real_);
-}
-
-std::string LinkDoGuia::valorReal(std::string_view textoDoCampo) const {
-  std::string texto = aparadoDasSecoes(textoDoCampo);
-  if (!real_.empty() && texto == core::sanitizeForLog(real_)) return real_;
-  return texto;
 }
 
 AplicacaoDoGuia aplicarLinkDoGuia(sources::EpgService& guia, bool contaAtiva, const std::string& valor) {

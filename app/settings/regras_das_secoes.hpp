@@ -38,6 +38,9 @@ class PreferenciasDesktop;
 
 namespace narvo::settings {
 
+// `texto` without the white space (space, tab, line breaks) at either end.
+std::string aparadoDasSecoes(std::string_view texto);
+
 // Account tab.
 
 // "email" of the user map as text; empty without a user or a value.
@@ -126,19 +129,6 @@ core::Task<LimpezaDosDownloads> limparTodosOsDownloads(library::DownloadsProvide
 
 // Only an http or https address with a host.
 bool linkDoGuiaAceito(std::string_view link);
-
-// The guide link field: the real link stays here; the field shows only its masked form.
-class LinkDoGuia {
- public:
-  // The trimmed link becomes the hidden value; answers the text to show (sanitizeForLog).
-  std::string definir(std::string_view link);
-  // The trimmed field text, or the hidden link while the text is the unedited masked form.
-  std::string valorReal(std::string_view textoDoCampo) const;
-  bool temValorOculto() const { return !real_.empty(); }
-
- private:
-  std::string real_;
-};
 
 enum class AplicacaoDoGuia { recarregado, atualRecarregado, nada, linkInvalido };
 // A given link (when acceptable) becomes the guide's source and loads forced; an empty one

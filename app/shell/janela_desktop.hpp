@@ -11,6 +11,7 @@
 #include "app/core/async/task.hpp"
 #include "app/core/async/timer.hpp"
 #include "app/core/storage/app_preferences.hpp"
+#include "app/shell/monitor_area.hpp"
 #include "app/shell/retangulo_da_janela.hpp"
 
 namespace narvo::shell {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/async/main_thread.hpp"
+#include "app/shell/page_navigator.hpp"
 
 namespace narvo::shell {
 
@@ -21,31 +22,6 @@ std::string_view name(SecaoDesktop value) {
 }
 
 std::string toString(SecaoDesktop value) { return "SecaoDesktop." + std::string(name(value)); }
-
-namespace {
-PaginaPtr paginaDosArgumentos(const std::any& argumentos) {
-  if (auto* p = std::any_cast<PaginaPtr>(&argumentos)) return *p;
-  return nullptr;
-}
-}  // namespace
-
-void ObservadorDaNavegacaoDesktop::rotaEmpilhada(const std::any& argumentos) {
-  auto pagina = paginaDosArgumentos(argumentos);
-  if (!pagina) return;
-  navegacao_.agendar([n = &navegacao_, pagina] { n->registrarEmpilhada(pagina); });
-}
-
-void ObservadorDaNavegacaoDesktop::rotaDesempilhada(const std::any& argumentos) {
-  auto pagina = paginaDosArgumentos(argumentos);
-  if (!pagina) return;
-  navegacao_.agendar([n = &navegacao_, pagina] { n->registrarSaida(pagina, true); });
-}
-
-void ObservadorDaNavegacaoDesktop::rotaRemovida(const std::any& argumentos) {
-  auto pagina = paginaDosArgumentos(argumentos);
-  if (!pagina) return;
-  navegacao_.agendar([n = &navegacao_, pagina] { n->registrarSaida(pagina, false); });
-}
 
 NavegacaoDesktop::NavegacaoDesktop(FrameScheduler agendador) : agendador_(std::move(agendador)) {}
 

@@ -14,18 +14,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
-#include "app/ui_kit/route_observer.hpp"
-
-namespace Gtk {
-class Widget;
-}
+#include "app/shell/observador_da_navegacao_desktop.hpp"
+#include "app/shell/pagina_desktop.hpp"
 
 namespace narvo::shell {
 
@@ -47,29 +43,7 @@ enum class AbaDeConfiguracoes {
   sobre
 };
 
-// One page pushed over a section: its key ("filme:<id>", "serie:<id>", "categoria:<id>",
-// "adicionar-lista") and the builder of its view, called with the widget it is built in. Only the
-// test for a page already on top compares keys; everything else compares the record's identity.
-struct PaginaDesktop {
-  using Construtor = std::function<std::unique_ptr<Gtk::Widget>(Gtk::Widget& contexto)>;
-  PaginaDesktop(std::string chave, Construtor construtor) : chave(std::move(chave)), construtor(std::move(construtor)) {}
-  std::string chave;
-  Construtor construtor;
-};
-using PaginaPtr = std::shared_ptr<const PaginaDesktop>;
-
-// The content navigator as the navigation state drives it. Route arguments are opaque: a page
-// route carries its PaginaPtr, the section root carries nothing.
-class PageNavigator {
- public:
-  virtual ~PageNavigator() = default;
-  // Pushes the page's route; completes with the value the page closed with (empty: none).
-  virtual core::Task<std::any> empurrarPagina(PaginaPtr pagina) = 0;
-  // Pops the top route without a value, unless it is the first.
-  virtual void desempilhar() = 0;
-  // Pops routes until the first one is on top.
-  virtual void desempilharAtePrimeira() = 0;
-};
+class PageNavigator;
 
 // The slot the shell's content navigator fills while it is mounted.
 struct NavigatorKey {
@@ -84,19 +58,6 @@ struct PendingFocus {
 };
 
 inline constexpr std::size_t kLimiteDoHistorico = 40;
-
-class NavegacaoDesktop;
-
-class ObservadorDaNavegacaoDesktop final : public ui_kit::RouteObserver {
- public:
-  explicit ObservadorDaNavegacaoDesktop(NavegacaoDesktop& navegacao) : navegacao_(navegacao) {}
-  void rotaEmpilhada(const std::any& argumentos) override;
-  void rotaDesempilhada(const std::any& argumentos) override;
-  void rotaRemovida(const std::any& argumentos) override;
-
- private:
-  NavegacaoDesktop& navegacao_;
-};
 
 // Runs work at the end of the current frame.
 using FrameScheduler = std::function<void(std::function<void()>)>;

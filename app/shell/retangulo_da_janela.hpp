@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/shell/monitor_area.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::shell {
@@ -28,13 +29,6 @@ struct RetanguloDaJanela {
   static std::optional<RetanguloDaJanela> deLimites(const engine::EncodableValue& limites);
   Bordas comoRetangulo() const { return {esquerda, topo, esquerda + largura, topo + altura}; }
   bool operator==(const RetanguloDaJanela&) const = default;
-};
-
-// The visible (work) area of one display.
-struct MonitorArea {
-  double x = 0, y = 0, largura = 0, altura = 0;
-  double direita() const { return x + largura; }
-  double base() const { return y + altura; }
 };
 
 // A display as the screen-information plug-in describes it: its visible position (0, 0 when

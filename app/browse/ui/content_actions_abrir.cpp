@@ -13,6 +13,7 @@
 #include "app/playback/ui/abrir_player.hpp"
 #include "app/settings/ui/portao_parental.hpp"
 #include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/pagina_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::browse {

@@ -26,6 +26,7 @@
 #include "app/settings/ui/server_login_screen.hpp"
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/pagina_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"

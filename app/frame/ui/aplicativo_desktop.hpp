@@ -11,7 +11,7 @@
 #include "app/bootstrap/bootstrap.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/l10n/localization_controller.hpp"
-#include "app/l10n/ui/toolkit_locale.hpp"
+#include "app/l10n/ui/toolkit_locale_binding.hpp"
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/update_prompt.hpp"
 #include "app/shell/mapa_de_atalhos_da_janela.hpp"

@@ -12,6 +12,7 @@
 #include "app/settings/regras_das_fontes.hpp"
 #include "app/settings/ui/profile_avatar.hpp"
 #include "app/shell/preferencias_desktop.hpp"
+#include "app/shell/ui/chip_do_atalho_de_busca.hpp"
 #include "app/ui_kit/transicao_da_imagem.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"

@@ -28,7 +28,7 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/frame/regras_da_casca.hpp"
 #include "app/frame/ui/shell_shortcuts.hpp"
-#include "app/shell/ui/desktop_content_navigator.hpp"
+#include "app/shell/ui/content_navigator_mount.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"

@@ -5,8 +5,6 @@
 #include <clocale>
 #include <string>
 
-#include "app/l10n/localization_controller.hpp"
-
 namespace narvo::l10n {
 
 void applyToolkitLocale(const AppLocale& interfaceLocale) {
@@ -20,12 +18,5 @@ void applyToolkitLocale(const AppLocale& interfaceLocale) {
   std::setlocale(LC_MESSAGES, name.c_str());
   gtk_widget_set_default_direction(isRightToLeft(toolkit) ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
 }
-
-ToolkitLocaleBinding::ToolkitLocaleBinding(LocalizationController& controller) : controller_(controller) {
-  applyToolkitLocale(controller_.locale());
-  listener_ = controller_.addListener([this] { applyToolkitLocale(controller_.locale()); });
-}
-
-ToolkitLocaleBinding::~ToolkitLocaleBinding() { controller_.removeListener(listener_); }
 
 }  // namespace narvo::l10n

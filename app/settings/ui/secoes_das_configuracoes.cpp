@@ -1,10 +1,10 @@
 #include "app/settings/ui/secoes_das_configuracoes.hpp"
 
 #include "app/l10n/app_localizations.hpp"
-#include "app/settings/ui/blocos_das_configuracoes.hpp"
-#include "app/settings/ui/secao_das_listas.hpp"
-#include "app/settings/ui/secao_parental.hpp"
+#include "app/settings/ui/lists_section.hpp"
+#include "app/settings/ui/parental_control_section.hpp"
 #include "app/settings/ui/secoes_das_abas.hpp"
+#include "app/settings/ui/settings_page.hpp"
 
 namespace narvo::settings {
 

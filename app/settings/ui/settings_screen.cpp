@@ -8,7 +8,7 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
-#include "app/settings/ui/blocos_das_configuracoes.hpp"
+#include "app/settings/ui/settings_tab_item.hpp"
 #include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"

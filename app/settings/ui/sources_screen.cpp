@@ -7,13 +7,16 @@
 #include <algorithm>
 
 #include "app/account/auth_provider.hpp"
-#include "app/catalogue/expiration_date.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/regras_das_fontes.hpp"
+#include "app/settings/ui/add_profile_tile.hpp"
+#include "app/settings/ui/partes_das_fontes.hpp"
 #include "app/settings/ui/profile_avatar.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
+#include "app/settings/ui/profile_tile.hpp"
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
@@ -38,63 +41,11 @@ using ui_kit::FieldOptions;
 
 namespace {
 
-// The texts of the picker, the editor and the confirmations.
-struct TextosDasFontes {
-  std::string tituloDoSair, mensagemDoSair, sair;
-  std::string tituloDoEditor, subtituloDoEditor, nome, usuario, senha, endereco, tituloDaPrevia, descricaoDaPrevia,
-      rotuloDaCor, semCor, remover, cancelar, salvar, salvo;
-  std::string tituloDoRemover, removido, confirmarRemover;
-  std::string tituloDaTela, subtituloDaTela, dicaDeGestao, gerenciar, concluir, adicionar, vencida, seloVencida, abrir,
-      editar, validaAte;
-};
-
-TextosDasFontes textos() {
-  TextosDasFontes x;
-  if (auto t = l10n::currentLocalizations()) {
-    x = {t->signOutConfirmTitle(), t->signOutConfirmMessage(), t->signOutAction(),
-         t->sourceEditorTitle(), t->sourceEditorSubtitle(), t->profileNameLabel(), t->usernameLabel(), t->passwordLabel(),
-         t->serverLoginServerLabel(), t->chooseAvatarTitle(), t->avatarPreviewDescription(), t->avatarFrameColor(),
-         t->avatarNoRing(), t->removeMenuItem(), t->cancelAction(), t->saveChangesAction(), t->sourceChangesSaved(),
-         t->removeProfileTitle(), "", t->removeProfileConfirm(),
-         t->whoIsWatching(), t->chooseProfileToStart(), t->manageProfilesHint(), t->manageAccountsButton(),
-         t->finishManagingProfiles(), t->addList(), t->accountExpiredRenew(), t->accountExpiredBadge(),
-         t->openProfileMenuItem(), t->editProfileMenuItem(), ""};
-    return x;
-  }
-  return {"Sair da sua conta?", "Sair remove deste computador as listas, o progresso assistido e as buscas recentes.",
-          "Sair da conta", "Editar lista", "Altere os dados, a imagem e a cor deste perfil.", "Nome do Perfil",
-          "Usuário", "Senha", "Servidor ou link da playlist", "Escolher avatar",
-          "A imagem e a cor aparecem no bloco do perfil e nas listas.", "Cor da moldura", "Sem anel", "Remover",
-          "Cancelar", "Salvar alterações", "Alterações salvas", "Remover Perfil", "", "Sim, remover",
-          "Quem está assistindo?", "ESCOLHA UM PERFIL PARA COMEÇAR", "Escolha um perfil para editar",
-          "Gerenciar Contas", "Completo", "Adicionar uma lista", "Sua conta expirou. Por favor, renove sua assinatura.",
-          "Vencida", "Abrir", "Editar Perfil", ""};
-}
-
 std::string perguntaDeRemover(const std::string& nome) {
   return l10n::localizedOr([&](const l10n::AppLocalizations& set) { return set.removeProfileWarning(nome); }, "Ao remover \"" + nome + "\", você perderá o acesso ao servidor, aos favoritos e ao histórico associados a esta conta.");
 }
 std::string avisoDeRemovido(const std::string& nome) {
   return l10n::localizedOr([&](const l10n::AppLocalizations& set) { return set.profileRemovedNotice(nome); }, "Perfil \"" + nome + "\" removido");
-}
-
-bool vencida(const XtreamAccount& c) { return c.isExpired() || c.isPastExpiration(); }
-
-std::string dataDeValidade(const XtreamAccount& c) {
-  auto data = catalogue::parseExpirationDate(c.expirationDate());
-  if (!data) return {};
-  const std::time_t s = std::chrono::system_clock::to_time_t(*data);
-  std::tm tm{};
-  localtime_r(&s, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%x", &tm);
-  return buf;
-}
-
-Gtk::Label* icone(const std::string& nome, double tamanho, ui_kit::Cor cor) {
-  auto* l = ui_kit::criarIcone(nome, 32);
-  ui_kit::estiloProprio(*l, "font-size: " + std::to_string(core::scaledPx(tamanho)) + "px; color: " + cor.css() + ";");
-  return l;
 }
 
 // A round colour chip: the gradient of a palette entry, or the faint no-colour circle.
@@ -103,14 +54,14 @@ class ChipDeCor : public ui_kit::AreaInterativaDesktop {
   ChipDeCor(std::optional<int> entrada, std::function<void()> toque) : entrada_(entrada) {
     ui_kit::InteractiveAreaOptions o;
     o.onTap = std::move(toque);
-    o.semanticLabel = entrada ? std::to_string(*entrada + 1) : textos().semCor;
-    if (!entrada) o.tooltip = textos().semCor;
+    o.semanticLabel = entrada ? std::to_string(*entrada + 1) : textosDasFontes().semCor;
+    if (!entrada) o.tooltip = textosDasFontes().semCor;
     definirOpcoes(o);
     gtk_widget_set_has_window(GTK_WIDGET(desenho_.gobj()), FALSE);  // the clicks go to the chip around it
     desenho_.set_size_request(core::scaledPx(30), core::scaledPx(30));
     desenho_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return desenhar(cr); });
     if (!entrada) {
-      auto* bloco = icone("block", 16, ui_kit::branco(0.5));
+      auto* bloco = iconeDasFontes("block", 16, ui_kit::branco(0.5));
       sobre_.add(desenho_);
       sobre_.add_overlay(*bloco);
       sobre_.set_overlay_pass_through(*bloco, true);  // overlay children have windows of their own
@@ -197,7 +148,7 @@ class ConteudoDoEditor : public Gtk::Box {
         contexto_(std::move(contexto)),
         edicao_(std::make_shared<EdicaoDeFonte>(std::move(conta))) {
     set_name("editor-de-fonte");
-    const TextosDasFontes t = textos();
+    const TextosDasFontes t = textosDasFontes();
     auto* esquerda = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12)));
     esquerda->set_size_request(core::scaledPx(340), -1);
     pack_start(*esquerda, Gtk::PACK_SHRINK);
@@ -326,7 +277,7 @@ class ConteudoDoEditor : public Gtk::Box {
     if (!naTela(viva)) co_return;
     if (d == DesfechoDaEdicao::salvo) {
       ctx->fechar();
-      ui_kit::mostrarAviso(textos().salvo);
+      ui_kit::mostrarAviso(textosDasFontes().salvo);
       co_return;
     }
     atualizar();
@@ -335,7 +286,7 @@ class ConteudoDoEditor : public Gtk::Box {
   core::Task<void> removerNaTela(core::LifetimeToken viva) {
     auto provedor = ui_kit::scopeOf(this).findOrNull<catalogue::XtreamProvider>();
     if (!provedor) co_return;
-    const TextosDasFontes t = textos();
+    const TextosDasFontes t = textosDasFontes();
     const std::string nome = accountDisplayName(edicao_->conta);
     ui_kit::ConfirmationOptions oc;
     oc.destrutivo = true;
@@ -368,7 +319,7 @@ class ConteudoDoEditor : public Gtk::Box {
 
 core::Task<void> confirmSignOut(Gtk::Widget* contexto) {
   auto auth = ui_kit::scopeOf(contexto).findOrNull<account::AuthProvider>();
-  const TextosDasFontes t = textos();
+  const TextosDasFontes t = textosDasFontes();
   ui_kit::ConfirmationOptions oc;
   oc.destrutivo = true;
   oc.icone = "logout";
@@ -383,7 +334,7 @@ core::Task<void> confirmSignOut(Gtk::Widget* contexto) {
 
 core::Task<void> showSourceEditorDialog(Gtk::Widget* contexto, XtreamAccount conta) {
   auto construtor = [conta](ui_kit::DialogContextPtr ctx) -> Gtk::Widget* {
-    const TextosDasFontes t = textos();
+    const TextosDasFontes t = textosDasFontes();
     auto* conteudo = Gtk::manage(new ConteudoDoEditor(ctx, conta));
     ButtonOptions or_;
     or_.rotulo = t.remover;
@@ -423,116 +374,13 @@ core::Task<void> showSourceEditorDialog(Gtk::Widget* contexto, XtreamAccount con
   co_await dialogo;
 }
 
-// ---- tiles
-
-ProfileTile::ProfileTile(XtreamAccount conta, OpcoesDoBloco opcoes) : conta_(std::move(conta)) {
-  set_name("bloco-do-perfil");
-  ui_kit::InteractiveAreaOptions o;
-  o.onTap = std::move(opcoes.onTap);
-  o.onSecondaryTap = std::move(opcoes.onSecondaryTap);
-  o.autofocus = opcoes.autofocus;
-  o.semanticLabel = accountDisplayName(conta_);
-  definirOpcoes(o);
-  const bool expirada = vencida(conta_);
-  auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(10)));
-  coluna->set_size_request(core::scaledPx(150), -1);
-  auto* sobre = Gtk::manage(new Gtk::Overlay());
-  sobre->set_halign(Gtk::ALIGN_CENTER);
-  auto* moldura = Gtk::manage(new Gtk::Box());
-  moldura->set_name("moldura");
-  moldura->property_margin() = core::scaledPx(8);  // room for the glow, which is clipped to the tile
-  auto* avatar = Gtk::manage(new settings::ProfileAvatar(conta_.avatarIndex(), paletaDoAvatar(conta_.profileColor()), 138));
-  avatar->set_opacity(expirada ? 0.45 : 1.0);
-  moldura->add(*avatar);
-  sobre->add(*moldura);
-  if (opcoes.manageMode) {
-    auto* veu = Gtk::manage(new Gtk::Box());
-    veu->set_name("veu-de-gestao");
-    ui_kit::estiloProprio(*veu, "background-color: rgba(0,0,0,0.55); border-radius: " + std::to_string(core::scaledPx(28)) + "px;");
-    auto* lapis = icone("edit", 44, ui_kit::branco(0.95));
-    lapis->set_hexpand(true);
-    lapis->set_vexpand(true);
-    veu->add(*lapis);
-    sobre->add_overlay(*veu);
-    sobre->set_overlay_pass_through(*veu, true);  // overlay children have windows of their own
-  } else if (expirada) {
-    auto* selo = Gtk::manage(new Gtk::Label(Glib::ustring(textos().seloVencida).uppercase()));
-    selo->set_name("selo-vencida");
-    selo->set_halign(Gtk::ALIGN_CENTER);
-    selo->set_valign(Gtk::ALIGN_END);
-    selo->set_margin_bottom(core::scaledPx(10));
-    ui_kit::estiloDoTexto(*selo, ui_kit::branco(1), 11, 800);
-    ui_kit::estiloProprio(*selo, "background-color: #FF453A; border-radius: 6px; padding: 2px 8px;");
-    sobre->add_overlay(*selo);
-    sobre->set_overlay_pass_through(*selo, true);
-  }
-  coluna->pack_start(*sobre, Gtk::PACK_SHRINK);
-  auto* nome = Gtk::manage(new Gtk::Label(accountDisplayName(conta_)));
-  nome->set_name("nome-do-perfil");
-  nome->set_ellipsize(Pango::ELLIPSIZE_END);
-  nome->set_max_width_chars(1);
-  nome->set_hexpand(true);
-  coluna->pack_start(*nome, Gtk::PACK_SHRINK);
-  const std::string data = expirada ? std::string() : dataDeValidade(conta_);
-  if (!data.empty()) {
-    auto* validade = Gtk::manage(new Gtk::Label(data));
-    validade->set_name("validade");
-    ui_kit::estiloDoTexto(*validade, ui_kit::paleta::textoApagado, 12);
-    coluna->pack_start(*validade, Gtk::PACK_SHRINK);
-  }
-  add(*coluna);
-  ui_kit::AnelDeFocoDesktop anel;
-  anel.largura = 0;
-  definirAnel(anel);
-  definirConstrutor([avatar, moldura, nome](const ui_kit::EstadoDaInteracao& e) {
-    const bool ativo = e.hovered || e.focused;
-    avatar->definirTamanho(ativo ? 146 : 138);  // 1.06 of the side
-    ui_kit::estiloProprio(*moldura, std::string("border-radius: ") + std::to_string(core::scaledPx(30)) + "px; border: " +
-                                        (ativo ? "2.5px solid #FFFFFF; box-shadow: 0 0 8px rgba(255,255,255,0.30);"
-                                               : "2.5px solid transparent;"));
-    ui_kit::estiloDoTexto(*nome, ativo ? ui_kit::branco(1) : ui_kit::paleta::textoApagado, 15, 600);
-  });
-}
-
-AddProfileTile::AddProfileTile(const std::string& rotulo, std::function<void()> onTap) {
-  set_name("bloco-de-adicionar");
-  ui_kit::InteractiveAreaOptions o;
-  o.onTap = std::move(onTap);
-  o.semanticLabel = rotulo;
-  definirOpcoes(o);
-  auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(10)));
-  coluna->set_size_request(core::scaledPx(150), -1);
-  auto* quadro = Gtk::manage(new Gtk::Box());
-  quadro->set_halign(Gtk::ALIGN_CENTER);
-  auto* mais = icone("add", 56, ui_kit::branco(0.8));
-  mais->set_hexpand(true);
-  quadro->add(*mais);
-  coluna->pack_start(*quadro, Gtk::PACK_SHRINK);
-  auto* nome = Gtk::manage(new Gtk::Label(rotulo));
-  nome->set_ellipsize(Pango::ELLIPSIZE_END);
-  nome->set_max_width_chars(1);
-  coluna->pack_start(*nome, Gtk::PACK_SHRINK);
-  add(*coluna);
-  ui_kit::AnelDeFocoDesktop anel;
-  anel.largura = 0;
-  definirAnel(anel);
-  definirConstrutor([quadro, nome](const ui_kit::EstadoDaInteracao& e) {
-    const bool ativo = e.hovered || e.focused;
-    const int lado = core::scaledPx(ativo ? 146 : 138);
-    quadro->set_size_request(lado, lado);
-    ui_kit::estiloProprio(*quadro, std::string("border-radius: ") + std::to_string(core::scaledPx(28)) + "px; border: 2.5px solid " +
-                                       (ativo ? "#FFFFFF" : "rgba(255,255,255,0.35)") + ";");
-    ui_kit::estiloDoTexto(*nome, ativo ? ui_kit::branco(1) : ui_kit::paleta::textoApagado, 15, 600);
-  });
-}
-
 // ---- SourcesScreen
 
 SourcesScreen::SourcesScreen(std::shared_ptr<catalogue::XtreamProvider> provedor, OpcoesDaTelaDeFontes opcoes)
     : provedor_(std::move(provedor)), o_(std::move(opcoes)) {
   set_name("tela-de-fontes");
   set_app_paintable(true);
-  const TextosDasFontes t = textos();
+  const TextosDasFontes t = textosDasFontes();
   auto* rolagem = Gtk::manage(new Gtk::ScrolledWindow());
   rolagem->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   add(*rolagem);
@@ -574,7 +422,7 @@ SourcesScreen::SourcesScreen(std::shared_ptr<catalogue::XtreamProvider> provedor
   conta->set_halign(Gtk::ALIGN_START);
   conta->set_valign(Gtk::ALIGN_END);
   conta->property_margin() = core::scaledPx(24);
-  conta->pack_start(*icone("account_circle", 22, ui_kit::paleta::textoSuave), Gtk::PACK_SHRINK);
+  conta->pack_start(*iconeDasFontes("account_circle", 22, ui_kit::paleta::textoSuave), Gtk::PACK_SHRINK);
   std::string email;
   if (auto auth = ui_kit::ProviderScope::raiz().findOrNull<account::AuthProvider>(); auth && auth->user()) {
     auto it = auth->user()->find("email");
@@ -637,7 +485,7 @@ void SourcesScreen::definirModoDeGestao(bool ligado) {
 }
 
 void SourcesScreen::reconstruir() {
-  const TextosDasFontes t = textos();
+  const TextosDasFontes t = textosDasFontes();
   subtitulo_->set_text(gestao_ ? t.dicaDeGestao : t.subtituloDaTela);
   ui_kit::discardChildren(*blocos_);
   bool primeiro = primeiraVez_;
@@ -695,18 +543,18 @@ void SourcesScreen::pickOrEdit(const XtreamAccount& conta) {
     core::detach(editSource(conta), "SourcesScreen.editSource");
     return;
   }
-  if (vencida(conta)) {
+  if (contaVencida(conta)) {
     ui_kit::OpcoesDoAviso oa;
     oa.erro = true;
     oa.icone = "event_busy";
-    ui_kit::mostrarAviso(textos().vencida, oa);
+    ui_kit::mostrarAviso(textosDasFontes().vencida, oa);
     return;
   }
   if (o_.onPick) o_.onPick(conta);
 }
 
 void SourcesScreen::showTileMenu(const XtreamAccount& conta, ui_kit::Ponto posicao) {
-  const TextosDasFontes t = textos();
+  const TextosDasFontes t = textosDasFontes();
   auto viva = vida_.token();
   std::vector<ui_kit::ItemDeMenuDesktop> itens;
   ui_kit::ItemDeMenuDesktop abrir;
@@ -742,7 +590,7 @@ core::Task<void> SourcesScreen::editSource(XtreamAccount conta) {
 
 core::Task<void> SourcesScreen::deleteSource(XtreamAccount conta) {
   auto viva = vida_.token();
-  const TextosDasFontes t = textos();
+  const TextosDasFontes t = textosDasFontes();
   const std::string nome = accountDisplayName(conta);
   ui_kit::ConfirmationOptions oc;
   oc.destrutivo = true;

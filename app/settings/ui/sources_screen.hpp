@@ -1,6 +1,7 @@
 #pragma once
-// The profile picker of the user's sources with its tiles (SourcesScreen), the source editor
-// dialog, and the sign-out confirmation they share with the shell. Main thread only.
+// The profile picker of the user's sources (SourcesScreen, over the tiles of profile_tile and
+// add_profile_tile), the source editor dialog, and the sign-out confirmation they share with the
+// shell. Main thread only.
 #include <gtkmm/box.h>
 #include <gtkmm/entrybuffer.h>
 #include <gtkmm/flowbox.h>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/catalogue/xtream_account.hpp"
@@ -19,7 +21,7 @@
 #include "app/core/async/task.hpp"
 #include "app/settings/edicao_de_fonte.hpp"
 #include "app/settings/formulario_do_servidor.hpp"
-#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+#include "app/ui_kit/regras_de_toque.hpp"
 
 namespace narvo::catalogue {
 class XtreamProvider;
@@ -78,27 +80,6 @@ class SourcesScreen : public Gtk::Overlay {
   Gtk::Box* cantoDeGestao_ = nullptr;
   Gtk::Label* email_ = nullptr;
   core::LifetimeGuard vida_;
-};
-
-struct OpcoesDoBloco {
-  bool manageMode = false;
-  bool autofocus = false;
-  std::function<void()> onTap;
-  std::function<void(ui_kit::Ponto)> onSecondaryTap;
-};
-
-class ProfileTile : public ui_kit::AreaInterativaDesktop {
- public:
-  ProfileTile(catalogue::XtreamAccount conta, OpcoesDoBloco opcoes);
-  const catalogue::XtreamAccount& conta() const { return conta_; }
-
- private:
-  catalogue::XtreamAccount conta_;
-};
-
-class AddProfileTile : public ui_kit::AreaInterativaDesktop {
- public:
-  AddProfileTile(const std::string& rotulo, std::function<void()> onTap);
 };
 
 }  // namespace narvo::settings

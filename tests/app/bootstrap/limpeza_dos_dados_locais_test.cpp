@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/bootstrap/cleanup_queue.hpp"
 #include "app/browse/buscas_recentes.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 

@@ -16,7 +16,7 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/shell/ui/desktop_content_navigator.hpp"
+#include "app/shell/ui/content_navigator_mount.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"

@@ -24,7 +24,7 @@
 #include "app/library/content_progress_provider.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/shell/ui/desktop_content_navigator.hpp"
+#include "app/shell/ui/content_navigator_mount.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/browse/detalhes_de_exemplo.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"

@@ -8,6 +8,7 @@
 #include "app/core/errors/message_lookup.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/app_localizations_delegate.hpp"
 #include "app/l10n/copyright_report_template.hpp"
 #include "app/l10n/date_format_locale.hpp"
 #include "app/l10n/localization_controller.hpp"

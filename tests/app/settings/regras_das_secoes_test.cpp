@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/settings/link_do_guia.hpp"
 #include "app/sources/epg_service.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "app/core/net/http_client.hpp"

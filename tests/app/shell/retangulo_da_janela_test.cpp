@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/shell/janela_desktop.hpp"
+#include "app/shell/monitor_area.hpp"
 
 using namespace narvo::shell;
 using narvo::engine::EncodableMap;

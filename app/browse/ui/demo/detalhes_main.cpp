@@ -23,7 +23,7 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/shell/ui/desktop_content_navigator.hpp"
+#include "app/shell/ui/content_navigator_mount.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"

@@ -18,6 +18,7 @@
 #include "app/l10n/localization_controller.hpp"
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/pagina_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/settings/ui/profile_avatar.hpp"
 #include "app/frame/ui/casca_desktop.hpp"

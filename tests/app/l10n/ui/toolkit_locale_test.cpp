@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/l10n/localization_controller.hpp"
-#include "app/l10n/ui/toolkit_locale.hpp"
+#include "app/l10n/ui/toolkit_locale_binding.hpp"
 
 namespace narvo::l10n {
 namespace {

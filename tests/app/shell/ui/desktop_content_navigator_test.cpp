@@ -7,6 +7,8 @@
 #include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
+#include "app/shell/pagina_desktop.hpp"
+#include "app/shell/ui/content_navigator_mount.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 namespace narvo::shell {

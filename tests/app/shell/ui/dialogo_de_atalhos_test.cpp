@@ -12,6 +12,9 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/shell/ui/shortcuts_content.hpp"
+#include "app/shell/ui/tecla_desktop.hpp"
 #include "app/shell/ui/tema_base.hpp"
 #include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"

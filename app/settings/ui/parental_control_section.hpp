@@ -13,8 +13,10 @@
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
-#include "app/settings/parental_pin_hash.hpp"
-#include "app/settings/ui/blocos_das_configuracoes.hpp"
+#include "app/settings/secret_text.hpp"
+#include "app/settings/ui/settings_page.hpp"
+#include "app/settings/ui/settings_row.hpp"
+#include "app/settings/ui/settings_switch.hpp"
 #include "app/ui_kit/pin_do_dialogo.hpp"
 
 namespace narvo::settings {

@@ -1,132 +1,26 @@
-// The playback and downloads tabs.
+#include "app/settings/ui/downloads_section.hpp"
+
+#include <chrono>
+
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/l10n/app_localizations.hpp"
 #include "app/library/disk_space_service.hpp"
 #include "app/library/download_controls.hpp"
 #include "app/library/download_item.hpp"
 #include "app/library/download_storage.hpp"
 #include "app/library/downloads_provider.hpp"
-#include "app/settings/ui/secoes_das_abas.hpp"
-#include "app/settings/ui/secoes_das_configuracoes.hpp"
-#include "app/shell/preferencias_de_reproducao.hpp"
+#include "app/settings/ui/partes_das_abas.hpp"
+#include "app/settings/ui/segmented_control.hpp"
+#include "app/settings/ui/settings_group.hpp"
+#include "app/settings/ui/settings_row.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
-#include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/dialogo_desktop.hpp"
 
 namespace narvo::settings {
 
 using core::scaledPx;
-
-l10n::AppLocalizationsPtr textosDasAbas();
-SettingsRow* linhaDasAbas(const std::string& nome, OpcoesDaLinha o);
-SettingsSwitch* interruptorDasAbas(const std::string& nome, bool valor, std::function<void(bool)> mudar,
-                                   std::string rotulo);
-
-namespace {
-
-template <std::size_t N>
-SegmentedControl<int>* segmentosDePulo(const std::string& nome, const std::array<int, N>& valores, int valor,
-                                       std::function<void(const int&)> escolher) {
-  std::vector<std::pair<int, std::string>> opcoes;
-  for (int v : valores) opcoes.emplace_back(v, rotuloDoPulo(v));
-  auto* s = Gtk::make_managed<SegmentedControl<int>>(valor, std::move(opcoes), std::move(escolher));
-  s->set_name(nome);
-  return s;
-}
-
-}  // namespace
-
-// ---- PlaybackSection ----------------------------------------------------------------------------
-
-PlaybackSection::PlaybackSection(std::shared_ptr<shell::PreferenciasDesktop> desktop,
-                                 std::shared_ptr<shell::PreferenciasDeReproducao> reproducao,
-                                 std::shared_ptr<core::SettingsProvider> ajustes)
-    : RebuildableSection(AbaDeConfiguracoes::reproducao, textosDasAbas()->playbackSectionSubtitle()),
-      desktop_(std::move(desktop)),
-      reproducao_(std::move(reproducao)),
-      ajustes_(std::move(ajustes)) {
-  ouvir(desktop_.get());
-  ouvir(reproducao_.get());
-  ouvir(ajustes_.get());
-  reconstruir();
-}
-
-void PlaybackSection::construir() {
-  auto t = textosDasAbas();
-  auto* grupo = Gtk::make_managed<SettingsGroup>();
-  if (auto r = reproducao_) {
-    OpcoesDaLinha o;
-    o.title = t->autoplayNextEpisode();
-    o.subtitle = t->autoPlayNextHint();
-    o.trailing = interruptorDasAbas(
-        "interruptor_proximo", r->autoReproduzirProximo(),
-        [r](bool v) { core::detach(r->definirAutoReproduzirProximo(v), "PlaybackSection.autoPlayNext"); }, o.title);
-    o.onTap = [r] {
-      core::detach(r->definirAutoReproduzirProximo(!r->autoReproduzirProximo()), "PlaybackSection.autoPlayNext");
-    };
-    grupo->adicionarLinha(linhaDasAbas("linha_proximo", std::move(o)));
-  }
-  if (auto d = desktop_) {
-    OpcoesDaLinha oc;
-    oc.title = t->playOnPosterClick();
-    oc.subtitle = t->singleClickPlaysHint();
-    oc.trailing = interruptorDasAbas(
-        "interruptor_clique", d->cliqueReproduz(),
-        [d](bool v) { core::detach(d->definirCliqueReproduz(v), "PlaybackSection.clickPlays"); }, oc.title);
-    oc.onTap = [d] { core::detach(d->definirCliqueReproduz(!d->cliqueReproduz()), "PlaybackSection.clickPlays"); };
-    grupo->adicionarLinha(linhaDasAbas("linha_clique", std::move(oc)));
-
-    OpcoesDaLinha oa;
-    oa.title = t->shortSkip();
-    oa.subtitle = t->shortSkipHint();
-    oa.trailing = segmentosDePulo("pulo_curto", kPulosCurtos, d->puloCurto(), [d](const int& v) {
-      core::detach(d->definirPulos(v, std::nullopt), "PlaybackSection.shortSkip");
-    });
-    oa.stackTrailingWhenNarrow = true;
-    grupo->adicionarLinha(linhaDasAbas("linha_pulo_curto", std::move(oa)));
-
-    OpcoesDaLinha ob;
-    ob.title = t->shortcutLongerSkip();
-    ob.subtitle = t->longSkipHint();
-    ob.trailing = segmentosDePulo("pulo_longo", kPulosLongos, d->puloLongo(), [d](const int& v) {
-      core::detach(d->definirPulos(std::nullopt, v), "PlaybackSection.longSkip");
-    });
-    ob.stackTrailingWhenNarrow = true;
-    grupo->adicionarLinha(linhaDasAbas("linha_pulo_longo", std::move(ob)));
-
-    OpcoesDaLinha oh;
-    oh.title = t->useHardwareCodec();
-    oh.subtitle = t->hardwareDecodingHint();
-    oh.trailing = interruptorDasAbas(
-        "interruptor_hardware", d->decodificacaoPorHardware(),
-        [d](bool v) { core::detach(d->definirDecodificacaoPorHardware(v), "PlaybackSection.hardware"); }, oh.title);
-    oh.onTap = [d] {
-      core::detach(d->definirDecodificacaoPorHardware(!d->decodificacaoPorHardware()), "PlaybackSection.hardware");
-    };
-    grupo->adicionarLinha(linhaDasAbas("linha_hardware", std::move(oh)));
-  }
-  adicionar(grupo);
-
-  if (auto a = ajustes_) {
-    auto* aoVivo = Gtk::make_managed<SettingsGroup>(t->liveTvTitle());
-    using F = core::LiveStreamFormat;
-    std::vector<std::pair<F, std::string>> formatos = {{F::m3u8, "HLS"}, {F::ts, "MPEG-TS"}};
-    auto* segmentos = Gtk::make_managed<SegmentedControl<F>>(a->liveStreamFormat(), std::move(formatos),
-                                                             [a](const F& f) { a->setLiveStreamFormat(f); });
-    segmentos->set_name("formato_ao_vivo");
-    OpcoesDaLinha o;
-    o.title = t->liveStreamFormatTitle();
-    o.subtitle = t->liveStreamFormatDescription();
-    o.trailing = segmentos;
-    o.stackTrailingWhenNarrow = true;
-    aoVivo->adicionarLinha(linhaDasAbas("linha_formato", std::move(o)));
-    adicionar(aoVivo);
-  }
-}
-
-// ---- DownloadsSection ---------------------------------------------------------------------------
 
 DownloadsSection::DownloadsSection(std::shared_ptr<shell::PreferenciasDesktop> desktop, EscolhaDePasta picker)
     : RebuildableSection(AbaDeConfiguracoes::downloads, textosDasAbas()->downloadsSectionSubtitle()),

@@ -6,7 +6,8 @@
 #include <optional>
 
 #include "app/l10n/app_localizations.hpp"
-#include "app/settings/ui/secao_parental.hpp"
+#include "app/settings/ui/parental_control_section.hpp"
+#include "app/settings/ui/settings_group.hpp"
 #include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"

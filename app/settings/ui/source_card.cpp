@@ -1,21 +1,15 @@
-#include "app/settings/ui/secao_das_listas.hpp"
+#include "app/settings/ui/source_card.hpp"
 
 #include <chrono>
 
-#include "app/catalogue/xtream_provider.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/l10n/date_format_locale.hpp"
 #include "app/settings/regras_das_fontes.hpp"
-#include "app/settings/ui/secoes_das_configuracoes.hpp"
-#include "app/settings/ui/server_login_screen.hpp"
-#include "app/settings/ui/sources_screen.hpp"
-#include "app/shell/acoes_desktop.hpp"
-#include "app/shell/navegacao_desktop.hpp"
+#include "app/settings/ui/blocos_das_configuracoes.hpp"
 #include "app/settings/ui/profile_avatar.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::settings {
 
@@ -24,19 +18,15 @@ using core::scaledPx;
 
 namespace {
 
-l10n::AppLocalizationsPtr textosDasListas() {
+l10n::AppLocalizationsPtr textosDoCartao() {
   auto t = l10n::currentLocalizations();
   return t ? t : l10n::lookupAppLocalizations(l10n::AppLocale("en"));
 }
 
-std::string primeiraLinha(const std::string& texto) { return texto.substr(0, texto.find('\n')); }
-
 }  // namespace
 
-// ---- SourceCard ---------------------------------------------------------------------------------
-
 SourceCard::SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte o) : conta_(std::move(conta)) {
-  auto t = textosDasListas();
+  auto t = textosDoCartao();
   const auto agora = std::chrono::system_clock::now();
   vencida_ = fonteVencida(conta_, agora);
   const std::string local = l10n::dateFormatLocale(t->localeName());
@@ -122,89 +112,6 @@ SourceCard::SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte o) 
                                       medidaCss(12) + " " + medidaCss(16) + ";");
   });
   show_all();
-}
-
-// ---- ListsSection -------------------------------------------------------------------------------
-
-ListsSection::ListsSection(DependenciasDaSecaoDasListas d)
-    : SettingsPage(legendaDaAba(AbaDeConfiguracoes::listas), textosDasListas()->sourcesSectionSubtitle()),
-      d_(std::move(d)) {
-  set_name(nomeDaSecao(AbaDeConfiguracoes::listas));
-  if (d_.provedor) ouvinte_ = d_.provedor->addListener([this] { reconstruir(); });
-  reconstruir();
-}
-
-ListsSection::~ListsSection() {
-  if (d_.provedor) d_.provedor->removeListener(ouvinte_);
-}
-
-std::vector<SourceCard*> ListsSection::cartoes() const {
-  std::vector<SourceCard*> r;
-  if (!grupoDasFontes_) return r;
-  for (auto* w : grupoDasFontes_->cartao().get_children())
-    if (auto* c = dynamic_cast<SourceCard*>(w)) r.push_back(c);
-  return r;
-}
-
-void ListsSection::reconstruir() {
-  limpar();
-  grupoDasFontes_ = nullptr;
-  auto t = textosDasListas();
-  const auto* ativa = d_.provedor ? d_.provedor->activeAccount() : nullptr;
-  if (d_.provedor && !d_.provedor->accounts().empty()) {
-    grupoDasFontes_ = Gtk::make_managed<SettingsGroup>();
-    for (const auto& conta : d_.provedor->accounts()) {
-      OpcoesDoCartaoDeFonte o;
-      o.isActive = ativa && ativa->id() == conta.id();
-      o.onEdit = [this, conta] { core::detach(showSourceEditorDialog(this, conta), "ListsSection.editar"); };
-      std::weak_ptr<shell::AcoesDesktop> acoes = d_.acoes;
-      o.onSwitch = [acoes] {
-        if (auto a = acoes.lock()) a->trocarLista();
-      };
-      grupoDasFontes_->adicionarLinha(Gtk::make_managed<SourceCard>(conta, std::move(o)));
-    }
-    adicionar(grupoDasFontes_);
-  }
-  OpcoesDaLinha linha;
-  linha.title = t->addList();
-  linha.subtitle = primeiraLinha(t->sourceMethodChoiceHint());
-  linha.icon = "add";
-  linha.showChevron = true;
-  linha.onTap = [this] { abrirFormulario(); };
-  adicionar_ = Gtk::make_managed<SettingsRow>(std::move(linha));
-  adicionar_->set_name("linha_adicionar_lista");
-  auto* grupo = Gtk::make_managed<SettingsGroup>();
-  grupo->adicionarLinha(adicionar_);
-  adicionar(grupo);
-}
-
-void ListsSection::abrirFormulario() {
-  if (!d_.navegacao) return;
-  std::weak_ptr<shell::NavegacaoDesktop> nav = d_.navegacao;
-  std::weak_ptr<shell::AcoesDesktop> acoes = d_.acoes;
-  auto pagina = std::make_shared<shell::PaginaDesktop>("adicionar-lista", [nav, acoes](Gtk::Widget&) {
-    OpcoesDaTelaDeLogin o;
-    o.isFirstSource = false;
-    o.onBack = [nav] {
-      if (auto n = nav.lock()) n->voltar();
-    };
-    // After an add the user lands in the profile picker.
-    o.onAdded = [nav, acoes] {
-      if (auto n = nav.lock()) n->voltar();
-      if (auto a = acoes.lock()) a->trocarLista();
-    };
-    return std::unique_ptr<Gtk::Widget>(std::make_unique<ServerLoginScreen>(std::move(o)));
-  });
-  core::detach(d_.navegacao->empilharPagina(std::move(pagina)), "ListsSection.adicionar");
-}
-
-std::unique_ptr<Gtk::Widget> construirListsSection(Gtk::Widget& contexto) {
-  auto& escopo = ui_kit::scopeOf(&contexto);
-  DependenciasDaSecaoDasListas d;
-  d.provedor = escopo.findOrNull<catalogue::XtreamProvider>();
-  d.navegacao = escopo.findOrNull<shell::NavegacaoDesktop>();
-  d.acoes = escopo.findOrNull<shell::AcoesDesktop>();
-  return std::make_unique<ListsSection>(std::move(d));
 }
 
 }  // namespace narvo::settings

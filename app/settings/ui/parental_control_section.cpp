@@ -1,4 +1,4 @@
-#include "app/settings/ui/secao_parental.hpp"
+#include "app/settings/ui/parental_control_section.hpp"
 
 #include <gtkmm/window.h>
 
@@ -10,6 +10,7 @@
 #include "app/settings/parental_control_provider.hpp"
 #include "app/settings/ui/portao_parental.hpp"
 #include "app/settings/ui/secoes_das_configuracoes.hpp"
+#include "app/settings/ui/settings_group.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"

@@ -5,14 +5,14 @@
 // the provider: every change rebuilds the cards. Main thread only.
 #include <gtkmm/widget.h>
 
-#include <functional>
 #include <memory>
-#include <string>
+#include <vector>
 
-#include "app/catalogue/xtream_account.hpp"
 #include "app/core/async/change_notifier.hpp"
-#include "app/settings/ui/blocos_das_configuracoes.hpp"
-#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+#include "app/settings/ui/settings_group.hpp"
+#include "app/settings/ui/settings_page.hpp"
+#include "app/settings/ui/settings_row.hpp"
+#include "app/settings/ui/source_card.hpp"
 
 namespace narvo::catalogue {
 class XtreamProvider;
@@ -23,31 +23,6 @@ class NavegacaoDesktop;
 }  // namespace narvo::shell
 
 namespace narvo::settings {
-
-struct OpcoesDoCartaoDeFonte {
-  bool isActive = false;
-  std::function<void()> onEdit;
-  std::function<void()> onSwitch;
-};
-
-// A click edits the source; the switch button (not on the active one) runs onSwitch.
-class SourceCard : public ui_kit::AreaInterativaDesktop {
- public:
-  SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte opcoes);
-  const catalogue::XtreamAccount& conta() const { return conta_; }
-  const std::string& detalhes() const { return detalhes_; }
-  bool vencida() const { return vencida_; }
-  // The switch button, absent on the active source's card.
-  ui_kit::AreaInterativaDesktop* botaoDeTrocar() const { return trocar_; }
-  ui_kit::AreaInterativaDesktop* botaoDeEditar() const { return editar_; }
-
- private:
-  catalogue::XtreamAccount conta_;
-  std::string detalhes_;
-  bool vencida_ = false;
-  ui_kit::AreaInterativaDesktop* trocar_ = nullptr;
-  ui_kit::AreaInterativaDesktop* editar_ = nullptr;
-};
 
 struct DependenciasDaSecaoDasListas {
   std::shared_ptr<catalogue::XtreamProvider> provedor;

@@ -1,0 +1,101 @@
+#include "app/settings/ui/about_section.hpp"
+
+#include <ctime>
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/update/atualizacao_do_app.hpp"
+#include "app/settings/regras_das_secoes.hpp"
+#include "app/settings/ui/partes_das_abas.hpp"
+#include "app/settings/ui/settings_group.hpp"
+#include "app/settings/ui/settings_row.hpp"
+#include "app/settings/ui/update_status_row.hpp"
+#include "app/shell/acoes_desktop.hpp"
+#include "app/ui_kit/link_externo.hpp"
+#include "app/ui_kit/markdown/documentos_legais.hpp"
+#include "app/ui_kit/ui/dialogo_de_documento_legal.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/logo_animado.hpp"
+
+namespace narvo::settings {
+
+namespace pal = ui_kit::paleta;
+using core::scaledPx;
+
+AboutSection::AboutSection(std::shared_ptr<core::AtualizacaoDoApp> atualizacao,
+                           std::shared_ptr<shell::AcoesDesktop> acoes)
+    : RebuildableSection(AbaDeConfiguracoes::sobre, std::nullopt),
+      atualizacao_(std::move(atualizacao)),
+      acoes_(std::move(acoes)) {
+  // The package information is fixed at build time: read at once.
+  versao_ = textoDaVersao(core::applicationInfo());
+  reconstruir();
+}
+
+void AboutSection::construir() {
+  auto t = textosDasAbas();
+  auto* cartao = cartaoDasAbas("cartao_sobre", 16);
+  auto* logo = Gtk::make_managed<ui_kit::LogoCircular>(72);
+  logo->set_valign(Gtk::ALIGN_CENTER);
+  cartao->pack_start(*logo, Gtk::PACK_SHRINK);
+  auto* textos = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPx(4));
+  textos->set_valign(Gtk::ALIGN_CENTER);
+  auto* produto = ui_kit::rotuloComEstilo("Narvo Player", pal::textoClaro, 20, 700);
+  produto->set_xalign(0);
+  textos->pack_start(*produto, Gtk::PACK_SHRINK);
+  auto* versao = ui_kit::rotuloComEstilo(linhaDaVersao(versao_.value_or("")), pal::textoSuave, 14);
+  versao->set_name("linha_da_versao");
+  versao->set_xalign(0);
+  textos->pack_start(*versao, Gtk::PACK_SHRINK);
+  const std::time_t agora = std::time(nullptr);
+  std::tm partes{};
+  localtime_r(&agora, &partes);
+  auto* direitos = ui_kit::rotuloComEstilo(t->copyrightFooter(std::to_string(1900 + partes.tm_year)), pal::textoApagado, 12);
+  direitos->set_xalign(0);
+  textos->pack_start(*direitos, Gtk::PACK_SHRINK);
+  cartao->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);
+  adicionar(cartao);
+
+  adicionar(Gtk::make_managed<UpdateStatusRow>(atualizacao_, acoes_));
+
+  auto* legal = Gtk::make_managed<SettingsGroup>(t->termsAndPrivacyTitle());
+  struct Documento {
+    ui_kit::DocumentoLegal doc;
+    std::string nome, titulo, subtitulo;
+  } documentos[] = {
+      {ui_kit::DocumentoLegal::termos, "linha_termos", t->termsOfUseTitle(), t->termsOfUseItemSubtitle()},
+      {ui_kit::DocumentoLegal::privacidade, "linha_privacidade", t->privacyPolicyTitle(), t->privacyPolicyItemSubtitle()},
+      {ui_kit::DocumentoLegal::direitosAutorais, "linha_direitos", t->copyrightPolicyTitle(),
+       t->reportsAndCopyrightProtection()},
+  };
+  for (auto& d : documentos) {
+    const ui_kit::LegalDocumentType tipo = ui_kit::tipoDoDocumento(d.doc);
+    OpcoesDaLinha o;
+    o.title = d.titulo;
+    o.subtitle = d.subtitulo;
+    o.icon = ui_kit::iconeDoDocumento(tipo);
+    o.accent = ui_kit::corDoDocumento(tipo);
+    o.showChevron = true;
+    o.onTap = [this, doc = d.doc] { core::detach(ui_kit::mostrarDocumentoLegal(this, doc), "AboutSection.openLegal"); };
+    legal->adicionarLinha(linhaDasAbas(d.nome, std::move(o)));
+  }
+  adicionar(legal);
+
+  auto* suporte = Gtk::make_managed<SettingsGroup>(t->aboutHelpTitle());
+  OpcoesDaLinha of;
+  of.title = t->aboutFeedbackTitle();
+  of.subtitle = t->feedbackHint();
+  of.icon = "report";
+  of.showChevron = true;
+  of.onTap = [] { core::detach(ui_kit::abrirLinkExterno(paginaDeSuporte()), "AboutSection.supportPage"); };
+  suporte->adicionarLinha(linhaDasAbas("linha_suporte", std::move(of)));
+  OpcoesDaLinha oe;
+  const std::string email = ui_kit::enderecoDeSuporte();
+  oe.title = email;
+  oe.icon = "mail_outline";
+  oe.showChevron = true;
+  oe.onTap = [email] { core::detach(ui_kit::abrirLinkExterno("mailto:" + email), "AboutSection.supportMail"); };
+  suporte->adicionarLinha(linhaDasAbas("linha_email", std::move(oe)));
+  adicionar(suporte);
+}
+
+}  // namespace narvo::settings

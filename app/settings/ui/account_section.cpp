@@ -1,0 +1,84 @@
+#include "app/settings/ui/account_section.hpp"
+
+#include "app/account/auth_provider.hpp"
+#include "app/account/ui/dialogos_da_conta.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/settings/regras_das_secoes.hpp"
+#include "app/settings/ui/blocos_das_configuracoes.hpp"
+#include "app/settings/ui/partes_das_abas.hpp"
+#include "app/settings/ui/settings_group.hpp"
+#include "app/settings/ui/settings_row.hpp"
+#include "app/shell/acoes_desktop.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/logo_animado.hpp"
+
+namespace narvo::settings {
+
+namespace pal = ui_kit::paleta;
+using core::scaledPx;
+
+AccountSection::AccountSection(std::shared_ptr<account::AuthProvider> auth, std::shared_ptr<shell::AcoesDesktop> acoes)
+    : RebuildableSection(AbaDeConfiguracoes::conta, std::nullopt), auth_(std::move(auth)), acoes_(std::move(acoes)) {
+  ouvir(auth_.get());
+  reconstruir();
+}
+
+void AccountSection::construir() {
+  auto t = textosDasAbas();
+  const engine::EncodableMap* usuario = auth_ && auth_->user() ? &*auth_->user() : nullptr;
+
+  auto* cartao = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(16));
+  cartao->set_name("cartao_da_conta");
+  ui_kit::estiloProprio(*cartao, "background-color: " + ui_kit::branco(0.04).css() + "; border: " + medidaCss(1) +
+                                     " solid " + ui_kit::branco(0.06).css() + "; border-radius: " + medidaCss(14) +
+                                     "; padding: " + medidaCss(18) + ";");
+  auto* logo = Gtk::make_managed<ui_kit::LogoCircular>(64);
+  logo->set_valign(Gtk::ALIGN_CENTER);
+  cartao->pack_start(*logo, Gtk::PACK_SHRINK);
+  auto* textos = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPx(4));
+  textos->set_valign(Gtk::ALIGN_CENTER);
+  auto* nome = ui_kit::rotuloComEstilo(nomeDeExibicaoDoUsuario(usuario), pal::textoClaro, 20, 700);
+  nome->set_name("nome_da_conta");
+  nome->set_lines(2);
+  nome->set_ellipsize(Pango::ELLIPSIZE_END);
+  nome->set_xalign(0);
+  textos->pack_start(*nome, Gtk::PACK_SHRINK);
+  const std::string email = emailDoUsuario(usuario);
+  if (!email.empty()) {
+    auto* rotulo = ui_kit::rotuloComEstilo(email, pal::textoApagado, 14);
+    rotulo->set_name("email_da_conta");
+    rotulo->set_lines(2);
+    rotulo->set_ellipsize(Pango::ELLIPSIZE_END);
+    rotulo->set_xalign(0);
+    textos->pack_start(*rotulo, Gtk::PACK_SHRINK);
+  }
+  cartao->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);
+  adicionar(cartao);
+
+  if (auth_ && auth_->isEmailConfirmationPending()) {
+    auto* grupo = Gtk::make_managed<SettingsGroup>();
+    OpcoesDaLinha o;
+    o.title = t->confirmEmailTitle();
+    o.subtitle = t->confirmEmailToFinishSignUp();
+    o.icon = "mark_email_unread";
+    o.accent = ui_kit::hex(0xF5A524);
+    o.showChevron = true;
+    o.onTap = [this] { core::detach(account::dialogoDeVerificarEmail(this), "AccountSection.confirmEmail"); };
+    grupo->adicionarLinha(linhaDasAbas("linha_confirmar_email", std::move(o)));
+    adicionar(grupo);
+  }
+
+  auto* sair = Gtk::make_managed<SettingsGroup>();
+  OpcoesDaLinha o;
+  o.title = t->signOutAction();
+  o.subtitle = t->signInAgainOnThisComputer();
+  o.icon = "logout";
+  o.destructive = true;
+  o.onTap = [acoes = acoes_] {
+    if (acoes) core::detach(acoes->sairDaConta(), "AccountSection.signOut");
+  };
+  sair->adicionarLinha(linhaDasAbas("linha_sair", std::move(o)));
+  adicionar(sair);
+}
+
+}  // namespace narvo::settings

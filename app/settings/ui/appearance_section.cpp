@@ -1,0 +1,134 @@
+#include "app/settings/ui/appearance_section.hpp"
+
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/settings/regras_das_secoes.hpp"
+#include "app/settings/ui/partes_das_abas.hpp"
+#include "app/settings/ui/settings_dropdown.hpp"
+#include "app/settings/ui/settings_group.hpp"
+#include "app/settings/ui/settings_row.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+
+namespace narvo::settings {
+
+namespace pal = ui_kit::paleta;
+using core::scaledPx;
+
+AppearanceSection::AppearanceSection(std::shared_ptr<shell::PreferenciasDesktop> desktop,
+                                     std::shared_ptr<core::SettingsProvider> ajustes)
+    : RebuildableSection(AbaDeConfiguracoes::aparencia, textosDasAbas()->appearanceSectionSubtitle()),
+      desktop_(std::move(desktop)),
+      ajustes_(std::move(ajustes)) {
+  ouvir(desktop_.get());
+  ouvir(ajustes_.get());
+  reconstruir();
+}
+
+void AppearanceSection::setCategoryOrder(core::CatalogoDasCategorias catalogo, core::OrdemDasCategorias ordem) {
+  if (ajustes_) ajustes_->definirOrdemDasCategorias(catalogo, ordem);
+}
+
+void AppearanceSection::construir() {
+  auto t = textosDasAbas();
+  auto d = desktop_;
+  if (d) {
+    auto* grupo = Gtk::make_managed<SettingsGroup>();
+    const double zoom = d->zoom();
+    const BotoesDoZoom botoes = botoesDoZoom(zoom);
+    auto* zoomBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(4));
+    ui_kit::IconButtonOptions menos;
+    menos.icone = "remove";
+    menos.tooltip = "Ctrl \u2212";
+    if (botoes.diminuir) menos.onPressed = [d] { core::detach(d->diminuirZoom(), "AppearanceSection.zoomOut"); };
+    auto* bMenos = Gtk::make_managed<ui_kit::BotaoDeIconeDesktop>(std::move(menos));
+    bMenos->set_name("zoom_menos");
+    zoomBox->pack_start(*bMenos, Gtk::PACK_SHRINK);
+    // Tabular figures in a fixed box: the buttons around it stay put as the value changes.
+    auto* valor = Gtk::make_managed<Gtk::Label>();
+    valor->set_markup("<span font_features=\"tnum\">" + textoDoZoom(zoom) + "</span>");
+    valor->set_name("zoom_valor");
+    ui_kit::estiloDoTexto(*valor, pal::textoClaro, 14, 600);
+    valor->set_size_request(scaledPx(58), -1);
+    valor->set_xalign(0.5);
+    zoomBox->pack_start(*valor, Gtk::PACK_SHRINK);
+    ui_kit::IconButtonOptions mais;
+    mais.icone = "add";
+    mais.tooltip = "Ctrl +";
+    if (botoes.aumentar) mais.onPressed = [d] { core::detach(d->aumentarZoom(), "AppearanceSection.zoomIn"); };
+    auto* bMais = Gtk::make_managed<ui_kit::BotaoDeIconeDesktop>(std::move(mais));
+    bMais->set_name("zoom_mais");
+    zoomBox->pack_start(*bMais, Gtk::PACK_SHRINK);
+    ui_kit::ButtonOptions padrao;
+    padrao.rotulo = t->resetLayoutLabel();
+    padrao.variante = ui_kit::VarianteDoBotao::secundario;
+    padrao.compacto = true;
+    if (botoes.padrao) padrao.onPressed = [d] { core::detach(d->zoomPadrao(), "AppearanceSection.zoomReset"); };
+    auto* bPadrao = Gtk::make_managed<ui_kit::BotaoDesktop>(std::move(padrao));
+    bPadrao->set_name("zoom_padrao");
+    bPadrao->set_margin_start(scaledPx(8));
+    bPadrao->set_valign(Gtk::ALIGN_CENTER);
+    zoomBox->pack_start(*bPadrao, Gtk::PACK_SHRINK);
+    OpcoesDaLinha oz;
+    oz.title = t->interfaceZoom();
+    oz.subtitle = t->interfaceZoomHint();
+    oz.icon = "zoom_in";
+    oz.trailing = zoomBox;
+    oz.stackTrailingWhenNarrow = true;
+    grupo->adicionarLinha(linhaDasAbas("linha_zoom", std::move(oz)));
+
+    OpcoesDaLinha ol;
+    ol.title = t->keepSideMenuOpen();
+    ol.subtitle = t->sidebarSwitchHint();
+    ol.icon = "view_sidebar";
+    ol.trailing = interruptorDasAbas(
+        "interruptor_lateral", d->lateralAberta(),
+        [d](bool v) { core::detach(d->definirLateralAberta(v), "AppearanceSection.sidebar"); }, ol.title);
+    ol.onTap = [d] { core::detach(d->alternarLateral(), "AppearanceSection.sidebar"); };
+    grupo->adicionarLinha(linhaDasAbas("linha_lateral", std::move(ol)));
+
+    OpcoesDaLinha og;
+    og.title = t->compactGrid();
+    og.subtitle = t->compactGridHint();
+    og.icon = "grid_view";
+    og.trailing = interruptorDasAbas(
+        "interruptor_grade", d->gradeCompacta(),
+        [d](bool v) { core::detach(d->definirGradeCompacta(v), "AppearanceSection.grid"); }, og.title);
+    og.onTap = [d] { core::detach(d->definirGradeCompacta(!d->gradeCompacta()), "AppearanceSection.grid"); };
+    grupo->adicionarLinha(linhaDasAbas("linha_grade", std::move(og)));
+
+    if (auto a = ajustes_) {
+      OpcoesDaLinha oc;
+      oc.title = t->hideFeaturedCarouselOption();
+      oc.subtitle = t->featuredCarouselSwitchHint();
+      oc.icon = "view_carousel";
+      oc.trailing = interruptorDasAbas(
+          "interruptor_carrossel", a->hideFeaturedCarousel(), [a](bool v) { a->setHideFeaturedCarousel(v); }, oc.title);
+      oc.onTap = [a] { a->setHideFeaturedCarousel(!a->hideFeaturedCarousel()); };
+      grupo->adicionarLinha(linhaDasAbas("linha_carrossel", std::move(oc)));
+    }
+    adicionar(grupo);
+  }
+
+  if (ajustes_) {
+    auto* ordem = Gtk::make_managed<SettingsGroup>(t->categoryOrderTitle(), t->categoryOrderPinnedNote());
+    std::vector<DropdownOption<core::OrdemDasCategorias>> opcoes;
+    for (auto o : kOrdensDasCategorias) opcoes.push_back({o, legendaDaOrdem(o)});
+    using C = core::CatalogoDasCategorias;
+    for (C catalogo : {C::filmes, C::series, C::aoVivo}) {
+      auto* seletor = Gtk::make_managed<SettingsDropdown<core::OrdemDasCategorias>>(
+          ajustes_->ordemDasCategorias(catalogo), opcoes,
+          [this, catalogo](const core::OrdemDasCategorias& o) { setCategoryOrder(catalogo, o); });
+      const std::string nome = "ordem_" + std::string(core::name(catalogo));
+      seletor->set_name(nome);
+      OpcoesDaLinha o;
+      o.title = legendaDoCatalogo(catalogo);
+      o.trailing = seletor;
+      o.stackTrailingWhenNarrow = true;
+      ordem->adicionarLinha(linhaDasAbas("linha_" + nome, std::move(o)));
+    }
+    adicionar(ordem);
+  }
+}
+
+}  // namespace narvo::settings

@@ -1,0 +1,37 @@
+#pragma once
+// The computer tab: starting with the system, the exit question, the window size, the shortcuts,
+// the image cache and the data folder. Main thread only.
+#include <memory>
+
+#include "app/core/async/task.hpp"
+#include "app/settings/ui/rebuildable_section.hpp"
+
+namespace narvo::shell {
+class AcoesDesktop;
+class JanelaDesktop;
+class PreferenciasDesktop;
+}
+
+namespace narvo::settings {
+
+// Computer tab.
+class ComputerSection : public RebuildableSection {
+ public:
+  ComputerSection(std::shared_ptr<shell::PreferenciasDesktop> desktop, std::shared_ptr<shell::AcoesDesktop> acoes,
+                  shell::JanelaDesktop* janela);
+  core::Task<void> loadAutostartState();
+  core::Task<void> toggleAutostart(bool ligar);
+  core::Task<void> clearCache();
+  bool autostartSupported() const { return autostartSupported_; }
+  bool autostartEnabled() const { return autostartEnabled_; }
+
+ private:
+  void construir() override;
+  std::shared_ptr<shell::PreferenciasDesktop> desktop_;
+  std::shared_ptr<shell::AcoesDesktop> acoes_;
+  shell::JanelaDesktop* janela_;
+  bool autostartSupported_ = false;
+  bool autostartEnabled_ = false;
+};
+
+}  // namespace narvo::settings

@@ -1,0 +1,40 @@
+#pragma once
+// The downloads tab: the folder with its free space, how many downloads run at once and clearing
+// them all. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/core/async/task.hpp"
+#include "app/settings/regras_das_secoes.hpp"
+#include "app/settings/ui/rebuildable_section.hpp"
+
+namespace narvo::shell {
+class PreferenciasDesktop;
+}
+
+namespace narvo::settings {
+
+// Downloads tab.
+class DownloadsSection : public RebuildableSection {
+ public:
+  // picker: the shell's escolherPasta when empty.
+  DownloadsSection(std::shared_ptr<shell::PreferenciasDesktop> desktop, EscolhaDePasta picker = {});
+
+  core::Task<void> loadStorageInfo();
+  core::Task<void> changeFolder();
+  core::Task<void> resetFolder();
+  core::Task<void> clearDownloads();
+  const std::optional<std::string>& folderPath() const { return folderPath_; }
+  const std::optional<std::int64_t>& freeBytes() const { return freeBytes_; }
+
+ private:
+  void construir() override;
+  std::shared_ptr<shell::PreferenciasDesktop> desktop_;
+  EscolhaDePasta picker_;
+  std::optional<std::string> folderPath_;
+  std::optional<std::int64_t> freeBytes_;
+};
+
+}  // namespace narvo::settings

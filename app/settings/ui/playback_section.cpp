@@ -1,0 +1,116 @@
+#include "app/settings/ui/playback_section.hpp"
+
+#include <array>
+
+#include "app/core/settings/settings_provider.hpp"
+#include "app/settings/regras_das_secoes.hpp"
+#include "app/settings/ui/partes_das_abas.hpp"
+#include "app/settings/ui/segmented_control.hpp"
+#include "app/settings/ui/settings_group.hpp"
+#include "app/settings/ui/settings_row.hpp"
+#include "app/shell/preferencias_de_reproducao.hpp"
+#include "app/shell/preferencias_desktop.hpp"
+
+namespace narvo::settings {
+
+namespace {
+
+template <std::size_t N>
+SegmentedControl<int>* segmentosDePulo(const std::string& nome, const std::array<int, N>& valores, int valor,
+                                       std::function<void(const int&)> escolher) {
+  std::vector<std::pair<int, std::string>> opcoes;
+  for (int v : valores) opcoes.emplace_back(v, rotuloDoPulo(v));
+  auto* s = Gtk::make_managed<SegmentedControl<int>>(valor, std::move(opcoes), std::move(escolher));
+  s->set_name(nome);
+  return s;
+}
+
+}  // namespace
+
+PlaybackSection::PlaybackSection(std::shared_ptr<shell::PreferenciasDesktop> desktop,
+                                 std::shared_ptr<shell::PreferenciasDeReproducao> reproducao,
+                                 std::shared_ptr<core::SettingsProvider> ajustes)
+    : RebuildableSection(AbaDeConfiguracoes::reproducao, textosDasAbas()->playbackSectionSubtitle()),
+      desktop_(std::move(desktop)),
+      reproducao_(std::move(reproducao)),
+      ajustes_(std::move(ajustes)) {
+  ouvir(desktop_.get());
+  ouvir(reproducao_.get());
+  ouvir(ajustes_.get());
+  reconstruir();
+}
+
+void PlaybackSection::construir() {
+  auto t = textosDasAbas();
+  auto* grupo = Gtk::make_managed<SettingsGroup>();
+  if (auto r = reproducao_) {
+    OpcoesDaLinha o;
+    o.title = t->autoplayNextEpisode();
+    o.subtitle = t->autoPlayNextHint();
+    o.trailing = interruptorDasAbas(
+        "interruptor_proximo", r->autoReproduzirProximo(),
+        [r](bool v) { core::detach(r->definirAutoReproduzirProximo(v), "PlaybackSection.autoPlayNext"); }, o.title);
+    o.onTap = [r] {
+      core::detach(r->definirAutoReproduzirProximo(!r->autoReproduzirProximo()), "PlaybackSection.autoPlayNext");
+    };
+    grupo->adicionarLinha(linhaDasAbas("linha_proximo", std::move(o)));
+  }
+  if (auto d = desktop_) {
+    OpcoesDaLinha oc;
+    oc.title = t->playOnPosterClick();
+    oc.subtitle = t->singleClickPlaysHint();
+    oc.trailing = interruptorDasAbas(
+        "interruptor_clique", d->cliqueReproduz(),
+        [d](bool v) { core::detach(d->definirCliqueReproduz(v), "PlaybackSection.clickPlays"); }, oc.title);
+    oc.onTap = [d] { core::detach(d->definirCliqueReproduz(!d->cliqueReproduz()), "PlaybackSection.clickPlays"); };
+    grupo->adicionarLinha(linhaDasAbas("linha_clique", std::move(oc)));
+
+    OpcoesDaLinha oa;
+    oa.title = t->shortSkip();
+    oa.subtitle = t->shortSkipHint();
+    oa.trailing = segmentosDePulo("pulo_curto", kPulosCurtos, d->puloCurto(), [d](const int& v) {
+      core::detach(d->definirPulos(v, std::nullopt), "PlaybackSection.shortSkip");
+    });
+    oa.stackTrailingWhenNarrow = true;
+    grupo->adicionarLinha(linhaDasAbas("linha_pulo_curto", std::move(oa)));
+
+    OpcoesDaLinha ob;
+    ob.title = t->shortcutLongerSkip();
+    ob.subtitle = t->longSkipHint();
+    ob.trailing = segmentosDePulo("pulo_longo", kPulosLongos, d->puloLongo(), [d](const int& v) {
+      core::detach(d->definirPulos(std::nullopt, v), "PlaybackSection.longSkip");
+    });
+    ob.stackTrailingWhenNarrow = true;
+    grupo->adicionarLinha(linhaDasAbas("linha_pulo_longo", std::move(ob)));
+
+    OpcoesDaLinha oh;
+    oh.title = t->useHardwareCodec();
+    oh.subtitle = t->hardwareDecodingHint();
+    oh.trailing = interruptorDasAbas(
+        "interruptor_hardware", d->decodificacaoPorHardware(),
+        [d](bool v) { core::detach(d->definirDecodificacaoPorHardware(v), "PlaybackSection.hardware"); }, oh.title);
+    oh.onTap = [d] {
+      core::detach(d->definirDecodificacaoPorHardware(!d->decodificacaoPorHardware()), "PlaybackSection.hardware");
+    };
+    grupo->adicionarLinha(linhaDasAbas("linha_hardware", std::move(oh)));
+  }
+  adicionar(grupo);
+
+  if (auto a = ajustes_) {
+    auto* aoVivo = Gtk::make_managed<SettingsGroup>(t->liveTvTitle());
+    using F = core::LiveStreamFormat;
+    std::vector<std::pair<F, std::string>> formatos = {{F::m3u8, "HLS"}, {F::ts, "MPEG-TS"}};
+    auto* segmentos = Gtk::make_managed<SegmentedControl<F>>(a->liveStreamFormat(), std::move(formatos),
+                                                             [a](const F& f) { a->setLiveStreamFormat(f); });
+    segmentos->set_name("formato_ao_vivo");
+    OpcoesDaLinha o;
+    o.title = t->liveStreamFormatTitle();
+    o.subtitle = t->liveStreamFormatDescription();
+    o.trailing = segmentos;
+    o.stackTrailingWhenNarrow = true;
+    aoVivo->adicionarLinha(linhaDasAbas("linha_formato", std::move(o)));
+    adicionar(aoVivo);
+  }
+}
+
+}  // namespace narvo::settings

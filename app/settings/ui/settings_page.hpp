@@ -1,0 +1,41 @@
+#pragma once
+// A settings section's page. Child widgets handed in must be managed (Gtk::make_managed); the
+// page adopts them. Main thread only.
+#include <gtkmm/scrolledwindow.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/settings/ui/coluna_da_pagina.hpp"
+
+namespace narvo::ui_kit {
+class RolagemSuaveDesktop;
+}
+
+namespace narvo::settings {
+
+// A vertical scroll view; its content is aligned top-left and at most 820 px wide: the title, the
+// subtitle when given, then the children.
+class SettingsPage : public Gtk::ScrolledWindow {
+ public:
+  explicit SettingsPage(std::string title, std::optional<std::string> subtitle = std::nullopt);
+  ~SettingsPage() override;
+  // Appends a managed child (usually a SettingsGroup).
+  SettingsPage& adicionar(Gtk::Widget* filho);
+  // Removes (and frees) every child added, keeping the title, the subtitle and the scroll place:
+  // how a section rebuilds its groups when what it shows changes.
+  void limpar();
+  // The column the children stand in.
+  Gtk::Box& conteudo() { return coluna_; }
+  const std::string& title() const { return title_; }
+
+ private:
+  std::string title_;
+  ColunaDaPagina coluna_;
+  std::vector<Gtk::Widget*> filhos_;
+  std::unique_ptr<ui_kit::RolagemSuaveDesktop> rolagem_;
+};
+
+}  // namespace narvo::settings

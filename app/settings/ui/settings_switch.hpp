@@ -1,0 +1,33 @@
+#pragma once
+// The switch of a settings row. Main thread only.
+#include <gtkmm/drawingarea.h>
+
+#include <functional>
+#include <string>
+
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
+
+namespace narvo::settings {
+
+// A pill track with a round thumb: on, brand red with the thumb at the right; off, faint grey
+// (lighter while hovered) with the thumb at the left. Activation calls onChanged(!value).
+class SettingsSwitch : public ui_kit::AreaInterativaDesktop {
+ public:
+  SettingsSwitch(bool value, std::function<void(bool)> onChanged, std::string label);
+  bool value() const { return value_; }
+  // Shows another value, gliding over 200 ms while mapped.
+  void definirValor(bool value);
+  // The thumb's place, 0 at the left end to 1 at the right (mid-glide values in between).
+  double posicao() const { return posicao_; }
+
+ private:
+  bool desenhar(const Cairo::RefPtr<Cairo::Context>& cr);
+  bool value_;
+  std::function<void(bool)> onChanged_;
+  Gtk::DrawingArea desenho_;
+  double posicao_;
+  ui_kit::FrameTicker tique_{desenho_};
+};
+
+}  // namespace narvo::settings
