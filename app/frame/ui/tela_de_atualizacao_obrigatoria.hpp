@@ -11,6 +11,7 @@
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/frame/ui/rotulo_com_largura_maxima.hpp"
 #include "app/frame/ui/tela_de_erro_de_inicio.hpp"
 
 namespace narvo::frame {
