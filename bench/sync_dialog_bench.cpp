@@ -26,6 +26,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_locale.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/frame/ui/dialogo_de_atualizacao_desktop.hpp"
 #include "app/frame/ui/dialogo_de_sincronizacao.hpp"
 #include "app/shell/ui/tema_base.hpp"
 #include "app/ui_kit/provider_scope.hpp"

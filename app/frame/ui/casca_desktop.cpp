@@ -52,63 +52,6 @@ bool focoEmTexto(Gtk::Widget& widget) {
 }  // namespace
 
 
-// ---- PaginasDasSecoes
-
-PaginasDasSecoes::PaginasDasSecoes(shell::NavegacaoDesktop& navegacao, ConstrutorDaSecao construtor)
-    : navegacao_(navegacao), construtor_(std::move(construtor)) {
-  set_name("paginas_das_secoes");
-  set_hexpand(true);
-  set_vexpand(true);
-  ligacao_ = ui_kit::NotifierConnection(navegacao_, navegacao_.addListener([this] { aoMudarDeSecao(); }));
-  // Pages are built once this view hangs in a window, so they find the scopes above it.
-  signal_hierarchy_changed().connect([this](Gtk::Widget*) { aoMudarDeSecao(); });
-  aoMudarDeSecao();
-}
-
-bool PaginasDasSecoes::ancorada() {
-  Gtk::Widget* topo = get_toplevel();
-  return topo && topo->get_is_toplevel();
-}
-
-Gtk::Widget* PaginasDasSecoes::pagina(shell::SecaoDesktop secao) const {
-  auto it = paginas_.find(secao);
-  return it == paginas_.end() ? nullptr : it->second.get();
-}
-
-void PaginasDasSecoes::aoMudarDeSecao() {
-  const shell::SecaoDesktop secao = navegacao_.secao();
-  if (atual_ == secao || !ancorada()) return;
-  atual_ = secao;
-  auto& pagina = paginas_[secao];
-  if (!pagina) {
-    pagina = construtor_ ? construtor_(*this, secao) : nullptr;
-    if (!pagina) pagina = std::make_unique<Gtk::Box>();
-    pagina->set_name(std::string("secao_") + std::string(shell::name(secao)));
-    pagina->set_hexpand(true);
-    pagina->set_vexpand(true);
-    attach(*pagina, 0, 0, 1, 1);
-    ordem_.push_back(secao);
-  }
-  // Inactive pages keep their state hidden: not drawn, not hit, out of the focus chain.
-  for (auto& [s, p] : paginas_) p->set_visible(s == secao);
-  Gtk::Widget* ativa = pagina.get();
-  ativa->set_opacity(0);
-  tique_.iniciar([ativa](gint64 decorridoUs) {
-    const double t = std::min(1.0, decorridoUs / (kEntradaDaPaginaDaSecaoMs * 1000.0));
-    ativa->set_opacity(ui_kit::curvaDeSaida.transformar(t));
-    return t < 1;
-  });
-  if (!get_mapped()) ativa->set_opacity(1);
-}
-
-void PaginasDasSecoes::reconstruirTodas() {
-  for (auto& [secao, pagina] : paginas_) remove(*pagina);
-  paginas_.clear();
-  ordem_.clear();
-  atual_.reset();
-  aoMudarDeSecao();
-}
-
 // ---- CascaDesktop
 
 ShellEnvironment& ambientePadraoDaCasca() {

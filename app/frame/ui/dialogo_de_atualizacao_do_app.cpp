@@ -26,13 +26,6 @@ l10n::AppLocalizationsPtr textosDaAtualizacao() {
   return t ? t : l10n::lookupAppLocalizations(l10n::AppLocale("en"));
 }
 
-void textoQueQuebra(Gtk::Label& rotulo) {
-  rotulo.set_xalign(0);
-  rotulo.set_line_wrap(true);
-  rotulo.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  rotulo.set_max_width_chars(1);
-}
-
 ui_kit::DialogOptions opcoesDoQuadro(const core::AtualizacaoDoApp& servico, Gtk::Widget* conteudo) {
   auto t = textosDaAtualizacao();
   ui_kit::DialogOptions d;
@@ -47,82 +40,6 @@ ui_kit::DialogOptions opcoesDoQuadro(const core::AtualizacaoDoApp& servico, Gtk:
   return d;
 }
 }  // namespace
-
-CaixaDeNotas::CaixaDeNotas(const std::string& rotulo, const std::string& notas) : dentro_(Gtk::ORIENTATION_VERTICAL) {
-  set_name("caixa-de-notas");
-  ui_kit::estiloProprio(*this, "background-color: " + ui_kit::hex(0x25252E).css() + "; border: " +
-                                   std::to_string(core::scaledPx(1)) + "px solid " + ui_kit::branco(0.08).css() +
-                                   "; border-radius: " + std::to_string(core::scaledPx(12)) + "px;");
-  rolagem_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  rolagem_.set_min_content_height(core::scaledPx(40));
-  rolagem_.set_max_content_height(core::scaledPx(190));
-  dentro_.set_margin_left(core::scaledPx(16));
-  dentro_.set_margin_top(core::scaledPx(14));
-  dentro_.set_margin_right(core::scaledPx(8));
-  dentro_.set_margin_bottom(core::scaledPx(14));
-  rotulo_.set_xalign(0);
-  ui_kit::estiloDoTexto(rotulo_, textoSuave, 12, 600);
-  notas_.set_margin_top(core::scaledPx(8));
-  textoQueQuebra(notas_);
-  notas_.set_selectable(false);
-  ui_kit::estiloDoTexto(notas_, textoSuave, 13.5);
-  dentro_.pack_start(rotulo_, Gtk::PACK_SHRINK);
-  dentro_.pack_start(notas_, Gtk::PACK_SHRINK);
-  rolagem_.add(dentro_);
-  pack_start(rolagem_, true, true);
-  definir(rotulo, notas);
-}
-
-void CaixaDeNotas::on_size_allocate(Gtk::Allocation& alocacao) {
-  Gtk::Box::on_size_allocate(alocacao);
-  // A scrolled window asks its content's height without the width; the notes' height at the
-  // width they really get decides the box's (at most 190 px, then they scroll).
-  int minimo = 0, natural = 0;
-  dentro_.get_preferred_height_for_width(std::max(1, alocacao.get_width()), minimo, natural);
-  const int altura = std::min(natural, core::scaledPx(190));
-  if (altura > 0 && altura != rolagem_.get_min_content_height()) {
-    Glib::signal_idle().connect_once(
-        sigc::track_obj([this, altura] { rolagem_.set_min_content_height(altura); }, *this), ui_kit::kAfterEventPriority);
-  }
-}
-
-void CaixaDeNotas::definir(const std::string& rotulo, const std::string& notas) {
-  rotulo_.set_text(Glib::ustring(rotulo).uppercase());
-  notas_.set_text(notas);
-}
-
-ConteudoDaAtualizacao::ConteudoDaAtualizacao() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
-  set_name("conteudo-da-atualizacao");
-  ui_kit::estiloDoTexto(baixando, textoClaro, 13.5, 500);
-  textoQueQuebra(baixando);
-  baixando.set_margin_bottom(core::scaledPx(12));
-  progresso.set_xalign(0);
-  progresso.set_margin_top(core::scaledPx(8));
-  ui_kit::estiloDoTexto(progresso, textoApagado, 12);
-  download.pack_start(baixando, Gtk::PACK_SHRINK);
-  download.pack_start(barraDoDownload, Gtk::PACK_SHRINK);
-  download.pack_start(progresso, Gtk::PACK_SHRINK);
-
-  ui_kit::estiloDoTexto(instalando, textoClaro, 13.5, 500);
-  textoQueQuebra(instalando);
-  instalando.set_margin_bottom(core::scaledPx(12));
-  notaDaInstalacao.set_margin_top(core::scaledPx(8));
-  textoQueQuebra(notaDaInstalacao);
-  ui_kit::estiloDoTexto(notaDaInstalacao, textoApagado, 12);
-  instalacao.pack_start(instalando, Gtk::PACK_SHRINK);
-  instalacao.pack_start(barraDaInstalacao, Gtk::PACK_SHRINK);
-  instalacao.pack_start(notaDaInstalacao, Gtk::PACK_SHRINK);
-
-  textoQueQuebra(falha);
-  falha.set_name("falha-da-atualizacao");
-  ui_kit::estiloDoTexto(falha, ui_kit::paleta::vermelhoDePerigo, 13.5);
-
-  for (Gtk::Widget* parte : std::initializer_list<Gtk::Widget*>{&caixa, &download, &instalacao, &falha}) {
-    pack_start(*parte, Gtk::PACK_SHRINK);
-    parte->show_all();
-    parte->set_no_show_all(true);
-  }
-}
 
 DialogoDeAtualizacaoDoApp::DialogoDeAtualizacaoDoApp(ui_kit::DialogContextPtr contexto,
                                                      std::shared_ptr<core::AtualizacaoDoApp> servico,

@@ -3,16 +3,15 @@
 // download progress, installing, the failure), with the buttons of each phase. Once shown it
 // cannot be dismissed: no close button, Escape, barrier or back; it ends when the user quits
 // from it or the installed update closes the application. Main thread only.
-#include <gtkmm/box.h>
-#include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/core/async/task.hpp"
 #include "app/core/update/atualizacao_do_app.hpp"
+#include "app/frame/ui/caixa_de_notas.hpp"
+#include "app/frame/ui/conteudo_da_atualizacao.hpp"
 #include "app/shell/conteudo_da_atualizacao.hpp"
 #include "app/ui_kit/ui/barra_de_progresso_desktop.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
@@ -26,40 +25,9 @@ class DesktopNavigator;
 
 namespace narvo::frame {
 
-// The release-notes box: a label in upper case over the notes, at most 190 px high, scrolling.
-class CaixaDeNotas : public Gtk::Box {
- public:
-  CaixaDeNotas(const std::string& rotulo, const std::string& notas);
-  void definir(const std::string& rotulo, const std::string& notas);
-  std::string rotulo() const { return rotulo_.get_text(); }
-  std::string notas() const { return notas_.get_text(); }
-
- protected:
-  void on_size_allocate(Gtk::Allocation& alocacao) override;
-
- private:
-  Gtk::ScrolledWindow rolagem_;
-  Gtk::Box dentro_;
-  Gtk::Label rotulo_, notas_;
-};
-
 // How the exit button leaves; the window's close request (with its guard) when empty.
 struct UpdateDialogOptions {
   std::function<core::Task<void>()> sair;
-};
-
-// The dialog's content under its header; made before the frame, which holds it.
-class ConteudoDaAtualizacao : public Gtk::Box {
- public:
-  ConteudoDaAtualizacao();
-  CaixaDeNotas caixa{"", ""};
-  Gtk::Box download{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Label baixando, progresso;
-  ui_kit::BarraDeProgressoDesktop barraDoDownload{0.0, false};
-  Gtk::Box instalacao{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Label instalando, notaDaInstalacao;
-  ui_kit::BarraDeProgressoDesktop barraDaInstalacao{std::nullopt, false};
-  Gtk::Label falha;
 };
 
 class DialogoDeAtualizacaoDoApp : public ui_kit::DialogoDesktop {

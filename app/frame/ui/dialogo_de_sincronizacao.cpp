@@ -20,6 +20,13 @@ using catalogue_data::TipoDeCatalogo;
 using ui_kit::paleta::textoApagado;
 using ui_kit::paleta::textoClaro;
 
+// The one flag of the application: a content-sync dialog is open.
+bool& sincronizacaoAberta() {
+  static bool aberta = false;
+  return aberta;
+}
+}  // namespace
+
 l10n::AppLocalizationsPtr textosDaSincronizacao() {
   auto t = l10n::currentLocalizations();
   return t ? t : l10n::lookupAppLocalizations(l10n::AppLocale("en"));
@@ -28,13 +35,6 @@ l10n::AppLocalizationsPtr textosDaSincronizacao() {
 bool podeFechar(std::optional<ResultadoDaAtualizacao> r) {
   return r == ResultadoDaAtualizacao::parcial || r == ResultadoDaAtualizacao::falhou;
 }
-
-// The one flag of the application: a content-sync dialog is open.
-bool& sincronizacaoAberta() {
-  static bool aberta = false;
-  return aberta;
-}
-}  // namespace
 
 std::string tituloDaSincronizacao(const l10n::AppLocalizations& t, std::optional<ResultadoDaAtualizacao> r) {
   if (r == ResultadoDaAtualizacao::sucesso) return t.contentRefreshSucceeded();
@@ -64,242 +64,6 @@ SyncIcon iconeDaSincronizacao(std::optional<ResultadoDaAtualizacao> r) {
   if (podeFechar(r)) return {"error_outline", ui_kit::paleta::vermelhoDePerigo};
   if (r == ResultadoDaAtualizacao::sucesso) return {"check_circle_outline", ui_kit::paleta::verdeDeSucesso};
   return {"sync", ui_kit::paleta::vermelhoDaMarca};
-}
-
-// ---- LinhaDoCatalogo
-
-LinhaDoCatalogo::LinhaDoCatalogo(std::string rotulo, EstadoDoCatalogo estado, std::optional<std::int64_t> itens)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)), estado_(estado), itens_(itens), rotulo_(rotulo) {
-  set_margin_top(core::scaledPx(7));
-  set_margin_bottom(core::scaledPx(7));
-  marca_.set_size_request(core::scaledPx(20), core::scaledPx(20));
-  marca_.set_valign(Gtk::ALIGN_CENTER);
-  icone_ = ui_kit::criarIcone("radio_button_unchecked", 20);
-  marca_.pack_start(*icone_, true, true);
-  giro_.set_margin_start(core::scaledPx(2));
-  giro_.set_margin_end(core::scaledPx(2));
-  giro_.set_margin_top(core::scaledPx(2));
-  giro_.set_margin_bottom(core::scaledPx(2));
-  giro_.set_size_request(core::scaledPx(16), core::scaledPx(16));
-  ui_kit::estiloProprio(giro_, "color: " + textoClaro.css() + ";");
-  marca_.pack_start(giro_, true, true);
-  pack_start(marca_, Gtk::PACK_SHRINK);
-  rotulo_.set_xalign(0);
-  rotulo_.set_line_wrap(true);
-  rotulo_.set_lines(2);
-  rotulo_.set_ellipsize(Pango::ELLIPSIZE_END);
-  rotulo_.set_max_width_chars(1);
-  pack_start(rotulo_, true, true);
-  ui_kit::estiloProprio(contagem_, "color: " + textoApagado.css() + "; font-size: " +
-                                       ui_kit::cssPxDeTexto(12, core::currentUiScale()) +
-                                       "; font-feature-settings: \"tnum\";");
-  pack_start(contagem_, Gtk::PACK_SHRINK);
-  show_all();
-  // The route's show_all must not bring back what pintar hid.
-  icone_->set_no_show_all(true);
-  giro_.set_no_show_all(true);
-  contagem_.set_no_show_all(true);
-  pintar();
-}
-
-void LinhaDoCatalogo::definir(EstadoDoCatalogo estado, std::optional<std::int64_t> itens) {
-  if (estado == estado_ && itens == itens_) return;
-  estado_ = estado;
-  itens_ = itens;
-  pintar();
-}
-
-std::string LinhaDoCatalogo::marca() const { return estado_ == EstadoDoCatalogo::baixando ? "spinner" : icone_->get_text(); }
-
-void LinhaDoCatalogo::pintar() {
-  ++repinturas_;
-  const bool baixando = estado_ == EstadoDoCatalogo::baixando;
-  icone_->set_visible(!baixando);
-  giro_.set_visible(baixando);
-  if (baixando) giro_.start();
-  else giro_.stop();
-  switch (estado_) {
-    case EstadoDoCatalogo::aguardando:
-      icone_->set_text("radio_button_unchecked");
-      ui_kit::estiloDoTexto(*icone_, textoApagado);
-      break;
-    case EstadoDoCatalogo::pronto:
-      icone_->set_text("check");
-      ui_kit::estiloDoTexto(*icone_, ui_kit::paleta::verdeDeSucesso);
-      break;
-    case EstadoDoCatalogo::falhou:
-      icone_->set_text("error_outline");
-      ui_kit::estiloDoTexto(*icone_, ui_kit::paleta::vermelhoDePerigo);
-      break;
-    case EstadoDoCatalogo::baixando: break;
-  }
-  ui_kit::estiloDoTexto(rotulo_, estado_ == EstadoDoCatalogo::aguardando ? textoApagado : textoClaro, 13.5);
-  contagem_.set_visible(itens_.has_value());
-  if (itens_) {
-    auto t = textosDaSincronizacao();
-    contagem_.set_text(shell::formatarNumero(double(*itens_), 0, t->localeName()));
-  }
-}
-
-// ---- DialogoDeAtualizacaoDesktop
-
-DialogoDeAtualizacaoDesktop::Conteudo::Conteudo()
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-      series(textosDaSincronizacao()->seriesTitle(), EstadoDoCatalogo::aguardando, std::nullopt),
-      filmes(textosDaSincronizacao()->moviesTitle(), EstadoDoCatalogo::aguardando, std::nullopt),
-      canais(textosDaSincronizacao()->channelsTitle(), EstadoDoCatalogo::aguardando, std::nullopt),
-      dica(textosDaSincronizacao()->contentSyncKeepOpen()) {
-  set_name("conteudo-da-sincronizacao");
-  pack_start(series, Gtk::PACK_SHRINK);
-  pack_start(filmes, Gtk::PACK_SHRINK);
-  pack_start(canais, Gtk::PACK_SHRINK);
-  barra.set_margin_top(core::scaledPx(14));
-  pack_start(barra, Gtk::PACK_SHRINK);
-  dica.set_xalign(0);
-  dica.set_line_wrap(true);
-  dica.set_max_width_chars(1);
-  dica.set_margin_top(core::scaledPx(12));
-  ui_kit::estiloDoTexto(dica, textoApagado, 12);
-  pack_start(dica, Gtk::PACK_SHRINK);
-  show_all();
-  dica.set_no_show_all(true);
-}
-
-DialogoDeAtualizacaoDesktop::DialogoDeAtualizacaoDesktop(ui_kit::DialogContextPtr contexto, EstadoDaSincronizacao& estado,
-                                                         RecargaDoConteudo recarregar, SyncDialogOptions opcoes)
-    : DialogoDeAtualizacaoDesktop(contexto, estado, std::move(recarregar), opcoes, Gtk::manage(new Conteudo())) {}
-
-DialogoDeAtualizacaoDesktop::DialogoDeAtualizacaoDesktop(ui_kit::DialogContextPtr contexto, EstadoDaSincronizacao& estado,
-                                                         RecargaDoConteudo recarregar, SyncDialogOptions opcoes,
-                                                         Conteudo* conteudo)
-    : DialogoDesktop(contexto,
-                     [&] {
-                       ui_kit::DialogOptions d;
-                       d.titulo = tituloDaSincronizacao(*textosDaSincronizacao(), std::nullopt);
-                       d.conteudo = conteudo;
-                       d.larguraMaxima = 460;
-                       d.icone = "sync";
-                       d.fechaComEscape = false;
-                       d.botaoDeFechar = false;
-                       return d;
-                     }()),
-      contexto_(std::move(contexto)),
-      estado_(estado),
-      recarregar_(std::move(recarregar)),
-      opcoes_(opcoes),
-      c_(conteudo) {
-  set_name("dialogo-de-sincronizacao");
-  // Escape closes through fechar, and only once a result lets it (definirFechaComEscape).
-  ligacao_ = ui_kit::NotifierConnection(estado_, estado_.addListener([this] { atualizar(); }));
-  atualizar();
-  core::detach(executar(), "DialogoDeAtualizacaoDesktop");
-}
-
-DialogoDeAtualizacaoDesktop::~DialogoDeAtualizacaoDesktop() { montado_.revoke(); }
-
-const LinhaDoCatalogo& DialogoDeAtualizacaoDesktop::linha(TipoDeCatalogo tipo) const {
-  switch (tipo) {
-    case TipoDeCatalogo::series: return c_->series;
-    case TipoDeCatalogo::filmes: return c_->filmes;
-    case TipoDeCatalogo::canais: break;
-  }
-  return c_->canais;
-}
-
-core::Task<void> DialogoDeAtualizacaoDesktop::executar() {
-  auto vivo = montado_.token();
-  if (resultado_) limparResultado();
-  ResultadoDaAtualizacao resultado = ResultadoDaAtualizacao::falhou;
-  try {
-    auto execucao = recarregar_ ? recarregar_() : core::Task<ResultadoDaAtualizacao>::fromValue(ResultadoDaAtualizacao::semConta);
-    resultado = co_await execucao;
-  } catch (...) {
-    core::Logger::error("Atualização falhou", "DialogoDeAtualizacaoDesktop", std::current_exception(),
-                        std::nullopt);
-    resultado = ResultadoDaAtualizacao::falhou;
-  }
-  if (!vivo) co_return;
-  switch (resultado) {
-    case ResultadoDaAtualizacao::semConta: fechar(); co_return;
-    case ResultadoDaAtualizacao::parcial:
-    case ResultadoDaAtualizacao::falhou: guardarResultado(resultado); co_return;
-    case ResultadoDaAtualizacao::sucesso: break;
-  }
-  guardarResultado(resultado);
-  core::Clock& relogio = opcoes_.relogio ? *opcoes_.relogio : core::defaultClock();
-  auto espera = core::delay(opcoes_.atrasoDoFechamento, relogio);
-  co_await espera;
-  if (!vivo) co_return;
-  fechar();
-}
-
-void DialogoDeAtualizacaoDesktop::fechar() {
-  if (fechado_ || !contexto_) return;
-  fechado_ = true;
-  contexto_->fechar();
-}
-
-void DialogoDeAtualizacaoDesktop::limparResultado() {
-  resultado_.reset();
-  atualizar();
-}
-
-void DialogoDeAtualizacaoDesktop::guardarResultado(ResultadoDaAtualizacao resultado) {
-  resultado_ = resultado;
-  atualizar();
-}
-
-void DialogoDeAtualizacaoDesktop::atualizar() {
-  auto t = textosDaSincronizacao();
-  const auto& e = estado_.value();
-  definirTitulo(tituloDaSincronizacao(*t, resultado_));
-  definirSubtitulo(textoDaSincronizacao(*t, e, resultado_));
-  const SyncIcon icone = iconeDaSincronizacao(resultado_);
-  definirIcone(icone.nome, icone.cor);
-  c_->series.definir(e.series, e.itensSeries);
-  c_->filmes.definir(e.filmes, e.itensFilmes);
-  c_->canais.definir(e.canais, e.itensCanais);
-  const double progresso = e.progresso();
-  if (progresso != progresso_) {
-    progresso_ = progresso;
-    ++repinturasDaBarra_;
-    c_->barra.definirValor(progresso);
-  }
-  c_->dica.set_visible(!resultado_);
-  definirFechaComEscape(podeFechar(resultado_));
-  definirBotoes();
-}
-
-void DialogoDeAtualizacaoDesktop::definirBotoes() {
-  if (botoesDe_ && *botoesDe_ == resultado_) return;
-  botoesDe_ = resultado_;
-  primario_ = secundario_ = nullptr;
-  auto t = textosDaSincronizacao();
-  std::vector<Gtk::Widget*> acoes;
-  if (resultado_ == ResultadoDaAtualizacao::falhou) {
-    ui_kit::ButtonOptions fecharBotao;
-    fecharBotao.rotulo = t->closeAction();
-    fecharBotao.variante = ui_kit::VarianteDoBotao::fantasma;
-    fecharBotao.onPressed = [this] { fechar(); };
-    secundario_ = Gtk::manage(new ui_kit::BotaoDesktop(fecharBotao));
-    secundario_->set_name("botao-fechar");
-    ui_kit::ButtonOptions tentar;
-    tentar.rotulo = t->retryAction();
-    tentar.autofocus = true;
-    tentar.onPressed = [this] { core::detach(executar(), "DialogoDeAtualizacaoDesktop"); };
-    primario_ = Gtk::manage(new ui_kit::BotaoDesktop(tentar));
-    primario_->set_name("botao-tentar-de-novo");
-    acoes = {secundario_, primario_};
-  } else if (resultado_ == ResultadoDaAtualizacao::parcial) {
-    ui_kit::ButtonOptions entendi;
-    entendi.rotulo = t->gotItAction();
-    entendi.autofocus = true;
-    entendi.onPressed = [this] { fechar(); };
-    primario_ = Gtk::manage(new ui_kit::BotaoDesktop(entendi));
-    primario_->set_name("botao-entendi");
-    acoes = {primario_};
-  }
-  definirAcoes(std::move(acoes));
 }
 
 Gtk::Widget* construirDialogoDeSincronizacao(ui_kit::DialogContextPtr contexto, catalogue_data::AtualizacaoDeConteudo& atualizacao,

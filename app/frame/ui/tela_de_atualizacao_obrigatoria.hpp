@@ -10,6 +10,7 @@
 
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
+#include "app/frame/ui/rotulo_com_largura_maxima.hpp"
 #include "app/frame/ui/tela_de_erro_de_inicio.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
 

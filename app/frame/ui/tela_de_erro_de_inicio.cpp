@@ -1,21 +1,8 @@
 #include "app/frame/ui/tela_de_erro_de_inicio.hpp"
 
-#include <algorithm>
-
 #include "app/ui_kit/ui/botoes.hpp"
 
 namespace narvo::frame {
-
-void RotuloComLarguraMaxima::definirLarguraMaxima(int largura) {
-  larguraMaxima_ = largura;
-  queue_resize();
-}
-
-void RotuloComLarguraMaxima::get_preferred_width_vfunc(int& minimum, int& natural) const {
-  Gtk::Label::get_preferred_width_vfunc(minimum, natural);
-  natural = std::min(natural, larguraMaxima_);
-  minimum = std::min(minimum, natural);
-}
 
 TelaDeErroDeInicio::TelaDeErroDeInicio(const std::string& titulo, const std::string& texto, int larguraMaxima)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), texto_(larguraMaxima) {

@@ -7,24 +7,12 @@
 #include <string>
 
 #include "app/frame/ui/barra_de_titulo_desktop.hpp"
+#include "app/frame/ui/rotulo_com_largura_maxima.hpp"
 
 namespace narvo::frame {
 
 // Logical width the error text may take at most.
 inline constexpr int kLarguraMaximaDoErro = 520;
-
-// A wrapping label that never asks for more than a fixed width, so long texts wrap there.
-class RotuloComLarguraMaxima : public Gtk::Label {
- public:
-  explicit RotuloComLarguraMaxima(int larguraMaxima) : larguraMaxima_(larguraMaxima) {}
-  void definirLarguraMaxima(int largura);
-
- protected:
-  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
-
- private:
-  int larguraMaxima_;
-};
 
 class TelaDeErroDeInicio : public Gtk::Box {
  public:

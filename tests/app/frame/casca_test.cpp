@@ -10,6 +10,8 @@
 #include "app/library/content_progress_cache.hpp"
 #include "app/frame/desktop_layout_state.hpp"
 #include "app/frame/fluxo_de_inicio.hpp"
+#include "app/frame/loading_screen_state.hpp"
+#include "app/frame/startup_flow_state.hpp"
 #include "app/frame/regras_da_casca.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
 

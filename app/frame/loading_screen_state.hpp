@@ -1,0 +1,85 @@
+#pragma once
+// The catalogue loading of the chosen account with its 110 ms display throttle and the 380 ms
+// pause after completion. Main thread only; timers run on the injected clock.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/catalogue/xtream_account.hpp"
+#include "app/catalogue/xtream_provider.hpp"
+#include "app/catalogue_data/content_preloader.hpp"
+#include "app/core/async/change_notifier.hpp"
+#include "app/core/async/clock.hpp"
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/task.hpp"
+#include "app/core/async/timer.hpp"
+#include "app/frame/fluxo_de_inicio.hpp"
+#include "app/l10n/app_localizations.hpp"
+
+namespace narvo::frame {
+
+struct LoadingDependencies {
+  std::shared_ptr<catalogue::XtreamProvider> provedor;
+  catalogue_data::ContentPreloader* preloader = nullptr;  // ContentPreloader::instance() when null
+  core::Clock* relogio = nullptr;                  // defaultClock() when null
+  // ContentProgressCache.rememberLastAccount.
+  std::function<core::Task<void>(std::string contaId)> lembrarConta;
+  l10n::AppLocalizationsPtr mensagens;             // currentLocalizations() when null
+};
+
+struct LoadingActions {
+  std::function<void()> aoConcluir;
+  std::function<void(std::exception_ptr)> aoFalhar;
+  std::function<void()> aoCancelar;
+};
+
+class LoadingScreenState {
+ public:
+  LoadingScreenState(LoadingDependencies deps, catalogue::XtreamAccount conta, bool temCache,
+                             LoadingActions acoes);
+  ~LoadingScreenState();
+  LoadingScreenState(const LoadingScreenState&) = delete;
+  LoadingScreenState& operator=(const LoadingScreenState&) = delete;
+
+  // After the first frame.
+  core::Task<void> iniciarCarregamento();
+  // The close button.
+  void pular();
+  // The retry of a screen that gave up: the running preload is cancelled and the account
+  // loaded again from its first step.
+  void tentarDeNovo();
+
+  core::ValueNotifier<catalogue_data::PreloadProgress>& progressoExibido() { return exibido_; }
+  const catalogue::XtreamAccount& conta() const { return conta_; }
+  bool concluido() const { return concluido_; }
+  bool cancelado() const { return cancelado_; }
+  // The run showed no sign of life within its limit: the screen shows why, with a retry.
+  bool esgotado() const { return esgotado_; }
+  // Called when esgotado() changes.
+  std::function<void()> aoMudarEsgotado;
+
+ private:
+  void aoProgresso();
+  void armarLimite(core::Duration limite);
+  catalogue_data::ContentPreloader& preloader() const;
+
+  LoadingDependencies deps_;
+  catalogue::XtreamAccount conta_;
+  bool temCache_;
+  LoadingActions acoes_;
+  core::ValueNotifier<catalogue_data::PreloadProgress> exibido_;
+  core::Timer temporizadorDeExibicao_;
+  core::Timer temporizadorDeConclusao_;
+  core::Timer temporizadorDoLimite_;
+  bool concluido_ = false;
+  bool cancelado_ = false;
+  bool esgotado_ = false;
+  bool comecou_ = false;     // this run published its first step
+  std::uint64_t tentativa_ = 0;  // a run of an earlier attempt changes nothing
+  core::ChangeNotifier::ListenerId ouvinte_ = 0;
+  core::LifetimeGuard vivo_;
+};
+
+}  // namespace narvo::frame

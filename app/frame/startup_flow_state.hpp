@@ -1,0 +1,82 @@
+#pragma once
+// The start-up flow's phases of a signed-in user up to the shell, and the expired-account watch
+// while the shell is shown. Main thread only.
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/catalogue/xtream_account.hpp"
+#include "app/catalogue/xtream_provider.hpp"
+#include "app/core/async/change_notifier.hpp"
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/task.hpp"
+#include "app/frame/fluxo_de_inicio.hpp"
+#include "app/l10n/app_localizations.hpp"
+
+namespace narvo::frame {
+
+enum class FaseDoFluxo { decidindo, perfis, adicionando, carregando, pronto };
+
+struct StartupFlowDependencies {
+  std::shared_ptr<catalogue::XtreamProvider> provedor;
+  // ContentProgressCache.lastAccountId (the account used less than 24 h ago).
+  std::function<core::Task<std::optional<std::string>>()> ultimaConta;
+  // ContentPreloader.temCatalogoEmCache for an account id.
+  std::function<core::Task<bool>(std::string contaId)> temCatalogoEmCache;
+  // NavegacaoDesktop.aoTrocarDeConta (section inicio, settings tab conta).
+  std::function<void()> irParaOInicio;
+  // An error toast: the message and its icon (empty: the default).
+  std::function<void(const std::string& mensagem, const std::string& icone)> avisarErro;
+  // Runs work after the current frame (the next main-loop turn when empty).
+  std::function<void(std::function<void()>)> depoisDoQuadro;
+  std::function<catalogue::DateTime()> agora;  // the system clock when empty
+  l10n::AppLocalizationsPtr mensagens;         // currentLocalizations() when null
+};
+
+class StartupFlowState {
+ public:
+  explicit StartupFlowState(StartupFlowDependencies deps);
+  ~StartupFlowState();
+  StartupFlowState(const StartupFlowState&) = delete;
+  StartupFlowState& operator=(const StartupFlowState&) = delete;
+
+  // Called after every phase change (the view swaps its child).
+  std::function<void()> aoMudarDeFase;
+
+  // Decides the account (not awaited by the caller).
+  core::Task<void> decidirConta();
+  core::Task<void> conferirCache(catalogue::XtreamAccount conta);
+  void voltarAosPerfis();
+  void verificarContaVencida();
+
+  // The views' events.
+  void adicionar();            // the picker's add action
+  void contaSalva();           // the form saved an account
+  void adicaoCancelada();      // the form's back action
+  void carregamentoConcluido();
+  void carregamentoFalhou(std::exception_ptr erro);
+  void carregamentoCancelado();
+
+  FaseDoFluxo fase() const { return fase_; }
+  const std::optional<catalogue::XtreamAccount>& contaEscolhida() const { return contaEscolhida_; }
+  bool temCache() const { return temCache_; }
+  bool vencidaAvisada() const { return vencidaAvisada_; }
+  // "decidindo", "perfis", "adicionando", "carregando_<id>", "pronta".
+  std::string chaveDaVista() const;
+
+ private:
+  void mudar(FaseDoFluxo fase);
+  catalogue::DateTime agora() const;
+
+  StartupFlowDependencies deps_;
+  FaseDoFluxo fase_ = FaseDoFluxo::decidindo;
+  std::optional<catalogue::XtreamAccount> contaEscolhida_;
+  bool temCache_ = false;
+  bool vencidaAvisada_ = false;
+  core::ChangeNotifier::ListenerId ouvinte_ = 0;
+  core::LifetimeGuard vivo_;
+};
+
+}  // namespace narvo::frame

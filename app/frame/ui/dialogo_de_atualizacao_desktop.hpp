@@ -1,0 +1,83 @@
+#pragma once
+// The content-sync dialog's window: the list rows, the progress bar and the buttons of each
+// result. Main thread only.
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "app/catalogue_data/atualizacao_de_conteudo.hpp"
+#include "app/core/async/clock.hpp"
+#include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/task.hpp"
+#include "app/frame/ui/linha_do_catalogo.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/dialogo_desktop.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+
+namespace narvo::frame {
+
+using EstadoDaSincronizacao = catalogue_data::ValorObservado<catalogue_data::EstadoDaAtualizacaoDeConteudo>;
+using RecargaDoConteudo = std::function<core::Task<catalogue_data::ResultadoDaAtualizacao>()>;
+
+struct SyncDialogOptions {
+  std::chrono::milliseconds atrasoDoFechamento{900};
+  core::Clock* relogio = nullptr;  // the default clock when null
+  catalogue_data::AtualizacaoDeConteudo* atualizacao = nullptr;  // AtualizacaoDeConteudo::instance() when null
+};
+
+class DialogoDeAtualizacaoDesktop : public ui_kit::DialogoDesktop {
+ public:
+  DialogoDeAtualizacaoDesktop(ui_kit::DialogContextPtr contexto, EstadoDaSincronizacao& estado,
+                              RecargaDoConteudo recarregar, SyncDialogOptions opcoes = {});
+  ~DialogoDeAtualizacaoDesktop() override;
+
+  // Runs the refresh (again) and stores its result; started when the dialog is made and by retry.
+  core::Task<void> executar();
+  // Closes the dialog once; later calls do nothing.
+  void fechar();
+  void limparResultado();
+  void guardarResultado(catalogue_data::ResultadoDaAtualizacao resultado);
+
+  std::optional<catalogue_data::ResultadoDaAtualizacao> resultado() const { return resultado_; }
+  bool fechado() const { return fechado_; }
+  const LinhaDoCatalogo& linha(catalogue_data::TipoDeCatalogo tipo) const;
+  ui_kit::BarraDeProgressoDesktop& barra() { return c_->barra; }
+  double progressoMostrado() const { return progresso_; }
+  bool mostraDica() const { return c_->dica.get_visible(); }
+  ui_kit::BotaoDesktop* botaoPrimario() const { return primario_; }
+  ui_kit::BotaoDesktop* botaoSecundario() const { return secundario_; }
+  int repinturasDaBarra() const { return repinturasDaBarra_; }
+
+  struct Conteudo : Gtk::Box {
+    Conteudo();
+    LinhaDoCatalogo series, filmes, canais;
+    ui_kit::BarraDeProgressoDesktop barra{0.04, false};
+    Gtk::Label dica;
+  };
+
+ private:
+  DialogoDeAtualizacaoDesktop(ui_kit::DialogContextPtr contexto, EstadoDaSincronizacao& estado,
+                              RecargaDoConteudo recarregar, SyncDialogOptions opcoes, Conteudo* conteudo);
+  void atualizar();
+  void definirBotoes();
+
+  ui_kit::DialogContextPtr contexto_;
+  EstadoDaSincronizacao& estado_;
+  RecargaDoConteudo recarregar_;
+  SyncDialogOptions opcoes_;
+  Conteudo* c_;
+  std::optional<catalogue_data::ResultadoDaAtualizacao> resultado_;
+  std::optional<std::optional<catalogue_data::ResultadoDaAtualizacao>> botoesDe_;
+  bool fechado_ = false;
+  double progresso_ = -1;
+  int repinturasDaBarra_ = 0;
+  ui_kit::BotaoDesktop* primario_ = nullptr;
+  ui_kit::BotaoDesktop* secundario_ = nullptr;
+  ui_kit::NotifierConnection ligacao_;
+  core::LifetimeGuard montado_;
+};
+
+}  // namespace narvo::frame

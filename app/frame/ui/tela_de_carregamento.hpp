@@ -1,0 +1,43 @@
+#pragma once
+// The start-up loading screen of one account. Main thread only.
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+
+#include <string>
+
+#include "app/catalogue/xtream_account.hpp"
+#include "app/frame/loading_screen_state.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+
+namespace narvo::frame {
+
+// The loading screen of one account: the brand frame with the ring, a close button, and a card
+// with the account's name, the progress bar, the progress text and the percentage.
+class TelaDeCarregamento : public Gtk::Overlay {
+ public:
+  TelaDeCarregamento(LoadingDependencies deps, catalogue::XtreamAccount conta, bool temCache,
+                     LoadingActions acoes);
+  ~TelaDeCarregamento() override;
+  LoadingScreenState& estado() { return estado_; }
+  std::string textoMostrado() const { return texto_.get_text(); }
+  std::string porcentagemMostrada() const { return porcentagem_.get_text(); }
+  // The gave-up box (its message and retry button), shown while the state is esgotado().
+  Gtk::Widget& caixaEsgotada() { return esgotada_; }
+
+ protected:
+  void on_map() override;
+
+ private:
+  void mostrar();
+  void mostrarEsgotado();
+  LoadingScreenState estado_;
+  bool iniciado_ = false;
+  Gtk::Label nome_, texto_, porcentagem_, avisoEsgotado_;
+  Gtk::Box esgotada_{Gtk::ORIENTATION_VERTICAL};
+  ui_kit::BarraDeProgressoDesktop* barra_ = nullptr;
+  ui_kit::NotifierConnection ligacao_;
+};
+
+}  // namespace narvo::frame
