@@ -28,6 +28,7 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/playback/live_channel_player.hpp"
+#include "app/playback/live_engine.hpp"
 #include "app/playback/ui/player_video_view.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"

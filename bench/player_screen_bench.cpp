@@ -14,6 +14,7 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
+#include "app/playback/progresso_do_player.hpp"
 #include "app/playback/ui/abrir_player.hpp"
 #include "app/playback/ui/janela_do_player_gtk.hpp"
 #include "app/playback/ui/player_screen_view.hpp"

@@ -14,6 +14,7 @@
 #include "app/core/storage/app_preferences.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/playback_request.hpp"
+#include "app/playback/progresso_do_player.hpp"
 #include "app/playback/ui/janela_do_player_gtk.hpp"
 #include "app/playback/ui/player_screen_view.hpp"
 #include "app/ui_kit/ui/desktop_navigator.hpp"

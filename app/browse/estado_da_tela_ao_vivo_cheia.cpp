@@ -5,6 +5,7 @@
 
 #include "app/browse/programa_ao_vivo.hpp"
 #include "app/browse/regras_do_catalogo.hpp"
+#include "app/playback/janela_do_player.hpp"
 #include "app/playback/player_texts.hpp"
 #include "app/shell/mapa_de_atalhos_da_janela.hpp"
 #include "app/shell/preferencias_desktop.hpp"

@@ -11,7 +11,9 @@
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/channels/platform_channel.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/playback/fonte_de_reproducao.hpp"
 #include "app/playback/media_engine_settings.hpp"
+#include "app/playback/mpv_error.hpp"
 #include "app/playback/stream_url_guard.hpp"
 #include "app/ui_kit/opcoes_do_video.hpp"
 

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "app/core/async/main_thread.hpp"
+#include "app/playback/mpv_error.hpp"
 #include "plugins/media_engine/media_engine_init.hpp"
 
 namespace narvo::playback {
@@ -15,9 +16,6 @@ struct MpvHandle::Shared {
   EventHandler handler;
   std::atomic<bool> drainPosted{false};
 };
-
-MpvError::MpvError(const std::string& what, int code)
-    : std::runtime_error(what + ": " + mpv_error_string(code)), code_(code) {}
 
 MpvHandle::MpvHandle() {
   plugins::ensureMediaEngineInitialized();

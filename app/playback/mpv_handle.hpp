@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,16 +17,6 @@ struct mpv_event;
 struct mpv_node;
 
 namespace narvo::playback {
-
-// A failed mpv call, with mpv's own text for its error code.
-class MpvError : public std::runtime_error {
- public:
-  MpvError(const std::string& what, int code);
-  int code() const { return code_; }
-
- private:
-  int code_;
-};
 
 class MpvHandle {
  public:

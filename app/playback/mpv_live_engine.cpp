@@ -3,6 +3,7 @@
 #include <mpv/client.h>
 
 #include "app/playback/live_channel_player.hpp"
+#include "app/playback/live_engine.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/media_engine_settings.hpp"
 #include "app/playback/mpv_handle.hpp"

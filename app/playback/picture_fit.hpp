@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/playback/player_media_info.hpp"
 #include "app/playback/player_values.hpp"
 
 namespace narvo::playback {

@@ -18,7 +18,12 @@
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
+#include "app/playback/audio_output_list.hpp"
+#include "app/playback/media_change.hpp"
+#include "app/playback/player_media_info.hpp"
+#include "app/playback/player_media_item.hpp"
 #include "app/playback/player_platform.hpp"
+#include "app/playback/player_tracks.hpp"
 #include "app/playback/player_values.hpp"
 
 namespace narvo::playback {

@@ -5,6 +5,7 @@
 
 #include "app/l10n/app_locale.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/playback/player_keys.hpp"
 #include "app/playback/player_screen.hpp"
 #include "app/playback/player_overlay_rules.hpp"
 #include "app/playback/player_texts.hpp"

@@ -14,10 +14,9 @@ constexpr std::uint32_t kMediaPlay = 0x1008ff14, kMediaPause = 0x1008ff31, kMedi
 constexpr std::uint32_t kMediaNext = 0x1008ff17, kMediaPrev = 0x1008ff16;
 }  // namespace k
 
-// Letters: lower and upper case (Shift gives the upper one).
-std::uint32_t semCaixa(std::uint32_t keysym) { return keysym >= 'A' && keysym <= 'Z' ? keysym + 32 : keysym; }
-
 }  // namespace
+
+std::uint32_t semCaixa(std::uint32_t keysym) { return keysym >= 'A' && keysym <= 'Z' ? keysym + 32 : keysym; }
 
 const std::vector<PlayerKeyBinding>& playerKeyTable() {
   using enum PlayerKeyAction;
@@ -75,9 +74,5 @@ PlayerKeyResult resolvePlayerKey(std::uint32_t keysym, unsigned modifiers, bool 
   }
   return {};
 }
-
-bool PlayerHeldKeys::press(std::uint32_t keysym) { return !held_.insert(semCaixa(keysym)).second; }
-
-void PlayerHeldKeys::release(std::uint32_t keysym) { held_.erase(semCaixa(keysym)); }
 
 }  // namespace narvo::playback

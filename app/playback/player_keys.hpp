@@ -1,10 +1,9 @@
 #pragma once
 // The full-window player's key table, as data: X keysyms (GDK keyvals are the same numbers)
 // with the modifier rule of each row, and the auto-repeat rule. The toolkit reports no repeat
-// flag, so PlayerHeldKeys calls a press of a key that is already down a repeat.
+// flag, so PlayerHeldKeys (player_held_keys.hpp) calls a press of a key that is already down a repeat.
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "app/shell/mapa_de_atalhos_da_janela.hpp"
@@ -64,18 +63,7 @@ struct PlayerKeyResult {
 // modifiers: shell::KeyModifier bits.
 PlayerKeyResult resolvePlayerKey(std::uint32_t keysym, unsigned modifiers, bool repeat);
 
-// Which keys are down, so that a press of one of them is known to be a repeat. Case does not
-// count (Shift+J after j is the same key).
-class PlayerHeldKeys {
- public:
-  // True when the key was already down.
-  bool press(std::uint32_t keysym);
-  void release(std::uint32_t keysym);
-  // Focus left: nothing is held any more.
-  void clear() { held_.clear(); }
-
- private:
-  std::set<std::uint32_t> held_;
-};
+// Letters as their lower case (Shift gives the upper one); any other key as it is.
+std::uint32_t semCaixa(std::uint32_t keysym);
 
 }  // namespace narvo::playback

@@ -7,6 +7,7 @@
 #include "app/core/log/logger.hpp"
 #include "app/core/reporting/analytics_service.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/playback/fonte_de_reproducao.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/stream_url_guard.hpp"
 #include "app/shell/janela_desktop.hpp"
@@ -501,26 +502,5 @@ void PlayerScreen::release() {
   } catch (...) {
   }
 }
-
-}  // namespace narvo::playback
-
-#include "app/playback/adaptive_buffer_manager.hpp"
-
-namespace narvo::playback {
-
-bool JanelaDoPlayerDesktop::telaCheia() const { return janela_.telaCheia(); }
-bool JanelaDoPlayerDesktop::miniPlayer() const { return janela_.miniPlayer(); }
-core::Task<void> JanelaDoPlayerDesktop::definirTitulo(std::string titulo) { return janela_.definirTitulo(std::move(titulo)); }
-core::Task<void> JanelaDoPlayerDesktop::definirTelaCheia(bool telaCheia) { return janela_.definirTelaCheia(telaCheia); }
-core::Task<void> JanelaDoPlayerDesktop::alternarTelaCheia() { return janela_.alternarTelaCheia(); }
-core::Task<void> JanelaDoPlayerDesktop::abrirMiniPlayer() { return janela_.abrirMiniPlayer(); }
-core::Task<void> JanelaDoPlayerDesktop::sairDoMiniPlayer() { return janela_.sairDoMiniPlayer(); }
-
-void BufferDoGerenciador::selectForUrl(const std::string& url) { gerenciador_.selectForUrl(url); }
-void BufferDoGerenciador::beginSession(const std::string& url) {
-  core::detach(gerenciador_.beginSession(url), "AdaptiveBufferManager.beginSession");
-}
-void BufferDoGerenciador::reportStall() { core::detach(gerenciador_.reportStall(), "AdaptiveBufferManager.reportStall"); }
-void BufferDoGerenciador::endSession() { gerenciador_.endSession(); }
 
 }  // namespace narvo::playback

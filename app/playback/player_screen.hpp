@@ -25,8 +25,11 @@
 #include "app/playback/live_channel_player.hpp"
 #include "app/playback/playback_request.hpp"
 #include "app/playback/player_controller.hpp"
-#include "app/playback/player_keys.hpp"
 #include "app/ui_kit/item_de_menu_desktop.hpp"
+#include "app/playback/buffer_do_player.hpp"
+#include "app/playback/janela_do_player.hpp"
+#include "app/playback/player_held_keys.hpp"
+#include "app/playback/progresso_do_player.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
 #include "app/ui_kit/regras_do_menu.hpp"
 
@@ -72,53 +75,6 @@ std::string formatSeasonEpisode(const PlaybackQueueItem& item);
 // The same in the interface language: the message set's season-and-episode tag (one label per
 // language on every screen); the title without both numbers.
 std::string formatSeasonEpisode(const PlaybackQueueItem& item, const l10n::AppLocalizations& textos);
-
-// The window as the player uses it (JanelaDesktop in the program).
-class JanelaDoPlayer {
- public:
-  virtual ~JanelaDoPlayer() = default;
-  virtual bool telaCheia() const = 0;
-  virtual bool miniPlayer() const = 0;
-  virtual core::Task<void> definirTitulo(std::string titulo) = 0;
-  virtual core::Task<void> definirTelaCheia(bool telaCheia) = 0;
-  virtual core::Task<void> alternarTelaCheia() = 0;
-  virtual core::Task<void> abrirMiniPlayer() = 0;
-  virtual core::Task<void> sairDoMiniPlayer() = 0;
-};
-
-// Where the player saves progress: the three operations of ContentProgressProvider it uses.
-class ProgressoDoPlayer {
- public:
-  virtual ~ProgressoDoPlayer() = default;
-  virtual core::Task<void> updateProgress(library::ProgressUpdate update) = 0;
-  virtual core::Task<void> flushAllPending() = 0;
-  virtual core::Task<void> refreshContinueWatching() = 0;
-};
-
-// ContentProgressProvider through the interface.
-class ProgressoDoProvedor final : public ProgressoDoPlayer {
- public:
-  explicit ProgressoDoProvedor(std::shared_ptr<library::ContentProgressProvider> provedor)
-      : provedor_(std::move(provedor)) {}
-  core::Task<void> updateProgress(library::ProgressUpdate update) override {
-    return provedor_->updateProgress(std::move(update));
-  }
-  core::Task<void> flushAllPending() override { return provedor_->flushAllPending(); }
-  core::Task<void> refreshContinueWatching() override { return provedor_->refreshContinueWatching(); }
-
- private:
-  std::shared_ptr<library::ContentProgressProvider> provedor_;
-};
-
-// The buffer profiles as the player uses them (AdaptiveBufferManager in the program).
-class BufferDoPlayer {
- public:
-  virtual ~BufferDoPlayer() = default;
-  virtual void selectForUrl(const std::string& url) = 0;
-  virtual void beginSession(const std::string& url) = 0;
-  virtual void reportStall() = 0;
-  virtual void endSession() = 0;
-};
 
 // The end event's figures.
 struct FimDaReproducao {
@@ -326,45 +282,6 @@ class PlayerScreen {
   int watchedPercent_ = 0;
   core::Duration lastPositionSeen_{};
   std::optional<PlayerStatus> lastStatus_;
-};
-
-}  // namespace narvo::playback
-
-namespace narvo::shell {
-class JanelaDesktop;
-}
-
-namespace narvo::playback {
-
-class AdaptiveBufferManager;
-
-// The window service through the player's interface.
-class JanelaDoPlayerDesktop final : public JanelaDoPlayer {
- public:
-  explicit JanelaDoPlayerDesktop(shell::JanelaDesktop& janela) : janela_(janela) {}
-  bool telaCheia() const override;
-  bool miniPlayer() const override;
-  core::Task<void> definirTitulo(std::string titulo) override;
-  core::Task<void> definirTelaCheia(bool telaCheia) override;
-  core::Task<void> alternarTelaCheia() override;
-  core::Task<void> abrirMiniPlayer() override;
-  core::Task<void> sairDoMiniPlayer() override;
-
- private:
-  shell::JanelaDesktop& janela_;
-};
-
-// The buffer profiles through the player's interface; their waits are not the screen's.
-class BufferDoGerenciador final : public BufferDoPlayer {
- public:
-  explicit BufferDoGerenciador(AdaptiveBufferManager& gerenciador) : gerenciador_(gerenciador) {}
-  void selectForUrl(const std::string& url) override;
-  void beginSession(const std::string& url) override;
-  void reportStall() override;
-  void endSession() override;
-
- private:
-  AdaptiveBufferManager& gerenciador_;
 };
 
 }  // namespace narvo::playback

@@ -2,16 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <array>
-
 #include "app/catalogue/uri_parts.hpp"
 #include "app/core/platform/utf8.hpp"
 
 namespace narvo::playback {
 
 namespace {
-
-constexpr std::array<std::string_view, 3> kTipoNames = {"rede", "arquivoLocal", "bloqueada"};
 
 bool isSlash(char c) { return c == '/' || c == '\\'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -62,14 +58,6 @@ FonteDeReproducao fileAddress(const catalogue::UriParts& parts) {
 }
 
 }  // namespace
-
-std::string_view name(TipoDeFonte value) { return kTipoNames[static_cast<std::size_t>(value)]; }
-std::string toString(TipoDeFonte value) { return "TipoDeFonte." + std::string(name(value)); }
-
-const FonteDeReproducao& FonteDeReproducao::bloqueada() {
-  static const FonteDeReproducao refused{TipoDeFonte::bloqueada, std::nullopt, std::nullopt};
-  return refused;
-}
 
 const PlaybackSchemes& defaultPlaybackSchemes() {
   static const PlaybackSchemes schemes{"http", "https", "rtmp", "rtmps", "rtsp", "udp", "rtp"};

@@ -7,6 +7,7 @@
 
 #include "app/catalogue/uri_parts.hpp"
 #include "app/core/platform/utf8.hpp"
+#include "app/playback/fonte_de_reproducao.hpp"
 #include "app/playback/player_values.hpp"
 #include "app/playback/stream_url_guard.hpp"
 #include "tests/fuzz/fuzz_check.hpp"

@@ -8,6 +8,7 @@
 
 #include "app/catalogue/text_rules.hpp"
 #include "app/catalogue/uri_parts.hpp"
+#include "app/playback/fonte_de_reproducao.hpp"
 #include "app/playback/stream_url_guard.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 

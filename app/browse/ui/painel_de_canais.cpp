@@ -10,6 +10,7 @@
 #include "app/browse/ui/linhas_ao_vivo.hpp"
 #include "app/browse/ui/tela_ao_vivo_cheia.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/playback/ui/player_icon_button.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
 namespace narvo::browse {

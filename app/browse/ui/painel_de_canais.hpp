@@ -11,7 +11,7 @@
 
 #include "app/catalogue/content_item.hpp"
 #include "app/l10n/app_localizations.hpp"
-#include "app/playback/ui/player_overlays.hpp"
+#include "app/playback/ui/player_icon_button.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/virtual_grid.hpp"
 

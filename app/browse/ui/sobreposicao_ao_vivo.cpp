@@ -4,6 +4,8 @@
 
 #include "app/browse/programa_ao_vivo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/playback/ui/player_icon_button.hpp"
+#include "app/playback/ui/player_volume_control.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/logo_do_canal_desktop.hpp"

@@ -14,7 +14,8 @@
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
-#include "app/playback/ui/player_overlays.hpp"
+#include "app/playback/ui/player_icon_button.hpp"
+#include "app/playback/ui/player_volume_control.hpp"
 #include "app/sources/epg_guide.hpp"
 #include "app/ui_kit/cores.hpp"
 

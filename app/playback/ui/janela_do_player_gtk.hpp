@@ -3,7 +3,7 @@
 // window-management plug-in behind it (the player demo and its checks under a window manager).
 #include <gtkmm/window.h>
 
-#include "app/playback/player_screen.hpp"
+#include "app/playback/janela_do_player.hpp"
 
 namespace narvo::playback {
 

@@ -8,6 +8,7 @@
 #include "app/playback/adaptive_buffer_manager.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/picture_fit.hpp"
+#include "app/playback/player_creation_config.hpp"
 #include "app/playback/ui/subtitle_overlay.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 #include "engine/view.hpp"

@@ -13,10 +13,21 @@
 #include <functional>
 #include <memory>
 
+#include "app/playback/buffer_do_gerenciador.hpp"
+#include "app/playback/janela_do_player.hpp"
+#include "app/playback/janela_do_player_desktop.hpp"
 #include "app/playback/player_screen.hpp"
+#include "app/playback/ui/next_episode_card.hpp"
+#include "app/playback/ui/playback_ended_overlay.hpp"
+#include "app/playback/ui/playback_error_overlay.hpp"
+#include "app/playback/ui/player_auto_hide.hpp"
+#include "app/playback/ui/player_bottom_bar.hpp"
+#include "app/playback/ui/player_icon_button.hpp"
+#include "app/playback/ui/player_info_panel.hpp"
 #include "app/playback/ui/player_key_overlay.hpp"
-#include "app/playback/ui/player_panels.hpp"
+#include "app/playback/ui/player_message_toast.hpp"
 #include "app/playback/ui/player_platform_view.hpp"
+#include "app/playback/ui/player_top_bar.hpp"
 
 namespace narvo::ui_kit {
 class IndicadorDeBuffer;

@@ -10,6 +10,7 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/playback/live_engine.hpp"
 #include "app/playback/screen_awake_lock.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"

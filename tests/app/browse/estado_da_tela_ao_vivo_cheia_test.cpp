@@ -12,6 +12,7 @@
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/core/reporting/analytics_service.hpp"
 #include "app/library/content_progress_provider.hpp"
+#include "app/playback/janela_do_player.hpp"
 #include "app/shell/mapa_de_atalhos_da_janela.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "tests/app/library/progress_test_support.hpp"

@@ -1,5 +1,7 @@
 // The player screen's handlers on the fake clock, over a scripted backend and fakes of the
 // window, the progress store and the buffer profiles.
+#include "app/playback/buffer_do_player.hpp"
+#include "app/playback/janela_do_player.hpp"
 #include "app/playback/player_screen.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 
 #include "app/core/log/logger.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
+#include "app/playback/progresso_do_player.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/playback/scripted_player_platform.hpp"
 

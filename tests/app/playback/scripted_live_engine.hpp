@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/playback/live_channel_player.hpp"
+#include "app/playback/live_engine.hpp"
 
 namespace narvo::test {
 

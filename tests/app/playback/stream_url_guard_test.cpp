@@ -1,5 +1,6 @@
 // The stream address guard: one table of texts and what they are, then the file test on real
 // files, folders and links, and the players' question over both.
+#include "app/playback/fonte_de_reproducao.hpp"
 #include "app/playback/stream_url_guard.hpp"
 
 #include <gtest/gtest.h>

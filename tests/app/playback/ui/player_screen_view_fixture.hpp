@@ -4,6 +4,7 @@
 // mini-player take and leave the window, Escape and the back button close, a stream cut
 // mid-way shows the error layer and retry plays it again. Screenshots go to
 // NARVO_SCREENSHOT_DIR when it is set.
+#include "app/playback/progresso_do_player.hpp"
 #include "app/playback/ui/player_screen_view.hpp"
 
 #include <gtest/gtest.h>

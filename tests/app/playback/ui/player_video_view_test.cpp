@@ -3,6 +3,7 @@
 // placeholder, the background and the keep-awake lock on a fake screensaver; over libmpv and
 // a loopback stream that stalls, the channel coming back by itself (screenshots of the spinner
 // over the picture and of the error notice).
+#include "app/playback/live_engine.hpp"
 #include "app/playback/ui/player_video_view.hpp"
 
 #include <arpa/inet.h>

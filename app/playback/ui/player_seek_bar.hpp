@@ -1,0 +1,57 @@
+#pragma once
+#include <gtkmm/drawingarea.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "app/core/async/change_notifier.hpp"
+#include "app/core/async/clock.hpp"
+#include "app/playback/seek_bar_model.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
+
+namespace narvo::playback {
+
+// Drawn with Cairo: track, buffered, played and thumb, with the time under the pointer above.
+// Only repaints on position changes; one seek when a drag ends.
+class PlayerSeekBar : public Gtk::DrawingArea {
+ public:
+  PlayerSeekBar(core::ValueNotifier<core::Duration>& position, core::ValueNotifier<core::Duration>& duration,
+                core::ValueNotifier<core::Duration>& buffered, std::function<void(core::Duration)> onSeek);
+  ~PlayerSeekBar() override;
+  const SeekBarModel& model() const { return m_; }
+  // Pointer input in the widget's pixels (what the event handlers call).
+  void pointerEnter();
+  void pointerMove(double x);
+  void pointerLeave();
+  void press(double x);
+  void release(double x);
+  int draws() const { return desenhos_; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_realize() override;
+  bool on_enter_notify_event(GdkEventCrossing* ev) override;
+  bool on_leave_notify_event(GdkEventCrossing* ev) override;
+  bool on_motion_notify_event(GdkEventMotion* ev) override;
+  bool on_button_press_event(GdkEventButton* ev) override;
+  bool on_button_release_event(GdkEventButton* ev) override;
+
+ private:
+  void ler();
+  void animarAtivo();
+
+  std::vector<std::pair<core::ChangeNotifier*, core::ChangeNotifier::ListenerId>> ouvintes_;
+  core::ValueNotifier<core::Duration>& position_;
+  core::ValueNotifier<core::Duration>& duration_;
+  core::ValueNotifier<core::Duration>& buffered_;
+  std::function<void(core::Duration)> onSeek_;
+  SeekBarModel m_;
+  bool pressionado_ = false;
+  double xDoToque_ = 0;
+  double ativo_ = 0, deAtivo_ = 0;  // 0..1: track height and thumb opacity
+  int desenhos_ = 0;
+  ui_kit::FrameTicker tique_{*this};
+};
+
+}  // namespace narvo::playback
