@@ -6,6 +6,7 @@
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 
 namespace narvo::library {
 

@@ -15,6 +15,7 @@
 #include "app/library/ui/linha_de_texto_fixa.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 
 namespace narvo::library {
 

@@ -10,6 +10,7 @@
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 
 namespace narvo::library::detail {
 

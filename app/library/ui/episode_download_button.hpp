@@ -9,6 +9,7 @@
 #include "app/library/download_controls.hpp"
 #include "app/library/download_item.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 
 namespace narvo::library {
 

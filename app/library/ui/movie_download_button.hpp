@@ -12,6 +12,7 @@
 #include "app/core/async/task.hpp"
 #include "app/library/download_controls.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 
 namespace narvo::library {
 

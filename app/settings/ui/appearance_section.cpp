@@ -9,6 +9,7 @@
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 
 namespace narvo::settings {
 

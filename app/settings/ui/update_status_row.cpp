@@ -7,6 +7,7 @@
 #include "app/settings/ui/settings_row.hpp"
 #include "app/shell/acoes_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 
 namespace narvo::settings {
 
