@@ -24,6 +24,7 @@
 #include "app/catalogue_data/trending.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/cache/catalogue_rows_builder.hpp"
 #include "bench/bench_support.hpp"
 
 namespace fs = std::filesystem;

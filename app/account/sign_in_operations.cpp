@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/account/auth_provider.hpp"
+#include "app/core/channels/platform_exception.hpp"
 #include "app/core/platform/ascii.hpp"
 #include "app/core/channels/platform_channel.hpp"
 #include "app/core/log/log_sanitizer.hpp"

@@ -9,6 +9,7 @@
 #include "app/bootstrap/local_catalogue.hpp"
 #include "app/bootstrap/progress_binding.hpp"
 #include "app/bootstrap/trending_binding.hpp"
+#include "app/core/async/timeout_error.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "app/core/async/when_all.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"

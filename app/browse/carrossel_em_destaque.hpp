@@ -12,7 +12,7 @@
 
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/clock.hpp"
-#include "app/core/async/timer.hpp"
+#include "app/core/async/periodic_timer.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::browse {

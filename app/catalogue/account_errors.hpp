@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "app/core/log/carries_user_text.hpp"
 #include "app/sources/erro_da_lista_m3u.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/user_facing_text.hpp"

@@ -22,6 +22,7 @@
 
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/cache/field_value.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::catalogue {

@@ -5,6 +5,7 @@
 
 #include "app/catalogue/content_item.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/cache/field_value.hpp"
 
 namespace narvo::catalogue {
 

@@ -3,6 +3,7 @@
 #include "app/catalogue/player_api_urls.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/log/log_sanitizer.hpp"
+#include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
 
 namespace narvo::catalogue {

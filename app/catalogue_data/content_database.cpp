@@ -14,6 +14,9 @@
 #include <utility>
 
 #include "app/catalogue/search_text.hpp"
+#include "app/core/async/completer.hpp"
+#include "app/core/cache/row_json_writer.hpp"
+#include "app/core/log/logged_error.hpp"
 #include "app/sources/m3u_functions.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/json_encoding.hpp"

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/cache/json_decoding.hpp"
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/errors/date_time.hpp"

@@ -20,6 +20,7 @@
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/async/timer.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/l10n/app_localizations.hpp"
 
 namespace narvo::frame {

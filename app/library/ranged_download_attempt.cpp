@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "app/core/errors/http_error.hpp"
+#include "app/core/errors/socket_error.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 
 namespace narvo::library {

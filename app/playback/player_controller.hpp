@@ -18,6 +18,7 @@
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/playback/player_platform.hpp"
 #include "app/playback/player_values.hpp"
 

@@ -21,6 +21,7 @@
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/ui_kit/route_observer.hpp"
 
 namespace Gtk {

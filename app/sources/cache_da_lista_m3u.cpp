@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/core/log/logged_error.hpp"
 #include "app/sources/background.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/platform/safe_file.hpp"

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "app/core/async/timeout_error.hpp"
 #include "app/sources/background.hpp"
 #include "app/sources/m3u_functions.hpp"
 #include "app/sources/playlist_bytes.hpp"

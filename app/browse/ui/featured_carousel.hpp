@@ -20,6 +20,7 @@
 #include "app/browse/carrossel_em_destaque.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {

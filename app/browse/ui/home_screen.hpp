@@ -25,6 +25,7 @@
 #include "app/browse/ui/content_row.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 
 namespace narvo::core {
 class SettingsProvider;

@@ -16,6 +16,7 @@
 #include "app/browse/ui/pecas_das_telas_de_detalhes.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "engine/encodable_value.hpp"

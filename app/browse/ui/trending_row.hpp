@@ -13,6 +13,7 @@
 
 #include "app/browse/trending_items.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::browse {

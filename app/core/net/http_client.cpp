@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/errors/json_value.hpp"
 
 namespace narvo::core {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/async/task.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/net/curl_handles.hpp"
 #include "app/core/net/http_transport.hpp"

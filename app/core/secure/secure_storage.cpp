@@ -1,6 +1,7 @@
 #include "app/core/secure/secure_storage.hpp"
 
 #include "app/core/channels/platform_channel.hpp"
+#include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"

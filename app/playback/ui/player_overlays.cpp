@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/async/value_notifier.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/desenho.hpp"

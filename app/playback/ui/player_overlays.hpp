@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/core/async/change_notifier.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"

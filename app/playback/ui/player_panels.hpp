@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/async/value_notifier.hpp"
 #include "app/playback/player_controller.hpp"
 #include "app/playback/player_overlay_rules.hpp"
 #include "app/playback/ui/player_overlays.hpp"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/core/async/task.hpp"
 #include "app/settings/regras_das_secoes.hpp"
 #include "app/settings/ui/blocos_das_configuracoes.hpp"

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/browse/buscas_recentes.hpp"
+#include "app/core/async/completer.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 
 namespace {

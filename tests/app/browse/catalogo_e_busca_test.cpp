@@ -14,6 +14,7 @@
 #include "app/browse/regras_do_catalogo.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/search_text.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 

@@ -14,6 +14,7 @@
 #include "app/browse/ui/poster_card.hpp"
 #include "app/browse/ui/poster_grid.hpp"
 #include "app/browse/ui/trending_row.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/shell/preferencias_desktop.hpp"

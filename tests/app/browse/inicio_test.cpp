@@ -11,7 +11,7 @@
 #include "app/browse/regras_do_inicio.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/search_text.hpp"
-#include "app/core/async/clock.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 
 namespace narvo::browse {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/cache/catalogue_rows_builder.hpp"
 #include "app/core/cache/json_decoding.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 

@@ -10,6 +10,7 @@
 #include "app/catalogue/account_errors.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/errors/http_error.hpp"
+#include "app/core/errors/socket_error.hpp"
 #include "app/core/log/log_record.hpp"
 #include "app/l10n/app_localizations.hpp"
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/catalogue/xtream_provider.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/sources/carregador_da_lista_m3u.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/catalogue_data/agenda_de_jogos.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "tests/app/catalogue_data/logged_lines.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 

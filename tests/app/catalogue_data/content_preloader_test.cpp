@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/catalogue_data/content_database.hpp"
+#include "app/core/async/system_clock.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/log/log_record.hpp"
 #include "app/l10n/app_localizations.hpp"

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "app/catalogue_data/trending.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 namespace narvo::catalogue_data {

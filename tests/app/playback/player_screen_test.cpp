@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
 #include "tests/app/core/async/async_test_support.hpp"

@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "app/core/async/completer.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 namespace narvo::shell {

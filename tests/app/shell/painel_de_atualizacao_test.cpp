@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/async/completer.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 namespace narvo::shell {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "app/core/cache/row_json_writer.hpp"
 #include "app/sources/playlist_bytes.hpp"
 #include "app/sources/erro_da_lista_m3u.hpp"
 #include "app/core/cache/json_encoding.hpp"

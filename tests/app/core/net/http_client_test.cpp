@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/net/response_cache.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/temp_home.hpp"

@@ -8,6 +8,7 @@
 #include <gtkmm/window.h>
 #include <sys/stat.h>
 
+#include "app/core/async/fake_clock.hpp"
 #include "app/sources/epg_service.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "app/core/async/timeout_error.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/ui_kit/images/decoded_image_cache.hpp"
 #include "tests/app/core/async/async_test_support.hpp"

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/core/async/completer.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
 #include "app/ui_kit/ui/pecas_de_formulario.hpp"
