@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/async/timeout_error.hpp"
 #include "app/sources/picture_urls.hpp"
 #include "app/core/api/backend_url.hpp"
 #include "app/core/async/main_thread.hpp"

@@ -28,6 +28,7 @@
 #include "app/catalogue/search_text.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/cache/catalogue_rows_builder.hpp"
 #include "bench/bench_support.hpp"
 
 namespace fs = std::filesystem;

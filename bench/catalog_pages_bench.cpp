@@ -25,6 +25,7 @@
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/cache/catalogue_rows_builder.hpp"
 #include "bench/bench_support.hpp"
 
 using namespace narvo;

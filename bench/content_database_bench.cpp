@@ -18,6 +18,7 @@
 #include "app/catalogue_data/content_database.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/json_encoding.hpp"
+#include "app/core/cache/row_json_writer.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/core/async/app_lifecycle_notifier.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/playback/live_channel_player.hpp"
 #include "app/playback/live_engine.hpp"

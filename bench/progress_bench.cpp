@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/async/main_thread.hpp"
+#include "app/core/async/system_clock.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "app/library/content_progress_cache.hpp"
 #include "app/library/content_progress_provider.hpp"

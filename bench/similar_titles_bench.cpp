@@ -14,6 +14,7 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/cache/catalogue_rows_builder.hpp"
 #include "bench/bench_support.hpp"
 
 using namespace narvo;

@@ -26,6 +26,7 @@
 #include "app/catalogue_data/trending_token_work.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/cache/catalogue_rows_builder.hpp"
 #include "bench/bench_support.hpp"
 
 namespace fs = std::filesystem;

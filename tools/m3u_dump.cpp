@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/cache/row_json_writer.hpp"
 #include "app/sources/carregador_da_lista_m3u.hpp"
 #include "app/sources/playlist_bytes.hpp"
 #include "app/core/async/main_thread.hpp"

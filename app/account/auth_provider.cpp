@@ -4,6 +4,7 @@
 
 #include "app/account/session_claims.hpp"
 #include "app/core/async/with_timeout.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/errors/json_value.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/net/http_client.hpp"

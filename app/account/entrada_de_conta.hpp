@@ -11,6 +11,7 @@
 #include "app/account/auth_provider.hpp"
 #include "app/account/google_loopback_sign_in.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/core/async/task.hpp"
 
 namespace narvo::account {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/core/api/token_refresher.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/timer.hpp"
 #include "app/core/errors/http_error.hpp"

@@ -1,11 +1,11 @@
 #include "app/account/input_rules.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
-#include <memory>
+#include <string>
 #include <vector>
 
+#include "app/account/code_points.hpp"
 #include "app/core/platform/pcre2_pattern.hpp"
 
 namespace narvo::account {
@@ -13,28 +13,6 @@ namespace narvo::account {
 namespace {
 
 constexpr std::string_view kSpecial = "@$!%*?&";
-
-// The code points of UTF-8 text; a malformed byte counts as U+FFFD.
-std::vector<UChar32> codePoints(std::string_view text) {
-  std::vector<UChar32> out;
-  out.reserve(text.size());
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  int32_t length = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    out.push_back(c < 0 ? 0xFFFD : c);
-  }
-  return out;
-}
-
-void appendUtf8(std::string& out, UChar32 c) {
-  char buffer[U8_MAX_LENGTH];
-  int32_t n = 0;
-  UBool error = false;
-  U8_APPEND(reinterpret_cast<uint8_t*>(buffer), n, U8_MAX_LENGTH, c, error);
-  if (!error) out.append(buffer, static_cast<std::size_t>(n));
-}
 
 std::size_t characterCount(std::string_view text) { return codePoints(text).size(); }
 
@@ -57,28 +35,6 @@ const core::Pcre2Pattern& emailPattern() {
 }
 
 }  // namespace
-
-EmailFieldValue EmailInputFormatter::format(EmailFieldValue edited) {
-  std::vector<UChar32> chars = codePoints(edited.text);
-  std::string text;
-  text.reserve(edited.text.size());
-  // kept[i]: how many characters before position i survive.
-  std::vector<int> kept(chars.size() + 1, 0);
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    kept[i + 1] = kept[i];
-    if (u_isUWhiteSpace(chars[i])) continue;
-    appendUtf8(text, u_tolower(chars[i]));
-    ++kept[i + 1];
-  }
-  if (text == edited.text) return edited;
-  auto move = [&](int offset) {
-    if (offset < 0) return offset;
-    return kept[std::min<std::size_t>(static_cast<std::size_t>(offset), chars.size())];
-  };
-  return EmailFieldValue{.text = std::move(text),
-                         .selectionBase = move(edited.selectionBase),
-                         .selectionExtent = move(edited.selectionExtent)};
-}
 
 bool isValidEmail(std::string_view text) {
   std::vector<UChar32> chars = codePoints(text);

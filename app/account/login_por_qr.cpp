@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <qrencode.h>
-
 #include "app/account/auth_messages.hpp"
 #include "app/core/errors/date_time.hpp"
 #include "app/core/log/log_sanitizer.hpp"
@@ -55,17 +53,6 @@ std::string textoExpirado() {
 }
 
 }  // namespace
-
-std::optional<MatrizDoQr> matrizDoQr(const std::string& texto) {
-  QRcode* codigo = QRcode_encodeString(texto.c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1);
-  if (!codigo) return std::nullopt;
-  MatrizDoQr m;
-  m.lado = codigo->width;
-  m.modulos.resize(std::size_t(m.lado) * std::size_t(m.lado));
-  for (std::size_t i = 0; i < m.modulos.size(); ++i) m.modulos[i] = (codigo->data[i] & 1) != 0;
-  QRcode_free(codigo);
-  return m;
-}
 
 std::string tempoRestanteTexto(std::chrono::seconds restante) {
   long long s = std::max<long long>(0, restante.count());
@@ -169,7 +156,7 @@ core::Task<void> LoginPorQr::consultar() {
   unsigned geracao = geracao_;
   core::LifetimeToken viva = vida_.token();
   consultando_ = true;
-  core::Result<EncodableMap> r = Failure(core::ApiError::network());
+  core::Result<EncodableMap> r = core::Failure(core::ApiError::network());
   try {
     r = co_await deps_.api->pollQrLoginStatus(sessao, pollSecret_);
   } catch (...) {

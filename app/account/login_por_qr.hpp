@@ -10,10 +10,10 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/account/auth_provider.hpp"
 #include "app/core/async/clock.hpp"
+#include "app/core/async/periodic_timer.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/async/timer.hpp"
 
@@ -25,15 +25,6 @@ inline constexpr int kFalhasToleradasDoQr = 4;
 // After an approval, how long the panel waits for the signed-in user before it shows its failed
 // state (the stored tokens stay).
 inline constexpr std::chrono::seconds kLimiteDaAutorizacao{20};
-
-// The modules of a QR code that holds the text exactly (8-bit, case kept, error correction L,
-// version chosen by the size), row by row, without a quiet zone; none when it cannot be encoded.
-struct MatrizDoQr {
-  int lado = 0;
-  std::vector<bool> modulos;  // lado x lado, true = dark
-  bool escuro(int x, int y) const { return modulos[std::size_t(y) * std::size_t(lado) + std::size_t(x)]; }
-};
-std::optional<MatrizDoQr> matrizDoQr(const std::string& texto);
 
 // "4:59", "0:07": whole minutes, ":" and the seconds of the minute as two digits.
 std::string tempoRestanteTexto(std::chrono::seconds restante);

@@ -5,6 +5,7 @@
 
 #include "app/account/auth_provider.hpp"
 #include "app/core/net/http_failure.hpp"
+#include "app/core/channels/platform_exception.hpp"
 #include "app/core/platform/ascii.hpp"
 #include "app/core/channels/platform_channel.hpp"
 #include "app/core/log/log_sanitizer.hpp"

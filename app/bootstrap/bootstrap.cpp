@@ -12,6 +12,7 @@
 #include "app/bootstrap/trending_binding.hpp"
 #include "app/core/update/cliente_de_atualizacao.hpp"
 #include "app/library/disk_space_service.hpp"
+#include "app/core/async/timeout_error.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "app/core/async/when_all.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"

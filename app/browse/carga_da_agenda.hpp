@@ -10,8 +10,8 @@
 #include "app/browse/regras_da_agenda.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/periodic_timer.hpp"
 #include "app/core/async/task.hpp"
-#include "app/core/async/timer.hpp"
 
 namespace narvo::browse {
 

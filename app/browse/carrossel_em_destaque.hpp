@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/browse/featured_slide.hpp"
+#include "app/core/async/periodic_timer.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::browse {

@@ -16,6 +16,7 @@
 
 #include "app/catalogue/content_item.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/cache/field_value.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::catalogue {

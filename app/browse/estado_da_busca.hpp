@@ -19,6 +19,7 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/async/timer.hpp"
 

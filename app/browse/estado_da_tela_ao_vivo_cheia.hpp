@@ -19,10 +19,11 @@
 
 #include "app/browse/live_watch_tracker.hpp"
 #include "app/catalogue/content_item.hpp"
-#include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/periodic_timer.hpp"
 #include "app/core/async/timer.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/playback/janela_do_player.hpp"
 #include "app/playback/player_held_keys.hpp"

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "app/core/log/carries_user_text.hpp"
 #include "app/sources/erro_da_lista_m3u.hpp"
 
 namespace narvo::catalogue {

@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "app/catalogue/text_rules.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/async/completer.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/reporting/analytics_service.hpp"
 

@@ -16,9 +16,12 @@
 #include "app/catalogue/text_rules.hpp"
 #include "app/catalogue/xtream_response.hpp"
 #include "app/core/async/clock.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
+#include "app/core/cache/catalogue_rows_builder.hpp"
 #include "app/core/cache/json_decoding.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/platform/utf8.hpp"
 
 namespace narvo::catalogue {

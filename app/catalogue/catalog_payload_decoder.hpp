@@ -27,6 +27,7 @@
 #include "app/core/async/task.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/errors/exception.hpp"
+#include "app/core/log/carries_user_text.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::catalogue {

@@ -6,7 +6,7 @@
 
 #include "app/catalogue/content_item_fields.hpp"
 #include "app/catalogue/search_text.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/errors/format_error.hpp"
 
 namespace narvo::catalogue {
 

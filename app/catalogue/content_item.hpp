@@ -23,6 +23,7 @@
 #include "app/catalogue/table_ref.hpp"
 #include "app/catalogue/tipo_de_item.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/cache/field_value.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::catalogue {

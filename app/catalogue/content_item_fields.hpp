@@ -6,6 +6,7 @@
 #include "app/catalogue/content_item.hpp"
 #include "app/catalogue/item_keys.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/cache/field_value.hpp"
 
 namespace narvo::catalogue {
 

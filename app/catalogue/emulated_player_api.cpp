@@ -1,5 +1,6 @@
 #include "app/catalogue/emulated_player_api.hpp"
 
+#include "app/core/cache/row_json_writer.hpp"
 #include "app/sources/carregador_da_lista_m3u.hpp"
 #include "app/sources/catalogo_m3u.hpp"
 #include "app/sources/erro_da_lista_m3u.hpp"

@@ -6,7 +6,7 @@
 #include "app/catalogue/expiration_date.hpp"
 #include "app/catalogue/server_address.hpp"
 #include "app/catalogue/text_rules.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/log/log_record.hpp"
 
 namespace narvo::catalogue {

@@ -6,6 +6,7 @@
 #include "app/catalogue/xtream_response.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/log/log_sanitizer.hpp"
+#include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/net/http_headers.hpp"
 

@@ -36,6 +36,7 @@
 #include "app/catalogue/xtream_http_client.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/async/timer.hpp"

@@ -7,6 +7,7 @@
 #include "app/catalogue/http_status_error.hpp"
 #include "app/catalogue/player_api_urls.hpp"
 #include "app/catalogue/xtream_provider.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/sources/carregador_da_lista_m3u.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/json_decoding.hpp"

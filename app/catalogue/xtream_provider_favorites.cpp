@@ -7,7 +7,7 @@
 #include "app/catalogue/key_set.hpp"
 #include "app/catalogue/text_rules.hpp"
 #include "app/catalogue/xtream_provider.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/errors/json_value.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/reporting/analytics_service.hpp"

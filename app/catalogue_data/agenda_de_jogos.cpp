@@ -8,7 +8,7 @@
 #include "app/catalogue_data/json_fields.hpp"
 #include "app/core/cache/json_decoding.hpp"
 #include "app/core/cache/json_encoding.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/log/log_record.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/platform/pcre2_pattern.hpp"

@@ -15,6 +15,9 @@
 
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue_data/database_state_error.hpp"
+#include "app/core/async/completer.hpp"
+#include "app/core/cache/row_json_writer.hpp"
+#include "app/core/log/logged_error.hpp"
 #include "app/sources/m3u_functions.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/json_encoding.hpp"

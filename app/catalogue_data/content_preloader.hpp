@@ -27,6 +27,7 @@
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
+#include "app/core/async/timer_handle.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "engine/encodable_value.hpp"

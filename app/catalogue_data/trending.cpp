@@ -14,7 +14,7 @@
 #include "app/catalogue_data/json_fields.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/json_encoding.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/errors/format_error.hpp"
 
 namespace narvo::catalogue_data {
 

@@ -5,6 +5,7 @@
 #include "app/catalogue_data/trending_item.hpp"
 #include "app/catalogue_data/trending_match.hpp"
 #include "app/catalogue_data/trending_rows.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/core/cache/json_decoding.hpp"
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/errors/date_time.hpp"

@@ -15,6 +15,7 @@
 #include "app/catalogue/xtream_account.hpp"
 #include "app/catalogue_data/content_preloader.hpp"
 #include "app/catalogue_data/preload_progress.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/l10n/app_localizations.hpp"
 
 namespace narvo::frame {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/async/timeout_error.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/log/logger.hpp"
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/core/log/log_sanitizer.hpp"
+#include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/reporting/analytics_service.hpp"
 #include "app/library/disk_space_service.hpp"

@@ -17,8 +17,8 @@
 
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
+#include "app/core/async/periodic_timer.hpp"
 #include "app/core/async/task.hpp"
-#include "app/core/async/timer.hpp"
 #include "app/core/errors/result.hpp"
 #include "app/library/download_item.hpp"
 #include "app/library/ranged_downloader.hpp"

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/core/errors/http_error.hpp"
+#include "app/core/errors/socket_error.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/net/http_headers.hpp"
 #include "app/library/attempt.hpp"

@@ -21,6 +21,7 @@
 
 #include "app/core/async/cancellation.hpp"
 #include "app/core/async/clock.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/core/async/task.hpp"
 #include "app/library/download_error.hpp"
 

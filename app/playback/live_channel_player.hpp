@@ -18,6 +18,8 @@
 #include "app/core/async/app_lifecycle.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
+#include "app/core/async/periodic_timer.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/async/timer.hpp"
 #include "app/playback/live_engine.hpp"

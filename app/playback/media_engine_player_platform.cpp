@@ -10,6 +10,7 @@
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/channels/platform_channel.hpp"
+#include "app/core/channels/platform_exception.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/playback/fonte_de_reproducao.hpp"
 #include "app/playback/media_engine_settings.hpp"

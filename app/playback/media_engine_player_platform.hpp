@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/playback/mpv_handle.hpp"
 #include "app/playback/player_platform.hpp"
 

@@ -7,6 +7,8 @@
 
 #include "app/core/async/yield_to_loop.hpp"
 #include "app/core/channels/platform_channel.hpp"
+#include "app/core/channels/platform_exception.hpp"
+#include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
 
 namespace narvo::playback {

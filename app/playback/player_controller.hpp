@@ -22,6 +22,7 @@
 #include "app/playback/media_change.hpp"
 #include "app/playback/player_media_info.hpp"
 #include "app/playback/player_media_item.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/playback/player_platform.hpp"
 #include "app/playback/player_tracks.hpp"
 #include "app/playback/player_values.hpp"

@@ -19,8 +19,10 @@
 
 #include "app/core/async/clock.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/periodic_timer.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/async/timer.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/playback/live_channel_player.hpp"
 #include "app/playback/playback_request.hpp"

@@ -6,7 +6,8 @@
 #include <charconv>
 
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/errors/format_error.hpp"
+#include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/platform/pcre2_pattern.hpp"
 #include "app/core/reporting/analytics_service.hpp"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "app/core/update/atualizacao_do_app.hpp"

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/async/app_lifecycle_notifier.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/channels/platform_channel.hpp"
 #include "app/core/errors/exception.hpp"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/core/async/app_lifecycle.hpp"
+#include "app/core/async/app_lifecycle_notifier.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/platform/glib_handles.hpp"
 
 namespace narvo::shell {

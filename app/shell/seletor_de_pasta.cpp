@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/platform/glib_handles.hpp"
 #include "app/shell/programa_externo.hpp"
 

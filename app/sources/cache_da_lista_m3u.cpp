@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/core/platform/replacement_file.hpp"
+#include "app/core/log/logged_error.hpp"
 #include "app/sources/background.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/platform/safe_file.hpp"

@@ -4,6 +4,7 @@
 
 #include "app/core/net/http_failure.hpp"
 #include "app/core/net/http_headers.hpp"
+#include "app/core/async/timeout_error.hpp"
 #include "app/sources/background.hpp"
 #include "app/sources/m3u_functions.hpp"
 #include "app/sources/playlist_bytes.hpp"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/platform/glib_handles.hpp"
 
 namespace narvo::sources {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "app/core/async/clock.hpp"
+#include "app/core/async/periodic_timer.hpp"
 #include "app/core/async/task.hpp"
-#include "app/core/async/timer.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/pin_lockout.hpp"
 

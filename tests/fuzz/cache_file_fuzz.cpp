@@ -6,7 +6,8 @@
 #include "app/core/cache/cache_file.hpp"
 #include "app/core/cache/json_decoding.hpp"
 #include "app/core/cache/json_encoding.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/cache/row_json_writer.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 using namespace narvo::core;

@@ -8,7 +8,7 @@
 #include "app/catalogue/catalog_payload.hpp"
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/catalogue/json_repair.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 using namespace narvo::catalogue;

@@ -5,9 +5,7 @@
 // 320 ms and destroys the outgoing view when the fade ends, so a sign-out always gives a fresh
 // sign-in screen. The frame hands it the splash and the signed-in view (the account screens never
 // link the shell's screens). Main thread only.
-#include <gtkmm/box.h>
 #include <gtkmm/grid.h>
-#include <gtkmm/label.h>
 
 #include <functional>
 #include <memory>
@@ -63,19 +61,6 @@ class PortaoDeConta : public Gtk::Grid {
   int construcoes_ = 0;
   ui_kit::NotifierConnection ligacao_;
   ui_kit::FrameTicker tique_{*this};
-};
-
-// The signed-in view until the main shell joins: the user's e-mail and a sign-out button
-// ("conta_email", "conta_sair").
-class PaginaDaConta : public Gtk::Box {
- public:
-  PaginaDaConta();
-  Gtk::Label& email() { return email_; }
-
- private:
-  std::shared_ptr<AuthProvider> auth_;
-  Gtk::Label email_;
-  bool saindo_ = false;
 };
 
 }  // namespace narvo::account

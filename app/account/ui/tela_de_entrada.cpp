@@ -10,10 +10,11 @@
 #include <ctime>
 
 #include "app/account/dialogos_de_conta.hpp"
-#include "app/account/input_rules.hpp"
+#include "app/account/email_input_formatter.hpp"
+#include "app/account/ui/aviso_de_conta_bloqueada.hpp"
 #include "app/account/ui/dialogos_da_conta.hpp"
+#include "app/account/ui/medidor_de_forca_da_senha.hpp"
 #include "app/account/ui/painel_de_login_por_qr.hpp"
-#include "app/account/ui/pecas_da_conta.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/shell/janela_desktop.hpp"

@@ -22,6 +22,7 @@
 #include "app/browse/ui/featured_slide_backdrop.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {

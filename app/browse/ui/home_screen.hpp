@@ -28,6 +28,7 @@
 #include "app/browse/ui/home_empty_state.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 
 namespace narvo::core {
 class SettingsProvider;

@@ -18,6 +18,7 @@
 #include "app/browse/ui/pecas_das_telas_de_detalhes.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "engine/encodable_value.hpp"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/browse/programa_ao_vivo.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/playback/ui/player_icon_button.hpp"
 #include "app/playback/ui/player_volume_control.hpp"

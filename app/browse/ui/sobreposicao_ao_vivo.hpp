@@ -11,7 +11,7 @@
 
 #include "app/browse/ui/barra_da_sobreposicao.hpp"
 #include "app/catalogue/content_item.hpp"
-#include "app/core/async/change_notifier.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/playback/ui/player_icon_button.hpp"

@@ -14,6 +14,7 @@
 #include "app/browse/fonte_de_tendencias.hpp"
 #include "app/browse/trending_items.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::browse {

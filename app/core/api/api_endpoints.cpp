@@ -2,6 +2,7 @@
 // every hook, and answers a Result instead of throwing.
 
 #include "app/core/api/api_client.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/errors/message_lookup.hpp"
 #include "app/core/net/http_failure.hpp"
 #include "app/core/version/versao_exigida.hpp"

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "app/core/errors/format_error.hpp"
 #include "app/core/errors/json_value.hpp"
 #include "app/core/errors/message_lookup.hpp"
 #include "app/core/net/http_client.hpp"

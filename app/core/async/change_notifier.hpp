@@ -1,6 +1,6 @@
 #pragma once
-// Observable state holders. A model derives from ChangeNotifier (or holds a ValueNotifier)
-// and calls notifyListeners() after it changes; screens listen and rebuild.
+// Observable state holders. A model derives from ChangeNotifier (or holds a ValueNotifier, in
+// value_notifier.hpp) and calls notifyListeners() after it changes; screens listen and rebuild.
 //
 // Threads: main thread only.
 // Re-entrancy: a round of notifyListeners() delivers over a snapshot taken when it starts.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 
 namespace narvo::core {
 
@@ -51,22 +52,6 @@ class ChangeNotifier {
   ListenerId nextId_ = 1;
   bool disposed_ = false;
   LifetimeGuard vida_;
-};
-
-// One value; setting a different value (by ==) notifies.
-template <class T>
-class ValueNotifier : public ChangeNotifier {
- public:
-  explicit ValueNotifier(T initial = T{}) : value_(std::move(initial)) {}
-  const T& value() const { return value_; }
-  void setValue(T value) {
-    if (value == value_) return;
-    value_ = std::move(value);
-    notifyListeners();
-  }
-
- private:
-  T value_;
 };
 
 }  // namespace narvo::core

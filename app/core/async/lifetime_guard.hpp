@@ -6,22 +6,10 @@
 //
 // Main thread only: tokens may be copied and moved anywhere but are read on the main loop.
 #include <memory>
-#include <utility>
+
+#include "app/core/async/lifetime_token.hpp"
 
 namespace narvo::core {
-
-class LifetimeToken {
- public:
-  LifetimeToken() = default;  // never alive
-  // The guard that gave this token has neither been destroyed nor revoked.
-  bool alive() const { return alive_ && *alive_; }
-  explicit operator bool() const { return alive(); }
-
- private:
-  friend class LifetimeGuard;
-  explicit LifetimeToken(std::shared_ptr<const bool> alive) : alive_(std::move(alive)) {}
-  std::shared_ptr<const bool> alive_;
-};
 
 class LifetimeGuard {
  public:

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/core/async/source_location.hpp"
 #include "app/core/async/uncaught_error.hpp"
 
 namespace narvo::core {

@@ -7,37 +7,12 @@
 // After about 8 ms of posted work in a row the queue gives the loop back until layout and
 // redraw (lower priorities) have run.
 #include <coroutine>
-#include <source_location>
 #include <utility>
 
+#include "app/core/async/source_location.hpp"
 #include "app/core/async/unique_function.hpp"
 
 namespace narvo::core {
-
-// clang 14 with libstdc++ 12 has the header but not the type (it lacks the builtin the library
-// uses), so there the compiler's older location builtins stand in for it.
-#if defined(__cpp_lib_source_location)
-using SourceLocation = std::source_location;
-#else
-struct SourceLocation {
-  static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
-                                          const char* function = __builtin_FUNCTION()) noexcept {
-    SourceLocation where;
-    where.file_ = file;
-    where.line_ = line;
-    where.function_ = function;
-    return where;
-  }
-  constexpr const char* file_name() const noexcept { return file_; }
-  constexpr unsigned line() const noexcept { return line_; }
-  constexpr const char* function_name() const noexcept { return function_; }
-
- private:
-  const char* file_ = "";
-  unsigned line_ = 0;
-  const char* function_ = "";
-};
-#endif
 
 // Records the calling thread as the main thread. Call once at start, from the thread that
 // runs the main loop. Until then the thread that loaded this library counts as the main thread.

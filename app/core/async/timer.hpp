@@ -1,10 +1,11 @@
 #pragma once
-// Owned timers on a Clock. Both cancel on destruction, so their callbacks may capture the
-// owner's `this`. Main thread only; the clock must outlive the timer.
+// An owned one-shot timer on a Clock (PeriodicTimer is its repeating kin). It cancels on
+// destruction, so its callback may capture the owner's `this`. Main thread only; the clock must
+// outlive the timer.
 #include <functional>
-#include <memory>
 
 #include "app/core/async/clock.hpp"
+#include "app/core/async/timer_handle.hpp"
 
 namespace narvo::core {
 
@@ -24,31 +25,6 @@ class Timer {
 
  private:
   Clock& clock_;
-  TimerHandle handle_;
-};
-
-// Runs a callback every period (at least 1 ms) until cancelled; start() replaces the
-// schedule. Runs are due at start + n periods: a late run does not push the later ones back,
-// and runs missed by a whole period or more (a stalled loop) are skipped, not bunched. The next
-// run is scheduled before the callback runs, so a callback may cancel, restart or destroy the
-// timer.
-class PeriodicTimer {
- public:
-  explicit PeriodicTimer(Clock& clock = defaultClock()) : clock_(clock) {}
-  ~PeriodicTimer() { cancel(); }
-  PeriodicTimer(const PeriodicTimer&) = delete;
-  PeriodicTimer& operator=(const PeriodicTimer&) = delete;
-
-  void start(Duration period, std::function<void()> fn);
-  void cancel() { handle_.cancel(); }
-  bool isActive() const { return handle_.isActive(); }
-
- private:
-  void scheduleNext(std::shared_ptr<std::function<void()>> fn);
-
-  Clock& clock_;
-  Duration period_{};
-  TimePoint nextDue_{};
   TimerHandle handle_;
 };
 

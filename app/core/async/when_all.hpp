@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/async/task.hpp"
 
 namespace narvo::core {

@@ -3,20 +3,17 @@
 // CancellationToken for that): it goes on running, and a failure it reports after the
 // deadline counts as observed, so it never reaches the uncaught handler.
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 #include "app/core/async/clock.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/core/async/task.hpp"
+#include "app/core/async/timeout_error.hpp"
+#include "app/core/async/timer_handle.hpp"
 
 namespace narvo::core {
-
-class TimeoutError : public std::runtime_error {
- public:
-  explicit TimeoutError(const std::string& message = "operation timed out") : std::runtime_error(message) {}
-};
 
 namespace detail {
 

@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/async/unique_function.hpp"
 

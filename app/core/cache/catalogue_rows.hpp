@@ -15,14 +15,14 @@
 // A CatalogueRowsBuilder belongs to one thread at a time. The key functions are thread-safe.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
+#include "app/core/cache/field_value.hpp"
+#include "app/core/cache/packed_field.hpp"
+#include "app/core/cache/pod_buffer.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::core {
@@ -37,99 +37,6 @@ RowKey internRowKey(std::string_view name);
 std::optional<RowKey> findRowKey(std::string_view name);
 // The name of an interned key; stays valid for the life of the process.
 std::string_view rowKeyName(RowKey key);
-
-enum class FieldKind : std::uint8_t { absent, null, boolean, integer, real, text, json };
-
-namespace detail {
-struct PackedField {
-  std::uint32_t head;  // key in the low 24 bits, FieldKind in the high 8
-  std::uint32_t a;     // text: offset; numbers: low word; boolean: 0 or 1
-  std::uint32_t b;     // text: length; numbers: high word
-};
-static_assert(sizeof(PackedField) == 12);
-
-// A growable array of trivially copyable T (large_block.hpp): large buffers grow by remapping
-// pages instead of copying them, so building a list never holds two copies of it.
-template <class T>
-class PodBuffer {
-  static_assert(std::is_trivially_copyable_v<T>);
-
- public:
-  PodBuffer() = default;
-  PodBuffer(PodBuffer&& o) noexcept : data_(o.data_), size_(o.size_), capacity_(o.capacity_) {
-    o.data_ = nullptr;
-    o.size_ = o.capacity_ = 0;
-  }
-  PodBuffer& operator=(PodBuffer&& o) noexcept {
-    if (this != &o) {
-      release();
-      data_ = o.data_;
-      size_ = o.size_;
-      capacity_ = o.capacity_;
-      o.data_ = nullptr;
-      o.size_ = o.capacity_ = 0;
-    }
-    return *this;
-  }
-  PodBuffer(const PodBuffer&) = delete;
-  PodBuffer& operator=(const PodBuffer&) = delete;
-  ~PodBuffer() { release(); }
-
-  T* data() noexcept { return data_; }
-  const T* data() const noexcept { return data_; }
-  std::size_t size() const noexcept { return size_; }
-  std::size_t capacity() const noexcept { return capacity_; }
-  void reserve(std::size_t n);
-  // Room for n more elements; returns where they go (commit them with grow).
-  T* prepare(std::size_t n) {
-    if (capacity_ - size_ < n) reserve(size_ + (n > size_ / 2 ? n : size_ / 2) + 16);
-    return data_ + size_;
-  }
-  void grow(std::size_t n) noexcept { size_ += n; }
-  void push(const T& v) {
-    *prepare(1) = v;
-    ++size_;
-  }
-  void truncate(std::size_t n) noexcept {
-    if (n < size_) size_ = n;
-  }
-  void shrinkToFit();
-
- private:
-  void release() noexcept;
-  T* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
-}  // namespace detail
-
-// One field value, viewing the list it came from (valid while that list lives).
-class FieldValue {
- public:
-  FieldValue() = default;
-  FieldKind kind() const noexcept { return kind_; }
-  bool isAbsent() const noexcept { return kind_ == FieldKind::absent; }
-  bool isNull() const noexcept { return kind_ == FieldKind::null; }
-
-  // Each reader answers only for its own kind (asDouble also for integers), else nullopt.
-  std::optional<bool> asBool() const noexcept;
-  std::optional<std::int64_t> asInt() const noexcept;
-  std::optional<double> asDouble() const noexcept;
-  std::optional<std::string_view> asText() const noexcept;
-  // The compact JSON text of an array or object value; empty for other kinds.
-  std::string_view json() const noexcept { return kind_ == FieldKind::json ? text_ : std::string_view(); }
-
-  // Absent and null both give null; a JSON value is decoded (throws FormatError if it is not JSON).
-  engine::EncodableValue toEncodable() const;
-
-  static FieldValue fromPacked(const detail::PackedField& field, const char* text) noexcept;
-
- private:
-  FieldKind kind_ = FieldKind::absent;
-  std::int64_t int_ = 0;
-  double real_ = 0;
-  std::string_view text_;
-};
 
 class CatalogueRowsBuilder;
 
@@ -205,52 +112,6 @@ class CatalogueRows {
   detail::PodBuffer<char> text_;
   detail::PodBuffer<detail::PackedField> fields_;
   detail::PodBuffer<std::uint32_t> rowEnds_;
-};
-
-// Builds a list row by row: beginRow, add… for each field, endRow; then finish. Rows may also
-// be appended to an existing list by starting from it. Throws FormatError when the list would
-// exceed 4 GiB of text or 4 Gi fields.
-class CatalogueRowsBuilder {
- public:
-  CatalogueRowsBuilder() = default;
-  // A joined list is flattened first.
-  explicit CatalogueRowsBuilder(CatalogueRows existing)
-      : rows_(existing.partCount() ? existing.clone() : std::move(existing)) {}
-
-  // Preallocate address space (pages are used as they fill), so that growing a big list
-  // never copies it.
-  void reserveText(std::size_t bytes) { rows_.text_.reserve(bytes); }
-  void reserveFields(std::size_t fields) { rows_.fields_.reserve(fields); }
-  void reserveRows(std::size_t rows) { rows_.rowEnds_.reserve(rows); }
-  // The three reservations above for decoding jsonBytes of JSON text.
-  void reserveForJson(std::size_t jsonBytes);
-
-  void beginRow();
-  void addNull(RowKey key) { addPacked(key, FieldKind::null, 0, 0); }
-  void addBool(RowKey key, bool value) { addPacked(key, FieldKind::boolean, value ? 1 : 0, 0); }
-  void addInt(RowKey key, std::int64_t value);
-  void addDouble(RowKey key, double value);
-  void addText(RowKey key, std::string_view text);
-  // text must be compact JSON of an array or object; it is stored as given.
-  void addJson(RowKey key, std::string_view text);
-  void endRow();
-
-  // Direct writing into the text buffer, for decoders that unescape in place: reserve room for
-  // at most maxBytes, write, then commit the bytes written as a text or json field.
-  char* textSpace(std::size_t maxBytes) { return rows_.text_.prepare(maxBytes); }
-  void commitText(RowKey key, FieldKind kind, std::size_t bytes);
-
-  // Appends a row of another list (not of the list being built: its buffers may move).
-  void appendRow(const CatalogueRows::Row& row);
-
-  std::size_t size() const noexcept { return rows_.size(); }
-  // Drops what is unused at the end of the buffers.
-  CatalogueRows finish() &&;
-
- private:
-  void addPacked(RowKey key, FieldKind kind, std::uint32_t a, std::uint32_t b);
-  CatalogueRows rows_;
-  bool inRow_ = false;
 };
 
 }  // namespace narvo::core

@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "app/core/cache/catalogue_rows.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::core {
@@ -23,16 +21,5 @@ void appendJsonDouble(std::string& out, double value);
 // Maps keep their (sorted) key order; bytes become an array of numbers.
 void appendJsonValue(std::string& out, const engine::EncodableValue& value);
 std::string encodeJson(const engine::EncodableValue& value);
-
-// Writes rows as JSON objects, keeping each row's field order. Remembers the encoded form of
-// every field name it has met, so reuse one writer for a whole list.
-class RowJsonWriter {
- public:
-  void appendRow(std::string& out, const CatalogueRows::Row& row);
-
- private:
-  const std::string& encodedKey(RowKey key);
-  std::vector<std::string> keys_;  // by key id: "\"name\":", empty until met
-};
 
 }  // namespace narvo::core

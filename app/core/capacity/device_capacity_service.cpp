@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "app/core/async/timeout_error.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/errors/exception.hpp"
 

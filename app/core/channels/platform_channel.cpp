@@ -1,15 +1,11 @@
+#include "app/core/async/completer.hpp"
 #include "app/core/channels/platform_channel.hpp"
+#include "app/core/channels/platform_exception.hpp"
 
 #include <map>
 #include <memory>
 
 namespace narvo::core {
-
-PlatformException::PlatformException(std::string code, std::string message, engine::EncodableValue details)
-    : std::runtime_error("PlatformException(" + code + ", " + message + ", " + engine::toDebugString(details) + ")"),
-      code_(std::move(code)),
-      message_(std::move(message)),
-      details_(std::move(details)) {}
 
 engine::MethodChannel& platformChannel(const std::string& name) {
   // Never destroyed: replies may arrive while the process winds down.

@@ -4,22 +4,10 @@
 #include <string>
 
 #include "app/core/async/task.hpp"
+#include "app/core/channels/platform_exception.hpp"
 #include "engine/method_channel.hpp"
 
 namespace narvo::core {
-
-// A plug-in answered with an error.
-class PlatformException : public std::runtime_error {
- public:
-  PlatformException(std::string code, std::string message, engine::EncodableValue details);
-  const std::string& code() const { return code_; }
-  const std::string& message() const { return message_; }
-  const engine::EncodableValue& details() const { return details_; }
-
- private:
-  std::string code_, message_;
-  engine::EncodableValue details_;
-};
 
 // No plug-in handles the channel, or it does not know the method.
 class MissingPluginException : public std::runtime_error {

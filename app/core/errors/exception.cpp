@@ -18,8 +18,6 @@ std::string demangle(const std::type_info& type) {
 }  // namespace
 
 std::string Exception::toString() const { return "Exception: " + message_; }
-std::string FormatError::toString() const { return "FormatError: " + message(); }
-std::string SocketError::toString() const { return "SocketError: " + message(); }
 
 std::string exceptionTypeName(const std::exception& error) { return demangle(typeid(error)); }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The application's own exception types and the one way to turn any caught exception into text.
-// (TimeoutError, for operations that outlive their time limit, lives with the async layer in
-// app/core/async/with_timeout.hpp.)
+// The application's base exception and the one way to turn any caught exception into text.
+// (Its kinds live beside it, FormatError and SocketError; TimeoutError, for operations that
+// outlive their time limit, lives with the async layer in app/core/async/timeout_error.hpp.)
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -19,20 +19,6 @@ class Exception : public std::exception {
 
  private:
   std::string message_;
-};
-
-// Malformed data: a body that does not parse, a field of the wrong shape.
-class FormatError : public Exception {
- public:
-  using Exception::Exception;
-  std::string toString() const override;
-};
-
-// A connection that failed or broke below HTTP (refused, reset, host lookup).
-class SocketError : public Exception {
- public:
-  using Exception::Exception;
-  std::string toString() const override;
 };
 
 // The runtime type name of an exception, demangled ("narvo::core::HttpError").

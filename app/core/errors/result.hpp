@@ -11,43 +11,14 @@
 #include <variant>
 
 #include "app/core/errors/api_error.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/errors/failure.hpp"
+#include "app/core/errors/result_exception.hpp"
+#include "app/core/errors/success.hpp"
 #include "app/core/errors/text_form.hpp"
 
 namespace narvo::core {
 
-template <typename T = void>
-struct Success {
-  // Spelled out because clang 14 (the fuzz build) has no parenthesised aggregate initialisation.
-  Success() = default;
-  Success(T v) : value(std::move(v)) {}
-  T value;
-};
-template <>
-struct Success<void> {};
-Success() -> Success<void>;
-template <typename T>
-Success(T) -> Success<T>;
-
-struct Failure {
-  Failure(ApiError e) : error(std::move(e)) {}
-  ApiError error;
-};
-
 struct Loading {};
-
-// What unwrapping a Failure or a Loading throws. what() is the error's text form.
-class ResultException : public Exception {
- public:
-  explicit ResultException(ApiError error)
-      : Exception(error.toString()), error_(std::move(error)) {}
-  const ApiError& error() const noexcept { return error_; }
-  // "ResultException: " + the error's text form
-  std::string toString() const override { return "ResultException: " + message(); }
-
- private:
-  ApiError error_;
-};
 
 // The constant error of unwrapping a Loading: "RESULT_LOADING", fixed "Aguarde...".
 ApiError resultLoadingError();

@@ -6,6 +6,7 @@
 
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/developer_log.hpp"
+#include "app/core/log/logged_error.hpp"
 
 namespace narvo::core {
 
@@ -31,12 +32,6 @@ std::shared_ptr<const HandlerList> currentHandlers() {
 }
 
 }  // namespace
-
-LoggedError::LoggedError(const std::exception_ptr& error) {
-  if (error) text_ = exceptionText(error);
-}
-
-LoggedError::LoggedError(const std::exception& error) : text_(exceptionText(error)) {}
 
 void Logger::log(LogLevel level, std::string message, std::string context,
                  std::optional<engine::EncodableValue> extra, LoggedError error,

@@ -1,34 +1,17 @@
 #pragma once
 // The application's one logging entry. The logger prints and stores nothing: it builds a
 // LogRecord and hands it to the registered handlers (the remote error reporter's, in practice).
-#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "app/core/log/log_record.hpp"
+#include "app/core/log/logged_error.hpp"
 
 namespace narvo::core {
 
 // Called on the thread that logged; may throw (the failure goes to the developer log).
 using LogHandler = std::function<void(const LogRecord&)>;
-
-// The error of a log call, carried as its text form. Built from a caught exception
-// (std::current_exception() or the exception object) or from text that already describes one.
-class LoggedError {
- public:
-  LoggedError() = default;
-  LoggedError(std::nullopt_t) {}
-  LoggedError(const std::exception_ptr& error);
-  LoggedError(const std::exception& error);
-  LoggedError(std::string text) : text_(std::move(text)) {}
-  LoggedError(const char* text) : text_(std::string(text)) {}
-
-  const std::optional<std::string>& text() const noexcept { return text_; }
-
- private:
-  std::optional<std::string> text_;
-};
 
 // Process-wide; every member may be called from any thread. The log calls never throw.
 class Logger {

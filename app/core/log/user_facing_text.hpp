@@ -9,14 +9,6 @@
 
 namespace narvo::core {
 
-// Implemented by errors of the upper layers whose message is written for the user (the errors
-// of adding a source, a catalogue load's failure). A plain core::Exception needs no mark.
-class CarriesUserText {
- public:
-  virtual ~CarriesUserText() = default;
-  virtual std::string userText() const = 0;
-};
-
 // The shown text of a failure, first matching rule: a text written for users (CarriesUserText,
 // a plain core::Exception, a ResultException's user message); a cancelled operation; a time-out
 // or a broken connection ("check your connection"); a server error status ("server

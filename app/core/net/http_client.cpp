@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/errors/json_value.hpp"
 #include "app/core/net/http_failure.hpp"
 #include "app/core/net/http_headers.hpp"

@@ -27,6 +27,7 @@
 
 #include "app/core/async/cancellation.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/net/http_headers.hpp"

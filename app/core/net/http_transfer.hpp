@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/net/transfer.hpp"
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/net/curl_global.hpp"

@@ -1,6 +1,7 @@
 #include "app/core/secure/linux_secure_storage.hpp"
 
 #include "app/core/async/with_timeout.hpp"
+#include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
 
 namespace narvo::core {

@@ -1,5 +1,6 @@
 #include "app/core/secure/secure_storage.hpp"
 
+#include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/secure/keyring_secure_storage.hpp"

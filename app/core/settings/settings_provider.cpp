@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
 
 namespace narvo::core {

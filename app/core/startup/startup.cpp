@@ -5,6 +5,7 @@
 #include "app/core/async/uncaught_error.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/debug_print.hpp"
+#include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
 
 namespace narvo::core {

@@ -1,6 +1,8 @@
 #include "app/core/storage/app_preferences.hpp"
 
+#include "app/core/async/completer.hpp"
 #include "app/core/async/worker_pool.hpp"
+#include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/storage/preferences_file.hpp"

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/storage/preferences_store.hpp"
 

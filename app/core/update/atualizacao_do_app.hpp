@@ -16,6 +16,7 @@
 #include "app/core/async/cancellation.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
+#include "app/core/async/periodic_timer.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/async/timer.hpp"
 #include "app/core/update/baixador_da_atualizacao.hpp"

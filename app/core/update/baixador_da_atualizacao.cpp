@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "app/core/async/timeout_error.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/errors/http_error.hpp"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/core/async/change_notifier.hpp"
 #include "app/core/async/task.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "engine/encodable_value.hpp"
 

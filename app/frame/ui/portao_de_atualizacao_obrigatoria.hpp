@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/async/change_notifier.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/core/async/task.hpp"
 #include "app/frame/ui/rotulo_com_largura_maxima.hpp"
 #include "app/frame/ui/tela_de_erro_de_inicio.hpp"

@@ -1,5 +1,7 @@
 #include "app/playback/ui/player_overlays.hpp"
 
+
+#include "app/core/async/value_notifier.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 
 namespace narvo::playback {

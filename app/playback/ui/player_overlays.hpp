@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "app/core/async/value_notifier.hpp"
+
 namespace narvo::playback {
 
 // The bars' dark gradient over a w x h box: `borda` opaque-ish at the edge it starts from (the

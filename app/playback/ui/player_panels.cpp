@@ -1,5 +1,8 @@
 #include "app/playback/ui/player_panels.hpp"
 
+
+
+#include "app/core/async/value_notifier.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"

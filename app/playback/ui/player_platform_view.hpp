@@ -11,8 +11,10 @@
 #include <string>
 
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/channels/platform_channel.hpp"
+#include "app/core/channels/platform_exception.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "app/playback/picture_fit.hpp"
 #include "app/playback/player_controller.hpp"

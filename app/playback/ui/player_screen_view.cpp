@@ -4,6 +4,7 @@
 #include <glibmm/main.h>
 
 #include "app/core/async/app_lifecycle.hpp"
+#include "app/core/async/app_lifecycle_notifier.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/l10n/app_localizations.hpp"

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "app/core/async/app_lifecycle_notifier.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/playback/live_engine.hpp"

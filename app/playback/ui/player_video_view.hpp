@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/core/async/app_lifecycle.hpp"
+#include "app/core/async/app_lifecycle_notifier.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/playback/live_channel_player.hpp"

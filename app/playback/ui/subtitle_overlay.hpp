@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/async/change_notifier.hpp"
+#include "app/core/async/value_notifier.hpp"
 
 namespace narvo::playback {
 

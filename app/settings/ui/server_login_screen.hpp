@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/core/async/task.hpp"
 #include "app/settings/formulario_do_servidor.hpp"
 

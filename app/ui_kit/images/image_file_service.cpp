@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "app/core/async/completer.hpp"
+#include "app/core/async/timeout_error.hpp"
 #include "app/core/async/timer.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/net/http_headers.hpp"

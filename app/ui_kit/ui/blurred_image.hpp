@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/ui_kit/images/decoded_image_cache.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 

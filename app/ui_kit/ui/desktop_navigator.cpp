@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"

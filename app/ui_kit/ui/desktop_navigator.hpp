@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/route_observer.hpp"

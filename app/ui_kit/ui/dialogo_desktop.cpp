@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/kit_texts.hpp"
 #include "app/ui_kit/ui/botao_de_icone_desktop.hpp"

@@ -17,6 +17,7 @@
 
 #include "app/core/async/cancellation.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/images/decoded_image_cache.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/ui/botoes.hpp"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "app/core/async/change_notifier.hpp"
-#include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/ui_kit/provider_scope.hpp"
 
 namespace narvo::ui_kit {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/opcoes_do_video.hpp"
 

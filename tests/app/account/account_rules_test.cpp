@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/account/auth_messages.hpp"
+#include "app/account/email_input_formatter.hpp"
 #include "app/account/input_rules.hpp"
 #include "app/account/session_claims.hpp"
 #include "tests/app/core/api/api_test_support.hpp"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/account/session_claims.hpp"
+#include "app/core/async/completer.hpp"
 #include "tests/app/account/auth_test_support.hpp"
 #include "tests/support/main_loop.hpp"
 

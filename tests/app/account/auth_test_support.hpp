@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/account/auth_provider.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"
 #include "app/core/version/versao_exigida.hpp"
 #include "tests/app/catalogue/account_store_support.hpp"

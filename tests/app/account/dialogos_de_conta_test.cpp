@@ -5,8 +5,13 @@
 // sending (sent, 429, invalid addresses), the code fields' input rules and the checklist.
 #include <gtest/gtest.h>
 
+#include "app/account/confirmacao_de_email.hpp"
 #include "app/account/dialogos_de_conta.hpp"
 #include "app/account/input_rules.hpp"
+#include "app/account/regra_do_campo_de_codigo.hpp"
+#include "app/account/segundo_fator.hpp"
+#include "app/account/senha_esquecida.hpp"
+#include "app/account/senha_nova.hpp"
 #include "tests/app/account/auth_test_support.hpp"
 
 namespace narvo::account {

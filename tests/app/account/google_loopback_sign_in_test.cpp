@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "app/account/google_loopback_sign_in.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "tests/app/account/auth_test_support.hpp"
 #include "tests/app/core/async/async_test_support.hpp"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/async/completer.hpp"
 #include "app/sources/epg_service.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "tests/app/core/async/async_test_support.hpp"

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "app/core/async/completer.hpp"
+#include "app/core/async/fake_clock.hpp"
+#include "app/core/async/timeout_error.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"

@@ -7,6 +7,7 @@
 
 #include "app/bootstrap/cleanup_queue.hpp"
 #include "app/browse/buscas_recentes.hpp"
+#include "app/core/async/completer.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 
 namespace {

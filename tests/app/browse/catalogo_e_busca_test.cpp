@@ -17,6 +17,7 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/key_set.hpp"
 #include "app/catalogue/search_text.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 

@@ -16,6 +16,7 @@
 #include "app/browse/ui/trending_row.hpp"
 #include "app/catalogue_data/trending_item.hpp"
 #include "app/catalogue_data/trending_match.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/shell/preferencias_desktop.hpp"

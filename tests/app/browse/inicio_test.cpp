@@ -15,7 +15,7 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/key_set.hpp"
 #include "app/catalogue/search_text.hpp"
-#include "app/core/async/clock.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 
 namespace narvo::browse {

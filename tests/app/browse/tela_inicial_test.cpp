@@ -9,6 +9,7 @@
 #include "app/browse/ui/content_row.hpp"
 #include "app/browse/ui/featured_carousel.hpp"
 #include "app/browse/ui/home_screen.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"

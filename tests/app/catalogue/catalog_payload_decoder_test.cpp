@@ -6,7 +6,9 @@
 #include "app/catalogue/catalog_payload.hpp"
 #include "app/catalogue/catalog_provider_hooks.hpp"
 #include "app/catalogue/xtream_response.hpp"
+#include "app/core/cache/catalogue_rows_builder.hpp"
 #include "app/core/cache/json_decoding.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 

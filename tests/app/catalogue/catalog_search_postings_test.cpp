@@ -11,6 +11,7 @@
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue/text_rules.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/cache/catalogue_rows_builder.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/main_loop.hpp"
 

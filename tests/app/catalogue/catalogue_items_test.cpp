@@ -12,7 +12,8 @@
 #include "app/catalogue/content_item.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue/text_rules.hpp"
-#include "app/core/async/clock.hpp"
+#include "app/core/async/fake_clock.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/main_loop.hpp"
 

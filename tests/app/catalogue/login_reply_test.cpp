@@ -12,6 +12,7 @@
 #include "app/catalogue/server_connection_exception.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/errors/http_error.hpp"
+#include "app/core/errors/socket_error.hpp"
 #include "app/core/log/log_record.hpp"
 #include "app/l10n/app_localizations.hpp"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/core/errors/exception.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/net/http_client.hpp"
 
 namespace narvo::catalogue {

@@ -9,6 +9,7 @@
 
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/favorites.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/reporting/analytics_service.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"

@@ -7,6 +7,7 @@
 #include "app/catalogue/account_errors.hpp"
 #include "app/core/api/api_client.hpp"
 #include "app/core/api/token_refresher.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/version/versao_exigida.hpp"

@@ -8,6 +8,7 @@
 
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/secure/keyring_secure_storage.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/sources/carregador_da_lista_m3u.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"

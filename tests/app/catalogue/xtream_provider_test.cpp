@@ -1,6 +1,8 @@
 // XtreamProvider over its real parts: the fake Xtream-style server on 127.0.0.1, the
 // persistent cache in a temporary folder, the secure store on a vault file, the preferences on
 // a file, and a FakeClock for every wait and time limit.
+#include "app/core/async/completer.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 #include "tests/support/http_server.hpp"
 

@@ -5,6 +5,7 @@
 
 #include "app/catalogue_data/agenda_de_jogos.hpp"
 #include "app/catalogue_data/jogo.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "tests/app/catalogue_data/logged_lines.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 

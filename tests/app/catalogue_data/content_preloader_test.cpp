@@ -12,6 +12,7 @@
 #include "app/catalogue/category_groups.hpp"
 #include "app/catalogue_data/content_database.hpp"
 #include "app/catalogue_data/preload_progress.hpp"
+#include "app/core/async/system_clock.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/log/log_record.hpp"
 #include "app/l10n/app_localizations.hpp"

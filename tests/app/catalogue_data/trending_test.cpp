@@ -9,7 +9,7 @@
 #include "app/catalogue_data/trending_item.hpp"
 #include "app/catalogue_data/trending_match.hpp"
 #include "app/catalogue_data/trending_rows.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 namespace narvo::catalogue_data {

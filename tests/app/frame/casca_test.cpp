@@ -5,7 +5,10 @@
 
 #include "app/catalogue_data/atualizacao_de_conteudo.hpp"
 #include "app/catalogue_data/valor_observado.hpp"
+#include "app/core/async/completer.hpp"
+#include "app/core/async/timeout_error.hpp"
 #include "app/core/async/with_timeout.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/library/content_progress_cache.hpp"
 #include "app/frame/desktop_layout_state.hpp"

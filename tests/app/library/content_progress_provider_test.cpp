@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "app/core/async/completer.hpp"
 #include "tests/app/library/progress_test_support.hpp"
 
 using namespace narvo;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/net/http_transport.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "app/library/disk_space_service.hpp"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/async/clock.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "app/library/content_progress_cache.hpp"

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/errors/http_error.hpp"
+#include "app/core/errors/socket_error.hpp"
 #include "app/core/net/http_transport.hpp"
 #include "app/library/download_cancelled.hpp"
 #include "app/library/download_error.hpp"

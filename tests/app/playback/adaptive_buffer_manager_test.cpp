@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/core/async/fake_clock.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/playback/scripted_player_platform.hpp"
 #include "tests/support/temp_home.hpp"

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/playback/live_engine.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/playback/scripted_live_engine.hpp"
 

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "app/core/async/clock.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/channels/platform_channel.hpp"
+#include "app/core/channels/platform_exception.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/playback/scripted_player_platform.hpp"
 

@@ -2,6 +2,7 @@
 // the texts, the pointer rules, the menus and the overlay rules.
 #include <gtest/gtest.h>
 
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "app/l10n/app_locale.hpp"
 #include "app/l10n/app_localizations.hpp"

@@ -8,6 +8,7 @@
 
 #include <mutex>
 
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/progresso_do_player.hpp"

@@ -1,3 +1,4 @@
+#include "app/core/async/completer.hpp"
 #include "tests/app/playback/scripted_player_platform.hpp"
 
 namespace narvo::playback::test {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/async/task.hpp"
 #include "app/playback/player_platform.hpp"
 

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/errors/date_time.hpp"
-#include "app/core/errors/exception.hpp"
 #include "app/settings/blocked_content.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/settings/parental_pin_hash.hpp"
 #include "app/settings/secret_text.hpp"
 #include "tests/app/settings/parental_test_support.hpp"

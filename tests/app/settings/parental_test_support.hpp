@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/secure/keyring_secure_storage.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"
 #include "app/settings/parental_control_provider.hpp"
 #include "tests/app/core/async/async_test_support.hpp"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/async/completer.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 using namespace narvo;

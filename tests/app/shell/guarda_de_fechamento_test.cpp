@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "app/core/async/completer.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 using namespace narvo;

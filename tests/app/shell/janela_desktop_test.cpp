@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/async/app_lifecycle_notifier.hpp"
+#include "app/core/async/completer.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/channels/platform_channel.hpp"
 #include "engine/view.hpp"
 #include "plugins/screen_info/screen_info_plugin.hpp"

@@ -7,6 +7,7 @@
 #include "app/shell/observador_da_navegacao_desktop.hpp"
 #include "app/shell/page_navigator.hpp"
 #include "app/shell/pagina_desktop.hpp"
+#include "app/core/async/completer.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 namespace narvo::shell {

@@ -4,6 +4,8 @@
 
 #include "app/core/update/cliente_de_atualizacao.hpp"
 #include "app/core/update/update_configuration.hpp"
+#include "app/core/async/completer.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 namespace narvo::shell {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/core/async/fake_clock.hpp"
 #include "app/sources/leitor_da_lista_m3u.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/log/logger.hpp"

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "app/core/async/fake_clock.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/net/http_client.hpp"

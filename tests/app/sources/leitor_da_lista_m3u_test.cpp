@@ -9,6 +9,7 @@
 
 #include "app/sources/entradas_da_lista_m3u.hpp"
 #include "app/sources/identifier_set.hpp"
+#include "app/core/cache/row_json_writer.hpp"
 #include "app/sources/playlist_bytes.hpp"
 #include "app/sources/erro_da_lista_m3u.hpp"
 #include "app/core/cache/json_encoding.hpp"

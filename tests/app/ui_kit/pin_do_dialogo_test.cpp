@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "app/core/async/completer.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 namespace narvo::ui_kit {

@@ -4,9 +4,14 @@
 // dialog, the checklist, the blocked banner and the Google-link notice.
 #include <gtkmm/stack.h>
 
+#include "app/account/ui/aviso_de_conta_bloqueada.hpp"
+#include "app/account/ui/dialogo_de_segundo_fator.hpp"
+#include "app/account/ui/dialogo_de_senha_esquecida.hpp"
+#include "app/account/ui/dialogo_de_senha_nova.hpp"
 #include "app/account/ui/dialogos_da_conta.hpp"
-#include "app/account/ui/pecas_da_conta.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
+#include "app/account/ui/medidor_de_forca_da_senha.hpp"
+#include "app/account/ui/tela_de_confirmacao_de_email.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/documento_legal_tela.hpp"
 #include "app/l10n/app_localizations.hpp"

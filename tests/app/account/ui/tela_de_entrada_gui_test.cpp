@@ -7,7 +7,8 @@
 #include <gtkmm/label.h>
 
 #include "app/account/ui/painel_de_login_por_qr.hpp"
-#include "app/account/ui/pecas_da_conta.hpp"
+#include "app/account/ui/medidor_de_forca_da_senha.hpp"
+#include "app/account/ui/pagina_da_conta.hpp"
 #include "app/account/ui/portao_de_conta.hpp"
 #include "app/account/ui/tela_de_entrada.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"

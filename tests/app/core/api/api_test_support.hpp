@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/api/api_client.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/version/versao_exigida.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"

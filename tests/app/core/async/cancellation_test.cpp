@@ -8,6 +8,7 @@
 
 #include "app/core/async/cancellation.hpp"
 #include "app/core/async/clock.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 

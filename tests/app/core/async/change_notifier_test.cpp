@@ -8,6 +8,7 @@
 
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/main_thread.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 namespace narvo::core {

@@ -6,7 +6,13 @@
 #include <vector>
 
 #include "app/core/async/clock.hpp"
+#include "app/core/async/completer.hpp"
+#include "app/core/async/fake_clock.hpp"
+#include "app/core/async/periodic_timer.hpp"
+#include "app/core/async/system_clock.hpp"
+#include "app/core/async/timeout_error.hpp"
 #include "app/core/async/timer.hpp"
+#include "app/core/async/timer_handle.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 

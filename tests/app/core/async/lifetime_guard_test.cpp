@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/async/completer.hpp"
+#include "app/core/async/lifetime_token.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 namespace narvo::core {

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/core/async/abandoned_task.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/task.hpp"
 #include "tests/app/core/async/async_test_support.hpp"

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/core/async/clock.hpp"
+#include "app/core/async/completer.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/async/when_all.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 

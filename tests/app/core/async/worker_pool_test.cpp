@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/core/async/abandoned_task.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "tests/app/core/async/async_test_support.hpp"

@@ -14,7 +14,7 @@
 
 #include "app/core/cache/json_decoding.hpp"
 #include "app/core/cache/json_kernel.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/platform/padded_bytes.hpp"
 
 namespace narvo::core {

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/core/async/fake_clock.hpp"
+#include "app/core/async/system_clock.hpp"
 #include "app/core/cache/cache_file.hpp"
+#include "app/core/cache/catalogue_rows_builder.hpp"
 #include "app/core/cache/json_decoding.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
-#include "app/core/errors/exception.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/log/logger.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/main_loop.hpp"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/async/completer.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/temp_home.hpp"

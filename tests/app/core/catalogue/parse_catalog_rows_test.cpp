@@ -1,10 +1,10 @@
 #include "app/core/catalogue/parse_catalog_rows.hpp"
+#include "app/core/errors/format_error.hpp"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "app/core/errors/exception.hpp"
 
 namespace narvo::core {
 namespace {

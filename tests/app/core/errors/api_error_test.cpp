@@ -6,11 +6,14 @@
 #include <functional>
 #include <stdexcept>
 
+#include "app/core/async/timeout_error.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/errors/blocked_account_info.hpp"
 #include "app/core/errors/exception.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/errors/message_lookup.hpp"
+#include "app/core/errors/socket_error.hpp"
 
 namespace narvo::core {
 namespace {

@@ -8,11 +8,16 @@
 #include <vector>
 
 #include "app/core/async/cancellation.hpp"
+#include "app/core/async/timeout_error.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/errors/api_error.hpp"
+#include "app/core/errors/format_error.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/errors/message_lookup.hpp"
 #include "app/core/errors/result.hpp"
+#include "app/core/errors/result_exception.hpp"
+#include "app/core/errors/socket_error.hpp"
+#include "app/core/log/carries_user_text.hpp"
 #include "app/core/log/logger.hpp"
 
 namespace narvo::core {

@@ -10,6 +10,7 @@
 #include "app/core/net/http_hook.hpp"
 #include "app/core/net/response_cache_hook.hpp"
 #include "app/core/net/response_store.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/main_loop.hpp"

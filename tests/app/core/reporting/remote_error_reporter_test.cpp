@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/net/http_client.hpp"
 #include "app/core/reporting/analytics_service.hpp"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/channels/platform_channel.hpp"
+#include "app/core/channels/platform_exception.hpp"
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/core/async/completer.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/temp_home.hpp"
 

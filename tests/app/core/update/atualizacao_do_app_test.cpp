@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/update/cliente_de_atualizacao.hpp"
 #include "app/core/update/erro_da_atualizacao.hpp"

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/settings/settings_provider.hpp"

@@ -12,6 +12,7 @@
 #include <map>
 #include <filesystem>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "app/l10n/app_localizations.hpp"

@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "app/core/async/main_thread.hpp"
+#include "app/core/async/system_clock.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/update/cliente_de_atualizacao.hpp"
 #include "app/core/update/update_configuration.hpp"

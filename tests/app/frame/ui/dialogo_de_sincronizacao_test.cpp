@@ -12,6 +12,7 @@
 
 #include "app/catalogue_data/atualizacao_de_conteudo.hpp"
 #include "app/catalogue_data/estado_da_atualizacao_de_conteudo.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"

@@ -10,6 +10,7 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/l10n/app_localizations.hpp"

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 
+#include "app/core/async/completer.hpp"
 #include "app/core/async/main_thread.hpp"
+#include "app/core/async/system_clock.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/update/atualizacao_do_app.hpp"
 #include "app/core/update/cliente_de_atualizacao.hpp"

@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "app/core/async/app_lifecycle.hpp"
+#include "app/core/async/app_lifecycle_notifier.hpp"
 #include "app/playback/ui/player_screen_view.hpp"
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "tests/app/core/async/async_test_support.hpp"

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/core/async/app_lifecycle_notifier.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/playback/media_engine_player_platform.hpp"

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/catalogue/xtream_provider.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/ui/portao_parental.hpp"
 #include "app/ui_kit/provider_scope.hpp"

@@ -14,6 +14,7 @@
 #include "app/settings/ui/settings_row.hpp"
 #include "app/settings/ui/settings_switch.hpp"
 #include "app/settings/ui/settings_tab_item.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/sources/epg_service.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"

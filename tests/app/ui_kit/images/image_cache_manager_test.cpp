@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "app/core/async/timeout_error.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/net/http_failure.hpp"
 #include "app/ui_kit/images/decoded_image_cache.hpp"

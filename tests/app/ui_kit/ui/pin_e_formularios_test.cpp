@@ -5,6 +5,8 @@
 
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/aviso_em_linha.hpp"
+#include "app/core/async/completer.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
 #include "app/ui_kit/ui/link_de_texto.hpp"
 #include "app/ui_kit/ui/passo_numerado.hpp"

@@ -1,4 +1,4 @@
-#include "app/core/async/app_lifecycle.hpp"
+#include "app/core/async/app_lifecycle_notifier.hpp"
 
 namespace narvo::core {
 

@@ -1,6 +1,10 @@
-#include "app/core/async/task.hpp"
+#include "app/core/async/task_state_base.hpp"
+
+#include <stdexcept>
+#include <utility>
 
 #include "app/core/async/cancellation.hpp"
+#include "app/core/async/main_thread.hpp"
 #include "app/core/async/uncaught_error.hpp"
 
 namespace narvo::core::detail {

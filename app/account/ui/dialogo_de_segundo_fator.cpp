@@ -1,0 +1,133 @@
+#include "app/account/ui/dialogo_de_segundo_fator.hpp"
+
+#include <gtkmm/window.h>
+
+#include <tuple>
+
+#include "app/account/dialogos_de_conta.hpp"
+#include "app/account/regra_do_campo_de_codigo.hpp"
+#include "app/account/ui/controles_dos_dialogos.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+
+namespace narvo::account {
+
+using ui_kit::BotaoDesktop;
+using ui_kit::CampoDeTextoDesktop;
+using ui_kit::DialogContextPtr;
+using ui_kit::hex;
+using ui_kit::ButtonOptions;
+using ui_kit::FieldOptions;
+using ui_kit::DialogOptions;
+using ui_kit::VarianteDoBotao;
+
+DialogoDeSegundoFator::DialogoDeSegundoFator(DialogContextPtr contexto, AuthProvider& auth)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12)),
+      contexto_(std::move(contexto)),
+      estado_(auth),
+      codigo_(Gtk::EntryBuffer::create()) {
+  set_name("segundo_fator");
+  instrucao_.set_xalign(0);
+  instrucao_.set_line_wrap(true);
+  instrucao_.set_max_width_chars(1);
+  ui_kit::estiloDoTexto(instrucao_, ui_kit::paleta::textoSuave, 13.5);
+  pack_start(instrucao_, Gtk::PACK_SHRINK);
+  rotulo_.set_xalign(0);
+  rotulo_.get_style_context()->add_class("nv-rotulo-do-campo");
+  pack_start(rotulo_, Gtk::PACK_SHRINK);
+
+  FieldOptions c;
+  c.controlador = codigo_;
+  c.autofocus = true;
+  c.finalidade = Gtk::INPUT_PURPOSE_DIGITS;
+  // The rule of the mode in effect: the filter asks the state at every keystroke.
+  c.filtro = [this](gunichar ch) { return estado_.regra().aceita(char32_t(ch)); };
+  c.comprimentoMaximo = regraDoCodigoNumerico().comprimentoMaximo;
+  c.onSubmitted = [this](const std::string& texto) { core::detach(estado_.verificar(texto), "segundo fator"); };
+  campo_ = Gtk::manage(new CampoDeTextoDesktop(c));
+  campo_->set_name("segundo_fator_campo");
+  pack_start(*campo_, Gtk::PACK_SHRINK);
+  pack_start(rotuloDeErro(erro_, "segundo_fator_erro"), Gtk::PACK_SHRINK);
+
+  auto t = textosDaConta();
+  // The mode switch: one text button per mode, the other one hidden.
+  auto* modo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+  modo->set_halign(Gtk::ALIGN_START);
+  for (auto [botao, nome, rotulo] : {std::tuple{&usarBackup_, "segundo_fator_usar_backup", t->useRecoveryCode()},
+                                     std::tuple{&usarCodigo_, "segundo_fator_usar_codigo", t->useAuthenticatorApp()}}) {
+    ButtonOptions m;
+    m.rotulo = rotulo;
+    m.variante = VarianteDoBotao::fantasma;
+    m.compacto = true;
+    *botao = Gtk::manage(new BotaoDesktop(m));
+    (*botao)->set_name(nome);
+    (*botao)->set_no_show_all(true);
+    modo->pack_start(**botao, Gtk::PACK_SHRINK);
+  }
+  pack_start(*modo, Gtk::PACK_SHRINK);
+
+  cancelar_ = botaoDoDialogo("segundo_fator_cancelar", t->cancelAction(), VarianteDoBotao::fantasma);
+  verificar_ = botaoDoDialogo("segundo_fator_verificar", t->twoFactorVerify(), VarianteDoBotao::primario);
+  verificar_->set_no_show_all(true);
+
+  estado_.fechado = [this] { return contexto_->fechado(); };
+  estado_.aoMudar = [this] { atualizar(); };
+  estado_.aoFechar = [this](bool r) { contexto_->fechar(r); };
+  estado_.aoRecusarCodigo = [this] {
+    campo_->entrada().grab_focus();
+    campo_->entrada().select_region(0, -1);
+  };
+  show_all();
+  atualizar();
+}
+
+void DialogoDeSegundoFator::atualizar() {
+  auto t = textosDaConta();
+  bool backup = estado_.backup();
+  instrucao_.set_text(backup ? t->enterRecoveryCode() : t->enterAuthenticatorCode());
+  rotulo_.set_text(backup ? t->recoveryCodeLabel() : t->twoFactorCodeLabel());
+  Gtk::Entry& entrada = campo_->entrada();
+  entrada.set_max_length(estado_.regra().comprimentoMaximo);
+  entrada.set_input_purpose(backup ? Gtk::INPUT_PURPOSE_FREE_FORM : Gtk::INPUT_PURPOSE_DIGITS);
+  entrada.set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | (backup ? Gtk::INPUT_HINT_UPPERCASE_CHARS : Gtk::INPUT_HINT_NONE));
+  bool focoNoCampo = entrada.has_focus();
+  entrada.set_sensitive(!estado_.encerrado());
+  mostrarErro(erro_, estado_.erro());
+  usarBackup_->set_visible(!estado_.encerrado() && !backup);
+  usarCodigo_->set_visible(!estado_.encerrado() && backup);
+  habilitar(*usarBackup_, !estado_.ocupado(), [this] { trocarModo(); });
+  habilitar(*usarCodigo_, !estado_.ocupado(), [this] { trocarModo(); });
+  habilitar(*cancelar_, !estado_.ocupado(), [this] { estado_.cancelar(); });
+  habilitar(*verificar_, true, [this] { core::detach(estado_.verificar(codigo_->get_text()), "segundo fator"); });
+  verificar_->definirOcupado(estado_.ocupado());
+  verificar_->set_visible(!estado_.encerrado());
+  if (estado_.encerrado() && focoNoCampo) cancelar_->grab_focus();
+}
+
+void DialogoDeSegundoFator::trocarModo() {
+  if (!estado_.trocarModo()) return;
+  codigo_->set_text("");
+  // The field gives up the focus and takes it back after the next frame, so the new keyboard
+  // kind and input rule apply.
+  if (auto* janela = dynamic_cast<Gtk::Window*>(get_toplevel())) janela->unset_focus();
+  campo_->entrada().add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    campo_->entrada().grab_focus();
+    return false;
+  });
+}
+
+Gtk::Widget* DialogoDeSegundoFator::construir(DialogContextPtr contexto, AuthProvider& auth) {
+  auto* d = Gtk::manage(new DialogoDeSegundoFator(contexto, auth));
+  DialogOptions o;
+  o.titulo = textosDaConta()->twoStepVerificationTitle();
+  o.icone = "verified_user";
+  o.conteudo = d;
+  o.acoes = {&d->botaoDeCancelar(), &d->botaoDeVerificar()};
+  o.onClose = [d] { d->estado().cancelar(); };
+  return new ui_kit::DialogoDesktop(contexto, o);
+}
+
+}  // namespace narvo::account

@@ -1,0 +1,94 @@
+#include "app/account/ui/dialogo_de_senha_nova.hpp"
+
+#include "app/account/dialogos_de_conta.hpp"
+#include "app/account/ui/controles_dos_dialogos.hpp"
+#include "app/account/ui/medidor_de_forca_da_senha.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+
+namespace narvo::account {
+
+using ui_kit::BotaoDesktop;
+using ui_kit::CampoDeTextoDesktop;
+using ui_kit::DialogContextPtr;
+using ui_kit::hex;
+using ui_kit::ButtonOptions;
+using ui_kit::FieldOptions;
+using ui_kit::DialogOptions;
+using ui_kit::VarianteDoBotao;
+
+DialogoDeSenhaNova::DialogoDeSenhaNova(DialogContextPtr contexto, AuthProvider& auth)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12)),
+      contexto_(std::move(contexto)),
+      estado_(auth),
+      textoDaSenha_(Gtk::EntryBuffer::create()),
+      textoDaConfirmacao_(Gtk::EntryBuffer::create()) {
+  set_name("senha_nova");
+  auto t = textosDaConta();
+  pack_start(*ui_kit::rotuloComEstilo(t->passwordResetBySupport(), ui_kit::paleta::textoSuave, 13.5), Gtk::PACK_SHRINK);
+
+  FieldOptions s;
+  s.controlador = textoDaSenha_;
+  s.rotulo = t->newPasswordField();
+  s.senha = true;
+  s.autofocus = true;
+  s.onChanged = [this](const std::string& texto) { estado_.definirNovaSenha(texto); };
+  senha_ = Gtk::manage(new CampoDeTextoDesktop(s));
+  senha_->set_name("senha_nova_campo");
+  pack_start(*senha_, Gtk::PACK_SHRINK);
+
+  FieldOptions c;
+  c.controlador = textoDaConfirmacao_;
+  c.rotulo = t->confirmPasswordLabel();
+  c.senha = true;
+  c.onChanged = [this](const std::string& texto) { estado_.definirConfirmacao(texto); };
+  c.onSubmitted = [this](const std::string&) { core::detach(estado_.salvar(), "senha nova"); };
+  confirmacao_ = Gtk::manage(new CampoDeTextoDesktop(c));
+  confirmacao_->set_name("senha_nova_confirmacao");
+  pack_start(*confirmacao_, Gtk::PACK_SHRINK);
+
+  regras_ = Gtk::manage(new MedidorDeForcaDaSenha());
+  pack_start(*regras_, Gtk::PACK_SHRINK);
+  pack_start(rotuloDeErro(erro_, "senha_nova_erro"), Gtk::PACK_SHRINK);
+
+  cancelar_ = botaoDoDialogo("senha_nova_cancelar", t->cancelAction(), VarianteDoBotao::fantasma);
+  salvar_ = botaoDoDialogo("senha_nova_salvar", t->saveAndSignIn(), VarianteDoBotao::primario);
+  salvar_->set_no_show_all(true);
+
+  estado_.fechado = [this] { return contexto_->fechado(); };
+  estado_.aoMudar = [this] { atualizar(); };
+  estado_.aoFechar = [this](ResultadoDaSenhaNova r) { contexto_->fechar(r); };
+  show_all();
+  atualizar();
+}
+
+void DialogoDeSenhaNova::atualizar() {
+  regras_->definirSenha(estado_.novaSenha());
+  mostrarErro(erro_, estado_.erro());
+  // Ended: the inputs go insensitive and Cancel, the only usable control, takes the focus.
+  bool focoNosCampos = senha_->entrada().has_focus() || confirmacao_->entrada().has_focus();
+  senha_->entrada().set_sensitive(!estado_.encerrado());
+  confirmacao_->entrada().set_sensitive(!estado_.encerrado());
+  habilitar(*cancelar_, !estado_.ocupado(), [this] { estado_.cancelar(); });
+  habilitar(*salvar_, true, [this] { core::detach(estado_.salvar(), "senha nova"); });
+  salvar_->definirOcupado(estado_.ocupado());
+  salvar_->set_visible(!estado_.encerrado());
+  if (estado_.encerrado() && focoNosCampos) cancelar_->grab_focus();
+}
+
+Gtk::Widget* DialogoDeSenhaNova::construir(DialogContextPtr contexto, AuthProvider& auth) {
+  auto* d = Gtk::manage(new DialogoDeSenhaNova(contexto, auth));
+  DialogOptions o;
+  o.titulo = textosDaConta()->createNewPassword();
+  o.icone = "lock_reset";
+  o.conteudo = d;
+  o.conteudoRolavel = true;
+  o.acoes = {&d->botaoDeCancelar(), &d->botaoDeSalvar()};
+  o.onClose = [d] { d->estado().cancelar(); };
+  return new ui_kit::DialogoDesktop(contexto, o);
+}
+
+}  // namespace narvo::account

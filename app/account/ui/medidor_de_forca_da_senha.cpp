@@ -1,0 +1,74 @@
+#include "app/account/ui/medidor_de_forca_da_senha.hpp"
+
+#include "app/account/dialogos_de_conta.hpp"
+#include "app/account/input_rules.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/ui/desenho.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+
+namespace narvo::account {
+
+using ui_kit::Cor;
+using ui_kit::hex;
+
+namespace {
+constexpr Cor kTextoCumprido = hex(0xF5F5F7);
+constexpr Cor kTextoPendente = hex(0x9A9AA5);
+}  // namespace
+
+MedidorDeForcaDaSenha::MedidorDeForcaDaSenha(const std::string& senha)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(8)) {
+  set_name("medidor_de_forca_da_senha");
+  set_app_paintable(true);
+  set_margin_top(core::scaledPx(2));
+  auto textos = textosDaConta();
+  auto* titulo = ui_kit::rotuloComEstilo(textos->passwordRequirementsTitle(), hex(0x9A9AA5), 12, 600);
+  titulo->set_margin_start(core::scaledPx(14));
+  titulo->set_margin_top(core::scaledPx(12));
+  titulo->set_margin_end(core::scaledPx(14));
+  pack_start(*titulo, Gtk::PACK_SHRINK);
+  const auto& regras = regrasDaSenha();
+  for (std::size_t i = 0; i < regras.size(); ++i) {
+    auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)));
+    linha->set_margin_start(core::scaledPx(14));
+    linha->set_margin_end(core::scaledPx(14));
+    if (i + 1 == regras.size()) linha->set_margin_bottom(core::scaledPx(12));
+    circulos_[i] = Gtk::manage(new CirculoDaRegra());
+    circulos_[i]->set_valign(Gtk::ALIGN_CENTER);
+    linha->pack_start(*circulos_[i], Gtk::PACK_SHRINK);
+    textos_[i] = Gtk::manage(new Gtk::Label(regras[i].texto(*textos)));
+    textos_[i]->set_xalign(0);
+    linha->pack_start(*textos_[i], true, true);
+    pack_start(*linha, Gtk::PACK_SHRINK);
+  }
+  show_all();
+  // The first state is drawn without animation.
+  std::array<bool, 5> cumpridas = regrasCumpridas(senha);
+  for (std::size_t i = 0; i < 5; ++i) {
+    circulos_[i]->definirCumprida(cumpridas[i], false);
+    ui_kit::estiloDoTexto(*textos_[i], cumpridas[i] ? kTextoCumprido : kTextoPendente, 12.5);
+  }
+}
+
+void MedidorDeForcaDaSenha::definirSenha(const std::string& senha) {
+  std::array<bool, 5> cumpridas = regrasCumpridas(senha);
+  for (std::size_t i = 0; i < 5; ++i) {
+    if (circulos_[i]->cumprida() == cumpridas[i]) continue;
+    circulos_[i]->definirCumprida(cumpridas[i]);
+    ui_kit::estiloDoTexto(*textos_[i], cumpridas[i] ? kTextoCumprido : kTextoPendente, 12.5);
+  }
+}
+
+bool MedidorDeForcaDaSenha::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  double w = get_allocated_width(), h = get_allocated_height(), l = core::scaled(1);
+  ui_kit::caminhoArredondado(cr, l / 2, l / 2, w - l, h - l, core::scaled(10));
+  ui_kit::definirCor(cr, hex(0xFFFFFF), 0.04);
+  cr->fill_preserve();
+  ui_kit::definirCor(cr, hex(0xFFFFFF), 0.08);
+  cr->set_line_width(l);
+  cr->stroke();
+  return Gtk::Box::on_draw(cr);
+}
+
+}  // namespace narvo::account

@@ -1,0 +1,116 @@
+#include "app/account/ui/tela_de_confirmacao_de_email.hpp"
+
+#include "app/account/dialogos_de_conta.hpp"
+#include "app/account/regra_do_campo_de_codigo.hpp"
+#include "app/account/ui/controles_dos_dialogos.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
+
+namespace narvo::account {
+
+using ui_kit::BotaoDesktop;
+using ui_kit::CampoDeTextoDesktop;
+using ui_kit::DialogContextPtr;
+using ui_kit::hex;
+using ui_kit::ButtonOptions;
+using ui_kit::FieldOptions;
+using ui_kit::DialogOptions;
+using ui_kit::VarianteDoBotao;
+
+namespace {
+
+constexpr ui_kit::Cor kVerdeDaInfo = hex(0x34C759);
+
+}  // namespace
+
+TelaDeConfirmacaoDeEmail::TelaDeConfirmacaoDeEmail(DialogContextPtr contexto, AuthProvider& auth)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12)),
+      contexto_(std::move(contexto)),
+      estado_(auth),
+      codigo_(Gtk::EntryBuffer::create()),
+      info_(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(6)) {
+  set_name("confirmacao_de_email");
+  auto t = textosDaConta();
+  const RegraDoCampoDeCodigo& regra = regraDoCodigoNumerico();
+  FieldOptions c;
+  c.controlador = codigo_;
+  c.rotulo = t->verificationCodeFieldLabel();
+  c.autofocus = true;
+  c.finalidade = Gtk::INPUT_PURPOSE_DIGITS;
+  c.filtro = [&regra](gunichar ch) { return regra.aceita(char32_t(ch)); };
+  c.comprimentoMaximo = regra.comprimentoMaximo;
+  c.onChanged = [this](const std::string& texto) { estado_.definirCodigo(texto); };
+  c.onSubmitted = [this](const std::string&) { core::detach(estado_.confirmar(), "confirmar e-mail"); };
+  campo_ = Gtk::manage(new CampoDeTextoDesktop(c));
+  campo_->set_name("confirmacao_de_email_campo");
+  campo_->set_hexpand(true);
+  pack_start(*campo_, Gtk::PACK_SHRINK);
+
+  auto* icone = ui_kit::criarIcone("check_circle_outline", 16);
+  ui_kit::estiloDoTexto(*icone, kVerdeDaInfo, 16);
+  info_.pack_start(*icone, Gtk::PACK_SHRINK);
+  textoDeInfo_.set_xalign(0);
+  textoDeInfo_.set_line_wrap(true);
+  textoDeInfo_.set_max_width_chars(1);
+  ui_kit::estiloDoTexto(textoDeInfo_, kVerdeDaInfo, 12);
+  info_.pack_start(textoDeInfo_, true, true);
+  info_.set_name("confirmacao_de_email_info");
+  info_.show_all();
+  info_.set_no_show_all(true);
+  info_.hide();
+  pack_start(info_, Gtk::PACK_SHRINK);
+
+  reenviar_ = botaoDoDialogo("confirmacao_de_email_reenviar", t->resendVerificationCode(), VarianteDoBotao::fantasma);
+  confirmar_ = botaoDoDialogo("confirmacao_de_email_confirmar", t->confirmAction(), VarianteDoBotao::primario);
+
+  estado_.fechado = [this] { return contexto_->fechado(); };
+  estado_.aoMudar = [this] { atualizar(); };
+  estado_.aoAvisar = [](const std::string& texto) { ui_kit::mostrarAviso(texto); };
+  estado_.aoFechar = [this](bool r) { contexto_->fechar(r); };
+  show_all();
+  atualizar();
+}
+
+void TelaDeConfirmacaoDeEmail::atualizar() {
+  campo_->definirErro(estado_.erro().value_or(""));
+  // Read-only rather than insensitive while confirming: the field keeps the focus, so Escape
+  // still reaches the dialog.
+  campo_->entrada().set_editable(!estado_.confirmando());
+  textoDeInfo_.set_text(estado_.info().value_or(""));
+  info_.set_visible(estado_.info().has_value());
+  habilitar(*reenviar_, !estado_.confirmando(), [this] { core::detach(estado_.reenviar(), "reenviar codigo"); });
+  reenviar_->definirOcupado(estado_.reenviando());
+  habilitar(*confirmar_, estado_.podeConfirmar() || estado_.confirmando(),
+            [this] { core::detach(estado_.confirmar(), "confirmar e-mail"); });
+  confirmar_->definirOcupado(estado_.confirmando());
+}
+
+Gtk::Widget* TelaDeConfirmacaoDeEmail::construir(DialogContextPtr contexto, AuthProvider& auth) {
+  auto t = textosDaConta();
+  std::string email;
+  if (const auto& u = auth.user())
+    if (auto it = u->find("email"); it != u->end() && it->second.is<std::string>()) email = it->second.asString();
+  auto* tela = Gtk::manage(new TelaDeConfirmacaoDeEmail(contexto, auth));
+  DialogOptions o;
+  o.titulo = t->confirmEmailTitle();
+  o.subtitulo = t->verificationCodeSentTo(email);
+  o.icone = "mark_email_read";
+  o.corDoIcone = ui_kit::paleta::vermelhoDaMarca;
+  o.larguraMaxima = 460;
+  o.conteudo = tela;
+  o.acoes = {&tela->botaoDeReenviar(), &tela->botaoDeConfirmar()};
+  o.botaoDeFechar = false;
+  o.fechaComEscape = true;
+  // Escape answers false; while a confirmation runs it closes without a result (also false).
+  o.onClose = [contexto, tela] {
+    if (tela->estado().confirmando()) contexto->fechar();
+    else contexto->fechar(false);
+  };
+  return new ui_kit::DialogoDesktop(contexto, o);
+}
+
+}  // namespace narvo::account
