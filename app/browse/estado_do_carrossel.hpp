@@ -9,6 +9,7 @@
 
 #include "app/core/async/clock.hpp"
 #include "app/core/async/timer.hpp"
+#include "app/core/async/periodic_timer.hpp"
 
 namespace narvo::browse {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/core/errors/exception.hpp"
+#include "app/core/log/carries_user_text.hpp"
 #include "app/core/log/user_facing_text.hpp"
 #include "app/sources/erro_da_lista_m3u.hpp"
 

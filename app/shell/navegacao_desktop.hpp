@@ -18,6 +18,7 @@
 
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/change_notifier.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/shell/observador_da_navegacao_desktop.hpp"

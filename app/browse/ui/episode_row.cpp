@@ -1,41 +1,28 @@
 #include "app/browse/ui/episode_row.hpp"
 
-#include <glibmm/main.h>
 #include <gtkmm/drawingarea.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/spinner.h>
+#include <gtkmm/overlay.h>
 
-#include <cmath>
+#include <algorithm>
+#include <chrono>
+#include <utility>
+#include <vector>
 
 #include "app/browse/regras_da_serie.hpp"
-#include "app/browse/ui/content_actions.hpp"
-#include "app/browse/ui/pecas_das_telas_de_detalhes.hpp"
 #include "app/browse/ui/fatos_do_cartao.hpp"
-#include "app/catalogue/catalog_index.hpp"
-#include "app/catalogue/xtream_provider.hpp"
+#include "app/browse/ui/pecas_das_telas_de_detalhes.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/core/log/user_facing_text.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/library/content_progress_provider.hpp"
-#include "app/library/download_storage.hpp"
-#include "app/library/downloads_provider.hpp"
 #include "app/library/ui/download_widgets.hpp"
 #include "app/playback/player_texts.hpp"
-#include "app/settings/parental_control_provider.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
-#include "app/shell/navegacao_desktop.hpp"
-#include "app/ui_kit/formatar_tamanho.hpp"
-#include "app/ui_kit/link_externo.hpp"
-#include "app/ui_kit/ui/descarte_de_filhos.hpp"
+#include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
-#include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
-#include "app/ui_kit/ui/desktop_messenger.hpp"
-#include "app/ui_kit/ui/pecas_de_detalhe.hpp"
-#include "app/ui_kit/ui/frame_ticker.hpp"
-#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
 

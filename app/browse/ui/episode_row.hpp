@@ -14,6 +14,7 @@
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::library {

@@ -2,7 +2,7 @@
 // The badges over a poster card's picture. Main thread.
 #include <gtkmm/box.h>
 
-#include "app/ui_kit/ui/pecas_de_cartao.hpp"
+#include "app/ui_kit/ui/selo_de_estado.hpp"
 
 namespace narvo::browse {
 

@@ -8,6 +8,7 @@
 #include "app/shell/acoes_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 
 namespace narvo::catalogue_data {
 class AtualizacaoDeConteudo;

@@ -1,20 +1,16 @@
 #include "app/frame/ui/campo_de_busca_desktop.hpp"
 
 #include <algorithm>
-#include <glibmm/main.h>
-#include <gtkmm/window.h>
+#include <string>
+#include <utility>
 
-#include "app/catalogue/xtream_provider.hpp"
-#include "app/catalogue_data/atualizacao_de_conteudo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/frame/regras_da_casca.hpp"
 #include "app/l10n/localized_text.hpp"
-#include "app/settings/regras_das_fontes.hpp"
-#include "app/settings/ui/profile_avatar.hpp"
-#include "app/shell/preferencias_desktop.hpp"
-#include "app/ui_kit/transicao_da_imagem.hpp"
+#include "app/shell/ui/dialogo_de_atalhos.hpp"
+#include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
-#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::frame {
 

@@ -2,27 +2,22 @@
 
 #include <glibmm/main.h>
 
-#include <algorithm>
+#include <utility>
 
 #include "app/catalogue/xtream_provider.hpp"
-#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/frame/ui/casca_desktop.hpp"
+#include "app/frame/ui/layout_desktop.hpp"
+#include "app/frame/ui/paginas_das_secoes.hpp"
+#include "app/frame/ui/tela_de_abertura.hpp"
+#include "app/frame/ui/tela_de_carregamento.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/library/content_progress_cache.hpp"
 #include "app/settings/regras_das_fontes.hpp"
 #include "app/settings/ui/server_login_screen.hpp"
 #include "app/settings/ui/sources_screen.hpp"
-#include "app/frame/fluxo_de_inicio.hpp"
-#include "app/frame/ui/casca_desktop.hpp"
-#include "app/frame/ui/layout_desktop.hpp"
-#include "app/frame/ui/moldura_da_marca.hpp"
-#include "app/frame/ui/paginas_das_secoes.hpp"
-#include "app/frame/ui/tela_de_abertura.hpp"
-#include "app/frame/ui/tela_de_carregamento.hpp"
-#include "app/ui_kit/transicao_da_imagem.hpp"
-#include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
-#include "app/l10n/localized_text.hpp"
 
 namespace narvo::frame {
 

@@ -1,11 +1,13 @@
 #include "app/frame/ui/sidebar_entry.hpp"
 
 #include <algorithm>
-#include <glibmm/main.h>
+#include <string>
+#include <utility>
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/frame/ui/barra_lateral_desktop.hpp"
-#include "app/l10n/localized_text.hpp"
+#include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 
