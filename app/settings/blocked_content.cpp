@@ -5,6 +5,7 @@
 #include "app/core/errors/date_time.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/log_record.hpp"
+#include "app/core/errors/format_error.hpp"
 
 namespace narvo::settings {
 

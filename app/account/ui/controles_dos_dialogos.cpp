@@ -2,6 +2,7 @@
 
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 
 namespace narvo::account {
 

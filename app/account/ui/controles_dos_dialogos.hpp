@@ -9,6 +9,7 @@
 
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 
 namespace narvo::account {
 

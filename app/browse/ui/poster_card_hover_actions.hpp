@@ -9,6 +9,7 @@
 
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
+#include "app/ui_kit/ui/botao_redondo_desktop.hpp"
 
 namespace narvo::browse {
 

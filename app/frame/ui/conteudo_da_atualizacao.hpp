@@ -7,6 +7,7 @@
 
 #include "app/frame/ui/caixa_de_notas.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/barra_de_progresso_desktop.hpp"
 
 namespace narvo::frame {
 

@@ -16,6 +16,8 @@
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/barra_de_progresso_desktop.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 
 namespace narvo::frame {
 
