@@ -58,23 +58,31 @@ void desenharNaJanelaDoPai(Gtk::Widget& raiz) {
 // ---- PosterCardBadges
 
 PosterCardBadges::PosterCardBadges() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(4)) {
-  assistido_ = Gtk::manage(new ui_kit::SeloDeEstado("check", ui_kit::paleta::verdeDeSucesso));
-  baixado_ = Gtk::manage(new ui_kit::SeloDeEstado("download_done", kAzulDoDownload));
-  pack_start(*assistido_, Gtk::PACK_SHRINK);
-  pack_start(*baixado_, Gtk::PACK_SHRINK);
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_START);
   set_hexpand(false);  // the programme bar inside expands; the card keeps its width
   set_margin_start(core::scaledPx(8));
   set_margin_top(core::scaledPx(8));
-  assistido_->set_no_show_all(true);
-  baixado_->set_no_show_all(true);
   definir(false, false);
 }
 
+void PosterCardBadges::construir() {
+  if (assistido_) return;
+  assistido_ = Gtk::manage(new ui_kit::SeloDeEstado("check", ui_kit::paleta::verdeDeSucesso));
+  baixado_ = Gtk::manage(new ui_kit::SeloDeEstado("download_done", kAzulDoDownload));
+  for (ui_kit::SeloDeEstado* selo : {assistido_, baixado_}) {
+    selo->set_no_show_all(true);
+    desenharNaJanelaDoPai(*selo);  // before it joins a card that may be realised already
+    pack_start(*selo, Gtk::PACK_SHRINK);
+  }
+}
+
 void PosterCardBadges::definir(bool assistido, bool baixado) {
-  assistido_->set_visible(assistido);
-  baixado_->set_visible(baixado);
+  if (assistido || baixado) construir();
+  if (assistido_) {
+    assistido_->set_visible(assistido);
+    baixado_->set_visible(baixado);
+  }
   set_visible(assistido || baixado);
 }
 
