@@ -320,6 +320,7 @@ int main(int argc, char** argv) {
       quadros.medindo = false;
       rodarPor(100);
       janela.remove();
+      delete outra;  // a managed widget taken out of its parent stays alive until deleted
       rodarPor(100);
     }
   }
