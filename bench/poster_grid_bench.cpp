@@ -9,7 +9,11 @@
 // over 16 ms at p99 and none over 33 ms; at 40 px per tick none over 16 ms; RSS at most 10 % above
 // its figure once the first screenful of pictures is in, all through the scroll; first paint of
 // the 250,000 items within 50 ms.
-//   build/bench/poster_grid_bench [items] [baseline-items] [delta-px]
+//   build/bench/poster_grid_bench [items] [baseline-items] [delta-px] [repeats]
+// A delta of 0 skips the scrolls (and the baseline). `repeats` measures the first paint that many
+// more times, each on a grid made anew in the same window (a warm toolkit: styles, fonts and
+// shadow masks already made), and prints their median and range: one cold figure per process is
+// noisy on a busy machine.
 #include <gtk/gtk.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/flowbox.h>
@@ -80,7 +84,14 @@ void rodarAte(const std::function<bool()>& pronto) {
 }
 void rodarPor(int milis) {
   auto fim = Clock::now() + std::chrono::milliseconds(milis);
+  // A source of its own: with nothing else pending the loop would sleep past the end.
+  bool acordou = false;
+  const guint acorda = g_timeout_add(milis, +[](gpointer d) {
+    *static_cast<bool*>(d) = true;
+    return G_SOURCE_REMOVE;
+  }, &acordou);
   rodarAte([&] { return Clock::now() >= fim; });
+  if (!acordou) g_source_remove(acorda);
 }
 
 // Per-frame work stamps on the window's frame clock.
@@ -185,6 +196,8 @@ int main(int argc, char** argv) {
   const std::size_t itens = argc > 1 ? std::stoul(argv[1]) : 250000;
   const std::size_t itensDaBase = argc > 2 ? std::stoul(argv[2]) : 10000;
   const double delta = argc > 3 ? std::stod(argv[3]) : 4000;
+  const int repeticoes = argc > 4 ? std::stoi(argv[4]) : 0;
+  const bool comRolagem = delta > 0;
   int gargc = 1;
   gtk_init(&gargc, &argv);
   Gtk::Main::init_gtkmm_internals();
@@ -235,23 +248,39 @@ int main(int argc, char** argv) {
   bench::TimerProbe parada;
 
   // ---- the virtualised grid
-  Resultado g;
-  {
+  // The hand-over and the first frame with cards, on a grid just mapped in the window.
+  struct Pintura {
+    double entrega = 0, total = 0;
+  };
+  const auto pintarPrimeira = [&](browse::PosterGrid& grade) {
+    Pintura p;
+    auto t0 = Clock::now();
+    grade.definirItens(grandes);
+    p.entrega = ms(Clock::now() - t0);
+    const std::size_t antes = quadros.trabalho.size();
+    rodarAte([&] { return quadros.trabalho.size() > antes && grade.celulasVivas() > 0; });
+    p.total = ms(Clock::now() - t0);
+    return p;
+  };
+  const auto novaGrade = [&] {
     auto* grade = Gtk::manage(new browse::PosterGrid());
     janela.add(*grade);
     grade->show();
     rodarAte([&] { return grade->get_mapped() && grade->get_allocated_width() > 1; });
     rodarPor(200);
+    return grade;
+  };
+  Resultado g;
+  std::vector<Pintura> repetidas;
+  {
+    auto* grade = novaGrade();
     g.rssInicio = bench::currentRssKb();
     const std::size_t transferenciasAntes = servico()->fileService().startedTransfers();
     quadros.trabalho.clear();
     quadros.medindo = true;
-    auto t0 = Clock::now();
-    grade->definirItens(grandes);
-    g.entrega = ms(Clock::now() - t0);
-    const std::size_t antes = quadros.trabalho.size();
-    rodarAte([&] { return quadros.trabalho.size() > antes && grade->celulasVivas() > 0; });
-    g.primeiraPintura = ms(Clock::now() - t0);
+    const Pintura primeira = pintarPrimeira(*grade);
+    g.entrega = primeira.entrega;
+    g.primeiraPintura = primeira.total;
     rodarPor(600);
     g.rssPrimeiraTela = g.rssPico = bench::currentRssKb();
     quadros.trabalho.clear();
@@ -259,16 +288,17 @@ int main(int argc, char** argv) {
     g.celulasMin = g.celulasMax = grade->celulasVivas();
     const std::size_t ligacoesAntes = grade->ligacoes();
     parada.start();
-    rolar(*grade, grade->ajusteDoEixo(), delta, 300, 30, g, [&] {
-      g.celulasMin = std::min(g.celulasMin, grade->celulasVivas());
-      g.celulasMax = std::max(g.celulasMax, grade->celulasVivas());
-      // The loopback image host keeps a record of every request it served: the grid's memory
-      // is what is measured, not the fixture's.
-      catalogo.imagens.clearRequests();
-      const long rss = bench::currentRssKb();
-      g.rssPico = std::max(g.rssPico, rss);
-      if (!g.rssMeio && grade->deslocamento() > grade->extensaoMaxima() / 2) g.rssMeio = rss;
-    });
+    if (comRolagem)
+      rolar(*grade, grade->ajusteDoEixo(), delta, 300, 30, g, [&] {
+        g.celulasMin = std::min(g.celulasMin, grade->celulasVivas());
+        g.celulasMax = std::max(g.celulasMax, grade->celulasVivas());
+        // The loopback image host keeps a record of every request it served: the grid's memory
+        // is what is measured, not the fixture's.
+        catalogo.imagens.clearRequests();
+        const long rss = bench::currentRssKb();
+        g.rssPico = std::max(g.rssPico, rss);
+        if (!g.rssMeio && grade->deslocamento() > grade->extensaoMaxima() / 2) g.rssMeio = rss;
+      });
     parada.stop();
     quadros.medindo = false;
     g.quadros = quadros.trabalho;
@@ -283,6 +313,16 @@ int main(int argc, char** argv) {
     g.transferencias = servico()->fileService().startedTransfers() - transferenciasAntes;
     janela.remove();
     rodarPor(500);
+    for (int k = 0; k < repeticoes; ++k) {
+      auto* outra = novaGrade();
+      quadros.medindo = true;
+      repetidas.push_back(pintarPrimeira(*outra));
+      quadros.medindo = false;
+      rodarPor(100);
+      janela.remove();
+      delete outra;  // a managed widget taken out of its parent stays alive until deleted
+      rodarPor(100);
+    }
   }
 
   // ---- the baseline: the same cards in a FlowBox
@@ -316,11 +356,12 @@ int main(int argc, char** argv) {
     quadros.fase.clear();
     parada.longest = {};
     parada.start();
-    rolar(*rolagem, rolagem->get_vadjustment(), delta, 300, 0, f, [&] {
-      if (!f.rssMeio && rolagem->get_vadjustment()->get_value() >
-                            (rolagem->get_vadjustment()->get_upper() - rolagem->get_vadjustment()->get_page_size()) / 2)
-        f.rssMeio = bench::currentRssKb();
-    });
+    if (comRolagem)
+      rolar(*rolagem, rolagem->get_vadjustment(), delta, 300, 0, f, [&] {
+        if (!f.rssMeio && rolagem->get_vadjustment()->get_value() >
+                              (rolagem->get_vadjustment()->get_upper() - rolagem->get_vadjustment()->get_page_size()) / 2)
+          f.rssMeio = bench::currentRssKb();
+      });
     parada.stop();
     quadros.medindo = false;
     f.quadros = quadros.trabalho;
@@ -332,6 +373,13 @@ int main(int argc, char** argv) {
 
   imprimir("PosterGrid (virtualised)", itens, g);
   imprimir("Gtk::FlowBox baseline", itensDaBase, f);
+  if (!repetidas.empty()) {
+    std::vector<double> total, entrega;
+    for (const auto& p : repetidas) total.push_back(p.total), entrega.push_back(p.entrega);
+    std::printf("first paint on %zu more grids made anew: median %.1f ms (%.1f handing over), min %.1f, max %.1f ms\n",
+                repetidas.size(), percentil(total, 0.5), percentil(entrega, 0.5),
+                *std::min_element(total.begin(), total.end()), *std::max_element(total.begin(), total.end()));
+  }
   std::printf("ratios: first paint %.3fx the baseline's; p95 frame work %.2fx\n", g.primeiraPintura / f.primeiraPintura,
               percentil(g.quadros, 0.95) / std::max(1e-9, percentil(f.quadros, 0.95)));
 
@@ -341,14 +389,16 @@ int main(int argc, char** argv) {
   const auto maximo = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
   bench::Goals metas;
   const double p99Base = percentil(f.quadros, 0.99);
-  metas.check("fast scroll frame p99 (ms)", percentil(rapidos, 0.99) <= 16, "<= 16 ms", percentil(rapidos, 0.99),
-              p99Base, p99Base / std::max(1e-9, percentil(rapidos, 0.99)));
-  metas.check("fast scroll frame max (ms)", maximo(rapidos) <= 33, "<= 33 ms", maximo(rapidos), maximo(f.quadros),
-              maximo(f.quadros) / std::max(1e-9, maximo(rapidos)));
-  metas.check("slow scroll frame max (ms)", maximo(lentos) <= 16, "<= 16 ms", maximo(lentos), 16, 16 / std::max(1e-9, maximo(lentos)));
-  const double crescimento = g.rssPrimeiraTela ? 100.0 * double(g.rssPico - g.rssPrimeiraTela) / double(g.rssPrimeiraTela) : 0;
-  metas.check("RSS growth after 1st screen (%)", crescimento <= 10, "<= 10 %", crescimento, double(g.rssPrimeiraTela) / 1024,
-              0);
+  if (comRolagem) {
+    metas.check("fast scroll frame p99 (ms)", percentil(rapidos, 0.99) <= 16, "<= 16 ms", percentil(rapidos, 0.99),
+                p99Base, p99Base / std::max(1e-9, percentil(rapidos, 0.99)));
+    metas.check("fast scroll frame max (ms)", maximo(rapidos) <= 33, "<= 33 ms", maximo(rapidos), maximo(f.quadros),
+                maximo(f.quadros) / std::max(1e-9, maximo(rapidos)));
+    metas.check("slow scroll frame max (ms)", maximo(lentos) <= 16, "<= 16 ms", maximo(lentos), 16, 16 / std::max(1e-9, maximo(lentos)));
+    const double crescimento = g.rssPrimeiraTela ? 100.0 * double(g.rssPico - g.rssPrimeiraTela) / double(g.rssPrimeiraTela) : 0;
+    metas.check("RSS growth after 1st screen (%)", crescimento <= 10, "<= 10 %", crescimento, double(g.rssPrimeiraTela) / 1024,
+                0);
+  }
   metas.check("first paint (ms)", g.primeiraPintura <= 50, "<= 50 ms", g.primeiraPintura, f.primeiraPintura,
               f.primeiraPintura / std::max(1e-9, g.primeiraPintura));
   ui_kit::ProviderScope::raiz().remover<shell::PreferenciasDesktop>();

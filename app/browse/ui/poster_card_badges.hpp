@@ -6,17 +6,19 @@
 
 namespace narvo::browse {
 
-// The green watched check, then the blue download mark, 4 px apart; nothing when neither.
+// The green watched check, then the blue download mark, 4 px apart; nothing when neither. The
+// marks are made the first time one shows: most cards of a grid never show any.
 class PosterCardBadges : public Gtk::Box {
  public:
   PosterCardBadges();
   void definir(bool assistido, bool baixado);
-  bool mostraAssistido() const { return assistido_->get_visible(); }
-  bool mostraBaixado() const { return baixado_->get_visible(); }
+  bool mostraAssistido() const { return assistido_ && assistido_->get_visible(); }
+  bool mostraBaixado() const { return baixado_ && baixado_->get_visible(); }
 
  private:
-  ui_kit::SeloDeEstado* assistido_;
-  ui_kit::SeloDeEstado* baixado_;
+  void construir();
+  ui_kit::SeloDeEstado* assistido_ = nullptr;
+  ui_kit::SeloDeEstado* baixado_ = nullptr;
 };
 
 }  // namespace narvo::browse

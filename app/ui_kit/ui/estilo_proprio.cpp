@@ -2,6 +2,9 @@
 
 #include <gtkmm/cssprovider.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
@@ -10,19 +13,45 @@ namespace narvo::ui_kit {
 namespace {
 const char* const kChaveDoEstilo = "nv-estilo-proprio";
 void soltarProvedor(gpointer p) { g_object_unref(p); }
+
+// One parsed provider per distinct look, shared by every widget that asks for it: a grid's cards
+// ask the same few looks dozens of times, and a hover swaps between two of them. The table holds
+// no reference; a provider leaves it when its last widget lets go.
+using TabelaDeProvedores = std::unordered_map<std::string, GtkCssProvider*>;
+TabelaDeProvedores& provedores() {
+  static auto* tabela = new TabelaDeProvedores;  // never destroyed: widgets may outlive static teardown
+  return *tabela;
+}
+
+void aoLiberarProvedor(gpointer chave, GObject*) {
+  const std::string css = *static_cast<const std::string*>(chave);  // a copy: erasing frees the key
+  provedores().erase(css);
+}
+
+// A new reference to the provider of `css`.
+GtkCssProvider* provedorPara(const std::string& css) {
+  auto& tabela = provedores();
+  if (auto it = tabela.find(css); it != tabela.end()) return GTK_CSS_PROVIDER(g_object_ref(it->second));
+  GtkCssProvider* provedor = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provedor, css.c_str(), gssize(css.size()), nullptr);
+  auto it = tabela.emplace(css, provedor).first;
+  g_object_weak_ref(G_OBJECT(provedor), aoLiberarProvedor, const_cast<std::string*>(&it->first));
+  return provedor;
+}
 }  // namespace
 
 void estiloProprio(Gtk::Widget& widget, const std::string& declaracoes) {
-  // One provider per widget, reloaded, so a later call replaces the earlier look.
-  auto* existente = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(widget.gobj()), kChaveDoEstilo));
-  if (!existente) {
-    existente = gtk_css_provider_new();
-    gtk_style_context_add_provider(gtk_widget_get_style_context(widget.gobj()), GTK_STYLE_PROVIDER(existente),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-    g_object_set_data_full(G_OBJECT(widget.gobj()), kChaveDoEstilo, existente, soltarProvedor);
+  // The widget holds the provider it shows; another call puts the new look in its place.
+  GtkCssProvider* novo = provedorPara("* { " + declaracoes + " }");
+  auto* atual = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(widget.gobj()), kChaveDoEstilo));
+  if (atual == novo) {
+    g_object_unref(novo);
+    return;
   }
-  std::string css = "* { " + declaracoes + " }";
-  gtk_css_provider_load_from_data(existente, css.c_str(), gssize(css.size()), nullptr);
+  GtkStyleContext* contexto = gtk_widget_get_style_context(widget.gobj());
+  if (atual) gtk_style_context_remove_provider(contexto, GTK_STYLE_PROVIDER(atual));
+  gtk_style_context_add_provider(contexto, GTK_STYLE_PROVIDER(novo), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  g_object_set_data_full(G_OBJECT(widget.gobj()), kChaveDoEstilo, novo, soltarProvedor);  // lets go of the old one
 }
 
 void estiloDoTexto(Gtk::Label& rotulo, std::optional<Cor> cor, double tamanho, int peso) {

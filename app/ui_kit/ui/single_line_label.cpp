@@ -1,5 +1,10 @@
 #include "app/ui_kit/ui/single_line_label.hpp"
 
+#include <pango/pangocairo.h>
+
+#include <string>
+#include <unordered_map>
+
 namespace narvo::ui_kit {
 
 SingleLineLabel::SingleLineLabel() {
@@ -32,15 +37,30 @@ void SingleLineLabel::on_style_updated() {
 int SingleLineLabel::lineHeight() const {
   if (height_ >= 0) return height_;
   // The logical height of a line depends on the font alone, whatever its letters: what the
-  // label would ask for any text in one face, plus its padding and border.
+  // label would ask for any text in one face, plus its padding and border. Shaped once per font
+  // and kept: a grid's new cards share a handful of fonts.
   auto* self = const_cast<SingleLineLabel*>(this);
-  auto layout = self->create_pango_layout("Ag");
-  Pango::Rectangle ink, logical;
-  layout->get_extents(ink, logical);
   auto style = self->get_style_context();
   const auto state = style->get_state();
   const Gtk::Border p = style->get_padding(state), b = style->get_border(state);
-  height_ = PANGO_PIXELS_CEIL(logical.get_height()) + p.get_top() + p.get_bottom() + b.get_top() + b.get_bottom();
+  const int extra = p.get_top() + p.get_bottom() + b.get_top() + b.get_bottom();
+  PangoContext* pango = gtk_widget_get_pango_context(GTK_WIDGET(self->gobj()));
+  const cairo_font_options_t* opcoes = pango_cairo_context_get_font_options(pango);
+  char* fonte = pango_font_description_to_string(pango_context_get_font_description(pango));
+  std::string chave = fonte;
+  g_free(fonte);
+  chave += '|' + std::to_string(pango_cairo_context_get_resolution(pango));
+  chave += '|' + std::to_string(opcoes ? cairo_font_options_hash(opcoes) : 0);
+  chave += '|' + std::string(pango_language_to_string(pango_context_get_language(pango)));
+  static auto* alturas = new std::unordered_map<std::string, int>;
+  auto it = alturas->find(chave);
+  if (it == alturas->end()) {
+    auto layout = self->create_pango_layout("Ag");
+    Pango::Rectangle ink, logical;
+    layout->get_extents(ink, logical);
+    it = alturas->emplace(std::move(chave), PANGO_PIXELS_CEIL(logical.get_height())).first;
+  }
+  height_ = it->second + extra;
   return height_;
 }
 
