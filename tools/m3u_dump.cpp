@@ -77,7 +77,10 @@ void encode(const Piece& piece, narvo::core::RowJsonWriter& writer, std::string&
 // 0, or the errno of the write that failed.
 int writeJson(const CatalogoM3u& c, int fd) {
   const std::vector<Piece> pieces = plan(c);
-  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  std::size_t slices = 0;
+  for (const Piece& p : pieces) slices += p.rows ? 1 : 0;
+  const std::size_t cores = std::thread::hardware_concurrency();
+  const std::size_t threads = std::clamp<std::size_t>(std::min(cores, slices), 1, 8);
   const std::size_t inFlight = 2 * threads;
   std::vector<std::string> texts(pieces.size());
   std::vector<char> ready(pieces.size(), 0);
