@@ -35,6 +35,7 @@
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/json_decoding.hpp"
 #include "app/core/net/http_client.hpp"
+#include "bench/bench_support.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -361,6 +362,7 @@ int main(int argc, char** argv) {
   std::printf("  longest main-loop stretch outside its poll: %.2f ms\n", *std::max_element(busy.begin(), busy.end()));
 
   bool guideOk = true;
+  double guideRssMb = -1;
   if (guideMb > 0) {
     std::istringstream child(run("'" + self + "' --guide '" + base + "'"));
     double took = 0, smallMs = 0;
@@ -375,13 +377,20 @@ int main(int argc, char** argv) {
                 smallMs);
     if (consumed != guideSent.load())
       std::printf("  the client saw %zu bytes of the %zu sent\n", consumed, guideSent.load());
-    guideOk = !failed && consumed == guideSent.load() && rssMb < 100 && smallMs >= 0 && smallMs < 1000;
+    guideOk = !failed && consumed == guideSent.load() && smallMs >= 0 && smallMs < 1000;
+    guideRssMb = rssMb;
   }
 
   server.stop();
   listener.join();
   fs::remove(file);
-  bool ok = ratio <= 1.3 && peakMb <= 1.5 * bodyMb && stall <= 16 && rows == count && guideOk;
-  std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
-  return ok ? 0 : 1;
+  narvo::bench::Goals goals;
+  goals.check("list vs curl + simdjson walk (ms)", ratio <= 1.3 && rows == count, "<= 1.3x", median(ours), baseline,
+              ratio);
+  goals.check("list peak RSS vs body (MB)", peakMb <= 1.5 * bodyMb, "<= 1.5x", peakMb, bodyMb, peakMb / bodyMb);
+  goals.check("main-loop stall (ms)", stall <= 16, "<= 16 ms", stall, 16, stall / 16);
+  if (guideMb > 0)
+    goals.check("guide RSS above the start (MB)", guideOk && guideRssMb < 100, "< 100 MB, all read", guideRssMb, 100,
+                guideRssMb / 100);
+  return goals.finish();
 }
