@@ -24,5 +24,7 @@ echo "== summary"
 grep -E '^== |^goal |TARGET MISSED|all (goals|targets) met' "$log"
 printf 'goals met: %s, missed: %s (plus any line reading "TARGET MISSED" above)\n' \
   "$(grep -c '^goal .* met$' "$log")" "$(grep -c '^goal .* missed$' "$log")"
+# A pipe's status is tee's: the misses are read from the log instead.
+grep -qE '^goal .*missed$|TARGET MISSED' "$log" && status=1
 rm -f "$log"
 exit $status
