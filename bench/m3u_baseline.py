@@ -1,8 +1,14 @@
 #!/usr/bin/env python3
 """The baseline for m3u_bench: the same playlist job in plain Python (a line loop, `re` for
-attributes and episode marks), building the same rows as dicts, timed inside Python.
-Usage: m3u_baseline.py FILE  -> prints the seconds taken and the row counts."""
+attributes and episode marks), building the same rows as dicts.
+Usage:
+  m3u_baseline.py FILE  -> prints the seconds taken inside Python and the row counts;
+  m3u_baseline.py --json FILE  -> what narvo-m3u-dump does with a local file, as a whole process:
+      the catalogue as one JSON document (json module) on stdout, relative entries left out;
+  m3u_baseline.py --compare A.json B.json  -> whether two such documents hold the same lists of
+      rows with the same keys, and how many rows differ in a value."""
 import gzip
+import json
 import re
 import sys
 import time
@@ -18,6 +24,8 @@ MARKS = [
     re.compile(r'(?:temporada|temp\.?|season|saison|staffel)\s*(\d{1,2})\D{1,12}?'
                r'(?:epis[oó]dio|episode|ep\.?|cap[ií]tulo|cap\.?)\s*(\d{1,3})', re.IGNORECASE),
 ]
+# The attributes before the title: up to the first comma outside double quotes.
+ATTRIBUTE_PART = re.compile(r'(?:[^",]|"[^"]*"?)*')
 TRAIL = re.compile(r'[\s\-–—:|._\(\[]+$')
 FOLD = str.maketrans('ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝàáâãäåçèéêëìíîïñòóôõöùúûüýÿ',
                      'AAAAAACEEEEIIIINOOOOOUUUUYaaaaaaceeeeiiiinooooouuuuyy')
@@ -61,7 +69,7 @@ def extension(url):
     return rest if len(rest) <= 5 and '/' not in rest else ''
 
 
-def parse(text, base):
+def parse(text, base, counts=None, quoted_commas=False):
     items, guide, header = [], None, False
     group, pending = '', None
     for line in text.split('\n'):
@@ -85,7 +93,11 @@ def parse(text, base):
                 duration = float(m.group(1)) if m else -1
                 if m:
                     body = body[m.end():]
-                comma = body.find(',')
+                if quoted_commas:
+                    comma = ATTRIBUTE_PART.match(body).end()
+                    comma = comma if comma < len(body) else -1
+                else:
+                    comma = body.find(',')
                 attrs = attributes(body if comma < 0 else body[:comma])
                 pending = (attrs, body[comma + 1:].strip() if comma >= 0 else '', duration)
             elif tag == '#EXTGRP':
@@ -95,6 +107,8 @@ def parse(text, base):
         if not url:
             continue
         if url.split(':', 1)[0].lower() not in PLAYABLE:
+            if counts is not None:
+                counts['dropped'] = counts.get('dropped', 0) + 1
             group, pending = '', None
             continue
         attrs, title, duration = pending if pending else ({}, '', -1)
@@ -198,15 +212,62 @@ def convert(items):
     return live, vod, series_rows, categories, urls
 
 
-def main():
-    raw = open(sys.argv[1], 'rb').read()
-    start = time.perf_counter()
+def decoded(raw):
     if len(raw) >= 3 and raw[:2] == b'\x1f\x8b':
         raw = gzip.decompress(raw)
     try:
-        text = raw.decode('utf-8')
+        return raw.decode('utf-8')
     except UnicodeDecodeError:
-        text = raw.decode('latin-1')
+        return raw.decode('latin-1')
+
+
+def dump(path):
+    counts = {}
+    items, guide = parse(decoded(open(path, 'rb').read()), '', counts, quoted_commas=True)
+    live, vod, series, categories, _ = convert(items)
+    document = {'guide_url': guide, 'dropped_entries': counts.get('dropped', 0),
+                'live_categories': categories['live'], 'vod_categories': categories['vod'],
+                'series_categories': categories['series'], 'live': live, 'vod': vod, 'series': series}
+    # One shot: json.dumps runs the C encoder, json.dump would run the pure-Python one.
+    sys.stdout.write(json.dumps(document, ensure_ascii=False, separators=(',', ':')))
+    sys.stdout.write('\n')
+
+
+def compare(a, b):
+    first, second = json.load(open(a, encoding='utf-8')), json.load(open(b, encoding='utf-8'))
+    if sorted(first) != sorted(second):
+        print('different members', sorted(first), sorted(second))
+        return 1
+    rows, differing, problems = 0, 0, []
+    for name in first:
+        x, y = first[name], second[name]
+        if not isinstance(x, list) or not isinstance(y, list):
+            if x != y:
+                problems.append(f'{name}: {x!r} against {y!r}')
+            continue
+        if len(x) != len(y):
+            problems.append(f'{name}: {len(x)} rows against {len(y)}')
+            continue
+        for n, (r, s) in enumerate(zip(x, y)):
+            rows += 1
+            if list(r) != list(s):
+                problems.append(f'{name}[{n}]: keys {list(r)} against {list(s)}')
+                break
+            differing += r != s
+    for p in problems:
+        print(p)
+    print(f'{"same" if not problems else "different"} {rows} rows, {differing} differ in a value')
+    return 1 if problems else 0
+
+
+def main():
+    if sys.argv[1] == '--json':
+        return dump(sys.argv[2])
+    if sys.argv[1] == '--compare':
+        return compare(sys.argv[2], sys.argv[3])
+    raw = open(sys.argv[1], 'rb').read()
+    start = time.perf_counter()
+    text = decoded(raw)
     items, guide = parse(text, 'http://srv.example:8080/get.php?username=u&password=p&type=m3u')
     live, vod, series, _, urls = convert(items)
     took = time.perf_counter() - start
@@ -214,4 +275,4 @@ def main():
 
 
 if __name__ == '__main__':
-    main()
+    sys.exit(main())

@@ -9,7 +9,9 @@
 //     (idle probe at GTK's redraw priority);
 //   - tools/narvo-m3u-dump on the plain file, the whole process (reading the file, the catalogue,
 //     its JSON written to /dev/null), and its peak RSS;
-//   - bench/m3u_baseline.py, the same job in plain Python, timed inside Python.
+//   - bench/m3u_baseline.py, the same job in plain Python, timed inside Python; and its --json
+//     mode, the dump's job as a whole process, against the tool's (wall clock from spawn to exit,
+//     interleaved), counted only when both write the same document (rows and keys).
 // Usage: m3u_bench [entries]   (the child mode "--parse <file>" is internal)
 #include <fcntl.h>
 #include <glib.h>
@@ -262,22 +264,58 @@ struct DumpFigures {
   long rssKb = -1;
 };
 
-// narvo-m3u-dump, built beside this benchmark, on file; -1 figures when it is missing or fails.
-DumpFigures dumpRun(const fs::path& file) {
-  const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "narvo-m3u-dump";
-  if (!fs::exists(tool)) return {};
+// argv as a whole process, its stdout into `to`: wall clock from spawn to exit and peak RSS;
+// -1 figures when it cannot start or fails.
+DumpFigures wholeProcess(const std::vector<std::string>& argv, const fs::path& to) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   const auto start = Clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int out = ::open("/dev/null", O_WRONLY);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
-    ::execl(tool.c_str(), tool.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    ::execvp(args[0], args.data());
     ::_exit(127);
   }
   int status = 0;
   rusage usage{};
   if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   return {ms(Clock::now() - start), usage.ru_maxrss};
+}
+
+fs::path dumpTool() {
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "narvo-m3u-dump";
+}
+
+// narvo-m3u-dump, built beside this benchmark, on file; -1 figures when it is missing or fails.
+DumpFigures dumpRun(const fs::path& file, const fs::path& to = "/dev/null") {
+  if (!fs::exists(dumpTool())) return {};
+  return wholeProcess({dumpTool().string(), file.string()}, to);
+}
+
+// The baseline's --json mode: the tool's job in Python, as a whole process.
+DumpFigures pythonDumpRun(const fs::path& file, const fs::path& to = "/dev/null") {
+  return wholeProcess({"python3", NARVO_BENCH_DIR "/m3u_baseline.py", "--json", file.string()}, to);
+}
+
+// Whether the tool and the Python dump write the same document: the same members, the same
+// lists of rows with the same keys in each row. The baseline's own report is printed.
+bool sameDumps(const fs::path& file, const fs::path& folder) {
+  const fs::path ours = folder / "dump-tool.json", theirs = folder / "dump-python.json";
+  if (dumpRun(file, ours).ms < 0 || pythonDumpRun(file, theirs).ms < 0) {
+    std::printf("narvo-m3u-dump or the python dump failed: the dump comparison does not count\n");
+    return false;
+  }
+  int status = -1;
+  const std::string report =
+      narvo::bench::run({"python3", NARVO_BENCH_DIR "/m3u_baseline.py", "--compare", ours.string(), theirs.string()},
+                        status);
+  std::printf("narvo-m3u-dump and the python dump, %.1f and %.1f MB: %s", static_cast<double>(fs::file_size(ours)) / 1e6,
+              static_cast<double>(fs::file_size(theirs)) / 1e6, report.c_str());
+  fs::remove(ours);
+  fs::remove(theirs);
+  return status == 0;
 }
 
 double pythonMs(const fs::path& file) {
@@ -306,7 +344,8 @@ int main(int argc, char** argv) {
   const bool python = std::getenv("NARVO_BENCH_NO_PYTHON") == nullptr;
   ChildFigures p, g;
   std::vector<double> plainMs, gzMs, plainRss, gzRss, pyPlainMs, pyGzMs, plainRatios, gzRatios, dumpMs, dumpRss,
-      dumpRatios;
+      pyDumpMs, pyDumpRss, dumpRatios;
+  const bool sameDocument = python && sameDumps(plain, folder);
   for (int round = 0; round < 3; ++round) {
     p = childParse(plain);
     plainMs.push_back(p.ms);
@@ -315,7 +354,12 @@ int main(int argc, char** argv) {
     const DumpFigures d = dumpRun(plain);
     dumpMs.push_back(d.ms);
     dumpRss.push_back(static_cast<double>(d.rssKb));
-    if (python) dumpRatios.push_back(d.ms > 0 ? pyPlainMs.back() / d.ms : 0);
+    if (python) {
+      const DumpFigures pd = pythonDumpRun(plain);
+      pyDumpMs.push_back(pd.ms);
+      pyDumpRss.push_back(static_cast<double>(pd.rssKb));
+      dumpRatios.push_back(d.ms > 0 && pd.ms > 0 ? pd.ms / d.ms : 0);
+    }
     g = childParse(packed);
     gzMs.push_back(g.ms);
     gzRss.push_back(static_cast<double>(g.rssKb));
@@ -351,6 +395,9 @@ int main(int argc, char** argv) {
   std::printf("narvo-m3u-dump, plain, whole process: %.0f ms; peak RSS %.1f MB = %.2fx the file\n", median(dumpMs),
               dumpPeakMb, dumpPeakMb / fileMb);
   std::printf("python3 baseline: plain %.0f ms, BOM + CRLF + gzip %.0f ms (medians, interleaved)\n", pyPlain, pyGz);
+  const double pyDump = python ? median(pyDumpMs) : 0;
+  std::printf("python3 dump (--json), plain, whole process: %.0f ms; peak RSS %.1f MB (medians, interleaved)\n", pyDump,
+              python ? median(pyDumpRss) * 1024 / 1e6 : 0);
 
   if (std::getenv("NARVO_BENCH_KEEP")) std::printf("kept %s\n", folder.c_str());
   else fs::remove_all(folder);
@@ -362,8 +409,8 @@ int main(int argc, char** argv) {
   goals.check("BOM+CRLF+gzip vs python (ms)", counts && median(gzRatios) >= 20, ">= 20x faster", median(gzMs), pyGz,
               median(gzRatios));
   goals.check("peak RSS vs file (MB)", peakMb <= 3 * fileMb, "<= 3x", peakMb, fileMb, peakMb / fileMb);
-  goals.check("narvo-m3u-dump vs python (ms)", median(dumpMs) > 0 && median(dumpRatios) >= 20, ">= 20x faster",
-              median(dumpMs), pyPlain, median(dumpRatios));
+  goals.check("narvo-m3u-dump vs python dump (ms)", sameDocument && median(dumpMs) > 0 && median(dumpRatios) >= 20,
+              ">= 20x, same document", median(dumpMs), pyDump, median(dumpRatios));
   goals.check("narvo-m3u-dump peak RSS vs file (MB)", dumpPeakMb > 0 && dumpPeakMb <= 3 * fileMb, "<= 3x", dumpPeakMb,
               fileMb, dumpPeakMb / fileMb);
   goals.check("main-loop stall (ms)", stallMs <= 16, "<= 16 ms", stallMs, 16, stallMs / 16);

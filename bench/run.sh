@@ -6,7 +6,7 @@
 set -u
 build=${1:-build}
 benches="catalogue_body_bench catalog_decode_bench persistent_cache_bench m3u_bench player_bench startup_bench"
-cmake --build "$build" --parallel 3 --target $benches simdjson_walk_baseline narvo-fake-xtream >/dev/null || exit 2
+cmake --build "$build" --parallel 3 --target $benches simdjson_walk_baseline narvo-fake-xtream narvo-m3u-dump >/dev/null || exit 2
 log=$(mktemp)
 status=0
 for b in $benches; do
@@ -24,5 +24,7 @@ echo "== summary"
 grep -E '^== |^goal |TARGET MISSED|all (goals|targets) met' "$log"
 printf 'goals met: %s, missed: %s (plus any line reading "TARGET MISSED" above)\n' \
   "$(grep -c '^goal .* met$' "$log")" "$(grep -c '^goal .* missed$' "$log")"
+# A pipe's status is tee's: the misses are read from the log instead.
+grep -qE '^goal .*missed$|TARGET MISSED' "$log" && status=1
 rm -f "$log"
 exit $status

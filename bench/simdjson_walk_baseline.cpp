@@ -1,12 +1,14 @@
 // The raw parser's anchor for the decoding benchmarks: a plain simdjson On-Demand parse of a
 // JSON list of objects that visits every field and reads every value, nothing kept. The list is
 // the document itself or, for a cache file, its "data" member. Prints the milliseconds of the
-// parse and walk (the file is read first, outside the timing), then the number of objects.
-// Usage: simdjson_walk_baseline <file>
+// parse and walk (the file is read first, outside the timing unless --with-load), then the
+// number of objects.
+// Usage: simdjson_walk_baseline [--with-load] <file>
 #include <simdjson.h>
 
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -34,13 +36,15 @@ std::size_t walkList(simdjson::ondemand::array list, std::size_t& sink) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: simdjson_walk_baseline <file>\n");
+  const bool withLoad = argc == 3 && std::string_view(argv[1]) == "--with-load";
+  if (argc != 2 && !withLoad) {
+    std::fprintf(stderr, "usage: simdjson_walk_baseline [--with-load] <file>\n");
     return 2;
   }
+  const auto loadStart = std::chrono::steady_clock::now();
   simdjson::padded_string json;
-  if (simdjson::padded_string::load(argv[1]).get(json)) return 3;
-  auto start = std::chrono::steady_clock::now();
+  if (simdjson::padded_string::load(argv[argc - 1]).get(json)) return 3;
+  const auto start = withLoad ? loadStart : std::chrono::steady_clock::now();
   simdjson::ondemand::parser parser;
   simdjson::ondemand::document doc = parser.iterate(json);
   std::size_t objects = 0, sink = 0;

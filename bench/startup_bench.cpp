@@ -149,6 +149,11 @@ int main(int argc, char** argv) {
     std::printf("goal start-up measured: missed\n");
     return 1;
   }
+  // A launch that showed nothing is left out of its medians; say so rather than hide it.
+  for (const auto& [name, s] :
+       {std::pair<const char*, const Series&>{"one-label", label}, {"cold", cold}, {"warm", warm}})
+    if (s.painted.size() < static_cast<std::size_t>(rounds))
+      std::printf("%s: %zu of %d launches measured\n", name, s.painted.size(), rounds);
   const double labelMapped = median(label.mapped), labelPainted = median(label.painted);
   std::printf("\nmedians over %d interleaved rounds          window mapped   first paint\n", rounds);
   std::printf("one-label gtkmm window (anchor)             %8.0f ms   %8.0f ms\n", labelMapped, labelPainted);

@@ -44,8 +44,10 @@ cleanup() {
 trap cleanup EXIT
 
 # -displayfd lets the server pick a free display number itself: no races between tests.
+# -noreset: when its last client goes the server would reset, and a program connecting during
+# the reset is refused ("cannot open display"), as happens to runs launched one after another.
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension GLX 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension GLX 3>"$work/display" 2>"$work/xvfb.log" &
 xpid=$!
 if ! read -r -t 30 display <"$work/display"; then
   echo "isolated-session: Xvfb did not start" >&2

@@ -12,6 +12,7 @@
 #include "app/core/platform/file_descriptor.hpp"
 #include "app/core/platform/replacement_file.hpp"
 
+#include "app/core/platform/large_block.hpp"
 namespace narvo::core {
 
 namespace fs = std::filesystem;
@@ -52,19 +53,26 @@ std::optional<std::string> readWholeFile(const fs::path& file, int& error) {
     error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return std::nullopt;
   }
+  // Straight into the text, sized by the file (one byte more, to meet its end without growing);
+  // a file that grows meanwhile is read on to its end.
   std::string text;
-  text.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
+  std::size_t size = 0;
+  const auto room = static_cast<std::size_t>(st.st_size) + 1;
+  text.reserve(room);
+  if (room >= kLargeBlockBytes) adviseHugePages(text.data(), room);
+  text.resize(room);
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (size == text.size()) text.resize(text.size() * 2);
+    const ssize_t n = ::read(fd.get(), text.data() + size, text.size() - size);
     if (n < 0) {
       if (errno == EINTR) continue;
       error = errno;
       return std::nullopt;
     }
     if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+    size += static_cast<std::size_t>(n);
   }
+  text.resize(size);
   return text;
 }
 

@@ -101,5 +101,44 @@ TEST(ReplacementFile, StaleLeftoversAreRemovedButNeverAFileBeingWritten) {
   EXPECT_FALSE(fs::exists(dir.path() / "fresh.json.narvo-Zz99zz.tmp"));
 }
 
+// Sizes around the read's own buffers: empty, one byte, 64 KiB, and a big file past the size
+// that takes huge pages, with NUL and high bytes in it.
+TEST(ReadWholeFile, GivesBackEveryByteOfFilesOfAnySize) {
+  narvo::test::TempDir dir;
+  for (const std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(65536), std::size_t(3 << 20) + 7}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131) % 256);
+    const fs::path file = dir.path() / ("f" + std::to_string(size));
+    writeFile(file, bytes);
+    int error = 0;
+    const auto read = readWholeFile(file, error);
+    ASSERT_TRUE(read.has_value()) << size;
+    EXPECT_EQ(*read, bytes) << size;
+  }
+}
+
+// A file whose size the system reports as 0 still has content (as /proc files do): it is read
+// to its end, not to the size it claimed.
+TEST(ReadWholeFile, ReadsPastASizeThatSaysLess) {
+  int error = 0;
+  const auto status = readWholeFile("/proc/self/status", error);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(status->find("Name:"), std::string::npos);
+  EXPECT_NE(status->find("VmRSS:"), std::string::npos);
+}
+
+TEST(ReadWholeFile, RefusesWhatIsNoRegularFileWithItsErrno) {
+  narvo::test::TempDir dir;
+  const struct {
+    fs::path path;
+    int error;
+  } cases[] = {{dir.path() / "missing", ENOENT}, {dir.path(), EISDIR}, {"/dev/null", EINVAL}};
+  for (const auto& c : cases) {
+    int error = 0;
+    EXPECT_FALSE(readWholeFile(c.path, error).has_value()) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace narvo::core
