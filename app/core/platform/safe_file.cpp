@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "app/core/platform/file_descriptor.hpp"
+#include "app/core/platform/large_block.hpp"
 #include "app/core/platform/replacement_file.hpp"
 
-#include "app/core/platform/large_block.hpp"
 namespace narvo::core {
 
 namespace fs = std::filesystem;
@@ -38,7 +38,9 @@ int writeAllToFd(int fd, std::string_view data) noexcept {
 }
 
 std::optional<std::string> readWholeFile(const fs::path& file, int& error) {
-  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: opening a FIFO would otherwise wait for a writer before the check below; it
+  // changes nothing for a regular file.
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) {
     error = errno;
     return std::nullopt;

@@ -132,7 +132,9 @@ TEST(ReadWholeFile, RefusesWhatIsNoRegularFileWithItsErrno) {
   const struct {
     fs::path path;
     int error;
-  } cases[] = {{dir.path() / "missing", ENOENT}, {dir.path(), EISDIR}, {"/dev/null", EINVAL}};
+  } cases[] = {{dir.path() / "missing", ENOENT}, {dir.path(), EISDIR}, {"/dev/null", EINVAL}, {dir.path() / "fifo", EINVAL}};
+  // A FIFO nobody writes to: refused at once, not waited on for a writer.
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
   for (const auto& c : cases) {
     int error = 0;
     EXPECT_FALSE(readWholeFile(c.path, error).has_value()) << c.path;
