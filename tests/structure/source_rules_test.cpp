@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <set>
 #include <string>
 
 #include "tests/support/temp_home.hpp"
@@ -202,29 +200,9 @@ const std::map<std::string, std::string>& filePerTypeExceptions() {
   return allowed;
 }
 
-// Headers whose main types have not been given files of their own yet, as "file:Type" lines.
-// The list only shrinks: a new entry fails the check, and an entry that no longer applies
-// must be dropped from the file.
-std::set<std::string> pendingFilePerType() {
-  std::ifstream in(fs::path(NARVO_SOURCE_DIR) / "tests/structure/file_per_type_pending.txt");
-  std::set<std::string> pending;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#') pending.insert(line);
-  return pending;
-}
-
 TEST(SourceRulesTest, EveryMainTypeLivesInTheHeaderNamedAfterIt) {
-  std::set<std::string> pending = pendingFilePerType();
-  ASSERT_FALSE(pending.empty()) << "tests/structure/file_per_type_pending.txt is missing";
-  std::vector<Violation> fresh;
-  for (const Violation& v : checkFilePerType(NARVO_SOURCE_DIR, filePerTypeExceptions())) {
-    const std::string type = v.what.substr(0, v.what.find(' '));
-    if (!pending.erase(v.file + ":" + type)) fresh.push_back(v);
-  }
-  EXPECT_TRUE(fresh.empty()) << describe(fresh);
-  std::string done;
-  for (const std::string& entry : pending) done += entry + "\n";
-  EXPECT_TRUE(pending.empty()) << "in their own files now; drop them from file_per_type_pending.txt:\n" << done;
+  const std::vector<Violation> found = checkFilePerType(NARVO_SOURCE_DIR, filePerTypeExceptions());
+  EXPECT_TRUE(found.empty()) << describe(found);
 }
 
 struct MainTypeCase {

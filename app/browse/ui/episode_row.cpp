@@ -15,7 +15,7 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/l10n/localized_text.hpp"
 #include "app/library/content_progress_provider.hpp"
-#include "app/library/ui/download_widgets.hpp"
+#include "app/library/ui/episode_download_button.hpp"
 #include "app/playback/player_texts.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/ui_kit/cores.hpp"
