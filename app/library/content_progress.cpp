@@ -30,9 +30,6 @@ std::string lowered(const std::string& text) {
   return out;
 }
 
-double fraction(std::int64_t position, std::int64_t duration) {
-  return static_cast<double>(position) / static_cast<double>(duration);
-}
 
 }  // namespace
 
@@ -56,7 +53,7 @@ bool isContinueCandidate(const ContentProgressModel& record) {
   if (!record.hasMeaningfulProgress()) return false;
   if (record.durationSeconds <= 0) return true;
   return record.durationSeconds - record.positionSeconds >= kContinueSecondsLeft &&
-         fraction(record.positionSeconds, record.durationSeconds) < kContinueFraction;
+         seenFraction(record.positionSeconds, record.durationSeconds) < kContinueFraction;
 }
 
 ContinueWatchingItem continueItemFromRecord(const ContentProgressModel& record) {

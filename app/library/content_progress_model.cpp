@@ -17,9 +17,6 @@ constexpr double kMeaningfulFraction = 0.02;
 constexpr std::int64_t kWatchedSecondsLeft = 120;
 constexpr double kWatchedFraction = 0.92;
 
-double seenFraction(std::int64_t position, std::int64_t duration) {
-  return static_cast<double>(position) / static_cast<double>(duration);
-}
 
 // The value under the camelCase key, else under the snake_case one; null counts as missing.
 const Json* field(const Json& object, const char* camel, const char* snake, const char* older = nullptr) {
@@ -139,6 +136,10 @@ bool ContentProgressModel::isWatched() const {
   if (durationSeconds <= 0 || positionSeconds < 0) return false;
   return durationSeconds - positionSeconds < kWatchedSecondsLeft ||
          seenFraction(positionSeconds, durationSeconds) >= kWatchedFraction;
+}
+
+double seenFraction(std::int64_t position, std::int64_t duration) {
+  return static_cast<double>(position) / static_cast<double>(duration);
 }
 
 }  // namespace narvo::library

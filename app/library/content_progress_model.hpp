@@ -22,6 +22,8 @@ ContentType parseContentType(std::string_view text);
 // Strips leading "episode_", "movie_" and "series_" until none stands at the front, so 42,
 // movie_42 and episode_42 name one record.
 std::string normalizeContentId(std::string_view id);
+// The share of a duration that a position has seen (duration above 0).
+double seenFraction(std::int64_t position, std::int64_t duration);
 
 using ProgressTime = std::chrono::system_clock::time_point;
 

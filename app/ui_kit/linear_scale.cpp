@@ -5,10 +5,6 @@
 
 namespace narvo::ui_kit {
 
-namespace {
-std::size_t combinarDaEscalaLinear(std::size_t a, std::size_t b) { return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2)); }
-}  // namespace
-
 LinearScale::LinearScale(double fator) : fator_(fator > 0 ? fator : 1.0) {}
 
 bool LinearScale::igual(const TextScale& outra) const {
@@ -16,6 +12,6 @@ bool LinearScale::igual(const TextScale& outra) const {
   return o && o->fator_ == fator_;
 }
 
-std::size_t LinearScale::hash() const { return combinarDaEscalaLinear(std::hash<std::string_view>{}("EscalaLinear"), std::hash<double>{}(fator_)); }
+std::size_t LinearScale::hash() const { return combineHashes(std::hash<std::string_view>{}("EscalaLinear"), std::hash<double>{}(fator_)); }
 
 }  // namespace narvo::ui_kit

@@ -19,6 +19,9 @@ class TextScale {
 
 inline bool operator==(const TextScale& a, const TextScale& b) { return a.igual(b); }
 
+// Mixes b into a, for the scales' hash().
+inline std::size_t combineHashes(std::size_t a, std::size_t b) { return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2)); }
+
 // The platform's text factor as last read from the toolkit settings (1.0 until set). Main thread.
 double fatorDeTextoDaPlataforma();
 void definirFatorDeTextoDaPlataforma(double fator);

@@ -3,17 +3,12 @@
 #include <gtkmm/stylecontext.h>
 
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
 
 namespace narvo::ui_kit {
 
-namespace {
-
-void classeDeBlocoDeCarregamento(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
-
-}  // namespace
-
 BlocoDeCarregamento::BlocoDeCarregamento() {
-  classeDeBlocoDeCarregamento(*this, "nv-bloco-de-carregamento");
+  addStyleClass(*this, "nv-bloco-de-carregamento");
   set_hexpand(true);
   set_size_request(-1, core::scaledPx(96));
 }

@@ -5,12 +5,12 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
 
 namespace narvo::ui_kit {
 
 namespace {
 
-void classeDeBotaoDeIconeDesktop(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
 
 void corDoTextoPropria(Gtk::Widget& w, const Cor& cor) {
   auto p = Gtk::CssProvider::create();
@@ -21,9 +21,9 @@ void corDoTextoPropria(Gtk::Widget& w, const Cor& cor) {
 }  // namespace
 
 BotaoDeIconeDesktop::BotaoDeIconeDesktop(IconButtonOptions opcoes) : b_(std::move(opcoes)) {
-  classeDeBotaoDeIconeDesktop(caixa_, "nv-botao-icone");
-  if (b_.circular) classeDeBotaoDeIconeDesktop(caixa_, "circular");
-  if (b_.sobreImagem) classeDeBotaoDeIconeDesktop(caixa_, "sobre-imagem");
+  addStyleClass(caixa_, "nv-botao-icone");
+  if (b_.circular) addStyleClass(caixa_, "circular");
+  if (b_.sobreImagem) addStyleClass(caixa_, "sobre-imagem");
   caixa_.set_size_request(core::scaledPx(b_.tamanho), core::scaledPx(b_.tamanho));
   icone_ = criarIcone(b_.icone, b_.tamanhoDoIcone);
   if (b_.corDoIcone) corDoTextoPropria(*icone_, *b_.corDoIcone);

@@ -4,19 +4,14 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
 
 namespace narvo::ui_kit {
 
-namespace {
-
-void classeDeBotaoDesktop(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
-
-}  // namespace
-
 BotaoDesktop::BotaoDesktop(ButtonOptions opcoes) : b_(std::move(opcoes)), linha_(Gtk::ORIENTATION_HORIZONTAL) {
-  classeDeBotaoDesktop(linha_, "nv-botao");
-  classeDeBotaoDesktop(linha_, nomeDaVariante(b_.variante));
-  if (b_.compacto) classeDeBotaoDesktop(linha_, "compacto");
+  addStyleClass(linha_, "nv-botao");
+  addStyleClass(linha_, nomeDaVariante(b_.variante));
+  if (b_.compacto) addStyleClass(linha_, "compacto");
   linha_.set_spacing(core::scaledPx(b_.compacto ? 6 : 8));
   linha_.set_halign(b_.expandido ? Gtk::ALIGN_FILL : Gtk::ALIGN_START);
   set_halign(b_.expandido ? Gtk::ALIGN_FILL : Gtk::ALIGN_START);
@@ -34,7 +29,7 @@ BotaoDesktop::BotaoDesktop(ButtonOptions opcoes) : b_(std::move(opcoes)), linha_
     centro->pack_start(*icone_, Gtk::PACK_SHRINK);
   }
   rotulo_.set_text(b_.rotulo);
-  classeDeBotaoDesktop(rotulo_, "rotulo");
+  addStyleClass(rotulo_, "rotulo");
   rotulo_.set_ellipsize(Pango::ELLIPSIZE_END);
   rotulo_.set_single_line_mode(true);
   centro->pack_start(rotulo_, Gtk::PACK_SHRINK);

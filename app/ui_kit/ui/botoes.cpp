@@ -5,12 +5,9 @@
 #include <utility>
 
 #include "app/ui_kit/faces_dos_icones.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
 
 namespace narvo::ui_kit {
-
-namespace {
-void classe(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
-}  // namespace
 
 void mostrarIcone(Gtk::Label& rotulo, const std::string& nome) {
   const ResolvedIcon icone = resolverIcone(nome);
@@ -26,8 +23,8 @@ void mostrarIcone(Gtk::Label& rotulo, const std::string& nome) {
 Gtk::Label* criarIcone(const std::string& nome, int tamanho) {
   auto* l = Gtk::manage(new Gtk::Label());
   mostrarIcone(*l, nome);
-  classe(*l, "icone");
-  classe(*l, "icone-" + std::to_string(tamanho));
+  addStyleClass(*l, "icone");
+  addStyleClass(*l, "icone-" + std::to_string(tamanho));
   l->set_valign(Gtk::ALIGN_CENTER);
   l->set_halign(Gtk::ALIGN_CENTER);
   return l;

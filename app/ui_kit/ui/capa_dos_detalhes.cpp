@@ -9,18 +9,13 @@
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/regras_das_pecas.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
 
 namespace narvo::ui_kit {
 
-namespace {
-
-void classeDeCapaDosDetalhes(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
-
-}  // namespace
-
 CapaDosDetalhes::CapaDosDetalhes(std::optional<std::string> url, std::string titulo, std::optional<double> progresso)
     : barra_(progressoDaCapa(progresso)) {
-  classeDeCapaDosDetalhes(*this, "nv-capa-dos-detalhes");
+  addStyleClass(*this, "nv-capa-dos-detalhes");
   set_size_request(core::scaledPx(240), core::scaledPx(360));
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_START);

@@ -4,29 +4,24 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
 
 namespace narvo::ui_kit {
 
-namespace {
-
-void classeDeChipDesktop(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
-
-}  // namespace
-
 ChipDesktop::ChipDesktop(ChipOptions opcoes) : linha_(Gtk::ORIENTATION_HORIZONTAL) {
-  classeDeChipDesktop(linha_, "nv-chip");
-  if (opcoes.selecionado) classeDeChipDesktop(linha_, "selecionado");
+  addStyleClass(linha_, "nv-chip");
+  if (opcoes.selecionado) addStyleClass(linha_, "selecionado");
   if (!opcoes.icone.empty()) {
     auto* i = criarIcone(opcoes.icone, 15);
     i->set_margin_end(core::scaledPx(6));
     linha_.pack_start(*i, Gtk::PACK_SHRINK);
   }
   auto* r = Gtk::manage(new Gtk::Label(opcoes.rotulo));
-  classeDeChipDesktop(*r, "rotulo");
+  addStyleClass(*r, "rotulo");
   linha_.pack_start(*r, Gtk::PACK_SHRINK);
   if (!opcoes.textoFinal.empty()) {
     auto* t = Gtk::manage(new Gtk::Label(opcoes.textoFinal));
-    classeDeChipDesktop(*t, "contagem");
+    addStyleClass(*t, "contagem");
     t->set_margin_start(core::scaledPx(7));
     linha_.pack_start(*t, Gtk::PACK_SHRINK);
   }

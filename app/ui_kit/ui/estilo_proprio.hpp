@@ -19,5 +19,7 @@ void estiloDoTexto(Gtk::Label& rotulo, std::optional<Cor> cor, double tamanho = 
 Gtk::Label* rotuloComEstilo(const std::string& texto, std::optional<Cor> cor, double tamanho = 0, int peso = 0);
 // The widget's background with rounded corners (logical radius).
 void fundoArredondado(Gtk::Widget& widget, const Cor& cor, double raio);
+// Adds a class of the kit's stylesheet to the widget.
+void addStyleClass(Gtk::Widget& widget, const std::string& name);
 
 }  // namespace narvo::ui_kit

@@ -6,12 +6,12 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
 
 namespace narvo::ui_kit {
 
 namespace {
 
-void classeDeItemDeMetadado(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
 
 void corDoTexto(Gtk::Widget& w, const Cor& cor) {
   auto p = Gtk::CssProvider::create();
@@ -25,14 +25,14 @@ constexpr Cor kAmbar = hex(0xE5B84B);
 
 ItemDeMetadado::ItemDeMetadado(const std::string& texto, const std::string& icone, std::optional<Cor> cor)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(5)) {
-  classeDeItemDeMetadado(*this, "nv-item-de-metadado");
+  addStyleClass(*this, "nv-item-de-metadado");
   if (!icone.empty()) {
     auto* i = criarIcone(icone, 15);
     corDoTexto(*i, cor.value_or(kAmbar));
     pack_start(*i, Gtk::PACK_SHRINK);
   }
   auto* l = Gtk::manage(new Gtk::Label(texto));
-  classeDeItemDeMetadado(*l, "texto");
+  addStyleClass(*l, "texto");
   corDoTexto(*l, cor.value_or(Cor{paleta::textoClaro.r, paleta::textoClaro.g, paleta::textoClaro.b, 0.92}));
   l->set_valign(Gtk::ALIGN_CENTER);
   pack_start(*l, Gtk::PACK_SHRINK);

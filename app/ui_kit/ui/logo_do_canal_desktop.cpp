@@ -8,12 +8,12 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
 
 namespace narvo::ui_kit {
 
 namespace {
 
-void classeDeLogoDoCanalDesktop(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
 
 void corDeFundoPropriaDeLogoDoCanalDesktop(Gtk::Widget& w, const Cor& cor, double raio) {
   auto p = Gtk::CssProvider::create();
@@ -25,7 +25,7 @@ void corDeFundoPropriaDeLogoDoCanalDesktop(Gtk::Widget& w, const Cor& cor, doubl
 
 LogoDoCanalDesktop::LogoDoCanalDesktop(const std::string& nomeDoCanal, const std::string& caminhoDaImagem, int lado,
                                        int raio) {
-  classeDeLogoDoCanalDesktop(*this, "nv-logo-do-canal");
+  addStyleClass(*this, "nv-logo-do-canal");
   corDeFundoPropriaDeLogoDoCanalDesktop(*this, branco(0.06), raio);
   set_size_request(core::scaledPx(lado), core::scaledPx(lado));
   set_halign(Gtk::ALIGN_START);

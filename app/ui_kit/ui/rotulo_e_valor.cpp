@@ -1,15 +1,10 @@
 #include "app/ui_kit/ui/rotulo_e_valor.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
 
 #include <glibmm/markup.h>
 #include <gtkmm/stylecontext.h>
 
 namespace narvo::ui_kit {
-
-namespace {
-
-void classeDeRotuloEValor(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
-
-}  // namespace
 
 std::string marcacaoDeRotuloEValor(const std::string& rotulo, const std::string& valor) {
   return "<span line_height=\"1.55\"><span foreground=\"#7C7C88\" weight=\"600\">" + Glib::Markup::escape_text(rotulo) +
@@ -17,7 +12,7 @@ std::string marcacaoDeRotuloEValor(const std::string& rotulo, const std::string&
 }
 
 RotuloEValor::RotuloEValor(const std::string& rotulo, const std::string& valor) {
-  classeDeRotuloEValor(*this, "nv-rotulo-e-valor");
+  addStyleClass(*this, "nv-rotulo-e-valor");
   set_markup(marcacaoDeRotuloEValor(rotulo, valor));
   set_line_wrap(true);
   set_line_wrap_mode(Pango::WRAP_WORD_CHAR);

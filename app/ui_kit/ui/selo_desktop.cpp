@@ -5,12 +5,12 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
 
 namespace narvo::ui_kit {
 
 namespace {
 
-void classeDeSeloDesktop(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
 
 void corDeFundoPropriaDeSeloDesktop(Gtk::Widget& w, const Cor& cor, double raio) {
   auto p = Gtk::CssProvider::create();
@@ -22,11 +22,11 @@ void corDeFundoPropriaDeSeloDesktop(Gtk::Widget& w, const Cor& cor, double raio)
 
 SeloDesktop::SeloDesktop(const std::string& rotulo, Cor fundo, const std::string& icone)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(4)) {
-  classeDeSeloDesktop(*this, "nv-selo");
+  addStyleClass(*this, "nv-selo");
   corDeFundoPropriaDeSeloDesktop(*this, fundo, 5);
   if (!icone.empty()) pack_start(*criarIcone(icone, 12), Gtk::PACK_SHRINK);
   auto* r = Gtk::manage(new Gtk::Label(rotulo));
-  classeDeSeloDesktop(*r, "rotulo");
+  addStyleClass(*r, "rotulo");
   pack_start(*r, Gtk::PACK_SHRINK);
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_CENTER);

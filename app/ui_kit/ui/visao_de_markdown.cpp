@@ -9,12 +9,12 @@
 #include "app/ui_kit/link_externo.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
 
 namespace narvo::ui_kit {
 
 namespace {
 
-void classe(Gtk::Widget& w, const std::string& c) { w.get_style_context()->add_class(c); }
 
 const char* nomeDoBrilho(Brilho b) { return b == Brilho::escuro ? "escuro" : "claro"; }
 
@@ -26,8 +26,8 @@ VisaoDeMarkdown::VisaoDeMarkdown(std::string texto, MarkdownSpacing espacamento,
       espacamento_(espacamento),
       configuracao_(configuracaoDoMarkdown(brilho, corDeDestaque)),
       coluna_(Gtk::ORIENTATION_VERTICAL) {
-  classe(*this, "nv-md");
-  classe(*this, nomeDoBrilho(brilho));
+  addStyleClass(*this, "nv-md");
+  addStyleClass(*this, nomeDoBrilho(brilho));
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   set_shadow_type(Gtk::SHADOW_NONE);
   coluna_.set_valign(Gtk::ALIGN_START);
@@ -123,14 +123,14 @@ Gtk::Widget* VisaoDeMarkdown::bloco(const MarkdownBlock& b) {
       return Gtk::manage(comMargens(lista(b)));
     case MarkdownBlockKind::citacao: {
       auto* c = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
-      classe(*c, "nv-md-citacao");
+      addStyleClass(*c, "nv-md-citacao");
       for (const auto& f : b.filhos)
         if (auto* w = bloco(f)) c->pack_start(*w, Gtk::PACK_SHRINK);
       return Gtk::manage(comMargens(c));
     }
     case MarkdownBlockKind::codigo: {
       auto* caixa = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
-      classe(*caixa, "nv-md-codigo");
+      addStyleClass(*caixa, "nv-md-codigo");
       std::string codigo = b.codigo;
       while (!codigo.empty() && codigo.back() == '\n') codigo.pop_back();
       MarkdownTextStyle estilo = *configuracao_.estiloDaTag("pre");
@@ -145,7 +145,7 @@ Gtk::Widget* VisaoDeMarkdown::bloco(const MarkdownBlock& b) {
     }
     case MarkdownBlockKind::regra: {
       auto* s = new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL);
-      classe(*s, "nv-md-regra");
+      addStyleClass(*s, "nv-md-regra");
       return Gtk::manage(comMargens(s));
     }
     case MarkdownBlockKind::tabela:
@@ -182,8 +182,8 @@ Gtk::Widget* VisaoDeMarkdown::lista(const MarkdownBlock& b) {
 Gtk::Widget* VisaoDeMarkdown::celula(const std::vector<SpanNode>& trechos, bool cabecalho,
                                      CellAlignment alinhamento) {
   auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-  classe(*caixa, "nv-md-celula");
-  if (cabecalho) classe(*caixa, "cabecalho");
+  addStyleClass(*caixa, "nv-md-celula");
+  if (cabecalho) addStyleClass(*caixa, "cabecalho");
   SpanNode grupo = SpanNode::deElemento("", configuracao_.estilos.paragrafo);
   if (cabecalho) grupo.estilo.peso = 700;
   grupo.filhos = trechos;
@@ -200,7 +200,7 @@ Gtk::Widget* VisaoDeMarkdown::celula(const std::vector<SpanNode>& trechos, bool 
 
 Gtk::Widget* VisaoDeMarkdown::tabela(const MarkdownBlock& b) {
   auto* grade = new Gtk::Grid();
-  classe(*grade, "nv-md-tabela");
+  addStyleClass(*grade, "nv-md-tabela");
   grade->set_column_homogeneous(true);
   int y = 0;
   for (const auto& linha : b.filhos) {
@@ -214,7 +214,7 @@ Gtk::Widget* VisaoDeMarkdown::tabela(const MarkdownBlock& b) {
 
 Gtk::Widget* VisaoDeMarkdown::tabelaHtml(const HtmlTable& t) {
   auto* grade = new Gtk::Grid();
-  classe(*grade, "nv-md-tabela");
+  addStyleClass(*grade, "nv-md-tabela");
   grade->set_column_homogeneous(true);
   int y = 0;
   for (const auto& linha : t.linhas) {

@@ -193,23 +193,24 @@ TEST_F(XtreamProviderTest, ARetryableFailureIsTriedTwice700msApartOnTheClock) {
 }
 
 TEST_F(XtreamProviderTest, ALongListArrivesInChunksAndItsWaitersGetTheWholeList) {
-  FakeXtreamServer server(serverOptions(2500));
+  // The first rows come once the whole body is read; the rest follows chunk by chunk, each a
+  // worker's build and a main-loop turn. Two dozen of them keep the list in flight while the
+  // waiter comes in (a slow body would not: nothing is handed over before its end).
+  FakeXtreamServer server(serverOptions(25000));
   startOnServer(server);
-  // A slow body keeps the rest of the list in flight while the waiter comes in.
-  server.setFault("get_vod_streams", FakeFault{.chunkSize = 4096, .chunkDelay = 5ms});
   RowsResult first = wait(provider->loadMovies());
   EXPECT_EQ(sizeOf(first), 1000u);  // usable at once
   ASSERT_EQ(provider->inFlightCount(), 1u);
   RowsResult full = wait(provider->loadMovies(false, true));
-  EXPECT_EQ(sizeOf(full), 2500u);
-  EXPECT_EQ(provider->movieItems()->size(), 2500u);
+  EXPECT_EQ(sizeOf(full), 25000u);
+  EXPECT_EQ(provider->movieItems()->size(), 25000u);
   EXPECT_EQ(provider->inFlightCount(), 0u);
   EXPECT_EQ(requestsFor(server, "get_vod_streams"), 1u);
   // A waiter was there: the list was written before it was handed over.
   EXPECT_TRUE(fs::exists(home_.dataHome() / "content_cache" / "movies_a.json"));
   RowsPtr stored = wait(cache.load("movies_a"));
   ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->size(), 2500u);
+  EXPECT_EQ(stored->size(), 25000u);
 }
 
 TEST_F(XtreamProviderTest, WithoutWaitersTheWholeListIsWrittenTwoSecondsAfterItsLastChunk) {
