@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   };
   auto provider = std::make_shared<library::DownloadsProvider>(po);
   bench::runUntilDone(provider->start());
-  ui_kit::ProviderScope::raiz().instalar(provider);
+  ui_kit::ProviderScope::root().install(provider);
   // The four transfers are queued now (a saved queued item comes back paused).
   for (int i = 0; i < 4; ++i) bench::runUntilDone(provider->enqueue(itemNumber(i)));
   auto running = [&] {
@@ -190,6 +190,6 @@ int main(int argc, char** argv) {
   const double openCpu = (open1.cpuMsPerS + open2.cpuMsPerS) / 2;
   std::printf("main-thread time open / closed: %.2fx (target at most 1.2x); still running: %d\n",
               closed.cpuMsPerS > 0 ? openCpu / closed.cpuMsPerS : 0.0, running());
-  ui_kit::ProviderScope::raiz().remover<library::DownloadsProvider>();
+  ui_kit::ProviderScope::root().remove<library::DownloadsProvider>();
   return 0;
 }

@@ -89,11 +89,11 @@ int main(int argc, char** argv) {
 
   auto ex = std::make_unique<browse::test::CatalogoDeExemplo>();
   browse::test::servirFundos(ex->imagens);
-  auto& raiz = ui_kit::ProviderScope::raiz();
+  auto& raiz = ui_kit::ProviderScope::root();
   auto ajustes = std::make_shared<core::SettingsProvider>(*ex->prefs);
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*ex->prefs);
-  raiz.instalar(ajustes);
-  raiz.instalar(preferencias);
+  raiz.install(ajustes);
+  raiz.install(preferencias);
   auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
   auto construirIndice = [&] {
     bench::runUntilDone(indice->rebuildFrom(std::string("a"), browse::test::linhasDoInicio(ex->imagens, "filme", filmes, 1),
@@ -224,6 +224,6 @@ int main(int argc, char** argv) {
               long(construidasAntes), long(construidasDepois), ex->imagens.requests().size() - pedidosAntes);
   nav.desempilhar();
   girar(200);
-  raiz.limpar();
+  raiz.clear();
   return 0;
 }

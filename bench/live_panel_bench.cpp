@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
   for (auto& f : std::filesystem::directory_iterator(pasta.path() / "guia", erro)) bytes += f.file_size(erro);
   std::printf("guide: %zu channels x %d programmes, %.1f MB of XML, loaded in %.0f ms (%zu guide channels)\n", grande,
               programas, bytes / 1048576.0, ms(Clock::now() - t0), servico->channels().size());
-  ui_kit::ProviderScope::raiz().instalar(servico);
+  ui_kit::ProviderScope::root().install(servico);
 
   auto base = medir(pequeno, linhas);
   auto grandeR = medir(grande, linhas);
@@ -257,6 +257,6 @@ int main(int argc, char** argv) {
   imprimir(grande, grandeR);
   std::printf("ratio of the first panel frame, %zu / %zu channels: %.2f\n", grande, pequeno,
               base.primeiroQuadro > 0 ? grandeR.primeiroQuadro / base.primeiroQuadro : 0.0);
-  ui_kit::ProviderScope::raiz().remover<sources::EpgService>();
+  ui_kit::ProviderScope::root().remove<sources::EpgService>();
   return 0;
 }

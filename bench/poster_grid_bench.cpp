@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
 
   browse::test::CatalogoDeExemplo catalogo;
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
-  ui_kit::ProviderScope::raiz().instalar(preferencias);
+  ui_kit::ProviderScope::root().install(preferencias);
   std::vector<std::string> capas;
   for (int k = 0; k < 12; ++k) capas.push_back(browse::test::pngDeCapa(0.2 + 0.06 * k, 0.3, 0.8 - 0.05 * k, 200, 300));
   catalogo.imagens.onHandler("GET", "/p.png", [capas](const narvo::test::RecordedRequest& r) {
@@ -401,7 +401,7 @@ int main(int argc, char** argv) {
   }
   metas.check("first paint (ms)", g.primeiraPintura <= 50, "<= 50 ms", g.primeiraPintura, f.primeiraPintura,
               f.primeiraPintura / std::max(1e-9, g.primeiraPintura));
-  ui_kit::ProviderScope::raiz().remover<shell::PreferenciasDesktop>();
+  ui_kit::ProviderScope::root().remove<shell::PreferenciasDesktop>();
   std::fflush(stdout);
   std::_Exit(0);  // the baseline's 10,000 cards and their queued pictures need no orderly teardown
 }

@@ -86,7 +86,7 @@ int child(const std::string& baseUrl, bool comDialogo) {
   while (Clock::now() < pronto) g_main_context_iteration(nullptr, FALSE);
   ::malloc_trim(0);
 
-  ui_kit::ProviderScope::raiz().instalar(provider);
+  ui_kit::ProviderScope::root().install(provider);
   bench::TimerProbe probe;
   probe.start();
   const auto inicio = Clock::now();

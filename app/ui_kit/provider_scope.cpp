@@ -2,7 +2,7 @@
 
 namespace narvo::ui_kit {
 
-ProviderScope& ProviderScope::raiz() {
+ProviderScope& ProviderScope::root() {
   static ProviderScope escopo;
   return escopo;
 }

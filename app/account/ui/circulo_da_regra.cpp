@@ -23,14 +23,14 @@ void CirculoDaRegra::definirCumprida(bool cumprida, bool animar) {
   if (cumprida == cumprida_) return;
   cumprida_ = cumprida;
   if (!animar) {
-    tique_.parar();
+    tique_.stop();
     progresso_ = cumprida ? 1.0 : 0.0;
     queue_draw();
     return;
   }
   de_ = progresso_;
   double alvo = cumprida ? 1.0 : 0.0;
-  tique_.iniciar([this, alvo](gint64 decorrido) {
+  tique_.start([this, alvo](gint64 decorrido) {
     double t = std::min(1.0, double(decorrido) / kDuracaoDoCirculoUs);
     progresso_ = de_ + (alvo - de_) * t;
     queue_draw();

@@ -15,7 +15,7 @@ class CirculoDaRegra : public Gtk::DrawingArea {
   bool cumprida() const { return cumprida_; }
   // 0 (not met) .. 1 (met), as drawn now.
   double progresso() const { return progresso_; }
-  bool animando() const { return tique_.ativo(); }
+  bool animando() const { return tique_.running(); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -40,14 +40,14 @@ PortaoDeConta::PortaoDeConta(std::shared_ptr<shell::AcoesDesktop> acoes, Constru
   if (auth_) ligacao_ = ui_kit::NotifierConnection(*auth_, auth_->addListener([this] { reler(); }));
   // A fade that cannot run (the gate left the screen) ends at once.
   signal_unmap().connect([this] {
-    tique_.parar();
+    tique_.stop();
     terminarTroca();
   });
   reler();
 }
 
 PortaoDeConta::~PortaoDeConta() {
-  tique_.parar();
+  tique_.stop();
   ligacao_.desligar();
   saindo_.reset();
   entrando_.reset();
@@ -78,7 +78,7 @@ void PortaoDeConta::reler() {
   vista->set_vexpand(true);
 
   // A fade still running loses its outgoing view now.
-  tique_.parar();
+  tique_.stop();
   terminarTroca();
   saindo_ = std::move(entrando_);
   entrando_ = std::move(vista);
@@ -89,7 +89,7 @@ void PortaoDeConta::reler() {
     return;
   }
   entrando_->set_opacity(0);
-  tique_.iniciar([this](gint64 decorridoUs) {
+  tique_.start([this](gint64 decorridoUs) {
     passo(decorridoUs);
     return decorridoUs < kDuracaoDaTrocaUs;
   });

@@ -44,7 +44,7 @@ class PortaoDeConta : public Gtk::Grid {
   std::optional<VistaDoPortao> vistaAtual() const { return vista_; }
   Gtk::Widget* vista() const { return entrando_.get(); }
   Gtk::Widget* vistaSaindo() const { return saindo_.get(); }
-  bool trocando() const { return tique_.ativo(); }
+  bool trocando() const { return tique_.running(); }
   // How many views were built: a notification that keeps the pair builds none.
   int construcoes() const { return construcoes_; }
 

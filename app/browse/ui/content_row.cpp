@@ -83,7 +83,7 @@ ContentRow::ContentRow(OpcoesDaFileira opcoes)
     if (!arrastando_ && std::abs(dx) < limiar) return;
     if (!arrastando_) {
       arrastando_ = true;
-      tique_.parar();
+      tique_.stop();
       arrasto_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
     }
     faixa_->definirDeslocamento(inicioDoArrasto_ - dx / core::currentUiScale());
@@ -175,7 +175,7 @@ void ContentRow::scrollBy(int direcao) {
   const double de = faixa_->deslocamento();
   const double para = alvoDoPassoDaFileira(de, faixa_->extensaoVisivel(), faixa_->extensaoMaxima(), direcao);
   const auto inicio = clock_->now();
-  tique_.iniciar([this, de, para, inicio](gint64) {
+  tique_.start([this, de, para, inicio](gint64) {
     auto us = std::chrono::duration_cast<std::chrono::microseconds>(clock_->now() - inicio).count();
     faixa_->definirDeslocamento(valorDoPassoDaFileira(de, para, us));
     return us < kDuracaoDoPassoDaFileiraUs;
@@ -197,7 +197,7 @@ void ContentRow::animarBotao() {
     acao_->set_opacity(para);
     return;
   }
-  tiqueDoBotao_.iniciar([this, de, para](gint64 us) {
+  tiqueDoBotao_.start([this, de, para](gint64 us) {
     double t = std::min(1.0, double(us) / kFadeDoBotaoUs);
     opacidadeDoBotao_ = de + (para - de) * t;
     if (acao_) acao_->set_opacity(opacidadeDoBotao_);

@@ -62,7 +62,7 @@ class ContentRow : public Gtk::EventBox {
   bool hovered() const { return hovered_; }
   SetasDaFileira setas() const { return setas_; }
   int mudancasDasSetas() const { return mudancasDasSetas_; }
-  bool animando() const { return tique_.ativo(); }
+  bool animando() const { return tique_.running(); }
   double opacidadeDoBotao() const { return opacidadeDoBotao_; }
   ui_kit::VirtualGrid& faixa() { return *faixa_; }
   ui_kit::SetaDaFileira& setaEsquerda() { return *esquerda_; }

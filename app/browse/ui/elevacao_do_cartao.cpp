@@ -114,18 +114,18 @@ ElevacaoDoCartao::ElevacaoDoCartao(Gtk::Widget& widget, std::function<void()> re
     : widget_(widget), redesenhar_(std::move(redesenhar)), tique_(widget) {}
 
 void ElevacaoDoCartao::saltar() {
-  if (!tique_.ativo()) return;
-  tique_.parar();
+  if (!tique_.running()) return;
+  tique_.stop();
   valor_ = alvo_ ? 1.0 : 0.0;
   if (redesenhar_) redesenhar_();
 }
 
 void ElevacaoDoCartao::elevar(bool elevado) {
-  if (elevado == alvo_ && (tique_.ativo() || valor_ == (elevado ? 1.0 : 0.0))) return;
+  if (elevado == alvo_ && (tique_.running() || valor_ == (elevado ? 1.0 : 0.0))) return;
   alvo_ = elevado;
   const double alvo = elevado ? 1.0 : 0.0;
   if (!widget_.get_mapped()) {
-    tique_.parar();
+    tique_.stop();
     valor_ = alvo;
     if (redesenhar_) redesenhar_();
     return;
@@ -133,7 +133,7 @@ void ElevacaoDoCartao::elevar(bool elevado) {
   // The curve runs over the distance left, so a reversal mid-way takes the time it needs.
   const double inicio = valor_;
   const double duracao = kDuracaoUs * std::max(0.05, std::abs(alvo - inicio));
-  tique_.iniciar([this, inicio, alvo, duracao](gint64 decorrido) {
+  tique_.start([this, inicio, alvo, duracao](gint64 decorrido) {
     double t = std::min(1.0, decorrido / duracao);
     valor_ = inicio + (alvo - inicio) * easeOutCubic(t);
     if (redesenhar_) redesenhar_();

@@ -22,7 +22,7 @@ class ElevacaoDoCartao {
   void saltar();
   double valor() const { return valor_; }
   bool elevado() const { return alvo_; }
-  bool animando() const { return tique_.ativo(); }
+  bool animando() const { return tique_.running(); }
 
  private:
   Gtk::Widget& widget_;

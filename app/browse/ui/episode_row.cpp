@@ -172,7 +172,7 @@ void EpisodeRow::animarRealce(bool ligado) {
   realceDe_ = realce_;
   realceAlvo_ = ligado ? 1.0 : 0.0;
   ui_kit::estiloDoTexto(*numero_, ligado ? ui_kit::paleta::textoClaro : ui_kit::paleta::textoSuave, 16, 700);
-  tique_.iniciar([this](gint64 decorridoUs) {
+  tique_.start([this](gint64 decorridoUs) {
     const double t = std::min(1.0, double(decorridoUs) / 120'000.0);
     realce_ = realceDe_ + (realceAlvo_ - realceDe_) * t;
     ui_kit::fundoArredondado(*this, ui_kit::branco(0.03 + 0.05 * realce_), 12);

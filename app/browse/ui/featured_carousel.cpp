@@ -83,7 +83,7 @@ class PontoDoCarrossel : public ui_kit::AreaInterativaDesktop {
       set_size_request(core::scaledPx(largura_ + 6), core::scaledPx(6 + 24));
       return;
     }
-    tique_.iniciar([this, l0, a0, l1, a1](gint64 us) {
+    tique_.start([this, l0, a0, l1, a1](gint64 us) {
       const double t = ui_kit::curvaDaRolagem.transformar(std::min(1.0, double(us) / kPontoUs));
       largura_ = l0 + (l1 - l0) * t;
       alfa_ = a0 + (a1 - a0) * t;
@@ -163,8 +163,8 @@ FeaturedCarousel::FeaturedCarousel(OpcoesDoCarrossel opcoes)
 
 FeaturedCarousel::~FeaturedCarousel() {
   estado_.parar();
-  tiqueDoFundo_.parar();
-  tiqueDoTexto_.parar();
+  tiqueDoFundo_.stop();
+  tiqueDoTexto_.stop();
 }
 
 void FeaturedCarousel::definirAltura(double altura) {
@@ -286,7 +286,7 @@ void FeaturedCarousel::mostrarFundo(const FeaturedSlide& slide) {
     return;
   }
   fundo_->set_opacity(0);
-  tiqueDoFundo_.iniciar([this](gint64 us) {
+  tiqueDoFundo_.start([this](gint64 us) {
     const double t = std::min(1.0, double(us) / kFadeDoFundoUs);
     fundo_->set_opacity(ui_kit::curvaDeSaida.transformar(t));
     if (saindo_) saindo_->set_opacity(1.0 - t);
@@ -391,7 +391,7 @@ void FeaturedCarousel::mostrarTexto(const FeaturedSlide& slide) {
   if (navegacao_) pilha_.reorder_overlay(*navegacao_, -1);
   if (!get_mapped()) return;
   texto_->set_opacity(0);
-  tiqueDoTexto_.iniciar([this](gint64 us) {
+  tiqueDoTexto_.start([this](gint64 us) {
     const double t = std::min(1.0, double(us) / kFadeDoTextoUs);
     if (texto_) texto_->set_opacity(t);
     return t < 1.0;

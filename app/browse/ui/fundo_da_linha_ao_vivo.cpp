@@ -35,7 +35,7 @@ void FundoDaLinhaAoVivo::aoMudarEstado(const ui_kit::EstadoDaInteracao& e) {
 }
 
 void FundoDaLinhaAoVivo::animarPara(double alvo) {
-  if (alvo == alvo_ && (tique_.ativo() || atual_ == alvo)) return;
+  if (alvo == alvo_ && (tique_.running() || atual_ == alvo)) return;
   alvo_ = alvo;
   de_ = atual_;
   if (!get_mapped()) {  // nothing to animate on screen: take the value at once
@@ -43,7 +43,7 @@ void FundoDaLinhaAoVivo::animarPara(double alvo) {
     queue_draw();
     return;
   }
-  tique_.iniciar([this](gint64 us) {
+  tique_.start([this](gint64 us) {
     const double t = std::min(1.0, double(us) / kDuracaoDoFundoUs);
     atual_ = de_ + (alvo_ - de_) * t;
     queue_draw();

@@ -95,13 +95,13 @@ void PosterCardHoverActions::mostrar(bool visivel) {
   if (visivel) aplicar();
   if (visivel) show();
   if (!get_mapped()) {
-    tique_.parar();
+    tique_.stop();
     opacidade_ = visivel ? 1 : 0;
     if (!visivel) hide();
     return;
   }
   const double inicio = opacidade_;
-  tique_.iniciar([this, inicio](gint64 decorrido) {
+  tique_.start([this, inicio](gint64 decorrido) {
     const double alvo = visivel_ ? 1 : 0;
     double t = std::min(1.0, decorrido / 120000.0);
     opacidade_ = inicio + (alvo - inicio) * t;
@@ -112,8 +112,8 @@ void PosterCardHoverActions::mostrar(bool visivel) {
 }
 
 void PosterCardHoverActions::concluir() {
-  if (!tique_.ativo()) return;
-  tique_.parar();
+  if (!tique_.running()) return;
+  tique_.stop();
   opacidade_ = visivel_ ? 1 : 0;
   if (!visivel_) hide();
   queue_draw();

@@ -538,7 +538,7 @@ void SearchScreen::rolarParaSelecao() {
     alvo_ = alvoDaRolagem(estado_->linhas(), *sel, aj->get_value() / escala, aj->get_page_size() / escala, maximo);
     if (!alvo_) return;
     const double de = aj->get_value(), para = *alvo_ * escala;
-    tique_.iniciar([this, de, para](gint64 us) {
+    tique_.start([this, de, para](gint64 us) {
       const double t = std::min(1.0, us / 120000.0);
       rolagem_.get_vadjustment()->set_value(de + (para - de) * desaceleracaoDaBusca(t));
       return t < 1.0;

@@ -341,7 +341,7 @@ void TelaAoVivoCheia::animarPainel(bool aberto) {
     queue_resize();
     return;
   }
-  tiqueDoPainel_.iniciar([this](gint64 us) {
+  tiqueDoPainel_.start([this](gint64 us) {
     const double t = std::min(1.0, us / (kDuracaoDoPainelMs * 1000.0));
     abertura_ = deAbertura_ + ((painelAlvo_ ? 1.0 : 0.0) - deAbertura_) * t;
     queue_resize();

@@ -111,10 +111,10 @@ void BarraLateralDesktop::atualizar() {
   // Before the first allocation the width is unknown: follow the preference.
   expandida_ = largura_ > 0 ? lateralExpandida(preferencia, largura_) : preferencia;
   // Labels show only at the expanded width; while collapsing they go at the end.
-  for (auto* e : entradas_) e->definir(e->secao() == navegacao_.secao(), expandida_ || (era && tique_.ativo()));
+  for (auto* e : entradas_) e->definir(e->secao() == navegacao_.secao(), expandida_ || (era && tique_.running()));
   if (primeira_ || !get_mapped()) {
     primeira_ = false;
-    tique_.parar();
+    tique_.stop();
     larguraMostrada_ = larguraAlvo();
     set_size_request(core::scaledPx(larguraMostrada_), -1);
     return;
@@ -123,7 +123,7 @@ void BarraLateralDesktop::atualizar() {
 }
 
 void BarraLateralDesktop::animarLargura(int de, int para) {
-  tique_.iniciar([this, de, para](gint64 us) {
+  tique_.start([this, de, para](gint64 us) {
     const double t = std::min(1.0, us / (kDuracaoDaLateralMs * 1000.0));
     larguraMostrada_ = int(de + (para - de) * kCurvaDaLateral.transformar(t));
     set_size_request(core::scaledPx(larguraMostrada_), -1);

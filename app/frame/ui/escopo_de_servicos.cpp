@@ -8,13 +8,13 @@ namespace narvo::frame {
 namespace {
 template <class T>
 void oferecer(const std::shared_ptr<T>& servico) {
-  if (servico) ui_kit::ProviderScope::raiz().instalar<T>(servico);
+  if (servico) ui_kit::ProviderScope::root().install<T>(servico);
 }
 // Only what this scope offered: a newer scope may have replaced it meanwhile.
 template <class T>
 void retirar(const std::shared_ptr<T>& servico) {
-  auto& raiz = ui_kit::ProviderScope::raiz();
-  if (servico && raiz.findOrNull<T>() == servico) raiz.remover<T>();
+  auto& raiz = ui_kit::ProviderScope::root();
+  if (servico && raiz.findOrNull<T>() == servico) raiz.remove<T>();
 }
 }  // namespace
 

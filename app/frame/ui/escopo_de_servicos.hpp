@@ -1,6 +1,6 @@
 #pragma once
 // The one service scope of the interface: once the start-up produced the services, it offers
-// them to every screen through the root provider scope (ProviderScope::raiz()), creates the
+// them to every screen through the root provider scope (ProviderScope::root()), creates the
 // shell actions for the run, and holds the desktop frame as its child.
 #include <gtkmm/box.h>
 

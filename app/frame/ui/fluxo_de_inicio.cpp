@@ -38,7 +38,7 @@ namespace {
 
 catalogue_data::ContentPreloader* preloaderDe(const StartupFlowEnvironment& ambiente) {
   if (ambiente.preloader) return ambiente.preloader;
-  if (auto p = ui_kit::ProviderScope::raiz().findOrNull<catalogue_data::ContentPreloader>()) return p.get();
+  if (auto p = ui_kit::ProviderScope::root().findOrNull<catalogue_data::ContentPreloader>()) return p.get();
   return &catalogue_data::ContentPreloader::instance();
 }
 

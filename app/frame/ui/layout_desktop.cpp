@@ -9,7 +9,7 @@
 namespace narvo::frame {
 
 LayoutDependencies dependenciasDoLayoutPadrao() {
-  auto& raiz = ui_kit::ProviderScope::raiz();
+  auto& raiz = ui_kit::ProviderScope::root();
   LayoutDependencies d;
   d.provedor = raiz.findOrNull<catalogue::XtreamProvider>();
   d.ajustes = raiz.findOrNull<core::SettingsProvider>();
@@ -34,7 +34,7 @@ LayoutDesktop::LayoutDesktop(std::string chave, ConstrutorDoFilho filho, std::op
   set_hexpand(true);
   set_vexpand(true);
   estado_ = std::make_unique<DesktopLayoutState>(deps ? std::move(*deps) : dependenciasDoLayoutPadrao());
-  escopo_.instalar<catalogue::CatalogIndex>(estado_->indice());
+  escopo_.install<catalogue::CatalogIndex>(estado_->indice());
   ui_kit::installScope(*this, escopo_);
   if (filho) filho_ = filho();
   if (filho_) {

@@ -118,7 +118,7 @@ void PaginasDasSecoes::aoMudarDeSecao() {
   for (auto& [s, p] : paginas_) p->set_visible(s == secao);
   Gtk::Widget* ativa = pagina.get();
   ativa->set_opacity(0);
-  tique_.iniciar([ativa](gint64 decorridoUs) {
+  tique_.start([ativa](gint64 decorridoUs) {
     const double t = std::min(1.0, decorridoUs / (kEntradaDaPaginaDaSecaoMs * 1000.0));
     ativa->set_opacity(ui_kit::curvaDeSaida.transformar(t));
     return t < 1;

@@ -89,7 +89,7 @@ void SidebarEntry::definir(bool selecionada, bool expandida) {
       opacidadeDaBarra_ = para;
       barra_.set_opacity(para);
     } else {
-      tiqueDaBarra_.iniciar([this, de, para](gint64 us) {
+      tiqueDaBarra_.start([this, de, para](gint64 us) {
         const double t = std::min(1.0, us / (kDuracaoDaLateralMs * 1000.0));
         opacidadeDaBarra_ = de + (para - de) * t;
         barra_.set_opacity(opacidadeDaBarra_);

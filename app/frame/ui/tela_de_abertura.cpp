@@ -29,8 +29,8 @@ TelaDeAbertura::~TelaDeAbertura() = default;
 
 void TelaDeAbertura::on_unmap() {
   // Hidden in the middle of the fade: the next display shows it at once.
-  if (tique_.ativo()) {
-    tique_.parar();
+  if (tique_.running()) {
+    tique_.stop();
     set_opacity(1.0);
   }
   Gtk::Box::on_unmap();
@@ -40,8 +40,8 @@ void TelaDeAbertura::on_map() {
   engine::markStartup("splash-mapped");
   Gtk::Box::on_map();
   // Only the first display fades in; hidden before its first frame, it fades again next time.
-  if (tique_.ativo() || entradaComecou_) return;
-  tique_.iniciar([this](gint64 decorridoUs) {
+  if (tique_.running() || entradaComecou_) return;
+  tique_.start([this](gint64 decorridoUs) {
     entradaComecou_ = true;
     const auto decorrido = std::chrono::microseconds(decorridoUs);
     set_opacity(opacidadeDaEntrada(decorrido));

@@ -21,7 +21,7 @@ ViewSwitch::ViewSwitch() {
   set_vexpand(true);
   // A fade that cannot run (the view left the screen) ends at once.
   signal_unmap().connect([this] {
-    tique_.parar();
+    tique_.stop();
     terminar();
   });
 }
@@ -29,7 +29,7 @@ ViewSwitch::ViewSwitch() {
 ViewSwitch::~ViewSwitch() { limpar(); }
 
 void ViewSwitch::limpar() {
-  tique_.parar();
+  tique_.stop();
   if (saindo_) remove(*saindo_);
   if (entrando_) remove(*entrando_);
   saindo_.reset();
@@ -40,7 +40,7 @@ void ViewSwitch::trocar(std::string chave, std::unique_ptr<Gtk::Widget> vista) {
   if (!vista) vista = std::make_unique<Gtk::Box>();
   const bool animar = entrando_ && get_mapped();
   chave_ = std::move(chave);
-  tique_.parar();
+  tique_.stop();
   terminar();
   saindo_ = std::move(entrando_);
   entrando_ = std::move(vista);
@@ -53,7 +53,7 @@ void ViewSwitch::trocar(std::string chave, std::unique_ptr<Gtk::Widget> vista) {
     return;
   }
   entrando_->set_opacity(0);
-  tique_.iniciar([this](gint64 us) {
+  tique_.start([this](gint64 us) {
     const double t = std::clamp(double(us) / double(kTrocaUs), 0.0, 1.0);
     if (entrando_) entrando_->set_opacity(ui_kit::curvaDeSaida.transformar(t));
     if (saindo_) saindo_->set_opacity(1.0 - t);

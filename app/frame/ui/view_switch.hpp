@@ -18,7 +18,7 @@ class ViewSwitch : public Gtk::Grid {
   void trocar(std::string chave, std::unique_ptr<Gtk::Widget> vista);
   const std::string& chave() const { return chave_; }
   Gtk::Widget* vista() const { return entrando_.get(); }
-  bool trocando() const { return tique_.ativo(); }
+  bool trocando() const { return tique_.running(); }
 
  protected:
   // Frees both views now (before a derived view's own state goes).

@@ -23,8 +23,8 @@ void BarraDoDownload::definir(const TaskRowBar& barra) {
   const TaskRowBar antes = barra_;
   barra_ = barra;
   if (barra.mode == RowBarMode::indeterminate) {
-    if (!tique_.ativo() || antes.mode != RowBarMode::indeterminate) {
-      tique_.iniciar([this](gint64) {
+    if (!tique_.running() || antes.mode != RowBarMode::indeterminate) {
+      tique_.start([this](gint64) {
         queue_draw();
         return barra_.mode == RowBarMode::indeterminate;
       });
@@ -32,7 +32,7 @@ void BarraDoDownload::definir(const TaskRowBar& barra) {
     return;
   }
   if (barra.mode != RowBarMode::determinate) {
-    tique_.parar();
+    tique_.stop();
     mostrado_ = 0;
     primeiro_ = true;
     queue_draw();
@@ -41,17 +41,17 @@ void BarraDoDownload::definir(const TaskRowBar& barra) {
   if (primeiro_ || antes.mode != RowBarMode::determinate) {
     // The first value shows at once; later ones glide.
     primeiro_ = false;
-    tique_.parar();
+    tique_.stop();
     mostrado_ = barra.value;
     queue_draw();
     return;
   }
-  if (barra.value == antes.value && !tique_.ativo()) {
+  if (barra.value == antes.value && !tique_.running()) {
     if (barra.colour != antes.colour) queue_draw();
     return;
   }
   de_ = mostrado_;
-  tique_.iniciar([this](gint64 decorrido) {
+  tique_.start([this](gint64 decorrido) {
     const double t = std::min(1.0, decorrido / 400000.0);
     mostrado_ = de_ + (barra_.value - de_) * ui_kit::curvaDaRolagem.transformar(t);
     queue_draw();

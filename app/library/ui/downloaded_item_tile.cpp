@@ -105,10 +105,10 @@ DownloadedItemTile::DownloadedItemTile(const DownloadItem& item, bool emGrupo)
 
 void DownloadedItemTile::aoMudarEstado(const ui_kit::EstadoDaInteracao& e) {
   estiloDoCartao(cartao_, e.hovered, ui_kit::hex(0xFFFFFF, 0.08), 10);
-  if (e.hovered == sobre_ && (tique_.ativo() || opacidadeDoCirculo_ == (sobre_ ? 1 : 0))) return;
+  if (e.hovered == sobre_ && (tique_.running() || opacidadeDoCirculo_ == (sobre_ ? 1 : 0))) return;
   sobre_ = e.hovered;
   const double de = opacidadeDoCirculo_, para = sobre_ ? 1 : 0;
-  tique_.iniciar([this, de, para](gint64 us) {
+  tique_.start([this, de, para](gint64 us) {
     const double t = std::min(1.0, us / 120000.0);
     opacidadeDoCirculo_ = de + (para - de) * t;
     circulo_.queue_draw();

@@ -18,7 +18,7 @@ void PlayerAutoHide::setShown(bool shown) {
   set_sensitive(shown);
   if (shown) show();
   de_ = opacidade_;
-  tique_.iniciar([this](gint64 us) {
+  tique_.start([this](gint64 us) {
     double t = std::min(1.0, us / 200000.0);
     opacidade_ = de_ + ((shown_ ? 1.0 : 0.0) - de_) * t;
     set_opacity(opacidade_);

@@ -109,7 +109,7 @@ void PlayerIconButton::aplicar(const ui_kit::EstadoDaInteracao& e) {
   deFundo_ = fundo_;
   alvoFrente_ = l.foreground;
   alvoFundo_ = l.background;
-  tique_.iniciar([this](gint64 us) {
+  tique_.start([this](gint64 us) {
     double t = std::min(1.0, us / 120000.0);
     frente_ = misturar(deFrente_, alvoFrente_, t);
     fundo_ = misturar(deFundo_, alvoFundo_, t);

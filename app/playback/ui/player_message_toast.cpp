@@ -33,7 +33,7 @@ PlayerMessageToast::PlayerMessageToast() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL)
 
 void PlayerMessageToast::setMessage(const std::optional<PlayerToastMessage>& message) {
   if (!message) {
-    tique_.parar();
+    tique_.stop();
     hide();
     texto_.set_text("");
     return;
@@ -43,7 +43,7 @@ void PlayerMessageToast::setMessage(const std::optional<PlayerToastMessage>& mes
   texto_.set_text(message->text);
   show();
   if (!novo) return;
-  tique_.iniciar([this](gint64 us) {
+  tique_.start([this](gint64 us) {
     double t = std::min(1.0, us / 140000.0);
     opacidade_ = t;
     set_opacity(opacidade_);

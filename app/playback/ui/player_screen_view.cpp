@@ -59,7 +59,7 @@ PlayerScreenView::PlayerScreenView(PlaybackRequest request, PlayerScreenViewOpti
   set_name("player");
   set_can_focus(true);
   get_style_context()->add_class("nv-player");
-  auto& escopo = ui_kit::ProviderScope::raiz();
+  auto& escopo = ui_kit::ProviderScope::root();
   PlayerScreenDeps& d = opcoes.deps;
   if (!d.janela) {
     auto janela = escopo.findOrNull<shell::JanelaDesktop>();

@@ -46,7 +46,7 @@ void PlayerSeekBar::on_realize() {
 
 void PlayerSeekBar::animarAtivo() {
   deAtivo_ = ativo_;
-  tique_.iniciar([this](gint64 us) {
+  tique_.start([this](gint64 us) {
     double t = std::min(1.0, us / 120000.0);
     ativo_ = deAtivo_ + ((m_.active() ? 1.0 : 0.0) - deAtivo_) * t;
     queue_draw();

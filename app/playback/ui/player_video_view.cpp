@@ -52,14 +52,14 @@ class PlayerVideoView::Spinner : public Gtk::DrawingArea {
   void get_preferred_height_vfunc(int& minimum, int& natural) const override { minimum = natural = core::scaledPx(kSpinnerSide); }
   void on_map() override {
     Gtk::DrawingArea::on_map();
-    tick_.iniciar([this](gint64 elapsed) {
+    tick_.start([this](gint64 elapsed) {
       now_ = elapsed;
       queue_draw();
       return true;
     });
   }
   void on_unmap() override {
-    tick_.parar();
+    tick_.stop();
     Gtk::DrawingArea::on_unmap();
   }
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {

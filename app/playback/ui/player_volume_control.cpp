@@ -77,10 +77,10 @@ void PlayerVolumeControl::atualizar() {
 
 void PlayerVolumeControl::animar() {
   bool aberto = (hovered_ || arrastando_) && !compact_;
-  if (aberto == abertoAlvo_ && !tique_.ativo()) return;
+  if (aberto == abertoAlvo_ && !tique_.running()) return;
   abertoAlvo_ = aberto;
   deLargura_ = largura_;
-  tique_.iniciar([this](gint64 us) {
+  tique_.start([this](gint64 us) {
     double t = std::min(1.0, us / 200000.0);
     double alvo = abertoAlvo_ ? 96.0 : 0.0;
     largura_ = deLargura_ + (alvo - deLargura_) * easeOut(t);

@@ -102,11 +102,11 @@ SettingsScreen::SettingsScreen(std::shared_ptr<shell::NavegacaoDesktop> navegaca
 
 SettingsScreen::~SettingsScreen() {
   navegacao_->abaDeConfiguracoes.removeListener(ouvinte_);
-  tique_.parar();
+  tique_.stop();
   for (auto& s : secoes_) conteudo_.remove(*s);
 }
 
-bool SettingsScreen::emTransicao() const { return conteudo_.get_transition_running() || tique_.ativo(); }
+bool SettingsScreen::emTransicao() const { return conteudo_.get_transition_running() || tique_.running(); }
 
 void SettingsScreen::aoMudarAba() {
   const auto aba = navegacao_->abaDeConfiguracoes.value();
@@ -129,7 +129,7 @@ void SettingsScreen::mostrar(AbaDeConfiguracoes aba, bool animar, Gtk::Widget& c
   animar = animar && get_mapped();
   conteudo_.set_visible_child(nome, animar ? Gtk::STACK_TRANSITION_TYPE_CROSSFADE : Gtk::STACK_TRANSITION_TYPE_NONE);
   if (!animar) {
-    tique_.parar();
+    tique_.stop();
     descartarAntigas();
     return;
   }
@@ -138,7 +138,7 @@ void SettingsScreen::mostrar(AbaDeConfiguracoes aba, bool animar, Gtk::Widget& c
   const int inicio = int(std::lround(altura * kDeslizeDaEntrada));
   nova->set_margin_top(inicio);
   nova->set_margin_bottom(0);
-  tique_.iniciar([nova, inicio, this](gint64 decorrido) {
+  tique_.start([nova, inicio, this](gint64 decorrido) {
     if (nova != secaoAtual_) return false;
     const double t = std::min(1.0, double(decorrido) / (kDuracaoDaTrocaDeSecaoMs * 1000.0));
     const double resto = 1.0 - ui_kit::curvaDaRolagem.transformar(t);

@@ -45,13 +45,13 @@ void SettingsSwitch::definirValor(bool value) {
   value_ = value;
   const double alvo = value ? 1.0 : 0.0;
   if (!get_mapped()) {
-    tique_.parar();
+    tique_.stop();
     posicao_ = alvo;
     desenho_.queue_draw();
     return;
   }
   const double inicial = posicao_;
-  tique_.iniciar([this, inicial, alvo](gint64 decorrido) {
+  tique_.start([this, inicial, alvo](gint64 decorrido) {
     const double t = double(decorrido) / kDuracaoDosBlocosUs;
     posicao_ = deslizar(inicial, alvo, t);
     desenho_.queue_draw();

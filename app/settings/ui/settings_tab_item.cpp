@@ -50,13 +50,13 @@ void SettingsTabItem::definirSelecionado(bool selected) {
   aplicarEstado(estado());
   const double alvo = selected ? kAlturaDaBarra : 0;
   if (!get_mapped()) {
-    tique_.parar();
+    tique_.stop();
     alturaDaBarra_ = alvo;
     barra_.queue_draw();
     return;
   }
   const double inicial = alturaDaBarra_;
-  tique_.iniciar([this, inicial, alvo](gint64 decorrido) {
+  tique_.start([this, inicial, alvo](gint64 decorrido) {
     const double t = double(decorrido) / kDuracaoDosBlocosUs;
     alturaDaBarra_ = deslizar(inicial, alvo, t);
     barra_.queue_draw();

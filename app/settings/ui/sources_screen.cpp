@@ -424,7 +424,7 @@ SourcesScreen::SourcesScreen(std::shared_ptr<catalogue::XtreamProvider> provedor
   conta->property_margin() = core::scaledPx(24);
   conta->pack_start(*iconeDasFontes("account_circle", 22, ui_kit::paleta::textoSuave), Gtk::PACK_SHRINK);
   std::string email;
-  if (auto auth = ui_kit::ProviderScope::raiz().findOrNull<account::AuthProvider>(); auth && auth->user()) {
+  if (auto auth = ui_kit::ProviderScope::root().findOrNull<account::AuthProvider>(); auth && auth->user()) {
     auto it = auth->user()->find("email");
     if (it != auth->user()->end() && std::holds_alternative<std::string>(it->second)) email = it->second.asString();
   }

@@ -25,9 +25,9 @@ DesktopPageRoute::DesktopPageRoute(const PaginaPtr& pagina, Gtk::Widget& context
 
 void DesktopPageRoute::on_map() {
   Gtk::Box::on_map();
-  if (tique_.ativo() || get_opacity() >= 1) return;
+  if (tique_.running() || get_opacity() >= 1) return;
   // The margin moves the page and its hit area together.
-  tique_.iniciar([this](gint64 decorrido) {
+  tique_.start([this](gint64 decorrido) {
     double t = std::min(1.0, decorrido / (kEntradaDaPaginaMs * 1000.0));
     double v = kCurvaDeEntradaDaPagina.transformar(t);
     set_opacity(v);

@@ -96,13 +96,13 @@ void AreaInterativaDesktop::atualizar() {
 
 void AreaInterativaDesktop::animarAnel() {
   if (!get_mapped()) {
-    tiqueDoAnel_.parar();
+    tiqueDoAnel_.stop();
     opacidadeDoAnel_ = estado().focused ? 1 : 0;
     return;
   }
   // A reversal mid-fade starts from the opacity shown now.
   const double inicial = opacidadeDoAnel_;
-  tiqueDoAnel_.iniciar([this, inicial](gint64 decorrido) {
+  tiqueDoAnel_.start([this, inicial](gint64 decorrido) {
     double alvo = estado().focused ? 1 : 0;
     double t = std::min(1.0, decorrido / duracaoDoAnel);
     opacidadeDoAnel_ = inicial + (alvo - inicial) * t;

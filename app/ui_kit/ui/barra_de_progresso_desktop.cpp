@@ -38,7 +38,7 @@ void BarraDeProgressoDesktop::definirValor(std::optional<double> valor) {
 }
 
 void BarraDeProgressoDesktop::iniciarAnimacao() {
-  tique_.iniciar([this](gint64 decorrido) {
+  tique_.start([this](gint64 decorrido) {
     barra_.queue_draw();
     if (!valor_) return true;  // the indeterminate bar keeps moving
     double t = std::min(1.0, decorrido / 250000.0);

@@ -28,13 +28,13 @@ BotaoRedondoDesktop::BotaoRedondoDesktop(RoundButtonOptions opcoes) : b_(std::mo
   definirAnel(anel);
   definirConstrutor([this](const EstadoDaInteracao& e) {
     if (!get_mapped()) {
-      tiqueDaEscala_.parar();
+      tiqueDaEscala_.stop();
       escala_ = e.hovered ? 1.1 : 1.0;
       return;
     }
     // A reversal mid-way starts from the scale shown now.
     const double inicial = escala_;
-    tiqueDaEscala_.iniciar([this, inicial](gint64 decorrido) {
+    tiqueDaEscala_.start([this, inicial](gint64 decorrido) {
       double alvo = estado().hovered ? 1.1 : 1.0;
       double t = std::min(1.0, decorrido / 120000.0);
       escala_ = inicial + (alvo - inicial) * t;

@@ -44,7 +44,7 @@ class ModalRoute : public Gtk::EventBox {
   ~ModalRoute() override {
     if (anteriorComFoco_)
       g_object_remove_weak_pointer(G_OBJECT(anteriorComFoco_), reinterpret_cast<gpointer*>(&anteriorComFoco_));
-    tique_.parar();
+    tique_.stop();
     if (gobj()) remove();
   }
 
@@ -99,7 +99,7 @@ class ModalRoute : public Gtk::EventBox {
   // closed without a value.
   void abandonar() {
     fechando_ = true;
-    tique_.parar();
+    tique_.stop();
     if (auto cb = std::move(aoFechar_)) cb(std::any{});
   }
 
@@ -157,7 +157,7 @@ class ModalRoute : public Gtk::EventBox {
   }
 
   void animar(bool entrando, std::function<void()> fim) {
-    tique_.parar();
+    tique_.stop();
     double de = get_opacity();
     fim_ = std::move(fim);
     if (!get_mapped() || opcoes_.duracaoMs <= 0) {
@@ -165,7 +165,7 @@ class ModalRoute : public Gtk::EventBox {
       concluirDepois();
       return;
     }
-    tique_.iniciar([this, de, entrando](gint64 decorrido) {
+    tique_.start([this, de, entrando](gint64 decorrido) {
       double t = std::min(1.0, decorrido / (opcoes_.duracaoMs * 1000.0));
       double v = entrando ? curvaDoDialogo.transformar(t) : 1 - curvaDoDialogoAoSair.transformar(t);
       set_opacity(entrando ? std::max(de, v) : std::min(de, v));

@@ -203,8 +203,8 @@ void DialogoDePin::aoRecusar() {
   // The desktop's error feedback; it honours the user's bell setting.
   error_bell();
   entrada_->grab_focus();
-  if (tiqueDoTremor_.ativo()) return;
-  tiqueDoTremor_.iniciar([this](gint64) {
+  if (tiqueDoTremor_.running()) return;
+  tiqueDoTremor_.start([this](gint64) {
     aplicarTremor();
     return logica_->tremendo();
   });

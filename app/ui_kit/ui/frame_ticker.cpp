@@ -20,14 +20,14 @@ void afterFrame(Gtk::Widget& widget, std::function<void()> acao) {
                                [](gpointer dados) { delete static_cast<Pendente*>(dados); });
 }
 
-void FrameTicker::iniciar(Passo passo) {
-  parar();
-  passo_ = std::move(passo);
+void FrameTicker::start(Step step) {
+  stop();
+  step_ = std::move(step);
   inicio_ = -1;
   id_ = gtk_widget_add_tick_callback(widget_.gobj(), &FrameTicker::aoQuadro, this, nullptr);
 }
 
-void FrameTicker::parar() {
+void FrameTicker::stop() {
   if (!id_) return;
   // While the widget is being destroyed its GTK object (and the callback with it) may be gone.
   if (widget_.gobj()) gtk_widget_remove_tick_callback(widget_.gobj(), id_);
@@ -40,8 +40,8 @@ gboolean FrameTicker::aoQuadro(GtkWidget*, GdkFrameClock* relogio, gpointer dado
   const gint64 agora = gdk_frame_clock_get_frame_time(relogio);
   if (self->inicio_ < 0) self->inicio_ = agora;
   // The step may stop or restart the run; a restarted run has its own callback.
-  Passo passo = self->passo_;
-  const bool continuar = passo(agora - self->inicio_);
+  Step step = self->step_;
+  const bool continuar = step(agora - self->inicio_);
   if (self->id_ != este) return G_SOURCE_REMOVE;
   if (continuar) return G_SOURCE_CONTINUE;
   self->id_ = 0;

@@ -20,24 +20,24 @@ void afterFrame(Gtk::Widget& widget, std::function<void()> acao);
 // Owned by the widget it drives (a member), so it never outlives it. Main thread.
 class FrameTicker {
  public:
-  // Microseconds since the first frame after iniciar(); answering false ends the run.
-  using Passo = std::function<bool(gint64 decorridoUs)>;
+  // Microseconds since the first frame after start(); answering false ends the run.
+  using Step = std::function<bool(gint64 decorridoUs)>;
 
   explicit FrameTicker(Gtk::Widget& widget) : widget_(widget) {}
-  ~FrameTicker() { parar(); }
+  ~FrameTicker() { stop(); }
   FrameTicker(const FrameTicker&) = delete;
   FrameTicker& operator=(const FrameTicker&) = delete;
 
   // Starts a run from 0; a run in progress is replaced.
-  void iniciar(Passo passo);
-  void parar();
-  bool ativo() const { return id_ != 0; }
+  void start(Step step);
+  void stop();
+  bool running() const { return id_ != 0; }
 
  private:
   static gboolean aoQuadro(GtkWidget*, GdkFrameClock* relogio, gpointer dados);
 
   Gtk::Widget& widget_;
-  Passo passo_;
+  Step step_;
   guint id_ = 0;
   gint64 inicio_ = -1;
 };

@@ -126,13 +126,13 @@ void ImagemDoConteudo::on_map() {
 }
 
 void ImagemDoConteudo::on_unmap() {
-  adiado_.parar();
+  adiado_.stop();
   cancelarPedido();
   Gtk::DrawingArea::on_unmap();
 }
 
 void ImagemDoConteudo::cancelarPedido() {
-  adiado_.parar();
+  adiado_.stop();
   if (!pedido_) return;
   auto pedido = std::move(*pedido_);
   pedido_.reset();
@@ -176,10 +176,10 @@ void ImagemDoConteudo::pedirAposOQuadro() {
     return;
   }
   const gint64 quadro = gdk_frame_clock_get_frame_counter(relogio);
-  adiado_.iniciar([this, quadro](gint64) {
+  adiado_.start([this, quadro](gint64) {
     auto* r = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
     if (r && gdk_frame_clock_get_frame_counter(r) == quadro) return true;
-    adiado_.parar();
+    adiado_.stop();
     if (get_mapped() && estado_ == ImageState::carregando && !pedido_ && !urlPedida_.empty()) pedir();
     return false;
   });
@@ -199,7 +199,7 @@ bool ImagemDoConteudo::temFundoDeCarregamento() const {
 void ImagemDoConteudo::iniciarTransicao() {
   opacidadeDoMarcador_ = 1.0;
   opacidadeDaImagem_ = 0.0;
-  tique_.iniciar([this](gint64 decorrido) {
+  tique_.start([this](gint64 decorrido) {
     const auto o = opacidadesDaTransicao(decorrido);
     opacidadeDoMarcador_ = o.marcador;
     opacidadeDaImagem_ = o.imagem;
@@ -208,7 +208,7 @@ void ImagemDoConteudo::iniciarTransicao() {
   });
 }
 
-void ImagemDoConteudo::pararTransicao() { tique_.parar(); }
+void ImagemDoConteudo::pararTransicao() { tique_.stop(); }
 
 core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, core::LifetimeToken vivo,
                                             std::uint64_t numero, core::CancellationToken cancelar) {

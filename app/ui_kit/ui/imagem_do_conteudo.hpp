@@ -66,7 +66,7 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   // Another item's picture and placeholder, for a widget re-pointed at another item.
   void definirUrl(std::optional<std::string> url, MarkerOptions marcador);
   // Whether a request is waiting or downloading for this widget.
-  bool pedindo() const { return pedido_.has_value() || adiado_.ativo(); }
+  bool pedindo() const { return pedido_.has_value() || adiado_.running(); }
 
   ImageState estado() const { return estado_; }
   // The address and decode width of the request, once it has been made (for tests and logs).
@@ -76,7 +76,7 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   const PixbufRef& imagemDecodificada() const { return imagem_; }
   // The fade from the loading placeholder to the picture (transicao_da_imagem.hpp), drawn on
   // frame-clock ticks. A picture found in the memory cache when the load starts shows at once.
-  bool emTransicao() const { return tique_.ativo(); }
+  bool emTransicao() const { return tique_.running(); }
   double opacidadeDoMarcador() const { return opacidadeDoMarcador_; }
   double opacidadeDaImagem() const { return opacidadeDaImagem_; }
 

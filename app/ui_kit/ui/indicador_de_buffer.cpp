@@ -42,8 +42,8 @@ void IndicadorDeBuffer::on_style_updated() {
 
 void IndicadorDeBuffer::on_map() {
   Gtk::DrawingArea::on_map();
-  if (tique_.ativo()) return;
-  tique_.iniciar([this](gint64 decorrido) {
+  if (tique_.running()) return;
+  tique_.start([this](gint64 decorrido) {
     agora_ = decorrido;
     queue_draw();
     return true;
@@ -51,7 +51,7 @@ void IndicadorDeBuffer::on_map() {
 }
 
 void IndicadorDeBuffer::on_unmap() {
-  tique_.parar();
+  tique_.stop();
   Gtk::DrawingArea::on_unmap();
 }
 

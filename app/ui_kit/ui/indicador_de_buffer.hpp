@@ -24,7 +24,7 @@ class IndicadorDeBuffer : public Gtk::DrawingArea {
  public:
   IndicadorDeBuffer();
   ~IndicadorDeBuffer() override;
-  bool girando() const { return tique_.ativo(); }
+  bool girando() const { return tique_.running(); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

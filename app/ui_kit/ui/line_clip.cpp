@@ -93,7 +93,7 @@ void LineClip::definirLimite(std::optional<int> limite, bool animar) {
     return;
   }
   progresso_ = 0.0;
-  tique_.iniciar([this](gint64 decorrido) {
+  tique_.start([this](gint64 decorrido) {
     progresso_ = std::clamp(double(decorrido) / kDuracaoDaSinopseUs, 0.0, 1.0);
     queue_resize();
     return progresso_ < 1.0;
@@ -102,8 +102,8 @@ void LineClip::definirLimite(std::optional<int> limite, bool animar) {
 }
 
 void LineClip::pararAnimacao() {
-  if (!tique_.ativo()) return;
-  tique_.parar();
+  if (!tique_.running()) return;
+  tique_.stop();
   progresso_ = 1.0;
 }
 

@@ -18,7 +18,7 @@ class LineClip : public Gtk::Bin {
   ~LineClip() override;
 
   void definirLimite(std::optional<int> limite, bool animar);
-  bool animando() const { return tique_.ativo(); }
+  bool animando() const { return tique_.running(); }
   // Lines of the text at `largura` px, and the height of the first `linhas` of them.
   int linhasNaLargura(int largura) const;
   int alturaDasLinhas(int linhas, int largura) const;

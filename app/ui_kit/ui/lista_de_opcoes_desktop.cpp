@@ -239,7 +239,7 @@ void ListaDeOpcoesDesktop::rolarPara(int indice, bool bordaDeBaixo) {
   alvo = std::clamp(alvo, adj->get_lower(), std::max(adj->get_lower(), adj->get_upper() - pagina));
   if (alvo == v) return;
   // Glides over 80 ms with the menu's curve.
-  tique_.iniciar([adj, v, alvo](gint64 decorrido) {
+  tique_.start([adj, v, alvo](gint64 decorrido) {
     double t = std::min(1.0, decorrido / 80000.0);
     adj->set_value(v + (alvo - v) * curvaDoMenu.transformar(t));
     return t < 1;

@@ -71,9 +71,9 @@ void LogoAnimado::atualizarAnimacao() {
     pararRotacao();
     return;
   }
-  if (tique_.ativo()) return;
+  if (tique_.running()) return;
   ultimoQuadro_ = 0;
-  tique_.iniciar([this](gint64 decorrido) {
+  tique_.start([this](gint64 decorrido) {
     // Advances by the time since the last frame, so a stop keeps the angle and a restart goes on
     // from it.
     rotacao_ += static_cast<double>(decorrido - ultimoQuadro_) / kPeriodoDoAnelUs;
@@ -84,7 +84,7 @@ void LogoAnimado::atualizarAnimacao() {
   });
 }
 
-void LogoAnimado::pararRotacao() { tique_.parar(); }
+void LogoAnimado::pararRotacao() { tique_.stop(); }
 
 void LogoAnimado::get_preferred_width_vfunc(int& minimo, int& natural) const {
   minimo = natural = core::scaledPx(kProporcaoDoQuadrado * tamanho_);

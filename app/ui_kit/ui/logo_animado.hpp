@@ -36,7 +36,7 @@ class LogoAnimado : public Gtk::Box {
   LogoCircular& logo() { return logo_; }
 
   // The animation state: whether the rotation runs, and where it is (0 to 1 of a turn).
-  bool rodando() const { return tique_.ativo(); }
+  bool rodando() const { return tique_.running(); }
   double rotacao() const { return rotacao_; }
   bool animacoesDesligadas() const { return animacoesDesligadas_; }
 

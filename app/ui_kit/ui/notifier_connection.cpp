@@ -36,7 +36,7 @@ void installScope(Gtk::Widget& raiz, ProviderScope& escopo) { raiz.set_data("nv-
 ProviderScope& scopeOf(Gtk::Widget* w) {
   for (; w; w = static_cast<Gtk::Widget*>(w->get_parent()))
     if (auto* e = static_cast<ProviderScope*>(w->get_data("nv-escopo"))) return *e;
-  return ProviderScope::raiz();
+  return ProviderScope::root();
 }
 
 }  // namespace narvo::ui_kit

@@ -44,7 +44,7 @@ void PinDigitRow::definir(int digitados, bool erro) {
   }
   // From what is on screen now, so a change in the middle of a fade does not jump.
   de_ = mostrada_;
-  tique_.iniciar([this](gint64 decorrido) {
+  tique_.start([this](gint64 decorrido) {
     double t = std::min(1.0, decorrido / (kDuracaoDaMudancaMs * 1000.0));
     for (int i = 0; i < kDigitosDoPin; ++i) {
       auto fim = deAparencia(alvo_[i]);

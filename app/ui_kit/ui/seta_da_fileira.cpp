@@ -72,13 +72,13 @@ void SetaDaFileira::definirVisivel(bool visivel) {
 
 void SetaDaFileira::animar() {
   if (!get_mapped()) {
-    tique_.parar();
+    tique_.stop();
     opacidade_ = visivel_ ? 1.0 : 0.0;
     set_opacity(opacidade_);
     aplicarEntrada();
     return;
   }
-  tique_.iniciar([this](gint64 decorrido) {
+  tique_.start([this](gint64 decorrido) {
     const double alvo = visivel_ ? 1.0 : 0.0;
     // Linear over 120 ms for a full swing; a reversal mid-way starts from the current opacity.
     const double t = std::min(1.0, double(decorrido) / kFadeUs);

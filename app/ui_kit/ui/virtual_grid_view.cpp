@@ -21,7 +21,7 @@ VirtualGridView::VirtualGridView(VirtualGridDefinition definicao)
 }
 
 VirtualGridView::~VirtualGridView() {
-  antecipadas_.parar();
+  antecipadas_.stop();
   aoMudarH_.disconnect();
   aoMudarV_.disconnect();
 }
@@ -198,7 +198,7 @@ void VirtualGridView::esquecerMedidas() {
   for (auto& c : celulas_) c.larguraMedida = c.alturaMedida = 0;
 }
 
-void VirtualGridView::posicionar() { posicionar(!antecipadas_.ativo()); }
+void VirtualGridView::posicionar() { posicionar(!antecipadas_.running()); }
 
 void VirtualGridView::posicionar(bool comAntecipadas) {
   if (posicionando_) return;
@@ -255,21 +255,21 @@ void VirtualGridView::posicionar(bool comAntecipadas) {
   // frames keep coming, and the cells would stay unbound.
   // While the offset moves further in a frame than the overscan reaches, rows bound ahead would
   // be gone before they were seen: the overscan waits until the scroll slows down or stops.
-  if (faltam && !antecipadas_.ativo()) {
+  if (faltam && !antecipadas_.running()) {
     deslocamentoNoTique_ = desl;
-    antecipadas_.iniciar([this](gint64 decorridoUs) {
+    antecipadas_.start([this](gint64 decorridoUs) {
       const double agora = deslocamento();
       const double salto = std::abs(agora - deslocamentoNoTique_);
       deslocamentoNoTique_ = agora;
       if (decorridoUs == 0) return true;
       if (salto > geometria_.passo() * double(std::max<std::size_t>(1, definicao_.linhasDepois))) return true;
-      antecipadas_.parar();
+      antecipadas_.stop();
       posicionar(true);
       return false;
     });
   }
   else if (!faltam && comAntecipadas)
-    antecipadas_.parar();
+    antecipadas_.stop();
 
   const bool h = horizontal();
   for (auto& c : celulas_) {

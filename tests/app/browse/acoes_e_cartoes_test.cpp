@@ -42,9 +42,9 @@ class AcoesECartoes : public settings::test::ParentalFixture<ui_kit::test::KitGu
     catalogo_ = std::make_unique<test::CatalogoDeExemplo>();
     navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
     preferencias_ = std::make_shared<shell::PreferenciasDesktop>(*catalogo_->prefs);
-    auto& raiz = ui_kit::ProviderScope::raiz();
-    raiz.instalar(navegacao_);
-    raiz.instalar(preferencias_);
+    auto& raiz = ui_kit::ProviderScope::root();
+    raiz.install(navegacao_);
+    raiz.install(preferencias_);
     // The content navigator, under the root one, as the shell mounts it.
     conteudo_ = Gtk::manage(new ui_kit::DesktopNavigator());
     conteudo_->set_size_request(900, 560);
@@ -69,12 +69,12 @@ class AcoesECartoes : public settings::test::ParentalFixture<ui_kit::test::KitGu
     montagem_.reset();
     nav_.reset();  // the cards go before the providers they listen to
     janela_.reset();
-    auto& raiz = ui_kit::ProviderScope::raiz();
-    raiz.remover<catalogue::CatalogIndex>();
-    raiz.remover<core::SettingsProvider>();
-    raiz.remover<shell::PreferenciasDesktop>();
-    raiz.remover<shell::NavegacaoDesktop>();
-    raiz.remover<settings::ParentalControlProvider>();
+    auto& raiz = ui_kit::ProviderScope::root();
+    raiz.remove<catalogue::CatalogIndex>();
+    raiz.remove<core::SettingsProvider>();
+    raiz.remove<shell::PreferenciasDesktop>();
+    raiz.remove<shell::NavegacaoDesktop>();
+    raiz.remove<settings::ParentalControlProvider>();
     catalogo_.reset();
     l10n::setCurrentLocalizations(nullptr);
     ParentalFixture::TearDown();
@@ -121,7 +121,7 @@ class AcoesECartoes : public settings::test::ParentalFixture<ui_kit::test::KitGu
     ASSERT_TRUE(wait(controle_->createPin("2580")));
     wait(controle_->setEnabled(true));
     wait(controle_->reload());
-    ui_kit::ProviderScope::raiz().instalar(controle_);
+    ui_kit::ProviderScope::root().install(controle_);
   }
 
   std::unique_ptr<test::CatalogoDeExemplo> catalogo_;
@@ -430,8 +430,8 @@ TEST_F(AcoesECartoes, SearchResultsOpenTheContentMenuAndTheSearchStays) {
   auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
   wait(indice->rebuildFrom(std::string(test::CatalogoDeExemplo::kConta), catalogo_->filmes, catalogo_->series,
                            catalogo_->canais, {}, {}, {}));
-  ui_kit::ProviderScope::raiz().instalar(indice);
-  ui_kit::ProviderScope::raiz().instalar(std::make_shared<core::SettingsProvider>(*catalogo_->prefs));
+  ui_kit::ProviderScope::root().install(indice);
+  ui_kit::ProviderScope::root().install(std::make_shared<core::SettingsProvider>(*catalogo_->prefs));
   bool fechou = false;
   auto dialogo = [](Gtk::Widget* contexto, bool* fim) -> core::Task<void> {
     co_await showSearchDialog(contexto, "");

@@ -55,16 +55,16 @@ class TelaDoCatalogoTest : public settings::test::ParentalFixture<ui_kit::test::
                               {}));
     navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
     settingsProvider_ = std::make_shared<core::SettingsProvider>(*prefs_);
-    auto& raiz = ui_kit::ProviderScope::raiz();
-    raiz.instalar(indice_);
-    raiz.instalar(navegacao_);
-    raiz.instalar(parental_);
-    raiz.instalar(settingsProvider_);
+    auto& raiz = ui_kit::ProviderScope::root();
+    raiz.install(indice_);
+    raiz.install(navegacao_);
+    raiz.install(parental_);
+    raiz.install(settingsProvider_);
   }
   void TearDown() override {
     if (tela_) nav_->voltarAtePrimeira();
     runFor(50ms);
-    ui_kit::ProviderScope::raiz().limpar();
+    ui_kit::ProviderScope::root().clear();
     ParentalFixture::TearDown();
   }
   static void runFor(std::chrono::milliseconds d) { narvo::test::runMainLoopFor(d); }

@@ -169,19 +169,19 @@ class CatalogoDeExemplo {
     esperar(guia->loadEpg(servidor.baseUrl() + "/xmltv.php?username=user&password=pass"));
 
     montarLinhas();
-    auto& raiz = ui_kit::ProviderScope::raiz();
-    raiz.instalar(catalogo);
-    raiz.instalar(fila);
-    raiz.instalar(progresso);
-    raiz.instalar(guia);
+    auto& raiz = ui_kit::ProviderScope::root();
+    raiz.install(catalogo);
+    raiz.install(fila);
+    raiz.install(progresso);
+    raiz.install(guia);
   }
 
   ~CatalogoDeExemplo() {
-    auto& raiz = ui_kit::ProviderScope::raiz();
-    raiz.remover<sources::EpgService>();
-    raiz.remover<library::ContentProgressProvider>();
-    raiz.remover<library::DownloadsProvider>();
-    raiz.remover<catalogue::XtreamProvider>();
+    auto& raiz = ui_kit::ProviderScope::root();
+    raiz.remove<sources::EpgService>();
+    raiz.remove<library::ContentProgressProvider>();
+    raiz.remove<library::DownloadsProvider>();
+    raiz.remove<catalogue::XtreamProvider>();
     narvo::test::runMainLoopFor(std::chrono::milliseconds(150));
     progresso->dispose();
     // The writes dispose starts (a debounced movie position, say) go to the cache and the

@@ -15,7 +15,7 @@
 namespace narvo::browse::test {
 
 inline std::shared_ptr<catalogue::CatalogIndex> prepararDetalhes(CatalogoDeExemplo& c) {
-  auto& raiz = ui_kit::ProviderScope::raiz();
+  auto& raiz = ui_kit::ProviderScope::root();
   // Rows with the server's ids (200001.. movies, 30001.. series) and the loopback posters; eight
   // more of the first movie's category for the similar row.
   using nlohmann::json;
@@ -35,7 +35,7 @@ inline std::shared_ptr<catalogue::CatalogIndex> prepararDetalhes(CatalogoDeExemp
   auto series = catalogue::decodeCatalogPayload(s.dump(), "series").rows;
   auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
   browse::test::esperar(indice->rebuildFrom(std::string("a"), filmes, series, catalogue::emptyCatalogueRows(), {}, {}, {}));
-  raiz.instalar(indice);
+  raiz.install(indice);
 
   // The movie half seen; the series' first episode watched and its second downloaded.
   library::ProgressUpdate u;

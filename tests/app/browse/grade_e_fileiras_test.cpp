@@ -41,7 +41,7 @@ class GradeEFileiras : public ui_kit::test::KitGuiTest {
     KitGuiTest::SetUp();
     catalogo_ = std::make_unique<test::CatalogoDeExemplo>();
     preferencias_ = std::make_shared<shell::PreferenciasDesktop>(*catalogo_->prefs);
-    ui_kit::ProviderScope::raiz().instalar(preferencias_);
+    ui_kit::ProviderScope::root().install(preferencias_);
     vermelho_ = test::pngDeCapa(0.9, 0.1, 0.1, 60, 90);
     azul_ = test::pngDeCapa(0.1, 0.2, 0.9, 60, 90);
     // Posters "/p.png?i=N": N = 0 answers after 1.5 s in red, N = 7 fails, the others in blue
@@ -67,7 +67,7 @@ class GradeEFileiras : public ui_kit::test::KitGuiTest {
   void TearDown() override {
     nav_.reset();
     janela_.reset();
-    ui_kit::ProviderScope::raiz().remover<shell::PreferenciasDesktop>();
+    ui_kit::ProviderScope::root().remove<shell::PreferenciasDesktop>();
     catalogo_.reset();
     KitGuiTest::TearDown();
   }

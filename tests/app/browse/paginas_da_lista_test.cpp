@@ -47,16 +47,16 @@ class PaginasDaLista : public ui_kit::test::KitGuiTest {
       navegacao_->buscaPendente.setValue(std::nullopt);
       return core::Task<void>::fromValue();
     };
-    auto& raiz = ui_kit::ProviderScope::raiz();
-    raiz.instalar(indice_);
-    raiz.instalar(navegacao_);
+    auto& raiz = ui_kit::ProviderScope::root();
+    raiz.install(indice_);
+    raiz.install(navegacao_);
   }
   void TearDown() override {
     nav_.reset();
     janela_.reset();
-    auto& raiz = ui_kit::ProviderScope::raiz();
-    raiz.remover<shell::NavegacaoDesktop>();
-    raiz.remover<catalogue::CatalogIndex>();
+    auto& raiz = ui_kit::ProviderScope::root();
+    raiz.remove<shell::NavegacaoDesktop>();
+    raiz.remove<catalogue::CatalogIndex>();
     agenda_.reset();
     api_.reset();
     versao_.reset();

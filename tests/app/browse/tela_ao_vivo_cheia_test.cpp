@@ -52,9 +52,9 @@ class TelaAoVivoCheiaTest : public core::test::AsyncTest {
     ambiente.abrirPreferencias = [p] { return core::Task<core::AppPreferences*>::fromValue(p); };
     janela_ = std::make_shared<shell::JanelaDesktop>(std::move(ambiente));
     preferencias_ = shell::PreferenciasDesktop::carregar(*catalogo_->prefs);
-    auto& raiz = ui_kit::ProviderScope::raiz();
-    raiz.instalar(janela_);
-    raiz.instalar(preferencias_);
+    auto& raiz = ui_kit::ProviderScope::root();
+    raiz.install(janela_);
+    raiz.install(preferencias_);
     nav_ = Gtk::manage(new ui_kit::DesktopNavigator(true));
     nav_->empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::nenhuma);
     view_.setContent(GTK_WIDGET(nav_->gobj()));
@@ -67,9 +67,9 @@ class TelaAoVivoCheiaTest : public core::test::AsyncTest {
   void TearDown() override {
     if (window_) gtk_widget_destroy(window_);
     runMainLoopFor(300ms);
-    auto& raiz = ui_kit::ProviderScope::raiz();
-    raiz.remover<shell::PreferenciasDesktop>();
-    raiz.remover<shell::JanelaDesktop>();
+    auto& raiz = ui_kit::ProviderScope::root();
+    raiz.remove<shell::PreferenciasDesktop>();
+    raiz.remove<shell::JanelaDesktop>();
     catalogo_.reset();
     l10n::setCurrentLocalizations(nullptr);
     AsyncTest::TearDown();

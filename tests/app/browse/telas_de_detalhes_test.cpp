@@ -50,8 +50,8 @@ class TelasDeDetalhes : public ui_kit::test::KitGuiTest {
     catalogo_ = std::make_unique<test::CatalogoDeExemplo>();
     indice_ = test::prepararDetalhes(*catalogo_);
     navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
-    auto& raiz = ui_kit::ProviderScope::raiz();
-    raiz.instalar(navegacao_);
+    auto& raiz = ui_kit::ProviderScope::root();
+    raiz.install(navegacao_);
     conteudo_ = Gtk::manage(new ui_kit::DesktopNavigator());
     conteudo_->set_size_request(960, 640);
     conteudo_->empurrar("secao", std::make_unique<Gtk::Label>("secao"), ui_kit::PageTransition::nenhuma);
@@ -69,9 +69,9 @@ class TelasDeDetalhes : public ui_kit::test::KitGuiTest {
     montagem_.reset();
     nav_.reset();
     janela_.reset();
-    auto& raiz = ui_kit::ProviderScope::raiz();
-    raiz.remover<shell::NavegacaoDesktop>();
-    raiz.remover<catalogue::CatalogIndex>();
+    auto& raiz = ui_kit::ProviderScope::root();
+    raiz.remove<shell::NavegacaoDesktop>();
+    raiz.remove<catalogue::CatalogIndex>();
     catalogo_.reset();
     l10n::setCurrentLocalizations(nullptr);
     core::setGlobalUiZoom(1.0);

@@ -42,7 +42,7 @@ class DownloadsScreenTest : public ui_kit::test::KitGuiTest {
     catalogo_->paralelos = 3;
     catalogo_->servidor.setMedia(narvo::test::generatedTransportStream(6000));  // about 1.1 MB
     navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
-    ui_kit::ProviderScope::raiz().instalar(navegacao_);
+    ui_kit::ProviderScope::root().install(navegacao_);
     browse::aberturaDoPlayer() = [this](shell::NavegacaoDesktop&, playback::PlaybackRequest pedido) {
       pedidos_.push_back(std::move(pedido));
       return core::Task<void>::fromValue();
@@ -63,8 +63,8 @@ class DownloadsScreenTest : public ui_kit::test::KitGuiTest {
     library::downloadPlayback() = {};
     nav_.reset();  // the screen goes before the providers it follows
     janela_.reset();
-    ui_kit::ProviderScope::raiz().remover<catalogue::CatalogIndex>();
-    ui_kit::ProviderScope::raiz().remover<shell::NavegacaoDesktop>();
+    ui_kit::ProviderScope::root().remove<catalogue::CatalogIndex>();
+    ui_kit::ProviderScope::root().remove<shell::NavegacaoDesktop>();
     catalogo_.reset();
     l10n::setCurrentLocalizations(nullptr);
     KitGuiTest::TearDown();
@@ -159,7 +159,7 @@ TEST_F(DownloadsScreenTest, StartPauseResumeCompleteAndPlayWithTheRealEngine) {
                                             catalogue::OrdemDasCategorias::recomendada,
                                             catalogue::OrdemDasCategorias::recomendada,
                                             catalogue::OrdemDasCategorias::recomendada));
-  ui_kit::ProviderScope::raiz().instalar(indice);
+  ui_kit::ProviderScope::root().install(indice);
   browse::test::esperar(DownloadActions::play(tile, *item("movie_102")));
   ASSERT_EQ(pedidos_.size(), 2u);
   EXPECT_TRUE(pedidos_[1].queue[0].fromDownload);

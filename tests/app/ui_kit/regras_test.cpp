@@ -346,14 +346,14 @@ struct Outro {};
 
 TEST(ProviderScope, FindsByTypeUpTheChain) {
   ProviderScope raiz;
-  raiz.instalar(std::make_shared<Servico>(Servico{7}));
+  raiz.install(std::make_shared<Servico>(Servico{7}));
   ProviderScope filho(&raiz);
-  EXPECT_EQ(filho.buscar<Servico>().valor, 7);
-  filho.instalar(std::make_shared<Servico>(Servico{8}));
-  EXPECT_EQ(filho.buscar<Servico>().valor, 8);  // the nearer one wins
-  EXPECT_EQ(raiz.buscar<Servico>().valor, 7);
+  EXPECT_EQ(filho.find<Servico>().valor, 7);
+  filho.install(std::make_shared<Servico>(Servico{8}));
+  EXPECT_EQ(filho.find<Servico>().valor, 8);  // the nearer one wins
+  EXPECT_EQ(raiz.find<Servico>().valor, 7);
   EXPECT_EQ(filho.findOrNull<Outro>(), nullptr);
-  EXPECT_THROW(filho.buscar<Outro>(), MissingProvider);
+  EXPECT_THROW(filho.find<Outro>(), MissingProvider);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   plugins::registerVideoOutputPlugin(*vista.registrarForPlugin(plugins::kVideoOutputPluginName));
   browse::test::CatalogoDeExemplo catalogo;
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
-  ui_kit::ProviderScope::raiz().instalar(preferencias);
+  ui_kit::ProviderScope::root().install(preferencias);
   browse::test::esperar(catalogo.catalogo->toggleFavoriteChannel(std::string(catalogo.canal(1).id())));
 
   std::vector<catalogue::ContentItem> canais = canaisDaDemo(catalogo);
@@ -192,6 +192,6 @@ int main(int argc, char** argv) {
     narvo::test::saveDrawnDemoWindowAfter(janela, captura, espera);
   }
   narvo::test::runDemo(janela);
-  ui_kit::ProviderScope::raiz().remover<shell::PreferenciasDesktop>();
+  ui_kit::ProviderScope::root().remove<shell::PreferenciasDesktop>();
   return 0;
 }

@@ -114,20 +114,20 @@ int main(int argc, char** argv) {
   auto prefs = browse::test::esperar(core::AppPreferences::open(pasta.path() / "preferences.json"));
   for (auto it = recentes.rbegin(); it != recentes.rend(); ++it) browse::rememberRecentSearch(*prefs, *it);
   auto settingsProvider = std::make_shared<core::SettingsProvider>(*prefs);
-  auto& raiz = ui_kit::ProviderScope::raiz();
-  raiz.instalar(settingsProvider);
+  auto& raiz = ui_kit::ProviderScope::root();
+  raiz.install(settingsProvider);
 
   auto parental = narvo::test::demoParentalProvider(*prefs, pasta.path(), {.pin = pin, .blockAdult = pin});
-  raiz.instalar(parental);
+  raiz.install(parental);
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
-  raiz.instalar(navegacao);
+  raiz.install(navegacao);
 
   auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
   browse::test::esperar(indice->rebuildFrom(std::string("demo"), linhas(gerar(filmes, categorias, "stream_id", "Filmes", 1)),
                                             linhas(gerar(series, std::max(1, categorias / 3), "series_id", "Séries", 2)),
                                             linhas(gerar(canais, std::max(1, categorias / 4), "stream_id", "Canais", 3)),
                                             {}, {}, {}));
-  raiz.instalar(indice);
+  raiz.install(indice);
 
   Gtk::Window janela;
   janela.set_default_size(w, h);
@@ -181,6 +181,6 @@ int main(int argc, char** argv) {
   }
   narvo::test::saveDemoWindowAfter(janela, captura, espera);
   narvo::test::runDemo(janela);
-  raiz.limpar();
+  raiz.clear();
   return 0;
 }

@@ -71,11 +71,11 @@ int main(int argc, char** argv) {
     f.status = 500;
     catalogo.servidor.setFault("get_series_info", f);
   }
-  auto& raiz = ui_kit::ProviderScope::raiz();
+  auto& raiz = ui_kit::ProviderScope::root();
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
-  raiz.instalar(preferencias);
+  raiz.install(preferencias);
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
-  raiz.instalar(navegacao);
+  raiz.install(navegacao);
 
   auto indice = browse::test::prepararDetalhes(catalogo);
 
@@ -117,6 +117,6 @@ int main(int argc, char** argv) {
   }
   narvo::test::saveDemoWindowAfter(janela, captura, espera);
   narvo::test::runDemo(janela);
-  raiz.limpar();
+  raiz.clear();
   return 0;
 }

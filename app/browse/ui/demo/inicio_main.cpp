@@ -69,17 +69,17 @@ int main(int argc, char** argv) {
 
   auto ex = std::make_unique<browse::test::CatalogoDeExemplo>();
   browse::test::servirFundos(ex->imagens);
-  auto& raiz = ui_kit::ProviderScope::raiz();
+  auto& raiz = ui_kit::ProviderScope::root();
   auto ajustes = std::make_shared<core::SettingsProvider>(*ex->prefs);
   ajustes->setHideFeaturedCarousel(semCarrossel);
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*ex->prefs);
   browse::test::esperar(preferencias->definirGradeCompacta(compacta));
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
   auto acoes = std::make_shared<shell::AcoesDesktop>();
-  raiz.instalar(ajustes);
-  raiz.instalar(preferencias);
-  raiz.instalar(navegacao);
-  raiz.instalar(acoes);
+  raiz.install(ajustes);
+  raiz.install(preferencias);
+  raiz.install(navegacao);
+  raiz.install(acoes);
 
   auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
   if (vazio) {
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
                                               browse::test::linhasDoInicio(ex->imagens, "serie", series, 2),
                                               browse::test::linhasDoInicio(ex->imagens, "canal", canais, 3), {}, {}, {}));
   }
-  raiz.instalar(indice);
+  raiz.install(indice);
   if (assistidos && !vazio) {
     library::ProgressUpdate f;
     f.contentId = std::string(indice->movies().at(3).id());
@@ -137,6 +137,6 @@ int main(int argc, char** argv) {
       600);
   narvo::test::saveDemoWindowAfter(janela, captura, espera);
   narvo::test::runDemo(janela);
-  raiz.limpar();
+  raiz.clear();
   return 0;
 }

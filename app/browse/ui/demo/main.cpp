@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
   browse::test::CatalogoDeExemplo catalogo;
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
   browse::test::esperar(preferencias->definirCliqueReproduz(cliqueReproduz));
-  ui_kit::ProviderScope::raiz().instalar(preferencias);
+  ui_kit::ProviderScope::root().install(preferencias);
 
   Gtk::Window janela;
   GdkRectangle tela{0, 0, 1280, 800};
@@ -209,6 +209,6 @@ int main(int argc, char** argv) {
 
   narvo::test::saveDemoWindowAfter(janela, captura, espera);
   narvo::test::runDemo(janela);
-  ui_kit::ProviderScope::raiz().remover<shell::PreferenciasDesktop>();
+  ui_kit::ProviderScope::root().remove<shell::PreferenciasDesktop>();
   return 0;
 }

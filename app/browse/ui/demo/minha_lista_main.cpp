@@ -152,13 +152,13 @@ int main(int argc, char** argv) {
   narvo::test::startDemoToolkit(argv, zoom, ingles ? "en" : "pt");
 
   browse::test::CatalogoDeExemplo catalogo;
-  auto& raiz = ui_kit::ProviderScope::raiz();
+  auto& raiz = ui_kit::ProviderScope::root();
   auto indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
   browse::test::esperar(indice->rebuildFrom(std::string(catalogo.kConta), catalogo.filmes, catalogo.series,
                                             catalogo.canais, {}, {}, {}));
-  raiz.instalar(indice);
+  raiz.install(indice);
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
-  raiz.instalar(navegacao);
+  raiz.install(navegacao);
 
   plantarMinhaLista(catalogo, vazio);
 
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
       .api = [&api]() -> core::ApiClient& { return api; },
       .preferences = [prefs] { return core::Task<core::AppPreferences*>::fromValue(prefs.get()); },
   });
-  raiz.instalar(agenda);
+  raiz.install(agenda);
 
   Gtk::Window janela;
   janela.set_default_size(w, h);
@@ -218,8 +218,8 @@ int main(int argc, char** argv) {
 
   narvo::test::saveDemoWindowAfter(janela, captura, espera);
   narvo::test::runDemo(janela);
-  raiz.remover<catalogue_data::AgendaDeJogos>();
-  raiz.remover<shell::NavegacaoDesktop>();
-  raiz.remover<catalogue::CatalogIndex>();
+  raiz.remove<catalogue_data::AgendaDeJogos>();
+  raiz.remove<shell::NavegacaoDesktop>();
+  raiz.remove<catalogue::CatalogIndex>();
   return 0;
 }

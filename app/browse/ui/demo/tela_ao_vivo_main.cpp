@@ -116,22 +116,22 @@ int main(int argc, char** argv) {
   narvo::test::FakeXtreamServer servidor(so);
   narvo::test::TempHome casa;
   auto prefs = browse::test::esperar(core::AppPreferences::open(casa.configHome() / "preferences.json"));
-  auto& raiz = ui_kit::ProviderScope::raiz();
+  auto& raiz = ui_kit::ProviderScope::root();
   auto ajustes = std::make_shared<core::SettingsProvider>(*prefs);
-  raiz.instalar(ajustes);
+  raiz.install(ajustes);
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*prefs);
-  raiz.instalar(preferencias);
+  raiz.install(preferencias);
 
   auto parental = controleParental(prefs, casa, pin);
-  raiz.instalar(parental);
+  raiz.install(parental);
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
   navegacao->selecionarSecao(shell::SecaoDesktop::aoVivo);
-  raiz.instalar(navegacao);
+  raiz.install(navegacao);
   auto pp = prefs;
   library::ContentProgressCache cacheDoProgresso([pp] { return core::Task<core::AppPreferences*>::fromValue(pp.get()); });
   auto progresso = library::ContentProgressProvider::create(std::make_shared<library::ContentProgressStore>(cacheDoProgresso));
   browse::test::esperar(progresso->initialize("demo"));
-  raiz.instalar(progresso);
+  raiz.install(progresso);
 
   core::HttpTransport transporte{core::HttpTransport::Options{.reuseConnections = false}};
   sources::NetworkTypeMonitor rede;
@@ -141,10 +141,10 @@ int main(int argc, char** argv) {
   eo.cacheFolder = casa.cacheHome() / "guia";
   auto guia = std::make_shared<sources::EpgService>(eo);
   browse::test::esperar(guia->loadEpg(servidor.baseUrl() + "/xmltv.php?username=user&password=pass"));
-  raiz.instalar(guia);
+  raiz.install(guia);
 
   auto indice = indiceDosCanais(servidor);
-  raiz.instalar(indice);
+  raiz.install(indice);
 
   Gtk::Window janela;
   janela.set_default_size(w, h);
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
       300);
   narvo::test::saveDrawnDemoWindowAfter(janela, captura, espera);
   narvo::test::runDemo(janela);
-  raiz.limpar();
+  raiz.clear();
   progresso->dispose();
   return 0;
 }

@@ -112,11 +112,11 @@ int main(int argc, char** argv) {
   narvo::test::startDemoToolkit(argv, zoom, ingles ? "en" : "pt");
 
   browse::test::CatalogoDeExemplo catalogo;
-  auto& raiz = ui_kit::ProviderScope::raiz();
+  auto& raiz = ui_kit::ProviderScope::root();
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
-  raiz.instalar(preferencias);
+  raiz.install(preferencias);
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
-  raiz.instalar(navegacao);
+  raiz.install(navegacao);
   // The player is not part of this demo: a play request is printed.
   browse::installDownloadPlayback();
   browse::aberturaDoPlayer() = [](shell::NavegacaoDesktop&, playback::PlaybackRequest pedido) {
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
   narvo::test::saveDemoWindowAfter(janela, captura, espera);
   narvo::test::runDemo(janela);
   browse::aberturaDoPlayer() = {};
-  raiz.remover<shell::NavegacaoDesktop>();
-  raiz.remover<shell::PreferenciasDesktop>();
+  raiz.remove<shell::NavegacaoDesktop>();
+  raiz.remove<shell::PreferenciasDesktop>();
   return 0;
 }

@@ -53,18 +53,18 @@ int main(int argc, char** argv) {
   if (const char* recursos = std::getenv("NARVO_RECURSOS")) settings::ProfileAvatar::definirPastaDosRecursos(recursos);
 
   browse::test::CatalogoDeExemplo catalogo;
-  auto& raiz = ui_kit::ProviderScope::raiz();
+  auto& raiz = ui_kit::ProviderScope::root();
   auto preferencias = std::make_shared<shell::PreferenciasDesktop>(*catalogo.prefs);
-  raiz.instalar(preferencias);
+  raiz.install(preferencias);
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
-  raiz.instalar(navegacao);
+  raiz.install(navegacao);
   auto acoes = std::make_shared<shell::AcoesDesktop>();
   acoes->definirTrocarLista([] { std::cout << "trocarLista\n"; });
-  raiz.instalar(acoes);
+  raiz.install(acoes);
 
   narvo::test::TempDir cofre;
   auto parental = narvo::test::demoParentalProvider(*catalogo.prefs, cofre.path(), {.pin = pin});
-  raiz.instalar(parental);
+  raiz.install(parental);
 
   for (auto a : settings::kAbasDeConfiguracoes)
     if (settings::nomeDaSecao(a) == "secao_" + aba) navegacao->abaDeConfiguracoes.setValue(a);
@@ -86,9 +86,9 @@ int main(int argc, char** argv) {
   if (atalhos) Glib::signal_timeout().connect_once([&] { core::detach(acoes->abrirAtalhos(), "demo.atalhos"); }, 300);
   narvo::test::saveDemoWindowAfter(janela, captura, espera);
   narvo::test::runDemo(janela);
-  raiz.remover<settings::ParentalControlProvider>();
-  raiz.remover<shell::AcoesDesktop>();
-  raiz.remover<shell::NavegacaoDesktop>();
-  raiz.remover<shell::PreferenciasDesktop>();
+  raiz.remove<settings::ParentalControlProvider>();
+  raiz.remove<shell::AcoesDesktop>();
+  raiz.remove<shell::NavegacaoDesktop>();
+  raiz.remove<shell::PreferenciasDesktop>();
   return 0;
 }

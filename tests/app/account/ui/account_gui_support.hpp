@@ -35,7 +35,7 @@ class AccountGuiTest : public AuthTest {
     Gtk::Main::init_gtkmm_internals();
     core::ensureScaledBinding(core::globalUiZoomProvider());
     ui_kit::instalarTemaDoKit();
-    ui_kit::ProviderScope::raiz().instalar(std::shared_ptr<AuthProvider>(&auth(), [](AuthProvider*) {}));
+    ui_kit::ProviderScope::root().install(std::shared_ptr<AuthProvider>(&auth(), [](AuthProvider*) {}));
     abrirJanela(1000, 700);
   }
   void TearDown() override {
@@ -46,7 +46,7 @@ class AccountGuiTest : public AuthTest {
     }
     nav_.reset();
     janela_.reset();
-    ui_kit::ProviderScope::raiz().remover<AuthProvider>();
+    ui_kit::ProviderScope::root().remove<AuthProvider>();
     narvo::test::runMainLoopFor(20ms);
     AuthTest::TearDown();
   }

@@ -292,7 +292,7 @@ TEST_F(AplicativoTest, AnUpdateFoundWhilePagesAreOpenIsOfferedOnceTheyArePopped)
 }
 
 TEST_F(AplicativoTest, TheScopeOffersTheServicesForTheRunAndWithdrawsThem) {
-  auto& raiz = ui_kit::ProviderScope::raiz();
+  auto& raiz = ui_kit::ProviderScope::root();
   {
     frame::EscopoDeServicos escopo(servicos_);
     EXPECT_EQ(raiz.findOrNull<core::SettingsProvider>(), servicos_->settingsProvider);

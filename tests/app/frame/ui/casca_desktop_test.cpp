@@ -59,10 +59,10 @@ class CascaNaJanela : public catalogue_data::test::LocalCatalogueTest {
     navegacao = std::make_shared<shell::NavegacaoDesktop>();
     acoes = std::make_shared<shell::AcoesDesktop>();
     preferencias = shell::PreferenciasDesktop::carregar(*prefs_);
-    auto& raiz = ProviderScope::raiz();
-    raiz.instalar(navegacao);
-    raiz.instalar(acoes);
-    raiz.instalar(preferencias);
+    auto& raiz = ProviderScope::root();
+    raiz.install(navegacao);
+    raiz.install(acoes);
+    raiz.install(preferencias);
     janela_ = std::make_unique<Gtk::Window>();
     janela_->set_default_size(1920, 1080);
     janela_->move(0, 0);
@@ -80,11 +80,11 @@ class CascaNaJanela : public catalogue_data::test::LocalCatalogueTest {
     }
     nav_.reset();
     janela_.reset();
-    auto& raiz = ProviderScope::raiz();
-    raiz.remover<catalogue::XtreamProvider>();
-    raiz.remover<shell::NavegacaoDesktop>();
-    raiz.remover<shell::AcoesDesktop>();
-    raiz.remover<shell::PreferenciasDesktop>();
+    auto& raiz = ProviderScope::root();
+    raiz.remove<catalogue::XtreamProvider>();
+    raiz.remove<shell::NavegacaoDesktop>();
+    raiz.remove<shell::AcoesDesktop>();
+    raiz.remove<shell::PreferenciasDesktop>();
     core::setGlobalUiZoom(1.0);
     if (auto* b = core::ScaledAppBinding::instanceOrNull()) b->setScaleProvider(core::globalUiZoomProvider());
     l10n::setCurrentLocalizations(nullptr);
@@ -94,7 +94,7 @@ class CascaNaJanela : public catalogue_data::test::LocalCatalogueTest {
 
   // The shell in its layout on the root navigator; pages count how often they were built.
   CascaDesktop* montar() {
-    ProviderScope::raiz().instalar(provider);
+    ProviderScope::root().install(provider);
     LayoutDependencies d;
     d.provedor = provider;
     d.relogio = &clock;
@@ -192,7 +192,7 @@ TEST_F(CascaNaJanela, ALanguageChangeBuildsTheBarsAndTheShownPageAgainInTheNewTe
   auto ajustes = core::SettingsProvider::loadFromPreferences(*prefs_);
   ajustes->setLanguageCode("en");
   l10n::LocalizationController idioma(*ajustes);
-  ProviderScope::raiz().instalar(ajustes);
+  ProviderScope::root().install(ajustes);
   CascaDesktop* casca = montar();
   ASSERT_NE(casca, nullptr);
   navegacao->selecionarSecao(shell::SecaoDesktop::configuracoes);
@@ -213,7 +213,7 @@ TEST_F(CascaNaJanela, ALanguageChangeBuildsTheBarsAndTheShownPageAgainInTheNewTe
   ajustes->setHideFeaturedCarousel(true);
   narvo::test::runMainLoopFor(200ms);
   EXPECT_EQ(construcoes[shell::SecaoDesktop::configuracoes], 2);
-  ProviderScope::raiz().remover<core::SettingsProvider>();
+  ProviderScope::root().remove<core::SettingsProvider>();
 }
 
 // Every section at 100 %, 150 % and back at 100 %: the texts of each page grow by the zoom and
@@ -417,7 +417,7 @@ TEST_F(CascaNaJanela, ALoadingFailureToastShowsNoDeveloperText) {
   FakeXtreamServer server(catalogue::test::serverOptions());
   start({catalogue::test::account("a", server.baseUrl(), "user", "pass")});
   makeLocalParts();
-  ProviderScope::raiz().instalar(provider);
+  ProviderScope::root().install(provider);
   struct Caso {
     const char* nome;
     narvo::test::FakeFault falha;
@@ -456,7 +456,7 @@ TEST_F(CascaNaJanela, AStuckLoadingScreenGivesUpWithAMessageAndARetry) {
   FakeXtreamServer server(catalogue::test::serverOptions());
   start({catalogue::test::account("a", server.baseUrl(), "user", "pass")});
   makeLocalParts();
-  ProviderScope::raiz().instalar(provider);
+  ProviderScope::root().install(provider);
   preloader->progress().publish({catalogue_data::kPreloadLastStep, "Finalizing…", true});
   auto preso = std::make_shared<core::Completer<void>>();
   bool travar = true;

@@ -58,7 +58,7 @@ class DialogoDeSincronizacaoTest : public catalogue_data::test::LocalCatalogueTe
     ASSERT_TRUE(runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
   }
   void TearDown() override {
-    ui_kit::ProviderScope::raiz().remover<catalogue::XtreamProvider>();
+    ui_kit::ProviderScope::root().remove<catalogue::XtreamProvider>();
     nav_.reset();
     janela_.reset();
     runMainLoopFor(50ms);
@@ -74,7 +74,7 @@ class DialogoDeSincronizacaoTest : public catalogue_data::test::LocalCatalogueTe
     o.openPreferences = [this] { return core::Task<core::AppPreferences*>::fromValue(prefs_.get()); };
     o.resetTrending = [](bool, bool) {};
     atualizacao_ = std::make_unique<catalogue_data::AtualizacaoDeConteudo>(std::move(o));
-    ui_kit::ProviderScope::raiz().instalar(provider);
+    ui_kit::ProviderScope::root().install(provider);
   }
   frame::SyncDialogOptions opcoes() {
     frame::SyncDialogOptions o;

@@ -347,10 +347,10 @@ class TelaDeConfiguracoes : public BlocosDasConfiguracoes {
   void SetUp() override {
     BlocosDasConfiguracoes::SetUp();
     navegacao_ = std::make_shared<shell::NavegacaoDesktop>();
-    ui_kit::ProviderScope::raiz().instalar(navegacao_);
+    ui_kit::ProviderScope::root().install(navegacao_);
   }
   void TearDown() override {
-    ui_kit::ProviderScope::raiz().remover<shell::NavegacaoDesktop>();
+    ui_kit::ProviderScope::root().remove<shell::NavegacaoDesktop>();
     BlocosDasConfiguracoes::TearDown();
   }
   SettingsScreen& abrir() {

@@ -30,10 +30,10 @@ class SecaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
     ParentalFixture::SetUp();
     l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
     controle_ = start(2000);
-    ui_kit::ProviderScope::raiz().instalar(controle_);
+    ui_kit::ProviderScope::root().install(controle_);
   }
   void TearDown() override {
-    ui_kit::ProviderScope::raiz().remover<ParentalControlProvider>();
+    ui_kit::ProviderScope::root().remove<ParentalControlProvider>();
     narvo::test::runMainLoopFor(100ms);
     l10n::setCurrentLocalizations(nullptr);
     ParentalFixture::TearDown();

@@ -56,12 +56,12 @@ class PortaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
     wait(controle_->setBlockAdult(true));
     controle_->forgetLocalState();  // no memo: the first right PIN hashes
     wait(controle_->reload());
-    ProviderScope::raiz().instalar(catalogo_);
-    ProviderScope::raiz().instalar(controle_);
+    ProviderScope::root().install(catalogo_);
+    ProviderScope::root().install(controle_);
   }
   void TearDown() override {
-    ProviderScope::raiz().remover<ParentalControlProvider>();
-    ProviderScope::raiz().remover<catalogue::XtreamProvider>();
+    ProviderScope::root().remove<ParentalControlProvider>();
+    ProviderScope::root().remove<catalogue::XtreamProvider>();
     narvo::test::runMainLoopFor(100ms);
     catalogo_.reset();
     l10n::setCurrentLocalizations(nullptr);

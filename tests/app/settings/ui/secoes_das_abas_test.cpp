@@ -103,13 +103,13 @@ class SecoesDasAbas : public core::test::AsyncTest {
 
     // What the start-up's listener does: the chosen folder reaches the download storage.
     desktop_->addListener([this] { library::DownloadStorage::instance().setChosenFolder(desktop_->pastaDeDownloads()); });
-    auto& raiz = ProviderScope::raiz();
-    raiz.instalar(desktop_);
-    raiz.instalar(reproducao_);
-    raiz.instalar(ajustes_);
-    raiz.instalar(acoes_);
-    raiz.instalar(atualizacao_);
-    raiz.instalar(guia_);
+    auto& raiz = ProviderScope::root();
+    raiz.install(desktop_);
+    raiz.install(reproducao_);
+    raiz.install(ajustes_);
+    raiz.install(acoes_);
+    raiz.install(atualizacao_);
+    raiz.install(guia_);
 
     janela_ = std::make_unique<Gtk::Window>();
     janela_->set_default_size(1280, 800);
@@ -128,13 +128,13 @@ class SecoesDasAbas : public core::test::AsyncTest {
     }
     nav_.reset();
     janela_.reset();
-    auto& raiz = ProviderScope::raiz();
-    raiz.remover<shell::PreferenciasDesktop>();
-    raiz.remover<shell::PreferenciasDeReproducao>();
-    raiz.remover<core::SettingsProvider>();
-    raiz.remover<shell::AcoesDesktop>();
-    raiz.remover<core::AtualizacaoDoApp>();
-    raiz.remover<sources::EpgService>();
+    auto& raiz = ProviderScope::root();
+    raiz.remove<shell::PreferenciasDesktop>();
+    raiz.remove<shell::PreferenciasDeReproducao>();
+    raiz.remove<core::SettingsProvider>();
+    raiz.remove<shell::AcoesDesktop>();
+    raiz.remove<core::AtualizacaoDoApp>();
+    raiz.remove<sources::EpgService>();
     atualizacao_->descartar();
     if (auto* fila = library::DownloadsProvider::instance())
       narvo::test::runMainLoopUntil([&] { return fila->pumpIdle(); }, 5s);
@@ -336,7 +336,7 @@ TEST_F(SecoesDasAbas, TheWindowGetsNarrowerAgainAfterAWideSpell) {
 TEST_F(SecoesDasAbas, PlaybackSegmentsStoreAtOnce) {
   store_->setInt("desktop.pulo_curto", 20);
   desktop_ = wait(shell::carregarPreferenciasDesktop(store_.get()));
-  ProviderScope::raiz().instalar(desktop_);
+  ProviderScope::root().install(desktop_);
   auto* s = mostrar<PlaybackSection>(construirPlaybackSection(*janela_));
   auto* curto = achar<SegmentosDeAjuste>(s, "pulo_curto");
   ASSERT_TRUE(curto);
@@ -499,7 +499,7 @@ TEST_F(SecoesDasAbas, AboutShowsTheVersionUpdateRowAndLegalDocuments) {
 TEST_F(SecoesDasAbas, TheSettingsScreenShowsEveryTabOfTheseSections) {
   filaComItens({concluido("1")});
   auto navegacao = std::make_shared<shell::NavegacaoDesktop>();
-  ProviderScope::raiz().instalar(navegacao);
+  ProviderScope::root().install(navegacao);
   auto tela = std::make_unique<SettingsScreen>(navegacao, *janela_);
   auto* s = tela.get();
   nav_->empurrar("/", std::move(tela), ui_kit::PageTransition::nenhuma);
@@ -524,7 +524,7 @@ TEST_F(SecoesDasAbas, TheSettingsScreenShowsEveryTabOfTheseSections) {
   tecla("shift+Tab");
   tecla("Return");
   ASSERT_TRUE(esperar([&] { return s->currentTab() == AbaDeConfiguracoes::computador; }));
-  ProviderScope::raiz().remover<shell::NavegacaoDesktop>();
+  ProviderScope::root().remove<shell::NavegacaoDesktop>();
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ class TelasDasFontes : public catalogue::test::XtreamProviderTest {
     }
     nav_.reset();
     janela_.reset();
-    ProviderScope::raiz().remover<catalogue::XtreamProvider>();
+    ProviderScope::root().remove<catalogue::XtreamProvider>();
     core::setGlobalUiZoom(1.0);
     if (auto* b = core::ScaledAppBinding::instanceOrNull()) b->setScaleProvider(core::globalUiZoomProvider());
     l10n::setCurrentLocalizations(nullptr);
@@ -84,7 +84,7 @@ class TelasDasFontes : public catalogue::test::XtreamProviderTest {
 
   void comProvedor(std::vector<XtreamAccount> contas) {
     start(std::move(contas));
-    ProviderScope::raiz().instalar(provider);
+    ProviderScope::root().install(provider);
   }
   template <class W>
   W* mostrar(W* tela) {

@@ -187,17 +187,17 @@ TEST_F(Navegacao, ScopesAreFoundFromAWidgetUpTheTree) {
   struct Servico {
     int v;
   };
-  ProviderScope::raiz().instalar(std::make_shared<Servico>(Servico{1}));
-  ProviderScope local(&ProviderScope::raiz());
-  local.instalar(std::make_shared<Servico>(Servico{2}));
+  ProviderScope::root().install(std::make_shared<Servico>(Servico{1}));
+  ProviderScope local(&ProviderScope::root());
+  local.install(std::make_shared<Servico>(Servico{2}));
   auto* sub = Gtk::manage(new Gtk::Box());
   auto* folha = Gtk::manage(new Gtk::Label("x"));
   sub->add(*folha);
   adicionar(*sub);
-  EXPECT_EQ(scopeOf(folha).buscar<Servico>().v, 1);
+  EXPECT_EQ(scopeOf(folha).find<Servico>().v, 1);
   installScope(*sub, local);
-  EXPECT_EQ(scopeOf(folha).buscar<Servico>().v, 2);
-  ProviderScope::raiz().remover<Servico>();
+  EXPECT_EQ(scopeOf(folha).find<Servico>().v, 2);
+  ProviderScope::root().remove<Servico>();
 }
 
 }  // namespace

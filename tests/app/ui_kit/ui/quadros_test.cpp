@@ -19,7 +19,7 @@ class GiroLento : public Gtk::DrawingArea {
  public:
   GiroLento() {
     set_size_request(200, 200);
-    tique_.iniciar([this](gint64) {
+    tique_.start([this](gint64) {
       queue_draw();
       return true;
     });
