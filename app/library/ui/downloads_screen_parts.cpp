@@ -10,13 +10,12 @@
 
 namespace narvo::library::detail {
 
-std::string px(double logico) { return std::to_string(core::scaledPx(logico)) + "px"; }
 
 // The card of tiles and rows: 12 px corners, a 1 px border, a background that lightens on hover.
 void estiloDoCartao(Gtk::Widget& cartao, bool hover, const ui_kit::Cor& borda, double padding) {
   ui_kit::estiloProprio(cartao, std::string("background-color: rgba(255,255,255,") + (hover ? "0.07" : "0.035") +
-                                    "); border: 1px solid " + borda.css() + "; border-radius: " + px(12) +
-                                    "; padding: " + px(padding) + "; transition: background-color 120ms linear;");
+                                    "); border: 1px solid " + borda.css() + "; border-radius: " + ui_kit::cssLength(12) +
+                                    "; padding: " + ui_kit::cssLength(padding) + "; transition: background-color 120ms linear;");
 }
 
 ui_kit::BotaoDeIconeDesktop* botaoDeIcone(const std::string& icone, const std::string& dica, std::function<void()> acao) {

@@ -14,9 +14,6 @@
 
 namespace narvo::library::detail {
 
-// Logical px as a CSS length in device px.
-std::string px(double logico);
-
 // The card of tiles and rows: 12 px corners, a 1 px border, a background that lightens on hover.
 void estiloDoCartao(Gtk::Widget& cartao, bool hover, const ui_kit::Cor& borda, double padding);
 

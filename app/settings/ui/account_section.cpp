@@ -29,9 +29,9 @@ void AccountSection::construir() {
 
   auto* cartao = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(16));
   cartao->set_name("cartao_da_conta");
-  ui_kit::estiloProprio(*cartao, "background-color: " + ui_kit::branco(0.04).css() + "; border: " + medidaCss(1) +
-                                     " solid " + ui_kit::branco(0.06).css() + "; border-radius: " + medidaCss(14) +
-                                     "; padding: " + medidaCss(18) + ";");
+  ui_kit::estiloProprio(*cartao, "background-color: " + ui_kit::branco(0.04).css() + "; border: " + ui_kit::cssLength(1) +
+                                     " solid " + ui_kit::branco(0.06).css() + "; border-radius: " + ui_kit::cssLength(14) +
+                                     "; padding: " + ui_kit::cssLength(18) + ";");
   auto* logo = Gtk::make_managed<ui_kit::LogoCircular>(64);
   logo->set_valign(Gtk::ALIGN_CENTER);
   cartao->pack_start(*logo, Gtk::PACK_SHRINK);

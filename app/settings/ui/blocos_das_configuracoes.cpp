@@ -13,8 +13,6 @@ double deslizar(double de, double ate, double t) {
   return de + (ate - de) * ui_kit::curvaDaRolagem.transformar(std::clamp(t, 0.0, 1.0));
 }
 
-std::string medidaCss(double logico) { return std::to_string(scaledPx(logico)) + "px"; }
-
 bool empilharNoEstreito(bool stackTrailingWhenNarrow, bool temTrailing, double larguraLogica) {
   return stackTrailingWhenNarrow && temTrailing && larguraLogica < kLarguraEstreitaDaLinha;
 }

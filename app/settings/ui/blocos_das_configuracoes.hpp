@@ -18,9 +18,6 @@ inline constexpr double kLarguraMaximaDaPagina = 820;
 inline constexpr double kLarguraDoMenuDoSeletor = 240;
 inline constexpr int kDuracaoDosBlocosUs = 200000;
 
-// A logical length at the zoom in effect, as a CSS length ("12px").
-std::string medidaCss(double logico);
-
 // Whether a row stacks its trailing control at this logical width.
 bool empilharNoEstreito(bool stackTrailingWhenNarrow, bool temTrailing, double larguraLogica);
 

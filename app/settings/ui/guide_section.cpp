@@ -125,7 +125,7 @@ void GuideSection::construir() {
   campo->set_name("caixa_do_guia");
   caixa_ = campo;
   campo->entrada().set_name("campo_do_guia");
-  ui_kit::estiloProprio(*campo, "padding: " + medidaCss(14) + ";");
+  ui_kit::estiloProprio(*campo, "padding: " + ui_kit::cssLength(14) + ";");
   grupo->adicionarLinha(campo);
   adicionar(grupo);
 }

@@ -27,9 +27,9 @@ SettingsSwitch* interruptorDasAbas(const std::string& nome, bool valor, std::fun
 Gtk::Box* cartaoDasAbas(const std::string& nome, int espaco) {
   auto* c = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(espaco));
   c->set_name(nome);
-  ui_kit::estiloProprio(*c, "background-color: " + ui_kit::branco(0.04).css() + "; border: " + medidaCss(1) +
-                                " solid " + ui_kit::branco(0.06).css() + "; border-radius: " + medidaCss(14) +
-                                "; padding: " + medidaCss(18) + ";");
+  ui_kit::estiloProprio(*c, "background-color: " + ui_kit::branco(0.04).css() + "; border: " + ui_kit::cssLength(1) +
+                                " solid " + ui_kit::branco(0.06).css() + "; border-radius: " + ui_kit::cssLength(14) +
+                                "; padding: " + ui_kit::cssLength(18) + ";");
   return c;
 }
 

@@ -17,9 +17,9 @@ SegmentosDeAjuste::SegmentosDeAjuste(std::vector<std::string> rotulos, std::opti
   set_name("segmentos");
   set_valign(Gtk::ALIGN_CENTER);
   set_halign(Gtk::ALIGN_END);
-  ui_kit::estiloProprio(*this, "background-color: " + ui_kit::branco(0.05).css() + "; border: " + medidaCss(1) +
-                                   " solid " + ui_kit::branco(0.1).css() + "; border-radius: " + medidaCss(9) +
-                                   "; padding: " + medidaCss(3) + ";");
+  ui_kit::estiloProprio(*this, "background-color: " + ui_kit::branco(0.05).css() + "; border: " + ui_kit::cssLength(1) +
+                                   " solid " + ui_kit::branco(0.1).css() + "; border-radius: " + ui_kit::cssLength(9) +
+                                   "; padding: " + ui_kit::cssLength(3) + ";");
   for (std::size_t i = 0; i < rotulos.size(); ++i) {
     ui_kit::InteractiveAreaOptions a;
     a.onTap = [escolher, i] {
@@ -43,8 +43,8 @@ SegmentosDeAjuste::SegmentosDeAjuste(std::vector<std::string> rotulos, std::opti
     segmento->definirAnel(ui_kit::AnelDeFocoDesktop{7, 1, 2});
     segmento->definirConstrutor([fundo, cheio](const ui_kit::EstadoDaInteracao& e) {
       const auto cor = cheio ? ui_kit::branco(1) : e.hovered ? ui_kit::branco(0.08) : ui_kit::transparente();
-      ui_kit::estiloProprio(*fundo, "background-color: " + cor.css() + "; border-radius: " + medidaCss(7) +
-                                        "; padding: " + medidaCss(6) + " " + medidaCss(12) + ";");
+      ui_kit::estiloProprio(*fundo, "background-color: " + cor.css() + "; border-radius: " + ui_kit::cssLength(7) +
+                                        "; padding: " + ui_kit::cssLength(6) + " " + ui_kit::cssLength(12) + ";");
     });
     pack_start(*segmento, Gtk::PACK_SHRINK);
     segmentos_.push_back(segmento);

@@ -84,9 +84,9 @@ void SeletorDeAjuste::abrirMenu() {
 
 void SeletorDeAjuste::aplicarEstado(const ui_kit::EstadoDaInteracao& e) {
   const auto fundo = e.pressed ? ui_kit::branco(0.16) : e.hovered ? ui_kit::branco(0.11) : ui_kit::branco(0.07);
-  ui_kit::estiloProprio(caixa_, "background-color: " + fundo.css() + "; border: " + medidaCss(1) + " solid " +
-                                    ui_kit::branco(0.1).css() + "; border-radius: " + medidaCss(8) + "; padding: " + medidaCss(7) +
-                                    " " + medidaCss(10) + " " + medidaCss(7) + " " + medidaCss(12) + ";");
+  ui_kit::estiloProprio(caixa_, "background-color: " + fundo.css() + "; border: " + ui_kit::cssLength(1) + " solid " +
+                                    ui_kit::branco(0.1).css() + "; border-radius: " + ui_kit::cssLength(8) + "; padding: " + ui_kit::cssLength(7) +
+                                    " " + ui_kit::cssLength(10) + " " + ui_kit::cssLength(7) + " " + ui_kit::cssLength(12) + ";");
 }
 
 }  // namespace narvo::settings

@@ -31,12 +31,12 @@ SettingsGroup::SettingsGroup(std::optional<std::string> label, std::optional<std
     rotulo->set_width_chars(8);
     rotulo->set_margin_start(scaledPx(4));
     rotulo->set_margin_bottom(scaledPx(8));
-    ui_kit::estiloProprio(*rotulo, "letter-spacing: " + medidaCss(0.8) + ";");
+    ui_kit::estiloProprio(*rotulo, "letter-spacing: " + ui_kit::cssLength(0.8) + ";");
     pack_start(*rotulo, Gtk::PACK_SHRINK);
   }
   cartao_.set_name("cartao_do_grupo");
-  ui_kit::estiloProprio(cartao_, "background-color: " + ui_kit::branco(0.035).css() + "; border: " + medidaCss(1) +
-                                     " solid " + ui_kit::branco(0.08).css() + "; border-radius: " + medidaCss(12) + ";");
+  ui_kit::estiloProprio(cartao_, "background-color: " + ui_kit::branco(0.035).css() + "; border: " + ui_kit::cssLength(1) +
+                                     " solid " + ui_kit::branco(0.08).css() + "; border-radius: " + ui_kit::cssLength(12) + ";");
   pack_start(cartao_, Gtk::PACK_SHRINK);
   if (footer) {
     auto* rodape = ui_kit::rotuloComEstilo(*footer, pal::textoApagado, 12);

@@ -45,7 +45,7 @@ SettingsRow::SettingsRow(OpcoesDaLinha opcoes)
     const auto cor = corDoIcone();
     ui_kit::Cor tinta = cor;
     tinta.alfa = 0.16;
-    ui_kit::estiloProprio(*ladrilho, "background-color: " + tinta.css() + "; border-radius: " + medidaCss(9) + ";");
+    ui_kit::estiloProprio(*ladrilho, "background-color: " + tinta.css() + "; border-radius: " + ui_kit::cssLength(9) + ";");
     auto* icone = ui_kit::criarIcone(o_.icon, 18);
     icone->set_name("icone_da_linha");
     ui_kit::estiloDoTexto(*icone, cor);
@@ -111,8 +111,8 @@ void SettingsRow::aplicarEstado(const ui_kit::EstadoDaInteracao& e) {
   // Only a row with an action lightens (estado() reports no hover for a disabled area).
   const bool claro = e.enabled && (e.hovered || e.focused);
   const auto fundo = e.pressed ? ui_kit::branco(0.08) : claro ? ui_kit::branco(0.05) : ui_kit::transparente();
-  ui_kit::estiloProprio(fundo_, "background-color: " + fundo.css() + "; border-radius: " + medidaCss(12) + "; padding: " +
-                                    medidaCss(12) + " " + medidaCss(16) + ";");
+  ui_kit::estiloProprio(fundo_, "background-color: " + fundo.css() + "; border-radius: " + ui_kit::cssLength(12) + "; padding: " +
+                                    ui_kit::cssLength(12) + " " + ui_kit::cssLength(16) + ";");
 }
 
 void SettingsRow::posicionarTrailing(bool empilhar) {

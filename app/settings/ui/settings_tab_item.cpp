@@ -70,8 +70,8 @@ void SettingsTabItem::aplicarEstado(const ui_kit::EstadoDaInteracao& e) {
   ui_kit::estiloDoTexto(*icone_, frente);
   const auto fundo = selected_ ? ui_kit::branco(0.09) : e.hovered || e.focused ? ui_kit::branco(0.05)
                                                                                 : ui_kit::transparente();
-  ui_kit::estiloProprio(linha_, "background-color: " + fundo.css() + "; border-radius: " + medidaCss(10) + "; padding: " +
-                                    medidaCss(10) + " " + medidaCss(12) + " " + medidaCss(10) + " " + medidaCss(6) + ";");
+  ui_kit::estiloProprio(linha_, "background-color: " + fundo.css() + "; border-radius: " + ui_kit::cssLength(10) + "; padding: " +
+                                    ui_kit::cssLength(10) + " " + ui_kit::cssLength(12) + " " + ui_kit::cssLength(10) + " " + ui_kit::cssLength(6) + ";");
 }
 
 bool SettingsTabItem::desenharBarra(const Cairo::RefPtr<Cairo::Context>& cr) {

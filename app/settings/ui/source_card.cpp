@@ -66,8 +66,8 @@ SourceCard::SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte o) 
     chip->set_valign(Gtk::ALIGN_CENTER);
     ui_kit::Cor fundo = pal::verdeDeSucesso;
     fundo.alfa = 0.16;
-    ui_kit::estiloProprio(*chip, "background-color: " + fundo.css() + "; border-radius: " + medidaCss(6) + "; padding: " +
-                                     medidaCss(2) + " " + medidaCss(8) + ";");
+    ui_kit::estiloProprio(*chip, "background-color: " + fundo.css() + "; border-radius: " + ui_kit::cssLength(6) + "; padding: " +
+                                     ui_kit::cssLength(2) + " " + ui_kit::cssLength(8) + ";");
     cabeca->pack_start(*chip, Gtk::PACK_SHRINK);
   }
   textos->pack_start(*cabeca, Gtk::PACK_SHRINK);
@@ -108,8 +108,8 @@ SourceCard::SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte o) 
   definirAnel(ui_kit::AnelDeFocoDesktop{10, -2, 2});
   definirConstrutor([linha](const ui_kit::EstadoDaInteracao& e) {
     const auto fundo = e.hovered || e.focused ? ui_kit::branco(0.05) : ui_kit::transparente();
-    ui_kit::estiloProprio(*linha, "background-color: " + fundo.css() + "; border-radius: " + medidaCss(12) + "; padding: " +
-                                      medidaCss(12) + " " + medidaCss(16) + ";");
+    ui_kit::estiloProprio(*linha, "background-color: " + fundo.css() + "; border-radius: " + ui_kit::cssLength(12) + "; padding: " +
+                                      ui_kit::cssLength(12) + " " + ui_kit::cssLength(16) + ";");
   });
   show_all();
 }

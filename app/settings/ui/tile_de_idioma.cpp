@@ -44,9 +44,9 @@ void TileDeIdioma::aplicarEstado(const ui_kit::EstadoDaInteracao& e) {
   const double fundo = selecionado_ ? 0.10 : (e.hovered || e.focused ? 0.07 : 0.035);
   const double borda = selecionado_ ? 0.42 : 0.08;
   const double espessura = selecionado_ ? 1.5 : 1.0;
-  ui_kit::estiloProprio(linha_, "background-color: " + ui_kit::branco(fundo).css() + "; border: " + medidaCss(espessura) +
-                                    " solid " + ui_kit::branco(borda).css() + "; border-radius: " + medidaCss(12) +
-                                    "; padding: 0 " + medidaCss(14) + " 0 " + medidaCss(16) + ";");
+  ui_kit::estiloProprio(linha_, "background-color: " + ui_kit::branco(fundo).css() + "; border: " + ui_kit::cssLength(espessura) +
+                                    " solid " + ui_kit::branco(borda).css() + "; border-radius: " + ui_kit::cssLength(12) +
+                                    "; padding: 0 " + ui_kit::cssLength(14) + " 0 " + ui_kit::cssLength(16) + ";");
 }
 
 }  // namespace narvo::settings

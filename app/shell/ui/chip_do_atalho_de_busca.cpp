@@ -8,15 +8,14 @@ namespace narvo::shell {
 namespace {
 using ui_kit::paleta::textoApagado;
 
-std::string pxDoChip(double logico) { return std::to_string(core::scaledPx(logico)) + "px"; }
 }  // namespace
 
 ChipDoAtalhoDeBusca::ChipDoAtalhoDeBusca() : rotulo_("Ctrl K") {
   set_name("chip-do-atalho-de-busca");
   set_valign(Gtk::ALIGN_CENTER);
-  ui_kit::estiloProprio(*this, "background-color: " + ui_kit::branco(0.07).css() + "; border: " + pxDoChip(1) +
-                                   " solid " + ui_kit::branco(0.10).css() + "; border-radius: " + pxDoChip(5) +
-                                   "; padding: " + pxDoChip(2) + " " + pxDoChip(6) + ";");
+  ui_kit::estiloProprio(*this, "background-color: " + ui_kit::branco(0.07).css() + "; border: " + ui_kit::cssLength(1) +
+                                   " solid " + ui_kit::branco(0.10).css() + "; border-radius: " + ui_kit::cssLength(5) +
+                                   "; padding: " + ui_kit::cssLength(2) + " " + ui_kit::cssLength(6) + ";");
   ui_kit::estiloDoTexto(rotulo_, textoApagado, 10.5, 600);
   pack_start(rotulo_, Gtk::PACK_SHRINK);
   show_all();

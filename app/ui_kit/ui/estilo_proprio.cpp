@@ -78,6 +78,8 @@ void fundoArredondado(Gtk::Widget& widget, const Cor& cor, double raio) {
   estiloProprio(widget, "background-color: " + cor.css() + "; border-radius: " + std::to_string(core::scaledPx(raio)) + "px;");
 }
 
+std::string cssLength(double logico) { return std::to_string(core::scaledPx(logico)) + "px"; }
+
 void addStyleClass(Gtk::Widget& widget, const std::string& name) { widget.get_style_context()->add_class(name); }
 
 }  // namespace narvo::ui_kit

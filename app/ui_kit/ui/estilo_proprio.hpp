@@ -19,6 +19,8 @@ void estiloDoTexto(Gtk::Label& rotulo, std::optional<Cor> cor, double tamanho = 
 Gtk::Label* rotuloComEstilo(const std::string& texto, std::optional<Cor> cor, double tamanho = 0, int peso = 0);
 // The widget's background with rounded corners (logical radius).
 void fundoArredondado(Gtk::Widget& widget, const Cor& cor, double raio);
+// A logical length at the zoom in effect, as a whole-pixel CSS length ("12px").
+std::string cssLength(double logico);
 // Adds a class of the kit's stylesheet to the widget.
 void addStyleClass(Gtk::Widget& widget, const std::string& name);
 
