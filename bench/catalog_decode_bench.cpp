@@ -5,6 +5,8 @@
 //     lateness of a 1 ms timer), in a fresh process per run (median of 5);
 //   - anchors in the same run: a plain simdjson parse-and-walk of the same body, interleaved with
 //     the decodes (simdjson_walk_baseline, fresh process), and python3's json.load timed inside Python;
+//   - the whole way, request to the last chunk, against the curl program writing the same body to
+//     a file plus the raw parser loading and walking that file, interleaved too;
 //   - a damaged 10 MB list (trailing commas in every record) through the repairs against the
 //     clean decode of the same 10 MB.
 // The list goes the catalogue's own way: XtreamHttpClient::getCatalogBody, then the decoder on
@@ -138,7 +140,7 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   fs::path file = folder / "vod.json";
   std::size_t bodyBytes = 0;
-  std::vector<double> fetchMs, firstMs, totalMs, peakMb, stallMs, idleMs, baseline, ratios;
+  std::vector<double> fetchMs, firstMs, totalMs, peakMb, stallMs, idleMs, baseline, ratios, curlMs, loadWalkMs, endToEnd;
   std::size_t decodedRows = 0;
   {
     FakeServerChild server({"--vod", rows, "--vod-categories", "120"});
@@ -162,6 +164,15 @@ int main(int argc, char** argv) {
       stallMs.push_back(stall);
       baseline.push_back(std::atof(bench::run({NARVO_SIMDJSON_BASELINE, file.string()}).c_str()));
       ratios.push_back(totalMs.back() / baseline.back());
+      // The whole way, request to the last chunk, against the curl program writing the body to a
+      // file and the raw parser loading and walking that file.
+      const fs::path copy = folder / "curl.json";
+      auto curlStart = Clock::now();
+      bench::run({"curl", "-s", "-o", copy.string(), api(server.baseUrl, "get_vod_streams")});
+      curlMs.push_back(ms(Clock::now() - curlStart));
+      loadWalkMs.push_back(std::atof(bench::run({NARVO_SIMDJSON_BASELINE, "--with-load", copy.string()}).c_str()));
+      fs::remove(copy);
+      endToEnd.push_back((f + total) / (curlMs.back() + loadWalkMs.back()));
     }
   }
   double pythonMs = std::atof(bench::run({"python3", "-c",
@@ -192,6 +203,8 @@ int main(int argc, char** argv) {
   std::printf("decode: first 1000 rows after %.1f ms, all %zu rows after %.0f ms (medians of 5 fresh processes)\n",
               median(firstMs), decodedRows, total);
   std::printf("baseline simdjson parse-and-walk: %.0f ms (median of 5, interleaved with the decodes)\n", base);
+  std::printf("request to the last chunk: %.0f ms; curl to a file %.0f ms + simdjson load and walk %.0f ms\n",
+              median(fetchMs) + total, median(curlMs), median(loadWalkMs));
   std::printf("python3 json.load: %.0f ms\n", pythonMs);
   std::printf("longest main-loop stall over an idle second, for comparison: %.2f ms\n", median(idleMs));
   std::printf("10 MB list (%.1f MB): clean %.0f ms (%zu rows), damaged in every record %.0f ms (%zu rows)\n", tenMb,
@@ -203,6 +216,9 @@ int main(int argc, char** argv) {
   bench::Goals goals;
   const double ratio = median(ratios);
   goals.check("decode vs simdjson walk (ms)", ratio <= 2 && decodedRows > 0, "<= 2x", total, base, ratio);
+  const double whole = median(endToEnd);
+  goals.check("request to last chunk vs curl + walk (ms)", whole <= 1.3 && decodedRows > 0, "<= 1.3x",
+              median(fetchMs) + total, median(curlMs) + median(loadWalkMs), whole);
   goals.check("main-loop stall (ms)", stall <= 16, "<= 16 ms", stall, 16, stall / 16);
   if (damagedRows != cleanRows) {
     // Not a speed figure, but the run is void: the repairs lost or invented records.

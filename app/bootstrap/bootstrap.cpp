@@ -58,6 +58,17 @@ Task<void> prepararMotorDeMidiaPadrao() {
   co_await invokePlatformMethod("narvo/media_engine", "ensureInitialized");
 }
 
+// The media library's one-time set-up loads libmpv with its few hundred libraries and starts a
+// throw-away player core, on a thread of the plug-in's own (about 100 ms). Asked for when the
+// start-up begins, it runs beside the first steps, and the step that waits for it finds it done;
+// a failure still fails that step, which asks again.
+Task<void> warmUpMediaEngine() {
+  try {
+    co_await invokePlatformMethod("narvo/media_engine", "ensureInitialized");
+  } catch (...) {
+  }
+}
+
 Task<void> prepareLocalStorage(BootstrapEnvironment env) {
   setDatabasesFolder(co_await runBlockingIo(prepareDatabaseFolder));
   if (env.prepararMotorDeMidia) co_await env.prepararMotorDeMidia();
@@ -271,6 +282,7 @@ const std::filesystem::path& databasesDirectory() { return databasesFolder(); }
 Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, BootstrapEnvironment env) {
   Clock& clock = env.clock ? *env.clock : defaultClock();
 
+  if (!env.prepararMotorDeMidia) detach(warmUpMediaEngine(), "warmUpMediaEngine");
   co_await runInBackground(initialiseDateFormatting);
   engine::markStartup("date-formats-loaded");
   ui_kit::configureImageCache(ui_kit::kDecodedImageCacheImages, ui_kit::kDecodedImageCacheBytes);

@@ -108,13 +108,6 @@ constexpr std::size_t kWindow = json_kernel::kRowsWindow;
 
 }  // namespace
 
-CatalogueRows parseCatalogueRows(PaddedBytes&& json) {
-  if (json.size() < 4 * kWindow) return parseCatalogueRows(static_cast<const PaddedBytes&>(json));
-  CatalogueRowsBuilder builder;
-  builder.reserveForJson(json.size());
-  json_kernel::active().rowsInWindows(json, builder, [](CatalogueRowsBuilder&) {});
-  return std::move(builder).finish();
-}
 
 void parseCatalogueRowsInParts(PaddedBytes&& json, const std::function<void(CatalogueRows)>& part) {
   if (json.size() < 4 * kWindow) {
@@ -137,6 +130,9 @@ namespace {
 // window's rows, copy and index) cost few mappings, small enough that what they hold stays
 // small next to the body.
 constexpr std::size_t kParallelWindow = 4 << 20;
+// A list read once and given back as it goes is cut finer: what the workers hold at once (each
+// window's copy and index) is then most of what it costs above its rows.
+constexpr std::size_t kGivenBackWindow = 1 << 20;
 // Stage 1 runs over the text this much at a time when the windows are looked for.
 constexpr std::size_t kSlice = 2 * kParallelWindow;
 
@@ -159,15 +155,15 @@ std::size_t sliceEndBefore(const char* text, std::size_t from, std::size_t end) 
   return from + 1;  // nowhere: an element longer than a slice, reported below
 }
 
-// The separators that cut the list whose '[' is at `open` into windows of about kParallelWindow
+// The separators that cut the list whose '[' is at `open` into windows of about `window`
 // bytes of whole elements: each ',' at the list's own depth where a window ends, then the list's
 // ']' (what follows it is the caller's to check). Taken from simdjson's structural index (stage
 // 1, which also checks the UTF-8, the strings and their control characters), never from a
 // byte-by-byte scan. onCut(k) runs as soon as window k is known. Throws FormatError for what
 // stage 1 refuses and for a list that does not end.
 template <class OnCut>
-void findWindowCuts(const char* text, std::size_t size, std::size_t open, std::vector<std::size_t>& cuts,
-                    OnCut onCut) {
+void findWindowCuts(const char* text, std::size_t size, std::size_t open, std::size_t window,
+                    std::vector<std::size_t>& cuts, OnCut onCut) {
   std::unique_ptr<simdjson::internal::dom_parser_implementation> stage1;
   if (auto error = simdjson::get_active_implementation()->create_dom_parser_implementation(
           std::min(size - open, kSlice), simdjson::DEFAULT_MAX_DEPTH, stage1))
@@ -206,7 +202,7 @@ void findWindowCuts(const char* text, std::size_t size, std::size_t open, std::v
         case ',':
           if (depth != 0) break;
           lastComma = at;
-          if (at - cuts.back() >= kParallelWindow) {
+          if (at - cuts.back() >= window) {
             cuts.push_back(at);
             onCut(cuts.size() - 2);
           }
@@ -292,24 +288,25 @@ struct WindowJobs {
   }
 };
 
-// The list whose '[' is at `open`, cut into windows that are decoded on the CPU workers at once,
+// The list whose '[' is at `open`, cut into windows of about `window` bytes that are decoded on the
+// CPU workers at once,
 // the calling thread taking its share; its rows in order, one part per window, and in `close`
 // the offset of its ']'. doneWith (optional, called on any thread) is told of each stretch of
 // text that is no longer read (the separators around it may still be). Throws FormatError for
 // anything the strict read refuses.
 std::vector<CatalogueRows> decodeListInWindows(const char* text, std::size_t size, std::size_t open,
-                                               std::size_t& close,
+                                               std::size_t& close, std::size_t window = kParallelWindow,
                                                std::function<void(std::size_t, std::size_t)> doneWith = nullptr) {
   auto jobs = std::make_shared<WindowJobs>();
   jobs->text = text;
-  const std::size_t expected = size / kParallelWindow + 2;
+  const std::size_t expected = size / window + 2;
   jobs->rows.resize(expected);
   for (std::size_t i = 0; i < expected; ++i) jobs->claimed.emplace_back(false);
   jobs->doneWith = std::move(doneWith);
   std::vector<std::size_t> cuts;
   std::exception_ptr findError;
   try {
-    findWindowCuts(text, size, open, cuts, [&](std::size_t k) {
+    findWindowCuts(text, size, open, window, cuts, [&](std::size_t k) {
       if (k >= expected) return;
       const std::size_t begin = cuts[k], end = cuts[k + 1];
       WorkerPool::cpu().submit([jobs, k, begin, end] { jobs->run(k, begin, end); });
@@ -319,7 +316,7 @@ std::vector<CatalogueRows> decodeListInWindows(const char* text, std::size_t siz
     jobs->failed = true;
   }
   const std::size_t windows = cuts.size() - 1;
-  if (windows > expected) {  // cannot happen: every window but the last holds kParallelWindow bytes
+  if (windows > expected) {  // cannot happen: every window but the last holds `window` bytes
     jobs->failed = true;
     if (!findError) findError = std::make_exception_ptr(FormatError("invalid JSON"));
   }
@@ -363,6 +360,27 @@ std::vector<CatalogueRows> parseCatalogueRowsInWindows(const PaddedBytes& json) 
   for (std::size_t k = close + 1; k < size; ++k)
     if (!isBlankByte(text[k])) throw FormatError("invalid JSON: trailing content");
   return parts;
+}
+
+CatalogueRows parseCatalogueRows(PaddedBytes&& json) {
+  if (json.size() < 4 * kWindow) return parseCatalogueRows(static_cast<const PaddedBytes&>(json));
+  const char* text = json.data();
+  const std::size_t size = json.size();
+  std::size_t open = 0;
+  while (open < size && isBlankByte(text[open])) ++open;
+  if (open == size || text[open] != '[') throw FormatError("catalogue list is not a JSON array");
+  std::size_t close = 0;
+  // Nothing reads a window's text once it is decoded: its pages go back as the windows finish, so
+  // the text and the rows are never both whole in memory.
+  std::vector<CatalogueRows> parts =
+      decodeListInWindows(text, size, open, close, kGivenBackWindow,
+                          [&json](std::size_t begin, std::size_t end) { json.releaseBetween(begin, end); });
+  for (std::size_t k = close + 1; k < size; ++k)
+    if (!isBlankByte(text[k])) throw FormatError("invalid JSON: trailing content");
+  std::vector<std::shared_ptr<const CatalogueRows>> shared;
+  shared.reserve(parts.size());
+  for (auto& part : parts) shared.push_back(std::make_shared<const CatalogueRows>(std::move(part)));
+  return CatalogueRows::joined(shared);
 }
 
 engine::EncodableValue parseJsonValue(std::string_view json) {
@@ -443,7 +461,7 @@ std::optional<CacheFileContents> cacheListInWindows(json_kernel::FileBuffer& buf
   std::vector<CatalogueRows> parts;
   std::size_t close = 0;
   try {
-    parts = decodeListInWindows(text, size, open, close, [&buffer, text](std::size_t begin, std::size_t end) {
+    parts = decodeListInWindows(text, size, open, close, kGivenBackWindow, [&buffer, text](std::size_t begin, std::size_t end) {
       buffer.releaseBetween(text + begin, text + end);
     });
   } catch (const FormatError&) {

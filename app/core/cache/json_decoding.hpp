@@ -24,9 +24,10 @@ namespace narvo::core {
 CatalogueRows parseCatalogueRows(std::string_view json);
 // The same, read in place: the buffer's padding spares the padded copy of the text.
 CatalogueRows parseCatalogueRows(const PaddedBytes& json);
-// The same, consuming the buffer: a big list is decoded a few megabytes of rows at a time and
-// the pages already decoded go back to the system, so the text and the rows are never both
-// whole in memory. The buffer is left in an unspecified state.
+// The same, consuming the buffer: a big list is cut into windows of a megabyte that the CPU
+// workers decode at once (the calling thread takes its share), and each window's pages go back to
+// the system once it is read, so the text and the rows are never both whole in memory. The
+// rows come in several parts. The buffer is left in an unspecified state. Meant for a worker.
 CatalogueRows parseCatalogueRows(PaddedBytes&& json);
 // The same, handing the rows over in parts as they are decoded (a few megabytes of text each,
 // in order; one part for a small list) instead of as one list, so that a caller can drop each

@@ -76,6 +76,15 @@ class PaddedBytes {
     auto end = (reinterpret_cast<std::uintptr_t>(data_) + offset) / page * page;
     if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
   }
+  // The same for the whole pages inside [begin, end), for consumers that read stretches of the
+  // buffer on several threads, each stretch once; the bytes around them stay.
+  void releaseBetween(std::size_t begin, std::size_t end) noexcept {
+    if (!data_ || begin >= end || end > size_) return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    auto first = (reinterpret_cast<std::uintptr_t>(data_) + begin + page - 1) / page * page;
+    auto last = (reinterpret_cast<std::uintptr_t>(data_) + end) / page * page;
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  }
   void clear() noexcept {
     if (data_) std::memset(data_, 0, kPadding);
     size_ = 0;

@@ -32,7 +32,29 @@ MolduraDaMarca::MolduraDaMarca(Gtk::Widget* conteudo, bool anel)
 }
 
 bool MolduraDaMarca::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = get_allocated_width(), h = get_allocated_height();
+  const int w = get_allocated_width(), h = get_allocated_height();
+  Fundo chave{w, h};
+  LogoCircular& logo = bloco_.logo();
+  int lx = 0, ly = 0;
+  if (logo.get_mapped() && logo.translate_coordinates(*this, 0, 0, lx, ly))
+    chave.logo = {lx, ly, logo.get_allocated_width(), logo.get_allocated_height()};
+  // The splash fades in and the ring turns, so the whole frame is painted again many times; on X
+  // the gradients are computed by the display server on each paint. They are drawn once per
+  // size into a surface like the window's, and each frame copies it.
+  if (!fundo_ || !(chave == chaveDoFundo_)) {
+    fundo_ = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(
+        cairo_surface_create_similar(cr->get_target()->cobj(), CAIRO_CONTENT_COLOR, std::max(1, w), std::max(1, h)), true));
+    auto pintor = Cairo::Context::create(fundo_);
+    pintarFundo(pintor, chave);
+    chaveDoFundo_ = chave;
+  }
+  cr->set_source(fundo_, 0, 0);
+  cr->paint();
+  return Gtk::Box::on_draw(cr);
+}
+
+void MolduraDaMarca::pintarFundo(const Cairo::RefPtr<Cairo::Context>& cr, const Fundo& f) {
+  const double w = f.largura, h = f.altura;
   // A quarter of the half-height above the middle; the radius is relative to the shorter side.
   const double cx = w / 2, cy = h / 2 - 0.25 * h / 2;
   const double raio = 1.15 * std::min(w, h);
@@ -44,24 +66,21 @@ bool MolduraDaMarca::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->paint();
 
   // The logo's accent glow: a blurred disc 4 % larger than the logo, 45 % of its size soft.
-  int lx = 0, ly = 0;
-  LogoCircular& logo = bloco_.logo();
-  if (logo.get_mapped() && logo.translate_coordinates(*this, 0, 0, lx, ly)) {
-    const double lado = std::min(logo.get_allocated_width(), logo.get_allocated_height());
-    const double gx = lx + logo.get_allocated_width() / 2.0, gy = ly + logo.get_allocated_height() / 2.0;
-    const double borda = lado / 2 + 0.04 * lado, desfoque = 0.45 * lado;
-    auto brilho = Cairo::RadialGradient::create(gx, gy, 0, gx, gy, borda + desfoque);
-    const double a = 0.16;
-    brilho->add_color_stop_rgba(0, 0xE5 / 255.0, 0x09 / 255.0, 0x14 / 255.0, a);
-    brilho->add_color_stop_rgba(std::max(0.0, (borda - desfoque / 2) / (borda + desfoque)), 0xE5 / 255.0,
-                                0x09 / 255.0, 0x14 / 255.0, a);
-    brilho->add_color_stop_rgba(borda / (borda + desfoque), 0xE5 / 255.0, 0x09 / 255.0, 0x14 / 255.0, a / 2);
-    brilho->add_color_stop_rgba(1, 0xE5 / 255.0, 0x09 / 255.0, 0x14 / 255.0, 0);
-    cr->set_source(brilho);
-    cr->arc(gx, gy, borda + desfoque, 0, 2 * kPi);
-    cr->fill();
-  }
-  return Gtk::Box::on_draw(cr);
+  if (!f.logo) return;
+  const auto [lx, ly, lw, lh] = *f.logo;
+  const double lado = std::min(lw, lh);
+  const double gx = lx + lw / 2.0, gy = ly + lh / 2.0;
+  const double borda = lado / 2 + 0.04 * lado, desfoque = 0.45 * lado;
+  auto brilho = Cairo::RadialGradient::create(gx, gy, 0, gx, gy, borda + desfoque);
+  const double a = 0.16;
+  brilho->add_color_stop_rgba(0, 0xE5 / 255.0, 0x09 / 255.0, 0x14 / 255.0, a);
+  brilho->add_color_stop_rgba(std::max(0.0, (borda - desfoque / 2) / (borda + desfoque)), 0xE5 / 255.0,
+                              0x09 / 255.0, 0x14 / 255.0, a);
+  brilho->add_color_stop_rgba(borda / (borda + desfoque), 0xE5 / 255.0, 0x09 / 255.0, 0x14 / 255.0, a / 2);
+  brilho->add_color_stop_rgba(1, 0xE5 / 255.0, 0x09 / 255.0, 0x14 / 255.0, 0);
+  cr->set_source(brilho);
+  cr->arc(gx, gy, borda + desfoque, 0, 2 * kPi);
+  cr->fill();
 }
 
 }  // namespace narvo::frame

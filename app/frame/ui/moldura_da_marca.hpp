@@ -6,6 +6,9 @@
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
 
+#include <array>
+#include <optional>
+
 #include "app/ui_kit/ui/logo_circular.hpp"
 #include "app/frame/ui/bloco_da_marca.hpp"
 
@@ -25,10 +28,20 @@ class MolduraDaMarca : public Gtk::Box {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  // What the background depends on: the frame's size and where the logo sits (x, y, w, h).
+  struct Fundo {
+    int largura = 0, altura = 0;
+    std::optional<std::array<int, 4>> logo;
+    bool operator==(const Fundo&) const = default;
+  };
+  static void pintarFundo(const Cairo::RefPtr<Cairo::Context>& cr, const Fundo& f);
+
   Gtk::Box coluna_;
   BlocoDaMarca bloco_;
   Gtk::Box area_;
   bool anel_;
+  Cairo::RefPtr<Cairo::Surface> fundo_;
+  Fundo chaveDoFundo_;
 };
 
 }  // namespace narvo::frame
