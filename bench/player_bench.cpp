@@ -1,8 +1,8 @@
 // The full-window player's engine under Xvfb (run through tests/support/isolated-session.sh):
 //  1. setSource to the first drawn frame ("onFirstFrame") for a generated MP4 and an HLS stream
 //     served from 127.0.0.1, under each buffer profile, beside the mpv program opening the same
-//     address with the same cache options and --frames=1 (its wall time minus mpv started
-//     without a file);
+//     address with the same cache options and --frames=1 (the time mpv's own log gives its
+//     "first video frame after restart shown", so its exit is not counted);
 //  2. create, play and release 50 times: RSS, open descriptors, the longest main-loop stall;
 //  3. position events per second against mpv's own time-pos reports;
 //  4. PlayerPlatformView inserted to its onReady.
@@ -131,26 +131,23 @@ double openToFirstFrame(std::shared_ptr<core::AppPreferences> prefs, const std::
   return took;
 }
 
-double wallMs(const std::vector<std::string>& argv) {
-  const auto t0 = Clock::now();
-  bench::run(argv);
-  return ms(Clock::now() - t0);
-}
-
-// The mpv program's time to its first frame, or nullopt when it showed none: it must exit 0 and
-// report its video output configured (the line "VO: [gpu] <size> ...") for the time to count.
+// The mpv program's time to its first frame, from its own log ("--msg-time": seconds since it
+// started), or nullopt when it showed none: it must exit 0, report its video output configured
+// ("VO: [gpu] <size> ...") and log the first frame shown for the time to count.
 std::optional<double> cliFrameMs(const std::vector<std::string>& argv) {
-  const auto t0 = Clock::now();
   int status = -1;
   const std::string out = bench::run(argv, status);
-  const double took = ms(Clock::now() - t0);
   if (status != 0 || out.find("VO: [") == std::string::npos) return std::nullopt;
-  return took;
+  const std::size_t shown = out.find("] [cplayer] first video frame after restart shown");
+  if (shown == std::string::npos) return std::nullopt;
+  const std::size_t open = out.rfind('[', shown);
+  if (open == std::string::npos) return std::nullopt;
+  return std::atof(out.c_str() + open + 1) * 1000.0;
 }
 
 std::vector<std::string> mpvCli(const std::string& url, std::optional<playback::BufferProfile> profile) {
   // --gpu-sw: under a software GL (Xvfb) mpv otherwise refuses the output and exits with status 2.
-  std::vector<std::string> argv{"mpv", "--no-config", "--msg-level=all=error,cplayer=info", "--ao=null", "--vo=gpu",
+  std::vector<std::string> argv{"mpv", "--no-config", "--msg-time", "--msg-level=all=error,cplayer=v", "--ao=null", "--vo=gpu",
                                 "--gpu-sw", "--hwdec=no", "--demuxer-max-bytes=33554432",
                                 "--demuxer-max-back-bytes=33554432"};
   if (profile) {
@@ -196,10 +193,6 @@ int main(int argc, char** argv) {
 
   const bool onlyCycles = std::getenv("NARVO_BENCH_ONLY_CYCLES") != nullptr;
   // 1. open to first frame, against the CLI.
-  std::vector<double> startup;
-  for (int i = 0; i < runs && !onlyCycles; ++i) startup.push_back(wallMs(mpvCli("", std::nullopt)));
-  const double cliStartup = median(startup);
-  std::printf("mpv started without a file: %.1f ms (median of %d)\n", cliStartup, runs);
   std::printf("%-6s %-13s %12s %12s %7s\n", "source", "profile", "narvo ms", "mpv-cli ms", "ratio");
   bench::Goals goals;
   double readyMs = 0;
@@ -211,7 +204,7 @@ int main(int argc, char** argv) {
       int cliFailures = 0;
       for (int i = 0; i < runs; ++i) {
         ours.push_back(openToFirstFrame(prefs, url, profile));
-        if (auto took = cliFrameMs(mpvCli(url, profile))) cli.push_back(*took - cliStartup);
+        if (auto took = cliFrameMs(mpvCli(url, profile))) cli.push_back(*took);
         else ++cliFailures;
       }
       const double a = median(ours), b = median(cli);
