@@ -186,6 +186,20 @@ Gtk::Widget* fileiraDeSemelhantes(const ContentItem& item, std::vector<ContentIt
   return fileira;
 }
 
+SimilarTitlesRow addSimilarTitles(Gtk::Box& page, const catalogue::CatalogIndex* index, const ContentItem& item,
+                                  const settings::ParentalControlProvider* parental, double windowWidth, double marginTop) {
+  SimilarTitlesRow out;
+  if (!index) return out;
+  std::vector<ContentItem> titulos = similarTitles(*index, item, ocultoComoNoCatalogo(*index, item.kind(), parental));
+  out.count = titulos.size();
+  out.row = fileiraDeSemelhantes(item, std::move(titulos), windowWidth);
+  if (out.row) {
+    out.row->set_margin_top(core::scaledPx(marginTop));
+    page.pack_start(*out.row, Gtk::PACK_SHRINK);
+  }
+  return out;
+}
+
 Gtk::Widget* linhaDeMetadadosDosDetalhes(const ValoresDoCabecalho& v, const ContentItem& item,
                                          std::optional<std::string> extra, bool assistido) {
   std::vector<Gtk::Widget*> itens;

@@ -191,16 +191,7 @@ void SeriesDetailsScreen::montar() {
   conteudo().pack_start(*episodios_, Gtk::PACK_SHRINK);
   montarEpisodios();
 
-  semelhantes_ = 0;
-  if (indice_) {
-    auto oculto = ocultoComoNoCatalogo(*indice_, item_.kind(), parental_.get());
-    std::vector<ContentItem> titulos = similarTitles(*indice_, item_, oculto);
-    semelhantes_ = titulos.size();
-    if (auto* fileira = fileiraDeSemelhantes(item_, std::move(titulos), larguraDaJanela_)) {
-      fileira->set_margin_top(core::scaledPx(40));
-      conteudo().pack_start(*fileira, Gtk::PACK_SHRINK);
-    }
-  }
+  semelhantes_ = addSimilarTitles(conteudo(), indice_.get(), item_, parental_.get(), larguraDaJanela_, 40).count;
   conteudo().show_all();
   favoritoMostrado_ = false;
   assistidoMostrado_ = false;
