@@ -284,7 +284,6 @@ Gtk::Entry& CatalogScreen::campoDoFiltro() { return filtro_->entrada(); }
 Gtk::Entry& CatalogScreen::buscaDaLateral() { return buscaDaLateral_->entrada(); }
 bool CatalogScreen::lateralVisivel() const { return lateral_.get_visible(); }
 std::string CatalogScreen::filtro() const { return textoDoFiltro_->get_text(); }
-void CatalogScreen::definirFiltro(const std::string& texto) { textoDoFiltro_->set_text(texto); }
 
 const std::vector<CategorySection>& CatalogScreen::secoes() const {
   return kind_ == TipoDeItem::filme ? fontes_.indice->movieSections() : fontes_.indice->seriesSections();
@@ -373,12 +372,6 @@ void CatalogScreen::marcarLateral() {
       ctx->remove_class("selecionado");
   }
   listaDaLateral_->recarregar();
-}
-
-std::vector<std::string> CatalogScreen::chavesDaLateral() const {
-  std::vector<std::string> out;
-  for (const auto& l : linhas_) out.push_back(l.chave);
-  return out;
 }
 
 bool CatalogScreen::linhaBloqueada(const std::string& chave) const {

@@ -488,7 +488,7 @@ Gtk::Widget* HomeScreen::entrada(const std::string& chave) const {
   return it == lugares_.end() ? nullptr : it->second.conteudo;
 }
 
-FeaturedCarousel* HomeScreen::carrossel() const { return dynamic_cast<FeaturedCarousel*>(entrada("carrossel")); }
+FeaturedCarousel* HomeScreen::carousel() const { return dynamic_cast<FeaturedCarousel*>(entrada("carrossel")); }
 
 ContentRow* HomeScreen::fileira(const std::string& chave) const { return dynamic_cast<ContentRow*>(entrada(chave)); }
 

@@ -21,6 +21,7 @@
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/browse/search_screen_test_access.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
@@ -32,6 +33,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using catalogue::ContentItem;
 using shell::SecaoDesktop;
+using SearchAccess = test::SearchScreenTestAccess;
 using ui_kit::test::achar;
 
 class AcoesECartoes : public settings::test::ParentalFixture<ui_kit::test::KitGuiTest> {
@@ -443,12 +445,12 @@ TEST_F(AcoesECartoes, SearchResultsOpenTheContentMenuAndTheSearchStays) {
   const auto procurar = [&](const std::string& consulta) -> Gtk::Widget* {
     fechou = false;
     core::detach(dialogo(pagina_, &fechou), "teste");
-    EXPECT_TRUE(esperar([&] { return busca() && busca()->entrada().has_focus(); }));
+    EXPECT_TRUE(esperar([&] { return busca() && SearchAccess::entry(*busca()).has_focus(); }));
     if (!busca()) return nullptr;
     if (!consulta.empty()) EXPECT_EQ(std::system(("xdotool type --delay 20 '" + consulta + "'").c_str()), 0);
     Gtk::Widget* linha = nullptr;
     EXPECT_TRUE(esperar([&] {
-      linha = busca()->quantasLinhas() > 1 ? busca()->linha(1) : nullptr;
+      linha = SearchAccess::rowCount(*busca()) > 1 ? SearchAccess::row(*busca(), 1) : nullptr;
       return linha && linha->get_mapped() && linha->get_allocated_height() > 1;
     }));
     narvo::test::runMainLoopFor(250ms);  // past the route's fade-in
@@ -476,15 +478,15 @@ TEST_F(AcoesECartoes, SearchResultsOpenTheContentMenuAndTheSearchStays) {
   narvo::test::runMainLoopFor(300ms);
   EXPECT_FALSE(fechou);
   ASSERT_TRUE(busca());
-  EXPECT_TRUE(busca()->entrada().has_focus()) << "the focus is back in the search field";
+  EXPECT_TRUE(SearchAccess::entry(*busca()).has_focus()) << "the focus is back in the search field";
   int inicio = 0, fim = 0;
-  EXPECT_FALSE(busca()->entrada().get_selection_bounds(inicio, fim)) << "typing goes on after the query";
+  EXPECT_FALSE(SearchAccess::entry(*busca()).get_selection_bounds(inicio, fim)) << "typing goes on after the query";
   capturar("busca-depois-do-favorito");
   // A press outside the menu closes the menu only.
   clicarEm(*resultado, 120, resultado->get_allocated_height() / 2, 3);
   ASSERT_TRUE(esperar([&] { return menuAberto() != nullptr; }));
   narvo::test::runMainLoopFor(200ms);
-  clicarEm(busca()->entrada(), 10, 10);
+  clicarEm(SearchAccess::entry(*busca()), 10, 10);
   ASSERT_TRUE(esperar([&] { return menuAberto() == nullptr; }));
   narvo::test::runMainLoopFor(300ms);
   EXPECT_FALSE(fechou);
@@ -499,10 +501,10 @@ TEST_F(AcoesECartoes, SearchResultsOpenTheContentMenuAndTheSearchStays) {
   // The query is a recent search now: a click on it searches again and the search stays.
   Gtk::Widget* recente = procurar("");
   ASSERT_TRUE(recente);
-  ASSERT_EQ(busca()->estado().linhas()[1].texto, "poderoso");
+  ASSERT_EQ(SearchAccess::state(*busca()).linhas()[1].texto, "poderoso");
   clicarEm(*recente, 120, recente->get_allocated_height() / 2);
-  ASSERT_TRUE(esperar([&] { return busca() && busca()->estado().resultado().movies.size() == 1; }));
-  EXPECT_EQ(busca()->entrada().get_text(), "poderoso");
+  ASSERT_TRUE(esperar([&] { return busca() && SearchAccess::state(*busca()).resultado().movies.size() == 1; }));
+  EXPECT_EQ(SearchAccess::entry(*busca()).get_text(), "poderoso");
   EXPECT_FALSE(fechou);
   // A press on the barrier outside the card closes the search with nothing chosen.
   clicarEm(*nav_, 10, nav_->get_allocated_height() - 10);
