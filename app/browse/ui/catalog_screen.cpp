@@ -304,7 +304,7 @@ void CatalogScreen::atualizarParental() {
   adultos_.definirEstado(estadoParentalDe(fontes_.parental.get()));
   ocultos_ = titulosOcultos(secoes(), adultos_, desbloqueadas_);
   // The trending row picks its shown titles again under the new rule.
-  if (tendencias_) tendencias_->definirOculto([this](const catalogue::ContentItem& item) { return itemOculto(item); });
+  if (tendencias_) tendencias_->setHidden([this](const catalogue::ContentItem& item) { return itemOculto(item); });
 }
 
 void CatalogScreen::aoMudarOIndice() {

@@ -45,7 +45,7 @@ ContinueWatchingRow::ContinueWatchingRow(std::vector<EntradaDeContinuar> entrada
     : ContentRow(opcoes(std::move(entradas), c)) {}
 
 void ContinueWatchingRow::definir(std::vector<EntradaDeContinuar> entradas, double c) {
-  atualizar(opcoes(std::move(entradas), c));
+  update(opcoes(std::move(entradas), c));
 }
 
 }  // namespace narvo::browse

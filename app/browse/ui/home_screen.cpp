@@ -233,7 +233,7 @@ std::vector<HomeScreen::Entrada> HomeScreen::entradas() {
     auto compartilhada = std::make_shared<OpcoesDaFileira>(std::move(o));
     out.push_back({std::move(chave), alturaPoster,
                    [compartilhada] { return static_cast<Gtk::Widget*>(Gtk::manage(new ContentRow(*compartilhada))); },
-                   [compartilhada](Gtk::Widget& w) { static_cast<ContentRow&>(w).atualizar(*compartilhada); }});
+                   [compartilhada](Gtk::Widget& w) { static_cast<ContentRow&>(w).update(*compartilhada); }});
   };
   const auto secao = [navegacao](shell::SecaoDesktop s) -> std::function<void()> {
     if (!navegacao) return {};

@@ -34,7 +34,7 @@ RecentChannelsRow::RecentChannelsRow(std::vector<ContentItem> canais, double s, 
     : ContentRow(opcoes(std::move(canais), s, std::move(verTudo))) {}
 
 void RecentChannelsRow::definir(std::vector<ContentItem> canais, double s, std::function<void()> verTudo) {
-  atualizar(opcoes(std::move(canais), s, std::move(verTudo)));
+  update(opcoes(std::move(canais), s, std::move(verTudo)));
 }
 
 }  // namespace narvo::browse

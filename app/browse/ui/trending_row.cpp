@@ -58,7 +58,7 @@ core::Task<void> TrendingRow::carregar(std::uint64_t revisao, core::LifetimeToke
   mostrar();
 }
 
-void TrendingRow::definirOculto(std::function<bool(const ContentItem&)> oculto) {
+void TrendingRow::setHidden(std::function<bool(const ContentItem&)> oculto) {
   opcoes_.oculto = std::move(oculto);
   mostrar();
 }
@@ -89,7 +89,7 @@ void TrendingRow::mostrar() {
     fileira_ = Gtk::manage(new ContentRow(std::move(o)));
     pack_start(*fileira_, Gtk::PACK_SHRINK);
   } else {
-    fileira_->atualizar(std::move(o));
+    fileira_->update(std::move(o));
   }
   fileira_->show();
   show();

@@ -18,6 +18,7 @@
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/browse/content_row_test_access.hpp"
 #include "tests/app/browse/home_screen_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 
@@ -26,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Access = test::HomeScreenTestAccess;
+using RowAccess = test::ContentRowTestAccess;
 using catalogue::ContentItem;
 using catalogue::TipoDeItem;
 
@@ -191,19 +193,19 @@ TEST_F(TelaInicial, AVerticalWheelOverARowScrollsThePage) {
   ASSERT_NE(fileira, nullptr);
   auto pagina = tela.list().get_vadjustment();
   const double antes = pagina->get_value();
-  apontar(fileira->faixa(), 200, 60);
+  apontar(fileira->strip(), 200, 60);
   ASSERT_EQ(std::system("xdotool click --repeat 2 --delay 60 5"), 0);
   narvo::test::runMainLoopFor(600ms);
   EXPECT_GT(pagina->get_value(), antes + 50) << "the page scrolled";
-  EXPECT_EQ(fileira->faixa().deslocamento(), 0) << "the row stayed";
+  EXPECT_EQ(fileira->strip().deslocamento(), 0) << "the row stayed";
 
   // Shift+wheel moves the row, not the page.
   const double pagina1 = pagina->get_value();
-  apontar(fileira->faixa(), 200, 60);
+  apontar(fileira->strip(), 200, 60);
   ASSERT_EQ(std::system("xdotool keydown shift click --repeat 2 --delay 60 5 keyup shift"), 0);
   narvo::test::runMainLoopFor(600ms);
   EXPECT_NEAR(pagina->get_value(), pagina1, 1);
-  EXPECT_GT(fileira->faixa().deslocamento(), 50);
+  EXPECT_GT(fileira->strip().deslocamento(), 50);
 }
 
 TEST_F(TelaInicial, CompactGridHiddenCarouselAndProgressRebuildInPlace) {
@@ -211,12 +213,12 @@ TEST_F(TelaInicial, CompactGridHiddenCarouselAndProgressRebuildInPlace) {
   auto& tela = abrir(fontes());
   auto* fileira = Access::row(tela, "recentes:filmes");
   ASSERT_NE(fileira, nullptr);
-  const double largura = fileira->opcoes().itemWidth;
+  const double largura = RowAccess::options(*fileira).itemWidth;
 
   wait(preferencias_->definirGradeCompacta(true));
   narvo::test::runMainLoopFor(100ms);
   EXPECT_EQ(Access::row(tela, "recentes:filmes"), fileira) << "the built row is updated, not rebuilt";
-  EXPECT_LT(fileira->opcoes().itemWidth, largura);
+  EXPECT_LT(RowAccess::options(*fileira).itemWidth, largura);
 
   ASSERT_NE(tela.carousel(), nullptr);
   const core::LifetimeToken carrossel = ui_kit::widgetLifetime(*tela.carousel());

@@ -196,8 +196,8 @@ int main(int argc, char** argv) {
           if (foco >= 0) gradeDaDemo->focarIndice(std::size_t(foco));
           else janela.unset_focus();
           if (pairar) {
-            fileiraDaDemo->definirHovered(true);
-            fileiraDaDemo->faixa().definirDeslocamento(c * 1.5);
+            fileiraDaDemo->setHovered(true);
+            fileiraDaDemo->strip().definirDeslocamento(c * 1.5);
           }
         },
         600);
