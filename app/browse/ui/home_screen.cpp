@@ -263,8 +263,8 @@ std::vector<HomeScreen::Entrada> HomeScreen::entradas() {
                      },
                      [dados, altura](Gtk::Widget& w) {
                        auto& carrossel = static_cast<FeaturedCarousel&>(w);
-                       carrossel.definirAltura(altura);
-                       carrossel.definirItens(*dados);
+                       carrossel.setHeight(altura);
+                       carrossel.setItems(*dados);
                      }});
     }
   }

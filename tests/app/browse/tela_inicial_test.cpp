@@ -19,6 +19,7 @@
 #include "app/ui_kit/ui/notifier_connection.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/browse/content_row_test_access.hpp"
+#include "tests/app/browse/featured_carousel_test_access.hpp"
 #include "tests/app/browse/home_screen_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 
@@ -28,6 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using Access = test::HomeScreenTestAccess;
 using RowAccess = test::ContentRowTestAccess;
+using CarouselAccess = test::FeaturedCarouselTestAccess;
 using catalogue::ContentItem;
 using catalogue::TipoDeItem;
 
@@ -156,34 +158,35 @@ TEST_F(TelaInicial, RowsInOrderBuiltNearTheViewAndTheCarouselAsksOneSlideAtATime
   // The details pass: one request open at a time, in slide order; failures leave the slide as is.
   auto* carrossel = tela.carousel();
   ASSERT_NE(carrossel, nullptr);
-  const std::size_t n = carrossel->slides().size();
+  const std::size_t n = CarouselAccess::slides(*carrossel).size();
   ASSERT_GE(n, 2u);
   int maisAbertos = 0;
   ASSERT_TRUE(esperar(
       [&] {
-        maisAbertos = std::max(maisAbertos, carrossel->pedidosAbertos());
-        return std::all_of(carrossel->slides().begin(), carrossel->slides().end(), [](auto& s) { return s.loaded; });
+        maisAbertos = std::max(maisAbertos, CarouselAccess::requestsOpen(*carrossel));
+        const auto& slides = CarouselAccess::slides(*carrossel);
+        return std::all_of(slides.begin(), slides.end(), [](auto& s) { return s.loaded; });
       },
       15s));
   EXPECT_EQ(maisAbertos, 1);
-  EXPECT_EQ(carrossel->pedidosFeitos(), int(n));
-  for (const auto& s : carrossel->slides())
+  EXPECT_EQ(CarouselAccess::requestsMade(*carrossel), int(n));
+  for (const auto& s : CarouselAccess::slides(*carrossel))
     if (s.item.kind() == TipoDeItem::serie) EXPECT_FALSE(s.plot) << "failed details leave the catalogue's data";
-  EXPECT_TRUE(carrossel->slides()[0].plot) << "the movie's details fill the first slide";
+  EXPECT_TRUE(CarouselAccess::slides(*carrossel)[0].plot) << "the movie's details fill the first slide";
 
   // Dots and arrows; the timer on the fake clock.
-  ASSERT_EQ(carrossel->pontos().size(), n);
-  clicarNoMeio(*carrossel->pontos()[1]);
-  EXPECT_EQ(carrossel->estado().atual(), 1u);
-  clicarNoMeio(*carrossel->botaoAnterior());
-  EXPECT_EQ(carrossel->estado().atual(), 0u);
+  ASSERT_EQ(CarouselAccess::dots(*carrossel).size(), n);
+  clicarNoMeio(*CarouselAccess::dots(*carrossel)[1]);
+  EXPECT_EQ(CarouselAccess::state(*carrossel).atual(), 1u);
+  clicarNoMeio(*CarouselAccess::previousButton(*carrossel));
+  EXPECT_EQ(CarouselAccess::state(*carrossel).atual(), 0u);
   apontar(*Access::row(tela, "recentes:filmes"), 100, 100);  // pointer off the carousel
   relogio_.advance(9s);
-  EXPECT_EQ(carrossel->estado().atual(), 1u);
+  EXPECT_EQ(CarouselAccess::state(*carrossel).atual(), 1u);
   apontar(*carrossel, 300, 100);
-  EXPECT_TRUE(carrossel->estado().pairado());
+  EXPECT_TRUE(CarouselAccess::state(*carrossel).pairado());
   relogio_.advance(30s);
-  EXPECT_EQ(carrossel->estado().atual(), 1u) << "hovered: it never moves by itself";
+  EXPECT_EQ(CarouselAccess::state(*carrossel).atual(), 1u) << "hovered: it never moves by itself";
 }
 
 TEST_F(TelaInicial, AVerticalWheelOverARowScrollsThePage) {

@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
       [home, rolar, proximo, pairar] {
         if (rolar) home->list().get_vadjustment()->set_value(core::scaledPx(rolar));
         if (auto* c = home->carousel()) {
-          for (int i = 0; i < proximo; ++i) c->proximo();
-          if (pairar) c->definirPairado(true);
+          for (int i = 0; i < proximo; ++i) c->next();
+          if (pairar) c->setHovered(true);
         }
       },
       600);
