@@ -150,12 +150,12 @@ ChannelCard::ChannelCard(ContentItem item, double largura)
   caixa_.show_all();
 
   definirConstrutor([this](const ui_kit::EstadoDaInteracao& e) { aoMudarEstado(e); });
-  definirItem(std::move(item), largura);
+  setItem(std::move(item), largura);
 }
 
 ChannelCard::~ChannelCard() = default;
 
-void ChannelCard::definirItem(ContentItem item, double largura) {
+void ChannelCard::setItem(ContentItem item, double largura) {
   const bool outroItem = !(item == item_) || item.rowIndex() != item_.rowIndex() || item.rows() != item_.rows();
   const bool outraLargura = largura != largura_;
   item_ = std::move(item);

@@ -36,7 +36,7 @@ OpcoesDaFileira ContinueWatchingRow::opcoes(std::vector<EntradaDeContinuar> entr
     extras.subtitle = legendaDeContinuar(l10n::currentLocalizations().get(), e.origem);
     const ContentItem item = e.item;
     extras.onTap = [&card, item] { detachAcao(ContentActions::playContent(&card, item)); };
-    card.definirItem(e.item, c, progressoDaEntrada(e.origem), std::move(extras));
+    card.setItem(e.item, c, progressoDaEntrada(e.origem), std::move(extras));
   };
   return o;
 }

@@ -213,7 +213,7 @@ OpcoesDaFileira HomeScreen::fileiraDePosteres(std::string chave, std::string tit
     if (i >= dados->size()) return;
     ExtrasDoPosterCard extras;
     if (ranks) extras.rank = int(i) + 1;
-    static_cast<PosterCard&>(w).definirItem((*dados)[i], c, std::nullopt, std::move(extras));
+    static_cast<PosterCard&>(w).setItem((*dados)[i], c, std::nullopt, std::move(extras));
   };
   return o;
 }

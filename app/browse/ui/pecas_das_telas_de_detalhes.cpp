@@ -179,7 +179,7 @@ Gtk::Widget* fileiraDeSemelhantes(const ContentItem& item, std::vector<ContentIt
   o.itemHeight = c / kPosterRatio + 54;
   o.fabrica = [lista, c] { return Gtk::manage(new PosterCard(lista->front(), c)); };
   o.ligar = [lista, c](Gtk::Widget& w, std::size_t i) {
-    if (i < lista->size()) static_cast<PosterCard&>(w).definirItem((*lista)[i], c);
+    if (i < lista->size()) static_cast<PosterCard&>(w).setItem((*lista)[i], c);
   };
   auto* fileira = Gtk::manage(new ContentRow(std::move(o)));
   fileira->show_all();

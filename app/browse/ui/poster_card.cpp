@@ -158,14 +158,14 @@ PosterCard::PosterCard(ContentItem item, double largura, std::optional<double> p
           false);
   });
   definirConstrutor([this](const ui_kit::EstadoDaInteracao& e) { aoMudarEstado(e); });
-  definirItem(std::move(item), largura, progresso, std::move(extras));
+  setItem(std::move(item), largura, progresso, std::move(extras));
 }
 
 PosterCard::~PosterCard() = default;
 
 Gtk::Widget& PosterCard::poster() { return pilha_; }
 
-void PosterCard::definirItem(ContentItem item, double largura, std::optional<double> progresso,
+void PosterCard::setItem(ContentItem item, double largura, std::optional<double> progresso,
                              ExtrasDoPosterCard extras) {
   const bool outroItem = !(item == item_) || item.rowIndex() != item_.rowIndex() || item.rows() != item_.rows();
   const bool outraLargura = largura != largura_;

@@ -25,7 +25,7 @@ OpcoesDaFileira RecentChannelsRow::opcoes(std::vector<ContentItem> canais, doubl
   o.onAction = std::move(verTudo);
   o.fabrica = [dados, s] { return Gtk::manage(new ChannelCard(dados->front(), 236 * s)); };
   o.ligar = [dados, s](Gtk::Widget& w, std::size_t i) {
-    if (i < dados->size()) static_cast<ChannelCard&>(w).definirItem((*dados)[i], 236 * s);
+    if (i < dados->size()) static_cast<ChannelCard&>(w).setItem((*dados)[i], 236 * s);
   };
   return o;
 }

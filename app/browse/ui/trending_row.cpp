@@ -83,7 +83,7 @@ void TrendingRow::mostrar() {
     if (i >= mostrados_.size()) return;
     ExtrasDoPosterCard extras;
     if (!dados_.usedFallback) extras.rank = int(i) + 1;
-    static_cast<PosterCard&>(w).definirItem(mostrados_[i], c, std::nullopt, std::move(extras));
+    static_cast<PosterCard&>(w).setItem(mostrados_[i], c, std::nullopt, std::move(extras));
   };
   if (!fileira_) {
     fileira_ = Gtk::manage(new ContentRow(std::move(o)));

@@ -26,6 +26,7 @@
 #include "app/ui_kit/ui/virtual_grid_view.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/browse/content_row_test_access.hpp"
+#include "tests/app/browse/poster_card_test_access.hpp"
 #include "tests/app/browse/trending_row_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 
@@ -34,6 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using catalogue::ContentItem;
+using PosterAccess = test::PosterCardTestAccess;
 using RowAccess = test::ContentRowTestAccess;
 using TrendingAccess = test::TrendingRowTestAccess;
 
@@ -134,7 +136,7 @@ TEST_F(GradeEFileiras, OnlyTheVisibleRowsExistAndJumpsRebindThePool) {
   // Each live card shows its own item and carries its name for assistive technology.
   for (auto i : ligados) {
     ASSERT_NE(cartao(i), nullptr) << i;
-    EXPECT_EQ(cartao(i)->item().id(), idDe(i));
+    EXPECT_EQ(PosterAccess::item(*cartao(i)).id(), idDe(i));
   }
   // The content is 5,000 / columns rows high, yet no child is taller than the view.
   EXPECT_GT(g.extensaoMaxima(), 100000);
@@ -156,7 +158,7 @@ TEST_F(GradeEFileiras, OnlyTheVisibleRowsExistAndJumpsRebindThePool) {
     auto visiveis = g.geometria().visiveis(g.deslocamento(), g.extensaoVisivel());
     EXPECT_LE(ligados.front(), visiveis.inicio);
     EXPECT_GE(ligados.back() + 1, visiveis.fim);
-    for (auto i : ligados) EXPECT_EQ(cartao(i)->item().id(), idDe(i)) << alvo;
+    for (auto i : ligados) EXPECT_EQ(PosterAccess::item(*cartao(i)).id(), idDe(i)) << alvo;
     EXPECT_LE(g.celulasVivas(), pool + colunas) << alvo;  // the pool stays flat
   }
   g.definirDeslocamento(g.extensaoMaxima());
@@ -174,7 +176,7 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   ASSERT_TRUE(esperar([&] { return pedido(kLento); }, 3s));
   PosterCard* celula = cartao(kLento);
   ASSERT_NE(celula, nullptr);
-  EXPECT_TRUE(celula->imagem().pedindo());
+  EXPECT_TRUE(PosterAccess::image(*celula).pedindo());
   // Far away at once: the slow one's cell is re-pointed before its picture arrives.
   g.definirDeslocamento(g.extensaoMaxima() / 2);
   narvo::test::runMainLoopFor(30ms);
@@ -185,10 +187,10 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   ASSERT_TRUE(novoIndice.has_value()) << "the cell was not reused";
   // After the slow reply (1.5 s) has come, the cell shows its new item's picture, in blue.
   narvo::test::runMainLoopFor(1800ms);
-  EXPECT_EQ(celula->item().id(), idDe(*novoIndice));
-  EXPECT_EQ(celula->imagem().urlPedida(), catalogo_->imagens.url("/p.png?i=" + std::to_string(*novoIndice)));
-  ASSERT_TRUE(esperar([&] { return celula->imagem().estado() == ui_kit::ImageState::imagem; }, 3s));
-  auto pix = celula->imagem().imagemDecodificada();
+  EXPECT_EQ(PosterAccess::item(*celula).id(), idDe(*novoIndice));
+  EXPECT_EQ(PosterAccess::image(*celula).urlPedida(), catalogo_->imagens.url("/p.png?i=" + std::to_string(*novoIndice)));
+  ASSERT_TRUE(esperar([&] { return PosterAccess::image(*celula).estado() == ui_kit::ImageState::imagem; }, 3s));
+  auto pix = PosterAccess::image(*celula).imagemDecodificada();
   ASSERT_TRUE(pix);
   GdkPixbuf* px = &*pix;
   const guint8* p = gdk_pixbuf_get_pixels(px) + (gdk_pixbuf_get_height(px) / 8) * gdk_pixbuf_get_rowstride(px);
@@ -217,7 +219,7 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   for (auto i = visiveis.inicio; i < visiveis.fim; ++i) EXPECT_TRUE(pedido(i)) << i;
   // The failing picture leaves its card on the placeholder.
   g.scrollToIndex(7, 0);
-  ASSERT_TRUE(esperar([&] { return cartao(7) && cartao(7)->imagem().estado() == ui_kit::ImageState::marcador; }, 3s));
+  ASSERT_TRUE(esperar([&] { return cartao(7) && PosterAccess::image(*cartao(7)).estado() == ui_kit::ImageState::marcador; }, 3s));
 }
 
 TEST_F(GradeEFileiras, KeyboardMovesTheFocusedIndexAndItSurvivesRecycling) {
@@ -245,7 +247,7 @@ TEST_F(GradeEFileiras, KeyboardMovesTheFocusedIndexAndItSurvivesRecycling) {
   ASSERT_NE(cartao(2999), nullptr);
   EXPECT_EQ(focado(), cartao(2999));
   EXPECT_DOUBLE_EQ(g.deslocamento(), g.extensaoMaxima());  // scrolled into view
-  EXPECT_TRUE(cartao(2999)->elevado());  // raised and ringed while focused
+  EXPECT_TRUE(PosterAccess::raised(*cartao(2999)));  // raised and ringed while focused
   tecla("Home");
   EXPECT_EQ(g.indiceFocado(), 0u);
   EXPECT_DOUBLE_EQ(g.deslocamento(), 0);
@@ -304,7 +306,7 @@ class FileiraTeste : public GradeEFileiras {
     o.itemWidth = 160;
     o.itemHeight = 160 / (2.0 / 3) + 54;
     o.fabrica = [this] { return Gtk::manage(new PosterCard((*itens_)[0], 160)); };
-    o.ligar = [this](Gtk::Widget& w, std::size_t i) { static_cast<PosterCard&>(w).definirItem((*itens_)[i], 160); };
+    o.ligar = [this](Gtk::Widget& w, std::size_t i) { static_cast<PosterCard&>(w).setItem((*itens_)[i], 160); };
     o.actionLabel = acao;
     if (acao) o.onAction = [this] { ++acoes_; };
     o.clock = &relogio_;
@@ -459,8 +461,8 @@ TEST_F(TrendingRowTeste, LeavesOutWhatTheCallersRuleHidesAndRanksRealMatches) {
   EXPECT_EQ(TrendingAccess::row(t)->strip().get_name(), "fileira:em-alta:filme");
   auto* primeiro = dynamic_cast<PosterCard*>(TrendingAccess::row(t)->strip().celulaDe(0));
   ASSERT_NE(primeiro, nullptr);
-  ASSERT_NE(primeiro->numero(), nullptr);
-  EXPECT_EQ(primeiro->numero()->texto(), "1");
+  ASSERT_NE(PosterAccess::rank(*primeiro), nullptr);
+  EXPECT_EQ(PosterAccess::rank(*primeiro)->texto(), "1");
   // A rule that hides everything: the row takes no space.
   t.setHidden([](const ContentItem&) { return true; });
   EXPECT_FALSE(t.get_visible());
@@ -489,7 +491,7 @@ TEST_F(TrendingRowTeste, AFilledUpListHasNoRanksAndTheFeaturedTitle) {
   EXPECT_EQ(RowAccess::title(*TrendingAccess::row(t)).get_text(), "Filmes · Em destaque");
   auto* primeiro = dynamic_cast<PosterCard*>(TrendingAccess::row(t)->strip().celulaDe(0));
   ASSERT_NE(primeiro, nullptr);
-  EXPECT_EQ(primeiro->numero(), nullptr);
+  EXPECT_EQ(PosterAccess::rank(*primeiro), nullptr);
   l10n::setCurrentLocalizations(nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/sources/guide_text.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/browse/channel_card_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
 
@@ -120,11 +121,11 @@ TEST_F(LinhasAoVivo, ReboundRowsAndCardsLeaveNoOldLogoOrBar) {
   for (int i = 0; i < 3; ++i) {
     for (std::size_t c : {2u, 1u, 0u}) {
       linha.definir(catalogo_->canal(c), false, [] {});
-      cartao.definirItem(catalogo_->canal(c), 260);
+      cartao.setItem(catalogo_->canal(c), 260);
     }
     catalogo_->guia->notifyListeners();
   }
-  ASSERT_TRUE(cartao.barra()) << "the first channel has a programme";
+  ASSERT_TRUE(test::ChannelCardTestAccess::bar(cartao)) << "the first channel has a programme";
   narvo::test::runMainLoopFor(100ms);
   delete &linha;
   delete &cartao;

@@ -89,7 +89,7 @@ browse::ContentRow* gradeSintetica(browse::test::CatalogoDeExemplo& catalogo, ui
   of.ligar = [itensDaGrade, c](Gtk::Widget& w, std::size_t i) {
     browse::ExtrasDoPosterCard e;
     e.rank = int(i) + 1;
-    static_cast<browse::PosterCard&>(w).definirItem((*itensDaGrade)[i], c, std::nullopt, e);
+    static_cast<browse::PosterCard&>(w).setItem((*itensDaGrade)[i], c, std::nullopt, e);
   };
   auto* fileiraDaDemo = Gtk::manage(new browse::ContentRow(of));
   fileiraDaDemo->set_margin_top(core::scaledPx(16));
