@@ -18,7 +18,7 @@ void detachAcao(core::Task<void> t) { core::detach(std::move(t), "ContentActions
 
 }  // namespace
 
-OpcoesDaFileira ContinueWatchingRow::opcoes(std::vector<EntradaDeContinuar> entradas, double c) {
+OpcoesDaFileira ContinueWatchingRow::options(std::vector<EntradaDeContinuar> entradas, double c) {
   auto dados = std::make_shared<const std::vector<EntradaDeContinuar>>(std::move(entradas));
   OpcoesDaFileira o;
   o.rowKey = "continuar-assistindo";
@@ -42,10 +42,10 @@ OpcoesDaFileira ContinueWatchingRow::opcoes(std::vector<EntradaDeContinuar> entr
 }
 
 ContinueWatchingRow::ContinueWatchingRow(std::vector<EntradaDeContinuar> entradas, double c)
-    : ContentRow(opcoes(std::move(entradas), c)) {}
+    : ContentRow(options(std::move(entradas), c)) {}
 
-void ContinueWatchingRow::definir(std::vector<EntradaDeContinuar> entradas, double c) {
-  update(opcoes(std::move(entradas), c));
+void ContinueWatchingRow::setEntries(std::vector<EntradaDeContinuar> entradas, double c) {
+  update(options(std::move(entradas), c));
 }
 
 }  // namespace narvo::browse

@@ -275,7 +275,7 @@ std::vector<HomeScreen::Entrada> HomeScreen::entradas() {
       auto dados = std::make_shared<std::vector<EntradaDeContinuar>>(std::move(lista));
       out.push_back({"continuar-assistindo", alturaPoster,
                      [dados, c] { return static_cast<Gtk::Widget*>(Gtk::manage(new ContinueWatchingRow(*dados, c))); },
-                     [dados, c](Gtk::Widget& w) { static_cast<ContinueWatchingRow&>(w).definir(*dados, c); }});
+                     [dados, c](Gtk::Widget& w) { static_cast<ContinueWatchingRow&>(w).setEntries(*dados, c); }});
     }
   }
   // 3-4. Trending.
@@ -298,7 +298,7 @@ std::vector<HomeScreen::Entrada> HomeScreen::entradas() {
       auto verTudo = secao(shell::SecaoDesktop::aoVivo);
       out.push_back({"canais-recentes", alturaDaFileira(kAlturaDoCanal),
                      [dados, s, verTudo] { return static_cast<Gtk::Widget*>(Gtk::manage(new RecentChannelsRow(*dados, s, verTudo))); },
-                     [dados, s, verTudo](Gtk::Widget& w) { static_cast<RecentChannelsRow&>(w).definir(*dados, s, verTudo); }});
+                     [dados, s, verTudo](Gtk::Widget& w) { static_cast<RecentChannelsRow&>(w).setChannels(*dados, s, verTudo); }});
     }
   }
   // 8-9. Top rated.

@@ -11,7 +11,7 @@ namespace narvo::browse {
 
 using catalogue::ContentItem;
 
-OpcoesDaFileira RecentChannelsRow::opcoes(std::vector<ContentItem> canais, double s, std::function<void()> verTudo) {
+OpcoesDaFileira RecentChannelsRow::options(std::vector<ContentItem> canais, double s, std::function<void()> verTudo) {
   auto dados = std::make_shared<const std::vector<ContentItem>>(std::move(canais));
   const TextosDoInicio t = textosDoInicio();
   OpcoesDaFileira o;
@@ -31,10 +31,10 @@ OpcoesDaFileira RecentChannelsRow::opcoes(std::vector<ContentItem> canais, doubl
 }
 
 RecentChannelsRow::RecentChannelsRow(std::vector<ContentItem> canais, double s, std::function<void()> verTudo)
-    : ContentRow(opcoes(std::move(canais), s, std::move(verTudo))) {}
+    : ContentRow(options(std::move(canais), s, std::move(verTudo))) {}
 
-void RecentChannelsRow::definir(std::vector<ContentItem> canais, double s, std::function<void()> verTudo) {
-  update(opcoes(std::move(canais), s, std::move(verTudo)));
+void RecentChannelsRow::setChannels(std::vector<ContentItem> canais, double s, std::function<void()> verTudo) {
+  update(options(std::move(canais), s, std::move(verTudo)));
 }
 
 }  // namespace narvo::browse

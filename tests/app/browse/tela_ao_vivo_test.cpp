@@ -24,6 +24,7 @@
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/virtual_grid.hpp"
 #include "tests/app/browse/tela_ao_vivo_test_access.hpp"
+#include "tests/app/browse/live_watch_tracker_test_access.hpp"
 #include "tests/app/playback/scripted_live_engine.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/temp_home.hpp"
@@ -36,6 +37,7 @@ using engine::EncodableList;
 using engine::EncodableMap;
 using namespace std::chrono_literals;
 using Access = test::TelaAoVivoTestAccess;
+using TrackerAccess = test::LiveWatchTrackerTestAccess;
 
 catalogue::RowsPtr linhas(const std::vector<EncodableMap>& maps) {
   EncodableList list(maps.begin(), maps.end());
@@ -161,7 +163,7 @@ TEST_F(TelaAoVivoTest, ChannelRequestedBeforeTheFirstFrameIsPlayedInItsFolderScr
   auto& lista = Access::channelList(*tela_);
   EXPECT_NEAR(lista.deslocamento(), std::min(35 * 66 - lista.extensaoVisivel() / 3, lista.extensaoMaxima()), 1.0);
   // Watching: the page is visible and the channel plays.
-  ASSERT_TRUE(esperar([&] { return Access::tracker(*tela_).assistindo(); }));
+  ASSERT_TRUE(esperar([&] { return TrackerAccess::watching(Access::tracker(*tela_)); }));
   EXPECT_EQ(acesa_, std::vector<bool>{true});
   EXPECT_TRUE(Access::video(*tela_).player() != nullptr);
 
@@ -317,19 +319,19 @@ TEST_F(TelaAoVivoTest, TheWindowGetsNarrowerAgainAfterAWideSpell) {
 TEST_F(TelaAoVivoTest, WatchPeriodEndsWhenAnotherSectionShowsAndStartsAgainOnReturn) {
   abrir();
   wait(tela_->tocarCanal(canal(3)));
-  ASSERT_TRUE(esperar([&] { return Access::tracker(*tela_).assistindo(); }));
+  ASSERT_TRUE(esperar([&] { return TrackerAccess::watching(Access::tracker(*tela_)); }));
   EXPECT_TRUE(Access::watching(*tela_));
   navegacao_->selecionarSecao(shell::SecaoDesktop::filmes);
-  ASSERT_TRUE(esperar([&] { return !Access::tracker(*tela_).assistindo(); }));
+  ASSERT_TRUE(esperar([&] { return !TrackerAccess::watching(Access::tracker(*tela_)); }));
   EXPECT_FALSE(Access::watching(*tela_));
   navegacao_->selecionarSecao(shell::SecaoDesktop::aoVivo);
-  ASSERT_TRUE(esperar([&] { return Access::tracker(*tela_).assistindo(); }));
+  ASSERT_TRUE(esperar([&] { return TrackerAccess::watching(Access::tracker(*tela_)); }));
   EXPECT_EQ(acesa_, (std::vector<bool>{true, false, true}));
   // Pause: the stream goes and so does the period; the recent list holds the channel.
   Access::bar(*tela_).botaoDeTocar().opcoes().onTap();
   narvo::test::runMainLoopFor(100ms);
   EXPECT_FALSE(Access::playing(*tela_));
-  ASSERT_TRUE(esperar([&] { return !Access::tracker(*tela_).assistindo(); }));
+  ASSERT_TRUE(esperar([&] { return !TrackerAccess::watching(Access::tracker(*tela_)); }));
   ASSERT_FALSE(progresso_->recentChannels().empty());
   EXPECT_EQ(progresso_->recentChannels().front().id, canal(3).id());
 }
@@ -340,9 +342,9 @@ TEST_F(TelaAoVivoTest, WatchPeriodEndsWhenAnotherSectionShowsAndStartsAgainOnRet
 TEST_F(TelaAoVivoTest, BackOnARebuiltPageTheChannelItShowsPlays) {
   abrir();
   wait(tela_->tocarCanal(canal(3)));
-  ASSERT_TRUE(esperar([&] { return Access::tracker(*tela_).assistindo(); }));
+  ASSERT_TRUE(esperar([&] { return TrackerAccess::watching(Access::tracker(*tela_)); }));
   navegacao_->selecionarSecao(shell::SecaoDesktop::filmes);
-  ASSERT_TRUE(esperar([&] { return !Access::tracker(*tela_).assistindo(); }));
+  ASSERT_TRUE(esperar([&] { return !TrackerAccess::watching(Access::tracker(*tela_)); }));
   pagina_->remove(*tela_);
   tela_.reset();
   navegacao_->selecionarSecao(shell::SecaoDesktop::aoVivo);
@@ -354,7 +356,7 @@ TEST_F(TelaAoVivoTest, BackOnARebuiltPageTheChannelItShowsPlays) {
   EXPECT_EQ(Access::video(*tela_).inputs().address,
             std::optional<std::string>("http://127.0.0.1:9/live/u/p/" + std::string(canal(3).id()) + ".ts"));
   EXPECT_FALSE(ui_kit::test::widgetNamed(tela_.get(), "dica_escolha_um_canal")) << "the pick-a-channel picture";
-  EXPECT_TRUE(esperar([&] { return Access::tracker(*tela_).assistindo(); })) << "a watch period runs";
+  EXPECT_TRUE(esperar([&] { return TrackerAccess::watching(Access::tracker(*tela_)); })) << "a watch period runs";
 }
 
 }  // namespace
