@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/browse/carga_da_agenda.hpp"
+#include "app/browse/agenda_loader.hpp"
 #include "app/catalogue_data/jogo.hpp"
-#include "app/browse/estado_da_agenda.hpp"
+#include "app/browse/agenda_state.hpp"
 #include "app/browse/ui/game_card.hpp"
 
 namespace narvo::shell {
@@ -68,7 +68,7 @@ class AgendaDeJogosScreen : public Gtk::Box {
   core::DateTime agora() const;
 
   FontesDaAgenda fontes_;
-  CargaDaAgenda carga_;
+  AgendaLoader carga_;
   std::vector<GrupoDeJogos> gruposDosChips_;
   std::vector<std::string> titulosDasSecoes_;
   std::vector<GameCard*> cartoes_;

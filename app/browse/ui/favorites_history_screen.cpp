@@ -152,7 +152,7 @@ void FavoritesHistoryScreen::on_map() {
   if (iniciado_) return;
   iniciado_ = true;
   // After the first frame: the page shows before the history is read.
-  Glib::signal_idle().connect_once(sigc::track_obj([this] { historico_.iniciar(); }, *this), ui_kit::kAfterEventPriority);
+  Glib::signal_idle().connect_once(sigc::track_obj([this] { historico_.start(); }, *this), ui_kit::kAfterEventPriority);
 }
 
 TipoDeItem FavoritesHistoryScreen::tipoAtual() const { return tipoAtualDosFavoritos(kindFilter_, contagem_); }

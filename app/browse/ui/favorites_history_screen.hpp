@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/browse/contagem_dos_favoritos.hpp"
-#include "app/browse/historico_da_minha_lista.hpp"
+#include "app/browse/my_list_history.hpp"
 #include "app/browse/regras_da_minha_lista.hpp"
 #include "app/browse/ui/history_tile.hpp"
 #include "app/catalogue/catalog_index.hpp"
@@ -89,7 +89,7 @@ class FavoritesHistoryScreen : public Gtk::Box {
   void ligarTile(Gtk::Widget& celula, std::size_t indice);
 
   FontesDaMinhaLista fontes_;
-  HistoricoDaMinhaLista historico_;
+  MyListHistory historico_;
   Tab aba_ = Tab::favorites;
   std::optional<catalogue::TipoDeItem> kindFilter_;
   ContagemDosFavoritos contagem_;

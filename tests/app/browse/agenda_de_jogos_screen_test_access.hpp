@@ -16,7 +16,7 @@ struct AgendaDeJogosScreenTestAccess {
   static void selectGroup(Screen& s, GrupoDeJogos grupo) { s.selecionarGrupo(grupo); }
   static void tapCompetition(Screen& s, std::int64_t leagueId) { s.tocarCompeticao(leagueId); }
   static void retry(Screen& s) { s.tentarDeNovo(); }
-  static const EstadoDaAgenda& state(const Screen& s) { return s.carga_.estado(); }
+  static const AgendaState& state(const Screen& s) { return s.carga_.state(); }
   // What the games area shows: "carregando", "vazio", "sem-filtro" or "jogos".
   static std::string shownArea(const Screen& s) { return s.area_.get_visible_child_name(); }
   static std::vector<GrupoDeJogos> chipGroups(const Screen& s) { return s.gruposDosChips_; }

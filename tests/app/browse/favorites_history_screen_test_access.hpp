@@ -15,7 +15,7 @@ struct FavoritesHistoryScreenTestAccess {
   static void selectKind(Screen& s, catalogue::TipoDeItem tipo) { s.selecionarTipo(tipo); }
   static catalogue::TipoDeItem currentKind(const Screen& s) { return s.tipoAtual(); }
   static const ContagemDosFavoritos& favouriteCounts(const Screen& s) { return s.contagem_; }
-  static const HistoricoDaMinhaLista& history(const Screen& s) { return s.historico_; }
+  static const MyListHistory& history(const Screen& s) { return s.historico_; }
   // The badge text of a tab chip.
   static std::string tabBadge(const Screen& s, Screen::Tab tab) { return s.seloDaAba(tab); }
   static std::vector<catalogue::TipoDeItem> shownKinds(const Screen& s) { return s.tiposMostrados(); }
