@@ -289,7 +289,7 @@ void FavoritesHistoryScreen::ligarTile(Gtk::Widget& celula, std::size_t i) {
   if (!tile) return;
   const ContentProgressModel& e = lista[i];
   const std::string id = e.contentId;
-  tile->definir(e, itemDoHistorico(*fontes_.indice, e), [this, id] {
+  tile->set(e, itemDoHistorico(*fontes_.indice, e), [this, id] {
     core::detach(removeHistoryEntry(id), "FavoritesHistoryScreen.removeHistoryEntry");
   });
 }

@@ -288,14 +288,14 @@ void SeriesDetailsScreen::montarEpisodios() {
   linhas->set_margin_top(core::scaledPx(6));
   const SerieDoEpisodio serie = dadosDaSerie();
   for (const EncodableMap& e : lista) {
-    EpisodeRow::Acoes acoes;
-    acoes.tocar = [this](const EncodableMap& ep, std::int64_t inicio) {
+    EpisodeRow::Actions acoes;
+    acoes.play = [this](const EncodableMap& ep, std::int64_t inicio) {
       core::detach(playEpisode(ep, inicio), "SeriesDetailsScreen.playEpisode");
     };
-    acoes.alternarAssistido = [this](const EncodableMap& ep) {
+    acoes.toggleWatched = [this](const EncodableMap& ep) {
       core::detach(toggleEpisodeWatched(ep), "SeriesDetailsScreen.toggleWatched");
     };
-    acoes.construirDownload = [this](const EncodableMap& ep) { return buildEpisodeDownload(ep); };
+    acoes.buildDownload = [this](const EncodableMap& ep) { return buildEpisodeDownload(ep); };
     auto* linha = Gtk::manage(new EpisodeRow(e, episodeTitle(e, legendaDoEpisodio), episodeImage(e, serie.poster),
                                              episodeDurationSeconds(e), progressos_, std::move(acoes)));
     linhas_.push_back(linha);
@@ -438,7 +438,7 @@ core::Task<void> SeriesDetailsScreen::toggleEpisodeWatched(EncodableMap episode)
   }
   if (!vivo) co_return;
   for (auto* linha : linhas_)
-    if (episodeId(linha->episodio()) == id) linha->reler();
+    if (episodeId(linha->episode()) == id) linha->reload();
   montar();
 }
 

@@ -19,6 +19,8 @@
 #include "tests/app/browse/agenda_de_jogos_screen_test_access.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/browse/favorites_history_screen_test_access.hpp"
+#include "tests/app/browse/game_card_test_access.hpp"
+#include "tests/app/browse/history_tile_test_access.hpp"
 #include "tests/app/browse/jogos_de_exemplo.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
@@ -31,6 +33,8 @@ using namespace std::chrono_literals;
 using catalogue::TipoDeItem;
 using Access = test::FavoritesHistoryScreenTestAccess;
 using AgendaAccess = test::AgendaDeJogosScreenTestAccess;
+using CardAccess = test::GameCardTestAccess;
+using TileAccess = test::HistoryTileTestAccess;
 using library::ContentProgressModel;
 using library::ContentType;
 using ui_kit::test::listar;
@@ -187,14 +191,14 @@ TEST_F(PaginasDaLista, HistoryTilesPlayOnlyKnownItemsAndRemoveOneByOne) {
   EXPECT_TRUE(Access::clearButtonVisible(t));
   ASSERT_TRUE(esperar([&] { return Access::tileOf(t, "9003") && Access::tileOf(t, "101"); }));
   HistoryTile* perdido = Access::tileOf(t, "9003");
-  EXPECT_FALSE(perdido->temBotaoDeTocar());
+  EXPECT_FALSE(TileAccess::hasPlayButton(*perdido));
   EXPECT_FALSE(perdido->opcoes().enabled);
-  EXPECT_EQ(std::string(perdido->titulo().get_text()), "Uma Série Que Saiu");
-  EXPECT_EQ(std::string(perdido->subtitulo().get_text()), "T3 · E7");
-  EXPECT_TRUE(Access::tileOf(t, "101")->barraCompleta());
-  EXPECT_EQ(Access::tileOf(t, "101")->rotuloDoBotaoDeTocar(), "Reproduzir");
-  EXPECT_EQ(Access::tileOf(t, "102")->rotuloDoBotaoDeTocar(), "Continuar");
-  EXPECT_DOUBLE_EQ(Access::tileOf(t, "102")->valorDaBarra(), 0.5);
+  EXPECT_EQ(std::string(TileAccess::title(*perdido).get_text()), "Uma Série Que Saiu");
+  EXPECT_EQ(std::string(TileAccess::subtitle(*perdido).get_text()), "T3 · E7");
+  EXPECT_TRUE(TileAccess::barComplete(*Access::tileOf(t, "101")));
+  EXPECT_EQ(TileAccess::playButtonLabel(*Access::tileOf(t, "101")), "Reproduzir");
+  EXPECT_EQ(TileAccess::playButtonLabel(*Access::tileOf(t, "102")), "Continuar");
+  EXPECT_DOUBLE_EQ(TileAccess::barValue(*Access::tileOf(t, "102")), 0.5);
 
   // The pointer on the unknown entry's remove button.
   std::vector<ui_kit::BotaoDeIconeDesktop*> botoes;
@@ -261,11 +265,11 @@ TEST_F(PaginasDaLista, AgendaCardsChipsAndTheSearchWithTheHomeTeam) {
   ASSERT_FALSE(AgendaAccess::cards(t).empty());
   GameCard* flamengo = nullptr;
   for (GameCard* c : AgendaAccess::cards(t))
-    if (c->jogo().fixtureId == 1) flamengo = c;
+    if (CardAccess::game(*c).fixtureId == 1) flamengo = c;
   ASSERT_TRUE(flamengo);
-  EXPECT_TRUE(flamengo->enfatizada(true));
-  EXPECT_TRUE(flamengo->enfatizada(false));  // live 1-1: both
-  EXPECT_EQ(flamengo->placar(true), "1");
+  EXPECT_TRUE(CardAccess::emphasised(*flamengo, true));
+  EXPECT_TRUE(CardAccess::emphasised(*flamengo, false));  // live 1-1: both
+  EXPECT_EQ(CardAccess::score(*flamengo, true), "1");
   // Under load the cards may still be waiting for their first layout.
   ASSERT_TRUE(esperar([&] { return flamengo->get_mapped() && flamengo->get_allocated_width() > 1; }, 5s));
   clicarNoMeio(*flamengo);

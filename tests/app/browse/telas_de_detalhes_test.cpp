@@ -30,6 +30,7 @@
 #include "app/shell/ui/content_navigator_mount.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/browse/detalhes_de_exemplo.hpp"
+#include "tests/app/browse/episode_row_test_access.hpp"
 #include "tests/app/browse/movie_details_screen_test_access.hpp"
 #include "tests/app/browse/series_details_screen_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
@@ -46,6 +47,7 @@ using ui_kit::test::listar;
 using ui_kit::test::WidgetsCriados;
 using MovieAccess = test::MovieDetailsScreenTestAccess;
 using SeriesAccess = test::SeriesDetailsScreenTestAccess;
+using RowAccess = test::EpisodeRowTestAccess;
 // The access of a page's type.
 template <class Tela>
 using Access = std::conditional_t<std::is_same_v<Tela, MovieDetailsScreen>, MovieAccess, SeriesAccess>;
@@ -166,11 +168,11 @@ TEST_F(TelasDeDetalhes, SeriesPagePlaysQueuesAndMarksEpisodes) {
   ASSERT_EQ(SeriesAccess::chips(*tela).size(), 2u);
   ASSERT_EQ(SeriesAccess::rows(*tela).size(), 3u);
   EXPECT_EQ(SeriesAccess::mainButton(*tela)->opcoesDoBotao().rotulo, "Resume  ·  S1 · E3") << "the unfinished episode";
-  EXPECT_TRUE(SeriesAccess::rows(*tela)[0]->assistido());
-  EXPECT_EQ(SeriesAccess::rows(*tela)[2]->linhaDeInfo().get_text(), "45min  ·  Stopped at 10:00");
+  EXPECT_TRUE(RowAccess::watched(*SeriesAccess::rows(*tela)[0]));
+  EXPECT_EQ(RowAccess::infoLine(*SeriesAccess::rows(*tela)[2]).get_text(), "45min  ·  Stopped at 10:00");
 
   // A row's play: the season and the next one, the downloaded file first, from 0 when watched.
-  SeriesAccess::rows(*tela)[0]->tocar();
+  RowAccess::play(*SeriesAccess::rows(*tela)[0]);
   ASSERT_TRUE(esperar([&] { return pedidos_.size() == 1; }, 5s));
   const auto& p = pedidos_[0];
   ASSERT_EQ(p.queue.size(), 6u);
@@ -183,7 +185,7 @@ TEST_F(TelasDeDetalhes, SeriesPagePlaysQueuesAndMarksEpisodes) {
   EXPECT_EQ(p.seriesId, "30001");
 
   // The watched toggle writes a finished record and flushes it; a second toggle removes it.
-  const engine::EncodableMap segundo = SeriesAccess::rows(*tela)[1]->episodio();
+  const engine::EncodableMap segundo = SeriesAccess::rows(*tela)[1]->episode();
   wait(tela->toggleEpisodeWatched(segundo), 5s);
   auto r = catalogo_->progresso->getProgress("600002");
   ASSERT_TRUE(r);
@@ -192,14 +194,14 @@ TEST_F(TelasDeDetalhes, SeriesPagePlaysQueuesAndMarksEpisodes) {
   EXPECT_EQ(r->seriesId, "30001");
   EXPECT_EQ(catalogo_->progresso->pendingWrites(), 0u) << "flushed";
   ASSERT_EQ(SeriesAccess::rows(*tela).size(), 3u);
-  EXPECT_TRUE(SeriesAccess::rows(*tela)[1]->assistido());
+  EXPECT_TRUE(RowAccess::watched(*SeriesAccess::rows(*tela)[1]));
   wait(tela->toggleEpisodeWatched(segundo), 5s);
   EXPECT_FALSE(catalogo_->progresso->getProgress("600002"));
 
   // Choosing season 2 shows its episodes.
   SeriesAccess::selectSeason(*tela, 2);
   ASSERT_EQ(SeriesAccess::rows(*tela).size(), 3u);
-  EXPECT_EQ(*episodeId(SeriesAccess::rows(*tela)[0]->episodio()), "600004");
+  EXPECT_EQ(*episodeId(SeriesAccess::rows(*tela)[0]->episode()), "600004");
 }
 
 // A click on an episode's thumbnail (its play circle) plays it, as a click on its title does.
