@@ -337,9 +337,9 @@ void HomeScreen::mostrarVazio() {
     temContas = !fontes_.provedor->accounts().empty();
     if (const auto* conta = fontes_.provedor->activeAccount()) nome = settings::accountDisplayName(*conta);
   }
-  if (vazio_ && vazio_->botao() && (temContas == !vazio_->mensagem().empty())) {
+  if (vazio_ && vazio_->button() && (temContas == !vazio_->message().empty())) {
     // Same kind of page: only the message may have changed.
-    if (!temContas || vazio_->mensagem() == textosDoInicio().mensagemDaConta(nome)) {
+    if (!temContas || vazio_->message() == textosDoInicio().mensagemDaConta(nome)) {
       set_visible_child("vazio");
       return;
     }

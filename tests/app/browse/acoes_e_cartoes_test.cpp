@@ -22,6 +22,8 @@
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/browse/channel_card_test_access.hpp"
+#include "tests/app/browse/poster_card_badges_test_access.hpp"
+#include "tests/app/browse/poster_card_hover_actions_test_access.hpp"
 #include "tests/app/browse/poster_card_test_access.hpp"
 #include "tests/app/browse/search_screen_test_access.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
@@ -37,6 +39,8 @@ using catalogue::ContentItem;
 using shell::SecaoDesktop;
 using ChannelAccess = test::ChannelCardTestAccess;
 using PosterAccess = test::PosterCardTestAccess;
+using ActionsAccess = test::PosterCardHoverActionsTestAccess;
+using BadgesAccess = test::PosterCardBadgesTestAccess;
 using SearchAccess = test::SearchScreenTestAccess;
 using ui_kit::test::achar;
 
@@ -252,7 +256,7 @@ TEST_F(AcoesECartoes, FavouriteWatchedDownloadAndCopyFromTheMenu) {
   EXPECT_EQ(PosterAccess::factChanges(cartao), antes + 1);
   agir(ContentActions::toggleWatched(&cartao, catalogo_->filme(2)));
   EXPECT_TRUE(PosterAccess::facts(cartao).assistido);
-  EXPECT_TRUE(PosterAccess::badges(cartao).mostraAssistido());
+  EXPECT_TRUE(BadgesAccess::showsWatched(PosterAccess::badges(cartao)));
 
   // The menu: copy the title to the clipboard.
   auto menu = [&](const ContentItem& item) {
@@ -287,26 +291,27 @@ TEST_F(AcoesECartoes, FavouriteWatchedDownloadAndCopyFromTheMenu) {
 
 TEST_F(AcoesECartoes, CardsRebindClickAndOpenTheMenu) {
   auto& cartao = poster(catalogo_->filme(0));
-  EXPECT_TRUE(PosterAccess::badges(cartao).mostraAssistido());
-  EXPECT_TRUE(PosterAccess::badges(cartao).mostraBaixado());
+  EXPECT_TRUE(BadgesAccess::showsWatched(PosterAccess::badges(cartao)));
+  EXPECT_TRUE(BadgesAccess::showsDownloaded(PosterAccess::badges(cartao)));
   EXPECT_EQ(PosterAccess::meta(cartao).get_text(), "2016  ·  ★ 7.0");
   // Re-pointed at another item: its title, meta line, facts and progress, the same widget.
   cartao.setItem(catalogo_->filme(3), 160, 0.5);
   EXPECT_EQ(PosterAccess::title(cartao).get_text(), "Um Filme Sem Ano Nem Nota Com Um Título Muito Comprido");
   EXPECT_EQ(PosterAccess::meta(cartao).get_text(), "Comédia");
-  EXPECT_FALSE(PosterAccess::badges(cartao).mostraAssistido());
+  EXPECT_FALSE(BadgesAccess::showsWatched(PosterAccess::badges(cartao)));
   EXPECT_EQ(PosterAccess::barValue(cartao), std::optional<double>(0.5));
   cartao.setItem(catalogo_->serie(0), 160);
   EXPECT_FALSE(PosterAccess::barValue(cartao));
-  EXPECT_TRUE(PosterAccess::badges(cartao).mostraAssistido());
-  EXPECT_FALSE(PosterAccess::badges(cartao).mostraBaixado());
+  EXPECT_TRUE(BadgesAccess::showsWatched(PosterAccess::badges(cartao)));
+  EXPECT_FALSE(BadgesAccess::showsDownloaded(PosterAccess::badges(cartao)));
 
   // Click: the details page; with "desktop.clicar_reproduz" (read at the click) a movie plays
   // and a series still opens its page.
   cartao.setItem(catalogo_->filme(1), 160);
   clicarNoCanto(PosterAccess::poster(cartao));
   ASSERT_TRUE(esperar([&] { return navegacao_->paginasAbertas().size() == 1; }))
-      << pedidos_.size() << " " << PosterAccess::raised(cartao) << " " << PosterAccess::actions(cartao).visivel();
+      << pedidos_.size() << " " << PosterAccess::raised(cartao) << " "
+      << ActionsAccess::visible(PosterAccess::actions(cartao));
   navegacao_->fecharPaginas();
   narvo::test::runMainLoopFor(400ms);
   wait(preferencias_->definirCliqueReproduz(true));
@@ -317,11 +322,12 @@ TEST_F(AcoesECartoes, CardsRebindClickAndOpenTheMenu) {
 
   // Hover shows the actions and raises the poster; the favourite button toggles.
   apontar(PosterAccess::poster(cartao), 30, 120);
-  ASSERT_TRUE(esperar([&] { return PosterAccess::actions(cartao).visivel() && PosterAccess::elevation(cartao) > 0.99; }));
+  ASSERT_TRUE(esperar(
+      [&] { return ActionsAccess::visible(PosterAccess::actions(cartao)) && PosterAccess::elevation(cartao) > 0.99; }));
   const bool eraFavorito = catalogo_->catalogo->isFavoriteContent("movie_102");
-  clicarNoMeio(PosterAccess::actions(cartao).botaoDeFavorito());
+  clicarNoMeio(PosterAccess::actions(cartao).favouriteButton());
   ASSERT_TRUE(esperar([&] { return catalogo_->catalogo->isFavoriteContent("movie_102") != eraFavorito; }));
-  EXPECT_TRUE(PosterAccess::actions(cartao).visivel()) << "still over the card while over its button";
+  EXPECT_TRUE(ActionsAccess::visible(PosterAccess::actions(cartao))) << "still over the card while over its button";
 
   // Right click, the menu key and Shift+F10 open the content menu.
   clicarNoCanto(PosterAccess::poster(cartao), 3);
@@ -402,7 +408,10 @@ TEST_F(AcoesECartoes, ARePointedCardEndsTheRaiseOfItsPreviousItem) {
   const std::vector<Caso> casos = {
       {"poster", &filme, [&] { return PosterAccess::elevation(filme); },
        [&](bool outro) { filme.setItem(catalogo_->filme(outro ? 1 : 0), 160); },
-       [&] { return PosterAccess::actions(filme).opacidade() == 0.0 || PosterAccess::actions(filme).opacidade() == 1.0; }},
+       [&] {
+         const double o = ActionsAccess::opacity(PosterAccess::actions(filme));
+         return o == 0.0 || o == 1.0;
+       }},
       {"channel", canal, [&] { return ChannelAccess::elevation(*canal); },
        [&](bool outro) { canal->setItem(catalogo_->canal(outro ? 2 : 0), 260); }, [] { return true; }},
   };

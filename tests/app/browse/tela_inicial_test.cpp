@@ -113,8 +113,8 @@ TEST_F(TelaInicial, SpinnerFirstThenTheEmptyPagesWithAndWithoutAccounts) {
   construir(nullptr, nullptr, nullptr);
   ASSERT_EQ(Access::showing(tela), "vazio");
   ASSERT_NE(Access::emptyState(tela), nullptr);
-  EXPECT_NE(Access::emptyState(tela)->mensagem().find("a"), std::string::npos) << "names the active account";
-  clicarNoMeio(*Access::emptyState(tela)->botao());
+  EXPECT_NE(Access::emptyState(tela)->message().find("a"), std::string::npos) << "names the active account";
+  clicarNoMeio(*Access::emptyState(tela)->button());
   EXPECT_EQ(recargas, 1) << "the reload goes through the shell's content sync";
 
   // Without any source: the add-list button and no message.
@@ -124,8 +124,8 @@ TEST_F(TelaInicial, SpinnerFirstThenTheEmptyPagesWithAndWithoutAccounts) {
   auto* sem = Gtk::manage(new HomeScreen(std::move(f)));
   adicionar(*sem);
   ASSERT_EQ(Access::showing(*sem), "vazio");
-  EXPECT_TRUE(Access::emptyState(*sem)->mensagem().empty());
-  auto* botao = dynamic_cast<ui_kit::BotaoDesktop*>(Access::emptyState(*sem)->botao());
+  EXPECT_TRUE(Access::emptyState(*sem)->message().empty());
+  auto* botao = dynamic_cast<ui_kit::BotaoDesktop*>(Access::emptyState(*sem)->button());
   ASSERT_NE(botao, nullptr);
   EXPECT_EQ(botao->opcoesDoBotao().icone, "add");
 }
