@@ -203,8 +203,8 @@ void PosterCard::setItem(ContentItem item, double largura, std::optional<double>
     numero_->show_all();
   }
   if (outraLargura) queue_resize();
-  fatos_.definirItem(item_);
-  aplicarFatos(fatos_.fatos());
+  fatos_.setItem(item_);
+  aplicarFatos(fatos_.facts());
 }
 
 void PosterCard::aplicarFatos(const FatosDoCartao& f) {
@@ -269,7 +269,7 @@ bool PosterCard::on_leave_notify_event(GdkEventCrossing* ev) {
 
 void PosterCard::on_map() {
   AreaInterativaDesktop::on_map();
-  fatos_.ligar();
+  fatos_.connect();
 }
 
 bool PosterCard::desenharBarra(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -11,7 +11,7 @@ namespace narvo::browse::test {
 
 struct ChannelCardTestAccess {
   static const catalogue::ContentItem& item(const ChannelCard& c) { return c.item_; }
-  static const FatosDoCartao& facts(const ChannelCard& c) { return c.fatos_.fatos(); }
+  static const FatosDoCartao& facts(const ChannelCard& c) { return c.fatos_.facts(); }
   static const std::optional<ProgramaDoCartao>& programme(const ChannelCard& c) { return c.programa_; }
   // Guide lookups so far (one per binding and per guide notification).
   static int guideLookups(const ChannelCard& c) { return c.consultas_; }

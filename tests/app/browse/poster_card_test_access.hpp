@@ -6,15 +6,16 @@
 #include <optional>
 
 #include "app/browse/ui/poster_card.hpp"
+#include "tests/app/browse/facts_listener_test_access.hpp"
 
 namespace narvo::browse::test {
 
 struct PosterCardTestAccess {
   static const catalogue::ContentItem& item(const PosterCard& c) { return c.item_; }
   static double width(const PosterCard& c) { return c.largura_; }
-  static const FatosDoCartao& facts(const PosterCard& c) { return c.fatos_.fatos(); }
+  static const FatosDoCartao& facts(const PosterCard& c) { return c.fatos_.facts(); }
   // Times a fact of the item was found changed (one redraw each).
-  static int factChanges(const PosterCard& c) { return c.fatos_.mudancas(); }
+  static int factChanges(const PosterCard& c) { return FactsListenerTestAccess::changes(c.fatos_); }
   static double elevation(const PosterCard& c) { return c.elevacao_.valor(); }
   static bool raised(const PosterCard& c) { return c.elevacao_.elevado(); }
   static std::optional<double> barValue(const PosterCard& c) { return c.barra_; }
