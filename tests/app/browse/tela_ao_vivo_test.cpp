@@ -23,6 +23,8 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/virtual_grid.hpp"
+#include "tests/app/browse/barra_do_player_ao_vivo_test_access.hpp"
+#include "tests/app/browse/cabecalho_da_pasta_test_access.hpp"
 #include "tests/app/browse/tela_ao_vivo_test_access.hpp"
 #include "tests/app/browse/live_watch_tracker_test_access.hpp"
 #include "tests/app/playback/scripted_live_engine.hpp"
@@ -186,7 +188,7 @@ TEST_F(TelaAoVivoTest, FilterRequestOpensTheRootWithMatchesOfAllUnlockedFoldersA
   EXPECT_TRUE(esperar([&] { return Access::watching(*tela_); }));
   EXPECT_TRUE(Access::video(*tela_).player());
   EXPECT_TRUE(Access::showsFolders(*tela_));
-  EXPECT_NE(std::string(Access::header(*tela_).contagem().get_text()).find("200"), std::string::npos)
+  EXPECT_NE(std::string(test::CabecalhoDaPastaTestAccess::count(Access::header(*tela_)).get_text()).find("200"), std::string::npos)
       << "the root counts every channel, not the folders";
   ASSERT_EQ(Access::entries(*tela_).size(), 5u);
   // The adult folder comes last, locked.
@@ -328,7 +330,7 @@ TEST_F(TelaAoVivoTest, WatchPeriodEndsWhenAnotherSectionShowsAndStartsAgainOnRet
   ASSERT_TRUE(esperar([&] { return TrackerAccess::watching(Access::tracker(*tela_)); }));
   EXPECT_EQ(acesa_, (std::vector<bool>{true, false, true}));
   // Pause: the stream goes and so does the period; the recent list holds the channel.
-  Access::bar(*tela_).botaoDeTocar().opcoes().onTap();
+  test::BarraDoPlayerAoVivoTestAccess::playButton(Access::bar(*tela_)).opcoes().onTap();
   narvo::test::runMainLoopFor(100ms);
   EXPECT_FALSE(Access::playing(*tela_));
   ASSERT_TRUE(esperar([&] { return !TrackerAccess::watching(Access::tracker(*tela_)); }));
