@@ -273,7 +273,7 @@ void FeaturedCarousel::mostrar() {
 }
 
 void FeaturedCarousel::mostrarFundo(const FeaturedSlide& slide) {
-  const std::string chave = chaveDe(slide.item) + ":" + (slide.temBackdropProprio() ? "true" : "false");
+  const std::string chave = chaveDe(slide.item) + ":" + (slide.hasOwnBackdrop() ? "true" : "false");
   if (chave == chaveDoFundo_) return;
   chaveDoFundo_ = chave;
   tirar<FeaturedSlideBackdrop>(fundos_, saindo_);
