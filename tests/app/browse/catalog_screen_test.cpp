@@ -13,6 +13,7 @@
 #include "app/core/settings/settings_provider.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "tests/app/browse/catalog_screen_test_access.hpp"
+#include "tests/app/browse/estado_da_busca_test_access.hpp"
 #include "tests/app/browse/search_screen_test_access.hpp"
 #include "app/ui_kit/provider_scope.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
@@ -25,6 +26,7 @@ namespace {
 using catalogue::TipoDeItem;
 using Access = test::CatalogScreenTestAccess;
 using SearchAccess = test::SearchScreenTestAccess;
+using SearchStateAccess = test::EstadoDaBuscaTestAccess;
 using engine::EncodableList;
 using engine::EncodableMap;
 using namespace std::chrono_literals;
@@ -271,11 +273,11 @@ TEST_F(TelaDoCatalogoTest, ClosedSearchDialogFreesEveryRowItBuilt) {
   // Each answer is of another kind than the one before, so its first header tells it arrived.
   for (auto [consulta, tipo] : {std::pair{"duna", TipoDeItem::serie}, std::pair{"noite 1", TipoDeItem::filme},
                                 std::pair{"canal", TipoDeItem::canal}, std::pair{"duna 3", TipoDeItem::serie}}) {
-    const std::size_t antes = SearchAccess::state(*busca).buscasFeitas();
+    const std::size_t antes = SearchStateAccess::searchesMade(SearchAccess::state(*busca));
     campo->set_text(consulta);
     ASSERT_TRUE(esperar([&] {
       const auto& l = SearchAccess::state(*busca).linhas();
-      return SearchAccess::state(*busca).buscasFeitas() > antes && !l.empty() && l[0].kind == tipo &&
+      return SearchStateAccess::searchesMade(SearchAccess::state(*busca)) > antes && !l.empty() && l[0].kind == tipo &&
              SearchAccess::rowCount(*busca) == l.size();
     }, 5s)) << consulta;
     runFor(30ms);

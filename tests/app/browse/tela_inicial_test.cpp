@@ -19,6 +19,7 @@
 #include "app/ui_kit/ui/notifier_connection.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/browse/content_row_test_access.hpp"
+#include "tests/app/browse/estado_do_carrossel_test_access.hpp"
 #include "tests/app/browse/featured_carousel_test_access.hpp"
 #include "tests/app/browse/home_screen_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
@@ -184,7 +185,7 @@ TEST_F(TelaInicial, RowsInOrderBuiltNearTheViewAndTheCarouselAsksOneSlideAtATime
   relogio_.advance(9s);
   EXPECT_EQ(CarouselAccess::state(*carrossel).atual(), 1u);
   apontar(*carrossel, 300, 100);
-  EXPECT_TRUE(CarouselAccess::state(*carrossel).pairado());
+  EXPECT_TRUE(test::EstadoDoCarrosselTestAccess::hovered(CarouselAccess::state(*carrossel)));
   relogio_.advance(30s);
   EXPECT_EQ(CarouselAccess::state(*carrossel).atual(), 1u) << "hovered: it never moves by itself";
 }
