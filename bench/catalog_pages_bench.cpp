@@ -27,6 +27,7 @@
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/cache/catalogue_rows_builder.hpp"
 #include "bench/bench_support.hpp"
+#include "tests/app/browse/teste_adulto_memorizado_test_access.hpp"
 
 using namespace narvo;
 using narvo::bench::Clock;
@@ -234,7 +235,8 @@ int main(int argc, char** argv) {
   naThread.print("reference: CatalogIndex::search on main loop");
   std::printf("  dialog / baseline at p95: %.3f\n", dialogo.p(0.95) / std::max(1e-9, ingenua.p(0.95)));
   std::printf("  longest main-loop stall during the search keystrokes: %.2f ms\n", paradaDaBusca);
-  std::printf("  adult tests run: %zu (one per category name)\n", adultos.testesFeitos());
+  std::printf("  adult tests run: %zu (one per category name)\n",
+              narvo::browse::test::TesteAdultoMemorizadoTestAccess::checksMade(adultos));
   std::printf("peak RSS %ld kB (%zu lists delivered, %zu naive hits)\n", narvo::bench::peakRssKb(), entregues, achados);
   return 0;
 }

@@ -31,8 +31,10 @@
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/app/browse/catalogo_do_inicio.hpp"
+#include "tests/app/browse/home_screen_test_access.hpp"
 
 using namespace narvo;
+using Access = browse::test::HomeScreenTestAccess;
 using bench::Clock;
 using bench::ms;
 using catalogue::ContentItem;
@@ -158,7 +160,7 @@ int main(int argc, char** argv) {
   nav.empurrar("/inicio", std::move(tela), ui_kit::PageTransition::nenhuma);
   quadros.trabalho.clear();
   quadros.medindo = true;
-  while (!(home->construida("recentes:filmes") && !quadros.trabalho.empty())) g_main_context_iteration(nullptr, TRUE);
+  while (!(Access::built(*home, "recentes:filmes") && !quadros.trabalho.empty())) g_main_context_iteration(nullptr, TRUE);
   const double primeira = ms(Clock::now() - t0);
   std::printf("\nfirst paint (page made to the first frame with rows): %.1f ms\n", primeira);
   girar(1500);
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
   };
   medirReconstrucao("compact grid on", [&] { bench::runUntilDone(preferencias->definirGradeCompacta(true)); });
   medirReconstrucao("compact grid off", [&] { bench::runUntilDone(preferencias->definirGradeCompacta(false)); });
-  medirReconstrucao("trending arriving (rebuild)", [&] { home->reconstruir(); });
+  medirReconstrucao("trending arriving (rebuild)", [&] { Access::rebuild(*home); });
   medirReconstrucao("progress change", [&] {
     library::ProgressUpdate f;
     f.contentId = std::string(indice->movies().at(3).id());
@@ -194,16 +196,16 @@ int main(int argc, char** argv) {
   });
   const long rssAntes = bench::currentRssKb();
   for (int i = 0; i < 20; ++i) {
-    home->reconstruir();
+    Access::rebuild(*home);
     girar(30);
   }
   girar(300);
   std::printf("  RSS over 20 rebuilds: %ld kB -> %ld kB\n", rssAntes, bench::currentRssKb());
 
   // ---- scroll from top to bottom
-  auto ajuste = home->lista().get_vadjustment();
-  const auto chaves = home->chaves();
-  const auto construidasAntes = std::count_if(chaves.begin(), chaves.end(), [&](auto& c) { return home->construida(c); });
+  auto ajuste = home->list().get_vadjustment();
+  const auto chaves = Access::keys(*home);
+  const auto construidasAntes = std::count_if(chaves.begin(), chaves.end(), [&](auto& c) { return Access::built(*home, c); });
   const std::size_t pedidosAntes = ex->imagens.requests().size();
   quadros.trabalho.clear();
   parada.start();
@@ -216,7 +218,7 @@ int main(int argc, char** argv) {
   }
   girar(300);
   parada.stop();
-  const auto construidasDepois = std::count_if(chaves.begin(), chaves.end(), [&](auto& c) { return home->construida(c); });
+  const auto construidasDepois = std::count_if(chaves.begin(), chaves.end(), [&](auto& c) { return Access::built(*home, c); });
   std::printf("\nscroll top to bottom (%zu entries, %.0f px): %zu frames, work p50 %.1f p95 %.1f max %.1f ms, longest stall %.1f ms\n",
               chaves.size(), fim, quadros.trabalho.size(), p(quadros.trabalho, 0.5), p(quadros.trabalho, 0.95),
               p(quadros.trabalho, 1.0), ms(parada.longest));

@@ -24,6 +24,7 @@
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/cache/catalogue_rows_builder.hpp"
 #include "bench/bench_support.hpp"
+#include "tests/app/browse/canais_da_pasta_test_access.hpp"
 
 using namespace narvo;
 using narvo::bench::Clock;
@@ -32,6 +33,7 @@ using narvo::bench::ms;
 namespace {
 
 using catalogue::ContentItem;
+using CacheAccess = browse::test::CanaisDaPastaTestAccess;
 
 struct Catalogo {
   std::unique_ptr<catalogue::CatalogIndex> indice = std::make_unique<catalogue::CatalogIndex>(nullptr);
@@ -138,9 +140,9 @@ Rodada rodar(const Catalogo& cat, bool comBase = true) {
   r.maximo = m.percentil(1.0);
   r.base50 = base.percentil(0.5);
   r.base95 = base.percentil(0.95);
-  r.guardados = canais.guardados();
-  r.itens = canais.itensGuardados();
-  r.examinados = canais.examinados();
+  r.guardados = CacheAccess::kept(canais);
+  r.itens = CacheAccess::keptItems(canais);
+  r.examinados = CacheAccess::examined(canais);
   r.teclas = seq.size();
   (void)primeira;
   return r;

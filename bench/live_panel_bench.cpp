@@ -32,6 +32,7 @@
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
+#include "tests/app/browse/linha_de_canal_test_access.hpp"
 #include "tests/app/browse/tela_ao_vivo_cheia_test_access.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 #include "tests/support/temp_home.hpp"
@@ -40,6 +41,7 @@ using namespace narvo;
 using bench::Clock;
 using bench::ms;
 using Acesso = browse::test::TelaAoVivoCheiaTestAccess;
+using RowAccess = browse::test::LinhaDeCanalTestAccess;
 
 namespace {
 
@@ -139,7 +141,7 @@ Resultado medir(std::size_t n, const catalogue::RowsPtr& linhas) {
   // Every row keeps its own count of lookups, so the sum over the pool grows by the lookups made.
   auto somaDoPool = [&] {
     int total = 0;
-    for (auto* w : acharTodos(grade)) total += w->consultasAoGuia();
+    for (auto* w : acharTodos(grade)) total += RowAccess::guideLookups(*w);
     return total;
   };
   bench::TimerProbe sonda;

@@ -29,10 +29,12 @@
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
+#include "tests/app/browse/favorites_history_screen_test_access.hpp"
 #include "tests/support/temp_home.hpp"
 
 using namespace narvo;
 using bench::Clock;
+using Access = browse::test::FavoritesHistoryScreenTestAccess;
 
 namespace {
 
@@ -116,10 +118,10 @@ Resultado medir(Gtk::Window& janela, ui_kit::DesktopNavigator& nav, browse::Font
 
   auto tela = std::make_unique<browse::FavoritesHistoryScreen>(fontes);
   auto* t = tela.get();
-  t->selecionarAba(browse::FavoritesHistoryScreen::Aba::historico);
+  t->selectTab(browse::FavoritesHistoryScreen::Tab::history);
   Clock::time_point aplicado{};
   bool pintado = false;
-  t->historicoAplicado().connect([&] {
+  Access::historyShown(*t).connect([&] {
     if (aplicado == Clock::time_point{}) aplicado = Clock::now();
   });
   GdkFrameClock* relogio = gtk_widget_get_frame_clock(GTK_WIDGET(janela.gobj()));
@@ -133,8 +135,8 @@ Resultado medir(Gtk::Window& janela, ui_kit::DesktopNavigator& nav, browse::Font
   const gulong idPrimeira = g_signal_connect(relogio, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer d) {
                                                auto* p = static_cast<Primeira*>(d);
                                                if (*p->pintado || *p->aplicado == Clock::time_point{}) return;
-                                               if (p->tela->historico().history().size() != p->n ||
-                                                   p->tela->listaDoHistorico().celulasVivas() == 0)
+                                               if (Access::history(*p->tela).history().size() != p->n ||
+                                                   Access::historyList(*p->tela).celulasVivas() == 0)
                                                  return;
                                                *p->ms = bench::ms(Clock::now() - *p->aplicado);
                                                *p->pintado = true;
@@ -157,7 +159,7 @@ Resultado medir(Gtk::Window& janela, ui_kit::DesktopNavigator& nav, browse::Font
                                              q->trabalho.push_back((g_get_monotonic_time() - q->inicio) / 1000.0);
                                          }),
                                          &q);
-  auto& lista = t->listaDoHistorico();
+  auto& lista = Access::historyList(*t);
   bool fim = false;
   int ticks = 0;
   double passo = 60;

@@ -26,7 +26,14 @@ using ListaDeCanais = std::shared_ptr<const std::vector<catalogue::ContentItem>>
 // of copied channels), and a filter whose every
 // kept token is inside one of its own tokens filters that smaller kept result instead of the
 // folder. An unfiltered folder with nothing hidden shares the index's own vector (no copy).
+namespace test {
+struct CanaisDaPastaTestAccess;
+}
+
 class CanaisDaPasta {
+  // The tests and the benchmark read the cache's counts through it.
+  friend struct test::CanaisDaPastaTestAccess;
+
  public:
   explicit CanaisDaPasta(std::size_t capacidade = 24, std::size_t limiteDeItens = 150000)
       : capacidade_(capacidade), limiteDeItens_(limiteDeItens) {}
@@ -37,11 +44,6 @@ class CanaisDaPasta {
                        const catalogue::KeySet& favoritas, TesteAdultoMemorizado& adultos,
                        const PastasDesbloqueadas& desbloqueadas);
 
-  std::size_t guardados() const { return guardados_.size(); }
-  // Channels tested against a filter or the adult rule so far (tests and the benchmark).
-  std::size_t examinados() const { return examinados_; }
-  // Channels held in kept copies (shared index vectors count nothing).
-  std::size_t itensGuardados() const { return itensGuardados_; }
   void esquecer() {
     guardados_.clear();
     itensGuardados_ = 0;

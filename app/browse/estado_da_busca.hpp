@@ -41,7 +41,14 @@ int moverComVolta(int atual, int passo, std::size_t n);
 std::optional<double> alvoDaRolagem(const std::vector<LinhaDaBusca>& linhas, std::size_t linha, double topoVisivel,
                                     double alturaVisivel, double maximo);
 
+namespace test {
+struct EstadoDaBuscaTestAccess;
+}
+
 class EstadoDaBusca {
+  // The tests read the selectable rows and count the searches through it.
+  friend struct test::EstadoDaBuscaTestAccess;
+
  public:
   using Buscar = std::function<core::Task<catalogue::CatalogSearchResult>(std::string consulta)>;
   EstadoDaBusca(core::Clock& relogio, Buscar buscar, std::function<void()> mudou);
@@ -57,7 +64,6 @@ class EstadoDaBusca {
 
   const std::string& texto() const { return texto_; }
   const std::vector<LinhaDaBusca>& linhas() const { return linhas_; }
-  const std::vector<std::size_t>& selecionaveis() const { return selecionaveis_; }
   const catalogue::CatalogSearchResult& resultado() const { return resultado_; }
   const std::vector<std::string>& recentes() const { return recentes_; }
   int selecao() const { return selecao_; }
@@ -66,7 +72,6 @@ class EstadoDaBusca {
   bool mover(int passo);
   // Selects the selectable row at that row index (the pointer moved onto it).
   bool selecionarLinha(std::size_t linha);
-  std::size_t buscasFeitas() const { return buscasFeitas_; }
   TesteAdultoMemorizado& testeAdulto() { return adultos_; }
 
  private:

@@ -16,7 +16,14 @@ namespace narvo::browse {
 inline constexpr auto kAvancoDoCarrossel = std::chrono::seconds(9);
 
 // The current slide and the auto-advance.
+namespace test {
+struct EstadoDoCarrosselTestAccess;
+}
+
 class EstadoDoCarrossel {
+  // The tests read the hover and the timer through it.
+  friend struct test::EstadoDoCarrosselTestAccess;
+
  public:
   // aoMudar runs after every change of the current slide.
   EstadoDoCarrossel(core::Clock& clock, std::function<void()> aoMudar);
@@ -36,8 +43,6 @@ class EstadoDoCarrossel {
 
   std::size_t atual() const { return quantidade_ ? std::min(atual_, quantidade_ - 1) : 0; }
   std::size_t quantidade() const { return quantidade_; }
-  bool pairado() const { return pairado_; }
-  bool ativo() const { return timer_.isActive(); }
 
  private:
   void aoTique();

@@ -26,9 +26,9 @@ struct FeaturedSlide {
   // The slide's own values, else the item's.
   std::optional<double> ratingShown() const;
   std::optional<int> yearShown() const;
-  bool temBackdropProprio() const { return backdrop.has_value(); }
+  bool hasOwnBackdrop() const { return backdrop.has_value(); }
   // The image behind the slide: its backdrop, else the item's.
-  std::optional<std::string> imagemDeFundo() const;
+  std::optional<std::string> backdropImage() const;
 };
 
 }  // namespace narvo::browse

@@ -39,7 +39,14 @@ struct PedidoDaLista {
   std::string filtro;
 };
 
+namespace test {
+struct ListaDaPaginaTestAccess;
+}
+
 class ListaDaPagina {
+  // The tests count the pool jobs through it.
+  friend struct test::ListaDaPaginaTestAccess;
+
  public:
   using AoTerminar = std::function<void(ListaDeItens)>;
   // limiteNoLaco: the most candidates worked through on the main loop.
@@ -48,8 +55,6 @@ class ListaDaPagina {
   // The list at once when it is kept or small enough; otherwise none, and aoTerminar gets it
   // later unless a newer request came first.
   std::optional<ListaDeItens> pedir(PedidoDaLista pedido, AoTerminar aoTerminar);
-  // Requests answered on the pool so far (for tests and the benchmark).
-  std::size_t trabalhosNoPool() const { return noPool_; }
 
   struct Resultado;
 

@@ -21,7 +21,14 @@ namespace narvo::browse {
 
 inline constexpr std::int64_t kMinimoDoPeriodoAssistido = 10;  // seconds
 
+namespace test {
+struct LiveWatchTrackerTestAccess;
+}
+
 class LiveWatchTracker {
+  // The tests read the running period through it.
+  friend struct test::LiveWatchTrackerTestAccess;
+
  public:
   // Where a closed period goes: the channel's category label and the whole seconds watched.
   using Registro = std::function<void(const std::string& categoria, std::int64_t segundos)>;
@@ -40,8 +47,6 @@ class LiveWatchTracker {
   // Closes the open period, if any.
   void end();
 
-  bool assistindo() const { return canal_.has_value() && inicio_.has_value(); }
-  const std::optional<catalogue::ContentItem>& canalAssistido() const { return canal_; }
 
  private:
   std::shared_ptr<library::ContentProgressProvider> progresso_;

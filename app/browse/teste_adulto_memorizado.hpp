@@ -23,13 +23,19 @@ struct EstadoParental {
 
 // The adult test over category names, kept per name for one parental state: a search or a page
 // asks it for thousands of items of a few hundred categories.
+namespace test {
+struct TesteAdultoMemorizadoTestAccess;
+}
+
 class TesteAdultoMemorizado {
+  // The tests and the benchmark count the tests run through it.
+  friend struct test::TesteAdultoMemorizadoTestAccess;
+
  public:
   // Forgets the kept answers when the state differs from the last one given.
   void definirEstado(EstadoParental estado);
   const EstadoParental& estado() const { return estado_; }
   bool adulto(std::string_view nomeDaCategoria);
-  std::size_t testesFeitos() const { return testes_; }
 
  private:
   EstadoParental estado_;

@@ -53,11 +53,11 @@ FontesDaAgenda fontesDaAgendaDe(Gtk::Widget& contexto) {
 AgendaDeJogosScreen::AgendaDeJogosScreen(FontesDaAgenda fontes)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       fontes_(std::move(fontes)),
-      carga_(CargaDaAgenda::Dependencias{
+      carga_(AgendaLoader::Dependencies{
           .agenda = fontes_.agenda,
           .clock = fontes_.clock,
-          .secaoAtual = [this] { return fontes_.navegacao && fontes_.navegacao->secao() == shell::SecaoDesktop::jogos; },
-          .mudou = [this] { atualizar(); },
+          .isCurrentSection = [this] { return fontes_.navegacao && fontes_.navegacao->secao() == shell::SecaoDesktop::jogos; },
+          .changed = [this] { atualizar(); },
       }) {
   instalarEstiloDoCatalogo();
   set_name("agenda-de-jogos");
@@ -149,7 +149,7 @@ void AgendaDeJogosScreen::on_map() {
   Gtk::Box::on_map();
   if (iniciada_) return;
   iniciada_ = true;
-  carga_.iniciar();
+  carga_.start();
 }
 
 void AgendaDeJogosScreen::on_size_allocate(Gtk::Allocation& a) {
@@ -164,12 +164,12 @@ void AgendaDeJogosScreen::on_size_allocate(Gtk::Allocation& a) {
 }
 
 void AgendaDeJogosScreen::selecionarGrupo(GrupoDeJogos grupo) {
-  carga_.estado().selecionarGrupo(grupo);
+  carga_.state().selectGroup(grupo);
   atualizar();
 }
 
 void AgendaDeJogosScreen::tocarCompeticao(std::int64_t leagueId) {
-  carga_.estado().tocarCompeticao(leagueId);
+  carga_.state().tapCompetition(leagueId);
   atualizar();
 }
 
@@ -185,7 +185,7 @@ std::vector<std::int64_t> AgendaDeJogosScreen::competicoesDosChips() const {
 }
 
 void AgendaDeJogosScreen::atualizar() {
-  const EstadoDaAgenda& e = carga_.estado();
+  const AgendaState& e = carga_.state();
   relogio_.set_text(agendaClockLine(textosDaAgendaAtual(), agora()));
   filtros_.set_visible(!e.games().empty());
   if (!e.games().empty()) {
@@ -211,14 +211,14 @@ void AgendaDeJogosScreen::atualizar() {
 }
 
 void AgendaDeJogosScreen::montarGrupos() {
-  const EstadoDaAgenda& e = carga_.estado();
+  const AgendaState& e = carga_.state();
   ui_kit::discardChildren(grupos_);
-  gruposDosChips_ = e.gruposMostrados();
+  gruposDosChips_ = e.shownGroups();
   for (GrupoDeJogos g : gruposDosChips_) {
     ui_kit::ChipOptions o;
     o.rotulo = legendaDoGrupo(textosDaAgendaAtual(), g);
     o.selecionado = g == e.selectedGroup();
-    o.textoFinal = std::to_string(e.contagemDoGrupo(g));
+    o.textoFinal = std::to_string(e.groupCount(g));
     // After this frame: the tap rebuilds the chips, this one among them.
     o.onTap = [this, g] {
       Glib::signal_idle().connect_once(sigc::track_obj([this, g] { selecionarGrupo(g); }, *this),
@@ -232,7 +232,7 @@ void AgendaDeJogosScreen::montarGrupos() {
 }
 
 void AgendaDeJogosScreen::montarCompeticoes() {
-  const EstadoDaAgenda& e = carga_.estado();
+  const AgendaState& e = carga_.state();
   ui_kit::discardChildren(competicoes_);
   const auto lista = e.competitions();
   rolagemDasCompeticoes_.set_visible(lista.size() >= 2);
@@ -254,11 +254,11 @@ void AgendaDeJogosScreen::montarSecoes() {
   ui_kit::discardChildren(secoes_);
   cartoes_.clear();
   titulosDasSecoes_.clear();
-  const EstadoDaAgenda& e = carga_.estado();
+  const AgendaState& e = carga_.state();
   if (e.loading || e.visibleGames().empty()) return;
   const core::DateTime instante = agora();
   const int colunas = std::max(1, colunas_);
-  for (const SecaoDaAgenda& s : e.secoes(textosDaAgendaAtual(), instante)) {
+  for (const SecaoDaAgenda& s : e.sections(textosDaAgendaAtual(), instante)) {
     titulosDasSecoes_.push_back(s.titulo);
     auto* cabeca = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
     cabeca->set_margin_top(core::scaledPx(6));

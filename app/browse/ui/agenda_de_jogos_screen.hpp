@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/browse/carga_da_agenda.hpp"
+#include "app/browse/agenda_loader.hpp"
 #include "app/catalogue_data/jogo.hpp"
-#include "app/browse/estado_da_agenda.hpp"
+#include "app/browse/agenda_state.hpp"
 #include "app/browse/ui/game_card.hpp"
 
 namespace narvo::shell {
@@ -36,34 +36,30 @@ struct FontesDaAgenda {
 };
 FontesDaAgenda fontesDaAgendaDe(Gtk::Widget& contexto);
 
+namespace test {
+struct AgendaDeJogosScreenTestAccess;
+}
+
 class AgendaDeJogosScreen : public Gtk::Box {
+  // The tests reach the chips, the sections and the cards through it.
+  friend struct test::AgendaDeJogosScreenTestAccess;
+
  public:
   explicit AgendaDeJogosScreen(FontesDaAgenda fontes);
   ~AgendaDeJogosScreen() override;
 
   core::Task<void> reloadGames(bool force = false) { return carga_.reloadGames(force); }
-  void selecionarGrupo(GrupoDeJogos grupo);
-  void tocarCompeticao(std::int64_t leagueId);
-
-  const EstadoDaAgenda& estado() const { return carga_.estado(); }
-  const CargaDaAgenda& carga() const { return carga_; }
-  // What the games area shows: "carregando", "vazio", "sem-filtro" or "jogos".
-  std::string areaMostrada() const { return area_.get_visible_child_name(); }
-  std::vector<GrupoDeJogos> gruposDosChips() const { return gruposDosChips_; }
-  std::vector<std::int64_t> competicoesDosChips() const;
-  bool chipsDeCompeticaoVisiveis() const { return rolagemDasCompeticoes_.get_visible(); }
-  std::vector<std::string> titulosDasSecoes() const { return titulosDasSecoes_; }
-  std::vector<GameCard*> cartoes() const { return cartoes_; }
-  const Gtk::Label& linhaDoRelogio() const { return relogio_; }
-  const Gtk::Label& textoDoVazio() const { return textoDoVazio_; }
-  bool botaoDeTentarDeNovoVisivel() const;
-  void tentarDeNovo();
 
  protected:
   void on_map() override;
   void on_size_allocate(Gtk::Allocation& a) override;
 
  private:
+  void selecionarGrupo(GrupoDeJogos grupo);
+  void tocarCompeticao(std::int64_t leagueId);
+  std::vector<std::int64_t> competicoesDosChips() const;
+  bool botaoDeTentarDeNovoVisivel() const;
+  void tentarDeNovo();
   void atualizar();
   void montarGrupos();
   void montarCompeticoes();
@@ -72,7 +68,7 @@ class AgendaDeJogosScreen : public Gtk::Box {
   core::DateTime agora() const;
 
   FontesDaAgenda fontes_;
-  CargaDaAgenda carga_;
+  AgendaLoader carga_;
   std::vector<GrupoDeJogos> gruposDosChips_;
   std::vector<std::string> titulosDasSecoes_;
   std::vector<GameCard*> cartoes_;

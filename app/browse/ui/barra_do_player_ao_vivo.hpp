@@ -22,20 +22,18 @@ struct AcoesDaBarraAoVivo {
   std::function<void()> aoTocarOuPausar;
 };
 
+namespace test {
+struct BarraDoPlayerAoVivoTestAccess;
+}
+
 class BarraDoPlayerAoVivo : public Gtk::Box {
+  // The tests reach its state and labels through it.
+  friend struct test::BarraDoPlayerAoVivoTestAccess;
+
  public:
   BarraDoPlayerAoVivo(bool mudo, double volume, bool tocando, AcoesDaBarraAoVivo acoes);
   // The screen's values changed.
   void definir(bool mudo, double volume, bool tocando);
-
-  ui_kit::BotaoDeIconeDesktop& botaoDeTocar() { return tocar_; }
-  ui_kit::BotaoDeIconeDesktop& botaoAnterior() { return anterior_; }
-  ui_kit::BotaoDeIconeDesktop& botaoProximo() { return proximo_; }
-  ui_kit::BotaoDeIconeDesktop& botaoDeMudo() { return mudo_; }
-  ui_kit::BotaoDeIconeDesktop& botaoDeTelaCheia() { return telaCheia_; }
-  SliderDeVolumeAoVivo& slider() { return slider_; }
-  const std::string& iconeDoMudo() const { return iconeDoMudo_; }
-  const std::string& iconeDeTocar() const { return iconeDeTocar_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -7,16 +7,17 @@
 
 namespace narvo::browse {
 
+namespace test {
+struct CabecalhoDaPastaTestAccess;
+}
+
 class CabecalhoDaPasta : public Gtk::Box {
+  // The tests reach its state and labels through it.
+  friend struct test::CabecalhoDaPastaTestAccess;
+
  public:
   CabecalhoDaPasta(std::string titulo, int quantidade, bool dentroDeUmaPasta, bool pastaDeFavoritos = false);
   void definir(std::string titulo, int quantidade, bool dentroDeUmaPasta, bool pastaDeFavoritos = false);
-
-  const Gtk::Label& titulo() const { return titulo_; }
-  const Gtk::Label& contagem() const { return contagem_; }
-  // The icon box keyed "cabecalho_da_pasta_icone" (none outside a folder).
-  const Gtk::Widget* caixaDoIcone() const { return caixaDoIcone_.get_visible() ? &caixaDoIcone_ : nullptr; }
-  const Gtk::Label& icone() const { return icone_; }
 
  private:
   Gtk::Box caixaDoIcone_{Gtk::ORIENTATION_HORIZONTAL};

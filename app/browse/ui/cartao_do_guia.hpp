@@ -16,25 +16,25 @@ namespace narvo::browse {
 
 inline constexpr std::size_t kProgramasSeguintesNoCartao = 6;
 
+namespace test {
+struct CartaoDoGuiaTestAccess;
+}
+
 class CartaoDoGuia : public Gtk::Box {
+  // The tests reach its state and labels through it.
+  friend struct test::CartaoDoGuiaTestAccess;
+
  public:
   // agora: the time the progress bar is taken at.
   CartaoDoGuia(std::optional<sources::EpgProgramme> atual, std::vector<sources::EpgProgramme> seguintes,
                sources::GuideTime agora = std::chrono::system_clock::now());
 
-  bool semGuia() const { return semGuia_; }
-  // The progress bar's value (none without a current programme).
-  std::optional<double> progresso() const { return progresso_; }
-  const Gtk::Label* titulo() const { return titulo_; }
-  const Gtk::Label* horario() const { return horario_; }
-  const Gtk::Label* descricao() const { return descricao_; }
   // The coming rows: time, title and length labels, in order.
   struct LinhaSeguinte {
     Gtk::Label* hora;
     Gtk::Label* titulo;
     Gtk::Label* duracao;
   };
-  const std::vector<LinhaSeguinte>& linhasSeguintes() const { return seguintes_; }
 
  private:
   bool semGuia_ = false;

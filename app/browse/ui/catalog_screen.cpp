@@ -284,7 +284,6 @@ Gtk::Entry& CatalogScreen::campoDoFiltro() { return filtro_->entrada(); }
 Gtk::Entry& CatalogScreen::buscaDaLateral() { return buscaDaLateral_->entrada(); }
 bool CatalogScreen::lateralVisivel() const { return lateral_.get_visible(); }
 std::string CatalogScreen::filtro() const { return textoDoFiltro_->get_text(); }
-void CatalogScreen::definirFiltro(const std::string& texto) { textoDoFiltro_->set_text(texto); }
 
 const std::vector<CategorySection>& CatalogScreen::secoes() const {
   return kind_ == TipoDeItem::filme ? fontes_.indice->movieSections() : fontes_.indice->seriesSections();
@@ -305,7 +304,7 @@ void CatalogScreen::atualizarParental() {
   adultos_.definirEstado(estadoParentalDe(fontes_.parental.get()));
   ocultos_ = titulosOcultos(secoes(), adultos_, desbloqueadas_);
   // The trending row picks its shown titles again under the new rule.
-  if (tendencias_) tendencias_->definirOculto([this](const catalogue::ContentItem& item) { return itemOculto(item); });
+  if (tendencias_) tendencias_->setHidden([this](const catalogue::ContentItem& item) { return itemOculto(item); });
 }
 
 void CatalogScreen::aoMudarOIndice() {
@@ -373,12 +372,6 @@ void CatalogScreen::marcarLateral() {
       ctx->remove_class("selecionado");
   }
   listaDaLateral_->recarregar();
-}
-
-std::vector<std::string> CatalogScreen::chavesDaLateral() const {
-  std::vector<std::string> out;
-  for (const auto& l : linhas_) out.push_back(l.chave);
-  return out;
 }
 
 bool CatalogScreen::linhaBloqueada(const std::string& chave) const {

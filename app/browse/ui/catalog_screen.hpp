@@ -65,7 +65,14 @@ struct FontesDoCatalogo {
 };
 FontesDoCatalogo fontesDoCatalogoDe(Gtk::Widget& contexto);
 
+namespace test {
+struct CatalogScreenTestAccess;
+}
+
 class CatalogScreen : public Gtk::Box {
+  // The tests reach the selection, the sidebar and the header through it.
+  friend struct test::CatalogScreenTestAccess;
+
  public:
   CatalogScreen(catalogue::TipoDeItem kind, FontesDoCatalogo fontes);
   ~CatalogScreen() override;
@@ -76,38 +83,28 @@ class CatalogScreen : public Gtk::Box {
   // Takes the navigation state's pending filter request when it names this page's section.
   void applyFilterRequest();
 
-  const std::string& selecao() const { return selecao_; }
-  OrdemDaGrade ordem() const { return ordem_; }
-  void definirOrdem(OrdemDaGrade ordem);
-  void definirFiltro(const std::string& texto);
-  std::string filtro() const;
-  const std::set<std::string, std::less<>>& desbloqueadas() const { return desbloqueadas_; }
-  // The page's hidden-category rule over one item (what the trending row leaves out).
-  bool itemOculto(const catalogue::ContentItem& item) const { return ocultos_.contains(item.categoryDisplayName()); }
-  // The place of the trending row (shown only over "__todos__" with an empty filter).
-  Gtk::Box& lugarDaFileira() { return fileira_; }
   // The items shown now (the last list delivered).
-  const ListaDeItens& itens() const { return itens_; }
-  PosterGrid& grade() { return *grade_; }
-  bool lateralVisivel() const;
-  double larguraLogica() const { return larguraLogica_; }
-  // Category rows of the sidebar, in order (tests).
-  std::vector<std::string> chavesDaLateral() const;
-  bool linhaBloqueada(const std::string& chave) const;
-  // The entries of the narrow window's category menu.
-  std::vector<std::string> rotulosDoMenuDeCategorias() const;
-  Gtk::Label& contagem() { return contagem_; }
-  Gtk::Entry& campoDoFiltro();
-  Gtk::Entry& buscaDaLateral();
-  void abrirMenuDeCategorias();
-  void abrirMenuDeOrdem();
-  core::Task<void> abrirListaDeCategorias();
+  const ListaDeItens& items() const { return itens_; }
+  PosterGrid& grid() { return *grade_; }
 
  protected:
   void on_size_allocate(Gtk::Allocation& a) override;
   void on_map() override;
 
  private:
+  void definirOrdem(OrdemDaGrade ordem);
+  std::string filtro() const;
+  // The page's hidden-category rule over one item (what the trending row leaves out).
+  bool itemOculto(const catalogue::ContentItem& item) const { return ocultos_.contains(item.categoryDisplayName()); }
+  bool lateralVisivel() const;
+  bool linhaBloqueada(const std::string& chave) const;
+  // The entries of the narrow window's category menu.
+  std::vector<std::string> rotulosDoMenuDeCategorias() const;
+  Gtk::Entry& campoDoFiltro();
+  Gtk::Entry& buscaDaLateral();
+  void abrirMenuDeCategorias();
+  void abrirMenuDeOrdem();
+  core::Task<void> abrirListaDeCategorias();
   shell::NavegacaoDesktop* navegacao() const { return fontes_.navegacao.get(); }
   const std::vector<catalogue::CategorySection>& secoes() const;
   const catalogue::CategorySection* secaoPorChave(std::string_view chave) const;

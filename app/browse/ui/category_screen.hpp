@@ -28,13 +28,13 @@ class CategoryScreen : public Gtk::Box {
   CategoryScreen(catalogue::CategorySection secao, std::shared_ptr<shell::NavegacaoDesktop> navegacao = {},
                  std::shared_ptr<shell::PreferenciasDesktop> preferencias = {});
   ~CategoryScreen() override;
-  void definirOrdem(OrdemDaGrade ordem);
-  OrdemDaGrade ordem() const { return ordem_; }
-  const ListaDeItens& itens() const { return itens_; }
-  PosterGrid& grade() { return *grade_; }
-  void abrirMenuDeOrdem();
+  OrdemDaGrade order() const { return ordem_; }
+  const ListaDeItens& items() const { return itens_; }
+  PosterGrid& grid() { return *grade_; }
 
  private:
+  void definirOrdem(OrdemDaGrade ordem);
+  void abrirMenuDeOrdem();
   void atualizarItens();
   catalogue::CategorySection secao_;
   std::shared_ptr<shell::NavegacaoDesktop> navegacao_;

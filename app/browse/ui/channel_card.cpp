@@ -150,12 +150,12 @@ ChannelCard::ChannelCard(ContentItem item, double largura)
   caixa_.show_all();
 
   definirConstrutor([this](const ui_kit::EstadoDaInteracao& e) { aoMudarEstado(e); });
-  definirItem(std::move(item), largura);
+  setItem(std::move(item), largura);
 }
 
 ChannelCard::~ChannelCard() = default;
 
-void ChannelCard::definirItem(ContentItem item, double largura) {
+void ChannelCard::setItem(ContentItem item, double largura) {
   const bool outroItem = !(item == item_) || item.rowIndex() != item_.rowIndex() || item.rows() != item_.rows();
   const bool outraLargura = largura != largura_;
   item_ = std::move(item);
@@ -179,8 +179,8 @@ void ChannelCard::definirItem(ContentItem item, double largura) {
   nome_.set_text(std::string(item_.displayName()));
   if (item_.number()) numero_.set_text("#" + *item_.number());
   numero_.set_visible(item_.number().has_value());
-  fatos_.definirItem(item_);
-  estrela_.set_visible(fatos_.fatos().favorito);
+  fatos_.setItem(item_);
+  estrela_.set_visible(fatos_.facts().favorito);
   consultarGuia();
   if (outraLargura) queue_resize();
 }
@@ -226,7 +226,7 @@ void ChannelCard::get_preferred_width_vfunc(int& minimo, int& natural) const {
 
 void ChannelCard::on_map() {
   AreaInterativaDesktop::on_map();
-  fatos_.ligar();
+  fatos_.connect();
   if (!guia_.ligada())
     if (auto* guia = guiaDe(this)) guia_ = ui_kit::NotifierConnection(*guia, guia->addListener([this] { consultarGuia(); }));
 }

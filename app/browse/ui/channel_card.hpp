@@ -34,24 +34,19 @@ struct ProgramaDoCartao {
   ui_kit::HorarioDoPrograma horario;
 };
 
+namespace test {
+struct ChannelCardTestAccess;
+}
+
 class ChannelCard : public ui_kit::AreaInterativaDesktop {
+  // The tests reach the facts, the programme and the labels through it.
+  friend struct test::ChannelCardTestAccess;
+
  public:
   ChannelCard(catalogue::ContentItem item, double largura);
   ~ChannelCard() override;
 
-  void definirItem(catalogue::ContentItem item, double largura);
-
-  const catalogue::ContentItem& item() const { return item_; }
-  const FatosDoCartao& fatos() const { return fatos_.fatos(); }
-  const std::optional<ProgramaDoCartao>& programa() const { return programa_; }
-  // Guide lookups so far (tests: one per binding and per guide notification).
-  int consultasAoGuia() const { return consultas_; }
-  double elevacao() const { return elevacao_.valor(); }
-  bool mostraEstrela() const { return estrela_.get_visible(); }
-  const Gtk::Label& nome() const { return nome_; }
-  const Gtk::Label& linhaDoPrograma() const { return programaRotulo_; }
-  const Gtk::Label& numero() const { return numero_; }
-  ui_kit::BarraDoProgramaAtual* barra() { return barraDoPrograma_; }
+  void setItem(catalogue::ContentItem item, double largura);
 
  protected:
   void get_preferred_width_vfunc(int& minimo, int& natural) const override;

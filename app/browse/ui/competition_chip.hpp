@@ -14,7 +14,7 @@ class CompetitionChip : public ui_kit::AreaInterativaDesktop {
  public:
   CompetitionChip(const CompetitionEntry& entrada, bool selecionado, std::function<void()> aoTocar);
   std::int64_t leagueId() const { return leagueId_; }
-  bool selecionado() const { return selecionado_; }
+  bool selected() const { return selecionado_; }
 
  private:
   std::int64_t leagueId_;

@@ -113,7 +113,7 @@ ui_kit::VirtualGridLayout ContentRow::layout() const {
   return l;
 }
 
-void ContentRow::atualizar(OpcoesDaFileira opcoes) {
+void ContentRow::update(OpcoesDaFileira opcoes) {
   if (!opcoes.clock) opcoes.clock = opcoes_.clock;
   opcoes_ = std::move(opcoes);
   aplicarOpcoes();
@@ -182,7 +182,7 @@ void ContentRow::scrollBy(int direcao) {
   });
 }
 
-void ContentRow::definirHovered(bool hovered) {
+void ContentRow::setHovered(bool hovered) {
   if (hovered == hovered_) return;
   hovered_ = hovered;
   aplicarSetas();
@@ -206,13 +206,13 @@ void ContentRow::animarBotao() {
 }
 
 bool ContentRow::on_enter_notify_event(GdkEventCrossing* ev) {
-  definirHovered(true);
+  setHovered(true);
   return Gtk::EventBox::on_enter_notify_event(ev);
 }
 
 bool ContentRow::on_leave_notify_event(GdkEventCrossing* ev) {
   // Moving onto a card (a window inside the row) is no exit.
-  if (ev->detail != GDK_NOTIFY_INFERIOR) definirHovered(false);
+  if (ev->detail != GDK_NOTIFY_INFERIOR) setHovered(false);
   return Gtk::EventBox::on_leave_notify_event(ev);
 }
 

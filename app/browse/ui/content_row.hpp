@@ -46,32 +46,29 @@ struct OpcoesDaFileira {
   bool rodaVerticalRolaAPagina = false;
 };
 
+namespace test {
+struct ContentRowTestAccess;
+}
+
 class ContentRow : public Gtk::EventBox {
+  // The tests reach the arrows, the see-all button and the options through it.
+  friend struct test::ContentRowTestAccess;
+
  public:
   explicit ContentRow(OpcoesDaFileira opcoes);
   ~ContentRow() override;
 
   // New parameters (count, cards, title, action); the arrows are checked after the next frame.
-  void atualizar(OpcoesDaFileira opcoes);
+  void update(OpcoesDaFileira opcoes);
 
   // The arrow step (direction -1 left, +1 right); nothing before the strip has a size.
   void scrollBy(int direcao);
   // Recomputes the arrow flags; the arrows change only when a flag does.
   void updateArrows();
 
-  bool hovered() const { return hovered_; }
-  SetasDaFileira setas() const { return setas_; }
-  int mudancasDasSetas() const { return mudancasDasSetas_; }
-  bool animando() const { return tique_.running(); }
-  double opacidadeDoBotao() const { return opacidadeDoBotao_; }
-  ui_kit::VirtualGrid& faixa() { return *faixa_; }
-  ui_kit::SetaDaFileira& setaEsquerda() { return *esquerda_; }
-  ui_kit::SetaDaFileira& setaDireita() { return *direita_; }
-  ui_kit::BotaoDesktop* botaoDeAcao() { return acao_; }
-  const Gtk::Label& titulo() const { return titulo_; }
-  const OpcoesDaFileira& opcoes() const { return opcoes_; }
+  ui_kit::VirtualGrid& strip() { return *faixa_; }
   // Marks the row hovered or not, as the pointer does.
-  void definirHovered(bool hovered);
+  void setHovered(bool hovered);
 
  protected:
   bool on_enter_notify_event(GdkEventCrossing* ev) override;

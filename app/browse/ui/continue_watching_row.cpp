@@ -18,7 +18,7 @@ void detachAcao(core::Task<void> t) { core::detach(std::move(t), "ContentActions
 
 }  // namespace
 
-OpcoesDaFileira ContinueWatchingRow::opcoes(std::vector<EntradaDeContinuar> entradas, double c) {
+OpcoesDaFileira ContinueWatchingRow::options(std::vector<EntradaDeContinuar> entradas, double c) {
   auto dados = std::make_shared<const std::vector<EntradaDeContinuar>>(std::move(entradas));
   OpcoesDaFileira o;
   o.rowKey = "continuar-assistindo";
@@ -36,16 +36,16 @@ OpcoesDaFileira ContinueWatchingRow::opcoes(std::vector<EntradaDeContinuar> entr
     extras.subtitle = legendaDeContinuar(l10n::currentLocalizations().get(), e.origem);
     const ContentItem item = e.item;
     extras.onTap = [&card, item] { detachAcao(ContentActions::playContent(&card, item)); };
-    card.definirItem(e.item, c, progressoDaEntrada(e.origem), std::move(extras));
+    card.setItem(e.item, c, progressoDaEntrada(e.origem), std::move(extras));
   };
   return o;
 }
 
 ContinueWatchingRow::ContinueWatchingRow(std::vector<EntradaDeContinuar> entradas, double c)
-    : ContentRow(opcoes(std::move(entradas), c)) {}
+    : ContentRow(options(std::move(entradas), c)) {}
 
-void ContinueWatchingRow::definir(std::vector<EntradaDeContinuar> entradas, double c) {
-  atualizar(opcoes(std::move(entradas), c));
+void ContinueWatchingRow::setEntries(std::vector<EntradaDeContinuar> entradas, double c) {
+  update(options(std::move(entradas), c));
 }
 
 }  // namespace narvo::browse

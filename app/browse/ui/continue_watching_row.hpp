@@ -11,8 +11,8 @@ namespace narvo::browse {
 class ContinueWatchingRow : public ContentRow {
  public:
   ContinueWatchingRow(std::vector<EntradaDeContinuar> entradas, double larguraDoCartao);
-  void definir(std::vector<EntradaDeContinuar> entradas, double larguraDoCartao);
-  static OpcoesDaFileira opcoes(std::vector<EntradaDeContinuar> entradas, double larguraDoCartao);
+  void setEntries(std::vector<EntradaDeContinuar> entradas, double larguraDoCartao);
+  static OpcoesDaFileira options(std::vector<EntradaDeContinuar> entradas, double larguraDoCartao);
 };
 
 }  // namespace narvo::browse

@@ -36,7 +36,7 @@ constexpr double kMiniaturaL = 172, kMiniaturaA = 97;
 
 EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<std::string> imagem,
                        std::optional<std::int64_t> duracao, std::shared_ptr<library::ContentProgressProvider> progressos,
-                       Acoes acoes)
+                       Actions acoes)
     : episodio_(std::move(episodio)), duracao_(duracao), progressos_(std::move(progressos)), acoes_(std::move(acoes)) {
   id_ = episodeId(episodio_).value_or("");
   set_name("episodio:" + id_);
@@ -105,7 +105,7 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
   ui_kit::IconButtonOptions ob;
   ob.icone = "check_circle_outline";
   ob.onPressed = [this] {
-    if (acoes_.alternarAssistido) acoes_.alternarAssistido(episodio_);
+    if (acoes_.toggleWatched) acoes_.toggleWatched(episodio_);
   };
   alternar_ = Gtk::manage(new ui_kit::BotaoDeIconeDesktop(std::move(ob)));
   alternar_->set_valign(Gtk::ALIGN_CENTER);
@@ -113,7 +113,7 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
 
   if (!id_.empty()) {
     const EncodableMap copia = episodio_;
-    auto construir = acoes_.construirDownload;
+    auto construir = acoes_.buildDownload;
     auto* download = Gtk::manage(new library::EpisodeDownloadButton(id_, [construir, copia] { return construir(copia); }));
     download->set_valign(Gtk::ALIGN_CENTER);
     linha->pack_start(*download, Gtk::PACK_SHRINK);
@@ -129,14 +129,14 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
     ui_kit::listenWhileAlive(*this, *progressos_, [this] {
       auto antes = registro_;
       auto agora = progressos_->getProgress(id_);
-      if (agora != antes) reler();
+      if (agora != antes) reload();
     });
   }
-  reler();
+  reload();
   show_all();
 }
 
-void EpisodeRow::reler() {
+void EpisodeRow::reload() {
   registro_ = progressos_ && !id_.empty() ? progressos_->getProgress(id_) : std::nullopt;
   fracao_.reset();
   if (registro_ && registro_->durationSeconds > 0)
@@ -162,10 +162,10 @@ void EpisodeRow::reler() {
 }
 
 void EpisodeRow::tocar() {
-  if (!acoes_.tocar) return;
+  if (!acoes_.play) return;
   // Watched or never started: from the beginning.
   const std::int64_t inicio = registro_ && !assistido_ ? registro_->positionSeconds : 0;
-  acoes_.tocar(episodio_, inicio);
+  acoes_.play(episodio_, inicio);
 }
 
 void EpisodeRow::animarRealce(bool ligado) {

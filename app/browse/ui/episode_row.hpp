@@ -27,27 +27,30 @@ namespace narvo::browse {
 // title, duration and stopped-at line, plot, the watched toggle and the download button. It
 // follows its own progress record. A tap, Enter or Space plays from the saved position, or from
 // the beginning when there is no record or the episode is watched.
+namespace test {
+struct EpisodeRowTestAccess;
+}
+
 class EpisodeRow : public ui_kit::AreaInterativaDesktop {
+  // The tests read the watched state and the info line, and play, through it.
+  friend struct test::EpisodeRowTestAccess;
+
  public:
-  struct Acoes {
-    std::function<void(const engine::EncodableMap&, std::int64_t inicio)> tocar;
-    std::function<void(const engine::EncodableMap&)> alternarAssistido;
-    std::function<library::DownloadItem(const engine::EncodableMap&)> construirDownload;
+  struct Actions {
+    std::function<void(const engine::EncodableMap&, std::int64_t inicio)> play;
+    std::function<void(const engine::EncodableMap&)> toggleWatched;
+    std::function<library::DownloadItem(const engine::EncodableMap&)> buildDownload;
   };
   EpisodeRow(engine::EncodableMap episodio, std::string titulo, std::optional<std::string> imagem,
              std::optional<std::int64_t> duracao, std::shared_ptr<library::ContentProgressProvider> progressos,
-             Acoes acoes);
+             Actions acoes);
 
   // Re-reads the record (the page calls it after a toggle).
-  void reler();
-  bool assistido() const { return assistido_; }
-  std::optional<double> fracao() const { return fracao_; }
-  const engine::EncodableMap& episodio() const { return episodio_; }
-  const Gtk::Label& linhaDeInfo() const { return *info_; }
-  ui_kit::BotaoDeIconeDesktop& botaoAssistido() { return *alternar_; }
-  void tocar();
+  void reload();
+  const engine::EncodableMap& episode() const { return episodio_; }
 
  private:
+  void tocar();
   bool desenharMiniatura(const Cairo::RefPtr<Cairo::Context>& cr);
   void animarRealce(bool ligado);
 
@@ -55,7 +58,7 @@ class EpisodeRow : public ui_kit::AreaInterativaDesktop {
   std::string id_;
   std::optional<std::int64_t> duracao_;
   std::shared_ptr<library::ContentProgressProvider> progressos_;
-  Acoes acoes_;
+  Actions acoes_;
   std::optional<library::ContentProgressModel> registro_;
   bool assistido_ = false;
   std::optional<double> fracao_;

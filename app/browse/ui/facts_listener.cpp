@@ -8,14 +8,14 @@
 
 namespace narvo::browse {
 
-FactsListener::FactsListener(Gtk::Widget& widget, AoMudar aoMudar) : widget_(widget), aoMudar_(std::move(aoMudar)) {}
+FactsListener::FactsListener(Gtk::Widget& widget, OnChange aoMudar) : widget_(widget), aoMudar_(std::move(aoMudar)) {}
 
-void FactsListener::definirItem(std::optional<catalogue::ContentItem> item) {
+void FactsListener::setItem(std::optional<catalogue::ContentItem> item) {
   item_ = std::move(item);
   reler();
 }
 
-void FactsListener::ligar() {
+void FactsListener::connect() {
   auto& escopo = ui_kit::scopeOf(&widget_);
   if (escopoLigado_ == &escopo && !ligacoes_.empty()) return;
   escopoLigado_ = &escopo;

@@ -16,24 +16,29 @@ namespace narvo::browse {
 // Follows XtreamProvider, DownloadsProvider and ContentProgressProvider for one widget and calls
 // `aoMudar` with the new facts only when they differ from the last ones. The listeners go with
 // this object (a member of the card).
+namespace test {
+struct FactsListenerTestAccess;
+}
+
 class FactsListener {
+  // The tests count the changes found through it.
+  friend struct test::FactsListenerTestAccess;
+
  public:
-  using AoMudar = std::function<void(const FatosDoCartao&)>;
-  FactsListener(Gtk::Widget& widget, AoMudar aoMudar);
+  using OnChange = std::function<void(const FatosDoCartao&)>;
+  FactsListener(Gtk::Widget& widget, OnChange aoMudar);
 
   // The item to follow; reads its facts at once (reported only when they changed).
-  void definirItem(std::optional<catalogue::ContentItem> item);
+  void setItem(std::optional<catalogue::ContentItem> item);
   // Connects to the providers of the widget's scope (once; again when the scope changed).
-  void ligar();
-  const FatosDoCartao& fatos() const { return fatos_; }
-  // How often the facts were found changed (tests).
-  int mudancas() const { return mudancas_; }
+  void connect();
+  const FatosDoCartao& facts() const { return fatos_; }
 
  private:
   void reler();
 
   Gtk::Widget& widget_;
-  AoMudar aoMudar_;
+  OnChange aoMudar_;
   std::optional<catalogue::ContentItem> item_;
   FatosDoCartao fatos_;
   int mudancas_ = 0;

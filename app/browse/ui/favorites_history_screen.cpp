@@ -152,12 +152,12 @@ void FavoritesHistoryScreen::on_map() {
   if (iniciado_) return;
   iniciado_ = true;
   // After the first frame: the page shows before the history is read.
-  Glib::signal_idle().connect_once(sigc::track_obj([this] { historico_.iniciar(); }, *this), ui_kit::kAfterEventPriority);
+  Glib::signal_idle().connect_once(sigc::track_obj([this] { historico_.start(); }, *this), ui_kit::kAfterEventPriority);
 }
 
 TipoDeItem FavoritesHistoryScreen::tipoAtual() const { return tipoAtualDosFavoritos(kindFilter_, contagem_); }
 
-void FavoritesHistoryScreen::selecionarAba(Aba aba) {
+void FavoritesHistoryScreen::selectTab(Tab aba) {
   if (aba == aba_) return;
   aba_ = aba;
   montarChips();
@@ -189,14 +189,14 @@ void FavoritesHistoryScreen::aoMudarOHistorico() {
   historicoAplicado_.emit();
 }
 
-std::string FavoritesHistoryScreen::seloDaAba(Aba aba) const {
-  const std::size_t n = aba == Aba::favoritos ? contagem_.total() : historico_.history().size();
+std::string FavoritesHistoryScreen::seloDaAba(Tab aba) const {
+  const std::size_t n = aba == Tab::favorites ? contagem_.total() : historico_.history().size();
   return n > 0 ? std::to_string(n) : "";
 }
 
 std::vector<TipoDeItem> FavoritesHistoryScreen::tiposMostrados() const {
   std::vector<TipoDeItem> out;
-  if (aba_ != Aba::favoritos || contagem_.total() == 0) return out;
+  if (aba_ != Tab::favorites || contagem_.total() == 0) return out;
   for (TipoDeItem k : {TipoDeItem::filme, TipoDeItem::serie, TipoDeItem::canal})
     if (contagem_.de(k) > 0) out.push_back(k);
   return out;
@@ -204,7 +204,7 @@ std::vector<TipoDeItem> FavoritesHistoryScreen::tiposMostrados() const {
 
 void FavoritesHistoryScreen::montarChips() {
   const TipoDeItem atual = tipoAtual();
-  std::string assinatura = std::to_string(int(aba_)) + ":" + seloDaAba(Aba::favoritos) + ":" + seloDaAba(Aba::historico) +
+  std::string assinatura = std::to_string(int(aba_)) + ":" + seloDaAba(Tab::favorites) + ":" + seloDaAba(Tab::history) +
                            ":" + std::to_string(int(atual));
   for (TipoDeItem k : tiposMostrados()) assinatura += "," + std::to_string(int(k)) + "=" + std::to_string(contagem_.de(k));
   if (assinatura == assinaturaDosChips_) return;
@@ -226,10 +226,10 @@ void FavoritesHistoryScreen::montarChips() {
     c->set_valign(Gtk::ALIGN_CENTER);
     chips_.pack_start(*c, Gtk::PACK_SHRINK);
   };
-  chip(t.favoritos, "favorite", aba_ == Aba::favoritos, seloDaAba(Aba::favoritos),
-       [this] { selecionarAba(Aba::favoritos); });
-  chip(t.historico, "history", aba_ == Aba::historico, seloDaAba(Aba::historico),
-       [this] { selecionarAba(Aba::historico); });
+  chip(t.favoritos, "favorite", aba_ == Tab::favorites, seloDaAba(Tab::favorites),
+       [this] { selectTab(Tab::favorites); });
+  chip(t.historico, "history", aba_ == Tab::history, seloDaAba(Tab::history),
+       [this] { selectTab(Tab::history); });
   const auto tipos = tiposMostrados();
   if (!tipos.empty()) {
     auto* divisor = Gtk::manage(new Gtk::Box());
@@ -247,7 +247,7 @@ void FavoritesHistoryScreen::montarChips() {
 }
 
 void FavoritesHistoryScreen::mostrarConteudo(bool favoritosMudaram) {
-  const bool historico = aba_ == Aba::historico;
+  const bool historico = aba_ == Tab::history;
   limpar_->set_visible(historico && !historico_.history().empty());
   std::string pagina;
   if (historico) {
@@ -289,7 +289,7 @@ void FavoritesHistoryScreen::ligarTile(Gtk::Widget& celula, std::size_t i) {
   if (!tile) return;
   const ContentProgressModel& e = lista[i];
   const std::string id = e.contentId;
-  tile->definir(e, itemDoHistorico(*fontes_.indice, e), [this, id] {
+  tile->set(e, itemDoHistorico(*fontes_.indice, e), [this, id] {
     core::detach(removeHistoryEntry(id), "FavoritesHistoryScreen.removeHistoryEntry");
   });
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/browse/contagem_dos_favoritos.hpp"
-#include "app/browse/historico_da_minha_lista.hpp"
+#include "app/browse/my_list_history.hpp"
 #include "app/browse/regras_da_minha_lista.hpp"
 #include "app/browse/ui/history_tile.hpp"
 #include "app/catalogue/catalog_index.hpp"
@@ -50,38 +50,38 @@ struct FontesDaMinhaLista {
 };
 FontesDaMinhaLista fontesDaMinhaListaDe(Gtk::Widget& contexto);
 
+namespace test {
+struct FavoritesHistoryScreenTestAccess;
+}
+
 class FavoritesHistoryScreen : public Gtk::Box {
+  // The tests and benchmarks reach the tabs, chips, grids and tiles through it.
+  friend struct test::FavoritesHistoryScreenTestAccess;
+
  public:
-  enum class Aba { favoritos, historico };
+  enum class Tab { favorites, history };
 
   explicit FavoritesHistoryScreen(FontesDaMinhaLista fontes);
   ~FavoritesHistoryScreen() override;
 
-  void selecionarAba(Aba aba);
-  void selecionarTipo(catalogue::TipoDeItem tipo);
+  void selectTab(Tab tab);
   core::Task<void> reloadHistory() { return historico_.reloadHistory(); }
   core::Task<void> removeHistoryEntry(std::string contentId) { return historico_.removeHistoryEntry(std::move(contentId)); }
   core::Task<void> clearHistory();
-
-  Aba aba() const { return aba_; }
-  catalogue::TipoDeItem tipoAtual() const;
-  const ContagemDosFavoritos& contagem() const { return contagem_; }
-  const HistoricoDaMinhaLista& historico() const { return historico_; }
-  // The badge texts of the two tab chips and the shown kind chips (tests).
-  std::string seloDaAba(Aba aba) const;
-  std::vector<catalogue::TipoDeItem> tiposMostrados() const;
-  std::string paginaMostrada() const;
-  bool botaoDeLimparVisivel() const;
-  PosterGrid& gradeAtual();
-  ui_kit::VirtualGrid& listaDoHistorico() { return *lista_; }
-  HistoryTile* tileDe(const std::string& contentId);
-  // After each history load is shown (benchmarks time the paint that follows).
-  sigc::signal<void()>& historicoAplicado() { return historicoAplicado_; }
 
  protected:
   void on_map() override;
 
  private:
+  void selecionarTipo(catalogue::TipoDeItem tipo);
+  catalogue::TipoDeItem tipoAtual() const;
+  // The badge texts of the two tab chips and the shown kind chips.
+  std::string seloDaAba(Tab aba) const;
+  std::vector<catalogue::TipoDeItem> tiposMostrados() const;
+  std::string paginaMostrada() const;
+  bool botaoDeLimparVisivel() const;
+  PosterGrid& gradeAtual();
+  HistoryTile* tileDe(const std::string& contentId);
   void aoMudarOsFavoritos();
   void aoMudarOHistorico();
   void montarChips();
@@ -89,15 +89,15 @@ class FavoritesHistoryScreen : public Gtk::Box {
   void ligarTile(Gtk::Widget& celula, std::size_t indice);
 
   FontesDaMinhaLista fontes_;
-  HistoricoDaMinhaLista historico_;
-  Aba aba_ = Aba::favoritos;
+  MyListHistory historico_;
+  Tab aba_ = Tab::favorites;
   std::optional<catalogue::TipoDeItem> kindFilter_;
   ContagemDosFavoritos contagem_;
   std::optional<catalogue::TipoDeItem> tipoDaGrade_;
   std::string assinaturaDosChips_;
   std::string assinaturaDaGrade_;
   bool iniciado_ = false;
-  sigc::signal<void()> historicoAplicado_;
+  sigc::signal<void()> historicoAplicado_;  // after each history load is shown
   int gradeVisivel_ = 0;
 
   Gtk::Box cabecalho_{Gtk::ORIENTATION_HORIZONTAL};

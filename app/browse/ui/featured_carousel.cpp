@@ -156,7 +156,7 @@ FeaturedCarousel::FeaturedCarousel(OpcoesDoCarrossel opcoes)
   pilha_.set_overlay_pass_through(sombras_, true);
   add(pilha_);
   desenharNaJanelaDoPai(pilha_);
-  definirAltura(opcoes_.altura);
+  setHeight(opcoes_.altura);
   refazerSlides();
   show_all();
 }
@@ -167,12 +167,12 @@ FeaturedCarousel::~FeaturedCarousel() {
   tiqueDoTexto_.stop();
 }
 
-void FeaturedCarousel::definirAltura(double altura) {
+void FeaturedCarousel::setHeight(double altura) {
   opcoes_.altura = altura;
   set_size_request(-1, core::scaledPx(altura));
 }
 
-void FeaturedCarousel::definirItens(std::vector<ContentItem> items) {
+void FeaturedCarousel::setItems(std::vector<ContentItem> items) {
   const auto juntar = [](const std::vector<ContentItem>& l) {
     std::string s;
     for (const auto& i : l) s += std::string(i.id()) + ",";
@@ -209,16 +209,16 @@ void FeaturedCarousel::on_unmap() {
 }
 
 bool FeaturedCarousel::on_enter_notify_event(GdkEventCrossing* ev) {
-  if (ev->detail != GDK_NOTIFY_INFERIOR) definirPairado(true);
+  if (ev->detail != GDK_NOTIFY_INFERIOR) setHovered(true);
   return Gtk::EventBox::on_enter_notify_event(ev);
 }
 
 bool FeaturedCarousel::on_leave_notify_event(GdkEventCrossing* ev) {
-  if (ev->detail != GDK_NOTIFY_INFERIOR) definirPairado(false);
+  if (ev->detail != GDK_NOTIFY_INFERIOR) setHovered(false);
   return Gtk::EventBox::on_leave_notify_event(ev);
 }
 
-void FeaturedCarousel::definirPairado(bool pairado) { estado_.definirPairado(pairado); }
+void FeaturedCarousel::setHovered(bool pairado) { estado_.definirPairado(pairado); }
 
 core::Task<void> FeaturedCarousel::enrichSlides(std::uint64_t passe, core::LifetimeToken vivo) {
   std::vector<ContentItem> itens;
@@ -273,7 +273,7 @@ void FeaturedCarousel::mostrar() {
 }
 
 void FeaturedCarousel::mostrarFundo(const FeaturedSlide& slide) {
-  const std::string chave = chaveDe(slide.item) + ":" + (slide.temBackdropProprio() ? "true" : "false");
+  const std::string chave = chaveDe(slide.item) + ":" + (slide.hasOwnBackdrop() ? "true" : "false");
   if (chave == chaveDoFundo_) return;
   chaveDoFundo_ = chave;
   tirar<FeaturedSlideBackdrop>(fundos_, saindo_);
@@ -417,13 +417,13 @@ void FeaturedCarousel::mostrarNavegacao() {
     ui_kit::IconButtonOptions a;
     a.icone = "chevron_left";
     a.tooltip = t.anterior;
-    a.onPressed = [this] { anterior(); };
+    a.onPressed = [this] { previous(); };
     botaoAnterior_ = Gtk::manage(new ui_kit::BotaoDeIconeDesktop(a));
     navegacao_->pack_start(*botaoAnterior_, Gtk::PACK_SHRINK);
     auto* pontos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     pontos->set_valign(Gtk::ALIGN_CENTER);
     for (std::size_t i = 0; i < n; ++i) {
-      auto* p = Gtk::manage(new PontoDoCarrossel(i, [this, i] { irPara(i); }));
+      auto* p = Gtk::manage(new PontoDoCarrossel(i, [this, i] { goTo(i); }));
       pontos->pack_start(*p, Gtk::PACK_SHRINK);
       pontos_.push_back(p);
     }
@@ -431,7 +431,7 @@ void FeaturedCarousel::mostrarNavegacao() {
     ui_kit::IconButtonOptions p;
     p.icone = "chevron_right";
     p.tooltip = t.proximo;
-    p.onPressed = [this] { proximo(); };
+    p.onPressed = [this] { next(); };
     botaoProximo_ = Gtk::manage(new ui_kit::BotaoDeIconeDesktop(p));
     navegacao_->pack_start(*botaoProximo_, Gtk::PACK_SHRINK);
     pilha_.add_overlay(*navegacao_);

@@ -43,36 +43,27 @@ struct OpcoesDoCarrossel {
   core::Clock* clock = nullptr;  // the auto-advance; defaultClock() when null
 };
 
+namespace test {
+struct FeaturedCarouselTestAccess;
+}
+
 class FeaturedCarousel : public Gtk::EventBox {
+  // The tests reach the slides, the details requests and the controls through it.
+  friend struct test::FeaturedCarouselTestAccess;
+
  public:
   explicit FeaturedCarousel(OpcoesDoCarrossel opcoes);
   ~FeaturedCarousel() override;
 
   // New items from the page: the same ids keep everything; others start over at the first
   // slide with a new details pass.
-  void definirItens(std::vector<catalogue::ContentItem> items);
-  void definirAltura(double altura);
+  void setItems(std::vector<catalogue::ContentItem> items);
+  void setHeight(double altura);
 
-  void irPara(std::size_t i) { estado_.irPara(i); }
-  void proximo() { estado_.proximo(); }
-  void anterior() { estado_.anterior(); }
-  void definirPairado(bool pairado);
-
-  const std::vector<FeaturedSlide>& slides() const { return slides_; }
-  const EstadoDoCarrossel& estado() const { return estado_; }
-  // Details requests made so far, and open now (never more than one).
-  int pedidosFeitos() const { return pedidos_; }
-  int pedidosAbertos() const { return abertos_; }
-  FeaturedSlideBackdrop* fundoAtual() { return fundo_; }
-  const std::string& chaveDoFundo() const { return chaveDoFundo_; }
-  const std::string& chaveDoTexto() const { return chaveDoTexto_; }
-  const std::optional<std::string>& preCarregado() const { return preCarregado_; }
-  Gtk::Widget* navegacao() { return navegacao_; }
-  Gtk::Widget* botaoReproduzir() { return reproduzir_; }
-  Gtk::Widget* botaoMaisInformacoes() { return maisInfo_; }
-  std::vector<Gtk::Widget*> pontos() const { return pontos_; }
-  ui_kit::BotaoDeIconeDesktop* botaoAnterior() { return botaoAnterior_; }
-  ui_kit::BotaoDeIconeDesktop* botaoProximo() { return botaoProximo_; }
+  void goTo(std::size_t i) { estado_.irPara(i); }
+  void next() { estado_.proximo(); }
+  void previous() { estado_.anterior(); }
+  void setHovered(bool pairado);
 
  protected:
   bool on_enter_notify_event(GdkEventCrossing* ev) override;

@@ -8,7 +8,7 @@
 namespace narvo::browse {
 
 FeaturedSlideBackdrop::FeaturedSlideBackdrop(const FeaturedSlide& slide) {
-  const auto fundo = slide.imagemDeFundo();
+  const auto fundo = slide.backdropImage();
   comFundo_ = fundo.has_value();
   base_.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
     ui_kit::definirCor(cr, ui_kit::hex(0x131318), 1.0);

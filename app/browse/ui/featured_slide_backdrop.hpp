@@ -16,8 +16,8 @@ namespace narvo::browse {
 class FeaturedSlideBackdrop : public Gtk::Overlay {
  public:
   explicit FeaturedSlideBackdrop(const FeaturedSlide& slide);
-  bool comFundo() const { return comFundo_; }
-  ui_kit::ImagemDoConteudo& imagem() { return *imagem_; }
+  bool hasBackdrop() const { return comFundo_; }
+  ui_kit::ImagemDoConteudo& image() { return *imagem_; }
 
  private:
   bool comFundo_;

@@ -13,15 +13,19 @@
 
 namespace narvo::browse {
 
+namespace test {
+struct GameCardTestAccess;
+}
+
 class GameCard : public ui_kit::AreaInterativaDesktop {
+  // The tests read the game, the emphasis and the score through it.
+  friend struct test::GameCardTestAccess;
+
  public:
   GameCard(const Jogo& jogo, core::DateTime agora, std::function<void(const Jogo&)> aoTocar);
-  const Jogo& jogo() const { return jogo_; }
-  // The team names' labels and whether each is emphasised (tests).
-  bool enfatizada(bool mandante) const { return mandante ? enfaseDaCasa_ : enfaseDeFora_; }
-  std::string placar(bool mandante) const;
 
  private:
+  std::string placar(bool mandante) const;
   Gtk::Box* linhaDoTime(bool mandante);
   Jogo jogo_;
   bool enfaseDaCasa_ = true, enfaseDeFora_ = true;

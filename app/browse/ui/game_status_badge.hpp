@@ -11,7 +11,7 @@ namespace narvo::browse {
 class GameStatusBadge : public Gtk::Box {
  public:
   GameStatusBadge(const Jogo& jogo, core::DateTime agora);
-  const SeloDoJogo& selo() const { return selo_; }
+  const SeloDoJogo& badge() const { return selo_; }
 
  private:
   SeloDoJogo selo_;

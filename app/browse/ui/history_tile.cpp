@@ -86,7 +86,7 @@ HistoryTile::HistoryTile() {
   show_all();
 }
 
-void HistoryTile::definir(ContentProgressModel entrada, std::optional<ContentItem> item, std::function<void()> remover) {
+void HistoryTile::set(ContentProgressModel entrada, std::optional<ContentItem> item, std::function<void()> remover) {
   entrada_ = std::move(entrada);
   item_ = std::move(item);
   remover_ = std::move(remover);

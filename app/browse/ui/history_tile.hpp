@@ -22,23 +22,24 @@ namespace narvo::browse {
 
 // One history entry: thumbnail, title, episode line, progress bar, date, play or continue and
 // remove. Opens and plays only when its catalogue item is known. Re-pointed as the list scrolls.
+namespace test {
+struct HistoryTileTestAccess;
+}
+
 class HistoryTile : public ui_kit::AreaInterativaDesktop {
+  // The tests read the entry, the texts, the play button and the bar through it.
+  friend struct test::HistoryTileTestAccess;
+
  public:
   HistoryTile();
-  void definir(library::ContentProgressModel entrada, std::optional<catalogue::ContentItem> item,
-               std::function<void()> remover);
-  const library::ContentProgressModel& entrada() const { return entrada_; }
-  const std::optional<catalogue::ContentItem>& item() const { return item_; }
-  const Gtk::Label& titulo() const { return titulo_; }
-  const Gtk::Label& subtitulo() const { return subtitulo_; }
-  bool temBotaoDeTocar() const;
-  std::string rotuloDoBotaoDeTocar() const;
-  double valorDaBarra() const { return valor_; }
-  bool barraCompleta() const { return completa_; }
-  void remover();
-  void tocar();
+  void set(library::ContentProgressModel entrada, std::optional<catalogue::ContentItem> item,
+           std::function<void()> remover);
 
  private:
+  bool temBotaoDeTocar() const;
+  std::string rotuloDoBotaoDeTocar() const;
+  void remover();
+  void tocar();
   bool desenharBarra(const Cairo::RefPtr<Cairo::Context>& cr);
   library::ContentProgressModel entrada_;
   std::optional<catalogue::ContentItem> item_;

@@ -13,8 +13,8 @@ class HomeEmptyState : public Gtk::Box {
  public:
   HomeEmptyState(bool temContas, const std::string& nomeDaConta, std::function<void()> recarregar,
                  std::function<void()> adicionarLista);
-  Gtk::Widget* botao() { return botao_; }
-  const std::string& mensagem() const { return mensagem_; }
+  Gtk::Widget* button() { return botao_; }
+  const std::string& message() const { return mensagem_; }
 
  private:
   Gtk::Widget* botao_ = nullptr;

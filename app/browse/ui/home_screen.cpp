@@ -213,7 +213,7 @@ OpcoesDaFileira HomeScreen::fileiraDePosteres(std::string chave, std::string tit
     if (i >= dados->size()) return;
     ExtrasDoPosterCard extras;
     if (ranks) extras.rank = int(i) + 1;
-    static_cast<PosterCard&>(w).definirItem((*dados)[i], c, std::nullopt, std::move(extras));
+    static_cast<PosterCard&>(w).setItem((*dados)[i], c, std::nullopt, std::move(extras));
   };
   return o;
 }
@@ -233,7 +233,7 @@ std::vector<HomeScreen::Entrada> HomeScreen::entradas() {
     auto compartilhada = std::make_shared<OpcoesDaFileira>(std::move(o));
     out.push_back({std::move(chave), alturaPoster,
                    [compartilhada] { return static_cast<Gtk::Widget*>(Gtk::manage(new ContentRow(*compartilhada))); },
-                   [compartilhada](Gtk::Widget& w) { static_cast<ContentRow&>(w).atualizar(*compartilhada); }});
+                   [compartilhada](Gtk::Widget& w) { static_cast<ContentRow&>(w).update(*compartilhada); }});
   };
   const auto secao = [navegacao](shell::SecaoDesktop s) -> std::function<void()> {
     if (!navegacao) return {};
@@ -263,8 +263,8 @@ std::vector<HomeScreen::Entrada> HomeScreen::entradas() {
                      },
                      [dados, altura](Gtk::Widget& w) {
                        auto& carrossel = static_cast<FeaturedCarousel&>(w);
-                       carrossel.definirAltura(altura);
-                       carrossel.definirItens(*dados);
+                       carrossel.setHeight(altura);
+                       carrossel.setItems(*dados);
                      }});
     }
   }
@@ -275,7 +275,7 @@ std::vector<HomeScreen::Entrada> HomeScreen::entradas() {
       auto dados = std::make_shared<std::vector<EntradaDeContinuar>>(std::move(lista));
       out.push_back({"continuar-assistindo", alturaPoster,
                      [dados, c] { return static_cast<Gtk::Widget*>(Gtk::manage(new ContinueWatchingRow(*dados, c))); },
-                     [dados, c](Gtk::Widget& w) { static_cast<ContinueWatchingRow&>(w).definir(*dados, c); }});
+                     [dados, c](Gtk::Widget& w) { static_cast<ContinueWatchingRow&>(w).setEntries(*dados, c); }});
     }
   }
   // 3-4. Trending.
@@ -298,7 +298,7 @@ std::vector<HomeScreen::Entrada> HomeScreen::entradas() {
       auto verTudo = secao(shell::SecaoDesktop::aoVivo);
       out.push_back({"canais-recentes", alturaDaFileira(kAlturaDoCanal),
                      [dados, s, verTudo] { return static_cast<Gtk::Widget*>(Gtk::manage(new RecentChannelsRow(*dados, s, verTudo))); },
-                     [dados, s, verTudo](Gtk::Widget& w) { static_cast<RecentChannelsRow&>(w).definir(*dados, s, verTudo); }});
+                     [dados, s, verTudo](Gtk::Widget& w) { static_cast<RecentChannelsRow&>(w).setChannels(*dados, s, verTudo); }});
     }
   }
   // 8-9. Top rated.
@@ -337,9 +337,9 @@ void HomeScreen::mostrarVazio() {
     temContas = !fontes_.provedor->accounts().empty();
     if (const auto* conta = fontes_.provedor->activeAccount()) nome = settings::accountDisplayName(*conta);
   }
-  if (vazio_ && vazio_->botao() && (temContas == !vazio_->mensagem().empty())) {
+  if (vazio_ && vazio_->button() && (temContas == !vazio_->message().empty())) {
     // Same kind of page: only the message may have changed.
-    if (!temContas || vazio_->mensagem() == textosDoInicio().mensagemDaConta(nome)) {
+    if (!temContas || vazio_->message() == textosDoInicio().mensagemDaConta(nome)) {
       set_visible_child("vazio");
       return;
     }
@@ -488,7 +488,7 @@ Gtk::Widget* HomeScreen::entrada(const std::string& chave) const {
   return it == lugares_.end() ? nullptr : it->second.conteudo;
 }
 
-FeaturedCarousel* HomeScreen::carrossel() const { return dynamic_cast<FeaturedCarousel*>(entrada("carrossel")); }
+FeaturedCarousel* HomeScreen::carousel() const { return dynamic_cast<FeaturedCarousel*>(entrada("carrossel")); }
 
 ContentRow* HomeScreen::fileira(const std::string& chave) const { return dynamic_cast<ContentRow*>(entrada(chave)); }
 

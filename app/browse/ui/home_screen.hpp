@@ -68,35 +68,35 @@ struct FontesDoInicio {
 };
 FontesDoInicio fontesDoInicioDe(Gtk::Widget& contexto);
 
+namespace test {
+struct HomeScreenTestAccess;
+}
+
 class HomeScreen : public Gtk::Stack {
+  // The tests and benchmarks reach the entries and the rebuild through it.
+  friend struct test::HomeScreenTestAccess;
+
  public:
   explicit HomeScreen(FontesDoInicio fontes);
   ~HomeScreen() override;
 
-  // Recomputes the entries and updates the built rows (the page's rebuild).
-  void reconstruir();
-
-  // "carregando", "vazio" or "conteudo".
-  std::string mostrando() const { return get_visible_child_name(); }
-  // The entries in order ("carrossel", "continuar-assistindo", ...).
-  std::vector<std::string> chaves() const;
-  bool construida(const std::string& chave) const;
-  Gtk::Widget* entrada(const std::string& chave) const;  // built ones only
-  FeaturedCarousel* carrossel() const;
-  ContentRow* fileira(const std::string& chave) const;
-  HomeEmptyState* vazio() { return vazio_; }
-  Gtk::ScrolledWindow& lista() { return lista_; }
-  int reconstrucoes() const { return reconstrucoes_; }
-  const TrendingRowData& trendingMovies() const { return trendingMovies_; }
-  const TrendingRowData& trendingSeries() const { return trendingSeries_; }
-  std::optional<std::uint64_t> lastRevision() const { return lastRevision_; }
-  // Builds the rows now within 900 px of the view (also runs after scrolling and layout).
-  void construirVisiveis();
+  FeaturedCarousel* carousel() const;
+  Gtk::ScrolledWindow& list() { return lista_; }
 
  protected:
   void on_size_allocate(Gtk::Allocation& a) override;
 
  private:
+  // Recomputes the entries and updates the built rows (the page's rebuild).
+  void reconstruir();
+  // Builds the rows now within 900 px of the view (also runs after scrolling and layout).
+  void construirVisiveis();
+  // The entries in order ("carrossel", "continuar-assistindo", ...).
+  std::vector<std::string> chaves() const;
+  bool construida(const std::string& chave) const;
+  Gtk::Widget* entrada(const std::string& chave) const;  // built ones only
+  ContentRow* fileira(const std::string& chave) const;
+
   struct Entrada {
     std::string chave;
     double altura = 0;  // logical px, without the 14 px above

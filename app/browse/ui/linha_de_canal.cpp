@@ -95,8 +95,8 @@ void LinhaDeCanal::definir(ContentItem canal, bool selecionado, Acao aoAtivar, A
   }
   numero_.set_text(canal_.number().value_or(""));
   nome_.set_text(std::string(canal_.displayName()));
-  fatos_.definirItem(canal_);
-  estrela_.set_visible(fatos_.fatos().favorito);
+  fatos_.setItem(canal_);
+  estrela_.set_visible(fatos_.facts().favorito);
   definirSelecionada(selecionado);
   aplicarSelecao();
   consultarGuia();
@@ -141,7 +141,7 @@ void LinhaDeCanal::consultarGuia() {
 
 void LinhaDeCanal::on_map() {
   FundoDaLinhaAoVivo::on_map();
-  fatos_.ligar();
+  fatos_.connect();
   if (!guia_.ligada())
     if (auto* guia = guiaDaLinha(this))
       guia_ = ui_kit::NotifierConnection(*guia, guia->addListener([this] {

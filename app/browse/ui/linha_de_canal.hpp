@@ -16,7 +16,14 @@
 
 namespace narvo::browse {
 
+namespace test {
+struct LinhaDeCanalTestAccess;
+}
+
 class LinhaDeCanal : public FundoDaLinhaAoVivo {
+  // The tests reach its state and labels through it.
+  friend struct test::LinhaDeCanalTestAccess;
+
  public:
   using Acao = std::function<void()>;
   // aoDuploClique: none in the full-screen panel.
@@ -28,14 +35,6 @@ class LinhaDeCanal : public FundoDaLinhaAoVivo {
   void definirSelecionado(bool selecionado);
 
   const catalogue::ContentItem& canal() const { return canal_; }
-  const std::optional<sources::EpgProgramme>& programa() const { return programa_; }
-  // Guide lookups so far (one per binding and per guide notification while mapped).
-  int consultasAoGuia() const { return consultas_; }
-  const Gtk::Label& numero() const { return numero_; }
-  const Gtk::Label& nome() const { return nome_; }
-  const Gtk::Label& linhaDoPrograma() const { return programaRotulo_; }
-  bool mostraEqualizador() const { return equalizador_.get_visible(); }
-  bool mostraEstrela() const { return estrela_.get_visible(); }
 
  protected:
   void on_map() override;

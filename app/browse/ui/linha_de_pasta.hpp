@@ -10,19 +10,19 @@
 
 namespace narvo::browse {
 
+namespace test {
+struct LinhaDePastaTestAccess;
+}
+
 class LinhaDePasta : public FundoDaLinhaAoVivo {
+  // The tests reach its state and labels through it.
+  friend struct test::LinhaDePastaTestAccess;
+
  public:
   LinhaDePasta(std::string titulo, int quantidadeDeCanais, std::function<void()> aoAtivar, bool pastaDeFavoritos = false,
                bool bloqueada = false, bool tocandoAqui = false);
   void definir(std::string titulo, int quantidadeDeCanais, std::function<void()> aoAtivar, bool pastaDeFavoritos = false,
                bool bloqueada = false, bool tocandoAqui = false);
-
-  const Gtk::Label& titulo() const { return titulo_; }
-  const Gtk::Label& contagem() const { return contagem_; }
-  const Gtk::Label& icone() const { return icone_; }
-  // The equalizer keyed "pasta_tocando" while a channel of this folder plays.
-  const Gtk::Label* tocando() const { return tocando_.get_visible() ? &tocando_ : nullptr; }
-  const Gtk::Label& final() const { return final_; }
 
  private:
   Gtk::Box linha_{Gtk::ORIENTATION_HORIZONTAL};

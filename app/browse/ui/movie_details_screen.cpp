@@ -142,18 +142,9 @@ void MovieDetailsScreen::montar() {
   }
   if (auto* creditos = creditosDosDetalhes(valores_.director, valores_.cast)) coluna.pack_start(*creditos, Gtk::PACK_SHRINK);
 
-  similares_ = nullptr;
-  semelhantes_ = 0;
-  if (indice_) {
-    auto oculto = ocultoComoNoCatalogo(*indice_, item_.kind(), parental_.get());
-    std::vector<ContentItem> titulos = similarTitles(*indice_, item_, oculto);
-    semelhantes_ = titulos.size();
-    if (auto* fileira = fileiraDeSemelhantes(item_, std::move(titulos), larguraDaJanela_)) {
-      fileira->set_margin_top(core::scaledPx(28));
-      conteudo().pack_start(*fileira, Gtk::PACK_SHRINK);
-      similares_ = fileira;
-    }
-  }
+  const SimilarTitlesRow similares = addSimilarTitles(conteudo(), indice_.get(), item_, parental_.get(), larguraDaJanela_, 28);
+  semelhantes_ = similares.count;
+  similares_ = similares.row;
   conteudo().show_all();
   restante_->hide();
   // Everything below is set from the providers' values.

@@ -25,7 +25,14 @@
 
 namespace narvo::browse {
 
+namespace test {
+struct MovieDetailsScreenTestAccess;
+}
+
 class MovieDetailsScreen : public MolduraDosDetalhes {
+  // The tests reach the state and the buttons through it.
+  friend struct test::MovieDetailsScreenTestAccess;
+
  public:
   MovieDetailsScreen(Gtk::Widget& contexto, catalogue::ContentItem item, bool openToPlay = false);
   ~MovieDetailsScreen() override;
@@ -33,19 +40,6 @@ class MovieDetailsScreen : public MolduraDosDetalhes {
   // Clears the saved progress, then plays from the beginning.
   core::Task<void> startOver();
   core::Task<void> openTrailer();
-
-  const catalogue::ContentItem& item() const { return item_; }
-  bool loading() const { return loading_; }
-  const std::optional<engine::EncodableMap>& info() const { return info_; }
-  const ValoresDoCabecalho& valores() const { return valores_; }
-  bool resumable() const { return resumable_; }
-  std::size_t semelhantes() const { return semelhantes_; }
-  ui_kit::BotaoDesktop* botaoPrincipal() { return principal_; }
-  ui_kit::BotaoDesktop* botaoRecomecar() { return recomecar_; }
-  ui_kit::BotaoDesktop* botaoFavorito() { return favorito_; }
-  ui_kit::BotaoDesktop* botaoAssistido() { return assistido_; }
-  ui_kit::BotaoDesktop* botaoTrailer() { return trailer_; }
-  const Gtk::Label* linhaRestante() const { return restante_; }
 
  protected:
   void on_map() override;

@@ -179,11 +179,25 @@ Gtk::Widget* fileiraDeSemelhantes(const ContentItem& item, std::vector<ContentIt
   o.itemHeight = c / kPosterRatio + 54;
   o.fabrica = [lista, c] { return Gtk::manage(new PosterCard(lista->front(), c)); };
   o.ligar = [lista, c](Gtk::Widget& w, std::size_t i) {
-    if (i < lista->size()) static_cast<PosterCard&>(w).definirItem((*lista)[i], c);
+    if (i < lista->size()) static_cast<PosterCard&>(w).setItem((*lista)[i], c);
   };
   auto* fileira = Gtk::manage(new ContentRow(std::move(o)));
   fileira->show_all();
   return fileira;
+}
+
+SimilarTitlesRow addSimilarTitles(Gtk::Box& page, const catalogue::CatalogIndex* index, const ContentItem& item,
+                                  const settings::ParentalControlProvider* parental, double windowWidth, double marginTop) {
+  SimilarTitlesRow out;
+  if (!index) return out;
+  std::vector<ContentItem> titulos = similarTitles(*index, item, ocultoComoNoCatalogo(*index, item.kind(), parental));
+  out.count = titulos.size();
+  out.row = fileiraDeSemelhantes(item, std::move(titulos), windowWidth);
+  if (out.row) {
+    out.row->set_margin_top(core::scaledPx(marginTop));
+    page.pack_start(*out.row, Gtk::PACK_SHRINK);
+  }
+  return out;
 }
 
 Gtk::Widget* linhaDeMetadadosDosDetalhes(const ValoresDoCabecalho& v, const ContentItem& item,

@@ -6,6 +6,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -94,5 +95,15 @@ std::function<bool(const catalogue::ContentItem&)> ocultoComoNoCatalogo(const ca
 // the width rule of `larguraDaJanela`; null when there are no titles. Each card opens its item.
 Gtk::Widget* fileiraDeSemelhantes(const catalogue::ContentItem& item, std::vector<catalogue::ContentItem> titulos,
                                   double larguraDaJanela);
+
+// The similar titles of a details page, found as the catalogue page hides them and packed at
+// the end of `page` as their row, `marginTop` logical px below what is above; nothing without
+// an index or titles. Both details pages show them alike.
+struct SimilarTitlesRow {
+  std::size_t count = 0;
+  Gtk::Widget* row = nullptr;  // null when there are no titles
+};
+SimilarTitlesRow addSimilarTitles(Gtk::Box& page, const catalogue::CatalogIndex* index, const catalogue::ContentItem& item,
+                                  const settings::ParentalControlProvider* parental, double windowWidth, double marginTop);
 
 }  // namespace narvo::browse

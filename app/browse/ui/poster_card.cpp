@@ -149,7 +149,7 @@ PosterCard::PosterCard(ContentItem item, double largura, std::optional<double> p
   desenharNaJanelaDoPai(pilha_);
 
   acoes_.onBuilt([this] {
-    for (ui_kit::BotaoRedondoDesktop* botao : {&acoes_.botaoDeReproduzir(), &acoes_.botaoDeFavorito()})
+    for (ui_kit::BotaoRedondoDesktop* botao : {&acoes_.playButton(), &acoes_.favouriteButton()})
       botao->signal_leave_notify_event().connect(
           [this](GdkEventCrossing* ev) {
             conferirPonteiro(ev->x_root, ev->y_root);
@@ -158,14 +158,14 @@ PosterCard::PosterCard(ContentItem item, double largura, std::optional<double> p
           false);
   });
   definirConstrutor([this](const ui_kit::EstadoDaInteracao& e) { aoMudarEstado(e); });
-  definirItem(std::move(item), largura, progresso, std::move(extras));
+  setItem(std::move(item), largura, progresso, std::move(extras));
 }
 
 PosterCard::~PosterCard() = default;
 
 Gtk::Widget& PosterCard::poster() { return pilha_; }
 
-void PosterCard::definirItem(ContentItem item, double largura, std::optional<double> progresso,
+void PosterCard::setItem(ContentItem item, double largura, std::optional<double> progresso,
                              ExtrasDoPosterCard extras) {
   const bool outroItem = !(item == item_) || item.rowIndex() != item_.rowIndex() || item.rows() != item_.rows();
   const bool outraLargura = largura != largura_;
@@ -187,7 +187,7 @@ void PosterCard::definirItem(ContentItem item, double largura, std::optional<dou
   // away from the pointer): only the card that is hovered now animates.
   if (outroItem) {
     elevacao_.saltar();
-    acoes_.concluir();
+    acoes_.finish();
   }
   titulo_.set_text(std::string(item_.displayName()));
   meta_.set_text(extras_.subtitle ? *extras_.subtitle : posterMetaLine(item_));
@@ -203,13 +203,13 @@ void PosterCard::definirItem(ContentItem item, double largura, std::optional<dou
     numero_->show_all();
   }
   if (outraLargura) queue_resize();
-  fatos_.definirItem(item_);
-  aplicarFatos(fatos_.fatos());
+  fatos_.setItem(item_);
+  aplicarFatos(fatos_.facts());
 }
 
 void PosterCard::aplicarFatos(const FatosDoCartao& f) {
-  selos_.definir(f.assistido, f.baixado && item_.kind() == TipoDeItem::filme);
-  acoes_.definir(std::string(item_.displayName()), f.favorito, f.temProgresso);
+  selos_.set(f.assistido, f.baixado && item_.kind() == TipoDeItem::filme);
+  acoes_.set(std::string(item_.displayName()), f.favorito, f.temProgresso);
   pilha_.queue_draw();
 }
 
@@ -233,7 +233,7 @@ void PosterCard::aoMudarEstado(const ui_kit::EstadoDaInteracao& e) {
   focado_ = e.focused;
   const bool elevado = e.focused || ponteiroDentro_;
   elevacao_.elevar(elevado);
-  acoes_.mostrar(elevado);
+  acoes_.reveal(elevado);
   ui_kit::estiloDoTexto(titulo_, elevado ? ui_kit::branco(1) : hex(0xF5F5F7, 0.92), 13, 600);
   pilha_.queue_draw();
 }
@@ -269,7 +269,7 @@ bool PosterCard::on_leave_notify_event(GdkEventCrossing* ev) {
 
 void PosterCard::on_map() {
   AreaInterativaDesktop::on_map();
-  fatos_.ligar();
+  fatos_.connect();
 }
 
 bool PosterCard::desenharBarra(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -40,30 +40,21 @@ struct ExtrasDoPosterCard {
   std::optional<int> rank;              // the position number over the poster
 };
 
+namespace test {
+struct PosterCardTestAccess;
+}
+
 class PosterCard : public ui_kit::AreaInterativaDesktop {
+  // The tests reach the facts, the badges, the hover actions and the labels through it.
+  friend struct test::PosterCardTestAccess;
+
  public:
   PosterCard(catalogue::ContentItem item, double largura, std::optional<double> progresso = std::nullopt,
              ExtrasDoPosterCard extras = {});
   ~PosterCard() override;
 
-  void definirItem(catalogue::ContentItem item, double largura, std::optional<double> progresso = std::nullopt,
-                   ExtrasDoPosterCard extras = {});
-
-  const catalogue::ContentItem& item() const { return item_; }
-  double largura() const { return largura_; }
-  const FatosDoCartao& fatos() const { return fatos_.fatos(); }
-  // Times a fact of the item was found changed (one redraw each).
-  int mudancasDeFatos() const { return fatos_.mudancas(); }
-  double elevacao() const { return elevacao_.valor(); }
-  bool elevado() const { return elevacao_.elevado(); }
-  std::optional<double> valorDaBarra() const { return barra_; }
-  PosterCardBadges& selos() { return selos_; }
-  PosterCardHoverActions& acoes() { return acoes_; }
-  ui_kit::ImagemDoConteudo& imagem() { return *imagem_; }
-  Gtk::Widget& poster();
-  const Gtk::Label& titulo() const { return titulo_; }
-  const Gtk::Label& meta() const { return meta_; }
-  ui_kit::NumeroDaPosicao* numero() { return numero_; }
+  void setItem(catalogue::ContentItem item, double largura, std::optional<double> progresso = std::nullopt,
+               ExtrasDoPosterCard extras = {});
 
  protected:
   void get_preferred_width_vfunc(int& minimo, int& natural) const override;
@@ -72,6 +63,7 @@ class PosterCard : public ui_kit::AreaInterativaDesktop {
   void on_map() override;
 
  private:
+  Gtk::Widget& poster();
   class Pilha;
   void aoClicar();
   void aoMudarEstado(const ui_kit::EstadoDaInteracao& e);

@@ -18,7 +18,7 @@ PosterCardBadges::PosterCardBadges() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, cor
   set_hexpand(false);  // the programme bar inside expands; the card keeps its width
   set_margin_start(core::scaledPx(8));
   set_margin_top(core::scaledPx(8));
-  definir(false, false);
+  set(false, false);
 }
 
 void PosterCardBadges::construir() {
@@ -32,7 +32,7 @@ void PosterCardBadges::construir() {
   }
 }
 
-void PosterCardBadges::definir(bool assistido, bool baixado) {
+void PosterCardBadges::set(bool assistido, bool baixado) {
   if (assistido || baixado) construir();
   if (assistido_) {
     assistido_->set_visible(assistido);

@@ -8,12 +8,17 @@ namespace narvo::browse {
 
 // The green watched check, then the blue download mark, 4 px apart; nothing when neither. The
 // marks are made the first time one shows: most cards of a grid never show any.
+namespace test {
+struct PosterCardBadgesTestAccess;
+}
+
 class PosterCardBadges : public Gtk::Box {
+  // The tests read which badges show through it.
+  friend struct test::PosterCardBadgesTestAccess;
+
  public:
   PosterCardBadges();
-  void definir(bool assistido, bool baixado);
-  bool mostraAssistido() const { return assistido_ && assistido_->get_visible(); }
-  bool mostraBaixado() const { return baixado_ && baixado_->get_visible(); }
+  void set(bool assistido, bool baixado);
 
  private:
   void construir();

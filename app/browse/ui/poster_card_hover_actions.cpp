@@ -72,7 +72,7 @@ void PosterCardHoverActions::construir() {
 
 PosterCardHoverActions::~PosterCardHoverActions() = default;
 
-void PosterCardHoverActions::definir(const std::string& titulo, bool favorito, bool temProgresso) {
+void PosterCardHoverActions::set(const std::string& titulo, bool favorito, bool temProgresso) {
   pedido_ = Conteudo{titulo, favorito, temProgresso};
   if (visivel_) aplicar();
 }
@@ -89,7 +89,7 @@ void PosterCardHoverActions::aplicar() {
   favorito_->set_tooltip_text(favouriteCaption(aplicado_.favorito));
 }
 
-void PosterCardHoverActions::mostrar(bool visivel) {
+void PosterCardHoverActions::reveal(bool visivel) {
   if (visivel == visivel_) return;
   visivel_ = visivel;
   if (visivel) aplicar();
@@ -111,7 +111,7 @@ void PosterCardHoverActions::mostrar(bool visivel) {
   });
 }
 
-void PosterCardHoverActions::concluir() {
+void PosterCardHoverActions::finish() {
   if (!tique_.running()) return;
   tique_.stop();
   opacidade_ = visivel_ ? 1 : 0;

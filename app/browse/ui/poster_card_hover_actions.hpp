@@ -16,24 +16,29 @@ namespace narvo::browse {
 // Over the whole poster while the card is hovered or focused: a dark gradient, the round play
 // button in the middle, the favourite button at the top-right corner and the title at the
 // bottom. Fades over 120 ms; takes no pointer input while invisible.
+namespace test {
+struct PosterCardHoverActionsTestAccess;
+}
+
 class PosterCardHoverActions : public Gtk::Fixed {
+  // The tests read whether the actions show and their fade through it.
+  friend struct test::PosterCardHoverActionsTestAccess;
+
  public:
   PosterCardHoverActions(std::function<void()> aoReproduzir, std::function<void()> aoFavoritar);
   ~PosterCardHoverActions() override;
 
   // What the actions show; applied when they show (a card nobody hovers never lays them out).
-  void definir(const std::string& titulo, bool favorito, bool temProgresso);
+  void set(const std::string& titulo, bool favorito, bool temProgresso);
   // Runs once the buttons exist: they are made the first time the actions show (or are asked
   // for), so a card nobody hovers never builds them.
   void onBuilt(std::function<void()> acao) { onBuilt_ = std::move(acao); }
-  void mostrar(bool visivel);
+  // Fades the actions in or out.
+  void reveal(bool visivel);
   // Ends a fade where it was going, at once.
-  void concluir();
-  bool visivel() const { return visivel_; }
-  double opacidade() const { return opacidade_; }
-  ui_kit::BotaoRedondoDesktop& botaoDeReproduzir() { construir(); return *reproduzir_; }
-  ui_kit::BotaoRedondoDesktop& botaoDeFavorito() { construir(); return *favorito_; }
-  const Gtk::Label& titulo() const { return titulo_; }
+  void finish();
+  ui_kit::BotaoRedondoDesktop& playButton() { construir(); return *reproduzir_; }
+  ui_kit::BotaoRedondoDesktop& favouriteButton() { construir(); return *favorito_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

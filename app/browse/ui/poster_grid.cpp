@@ -56,9 +56,9 @@ void PosterGrid::ligar(Gtk::Widget& celula, std::size_t i) {
   const ContentItem& daLista = (*itens_)[i];
   const ContentItem item(daLista.kind(), daLista.rows(), daLista.rowIndex());
   if (canais_) {
-    if (auto* c = dynamic_cast<ChannelCard*>(&celula)) c->definirItem(item, g.cardWidth);
+    if (auto* c = dynamic_cast<ChannelCard*>(&celula)) c->setItem(item, g.cardWidth);
   } else if (auto* p = dynamic_cast<PosterCard*>(&celula)) {
-    p->definirItem(item, g.cardWidth);
+    p->setItem(item, g.cardWidth);
   }
 }
 

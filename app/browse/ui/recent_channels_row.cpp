@@ -11,7 +11,7 @@ namespace narvo::browse {
 
 using catalogue::ContentItem;
 
-OpcoesDaFileira RecentChannelsRow::opcoes(std::vector<ContentItem> canais, double s, std::function<void()> verTudo) {
+OpcoesDaFileira RecentChannelsRow::options(std::vector<ContentItem> canais, double s, std::function<void()> verTudo) {
   auto dados = std::make_shared<const std::vector<ContentItem>>(std::move(canais));
   const TextosDoInicio t = textosDoInicio();
   OpcoesDaFileira o;
@@ -25,16 +25,16 @@ OpcoesDaFileira RecentChannelsRow::opcoes(std::vector<ContentItem> canais, doubl
   o.onAction = std::move(verTudo);
   o.fabrica = [dados, s] { return Gtk::manage(new ChannelCard(dados->front(), 236 * s)); };
   o.ligar = [dados, s](Gtk::Widget& w, std::size_t i) {
-    if (i < dados->size()) static_cast<ChannelCard&>(w).definirItem((*dados)[i], 236 * s);
+    if (i < dados->size()) static_cast<ChannelCard&>(w).setItem((*dados)[i], 236 * s);
   };
   return o;
 }
 
 RecentChannelsRow::RecentChannelsRow(std::vector<ContentItem> canais, double s, std::function<void()> verTudo)
-    : ContentRow(opcoes(std::move(canais), s, std::move(verTudo))) {}
+    : ContentRow(options(std::move(canais), s, std::move(verTudo))) {}
 
-void RecentChannelsRow::definir(std::vector<ContentItem> canais, double s, std::function<void()> verTudo) {
-  atualizar(opcoes(std::move(canais), s, std::move(verTudo)));
+void RecentChannelsRow::setChannels(std::vector<ContentItem> canais, double s, std::function<void()> verTudo) {
+  update(options(std::move(canais), s, std::move(verTudo)));
 }
 
 }  // namespace narvo::browse

@@ -15,8 +15,8 @@ inline constexpr double kAlturaDoCanal = 132;
 class RecentChannelsRow : public ContentRow {
  public:
   RecentChannelsRow(std::vector<catalogue::ContentItem> canais, double escala, std::function<void()> verTudo);
-  void definir(std::vector<catalogue::ContentItem> canais, double escala, std::function<void()> verTudo);
-  static OpcoesDaFileira opcoes(std::vector<catalogue::ContentItem> canais, double escala, std::function<void()> verTudo);
+  void setChannels(std::vector<catalogue::ContentItem> canais, double escala, std::function<void()> verTudo);
+  static OpcoesDaFileira options(std::vector<catalogue::ContentItem> canais, double escala, std::function<void()> verTudo);
 };
 
 }  // namespace narvo::browse

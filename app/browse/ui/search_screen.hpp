@@ -52,22 +52,17 @@ struct DependenciasDaBusca {
   core::Clock* relogio = nullptr;  // defaultClock()
 };
 
+namespace test {
+struct SearchScreenTestAccess;
+}
+
 class SearchScreen : public Gtk::EventBox {
+  // The tests reach the state, the field and the rows through it.
+  friend struct test::SearchScreenTestAccess;
+
  public:
   SearchScreen(ui_kit::DialogContextPtr contexto, DependenciasDaBusca deps, std::string textoInicial);
   ~SearchScreen() override;
-
-  EstadoDaBusca& estado() { return *estado_; }
-  Gtk::Entry& entrada();
-  Gtk::ScrolledWindow& lista() { return rolagem_; }
-  // The widget of row i (for tests and the pointer); null past the end.
-  Gtk::Widget* linha(std::size_t i) const { return i < linhas_.size() ? linhas_[i] : nullptr; }
-  std::size_t quantasLinhas() const { return linhas_.size(); }
-  bool tratarTecla(GdkEventKey* ev);
-  void ativarSelecionada(bool tocar);
-  void ativarLinha(std::size_t linha, bool tocar);
-  // Where the list is heading (logical px), after the last move.
-  std::optional<double> alvoDaRolagemAtual() const { return alvo_; }
 
  protected:
   bool on_key_press_event(GdkEventKey* ev) override;
@@ -77,6 +72,12 @@ class SearchScreen : public Gtk::EventBox {
   void get_preferred_width_vfunc(int& minimo, int& natural) const override;
 
  private:
+  Gtk::Entry& entrada();
+  // The widget of row i (for the pointer); null past the end.
+  Gtk::Widget* linha(std::size_t i) const { return i < linhas_.size() ? linhas_[i] : nullptr; }
+  bool tratarTecla(GdkEventKey* ev);
+  void ativarSelecionada(bool tocar);
+  void ativarLinha(std::size_t linha, bool tocar);
   void montarLinhas();
   void marcarSelecao();
   void rolarParaSelecao();

@@ -191,16 +191,7 @@ void SeriesDetailsScreen::montar() {
   conteudo().pack_start(*episodios_, Gtk::PACK_SHRINK);
   montarEpisodios();
 
-  semelhantes_ = 0;
-  if (indice_) {
-    auto oculto = ocultoComoNoCatalogo(*indice_, item_.kind(), parental_.get());
-    std::vector<ContentItem> titulos = similarTitles(*indice_, item_, oculto);
-    semelhantes_ = titulos.size();
-    if (auto* fileira = fileiraDeSemelhantes(item_, std::move(titulos), larguraDaJanela_)) {
-      fileira->set_margin_top(core::scaledPx(40));
-      conteudo().pack_start(*fileira, Gtk::PACK_SHRINK);
-    }
-  }
+  semelhantes_ = addSimilarTitles(conteudo(), indice_.get(), item_, parental_.get(), larguraDaJanela_, 40).count;
   conteudo().show_all();
   favoritoMostrado_ = false;
   assistidoMostrado_ = false;
@@ -297,14 +288,14 @@ void SeriesDetailsScreen::montarEpisodios() {
   linhas->set_margin_top(core::scaledPx(6));
   const SerieDoEpisodio serie = dadosDaSerie();
   for (const EncodableMap& e : lista) {
-    EpisodeRow::Acoes acoes;
-    acoes.tocar = [this](const EncodableMap& ep, std::int64_t inicio) {
+    EpisodeRow::Actions acoes;
+    acoes.play = [this](const EncodableMap& ep, std::int64_t inicio) {
       core::detach(playEpisode(ep, inicio), "SeriesDetailsScreen.playEpisode");
     };
-    acoes.alternarAssistido = [this](const EncodableMap& ep) {
+    acoes.toggleWatched = [this](const EncodableMap& ep) {
       core::detach(toggleEpisodeWatched(ep), "SeriesDetailsScreen.toggleWatched");
     };
-    acoes.construirDownload = [this](const EncodableMap& ep) { return buildEpisodeDownload(ep); };
+    acoes.buildDownload = [this](const EncodableMap& ep) { return buildEpisodeDownload(ep); };
     auto* linha = Gtk::manage(new EpisodeRow(e, episodeTitle(e, legendaDoEpisodio), episodeImage(e, serie.poster),
                                              episodeDurationSeconds(e), progressos_, std::move(acoes)));
     linhas_.push_back(linha);
@@ -447,7 +438,7 @@ core::Task<void> SeriesDetailsScreen::toggleEpisodeWatched(EncodableMap episode)
   }
   if (!vivo) co_return;
   for (auto* linha : linhas_)
-    if (episodeId(linha->episodio()) == id) linha->reler();
+    if (episodeId(linha->episode()) == id) linha->reload();
   montar();
 }
 

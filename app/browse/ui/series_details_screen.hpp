@@ -35,7 +35,14 @@ class DownloadsProvider;
 
 namespace narvo::browse {
 
+namespace test {
+struct SeriesDetailsScreenTestAccess;
+}
+
 class SeriesDetailsScreen : public MolduraDosDetalhes {
+  // The tests reach the buttons, the season chips and the episode rows through it.
+  friend struct test::SeriesDetailsScreenTestAccess;
+
  public:
   SeriesDetailsScreen(Gtk::Widget& contexto, catalogue::ContentItem item, bool openToPlay = false);
   ~SeriesDetailsScreen() override;
@@ -46,27 +53,12 @@ class SeriesDetailsScreen : public MolduraDosDetalhes {
   core::Task<void> toggleEpisodeWatched(engine::EncodableMap episode);
   core::Task<void> downloadSeason();
   library::DownloadItem buildEpisodeDownload(const engine::EncodableMap& episode) const;
-  void selecionarTemporada(int temporada);
-
-  const catalogue::ContentItem& item() const { return item_; }
-  bool loading() const { return loading_; }
-  bool error() const { return error_; }
-  std::optional<int> selectedSeason() const { return selectedSeason_; }
-  bool downloadingSeason() const { return downloadingSeason_; }
-  const std::optional<engine::EncodableMap>& seriesInfo() const { return seriesInfo_; }
-  ui_kit::BotaoDesktop* botaoPrincipal() { return principal_; }
-  ui_kit::BotaoDesktop* botaoDaTemporada() { return baixarTemporada_; }
-  ui_kit::BotaoDesktop* botaoTentarDeNovo() { return tentar_; }
-  const std::vector<EpisodeRow*>& linhas() const { return linhas_; }
-  const std::vector<ui_kit::ChipDesktop*>& chips() const { return chips_; }
-  std::size_t semelhantes() const { return semelhantes_; }
-  // The confirmation's text of the last season download (tests).
-  const std::string& ultimaConfirmacao() const { return ultimaConfirmacao_; }
 
  protected:
   void aoMudarDeEscala() override;
 
  private:
+  void selecionarTemporada(int temporada);
   void montar();
   void montarEpisodios();
   void atualizarEstado();
@@ -95,7 +87,7 @@ class SeriesDetailsScreen : public MolduraDosDetalhes {
   bool favoritoMostrado_ = false, assistidoMostrado_ = false;
   bool montado_ = false;
   std::size_t semelhantes_ = 0;
-  std::string ultimaConfirmacao_;
+  std::string ultimaConfirmacao_;  // the confirmation's text of the last season download
 
   CabecalhoDosDetalhes* cabecalho_ = nullptr;
   Gtk::Box* meta_ = nullptr;

@@ -89,7 +89,14 @@ struct FontesDoAoVivo {
 };
 FontesDoAoVivo fontesDoAoVivoDe(Gtk::Widget& contexto);
 
+namespace test {
+struct TelaAoVivoTestAccess;
+}
+
 class TelaAoVivo : public Gtk::EventBox {
+  // The tests reach the page's state and parts through it.
+  friend struct test::TelaAoVivoTestAccess;
+
  public:
   explicit TelaAoVivo(FontesDoAoVivo fontes);
   ~TelaAoVivo() override;
@@ -104,34 +111,9 @@ class TelaAoVivo : public Gtk::EventBox {
   bool pastaBloqueada(const std::string& nome);
   ListaDeCanais canaisDaPasta(const std::string& chave);
 
-  // State, for tests and screenshots.
-  const std::string& pastaAtual() const { return pastaAtual_; }
-  std::string filtro() const;
+  // The demo's screenshots choose a filter and a channel through them.
   void definirFiltro(const std::string& texto);
   const std::vector<catalogue::ContentItem>& canaisVisiveis() const { return *canaisVisiveis_; }
-  const std::optional<catalogue::ContentItem>& canalSelecionado() const { return canalSelecionado_; }
-  bool tocando() const { return tocando_; }
-  bool assistindo() const { return assistindo_; }
-  bool interceptandoVoltar() const { return interceptandoVoltar_; }
-  const PastasDesbloqueadas& pastasDesbloqueadas() const { return pastasDesbloqueadas_; }
-  bool mostraPastas() const;
-  const std::vector<EntradaDaPasta>& entradas() const { return entradas_; }
-  ui_kit::VirtualGrid& listaDePastas() { return *pastas_; }
-  ui_kit::VirtualGrid& listaDeCanais() { return *canais_; }
-  Gtk::Entry& campoDoFiltro();
-  CabecalhoDaPasta& cabecalho() { return *cabecalho_; }
-  playback::PlayerVideoView& video() { return *video_; }
-  BarraDoPlayerAoVivo& barra() { return *barra_; }
-  bool barraVisivel() const;
-  Gtk::Widget& areaDoVideo() { return areaDoVideo_; }
-  Gtk::Widget* cartaoDoGuia() const { return cartao_; }
-  ui_kit::BotaoDesktop* botaoDeFavorito() const { return favorito_; }
-  ui_kit::BotaoDesktop* botaoDeTelaCheia() const { return telaCheiaBotao_; }
-  const Gtk::Label& nomeDoCanal() const { return nome_; }
-  const Gtk::Label& detalhesDoCanal() const { return detalhes_; }
-  LiveWatchTracker& rastreador() { return *rastreador_; }
-  // Handles a key as the page's focus wrapper would (false: left to others).
-  bool tratarTecla(GdkEventKey* ev);
 
  protected:
   void on_size_allocate(Gtk::Allocation& a) override;
@@ -139,6 +121,12 @@ class TelaAoVivo : public Gtk::EventBox {
   void on_hierarchy_changed(Gtk::Widget* anterior) override;
 
  private:
+  std::string filtro() const;
+  bool mostraPastas() const;
+  bool barraVisivel() const;
+  Gtk::Entry& campoDoFiltro();
+  // Handles a key as the page's focus wrapper would (false: left to others).
+  bool tratarTecla(GdkEventKey* ev);
   void primeiroQuadro();
   void pedidoDeCanal();
   void pedidoDeFoco();

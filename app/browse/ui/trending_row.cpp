@@ -58,7 +58,7 @@ core::Task<void> TrendingRow::carregar(std::uint64_t revisao, core::LifetimeToke
   mostrar();
 }
 
-void TrendingRow::definirOculto(std::function<bool(const ContentItem&)> oculto) {
+void TrendingRow::setHidden(std::function<bool(const ContentItem&)> oculto) {
   opcoes_.oculto = std::move(oculto);
   mostrar();
 }
@@ -83,13 +83,13 @@ void TrendingRow::mostrar() {
     if (i >= mostrados_.size()) return;
     ExtrasDoPosterCard extras;
     if (!dados_.usedFallback) extras.rank = int(i) + 1;
-    static_cast<PosterCard&>(w).definirItem(mostrados_[i], c, std::nullopt, std::move(extras));
+    static_cast<PosterCard&>(w).setItem(mostrados_[i], c, std::nullopt, std::move(extras));
   };
   if (!fileira_) {
     fileira_ = Gtk::manage(new ContentRow(std::move(o)));
     pack_start(*fileira_, Gtk::PACK_SHRINK);
   } else {
-    fileira_->atualizar(std::move(o));
+    fileira_->update(std::move(o));
   }
   fileira_->show();
   show();

@@ -33,18 +33,20 @@ struct OpcoesDoTrendingRow {
   std::optional<FonteDeTendencias> fonte;
 };
 
+namespace test {
+struct TrendingRowTestAccess;
+}
+
 class TrendingRow : public Gtk::Box {
+  // The tests reach the loaded data, the shown items and the row through it.
+  friend struct test::TrendingRowTestAccess;
+
  public:
   explicit TrendingRow(OpcoesDoTrendingRow opcoes);
   ~TrendingRow() override;
 
   // The caller's rule changed (parental settings): the shown items are picked again.
-  void definirOculto(std::function<bool(const catalogue::ContentItem&)> oculto);
-
-  const TrendingRowData& dados() const { return dados_; }
-  const std::vector<catalogue::ContentItem>& mostrados() const { return mostrados_; }
-  std::optional<std::uint64_t> revisaoCarregada() const { return revisao_; }
-  ContentRow* fileira() { return fileira_; }
+  void setHidden(std::function<bool(const catalogue::ContentItem&)> oculto);
 
  protected:
   void on_realize() override;

@@ -21,6 +21,11 @@
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/browse/channel_card_test_access.hpp"
+#include "tests/app/browse/poster_card_badges_test_access.hpp"
+#include "tests/app/browse/poster_card_hover_actions_test_access.hpp"
+#include "tests/app/browse/poster_card_test_access.hpp"
+#include "tests/app/browse/search_screen_test_access.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
@@ -32,6 +37,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using catalogue::ContentItem;
 using shell::SecaoDesktop;
+using ChannelAccess = test::ChannelCardTestAccess;
+using PosterAccess = test::PosterCardTestAccess;
+using ActionsAccess = test::PosterCardHoverActionsTestAccess;
+using BadgesAccess = test::PosterCardBadgesTestAccess;
+using SearchAccess = test::SearchScreenTestAccess;
 using ui_kit::test::achar;
 
 class AcoesECartoes : public settings::test::ParentalFixture<ui_kit::test::KitGuiTest> {
@@ -234,19 +244,19 @@ TEST_F(AcoesECartoes, ARefusedGateStopsEveryAction) {
 
 TEST_F(AcoesECartoes, FavouriteWatchedDownloadAndCopyFromTheMenu) {
   auto& cartao = poster(catalogo_->filme(2));  // 103: not a favourite, not watched, no download
-  const int antes = cartao.mudancasDeFatos();
+  const int antes = PosterAccess::factChanges(cartao);
   agir(ContentActions::toggleFavorite(&cartao, catalogo_->filme(2)));
   EXPECT_TRUE(catalogo_->catalogo->isFavoriteContent("movie_103"));
   ASSERT_TRUE(ui_kit::chaveDoMensageiroGlobal().atual);
   EXPECT_EQ(ui_kit::chaveDoMensageiroGlobal().atual->mensagemVisivel(), "Add to Favorites");
-  EXPECT_TRUE(cartao.fatos().favorito);
-  EXPECT_EQ(cartao.mudancasDeFatos(), antes + 1);
+  EXPECT_TRUE(PosterAccess::facts(cartao).favorito);
+  EXPECT_EQ(PosterAccess::factChanges(cartao), antes + 1);
   // Another item's change leaves this card alone.
   agir(ContentActions::toggleFavorite(&cartao, catalogo_->filme(3)));
-  EXPECT_EQ(cartao.mudancasDeFatos(), antes + 1);
+  EXPECT_EQ(PosterAccess::factChanges(cartao), antes + 1);
   agir(ContentActions::toggleWatched(&cartao, catalogo_->filme(2)));
-  EXPECT_TRUE(cartao.fatos().assistido);
-  EXPECT_TRUE(cartao.selos().mostraAssistido());
+  EXPECT_TRUE(PosterAccess::facts(cartao).assistido);
+  EXPECT_TRUE(BadgesAccess::showsWatched(PosterAccess::badges(cartao)));
 
   // The menu: copy the title to the clipboard.
   auto menu = [&](const ContentItem& item) {
@@ -281,51 +291,53 @@ TEST_F(AcoesECartoes, FavouriteWatchedDownloadAndCopyFromTheMenu) {
 
 TEST_F(AcoesECartoes, CardsRebindClickAndOpenTheMenu) {
   auto& cartao = poster(catalogo_->filme(0));
-  EXPECT_TRUE(cartao.selos().mostraAssistido());
-  EXPECT_TRUE(cartao.selos().mostraBaixado());
-  EXPECT_EQ(cartao.meta().get_text(), "2016  ·  ★ 7.0");
+  EXPECT_TRUE(BadgesAccess::showsWatched(PosterAccess::badges(cartao)));
+  EXPECT_TRUE(BadgesAccess::showsDownloaded(PosterAccess::badges(cartao)));
+  EXPECT_EQ(PosterAccess::meta(cartao).get_text(), "2016  ·  ★ 7.0");
   // Re-pointed at another item: its title, meta line, facts and progress, the same widget.
-  cartao.definirItem(catalogo_->filme(3), 160, 0.5);
-  EXPECT_EQ(cartao.titulo().get_text(), "Um Filme Sem Ano Nem Nota Com Um Título Muito Comprido");
-  EXPECT_EQ(cartao.meta().get_text(), "Comédia");
-  EXPECT_FALSE(cartao.selos().mostraAssistido());
-  EXPECT_EQ(cartao.valorDaBarra(), std::optional<double>(0.5));
-  cartao.definirItem(catalogo_->serie(0), 160);
-  EXPECT_FALSE(cartao.valorDaBarra());
-  EXPECT_TRUE(cartao.selos().mostraAssistido());
-  EXPECT_FALSE(cartao.selos().mostraBaixado());
+  cartao.setItem(catalogo_->filme(3), 160, 0.5);
+  EXPECT_EQ(PosterAccess::title(cartao).get_text(), "Um Filme Sem Ano Nem Nota Com Um Título Muito Comprido");
+  EXPECT_EQ(PosterAccess::meta(cartao).get_text(), "Comédia");
+  EXPECT_FALSE(BadgesAccess::showsWatched(PosterAccess::badges(cartao)));
+  EXPECT_EQ(PosterAccess::barValue(cartao), std::optional<double>(0.5));
+  cartao.setItem(catalogo_->serie(0), 160);
+  EXPECT_FALSE(PosterAccess::barValue(cartao));
+  EXPECT_TRUE(BadgesAccess::showsWatched(PosterAccess::badges(cartao)));
+  EXPECT_FALSE(BadgesAccess::showsDownloaded(PosterAccess::badges(cartao)));
 
   // Click: the details page; with "desktop.clicar_reproduz" (read at the click) a movie plays
   // and a series still opens its page.
-  cartao.definirItem(catalogo_->filme(1), 160);
-  clicarNoCanto(cartao.poster());
+  cartao.setItem(catalogo_->filme(1), 160);
+  clicarNoCanto(PosterAccess::poster(cartao));
   ASSERT_TRUE(esperar([&] { return navegacao_->paginasAbertas().size() == 1; }))
-      << pedidos_.size() << " " << cartao.elevado() << " " << cartao.acoes().visivel();
+      << pedidos_.size() << " " << PosterAccess::raised(cartao) << " "
+      << ActionsAccess::visible(PosterAccess::actions(cartao));
   navegacao_->fecharPaginas();
   narvo::test::runMainLoopFor(400ms);
   wait(preferencias_->definirCliqueReproduz(true));
   narvo::test::runMainLoopFor(400ms);  // past the double-click window
-  clicarNoCanto(cartao.poster());
+  clicarNoCanto(PosterAccess::poster(cartao));
   ASSERT_TRUE(esperar([&] { return pedidos_.size() == 1; }));
   EXPECT_TRUE(navegacao_->semPaginas());
 
   // Hover shows the actions and raises the poster; the favourite button toggles.
-  apontar(cartao.poster(), 30, 120);
-  ASSERT_TRUE(esperar([&] { return cartao.acoes().visivel() && cartao.elevacao() > 0.99; }));
+  apontar(PosterAccess::poster(cartao), 30, 120);
+  ASSERT_TRUE(esperar(
+      [&] { return ActionsAccess::visible(PosterAccess::actions(cartao)) && PosterAccess::elevation(cartao) > 0.99; }));
   const bool eraFavorito = catalogo_->catalogo->isFavoriteContent("movie_102");
-  clicarNoMeio(cartao.acoes().botaoDeFavorito());
+  clicarNoMeio(PosterAccess::actions(cartao).favouriteButton());
   ASSERT_TRUE(esperar([&] { return catalogo_->catalogo->isFavoriteContent("movie_102") != eraFavorito; }));
-  EXPECT_TRUE(cartao.acoes().visivel()) << "still over the card while over its button";
+  EXPECT_TRUE(ActionsAccess::visible(PosterAccess::actions(cartao))) << "still over the card while over its button";
 
   // Right click, the menu key and Shift+F10 open the content menu.
-  clicarNoCanto(cartao.poster(), 3);
+  clicarNoCanto(PosterAccess::poster(cartao), 3);
   ASSERT_TRUE(esperar([&] { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()) != nullptr; }));
   tecla("Escape");
   ASSERT_TRUE(esperar([&] { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()) == nullptr; }));
   for (const char* teclas : {"Menu", "shift+F10"}) {
     cartao.grab_focus();
     narvo::test::runMainLoopFor(300ms);
-    EXPECT_TRUE(cartao.elevado());
+    EXPECT_TRUE(PosterAccess::raised(cartao));
     tecla(teclas);
     ASSERT_TRUE(esperar([&] { return achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()) != nullptr; })) << teclas;
     tecla("Escape");
@@ -340,27 +352,27 @@ TEST_F(AcoesECartoes, ChannelCardsLookUpTheirProgrammeWhenBoundAndWhenTheGuideNo
   linha_->pack_start(*semGuia, Gtk::PACK_SHRINK);
   linha_->show_all();
   ASSERT_TRUE(esperar([&] { return comGuia->get_mapped() && semGuia->get_mapped(); }));
-  ASSERT_TRUE(comGuia->programa());
-  EXPECT_EQ(comGuia->linhaDoPrograma().get_text(), comGuia->programa()->titulo);
-  EXPECT_NE(comGuia->barra(), nullptr);
-  EXPECT_FALSE(semGuia->programa());
-  EXPECT_EQ(semGuia->linhaDoPrograma().get_text(), "No guide information");
-  EXPECT_EQ(semGuia->barra(), nullptr);
-  EXPECT_EQ(comGuia->numero().get_text(), "#1");
-  const int consultas = comGuia->consultasAoGuia();
+  ASSERT_TRUE(ChannelAccess::programme(*comGuia));
+  EXPECT_EQ(ChannelAccess::programmeLine(*comGuia).get_text(), ChannelAccess::programme(*comGuia)->titulo);
+  EXPECT_NE(ChannelAccess::bar(*comGuia), nullptr);
+  EXPECT_FALSE(ChannelAccess::programme(*semGuia));
+  EXPECT_EQ(ChannelAccess::programmeLine(*semGuia).get_text(), "No guide information");
+  EXPECT_EQ(ChannelAccess::bar(*semGuia), nullptr);
+  EXPECT_EQ(ChannelAccess::number(*comGuia).get_text(), "#1");
+  const int consultas = ChannelAccess::guideLookups(*comGuia);
   comGuia->queue_draw();
   narvo::test::runMainLoopFor(200ms);
-  EXPECT_EQ(comGuia->consultasAoGuia(), consultas) << "drawing never looks the guide up";
+  EXPECT_EQ(ChannelAccess::guideLookups(*comGuia), consultas) << "drawing never looks the guide up";
   catalogo_->guia->notifyListeners();
-  EXPECT_EQ(comGuia->consultasAoGuia(), consultas + 1);
+  EXPECT_EQ(ChannelAccess::guideLookups(*comGuia), consultas + 1);
   // Re-pointed at the channel without a guide entry.
-  comGuia->definirItem(catalogo_->canal(2), 260);
-  EXPECT_FALSE(comGuia->programa());
-  EXPECT_EQ(comGuia->barra(), nullptr);
+  comGuia->setItem(catalogo_->canal(2), 260);
+  EXPECT_FALSE(ChannelAccess::programme(*comGuia));
+  EXPECT_EQ(ChannelAccess::bar(*comGuia), nullptr);
   // The favourite star follows the provider.
-  EXPECT_FALSE(semGuia->mostraEstrela());
+  EXPECT_FALSE(ChannelAccess::showsStar(*semGuia));
   agir(ContentActions::toggleFavorite(semGuia, catalogo_->canal(2)));
-  EXPECT_TRUE(semGuia->mostraEstrela());
+  EXPECT_TRUE(ChannelAccess::showsStar(*semGuia));
   // A click hands the channel to the live page.
   clicarNoMeio(*semGuia);
   ASSERT_TRUE(esperar([&] { return navegacao_->canalParaTocar.value().has_value(); }));
@@ -383,8 +395,8 @@ TEST_F(AcoesECartoes, ARePointedCardEndsTheRaiseOfItsPreviousItem) {
   ASSERT_TRUE(esperar([&] { return fora->get_mapped(); }));
   apontar(*fora, 2, 2);  // the pointer over neither card
   narvo::test::runMainLoopFor(300ms);
-  ASSERT_EQ(filme.elevacao(), 0.0);
-  ASSERT_EQ(canal->elevacao(), 0.0);
+  ASSERT_EQ(PosterAccess::elevation(filme), 0.0);
+  ASSERT_EQ(ChannelAccess::elevation(*canal), 0.0);
 
   struct Caso {
     const char* nome;
@@ -394,11 +406,14 @@ TEST_F(AcoesECartoes, ARePointedCardEndsTheRaiseOfItsPreviousItem) {
     std::function<bool()> fadeTerminada;  // the poster's hover actions
   };
   const std::vector<Caso> casos = {
-      {"poster", &filme, [&] { return filme.elevacao(); },
-       [&](bool outro) { filme.definirItem(catalogo_->filme(outro ? 1 : 0), 160); },
-       [&] { return filme.acoes().opacidade() == 0.0 || filme.acoes().opacidade() == 1.0; }},
-      {"channel", canal, [&] { return canal->elevacao(); },
-       [&](bool outro) { canal->definirItem(catalogo_->canal(outro ? 2 : 0), 260); }, [] { return true; }},
+      {"poster", &filme, [&] { return PosterAccess::elevation(filme); },
+       [&](bool outro) { filme.setItem(catalogo_->filme(outro ? 1 : 0), 160); },
+       [&] {
+         const double o = ActionsAccess::opacity(PosterAccess::actions(filme));
+         return o == 0.0 || o == 1.0;
+       }},
+      {"channel", canal, [&] { return ChannelAccess::elevation(*canal); },
+       [&](bool outro) { canal->setItem(catalogo_->canal(outro ? 2 : 0), 260); }, [] { return true; }},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -443,12 +458,12 @@ TEST_F(AcoesECartoes, SearchResultsOpenTheContentMenuAndTheSearchStays) {
   const auto procurar = [&](const std::string& consulta) -> Gtk::Widget* {
     fechou = false;
     core::detach(dialogo(pagina_, &fechou), "teste");
-    EXPECT_TRUE(esperar([&] { return busca() && busca()->entrada().has_focus(); }));
+    EXPECT_TRUE(esperar([&] { return busca() && SearchAccess::entry(*busca()).has_focus(); }));
     if (!busca()) return nullptr;
     if (!consulta.empty()) EXPECT_EQ(std::system(("xdotool type --delay 20 '" + consulta + "'").c_str()), 0);
     Gtk::Widget* linha = nullptr;
     EXPECT_TRUE(esperar([&] {
-      linha = busca()->quantasLinhas() > 1 ? busca()->linha(1) : nullptr;
+      linha = SearchAccess::rowCount(*busca()) > 1 ? SearchAccess::row(*busca(), 1) : nullptr;
       return linha && linha->get_mapped() && linha->get_allocated_height() > 1;
     }));
     narvo::test::runMainLoopFor(250ms);  // past the route's fade-in
@@ -476,15 +491,15 @@ TEST_F(AcoesECartoes, SearchResultsOpenTheContentMenuAndTheSearchStays) {
   narvo::test::runMainLoopFor(300ms);
   EXPECT_FALSE(fechou);
   ASSERT_TRUE(busca());
-  EXPECT_TRUE(busca()->entrada().has_focus()) << "the focus is back in the search field";
+  EXPECT_TRUE(SearchAccess::entry(*busca()).has_focus()) << "the focus is back in the search field";
   int inicio = 0, fim = 0;
-  EXPECT_FALSE(busca()->entrada().get_selection_bounds(inicio, fim)) << "typing goes on after the query";
+  EXPECT_FALSE(SearchAccess::entry(*busca()).get_selection_bounds(inicio, fim)) << "typing goes on after the query";
   capturar("busca-depois-do-favorito");
   // A press outside the menu closes the menu only.
   clicarEm(*resultado, 120, resultado->get_allocated_height() / 2, 3);
   ASSERT_TRUE(esperar([&] { return menuAberto() != nullptr; }));
   narvo::test::runMainLoopFor(200ms);
-  clicarEm(busca()->entrada(), 10, 10);
+  clicarEm(SearchAccess::entry(*busca()), 10, 10);
   ASSERT_TRUE(esperar([&] { return menuAberto() == nullptr; }));
   narvo::test::runMainLoopFor(300ms);
   EXPECT_FALSE(fechou);
@@ -499,10 +514,10 @@ TEST_F(AcoesECartoes, SearchResultsOpenTheContentMenuAndTheSearchStays) {
   // The query is a recent search now: a click on it searches again and the search stays.
   Gtk::Widget* recente = procurar("");
   ASSERT_TRUE(recente);
-  ASSERT_EQ(busca()->estado().linhas()[1].texto, "poderoso");
+  ASSERT_EQ(SearchAccess::state(*busca()).linhas()[1].texto, "poderoso");
   clicarEm(*recente, 120, recente->get_allocated_height() / 2);
-  ASSERT_TRUE(esperar([&] { return busca() && busca()->estado().resultado().movies.size() == 1; }));
-  EXPECT_EQ(busca()->entrada().get_text(), "poderoso");
+  ASSERT_TRUE(esperar([&] { return busca() && SearchAccess::state(*busca()).resultado().movies.size() == 1; }));
+  EXPECT_EQ(SearchAccess::entry(*busca()).get_text(), "poderoso");
   EXPECT_FALSE(fechou);
   // A press on the barrier outside the card closes the search with nothing chosen.
   clicarEm(*nav_, 10, nav_->get_allocated_height() - 10);

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/browse/carga_da_agenda.hpp"
+#include "app/browse/agenda_loader.hpp"
 #include "app/catalogue_data/jogo.hpp"
-#include "app/browse/estado_da_agenda.hpp"
+#include "app/browse/agenda_state.hpp"
 #include "app/browse/regras_da_agenda.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
@@ -154,54 +154,54 @@ std::vector<Jogo> rodada() {
 }
 
 TEST(AgendaState, SortsAndOrdersCompetitionsByPriorityCountAndName) {
-  EstadoDaAgenda e;
+  AgendaState e;
   e.applyGames(rodada(), true, {});
   // Kick-off first, then league priority at the same time (71 before 39).
   EXPECT_EQ(ids(e.games()), (std::vector<std::int64_t>{3, 2, 1, 7, 4, 5, 6}));
   EXPECT_EQ(e.selectedGroup(), GrupoDeJogos::brasil);
-  e.selecionarGrupo(GrupoDeJogos::internacional);
+  e.selectGroup(GrupoDeJogos::internacional);
   std::vector<std::int64_t> ligas;
   for (const auto& c : e.competitions()) ligas.push_back(c.leagueId);
   // 39 and 140 by the table; of the rest, two games before one, then the name.
   EXPECT_EQ(ligas, (std::vector<std::int64_t>{39, 140, 500, 501}));
   EXPECT_EQ(e.competitions()[2].games, 2u);
-  EXPECT_EQ(e.contagemDoGrupo(GrupoDeJogos::internacional), 5u);
-  EXPECT_EQ(e.gruposMostrados(),
+  EXPECT_EQ(e.groupCount(GrupoDeJogos::internacional), 5u);
+  EXPECT_EQ(e.shownGroups(),
             (std::vector<GrupoDeJogos>{GrupoDeJogos::brasil, GrupoDeJogos::internacional, GrupoDeJogos::feminino}));
 }
 
 TEST(AgendaState, TheGroupIsChosenOnlyFromTheFirstGamesApplied) {
-  EstadoDaAgenda e;
+  AgendaState e;
   std::vector<Jogo> soFemininos{rodada()[6]};
   e.applyGames(soFemininos, true, {});
   EXPECT_EQ(e.selectedGroup(), GrupoDeJogos::feminino);
   e.applyGames(rodada(), false, {});
   EXPECT_EQ(e.selectedGroup(), GrupoDeJogos::feminino);
-  EstadoDaAgenda vazio;
+  AgendaState vazio;
   vazio.applyGames({}, true, {});
   EXPECT_EQ(vazio.selectedGroup(), GrupoDeJogos::brasil);
-  EXPECT_EQ(vazio.gruposMostrados(), (std::vector<GrupoDeJogos>{GrupoDeJogos::brasil}));
+  EXPECT_EQ(vazio.shownGroups(), (std::vector<GrupoDeJogos>{GrupoDeJogos::brasil}));
 }
 
 TEST(AgendaState, TheCompetitionFilterIsClearedByAGroupChangeAndByARefreshWithoutItsGames) {
-  EstadoDaAgenda e;
+  AgendaState e;
   e.applyGames(rodada(), false, {});
-  e.selecionarGrupo(GrupoDeJogos::internacional);
-  e.tocarCompeticao(500);
+  e.selectGroup(GrupoDeJogos::internacional);
+  e.tapCompetition(500);
   EXPECT_EQ(ids(e.visibleGames()), (std::vector<std::int64_t>{4, 5}));
-  e.tocarCompeticao(500);  // the selected chip again
+  e.tapCompetition(500);  // the selected chip again
   EXPECT_FALSE(e.selectedCompetition());
-  e.tocarCompeticao(500);
-  e.selecionarGrupo(GrupoDeJogos::brasil);
+  e.tapCompetition(500);
+  e.selectGroup(GrupoDeJogos::brasil);
   EXPECT_FALSE(e.selectedCompetition());
-  e.selecionarGrupo(GrupoDeJogos::internacional);
-  e.tocarCompeticao(501);
+  e.selectGroup(GrupoDeJogos::internacional);
+  e.tapCompetition(501);
   auto semLiga501 = rodada();
   semLiga501.pop_back();
   semLiga501.erase(semLiga501.begin() + 5);
   e.applyGames(semLiga501, false, {});
   EXPECT_FALSE(e.selectedCompetition());
-  e.tocarCompeticao(39);
+  e.tapCompetition(39);
   e.applyGames(rodada(), false, {});
   EXPECT_EQ(e.selectedCompetition(), 39);  // still has games: kept
 }
@@ -209,14 +209,14 @@ TEST(AgendaState, TheCompetitionFilterIsClearedByAGroupChangeAndByARefreshWithou
 TEST(AgendaState, SectionsAreLiveThenDaysThenTheOthersNewestFirst) {
   auto pt = portugues();
   const auto agora = at("2026-12-15T14:00:00Z");  // 11:00 on the 15th, UTC-3
-  EstadoDaAgenda e;
+  AgendaState e;
   e.applyGames({jogo({.id = 1, .kickoff = "2026-12-16T18:00:00Z"}), jogo({.id = 2, .kickoff = "2026-12-15T18:00:00Z"}),
                 jogo({.id = 3, .kickoff = "2026-12-15T12:00:00Z", .status = "finished", .casa = 1, .fora = 0}),
                 jogo({.id = 4, .kickoff = "2026-12-15T13:00:00Z", .status = "live"}),
                 jogo({.id = 5, .kickoff = "2026-12-15T13:30:00Z", .status = "finished"}),
                 jogo({.id = 6, .kickoff = "2026-12-15T11:00:00Z", .status = "cancelled"})},
                true, {});
-  const auto secoes = e.secoes(pt.get(), agora);
+  const auto secoes = e.sections(pt.get(), agora);
   ASSERT_EQ(secoes.size(), 4u);
   EXPECT_EQ(secoes[0].tipo, TipoDaSecao::aoVivo);
   EXPECT_EQ(ids(secoes[0].jogos), (std::vector<std::int64_t>{4}));
@@ -240,7 +240,7 @@ std::string corpo(const std::vector<Partida>& partidas) {
   return s + "]}";
 }
 
-class CargaDaAgendaTest : public core::test::ApiTest {
+class AgendaLoaderTest : public core::test::ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
@@ -252,9 +252,9 @@ class CargaDaAgendaTest : public core::test::ApiTest {
         .clock = &clock,
     });
   }
-  std::unique_ptr<CargaDaAgenda> carga() {
-    return std::make_unique<CargaDaAgenda>(CargaDaAgenda::Dependencias{
-        .agenda = agenda, .clock = &clock, .secaoAtual = [this] { return atual; }, .mudou = [this] { ++mudancas; }});
+  std::unique_ptr<AgendaLoader> carga() {
+    return std::make_unique<AgendaLoader>(AgendaLoader::Dependencies{
+        .agenda = agenda, .clock = &clock, .isCurrentSection = [this] { return atual; }, .changed = [this] { ++mudancas; }});
   }
   std::size_t pedidos() const { return server.requestCount("/games"); }
   void esperarPedidos(std::size_t n) {
@@ -272,14 +272,14 @@ const std::vector<Partida> kMisturados{{.id = 2, .kickoff = "2026-12-15T18:00:00
                                        {.id = 7, .liga = 502, .nomeDaLiga = "Women's League", .pais = "Spain",
                                         .kickoff = "2026-12-15T20:00:00Z"}};
 
-TEST_F(CargaDaAgendaTest, RefreshesEvery120sOnlyWhileTheSectionIsCurrent) {
+TEST_F(AgendaLoaderTest, RefreshesEvery120sOnlyWhileTheSectionIsCurrent) {
   server.on("GET", "/games", ScriptedReply{.body = corpo(kMisturados)});
   auto c = carga();
-  c->iniciar();
+  c->start();
   esperarPedidos(1);
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !c->estado().loading; }, 10s));
-  EXPECT_EQ(ids(c->estado().games()), (std::vector<std::int64_t>{2, 7}));
-  EXPECT_EQ(c->estado().selectedGroup(), GrupoDeJogos::brasil);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !c->state().loading; }, 10s));
+  EXPECT_EQ(ids(c->state().games()), (std::vector<std::int64_t>{2, 7}));
+  EXPECT_EQ(c->state().selectedGroup(), GrupoDeJogos::brasil);
 
   atual = false;  // another section is shown
   clock.advance(kIntervaloDaAgenda);
@@ -293,41 +293,41 @@ TEST_F(CargaDaAgendaTest, RefreshesEvery120sOnlyWhileTheSectionIsCurrent) {
   esperarPedidos(3);
 }
 
-TEST_F(CargaDaAgendaTest, CachedGamesChooseTheGroupAndALaterFetchKeepsIt) {
+TEST_F(AgendaLoaderTest, CachedGamesChooseTheGroupAndALaterFetchKeepsIt) {
   server.on("GET", "/games", ScriptedReply{.body = corpo(kFemininos)});
   ASSERT_TRUE(wait(agenda->carregar(true)).isSuccess());  // a copy from an earlier visit
   server.on("GET", "/games", ScriptedReply{.body = corpo(kMisturados)});
   auto c = carga();
-  c->iniciar();
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !c->estado().loading; }, 10s));
-  EXPECT_EQ(ids(c->estado().games()), (std::vector<std::int64_t>{7}));
-  EXPECT_EQ(c->estado().selectedGroup(), GrupoDeJogos::feminino);
+  c->start();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !c->state().loading; }, 10s));
+  EXPECT_EQ(ids(c->state().games()), (std::vector<std::int64_t>{7}));
+  EXPECT_EQ(c->state().selectedGroup(), GrupoDeJogos::feminino);
   // The fetch (not forced, and the memory copy is fresh) answers from memory; a forced one asks.
   wait(c->reloadGames(true));
-  EXPECT_EQ(ids(c->estado().games()), (std::vector<std::int64_t>{2, 7}));
-  EXPECT_EQ(c->estado().selectedGroup(), GrupoDeJogos::feminino);
+  EXPECT_EQ(ids(c->state().games()), (std::vector<std::int64_t>{2, 7}));
+  EXPECT_EQ(c->state().selectedGroup(), GrupoDeJogos::feminino);
 }
 
-TEST_F(CargaDaAgendaTest, AFailureKeepsTheGamesShownAndWithoutGamesIsTheErrorState) {
+TEST_F(AgendaLoaderTest, AFailureKeepsTheGamesShownAndWithoutGamesIsTheErrorState) {
   server.on("GET", "/games", ScriptedReply{.status = 500, .body = "{}"});
   auto c = carga();
   wait(c->reloadGames(true));
-  EXPECT_FALSE(c->estado().loading);
-  EXPECT_TRUE(c->estado().failed);
-  EXPECT_TRUE(c->estado().games().empty());
+  EXPECT_FALSE(c->state().loading);
+  EXPECT_TRUE(c->state().failed);
+  EXPECT_TRUE(c->state().games().empty());
 
   server.on("GET", "/games", ScriptedReply{.body = corpo(kMisturados)});
   wait(c->reloadGames(true));
-  EXPECT_FALSE(c->estado().failed);
-  EXPECT_EQ(c->estado().games().size(), 2u);
+  EXPECT_FALSE(c->state().failed);
+  EXPECT_EQ(c->state().games().size(), 2u);
   server.on("GET", "/games", ScriptedReply{.status = 503, .body = "{}"});
   wait(c->reloadGames(true));
-  EXPECT_EQ(c->estado().games().size(), 2u);
+  EXPECT_EQ(c->state().games().size(), 2u);
 
   server.on("GET", "/games", ScriptedReply{.body = "{\"games\":[]}"});
   wait(c->reloadGames(true));
-  EXPECT_FALSE(c->estado().failed);
-  EXPECT_TRUE(c->estado().games().empty());
+  EXPECT_FALSE(c->state().failed);
+  EXPECT_TRUE(c->state().games().empty());
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include "app/core/reporting/analytics_service.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/sources/guide_text.hpp"
+#include "tests/app/browse/live_watch_tracker_test_access.hpp"
 #include "tests/app/library/progress_test_support.hpp"
 
 namespace narvo::browse {
 namespace {
 
 using namespace std::chrono_literals;
+using TrackerAccess = test::LiveWatchTrackerTestAccess;
 using sources::EpgProgramme;
 using sources::GuideTime;
 
@@ -125,7 +127,7 @@ TEST_F(LiveWatchTrackerTest, PeriodsUnderTenSecondsAreNotReportedAndMinutesRound
     rastreador.start(canal(0));
     clock.advance(c.assistido);
     rastreador.end();
-    EXPECT_FALSE(rastreador.assistindo());
+    EXPECT_FALSE(TrackerAccess::watching(rastreador));
     if (!c.minutos) {
       EXPECT_TRUE(eventos.empty());
       continue;
@@ -155,7 +157,7 @@ TEST_F(LiveWatchTrackerTest, StartRecordsTheChannelAtOnceAndClosesThePreviousPer
   ASSERT_EQ(eventos.size(), 1u);
   EXPECT_EQ(eventos[0], (engine::EncodableMap{{"categoria", "Esportes"}, {"minutos_assistidos", 0}}));
   EXPECT_EQ(provedor->recentChannels().front().id, "8");
-  EXPECT_EQ(rastreador.canalAssistido(), std::optional<catalogue::ContentItem>(canal(1)));
+  EXPECT_EQ(TrackerAccess::watchedChannel(rastreador), std::optional<catalogue::ContentItem>(canal(1)));
 
   clock.advance(12s);
   rastreador.start(canal(1));  // the same channel again: its period closes and a new one opens

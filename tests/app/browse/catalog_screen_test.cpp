@@ -12,6 +12,9 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "app/shell/navegacao_desktop.hpp"
+#include "tests/app/browse/catalog_screen_test_access.hpp"
+#include "tests/app/browse/estado_da_busca_test_access.hpp"
+#include "tests/app/browse/search_screen_test_access.hpp"
 #include "app/ui_kit/provider_scope.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
@@ -21,6 +24,9 @@ namespace narvo::browse {
 namespace {
 
 using catalogue::TipoDeItem;
+using Access = test::CatalogScreenTestAccess;
+using SearchAccess = test::SearchScreenTestAccess;
+using SearchStateAccess = test::EstadoDaBuscaTestAccess;
 using engine::EncodableList;
 using engine::EncodableMap;
 using namespace std::chrono_literals;
@@ -83,12 +89,12 @@ class TelaDoCatalogoTest : public settings::test::ParentalFixture<ui_kit::test::
     auto tela = std::make_unique<CatalogScreen>(kind, f);
     tela_ = tela.get();
     nav_->empurrar("/catalogo", std::move(tela), ui_kit::PageTransition::nenhuma);
-    esperar([&] { return tela_->get_mapped() && tela_->itens() && !tela_->itens()->empty(); }, 5s);
+    esperar([&] { return tela_->get_mapped() && tela_->items() && !tela_->items()->empty(); }, 5s);
     return *tela_;
   }
   void largura(int w) {
     janela_->resize(w, 700);
-    esperar([&] { return std::abs(tela_->larguraLogica() - w) < 1; }, 3s);
+    esperar([&] { return std::abs(Access::logicalWidth(*tela_) - w) < 1; }, 3s);
     runFor(150ms);
   }
 
@@ -104,10 +110,10 @@ class TelaDoCatalogoTest : public settings::test::ParentalFixture<ui_kit::test::
 TEST_F(TelaDoCatalogoTest, SidebarAppearsAt880AndWidensAt1250) {
   auto& t = abrir();
   largura(879);
-  EXPECT_FALSE(t.lateralVisivel());
+  EXPECT_FALSE(Access::sidebarVisible(t));
   const auto lateral = [&] { return t.get_children()[0]->get_allocated_width(); };
   largura(880);
-  EXPECT_TRUE(t.lateralVisivel());
+  EXPECT_TRUE(Access::sidebarVisible(t));
   EXPECT_TRUE(esperar([&] { return std::abs(lateral() - 240) <= 1; })) << lateral();
   largura(1250);
   EXPECT_TRUE(esperar([&] { return std::abs(lateral() - 280) <= 1; })) << lateral();
@@ -116,8 +122,8 @@ TEST_F(TelaDoCatalogoTest, SidebarAppearsAt880AndWidensAt1250) {
 TEST_F(TelaDoCatalogoTest, AdultCategoryIsLockedHiddenFromAllAndAsksThePinOnce) {
   auto& t = abrir();
   const std::string adulta = "filme:Adultos XXX";
-  ASSERT_TRUE(t.linhaBloqueada(adulta));
-  EXPECT_EQ(t.itens()->size(), 6000u - 100u) << "its items are missing from all";
+  ASSERT_TRUE(Access::rowLocked(t, adulta));
+  EXPECT_EQ(t.items()->size(), 6000u - 100u) << "its items are missing from all";
   const auto* secao = [&]() -> const catalogue::CategorySection* {
     for (const auto& s : indice_->movieSections())
       if (s.key == adulta) return &s;
@@ -127,35 +133,35 @@ TEST_F(TelaDoCatalogoTest, AdultCategoryIsLockedHiddenFromAllAndAsksThePinOnce) 
   // Refused: the old selection stays.
   wait(t.selectCategory(*secao));
   EXPECT_EQ(pinsPedidos_, 1);
-  EXPECT_EQ(t.selecao(), kSelecaoTodos);
+  EXPECT_EQ(Access::selection(t), kSelecaoTodos);
   respostaDoPin_ = true;
   wait(t.selectCategory(*secao));
-  EXPECT_EQ(t.selecao(), adulta);
-  EXPECT_EQ(t.itens()->size(), 100u);
-  EXPECT_FALSE(t.linhaBloqueada(adulta));
+  EXPECT_EQ(Access::selection(t), adulta);
+  EXPECT_EQ(t.items()->size(), 100u);
+  EXPECT_FALSE(Access::rowLocked(t, adulta));
   wait(t.selectCategory(std::nullopt, std::string(kSelecaoTodos)));
-  EXPECT_EQ(t.itens()->size(), 6000u) << "unlocked on this page: back in all";
+  EXPECT_EQ(t.items()->size(), 6000u) << "unlocked on this page: back in all";
   wait(t.selectCategory(*secao));
   EXPECT_EQ(pinsPedidos_, 2) << "asked once while the page lives";
 }
 
 TEST_F(TelaDoCatalogoTest, FilterTypedFastAndSortChangesKeepTheSelection) {
   auto& t = abrir();
-  t.campoDoFiltro().grab_focus();
+  Access::filterField(t).grab_focus();
   ASSERT_EQ(std::system("xdotool type --delay 15 'noite 12'"), 0);
-  ASSERT_TRUE(esperar([&] { return t.filtro() == "noite 12" && t.itens()->size() < 1000; }));
+  ASSERT_TRUE(esperar([&] { return Access::filter(t) == "noite 12" && t.items()->size() < 1000; }));
   runFor(100ms);
-  const std::size_t filtrados = t.itens()->size();
+  const std::size_t filtrados = t.items()->size();
   EXPECT_GT(filtrados, 0u);
-  for (const auto& i : *t.itens()) EXPECT_NE(std::string(i.searchName()).find("12"), std::string::npos);
-  EXPECT_EQ(t.contagem().get_text(), std::to_string(filtrados));
-  t.definirOrdem(OrdemDaGrade::nome);
-  EXPECT_EQ(t.itens()->size(), filtrados);
-  EXPECT_LE((*t.itens())[0].searchName(), (*t.itens())[1].searchName());
-  t.campoDoFiltro().grab_focus();
+  for (const auto& i : *t.items()) EXPECT_NE(std::string(i.searchName()).find("12"), std::string::npos);
+  EXPECT_EQ(Access::count(t).get_text(), std::to_string(filtrados));
+  Access::setOrder(t, OrdemDaGrade::nome);
+  EXPECT_EQ(t.items()->size(), filtrados);
+  EXPECT_LE((*t.items())[0].searchName(), (*t.items())[1].searchName());
+  Access::filterField(t).grab_focus();
   tecla("Escape");
-  ASSERT_TRUE(esperar([&] { return t.filtro().empty(); })) << t.filtro();
-  EXPECT_EQ(t.itens()->size(), 5900u);
+  ASSERT_TRUE(esperar([&] { return Access::filter(t).empty(); })) << Access::filter(t);
+  EXPECT_EQ(t.items()->size(), 5900u);
 }
 
 TEST_F(TelaDoCatalogoTest, FilterRequestOfThisSectionIsTakenAnotherIsLeft) {
@@ -163,17 +169,17 @@ TEST_F(TelaDoCatalogoTest, FilterRequestOfThisSectionIsTakenAnotherIsLeft) {
   navegacao_->focoPendente.setValue(shell::PendingFocus{shell::SecaoDesktop::filmes, "noite"});
   runFor(50ms);
   EXPECT_TRUE(navegacao_->focoPendente.value()) << "the movies page's request stays";
-  EXPECT_TRUE(t.filtro().empty());
+  EXPECT_TRUE(Access::filter(t).empty());
   navegacao_->focoPendente.setValue(shell::PendingFocus{shell::SecaoDesktop::series, "duna 3"});
   runFor(50ms);
   EXPECT_FALSE(navegacao_->focoPendente.value());
-  EXPECT_EQ(t.filtro(), "duna 3");
-  EXPECT_EQ(t.selecao(), kSelecaoTodos);
+  EXPECT_EQ(Access::filter(t), "duna 3");
+  EXPECT_EQ(Access::selection(t), kSelecaoTodos);
 }
 
 TEST_F(TelaDoCatalogoTest, NarrowMenuListsFortyCategoriesAndAnEntryForAllOfThem) {
   auto& t = abrir();
-  const auto rotulos = t.rotulosDoMenuDeCategorias();
+  const auto rotulos = Access::categoryMenuLabels(t);
   // all, divider, 40 categories, divider, every category.
   ASSERT_EQ(rotulos.size(), 1 + 1 + 40 + 1 + 1u);
   EXPECT_EQ(rotulos[2], "Ação e Aventura (100)");
@@ -194,18 +200,18 @@ TEST_F(TelaDoCatalogoTest, SearchDialogKeysSeeAllAndRecentSearches) {
     return busca != nullptr;
   }));
   ASSERT_EQ(std::system("xdotool type --delay 20 'duna'"), 0);
-  ASSERT_TRUE(esperar([&] { return !busca->estado().linhas().empty(); }));
-  const auto& l = busca->estado().linhas();
+  ASSERT_TRUE(esperar([&] { return !SearchAccess::state(*busca).linhas().empty(); }));
+  const auto& l = SearchAccess::state(*busca).linhas();
   ASSERT_EQ(l[0].kind, TipoDeItem::serie);
   // 400 at most per kind, adult series left out (also of the total).
   EXPECT_LT(l[0].total, 400u);
-  for (const auto& i : busca->estado().resultado().series) EXPECT_NE(i.categoryName(), "Adultos XXX");
+  for (const auto& i : SearchAccess::state(*busca).resultado().series) EXPECT_NE(i.categoryName(), "Adultos XXX");
   EXPECT_TRUE(l[0].verTudo());
   tecla("Up");
-  EXPECT_EQ(busca->estado().linhaSelecionada(), l.size() - 1);
-  EXPECT_FALSE(busca->alvoDaRolagemAtual()) << "every row fits: no scroll";
+  EXPECT_EQ(SearchAccess::state(*busca).linhaSelecionada(), l.size() - 1);
+  EXPECT_FALSE(SearchAccess::scrollTarget(*busca)) << "every row fits: no scroll";
   // See all for series: the series section with the query as its filter.
-  busca->ativarLinha(0, false);
+  SearchAccess::activateRow(*busca, 0, false);
   ASSERT_TRUE(esperar([&] { return fechou; }));
   ASSERT_TRUE(navegacao_->focoPendente.value());
   EXPECT_EQ(navegacao_->focoPendente.value()->secao, shell::SecaoDesktop::series);
@@ -219,8 +225,8 @@ TEST_F(TelaDoCatalogoTest, SearchDialogKeysSeeAllAndRecentSearches) {
     busca = buscaComFoco();
     return busca != nullptr;
   }));
-  ASSERT_EQ(busca->estado().linhas().size(), 2u);
-  EXPECT_EQ(busca->estado().linhas()[1].texto, "duna");
+  ASSERT_EQ(SearchAccess::state(*busca).linhas().size(), 2u);
+  EXPECT_EQ(SearchAccess::state(*busca).linhas()[1].texto, "duna");
   tecla("Escape");
   EXPECT_TRUE(esperar([&] { return fechou; }));
 }
@@ -232,14 +238,14 @@ TEST_F(TelaDoCatalogoTest, ClosedPageFreesEveryWidgetItBuilt) {
   auto& t = abrir();
   for (int w : {1300, 879, 700, 879, 1000}) largura(w);
   for (const char* procura : {"categoria 1", "ação", "", "categoria"}) {
-    t.buscaDaLateral().set_text(procura);
+    Access::sidebarSearch(t).set_text(procura);
     runFor(30ms);
   }
   const catalogue::CategorySection& secao = indice_->movieSections().at(1);
   wait(t.selectCategory(secao));
-  ASSERT_EQ(t.selecao(), secao.key);
+  ASSERT_EQ(Access::selection(t), secao.key);
   wait(t.selectCategory(std::nullopt, std::string(kSelecaoTodos)));
-  t.definirOrdem(OrdemDaGrade::nome);
+  Access::setOrder(t, OrdemDaGrade::nome);
   runFor(100ms);
   auto pagina = finalizacaoDe(G_OBJECT(tela_->gobj()));
   tela_ = nullptr;
@@ -267,11 +273,12 @@ TEST_F(TelaDoCatalogoTest, ClosedSearchDialogFreesEveryRowItBuilt) {
   // Each answer is of another kind than the one before, so its first header tells it arrived.
   for (auto [consulta, tipo] : {std::pair{"duna", TipoDeItem::serie}, std::pair{"noite 1", TipoDeItem::filme},
                                 std::pair{"canal", TipoDeItem::canal}, std::pair{"duna 3", TipoDeItem::serie}}) {
-    const std::size_t antes = busca->estado().buscasFeitas();
+    const std::size_t antes = SearchStateAccess::searchesMade(SearchAccess::state(*busca));
     campo->set_text(consulta);
     ASSERT_TRUE(esperar([&] {
-      const auto& l = busca->estado().linhas();
-      return busca->estado().buscasFeitas() > antes && !l.empty() && l[0].kind == tipo && busca->quantasLinhas() == l.size();
+      const auto& l = SearchAccess::state(*busca).linhas();
+      return SearchStateAccess::searchesMade(SearchAccess::state(*busca)) > antes && !l.empty() && l[0].kind == tipo &&
+             SearchAccess::rowCount(*busca) == l.size();
     }, 5s)) << consulta;
     runFor(30ms);
   }

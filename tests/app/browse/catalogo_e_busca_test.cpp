@@ -19,6 +19,9 @@
 #include "app/catalogue/search_text.hpp"
 #include "app/core/async/completer.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "tests/app/browse/estado_da_busca_test_access.hpp"
+#include "tests/app/browse/lista_da_pagina_test_access.hpp"
+#include "tests/app/browse/teste_adulto_memorizado_test_access.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 
 namespace narvo::browse {
@@ -27,6 +30,9 @@ namespace {
 using catalogue::CatalogIndex;
 using catalogue::ContentItem;
 using catalogue::TipoDeItem;
+using AdultAccess = test::TesteAdultoMemorizadoTestAccess;
+using ListAccess = test::ListaDaPaginaTestAccess;
+using SearchStateAccess = test::EstadoDaBuscaTestAccess;
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
@@ -201,11 +207,11 @@ TEST_F(RegrasParentaisTest, SearchDropsAdultResultsAndTestsEachCategoryOnce) {
   filtrarResultadosAdultos(r, teste);
   EXPECT_LT(r.movies.size(), antes);
   for (const auto& i : r.movies) EXPECT_FALSE(std::string(i.categoryName()).starts_with("Adultos")) << i.name();
-  const std::size_t testes = teste.testesFeitos();
+  const std::size_t testes = AdultAccess::checksMade(teste);
   EXPECT_LE(testes, 200u) << "one test per category name";
   catalogue::CatalogSearchResult outra = index.search("sombra");
   filtrarResultadosAdultos(outra, teste);
-  EXPECT_LE(teste.testesFeitos(), 200u);
+  EXPECT_LE(AdultAccess::checksMade(teste), 200u);
   // Another parental state forgets the kept answers: control off lets everything through.
   wait(p->setEnabled(false));
   teste.definirEstado(estadoParentalDe(p.get()));
@@ -295,10 +301,10 @@ TEST_F(ListaDaPaginaTest, LargeWorkGoesToThePoolAndTheNewestRequestWins) {
   EXPECT_EQ(a.get(), b->get());
   // The four orders were built once: another order with no filter is still a pool job only
   // because of its size, never a new sort.
-  const std::size_t antes = lista.trabalhosNoPool();
+  const std::size_t antes = ListAccess::poolJobs(lista);
   p.ordem = OrdemDaGrade::nome;
   pedirEsperando(lista, p);
-  EXPECT_LE(lista.trabalhosNoPool(), antes + 1);
+  EXPECT_LE(ListAccess::poolJobs(lista), antes + 1);
 }
 
 // ---- favourites ---------------------------------------------------------------------------------
@@ -418,7 +424,7 @@ TEST_F(EstadoDaBuscaTest, SixResultsWithoutSeeAllSevenWithItAndWrapSkipsHeaders)
   EXPECT_TRUE(l[7].verTudo());
   EXPECT_EQ(l[7].total, 7u);
   EXPECT_EQ(l[7].kind, TipoDeItem::serie);
-  EXPECT_EQ(e->selecionaveis().size(), 13u);
+  EXPECT_EQ(SearchStateAccess::selectableRows(*e).size(), 13u);
   EXPECT_EQ(e->linhaSelecionada(), 1u);
   e->mover(-1);
   EXPECT_EQ(e->linhaSelecionada(), l.size() - 1) << "Up on the first wraps to the last";

@@ -15,12 +15,14 @@
 #include "app/playback/janela_do_player.hpp"
 #include "app/shell/mapa_de_atalhos_da_janela.hpp"
 #include "app/shell/preferencias_desktop.hpp"
+#include "tests/app/browse/live_watch_tracker_test_access.hpp"
 #include "tests/app/library/progress_test_support.hpp"
 
 namespace narvo::browse {
 namespace {
 
 using namespace std::chrono_literals;
+using TrackerAccess = test::LiveWatchTrackerTestAccess;
 using catalogue::ContentItem;
 
 // The window service's behaviour: the mini-player is refused over full screen.
@@ -207,7 +209,7 @@ TEST_F(EstadoDaTelaAoVivoCheiaTest, QuickZapsMoveThePendingChannelAndTuneOnce) {
   EXPECT_EQ(janela.titulos.size(), titulos + 1);
   EXPECT_EQ(janela.titulos.back(), "Canal 1 · Narvo Player");
   EXPECT_EQ(periodos.size(), 1u) << "one period closed: the watch period changed once";
-  EXPECT_EQ(estado->rastreador().canalAssistido(), std::optional<ContentItem>(canais()[1]));
+  EXPECT_EQ(TrackerAccess::watchedChannel(estado->rastreador()), std::optional<ContentItem>(canais()[1]));
 
   // Wrapping both ways, arrows and Page Up alike.
   estado->sintonizar(11);

@@ -25,6 +25,9 @@
 #include "app/ui_kit/ui/seta_da_fileira.hpp"
 #include "app/ui_kit/ui/virtual_grid_view.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/browse/content_row_test_access.hpp"
+#include "tests/app/browse/poster_card_test_access.hpp"
+#include "tests/app/browse/trending_row_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 
 namespace narvo::browse {
@@ -32,6 +35,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using catalogue::ContentItem;
+using PosterAccess = test::PosterCardTestAccess;
+using RowAccess = test::ContentRowTestAccess;
+using TrendingAccess = test::TrendingRowTestAccess;
 
 constexpr std::size_t kLento = 0;  // the picture that answers late
 
@@ -130,7 +136,7 @@ TEST_F(GradeEFileiras, OnlyTheVisibleRowsExistAndJumpsRebindThePool) {
   // Each live card shows its own item and carries its name for assistive technology.
   for (auto i : ligados) {
     ASSERT_NE(cartao(i), nullptr) << i;
-    EXPECT_EQ(cartao(i)->item().id(), idDe(i));
+    EXPECT_EQ(PosterAccess::item(*cartao(i)).id(), idDe(i));
   }
   // The content is 5,000 / columns rows high, yet no child is taller than the view.
   EXPECT_GT(g.extensaoMaxima(), 100000);
@@ -152,7 +158,7 @@ TEST_F(GradeEFileiras, OnlyTheVisibleRowsExistAndJumpsRebindThePool) {
     auto visiveis = g.geometria().visiveis(g.deslocamento(), g.extensaoVisivel());
     EXPECT_LE(ligados.front(), visiveis.inicio);
     EXPECT_GE(ligados.back() + 1, visiveis.fim);
-    for (auto i : ligados) EXPECT_EQ(cartao(i)->item().id(), idDe(i)) << alvo;
+    for (auto i : ligados) EXPECT_EQ(PosterAccess::item(*cartao(i)).id(), idDe(i)) << alvo;
     EXPECT_LE(g.celulasVivas(), pool + colunas) << alvo;  // the pool stays flat
   }
   g.definirDeslocamento(g.extensaoMaxima());
@@ -170,7 +176,7 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   ASSERT_TRUE(esperar([&] { return pedido(kLento); }, 3s));
   PosterCard* celula = cartao(kLento);
   ASSERT_NE(celula, nullptr);
-  EXPECT_TRUE(celula->imagem().pedindo());
+  EXPECT_TRUE(PosterAccess::image(*celula).pedindo());
   // Far away at once: the slow one's cell is re-pointed before its picture arrives.
   g.definirDeslocamento(g.extensaoMaxima() / 2);
   narvo::test::runMainLoopFor(30ms);
@@ -181,10 +187,10 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   ASSERT_TRUE(novoIndice.has_value()) << "the cell was not reused";
   // After the slow reply (1.5 s) has come, the cell shows its new item's picture, in blue.
   narvo::test::runMainLoopFor(1800ms);
-  EXPECT_EQ(celula->item().id(), idDe(*novoIndice));
-  EXPECT_EQ(celula->imagem().urlPedida(), catalogo_->imagens.url("/p.png?i=" + std::to_string(*novoIndice)));
-  ASSERT_TRUE(esperar([&] { return celula->imagem().estado() == ui_kit::ImageState::imagem; }, 3s));
-  auto pix = celula->imagem().imagemDecodificada();
+  EXPECT_EQ(PosterAccess::item(*celula).id(), idDe(*novoIndice));
+  EXPECT_EQ(PosterAccess::image(*celula).urlPedida(), catalogo_->imagens.url("/p.png?i=" + std::to_string(*novoIndice)));
+  ASSERT_TRUE(esperar([&] { return PosterAccess::image(*celula).estado() == ui_kit::ImageState::imagem; }, 3s));
+  auto pix = PosterAccess::image(*celula).imagemDecodificada();
   ASSERT_TRUE(pix);
   GdkPixbuf* px = &*pix;
   const guint8* p = gdk_pixbuf_get_pixels(px) + (gdk_pixbuf_get_height(px) / 8) * gdk_pixbuf_get_rowstride(px);
@@ -213,7 +219,7 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   for (auto i = visiveis.inicio; i < visiveis.fim; ++i) EXPECT_TRUE(pedido(i)) << i;
   // The failing picture leaves its card on the placeholder.
   g.scrollToIndex(7, 0);
-  ASSERT_TRUE(esperar([&] { return cartao(7) && cartao(7)->imagem().estado() == ui_kit::ImageState::marcador; }, 3s));
+  ASSERT_TRUE(esperar([&] { return cartao(7) && PosterAccess::image(*cartao(7)).estado() == ui_kit::ImageState::marcador; }, 3s));
 }
 
 TEST_F(GradeEFileiras, KeyboardMovesTheFocusedIndexAndItSurvivesRecycling) {
@@ -241,7 +247,7 @@ TEST_F(GradeEFileiras, KeyboardMovesTheFocusedIndexAndItSurvivesRecycling) {
   ASSERT_NE(cartao(2999), nullptr);
   EXPECT_EQ(focado(), cartao(2999));
   EXPECT_DOUBLE_EQ(g.deslocamento(), g.extensaoMaxima());  // scrolled into view
-  EXPECT_TRUE(cartao(2999)->elevado());  // raised and ringed while focused
+  EXPECT_TRUE(PosterAccess::raised(*cartao(2999)));  // raised and ringed while focused
   tecla("Home");
   EXPECT_EQ(g.indiceFocado(), 0u);
   EXPECT_DOUBLE_EQ(g.deslocamento(), 0);
@@ -300,7 +306,7 @@ class FileiraTeste : public GradeEFileiras {
     o.itemWidth = 160;
     o.itemHeight = 160 / (2.0 / 3) + 54;
     o.fabrica = [this] { return Gtk::manage(new PosterCard((*itens_)[0], 160)); };
-    o.ligar = [this](Gtk::Widget& w, std::size_t i) { static_cast<PosterCard&>(w).definirItem((*itens_)[i], 160); };
+    o.ligar = [this](Gtk::Widget& w, std::size_t i) { static_cast<PosterCard&>(w).setItem((*itens_)[i], 160); };
     o.actionLabel = acao;
     if (acao) o.onAction = [this] { ++acoes_; };
     o.clock = &relogio_;
@@ -318,80 +324,80 @@ class FileiraTeste : public GradeEFileiras {
 
 TEST_F(FileiraTeste, ArrowsFollowHoverAndTheFourPixelMargins) {
   auto& f = fileira(30, "Ver tudo");
-  EXPECT_EQ(f.faixa().get_name(), "fileira:teste");
-  EXPECT_EQ(f.faixa().get_allocated_height(), int(160 / (2.0 / 3) + 54 + 26));
-  EXPECT_FALSE(f.setas().esquerda);
-  EXPECT_TRUE(f.setas().direita);
-  EXPECT_FALSE(f.setaDireita().visivel());  // not hovered yet
-  EXPECT_DOUBLE_EQ(f.opacidadeDoBotao(), 0.55);
+  EXPECT_EQ(f.strip().get_name(), "fileira:teste");
+  EXPECT_EQ(f.strip().get_allocated_height(), int(160 / (2.0 / 3) + 54 + 26));
+  EXPECT_FALSE(RowAccess::arrows(f).esquerda);
+  EXPECT_TRUE(RowAccess::arrows(f).direita);
+  EXPECT_FALSE(RowAccess::rightArrow(f).visivel());  // not hovered yet
+  EXPECT_DOUBLE_EQ(RowAccess::buttonOpacity(f), 0.55);
   apontar(f, 300, 120);
-  EXPECT_TRUE(f.hovered());
-  EXPECT_TRUE(f.setaDireita().visivel());
-  EXPECT_FALSE(f.setaEsquerda().visivel());
-  ASSERT_TRUE(esperar([&] { return f.opacidadeDoBotao() == 1.0; }, 1s));
-  const int mudancas = f.mudancasDasSetas();
-  f.faixa().definirDeslocamento(3);
+  EXPECT_TRUE(RowAccess::hovered(f));
+  EXPECT_TRUE(RowAccess::rightArrow(f).visivel());
+  EXPECT_FALSE(RowAccess::leftArrow(f).visivel());
+  ASSERT_TRUE(esperar([&] { return RowAccess::buttonOpacity(f) == 1.0; }, 1s));
+  const int mudancas = RowAccess::arrowChanges(f);
+  f.strip().definirDeslocamento(3);
   narvo::test::runMainLoopFor(20ms);
-  EXPECT_FALSE(f.setaEsquerda().visivel());
-  f.faixa().definirDeslocamento(4.5);
+  EXPECT_FALSE(RowAccess::leftArrow(f).visivel());
+  f.strip().definirDeslocamento(4.5);
   narvo::test::runMainLoopFor(20ms);
-  EXPECT_TRUE(f.setaEsquerda().visivel());
-  f.faixa().definirDeslocamento(200);
+  EXPECT_TRUE(RowAccess::leftArrow(f).visivel());
+  f.strip().definirDeslocamento(200);
   narvo::test::runMainLoopFor(20ms);
-  EXPECT_EQ(f.mudancasDasSetas(), mudancas + 1);  // flags changed once, not per scroll event
-  f.faixa().definirDeslocamento(f.faixa().extensaoMaxima() - 3);
+  EXPECT_EQ(RowAccess::arrowChanges(f), mudancas + 1);  // flags changed once, not per scroll event
+  f.strip().definirDeslocamento(f.strip().extensaoMaxima() - 3);
   narvo::test::runMainLoopFor(20ms);
-  EXPECT_FALSE(f.setaDireita().visivel());
+  EXPECT_FALSE(RowAccess::rightArrow(f).visivel());
   // Pointer off the row: arrows fade out, the button dims back.
   ASSERT_EQ(std::system("xdotool mousemove 5 695"), 0);
-  ASSERT_TRUE(esperar([&] { return !f.hovered(); }, 1s));
-  EXPECT_FALSE(f.setaEsquerda().visivel());
-  ASSERT_TRUE(esperar([&] { return std::abs(f.opacidadeDoBotao() - 0.55) < 1e-9; }, 1s));
-  ASSERT_NE(f.botaoDeAcao(), nullptr);
-  f.botaoDeAcao()->opcoes().onTap();
+  ASSERT_TRUE(esperar([&] { return !RowAccess::hovered(f); }, 1s));
+  EXPECT_FALSE(RowAccess::leftArrow(f).visivel());
+  ASSERT_TRUE(esperar([&] { return std::abs(RowAccess::buttonOpacity(f) - 0.55) < 1e-9; }, 1s));
+  ASSERT_NE(RowAccess::actionButton(f), nullptr);
+  RowAccess::actionButton(f)->opcoes().onTap();
   EXPECT_EQ(acoes_, 1);
 }
 
 TEST_F(FileiraTeste, AFittingRowHasNoRightArrow) {
   auto& f = fileira(3);
   apontar(f, 100, 100);
-  EXPECT_DOUBLE_EQ(f.faixa().extensaoMaxima(), 0);
-  EXPECT_FALSE(f.setas().direita);
-  EXPECT_FALSE(f.setaDireita().visivel());
-  EXPECT_EQ(f.botaoDeAcao(), nullptr);
+  EXPECT_DOUBLE_EQ(f.strip().extensaoMaxima(), 0);
+  EXPECT_FALSE(RowAccess::arrows(f).direita);
+  EXPECT_FALSE(RowAccess::rightArrow(f).visivel());
+  EXPECT_EQ(RowAccess::actionButton(f), nullptr);
 }
 
 TEST_F(FileiraTeste, ArrowStepsAnimateOver420MsAndClampAtTheEnds) {
   auto& f = fileira(30);
-  const double v = f.faixa().extensaoVisivel(), m = f.faixa().extensaoMaxima();
+  const double v = f.strip().extensaoVisivel(), m = f.strip().extensaoMaxima();
   f.scrollBy(+1);
   narvo::test::runMainLoopFor(40ms);
-  EXPECT_DOUBLE_EQ(f.faixa().deslocamento(), 0);  // no time has passed on the clock
+  EXPECT_DOUBLE_EQ(f.strip().deslocamento(), 0);  // no time has passed on the clock
   relogio_.advance(210ms);
   narvo::test::runMainLoopFor(40ms);
-  const double meio = f.faixa().deslocamento();
+  const double meio = f.strip().deslocamento();
   EXPECT_GT(meio, (v - 32) * 0.86 / 2);
   EXPECT_LT(meio, (v - 32) * 0.86);
   relogio_.advance(210ms);
   narvo::test::runMainLoopFor(40ms);
-  EXPECT_NEAR(f.faixa().deslocamento(), (v - 32) * 0.86, 1.0 / core::currentUiScale());
-  EXPECT_FALSE(f.animando());
+  EXPECT_NEAR(f.strip().deslocamento(), (v - 32) * 0.86, 1.0 / core::currentUiScale());
+  EXPECT_FALSE(RowAccess::animating(f));
   // Near the end a step stops exactly at the maximum; near the start at 0.
-  f.faixa().definirDeslocamento(m - 50);
+  f.strip().definirDeslocamento(m - 50);
   f.scrollBy(+1);
   relogio_.advance(500ms);
   narvo::test::runMainLoopFor(40ms);
-  EXPECT_DOUBLE_EQ(f.faixa().deslocamento(), m);
-  f.faixa().definirDeslocamento(60);
+  EXPECT_DOUBLE_EQ(f.strip().deslocamento(), m);
+  f.strip().definirDeslocamento(60);
   f.scrollBy(-1);
   relogio_.advance(500ms);
   narvo::test::runMainLoopFor(40ms);
-  EXPECT_DOUBLE_EQ(f.faixa().deslocamento(), 0);
+  EXPECT_DOUBLE_EQ(f.strip().deslocamento(), 0);
 }
 
 TEST_F(FileiraTeste, DraggingTheStripScrollsItAndAClickStillOpens) {
   auto& f = fileira(30);
-  auto& faixa = f.faixa();
+  auto& faixa = f.strip();
   apontar(faixa, 500, 120);
   ASSERT_EQ(std::system("xdotool mousedown 1"), 0);
   narvo::test::runMainLoopFor(40ms);
@@ -447,22 +453,22 @@ TEST_F(TrendingRowTeste, LeavesOutWhatTheCallersRuleHidesAndRanksRealMatches) {
   // The page's rule hides movies 1 and 3 (an adult category, say).
   auto& t = linha([](const ContentItem& i) { return i.id() == "10001" || i.id() == "10003"; });
   ASSERT_TRUE(t.get_visible());
-  ASSERT_NE(t.fileira(), nullptr);
+  ASSERT_NE(TrendingAccess::row(t), nullptr);
   std::vector<std::string> ids;
-  for (const auto& i : t.mostrados()) ids.emplace_back(i.id());
+  for (const auto& i : TrendingAccess::shown(t)) ids.emplace_back(i.id());
   EXPECT_EQ(ids, (std::vector<std::string>{"10000", "10002", "10004", "10005"}));
-  EXPECT_EQ(t.fileira()->titulo().get_text(), "Filmes em alta");
-  EXPECT_EQ(t.fileira()->faixa().get_name(), "fileira:em-alta:filme");
-  auto* primeiro = dynamic_cast<PosterCard*>(t.fileira()->faixa().celulaDe(0));
+  EXPECT_EQ(RowAccess::title(*TrendingAccess::row(t)).get_text(), "Filmes em alta");
+  EXPECT_EQ(TrendingAccess::row(t)->strip().get_name(), "fileira:em-alta:filme");
+  auto* primeiro = dynamic_cast<PosterCard*>(TrendingAccess::row(t)->strip().celulaDe(0));
   ASSERT_NE(primeiro, nullptr);
-  ASSERT_NE(primeiro->numero(), nullptr);
-  EXPECT_EQ(primeiro->numero()->texto(), "1");
+  ASSERT_NE(PosterAccess::rank(*primeiro), nullptr);
+  EXPECT_EQ(PosterAccess::rank(*primeiro)->texto(), "1");
   // A rule that hides everything: the row takes no space.
-  t.definirOculto([](const ContentItem&) { return true; });
+  t.setHidden([](const ContentItem&) { return true; });
   EXPECT_FALSE(t.get_visible());
   EXPECT_EQ(pedidosDeTendencia_, 1);
   // A rebuilt index (new revision) loads again; the same revision does not.
-  t.definirOculto(nullptr);
+  t.setHidden(nullptr);
   index_->notifyListeners();
   narvo::test::runMainLoopFor(50ms);
   EXPECT_EQ(pedidosDeTendencia_, 1);
@@ -470,8 +476,8 @@ TEST_F(TrendingRowTeste, LeavesOutWhatTheCallersRuleHidesAndRanksRealMatches) {
                                     core::OrdemDasCategorias::recomendada, core::OrdemDasCategorias::recomendada));
   narvo::test::runMainLoopFor(100ms);
   EXPECT_EQ(pedidosDeTendencia_, 2);
-  EXPECT_EQ(t.revisaoCarregada(), index_->revision());
-  EXPECT_EQ(t.mostrados().size(), 6u);
+  EXPECT_EQ(TrendingAccess::loadedRevision(t), index_->revision());
+  EXPECT_EQ(TrendingAccess::shown(t).size(), 6u);
   l10n::setCurrentLocalizations(nullptr);
 }
 
@@ -479,13 +485,13 @@ TEST_F(TrendingRowTeste, AFilledUpListHasNoRanksAndTheFeaturedTitle) {
   l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("pt")));
   montar({20, 21});
   auto& t = linha(nullptr);
-  ASSERT_NE(t.fileira(), nullptr);
-  EXPECT_TRUE(t.dados().usedFallback);
-  EXPECT_EQ(t.mostrados().size(), 8u);
-  EXPECT_EQ(t.fileira()->titulo().get_text(), "Filmes · Em destaque");
-  auto* primeiro = dynamic_cast<PosterCard*>(t.fileira()->faixa().celulaDe(0));
+  ASSERT_NE(TrendingAccess::row(t), nullptr);
+  EXPECT_TRUE(TrendingAccess::data(t).usedFallback);
+  EXPECT_EQ(TrendingAccess::shown(t).size(), 8u);
+  EXPECT_EQ(RowAccess::title(*TrendingAccess::row(t)).get_text(), "Filmes · Em destaque");
+  auto* primeiro = dynamic_cast<PosterCard*>(TrendingAccess::row(t)->strip().celulaDe(0));
   ASSERT_NE(primeiro, nullptr);
-  EXPECT_EQ(primeiro->numero(), nullptr);
+  EXPECT_EQ(PosterAccess::rank(*primeiro), nullptr);
   l10n::setCurrentLocalizations(nullptr);
 }
 

@@ -298,7 +298,7 @@ TEST_F(InicioTest, MovieAndSeriesInfoFillTheSlideAndTheMetaLine) {
   FeaturedSlide comFundo(index.movies()[0]);
   applyMovieInfo(comFundo, {{"backdrop_path", EncodableList{" http://h/b.jpg ", "http://h/c.jpg"}}});
   EXPECT_EQ(comFundo.backdrop, "http://h/b.jpg");
-  EXPECT_TRUE(comFundo.temBackdropProprio());
+  EXPECT_TRUE(comFundo.hasOwnBackdrop());
 
   FeaturedSlide s(index.series()[0]);
   const EncodableValue episodios = EncodableMap{{"1", EncodableList{}}, {"2", EncodableList{}}, {"3", EncodableList{}}};

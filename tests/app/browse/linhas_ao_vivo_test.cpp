@@ -14,7 +14,13 @@
 #include "app/browse/ui/linhas_ao_vivo.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/sources/guide_text.hpp"
+#include "tests/app/browse/barra_do_player_ao_vivo_test_access.hpp"
+#include "tests/app/browse/cabecalho_da_pasta_test_access.hpp"
+#include "tests/app/browse/cartao_do_guia_test_access.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/browse/channel_card_test_access.hpp"
+#include "tests/app/browse/linha_de_canal_test_access.hpp"
+#include "tests/app/browse/linha_de_pasta_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
 
@@ -23,6 +29,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using sources::EpgProgramme;
+using BarAccess = test::BarraDoPlayerAoVivoTestAccess;
+using ChannelRowAccess = test::LinhaDeCanalTestAccess;
+using FolderRowAccess = test::LinhaDePastaTestAccess;
+using GuideCardAccess = test::CartaoDoGuiaTestAccess;
+using HeaderAccess = test::CabecalhoDaPastaTestAccess;
 using ui_kit::test::listar;
 using ui_kit::test::widgetNamed;
 using ui_kit::test::WidgetsCriados;
@@ -69,36 +80,36 @@ TEST_F(LinhasAoVivo, AChannelRowShowsItsNumberProgrammeAndMarks) {
   auto& com = mostrar(Gtk::manage(new LinhaDeCanal(catalogo_->canal(0), true, [&] { ++ativacoes; }, [&] { ++duplos; })));
   auto& sem = mostrar(Gtk::manage(new LinhaDeCanal(catalogo_->canal(2), false, [] {})));
   EXPECT_EQ(com.get_allocated_height(), core::scaledPx(kAlturaDaLinhaDeCanal));
-  EXPECT_EQ(com.numero().get_text(), "1");
-  EXPECT_EQ(sem.numero().get_text(), "") << "no number: an empty column";
-  ASSERT_TRUE(com.programa());
-  EXPECT_EQ(com.linhaDoPrograma().get_text(), com.programa()->title.str());
-  EXPECT_FALSE(sem.programa());
-  EXPECT_EQ(sem.linhaDoPrograma().get_text(), "No guide information");
-  EXPECT_TRUE(com.mostraEqualizador());
-  EXPECT_FALSE(sem.mostraEqualizador());
+  EXPECT_EQ(ChannelRowAccess::number(com).get_text(), "1");
+  EXPECT_EQ(ChannelRowAccess::number(sem).get_text(), "") << "no number: an empty column";
+  ASSERT_TRUE(ChannelRowAccess::programme(com));
+  EXPECT_EQ(ChannelRowAccess::programmeLine(com).get_text(), ChannelRowAccess::programme(com)->title.str());
+  EXPECT_FALSE(ChannelRowAccess::programme(sem));
+  EXPECT_EQ(ChannelRowAccess::programmeLine(sem).get_text(), "No guide information");
+  EXPECT_TRUE(ChannelRowAccess::showsEqualizer(com));
+  EXPECT_FALSE(ChannelRowAccess::showsEqualizer(sem));
   EXPECT_DOUBLE_EQ(com.opacidadeDoFundo() > 0 ? 1 : 0, 1);
   EXPECT_EQ(com.opcoes().semanticLabel, std::string(catalogo_->canal(0).displayName()));
 
   // Looked up when bound and when the guide notifies, never while drawing.
-  const int consultas = com.consultasAoGuia();
+  const int consultas = ChannelRowAccess::guideLookups(com);
   com.queue_draw();
   narvo::test::runMainLoopFor(150ms);
-  EXPECT_EQ(com.consultasAoGuia(), consultas);
+  EXPECT_EQ(ChannelRowAccess::guideLookups(com), consultas);
   catalogo_->guia->notifyListeners();
-  EXPECT_EQ(com.consultasAoGuia(), consultas + 1);
+  EXPECT_EQ(ChannelRowAccess::guideLookups(com), consultas + 1);
   // Re-pointed (a virtual list's bind) at the channel the guide does not know.
   com.definir(catalogo_->canal(2), false, [&] { ++ativacoes; });
-  EXPECT_EQ(com.consultasAoGuia(), consultas + 2);
-  EXPECT_FALSE(com.programa());
-  EXPECT_FALSE(com.mostraEqualizador());
+  EXPECT_EQ(ChannelRowAccess::guideLookups(com), consultas + 2);
+  EXPECT_FALSE(ChannelRowAccess::programme(com));
+  EXPECT_FALSE(ChannelRowAccess::showsEqualizer(com));
   com.definir(catalogo_->canal(0), true, [&] { ++ativacoes; }, [&] { ++duplos; });
 
   // The favourite star follows the provider.
-  EXPECT_FALSE(sem.mostraEstrela());
+  EXPECT_FALSE(ChannelRowAccess::showsStar(sem));
   wait(catalogo_->catalogo->toggleFavoriteChannel(std::string(catalogo_->canal(2).id())));
   narvo::test::runMainLoopFor(50ms);
-  EXPECT_TRUE(sem.mostraEstrela());
+  EXPECT_TRUE(ChannelRowAccess::showsStar(sem));
 
   // Click, Enter and double click.
   clicarNoMeio(com);
@@ -120,11 +131,11 @@ TEST_F(LinhasAoVivo, ReboundRowsAndCardsLeaveNoOldLogoOrBar) {
   for (int i = 0; i < 3; ++i) {
     for (std::size_t c : {2u, 1u, 0u}) {
       linha.definir(catalogo_->canal(c), false, [] {});
-      cartao.definirItem(catalogo_->canal(c), 260);
+      cartao.setItem(catalogo_->canal(c), 260);
     }
     catalogo_->guia->notifyListeners();
   }
-  ASSERT_TRUE(cartao.barra()) << "the first channel has a programme";
+  ASSERT_TRUE(test::ChannelCardTestAccess::bar(cartao)) << "the first channel has a programme";
   narvo::test::runMainLoopFor(100ms);
   delete &linha;
   delete &cartao;
@@ -133,16 +144,16 @@ TEST_F(LinhasAoVivo, ReboundRowsAndCardsLeaveNoOldLogoOrBar) {
 
 TEST_F(LinhasAoVivo, ParkedRowsLookTheGuideUpOnlyWhenTheyShowAgain) {
   auto& linha = mostrar(Gtk::manage(new LinhaDeCanal(catalogo_->canal(0), false, [] {})));
-  const int consultas = linha.consultasAoGuia();
+  const int consultas = ChannelRowAccess::guideLookups(linha);
   linha.set_child_visible(false);  // how the virtual list parks a cell
   narvo::test::runMainLoopFor(50ms);
   ASSERT_FALSE(linha.get_mapped());
   catalogo_->guia->notifyListeners();
   catalogo_->guia->notifyListeners();
-  EXPECT_EQ(linha.consultasAoGuia(), consultas);
+  EXPECT_EQ(ChannelRowAccess::guideLookups(linha), consultas);
   linha.set_child_visible(true);
   ASSERT_TRUE(esperar([&] { return linha.get_mapped(); }));
-  EXPECT_EQ(linha.consultasAoGuia(), consultas + 1);
+  EXPECT_EQ(ChannelRowAccess::guideLookups(linha), consultas + 1);
 }
 
 TEST_F(LinhasAoVivo, FolderRowAndHeader) {
@@ -151,29 +162,29 @@ TEST_F(LinhasAoVivo, FolderRowAndHeader) {
   auto& favoritas = mostrar(Gtk::manage(new LinhaDePasta("Favoritos", 1, [] {}, true, false, true)));
   auto& trancada = mostrar(Gtk::manage(new LinhaDePasta("Adultos", 3, [] {}, false, true)));
   EXPECT_EQ(pasta.get_allocated_height(), core::scaledPx(kAlturaDaLinhaDePasta));
-  EXPECT_EQ(pasta.contagem().get_text(), "12 channels");
-  EXPECT_EQ(favoritas.contagem().get_text(), "1 channel");
+  EXPECT_EQ(FolderRowAccess::count(pasta).get_text(), "12 channels");
+  EXPECT_EQ(FolderRowAccess::count(favoritas).get_text(), "1 channel");
   EXPECT_EQ(pasta.opcoes().semanticLabel, "Esportes, 12 channels");
-  EXPECT_EQ(pasta.icone().get_text(), "folder");
-  EXPECT_EQ(favoritas.icone().get_text(), "star");
-  EXPECT_EQ(pasta.final().get_text(), "chevron_right");
-  EXPECT_EQ(trancada.final().get_text(), "lock");
-  EXPECT_EQ(pasta.tocando(), nullptr);
-  ASSERT_NE(favoritas.tocando(), nullptr);
-  EXPECT_EQ(widgetNamed(&favoritas, "pasta_tocando"), favoritas.tocando());
+  EXPECT_EQ(FolderRowAccess::icon(pasta).get_text(), "folder");
+  EXPECT_EQ(FolderRowAccess::icon(favoritas).get_text(), "star");
+  EXPECT_EQ(FolderRowAccess::trailing(pasta).get_text(), "chevron_right");
+  EXPECT_EQ(FolderRowAccess::trailing(trancada).get_text(), "lock");
+  EXPECT_EQ(FolderRowAccess::playing(pasta), nullptr);
+  ASSERT_NE(FolderRowAccess::playing(favoritas), nullptr);
+  EXPECT_EQ(widgetNamed(&favoritas, "pasta_tocando"), FolderRowAccess::playing(favoritas));
   clicarNoMeio(pasta);
   EXPECT_EQ(ativacoes, 1);
 
   auto& raiz = mostrar(Gtk::manage(new CabecalhoDaPasta("Canais", 40, false)));
   auto& dentro = mostrar(Gtk::manage(new CabecalhoDaPasta("Favoritos", 2, true, true)));
-  EXPECT_EQ(raiz.caixaDoIcone(), nullptr);
-  ASSERT_NE(dentro.caixaDoIcone(), nullptr);
-  EXPECT_EQ(widgetNamed(&dentro, "cabecalho_da_pasta_icone"), dentro.caixaDoIcone());
-  EXPECT_EQ(dentro.icone().get_text(), "star");
-  EXPECT_EQ(raiz.contagem().get_text(), "40 channels");
+  EXPECT_EQ(HeaderAccess::iconBox(raiz), nullptr);
+  ASSERT_NE(HeaderAccess::iconBox(dentro), nullptr);
+  EXPECT_EQ(widgetNamed(&dentro, "cabecalho_da_pasta_icone"), HeaderAccess::iconBox(dentro));
+  EXPECT_EQ(HeaderAccess::icon(dentro).get_text(), "star");
+  EXPECT_EQ(HeaderAccess::count(raiz).get_text(), "40 channels");
   dentro.definir("Notícias", 5, true, false);
-  EXPECT_EQ(dentro.icone().get_text(), "folder_open");
-  EXPECT_EQ(dentro.titulo().get_text(), "Notícias");
+  EXPECT_EQ(HeaderAccess::icon(dentro).get_text(), "folder_open");
+  EXPECT_EQ(HeaderAccess::title(dentro).get_text(), "Notícias");
 }
 
 TEST_F(LinhasAoVivo, PlayerBarShowsMuteAndVolumeAndRunsItsCallbacks) {
@@ -187,33 +198,33 @@ TEST_F(LinhasAoVivo, PlayerBarShowsMuteAndVolumeAndRunsItsCallbacks) {
   acoes.aoTelaCheia = [&] { chamadas.push_back("tela"); };
   acoes.aoTocarOuPausar = [&] { chamadas.push_back("tocar"); };
   auto& barra = mostrar(Gtk::manage(new BarraDoPlayerAoVivo(false, 0.6, true, acoes)), 640);
-  EXPECT_EQ(barra.iconeDeTocar(), "pause");
-  EXPECT_EQ(barra.iconeDoMudo(), "volume_up");
-  EXPECT_DOUBLE_EQ(barra.slider().valor(), 0.6);
-  EXPECT_EQ(barra.botaoAnterior().opcoes().tooltip, "Previous   PgDn");
-  EXPECT_EQ(barra.botaoProximo().opcoes().tooltip, "Next   PgUp");
-  EXPECT_EQ(barra.botaoDeMudo().opcoes().tooltip, "Mute   M");
-  EXPECT_EQ(barra.botaoDeTelaCheia().opcoes().tooltip, "Fullscreen   F");
-  EXPECT_EQ(barra.slider().get_allocated_width(), core::scaledPx(100));
+  EXPECT_EQ(BarAccess::playIcon(barra), "pause");
+  EXPECT_EQ(BarAccess::muteIcon(barra), "volume_up");
+  EXPECT_DOUBLE_EQ(BarAccess::slider(barra).valor(), 0.6);
+  EXPECT_EQ(BarAccess::previousButton(barra).opcoes().tooltip, "Previous   PgDn");
+  EXPECT_EQ(BarAccess::nextButton(barra).opcoes().tooltip, "Next   PgUp");
+  EXPECT_EQ(BarAccess::muteButton(barra).opcoes().tooltip, "Mute   M");
+  EXPECT_EQ(BarAccess::fullscreenButton(barra).opcoes().tooltip, "Fullscreen   F");
+  EXPECT_EQ(BarAccess::slider(barra).get_allocated_width(), core::scaledPx(100));
 
   // Muted: the slider shows 0 and the icon volume-off; the volume given stays the caller's.
   barra.definir(true, 0.6, false);
-  EXPECT_DOUBLE_EQ(barra.slider().valor(), 0.0);
-  EXPECT_EQ(barra.iconeDoMudo(), "volume_off");
-  EXPECT_EQ(barra.botaoDeMudo().opcoes().tooltip, "Unmute   M");
-  EXPECT_EQ(barra.iconeDeTocar(), "play_arrow");
+  EXPECT_DOUBLE_EQ(BarAccess::slider(barra).valor(), 0.0);
+  EXPECT_EQ(BarAccess::muteIcon(barra), "volume_off");
+  EXPECT_EQ(BarAccess::muteButton(barra).opcoes().tooltip, "Unmute   M");
+  EXPECT_EQ(BarAccess::playIcon(barra), "play_arrow");
   // A volume of 0 shows volume-off while not muted.
   barra.definir(false, 0.0, true);
-  EXPECT_EQ(barra.iconeDoMudo(), "volume_off");
-  EXPECT_EQ(barra.botaoDeMudo().opcoes().tooltip, "Mute   M");
+  EXPECT_EQ(BarAccess::muteIcon(barra), "volume_off");
+  EXPECT_EQ(BarAccess::muteButton(barra).opcoes().tooltip, "Mute   M");
   barra.definir(false, 0.6, true);
 
-  for (auto* b : {&barra.botaoDeTocar(), &barra.botaoAnterior(), &barra.botaoProximo(), &barra.botaoDeMudo(),
-                  &barra.botaoDeTelaCheia()})
+  for (auto* b : {&BarAccess::playButton(barra), &BarAccess::previousButton(barra), &BarAccess::nextButton(barra), &BarAccess::muteButton(barra),
+                  &BarAccess::fullscreenButton(barra)})
     clicarNoMeio(*b);
   EXPECT_EQ(chamadas, (std::vector<std::string>{"tocar", "anterior", "proximo", "mudo", "tela"}));
   // A press at the slider's right end asks for full volume.
-  apontar(barra.slider(), barra.slider().get_allocated_width() - 1, barra.slider().get_allocated_height() / 2);
+  apontar(BarAccess::slider(barra), BarAccess::slider(barra).get_allocated_width() - 1, BarAccess::slider(barra).get_allocated_height() / 2);
   ASSERT_EQ(std::system("xdotool click 1"), 0);
   narvo::test::runMainLoopFor(100ms);
   ASSERT_FALSE(volumes.empty());
@@ -223,8 +234,8 @@ TEST_F(LinhasAoVivo, PlayerBarShowsMuteAndVolumeAndRunsItsCallbacks) {
 TEST_F(LinhasAoVivo, GuideCardOfEveryShape) {
   const auto agora = std::chrono::system_clock::now();
   auto& vazio = mostrar(Gtk::manage(new CartaoDoGuia(std::nullopt, {})));
-  EXPECT_TRUE(vazio.semGuia());
-  EXPECT_FALSE(vazio.progresso());
+  EXPECT_TRUE(GuideCardAccess::noGuide(vazio));
+  EXPECT_FALSE(GuideCardAccess::progress(vazio));
 
   std::vector<EpgProgramme> seguintes;
   for (int i = 0; i < 8; ++i)
@@ -232,27 +243,27 @@ TEST_F(LinhasAoVivo, GuideCardOfEveryShape) {
                                  i == 0 ? 45min : i == 1 ? 120min : 90min));
   auto& cheio = mostrar(Gtk::manage(new CartaoDoGuia(
       programa("Agora", agora - 30min, 60min, "  Uma partida decisiva.  "), seguintes, agora)));
-  EXPECT_FALSE(cheio.semGuia());
-  ASSERT_TRUE(cheio.progresso());
-  EXPECT_NEAR(*cheio.progresso(), 0.5, 0.001);
-  ASSERT_NE(cheio.descricao(), nullptr);
-  EXPECT_EQ(cheio.descricao()->get_text(), "Uma partida decisiva.");
-  ASSERT_EQ(cheio.linhasSeguintes().size(), kProgramasSeguintesNoCartao);
-  EXPECT_EQ(cheio.linhasSeguintes()[0].duracao->get_text(), "45min");
-  EXPECT_EQ(cheio.linhasSeguintes()[1].duracao->get_text(), "2h");
-  EXPECT_EQ(cheio.linhasSeguintes()[2].duracao->get_text(), "1h 30min");
-  EXPECT_EQ(cheio.linhasSeguintes()[0].hora->get_text(), horaDoPrograma(seguintes[0].start));
-  ASSERT_NE(cheio.horario(), nullptr);
-  EXPECT_EQ(cheio.horario()->get_text(), horaDoPrograma(agora - 30min) + " – " + horaDoPrograma(agora + 30min));
+  EXPECT_FALSE(GuideCardAccess::noGuide(cheio));
+  ASSERT_TRUE(GuideCardAccess::progress(cheio));
+  EXPECT_NEAR(*GuideCardAccess::progress(cheio), 0.5, 0.001);
+  ASSERT_NE(GuideCardAccess::description(cheio), nullptr);
+  EXPECT_EQ(GuideCardAccess::description(cheio)->get_text(), "Uma partida decisiva.");
+  ASSERT_EQ(GuideCardAccess::nextRows(cheio).size(), kProgramasSeguintesNoCartao);
+  EXPECT_EQ(GuideCardAccess::nextRows(cheio)[0].duracao->get_text(), "45min");
+  EXPECT_EQ(GuideCardAccess::nextRows(cheio)[1].duracao->get_text(), "2h");
+  EXPECT_EQ(GuideCardAccess::nextRows(cheio)[2].duracao->get_text(), "1h 30min");
+  EXPECT_EQ(GuideCardAccess::nextRows(cheio)[0].hora->get_text(), horaDoPrograma(seguintes[0].start));
+  ASSERT_NE(GuideCardAccess::time(cheio), nullptr);
+  EXPECT_EQ(GuideCardAccess::time(cheio)->get_text(), horaDoPrograma(agora - 30min) + " – " + horaDoPrograma(agora + 30min));
 
   // Blank description not shown; ended programme full; coming without current: only the list.
   auto& branco = mostrar(Gtk::manage(new CartaoDoGuia(programa("Fim", agora - 2h, 60min, "   "), {}, agora)));
-  EXPECT_EQ(branco.descricao(), nullptr);
-  EXPECT_DOUBLE_EQ(*branco.progresso(), 1.0);
+  EXPECT_EQ(GuideCardAccess::description(branco), nullptr);
+  EXPECT_DOUBLE_EQ(*GuideCardAccess::progress(branco), 1.0);
   auto& soSeguintes = mostrar(Gtk::manage(new CartaoDoGuia(std::nullopt, {seguintes[0]}, agora)));
-  EXPECT_FALSE(soSeguintes.semGuia());
-  EXPECT_EQ(soSeguintes.titulo(), nullptr);
-  EXPECT_EQ(soSeguintes.linhasSeguintes().size(), 1u);
+  EXPECT_FALSE(GuideCardAccess::noGuide(soSeguintes));
+  EXPECT_EQ(GuideCardAccess::title(soSeguintes), nullptr);
+  EXPECT_EQ(GuideCardAccess::nextRows(soSeguintes).size(), 1u);
 }
 
 }  // namespace

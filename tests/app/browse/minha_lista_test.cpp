@@ -4,19 +4,21 @@
 #include <gtest/gtest.h>
 
 #include "app/browse/contagem_dos_favoritos.hpp"
-#include "app/browse/historico_da_minha_lista.hpp"
+#include "app/browse/my_list_history.hpp"
 #include "app/browse/regras_da_minha_lista.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/key_set.hpp"
 #include "app/core/errors/date_time.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_provider.hpp"
+#include "tests/app/browse/my_list_history_test_access.hpp"
 #include "tests/app/library/progress_test_support.hpp"
 
 namespace narvo::browse {
 namespace {
 
 using catalogue::TipoDeItem;
+using HistoryAccess = test::MyListHistoryTestAccess;
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
@@ -141,7 +143,7 @@ TEST_F(MinhaListaTest, TheHistoryListsMoviesAndEpisodesNewestFirstNeverChannelsO
   plant(record("a", "2", ContentType::movie, 5, 6000, 5min));   // 5 s of two hours: not meaningful
   plant(record("b", "9", ContentType::movie, 300, 6000));       // another account
   int mudancas = 0;
-  HistoricoDaMinhaLista h(provider, &clock, [&] { ++mudancas; });
+  MyListHistory h(provider, &clock, [&] { ++mudancas; });
   wait(h.reloadHistory());
   EXPECT_EQ(library::test::idsOf(h.history()), (std::vector<std::string>{"e1", "1"}));
   EXPECT_EQ(mudancas, 1);
@@ -149,23 +151,23 @@ TEST_F(MinhaListaTest, TheHistoryListsMoviesAndEpisodesNewestFirstNeverChannelsO
 
 TEST_F(MinhaListaTest, ABurstOfProgressChangesReloadsOnce700msAfterTheLast) {
   plant(record("a", "1", ContentType::movie, 300, 6000));
-  HistoricoDaMinhaLista h(provider, &clock, nullptr);
-  h.iniciar();
+  MyListHistory h(provider, &clock, nullptr);
+  h.start();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return h.history().size() == 1; }, 5s));
-  EXPECT_EQ(h.recargas(), 1u);
+  EXPECT_EQ(HistoryAccess::reloads(h), 1u);
   plant(record("a", "2", ContentType::movie, 300, 6000));
   for (int i = 0; i < 10; ++i) {
     provider->notifyListeners();
     clock.advance(50ms);
   }
   clock.advance(699ms - 50ms);
-  EXPECT_EQ(h.recargas(), 1u);
-  EXPECT_TRUE(h.esperando());
+  EXPECT_EQ(HistoryAccess::reloads(h), 1u);
+  EXPECT_TRUE(HistoryAccess::waiting(h));
   clock.advance(1ms);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return h.history().size() == 2; }, 5s));
-  EXPECT_EQ(h.recargas(), 2u);
+  EXPECT_EQ(HistoryAccess::reloads(h), 2u);
   clock.advance(5s);
-  EXPECT_EQ(h.recargas(), 2u);
+  EXPECT_EQ(HistoryAccess::reloads(h), 2u);
 }
 
 TEST_F(MinhaListaTest, RemovingOneAndClearingAllDeleteOnlyLocalProgress) {
@@ -173,7 +175,7 @@ TEST_F(MinhaListaTest, RemovingOneAndClearingAllDeleteOnlyLocalProgress) {
   plant(record("a", "2", ContentType::movie, 300, 6000, 2h));
   plant(episodio("e1", "10", "Série Dez", 3h));
   plant(record("a", "5", ContentType::channel, 0, 0));
-  HistoricoDaMinhaLista h(provider, &clock, nullptr);
+  MyListHistory h(provider, &clock, nullptr);
   wait(h.reloadHistory());
   ASSERT_EQ(h.history().size(), 3u);
 

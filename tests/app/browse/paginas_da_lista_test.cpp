@@ -16,7 +16,11 @@
 #include "app/library/content_progress_cache.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
+#include "tests/app/browse/agenda_de_jogos_screen_test_access.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/browse/favorites_history_screen_test_access.hpp"
+#include "tests/app/browse/game_card_test_access.hpp"
+#include "tests/app/browse/history_tile_test_access.hpp"
 #include "tests/app/browse/jogos_de_exemplo.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
@@ -27,6 +31,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using catalogue::TipoDeItem;
+using Access = test::FavoritesHistoryScreenTestAccess;
+using AgendaAccess = test::AgendaDeJogosScreenTestAccess;
+using CardAccess = test::GameCardTestAccess;
+using TileAccess = test::HistoryTileTestAccess;
 using library::ContentProgressModel;
 using library::ContentType;
 using ui_kit::test::listar;
@@ -123,9 +131,9 @@ class PaginasDaLista : public ui_kit::test::KitGuiTest {
   // (the old ones are freed): a card is taken only once the same ones stay on screen.
   bool cartoesAssentados(AgendaDeJogosScreen& t) {
     for (int i = 0; i < 50; ++i) {
-      const std::vector<GameCard*> antes = t.cartoes();
+      const std::vector<GameCard*> antes = AgendaAccess::cards(t);
       narvo::test::runMainLoopFor(100ms);
-      if (!antes.empty() && antes == t.cartoes() && antes.front()->get_mapped()) return true;
+      if (!antes.empty() && antes == AgendaAccess::cards(t) && antes.front()->get_mapped()) return true;
     }
     return false;
   }
@@ -147,22 +155,22 @@ TEST_F(PaginasDaLista, FavouritesOpenOnTheFirstKindWithFavouritesAndSwitchKinds)
   // The fixture favours movie 102; take it away, favour a series and a channel.
   wait(catalogo_->catalogo->toggleFavorite(engine::EncodableValue(std::string("movie_102"))));
   auto& t = lista();
-  EXPECT_EQ(t.paginaMostrada(), "favoritos-vazio");
-  EXPECT_TRUE(t.tiposMostrados().empty());
-  EXPECT_EQ(t.seloDaAba(FavoritesHistoryScreen::Aba::favoritos), "");
+  EXPECT_EQ(Access::shownPage(t), "favoritos-vazio");
+  EXPECT_TRUE(Access::shownKinds(t).empty());
+  EXPECT_EQ(Access::tabBadge(t, FavoritesHistoryScreen::Tab::favorites), "");
 
   wait(catalogo_->catalogo->toggleFavorite(engine::EncodableValue(std::string("series_201"))));
   wait(catalogo_->catalogo->toggleFavoriteChannel(std::string(catalogo_->canal(0).id())));
-  ASSERT_TRUE(esperar([&] { return t.contagem().total() == 2; }));
-  EXPECT_EQ(t.tipoAtual(), TipoDeItem::serie);
-  EXPECT_EQ(t.tiposMostrados(), (std::vector<TipoDeItem>{TipoDeItem::serie, TipoDeItem::canal}));
-  EXPECT_EQ(t.seloDaAba(FavoritesHistoryScreen::Aba::favoritos), "2");
-  ASSERT_TRUE(esperar([&] { return t.gradeAtual().quantidade() == 1; }));
-  EXPECT_EQ(t.gradeAtual().itens()->front().id(), "201");
-  const std::string antes = t.paginaMostrada();
-  t.selecionarTipo(TipoDeItem::canal);
-  EXPECT_NE(t.paginaMostrada(), antes);  // the other grid fades in
-  EXPECT_TRUE(t.gradeAtual().layoutDeCanais());
+  ASSERT_TRUE(esperar([&] { return Access::favouriteCounts(t).total() == 2; }));
+  EXPECT_EQ(Access::currentKind(t), TipoDeItem::serie);
+  EXPECT_EQ(Access::shownKinds(t), (std::vector<TipoDeItem>{TipoDeItem::serie, TipoDeItem::canal}));
+  EXPECT_EQ(Access::tabBadge(t, FavoritesHistoryScreen::Tab::favorites), "2");
+  ASSERT_TRUE(esperar([&] { return Access::currentGrid(t).quantidade() == 1; }));
+  EXPECT_EQ(Access::currentGrid(t).itens()->front().id(), "201");
+  const std::string antes = Access::shownPage(t);
+  Access::selectKind(t, TipoDeItem::canal);
+  EXPECT_NE(Access::shownPage(t), antes);  // the other grid fades in
+  EXPECT_TRUE(Access::currentGrid(t).layoutDeCanais());
 }
 
 TEST_F(PaginasDaLista, HistoryTilesPlayOnlyKnownItemsAndRemoveOneByOne) {
@@ -176,21 +184,21 @@ TEST_F(PaginasDaLista, HistoryTilesPlayOnlyKnownItemsAndRemoveOneByOne) {
   plantar(sumida);
   plantar(registro(std::string(catalogo_->canal(1).id()), ContentType::channel, 0, 0, 1min));
   auto& t = lista();
-  t.selecionarAba(FavoritesHistoryScreen::Aba::historico);
-  ASSERT_TRUE(esperar([&] { return t.historico().history().size() == 3; }, 5s));
-  EXPECT_EQ(t.paginaMostrada(), "historico");
-  EXPECT_EQ(t.seloDaAba(FavoritesHistoryScreen::Aba::historico), "3");
-  EXPECT_TRUE(t.botaoDeLimparVisivel());
-  ASSERT_TRUE(esperar([&] { return t.tileDe("9003") && t.tileDe("101"); }));
-  HistoryTile* perdido = t.tileDe("9003");
-  EXPECT_FALSE(perdido->temBotaoDeTocar());
+  t.selectTab(FavoritesHistoryScreen::Tab::history);
+  ASSERT_TRUE(esperar([&] { return Access::history(t).history().size() == 3; }, 5s));
+  EXPECT_EQ(Access::shownPage(t), "historico");
+  EXPECT_EQ(Access::tabBadge(t, FavoritesHistoryScreen::Tab::history), "3");
+  EXPECT_TRUE(Access::clearButtonVisible(t));
+  ASSERT_TRUE(esperar([&] { return Access::tileOf(t, "9003") && Access::tileOf(t, "101"); }));
+  HistoryTile* perdido = Access::tileOf(t, "9003");
+  EXPECT_FALSE(TileAccess::hasPlayButton(*perdido));
   EXPECT_FALSE(perdido->opcoes().enabled);
-  EXPECT_EQ(std::string(perdido->titulo().get_text()), "Uma Série Que Saiu");
-  EXPECT_EQ(std::string(perdido->subtitulo().get_text()), "T3 · E7");
-  EXPECT_TRUE(t.tileDe("101")->barraCompleta());
-  EXPECT_EQ(t.tileDe("101")->rotuloDoBotaoDeTocar(), "Reproduzir");
-  EXPECT_EQ(t.tileDe("102")->rotuloDoBotaoDeTocar(), "Continuar");
-  EXPECT_DOUBLE_EQ(t.tileDe("102")->valorDaBarra(), 0.5);
+  EXPECT_EQ(std::string(TileAccess::title(*perdido).get_text()), "Uma Série Que Saiu");
+  EXPECT_EQ(std::string(TileAccess::subtitle(*perdido).get_text()), "T3 · E7");
+  EXPECT_TRUE(TileAccess::barComplete(*Access::tileOf(t, "101")));
+  EXPECT_EQ(TileAccess::playButtonLabel(*Access::tileOf(t, "101")), "Reproduzir");
+  EXPECT_EQ(TileAccess::playButtonLabel(*Access::tileOf(t, "102")), "Continuar");
+  EXPECT_DOUBLE_EQ(TileAccess::barValue(*Access::tileOf(t, "102")), 0.5);
 
   // The pointer on the unknown entry's remove button.
   std::vector<ui_kit::BotaoDeIconeDesktop*> botoes;
@@ -198,18 +206,18 @@ TEST_F(PaginasDaLista, HistoryTilesPlayOnlyKnownItemsAndRemoveOneByOne) {
   ASSERT_EQ(botoes.size(), 1u);
   narvo::test::runMainLoopFor(400ms);  // the 200 ms cross-fade to the list is over
   clicarNoMeio(*botoes[0]);
-  ASSERT_TRUE(esperar([&] { return t.historico().history().size() == 2; }, 5s));
+  ASSERT_TRUE(esperar([&] { return Access::history(t).history().size() == 2; }, 5s));
   EXPECT_FALSE(catalogo_->prefs->containsKey(library::progressKey("a", "9003")));
 
   wait(t.clearHistory());
   EXPECT_EQ(confirmacoes_, 1);
-  EXPECT_EQ(t.historico().history().size(), 2u);
+  EXPECT_EQ(Access::history(t).history().size(), 2u);
   confirmar_ = true;
   wait(t.clearHistory());
-  EXPECT_TRUE(t.historico().history().empty());
-  EXPECT_EQ(t.paginaMostrada(), "historico-vazio");
-  EXPECT_FALSE(t.botaoDeLimparVisivel());
-  EXPECT_EQ(t.seloDaAba(FavoritesHistoryScreen::Aba::historico), "");
+  EXPECT_TRUE(Access::history(t).history().empty());
+  EXPECT_EQ(Access::shownPage(t), "historico-vazio");
+  EXPECT_FALSE(Access::clearButtonVisible(t));
+  EXPECT_EQ(Access::tabBadge(t, FavoritesHistoryScreen::Tab::history), "");
 }
 
 // The chips are built again for every tab, kind and count change; once the page is gone,
@@ -220,12 +228,12 @@ TEST_F(PaginasDaLista, ClosedFavouritesPageFreesEveryWidgetItBuilt) {
   auto& t = lista();
   wait(catalogo_->catalogo->toggleFavorite(engine::EncodableValue(std::string("series_201"))));
   wait(catalogo_->catalogo->toggleFavoriteChannel(std::string(catalogo_->canal(0).id())));
-  ASSERT_TRUE(esperar([&] { return t.contagem().total() == 3; }));
-  t.selecionarTipo(TipoDeItem::canal);
-  t.selecionarTipo(TipoDeItem::serie);
-  t.selecionarAba(FavoritesHistoryScreen::Aba::historico);
-  ASSERT_TRUE(esperar([&] { return t.tileDe("101") != nullptr; }, 5s));
-  t.selecionarAba(FavoritesHistoryScreen::Aba::favoritos);
+  ASSERT_TRUE(esperar([&] { return Access::favouriteCounts(t).total() == 3; }));
+  Access::selectKind(t, TipoDeItem::canal);
+  Access::selectKind(t, TipoDeItem::serie);
+  t.selectTab(FavoritesHistoryScreen::Tab::history);
+  ASSERT_TRUE(esperar([&] { return Access::tileOf(t, "101") != nullptr; }, 5s));
+  t.selectTab(FavoritesHistoryScreen::Tab::favorites);
   narvo::test::runMainLoopFor(400ms);
   delete &t;
   EXPECT_TRUE(esperar([&] { return criados.vivos().empty(); }, 5s)) << "still alive:" << listar(criados.vivos());
@@ -248,42 +256,42 @@ std::string jogosDeHoje() {
 
 TEST_F(PaginasDaLista, AgendaCardsChipsAndTheSearchWithTheHomeTeam) {
   auto& t = agenda(narvo::test::ScriptedReply{.body = jogosDeHoje()});
-  ASSERT_TRUE(esperar([&] { return t.areaMostrada() == "jogos"; }, 8s)) << t.areaMostrada();
+  ASSERT_TRUE(esperar([&] { return AgendaAccess::shownArea(t) == "jogos"; }, 8s)) << AgendaAccess::shownArea(t);
   ASSERT_TRUE(cartoesAssentados(t)) << "the cards are built again until the columns are known";
-  EXPECT_EQ(t.gruposDosChips(), (std::vector<GrupoDeJogos>{GrupoDeJogos::brasil, GrupoDeJogos::internacional}));
-  EXPECT_TRUE(t.chipsDeCompeticaoVisiveis());
-  EXPECT_EQ(t.competicoesDosChips(), (std::vector<std::int64_t>{71, 72}));
-  ASSERT_EQ(t.titulosDasSecoes().front(), "AO VIVO");
-  ASSERT_FALSE(t.cartoes().empty());
+  EXPECT_EQ(AgendaAccess::chipGroups(t), (std::vector<GrupoDeJogos>{GrupoDeJogos::brasil, GrupoDeJogos::internacional}));
+  EXPECT_TRUE(AgendaAccess::competitionChipsVisible(t));
+  EXPECT_EQ(AgendaAccess::chipCompetitions(t), (std::vector<std::int64_t>{71, 72}));
+  ASSERT_EQ(AgendaAccess::sectionTitles(t).front(), "AO VIVO");
+  ASSERT_FALSE(AgendaAccess::cards(t).empty());
   GameCard* flamengo = nullptr;
-  for (GameCard* c : t.cartoes())
-    if (c->jogo().fixtureId == 1) flamengo = c;
+  for (GameCard* c : AgendaAccess::cards(t))
+    if (CardAccess::game(*c).fixtureId == 1) flamengo = c;
   ASSERT_TRUE(flamengo);
-  EXPECT_TRUE(flamengo->enfatizada(true));
-  EXPECT_TRUE(flamengo->enfatizada(false));  // live 1-1: both
-  EXPECT_EQ(flamengo->placar(true), "1");
+  EXPECT_TRUE(CardAccess::emphasised(*flamengo, true));
+  EXPECT_TRUE(CardAccess::emphasised(*flamengo, false));  // live 1-1: both
+  EXPECT_EQ(CardAccess::score(*flamengo, true), "1");
   // Under load the cards may still be waiting for their first layout.
   ASSERT_TRUE(esperar([&] { return flamengo->get_mapped() && flamengo->get_allocated_width() > 1; }, 5s));
   clicarNoMeio(*flamengo);
   EXPECT_EQ(buscas_, (std::vector<std::string>{"Flamengo"}));
 
-  t.tocarCompeticao(72);
-  EXPECT_EQ(t.cartoes().size(), 1u);
-  t.selecionarGrupo(GrupoDeJogos::internacional);
-  EXPECT_FALSE(t.estado().selectedCompetition());
-  EXPECT_FALSE(t.chipsDeCompeticaoVisiveis());  // one competition only
-  EXPECT_EQ(t.cartoes().size(), 1u);
+  AgendaAccess::tapCompetition(t, 72);
+  EXPECT_EQ(AgendaAccess::cards(t).size(), 1u);
+  AgendaAccess::selectGroup(t, GrupoDeJogos::internacional);
+  EXPECT_FALSE(AgendaAccess::state(t).selectedCompetition());
+  EXPECT_FALSE(AgendaAccess::competitionChipsVisible(t));  // one competition only
+  EXPECT_EQ(AgendaAccess::cards(t).size(), 1u);
 }
 
 TEST_F(PaginasDaLista, AgendaErrorWithRetryAndTheEmptyList) {
   auto& t = agenda(narvo::test::ScriptedReply{.status = 500, .body = "{}"});
-  ASSERT_TRUE(esperar([&] { return t.areaMostrada() == "vazio"; }, 8s)) << t.areaMostrada();
-  EXPECT_TRUE(t.botaoDeTentarDeNovoVisivel());
-  EXPECT_EQ(std::string(t.textoDoVazio().get_text()), "Não foi possível carregar a agenda de jogos.");
+  ASSERT_TRUE(esperar([&] { return AgendaAccess::shownArea(t) == "vazio"; }, 8s)) << AgendaAccess::shownArea(t);
+  EXPECT_TRUE(AgendaAccess::retryButtonVisible(t));
+  EXPECT_EQ(std::string(AgendaAccess::emptyText(t).get_text()), "Não foi possível carregar a agenda de jogos.");
   backend_.on("GET", "/games", narvo::test::ScriptedReply{.body = "{\"games\":[]}"});
-  t.tentarDeNovo();
-  ASSERT_TRUE(esperar([&] { return !t.botaoDeTentarDeNovoVisivel(); }, 8s));
-  EXPECT_EQ(std::string(t.textoDoVazio().get_text()), "Nenhum jogo encontrado para hoje e amanhã.");
+  AgendaAccess::retry(t);
+  ASSERT_TRUE(esperar([&] { return !AgendaAccess::retryButtonVisible(t); }, 8s));
+  EXPECT_EQ(std::string(AgendaAccess::emptyText(t).get_text()), "Nenhum jogo encontrado para hoje e amanhã.");
   EXPECT_EQ(backend_.requestCount("/games"), 2u);
 }
 
@@ -292,13 +300,13 @@ TEST_F(PaginasDaLista, AgendaErrorWithRetryAndTheEmptyList) {
 TEST_F(PaginasDaLista, ClosedAgendaFreesEveryWidgetItBuilt) {
   WidgetsCriados criados;
   auto& t = agenda(narvo::test::ScriptedReply{.body = jogosDeHoje()});
-  ASSERT_TRUE(esperar([&] { return t.areaMostrada() == "jogos"; }, 8s)) << t.areaMostrada();
-  t.tocarCompeticao(72);
-  ASSERT_EQ(t.cartoes().size(), 1u);
-  t.tocarCompeticao(72);
-  t.selecionarGrupo(GrupoDeJogos::internacional);
-  t.selecionarGrupo(GrupoDeJogos::brasil);
-  ASSERT_GT(t.cartoes().size(), 1u);
+  ASSERT_TRUE(esperar([&] { return AgendaAccess::shownArea(t) == "jogos"; }, 8s)) << AgendaAccess::shownArea(t);
+  AgendaAccess::tapCompetition(t, 72);
+  ASSERT_EQ(AgendaAccess::cards(t).size(), 1u);
+  AgendaAccess::tapCompetition(t, 72);
+  AgendaAccess::selectGroup(t, GrupoDeJogos::internacional);
+  AgendaAccess::selectGroup(t, GrupoDeJogos::brasil);
+  ASSERT_GT(AgendaAccess::cards(t).size(), 1u);
   narvo::test::runMainLoopFor(200ms);
   delete &t;
   EXPECT_TRUE(esperar([&] { return criados.vivos().empty(); }, 5s)) << "still alive:" << listar(criados.vivos());

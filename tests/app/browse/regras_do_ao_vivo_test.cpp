@@ -10,11 +10,13 @@
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/key_set.hpp"
 #include "app/catalogue/search_text.hpp"
+#include "tests/app/browse/canais_da_pasta_test_access.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 
 namespace narvo::browse {
 namespace {
 
+using CacheAccess = test::CanaisDaPastaTestAccess;
 using catalogue::CatalogIndex;
 using catalogue::ContentItem;
 using engine::EncodableList;
@@ -131,32 +133,32 @@ TEST_F(RegrasDoAoVivoTest, KeptResultsAreSharedNarrowedBoundedAndDroppedWithTheI
   // Unfiltered with nothing hidden: the index's own vector, no copy and nothing examined.
   auto tudo = canaisDaPasta.canais(indice, "__raiz__", "", favoritas, adultos, nenhuma);
   EXPECT_EQ(tudo->data(), indice.channels().data());
-  EXPECT_EQ(canaisDaPasta.examinados(), 0u);
+  EXPECT_EQ(CacheAccess::examined(canaisDaPasta), 0u);
 
   auto n = canaisDaPasta.canais(indice, "__raiz__", "no", favoritas, adultos, nenhuma);
-  EXPECT_EQ(canaisDaPasta.examinados(), 400u);
+  EXPECT_EQ(CacheAccess::examined(canaisDaPasta), 400u);
   // A longer filter (and one with another word) works through the kept result only.
   auto noti = canaisDaPasta.canais(indice, "__raiz__", "noti", favoritas, adultos, nenhuma);
-  EXPECT_EQ(canaisDaPasta.examinados(), 400u + n->size());
+  EXPECT_EQ(CacheAccess::examined(canaisDaPasta), 400u + n->size());
   auto noti1 = canaisDaPasta.canais(indice, "__raiz__", "noti 1", favoritas, adultos, nenhuma);
-  EXPECT_EQ(canaisDaPasta.examinados(), 400u + n->size() + noti->size());
+  EXPECT_EQ(CacheAccess::examined(canaisDaPasta), 400u + n->size() + noti->size());
   EXPECT_EQ(ids(*noti1), ids(referencia("__raiz__", "noti 1", favoritas, false)));
   // Back to a kept filter: the same list, nothing examined.
-  const auto antes = canaisDaPasta.examinados();
+  const auto antes = CacheAccess::examined(canaisDaPasta);
   EXPECT_EQ(canaisDaPasta.canais(indice, "__raiz__", "no", favoritas, adultos, nenhuma), n);
-  EXPECT_EQ(canaisDaPasta.examinados(), antes);
+  EXPECT_EQ(CacheAccess::examined(canaisDaPasta), antes);
   // A shorter filter is not narrowed from a longer one.
   auto o = canaisDaPasta.canais(indice, "__raiz__", "o", favoritas, adultos, nenhuma);
   EXPECT_EQ(ids(*o), ids(referencia("__raiz__", "o", favoritas, false)));
-  EXPECT_EQ(canaisDaPasta.examinados(), antes + 400u);
+  EXPECT_EQ(CacheAccess::examined(canaisDaPasta), antes + 400u);
 
   for (int i = 0; i < 10; ++i) canaisDaPasta.canais(indice, "__raiz__", "n" + std::to_string(i), favoritas, adultos, nenhuma);
-  EXPECT_EQ(canaisDaPasta.guardados(), 4u);
+  EXPECT_EQ(CacheAccess::kept(canaisDaPasta), 4u);
   // Bounded by the channels the copies hold too.
   CanaisDaPasta poucos(24, 300);
   for (const char* f : {"no", "o", "e", "s", "i"}) poucos.canais(indice, "__raiz__", f, favoritas, adultos, nenhuma);
-  EXPECT_LE(poucos.itensGuardados(), 400u);
-  EXPECT_LT(poucos.guardados(), 5u);
+  EXPECT_LE(CacheAccess::keptItems(poucos), 400u);
+  EXPECT_LT(CacheAccess::kept(poucos), 5u);
 
   // A new build of the index (another list) is a new base.
   wait(indice.rebuildFrom(std::string("acc"), nullptr, nullptr, linhas(canais(40, 4)), {}, {}, {}));

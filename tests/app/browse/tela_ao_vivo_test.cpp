@@ -23,6 +23,10 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/virtual_grid.hpp"
+#include "tests/app/browse/barra_do_player_ao_vivo_test_access.hpp"
+#include "tests/app/browse/cabecalho_da_pasta_test_access.hpp"
+#include "tests/app/browse/tela_ao_vivo_test_access.hpp"
+#include "tests/app/browse/live_watch_tracker_test_access.hpp"
 #include "tests/app/playback/scripted_live_engine.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/temp_home.hpp"
@@ -34,6 +38,8 @@ using catalogue::ContentItem;
 using engine::EncodableList;
 using engine::EncodableMap;
 using namespace std::chrono_literals;
+using Access = test::TelaAoVivoTestAccess;
+using TrackerAccess = test::LiveWatchTrackerTestAccess;
 
 catalogue::RowsPtr linhas(const std::vector<EncodableMap>& maps) {
   EncodableList list(maps.begin(), maps.end());
@@ -149,24 +155,24 @@ TEST_F(TelaAoVivoTest, ChannelRequestedBeforeTheFirstFrameIsPlayedInItsFolderScr
   const ContentItem pedido = canal(2 * 40 + 35);  // deep in folder 2
   navegacao_->canalParaTocar.setValue(pedido);
   abrir();
-  ASSERT_TRUE(esperar([&] { return tela_->canalSelecionado().has_value(); }));
-  EXPECT_EQ(tela_->canalSelecionado()->id(), pedido.id());
-  EXPECT_TRUE(tela_->tocando());
+  ASSERT_TRUE(esperar([&] { return Access::selectedChannel(*tela_).has_value(); }));
+  EXPECT_EQ(Access::selectedChannel(*tela_)->id(), pedido.id());
+  EXPECT_TRUE(Access::playing(*tela_));
   EXPECT_FALSE(navegacao_->canalParaTocar.value());
-  EXPECT_EQ(tela_->pastaAtual(), chaveDa(2));
+  EXPECT_EQ(Access::currentFolder(*tela_), chaveDa(2));
   EXPECT_EQ(tela_->canaisVisiveis().size(), 40u);
-  ASSERT_TRUE(esperar([&] { return tela_->listaDeCanais().deslocamento() > 0; }));
-  auto& lista = tela_->listaDeCanais();
+  ASSERT_TRUE(esperar([&] { return Access::channelList(*tela_).deslocamento() > 0; }));
+  auto& lista = Access::channelList(*tela_);
   EXPECT_NEAR(lista.deslocamento(), std::min(35 * 66 - lista.extensaoVisivel() / 3, lista.extensaoMaxima()), 1.0);
   // Watching: the page is visible and the channel plays.
-  ASSERT_TRUE(esperar([&] { return tela_->rastreador().assistindo(); }));
+  ASSERT_TRUE(esperar([&] { return TrackerAccess::watching(Access::tracker(*tela_)); }));
   EXPECT_EQ(acesa_, std::vector<bool>{true});
-  EXPECT_TRUE(tela_->video().player() != nullptr);
+  EXPECT_TRUE(Access::video(*tela_).player() != nullptr);
 
   // A locked folder's channel opens the root.
   navegacao_->canalParaTocar.setValue(canal(3 * 40 + 1));  // adult, locked
-  ASSERT_TRUE(esperar([&] { return tela_->canalSelecionado()->id() == canal(121).id(); }));
-  EXPECT_EQ(tela_->pastaAtual(), "__raiz__");
+  ASSERT_TRUE(esperar([&] { return Access::selectedChannel(*tela_)->id() == canal(121).id(); }));
+  EXPECT_EQ(Access::currentFolder(*tela_), "__raiz__");
 }
 
 TEST_F(TelaAoVivoTest, FilterRequestOpensTheRootWithMatchesOfAllUnlockedFoldersAndPreselectsTheRecentChannel) {
@@ -176,26 +182,26 @@ TEST_F(TelaAoVivoTest, FilterRequestOpensTheRootWithMatchesOfAllUnlockedFoldersA
     t.end();
   }
   abrir();
-  ASSERT_TRUE(esperar([&] { return tela_->canalSelecionado().has_value(); }));
-  EXPECT_EQ(tela_->canalSelecionado()->id(), canal(7).id());
-  EXPECT_TRUE(tela_->tocando()) << "the channel shown plays";
-  EXPECT_TRUE(esperar([&] { return tela_->assistindo(); }));
-  EXPECT_TRUE(tela_->video().player());
-  EXPECT_TRUE(tela_->mostraPastas());
-  EXPECT_NE(std::string(tela_->cabecalho().contagem().get_text()).find("200"), std::string::npos)
+  ASSERT_TRUE(esperar([&] { return Access::selectedChannel(*tela_).has_value(); }));
+  EXPECT_EQ(Access::selectedChannel(*tela_)->id(), canal(7).id());
+  EXPECT_TRUE(Access::playing(*tela_)) << "the channel shown plays";
+  EXPECT_TRUE(esperar([&] { return Access::watching(*tela_); }));
+  EXPECT_TRUE(Access::video(*tela_).player());
+  EXPECT_TRUE(Access::showsFolders(*tela_));
+  EXPECT_NE(std::string(test::CabecalhoDaPastaTestAccess::count(Access::header(*tela_)).get_text()).find("200"), std::string::npos)
       << "the root counts every channel, not the folders";
-  ASSERT_EQ(tela_->entradas().size(), 5u);
+  ASSERT_EQ(Access::entries(*tela_).size(), 5u);
   // The adult folder comes last, locked.
-  EXPECT_EQ(tela_->entradas()[4].nome, "Adultos XXX");
-  EXPECT_TRUE(tela_->entradas()[4].bloqueada);
-  EXPECT_FALSE(tela_->entradas()[3].bloqueada);
-  EXPECT_TRUE(tela_->entradas()[0].tocandoAqui);
+  EXPECT_EQ(Access::entries(*tela_)[4].nome, "Adultos XXX");
+  EXPECT_TRUE(Access::entries(*tela_)[4].bloqueada);
+  EXPECT_FALSE(Access::entries(*tela_)[3].bloqueada);
+  EXPECT_TRUE(Access::entries(*tela_)[0].tocandoAqui);
 
   navegacao_->focoPendente.setValue(shell::PendingFocus{shell::SecaoDesktop::aoVivo, "noticias"});
-  ASSERT_TRUE(esperar([&] { return tela_->filtro() == "noticias"; }));
+  ASSERT_TRUE(esperar([&] { return Access::filter(*tela_) == "noticias"; }));
   EXPECT_FALSE(navegacao_->focoPendente.value());
-  EXPECT_EQ(tela_->pastaAtual(), "__raiz__");
-  EXPECT_FALSE(tela_->mostraPastas());
+  EXPECT_EQ(Access::currentFolder(*tela_), "__raiz__");
+  EXPECT_FALSE(Access::showsFolders(*tela_));
   // Every "Notícias" channel (one in 8) of the four unlocked folders.
   EXPECT_EQ(tela_->canaisVisiveis().size(), 20u);
   std::set<std::string> pastas;
@@ -209,16 +215,16 @@ TEST_F(TelaAoVivoTest, FilterRequestOpensTheRootWithMatchesOfAllUnlockedFoldersA
 
 TEST_F(TelaAoVivoTest, FoldersOpenByMouseAndKeyboardAndTheLockedOneAsksThePinOncePerPage) {
   abrir();
-  auto& pastas = tela_->listaDePastas();
+  auto& pastas = Access::folderList(*tela_);
   ASSERT_TRUE(esperar([&] { return pastas.celulaDe(1) != nullptr; }));
   clicarNoMeio(*pastas.celulaDe(1));
-  ASSERT_TRUE(esperar([&] { return tela_->pastaAtual() == chaveDa(1); }));
+  ASSERT_TRUE(esperar([&] { return Access::currentFolder(*tela_) == chaveDa(1); }));
   EXPECT_EQ(tela_->canaisVisiveis().size(), 40u);
   EXPECT_TRUE(focoNaTela()) << "opening a folder focuses the page";
-  EXPECT_TRUE(tela_->interceptandoVoltar());
+  EXPECT_TRUE(Access::interceptingBack(*tela_));
   ASSERT_TRUE(esperar([&] { return navegacao_->temInterceptador(); }));
   tecla("Escape");
-  EXPECT_EQ(tela_->pastaAtual(), "__raiz__");
+  EXPECT_EQ(Access::currentFolder(*tela_), "__raiz__");
   ASSERT_TRUE(esperar([&] { return !navegacao_->temInterceptador(); }));
 
   // By keyboard: focus the folder row and press Enter.
@@ -226,11 +232,11 @@ TEST_F(TelaAoVivoTest, FoldersOpenByMouseAndKeyboardAndTheLockedOneAsksThePinOnc
   pastas.focarIndice(2);
   narvo::test::runMainLoopFor(80ms);
   tecla("Return");
-  ASSERT_TRUE(esperar([&] { return tela_->pastaAtual() == chaveDa(2); }));
+  ASSERT_TRUE(esperar([&] { return Access::currentFolder(*tela_) == chaveDa(2); }));
   // The back step of the shell returns to the root first.
   ASSERT_TRUE(esperar([&] { return navegacao_->temInterceptador(); }));
   navegacao_->voltar();
-  EXPECT_EQ(tela_->pastaAtual(), "__raiz__");
+  EXPECT_EQ(Access::currentFolder(*tela_), "__raiz__");
 
   // The adult folder: refused, then accepted, then open without asking again.
   const catalogue::CategorySection adulta = indice_->channelSections().back();
@@ -238,12 +244,12 @@ TEST_F(TelaAoVivoTest, FoldersOpenByMouseAndKeyboardAndTheLockedOneAsksThePinOnc
   aceitarPin_ = false;
   wait(tela_->abrirPastaProtegida(adulta));
   EXPECT_EQ(pins_, 1);
-  EXPECT_EQ(tela_->pastaAtual(), "__raiz__");
-  EXPECT_TRUE(tela_->pastasDesbloqueadas().empty());
+  EXPECT_EQ(Access::currentFolder(*tela_), "__raiz__");
+  EXPECT_TRUE(Access::unlockedFolders(*tela_).empty());
   aceitarPin_ = true;
   wait(tela_->abrirPastaProtegida(adulta));
   EXPECT_EQ(pins_, 2);
-  EXPECT_EQ(tela_->pastaAtual(), adulta.key);
+  EXPECT_EQ(Access::currentFolder(*tela_), adulta.key);
   EXPECT_EQ(tela_->canaisVisiveis().size(), 40u);
   tela_->voltarParaRaiz();
   wait(tela_->abrirPastaProtegida(adulta));
@@ -261,13 +267,13 @@ TEST_F(TelaAoVivoTest, KeysZapMuteAndOpenTheFullScreenViewButNotFromTheFilterFie
   ASSERT_TRUE(focoNaTela());
   // No selection: Page Down lands on the second-to-last channel, Page Up then steps forward.
   tecla("Next");
-  ASSERT_TRUE(esperar([&] { return tela_->canalSelecionado().has_value(); }));
-  EXPECT_EQ(tela_->canalSelecionado()->id(), canal(38).id());
+  ASSERT_TRUE(esperar([&] { return Access::selectedChannel(*tela_).has_value(); }));
+  EXPECT_EQ(Access::selectedChannel(*tela_)->id(), canal(38).id());
   tecla("Prior");
-  ASSERT_TRUE(esperar([&] { return tela_->canalSelecionado()->id() == canal(39).id(); }));
+  ASSERT_TRUE(esperar([&] { return Access::selectedChannel(*tela_)->id() == canal(39).id(); }));
   tecla("Prior");
-  ASSERT_TRUE(esperar([&] { return tela_->canalSelecionado()->id() == canal(0).id(); }));
-  EXPECT_EQ(tela_->pastaAtual(), chaveDa(0)) << "zapping keeps the folder";
+  ASSERT_TRUE(esperar([&] { return Access::selectedChannel(*tela_)->id() == canal(0).id(); }));
+  EXPECT_EQ(Access::currentFolder(*tela_), chaveDa(0)) << "zapping keeps the folder";
 
   const bool mudo = preferencias_->mudo();
   tecla("m");
@@ -281,22 +287,22 @@ TEST_F(TelaAoVivoTest, KeysZapMuteAndOpenTheFullScreenViewButNotFromTheFilterFie
   EXPECT_EQ(telaCheia_[0].first.size(), 40u);
   EXPECT_EQ(telaCheia_[0].second, 0);
   EXPECT_EQ(playersDuranteATela_, 1);
-  ASSERT_TRUE(esperar([&] { return tela_->canalSelecionado()->id() == canal(5).id(); }));
+  ASSERT_TRUE(esperar([&] { return Access::selectedChannel(*tela_)->id() == canal(5).id(); }));
   EXPECT_EQ(navegacao_->playersAbertos(), 0);
 
   // In the filter field the page handles nothing.
-  tela_->campoDoFiltro().grab_focus();
+  Access::filterField(*tela_).grab_focus();
   narvo::test::runMainLoopFor(60ms);
   tecla("Prior");
   tecla("m");
   tecla("f");
-  EXPECT_EQ(tela_->canalSelecionado()->id(), canal(5).id());
+  EXPECT_EQ(Access::selectedChannel(*tela_)->id(), canal(5).id());
   EXPECT_EQ(preferencias_->mudo(), !mudo);
   EXPECT_EQ(telaCheia_.size(), 1u);
-  EXPECT_EQ(tela_->filtro(), "mf") << "the letters went into the field";
+  EXPECT_EQ(Access::filter(*tela_), "mf") << "the letters went into the field";
   // Escape in the field clears it; outside, at the root with a filter, it does nothing.
   tecla("Escape");
-  EXPECT_EQ(tela_->filtro(), "");
+  EXPECT_EQ(Access::filter(*tela_), "");
 }
 
 // The columns take their widths from the page's width: a wide window (full screen) must not keep
@@ -309,25 +315,25 @@ TEST_F(TelaAoVivoTest, TheWindowGetsNarrowerAgainAfterAWideSpell) {
   janela_->resize(1100, 800);
   ASSERT_TRUE(esperar([&] { return janela_->get_allocated_width() <= 1100; }, 10s))
       << "the window stays " << janela_->get_allocated_width() << " px wide";
-  ASSERT_TRUE(esperar([&] { return tela_->areaDoVideo().get_allocated_width() < 1100; }, 10s));
+  ASSERT_TRUE(esperar([&] { return Access::videoArea(*tela_).get_allocated_width() < 1100; }, 10s));
 }
 
 TEST_F(TelaAoVivoTest, WatchPeriodEndsWhenAnotherSectionShowsAndStartsAgainOnReturn) {
   abrir();
   wait(tela_->tocarCanal(canal(3)));
-  ASSERT_TRUE(esperar([&] { return tela_->rastreador().assistindo(); }));
-  EXPECT_TRUE(tela_->assistindo());
+  ASSERT_TRUE(esperar([&] { return TrackerAccess::watching(Access::tracker(*tela_)); }));
+  EXPECT_TRUE(Access::watching(*tela_));
   navegacao_->selecionarSecao(shell::SecaoDesktop::filmes);
-  ASSERT_TRUE(esperar([&] { return !tela_->rastreador().assistindo(); }));
-  EXPECT_FALSE(tela_->assistindo());
+  ASSERT_TRUE(esperar([&] { return !TrackerAccess::watching(Access::tracker(*tela_)); }));
+  EXPECT_FALSE(Access::watching(*tela_));
   navegacao_->selecionarSecao(shell::SecaoDesktop::aoVivo);
-  ASSERT_TRUE(esperar([&] { return tela_->rastreador().assistindo(); }));
+  ASSERT_TRUE(esperar([&] { return TrackerAccess::watching(Access::tracker(*tela_)); }));
   EXPECT_EQ(acesa_, (std::vector<bool>{true, false, true}));
   // Pause: the stream goes and so does the period; the recent list holds the channel.
-  tela_->barra().botaoDeTocar().opcoes().onTap();
+  test::BarraDoPlayerAoVivoTestAccess::playButton(Access::bar(*tela_)).opcoes().onTap();
   narvo::test::runMainLoopFor(100ms);
-  EXPECT_FALSE(tela_->tocando());
-  ASSERT_TRUE(esperar([&] { return !tela_->rastreador().assistindo(); }));
+  EXPECT_FALSE(Access::playing(*tela_));
+  ASSERT_TRUE(esperar([&] { return !TrackerAccess::watching(Access::tracker(*tela_)); }));
   ASSERT_FALSE(progresso_->recentChannels().empty());
   EXPECT_EQ(progresso_->recentChannels().front().id, canal(3).id());
 }
@@ -338,20 +344,21 @@ TEST_F(TelaAoVivoTest, WatchPeriodEndsWhenAnotherSectionShowsAndStartsAgainOnRet
 TEST_F(TelaAoVivoTest, BackOnARebuiltPageTheChannelItShowsPlays) {
   abrir();
   wait(tela_->tocarCanal(canal(3)));
-  ASSERT_TRUE(esperar([&] { return tela_->rastreador().assistindo(); }));
+  ASSERT_TRUE(esperar([&] { return TrackerAccess::watching(Access::tracker(*tela_)); }));
   navegacao_->selecionarSecao(shell::SecaoDesktop::filmes);
-  ASSERT_TRUE(esperar([&] { return !tela_->rastreador().assistindo(); }));
+  ASSERT_TRUE(esperar([&] { return !TrackerAccess::watching(Access::tracker(*tela_)); }));
   pagina_->remove(*tela_);
   tela_.reset();
   navegacao_->selecionarSecao(shell::SecaoDesktop::aoVivo);
   abrir();
-  ASSERT_TRUE(esperar([&] { return tela_->canalSelecionado().has_value(); }));
-  EXPECT_EQ(tela_->canalSelecionado()->id(), canal(3).id());
-  ASSERT_TRUE(esperar([&] { return tela_->video().player() != nullptr; })) << "no stream was asked for";
-  EXPECT_TRUE(tela_->tocando());
-  EXPECT_EQ(tela_->video().inputs().address, std::optional<std::string>("http://127.0.0.1:9/live/u/p/" + std::string(canal(3).id()) + ".ts"));
+  ASSERT_TRUE(esperar([&] { return Access::selectedChannel(*tela_).has_value(); }));
+  EXPECT_EQ(Access::selectedChannel(*tela_)->id(), canal(3).id());
+  ASSERT_TRUE(esperar([&] { return Access::video(*tela_).player() != nullptr; })) << "no stream was asked for";
+  EXPECT_TRUE(Access::playing(*tela_));
+  EXPECT_EQ(Access::video(*tela_).inputs().address,
+            std::optional<std::string>("http://127.0.0.1:9/live/u/p/" + std::string(canal(3).id()) + ".ts"));
   EXPECT_FALSE(ui_kit::test::widgetNamed(tela_.get(), "dica_escolha_um_canal")) << "the pick-a-channel picture";
-  EXPECT_TRUE(esperar([&] { return tela_->rastreador().assistindo(); })) << "a watch period runs";
+  EXPECT_TRUE(esperar([&] { return TrackerAccess::watching(Access::tracker(*tela_)); })) << "a watch period runs";
 }
 
 }  // namespace

@@ -18,12 +18,19 @@
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/browse/content_row_test_access.hpp"
+#include "tests/app/browse/estado_do_carrossel_test_access.hpp"
+#include "tests/app/browse/featured_carousel_test_access.hpp"
+#include "tests/app/browse/home_screen_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 
 namespace narvo::browse {
 namespace {
 
 using namespace std::chrono_literals;
+using Access = test::HomeScreenTestAccess;
+using RowAccess = test::ContentRowTestAccess;
+using CarouselAccess = test::FeaturedCarouselTestAccess;
 using catalogue::ContentItem;
 using catalogue::TipoDeItem;
 
@@ -102,13 +109,13 @@ TEST_F(TelaInicial, SpinnerFirstThenTheEmptyPagesWithAndWithoutAccounts) {
     co_return;
   });
   auto& tela = abrir(fontes());
-  EXPECT_EQ(tela.mostrando(), "carregando");
+  EXPECT_EQ(Access::showing(tela), "carregando");
 
   construir(nullptr, nullptr, nullptr);
-  ASSERT_EQ(tela.mostrando(), "vazio");
-  ASSERT_NE(tela.vazio(), nullptr);
-  EXPECT_NE(tela.vazio()->mensagem().find("a"), std::string::npos) << "names the active account";
-  clicarNoMeio(*tela.vazio()->botao());
+  ASSERT_EQ(Access::showing(tela), "vazio");
+  ASSERT_NE(Access::emptyState(tela), nullptr);
+  EXPECT_NE(Access::emptyState(tela)->message().find("a"), std::string::npos) << "names the active account";
+  clicarNoMeio(*Access::emptyState(tela)->button());
   EXPECT_EQ(recargas, 1) << "the reload goes through the shell's content sync";
 
   // Without any source: the add-list button and no message.
@@ -117,9 +124,9 @@ TEST_F(TelaInicial, SpinnerFirstThenTheEmptyPagesWithAndWithoutAccounts) {
   f.indice = indice_;
   auto* sem = Gtk::manage(new HomeScreen(std::move(f)));
   adicionar(*sem);
-  ASSERT_EQ(sem->mostrando(), "vazio");
-  EXPECT_TRUE(sem->vazio()->mensagem().empty());
-  auto* botao = dynamic_cast<ui_kit::BotaoDesktop*>(sem->vazio()->botao());
+  ASSERT_EQ(Access::showing(*sem), "vazio");
+  EXPECT_TRUE(Access::emptyState(*sem)->message().empty());
+  auto* botao = dynamic_cast<ui_kit::BotaoDesktop*>(Access::emptyState(*sem)->button());
   ASSERT_NE(botao, nullptr);
   EXPECT_EQ(botao->opcoesDoBotao().icone, "add");
 }
@@ -129,8 +136,8 @@ TEST_F(TelaInicial, RowsInOrderBuiltNearTheViewAndTheCarouselAsksOneSlideAtATime
   ex_->servidor.setFault("get_series_info", narvo::test::parseFakeFault("status:500"));
   construir(muitosFilmes(), ex_->series, ex_->canais);
   auto& tela = abrir(fontes());
-  ASSERT_EQ(tela.mostrando(), "conteudo");
-  const auto chaves = tela.chaves();
+  ASSERT_EQ(Access::showing(tela), "conteudo");
+  const auto chaves = Access::keys(tela);
   ASSERT_GE(chaves.size(), 6u);
   EXPECT_EQ(chaves[0], "carrossel");
   EXPECT_EQ(chaves[1], "recentes:filmes");
@@ -139,88 +146,89 @@ TEST_F(TelaInicial, RowsInOrderBuiltNearTheViewAndTheCarouselAsksOneSlideAtATime
   EXPECT_EQ(std::count_if(chaves.begin(), chaves.end(), [](auto& c) { return c.starts_with("categoria:"); }), 8 + 2);
 
   // Only the rows near the view are built.
-  EXPECT_TRUE(tela.construida("carrossel"));
-  EXPECT_TRUE(tela.construida("recentes:filmes"));
-  EXPECT_FALSE(tela.construida(chaves.back()));
-  auto ajuste = tela.lista().get_vadjustment();
+  EXPECT_TRUE(Access::built(tela, "carrossel"));
+  EXPECT_TRUE(Access::built(tela, "recentes:filmes"));
+  EXPECT_FALSE(Access::built(tela, chaves.back()));
+  auto ajuste = tela.list().get_vadjustment();
   ajuste->set_value(ajuste->get_upper() - ajuste->get_page_size());
   narvo::test::runMainLoopFor(150ms);
-  EXPECT_TRUE(tela.construida(chaves.back()));
+  EXPECT_TRUE(Access::built(tela, chaves.back()));
   ajuste->set_value(0);
   narvo::test::runMainLoopFor(100ms);
 
   // The details pass: one request open at a time, in slide order; failures leave the slide as is.
-  auto* carrossel = tela.carrossel();
+  auto* carrossel = tela.carousel();
   ASSERT_NE(carrossel, nullptr);
-  const std::size_t n = carrossel->slides().size();
+  const std::size_t n = CarouselAccess::slides(*carrossel).size();
   ASSERT_GE(n, 2u);
   int maisAbertos = 0;
   ASSERT_TRUE(esperar(
       [&] {
-        maisAbertos = std::max(maisAbertos, carrossel->pedidosAbertos());
-        return std::all_of(carrossel->slides().begin(), carrossel->slides().end(), [](auto& s) { return s.loaded; });
+        maisAbertos = std::max(maisAbertos, CarouselAccess::requestsOpen(*carrossel));
+        const auto& slides = CarouselAccess::slides(*carrossel);
+        return std::all_of(slides.begin(), slides.end(), [](auto& s) { return s.loaded; });
       },
       15s));
   EXPECT_EQ(maisAbertos, 1);
-  EXPECT_EQ(carrossel->pedidosFeitos(), int(n));
-  for (const auto& s : carrossel->slides())
+  EXPECT_EQ(CarouselAccess::requestsMade(*carrossel), int(n));
+  for (const auto& s : CarouselAccess::slides(*carrossel))
     if (s.item.kind() == TipoDeItem::serie) EXPECT_FALSE(s.plot) << "failed details leave the catalogue's data";
-  EXPECT_TRUE(carrossel->slides()[0].plot) << "the movie's details fill the first slide";
+  EXPECT_TRUE(CarouselAccess::slides(*carrossel)[0].plot) << "the movie's details fill the first slide";
 
   // Dots and arrows; the timer on the fake clock.
-  ASSERT_EQ(carrossel->pontos().size(), n);
-  clicarNoMeio(*carrossel->pontos()[1]);
-  EXPECT_EQ(carrossel->estado().atual(), 1u);
-  clicarNoMeio(*carrossel->botaoAnterior());
-  EXPECT_EQ(carrossel->estado().atual(), 0u);
-  apontar(*tela.fileira("recentes:filmes"), 100, 100);  // pointer off the carousel
+  ASSERT_EQ(CarouselAccess::dots(*carrossel).size(), n);
+  clicarNoMeio(*CarouselAccess::dots(*carrossel)[1]);
+  EXPECT_EQ(CarouselAccess::state(*carrossel).atual(), 1u);
+  clicarNoMeio(*CarouselAccess::previousButton(*carrossel));
+  EXPECT_EQ(CarouselAccess::state(*carrossel).atual(), 0u);
+  apontar(*Access::row(tela, "recentes:filmes"), 100, 100);  // pointer off the carousel
   relogio_.advance(9s);
-  EXPECT_EQ(carrossel->estado().atual(), 1u);
+  EXPECT_EQ(CarouselAccess::state(*carrossel).atual(), 1u);
   apontar(*carrossel, 300, 100);
-  EXPECT_TRUE(carrossel->estado().pairado());
+  EXPECT_TRUE(test::EstadoDoCarrosselTestAccess::hovered(CarouselAccess::state(*carrossel)));
   relogio_.advance(30s);
-  EXPECT_EQ(carrossel->estado().atual(), 1u) << "hovered: it never moves by itself";
+  EXPECT_EQ(CarouselAccess::state(*carrossel).atual(), 1u) << "hovered: it never moves by itself";
 }
 
 TEST_F(TelaInicial, AVerticalWheelOverARowScrollsThePage) {
   construir(muitosFilmes(), ex_->series, ex_->canais);
   auto& tela = abrir(fontes());
-  auto* fileira = tela.fileira("recentes:filmes");
+  auto* fileira = Access::row(tela, "recentes:filmes");
   ASSERT_NE(fileira, nullptr);
-  auto pagina = tela.lista().get_vadjustment();
+  auto pagina = tela.list().get_vadjustment();
   const double antes = pagina->get_value();
-  apontar(fileira->faixa(), 200, 60);
+  apontar(fileira->strip(), 200, 60);
   ASSERT_EQ(std::system("xdotool click --repeat 2 --delay 60 5"), 0);
   narvo::test::runMainLoopFor(600ms);
   EXPECT_GT(pagina->get_value(), antes + 50) << "the page scrolled";
-  EXPECT_EQ(fileira->faixa().deslocamento(), 0) << "the row stayed";
+  EXPECT_EQ(fileira->strip().deslocamento(), 0) << "the row stayed";
 
   // Shift+wheel moves the row, not the page.
   const double pagina1 = pagina->get_value();
-  apontar(fileira->faixa(), 200, 60);
+  apontar(fileira->strip(), 200, 60);
   ASSERT_EQ(std::system("xdotool keydown shift click --repeat 2 --delay 60 5 keyup shift"), 0);
   narvo::test::runMainLoopFor(600ms);
   EXPECT_NEAR(pagina->get_value(), pagina1, 1);
-  EXPECT_GT(fileira->faixa().deslocamento(), 50);
+  EXPECT_GT(fileira->strip().deslocamento(), 50);
 }
 
 TEST_F(TelaInicial, CompactGridHiddenCarouselAndProgressRebuildInPlace) {
   construir(muitosFilmes(), ex_->series, ex_->canais);
   auto& tela = abrir(fontes());
-  auto* fileira = tela.fileira("recentes:filmes");
+  auto* fileira = Access::row(tela, "recentes:filmes");
   ASSERT_NE(fileira, nullptr);
-  const double largura = fileira->opcoes().itemWidth;
+  const double largura = RowAccess::options(*fileira).itemWidth;
 
   wait(preferencias_->definirGradeCompacta(true));
   narvo::test::runMainLoopFor(100ms);
-  EXPECT_EQ(tela.fileira("recentes:filmes"), fileira) << "the built row is updated, not rebuilt";
-  EXPECT_LT(fileira->opcoes().itemWidth, largura);
+  EXPECT_EQ(Access::row(tela, "recentes:filmes"), fileira) << "the built row is updated, not rebuilt";
+  EXPECT_LT(RowAccess::options(*fileira).itemWidth, largura);
 
-  ASSERT_NE(tela.carrossel(), nullptr);
-  const core::LifetimeToken carrossel = ui_kit::widgetLifetime(*tela.carrossel());
+  ASSERT_NE(tela.carousel(), nullptr);
+  const core::LifetimeToken carrossel = ui_kit::widgetLifetime(*tela.carousel());
   ajustes_->setHideFeaturedCarousel(true);
   narvo::test::runMainLoopFor(100ms);
-  EXPECT_EQ(tela.chaves().front(), "recentes:filmes");
+  EXPECT_EQ(Access::keys(tela).front(), "recentes:filmes");
   EXPECT_FALSE(carrossel) << "the hidden carousel is freed, its timer and details pass with it";
 
   // A movie watched part way and two channels: continue watching first, then the recent channels.
@@ -236,8 +244,8 @@ TEST_F(TelaInicial, CompactGridHiddenCarouselAndProgressRebuildInPlace) {
     c.contentType = library::ContentType::channel;
     wait(ex_->progresso->updateProgress(c));
   }
-  ASSERT_TRUE(esperar([&] { return tela.chaves().front() == "continuar-assistindo"; }, 5s));
-  const auto chaves = tela.chaves();
+  ASSERT_TRUE(esperar([&] { return Access::keys(tela).front() == "continuar-assistindo"; }, 5s));
+  const auto chaves = Access::keys(tela);
   EXPECT_NE(std::find(chaves.begin(), chaves.end(), "canais-recentes"), chaves.end());
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/episode_row.hpp"
@@ -29,6 +30,9 @@
 #include "app/shell/ui/content_navigator_mount.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/browse/detalhes_de_exemplo.hpp"
+#include "tests/app/browse/episode_row_test_access.hpp"
+#include "tests/app/browse/movie_details_screen_test_access.hpp"
+#include "tests/app/browse/series_details_screen_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
 
@@ -41,6 +45,12 @@ using catalogue::TipoDeItem;
 using ui_kit::test::finalizacaoDe;
 using ui_kit::test::listar;
 using ui_kit::test::WidgetsCriados;
+using MovieAccess = test::MovieDetailsScreenTestAccess;
+using SeriesAccess = test::SeriesDetailsScreenTestAccess;
+using RowAccess = test::EpisodeRowTestAccess;
+// The access of a page's type.
+template <class Tela>
+using Access = std::conditional_t<std::is_same_v<Tela, MovieDetailsScreen>, MovieAccess, SeriesAccess>;
 
 class TelasDeDetalhes : public ui_kit::test::KitGuiTest {
  protected:
@@ -87,7 +97,7 @@ class TelasDeDetalhes : public ui_kit::test::KitGuiTest {
     Tela* tela = nullptr;
     esperar([&] { return (tela = ui_kit::test::achar<Tela>(conteudo_)) != nullptr && tela->get_mapped(); }, 5s);
     EXPECT_TRUE(tela);
-    if (tela) esperar([&] { return !tela->loading(); }, 10s);
+    if (tela) esperar([&] { return !Access<Tela>::loading(*tela); }, 10s);
     narvo::test::runMainLoopFor(150ms);
     return tela;
   }
@@ -103,22 +113,22 @@ class TelasDeDetalhes : public ui_kit::test::KitGuiTest {
 TEST_F(TelasDeDetalhes, MoviePageResumesStartsOverAndGoesBack) {
   auto* tela = abrir<MovieDetailsScreen>(TipoDeItem::filme, "200001");
   ASSERT_TRUE(tela);
-  ASSERT_TRUE(tela->info()) << "the server's info was read";
-  EXPECT_EQ(tela->valores().director, "Mário Ribeiro");
-  EXPECT_EQ(tela->valores().year, "2019") << "releasedate of the info";
-  ASSERT_TRUE(tela->valores().duration);
-  EXPECT_EQ(tela->valores().duration->count(), 5400);
-  EXPECT_TRUE(tela->resumable()) << "the progress was read from the store";
-  EXPECT_EQ(tela->botaoPrincipal()->opcoesDoBotao().rotulo, "Resume");
-  EXPECT_TRUE(tela->botaoRecomecar()->get_visible());
-  EXPECT_TRUE(tela->linhaRestante()->get_visible());
-  EXPECT_EQ(tela->linhaRestante()->get_text(), "1h left");
-  EXPECT_EQ(tela->semelhantes(), 10u) << "the other titles of its category";
-  EXPECT_EQ(tela->botaoTrailer(), nullptr) << "an empty trailer gives no button";
-  EXPECT_TRUE(tela->botaoPrincipal()->has_focus());
+  ASSERT_TRUE(MovieAccess::info(*tela)) << "the server's info was read";
+  EXPECT_EQ(MovieAccess::headerValues(*tela).director, "Mário Ribeiro");
+  EXPECT_EQ(MovieAccess::headerValues(*tela).year, "2019") << "releasedate of the info";
+  ASSERT_TRUE(MovieAccess::headerValues(*tela).duration);
+  EXPECT_EQ(MovieAccess::headerValues(*tela).duration->count(), 5400);
+  EXPECT_TRUE(MovieAccess::resumable(*tela)) << "the progress was read from the store";
+  EXPECT_EQ(MovieAccess::mainButton(*tela)->opcoesDoBotao().rotulo, "Resume");
+  EXPECT_TRUE(MovieAccess::startOverButton(*tela)->get_visible());
+  EXPECT_TRUE(MovieAccess::remainingLine(*tela)->get_visible());
+  EXPECT_EQ(MovieAccess::remainingLine(*tela)->get_text(), "1h left");
+  EXPECT_EQ(MovieAccess::similarCount(*tela), 10u) << "the other titles of its category";
+  EXPECT_EQ(MovieAccess::trailerButton(*tela), nullptr) << "an empty trailer gives no button";
+  EXPECT_TRUE(MovieAccess::mainButton(*tela)->has_focus());
 
   // Play resumes at the saved position; start over clears it and plays from 0.
-  tela->botaoPrincipal()->opcoesDoBotao().onPressed();
+  MovieAccess::mainButton(*tela)->opcoesDoBotao().onPressed();
   ASSERT_TRUE(esperar([&] { return pedidos_.size() == 1; }, 5s));
   EXPECT_EQ(pedidos_[0].startPosition, std::chrono::seconds(1800));
   wait(tela->startOver(), 5s);
@@ -126,14 +136,14 @@ TEST_F(TelasDeDetalhes, MoviePageResumesStartsOverAndGoesBack) {
   EXPECT_EQ(pedidos_[1].startPosition, std::chrono::seconds(0));
   EXPECT_FALSE(catalogo_->progresso->getProgress("movie_200001"));
   narvo::test::runMainLoopFor(100ms);
-  EXPECT_FALSE(tela->resumable());
-  EXPECT_EQ(tela->botaoPrincipal()->opcoesDoBotao().rotulo, "Play");
-  EXPECT_FALSE(tela->botaoRecomecar()->get_visible());
+  EXPECT_FALSE(MovieAccess::resumable(*tela));
+  EXPECT_EQ(MovieAccess::mainButton(*tela)->opcoesDoBotao().rotulo, "Play");
+  EXPECT_FALSE(MovieAccess::startOverButton(*tela)->get_visible());
 
   // Favourite follows the provider.
-  wait(ContentActions::toggleFavorite(tela, tela->item()), 5s);
+  wait(ContentActions::toggleFavorite(tela, MovieAccess::item(*tela)), 5s);
   narvo::test::runMainLoopFor(100ms);
-  EXPECT_EQ(tela->botaoFavorito()->opcoesDoBotao().rotulo, "Remove from Favorites");
+  EXPECT_EQ(MovieAccess::favouriteButton(*tela)->opcoesDoBotao().rotulo, "Remove from Favorites");
 
   // Escape is not taken by the page: the navigation's back closes it.
   EXPECT_FALSE(navegacao_->semPaginas());
@@ -153,16 +163,16 @@ TEST_F(TelasDeDetalhes, MovieOpenedToPlayPlaysOnce) {
 TEST_F(TelasDeDetalhes, SeriesPagePlaysQueuesAndMarksEpisodes) {
   auto* tela = abrir<SeriesDetailsScreen>(TipoDeItem::serie, "30001");
   ASSERT_TRUE(tela);
-  ASSERT_FALSE(tela->error());
-  EXPECT_EQ(tela->selectedSeason(), 1);
-  ASSERT_EQ(tela->chips().size(), 2u);
-  ASSERT_EQ(tela->linhas().size(), 3u);
-  EXPECT_EQ(tela->botaoPrincipal()->opcoesDoBotao().rotulo, "Resume  ·  S1 · E3") << "the unfinished episode";
-  EXPECT_TRUE(tela->linhas()[0]->assistido());
-  EXPECT_EQ(tela->linhas()[2]->linhaDeInfo().get_text(), "45min  ·  Stopped at 10:00");
+  ASSERT_FALSE(SeriesAccess::error(*tela));
+  EXPECT_EQ(SeriesAccess::selectedSeason(*tela), 1);
+  ASSERT_EQ(SeriesAccess::chips(*tela).size(), 2u);
+  ASSERT_EQ(SeriesAccess::rows(*tela).size(), 3u);
+  EXPECT_EQ(SeriesAccess::mainButton(*tela)->opcoesDoBotao().rotulo, "Resume  ·  S1 · E3") << "the unfinished episode";
+  EXPECT_TRUE(RowAccess::watched(*SeriesAccess::rows(*tela)[0]));
+  EXPECT_EQ(RowAccess::infoLine(*SeriesAccess::rows(*tela)[2]).get_text(), "45min  ·  Stopped at 10:00");
 
   // A row's play: the season and the next one, the downloaded file first, from 0 when watched.
-  tela->linhas()[0]->tocar();
+  RowAccess::play(*SeriesAccess::rows(*tela)[0]);
   ASSERT_TRUE(esperar([&] { return pedidos_.size() == 1; }, 5s));
   const auto& p = pedidos_[0];
   ASSERT_EQ(p.queue.size(), 6u);
@@ -175,7 +185,7 @@ TEST_F(TelasDeDetalhes, SeriesPagePlaysQueuesAndMarksEpisodes) {
   EXPECT_EQ(p.seriesId, "30001");
 
   // The watched toggle writes a finished record and flushes it; a second toggle removes it.
-  const engine::EncodableMap segundo = tela->linhas()[1]->episodio();
+  const engine::EncodableMap segundo = SeriesAccess::rows(*tela)[1]->episode();
   wait(tela->toggleEpisodeWatched(segundo), 5s);
   auto r = catalogo_->progresso->getProgress("600002");
   ASSERT_TRUE(r);
@@ -183,23 +193,23 @@ TEST_F(TelasDeDetalhes, SeriesPagePlaysQueuesAndMarksEpisodes) {
   EXPECT_EQ(r->durationSeconds, 2700);
   EXPECT_EQ(r->seriesId, "30001");
   EXPECT_EQ(catalogo_->progresso->pendingWrites(), 0u) << "flushed";
-  ASSERT_EQ(tela->linhas().size(), 3u);
-  EXPECT_TRUE(tela->linhas()[1]->assistido());
+  ASSERT_EQ(SeriesAccess::rows(*tela).size(), 3u);
+  EXPECT_TRUE(RowAccess::watched(*SeriesAccess::rows(*tela)[1]));
   wait(tela->toggleEpisodeWatched(segundo), 5s);
   EXPECT_FALSE(catalogo_->progresso->getProgress("600002"));
 
   // Choosing season 2 shows its episodes.
-  tela->selecionarTemporada(2);
-  ASSERT_EQ(tela->linhas().size(), 3u);
-  EXPECT_EQ(*episodeId(tela->linhas()[0]->episodio()), "600004");
+  SeriesAccess::selectSeason(*tela, 2);
+  ASSERT_EQ(SeriesAccess::rows(*tela).size(), 3u);
+  EXPECT_EQ(*episodeId(SeriesAccess::rows(*tela)[0]->episode()), "600004");
 }
 
 // A click on an episode's thumbnail (its play circle) plays it, as a click on its title does.
 TEST_F(TelasDeDetalhes, AClickOnAnEpisodesThumbnailOrTitlePlaysIt) {
   auto* tela = abrir<SeriesDetailsScreen>(TipoDeItem::serie, "30001");
   ASSERT_TRUE(tela);
-  ASSERT_EQ(tela->linhas().size(), 3u);
-  EpisodeRow& linha = *tela->linhas()[2];
+  ASSERT_EQ(SeriesAccess::rows(*tela).size(), 3u);
+  EpisodeRow& linha = *SeriesAccess::rows(*tela)[2];
   auto* miniatura = ui_kit::test::widgetNamed(&linha, "miniatura_do_episodio");
   ASSERT_TRUE(miniatura);
   // The row on screen: the page scrolls down to it.
@@ -222,9 +232,9 @@ TEST_F(TelasDeDetalhes, AClickOnAnEpisodesThumbnailOrTitlePlaysIt) {
   EXPECT_EQ(pedidos_[0].startPosition, std::chrono::seconds(600)) << "from where it stopped";
   narvo::test::runMainLoopFor(1s);  // past the double-click time
   // Playing rebuilt the page's rows: the thumbnail of the new one.
-  miniatura = ui_kit::test::widgetNamed(tela->linhas()[2], "miniatura_do_episodio");
+  miniatura = ui_kit::test::widgetNamed(SeriesAccess::rows(*tela)[2], "miniatura_do_episodio");
   ASSERT_TRUE(miniatura);
-  mostrar(*tela->linhas()[2]);
+  mostrar(*SeriesAccess::rows(*tela)[2]);
   clicarNoMeio(*miniatura);
   ASSERT_TRUE(esperar([&] { return pedidos_.size() == 2; }, 5s)) << "the thumbnail's click played nothing";
   EXPECT_EQ(pedidos_[1].queue[pedidos_[1].startIndex].id, "600003");
@@ -237,13 +247,13 @@ TEST_F(TelasDeDetalhes, SeriesErrorBoxRetries) {
   catalogo_->servidor.setFault("get_series_info", falha);
   auto* tela = abrir<SeriesDetailsScreen>(TipoDeItem::serie, "30002");
   ASSERT_TRUE(tela);
-  EXPECT_TRUE(tela->error());
-  ASSERT_NE(tela->botaoTentarDeNovo(), nullptr);
-  EXPECT_TRUE(tela->linhas().empty());
+  EXPECT_TRUE(SeriesAccess::error(*tela));
+  ASSERT_NE(SeriesAccess::retryButton(*tela), nullptr);
+  EXPECT_TRUE(SeriesAccess::rows(*tela).empty());
   catalogo_->servidor.clearFaults();
   wait(tela->loadSeries(true), 10s);
-  EXPECT_FALSE(tela->error());
-  EXPECT_EQ(tela->linhas().size(), 3u);
+  EXPECT_FALSE(SeriesAccess::error(*tela));
+  EXPECT_EQ(SeriesAccess::rows(*tela).size(), 3u);
 }
 
 // The pages' error toasts go through the one mapping from an error to its text: one failure of
@@ -336,8 +346,8 @@ TEST_F(TelasDeDetalhes, DetailPagesFollowTheZoomBothWaysAndTheWindowKeepsItsSize
     EXPECT_GT(comparados, 5);
     if (tipo == TipoDeItem::serie) {
       auto* serie = static_cast<SeriesDetailsScreen*>(tela);
-      EXPECT_EQ(serie->linhas().size(), 3u) << "the episodes are built again";
-      EXPECT_EQ(serie->selectedSeason(), 1);
+      EXPECT_EQ(SeriesAccess::rows(*serie).size(), 3u) << "the episodes are built again";
+      EXPECT_EQ(SeriesAccess::selectedSeason(*serie), 1);
     }
     navegacao_->voltar();
     ASSERT_TRUE(esperar([&] { return navegacao_->semPaginas(); }, 3s));
@@ -362,13 +372,13 @@ TEST_F(TelasDeDetalhes, ClosedPagesFreeEveryWidgetTheyBuilt) {
     if (caso.tipo == TipoDeItem::filme) {
       auto* filme = abrir<MovieDetailsScreen>(caso.tipo, caso.id);
       ASSERT_TRUE(filme);
-      EXPECT_EQ(filme->semelhantes() > 0, caso.comSemelhantes);
-      wait(ContentActions::toggleWatched(filme, filme->item()), 5s);
+      EXPECT_EQ(MovieAccess::similarCount(*filme) > 0, caso.comSemelhantes);
+      wait(ContentActions::toggleWatched(filme, MovieAccess::item(*filme)), 5s);
       tela = filme;
     } else {
       auto* serie = abrir<SeriesDetailsScreen>(caso.tipo, caso.id);
       ASSERT_TRUE(serie);
-      serie->selecionarTemporada(2);
+      SeriesAccess::selectSeason(*serie, 2);
       tela = serie;
     }
     narvo::test::runMainLoopFor(100ms);

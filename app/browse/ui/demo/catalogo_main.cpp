@@ -170,10 +170,10 @@ int main(int argc, char** argv) {
     medida = dynamic_cast<browse::CatalogScreen*>(contexto);
     using AposPintar = void (*)(GdkFrameClock*, gpointer);
     AposPintar aposPintar = [](GdkFrameClock*, gpointer) {
-      if (!medida || !medida->itens() || medida->itens()->empty() || medida->grade().celulasVivas() == 0) return;
+      if (!medida || !medida->items() || medida->items()->empty() || medida->grid().celulasVivas() == 0) return;
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - comeco).count();
       std::printf("first frame with cards: %.1f ms after the page was made (%zu items, %zu cells)\n", ms,
-                  medida->itens()->size(), medida->grade().celulasVivas());
+                  medida->items()->size(), medida->grid().celulasVivas());
       medida = nullptr;
       gtk_main_quit();
     };

@@ -128,10 +128,10 @@ int main(int argc, char** argv) {
 
   Glib::signal_timeout().connect_once(
       [home, rolar, proximo, pairar] {
-        if (rolar) home->lista().get_vadjustment()->set_value(core::scaledPx(rolar));
-        if (auto* c = home->carrossel()) {
-          for (int i = 0; i < proximo; ++i) c->proximo();
-          if (pairar) c->definirPairado(true);
+        if (rolar) home->list().get_vadjustment()->set_value(core::scaledPx(rolar));
+        if (auto* c = home->carousel()) {
+          for (int i = 0; i < proximo; ++i) c->next();
+          if (pairar) c->setHovered(true);
         }
       },
       600);

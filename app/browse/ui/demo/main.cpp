@@ -89,7 +89,7 @@ browse::ContentRow* gradeSintetica(browse::test::CatalogoDeExemplo& catalogo, ui
   of.ligar = [itensDaGrade, c](Gtk::Widget& w, std::size_t i) {
     browse::ExtrasDoPosterCard e;
     e.rank = int(i) + 1;
-    static_cast<browse::PosterCard&>(w).definirItem((*itensDaGrade)[i], c, std::nullopt, e);
+    static_cast<browse::PosterCard&>(w).setItem((*itensDaGrade)[i], c, std::nullopt, e);
   };
   auto* fileiraDaDemo = Gtk::manage(new browse::ContentRow(of));
   fileiraDaDemo->set_margin_top(core::scaledPx(16));
@@ -196,8 +196,8 @@ int main(int argc, char** argv) {
           if (foco >= 0) gradeDaDemo->focarIndice(std::size_t(foco));
           else janela.unset_focus();
           if (pairar) {
-            fileiraDaDemo->definirHovered(true);
-            fileiraDaDemo->faixa().definirDeslocamento(c * 1.5);
+            fileiraDaDemo->setHovered(true);
+            fileiraDaDemo->strip().definirDeslocamento(c * 1.5);
           }
         },
         600);

@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
     tela = std::make_unique<browse::AgendaDeJogosScreen>(browse::fontesDaAgendaDe(nav));
   } else {
     auto lista = std::make_unique<browse::FavoritesHistoryScreen>(browse::fontesDaMinhaListaDe(nav));
-    if (aba == "historico") lista->selecionarAba(browse::FavoritesHistoryScreen::Aba::historico);
+    if (aba == "historico") lista->selectTab(browse::FavoritesHistoryScreen::Tab::history);
     tela = std::move(lista);
   }
   nav.empurrar("/demo", std::move(tela), ui_kit::PageTransition::nenhuma);

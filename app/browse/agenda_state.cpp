@@ -1,4 +1,4 @@
-#include "app/browse/estado_da_agenda.hpp"
+#include "app/browse/agenda_state.hpp"
 
 #include <algorithm>
 #include <map>
@@ -10,7 +10,7 @@
 
 namespace narvo::browse {
 
-void EstadoDaAgenda::applyGames(std::vector<Jogo> jogos, bool chooseGroup, const catalogue_data::BrazilianTeamIds& brasileiros) {
+void AgendaState::applyGames(std::vector<Jogo> jogos, bool chooseGroup, const catalogue_data::BrazilianTeamIds& brasileiros) {
   std::stable_sort(jogos.begin(), jogos.end(), catalogue_data::compareGamesByKickoff);
   jogos_ = std::move(jogos);
   grupoDe_.clear();
@@ -18,60 +18,60 @@ void EstadoDaAgenda::applyGames(std::vector<Jogo> jogos, bool chooseGroup, const
   if (chooseGroup) {
     grupo_ = GrupoDeJogos::brasil;
     for (GrupoDeJogos g : kGruposDeJogos) {
-      if (contagemDoGrupo(g) > 0) {
+      if (groupCount(g) > 0) {
         grupo_ = g;
         break;
       }
     }
   }
   if (competicao_) {
-    const bool tem = std::ranges::any_of(jogos_, [&](const Jogo& j) { return grupoDe(j) == grupo_ && j.leagueId == *competicao_; });
+    const bool tem = std::ranges::any_of(jogos_, [&](const Jogo& j) { return groupOf(j) == grupo_ && j.leagueId == *competicao_; });
     if (!tem) competicao_.reset();
   }
 }
 
-void EstadoDaAgenda::selecionarGrupo(GrupoDeJogos grupo) {
+void AgendaState::selectGroup(GrupoDeJogos grupo) {
   grupo_ = grupo;
   competicao_.reset();
 }
 
-void EstadoDaAgenda::tocarCompeticao(std::int64_t leagueId) {
+void AgendaState::tapCompetition(std::int64_t leagueId) {
   if (competicao_ == leagueId)
     competicao_.reset();
   else
     competicao_ = leagueId;
 }
 
-GrupoDeJogos EstadoDaAgenda::grupoDe(const Jogo& jogo) const {
+GrupoDeJogos AgendaState::groupOf(const Jogo& jogo) const {
   auto it = grupoDe_.find(jogo.fixtureId);
   return it == grupoDe_.end() ? GrupoDeJogos::internacional : it->second;
 }
 
-std::size_t EstadoDaAgenda::contagemDoGrupo(GrupoDeJogos grupo) const {
-  return std::size_t(std::ranges::count_if(jogos_, [&](const Jogo& j) { return grupoDe(j) == grupo; }));
+std::size_t AgendaState::groupCount(GrupoDeJogos grupo) const {
+  return std::size_t(std::ranges::count_if(jogos_, [&](const Jogo& j) { return groupOf(j) == grupo; }));
 }
 
-std::vector<GrupoDeJogos> EstadoDaAgenda::gruposMostrados() const {
+std::vector<GrupoDeJogos> AgendaState::shownGroups() const {
   std::vector<GrupoDeJogos> out;
   for (GrupoDeJogos g : kGruposDeJogos)
-    if (g == grupo_ || contagemDoGrupo(g) > 0) out.push_back(g);
+    if (g == grupo_ || groupCount(g) > 0) out.push_back(g);
   return out;
 }
 
-std::vector<Jogo> EstadoDaAgenda::gamesOfGroup() const {
+std::vector<Jogo> AgendaState::gamesOfGroup() const {
   std::vector<Jogo> out;
   for (const Jogo& j : jogos_)
-    if (grupoDe(j) == grupo_) out.push_back(j);
+    if (groupOf(j) == grupo_) out.push_back(j);
   return out;
 }
 
-std::vector<Jogo> EstadoDaAgenda::visibleGames() const {
+std::vector<Jogo> AgendaState::visibleGames() const {
   std::vector<Jogo> out = gamesOfGroup();
   if (competicao_) std::erase_if(out, [&](const Jogo& j) { return j.leagueId != *competicao_; });
   return out;
 }
 
-std::vector<CompetitionEntry> EstadoDaAgenda::competitions() const {
+std::vector<CompetitionEntry> AgendaState::competitions() const {
   std::vector<CompetitionEntry> out;
   std::map<std::int64_t, std::size_t> lugar;
   for (const Jogo& j : gamesOfGroup()) {
@@ -88,7 +88,7 @@ std::vector<CompetitionEntry> EstadoDaAgenda::competitions() const {
   return out;
 }
 
-std::vector<SecaoDaAgenda> EstadoDaAgenda::secoes(const l10n::AppLocalizations* t, core::DateTime agora) const {
+std::vector<SecaoDaAgenda> AgendaState::sections(const l10n::AppLocalizations* t, core::DateTime agora) const {
   std::vector<SecaoDaAgenda> out;
   SecaoDaAgenda aoVivo{TipoDaSecao::aoVivo, l10n::localizedOr(t, &l10n::GeneratedMessages::liveBadge, "AO VIVO"), {}};
   SecaoDaAgenda outros{TipoDaSecao::outros, l10n::localizedOr(t, &l10n::GeneratedMessages::finishedMatchesHeader, "ENCERRADOS"), {}};

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/browse/estado_da_agenda.hpp"
+#include "app/browse/agenda_state.hpp"
 #include "app/browse/regras_da_agenda.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/lifetime_guard.hpp"
@@ -17,32 +17,29 @@ namespace narvo::browse {
 
 inline constexpr auto kIntervaloDaAgenda = std::chrono::seconds(120);
 
-class CargaDaAgenda {
+class AgendaLoader {
  public:
-  struct Dependencias {
+  struct Dependencies {
     std::shared_ptr<catalogue_data::AgendaDeJogos> agenda;
-    core::Clock* clock = nullptr;          // defaultClock()
-    std::function<bool()> secaoAtual;      // the page's section is the shell's current one
-    std::function<void()> mudou;           // after every change of the state
+    core::Clock* clock = nullptr;            // defaultClock()
+    std::function<bool()> isCurrentSection;  // the page's section is the shell's current one
+    std::function<void()> changed;           // after every change of the state
   };
-  explicit CargaDaAgenda(Dependencias dependencias);
+  explicit AgendaLoader(Dependencies dependencias);
 
   // The page was first shown: loadCached and reloadGames (neither awaited), then the timer.
-  void iniciar();
+  void start();
   core::Task<void> loadCached();
   core::Task<void> reloadGames(bool force = false);
 
-  EstadoDaAgenda& estado() { return estado_; }
-  const EstadoDaAgenda& estado() const { return estado_; }
+  AgendaState& state() { return estado_; }
+  const AgendaState& state() const { return estado_; }
   core::Clock& clock() const { return *deps_.clock; }
-  bool iniciada() const { return iniciada_; }
-  std::size_t buscas() const { return buscas_; }
 
  private:
-  Dependencias deps_;
-  EstadoDaAgenda estado_;
+  Dependencies deps_;
+  AgendaState estado_;
   bool iniciada_ = false;
-  std::size_t buscas_ = 0;
   core::PeriodicTimer timer_;
   core::LifetimeGuard vivo_;
 };

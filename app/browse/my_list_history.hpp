@@ -23,25 +23,30 @@ namespace narvo::browse {
 
 inline constexpr auto kEsperaDaRecargaDoHistorico = std::chrono::milliseconds(700);
 
-class HistoricoDaMinhaLista {
+namespace test {
+struct MyListHistoryTestAccess;
+}
+
+class MyListHistory {
+  // The tests count the loads and see the wait through it.
+  friend struct test::MyListHistoryTestAccess;
+
  public:
   // mudou runs after the first load and after every load that changed the history.
-  HistoricoDaMinhaLista(std::shared_ptr<library::ContentProgressProvider> provedor, core::Clock* clock,
+  MyListHistory(std::shared_ptr<library::ContentProgressProvider> provedor, core::Clock* clock,
                         std::function<void()> mudou);
-  ~HistoricoDaMinhaLista();
-  HistoricoDaMinhaLista(const HistoricoDaMinhaLista&) = delete;
-  HistoricoDaMinhaLista& operator=(const HistoricoDaMinhaLista&) = delete;
+  ~MyListHistory();
+  MyListHistory(const MyListHistory&) = delete;
+  MyListHistory& operator=(const MyListHistory&) = delete;
 
   // Listens to the provider (each change restarts the 700 ms wait) and loads the history.
-  void iniciar();
+  void start();
   core::Task<void> reloadHistory();
   core::Task<void> removeHistoryEntry(std::string contentId);
   // Asks confirmar; when it answers yes, removes the entries one after the other, then reloads.
   core::Task<void> clearHistory(std::function<core::Task<bool>()> confirmar);
 
   const std::vector<library::ContentProgressModel>& history() const { return historico_; }
-  std::size_t recargas() const { return recargas_; }
-  bool esperando() const { return espera_.isActive(); }
 
  private:
   void onProgressChanged();

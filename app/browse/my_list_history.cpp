@@ -1,4 +1,4 @@
-#include "app/browse/historico_da_minha_lista.hpp"
+#include "app/browse/my_list_history.hpp"
 
 #include <utility>
 
@@ -9,32 +9,32 @@ namespace narvo::browse {
 
 using library::ContentProgressModel;
 
-HistoricoDaMinhaLista::HistoricoDaMinhaLista(std::shared_ptr<library::ContentProgressProvider> provedor,
+MyListHistory::MyListHistory(std::shared_ptr<library::ContentProgressProvider> provedor,
                                              core::Clock* clock, std::function<void()> mudou)
     : provedor_(std::move(provedor)),
       clock_(clock ? clock : &core::defaultClock()),
       mudou_(std::move(mudou)),
       espera_(*clock_) {}
 
-HistoricoDaMinhaLista::~HistoricoDaMinhaLista() {
+MyListHistory::~MyListHistory() {
   vivo_.revoke();
   espera_.cancel();
   if (provedor_ && ouvinte_) provedor_->removeListener(ouvinte_);
 }
 
-void HistoricoDaMinhaLista::iniciar() {
+void MyListHistory::start() {
   if (!provedor_ || ouvinte_) return;
   ouvinte_ = provedor_->addListener([this] { onProgressChanged(); });
   core::detach(reloadHistory(), "HistoricoDaMinhaLista.reloadHistory");
 }
 
-void HistoricoDaMinhaLista::onProgressChanged() {
+void MyListHistory::onProgressChanged() {
   espera_.cancel();
   espera_.start(kEsperaDaRecargaDoHistorico,
                 [this] { core::detach(reloadHistory(), "HistoricoDaMinhaLista.reloadHistory"); });
 }
 
-core::Task<void> HistoricoDaMinhaLista::reloadHistory() {
+core::Task<void> MyListHistory::reloadHistory() {
   if (!provedor_) co_return;
   auto vivo = vivo_.token();
   auto provedor = provedor_;
@@ -49,7 +49,7 @@ core::Task<void> HistoricoDaMinhaLista::reloadHistory() {
   if (mudou_) mudou_();
 }
 
-core::Task<void> HistoricoDaMinhaLista::removeHistoryEntry(std::string contentId) {
+core::Task<void> MyListHistory::removeHistoryEntry(std::string contentId) {
   if (!provedor_) co_return;
   auto vivo = vivo_.token();
   auto provedor = provedor_;
@@ -58,7 +58,7 @@ core::Task<void> HistoricoDaMinhaLista::removeHistoryEntry(std::string contentId
   co_await reloadHistory();
 }
 
-core::Task<void> HistoricoDaMinhaLista::clearHistory(std::function<core::Task<bool>()> confirmar) {
+core::Task<void> MyListHistory::clearHistory(std::function<core::Task<bool>()> confirmar) {
   if (!provedor_) co_return;
   auto vivo = vivo_.token();
   auto provedor = provedor_;
