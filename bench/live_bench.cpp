@@ -35,6 +35,7 @@
 #include "bench/bench_support.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
+#include "tests/app/playback/ui/player_video_view_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_media.hpp"
@@ -43,6 +44,7 @@ using namespace narvo;
 using namespace std::chrono_literals;
 using bench::Clock;
 using bench::ms;
+using VideoAccess = playback::test::PlayerVideoViewTestAccess;
 
 namespace {
 
@@ -369,7 +371,7 @@ struct Run {
     return [this, last, start] {
       if (Clock::now() - *last < 1s) return;
       *last = Clock::now();
-      auto* live = video->player();
+      auto* live = VideoAccess::player(*video);
       const playback::LiveEngine* e = live ? live->engine() : nullptr;
       if (!e) return;
       auto mpvText = [&](const char* name) {
@@ -463,7 +465,7 @@ struct Run {
     std::printf("target: reconnect <= delay + 1.2 x %.0f ms\n", cliOpen);
 
     // Every connection refused until the ladder's first step is scheduled.
-    auto* player = video->player();
+    auto* player = VideoAccess::player(*video);
     const int retriesBefore = player->quickRetries(), reconnectsBefore = player->reconnects();
     const auto ladder = measure(Fault::refuse, 150s, [&] {
       if (player->reconnects() > reconnectsBefore) channel.clear();

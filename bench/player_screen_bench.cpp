@@ -25,6 +25,7 @@
 #include "engine/method_channel.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
+#include "tests/app/playback/ui/player_screen_view_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_media.hpp"
@@ -33,6 +34,7 @@ using namespace narvo;
 using namespace std::chrono_literals;
 using bench::Clock;
 using bench::ms;
+using ViewAccess = playback::test::PlayerScreenViewTestAccess;
 
 namespace {
 
@@ -177,7 +179,7 @@ int main(int argc, char** argv) {
       spinUntil([] { return firstFrame; });
       if (i > 0) pagina.push_back(firstFrame ? ms(Clock::now() - t0) : -1);
       std::fprintf(stderr, "page %d %d %.0f\n", i, int(firstFrame), ms(Clock::now() - t0));
-      vista->screen().close();
+      ViewAccess::screen(*vista).close();
       spinUntil([&] { return *fechada; });
       spinUntil([] { return false; }, 300ms);
     }
@@ -198,7 +200,7 @@ int main(int argc, char** argv) {
     auto fechada = palco.abrir(url, &vista);
     spinUntil([] { return firstFrame; });
     spinUntil([] { return false; }, i == 1 || i == 30 ? 5500ms : 300ms);
-    vista->screen().close();
+    ViewAccess::screen(*vista).close();
     spinUntil([&] { return *fechada; });
     spinUntil([] { return false; }, 400ms);
     if (i == 1) {

@@ -44,6 +44,10 @@ class PreferenciasDesktop;
 
 namespace narvo::playback {
 
+namespace test {
+struct PlayerScreenTestAccess;
+}
+
 inline constexpr const char* kSufixoDoTituloDoPlayer = " · Narvo Player";
 inline constexpr auto kIntervaloDeSalvamento = std::chrono::seconds(5);
 inline constexpr auto kOcultarControles = std::chrono::seconds(3);
@@ -194,8 +198,6 @@ class PlayerScreen {
   // The top bar's second line (episodes only).
   std::optional<std::string> episodeSubtitle() const;
   const l10n::AppLocalizations& texts() const { return *textos_; }
-  bool pointerOverBar() const { return pointerOverBar_; }
-  bool infoPanelShown() const { return infoPanel.value(); }
 
   // What the overlays follow.
   core::ValueNotifier<std::optional<PlayerMessage>> message;
@@ -218,19 +220,13 @@ class PlayerScreen {
   // The error layer shows a fixed message when this is set; the text itself is only logged.
   std::optional<std::string> errorText() const;
   std::string topTitle() const;
-  bool endState() const { return endState_; }
-  bool closing() const { return closing_; }
   bool released() const { return released_; }
-  int stallCount() const { return stallCount_; }
-  std::int64_t stalledSeconds() const { return stalledSeconds_; }
-  int automaticRetries() const { return automaticRetries_; }
-  int watchedPercent() const { return watchedPercent_; }
-  bool fullScreenEnteredHere() const { return fullScreenEnteredHere_; }
   bool muted() const { return muted_; }
   double volume() const { return volume_; }
-  const std::vector<PlaylistEntry>& playlistEntries() const { return entries_; }
 
  private:
+  friend struct test::PlayerScreenTestAccess;
+
   void onStatus();
   void onEnded();
   void onPosition();

@@ -24,6 +24,7 @@
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/virtual_grid.hpp"
 #include "tests/app/playback/scripted_live_engine.hpp"
+#include "tests/app/playback/ui/player_video_view_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -34,6 +35,7 @@ using catalogue::ContentItem;
 using engine::EncodableList;
 using engine::EncodableMap;
 using namespace std::chrono_literals;
+using VideoAccess = playback::test::PlayerVideoViewTestAccess;
 
 catalogue::RowsPtr linhas(const std::vector<EncodableMap>& maps) {
   EncodableList list(maps.begin(), maps.end());
@@ -161,7 +163,7 @@ TEST_F(TelaAoVivoTest, ChannelRequestedBeforeTheFirstFrameIsPlayedInItsFolderScr
   // Watching: the page is visible and the channel plays.
   ASSERT_TRUE(esperar([&] { return tela_->rastreador().assistindo(); }));
   EXPECT_EQ(acesa_, std::vector<bool>{true});
-  EXPECT_TRUE(tela_->video().player() != nullptr);
+  EXPECT_TRUE(VideoAccess::player(tela_->video()) != nullptr);
 
   // A locked folder's channel opens the root.
   navegacao_->canalParaTocar.setValue(canal(3 * 40 + 1));  // adult, locked
@@ -180,7 +182,7 @@ TEST_F(TelaAoVivoTest, FilterRequestOpensTheRootWithMatchesOfAllUnlockedFoldersA
   EXPECT_EQ(tela_->canalSelecionado()->id(), canal(7).id());
   EXPECT_TRUE(tela_->tocando()) << "the channel shown plays";
   EXPECT_TRUE(esperar([&] { return tela_->assistindo(); }));
-  EXPECT_TRUE(tela_->video().player());
+  EXPECT_TRUE(VideoAccess::player(tela_->video()));
   EXPECT_TRUE(tela_->mostraPastas());
   EXPECT_NE(std::string(tela_->cabecalho().contagem().get_text()).find("200"), std::string::npos)
       << "the root counts every channel, not the folders";
@@ -347,9 +349,9 @@ TEST_F(TelaAoVivoTest, BackOnARebuiltPageTheChannelItShowsPlays) {
   abrir();
   ASSERT_TRUE(esperar([&] { return tela_->canalSelecionado().has_value(); }));
   EXPECT_EQ(tela_->canalSelecionado()->id(), canal(3).id());
-  ASSERT_TRUE(esperar([&] { return tela_->video().player() != nullptr; })) << "no stream was asked for";
+  ASSERT_TRUE(esperar([&] { return VideoAccess::player(tela_->video()) != nullptr; })) << "no stream was asked for";
   EXPECT_TRUE(tela_->tocando());
-  EXPECT_EQ(tela_->video().inputs().address, std::optional<std::string>("http://127.0.0.1:9/live/u/p/" + std::string(canal(3).id()) + ".ts"));
+  EXPECT_EQ(VideoAccess::inputs(tela_->video()).address, std::optional<std::string>("http://127.0.0.1:9/live/u/p/" + std::string(canal(3).id()) + ".ts"));
   EXPECT_FALSE(ui_kit::test::widgetNamed(tela_.get(), "dica_escolha_um_canal")) << "the pick-a-channel picture";
   EXPECT_TRUE(esperar([&] { return tela_->rastreador().assistindo(); })) << "a watch period runs";
 }

@@ -25,6 +25,8 @@
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/playback/player_screen_test_access.hpp"
+#include "tests/app/playback/ui/player_screen_view_test_access.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
@@ -33,6 +35,8 @@
 namespace narvo::playback {
 
 using namespace std::chrono_literals;
+using ViewAccess = test::PlayerScreenViewTestAccess;
+using ScreenAccess = test::PlayerScreenTestAccess;
 
 class Progresso : public ProgressoDoPlayer {
  public:
