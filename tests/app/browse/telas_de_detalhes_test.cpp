@@ -29,6 +29,7 @@
 #include "app/shell/ui/content_navigator_mount.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/browse/detalhes_de_exemplo.hpp"
+#include "tests/app/library/content_progress_provider_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
 
@@ -182,7 +183,7 @@ TEST_F(TelasDeDetalhes, SeriesPagePlaysQueuesAndMarksEpisodes) {
   EXPECT_EQ(r->positionSeconds, 2700);
   EXPECT_EQ(r->durationSeconds, 2700);
   EXPECT_EQ(r->seriesId, "30001");
-  EXPECT_EQ(catalogo_->progresso->pendingWrites(), 0u) << "flushed";
+  EXPECT_EQ(library::test::ContentProgressProviderTestAccess::pendingWrites(*catalogo_->progresso), 0u) << "flushed";
   ASSERT_EQ(tela->linhas().size(), 3u);
   EXPECT_TRUE(tela->linhas()[1]->assistido());
   wait(tela->toggleEpisodeWatched(segundo), 5s);
