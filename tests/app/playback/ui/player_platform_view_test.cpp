@@ -21,6 +21,7 @@
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/playback/media_engine_player_platform_test_access.hpp"
 #include "tests/app/playback/scripted_player_platform.hpp"
 #include "tests/app/playback/ui/player_platform_view_test_access.hpp"
 #include "tests/app/playback/ui/subtitle_overlay_test_access.hpp"
@@ -34,6 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Access = test::PlayerPlatformViewTestAccess;
+using EngineAccess = test::MediaEnginePlayerPlatformTestAccess;
 
 struct Pixel {
   int r, g, b;
@@ -215,7 +217,7 @@ TEST_F(PlayerPlatformViewTest, TheRealEnginesPictureFollowsEachFitWithTheSubtitl
   // gets the same surface, still realised, and draws on it.
   const auto surfaces = [&] { return wait(core::invokePlatformMethod(plugins::kVideoOutputChannel, "surfaceCount")).asInt(); };
   const std::optional<std::int64_t> firstId = engine->textureId.value();
-  mpv_handle* firstCore = engine->engineHandle();
+  mpv_handle* firstCore = EngineAccess::engineHandle(*engine);
   wait(controller->dispose());
   EXPECT_EQ(engine->textureId.value(), std::nullopt);
   narvo::test::runMainLoopFor(100ms);
@@ -227,12 +229,12 @@ TEST_F(PlayerPlatformViewTest, TheRealEnginesPictureFollowsEachFitWithTheSubtitl
   v.setController(controller);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return readyCount == 1; }, 20s));
   EXPECT_EQ(controller->textureId.value(), firstId);
-  EXPECT_EQ(engine->engineHandle(), firstCore);
+  EXPECT_EQ(EngineAccess::engineHandle(*engine), firstCore);
   EXPECT_EQ(surfaces(), 1);
   ASSERT_NE(Access::surface(v), nullptr);
   EXPECT_TRUE(gtk_widget_get_realized(Access::surface(v)));
-  EXPECT_EQ(property(engine->engineHandle(), "sid"), "auto") << "the last player's choices are gone";
-  EXPECT_EQ(property(engine->engineHandle(), "pause"), "no");
+  EXPECT_EQ(property(EngineAccess::engineHandle(*engine), "sid"), "auto") << "the last player's choices are gone";
+  EXPECT_EQ(property(EngineAccess::engineHandle(*engine), "pause"), "no");
   controller->setPlaylist({entry});
   wait(controller->open(0));
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return controller->status.value() == PlayerStatus::playing; }, 20s));

@@ -31,6 +31,7 @@
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
 #include "tests/app/playback/fake_screen_saver.hpp"
+#include "tests/app/playback/live_channel_player_test_access.hpp"
 #include "tests/app/playback/scripted_live_engine.hpp"
 #include "tests/app/playback/ui/player_video_view_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
@@ -47,6 +48,7 @@ using namespace std::chrono_literals;
 using ::narvo::test::FakeScreenSaver;
 using ::narvo::test::ScriptedLiveEngine;
 using VideoAccess = test::PlayerVideoViewTestAccess;
+using LiveAccess = test::LiveChannelPlayerTestAccess;
 
 constexpr const char* kChannelA = "http://127.0.0.1:9/live/u/p/1.ts";
 constexpr const char* kChannelB = "http://127.0.0.1:9/live/u/p/2.ts";
@@ -318,8 +320,8 @@ TEST_F(PlayerVideoViewTest, RealEngineRecoversFromAStalledStream) {
   ASSERT_TRUE(turn([&] { return VideoAccess::errorShown(v); }, 10s));
   const int seen = connections;
   narvo::test::runMainLoopFor(3s);
-  EXPECT_EQ(VideoAccess::player(v)->quickRetries(), 0);
-  EXPECT_EQ(VideoAccess::player(v)->reconnects(), 0);
+  EXPECT_EQ(LiveAccess::quickRetries(*VideoAccess::player(v)), 0);
+  EXPECT_EQ(LiveAccess::reconnects(*VideoAccess::player(v)), 0);
   EXPECT_EQ(connections.load(), seen);
   ending = true;
 }
@@ -564,7 +566,7 @@ TEST_F(PlayerVideoViewTest, TheFakeServersLiveChannelPlaysItsRecording) {
   auto& v = show({server.baseUrl() + "/live/user/pass/10001.ts", 0.0, true, "Canal 1"}, false);
   ASSERT_TRUE(turn([&] { return VideoAccess::qualityLevel(v) == 3; }, 30s)) << "levels " << ::testing::PrintToString(levels);
   // Past the end of the recording it keeps playing: looped at its own pace.
-  const auto position = [&] { return VideoAccess::player(v)->engine()->positionMs(); };
+  const auto position = [&] { return LiveAccess::engine(*VideoAccess::player(v))->positionMs(); };
   narvo::test::runMainLoopFor(10s);
   EXPECT_EQ(VideoAccess::qualityLevel(v), 3);
   EXPECT_FALSE(VideoAccess::errorShown(v));
