@@ -100,11 +100,11 @@ int main(int argc, char** argv) {
   item.source = server.url("/movie/1.mp4");
   r.queue.push_back(item);
   playback::PlayerScreenViewOptions o;
-  o.deps.janela = &janelaDoPlayer;
-  o.deps.manterTelaAcesa = [] {};
-  o.deps.liberarTelaAcesa = [] {};
-  o.preferenciasDoEscopo = false;
-  o.plataforma.openPreferences = [p = prefs.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
+  o.deps.window = &janelaDoPlayer;
+  o.deps.keepScreenOn = [] {};
+  o.deps.releaseScreenOn = [] {};
+  o.scopePreferences = false;
+  o.platform.openPreferences = [p = prefs.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
   auto pagina = std::make_unique<playback::PlayerScreenView>(std::move(r), std::move(o));
   auto* v = pagina.get();
   auto fechada = raiz.abrirPagina("/player", std::move(pagina), {});

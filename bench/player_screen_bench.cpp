@@ -100,12 +100,12 @@ struct Palco {
     item.source = url;
     r.queue.push_back(item);
     playback::PlayerScreenViewOptions o;
-    o.deps.janela = janelaDoPlayer.get();
-    o.deps.progresso = std::shared_ptr<playback::ProgressoDoPlayer>(std::shared_ptr<void>(), &progresso);
-    o.deps.manterTelaAcesa = [] {};
-    o.deps.liberarTelaAcesa = [] {};
-    o.preferenciasDoEscopo = false;
-    o.plataforma.openPreferences = [p = prefs.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
+    o.deps.window = janelaDoPlayer.get();
+    o.deps.progress = std::shared_ptr<playback::ProgressoDoPlayer>(std::shared_ptr<void>(), &progresso);
+    o.deps.keepScreenOn = [] {};
+    o.deps.releaseScreenOn = [] {};
+    o.scopePreferences = false;
+    o.platform.openPreferences = [p = prefs.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
     navegacao.playerAbriu();
     auto pagina = std::make_unique<playback::PlayerScreenView>(std::move(r), std::move(o));
     if (vista) *vista = pagina.get();

@@ -94,39 +94,39 @@ struct FimDaReproducao {
 struct PlayerScreenDeps {
   core::Clock* clock = nullptr;                 // defaultClock() when null
   std::shared_ptr<PlayerController> controller;  // PlayerController::create(clock) when null
-  JanelaDoPlayer* janela = nullptr;
+  JanelaDoPlayer* window = nullptr;
   // Shared: the last save runs in a later task, after the screen (and whatever built the
   // interface for it) may be gone.
-  std::shared_ptr<ProgressoDoPlayer> progresso;
+  std::shared_ptr<ProgressoDoPlayer> progress;
   BufferDoPlayer* buffer = nullptr;
   // The desktop preferences read at start.
   double volume = 1.0;
-  bool mudo = false;
-  double velocidade = 1.0;
-  std::optional<std::string> saidaDeAudio;
+  bool muted = false;
+  double speed = 1.0;
+  std::optional<std::string> audioOutput;
   // "playback.auto_play_next", read when needed.
-  std::function<bool()> autoReproduzirProximo;
+  std::function<bool()> autoPlayNext;
   // The keep-awake lock.
-  std::function<void()> manterTelaAcesa;
-  std::function<void()> liberarTelaAcesa;
+  std::function<void()> keepScreenOn;
+  std::function<void()> releaseScreenOn;
   // Analytics; AnalyticsService when empty.
-  std::function<void(ContentType)> registrarInicio;
-  std::function<void(const FimDaReproducao&)> registrarFim;
+  std::function<void(ContentType)> recordStart;
+  std::function<void(const FimDaReproducao&)> recordEnd;
   // Pops the player page.
-  std::function<void()> fecharPagina;
+  std::function<void()> closePage;
   // Redraws the screen.
-  std::function<void()> reconstruir;
+  std::function<void()> rebuild;
   // PlayerPlatform.setAudioDevice; the installed backend's when empty.
-  std::function<void(std::optional<std::string>)> definirSaidaDeAudio;
+  std::function<void(std::optional<std::string>)> setAudioOutput;
   // Where volume, mute, speed and the audio device are stored and the skips are read; none
   // keeps them in this screen only (10 s and 60 s skips).
-  std::shared_ptr<shell::PreferenciasDesktop> preferencias;
+  std::shared_ptr<shell::PreferenciasDesktop> preferences;
   // Opens a menu (the kit's showContextMenu in the program).
-  std::function<void(PlayerMenu)> abrirMenu;
+  std::function<void(PlayerMenu)> openMenu;
   // The window's size, for the bottom bar's menu anchor.
-  std::function<std::pair<double, double>()> tamanhoDaJanela;
+  std::function<std::pair<double, double>()> windowSize;
   // The texts; the current set (else English) when null.
-  std::shared_ptr<const l10n::AppLocalizations> textos;
+  std::shared_ptr<const l10n::AppLocalizations> texts;
 };
 
 class PlayerScreen {

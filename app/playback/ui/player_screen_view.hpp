@@ -48,10 +48,10 @@ struct PlayerScreenViewOptions {
   // Filled from the provider scope and the process's services when empty.
   PlayerScreenDeps deps;
   // Where the lifecycle notifications come from; none observed when empty.
-  LifecycleObserver observarCicloDeVida;
-  PlayerPlatformViewOptions plataforma;
+  LifecycleObserver watchLifecycle;
+  PlayerPlatformViewOptions platform;
   // Volume, mute, speed and audio device from the scope's PreferenciasDesktop when it has one.
-  bool preferenciasDoEscopo = true;
+  bool scopePreferences = true;
 };
 
 // The process's default lifecycle source: core::AppLifecycleNotifier, which the window

@@ -22,6 +22,8 @@
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/library/download_task_row_test_access.hpp"
 #include "tests/app/library/downloads_screen_test_access.hpp"
+#include "tests/app/library/episode_download_button_test_access.hpp"
+#include "tests/app/library/movie_download_button_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
 
@@ -36,6 +38,8 @@ using ui_kit::test::listar;
 using ui_kit::test::WidgetsCriados;
 using ScreenAccess = test::DownloadsScreenTestAccess;
 using RowAccess = test::DownloadTaskRowTestAccess;
+using MovieButtonAccess = test::MovieDownloadButtonTestAccess;
+using EpisodeButtonAccess = test::EpisodeDownloadButtonTestAccess;
 
 class DownloadsScreenTest : public ui_kit::test::KitGuiTest {
  protected:
@@ -388,31 +392,31 @@ TEST_F(DownloadsScreenTest, MovieAndEpisodeButtonsActAtOneClick) {
   caixa->pack_start(*baixado, Gtk::PACK_SHRINK);
   caixa->pack_start(*episodio, Gtk::PACK_SHRINK);
   adicionar(*caixa);
-  EXPECT_EQ(botao->estado().label, "Download");
-  EXPECT_EQ(baixado->estado().label, "Downloaded");
-  EXPECT_EQ(episodio->estado().icon, "download_rounded");
+  EXPECT_EQ(MovieButtonAccess::state(*botao).label, "Download");
+  EXPECT_EQ(MovieButtonAccess::state(*baixado).label, "Downloaded");
+  EXPECT_EQ(EpisodeButtonAccess::state(*episodio).icon, "download_rounded");
 
-  clicarNoMeio(*botao->botao());
-  ASSERT_TRUE(esperar([&] { return botao->estado().icon == "close_rounded"; }, 5s)) << botao->estado().label;
-  ASSERT_TRUE(esperar([&] { return botao->estado().progressLine; }, 5s));
-  EXPECT_TRUE(botao->estado().label.ends_with("%"));
-  clicarNoMeio(*botao->botao());  // cancels at once, no dialog
+  clicarNoMeio(*MovieButtonAccess::button(*botao));
+  ASSERT_TRUE(esperar([&] { return MovieButtonAccess::state(*botao).icon == "close_rounded"; }, 5s)) << MovieButtonAccess::state(*botao).label;
+  ASSERT_TRUE(esperar([&] { return MovieButtonAccess::state(*botao).progressLine; }, 5s));
+  EXPECT_TRUE(MovieButtonAccess::state(*botao).label.ends_with("%"));
+  clicarNoMeio(*MovieButtonAccess::button(*botao));  // cancels at once, no dialog
   ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::cancelled); }, 5s));
   EXPECT_EQ(nav_->quantidadeDeModais(), 0u);
-  ASSERT_TRUE(esperar([&] { return botao->estado().label == "Download"; }));
+  ASSERT_TRUE(esperar([&] { return MovieButtonAccess::state(*botao).label == "Download"; }));
 
-  clicarNoMeio(*baixado->botao());  // deletes the file at once
+  clicarNoMeio(*MovieButtonAccess::button(*baixado));  // deletes the file at once
   ASSERT_TRUE(esperar([&] { return !item("movie_101"); }, 5s));
   EXPECT_FALSE(fs::exists(catalogo_->arquivoBaixado));
 
-  clicarNoMeio(*episodio->botao());
+  clicarNoMeio(*EpisodeButtonAccess::button(*episodio));
   ASSERT_TRUE(esperar([&] { return item("5001").has_value(); }, 5s));
-  ASSERT_TRUE(esperar([&] { return episodio->estado().tooltip.starts_with("Downloading…  "); }, 5s));
+  ASSERT_TRUE(esperar([&] { return EpisodeButtonAccess::state(*episodio).tooltip.starts_with("Downloading…  "); }, 5s));
   browse::test::esperar(catalogo_->fila->pause("5001"));
-  ASSERT_TRUE(esperar([&] { return episodio->estado().colour == kCorDePausa; }));
-  ASSERT_TRUE(esperar([&] { return episodio->botao()->get_mapped() && episodio->botao()->get_allocated_width() > 1; }));
+  ASSERT_TRUE(esperar([&] { return EpisodeButtonAccess::state(*episodio).colour == kCorDePausa; }));
+  ASSERT_TRUE(esperar([&] { return EpisodeButtonAccess::button(*episodio)->get_mapped() && EpisodeButtonAccess::button(*episodio)->get_allocated_width() > 1; }));
   narvo::test::runMainLoopFor(100ms);
-  clicarNoMeio(*episodio->botao());  // resumes
+  clicarNoMeio(*EpisodeButtonAccess::button(*episodio));  // resumes
   ASSERT_TRUE(esperar([&] { return !status("5001", DownloadStatus::paused); }, 5s));
 }
 

@@ -134,27 +134,27 @@ class PlayerScreenTest : public core::test::AsyncTest {
   void abrir(PlaybackRequest r, std::shared_ptr<ProgressoDoPlayer> proprio = nullptr) {
     PlayerScreenDeps d;
     d.clock = &clock;
-    d.janela = &janela;
-    d.progresso = proprio ? proprio : std::shared_ptr<ProgressoDoPlayer>(std::shared_ptr<void>(), &progresso);
+    d.window = &janela;
+    d.progress = proprio ? proprio : std::shared_ptr<ProgressoDoPlayer>(std::shared_ptr<void>(), &progresso);
     d.buffer = &buffer;
     d.volume = 0.6;
-    d.mudo = mudo;
-    d.velocidade = 1.25;
-    d.autoReproduzirProximo = [this] { return autoProximo; };
-    d.manterTelaAcesa = [this] {
+    d.muted = mudo;
+    d.speed = 1.25;
+    d.autoPlayNext = [this] { return autoProximo; };
+    d.keepScreenOn = [this] {
       acesa = true;
       diario().push_back("manter");
     };
-    d.liberarTelaAcesa = [this] {
+    d.releaseScreenOn = [this] {
       acesa = false;
       diario().push_back("liberar");
     };
-    d.registrarInicio = [this](ContentType k) { inicio = k; };
-    d.registrarFim = [this](const FimDaReproducao& f) {
+    d.recordStart = [this](ContentType k) { inicio = k; };
+    d.recordEnd = [this](const FimDaReproducao& f) {
       fim = f;
       diario().push_back("fim");
     };
-    d.fecharPagina = [this] {
+    d.closePage = [this] {
       ++fechamentos;
       diario().push_back("fecharPagina");
     };
@@ -582,8 +582,8 @@ TEST_F(PlayerScreenTest, TheAudioDeviceChosenBeforeIsSelectedWhenTheBackendLists
   std::vector<std::string> escolhidos;
   PlayerScreenDeps d;
   d.clock = &clock;
-  d.saidaDeAudio = "hdmi";
-  d.definirSaidaDeAudio = [&](std::optional<std::string> id) { escolhidos.push_back(id.value_or("")); };
+  d.audioOutput = "hdmi";
+  d.setAudioOutput = [&](std::optional<std::string> id) { escolhidos.push_back(id.value_or("")); };
   tela = std::make_unique<PlayerScreen>(filme(), std::move(d));
   auto lista = [](const char* selecionada) {
     engine::EncodableList l{EncodableValue(engine::EncodableMap{{"id", EncodableValue(std::string("auto"))}}),
