@@ -30,6 +30,7 @@
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/cache/catalogue_rows_builder.hpp"
 #include "bench/bench_support.hpp"
+#include "tests/app/catalogue/catalog_index_test_access.hpp"
 
 namespace fs = std::filesystem;
 using namespace narvo::catalogue;
@@ -45,6 +46,7 @@ namespace {
 
 using narvo::bench::kWords;
 using narvo::bench::kWordCount;
+using IndexAccess = narvo::catalogue::test::CatalogIndexTestAccess;
 
 const char* kTags[] = {"", "", "", "[BR] ", "EN - ", "(PT) ", "PT: ", "| 4K | "};
 const char* kKinds[] = {"Filmes | ", "Séries - ", "", "", "Canais: ", "• "};
@@ -174,7 +176,7 @@ int main(int argc, char** argv) {
   }
   // The postings of the last build: built on a worker once the build is in.
   const auto postingsStart = Clock::now();
-  while (!index.searchIndexed()) g_main_context_iteration(nullptr, TRUE);
+  while (!IndexAccess::searchIndexed(index)) g_main_context_iteration(nullptr, TRUE);
   const double postingsMs = ms(Clock::now() - postingsStart);
   const std::size_t postingBytes = index.searchIndexBytes();
   std::size_t nameBytes = 0;

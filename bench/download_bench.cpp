@@ -29,6 +29,7 @@
 #include "app/library/downloads_provider.hpp"
 #include "app/library/ranged_downloader.hpp"
 #include "bench/bench_support.hpp"
+#include "tests/app/library/downloads_provider_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -39,6 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace narvo;
 using bench::Clock;
+using QueueAccess = library::test::DownloadsProviderTestAccess;
 
 double cpuSeconds(int who) {
   rusage u{};
@@ -190,7 +192,7 @@ QueueFigures queueRun(library::RangedDownloader& engine, const std::string& url,
   queue.addListener([&f] { ++f.notifications; });
   bench::runUntilDone(queue.start());
   f.notifications = 0;
-  std::uint64_t saves0 = queue.saveCount();
+  std::uint64_t saves0 = QueueAccess::saveCount(queue);
   bench::TimerProbe probe;
   probe.start();
   auto t0 = Clock::now();
@@ -221,10 +223,10 @@ QueueFigures queueRun(library::RangedDownloader& engine, const std::string& url,
   f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   probe.stop();
   f.stallMs = bench::ms(probe.longest);
-  f.saves = queue.saveCount() - saves0;
+  f.saves = QueueAccess::saveCount(queue) - saves0;
   int notifications = f.notifications;
   bench::runUntilDone(queue.deleteAllFiles());
-  while (!queue.pumpIdle()) g_main_context_iteration(nullptr, TRUE);
+  while (!QueueAccess::pumpIdle(queue)) g_main_context_iteration(nullptr, TRUE);
   f.notifications = notifications;
   return f;
 }

@@ -25,11 +25,13 @@
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
+#include "tests/app/library/downloads_screen_test_access.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 #include "tests/support/temp_home.hpp"
 
 using namespace narvo;
 using bench::Clock;
+using ScreenAccess = library::test::DownloadsScreenTestAccess;
 
 namespace {
 
@@ -146,8 +148,8 @@ int main(int argc, char** argv) {
       spin(std::chrono::milliseconds(800));  // first layout and frame
     }
     Phase p;
-    const auto u0 = screen ? screen->atualizacoesDeLinha() : 0;
-    const auto r0 = screen ? screen->reconstrucoesDaFila() : 0;
+    const auto u0 = screen ? ScreenAccess::rowUpdates(*screen) : 0;
+    const auto r0 = screen ? ScreenAccess::queueRebuilds(*screen) : 0;
     const auto b0 = received();
     bench::TimerProbe probe;
     probe.start();
@@ -161,8 +163,8 @@ int main(int argc, char** argv) {
     p.bytes = received() - b0;
     p.rssKb = bench::currentRssKb();
     if (screen) {
-      p.updatesPerS = (screen->atualizacoesDeLinha() - u0) / elapsed;
-      p.rebuildsPerS = (screen->reconstrucoesDaFila() - r0) / elapsed;
+      p.updatesPerS = (ScreenAccess::rowUpdates(*screen) - u0) / elapsed;
+      p.rebuildsPerS = (ScreenAccess::queueRebuilds(*screen) - r0) / elapsed;
     }
     if (open) {
       nav.voltarAtePrimeira();

@@ -35,6 +35,8 @@
 #include "bench/bench_support.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
+#include "tests/app/playback/live_channel_player_test_access.hpp"
+#include "tests/app/playback/ui/player_video_view_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_media.hpp"
@@ -43,6 +45,8 @@ using namespace narvo;
 using namespace std::chrono_literals;
 using bench::Clock;
 using bench::ms;
+using VideoAccess = playback::test::PlayerVideoViewTestAccess;
+using LiveAccess = playback::test::LiveChannelPlayerTestAccess;
 
 namespace {
 
@@ -369,8 +373,8 @@ struct Run {
     return [this, last, start] {
       if (Clock::now() - *last < 1s) return;
       *last = Clock::now();
-      auto* live = video->player();
-      const playback::LiveEngine* e = live ? live->engine() : nullptr;
+      auto* live = VideoAccess::player(*video);
+      const playback::LiveEngine* e = live ? LiveAccess::engine(*live) : nullptr;
       if (!e) return;
       auto mpvText = [&](const char* name) {
         char* v = e->core() ? mpv_get_property_string(e->core(), name) : nullptr;
@@ -381,7 +385,7 @@ struct Run {
       std::printf("  t=%5.1f s position %lld ms, buffered end %lld ms, state %s, level %d | mpv paused-for-cache %s, "
                   "core-idle %s, time-pos %s, demuxer-cache-time %s\n",
                   ms(Clock::now() - start) / 1000.0, static_cast<long long>(e->positionMs()),
-                  static_cast<long long>(e->bufferedEndMs()), playback::name(live->playbackState()).data(), level,
+                  static_cast<long long>(e->bufferedEndMs()), playback::name(LiveAccess::playbackState(*live)).data(), level,
                   mpvText("paused-for-cache").c_str(), mpvText("core-idle").c_str(), mpvText("time-pos").c_str(),
                   mpvText("demuxer-cache-time").c_str());
     };
@@ -463,13 +467,13 @@ struct Run {
     std::printf("target: reconnect <= delay + 1.2 x %.0f ms\n", cliOpen);
 
     // Every connection refused until the ladder's first step is scheduled.
-    auto* player = video->player();
-    const int retriesBefore = player->quickRetries(), reconnectsBefore = player->reconnects();
+    auto* player = VideoAccess::player(*video);
+    const int retriesBefore = LiveAccess::quickRetries(*player), reconnectsBefore = LiveAccess::reconnects(*player);
     const auto ladder = measure(Fault::refuse, 150s, [&] {
-      if (player->reconnects() > reconnectsBefore) channel.clear();
+      if (LiveAccess::reconnects(*player) > reconnectsBefore) channel.clear();
     });
     std::printf("refused:   back to playing %7.0f ms%s (quick retries before %d; reconnects %d), longest stall %.1f ms\n",
-                ladder.toPlaying, ladder.leftPlaying ? " (level left 3)" : "", retriesBefore, player->reconnects(),
+                ladder.toPlaying, ladder.leftPlaying ? " (level left 3)" : "", retriesBefore, LiveAccess::reconnects(*player),
                 ladder.stall);
   }
 

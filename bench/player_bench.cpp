@@ -32,6 +32,7 @@
 #include "engine/method_channel.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
+#include "tests/app/playback/media_engine_player_platform_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_media.hpp"
@@ -40,6 +41,7 @@ using namespace narvo;
 using namespace std::chrono_literals;
 using bench::Clock;
 using bench::ms;
+using EngineAccess = playback::test::MediaEnginePlayerPlatformTestAccess;
 
 namespace {
 
@@ -340,7 +342,7 @@ int main(int argc, char** argv) {
     stage.play(*mp4);
     int positions = 0;
     auto id = stage.controller->position.addListener([&] { ++positions; });
-    mpv_handle* h = engine->engineHandle();
+    mpv_handle* h = EngineAccess::engineHandle(*engine);
     mpv_handle* watcher = mpv_create_client(h, "bench");
     mpv_observe_property(watcher, 1, "time-pos", MPV_FORMAT_DOUBLE);
     int reports = 0;

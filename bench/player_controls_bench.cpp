@@ -19,6 +19,8 @@
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
 #include "bench/player_bench_support.hpp"
+#include "tests/app/playback/ui/player_bottom_bar_test_access.hpp"
+#include "tests/app/playback/ui/player_screen_view_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_home.hpp"
@@ -27,6 +29,8 @@ using namespace narvo;
 using namespace std::chrono_literals;
 using bench::Clock;
 using bench::ms;
+using ViewAccess = playback::test::PlayerScreenViewTestAccess;
+using BarAccess = playback::test::PlayerBottomBarTestAccess;
 
 namespace {
 
@@ -96,15 +100,15 @@ int main(int argc, char** argv) {
   item.source = server.url("/movie/1.mp4");
   r.queue.push_back(item);
   playback::PlayerScreenViewOptions o;
-  o.deps.janela = &janelaDoPlayer;
-  o.deps.manterTelaAcesa = [] {};
-  o.deps.liberarTelaAcesa = [] {};
-  o.preferenciasDoEscopo = false;
-  o.plataforma.openPreferences = [p = prefs.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
+  o.deps.window = &janelaDoPlayer;
+  o.deps.keepScreenOn = [] {};
+  o.deps.releaseScreenOn = [] {};
+  o.scopePreferences = false;
+  o.platform.openPreferences = [p = prefs.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
   auto pagina = std::make_unique<playback::PlayerScreenView>(std::move(r), std::move(o));
   auto* v = pagina.get();
   auto fechada = raiz.abrirPagina("/player", std::move(pagina), {});
-  auto& s = v->screen();
+  auto& s = ViewAccess::screen(*v);
   auto& c = *s.controller();
   spinUntil([&] { return firstFrame && c.status.value() == playback::PlayerStatus::playing; }, 60s);
   if (!firstFrame) return 4;
@@ -121,12 +125,12 @@ int main(int argc, char** argv) {
     spinFor(2s);
     Fase f;
     f.rssStart = bench::currentRssKb();
-    const int draws0 = v->bottomBar().seekBar().draws();
+    const int draws0 = BarAccess::seekBar(ViewAccess::bottomBar(*v)).draws();
     const int pos0 = posicoes;
     const double cpu0 = cpuSeconds();
     spinFor(std::chrono::seconds(seconds));
     f.cpu = cpuSeconds() - cpu0;
-    f.seekDraws = v->bottomBar().seekBar().draws() - draws0;
+    f.seekDraws = BarAccess::seekBar(ViewAccess::bottomBar(*v)).draws() - draws0;
     f.positions = posicoes - pos0;
     f.rssEnd = bench::currentRssKb();
     return f;
@@ -142,7 +146,7 @@ int main(int argc, char** argv) {
 
   // 2. Hover and drag the seek bar, open and close the menus, with a stall probe running; first
   //    the same span of plain playing with the bars shown, the baseline.
-  auto& barra = v->bottomBar().seekBar();
+  auto& barra = BarAccess::seekBar(ViewAccess::bottomBar(*v));
   const double w = barra.get_allocated_width();
   bench::TimerProbe probe;
   probe.start();

@@ -25,6 +25,7 @@
 #include "engine/method_channel.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
+#include "tests/app/playback/ui/player_screen_view_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_media.hpp"
@@ -33,6 +34,7 @@ using namespace narvo;
 using namespace std::chrono_literals;
 using bench::Clock;
 using bench::ms;
+using ViewAccess = playback::test::PlayerScreenViewTestAccess;
 
 namespace {
 
@@ -98,12 +100,12 @@ struct Palco {
     item.source = url;
     r.queue.push_back(item);
     playback::PlayerScreenViewOptions o;
-    o.deps.janela = janelaDoPlayer.get();
-    o.deps.progresso = std::shared_ptr<playback::ProgressoDoPlayer>(std::shared_ptr<void>(), &progresso);
-    o.deps.manterTelaAcesa = [] {};
-    o.deps.liberarTelaAcesa = [] {};
-    o.preferenciasDoEscopo = false;
-    o.plataforma.openPreferences = [p = prefs.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
+    o.deps.window = janelaDoPlayer.get();
+    o.deps.progress = std::shared_ptr<playback::ProgressoDoPlayer>(std::shared_ptr<void>(), &progresso);
+    o.deps.keepScreenOn = [] {};
+    o.deps.releaseScreenOn = [] {};
+    o.scopePreferences = false;
+    o.platform.openPreferences = [p = prefs.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
     navegacao.playerAbriu();
     auto pagina = std::make_unique<playback::PlayerScreenView>(std::move(r), std::move(o));
     if (vista) *vista = pagina.get();
@@ -177,7 +179,7 @@ int main(int argc, char** argv) {
       spinUntil([] { return firstFrame; });
       if (i > 0) pagina.push_back(firstFrame ? ms(Clock::now() - t0) : -1);
       std::fprintf(stderr, "page %d %d %.0f\n", i, int(firstFrame), ms(Clock::now() - t0));
-      vista->screen().close();
+      ViewAccess::screen(*vista).close();
       spinUntil([&] { return *fechada; });
       spinUntil([] { return false; }, 300ms);
     }
@@ -198,7 +200,7 @@ int main(int argc, char** argv) {
     auto fechada = palco.abrir(url, &vista);
     spinUntil([] { return firstFrame; });
     spinUntil([] { return false; }, i == 1 || i == 30 ? 5500ms : 300ms);
-    vista->screen().close();
+    ViewAccess::screen(*vista).close();
     spinUntil([&] { return *fechada; });
     spinUntil([] { return false; }, 400ms);
     if (i == 1) {

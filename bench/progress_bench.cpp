@@ -23,11 +23,13 @@
 #include "app/library/content_progress_provider.hpp"
 #include "app/library/content_progress_store.hpp"
 #include "bench/bench_support.hpp"
+#include "tests/app/library/content_progress_provider_test_access.hpp"
 
 namespace fs = std::filesystem;
 using namespace narvo;
 using bench::Clock;
 using bench::ms;
+using ProgressAccess = library::test::ContentProgressProviderTestAccess;
 
 namespace {
 
@@ -208,7 +210,7 @@ int main(int argc, char** argv) {
     update.contentType = library::ContentType::channel;
     bench::runUntilDone(player->updateProgress(update));
   }
-  std::printf("provider memory after 1000 contents: %zu records (store holds %d keys)\n", player->recordsInMemory(), keys);
+  std::printf("provider memory after 1000 contents: %zu records (store holds %d keys)\n", ProgressAccess::recordsInMemory(*player), keys);
   fake.advance(std::chrono::minutes(1));
   bench::runUntilDone(prefs->flush());
   fs::remove_all(folder);

@@ -17,6 +17,7 @@
 #include "app/core/async/main_thread.hpp"
 #include "bench/bench_support.hpp"
 #include "bench/provider_rig.hpp"
+#include "tests/app/core/cache/persistent_cache_service_test_access.hpp"
 
 namespace fs = std::filesystem;
 using namespace narvo;
@@ -24,6 +25,7 @@ using bench::Clock;
 using bench::ms;
 
 namespace {
+using CacheAccess = narvo::core::test::PersistentCacheServiceTestAccess;
 
 void spin(std::chrono::milliseconds span) {
   for (auto until = Clock::now() + span; Clock::now() < until;) g_main_context_iteration(nullptr, FALSE);
@@ -105,8 +107,8 @@ int main(int argc, char** argv) {
     // The whole lists are written 2 s after their last chunk.
     spin(std::chrono::milliseconds(2500));
     spinUntil([&] {
-      return !cache.hasPendingWrite("movies_" + id) && !cache.hasPendingWrite("series_" + id) &&
-             !cache.hasPendingWrite("live_" + id);
+      return !CacheAccess::hasPendingWrite(cache, "movies_" + id) && !CacheAccess::hasPendingWrite(cache, "series_" + id) &&
+             !CacheAccess::hasPendingWrite(cache, "live_" + id);
     });
     spin(std::chrono::milliseconds(200));
     long after = bench::currentRssKb();

@@ -106,10 +106,10 @@ int main(int argc, char** argv) {
 
   playback::JanelaDoPlayerGtk janelaDoPlayer(janela);
   playback::PlayerScreenViewOptions opcoes;
-  opcoes.deps.janela = &janelaDoPlayer;
-  opcoes.deps.progresso = std::make_shared<ProgressoImpresso>();
-  opcoes.deps.reconstruir = [] {};
-  opcoes.plataforma.openPreferences = [p = preferencias.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
+  opcoes.deps.window = &janelaDoPlayer;
+  opcoes.deps.progress = std::make_shared<ProgressoImpresso>();
+  opcoes.deps.rebuild = [] {};
+  opcoes.platform.openPreferences = [p = preferencias.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
   auto pagina = std::make_unique<playback::PlayerScreenView>(pedido, std::move(opcoes));
   core::detach(tocar(&raiz, std::move(pagina)), "narvo-player-demo");
   kit.run();

@@ -26,6 +26,10 @@
 
 namespace narvo::catalogue {
 
+namespace test {
+struct AccountStoreTestAccess;
+}
+
 using core::Task;
 
 inline constexpr const char* kAccountsKey = "xtream_accounts_v2";
@@ -70,12 +74,14 @@ class AccountStore {
   // any failure (logged) and while saves are refused. Never fails.
   Task<bool> saveAccounts();
 
-  // Set when the stored list could not be read (or its damaged text could not be kept).
-  bool savesRefused() const;
-
   struct State;
 
  private:
+  friend struct test::AccountStoreTestAccess;
+
+  // Set when the stored list could not be read (or its damaged text could not be kept).
+  bool savesRefused() const;
+
   std::shared_ptr<State> state_;
 };
 

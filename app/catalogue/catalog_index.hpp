@@ -32,6 +32,10 @@
 
 namespace narvo::catalogue {
 
+namespace test {
+struct CatalogIndexTestAccess;
+}
+
 class XtreamProvider;
 namespace detail {
 struct SearchCache;
@@ -95,8 +99,6 @@ class CatalogIndex : public core::ChangeNotifier {
                                     const CategoryTitles& excludedCategories = {}) const;
   std::vector<ContentItem> recentlyAdded(TipoDeItem kind, std::size_t limit = 30,
                                          const CategoryTitles& excludedCategories = {}) const;
-  // Selections made since the index was created (a kept list answers without one).
-  std::size_t selectionsMade() const { return selectionsMade_; }
 
   const std::vector<ContentItem>& movies() const { return kind(TipoDeItem::filme).items; }
   const std::vector<ContentItem>& series() const { return kind(TipoDeItem::serie).items; }
@@ -125,8 +127,6 @@ class CatalogIndex : public core::ChangeNotifier {
   };
   // Builds the build's search postings unless they are there or being built; any thread.
   static void indexForSearch(const Build& build);
-  // Whether the current build's postings are in, and their bytes (0 before).
-  bool searchIndexed() const;
   std::size_t searchIndexBytes() const;
   // The current build, kept alive for work off the main loop (search names, compact names and
   // raw rows of its items may be read on any thread).
@@ -142,6 +142,11 @@ class CatalogIndex : public core::ChangeNotifier {
                                 std::uint32_t chunkRows);
 
  private:
+  friend struct test::CatalogIndexTestAccess;
+
+  // Whether the current build's postings are in, and their bytes (0 before).
+  bool searchIndexed() const;
+
   const KindBuild& kind(TipoDeItem k) const { return build_->kinds[static_cast<int>(k)]; }
   static std::vector<ContentItem> rankKind(const KindBuild& kind, std::string_view q, std::string_view cq,
                                            const std::vector<std::string_view>& tokens);
@@ -158,6 +163,7 @@ class CatalogIndex : public core::ChangeNotifier {
   XtreamProvider* provider_;
   std::shared_ptr<const Build> build_;
   mutable KeptSelection kept_[2][3];  // [topRated, recentlyAdded][kind]
+  // Selections made since the index was created (a kept list answers without one).
   mutable std::size_t selectionsMade_ = 0;
   std::uint64_t revision_ = 0;
   std::uint64_t rebuildSerial_ = 0;

@@ -59,6 +59,10 @@ class CarregadorDaListaM3u;
 
 namespace narvo::catalogue {
 
+namespace test {
+struct XtreamProviderTestAccess;
+}
+
 using RowsResult = core::Result<RowsPtr>;
 using DetailsResult = core::Result<std::optional<engine::EncodableMap>>;
 
@@ -152,7 +156,6 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   // The sizes of those three lists (movies, series, live) without copying them: cheap enough
   // for a listener that runs on every notification.
   std::array<std::size_t, 3> listSizes() const;
-  const std::optional<std::vector<std::string>>& movieCategoryNames() const { return movieCategoryNames_; }
   const std::optional<std::vector<std::string>>& seriesCategoryNames() const { return seriesCategoryNames_; }
   const std::optional<CategoryMap>& movieCategoryMap() const { return movieCategoryMap_; }
   const std::optional<CategoryMap>& seriesCategoryMap() const { return seriesCategoryMap_; }
@@ -219,7 +222,6 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   // item: a row map or a key text.
   core::Task<core::Result<void>> toggleFavorite(engine::EncodableValue item);
   const KeySet& favoriteChannelIds();
-  std::vector<std::string> favoriteChannelList();
   bool isFavoriteChannel(std::string_view channelId);
   core::Task<core::Result<void>> toggleFavoriteChannel(std::string channelId);
   // For the cached account from memory, for any other read from the store each time.
@@ -255,7 +257,6 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   core::Task<AccountValidation> validateAccount(std::string url, std::string username, std::string password);
   // With a fresh login check for server accounts; one at a time.
   core::Task<AccountChange> switchAccount(std::string id);
-  bool switchInProgress() const { return switchInProgress_; }
   // True when the active account has a problem now. Never fails.
   core::Task<bool> refreshActiveAccountStatus();
   core::Task<void> recordValidStatus(std::optional<std::string> expiration);
@@ -297,6 +298,10 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   core::Task<void> clearAll();
 
  private:
+  friend struct test::XtreamProviderTestAccess;
+
+  std::vector<std::string> favoriteChannelList();
+
   struct Kind;
   struct LoadBinding;
   // A shared load; the serial tells it apart from a newer one stored in its place.

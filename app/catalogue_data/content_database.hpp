@@ -31,6 +31,10 @@
 
 namespace narvo::catalogue_data {
 
+namespace test {
+struct ContentDatabaseTestAccess;
+}
+
 inline constexpr const char* kContentDatabaseFile = "narvo_content.db";
 inline constexpr std::int64_t kContentSchemaVersion = 3;
 inline constexpr std::size_t kContentInsertBatch = 400;
@@ -113,7 +117,6 @@ class ContentDatabase {
   // by any operation) is kept aside under a dated name with one warning, and a fresh one is
   // created at the current schema; the operation that met it then runs on the fresh file.
   core::Task<void> init();
-  bool isOpen() const { return db_ != nullptr; }
   // The open connection, for the database worker's jobs only. Throws DatabaseStateError
   // (kContentDatabaseNotOpen) before a successful init.
   const std::shared_ptr<core::SqliteDb>& db() const;
@@ -130,6 +133,8 @@ class ContentDatabase {
   const std::filesystem::path& file() const { return file_; }
 
  private:
+  friend struct test::ContentDatabaseTestAccess;
+
   class Turn;
   core::Task<void> openOnce();
   core::Task<void> waitForTurn(core::Task<void> before);

@@ -42,6 +42,10 @@ class ImageCacheManager;
 
 namespace narvo::catalogue_data {
 
+namespace test {
+struct ContentPreloaderTestAccess;
+}
+
 class ContentDatabase;
 
 inline constexpr std::chrono::seconds kPreloadListLimit{180};
@@ -103,7 +107,6 @@ class ContentPreloader {
 
   // The full refresh drops the grouped lists (tv devices only ever fill them).
   void dropGroupedLists();
-  const std::optional<catalogue::CategoryGroups>& groupedMovies() const { return groupedMovies_; }
   const std::optional<catalogue::CategoryGroups>& groupedSeries() const { return groupedSeries_; }
 
   // Mirrors one list unless it is empty or the run was cancelled; failures are logged.
@@ -122,6 +125,8 @@ class ContentPreloader {
   void scheduleTrendingWarmUp(ProviderPtr provider);
 
  private:
+  friend struct test::ContentPreloaderTestAccess;
+
   core::Task<void> runSteps(ProviderPtr provider, l10n::AppLocalizationsPtr messages,
                             std::shared_ptr<PreloadCancelToken> token);
   core::Task<void> channelFollowUp(ProviderPtr provider, core::Task<catalogue::RowsResult> live,

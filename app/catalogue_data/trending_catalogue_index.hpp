@@ -13,6 +13,10 @@
 
 namespace narvo::catalogue_data {
 
+namespace test {
+struct TrendingCatalogueIndexTestAccess;
+}
+
 // One row of an index, as a view into it.
 struct TrendingIndexEntry {
   std::string_view key;
@@ -37,11 +41,12 @@ class TrendingCatalogueIndex {
   std::uint16_t tokenCount(std::size_t i) const noexcept { return work_.tokenCounts[i]; }
   // Ascending entry positions whose normalised name holds the token; empty for an unknown one.
   std::span<const std::uint32_t> positionsOf(std::string_view token) const noexcept;
-  std::size_t tokenCountTotal() const noexcept { return work_.tokens.size(); }
   const TrendingRowsPtr& rows() const noexcept { return rows_; }
   std::size_t memoryBytes() const noexcept;
 
  private:
+  friend struct test::TrendingCatalogueIndexTestAccess;
+
   TrendingRowsPtr rows_;
   TrendingTokenWork work_;
   std::string keys_;

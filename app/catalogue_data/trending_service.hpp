@@ -22,6 +22,10 @@
 
 namespace narvo::catalogue_data {
 
+namespace test {
+struct TrendingServiceTestAccess;
+}
+
 inline constexpr auto kTrendingListAge = std::chrono::hours(24);
 
 // "trending_cache_<type>_<lang>_v2" and "trending_cache_time_<type>_<lang>_v2".
@@ -61,10 +65,10 @@ class TrendingService : public core::ChangeNotifier {
   void resetSeries();
 
   const std::optional<std::string>& accountId() const { return accountId_; }
-  TrendingIndexPtr movieIndex() const { return movies_.index; }
-  TrendingIndexPtr seriesIndex() const { return series_.index; }
 
  private:
+  friend struct test::TrendingServiceTestAccess;
+
   struct KindState {
     std::optional<std::vector<TrendingMatch>> cached;
     TrendingIndexPtr index;

@@ -29,6 +29,10 @@
 
 namespace narvo::library {
 
+namespace test {
+struct ContentProgressProviderTestAccess;
+}
+
 // One position reported by a player or a live view.
 struct ProgressUpdate {
   std::string contentId;
@@ -100,14 +104,11 @@ class ContentProgressProvider : public core::ChangeNotifier,
 
   const std::vector<ContinueWatchingItem>& continueWatching() const { return continueWatching_; }
   const std::vector<ContinueWatchingItem>& recentChannels() const { return recentChannels_; }
-  const std::string& userId() const { return userId_; }
-  const std::string& requestedUserId() const { return requestedUserId_; }
-  bool disposed() const { return disposed_; }
-  std::size_t recordsInMemory() const { return progressById_.size(); }
-  std::size_t pendingWrites() const { return pendingUpdates_.size(); }
   ContentProgressStore& store() { return *store_; }
 
  private:
+  friend struct test::ContentProgressProviderTestAccess;
+
   void markWatchedIfFinished(const std::string& contentId, ContentType type, std::int64_t durationSeconds,
                              std::int64_t positionSeconds, const std::optional<std::string>& seriesId);
   void cacheProgress(const ContentProgressModel& record);

@@ -29,6 +29,10 @@ class AppPreferences;
 
 namespace narvo::library {
 
+namespace test {
+struct DownloadsProviderTestAccess;
+}
+
 inline constexpr std::int64_t kDispatchFreeBytes = 200LL << 20;
 inline constexpr std::int64_t kFailureFreeBytes = 100LL << 20;
 inline constexpr auto kNotifyThrottle = std::chrono::milliseconds(500);
@@ -89,20 +93,17 @@ class DownloadsProvider : public core::ChangeNotifier {
   std::uint64_t listenToMessages(MessageListener listener);
   void stopListeningToMessages(std::uint64_t id);
 
-  // The transfer side (public for tests).
+ private:
+  friend struct test::DownloadsProviderTestAccess;
+
+  // The transfer side.
   core::Task<void> dispatchToEngine(std::vector<std::string> ids, bool atFront = false);
   void handleEngineEvent(const DownloadProgressEvent& event);
   // Target file of an item in folder: its file name, with a sanitised id prefix and then a
   // counter when that path is another item's or holds a file already.
   std::string targetPath(const std::filesystem::path& folder, const DownloadItem& item) const;
   core::Task<std::string> failureText(std::string message);
-  // Whether the pump is idle (tests wait for it).
-  bool pumpIdle() const { return !pumpRunning_; }
-  bool speedTimerRunning() const { return speedTimer_.isActive(); }
-  // Saves of the list so far (the benchmark counts them).
-  std::uint64_t saveCount() const { return saves_; }
 
- private:
   DownloadItem* find(const std::string& id);
   const DownloadItem* find(const std::string& id) const;
   void save();

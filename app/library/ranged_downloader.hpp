@@ -31,6 +31,10 @@ class HttpTransport;
 
 namespace narvo::library {
 
+namespace test {
+struct RangedDownloaderTestAccess;
+}
+
 struct DownloadRequest {
   std::string id;  // the caller's, unique among jobs
   std::string url;
@@ -129,9 +133,6 @@ class RangedDownloader {
   // One event per known job from its current state.
   core::Task<std::vector<DownloadProgressEvent>> snapshot();
 
-  // Transfers in progress; for tests and the bootstrap's checks.
-  std::size_t runningCount() const;
-
   // The process's engine, made by the start-up before the download queue; null before.
   static RangedDownloader* instance();
   static void setInstance(std::unique_ptr<RangedDownloader> engine);
@@ -139,6 +140,11 @@ class RangedDownloader {
   struct State;
 
  private:
+  friend struct test::RangedDownloaderTestAccess;
+
+  // Transfers in progress.
+  std::size_t runningCount() const;
+
   std::shared_ptr<State> state_;
 };
 

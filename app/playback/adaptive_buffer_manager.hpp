@@ -24,6 +24,10 @@
 
 namespace narvo::playback {
 
+namespace test {
+struct AdaptiveBufferManagerTestAccess;
+}
+
 class PlayerPlatform;
 
 // Lightest first; a later profile is heavier.
@@ -96,13 +100,11 @@ class AdaptiveBufferManager {
 
   // None until the first selection, else the map of the last selected or escalated profile.
   const std::optional<engine::EncodableMap>& currentBufferConfig() const { return currentBufferConfig_; }
-  const std::optional<std::string>& currentServer() const { return currentServer_; }
-  BufferProfile currentProfile() const { return currentProfile_; }
-  const std::map<std::string, ServerBufferState>& profiles() const { return profiles_; }
   bool loaded() const { return loaded_; }
-  bool savePending() const { return saveTimer_.isActive(); }
 
  private:
+  friend struct test::AdaptiveBufferManagerTestAccess;
+
   void scheduleSave();
   core::Task<void> save();
   core::Task<core::AppPreferences*> preferences();

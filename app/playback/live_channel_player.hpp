@@ -27,6 +27,10 @@
 
 namespace narvo::playback {
 
+namespace test {
+struct LiveChannelPlayerTestAccess;
+}
+
 inline constexpr const char* kLiveBlockedUrlError = "URL_BLOQUEADA: endereço de reprodução não permitido";
 inline constexpr const char* kLiveStallTimeoutError = "STALL_TIMEOUT: canal sem dados";
 
@@ -78,15 +82,14 @@ class LiveChannelPlayer {
   void update(LiveChannelInputs inputs);
   void onLifecycleChange(AppLifecycle state);
 
-  LivePlaybackState playbackState() const;
-  LiveEngine* engine() const { return engine_.get(); }
   // The engine leaves the player (which goes next): no event of it reaches the player any more.
   std::unique_ptr<LiveEngine> takeEngine();
-  bool failed() const { return failed_; }
-  int quickRetries() const { return quickRetries_; }
-  int reconnects() const { return reconnects_; }
 
  private:
+  friend struct test::LiveChannelPlayerTestAccess;
+
+  LivePlaybackState playbackState() const;
+
   std::int64_t now() const;
   core::Task<void> switchSource(std::string address, bool forced);
   core::Task<void> openSource(std::string address);

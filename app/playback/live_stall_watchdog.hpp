@@ -7,6 +7,10 @@
 
 namespace narvo::playback {
 
+namespace test {
+struct LiveStallWatchdogTestAccess;
+}
+
 enum class StallAction { none, reconnect, giveUp };
 enum class LivePlaybackState { idle, buffering, ready, ended };
 
@@ -41,11 +45,9 @@ class LiveStallWatchdog {
   StallAction evaluate(std::int64_t now, std::int64_t bufferAhead, bool active, std::int64_t position,
                        LivePlaybackState state, std::int64_t bufferedEnd = -1);
 
-  int escalationCount() const { return escalationCount_; }
-  bool waitingForFirstData() const { return waitingForFirstData_; }
-  std::int64_t graceUntil() const { return graceUntil_; }
-
  private:
+  friend struct test::LiveStallWatchdogTestAccess;
+
   StallAction escalate(std::int64_t now);
   void calmCheck(std::int64_t now);
 

@@ -25,6 +25,10 @@
 
 namespace narvo::playback {
 
+namespace test {
+struct MediaEnginePlayerPlatformTestAccess;
+}
+
 inline constexpr const char* kMediaEngineUserAgent = "VLC/3.0.18 LibVLC/3.0.18";
 inline constexpr const char* kMediaEngineInitError = "MEDIA_ENGINE_INIT";
 inline constexpr const char* kBlockedUrlMessage = "Endereço de reprodução bloqueado";
@@ -83,18 +87,11 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   core::ValueNotifier<std::vector<std::string>> subtitleLines;
   core::ValueNotifier<std::optional<std::vector<std::int64_t>>> subtitleStyle;
 
-  const EngineOptions& engineOptions() const { return engineOptions_; }
-  // The current core, for tests and benchmarks; null without a player.
-  mpv_handle* engineHandle() const { return mpv_ ? mpv_->get() : nullptr; }
-  const std::string& lastStatus() const { return lastStatus_; }
   // Observed engine properties, by the reply id of their change events.
   enum ObservedProperty : std::uint64_t {
     kPause = 1, kPausedForCache, kEofReached, kTimePos, kDuration, kCacheTime, kTrackList, kAid, kVid, kSid,
     kAudioDeviceList, kAudioDevice, kWidth, kHeight, kVolume, kSubText, kAudioBitrate,
   };
-  // Hands one engine event to the platform as mpv's queue does; events handed in one turn of the
-  // main loop count as one batch. For tests that need exact engine reports.
-  void deliverEngineEvent(const mpv_event& event) { onEngineEvent(event); }
 
   struct EngineTrack {
     std::string id;
@@ -105,6 +102,8 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   };
 
  private:
+  friend struct test::MediaEnginePlayerPlatformTestAccess;
+
   core::Task<void> releasePlayer();
   void prepareKeptCore();
   void resetSourceState();

@@ -79,8 +79,8 @@ std::optional<std::string> PlayerScreen::episodeSubtitle() const {
   return item.title;
 }
 
-int PlayerScreen::shortSkip() const { return deps_.preferencias ? deps_.preferencias->puloCurto() : 10; }
-int PlayerScreen::longSkip() const { return deps_.preferencias ? deps_.preferencias->puloLongo() : 60; }
+int PlayerScreen::shortSkip() const { return deps_.preferences ? deps_.preferences->puloCurto() : 10; }
+int PlayerScreen::longSkip() const { return deps_.preferences ? deps_.preferences->puloLongo() : 60; }
 
 void PlayerScreen::showMessage(std::string text, std::string icon) {
   if (released_) return;
@@ -123,9 +123,9 @@ void PlayerScreen::seekBy(core::Duration delta) {
 }
 
 void PlayerScreen::storeVolume() {
-  if (!deps_.preferencias) return;
-  soltarControle(deps_.preferencias->definirVolume(volume_), "PreferenciasDesktop.definirVolume");
-  soltarControle(deps_.preferencias->definirMudo(muted_), "PreferenciasDesktop.definirMudo");
+  if (!deps_.preferences) return;
+  soltarControle(deps_.preferences->definirVolume(volume_), "PreferenciasDesktop.definirVolume");
+  soltarControle(deps_.preferences->definirMudo(muted_), "PreferenciasDesktop.definirMudo");
 }
 
 void PlayerScreen::setVolume(double value, bool withMessage) {
@@ -144,7 +144,7 @@ void PlayerScreen::toggleMute() {
   if (released_) return;
   muted_ = !muted_;
   soltarControle(controller_->setVolume(muted_ ? 0.0 : volume_), "PlayerScreen.setVolume");
-  if (deps_.preferencias) soltarControle(deps_.preferencias->definirMudo(muted_), "PreferenciasDesktop.definirMudo");
+  if (deps_.preferences) soltarControle(deps_.preferences->definirMudo(muted_), "PreferenciasDesktop.definirMudo");
   shownVolume.setValue(muted_ ? 0.0 : volume_);
   if (muted_) {
     showMessage(textos_->soundMuted(), "volume_off");
@@ -157,8 +157,8 @@ void PlayerScreen::toggleMute() {
 void PlayerScreen::setSpeed(double rate) {
   if (released_) return;
   soltarControle(controller_->setPlaybackSpeed(rate), "PlayerScreen.setSpeed");
-  if (deps_.preferencias)
-    soltarControle(deps_.preferencias->definirVelocidade(rate), "PreferenciasDesktop.definirVelocidade");
+  if (deps_.preferences)
+    soltarControle(deps_.preferences->definirVelocidade(rate), "PreferenciasDesktop.definirVelocidade");
   showMessage(formatPlaybackSpeed(rate), "speed");
   rebuild();
 }
@@ -221,12 +221,12 @@ void PlayerScreen::setAspect(AspectRatioType fit) {
 
 void PlayerScreen::setAudioOutput(std::optional<std::string> id) {
   if (released_) return;
-  if (deps_.preferencias)
-    soltarControle(deps_.preferencias->definirSaidaDeAudio(id), "PreferenciasDesktop.definirSaidaDeAudio");
+  if (deps_.preferences)
+    soltarControle(deps_.preferences->definirSaidaDeAudio(id), "PreferenciasDesktop.definirSaidaDeAudio");
   // The choice is also the one reapplied when the output list changes.
-  deps_.saidaDeAudio = id;
-  if (deps_.definirSaidaDeAudio) {
-    deps_.definirSaidaDeAudio(id);
+  deps_.audioOutput = id;
+  if (deps_.setAudioOutput) {
+    deps_.setAudioOutput(id);
   } else if (auto p = PlayerPlatform::instance()) {
     soltarControle(p->setAudioDevice(id), "PlayerPlatform.setAudioDevice");
   }
@@ -295,23 +295,23 @@ bool PlayerScreen::handleKey(std::uint32_t keysym, unsigned modifiers) {
 }
 
 void PlayerScreen::openMenu(std::vector<ui_kit::ItemDeMenuDesktop> items, std::optional<ui_kit::Ponto> at, double width) {
-  if (released_ || !deps_.abrirMenu) return;
+  if (released_ || !deps_.openMenu) return;
   ui_kit::Ponto ancora;
   if (at) {
     ancora = *at;
   } else {
     // From the bottom bar: above its right end.
-    auto [w, h] = deps_.tamanhoDaJanela ? deps_.tamanhoDaJanela() : std::pair<double, double>{0, 0};
+    auto [w, h] = deps_.windowSize ? deps_.windowSize() : std::pair<double, double>{0, 0};
     ancora = ui_kit::Ponto{w - 24, h - 74};
   }
-  deps_.abrirMenu(PlayerMenu{std::move(items), ancora, width, ui_kit::Alinhamento{1, 1}});
+  deps_.openMenu(PlayerMenu{std::move(items), ancora, width, ui_kit::Alinhamento{1, 1}});
 }
 
 std::vector<ui_kit::ItemDeMenuDesktop> PlayerScreen::contextMenuItems(ui_kit::Ponto at) {
   const auto& t = *textos_;
   auto s = controller_->status.value();
   bool tocando = s == PlayerStatus::playing || s == PlayerStatus::buffering;
-  bool cheia = deps_.janela && deps_.janela->telaCheia();
+  bool cheia = deps_.window && deps_.window->telaCheia();
   std::vector<ui_kit::ItemDeMenuDesktop> itens;
   itens.push_back(entrada(tocando ? t.pauseAction() : t.playAction(), tocando ? "pause" : "play_arrow",
                           // The menu's key hints are fixed key names, like "Esc" below.
@@ -395,8 +395,8 @@ std::vector<ui_kit::ItemDeMenuDesktop> PlayerScreen::audioOutputMenuItems() {
 }
 
 void PlayerScreen::openContextMenu(ui_kit::Ponto at) {
-  if (released_ || !deps_.abrirMenu) return;
-  deps_.abrirMenu(PlayerMenu{contextMenuItems(at), at, 236, ui_kit::Alinhamento{}});
+  if (released_ || !deps_.openMenu) return;
+  deps_.openMenu(PlayerMenu{contextMenuItems(at), at, 236, ui_kit::Alinhamento{}});
 }
 void PlayerScreen::openSpeedMenu(std::optional<ui_kit::Ponto> at) { openMenu(speedMenuItems(), at, 200); }
 void PlayerScreen::openAspectMenu(std::optional<ui_kit::Ponto> at) { openMenu(aspectMenuItems(), at, 220); }

@@ -56,13 +56,13 @@ PlayerScreen::PlayerScreen(PlaybackRequest request, PlayerScreenDeps deps)
   if (request_.queue.empty()) throw std::invalid_argument("a playback request needs a queue item");
   request_.startIndex = std::min(request_.startIndex, request_.queue.size() - 1);
   controller_ = deps_.controller ? deps_.controller : PlayerController::create(&clock_);
-  textos_ = deps_.textos ? deps_.textos : l10n::currentLocalizations();
+  textos_ = deps_.texts ? deps_.texts : l10n::currentLocalizations();
   if (!textos_) textos_ = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
   openedAt_ = clock_.now();
   lastInteraction_ = openedAt_;
   // Steps 2 and 3: volume, mute and the playlist entries.
   volume_ = std::clamp(deps_.volume, 0.0, 1.0);
-  muted_ = deps_.mudo;
+  muted_ = deps_.muted;
   shownVolume.setValue(muted_ ? 0.0 : volume_);
   for (std::size_t i = 0; i < request_.queue.size(); ++i) {
     const auto& item = request_.queue[i];
@@ -76,7 +76,7 @@ PlayerScreen::PlayerScreen(PlaybackRequest request, PlayerScreenDeps deps)
     entries_.push_back(std::move(e));
   }
   // 4. Keep the display awake. 5. The buffer profile of the first source.
-  if (deps_.manterTelaAcesa) deps_.manterTelaAcesa();
+  if (deps_.keepScreenOn) deps_.keepScreenOn();
   const std::string& fonte = currentItem().source;
   if (deps_.buffer) {
     deps_.buffer->selectForUrl(fonte);
@@ -94,12 +94,12 @@ PlayerScreen::PlayerScreen(PlaybackRequest request, PlayerScreenDeps deps)
   // 7. The periodic save.
   saveTimer_.start(kIntervaloDeSalvamento, [this] {
     saveProgress();
-    if (deps_.progresso) soltar(deps_.progresso->flushAllPending(), "PlayerScreen.flushAllPending");
+    if (deps_.progress) soltar(deps_.progress->flushAllPending(), "PlayerScreen.flushAllPending");
   });
   // 8. Title. 9. Start event. 10. Hide timer.
   setWindowTitle();
-  if (deps_.registrarInicio) {
-    deps_.registrarInicio(request_.kind);
+  if (deps_.recordStart) {
+    deps_.recordStart(request_.kind);
   } else {
     core::AnalyticsService::instance().recordPlaybackStart(request_.kind == ContentType::episode ? "episodio" : "filme");
   }
@@ -126,7 +126,7 @@ bool PlayerScreen::hasNextEpisode() const {
 bool PlayerScreen::hasPreviousEpisode() const { return request_.kind == ContentType::episode && currentIndex() > 0; }
 
 bool PlayerScreen::controlsShown() const {
-  bool mini = deps_.janela && deps_.janela->miniPlayer();
+  bool mini = deps_.window && deps_.window->miniPlayer();
   return controlsVisible_ || controller_->status.value() != PlayerStatus::playing || mini;
 }
 
@@ -153,11 +153,11 @@ std::string PlayerScreen::topTitle() const {
 }
 
 void PlayerScreen::rebuild() {
-  if (!released_ && deps_.reconstruir) deps_.reconstruir();
+  if (!released_ && deps_.rebuild) deps_.rebuild();
 }
 
 void PlayerScreen::setWindowTitle() {
-  if (deps_.janela) soltar(deps_.janela->definirTitulo(currentItem().title + kSufixoDoTituloDoPlayer), "PlayerScreen.title");
+  if (deps_.window) soltar(deps_.window->definirTitulo(currentItem().title + kSufixoDoTituloDoPlayer), "PlayerScreen.title");
 }
 
 void PlayerScreen::startHideTimer() {
@@ -199,7 +199,7 @@ core::Task<void> PlayerScreen::onPlatformReady() {
   if (!viva) co_return;
   co_await controller_->setVolume(muted_ ? 0.0 : volume_);
   if (!viva) co_return;
-  co_await controller_->setPlaybackSpeed(deps_.velocidade);
+  co_await controller_->setPlaybackSpeed(deps_.speed);
   if (!viva) co_return;
   co_await controller_->play();
 }
@@ -213,7 +213,7 @@ void PlayerScreen::onLifecycleChange(AppLifecycle state) {
   if (released_ || !observingLifecycle_) return;
   if (state != AppLifecycle::hidden && state != AppLifecycle::detached) return;
   saveProgress();
-  if (deps_.progresso) soltar(deps_.progresso->flushAllPending(), "PlayerScreen.flushAllPending");
+  if (deps_.progress) soltar(deps_.progress->flushAllPending(), "PlayerScreen.flushAllPending");
 }
 
 std::optional<library::ProgressUpdate> PlayerScreen::progressSnapshot(bool finished) {
@@ -239,8 +239,8 @@ std::optional<library::ProgressUpdate> PlayerScreen::progressSnapshot(bool finis
 }
 
 void PlayerScreen::saveProgress(bool finished) {
-  if (released_ || !deps_.progresso) return;
-  if (auto u = progressSnapshot(finished)) soltar(deps_.progresso->updateProgress(std::move(*u)), "PlayerScreen.saveProgress");
+  if (released_ || !deps_.progress) return;
+  if (auto u = progressSnapshot(finished)) soltar(deps_.progress->updateProgress(std::move(*u)), "PlayerScreen.saveProgress");
 }
 
 void PlayerScreen::onStatus() {
@@ -283,7 +283,7 @@ void PlayerScreen::onPosition() {
   auto distancia = posicao > lastPositionSeen_ ? posicao - lastPositionSeen_ : lastPositionSeen_ - posicao;
   if (distancia > kSaltoDePosicao) saveProgress();
   lastPositionSeen_ = posicao;
-  bool autoProximo = deps_.autoReproduzirProximo ? deps_.autoReproduzirProximo() : true;
+  bool autoProximo = deps_.autoPlayNext ? deps_.autoPlayNext() : true;
   if (duracao > core::Duration::zero() && hasNextEpisode() && !autoProximo && posicao >= duracao - kPausaAntesDoFim &&
       !endState_) {
     endState_ = true;
@@ -308,13 +308,13 @@ void PlayerScreen::onIndex() {
 }
 
 void PlayerScreen::onAudioOutputs() {
-  if (released_ || !deps_.saidaDeAudio) return;
+  if (released_ || !deps_.audioOutput) return;
   const auto& lista = controller_->audioOutputs.value();
-  const std::string& id = *deps_.saidaDeAudio;
+  const std::string& id = *deps_.audioOutput;
   bool existe = std::any_of(lista.outputs.begin(), lista.outputs.end(), [&](const AudioOutput& o) { return o.id == id; });
   if (!existe || lista.selected == id) return;
-  if (deps_.definirSaidaDeAudio) {
-    deps_.definirSaidaDeAudio(id);
+  if (deps_.setAudioOutput) {
+    deps_.setAudioOutput(id);
   } else if (auto p = PlayerPlatform::instance()) {
     soltar(p->setAudioDevice(id), "PlayerScreen.setAudioDevice");
   }
@@ -400,13 +400,13 @@ void PlayerScreen::dismissNextCard() {
 }
 
 void PlayerScreen::toggleFullScreen() {
-  if (released_ || !deps_.janela) return;
-  if (deps_.janela->miniPlayer()) {
-    soltar(deps_.janela->sairDoMiniPlayer(), "PlayerScreen.miniPlayer");
+  if (released_ || !deps_.window) return;
+  if (deps_.window->miniPlayer()) {
+    soltar(deps_.window->sairDoMiniPlayer(), "PlayerScreen.miniPlayer");
     return;
   }
-  if (!deps_.janela->telaCheia()) fullScreenEnteredHere_ = true;
-  soltar(deps_.janela->alternarTelaCheia(), "PlayerScreen.fullScreen");
+  if (!deps_.window->telaCheia()) fullScreenEnteredHere_ = true;
+  soltar(deps_.window->alternarTelaCheia(), "PlayerScreen.fullScreen");
   rebuild();
 }
 
@@ -418,21 +418,21 @@ core::Task<void> sairDaTelaCheiaEAbrirMini(JanelaDoPlayer* janela) {
 }  // namespace
 
 void PlayerScreen::toggleMiniPlayer() {
-  if (released_ || !deps_.janela) return;
-  if (deps_.janela->miniPlayer()) {
-    soltar(deps_.janela->sairDoMiniPlayer(), "PlayerScreen.miniPlayer");
+  if (released_ || !deps_.window) return;
+  if (deps_.window->miniPlayer()) {
+    soltar(deps_.window->sairDoMiniPlayer(), "PlayerScreen.miniPlayer");
   } else {
-    soltar(sairDaTelaCheiaEAbrirMini(deps_.janela), "PlayerScreen.miniPlayer");
+    soltar(sairDaTelaCheiaEAbrirMini(deps_.window), "PlayerScreen.miniPlayer");
   }
   rebuild();
 }
 
 void PlayerScreen::escape() {
   if (released_) return;
-  if (deps_.janela && deps_.janela->miniPlayer()) {
-    soltar(deps_.janela->sairDoMiniPlayer(), "PlayerScreen.miniPlayer");
-  } else if (deps_.janela && deps_.janela->telaCheia()) {
-    soltar(deps_.janela->definirTelaCheia(false), "PlayerScreen.fullScreen");
+  if (deps_.window && deps_.window->miniPlayer()) {
+    soltar(deps_.window->sairDoMiniPlayer(), "PlayerScreen.miniPlayer");
+  } else if (deps_.window && deps_.window->telaCheia()) {
+    soltar(deps_.window->definirTelaCheia(false), "PlayerScreen.fullScreen");
     fullScreenEnteredHere_ = false;
     rebuild();
   } else {
@@ -445,9 +445,9 @@ void PlayerScreen::close() {
   closing_ = true;
   // A full screen the window had before the player is left too: a closed player never leaves
   // the window in full screen (the one entered here is left at release).
-  if (deps_.janela && deps_.janela->telaCheia() && !fullScreenEnteredHere_)
-    soltar(deps_.janela->definirTelaCheia(false), "PlayerScreen.fullScreen");
-  if (deps_.fecharPagina) deps_.fecharPagina();
+  if (deps_.window && deps_.window->telaCheia() && !fullScreenEnteredHere_)
+    soltar(deps_.window->definirTelaCheia(false), "PlayerScreen.fullScreen");
+  if (deps_.closePage) deps_.closePage();
 }
 
 void PlayerScreen::release() {
@@ -461,7 +461,7 @@ void PlayerScreen::release() {
   auto snapshot = progressSnapshot(false);
   released_ = true;
   vida_.revoke();
-  if (auto progresso = deps_.progresso) {
+  if (auto progresso = deps_.progress) {
     // The task holds the progress interface: the screen and its view may be gone by then.
     core::postToMainLoop([progresso, snapshot]() mutable {
       if (snapshot) soltar(progresso->updateProgress(std::move(*snapshot)), "PlayerScreen.saveProgress");
@@ -470,7 +470,7 @@ void PlayerScreen::release() {
     });
   }
   // 3. Keep-awake and the buffer session.
-  if (deps_.liberarTelaAcesa) deps_.liberarTelaAcesa();
+  if (deps_.releaseScreenOn) deps_.releaseScreenOn();
   if (deps_.buffer) deps_.buffer->endSession();
   // 4. The end event.
   FimDaReproducao fim;
@@ -479,8 +479,8 @@ void PlayerScreen::release() {
   fim.watchedSeconds = segundosInteiros(clock_.now() - openedAt_);
   fim.stalledSeconds = stalledSeconds_;
   fim.stallCount = stallCount_;
-  if (deps_.registrarFim) {
-    deps_.registrarFim(fim);
+  if (deps_.recordEnd) {
+    deps_.recordEnd(fim);
   } else {
     core::AnalyticsService::instance().recordPlaybackEnd(fim.kind == ContentType::episode ? "episodio" : "filme",
                                                          fim.watchedSeconds, fim.watchedPercent, fim.stallCount,
@@ -490,7 +490,7 @@ void PlayerScreen::release() {
   for (auto& [n, id] : listeners_) n->removeListener(id);
   listeners_.clear();
   // 6. The window back as it was.
-  if (auto* janela = deps_.janela) {
+  if (auto* janela = deps_.window) {
     soltar(janela->definirTitulo(shell::kTituloDaJanela), "PlayerScreen.title");
     if (fullScreenEnteredHere_) soltar(janela->definirTelaCheia(false), "PlayerScreen.fullScreen");
     if (janela->miniPlayer()) soltar(janela->sairDoMiniPlayer(), "PlayerScreen.miniPlayer");

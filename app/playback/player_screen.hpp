@@ -44,6 +44,10 @@ class PreferenciasDesktop;
 
 namespace narvo::playback {
 
+namespace test {
+struct PlayerScreenTestAccess;
+}
+
 inline constexpr const char* kSufixoDoTituloDoPlayer = " · Narvo Player";
 inline constexpr auto kIntervaloDeSalvamento = std::chrono::seconds(5);
 inline constexpr auto kOcultarControles = std::chrono::seconds(3);
@@ -90,39 +94,39 @@ struct FimDaReproducao {
 struct PlayerScreenDeps {
   core::Clock* clock = nullptr;                 // defaultClock() when null
   std::shared_ptr<PlayerController> controller;  // PlayerController::create(clock) when null
-  JanelaDoPlayer* janela = nullptr;
+  JanelaDoPlayer* window = nullptr;
   // Shared: the last save runs in a later task, after the screen (and whatever built the
   // interface for it) may be gone.
-  std::shared_ptr<ProgressoDoPlayer> progresso;
+  std::shared_ptr<ProgressoDoPlayer> progress;
   BufferDoPlayer* buffer = nullptr;
   // The desktop preferences read at start.
   double volume = 1.0;
-  bool mudo = false;
-  double velocidade = 1.0;
-  std::optional<std::string> saidaDeAudio;
+  bool muted = false;
+  double speed = 1.0;
+  std::optional<std::string> audioOutput;
   // "playback.auto_play_next", read when needed.
-  std::function<bool()> autoReproduzirProximo;
+  std::function<bool()> autoPlayNext;
   // The keep-awake lock.
-  std::function<void()> manterTelaAcesa;
-  std::function<void()> liberarTelaAcesa;
+  std::function<void()> keepScreenOn;
+  std::function<void()> releaseScreenOn;
   // Analytics; AnalyticsService when empty.
-  std::function<void(ContentType)> registrarInicio;
-  std::function<void(const FimDaReproducao&)> registrarFim;
+  std::function<void(ContentType)> recordStart;
+  std::function<void(const FimDaReproducao&)> recordEnd;
   // Pops the player page.
-  std::function<void()> fecharPagina;
+  std::function<void()> closePage;
   // Redraws the screen.
-  std::function<void()> reconstruir;
+  std::function<void()> rebuild;
   // PlayerPlatform.setAudioDevice; the installed backend's when empty.
-  std::function<void(std::optional<std::string>)> definirSaidaDeAudio;
+  std::function<void(std::optional<std::string>)> setAudioOutput;
   // Where volume, mute, speed and the audio device are stored and the skips are read; none
   // keeps them in this screen only (10 s and 60 s skips).
-  std::shared_ptr<shell::PreferenciasDesktop> preferencias;
+  std::shared_ptr<shell::PreferenciasDesktop> preferences;
   // Opens a menu (the kit's showContextMenu in the program).
-  std::function<void(PlayerMenu)> abrirMenu;
+  std::function<void(PlayerMenu)> openMenu;
   // The window's size, for the bottom bar's menu anchor.
-  std::function<std::pair<double, double>()> tamanhoDaJanela;
+  std::function<std::pair<double, double>()> windowSize;
   // The texts; the current set (else English) when null.
-  std::shared_ptr<const l10n::AppLocalizations> textos;
+  std::shared_ptr<const l10n::AppLocalizations> texts;
 };
 
 class PlayerScreen {
@@ -194,8 +198,6 @@ class PlayerScreen {
   // The top bar's second line (episodes only).
   std::optional<std::string> episodeSubtitle() const;
   const l10n::AppLocalizations& texts() const { return *textos_; }
-  bool pointerOverBar() const { return pointerOverBar_; }
-  bool infoPanelShown() const { return infoPanel.value(); }
 
   // What the overlays follow.
   core::ValueNotifier<std::optional<PlayerMessage>> message;
@@ -218,19 +220,13 @@ class PlayerScreen {
   // The error layer shows a fixed message when this is set; the text itself is only logged.
   std::optional<std::string> errorText() const;
   std::string topTitle() const;
-  bool endState() const { return endState_; }
-  bool closing() const { return closing_; }
   bool released() const { return released_; }
-  int stallCount() const { return stallCount_; }
-  std::int64_t stalledSeconds() const { return stalledSeconds_; }
-  int automaticRetries() const { return automaticRetries_; }
-  int watchedPercent() const { return watchedPercent_; }
-  bool fullScreenEnteredHere() const { return fullScreenEnteredHere_; }
   bool muted() const { return muted_; }
   double volume() const { return volume_; }
-  const std::vector<PlaylistEntry>& playlistEntries() const { return entries_; }
 
  private:
+  friend struct test::PlayerScreenTestAccess;
+
   void onStatus();
   void onEnded();
   void onPosition();

@@ -38,6 +38,10 @@ class PersistentCacheService;
 
 namespace narvo::sources {
 
+namespace test {
+struct CarregadorDaListaM3uTestAccess;
+}
+
 using CatalogoM3uPtr = std::shared_ptr<const CatalogoM3u>;
 // The playlist address of an account of the owner's current list, or nullopt.
 using AccountUrlLookup = std::function<std::optional<std::string>(const std::string& accountId)>;
@@ -92,11 +96,11 @@ class CarregadorDaListaM3u {
   core::Task<void> pruneDiskCache(std::set<std::string> urls);
 
   CacheDaListaM3u& cache() { return cache_; }
-  // For tests and the owner's checks.
-  bool hasEntry(const std::string& accountId) const { return entries_.count(accountId) != 0; }
   bool knowsStreamUrls(const std::string& accountId) const { return streamUrls_.count(accountId) != 0; }
 
  private:
+  friend struct test::CarregadorDaListaM3uTestAccess;
+
   struct EntradaDaListaM3u {
     core::Task<CatalogoM3uPtr> result;
     core::TimePoint startedAt;

@@ -31,6 +31,10 @@
 
 namespace narvo::sources {
 
+namespace test {
+struct EpgServiceTestAccess;
+}
+
 class NetworkTypeMonitor;
 
 inline constexpr std::chrono::hours kGuideReloadAfter{6};
@@ -108,17 +112,15 @@ class EpgService : public core::ChangeNotifier {
   void expireLookupMemos();
   void trimLookupMemos();
   void clearLookupState();
-  // Memo sizes, for tests.
-  std::size_t matchMemoSize() const { return matchMemo_.size(); }
-  std::size_t programmeMemoSize() const { return currentMemo_.size() + upcomingMemo_.size(); }
 
   // The download alone: GET url into file (private temporary file, renamed on success). Throws
   // OperationCancelled when cancelled, HttpFailure for a transport failure or a status outside
   // 2xx, GuideTooLarge past the cap, std::runtime_error for a 2xx other than 200.
   core::Task<void> downloadGuide(std::string url, std::filesystem::path file, core::CancellationToken cancel);
-  core::HttpClient& guideHttpClient() { return *client_; }
 
  private:
+  friend struct test::EpgServiceTestAccess;
+
   // Insertion-ordered memo: the oldest entries go first when it is trimmed.
   template <class V>
   struct Memo {

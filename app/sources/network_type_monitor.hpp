@@ -15,6 +15,10 @@
 
 namespace narvo::sources {
 
+namespace test {
+struct NetworkTypeMonitorTestAccess;
+}
+
 // In this declared order.
 enum class NetworkQuality { wifi, mobile, ethernet, vpn, other, none };
 
@@ -54,17 +58,18 @@ class NetworkTypeMonitor {
   core::Task<void> start();
   bool started() const { return started_; }
 
-  // wifi until the first reading.
-  NetworkQuality currentType() const { return currentType_; }
   std::chrono::milliseconds connectTimeoutFor() const;
   std::chrono::milliseconds receiveTimeoutFor() const;
 
   struct Bus;
 
  private:
+  friend struct test::NetworkTypeMonitorTestAccess;
+
   core::Task<void> readKinds();
 
   Options options_;
+  // wifi until the first reading.
   NetworkQuality currentType_ = NetworkQuality::wifi;
   bool started_ = false;
   std::unique_ptr<Bus> bus_;

@@ -29,6 +29,10 @@
 
 namespace narvo::core {
 
+namespace test {
+struct ApiClientTestAccess;
+}
+
 class VersaoExigida;
 
 // Marks on HttpRequest::extra that the hooks read.
@@ -81,7 +85,6 @@ class ApiClient {
   Duration retryDelay(const HttpFailure& failure, int n);
   static bool retryPolicy(const HttpFailure& failure, int n);
 
-  ResponseStore& responseStore() { return store_; }
   TokenRefresher& tokenRefresher() { return *refresher_; }
 
   // Endpoints of the client. None throws.
@@ -104,6 +107,8 @@ class ApiClient {
   class BackendErrorHook;
 
  private:
+  friend struct test::ApiClientTestAccess;
+
   Task<HttpReply> onBackendError(HttpFailure failure);
 
   Dependencies deps_;
@@ -115,6 +120,5 @@ class ApiClient {
 
 // The device description without going through a client (the account provider uses it too).
 engine::EncodableMap deviceInfoFor(const std::optional<std::string>& stableDeviceId);
-
 
 }  // namespace narvo::core

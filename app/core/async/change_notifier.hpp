@@ -19,6 +19,10 @@
 
 namespace narvo::core {
 
+namespace test {
+struct ChangeNotifierTestAccess;
+}
+
 class ChangeNotifier {
  public:
   // 0 is never a valid id.
@@ -33,7 +37,6 @@ class ChangeNotifier {
   ListenerId addListener(std::function<void()> listener);
   // Unknown or already removed ids are ignored.
   void removeListener(ListenerId id);
-  bool hasListeners() const { return !listeners_.empty(); }
   void notifyListeners();
   // Drops every listener; afterwards notifyListeners() and addListener() do nothing.
   void dispose();
@@ -43,6 +46,8 @@ class ChangeNotifier {
   LifetimeToken lifetime() const { return vida_.token(); }
 
  private:
+  friend struct test::ChangeNotifierTestAccess;
+
   struct Listener {
     explicit Listener(std::function<void()> f) : fn(std::move(f)) {}
     std::function<void()> fn;

@@ -10,6 +10,10 @@
 
 namespace narvo::core {
 
+namespace test {
+struct ScaledAppBindingTestAccess;
+}
+
 struct LogicalSize {
   double width = 0;
   double height = 0;
@@ -67,8 +71,6 @@ class ScaledAppBinding {
   // The scale factor in effect: effectiveRatio() / display ratio, or nullopt while effectiveRatio()
   // is 0.
   std::optional<double> scaleFactor() const;
-  // The last configuration computed, default or not.
-  std::optional<ViewConfiguration> currentConfiguration() const { return current_; }
 
   // A pointer position in physical pixels to logical ones, dividing by the effective ratio when
   // there is one, else by the display's ratio, else (no metrics yet) by 1.0.
@@ -80,6 +82,8 @@ class ScaledAppBinding {
   void removeMetricsListener(ListenerId id);
 
  private:
+  friend struct test::ScaledAppBindingTestAccess;
+
   void notify(const ViewConfiguration& configuration);
 
   struct Metrics {
@@ -94,6 +98,7 @@ class ScaledAppBinding {
   // The factor behind effectiveRatio_; kept apart because a later empty-size call may bring a
   // new display ratio without recomputing.
   double factor_ = 1.0;
+  // The last configuration computed, default or not.
   std::optional<ViewConfiguration> current_;
   std::vector<std::pair<ListenerId, MetricsListener>> listeners_;
   ListenerId nextListenerId_ = 1;

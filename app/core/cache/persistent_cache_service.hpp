@@ -32,6 +32,10 @@
 
 namespace narvo::core {
 
+namespace test {
+struct PersistentCacheServiceTestAccess;
+}
+
 inline constexpr std::chrono::hours kListCacheMaxAge{24};
 inline constexpr std::chrono::hours kMapCacheDefaultMaxAge{24 * 7};
 inline constexpr std::chrono::hours kFreshDefaultMaxAge{24};
@@ -96,9 +100,10 @@ class PersistentCacheService {
 
   // The build label, read once.
   const std::string& appBuild();
-  bool hasPendingWrite(const std::string& key) const { return pending_.count(key) != 0; }
 
  private:
+  friend struct test::PersistentCacheServiceTestAccess;
+
   struct PendingWrite {
     std::uint64_t id;
     Task<void> task;

@@ -16,6 +16,10 @@
 
 namespace narvo::core {
 
+namespace test {
+struct DeviceCapacityServiceTestAccess;
+}
+
 // Weakest to strongest; stored by name.
 enum class DeviceCapacityProfile { ultraLow, lowEnd, midRange, highEnd, flagship };
 std::string_view name(DeviceCapacityProfile profile);
@@ -56,15 +60,16 @@ class DeviceCapacityService {
   std::optional<DeviceCapacityProfile> currentProfile() const { return current_; }
   // What readers use: the decided profile, else midRange.
   DeviceCapacityProfile profileOrDefault() const { return current_.value_or(DeviceCapacityProfile::midRange); }
-  // How it was decided: "cached", "desktop → highEnd", "detect timeout (>5s) → lowEnd
-  // (fallback)" or "detect error: <error> → lowEnd (fallback)"; empty before.
-  const std::string& decisionNote() const { return note_; }
 
  private:
+  friend struct test::DeviceCapacityServiceTestAccess;
+
   Task<Result<DeviceCapacityProfile>> decide();
 
   DeviceCapacityOptions options_;
   std::optional<DeviceCapacityProfile> current_;
+  // How it was decided: "cached", "desktop → highEnd", "detect timeout (>5s) → lowEnd
+  // (fallback)" or "detect error: <error> → lowEnd (fallback)"; empty before.
   std::string note_;
   std::optional<Task<Result<DeviceCapacityProfile>>> deciding_;
 };

@@ -11,17 +11,15 @@
 #include <system_error>
 #include <utility>
 
+#include "app/core/platform/file_error.hpp"
 #include "app/core/platform/safe_file.hpp"
 
 namespace narvo::core {
 
 namespace fs = std::filesystem;
+using detail::throwFileError;
 
 namespace {
-
-[[noreturn]] void throwFileError(const char* what, const fs::path& path, int error) {
-  throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
 
 constexpr std::string_view kTemporaryMark = ".narvo-";
 constexpr std::string_view kTemporaryEnd = ".tmp";

@@ -10,20 +10,14 @@
 #include <utility>
 
 #include "app/core/platform/file_descriptor.hpp"
+#include "app/core/platform/file_error.hpp"
 #include "app/core/platform/large_block.hpp"
 #include "app/core/platform/replacement_file.hpp"
 
 namespace narvo::core {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-[[noreturn]] void fail(const char* what, const fs::path& path, int error) {
-  throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
-
-}  // namespace
+using detail::throwFileError;
 
 int writeAllToFd(int fd, std::string_view data) noexcept {
   while (!data.empty()) {
@@ -79,12 +73,12 @@ std::optional<std::string> readWholeFile(const fs::path& file, int& error) {
 }
 
 void writeFlushedFile(const fs::path& file, std::string_view data, mode_t mode) {
-  if (::unlink(file.c_str()) != 0 && errno != ENOENT) fail("cannot remove", file, errno);
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) throwFileError("cannot remove", file, errno);
   FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
-  if (!fd.valid()) fail("cannot create", file, errno);
+  if (!fd.valid()) throwFileError("cannot create", file, errno);
   const auto failAndRemove = [&file](const char* what, int error) {
     ::unlink(file.c_str());
-    fail(what, file, error);
+    throwFileError(what, file, error);
   };
   // The umask can only take bits away; this puts back exactly the mode asked for.
   if (::fchmod(fd.get(), mode) != 0) failAndRemove("cannot set the mode of", errno);
@@ -123,8 +117,8 @@ std::size_t removeStaleTemporaryFiles(const fs::path& folder, std::chrono::secon
 
 void syncFolder(const fs::path& folder) {
   FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.valid()) fail("cannot open folder", folder, errno);
-  if (::fsync(dir.get()) != 0 && errno != EINVAL) fail("cannot sync folder", folder, errno);
+  if (!dir.valid()) throwFileError("cannot open folder", folder, errno);
+  if (::fsync(dir.get()) != 0 && errno != EINVAL) throwFileError("cannot sync folder", folder, errno);
 }
 
 }  // namespace narvo::core

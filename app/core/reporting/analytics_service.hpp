@@ -10,6 +10,10 @@
 
 namespace narvo::core {
 
+namespace test {
+struct AnalyticsServiceTestAccess;
+}
+
 // Any thread. No operation throws or has an effect outside the call.
 class AnalyticsService {
  public:
@@ -56,9 +60,9 @@ class AnalyticsService {
                                                     std::int64_t watchedPercent, std::int64_t stalls,
                                                     std::int64_t stalledSeconds);
 
-  bool isEnabled() const { return enabled_; }
-
  private:
+  friend struct test::AnalyticsServiceTestAccess;
+
   void emit(const char* event, engine::EncodableMap parameters);
   // Nothing turns it on.
   bool enabled_ = false;

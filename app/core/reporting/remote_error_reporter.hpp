@@ -18,6 +18,10 @@
 
 namespace narvo::core {
 
+namespace test {
+struct RemoteErrorReporterTestAccess;
+}
+
 class HttpClient;
 
 inline constexpr const char* kRemoteErrorConsentKey = "remote_error_reporter_consent";
@@ -55,17 +59,17 @@ class RemoteErrorReporter {
 
   bool isInitialized() const { return initialized_; }
   bool hasConsent() const { return consent_; }
-  std::size_t trackedKeys() const { return lastSent_.size(); }
-  // Reports being built or sent right now.
-  std::size_t sendsInFlight() const { return inFlight_; }
 
  private:
+  friend struct test::RemoteErrorReporterTestAccess;
+
   Dependencies deps_;
   bool initialized_ = false;
   bool consent_ = false;
   std::optional<ApplicationInfo> package_;
   std::optional<std::string> deviceProfile_;
   std::map<std::string, WallTime> lastSent_;
+  // Reports being built or sent right now.
   std::size_t inFlight_ = 0;
 };
 

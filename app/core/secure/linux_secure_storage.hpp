@@ -22,6 +22,10 @@
 
 namespace narvo::core {
 
+namespace test {
+struct LinuxSecureStorageTestAccess;
+}
+
 inline constexpr const char* kSelfTestKey = "narvo.cofre.teste";
 inline constexpr const char* kSelfTestValue = "ok";
 
@@ -49,12 +53,15 @@ class LinuxSecureStorage final : public SecureStorage {
   // The self-test's outcome (true: keyring); started on the first call, shared by all later
   // ones. Never fails.
   Task<bool> selfTest();
-  // The decided back end: nullopt while undecided, true for the keyring.
-  std::optional<bool> usesKeyring() const;
 
   struct State;
 
  private:
+  friend struct test::LinuxSecureStorageTestAccess;
+
+  // The decided back end: nullopt while undecided, true for the keyring.
+  std::optional<bool> usesKeyring() const;
+
   std::shared_ptr<State> state_;
 };
 

@@ -91,9 +91,9 @@ Task<std::uint64_t> transferir(BaixadorDaAtualizacao baixador, std::string url, 
 
   UpdateRequest pedido;
   pedido.offset = offset;
-  pedido.maximoDoCorpo = tamanho - offset;
+  pedido.maxBodyBytes = tamanho - offset;
   pedido.sink = [escrita](std::string_view chunk) { escrita->escrever(chunk); };
-  pedido.verificarCabecalhos = [offset, tamanho](int status, const HttpHeaders& headers) {
+  pedido.checkHeaders = [offset, tamanho](int status, const HttpHeaders& headers) {
     if (offset > 0) {
       if (!isExactContentRange(status, headers.get("content-range"), offset, tamanho))
         throw HttpError(HttpErrorKind::refused, "The server did not resume the update", status);
@@ -103,7 +103,7 @@ Task<std::uint64_t> transferir(BaixadorDaAtualizacao baixador, std::string url, 
     return true;
   };
   auto ultimo = std::make_shared<int>(static_cast<int>(offset * 100 / tamanho));
-  pedido.progresso = [progresso, ultimo, offset, tamanho](std::uint64_t received, std::optional<std::uint64_t>) {
+  pedido.progress = [progresso, ultimo, offset, tamanho](std::uint64_t received, std::optional<std::uint64_t>) {
     const std::uint64_t count = std::min(offset + received, tamanho);
     const int percent = static_cast<int>(count * 100 / tamanho);
     if (percent == *ultimo) return;
@@ -286,11 +286,11 @@ Task<TransportReply> pedirComRedirecionamentos(BaixadorDaAtualizacao baixador, s
     r.cancel = proprio.token();
     // The file as it is: a compressed form would neither match the size cap nor resume by range.
     r.headers.set("accept-encoding", "identity");
-    r.maxBodyBytes = pedido.maximoDoCorpo;
-    r.maxDecodedBytes = pedido.maximoDoCorpo;
+    r.maxBodyBytes = pedido.maxBodyBytes;
+    r.maxDecodedBytes = pedido.maxBodyBytes;
     r.sink = pedido.sink;
-    r.onProgress = pedido.progresso;
-    HeadersCheck verificar = pedido.verificarCabecalhos;
+    r.onProgress = pedido.progress;
+    HeadersCheck verificar = pedido.checkHeaders;
     r.onHeaders = [verificar](int status, const HttpHeaders& headers) {
       if (eRedirecionamento(status)) return true;
       if (status != 200 && status != 206 && status != 416)
@@ -439,7 +439,7 @@ std::vector<std::string> comandoDeReinicio(pid_t pid, const fs::path& appImage) 
 
 void substituirEReiniciar(const fs::path& arquivo, std::uint64_t tamanho, const std::string& sha256,
                           const InstallOptions& opcoes) {
-  const Ambiente ambiente = opcoes.ambiente ? *opcoes.ambiente : ambienteDoProcesso();
+  const Ambiente ambiente = opcoes.environment ? *opcoes.environment : ambienteDoProcesso();
   auto appImage = caminhoDoAppImage(ambiente);
   std::error_code ec;
   if (!appImage || !fs::exists(*appImage, ec)) throw ErroDaAtualizacao("instalador");
@@ -484,7 +484,7 @@ void substituirEReiniciar(const fs::path& arquivo, std::uint64_t tamanho, const 
   try {
     const pid_t pid = opcoes.pid ? *opcoes.pid : ::getpid();
     auto argv = comandoDeReinicio(pid, *appImage);
-    if (opcoes.iniciar) opcoes.iniciar(argv);
+    if (opcoes.launch) opcoes.launch(argv);
     else iniciarProcessoDesacoplado(argv);
   } catch (...) {
     throw ErroDaAtualizacao("instalador");

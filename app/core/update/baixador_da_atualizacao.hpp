@@ -66,9 +66,9 @@ Task<std::filesystem::path> baixarComRetomada(BaixadorDaAtualizacao baixador, Ca
 struct UpdateRequest {
   std::uint64_t offset = 0;
   BodySink sink;
-  HeadersCheck verificarCabecalhos;  // runs on the final (non-redirect) reply
-  ProgressReport progresso;
-  std::optional<std::uint64_t> maximoDoCorpo;
+  HeadersCheck checkHeaders;  // runs on the final (non-redirect) reply
+  ProgressReport progress;
+  std::optional<std::uint64_t> maxBodyBytes;
 };
 // At most 6 requests; every URL must pass hostPermitido ("manifesto"); a redirect without a
 // location, or the sixth redirect, is "download". Returns the final reply (its body already
@@ -103,8 +103,8 @@ inline constexpr const char* kScriptDeReinicio =
 std::vector<std::string> comandoDeReinicio(pid_t pid, const std::filesystem::path& appImage);
 
 struct InstallOptions {
-  std::optional<Ambiente> ambiente;     // the process environment when absent
-  ProcessLauncher iniciar;          // iniciarProcessoDesacoplado when empty
+  std::optional<Ambiente> environment;  // the process environment when absent
+  ProcessLauncher launch;               // iniciarProcessoDesacoplado when empty
   std::optional<pid_t> pid;             // getpid() when absent
 };
 // Copies the verified update file to "<AppImage>.novo" (a file of our own, O_EXCL|O_NOFOLLOW),

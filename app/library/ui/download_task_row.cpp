@@ -93,7 +93,7 @@ bool mesmoQueMostrado(const DownloadItem& a, const DownloadItem& b) {
 }
 }  // namespace
 
-bool DownloadTaskRow::definirItem(const DownloadItem& item) {
+bool DownloadTaskRow::setItem(const DownloadItem& item) {
   if (mesmoQueMostrado(item, item_)) {
     item_ = item;
     return false;
@@ -171,18 +171,6 @@ void DownloadTaskRow::montarBotoes() {
     botao->show();
     listaDeBotoes_.emplace_back(comando, botao);
   }
-}
-
-std::vector<DownloadCommand> DownloadTaskRow::comandos() const {
-  std::vector<DownloadCommand> out;
-  for (const auto& [c, b] : listaDeBotoes_) out.push_back(c);
-  return out;
-}
-
-ui_kit::BotaoDeIconeDesktop* DownloadTaskRow::botaoDo(DownloadCommand comando) {
-  for (auto& [c, b] : listaDeBotoes_)
-    if (c == comando) return b;
-  return nullptr;
 }
 
 }  // namespace narvo::library

@@ -19,6 +19,10 @@
 
 namespace narvo::library {
 
+namespace test {
+struct DownloadTaskRowTestAccess;
+}
+
 // One queued download: thumbnail, name, bar and info line (or the status line of a failed or
 // cancelled item), and its buttons. Right click, the menu key and Shift+F10 open its menu.
 class DownloadTaskRow : public ui_kit::AreaInterativaDesktop {
@@ -27,15 +31,11 @@ class DownloadTaskRow : public ui_kit::AreaInterativaDesktop {
 
   // Points the row at the item's new state; only what changed is touched. False when nothing
   // the row shows changed.
-  bool definirItem(const DownloadItem& item);
-  const DownloadItem& item() const { return item_; }
-  const std::string& textoDaInfo() const { return infoTexto_; }
-  const std::string& textoDoEstado() const { return estadoTexto_; }
-  std::vector<DownloadCommand> comandos() const;
-  ui_kit::BotaoDeIconeDesktop* botaoDo(DownloadCommand comando);
-  const BarraDoDownload& barraDoDownload() const { return barra_; }
+  bool setItem(const DownloadItem& item);
 
  private:
+  friend struct test::DownloadTaskRowTestAccess;
+
   void aplicar(const DownloadItem& item, bool tudo);
   void aplicarCartao(const ui_kit::EstadoDaInteracao& e);
   void montarBotoes();

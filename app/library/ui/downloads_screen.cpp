@@ -210,41 +210,17 @@ Gtk::Widget* DownloadsScreen::estadoVazio() {
   return caixa;
 }
 
-DownloadsTab DownloadsScreen::currentTab() const {
-  return shownTab(escolha_, ordemDaFila_.size());
-}
-
-void DownloadsScreen::escolherAba(DownloadsTab aba) {
-  escolha_ = aba;
+void DownloadsScreen::selectTab(DownloadsTab tab) {
+  escolha_ = tab;
   atualizar();
 }
 
-void DownloadsScreen::alternarGrupo(const std::string& chave) {
-  if (!abertos_.erase(chave)) abertos_.insert(chave);
+void DownloadsScreen::toggleGroup(const std::string& key) {
+  if (!abertos_.erase(key)) abertos_.insert(key);
   if (auto* fila = downloadsOf(this)) atualizarConcluidos(splitDownloads(fila->items()).completed);
 }
 
-Gtk::Entry& DownloadsScreen::campoDeBusca() { return campo_->entrada(); }
-
-DownloadTaskRow* DownloadsScreen::linhaDe(const std::string& id) {
-  auto it = linhas_.find(id);
-  return it == linhas_.end() ? nullptr : it->second;
-}
-
-std::vector<std::string> DownloadsScreen::idsDaFila() const { return ordemDaFila_; }
-
-ui_kit::AreaInterativaDesktop* DownloadsScreen::entradaDosConcluidos(const std::string& chave) {
-  auto it = widgetsDosConcluidos_.find(chave);
-  return it == widgetsDosConcluidos_.end() ? nullptr : it->second;
-}
-
-bool DownloadsScreen::botaoVisivel(const std::string& qual) const {
-  if (qual == "pausar") return pausarTudo_->get_visible();
-  if (qual == "retomar") return retomarTudo_->get_visible();
-  if (qual == "pasta") return abrirPasta_->get_visible();
-  if (qual == "limpar" || qual == "busca") return ferramentas_.get_visible();
-  return false;
-}
+Gtk::Entry& DownloadsScreen::searchField() { return campo_->entrada(); }
 
 void DownloadsScreen::atualizar() {
   DownloadsProvider* fila = downloadsOf(this);
@@ -274,7 +250,7 @@ void DownloadsScreen::atualizarAbas(const DownloadLists& listas) {
       o.rotulo = rotulo;
       o.selecionado = aba == qual;
       o.textoFinal = contagem > 0 ? std::to_string(contagem) : "";
-      o.onTap = [this, qual] { escolherAba(qual); };
+      o.onTap = [this, qual] { selectTab(qual); };
       auto* c = Gtk::manage(new ui_kit::ChipDesktop(o));
       chips_.pack_start(*c, Gtk::PACK_SHRINK);
       c->show();
@@ -310,7 +286,7 @@ void DownloadsScreen::atualizarFila(const std::vector<DownloadItem>& fila) {
         listaDaFila_.pack_start(*linha, Gtk::PACK_SHRINK);
         linha->show();
         it = linhas_.emplace(item.id, linha).first;
-      } else if (it->second->definirItem(item)) {
+      } else if (it->second->setItem(item)) {
         ++atualizacoesDeLinha_;
       }
       listaDaFila_.reorder_child(*it->second, posicao++);
@@ -318,7 +294,7 @@ void DownloadsScreen::atualizarFila(const std::vector<DownloadItem>& fila) {
     ordemDaFila_ = std::move(ordem);
   } else {
     for (const auto& item : fila) {
-      if (linhas_.at(item.id)->definirItem(item)) ++atualizacoesDeLinha_;
+      if (linhas_.at(item.id)->setItem(item)) ++atualizacoesDeLinha_;
     }
   }
   vazioDaFila_->set_visible(fila.empty());
@@ -362,7 +338,7 @@ void DownloadsScreen::atualizarConcluidos(const std::vector<DownloadItem>& concl
     auto* cabeca = Gtk::manage(new DownloadedSeriesTile(
         grupo, aberto,
         [this, chave] {
-          Glib::signal_idle().connect_once(sigc::track_obj([this, chave] { alternarGrupo(chave); }, *this),
+          Glib::signal_idle().connect_once(sigc::track_obj([this, chave] { toggleGroup(chave); }, *this),
                                            ui_kit::kAfterEventPriority);
         },
         [this, titulo, episodios] {

@@ -34,6 +34,10 @@ class RolagemSuaveDesktop;
 
 namespace narvo::library {
 
+namespace test {
+struct DownloadsScreenTestAccess;
+}
+
 inline constexpr auto kIntervaloDoEspacoLivre = std::chrono::seconds(20);
 
 class DownloadsScreen : public Gtk::Box {
@@ -49,29 +53,18 @@ class DownloadsScreen : public Gtk::Box {
   core::Task<void> confirmDeleteCompleted();
   core::Task<void> confirmDeleteSeries(std::string titulo, std::vector<DownloadItem> itens);
 
-  // The state, for tests and the demo.
-  DownloadsTab currentTab() const;
-  void escolherAba(DownloadsTab aba);
-  void alternarGrupo(const std::string& chave);
-  Gtk::Entry& campoDeBusca();
-  DownloadTaskRow* linhaDe(const std::string& id);
-  std::vector<std::string> idsDaFila() const;
-  // What the completed tab lists, in order: "filme:<id>", "serie:<key>" and "episodio:<id>".
-  std::vector<std::string> entradasDosConcluidos() const { return entradas_; }
-  std::string textoDoResumo() const { return resumo_.get_text(); }
-  std::optional<std::int64_t> espacoLivre() const { return livres_; }
-  bool botaoVisivel(const std::string& qual) const;  // "pausar", "retomar", "pasta", "limpar", "busca"
-  // Rows added, removed or moved, and rows whose shown state changed.
-  std::uint64_t reconstrucoesDaFila() const { return reconstrucoesDaFila_; }
-  std::uint64_t atualizacoesDeLinha() const { return atualizacoesDeLinha_; }
-  std::uint64_t reconstrucoesDosConcluidos() const { return reconstrucoesDosConcluidos_; }
-  ui_kit::AreaInterativaDesktop* entradaDosConcluidos(const std::string& chave);
-  bool estreita() const { return estreita_; }
+  // The tab chips and a series group's header call these; the demo opens the screen on a tab, a
+  // group and a search with them.
+  void selectTab(DownloadsTab tab);
+  void toggleGroup(const std::string& key);
+  Gtk::Entry& searchField();
 
  protected:
   void on_size_allocate(Gtk::Allocation& a) override;
 
  private:
+  friend struct test::DownloadsScreenTestAccess;
+
   void reorganizar(bool estreita);
   void atualizar();
   void atualizarCabecalho(const DownloadLists& listas);
@@ -111,8 +104,10 @@ class DownloadsScreen : public Gtk::Box {
   std::map<std::string, DownloadTaskRow*> linhas_;
   std::vector<std::string> ordemDaFila_;
   std::string assinaturaDosConcluidos_;
+  // What the completed tab lists, in order: "filme:<id>", "serie:<key>" and "episodio:<id>".
   std::vector<std::string> entradas_;
   std::map<std::string, ui_kit::AreaInterativaDesktop*> widgetsDosConcluidos_;
+  // Rows added, removed or moved, and rows whose shown state changed.
   std::uint64_t reconstrucoesDaFila_ = 0, atualizacoesDeLinha_ = 0, reconstrucoesDosConcluidos_ = 0;
 };
 

@@ -13,16 +13,19 @@
 
 namespace narvo::library {
 
+namespace test {
+struct EpisodeDownloadButtonTestAccess;
+}
+
 // The icon button of an episode row; `construir` makes the episode's item for a new download.
 class EpisodeDownloadButton : public Gtk::Box {
  public:
   using Construtor = std::function<DownloadItem()>;
   EpisodeDownloadButton(std::string downloadId, Construtor construir);
 
-  const EpisodeDownloadButtonState& estado() const { return estado_; }
-  ui_kit::BotaoDeIconeDesktop* botao() { return botao_; }
-
  private:
+  friend struct test::EpisodeDownloadButtonTestAccess;
+
   void reler();
   void clicar();
 

@@ -16,6 +16,10 @@
 
 namespace narvo::library {
 
+namespace test {
+struct MovieDownloadButtonTestAccess;
+}
+
 // A secondary button by the status of the movie's download; a thin line shows the progress
 // while it downloads. `iniciar` queues the movie and answers none or a refusal text.
 class MovieDownloadButton : public Gtk::Overlay {
@@ -23,10 +27,9 @@ class MovieDownloadButton : public Gtk::Overlay {
   using Iniciar = std::function<core::Task<std::optional<std::string>>()>;
   MovieDownloadButton(std::string downloadId, Iniciar iniciar);
 
-  const MovieDownloadButtonState& estado() const { return estado_; }
-  ui_kit::BotaoDesktop* botao() { return botao_; }
-
  private:
+  friend struct test::MovieDownloadButtonTestAccess;
+
   void reler();
   void clicar();
   bool desenharLinha(const Cairo::RefPtr<Cairo::Context>& cr);

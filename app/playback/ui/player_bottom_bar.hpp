@@ -23,6 +23,10 @@ class AppLocalizations;
 
 namespace narvo::playback {
 
+namespace test {
+struct PlayerBottomBarTestAccess;
+}
+
 struct PlayerBottomBarActions {
   std::function<void()> playPause, skipBack, skipForward, previous, next, tracks, audioOutput, speed, aspect, info,
       miniPlayer, fullScreen, mute;
@@ -37,13 +41,6 @@ class PlayerBottomBar : public Gtk::Box {
   ~PlayerBottomBar() override;
   // The inputs that are not notifiers.
   void setState(bool playing, bool muted, bool fullScreen, double speed, bool hasPrevious, bool hasNext);
-  bool compact() const { return compacto_; }
-  // The items shown now, left to right.
-  std::vector<BottomBarItem> items() const { return itens_; }
-  PlayerIconButton* button(BottomBarItem item);
-  PlayerSeekBar& seekBar() { return seek_; }
-  PlayerVolumeControl& volumeControl() { return volume_; }
-  const Gtk::Label& timeLabel() const { return tempo_; }
   // Whether the compact layout applies at a row width (logical pixels).
   static bool compactAt(double rowWidth) { return rowWidth < kCompactBarWidth; }
 
@@ -52,6 +49,9 @@ class PlayerBottomBar : public Gtk::Box {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  friend struct test::PlayerBottomBarTestAccess;
+
+  PlayerIconButton* button(BottomBarItem item);
   void montarItens();
   void aplicarItens();
   void atualizarTempo();

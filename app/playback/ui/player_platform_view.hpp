@@ -24,6 +24,9 @@ namespace narvo::playback {
 class MediaEnginePlayerPlatform;
 class SubtitleOverlay;
 class PictureBox;
+namespace test {
+struct PlayerPlatformViewTestAccess;
+}
 
 struct PlayerPlatformViewOptions {
   // AppPreferences::instance when empty.
@@ -48,17 +51,13 @@ class PlayerPlatformView : public Gtk::Overlay {
   void setController(std::shared_ptr<PlayerController> controller);
   const std::shared_ptr<PlayerController>& controller() const { return controller_; }
 
-  // The texture id in use; none (or negative) draws nothing.
-  const std::optional<std::int64_t>& viewTextureId() const { return textureId_; }
-  // The placed surface, and the subtitle overlay with the media engine backend; for tests.
-  GtkWidget* surfaceWidget() const { return surface_; }
-  SubtitleOverlay* subtitleOverlay() const { return subtitles_.get(); }
-
  protected:
   void on_map() override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  friend struct test::PlayerPlatformViewTestAccess;
+
   void attach();
   core::Task<void> createBackendPlayer(core::LifetimeToken vivo);
   void onTextureIdChanged();
@@ -77,6 +76,7 @@ class PlayerPlatformView : public Gtk::Overlay {
   OnError onError_;
   Options options_;
   std::shared_ptr<MediaEnginePlayerPlatform> engine_;
+  // The texture id in use; none (or negative) draws nothing.
   std::optional<std::int64_t> textureId_;
   GtkWidget* surface_ = nullptr;
   gulong surfaceRealize_ = 0;

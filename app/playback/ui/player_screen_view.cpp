@@ -61,71 +61,71 @@ PlayerScreenView::PlayerScreenView(PlaybackRequest request, PlayerScreenViewOpti
   get_style_context()->add_class("nv-player");
   auto& escopo = ui_kit::ProviderScope::root();
   PlayerScreenDeps& d = opcoes.deps;
-  if (!d.janela) {
+  if (!d.window) {
     auto janela = escopo.findOrNull<shell::JanelaDesktop>();
     auto* alvo = janela ? janela.get() : &shell::JanelaDesktop::instance();
     janelaDesktop_ = std::make_unique<JanelaDoPlayerDesktop>(*alvo);
-    d.janela = janelaDesktop_.get();
+    d.window = janelaDesktop_.get();
     janelaObservada_ = alvo;
   }
   if (!d.buffer) {
     bufferDoGerenciador_ = std::make_unique<BufferDoGerenciador>(AdaptiveBufferManager::instance());
     d.buffer = bufferDoGerenciador_.get();
   }
-  if (!d.progresso) {
+  if (!d.progress) {
     if (auto provedor = escopo.findOrNull<library::ContentProgressProvider>()) {
-      d.progresso = std::make_shared<ProgressoDoProvedor>(provedor);
+      d.progress = std::make_shared<ProgressoDoProvedor>(provedor);
     }
   }
-  if (auto p = escopo.findOrNull<shell::PreferenciasDesktop>(); p && opcoes.preferenciasDoEscopo) {
+  if (auto p = escopo.findOrNull<shell::PreferenciasDesktop>(); p && opcoes.scopePreferences) {
     d.volume = p->volume();
-    d.mudo = p->mudo();
-    d.velocidade = p->velocidade();
-    d.saidaDeAudio = p->saidaDeAudio();
-    if (!d.preferencias) d.preferencias = p;
+    d.muted = p->mudo();
+    d.speed = p->velocidade();
+    d.audioOutput = p->saidaDeAudio();
+    if (!d.preferences) d.preferences = p;
   }
-  preferencias_ = d.preferencias;
-  if (!d.abrirMenu) {
-    d.abrirMenu = [this](PlayerMenu menu) {
+  preferencias_ = d.preferences;
+  if (!d.openMenu) {
+    d.openMenu = [this](PlayerMenu menu) {
       core::detach(ui_kit::showContextMenu(this, std::move(menu.items), menu.anchor, menu.width, menu.alignment),
                    "PlayerScreen.menu");
     };
   }
-  if (!d.tamanhoDaJanela) {
-    d.tamanhoDaJanela = [this] {
+  if (!d.windowSize) {
+    d.windowSize = [this] {
       auto* topo = get_toplevel();
       return std::pair<double, double>{double(topo->get_allocated_width()), double(topo->get_allocated_height())};
     };
   }
-  if (!d.autoReproduzirProximo) {
+  if (!d.autoPlayNext) {
     std::weak_ptr<shell::PreferenciasDeReproducao> fraca = escopo.findOrNull<shell::PreferenciasDeReproducao>();
-    d.autoReproduzirProximo = [fraca] {
+    d.autoPlayNext = [fraca] {
       auto p = fraca.lock();
       return p ? p->autoReproduzirProximo() : true;
     };
   }
-  if (!d.manterTelaAcesa) d.manterTelaAcesa = [] { ScreenAwakeLock::instance().manterTelaAcesa(); };
-  if (!d.liberarTelaAcesa) d.liberarTelaAcesa = [] { ScreenAwakeLock::instance().liberarTelaAcesa(); };
-  if (!d.fecharPagina) {
-    d.fecharPagina = [this] {
+  if (!d.keepScreenOn) d.keepScreenOn = [] { ScreenAwakeLock::instance().manterTelaAcesa(); };
+  if (!d.releaseScreenOn) d.releaseScreenOn = [] { ScreenAwakeLock::instance().liberarTelaAcesa(); };
+  if (!d.closePage) {
+    d.closePage = [this] {
       if (auto* nav = ui_kit::DesktopNavigator::de(this)) nav->fecharPagina(this);
     };
   }
-  auto reconstruir = std::move(d.reconstruir);
-  d.reconstruir = [this, reconstruir] {
+  auto reconstruir = std::move(d.rebuild);
+  d.rebuild = [this, reconstruir] {
     if (reconstruir) reconstruir();
     atualizar();
   };
-  janela_ = d.janela;
+  janela_ = d.window;
   screen_ = std::make_unique<PlayerScreen>(std::move(request), std::move(d));
   if (janelaObservada_) ouvinteDaJanela_ = janelaObservada_->addListener([this] { atualizar(); });
 
   auto* tela = screen_.get();
   plataforma_ = std::make_unique<PlayerPlatformView>(
       screen_->controller(), [tela] { core::detach(tela->onPlatformReady(), "PlayerScreen.start"); },
-      [tela](const core::PlatformException& e) { tela->onPlatformError(e.message()); }, opcoes.plataforma);
+      [tela](const core::PlatformException& e) { tela->onPlatformError(e.message()); }, opcoes.platform);
   montarCamadas();
-  auto observar = opcoes.observarCicloDeVida ? opcoes.observarCicloDeVida : fonteDoCicloDeVida();
+  auto observar = opcoes.watchLifecycle ? opcoes.watchLifecycle : fonteDoCicloDeVida();
   if (observar) pararCiclo_ = observar([tela](AppLifecycle estado) { tela->onLifecycleChange(estado); });
   atualizar();
 }

@@ -37,6 +37,10 @@ class BotaoDeIconeDesktop;
 
 namespace narvo::playback {
 
+namespace test {
+struct PlayerScreenViewTestAccess;
+}
+
 // Subscribes to the application-lifecycle notifications; answers the unsubscription.
 using LifecycleObserver = std::function<std::function<void()>(std::function<void(AppLifecycle)>)>;
 
@@ -44,10 +48,10 @@ struct PlayerScreenViewOptions {
   // Filled from the provider scope and the process's services when empty.
   PlayerScreenDeps deps;
   // Where the lifecycle notifications come from; none observed when empty.
-  LifecycleObserver observarCicloDeVida;
-  PlayerPlatformViewOptions plataforma;
+  LifecycleObserver watchLifecycle;
+  PlayerPlatformViewOptions platform;
   // Volume, mute, speed and audio device from the scope's PreferenciasDesktop when it has one.
-  bool preferenciasDoEscopo = true;
+  bool scopePreferences = true;
 };
 
 // The process's default lifecycle source: core::AppLifecycleNotifier, which the window
@@ -59,24 +63,6 @@ class PlayerScreenView : public PlayerKeyOverlay {
   explicit PlayerScreenView(PlaybackRequest request, PlayerScreenViewOptions opcoes = {});
   ~PlayerScreenView() override;
 
-  PlayerScreen& screen() { return *screen_; }
-  PlayerPlatformView& platformView() { return *plataforma_; }
-  // The slots the player controls fill.
-  Gtk::Box& barraSuperior() { return topo_; }
-  Gtk::Box& barraInferior() { return base_; }
-  Gtk::Box& mensagem() { return mensagem_; }
-  Gtk::Box& painelDeInformacoes() { return painel_; }
-  // The overlays.
-  PlayerTopBar& topBar() { return *barraSuperior_; }
-  PlayerBottomBar& bottomBar() { return *barraInferior_; }
-  PlayerAutoHide& topAutoHide() { return *ocultarTopo_; }
-  PlayerAutoHide& bottomAutoHide() { return *ocultarBase_; }
-  PlayerMessageToast& messageToast() { return *mensagemNaTela_; }
-  PlayerInfoPanel& infoPanel() { return *painelDeInformacoes_; }
-  Gtk::EventBox& clickLayer() { return cliques_; }
-  // Re-reads the screen's state into the layers.
-  void atualizar();
-
  protected:
   bool handlePlayerKey(guint keyval, unsigned modifiers) override;
   void releasePlayerKey(guint keyval) override;
@@ -85,6 +71,10 @@ class PlayerScreenView : public PlayerKeyOverlay {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  friend struct test::PlayerScreenViewTestAccess;
+
+  // Re-reads the screen's state into the layers.
+  void atualizar();
   // The layers bottom to top; montarCamadas calls the rest in order.
   void montarCamadas();
   void montarCliques();

@@ -25,6 +25,9 @@ class BotaoDesktop;
 namespace narvo::playback {
 
 class ScreenAwakeLock;
+namespace test {
+struct PlayerVideoViewTestAccess;
+}
 
 struct PlayerVideoViewInputs {
   std::optional<std::string> address;  // none: the placeholder
@@ -57,22 +60,15 @@ class PlayerVideoView : public Gtk::Overlay {
   void setNetworkQuality(int level);
   void showError(std::string text);
 
-  const Inputs& inputs() const { return inputs_; }
-  int qualityLevel() const { return quality_; }
-  const std::optional<std::string>& errorText() const { return errorText_; }
-  std::int64_t reloadToken() const { return reloadToken_; }
-  bool spinnerShown() const;
-  bool errorShown() const;
-  // For tests and screenshots.
-  LiveChannelPlayer* player() const { return player_.get(); }
-  ui_kit::SuperficieDeVideo* surface() const { return surface_; }
-  ui_kit::BotaoDesktop* retryButton() const { return retry_; }
-
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  friend struct test::PlayerVideoViewTestAccess;
+
   class Spinner;
+  bool spinnerShown() const;
+  bool errorShown() const;
   void rebuild();
   void ensurePlayer();
   void dropPlayer();

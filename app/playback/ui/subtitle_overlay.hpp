@@ -14,6 +14,10 @@
 
 namespace narvo::playback {
 
+namespace test {
+struct SubtitleOverlayTestAccess;
+}
+
 class SubtitleOverlay : public Gtk::DrawingArea {
  public:
   using Lines = core::ValueNotifier<std::vector<std::string>>;
@@ -23,14 +27,16 @@ class SubtitleOverlay : public Gtk::DrawingArea {
   SubtitleOverlay(Lines& lines, Style& style);
   ~SubtitleOverlay() override;
 
-  // The text now shown ("" when none), for tests.
-  std::string shownText() const;
-
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_realize() override;
 
  private:
+  friend struct test::SubtitleOverlayTestAccess;
+
+  // The text now shown ("" when none).
+  std::string shownText() const;
+
   Lines& lines_;
   Style& style_;
   core::ChangeNotifier::ListenerId linesListener_ = 0, styleListener_ = 0;

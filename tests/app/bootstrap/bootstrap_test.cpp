@@ -16,6 +16,7 @@
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/media_engine_settings.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/library/content_progress_provider_test_access.hpp"
 #include "tests/support/temp_home.hpp"
 
 using namespace narvo::core;
@@ -113,7 +114,7 @@ TEST_F(BootstrapTest, ARecordedPositionSurvivesARestartAndHeadsContinueWatching)
     auto services = wait(bootstrapApp({}, env));
     auto progress = services->contentProgressProvider;
     ASSERT_TRUE(progress);
-    EXPECT_EQ(progress->userId(), "acc") << "bound before the first screen";
+    EXPECT_EQ(narvo::library::test::ContentProgressProviderTestAccess::userId(*progress), "acc") << "bound before the first screen";
     if (run == 0) {
       EXPECT_TRUE(progress->continueWatching().empty());
       narvo::library::ProgressUpdate update;

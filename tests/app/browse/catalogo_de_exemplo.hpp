@@ -35,6 +35,7 @@
 #include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "tests/app/catalogue/account_store_support.hpp"
+#include "tests/app/library/content_progress_provider_test_access.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/main_loop.hpp"
@@ -186,7 +187,9 @@ class CatalogoDeExemplo {
     progresso->dispose();
     // The writes dispose starts (a debounced movie position, say) go to the cache and the
     // preferences below, which go with this object: they end first.
-    narvo::test::runMainLoopUntil([this] { return progresso->pendingWrites() == 0; }, std::chrono::seconds(10));
+    narvo::test::runMainLoopUntil(
+        [this] { return library::test::ContentProgressProviderTestAccess::pendingWrites(*progresso) == 0; },
+        std::chrono::seconds(10));
     fila.reset();
     motor_.reset();
     // Requests still running with the provider in hand (a removed carousel's details call

@@ -16,6 +16,7 @@
 #include "app/catalogue/key_set.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/core/async/fake_clock.hpp"
+#include "tests/app/catalogue/catalog_index_test_access.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 
 namespace narvo::browse {
@@ -30,6 +31,7 @@ using engine::EncodableValue;
 using library::ContentType;
 using library::ContinueWatchingItem;
 using namespace std::chrono_literals;
+using IndexAccess = narvo::catalogue::test::CatalogIndexTestAccess;
 
 catalogue::RowsPtr linhas(const std::vector<EncodableMap>& maps) {
   EncodableList list(maps.begin(), maps.end());
@@ -110,14 +112,14 @@ TEST_F(InicioTest, SelectionsAreKeptPerBuildAndLeaveOutExcludedCategories) {
   EXPECT_EQ(ids(index.topRated(TipoDeItem::filme)), (std::vector<std::string>{"filme:2", "filme:1", "filme:3"}));
   EXPECT_EQ(ids(index.recentlyAdded(TipoDeItem::filme)),
             (std::vector<std::string>{"filme:5", "filme:2", "filme:3", "filme:1"}));
-  const std::size_t feitas = index.selectionsMade();
+  const std::size_t feitas = IndexAccess::selectionsMade(index);
   index.topRated(TipoDeItem::filme, 12);
   index.recentlyAdded(TipoDeItem::filme, 6);
-  EXPECT_EQ(index.selectionsMade(), feitas) << "a smaller limit reads the kept list";
+  EXPECT_EQ(IndexAccess::selectionsMade(index), feitas) << "a smaller limit reads the kept list";
 
   const CatalogIndex::CategoryTitles hentai{"Hentai"};
   EXPECT_EQ(ids(index.topRated(TipoDeItem::filme, 30, hentai)), (std::vector<std::string>{"filme:1", "filme:3"}));
-  EXPECT_EQ(index.selectionsMade(), feitas + 1);
+  EXPECT_EQ(IndexAccess::selectionsMade(index), feitas + 1);
 
   construir({filme(7, "G", "Ação", 8.0, 1)});
   EXPECT_EQ(ids(index.topRated(TipoDeItem::filme)), std::vector<std::string>{"filme:7"}) << "a new build selects again";

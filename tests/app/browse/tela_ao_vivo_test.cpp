@@ -28,6 +28,7 @@
 #include "tests/app/browse/tela_ao_vivo_test_access.hpp"
 #include "tests/app/browse/live_watch_tracker_test_access.hpp"
 #include "tests/app/playback/scripted_live_engine.hpp"
+#include "tests/app/playback/ui/player_video_view_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -40,6 +41,7 @@ using engine::EncodableMap;
 using namespace std::chrono_literals;
 using Access = test::TelaAoVivoTestAccess;
 using TrackerAccess = test::LiveWatchTrackerTestAccess;
+using VideoAccess = playback::test::PlayerVideoViewTestAccess;
 
 catalogue::RowsPtr linhas(const std::vector<EncodableMap>& maps) {
   EncodableList list(maps.begin(), maps.end());
@@ -167,7 +169,7 @@ TEST_F(TelaAoVivoTest, ChannelRequestedBeforeTheFirstFrameIsPlayedInItsFolderScr
   // Watching: the page is visible and the channel plays.
   ASSERT_TRUE(esperar([&] { return TrackerAccess::watching(Access::tracker(*tela_)); }));
   EXPECT_EQ(acesa_, std::vector<bool>{true});
-  EXPECT_TRUE(Access::video(*tela_).player() != nullptr);
+  EXPECT_TRUE(VideoAccess::player(Access::video(*tela_)) != nullptr);
 
   // A locked folder's channel opens the root.
   navegacao_->canalParaTocar.setValue(canal(3 * 40 + 1));  // adult, locked
@@ -186,7 +188,7 @@ TEST_F(TelaAoVivoTest, FilterRequestOpensTheRootWithMatchesOfAllUnlockedFoldersA
   EXPECT_EQ(Access::selectedChannel(*tela_)->id(), canal(7).id());
   EXPECT_TRUE(Access::playing(*tela_)) << "the channel shown plays";
   EXPECT_TRUE(esperar([&] { return Access::watching(*tela_); }));
-  EXPECT_TRUE(Access::video(*tela_).player());
+  EXPECT_TRUE(VideoAccess::player(Access::video(*tela_)));
   EXPECT_TRUE(Access::showsFolders(*tela_));
   EXPECT_NE(std::string(test::CabecalhoDaPastaTestAccess::count(Access::header(*tela_)).get_text()).find("200"), std::string::npos)
       << "the root counts every channel, not the folders";
@@ -353,9 +355,9 @@ TEST_F(TelaAoVivoTest, BackOnARebuiltPageTheChannelItShowsPlays) {
   abrir();
   ASSERT_TRUE(esperar([&] { return Access::selectedChannel(*tela_).has_value(); }));
   EXPECT_EQ(Access::selectedChannel(*tela_)->id(), canal(3).id());
-  ASSERT_TRUE(esperar([&] { return Access::video(*tela_).player() != nullptr; })) << "no stream was asked for";
+  ASSERT_TRUE(esperar([&] { return VideoAccess::player(Access::video(*tela_)) != nullptr; })) << "no stream was asked for";
   EXPECT_TRUE(Access::playing(*tela_));
-  EXPECT_EQ(Access::video(*tela_).inputs().address,
+  EXPECT_EQ(VideoAccess::inputs(Access::video(*tela_)).address,
             std::optional<std::string>("http://127.0.0.1:9/live/u/p/" + std::string(canal(3).id()) + ".ts"));
   EXPECT_FALSE(ui_kit::test::widgetNamed(tela_.get(), "dica_escolha_um_canal")) << "the pick-a-channel picture";
   EXPECT_TRUE(esperar([&] { return TrackerAccess::watching(Access::tracker(*tela_)); })) << "a watch period runs";

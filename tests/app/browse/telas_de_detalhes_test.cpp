@@ -33,6 +33,7 @@
 #include "tests/app/browse/episode_row_test_access.hpp"
 #include "tests/app/browse/movie_details_screen_test_access.hpp"
 #include "tests/app/browse/series_details_screen_test_access.hpp"
+#include "tests/app/library/content_progress_provider_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
 
@@ -192,7 +193,7 @@ TEST_F(TelasDeDetalhes, SeriesPagePlaysQueuesAndMarksEpisodes) {
   EXPECT_EQ(r->positionSeconds, 2700);
   EXPECT_EQ(r->durationSeconds, 2700);
   EXPECT_EQ(r->seriesId, "30001");
-  EXPECT_EQ(catalogo_->progresso->pendingWrites(), 0u) << "flushed";
+  EXPECT_EQ(library::test::ContentProgressProviderTestAccess::pendingWrites(*catalogo_->progresso), 0u) << "flushed";
   ASSERT_EQ(SeriesAccess::rows(*tela).size(), 3u);
   EXPECT_TRUE(RowAccess::watched(*SeriesAccess::rows(*tela)[1]));
   wait(tela->toggleEpisodeWatched(segundo), 5s);

@@ -5,6 +5,7 @@
 #include "app/catalogue/account_store.hpp"
 #include "app/core/secure/keyring_secure_storage.hpp"
 #include "tests/app/catalogue/account_store_support.hpp"
+#include "tests/app/core/secure/linux_secure_storage_test_access.hpp"
 #include "tests/app/core/secure/secure_session.hpp"
 
 namespace narvo::catalogue {
@@ -13,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::account;
 using test::encode;
+using StorageAccess = narvo::core::test::LinuxSecureStorageTestAccess;
 
 class AccountStoreKeyringTest : public core::test::PluginWindowTest {
  protected:
@@ -43,7 +45,7 @@ TEST_F(AccountStoreKeyringTest, TheLegacyCopyMovesIntoTheKeyringAndSavesConfirm)
 
   const LoadedAccounts loaded = wait(store.loadAccounts());
   EXPECT_EQ(loaded.accounts, accounts);
-  EXPECT_EQ(storage.usesKeyring(), true);
+  EXPECT_EQ(StorageAccess::usesKeyring(storage), true);
   EXPECT_EQ(wait(keyring_.read(kAccountsKey, {})), encode(accounts));
   EXPECT_FALSE(wait(core::AppPreferences::open(prefsFile_))->containsKey(kLegacyAccountsKey));
 

@@ -12,6 +12,7 @@
 
 #include "app/core/secure/keyring_secure_storage.hpp"
 #include "tests/app/catalogue/account_store_support.hpp"
+#include "tests/app/catalogue/account_store_test_access.hpp"
 
 namespace narvo::catalogue {
 namespace {
@@ -24,6 +25,7 @@ using test::account;
 using test::encode;
 using test::LogCapture;
 using Problem = LoadedAccounts::Problem;
+using StoreAccess = narvo::catalogue::test::AccountStoreTestAccess;
 
 class AccountStoreTest : public core::test::AsyncTest {
  protected:
@@ -79,7 +81,7 @@ TEST_F(AccountStoreTest, NothingStoredLoadsEmptyAndWritesNothing) {
   EXPECT_TRUE(loaded.accounts.empty());
   EXPECT_EQ(loaded.problem, Problem::none);
   EXPECT_FALSE(fs::exists(vaultFile_));
-  EXPECT_FALSE(store_->savesRefused());
+  EXPECT_FALSE(StoreAccess::savesRefused(*store_));
 }
 
 TEST_F(AccountStoreTest, TheLegacyCopyMovesIntoTheSecureStoreAndLeavesTheDisk) {
@@ -196,7 +198,7 @@ TEST_F(AccountStoreTest, AnUnreadableListIsKeptAsItIsAndNeverSavedOver) {
     EXPECT_EQ(loaded.problem, Problem::unreadable) << raw;
     EXPECT_TRUE(loaded.backupKept) << raw;
     EXPECT_EQ(stored(kAccountsBackupKey), raw);
-    EXPECT_TRUE(store_->savesRefused());
+    EXPECT_TRUE(StoreAccess::savesRefused(*store_));
 
     accounts_ = {account("5", "http://new.example", "dora", "pw5")};
     EXPECT_FALSE(save()) << raw;

@@ -12,11 +12,13 @@
 #include "app/catalogue/text_rules.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/cache/catalogue_rows_builder.hpp"
+#include "tests/app/catalogue/catalog_index_test_access.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/main_loop.hpp"
 
 namespace narvo::catalogue {
 namespace {
+using IndexAccess = narvo::catalogue::test::CatalogIndexTestAccess;
 
 // The scan as it was: every item whose compact name holds every token, graded, ordered by
 // tier (none last), display-name length and list order, the first 400.
@@ -123,7 +125,7 @@ TEST_F(CatalogSearchPostingsTest, EveryQueryRanksAsThePlainScan) {
   CatalogIndex index(nullptr);
   wait(index.rebuildFrom(std::string("acc"), movies, series, live, OrdemDasCategorias::recomendada,
                          OrdemDasCategorias::recomendada, OrdemDasCategorias::recomendada));
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return index.searchIndexed(); }));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return IndexAccess::searchIndexed(index); }));
   EXPECT_GT(index.searchIndexBytes(), 0u);
 
   const std::vector<std::string> queries = queriesOf(titles, rng);
@@ -154,7 +156,7 @@ TEST_F(CatalogSearchPostingsTest, ARebuildStartsOverFromItsOwnRows) {
     wait(index.rebuildFrom(std::string("acc"), std::make_shared<const core::CatalogueRows>(std::move(b).finish()),
                            nullptr, nullptr, OrdemDasCategorias::recomendada, OrdemDasCategorias::recomendada,
                            OrdemDasCategorias::recomendada));
-    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return index.searchIndexed(); }));
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return IndexAccess::searchIndexed(index); }));
   };
   rebuild({"Mar Azul", "Marte"});
   EXPECT_EQ(index.search("ma").movies.size(), 2u);

@@ -13,6 +13,7 @@
 #include "app/core/reporting/analytics_service.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
+#include "tests/app/catalogue/xtream_provider_test_access.hpp"
 
 namespace narvo::catalogue {
 namespace {
@@ -22,6 +23,7 @@ using namespace std::chrono_literals;
 using core::Task;
 using engine::EncodableMap;
 using engine::EncodableValue;
+using ProviderAccess = narvo::catalogue::test::XtreamProviderTestAccess;
 
 class XtreamFavoritesTest : public test::XtreamProviderTest {
  protected:
@@ -88,7 +90,7 @@ TEST_F(XtreamFavoritesTest, TogglesAreStoredInOrderPerAccount) {
   wait(provider->toggleFavoriteChannel("99"));
   wait(provider->toggleFavoriteChannel("98"));
   wait(provider->toggleFavoriteChannel("99"));
-  EXPECT_EQ(provider->favoriteChannelList(), std::vector<std::string>{"98"});
+  EXPECT_EQ(ProviderAccess::favoriteChannelList(*provider), std::vector<std::string>{"98"});
 }
 
 TEST_F(XtreamFavoritesTest, WithoutAnActiveAccountNothingChanges) {

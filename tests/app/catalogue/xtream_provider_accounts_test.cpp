@@ -12,6 +12,7 @@
 #include "app/core/errors/http_error.hpp"
 #include "app/core/version/versao_exigida.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
+#include "tests/app/catalogue/xtream_provider_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/main_loop.hpp"
 
@@ -32,6 +33,7 @@ using narvo::test::RecordedRequest;
 using narvo::test::ScriptedReply;
 using test::account;
 using test::serverOptions;
+using ProviderAccess = narvo::catalogue::test::XtreamProviderTestAccess;
 
 // The account backend: a list of entries that GET, POST, PATCH and DELETE change as a real
 // one would.
@@ -278,7 +280,7 @@ TEST_F(AccountOperationsTest, ABannedAccountIsFlaggedAndTheActiveOneStays) {
   EXPECT_EQ(provider->accounts()[1].status(), "Banned");
   EXPECT_TRUE(provider->accounts()[1].isExpired());
   EXPECT_TRUE(storedAccounts()[1].isExpired());
-  EXPECT_FALSE(provider->switchInProgress());
+  EXPECT_FALSE(ProviderAccess::switchInProgress(*provider));
 }
 
 TEST_F(AccountOperationsTest, OnlyOneSwitchRunsAtATime) {
@@ -286,11 +288,11 @@ TEST_F(AccountOperationsTest, OnlyOneSwitchRunsAtATime) {
   server.setFault("login", FakeFault{.headDelay = 300ms}, "u2");
   start({account("a", server.baseUrl(), "user", "pass"), account("b", server.baseUrl(), "u2", "p2")});
   Task<AccountChange> first = provider->switchAccount("b");
-  EXPECT_TRUE(provider->switchInProgress());
+  EXPECT_TRUE(ProviderAccess::switchInProgress(*provider));
   EXPECT_EQ(failureText(provider->switchAccount("a")), "Outra troca de conta já está em andamento");
   wait(std::move(first));
   EXPECT_EQ(provider->activeAccountId(), "b");
-  EXPECT_FALSE(provider->switchInProgress());
+  EXPECT_FALSE(ProviderAccess::switchInProgress(*provider));
 }
 
 TEST_F(AccountOperationsTest, StatusRefreshFlagsOnlyOnAClearRefusal) {

@@ -4,6 +4,8 @@
 #include "app/core/async/completer.hpp"
 #include "app/core/async/fake_clock.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
+#include "tests/app/catalogue/xtream_provider_test_access.hpp"
+#include "tests/app/core/cache/persistent_cache_service_test_access.hpp"
 #include "tests/support/http_server.hpp"
 
 namespace narvo::catalogue {
@@ -20,6 +22,8 @@ using test::encode;
 using test::LogCapture;
 using test::serverOptions;
 using test::XtreamProviderTest;
+using CacheAccess = narvo::core::test::PersistentCacheServiceTestAccess;
+using ProviderAccess = narvo::catalogue::test::XtreamProviderTestAccess;
 
 // ---- core state ---------------------------------------------------------------------------
 
@@ -143,10 +147,10 @@ TEST_F(XtreamProviderTest, ConcurrentLoadsShareOneRequestAndAForcedOneMakesItsOw
     if (r.param("action") == "get_vod_streams" && r.header("cache-control") == "no-cache") ++noCache;
   EXPECT_EQ(noCache, 1u);
   EXPECT_EQ(provider->movieItems()->size(), 120u);
-  ASSERT_TRUE(provider->movieCategoryNames());
-  EXPECT_FALSE(provider->movieCategoryNames()->empty());
+  ASSERT_TRUE(ProviderAccess::movieCategoryNames(*provider));
+  EXPECT_FALSE(ProviderAccess::movieCategoryNames(*provider)->empty());
   // The list was written for the next start.
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !cache.hasPendingWrite("movies_a"); }));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !CacheAccess::hasPendingWrite(cache, "movies_a"); }));
   EXPECT_TRUE(fs::exists(home_.dataHome() / "content_cache" / "movies_a.json"));
   // Memory hit: no new request.
   wait(provider->loadMovies());
@@ -264,7 +268,7 @@ TEST_F(XtreamProviderTest, AnAccountSwitchDuringThePersistentReadGivesAnEmptySuc
   wait(provider->loadMovies());
   provider->resetCatalogueState();
   ASSERT_FALSE(provider->hasMemoryKey("movies_a"));
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !cache.hasPendingWrite("movies_a"); }));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !CacheAccess::hasPendingWrite(cache, "movies_a"); }));
 
   auto out = watch(provider->loadMovies());  // now reading the persistent file
   provider->setActiveAccount("b");

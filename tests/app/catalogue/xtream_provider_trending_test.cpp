@@ -1,6 +1,7 @@
 // The catalogue's side of the trending matcher: which loaded lists reach the index hook, and the
 // reset hook of an account switch and of erasing every account.
 #include "tests/app/catalogue/xtream_provider_support.hpp"
+#include "tests/app/core/cache/persistent_cache_service_test_access.hpp"
 
 namespace narvo::catalogue {
 namespace {
@@ -9,6 +10,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using narvo::test::FakeXtreamServer;
 using test::serverOptions;
+using CacheAccess = narvo::core::test::PersistentCacheServiceTestAccess;
 
 struct Fed {
   std::size_t rows;
@@ -46,7 +48,7 @@ TEST_F(XtreamProviderTrendingTest, CompleteListsAndListsReadFromTheCacheFeedTheI
   EXPECT_EQ(fed.size(), 2u);
 
   // The switch's reset clears the matcher as its last step; the next load reads the cache file.
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !cache.hasPendingWrite("movies_a"); }));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !CacheAccess::hasPendingWrite(cache, "movies_a"); }));
   provider->resetCatalogueState();
   EXPECT_EQ(resets, 1);
   ASSERT_TRUE(wait(provider->loadMovies()).isSuccess());

@@ -15,6 +15,7 @@
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/storage/sqlite_error.hpp"
+#include "tests/app/catalogue_data/content_database_test_access.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -27,6 +28,7 @@ using core::CatalogueRows;
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
+using DatabaseAccess = narvo::catalogue_data::test::ContentDatabaseTestAccess;
 
 std::shared_ptr<const CatalogueRows> rowsOf(EncodableList rows) {
   return std::make_shared<const CatalogueRows>(CatalogueRows::fromEncodable(rows));
@@ -81,7 +83,7 @@ class ContentDatabaseTest : public core::test::AsyncTest {
 TEST_F(ContentDatabaseTest, CreatesTheSchemaPragmasAndPrivateFiles) {
   auto database = make();
   wait(database->init());
-  ASSERT_TRUE(database->isOpen());
+  ASSERT_TRUE(DatabaseAccess::isOpen(*database));
 
   core::SqliteDb db = core::SqliteDb::open(file());
   EXPECT_EQ(db.queryInt("PRAGMA user_version"), 3);
@@ -131,11 +133,11 @@ TEST_F(ContentDatabaseTest, ConcurrentInitsShareOneOpenAndAFailedOpenIsTriedAgai
   narvo::test::runMainLoopUntil([&] { return first->done && second->done; }, 5s);
   EXPECT_TRUE(first->error);
   EXPECT_TRUE(second->error);
-  EXPECT_FALSE(database->isOpen());
+  EXPECT_FALSE(DatabaseAccess::isOpen(*database));
 
   fs::remove(file());
   wait(database->init());
-  EXPECT_TRUE(database->isOpen());
+  EXPECT_TRUE(DatabaseAccess::isOpen(*database));
   wait(database->init());  // at once
 }
 

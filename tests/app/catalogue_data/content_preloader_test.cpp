@@ -17,6 +17,7 @@
 #include "app/core/log/log_record.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
+#include "tests/app/catalogue_data/content_preloader_test_access.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/screenshot.hpp"
@@ -29,6 +30,7 @@ using namespace std::chrono_literals;
 using narvo::test::FakeXtreamServer;
 using catalogue::RowsPtr;
 using core::Task;
+using PreloaderAccess = narvo::catalogue_data::test::ContentPreloaderTestAccess;
 
 class ContentPreloaderTest : public test::LocalCatalogueTest {};
 
@@ -70,7 +72,7 @@ TEST_F(ContentPreloaderTest, ARunPublishesEachStepAndMirrorsTheThreeLists) {
   EXPECT_EQ(std::count_if(published.begin(), published.end(), [](const auto& p) { return p.done; }), 1);
   ASSERT_TRUE(narvo::test::runMainLoopUntil(
       [&] { return rowsIn("kind = 'series'") == 30 && rowsIn("kind = 'movie'") == 120 && rowsIn("kind = 'live'") == 40; }, 10s));
-  EXPECT_FALSE(preloader->groupedMovies());  // the desktop groups nothing
+  EXPECT_FALSE(PreloaderAccess::groupedMovies(*preloader));  // the desktop groups nothing
 
   // With a message set its texts are shown instead.
   published.clear();

@@ -9,6 +9,7 @@
 #include "app/catalogue_data/trending_rows.hpp"
 #include "app/core/errors/date_time.hpp"
 #include "tests/app/catalogue_data/logged_lines.hpp"
+#include "tests/app/catalogue_data/trending_service_test_access.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 
 namespace narvo::catalogue_data {
@@ -19,6 +20,7 @@ using engine::EncodableList;
 using engine::EncodableMap;
 using narvo::test::RecordedRequest;
 using narvo::test::ScriptedReply;
+using TrendingAccess = narvo::catalogue_data::test::TrendingServiceTestAccess;
 
 // Every log record of the process (the logger has no removal).
 
@@ -289,10 +291,10 @@ TEST_F(TrendingServiceTest, AnotherAccountStartsOverAndAnIndexReplacesTheCachedR
   // An index for another account clears everything first.
   service.setSeriesIndex(index, "c");
   EXPECT_EQ(service.accountId(), "c");
-  EXPECT_FALSE(service.movieIndex());
-  EXPECT_TRUE(service.seriesIndex());
+  EXPECT_FALSE(TrendingAccess::movieIndex(service));
+  EXPECT_TRUE(TrendingAccess::seriesIndex(service));
   service.resetSeries();
-  EXPECT_FALSE(service.seriesIndex());
+  EXPECT_FALSE(TrendingAccess::seriesIndex(service));
   EXPECT_EQ(service.accountId(), "c");
   service.resetAll();
   EXPECT_EQ(service.accountId(), std::nullopt);
@@ -304,14 +306,14 @@ TEST_F(TrendingServiceTest, FedListsBecomeTheIndexOfTheirKind) {
   service.addListener([&] { ++changes; });
   service.feedIndex(catalogueOf(kCatalogue), "movies", "a");
   service.feedIndex(catalogueOf({"Dark"}), "live", "a");  // no index of live lists
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return service.movieIndex() != nullptr; }));
-  EXPECT_EQ(service.movieIndex()->size(), kCatalogue.size());
-  EXPECT_FALSE(service.seriesIndex());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return TrendingAccess::movieIndex(service) != nullptr; }));
+  EXPECT_EQ(TrendingAccess::movieIndex(service)->size(), kCatalogue.size());
+  EXPECT_FALSE(TrendingAccess::seriesIndex(service));
   EXPECT_EQ(service.accountId(), "a");
   EXPECT_GE(changes, 1);
   service.feedIndex(catalogueOf({"Dark"}), "series", "a");
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return service.seriesIndex() != nullptr; }));
-  EXPECT_EQ(service.seriesIndex()->size(), 1u);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return TrendingAccess::seriesIndex(service) != nullptr; }));
+  EXPECT_EQ(TrendingAccess::seriesIndex(service)->size(), 1u);
 }
 
 }  // namespace

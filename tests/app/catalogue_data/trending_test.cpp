@@ -10,6 +10,7 @@
 #include "app/catalogue_data/trending_match.hpp"
 #include "app/catalogue_data/trending_rows.hpp"
 #include "app/core/errors/format_error.hpp"
+#include "tests/app/catalogue_data/trending_catalogue_index_test_access.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
 namespace narvo::catalogue_data {
@@ -18,6 +19,7 @@ namespace {
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
+using TrendingIndexAccess = narvo::catalogue_data::test::TrendingCatalogueIndexTestAccess;
 
 TrendingRowsPtr rowsOf(const EncodableList& rows) {
   return std::make_shared<const core::CatalogueRows>(core::CatalogueRows::fromEncodable(rows));
@@ -193,7 +195,7 @@ TEST_F(TrendingIndexBuild, TheSlicedBuildGivesTheSameIndexAsTheDirectOne) {
     EXPECT_EQ(sliced->normalizedName(i), direct->normalizedName(i));
   }
   EXPECT_EQ(sliced->positionsOf("word5").size(), direct->positionsOf("word5").size());
-  EXPECT_EQ(sliced->tokenCountTotal(), direct->tokenCountTotal());
+  EXPECT_EQ(TrendingIndexAccess::tokenCountTotal(*sliced), TrendingIndexAccess::tokenCountTotal(*direct));
   EXPECT_TRUE(wait(buildTrendingCatalogueIndex(nullptr))->empty());
 }
 

@@ -16,6 +16,7 @@
 #include "app/frame/loading_screen_state.hpp"
 #include "app/frame/startup_flow_state.hpp"
 #include "app/frame/regras_da_casca.hpp"
+#include "tests/app/catalogue/xtream_provider_test_access.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
 
 namespace narvo::frame {
@@ -25,6 +26,7 @@ using namespace std::chrono_literals;
 using catalogue::XtreamAccount;
 using catalogue::test::account;
 using narvo::test::FakeXtreamServer;
+using ProviderAccess = narvo::catalogue::test::XtreamProviderTestAccess;
 
 class CascaTest : public catalogue_data::test::LocalCatalogueTest {
  protected:
@@ -544,7 +546,7 @@ TEST_F(CarregamentoTest, ARunWithoutSignOfLifeGivesUpAndTheRetryLoadsAgain) {
   estado.aoMudarEsgotado = [&] { ++mudancas; };
   core::detach(estado.iniciarCarregamento(), "teste");
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return provider->activeAccountId() == std::optional<std::string>("a") &&
-                                                         !provider->switchInProgress(); }, 5s));
+                                                         !ProviderAccess::switchInProgress(*provider); }, 5s));
   narvo::test::runMainLoopFor(100ms);
   clock.advance(kLimiteAteOPrimeiroPasso - 1s);
   EXPECT_FALSE(estado.esgotado());

@@ -5,12 +5,14 @@
 #include <deque>
 
 #include "app/core/async/completer.hpp"
+#include "tests/app/library/content_progress_provider_test_access.hpp"
 #include "tests/app/library/progress_test_support.hpp"
 
 using namespace narvo;
 using namespace narvo::library;
 using namespace std::chrono_literals;
 using narvo::library::test::idsOf;
+using ProgressAccess = narvo::library::test::ContentProgressProviderTestAccess;
 
 namespace {
 
@@ -98,10 +100,10 @@ TEST_F(ContentProgressProviderTest, UpdatesOfAMovieAreWrittenOnceTwoSecondsAfter
   movie("7", 110);
   clock.advance(1900ms);
   EXPECT_FALSE(storedPosition("acc", "7")) << "no write 2 s after the first update";
-  EXPECT_EQ(provider->pendingWrites(), 1u);
+  EXPECT_EQ(ProgressAccess::pendingWrites(*provider), 1u);
   clock.advance(100ms);
   EXPECT_EQ(storedPosition("acc", "7"), std::optional<std::int64_t>(110));
-  EXPECT_EQ(provider->pendingWrites(), 0u);
+  EXPECT_EQ(ProgressAccess::pendingWrites(*provider), 0u);
   // And it reaches the disk.
   auto reread = makeCache(reopen());
   EXPECT_EQ(idsOf(wait(reread->getAllProgress("acc"))), std::vector<std::string>{"7"});
@@ -160,14 +162,14 @@ TEST_F(ContentProgressProviderTest, AFinishedMovieOrEpisodeIsReportedOncePerAcco
 TEST_F(ContentProgressProviderTest, NothingIsRecordedBeforeAnAccountIsKnown) {
   movie("m1", 100);
   EXPECT_EQ(notifications, 0);
-  EXPECT_EQ(provider->recordsInMemory(), 0u);
-  EXPECT_EQ(provider->pendingWrites(), 0u);
+  EXPECT_EQ(ProgressAccess::recordsInMemory(*provider), 0u);
+  EXPECT_EQ(ProgressAccess::pendingWrites(*provider), 0u);
   // A requested account is taken up by the first update.
   provider->updateUser("acc");
   movie("m2", 5);  // not meaningful: nothing held
-  EXPECT_EQ(provider->recordsInMemory(), 0u);
+  EXPECT_EQ(ProgressAccess::recordsInMemory(*provider), 0u);
   movie("m2", 100);
-  EXPECT_EQ(provider->userId(), "acc");
+  EXPECT_EQ(ProgressAccess::userId(*provider), "acc");
   EXPECT_TRUE(provider->getProgress("movie_m2"));
 }
 
@@ -176,7 +178,7 @@ TEST_F(ContentProgressProviderTest, MemoryHoldsAHundredRecordsLeastRecentlyUsedO
   for (int i = 0; i < 100; ++i) report("c" + std::to_string(i), ContentType::channel, 0, 0);
   EXPECT_TRUE(provider->getProgress("c0")) << "reading c0 makes it the most recent";
   report("c100", ContentType::channel, 0, 0);
-  EXPECT_EQ(provider->recordsInMemory(), 100u);
+  EXPECT_EQ(ProgressAccess::recordsInMemory(*provider), 100u);
   EXPECT_TRUE(provider->getProgress("c0"));
   EXPECT_FALSE(provider->getProgress("c1")) << "the least recently used went";
 }
@@ -217,7 +219,7 @@ TEST_F(ContentProgressProviderTest, ASwitchWritesThePendingUpdateUnderTheOldAcco
   clock.advance(10ms);
   EXPECT_EQ(storedPosition("old", "m1"), std::optional<std::int64_t>(100)) << "written at once, not after 2 s";
   EXPECT_FALSE(storedPosition("new", "m1"));
-  EXPECT_EQ(provider->userId(), "new");
+  EXPECT_EQ(ProgressAccess::userId(*provider), "new");
   EXPECT_FALSE(provider->getProgress("m1"));
 }
 
@@ -228,10 +230,10 @@ TEST_F(ContentProgressProviderTest, ThePositionRecordedWhileItsWriteRunsIsWritte
   movie("m1", 200);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return flushing->done; }));
   EXPECT_EQ(storedPosition("acc", "m1"), std::optional<std::int64_t>(100));
-  EXPECT_EQ(provider->pendingWrites(), 1u) << "the newer position is still waiting";
+  EXPECT_EQ(ProgressAccess::pendingWrites(*provider), 1u) << "the newer position is still waiting";
   clock.advance(2s);
   EXPECT_EQ(storedPosition("acc", "m1"), std::optional<std::int64_t>(200));
-  EXPECT_EQ(provider->pendingWrites(), 0u);
+  EXPECT_EQ(ProgressAccess::pendingWrites(*provider), 0u);
 }
 
 TEST_F(ContentProgressProviderTest, FlushingWritesEveryPendingUpdateAtOnce) {
@@ -251,8 +253,8 @@ TEST_F(ContentProgressProviderTest, ClearAllDropsPendingWritesUnwritten) {
   clock.advance(5s);
   EXPECT_FALSE(storedPosition("acc", "m1"));
   EXPECT_TRUE(provider->continueWatching().empty());
-  EXPECT_EQ(provider->userId(), "");
-  EXPECT_EQ(provider->requestedUserId(), "");
+  EXPECT_EQ(ProgressAccess::userId(*provider), "");
+  EXPECT_EQ(ProgressAccess::requestedUserId(*provider), "");
   // The watched keys are forgotten with the account.
   bind("acc");
   movie("m2", 990, 1000);
@@ -271,7 +273,7 @@ TEST_F(ContentProgressProviderTest, ClearingTheCurrentUserDeletesItsProgressAndK
   clock.advance(5s);
   EXPECT_FALSE(prefs->containsKey(progressKey("acc", "m0")));
   EXPECT_FALSE(prefs->containsKey(progressKey("acc", "m1")));
-  EXPECT_EQ(provider->userId(), "acc");
+  EXPECT_EQ(ProgressAccess::userId(*provider), "acc");
   EXPECT_TRUE(provider->continueWatching().empty());
 }
 
@@ -336,7 +338,7 @@ TEST_F(ContentProgressProviderTest, TheLastOfTwoQuickInitializationsWins) {
   auto first = watch(provider->initialize("a"));
   auto second = watch(provider->initialize("b"));
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return first->done && second->done; }));
-  EXPECT_EQ(provider->userId(), "b");
+  EXPECT_EQ(ProgressAccess::userId(*provider), "b");
   EXPECT_EQ(idsOf(provider->continueWatching()), std::vector<std::string>{"2"});
   EXPECT_FALSE(provider->getProgress("1"));
 }

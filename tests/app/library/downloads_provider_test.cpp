@@ -14,6 +14,8 @@
 #include "app/library/download_storage.hpp"
 #include "app/library/download_texts.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/library/downloads_provider_test_access.hpp"
+#include "tests/app/library/ranged_downloader_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -24,6 +26,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using narvo::test::LoopbackServer;
 using narvo::test::ScriptedReply;
+using QueueAccess = test::DownloadsProviderTestAccess;
+using EngineAccess = test::RangedDownloaderTestAccess;
 
 constexpr std::int64_t MiB = 1 << 20;
 
@@ -240,7 +244,7 @@ class DownloadsProviderTest : public core::test::AsyncTest {
   }
   void TearDown() override {
     if (provider) {
-      narvo::test::runMainLoopUntil([&] { return provider->pumpIdle(); }, 5s);
+      narvo::test::runMainLoopUntil([&] { return QueueAccess::pumpIdle(*provider); }, 5s);
       provider.reset();
     }
     engine.reset();
@@ -330,7 +334,7 @@ TEST_F(DownloadsProviderTest, EnqueuePauseResumeCompleteAndRestart) {
   // A restart: the unfinished item comes back paused and its address is rebuilt at dispatch.
   wait(provider->enqueue(movie("2", "Other", "ignored")));  // a retry of the paused one
   ASSERT_TRUE(waitFor("movie_2", DownloadStatus::downloading));
-  narvo::test::runMainLoopUntil([&] { return provider->pumpIdle(); }, 5s);
+  narvo::test::runMainLoopUntil([&] { return QueueAccess::pumpIdle(*provider); }, 5s);
   provider.reset();
   wait(engine->cancel("movie_2", false));
   engine = std::make_unique<RangedDownloader>(RangedDownloaderOptions{.maxParallel = [] { return 2; }, .transport = &transport});
@@ -356,8 +360,8 @@ TEST_F(DownloadsProviderTest, CollisionsNeverTouchFilesTheItemDoesNotOwn) {
   DownloadItem a = movie("1", "Film", "u");
   DownloadItem hostile = movie("x", "Film", "u");
   hostile.id = "../../escape";
-  std::string pa = provider->targetPath(folder(), a);
-  std::string ph = provider->targetPath(folder(), hostile);
+  std::string pa = QueueAccess::targetPath(*provider, folder(), a);
+  std::string ph = QueueAccess::targetPath(*provider, folder(), hostile);
   EXPECT_EQ(pa, (folder() / "movie_1_Film.ts").string());
   EXPECT_EQ(fs::path(ph).parent_path(), folder());
   EXPECT_TRUE(fs::path(ph).filename().string().starts_with("id")) << ph;
@@ -401,13 +405,13 @@ TEST_F(DownloadsProviderTest, SpaceGates) {
   EXPECT_FALSE(provider->findById("movie_1"));
 
   queueFree = 150 * MiB;
-  wait(provider->dispatchToEngine({"movie_2", "movie_3"}));
+  wait(QueueAccess::dispatchToEngine(*provider, {"movie_2", "movie_3"}));
   const std::string text = "Sem espaço no dispositivo (apenas 150 MB livres). Libere espaço e tente novamente.";
   EXPECT_EQ(statusOf("movie_2"), DownloadStatus::failed);
   EXPECT_EQ(provider->findById("movie_2")->errorMessage, text);
   EXPECT_EQ(provider->findById("movie_3")->errorMessage, text);
   EXPECT_EQ(std::count(messages.begin(), messages.end(), text), 1) << "posted once, without a name";
-  EXPECT_EQ(engine->runningCount(), 0u);
+  EXPECT_EQ(EngineAccess::runningCount(*engine), 0u);
 }
 
 TEST_F(DownloadsProviderTest, TwoTransfersThatFitAloneButNotTogether) {
@@ -441,7 +445,7 @@ TEST_F(DownloadsProviderTest, AccountSwitchPausesSavesAndComesBack) {
   ASSERT_TRUE(waitFor("movie_1", DownloadStatus::downloading));
   wait(provider->switchUser(std::string("other")));
   EXPECT_TRUE(provider->items().empty());
-  EXPECT_EQ(engine->runningCount(), 0u);
+  EXPECT_EQ(EngineAccess::runningCount(*engine), 0u);
   wait(provider->enqueue(movie("5", "B", server.url("/none.ts"))));
   EXPECT_EQ(provider->findById("movie_5")->contaId, "other");
   wait(provider->switchUser(std::string("acc")));
@@ -484,7 +488,7 @@ TEST_F(DownloadsProviderTest, NotificationsAreThrottledAndTheSpeedTimerEnds) {
 
   int before = notifications;
   for (int i = 1; i <= 20; ++i) {  // 2 s of events 100 ms apart
-    provider->handleEngineEvent(DownloadProgressEvent{.id = "movie_1", .phase = DownloadPhase::baixando,
+    QueueAccess::handleEngineEvent(*provider, DownloadProgressEvent{.id = "movie_1", .phase = DownloadPhase::baixando,
                                                       .receivedBytes = i * 100'000, .totalBytes = 4'000'000});
     fake.advance(100ms);
   }
@@ -497,12 +501,12 @@ TEST_F(DownloadsProviderTest, NotificationsAreThrottledAndTheSpeedTimerEnds) {
   // A download that stops reporting loses its speed within 5 to 7 s.
   fake.advance(7s);
   EXPECT_FALSE(provider->findById("movie_1")->speed);
-  EXPECT_TRUE(provider->speedTimerRunning());
+  EXPECT_TRUE(QueueAccess::speedTimerRunning(*provider));
   wait(provider->pause("movie_1"));
   fake.advance(2s);
-  EXPECT_FALSE(provider->speedTimerRunning()) << "alive only while something downloads";
+  EXPECT_FALSE(QueueAccess::speedTimerRunning(*provider)) << "alive only while something downloads";
   // A paused item's job that still reports changes nothing.
-  provider->handleEngineEvent(DownloadProgressEvent{.id = "movie_1", .phase = DownloadPhase::concluido,
+  QueueAccess::handleEngineEvent(*provider, DownloadProgressEvent{.id = "movie_1", .phase = DownloadPhase::concluido,
                                                     .totalBytes = 4'000'000, .filePath = "/elsewhere.ts"});
   EXPECT_EQ(statusOf("movie_1"), DownloadStatus::paused);
   EXPECT_NE(provider->findById("movie_1")->filePath, "/elsewhere.ts");

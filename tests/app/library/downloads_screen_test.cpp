@@ -20,6 +20,10 @@
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/library/download_task_row_test_access.hpp"
+#include "tests/app/library/downloads_screen_test_access.hpp"
+#include "tests/app/library/episode_download_button_test_access.hpp"
+#include "tests/app/library/movie_download_button_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
 
@@ -32,6 +36,10 @@ using ui_kit::test::achar;
 using ui_kit::test::allOf;
 using ui_kit::test::listar;
 using ui_kit::test::WidgetsCriados;
+using ScreenAccess = test::DownloadsScreenTestAccess;
+using RowAccess = test::DownloadTaskRowTestAccess;
+using MovieButtonAccess = test::MovieDownloadButtonTestAccess;
+using EpisodeButtonAccess = test::EpisodeDownloadButtonTestAccess;
 
 class DownloadsScreenTest : public ui_kit::test::KitGuiTest {
  protected:
@@ -109,40 +117,40 @@ class DownloadsScreenTest : public ui_kit::test::KitGuiTest {
 TEST_F(DownloadsScreenTest, StartPauseResumeCompleteAndPlayWithTheRealEngine) {
   catalogo_->servidor.setFault("/movie/user/pass/102", narvo::test::parseFakeFault("slow-body:16384:40"));
   auto& tela = montarTela();
-  EXPECT_EQ(tela.currentTab(), DownloadsTab::completed);  // only the fixture's completed movie
+  EXPECT_EQ(ScreenAccess::currentTab(tela), DownloadsTab::completed);  // only the fixture's completed movie
   baixar(1);
-  ASSERT_TRUE(esperar([&] { return tela.linhaDe("movie_102") != nullptr; }));
-  EXPECT_EQ(tela.currentTab(), DownloadsTab::queue);
+  ASSERT_TRUE(esperar([&] { return ScreenAccess::row(tela, "movie_102") != nullptr; }));
+  EXPECT_EQ(ScreenAccess::currentTab(tela), DownloadsTab::queue);
   ASSERT_TRUE(esperar([&] { return item("movie_102")->downloadedBytes.value_or(0) > 0; }, 10s));
-  DownloadTaskRow* linha = tela.linhaDe("movie_102");
-  const auto reconstrucoes = tela.reconstrucoesDaFila();
-  ASSERT_TRUE(esperar([&] { return linha->textoDaInfo().find(" of ") != std::string::npos; }, 5s)) << linha->textoDaInfo();
+  DownloadTaskRow* linha = ScreenAccess::row(tela, "movie_102");
+  const auto reconstrucoes = ScreenAccess::queueRebuilds(tela);
+  ASSERT_TRUE(esperar([&] { return RowAccess::infoText(*linha).find(" of ") != std::string::npos; }, 5s)) << RowAccess::infoText(*linha);
 
   // Pause from the row's own button, with the pointer.
-  ASSERT_NE(linha->botaoDo(DownloadCommand::pause), nullptr);
-  clicarNoMeio(*linha->botaoDo(DownloadCommand::pause));
+  ASSERT_NE(RowAccess::buttonFor(*linha, DownloadCommand::pause), nullptr);
+  clicarNoMeio(*RowAccess::buttonFor(*linha, DownloadCommand::pause));
   ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::paused); }, 5s));
-  ASSERT_TRUE(esperar([&] { return linha->textoDaInfo().ends_with("Paused"); }));
-  EXPECT_EQ(linha->comandos(), (std::vector<DownloadCommand>{DownloadCommand::resume, DownloadCommand::showInFolder,
+  ASSERT_TRUE(esperar([&] { return RowAccess::infoText(*linha).ends_with("Paused"); }));
+  EXPECT_EQ(RowAccess::commands(*linha), (std::vector<DownloadCommand>{DownloadCommand::resume, DownloadCommand::showInFolder,
                                                                DownloadCommand::cancel}));
-  EXPECT_EQ(linha->barraDoDownload().barra().colour, kCorSecundaria);
-  EXPECT_TRUE(tela.botaoVisivel("retomar"));
-  EXPECT_FALSE(tela.botaoVisivel("pausar"));
+  EXPECT_EQ(RowAccess::progressBar(*linha).barra().colour, kCorSecundaria);
+  EXPECT_TRUE(ScreenAccess::buttonVisible(tela, "retomar"));
+  EXPECT_FALSE(ScreenAccess::buttonVisible(tela, "pausar"));
 
   // Resume, let it finish: the progress events moved the row in place.
-  clicarNoMeio(*linha->botaoDo(DownloadCommand::resume));
+  clicarNoMeio(*RowAccess::buttonFor(*linha, DownloadCommand::resume));
   ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::downloading); }, 5s));
-  EXPECT_EQ(tela.reconstrucoesDaFila(), reconstrucoes) << "progress rebuilt the list";
-  EXPECT_GT(tela.atualizacoesDeLinha(), 2u);
+  EXPECT_EQ(ScreenAccess::queueRebuilds(tela), reconstrucoes) << "progress rebuilt the list";
+  EXPECT_GT(ScreenAccess::rowUpdates(tela), 2u);
   catalogo_->servidor.clearFaults();
   ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::completed); }, 30s));
-  ASSERT_TRUE(esperar([&] { return tela.linhaDe("movie_102") == nullptr; }));
+  ASSERT_TRUE(esperar([&] { return ScreenAccess::row(tela, "movie_102") == nullptr; }));
   EXPECT_TRUE(fs::exists(*item("movie_102")->filePath));
 
   // Play from the completed tab: not in a catalogue index, so from the file.
-  tela.escolherAba(DownloadsTab::completed);
-  ASSERT_TRUE(esperar([&] { return tela.entradaDosConcluidos("filme:movie_102") != nullptr; }));
-  auto* tile = tela.entradaDosConcluidos("filme:movie_102");
+  tela.selectTab(DownloadsTab::completed);
+  ASSERT_TRUE(esperar([&] { return ScreenAccess::completedEntry(tela, "filme:movie_102") != nullptr; }));
+  auto* tile = ScreenAccess::completedEntry(tela, "filme:movie_102");
   narvo::test::runMainLoopFor(250ms);  // the cross-fade
   clicarNoMeio(*tile, 1, 2);           // a double click opens one player
   ASSERT_TRUE(esperar([&] { return !pedidos_.empty(); }));
@@ -179,15 +187,15 @@ TEST_F(DownloadsScreenTest, FailedRowCancelConfirmationAndTheContextMenu) {
   baixar(1);
   baixar(4);
   ASSERT_TRUE(esperar([&] { return status("movie_105", DownloadStatus::failed); }, 10s));
-  ASSERT_TRUE(esperar([&] { return tela.linhaDe("movie_105")->textoDoEstado() == item("movie_105")->errorMessage; }));
-  EXPECT_NE(tela.linhaDe("movie_105")->textoDoEstado().find("404"), std::string::npos);
-  EXPECT_EQ(tela.linhaDe("movie_105")->comandos().back(), DownloadCommand::remove);
+  ASSERT_TRUE(esperar([&] { return RowAccess::statusText(*ScreenAccess::row(tela, "movie_105")) == item("movie_105")->errorMessage; }));
+  EXPECT_NE(RowAccess::statusText(*ScreenAccess::row(tela, "movie_105")).find("404"), std::string::npos);
+  EXPECT_EQ(RowAccess::commands(*ScreenAccess::row(tela, "movie_105")).back(), DownloadCommand::remove);
 
   // The row's cancel asks; Escape keeps the download.
-  DownloadTaskRow* linha = tela.linhaDe("movie_102");
-  ASSERT_TRUE(esperar([&] { return linha->botaoDo(DownloadCommand::showInFolder) != nullptr; }, 5s));
+  DownloadTaskRow* linha = ScreenAccess::row(tela, "movie_102");
+  ASSERT_TRUE(esperar([&] { return RowAccess::buttonFor(*linha, DownloadCommand::showInFolder) != nullptr; }, 5s));
   narvo::test::runMainLoopFor(100ms);
-  clicarNoMeio(*linha->botaoDo(DownloadCommand::cancel));
+  clicarNoMeio(*RowAccess::buttonFor(*linha, DownloadCommand::cancel));
   ASSERT_TRUE(esperar([&] { return botaoComRotulo("Cancel download") != nullptr; }));
   tecla("Escape");
   narvo::test::runMainLoopFor(300ms);
@@ -211,10 +219,10 @@ TEST_F(DownloadsScreenTest, FailedRowCancelConfirmationAndTheContextMenu) {
   narvo::test::runMainLoopFor(300ms);  // the dialog's fade-in
   clicarNoMeio(*botaoComRotulo("Cancel download"));
   ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::cancelled); }, 5s));
-  ASSERT_TRUE(esperar([&] { return linha->textoDoEstado() == "Cancelled"; }));
+  ASSERT_TRUE(esperar([&] { return RowAccess::statusText(*linha) == "Cancelled"; }));
 
   // The failed row's remove does not ask.
-  clicarNoMeio(*tela.linhaDe("movie_105")->botaoDo(DownloadCommand::remove));
+  clicarNoMeio(*RowAccess::buttonFor(*ScreenAccess::row(tela, "movie_105"), DownloadCommand::remove));
   ASSERT_TRUE(esperar([&] { return !item("movie_105"); }, 5s));
 }
 
@@ -270,30 +278,30 @@ TEST_F(DownloadsScreenTest, GroupsSearchAndDeleteAllSaysWhatCouldNotBeRemoved) {
   browse::test::esperar(catalogo_->fila->switchUser(std::string("a")));
 
   auto& tela = montarTela();
-  EXPECT_EQ(tela.currentTab(), DownloadsTab::completed);
-  EXPECT_TRUE(tela.botaoVisivel("busca"));
-  ASSERT_TRUE(esperar([&] { return tela.entradasDosConcluidos().size() == 4; }));
-  EXPECT_EQ(tela.entradasDosConcluidos()[2].rfind("serie:", 0), 0u);
+  EXPECT_EQ(ScreenAccess::currentTab(tela), DownloadsTab::completed);
+  EXPECT_TRUE(ScreenAccess::buttonVisible(tela, "busca"));
+  ASSERT_TRUE(esperar([&] { return ScreenAccess::completedEntries(tela).size() == 4; }));
+  EXPECT_EQ(ScreenAccess::completedEntries(tela)[2].rfind("serie:", 0), 0u);
 
   // A click on a group opens it, with its episodes in order.
-  clicarNoMeio(*tela.entradaDosConcluidos("serie:Dark"));
-  ASSERT_TRUE(esperar([&] { return tela.entradasDosConcluidos().size() == 6; }));
-  auto e = tela.entradasDosConcluidos();
+  clicarNoMeio(*ScreenAccess::completedEntry(tela, "serie:Dark"));
+  ASSERT_TRUE(esperar([&] { return ScreenAccess::completedEntries(tela).size() == 6; }));
+  auto e = ScreenAccess::completedEntries(tela);
   auto dark = std::find(e.begin(), e.end(), "serie:Dark");
   ASSERT_NE(dark, e.end());
   EXPECT_EQ(*(dark + 1), "episodio:e2");
   EXPECT_EQ(*(dark + 2), "episodio:e1");
 
   // Typing a search: two words, every matching group open.
-  tela.campoDeBusca().grab_focus();
+  tela.searchField().grab_focus();
   ASSERT_EQ(std::system("xdotool type --delay 20 'severance good'"), 0);
-  ASSERT_TRUE(esperar([&] { return tela.campoDeBusca().get_text() == "severance good"; }));
+  ASSERT_TRUE(esperar([&] { return tela.searchField().get_text() == "severance good"; }));
   ASSERT_TRUE(esperar([&] {
-    return tela.entradasDosConcluidos() == std::vector<std::string>{"serie:Severance", "episodio:e3"};
+    return ScreenAccess::completedEntries(tela) == std::vector<std::string>{"serie:Severance", "episodio:e3"};
   }));
-  tela.campoDeBusca().set_text("zzz");
-  ASSERT_TRUE(esperar([&] { return tela.entradasDosConcluidos().empty(); }));
-  tela.campoDeBusca().set_text("");
+  tela.searchField().set_text("zzz");
+  ASSERT_TRUE(esperar([&] { return ScreenAccess::completedEntries(tela).empty(); }));
+  tela.searchField().set_text("");
 
   // Delete all: the count processed, and an error toast for the one that stayed.
   core::detach(tela.confirmDeleteCompleted(), "test");
@@ -316,9 +324,9 @@ TEST_F(DownloadsScreenTest, GroupsSearchAndDeleteAllSaysWhatCouldNotBeRemoved) {
   ASSERT_TRUE(status("movie_103", DownloadStatus::failed));
   EXPECT_TRUE(fs::exists(alheio));
   // No tab was chosen, so the failed item now in the queue brings the queue tab.
-  EXPECT_EQ(tela.currentTab(), DownloadsTab::queue);
-  ASSERT_NE(tela.linhaDe("movie_103"), nullptr);
-  EXPECT_FALSE(tela.linhaDe("movie_103")->textoDoEstado().empty());
+  EXPECT_EQ(ScreenAccess::currentTab(tela), DownloadsTab::queue);
+  ASSERT_NE(ScreenAccess::row(tela, "movie_103"), nullptr);
+  EXPECT_FALSE(RowAccess::statusText(*ScreenAccess::row(tela, "movie_103")).empty());
 }
 
 }  // namespace
@@ -343,7 +351,7 @@ TEST_F(DownloadsScreenTest, ResumeAllShowsARefusalAndStillResumesTheOthers) {
       10s));
   browse::test::esperar(catalogo_->fila->pauseAll());
   ASSERT_TRUE(esperar([&] { return status("movie_105", DownloadStatus::paused); }));
-  ASSERT_TRUE(tela.botaoVisivel("retomar"));
+  ASSERT_TRUE(ScreenAccess::buttonVisible(tela, "retomar"));
   // The middle one goes away while the first resumes: its resume is refused.
   core::detach(tela.resumeAll(), "test");
   core::detach(catalogo_->fila->excluirArquivoDoItem("movie_103"), "test");
@@ -384,31 +392,31 @@ TEST_F(DownloadsScreenTest, MovieAndEpisodeButtonsActAtOneClick) {
   caixa->pack_start(*baixado, Gtk::PACK_SHRINK);
   caixa->pack_start(*episodio, Gtk::PACK_SHRINK);
   adicionar(*caixa);
-  EXPECT_EQ(botao->estado().label, "Download");
-  EXPECT_EQ(baixado->estado().label, "Downloaded");
-  EXPECT_EQ(episodio->estado().icon, "download_rounded");
+  EXPECT_EQ(MovieButtonAccess::state(*botao).label, "Download");
+  EXPECT_EQ(MovieButtonAccess::state(*baixado).label, "Downloaded");
+  EXPECT_EQ(EpisodeButtonAccess::state(*episodio).icon, "download_rounded");
 
-  clicarNoMeio(*botao->botao());
-  ASSERT_TRUE(esperar([&] { return botao->estado().icon == "close_rounded"; }, 5s)) << botao->estado().label;
-  ASSERT_TRUE(esperar([&] { return botao->estado().progressLine; }, 5s));
-  EXPECT_TRUE(botao->estado().label.ends_with("%"));
-  clicarNoMeio(*botao->botao());  // cancels at once, no dialog
+  clicarNoMeio(*MovieButtonAccess::button(*botao));
+  ASSERT_TRUE(esperar([&] { return MovieButtonAccess::state(*botao).icon == "close_rounded"; }, 5s)) << MovieButtonAccess::state(*botao).label;
+  ASSERT_TRUE(esperar([&] { return MovieButtonAccess::state(*botao).progressLine; }, 5s));
+  EXPECT_TRUE(MovieButtonAccess::state(*botao).label.ends_with("%"));
+  clicarNoMeio(*MovieButtonAccess::button(*botao));  // cancels at once, no dialog
   ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::cancelled); }, 5s));
   EXPECT_EQ(nav_->quantidadeDeModais(), 0u);
-  ASSERT_TRUE(esperar([&] { return botao->estado().label == "Download"; }));
+  ASSERT_TRUE(esperar([&] { return MovieButtonAccess::state(*botao).label == "Download"; }));
 
-  clicarNoMeio(*baixado->botao());  // deletes the file at once
+  clicarNoMeio(*MovieButtonAccess::button(*baixado));  // deletes the file at once
   ASSERT_TRUE(esperar([&] { return !item("movie_101"); }, 5s));
   EXPECT_FALSE(fs::exists(catalogo_->arquivoBaixado));
 
-  clicarNoMeio(*episodio->botao());
+  clicarNoMeio(*EpisodeButtonAccess::button(*episodio));
   ASSERT_TRUE(esperar([&] { return item("5001").has_value(); }, 5s));
-  ASSERT_TRUE(esperar([&] { return episodio->estado().tooltip.starts_with("Downloading…  "); }, 5s));
+  ASSERT_TRUE(esperar([&] { return EpisodeButtonAccess::state(*episodio).tooltip.starts_with("Downloading…  "); }, 5s));
   browse::test::esperar(catalogo_->fila->pause("5001"));
-  ASSERT_TRUE(esperar([&] { return episodio->estado().colour == kCorDePausa; }));
-  ASSERT_TRUE(esperar([&] { return episodio->botao()->get_mapped() && episodio->botao()->get_allocated_width() > 1; }));
+  ASSERT_TRUE(esperar([&] { return EpisodeButtonAccess::state(*episodio).colour == kCorDePausa; }));
+  ASSERT_TRUE(esperar([&] { return EpisodeButtonAccess::button(*episodio)->get_mapped() && EpisodeButtonAccess::button(*episodio)->get_allocated_width() > 1; }));
   narvo::test::runMainLoopFor(100ms);
-  clicarNoMeio(*episodio->botao());  // resumes
+  clicarNoMeio(*EpisodeButtonAccess::button(*episodio));  // resumes
   ASSERT_TRUE(esperar([&] { return !status("5001", DownloadStatus::paused); }, 5s));
 }
 
@@ -419,22 +427,22 @@ TEST_F(DownloadsScreenTest, ClosedScreenFreesEveryWidgetItBuilt) {
   WidgetsCriados criados;
   auto& tela = montarTela();
   baixar(1);
-  ASSERT_TRUE(esperar([&] { return tela.linhaDe("movie_102") != nullptr; }));
+  ASSERT_TRUE(esperar([&] { return ScreenAccess::row(tela, "movie_102") != nullptr; }));
   ASSERT_TRUE(esperar([&] { return item("movie_102")->downloadedBytes.value_or(0) > 0; }, 10s));
-  DownloadTaskRow* linha = tela.linhaDe("movie_102");
-  ASSERT_TRUE(esperar([&] { return linha->textoDaInfo().find(" of ") != std::string::npos; }, 5s)) << linha->textoDaInfo();
-  clicarNoMeio(*linha->botaoDo(DownloadCommand::pause));
+  DownloadTaskRow* linha = ScreenAccess::row(tela, "movie_102");
+  ASSERT_TRUE(esperar([&] { return RowAccess::infoText(*linha).find(" of ") != std::string::npos; }, 5s)) << RowAccess::infoText(*linha);
+  clicarNoMeio(*RowAccess::buttonFor(*linha, DownloadCommand::pause));
   ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::paused); }, 5s));
-  ASSERT_TRUE(esperar([&] { return linha->botaoDo(DownloadCommand::resume) != nullptr; }, 5s));
+  ASSERT_TRUE(esperar([&] { return RowAccess::buttonFor(*linha, DownloadCommand::resume) != nullptr; }, 5s));
   narvo::test::runMainLoopFor(100ms);
   catalogo_->servidor.clearFaults();
-  clicarNoMeio(*linha->botaoDo(DownloadCommand::resume));
+  clicarNoMeio(*RowAccess::buttonFor(*linha, DownloadCommand::resume));
   ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::completed); }, 30s));
-  ASSERT_TRUE(esperar([&] { return tela.linhaDe("movie_102") == nullptr; }));
-  tela.escolherAba(DownloadsTab::completed);
-  ASSERT_TRUE(esperar([&] { return tela.entradaDosConcluidos("filme:movie_102") != nullptr; }));
-  tela.escolherAba(DownloadsTab::queue);
-  tela.escolherAba(DownloadsTab::completed);
+  ASSERT_TRUE(esperar([&] { return ScreenAccess::row(tela, "movie_102") == nullptr; }));
+  tela.selectTab(DownloadsTab::completed);
+  ASSERT_TRUE(esperar([&] { return ScreenAccess::completedEntry(tela, "filme:movie_102") != nullptr; }));
+  tela.selectTab(DownloadsTab::queue);
+  tela.selectTab(DownloadsTab::completed);
   narvo::test::runMainLoopFor(250ms);
 
   delete tela_;

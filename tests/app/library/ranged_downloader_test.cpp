@@ -15,6 +15,7 @@
 #include "app/library/download_cancelled.hpp"
 #include "app/library/download_error.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/library/ranged_downloader_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -28,6 +29,7 @@ using narvo::test::readFile;
 using narvo::test::RecordedRequest;
 using narvo::test::ScriptedReply;
 using narvo::test::writeFile;
+using EngineAccess = test::RangedDownloaderTestAccess;
 
 // Bytes that look like an MPEG-TS stream (0x47 first), different at every offset.
 std::string media(std::size_t size) {
@@ -365,7 +367,7 @@ TEST_F(RangedDownloaderTest, RetriesWaitThreeTenAndThirtySeconds) {
   std::size_t seen = events.size();
   wait(engine->cancel("m2", false));
   EXPECT_EQ(clock.pendingTimers(), 0u);
-  EXPECT_EQ(engine->runningCount(), 0u);
+  EXPECT_EQ(EngineAccess::runningCount(*engine), 0u);
   EXPECT_EQ(events.size(), seen);
 }
 
@@ -501,7 +503,7 @@ TEST_F(RangedDownloaderTest, CancelKeepsOrDropsThePartial) {
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return fs::exists(partial()) && fs::file_size(partial()) > 0; }, 10s));
   std::size_t seen = events.size();
   wait(engine->cancel("m1", false));
-  EXPECT_EQ(engine->runningCount(), 0u);
+  EXPECT_EQ(EngineAccess::runningCount(*engine), 0u);
   narvo::test::runMainLoopFor(100ms);
   EXPECT_EQ(events.size(), seen);  // nothing after the cancel
   ASSERT_TRUE(fs::exists(partial()));
@@ -523,7 +525,7 @@ TEST_F(RangedDownloaderTest, CancelKeepsOrDropsThePartial) {
   enqueue("busy", "/slow.ts", target("Busy.ts"));
   enqueue("q1", "/slow.ts", target("Q1.ts"));
   enqueue("q2", "/slow.ts", target("Q2.ts"));
-  EXPECT_EQ(engine->runningCount(), 1u);
+  EXPECT_EQ(EngineAccess::runningCount(*engine), 1u);
   wait(engine->cancel("q1", false));
   wait(engine->cancel("q2", true));
   EXPECT_TRUE(fs::exists(partial("Q1.ts")));
@@ -548,14 +550,14 @@ TEST_F(RangedDownloaderTest, RunsAtMostTheClampedParallelLimit) {
   };
   parallel = 0;
   fill(3);
-  EXPECT_EQ(engine->runningCount(), 1u);
+  EXPECT_EQ(EngineAccess::runningCount(*engine), 1u);
   parallel = 2;  // read again at the next scheduling
   wait(engine->kick());
-  EXPECT_EQ(engine->runningCount(), 2u);
+  EXPECT_EQ(EngineAccess::runningCount(*engine), 2u);
   cancelAll(3);
   parallel = 12;
   fill(10);
-  EXPECT_EQ(engine->runningCount(), 8u);
+  EXPECT_EQ(EngineAccess::runningCount(*engine), 8u);
   // atFront puts resumed jobs first.
   std::vector<DownloadRequest> front{{"front", server.url("/slow.ts"), target("Front.ts").string()}};
   wait(engine->enqueue(std::move(front), true));
@@ -578,7 +580,7 @@ TEST_F(RangedDownloaderTest, SkipsAnActiveIdAndRefusesASharedTarget) {
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->phase, DownloadPhase::falhou);
   EXPECT_EQ(refused->errorCode, "destino_em_uso");
-  EXPECT_EQ(engine->runningCount(), 1u);
+  EXPECT_EQ(EngineAccess::runningCount(*engine), 1u);
   wait(engine->cancel("m1", true));
 }
 

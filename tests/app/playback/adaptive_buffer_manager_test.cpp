@@ -10,6 +10,7 @@
 
 #include "app/core/async/fake_clock.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/playback/adaptive_buffer_manager_test_access.hpp"
 #include "tests/app/playback/scripted_player_platform.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -19,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using engine::EncodableMap;
 using engine::EncodableValue;
+using BufferAccess = test::AdaptiveBufferManagerTestAccess;
 
 constexpr const char* kServer = "http://tv.example:8080/movie/u/p/1.mp4";
 
@@ -96,11 +98,11 @@ TEST_F(AdaptiveBufferManagerTest, StallsEscalateWithinTenMinutesAndTheWriteIsDeb
   EXPECT_EQ(pushes()[0], EncodableValue(EncodableMap{{"name", "bufferConfig"}, {"value", toConfigMap(BufferProfile::fast)}}));
 
   stall();  // one stall: still fast, nothing written
-  EXPECT_EQ(m.currentProfile(), BufferProfile::fast);
-  EXPECT_FALSE(m.savePending());
+  EXPECT_EQ(BufferAccess::currentProfile(m), BufferProfile::fast);
+  EXPECT_FALSE(BufferAccess::savePending(m));
   clock.advance(3min);
   stall();  // the second within ten minutes: normal, pushed, written 5 s later
-  EXPECT_EQ(m.currentProfile(), BufferProfile::normal);
+  EXPECT_EQ(BufferAccess::currentProfile(m), BufferProfile::normal);
   EXPECT_EQ(m.currentBufferConfig(), toConfigMap(BufferProfile::normal));
   ASSERT_EQ(pushes().size(), 2u);
   EXPECT_EQ(pushes()[1].find("value")->asMap(), toConfigMap(BufferProfile::normal));
@@ -115,7 +117,7 @@ TEST_F(AdaptiveBufferManagerTest, StallsEscalateWithinTenMinutesAndTheWriteIsDeb
   EXPECT_EQ((*stored())["tv.example:8080"]["lastUpdated"], millis(clock.wallNow() - 5s));
 
   stall();  // the fourth within ten minutes: conservative
-  EXPECT_EQ(m.currentProfile(), BufferProfile::conservative);
+  EXPECT_EQ(BufferAccess::currentProfile(m), BufferProfile::conservative);
   EXPECT_EQ(pushes().size(), 3u);
   clock.advance(5s);
   runPosted();
@@ -129,9 +131,9 @@ TEST_F(AdaptiveBufferManagerTest, StallsElevenMinutesApartNeverLeaveFast) {
     stall();
     clock.advance(11min);
   }
-  EXPECT_EQ(m.currentProfile(), BufferProfile::fast);
+  EXPECT_EQ(BufferAccess::currentProfile(m), BufferProfile::fast);
   EXPECT_EQ(pushes().size(), 1u);
-  EXPECT_TRUE(m.profiles().empty());
+  EXPECT_TRUE(BufferAccess::profiles(m).empty());
 }
 
 TEST_F(AdaptiveBufferManagerTest, AStoredProfileStartsTheNextPlaybackAndNeverMovesBack) {
@@ -146,12 +148,12 @@ TEST_F(AdaptiveBufferManagerTest, AStoredProfileStartsTheNextPlaybackAndNeverMov
   wait(m.beginSession(kServer));
   stall();
   stall();
-  EXPECT_EQ(m.currentProfile(), BufferProfile::normal);
+  EXPECT_EQ(BufferAccess::currentProfile(m), BufferProfile::normal);
   EXPECT_EQ(pushes().size(), 1u) << "no move back, no push";
-  EXPECT_FALSE(m.savePending());
+  EXPECT_FALSE(BufferAccess::savePending(m));
   stall();
   stall();
-  EXPECT_EQ(m.currentProfile(), BufferProfile::conservative);
+  EXPECT_EQ(BufferAccess::currentProfile(m), BufferProfile::conservative);
 }
 
 TEST_F(AdaptiveBufferManagerTest, StoredEntriesExpireAfterFourteenDaysAndBadTextsLoadWhatCameFirst) {
@@ -182,7 +184,7 @@ TEST_F(AdaptiveBufferManagerTest, StoredEntriesExpireAfterFourteenDaysAndBadText
     wait(m.loadAdaptiveProfiles());
     EXPECT_TRUE(m.loaded()) << c.text;
     std::map<std::string, BufferProfile> got;
-    for (const auto& [key, state] : m.profiles()) got[key] = state.profile;
+    for (const auto& [key, state] : BufferAccess::profiles(m)) got[key] = state.profile;
     EXPECT_EQ(got, c.expected) << c.text;
   }
 }
@@ -192,26 +194,26 @@ TEST_F(AdaptiveBufferManagerTest, NothingOfOnePlaybackLeaksIntoTheNext) {
   wait(m.beginSession(kServer));
   stall();
   stall();
-  ASSERT_EQ(m.currentProfile(), BufferProfile::normal);
+  ASSERT_EQ(BufferAccess::currentProfile(m), BufferProfile::normal);
   m.endSession();
-  EXPECT_EQ(m.currentServer(), std::nullopt);
-  EXPECT_EQ(m.currentProfile(), BufferProfile::fast);
+  EXPECT_EQ(BufferAccess::currentServer(m), std::nullopt);
+  EXPECT_EQ(BufferAccess::currentProfile(m), BufferProfile::fast);
 
   // A local file next: its stalls are ignored (no server) and start from nothing.
   m.selectForUrl("file:///home/u/filme.mkv");
   EXPECT_EQ(m.currentBufferConfig(), toConfigMap(BufferProfile::fast));
   const std::size_t before = pushes().size();
   for (int i = 0; i < 4; ++i) stall();
-  EXPECT_EQ(m.currentProfile(), BufferProfile::fast);
+  EXPECT_EQ(BufferAccess::currentProfile(m), BufferProfile::fast);
   EXPECT_EQ(m.currentBufferConfig(), toConfigMap(BufferProfile::fast));
   EXPECT_EQ(pushes().size(), before);
-  EXPECT_EQ(m.profiles().size(), 1u) << "only the stream's server is stored";
+  EXPECT_EQ(BufferAccess::profiles(m).size(), 1u) << "only the stream's server is stored";
 
   // Another server starts at fast even though the last one ended at normal.
   wait(m.beginSession("http://other.example/movie/1.mp4"));
-  EXPECT_EQ(m.currentProfile(), BufferProfile::fast);
+  EXPECT_EQ(BufferAccess::currentProfile(m), BufferProfile::fast);
   stall();
-  EXPECT_EQ(m.currentProfile(), BufferProfile::fast);
+  EXPECT_EQ(BufferAccess::currentProfile(m), BufferProfile::fast);
 }
 
 TEST_F(AdaptiveBufferManagerTest, APushThatFailsIsIgnored) {

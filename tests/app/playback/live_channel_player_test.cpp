@@ -11,12 +11,14 @@
 #include "app/playback/live_engine.hpp"
 #include "app/core/async/fake_clock.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/playback/live_channel_player_test_access.hpp"
 #include "tests/app/playback/scripted_live_engine.hpp"
 
 namespace narvo::playback {
 namespace {
 
 using ::narvo::test::ScriptedLiveEngine;
+using LiveAccess = test::LiveChannelPlayerTestAccess;
 
 using namespace std::chrono_literals;
 constexpr const char* kChannel = "http://tv.example:8080/live/u/p/1.ts";
@@ -69,7 +71,7 @@ TEST_F(LiveChannelPlayerTest, StartsWithTheLiveSettingsThenOpensTheChannelAndRep
   EXPECT_EQ(levels, std::vector<int>{2});
   engine->showPicture();
   EXPECT_EQ(levels, (std::vector<int>{2, 3}));
-  EXPECT_EQ(player->playbackState(), LivePlaybackState::ready);
+  EXPECT_EQ(LiveAccess::playbackState(*player), LivePlaybackState::ready);
 }
 
 TEST_F(LiveChannelPlayerTest, QuickRetriesAreDeduplicatedThenTheChannelFailsAndReconnects) {
@@ -79,7 +81,7 @@ TEST_F(LiveChannelPlayerTest, QuickRetriesAreDeduplicatedThenTheChannelFailsAndR
   engine->error();
   advance(1s);
   engine->error();  // 1 s after the last handled one: the same error
-  EXPECT_EQ(player->quickRetries(), 1);
+  EXPECT_EQ(LiveAccess::quickRetries(*player), 1);
   const std::size_t before = opens();
   advance(1s);  // 2 s after the first error
   EXPECT_EQ(opens(), before + 1) << "first quick retry after 2 s";
@@ -90,14 +92,14 @@ TEST_F(LiveChannelPlayerTest, QuickRetriesAreDeduplicatedThenTheChannelFailsAndR
   advance(6s);
   EXPECT_EQ(opens(), before + 3) << "third after 6 s";
   engine->error("fatal: no stream");
-  EXPECT_TRUE(player->failed());
+  EXPECT_TRUE(LiveAccess::failed(*player));
   EXPECT_EQ(errors, std::vector<std::string>{"fatal: no stream"});
   const std::size_t failedAt = opens();
   advance(19s);
   EXPECT_EQ(opens(), failedAt);
   advance(1s);
   EXPECT_EQ(opens(), failedAt + 1) << "reconnect 20 s after the failure";
-  EXPECT_FALSE(player->failed());
+  EXPECT_FALSE(LiveAccess::failed(*player));
 }
 
 TEST_F(LiveChannelPlayerTest, ThirtySecondsReadyClearTheCountersAndAHealthyTickDropsAPendingRetry) {
@@ -107,10 +109,10 @@ TEST_F(LiveChannelPlayerTest, ThirtySecondsReadyClearTheCountersAndAHealthyTickD
   advance(2s);  // quick retry 1 reopened
   engine->showPicture();
   advancePlaying(31s);
-  ASSERT_EQ(player->playbackState(), LivePlaybackState::ready);
-  EXPECT_EQ(player->quickRetries(), 0) << "stability reset";
+  ASSERT_EQ(LiveAccess::playbackState(*player), LivePlaybackState::ready);
+  EXPECT_EQ(LiveAccess::quickRetries(*player), 0) << "stability reset";
   engine->error();
-  EXPECT_EQ(player->quickRetries(), 1) << "starts again at the first quick retry";
+  EXPECT_EQ(LiveAccess::quickRetries(*player), 1) << "starts again at the first quick retry";
   // The stream recovers before the retry is due: the next healthy tick drops it.
   const std::size_t before = opens();
   engine->showPicture();
@@ -118,7 +120,7 @@ TEST_F(LiveChannelPlayerTest, ThirtySecondsReadyClearTheCountersAndAHealthyTickD
   advance(1s);
   advancePlaying(5s);
   EXPECT_EQ(opens(), before) << "no retry for a stream that recovered";
-  EXPECT_EQ(player->quickRetries(), 0);
+  EXPECT_EQ(LiveAccess::quickRetries(*player), 0);
 }
 
 TEST_F(LiveChannelPlayerTest, RefusedAddressesFailAtOnceAndAreNeverRetried) {
@@ -130,7 +132,7 @@ TEST_F(LiveChannelPlayerTest, RefusedAddressesFailAtOnceAndAreNeverRetried) {
     EXPECT_EQ(opens(), 0u);
     advance(120s);
     EXPECT_EQ(opens(), 0u) << "no reconnect for a refused address";
-    EXPECT_EQ(player->playbackState(), LivePlaybackState::idle);
+    EXPECT_EQ(LiveAccess::playbackState(*player), LivePlaybackState::idle);
   }
 }
 
@@ -166,7 +168,7 @@ TEST_F(LiveChannelPlayerTest, FiveFailedReconnectsAreTheLast) {
       engine->error();
       advance(std::chrono::seconds(2 * (e + 1)));
     }
-    ASSERT_TRUE(player->failed()) << i;
+    ASSERT_TRUE(LiveAccess::failed(*player)) << i;
     const std::size_t before = opens();
     advance(std::chrono::seconds(ladder[i]));
     EXPECT_EQ(opens(), before + 1) << "reconnect " << i + 1;
@@ -175,7 +177,7 @@ TEST_F(LiveChannelPlayerTest, FiveFailedReconnectsAreTheLast) {
     engine->error();
     advance(std::chrono::seconds(2 * (e + 1)));
   }
-  ASSERT_TRUE(player->failed());
+  ASSERT_TRUE(LiveAccess::failed(*player));
   const std::size_t before = opens();
   advance(300s);
   EXPECT_EQ(opens(), before) << "stays failed until the address or token changes";
@@ -209,7 +211,7 @@ TEST_F(LiveChannelPlayerTest, AChannelThatNeverSendsDataFailsAtTheWatchdogsFirst
   seconds(2);
   ASSERT_EQ(errors, std::vector<std::string>{kLiveStallTimeoutError});
   EXPECT_EQ(opens(), 1u) << "given up, not reopened over and over";
-  EXPECT_TRUE(player->failed());
+  EXPECT_TRUE(LiveAccess::failed(*player));
   // The usual reconnect follows 20 s later and is judged the same way.
   seconds(20);
   EXPECT_EQ(opens(), 2u);
@@ -242,7 +244,7 @@ TEST_F(LiveChannelPlayerTest, AnOpenThatFailsOnATimerIsAnEngineErrorNotACrash) {
   engine->failOpens = 1;
   advance(2s);  // the quick retry's open throws on the timer path
   EXPECT_TRUE(reports.empty()) << reports.front().what;
-  EXPECT_EQ(player->quickRetries(), 2) << "handled as the next engine error";
+  EXPECT_EQ(LiveAccess::quickRetries(*player), 2) << "handled as the next engine error";
 }
 
 TEST_F(LiveChannelPlayerTest, ASetUpFailureIsReportedOnce) {

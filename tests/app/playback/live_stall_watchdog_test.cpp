@@ -1,5 +1,6 @@
 // The live stall watchdog's decision table, driven tick by tick on a millisecond clock.
 #include "app/playback/live_stall_watchdog.hpp"
+#include "tests/app/playback/live_stall_watchdog_test_access.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ namespace {
 
 using S = LivePlaybackState;
 using A = StallAction;
+using WatchdogAccess = test::LiveStallWatchdogTestAccess;
 
 struct Tick {
   std::int64_t now;
@@ -76,34 +78,34 @@ TEST(LiveStallWatchdog, BackoffLadderGivesUpOnTheFifthAndCalmsAfterThirtySeconds
   const std::int64_t backoffs[] = {8000, 15000, 25000, 40000};
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(w.evaluate(now, 0, true, 0, S::ended), A::reconnect) << i;
-    EXPECT_EQ(w.graceUntil(), now + backoffs[i]);
+    EXPECT_EQ(WatchdogAccess::graceUntil(w), now + backoffs[i]);
     EXPECT_EQ(w.evaluate(now + backoffs[i] - 1, 0, true, 0, S::ended), A::none) << "inside the backoff";
     now += backoffs[i];
   }
   EXPECT_EQ(w.evaluate(now, 0, true, 0, S::ended), A::giveUp);
   EXPECT_EQ(w.evaluate(now + 1, 0, true, 0, S::ended), A::giveUp) << "until the next start";
   w.start(now + 2);
-  EXPECT_EQ(w.escalationCount(), 0);
+  EXPECT_EQ(WatchdogAccess::escalationCount(w), 0);
 
   // After one escalation, a stream that advances more than 30 s later is calm again.
   LiveStallWatchdog c;
   c.start(0);
   ASSERT_EQ(c.evaluate(4000, 0, true, 0, S::ended), A::reconnect);
   EXPECT_EQ(c.evaluate(20000, 0, true, 1000, S::ready), A::none);
-  EXPECT_EQ(c.escalationCount(), 1) << "16 s after the escalation: not calm yet";
+  EXPECT_EQ(WatchdogAccess::escalationCount(c), 1) << "16 s after the escalation: not calm yet";
   EXPECT_EQ(c.evaluate(34001, 0, true, 2000, S::ready), A::none);
-  EXPECT_EQ(c.escalationCount(), 0);
+  EXPECT_EQ(WatchdogAccess::escalationCount(c), 0);
 }
 
 TEST(LiveStallWatchdog, EveryStartWaitsForTheFirstDataAgain) {
   LiveStallWatchdog w;
   w.start(0);
-  EXPECT_TRUE(w.waitingForFirstData());
+  EXPECT_TRUE(WatchdogAccess::waitingForFirstData(w));
   ASSERT_EQ(w.evaluate(4000, 0, true, 1000, S::ready), A::none);
-  EXPECT_FALSE(w.waitingForFirstData());
+  EXPECT_FALSE(WatchdogAccess::waitingForFirstData(w));
   EXPECT_EQ(w.evaluate(9001, 0, true, 1000, S::ready), A::reconnect) << "it played: the ladder";
   w.start(10000);
-  EXPECT_TRUE(w.waitingForFirstData()) << "a new source or a reconnect";
+  EXPECT_TRUE(WatchdogAccess::waitingForFirstData(w)) << "a new source or a reconnect";
   EXPECT_EQ(w.evaluate(14000, 0, true, 0, S::buffering), A::none);
   EXPECT_EQ(w.evaluate(20001, 0, true, 0, S::buffering), A::giveUp);
 }

@@ -18,6 +18,7 @@
 #include "app/core/channels/platform_channel.hpp"
 #include "app/playback/picture_fit.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/playback/media_engine_player_platform_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_media.hpp"
@@ -29,6 +30,7 @@ using namespace std::chrono_literals;
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
+using EngineAccess = test::MediaEnginePlayerPlatformTestAccess;
 
 TEST(BufferConfigToEngineOptions, MapsMaxAndPlaybackOnly) {
   struct Case {
@@ -98,7 +100,7 @@ class MediaEngineTest : public core::test::AsyncTest {
   }
 
   std::string property(const char* name) {
-    char* v = mpv_get_property_string(platform->engineHandle(), name);
+    char* v = mpv_get_property_string(EngineAccess::engineHandle(*platform), name);
     std::string s = v ? v : "<none>";
     mpv_free(v);
     return s;
@@ -250,7 +252,7 @@ TEST_F(MediaEngineTest, MediaInfoIsSentOnlyWhenABatchOfReportsChangesIt) {
     event.event_id = MPV_EVENT_PROPERTY_CHANGE;
     event.reply_userdata = id;
     event.data = &change;
-    platform->deliverEngineEvent(event);
+    EngineAccess::deliverEngineEvent(*platform, event);
   };
   // The audio bitrate may have moved before the pause: one report takes it in first.
   report(MediaEnginePlayerPlatform::kWidth, 320);
@@ -321,7 +323,7 @@ TEST_F(MediaEngineTest, RefusedAddressesAndFailedOpensGiveTheirTexts) {
     EXPECT_TRUE(saw("fatalError", kBlockedUrlMessage)) << url;
     // The status text is sent on a change only: once, for the first refusal.
     EXPECT_LE(statuses().size(), 1u) << url;
-    EXPECT_EQ(platform->lastStatus(), "error");
+    EXPECT_EQ(EngineAccess::lastStatus(*platform), "error");
   }
 
   events.clear();
@@ -402,7 +404,7 @@ TEST_F(MediaEngineTest, AServerGoneMidQueueIsAnErrorNotTheItemsEnd) {
   for (const Recorded& r : events) all += r.method + "=" + toDebugString(r.argument).substr(0, 120) + "\n";
   EXPECT_FALSE(saw("updateStatus", "ended")) << all;
   EXPECT_TRUE(saw("fatalError", kOpenFailedMessage)) << all;
-  EXPECT_EQ(platform->lastStatus(), "error") << all;
+  EXPECT_EQ(EngineAccess::lastStatus(*platform), "error") << all;
 }
 
 TEST_F(MediaEngineTest, TheEndOffsetWarnsOnceThenEndsEarlyOnce) {

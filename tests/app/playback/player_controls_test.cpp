@@ -309,17 +309,17 @@ class PlayerControlsTest : public core::test::AsyncTest {
     }
     PlayerScreenDeps d;
     d.clock = &clock;
-    d.janela = &janela;
+    d.window = &janela;
     d.volume = volume;
-    d.mudo = mudo;
-    d.preferencias = prefs;
-    d.registrarInicio = [](ContentType) {};
-    d.registrarFim = [](const FimDaReproducao&) {};
-    d.fecharPagina = [this] { ++fechamentos; };
-    d.abrirMenu = [this](PlayerMenu m) { menus.push_back(std::move(m)); };
-    d.tamanhoDaJanela = [] { return std::pair<double, double>{1280, 720}; };
-    d.definirSaidaDeAudio = [this](std::optional<std::string> id) { saidas.push_back(id); };
-    d.textos = std::move(textos);
+    d.muted = mudo;
+    d.preferences = prefs;
+    d.recordStart = [](ContentType) {};
+    d.recordEnd = [](const FimDaReproducao&) {};
+    d.closePage = [this] { ++fechamentos; };
+    d.openMenu = [this](PlayerMenu m) { menus.push_back(std::move(m)); };
+    d.windowSize = [] { return std::pair<double, double>{1280, 720}; };
+    d.setAudioOutput = [this](std::optional<std::string> id) { saidas.push_back(id); };
+    d.texts = std::move(textos);
     tela = std::make_unique<PlayerScreen>(r, std::move(d));
     wait(tela->onPlatformReady());
     backend->calls.clear();

@@ -13,6 +13,7 @@
 #include "app/playback/media_engine_player_platform.hpp"
 #include "app/playback/progresso_do_player.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/playback/player_screen_test_access.hpp"
 #include "tests/app/playback/scripted_player_platform.hpp"
 
 namespace narvo::playback {
@@ -21,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using engine::EncodableValue;
 using test::ScriptedPlayerPlatform;
+using ScreenAccess = test::PlayerScreenTestAccess;
 
 std::vector<std::string>& diario() {
   static std::vector<std::string> d;
@@ -132,27 +134,27 @@ class PlayerScreenTest : public core::test::AsyncTest {
   void abrir(PlaybackRequest r, std::shared_ptr<ProgressoDoPlayer> proprio = nullptr) {
     PlayerScreenDeps d;
     d.clock = &clock;
-    d.janela = &janela;
-    d.progresso = proprio ? proprio : std::shared_ptr<ProgressoDoPlayer>(std::shared_ptr<void>(), &progresso);
+    d.window = &janela;
+    d.progress = proprio ? proprio : std::shared_ptr<ProgressoDoPlayer>(std::shared_ptr<void>(), &progresso);
     d.buffer = &buffer;
     d.volume = 0.6;
-    d.mudo = mudo;
-    d.velocidade = 1.25;
-    d.autoReproduzirProximo = [this] { return autoProximo; };
-    d.manterTelaAcesa = [this] {
+    d.muted = mudo;
+    d.speed = 1.25;
+    d.autoPlayNext = [this] { return autoProximo; };
+    d.keepScreenOn = [this] {
       acesa = true;
       diario().push_back("manter");
     };
-    d.liberarTelaAcesa = [this] {
+    d.releaseScreenOn = [this] {
       acesa = false;
       diario().push_back("liberar");
     };
-    d.registrarInicio = [this](ContentType k) { inicio = k; };
-    d.registrarFim = [this](const FimDaReproducao& f) {
+    d.recordStart = [this](ContentType k) { inicio = k; };
+    d.recordEnd = [this](const FimDaReproducao& f) {
       fim = f;
       diario().push_back("fim");
     };
-    d.fecharPagina = [this] {
+    d.closePage = [this] {
       ++fechamentos;
       diario().push_back("fecharPagina");
     };
@@ -192,7 +194,7 @@ TEST_F(PlayerScreenTest, StartPreparesEverythingAndPlaybackBeginsWhenThePlayerEx
   r.startPosition = 95s;
   mudo = true;
   abrir(r);
-  const auto& e = tela->playlistEntries();
+  const auto& e = ScreenAccess::playlistEntries(*tela);
   ASSERT_EQ(e.size(), 3u);
   EXPECT_EQ(e[0].start, 0s);
   EXPECT_EQ(e[1].start, 95s);  // only the start item resumes
@@ -225,7 +227,7 @@ TEST_F(PlayerScreenTest, AFileOfADownloadStartsNoBufferSessionAndACatalogueFileA
   EXPECT_TRUE(urlsAbertas().empty());
   ASSERT_TRUE(tela->errorText());
   EXPECT_EQ(*tela->errorText(), kBlockedUrlMessage);
-  EXPECT_TRUE(tela->playlistEntries()[0].url.empty());
+  EXPECT_TRUE(ScreenAccess::playlistEntries(*tela)[0].url.empty());
 }
 
 // The screen's last save runs in a later task; the progress interface it was given (the view
@@ -279,7 +281,7 @@ TEST_F(PlayerScreenTest, ProgressIsSavedAtEachOfItsMoments) {
       EXPECT_EQ(progresso.salvos.back().contentType, ContentType::movie);
     }
   }
-  EXPECT_EQ(tela->watchedPercent(), 100);
+  EXPECT_EQ(ScreenAccess::watchedPercent(*tela), 100);
   EXPECT_GE(progresso.gravacoes, 2);  // after the timer and the hidden window
 }
 
@@ -332,7 +334,7 @@ TEST_F(PlayerScreenTest, WithAutoNextOnTheEndOfEpisodeOneOpensEpisodeTwoAndStore
   avancar(10s);
   EXPECT_TRUE(tela->controlsShown());
   tela->replay();
-  EXPECT_FALSE(tela->endState());
+  EXPECT_FALSE(ScreenAccess::endState(*tela));
 }
 
 TEST_F(PlayerScreenTest, WithAutoNextOffItPausesTwoSecondsBeforeTheEndAndShowsTheNextCard) {
@@ -346,7 +348,7 @@ TEST_F(PlayerScreenTest, WithAutoNextOffItPausesTwoSecondsBeforeTheEndAndShowsTh
   EXPECT_TRUE(tela->nextCardShown());  // 119 s left
   backend->calls.clear();
   em(1198s);
-  EXPECT_TRUE(tela->endState());
+  EXPECT_TRUE(ScreenAccess::endState(*tela));
   EXPECT_EQ(backend->methods(), std::vector<std::string>{"pause"});
   EXPECT_FALSE(tela->endOverlayShown());  // there is a next one: the card offers it
   EXPECT_TRUE(tela->nextCardShown());
@@ -357,7 +359,7 @@ TEST_F(PlayerScreenTest, WithAutoNextOffItPausesTwoSecondsBeforeTheEndAndShowsTh
   status("ended");
   runPosted();
   EXPECT_EQ(tela->currentIndex(), 1u);
-  EXPECT_FALSE(tela->endState());
+  EXPECT_FALSE(ScreenAccess::endState(*tela));
 }
 
 TEST_F(PlayerScreenTest, ADismissedNextCardComesBackAfterSeekingFarFromTheEnd) {
@@ -445,7 +447,7 @@ TEST_F(PlayerScreenTest, ANetworkLikeFatalErrorIsRetriedOnceAutomaticallyUntilPl
   em(200s);
   backend->calls.clear();
   emit(player_events::kFatalError, EncodableValue(std::string("Connection reset by peer: http://joao:segredo@127.0.0.1:9/movie/joao/segredo/1.mp4")));
-  EXPECT_EQ(tela->automaticRetries(), 1);
+  EXPECT_EQ(ScreenAccess::automaticRetries(*tela), 1);
   avancar(600ms);
   runPosted();
   avancar(1ms);
@@ -455,11 +457,11 @@ TEST_F(PlayerScreenTest, ANetworkLikeFatalErrorIsRetriedOnceAutomaticallyUntilPl
   emit(player_events::kFatalError, EncodableValue(std::string("connection reset")));
   status("error");
   avancar(600ms);
-  EXPECT_EQ(tela->automaticRetries(), 1);
+  EXPECT_EQ(ScreenAccess::automaticRetries(*tela), 1);
   EXPECT_TRUE(tela->errorText());
   EXPECT_EQ(urlsAbertas().size(), 1u);
   status("playing");
-  EXPECT_EQ(tela->automaticRetries(), 0);
+  EXPECT_EQ(ScreenAccess::automaticRetries(*tela), 0);
   {
     std::lock_guard<std::mutex> l(m);
     destino = nullptr;
@@ -487,8 +489,8 @@ TEST_F(PlayerScreenTest, StallsAreCountedAndOnlyThoseAfterPlaybackOutsideTheSett
   status("buffering");  // right after a seek
   EXPECT_EQ(buffer.travamentos, 1);
   status("playing");
-  EXPECT_EQ(tela->stallCount(), 3);
-  EXPECT_EQ(tela->stalledSeconds(), 2 + 3 + 0);
+  EXPECT_EQ(ScreenAccess::stallCount(*tela), 3);
+  EXPECT_EQ(ScreenAccess::stalledSeconds(*tela), 2 + 3 + 0);
   tela.reset();
   ASSERT_TRUE(fim);
   EXPECT_EQ(fim->stallCount, 3);
@@ -534,7 +536,7 @@ TEST_F(PlayerScreenTest, FullScreenMiniPlayerEscapeAndClose) {
   abrir(filme());
   tela->toggleFullScreen();
   EXPECT_TRUE(janela.cheia);
-  EXPECT_TRUE(tela->fullScreenEnteredHere());
+  EXPECT_TRUE(ScreenAccess::fullScreenEnteredHere(*tela));
   tela->close();
   EXPECT_TRUE(janela.cheia);  // until release
   tela.reset();
@@ -580,8 +582,8 @@ TEST_F(PlayerScreenTest, TheAudioDeviceChosenBeforeIsSelectedWhenTheBackendLists
   std::vector<std::string> escolhidos;
   PlayerScreenDeps d;
   d.clock = &clock;
-  d.saidaDeAudio = "hdmi";
-  d.definirSaidaDeAudio = [&](std::optional<std::string> id) { escolhidos.push_back(id.value_or("")); };
+  d.audioOutput = "hdmi";
+  d.setAudioOutput = [&](std::optional<std::string> id) { escolhidos.push_back(id.value_or("")); };
   tela = std::make_unique<PlayerScreen>(filme(), std::move(d));
   auto lista = [](const char* selecionada) {
     engine::EncodableList l{EncodableValue(engine::EncodableMap{{"id", EncodableValue(std::string("auto"))}}),

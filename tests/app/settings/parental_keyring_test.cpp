@@ -2,11 +2,13 @@
 // secure-storage plug-in.
 #include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/settings/parental_pin_hash.hpp"
+#include "tests/app/core/secure/linux_secure_storage_test_access.hpp"
 #include "tests/app/core/secure/secure_session.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 
 namespace narvo::settings::test {
 namespace {
+using StorageAccess = narvo::core::test::LinuxSecureStorageTestAccess;
 
 class ParentalKeyringTest : public ParentalFixture<core::test::PluginWindowTest> {
  protected:
@@ -25,7 +27,7 @@ TEST_F(ParentalKeyringTest, ALegacyPinMovesIntoTheKeyringAsAVersion2Hash) {
   EXPECT_TRUE(wait(p->verifyPin("8080")));
   auto* linux = dynamic_cast<core::LinuxSecureStorage*>(&store());
   ASSERT_NE(linux, nullptr);
-  EXPECT_EQ(linux->usesKeyring(), true);
+  EXPECT_EQ(StorageAccess::usesKeyring(*linux), true);
   auto salt = wait(keyring_.read("parental_pin_salt", {}));
   ASSERT_TRUE(salt);
   EXPECT_EQ(wait(keyring_.read("parental_pin_hash", {})), opensslPinHash("8080", *salt, 2000));

@@ -25,6 +25,7 @@
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/shell/seletor_de_pasta.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/library/downloads_provider_test_access.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 #include "tests/support/session_bus.hpp"
 #include "tests/support/temp_home.hpp"
@@ -436,7 +437,7 @@ class LimpezaTest : public core::test::AsyncTest {
   }
   void TearDown() override {
     if (fila_) {
-      narvo::test::runMainLoopUntil([&] { return fila_->pumpIdle(); }, 5s);
+      narvo::test::runMainLoopUntil([&] { return library::test::DownloadsProviderTestAccess::pumpIdle(*fila_); }, 5s);
       fila_.reset();
     }
     motor_.reset();

@@ -17,6 +17,7 @@
 #include "app/core/log/logger.hpp"
 #include "app/core/net/http_client.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/sources/carregador_da_lista_m3u_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/gzip.hpp"
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using narvo::test::LoopbackServer;
 using narvo::test::ScriptedReply;
+using LoaderAccess = narvo::sources::test::CarregadorDaListaM3uTestAccess;
 
 const std::string kPlaylist =
     "#EXTM3U url-tvg=\"http://guide/epg.xml\"\n"
@@ -91,7 +93,7 @@ class CarregadorTest : public core::test::AsyncTest {
     return ErroDaListaM3u(MotivoM3u::vazia, "no failure");
   }
 
-  test::TempHome home;
+  narvo::test::TempHome home;
   core::FakeClock clock;
   LoopbackServer server;
   core::HttpTransport transport{core::HttpTransport::Options{.reuseConnections = false}};
@@ -140,10 +142,10 @@ TEST_F(CarregadorTest, AnAccountWithoutAddressFailsAndLeavesNoEntry) {
   EXPECT_EQ(e.motivo(), MotivoM3u::naoBaixou);
   EXPECT_EQ(e.detalhe(), "conta sem endereço");
   EXPECT_EQ(e.toString(), "ErroDaListaM3u(naoBaixou: conta sem endereço)");
-  EXPECT_FALSE(loader->hasEntry("nobody"));
+  EXPECT_FALSE(LoaderAccess::hasEntry(*loader, "nobody"));
   accounts["bad"] = "not an address";
   EXPECT_EQ(loadError("bad").detalhe(), "endereço inválido");
-  EXPECT_FALSE(loader->hasEntry("bad"));
+  EXPECT_FALSE(LoaderAccess::hasEntry(*loader, "bad"));
 }
 
 TEST_F(CarregadorTest, ServerAnswersBecomeTheirErrors) {
@@ -180,7 +182,7 @@ TEST_F(CarregadorTest, ServerAnswersBecomeTheirErrors) {
     } else {
       EXPECT_EQ(e.detalhe(), c.detalhe);
     }
-    EXPECT_FALSE(loader->hasEntry("a"));
+    EXPECT_FALSE(LoaderAccess::hasEntry(*loader, "a"));
   }
   server.on("GET", "/list.m3u", playlistReply(atCap));
   EXPECT_EQ(wait(loader->load("a", true))->live->size(), 1u);
@@ -286,7 +288,7 @@ TEST_F(CarregadorTest, TheWholeDownloadHasATimeLimit) {
   EXPECT_EQ(e.motivo(), MotivoM3u::naoBaixou);
   EXPECT_TRUE(e.detalhe().starts_with("HttpFailure [totalTimeout]: ")) << e.detalhe();
   EXPECT_TRUE(e.causa() != nullptr);
-  EXPECT_FALSE(loader->hasEntry("a"));
+  EXPECT_FALSE(LoaderAccess::hasEntry(*loader, "a"));
 }
 
 TEST_F(CarregadorTest, KeepsAPrivateDiskCopyForADay) {
@@ -321,7 +323,7 @@ TEST_F(CarregadorTest, KeepsAPrivateDiskCopyForADay) {
   }));
 
   // A copy that no longer parses is deleted and the list downloaded.
-  test::writeFile(copy, "garbage\n#narvo-copy-bytes:7\n");
+  narvo::test::writeFile(copy, "garbage\n#narvo-copy-bytes:7\n");
   loader = makeLoader();
   EXPECT_EQ(wait(loader->load("a"))->live->size(), 2u);
   EXPECT_EQ(server.requestCount("/list.m3u"), 4u);
@@ -347,9 +349,9 @@ TEST_F(CarregadorTest, ACopyCutShortIsNotServedAndAFailedWriteIsLogged) {
   copyWarnings().clear();
 
   // Cut after the first entry: it would still parse, as a shorter playlist.
-  const std::string whole = test::readFile(copy);
+  const std::string whole = narvo::test::readFile(copy);
   const std::size_t cut = kPlaylist.find("#EXTINF:-1 group-title");
-  test::writeFile(copy, whole.substr(0, cut));
+  narvo::test::writeFile(copy, whole.substr(0, cut));
   loader = makeLoader();
   auto catalogue = wait(loader->load("a"));
   EXPECT_EQ(catalogue->live->size(), 1u);
@@ -381,7 +383,7 @@ TEST_F(CarregadorTest, TemporaryFilesACrashLeftAreRemovedAtTheFirstUse) {
   const std::string name = CacheDaListaM3u::fileNameFor(accounts["a"]);
   const auto old = std::chrono::system_clock::now() - 2min;
   for (const std::string& leftover : {name + ".1700000000000000.tmp", name + ".narvo-Ab12Cd.tmp", name + ".narvo-Zz99zz.tmp"}) {
-    test::writeFile(folder / leftover, "#EXTM3U\n");
+    narvo::test::writeFile(folder / leftover, "#EXTM3U\n");
     if (!leftover.ends_with("Zz99zz.tmp")) ASSERT_TRUE(narvo::test::setFileTime(folder / leftover, old));
   }
   loader = makeLoader();
@@ -397,8 +399,8 @@ TEST_F(CarregadorTest, PruneKeepsExactlyTheCopiesOfTheGivenAddresses) {
   wait(loader->load("a"));
   const fs::path folder = copyOf(accounts["a"]).parent_path();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return fs::exists(copyOf(accounts["a"])); }));
-  test::writeFile(folder / "old.m3u", "x");
-  test::writeFile(folder / "abc.m3u.123.tmp", "x");
+  narvo::test::writeFile(folder / "old.m3u", "x");
+  narvo::test::writeFile(folder / "abc.m3u.123.tmp", "x");
   fs::create_directory(folder / "sub");
   wait(loader->pruneDiskCache({accounts["a"]}));
   std::set<std::string> left;
@@ -413,7 +415,7 @@ TEST_F(CarregadorTest, PruneKeepsExactlyTheCopiesOfTheGivenAddresses) {
 }
 
 TEST_F(CarregadorTest, AnUnusableFolderMeansDownloadsOnly) {
-  test::writeFile(home.home() / "not-a-folder", "x");
+  narvo::test::writeFile(home.home() / "not-a-folder", "x");
   loader = makeLoader(home.home() / "not-a-folder");
   EXPECT_EQ(wait(loader->load("a"))->live->size(), 1u);
   clock.advance(20s);
@@ -449,7 +451,7 @@ TEST_F(CarregadorTest, AdoptedResultsCountAsFreshNetworkLoads) {
   EXPECT_EQ(wait(loader->load("a", true)).get(), c.get());
   EXPECT_EQ(server.requestCount("/list.m3u"), 1u);
   loader->forgetFinished();
-  EXPECT_FALSE(loader->hasEntry("a"));
+  EXPECT_FALSE(LoaderAccess::hasEntry(*loader, "a"));
   EXPECT_TRUE(loader->knowsStreamUrls("a"));
 }
 

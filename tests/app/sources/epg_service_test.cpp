@@ -15,6 +15,7 @@
 #include "app/core/log/logger.hpp"
 #include "app/core/net/http_client.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/sources/epg_service_test_access.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 #include "tests/support/gzip.hpp"
 #include "tests/support/http_server.hpp"
@@ -25,10 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using test::FakeFault;
-using test::FakeXtreamServer;
-using test::LoopbackServer;
-using test::ScriptedReply;
+using narvo::test::FakeFault;
+using narvo::test::FakeXtreamServer;
+using narvo::test::LoopbackServer;
+using narvo::test::ScriptedReply;
+using GuideAccess = narvo::sources::test::EpgServiceTestAccess;
 
 // The error records logged while the process runs (the logger has no removal).
 struct LoggedLine {
@@ -138,7 +140,7 @@ class EpgServiceTest : public core::test::AsyncTest {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  test::TempHome home;
+  narvo::test::TempHome home;
   // Whole seconds, as guide times are.
   core::FakeClock clock{std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())};
   FakeXtreamServer server{guideServer()};
@@ -174,7 +176,7 @@ TEST_F(EpgServiceTest, TheFirstDownloadOfARunRemovesTheGuidesCrashLeftovers) {
   const auto old = std::chrono::system_clock::now() - 2min;
   for (const char* name : {"epg_cache_0123456789abcdef.xml.narvo-Ab12Cd.tmp", "epg_cache_0123456789abcdef.xml.Qw3rTy.tmp",
                            "epg_cache_0123456789abcdef.xml.narvo-Zz99zz.tmp", "other.json.narvo-Ab12Cd.tmp"}) {
-    test::writeFile(folder / name, "<tv>");
+    narvo::test::writeFile(folder / name, "<tv>");
     if (!std::string(name).ends_with("Zz99zz.tmp")) ASSERT_TRUE(narvo::test::setFileTime(folder / name, old));
   }
   wait(service->loadEpg(guideUrl()));
@@ -233,7 +235,7 @@ TEST_F(EpgServiceTest, AFailedOrCutDownloadKeepsThePreviousGuide) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    server.setFault("/xmltv.php", test::parseFakeFault(c.fault));
+    server.setFault("/xmltv.php", narvo::test::parseFakeFault(c.fault));
     wait(service->reload(guideUrl()));
     EXPECT_FALSE(service->isLoaded());
     EXPECT_FALSE(service->isLoading());
@@ -249,7 +251,7 @@ TEST_F(EpgServiceTest, AFailedOrCutDownloadKeepsThePreviousGuide) {
 TEST_F(EpgServiceTest, PlainGzipAndGzipFileGuides) {
   for (const char* fault : {"gzip", "gzip-file", "slow-body:4096:2"}) {
     SCOPED_TRACE(fault);
-    server.setFault("/xmltv.php", test::parseFakeFault(fault));
+    server.setFault("/xmltv.php", narvo::test::parseFakeFault(fault));
     wait(service->reload(guideUrl()));
     EXPECT_TRUE(service->isLoaded());
     EXPECT_EQ(service->channels().size(), 3u);
@@ -283,7 +285,7 @@ TEST_F(EpgServiceTest, ACachedFileWithoutChannelsLeadsToOneDownload) {
 }
 
 TEST_F(EpgServiceTest, ForcedLoadsReplaceARunningOneAndAccountSwitchClearsEverything) {
-  server.setFault("/xmltv.php", test::parseFakeFault("slow-body:512:30"));
+  server.setFault("/xmltv.php", narvo::test::parseFakeFault("slow-body:512:30"));
   auto first = watch(service->loadEpg(guideUrl()));
   narvo::test::runMainLoopUntil([&] { return guideRequests() == 1; });
   // Unforced during a load: returns at once.
@@ -301,7 +303,7 @@ TEST_F(EpgServiceTest, ForcedLoadsReplaceARunningOneAndAccountSwitchClearsEveryt
   ASSERT_TRUE(service->currentProgrammeFor("Canal", std::string("ch10001.fake")));
 
   // Switch during a slow download: cleared at once, nothing comes back.
-  server.setFault("/xmltv.php", test::parseFakeFault("slow-body:512:30"));
+  server.setFault("/xmltv.php", narvo::test::parseFakeFault("slow-body:512:30"));
   const std::string before = fileText(cacheFile());
   auto running = watch(service->reload(guideUrl()));
   narvo::test::runMainLoopUntil([&] { return guideRequests() == 3; });
@@ -354,7 +356,7 @@ TEST_F(EpgServiceTest, LookupsAndTheirMemos) {
   EXPECT_TRUE(service->programmesFor("Globo", std::nullopt, 0).empty());
   EXPECT_FALSE(service->currentProgrammeFor("G", std::nullopt));  // one character: no match, not memoised
   EXPECT_FALSE(service->currentProgrammeFor("Sem Guia", std::nullopt));
-  const std::size_t matches = service->matchMemoSize();
+  const std::size_t matches = GuideAccess::matchMemoSize(*service);
   EXPECT_EQ(matches, 3u);  // "globo_null", "qualquer_globo.br", "sem guia_null"
 
   // Programme answers live 5 whole minutes; matches (a miss included) until the next parse.
@@ -362,12 +364,12 @@ TEST_F(EpgServiceTest, LookupsAndTheirMemos) {
   EXPECT_EQ(service->currentProgrammeFor("Globo", std::nullopt)->title.str(), "P0");  // memo
   clock.advance(2s);
   EXPECT_EQ(service->currentProgrammeFor("Globo", std::nullopt)->title.str(), "P1");
-  EXPECT_EQ(service->matchMemoSize(), matches);
+  EXPECT_EQ(GuideAccess::matchMemoSize(*service), matches);
 
   // Past 200 entries a memo loses its 40 oldest.
   for (int i = 0; i < 230; ++i) service->currentProgrammeFor("Canal " + std::to_string(i), std::nullopt);
-  EXPECT_LE(service->matchMemoSize(), 201u);
-  EXPECT_GE(service->matchMemoSize(), 160u);
+  EXPECT_LE(GuideAccess::matchMemoSize(*service), 201u);
+  EXPECT_GE(GuideAccess::matchMemoSize(*service), 160u);
 }
 
 }  // namespace

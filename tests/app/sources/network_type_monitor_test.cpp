@@ -9,6 +9,8 @@
 #include "app/sources/epg_service.hpp"
 #include "app/core/net/http_client.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/sources/epg_service_test_access.hpp"
+#include "tests/app/sources/network_type_monitor_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/session_bus.hpp"
 
@@ -16,6 +18,8 @@ namespace narvo::sources {
 namespace {
 
 using namespace std::chrono_literals;
+using MonitorAccess = narvo::sources::test::NetworkTypeMonitorTestAccess;
+using GuideAccess = narvo::sources::test::EpgServiceTestAccess;
 
 TEST(NetworkQualityTest, KindsToTypeAndScaledLimits) {
   using K = ConnectionKind;
@@ -137,18 +141,18 @@ class FakeNetworkManager {
 class NetworkTypeMonitorTest : public core::test::AsyncTest {
  protected:
   bool waitForType(NetworkTypeMonitor& m, NetworkQuality type) {
-    return narvo::test::runMainLoopUntil([&] { return m.currentType() == type; }, 5s);
+    return narvo::test::runMainLoopUntil([&] { return MonitorAccess::currentType(m) == type; }, 5s);
   }
-  test::PrivateSessionBus bus;
+  narvo::test::PrivateSessionBus bus;
 };
 
 TEST_F(NetworkTypeMonitorTest, FollowsNetworkManagerOverTheBus) {
   FakeNetworkManager nm(bus.address());
   nm.setConnections({"802-11-wireless", "802-3-ethernet", "loopback"});
   NetworkTypeMonitor monitor(NetworkTypeMonitor::Options{bus.address()});
-  EXPECT_EQ(monitor.currentType(), NetworkQuality::wifi);  // before the first reading
+  EXPECT_EQ(MonitorAccess::currentType(monitor), NetworkQuality::wifi);  // before the first reading
   wait(monitor.start());
-  EXPECT_EQ(monitor.currentType(), NetworkQuality::ethernet);
+  EXPECT_EQ(MonitorAccess::currentType(monitor), NetworkQuality::ethernet);
   EXPECT_EQ(monitor.connectTimeoutFor(), 12s);
   const int reads = nm.typeReads();
   wait(monitor.start());  // once per monitor: no second reading, no second subscription
@@ -172,10 +176,10 @@ TEST_F(NetworkTypeMonitorTest, WithoutNetworkManagerTheTypeStaysWifi) {
   NetworkTypeMonitor absent(NetworkTypeMonitor::Options{bus.address()});
   wait(absent.start());
   EXPECT_TRUE(absent.started());
-  EXPECT_EQ(absent.currentType(), NetworkQuality::wifi);
+  EXPECT_EQ(MonitorAccess::currentType(absent), NetworkQuality::wifi);
   NetworkTypeMonitor broken(NetworkTypeMonitor::Options{"unix:path=/nonexistent/bus"});
   wait(broken.start());
-  EXPECT_EQ(broken.currentType(), NetworkQuality::wifi);
+  EXPECT_EQ(MonitorAccess::currentType(broken), NetworkQuality::wifi);
 }
 
 // Records what the guide client's earlier hooks made of a request.
@@ -194,16 +198,16 @@ TEST_F(NetworkTypeMonitorTest, TheGuideClientScalesItsLimitsOnEveryRequest) {
   core::HttpTransport transport{core::HttpTransport::Options{.reuseConnections = false}};
   EpgService service(EpgServiceOptions{.transport = &transport, .network = &monitor});
   auto hook = std::make_shared<RecordingHook>();
-  service.guideHttpClient().addHook(hook);
-  test::LoopbackServer server;
-  server.on("GET", "/g", test::ScriptedReply{.body = "x", .contentType = "text/plain"});
+  GuideAccess::guideHttpClient(service).addHook(hook);
+  narvo::test::LoopbackServer server;
+  server.on("GET", "/g", narvo::test::ScriptedReply{.body = "x", .contentType = "text/plain"});
 
-  wait(service.guideHttpClient().get(server.url("/g")));
+  wait(GuideAccess::guideHttpClient(service).get(server.url("/g")));
   wait(monitor.start());
-  wait(service.guideHttpClient().get(server.url("/g")));
+  wait(GuideAccess::guideHttpClient(service).get(server.url("/g")));
   nm.setConnections({"gsm"});
   ASSERT_TRUE(waitForType(monitor, NetworkQuality::mobile));
-  wait(service.guideHttpClient().get(server.url("/g")));
+  wait(GuideAccess::guideHttpClient(service).get(server.url("/g")));
   ASSERT_EQ(hook->seen.size(), 3u);
   EXPECT_EQ(hook->seen[0], std::make_pair(std::chrono::milliseconds(20s), std::chrono::milliseconds(120s)));
   EXPECT_EQ(hook->seen[1], std::make_pair(std::chrono::milliseconds(12s), std::chrono::milliseconds(72s)));

@@ -172,10 +172,10 @@ int main(int argc, char** argv) {
     enfileirar(2);  // 103, slow
     enfileirar(4);  // 105, refused
   }
-  if (aba == "fila") tela->escolherAba(library::DownloadsTab::queue);
-  if (aba == "concluidos") tela->escolherAba(library::DownloadsTab::completed);
-  if (!abrir.empty()) tela->alternarGrupo(abrir);
-  if (!busca.empty()) tela->campoDeBusca().set_text(busca);
+  if (aba == "fila") tela->selectTab(library::DownloadsTab::queue);
+  if (aba == "concluidos") tela->selectTab(library::DownloadsTab::completed);
+  if (!abrir.empty()) tela->toggleGroup(abrir);
+  if (!busca.empty()) tela->searchField().set_text(busca);
   if (!vazio) {
     // The second one paused once it has some bytes.
     Glib::signal_timeout().connect_once(

@@ -4,6 +4,7 @@
 
 #include "app/core/api/backend_url.hpp"
 #include "app/core/net/http_failure.hpp"
+#include "tests/app/core/api/api_client_test_access.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 
 namespace narvo::core {
@@ -14,6 +15,7 @@ using engine::EncodableMap;
 using engine::EncodableValue;
 using narvo::test::RecordedRequest;
 using narvo::test::ScriptedReply;
+using ClientAccess = narvo::core::test::ApiClientTestAccess;
 
 class ApiClientTest : public test::ApiTest {
  protected:
@@ -90,9 +92,9 @@ TEST_F(ApiClientTest, CacheAnswersOrdinaryPathsAndBypassesSessionAndPasswordPath
     EXPECT_EQ(second.fromCache, shouldCache);
     EXPECT_EQ(server.requestCount(path), shouldCache ? 1u : 2u);
   }
-  EXPECT_EQ(client().responseStore().size(), 1u);
+  EXPECT_EQ(ClientAccess::responseStore(client()).size(), 1u);
   wait(client().clearSession());
-  EXPECT_EQ(client().responseStore().size(), 0u);
+  EXPECT_EQ(ClientAccess::responseStore(client()).size(), 0u);
   EXPECT_TRUE(storage.values.empty());
 }
 
@@ -285,7 +287,7 @@ TEST_F(ApiClientTest, BlockedAccountsEndTheSessionAndReachTheAppOnce) {
   ASSERT_EQ(blocked.size(), 1u);
   EXPECT_EQ(blocked[0], (BlockedAccountInfo{"ACCOUNT_BLOCKED", "fraude"}));
   EXPECT_TRUE(storage.values.empty());
-  EXPECT_EQ(client().responseStore().size(), 0u);
+  EXPECT_EQ(ClientAccess::responseStore(client()).size(), 0u);
 
   // A sign-in refused as blocked is left to its caller.
   blocked.clear();

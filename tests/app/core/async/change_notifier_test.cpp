@@ -10,12 +10,14 @@
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/value_notifier.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/core/async/change_notifier_test_access.hpp"
 
 namespace narvo::core {
 namespace {
 
 using test::AsyncTest;
 using Calls = std::vector<std::string>;
+using NotifierAccess = narvo::core::test::ChangeNotifierTestAccess;
 
 TEST_F(AsyncTest, ListenersChangingTheListDuringARoundFollowTheSnapshotRules) {
   ChangeNotifier notifier;
@@ -46,7 +48,7 @@ TEST_F(AsyncTest, ListenersChangingTheListDuringARoundFollowTheSnapshotRules) {
   EXPECT_EQ(calls, (Calls{"remover", "last", "added"}));
 
   notifier.dispose();
-  EXPECT_FALSE(notifier.hasListeners());
+  EXPECT_FALSE(NotifierAccess::hasListeners(notifier));
   calls.clear();
   notifier.notifyListeners();
   EXPECT_EQ(notifier.addListener([&] { calls.push_back("after dispose"); }), 0u);
@@ -78,7 +80,7 @@ TEST_F(AsyncTest, ValueNotifierNotifiesOnlyOnChange) {
   name.removeListener(id);
   name.setValue("c");
   EXPECT_EQ(notified, 1);
-  EXPECT_FALSE(name.hasListeners());
+  EXPECT_FALSE(NotifierAccess::hasListeners(name));
 }
 
 // A provider notified from a worker thread: the check inside the notifier stops the process

@@ -1,4 +1,5 @@
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "tests/app/core/binding/scaled_app_binding_test_access.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 namespace narvo::core {
 namespace {
+using BindingAccess = narvo::core::test::ScaledAppBindingTestAccess;
 
 ScaleProvider constant(double factor) {
   return [factor](LogicalSize) { return factor; };
@@ -69,7 +71,7 @@ TEST(ScaledAppBinding, ConfigurationTable) {
     const ViewConfiguration config = binding.computeViewConfiguration(c.width, c.height, c.ratio);
     expectNear(config, c.expected);
     EXPECT_TRUE(std::isfinite(config.logicalWidth) && std::isfinite(config.logicalHeight));
-    EXPECT_EQ(binding.currentConfiguration(), config);
+    EXPECT_EQ(BindingAccess::currentConfiguration(binding), config);
   }
 }
 

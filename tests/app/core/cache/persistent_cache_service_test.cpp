@@ -17,6 +17,7 @@
 #include "app/core/errors/format_error.hpp"
 #include "app/core/log/logger.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/core/cache/persistent_cache_service_test_access.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -30,6 +31,7 @@ using engine::EncodableMap;
 using engine::EncodableValue;
 using narvo::test::readFile;
 using narvo::test::writeFile;
+using CacheAccess = narvo::core::test::PersistentCacheServiceTestAccess;
 
 std::vector<LogRecord>& logs() {
   static std::vector<LogRecord> records;
@@ -107,7 +109,7 @@ TEST_F(CacheTest, ListFilesAreCompactWithTheHeadFirstAndReadBackTheSame) {
             R"({"timestamp":1704067200000,"schemaVersion":2,"appBuild":"42","data":)"
             R"([{"num":1,"name":"A \"b\" é","rating":7.5,"ids":[1,2]},{"x":null,"ok":true}]})");
   EXPECT_EQ(filesIn(folder()), std::set<std::string>{"movies_1.json"});
-  EXPECT_FALSE(cache.hasPendingWrite("movies_1"));
+  EXPECT_FALSE(CacheAccess::hasPendingWrite(cache, "movies_1"));
 
   auto back = wait(cache.load("movies_1"));
   ASSERT_TRUE(back);
@@ -294,10 +296,10 @@ TEST_F(CacheTest, MalformedTextIsAFormatErrorWhetherItIsReadOrNot) {
 TEST_F(CacheTest, SavesOfOneKeyRunInOrderAndTheLastOneWins) {
   Task<void> first = cache.save("series_1", movies(20000));
   Task<void> second = cache.save("series_1", rowsOf(R"([{"last":true}])"));
-  EXPECT_TRUE(cache.hasPendingWrite("series_1"));
+  EXPECT_TRUE(CacheAccess::hasPendingWrite(cache, "series_1"));
   wait(second);
   EXPECT_TRUE(first.isReady());
-  EXPECT_FALSE(cache.hasPendingWrite("series_1"));
+  EXPECT_FALSE(CacheAccess::hasPendingWrite(cache, "series_1"));
   auto rows = wait(cache.load("series_1"));
   ASSERT_TRUE(rows);
   EXPECT_EQ(rows->size(), 1u);

@@ -9,12 +9,14 @@
 #include "app/core/async/fake_clock.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/core/capacity/device_capacity_service_test_access.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace narvo::core {
 namespace {
 
 using namespace std::chrono_literals;
+using CapacityAccess = narvo::core::test::DeviceCapacityServiceTestAccess;
 
 class CapacityTest : public test::AsyncTest {
  protected:
@@ -47,7 +49,7 @@ TEST_F(CapacityTest, TheFirstStartDetectsHighEndAndStoresIt) {
 
   Result<DeviceCapacityProfile> result = wait(service.initialize());
   EXPECT_EQ(result, Result<DeviceCapacityProfile>(Success(DeviceCapacityProfile::highEnd)));
-  EXPECT_EQ(service.decisionNote(), "desktop → highEnd");
+  EXPECT_EQ(CapacityAccess::decisionNote(service), "desktop → highEnd");
   EXPECT_EQ(prefs->getString(kCapacityProfileKey), "highEnd");
 
   // Decided once: a second call reads no store.
@@ -57,7 +59,7 @@ TEST_F(CapacityTest, TheFirstStartDetectsHighEndAndStoresIt) {
   // The next run finds it stored.
   DeviceCapacityService nextRun(options());
   EXPECT_EQ(wait(nextRun.initialize()).valueOrThrow(), DeviceCapacityProfile::highEnd);
-  EXPECT_EQ(nextRun.decisionNote(), "cached");
+  EXPECT_EQ(CapacityAccess::decisionNote(nextRun), "cached");
 }
 
 TEST_F(CapacityTest, AStoredProfileWinsOnlyWhenItsNameMatchesExactly) {
@@ -73,7 +75,7 @@ TEST_F(CapacityTest, AStoredProfileWinsOnlyWhenItsNameMatchesExactly) {
     prefs->setString(kCapacityProfileKey, c.stored);
     DeviceCapacityService service(options());
     EXPECT_EQ(wait(service.initialize()).valueOrThrow(), c.profile) << c.stored;
-    EXPECT_EQ(service.decisionNote(), c.note) << c.stored;
+    EXPECT_EQ(CapacityAccess::decisionNote(service), c.note) << c.stored;
     std::string expectedStored = std::string(c.note) == "cached" ? c.stored : "highEnd";
     EXPECT_EQ(prefs->getString(kCapacityProfileKey), expectedStored) << c.stored;
   }
@@ -93,7 +95,7 @@ TEST_F(CapacityTest, ASlowDetectionFallsBackToLowEndWithoutStoringIt) {
   ASSERT_TRUE(first->done && joined->done);
   EXPECT_EQ(first->value->valueOrThrow(), DeviceCapacityProfile::lowEnd);
   EXPECT_EQ(joined->value->valueOrThrow(), DeviceCapacityProfile::lowEnd);
-  EXPECT_EQ(service.decisionNote(), "detect timeout (>5s) → lowEnd (fallback)");
+  EXPECT_EQ(CapacityAccess::decisionNote(service), "detect timeout (>5s) → lowEnd (fallback)");
   EXPECT_FALSE(prefs->containsKey(kCapacityProfileKey));
   EXPECT_EQ(storeOpens, 1);
 }
@@ -108,7 +110,7 @@ TEST_F(CapacityTest, AFailingDetectionAnswersFailureAndFallsBack) {
   EXPECT_EQ(result.error().details(), "DeviceCapacityService.initialize: std::runtime_error: sem /proc");
   EXPECT_EQ(result.error().userMessage(), "Não foi possível detectar capacidade do dispositivo");
   EXPECT_EQ(service.currentProfile(), DeviceCapacityProfile::lowEnd);
-  EXPECT_EQ(service.decisionNote(), "detect error: std::runtime_error: sem /proc → lowEnd (fallback)");
+  EXPECT_EQ(CapacityAccess::decisionNote(service), "detect error: std::runtime_error: sem /proc → lowEnd (fallback)");
   EXPECT_FALSE(prefs->containsKey(kCapacityProfileKey));
 }
 
@@ -117,7 +119,7 @@ TEST_F(CapacityTest, AnUnreadableStoreMeansDetectingAgain) {
   o.openPreferences = [] { return Task<AppPreferences*>::fromError(std::make_exception_ptr(std::runtime_error("x"))); };
   DeviceCapacityService service(o);
   EXPECT_EQ(wait(service.initialize()).valueOrThrow(), DeviceCapacityProfile::highEnd);
-  EXPECT_EQ(service.decisionNote(), "desktop → highEnd");
+  EXPECT_EQ(CapacityAccess::decisionNote(service), "desktop → highEnd");
 }
 
 TEST_F(CapacityTest, TheStartUpHookRunsOnceTheProfileIsDecided) {

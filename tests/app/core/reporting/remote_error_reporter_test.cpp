@@ -7,6 +7,8 @@
 #include "app/core/net/http_client.hpp"
 #include "app/core/reporting/analytics_service.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
+#include "tests/app/core/reporting/analytics_service_test_access.hpp"
+#include "tests/app/core/reporting/remote_error_reporter_test_access.hpp"
 
 namespace narvo::core {
 namespace {
@@ -16,6 +18,8 @@ using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
 using narvo::test::ScriptedReply;
+using AnalyticsAccess = narvo::core::test::AnalyticsServiceTestAccess;
+using ReporterAccess = narvo::core::test::RemoteErrorReporterTestAccess;
 
 class RemoteErrorReporterTest : public test::ApiTest {
  protected:
@@ -50,7 +54,7 @@ class RemoteErrorReporterTest : public test::ApiTest {
   // Runs the loop until no report of r is being sent (records start their sends on the loop).
   void settle(const RemoteErrorReporter& r) {
     narvo::test::runMainLoopFor(5ms);
-    narvo::test::runMainLoopUntil([&] { return r.sendsInFlight() == 0; }, 5s);
+    narvo::test::runMainLoopUntil([&] { return ReporterAccess::sendsInFlight(r) == 0; }, 5s);
   }
   EncodableValue lastBody() { return jsonBodyValue(server.requests().back().body); }
 };
@@ -134,7 +138,7 @@ TEST_F(RemoteErrorReporterTest, OldKeysArePrunedPastFifty) {
   clock.advance(301s);
   for (int i = 0; i < 21; ++i) wait(r->send("Exception: new", "", "ctx" + std::to_string(i), std::nullopt, "error"));
   // 30 old + 21 new = 51 keys at the last send: the 30 old ones go.
-  EXPECT_EQ(r->trackedKeys(), 21u);
+  EXPECT_EQ(ReporterAccess::trackedKeys(*r), 21u);
 }
 
 TEST_F(RemoteErrorReporterTest, AFailingReportIsSwallowedAndNeverReportsItself) {
@@ -183,7 +187,7 @@ TEST_F(RemoteErrorReporterTest, AFailingReportIsSwallowedAndNeverReportsItself) 
 
 TEST(AnalyticsServiceTest, EventsAssembleTheirParametersAndSendNothing) {
   auto& analytics = AnalyticsService::instance();
-  EXPECT_FALSE(analytics.isEnabled());
+  EXPECT_FALSE(AnalyticsAccess::isEnabled(analytics));
   EXPECT_EQ(AnalyticsService::downloadCompletedParameters(3 * 1048576 - 1, "movie"),
             (EncodableMap{{"tipo_conteudo", "filme"}, {"megabytes", 2}}));
   EXPECT_EQ(AnalyticsService::downloadCompletedParameters(std::nullopt, "episode"),
@@ -202,7 +206,7 @@ TEST(AnalyticsServiceTest, EventsAssembleTheirParametersAndSendNothing) {
   analytics.registrarServidorAdicionado(true);
   analytics.registrarTempoAssistido("filmes", 600);
   analytics.recordAccountCount(3);
-  EXPECT_FALSE(analytics.isEnabled());
+  EXPECT_FALSE(AnalyticsAccess::isEnabled(analytics));
 }
 
 }  // namespace

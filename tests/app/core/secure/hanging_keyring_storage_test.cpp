@@ -5,6 +5,7 @@
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"
+#include "tests/app/core/secure/linux_secure_storage_test_access.hpp"
 #include "tests/app/core/secure/secure_session.hpp"
 
 namespace narvo::core {
@@ -13,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
+using StorageAccess = narvo::core::test::LinuxSecureStorageTestAccess;
 
 class HangingKeyringStorageTest : public test::PluginWindowTest {
  protected:
@@ -45,7 +47,7 @@ TEST_F(HangingKeyringStorageTest, AShortLimitEndsTheWaitAndTheVaultServes) {
   const auto took = SteadyClock::now() - started;
   EXPECT_GE(took, 300ms);
   EXPECT_LT(took, 2s);
-  EXPECT_EQ(s.usesKeyring(), false);
+  EXPECT_EQ(StorageAccess::usesKeyring(s), false);
   EXPECT_EQ(Cofre(dir_.path() / "cofre.dat").read(), (SecureEntries{{"token", "abc"}}));
 }
 

@@ -6,12 +6,14 @@
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"
+#include "tests/app/core/secure/linux_secure_storage_test_access.hpp"
 #include "tests/app/core/secure/secure_session.hpp"
 
 namespace narvo::core {
 namespace {
 
 namespace fs = std::filesystem;
+using StorageAccess = narvo::core::test::LinuxSecureStorageTestAccess;
 
 class KeyringStorageTest : public test::PluginWindowTest {
  protected:
@@ -32,7 +34,7 @@ class KeyringStorageTest : public test::PluginWindowTest {
 TEST_F(KeyringStorageTest, AWorkingKeyringIsChosenAndServesEveryOperation) {
   auto s = storage();
   wait(s->write("token", "abc", {}));
-  EXPECT_EQ(s->usesKeyring(), true);
+  EXPECT_EQ(StorageAccess::usesKeyring(*s), true);
   wait(s->write("user", "{\"nome\":\"Zé\"}", {{"accessibility", "first_unlock"}}));
   EXPECT_EQ(wait(s->read("token", {})), "abc");
   EXPECT_EQ(wait(keyring_.readAll({})), (SecureEntries{{"token", "abc"}, {"user", "{\"nome\":\"Zé\"}"}}))
@@ -71,10 +73,10 @@ TEST_F(KeyringStorageTest, InstallRegistersItOverThePlugInsImplementation) {
   wait(installSecureStorage());
   auto* installed = dynamic_cast<LinuxSecureStorage*>(&secureStorage());
   ASSERT_NE(installed, nullptr);
-  EXPECT_EQ(installed->usesKeyring(), std::nullopt) << "installing started the self-test";
+  EXPECT_EQ(StorageAccess::usesKeyring(*installed), std::nullopt) << "installing started the self-test";
   startSecureStorageSelfTest();
-  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return installed->usesKeyring().has_value(); }));
-  EXPECT_EQ(installed->usesKeyring(), true);
+  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return StorageAccess::usesKeyring(*installed).has_value(); }));
+  EXPECT_EQ(StorageAccess::usesKeyring(*installed), true);
 
   wait(secureStorage().write("token", "abc", sharedSecureOptions()));
   EXPECT_EQ(wait(keyring_.read("token", {})), "abc");

@@ -10,6 +10,7 @@
 #include "app/core/async/completer.hpp"
 #include "app/core/async/fake_clock.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/core/secure/linux_secure_storage_test_access.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace narvo::core {
@@ -17,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using StorageAccess = narvo::core::test::LinuxSecureStorageTestAccess;
 
 enum class Step { works, fails, hangs };
 
@@ -118,12 +120,12 @@ TEST_F(LinuxSecureStorageTest, SelfTestPicksTheKeyringOnlyWhenAllThreeStepsGiveB
     SCOPED_TRACE(c.name);
     script = c.script;
     auto s = storage();
-    EXPECT_EQ(s->usesKeyring(), std::nullopt);
+    EXPECT_EQ(StorageAccess::usesKeyring(*s), std::nullopt);
     auto out = watch(s->selfTest());
     settle();
     ASSERT_TRUE(out->done);
     EXPECT_EQ(*out->value, c.keyring);
-    EXPECT_EQ(s->usesKeyring(), c.keyring);
+    EXPECT_EQ(StorageAccess::usesKeyring(*s), c.keyring);
     // The delete runs whenever the write and the read answered, whatever was read back.
     const bool deleted = std::count(keyring->calls.begin(), keyring->calls.end(), std::string("delete ") + kSelfTestKey);
     EXPECT_EQ(deleted, c.script.write == Step::works && c.script.read == Step::works);
@@ -154,7 +156,7 @@ TEST_F(LinuxSecureStorageTest, EachHangingStepCostsTheFullLimitAndThenTheVaultSe
     clock.advance(1ms);
     ASSERT_TRUE(written->done);
     EXPECT_EQ(test::errorText(*written), "(no error)");
-    EXPECT_EQ(s->usesKeyring(), false);
+    EXPECT_EQ(StorageAccess::usesKeyring(*s), false);
     EXPECT_EQ(cofre().read(), (SecureEntries{{"token", "abc"}}));
     EXPECT_EQ(keyring->calls.back().rfind("write token", 0), std::string::npos) << "the write went to the keyring";
     fs::remove(cofre().file());
@@ -325,7 +327,7 @@ TEST_F(LinuxSecureStorageTest, AStrictReadTellsAnUnreadableVaultFromAMissingEntr
 TEST_F(LinuxSecureStorageTest, WithoutThePlugInTheVaultServes) {
   LinuxSecureStorage s(std::make_unique<KeyringSecureStorage>(), cofre());
   wait(s.write("token", "abc", {}));
-  EXPECT_EQ(s.usesKeyring(), false);
+  EXPECT_EQ(StorageAccess::usesKeyring(s), false);
   EXPECT_EQ(cofre().read(), (SecureEntries{{"token", "abc"}}));
   EXPECT_EQ(wait(s.read("token", {})), "abc");
 }

@@ -4,12 +4,14 @@
 
 #include "app/core/platform/standard_folders.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"
+#include "tests/app/core/secure/linux_secure_storage_test_access.hpp"
 #include "tests/app/core/secure/secure_session.hpp"
 
 namespace narvo::core {
 namespace {
 
 namespace fs = std::filesystem;
+using StorageAccess = narvo::core::test::LinuxSecureStorageTestAccess;
 
 class NoKeyringStorageTest : public test::PluginWindowTest {
  protected:
@@ -37,7 +39,7 @@ TEST_F(NoKeyringStorageTest, TheVaultServesAtOnceAndIsOwnerOnly) {
   wait(secureStorage().remove("token", sharedSecureOptions()));
   wait(secureStorage().remove("user", sharedSecureOptions()));
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_EQ(dynamic_cast<LinuxSecureStorage&>(secureStorage()).usesKeyring(), false);
+  EXPECT_EQ(StorageAccess::usesKeyring(dynamic_cast<LinuxSecureStorage&>(secureStorage())), false);
 }
 
 }  // namespace

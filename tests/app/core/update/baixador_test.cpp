@@ -305,9 +305,9 @@ class UpdateInstallTest : public ::testing::Test {
     fs::permissions(appImage, fs::perms(0755));
     arquivo = dir.path() / "Narvo-Player-42.AppImage";
     gravar(arquivo, novo);
-    opcoes.ambiente = Ambiente{{"APPIMAGE", appImage.string()}};
+    opcoes.environment = Ambiente{{"APPIMAGE", appImage.string()}};
     opcoes.pid = 4242;
-    opcoes.iniciar = [this](const std::vector<std::string>& argv) { iniciado = argv; };
+    opcoes.launch = [this](const std::vector<std::string>& argv) { iniciado = argv; };
   }
   std::string motivo(const std::string& sha) {
     try {
@@ -356,12 +356,12 @@ TEST_F(UpdateInstallTest, RefusesWithoutAProperAppImagePath) {
        {std::optional<std::string>(), std::optional<std::string>("Narvo.AppImage"),
         std::optional<std::string>((dir.path() / "Narvo.appimage").string()),
         std::optional<std::string>((dir.path() / "falta.AppImage").string())}) {
-    opcoes.ambiente = valor ? Ambiente{{"APPIMAGE", *valor}} : Ambiente{};
+    opcoes.environment = valor ? Ambiente{{"APPIMAGE", *valor}} : Ambiente{};
     EXPECT_EQ(motivo(UpdateHost::sha256Hex(novo)), "instalador") << valor.value_or("(unset)");
   }
   EXPECT_EQ(ler(appImage), "old program");
-  opcoes.ambiente = Ambiente{{"APPIMAGE", appImage.string()}};
-  opcoes.iniciar = [](const std::vector<std::string>&) { throw std::system_error(ENOENT, std::generic_category()); };
+  opcoes.environment = Ambiente{{"APPIMAGE", appImage.string()}};
+  opcoes.launch = [](const std::vector<std::string>&) { throw std::system_error(ENOENT, std::generic_category()); };
   EXPECT_EQ(motivo(UpdateHost::sha256Hex(novo)), "instalador") << "a starter that fails";
 }
 

@@ -34,6 +34,7 @@
 #include "app/frame/ui/tela_de_carregamento.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
+#include "tests/app/catalogue/xtream_provider_test_access.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/main_loop.hpp"
@@ -46,6 +47,7 @@ namespace {
 using narvo::test::FakeXtreamServer;
 using ui_kit::ProviderScope;
 using namespace std::chrono_literals;
+using ProviderAccess = narvo::catalogue::test::XtreamProviderTestAccess;
 
 class CascaNaJanela : public catalogue_data::test::LocalCatalogueTest {
  protected:
@@ -471,7 +473,7 @@ TEST_F(CascaNaJanela, AStuckLoadingScreenGivesUpWithAMessageAndARetry) {
   auto* tela = new TelaDeCarregamento(std::move(d), provider->accounts().front(), false, std::move(a));
   nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(tela), ui_kit::PageTransition::nenhuma);
   tela->show();
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsFor(server, "") > 0 && !provider->switchInProgress(); }, 8s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsFor(server, "") > 0 && !ProviderAccess::switchInProgress(*provider); }, 8s));
   narvo::test::runMainLoopFor(200ms);
   EXPECT_EQ(tela->porcentagemMostrada(), "100%");
   EXPECT_FALSE(tela->caixaEsgotada().get_visible());

@@ -7,6 +7,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "tests/app/playback/ui/player_bottom_bar_test_access.hpp"
 #include "tests/app/playback/ui/player_screen_view_fixture.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/process.hpp"
@@ -16,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ui_kit::test::widgetNamed;
+using BarAccess = test::PlayerBottomBarTestAccess;
 
 class PlayerControlsViewTest : public PlayerScreenViewTest {
  protected:
@@ -72,7 +74,7 @@ class PlayerControlsViewTest : public PlayerScreenViewTest {
   }
   PlayerScreenView& tocando(PlaybackRequest r) {
     auto& v = abrir(std::move(r));
-    auto& c = *v.screen().controller();
+    auto& c = *ViewAccess::screen(v).controller();
     EXPECT_TRUE(ate([&] { return c.status.value() == PlayerStatus::playing && c.duration.value() > 0s; }, 60s))
         << toString(c.status.value()) << " " << c.fatalError.value().value_or("");
     ate([&] { return c.tracks.value().subtitles.size() == 2; }, 10s);
@@ -114,30 +116,30 @@ TEST_F(PlayerControlsViewTest, BarsKeysWheelMenusAndOverlaysOverARealFile) {
   tamanho(980, 620);
   auto& v = tocando(filme());
   view_ = &v;
-  auto& s = v.screen();
+  auto& s = ViewAccess::screen(v);
   auto& c = *s.controller();
   ASSERT_EQ(c.status.value(), PlayerStatus::playing);
   EXPECT_EQ(c.tracks.value().audio.size(), 2u);
-  auto& barra = v.bottomBar();
+  auto& barra = ViewAccess::bottomBar(v);
   // The pointer over the picture shows the bars; resting on the bottom bar keeps them.
   apontar(490, 300);
   apontar(500, 310);
   EXPECT_TRUE(s.controlsShown());
-  EXPECT_FALSE(barra.compact());
-  auto itens = barra.items();
+  EXPECT_FALSE(BarAccess::compact(barra));
+  auto itens = BarAccess::items(barra);
   EXPECT_NE(std::find(itens.begin(), itens.end(), BottomBarItem::tracks), itens.end());
   EXPECT_NE(std::find(itens.begin(), itens.end(), BottomBarItem::skipBack), itens.end());
   apontarPara(barra, 0.5, 0.85);
-  EXPECT_TRUE(s.pointerOverBar());
+  EXPECT_TRUE(ScreenAccess::pointerOverBar(s));
   narvo::test::runMainLoopFor(4s);
   EXPECT_TRUE(s.controlsShown());
   foto("bar_980");
   // Away from the bars: hidden within one more firing of the 3 s timer, with the pointer blank.
   apontar(490, 250);
-  EXPECT_FALSE(s.pointerOverBar());
+  EXPECT_FALSE(ScreenAccess::pointerOverBar(s));
   ASSERT_TRUE(ate([&] { return !s.controlsShown(); }, 7s));
   narvo::test::runMainLoopFor(300ms);
-  EXPECT_FALSE(v.bottomAutoHide().get_sensitive());
+  EXPECT_FALSE(ViewAccess::bottomAutoHide(v).get_sensitive());
   EXPECT_TRUE(cursorEmBranco());
   foto("hidden");
 
@@ -196,15 +198,15 @@ TEST_F(PlayerControlsViewTest, BarsKeysWheelMenusAndOverlaysOverARealFile) {
   EXPECT_NEAR(s.volume(), 0.45, 1e-9);
   // The info panel.
   xdo("key i");
-  ASSERT_TRUE(ate([&] { return v.infoPanel().get_visible() && !v.infoPanel().lines().empty(); }, 5s));
+  ASSERT_TRUE(ate([&] { return ViewAccess::infoPanel(v).get_visible() && !ViewAccess::infoPanel(v).lines().empty(); }, 5s));
   foto("info_panel");
   xdo("key i");
-  EXPECT_FALSE(v.infoPanel().get_visible());
+  EXPECT_FALSE(ViewAccess::infoPanel(v).get_visible());
 
   // The seek bar: hover shows the time; a drag seeks once, at its end.
   xdo("key space");
   ASSERT_TRUE(ate([&] { return c.status.value() == PlayerStatus::paused; }, 3s));
-  auto& barraDeBusca = barra.seekBar();
+  auto& barraDeBusca = BarAccess::seekBar(barra);
   apontarPara(barraDeBusca, 0.5, 0.8);
   EXPECT_TRUE(barraDeBusca.model().active());
   EXPECT_TRUE(barraDeBusca.model().hoverTime().has_value());
@@ -246,21 +248,21 @@ TEST_F(PlayerControlsViewTest, BarsKeysWheelMenusAndOverlaysOverARealFile) {
   // A speed other than 1.0 highlights the speed button and labels it.
   s.setSpeed(1.5);
   narvo::test::runMainLoopFor(200ms);
-  EXPECT_EQ(barra.button(BottomBarItem::speed)->options().label, "1.5x");
-  EXPECT_TRUE(barra.button(BottomBarItem::speed)->options().highlighted);
+  EXPECT_EQ(BarAccess::button(barra, BottomBarItem::speed)->options().label, "1.5x");
+  EXPECT_TRUE(BarAccess::button(barra, BottomBarItem::speed)->options().highlighted);
 
   // Narrower than the compact width: the compact row.
   tamanho(600, 420);
   s.showControls(true);
-  ASSERT_TRUE(ate([&] { return barra.compact(); }, 3s));
+  ASSERT_TRUE(ate([&] { return BarAccess::compact(barra); }, 3s));
   narvo::test::runMainLoopFor(300ms);
-  EXPECT_EQ(barra.items(), (std::vector<BottomBarItem>{BottomBarItem::playPause, BottomBarItem::volume,
+  EXPECT_EQ(BarAccess::items(barra), (std::vector<BottomBarItem>{BottomBarItem::playPause, BottomBarItem::volume,
                                                         BottomBarItem::time, BottomBarItem::tracks,
                                                         BottomBarItem::speed, BottomBarItem::miniPlayer}));
-  EXPECT_EQ(barra.button(BottomBarItem::speed)->options().label, "");
+  EXPECT_EQ(BarAccess::button(barra, BottomBarItem::speed)->options().label, "");
   foto("bar_compact");
   tamanho(1920, 1080);
-  ASSERT_TRUE(ate([&] { return !barra.compact(); }, 3s));
+  ASSERT_TRUE(ate([&] { return !BarAccess::compact(barra); }, 3s));
   narvo::test::runMainLoopFor(300ms);
   foto("bar_1920");
 
@@ -287,15 +289,15 @@ TEST_F(PlayerControlsViewTest, EpisodesAtZoomOneAndAHalfWithTheNextCard) {
   tamanho(1920, 1080, 1.5);
   auto& v = tocando(doisEpisodios());
   view_ = &v;
-  auto& s = v.screen();
+  auto& s = ViewAccess::screen(v);
   // 40 s episodes: the next card shows from the start.
   ASSERT_TRUE(ate([&] { return s.nextCardShown(); }, 5s));
   s.showControls(true);
   narvo::test::runMainLoopFor(500ms);
-  EXPECT_TRUE(v.topBar().subtitleLabel().get_visible());
-  EXPECT_NE(v.topBar().subtitleLabel().get_text().find("Episódio 1"), std::string::npos);
-  EXPECT_NE(std::find(v.bottomBar().items().begin(), v.bottomBar().items().end(), BottomBarItem::next),
-            v.bottomBar().items().end());
+  EXPECT_TRUE(ViewAccess::topBar(v).subtitleLabel().get_visible());
+  EXPECT_NE(ViewAccess::topBar(v).subtitleLabel().get_text().find("Episódio 1"), std::string::npos);
+  const auto items = BarAccess::items(ViewAccess::bottomBar(v));
+  EXPECT_NE(std::find(items.begin(), items.end(), BottomBarItem::next), items.end());
   foto("episode_zoom15");
   // The card's close button dismisses it.
   auto* fechar = widgetNamed<Gtk::Widget>(&v, "player_dispensar_proximo");

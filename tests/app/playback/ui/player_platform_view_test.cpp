@@ -21,7 +21,10 @@
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/playback/media_engine_player_platform_test_access.hpp"
 #include "tests/app/playback/scripted_player_platform.hpp"
+#include "tests/app/playback/ui/player_platform_view_test_access.hpp"
+#include "tests/app/playback/ui/subtitle_overlay_test_access.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
@@ -31,6 +34,8 @@ namespace narvo::playback {
 namespace {
 
 using namespace std::chrono_literals;
+using Access = test::PlayerPlatformViewTestAccess;
+using EngineAccess = test::MediaEnginePlayerPlatformTestAccess;
 
 struct Pixel {
   int r, g, b;
@@ -160,9 +165,9 @@ TEST_F(PlayerPlatformViewTest, TheRealEnginesPictureFollowsEachFitWithTheSubtitl
   std::printf("PlayerPlatformView insertion to onReady: %.1f ms\n",
               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
   ASSERT_TRUE(controller->textureId.value());
-  EXPECT_EQ(v.viewTextureId(), controller->textureId.value());
-  ASSERT_NE(v.surfaceWidget(), nullptr);
-  ASSERT_NE(v.subtitleOverlay(), nullptr);
+  EXPECT_EQ(Access::textureId(v), controller->textureId.value());
+  ASSERT_NE(Access::surface(v), nullptr);
+  ASSERT_NE(Access::subtitleOverlay(v), nullptr);
   EXPECT_EQ(engine->subtitleStyle.value(), (std::vector<std::int64_t>{4294967295LL, 4278190080LL, 0, 0, 4294967295LL}));
 
   PlaylistEntry entry;
@@ -172,7 +177,9 @@ TEST_F(PlayerPlatformViewTest, TheRealEnginesPictureFollowsEachFitWithTheSubtitl
   wait(controller->open(0));
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return controller->status.value() == PlayerStatus::playing; }, 20s));
   wait(controller->setTrack("sub", "1"));
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return v.subtitleOverlay()->shownText() == "Legenda de teste"; }, 10s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil(
+      [&] { return test::SubtitleOverlayTestAccess::shownText(*Access::subtitleOverlay(v)) == "Legenda de teste"; },
+      10s));
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return controller->mediaInfo.value().has_value(); }, 10s));
   // A still frame for the screenshots (the subtitle lasts the whole file).
   wait(controller->pause());
@@ -210,24 +217,24 @@ TEST_F(PlayerPlatformViewTest, TheRealEnginesPictureFollowsEachFitWithTheSubtitl
   // gets the same surface, still realised, and draws on it.
   const auto surfaces = [&] { return wait(core::invokePlatformMethod(plugins::kVideoOutputChannel, "surfaceCount")).asInt(); };
   const std::optional<std::int64_t> firstId = engine->textureId.value();
-  mpv_handle* firstCore = engine->engineHandle();
+  mpv_handle* firstCore = EngineAccess::engineHandle(*engine);
   wait(controller->dispose());
   EXPECT_EQ(engine->textureId.value(), std::nullopt);
   narvo::test::runMainLoopFor(100ms);
   EXPECT_EQ(surfaces(), 1);
-  EXPECT_FALSE(gtk_widget_get_visible(v.surfaceWidget()));
+  EXPECT_FALSE(gtk_widget_get_visible(Access::surface(v)));
 
   controller = PlayerController::create();
   readyCount = 0;
   v.setController(controller);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return readyCount == 1; }, 20s));
   EXPECT_EQ(controller->textureId.value(), firstId);
-  EXPECT_EQ(engine->engineHandle(), firstCore);
+  EXPECT_EQ(EngineAccess::engineHandle(*engine), firstCore);
   EXPECT_EQ(surfaces(), 1);
-  ASSERT_NE(v.surfaceWidget(), nullptr);
-  EXPECT_TRUE(gtk_widget_get_realized(v.surfaceWidget()));
-  EXPECT_EQ(property(engine->engineHandle(), "sid"), "auto") << "the last player's choices are gone";
-  EXPECT_EQ(property(engine->engineHandle(), "pause"), "no");
+  ASSERT_NE(Access::surface(v), nullptr);
+  EXPECT_TRUE(gtk_widget_get_realized(Access::surface(v)));
+  EXPECT_EQ(property(EngineAccess::engineHandle(*engine), "sid"), "auto") << "the last player's choices are gone";
+  EXPECT_EQ(property(EngineAccess::engineHandle(*engine), "pause"), "no");
   controller->setPlaylist({entry});
   wait(controller->open(0));
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return controller->status.value() == PlayerStatus::playing; }, 20s));
@@ -264,7 +271,7 @@ TEST_F(ScriptedViewTest, CreatesFromTheSettingsAndBindsTheTextureId) {
   EXPECT_TRUE(config.boolOr("useTexture", false));
   EXPECT_EQ(*config.find("subtitleStyle"), (engine::EncodableValue(engine::EncodableList{4294967295LL, 2147483648LL, 0, 0})));
   EXPECT_EQ(controller->textureId.value(), 7);
-  EXPECT_EQ(view->viewTextureId(), 7);
+  EXPECT_EQ(Access::textureId(*view), 7);
 
   // Another controller without a texture id: a new player, and the exchange is printed.
   auto other = PlayerController::create();
@@ -288,7 +295,7 @@ TEST_F(ScriptedViewTest, AControllerWithATextureIdIsShownAtOnceAndErrorsReachOnE
   show(320, 180);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return readyCount == 1; }, 5s));
   EXPECT_EQ(creations(), 0u);
-  EXPECT_EQ(view->viewTextureId(), 5);
+  EXPECT_EQ(Access::textureId(*view), 5);
 
   // A negative id is kept by the controller; the view stays transparent.
   auto negative = PlayerController::create();
@@ -296,7 +303,7 @@ TEST_F(ScriptedViewTest, AControllerWithATextureIdIsShownAtOnceAndErrorsReachOnE
   view->setController(negative);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return readyCount == 2; }, 5s));
   EXPECT_EQ(negative->textureId.value(), -1);
-  EXPECT_EQ(view->viewTextureId(), std::nullopt);
+  EXPECT_EQ(Access::textureId(*view), std::nullopt);
 
   // A creation failure: the console line and onError, nothing ready.
   auto failing = PlayerController::create();

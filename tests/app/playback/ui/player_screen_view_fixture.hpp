@@ -25,6 +25,8 @@
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/playback/player_screen_test_access.hpp"
+#include "tests/app/playback/ui/player_screen_view_test_access.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
@@ -33,6 +35,8 @@
 namespace narvo::playback {
 
 using namespace std::chrono_literals;
+using ViewAccess = test::PlayerScreenViewTestAccess;
+using ScreenAccess = test::PlayerScreenTestAccess;
 
 class Progresso : public ProgressoDoPlayer {
  public:
@@ -101,13 +105,13 @@ class PlayerScreenViewTest : public core::test::AsyncTest {
   }
   PlayerScreenView& abrir(PlaybackRequest r) {
     PlayerScreenViewOptions o;
-    o.deps.janela = janelaDoPlayer.get();
-    o.deps.progresso = std::shared_ptr<ProgressoDoPlayer>(std::shared_ptr<void>(), &progresso);
-    o.deps.autoReproduzirProximo = [this] { return autoProximo; };
-    o.deps.manterTelaAcesa = [] {};
-    o.deps.liberarTelaAcesa = [] {};
-    o.preferenciasDoEscopo = false;
-    o.plataforma.openPreferences = [p = prefs.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
+    o.deps.window = janelaDoPlayer.get();
+    o.deps.progress = std::shared_ptr<ProgressoDoPlayer>(std::shared_ptr<void>(), &progresso);
+    o.deps.autoPlayNext = [this] { return autoProximo; };
+    o.deps.keepScreenOn = [] {};
+    o.deps.releaseScreenOn = [] {};
+    o.scopePreferences = false;
+    o.platform.openPreferences = [p = prefs.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
     auto pagina = std::make_unique<PlayerScreenView>(std::move(r), std::move(o));
     auto* v = pagina.get();
     ui_kit::PageOptions op;

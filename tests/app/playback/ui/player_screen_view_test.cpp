@@ -7,7 +7,7 @@ using namespace std::chrono_literals;
 
 TEST_F(PlayerScreenViewTest, TheTwoEpisodeQueuePlaysThroughAndClosingRestoresTheWindow) {
   auto& v = abrir(doisEpisodios());
-  auto& c = *v.screen().controller();
+  auto& c = *ViewAccess::screen(v).controller();
   ASSERT_TRUE(ate([&] { return c.status.value() == PlayerStatus::playing; }, 40s))
       << toString(c.status.value()) << " " << c.fatalError.value().value_or("") << " " << c.error.value().value_or("");
   EXPECT_EQ(janela->get_title(), "Episódio 1 · Narvo Player");
@@ -17,20 +17,20 @@ TEST_F(PlayerScreenViewTest, TheTwoEpisodeQueuePlaysThroughAndClosingRestoresThe
               (long long)std::chrono::duration_cast<std::chrono::milliseconds>(c.duration.value()).count());
   foto("playback");
   // Full screen, and Escape leaves it.
-  v.screen().toggleFullScreen();
+  ViewAccess::screen(v).toggleFullScreen();
   ASSERT_TRUE(ate([&] { return telaCheiaDaJanela(); }, 5s));
   tecla(v, GDK_KEY_Escape);
   ASSERT_TRUE(ate([&] { return !telaCheiaDaJanela(); }, 5s));
-  EXPECT_TRUE(v.screen().request().queue.size() == 2 && !v.screen().closing());
+  EXPECT_TRUE(ViewAccess::screen(v).request().queue.size() == 2 && !ScreenAccess::closing(ViewAccess::screen(v)));
   // The mini-player, and Escape leaves only it.
-  v.screen().toggleMiniPlayer();
+  ViewAccess::screen(v).toggleMiniPlayer();
   ASSERT_TRUE(ate([&] { return janela->get_width() <= 500; }, 5s));
   tecla(v, GDK_KEY_Escape);
   ASSERT_TRUE(ate([&] { return janela->get_width() >= 600; }, 5s));
-  EXPECT_FALSE(v.screen().closing());
+  EXPECT_FALSE(ScreenAccess::closing(ViewAccess::screen(v)));
 
   // Episode 1 ends: episode 2 opens by itself, the title follows.
-  ASSERT_TRUE(ate([&] { return v.screen().currentIndex() == 1; }, 30s));
+  ASSERT_TRUE(ate([&] { return ViewAccess::screen(v).currentIndex() == 1; }, 30s));
   ASSERT_TRUE(ate([&] { return janela->get_title() == "Episódio 2 · Narvo Player"; }, 5s));
   bool ep1Concluido = false;
   for (auto& s : progresso.salvos)
@@ -41,9 +41,9 @@ TEST_F(PlayerScreenViewTest, TheTwoEpisodeQueuePlaysThroughAndClosingRestoresThe
       << toString(c.status.value()) << " " << c.fatalError.value().value_or("");
   narvo::test::runMainLoopFor(1500ms);
   // Back closes; the title and window come back.
-  v.screen().toggleFullScreen();
+  ViewAccess::screen(v).toggleFullScreen();
   ASSERT_TRUE(ate([&] { return telaCheiaDaJanela(); }, 5s));
-  v.screen().close();
+  ViewAccess::screen(v).close();
   ASSERT_TRUE(ate([&] { return fechada->done; }, 5s));
   ASSERT_TRUE(ate([&] { return janela->get_title() == "Narvo Player"; }, 5s));
   ASSERT_TRUE(ate([&] { return !telaCheiaDaJanela(); }, 5s));
@@ -57,11 +57,11 @@ TEST_F(PlayerScreenViewTest, TheTwoEpisodeQueuePlaysThroughAndClosingRestoresThe
 TEST_F(PlayerScreenViewTest, WithAutoNextOffEpisodeOneStopsBeforeItsEndWithTheNextCard) {
   autoProximo = false;
   auto& v = abrir(doisEpisodios());
-  ASSERT_TRUE(ate([&] { return v.screen().endState(); }, 30s));
-  EXPECT_EQ(v.screen().currentIndex(), 0u);
-  EXPECT_TRUE(v.screen().nextCardShown());
+  ASSERT_TRUE(ate([&] { return ScreenAccess::endState(ViewAccess::screen(v)); }, 30s));
+  EXPECT_EQ(ViewAccess::screen(v).currentIndex(), 0u);
+  EXPECT_TRUE(ViewAccess::screen(v).nextCardShown());
   narvo::test::runMainLoopFor(500ms);
-  EXPECT_EQ(v.screen().controller()->status.value(), PlayerStatus::paused);
+  EXPECT_EQ(ViewAccess::screen(v).controller()->status.value(), PlayerStatus::paused);
   foto("next_card");
   tecla(v, GDK_KEY_Escape);  // not in full screen: closes
   ASSERT_TRUE(ate([&] { return fechada->done; }, 5s));
@@ -73,12 +73,12 @@ TEST_F(PlayerScreenViewTest, WithAutoNextOffEpisodeOneStopsBeforeItsEndWithTheNe
 // from the few late frames of a loaded machine.
 TEST_F(PlayerScreenViewTest, AClosedPlayerLeavesTheWindowIdle) {
   auto& v = abrir(doisEpisodios());
-  auto& c = *v.screen().controller();
+  auto& c = *ViewAccess::screen(v).controller();
   ASSERT_TRUE(ate([&] { return c.status.value() == PlayerStatus::playing; }, 40s))
       << toString(c.status.value()) << " " << c.fatalError.value().value_or("");
   // As a user leaves it: the controls shown by the pointer, a seek, then Escape.
-  v.screen().onPointerMotion();
-  ASSERT_TRUE(ate([&] { return v.screen().controlsShown(); }, 5s));
+  ViewAccess::screen(v).onPointerMotion();
+  ASSERT_TRUE(ate([&] { return ViewAccess::screen(v).controlsShown(); }, 5s));
   tecla(v, GDK_KEY_Right);
   narvo::test::runMainLoopFor(1000ms);
   tecla(v, GDK_KEY_Escape);

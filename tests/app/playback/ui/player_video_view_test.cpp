@@ -31,7 +31,9 @@
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
 #include "tests/app/playback/fake_screen_saver.hpp"
+#include "tests/app/playback/live_channel_player_test_access.hpp"
 #include "tests/app/playback/scripted_live_engine.hpp"
+#include "tests/app/playback/ui/player_video_view_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 #include "tests/support/http_server.hpp"
@@ -45,6 +47,8 @@ namespace {
 using namespace std::chrono_literals;
 using ::narvo::test::FakeScreenSaver;
 using ::narvo::test::ScriptedLiveEngine;
+using VideoAccess = test::PlayerVideoViewTestAccess;
+using LiveAccess = test::LiveChannelPlayerTestAccess;
 
 constexpr const char* kChannelA = "http://127.0.0.1:9/live/u/p/1.ts";
 constexpr const char* kChannelB = "http://127.0.0.1:9/live/u/p/2.ts";
@@ -161,29 +165,29 @@ class PlayerVideoViewTest : public ui_kit::test::KitGuiTest {
 TEST_F(PlayerVideoViewTest, NoticeAndSpinnerFollowTheLevelAndTheAddress) {
   auto& v = show({kChannelA, 1.0, true, "Canal A"});
   ASSERT_TRUE(turn([&] { return engine && !engine->calls.empty(); }));
-  EXPECT_TRUE(v.spinnerShown());
-  EXPECT_FALSE(v.errorShown());
+  EXPECT_TRUE(VideoAccess::spinnerShown(v));
+  EXPECT_FALSE(VideoAccess::errorShown(v));
 
   // Reported during a turn, shown after it.
   v.showError("STALL_TIMEOUT: canal sem dados");
-  EXPECT_FALSE(v.errorText());
-  ASSERT_TRUE(turn([&] { return v.errorShown(); }));
-  EXPECT_FALSE(v.spinnerShown()) << "the spinner hides behind the notice";
+  EXPECT_FALSE(VideoAccess::errorText(v));
+  ASSERT_TRUE(turn([&] { return VideoAccess::errorShown(v); }));
+  EXPECT_FALSE(VideoAccess::spinnerShown(v)) << "the spinner hides behind the notice";
   screenshot(v, "player_video_view_error");
 
   // An error of channel A is not shown for channel B, before any level arrives.
   v.update({kChannelB, 1.0, true, "Canal B"});
-  EXPECT_FALSE(v.errorShown());
-  EXPECT_EQ(v.qualityLevel(), 1);
+  EXPECT_FALSE(VideoAccess::errorShown(v));
+  EXPECT_EQ(VideoAccess::qualityLevel(v), 1);
 
   // An error of B set by a reconnect's earlier failure goes at once with level 3.
   v.showError("CODE: detail");
-  ASSERT_TRUE(turn([&] { return v.errorShown(); }));
+  ASSERT_TRUE(turn([&] { return VideoAccess::errorShown(v); }));
   engine->showPicture();
-  ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }));
-  EXPECT_FALSE(v.errorShown());
-  EXPECT_FALSE(v.errorText());
-  EXPECT_FALSE(v.spinnerShown());
+  ASSERT_TRUE(turn([&] { return VideoAccess::qualityLevel(v) == 3; }));
+  EXPECT_FALSE(VideoAccess::errorShown(v));
+  EXPECT_FALSE(VideoAccess::errorText(v));
+  EXPECT_FALSE(VideoAccess::spinnerShown(v));
   EXPECT_EQ(levels.back(), 3) << "the level is passed on";
 
   // Playing takes the keep-awake lock; it goes with the view.
@@ -199,21 +203,21 @@ TEST_F(PlayerVideoViewTest, InactiveShowsNoSpinnerAndNoAddressMakesNoEngine) {
   auto& v = show({std::nullopt, 1.0, true, std::nullopt});
   narvo::test::runMainLoopFor(200ms);
   EXPECT_EQ(engines, 0);
-  EXPECT_EQ(v.player(), nullptr);
-  EXPECT_FALSE(v.spinnerShown());
+  EXPECT_EQ(VideoAccess::player(v), nullptr);
+  EXPECT_FALSE(VideoAccess::spinnerShown(v));
   EXPECT_NE(ui_kit::test::achar<Gtk::Label>(&v), nullptr) << "the placeholder";
 
   v.update({kChannelA, 1.0, false, std::nullopt});
   ASSERT_TRUE(turn([&] { return engines == 1; }));
   narvo::test::runMainLoopFor(100ms);
-  EXPECT_FALSE(v.spinnerShown());
+  EXPECT_FALSE(VideoAccess::spinnerShown(v));
 }
 
 TEST_F(PlayerVideoViewTest, RetryReopensTheChannelByMouseAndByEnter) {
   auto& v = show({kChannelA, 1.0, true, "Canal A"});
   ASSERT_TRUE(turn([&] { return engine && !engine->calls.empty(); }));
   engine->showPicture();
-  ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }));
+  ASSERT_TRUE(turn([&] { return VideoAccess::qualityLevel(v) == 3; }));
   auto opens = [&] { return std::count_if(engine->calls.begin(), engine->calls.end(), [](auto& c) { return c.rfind("open", 0) == 0; }); };
   const auto before = opens();
 
@@ -221,17 +225,17 @@ TEST_F(PlayerVideoViewTest, RetryReopensTheChannelByMouseAndByEnter) {
     v.showError("STALL_TIMEOUT: canal sem dados");
     engine->isBuffering = true;
     engine->events.stateChanged();  // level 2: the notice stays up
-    ASSERT_TRUE(turn([&] { return v.errorShown(); }));
-    ASSERT_TRUE(turn([&] { return v.retryButton()->get_mapped() && v.retryButton()->get_allocated_width() > 1; }));
-    const auto token = v.reloadToken();
+    ASSERT_TRUE(turn([&] { return VideoAccess::errorShown(v); }));
+    ASSERT_TRUE(turn([&] { return VideoAccess::retryButton(v)->get_mapped() && VideoAccess::retryButton(v)->get_allocated_width() > 1; }));
+    const auto token = VideoAccess::reloadToken(v);
     if (byMouse) {
-      clicarNoMeio(*v.retryButton());
+      clicarNoMeio(*VideoAccess::retryButton(v));
     } else {
-      v.retryButton()->grab_focus();
+      VideoAccess::retryButton(v)->grab_focus();
       tecla("Return");
     }
-    ASSERT_TRUE(turn([&] { return v.reloadToken() == token + 1; })) << (byMouse ? "mouse" : "Enter");
-    EXPECT_FALSE(v.errorShown());
+    ASSERT_TRUE(turn([&] { return VideoAccess::reloadToken(v) == token + 1; })) << (byMouse ? "mouse" : "Enter");
+    EXPECT_FALSE(VideoAccess::errorShown(v));
     ASSERT_TRUE(turn([&] { return opens() == before + (byMouse ? 1 : 2); })) << "the same address, forced";
     EXPECT_EQ(engine->calls.back(), std::string("open ") + kChannelA + " UA=" + kMediaEngineUserAgent);
   }
@@ -241,7 +245,7 @@ TEST_F(PlayerVideoViewTest, TheBackgroundStopsTheEngineAndTheForegroundReopens) 
   auto& v = show({kChannelA, 1.0, true, std::nullopt});
   ASSERT_TRUE(turn([&] { return engine && !engine->calls.empty(); }));
   engine->showPicture();
-  ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }));
+  ASSERT_TRUE(turn([&] { return VideoAccess::qualityLevel(v) == 3; }));
   engine->calls.clear();
   lifecycle.setValue(core::AppLifecycle::paused);
   ASSERT_TRUE(turn([&] { return !engine->calls.empty(); }));
@@ -290,7 +294,7 @@ TEST_F(PlayerVideoViewTest, RealEngineRecoversFromAStalledStream) {
   });
 
   auto& v = show({server.url("/live/u/p/7.ts"), 0.0, true, "Canal 7"}, false);
-  ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }, 30s)) << "first picture";
+  ASSERT_TRUE(turn([&] { return VideoAccess::qualityLevel(v) == 3; }, 30s)) << "first picture";
   ASSERT_TRUE(turn([&] { return stalling.load(); }, 30s));
   const std::size_t atStall = levels.size();
   bool shot = false;
@@ -298,26 +302,26 @@ TEST_F(PlayerVideoViewTest, RealEngineRecoversFromAStalledStream) {
   // The stall is seen (buffering, spinner over the last picture), then the channel is reopened
   // on a new connection and plays again.
   ASSERT_TRUE(turn([&] {
-    if (!v.spinnerShown()) spinning.reset();
+    if (!VideoAccess::spinnerShown(v)) spinning.reset();
     else if (!spinning) spinning = std::chrono::steady_clock::now();
     // Once the spinner has turned a while.
     if (!shot && spinning && std::chrono::steady_clock::now() - *spinning > 600ms) {
       shot = true;
       screenshot(v, "player_video_view_spinner");
     }
-    return connections >= 2 && v.qualityLevel() == 3;
+    return connections >= 2 && VideoAccess::qualityLevel(v) == 3;
   }, 60s)) << "recovered by itself; levels " << ::testing::PrintToString(levels);
   EXPECT_TRUE(shot) << "the spinner showed while the stream was stalled";
   EXPECT_NE(std::find(levels.begin() + atStall, levels.end(), 2), levels.end());
-  EXPECT_FALSE(v.errorShown());
+  EXPECT_FALSE(VideoAccess::errorShown(v));
 
   // A local file is refused at once and never retried.
   v.update({"file://" + ts->string(), 0.0, true, "Arquivo"});
-  ASSERT_TRUE(turn([&] { return v.errorShown(); }, 10s));
+  ASSERT_TRUE(turn([&] { return VideoAccess::errorShown(v); }, 10s));
   const int seen = connections;
   narvo::test::runMainLoopFor(3s);
-  EXPECT_EQ(v.player()->quickRetries(), 0);
-  EXPECT_EQ(v.player()->reconnects(), 0);
+  EXPECT_EQ(LiveAccess::quickRetries(*VideoAccess::player(v)), 0);
+  EXPECT_EQ(LiveAccess::reconnects(*VideoAccess::player(v)), 0);
   EXPECT_EQ(connections.load(), seen);
   ending = true;
 }
@@ -350,7 +354,7 @@ TEST_F(PlayerVideoViewTest, TheSpinnerAndTheNoticeAtEachWindowSizeAndZoom) {
     narvo::test::runMainLoopFor(300ms);
     auto* spinner = ui_kit::test::widgetNamed(&v, "player-video-spinner");
     ASSERT_NE(spinner, nullptr);
-    EXPECT_TRUE(v.spinnerShown());
+    EXPECT_TRUE(VideoAccess::spinnerShown(v));
     EXPECT_EQ(spinner->get_allocated_width(), core::scaledPx(38));
     int sx = 0, sy = 0;
     ASSERT_TRUE(spinner->translate_coordinates(v, 0, 0, sx, sy));
@@ -359,9 +363,9 @@ TEST_F(PlayerVideoViewTest, TheSpinnerAndTheNoticeAtEachWindowSizeAndZoom) {
     screenshot(v, std::string("player_video_view_spinner_") + c.name);
 
     v.showError("STALL_TIMEOUT: canal sem dados");
-    ASSERT_TRUE(turn([&] { return v.errorShown() && v.retryButton()->get_mapped() && v.retryButton()->get_allocated_width() > 1; }));
+    ASSERT_TRUE(turn([&] { return VideoAccess::errorShown(v) && VideoAccess::retryButton(v)->get_mapped() && VideoAccess::retryButton(v)->get_allocated_width() > 1; }));
     narvo::test::runMainLoopFor(200ms);
-    Gtk::Widget& button = *v.retryButton();
+    Gtk::Widget& button = *VideoAccess::retryButton(v);
     int bx = 0, by = 0;
     ASSERT_TRUE(button.translate_coordinates(v, 0, 0, bx, by));
     EXPECT_NEAR(bx + button.get_allocated_width() / 2.0, v.get_allocated_width() / 2.0, 1.5);
@@ -370,9 +374,9 @@ TEST_F(PlayerVideoViewTest, TheSpinnerAndTheNoticeAtEachWindowSizeAndZoom) {
     if (c.zoom == 1.0) plainHeight = button.get_allocated_height();
     else EXPECT_GE(button.get_allocated_height(), plainHeight * 1.3) << "grows with the zoom";
     screenshot(v, std::string("player_video_view_error_") + c.name);
-    const auto token = v.reloadToken();
+    const auto token = VideoAccess::reloadToken(v);
     clicarNoMeio(button);
-    ASSERT_TRUE(turn([&] { return v.reloadToken() == token + 1 && !v.errorShown(); }));
+    ASSERT_TRUE(turn([&] { return VideoAccess::reloadToken(v) == token + 1 && !VideoAccess::errorShown(v); }));
 
     pagina_->remove(*video);
     delete video;
@@ -484,7 +488,7 @@ TEST_F(PlayerVideoViewTest, ASilentLiveConnectionPlaysAgainWithTheSpinnerMeanwhi
   auto& v = show({server.url("/live/u/p/9.ts"), 0.0, true, "Canal 9"}, false, [&opens]() -> std::unique_ptr<LiveEngine> {
     return std::make_unique<CountingEngine>(createMpvLiveEngine(), opens);
   });
-  ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }, 30s)) << "first picture";
+  ASSERT_TRUE(turn([&] { return VideoAccess::qualityLevel(v) == 3; }, 30s)) << "first picture";
   ASSERT_TRUE(turn([&] { return silentSince.load() != 0; }, 30s));
   const Clock::time_point silent{Clock::duration(silentSince.load())};
   const std::size_t atSilence = levels.size();
@@ -513,7 +517,7 @@ TEST_F(PlayerVideoViewTest, ASilentLiveConnectionPlaysAgainWithTheSpinnerMeanwhi
                 std::chrono::duration<double>(*decided - silent).count(), *decided <= next.first ? "before" : "after");
   else
     std::printf("the reader's own reconnect resumed the stream; the player did not reopen it\n");
-  ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }, 20s)) << "plays again";
+  ASSERT_TRUE(turn([&] { return VideoAccess::qualityLevel(v) == 3; }, 20s)) << "plays again";
   EXPECT_NE(std::find(levels.begin() + atSilence, levels.end(), 2), levels.end()) << "the spinner showed meanwhile";
   ending = true;
 }
@@ -531,18 +535,18 @@ TEST_F(PlayerVideoViewTest, AServerThatSendsNothingAtTheOpenShowsTheNoticeAndRet
   const auto opened = std::chrono::steady_clock::now();
   auto& v = show({server.url("/live/u/p/5.ts"), 0.0, true, "Canal 5"}, false);
   ASSERT_TRUE(turn([&] { return server.connections() >= 1; }, 10s));
-  ASSERT_TRUE(turn([&] { return v.errorShown(); }, 30s)) << "still waiting; levels " << ::testing::PrintToString(levels);
+  ASSERT_TRUE(turn([&] { return VideoAccess::errorShown(v); }, 30s)) << "still waiting; levels " << ::testing::PrintToString(levels);
   std::printf("a silent server's channel failed %.1f s after the open\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count());
-  EXPECT_FALSE(v.spinnerShown());
+  EXPECT_FALSE(VideoAccess::spinnerShown(v));
   auto* text = ui_kit::test::widgetNamed<Gtk::Label>(&v, "player-video-error-text");
   ASSERT_TRUE(text);
   EXPECT_EQ(text->get_text(), "This channel is currently unavailable.") << "the refused channel's notice";
-  ASSERT_TRUE(turn([&] { return v.retryButton()->get_mapped() && v.retryButton()->get_allocated_width() > 1; }));
+  ASSERT_TRUE(turn([&] { return VideoAccess::retryButton(v)->get_mapped() && VideoAccess::retryButton(v)->get_allocated_width() > 1; }));
   narvo::test::runMainLoopFor(300ms);  // drawn
   screenshot(v, "player_video_view_silent_server");
   const std::size_t before = server.connections();
-  clicarNoMeio(*v.retryButton());
+  clicarNoMeio(*VideoAccess::retryButton(v));
   EXPECT_TRUE(turn([&] { return server.connections() > before; }, 10s)) << "Retry opens the channel again";
 }
 
@@ -560,12 +564,12 @@ TEST_F(PlayerVideoViewTest, TheFakeServersLiveChannelPlaysItsRecording) {
   server.setLiveMedia(bytes);
   EXPECT_THROW(server.setLiveMedia("not a transport stream"), std::invalid_argument);
   auto& v = show({server.baseUrl() + "/live/user/pass/10001.ts", 0.0, true, "Canal 1"}, false);
-  ASSERT_TRUE(turn([&] { return v.qualityLevel() == 3; }, 30s)) << "levels " << ::testing::PrintToString(levels);
+  ASSERT_TRUE(turn([&] { return VideoAccess::qualityLevel(v) == 3; }, 30s)) << "levels " << ::testing::PrintToString(levels);
   // Past the end of the recording it keeps playing: looped at its own pace.
-  const auto position = [&] { return v.player()->engine()->positionMs(); };
+  const auto position = [&] { return LiveAccess::engine(*VideoAccess::player(v))->positionMs(); };
   narvo::test::runMainLoopFor(10s);
-  EXPECT_EQ(v.qualityLevel(), 3);
-  EXPECT_FALSE(v.errorShown());
+  EXPECT_EQ(VideoAccess::qualityLevel(v), 3);
+  EXPECT_FALSE(VideoAccess::errorShown(v));
   EXPECT_GT(position(), 0);
   screenshot(v, "player_video_view_fake_server_live");
 }

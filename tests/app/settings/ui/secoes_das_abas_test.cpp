@@ -45,6 +45,7 @@
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/library/downloads_provider_test_access.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
@@ -137,7 +138,7 @@ class SecoesDasAbas : public core::test::AsyncTest {
     raiz.remove<sources::EpgService>();
     atualizacao_->descartar();
     if (auto* fila = library::DownloadsProvider::instance())
-      narvo::test::runMainLoopUntil([&] { return fila->pumpIdle(); }, 5s);
+      narvo::test::runMainLoopUntil([&] { return library::test::DownloadsProviderTestAccess::pumpIdle(*fila); }, 5s);
     library::DownloadsProvider::setInstance(nullptr);
     motor_.reset();
     library::DownloadStorage::instance().setChosenFolder(std::nullopt);
