@@ -135,7 +135,7 @@ class HttpTransport {
   // Main thread. The task completes on the main loop.
   Task<TransportReply> send(TransportRequest request);
 
-  // Transfers in flight; for tests.
+  // Transfers in flight: the download engine hands a job to its least busy transport by it.
   std::size_t activeTransfers() const;
 
   struct Impl;
