@@ -17,7 +17,7 @@ LiveWatchTracker::~LiveWatchTracker() = default;
 
 void LiveWatchTracker::start(const catalogue::ContentItem& canal) {
   end();
-  canal_ = canal;
+  canalAssistido_ = canal;
   inicio_ = clock_.now();
   if (!progresso_) return;
   library::ProgressUpdate u;
@@ -32,9 +32,9 @@ void LiveWatchTracker::start(const catalogue::ContentItem& canal) {
 }
 
 void LiveWatchTracker::end() {
-  auto canal = std::move(canal_);
+  auto canal = std::move(canalAssistido_);
   auto inicio = inicio_;
-  canal_.reset();
+  canalAssistido_.reset();
   inicio_.reset();
   if (!canal || !inicio) return;
   const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(clock_.now() - *inicio).count();

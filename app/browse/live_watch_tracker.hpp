@@ -52,7 +52,7 @@ class LiveWatchTracker {
   std::shared_ptr<library::ContentProgressProvider> progresso_;
   core::Clock& clock_;
   Registro registro_;
-  std::optional<catalogue::ContentItem> canal_;
+  std::optional<catalogue::ContentItem> canalAssistido_;
   std::optional<core::TimePoint> inicio_;
 };
 

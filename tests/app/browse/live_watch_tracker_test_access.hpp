@@ -9,8 +9,8 @@ namespace narvo::browse::test {
 
 struct LiveWatchTrackerTestAccess {
   // A period runs: a channel and its start.
-  static bool watching(const LiveWatchTracker& t) { return t.canal_.has_value() && t.inicio_.has_value(); }
-  static const std::optional<catalogue::ContentItem>& watchedChannel(const LiveWatchTracker& t) { return t.canal_; }
+  static bool watching(const LiveWatchTracker& t) { return t.canalAssistido_.has_value() && t.inicio_.has_value(); }
+  static const std::optional<catalogue::ContentItem>& watchedChannel(const LiveWatchTracker& t) { return t.canalAssistido_; }
 };
 
 }  // namespace narvo::browse::test
