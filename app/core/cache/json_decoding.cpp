@@ -342,6 +342,19 @@ std::vector<CatalogueRows> decodeListInWindows(const char* text, std::size_t siz
   return parts;
 }
 
+// A document that is one list, blanks around it allowed, through decodeListInWindows.
+std::vector<CatalogueRows> decodeWholeListInWindows(const char* text, std::size_t size, std::size_t window,
+                                                    std::function<void(std::size_t, std::size_t)> doneWith = nullptr) {
+  std::size_t open = 0;
+  while (open < size && isBlankByte(text[open])) ++open;
+  if (open == size || text[open] != '[') throw FormatError("catalogue list is not a JSON array");
+  std::size_t close = 0;
+  std::vector<CatalogueRows> parts = decodeListInWindows(text, size, open, close, window, std::move(doneWith));
+  for (std::size_t k = close + 1; k < size; ++k)
+    if (!isBlankByte(text[k])) throw FormatError("invalid JSON: trailing content");
+  return parts;
+}
+
 }  // namespace
 
 std::vector<CatalogueRows> parseCatalogueRowsInWindows(const PaddedBytes& json) {
@@ -350,33 +363,16 @@ std::vector<CatalogueRows> parseCatalogueRowsInWindows(const PaddedBytes& json) 
     parts.push_back(parseCatalogueRows(json));
     return parts;
   }
-  const char* text = json.data();
-  const std::size_t size = json.size();
-  std::size_t open = 0;
-  while (open < size && isBlankByte(text[open])) ++open;
-  if (open == size || text[open] != '[') throw FormatError("catalogue list is not a JSON array");
-  std::size_t close = 0;
-  std::vector<CatalogueRows> parts = decodeListInWindows(text, size, open, close);
-  for (std::size_t k = close + 1; k < size; ++k)
-    if (!isBlankByte(text[k])) throw FormatError("invalid JSON: trailing content");
-  return parts;
+  return decodeWholeListInWindows(json.data(), json.size(), kParallelWindow);
 }
 
 CatalogueRows parseCatalogueRows(PaddedBytes&& json) {
   if (json.size() < 4 * kWindow) return parseCatalogueRows(static_cast<const PaddedBytes&>(json));
-  const char* text = json.data();
-  const std::size_t size = json.size();
-  std::size_t open = 0;
-  while (open < size && isBlankByte(text[open])) ++open;
-  if (open == size || text[open] != '[') throw FormatError("catalogue list is not a JSON array");
-  std::size_t close = 0;
   // Nothing reads a window's text once it is decoded: its pages go back as the windows finish, so
   // the text and the rows are never both whole in memory.
   std::vector<CatalogueRows> parts =
-      decodeListInWindows(text, size, open, close, kGivenBackWindow,
-                          [&json](std::size_t begin, std::size_t end) { json.releaseBetween(begin, end); });
-  for (std::size_t k = close + 1; k < size; ++k)
-    if (!isBlankByte(text[k])) throw FormatError("invalid JSON: trailing content");
+      decodeWholeListInWindows(json.data(), json.size(), kGivenBackWindow,
+                               [&json](std::size_t begin, std::size_t end) { json.releaseBetween(begin, end); });
   std::vector<std::shared_ptr<const CatalogueRows>> shared;
   shared.reserve(parts.size());
   for (auto& part : parts) shared.push_back(std::make_shared<const CatalogueRows>(std::move(part)));
