@@ -62,6 +62,7 @@ class DesktopLayoutState {
   DesktopLayoutState& operator=(const DesktopLayoutState&) = delete;
 
   const std::shared_ptr<catalogue::CatalogIndex>& indice() const { return indice_; }
+  const std::optional<std::string>& contaDoGuia() const { return contaDoGuia_; }
 
   // The provider's listener (public so a benchmark can measure one notification).
   void aoMudarCatalogo();

@@ -30,6 +30,7 @@ class BarraSuperiorDesktop : public Gtk::Box {
   BarraSuperiorDesktop(shell::NavegacaoDesktop& navegacao, std::shared_ptr<shell::PreferenciasDesktop> preferencias,
                        std::unique_ptr<BotaoDeRecarregar> recarregar, std::unique_ptr<BotaoDaConta> conta);
   void definirLargura(double larguraLogica);
+  ui_kit::BotaoDeIconeDesktop& botaoDeVoltar() { return voltar_; }
   ui_kit::BotaoDeIconeDesktop& botaoDeAvancar() { return avancar_; }
   CampoDeBuscaDesktop& campoDeBusca() { return busca_; }
   BotaoDeRecarregar& recarregar() { return *recarregar_; }

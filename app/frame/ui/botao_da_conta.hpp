@@ -33,6 +33,7 @@ class BotaoDaConta : public ui_kit::AreaInterativaDesktop {
   BotaoDaConta(std::shared_ptr<catalogue::XtreamProvider> provedor, std::function<void(ui_kit::Ponto)> abrirMenu);
   void definirLargura(double larguraLogica);
   std::string nome() const { return nome_.get_text(); }
+  settings::ProfileAvatar& avatar() { return *avatar_; }
   // The menu's anchor: 6 px below the bottom-right corner, in window coordinates.
   ui_kit::Ponto ancoraDoMenu();
 

@@ -53,6 +53,7 @@ class DialogoDeAtualizacaoDesktop : public ui_kit::DialogoDesktop {
   std::optional<catalogue_data::ResultadoDaAtualizacao> resultado() const { return resultado_; }
   bool fechado() const { return fechado_; }
   const LinhaDoCatalogo& linha(catalogue_data::TipoDeCatalogo tipo) const;
+  ui_kit::BarraDeProgressoDesktop& barra() { return c_->barra; }
   ui_kit::BotaoDesktop* botaoSecundario() const { return secundario_; }
 
   struct Conteudo : Gtk::Box {

@@ -9,7 +9,6 @@ struct DesktopLayoutStateTestAccess {
   static int rebuilds(const DesktopLayoutState& t) { return t.reconstrucoes_; }
   static bool rebuildPending(const DesktopLayoutState& t) { return t.temporizadorDoIndice_.isActive(); }
   static bool guidePending(const DesktopLayoutState& t) { return t.temporizadorDoGuia_.isActive(); }
-  static const std::optional<std::string>& guideAccount(const DesktopLayoutState& t) { return t.contaDoGuia_; }
   static const std::optional<OrdensDasCategorias>& ordensAplicadas(const DesktopLayoutState& t) { return t.ordensAplicadas_; }
 };
 

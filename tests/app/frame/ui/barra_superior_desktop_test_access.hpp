@@ -6,7 +6,6 @@ namespace narvo::frame::test {
 
 struct BarraSuperiorDesktopTestAccess {
   static ui_kit::BotaoDeIconeDesktop& sidebarButton(BarraSuperiorDesktop& t) { return t.lateral_; }
-  static ui_kit::BotaoDeIconeDesktop& backButton(BarraSuperiorDesktop& t) { return t.voltar_; }
 };
 
 }  // namespace narvo::frame::test

@@ -6,7 +6,6 @@ namespace narvo::frame::test {
 
 struct BotaoDaContaTestAccess {
   static bool wide(const BotaoDaConta& t) { return t.largo_; }
-  static settings::ProfileAvatar& avatar(BotaoDaConta& t) { return *t.avatar_; }
 };
 
 }  // namespace narvo::frame::test

@@ -5,7 +5,6 @@
 namespace narvo::frame::test {
 
 struct DialogoDeAtualizacaoDesktopTestAccess {
-  static ui_kit::BarraDeProgressoDesktop& bar(DialogoDeAtualizacaoDesktop& t) { return t.c_->barra; }
   static double shownProgress(const DialogoDeAtualizacaoDesktop& t) { return t.progresso_; }
   static bool showsHint(const DialogoDeAtualizacaoDesktop& t) { return t.c_->dica.get_visible(); }
   static ui_kit::BotaoDesktop* primaryButton(const DialogoDeAtualizacaoDesktop& t) { return t.primario_; }

@@ -18,6 +18,9 @@
 #include "tests/app/settings/parental_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/app/settings/parental_control_provider_test_access.hpp"
+
+using ParentalAccess = narvo::settings::test::ParentalControlProviderTestAccess;
 
 namespace narvo::settings::test {
 namespace {
@@ -174,7 +177,7 @@ TEST_F(PortaoParental, WrongPinsLockTheEntryWithACountdownAndTheRightPinOpensLat
       capturar("portao_pin_errado");
     }
   }
-  EXPECT_EQ(controle_->failedAttempts(), 3);
+  EXPECT_EQ(ParentalAccess::failedAttempts(*controle_), 3);
   ASSERT_TRUE(esperar([&] { return d->textoDoStatus() == "Try again in 30s"; })) << d->textoDoStatus();
   EXPECT_EQ(d->subtituloVisivel(), "Too many incorrect attempts");
   EXPECT_FALSE(d->entrada().is_sensitive());
@@ -193,7 +196,7 @@ TEST_F(PortaoParental, WrongPinsLockTheEntryWithACountdownAndTheRightPinOpensLat
   digitar("ctrl+v");
   ASSERT_TRUE(esperar([&] { return saida->done; }, 10s));
   EXPECT_EQ(saida->value, std::optional<bool>(true));
-  EXPECT_EQ(controle_->failedAttempts(), 0);
+  EXPECT_EQ(ParentalAccess::failedAttempts(*controle_), 0);
 
   // Asked again on the next open, and the same PIN is taken at once from the memo.
   auto denovo = portao(filme("8", "Hentai"));
