@@ -38,7 +38,7 @@ ListsSection::~ListsSection() {
 std::vector<SourceCard*> ListsSection::cartoes() const {
   std::vector<SourceCard*> r;
   if (!grupoDasFontes_) return r;
-  for (auto* w : grupoDasFontes_->cartao().get_children())
+  for (auto* w : grupoDasFontes_->card().get_children())
     if (auto* c = dynamic_cast<SourceCard*>(w)) r.push_back(c);
   return r;
 }
@@ -58,7 +58,7 @@ void ListsSection::reconstruir() {
       o.onSwitch = [acoes] {
         if (auto a = acoes.lock()) a->trocarLista();
       };
-      grupoDasFontes_->adicionarLinha(Gtk::make_managed<SourceCard>(conta, std::move(o)));
+      grupoDasFontes_->addRow(Gtk::make_managed<SourceCard>(conta, std::move(o)));
     }
     adicionar(grupoDasFontes_);
   }
@@ -71,7 +71,7 @@ void ListsSection::reconstruir() {
   adicionar_ = Gtk::make_managed<SettingsRow>(std::move(linha));
   adicionar_->set_name("linha_adicionar_lista");
   auto* grupo = Gtk::make_managed<SettingsGroup>();
-  grupo->adicionarLinha(adicionar_);
+  grupo->addRow(adicionar_);
   adicionar(grupo);
 }
 

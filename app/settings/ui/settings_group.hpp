@@ -23,8 +23,8 @@ class SettingsGroup : public Gtk::Box {
   explicit SettingsGroup(std::optional<std::string> label = std::nullopt,
                          std::optional<std::string> footer = std::nullopt);
   // Appends a managed row (usually a SettingsRow).
-  SettingsGroup& adicionarLinha(Gtk::Widget* linha);
-  Gtk::Box& cartao() { return cartao_; }
+  SettingsGroup& addRow(Gtk::Widget* linha);
+  Gtk::Box& card() { return cartao_; }
 
  private:
   Gtk::Box cartao_;

@@ -25,7 +25,7 @@ class SettingsTabItem : public ui_kit::AreaInterativaDesktop {
  public:
   SettingsTabItem(std::string icon, std::string label, bool selected, std::function<void()> onTap);
   bool selected() const { return selected_; }
-  void definirSelecionado(bool selected);
+  void setSelected(bool selected);
 
  private:
   void aplicarEstado(const ui_kit::EstadoDaInteracao& e);

@@ -21,6 +21,9 @@
 #include "tests/app/core/api/api_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
+#include "tests/app/ui_kit/ui/virtual_grid_test_access.hpp"
+
+using VirtualGridAccess = narvo::ui_kit::test::VirtualGridTestAccess;
 
 namespace narvo::browse {
 namespace {
@@ -157,7 +160,7 @@ TEST_F(PaginasDaLista, FavouritesOpenOnTheFirstKindWithFavouritesAndSwitchKinds)
   EXPECT_EQ(t.tipoAtual(), TipoDeItem::serie);
   EXPECT_EQ(t.tiposMostrados(), (std::vector<TipoDeItem>{TipoDeItem::serie, TipoDeItem::canal}));
   EXPECT_EQ(t.seloDaAba(FavoritesHistoryScreen::Aba::favoritos), "2");
-  ASSERT_TRUE(esperar([&] { return t.gradeAtual().quantidade() == 1; }));
+  ASSERT_TRUE(esperar([&] { return VirtualGridAccess::count(t.gradeAtual()) == 1; }));
   EXPECT_EQ(t.gradeAtual().itens()->front().id(), "201");
   const std::string antes = t.paginaMostrada();
   t.selecionarTipo(TipoDeItem::canal);

@@ -19,7 +19,13 @@
 #include "tests/app/account/ui/account_gui_support.hpp"
 #include "tests/app/account/ui/dialogo_de_senha_esquecida_test_access.hpp"
 #include "tests/app/account/ui/medidor_de_forca_da_senha_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/campo_de_texto_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
 
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
+using TextFieldAccess = narvo::ui_kit::test::CampoDeTextoDesktopTestAccess;
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 using StrengthMeterAccess = narvo::account::test::MedidorDeForcaDaSenhaTestAccess;
 using ForgotPasswordAccess = narvo::account::test::DialogoDeSenhaEsquecidaTestAccess;
 
@@ -60,12 +66,12 @@ TEST_F(DialogosDaContaGui, EmailCodeIsFilteredWrongCodeShownThenConfirmed) {
 
   server.on("POST", "/auth/email/confirmar", ScriptedReply{.status = 400, .body = R"({"error":"CODIGO_INVALIDO"})"});
   tecla("Return");
-  ASSERT_TRUE(ate([&] { return campo->linhaDeErroVisivel(); }));
+  ASSERT_TRUE(ate([&] { return TextFieldAccess::errorLineVisible(*campo); }));
   captura("email_codigo_errado");
   EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
   EXPECT_TRUE(campo->entrada().get_sensitive());
   tecla("BackSpace");  // the next keystroke clears the error
-  EXPECT_FALSE(campo->linhaDeErroVisivel());
+  EXPECT_FALSE(TextFieldAccess::errorLineVisible(*campo));
 
   server.on("POST", "/auth/email/reenviar", ScriptedReply{.body = "{}"});
   clicar(*achar("confirmacao_de_email_reenviar"));
@@ -78,7 +84,7 @@ TEST_F(DialogosDaContaGui, EmailCodeIsFilteredWrongCodeShownThenConfirmed) {
   ASSERT_TRUE(ate([&] { return saida->done; }));
   EXPECT_TRUE(*saida->value);
   EXPECT_EQ(lastBody("/auth/email/confirmar")["codigo"], "123456");
-  EXPECT_EQ(nav_->mensageiro().mensagemVisivel(), "E-mail confirmado.");
+  EXPECT_EQ(MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)), "E-mail confirmado.");
 }
 
 TEST_F(DialogosDaContaGui, EscapeDuringTheConfirmationAnswersFalseAndReadsTheUserAgain) {
@@ -228,14 +234,14 @@ TEST_F(DialogosDaContaGui, ForgotPasswordBadAddressThen429ThenSent) {
   captura("senha_esquecida");
   campo->entrada().set_text("");
   digitar("ana@");
-  EXPECT_TRUE(campo->linhaDeErroVisivel());
+  EXPECT_TRUE(TextFieldAccess::errorLineVisible(*campo));
   clicar(*achar("senha_esquecida_enviar"));
   EXPECT_EQ(requestsTo("/auth/forgot-password"), 0u);
   captura("senha_esquecida_invalido");
 
   server.on("POST", "/auth/forgot-password", ScriptedReply{.status = 429, .body = "{}"});
   digitar("example.org");
-  EXPECT_FALSE(campo->linhaDeErroVisivel());
+  EXPECT_FALSE(TextFieldAccess::errorLineVisible(*campo));
   tecla("Return");
   ASSERT_TRUE(ate([&] { return achar<Gtk::Label>("senha_esquecida_erro")->get_visible(); }));
   EXPECT_EQ(achar<Gtk::Label>("senha_esquecida_erro")->get_text(), "Muitas tentativas. Espere alguns minutos e tente de novo.");

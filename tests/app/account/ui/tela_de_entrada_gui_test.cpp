@@ -19,7 +19,11 @@
 #include "tests/app/account/ui/portao_de_conta_test_access.hpp"
 #include "tests/app/account/ui/tela_de_entrada_test_access.hpp"
 #include "tests/app/account/ui/medidor_de_forca_da_senha_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/campo_de_texto_desktop_test_access.hpp"
 
+using TextFieldAccess = narvo::ui_kit::test::CampoDeTextoDesktopTestAccess;
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 using StrengthMeterAccess = narvo::account::test::MedidorDeForcaDaSenhaTestAccess;
 using SignInScreenAccess = narvo::account::test::TelaDeEntradaTestAccess;
 using AccountGateAccess = narvo::account::test::PortaoDeContaTestAccess;
@@ -156,20 +160,20 @@ TEST_F(TelaDeEntradaGui, EmptySubmitEnterRoutingTypingAndAnErrorNotice) {
   captura("entrada_980x620");
 
   clicar(tela->botaoDeEnviar());
-  EXPECT_TRUE(SignInScreenAccess::emailField(*tela).linhaDeErroVisivel());
-  EXPECT_TRUE(SignInScreenAccess::passwordField(*tela).linhaDeErroVisivel());
+  EXPECT_TRUE(TextFieldAccess::errorLineVisible(SignInScreenAccess::emailField(*tela)));
+  EXPECT_TRUE(TextFieldAccess::errorLineVisible(SignInScreenAccess::passwordField(*tela)));
   EXPECT_EQ(requestsTo("/auth/login"), 0u);
   captura("entrada_enviada_vazia");
 
   SignInScreenAccess::emailField(*tela).entrada().grab_focus();
   digitar(" Ana Silva@Example.ORG ");
   EXPECT_EQ(SignInScreenAccess::emailField(*tela).entrada().get_text(), "anasilva@example.org");
-  EXPECT_FALSE(SignInScreenAccess::emailField(*tela).linhaDeErroVisivel()) << "the texts follow the typing";
+  EXPECT_FALSE(TextFieldAccess::errorLineVisible(SignInScreenAccess::emailField(*tela))) << "the texts follow the typing";
   tecla("Return");
   EXPECT_TRUE(focoEm(SignInScreenAccess::passwordField(*tela)));
   digitar("abc");
   tecla("Return");
-  EXPECT_TRUE(SignInScreenAccess::passwordField(*tela).linhaDeErroVisivel()) << "three characters are refused";
+  EXPECT_TRUE(TextFieldAccess::errorLineVisible(SignInScreenAccess::passwordField(*tela))) << "three characters are refused";
   EXPECT_EQ(requestsTo("/auth/login"), 0u);
 
   server.on("POST", "/auth/login",
@@ -275,7 +279,7 @@ TEST_F(TelaDeEntradaGui, CreateAccountWithTheChecklistThenSignIn) {
   EXPECT_EQ(tela->estado().modo(), ModoDeEntrada::entrar);
   EXPECT_EQ(SignInScreenAccess::emailField(*tela).entrada().get_text(), "nova@example.org");
   EXPECT_EQ(SignInScreenAccess::passwordField(*tela).entrada().get_text(), "");
-  EXPECT_FALSE(SignInScreenAccess::passwordField(*tela).linhaDeErroVisivel());
+  EXPECT_FALSE(TextFieldAccess::errorLineVisible(SignInScreenAccess::passwordField(*tela)));
   narvo::test::runMainLoopFor(100ms);
   EXPECT_TRUE(focoEm(SignInScreenAccess::passwordField(*tela)));
   captura("entrada_conta_criada");
@@ -319,13 +323,13 @@ TEST_F(TelaDeEntradaGui, ForgotPasswordAndTheTerms) {
   ASSERT_TRUE(ate([&] { return nav_->quantidadeDeModais() == 0; }));
 
   clicar(*achar("entrada_termos"));
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return dynamic_cast<ui_kit::DocumentoLegalTela*>(nav_->paginaAtual()); }, 3s));
-  auto* termos = dynamic_cast<ui_kit::DocumentoLegalTela*>(nav_->paginaAtual());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return dynamic_cast<ui_kit::DocumentoLegalTela*>(NavigatorAccess::currentPage(*nav_)); }, 3s));
+  auto* termos = dynamic_cast<ui_kit::DocumentoLegalTela*>(NavigatorAccess::currentPage(*nav_));
   EXPECT_EQ(termos->tipo(), ui_kit::LegalDocumentType::terms);
   narvo::test::runMainLoopFor(600ms);
   captura("entrada_termos");
   nav_->voltar();
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->paginaAtual() == tela; }, 3s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return NavigatorAccess::currentPage(*nav_) == tela; }, 3s));
   EXPECT_EQ(SignInScreenAccess::emailField(*tela).entrada().get_text(), "ana@example.org") << "the screen kept its state";
 }
 

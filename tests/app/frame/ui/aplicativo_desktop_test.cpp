@@ -32,7 +32,9 @@
 #include "tests/app/frame/ui/escopo_de_servicos_test_access.hpp"
 #include "tests/app/frame/ui/portao_de_atualizacao_obrigatoria_test_access.hpp"
 #include "tests/app/frame/ui/tela_de_atualizacao_obrigatoria_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
 
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 using UpdateScreenAccess = narvo::frame::test::TelaDeAtualizacaoObrigatoriaTestAccess;
 using UpdateGateAccess = narvo::frame::test::PortaoDeAtualizacaoObrigatoriaTestAccess;
 using ServiceScopeAccess = narvo::frame::test::EscopoDeServicosTestAccess;
@@ -217,7 +219,7 @@ TEST_F(AplicativoTest, TheForcedUpdateGateSwapsTheContentWhileABuildIsDemanded) 
   exigida.setValue(120);
   ASSERT_TRUE(AppAccess::updateGate(app).mostrandoTela());
   EXPECT_EQ(UpdateGateAccess::screenBuild(AppAccess::updateGate(app)), 120);
-  auto* tela = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(AppAccess::updateGate(app).navegadorDaTela()->paginaAtual());
+  auto* tela = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(NavigatorAccess::currentPage(*AppAccess::updateGate(app).navegadorDaTela()));
   ASSERT_NE(tela, nullptr);
   EXPECT_EQ(tela->titulo().get_text(), "This version is no longer supported. Update to keep using Narvo Player.");
   EXPECT_FALSE(UpdateScreenAccess::showsNotice(*tela));
@@ -241,7 +243,7 @@ TEST_F(AplicativoTest, TheForcedUpdateGateSwapsTheContentWhileABuildIsDemanded) 
   }
 
   exigida.setValue(130);  // a higher demand: a fresh screen
-  auto* nova = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(AppAccess::updateGate(app).navegadorDaTela()->paginaAtual());
+  auto* nova = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(NavigatorAccess::currentPage(*AppAccess::updateGate(app).navegadorDaTela()));
   ASSERT_NE(nova, nullptr);
   EXPECT_FALSE(UpdateScreenAccess::showsNotice(*nova));
   EXPECT_EQ(UpdateGateAccess::screenBuild(AppAccess::updateGate(app)), 130);
@@ -249,7 +251,7 @@ TEST_F(AplicativoTest, TheForcedUpdateGateSwapsTheContentWhileABuildIsDemanded) 
   exigida.setValue(std::nullopt);
   EXPECT_FALSE(AppAccess::updateGate(app).mostrandoTela());
   EXPECT_EQ(AppAccess::updateGate(app).get_visible_child(), &AppAccess::navigator(app)) << "the content is back as it was";
-  EXPECT_EQ(AppAccess::navigator(app).rotaAtual(), "inicio");
+  EXPECT_EQ(NavigatorAccess::currentRoute(AppAccess::navigator(app)), "inicio");
 }
 
 TEST_F(AplicativoTest, WithoutAnUpdateActionTheButtonIsDisabled) {
@@ -258,7 +260,7 @@ TEST_F(AplicativoTest, WithoutAnUpdateActionTheButtonIsDisabled) {
   auto& app = ServiceScopeAccess::app(*escopo);
   runMainLoopFor(200ms);
   ASSERT_TRUE(AppAccess::updateGate(app).mostrandoTela());
-  auto* tela = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(AppAccess::updateGate(app).navegadorDaTela()->paginaAtual());
+  auto* tela = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(NavigatorAccess::currentPage(*AppAccess::updateGate(app).navegadorDaTela()));
   ASSERT_NE(tela, nullptr);
   EXPECT_FALSE(tela->botao().opcoesDoBotao().onPressed);
   tela->verificar();

@@ -46,7 +46,13 @@
 #include "tests/app/frame/ui/barra_lateral_desktop_test_access.hpp"
 #include "tests/app/frame/ui/sidebar_entry_test_access.hpp"
 #include "tests/app/frame/ui/barra_superior_desktop_test_access.hpp"
+#include "tests/app/shell/navegacao_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
 
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
+using NavigationAccess = narvo::shell::test::NavegacaoDesktopTestAccess;
 using TopBarAccess = narvo::frame::test::BarraSuperiorDesktopTestAccess;
 using SidebarEntryAccess = narvo::frame::test::SidebarEntryTestAccess;
 using SidebarAccess = narvo::frame::test::BarraLateralDesktopTestAccess;
@@ -383,7 +389,7 @@ TEST_F(CascaNaJanela, SlashEscapeAndTheMouseSideButtons) {
   });
   core::detach(navegacao->abrirPagina(pagina), "teste");
   narvo::test::runMainLoopFor(400ms);
-  ASSERT_EQ(navegacao->paginasAbertas().size(), 1u);
+  ASSERT_EQ(NavigationAccess::paginasAbertas(*navegacao).size(), 1u);
   casca->grab_focus();
   tecla("Escape");
   narvo::test::runMainLoopFor(400ms);
@@ -452,15 +458,15 @@ TEST_F(CascaNaJanela, ALoadingFailureToastShowsNoDeveloperText) {
     nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(fluxo), ui_kit::PageTransition::nenhuma);
     fluxo->show();
     ASSERT_TRUE(narvo::test::runMainLoopUntil(
-        [&] { return !nav_->mensageiro().mensagemVisivel().empty(); }, 15s));
-    const std::string aviso = nav_->mensageiro().mensagemVisivel();
+        [&] { return !MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)).empty(); }, 15s));
+    const std::string aviso = MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_));
     capturar(std::string("fluxo-falha-") + (c.falha.html ? "html" : "503"));
     EXPECT_NE(aviso.find(c.texto), std::string::npos) << aviso;
     for (const char* proibido : {"FormatError", "Exception", "narvo::", "<html", "<!DOCTYPE", "resposta de login"})
       EXPECT_EQ(aviso.find(proibido), std::string::npos) << aviso;
     EXPECT_EQ(fluxo->estado().fase(), FaseDoFluxo::perfis);
     nav_->voltar();
-    narvo::test::runMainLoopUntil([&] { return nav_->mensageiro().mensagemVisivel().empty(); }, 8s);
+    narvo::test::runMainLoopUntil([&] { return MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)).empty(); }, 8s);
   }
 }
 

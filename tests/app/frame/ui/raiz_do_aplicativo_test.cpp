@@ -25,7 +25,13 @@
 #include "tests/app/frame/ui/raiz_do_aplicativo_test_access.hpp"
 #include "tests/app/frame/ui/tela_de_abertura_test_access.hpp"
 #include "tests/app/frame/ui/tela_de_erro_de_inicio_test_access.hpp"
+#include "tests/app/ui_kit/ui/logo_circular_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+#include "tests/app/shell/janela_desktop_test_access.hpp"
 
+using WindowAccess = narvo::shell::test::JanelaDesktopTestAccess;
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
+using CircularLogoAccess = narvo::ui_kit::test::LogoCircularTestAccess;
 using StartupErrorAccess = narvo::frame::test::TelaDeErroDeInicioTestAccess;
 using SplashAccess = narvo::frame::test::TelaDeAberturaTestAccess;
 using AppRootAccess = narvo::frame::test::RaizDoAplicativoTestAccess;
@@ -183,7 +189,7 @@ TEST_F(RaizTest, TheStartUpScreensFollowTheZoom) {
     EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return abertura->get_opacity() == 1.0; }));
 
     auto& logo = SplashAccess::frame(*abertura).bloco().logo();
-    EXPECT_TRUE(logo.temImagem()) << "the bundle's logo.png";
+    EXPECT_TRUE(CircularLogoAccess::hasImage(logo)) << "the bundle's logo.png";
     EXPECT_NEAR(logo.get_allocated_width(), 112 * z, 1);
     // The content area is 112 px high and sits 30 px under the brand (its margin is allocated).
     EXPECT_NEAR(SplashAccess::frame(*abertura).area().get_allocated_height(), (112 + 30) * z, 1);
@@ -223,14 +229,14 @@ TEST_F(RaizTest, TheApplicationIsTheWindowsCloseGuardWhileItExists) {
   auto& janela = shell::JanelaDesktop::instance();
   janela.definirGuardaDeFechamento({});
   auto& raiz = start();
-  EXPECT_FALSE(janela.guardaDeFechamento()) << "the splash does not guard";
+  EXPECT_FALSE(WindowAccess::closeGuard(janela)) << "the splash does not guard";
   bootstrap_.complete(std::make_shared<bootstrap::AppServices>());
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == frame::RaizDoAplicativo::Estado::pronto; }));
-  ASSERT_TRUE(janela.guardaDeFechamento());
-  EXPECT_TRUE(wait(janela.guardaDeFechamento()())) << "no downloads: closes at once";
+  ASSERT_TRUE(WindowAccess::closeGuard(janela));
+  EXPECT_TRUE(wait(WindowAccess::closeGuard(janela)())) << "no downloads: closes at once";
   gtk_widget_destroy(window_);
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);  // for TearDown
-  EXPECT_FALSE(janela.guardaDeFechamento()) << "withdrawn with the application";
+  EXPECT_FALSE(WindowAccess::closeGuard(janela)) << "withdrawn with the application";
 }
 
 TEST_F(RaizTest, ToastsNeverShowCredentials) {
@@ -240,7 +246,7 @@ TEST_F(RaizTest, ToastsNeverShowCredentials) {
   ASSERT_NE(ui_kit::chaveDoMensageiroGlobal().atual, nullptr);
   ui_kit::mostrarAviso("Falha: http://iptv.example:8080/live/joao/segredo/7.ts", {.erro = true});
   narvo::test::runMainLoopFor(100ms);
-  const std::string visivel = ui_kit::chaveDoMensageiroGlobal().atual->mensagemVisivel();
+  const std::string visivel = MessengerAccess::shownMessage(*ui_kit::chaveDoMensageiroGlobal().atual);
   EXPECT_EQ(visivel.find("segredo"), std::string::npos) << visivel;
   EXPECT_NE(visivel.find("/live/***/***/7.ts"), std::string::npos) << visivel;
 }

@@ -25,7 +25,9 @@
 #include "tests/app/frame/ui/escopo_de_servicos_test_access.hpp"
 #include "tests/app/frame/ui/tela_de_atualizacao_obrigatoria_test_access.hpp"
 #include "tests/app/frame/ui/aplicativo_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
 
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 using AppAccess = narvo::frame::test::AplicativoDesktopTestAccess;
 using UpdateScreenAccess = narvo::frame::test::TelaDeAtualizacaoObrigatoriaTestAccess;
 using ServiceScopeAccess = narvo::frame::test::EscopoDeServicosTestAccess;
@@ -93,7 +95,7 @@ class TelaDeAtualizacaoRealTest : public core::test::AsyncTest {
     janela_.show_all();
     auto& portao = AppAccess::updateGate(ServiceScopeAccess::app(*escopo_));
     EXPECT_TRUE(portao.mostrandoTela());
-    auto* tela = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(portao.navegadorDaTela()->paginaAtual());
+    auto* tela = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(NavigatorAccess::currentPage(*portao.navegadorDaTela()));
     EXPECT_NE(tela, nullptr);
     if (!tela) return nullptr;
     EXPECT_TRUE(runMainLoopUntil([&] { return UpdateScreenAccess::busy(*tela); }, 5s)) << "the screen checks at once";

@@ -30,7 +30,9 @@
 #include "tests/app/settings/ui/settings_group_test_access.hpp"
 #include "tests/app/settings/ui/settings_row_test_access.hpp"
 #include "tests/app/settings/ui/settings_tab_item_test_access.hpp"
+#include "tests/app/shell/navegacao_desktop_test_access.hpp"
 
+using NavigationAccess = narvo::shell::test::NavegacaoDesktopTestAccess;
 using TabItemAccess = narvo::settings::test::SettingsTabItemTestAccess;
 using SettingsRowAccess = narvo::settings::test::SettingsRowTestAccess;
 using SettingsGroupAccess = narvo::settings::test::SettingsGroupTestAccess;
@@ -246,7 +248,7 @@ TEST_F(BlocosDasConfiguracoes, APageFollowsTheWindowWideAndNarrowAgainWithItsCol
   o.stackTrailingWhenNarrow = true;
   auto* linha = Gtk::make_managed<SettingsRow>(std::move(o));
   auto* grupo = Gtk::make_managed<SettingsGroup>(std::string("Player"));
-  grupo->adicionarLinha(linha);
+  grupo->addRow(linha);
   pagina->adicionar(grupo);
   pagina->set_size_request(-1, 400);
   adicionar(*pagina);
@@ -293,7 +295,7 @@ TEST_F(BlocosDasConfiguracoes, ARowWithoutAnActionNeitherLightensNorTakesFocusNo
   tingida.destructive = true;
   auto* comCor = Gtk::make_managed<SettingsRow>(std::move(tingida));
   auto* grupo = Gtk::make_managed<SettingsGroup>(std::string("About"), std::string("A footer line"));
-  grupo->adicionarLinha(semAcao).adicionarLinha(comAcao).adicionarLinha(comCor);
+  grupo->addRow(semAcao).addRow(comAcao).addRow(comCor);
   caixaDeLargura(560).pack_start(*grupo, Gtk::PACK_EXPAND_WIDGET);
   grupo->show_all();
   narvo::test::runMainLoopFor(150ms);
@@ -342,7 +344,7 @@ TEST_F(BlocosDasConfiguracoes, ASwitchReportsTheNegatedValueAndShowsOnlyWhatItIs
   EXPECT_EQ(interruptor->posicao(), 0.0);
   EXPECT_EQ(interruptor->get_accessible()->get_name(), "Adult content");
 
-  interruptor->definirValor(true);
+  interruptor->setValue(true);
   narvo::test::runMainLoopFor(60ms);
   EXPECT_GT(interruptor->posicao(), 0.0);
   EXPECT_LT(interruptor->posicao(), 1.0) << "glides";
@@ -397,7 +399,7 @@ TEST_F(TelaDeConfiguracoes, OpensOnAccountListsTheTenTabsInOrderAndEachShowsItsT
     if (pagina) EXPECT_EQ(pagina->title(), legendas[i]);
     for (std::size_t j = 0; j < 10; ++j) EXPECT_EQ(tela.entradas()[j]->selected(), j == i);
   }
-  EXPECT_TRUE(navegacao_->historicoDeVolta().empty()) << "a tab change makes no history entry";
+  EXPECT_TRUE(NavigationAccess::historicoDeVolta(*navegacao_).empty()) << "a tab change makes no history entry";
   ASSERT_TRUE(esperar([&] { return !tela.emTransicao(); }));
   EXPECT_EQ(achar<Gtk::Stack>(&tela)->get_children().size(), 1u) << "the old sections are gone after the fade";
 }

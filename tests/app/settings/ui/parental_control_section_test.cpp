@@ -18,7 +18,13 @@
 #include "tests/app/settings/ui/parental_control_section_test_access.hpp"
 #include "tests/app/settings/ui/settings_row_test_access.hpp"
 #include "tests/app/settings/parental_control_provider_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/dialogo_de_pin_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
 
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
+using PinDialogAccess = narvo::ui_kit::test::DialogoDePinTestAccess;
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 using ParentalAccess = narvo::settings::test::ParentalControlProviderTestAccess;
 using SettingsRowAccess = narvo::settings::test::SettingsRowTestAccess;
 using ParentalSectionAccess = narvo::settings::test::ParentalControlSectionTestAccess;
@@ -64,7 +70,7 @@ class SecaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
       std::vector<DialogoDePin*> todos;
       ui_kit::test::allOf(nav_.get(), todos);
       for (auto* x : todos)
-        if (x->subtituloVisivel() == subtitulo && x->entrada().is_sensitive()) d = x;
+        if (PinDialogAccess::shownSubtitle(*x) == subtitulo && x->entrada().is_sensitive()) d = x;
       return d != nullptr;
     }, 5s);
     if (!d) {
@@ -89,7 +95,7 @@ class SecaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
       if (dynamic_cast<SettingsGroup*>(w)) nomes.push_back(w->get_name());
     return nomes;
   }
-  std::string aviso() { return nav_->mensageiro().mensagemVisivel(); }
+  std::string aviso() { return MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)); }
   // Creates 1234 through the page, as a user would.
   void criarPin(const std::string& pin = "1234") {
     clicarNoMeio(*ParentalSectionAccess::pinRow(*secao_));
@@ -101,7 +107,7 @@ class SecaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
     digitar(pin);
     ASSERT_TRUE(fim());
     // Its toast lies over the page for a few seconds and queues the next one behind it.
-    ASSERT_TRUE(esperar([&] { return aviso().empty() && nav_->mensageiro().naFila() == 0; }, 15s));
+    ASSERT_TRUE(esperar([&] { return aviso().empty() && MessengerAccess::queued(NavigatorAccess::messenger(*nav_)) == 0; }, 15s));
   }
 
   std::shared_ptr<ParentalControlProvider> controle_;
@@ -139,10 +145,10 @@ TEST_F(SecaoParental, CreatingAPinCancelledAtEitherStepLeavesNoneAndAMismatchKee
   auto* repetir = dialogoCom("Enter the PIN again");
   ASSERT_NE(repetir, nullptr);
   digitar("4321");
-  ASSERT_TRUE(esperar([&] { return repetir->logica().erro(); }));
+  ASSERT_TRUE(esperar([&] { return PinDialogAccess::logic(*repetir).erro(); }));
   capturar("parental_repeticao_errada");
   EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
-  esperar([&] { return !repetir->logica().tremendo(); });
+  esperar([&] { return !PinDialogAccess::logic(*repetir).tremendo(); });
   digitar("1234");
   ASSERT_TRUE(fim());
   EXPECT_TRUE(controle_->hasPin());
@@ -182,10 +188,10 @@ TEST_F(SecaoParental, ChangingThePinAsksTheCurrentOneFirstAndCancelsCleanlyAtEac
   auto* atual = dialogoCom("Enter your current PIN");
   ASSERT_NE(atual, nullptr);
   digitar("0000");
-  ASSERT_TRUE(esperar([&] { return atual->logica().erro() && !atual->logica().verificando(); }, 10s));
-  EXPECT_EQ(atual->textoDoStatus(), "Incorrect PIN");
+  ASSERT_TRUE(esperar([&] { return PinDialogAccess::logic(*atual).erro() && !PinDialogAccess::logic(*atual).verificando(); }, 10s));
+  EXPECT_EQ(PinDialogAccess::statusText(*atual), "Incorrect PIN");
   EXPECT_EQ(ParentalAccess::failedAttempts(*controle_), 1);
-  esperar([&] { return !atual->logica().tremendo(); });
+  esperar([&] { return !PinDialogAccess::logic(*atual).tremendo(); });
   digitar("1234");
   ASSERT_NE(dialogoCom("Enter a new 4-digit PIN"), nullptr);
   digitar("5678");
@@ -205,8 +211,8 @@ TEST_F(SecaoParental, ALockedOutCurrentPinDisablesTheEntryUntilTheLockoutEnds) {
   ASSERT_NE(atual, nullptr);
   for (const char* errado : {"1111", "2222", "3333"}) {
     digitar(errado);
-    ASSERT_TRUE(esperar([&] { return !atual->logica().verificando() && atual->logica().erro(); }, 10s));
-    esperar([&] { return !atual->logica().tremendo(); });
+    ASSERT_TRUE(esperar([&] { return !PinDialogAccess::logic(*atual).verificando() && PinDialogAccess::logic(*atual).erro(); }, 10s));
+    esperar([&] { return !PinDialogAccess::logic(*atual).tremendo(); });
   }
   ASSERT_TRUE(esperar([&] { return !atual->entrada().is_sensitive(); }));
   EXPECT_TRUE(controle_->bloqueadoAgora());

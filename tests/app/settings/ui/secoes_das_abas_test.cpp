@@ -54,7 +54,13 @@
 #include "tests/app/settings/ui/downloads_section_test_access.hpp"
 #include "tests/app/settings/ui/guide_section_test_access.hpp"
 #include "tests/app/settings/ui/settings_row_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/campo_de_texto_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
 
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
+using TextFieldAccess = narvo::ui_kit::test::CampoDeTextoDesktopTestAccess;
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 using SettingsRowAccess = narvo::settings::test::SettingsRowTestAccess;
 using GuideSectionAccess = narvo::settings::test::GuideSectionTestAccess;
 using DownloadsSectionAccess = narvo::settings::test::DownloadsSectionTestAccess;
@@ -389,7 +395,7 @@ TEST_F(SecoesDasAbas, DownloadsFolderChangeResetAndClearAll) {
   clicar(*achar<ui_kit::BotaoDesktop>(s, "mudar_pasta"));
   ASSERT_TRUE(esperar([&] { return DownloadsSectionAccess::folderPath(*s) == (gravavel / "NarvoDownloads").string(); }));
   EXPECT_EQ(desktop_->pastaDeDownloads(), gravavel.string());
-  EXPECT_EQ(nav_->mensageiro().mensagemVisivel(), l10n::currentLocalizations()->downloadFolderChangeNote());
+  EXPECT_EQ(MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)), l10n::currentLocalizations()->downloadFolderChangeNote());
   ASSERT_TRUE(achar<SettingsRow>(s, "linha_pasta_padrao"));
   capturar("downloads-pasta-escolhida");
 
@@ -397,7 +403,7 @@ TEST_F(SecoesDasAbas, DownloadsFolderChangeResetAndClearAll) {
   resposta = (dir_.path() / "nao-existe").string();
   clicar(*achar<ui_kit::BotaoDesktop>(s, "mudar_pasta"));
   ASSERT_TRUE(esperar([&] {
-    return nav_->mensageiro().mensagemVisivel() == l10n::currentLocalizations()->downloadFolderNotWritable();
+    return MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)) == l10n::currentLocalizations()->downloadFolderNotWritable();
   }));
   EXPECT_EQ(desktop_->pastaDeDownloads(), gravavel.string());
   capturar("downloads-sem-escrita");
@@ -449,7 +455,7 @@ TEST_F(SecoesDasAbas, GuideMasksTheLinkReloadsItAndRefusesOtherSchemes) {
   achar<Gtk::Entry>(s, "campo_do_guia")->grab_focus();
   tecla("Return");
   EXPECT_EQ(guia_->source(), link);
-  EXPECT_TRUE(achar<ui_kit::CampoDeTextoDesktop>(s, "caixa_do_guia")->linhaDeErroVisivel());
+  EXPECT_TRUE(TextFieldAccess::errorLineVisible(*achar<ui_kit::CampoDeTextoDesktop>(s, "caixa_do_guia")));
   capturar("guia-link-invalido");
 }
 

@@ -38,7 +38,13 @@
 #include "tests/app/settings/ui/source_card_test_access.hpp"
 #include "tests/app/settings/ui/sources_screen_test_access.hpp"
 #include "tests/app/settings/ui/settings_row_test_access.hpp"
+#include "tests/app/ui_kit/ui/area_interativa_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/campo_de_texto_desktop_test_access.hpp"
 
+using TextFieldAccess = narvo::ui_kit::test::CampoDeTextoDesktopTestAccess;
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
+using InteractiveAreaAccess = narvo::ui_kit::test::AreaInterativaDesktopTestAccess;
 using SettingsRowAccess = narvo::settings::test::SettingsRowTestAccess;
 using SourcesScreenAccess = narvo::settings::test::SourcesScreenTestAccess;
 using SourceCardAccess = narvo::settings::test::SourceCardTestAccess;
@@ -184,17 +190,17 @@ TEST_F(TelasDasFontes, TheFormByKeyboardPasteAndAGoodAdd) {
   tecla("Return");
   tecla("Return");
   EXPECT_TRUE(servidor->entrada().has_focus());
-  EXPECT_FALSE(servidor->linhaDeErroVisivel());
+  EXPECT_FALSE(TextFieldAccess::errorLineVisible(*servidor));
   tecla("Return");
-  EXPECT_TRUE(servidor->linhaDeErroVisivel());
-  EXPECT_FALSE(usuario->linhaDeErroVisivel());
-  EXPECT_FALSE(senha->linhaDeErroVisivel());
+  EXPECT_TRUE(TextFieldAccess::errorLineVisible(*servidor));
+  EXPECT_FALSE(TextFieldAccess::errorLineVisible(*usuario));
+  EXPECT_FALSE(TextFieldAccess::errorLineVisible(*senha));
   capturar("login-vazio");
 
   // A user name alone asks for the password.
   usuario->entrada().grab_focus();
   digitar("someone");
-  EXPECT_TRUE(senha->linhaDeErroVisivel());
+  EXPECT_TRUE(TextFieldAccess::errorLineVisible(*senha));
   usuario->entrada().set_text("");
 
   // A pasted server link fills the credentials; plain http gets its note.
@@ -237,7 +243,7 @@ TEST_F(TelasDasFontes, TabAndShiftTabWalkTheAddFormInReadingOrderWithTheRing) {
         marcado = entrada->get_parent() && entrada->get_parent()->get_style_context()->has_class("foco");
       for (Gtk::Widget* w = focado; w && !marcado; w = w->get_parent())
         if (auto* area = dynamic_cast<ui_kit::AreaInterativaDesktop*>(w)) {
-          marcado = area->temAnelVisivel();
+          marcado = InteractiveAreaAccess::ringVisible(*area);
           break;
         }
       for (Gtk::Widget* w = focado; w; w = w->get_parent()) {
@@ -512,7 +518,7 @@ class NavegadorDaJanela : public shell::PageNavigator {
   ~NavegadorDaJanela() override { navegacao_.chaveDoNavegador.atual = nullptr; }
   core::Task<std::any> empurrarPagina(shell::PaginaPtr pagina) override {
     paginas.push_back(pagina);
-    auto vista = pagina->construtor(*janela_.paginaAtual());
+    auto vista = pagina->construtor(*NavigatorAccess::currentPage(janela_));
     navegacao_.observador().rotaEmpilhada(std::any(pagina));
     return janela_.abrirPagina(pagina->chave, std::move(vista), {});
   }
@@ -608,7 +614,7 @@ TEST_F(SecaoDasListas, TheAddRowPushesTheFormAndAnAddReturnsToThePicker) {
   clicar(*ListsSectionAccess::addRow(*secao));
   ASSERT_EQ(navegador.paginas.size(), 1u);
   EXPECT_EQ(navegador.paginas[0]->chave, "adicionar-lista");
-  auto* tela = dynamic_cast<ServerLoginScreen*>(nav_->paginaAtual());
+  auto* tela = dynamic_cast<ServerLoginScreen*>(NavigatorAccess::currentPage(*nav_));
   ASSERT_NE(tela, nullptr);
   navegacao_->voltar();
   ASSERT_TRUE(esperar([&] { return nav_->quantidadeDePaginas() == 1; }));
@@ -616,8 +622,8 @@ TEST_F(SecaoDasListas, TheAddRowPushesTheFormAndAnAddReturnsToThePicker) {
 
   ListsSectionAccess::addRow(*secao)->grab_focus();
   tecla("Return");
-  ASSERT_TRUE(esperar([&] { return dynamic_cast<ServerLoginScreen*>(nav_->paginaAtual()) != nullptr; }));
-  tela = dynamic_cast<ServerLoginScreen*>(nav_->paginaAtual());
+  ASSERT_TRUE(esperar([&] { return dynamic_cast<ServerLoginScreen*>(NavigatorAccess::currentPage(*nav_)) != nullptr; }));
+  tela = dynamic_cast<ServerLoginScreen*>(NavigatorAccess::currentPage(*nav_));
   narvo::test::runMainLoopFor(300ms);
   capturar("listas-adicionar");
   chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-usuario")->entrada().set_text(std::string("user"));
