@@ -67,7 +67,7 @@ void ListsSection::reconstruir() {
   linha.subtitle = primeiraLinha(t->sourceMethodChoiceHint());
   linha.icon = "add";
   linha.showChevron = true;
-  linha.onTap = [this] { abrirFormulario(); };
+  linha.onTap = [this] { openForm(); };
   adicionar_ = Gtk::make_managed<SettingsRow>(std::move(linha));
   adicionar_->set_name("linha_adicionar_lista");
   auto* grupo = Gtk::make_managed<SettingsGroup>();
@@ -75,7 +75,7 @@ void ListsSection::reconstruir() {
   adicionar(grupo);
 }
 
-void ListsSection::abrirFormulario() {
+void ListsSection::openForm() {
   if (!d_.navegacao) return;
   std::weak_ptr<shell::NavegacaoDesktop> nav = d_.navegacao;
   std::weak_ptr<shell::AcoesDesktop> acoes = d_.acoes;

@@ -43,7 +43,7 @@ class ListsSection : public SettingsPage {
   ~ListsSection() override;
 
   // The add row's action: pushes the add form over the section.
-  void abrirFormulario();
+  void openForm();
 
  private:
   std::vector<SourceCard*> cartoes() const;

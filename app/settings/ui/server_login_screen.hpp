@@ -46,8 +46,8 @@ class ServerLoginScreen : public Gtk::Overlay {
   void applyPastedLink();
   bool isLinkOnly() const { return formulario_->isLinkOnly(); }
   // The paste button's action with a given text (the clipboard's, trimmed by the caller).
-  void colar(const std::string& texto);
-  const FormularioDoServidor& formulario() const { return *formulario_; }
+  void paste(const std::string& texto);
+  const FormularioDoServidor& form() const { return *formulario_; }
 
  protected:
   void on_size_allocate(Gtk::Allocation& a) override;

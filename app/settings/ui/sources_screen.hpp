@@ -66,7 +66,7 @@ class SourcesScreen : public Gtk::Overlay {
   void showTileMenu(const catalogue::XtreamAccount& conta, ui_kit::Ponto posicao);
   core::Task<void> deleteSource(catalogue::XtreamAccount conta);
   core::Task<void> editSource(catalogue::XtreamAccount conta);
-  void definirModoDeGestao(bool ligado);
+  void setManageMode(bool ligado);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
