@@ -28,6 +28,11 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/app/ui_kit/images/image_cache_manager_test_access.hpp"
+#include "tests/app/ui_kit/images/image_file_service_test_access.hpp"
+
+using FileServiceAccess = narvo::ui_kit::test::ImageFileServiceTestAccess;
+using CacheManagerAccess = narvo::ui_kit::test::ImageCacheManagerTestAccess;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -100,7 +105,7 @@ Figures run(bool cancelHidden, std::chrono::milliseconds latency) {
     core::detach(load(cache, server.url("/p/" + std::to_string(i) + ".png"), &widgets[i]), "bench");
   }
   // The first downloads are under way when the user scrolls.
-  test::runMainLoopUntil([&] { return cache->fileService().activeDownloads() > 0; }, std::chrono::seconds(5));
+  test::runMainLoopUntil([&] { return FileServiceAccess::activeDownloads(CacheManagerAccess::fileService(*cache)) > 0; }, std::chrono::seconds(5));
   test::runMainLoopFor(std::chrono::milliseconds(5));
   std::size_t sentBeforeScroll;
   {

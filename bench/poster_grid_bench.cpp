@@ -41,6 +41,13 @@
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
+#include "tests/app/ui_kit/images/image_cache_manager_test_access.hpp"
+#include "tests/app/ui_kit/ui/virtual_grid_test_access.hpp"
+#include "tests/app/ui_kit/images/image_file_service_test_access.hpp"
+
+using FileServiceAccess = narvo::ui_kit::test::ImageFileServiceTestAccess;
+using VirtualGridAccess = narvo::ui_kit::test::VirtualGridTestAccess;
+using CacheManagerAccess = narvo::ui_kit::test::ImageCacheManagerTestAccess;
 
 using namespace narvo;
 using bench::Clock;
@@ -275,7 +282,7 @@ int main(int argc, char** argv) {
   {
     auto* grade = novaGrade();
     g.rssInicio = bench::currentRssKb();
-    const std::size_t transferenciasAntes = servico()->fileService().startedTransfers();
+    const std::size_t transferenciasAntes = FileServiceAccess::startedTransfers(CacheManagerAccess::fileService(*servico()));
     quadros.trabalho.clear();
     quadros.medindo = true;
     const Pintura primeira = pintarPrimeira(*grade);
@@ -286,7 +293,7 @@ int main(int argc, char** argv) {
     quadros.trabalho.clear();
     quadros.fase.clear();
     g.celulasMin = g.celulasMax = grade->celulasVivas();
-    const std::size_t ligacoesAntes = grade->ligacoes();
+    const std::size_t ligacoesAntes = VirtualGridAccess::bindings(*grade);
     parada.start();
     if (comRolagem)
       rolar(*grade, grade->ajusteDoEixo(), delta, 300, 30, g, [&] {
@@ -304,13 +311,13 @@ int main(int argc, char** argv) {
     g.quadros = quadros.trabalho;
     g.fases = quadros.fase;
     g.paradaMaisLonga = ms(parada.longest);
-    g.ligacoes = grade->ligacoes() - ligacoesAntes;
+    g.ligacoes = VirtualGridAccess::bindings(*grade) - ligacoesAntes;
     rodarPor(500);
     g.rssFim = bench::currentRssKb();
     g.rssPico = std::max(g.rssPico, g.rssFim);
     std::printf("decoded-picture cache after the scroll: %zu pictures, %.1f MB\n", ui_kit::DecodedImageCache::shared().size(),
                 ui_kit::DecodedImageCache::shared().bytes() / 1e6);
-    g.transferencias = servico()->fileService().startedTransfers() - transferenciasAntes;
+    g.transferencias = FileServiceAccess::startedTransfers(CacheManagerAccess::fileService(*servico())) - transferenciasAntes;
     janela.remove();
     rodarPor(500);
     for (int k = 0; k < repeticoes; ++k) {
@@ -334,7 +341,7 @@ int main(int argc, char** argv) {
     rolagem->show();
     rodarPor(200);
     f.rssInicio = bench::currentRssKb();
-    const std::size_t transferenciasAntes = servico()->fileService().startedTransfers();
+    const std::size_t transferenciasAntes = FileServiceAccess::startedTransfers(CacheManagerAccess::fileService(*servico()));
     const double c = browse::posterCardWidth(1280);
     quadros.trabalho.clear();
     quadros.medindo = true;
@@ -368,7 +375,7 @@ int main(int argc, char** argv) {
     f.fases = quadros.fase;
     f.paradaMaisLonga = ms(parada.longest);
     f.rssFim = bench::currentRssKb();
-    f.transferencias = servico()->fileService().startedTransfers() - transferenciasAntes;
+    f.transferencias = FileServiceAccess::startedTransfers(CacheManagerAccess::fileService(*servico())) - transferenciasAntes;
   }
 
   imprimir("PosterGrid (virtualised)", itens, g);

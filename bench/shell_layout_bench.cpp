@@ -14,6 +14,9 @@
 #include "app/frame/desktop_layout_state.hpp"
 #include "bench/bench_support.hpp"
 #include "bench/provider_rig.hpp"
+#include "tests/app/frame/desktop_layout_state_test_access.hpp"
+
+using LayoutStateAccess = narvo::frame::test::DesktopLayoutStateTestAccess;
 
 namespace fs = std::filesystem;
 using namespace narvo;
@@ -82,7 +85,7 @@ int main(int argc, char** argv) {
 
   // The channels list goes (the count changes), then 10,000 notifications in one burst.
   provider->removeMemoryKeysWhere([](const std::string& k) { return k.rfind("live_", 0) == 0; });
-  const int before = layout->reconstrucoes();
+  const int before = LayoutStateAccess::rebuilds(*layout);
   bench::TimerProbe probe;
   probe.start();
   auto burst = Clock::now();
@@ -92,7 +95,7 @@ int main(int argc, char** argv) {
   spinUntil([&] { return layout->indice()->revision() > revision && layout->indice()->channels().empty(); });
   spin(std::chrono::milliseconds(1500));
   probe.stop();
-  const int rebuilds = layout->reconstrucoes() - before;
+  const int rebuilds = LayoutStateAccess::rebuilds(*layout) - before;
 
   // A notification that changes nothing: the layout's listener against an empty one.
   const int n = 200000;

@@ -33,6 +33,11 @@
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "bench/bench_support.hpp"
 #include "bench/provider_rig.hpp"
+#include "tests/app/frame/ui/linha_do_catalogo_test_access.hpp"
+#include "tests/app/frame/ui/dialogo_de_atualizacao_desktop_test_access.hpp"
+
+using SyncDialogAccess = narvo::frame::test::DialogoDeAtualizacaoDesktopTestAccess;
+using CatalogRowAccess = narvo::frame::test::LinhaDoCatalogoTestAccess;
 
 namespace fs = std::filesystem;
 using namespace narvo;
@@ -112,8 +117,8 @@ int child(const std::string& baseUrl, bool comDialogo) {
         return nullptr;
       }()) {
     for (auto tipo : {catalogue_data::TipoDeCatalogo::series, catalogue_data::TipoDeCatalogo::filmes, catalogue_data::TipoDeCatalogo::canais})
-      linhas += d->linha(tipo).repinturas() - 1;  // the first paint is the row's construction
-    barra = d->repinturasDaBarra();
+      linhas += CatalogRowAccess::repaints(d->linha(tipo)) - 1;  // the first paint is the row's construction
+    barra = SyncDialogAccess::barRepaints(*d);
   }
   std::printf("%.1f %ld %.1f %d %d %d %s\n", wallMs, bench::peakRssKb(), ms(probe.longest), linhas, barra, estados,
               std::string(catalogue_data::nome(resultado)).c_str());

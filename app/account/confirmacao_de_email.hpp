@@ -16,8 +16,15 @@
 
 namespace narvo::account {
 
+namespace test {
+struct ConfirmacaoDeEmailTestAccess;
+}
+
 // TelaDeConfirmacaoDeEmail's state.
 class ConfirmacaoDeEmail {
+  // The tests reach its state through it.
+  friend struct test::ConfirmacaoDeEmailTestAccess;
+
  public:
   explicit ConfirmacaoDeEmail(AuthProvider& auth) : auth_(auth) {}
 
@@ -32,7 +39,6 @@ class ConfirmacaoDeEmail {
   const std::optional<std::string>& erro() const { return erro_; }
   const std::optional<std::string>& info() const { return info_; }
   bool podeConfirmar() const { return !confirmando_ && codigoDeSeisDigitos(codigo_); }
-  bool podeReenviar() const { return !confirmando_ && !reenviando_; }
 
   // Each change of the field clears the error and info texts.
   void definirCodigo(std::string codigo);

@@ -30,7 +30,14 @@ std::optional<std::string> mensagemDaFalhaDoGoogle(MotivoDaFalhaDoGoogle motivo)
 // sanitiser, so an address or a token inside never reaches the screen.
 std::string textoDoErroLancado(std::string texto);
 
+namespace test {
+struct EntradaDeContaTestAccess;
+}
+
 class EntradaDeConta {
+  // The tests reach its state through it.
+  friend struct test::EntradaDeContaTestAccess;
+
  public:
   enum class Campo { email, senha, confirmacao };
 
@@ -54,7 +61,6 @@ class EntradaDeConta {
   const std::string& email() const { return email_; }
   const std::string& senha() const { return senha_; }
   const std::string& confirmacao() const { return confirmacao_; }
-  bool mostrarErros() const { return mostrarErros_; }
   bool ocupado() const { return ocupado_; }
   const std::optional<std::string>& erro() const { return erro_; }
   const std::optional<std::string>& sucesso() const { return sucesso_; }
@@ -68,7 +74,6 @@ class EntradaDeConta {
   std::optional<std::string> erroDoEmail() const;
   std::optional<std::string> erroDaSenha() const;
   std::optional<std::string> erroDaConfirmacao() const;
-  bool valido() const;
 
   // The blocked-account banner shows.
   bool mostrarBloqueio() const;
@@ -91,6 +96,7 @@ class EntradaDeConta {
   void cancelarGoogle();
 
  private:
+  bool valido() const;
   core::Task<void> entrar(core::LifetimeToken viva);
   core::Task<void> criarConta(core::LifetimeToken viva);
   core::Task<void> fluxoDoGoogle(core::LifetimeToken viva);

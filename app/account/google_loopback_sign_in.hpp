@@ -66,7 +66,14 @@ bool constantTimeEquals(std::string_view a, std::string_view b);
 std::string paginaDeSucesso();
 std::string paginaDeCancelamento();
 
+namespace test {
+struct GoogleLoopbackSignInTestAccess;
+}
+
 class GoogleLoopbackSignIn {
+  // The tests reach its state through it.
+  friend struct test::GoogleLoopbackSignInTestAccess;
+
  public:
   struct Dependencies {
     ConfiguracaoDoGoogle configuracao = configuracaoDoGoogle();
@@ -87,11 +94,11 @@ class GoogleLoopbackSignIn {
   void closeServer();
 
   bool checkIdToken(std::string_view token, std::string_view nonceEsperado) const;
-  // The bound port while the loopback server runs, else 0.
-  int portaDoServidor() const;
   bool executando() const { return executando_; }
 
  private:
+  // The bound port while the loopback server runs, else 0.
+  int portaDoServidor() const;
   struct Servidor;
   struct Espera;
   core::Task<GoogleSignInOutcome> run();

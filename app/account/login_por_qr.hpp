@@ -29,7 +29,14 @@ inline constexpr std::chrono::seconds kLimiteDaAutorizacao{20};
 // "4:59", "0:07": whole minutes, ":" and the seconds of the minute as two digits.
 std::string tempoRestanteTexto(std::chrono::seconds restante);
 
+namespace test {
+struct LoginPorQrTestAccess;
+}
+
 class LoginPorQr {
+  // The tests reach its state through it.
+  friend struct test::LoginPorQrTestAccess;
+
  public:
   struct Dependencies {
     core::ApiClient* api = nullptr;
@@ -59,17 +66,14 @@ class LoginPorQr {
 
   bool criando() const { return criando_; }
   bool autorizado() const { return autorizado_; }
-  bool consultando() const { return consultando_; }
   bool ativo() const { return ativo_; }
   // Neither creating nor authorized, and an error or no session.
   bool falhou() const { return !criando_ && !autorizado_ && (erro_.has_value() || !sessionId_.has_value()); }
   const std::optional<std::string>& erro() const { return erro_; }
-  const std::optional<std::string>& sessionId() const { return sessionId_; }
   const std::optional<std::string>& qrData() const { return qrData_; }
   const std::optional<std::string>& codigo() const { return codigo_; }
   std::chrono::seconds restante() const { return restante_; }
   int falhas() const { return falhas_; }
-  bool temporizadoresAtivos() const { return consulta_.isActive() || contagem_.isActive(); }
 
  private:
   core::Task<void> aoAutorizar(engine::EncodableMap resposta, unsigned geracao);

@@ -28,7 +28,14 @@ struct ActiveAccountHooks {
   std::function<void()> clearProgress;  // no active account: clearAll, then ContentPreloader.reset
 };
 
+namespace test {
+struct ActiveAccountListenerTestAccess;
+}
+
 class ActiveAccountListener {
+  // The tests reach its state through it.
+  friend struct test::ActiveAccountListenerTestAccess;
+
  public:
   ActiveAccountListener(ActiveAccountHooks hooks, sources::EpgService& epg);
 
@@ -38,7 +45,6 @@ class ActiveAccountListener {
                                                         std::optional<std::string> boundAccountId);
 
   static core::Task<void> onActiveAccountChanged(std::shared_ptr<ActiveAccountListener> self);
-  const std::optional<std::string>& boundAccountId() const { return bound_; }
 
  private:
   ActiveAccountHooks hooks_;

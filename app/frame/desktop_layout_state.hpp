@@ -45,7 +45,14 @@ struct CatalogueCounts {
 using OrdensDasCategorias = std::array<core::OrdemDasCategorias, 3>;
 OrdensDasCategorias lerOrdens(const core::SettingsProvider* ajustes);
 
+namespace test {
+struct DesktopLayoutStateTestAccess;
+}
+
 class DesktopLayoutState {
+  // The tests reach its state through it.
+  friend struct test::DesktopLayoutStateTestAccess;
+
  public:
   // Fills the index at once from what the provider holds, starts listening and schedules the
   // guide.
@@ -55,12 +62,7 @@ class DesktopLayoutState {
   DesktopLayoutState& operator=(const DesktopLayoutState&) = delete;
 
   const std::shared_ptr<catalogue::CatalogIndex>& indice() const { return indice_; }
-  // How many rebuilds were started.
-  int reconstrucoes() const { return reconstrucoes_; }
-  bool reconstrucaoPendente() const { return temporizadorDoIndice_.isActive(); }
-  bool guiaPendente() const { return temporizadorDoGuia_.isActive(); }
   const std::optional<std::string>& contaDoGuia() const { return contaDoGuia_; }
-  const std::optional<OrdensDasCategorias>& ordensAplicadas() const { return ordensAplicadas_; }
 
   // The provider's listener (public so a benchmark can measure one notification).
   void aoMudarCatalogo();

@@ -22,8 +22,10 @@ const ItemDaBarraLateral& itemDaSecao(shell::SecaoDesktop secao) {
   return itensDaBarraLateral().front();
 }
 
+std::string withShortcutHint(const std::string& label, const std::string& keys) { return label + "   " + keys; }
+
 std::string dicaDoItemRecolhido(const std::string& rotulo, const ItemDaBarraLateral& item) {
-  return rotulo + "   " + item.dica;
+  return withShortcutHint(rotulo, item.dica);
 }
 
 bool lateralExpandida(bool preferenciaAberta, double larguraLogica) {

@@ -32,7 +32,9 @@ struct ItemDaBarraLateral {
 // The seven entries of the scrollable column in order, then configuracoes (kept apart).
 const std::vector<ItemDaBarraLateral>& itensDaBarraLateral();
 const ItemDaBarraLateral& itemDaSecao(shell::SecaoDesktop secao);
-// The collapsed entry's tooltip: the label, three spaces and the hint.
+// A control's tooltip with its keys: the label, three spaces and the keys.
+std::string withShortcutHint(const std::string& label, const std::string& keys);
+// The collapsed entry's tooltip: the label with the entry's keys.
 std::string dicaDoItemRecolhido(const std::string& rotulo, const ItemDaBarraLateral& item);
 
 bool lateralExpandida(bool preferenciaAberta, double larguraLogica);

@@ -35,7 +35,14 @@ struct StartupFlowDependencies {
   l10n::AppLocalizationsPtr mensagens;         // currentLocalizations() when null
 };
 
+namespace test {
+struct StartupFlowStateTestAccess;
+}
+
 class StartupFlowState {
+  // The tests reach its state through it.
+  friend struct test::StartupFlowStateTestAccess;
+
  public:
   explicit StartupFlowState(StartupFlowDependencies deps);
   ~StartupFlowState();
@@ -62,7 +69,6 @@ class StartupFlowState {
   FaseDoFluxo fase() const { return fase_; }
   const std::optional<catalogue::XtreamAccount>& contaEscolhida() const { return contaEscolhida_; }
   bool temCache() const { return temCache_; }
-  bool vencidaAvisada() const { return vencidaAvisada_; }
   // "decidindo", "perfis", "adicionando", "carregando_<id>", "pronta".
   std::string chaveDaVista() const;
 

@@ -50,9 +50,16 @@ struct ParentalControlDependencies {
   int iterations = 0;                                                   // kParentalPinIterations
 };
 
+namespace test {
+struct ParentalControlProviderTestAccess;
+}
+
 class ParentalControlProvider final : public core::ChangeNotifier,
                                       public ui_kit::PinLockout,
                                       public std::enable_shared_from_this<ParentalControlProvider> {
+  // The tests reach its state through it.
+  friend struct test::ParentalControlProviderTestAccess;
+
  public:
   // The initial state, then loadConfig(). Fails only when the preferences cannot be opened.
   static core::Task<std::shared_ptr<ParentalControlProvider>> create(ParentalControlDependencies deps = {});
@@ -104,11 +111,8 @@ class ParentalControlProvider final : public core::ChangeNotifier,
   bool pinUnreadable() const { return pinUnreadable_; }
   // Parental control is on for the interface.
   bool isActive() const { return enabled_ && hasPin(); }
-  int failedAttempts() const { return failedAttempts_; }
   // The clock the lockout is measured on (the PIN dialog's countdown runs on it too).
   core::Clock& clock() const { return clock_; }
-  int pinVersion() const { return pinVersion_; }
-  const std::map<std::string, std::vector<BlockedContent>>& blockedItems() const { return blockedItems_; }
 
  private:
   static core::Task<bool> verifyInTurn(std::shared_ptr<ParentalControlProvider> self, core::Task<void> previous,

@@ -48,11 +48,18 @@ struct WindowEnvironment {
   core::AppLifecycleNotifier* cicloDeVida = nullptr;                   // AppLifecycleNotifier::instance() when null
 };
 
+namespace test {
+struct JanelaDesktopTestAccess;
+}
+
 // One instance for the run (instance()); tests may build their own, one at a time, which must
 // outlive every task they start. Main thread only. Listeners are notified after every change of
 // the state below; requests to the window manager are issued one after the other and their
 // errors reach the caller, except where a method says otherwise.
 class JanelaDesktop : public core::ChangeNotifier {
+  // The tests reach its state through it.
+  friend struct test::JanelaDesktopTestAccess;
+
  public:
   static JanelaDesktop& instance();
 
@@ -67,12 +74,9 @@ class JanelaDesktop : public core::ChangeNotifier {
   // default window; the store is used for saving once it opens.
   core::Task<void> iniciar(bool iniciarMinimizada = false);
 
-  bool inicializada() const { return inicializada_; }
-  bool maximizada() const { return maximizada_; }
   bool telaCheia() const { return telaCheia_; }
   bool focada() const { return focada_; }
   bool miniPlayer() const { return miniPlayer_; }
-  bool salvamentoPendente() const { return salvamento_.isActive(); }
 
   // Does nothing before iniciar; never fails.
   core::Task<void> definirTitulo(std::string titulo);
@@ -90,7 +94,6 @@ class JanelaDesktop : public core::ChangeNotifier {
   core::Task<void> trazerParaFrente();
   // One guard at a time; a new one replaces the old, an empty one removes it.
   void definirGuardaDeFechamento(CloseGuard guarda) { guarda_ = std::move(guarda); }
-  const CloseGuard& guardaDeFechamento() const { return guarda_; }
   // Saves the geometry and destroys the window (which ends the program), without the guard.
   core::Task<void> fechar();
 

@@ -63,7 +63,14 @@ inline constexpr std::size_t kLimiteDoHistorico = 40;
 // Runs work at the end of the current frame.
 using FrameScheduler = std::function<void(std::function<void()>)>;
 
+namespace test {
+struct NavegacaoDesktopTestAccess;
+}
+
 class NavegacaoDesktop : public core::ChangeNotifier {
+  // The tests reach its state through it.
+  friend struct test::NavegacaoDesktopTestAccess;
+
  public:
   // agendador: postToMainLoop when empty.
   explicit NavegacaoDesktop(FrameScheduler agendador = {});
@@ -102,10 +109,6 @@ class NavegacaoDesktop : public core::ChangeNotifier {
   void reiniciar();
 
   SecaoDesktop secao() const { return secao_; }
-  const std::vector<SecaoDesktop>& historicoDeVolta() const { return historicoDeVolta_; }
-  const std::vector<SecaoDesktop>& historicoDeAvanco() const { return historicoDeAvanco_; }
-  const std::vector<PaginaPtr>& paginasAbertas() const { return paginasAbertas_; }
-  const std::vector<PaginaPtr>& paginasParaAvancar() const { return paginasParaAvancar_; }
   int playersAbertos() const { return playersAbertos_; }
   bool temInterceptador() const { return static_cast<bool>(interceptadorDeVolta_); }
   bool semPaginas() const { return paginasAbertas_.empty(); }

@@ -45,10 +45,17 @@ struct PinBoxAppearance {
 };
 PinBoxAppearance aparenciaDaCaixaDoPin(int i, int n, bool erro);
 
+namespace test {
+struct PinDoDialogoTestAccess;
+}
+
 // One open PIN dialog. Shared: a running check keeps it alive, and the result is dropped once
 // the dialog is closed. Create with std::make_shared; the lockout timer runs from creation to
 // fechar().
 class PinDoDialogo : public std::enable_shared_from_this<PinDoDialogo> {
+  // The tests reach its state through it.
+  friend struct test::PinDoDialogoTestAccess;
+
  public:
   PinDoDialogo(VerificarPin verificar, std::shared_ptr<const PinLockout> bloqueio,
                core::Clock& relogio = core::defaultClock());
@@ -84,8 +91,6 @@ class PinDoDialogo : public std::enable_shared_from_this<PinDoDialogo> {
   // The shake offset now (logical px): 0 without the error or once the 380 ms have passed.
   double deslocamentoAtual() const;
   bool tremendo() const;
-  // Whether the last rebuild showed the lockout (the refresh rule reads it).
-  bool ultimaConstrucaoBloqueada() const { return bloqueadoNaUltima_; }
 
  private:
   static core::Task<void> verificarEmSegundoPlano(std::shared_ptr<PinDoDialogo> eu, std::string pin);

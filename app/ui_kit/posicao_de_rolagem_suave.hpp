@@ -6,8 +6,15 @@
 
 namespace narvo::ui_kit {
 
+namespace test {
+struct PosicaoDeRolagemSuaveTestAccess;
+}
+
 // One scroll position. Times are monotonic microseconds. Main thread.
 class PosicaoDeRolagemSuave {
+  // The tests reach its state through it.
+  friend struct test::PosicaoDeRolagemSuaveTestAccess;
+
  public:
   static constexpr std::int64_t duracao = 280000;
 
@@ -18,7 +25,6 @@ class PosicaoDeRolagemSuave {
     maximo_ = maximo;
   }
   double deslocamento() const { return deslocamento_; }
-  std::optional<double> alvoPendente() const { return alvo_; }
   int contador() const { return contador_; }
   bool animando() const { return animacao_.has_value(); }
 

@@ -18,7 +18,14 @@ class CampoDeTextoDesktop;
 
 namespace narvo::account {
 
+namespace test {
+struct DialogoDeSenhaEsquecidaTestAccess;
+}
+
 class DialogoDeSenhaEsquecida : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::DialogoDeSenhaEsquecidaTestAccess;
+
  public:
   DialogoDeSenhaEsquecida(ui_kit::DialogContextPtr contexto, EnvioDaSenhaEsquecida envio, std::string emailInicial);
   static Gtk::Widget* construir(ui_kit::DialogContextPtr contexto, EnvioDaSenhaEsquecida envio,
@@ -27,7 +34,6 @@ class DialogoDeSenhaEsquecida : public Gtk::Box {
   SenhaEsquecida& estado() { return estado_; }
   ui_kit::CampoDeTextoDesktop& campo() { return *campo_; }
   Gtk::Label& textoDoErro() { return erro_; }
-  Gtk::Stack& pilha() { return pilha_; }
   ui_kit::BotaoDesktop& botaoDeCancelar() { return *cancelar_; }
   ui_kit::BotaoDesktop& botaoDeEnviar() { return *enviar_; }
   ui_kit::BotaoDesktop& botaoDeEntendi() { return *entendi_; }

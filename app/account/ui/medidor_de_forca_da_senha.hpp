@@ -11,12 +11,18 @@
 
 namespace narvo::account {
 
+namespace test {
+struct MedidorDeForcaDaSenhaTestAccess;
+}
+
 class MedidorDeForcaDaSenha : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::MedidorDeForcaDaSenhaTestAccess;
+
  public:
   explicit MedidorDeForcaDaSenha(const std::string& senha = {});
   void definirSenha(const std::string& senha);
 
-  const std::array<CirculoDaRegra*, 5>& circulos() const { return circulos_; }
   const std::array<Gtk::Label*, 5>& textos() const { return textos_; }
 
  protected:

@@ -22,7 +22,14 @@ namespace narvo::account {
 
 class CaixaDoQr;
 
+namespace test {
+struct PainelDeLoginPorQrTestAccess;
+}
+
 class PainelDeLoginPorQr : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::PainelDeLoginPorQrTestAccess;
+
  public:
   // sincronizarContas: the cloud pull of the server accounts after an approval
   // (XtreamProvider::syncAccountsFromCloud). clock: defaultClock() unless given.
@@ -33,7 +40,6 @@ class PainelDeLoginPorQr : public Gtk::Box {
   LoginPorQr* estado() const { return estado_.get(); }
   Gtk::Label& codigo() { return codigo_; }
   Gtk::Label& contagem() { return contagem_; }
-  ui_kit::BotaoDesktop& botaoDeNovoCodigo() { return *novoCodigo_; }
   Gtk::Widget& passos() { return *passos_; }
   Gtk::Widget& caixa();
 

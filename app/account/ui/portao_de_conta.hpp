@@ -36,17 +36,18 @@ struct ConstrutoresDoPortao {
   std::function<std::unique_ptr<Gtk::Widget>()> entrada;
 };
 
+namespace test {
+struct PortaoDeContaTestAccess;
+}
+
 class PortaoDeConta : public Gtk::Grid {
+  // The tests reach its state through it.
+  friend struct test::PortaoDeContaTestAccess;
+
  public:
   PortaoDeConta(std::shared_ptr<shell::AcoesDesktop> acoes, ConstrutoresDoPortao construtores);
   ~PortaoDeConta() override;
 
-  std::optional<VistaDoPortao> vistaAtual() const { return vista_; }
-  Gtk::Widget* vista() const { return entrando_.get(); }
-  Gtk::Widget* vistaSaindo() const { return saindo_.get(); }
-  bool trocando() const { return tique_.running(); }
-  // How many views were built: a notification that keeps the pair builds none.
-  int construcoes() const { return construcoes_; }
 
  private:
   void reler();

@@ -34,19 +34,20 @@ struct OpcoesDaTelaDeEntrada {
   std::function<std::shared_ptr<GoogleLoopbackSignIn>(std::function<void()> aoReceberCodigo)> criarGoogle;
 };
 
+namespace test {
+struct TelaDeEntradaTestAccess;
+}
+
 class TelaDeEntrada : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::TelaDeEntradaTestAccess;
+
  public:
   explicit TelaDeEntrada(OpcoesDaTelaDeEntrada opcoes = {});
   ~TelaDeEntrada() override;
 
   EntradaDeConta& estado() { return *estado_; }
-  ui_kit::CampoDeTextoDesktop& campoDoEmail() { return *email_; }
-  ui_kit::CampoDeTextoDesktop& campoDaSenha() { return *senha_; }
-  ui_kit::CampoDeTextoDesktop& campoDaConfirmacao() { return *confirmacao_; }
   ui_kit::BotaoDesktop& botaoDeEnviar() { return *enviar_; }
-  PainelDeLoginPorQr& painelDeQr() { return *qr_; }
-  // The QR panel is on screen (wide window, sign-in mode).
-  bool painelDeQrVisivel() const;
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -56,6 +57,8 @@ class TelaDeEntrada : public Gtk::Box {
   void on_size_allocate(Gtk::Allocation& area) override;
 
  private:
+  // The QR panel is on screen (wide window, sign-in mode).
+  bool painelDeQrVisivel() const;
   // The card's regions, top to bottom; montarCartao builds the header and calls the rest.
   void montarCartao();
   void montarCampos();

@@ -43,9 +43,16 @@ struct AppEnvironment {
   std::function<core::Task<bool>()> checkOnline;
 };
 
+namespace test {
+struct AplicativoDesktopTestAccess;
+}
+
 // Main thread. Created once the start-up succeeded; lives until the window goes. While it exists
 // it is the window's close guard and withdraws the guard when destroyed.
 class AplicativoDesktop : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::AplicativoDesktopTestAccess;
+
  public:
   AplicativoDesktop(std::shared_ptr<shell::AcoesDesktop> acoes, std::shared_ptr<bootstrap::AppServices> servicos,
                     AppEnvironment ambiente = {});
@@ -53,16 +60,7 @@ class AplicativoDesktop : public Gtk::Box {
 
   const bootstrap::AppServices& servicos() const { return *servicos_; }
   shell::AcoesDesktop& acoes() { return *acoes_; }
-  l10n::LocalizationController& localizacao() { return *localizacao_; }
-  // The root navigator: pages, dialogs, menus and the one toast of the application.
-  ui_kit::DesktopNavigator& navegador() { return navegador_; }
-  PortaoDeAtualizacaoObrigatoria& portao() { return *portao_; }
-  BarraDeTituloDesktop& barraDeTitulo() { return barra_; }
 
-  // The zoom the frame was last laid out with (the desktop preference's).
-  double zoomAplicado() const { return zoomAplicado_; }
-  // What the screens see of the window at that zoom (aplicarZoom over the window's metrics).
-  ui_kit::MediaMetrics metricas() const;
 
   // The update prompt; run on every change of the update service (and after root pops).
   void aoMudarAtualizacao() { aviso_->aoMudarAtualizacao(); }
@@ -75,6 +73,8 @@ class AplicativoDesktop : public Gtk::Box {
   ui_kit::DesktopNavigator* navegadorVisivel();
 
  private:
+  // What the screens see of the window at that zoom (aplicarZoom over the window's metrics).
+  ui_kit::MediaMetrics metricas() const;
   void aoMudarDeJanela(Gtk::Widget* anterior);
   bool teclaNaJanela(GdkEventKey* evento);
   void aoMudarPreferencias();

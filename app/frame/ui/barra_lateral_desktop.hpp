@@ -23,12 +23,18 @@ namespace narvo::frame {
 // The localized label of a section.
 std::string rotuloDaSecao(shell::SecaoDesktop secao);
 
+namespace test {
+struct BarraLateralDesktopTestAccess;
+}
+
 class BarraLateralDesktop : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::BarraLateralDesktopTestAccess;
+
  public:
   BarraLateralDesktop(shell::NavegacaoDesktop& navegacao, std::shared_ptr<shell::PreferenciasDesktop> preferencias);
   // The window's logical width (the breakpoint).
   void definirLargura(double larguraLogica);
-  bool expandida() const { return expandida_; }
   int larguraAlvo() const;
   std::vector<SidebarEntry*> entradas() const { return entradas_; }
   SidebarEntry* entrada(shell::SecaoDesktop secao) const;

@@ -8,6 +8,7 @@
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/catalogue_data/atualizacao_de_conteudo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/frame/regras_da_casca.hpp"
 #include "app/l10n/localized_text.hpp"
 #include "app/settings/regras_das_fontes.hpp"
 #include "app/settings/ui/profile_avatar.hpp"
@@ -19,11 +20,6 @@
 #include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::frame {
-
-namespace {
-std::string comDica(const std::string& rotulo, const char* dica) { return rotulo + "   " + dica; }
-}  // namespace
-
 
 BarraSuperiorDesktop::BarraSuperiorDesktop(shell::NavegacaoDesktop& navegacao, std::shared_ptr<shell::PreferenciasDesktop> preferencias,
                                            std::unique_ptr<BotaoDeRecarregar> recarregar,
@@ -42,14 +38,14 @@ BarraSuperiorDesktop::BarraSuperiorDesktop(shell::NavegacaoDesktop& navegacao, s
       voltar_([this] {
         ui_kit::IconButtonOptions o;
         o.icone = "arrow_back";
-        o.tooltip = comDica(l10n::localizedOr(&l10n::GeneratedMessages::backAction, "Voltar"), "Alt+←");
+        o.tooltip = withShortcutHint(l10n::localizedOr(&l10n::GeneratedMessages::backAction, "Voltar"), "Alt+←");
         o.onPressed = [this] { navegacao_.voltar(); };
         return o;
       }()),
       avancar_([this] {
         ui_kit::IconButtonOptions o;
         o.icone = "arrow_forward";
-        o.tooltip = comDica(l10n::localizedOr(&l10n::GeneratedMessages::navigateForward, "Avançar"), "Alt+→");
+        o.tooltip = withShortcutHint(l10n::localizedOr(&l10n::GeneratedMessages::navigateForward, "Avançar"), "Alt+→");
         o.onPressed = [this] { navegacao_.avancar(); };
         return o;
       }()),
@@ -96,7 +92,7 @@ void BarraSuperiorDesktop::atualizar() {
   const bool expandida = largura_ > 0 ? lateralExpandida(preferencia, largura_) : preferencia;
   using M = l10n::GeneratedMessages;
   lateral_.definirIcone(expandida ? "menu_open" : "menu",
-                        comDica(expandida ? l10n::localizedOr(&M::collapseMenu, "Recolher menu") : l10n::localizedOr(&M::expandMenu, "Expandir menu"),
+                        withShortcutHint(expandida ? l10n::localizedOr(&M::collapseMenu, "Recolher menu") : l10n::localizedOr(&M::expandMenu, "Expandir menu"),
                                 "Ctrl+B"));
   lateral_.definirHabilitado(largura_ <= 0 || botaoDaLateralHabilitado(largura_));
   voltar_.definirHabilitado(navegacao_.podeVoltar());

@@ -18,12 +18,18 @@ class PreferenciasDesktop;
 
 namespace narvo::frame {
 
+namespace test {
+struct BarraSuperiorDesktopTestAccess;
+}
+
 class BarraSuperiorDesktop : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::BarraSuperiorDesktopTestAccess;
+
  public:
   BarraSuperiorDesktop(shell::NavegacaoDesktop& navegacao, std::shared_ptr<shell::PreferenciasDesktop> preferencias,
                        std::unique_ptr<BotaoDeRecarregar> recarregar, std::unique_ptr<BotaoDaConta> conta);
   void definirLargura(double larguraLogica);
-  ui_kit::BotaoDeIconeDesktop& botaoDaLateral() { return lateral_; }
   ui_kit::BotaoDeIconeDesktop& botaoDeVoltar() { return voltar_; }
   ui_kit::BotaoDeIconeDesktop& botaoDeAvancar() { return avancar_; }
   CampoDeBuscaDesktop& campoDeBusca() { return busca_; }

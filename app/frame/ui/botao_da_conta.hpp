@@ -20,12 +20,18 @@ class ProfileAvatar;
 
 namespace narvo::frame {
 
+namespace test {
+struct BotaoDaContaTestAccess;
+}
+
 // The active account's avatar (and, when wide, its name and an arrow); opens the account menu.
 class BotaoDaConta : public ui_kit::AreaInterativaDesktop {
+  // The tests reach its state through it.
+  friend struct test::BotaoDaContaTestAccess;
+
  public:
   BotaoDaConta(std::shared_ptr<catalogue::XtreamProvider> provedor, std::function<void(ui_kit::Ponto)> abrirMenu);
   void definirLargura(double larguraLogica);
-  bool largo() const { return largo_; }
   std::string nome() const { return nome_.get_text(); }
   settings::ProfileAvatar& avatar() { return *avatar_; }
   // The menu's anchor: 6 px below the bottom-right corner, in window coordinates.

@@ -7,14 +7,11 @@
 #include "app/catalogue_data/atualizacao_de_conteudo.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/frame/regras_da_casca.hpp"
 #include "app/l10n/localized_text.hpp"
 #include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 
 namespace narvo::frame {
-
-namespace {
-std::string comDicaDoBotao(const std::string& rotulo, const char* dica) { return rotulo + "   " + dica; }
-}  // namespace
 
 BotaoDeRecarregar::BotaoDeRecarregar(std::shared_ptr<catalogue_data::AtualizacaoDeConteudo> atualizacao,
                                      std::shared_ptr<shell::AcoesDesktop> acoes)
@@ -23,7 +20,7 @@ BotaoDeRecarregar::BotaoDeRecarregar(std::shared_ptr<catalogue_data::Atualizacao
   set_valign(Gtk::ALIGN_CENTER);
   ui_kit::IconButtonOptions o;
   o.icone = "refresh";
-  o.tooltip = comDicaDoBotao(l10n::localizedOr(&l10n::GeneratedMessages::refreshAction, "Atualizar"), "F5");
+  o.tooltip = withShortcutHint(l10n::localizedOr(&l10n::GeneratedMessages::refreshAction, "Atualizar"), "F5");
   o.onPressed = [acoes] {
     if (acoes) core::detach(acoes->recarregarConteudo(), "BotaoDeRecarregar");
   };

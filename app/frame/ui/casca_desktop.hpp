@@ -59,7 +59,14 @@ struct ShellEnvironment {
 // What the program's shell uses; the dialogs' issues fill these in one place.
 ShellEnvironment& ambientePadraoDaCasca();
 
+namespace test {
+struct CascaDesktopTestAccess;
+}
+
 class CascaDesktop : public Gtk::EventBox {
+  // The tests reach its state through it.
+  friend struct test::CascaDesktopTestAccess;
+
  public:
   explicit CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<ShellEnvironment> ambiente = std::nullopt);
   ~CascaDesktop() override;
@@ -71,10 +78,7 @@ class CascaDesktop : public Gtk::EventBox {
   core::Task<void> abrirMenuDaConta(ui_kit::Ponto posicao);
 
   shell::NavegacaoDesktop& navegacao() { return *navegacao_; }
-  BarraLateralDesktop& barraLateral() { return *lateral_; }
-  BarraSuperiorDesktop& barraSuperior() { return *superior_; }
   ui_kit::DesktopNavigator& navegadorDeConteudo() { return conteudo_; }
-  PaginasDasSecoes& paginas() { return *paginas_; }
 
   // The key rules, as the key handler runs them (true: handled).
   bool tratarTecla(GdkEventKey* evento);

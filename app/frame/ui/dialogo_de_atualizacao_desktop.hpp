@@ -30,7 +30,14 @@ struct SyncDialogOptions {
   catalogue_data::AtualizacaoDeConteudo* atualizacao = nullptr;  // AtualizacaoDeConteudo::instance() when null
 };
 
+namespace test {
+struct DialogoDeAtualizacaoDesktopTestAccess;
+}
+
 class DialogoDeAtualizacaoDesktop : public ui_kit::DialogoDesktop {
+  // The tests reach its state through it.
+  friend struct test::DialogoDeAtualizacaoDesktopTestAccess;
+
  public:
   DialogoDeAtualizacaoDesktop(ui_kit::DialogContextPtr contexto, EstadoDaSincronizacao& estado,
                               RecargaDoConteudo recarregar, SyncDialogOptions opcoes = {});
@@ -47,11 +54,7 @@ class DialogoDeAtualizacaoDesktop : public ui_kit::DialogoDesktop {
   bool fechado() const { return fechado_; }
   const LinhaDoCatalogo& linha(catalogue_data::TipoDeCatalogo tipo) const;
   ui_kit::BarraDeProgressoDesktop& barra() { return c_->barra; }
-  double progressoMostrado() const { return progresso_; }
-  bool mostraDica() const { return c_->dica.get_visible(); }
-  ui_kit::BotaoDesktop* botaoPrimario() const { return primario_; }
   ui_kit::BotaoDesktop* botaoSecundario() const { return secundario_; }
-  int repinturasDaBarra() const { return repinturasDaBarra_; }
 
   struct Conteudo : Gtk::Box {
     Conteudo();

@@ -30,7 +30,14 @@ struct UpdateDialogOptions {
   std::function<core::Task<void>()> sair;
 };
 
+namespace test {
+struct DialogoDeAtualizacaoDoAppTestAccess;
+}
+
 class DialogoDeAtualizacaoDoApp : public ui_kit::DialogoDesktop {
+  // The tests reach its state through it.
+  friend struct test::DialogoDeAtualizacaoDoAppTestAccess;
+
  public:
   DialogoDeAtualizacaoDoApp(ui_kit::DialogContextPtr contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,
                             UpdateDialogOptions opcoes = {});
@@ -40,16 +47,7 @@ class DialogoDeAtualizacaoDoApp : public ui_kit::DialogoDesktop {
 
   // What shows now, for tests and the screenshots.
   shell::UpdateButtons botoes() const { return botoes_; }
-  ui_kit::BotaoDesktop* botaoPrimario() const { return primario_; }
   ui_kit::BotaoDesktop* botaoSecundario() const { return secundario_; }
-  bool mostraNotas() const { return c_->caixa.get_visible(); }
-  const CaixaDeNotas& caixaDeNotas() const { return c_->caixa; }
-  bool mostraDownload() const { return c_->download.get_visible(); }
-  bool mostraInstalacao() const { return c_->instalacao.get_visible(); }
-  std::string textoDoProgresso() const { return c_->progresso.get_text(); }
-  std::optional<double> valorDaBarra() const { return valorDaBarra_; }
-  bool mostraFalha() const { return c_->falha.get_visible(); }
-  std::string textoDaFalha() const { return c_->falha.get_text(); }
 
  private:
   DialogoDeAtualizacaoDoApp(ui_kit::DialogContextPtr contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,

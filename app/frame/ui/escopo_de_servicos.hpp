@@ -12,6 +12,10 @@
 
 namespace narvo::frame {
 
+namespace test {
+struct EscopoDeServicosTestAccess;
+}
+
 // Offered for lookup by type, in this order: SettingsProvider, XtreamProvider, AuthProvider,
 // PreferenciasDesktop, JanelaDesktop, PreferenciasDeReproducao, AcoesDesktop, EpgService,
 // AtualizacaoDoApp, ParentalControlProvider, ContentProgressProvider, ContentDatabase,
@@ -20,12 +24,14 @@ namespace narvo::frame {
 // them but AcoesDesktop and disposes none; it withdraws what it offered when destroyed.
 // Main thread.
 class EscopoDeServicos : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::EscopoDeServicosTestAccess;
+
  public:
   explicit EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servicos, AppEnvironment ambiente = {});
   ~EscopoDeServicos() override;
 
   const std::shared_ptr<shell::AcoesDesktop>& acoes() const { return acoes_; }
-  AplicativoDesktop& aplicativo() { return *aplicativo_; }
 
  private:
   std::shared_ptr<bootstrap::AppServices> servicos_;

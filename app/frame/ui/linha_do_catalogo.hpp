@@ -12,16 +12,21 @@
 
 namespace narvo::frame {
 
+namespace test {
+struct LinhaDoCatalogoTestAccess;
+}
+
 // One list's row: state mark, name, and the count with the locale's grouping once known.
 class LinhaDoCatalogo : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::LinhaDoCatalogoTestAccess;
+
  public:
   LinhaDoCatalogo(std::string rotulo, catalogue_data::EstadoDoCatalogo estado, std::optional<std::int64_t> itens);
   // Repaints only when something changed.
   void definir(catalogue_data::EstadoDoCatalogo estado, std::optional<std::int64_t> itens);
   catalogue_data::EstadoDoCatalogo estado() const { return estado_; }
-  std::string textoDaContagem() const { return contagem_.get_visible() ? contagem_.get_text() : ""; }
   std::string marca() const;  // the state mark's icon name, "spinner" while downloading
-  int repinturas() const { return repinturas_; }
 
  private:
   void pintar();

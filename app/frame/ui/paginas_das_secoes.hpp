@@ -20,14 +20,20 @@ namespace narvo::frame {
 // The section page builder: the page of a section, built in `contexto`.
 using ConstrutorDaSecao = std::function<std::unique_ptr<Gtk::Widget>(Gtk::Widget& contexto, shell::SecaoDesktop secao)>;
 
+namespace test {
+struct PaginasDasSecoesTestAccess;
+}
+
 // The first route of the content navigator: one page per visited section, built on the first
 // visit and kept; only the current one is shown (the others are neither painted, hit nor
 // focused), fading in over 180 ms when it becomes current.
 class PaginasDasSecoes : public Gtk::Grid {
+  // The tests reach its state through it.
+  friend struct test::PaginasDasSecoesTestAccess;
+
  public:
   PaginasDasSecoes(shell::NavegacaoDesktop& navegacao, ConstrutorDaSecao construtor);
   Gtk::Widget* pagina(shell::SecaoDesktop secao) const;
-  int construidas() const { return static_cast<int>(paginas_.size()); }
   std::vector<shell::SecaoDesktop> ordemDasVisitas() const { return ordem_; }
   // Drops every built page and builds the current one again (their texts are those of the
   // language they were built in; their state lives in the providers and the navigation).

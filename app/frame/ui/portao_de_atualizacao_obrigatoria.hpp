@@ -18,18 +18,23 @@ namespace narvo::frame {
 using ConstrutorDaTelaObrigatoria = std::function<std::unique_ptr<Gtk::Widget>()>;
 using BuildExigido = core::ValueNotifier<std::optional<std::int64_t>>;
 
+namespace test {
+struct PortaoDeAtualizacaoObrigatoriaTestAccess;
+}
+
 // Main thread. The content stays alive (hidden) while the screen shows; the caller owns it and
 // it must outlive the gate's use of it. `exigida` (VersaoExigida's demanded build) must outlive
 // the gate.
 class PortaoDeAtualizacaoObrigatoria : public Gtk::Stack {
+  // The tests reach its state through it.
+  friend struct test::PortaoDeAtualizacaoObrigatoriaTestAccess;
+
  public:
   PortaoDeAtualizacaoObrigatoria(Gtk::Widget& conteudo, ConstrutorDaTelaObrigatoria construtor, BuildExigido& exigida);
 
   bool mostrandoTela() const { return tela_ != nullptr; }
   // Builds the screen again (fresh state) when one shows, e.g. after its action became known.
   void reconstruirTela();
-  // The demanded build the current screen was made for.
-  std::optional<std::int64_t> buildDaTela() const { return buildDaTela_; }
   // The screen's own navigator while it shows, else null.
   ui_kit::DesktopNavigator* navegadorDaTela() const { return tela_.get(); }
 

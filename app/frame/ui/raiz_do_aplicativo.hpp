@@ -14,8 +14,15 @@ namespace narvo::frame {
 
 using Inicializacao = std::function<core::Task<std::shared_ptr<bootstrap::AppServices>>()>;
 
+namespace test {
+struct RaizDoAplicativoTestAccess;
+}
+
 // Lives for the run once attached. Main thread only.
 class RaizDoAplicativo : public Gtk::Stack {
+  // The tests reach its state through it.
+  friend struct test::RaizDoAplicativoTestAccess;
+
  public:
   enum class Estado { abrindo, falhou, pronto };
 
@@ -23,8 +30,6 @@ class RaizDoAplicativo : public Gtk::Stack {
   explicit RaizDoAplicativo(Inicializacao inicializar);
 
   Estado estado() const { return estado_; }
-  // The displayed error text (masked), once the start-up failed.
-  const std::string& textoDoErro() const { return textoDoErro_; }
 
  private:
   static core::Task<void> acompanhar(RaizDoAplicativo* raiz, core::Task<std::shared_ptr<bootstrap::AppServices>> tarefa);

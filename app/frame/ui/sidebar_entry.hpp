@@ -14,20 +14,26 @@
 
 namespace narvo::frame {
 
+namespace test {
+struct SidebarEntryTestAccess;
+}
+
 // One sidebar entry (42 px high).
 class SidebarEntry : public ui_kit::AreaInterativaDesktop {
+  // The tests reach its state through it.
+  friend struct test::SidebarEntryTestAccess;
+
  public:
   SidebarEntry(const ItemDaBarraLateral& item, std::function<void()> aoEscolher);
   void definir(bool selecionada, bool expandida);
   // The downloads badge (0: hidden).
   void definirContagem(int quantidade);
   shell::SecaoDesktop secao() const { return item_.secao; }
-  bool selecionada() const { return selecionada_; }
   const std::string& rotulo() const { return rotulo_; }
-  bool mostraRotulo() const;
   int contagem() const { return contagem_; }
 
  private:
+  bool mostraRotulo() const;
   void redesenhar(const ui_kit::EstadoDaInteracao& estado);
   ItemDaBarraLateral item_;
   std::string rotulo_;

@@ -17,11 +17,17 @@ inline constexpr std::chrono::milliseconds kDuracaoDaEntradaDaAbertura{420};
 // Opacity of the splash `decorrido` after its first frame (ease-out, 0 to 1).
 double opacidadeDaEntrada(std::chrono::microseconds decorrido);
 
+namespace test {
+struct TelaDeAberturaTestAccess;
+}
+
 class TelaDeAbertura : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::TelaDeAberturaTestAccess;
+
  public:
   TelaDeAbertura();
   ~TelaDeAbertura() override;
-  MolduraDaMarca& moldura() { return moldura_; }
   Gtk::Spinner& indicador() { return *indicador_; }
 
  protected:

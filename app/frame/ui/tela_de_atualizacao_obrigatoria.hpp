@@ -23,8 +23,15 @@ using AcaoDeAtualizar = std::function<core::Task<bool>()>;
 
 inline constexpr int kLarguraMaximaDaAtualizacao = 520;
 
+namespace test {
+struct TelaDeAtualizacaoObrigatoriaTestAccess;
+}
+
 // Main thread. Texts come from the current message set (English without one).
 class TelaDeAtualizacaoObrigatoria : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::TelaDeAtualizacaoObrigatoriaTestAccess;
+
  public:
   // Without an action the button is disabled. verificarAoAbrir runs the check once after the
   // first frame, as the update service's own check wants; an action that opens something
@@ -37,10 +44,7 @@ class TelaDeAtualizacaoObrigatoria : public Gtk::Box {
 
   // The check: nothing while one runs or without an action.
   void verificar();
-  bool ocupada() const { return ocupada_; }
-  bool mostraAviso() const { return aviso_.get_visible(); }
   const Gtk::Label& titulo() const { return titulo_; }
-  const Gtk::Label& aviso() const { return aviso_; }
   ui_kit::BotaoDesktop& botao() { return *botao_; }
 
  protected:

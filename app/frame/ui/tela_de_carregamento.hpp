@@ -13,18 +13,22 @@
 
 namespace narvo::frame {
 
+namespace test {
+struct TelaDeCarregamentoTestAccess;
+}
+
 // The loading screen of one account: the brand frame with the ring, a close button, and a card
 // with the account's name, the progress bar, the progress text and the percentage.
 class TelaDeCarregamento : public Gtk::Overlay {
+  // The tests reach its state through it.
+  friend struct test::TelaDeCarregamentoTestAccess;
+
  public:
   TelaDeCarregamento(LoadingDependencies deps, catalogue::XtreamAccount conta, bool temCache,
                      LoadingActions acoes);
   ~TelaDeCarregamento() override;
   LoadingScreenState& estado() { return estado_; }
   std::string textoMostrado() const { return texto_.get_text(); }
-  std::string porcentagemMostrada() const { return porcentagem_.get_text(); }
-  // The gave-up box (its message and retry button), shown while the state is esgotado().
-  Gtk::Widget& caixaEsgotada() { return esgotada_; }
 
  protected:
   void on_map() override;

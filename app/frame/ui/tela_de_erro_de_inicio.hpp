@@ -14,15 +14,20 @@ namespace narvo::frame {
 // Logical width the error text may take at most.
 inline constexpr int kLarguraMaximaDoErro = 520;
 
+namespace test {
+struct TelaDeErroDeInicioTestAccess;
+}
+
 class TelaDeErroDeInicio : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::TelaDeErroDeInicioTestAccess;
+
  public:
   // titulo: the localized title, or "Error" when no message set is available.
   // texto: the error's text form, already masked for display.
   // larguraMaxima: kLarguraMaximaDoErro in drawn pixels (logical width times the UI zoom).
   TelaDeErroDeInicio(const std::string& titulo, const std::string& texto, int larguraMaxima = kLarguraMaximaDoErro);
 
-  const Gtk::Label& rotuloDoTitulo() const { return titulo_; }
-  const Gtk::Label& rotuloDoTexto() const { return texto_; }
 
  private:
   BarraDeTituloDesktop barra_{""};  // the start-up frame's title-bar slot: no room on Linux

@@ -76,7 +76,7 @@ void AboutSection::construir() {
     o.accent = ui_kit::corDoDocumento(tipo);
     o.showChevron = true;
     o.onTap = [this, doc = d.doc] { core::detach(ui_kit::mostrarDocumentoLegal(this, doc), "AboutSection.openLegal"); };
-    legal->adicionarLinha(linhaDasAbas(d.nome, std::move(o)));
+    legal->addRow(linhaDasAbas(d.nome, std::move(o)));
   }
   adicionar(legal);
 
@@ -87,14 +87,14 @@ void AboutSection::construir() {
   of.icon = "report";
   of.showChevron = true;
   of.onTap = [] { core::detach(ui_kit::abrirLinkExterno(paginaDeSuporte()), "AboutSection.supportPage"); };
-  suporte->adicionarLinha(linhaDasAbas("linha_suporte", std::move(of)));
+  suporte->addRow(linhaDasAbas("linha_suporte", std::move(of)));
   OpcoesDaLinha oe;
   const std::string email = ui_kit::enderecoDeSuporte();
   oe.title = email;
   oe.icon = "mail_outline";
   oe.showChevron = true;
   oe.onTap = [email] { core::detach(ui_kit::abrirLinkExterno("mailto:" + email), "AboutSection.supportMail"); };
-  suporte->adicionarLinha(linhaDasAbas("linha_email", std::move(oe)));
+  suporte->addRow(linhaDasAbas("linha_email", std::move(oe)));
   adicionar(suporte);
 }
 

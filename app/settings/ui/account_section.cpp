@@ -64,7 +64,7 @@ void AccountSection::construir() {
     o.accent = ui_kit::hex(0xF5A524);
     o.showChevron = true;
     o.onTap = [this] { core::detach(account::dialogoDeVerificarEmail(this), "AccountSection.confirmEmail"); };
-    grupo->adicionarLinha(linhaDasAbas("linha_confirmar_email", std::move(o)));
+    grupo->addRow(linhaDasAbas("linha_confirmar_email", std::move(o)));
     adicionar(grupo);
   }
 
@@ -77,7 +77,7 @@ void AccountSection::construir() {
   o.onTap = [acoes = acoes_] {
     if (acoes) core::detach(acoes->sairDaConta(), "AccountSection.signOut");
   };
-  sair->adicionarLinha(linhaDasAbas("linha_sair", std::move(o)));
+  sair->addRow(linhaDasAbas("linha_sair", std::move(o)));
   adicionar(sair);
 }
 

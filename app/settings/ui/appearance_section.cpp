@@ -77,7 +77,7 @@ void AppearanceSection::construir() {
     oz.icon = "zoom_in";
     oz.trailing = zoomBox;
     oz.stackTrailingWhenNarrow = true;
-    grupo->adicionarLinha(linhaDasAbas("linha_zoom", std::move(oz)));
+    grupo->addRow(linhaDasAbas("linha_zoom", std::move(oz)));
 
     OpcoesDaLinha ol;
     ol.title = t->keepSideMenuOpen();
@@ -87,7 +87,7 @@ void AppearanceSection::construir() {
         "interruptor_lateral", d->lateralAberta(),
         [d](bool v) { core::detach(d->definirLateralAberta(v), "AppearanceSection.sidebar"); }, ol.title);
     ol.onTap = [d] { core::detach(d->alternarLateral(), "AppearanceSection.sidebar"); };
-    grupo->adicionarLinha(linhaDasAbas("linha_lateral", std::move(ol)));
+    grupo->addRow(linhaDasAbas("linha_lateral", std::move(ol)));
 
     OpcoesDaLinha og;
     og.title = t->compactGrid();
@@ -97,7 +97,7 @@ void AppearanceSection::construir() {
         "interruptor_grade", d->gradeCompacta(),
         [d](bool v) { core::detach(d->definirGradeCompacta(v), "AppearanceSection.grid"); }, og.title);
     og.onTap = [d] { core::detach(d->definirGradeCompacta(!d->gradeCompacta()), "AppearanceSection.grid"); };
-    grupo->adicionarLinha(linhaDasAbas("linha_grade", std::move(og)));
+    grupo->addRow(linhaDasAbas("linha_grade", std::move(og)));
 
     if (auto a = ajustes_) {
       OpcoesDaLinha oc;
@@ -107,7 +107,7 @@ void AppearanceSection::construir() {
       oc.trailing = interruptorDasAbas(
           "interruptor_carrossel", a->hideFeaturedCarousel(), [a](bool v) { a->setHideFeaturedCarousel(v); }, oc.title);
       oc.onTap = [a] { a->setHideFeaturedCarousel(!a->hideFeaturedCarousel()); };
-      grupo->adicionarLinha(linhaDasAbas("linha_carrossel", std::move(oc)));
+      grupo->addRow(linhaDasAbas("linha_carrossel", std::move(oc)));
     }
     adicionar(grupo);
   }
@@ -127,7 +127,7 @@ void AppearanceSection::construir() {
       o.title = legendaDoCatalogo(catalogo);
       o.trailing = seletor;
       o.stackTrailingWhenNarrow = true;
-      ordem->adicionarLinha(linhaDasAbas("linha_" + nome, std::move(o)));
+      ordem->addRow(linhaDasAbas("linha_" + nome, std::move(o)));
     }
     adicionar(ordem);
   }

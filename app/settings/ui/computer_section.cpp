@@ -73,7 +73,7 @@ void ComputerSection::construir() {
         "interruptor_iniciar", autostartEnabled_,
         [this](bool v) { core::detach(toggleAutostart(v), "ComputerSection.toggleAutostart"); }, o.title);
     o.onTap = [this] { core::detach(toggleAutostart(!autostartEnabled_), "ComputerSection.toggleAutostart"); };
-    janela->adicionarLinha(linhaDasAbas("linha_iniciar", std::move(o)));
+    janela->addRow(linhaDasAbas("linha_iniciar", std::move(o)));
   }
   if (auto d = desktop_) {
     OpcoesDaLinha o;
@@ -84,7 +84,7 @@ void ComputerSection::construir() {
         "interruptor_confirmar", d->confirmarSaida(),
         [d](bool v) { core::detach(d->definirConfirmarSaida(v), "ComputerSection.confirmExit"); }, o.title);
     o.onTap = [d] { core::detach(d->definirConfirmarSaida(!d->confirmarSaida()), "ComputerSection.confirmExit"); };
-    janela->adicionarLinha(linhaDasAbas("linha_confirmar", std::move(o)));
+    janela->addRow(linhaDasAbas("linha_confirmar", std::move(o)));
   }
   OpcoesDaLinha ot;
   ot.title = t->resetWindowBounds();
@@ -92,7 +92,7 @@ void ComputerSection::construir() {
   ot.onTap = [j = janela_] {
     if (j) core::detach(j->restaurarTamanho(), "ComputerSection.restoreSize");
   };
-  janela->adicionarLinha(linhaDasAbas("linha_tamanho", std::move(ot)));
+  janela->addRow(linhaDasAbas("linha_tamanho", std::move(ot)));
   OpcoesDaLinha oa;
   oa.title = t->keyboardShortcutsTitle();
   oa.subtitle = "Ctrl + /";
@@ -101,7 +101,7 @@ void ComputerSection::construir() {
   oa.onTap = [a = acoes_] {
     if (a) core::detach(a->abrirAtalhos(), "ComputerSection.shortcuts");
   };
-  janela->adicionarLinha(linhaDasAbas("linha_atalhos", std::move(oa)));
+  janela->addRow(linhaDasAbas("linha_atalhos", std::move(oa)));
   adicionar(janela);
 
   auto* armazenamento = Gtk::make_managed<SettingsGroup>(t->storageSectionTitle());
@@ -110,7 +110,7 @@ void ComputerSection::construir() {
   oc.subtitle = t->clearImageCacheHint();
   oc.icon = "cleaning_services";
   oc.onTap = [this] { core::detach(clearCache(), "ComputerSection.clearCache"); };
-  armazenamento->adicionarLinha(linhaDasAbas("linha_cache", std::move(oc)));
+  armazenamento->addRow(linhaDasAbas("linha_cache", std::move(oc)));
   OpcoesDaLinha od;
   od.title = t->openAppDataFolder();
   od.icon = "folder_open";
@@ -124,7 +124,7 @@ void ComputerSection::construir() {
     }
     core::detach(library::openFolderInFileManager(pasta), "ComputerSection.openDataFolder");
   };
-  armazenamento->adicionarLinha(linhaDasAbas("linha_dados", std::move(od)));
+  armazenamento->addRow(linhaDasAbas("linha_dados", std::move(od)));
   adicionar(armazenamento);
 }
 

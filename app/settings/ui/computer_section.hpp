@@ -14,16 +14,21 @@ class PreferenciasDesktop;
 
 namespace narvo::settings {
 
+namespace test {
+struct ComputerSectionTestAccess;
+}
+
 // Computer tab.
 class ComputerSection : public RebuildableSection {
+  // The tests reach its state through it.
+  friend struct test::ComputerSectionTestAccess;
+
  public:
   ComputerSection(std::shared_ptr<shell::PreferenciasDesktop> desktop, std::shared_ptr<shell::AcoesDesktop> acoes,
                   shell::JanelaDesktop* janela);
   core::Task<void> loadAutostartState();
   core::Task<void> toggleAutostart(bool ligar);
   core::Task<void> clearCache();
-  bool autostartSupported() const { return autostartSupported_; }
-  bool autostartEnabled() const { return autostartEnabled_; }
 
  private:
   void construir() override;

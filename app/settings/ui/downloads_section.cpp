@@ -120,14 +120,14 @@ void DownloadsSection::construir() {
   op.icon = "folder";
   op.trailing = botoes;
   op.stackTrailingWhenNarrow = true;
-  pasta->adicionarLinha(linhaDasAbas("linha_pasta", std::move(op)));
+  pasta->addRow(linhaDasAbas("linha_pasta", std::move(op)));
 
   if (desktop_ && desktop_->pastaDeDownloads()) {
     OpcoesDaLinha o;
     o.title = t->useDefaultDownloadFolder();
     o.icon = "restart_alt";
     o.onTap = [this] { core::detach(resetFolder(), "DownloadsSection.resetFolder"); };
-    pasta->adicionarLinha(linhaDasAbas("linha_pasta_padrao", std::move(o)));
+    pasta->addRow(linhaDasAbas("linha_pasta_padrao", std::move(o)));
   }
 
   const std::string local = library::displayLocale();
@@ -135,7 +135,7 @@ void DownloadsSection::construir() {
   oe.title = linhaDoEspacoUsado(bytesUsados(itens), local);
   if (freeBytes_) oe.subtitle = linhaDoEspacoLivre(*freeBytes_, local);
   oe.icon = "storage";
-  pasta->adicionarLinha(linhaDasAbas("linha_espaco", std::move(oe)));
+  pasta->addRow(linhaDasAbas("linha_espaco", std::move(oe)));
   adicionar(pasta);
 
   if (auto d = desktop_) {
@@ -152,7 +152,7 @@ void DownloadsSection::construir() {
     o.icon = "download";
     o.trailing = seg;
     o.stackTrailingWhenNarrow = true;
-    paralelos->adicionarLinha(linhaDasAbas("linha_simultaneos", std::move(o)));
+    paralelos->addRow(linhaDasAbas("linha_simultaneos", std::move(o)));
     adicionar(paralelos);
   }
 
@@ -165,7 +165,7 @@ void DownloadsSection::construir() {
   if (temDownloadConcluido(itens)) ol.onTap = [this] { core::detach(clearDownloads(), "DownloadsSection.clear"); };
   auto* linha = linhaDasAbas("linha_limpar", std::move(ol));
   if (!temDownloadConcluido(itens)) linha->set_opacity(0.5);
-  limpar->adicionarLinha(linha);
+  limpar->addRow(linha);
   adicionar(limpar);
 }
 

@@ -16,8 +16,15 @@ class PreferenciasDesktop;
 
 namespace narvo::settings {
 
+namespace test {
+struct DownloadsSectionTestAccess;
+}
+
 // Downloads tab.
 class DownloadsSection : public RebuildableSection {
+  // The tests reach its state through it.
+  friend struct test::DownloadsSectionTestAccess;
+
  public:
   // picker: the shell's escolherPasta when empty.
   DownloadsSection(std::shared_ptr<shell::PreferenciasDesktop> desktop, EscolhaDePasta picker = {});
@@ -26,7 +33,6 @@ class DownloadsSection : public RebuildableSection {
   core::Task<void> changeFolder();
   core::Task<void> resetFolder();
   core::Task<void> clearDownloads();
-  const std::optional<std::string>& folderPath() const { return folderPath_; }
   const std::optional<std::int64_t>& freeBytes() const { return freeBytes_; }
 
  private:

@@ -126,7 +126,7 @@ void GuideSection::construir() {
   caixa_ = campo;
   campo->entrada().set_name("campo_do_guia");
   ui_kit::estiloProprio(*campo, "padding: " + ui_kit::cssLength(14) + ";");
-  grupo->adicionarLinha(campo);
+  grupo->addRow(campo);
   adicionar(grupo);
 }
 

@@ -21,12 +21,18 @@ class CampoDeTextoDesktop;
 
 namespace narvo::settings {
 
+namespace test {
+struct GuideSectionTestAccess;
+}
+
 // Guide tab.
 class GuideSection : public RebuildableSection {
+  // The tests reach its state through it.
+  friend struct test::GuideSectionTestAccess;
+
  public:
   GuideSection(std::shared_ptr<sources::EpgService> guia, std::shared_ptr<catalogue::XtreamProvider> catalogo);
   void applyGuideUrl();
-  Glib::RefPtr<Gtk::EntryBuffer> campo() const { return campo_; }
 
  private:
   void construir() override;

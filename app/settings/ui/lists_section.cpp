@@ -38,7 +38,7 @@ ListsSection::~ListsSection() {
 std::vector<SourceCard*> ListsSection::cartoes() const {
   std::vector<SourceCard*> r;
   if (!grupoDasFontes_) return r;
-  for (auto* w : grupoDasFontes_->cartao().get_children())
+  for (auto* w : grupoDasFontes_->card().get_children())
     if (auto* c = dynamic_cast<SourceCard*>(w)) r.push_back(c);
   return r;
 }
@@ -58,7 +58,7 @@ void ListsSection::reconstruir() {
       o.onSwitch = [acoes] {
         if (auto a = acoes.lock()) a->trocarLista();
       };
-      grupoDasFontes_->adicionarLinha(Gtk::make_managed<SourceCard>(conta, std::move(o)));
+      grupoDasFontes_->addRow(Gtk::make_managed<SourceCard>(conta, std::move(o)));
     }
     adicionar(grupoDasFontes_);
   }
@@ -67,15 +67,15 @@ void ListsSection::reconstruir() {
   linha.subtitle = primeiraLinha(t->sourceMethodChoiceHint());
   linha.icon = "add";
   linha.showChevron = true;
-  linha.onTap = [this] { abrirFormulario(); };
+  linha.onTap = [this] { openForm(); };
   adicionar_ = Gtk::make_managed<SettingsRow>(std::move(linha));
   adicionar_->set_name("linha_adicionar_lista");
   auto* grupo = Gtk::make_managed<SettingsGroup>();
-  grupo->adicionarLinha(adicionar_);
+  grupo->addRow(adicionar_);
   adicionar(grupo);
 }
 
-void ListsSection::abrirFormulario() {
+void ListsSection::openForm() {
   if (!d_.navegacao) return;
   std::weak_ptr<shell::NavegacaoDesktop> nav = d_.navegacao;
   std::weak_ptr<shell::AcoesDesktop> acoes = d_.acoes;

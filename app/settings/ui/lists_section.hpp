@@ -30,17 +30,23 @@ struct DependenciasDaSecaoDasListas {
   std::shared_ptr<shell::AcoesDesktop> acoes;
 };
 
+namespace test {
+struct ListsSectionTestAccess;
+}
+
 class ListsSection : public SettingsPage {
+  // The tests reach its state through it.
+  friend struct test::ListsSectionTestAccess;
+
  public:
   explicit ListsSection(DependenciasDaSecaoDasListas d);
   ~ListsSection() override;
 
-  std::vector<SourceCard*> cartoes() const;
-  SettingsRow* linhaDeAdicionar() const { return adicionar_; }
   // The add row's action: pushes the add form over the section.
-  void abrirFormulario();
+  void openForm();
 
  private:
+  std::vector<SourceCard*> cartoes() const;
   void reconstruir();
   DependenciasDaSecaoDasListas d_;
   core::ChangeNotifier::ListenerId ouvinte_ = 0;

@@ -150,10 +150,10 @@ void ParentalControlSection::reconstruir() {
   linhaDoEstado->set_name("linha_do_estado");
   auto* cartao = Gtk::make_managed<SettingsGroup>();
   cartao->set_name("cartao_do_estado");
-  cartao->adicionarLinha(linhaDoEstado);
+  cartao->addRow(linhaDoEstado);
   adicionar(cartao);
   // Only a switch already on screen glides; one handed its value before it is mapped jumps.
-  principal_->definirValor(ativo);
+  principal_->setValue(ativo);
   ativoMostrado_ = ativo;
 
   OpcoesDaLinha pin;
@@ -172,7 +172,7 @@ void ParentalControlSection::reconstruir() {
   linhaDoPin_->set_name(temPin ? "linha_trocar_pin" : "linha_criar_pin");
   auto* seguranca = Gtk::make_managed<SettingsGroup>(t->parentalSecurityTitle());
   seguranca->set_name("grupo_do_pin");
-  seguranca->adicionarLinha(linhaDoPin_);
+  seguranca->addRow(linhaDoPin_);
   adicionar(seguranca);
 
   if (temPin) {
@@ -193,9 +193,9 @@ void ParentalControlSection::reconstruir() {
     linhaDoFiltro_->set_name("linha_filtro_adulto");
     auto* filtros = Gtk::make_managed<SettingsGroup>(t->parentalFiltersTitle());
     filtros->set_name("grupo_dos_filtros");
-    filtros->adicionarLinha(linhaDoFiltro_);
+    filtros->addRow(linhaDoFiltro_);
     adicionar(filtros);
-    filtro_->definirValor(bloqueiaAdulto);
+    filtro_->setValue(bloqueiaAdulto);
     filtroMostrado_ = bloqueiaAdulto;
 
     OpcoesDaLinha reset;
@@ -208,7 +208,7 @@ void ParentalControlSection::reconstruir() {
     redefinir_->set_name("linha_redefinir");
     auto* grupo = Gtk::make_managed<SettingsGroup>(std::nullopt, t->parentalForgotPinHelp());
     grupo->set_name("grupo_de_redefinir");
-    grupo->adicionarLinha(redefinir_);
+    grupo->addRow(redefinir_);
     adicionar(grupo);
   } else {
     filtroMostrado_.reset();

@@ -23,7 +23,14 @@ namespace narvo::settings {
 
 class ParentalControlProvider;
 
+namespace test {
+struct ParentalControlSectionTestAccess;
+}
+
 class ParentalControlSection : public SettingsPage {
+  // The tests reach its state through it.
+  friend struct test::ParentalControlSectionTestAccess;
+
  public:
   explicit ParentalControlSection(std::shared_ptr<ParentalControlProvider> provedor);
   ~ParentalControlSection() override;
@@ -40,12 +47,6 @@ class ParentalControlSection : public SettingsPage {
   // The PIN dialog with these texts; no value counts as false.
   core::Task<bool> showPinDialog(std::string title, std::string subtitle, ui_kit::VerificarPin verify);
 
-  bool fluxoEmCurso() const { return fluxo_; }
-  SettingsSwitch* interruptorPrincipal() const { return principal_; }
-  SettingsRow* linhaDoPin() const { return linhaDoPin_; }
-  SettingsRow* linhaDoFiltro() const { return linhaDoFiltro_; }
-  SettingsSwitch* interruptorDoFiltro() const { return filtro_; }
-  SettingsRow* linhaDeRedefinir() const { return redefinir_; }
 
  private:
   void reconstruir();

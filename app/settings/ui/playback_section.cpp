@@ -53,7 +53,7 @@ void PlaybackSection::construir() {
     o.onTap = [r] {
       core::detach(r->definirAutoReproduzirProximo(!r->autoReproduzirProximo()), "PlaybackSection.autoPlayNext");
     };
-    grupo->adicionarLinha(linhaDasAbas("linha_proximo", std::move(o)));
+    grupo->addRow(linhaDasAbas("linha_proximo", std::move(o)));
   }
   if (auto d = desktop_) {
     OpcoesDaLinha oc;
@@ -63,7 +63,7 @@ void PlaybackSection::construir() {
         "interruptor_clique", d->cliqueReproduz(),
         [d](bool v) { core::detach(d->definirCliqueReproduz(v), "PlaybackSection.clickPlays"); }, oc.title);
     oc.onTap = [d] { core::detach(d->definirCliqueReproduz(!d->cliqueReproduz()), "PlaybackSection.clickPlays"); };
-    grupo->adicionarLinha(linhaDasAbas("linha_clique", std::move(oc)));
+    grupo->addRow(linhaDasAbas("linha_clique", std::move(oc)));
 
     OpcoesDaLinha oa;
     oa.title = t->shortSkip();
@@ -72,7 +72,7 @@ void PlaybackSection::construir() {
       core::detach(d->definirPulos(v, std::nullopt), "PlaybackSection.shortSkip");
     });
     oa.stackTrailingWhenNarrow = true;
-    grupo->adicionarLinha(linhaDasAbas("linha_pulo_curto", std::move(oa)));
+    grupo->addRow(linhaDasAbas("linha_pulo_curto", std::move(oa)));
 
     OpcoesDaLinha ob;
     ob.title = t->shortcutLongerSkip();
@@ -81,7 +81,7 @@ void PlaybackSection::construir() {
       core::detach(d->definirPulos(std::nullopt, v), "PlaybackSection.longSkip");
     });
     ob.stackTrailingWhenNarrow = true;
-    grupo->adicionarLinha(linhaDasAbas("linha_pulo_longo", std::move(ob)));
+    grupo->addRow(linhaDasAbas("linha_pulo_longo", std::move(ob)));
 
     OpcoesDaLinha oh;
     oh.title = t->useHardwareCodec();
@@ -92,7 +92,7 @@ void PlaybackSection::construir() {
     oh.onTap = [d] {
       core::detach(d->definirDecodificacaoPorHardware(!d->decodificacaoPorHardware()), "PlaybackSection.hardware");
     };
-    grupo->adicionarLinha(linhaDasAbas("linha_hardware", std::move(oh)));
+    grupo->addRow(linhaDasAbas("linha_hardware", std::move(oh)));
   }
   adicionar(grupo);
 
@@ -108,7 +108,7 @@ void PlaybackSection::construir() {
     o.subtitle = t->liveStreamFormatDescription();
     o.trailing = segmentos;
     o.stackTrailingWhenNarrow = true;
-    aoVivo->adicionarLinha(linhaDasAbas("linha_formato", std::move(o)));
+    aoVivo->addRow(linhaDasAbas("linha_formato", std::move(o)));
     adicionar(aoVivo);
   }
 }

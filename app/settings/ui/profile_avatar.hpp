@@ -12,7 +12,14 @@
 
 namespace narvo::settings {
 
+namespace test {
+struct ProfileAvatarTestAccess;
+}
+
 class ProfileAvatar : public Gtk::DrawingArea {
+  // The tests reach its state through it.
+  friend struct test::ProfileAvatarTestAccess;
+
  public:
   // size in logical pixels; stops are opaque 0xAARRGGBB values (paletaDoAvatar).
   ProfileAvatar(std::int64_t avatarIndex, std::optional<std::vector<std::uint32_t>> gradiente, int tamanho);
@@ -22,8 +29,6 @@ class ProfileAvatar : public Gtk::DrawingArea {
   std::int64_t indice() const { return indice_; }
   // The folder the asset paths start from when no engine view runs (tests, tools).
   static void definirPastaDosRecursos(std::filesystem::path pasta);
-  bool temImagem() const { return static_cast<bool>(imagem_); }
-  const std::optional<std::vector<std::uint32_t>>& gradiente() const { return gradiente_; }
 
  protected:
   void get_preferred_width_vfunc(int& minimo, int& natural) const override;

@@ -14,14 +14,19 @@
 
 namespace narvo::settings {
 
+namespace test {
+struct SeletorDeAjusteTestAccess;
+}
+
 // The value-free half of SettingsDropdown: options by position.
 class SeletorDeAjuste : public ui_kit::AreaInterativaDesktop {
+  // The tests reach its state through it.
+  friend struct test::SeletorDeAjusteTestAccess;
+
  public:
   // marcado: the position of the option equal to the value, if any.
   SeletorDeAjuste(std::vector<std::string> rotulos, std::optional<std::size_t> marcado,
                   std::function<void(std::size_t)> escolher);
-  // The shown option's label: the marked one's, else the first's.
-  std::string rotuloMostrado() const;
   std::optional<std::size_t> marcado() const { return marcado_; }
   // One entry per option, in order; only the marked one carries the check mark. Choosing one
   // calls the chooser with its position.
@@ -31,6 +36,8 @@ class SeletorDeAjuste : public ui_kit::AreaInterativaDesktop {
   void abrirMenu();
 
  private:
+  // The shown option's label: the marked one's, else the first's.
+  std::string rotuloMostrado() const;
   void aplicarEstado(const ui_kit::EstadoDaInteracao& e);
   std::vector<std::string> rotulos_;
   std::optional<std::size_t> marcado_;

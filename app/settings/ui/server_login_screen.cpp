@@ -223,7 +223,7 @@ void ServerLoginScreen::montarCampos(Gtk::Box& coluna, const Textos& t) {
   oc.onPressed = [this] {
     auto viva = vida_.token();
     Gtk::Clipboard::get()->request_text([this, viva](const Glib::ustring& texto) {
-      if (viva) colar(texto);
+      if (viva) paste(texto);
     });
   };
   auto* botaoColar = Gtk::manage(new ui_kit::BotaoDeIconeDesktop(oc));
@@ -358,7 +358,7 @@ void ServerLoginScreen::applyPastedLink() {
   atualizar();
 }
 
-void ServerLoginScreen::colar(const std::string& texto) {
+void ServerLoginScreen::paste(const std::string& texto) {
   const std::string limpo(Glib::ustring(texto).raw());
   bool vazio = true;
   for (char c : limpo)

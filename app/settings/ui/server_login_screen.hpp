@@ -30,7 +30,14 @@ struct OpcoesDaTelaDeLogin {
   std::function<void()> onSkip;  // a skip corner button, for the first source
 };
 
+namespace test {
+struct ServerLoginScreenTestAccess;
+}
+
 class ServerLoginScreen : public Gtk::Overlay {
+  // The tests reach its state through it.
+  friend struct test::ServerLoginScreenTestAccess;
+
  public:
   explicit ServerLoginScreen(OpcoesDaTelaDeLogin opcoes);
   ~ServerLoginScreen() override;
@@ -39,14 +46,14 @@ class ServerLoginScreen : public Gtk::Overlay {
   void applyPastedLink();
   bool isLinkOnly() const { return formulario_->isLinkOnly(); }
   // The paste button's action with a given text (the clipboard's, trimmed by the caller).
-  void colar(const std::string& texto);
-  const FormularioDoServidor& formulario() const { return *formulario_; }
-  bool painelDeAjudaVisivel() const;
+  void paste(const std::string& texto);
+  const FormularioDoServidor& form() const { return *formulario_; }
 
  protected:
   void on_size_allocate(Gtk::Allocation& a) override;
 
  private:
+  bool painelDeAjudaVisivel() const;
   struct Textos;
   static Textos textos();
   // The screen's regions, built once by the constructor in this order.

@@ -49,7 +49,7 @@ SettingsGroup::SettingsGroup(std::optional<std::string> label, std::optional<std
   show_all();
 }
 
-SettingsGroup& SettingsGroup::adicionarLinha(Gtk::Widget* linha) {
+SettingsGroup& SettingsGroup::addRow(Gtk::Widget* linha) {
   if (!linha) return *this;
   if (linhas_ > 0) {
     auto* divisor = Gtk::make_managed<Gtk::Box>();

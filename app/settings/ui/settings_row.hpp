@@ -25,17 +25,20 @@ struct OpcoesDaLinha {
   std::optional<ui_kit::Cor> accent;
 };
 
+namespace test {
+struct SettingsRowTestAccess;
+}
+
 // The icon on a tinted tile, the title with its subtitle, the trailing control, the chevron.
 class SettingsRow : public ui_kit::AreaInterativaDesktop {
+  // The tests reach its state through it.
+  friend struct test::SettingsRowTestAccess;
+
  public:
   explicit SettingsRow(OpcoesDaLinha opcoes);
   ~SettingsRow() override;
 
-  bool trailingEmpilhado() const { return empilhado_; }
-  ui_kit::Cor corDoTitulo() const;
   ui_kit::Cor corDoIcone() const;
-  Gtk::Label& rotuloDoTitulo() { return titulo_; }
-  Gtk::Label* rotuloDoSubtitulo() { return subtitulo_; }
   // A new subtitle in place (a value that changes under a row that keeps its focus).
   void definirSubtitulo(const std::string& subtitulo);
 
@@ -43,6 +46,7 @@ class SettingsRow : public ui_kit::AreaInterativaDesktop {
   void on_size_allocate(Gtk::Allocation& a) override;
 
  private:
+  ui_kit::Cor corDoTitulo() const;
   void aplicarEstado(const ui_kit::EstadoDaInteracao& e);
   void posicionarTrailing(bool empilhar);
 

@@ -110,7 +110,7 @@ bool SettingsScreen::emTransicao() const { return conteudo_.get_transition_runni
 
 void SettingsScreen::aoMudarAba() {
   const auto aba = navegacao_->abaDeConfiguracoes.value();
-  for (std::size_t i = 0; i < entradas_.size(); ++i) entradas_[i]->definirSelecionado(kAbasDeConfiguracoes[i] == aba);
+  for (std::size_t i = 0; i < entradas_.size(); ++i) entradas_[i]->setSelected(kAbasDeConfiguracoes[i] == aba);
   // The tab already shown is not built again, nor animated.
   if (aba == mostrada_) return;
   mostrar(aba, true, *this);

@@ -40,7 +40,7 @@ SettingsSwitch::SettingsSwitch(bool value, std::function<void(bool)> onChanged, 
   show_all();
 }
 
-void SettingsSwitch::definirValor(bool value) {
+void SettingsSwitch::setValue(bool value) {
   if (value == value_) return;
   value_ = value;
   const double alvo = value ? 1.0 : 0.0;

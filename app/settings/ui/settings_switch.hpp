@@ -17,7 +17,7 @@ class SettingsSwitch : public ui_kit::AreaInterativaDesktop {
   SettingsSwitch(bool value, std::function<void(bool)> onChanged, std::string label);
   bool value() const { return value_; }
   // Shows another value, gliding over 200 ms while mapped.
-  void definirValor(bool value);
+  void setValue(bool value);
   // The thumb's place, 0 at the left end to 1 at the right (mid-glide values in between).
   double posicao() const { return posicao_; }
 

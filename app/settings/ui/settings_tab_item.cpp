@@ -44,7 +44,7 @@ SettingsTabItem::SettingsTabItem(std::string icon, std::string label, bool selec
   show_all();
 }
 
-void SettingsTabItem::definirSelecionado(bool selected) {
+void SettingsTabItem::setSelected(bool selected) {
   if (selected == selected_) return;
   selected_ = selected;
   aplicarEstado(estado());

@@ -12,15 +12,20 @@
 
 namespace narvo::settings {
 
+namespace test {
+struct SettingsTabItemTestAccess;
+}
+
 // A sidebar entry: icon and one-line label; selected, a light background, bold white label and
 // the 3 x 18 px brand-red bar before the icon (its height glides to 0 when deselected).
 class SettingsTabItem : public ui_kit::AreaInterativaDesktop {
+  // The tests reach its state through it.
+  friend struct test::SettingsTabItemTestAccess;
+
  public:
   SettingsTabItem(std::string icon, std::string label, bool selected, std::function<void()> onTap);
   bool selected() const { return selected_; }
-  void definirSelecionado(bool selected);
-  // The bar's height as drawn now, in logical px.
-  double alturaDaBarra() const { return alturaDaBarra_; }
+  void setSelected(bool selected);
 
  private:
   void aplicarEstado(const ui_kit::EstadoDaInteracao& e);

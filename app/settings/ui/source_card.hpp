@@ -15,15 +15,20 @@ struct OpcoesDoCartaoDeFonte {
   std::function<void()> onSwitch;
 };
 
+namespace test {
+struct SourceCardTestAccess;
+}
+
 // A click edits the source; the switch button (not on the active one) runs onSwitch.
 class SourceCard : public ui_kit::AreaInterativaDesktop {
+  // The tests reach its state through it.
+  friend struct test::SourceCardTestAccess;
+
  public:
   SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte opcoes);
   const catalogue::XtreamAccount& conta() const { return conta_; }
   const std::string& detalhes() const { return detalhes_; }
   bool vencida() const { return vencida_; }
-  // The switch button, absent on the active source's card.
-  ui_kit::AreaInterativaDesktop* botaoDeTrocar() const { return trocar_; }
   ui_kit::AreaInterativaDesktop* botaoDeEditar() const { return editar_; }
 
  private:

@@ -479,7 +479,7 @@ bool SourcesScreen::temBlocoDeAdicionar() const {
   return false;
 }
 
-void SourcesScreen::definirModoDeGestao(bool ligado) {
+void SourcesScreen::setManageMode(bool ligado) {
   gestao_ = ligado;
   reconstruir();
 }
@@ -528,7 +528,7 @@ void SourcesScreen::reconstruir() {
     // Rebuilt after the click has finished with this button.
     Glib::signal_idle().connect_once(
         [this, viva] {
-          if (viva) definirModoDeGestao(!gestao_);
+          if (viva) setManageMode(!gestao_);
         },
         ui_kit::kAfterEventPriority);
   };

@@ -50,7 +50,14 @@ struct OpcoesDaTelaDeFontes {
 
 class ProfileTile;
 
+namespace test {
+struct SourcesScreenTestAccess;
+}
+
 class SourcesScreen : public Gtk::Overlay {
+  // The tests reach its state through it.
+  friend struct test::SourcesScreenTestAccess;
+
  public:
   SourcesScreen(std::shared_ptr<catalogue::XtreamProvider> provedor, OpcoesDaTelaDeFontes opcoes);
   ~SourcesScreen() override;
@@ -59,15 +66,14 @@ class SourcesScreen : public Gtk::Overlay {
   void showTileMenu(const catalogue::XtreamAccount& conta, ui_kit::Ponto posicao);
   core::Task<void> deleteSource(catalogue::XtreamAccount conta);
   core::Task<void> editSource(catalogue::XtreamAccount conta);
-  void definirModoDeGestao(bool ligado);
-  bool modoDeGestao() const { return gestao_; }
-  std::vector<ProfileTile*> tiles() const;
-  bool temBlocoDeAdicionar() const;
+  void setManageMode(bool ligado);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  std::vector<ProfileTile*> tiles() const;
+  bool temBlocoDeAdicionar() const;
   void reconstruir();
   std::shared_ptr<catalogue::XtreamProvider> provedor_;
   OpcoesDaTelaDeFontes o_;

@@ -26,7 +26,7 @@ UpdateStatusRow::UpdateStatusRow(std::shared_ptr<core::AtualizacaoDoApp> atualiz
 
 void UpdateStatusRow::construir() {
   auto t = textosDasAbas();
-  if (linha_) cartao().remove(*linha_);
+  if (linha_) card().remove(*linha_);
   linha_.reset();
   if (atualizacao_) estado_ = linhaDeAtualizacao(*atualizacao_);
   else estado_ = LinhaDeAtualizacao{.titulo = t->checkForUpdates()};
@@ -63,7 +63,7 @@ void UpdateStatusRow::construir() {
   // The group holds one row: replaced in place, not appended.
   linha_ = std::make_unique<SettingsRow>(std::move(o));
   linha_->set_name("linha_de_atualizacao");
-  cartao().pack_start(*linha_, Gtk::PACK_SHRINK);
+  card().pack_start(*linha_, Gtk::PACK_SHRINK);
   linha_->show_all();
 }
 

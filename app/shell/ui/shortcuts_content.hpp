@@ -14,25 +14,29 @@ class AppLocalizations;
 
 namespace narvo::shell {
 
+namespace test {
+struct ShortcutsContentTestAccess;
+}
+
 // The groups under the dialog's header, laid out both ways; the width picks the one shown.
 class ShortcutsContent : public Gtk::Stack {
+  // The tests reach its state through it.
+  friend struct test::ShortcutsContentTestAccess;
+
  public:
   static constexpr double kLarguraDeDuasColunas = 700;
 
   explicit ShortcutsContent(const l10n::AppLocalizations& textos);
 
-  bool duasColunas() const { return duasColunas_; }
-  // The group titles (as shown, in upper case) of a column, top to bottom; column 1 is empty
-  // in the one-column layout.
-  std::vector<std::string> titulosDaColuna(int coluna) const;
-  // Every combination's text as laid out ("Ctrl+K", "0–9"), row by row, for one group.
-  std::vector<std::vector<std::string>> combinacoesDoGrupo(std::size_t grupo) const { return combinacoes_.at(grupo); }
   void distribuir(bool duasColunas);
 
  protected:
   void on_size_allocate(Gtk::Allocation& alocacao) override;
 
  private:
+  // The group titles (as shown, in upper case) of a column, top to bottom; column 1 is empty
+  // in the one-column layout.
+  std::vector<std::string> titulosDaColuna(int coluna) const;
   Gtk::Box uma_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box duas_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Box esquerda_{Gtk::ORIENTATION_VERTICAL};

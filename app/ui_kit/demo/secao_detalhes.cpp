@@ -105,10 +105,10 @@ class LarguraFixa : public Gtk::EventBox {
 };
 
 struct Servidor {
-  test::LoopbackServer http;
+  narvo::test::LoopbackServer http;
   Servidor() {
     auto servir = [this](const std::string& caminho, std::string corpo) {
-      test::ScriptedReply r;
+      narvo::test::ScriptedReply r;
       r.body = std::move(corpo);
       r.contentType = "image/png";
       http.on("GET", caminho, r);

@@ -48,7 +48,14 @@ struct ImageCacheLedger {
   std::optional<std::size_t> files;
 };
 
+namespace test {
+struct ImageCacheManagerTestAccess;
+}
+
 class ImageCacheManager : public std::enable_shared_from_this<ImageCacheManager> {
+  // The tests reach its state through it.
+  friend struct test::ImageCacheManagerTestAccess;
+
  public:
   explicit ImageCacheManager(ImageCacheOptions options);
 
@@ -70,7 +77,6 @@ class ImageCacheManager : public std::enable_shared_from_this<ImageCacheManager>
 
   std::filesystem::path fileFor(const std::string& url) const;
   const ImageCacheOptions& options() const { return options_; }
-  ImageFileService& fileService() { return service_; }
 
  private:
   core::Task<std::filesystem::path> download(std::string url, core::HttpHeaders headers,

@@ -47,7 +47,14 @@ std::string stallErrorText(std::chrono::milliseconds stallLimit);
 // True when the bytes start like a PNG, JPEG, GIF, WebP or BMP file.
 bool looksLikeImage(std::string_view bytes);
 
+namespace test {
+struct ImageFileServiceTestAccess;
+}
+
 class ImageFileService {
+  // The tests reach its state through it.
+  friend struct test::ImageFileServiceTestAccess;
+
  public:
   explicit ImageFileService(ImageDownloadLimits limits = {});
   ~ImageFileService();
@@ -66,6 +73,11 @@ class ImageFileService {
   core::Task<ImageDownloadResponse> get(std::string url, core::HttpHeaders headers = {},
                                         core::CancellationToken cancel = {});
 
+  const ImageDownloadLimits& limits() const;
+
+  struct Queue;
+
+ private:
   std::size_t activeDownloads() const;
   std::size_t peakDownloads() const;
   // The most downloads seen at once from one host.
@@ -74,11 +86,6 @@ class ImageFileService {
   std::size_t queuedTransfers() const;
   // Transfers started so far (joined requests do not start one).
   std::size_t startedTransfers() const;
-  const ImageDownloadLimits& limits() const;
-
-  struct Queue;
-
- private:
   // Shared with the running transfers, which may outlive this object.
   std::shared_ptr<Queue> queue_;
 };

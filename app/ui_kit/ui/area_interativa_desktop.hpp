@@ -39,7 +39,14 @@ struct AnelDeFocoDesktop {
   bool circular = false;  // the ring follows a circle around the box
 };
 
+namespace test {
+struct AreaInterativaDesktopTestAccess;
+}
+
 class AreaInterativaDesktop : public Gtk::EventBox {
+  // The tests reach its state through it.
+  friend struct test::AreaInterativaDesktopTestAccess;
+
  public:
   using Construtor = std::function<void(const EstadoDaInteracao&)>;
 
@@ -56,7 +63,6 @@ class AreaInterativaDesktop : public Gtk::EventBox {
   void definirAnel(AnelDeFocoDesktop anel);
 
   EstadoDaInteracao estado() const;
-  bool temAnelVisivel() const { return anel_ && estado().focused; }
 
   // The secondary action at the box's centre (menu key, Shift+F10).
   void abrirMenuNoCentro();

@@ -10,12 +10,18 @@
 
 namespace narvo::ui_kit {
 
+namespace test {
+struct BarraDeProgressoDesktopTestAccess;
+}
+
 // value absent = indeterminate.
 class BarraDeProgressoDesktop : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::BarraDeProgressoDesktopTestAccess;
+
  public:
   explicit BarraDeProgressoDesktop(std::optional<double> valor = std::nullopt, bool mostrarPorcentagem = true);
   void definirValor(std::optional<double> valor);
-  std::string textoDaPorcentagemVisivel() const { return porcentagem_.get_visible() ? porcentagem_.get_text() : ""; }
 
  private:
   bool desenhar(const Cairo::RefPtr<Cairo::Context>& cr);

@@ -16,15 +16,20 @@
 
 namespace narvo::ui_kit {
 
+namespace test {
+struct BlurredImageTestAccess;
+}
+
 class BlurredImage : public Gtk::EventBox {
+  // The tests reach its state through it.
+  friend struct test::BlurredImageTestAccess;
+
  public:
   // sigma in logical px, applied at the interface zoom.
   BlurredImage(ImageOptions opcoes, double opacidade, double sigma);
   ~BlurredImage() override;
 
   ImagemDoConteudo& imagem() { return *imagem_; }
-  // True once the cached blurred picture is what is drawn.
-  bool desenhaImagemDesfocada() const { return desenhouCache_; }
 
   // Blurred pictures kept for the process (least recently used go first).
   static void limparCache();

@@ -38,7 +38,14 @@ struct FieldOptions {
   int altura = 38;
 };
 
+namespace test {
+struct CampoDeTextoDesktopTestAccess;
+}
+
 class CampoDeTextoDesktop : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::CampoDeTextoDesktopTestAccess;
+
  public:
   explicit CampoDeTextoDesktop(FieldOptions opcoes);
 
@@ -47,8 +54,6 @@ class CampoDeTextoDesktop : public Gtk::Box {
   bool oculto() const { return oculto_; }
   bool botaoDeLimparVisivel() const;
   BotaoDeIconeDesktop* botaoDeLimpar() { return limpar_; }
-  BotaoDeIconeDesktop* botaoDeRevelar() { return revelar_; }
-  bool linhaDeErroVisivel() const { return erro_.get_visible(); }
 
  private:
   // The field's parts, built by the constructor in this order.

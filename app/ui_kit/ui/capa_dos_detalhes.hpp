@@ -10,14 +10,19 @@
 
 namespace narvo::ui_kit {
 
+namespace test {
+struct CapaDosDetalhesTestAccess;
+}
+
 // The poster of a detail page: 240 x 360, #1B1B22, radius 14, a deep shadow; the picture and,
 // while `progresso` is above 0, a 5 px bar along the bottom edge, clipped to the corners.
 class CapaDosDetalhes : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::CapaDosDetalhesTestAccess;
+
  public:
   CapaDosDetalhes(std::optional<std::string> url, std::string titulo, std::optional<double> progresso = std::nullopt);
 
-  // The bar's value, nullopt while no bar is shown.
-  std::optional<double> valorDaBarra() const { return barra_; }
   ImagemDoConteudo& imagem() { return *imagem_; }
 
  private:

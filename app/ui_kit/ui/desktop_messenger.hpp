@@ -17,16 +17,19 @@ struct OpcoesDoAviso {
   std::string icone;  // default: error_outline when erro, else check_circle_outline
 };
 
+namespace test {
+struct DesktopMessengerTestAccess;
+}
+
 class DesktopMessenger : public Gtk::Revealer {
+  // The tests reach its state through it.
+  friend struct test::DesktopMessengerTestAccess;
+
  public:
   DesktopMessenger();
   ~DesktopMessenger() override;
 
   void mostrar(const std::string& mensagem, OpcoesDoAviso opcoes);
-  // The message on screen (also while it leaves), or "" when none.
-  std::string mensagemVisivel() const { return visivel_ ? mensagem_.get_text() : ""; }
-  bool saindo() const { return saindo_; }
-  std::size_t naFila() const { return fila_.size(); }
 
  private:
   struct Aviso {

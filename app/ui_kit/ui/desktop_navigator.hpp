@@ -48,7 +48,14 @@ struct ModalRouteOptions {
 // One modal route on the layer. Owned by the navigator.
 class ModalRoute;
 
+namespace test {
+struct DesktopNavigatorTestAccess;
+}
+
 class DesktopNavigator : public Gtk::Overlay {
+  // The tests reach its state through it.
+  friend struct test::DesktopNavigatorTestAccess;
+
  public:
   // With comoRaiz, this is the application's root navigator (raiz()) and its messenger becomes
   // chaveDoMensageiroGlobal() until it is destroyed.
@@ -79,8 +86,6 @@ class DesktopNavigator : public Gtk::Overlay {
   void adicionarObservador(RouteObserver* observador);
   void removerObservador(RouteObserver* observador);
   bool voltar();
-  std::string rotaAtual() const;
-  Gtk::Widget* paginaAtual() const;
   std::size_t quantidadeDePaginas() const { return paginas_.size(); }
 
   // Modal routes. `aoFechar` runs once with the value the route was closed with (empty = none).
@@ -91,7 +96,6 @@ class DesktopNavigator : public Gtk::Overlay {
   std::size_t quantidadeDeModais() const { return modais_.size(); }
   bool temModal() const { return !modais_.empty(); }
 
-  DesktopMessenger& mensageiro() { return *mensageiro_; }
 
   // Window-level shortcuts: `tecla` with exactly `modificadores` (Ctrl/Shift/Alt bits). With a
   // page, only while that page is on top; without, on any page. Never while a modal is open.
@@ -109,6 +113,8 @@ class DesktopNavigator : public Gtk::Overlay {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  std::string rotaAtual() const;
+  Gtk::Widget* paginaAtual() const;
   friend class ModalRoute;
   void aoMudarDeJanela(Gtk::Widget* anterior);
   bool teclaNaJanela(GdkEventKey* ev);

@@ -35,7 +35,14 @@ struct DocumentReading {
 // Reads the file on the I/O pool; never throws. The legal dialog and page share it.
 core::Task<DocumentReading> lerDocumentoLegal(std::filesystem::path caminho);
 
+namespace test {
+struct DialogoDeDocumentoLegalTestAccess;
+}
+
 class DialogoDeDocumentoLegal : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::DialogoDeDocumentoLegalTestAccess;
+
  public:
   enum class Estado { aguardando, lendo, pronto, erro };
 
@@ -46,10 +53,8 @@ class DialogoDeDocumentoLegal : public Gtk::Box {
 
   DocumentoLegal documento() const { return documento_; }
   Estado estado() const { return estado_; }
-  int leiturasIniciadas() const { return leituras_; }
   const std::filesystem::path& caminho() const { return caminho_; }
   Gtk::Spinner& spinner() { return spinner_; }
-  Gtk::Label& textoDoErro() { return erro_; }
   VisaoDeMarkdown* visao() const { return visao_; }
 
  protected:

@@ -33,23 +33,27 @@ struct PinDialogOptions {
 // Cancel, Escape and a click on the barrier.
 core::Task<bool> mostrarDialogoDePin(Gtk::Widget* contexto, PinDialogOptions opcoes);
 
+namespace test {
+struct DialogoDePinTestAccess;
+}
+
 class DialogoDePin : public DialogoDesktop {
+  // The tests reach its state through it.
+  friend struct test::DialogoDePinTestAccess;
+
  public:
   // `logica` is the open dialog's state; the widget closes it when destroyed.
   DialogoDePin(DialogContextPtr contexto, const PinDialogOptions& opcoes, std::shared_ptr<PinDoDialogo> logica);
   ~DialogoDePin() override;
 
-  PinDoDialogo& logica() { return *logica_; }
   Gtk::Entry& entrada() { return *entrada_; }
   PinDigitRow& linha() { return *linha_; }
+
+ private:
   // What the status line shows: the countdown or error text, "" for the spinner or nothing.
   std::string textoDoStatus() const;
   bool spinnerVisivel() const;
   std::string subtituloVisivel() const;
-  // The shake's current shift in GTK pixels.
-  int deslocamentoAplicado() const { return deslocamento_; }
-
- private:
   struct Pecas;
   DialogoDePin(DialogContextPtr contexto, const PinDialogOptions& opcoes, std::shared_ptr<PinDoDialogo> logica,
                std::shared_ptr<Pecas> pecas);

@@ -22,7 +22,14 @@ namespace narvo::ui_kit {
 class BotaoDesktop;
 class VisaoDeMarkdown;
 
+namespace test {
+struct DocumentoLegalTelaTestAccess;
+}
+
 class DocumentoLegalTela : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::DocumentoLegalTelaTestAccess;
+
  public:
   enum class Estado { lendo, pronto, erro };
 
@@ -41,15 +48,7 @@ class DocumentoLegalTela : public Gtk::Box {
   const std::string& titulo() const { return titulo_; }
   const std::filesystem::path& caminho() const { return caminho_; }
   Estado estado() const { return estado_; }
-  int leiturasIniciadas() const { return leituras_; }
-  // The error card's text; null unless the last read failed.
-  Gtk::Label* textoDoErro() const { return textoDoErro_; }
   VisaoDeMarkdown* visao() const { return visao_; }
-  BotaoDesktop* botaoDeVoltar() const { return voltar_; }
-  BotaoDesktop* botaoDoRodape() const { return rodape_; }
-  BotaoDesktop* botaoDeTentarDeNovo() const { return tentar_; }
-  BotaoDesktop* botaoDeDenunciar() const { return denunciar_; }
-  Gtk::Label* iconeDoCabecalho() const { return icone_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

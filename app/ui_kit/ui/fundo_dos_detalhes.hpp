@@ -12,18 +12,23 @@ namespace narvo::ui_kit {
 
 class BlurredImage;
 
+namespace test {
+struct FundoDosDetalhesTestAccess;
+}
+
 // A full-width box of `altura`, clipped: the backdrop (layout mode, asked at 1600), else the
 // poster (480) dimmed to 55 % and blurred, else the placeholder; under a top-to-bottom and a
 // left-edge gradient towards the page background.
 class FundoDosDetalhes : public Gtk::Overlay {
+  // The tests reach its state through it.
+  friend struct test::FundoDosDetalhesTestAccess;
+
  public:
   FundoDosDetalhes(std::optional<std::string> urlDoFundo, std::optional<std::string> urlDaCapa, double altura = 640);
 
   const EscolhaDoFundo& escolha() const { return escolha_; }
   // The picture shown (inside the blur when the poster is used).
   ImagemDoConteudo& imagem() { return *imagem_; }
-  // Null unless the poster is used.
-  BlurredImage* desfocada() { return desfocada_; }
 
  private:
   bool desenharGradientes(const Cairo::RefPtr<Cairo::Context>& cr);

@@ -55,7 +55,14 @@ struct ImageOptions {
 
 enum class ImageState { carregando, imagem, marcador };
 
+namespace test {
+struct ImagemDoConteudoTestAccess;
+}
+
 class ImagemDoConteudo : public Gtk::DrawingArea {
+  // The tests reach its state through it.
+  friend struct test::ImagemDoConteudoTestAccess;
+
  public:
   explicit ImagemDoConteudo(ImageOptions opcoes);
   ~ImagemDoConteudo() override;
@@ -65,8 +72,6 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   void definirUrl(std::optional<std::string> url);
   // Another item's picture and placeholder, for a widget re-pointed at another item.
   void definirUrl(std::optional<std::string> url, MarkerOptions marcador);
-  // Whether a request is waiting or downloading for this widget.
-  bool pedindo() const { return pedido_.has_value() || adiado_.running(); }
 
   ImageState estado() const { return estado_; }
   // The address and decode width of the request, once it has been made (for tests and logs).
@@ -77,8 +82,6 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   // The fade from the loading placeholder to the picture (transicao_da_imagem.hpp), drawn on
   // frame-clock ticks. A picture found in the memory cache when the load starts shows at once.
   bool emTransicao() const { return tique_.running(); }
-  double opacidadeDoMarcador() const { return opacidadeDoMarcador_; }
-  double opacidadeDaImagem() const { return opacidadeDaImagem_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -20,11 +20,17 @@ struct SpinnerArc {
 };
 SpinnerArc arcoDoGiro(gint64 tempoUs);
 
+namespace test {
+struct IndicadorDeBufferTestAccess;
+}
+
 class IndicadorDeBuffer : public Gtk::DrawingArea {
+  // The tests reach its state through it.
+  friend struct test::IndicadorDeBufferTestAccess;
+
  public:
   IndicadorDeBuffer();
   ~IndicadorDeBuffer() override;
-  bool girando() const { return tique_.running(); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

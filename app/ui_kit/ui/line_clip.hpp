@@ -9,18 +9,23 @@
 
 namespace narvo::ui_kit {
 
+namespace test {
+struct LineClipTestAccess;
+}
+
 // Shows its label from the top-left, cut to at most `limite` lines, and glides to a new
 // height over 200 ms when the limit changes (the child keeps its full height and is clipped).
 // After each allocation it reports how many lines the text takes at the allocated width.
 class LineClip : public Gtk::Bin {
+  // The tests reach its state through it.
+  friend struct test::LineClipTestAccess;
+
  public:
   explicit LineClip(Gtk::Label& texto);
   ~LineClip() override;
 
   void definirLimite(std::optional<int> limite, bool animar);
   bool animando() const { return tique_.running(); }
-  // Lines of the text at `largura` px, and the height of the first `linhas` of them.
-  int linhasNaLargura(int largura) const;
   int alturaDasLinhas(int linhas, int largura) const;
   void aoMedir(std::function<void(int linhas)> f) { aoMedir_ = std::move(f); }
 
@@ -33,6 +38,8 @@ class LineClip : public Gtk::Bin {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  // Lines of the text at `largura` px, and the height of the first `linhas` of them.
+  int linhasNaLargura(int largura) const;
   int alturaAlvo(int largura) const;
   void pararAnimacao();
 

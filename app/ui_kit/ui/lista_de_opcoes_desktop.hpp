@@ -20,8 +20,15 @@ namespace narvo::ui_kit {
 
 class DesktopNavigator;
 
+namespace test {
+struct ListaDeOpcoesDesktopTestAccess;
+}
+
 // Fills the menu route: the panel placed at the anchor inside the route's area.
 class ListaDeOpcoesDesktop : public Gtk::Fixed {
+  // The tests reach its state through it.
+  friend struct test::ListaDeOpcoesDesktopTestAccess;
+
  public:
   // `fechar` closes the route (without a value) and runs the chosen action, if any, once the
   // route has gone.
@@ -30,7 +37,6 @@ class ListaDeOpcoesDesktop : public Gtk::Fixed {
                        Alinhamento alinhamento, Fechar fechar);
   ~ListaDeOpcoesDesktop() override;
 
-  int destaque() const { return destaque_; }
   Gtk::Widget& painel() { return painel_; }
   // Logical placement of the panel in the last layout.
   Retangulo posicao() const { return posicao_; }

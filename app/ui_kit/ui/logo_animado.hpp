@@ -21,24 +21,26 @@ void desfocar(const Cairo::RefPtr<Cairo::ImageSurface>& superficie, double sigma
 inline constexpr double kProporcaoDoQuadrado = 1.3;
 inline constexpr gint64 kPeriodoDoAnelUs = 4'000'000;
 
+namespace test {
+struct LogoAnimadoTestAccess;
+}
+
 // A square of 1.3 x tamanho with LogoCircular(tamanho) centred on it. While `girando` is set
 // the ring is painted over the whole square (into its own cached surface) and turns clockwise
 // once every 4 s; it stops where it is when `girando` goes off or while the toolkit setting
 // gtk-enable-animations is false (the ring then stays, still), and resumes from there.
 class LogoAnimado : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::LogoAnimadoTestAccess;
+
  public:
   LogoAnimado(int tamanho, bool girando, std::filesystem::path imagem = caminhoDoLogo());
   ~LogoAnimado() override;
 
   void definirGirando(bool girando);
-  bool girando() const { return girando_; }
   int tamanho() const { return tamanho_; }
   LogoCircular& logo() { return logo_; }
 
-  // The animation state: whether the rotation runs, and where it is (0 to 1 of a turn).
-  bool rodando() const { return tique_.running(); }
-  double rotacao() const { return rotacao_; }
-  bool animacoesDesligadas() const { return animacoesDesligadas_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -10,14 +10,20 @@ namespace narvo::ui_kit {
 // when there is no view.
 std::filesystem::path caminhoDoLogo();
 
+namespace test {
+struct LogoCircularTestAccess;
+}
+
 // The logo image scaled to cover a tamanho x tamanho square and clipped to a circle. Without a
 // readable image it draws an accent disc, so a broken bundle still shows a mark. Its accent glow
 // reaches far beyond its box, so whoever frames it paints that (MolduraDaMarca).
 class LogoCircular : public Gtk::DrawingArea {
+  // The tests reach its state through it.
+  friend struct test::LogoCircularTestAccess;
+
  public:
   explicit LogoCircular(int tamanho, std::filesystem::path imagem = caminhoDoLogo());
   int tamanho() const { return tamanho_; }
-  bool temImagem() const { return static_cast<bool>(imagem_); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -17,21 +17,22 @@ namespace narvo::ui_kit {
 inline constexpr int kLinhasDaSinopseRecolhida = 4;
 inline constexpr gint64 kDuracaoDaSinopseUs = 200'000;
 
+namespace test {
+struct SinopseExpansivelTestAccess;
+}
+
 class SinopseExpansivel : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::SinopseExpansivelTestAccess;
+
  public:
   explicit SinopseExpansivel(std::string texto = {});
 
   // A new text keeps `expandida`; the toggle follows the new measurement.
   void definirTexto(const std::string& texto);
   std::string texto() const { return texto_.get_text(); }
-  bool expandida() const { return expandida_; }
   void alternar();
 
-  bool temAlternador() const { return alternador_.get_visible(); }
-  AreaInterativaDesktop& alternador() { return alternador_; }
-  Gtk::Label& rotuloDoAlternador() { return rotuloDoAlternador_; }
-  Gtk::Label& rotuloDoTexto() { return texto_; }
-  LineClip& recorte() { return recorte_; }
 
  private:
   void aoMedir(int linhas);

@@ -22,7 +22,14 @@ struct mpv_handle;
 namespace narvo::ui_kit {
 
 
+namespace test {
+struct SuperficieDeVideoTestAccess;
+}
+
 class SuperficieDeVideo : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::SuperficieDeVideoTestAccess;
+
  public:
   // manterContextos: the surface is made to keep its render context when taken out, for an
   // owner that ends it with entregarVista.
@@ -48,8 +55,6 @@ class SuperficieDeVideo : public Gtk::Box {
   void aoFicarPronta(std::function<void()> f) { aoFicarPronta_ = std::move(f); }
   bool pronta() const { return vista_ && gtk_widget_get_realized(vista_); }
 
-  // The plug-in's widget while one is shown (a GtkGLArea), else null.
-  GtkWidget* vistaDoVideo() const { return vista_; }
   // The last failure to obtain a surface, for logs and tests.
   const std::optional<std::string>& falha() const { return falha_; }
 

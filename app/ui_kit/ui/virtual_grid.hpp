@@ -41,14 +41,20 @@ struct VirtualGridDefinition {
 
 class VirtualGridView;
 
+namespace test {
+struct VirtualGridTestAccess;
+}
+
 class VirtualGrid : public Gtk::ScrolledWindow {
+  // The tests reach its state through it.
+  friend struct test::VirtualGridTestAccess;
+
  public:
   explicit VirtualGrid(VirtualGridDefinition definicao);
   ~VirtualGrid() override;
 
   // The number of items; every live cell is bound again (the items may have changed).
   void definirQuantidade(std::size_t itens);
-  std::size_t quantidade() const;
   // Binds every live cell again (same count, other facts) and recomputes the layout.
   void recarregar();
   // Destroys the pool: the next cells come from the factory (cells of another kind).
@@ -62,7 +68,6 @@ class VirtualGrid : public Gtk::ScrolledWindow {
   void scrollToIndex(std::size_t indice, double folgaLogica = 0);
   // Moves the focused index (and scrolls it into view); the cell takes the focus when `focar`.
   void focarIndice(std::size_t indice, bool focar = true);
-  std::optional<std::size_t> indiceFocado() const;
 
   // The offset and the visible length along the axis, in logical px.
   double deslocamento() const;
@@ -75,14 +80,16 @@ class VirtualGrid : public Gtk::ScrolledWindow {
   Gtk::Widget* celulaDe(std::size_t indice) const;
   // The bound indexes, in index order.
   std::vector<std::size_t> indicesLigados() const;
-  // Bind callbacks so far (tests; one per cell scrolled in).
-  std::size_t ligacoes() const;
-  const GridGeometry& geometria() const;
   RolagemSuaveDesktop& rolagem() { return *rolagem_; }
   VirtualGridView& visao() { return *visao_; }
   Glib::RefPtr<Gtk::Adjustment> ajusteDoEixo() const;
 
  private:
+  std::size_t quantidade() const;
+  std::optional<std::size_t> indiceFocado() const;
+  // Bind callbacks so far (tests; one per cell scrolled in).
+  std::size_t ligacoes() const;
+  const GridGeometry& geometria() const;
   VirtualGridView* visao_;
   std::unique_ptr<RolagemSuaveDesktop> rolagem_;
 };

@@ -22,15 +22,20 @@ namespace narvo::ui_kit {
 
 class RolagemSuaveDesktop;
 
+namespace test {
+struct VisaoDeMarkdownTestAccess;
+}
+
 class VisaoDeMarkdown : public Gtk::ScrolledWindow {
+  // The tests reach its state through it.
+  friend struct test::VisaoDeMarkdownTestAccess;
+
  public:
   VisaoDeMarkdown(std::string texto, MarkdownSpacing espacamento, Cor corDeDestaque,
                   Brilho brilho = Brilho::escuro);
   ~VisaoDeMarkdown() override;
 
   const std::string& texto() const { return texto_; }
-  // The text labels in document order, and the tables (Markdown and HTML ones).
-  const std::vector<Gtk::Label*>& rotulos() const { return rotulos_; }
   int quantidadeDeTabelas() const { return tabelas_; }
 
  protected:

@@ -13,6 +13,9 @@
 #include "app/account/senha_esquecida.hpp"
 #include "app/account/senha_nova.hpp"
 #include "tests/app/account/auth_test_support.hpp"
+#include "tests/app/account/confirmacao_de_email_test_access.hpp"
+
+using EmailConfirmationAccess = narvo::account::test::ConfirmacaoDeEmailTestAccess;
 
 namespace narvo::account {
 namespace {
@@ -108,7 +111,7 @@ TEST_F(DialogosDeContaTest, EmailResendShowsItsTextAndClosesWhenAlreadyConfirmed
   finish(c.reenviar());
   EXPECT_EQ(c.info(), "Enviamos um código novo para o seu e-mail.");
   EXPECT_FALSE(fechou);
-  EXPECT_TRUE(c.podeReenviar());
+  EXPECT_TRUE(EmailConfirmationAccess::canResend(c));
 
   server.on("POST", "/auth/email/reenviar", refused(429, R"({"error":"MUITAS_TENTATIVAS"})"));
   finish(c.reenviar());

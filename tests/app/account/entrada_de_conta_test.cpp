@@ -11,6 +11,9 @@
 #include "app/account/dialogos_de_conta.hpp"
 #include "app/account/entrada_de_conta.hpp"
 #include "tests/app/account/auth_test_support.hpp"
+#include "tests/app/account/entrada_de_conta_test_access.hpp"
+
+using SignInFormAccess = narvo::account::test::EntradaDeContaTestAccess;
 
 namespace narvo::account {
 namespace {
@@ -96,7 +99,7 @@ TEST_F(EntradaDeContaTest, SignInRules) {
     preencher(c.email, c.senha);
     EXPECT_EQ(!e->erroDoEmail(), c.emailOk);
     EXPECT_EQ(!e->erroDaSenha(), c.senhaOk);
-    EXPECT_EQ(e->valido(), c.emailOk && c.senhaOk);
+    EXPECT_EQ(SignInFormAccess::isValid(*e), c.emailOk && c.senhaOk);
   }
   // 101 characters, well formed otherwise.
   string longo = string(89, 'a') + "@example.org";
@@ -130,7 +133,7 @@ TEST_F(EntradaDeContaTest, CreateAccountRules) {
     preencher("ana@example.org", c.senha, c.confirmacao);
     EXPECT_EQ(!e->erroDaSenha(), c.senhaOk);
     EXPECT_EQ(e->erroDaConfirmacao() ? *e->erroDaConfirmacao() : "", c.confirmacaoOk ? "" : t->passwordsDoNotMatch());
-    EXPECT_EQ(e->valido(), c.senhaOk && c.confirmacaoOk);
+    EXPECT_EQ(SignInFormAccess::isValid(*e), c.senhaOk && c.confirmacaoOk);
   }
   EXPECT_EQ(requestsTo("/auth/register"), 0u);
 }
@@ -140,12 +143,12 @@ TEST_F(EntradaDeContaTest, EnterMovesThroughTheFieldsThenSubmits) {
   e->trocarModo(ModoDeEntrada::criar);
   e->enterNoCampo(Campo::senha);
   EXPECT_EQ(focos, (std::vector<Campo>{Campo::senha, Campo::email, Campo::confirmacao}));
-  EXPECT_FALSE(e->mostrarErros());
+  EXPECT_FALSE(SignInFormAccess::showsErrors(*e));
   e->enterNoCampo(Campo::confirmacao);
-  EXPECT_TRUE(e->mostrarErros()) << "Enter in the last field is Submit";
+  EXPECT_TRUE(SignInFormAccess::showsErrors(*e)) << "Enter in the last field is Submit";
   e->trocarModo(ModoDeEntrada::entrar);
   e->enterNoCampo(Campo::senha);
-  EXPECT_TRUE(e->mostrarErros()) << "in sign-in mode Enter in the password field is Submit";
+  EXPECT_TRUE(SignInFormAccess::showsErrors(*e)) << "in sign-in mode Enter in the password field is Submit";
 }
 
 TEST_F(EntradaDeContaTest, SignedInNeedsNothingMore) {
@@ -236,7 +239,7 @@ TEST_F(EntradaDeContaTest, CreatedAccountReturnsToSignInWithTheEmailKept) {
   EXPECT_EQ(e->email(), "nova@example.org");
   EXPECT_EQ(e->senha(), "");
   EXPECT_EQ(e->confirmacao(), "");
-  EXPECT_FALSE(e->mostrarErros());
+  EXPECT_FALSE(SignInFormAccess::showsErrors(*e));
   EXPECT_FALSE(e->erroDaSenha()) << "the emptied password shows no text";
   EXPECT_EQ(focos, std::vector<Campo>{Campo::senha});
   EXPECT_EQ(lastBody("/auth/register")["email"], "nova@example.org");
@@ -268,7 +271,7 @@ TEST_F(EntradaDeContaTest, ModeSwitchClearsNoticesAndTheBannerButKeepsTheFields)
   EXPECT_FALSE(e->erro());
   EXPECT_FALSE(e->sucesso());
   EXPECT_FALSE(e->erroDaSenha());
-  EXPECT_FALSE(e->mostrarErros());
+  EXPECT_FALSE(SignInFormAccess::showsErrors(*e));
   EXPECT_FALSE(auth().blockedAccount());
   EXPECT_EQ(e->email(), "ana@example.org");
   EXPECT_EQ(e->senha(), "abcd");

@@ -15,6 +15,9 @@
 #include "tests/app/account/auth_test_support.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/app/account/google_loopback_sign_in_test_access.hpp"
+
+using GoogleSignInAccess = narvo::account::test::GoogleLoopbackSignInTestAccess;
 
 namespace narvo::account {
 namespace {
@@ -117,7 +120,7 @@ TEST_F(GoogleLoopbackSignInTest, WithoutConfigurationNothingBindsOrOpens) {
   auto saida = watch(g.start());
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return saida->done; }, 1s));
   EXPECT_EQ(saida->value->reason, MotivoDaFalhaDoGoogle::naoConfigurado);
-  EXPECT_EQ(g.portaDoServidor(), 0);
+  EXPECT_EQ(GoogleSignInAccess::serverPort(g), 0);
   EXPECT_FALSE(abriu);
   EXPECT_FALSE(configuracaoDoGoogle().cliente);
 }
@@ -153,7 +156,7 @@ TEST_F(GoogleLoopbackSignInTest, CallbackRequestsAreCheckedInOrderThenTheCodeIsE
   EXPECT_NE(urlVista.find("&response_type=code&scope=openid%20email%20profile&code_challenge="), string::npos);
   EXPECT_NE(urlVista.find("&code_challenge_method=S256&state="), string::npos);
   EXPECT_NE(urlVista.find("&prompt=select_account"), string::npos);
-  EXPECT_EQ(redirect, "http://127.0.0.1:" + std::to_string(g->portaDoServidor()) + "/");
+  EXPECT_EQ(redirect, "http://127.0.0.1:" + std::to_string(GoogleSignInAccess::serverPort(*g)) + "/");
   string host = hostCerto();
   string bom = "/?state=" + estadoVisto;
   struct Caso {
@@ -161,7 +164,7 @@ TEST_F(GoogleLoopbackSignInTest, CallbackRequestsAreCheckedInOrderThenTheCodeIsE
     int status;
   } casos[] = {
       {"POST", host, bom + "&code=c", 405},
-      {"GET", "localhost:" + std::to_string(g->portaDoServidor()), bom + "&code=c", 400},
+      {"GET", "localhost:" + std::to_string(GoogleSignInAccess::serverPort(*g)), bom + "&code=c", 400},
       {"GET", host, "/favicon.ico", 404},
       {"GET", host, "/?state=outro&code=c", 400},
       {"GET", host, "/?code=c", 400},
@@ -189,7 +192,7 @@ TEST_F(GoogleLoopbackSignInTest, CallbackRequestsAreCheckedInOrderThenTheCodeIsE
   if (segunda) EXPECT_EQ(segunda->status, 410);  // or the server has already closed
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return saida->done; }, 10s));
   ASSERT_TRUE(saida->value->idToken) << int(*saida->value->reason);
-  EXPECT_EQ(g->portaDoServidor(), 0);
+  EXPECT_EQ(GoogleSignInAccess::serverPort(*g), 0);
   auto pedido = tokens.requests().back();
   EXPECT_EQ(pedido.header("content-type"), "application/x-www-form-urlencoded");
   EXPECT_NE(pedido.body.find("grant_type=authorization_code"), string::npos);
@@ -252,7 +255,7 @@ TEST_F(GoogleLoopbackSignInTest, CancelInEachPhaseAndTheBrowserTimeLimit) {
   g->cancel();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return saida->done; }, 5s));
   EXPECT_EQ(saida->value->reason, MotivoDaFalhaDoGoogle::cancelado);
-  EXPECT_EQ(g->portaDoServidor(), 0);
+  EXPECT_EQ(GoogleSignInAccess::serverPort(*g), 0);
 
   // During the token request (the endpoint answers slowly).
   tokens.onHandler("POST", "/token", [](const narvo::test::RecordedRequest&) {

@@ -6,6 +6,9 @@
 
 #include "app/account/login_por_qr.hpp"
 #include "tests/app/account/auth_test_support.hpp"
+#include "tests/app/account/login_por_qr_test_access.hpp"
+
+using QrLoginAccess = narvo::account::test::LoginPorQrTestAccess;
 
 namespace narvo::account {
 namespace {
@@ -48,7 +51,7 @@ class LoginPorQrTest : public test::AuthTest {
   void passar(std::chrono::milliseconds by) {
     for (auto feito = 0ms; feito < by; feito += 500ms) {
       clock.advance(500ms);
-      drive([&] { return !qr_->consultando() && transport.activeTransfers() == 0; });
+      drive([&] { return !QrLoginAccess::polling(*qr_) && transport.activeTransfers() == 0; });
     }
   }
   string expiraEm(std::chrono::seconds s) {
@@ -91,7 +94,7 @@ TEST_F(LoginPorQrTest, WithoutExpiryTheCodeLastsFiveMinutesAndPollsEveryThreeSec
   passar(291s);
   EXPECT_EQ(qr_->erro(), "Este código expirou. Gere um novo.");
   EXPECT_TRUE(qr_->falhou());
-  EXPECT_FALSE(qr_->temporizadoresAtivos());
+  EXPECT_FALSE(QrLoginAccess::timersActive(*qr_));
   std::size_t consultas = requestsTo("/auth/qr/status/s1");
   passar(9s);
   EXPECT_EQ(requestsTo("/auth/qr/status/s1"), consultas);
@@ -101,7 +104,7 @@ TEST_F(LoginPorQrTest, AnExpiryAlreadyPastStartsNoTimerAndSendsNoPoll) {
   server.on("POST", "/auth/qr/generate", ScriptedReply{.body = sessao("s1", R"(,"expiresAt":")" + expiraEm(-5s) + "\"")});
   finish(qr_->criarSessao());
   EXPECT_EQ(qr_->erro(), "Este código expirou. Gere um novo.");
-  EXPECT_FALSE(qr_->temporizadoresAtivos());
+  EXPECT_FALSE(QrLoginAccess::timersActive(*qr_));
   passar(10s);
   EXPECT_EQ(requestsTo("/auth/qr/status/s1"), 0u);
 
@@ -140,7 +143,7 @@ TEST_F(LoginPorQrTest, FourFailedPollsAreToleratedAndAGoodOneResetsTheCount) {
   passar(3s);
   EXPECT_TRUE(qr_->falhou());
   EXPECT_EQ(qr_->erro(), "Não foi possível entrar pelo QR code. Tente um código novo.");
-  EXPECT_FALSE(qr_->temporizadoresAtivos());
+  EXPECT_FALSE(QrLoginAccess::timersActive(*qr_));
   // The secret travels in the query only: never in a log line or the shown text.
   EXPECT_EQ(logText().find(kSecret), string::npos);
   EXPECT_EQ(qr_->erro()->find(kSecret), string::npos);
@@ -152,15 +155,15 @@ TEST_F(LoginPorQrTest, AnAnswerOfAnOlderSessionIsIgnored) {
             ScriptedReply{.body = R"({"status":"authorized","token":")" + kToken + R"("})", .delay = 400ms});
   finish(qr_->criarSessao());
   clock.advance(3s);
-  narvo::test::runMainLoopUntil([&] { return qr_->consultando(); }, 2s);
-  ASSERT_TRUE(qr_->consultando());
+  narvo::test::runMainLoopUntil([&] { return QrLoginAccess::polling(*qr_); }, 2s);
+  ASSERT_TRUE(QrLoginAccess::polling(*qr_));
   server.on("POST", "/auth/qr/generate", ScriptedReply{.body = sessao("s2")});
   auto nova = qr_->criarSessao();  // "new code" while the old poll is on the wire
   finish(std::move(nova));
   drive([&] { return server.requestCount("/auth/qr/status/s1") == 1 && transport.activeTransfers() == 0; });
   narvo::test::runMainLoopFor(100ms);
   EXPECT_FALSE(qr_->autorizado());
-  EXPECT_EQ(qr_->sessionId(), "s2");
+  EXPECT_EQ(QrLoginAccess::sessionId(*qr_), "s2");
   EXPECT_FALSE(stored(core::kJwtTokenKey));
 }
 
@@ -173,7 +176,7 @@ TEST_F(LoginPorQrTest, ApprovalStoresTheTokensAndSignsIn) {
   passar(3s);
   drive([&] { return auth().user().has_value() && sincronizacoes == 1; });
   EXPECT_TRUE(qr_->autorizado());
-  EXPECT_FALSE(qr_->temporizadoresAtivos());
+  EXPECT_FALSE(QrLoginAccess::timersActive(*qr_));
   EXPECT_EQ(stored(core::kJwtTokenKey), kToken);
   EXPECT_EQ(stored(core::kRefreshTokenKey), "rt-9");
   EXPECT_EQ(logins, std::vector<string>{"qr"});
@@ -215,13 +218,13 @@ TEST_F(LoginPorQrTest, LeavingTheScreenStopsEverything) {
   server.on("GET", "/auth/qr/status/s1", ScriptedReply{.body = R"({"status":"waiting"})"});
   finish(qr_->criarSessao());
   qr_->parar();
-  EXPECT_FALSE(qr_->temporizadoresAtivos());
+  EXPECT_FALSE(QrLoginAccess::timersActive(*qr_));
   passar(9s);
   EXPECT_EQ(requestsTo("/auth/qr/status/s1"), 0u);
   // Back on screen: a new session.
   finish(qr_->criarSessao());
   EXPECT_EQ(requestsTo("/auth/qr/generate"), 2u);
-  EXPECT_TRUE(qr_->temporizadoresAtivos());
+  EXPECT_TRUE(QrLoginAccess::timersActive(*qr_));
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include "app/sources/epg_service.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/bootstrap/active_account_listener_test_access.hpp"
 
 using namespace narvo;
 using namespace narvo::bootstrap;
+using AccountListenerAccess = narvo::bootstrap::test::ActiveAccountListenerTestAccess;
 
 namespace {
 
@@ -49,7 +51,7 @@ TEST_F(ActiveAccountListenerTest, QuickSwitchesBindAndResetOnlyForTheLastAccount
   switchTo("A");
   switchTo("B");
   runPosted();
-  EXPECT_EQ(listener->boundAccountId(), std::optional<std::string>("B"));
+  EXPECT_EQ(AccountListenerAccess::boundAccountId(*listener), std::optional<std::string>("B"));
   // A's initialisation ends after B was bound: A's run stops there.
   pending[0].complete();
   runPosted();

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class BootstrapTest : public test::AsyncTest {
+class BootstrapTest : public narvo::core::test::AsyncTest {
  protected:
   BootstrapEnvironment environment() {
     BootstrapEnvironment env;

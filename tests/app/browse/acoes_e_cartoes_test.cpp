@@ -29,6 +29,13 @@
 #include "tests/app/settings/parental_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+#include "tests/app/shell/navegacao_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
+using NavigationAccess = narvo::shell::test::NavegacaoDesktopTestAccess;
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
 
 namespace narvo::browse {
 namespace {
@@ -120,7 +127,7 @@ class AcoesECartoes : public settings::test::ParentalFixture<ui_kit::test::KitGu
   }
   std::vector<std::string> chavesAbertas() const {
     std::vector<std::string> v;
-    for (const auto& p : navegacao_->paginasAbertas()) v.push_back(p->chave);
+    for (const auto& p : NavigationAccess::paginasAbertas(*navegacao_)) v.push_back(p->chave);
     return v;
   }
   // Blocks movie 102 and channel 1 for the account behind a PIN.
@@ -159,14 +166,14 @@ TEST_F(AcoesECartoes, OpenAndPlayPerKind) {
   // A movie pushes its details page once, however often it is opened.
   agir(ContentActions::openContent(&filme, catalogo_->filme(1)));
   agir(ContentActions::openContent(&filme, catalogo_->filme(1)));
-  ASSERT_TRUE(esperar([&] { return navegacao_->paginasAbertas().size() == 1; }));
+  ASSERT_TRUE(esperar([&] { return NavigationAccess::paginasAbertas(*navegacao_).size() == 1; }));
   narvo::test::runMainLoopFor(200ms);
   EXPECT_EQ(chavesAbertas(), (std::vector<std::string>{"filme:102"}));
-  EXPECT_EQ(conteudo_->rotaAtual(), "filme:102");
+  EXPECT_EQ(NavigatorAccess::currentRoute(*conteudo_), "filme:102");
 
   // Playing a series opens its page set to play; it never starts the player.
   agir(ContentActions::playContent(&filme, catalogo_->serie(0)));
-  ASSERT_TRUE(esperar([&] { return navegacao_->paginasAbertas().size() == 2; }));
+  ASSERT_TRUE(esperar([&] { return NavigationAccess::paginasAbertas(*navegacao_).size() == 2; }));
   EXPECT_EQ(chavesAbertas().back(), "serie:201");
   ASSERT_TRUE(esperar([&] { return !detalhes_.empty(); }));
   EXPECT_EQ(detalhes_.back(), (std::pair<std::string, bool>{"201", true}));
@@ -248,7 +255,7 @@ TEST_F(AcoesECartoes, FavouriteWatchedDownloadAndCopyFromTheMenu) {
   agir(ContentActions::toggleFavorite(&cartao, catalogo_->filme(2)));
   EXPECT_TRUE(catalogo_->catalogo->isFavoriteContent("movie_103"));
   ASSERT_TRUE(ui_kit::chaveDoMensageiroGlobal().atual);
-  EXPECT_EQ(ui_kit::chaveDoMensageiroGlobal().atual->mensagemVisivel(), "Add to Favorites");
+  EXPECT_EQ(MessengerAccess::shownMessage(*ui_kit::chaveDoMensageiroGlobal().atual), "Add to Favorites");
   EXPECT_TRUE(PosterAccess::facts(cartao).favorito);
   EXPECT_EQ(PosterAccess::factChanges(cartao), antes + 1);
   // Another item's change leaves this card alone.
@@ -309,7 +316,7 @@ TEST_F(AcoesECartoes, CardsRebindClickAndOpenTheMenu) {
   // and a series still opens its page.
   cartao.setItem(catalogo_->filme(1), 160);
   clicarNoCanto(PosterAccess::poster(cartao));
-  ASSERT_TRUE(esperar([&] { return navegacao_->paginasAbertas().size() == 1; }))
+  ASSERT_TRUE(esperar([&] { return NavigationAccess::paginasAbertas(*navegacao_).size() == 1; }))
       << pedidos_.size() << " " << PosterAccess::raised(cartao) << " "
       << ActionsAccess::visible(PosterAccess::actions(cartao));
   navegacao_->fecharPaginas();
@@ -507,7 +514,7 @@ TEST_F(AcoesECartoes, SearchResultsOpenTheContentMenuAndTheSearchStays) {
   // A click on the result opens it once the search has closed.
   clicarEm(*resultado, 120, resultado->get_allocated_height() / 2);
   ASSERT_TRUE(esperar([&] { return fechou; }));
-  ASSERT_TRUE(esperar([&] { return navegacao_->paginasAbertas().size() == 1; }));
+  ASSERT_TRUE(esperar([&] { return NavigationAccess::paginasAbertas(*navegacao_).size() == 1; }));
   EXPECT_EQ(chavesAbertas(), (std::vector<std::string>{"filme:103"}));
   navegacao_->fecharPaginas();
   narvo::test::runMainLoopFor(400ms);

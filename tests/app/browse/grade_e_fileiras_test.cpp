@@ -29,6 +29,11 @@
 #include "tests/app/browse/poster_card_test_access.hpp"
 #include "tests/app/browse/trending_row_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/app/ui_kit/ui/imagem_do_conteudo_test_access.hpp"
+#include "tests/app/ui_kit/ui/virtual_grid_test_access.hpp"
+
+using VirtualGridAccess = narvo::ui_kit::test::VirtualGridTestAccess;
+using ContentImageAccess = narvo::ui_kit::test::ImagemDoConteudoTestAccess;
 
 namespace narvo::browse {
 namespace {
@@ -126,7 +131,7 @@ class GradeEFileiras : public ui_kit::test::KitGuiTest {
 
 TEST_F(GradeEFileiras, OnlyTheVisibleRowsExistAndJumpsRebindThePool) {
   auto& g = grade(5000);
-  const auto colunas = std::size_t(g.geometria().colunas());
+  const auto colunas = std::size_t(VirtualGridAccess::geometry(g).colunas());
   ASSERT_GT(colunas, 1u);
   auto ligados = g.indicesLigados();
   ASSERT_FALSE(ligados.empty());
@@ -145,7 +150,7 @@ TEST_F(GradeEFileiras, OnlyTheVisibleRowsExistAndJumpsRebindThePool) {
   g.definirDeslocamento(g.extensaoMaxima() / 3);
   narvo::test::runMainLoopFor(40ms);
   const std::size_t pool = g.celulasVivas();
-  const auto linhasVisiveis = std::size_t(std::ceil(g.extensaoVisivel() / g.geometria().passo())) + 1;
+  const auto linhasVisiveis = std::size_t(std::ceil(g.extensaoVisivel() / VirtualGridAccess::geometry(g).passo())) + 1;
   EXPECT_LE(pool, (linhasVisiveis + 1 + 2) * colunas);  // rows in view plus the overscan, never the 5,000
   for (double alvo : {0.5, 0.1, 0.999, 1.0, 0.0}) {
     g.definirDeslocamento(alvo * g.extensaoMaxima());
@@ -155,7 +160,7 @@ TEST_F(GradeEFileiras, OnlyTheVisibleRowsExistAndJumpsRebindThePool) {
     // A contiguous run of whole rows around the offset, every card bound to its index.
     EXPECT_EQ(ligados.back() - ligados.front() + 1, ligados.size()) << alvo;
     EXPECT_EQ(ligados.front() % colunas, 0u) << alvo;
-    auto visiveis = g.geometria().visiveis(g.deslocamento(), g.extensaoVisivel());
+    auto visiveis = VirtualGridAccess::geometry(g).visiveis(g.deslocamento(), g.extensaoVisivel());
     EXPECT_LE(ligados.front(), visiveis.inicio);
     EXPECT_GE(ligados.back() + 1, visiveis.fim);
     for (auto i : ligados) EXPECT_EQ(PosterAccess::item(*cartao(i)).id(), idDe(i)) << alvo;
@@ -167,7 +172,7 @@ TEST_F(GradeEFileiras, OnlyTheVisibleRowsExistAndJumpsRebindThePool) {
   // scrollToIndex puts the row of an index at the offset given.
   g.scrollToIndex(2503, 40);
   narvo::test::runMainLoopFor(40ms);
-  EXPECT_DOUBLE_EQ(g.deslocamento(), g.geometria().celula(2503).y - 40);
+  EXPECT_DOUBLE_EQ(g.deslocamento(), VirtualGridAccess::geometry(g).celula(2503).y - 40);
   EXPECT_NE(cartao(2503), nullptr);
 }
 
@@ -176,7 +181,7 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   ASSERT_TRUE(esperar([&] { return pedido(kLento); }, 3s));
   PosterCard* celula = cartao(kLento);
   ASSERT_NE(celula, nullptr);
-  EXPECT_TRUE(PosterAccess::image(*celula).pedindo());
+  EXPECT_TRUE(ContentImageAccess::requesting(PosterAccess::image(*celula)));
   // Far away at once: the slow one's cell is re-pointed before its picture arrives.
   g.definirDeslocamento(g.extensaoMaxima() / 2);
   narvo::test::runMainLoopFor(30ms);
@@ -200,22 +205,22 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   // in the queue before they start; the rows where the scroll stops all get theirs.
   catalogo_->imagens.clearRequests();
   const std::size_t antes = pedidos();
-  const std::size_t ligacoesAntes = g.ligacoes();
-  const double passo = g.geometria().passo();
+  const std::size_t ligacoesAntes = VirtualGridAccess::bindings(g);
+  const double passo = VirtualGridAccess::geometry(g).passo();
   double y = g.deslocamento();
   for (int k = 0; k < 100; ++k) {
     y += 7 * passo;
     g.definirDeslocamento(y);
     narvo::test::runMainLoopFor(2ms);
   }
-  const std::size_t ligadas = g.ligacoes() - ligacoesAntes;
+  const std::size_t ligadas = VirtualGridAccess::bindings(g) - ligacoesAntes;
   narvo::test::runMainLoopFor(1500ms);
   const std::size_t pedidas = pedidos() - antes;
   EXPECT_GT(ligadas, 1000u);
   // Without the dropping every binding asks (a ratio of 1); how many start between two jumps
   // grows with the machine's load (a third of them at load 15), so the bound is a half.
   EXPECT_LT(pedidas, ligadas / 2) << "requests of cells scrolled away went out";
-  auto visiveis = g.geometria().visiveis(g.deslocamento(), g.extensaoVisivel());
+  auto visiveis = VirtualGridAccess::geometry(g).visiveis(g.deslocamento(), g.extensaoVisivel());
   for (auto i = visiveis.inicio; i < visiveis.fim; ++i) EXPECT_TRUE(pedido(i)) << i;
   // The failing picture leaves its card on the placeholder.
   g.scrollToIndex(7, 0);
@@ -224,32 +229,32 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
 
 TEST_F(GradeEFileiras, KeyboardMovesTheFocusedIndexAndItSurvivesRecycling) {
   auto& g = grade(3000);
-  const auto colunas = std::size_t(g.geometria().colunas());
+  const auto colunas = std::size_t(VirtualGridAccess::geometry(g).colunas());
   g.focarIndice(0);
   narvo::test::runMainLoopFor(60ms);
   ASSERT_EQ(focado(), cartao(0));
   tecla("Right");
-  EXPECT_EQ(g.indiceFocado(), 1u);
+  EXPECT_EQ(VirtualGridAccess::focusedIndex(g), 1u);
   EXPECT_EQ(focado(), cartao(1));
   tecla("Down");
-  EXPECT_EQ(g.indiceFocado(), 1 + colunas);
+  EXPECT_EQ(VirtualGridAccess::focusedIndex(g), 1 + colunas);
   EXPECT_EQ(focado(), cartao(1 + colunas));
   tecla("Left");
   tecla("Left");  // the row's first cell: a second Left goes nowhere
-  EXPECT_EQ(g.indiceFocado(), colunas);
+  EXPECT_EQ(VirtualGridAccess::focusedIndex(g), colunas);
   tecla("Page_Down");
-  const auto pagina = *g.indiceFocado();
+  const auto pagina = *VirtualGridAccess::focusedIndex(g);
   EXPECT_GT(pagina, colunas);
   EXPECT_EQ(pagina % colunas, 0u);
   EXPECT_EQ(focado(), cartao(pagina));
   tecla("End");
-  EXPECT_EQ(g.indiceFocado(), 2999u);
+  EXPECT_EQ(VirtualGridAccess::focusedIndex(g), 2999u);
   ASSERT_NE(cartao(2999), nullptr);
   EXPECT_EQ(focado(), cartao(2999));
   EXPECT_DOUBLE_EQ(g.deslocamento(), g.extensaoMaxima());  // scrolled into view
   EXPECT_TRUE(PosterAccess::raised(*cartao(2999)));  // raised and ringed while focused
   tecla("Home");
-  EXPECT_EQ(g.indiceFocado(), 0u);
+  EXPECT_EQ(VirtualGridAccess::focusedIndex(g), 0u);
   EXPECT_DOUBLE_EQ(g.deslocamento(), 0);
   EXPECT_EQ(focado(), cartao(0));
 
@@ -259,13 +264,13 @@ TEST_F(GradeEFileiras, KeyboardMovesTheFocusedIndexAndItSurvivesRecycling) {
   g.definirDeslocamento(g.extensaoMaxima() / 2);
   narvo::test::runMainLoopFor(60ms);
   EXPECT_EQ(focado(), &g.visao());
-  EXPECT_EQ(g.indiceFocado(), 0u);
+  EXPECT_EQ(VirtualGridAccess::focusedIndex(g), 0u);
   EXPECT_FALSE(antigo->has_focus());
   g.definirDeslocamento(0);
   narvo::test::runMainLoopFor(60ms);
   EXPECT_EQ(focado(), cartao(0));
   tecla("Down");
-  EXPECT_EQ(g.indiceFocado(), colunas);
+  EXPECT_EQ(VirtualGridAccess::focusedIndex(g), colunas);
 
   // Tab leaves the view.
   auto* depois = Gtk::manage(new Gtk::Button("depois"));
@@ -288,7 +293,7 @@ TEST_F(GradeEFileiras, TheFirstItemChoosesChannelCardsAndAnEmptyGridPosters) {
   EXPECT_TRUE(g.layoutDeCanais());
   ASSERT_EQ(g.indicesLigados().size(), canais->size());
   for (std::size_t i = 0; i < canais->size(); ++i) EXPECT_NE(dynamic_cast<ChannelCard*>(g.celulaDe(i)), nullptr) << i;
-  EXPECT_DOUBLE_EQ(g.geometria().layout().alturaDaCelula, 138);
+  EXPECT_DOUBLE_EQ(VirtualGridAccess::geometry(g).layout().alturaDaCelula, 138);
   g.definirItens(filmes(10));
   narvo::test::runMainLoopFor(100ms);
   EXPECT_FALSE(g.layoutDeCanais());

@@ -25,6 +25,9 @@
 #include "tests/app/core/api/api_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
+#include "tests/app/ui_kit/ui/virtual_grid_test_access.hpp"
+
+using VirtualGridAccess = narvo::ui_kit::test::VirtualGridTestAccess;
 
 namespace narvo::browse {
 namespace {
@@ -165,7 +168,7 @@ TEST_F(PaginasDaLista, FavouritesOpenOnTheFirstKindWithFavouritesAndSwitchKinds)
   EXPECT_EQ(Access::currentKind(t), TipoDeItem::serie);
   EXPECT_EQ(Access::shownKinds(t), (std::vector<TipoDeItem>{TipoDeItem::serie, TipoDeItem::canal}));
   EXPECT_EQ(Access::tabBadge(t, FavoritesHistoryScreen::Tab::favorites), "2");
-  ASSERT_TRUE(esperar([&] { return Access::currentGrid(t).quantidade() == 1; }));
+  ASSERT_TRUE(esperar([&] { return VirtualGridAccess::count(Access::currentGrid(t)) == 1; }));
   EXPECT_EQ(Access::currentGrid(t).itens()->front().id(), "201");
   const std::string antes = Access::shownPage(t);
   Access::selectKind(t, TipoDeItem::canal);

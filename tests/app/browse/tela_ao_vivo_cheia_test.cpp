@@ -21,6 +21,9 @@
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/browse/tela_ao_vivo_cheia_test_access.hpp"
 #include "tests/support/test_media.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 
 namespace narvo::browse {
 namespace {
@@ -112,8 +115,8 @@ class TelaAoVivoCheiaTest : public core::test::AsyncTest {
       t->fechou_ = true;
     };
     core::detach(levar(this, lista(), indice, std::move(o)), "abrir");
-    EXPECT_TRUE(runMainLoopUntil([&] { return dynamic_cast<TelaAoVivoCheia*>(nav_->paginaAtual()); }, 3s));
-    auto* tela = dynamic_cast<TelaAoVivoCheia*>(nav_->paginaAtual());
+    EXPECT_TRUE(runMainLoopUntil([&] { return dynamic_cast<TelaAoVivoCheia*>(NavigatorAccess::currentPage(*nav_)); }, 3s));
+    auto* tela = dynamic_cast<TelaAoVivoCheia*>(NavigatorAccess::currentPage(*nav_));
     EXPECT_TRUE(runMainLoopUntil([&] { return tela->has_focus(); }, 3s));
     return *tela;
   }

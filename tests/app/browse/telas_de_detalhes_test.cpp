@@ -36,6 +36,9 @@
 #include "tests/app/library/content_progress_provider_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
 
 namespace narvo::browse {
 namespace {
@@ -283,8 +286,8 @@ TEST_F(TelasDeDetalhes, ErrorToastsShowTheUserTextOfEachKindOfFailure) {
   };
   for (const auto& c : casos) {
     avisarFalha(c.falha, "teste");
-    EXPECT_TRUE(esperar([&] { return ui_kit::chaveDoMensageiroGlobal().atual->mensagemVisivel() == c.texto; }, 5s))
-        << c.nome << ": " << ui_kit::chaveDoMensageiroGlobal().atual->mensagemVisivel();
+    EXPECT_TRUE(esperar([&] { return MessengerAccess::shownMessage(*ui_kit::chaveDoMensageiroGlobal().atual) == c.texto; }, 5s))
+        << c.nome << ": " << MessengerAccess::shownMessage(*ui_kit::chaveDoMensageiroGlobal().atual);
   }
   core::setMessageLookup({});
 }

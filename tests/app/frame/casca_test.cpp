@@ -18,6 +18,11 @@
 #include "app/frame/regras_da_casca.hpp"
 #include "tests/app/catalogue/xtream_provider_test_access.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
+#include "tests/app/frame/desktop_layout_state_test_access.hpp"
+#include "tests/app/frame/startup_flow_state_test_access.hpp"
+
+using StartupStateAccess = narvo::frame::test::StartupFlowStateTestAccess;
+using LayoutStateAccess = narvo::frame::test::DesktopLayoutStateTestAccess;
 
 namespace narvo::frame {
 namespace {
@@ -52,7 +57,7 @@ TEST_F(CascaTest, TheIndexIsFilledAtOnceAndTheGuideAsksFourSecondsLater) {
   startOnServer(server);
   wait(provider->loadMovies());
   auto estado = layout();
-  EXPECT_EQ(estado->reconstrucoes(), 1);
+  EXPECT_EQ(LayoutStateAccess::rebuilds(*estado), 1);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return estado->indice()->movies().size() == 120; }, 5s));
   EXPECT_EQ(estado->indice()->accountId(), std::optional<std::string>("a"));
   clock.advance(3999ms);
@@ -69,9 +74,9 @@ TEST_F(CascaTest, ANotificationThatChangesNoCountAndNotTheAccountDoesNotRebuild)
   wait(provider->loadMovies());
   auto estado = layout();
   provider->notifyChanged();
-  EXPECT_FALSE(estado->reconstrucaoPendente());
+  EXPECT_FALSE(LayoutStateAccess::rebuildPending(*estado));
   clock.advance(2s);
-  EXPECT_EQ(estado->reconstrucoes(), 1);
+  EXPECT_EQ(LayoutStateAccess::rebuilds(*estado), 1);
 }
 
 TEST_F(CascaTest, FiveChangesWithinTheDelayGiveOneRebuildSevenHundredMsAfterTheLast) {
@@ -89,13 +94,13 @@ TEST_F(CascaTest, FiveChangesWithinTheDelayGiveOneRebuildSevenHundredMsAfterTheL
     provider->notifyChanged();
     clock.advance(100ms);
   }
-  EXPECT_EQ(estado->reconstrucoes(), 1);
+  EXPECT_EQ(LayoutStateAccess::rebuilds(*estado), 1);
   clock.advance(599ms);
-  EXPECT_EQ(estado->reconstrucoes(), 1);
+  EXPECT_EQ(LayoutStateAccess::rebuilds(*estado), 1);
   clock.advance(1ms);
-  EXPECT_EQ(estado->reconstrucoes(), 2);
+  EXPECT_EQ(LayoutStateAccess::rebuilds(*estado), 2);
   clock.advance(2s);
-  EXPECT_EQ(estado->reconstrucoes(), 2);
+  EXPECT_EQ(LayoutStateAccess::rebuilds(*estado), 2);
 }
 
 // Thirty movies become thirty series: the total stays, the index must not.
@@ -108,9 +113,9 @@ TEST_F(CascaTest, AChangeThatKeepsTheTotalStillRebuilds) {
   semLista("movies_");
   wait(provider->loadSeries());
   provider->notifyChanged();
-  EXPECT_TRUE(estado->reconstrucaoPendente());
+  EXPECT_TRUE(LayoutStateAccess::rebuildPending(*estado));
   clock.advance(700ms);
-  EXPECT_EQ(estado->reconstrucoes(), 2);
+  EXPECT_EQ(LayoutStateAccess::rebuilds(*estado), 2);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return estado->indice()->series().size() == 30; }, 5s));
   EXPECT_TRUE(estado->indice()->movies().empty());
 }
@@ -121,12 +126,12 @@ TEST_F(CascaTest, ACategoryOrderRebuildsAtOnceAndAnotherSettingDoesNot) {
   auto ajustes = core::SettingsProvider::loadFromPreferences(*prefs_);
   auto estado = layout(ajustes);
   ajustes->setHideFeaturedCarousel(true);
-  EXPECT_EQ(estado->reconstrucoes(), 1);
+  EXPECT_EQ(LayoutStateAccess::rebuilds(*estado), 1);
   ajustes->definirOrdemDasCategorias(core::CatalogoDasCategorias::filmes, core::OrdemDasCategorias::alfabetica);
-  EXPECT_EQ(estado->reconstrucoes(), 2);
-  ASSERT_TRUE(estado->ordensAplicadas());
-  EXPECT_EQ((*estado->ordensAplicadas())[1], core::OrdemDasCategorias::alfabetica);
-  EXPECT_EQ((*estado->ordensAplicadas())[0], core::OrdemDasCategorias::recomendada);
+  EXPECT_EQ(LayoutStateAccess::rebuilds(*estado), 2);
+  ASSERT_TRUE(LayoutStateAccess::ordensAplicadas(*estado));
+  EXPECT_EQ((*LayoutStateAccess::ordensAplicadas(*estado))[1], core::OrdemDasCategorias::alfabetica);
+  EXPECT_EQ((*LayoutStateAccess::ordensAplicadas(*estado))[0], core::OrdemDasCategorias::recomendada);
 }
 
 TEST_F(CascaTest, AFinishedRefreshRebuildsWithTheSameCounts) {
@@ -135,7 +140,7 @@ TEST_F(CascaTest, AFinishedRefreshRebuildsWithTheSameCounts) {
   catalogue_data::ValorObservado<int> concluidas{0};
   auto estado = layout(nullptr, &concluidas);
   concluidas.setValue(1);
-  EXPECT_EQ(estado->reconstrucoes(), 2);
+  EXPECT_EQ(LayoutStateAccess::rebuilds(*estado), 2);
 }
 
 TEST_F(CascaTest, TheGuideFollowsTheAccountOnlyWhenItEndsOnAnotherOne) {
@@ -151,10 +156,10 @@ TEST_F(CascaTest, TheGuideFollowsTheAccountOnlyWhenItEndsOnAnotherOne) {
   clock.advance(5s);
   EXPECT_EQ(guias, std::vector<std::string>{"a"});
   // A real switch: the index 700 ms later, the guide 4 s later.
-  const int antes = estado->reconstrucoes();
+  const int antes = LayoutStateAccess::rebuilds(*estado);
   provider->setActiveAccount("c");
   clock.advance(700ms);
-  EXPECT_EQ(estado->reconstrucoes(), antes + 1);
+  EXPECT_EQ(LayoutStateAccess::rebuilds(*estado), antes + 1);
   clock.advance(3300ms);
   EXPECT_EQ(guias, (std::vector<std::string>{"a", "c"}));
 }
@@ -163,7 +168,7 @@ TEST_F(CascaTest, WithoutAnActiveAccountTheGuideTimerLoadsNothing) {
   start({});
   auto estado = layout();
   clock.advance(5s);
-  EXPECT_FALSE(estado->guiaPendente());
+  EXPECT_FALSE(LayoutStateAccess::guidePending(*estado));
   EXPECT_TRUE(guias.empty());
 }
 
@@ -330,7 +335,7 @@ TEST_F(FluxoTest, AnExpiredAccountInTheShellGivesOneToastAndThePicker) {
   EXPECT_EQ(avisos.size(), 1u);
   // A valid account clears the mark; the next expiry warns again.
   provider->setActiveAccount("b");
-  EXPECT_FALSE(f->vencidaAvisada());
+  EXPECT_FALSE(StartupStateAccess::vencidaAvisada(*f));
 }
 
 TEST_F(FluxoTest, ALoadingFailureShowsItsOwnTextWithoutPrefixOrSecrets) {

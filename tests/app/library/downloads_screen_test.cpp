@@ -26,6 +26,11 @@
 #include "tests/app/library/movie_download_button_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
 
 namespace narvo::library {
 namespace {
@@ -104,7 +109,7 @@ class DownloadsScreenTest : public ui_kit::test::KitGuiTest {
     std::ifstream in(registro_);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  ui_kit::DesktopMessenger& mensageiro() { return nav_->mensageiro(); }
+  ui_kit::DesktopMessenger& mensageiro() { return NavigatorAccess::messenger(*nav_); }
 
   std::unique_ptr<browse::test::CatalogoDeExemplo> catalogo_;
   std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
@@ -177,7 +182,7 @@ TEST_F(DownloadsScreenTest, StartPauseResumeCompleteAndPlayWithTheRealEngine) {
   fs::remove(*item("movie_102")->filePath);
   browse::test::esperar(DownloadActions::play(tile, *item("movie_102")));
   EXPECT_EQ(pedidos_.size(), 2u);
-  EXPECT_EQ(mensageiro().mensagemVisivel(), "Download not found");
+  EXPECT_EQ(MessengerAccess::shownMessage(mensageiro()), "Download not found");
 }
 
 TEST_F(DownloadsScreenTest, FailedRowCancelConfirmationAndTheContextMenu) {
@@ -318,9 +323,9 @@ TEST_F(DownloadsScreenTest, GroupsSearchAndDeleteAllSaysWhatCouldNotBeRemoved) {
   narvo::test::runMainLoopFor(300ms);  // the dialog's fade-in
   clicarNoMeio(*confirmar);
   ASSERT_TRUE(esperar([&] { return !item("e1"); }, 5s));
-  ASSERT_TRUE(esperar([&] { return mensageiro().mensagemVisivel() == "5 completed downloads removed."; }, 5s))
-      << "[" << mensageiro().mensagemVisivel() << "]";
-  EXPECT_EQ(mensageiro().naFila(), 1u);  // "1 download could not be removed." follows
+  ASSERT_TRUE(esperar([&] { return MessengerAccess::shownMessage(mensageiro()) == "5 completed downloads removed."; }, 5s))
+      << "[" << MessengerAccess::shownMessage(mensageiro()) << "]";
+  EXPECT_EQ(MessengerAccess::queued(mensageiro()), 1u);  // "1 download could not be removed." follows
   ASSERT_TRUE(status("movie_103", DownloadStatus::failed));
   EXPECT_TRUE(fs::exists(alheio));
   // No tab was chosen, so the failed item now in the queue brings the queue tab.
@@ -355,8 +360,8 @@ TEST_F(DownloadsScreenTest, ResumeAllShowsARefusalAndStillResumesTheOthers) {
   // The middle one goes away while the first resumes: its resume is refused.
   core::detach(tela.resumeAll(), "test");
   core::detach(catalogo_->fila->excluirArquivoDoItem("movie_103"), "test");
-  ASSERT_TRUE(esperar([&] { return mensageiro().mensagemVisivel() == "Download not found"; }, 5s))
-      << "[" << mensageiro().mensagemVisivel() << "]";
+  ASSERT_TRUE(esperar([&] { return MessengerAccess::shownMessage(mensageiro()) == "Download not found"; }, 5s))
+      << "[" << MessengerAccess::shownMessage(mensageiro()) << "]";
   ASSERT_TRUE(esperar([&] { return !status("movie_105", DownloadStatus::paused); }, 5s));
 }
 

@@ -8,6 +8,9 @@
 #include "app/settings/parental_pin_hash.hpp"
 #include "app/settings/secret_text.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
+#include "tests/app/settings/parental_control_provider_test_access.hpp"
+
+using ParentalAccess = narvo::settings::test::ParentalControlProviderTestAccess;
 
 namespace narvo::settings::test {
 namespace {
@@ -51,7 +54,7 @@ class ParentalControlProviderTest : public ParentalTest {};
 TEST_F(ParentalControlProviderTest, ThePinIsStoredAsAVersion2HashAndTheSwitchesAsPlainPreferences) {
   auto p = start(kParentalPinIterations);
   EXPECT_FALSE(p->hasPin());
-  EXPECT_EQ(p->pinVersion(), 2);
+  EXPECT_EQ(ParentalAccess::pinVersion(*p), 2);
   EXPECT_FALSE(wait(p->createPin("12a4")));
   prefs_->setString(kPrefLegacyPinHash, legacyPinDigest("5555"));
   ASSERT_TRUE(wait(p->createPin("0427")));
@@ -82,7 +85,7 @@ TEST_F(ParentalControlProviderTest, ALegacyDigestIsAcceptedOnceAndUpgradedInTheS
   prefs_->setString(kPrefLegacyPinHash, opensslLegacyDigest("2468"));
   auto p = start();
   EXPECT_TRUE(p->hasPin());
-  EXPECT_EQ(p->pinVersion(), 1);
+  EXPECT_EQ(ParentalAccess::pinVersion(*p), 1);
   EXPECT_FALSE(wait(p->verifyPin("1357")));
   EXPECT_EQ(secret("parental_pin_hash"), std::nullopt);
   EXPECT_TRUE(wait(p->verifyPin("2468")));
@@ -92,12 +95,12 @@ TEST_F(ParentalControlProviderTest, ALegacyDigestIsAcceptedOnceAndUpgradedInTheS
   EXPECT_EQ(secret("parental_pin_hash"), opensslPinHash("2468", *salt, 2000));
   EXPECT_EQ(secret("parental_pin_version"), "2");
   EXPECT_FALSE(reopenedPreferences()->containsKey(kPrefLegacyPinHash));
-  EXPECT_EQ(p->pinVersion(), 2);
-  EXPECT_EQ(p->failedAttempts(), 0);
+  EXPECT_EQ(ParentalAccess::pinVersion(*p), 2);
+  EXPECT_EQ(ParentalAccess::failedAttempts(*p), 0);
 
   restartStore();
   auto again = start();
-  EXPECT_EQ(again->pinVersion(), 2);
+  EXPECT_EQ(ParentalAccess::pinVersion(*again), 2);
   EXPECT_TRUE(wait(again->verifyPin("2468")));
   EXPECT_FALSE(wait(again->verifyPin("1357")));
 }
@@ -123,7 +126,7 @@ TEST_F(ParentalControlProviderTest, TheVersionTextAndTheSaltDecideTheFormChecked
     if (c.withSalt) wait(store().write("parental_pin_salt", "AAAAAAAAAAAAAAAAAAAAAA==", {}));
     else wait(store().remove("parental_pin_salt", {}));
     auto p = start();
-    EXPECT_EQ(p->pinVersion(), c.version == std::optional<std::string>("1") ? 1 : 2);
+    EXPECT_EQ(ParentalAccess::pinVersion(*p), c.version == std::optional<std::string>("1") ? 1 : 2);
     EXPECT_TRUE(wait(p->verifyPin("4321")));
   }
 }
@@ -147,7 +150,7 @@ TEST_F(ParentalControlProviderTest, ThreeWrongPinsLockFor30SecondsAndTheLockoutE
 
   // Locked: even the right PIN is refused, and nothing is counted.
   EXPECT_FALSE(wait(p->verifyPin("1234")));
-  EXPECT_EQ(p->failedAttempts(), 3);
+  EXPECT_EQ(ParentalAccess::failedAttempts(*p), 3);
   EXPECT_EQ(notified, 3);
   clock_.advance(29s);
   EXPECT_FALSE(wait(p->verifyPin("1234")));
@@ -155,7 +158,7 @@ TEST_F(ParentalControlProviderTest, ThreeWrongPinsLockFor30SecondsAndTheLockoutE
   clock_.advance(2s);
   EXPECT_TRUE(wait(p->verifyPin("1234")));
   EXPECT_FALSE(p->bloqueadoAgora());
-  EXPECT_EQ(p->failedAttempts(), 0);
+  EXPECT_EQ(ParentalAccess::failedAttempts(*p), 0);
   disk = reopenedPreferences();
   EXPECT_FALSE(disk->containsKey(kPrefFailedAttempts));
   EXPECT_FALSE(disk->containsKey(kPrefLockoutUntil));
@@ -165,7 +168,7 @@ TEST_F(ParentalControlProviderTest, ThreeWrongPinsLockFor30SecondsAndTheLockoutE
   EXPECT_FALSE(wait(p->verifyPin("0000")));
   EXPECT_FALSE(p->bloqueadoAgora());
   EXPECT_TRUE(wait(p->verifyPin("1234")));
-  EXPECT_EQ(p->failedAttempts(), 0) << "a right PIN after failures resets the count";
+  EXPECT_EQ(ParentalAccess::failedAttempts(*p), 0) << "a right PIN after failures resets the count";
   EXPECT_FALSE(reopenedPreferences()->containsKey(kPrefFailedAttempts));
 }
 
@@ -177,14 +180,14 @@ TEST_F(ParentalControlProviderTest, TheCountAndTheLockoutSurviveARestart) {
 
   restartStore();
   auto second = start();
-  EXPECT_EQ(second->failedAttempts(), 2);
+  EXPECT_EQ(ParentalAccess::failedAttempts(*second), 2);
   EXPECT_FALSE(wait(second->verifyPin("0000")));
   EXPECT_TRUE(second->bloqueadoAgora()) << "the stored two make this the third";
 
   restartStore();
   auto third = start();
   EXPECT_TRUE(third->bloqueadoAgora());
-  EXPECT_EQ(third->failedAttempts(), 3);
+  EXPECT_EQ(ParentalAccess::failedAttempts(*third), 3);
   EXPECT_FALSE(wait(third->verifyPin("1234")));
 
   // A stored end that has passed at start-up: both keys go and the count is 0.
@@ -192,7 +195,7 @@ TEST_F(ParentalControlProviderTest, TheCountAndTheLockoutSurviveARestart) {
   restartStore();
   auto fourth = start();
   EXPECT_FALSE(fourth->bloqueadoAgora());
-  EXPECT_EQ(fourth->failedAttempts(), 0);
+  EXPECT_EQ(ParentalAccess::failedAttempts(*fourth), 0);
   auto disk = reopenedPreferences();
   EXPECT_FALSE(disk->containsKey(kPrefFailedAttempts));
   EXPECT_FALSE(disk->containsKey(kPrefLockoutUntil));
@@ -210,7 +213,7 @@ TEST_F(ParentalControlProviderTest, VerificationsStartedTogetherTakeTurnsAndTheL
     ASSERT_TRUE(a->done);
     EXPECT_EQ(a->value, std::optional<bool>(false));
   }
-  EXPECT_EQ(p->failedAttempts(), 3) << "the fourth guess was refused by the lockout, not counted";
+  EXPECT_EQ(ParentalAccess::failedAttempts(*p), 3) << "the fourth guess was refused by the lockout, not counted";
   EXPECT_TRUE(p->bloqueadoAgora());
   EXPECT_EQ(reopenedPreferences()->getInt(kPrefFailedAttempts), 3);
 }
@@ -229,7 +232,7 @@ TEST_F(ParentalControlProviderTest, AnUnreadableVaultKeepsThePinPresentAndEveryG
   EXPECT_TRUE(after->hasPin());
   EXPECT_TRUE(after->isActive());
   EXPECT_FALSE(wait(after->verifyPin("1234")));
-  EXPECT_EQ(after->failedAttempts(), 0);
+  EXPECT_EQ(ParentalAccess::failedAttempts(*after), 0);
   EXPECT_TRUE(after->isBlocked("conta", "movie_1", "Filmes"));
   EXPECT_TRUE(after->isBlocked("outra", "42", ""));
   EXPECT_EQ(narvo::test::readFile(cofre().file()), "damaged") << "loading wrote over the vault";
@@ -289,13 +292,13 @@ TEST_F(ParentalControlProviderTest, BlockedListsLoadFromTheirJsonAndABadListEnds
   prefs_->setString("parental_control.blocked.a", list);
   prefs_->setString("parental_control.blocked.b", "{not json");
   auto p = start();
-  ASSERT_EQ(p->blockedItems().count("a"), 1u);
-  const auto& items = p->blockedItems().at("a");
+  ASSERT_EQ(ParentalAccess::blockedItems(*p).count("a"), 1u);
+  const auto& items = ParentalAccess::blockedItems(*p).at("a");
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].blockedAt, *core::tryParseDateTime("2024-03-05T10:00:00Z"));
   EXPECT_EQ(items[1].blockedAt, clock_.wallNow()) << "a missing date is the time of reading";
   EXPECT_EQ(items[1].imageUrl, "http://img/2.png");
-  EXPECT_EQ(p->blockedItems().count("b"), 0u);
+  EXPECT_EQ(ParentalAccess::blockedItems(*p).count("b"), 0u);
 
   nlohmann::json written = items[0].toJson();
   EXPECT_TRUE(written.at("imageUrl").is_null());
@@ -318,8 +321,8 @@ TEST_F(ParentalControlProviderTest, ForgettingTheLocalStateKeepsTheStoredPinAndR
   p->forgetLocalState();
   EXPECT_FALSE(p->hasPin());
   EXPECT_FALSE(p->enabled());
-  EXPECT_EQ(p->failedAttempts(), 0);
-  EXPECT_TRUE(p->blockedItems().empty());
+  EXPECT_EQ(ParentalAccess::failedAttempts(*p), 0);
+  EXPECT_TRUE(ParentalAccess::blockedItems(*p).empty());
   EXPECT_FALSE(reopenedPreferences()->containsKey(kPrefFailedAttempts));
   wait(p->reload());
   EXPECT_TRUE(p->isActive());
@@ -346,7 +349,7 @@ TEST_F(ParentalControlProviderTest, TheMemoAcceptsTheSamePinOnlyWhileTheStoredHa
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(wait(p->verifyPin("1234")));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "twenty remembered checks should not hash";
   EXPECT_FALSE(wait(p->verifyPin("4321")));
-  EXPECT_EQ(p->failedAttempts(), 1);
+  EXPECT_EQ(ParentalAccess::failedAttempts(*p), 1);
   // A PIN set elsewhere (another process, a reload) is not answered from the old memo.
   wait(store().write("parental_pin_hash", hashParentalPin(SecretText(std::string("5678")), *secret("parental_pin_salt"), kParentalPinIterations), {}));
   wait(p->reload());

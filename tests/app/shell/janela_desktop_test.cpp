@@ -14,9 +14,12 @@
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/app/shell/janela_desktop_test_access.hpp"
 
 // After gtest: X11's macros (None, Bool) clash with its templates.
 #include <gdk/gdkx.h>
+
+using WindowAccess = narvo::shell::test::JanelaDesktopTestAccess;
 #undef None
 #undef Bool
 
@@ -99,7 +102,7 @@ class JanelaDesktopTest : public core::test::AsyncTest {
 TEST_F(JanelaDesktopTest, FirstStartOpensTheDefaultWindowCentredOnce) {
   auto& j = JanelaDesktop::instance();
   wait(j.iniciar(false));
-  EXPECT_TRUE(j.inicializada());
+  EXPECT_TRUE(WindowAccess::inicializada(j));
   ASSERT_TRUE(runMainLoopUntil([&] { return mapped(); }));
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window_)), "Narvo Player");
   RetanguloDaJanela r;
@@ -111,7 +114,7 @@ TEST_F(JanelaDesktopTest, FirstStartOpensTheDefaultWindowCentredOnce) {
       },
       &r))
       << r.esquerda << "," << r.topo << " " << r.largura << "x" << r.altura;
-  EXPECT_FALSE(j.maximizada());
+  EXPECT_FALSE(WindowAccess::maximizada(j));
   EXPECT_EQ(estadoX().find("MAXIMIZED"), std::string::npos);
 
   gtk_widget_hide(window_);
@@ -176,7 +179,7 @@ TEST_F(JanelaDesktopTest, MinimizadoConfiguresAndMaximizesWithoutShowing) {
   wait(j.iniciar(true));
   runMainLoopFor(500ms);
   EXPECT_FALSE(mapped());
-  EXPECT_TRUE(j.maximizada());
+  EXPECT_TRUE(WindowAccess::maximizada(j));
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window_)), "Narvo Player");
 
   wait(j.trazerParaFrente());
@@ -201,10 +204,10 @@ TEST_F(JanelaDesktopTest, GeometryIsSavedOnce600MsAfterTheLastMove) {
   relogio.advance(499ms);
   runMainLoopFor(100ms);
   EXPECT_FALSE(preferencias_->containsKey(kChaveJanelaX)) << "saved while the window still moved";
-  EXPECT_TRUE(j.salvamentoPendente());
+  EXPECT_TRUE(WindowAccess::savePending(j));
   relogio.advance(1ms);
   ASSERT_TRUE(runMainLoopUntil([&] { return preferencias_->containsKey(kChaveJanelaX); }));
-  EXPECT_FALSE(j.salvamentoPendente());
+  EXPECT_FALSE(WindowAccess::savePending(j));
   EXPECT_EQ(relogio.pendingTimers(), 0u) << "one save for the whole burst";
   EXPECT_EQ(preferencias_->getDouble(kChaveJanelaX), 300);
   EXPECT_EQ(preferencias_->getDouble(kChaveJanelaY), 200);
@@ -220,7 +223,7 @@ TEST_F(JanelaDesktopTest, MaximizingKeepsTheUnmaximizedBounds) {
   ASSERT_TRUE(limitesChegam([](auto& b) { return b == RetanguloDaJanela{150, 120, 1200, 700}; }));
   assentar();
   gtk_window_maximize(GTK_WINDOW(window_));  // as the user would, through the window manager
-  ASSERT_TRUE(runMainLoopUntil([&] { return j.maximizada(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return WindowAccess::maximizada(j); }));
   ASSERT_TRUE(runMainLoopUntil([&] { return preferencias_->getBool(kChaveJanelaMaximizada) == true; }, 3s))
       << "the maximize report schedules a save";
   EXPECT_EQ(preferencias_->getDouble(kChaveJanelaX), 150);
@@ -263,7 +266,7 @@ TEST_F(JanelaDesktopTest, MiniPlayerFromMaximizedMaximizesAgain) {
   auto& j = janela();
   wait(j.iniciar(false));
   ASSERT_TRUE(estadoChega("_NET_WM_STATE_MAXIMIZED_HORZ", true));
-  ASSERT_TRUE(runMainLoopUntil([&] { return j.maximizada(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return WindowAccess::maximizada(j); }));
   assentar();
 
   wait(j.abrirMiniPlayer());

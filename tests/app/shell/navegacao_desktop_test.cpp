@@ -9,6 +9,9 @@
 #include "app/shell/pagina_desktop.hpp"
 #include "app/core/async/completer.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/shell/navegacao_desktop_test_access.hpp"
+
+using NavigationAccess = narvo::shell::test::NavegacaoDesktopTestAccess;
 
 namespace narvo::shell {
 namespace {
@@ -83,17 +86,17 @@ class NavegacaoDesktopTest : public core::test::AsyncTest {
 TEST_F(NavegacaoDesktopTest, TheTwoHistoriesTogetherNeverHoldMoreThanFortySections) {
   const SecaoDesktop ciclo[] = {SecaoDesktop::aoVivo, SecaoDesktop::filmes, SecaoDesktop::series};
   for (int i = 0; i < 50; ++i) nav.selecionarSecao(ciclo[i % 3]);
-  EXPECT_EQ(nav.historicoDeVolta().size(), kLimiteDoHistorico);
-  EXPECT_EQ(nav.historicoDeVolta().back(), ciclo[48 % 3]);
+  EXPECT_EQ(NavigationAccess::historicoDeVolta(nav).size(), kLimiteDoHistorico);
+  EXPECT_EQ(NavigationAccess::historicoDeVolta(nav).back(), ciclo[48 % 3]);
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(nav.voltar());
-  EXPECT_EQ(nav.historicoDeVolta().size() + nav.historicoDeAvanco().size(), kLimiteDoHistorico);
+  EXPECT_EQ(NavigationAccess::historicoDeVolta(nav).size() + NavigationAccess::historicoDeAvanco(nav).size(), kLimiteDoHistorico);
   // A new section empties forward, so back grows again only up to the limit.
   nav.selecionarSecao(SecaoDesktop::downloads);
-  EXPECT_TRUE(nav.historicoDeAvanco().empty());
-  EXPECT_LE(nav.historicoDeVolta().size(), kLimiteDoHistorico);
+  EXPECT_TRUE(NavigationAccess::historicoDeAvanco(nav).empty());
+  EXPECT_LE(NavigationAccess::historicoDeVolta(nav).size(), kLimiteDoHistorico);
   while (nav.voltar()) {
   }
-  EXPECT_EQ(nav.historicoDeAvanco().size(), 31u);
+  EXPECT_EQ(NavigationAccess::historicoDeAvanco(nav).size(), 31u);
   EXPECT_FALSE(nav.voltar());
 }
 
@@ -104,34 +107,34 @@ TEST_F(NavegacaoDesktopTest, BackAndForwardWalkPagesFirstThenSections) {
   // Nothing is recorded until the frame ends.
   EXPECT_TRUE(nav.semPaginas());
   fimDoQuadro();
-  ASSERT_EQ(nav.paginasAbertas().size(), 1u);
+  ASSERT_EQ(NavigationAccess::paginasAbertas(nav).size(), 1u);
   EXPECT_TRUE(nav.podeVoltar());
 
   ASSERT_TRUE(nav.voltar());  // pops the page, not the section
   fimDoQuadro();
   EXPECT_EQ(nav.secao(), SecaoDesktop::filmes);
   EXPECT_TRUE(nav.semPaginas());
-  ASSERT_EQ(nav.paginasParaAvancar().size(), 1u);
-  EXPECT_EQ(nav.paginasParaAvancar().back(), filme);
+  ASSERT_EQ(NavigationAccess::paginasParaAvancar(nav).size(), 1u);
+  EXPECT_EQ(NavigationAccess::paginasParaAvancar(nav).back(), filme);
   runMainLoopUntilDone(*resultado);
   EXPECT_FALSE(resultado->value->has_value());
 
   ASSERT_TRUE(nav.avancar());  // the same page object again
   fimDoQuadro();
-  ASSERT_EQ(nav.paginasAbertas().size(), 1u);
-  EXPECT_EQ(nav.paginasAbertas().back(), filme);
-  EXPECT_TRUE(nav.paginasParaAvancar().empty());
+  ASSERT_EQ(NavigationAccess::paginasAbertas(nav).size(), 1u);
+  EXPECT_EQ(NavigationAccess::paginasAbertas(nav).back(), filme);
+  EXPECT_TRUE(NavigationAccess::paginasParaAvancar(nav).empty());
 
   ASSERT_TRUE(nav.voltar());
   fimDoQuadro();
   ASSERT_TRUE(nav.voltar());  // now the section
   EXPECT_EQ(nav.secao(), SecaoDesktop::inicio);
-  EXPECT_EQ(nav.historicoDeAvanco(), std::vector<SecaoDesktop>{SecaoDesktop::filmes});
+  EXPECT_EQ(NavigationAccess::historicoDeAvanco(nav), std::vector<SecaoDesktop>{SecaoDesktop::filmes});
   // The page-forward list goes first on forward, then the section.
   ASSERT_TRUE(nav.avancar());
   fimDoQuadro();
   EXPECT_EQ(nav.secao(), SecaoDesktop::inicio);
-  EXPECT_EQ(nav.paginasAbertas().size(), 1u);
+  EXPECT_EQ(NavigationAccess::paginasAbertas(nav).size(), 1u);
 }
 
 TEST_F(NavegacaoDesktopTest, APageClosesWithItsValueAndOpeningANewPageClearsPageForward) {
@@ -142,9 +145,9 @@ TEST_F(NavegacaoDesktopTest, APageClosesWithItsValueAndOpeningANewPageClearsPage
   fimDoQuadro();
   runMainLoopUntilDone(*ra);
   EXPECT_EQ(std::any_cast<std::string>(*ra->value), "escolhido");
-  EXPECT_EQ(nav.paginasParaAvancar().size(), 1u);
+  EXPECT_EQ(NavigationAccess::paginasParaAvancar(nav).size(), 1u);
   (void)nav.abrirPagina(pagina("categoria:3"));
-  EXPECT_TRUE(nav.paginasParaAvancar().empty());
+  EXPECT_TRUE(NavigationAccess::paginasParaAvancar(nav).empty());
 }
 
 TEST_F(NavegacaoDesktopTest, ThePageOnTopIsNotPushedAgainUnderTheSameKey) {
@@ -172,11 +175,11 @@ TEST_F(NavegacaoDesktopTest, DiscardedAndRemovedPagesNeverReachForward) {
   fimDoQuadro();
   (void)nav.abrirPagina(pagina("serie:2"));
   fimDoQuadro();
-  ASSERT_EQ(nav.paginasAbertas().size(), 2u);
+  ASSERT_EQ(NavigationAccess::paginasAbertas(nav).size(), 2u);
   nav.selecionarSecao(SecaoDesktop::series);  // closes both pages
   EXPECT_TRUE(nav.semPaginas());
   fimDoQuadro();
-  EXPECT_TRUE(nav.paginasParaAvancar().empty());
+  EXPECT_TRUE(NavigationAccess::paginasParaAvancar(nav).empty());
   EXPECT_TRUE(navegador.rotas.empty());
 
   (void)nav.abrirPagina(pagina("categoria:9"));
@@ -184,7 +187,7 @@ TEST_F(NavegacaoDesktopTest, DiscardedAndRemovedPagesNeverReachForward) {
   navegador.removerTopo();
   fimDoQuadro();
   EXPECT_TRUE(nav.semPaginas());
-  EXPECT_TRUE(nav.paginasParaAvancar().empty());
+  EXPECT_TRUE(NavigationAccess::paginasParaAvancar(nav).empty());
 }
 
 TEST_F(NavegacaoDesktopTest, SelectingTheShownSectionOnlyClosesItsPages) {
@@ -196,7 +199,7 @@ TEST_F(NavegacaoDesktopTest, SelectingTheShownSectionOnlyClosesItsPages) {
   antes = avisos;
   nav.selecionarSecao(SecaoDesktop::inicio);
   EXPECT_GT(avisos, antes);
-  EXPECT_TRUE(nav.historicoDeVolta().empty());
+  EXPECT_TRUE(NavigationAccess::historicoDeVolta(nav).empty());
   EXPECT_TRUE(nav.semPaginas());
 }
 
@@ -271,10 +274,10 @@ TEST_F(NavegacaoDesktopTest, RestartReturnsToTheStartButKeepsPlayersAndTheSearch
   nav.reiniciar();
   fimDoQuadro();
   EXPECT_EQ(nav.secao(), SecaoDesktop::inicio);
-  EXPECT_TRUE(nav.historicoDeVolta().empty());
-  EXPECT_TRUE(nav.historicoDeAvanco().empty());
+  EXPECT_TRUE(NavigationAccess::historicoDeVolta(nav).empty());
+  EXPECT_TRUE(NavigationAccess::historicoDeAvanco(nav).empty());
   EXPECT_TRUE(nav.semPaginas());
-  EXPECT_TRUE(nav.paginasParaAvancar().empty());
+  EXPECT_TRUE(NavigationAccess::paginasParaAvancar(nav).empty());
   EXPECT_TRUE(navegador.rotas.empty());
   EXPECT_FALSE(nav.temInterceptador());
   EXPECT_FALSE(nav.buscaPendente.value());

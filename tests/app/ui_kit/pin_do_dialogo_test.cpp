@@ -9,6 +9,9 @@
 #include "app/core/async/completer.hpp"
 #include "app/core/async/fake_clock.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/ui_kit/pin_do_dialogo_test_access.hpp"
+
+using PinLogicAccess = narvo::ui_kit::test::PinDoDialogoTestAccess;
 
 namespace narvo::ui_kit {
 namespace {
@@ -182,7 +185,7 @@ TEST_F(PinDoDialogoTest, ThirdWrongPinLocksWithCountdownFrom29AndUnlocksWithinAS
   ASSERT_TRUE(d->bloqueado());
   ASSERT_FALSE(contadores.empty());
   EXPECT_EQ(contadores.back(), 29);
-  EXPECT_TRUE(d->ultimaConstrucaoBloqueada());
+  EXPECT_TRUE(PinLogicAccess::lastBuildLocked(*d));
 
   // Count down second by second until the first rebuild that shows no lockout.
   auto fim = *bloqueio->fim;
@@ -216,7 +219,7 @@ TEST_F(PinDoDialogoTest, OpenedDuringLockoutShowsItAtOnceAndClampsToADay) {
     bloqueio->fim = relogio.wallNow() + c.restante;
     auto d = abrir();
     EXPECT_TRUE(d->bloqueado());
-    EXPECT_TRUE(d->ultimaConstrucaoBloqueada());
+    EXPECT_TRUE(PinLogicAccess::lastBuildLocked(*d));
     EXPECT_EQ(d->segundosRestantes(), c.segundos);
   }
   bloqueio->fim = relogio.wallNow() - 5s;  // an end that has passed

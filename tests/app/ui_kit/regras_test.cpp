@@ -12,6 +12,9 @@
 #include "app/ui_kit/regras_do_menu.hpp"
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/tap_recognizer.hpp"
+#include "tests/app/ui_kit/posicao_de_rolagem_suave_test_access.hpp"
+
+using SmoothScrollAccess = narvo::ui_kit::test::PosicaoDeRolagemSuaveTestAccess;
 
 using namespace narvo::ui_kit;
 
@@ -266,14 +269,14 @@ TEST(RolagemSuave, QuickStepsAddUpAndTheLastOneEnds280msLater) {
   p.passoDaRoda(100, 0);
   p.avancar(50000);
   p.passoDaRoda(100, 50000);  // from the pending target 100, not the current offset
-  EXPECT_EQ(p.alvoPendente(), 200);
+  EXPECT_EQ(SmoothScrollAccess::alvoPendente(p), 200);
   p.avancar(100000);
   p.passoDaRoda(100, 100000);
-  EXPECT_EQ(p.alvoPendente(), 300);
+  EXPECT_EQ(SmoothScrollAccess::alvoPendente(p), 300);
   p.avancar(100000 + 279000);
   EXPECT_TRUE(p.animando());
   EXPECT_EQ(p.avancar(100000 + 280000), 300);
-  EXPECT_FALSE(p.alvoPendente());
+  EXPECT_FALSE(SmoothScrollAccess::alvoPendente(p));
   EXPECT_FALSE(p.animando());
 }
 
@@ -283,7 +286,7 @@ TEST(RolagemSuave, AtTheEndAStepDoesNothingAndClearsTheTarget) {
   p.outraAtividade(100);
   p.passoDaRoda(50, 0);
   EXPECT_FALSE(p.animando());
-  EXPECT_FALSE(p.alvoPendente());
+  EXPECT_FALSE(SmoothScrollAccess::alvoPendente(p));
   EXPECT_EQ(p.deslocamento(), 100);
 }
 
@@ -291,13 +294,13 @@ TEST(RolagemSuave, SpeedFactorClampAndADragRestartsFromWhereItLeft) {
   PosicaoDeRolagemSuave p(1.4);
   p.definirExtensao(0, 1000);
   p.passoDaRoda(100, 0);
-  EXPECT_DOUBLE_EQ(*p.alvoPendente(), 140);
+  EXPECT_DOUBLE_EQ(*SmoothScrollAccess::alvoPendente(p), 140);
   p.outraAtividade(600);  // the user dragged the scroll bar mid-glide
-  EXPECT_FALSE(p.alvoPendente());
+  EXPECT_FALSE(SmoothScrollAccess::alvoPendente(p));
   p.passoDaRoda(1000, 10);
-  EXPECT_EQ(p.alvoPendente(), 1000);  // clamped to the end
+  EXPECT_EQ(SmoothScrollAccess::alvoPendente(p), 1000);  // clamped to the end
   p.passoDaRoda(-100, 20);
-  EXPECT_EQ(p.alvoPendente(), 860);
+  EXPECT_EQ(SmoothScrollAccess::alvoPendente(p), 860);
 }
 
 TEST(Curvas, EndPointsAndMonotony) {

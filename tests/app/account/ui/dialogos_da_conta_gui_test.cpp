@@ -17,6 +17,17 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/account/ui/account_gui_support.hpp"
+#include "tests/app/account/ui/dialogo_de_senha_esquecida_test_access.hpp"
+#include "tests/app/account/ui/medidor_de_forca_da_senha_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/campo_de_texto_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
+using TextFieldAccess = narvo::ui_kit::test::CampoDeTextoDesktopTestAccess;
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
+using StrengthMeterAccess = narvo::account::test::MedidorDeForcaDaSenhaTestAccess;
+using ForgotPasswordAccess = narvo::account::test::DialogoDeSenhaEsquecidaTestAccess;
 
 namespace narvo::account::test {
 namespace {
@@ -55,12 +66,12 @@ TEST_F(DialogosDaContaGui, EmailCodeIsFilteredWrongCodeShownThenConfirmed) {
 
   server.on("POST", "/auth/email/confirmar", ScriptedReply{.status = 400, .body = R"({"error":"CODIGO_INVALIDO"})"});
   tecla("Return");
-  ASSERT_TRUE(ate([&] { return campo->linhaDeErroVisivel(); }));
+  ASSERT_TRUE(ate([&] { return TextFieldAccess::errorLineVisible(*campo); }));
   captura("email_codigo_errado");
   EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
   EXPECT_TRUE(campo->entrada().get_sensitive());
   tecla("BackSpace");  // the next keystroke clears the error
-  EXPECT_FALSE(campo->linhaDeErroVisivel());
+  EXPECT_FALSE(TextFieldAccess::errorLineVisible(*campo));
 
   server.on("POST", "/auth/email/reenviar", ScriptedReply{.body = "{}"});
   clicar(*achar("confirmacao_de_email_reenviar"));
@@ -73,7 +84,7 @@ TEST_F(DialogosDaContaGui, EmailCodeIsFilteredWrongCodeShownThenConfirmed) {
   ASSERT_TRUE(ate([&] { return saida->done; }));
   EXPECT_TRUE(*saida->value);
   EXPECT_EQ(lastBody("/auth/email/confirmar")["codigo"], "123456");
-  EXPECT_EQ(nav_->mensageiro().mensagemVisivel(), "E-mail confirmado.");
+  EXPECT_EQ(MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)), "E-mail confirmado.");
 }
 
 TEST_F(DialogosDaContaGui, EscapeDuringTheConfirmationAnswersFalseAndReadsTheUserAgain) {
@@ -117,7 +128,7 @@ TEST_F(DialogosDaContaGui, NewPasswordRefusedThenAcceptedThenSecondFactor) {
 
   digitar("Abc def1!");
   captura("senha_nova_regras_cumpridas_com_espaco");
-  for (auto* c : medidor->circulos()) EXPECT_TRUE(c->cumprida());
+  for (auto* c : StrengthMeterAccess::circles(*medidor)) EXPECT_TRUE(c->cumprida());
   achar<CampoDeTextoDesktop>("senha_nova_confirmacao")->entrada().grab_focus();
   digitar("Abc def1!");
   tecla("Return");
@@ -129,8 +140,8 @@ TEST_F(DialogosDaContaGui, NewPasswordRefusedThenAcceptedThenSecondFactor) {
   achar<CampoDeTextoDesktop>("senha_nova_confirmacao")->entrada().set_text("");
   senha->entrada().grab_focus();
   digitar("abc");
-  EXPECT_FALSE(medidor->circulos()[0]->cumprida());
-  EXPECT_TRUE(medidor->circulos()[2]->cumprida());
+  EXPECT_FALSE(StrengthMeterAccess::circles(*medidor)[0]->cumprida());
+  EXPECT_TRUE(StrengthMeterAccess::circles(*medidor)[2]->cumprida());
   captura("senha_nova_regras_em_parte");
   digitar("DEF12!");
   achar<CampoDeTextoDesktop>("senha_nova_confirmacao")->entrada().grab_focus();
@@ -223,14 +234,14 @@ TEST_F(DialogosDaContaGui, ForgotPasswordBadAddressThen429ThenSent) {
   captura("senha_esquecida");
   campo->entrada().set_text("");
   digitar("ana@");
-  EXPECT_TRUE(campo->linhaDeErroVisivel());
+  EXPECT_TRUE(TextFieldAccess::errorLineVisible(*campo));
   clicar(*achar("senha_esquecida_enviar"));
   EXPECT_EQ(requestsTo("/auth/forgot-password"), 0u);
   captura("senha_esquecida_invalido");
 
   server.on("POST", "/auth/forgot-password", ScriptedReply{.status = 429, .body = "{}"});
   digitar("example.org");
-  EXPECT_FALSE(campo->linhaDeErroVisivel());
+  EXPECT_FALSE(TextFieldAccess::errorLineVisible(*campo));
   tecla("Return");
   ASSERT_TRUE(ate([&] { return achar<Gtk::Label>("senha_esquecida_erro")->get_visible(); }));
   EXPECT_EQ(achar<Gtk::Label>("senha_esquecida_erro")->get_text(), "Muitas tentativas. Espere alguns minutos e tente de novo.");
@@ -239,7 +250,7 @@ TEST_F(DialogosDaContaGui, ForgotPasswordBadAddressThen429ThenSent) {
   server.on("POST", "/auth/forgot-password", ScriptedReply{.body = "{}"});
   clicar(*achar("senha_esquecida_enviar"));
   ASSERT_TRUE(ate([&] { return achar("senha_esquecida_entendi")->get_visible(); }));
-  EXPECT_EQ(achar<DialogoDeSenhaEsquecida>("senha_esquecida")->pilha().get_visible_child_name(), "enviado");
+  EXPECT_EQ(ForgotPasswordAccess::stack(*achar<DialogoDeSenhaEsquecida>("senha_esquecida")).get_visible_child_name(), "enviado");
   EXPECT_FALSE(achar("senha_esquecida_enviar")->get_visible());
   EXPECT_EQ(lastBody("/auth/forgot-password")["email"], "ana@example.org");
   captura("senha_esquecida_enviado");
@@ -259,12 +270,12 @@ TEST_F(DialogosDaContaGui, ChecklistBannerAndLinkNotice) {
   pagina_->pack_start(*aviso, Gtk::PACK_SHRINK);
   pagina_->show_all();
   narvo::test::runMainLoopFor(200ms);
-  for (auto* c : medidor->circulos()) EXPECT_FALSE(c->cumprida());
+  for (auto* c : StrengthMeterAccess::circles(*medidor)) EXPECT_FALSE(c->cumprida());
   medidor->definirSenha("A");
-  EXPECT_TRUE(medidor->circulos()[1]->animando());
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !medidor->circulos()[1]->animando(); }, 2s));
-  EXPECT_DOUBLE_EQ(medidor->circulos()[1]->progresso(), 1.0);
-  for (int i : {0, 2, 3, 4}) EXPECT_FALSE(medidor->circulos()[i]->cumprida());
+  EXPECT_TRUE(StrengthMeterAccess::circles(*medidor)[1]->animando());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !StrengthMeterAccess::circles(*medidor)[1]->animando(); }, 2s));
+  EXPECT_DOUBLE_EQ(StrengthMeterAccess::circles(*medidor)[1]->progresso(), 1.0);
+  for (int i : {0, 2, 3, 4}) EXPECT_FALSE(StrengthMeterAccess::circles(*medidor)[i]->cumprida());
   medidor->definirSenha("Ab1");
   narvo::test::runMainLoopFor(300ms);
   EXPECT_EQ(achar("aviso_de_bloqueio"), aviso);

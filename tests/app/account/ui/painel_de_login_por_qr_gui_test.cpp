@@ -9,6 +9,11 @@
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "tests/app/account/ui/account_gui_support.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/app/account/login_por_qr_test_access.hpp"
+#include "tests/app/account/ui/painel_de_login_por_qr_test_access.hpp"
+
+using QrPanelAccess = narvo::account::test::PainelDeLoginPorQrTestAccess;
+using QrLoginAccess = narvo::account::test::LoginPorQrTestAccess;
 
 namespace narvo::account::test {
 namespace {
@@ -53,7 +58,7 @@ class PainelDeLoginPorQrGui : public AccountGuiTest {
   void umaConsulta() {
     std::size_t antes = server.requests().size();
     clock.advance(std::chrono::seconds(3));
-    narvo::test::runMainLoopUntil([&] { return server.requests().size() > antes && !painel_->estado()->consultando(); }, 5s);
+    narvo::test::runMainLoopUntil([&] { return server.requests().size() > antes && !QrLoginAccess::polling(*painel_->estado()); }, 5s);
     narvo::test::runMainLoopFor(100ms);
   }
   PainelDeLoginPorQr* painel_ = nullptr;
@@ -69,7 +74,7 @@ TEST_F(PainelDeLoginPorQrGui, ShowsTheCodeAndCountdownAndAQrThatReadsBack) {
   EXPECT_TRUE(painel_->codigo().get_mapped());
   EXPECT_EQ(painel_->contagem().get_text(), "5:00");
   EXPECT_TRUE(painel_->passos().get_mapped());
-  EXPECT_FALSE(painel_->botaoDeNovoCodigo().get_mapped());
+  EXPECT_FALSE(QrPanelAccess::newCodeButton(*painel_).get_mapped());
   umaConsulta();
   EXPECT_EQ(painel_->contagem().get_text(), "4:57");
   captura("qr_aguardando");
@@ -102,16 +107,16 @@ TEST_F(PainelDeLoginPorQrGui, ExpiryAndTheBackendGoneShowTheNewCodeButton) {
   montar();
   umaConsulta();
   EXPECT_TRUE(painel_->estado()->falhou());
-  ASSERT_TRUE(painel_->botaoDeNovoCodigo().get_mapped());
+  ASSERT_TRUE(QrPanelAccess::newCodeButton(*painel_).get_mapped());
   EXPECT_FALSE(painel_->codigo().get_mapped());
   captura("qr_expirado");
 
   // A new code, then the backend goes away: five failed polls end the session.
   server.on("POST", "/auth/qr/generate", ScriptedReply{.body = sessao("s2")});
   server.on("GET", "/auth/qr/status/s2", ScriptedReply{.body = R"({"status":"waiting"})"});
-  clicar(painel_->botaoDeNovoCodigo());
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return painel_->estado()->sessionId() == "s2"; }, 5s));
-  EXPECT_FALSE(painel_->botaoDeNovoCodigo().get_mapped());
+  clicar(QrPanelAccess::newCodeButton(*painel_));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return QrLoginAccess::sessionId(*painel_->estado()) == "s2"; }, 5s));
+  EXPECT_FALSE(QrPanelAccess::newCodeButton(*painel_).get_mapped());
   server.stop();
   // Polls every 3 s (and the client's own retries) on the fake clock.
   for (int i = 0; i < 120 && !painel_->estado()->falhou(); ++i) {
@@ -120,8 +125,8 @@ TEST_F(PainelDeLoginPorQrGui, ExpiryAndTheBackendGoneShowTheNewCodeButton) {
   }
   ASSERT_TRUE(painel_->estado()->falhou());
   narvo::test::runMainLoopFor(100ms);
-  EXPECT_TRUE(painel_->botaoDeNovoCodigo().get_mapped());
-  EXPECT_FALSE(painel_->estado()->temporizadoresAtivos());
+  EXPECT_TRUE(QrPanelAccess::newCodeButton(*painel_).get_mapped());
+  EXPECT_FALSE(QrLoginAccess::timersActive(*painel_->estado()));
   captura("qr_falhou");
 }
 
@@ -129,16 +134,16 @@ TEST_F(PainelDeLoginPorQrGui, LeavingTheScreenStopsTheTimersAndComingBackMakesAN
   server.on("POST", "/auth/qr/generate", ScriptedReply{.body = sessao("s1")});
   server.on("GET", "/auth/qr/status/s1", ScriptedReply{.body = R"({"status":"waiting"})"});
   montar();
-  EXPECT_TRUE(painel_->estado()->temporizadoresAtivos());
+  EXPECT_TRUE(QrLoginAccess::timersActive(*painel_->estado()));
   painel_->hide();
   narvo::test::runMainLoopFor(100ms);
-  EXPECT_FALSE(painel_->estado()->temporizadoresAtivos());
+  EXPECT_FALSE(QrLoginAccess::timersActive(*painel_->estado()));
   clock.advance(std::chrono::seconds(9));
   narvo::test::runMainLoopFor(200ms);
   EXPECT_EQ(requestsTo("/auth/qr/status/s1"), 0u);
   painel_->show();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsTo("/auth/qr/generate") == 2; }, 5s));
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return painel_->estado()->temporizadoresAtivos(); }, 5s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return QrLoginAccess::timersActive(*painel_->estado()); }, 5s));
 }
 
 }  // namespace

@@ -16,6 +16,17 @@
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/documento_legal_tela.hpp"
 #include "tests/app/account/ui/account_gui_support.hpp"
+#include "tests/app/account/ui/portao_de_conta_test_access.hpp"
+#include "tests/app/account/ui/tela_de_entrada_test_access.hpp"
+#include "tests/app/account/ui/medidor_de_forca_da_senha_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/campo_de_texto_desktop_test_access.hpp"
+
+using TextFieldAccess = narvo::ui_kit::test::CampoDeTextoDesktopTestAccess;
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
+using StrengthMeterAccess = narvo::account::test::MedidorDeForcaDaSenhaTestAccess;
+using SignInScreenAccess = narvo::account::test::TelaDeEntradaTestAccess;
+using AccountGateAccess = narvo::account::test::PortaoDeContaTestAccess;
 
 namespace narvo::account::test {
 namespace {
@@ -88,81 +99,81 @@ TEST_F(TelaDeEntradaGui, GateFollowsTheSessionAndOnlyRebuildsWhenThePairChanges)
   PortaoDeConta* portao = dono.get();
   nav_->empurrar("portao", std::move(dono), ui_kit::PageTransition::nenhuma);
   narvo::test::runMainLoopFor(200ms);
-  EXPECT_EQ(portao->vistaAtual(), VistaDoPortao::abertura);
-  EXPECT_EQ(portao->construcoes(), 1);
+  EXPECT_EQ(AccountGateAccess::currentView(*portao), VistaDoPortao::abertura);
+  EXPECT_EQ(AccountGateAccess::builds(*portao), 1);
   captura("portao_abertura");
 
   // Start-up without a stored session: the sign-in screen fades in.
   finish(auth().tryAutoLogin());
-  EXPECT_EQ(portao->vistaAtual(), VistaDoPortao::entrada);
-  EXPECT_TRUE(portao->trocando());
-  EXPECT_NE(portao->vistaSaindo(), nullptr) << "both views stand during the fade";
+  EXPECT_EQ(AccountGateAccess::currentView(*portao), VistaDoPortao::entrada);
+  EXPECT_TRUE(AccountGateAccess::switching(*portao));
+  EXPECT_NE(AccountGateAccess::leavingView(*portao), nullptr) << "both views stand during the fade";
   narvo::test::runMainLoopFor(120ms);
   captura("portao_durante_a_troca");
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !portao->trocando(); }, 2s));
-  EXPECT_EQ(portao->vistaSaindo(), nullptr) << "the outgoing view is gone when the fade ends";
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !AccountGateAccess::switching(*portao); }, 2s));
+  EXPECT_EQ(AccountGateAccess::leavingView(*portao), nullptr) << "the outgoing view is gone when the fade ends";
   EXPECT_EQ(achar("abertura_de_teste"), nullptr);
-  EXPECT_DOUBLE_EQ(portao->vista()->get_opacity(), 1.0);
+  EXPECT_DOUBLE_EQ(AccountGateAccess::view(*portao)->get_opacity(), 1.0);
   captura("portao_entrada");
 
   // Other notifications keep the view and its state.
-  auto* primeira = dynamic_cast<TelaDeEntrada*>(portao->vista());
+  auto* primeira = dynamic_cast<TelaDeEntrada*>(AccountGateAccess::view(*portao));
   ASSERT_NE(primeira, nullptr);
-  primeira->campoDoEmail().entrada().set_text("digitado@example.org");
+  SignInScreenAccess::emailField(*primeira).entrada().set_text("digitado@example.org");
   server.on("POST", "/auth/login", ScriptedReply{.status = 401, .body = R"({"error":"LOGIN_INVALIDO","msg":"Dados errados"})"});
   finish(auth().login("ana@example.org", "errada"));
   ASSERT_TRUE(auth().errorMessage());
   auth().clearBlockedAccount();
-  EXPECT_EQ(portao->construcoes(), 2);
-  EXPECT_EQ(portao->vista(), primeira);
+  EXPECT_EQ(AccountGateAccess::builds(*portao), 2);
+  EXPECT_EQ(AccountGateAccess::view(*portao), primeira);
 
   server.on("POST", "/auth/login", ScriptedReply{.body = kSignedIn});
   server.on("GET", "/auth/me", ScriptedReply{.body = R"({"id":"u1","email":"ana@example.org"})"});
   finish(auth().login("ana@example.org", "Secret-pw1"));
-  EXPECT_EQ(portao->vistaAtual(), VistaDoPortao::conta);
+  EXPECT_EQ(AccountGateAccess::currentView(*portao), VistaDoPortao::conta);
   EXPECT_EQ(recebidas, acoes.get()) << "the shell actions pass unchanged";
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !portao->trocando(); }, 2s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !AccountGateAccess::switching(*portao); }, 2s));
   ASSERT_NE(achar<Gtk::Label>("conta_email"), nullptr);
   EXPECT_EQ(achar<Gtk::Label>("conta_email")->get_text(), "ana@example.org");
   captura("portao_conta");
   server.on("GET", "/auth/me", ScriptedReply{.body = R"({"id":"u1","email":"ana@example.org","name":"Ana"})"});
   finish(auth().fetchMe());
-  EXPECT_EQ(portao->construcoes(), 3) << "a refreshed user keeps the signed-in view";
+  EXPECT_EQ(AccountGateAccess::builds(*portao), 3) << "a refreshed user keeps the signed-in view";
 
   // Signing out from the signed-in view gives a fresh sign-in screen.
   server.on("POST", "/auth/logout", ScriptedReply{.body = "{}"});
   clicar(*achar("conta_sair"));
-  drive([&] { return portao->vistaAtual() == VistaDoPortao::entrada; });
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !portao->trocando(); }, 2s));
-  auto* nova = dynamic_cast<TelaDeEntrada*>(portao->vista());
+  drive([&] { return AccountGateAccess::currentView(*portao) == VistaDoPortao::entrada; });
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !AccountGateAccess::switching(*portao); }, 2s));
+  auto* nova = dynamic_cast<TelaDeEntrada*>(AccountGateAccess::view(*portao));
   ASSERT_NE(nova, nullptr);
-  EXPECT_EQ(nova->campoDoEmail().entrada().get_text(), "");
+  EXPECT_EQ(SignInScreenAccess::emailField(*nova).entrada().get_text(), "");
   EXPECT_EQ(nova->estado().modo(), ModoDeEntrada::entrar);
-  EXPECT_EQ(portao->construcoes(), 4);
+  EXPECT_EQ(AccountGateAccess::builds(*portao), 4);
   captura("portao_depois_de_sair");
 }
 
 TEST_F(TelaDeEntradaGui, EmptySubmitEnterRoutingTypingAndAnErrorNotice) {
   TelaDeEntrada* tela = montar(980, 620);
-  EXPECT_TRUE(focoEm(tela->campoDoEmail())) << "the e-mail field takes the focus";
-  EXPECT_FALSE(tela->painelDeQrVisivel()) << "980 px is below the breakpoint";
+  EXPECT_TRUE(focoEm(SignInScreenAccess::emailField(*tela))) << "the e-mail field takes the focus";
+  EXPECT_FALSE(SignInScreenAccess::qrPanelVisible(*tela)) << "980 px is below the breakpoint";
   captura("entrada_980x620");
 
   clicar(tela->botaoDeEnviar());
-  EXPECT_TRUE(tela->campoDoEmail().linhaDeErroVisivel());
-  EXPECT_TRUE(tela->campoDaSenha().linhaDeErroVisivel());
+  EXPECT_TRUE(TextFieldAccess::errorLineVisible(SignInScreenAccess::emailField(*tela)));
+  EXPECT_TRUE(TextFieldAccess::errorLineVisible(SignInScreenAccess::passwordField(*tela)));
   EXPECT_EQ(requestsTo("/auth/login"), 0u);
   captura("entrada_enviada_vazia");
 
-  tela->campoDoEmail().entrada().grab_focus();
+  SignInScreenAccess::emailField(*tela).entrada().grab_focus();
   digitar(" Ana Silva@Example.ORG ");
-  EXPECT_EQ(tela->campoDoEmail().entrada().get_text(), "anasilva@example.org");
-  EXPECT_FALSE(tela->campoDoEmail().linhaDeErroVisivel()) << "the texts follow the typing";
+  EXPECT_EQ(SignInScreenAccess::emailField(*tela).entrada().get_text(), "anasilva@example.org");
+  EXPECT_FALSE(TextFieldAccess::errorLineVisible(SignInScreenAccess::emailField(*tela))) << "the texts follow the typing";
   tecla("Return");
-  EXPECT_TRUE(focoEm(tela->campoDaSenha()));
+  EXPECT_TRUE(focoEm(SignInScreenAccess::passwordField(*tela)));
   digitar("abc");
   tecla("Return");
-  EXPECT_TRUE(tela->campoDaSenha().linhaDeErroVisivel()) << "three characters are refused";
+  EXPECT_TRUE(TextFieldAccess::errorLineVisible(SignInScreenAccess::passwordField(*tela))) << "three characters are refused";
   EXPECT_EQ(requestsTo("/auth/login"), 0u);
 
   server.on("POST", "/auth/login",
@@ -177,15 +188,15 @@ TEST_F(TelaDeEntradaGui, EmptySubmitEnterRoutingTypingAndAnErrorNotice) {
   captura("entrada_erro");
 
   // Tab moves between the fields as usual.
-  tela->campoDoEmail().entrada().grab_focus();
+  SignInScreenAccess::emailField(*tela).entrada().grab_focus();
   tecla("Tab");
-  EXPECT_FALSE(focoEm(tela->campoDoEmail()));
+  EXPECT_FALSE(focoEm(SignInScreenAccess::emailField(*tela)));
 }
 
 // Tab and Shift+Tab walk the form's fields and buttons in reading order and round again.
 TEST_F(TelaDeEntradaGui, TabAndShiftTabWalkTheFormInReadingOrder) {
   TelaDeEntrada* tela = montar(980, 620);
-  ASSERT_TRUE(focoEm(tela->campoDoEmail()));
+  ASSERT_TRUE(focoEm(SignInScreenAccess::emailField(*tela)));
   digitar("ana@example.org");
   // The focused widget, named by itself or by its nearest named ancestor.
   auto foco = [&] {
@@ -224,7 +235,7 @@ TEST_F(TelaDeEntradaGui, AWrongPasswordTextNamesTheGoogleButtonOnlyWhenItIsThere
     o.google = google;
     TelaDeEntrada* tela = montar(980, 620, o);
     EXPECT_EQ(achar("entrada_google") != nullptr, google);
-    tela->campoDoEmail().entrada().grab_focus();
+    SignInScreenAccess::emailField(*tela).entrada().grab_focus();
     digitar("ana@example.org");
     tecla("Return");
     digitar("errada1");
@@ -245,32 +256,32 @@ TEST_F(TelaDeEntradaGui, CreateAccountWithTheChecklistThenSignIn) {
   TelaDeEntrada* tela = montar(980, 620);
   clicar(*achar("entrada_trocar_modo"));
   EXPECT_EQ(tela->estado().modo(), ModoDeEntrada::criar);
-  EXPECT_TRUE(focoEm(tela->campoDoEmail()));
-  EXPECT_TRUE(tela->campoDaConfirmacao().get_mapped());
+  EXPECT_TRUE(focoEm(SignInScreenAccess::emailField(*tela)));
+  EXPECT_TRUE(SignInScreenAccess::confirmationField(*tela).get_mapped());
   EXPECT_EQ(achar("entrada_esqueci_a_senha")->get_mapped(), false);
   digitar("nova@example.org");
   tecla("Return");
   digitar("abc1");
   auto* medidor = achar<MedidorDeForcaDaSenha>("medidor_de_forca_da_senha");
   ASSERT_NE(medidor, nullptr);
-  EXPECT_FALSE(medidor->circulos()[0]->cumprida());
-  EXPECT_TRUE(medidor->circulos()[2]->cumprida());
-  EXPECT_TRUE(medidor->circulos()[3]->cumprida());
+  EXPECT_FALSE(StrengthMeterAccess::circles(*medidor)[0]->cumprida());
+  EXPECT_TRUE(StrengthMeterAccess::circles(*medidor)[2]->cumprida());
+  EXPECT_TRUE(StrengthMeterAccess::circles(*medidor)[3]->cumprida());
   captura("entrada_criar_checklist");
 
   server.on("POST", "/auth/register", ScriptedReply{.body = R"({"msg":"ok","email_confirmacao_pendente":true})"});
   digitar("DEF!");
   tecla("Return");
-  EXPECT_TRUE(focoEm(tela->campoDaConfirmacao()));
+  EXPECT_TRUE(focoEm(SignInScreenAccess::confirmationField(*tela)));
   digitar("abc1DEF!");
   tecla("Return");
   ASSERT_TRUE(ate([&] { return achar("entrada_sucesso") != nullptr; }));
   EXPECT_EQ(tela->estado().modo(), ModoDeEntrada::entrar);
-  EXPECT_EQ(tela->campoDoEmail().entrada().get_text(), "nova@example.org");
-  EXPECT_EQ(tela->campoDaSenha().entrada().get_text(), "");
-  EXPECT_FALSE(tela->campoDaSenha().linhaDeErroVisivel());
+  EXPECT_EQ(SignInScreenAccess::emailField(*tela).entrada().get_text(), "nova@example.org");
+  EXPECT_EQ(SignInScreenAccess::passwordField(*tela).entrada().get_text(), "");
+  EXPECT_FALSE(TextFieldAccess::errorLineVisible(SignInScreenAccess::passwordField(*tela)));
   narvo::test::runMainLoopFor(100ms);
-  EXPECT_TRUE(focoEm(tela->campoDaSenha()));
+  EXPECT_TRUE(focoEm(SignInScreenAccess::passwordField(*tela)));
   captura("entrada_conta_criada");
 
   server.on("POST", "/auth/login", ScriptedReply{.body = kSignedIn});
@@ -312,36 +323,36 @@ TEST_F(TelaDeEntradaGui, ForgotPasswordAndTheTerms) {
   ASSERT_TRUE(ate([&] { return nav_->quantidadeDeModais() == 0; }));
 
   clicar(*achar("entrada_termos"));
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return dynamic_cast<ui_kit::DocumentoLegalTela*>(nav_->paginaAtual()); }, 3s));
-  auto* termos = dynamic_cast<ui_kit::DocumentoLegalTela*>(nav_->paginaAtual());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return dynamic_cast<ui_kit::DocumentoLegalTela*>(NavigatorAccess::currentPage(*nav_)); }, 3s));
+  auto* termos = dynamic_cast<ui_kit::DocumentoLegalTela*>(NavigatorAccess::currentPage(*nav_));
   EXPECT_EQ(termos->tipo(), ui_kit::LegalDocumentType::terms);
   narvo::test::runMainLoopFor(600ms);
   captura("entrada_termos");
   nav_->voltar();
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->paginaAtual() == tela; }, 3s));
-  EXPECT_EQ(tela->campoDoEmail().entrada().get_text(), "ana@example.org") << "the screen kept its state";
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return NavigatorAccess::currentPage(*nav_) == tela; }, 3s));
+  EXPECT_EQ(SignInScreenAccess::emailField(*tela).entrada().get_text(), "ana@example.org") << "the screen kept its state";
 }
 
 TEST_F(TelaDeEntradaGui, QrPanelBesideTheFormOnlyOnWideWindowsInSignIn) {
   TelaDeEntrada* tela = montar(1920, 1080);
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return tela->painelDeQrVisivel(); }, 3s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return SignInScreenAccess::qrPanelVisible(*tela); }, 3s));
   narvo::test::runMainLoopFor(500ms);
   // 11 to 10: the panel's share starts past the middle.
   int x = 0, y = 0;
-  ASSERT_TRUE(tela->painelDeQr().translate_coordinates(*tela, 0, 0, x, y));
+  ASSERT_TRUE(SignInScreenAccess::qrPanel(*tela).translate_coordinates(*tela, 0, 0, x, y));
   EXPECT_GT(x, 1920 * 11 / 21);
   captura("entrada_1920x1080");
 
   redimensionar(1050, 700);
-  EXPECT_FALSE(tela->painelDeQrVisivel());
-  EXPECT_FALSE(tela->painelDeQr().get_mapped()) << "hidden means unmapped: its timers stop";
+  EXPECT_FALSE(SignInScreenAccess::qrPanelVisible(*tela));
+  EXPECT_FALSE(SignInScreenAccess::qrPanel(*tela).get_mapped()) << "hidden means unmapped: its timers stop";
   captura("entrada_1050_sem_qr");
   redimensionar(1100, 700);
-  EXPECT_TRUE(tela->painelDeQrVisivel());
+  EXPECT_TRUE(SignInScreenAccess::qrPanelVisible(*tela));
   captura("entrada_1100_com_qr");
   clicar(*achar("entrada_trocar_modo"));
   narvo::test::runMainLoopFor(200ms);
-  EXPECT_FALSE(tela->painelDeQrVisivel()) << "never beside the create form";
+  EXPECT_FALSE(SignInScreenAccess::qrPanelVisible(*tela)) << "never beside the create form";
   captura("entrada_1100_criar");
 }
 
@@ -360,11 +371,11 @@ TEST_F(TelaDeEntradaGui, ZoomOneAndAHalf) {
   core::setGlobalUiZoom(1.5);
   ui_kit::instalarTemaDoKit();
   TelaDeEntrada* tela = montar(1920, 1080);
-  EXPECT_TRUE(tela->painelDeQrVisivel()) << "1920 px at 1.5 is 1280 logical px";
+  EXPECT_TRUE(SignInScreenAccess::qrPanelVisible(*tela)) << "1920 px at 1.5 is 1280 logical px";
   narvo::test::runMainLoopFor(400ms);
   captura("entrada_zoom_1_5_1920x1080");
   redimensionar(1500, 900);
-  EXPECT_FALSE(tela->painelDeQrVisivel()) << "1500 px at 1.5 is 1000 logical px";
+  EXPECT_FALSE(SignInScreenAccess::qrPanelVisible(*tela)) << "1500 px at 1.5 is 1000 logical px";
   clicar(tela->botaoDeEnviar());
   captura("entrada_zoom_1_5_1500x900_vazia");
   core::setGlobalUiZoom(1.0);

@@ -28,6 +28,17 @@
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/app/frame/ui/aplicativo_desktop_test_access.hpp"
+#include "tests/app/frame/ui/escopo_de_servicos_test_access.hpp"
+#include "tests/app/frame/ui/portao_de_atualizacao_obrigatoria_test_access.hpp"
+#include "tests/app/frame/ui/tela_de_atualizacao_obrigatoria_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
+using UpdateScreenAccess = narvo::frame::test::TelaDeAtualizacaoObrigatoriaTestAccess;
+using UpdateGateAccess = narvo::frame::test::PortaoDeAtualizacaoObrigatoriaTestAccess;
+using ServiceScopeAccess = narvo::frame::test::EscopoDeServicosTestAccess;
+using AppAccess = narvo::frame::test::AplicativoDesktopTestAccess;
 
 using namespace narvo;
 using namespace std::chrono_literals;
@@ -76,7 +87,7 @@ class AplicativoTest : public core::test::AsyncTest {
     EXPECT_NE(escopo, nullptr);
     EXPECT_EQ(raiz.get_child_by_name("abertura"), nullptr) << "the start-up screens are gone as a whole";
     runMainLoopFor(100ms);
-    return escopo->aplicativo();
+    return ServiceScopeAccess::app(*escopo);
   }
   void tecla(const std::string& nome) {
     ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + nome).c_str()), 0);
@@ -88,7 +99,7 @@ class AplicativoTest : public core::test::AsyncTest {
     auto* texto = Gtk::manage(new Gtk::Label("Filmes e séries"));
     pagina->pack_start(*texto, Gtk::PACK_SHRINK);
     pagina->show_all();
-    app.navegador().empurrar("pagina", std::move(pagina), ui_kit::PageTransition::nenhuma);
+    AppAccess::navigator(app).empurrar("pagina", std::move(pagina), ui_kit::PageTransition::nenhuma);
     runMainLoopFor(150ms);
     return *texto;
   }
@@ -110,7 +121,7 @@ TEST_F(AplicativoTest, ZoomKeysReLayTheOpenScreenAtOnceOnPagesAndInDialogs) {
   auto& texto = paginaComTexto(app);
   const int antes = texto.get_allocated_height();
   const int fonteAntes = texto.get_style_context()->get_font().get_size();
-  const double larguraAntes = app.metricas().largura;
+  const double larguraAntes = AppAccess::metrics(app).largura;
 
   tecla("ctrl+equal");
   ASSERT_TRUE(runMainLoopUntil([&] { return prefs.zoom() == 1.1; })) << prefs.zoom();
@@ -121,17 +132,17 @@ TEST_F(AplicativoTest, ZoomKeysReLayTheOpenScreenAtOnceOnPagesAndInDialogs) {
   EXPECT_NEAR(double(texto.get_style_context()->get_font().get_size()) / fonteAntes, 1.25, 0.01);
   ASSERT_TRUE(runMainLoopUntil([&] { return texto.get_allocated_height() > antes; })) << antes;
   // The frame applies the zoom on its next turn of the loop; a busy machine can lag behind the font.
-  ASSERT_TRUE(runMainLoopUntil([&] { return app.zoomAplicado() == 1.25; })) << app.zoomAplicado();
-  ASSERT_TRUE(runMainLoopUntil([&] { return std::abs(app.metricas().largura - larguraAntes / 1.25) <= 1; }))
-      << app.metricas().largura << " vs " << larguraAntes / 1.25 << ": 20 % less logical room";
-  EXPECT_NEAR(core::logicalWidthFor(gtk_widget_get_allocated_width(window_)), app.metricas().largura, 1);
+  ASSERT_TRUE(runMainLoopUntil([&] { return AppAccess::appliedZoom(app) == 1.25; })) << AppAccess::appliedZoom(app);
+  ASSERT_TRUE(runMainLoopUntil([&] { return std::abs(AppAccess::metrics(app).largura - larguraAntes / 1.25) <= 1; }))
+      << AppAccess::metrics(app).largura << " vs " << larguraAntes / 1.25 << ": 20 % less logical room";
+  EXPECT_NEAR(core::logicalWidthFor(gtk_widget_get_allocated_width(window_)), AppAccess::metrics(app).largura, 1);
 
   // A dialog is a route over the pages: the window keys still reach the frame.
   auto conteudo = std::make_unique<Gtk::Box>();
   auto* campo = Gtk::manage(new Gtk::Label("diálogo"));
   conteudo->pack_start(*campo);
   ui_kit::ModalRouteOptions opcoes;
-  app.navegador().abrirModal(std::move(conteudo), opcoes, [](std::any) {});
+  AppAccess::navigator(app).abrirModal(std::move(conteudo), opcoes, [](std::any) {});
   runMainLoopFor(250ms);
   tecla("ctrl+minus");
   ASSERT_TRUE(runMainLoopUntil([&] { return prefs.zoom() == 1.1; })) << prefs.zoom();
@@ -187,7 +198,7 @@ TEST_F(AplicativoTest, AFocusedControlThatTakesTheKeyWinsOverTheWindowMap) {
   guloso->signal_key_press_event().connect([&](GdkEventKey*) { return ++recebidas, true; });
   pagina->pack_start(*guloso, Gtk::PACK_EXPAND_WIDGET);
   pagina->show_all();
-  app.navegador().empurrar("guloso", std::move(pagina), ui_kit::PageTransition::nenhuma);
+  AppAccess::navigator(app).empurrar("guloso", std::move(pagina), ui_kit::PageTransition::nenhuma);
   runMainLoopFor(100ms);
   guloso->grab_focus();
   tecla("ctrl+equal");
@@ -200,27 +211,27 @@ TEST_F(AplicativoTest, TheForcedUpdateGateSwapsTheContentWhileABuildIsDemanded) 
   core::Completer<bool> verificacao;
   ambiente.atualizarAgora = [&] { return verificacao.task(); };
   auto escopo = std::make_unique<frame::EscopoDeServicos>(servicos_, ambiente);
-  auto& app = escopo->aplicativo();
+  auto& app = ServiceScopeAccess::app(*escopo);
   auto& exigida = core::VersaoExigida::instance().exigida();
-  EXPECT_FALSE(app.portao().mostrandoTela());
-  EXPECT_EQ(app.portao().get_visible_child(), &app.navegador());
+  EXPECT_FALSE(AppAccess::updateGate(app).mostrandoTela());
+  EXPECT_EQ(AppAccess::updateGate(app).get_visible_child(), &AppAccess::navigator(app));
 
   exigida.setValue(120);
-  ASSERT_TRUE(app.portao().mostrandoTela());
-  EXPECT_EQ(app.portao().buildDaTela(), 120);
-  auto* tela = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(app.portao().navegadorDaTela()->paginaAtual());
+  ASSERT_TRUE(AppAccess::updateGate(app).mostrandoTela());
+  EXPECT_EQ(UpdateGateAccess::screenBuild(AppAccess::updateGate(app)), 120);
+  auto* tela = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(NavigatorAccess::currentPage(*AppAccess::updateGate(app).navegadorDaTela()));
   ASSERT_NE(tela, nullptr);
   EXPECT_EQ(tela->titulo().get_text(), "This version is no longer supported. Update to keep using Narvo Player.");
-  EXPECT_FALSE(tela->mostraAviso());
+  EXPECT_FALSE(UpdateScreenAccess::showsNotice(*tela));
 
   // The check finds nothing: the notice shows; the button is busy while it runs.
   tela->verificar();
-  EXPECT_TRUE(tela->ocupada());
+  EXPECT_TRUE(UpdateScreenAccess::busy(*tela));
   tela->verificar();  // a second press while one runs does nothing
   verificacao.complete(false);
-  ASSERT_TRUE(runMainLoopUntil([&] { return !tela->ocupada(); }));
-  EXPECT_TRUE(tela->mostraAviso());
-  EXPECT_EQ(tela->aviso().get_text(), "Couldn't download the update. Try again.");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !UpdateScreenAccess::busy(*tela); }));
+  EXPECT_TRUE(UpdateScreenAccess::showsNotice(*tela));
+  EXPECT_EQ(UpdateScreenAccess::notice(*tela).get_text(), "Couldn't download the update. Try again.");
   if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR")) {
     Gtk::Window janela;
     janela.set_default_size(1000, 640);
@@ -232,28 +243,28 @@ TEST_F(AplicativoTest, TheForcedUpdateGateSwapsTheContentWhileABuildIsDemanded) 
   }
 
   exigida.setValue(130);  // a higher demand: a fresh screen
-  auto* nova = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(app.portao().navegadorDaTela()->paginaAtual());
+  auto* nova = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(NavigatorAccess::currentPage(*AppAccess::updateGate(app).navegadorDaTela()));
   ASSERT_NE(nova, nullptr);
-  EXPECT_FALSE(nova->mostraAviso());
-  EXPECT_EQ(app.portao().buildDaTela(), 130);
+  EXPECT_FALSE(UpdateScreenAccess::showsNotice(*nova));
+  EXPECT_EQ(UpdateGateAccess::screenBuild(AppAccess::updateGate(app)), 130);
 
   exigida.setValue(std::nullopt);
-  EXPECT_FALSE(app.portao().mostrandoTela());
-  EXPECT_EQ(app.portao().get_visible_child(), &app.navegador()) << "the content is back as it was";
-  EXPECT_EQ(app.navegador().rotaAtual(), "inicio");
+  EXPECT_FALSE(AppAccess::updateGate(app).mostrandoTela());
+  EXPECT_EQ(AppAccess::updateGate(app).get_visible_child(), &AppAccess::navigator(app)) << "the content is back as it was";
+  EXPECT_EQ(NavigatorAccess::currentRoute(AppAccess::navigator(app)), "inicio");
 }
 
 TEST_F(AplicativoTest, WithoutAnUpdateActionTheButtonIsDisabled) {
   core::VersaoExigida::instance().exigida().setValue(7);
   auto escopo = std::make_unique<frame::EscopoDeServicos>(servicos_);
-  auto& app = escopo->aplicativo();
+  auto& app = ServiceScopeAccess::app(*escopo);
   runMainLoopFor(200ms);
-  ASSERT_TRUE(app.portao().mostrandoTela());
-  auto* tela = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(app.portao().navegadorDaTela()->paginaAtual());
+  ASSERT_TRUE(AppAccess::updateGate(app).mostrandoTela());
+  auto* tela = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(NavigatorAccess::currentPage(*AppAccess::updateGate(app).navegadorDaTela()));
   ASSERT_NE(tela, nullptr);
   EXPECT_FALSE(tela->botao().opcoesDoBotao().onPressed);
   tela->verificar();
-  EXPECT_FALSE(tela->ocupada());
+  EXPECT_FALSE(UpdateScreenAccess::busy(*tela));
 }
 
 TEST_F(AplicativoTest, AnUpdateFoundWhilePagesAreOpenIsOfferedOnceTheyArePopped) {
@@ -270,7 +281,7 @@ TEST_F(AplicativoTest, AnUpdateFoundWhilePagesAreOpenIsOfferedOnceTheyArePopped)
   frame::EscopoDeServicos escopo(servicos_, ambiente);
   janela.add(escopo);
   janela.show_all();
-  auto& app = escopo.aplicativo();
+  auto& app = ServiceScopeAccess::app(escopo);
   runMainLoopFor(100ms);
   paginaComTexto(app);  // the player, say
 
@@ -279,7 +290,7 @@ TEST_F(AplicativoTest, AnUpdateFoundWhilePagesAreOpenIsOfferedOnceTheyArePopped)
   runMainLoopFor(150ms);
   EXPECT_EQ(dialogos, 0) << "not over an open page";
 
-  ASSERT_TRUE(app.navegador().voltar());
+  ASSERT_TRUE(AppAccess::navigator(app).voltar());
   ASSERT_TRUE(runMainLoopUntil([&] { return dialogos == 1; })) << "the pop runs the prompt";
   EXPECT_TRUE(app.dialogoDeAtualizacaoAberto());
   app.aoMudarAtualizacao();
@@ -300,7 +311,7 @@ TEST_F(AplicativoTest, TheScopeOffersTheServicesForTheRunAndWithdrawsThem) {
     EXPECT_EQ(raiz.findOrNull<shell::JanelaDesktop>().get(), &shell::JanelaDesktop::instance());
     EXPECT_EQ(raiz.findOrNull<shell::PreferenciasDeReproducao>(), nullptr) << "not produced: not offered";
     ASSERT_EQ(raiz.findOrNull<shell::AcoesDesktop>(), escopo.acoes());
-    EXPECT_EQ(&escopo.aplicativo().acoes(), escopo.acoes().get()) << "the frame gets the same actions";
+    EXPECT_EQ(&ServiceScopeAccess::app(escopo).acoes(), escopo.acoes().get()) << "the frame gets the same actions";
   }
   EXPECT_EQ(raiz.findOrNull<shell::AcoesDesktop>(), nullptr);
   EXPECT_EQ(raiz.findOrNull<shell::PreferenciasDesktop>(), nullptr);
@@ -310,24 +321,24 @@ TEST_F(AplicativoTest, TheScopeOffersTheServicesForTheRunAndWithdrawsThem) {
 TEST_F(AplicativoTest, ArabicTextsKeepTheLeftToRightLayout) {
   servicos_->settingsProvider->setLanguageCode("ar");
   auto& app = iniciar();
-  EXPECT_EQ(app.localizacao().locale().name(), "ar");
+  EXPECT_EQ(AppAccess::localization(app).locale().name(), "ar");
   EXPECT_EQ(gtk_widget_get_default_direction(), GTK_TEXT_DIR_LTR);
   Gtk::Label novo("x");
   EXPECT_EQ(novo.get_direction(), Gtk::TEXT_DIR_LTR);
   servicos_->settingsProvider->setLanguageCode("ur");
   runMainLoopFor(50ms);
-  EXPECT_EQ(app.localizacao().locale().name(), "ur");
+  EXPECT_EQ(AppAccess::localization(app).locale().name(), "ur");
   EXPECT_EQ(gtk_widget_get_default_direction(), GTK_TEXT_DIR_LTR);
   servicos_->settingsProvider->setLanguageCode("pt_PT");
   runMainLoopFor(50ms);
-  EXPECT_EQ(app.localizacao().locale().name(), "pt_PT");
+  EXPECT_EQ(AppAccess::localization(app).locale().name(), "pt_PT");
 }
 
 TEST_F(AplicativoTest, TheTitleBarRowTakesNoRoomOnLinux) {
   auto& app = iniciar();
-  EXPECT_FALSE(app.barraDeTitulo().get_visible());
-  EXPECT_EQ(app.barraDeTitulo().titulo(), "Narvo Player");
-  EXPECT_EQ(app.portao().get_allocated_height(), app.get_allocated_height());
+  EXPECT_FALSE(AppAccess::titleBar(app).get_visible());
+  EXPECT_EQ(AppAccess::titleBar(app).titulo(), "Narvo Player");
+  EXPECT_EQ(AppAccess::updateGate(app).get_allocated_height(), app.get_allocated_height());
   if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))
     narvo::test::saveWidgetScreenshot(window_, std::filesystem::path(dir) / "frame.png");
 }

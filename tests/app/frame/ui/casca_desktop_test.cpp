@@ -40,6 +40,27 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/pointer_click.hpp"
+#include "tests/app/frame/ui/tela_de_carregamento_test_access.hpp"
+#include "tests/app/frame/ui/casca_desktop_test_access.hpp"
+#include "tests/app/frame/ui/botao_da_conta_test_access.hpp"
+#include "tests/app/frame/ui/paginas_das_secoes_test_access.hpp"
+#include "tests/app/frame/ui/barra_lateral_desktop_test_access.hpp"
+#include "tests/app/frame/ui/sidebar_entry_test_access.hpp"
+#include "tests/app/frame/ui/barra_superior_desktop_test_access.hpp"
+#include "tests/app/shell/navegacao_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
+using NavigationAccess = narvo::shell::test::NavegacaoDesktopTestAccess;
+using TopBarAccess = narvo::frame::test::BarraSuperiorDesktopTestAccess;
+using SidebarEntryAccess = narvo::frame::test::SidebarEntryTestAccess;
+using SidebarAccess = narvo::frame::test::BarraLateralDesktopTestAccess;
+using SectionPagesAccess = narvo::frame::test::PaginasDasSecoesTestAccess;
+using AccountButtonAccess = narvo::frame::test::BotaoDaContaTestAccess;
+using ShellAccess = narvo::frame::test::CascaDesktopTestAccess;
+using LoadingScreenAccess = narvo::frame::test::TelaDeCarregamentoTestAccess;
 
 namespace narvo::frame {
 namespace {
@@ -164,26 +185,26 @@ TEST_F(CascaNaJanela, EverySidebarEntryShowsItsSectionBuiltOnceAndKept) {
   capturar("casca-1920");
   EXPECT_TRUE(casca->has_focus() || casca->is_focus());
   EXPECT_EQ(construcoes[shell::SecaoDesktop::inicio], 1);
-  for (auto* entrada : casca->barraLateral().entradas()) {
+  for (auto* entrada : ShellAccess::sidebar(*casca).entradas()) {
     clicar(*entrada);
     EXPECT_EQ(navegacao->secao(), entrada->secao()) << shell::name(entrada->secao());
-    EXPECT_TRUE(entrada->selecionada());
-    Gtk::Widget* pagina = casca->paginas().pagina(entrada->secao());
+    EXPECT_TRUE(SidebarEntryAccess::selected(*entrada));
+    Gtk::Widget* pagina = ShellAccess::pages(*casca).pagina(entrada->secao());
     ASSERT_NE(pagina, nullptr);
     EXPECT_TRUE(pagina->get_visible());
-    for (auto* outra : casca->barraLateral().entradas())
+    for (auto* outra : ShellAccess::sidebar(*casca).entradas())
       if (outra != entrada) {
-        EXPECT_FALSE(outra->selecionada());
-        if (auto* p = casca->paginas().pagina(outra->secao())) EXPECT_FALSE(p->get_visible());
+        EXPECT_FALSE(SidebarEntryAccess::selected(*outra));
+        if (auto* p = ShellAccess::pages(*casca).pagina(outra->secao())) EXPECT_FALSE(p->get_visible());
       }
   }
   capturar("casca-configuracoes-1920");
   // A second round builds nothing: the same pages come back.
-  Gtk::Widget* filmes = casca->paginas().pagina(shell::SecaoDesktop::filmes);
-  for (auto* entrada : casca->barraLateral().entradas()) clicar(*entrada);
-  EXPECT_EQ(casca->paginas().pagina(shell::SecaoDesktop::filmes), filmes);
+  Gtk::Widget* filmes = ShellAccess::pages(*casca).pagina(shell::SecaoDesktop::filmes);
+  for (auto* entrada : ShellAccess::sidebar(*casca).entradas()) clicar(*entrada);
+  EXPECT_EQ(ShellAccess::pages(*casca).pagina(shell::SecaoDesktop::filmes), filmes);
   for (auto& [secao, n] : construcoes) EXPECT_EQ(n, 1) << shell::name(secao);
-  EXPECT_EQ(casca->paginas().construidas(), 8);
+  EXPECT_EQ(SectionPagesAccess::builtCount(ShellAccess::pages(*casca)), 8);
 }
 
 // The bars and the pages are built in the language in force; a change builds them again, on the
@@ -199,17 +220,17 @@ TEST_F(CascaNaJanela, ALanguageChangeBuildsTheBarsAndTheShownPageAgainInTheNewTe
   ASSERT_NE(casca, nullptr);
   navegacao->selecionarSecao(shell::SecaoDesktop::configuracoes);
   narvo::test::runMainLoopFor(200ms);
-  ASSERT_EQ(casca->barraLateral().entrada(shell::SecaoDesktop::inicio)->rotulo(), "Home");
+  ASSERT_EQ(ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::inicio)->rotulo(), "Home");
   ASSERT_EQ(construcoes[shell::SecaoDesktop::configuracoes], 1);
-  Gtk::Widget* antiga = casca->paginas().pagina(shell::SecaoDesktop::configuracoes);
+  Gtk::Widget* antiga = ShellAccess::pages(*casca).pagina(shell::SecaoDesktop::configuracoes);
 
   ajustes->setLanguageCode("pt_BR");
   EXPECT_TRUE(narvo::test::runMainLoopUntil(
-      [&] { return casca->barraLateral().entrada(shell::SecaoDesktop::inicio)->rotulo() == "Início"; }, 3s));
+      [&] { return ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::inicio)->rotulo() == "Início"; }, 3s));
   EXPECT_EQ(construcoes[shell::SecaoDesktop::configuracoes], 2);
-  EXPECT_NE(casca->paginas().pagina(shell::SecaoDesktop::configuracoes), antiga);
+  EXPECT_NE(ShellAccess::pages(*casca).pagina(shell::SecaoDesktop::configuracoes), antiga);
   EXPECT_EQ(navegacao->secao(), shell::SecaoDesktop::configuracoes);
-  EXPECT_EQ(casca->paginas().construidas(), 1) << "the other pages wait for their next visit";
+  EXPECT_EQ(SectionPagesAccess::builtCount(ShellAccess::pages(*casca)), 1) << "the other pages wait for their next visit";
 
   // Another setting builds nothing.
   ajustes->setHideFeaturedCarousel(true);
@@ -229,17 +250,17 @@ TEST_F(CascaNaJanela, EverySectionFollowsTheZoomBothWaysAndTheWindowKeepsItsSize
   auto visitar = [&](const std::string& rodada) {
     std::map<shell::SecaoDesktop, std::map<std::string, int>> textos;
     std::vector<shell::SecaoDesktop> secoes;
-    for (auto* entrada : casca->barraLateral().entradas()) secoes.push_back(entrada->secao());
+    for (auto* entrada : ShellAccess::sidebar(*casca).entradas()) secoes.push_back(entrada->secao());
     for (shell::SecaoDesktop secao : secoes) {
       // The bars may have been built again meanwhile: the entry of now.
-      auto* entrada = casca->barraLateral().entrada(secao);
+      auto* entrada = ShellAccess::sidebar(*casca).entrada(secao);
       if (!entrada) {
         ADD_FAILURE() << shell::name(secao);
         continue;
       }
       clicar(*entrada);
       narvo::test::runMainLoopFor(400ms);
-      Gtk::Widget* pagina = casca->paginas().pagina(secao);
+      Gtk::Widget* pagina = ShellAccess::pages(*casca).pagina(secao);
       if (!pagina) {
         ADD_FAILURE() << shell::name(secao);
         continue;
@@ -290,7 +311,7 @@ TEST_F(CascaNaJanela, TheSidebarAndTheAccountButtonFollowTheWidth) {
   FakeXtreamServer server(catalogue::test::serverOptions());
   startOnServer(server);
   CascaDesktop* casca = montar();
-  auto& barra = casca->barraSuperior();
+  auto& barra = ShellAccess::topBar(*casca);
   struct Caso {
     int largura;
     bool expandida, botaoDaLateral, contaLarga;
@@ -298,32 +319,32 @@ TEST_F(CascaNaJanela, TheSidebarAndTheAccountButtonFollowTheWidth) {
   for (const auto& c : casos) {
     tamanho(c.largura, 800);
     narvo::test::runMainLoopFor(300ms);
-    EXPECT_EQ(casca->barraLateral().expandida(), c.expandida) << c.largura;
-    EXPECT_EQ(barra.botaoDaLateral().estado().enabled, c.botaoDaLateral) << c.largura;
-    EXPECT_EQ(barra.conta().largo(), c.contaLarga) << c.largura;
-    EXPECT_EQ(casca->barraLateral().entradas().front()->mostraRotulo(), c.expandida) << c.largura;
+    EXPECT_EQ(SidebarAccess::expanded(ShellAccess::sidebar(*casca)), c.expandida) << c.largura;
+    EXPECT_EQ(TopBarAccess::sidebarButton(barra).estado().enabled, c.botaoDaLateral) << c.largura;
+    EXPECT_EQ(AccountButtonAccess::wide(barra.conta()), c.contaLarga) << c.largura;
+    EXPECT_EQ(SidebarEntryAccess::showsLabel(*ShellAccess::sidebar(*casca).entradas().front()), c.expandida) << c.largura;
   }
   // The preference off collapses it at any width; the button turns it back on.
   tamanho(1920, 1080);
-  clicar(barra.botaoDaLateral());
+  clicar(TopBarAccess::sidebarButton(barra));
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !preferencias->lateralAberta(); }, 3s));
   narvo::test::runMainLoopFor(400ms);
-  EXPECT_FALSE(casca->barraLateral().expandida());
-  EXPECT_EQ(casca->barraLateral().get_allocated_width(), core::scaledPx(kLateralRecolhida));
+  EXPECT_FALSE(SidebarAccess::expanded(ShellAccess::sidebar(*casca)));
+  EXPECT_EQ(ShellAccess::sidebar(*casca).get_allocated_width(), core::scaledPx(kLateralRecolhida));
   capturar("casca-recolhida-1920");
-  clicar(barra.botaoDaLateral());
+  clicar(TopBarAccess::sidebarButton(barra));
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return preferencias->lateralAberta(); }, 3s));
   tamanho(980, 620);
   capturar("casca-980");
-  EXPECT_FALSE(casca->barraLateral().expandida());
-  EXPECT_FALSE(barra.conta().largo());
+  EXPECT_FALSE(SidebarAccess::expanded(ShellAccess::sidebar(*casca)));
+  EXPECT_FALSE(AccountButtonAccess::wide(barra.conta()));
   EXPECT_EQ(barra.conta().nome(), "user");
   tamanho(1920, 1080, 1.5);
   capturar("casca-1920-zoom15");
-  EXPECT_TRUE(casca->barraLateral().expandida());  // 1280 logical pixels
+  EXPECT_TRUE(SidebarAccess::expanded(ShellAccess::sidebar(*casca)));  // 1280 logical pixels
   tamanho(980, 620, 1.5);
   capturar("casca-980-zoom15");
-  EXPECT_FALSE(casca->barraLateral().expandida());
+  EXPECT_FALSE(SidebarAccess::expanded(ShellAccess::sidebar(*casca)));
 }
 
 TEST_F(CascaNaJanela, SlashEscapeAndTheMouseSideButtons) {
@@ -339,7 +360,7 @@ TEST_F(CascaNaJanela, SlashEscapeAndTheMouseSideButtons) {
   tecla("ctrl+slash");
   EXPECT_EQ(buscas, 1);
   // Inside a text field it is typed.
-  clicar(*casca->barraLateral().entrada(shell::SecaoDesktop::configuracoes));
+  clicar(*ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::configuracoes));
   auto* campo = ui_kit::test::widgetNamed<Gtk::Entry>(casca, "campo_da_pagina");
   ASSERT_NE(campo, nullptr);
   clicar(*campo);
@@ -348,7 +369,7 @@ TEST_F(CascaNaJanela, SlashEscapeAndTheMouseSideButtons) {
   EXPECT_EQ(campo->get_text(), "/");
 
   // Side buttons: back to the previous section, forward again.
-  clicar(*casca->barraLateral().entrada(shell::SecaoDesktop::filmes));
+  clicar(*ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::filmes));
   int ox = 0, oy = 0;
   janela_->get_window()->get_origin(ox, oy);
   const std::string sobre = "xdotool mousemove " + std::to_string(ox + 900) + " " + std::to_string(oy + 500);
@@ -359,7 +380,7 @@ TEST_F(CascaNaJanela, SlashEscapeAndTheMouseSideButtons) {
   narvo::test::runMainLoopFor(300ms);
   EXPECT_EQ(navegacao->secao(), shell::SecaoDesktop::filmes);
   // Escape without a page does nothing here; with one it closes the top page.
-  clicar(*casca->barraLateral().entrada(shell::SecaoDesktop::filmes));
+  clicar(*ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::filmes));
   casca->grab_focus();
   tecla("Escape");
   EXPECT_EQ(navegacao->secao(), shell::SecaoDesktop::filmes);
@@ -370,7 +391,7 @@ TEST_F(CascaNaJanela, SlashEscapeAndTheMouseSideButtons) {
   });
   core::detach(navegacao->abrirPagina(pagina), "teste");
   narvo::test::runMainLoopFor(400ms);
-  ASSERT_EQ(navegacao->paginasAbertas().size(), 1u);
+  ASSERT_EQ(NavigationAccess::paginasAbertas(*navegacao).size(), 1u);
   casca->grab_focus();
   tecla("Escape");
   narvo::test::runMainLoopFor(400ms);
@@ -383,12 +404,12 @@ TEST_F(CascaNaJanela, TheAccountMenuOpensByClickAndByShiftF10) {
   FakeXtreamServer server(catalogue::test::serverOptions());
   startOnServer(server);
   CascaDesktop* casca = montar();
-  clicar(casca->barraSuperior().conta());
+  clicar(ShellAccess::topBar(*casca).conta());
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 1; }, 3s));
   capturar("casca-menu-da-conta");
   tecla("Escape");
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 3s));
-  casca->barraSuperior().conta().grab_focus();
+  ShellAccess::topBar(*casca).conta().grab_focus();
   tecla("shift+F10");
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 1; }, 3s));
   tecla("Escape");
@@ -439,15 +460,15 @@ TEST_F(CascaNaJanela, ALoadingFailureToastShowsNoDeveloperText) {
     nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(fluxo), ui_kit::PageTransition::nenhuma);
     fluxo->show();
     ASSERT_TRUE(narvo::test::runMainLoopUntil(
-        [&] { return !nav_->mensageiro().mensagemVisivel().empty(); }, 15s));
-    const std::string aviso = nav_->mensageiro().mensagemVisivel();
+        [&] { return !MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)).empty(); }, 15s));
+    const std::string aviso = MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_));
     capturar(std::string("fluxo-falha-") + (c.falha.html ? "html" : "503"));
     EXPECT_NE(aviso.find(c.texto), std::string::npos) << aviso;
     for (const char* proibido : {"FormatError", "Exception", "narvo::", "<html", "<!DOCTYPE", "resposta de login"})
       EXPECT_EQ(aviso.find(proibido), std::string::npos) << aviso;
     EXPECT_EQ(fluxo->estado().fase(), FaseDoFluxo::perfis);
     nav_->voltar();
-    narvo::test::runMainLoopUntil([&] { return nav_->mensageiro().mensagemVisivel().empty(); }, 8s);
+    narvo::test::runMainLoopUntil([&] { return MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)).empty(); }, 8s);
   }
 }
 
@@ -475,11 +496,11 @@ TEST_F(CascaNaJanela, AStuckLoadingScreenGivesUpWithAMessageAndARetry) {
   tela->show();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsFor(server, "") > 0 && !ProviderAccess::switchInProgress(*provider); }, 8s));
   narvo::test::runMainLoopFor(200ms);
-  EXPECT_EQ(tela->porcentagemMostrada(), "100%");
-  EXPECT_FALSE(tela->caixaEsgotada().get_visible());
+  EXPECT_EQ(LoadingScreenAccess::shownPercentage(*tela), "100%");
+  EXPECT_FALSE(LoadingScreenAccess::timedOutBox(*tela).get_visible());
   clock.advance(kLimiteAteOPrimeiroPasso);
   narvo::test::runMainLoopFor(300ms);
-  ASSERT_TRUE(tela->caixaEsgotada().get_visible());
+  ASSERT_TRUE(LoadingScreenAccess::timedOutBox(*tela).get_visible());
   auto* aviso = ui_kit::test::widgetNamed<Gtk::Label>(tela, "carregamento_aviso_esgotado");
   ASSERT_TRUE(aviso && aviso->get_visible());
   EXPECT_EQ(std::string(aviso->get_text()), l10n::currentLocalizations()->loadingTookTooLong());
@@ -487,14 +508,14 @@ TEST_F(CascaNaJanela, AStuckLoadingScreenGivesUpWithAMessageAndARetry) {
 
   travar = false;
   clicar(*ui_kit::test::widgetNamed<Gtk::Widget>(tela, "carregamento_tentar_de_novo"));
-  EXPECT_FALSE(tela->caixaEsgotada().get_visible());
+  EXPECT_FALSE(LoadingScreenAccess::timedOutBox(*tela).get_visible());
   const auto fim = std::chrono::steady_clock::now() + 20s;
   while (concluidos == 0 && std::chrono::steady_clock::now() < fim) {
     narvo::test::runMainLoopFor(20ms);
     clock.advance(100ms);
   }
   EXPECT_EQ(concluidos, 1);
-  EXPECT_EQ(tela->porcentagemMostrada(), "100%");
+  EXPECT_EQ(LoadingScreenAccess::shownPercentage(*tela), "100%");
   preso->complete();
   narvo::test::runMainLoopFor(100ms);
 }

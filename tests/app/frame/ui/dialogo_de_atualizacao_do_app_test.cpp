@@ -29,6 +29,13 @@
 #include "tests/support/temp_home.hpp"
 #include "tests/support/update_host.hpp"
 #include "tests/support/pointer_click.hpp"
+#include "tests/app/frame/ui/escopo_de_servicos_test_access.hpp"
+#include "tests/app/frame/ui/dialogo_de_atualizacao_do_app_test_access.hpp"
+#include "tests/app/frame/ui/aplicativo_desktop_test_access.hpp"
+
+using AppAccess = narvo::frame::test::AplicativoDesktopTestAccess;
+using UpdateDialogAccess = narvo::frame::test::DialogoDeAtualizacaoDoAppTestAccess;
+using ServiceScopeAccess = narvo::frame::test::EscopoDeServicosTestAccess;
 
 using namespace narvo;
 using namespace std::chrono_literals;
@@ -156,12 +163,12 @@ TEST_F(DialogoDeAtualizacaoTest, WalksTheOfferDownloadCancelAndInstallWithTheirB
   EXPECT_EQ(d.subtitulo(), fr->updateVersionAvailable("2.0"));
   EXPECT_EQ(d.icone(), "system_update_alt");
   // French has no notes: the Portuguese ones come before the English.
-  ASSERT_TRUE(d.mostraNotas());
-  EXPECT_EQ(d.caixaDeNotas().notas(), "Novidades desta versão");
+  ASSERT_TRUE(UpdateDialogAccess::showsNotes(d));
+  EXPECT_EQ(UpdateDialogAccess::notesBox(d).notas(), "Novidades desta versão");
   EXPECT_EQ(d.botoes(), shell::UpdateButtons::sairEAtualizar);
   EXPECT_EQ(textoDoBotao(d.botaoSecundario()), fr->quitAction());
-  EXPECT_EQ(textoDoBotao(d.botaoPrimario()), fr->updateNowAction());
-  ASSERT_TRUE(runMainLoopUntil([&] { return d.botaoPrimario()->has_focus(); })) << "update now has the focus";
+  EXPECT_EQ(textoDoBotao(UpdateDialogAccess::primaryButton(d)), fr->updateNowAction());
+  ASSERT_TRUE(runMainLoopUntil([&] { return UpdateDialogAccess::primaryButton(d)->has_focus(); })) << "update now has the focus";
   foto("update_available.png");
 
   // Nothing but its buttons ends it: Escape, the barrier, the navigator's back.
@@ -177,31 +184,31 @@ TEST_F(DialogoDeAtualizacaoTest, WalksTheOfferDownloadCancelAndInstallWithTheirB
   tecla("Return");  // update now
   ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::baixando; }, 10s));
   ASSERT_TRUE(runMainLoopUntil([&] { return servico_->progresso() > 0.05; }, 20s));
-  EXPECT_FALSE(d.mostraNotas());
-  EXPECT_TRUE(d.mostraDownload());
+  EXPECT_FALSE(UpdateDialogAccess::showsNotes(d));
+  EXPECT_TRUE(UpdateDialogAccess::showsDownload(d));
   EXPECT_EQ(d.botoes(), shell::UpdateButtons::cancelar);
-  EXPECT_EQ(d.botaoPrimario(), nullptr);
+  EXPECT_EQ(UpdateDialogAccess::primaryButton(d), nullptr);
   EXPECT_EQ(textoDoBotao(d.botaoSecundario()), fr->cancelAction());
-  EXPECT_NE(d.textoDoProgresso().find("5"), std::string::npos) << d.textoDoProgresso();
-  EXPECT_NEAR(*d.valorDaBarra(), servico_->progresso(), 1e-9);
+  EXPECT_NE(UpdateDialogAccess::progressText(d).find("5"), std::string::npos) << UpdateDialogAccess::progressText(d);
+  EXPECT_NEAR(*UpdateDialogAccess::barValue(d), servico_->progresso(), 1e-9);
   foto("update_downloading.png");
 
   clicar(*d.botaoSecundario());  // cancel
   ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::disponivel; }, 10s));
   EXPECT_FALSE(servico_->baixando()) << "the run's token is gone";
   EXPECT_EQ(d.botoes(), shell::UpdateButtons::sairEAtualizar);
-  EXPECT_TRUE(d.mostraNotas());
+  EXPECT_TRUE(UpdateDialogAccess::showsNotes(d));
 
   // The next attempt starts at 0 and this time runs through to the installation.
-  clicar(*d.botaoPrimario());
+  clicar(*UpdateDialogAccess::primaryButton(d));
   ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::baixando; }, 10s));
   EXPECT_LT(servico_->progresso(), 0.5);
   ASSERT_TRUE(runMainLoopUntil([&] { return instalando_.load(); }, 30s));
   ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::instalando; }, 5s));
-  EXPECT_TRUE(d.mostraInstalacao());
-  EXPECT_FALSE(d.mostraDownload());
+  EXPECT_TRUE(UpdateDialogAccess::showsInstall(d));
+  EXPECT_FALSE(UpdateDialogAccess::showsDownload(d));
   EXPECT_EQ(d.botoes(), shell::UpdateButtons::nenhum);
-  EXPECT_EQ(d.botaoPrimario(), nullptr);
+  EXPECT_EQ(UpdateDialogAccess::primaryButton(d), nullptr);
   EXPECT_EQ(d.botaoSecundario(), nullptr);
   foto("update_installing.png");
   liberarInstalacao_ = true;
@@ -212,22 +219,22 @@ TEST_F(DialogoDeAtualizacaoTest, WalksTheOfferDownloadCancelAndInstallWithTheirB
 TEST_F(DialogoDeAtualizacaoTest, AFailureShowsItsReasonInRedAndRetryDownloadsAgain) {
   publicar(std::string(64, 'b'), {{"fr", ""}, {"en", "What changed"}});
   auto& d = mostrar();
-  EXPECT_FALSE(d.mostraNotas()) << "an empty entry in the interface language counts: no notes";
-  clicar(*d.botaoPrimario());
+  EXPECT_FALSE(UpdateDialogAccess::showsNotes(d)) << "an empty entry in the interface language counts: no notes";
+  clicar(*UpdateDialogAccess::primaryButton(d));
   ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::falhou; }, 30s));
   auto fr = l10n::lookupAppLocalizations(l10n::AppLocale("fr"));
   EXPECT_EQ(d.icone(), "error_outline");
   EXPECT_EQ(d.corDoIcone(), ui_kit::paleta::vermelhoDePerigo);
-  ASSERT_TRUE(d.mostraFalha());
-  EXPECT_EQ(d.textoDaFalha(), fr->updateFailedFile());
+  ASSERT_TRUE(UpdateDialogAccess::showsFailure(d));
+  EXPECT_EQ(UpdateDialogAccess::failureText(d), fr->updateFailedFile());
   EXPECT_EQ(d.botoes(), shell::UpdateButtons::sairETentarDeNovo);
-  EXPECT_EQ(textoDoBotao(d.botaoPrimario()), fr->retryAction());
-  EXPECT_EQ(d.botaoPrimario()->opcoesDoBotao().icone, "refresh");
+  EXPECT_EQ(textoDoBotao(UpdateDialogAccess::primaryButton(d)), fr->retryAction());
+  EXPECT_EQ(UpdateDialogAccess::primaryButton(d)->opcoesDoBotao().icone, "refresh");
   foto("update_failed.png");
 
   clicar(*d.botaoSecundario());  // exit
   EXPECT_EQ(saidas_, 1);
-  clicar(*d.botaoPrimario());  // retry
+  clicar(*UpdateDialogAccess::primaryButton(d));  // retry
   ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::baixando || servico_->fase() == F::falhou; }, 10s));
   EXPECT_TRUE(runMainLoopUntil([&] { return host_.server().requestCount(kCaminho) >= 2; }, 10s));
 }
@@ -244,13 +251,13 @@ TEST_F(DialogoDeAtualizacaoTest, TheFrameOpensThisDialogAndItsExitAsksTheCloseGu
   janela_->show_all();
   janela_->present();
   ASSERT_TRUE(runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
-  auto& app = escopo->aplicativo();
+  auto& app = ServiceScopeAccess::app(*escopo);
   runMainLoopFor(200ms);
   // An update found while the first page shows opens the real dialog without a press.
   publicar(UpdateHost::sha256Hex(conteudo_), {{"en", "What changed"}});
-  ASSERT_TRUE(runMainLoopUntil([&] { return achar<frame::DialogoDeAtualizacaoDoApp>(&app.navegador()) != nullptr; }, 10s));
+  ASSERT_TRUE(runMainLoopUntil([&] { return achar<frame::DialogoDeAtualizacaoDoApp>(&AppAccess::navigator(app)) != nullptr; }, 10s));
   EXPECT_TRUE(app.dialogoDeAtualizacaoAberto());
-  auto& d = *achar<frame::DialogoDeAtualizacaoDoApp>(&app.navegador());
+  auto& d = *achar<frame::DialogoDeAtualizacaoDoApp>(&AppAccess::navigator(app));
   runMainLoopFor(300ms);
   int perguntas = 0;
   janela.definirGuardaDeFechamento([&]() -> core::Task<bool> {
@@ -259,7 +266,7 @@ TEST_F(DialogoDeAtualizacaoTest, TheFrameOpensThisDialogAndItsExitAsksTheCloseGu
   });
   clicar(*d.botaoSecundario());
   EXPECT_EQ(perguntas, 1) << "the exit asks the close guard (running downloads ask before quitting)";
-  EXPECT_EQ(app.navegador().quantidadeDeModais(), 1u) << "kept open when the guard says no";
+  EXPECT_EQ(AppAccess::navigator(app).quantidadeDeModais(), 1u) << "kept open when the guard says no";
   janela_->remove();
   escopo.reset();
 }

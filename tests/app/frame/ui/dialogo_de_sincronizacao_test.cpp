@@ -22,6 +22,11 @@
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/app/frame/ui/linha_do_catalogo_test_access.hpp"
+#include "tests/app/frame/ui/dialogo_de_atualizacao_desktop_test_access.hpp"
+
+using SyncDialogAccess = narvo::frame::test::DialogoDeAtualizacaoDesktopTestAccess;
+using CatalogRowAccess = narvo::frame::test::LinhaDoCatalogoTestAccess;
 
 using namespace narvo;
 using namespace std::chrono_literals;
@@ -124,9 +129,9 @@ TEST_F(DialogoDeSincronizacaoTest, ASuccessShowsTheCheckAndClosesAfterTheDelayAn
   EXPECT_EQ(d.titulo(), en->contentRefreshInProgress());
   EXPECT_EQ(d.subtitulo(), en->loadingMovies());
   EXPECT_EQ(d.icone(), "sync");
-  EXPECT_TRUE(d.mostraDica());
-  EXPECT_EQ(d.botaoPrimario(), nullptr);
-  EXPECT_EQ(d.linha(TipoDeCatalogo::series).textoDaContagem(), "30");
+  EXPECT_TRUE(SyncDialogAccess::showsHint(d));
+  EXPECT_EQ(SyncDialogAccess::primaryButton(d), nullptr);
+  EXPECT_EQ(CatalogRowAccess::countText(d.linha(TipoDeCatalogo::series)), "30");
   foto("sync_running.png");
   tecla("Escape");
   clicarNaBarreira();
@@ -140,8 +145,8 @@ TEST_F(DialogoDeSincronizacaoTest, ASuccessShowsTheCheckAndClosesAfterTheDelayAn
   EXPECT_EQ(d.subtitulo(), "");
   EXPECT_EQ(d.icone(), "check_circle_outline");
   EXPECT_EQ(d.corDoIcone(), ui_kit::paleta::verdeDeSucesso);
-  EXPECT_EQ(d.linha(TipoDeCatalogo::filmes).textoDaContagem(), "3,000") << "the locale's grouping";
-  EXPECT_DOUBLE_EQ(d.progressoMostrado(), 1.0);
+  EXPECT_EQ(CatalogRowAccess::countText(d.linha(TipoDeCatalogo::filmes)), "3,000") << "the locale's grouping";
+  EXPECT_DOUBLE_EQ(SyncDialogAccess::shownProgress(d), 1.0);
   foto("sync_success.png");
   clock.advance(899ms);
   runMainLoopFor(100ms);
@@ -172,13 +177,13 @@ TEST_F(DialogoDeSincronizacaoTest, AFailingMovieListEndsPartialWithOneButtonAndE
   EXPECT_EQ(d.subtitulo(), en->contentUpdatePartialNotice());
   EXPECT_EQ(d.icone(), "error_outline");
   EXPECT_EQ(d.linha(TipoDeCatalogo::filmes).estado(), EstadoDoCatalogo::falhou);
-  EXPECT_EQ(d.linha(TipoDeCatalogo::filmes).textoDaContagem(), "") << "a failed list shows no count";
-  EXPECT_EQ(d.linha(TipoDeCatalogo::canais).textoDaContagem(), "40");
-  ASSERT_NE(d.botaoPrimario(), nullptr);
+  EXPECT_EQ(CatalogRowAccess::countText(d.linha(TipoDeCatalogo::filmes)), "") << "a failed list shows no count";
+  EXPECT_EQ(CatalogRowAccess::countText(d.linha(TipoDeCatalogo::canais)), "40");
+  ASSERT_NE(SyncDialogAccess::primaryButton(d), nullptr);
   EXPECT_EQ(d.botaoSecundario(), nullptr);
-  EXPECT_EQ(d.botaoPrimario()->opcoesDoBotao().rotulo, en->gotItAction());
-  EXPECT_FALSE(d.mostraDica());
-  EXPECT_TRUE(runMainLoopUntil([&] { return d.botaoPrimario()->has_focus(); }));
+  EXPECT_EQ(SyncDialogAccess::primaryButton(d)->opcoesDoBotao().rotulo, en->gotItAction());
+  EXPECT_FALSE(SyncDialogAccess::showsHint(d));
+  EXPECT_TRUE(runMainLoopUntil([&] { return SyncDialogAccess::primaryButton(d)->has_focus(); }));
   foto("sync_partial.png");
   clock.advance(5s);
   runMainLoopFor(100ms);
@@ -219,28 +224,28 @@ TEST_F(DialogoDeSincronizacaoTest, AnErrorOffersCloseAndRetryAndTheBarFollowsThe
   auto en = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
   EXPECT_EQ(execucoes, 1) << "the refresh starts with the dialog";
   EXPECT_EQ(d.subtitulo(), en->contentSyncPreparing());
-  EXPECT_DOUBLE_EQ(d.progressoMostrado(), 0.04);
+  EXPECT_DOUBLE_EQ(SyncDialogAccess::shownProgress(d), 0.04);
 
   const Estado baixando = Estado{}
                               .comCatalogo(TipoDeCatalogo::series, EstadoDoCatalogo::baixando, std::nullopt)
                               .comCatalogo(TipoDeCatalogo::filmes, EstadoDoCatalogo::baixando, std::nullopt)
                               .comCatalogo(TipoDeCatalogo::canais, EstadoDoCatalogo::baixando, std::nullopt);
   estado.setValue(baixando);
-  EXPECT_DOUBLE_EQ(d.progressoMostrado(), 0.04);
-  const int linhas = d.linha(TipoDeCatalogo::canais).repinturas();
-  const int barra = d.repinturasDaBarra();
+  EXPECT_DOUBLE_EQ(SyncDialogAccess::shownProgress(d), 0.04);
+  const int linhas = CatalogRowAccess::repaints(d.linha(TipoDeCatalogo::canais));
+  const int barra = SyncDialogAccess::barRepaints(d);
   estado.setValue(baixando);  // a notification that changes nothing repaints nothing
-  EXPECT_EQ(d.linha(TipoDeCatalogo::canais).repinturas(), linhas);
-  EXPECT_EQ(d.repinturasDaBarra(), barra);
+  EXPECT_EQ(CatalogRowAccess::repaints(d.linha(TipoDeCatalogo::canais)), linhas);
+  EXPECT_EQ(SyncDialogAccess::barRepaints(d), barra);
   const Estado duas = baixando.comCatalogo(TipoDeCatalogo::series, EstadoDoCatalogo::pronto, 250000)
                           .comCatalogo(TipoDeCatalogo::filmes, EstadoDoCatalogo::pronto, 12);
   estado.setValue(duas);
-  EXPECT_DOUBLE_EQ(d.progressoMostrado(), 0.56);
+  EXPECT_DOUBLE_EQ(SyncDialogAccess::shownProgress(d), 0.56);
   EXPECT_EQ(d.subtitulo(), en->loadingChannels());
-  EXPECT_EQ(d.linha(TipoDeCatalogo::series).textoDaContagem(), "250,000");
-  EXPECT_EQ(d.linha(TipoDeCatalogo::canais).repinturas(), linhas) << "an unchanged row is left alone";
+  EXPECT_EQ(CatalogRowAccess::countText(d.linha(TipoDeCatalogo::series)), "250,000");
+  EXPECT_EQ(CatalogRowAccess::repaints(d.linha(TipoDeCatalogo::canais)), linhas) << "an unchanged row is left alone";
   estado.setValue(duas.comCatalogo(TipoDeCatalogo::canais, EstadoDoCatalogo::pronto, 3).copiar(true, 300, 1200));
-  EXPECT_DOUBLE_EQ(d.progressoMostrado(), 0.875);
+  EXPECT_DOUBLE_EQ(SyncDialogAccess::shownProgress(d), 0.875);
   EXPECT_EQ(d.subtitulo(), en->contentSyncSaving());
 
   corrida->fail(std::make_exception_ptr(std::runtime_error("disk gone")));
@@ -250,8 +255,8 @@ TEST_F(DialogoDeSincronizacaoTest, AnErrorOffersCloseAndRetryAndTheBarFollowsThe
   EXPECT_EQ(d.subtitulo(), en->contentSyncFailedNotice());
   ASSERT_NE(d.botaoSecundario(), nullptr);
   EXPECT_EQ(d.botaoSecundario()->opcoesDoBotao().rotulo, en->closeAction());
-  EXPECT_EQ(d.botaoPrimario()->opcoesDoBotao().rotulo, en->retryAction());
-  EXPECT_TRUE(runMainLoopUntil([&] { return d.botaoPrimario()->has_focus(); }));
+  EXPECT_EQ(SyncDialogAccess::primaryButton(d)->opcoesDoBotao().rotulo, en->retryAction());
+  EXPECT_TRUE(runMainLoopUntil([&] { return SyncDialogAccess::primaryButton(d)->has_focus(); }));
   EXPECT_TRUE(catalogue::test::LogCapture::instance().records().size() > 0);
   foto("sync_failed.png");
 
@@ -259,8 +264,8 @@ TEST_F(DialogoDeSincronizacaoTest, AnErrorOffersCloseAndRetryAndTheBarFollowsThe
   EXPECT_EQ(execucoes, 2);
   EXPECT_FALSE(d.resultado().has_value());
   EXPECT_EQ(d.titulo(), en->contentRefreshInProgress());
-  EXPECT_EQ(d.botaoPrimario(), nullptr);
-  EXPECT_TRUE(d.mostraDica());
+  EXPECT_EQ(SyncDialogAccess::primaryButton(d), nullptr);
+  EXPECT_TRUE(SyncDialogAccess::showsHint(d));
   corrida->fail(std::make_exception_ptr(std::runtime_error("again")));
   ASSERT_TRUE(runMainLoopUntil([&] { return d.resultado().has_value(); }));
   ASSERT_TRUE(runMainLoopUntil([&] { return d.botaoSecundario() != nullptr; }));

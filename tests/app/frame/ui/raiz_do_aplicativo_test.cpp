@@ -22,6 +22,19 @@
 #include "engine/view.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/app/frame/ui/raiz_do_aplicativo_test_access.hpp"
+#include "tests/app/frame/ui/tela_de_abertura_test_access.hpp"
+#include "tests/app/frame/ui/tela_de_erro_de_inicio_test_access.hpp"
+#include "tests/app/ui_kit/ui/logo_circular_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+#include "tests/app/shell/janela_desktop_test_access.hpp"
+
+using WindowAccess = narvo::shell::test::JanelaDesktopTestAccess;
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
+using CircularLogoAccess = narvo::ui_kit::test::LogoCircularTestAccess;
+using StartupErrorAccess = narvo::frame::test::TelaDeErroDeInicioTestAccess;
+using SplashAccess = narvo::frame::test::TelaDeAberturaTestAccess;
+using AppRootAccess = narvo::frame::test::RaizDoAplicativoTestAccess;
 
 using namespace narvo;
 using namespace std::chrono_literals;
@@ -101,16 +114,16 @@ TEST_F(RaizTest, AFailedStartShowsTheMaskedErrorCentredAndNoWiderThanTheLimit) {
   narvo::test::runMainLoopFor(200ms);
 
   EXPECT_EQ(visible(raiz), "erro");
-  EXPECT_EQ(raiz.textoDoErro().find("segredo"), std::string::npos) << raiz.textoDoErro();
-  EXPECT_NE(raiz.textoDoErro().find("/live/***/***/42.ts"), std::string::npos) << raiz.textoDoErro();
+  EXPECT_EQ(AppRootAccess::errorText(raiz).find("segredo"), std::string::npos) << AppRootAccess::errorText(raiz);
+  EXPECT_NE(AppRootAccess::errorText(raiz).find("/live/***/***/42.ts"), std::string::npos) << AppRootAccess::errorText(raiz);
 
   auto* tela = dynamic_cast<frame::TelaDeErroDeInicio*>(raiz.get_visible_child());
   ASSERT_NE(tela, nullptr);
-  EXPECT_EQ(tela->rotuloDoTitulo().get_text(), "Falha ao iniciar o app") << "the device's language";
-  EXPECT_EQ(tela->rotuloDoTexto().get_text(), raiz.textoDoErro());
-  EXPECT_TRUE(tela->rotuloDoTexto().get_selectable());
-  EXPECT_LE(tela->rotuloDoTexto().get_allocated_width(), frame::kLarguraMaximaDoErro);
-  EXPECT_GT(tela->rotuloDoTexto().get_allocated_width(), 300) << "long text should use the width it may";
+  EXPECT_EQ(StartupErrorAccess::titleLabel(*tela).get_text(), "Falha ao iniciar o app") << "the device's language";
+  EXPECT_EQ(StartupErrorAccess::textLabel(*tela).get_text(), AppRootAccess::errorText(raiz));
+  EXPECT_TRUE(StartupErrorAccess::textLabel(*tela).get_selectable());
+  EXPECT_LE(StartupErrorAccess::textLabel(*tela).get_allocated_width(), frame::kLarguraMaximaDoErro);
+  EXPECT_GT(StartupErrorAccess::textLabel(*tela).get_allocated_width(), 300) << "long text should use the width it may";
   auto centre = tela->get_allocation().get_x() + tela->get_allocated_width() / 2;
   EXPECT_NEAR(centre, raiz.get_allocated_width() / 2, 2);
 
@@ -127,12 +140,12 @@ TEST_F(RaizTest, AZoomChangeRelaysTheScreenAtOnce) {
   narvo::test::runMainLoopFor(200ms);
   auto* tela = dynamic_cast<frame::TelaDeErroDeInicio*>(raiz.get_visible_child());
   ASSERT_NE(tela, nullptr);
-  int before = tela->rotuloDoTitulo().get_allocated_height();
+  int before = StartupErrorAccess::titleLabel(*tela).get_allocated_height();
 
   zoom = 1.5;
   core::ScaledAppBinding::instanceOrNull()->setScaleProvider([](core::LogicalSize) { return zoom; });
   narvo::test::runMainLoopFor(300ms);
-  int after = tela->rotuloDoTitulo().get_allocated_height();
+  int after = StartupErrorAccess::titleLabel(*tela).get_allocated_height();
   EXPECT_GT(after, before * 1.3) << before << " -> " << after;
 }
 
@@ -143,7 +156,7 @@ TEST_F(RaizTest, AStartWithoutServicesIsAnErrorToo) {
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == frame::RaizDoAplicativo::Estado::falhou; }));
   auto* tela = dynamic_cast<frame::TelaDeErroDeInicio*>(raiz.get_visible_child());
   ASSERT_NE(tela, nullptr);
-  EXPECT_EQ(tela->rotuloDoTitulo().get_text(), "Failed to start the app");
+  EXPECT_EQ(StartupErrorAccess::titleLabel(*tela).get_text(), "Failed to start the app");
 }
 
 TEST_F(RaizTest, TheErrorTitleComesFromTheInstalledMessageSet) {
@@ -154,7 +167,7 @@ TEST_F(RaizTest, TheErrorTitleComesFromTheInstalledMessageSet) {
   l10n::setCurrentLocalizations(nullptr);
   auto* tela = dynamic_cast<frame::TelaDeErroDeInicio*>(raiz.get_visible_child());
   ASSERT_NE(tela, nullptr);
-  EXPECT_EQ(tela->rotuloDoTitulo().get_text(), "Falha ao iniciar o app");
+  EXPECT_EQ(StartupErrorAccess::titleLabel(*tela).get_text(), "Falha ao iniciar o app");
 }
 
 // The splash fades in, and at every zoom the start-up screens are laid out in 1/zoom of the
@@ -175,11 +188,11 @@ TEST_F(RaizTest, TheStartUpScreensFollowTheZoom) {
     // The fade ends on a frame tick, which comes late on a busy machine.
     EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return abertura->get_opacity() == 1.0; }));
 
-    auto& logo = abertura->moldura().bloco().logo();
-    EXPECT_TRUE(logo.temImagem()) << "the bundle's logo.png";
+    auto& logo = SplashAccess::frame(*abertura).bloco().logo();
+    EXPECT_TRUE(CircularLogoAccess::hasImage(logo)) << "the bundle's logo.png";
     EXPECT_NEAR(logo.get_allocated_width(), 112 * z, 1);
     // The content area is 112 px high and sits 30 px under the brand (its margin is allocated).
-    EXPECT_NEAR(abertura->moldura().area().get_allocated_height(), (112 + 30) * z, 1);
+    EXPECT_NEAR(SplashAccess::frame(*abertura).area().get_allocated_height(), (112 + 30) * z, 1);
     char nome[64];
     std::snprintf(nome, sizeof nome, "zoom_%.1f", z);
     if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))
@@ -190,7 +203,7 @@ TEST_F(RaizTest, TheStartUpScreensFollowTheZoom) {
     narvo::test::runMainLoopFor(200ms);
     auto* tela = dynamic_cast<frame::TelaDeErroDeInicio*>(raiz.get_visible_child());
     ASSERT_NE(tela, nullptr);
-    EXPECT_EQ(std::string(tela->rotuloDoTexto().get_text()), "Exception: Os dados locais demoraram demais para abrir");
+    EXPECT_EQ(std::string(StartupErrorAccess::textLabel(*tela).get_text()), "Exception: Os dados locais demoraram demais para abrir");
     if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))
       narvo::test::saveWidgetScreenshot(window_, std::filesystem::path(dir) / (std::string("start_error_") + nome + ".png"));
   }
@@ -216,14 +229,14 @@ TEST_F(RaizTest, TheApplicationIsTheWindowsCloseGuardWhileItExists) {
   auto& janela = shell::JanelaDesktop::instance();
   janela.definirGuardaDeFechamento({});
   auto& raiz = start();
-  EXPECT_FALSE(janela.guardaDeFechamento()) << "the splash does not guard";
+  EXPECT_FALSE(WindowAccess::closeGuard(janela)) << "the splash does not guard";
   bootstrap_.complete(std::make_shared<bootstrap::AppServices>());
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == frame::RaizDoAplicativo::Estado::pronto; }));
-  ASSERT_TRUE(janela.guardaDeFechamento());
-  EXPECT_TRUE(wait(janela.guardaDeFechamento()())) << "no downloads: closes at once";
+  ASSERT_TRUE(WindowAccess::closeGuard(janela));
+  EXPECT_TRUE(wait(WindowAccess::closeGuard(janela)())) << "no downloads: closes at once";
   gtk_widget_destroy(window_);
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);  // for TearDown
-  EXPECT_FALSE(janela.guardaDeFechamento()) << "withdrawn with the application";
+  EXPECT_FALSE(WindowAccess::closeGuard(janela)) << "withdrawn with the application";
 }
 
 TEST_F(RaizTest, ToastsNeverShowCredentials) {
@@ -233,7 +246,7 @@ TEST_F(RaizTest, ToastsNeverShowCredentials) {
   ASSERT_NE(ui_kit::chaveDoMensageiroGlobal().atual, nullptr);
   ui_kit::mostrarAviso("Falha: http://iptv.example:8080/live/joao/segredo/7.ts", {.erro = true});
   narvo::test::runMainLoopFor(100ms);
-  const std::string visivel = ui_kit::chaveDoMensageiroGlobal().atual->mensagemVisivel();
+  const std::string visivel = MessengerAccess::shownMessage(*ui_kit::chaveDoMensageiroGlobal().atual);
   EXPECT_EQ(visivel.find("segredo"), std::string::npos) << visivel;
   EXPECT_NE(visivel.find("/live/***/***/7.ts"), std::string::npos) << visivel;
 }

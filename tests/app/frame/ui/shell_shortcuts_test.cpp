@@ -27,6 +27,11 @@
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/app/frame/ui/aplicativo_desktop_test_access.hpp"
+#include "tests/app/frame/ui/escopo_de_servicos_test_access.hpp"
+
+using ServiceScopeAccess = narvo::frame::test::EscopoDeServicosTestAccess;
+using AppAccess = narvo::frame::test::AplicativoDesktopTestAccess;
 
 using namespace narvo;
 using namespace std::chrono_literals;
@@ -59,7 +64,7 @@ class AtalhosDaCascaTest : public core::test::AsyncTest {
     janela_->show_all();
     janela_->present();
     ASSERT_TRUE(runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
-    app_ = &escopo_->aplicativo();
+    app_ = &ServiceScopeAccess::app(*escopo_);
 
     // The real shell; the home page holds a text field. Searches, refreshes and the help are
     // counted on their way to the real ones.
@@ -91,7 +96,7 @@ class AtalhosDaCascaTest : public core::test::AsyncTest {
     auto casca = std::make_unique<frame::CascaDesktop>(construtor, ambiente);
     casca_ = casca.get();
     casca->show_all();
-    app_->navegador().empurrar("casca", std::move(casca), ui_kit::PageTransition::nenhuma);
+    AppAccess::navigator(*app_).empurrar("casca", std::move(casca), ui_kit::PageTransition::nenhuma);
     ASSERT_TRUE(runMainLoopUntil([&] { return botao_ != nullptr && botao_->get_mapped(); }, 5s));
     runMainLoopFor(200ms);
   }
@@ -163,7 +168,7 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   tecla("F5");
   tecla("ctrl+r");
   EXPECT_EQ(tomar(), (V{"recarregar", "recarregar"}));
-  ASSERT_TRUE(runMainLoopUntil([&] { return app_->navegador().quantidadeDeModais() == 0; }, 5s));
+  ASSERT_TRUE(runMainLoopUntil([&] { return AppAccess::navigator(*app_).quantidadeDeModais() == 0; }, 5s));
   tecla("ctrl+equal");
   EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 1.1; })) << "the window's map under the shell's";
   tecla("ctrl+0");
@@ -188,9 +193,9 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   tecla("ctrl+slash");
   EXPECT_EQ(tomar(), V{"atalhos"});
   EXPECT_EQ(campo_->get_text(), "/");
-  ASSERT_TRUE(runMainLoopUntil([&] { return achar<shell::DialogoDeAtalhos>(&app_->navegador()) != nullptr; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return achar<shell::DialogoDeAtalhos>(&AppAccess::navigator(*app_)) != nullptr; }));
   // The dialog takes the focus once it has faded in; a busy machine takes its time.
-  auto* ajuda = achar<shell::DialogoDeAtalhos>(&app_->navegador());
+  auto* ajuda = achar<shell::DialogoDeAtalhos>(&AppAccess::navigator(*app_));
   ASSERT_TRUE(runMainLoopUntil(
       [&] {
         Gtk::Widget* foco = janela_->get_focus();
@@ -205,7 +210,7 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   tecla("ctrl+minus");
   EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 0.9; })) << "zoom works over a dialog";
   tecla("Escape");
-  ASSERT_TRUE(runMainLoopUntil([&] { return app_->navegador().quantidadeDeModais() == 0; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return AppAccess::navigator(*app_).quantidadeDeModais() == 0; }));
   tecla("ctrl+0");
   ASSERT_TRUE(runMainLoopUntil([&] { return zoom() == 1.0; }));
 
@@ -220,7 +225,7 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   auto player = std::make_unique<Gtk::Button>("player");
   Gtk::Button* vista = player.get();
   player->show_all();
-  app_->navegador().empurrar("/player", std::move(player), ui_kit::PageTransition::nenhuma);
+  AppAccess::navigator(*app_).empurrar("/player", std::move(player), ui_kit::PageTransition::nenhuma);
   runMainLoopFor(300ms);
   focar(*vista);
   for (const char* k : {"ctrl+1", "ctrl+3", "F5", "F1", "ctrl+k", "XF86Forward"}) tecla(k);
@@ -231,7 +236,7 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   tecla("ctrl+0");
 
   // The first page (the sign-in screen's place): the window's map only.
-  app_->navegador().voltarAtePrimeira();
+  AppAccess::navigator(*app_).voltarAtePrimeira();
   runMainLoopFor(400ms);
   for (const char* k : {"ctrl+2", "F5", "ctrl+k"}) tecla(k);
   EXPECT_EQ(tomar(), V{});

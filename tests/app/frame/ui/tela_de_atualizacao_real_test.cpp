@@ -22,6 +22,15 @@
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/update_host.hpp"
+#include "tests/app/frame/ui/escopo_de_servicos_test_access.hpp"
+#include "tests/app/frame/ui/tela_de_atualizacao_obrigatoria_test_access.hpp"
+#include "tests/app/frame/ui/aplicativo_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
+using AppAccess = narvo::frame::test::AplicativoDesktopTestAccess;
+using UpdateScreenAccess = narvo::frame::test::TelaDeAtualizacaoObrigatoriaTestAccess;
+using ServiceScopeAccess = narvo::frame::test::EscopoDeServicosTestAccess;
 
 using namespace narvo;
 using namespace std::chrono_literals;
@@ -84,13 +93,13 @@ class TelaDeAtualizacaoRealTest : public core::test::AsyncTest {
     janela_.add(*escopo_);
     core::VersaoExigida::instance().exigida().setValue(50);
     janela_.show_all();
-    auto& portao = escopo_->aplicativo().portao();
+    auto& portao = AppAccess::updateGate(ServiceScopeAccess::app(*escopo_));
     EXPECT_TRUE(portao.mostrandoTela());
-    auto* tela = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(portao.navegadorDaTela()->paginaAtual());
+    auto* tela = dynamic_cast<frame::TelaDeAtualizacaoObrigatoria*>(NavigatorAccess::currentPage(*portao.navegadorDaTela()));
     EXPECT_NE(tela, nullptr);
     if (!tela) return nullptr;
-    EXPECT_TRUE(runMainLoopUntil([&] { return tela->ocupada(); }, 5s)) << "the screen checks at once";
-    EXPECT_TRUE(runMainLoopUntil([&] { return !tela->ocupada(); }, 20s));
+    EXPECT_TRUE(runMainLoopUntil([&] { return UpdateScreenAccess::busy(*tela); }, 5s)) << "the screen checks at once";
+    EXPECT_TRUE(runMainLoopUntil([&] { return !UpdateScreenAccess::busy(*tela); }, 20s));
     runMainLoopFor(300ms);
     if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))
       narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela_.gobj()), std::filesystem::path(dir) / foto);
@@ -120,11 +129,11 @@ TEST_F(TelaDeAtualizacaoRealTest, AnOfferedUpdateOpensTheDialogWithoutAPress) {
   auto* tela = mostrar("forced_update_offered.png");
   ASSERT_NE(tela, nullptr);
   EXPECT_EQ(servicos_->atualizacao->fase(), core::FaseDaAtualizacao::disponivel);
-  EXPECT_FALSE(tela->mostraAviso());
+  EXPECT_FALSE(UpdateScreenAccess::showsNotice(*tela));
   EXPECT_EQ(versoes_, 0) << "no \"/version\" call with an update on offer";
   ASSERT_TRUE(runMainLoopUntil([&] { return dialogos_ == 1; }));
   tela->verificar();  // the dialog is open: a second check does not open another
-  ASSERT_TRUE(runMainLoopUntil([&] { return !tela->ocupada(); }, 20s));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !UpdateScreenAccess::busy(*tela); }, 20s));
   runMainLoopFor(200ms);
   EXPECT_EQ(dialogos_, 1);
   fechar_.complete();
@@ -136,9 +145,9 @@ TEST_F(TelaDeAtualizacaoRealTest, NoUpdateShowsTheNoticeAfterAskingTheBackend) {
   auto* tela = mostrar("forced_update_none.png");
   ASSERT_NE(tela, nullptr);
   EXPECT_EQ(servicos_->atualizacao->fase(), core::FaseDaAtualizacao::emDia);
-  EXPECT_TRUE(tela->mostraAviso());
+  EXPECT_TRUE(UpdateScreenAccess::showsNotice(*tela));
   // The catalogue's text, kept as it is: it speaks of a failed download.
-  EXPECT_EQ(tela->aviso().get_text(), "Couldn't download the update. Try again.");
+  EXPECT_EQ(UpdateScreenAccess::notice(*tela).get_text(), "Couldn't download the update. Try again.");
   EXPECT_EQ(versoes_, 1);
   EXPECT_EQ(dialogos_, 0);
   TearDownWindow();
@@ -149,12 +158,12 @@ TEST_F(TelaDeAtualizacaoRealTest, AFailedCheckShowsItsFailureKind) {
   auto* tela = mostrar("forced_update_failed.png");
   ASSERT_NE(tela, nullptr);
   EXPECT_EQ(servicos_->atualizacao->fase(), core::FaseDaAtualizacao::falhou);
-  EXPECT_TRUE(tela->mostraAviso());
-  EXPECT_EQ(tela->aviso().get_text(), "No connection. Check your internet and try again.");
+  EXPECT_TRUE(UpdateScreenAccess::showsNotice(*tela));
+  EXPECT_EQ(UpdateScreenAccess::notice(*tela).get_text(), "No connection. Check your internet and try again.");
   publicar(42);
   tela->verificar();  // the button's press: the update is offered now
   ASSERT_TRUE(runMainLoopUntil([&] { return dialogos_ == 1; }, 20s));
-  EXPECT_FALSE(tela->mostraAviso());
+  EXPECT_FALSE(UpdateScreenAccess::showsNotice(*tela));
   fechar_.complete();
   TearDownWindow();
 }

@@ -12,6 +12,9 @@
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/playback/scripted_player_platform.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 
 namespace narvo::playback {
 namespace {
@@ -53,14 +56,14 @@ TEST_F(AbrirPlayerTest, ThePlayerCoversTheRootWhileOpenAndEachOpeningCountsOnceE
   for (int vez = 0; vez < 2; ++vez) {
     auto aberto = watch(openPlayer(navegacao, pedido()));
     EXPECT_EQ(navegacao.playersAbertos(), 1);
-    EXPECT_EQ(raiz->rotaAtual(), kRotaDoPlayer);
+    EXPECT_EQ(NavigatorAccess::currentRoute(*raiz), kRotaDoPlayer);
     narvo::test::runMainLoopFor(std::chrono::milliseconds(30));
     EXPECT_FALSE(aberto->done);
-    ASSERT_TRUE(raiz->fecharPagina(raiz->paginaAtual()));
+    ASSERT_TRUE(raiz->fecharPagina(NavigatorAccess::currentPage(*raiz)));
     ASSERT_TRUE(ate([&] { return aberto->done; }));
     EXPECT_FALSE(aberto->error);
     EXPECT_EQ(navegacao.playersAbertos(), 0);
-    EXPECT_EQ(raiz->rotaAtual(), "/");
+    EXPECT_EQ(NavigatorAccess::currentRoute(*raiz), "/");
   }
 }
 

@@ -1,4 +1,7 @@
 #include "tests/app/playback/ui/player_screen_view_fixture.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 
 namespace narvo::playback {
 namespace {
@@ -47,7 +50,7 @@ TEST_F(PlayerScreenViewTest, TheTwoEpisodeQueuePlaysThroughAndClosingRestoresThe
   ASSERT_TRUE(ate([&] { return fechada->done; }, 5s));
   ASSERT_TRUE(ate([&] { return janela->get_title() == "Narvo Player"; }, 5s));
   ASSERT_TRUE(ate([&] { return !telaCheiaDaJanela(); }, 5s));
-  EXPECT_EQ(raiz->rotaAtual(), "/");
+  EXPECT_EQ(NavigatorAccess::currentRoute(*raiz), "/");
   bool ep2Visto = false;
   for (auto& s : progresso.salvos)
     if (s.contentId == "ep2" && s.positionSeconds > 0) ep2Visto = true;

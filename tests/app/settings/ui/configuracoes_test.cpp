@@ -26,6 +26,17 @@
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/app/settings/ui/seletor_de_ajuste_test_access.hpp"
+#include "tests/app/settings/ui/settings_group_test_access.hpp"
+#include "tests/app/settings/ui/settings_row_test_access.hpp"
+#include "tests/app/settings/ui/settings_tab_item_test_access.hpp"
+#include "tests/app/shell/navegacao_desktop_test_access.hpp"
+
+using NavigationAccess = narvo::shell::test::NavegacaoDesktopTestAccess;
+using TabItemAccess = narvo::settings::test::SettingsTabItemTestAccess;
+using SettingsRowAccess = narvo::settings::test::SettingsRowTestAccess;
+using SettingsGroupAccess = narvo::settings::test::SettingsGroupTestAccess;
+using SettingSelectorAccess = narvo::settings::test::SeletorDeAjusteTestAccess;
 
 namespace narvo::settings::test {
 namespace {
@@ -110,8 +121,8 @@ TEST_F(BlocosDasConfiguracoes, ADropdownWithAnUnknownValueShowsTheFirstOptionAnd
   linha.show_all();
   narvo::test::runMainLoopFor(100ms);
 
-  EXPECT_EQ(desconhecido->rotuloMostrado(), "Ten seconds");
-  EXPECT_EQ(conhecido->rotuloMostrado(), "Thirty seconds");
+  EXPECT_EQ(SettingSelectorAccess::shownLabel(*desconhecido), "Ten seconds");
+  EXPECT_EQ(SettingSelectorAccess::shownLabel(*conhecido), "Thirty seconds");
   auto marcas = [](const SeletorDeAjuste& s) {
     std::vector<bool> m;
     for (const auto& i : s.itensDoMenu()) m.push_back(i.marcado);
@@ -201,30 +212,30 @@ TEST_F(BlocosDasConfiguracoes, ARowWithADropdownStacksItUnderItsTitleBelow470And
   auto* comInterruptor = Gtk::make_managed<SettingsRow>(std::move(semFlag));
   caixaDeLargura(300).pack_start(*comInterruptor, Gtk::PACK_EXPAND_WIDGET);
   comInterruptor->show_all();
-  ASSERT_TRUE(esperar([&] { return estreita->trailingEmpilhado(); }));
+  ASSERT_TRUE(esperar([&] { return SettingsRowAccess::trailingStacked(*estreita); }));
   narvo::test::runMainLoopFor(200ms);
 
   EXPECT_EQ(estreita->get_allocated_width(), 469);
   EXPECT_EQ(larga->get_allocated_width(), 470);
-  EXPECT_TRUE(estreita->trailingEmpilhado());
-  EXPECT_FALSE(larga->trailingEmpilhado());
-  EXPECT_FALSE(comInterruptor->trailingEmpilhado());
+  EXPECT_TRUE(SettingsRowAccess::trailingStacked(*estreita));
+  EXPECT_FALSE(SettingsRowAccess::trailingStacked(*larga));
+  EXPECT_FALSE(SettingsRowAccess::trailingStacked(*comInterruptor));
   // Stacked: the drop-down sits under the title, left-aligned with it.
   auto* seletor = achar<SeletorDeAjuste>(estreita);
   int sx = 0, sy = 0, tx = 0, ty = 0;
   seletor->translate_coordinates(*estreita, 0, 0, sx, sy);
-  estreita->rotuloDoTitulo().translate_coordinates(*estreita, 0, 0, tx, ty);
-  EXPECT_GT(sy, ty + estreita->rotuloDoTitulo().get_allocated_height() - 1);
+  SettingsRowAccess::titleLabel(*estreita).translate_coordinates(*estreita, 0, 0, tx, ty);
+  EXPECT_GT(sy, ty + SettingsRowAccess::titleLabel(*estreita).get_allocated_height() - 1);
   EXPECT_EQ(sx, tx);
   auto* seletorLargo = achar<SeletorDeAjuste>(larga);
-  larga->rotuloDoTitulo().translate_coordinates(*larga, 0, 0, tx, ty);
+  SettingsRowAccess::titleLabel(*larga).translate_coordinates(*larga, 0, 0, tx, ty);
   seletorLargo->translate_coordinates(*larga, 0, 0, sx, sy);
-  EXPECT_GT(sx, tx + larga->rotuloDoTitulo().get_allocated_width() - 1);
+  EXPECT_GT(sx, tx + SettingsRowAccess::titleLabel(*larga).get_allocated_width() - 1);
   capturar("linhas_estreita_e_larga");
 
   // Widened past the rule, the stacked row puts it back beside the title.
   static_cast<Gtk::Widget*>(estreita->get_parent())->set_size_request(520, -1);
-  ASSERT_TRUE(esperar([&] { return !estreita->trailingEmpilhado(); }));
+  ASSERT_TRUE(esperar([&] { return !SettingsRowAccess::trailingStacked(*estreita); }));
 }
 
 TEST_F(BlocosDasConfiguracoes, APageFollowsTheWindowWideAndNarrowAgainWithItsColumnAtMost820) {
@@ -237,7 +248,7 @@ TEST_F(BlocosDasConfiguracoes, APageFollowsTheWindowWideAndNarrowAgainWithItsCol
   o.stackTrailingWhenNarrow = true;
   auto* linha = Gtk::make_managed<SettingsRow>(std::move(o));
   auto* grupo = Gtk::make_managed<SettingsGroup>(std::string("Player"));
-  grupo->adicionarLinha(linha);
+  grupo->addRow(linha);
   pagina->adicionar(grupo);
   pagina->set_size_request(-1, 400);
   adicionar(*pagina);
@@ -254,7 +265,7 @@ TEST_F(BlocosDasConfiguracoes, APageFollowsTheWindowWideAndNarrowAgainWithItsCol
         << "the window is " << janela_->get_allocated_width() << " wide";
     const int coluna = std::min(janela - 40 - margens, core::scaledPx(kLarguraMaximaDaPagina));
     ASSERT_TRUE(esperar([&] { return pagina->conteudo().get_allocated_width() == coluna; }));
-    ASSERT_TRUE(esperar([&] { return linha->trailingEmpilhado() == (core::logicalWidthFor(linha->get_allocated_width()) < kLarguraEstreitaDaLinha); }));
+    ASSERT_TRUE(esperar([&] { return SettingsRowAccess::trailingStacked(*linha) == (core::logicalWidthFor(linha->get_allocated_width()) < kLarguraEstreitaDaLinha); }));
     EXPECT_LE(linha->get_allocated_width(), coluna);
     int m = 0, n = 0;
     pagina->get_preferred_width(m, n);
@@ -284,7 +295,7 @@ TEST_F(BlocosDasConfiguracoes, ARowWithoutAnActionNeitherLightensNorTakesFocusNo
   tingida.destructive = true;
   auto* comCor = Gtk::make_managed<SettingsRow>(std::move(tingida));
   auto* grupo = Gtk::make_managed<SettingsGroup>(std::string("About"), std::string("A footer line"));
-  grupo->adicionarLinha(semAcao).adicionarLinha(comAcao).adicionarLinha(comCor);
+  grupo->addRow(semAcao).addRow(comAcao).addRow(comCor);
   caixaDeLargura(560).pack_start(*grupo, Gtk::PACK_EXPAND_WIDGET);
   grupo->show_all();
   narvo::test::runMainLoopFor(150ms);
@@ -307,14 +318,14 @@ TEST_F(BlocosDasConfiguracoes, ARowWithoutAnActionNeitherLightensNorTakesFocusNo
   tecla("space");
   EXPECT_EQ(toques, 3);
 
-  EXPECT_EQ(comAcao->corDoTitulo(), ui_kit::paleta::vermelhoDePerigo);
+  EXPECT_EQ(SettingsRowAccess::titleColor(*comAcao), ui_kit::paleta::vermelhoDePerigo);
   EXPECT_EQ(comAcao->corDoIcone(), ui_kit::paleta::vermelhoDePerigo);
   EXPECT_EQ(comCor->corDoIcone(), ui_kit::hex(0x34C759)) << "the accent wins over the destructive red";
-  EXPECT_EQ(semAcao->corDoTitulo(), ui_kit::paleta::textoClaro);
+  EXPECT_EQ(SettingsRowAccess::titleColor(*semAcao), ui_kit::paleta::textoClaro);
   auto* rotulo = widgetNamed<Gtk::Label>(grupo, "rotulo_do_grupo");
   ASSERT_NE(rotulo, nullptr);
   EXPECT_EQ(rotulo->get_text(), "ABOUT");
-  EXPECT_EQ(grupo->quantidadeDeLinhas(), 3u);
+  EXPECT_EQ(SettingsGroupAccess::rowCount(*grupo), 3u);
   capturar("grupo_de_linhas");
 }
 
@@ -333,7 +344,7 @@ TEST_F(BlocosDasConfiguracoes, ASwitchReportsTheNegatedValueAndShowsOnlyWhatItIs
   EXPECT_EQ(interruptor->posicao(), 0.0);
   EXPECT_EQ(interruptor->get_accessible()->get_name(), "Adult content");
 
-  interruptor->definirValor(true);
+  interruptor->setValue(true);
   narvo::test::runMainLoopFor(60ms);
   EXPECT_GT(interruptor->posicao(), 0.0);
   EXPECT_LT(interruptor->posicao(), 1.0) << "glides";
@@ -388,7 +399,7 @@ TEST_F(TelaDeConfiguracoes, OpensOnAccountListsTheTenTabsInOrderAndEachShowsItsT
     if (pagina) EXPECT_EQ(pagina->title(), legendas[i]);
     for (std::size_t j = 0; j < 10; ++j) EXPECT_EQ(tela.entradas()[j]->selected(), j == i);
   }
-  EXPECT_TRUE(navegacao_->historicoDeVolta().empty()) << "a tab change makes no history entry";
+  EXPECT_TRUE(NavigationAccess::historicoDeVolta(*navegacao_).empty()) << "a tab change makes no history entry";
   ASSERT_TRUE(esperar([&] { return !tela.emTransicao(); }));
   EXPECT_EQ(achar<Gtk::Stack>(&tela)->get_children().size(), 1u) << "the old sections are gone after the fade";
 }
@@ -402,8 +413,8 @@ TEST_F(TelaDeConfiguracoes, AChangeAnimatesWhileTheSameTabAgainDoesNot) {
   EXPECT_EQ(achar<Gtk::Stack>(&tela)->get_children().size(), 2u) << "both stand during the change";
   ASSERT_TRUE(esperar([&] { return !tela.emTransicao(); }, 2s));
   EXPECT_EQ(nova->get_margin_top(), 0);
-  EXPECT_GT(tela.entradas()[2]->alturaDaBarra(), 17.9);
-  EXPECT_EQ(tela.entradas()[0]->alturaDaBarra(), 0.0);
+  EXPECT_GT(TabItemAccess::barHeight(*tela.entradas()[2]), 17.9);
+  EXPECT_EQ(TabItemAccess::barHeight(*tela.entradas()[0]), 0.0);
 
   clicarNoMeio(*tela.entradas()[2]);
   EXPECT_FALSE(tela.emTransicao());

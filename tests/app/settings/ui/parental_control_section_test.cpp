@@ -15,6 +15,19 @@
 #include "tests/app/settings/parental_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/app/settings/ui/parental_control_section_test_access.hpp"
+#include "tests/app/settings/ui/settings_row_test_access.hpp"
+#include "tests/app/settings/parental_control_provider_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/dialogo_de_pin_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
+using PinDialogAccess = narvo::ui_kit::test::DialogoDePinTestAccess;
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
+using ParentalAccess = narvo::settings::test::ParentalControlProviderTestAccess;
+using SettingsRowAccess = narvo::settings::test::SettingsRowTestAccess;
+using ParentalSectionAccess = narvo::settings::test::ParentalControlSectionTestAccess;
 
 namespace narvo::settings::test {
 namespace {
@@ -57,7 +70,7 @@ class SecaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
       std::vector<DialogoDePin*> todos;
       ui_kit::test::allOf(nav_.get(), todos);
       for (auto* x : todos)
-        if (x->subtituloVisivel() == subtitulo && x->entrada().is_sensitive()) d = x;
+        if (PinDialogAccess::shownSubtitle(*x) == subtitulo && x->entrada().is_sensitive()) d = x;
       return d != nullptr;
     }, 5s);
     if (!d) {
@@ -74,7 +87,7 @@ class SecaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
     tecla(teclas);
   }
   bool semModais() { return esperar([&] { return nav_->quantidadeDeModais() == 0; }, 5s); }
-  bool fim() { return esperar([&] { return !secao_->fluxoEmCurso() && nav_->quantidadeDeModais() == 0; }, 10s); }
+  bool fim() { return esperar([&] { return !ParentalSectionAccess::flowRunning(*secao_) && nav_->quantidadeDeModais() == 0; }, 10s); }
   // The groups on the page, by name.
   std::vector<std::string> grupos() {
     std::vector<std::string> nomes;
@@ -82,10 +95,10 @@ class SecaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
       if (dynamic_cast<SettingsGroup*>(w)) nomes.push_back(w->get_name());
     return nomes;
   }
-  std::string aviso() { return nav_->mensageiro().mensagemVisivel(); }
+  std::string aviso() { return MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)); }
   // Creates 1234 through the page, as a user would.
   void criarPin(const std::string& pin = "1234") {
-    clicarNoMeio(*secao_->linhaDoPin());
+    clicarNoMeio(*ParentalSectionAccess::pinRow(*secao_));
     auto* d = dialogoCom("Enter a 4-digit PIN");
     ASSERT_NE(d, nullptr);
     digitar(pin);
@@ -94,7 +107,7 @@ class SecaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
     digitar(pin);
     ASSERT_TRUE(fim());
     // Its toast lies over the page for a few seconds and queues the next one behind it.
-    ASSERT_TRUE(esperar([&] { return aviso().empty() && nav_->mensageiro().naFila() == 0; }, 15s));
+    ASSERT_TRUE(esperar([&] { return aviso().empty() && MessengerAccess::queued(NavigatorAccess::messenger(*nav_)) == 0; }, 15s));
   }
 
   std::shared_ptr<ParentalControlProvider> controle_;
@@ -104,17 +117,17 @@ class SecaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
 TEST_F(SecaoParental, CreatingAPinCancelledAtEitherStepLeavesNoneAndAMismatchKeepsTheRepeatOpen) {
   auto& secao = abrir();
   EXPECT_EQ(grupos(), (std::vector<std::string>{"cartao_do_estado", "grupo_do_pin"}));
-  EXPECT_EQ(secao.linhaDoPin()->get_name(), "linha_criar_pin");
-  EXPECT_FALSE(secao.interruptorPrincipal()->value());
+  EXPECT_EQ(ParentalSectionAccess::pinRow(secao)->get_name(), "linha_criar_pin");
+  EXPECT_FALSE(ParentalSectionAccess::mainSwitch(secao)->value());
   capturar("parental_sem_pin");
 
   // Cancelled at the first dialog.
-  clicarNoMeio(*secao.linhaDoPin());
+  clicarNoMeio(*ParentalSectionAccess::pinRow(secao));
   ASSERT_NE(dialogoCom("Enter a 4-digit PIN"), nullptr);
   tecla("Escape");
   ASSERT_TRUE(fim());
   // Cancelled at the repeat.
-  secao.linhaDoPin()->grab_focus();
+  ParentalSectionAccess::pinRow(secao)->grab_focus();
   tecla("Return");
   ASSERT_NE(dialogoCom("Enter a 4-digit PIN"), nullptr);
   digitar("1234");
@@ -126,16 +139,16 @@ TEST_F(SecaoParental, CreatingAPinCancelledAtEitherStepLeavesNoneAndAMismatchKee
 
   // A different repeat shakes the dialog and keeps it open; the right one creates the PIN and
   // switches control on.
-  clicarNoMeio(*secao.linhaDoPin());
+  clicarNoMeio(*ParentalSectionAccess::pinRow(secao));
   ASSERT_NE(dialogoCom("Enter a 4-digit PIN"), nullptr);
   digitar("1234");
   auto* repetir = dialogoCom("Enter the PIN again");
   ASSERT_NE(repetir, nullptr);
   digitar("4321");
-  ASSERT_TRUE(esperar([&] { return repetir->logica().erro(); }));
+  ASSERT_TRUE(esperar([&] { return PinDialogAccess::logic(*repetir).erro(); }));
   capturar("parental_repeticao_errada");
   EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
-  esperar([&] { return !repetir->logica().tremendo(); });
+  esperar([&] { return !PinDialogAccess::logic(*repetir).tremendo(); });
   digitar("1234");
   ASSERT_TRUE(fim());
   EXPECT_TRUE(controle_->hasPin());
@@ -144,8 +157,8 @@ TEST_F(SecaoParental, CreatingAPinCancelledAtEitherStepLeavesNoneAndAMismatchKee
   EXPECT_EQ(aviso(), "PIN set up successfully");
   EXPECT_EQ(grupos(),
             (std::vector<std::string>{"cartao_do_estado", "grupo_do_pin", "grupo_dos_filtros", "grupo_de_redefinir"}));
-  EXPECT_EQ(secao.linhaDoPin()->get_name(), "linha_trocar_pin");
-  EXPECT_TRUE(secao.interruptorPrincipal()->value());
+  EXPECT_EQ(ParentalSectionAccess::pinRow(secao)->get_name(), "linha_trocar_pin");
+  EXPECT_TRUE(ParentalSectionAccess::mainSwitch(secao)->value());
   capturar("parental_ativo");
 }
 
@@ -155,7 +168,7 @@ TEST_F(SecaoParental, ChangingThePinAsksTheCurrentOneFirstAndCancelsCleanlyAtEac
   // Cancel at the current PIN, then at the new PIN, then at its repeat: the PIN stays.
   for (const char* ate : {"current", "new", "repeat"}) {
     SCOPED_TRACE(ate);
-    clicarNoMeio(*secao.linhaDoPin());
+    clicarNoMeio(*ParentalSectionAccess::pinRow(secao));
     ASSERT_NE(dialogoCom("Enter your current PIN"), nullptr);
     if (std::string(ate) != "current") {
       digitar("1234");
@@ -171,14 +184,14 @@ TEST_F(SecaoParental, ChangingThePinAsksTheCurrentOneFirstAndCancelsCleanlyAtEac
   }
 
   // A wrong current PIN keeps the dialog open and counts; the right one goes on.
-  clicarNoMeio(*secao.linhaDoPin());
+  clicarNoMeio(*ParentalSectionAccess::pinRow(secao));
   auto* atual = dialogoCom("Enter your current PIN");
   ASSERT_NE(atual, nullptr);
   digitar("0000");
-  ASSERT_TRUE(esperar([&] { return atual->logica().erro() && !atual->logica().verificando(); }, 10s));
-  EXPECT_EQ(atual->textoDoStatus(), "Incorrect PIN");
-  EXPECT_EQ(controle_->failedAttempts(), 1);
-  esperar([&] { return !atual->logica().tremendo(); });
+  ASSERT_TRUE(esperar([&] { return PinDialogAccess::logic(*atual).erro() && !PinDialogAccess::logic(*atual).verificando(); }, 10s));
+  EXPECT_EQ(PinDialogAccess::statusText(*atual), "Incorrect PIN");
+  EXPECT_EQ(ParentalAccess::failedAttempts(*controle_), 1);
+  esperar([&] { return !PinDialogAccess::logic(*atual).tremendo(); });
   digitar("1234");
   ASSERT_NE(dialogoCom("Enter a new 4-digit PIN"), nullptr);
   digitar("5678");
@@ -193,13 +206,13 @@ TEST_F(SecaoParental, ChangingThePinAsksTheCurrentOneFirstAndCancelsCleanlyAtEac
 TEST_F(SecaoParental, ALockedOutCurrentPinDisablesTheEntryUntilTheLockoutEnds) {
   auto& secao = abrir();
   criarPin("1234");
-  clicarNoMeio(*secao.linhaDoPin());
+  clicarNoMeio(*ParentalSectionAccess::pinRow(secao));
   auto* atual = dialogoCom("Enter your current PIN");
   ASSERT_NE(atual, nullptr);
   for (const char* errado : {"1111", "2222", "3333"}) {
     digitar(errado);
-    ASSERT_TRUE(esperar([&] { return !atual->logica().verificando() && atual->logica().erro(); }, 10s));
-    esperar([&] { return !atual->logica().tremendo(); });
+    ASSERT_TRUE(esperar([&] { return !PinDialogAccess::logic(*atual).verificando() && PinDialogAccess::logic(*atual).erro(); }, 10s));
+    esperar([&] { return !PinDialogAccess::logic(*atual).tremendo(); });
   }
   ASSERT_TRUE(esperar([&] { return !atual->entrada().is_sensitive(); }));
   EXPECT_TRUE(controle_->bloqueadoAgora());
@@ -217,20 +230,20 @@ TEST_F(SecaoParental, TheSwitchesAskThePinOnlyToSwitchProtectionOff) {
   criarPin("1234");
   ASSERT_TRUE(controle_->isActive());
   wait(controle_->setBlockAdult(true));
-  ASSERT_TRUE(esperar([&] { return secao.interruptorDoFiltro() && secao.interruptorDoFiltro()->value(); }));
+  ASSERT_TRUE(esperar([&] { return ParentalSectionAccess::filterSwitch(secao) && ParentalSectionAccess::filterSwitch(secao)->value(); }));
 
   // Off asks the PIN: cancelled, nothing changes; given, control goes off.
-  clicarNoMeio(*secao.interruptorPrincipal());
+  clicarNoMeio(*ParentalSectionAccess::mainSwitch(secao));
   ASSERT_NE(dialogoCom("Enter your PIN to continue"), nullptr);
   tecla("Escape");
   ASSERT_TRUE(fim());
   EXPECT_TRUE(controle_->enabled());
-  clicarNoMeio(*secao.interruptorPrincipal());
+  clicarNoMeio(*ParentalSectionAccess::mainSwitch(secao));
   ASSERT_NE(dialogoCom("Enter your PIN to continue"), nullptr);
   // The page rebuilt for the change shows a switch that starts where the old one stood and glides.
   std::optional<double> partida;
   const auto ouvinte = controle_->addListener([&] {
-    if (!partida && secao.interruptorPrincipal()) partida = secao.interruptorPrincipal()->posicao();
+    if (!partida && ParentalSectionAccess::mainSwitch(secao)) partida = ParentalSectionAccess::mainSwitch(secao)->posicao();
   });
   digitar("1234");
   const bool terminou = fim();
@@ -238,23 +251,23 @@ TEST_F(SecaoParental, TheSwitchesAskThePinOnlyToSwitchProtectionOff) {
   ASSERT_TRUE(terminou);
   EXPECT_FALSE(controle_->enabled());
   EXPECT_EQ(partida, std::optional<double>(1.0));
-  ASSERT_TRUE(esperar([&] { return !secao.interruptorPrincipal()->value() && secao.interruptorPrincipal()->posicao() == 0.0; }));
+  ASSERT_TRUE(esperar([&] { return !ParentalSectionAccess::mainSwitch(secao)->value() && ParentalSectionAccess::mainSwitch(secao)->posicao() == 0.0; }));
   // On again needs no PIN.
-  clicarNoMeio(*secao.interruptorPrincipal());
+  clicarNoMeio(*ParentalSectionAccess::mainSwitch(secao));
   EXPECT_TRUE(esperar([&] { return controle_->enabled(); }));
   ASSERT_TRUE(fim());
   EXPECT_EQ(nav_->quantidadeDeModais(), 0u);
 
   // The adult filter: off through its row asks the PIN; on through its switch does not.
-  clicarNoMeio(*secao.linhaDoFiltro(), 1);
+  clicarNoMeio(*ParentalSectionAccess::filterRow(secao), 1);
   ASSERT_NE(dialogoCom("Enter your PIN to continue"), nullptr);
   digitar("1234");
   ASSERT_TRUE(fim());
   EXPECT_FALSE(controle_->blockAdult());
-  ASSERT_NE(secao.linhaDoFiltro(), nullptr);
-  EXPECT_EQ(secao.linhaDoFiltro()->rotuloDoSubtitulo()->get_text(), "+18 categories unlocked");
+  ASSERT_NE(ParentalSectionAccess::filterRow(secao), nullptr);
+  EXPECT_EQ(SettingsRowAccess::subtitleLabel(*ParentalSectionAccess::filterRow(secao))->get_text(), "+18 categories unlocked");
   capturar("parental_filtro_desligado");
-  clicarNoMeio(*secao.interruptorDoFiltro());
+  clicarNoMeio(*ParentalSectionAccess::filterSwitch(secao));
   EXPECT_TRUE(esperar([&] { return controle_->blockAdult(); }));
   ASSERT_TRUE(fim());
 }
@@ -262,13 +275,13 @@ TEST_F(SecaoParental, TheSwitchesAskThePinOnlyToSwitchProtectionOff) {
 TEST_F(SecaoParental, ResetAsksThePinThenTheConfirmationAndLeavesOnlyTheCreateRow) {
   auto& secao = abrir();
   criarPin("1234");
-  ASSERT_NE(secao.linhaDeRedefinir(), nullptr);
+  ASSERT_NE(ParentalSectionAccess::resetRow(secao), nullptr);
   // Cancelled at the PIN, then at the confirmation.
-  clicarNoMeio(*secao.linhaDeRedefinir());
+  clicarNoMeio(*ParentalSectionAccess::resetRow(secao));
   ASSERT_NE(dialogoCom("Enter your PIN to continue"), nullptr);
   tecla("Escape");
   ASSERT_TRUE(fim());
-  clicarNoMeio(*secao.linhaDeRedefinir());
+  clicarNoMeio(*ParentalSectionAccess::resetRow(secao));
   ASSERT_NE(dialogoCom("Enter your PIN to continue"), nullptr);
   digitar("1234");
   ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1 && achar<DialogoDePin>(nav_.get()) == nullptr; }, 5s));
@@ -278,7 +291,7 @@ TEST_F(SecaoParental, ResetAsksThePinThenTheConfirmationAndLeavesOnlyTheCreateRo
   ASSERT_TRUE(fim());
   EXPECT_TRUE(controle_->hasPin());
 
-  clicarNoMeio(*secao.linhaDeRedefinir());
+  clicarNoMeio(*ParentalSectionAccess::resetRow(secao));
   ASSERT_NE(dialogoCom("Enter your PIN to continue"), nullptr);
   digitar("1234");
   ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1 && achar<DialogoDePin>(nav_.get()) == nullptr; }, 5s));
@@ -296,12 +309,12 @@ TEST_F(SecaoParental, ResetAsksThePinThenTheConfirmationAndLeavesOnlyTheCreateRo
   EXPECT_FALSE(controle_->blockAdult());
   EXPECT_EQ(aviso(), "Parental Control reset");
   EXPECT_EQ(grupos(), (std::vector<std::string>{"cartao_do_estado", "grupo_do_pin"}));
-  EXPECT_EQ(secao.linhaDoPin()->get_name(), "linha_criar_pin");
+  EXPECT_EQ(ParentalSectionAccess::pinRow(secao)->get_name(), "linha_criar_pin");
 }
 
 TEST_F(SecaoParental, TheMainSwitchWithoutAPinRunsTheCreateFlow) {
   auto& secao = abrir();
-  clicarNoMeio(*secao.interruptorPrincipal());
+  clicarNoMeio(*ParentalSectionAccess::mainSwitch(secao));
   ASSERT_NE(dialogoCom("Enter a 4-digit PIN"), nullptr);
   digitar("2468");
   ASSERT_NE(dialogoCom("Enter the PIN again"), nullptr);

@@ -18,6 +18,15 @@
 #include "tests/app/settings/parental_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/app/settings/parental_control_provider_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/dialogo_de_pin_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
+using PinDialogAccess = narvo::ui_kit::test::DialogoDePinTestAccess;
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
+using ParentalAccess = narvo::settings::test::ParentalControlProviderTestAccess;
 
 namespace narvo::settings::test {
 namespace {
@@ -87,7 +96,7 @@ class PortaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
     narvo::test::runMainLoopFor(50ms);
   }
   bool esperarVerificacao(DialogoDePin& d) {
-    return esperar([&] { return !d.logica().verificando(); }, 10s);
+    return esperar([&] { return !PinDialogAccess::logic(d).verificando(); }, 10s);
   }
 
   narvo::test::TempHome home_;
@@ -155,45 +164,45 @@ TEST_F(PortaoParental, WrongPinsLockTheEntryWithACountdownAndTheRightPinOpensLat
   ASSERT_FALSE(saida->done);
   DialogoDePin* d = dialogo();
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->subtituloVisivel(), "Enter your PIN to continue");
+  EXPECT_EQ(PinDialogAccess::shownSubtitle(*d), "Enter your PIN to continue");
   EXPECT_TRUE(d->entrada().has_focus());
   capturar("portao_pin_pedido");
 
   for (const char* errado : {"1 1 1 1", "2 2 2 2", "3 3 3 3"}) {
     digitar(errado);
     ASSERT_TRUE(esperarVerificacao(*d));
-    ASSERT_TRUE(esperar([&] { return d->logica().erro(); }));
+    ASSERT_TRUE(esperar([&] { return PinDialogAccess::logic(*d).erro(); }));
     bool tremeu = false;
     esperar([&] {
-      tremeu = tremeu || d->deslocamentoAplicado() != 0;
-      return !d->logica().tremendo();
+      tremeu = tremeu || PinDialogAccess::appliedOffset(*d) != 0;
+      return !PinDialogAccess::logic(*d).tremendo();
     });
     EXPECT_TRUE(tremeu) << errado;
     if (!controle_->bloqueadoAgora()) {
-      EXPECT_EQ(d->textoDoStatus(), "Incorrect PIN");
+      EXPECT_EQ(PinDialogAccess::statusText(*d), "Incorrect PIN");
       capturar("portao_pin_errado");
     }
   }
-  EXPECT_EQ(controle_->failedAttempts(), 3);
-  ASSERT_TRUE(esperar([&] { return d->textoDoStatus() == "Try again in 30s"; })) << d->textoDoStatus();
-  EXPECT_EQ(d->subtituloVisivel(), "Too many incorrect attempts");
+  EXPECT_EQ(ParentalAccess::failedAttempts(*controle_), 3);
+  ASSERT_TRUE(esperar([&] { return PinDialogAccess::statusText(*d) == "Try again in 30s"; })) << PinDialogAccess::statusText(*d);
+  EXPECT_EQ(PinDialogAccess::shownSubtitle(*d), "Too many incorrect attempts");
   EXPECT_FALSE(d->entrada().is_sensitive());
   digitar("2 5 8 0");
   EXPECT_EQ(d->entrada().get_text(), "") << "the locked entry takes no digits";
   relogio.advance(12s);
-  EXPECT_EQ(d->textoDoStatus(), "Try again in 18s");
+  EXPECT_EQ(PinDialogAccess::statusText(*d), "Try again in 18s");
   capturar("portao_pin_bloqueado");
 
   relogio.advance(19s);
   ASSERT_TRUE(esperar([&] { return d->entrada().is_sensitive() && d->entrada().has_focus(); }));
-  EXPECT_EQ(d->subtituloVisivel(), "Enter your PIN to continue");
+  EXPECT_EQ(PinDialogAccess::shownSubtitle(*d), "Enter your PIN to continue");
   // Pasted: the letters are dropped, the four digits submit.
   Gtk::Clipboard::get()->set_text("2a5-80");
   narvo::test::runMainLoopFor(100ms);
   digitar("ctrl+v");
   ASSERT_TRUE(esperar([&] { return saida->done; }, 10s));
   EXPECT_EQ(saida->value, std::optional<bool>(true));
-  EXPECT_EQ(controle_->failedAttempts(), 0);
+  EXPECT_EQ(ParentalAccess::failedAttempts(*controle_), 0);
 
   // Asked again on the next open, and the same PIN is taken at once from the memo.
   auto denovo = portao(filme("8", "Hentai"));
@@ -232,8 +241,8 @@ TEST_F(PortaoParental, AnUnreadablePinRefusesEveryGatedItemAndSaysWhy) {
   ASSERT_TRUE(saida->done);
   EXPECT_EQ(saida->value, std::optional<bool>(false));
   EXPECT_EQ(nav_->quantidadeDeModais(), 0u) << "no prompt that could never accept";
-  EXPECT_NE(nav_->mensageiro().mensagemVisivel().find("could not be read"), std::string::npos)
-      << nav_->mensageiro().mensagemVisivel();
+  EXPECT_NE(MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)).find("could not be read"), std::string::npos)
+      << MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_));
   capturar("portao_pin_ilegivel");
 }
 

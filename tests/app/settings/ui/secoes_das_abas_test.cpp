@@ -51,6 +51,21 @@
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/pointer_click.hpp"
+#include "tests/app/settings/ui/computer_section_test_access.hpp"
+#include "tests/app/settings/ui/downloads_section_test_access.hpp"
+#include "tests/app/settings/ui/guide_section_test_access.hpp"
+#include "tests/app/settings/ui/settings_row_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/campo_de_texto_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
+using TextFieldAccess = narvo::ui_kit::test::CampoDeTextoDesktopTestAccess;
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
+using SettingsRowAccess = narvo::settings::test::SettingsRowTestAccess;
+using GuideSectionAccess = narvo::settings::test::GuideSectionTestAccess;
+using DownloadsSectionAccess = narvo::settings::test::DownloadsSectionTestAccess;
+using ComputerSectionAccess = narvo::settings::test::ComputerSectionTestAccess;
 
 namespace {
 
@@ -364,10 +379,10 @@ TEST_F(SecoesDasAbas, DownloadsFolderChangeResetAndClearAll) {
     return core::Task<std::optional<std::string>>::fromValue(resposta);
   };
   auto* s = mostrar<DownloadsSection>(std::make_unique<DownloadsSection>(desktop_, picker));
-  ASSERT_TRUE(esperar([&] { return s->folderPath().has_value(); }));
-  EXPECT_EQ(s->folderPath(), (dir_.path() / "NarvoDownloads").string());
+  ASSERT_TRUE(esperar([&] { return DownloadsSectionAccess::folderPath(*s).has_value(); }));
+  EXPECT_EQ(DownloadsSectionAccess::folderPath(*s), (dir_.path() / "NarvoDownloads").string());
   EXPECT_FALSE(achar<SettingsRow>(s, "linha_pasta_padrao")) << "no reset row before a folder was chosen";
-  EXPECT_NE(std::string(achar<SettingsRow>(s, "linha_espaco")->rotuloDoTitulo().get_text()).find("used"),
+  EXPECT_NE(std::string(SettingsRowAccess::titleLabel(*achar<SettingsRow>(s, "linha_espaco")).get_text()).find("used"),
             std::string::npos);
   capturarNosTamanhos("downloads");
 
@@ -379,9 +394,9 @@ TEST_F(SecoesDasAbas, DownloadsFolderChangeResetAndClearAll) {
   // A writable folder: stored, shown with its subfolder, the reset row appears.
   resposta = gravavel.string();
   clicar(*achar<ui_kit::BotaoDesktop>(s, "mudar_pasta"));
-  ASSERT_TRUE(esperar([&] { return s->folderPath() == (gravavel / "NarvoDownloads").string(); }));
+  ASSERT_TRUE(esperar([&] { return DownloadsSectionAccess::folderPath(*s) == (gravavel / "NarvoDownloads").string(); }));
   EXPECT_EQ(desktop_->pastaDeDownloads(), gravavel.string());
-  EXPECT_EQ(nav_->mensageiro().mensagemVisivel(), l10n::currentLocalizations()->downloadFolderChangeNote());
+  EXPECT_EQ(MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)), l10n::currentLocalizations()->downloadFolderChangeNote());
   ASSERT_TRUE(achar<SettingsRow>(s, "linha_pasta_padrao"));
   capturar("downloads-pasta-escolhida");
 
@@ -389,7 +404,7 @@ TEST_F(SecoesDasAbas, DownloadsFolderChangeResetAndClearAll) {
   resposta = (dir_.path() / "nao-existe").string();
   clicar(*achar<ui_kit::BotaoDesktop>(s, "mudar_pasta"));
   ASSERT_TRUE(esperar([&] {
-    return nav_->mensageiro().mensagemVisivel() == l10n::currentLocalizations()->downloadFolderNotWritable();
+    return MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)) == l10n::currentLocalizations()->downloadFolderNotWritable();
   }));
   EXPECT_EQ(desktop_->pastaDeDownloads(), gravavel.string());
   capturar("downloads-sem-escrita");
@@ -397,8 +412,8 @@ TEST_F(SecoesDasAbas, DownloadsFolderChangeResetAndClearAll) {
   clicar(*achar<SettingsRow>(s, "linha_pasta_padrao"));
   ASSERT_TRUE(esperar([&] { return !desktop_->pastaDeDownloads(); }));
   // Back to the default folder (the user's Downloads of the temp home).
-  ASSERT_TRUE(esperar([&] { return s->folderPath() && s->folderPath()->find(gravavel.string()) == std::string::npos; }));
-  EXPECT_EQ(fs::path(*s->folderPath()).filename(), "NarvoDownloads");
+  ASSERT_TRUE(esperar([&] { return DownloadsSectionAccess::folderPath(*s) && DownloadsSectionAccess::folderPath(*s)->find(gravavel.string()) == std::string::npos; }));
+  EXPECT_EQ(fs::path(*DownloadsSectionAccess::folderPath(*s)).filename(), "NarvoDownloads");
   EXPECT_FALSE(achar<SettingsRow>(s, "linha_pasta_padrao"));
 
   // Clear all: confirmed through the dialog, then the row is disabled.
@@ -409,7 +424,7 @@ TEST_F(SecoesDasAbas, DownloadsFolderChangeResetAndClearAll) {
   tecla("Return");
   ASSERT_TRUE(esperar([&] { return library::DownloadsProvider::instance()->items().empty(); }));
   ASSERT_TRUE(esperar([&] { return !achar<SettingsRow>(s, "linha_limpar")->opcoes().onTap; }));
-  EXPECT_NE(std::string(achar<SettingsRow>(s, "linha_espaco")->rotuloDoTitulo().get_text()).find("0 B"),
+  EXPECT_NE(std::string(SettingsRowAccess::titleLabel(*achar<SettingsRow>(s, "linha_espaco")).get_text()).find("0 B"),
             std::string::npos);
 }
 
@@ -422,7 +437,7 @@ TEST_F(SecoesDasAbas, GuideMasksTheLinkReloadsItAndRefusesOtherSchemes) {
   wait(guia_->reload(link));
   ASSERT_TRUE(guia_->isLoaded());
   auto* s = mostrar<GuideSection>(construirGuideSection(*janela_));
-  const std::string mostrado = s->campo()->get_text();
+  const std::string mostrado = GuideSectionAccess::field(*s)->get_text();
   EXPECT_EQ(mostrado.find("password=pass"), std::string::npos) << mostrado;
   EXPECT_EQ(mostrado.find("username=user"), std::string::npos) << mostrado;
   EXPECT_EQ(std::string(achar<Gtk::Label>(s, "estado_do_guia")->get_text()), "Synced");
@@ -437,11 +452,11 @@ TEST_F(SecoesDasAbas, GuideMasksTheLinkReloadsItAndRefusesOtherSchemes) {
   EXPECT_EQ(guia_->source(), link);
 
   // Another scheme: an inline error, nothing reloaded.
-  s->campo()->set_text("ftp://guia.example/epg.xml");
+  GuideSectionAccess::field(*s)->set_text("ftp://guia.example/epg.xml");
   achar<Gtk::Entry>(s, "campo_do_guia")->grab_focus();
   tecla("Return");
   EXPECT_EQ(guia_->source(), link);
-  EXPECT_TRUE(achar<ui_kit::CampoDeTextoDesktop>(s, "caixa_do_guia")->linhaDeErroVisivel());
+  EXPECT_TRUE(TextFieldAccess::errorLineVisible(*achar<ui_kit::CampoDeTextoDesktop>(s, "caixa_do_guia")));
   capturar("guia-link-invalido");
 }
 
@@ -453,17 +468,17 @@ TEST_F(SecoesDasAbas, ComputerAutostartFollowsTheFileAndToggles) {
   EXPECT_FALSE(achar<SettingsRow>(s, "linha_iniciar")) << "not in the very first frame";
   nav_->empurrar("/", std::move(tela), ui_kit::PageTransition::nenhuma);
   s->show();
-  ASSERT_TRUE(esperar([&] { return s->autostartSupported(); }));
-  EXPECT_TRUE(s->autostartEnabled());
+  ASSERT_TRUE(esperar([&] { return ComputerSectionAccess::autostartSupported(*s); }));
+  EXPECT_TRUE(ComputerSectionAccess::autostartEnabled(*s));
   EXPECT_TRUE(desktop_->iniciarComSistema()) << "the preference follows the file";
   capturarNosTamanhos("computador");
   clicar(*achar<SettingsSwitch>(s, "interruptor_iniciar"));
-  ASSERT_TRUE(esperar([&] { return !fs::exists(entrada) && !s->autostartEnabled(); }, 15s));
+  ASSERT_TRUE(esperar([&] { return !fs::exists(entrada) && !ComputerSectionAccess::autostartEnabled(*s); }, 15s));
   EXPECT_FALSE(desktop_->iniciarComSistema());
   // The row itself, by keyboard, runs the negated value.
   achar<SettingsRow>(s, "linha_iniciar")->grab_focus();
   tecla("Return");
-  ASSERT_TRUE(esperar([&] { return fs::exists(entrada) && s->autostartEnabled(); }, 15s));
+  ASSERT_TRUE(esperar([&] { return fs::exists(entrada) && ComputerSectionAccess::autostartEnabled(*s); }, 15s));
 }
 
 TEST_F(SecoesDasAbas, AboutShowsTheVersionUpdateRowAndLegalDocuments) {
@@ -477,9 +492,9 @@ TEST_F(SecoesDasAbas, AboutShowsTheVersionUpdateRowAndLegalDocuments) {
   for (int vez = 0; vez < 2; ++vez) {
     auto* linha = achar<SettingsRow>(s, "linha_de_atualizacao");
     ASSERT_TRUE(linha);
-    EXPECT_EQ(std::string(linha->rotuloDoTitulo().get_text()), t->checkForUpdates()) << vez;
-    ASSERT_TRUE(linha->rotuloDoSubtitulo()) << vez;
-    EXPECT_EQ(std::string(linha->rotuloDoSubtitulo()->get_text()), t->updateCheckUnavailable()) << vez;
+    EXPECT_EQ(std::string(SettingsRowAccess::titleLabel(*linha).get_text()), t->checkForUpdates()) << vez;
+    ASSERT_TRUE(SettingsRowAccess::subtitleLabel(*linha)) << vez;
+    EXPECT_EQ(std::string(SettingsRowAccess::subtitleLabel(*linha)->get_text()), t->updateCheckUnavailable()) << vez;
     if (vez == 0) {
       clicar(*achar<ui_kit::BotaoDesktop>(s, "botao_de_atualizacao"));
       narvo::test::runMainLoopFor(300ms);

@@ -32,6 +32,25 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/pointer_click.hpp"
+#include "tests/app/settings/ui/profile_avatar_test_access.hpp"
+#include "tests/app/settings/ui/lists_section_test_access.hpp"
+#include "tests/app/settings/ui/server_login_screen_test_access.hpp"
+#include "tests/app/settings/ui/source_card_test_access.hpp"
+#include "tests/app/settings/ui/sources_screen_test_access.hpp"
+#include "tests/app/settings/ui/settings_row_test_access.hpp"
+#include "tests/app/ui_kit/ui/area_interativa_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/campo_de_texto_desktop_test_access.hpp"
+
+using TextFieldAccess = narvo::ui_kit::test::CampoDeTextoDesktopTestAccess;
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
+using InteractiveAreaAccess = narvo::ui_kit::test::AreaInterativaDesktopTestAccess;
+using SettingsRowAccess = narvo::settings::test::SettingsRowTestAccess;
+using SourcesScreenAccess = narvo::settings::test::SourcesScreenTestAccess;
+using SourceCardAccess = narvo::settings::test::SourceCardTestAccess;
+using ServerLoginAccess = narvo::settings::test::ServerLoginScreenTestAccess;
+using ListsSectionAccess = narvo::settings::test::ListsSectionTestAccess;
+using AvatarAccess = narvo::settings::test::ProfileAvatarTestAccess;
 
 namespace narvo::settings::test {
 namespace {
@@ -143,11 +162,11 @@ TEST_F(TelasDasFontes, TheHelpPanelShowsFrom1040LogicalPixels) {
     // A screen built at this zoom, as the shell builds it.
     tela = mostrar(new ServerLoginScreen({.isFirstSource = true, .onSkip = [] {}}));
     narvo::test::runMainLoopFor(200ms);
-    EXPECT_EQ(tela->painelDeAjudaVisivel(), c.ajuda) << c.nome;
+    EXPECT_EQ(ServerLoginAccess::helpPanelVisible(*tela), c.ajuda) << c.nome;
     capturar(c.nome);
     // The same screen follows a later change of the window's width.
     tamanho(c.ajuda ? 900 : 1920, c.ajuda ? 600 : 1080, c.zoom);
-    EXPECT_EQ(tela->painelDeAjudaVisivel(), core::logicalWidthFor(janela_->get_allocated_width()) >= 1040) << c.nome;
+    EXPECT_EQ(ServerLoginAccess::helpPanelVisible(*tela), core::logicalWidthFor(janela_->get_allocated_width()) >= 1040) << c.nome;
   }
   EXPECT_TRUE(chamado(tela, "botao-pular"));
   EXPECT_FALSE(chamado(tela, "botao-voltar"));
@@ -171,17 +190,17 @@ TEST_F(TelasDasFontes, TheFormByKeyboardPasteAndAGoodAdd) {
   tecla("Return");
   tecla("Return");
   EXPECT_TRUE(servidor->entrada().has_focus());
-  EXPECT_FALSE(servidor->linhaDeErroVisivel());
+  EXPECT_FALSE(TextFieldAccess::errorLineVisible(*servidor));
   tecla("Return");
-  EXPECT_TRUE(servidor->linhaDeErroVisivel());
-  EXPECT_FALSE(usuario->linhaDeErroVisivel());
-  EXPECT_FALSE(senha->linhaDeErroVisivel());
+  EXPECT_TRUE(TextFieldAccess::errorLineVisible(*servidor));
+  EXPECT_FALSE(TextFieldAccess::errorLineVisible(*usuario));
+  EXPECT_FALSE(TextFieldAccess::errorLineVisible(*senha));
   capturar("login-vazio");
 
   // A user name alone asks for the password.
   usuario->entrada().grab_focus();
   digitar("someone");
-  EXPECT_TRUE(senha->linhaDeErroVisivel());
+  EXPECT_TRUE(TextFieldAccess::errorLineVisible(*senha));
   usuario->entrada().set_text("");
 
   // A pasted server link fills the credentials; plain http gets its note.
@@ -224,7 +243,7 @@ TEST_F(TelasDasFontes, TabAndShiftTabWalkTheAddFormInReadingOrderWithTheRing) {
         marcado = entrada->get_parent() && entrada->get_parent()->get_style_context()->has_class("foco");
       for (Gtk::Widget* w = focado; w && !marcado; w = w->get_parent())
         if (auto* area = dynamic_cast<ui_kit::AreaInterativaDesktop*>(w)) {
-          marcado = area->temAnelVisivel();
+          marcado = InteractiveAreaAccess::ringVisible(*area);
           break;
         }
       for (Gtk::Widget* w = focado; w; w = w->get_parent()) {
@@ -396,8 +415,8 @@ TEST_F(TelasDasFontes, TheEditorSavesAPictureAndAColourThenDeletes) {
   clicar(*chamado(modal(), "cor-23"));
   auto* previa = chamado<settings::ProfileAvatar>(modal(), "previa");
   EXPECT_EQ(previa->indice(), 3);
-  EXPECT_EQ(previa->gradiente(), paletaDoAvatar(0xFF66FF66));
-  EXPECT_TRUE(previa->temImagem());
+  EXPECT_EQ(AvatarAccess::gradient(*previa), paletaDoAvatar(0xFF66FF66));
+  EXPECT_TRUE(AvatarAccess::hasImage(*previa));
   capturar("editor");
   clicar(*chamado(modal(), "editor-salvar"));
   ASSERT_TRUE(esperar([&] { return editor->done; }));
@@ -431,9 +450,9 @@ TEST_F(TelasDasFontes, ThePickerWithFiveSourcesManageModeAndMenus) {
   auto* tela = mostrar(new SourcesScreen(
       provider, {.onPick = [&](const XtreamAccount& c) { escolhidas.push_back(c.id()); }, .onAdd = [&] { ++adicionar; }}));
   tamanho(1920, 1080);
-  ASSERT_EQ(tela->tiles().size(), 5u);
-  EXPECT_FALSE(tela->temBlocoDeAdicionar());
-  EXPECT_TRUE(esperar([&] { return tela->tiles()[0]->has_focus(); }, 2s));
+  ASSERT_EQ(SourcesScreenAccess::tiles(*tela).size(), 5u);
+  EXPECT_FALSE(SourcesScreenAccess::hasAddTile(*tela));
+  EXPECT_TRUE(esperar([&] { return SourcesScreenAccess::tiles(*tela)[0]->has_focus(); }, 2s));
   capturar("perfis-1920");
   tamanho(980, 620);
   capturar("perfis-980");
@@ -448,23 +467,23 @@ TEST_F(TelasDasFontes, ThePickerWithFiveSourcesManageModeAndMenus) {
   tamanho(1280, 800);
 
   // An expired tile only says so.
-  clicar(*tela->tiles()[4]);
+  clicar(*SourcesScreenAccess::tiles(*tela)[4]);
   EXPECT_TRUE(escolhidas.empty());
-  clicar(*tela->tiles()[1]);
+  clicar(*SourcesScreenAccess::tiles(*tela)[1]);
   EXPECT_EQ(escolhidas, std::vector<std::string>{"b"});
 
   // The menu opens by right click, the menu key and Shift+F10.
-  clicar(*tela->tiles()[2], 3);
+  clicar(*SourcesScreenAccess::tiles(*tela)[2], 3);
   ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }, 6s));
   capturar("perfis-menu");
   tecla("Escape");
   ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 6s));
-  tela->tiles()[0]->grab_focus();
+  SourcesScreenAccess::tiles(*tela)[0]->grab_focus();
   tecla("shift+F10");
   ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }, 6s));
   tecla("Escape");
   ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 6s));
-  tela->tiles()[0]->grab_focus();
+  SourcesScreenAccess::tiles(*tela)[0]->grab_focus();
   tecla("Menu");
   ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }, 6s));
   tecla("Escape");
@@ -472,10 +491,10 @@ TEST_F(TelasDasFontes, ThePickerWithFiveSourcesManageModeAndMenus) {
 
   // Manage mode: a click edits, even the expired tile.
   clicar(*chamado(tela, "botao-gerenciar"));
-  ASSERT_TRUE(esperar([&] { return tela->modoDeGestao(); }, 2s));
+  ASSERT_TRUE(esperar([&] { return SourcesScreenAccess::manageMode(*tela); }, 2s));
   narvo::test::runMainLoopFor(200ms);
   capturar("perfis-gestao");
-  clicar(*tela->tiles()[4]);
+  clicar(*SourcesScreenAccess::tiles(*tela)[4]);
   ASSERT_TRUE(esperar([&] { return chamado(modal(), "editor-de-fonte") != nullptr; }));
   tecla("Escape");
   ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 6s));
@@ -483,8 +502,8 @@ TEST_F(TelasDasFontes, ThePickerWithFiveSourcesManageModeAndMenus) {
   // After a removal the add tile comes back.
   wait(provider->removeAccount("c"));
   narvo::test::runMainLoopFor(200ms);
-  EXPECT_EQ(tela->tiles().size(), 4u);
-  EXPECT_TRUE(tela->temBlocoDeAdicionar()) << provider->accounts().size();
+  EXPECT_EQ(SourcesScreenAccess::tiles(*tela).size(), 4u);
+  EXPECT_TRUE(SourcesScreenAccess::hasAddTile(*tela)) << provider->accounts().size();
   EXPECT_EQ(adicionar, 0);
 }
 
@@ -499,7 +518,7 @@ class NavegadorDaJanela : public shell::PageNavigator {
   ~NavegadorDaJanela() override { navegacao_.chaveDoNavegador.atual = nullptr; }
   core::Task<std::any> empurrarPagina(shell::PaginaPtr pagina) override {
     paginas.push_back(pagina);
-    auto vista = pagina->construtor(*janela_.paginaAtual());
+    auto vista = pagina->construtor(*NavigatorAccess::currentPage(janela_));
     navegacao_.observador().rotaEmpilhada(std::any(pagina));
     return janela_.abrirPagina(pagina->chave, std::move(vista), {});
   }
@@ -541,11 +560,11 @@ TEST_F(SecaoDasListas, OneCardPerSourceTheActiveChipTheSwitchToThePickerAndTheEd
   acoes_->definirTrocarLista([&] { ++trocas; });
   auto* secao = abrir();
   tamanho(1280, 800);
-  auto cartoes = secao->cartoes();
+  auto cartoes = ListsSectionAccess::cards(*secao);
   ASSERT_EQ(cartoes.size(), 3u);
   EXPECT_EQ(cartoes[0]->conta().id(), "a");
   EXPECT_NE(chamado(cartoes[0], "chip_ativa"), nullptr);
-  EXPECT_EQ(cartoes[0]->botaoDeTrocar(), nullptr) << "the active source has no switch button";
+  EXPECT_EQ(SourceCardAccess::switchButton(*cartoes[0]), nullptr) << "the active source has no switch button";
   EXPECT_EQ(chamado(cartoes[1], "chip_ativa"), nullptr);
   EXPECT_EQ(cartoes[1]->detalhes(), "lists.example.org  \u00B7  M3U");
   EXPECT_TRUE(cartoes[2]->vencida());
@@ -561,11 +580,11 @@ TEST_F(SecaoDasListas, OneCardPerSourceTheActiveChipTheSwitchToThePickerAndTheEd
     narvo::test::runMainLoopFor(400ms);
   }
   tamanho(1280, 800);
-  cartoes = secao->cartoes();
+  cartoes = ListsSectionAccess::cards(*secao);
 
   // The switch button returns to the picker; it switches nothing itself.
-  ASSERT_NE(cartoes[1]->botaoDeTrocar(), nullptr);
-  clicar(*cartoes[1]->botaoDeTrocar());
+  ASSERT_NE(SourceCardAccess::switchButton(*cartoes[1]), nullptr);
+  clicar(*SourceCardAccess::switchButton(*cartoes[1]));
   EXPECT_EQ(trocas, 1);
   EXPECT_EQ(provider->activeAccount()->id(), "a");
   // A click on the card edits it.
@@ -577,7 +596,7 @@ TEST_F(SecaoDasListas, OneCardPerSourceTheActiveChipTheSwitchToThePickerAndTheEd
 
   // The section follows the provider.
   wait(provider->removeAccount("c"));
-  ASSERT_TRUE(esperar([&] { return secao->cartoes().size() == 2; }));
+  ASSERT_TRUE(esperar([&] { return ListsSectionAccess::cards(*secao).size() == 2; }));
 }
 
 TEST_F(SecaoDasListas, TheAddRowPushesTheFormAndAnAddReturnsToThePicker) {
@@ -588,23 +607,23 @@ TEST_F(SecaoDasListas, TheAddRowPushesTheFormAndAnAddReturnsToThePicker) {
   acoes_->definirTrocarLista([&] { ++trocas; });
   NavegadorDaJanela navegador(*nav_, *navegacao_);
   auto* secao = abrir();
-  ASSERT_NE(secao->linhaDeAdicionar(), nullptr);
-  EXPECT_EQ(secao->linhaDeAdicionar()->rotuloDoTitulo().get_text(), "Add a list");
+  ASSERT_NE(ListsSectionAccess::addRow(*secao), nullptr);
+  EXPECT_EQ(SettingsRowAccess::titleLabel(*ListsSectionAccess::addRow(*secao)).get_text(), "Add a list");
 
   // Back from the form: nothing added, no switch.
-  clicar(*secao->linhaDeAdicionar());
+  clicar(*ListsSectionAccess::addRow(*secao));
   ASSERT_EQ(navegador.paginas.size(), 1u);
   EXPECT_EQ(navegador.paginas[0]->chave, "adicionar-lista");
-  auto* tela = dynamic_cast<ServerLoginScreen*>(nav_->paginaAtual());
+  auto* tela = dynamic_cast<ServerLoginScreen*>(NavigatorAccess::currentPage(*nav_));
   ASSERT_NE(tela, nullptr);
   navegacao_->voltar();
   ASSERT_TRUE(esperar([&] { return nav_->quantidadeDePaginas() == 1; }));
   EXPECT_EQ(trocas, 0);
 
-  secao->linhaDeAdicionar()->grab_focus();
+  ListsSectionAccess::addRow(*secao)->grab_focus();
   tecla("Return");
-  ASSERT_TRUE(esperar([&] { return dynamic_cast<ServerLoginScreen*>(nav_->paginaAtual()) != nullptr; }));
-  tela = dynamic_cast<ServerLoginScreen*>(nav_->paginaAtual());
+  ASSERT_TRUE(esperar([&] { return dynamic_cast<ServerLoginScreen*>(NavigatorAccess::currentPage(*nav_)) != nullptr; }));
+  tela = dynamic_cast<ServerLoginScreen*>(NavigatorAccess::currentPage(*nav_));
   narvo::test::runMainLoopFor(300ms);
   capturar("listas-adicionar");
   chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-usuario")->entrada().set_text(std::string("user"));
@@ -614,7 +633,7 @@ TEST_F(SecaoDasListas, TheAddRowPushesTheFormAndAnAddReturnsToThePicker) {
   ASSERT_TRUE(esperar([&] { return trocas == 1; }, 15s));
   ASSERT_TRUE(esperar([&] { return nav_->quantidadeDePaginas() == 1; }));
   EXPECT_EQ(provider->accounts().size(), 2u);
-  ASSERT_TRUE(esperar([&] { return secao->cartoes().size() == 2; }));
+  ASSERT_TRUE(esperar([&] { return ListsSectionAccess::cards(*secao).size() == 2; }));
 }
 
 }  // namespace

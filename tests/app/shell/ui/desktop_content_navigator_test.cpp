@@ -10,6 +10,11 @@
 #include "app/shell/pagina_desktop.hpp"
 #include "app/shell/ui/content_navigator_mount.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/app/shell/navegacao_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
+using NavigationAccess = narvo::shell::test::NavegacaoDesktopTestAccess;
 
 namespace narvo::shell {
 namespace {
@@ -52,24 +57,24 @@ class NavegadorDeConteudoTest : public core::test::AsyncTest {
 TEST_F(NavegadorDeConteudoTest, PagesPushedThroughTheStateAreRecordedClosedWithTheirValueAndReopenedByForward) {
   auto filme = pagina("filme:1");
   auto primeiro = watch(navegacao.abrirPagina(filme));
-  ASSERT_TRUE(ate([&] { return navegacao.paginasAbertas().size() == 1; }));
-  EXPECT_EQ(navegador->rotaAtual(), "filme:1");
+  ASSERT_TRUE(ate([&] { return NavigationAccess::paginasAbertas(navegacao).size() == 1; }));
+  EXPECT_EQ(NavigatorAccess::currentRoute(*navegador), "filme:1");
   ASSERT_EQ(contextos.size(), 1u);
   EXPECT_EQ(contextos[0], navegador.get());
 
   ASSERT_TRUE(navegacao.voltar());
-  ASSERT_TRUE(ate([&] { return primeiro->done && navegacao.paginasParaAvancar().size() == 1; }));
+  ASSERT_TRUE(ate([&] { return primeiro->done && NavigationAccess::paginasParaAvancar(navegacao).size() == 1; }));
   EXPECT_FALSE(primeiro->value->has_value());
-  EXPECT_EQ(navegador->rotaAtual(), "secao");
+  EXPECT_EQ(NavigatorAccess::currentRoute(*navegador), "secao");
 
   ASSERT_TRUE(navegacao.avancar());
-  ASSERT_TRUE(ate([&] { return navegacao.paginasAbertas().size() == 1; }));
-  EXPECT_EQ(navegacao.paginasAbertas()[0], filme);
+  ASSERT_TRUE(ate([&] { return NavigationAccess::paginasAbertas(navegacao).size() == 1; }));
+  EXPECT_EQ(NavigationAccess::paginasAbertas(navegacao)[0], filme);
   // A second page closes itself with a value.
   auto serie = pagina("serie:2");
   auto segundo = watch(navegacao.abrirPagina(serie));
-  ASSERT_TRUE(ate([&] { return navegacao.paginasAbertas().size() == 2; }));
-  ASSERT_TRUE(navegador->fecharPagina(navegador->paginaAtual(), std::any(42)));
+  ASSERT_TRUE(ate([&] { return NavigationAccess::paginasAbertas(navegacao).size() == 2; }));
+  ASSERT_TRUE(navegador->fecharPagina(NavigatorAccess::currentPage(*navegador), std::any(42)));
   ASSERT_TRUE(ate([&] { return segundo->done; }));
   EXPECT_EQ(std::any_cast<int>(*segundo->value), 42);
 
@@ -78,7 +83,7 @@ TEST_F(NavegadorDeConteudoTest, PagesPushedThroughTheStateAreRecordedClosedWithT
   narvo::test::runMainLoopFor(std::chrono::milliseconds(50));
   EXPECT_EQ(navegador->quantidadeDePaginas(), 1u);
   EXPECT_TRUE(navegacao.semPaginas());
-  EXPECT_TRUE(navegacao.paginasParaAvancar().empty());
+  EXPECT_TRUE(NavigationAccess::paginasParaAvancar(navegacao).empty());
 }
 
 TEST_F(NavegadorDeConteudoTest, APageLeavesSlidingDownOffTheSectionFor220Ms) {
@@ -86,27 +91,27 @@ TEST_F(NavegadorDeConteudoTest, APageLeavesSlidingDownOffTheSectionFor220Ms) {
   ASSERT_NE(pilha, nullptr);
   auto filme = pagina("filme:1");
   auto aberta = watch(navegacao.abrirPagina(filme));
-  ASSERT_TRUE(ate([&] { return navegacao.paginasAbertas().size() == 1; }));
+  ASSERT_TRUE(ate([&] { return NavigationAccess::paginasAbertas(navegacao).size() == 1; }));
   // The route animates its own entry; the stack only switches.
   EXPECT_EQ(pilha->get_transition_type(), Gtk::STACK_TRANSITION_TYPE_NONE);
   narvo::test::runMainLoopFor(std::chrono::milliseconds(300));
   ASSERT_TRUE(navegacao.voltar());
   EXPECT_EQ(pilha->get_transition_type(), Gtk::STACK_TRANSITION_TYPE_UNDER_DOWN);
   EXPECT_EQ(pilha->get_transition_duration(), 220u);
-  EXPECT_EQ(navegador->rotaAtual(), "secao");
+  EXPECT_EQ(NavigatorAccess::currentRoute(*navegador), "secao");
   ASSERT_TRUE(ate([&] { return aberta->done && !pilha->get_transition_running(); }));
 }
 
 TEST_F(NavegadorDeConteudoTest, UnmountingClosesThePagesAndEmptiesTheSlot) {
   auto aberta = watch(navegacao.abrirPagina(pagina("categoria:1")));
-  ASSERT_TRUE(ate([&] { return navegacao.paginasAbertas().size() == 1; }));
+  ASSERT_TRUE(ate([&] { return NavigationAccess::paginasAbertas(navegacao).size() == 1; }));
   montagem.reset();
   EXPECT_EQ(navegacao.estadoDoNavegador(), nullptr);
   EXPECT_TRUE(navegacao.semPaginas());
   ASSERT_TRUE(ate([&] { return aberta->done; }));
   EXPECT_FALSE(aberta->value->has_value());
   narvo::test::runMainLoopFor(std::chrono::milliseconds(20));
-  EXPECT_TRUE(navegacao.paginasParaAvancar().empty());
+  EXPECT_TRUE(NavigationAccess::paginasParaAvancar(navegacao).empty());
   EXPECT_EQ(navegador->quantidadeDePaginas(), 1u);
   // Later pushes answer at once.
   auto depois = watch(navegacao.abrirPagina(pagina("categoria:2")));

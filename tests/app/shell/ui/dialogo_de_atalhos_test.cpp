@@ -21,6 +21,9 @@
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/app/shell/ui/shortcuts_content_test_access.hpp"
+
+using ShortcutsAccess = narvo::shell::test::ShortcutsContentTestAccess;
 
 using namespace narvo;
 using namespace std::chrono_literals;
@@ -92,25 +95,25 @@ TEST_F(DialogoDeAtalhosTest, OneColumnAt699PixelsTwoFrom700) {
   auto* conteudo = Gtk::manage(new shell::ShortcutsContent(*en));
   abrir(699, 900, conteudo);
   runMainLoopFor(200ms);
-  EXPECT_FALSE(conteudo->duasColunas());
+  EXPECT_FALSE(ShortcutsAccess::twoColumns(*conteudo));
   auto maiusculas = [](std::string s) { return Glib::ustring(s).uppercase().raw(); };
-  EXPECT_EQ(conteudo->titulosDaColuna(0),
+  EXPECT_EQ(ShortcutsAccess::columnTitles(*conteudo, 0),
             (std::vector<std::string>{maiusculas(en->shortcutGroupGeneral()), maiusculas(en->shortcutGroupSections()),
                                       maiusculas(en->shortcutGroupPlayer()), maiusculas(en->shortcutGroupLiveTv()),
                                       maiusculas(en->shortcutGroupMouse())}));
   janela_->resize(700, 900);
-  ASSERT_TRUE(runMainLoopUntil([&] { return conteudo->duasColunas(); }, 5s));
-  EXPECT_EQ(conteudo->titulosDaColuna(0),
+  ASSERT_TRUE(runMainLoopUntil([&] { return ShortcutsAccess::twoColumns(*conteudo); }, 5s));
+  EXPECT_EQ(ShortcutsAccess::columnTitles(*conteudo, 0),
             (std::vector<std::string>{maiusculas(en->shortcutGroupGeneral()), maiusculas(en->shortcutGroupPlayer())}));
-  EXPECT_EQ(conteudo->titulosDaColuna(1),
+  EXPECT_EQ(ShortcutsAccess::columnTitles(*conteudo, 1),
             (std::vector<std::string>{maiusculas(en->shortcutGroupSections()), maiusculas(en->shortcutGroupLiveTv()),
                                       maiusculas(en->shortcutGroupMouse())}));
   janela_->resize(699, 900);
-  ASSERT_TRUE(runMainLoopUntil([&] { return !conteudo->duasColunas(); }, 5s));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !ShortcutsAccess::twoColumns(*conteudo); }, 5s));
   // The caps as laid out: the range with an en dash, every other combination with "+".
-  EXPECT_EQ(conteudo->combinacoesDoGrupo(0)[0], (std::vector<std::string>{"Ctrl+K", "Ctrl+F", "/"}));
-  EXPECT_EQ(conteudo->combinacoesDoGrupo(0)[6], (std::vector<std::string>{"Ctrl++", "Ctrl+\u2212", "Ctrl+0"}));
-  EXPECT_EQ(conteudo->combinacoesDoGrupo(2)[10], (std::vector<std::string>{"0\u20139"}));
+  EXPECT_EQ(ShortcutsAccess::groupCombos(*conteudo, 0)[0], (std::vector<std::string>{"Ctrl+K", "Ctrl+F", "/"}));
+  EXPECT_EQ(ShortcutsAccess::groupCombos(*conteudo, 0)[6], (std::vector<std::string>{"Ctrl++", "Ctrl+\u2212", "Ctrl+0"}));
+  EXPECT_EQ(ShortcutsAccess::groupCombos(*conteudo, 2)[10], (std::vector<std::string>{"0\u20139"}));
   std::vector<shell::TeclaDesktop*> teclas;
   ui_kit::test::allOf(conteudo, teclas);
   ASSERT_FALSE(teclas.empty());
@@ -165,7 +168,7 @@ TEST_F(DialogoDeAtalhosTest, TheHelpOpensInTwoColumnsWideAndClosesByEscapeButton
   auto fim = watch(shell::mostrarAjudaDeAtalhos(nav_.get()));
   ASSERT_TRUE(runMainLoopUntil([&] { return dialogo() != nullptr; }));
   auto* d = dialogo();
-  ASSERT_TRUE(runMainLoopUntil([&] { return d->conteudo().duasColunas(); }, 5s));
+  ASSERT_TRUE(runMainLoopUntil([&] { return ShortcutsAccess::twoColumns(d->conteudo()); }, 5s));
   EXPECT_EQ(d->titulo(), l10n::lookupAppLocalizations(l10n::AppLocale("en"))->keyboardShortcutsTitle());
   EXPECT_EQ(d->icone(), "keyboard");
   EXPECT_LE(d->get_allocated_width(), core::scaledPx(860));
@@ -210,7 +213,7 @@ TEST_F(DialogoDeAtalhosTest, AtTheDesktopZoomInASmallWindowTheGroupsStandInOneCo
     auto fim = watch(shell::mostrarAjudaDeAtalhos(nav_.get()));
     ASSERT_TRUE(runMainLoopUntil([&] { return dialogo() != nullptr && dialogo()->get_mapped(); }));
     runMainLoopFor(700ms);
-    EXPECT_EQ(dialogo()->conteudo().duasColunas(), c.duas) << c.foto;
+    EXPECT_EQ(ShortcutsAccess::twoColumns(dialogo()->conteudo()), c.duas) << c.foto;
     EXPECT_LE(dialogo()->get_allocated_width(), janela_->get_allocated_width()) << "the dialog fits the window";
     EXPECT_LE(dialogo()->get_allocated_height(), janela_->get_allocated_height());
     foto(c.foto);

@@ -17,6 +17,11 @@
 #include "tests/support/http_server.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/app/ui_kit/images/image_cache_manager_test_access.hpp"
+#include "tests/app/ui_kit/images/image_file_service_test_access.hpp"
+
+using FileServiceAccess = narvo::ui_kit::test::ImageFileServiceTestAccess;
+using CacheManagerAccess = narvo::ui_kit::test::ImageCacheManagerTestAccess;
 
 namespace narvo::ui_kit {
 namespace {
@@ -198,10 +203,10 @@ TEST_F(ImageCacheTest, AtMostTenDownloadsAtOnce) {
   ASSERT_TRUE(narvo::test::runMainLoopUntil(
       [&] { return std::all_of(outs.begin(), outs.end(), [](auto& o) { return o->done; }); }, 20s));
   for (auto& o : outs) EXPECT_FALSE(o->error) << core::test::errorText(*o);
-  EXPECT_EQ(cache->fileService().peakDownloads(), 10u);
-  EXPECT_EQ(cache->fileService().peakPerHost(), 8u);
+  EXPECT_EQ(FileServiceAccess::peakDownloads(CacheManagerAccess::fileService(*cache)), 10u);
+  EXPECT_EQ(FileServiceAccess::peakPerHost(CacheManagerAccess::fileService(*cache)), 8u);
   EXPECT_LE(most.load(), 10);
-  EXPECT_EQ(cache->fileService().activeDownloads(), 0u);
+  EXPECT_EQ(FileServiceAccess::activeDownloads(CacheManagerAccess::fileService(*cache)), 0u);
   EXPECT_EQ(filesInCache(), 14u);
 }
 
@@ -235,18 +240,18 @@ TEST_F(ImageCacheTest, TheQueueServesTheNewestRequestFirstAndAJoinMovesATransfer
   limits.headLimit = 10s;
   limits.maxConcurrent = 1;
   auto cache = makeManager(100, limits);
-  auto& service = cache->fileService();
+  auto& service = CacheManagerAccess::fileService(*cache);
   auto busy = watch(service.get(server.url("/busy.png")));
   std::vector<std::shared_ptr<core::test::Outcome<ImageDownloadResponse>>> outs;
   for (const char* path : {"/a.png", "/b.png", "/c.png", "/d.png"}) outs.push_back(watch(service.get(server.url(path))));
   outs.push_back(watch(service.get(server.url("/b.png"))));  // asked again: newest now
-  EXPECT_EQ(service.queuedTransfers(), 4u);
+  EXPECT_EQ(FileServiceAccess::queuedTransfers(service), 4u);
   held.release();
   ASSERT_TRUE(narvo::test::runMainLoopUntil(
       [&] { return busy->done && std::all_of(outs.begin(), outs.end(), [](auto& o) { return o->done; }); }, 10s));
   for (auto& o : outs) EXPECT_FALSE(o->error) << core::test::errorText(*o);
   EXPECT_EQ(held.order, (std::vector<std::string>{"/busy.png", "/b.png", "/d.png", "/c.png", "/a.png"}));
-  EXPECT_EQ(service.startedTransfers(), 5u);
+  EXPECT_EQ(FileServiceAccess::startedTransfers(service), 5u);
 }
 
 TEST_F(ImageCacheTest, CancelledRequestsEndAtOnceAndATransferNobodyWantsStops) {
@@ -264,7 +269,7 @@ TEST_F(ImageCacheTest, CancelledRequestsEndAtOnceAndATransferNobodyWantsStops) {
   limits.stallLimit = 10s;
   limits.maxConcurrent = 1;
   auto cache = makeManager(100, limits);
-  auto& service = cache->fileService();
+  auto& service = CacheManagerAccess::fileService(*cache);
 
   // Queued, then cancelled: it fails at once and is never sent.
   auto busy = watch(service.get(server.url("/busy.png")));
@@ -299,7 +304,7 @@ TEST_F(ImageCacheTest, CancelledRequestsEndAtOnceAndATransferNobodyWantsStops) {
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return next->done; }, 3s));
   EXPECT_FALSE(next->error) << core::test::errorText(*next);
   EXPECT_LT(std::chrono::steady_clock::now() - before, 2s) << "the cancelled transfer held its slot";
-  EXPECT_EQ(service.activeDownloads(), 0u);
+  EXPECT_EQ(FileServiceAccess::activeDownloads(service), 0u);
   EXPECT_TRUE(reports.empty());
 }
 

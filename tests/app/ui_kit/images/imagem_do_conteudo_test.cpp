@@ -16,6 +16,13 @@
 #include "tests/support/http_server.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/app/ui_kit/images/image_cache_manager_test_access.hpp"
+#include "tests/app/ui_kit/ui/imagem_do_conteudo_test_access.hpp"
+#include "tests/app/ui_kit/images/image_file_service_test_access.hpp"
+
+using FileServiceAccess = narvo::ui_kit::test::ImageFileServiceTestAccess;
+using ContentImageAccess = narvo::ui_kit::test::ImagemDoConteudoTestAccess;
+using CacheManagerAccess = narvo::ui_kit::test::ImageCacheManagerTestAccess;
 
 namespace narvo::ui_kit {
 namespace {
@@ -124,7 +131,7 @@ TEST_F(ImagemDoConteudoTest, ThePlaceholderFadesOutAndThePictureInUntilFullyOpaq
   bool viuMarcadorSaindo = false, viuImagemEntrando = false;
   ASSERT_TRUE(narvo::test::runMainLoopUntil(
       [&] {
-        const double m = imagem->opacidadeDoMarcador(), i = imagem->opacidadeDaImagem();
+        const double m = ContentImageAccess::placeholderOpacity(*imagem), i = ContentImageAccess::imageOpacity(*imagem);
         if (imagem->estado() == ImageState::imagem) {
           viuMarcadorSaindo |= m > 0 && m < 1;
           viuImagemEntrando |= i > 0 && i < 1;
@@ -135,8 +142,8 @@ TEST_F(ImagemDoConteudoTest, ThePlaceholderFadesOutAndThePictureInUntilFullyOpaq
       10s));
   EXPECT_TRUE(viuMarcadorSaindo);
   EXPECT_TRUE(viuImagemEntrando);
-  EXPECT_DOUBLE_EQ(imagem->opacidadeDaImagem(), 1.0);
-  EXPECT_DOUBLE_EQ(imagem->opacidadeDoMarcador(), 0.0);
+  EXPECT_DOUBLE_EQ(ContentImageAccess::imageOpacity(*imagem), 1.0);
+  EXPECT_DOUBLE_EQ(ContentImageAccess::placeholderOpacity(*imagem), 0.0);
   auto cor = meio(*imagem);
   EXPECT_NEAR(cor[0], 0x20, 2);
   EXPECT_NEAR(cor[1], 0x80, 2);
@@ -179,7 +186,7 @@ TEST_F(ImagemDoConteudoTest, UnmappingDestroyingOrReaddressingAWidgetCancelsItsQ
   defaults.downloads.headLimit = 10s;
   setImageCacheDefaults(defaults);
   resetImageCacheManager();
-  auto& service = ImageCacheManager::instance()->fileService();
+  auto& service = CacheManagerAccess::fileService(*ImageCacheManager::instance());
 
   auto* first = adicionar({.url = server.url("/held.png"), .largura = 40}, 40, 60);
   janela->show_all();
@@ -190,14 +197,14 @@ TEST_F(ImagemDoConteudoTest, UnmappingDestroyingOrReaddressingAWidgetCancelsItsQ
   caixa->pack_start(*destroyed, false, false);
   auto* readdressed = adicionar({.url = server.url("/old.png"), .largura = 40}, 40, 60);
   caixa->show_all();
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return service.queuedTransfers() == 3; }, 5s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return FileServiceAccess::queuedTransfers(service) == 3; }, 5s));
 
   hidden->hide();
-  EXPECT_FALSE(hidden->pedindo());
+  EXPECT_FALSE(ContentImageAccess::requesting(*hidden));
   destroyed.reset();
   readdressed->definirUrl(server.url("/new.png"));
   // Only the new address waits, once its cache lookup is done.
-  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return service.queuedTransfers() == 1; }, 5s));
+  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return FileServiceAccess::queuedTransfers(service) == 1; }, 5s));
 
   {
     std::lock_guard lock(held->mutex);

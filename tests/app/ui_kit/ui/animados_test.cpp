@@ -13,6 +13,15 @@
 #include "app/ui_kit/ui/sinopse_expansivel.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/app/ui_kit/ui/logo_animado_test_access.hpp"
+#include "tests/app/ui_kit/ui/indicador_de_buffer_test_access.hpp"
+#include "tests/app/ui_kit/ui/sinopse_expansivel_test_access.hpp"
+#include "tests/app/ui_kit/ui/line_clip_test_access.hpp"
+
+using LineClipAccess = narvo::ui_kit::test::LineClipTestAccess;
+using SynopsisAccess = narvo::ui_kit::test::SinopseExpansivelTestAccess;
+using BufferIndicatorAccess = narvo::ui_kit::test::IndicadorDeBufferTestAccess;
+using AnimatedLogoAccess = narvo::ui_kit::test::LogoAnimadoTestAccess;
 
 namespace narvo::ui_kit::test {
 namespace {
@@ -99,28 +108,28 @@ TEST_F(Animados, TheLogoTurnsStopsWhereItIsAndResumes) {
   EXPECT_EQ(logo->get_allocated_width(), 146);
   EXPECT_EQ(logo->get_allocated_height(), 146);
   EXPECT_EQ(logo->logo().get_allocated_width(), 112);
-  EXPECT_TRUE(logo->rodando());
+  EXPECT_TRUE(AnimatedLogoAccess::running(*logo));
   EXPECT_GT(vermelhosNaBorda(desenhar(*logo)), 200);
 
   // A quarter of a second is about 1/16 of a turn.
-  const double antes = logo->rotacao();
+  const double antes = AnimatedLogoAccess::rotacao(*logo);
   narvo::test::runMainLoopFor(250ms);
-  const double depois = logo->rotacao();
+  const double depois = AnimatedLogoAccess::rotacao(*logo);
   EXPECT_GT(std::fmod(depois - antes + 1, 1.0), 0.02);
   EXPECT_LT(std::fmod(depois - antes + 1, 1.0), 0.2);
 
   logo->definirGirando(false);
-  EXPECT_FALSE(logo->rodando());
-  const double parada = logo->rotacao();
+  EXPECT_FALSE(AnimatedLogoAccess::running(*logo));
+  const double parada = AnimatedLogoAccess::rotacao(*logo);
   narvo::test::runMainLoopFor(200ms);
-  EXPECT_DOUBLE_EQ(logo->rotacao(), parada);
+  EXPECT_DOUBLE_EQ(AnimatedLogoAccess::rotacao(*logo), parada);
   EXPECT_EQ(vermelhosNaBorda(desenhar(*logo)), 0) << "no ring while girando is off";
   EXPECT_EQ(logo->get_allocated_width(), 146) << "the square keeps its size";
 
   logo->definirGirando(true);
-  EXPECT_TRUE(logo->rodando());
+  EXPECT_TRUE(AnimatedLogoAccess::running(*logo));
   narvo::test::runMainLoopFor(200ms);
-  const double retomada = logo->rotacao();
+  const double retomada = AnimatedLogoAccess::rotacao(*logo);
   EXPECT_GT(retomada, parada) << "resumes from where it stopped";
   EXPECT_LT(retomada - parada, 0.15);
   if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))
@@ -131,36 +140,36 @@ TEST_F(Animados, TheLogoFollowsThePlatformAnimationSetting) {
   animacoesDaPlataforma(false);
   auto* logo = Gtk::manage(new LogoAnimado(112, true));
   adicionar(*logo);
-  EXPECT_TRUE(logo->animacoesDesligadas());
-  EXPECT_FALSE(logo->rodando());
+  EXPECT_TRUE(AnimatedLogoAccess::animacoesDesligadas(*logo));
+  EXPECT_FALSE(AnimatedLogoAccess::running(*logo));
   EXPECT_GT(vermelhosNaBorda(desenhar(*logo)), 200) << "the ring stays visible, still";
-  const double parada = logo->rotacao();
+  const double parada = AnimatedLogoAccess::rotacao(*logo);
   narvo::test::runMainLoopFor(150ms);
-  EXPECT_DOUBLE_EQ(logo->rotacao(), parada);
+  EXPECT_DOUBLE_EQ(AnimatedLogoAccess::rotacao(*logo), parada);
 
   animacoesDaPlataforma(true);
-  EXPECT_FALSE(logo->animacoesDesligadas());
-  EXPECT_TRUE(logo->rodando());
+  EXPECT_FALSE(AnimatedLogoAccess::animacoesDesligadas(*logo));
+  EXPECT_TRUE(AnimatedLogoAccess::running(*logo));
   narvo::test::runMainLoopFor(200ms);
-  EXPECT_GT(logo->rotacao(), parada);
+  EXPECT_GT(AnimatedLogoAccess::rotacao(*logo), parada);
 
   animacoesDaPlataforma(false);
-  EXPECT_FALSE(logo->rodando());
+  EXPECT_FALSE(AnimatedLogoAccess::running(*logo));
   // Turning girando on while animations are off keeps it still.
   logo->definirGirando(false);
   logo->definirGirando(true);
-  EXPECT_FALSE(logo->rodando());
+  EXPECT_FALSE(AnimatedLogoAccess::running(*logo));
 }
 
 // Words until the synopsis takes `linhas` lines at its current width.
 std::string textoDeLinhas(SinopseExpansivel& s, int linhas) {
-  const int w = s.recorte().get_allocated_width();
+  const int w = SynopsisAccess::clip(s).get_allocated_width();
   std::string texto;
   std::string melhor;
   for (int i = 0; i < 400; ++i) {
     std::string proximo = texto + (texto.empty() ? "" : " ") + "palavra" + std::to_string(i % 10);
-    s.rotuloDoTexto().set_text(proximo);
-    const int n = s.recorte().linhasNaLargura(w);
+    SynopsisAccess::textLabel(s).set_text(proximo);
+    const int n = LineClipAccess::linesAtWidth(SynopsisAccess::clip(s), w);
     if (n > linhas) break;
     if (n == linhas) melhor = proximo;
     texto = proximo;
@@ -172,43 +181,43 @@ TEST_F(Animados, TheSynopsisOffersTheToggleOnlyWhenTheTextNeedsMoreThanFourLines
   janela_->resize(560, 700);
   auto* s = Gtk::manage(new SinopseExpansivel("x"));
   adicionar(*s);
-  ASSERT_TRUE(esperar([&] { return s->recorte().get_allocated_width() < 600; }));
+  ASSERT_TRUE(esperar([&] { return SynopsisAccess::clip(*s).get_allocated_width() < 600; }));
   const std::string quatro = textoDeLinhas(*s, 4);
   const std::string cinco = textoDeLinhas(*s, 5);
   ASSERT_FALSE(quatro.empty());
   ASSERT_FALSE(cinco.empty());
-  Gtk::Label& texto = s->rotuloDoTexto();
+  Gtk::Label& texto = SynopsisAccess::textLabel(*s);
 
   s->definirTexto(quatro);
   narvo::test::runMainLoopFor(100ms);
-  EXPECT_FALSE(s->temAlternador()) << "exactly four lines";
-  EXPECT_EQ(s->recorte().get_allocated_height(), texto.get_allocated_height());
+  EXPECT_FALSE(SynopsisAccess::hasToggle(*s)) << "exactly four lines";
+  EXPECT_EQ(SynopsisAccess::clip(*s).get_allocated_height(), texto.get_allocated_height());
 
   s->definirTexto(cinco);
   ASSERT_TRUE(esperar([&] {
-    return s->temAlternador() && s->alternador().get_mapped() && s->alternador().get_allocated_width() > 1;
+    return SynopsisAccess::hasToggle(*s) && SynopsisAccess::toggle(*s).get_mapped() && SynopsisAccess::toggle(*s).get_allocated_width() > 1;
   }));
-  const int recolhida = s->recorte().get_allocated_height();
+  const int recolhida = SynopsisAccess::clip(*s).get_allocated_height();
   const int inteira = texto.get_allocated_height();
   EXPECT_NEAR(recolhida, inteira * 4.0 / 5.0, 3) << "four of the five lines show";
-  EXPECT_EQ(s->rotuloDoAlternador().get_text(), "Mais");
+  EXPECT_EQ(SynopsisAccess::toggleLabel(*s).get_text(), "Mais");
 
   // The toggle is grey, white under the pointer.
-  auto cor = [&] { return s->rotuloDoAlternador().get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL); };
+  auto cor = [&] { return SynopsisAccess::toggleLabel(*s).get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL); };
   EXPECT_NEAR(cor().get_red(), 0xB4 / 255.0, 0.01);
-  apontar(s->alternador(), 10, 5);
+  apontar(SynopsisAccess::toggle(*s), 10, 5);
   EXPECT_TRUE(esperar([&] { return cor().get_red() > 0.99; }, 1s)) << "white under the pointer";
-  clicarNoMeio(s->alternador());
-  EXPECT_TRUE(s->expandida());
-  EXPECT_EQ(s->rotuloDoAlternador().get_text(), "Recolher");
+  clicarNoMeio(SynopsisAccess::toggle(*s));
+  EXPECT_TRUE(SynopsisAccess::expanded(*s));
+  EXPECT_EQ(SynopsisAccess::toggleLabel(*s).get_text(), "Recolher");
   // The 200 ms size transition passes through the heights in between, then all five lines show.
   auto transicao = [&](bool medirDuracao) {
     std::set<int> alturas;
     const gint64 inicio = g_get_monotonic_time();
     EXPECT_TRUE(esperar(
         [&] {
-          alturas.insert(s->recorte().get_allocated_height());
-          return !s->recorte().animando();
+          alturas.insert(SynopsisAccess::clip(*s).get_allocated_height());
+          return !SynopsisAccess::clip(*s).animando();
         },
         1s));
     narvo::test::runMainLoopFor(30ms);
@@ -222,22 +231,22 @@ TEST_F(Animados, TheSynopsisOffersTheToggleOnlyWhenTheTextNeedsMoreThanFourLines
   };
   auto abrindo = transicao(false);  // the click helper already ran part of it
   // The last frame's size lands with the next layout pass, which a loaded machine may delay.
-  EXPECT_TRUE(esperar([&] { return s->recorte().get_allocated_height() == inteira; }, 1s))
-      << s->recorte().get_allocated_height() << " vs " << inteira;
+  EXPECT_TRUE(esperar([&] { return SynopsisAccess::clip(*s).get_allocated_height() == inteira; }, 1s))
+      << SynopsisAccess::clip(*s).get_allocated_height() << " vs " << inteira;
   EXPECT_TRUE(std::any_of(abrindo.begin(), abrindo.end(), [&](int a) { return a > recolhida && a < inteira; }));
 
   s->alternar();
   auto fechando = transicao(true);
-  EXPECT_TRUE(esperar([&] { return s->recorte().get_allocated_height() == recolhida; }, 1s))
-      << s->recorte().get_allocated_height() << " vs " << recolhida;
+  EXPECT_TRUE(esperar([&] { return SynopsisAccess::clip(*s).get_allocated_height() == recolhida; }, 1s))
+      << SynopsisAccess::clip(*s).get_allocated_height() << " vs " << recolhida;
   EXPECT_TRUE(std::any_of(fechando.begin(), fechando.end(), [&](int a) { return a > recolhida && a < inteira; }));
 
   // A new text keeps the expanded state.
   s->alternar();
   s->definirTexto(cinco + " fim");
   narvo::test::runMainLoopFor(400ms);
-  EXPECT_TRUE(s->expandida());
-  EXPECT_EQ(s->recorte().get_allocated_height(), texto.get_allocated_height());
+  EXPECT_TRUE(SynopsisAccess::expanded(*s));
+  EXPECT_EQ(SynopsisAccess::clip(*s).get_allocated_height(), texto.get_allocated_height());
   s->alternar();
   s->definirTexto(cinco);
   narvo::test::runMainLoopFor(400ms);
@@ -246,9 +255,9 @@ TEST_F(Animados, TheSynopsisOffersTheToggleOnlyWhenTheTextNeedsMoreThanFourLines
 
   // Wide enough for the text to fit in four lines: the toggle goes.
   janela_->resize(1400, 700);
-  ASSERT_TRUE(esperar([&] { return s->recorte().get_allocated_width() > 1000; }));
-  ASSERT_TRUE(esperar([&] { return !s->temAlternador(); }));
-  EXPECT_EQ(s->recorte().get_allocated_height(), texto.get_allocated_height());
+  ASSERT_TRUE(esperar([&] { return SynopsisAccess::clip(*s).get_allocated_width() > 1000; }));
+  ASSERT_TRUE(esperar([&] { return !SynopsisAccess::hasToggle(*s); }));
+  EXPECT_EQ(SynopsisAccess::clip(*s).get_allocated_height(), texto.get_allocated_height());
 }
 
 TEST_F(Animados, TheBufferingIndicatorIsA64PxCircleThatSpinsWhileShown) {
@@ -257,7 +266,7 @@ TEST_F(Animados, TheBufferingIndicatorIsA64PxCircleThatSpinsWhileShown) {
   adicionar(*i);
   EXPECT_EQ(i->get_allocated_width(), 64);
   EXPECT_EQ(i->get_allocated_height(), 64);
-  EXPECT_TRUE(i->girando());
+  EXPECT_TRUE(BufferIndicatorAccess::spinning(*i));
   auto s = desenhar(*i);
   EXPECT_NEAR(pixel(s, 32, 32).a, 0.55 * 255, 3) << "black at 55 % inside";
   EXPECT_EQ(pixel(s, 1, 1).a, 0) << "a circle, not a square";
@@ -273,9 +282,9 @@ TEST_F(Animados, TheBufferingIndicatorIsA64PxCircleThatSpinsWhileShown) {
   EXPECT_GT(brancosNoAnel, 0);
   EXPECT_EQ(brancosFora, 0);
   i->hide();
-  EXPECT_FALSE(i->girando());
+  EXPECT_FALSE(BufferIndicatorAccess::spinning(*i));
   i->show();
-  EXPECT_TRUE(i->girando());
+  EXPECT_TRUE(BufferIndicatorAccess::spinning(*i));
 }
 
 TEST(SpinnerArc, EachCycleStartsWhereThePreviousEnded) {

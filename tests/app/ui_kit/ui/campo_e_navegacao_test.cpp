@@ -14,6 +14,13 @@
 #include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/posicao_de_rolagem_suave_test_access.hpp"
+#include "tests/app/ui_kit/ui/campo_de_texto_desktop_test_access.hpp"
+
+using TextFieldAccess = narvo::ui_kit::test::CampoDeTextoDesktopTestAccess;
+using SmoothScrollAccess = narvo::ui_kit::test::PosicaoDeRolagemSuaveTestAccess;
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 
 namespace narvo::ui_kit::test {
 namespace {
@@ -76,16 +83,16 @@ TEST_F(Campo, PasswordRevealAndErrorRow) {
   o.textoDeErro = "";
   auto* campo = Gtk::manage(new CampoDeTextoDesktop(o));
   adicionar(*campo);
-  EXPECT_FALSE(campo->linhaDeErroVisivel());  // "" is no error
+  EXPECT_FALSE(TextFieldAccess::errorLineVisible(*campo));  // "" is no error
   EXPECT_FALSE(campo->entrada().get_visibility());
-  clicarNoMeio(*campo->botaoDeRevelar());
+  clicarNoMeio(*TextFieldAccess::revealButton(*campo));
   EXPECT_TRUE(campo->entrada().get_visibility());
   narvo::test::runMainLoopFor(400ms);  // two separate clicks, not one double click
-  clicarNoMeio(*campo->botaoDeRevelar());
+  clicarNoMeio(*TextFieldAccess::revealButton(*campo));
   EXPECT_FALSE(campo->entrada().get_visibility());
   campo->definirErro("Senha incorreta");
   narvo::test::runMainLoopFor(50ms);
-  EXPECT_TRUE(campo->linhaDeErroVisivel());
+  EXPECT_TRUE(TextFieldAccess::errorLineVisible(*campo));
 
   FieldOptions d;
   d.controlador = Gtk::EntryBuffer::create("texto");
@@ -111,7 +118,7 @@ TEST_F(Navegacao, WheelStepsGlideAndAddUp) {
   ASSERT_TRUE(esperar([&] { return adj->get_value() >= 299.5; }));
   narvo::test::runMainLoopFor(350ms);
   EXPECT_NEAR(adj->get_value(), 300, 0.5);
-  EXPECT_FALSE(suave.posicao().alvoPendente());
+  EXPECT_FALSE(SmoothScrollAccess::alvoPendente(suave.posicao()));
   // A move by someone else (the scroll bar) is where the next step starts.
   adj->set_value(1000);
   suave.rolar(100);
@@ -128,13 +135,13 @@ TEST_F(Navegacao, PagesPushAndPopAndShortcutsFireOnlyForTheTopPageWithoutModals)
   nav_->adicionarAtalho(GDK_KEY_j, GdkModifierType(0), [&] {
     ++daPrimeira;
     return true;
-  }, nav_->paginaAtual());
+  }, NavigatorAccess::currentPage(*nav_));
   tecla("ctrl+k");
   tecla("j");
   EXPECT_EQ(globais, 1);
   EXPECT_EQ(daPrimeira, 1);
   nav_->empurrar("/detalhe", std::make_unique<Gtk::Label>("detalhe"));
-  EXPECT_EQ(nav_->rotaAtual(), "/detalhe");
+  EXPECT_EQ(NavigatorAccess::currentRoute(*nav_), "/detalhe");
   tecla("j");  // the first page is not on top
   EXPECT_EQ(daPrimeira, 1);
   auto confirmacao = watch(mostrarConfirmacao(pagina_, "T", "M", "Ok"));
@@ -144,7 +151,7 @@ TEST_F(Navegacao, PagesPushAndPopAndShortcutsFireOnlyForTheTopPageWithoutModals)
   tecla("Escape");
   ASSERT_TRUE(esperar([&] { return confirmacao->done; }));
   tecla("alt+Left");
-  EXPECT_EQ(nav_->rotaAtual(), "/");
+  EXPECT_EQ(NavigatorAccess::currentRoute(*nav_), "/");
   EXPECT_EQ(nav_->quantidadeDePaginas(), 1u);
   EXPECT_FALSE(nav_->voltar());  // the first page stays
 }

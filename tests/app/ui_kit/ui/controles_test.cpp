@@ -9,6 +9,11 @@
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/app/ui_kit/ui/barra_de_progresso_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/area_interativa_desktop_test_access.hpp"
+
+using InteractiveAreaAccess = narvo::ui_kit::test::AreaInterativaDesktopTestAccess;
+using ProgressBarAccess = narvo::ui_kit::test::BarraDeProgressoDesktopTestAccess;
 
 namespace narvo::ui_kit::test {
 namespace {
@@ -146,8 +151,8 @@ TEST_F(Controles, TheFocusRingIsDrawnWhiteOutsideTheFocusedButtonOnly) {
   adicionar(*outro);
   b->grab_focus();
   narvo::test::runMainLoopFor(300ms);  // past the 90 ms fade
-  EXPECT_TRUE(b->temAnelVisivel());
-  EXPECT_FALSE(outro->temAnelVisivel());
+  EXPECT_TRUE(InteractiveAreaAccess::ringVisible(*b));
+  EXPECT_FALSE(InteractiveAreaAccess::ringVisible(*outro));
   int ox = 0, oy = 0, x = 0, y = 0;
   janela_->get_window()->get_origin(ox, oy);
   auto ler = [&](Gtk::Widget& w, int dx, int dy) {
@@ -185,11 +190,11 @@ TEST_F(Controles, ChipsIconButtonsAndProgressBar) {
   EXPECT_FALSE(semAcao->get_can_focus());
   auto* barra = Gtk::manage(new BarraDeProgressoDesktop(1.4));
   adicionar(*barra);
-  EXPECT_EQ(barra->textoDaPorcentagemVisivel(), "100%");
+  EXPECT_EQ(ProgressBarAccess::shownPercentText(*barra), "100%");
   barra->definirValor(0.125);
-  EXPECT_EQ(barra->textoDaPorcentagemVisivel(), "13%");
+  EXPECT_EQ(ProgressBarAccess::shownPercentText(*barra), "13%");
   barra->definirValor(std::nullopt);
-  EXPECT_EQ(barra->textoDaPorcentagemVisivel(), "");
+  EXPECT_EQ(ProgressBarAccess::shownPercentText(*barra), "");
 }
 
 TEST_F(Controles, ButtonHeightsAndTheExpandedButtonFillingItsRow) {

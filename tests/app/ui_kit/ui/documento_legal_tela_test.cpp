@@ -12,6 +12,13 @@
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/app/ui_kit/ui/documento_legal_tela_test_access.hpp"
+#include "tests/app/ui_kit/ui/visao_de_markdown_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
+using MarkdownViewAccess = narvo::ui_kit::test::VisaoDeMarkdownTestAccess;
+using LegalScreenAccess = narvo::ui_kit::test::DocumentoLegalTelaTestAccess;
 
 namespace narvo::ui_kit::test {
 namespace {
@@ -61,18 +68,18 @@ TEST_F(DocumentoLegalTelaGui, TermsAndPrivacyReadTheBundleInEachLanguage) {
     EXPECT_EQ(t->caminho(), pacote() / caso.arquivo);
     EXPECT_EQ(t->tipo(), caso.termos ? LegalDocumentType::terms : LegalDocumentType::privacy);
     EXPECT_EQ(corDoDocumento(t->tipo()), caso.cor);
-    EXPECT_EQ(t->iconeDoCabecalho()->get_text(), caso.icone);
-    EXPECT_TRUE(t->iconeDoCabecalho()->get_style_context()->has_class("face-vazada")) << "the outlined face";
-    EXPECT_EQ(t->botaoDeDenunciar(), nullptr);
+    EXPECT_EQ(LegalScreenAccess::headerIcon(*t)->get_text(), caso.icone);
+    EXPECT_TRUE(LegalScreenAccess::headerIcon(*t)->get_style_context()->has_class("face-vazada")) << "the outlined face";
+    EXPECT_EQ(LegalScreenAccess::reportButton(*t), nullptr);
     ASSERT_TRUE(esperar([&] { return t->estado() == DocumentoLegalTela::Estado::pronto; }));
     ASSERT_NE(t->visao(), nullptr);
-    EXPECT_FALSE(t->visao()->rotulos().empty());
+    EXPECT_FALSE(MarkdownViewAccess::labels(*t->visao()).empty());
     if (std::string(caso.locale) != "es") captura(std::string("legal_") + (caso.termos ? "termos_" : "privacidade_") + caso.locale);
     auto textos = l10n::currentLocalizations();
     EXPECT_EQ(t->titulo(), caso.termos ? textos->termsOfUseTitle() : textos->privacyPolicyTitle());
     if (caso.locale[0] == 'p') EXPECT_EQ(t->titulo(), caso.titulo);
     // Back by the app bar on even cases, by the footer on odd ones.
-    clicarNoMeio(&caso - casos == 0 || &caso - casos == 2 ? *t->botaoDeVoltar() : *t->botaoDoRodape());
+    clicarNoMeio(&caso - casos == 0 || &caso - casos == 2 ? *LegalScreenAccess::backButton(*t) : *LegalScreenAccess::footerButton(*t));
     ASSERT_TRUE(esperar([&] { return nav_->quantidadeDePaginas() == 1; }));
   }
 }
@@ -81,27 +88,27 @@ TEST_F(DocumentoLegalTelaGui, AMissingAssetShowsTheErrorCardAndRetryReadsItOnceB
   l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
   auto* t = empurrar(telaDeTermos(l10n::AppLocale("en"), raiz_.path()));
   ASSERT_TRUE(esperar([&] { return t->estado() == DocumentoLegalTela::Estado::erro; }));
-  ASSERT_NE(t->textoDoErro(), nullptr);
-  EXPECT_EQ(t->textoDoErro()->get_text().substr(0, 30), "Could not load this document.\n");
-  EXPECT_NE(t->textoDoErro()->get_text().find("termos_en.md"), std::string::npos);
-  ASSERT_NE(t->botaoDeTentarDeNovo(), nullptr);
-  EXPECT_TRUE(t->textoDoErro()->get_mapped());
-  EXPECT_EQ(t->botaoDeTentarDeNovo()->opcoesDoBotao().rotulo, "Retry");
+  ASSERT_NE(LegalScreenAccess::errorLabel(*t), nullptr);
+  EXPECT_EQ(LegalScreenAccess::errorLabel(*t)->get_text().substr(0, 30), "Could not load this document.\n");
+  EXPECT_NE(LegalScreenAccess::errorLabel(*t)->get_text().find("termos_en.md"), std::string::npos);
+  ASSERT_NE(LegalScreenAccess::retryButton(*t), nullptr);
+  EXPECT_TRUE(LegalScreenAccess::errorLabel(*t)->get_mapped());
+  EXPECT_EQ(LegalScreenAccess::retryButton(*t)->opcoesDoBotao().rotulo, "Retry");
   captura("legal_erro_en");
 
   // Still missing: the error card again, as many times as asked.
-  clicarNoMeio(*t->botaoDeTentarDeNovo());
-  ASSERT_TRUE(esperar([&] { return t->leiturasIniciadas() == 2 && t->estado() == DocumentoLegalTela::Estado::erro; }));
+  clicarNoMeio(*LegalScreenAccess::retryButton(*t));
+  ASSERT_TRUE(esperar([&] { return LegalScreenAccess::readsStarted(*t) == 2 && t->estado() == DocumentoLegalTela::Estado::erro; }));
 
   std::filesystem::create_directories(raiz_.path() / "assets/legal");
   std::ofstream(raiz_.path() / "assets/legal/termos_en.md") << "# Terms of Use\n\nBack in place.\n";
   narvo::test::runMainLoopFor(200ms);
-  clicarNoMeio(*t->botaoDeTentarDeNovo());
+  clicarNoMeio(*LegalScreenAccess::retryButton(*t));
   ASSERT_TRUE(esperar([&] { return t->estado() == DocumentoLegalTela::Estado::pronto; }));
-  EXPECT_EQ(t->leiturasIniciadas(), 3);
+  EXPECT_EQ(LegalScreenAccess::readsStarted(*t), 3);
   ASSERT_NE(t->visao(), nullptr);
-  EXPECT_EQ(t->textoDoErro(), nullptr);
-  EXPECT_EQ(t->visao()->rotulos()[0]->get_text(), "Terms of Use");
+  EXPECT_EQ(LegalScreenAccess::errorLabel(*t), nullptr);
+  EXPECT_EQ(MarkdownViewAccess::labels(*t->visao())[0]->get_text(), "Terms of Use");
 }
 
 TEST_F(DocumentoLegalTelaGui, LightThemeAndTheCopyrightReport) {
@@ -112,14 +119,14 @@ TEST_F(DocumentoLegalTelaGui, LightThemeAndTheCopyrightReport) {
                                                    LegalDocumentType::copyright, raiz_.path(), Brilho::claro);
   auto* t = empurrar(std::move(tela));
   ASSERT_TRUE(esperar([&] { return t->estado() == DocumentoLegalTela::Estado::pronto; }));
-  ASSERT_NE(t->botaoDeDenunciar(), nullptr);
-  EXPECT_EQ(t->botaoDeDenunciar()->get_name(), "denunciar_por_email");
+  ASSERT_NE(LegalScreenAccess::reportButton(*t), nullptr);
+  EXPECT_EQ(LegalScreenAccess::reportButton(*t)->get_name(), "denunciar_por_email");
   captura("legal_direitos_claro_en");
   // No URL launcher in this process: the hint toast.
-  clicarNoMeio(*t->botaoDeDenunciar());
+  clicarNoMeio(*LegalScreenAccess::reportButton(*t));
   auto* mensageiro = chaveDoMensageiroGlobal().atual;
-  ASSERT_TRUE(esperar([&] { return !mensageiro->mensagemVisivel().empty(); }));
-  EXPECT_EQ(mensageiro->mensagemVisivel().rfind("Could not open email.", 0), 0u);
+  ASSERT_TRUE(esperar([&] { return !MessengerAccess::shownMessage(*mensageiro).empty(); }));
+  EXPECT_EQ(MessengerAccess::shownMessage(*mensageiro).rfind("Could not open email.", 0), 0u);
   EXPECT_EQ(nav_->quantidadeDePaginas(), 2u);
 }
 

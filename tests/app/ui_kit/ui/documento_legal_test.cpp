@@ -10,6 +10,13 @@
 #include "app/ui_kit/ui/visao_de_markdown.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/app/ui_kit/ui/dialogo_de_documento_legal_test_access.hpp"
+#include "tests/app/ui_kit/ui/visao_de_markdown_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
+using MarkdownViewAccess = narvo::ui_kit::test::VisaoDeMarkdownTestAccess;
+using LegalDialogAccess = narvo::ui_kit::test::DialogoDeDocumentoLegalTestAccess;
 
 namespace narvo::ui_kit::test {
 namespace {
@@ -55,11 +62,11 @@ TEST_F(DocumentoLegalGui, ShowsTheSpinnerThenTheDocumentReadOnce) {
   EXPECT_TRUE(d->spinner().get_visible());
   ASSERT_TRUE(esperar([&] { return d->estado() == DialogoDeDocumentoLegal::Estado::pronto; }));
   EXPECT_FALSE(d->spinner().get_visible());
-  EXPECT_FALSE(d->textoDoErro().get_visible());
+  EXPECT_FALSE(LegalDialogAccess::errorLabel(*d).get_visible());
   ASSERT_NE(d->visao(), nullptr);
-  ASSERT_GE(d->visao()->rotulos().size(), 3u);
-  EXPECT_EQ(d->visao()->rotulos()[0]->get_text(), "Terms of Use");
-  EXPECT_NE(std::string(d->visao()->rotulos()[1]->get_label()).find("foreground=\"#E50914\""), std::string::npos);
+  ASSERT_GE(MarkdownViewAccess::labels(*d->visao()).size(), 3u);
+  EXPECT_EQ(MarkdownViewAccess::labels(*d->visao())[0]->get_text(), "Terms of Use");
+  EXPECT_NE(std::string(MarkdownViewAccess::labels(*d->visao())[1]->get_label()).find("foreground=\"#E50914\""), std::string::npos);
   // Window 700 px high: content 700 - 260.
   narvo::test::runMainLoopFor(100ms);
   EXPECT_EQ(d->get_allocated_height(), 440);
@@ -68,7 +75,7 @@ TEST_F(DocumentoLegalGui, ShowsTheSpinnerThenTheDocumentReadOnce) {
   narvo::test::runMainLoopFor(50ms);
   d->show();
   narvo::test::runMainLoopFor(100ms);
-  EXPECT_EQ(d->leiturasIniciadas(), 1);
+  EXPECT_EQ(LegalDialogAccess::readsStarted(*d), 1);
 
   // One action for terms: the close button, which closes the dialog.
   std::vector<BotaoDesktop*> botoes;
@@ -89,11 +96,11 @@ TEST_F(DocumentoLegalGui, AMissingAssetShowsTheLoadError) {
   DialogoDeDocumentoLegal* d = abrir(DocumentoLegal::privacidade);
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(esperar([&] { return d->estado() == DialogoDeDocumentoLegal::Estado::erro; }));
-  EXPECT_TRUE(d->textoDoErro().get_visible());
-  EXPECT_EQ(d->textoDoErro().get_text(), "Could not load this document.");
+  EXPECT_TRUE(LegalDialogAccess::errorLabel(*d).get_visible());
+  EXPECT_EQ(LegalDialogAccess::errorLabel(*d).get_text(), "Could not load this document.");
   EXPECT_FALSE(d->spinner().get_visible());
   EXPECT_EQ(d->visao(), nullptr);
-  EXPECT_EQ(d->leiturasIniciadas(), 1);
+  EXPECT_EQ(LegalDialogAccess::readsStarted(*d), 1);
 }
 
 TEST_F(DocumentoLegalGui, ReportButtonShowsTheHintWhenNoMailApplicationOpens) {
@@ -110,9 +117,9 @@ TEST_F(DocumentoLegalGui, ReportButtonShowsTheHintWhenNoMailApplicationOpens) {
   clicarNoMeio(*botoes[0]);
   auto* mensageiro = chaveDoMensageiroGlobal().atual;
   ASSERT_NE(mensageiro, nullptr);
-  ASSERT_TRUE(esperar([&] { return !mensageiro->mensagemVisivel().empty(); }));
-  EXPECT_EQ(mensageiro->mensagemVisivel().rfind("Could not open email. Write to ", 0), 0u)
-      << mensageiro->mensagemVisivel();
+  ASSERT_TRUE(esperar([&] { return !MessengerAccess::shownMessage(*mensageiro).empty(); }));
+  EXPECT_EQ(MessengerAccess::shownMessage(*mensageiro).rfind("Could not open email. Write to ", 0), 0u)
+      << MessengerAccess::shownMessage(*mensageiro);
   EXPECT_EQ(nav_->quantidadeDeModais(), 1);
 }
 

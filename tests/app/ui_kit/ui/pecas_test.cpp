@@ -19,6 +19,15 @@
 #include "tests/support/http_server.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/app/ui_kit/ui/fundo_dos_detalhes_test_access.hpp"
+#include "tests/app/ui_kit/ui/capa_dos_detalhes_test_access.hpp"
+#include "tests/app/ui_kit/ui/seta_da_fileira_test_access.hpp"
+#include "tests/app/ui_kit/ui/blurred_image_test_access.hpp"
+
+using BlurredImageAccess = narvo::ui_kit::test::BlurredImageTestAccess;
+using RowArrowAccess = narvo::ui_kit::test::SetaDaFileiraTestAccess;
+using DetailsCoverAccess = narvo::ui_kit::test::CapaDosDetalhesTestAccess;
+using DetailsBackdropAccess = narvo::ui_kit::test::FundoDosDetalhesTestAccess;
 
 namespace narvo::ui_kit::test {
 namespace {
@@ -94,14 +103,14 @@ TEST_F(PecasTest, BackgroundUsesTheBackdropElseTheBlurredPosterElseThePlaceholde
   }
 
   ASSERT_TRUE(esperar([&] {
-    return comFundo->imagem().estado() == ImageState::imagem && soCapa->desfocada() &&
-           soCapa->desfocada()->desenhaImagemDesfocada();
+    return comFundo->imagem().estado() == ImageState::imagem && DetailsBackdropAccess::blurred(*soCapa) &&
+           BlurredImageAccess::drawsBlurred(*DetailsBackdropAccess::blurred(*soCapa));
   }, 10s));
   // The backdrop in layout mode from the 600 px it is given; the poster at its fixed 480.
   EXPECT_EQ(comFundo->escolha().imagem, ImagemDoFundo::fundo);
   EXPECT_EQ(comFundo->imagem().urlPedida(), servidor.url("/fundo.png"));
   EXPECT_EQ(comFundo->imagem().larguraDeDecodificacao(), 640);
-  EXPECT_EQ(comFundo->desfocada(), nullptr);
+  EXPECT_EQ(DetailsBackdropAccess::blurred(*comFundo), nullptr);
   EXPECT_EQ(soCapa->escolha().imagem, ImagemDoFundo::capa);
   EXPECT_EQ(soCapa->imagem().urlPedida(), servidor.url("/capa.png"));
   EXPECT_EQ(soCapa->imagem().larguraDeDecodificacao(), 480);
@@ -113,7 +122,7 @@ TEST_F(PecasTest, BackgroundUsesTheBackdropElseTheBlurredPosterElseThePlaceholde
   EXPECT_EQ(servidor.requests().size(), 2u);
 
   // Blurred and dimmed: no hard step at the middle, no full white anywhere; the left stays lighter.
-  auto* imagem = soCapa->desfocada();
+  auto* imagem = DetailsBackdropAccess::blurred(*soCapa);
   auto s = desenhar(*imagem);
   const int y = 80;
   int maisClaro = 0;
@@ -146,7 +155,7 @@ TEST_F(PecasTest, PosterBarShownOnlyAboveZeroAndClamped) {
   adicionar(*linha);
   for (std::size_t i = 0; i < capas.size(); ++i) {
     const auto& c = casos[i];
-    EXPECT_EQ(capas[i]->valorDaBarra(), c.barra) << i;
+    EXPECT_EQ(DetailsCoverAccess::barValue(*capas[i]), c.barra) << i;
     ASSERT_EQ(capas[i]->get_allocated_width(), 240);
     ASSERT_EQ(capas[i]->get_allocated_height(), 360);
     auto s = desenhar(*capas[i]);
@@ -177,7 +186,7 @@ TEST_F(PecasTest, HiddenArrowIgnoresClicksAndFadesWithoutJumps) {
     ASSERT_EQ(std::system("xdotool click 1"), 0);
     narvo::test::runMainLoopFor(std::chrono::milliseconds(120));
   };
-  EXPECT_EQ(seta->opacidadeAtual(), 0);
+  EXPECT_EQ(RowArrowAccess::currentOpacity(*seta), 0);
   clicarNoBotao();
   EXPECT_EQ(cliques, 0);
   EXPECT_FALSE(botao.get_can_focus() && botao.get_sensitive());
@@ -186,14 +195,14 @@ TEST_F(PecasTest, HiddenArrowIgnoresClicksAndFadesWithoutJumps) {
   std::vector<double> amostras;
   auto amostrar = [&] {
     return seta->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
-      amostras.push_back(seta->opacidadeAtual());
+      amostras.push_back(RowArrowAccess::currentOpacity(*seta));
       return true;
     });
   };
   guint tick = amostrar();
   const gint64 inicio = g_get_monotonic_time();
   seta->definirVisivel(true);
-  ASSERT_TRUE(esperar([&] { return seta->opacidadeAtual() == 1.0; }, 1s));
+  ASSERT_TRUE(esperar([&] { return RowArrowAccess::currentOpacity(*seta) == 1.0; }, 1s));
   const double duracaoMs = (g_get_monotonic_time() - inicio) / 1000.0;
   seta->remove_tick_callback(tick);
   EXPECT_GE(duracaoMs, 100);
@@ -219,7 +228,7 @@ TEST_F(PecasTest, HiddenArrowIgnoresClicksAndFadesWithoutJumps) {
   seta->definirVisivel(false);
   clicarNoBotao();
   EXPECT_EQ(cliques, 1);
-  ASSERT_TRUE(esperar([&] { return seta->opacidadeAtual() == 0.0; }, 1s));
+  ASSERT_TRUE(esperar([&] { return RowArrowAccess::currentOpacity(*seta) == 0.0; }, 1s));
   seta->remove_tick_callback(tick);
   for (std::size_t i = 1; i < amostras.size(); ++i) EXPECT_LE(amostras[i], amostras[i - 1]) << i;
   clicarNoBotao();
@@ -227,13 +236,13 @@ TEST_F(PecasTest, HiddenArrowIgnoresClicksAndFadesWithoutJumps) {
 
   // A reversal mid-fade continues from where the opacity is.
   seta->definirVisivel(true);
-  ASSERT_TRUE(esperar([&] { return seta->opacidadeAtual() > 0.3; }, 1s));
-  const double meio = seta->opacidadeAtual();
+  ASSERT_TRUE(esperar([&] { return RowArrowAccess::currentOpacity(*seta) > 0.3; }, 1s));
+  const double meio = RowArrowAccess::currentOpacity(*seta);
   seta->definirVisivel(false);
   narvo::test::runMainLoopFor(std::chrono::milliseconds(1));
-  EXPECT_LE(seta->opacidadeAtual(), meio);
-  EXPECT_GT(seta->opacidadeAtual(), meio - 0.3);
-  ASSERT_TRUE(esperar([&] { return seta->opacidadeAtual() == 0.0; }, 1s));
+  EXPECT_LE(RowArrowAccess::currentOpacity(*seta), meio);
+  EXPECT_GT(RowArrowAccess::currentOpacity(*seta), meio - 0.3);
+  ASSERT_TRUE(esperar([&] { return RowArrowAccess::currentOpacity(*seta) == 0.0; }, 1s));
 }
 
 TEST_F(PecasTest, MetadataItemsWrapOntoTwoLinesWhenNarrow) {

@@ -12,6 +12,9 @@
 #include "app/ui_kit/ui/passo_numerado.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/app/ui_kit/ui/dialogo_de_pin_test_access.hpp"
+
+using PinDialogAccess = narvo::ui_kit::test::DialogoDePinTestAccess;
 
 namespace narvo::ui_kit::test {
 namespace {
@@ -56,7 +59,7 @@ TEST_F(PinEFormularios, TypingRefusesLettersAndFifthDigitSubmitsOnFourthAndShows
   ASSERT_NE(d, nullptr);
   capturar("pin_normal");
   EXPECT_TRUE(d->entrada().has_focus());  // autofocus
-  EXPECT_EQ(d->subtituloVisivel(), "Enter your PIN to continue");
+  EXPECT_EQ(PinDialogAccess::shownSubtitle(*d), "Enter your PIN to continue");
   tecla("Tab");  // to Cancel; a click on the row brings the focus back to the entry
   ASSERT_FALSE(d->entrada().has_focus());
   clicarNoMeio(d->linha());
@@ -68,30 +71,30 @@ TEST_F(PinEFormularios, TypingRefusesLettersAndFifthDigitSubmitsOnFourthAndShows
   tecla("4 5");  // no Enter: the fourth digit submits; the fifth is refused
   EXPECT_EQ(recebidos, std::vector<std::string>{"1234"});
   EXPECT_EQ(d->entrada().get_text(), "1234");
-  EXPECT_TRUE(d->spinnerVisivel());
+  EXPECT_TRUE(PinDialogAccess::spinnerVisible(*d));
   EXPECT_EQ(d->linha().alvo(3).largura, 1.2);
   capturar("pin_verificando");
 
   resposta.complete(false);
-  ASSERT_TRUE(esperar([&] { return d->logica().erro(); }));
+  ASSERT_TRUE(esperar([&] { return PinDialogAccess::logic(*d).erro(); }));
   // The dialog redraws from the refusal on a later turn of the loop.
-  ASSERT_TRUE(esperar([&] { return d->textoDoStatus() == "Incorrect PIN"; })) << d->textoDoStatus();
-  EXPECT_FALSE(d->spinnerVisivel());
+  ASSERT_TRUE(esperar([&] { return PinDialogAccess::statusText(*d) == "Incorrect PIN"; })) << PinDialogAccess::statusText(*d);
+  EXPECT_FALSE(PinDialogAccess::spinnerVisible(*d));
   EXPECT_EQ(d->entrada().get_text(), "");
   EXPECT_TRUE(d->entrada().has_focus());
   EXPECT_EQ(d->linha().alvo(2).borda, paleta::vermelhoDePerigo);
   bool tremeu = false;
   esperar([&] {
-    tremeu = tremeu || d->deslocamentoAplicado() != 0;
-    return !d->logica().tremendo();
+    tremeu = tremeu || PinDialogAccess::appliedOffset(*d) != 0;
+    return !PinDialogAccess::logic(*d).tremendo();
   });
   EXPECT_TRUE(tremeu);
   // The row settles on the next frame after the shake's time is up.
-  EXPECT_TRUE(esperar([&] { return d->deslocamentoAplicado() == 0; }, 1s)) << d->deslocamentoAplicado();
+  EXPECT_TRUE(esperar([&] { return PinDialogAccess::appliedOffset(*d) == 0; }, 1s)) << PinDialogAccess::appliedOffset(*d);
   capturar("pin_erro");
 
   tecla("7");
-  EXPECT_EQ(d->textoDoStatus(), "");
+  EXPECT_EQ(PinDialogAccess::statusText(*d), "");
   EXPECT_EQ(d->linha().alvo(1).borda, branco(1));  // the box taking the next digit
   EXPECT_EQ(d->linha().alvo(0).borda, branco(0.18));
   tecla("Escape");
@@ -110,18 +113,18 @@ TEST_F(PinEFormularios, LockedAtOpenShowsCountdownThenComesBackAndAccepts) {
   std::shared_ptr<core::test::Outcome<bool>> saida;
   auto* d = abrirDialogo(o, saida);
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->subtituloVisivel(), "Too many incorrect attempts");
-  EXPECT_EQ(d->textoDoStatus(), "Try again in 5s");
+  EXPECT_EQ(PinDialogAccess::shownSubtitle(*d), "Too many incorrect attempts");
+  EXPECT_EQ(PinDialogAccess::statusText(*d), "Try again in 5s");
   EXPECT_FALSE(d->entrada().is_sensitive());
   tecla("1");
   EXPECT_EQ(d->entrada().get_text(), "");
   capturar("pin_bloqueado");
 
   relogio.advance(std::chrono::seconds(2));
-  EXPECT_EQ(d->textoDoStatus(), "Try again in 3s");
+  EXPECT_EQ(PinDialogAccess::statusText(*d), "Try again in 3s");
   relogio.advance(std::chrono::seconds(4));  // the tick at 6 s is the first after the end
-  EXPECT_EQ(d->subtituloVisivel(), "Enter your PIN to continue");
-  EXPECT_EQ(d->textoDoStatus(), "");
+  EXPECT_EQ(PinDialogAccess::shownSubtitle(*d), "Enter your PIN to continue");
+  EXPECT_EQ(PinDialogAccess::statusText(*d), "");
   EXPECT_TRUE(d->entrada().is_sensitive());
   EXPECT_TRUE(esperar([&] { return d->entrada().has_focus(); }));
   tecla("2 4 6 8");

@@ -8,6 +8,13 @@
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/lista_de_opcoes_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+
+using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
+using OptionListAccess = narvo::ui_kit::test::ListaDeOpcoesDesktopTestAccess;
+using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 
 namespace narvo::ui_kit::test {
 namespace {
@@ -145,17 +152,17 @@ TEST_F(Sobreposicoes, ShiftF10OpensTheMenuArrowsWrapAndEnterRunsTheActionAfterCl
   auto* lista = listaAberta(*nav_);
   narvo::test::runMainLoopFor(200ms);
   ASSERT_TRUE(lista->painel().has_focus());
-  EXPECT_EQ(lista->destaque(), -1);
+  EXPECT_EQ(OptionListAccess::highlighted(*lista), -1);
   tecla("Return");  // nothing highlighted: stays open
   EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
   tecla("Up");
-  EXPECT_EQ(lista->destaque(), 4);  // the last selectable entry
+  EXPECT_EQ(OptionListAccess::highlighted(*lista), 4);  // the last selectable entry
   tecla("Down");
-  EXPECT_EQ(lista->destaque(), 1);  // wraps to the first
+  EXPECT_EQ(OptionListAccess::highlighted(*lista), 1);  // wraps to the first
   tecla("Down");
-  EXPECT_EQ(lista->destaque(), 4);  // skips the disabled one, the divider and the section
+  EXPECT_EQ(OptionListAccess::highlighted(*lista), 4);  // skips the disabled one, the divider and the section
   tecla("Down");
-  EXPECT_EQ(lista->destaque(), 1);
+  EXPECT_EQ(OptionListAccess::highlighted(*lista), 1);
   tecla("Return");
   ASSERT_TRUE(esperar([&] { return fechou && fechou->done; }));
   EXPECT_EQ(feitos, (std::vector<std::string>{"primeiro"}));
@@ -264,22 +271,22 @@ TEST_F(Sobreposicoes, ANavigatorThatGoesAwayWhileTheMenuFadesOutEndsTheCallAndDr
 }
 
 TEST_F(Sobreposicoes, ANewToastReplacesTheOneOnScreenAndQueuedOnesShowOneAtATime) {
-  auto& m = nav_->mensageiro();
+  auto& m = NavigatorAccess::messenger(*nav_);
   EXPECT_EQ(chaveDoMensageiroGlobal().atual, &m);
   OpcoesDoAviso curto;
   curto.duracao = 700ms;
   mostrarAviso("primeiro", curto);
   ASSERT_TRUE(esperar([&] { return m.get_child_revealed(); }));
-  EXPECT_EQ(m.mensagemVisivel(), "primeiro");
+  EXPECT_EQ(MessengerAccess::shownMessage(m), "primeiro");
   mostrarAviso("segundo", curto);
   mostrarAviso("terceiro", curto);
-  EXPECT_TRUE(m.saindo());  // the first leaves early
-  ASSERT_TRUE(esperar([&] { return m.mensagemVisivel() == "segundo"; }));
-  EXPECT_EQ(m.naFila(), 1u);
+  EXPECT_TRUE(MessengerAccess::leaving(m));  // the first leaves early
+  ASSERT_TRUE(esperar([&] { return MessengerAccess::shownMessage(m) == "segundo"; }));
+  EXPECT_EQ(MessengerAccess::queued(m), 1u);
   narvo::test::runMainLoopFor(400ms);
-  EXPECT_EQ(m.mensagemVisivel(), "segundo");  // shows its full duration
-  ASSERT_TRUE(esperar([&] { return m.mensagemVisivel() == "terceiro"; }));
-  ASSERT_TRUE(esperar([&] { return m.mensagemVisivel().empty(); }, 3s));
+  EXPECT_EQ(MessengerAccess::shownMessage(m), "segundo");  // shows its full duration
+  ASSERT_TRUE(esperar([&] { return MessengerAccess::shownMessage(m) == "terceiro"; }));
+  ASSERT_TRUE(esperar([&] { return MessengerAccess::shownMessage(m).empty(); }, 3s));
 }
 
 TEST(AvisoSemMensageiro, IsSilentlyIgnored) {

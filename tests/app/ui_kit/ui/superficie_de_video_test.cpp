@@ -19,6 +19,9 @@
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
+#include "tests/app/ui_kit/ui/superficie_de_video_test_access.hpp"
+
+using VideoSurfaceAccess = narvo::ui_kit::test::SuperficieDeVideoTestAccess;
 
 namespace narvo::ui_kit {
 namespace {
@@ -131,7 +134,7 @@ TEST_F(SuperficieDeVideoTest, BlackWithoutAControllerThenTheLetterboxedPicture) 
   Nucleo nucleo = novoNucleo();
   ASSERT_TRUE(nucleo);
   superficie_->definirControlador(nucleo.get());
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return superficie_->vistaDoVideo() != nullptr; }, 5s))
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return VideoSurfaceAccess::videoView(*superficie_) != nullptr; }, 5s))
       << superficie_->falha().value_or("");
   EXPECT_EQ(superficiesDoPlugin(), 1);
   const char* carregar[] = {"loadfile", "av://lavfi:testsrc=size=320x240:rate=25", nullptr};
@@ -168,7 +171,7 @@ TEST_F(SuperficieDeVideoTest, BlackWithoutAControllerThenTheLetterboxedPicture) 
 
   // Taking the controller away frees the render context at once: the core can die right after.
   superficie_->definirControlador(nullptr);
-  EXPECT_EQ(superficie_->vistaDoVideo(), nullptr);
+  EXPECT_EQ(VideoSurfaceAccess::videoView(*superficie_), nullptr);
   nucleo.reset();
   narvo::test::runMainLoopFor(200ms);
   EXPECT_TRUE(Tela(*superficie_).preta(0, 480)) << "black again";
@@ -180,7 +183,7 @@ TEST_F(SuperficieDeVideoTest, AControllerReplacedBeforeItsViewArrivesLeavesNothi
   ASSERT_TRUE(a && b);
   superficie_->definirControlador(a.get());
   superficie_->definirControlador(b.get());  // before the first reply
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return superficie_->vistaDoVideo() != nullptr; }, 5s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return VideoSurfaceAccess::videoView(*superficie_) != nullptr; }, 5s));
   narvo::test::runMainLoopFor(100ms);
   EXPECT_EQ(superficiesDoPlugin(), 1) << "the superseded surface was released";
   a.reset();

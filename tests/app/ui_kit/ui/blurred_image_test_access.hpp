@@ -1,0 +1,12 @@
+#pragma once
+// What the tests read of BlurredImage: test support, outside the product class.
+#include "app/ui_kit/ui/blurred_image.hpp"
+
+namespace narvo::ui_kit::test {
+
+struct BlurredImageTestAccess {
+  // True once the cached blurred picture is what is drawn.
+  static bool drawsBlurred(const BlurredImage& t) { return t.desenhouCache_; }
+};
+
+}  // namespace narvo::ui_kit::test

@@ -1,0 +1,15 @@
+#pragma once
+// What the tests read of VirtualGrid: test support, outside the product class.
+#include "app/ui_kit/ui/virtual_grid.hpp"
+
+namespace narvo::ui_kit::test {
+
+struct VirtualGridTestAccess {
+  static std::size_t count(const VirtualGrid& t) { return t.quantidade(); }
+  static std::optional<std::size_t> focusedIndex(const VirtualGrid& t) { return t.indiceFocado(); }
+  // Bind callbacks so far (tests; one per cell scrolled in).
+  static std::size_t bindings(const VirtualGrid& t) { return t.ligacoes(); }
+  static const GridGeometry& geometry(const VirtualGrid& t) { return t.geometria(); }
+};
+
+}  // namespace narvo::ui_kit::test
