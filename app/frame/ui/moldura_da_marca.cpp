@@ -41,15 +41,11 @@ bool MolduraDaMarca::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   // The splash fades in and the ring turns, so the whole frame is painted again many times; on X
   // the gradients are computed by the display server on each paint. They are drawn once per
   // size into a surface like the window's, and each frame copies it.
-  if (!fundo_ || !(chave == chaveDoFundo_)) {
-    fundo_ = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(
-        cairo_surface_create_similar(cr->get_target()->cobj(), CAIRO_CONTENT_COLOR, std::max(1, w), std::max(1, h)), true));
-    auto pintor = Cairo::Context::create(fundo_);
-    pintarFundo(pintor, chave);
+  if (!(chave == chaveDoFundo_) || fundo_.stale(cr, w, h)) {
+    fundo_.draw(cr, w, h, CAIRO_CONTENT_COLOR, [&](const Cairo::RefPtr<Cairo::Context>& c) { pintarFundo(c, chave); });
     chaveDoFundo_ = chave;
   }
-  cr->set_source(fundo_, 0, 0);
-  cr->paint();
+  fundo_.paint(cr);
   return Gtk::Box::on_draw(cr);
 }
 

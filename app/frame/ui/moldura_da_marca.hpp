@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 
+#include "app/ui_kit/ui/cached_drawing.hpp"
 #include "app/ui_kit/ui/logo_circular.hpp"
 #include "app/frame/ui/bloco_da_marca.hpp"
 
@@ -40,7 +41,7 @@ class MolduraDaMarca : public Gtk::Box {
   BlocoDaMarca bloco_;
   Gtk::Box area_;
   bool anel_;
-  Cairo::RefPtr<Cairo::Surface> fundo_;
+  ui_kit::CachedDrawing fundo_;
   Fundo chaveDoFundo_;
 };
 

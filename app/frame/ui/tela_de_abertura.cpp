@@ -21,17 +21,37 @@ TelaDeAbertura::TelaDeAbertura()
   indicador_->start();
   pack_start(barra_, Gtk::PACK_SHRINK);
   pack_start(moldura_, Gtk::PACK_EXPAND_WIDGET);
-  set_opacity(0.0);
   show_all_children();
 }
 
 TelaDeAbertura::~TelaDeAbertura() = default;
 
+// The fade is drawn as the window's backdrop laid over the splash with the missing opacity: the
+// same picture as the widget's own opacity over that plain backdrop, without rendering the whole
+// splash into an offscreen group and compositing it on every frame of the start-up.
+bool TelaDeAbertura::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  Gtk::Box::on_draw(cr);
+  if (opacidade_ >= 1.0) return false;
+  GdkRGBA fundo{0, 0, 0, 1};
+  if (auto* janela = get_toplevel(); janela && janela->get_is_toplevel()) {
+    GdkRGBA* cor = nullptr;
+    auto contexto = janela->get_style_context();
+    gtk_style_context_get(contexto->gobj(), gtk_style_context_get_state(contexto->gobj()), "background-color", &cor, nullptr);
+    if (cor) {
+      fundo = *cor;
+      gdk_rgba_free(cor);
+    }
+  }
+  cr->set_source_rgba(fundo.red, fundo.green, fundo.blue, fundo.alpha * (1.0 - opacidade_));
+  cr->paint();
+  return false;
+}
+
 void TelaDeAbertura::on_unmap() {
   // Hidden in the middle of the fade: the next display shows it at once.
   if (tique_.running()) {
     tique_.stop();
-    set_opacity(1.0);
+    opacidade_ = 1.0;
   }
   Gtk::Box::on_unmap();
 }
@@ -44,7 +64,8 @@ void TelaDeAbertura::on_map() {
   tique_.start([this](gint64 decorridoUs) {
     entradaComecou_ = true;
     const auto decorrido = std::chrono::microseconds(decorridoUs);
-    set_opacity(opacidadeDaEntrada(decorrido));
+    opacidade_ = opacidadeDaEntrada(decorrido);
+    queue_draw();
     return decorrido < kDuracaoDaEntradaDaAbertura;
   });
 }

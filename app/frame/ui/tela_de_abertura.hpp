@@ -31,6 +31,7 @@ class TelaDeAbertura : public Gtk::Box {
   Gtk::Spinner& indicador() { return *indicador_; }
 
  protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_map() override;
   void on_unmap() override;
 
@@ -39,6 +40,7 @@ class TelaDeAbertura : public Gtk::Box {
   Gtk::Spinner* indicador_;
   MolduraDaMarca moldura_;
   bool entradaComecou_ = false;  // its first frame was painted
+  double opacidade_ = 0.0;       // of the fade-in; 1 once it ended
   ui_kit::FrameTicker tique_{*this};
 };
 

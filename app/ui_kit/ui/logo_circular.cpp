@@ -47,11 +47,19 @@ void LogoCircular::on_style_updated() {
   queue_resize();
 }
 
+// Scaling the picture with the best filter is a convolution over the whole image: it is done
+// once per size, and the frames of the animations around the logo copy the result.
 bool LogoCircular::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = get_allocated_width(), h = get_allocated_height();
+  const int w = get_allocated_width(), h = get_allocated_height();
+  if (desenho_.stale(cr, w, h))
+    desenho_.draw(cr, w, h, CAIRO_CONTENT_COLOR_ALPHA, [&](const Cairo::RefPtr<Cairo::Context>& c) { desenhar(c, w, h); });
+  desenho_.paint(cr);
+  return true;
+}
+
+void LogoCircular::desenhar(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) const {
   const double l = std::min(w, h);
   const double cx = w / 2, cy = h / 2;
-  cr->save();
   cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
   cr->arc(cx, cy, l / 2, 0, 2 * std::numbers::pi);
   cr->clip();
@@ -74,8 +82,6 @@ bool LogoCircular::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->close_path();
     cr->fill();
   }
-  cr->restore();
-  return true;
 }
 
 }  // namespace narvo::ui_kit

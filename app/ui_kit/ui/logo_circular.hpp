@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "app/ui_kit/ui/cached_drawing.hpp"
+
 namespace narvo::ui_kit {
 
 // "assets/common/images/logo.png" of the running bundle (the engine's implicit view), or empty
@@ -32,8 +34,11 @@ class LogoCircular : public Gtk::DrawingArea {
   void on_style_updated() override;
 
  private:
+  void desenhar(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) const;
+
   int tamanho_;
   Cairo::RefPtr<Cairo::ImageSurface> imagem_;
+  CachedDrawing desenho_;  // the clipped, scaled picture
 };
 
 }  // namespace narvo::ui_kit

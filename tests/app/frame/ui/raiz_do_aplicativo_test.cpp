@@ -183,10 +183,10 @@ TEST_F(RaizTest, TheStartUpScreensFollowTheZoom) {
     auto* abertura = dynamic_cast<frame::TelaDeAbertura*>(raiz.get_visible_child());
     ASSERT_NE(abertura, nullptr);
     narvo::test::runMainLoopFor(100ms);
-    double cedo = abertura->get_opacity();
+    double cedo = SplashAccess::fade(*abertura);
     EXPECT_LT(cedo, 1.0) << "the splash fades in";
     // The fade ends on a frame tick, which comes late on a busy machine.
-    EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return abertura->get_opacity() == 1.0; }));
+    EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return SplashAccess::fade(*abertura) == 1.0; }));
 
     auto& logo = SplashAccess::frame(*abertura).bloco().logo();
     EXPECT_TRUE(CircularLogoAccess::hasImage(logo)) << "the bundle's logo.png";

@@ -6,6 +6,7 @@ namespace narvo::frame::test {
 
 struct TelaDeAberturaTestAccess {
   static MolduraDaMarca& frame(TelaDeAbertura& t) { return t.moldura_; }
+  static double fade(const TelaDeAbertura& t) { return t.opacidade_; }
 };
 
 }  // namespace narvo::frame::test
