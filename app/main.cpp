@@ -76,7 +76,7 @@ void traceWindowMapped() {
 
 core::Task<std::shared_ptr<bootstrap::AppServices>> inicializar() {
   bootstrap::BootstrapEnvironment env;
-  env.iniciarJanela = [] { return shell::JanelaDesktop::instance().iniciar(); };
+  env.startWindow = [] { return shell::JanelaDesktop::instance().iniciar(); };
   return bootstrap::bootstrapApp({}, std::move(env));
 }
 

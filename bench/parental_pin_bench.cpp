@@ -33,7 +33,7 @@ double median(std::vector<double> v) {
 std::shared_ptr<settings::ParentalControlProvider> provider(core::AppPreferences* prefs, core::SecureStorage& store,
                                                             int iterations) {
   settings::ParentalControlDependencies deps;
-  deps.abrirPreferencias = [prefs] { return core::Task<core::AppPreferences*>::fromValue(prefs); };
+  deps.openPreferences = [prefs] { return core::Task<core::AppPreferences*>::fromValue(prefs); };
   deps.storage = [&store]() -> core::SecureStorage& { return store; };
   deps.iterations = iterations;
   return bench::runUntilDone(settings::ParentalControlProvider::create(std::move(deps)));

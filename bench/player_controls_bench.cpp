@@ -20,6 +20,7 @@
 #include "bench/bench_support.hpp"
 #include "bench/player_bench_support.hpp"
 #include "tests/app/playback/ui/player_bottom_bar_test_access.hpp"
+#include "tests/app/playback/ui/player_seek_bar_test_access.hpp"
 #include "tests/app/playback/ui/player_screen_view_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/process.hpp"
@@ -31,6 +32,7 @@ using bench::Clock;
 using bench::ms;
 using ViewAccess = playback::test::PlayerScreenViewTestAccess;
 using BarAccess = playback::test::PlayerBottomBarTestAccess;
+using SeekBarAccess = playback::test::PlayerSeekBarTestAccess;
 
 namespace {
 
@@ -125,12 +127,12 @@ int main(int argc, char** argv) {
     spinFor(2s);
     Fase f;
     f.rssStart = bench::currentRssKb();
-    const int draws0 = BarAccess::seekBar(ViewAccess::bottomBar(*v)).draws();
+    const int draws0 = SeekBarAccess::draws(BarAccess::seekBar(ViewAccess::bottomBar(*v)));
     const int pos0 = posicoes;
     const double cpu0 = cpuSeconds();
     spinFor(std::chrono::seconds(seconds));
     f.cpu = cpuSeconds() - cpu0;
-    f.seekDraws = BarAccess::seekBar(ViewAccess::bottomBar(*v)).draws() - draws0;
+    f.seekDraws = SeekBarAccess::draws(BarAccess::seekBar(ViewAccess::bottomBar(*v))) - draws0;
     f.positions = posicoes - pos0;
     f.rssEnd = bench::currentRssKb();
     return f;

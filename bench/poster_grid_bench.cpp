@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
   const auto pintarPrimeira = [&](browse::PosterGrid& grade) {
     Pintura p;
     auto t0 = Clock::now();
-    grade.definirItens(grandes);
+    grade.setItems(grandes);
     p.entrega = ms(Clock::now() - t0);
     const std::size_t antes = quadros.trabalho.size();
     rodarAte([&] { return quadros.trabalho.size() > antes && grade.celulasVivas() > 0; });

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   core::HttpTransport transport;
   core::BaixadorDaAtualizacao baixador;
   baixador.transporte = &transport;
-  baixador.configuracao.hostsPermitidos = host.names();
+  baixador.configuracao.allowedHosts = host.names();
   baixador.configuracao.caFile = host.caFile();
   baixador.configuracao.connectTo = host.connectTo();
   const fs::path arquivo = dir.path() / "Narvo-Player-42.AppImage";

@@ -53,8 +53,8 @@ struct GoogleLoginResult {
   bool success = false;
   std::string message;
   std::optional<std::string> errorType;  // none on success
-  bool googleLigado = false;             // on success: exactly true in the reply
-  bool senhaRemovida = false;
+  bool googleLinked = false;             // on success: exactly true in the reply
+  bool passwordRemoved = false;
 };
 
 class AuthProvider : public core::ChangeNotifier {

@@ -166,7 +166,7 @@ void GoogleLoopbackSignIn::cancel() {
 }
 
 core::Task<GoogleSignInOutcome> GoogleLoopbackSignIn::start() {
-  if (!deps_.configuracao.cliente) co_return GoogleSignInOutcome{.reason = MotivoDaFalhaDoGoogle::naoConfigurado};
+  if (!deps_.config.cliente) co_return GoogleSignInOutcome{.reason = MotivoDaFalhaDoGoogle::naoConfigurado};
   if (executando_) co_return GoogleSignInOutcome{.reason = MotivoDaFalhaDoGoogle::cancelado};
   executando_ = true;
   cancelado_ = false;
@@ -187,7 +187,7 @@ core::Task<GoogleSignInOutcome> GoogleLoopbackSignIn::start() {
 }
 
 core::Task<GoogleSignInOutcome> GoogleLoopbackSignIn::run() {
-  const GoogleClientConfig cliente = *deps_.configuracao.cliente;
+  const GoogleClientConfig cliente = *deps_.config.cliente;
   std::string verificador = codeVerifier();
   std::string desafio = codeChallenge(verificador);
   std::string estado = valorAleatorio();
@@ -251,13 +251,13 @@ core::Task<GoogleSignInOutcome> GoogleLoopbackSignIn::run() {
   });
   servidor_ = std::move(servidor);
 
-  std::string url = deps_.configuracao.baseDaAutorizacao + "/o/oauth2/v2/auth?client_id=" + core::percentEncode(cliente.clientId) +
+  std::string url = deps_.config.baseDaAutorizacao + "/o/oauth2/v2/auth?client_id=" + core::percentEncode(cliente.clientId) +
                     "&redirect_uri=" + core::percentEncode(redirectUri) + "&response_type=code" +
                     "&scope=" + core::percentEncode("openid email profile") + "&code_challenge=" + desafio +
                     "&code_challenge_method=S256&state=" + estado + "&nonce=" + nonce + "&prompt=select_account";
   bool abriu = false;
-  if (deps_.abrirUrl) {
-    core::Task<bool> abrir = deps_.abrirUrl(url);
+  if (deps_.openUrl) {
+    core::Task<bool> abrir = deps_.openUrl(url);
     abriu = co_await abrir;
   }
   if (!abriu) co_return GoogleSignInOutcome{.reason = MotivoDaFalhaDoGoogle::navegadorNaoAbriu};
@@ -271,7 +271,7 @@ core::Task<GoogleSignInOutcome> GoogleLoopbackSignIn::run() {
   if (!resposta) co_return GoogleSignInOutcome{.reason = MotivoDaFalhaDoGoogle::tempoEsgotado};
   if (cancelado_ || resposta->tipo == TipoDaResposta::cancelado) co_return GoogleSignInOutcome{.reason = MotivoDaFalhaDoGoogle::cancelado};
   if (resposta->tipo == TipoDaResposta::erro) co_return GoogleSignInOutcome{.reason = MotivoDaFalhaDoGoogle::recusado};
-  if (deps_.aoReceberCodigo) deps_.aoReceberCodigo();
+  if (deps_.onCodeReceived) deps_.onCodeReceived();
   core::Task<GoogleSignInOutcome> troca = exchangeCode(resposta->codigo, nonce, redirectUri, verificador);
   co_return co_await troca;
 }
@@ -280,11 +280,11 @@ core::Task<GoogleSignInOutcome> GoogleLoopbackSignIn::exchangeCode(std::string c
                                                                    std::string redirectUri, std::string verifier) {
   cancelamento_.emplace();
   if (cancelado_) co_return GoogleSignInOutcome{.reason = MotivoDaFalhaDoGoogle::cancelado};
-  const GoogleClientConfig& cliente = *deps_.configuracao.cliente;
+  const GoogleClientConfig& cliente = *deps_.config.cliente;
   if (!transporte_) transporte_ = std::make_unique<core::HttpTransport>(core::HttpTransport::Options{.reuseConnections = false});
   core::TransportRequest pedido;
   pedido.method = "POST";
-  pedido.url = deps_.configuracao.baseDoToken + "/token";
+  pedido.url = deps_.config.baseDoToken + "/token";
   pedido.headers.set("Content-Type", "application/x-www-form-urlencoded");
   pedido.headers.set("Accept", "application/json");
   pedido.body = "code=" + core::percentEncode(code) + "&client_id=" + core::percentEncode(cliente.clientId) +
@@ -331,10 +331,10 @@ core::Task<GoogleSignInOutcome> GoogleLoopbackSignIn::exchangeCode(std::string c
 }
 
 bool GoogleLoopbackSignIn::checkIdToken(std::string_view token, std::string_view nonceEsperado) const {
-  if (!deps_.configuracao.cliente) return false;
+  if (!deps_.config.cliente) return false;
   std::optional<EncodableMap> claims = core::jwtClaims(token);
   if (!claims) return false;
-  const std::string& clientId = deps_.configuracao.cliente->clientId;
+  const std::string& clientId = deps_.config.cliente->clientId;
   auto campo = [&](const char* k) -> const EncodableValue* {
     auto it = claims->find(k);
     return it == claims->end() ? nullptr : &it->second;
@@ -347,7 +347,7 @@ bool GoogleLoopbackSignIn::checkIdToken(std::string_view token, std::string_view
       if (v.is<std::string>() && v.asString() == clientId) audiencia = true;
   if (!audiencia) return false;
   const EncodableValue* iss = campo("iss");
-  const std::string& emissor = deps_.configuracao.emissor;
+  const std::string& emissor = deps_.config.emissor;
   if (!iss || !iss->is<std::string>() || emissor.empty() ||
       (iss->asString() != emissor && iss->asString() != "https://" + emissor))
     return false;

@@ -76,11 +76,11 @@ class GoogleLoopbackSignIn {
 
  public:
   struct Dependencies {
-    ConfiguracaoDoGoogle configuracao = configuracaoDoGoogle();
+    ConfiguracaoDoGoogle config = configuracaoDoGoogle();
     // abrirLinkExterno in the program; true when a browser took the address.
-    std::function<core::Task<bool>(std::string url)> abrirUrl;
+    std::function<core::Task<bool>(std::string url)> openUrl;
     core::Clock* clock = nullptr;                  // defaultClock()
-    std::function<void()> aoReceberCodigo;         // before the exchange (raises the window)
+    std::function<void()> onCodeReceived;          // before the exchange (raises the window)
     std::vector<std::string> connectTo;            // tests only, see TransportRequest
   };
 

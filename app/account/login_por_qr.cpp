@@ -18,7 +18,7 @@ using engine::EncodableValue;
 
 LoginPorQr::Dependencies comPadroes(LoginPorQr::Dependencies d) {
   if (!d.clock) d.clock = &core::defaultClock();
-  if (!d.registrarLogin) d.registrarLogin = [](const std::string& m) { core::AnalyticsService::instance().registrarLogin(m); };
+  if (!d.recordLogin) d.recordLogin = [](const std::string& m) { core::AnalyticsService::instance().registrarLogin(m); };
   return d;
 }
 
@@ -205,9 +205,9 @@ core::Task<void> LoginPorQr::aoAutorizar(EncodableMap resposta, unsigned geracao
     if (!viva || !vigente(geracao)) co_return;
     co_await deps_.auth->tryAutoLogin();
     if (!viva || !vigente(geracao)) co_return;
-    deps_.registrarLogin("qr");
-    if (deps_.sincronizarContas) {
-      core::Task<void> sincronizar = deps_.sincronizarContas();
+    deps_.recordLogin("qr");
+    if (deps_.syncAccounts) {
+      core::Task<void> sincronizar = deps_.syncAccounts();
       co_await sincronizar;
     }
   } catch (...) {

@@ -42,9 +42,9 @@ class LoginPorQr {
     core::ApiClient* api = nullptr;
     AuthProvider* auth = nullptr;
     core::Clock* clock = nullptr;                             // defaultClock()
-    std::function<void(const std::string& metodo)> registrarLogin;  // AnalyticsService when empty
+    std::function<void(const std::string& method)> recordLogin;  // AnalyticsService when empty
     // XtreamProvider::syncAccountsFromCloud once it is wired; nothing when empty.
-    std::function<core::Task<void>()> sincronizarContas;
+    std::function<core::Task<void>()> syncAccounts;
   };
 
   explicit LoginPorQr(Dependencies dependencies);

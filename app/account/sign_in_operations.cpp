@@ -411,8 +411,8 @@ Task<GoogleLoginResult> AuthProvider::entrarComTokenDoGoogle(std::string idToken
   GoogleLoginResult result{.success = true,
                            .message = messageFromBody(EncodableValue(EncodableMap{{"msg", data["msg"]}}))
                                           .value_or("Login realizado com sucesso!"),
-                           .googleLigado = exactlyTrue(data, "google_ligado"),
-                           .senhaRemovida = exactlyTrue(data, "senha_removida")};
+                           .googleLinked = exactlyTrue(data, "google_ligado"),
+                           .passwordRemoved = exactlyTrue(data, "senha_removida")};
   co_await applyLoginResponse(std::move(data));
   co_return result;
 }

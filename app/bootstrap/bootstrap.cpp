@@ -71,7 +71,7 @@ Task<void> warmUpMediaEngine() {
 
 Task<void> prepareLocalStorage(BootstrapEnvironment env) {
   setDatabasesFolder(co_await runBlockingIo(prepareDatabaseFolder));
-  if (env.prepararMotorDeMidia) co_await env.prepararMotorDeMidia();
+  if (env.prepareMediaEngine) co_await env.prepareMediaEngine();
   else co_await prepararMotorDeMidiaPadrao();
   setDeviceType(DeviceType::desktop);
 }
@@ -84,25 +84,25 @@ using CargasLocais = std::tuple<std::shared_ptr<SettingsProvider>, std::shared_p
                                  std::shared_ptr<settings::ParentalControlProvider>>;
 
 Task<std::shared_ptr<shell::PreferenciasDeReproducao>> carregarReproducao(BootstrapEnvironment env) {
-  Task<AppPreferences*> abrir = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
+  Task<AppPreferences*> abrir = env.openPreferences ? env.openPreferences() : AppPreferences::instance();
   AppPreferences* prefs = co_await abrir;
   co_return co_await shell::carregarPreferenciasDeReproducao(prefs);
 }
 
 Task<std::shared_ptr<shell::PreferenciasDesktop>> carregarDesktop(BootstrapEnvironment env) {
-  Task<AppPreferences*> abrir = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
+  Task<AppPreferences*> abrir = env.openPreferences ? env.openPreferences() : AppPreferences::instance();
   AppPreferences* prefs = co_await abrir;
   // Publishes the zoom and the compact-grid switch for code without the services at hand.
   co_return co_await shell::carregarPreferenciasDesktop(prefs);
 }
 
 Task<CargasLocais> carregarDadosLocais(BootstrapEnvironment env) {
-  Task<std::shared_ptr<SettingsProvider>> settings = SettingsProvider::load(env.abrirPreferencias);
-  Task<std::shared_ptr<catalogue::XtreamProvider>> xtream = catalogue::XtreamProvider::create(env.xtream, env.abrirPreferencias);
+  Task<std::shared_ptr<SettingsProvider>> settings = SettingsProvider::load(env.openPreferences);
+  Task<std::shared_ptr<catalogue::XtreamProvider>> xtream = catalogue::XtreamProvider::create(env.xtream, env.openPreferences);
   Task<std::shared_ptr<shell::PreferenciasDeReproducao>> reproducao = carregarReproducao(env);
   Task<std::shared_ptr<shell::PreferenciasDesktop>> desktop = carregarDesktop(env);
   settings::ParentalControlDependencies parental = env.parental;
-  if (!parental.abrirPreferencias) parental.abrirPreferencias = env.abrirPreferencias;
+  if (!parental.openPreferences) parental.openPreferences = env.openPreferences;
   Task<std::shared_ptr<settings::ParentalControlProvider>> controleParental =
       settings::ParentalControlProvider::create(std::move(parental));
   CargasLocais cargas = co_await whenAll(std::move(settings), std::move(xtream), std::move(reproducao), std::move(desktop),
@@ -126,7 +126,7 @@ void ligarConta(const std::shared_ptr<account::AuthProvider>& conta) {
 // the cloud are merged into the local list (the merge keeps its own running and done flags; its
 // failures end here), then the watch progress follows the active account the merge left.
 Task<void> aoEntrar(std::weak_ptr<AppServices> fracos, std::shared_ptr<CleanupQueue> limpezas) {
-  Task<void> limpeza = limpezas->aguardar();
+  Task<void> limpeza = limpezas->drained();
   co_await limpeza;
   auto servicos = fracos.lock();
   if (!servicos) co_return;
@@ -178,10 +178,10 @@ void ligarLimpezas(const std::shared_ptr<AppServices>& servicos, std::shared_ptr
     auto s = fracos.lock();
     if (s && s->navegacao) s->navegacao->reiniciar();
     if (expired) return;
-    detach(limpezas->enfileirar([limpar] { return limpar(false); }), "LimpezaDosDadosLocais.passos");
+    detach(limpezas->enqueue([limpar] { return limpar(false); }), "LimpezaDosDadosLocais.passos");
   };
   servicos->authProvider->onLocalDataOwnerChanged = [limpezas, limpar] {
-    return limpezas->enfileirar([limpar] { return limpar(true); });
+    return limpezas->enqueue([limpar] { return limpar(true); });
   };
 }
 
@@ -215,8 +215,8 @@ void prepareDownloads(const std::shared_ptr<shell::PreferenciasDesktop>& desktop
 
 // Step 5: the servers' buffer profiles, for at most 8 s; a slow read goes on by itself.
 Task<void> carregarPerfisDeBuffer(BootstrapEnvironment env, Clock& clock) {
-  Task<void> carga = env.carregarPerfisDeBuffer ? env.carregarPerfisDeBuffer()
-                                                : playback::loadAdaptiveProfiles(env.abrirPreferencias);
+  Task<void> carga = env.loadBufferProfiles ? env.loadBufferProfiles()
+                                                : playback::loadAdaptiveProfiles(env.openPreferences);
   try {
     co_await withTimeout(std::move(carga), kLimiteDosPerfisDeBuffer, clock);
   } catch (const TimeoutError&) {
@@ -282,20 +282,20 @@ const std::filesystem::path& databasesDirectory() { return databasesFolder(); }
 Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, BootstrapEnvironment env) {
   Clock& clock = env.clock ? *env.clock : defaultClock();
 
-  if (!env.prepararMotorDeMidia) detach(warmUpMediaEngine(), "warmUpMediaEngine");
+  if (!env.prepareMediaEngine) detach(warmUpMediaEngine(), "warmUpMediaEngine");
   co_await runInBackground(initialiseDateFormatting);
   engine::markStartup("date-formats-loaded");
   ui_kit::configureImageCache(ui_kit::kDecodedImageCacheImages, ui_kit::kDecodedImageCacheBytes);
   co_await prepareLocalStorage(env);
   engine::markStartup("local-storage-ready");
-  if (env.iniciarJanela) co_await env.iniciarJanela();
+  if (env.startWindow) co_await env.startWindow();
   co_await carregarPerfisDeBuffer(env, clock);
   engine::markStartup("buffer-profiles-loaded");
 
-  if (env.iniciarMonitorDeRede) detach(sources::NetworkTypeMonitor::instance().start(), "NetworkTypeMonitor.start");
+  if (env.startNetworkMonitor) detach(sources::NetworkTypeMonitor::instance().start(), "NetworkTypeMonitor.start");
   // Not awaited: records logged before it has registered its handler are not reported.
-  if (env.iniciarRelatorDeErros) detach(RemoteErrorReporter::instance().initialize(), "RemoteErrorReporter.initialize");
-  if (env.detectarCapacidade) {
+  if (env.startErrorReporter) detach(RemoteErrorReporter::instance().initialize(), "RemoteErrorReporter.initialize");
+  if (env.detectCapacity) {
     // Not awaited; until it decides, readers get midRange.
     // The image cache manager is made again with the decided profile's file limit.
     startDeviceCapacityDetection(DeviceCapacityService::instance(), [] { ui_kit::resetImageCacheManager(); });
@@ -328,7 +328,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
       std::shared_ptr<catalogue_data::AgendaDeJogos>(std::shared_ptr<catalogue_data::AgendaDeJogos>{}, &catalogue_data::AgendaDeJogos::instance());
   prepararMotorDeReproducao(services->preferenciasDesktop);
   prepareDownloads(services->preferenciasDesktop);
-  Task<AppPreferences*> abrirFila = env.abrirPreferencias ? env.abrirPreferencias() : AppPreferences::instance();
+  Task<AppPreferences*> abrirFila = env.openPreferences ? env.openPreferences() : AppPreferences::instance();
   AppPreferences* preferenciasDaFila = co_await abrirFila;
   startDownloadsQueue(services->xtreamProvider, preferenciasDaFila, progresso);
   account::AuthProvider::Dependencies conta;
@@ -347,13 +347,13 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->epgService = std::shared_ptr<sources::EpgService>(std::shared_ptr<sources::EpgService>{}, &epg);
 
   // The guide follows the catalogue's active account unless the caller gave its own source.
-  if (!env.contaAtiva.activeAccountId && services->xtreamProvider) {
+  if (!env.activeAccount.activeAccountId && services->xtreamProvider) {
     std::weak_ptr<catalogue::XtreamProvider> fonte = services->xtreamProvider;
-    env.contaAtiva.activeAccountId = [fonte]() -> std::optional<std::string> {
+    env.activeAccount.activeAccountId = [fonte]() -> std::optional<std::string> {
       auto provider = fonte.lock();
       return provider ? provider->activeAccountId() : std::nullopt;
     };
-    env.contaAtiva.addListener = [fonte](std::function<void()> listener) {
+    env.activeAccount.addListener = [fonte](std::function<void()> listener) {
       if (auto provider = fonte.lock()) provider->addListener(std::move(listener));
     };
   }
@@ -368,14 +368,14 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
     };
   }
   services->contentProgressProvider->setOnWatched(env.addWatchedKey);
-  fillProgressHooks(env.contaAtiva, services->contentProgressProvider);
+  fillProgressHooks(env.activeAccount, services->contentProgressProvider);
   installLocalCatalogue(*services, env);
   if (services->xtreamProvider) followActiveAccount(services->contentProgressProvider, services->xtreamProvider, env.addWatchedKey);
-  std::optional<std::string> ativa = env.contaAtiva.activeAccountId ? env.contaAtiva.activeAccountId() : std::nullopt;
+  std::optional<std::string> ativa = env.activeAccount.activeAccountId ? env.activeAccount.activeAccountId() : std::nullopt;
   // The provider logs its own failures and leaves empty lists: the start-up goes on.
-  if (ativa && env.contaAtiva.initializeProgress) co_await env.contaAtiva.initializeProgress(*ativa);
-  if (ativa && env.contaAtiva.updateProgressUser) env.contaAtiva.updateProgressUser(*ativa);
-  ActiveAccountListener::install(std::move(env.contaAtiva), epg, std::move(ativa));
+  if (ativa && env.activeAccount.initializeProgress) co_await env.activeAccount.initializeProgress(*ativa);
+  if (ativa && env.activeAccount.updateProgressUser) env.activeAccount.updateProgressUser(*ativa);
+  ActiveAccountListener::install(std::move(env.activeAccount), epg, std::move(ativa));
   // Step 21: the self-update service; it closes the application once an install has started.
   services->atualizacao = options.existingAtualizacao
                               ? options.existingAtualizacao

@@ -68,20 +68,20 @@ struct BootstrapOptions {
 
 // What the bootstrap reaches outside itself; tests replace parts of it.
 struct BootstrapEnvironment {
-  core::Clock* clock = nullptr;                                          // defaultClock() when null
-  std::function<core::Task<core::AppPreferences*>()> abrirPreferencias;  // AppPreferences::instance when empty
-  std::function<core::Task<void>()> iniciarJanela;         // JanelaDesktop.iniciar without arguments
-  std::function<core::Task<void>()> prepararMotorDeMidia;  // the media engine's one-time set-up
-  // The servers' buffer profiles; loadAdaptiveProfiles from abrirPreferencias' store when empty.
-  std::function<core::Task<void>()> carregarPerfisDeBuffer;
-  bool detectarCapacidade = true;                          // start DeviceCapacityService
-  bool iniciarRelatorDeErros = true;                       // start RemoteErrorReporter
-  catalogue::XtreamProviderOptions xtream;                 // the catalogue provider's parts
-  settings::ParentalControlDependencies parental;          // its preferences come from abrirPreferencias
-  bool iniciarMonitorDeRede = true;                        // start NetworkTypeMonitor
+  core::Clock* clock = nullptr;                                        // defaultClock() when null
+  std::function<core::Task<core::AppPreferences*>()> openPreferences;  // AppPreferences::instance when empty
+  std::function<core::Task<void>()> startWindow;         // JanelaDesktop.iniciar without arguments
+  std::function<core::Task<void>()> prepareMediaEngine;  // the media engine's one-time set-up
+  // The servers' buffer profiles; loadAdaptiveProfiles from openPreferences' store when empty.
+  std::function<core::Task<void>()> loadBufferProfiles;
+  bool detectCapacity = true;                            // start DeviceCapacityService
+  bool startErrorReporter = true;                        // start RemoteErrorReporter
+  catalogue::XtreamProviderOptions xtream;               // the catalogue provider's parts
+  settings::ParentalControlDependencies parental;        // its preferences come from openPreferences
+  bool startNetworkMonitor = true;                       // start NetworkTypeMonitor
   // The active account's source and the progress binding; XtreamProvider and
   // ContentProgressProvider fill them when they join (no listener while there is no source).
-  ActiveAccountHooks contaAtiva;
+  ActiveAccountHooks activeAccount;
   sources::EpgService* epg = nullptr;  // EpgService::instance() when null
   catalogue_data::TrendingService* trending = nullptr;  // TrendingService::instance() when null
   library::ContentProgressCache* progressCache = nullptr;  // ContentProgressCache::instance() when null
@@ -90,7 +90,7 @@ struct BootstrapEnvironment {
   // The catalogue's local copy; the instance() of each when null.
   catalogue_data::ContentDatabase* contentDatabase = nullptr;
   catalogue_data::ContentPreloader* contentPreloader = nullptr;
-  catalogue_data::AtualizacaoDeConteudo* atualizacaoDeConteudo = nullptr;
+  catalogue_data::AtualizacaoDeConteudo* contentUpdate = nullptr;
 };
 
 // Runs once per process in practice (the root keeps the task). Fails with the first failing

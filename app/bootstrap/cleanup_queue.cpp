@@ -8,25 +8,25 @@ using core::Task;
 
 namespace {
 
-Task<void> filaVazia() { co_return; }
+Task<void> emptyChain() { co_return; }
 
-Task<void> depoisDe(Task<void> anterior, std::function<Task<void>()> limpeza) {
+Task<void> after(Task<void> previous, std::function<Task<void>()> wipe) {
   try {
-    co_await anterior;
+    co_await previous;
   } catch (...) {
     // The runner logs its own failures; the next wipe runs anyway.
   }
-  Task<void> esta = limpeza();
-  co_await esta;
+  Task<void> current = wipe();
+  co_await current;
 }
 
 }  // namespace
 
-CleanupQueue::CleanupQueue() : ultima_(filaVazia()) {}
+CleanupQueue::CleanupQueue() : last_(emptyChain()) {}
 
-Task<void> CleanupQueue::enfileirar(std::function<Task<void>()> limpeza) {
-  ultima_ = depoisDe(ultima_, std::move(limpeza));
-  return ultima_;
+Task<void> CleanupQueue::enqueue(std::function<Task<void>()> wipe) {
+  last_ = after(last_, std::move(wipe));
+  return last_;
 }
 
 }  // namespace narvo::bootstrap

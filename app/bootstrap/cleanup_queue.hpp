@@ -10,12 +10,12 @@ namespace narvo::bootstrap {
 class CleanupQueue {
  public:
   CleanupQueue();
-  core::Task<void> enfileirar(std::function<core::Task<void>()> limpeza);
+  core::Task<void> enqueue(std::function<core::Task<void>()> wipe);
   // Completes once every wipe queued so far has ended.
-  core::Task<void> aguardar() const { return ultima_; }
+  core::Task<void> drained() const { return last_; }
 
  private:
-  core::Task<void> ultima_;
+  core::Task<void> last_;
 };
 
 }  // namespace narvo::bootstrap

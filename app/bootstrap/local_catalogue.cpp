@@ -23,7 +23,7 @@ void installLocalCatalogue(AppServices& services, BootstrapEnvironment& env) {
   catalogue_data::ContentDatabase& database = env.contentDatabase ? *env.contentDatabase : catalogue_data::ContentDatabase::instance();
   catalogue_data::ContentPreloader& preloader = env.contentPreloader ? *env.contentPreloader : catalogue_data::ContentPreloader::instance();
   catalogue_data::AtualizacaoDeConteudo& atualizacao =
-      env.atualizacaoDeConteudo ? *env.atualizacaoDeConteudo : catalogue_data::AtualizacaoDeConteudo::instance();
+      env.contentUpdate ? *env.contentUpdate : catalogue_data::AtualizacaoDeConteudo::instance();
   services.contentDatabase = lent(database);
   services.contentPreloader = lent(preloader);
   services.atualizacaoDeConteudo = lent(atualizacao);
@@ -38,9 +38,9 @@ void installLocalCatalogue(AppServices& services, BootstrapEnvironment& env) {
     services.xtreamProvider->hooks().accountDataDeleter = [db](std::string id) { return deleteAccountRows(db, std::move(id)); };
   }
   // No active account left: the progress is cleared, then the preload is cancelled and reset.
-  std::function<void()> clearProgress = std::move(env.contaAtiva.clearProgress);
+  std::function<void()> clearProgress = std::move(env.activeAccount.clearProgress);
   catalogue_data::ContentPreloader* reset = &preloader;
-  env.contaAtiva.clearProgress = [clearProgress, reset] {
+  env.activeAccount.clearProgress = [clearProgress, reset] {
     if (clearProgress) clearProgress();
     reset->reset();
   };

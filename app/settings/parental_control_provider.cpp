@@ -70,7 +70,7 @@ ParentalControlProvider::ParentalControlProvider(ParentalControlDependencies dep
 }
 
 Task<std::shared_ptr<ParentalControlProvider>> ParentalControlProvider::create(ParentalControlDependencies deps) {
-  Task<AppPreferences*> abrir = deps.abrirPreferencias ? deps.abrirPreferencias() : AppPreferences::instance();
+  Task<AppPreferences*> abrir = deps.openPreferences ? deps.openPreferences() : AppPreferences::instance();
   AppPreferences* prefs = co_await abrir;
   auto provider = std::make_shared<ParentalControlProvider>(std::move(deps), prefs);
   co_await provider->loadConfig();

@@ -44,7 +44,7 @@ inline constexpr int kMaxFailedAttempts = 3;
 inline constexpr std::chrono::seconds kLockoutDuration{30};
 
 struct ParentalControlDependencies {
-  std::function<core::Task<core::AppPreferences*>()> abrirPreferencias;  // AppPreferences::instance
+  std::function<core::Task<core::AppPreferences*>()> openPreferences;  // AppPreferences::instance
   std::function<core::SecureStorage&()> storage;                        // core::secureStorage()
   core::Clock* clock = nullptr;                                         // defaultClock()
   int iterations = 0;                                                   // kParentalPinIterations

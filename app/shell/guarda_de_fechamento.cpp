@@ -2,19 +2,19 @@
 
 namespace narvo::shell {
 
-core::Task<bool> podeFecharJanela(CloseSource fonte) {
+core::Task<bool> podeFecharJanela(CloseSource source) {
   // Closing is never blocked when there is no one to ask.
-  if (!fonte.montado || !fonte.montado()) co_return true;
-  const int ativos = fonte.downloadsAtivos ? fonte.downloadsAtivos() : 0;
-  if (ativos < 1 || !fonte.confirmarSaida || !fonte.confirmarSaida() || !fonte.perguntar) co_return true;
-  bool confirmou = false;
+  if (!source.mounted || !source.mounted()) co_return true;
+  const int active = source.activeDownloads ? source.activeDownloads() : 0;
+  if (active < 1 || !source.confirmQuit || !source.confirmQuit() || !source.ask) co_return true;
+  bool confirmed = false;
   try {
-    core::Task<bool> pergunta = fonte.perguntar(ativos);
-    confirmou = co_await pergunta;
+    core::Task<bool> question = source.ask(active);
+    confirmed = co_await question;
   } catch (...) {
-    confirmou = false;
+    confirmed = false;
   }
-  co_return confirmou;
+  co_return confirmed;
 }
 
 }  // namespace narvo::shell

@@ -66,8 +66,8 @@ core::Task<std::optional<RetanguloDaJanela>> limitesAtuais() {
 }  // namespace
 
 Posicao posicaoDoMiniPlayer(const MonitorArea& area) {
-  return {area.direita() - kLarguraMiniPlayer - kMargemDoMiniPlayer,
-          area.base() - kAlturaMiniPlayer - kMargemDoMiniPlayer};
+  return {area.right() - kLarguraMiniPlayer - kMargemDoMiniPlayer,
+          area.bottom() - kAlturaMiniPlayer - kMargemDoMiniPlayer};
 }
 
 JanelaDesktop& JanelaDesktop::instance() {
@@ -77,8 +77,8 @@ JanelaDesktop& JanelaDesktop::instance() {
 
 JanelaDesktop::JanelaDesktop(WindowEnvironment ambiente)
     : ambiente_(std::move(ambiente)),
-      relogio_(ambiente_.relogio ? *ambiente_.relogio : core::defaultClock()),
-      cicloDeVida_(ambiente_.cicloDeVida ? *ambiente_.cicloDeVida : core::AppLifecycleNotifier::instance()),
+      relogio_(ambiente_.clock ? *ambiente_.clock : core::defaultClock()),
+      cicloDeVida_(ambiente_.lifecycle ? *ambiente_.lifecycle : core::AppLifecycleNotifier::instance()),
       salvamento_(relogio_) {}
 
 JanelaDesktop::~JanelaDesktop() {
@@ -116,7 +116,7 @@ core::Task<void> JanelaDesktop::iniciar(bool iniciarMinimizada) {
   // it would show) hidden: after a short wait the window opens with the defaults and the
   // store is taken for saving once it arrives.
   core::Task<core::AppPreferences*> aberta =
-      ambiente_.abrirPreferencias ? ambiente_.abrirPreferencias() : core::AppPreferences::instance();
+      ambiente_.openPreferences ? ambiente_.openPreferences() : core::AppPreferences::instance();
   auto semPreferencias = [] { return static_cast<core::AppPreferences*>(nullptr); };
   try {
     preferencias_ = co_await core::withTimeoutOr(aberta, kEsperaPelasPreferencias, semPreferencias, relogio_);

@@ -43,9 +43,9 @@ using CloseGuard = std::function<core::Task<bool>()>;
 
 // What the service reaches outside itself; tests replace parts of it.
 struct WindowEnvironment {
-  core::Clock* relogio = nullptr;                                      // defaultClock() when null
-  std::function<core::Task<core::AppPreferences*>()> abrirPreferencias;  // AppPreferences::instance when empty
-  core::AppLifecycleNotifier* cicloDeVida = nullptr;                   // AppLifecycleNotifier::instance() when null
+  core::Clock* clock = nullptr;                                        // defaultClock() when null
+  std::function<core::Task<core::AppPreferences*>()> openPreferences;  // AppPreferences::instance when empty
+  core::AppLifecycleNotifier* lifecycle = nullptr;                     // AppLifecycleNotifier::instance() when null
 };
 
 namespace test {

@@ -24,8 +24,8 @@ std::optional<WindowIntent> intencaoDaTecla(std::uint32_t tecla, unsigned modifi
   // Shift with a key that gives "+": the Shift belongs to producing the character.
   const bool maisComShift = tecla == teclas::kMais && mods == (kCtrl | kShift);
   for (const auto& a : mapaDeAtalhosDaJanela()) {
-    if (a.tecla != tecla) continue;
-    if (a.modificadores == mods || (maisComShift && a.modificadores == kCtrl)) return a.intencao;
+    if (a.key != tecla) continue;
+    if (a.modifiers == mods || (maisComShift && a.modifiers == kCtrl)) return a.intent;
   }
   return std::nullopt;
 }

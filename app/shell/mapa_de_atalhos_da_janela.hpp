@@ -14,9 +14,9 @@ enum class WindowIntent { telaCheia, aumentarZoom, diminuirZoom, zoomPadrao };
 enum KeyModifier : unsigned { kSemModificador = 0, kCtrl = 1, kShift = 2, kAlt = 4, kMeta = 8 };
 
 struct KeyShortcut {
-  std::uint32_t tecla;        // keysym
-  unsigned modificadores;     // KeyModifier bits
-  WindowIntent intencao;
+  std::uint32_t key;   // keysym
+  unsigned modifiers;  // KeyModifier bits
+  WindowIntent intent;
 };
 
 namespace teclas {

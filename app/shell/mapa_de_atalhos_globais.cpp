@@ -35,8 +35,8 @@ std::optional<GlobalIntent> intencaoGlobalDaTecla(std::uint32_t tecla, unsigned 
   // Shift with a key that gives "/": the Shift belongs to producing the character.
   const bool barraComShift = tecla == teclas::kBarra && mods == (kCtrl | kShift);
   for (const auto& a : mapaDeAtalhosGlobais()) {
-    if (a.tecla != tecla) continue;
-    if (a.modificadores == mods || (barraComShift && a.modificadores == kCtrl)) return a.intencao;
+    if (a.key != tecla) continue;
+    if (a.modifiers == mods || (barraComShift && a.modifiers == kCtrl)) return a.intent;
   }
   return std::nullopt;
 }

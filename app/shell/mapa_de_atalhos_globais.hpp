@@ -28,9 +28,9 @@ using GlobalIntent = std::variant<IntencaoBuscar, IntencaoVoltar, IntencaoAvanca
                                     IntencaoAlternarLateral, IntencaoIrParaSecao, IntencaoAtalhos>;
 
 struct GlobalShortcut {
-  std::uint32_t tecla;     // keysym, letters in lower case
-  unsigned modificadores;  // KeyModifier bits, matched exactly
-  GlobalIntent intencao;
+  std::uint32_t key;   // keysym, letters in lower case
+  unsigned modifiers;  // KeyModifier bits, matched exactly
+  GlobalIntent intent;
 };
 
 namespace teclas {

@@ -5,9 +5,9 @@ namespace narvo::shell {
 
 // The visible (work) area of one display.
 struct MonitorArea {
-  double x = 0, y = 0, largura = 0, altura = 0;
-  double direita() const { return x + largura; }
-  double base() const { return y + altura; }
+  double x = 0, y = 0, width = 0, height = 0;
+  double right() const { return x + width; }
+  double bottom() const { return y + height; }
 };
 
 }  // namespace narvo::shell

@@ -64,7 +64,7 @@ core::Task<std::any> NavegacaoDesktop::empilharPagina(PaginaPtr pagina) {
   if (!navegador || !pagina) return core::Task<std::any>::fromValue(std::any{});
   if (!paginasAbertas_.empty() && paginasAbertas_.back()->chave == pagina->chave)
     return core::Task<std::any>::fromValue(std::any{});
-  return navegador->empurrarPagina(std::move(pagina));
+  return navegador->pushPage(std::move(pagina));
 }
 
 bool NavegacaoDesktop::voltar() {
@@ -81,7 +81,7 @@ bool NavegacaoDesktop::voltar() {
     return true;
   }
   if (auto* navegador = estadoDoNavegador(); navegador && !paginasAbertas_.empty()) {
-    navegador->desempilhar();
+    navegador->pop();
     return true;
   }
   if (historicoDeVolta_.empty()) return false;
@@ -123,7 +123,7 @@ void NavegacaoDesktop::selecionarSecao(SecaoDesktop secao) {
 void NavegacaoDesktop::fecharPaginas() {
   if (auto* navegador = estadoDoNavegador()) {
     for (auto& p : paginasAbertas_) paginasDescartadas_.push_back(p.get());
-    navegador->desempilharAtePrimeira();
+    navegador->popToFirst();
   }
   paginasAbertas_.clear();
 }

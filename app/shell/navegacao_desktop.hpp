@@ -48,8 +48,8 @@ class PageNavigator;
 
 // The slot the shell's content navigator fills while it is mounted.
 struct NavigatorKey {
-  std::string rotuloDeDepuracao = "conteudoDesktop";
-  PageNavigator* atual = nullptr;
+  std::string debugLabel = "conteudoDesktop";
+  PageNavigator* current = nullptr;
 };
 
 struct PendingFocus {
@@ -114,7 +114,7 @@ class NavegacaoDesktop : public core::ChangeNotifier {
   bool semPaginas() const { return paginasAbertas_.empty(); }
   bool podeVoltar() const { return temInterceptador() || !paginasAbertas_.empty() || !historicoDeVolta_.empty(); }
   bool podeAvancar() const { return !paginasParaAvancar_.empty() || !historicoDeAvanco_.empty(); }
-  PageNavigator* estadoDoNavegador() const { return chaveDoNavegador.atual; }
+  PageNavigator* estadoDoNavegador() const { return chaveDoNavegador.current; }
 
  private:
   friend class ObservadorDaNavegacaoDesktop;

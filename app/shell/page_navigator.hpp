@@ -14,11 +14,11 @@ class PageNavigator {
  public:
   virtual ~PageNavigator() = default;
   // Pushes the page's route; completes with the value the page closed with (empty: none).
-  virtual core::Task<std::any> empurrarPagina(PaginaPtr pagina) = 0;
+  virtual core::Task<std::any> pushPage(PaginaPtr page) = 0;
   // Pops the top route without a value, unless it is the first.
-  virtual void desempilhar() = 0;
+  virtual void pop() = 0;
   // Pops routes until the first one is on top.
-  virtual void desempilharAtePrimeira() = 0;
+  virtual void popToFirst() = 0;
 };
 
 }  // namespace narvo::shell

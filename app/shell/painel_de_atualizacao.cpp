@@ -19,19 +19,19 @@ std::string textoDoMotivoDaFalha(const l10n::AppLocalizations& t, std::optional<
 }
 
 std::string PainelDeAtualizacao::textoDaMensagem(const l10n::AppLocalizations& t) const {
-  if (fonte_.servico && fonte_.servico->fase() == FaseDaAtualizacao::falhou)
-    return textoDoMotivoDaFalha(t, fonte_.servico->motivoDaFalha());
+  if (fonte_.service && fonte_.service->fase() == FaseDaAtualizacao::falhou)
+    return textoDoMotivoDaFalha(t, fonte_.service->motivoDaFalha());
   return t.updateDownloadFailed();
 }
 
 core::Task<void> PainelDeAtualizacao::verificarAgora() {
-  if (verificando_ || !ativo_ || !fonte_.servico) co_return;
+  if (verificando_ || !ativo_ || !fonte_.service) co_return;
   auto self = shared_from_this();
   verificando_ = true;
   mostrarMensagem_ = false;
   mudou();
-  co_await fonte_.servico->procurarAtualizacao(true);
-  bool disponivel = fonte_.servico->fase() == FaseDaAtualizacao::disponivel;
+  co_await fonte_.service->procurarAtualizacao(true);
+  bool disponivel = fonte_.service->fase() == FaseDaAtualizacao::disponivel;
   if (ativo_ && !disponivel && fonte_.checkOnline) {
     try {
       co_await fonte_.checkOnline();
@@ -47,14 +47,14 @@ core::Task<void> PainelDeAtualizacao::verificarAgora() {
 }
 
 void PainelDeAtualizacao::mostrarDialogoUmaVez() {
-  if (dialogoAberto_ || !ativo_ || !fonte_.mostrarDialogo) return;
+  if (dialogoAberto_ || !ativo_ || !fonte_.showDialog) return;
   dialogoAberto_ = true;
   core::detach(acompanharDialogo(shared_from_this()), "PainelDeAtualizacao");
 }
 
 core::Task<void> PainelDeAtualizacao::acompanharDialogo(std::shared_ptr<PainelDeAtualizacao> painel) {
   try {
-    co_await painel->fonte_.mostrarDialogo();
+    co_await painel->fonte_.showDialog();
   } catch (...) {
     // A dialog that failed to show counts as closed.
   }

@@ -18,10 +18,10 @@ std::string textoDoMotivoDaFalha(const l10n::AppLocalizations& textos,
                                  std::optional<core::MotivoDaFalhaNaAtualizacao> motivo);
 
 struct UpdatePanelSource {
-  std::shared_ptr<core::AtualizacaoDoApp> servico;
+  std::shared_ptr<core::AtualizacaoDoApp> service;
   std::function<core::Task<bool>()> checkOnline;          // ApiClient::checkOnline
-  std::function<core::Task<void>()> mostrarDialogo;       // completes when the dialog closes
-  std::function<void()> aoMudar;                          // the flags changed
+  std::function<core::Task<void>()> showDialog;           // completes when the dialog closes
+  std::function<void()> onChanged;                        // the flags changed
 };
 
 // Main thread. encerrar() when the screen goes: nothing runs or changes afterwards.
@@ -43,7 +43,7 @@ class PainelDeAtualizacao : public std::enable_shared_from_this<PainelDeAtualiza
  private:
   static core::Task<void> acompanharDialogo(std::shared_ptr<PainelDeAtualizacao> painel);
   void mudou() {
-    if (ativo_ && fonte_.aoMudar) fonte_.aoMudar();
+    if (ativo_ && fonte_.onChanged) fonte_.onChanged();
   }
 
   UpdatePanelSource fonte_;

@@ -16,13 +16,13 @@ using Processo = core::GlibObject<GSubprocess>;
 
 ProgramExit fimDe(GSubprocess* processo, std::string saida) {
   ProgramExit fim;
-  fim.saida = std::move(saida);
+  fim.output = std::move(saida);
   if (g_subprocess_get_if_exited(processo))
-    fim.codigo = g_subprocess_get_exit_status(processo);
+    fim.code = g_subprocess_get_exit_status(processo);
   else if (g_subprocess_get_if_signaled(processo))
-    fim.codigo = 128 + g_subprocess_get_term_sig(processo);
+    fim.code = 128 + g_subprocess_get_term_sig(processo);
   else
-    fim.codigo = -1;
+    fim.code = -1;
   return fim;
 }
 

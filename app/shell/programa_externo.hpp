@@ -9,8 +9,8 @@
 namespace narvo::shell {
 
 struct ProgramExit {
-  int codigo = 0;      // the exit code; 128 + the signal for a program that was killed
-  std::string saida;   // standard output, when captured
+  int code = 0;        // the exit code; 128 + the signal for a program that was killed
+  std::string output;  // standard output, when captured
 };
 
 // Starts argv[0] (looked up on PATH) and completes when it has ended. None when the program

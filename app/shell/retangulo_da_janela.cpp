@@ -29,8 +29,8 @@ MonitorArea areaVisivel(const engine::EncodableValue& monitor) {
   MonitorArea area;
   area.x = monitor.doubleOr("visibleX", 0);
   area.y = monitor.doubleOr("visibleY", 0);
-  area.largura = monitor.doubleOr("visibleWidth", monitor.doubleOr("width", 0));
-  area.altura = monitor.doubleOr("visibleHeight", monitor.doubleOr("height", 0));
+  area.width = monitor.doubleOr("visibleWidth", monitor.doubleOr("width", 0));
+  area.height = monitor.doubleOr("visibleHeight", monitor.doubleOr("height", 0));
   return area;
 }
 
@@ -38,8 +38,8 @@ bool tituloVisivelEmAlgumMonitor(const RetanguloDaJanela& janela, const std::vec
   if (monitores.empty()) return true;
   Bordas b = janela.comoRetangulo();
   for (const auto& m : monitores) {
-    double largura = std::min(b.direita, m.direita()) - std::max(b.esquerda, m.x);
-    double altura = std::min(b.topo + kAlturaDaFaixaDoTitulo, m.base()) - std::max(b.topo, m.y);
+    double largura = std::min(b.direita, m.right()) - std::max(b.esquerda, m.x);
+    double altura = std::min(b.topo + kAlturaDaFaixaDoTitulo, m.bottom()) - std::max(b.topo, m.y);
     if (largura >= kSobreposicaoMinimaLargura && altura >= kSobreposicaoMinimaAltura) return true;
   }
   return false;

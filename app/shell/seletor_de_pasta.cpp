@@ -229,8 +229,8 @@ core::Task<std::optional<std::string>> escolherPastaPeloDialogo(std::string titu
   for (auto& argv : programas) {
     std::optional<ProgramExit> fim = co_await executarPrograma(argv, true);
     if (!fim) continue;  // not installed
-    if (fim->codigo != 0) co_return std::nullopt;
-    std::string saida = fim->saida;
+    if (fim->code != 0) co_return std::nullopt;
+    std::string saida = fim->output;
     auto espaco = [](unsigned char c) { return std::isspace(c) != 0; };
     saida.erase(saida.begin(), std::find_if_not(saida.begin(), saida.end(), espaco));
     saida.erase(std::find_if_not(saida.rbegin(), saida.rend(), espaco).base(), saida.end());

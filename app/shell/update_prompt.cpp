@@ -3,46 +3,46 @@
 namespace narvo::shell {
 
 namespace {
-bool sim(const std::function<bool()>& f) { return f && f(); }
+bool isTrue(const std::function<bool()>& f) { return f && f(); }
 }  // namespace
 
-struct UpdatePrompt::Estado {
-  UpdatePromptSource fonte;
-  bool dialogoAberto = false;
+struct UpdatePrompt::State {
+  UpdatePromptSource source;
+  bool dialogOpen = false;
 };
 
-UpdatePrompt::UpdatePrompt(UpdatePromptSource fonte) : estado_(std::make_shared<Estado>()) {
-  estado_->fonte = std::move(fonte);
+UpdatePrompt::UpdatePrompt(UpdatePromptSource source) : state_(std::make_shared<State>()) {
+  state_->source = std::move(source);
 }
 
 UpdatePrompt::~UpdatePrompt() = default;
 
-bool UpdatePrompt::dialogoDeAtualizacaoAberto() const { return estado_->dialogoAberto; }
+bool UpdatePrompt::dialogOpen() const { return state_->dialogOpen; }
 
-void UpdatePrompt::aoMudarAtualizacao() {
-  auto& e = *estado_;
-  if (e.dialogoAberto || !sim(e.fonte.disponivel) || !e.fonte.depoisDoQuadro) return;
-  std::weak_ptr<Estado> fraco = estado_;
-  e.fonte.depoisDoQuadro([fraco, vivo = vida_.token()] {
-    auto estado = fraco.lock();
-    if (!vivo || !estado) return;
-    const auto& f = estado->fonte;
-    if (!sim(f.montado) || estado->dialogoAberto || !sim(f.disponivel) || !sim(f.navegadorPronto) ||
-        sim(f.navegadorPodeVoltar) || !f.mostrarDialogo)
+void UpdatePrompt::onUpdateChanged() {
+  auto& e = *state_;
+  if (e.dialogOpen || !isTrue(e.source.available) || !e.source.afterFrame) return;
+  std::weak_ptr<State> weak = state_;
+  e.source.afterFrame([weak, alive = lifetime_.token()] {
+    auto state = weak.lock();
+    if (!alive || !state) return;
+    const auto& f = state->source;
+    if (!isTrue(f.mounted) || state->dialogOpen || !isTrue(f.available) || !isTrue(f.navigatorReady) ||
+        isTrue(f.navigatorCanGoBack) || !f.showDialog)
       return;
-    estado->dialogoAberto = true;
-    core::detach(acompanharDialogo(estado), "AvisoDeAtualizacao");
+    state->dialogOpen = true;
+    core::detach(followDialog(state), "AvisoDeAtualizacao");
   });
 }
 
-core::Task<void> UpdatePrompt::acompanharDialogo(std::shared_ptr<Estado> estado) {
+core::Task<void> UpdatePrompt::followDialog(std::shared_ptr<State> state) {
   try {
-    auto mostrar = estado->fonte.mostrarDialogo;
-    co_await mostrar();
+    auto show = state->source.showDialog;
+    co_await show();
   } catch (...) {
     // A dialog that failed to show or close is closed as far as the rule is concerned.
   }
-  estado->dialogoAberto = false;
+  state->dialogOpen = false;
 }
 
 }  // namespace narvo::shell

@@ -49,14 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string text(bytes);
   if (const auto url = analisarUrl(text)) {
-    const auto again = analisarUrl(url->texto);
-    narvo::fuzz::check(again && again->texto == url->texto && again->host == url->host, "an address parses again as itself",
-                       url->texto);
+    const auto again = analisarUrl(url->text);
+    narvo::fuzz::check(again && again->text == url->text && again->host == url->host, "an address parses again as itself",
+                       url->text);
     (void)hostPermitido(*url, hosts);
   }
   if (const auto resolved = resolverUrl("https://updates.narvo.invalid/download/linux/versao-linux.json", text)) {
-    const auto again = analisarUrl(resolved->texto);
-    narvo::fuzz::check(again && again->texto == resolved->texto, "a resolved address parses again as itself", resolved->texto);
+    const auto again = analisarUrl(resolved->text);
+    narvo::fuzz::check(again && again->text == resolved->text, "a resolved address parses again as itself", resolved->text);
   }
   (void)urlPermitida(text, plataforma, hosts);
   return 0;

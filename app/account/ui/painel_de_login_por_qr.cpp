@@ -203,7 +203,7 @@ void PainelDeLoginPorQr::on_map() {
     auto auth = ui_kit::scopeOf(this).findOrNull<AuthProvider>();
     if (!auth) return;
     estado_ = std::make_unique<LoginPorQr>(LoginPorQr::Dependencies{
-        .api = &auth->api(), .auth = auth.get(), .clock = clock_, .sincronizarContas = sincronizar_});
+        .api = &auth->api(), .auth = auth.get(), .clock = clock_, .syncAccounts = sincronizar_});
     estado_->aoMudar = [this] { atualizar(); };
   }
   atualizar();

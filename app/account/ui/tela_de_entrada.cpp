@@ -108,8 +108,8 @@ TelaDeEntrada::TelaDeEntrada(OpcoesDaTelaDeEntrada opcoes)
   if (opcoes.google) {
     estado_->criarGoogle = opcoes.criarGoogle ? std::move(opcoes.criarGoogle) : [](std::function<void()> aoReceber) {
       GoogleLoopbackSignIn::Dependencies d;
-      d.abrirUrl = [](std::string url) { return ui_kit::abrirLinkExterno(std::move(url)); };
-      d.aoReceberCodigo = std::move(aoReceber);
+      d.openUrl = [](std::string url) { return ui_kit::abrirLinkExterno(std::move(url)); };
+      d.onCodeReceived = std::move(aoReceber);
       return std::make_shared<GoogleLoopbackSignIn>(std::move(d));
     };
     auto janela = ui_kit::scopeOf(this).findOrNull<shell::JanelaDesktop>();

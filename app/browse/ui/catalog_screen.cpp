@@ -244,8 +244,8 @@ void CatalogScreen::criarCabecalho(const std::string& rotuloDeTodos, const std::
 }
 
 void CatalogScreen::criarGrade() {
-  PosterGrid::Opcoes g;
-  g.margemHorizontal = 32;
+  PosterGrid::Options g;
+  g.horizontalMargin = 32;
   grade_ = Gtk::manage(new PosterGrid(g));
   grade_->definirInicio(&topo_);
   auto* fim = Gtk::manage(new Gtk::Box());
@@ -449,7 +449,7 @@ void CatalogScreen::atualizarItens() {
 
 void CatalogScreen::mostrarItens(ListaDeItens itens) {
   itens_ = std::move(itens);
-  grade_->definirItens(itens_);
+  grade_->setItems(itens_);
   contagem_.set_text(std::to_string(itens_->size()));
   const TextosDoCatalogo t = textosDoCatalogo();
   vazio_.set_text(selecao_ == kSelecaoFavoritos ? t.semFavoritos : t.nadaEncontrado);

@@ -51,8 +51,8 @@ CategoryScreen::CategoryScreen(CategorySection secao, std::shared_ptr<shell::Nav
   topo_.set_margin_end(core::scaledPx(32));
   topo_.set_margin_top(core::scaledPx(20));
   topo_.set_margin_bottom(core::scaledPx(18));
-  PosterGrid::Opcoes g;
-  g.margemHorizontal = 32;
+  PosterGrid::Options g;
+  g.horizontalMargin = 32;
   grade_ = Gtk::manage(new PosterGrid(g));
   grade_->definirInicio(&topo_);
   auto* fim = Gtk::manage(new Gtk::Box());
@@ -73,7 +73,7 @@ void CategoryScreen::atualizarItens() {
   p.ordem = ordem_;
   auto mostrar = [this](ListaDeItens l) {
     itens_ = std::move(l);
-    grade_->definirItens(itens_);
+    grade_->setItems(itens_);
     contagem_.set_text(std::to_string(itens_->size()));
   };
   if (auto pronta = lista_.pedir(std::move(p), mostrar)) mostrar(std::move(*pronta));

@@ -5,7 +5,7 @@
 // through ContentActions; a right click, the menu key and Shift+F10 open the content menu.
 //
 // The programme is looked up when the card is bound and whenever the guide notifies, never while
-// drawing. Re-pointable like PosterCard (definirItem). Main thread.
+// drawing. Re-pointable like PosterCard (setItem). Main thread.
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 

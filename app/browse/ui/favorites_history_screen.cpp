@@ -98,10 +98,10 @@ FavoritesHistoryScreen::FavoritesHistoryScreen(FontesDaMinhaLista fontes)
   pilha_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
   pilha_.set_transition_duration(200);
   for (int i = 0; i < 2; ++i) {
-    PosterGrid::Opcoes g;
-    g.margemHorizontal = 0;
+    PosterGrid::Options g;
+    g.horizontalMargin = 0;
     // Cards are sized as for the whole page width: the page's own 32 px sides are outside the grid.
-    g.larguraDaRegra = [this] { return core::logicalWidthFor(pilha_.get_allocated_width()) + 64; };
+    g.ruleWidth = [this] { return core::logicalWidthFor(pilha_.get_allocated_width()) + 64; };
     grades_[i] = Gtk::manage(new PosterGrid(g));
     auto* fim = Gtk::manage(new Gtk::Box());
     fim->set_size_request(-1, core::scaledPx(32));
@@ -267,7 +267,7 @@ void FavoritesHistoryScreen::mostrarConteudo(bool favoritosMudaram) {
       const bool outroTipo = tipoDaGrade_ != tipo || pilha_.get_visible_child_name() != kPaginas[gradeVisivel_];
       if (outroTipo) gradeVisivel_ ^= 1;
       if (outroTipo || favoritosMudaram) {
-        grades_[gradeVisivel_]->definirItens(std::make_shared<const std::vector<ContentItem>>(
+        grades_[gradeVisivel_]->setItems(std::make_shared<const std::vector<ContentItem>>(
             favoritesOf(*fontes_.indice, tipo, fontes_.provedor->favoriteKeySet(), fontes_.provedor->favoriteChannelIds())));
         if (outroTipo) grades_[gradeVisivel_]->definirDeslocamento(0);
       }

@@ -5,7 +5,7 @@
 // item through ContentActions ("desktop.clicar_reproduz" read at the click); a right click, the
 // menu key and Shift+F10 open the content menu.
 //
-// A card can be re-pointed at another item (definirItem) without being built again, so a grid
+// A card can be re-pointed at another item (setItem) without being built again, so a grid
 // may recycle its cards. It follows only its item's own facts and redraws when one changes.
 // Main thread.
 #include <gtkmm/box.h>

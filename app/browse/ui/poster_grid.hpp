@@ -18,29 +18,34 @@ namespace narvo::browse {
 
 using ItensDaGrade = std::shared_ptr<const std::vector<catalogue::ContentItem>>;
 
-class PosterGrid : public ui_kit::VirtualGrid {
- public:
-  struct Opcoes {
-    double margemHorizontal = 32;  // 32 on the catalogue pages, 0 on the favourites page
-    // The width the sizing rule is applied to; the view's own width when empty.
-    std::function<double()> larguraDaRegra;
-  };
-  explicit PosterGrid(Opcoes opcoes);
-  PosterGrid() : PosterGrid(Opcoes{}) {}
+namespace test {
+struct PosterGridTestAccess;
+}
 
-  void definirItens(ItensDaGrade itens);
-  const ItensDaGrade& itens() const { return itens_; }
-  bool layoutDeCanais() const { return canais_; }
+class PosterGrid : public ui_kit::VirtualGrid {
+  // The tests reach its state through it.
+  friend struct test::PosterGridTestAccess;
+
+ public:
+  struct Options {
+    double horizontalMargin = 32;  // 32 on the catalogue pages, 0 on the favourites page
+    // The width the sizing rule is applied to; the view's own width when empty.
+    std::function<double()> ruleWidth;
+  };
+  explicit PosterGrid(Options options);
+  PosterGrid() : PosterGrid(Options{}) {}
+
+  void setItems(ItensDaGrade items);
   // The layout for a view width (what the view uses).
-  GridLayout layoutPara(double larguraDaVisao) const;
+  GridLayout layoutFor(double viewWidth) const;
 
  private:
-  Gtk::Widget* novaCelula();
-  void ligar(Gtk::Widget& celula, std::size_t indice);
+  Gtk::Widget* newCell();
+  void bindCell(Gtk::Widget& cell, std::size_t index);
 
-  Opcoes opcoes_;
-  ItensDaGrade itens_;
-  bool canais_ = false;
+  Options options_;
+  ItensDaGrade items_;
+  bool channels_ = false;
 };
 
 }  // namespace narvo::browse

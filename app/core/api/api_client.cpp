@@ -39,7 +39,7 @@ class ApiClient::AuthHeaderInterceptor : public HttpHook {
       }
       if (std::optional<std::string> tag = client_.deps_.channelTag()) {
         request.headers.set("x-narvo-canal", *tag);
-        std::int64_t build = co_await client_.deps_.versao->buildAtual();
+        std::int64_t build = co_await client_.deps_.requiredVersion->buildAtual();
         if (build > 0) request.headers.set("x-narvo-versao", std::to_string(build));
       }
     } catch (...) {
@@ -110,7 +110,7 @@ ApiClient::ApiClient(Dependencies deps) : deps_(std::move(deps)) {
   if (!deps_.storage) deps_.storage = [] () -> SecureStorage& { return secureStorage(); };
   if (!deps_.stableDeviceId) deps_.stableDeviceId = [] { return stableDeviceId(); };
   if (!deps_.channelTag) deps_.channelTag = [] { return distributionChannelTag(); };
-  if (!deps_.versao) deps_.versao = &VersaoExigida::instance();
+  if (!deps_.requiredVersion) deps_.requiredVersion = &VersaoExigida::instance();
   if (!deps_.clock) deps_.clock = &defaultClock();
   if (!deps_.wait) {
     Clock* clock = deps_.clock;
@@ -197,7 +197,7 @@ Task<HttpReply> ApiClient::onBackendError(HttpFailure failure) {
   const std::optional<HttpReply>& reply = failure.reply();
   if (reply) {
     try {
-      co_await deps_.versao->verificarResposta(reply->statusCode, reply->data);
+      co_await deps_.requiredVersion->verificarResposta(reply->statusCode, reply->data);
     } catch (const std::exception&) {
       // A demand that cannot be stored must not hide the request's own failure.
     }

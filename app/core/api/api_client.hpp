@@ -52,7 +52,7 @@ class ApiClient {
     std::function<SecureStorage&()> storage;                                // secureStorage()
     std::function<Task<std::optional<std::string>>()> stableDeviceId;      // core::stableDeviceId
     std::function<std::optional<std::string>()> channelTag;                // distributionChannelTag
-    VersaoExigida* versao = nullptr;                                        // VersaoExigida::instance()
+    VersaoExigida* requiredVersion = nullptr;                               // VersaoExigida::instance()
     Clock* clock = nullptr;                                                 // defaultClock()
     std::function<Task<void>(Duration)> wait;                               // delay() on the clock
     std::optional<std::uint32_t> jitterSeed;                                // random when absent

@@ -78,7 +78,7 @@ Task<bool> ApiClient::checkOnline() {
     co_return false;
   }
   try {
-    co_await deps_.versao->limpar();
+    co_await deps_.requiredVersion->limpar();
   } catch (const std::exception&) {
   }
   co_return true;

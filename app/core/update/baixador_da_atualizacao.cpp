@@ -272,12 +272,12 @@ Task<TransportReply> pedirComRedirecionamentos(BaixadorDaAtualizacao baixador, s
   const auto& config = baixador.configuracao;
   for (int pedidoN = 0; pedidoN < kMaximoDePedidos; ++pedidoN) {
     auto alvo = analisarUrl(url);
-    if (!alvo || !hostPermitido(*alvo, config.hostsPermitidos)) throw ErroDaAtualizacao("manifesto");
+    if (!alvo || !hostPermitido(*alvo, config.allowedHosts)) throw ErroDaAtualizacao("manifesto");
     CancellationSource proprio;
     CancellationRegistration ligacao = cancel.onCancel([proprio]() mutable { proprio.cancel(); });
 
     TransportRequest r;
-    r.url = alvo->texto;
+    r.url = alvo->text;
     r.connectTimeout = baixador.limiteDeConexao;
     r.receiveTimeout = baixador.limiteDeRecepcao;
     r.maxRedirects = 0;
@@ -304,9 +304,9 @@ Task<TransportReply> pedirComRedirecionamentos(BaixadorDaAtualizacao baixador, s
     proprio.cancel();
     auto location = reply.headers.get("location");
     if (!location) throw ErroDaAtualizacao("download");
-    auto proximo = resolverUrl(alvo->texto, *location);
+    auto proximo = resolverUrl(alvo->text, *location);
     if (!proximo) throw ErroDaAtualizacao("manifesto");
-    url = proximo->texto;
+    url = proximo->text;
   }
   throw ErroDaAtualizacao("download");
 }
@@ -314,7 +314,7 @@ Task<TransportReply> pedirComRedirecionamentos(BaixadorDaAtualizacao baixador, s
 Task<fs::path> baixarComRetomada(BaixadorDaAtualizacao baixador, CancellationToken cancel, fs::path arquivo,
                                  UpdateProgress progresso, std::string sha256Esperado,
                                  std::uint64_t tamanhoEsperado, std::string url) {
-  if (!urlPermitida(url, baixador.plataforma, baixador.configuracao.hostsPermitidos) || tamanhoEsperado == 0)
+  if (!urlPermitida(url, baixador.plataforma, baixador.configuracao.allowedHosts) || tamanhoEsperado == 0)
     throw ErroDaAtualizacao("manifesto");
   const fs::path parcial = comSufixo(arquivo, ".parcial");
   std::uint64_t offset = fileSizeOrZero(parcial);

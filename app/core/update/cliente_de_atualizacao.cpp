@@ -40,21 +40,21 @@ ClienteDeAtualizacao::ClienteDeAtualizacao(UpdateConfiguration configuracao, Upd
     : deps_(std::move(deps)) {
   baixador_.transporte = transporte;
   baixador_.configuracao = std::move(configuracao);
-  if (!deps_.lerBuild) deps_.lerBuild = lerBuildAtual;
-  if (!deps_.pasta) deps_.pasta = pastaDeAtualizacoes;
-  if (!deps_.idDoAparelho) deps_.idDoAparelho = [] { return stableDeviceId(); };
-  if (!deps_.agoraEmMs) {
-    deps_.agoraEmMs = [] {
+  if (!deps_.readBuild) deps_.readBuild = lerBuildAtual;
+  if (!deps_.folder) deps_.folder = pastaDeAtualizacoes;
+  if (!deps_.deviceId) deps_.deviceId = [] { return stableDeviceId(); };
+  if (!deps_.nowMs) {
+    deps_.nowMs = [] {
       return std::chrono::duration_cast<std::chrono::milliseconds>(defaultClock().wallNow().time_since_epoch()).count();
     };
   }
-  if (!deps_.espacoLivre) deps_.espacoLivre = [](const fs::path& p) { return freeBytes(p); };
-  if (!deps_.instalador) deps_.instalador = instalarNoSistema;
-  if (!deps_.emAppImage) deps_.emAppImage = estaEmAppImage;
+  if (!deps_.freeSpace) deps_.freeSpace = [](const fs::path& p) { return freeBytes(p); };
+  if (!deps_.installer) deps_.installer = instalarNoSistema;
+  if (!deps_.inAppImage) deps_.inAppImage = estaEmAppImage;
 }
 
 bool ClienteDeAtualizacao::podeConsultar() const {
-  return deps_.emAppImage() && !baixador_.configuracao.chavePublica.empty();
+  return deps_.inAppImage() && !baixador_.configuracao.publicKey.empty();
 }
 
 Task<std::optional<ManifestoDaAtualizacao>> ClienteDeAtualizacao::buscarManifesto() {
@@ -62,7 +62,7 @@ Task<std::optional<ManifestoDaAtualizacao>> ClienteDeAtualizacao::buscarManifest
   const auto& config = baixador_.configuracao;
   auto corpo = std::make_shared<BoundedBody>();
   TransportRequest r;
-  r.url = config.urlDoManifesto(baixador_.plataforma);
+  r.url = config.manifestUrl(baixador_.plataforma);
   r.headers.set("Cache-Control", "no-cache");
   r.connectTimeout = std::chrono::seconds(15);
   r.receiveTimeout = std::chrono::seconds(30);
@@ -96,9 +96,9 @@ Task<std::optional<ManifestoDaAtualizacao>> ClienteDeAtualizacao::buscarManifest
   if (envelope.empty() || envelope.size() > kMaximoDoEnvelope || !isWellFormedUtf8(envelope))
     throw ErroDaAtualizacao("envelope");
   ManifestoDaAtualizacao manifesto =
-      verificarEnvelope(envelope, config.chavePublica, baixador_.plataforma, config.hostsPermitidos);
-  if (manifesto.validoAte && *manifesto.validoAte < deps_.agoraEmMs()) throw ErroDaAtualizacao("vencido");
-  if (manifesto.versionCode <= deps_.lerBuild()) co_return std::nullopt;
+      verificarEnvelope(envelope, config.publicKey, baixador_.plataforma, config.allowedHosts);
+  if (manifesto.validoAte && *manifesto.validoAte < deps_.nowMs()) throw ErroDaAtualizacao("vencido");
+  if (manifesto.versionCode <= deps_.readBuild()) co_return std::nullopt;
   if (!co_await dentroDaDistribuicao(manifesto)) co_return std::nullopt;
   co_return manifesto;
 }
@@ -108,7 +108,7 @@ Task<bool> ClienteDeAtualizacao::dentroDaDistribuicao(ManifestoDaAtualizacao man
   if (manifesto.percentual <= 0) co_return false;
   std::optional<std::string> id;
   try {
-    id = co_await deps_.idDoAparelho();
+    id = co_await deps_.deviceId();
   } catch (...) {
     id.reset();
   }
@@ -118,20 +118,20 @@ Task<bool> ClienteDeAtualizacao::dentroDaDistribuicao(ManifestoDaAtualizacao man
 
 Task<fs::path> ClienteDeAtualizacao::baixar(ManifestoDaAtualizacao manifesto, CancellationToken cancel,
                                             UpdateProgress progresso) {
-  fs::path pasta = co_await runBlockingIo(deps_.pasta);
-  co_return co_await baixarAtualizacao(baixador_, std::move(manifesto), std::move(pasta), deps_.espacoLivre, cancel,
+  fs::path pasta = co_await runBlockingIo(deps_.folder);
+  co_return co_await baixarAtualizacao(baixador_, std::move(manifesto), std::move(pasta), deps_.freeSpace, cancel,
                                        std::move(progresso));
 }
 
 Task<void> ClienteDeAtualizacao::instalar(fs::path arquivo, ManifestoDaAtualizacao manifesto) {
   std::error_code ec;
   if (!fs::is_regular_file(arquivo, ec)) throw ErroDaAtualizacao("instalador");
-  co_await runBlockingIo(deps_.instalador, std::move(arquivo), static_cast<std::uint64_t>(manifesto.tamanhoBytes),
+  co_await runBlockingIo(deps_.installer, std::move(arquivo), static_cast<std::uint64_t>(manifesto.tamanhoBytes),
                          std::move(manifesto.sha256));
 }
 
 Task<void> ClienteDeAtualizacao::limparArquivosAntigos() {
-  auto job = [pasta = deps_.pasta, plataforma = baixador_.plataforma, build = deps_.lerBuild()] {
+  auto job = [pasta = deps_.folder, plataforma = baixador_.plataforma, build = deps_.readBuild()] {
     try {
       core::limparArquivosAntigos(pasta(), plataforma, build);
     } catch (...) {

@@ -17,14 +17,14 @@ namespace narvo::core {
 
 // What the client reaches outside itself; empty members take the process's own.
 struct UpdateCollaborators {
-  std::function<std::int64_t()> lerBuild;                           // lerBuildAtual
-  std::function<std::filesystem::path()> pasta;                     // pastaDeAtualizacoes
-  std::function<Task<std::optional<std::string>>()> idDoAparelho;   // stableDeviceId
-  std::function<std::int64_t()> agoraEmMs;                          // the wall clock
-  EspacoLivre espacoLivre;                                          // freeBytes
+  std::function<std::int64_t()> readBuild;                          // lerBuildAtual
+  std::function<std::filesystem::path()> folder;                    // pastaDeAtualizacoes
+  std::function<Task<std::optional<std::string>>()> deviceId;       // stableDeviceId
+  std::function<std::int64_t()> nowMs;                              // the wall clock
+  EspacoLivre freeSpace;                                            // freeBytes
   // Replaces the AppImage with the verified file and starts the restart (blocking, I/O pool).
-  std::function<void(const std::filesystem::path&, std::uint64_t, const std::string&)> instalador;
-  std::function<bool()> emAppImage;                                 // estaEmAppImage
+  std::function<void(const std::filesystem::path&, std::uint64_t, const std::string&)> installer;
+  std::function<bool()> inAppImage;                                 // estaEmAppImage
 };
 
 // Keeps no state between calls. Main thread.

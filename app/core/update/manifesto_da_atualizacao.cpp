@@ -101,16 +101,16 @@ std::optional<UpdateUrl> ler(CURLU* u) {
   auto porta = parte(u, CURLUPART_PORT, CURLU_DEFAULT_PORT);
   auto texto = parte(u, CURLUPART_URL);
   if (!esquema || !host || !porta || !texto) return std::nullopt;
-  url.esquema = minusculas(*esquema);
+  url.scheme = minusculas(*esquema);
   url.host = minusculas(*host);
   try {
-    url.porta = std::stoi(*porta);
+    url.port = std::stoi(*porta);
   } catch (...) {
     return std::nullopt;
   }
-  url.temUsuario = parte(u, CURLUPART_USER).has_value() || parte(u, CURLUPART_PASSWORD).has_value();
-  url.caminho = parte(u, CURLUPART_PATH).value_or("/");
-  url.texto = *texto;
+  url.hasUser = parte(u, CURLUPART_USER).has_value() || parte(u, CURLUPART_PASSWORD).has_value();
+  url.path = parte(u, CURLUPART_PATH).value_or("/");
+  url.text = *texto;
   return url;
 }
 
@@ -155,7 +155,7 @@ std::optional<UpdateUrl> resolverUrl(std::string_view base, std::string_view ref
 }
 
 bool hostPermitido(const UpdateUrl& url, const std::vector<std::string>& hostsPermitidos) {
-  return url.esquema == "https" && !url.temUsuario && url.porta == 443 &&
+  return url.scheme == "https" && !url.hasUser && url.port == 443 &&
          std::find(hostsPermitidos.begin(), hostsPermitidos.end(), url.host) != hostsPermitidos.end();
 }
 
@@ -168,7 +168,7 @@ bool urlPermitida(std::string_view url, const PlataformaDaAtualizacao& plataform
                   const std::vector<std::string>& hostsPermitidos) {
   auto parsed = analisarUrl(url);
   return parsed && hostPermitido(*parsed, hostsPermitidos) &&
-         terminaCom(minusculas(parsed->caminho), minusculas(plataforma.extensao));
+         terminaCom(minusculas(parsed->path), minusculas(plataforma.extensao));
 }
 
 int faixaDoAparelho(std::string_view idDoAparelho, std::int64_t build) {
@@ -285,11 +285,11 @@ UpdateConfiguration configuracaoDaAtualizacaoDoBuild() {
   while (!lista.empty()) {
     auto corte = lista.find(',');
     std::string nome = minusculas(lista.substr(0, corte));
-    if (!nome.empty()) c.hostsPermitidos.push_back(std::move(nome));
+    if (!nome.empty()) c.allowedHosts.push_back(std::move(nome));
     if (corte == std::string_view::npos) break;
     lista.remove_prefix(corte + 1);
   }
-  c.chavePublica = NARVO_UPDATE_PUBLIC_KEY;
+  c.publicKey = NARVO_UPDATE_PUBLIC_KEY;
   return c;
 }
 

@@ -44,12 +44,12 @@ struct ManifestoDaAtualizacao {
 
 // A URL split by curl's parser, the host lower-cased. nullopt when it does not parse.
 struct UpdateUrl {
-  std::string esquema;
+  std::string scheme;
   std::string host;
-  int porta = 0;  // stated, or the scheme's
-  bool temUsuario = false;
-  std::string caminho;
-  std::string texto;  // the whole URL as the parser writes it
+  int port = 0;  // stated, or the scheme's
+  bool hasUser = false;
+  std::string path;
+  std::string text;  // the whole URL as the parser writes it
 };
 std::optional<UpdateUrl> analisarUrl(std::string_view url);
 // `referencia` (a Location value) against `base`; nullopt when it does not parse.

@@ -2,7 +2,7 @@
 
 namespace narvo::core {
 
-std::string UpdateConfiguration::urlDoManifesto(const PlataformaDaAtualizacao& plataforma) const {
+std::string UpdateConfiguration::manifestUrl(const PlataformaDaAtualizacao& plataforma) const {
   return "https://" + host + plataforma.caminhoDoManifesto;
 }
 

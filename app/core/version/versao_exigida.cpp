@@ -7,8 +7,8 @@ namespace narvo::core {
 
 VersaoExigida::VersaoExigida(Dependencies dependencies) : deps_(std::move(dependencies)) {
   if (!deps_.preferences) deps_.preferences = [] { return AppPreferences::instance(); };
-  if (!deps_.lerBuild) deps_.lerBuild = [] { return lerBuildAtual(); };
-  if (!deps_.canal) deps_.canal = [] { return distributionChannelTag(); };
+  if (!deps_.readBuild) deps_.readBuild = [] { return lerBuildAtual(); };
+  if (!deps_.channel) deps_.channel = [] { return distributionChannelTag(); };
 }
 
 VersaoExigida& VersaoExigida::instance() {
@@ -18,7 +18,7 @@ VersaoExigida& VersaoExigida::instance() {
 
 Task<std::int64_t> VersaoExigida::buildAtual() {
   try {
-    if (!build_) build_ = deps_.lerBuild();
+    if (!build_) build_ = deps_.readBuild();
     return Task<std::int64_t>::fromValue(*build_);
   } catch (...) {
     return Task<std::int64_t>::fromError(std::current_exception());
@@ -26,7 +26,7 @@ Task<std::int64_t> VersaoExigida::buildAtual() {
 }
 
 Task<void> VersaoExigida::conferirNaPartida() {
-  if (!deps_.canal()) co_return;
+  if (!deps_.channel()) co_return;
   AppPreferences* prefs = co_await deps_.preferences();
   std::optional<std::int64_t> stored = prefs->getInt(kVersaoExigidaKey);
   if (!stored) co_return;
@@ -41,7 +41,7 @@ Task<void> VersaoExigida::conferirNaPartida() {
 }
 
 Task<void> VersaoExigida::verificarResposta(int statusCode, engine::EncodableValue body) {
-  if (!deps_.canal() || statusCode != 426) co_return;
+  if (!deps_.channel() || statusCode != 426) co_return;
   const engine::EncodableValue* error = body.find("error");
   const engine::EncodableValue* minima = body.find("minima");
   if (!error || !error->is<std::string>() || error->asString() != kAtualizacaoObrigatoria) co_return;
@@ -57,7 +57,7 @@ Task<void> VersaoExigida::verificarResposta(int statusCode, engine::EncodableVal
 }
 
 Task<void> VersaoExigida::limpar() {
-  if (!deps_.canal()) co_return;
+  if (!deps_.channel()) co_return;
   AppPreferences* prefs = co_await deps_.preferences();
   if (prefs->containsKey(kVersaoExigidaKey)) {
     prefs->remove(kVersaoExigidaKey);

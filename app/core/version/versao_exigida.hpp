@@ -24,8 +24,8 @@ class VersaoExigida {
  public:
   struct Dependencies {
     std::function<Task<AppPreferences*>()> preferences;  // default: AppPreferences::instance
-    std::function<std::int64_t()> lerBuild;              // default: lerBuildAtual
-    std::function<std::optional<std::string>()> canal;  // default: distributionChannelTag
+    std::function<std::int64_t()> readBuild;             // default: lerBuildAtual
+    std::function<std::optional<std::string>()> channel;  // default: distributionChannelTag
   };
 
   explicit VersaoExigida(Dependencies dependencies = {});

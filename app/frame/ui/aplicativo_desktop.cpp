@@ -110,15 +110,15 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<shell::AcoesDesktop> acoes,
   // The close guard first, then the update prompt (the update service joins later).
   janela_.definirGuardaDeFechamento([this, montado = montado_.token()] {
     shell::CloseSource fonte;
-    fonte.montado = [montado] { return montado.alive(); };
-    fonte.downloadsAtivos = [] {
+    fonte.mounted = [montado] { return montado.alive(); };
+    fonte.activeDownloads = [] {
       library::DownloadsProvider* fila = library::DownloadsProvider::instance();
       return fila ? static_cast<int>(fila->activeItems().size()) : 0;
     };
-    fonte.confirmarSaida = [this, montado] {
+    fonte.confirmQuit = [this, montado] {
       return montado && servicos_->preferenciasDesktop && servicos_->preferenciasDesktop->confirmarSaida();
     };
-    fonte.perguntar = [this, montado](int ativos) -> core::Task<bool> {
+    fonte.ask = [this, montado](int ativos) -> core::Task<bool> {
       if (!montado) return core::Task<bool>::fromValue(true);
       l10n::AppLocalizationsPtr textos = localizacao_->localizations();
       if (!textos) textos = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
@@ -134,17 +134,17 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<shell::AcoesDesktop> acoes,
 
   auto atualizacao = servicos_->atualizacao;
   shell::UpdatePromptSource fonte;
-  fonte.disponivel = ambiente_.atualizacaoDisponivel;
+  fonte.available = ambiente_.atualizacaoDisponivel;
   // While the forced-update screen shows, it offers the update itself (one dialog, not two).
-  if (!fonte.disponivel && atualizacao)
-    fonte.disponivel = [this, atualizacao] {
+  if (!fonte.available && atualizacao)
+    fonte.available = [this, atualizacao] {
       return atualizacao->fase() == core::FaseDaAtualizacao::disponivel && !portao_->mostrandoTela();
     };
-  fonte.mostrarDialogo = ambiente_.mostrarDialogoDeAtualizacao;
-  fonte.montado = [montado = montado_.token()] { return montado.alive(); };
-  fonte.navegadorPronto = [this] { return navegador_.get_realized(); };
-  fonte.navegadorPodeVoltar = [this] { return navegador_.quantidadeDePaginas() > 1 || navegador_.temModal(); };
-  fonte.depoisDoQuadro = [](std::function<void()> depois) {
+  fonte.showDialog = ambiente_.mostrarDialogoDeAtualizacao;
+  fonte.mounted = [montado = montado_.token()] { return montado.alive(); };
+  fonte.navigatorReady = [this] { return navegador_.get_realized(); };
+  fonte.navigatorCanGoBack = [this] { return navegador_.quantidadeDePaginas() > 1 || navegador_.temModal(); };
+  fonte.afterFrame = [](std::function<void()> depois) {
     Glib::signal_idle().connect_once(std::move(depois), GDK_PRIORITY_REDRAW + 10);
   };
   aviso_ = std::make_unique<shell::UpdatePrompt>(std::move(fonte));
@@ -179,9 +179,9 @@ std::unique_ptr<Gtk::Widget> AplicativoDesktop::construirTelaObrigatoria() {
   if (ambiente_.atualizarAgora) return std::make_unique<TelaDeAtualizacaoObrigatoria>(*ambiente_.atualizarAgora, true);
   if (!servicos_->atualizacao) return std::make_unique<TelaDeAtualizacaoObrigatoria>(AcaoDeAtualizar{});
   shell::UpdatePanelSource fonte;
-  fonte.servico = servicos_->atualizacao;
+  fonte.service = servicos_->atualizacao;
   fonte.checkOnline = ambiente_.checkOnline ? ambiente_.checkOnline : [] { return core::ApiClient::instance().checkOnline(); };
-  fonte.mostrarDialogo = ambiente_.mostrarDialogoDeAtualizacao;
+  fonte.showDialog = ambiente_.mostrarDialogoDeAtualizacao;
   auto painel = std::make_shared<shell::PainelDeAtualizacao>(std::move(fonte));
   // The screen owns its state: when the screen goes, the state stops touching anything.
   auto dono = std::shared_ptr<void>(nullptr, [painel](void*) { painel->encerrar(); });

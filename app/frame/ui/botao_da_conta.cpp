@@ -55,8 +55,8 @@ void BotaoDaConta::definirLargura(double larguraLogica) {
 void BotaoDaConta::atualizar() {
   const catalogue::XtreamAccount* ativa = provedor_ ? provedor_->activeAccount() : nullptr;
   const std::string nome = ativa ? settings::accountDisplayName(*ativa) : std::string();
-  if (ativa) avatar_->definir(ativa->avatarIndex(), settings::paletaDoAvatar(ativa->profileColor()));
-  else avatar_->definir(0, std::nullopt);
+  if (ativa) avatar_->setAvatar(ativa->avatarIndex(), settings::paletaDoAvatar(ativa->profileColor()));
+  else avatar_->setAvatar(0, std::nullopt);
   nome_.set_text(nome);
   nome_.set_visible(largo_ && !nome.empty());
   seta_->set_visible(largo_);

@@ -116,7 +116,7 @@ void DownloadTaskRow::aplicar(const DownloadItem& item, bool tudo) {
   if (episodioComTitulo) subtitulo_.set_text(item.title);
   subtitulo_.set_visible(episodioComTitulo);
   if (!tudo && (antes.thumbnailUrl != item.thumbnailUrl || antes.seriesTitle != item.seriesTitle))
-    miniatura_.definirItem(item);
+    miniatura_.setItem(item);
 
   const bool comFalha = item.status == DownloadStatus::failed;
   if (tudo || comFalha != falhou_) {

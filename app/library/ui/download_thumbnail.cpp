@@ -35,6 +35,6 @@ DownloadThumbnail::DownloadThumbnail(const DownloadItem& item, double largura, d
   set_valign(Gtk::ALIGN_CENTER);
 }
 
-void DownloadThumbnail::definirItem(const DownloadItem& item) { definirUrl(item.thumbnailUrl, marcadorDe(item)); }
+void DownloadThumbnail::setItem(const DownloadItem& item) { definirUrl(item.thumbnailUrl, marcadorDe(item)); }
 
 }  // namespace narvo::library

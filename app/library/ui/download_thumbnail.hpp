@@ -10,7 +10,7 @@ namespace narvo::library {
 class DownloadThumbnail : public ui_kit::ImagemDoConteudo {
  public:
   DownloadThumbnail(const DownloadItem& item, double largura, double altura);
-  void definirItem(const DownloadItem& item);
+  void setItem(const DownloadItem& item);
 };
 
 }  // namespace narvo::library

@@ -16,7 +16,6 @@ class DownloadedSeriesTile : public ui_kit::AreaInterativaDesktop {
  public:
   DownloadedSeriesTile(const SeriesGroup& grupo, bool aberto, std::function<void()> alternar,
                        std::function<void()> excluir);
-  bool aberto() const { return aberto_; }
 
  private:
   void aplicarCartao(const ui_kit::EstadoDaInteracao& e);

@@ -26,45 +26,45 @@ PlayerSeekBar::PlayerSeekBar(core::ValueNotifier<core::Duration>& position, core
   set_hexpand(true);
   for (core::ChangeNotifier* n : {static_cast<core::ChangeNotifier*>(&position_), static_cast<core::ChangeNotifier*>(&duration_),
                                   static_cast<core::ChangeNotifier*>(&buffered_)})
-    ouvintes_.emplace_back(n, n->addListener([this] {
-      ler();
+    listeners_.emplace_back(n, n->addListener([this] {
+      readTimes();
       queue_draw();
     }));
-  ler();
+  readTimes();
 }
 
 PlayerSeekBar::~PlayerSeekBar() {
-  for (auto& [n, id] : ouvintes_) n->removeListener(id);
+  for (auto& [n, id] : listeners_) n->removeListener(id);
 }
 
-void PlayerSeekBar::ler() { m_.setTimes(position_.value(), duration_.value(), buffered_.value()); }
+void PlayerSeekBar::readTimes() { m_.setTimes(position_.value(), duration_.value(), buffered_.value()); }
 
 void PlayerSeekBar::on_realize() {
   Gtk::DrawingArea::on_realize();
   if (auto w = get_window()) w->set_cursor(Gdk::Cursor::create(get_display(), "pointer"));
 }
 
-void PlayerSeekBar::animarAtivo() {
-  deAtivo_ = ativo_;
-  tique_.start([this](gint64 us) {
+void PlayerSeekBar::animateActive() {
+  activeFrom_ = active_;
+  ticker_.start([this](gint64 us) {
     double t = std::min(1.0, us / 120000.0);
-    ativo_ = deAtivo_ + ((m_.active() ? 1.0 : 0.0) - deAtivo_) * t;
+    active_ = activeFrom_ + ((m_.active() ? 1.0 : 0.0) - activeFrom_) * t;
     queue_draw();
     return t < 1.0;
   });
 }
 
 void PlayerSeekBar::pointerEnter() {
-  bool antes = m_.active();
+  bool wasActive = m_.active();
   m_.enter();
-  if (antes != m_.active()) animarAtivo();
+  if (wasActive != m_.active()) animateActive();
 }
 
 void PlayerSeekBar::pointerMove(double x) {
   double w = get_allocated_width();
-  if (pressionado_) {
+  if (pressed_) {
     // Dragging begins with the first movement after the press.
-    if (!m_.dragging() && std::fabs(x - xDoToque_) < 3) return;
+    if (!m_.dragging() && std::fabs(x - pressX_) < 3) return;
     m_.dragUpdate(x, w);
   } else {
     m_.move(x, w);
@@ -73,25 +73,25 @@ void PlayerSeekBar::pointerMove(double x) {
 }
 
 void PlayerSeekBar::pointerLeave() {
-  bool antes = m_.active();
+  bool wasActive = m_.active();
   m_.leave();
-  if (antes != m_.active()) animarAtivo();
+  if (wasActive != m_.active()) animateActive();
   queue_draw();
 }
 
 void PlayerSeekBar::press(double x) {
-  pressionado_ = true;
-  xDoToque_ = x;
+  pressed_ = true;
+  pressX_ = x;
   m_.dragBegin(x, get_allocated_width());
 }
 
 void PlayerSeekBar::release(double x) {
-  if (!pressionado_) return;
-  pressionado_ = false;
+  if (!pressed_) return;
+  pressed_ = false;
   bool arrastou = m_.dragging();
   auto alvo = m_.dragEnd();
   if (!arrastou) alvo = m_.tap(x, get_allocated_width());
-  if (!m_.active()) animarAtivo();
+  if (!m_.active()) animateActive();
   if (alvo && onSeek_) onSeek_(*alvo);
   queue_draw();
 }
@@ -99,11 +99,11 @@ void PlayerSeekBar::release(double x) {
 bool PlayerSeekBar::on_enter_notify_event(GdkEventCrossing* ev) {
   pointerEnter();
   // The pointer may arrive and rest without moving.
-  if (!pressionado_) pointerMove(ev->x);
+  if (!pressed_) pointerMove(ev->x);
   return false;
 }
 bool PlayerSeekBar::on_leave_notify_event(GdkEventCrossing*) {
-  if (!pressionado_) pointerLeave();
+  if (!pressed_) pointerLeave();
   return false;
 }
 bool PlayerSeekBar::on_motion_notify_event(GdkEventMotion* ev) {
@@ -122,11 +122,11 @@ bool PlayerSeekBar::on_button_release_event(GdkEventButton* ev) {
 }
 
 bool PlayerSeekBar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  ++desenhos_;
+  ++drawCount_;
   const double s = core::currentUiScale();
   const double w = get_allocated_width();
   const double alturaDaBarra = kAltura * s, topo = get_allocated_height() - alturaDaBarra;
-  const double th = (3.5 + (6 - 3.5) * ativo_) * s;
+  const double th = (3.5 + (6 - 3.5) * active_) * s;
   const double y = topo + alturaDaBarra / 2;
   auto trilha = [&](double largura, double r, double g, double b, double a) {
     if (largura <= 0) return;
@@ -137,14 +137,14 @@ bool PlayerSeekBar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   trilha(w, 1, 1, 1, 0.22);
   trilha(w * m_.bufferedFraction(), 1, 1, 1, 0.32);
   trilha(w * m_.playedFraction(), 0xE5 / 255.0, 0x09 / 255.0, 0x14 / 255.0, 1);
-  if (ativo_ > 0.001) {
+  if (active_ > 0.001) {
     double d = SeekBarModel::kThumb * s, x = m_.thumbLeft(w / s) * s;
     cr->save();
     cr->arc(x + d / 2, y + 1 * s, d / 2 + 1.5 * s, 0, 2 * M_PI);
-    cr->set_source_rgba(0, 0, 0, 0.35 * ativo_);
+    cr->set_source_rgba(0, 0, 0, 0.35 * active_);
     cr->fill();
     cr->arc(x + d / 2, y, d / 2, 0, 2 * M_PI);
-    cr->set_source_rgba(1, 1, 1, ativo_);
+    cr->set_source_rgba(1, 1, 1, active_);
     cr->fill();
     cr->restore();
   }

@@ -12,9 +12,16 @@
 
 namespace narvo::playback {
 
+namespace test {
+struct PlayerSeekBarTestAccess;
+}
+
 // Drawn with Cairo: track, buffered, played and thumb, with the time under the pointer above.
 // Only repaints on position changes; one seek when a drag ends.
 class PlayerSeekBar : public Gtk::DrawingArea {
+  // The tests and benchmarks reach its state through it.
+  friend struct test::PlayerSeekBarTestAccess;
+
  public:
   PlayerSeekBar(core::ValueNotifier<core::Duration>& position, core::ValueNotifier<core::Duration>& duration,
                 core::ValueNotifier<core::Duration>& buffered, std::function<void(core::Duration)> onSeek);
@@ -26,7 +33,6 @@ class PlayerSeekBar : public Gtk::DrawingArea {
   void pointerLeave();
   void press(double x);
   void release(double x);
-  int draws() const { return desenhos_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -38,20 +44,20 @@ class PlayerSeekBar : public Gtk::DrawingArea {
   bool on_button_release_event(GdkEventButton* ev) override;
 
  private:
-  void ler();
-  void animarAtivo();
+  void readTimes();
+  void animateActive();
 
-  std::vector<std::pair<core::ChangeNotifier*, core::ChangeNotifier::ListenerId>> ouvintes_;
+  std::vector<std::pair<core::ChangeNotifier*, core::ChangeNotifier::ListenerId>> listeners_;
   core::ValueNotifier<core::Duration>& position_;
   core::ValueNotifier<core::Duration>& duration_;
   core::ValueNotifier<core::Duration>& buffered_;
   std::function<void(core::Duration)> onSeek_;
   SeekBarModel m_;
-  bool pressionado_ = false;
-  double xDoToque_ = 0;
-  double ativo_ = 0, deAtivo_ = 0;  // 0..1: track height and thumb opacity
-  int desenhos_ = 0;
-  ui_kit::FrameTicker tique_{*this};
+  bool pressed_ = false;
+  double pressX_ = 0;
+  double active_ = 0, activeFrom_ = 0;  // 0..1: track height and thumb opacity
+  int drawCount_ = 0;
+  ui_kit::FrameTicker ticker_{*this};
 };
 
 }  // namespace narvo::playback

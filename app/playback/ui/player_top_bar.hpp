@@ -10,24 +10,29 @@
 
 namespace narvo::playback {
 
+namespace test {
+struct PlayerTopBarTestAccess;
+}
+
 // Back button, title and subtitle on a gradient that fades towards the picture's centre.
 class PlayerTopBar : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::PlayerTopBarTestAccess;
+
  public:
   PlayerTopBar(std::string backTooltip, std::function<void()> onBack);
   void setTitle(const std::string& title, const std::optional<std::string>& subtitle);
   // Views appended to the row (not owned).
   void append(Gtk::Widget& extra);
-  PlayerIconButton& backButton() { return voltar_; }
-  const Gtk::Label& titleLabel() const { return titulo_; }
-  const Gtk::Label& subtitleLabel() const { return subtitulo_; }
+  PlayerIconButton& backButton() { return back_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  PlayerIconButton voltar_;
-  Gtk::Box textos_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Label titulo_, subtitulo_;
+  PlayerIconButton back_;
+  Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label title_, subtitle_;
 };
 
 // The name the live views use.

@@ -21,17 +21,17 @@ namespace narvo::settings {
 namespace pal = ui_kit::paleta;
 using core::scaledPx;
 
-AboutSection::AboutSection(std::shared_ptr<core::AtualizacaoDoApp> atualizacao,
-                           std::shared_ptr<shell::AcoesDesktop> acoes)
+AboutSection::AboutSection(std::shared_ptr<core::AtualizacaoDoApp> update,
+                           std::shared_ptr<shell::AcoesDesktop> actions)
     : RebuildableSection(AbaDeConfiguracoes::sobre, std::nullopt),
-      atualizacao_(std::move(atualizacao)),
-      acoes_(std::move(acoes)) {
+      update_(std::move(update)),
+      actions_(std::move(actions)) {
   // The package information is fixed at build time: read at once.
-  versao_ = textoDaVersao(core::applicationInfo());
-  reconstruir();
+  version_ = textoDaVersao(core::applicationInfo());
+  rebuild();
 }
 
-void AboutSection::construir() {
+void AboutSection::build() {
   auto t = textosDasAbas();
   auto* cartao = cartaoDasAbas("cartao_sobre", 16);
   auto* logo = Gtk::make_managed<ui_kit::LogoCircular>(72);
@@ -42,7 +42,7 @@ void AboutSection::construir() {
   auto* produto = ui_kit::rotuloComEstilo("Narvo Player", pal::textoClaro, 20, 700);
   produto->set_xalign(0);
   textos->pack_start(*produto, Gtk::PACK_SHRINK);
-  auto* versao = ui_kit::rotuloComEstilo(linhaDaVersao(versao_.value_or("")), pal::textoSuave, 14);
+  auto* versao = ui_kit::rotuloComEstilo(linhaDaVersao(version_.value_or("")), pal::textoSuave, 14);
   versao->set_name("linha_da_versao");
   versao->set_xalign(0);
   textos->pack_start(*versao, Gtk::PACK_SHRINK);
@@ -53,9 +53,9 @@ void AboutSection::construir() {
   direitos->set_xalign(0);
   textos->pack_start(*direitos, Gtk::PACK_SHRINK);
   cartao->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);
-  adicionar(cartao);
+  append(cartao);
 
-  adicionar(Gtk::make_managed<UpdateStatusRow>(atualizacao_, acoes_));
+  append(Gtk::make_managed<UpdateStatusRow>(update_, actions_));
 
   auto* legal = Gtk::make_managed<SettingsGroup>(t->termsAndPrivacyTitle());
   struct Documento {
@@ -69,7 +69,7 @@ void AboutSection::construir() {
   };
   for (auto& d : documentos) {
     const ui_kit::LegalDocumentType tipo = ui_kit::tipoDoDocumento(d.doc);
-    OpcoesDaLinha o;
+    SettingsRowOptions o;
     o.title = d.titulo;
     o.subtitle = d.subtitulo;
     o.icon = ui_kit::iconeDoDocumento(tipo);
@@ -78,24 +78,24 @@ void AboutSection::construir() {
     o.onTap = [this, doc = d.doc] { core::detach(ui_kit::mostrarDocumentoLegal(this, doc), "AboutSection.openLegal"); };
     legal->addRow(linhaDasAbas(d.nome, std::move(o)));
   }
-  adicionar(legal);
+  append(legal);
 
   auto* suporte = Gtk::make_managed<SettingsGroup>(t->aboutHelpTitle());
-  OpcoesDaLinha of;
+  SettingsRowOptions of;
   of.title = t->aboutFeedbackTitle();
   of.subtitle = t->feedbackHint();
   of.icon = "report";
   of.showChevron = true;
   of.onTap = [] { core::detach(ui_kit::abrirLinkExterno(paginaDeSuporte()), "AboutSection.supportPage"); };
   suporte->addRow(linhaDasAbas("linha_suporte", std::move(of)));
-  OpcoesDaLinha oe;
+  SettingsRowOptions oe;
   const std::string email = ui_kit::enderecoDeSuporte();
   oe.title = email;
   oe.icon = "mail_outline";
   oe.showChevron = true;
   oe.onTap = [email] { core::detach(ui_kit::abrirLinkExterno("mailto:" + email), "AboutSection.supportMail"); };
   suporte->addRow(linhaDasAbas("linha_email", std::move(oe)));
-  adicionar(suporte);
+  append(suporte);
 }
 
 }  // namespace narvo::settings

@@ -19,14 +19,13 @@ namespace narvo::settings {
 // About tab.
 class AboutSection : public RebuildableSection {
  public:
-  AboutSection(std::shared_ptr<core::AtualizacaoDoApp> atualizacao, std::shared_ptr<shell::AcoesDesktop> acoes);
-  const std::optional<std::string>& versao() const { return versao_; }
+  AboutSection(std::shared_ptr<core::AtualizacaoDoApp> update, std::shared_ptr<shell::AcoesDesktop> actions);
 
  private:
-  void construir() override;
-  std::shared_ptr<core::AtualizacaoDoApp> atualizacao_;
-  std::shared_ptr<shell::AcoesDesktop> acoes_;
-  std::optional<std::string> versao_;
+  void build() override;
+  std::shared_ptr<core::AtualizacaoDoApp> update_;
+  std::shared_ptr<shell::AcoesDesktop> actions_;
+  std::optional<std::string> version_;
 };
 
 }  // namespace narvo::settings

@@ -19,11 +19,11 @@ using core::scaledPx;
 
 AccountSection::AccountSection(std::shared_ptr<account::AuthProvider> auth, std::shared_ptr<shell::AcoesDesktop> acoes)
     : RebuildableSection(AbaDeConfiguracoes::conta, std::nullopt), auth_(std::move(auth)), acoes_(std::move(acoes)) {
-  ouvir(auth_.get());
-  reconstruir();
+  listenTo(auth_.get());
+  rebuild();
 }
 
-void AccountSection::construir() {
+void AccountSection::build() {
   auto t = textosDasAbas();
   const engine::EncodableMap* usuario = auth_ && auth_->user() ? &*auth_->user() : nullptr;
 
@@ -53,11 +53,11 @@ void AccountSection::construir() {
     textos->pack_start(*rotulo, Gtk::PACK_SHRINK);
   }
   cartao->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);
-  adicionar(cartao);
+  append(cartao);
 
   if (auth_ && auth_->isEmailConfirmationPending()) {
     auto* grupo = Gtk::make_managed<SettingsGroup>();
-    OpcoesDaLinha o;
+    SettingsRowOptions o;
     o.title = t->confirmEmailTitle();
     o.subtitle = t->confirmEmailToFinishSignUp();
     o.icon = "mark_email_unread";
@@ -65,11 +65,11 @@ void AccountSection::construir() {
     o.showChevron = true;
     o.onTap = [this] { core::detach(account::dialogoDeVerificarEmail(this), "AccountSection.confirmEmail"); };
     grupo->addRow(linhaDasAbas("linha_confirmar_email", std::move(o)));
-    adicionar(grupo);
+    append(grupo);
   }
 
   auto* sair = Gtk::make_managed<SettingsGroup>();
-  OpcoesDaLinha o;
+  SettingsRowOptions o;
   o.title = t->signOutAction();
   o.subtitle = t->signInAgainOnThisComputer();
   o.icon = "logout";
@@ -78,7 +78,7 @@ void AccountSection::construir() {
     if (acoes) core::detach(acoes->sairDaConta(), "AccountSection.signOut");
   };
   sair->addRow(linhaDasAbas("linha_sair", std::move(o)));
-  adicionar(sair);
+  append(sair);
 }
 
 }  // namespace narvo::settings

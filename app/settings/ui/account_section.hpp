@@ -20,7 +20,7 @@ class AccountSection : public RebuildableSection {
   AccountSection(std::shared_ptr<account::AuthProvider> auth, std::shared_ptr<shell::AcoesDesktop> acoes);
 
  private:
-  void construir() override;
+  void build() override;
   std::shared_ptr<account::AuthProvider> auth_;
   std::shared_ptr<shell::AcoesDesktop> acoes_;
 };

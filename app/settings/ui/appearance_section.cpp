@@ -22,16 +22,16 @@ AppearanceSection::AppearanceSection(std::shared_ptr<shell::PreferenciasDesktop>
     : RebuildableSection(AbaDeConfiguracoes::aparencia, textosDasAbas()->appearanceSectionSubtitle()),
       desktop_(std::move(desktop)),
       ajustes_(std::move(ajustes)) {
-  ouvir(desktop_.get());
-  ouvir(ajustes_.get());
-  reconstruir();
+  listenTo(desktop_.get());
+  listenTo(ajustes_.get());
+  rebuild();
 }
 
 void AppearanceSection::setCategoryOrder(core::CatalogoDasCategorias catalogo, core::OrdemDasCategorias ordem) {
   if (ajustes_) ajustes_->definirOrdemDasCategorias(catalogo, ordem);
 }
 
-void AppearanceSection::construir() {
+void AppearanceSection::build() {
   auto t = textosDasAbas();
   auto d = desktop_;
   if (d) {
@@ -71,7 +71,7 @@ void AppearanceSection::construir() {
     bPadrao->set_margin_start(scaledPx(8));
     bPadrao->set_valign(Gtk::ALIGN_CENTER);
     zoomBox->pack_start(*bPadrao, Gtk::PACK_SHRINK);
-    OpcoesDaLinha oz;
+    SettingsRowOptions oz;
     oz.title = t->interfaceZoom();
     oz.subtitle = t->interfaceZoomHint();
     oz.icon = "zoom_in";
@@ -79,7 +79,7 @@ void AppearanceSection::construir() {
     oz.stackTrailingWhenNarrow = true;
     grupo->addRow(linhaDasAbas("linha_zoom", std::move(oz)));
 
-    OpcoesDaLinha ol;
+    SettingsRowOptions ol;
     ol.title = t->keepSideMenuOpen();
     ol.subtitle = t->sidebarSwitchHint();
     ol.icon = "view_sidebar";
@@ -89,7 +89,7 @@ void AppearanceSection::construir() {
     ol.onTap = [d] { core::detach(d->alternarLateral(), "AppearanceSection.sidebar"); };
     grupo->addRow(linhaDasAbas("linha_lateral", std::move(ol)));
 
-    OpcoesDaLinha og;
+    SettingsRowOptions og;
     og.title = t->compactGrid();
     og.subtitle = t->compactGridHint();
     og.icon = "grid_view";
@@ -100,7 +100,7 @@ void AppearanceSection::construir() {
     grupo->addRow(linhaDasAbas("linha_grade", std::move(og)));
 
     if (auto a = ajustes_) {
-      OpcoesDaLinha oc;
+      SettingsRowOptions oc;
       oc.title = t->hideFeaturedCarouselOption();
       oc.subtitle = t->featuredCarouselSwitchHint();
       oc.icon = "view_carousel";
@@ -109,7 +109,7 @@ void AppearanceSection::construir() {
       oc.onTap = [a] { a->setHideFeaturedCarousel(!a->hideFeaturedCarousel()); };
       grupo->addRow(linhaDasAbas("linha_carrossel", std::move(oc)));
     }
-    adicionar(grupo);
+    append(grupo);
   }
 
   if (ajustes_) {
@@ -123,13 +123,13 @@ void AppearanceSection::construir() {
           [this, catalogo](const core::OrdemDasCategorias& o) { setCategoryOrder(catalogo, o); });
       const std::string nome = "ordem_" + std::string(core::name(catalogo));
       seletor->set_name(nome);
-      OpcoesDaLinha o;
+      SettingsRowOptions o;
       o.title = legendaDoCatalogo(catalogo);
       o.trailing = seletor;
       o.stackTrailingWhenNarrow = true;
       ordem->addRow(linhaDasAbas("linha_" + nome, std::move(o)));
     }
-    adicionar(ordem);
+    append(ordem);
   }
 }
 

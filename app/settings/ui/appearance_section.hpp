@@ -20,7 +20,7 @@ class AppearanceSection : public RebuildableSection {
   void setCategoryOrder(core::CatalogoDasCategorias catalogo, core::OrdemDasCategorias ordem);
 
  private:
-  void construir() override;
+  void build() override;
   std::shared_ptr<shell::PreferenciasDesktop> desktop_;
   std::shared_ptr<core::SettingsProvider> ajustes_;
 };

@@ -21,32 +21,32 @@ ComputerSection::ComputerSection(std::shared_ptr<shell::PreferenciasDesktop> des
       desktop_(std::move(desktop)),
       acoes_(std::move(acoes)),
       janela_(janela) {
-  ouvir(desktop_.get());
-  reconstruir();
+  listenTo(desktop_.get());
+  rebuild();
   core::detach(loadAutostartState(), "ComputerSection.loadAutostartState");
 }
 
 core::Task<void> ComputerSection::loadAutostartState() {
   if (!desktop_) co_return;
-  core::LifetimeToken vivo = vida();
+  core::LifetimeToken vivo = lifetime();
   const bool existe = co_await lerInicioAutomatico(desktop_, vivo);
   if (!vivo) co_return;
   autostartSupported_ = true;
   autostartEnabled_ = existe;
-  reconstruir();
+  rebuild();
 }
 
 core::Task<void> ComputerSection::toggleAutostart(bool ligar) {
   if (!desktop_) co_return;
-  core::LifetimeToken vivo = vida();
+  core::LifetimeToken vivo = lifetime();
   const bool feito = co_await alternarInicioAutomatico(desktop_, ligar, vivo);
   if (!vivo) co_return;
   if (feito) {
     autostartEnabled_ = ligar;
-    reconstruir();
+    rebuild();
   } else {
     ui_kit::mostrarAviso(textosDasAbas()->actionFailed(), {.erro = true});
-    reconstruir();  // the switch glides back to the state that stands
+    rebuild();  // the switch glides back to the state that stands
   }
 }
 
@@ -61,11 +61,11 @@ core::Task<void> ComputerSection::clearCache() {
   ui_kit::mostrarAviso(textosDasAbas()->imageCacheCleared(), {.icone = "cleaning_services"});
 }
 
-void ComputerSection::construir() {
+void ComputerSection::build() {
   auto t = textosDasAbas();
   auto* janela = Gtk::make_managed<SettingsGroup>(t->windowSectionTitle());
   if (autostartSupported_) {
-    OpcoesDaLinha o;
+    SettingsRowOptions o;
     o.title = t->startWithSystem();
     o.subtitle = t->startWithSystemHint();
     o.icon = "rocket_launch";
@@ -76,7 +76,7 @@ void ComputerSection::construir() {
     janela->addRow(linhaDasAbas("linha_iniciar", std::move(o)));
   }
   if (auto d = desktop_) {
-    OpcoesDaLinha o;
+    SettingsRowOptions o;
     o.title = t->askBeforeClosing();
     o.subtitle = t->confirmExitHint();
     o.icon = "exit_to_app";
@@ -86,14 +86,14 @@ void ComputerSection::construir() {
     o.onTap = [d] { core::detach(d->definirConfirmarSaida(!d->confirmarSaida()), "ComputerSection.confirmExit"); };
     janela->addRow(linhaDasAbas("linha_confirmar", std::move(o)));
   }
-  OpcoesDaLinha ot;
+  SettingsRowOptions ot;
   ot.title = t->resetWindowBounds();
   ot.icon = "aspect_ratio";
   ot.onTap = [j = janela_] {
     if (j) core::detach(j->restaurarTamanho(), "ComputerSection.restoreSize");
   };
   janela->addRow(linhaDasAbas("linha_tamanho", std::move(ot)));
-  OpcoesDaLinha oa;
+  SettingsRowOptions oa;
   oa.title = t->keyboardShortcutsTitle();
   oa.subtitle = "Ctrl + /";
   oa.icon = "keyboard";
@@ -102,16 +102,16 @@ void ComputerSection::construir() {
     if (a) core::detach(a->abrirAtalhos(), "ComputerSection.shortcuts");
   };
   janela->addRow(linhaDasAbas("linha_atalhos", std::move(oa)));
-  adicionar(janela);
+  append(janela);
 
   auto* armazenamento = Gtk::make_managed<SettingsGroup>(t->storageSectionTitle());
-  OpcoesDaLinha oc;
+  SettingsRowOptions oc;
   oc.title = t->clearImageCache();
   oc.subtitle = t->clearImageCacheHint();
   oc.icon = "cleaning_services";
   oc.onTap = [this] { core::detach(clearCache(), "ComputerSection.clearCache"); };
   armazenamento->addRow(linhaDasAbas("linha_cache", std::move(oc)));
-  OpcoesDaLinha od;
+  SettingsRowOptions od;
   od.title = t->openAppDataFolder();
   od.icon = "folder_open";
   od.showChevron = true;
@@ -125,7 +125,7 @@ void ComputerSection::construir() {
     core::detach(library::openFolderInFileManager(pasta), "ComputerSection.openDataFolder");
   };
   armazenamento->addRow(linhaDasAbas("linha_dados", std::move(od)));
-  adicionar(armazenamento);
+  append(armazenamento);
 }
 
 }  // namespace narvo::settings

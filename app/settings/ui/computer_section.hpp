@@ -31,7 +31,7 @@ class ComputerSection : public RebuildableSection {
   core::Task<void> clearCache();
 
  private:
-  void construir() override;
+  void build() override;
   std::shared_ptr<shell::PreferenciasDesktop> desktop_;
   std::shared_ptr<shell::AcoesDesktop> acoes_;
   shell::JanelaDesktop* janela_;

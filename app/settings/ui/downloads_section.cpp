@@ -26,14 +26,14 @@ DownloadsSection::DownloadsSection(std::shared_ptr<shell::PreferenciasDesktop> d
     : RebuildableSection(AbaDeConfiguracoes::downloads, textosDasAbas()->downloadsSectionSubtitle()),
       desktop_(std::move(desktop)),
       picker_(std::move(picker)) {
-  ouvir(desktop_.get());
-  ouvir(library::DownloadsProvider::instance());
-  reconstruir();
+  listenTo(desktop_.get());
+  listenTo(library::DownloadsProvider::instance());
+  rebuild();
   core::detach(loadStorageInfo(), "DownloadsSection.loadStorageInfo");
 }
 
 core::Task<void> DownloadsSection::loadStorageInfo() {
-  core::LifetimeToken vivo = vida();
+  core::LifetimeToken vivo = lifetime();
   core::Result<std::filesystem::path> pasta = co_await library::DownloadStorage::instance().downloadsDirectory();
   std::optional<std::string> caminho;
   if (pasta.isSuccess()) caminho = pasta.valueOrThrow().string();
@@ -42,12 +42,12 @@ core::Task<void> DownloadsSection::loadStorageInfo() {
   if (!vivo) co_return;
   folderPath_ = std::move(caminho);
   freeBytes_ = livre;
-  reconstruir();
+  rebuild();
 }
 
 core::Task<void> DownloadsSection::changeFolder() {
   if (!desktop_) co_return;
-  core::LifetimeToken vivo = vida();
+  core::LifetimeToken vivo = lifetime();
   auto t = textosDasAbas();
   MudancaDaPasta r = co_await mudarPastaDeDownloads(desktop_, t->downloadsFolder(), vivo, picker_);
   if (!vivo || r == MudancaDaPasta::nenhuma) co_return;
@@ -62,14 +62,14 @@ core::Task<void> DownloadsSection::changeFolder() {
 
 core::Task<void> DownloadsSection::resetFolder() {
   if (!desktop_) co_return;
-  core::LifetimeToken vivo = vida();
+  core::LifetimeToken vivo = lifetime();
   co_await desktop_->definirPastaDeDownloads(std::nullopt);
   if (!vivo) co_return;
   co_await loadStorageInfo();
 }
 
 core::Task<void> DownloadsSection::clearDownloads() {
-  core::LifetimeToken vivo = vida();
+  core::LifetimeToken vivo = lifetime();
   auto t = textosDasAbas();
   ui_kit::ConfirmationOptions o;
   o.icone = "delete_sweep";
@@ -87,7 +87,7 @@ core::Task<void> DownloadsSection::clearDownloads() {
   co_await loadStorageInfo();
 }
 
-void DownloadsSection::construir() {
+void DownloadsSection::build() {
   auto t = textosDasAbas();
   library::DownloadsProvider* fila = library::DownloadsProvider::instance();
   static const std::vector<library::DownloadItem> nenhum;
@@ -114,7 +114,7 @@ void DownloadsSection::construir() {
   auto* bAbrir = Gtk::make_managed<ui_kit::BotaoDeIconeDesktop>(std::move(abrir));
   bAbrir->set_name("abrir_pasta");
   botoes->pack_start(*bAbrir, Gtk::PACK_SHRINK);
-  OpcoesDaLinha op;
+  SettingsRowOptions op;
   op.title = t->downloadsFolder();
   op.subtitle = folderPath_.value_or("\u2026");
   op.icon = "folder";
@@ -123,7 +123,7 @@ void DownloadsSection::construir() {
   pasta->addRow(linhaDasAbas("linha_pasta", std::move(op)));
 
   if (desktop_ && desktop_->pastaDeDownloads()) {
-    OpcoesDaLinha o;
+    SettingsRowOptions o;
     o.title = t->useDefaultDownloadFolder();
     o.icon = "restart_alt";
     o.onTap = [this] { core::detach(resetFolder(), "DownloadsSection.resetFolder"); };
@@ -131,12 +131,12 @@ void DownloadsSection::construir() {
   }
 
   const std::string local = library::displayLocale();
-  OpcoesDaLinha oe;
+  SettingsRowOptions oe;
   oe.title = linhaDoEspacoUsado(bytesUsados(itens), local);
   if (freeBytes_) oe.subtitle = linhaDoEspacoLivre(*freeBytes_, local);
   oe.icon = "storage";
   pasta->addRow(linhaDasAbas("linha_espaco", std::move(oe)));
-  adicionar(pasta);
+  append(pasta);
 
   if (auto d = desktop_) {
     auto* paralelos = Gtk::make_managed<SettingsGroup>();
@@ -146,18 +146,18 @@ void DownloadsSection::construir() {
       core::detach(d->definirDownloadsSimultaneos(n), "DownloadsSection.parallel");
     });
     seg->set_name("downloads_simultaneos");
-    OpcoesDaLinha o;
+    SettingsRowOptions o;
     o.title = t->parallelDownloads();
     o.subtitle = t->parallelDownloadsHint();
     o.icon = "download";
     o.trailing = seg;
     o.stackTrailingWhenNarrow = true;
     paralelos->addRow(linhaDasAbas("linha_simultaneos", std::move(o)));
-    adicionar(paralelos);
+    append(paralelos);
   }
 
-  auto* limpar = Gtk::make_managed<SettingsGroup>();
-  OpcoesDaLinha ol;
+  auto* clearGroup = Gtk::make_managed<SettingsGroup>();
+  SettingsRowOptions ol;
   ol.title = t->removeAllDownloads();
   ol.subtitle = t->removeAllDownloadsDescription();
   ol.icon = "delete_sweep";
@@ -165,8 +165,8 @@ void DownloadsSection::construir() {
   if (temDownloadConcluido(itens)) ol.onTap = [this] { core::detach(clearDownloads(), "DownloadsSection.clear"); };
   auto* linha = linhaDasAbas("linha_limpar", std::move(ol));
   if (!temDownloadConcluido(itens)) linha->set_opacity(0.5);
-  limpar->addRow(linha);
-  adicionar(limpar);
+  clearGroup->addRow(linha);
+  append(clearGroup);
 }
 
 }  // namespace narvo::settings

@@ -36,7 +36,7 @@ class DownloadsSection : public RebuildableSection {
   const std::optional<std::int64_t>& freeBytes() const { return freeBytes_; }
 
  private:
-  void construir() override;
+  void build() override;
   std::shared_ptr<shell::PreferenciasDesktop> desktop_;
   EscolhaDePasta picker_;
   std::optional<std::string> folderPath_;

@@ -44,7 +44,7 @@ GuideSection::GuideSection(std::shared_ptr<sources::EpgService> guia, std::share
       guia_(std::move(guia)),
       catalogo_(std::move(catalogo)) {
   if (guia_ && guia_->source() && !guia_->source()->empty()) campo_->set_text(link_.definir(*guia_->source()));
-  reconstruir();
+  rebuild();
   if (guia_) ligacao_ = ui_kit::NotifierConnection(*guia_, guia_->addListener([this] { preencherCartao(); }));
 }
 
@@ -107,11 +107,11 @@ void GuideSection::preencherCartao() {
   cartao->show_all();
 }
 
-void GuideSection::construir() {
+void GuideSection::build() {
   auto t = textosDasAbas();
   cartao_ = cartaoDasAbas("cartao_do_guia", 14);
   preencherCartao();
-  adicionar(cartao_);
+  append(cartao_);
 
   auto* grupo = Gtk::make_managed<SettingsGroup>(t->guideDataSourceHeader(), t->epgAutoDetectHint());
   ui_kit::FieldOptions oc;
@@ -127,7 +127,7 @@ void GuideSection::construir() {
   campo->entrada().set_name("campo_do_guia");
   ui_kit::estiloProprio(*campo, "padding: " + ui_kit::cssLength(14) + ";");
   grupo->addRow(campo);
-  adicionar(grupo);
+  append(grupo);
 }
 
 }  // namespace narvo::settings

@@ -35,7 +35,7 @@ class GuideSection : public RebuildableSection {
   void applyGuideUrl();
 
  private:
-  void construir() override;
+  void build() override;
   // Only the status card follows the service: the field keeps its text, caret and focus.
   void preencherCartao();
   std::shared_ptr<sources::EpgService> guia_;

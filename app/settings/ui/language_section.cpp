@@ -8,25 +8,25 @@
 
 namespace narvo::settings {
 
-LanguageSection::LanguageSection(std::shared_ptr<core::SettingsProvider> ajustes)
+LanguageSection::LanguageSection(std::shared_ptr<core::SettingsProvider> settings)
     : RebuildableSection(AbaDeConfiguracoes::idioma, textosDasAbas()->languageSectionSubtitle()),
-      ajustes_(std::move(ajustes)) {
-  ouvir(ajustes_.get());
-  reconstruir();
+      settings_(std::move(settings)) {
+  listenTo(settings_.get());
+  rebuild();
 }
 
-void LanguageSection::construir() {
+void LanguageSection::build() {
   std::vector<TileDeIdioma*> tiles;
-  const std::string atual = ajustes_ ? ajustes_->languageCode() : "auto";
-  for (const auto& idioma : l10n::uiLanguages()) {
-    auto a = ajustes_;
-    const std::string codigo = idioma.code;
-    tiles.push_back(Gtk::make_managed<TileDeIdioma>(idioma, idioma.code == atual, [a, codigo] {
-      if (a) a->setLanguageCode(codigo);
+  const std::string current = settings_ ? settings_->languageCode() : "auto";
+  for (const auto& language : l10n::uiLanguages()) {
+    auto a = settings_;
+    const std::string code = language.code;
+    tiles.push_back(Gtk::make_managed<TileDeIdioma>(language, language.code == current, [a, code] {
+      if (a) a->setLanguageCode(code);
     }));
   }
-  grade_ = Gtk::make_managed<GradeDeIdiomas>(std::move(tiles));
-  adicionar(grade_);
+  grid_ = Gtk::make_managed<GradeDeIdiomas>(std::move(tiles));
+  append(grid_);
 }
 
 }  // namespace narvo::settings

@@ -12,16 +12,22 @@ namespace narvo::settings {
 
 class GradeDeIdiomas;
 
+namespace test {
+struct LanguageSectionTestAccess;
+}
+
 // Language tab.
 class LanguageSection : public RebuildableSection {
+  // The tests reach its state through it.
+  friend struct test::LanguageSectionTestAccess;
+
  public:
-  explicit LanguageSection(std::shared_ptr<core::SettingsProvider> ajustes);
-  GradeDeIdiomas* grade() const { return grade_; }
+  explicit LanguageSection(std::shared_ptr<core::SettingsProvider> settings);
 
  private:
-  void construir() override;
-  std::shared_ptr<core::SettingsProvider> ajustes_;
-  GradeDeIdiomas* grade_ = nullptr;
+  void build() override;
+  std::shared_ptr<core::SettingsProvider> settings_;
+  GradeDeIdiomas* grid_ = nullptr;
 };
 
 }  // namespace narvo::settings

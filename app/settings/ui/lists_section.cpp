@@ -27,8 +27,8 @@ ListsSection::ListsSection(DependenciasDaSecaoDasListas d)
     : SettingsPage(legendaDaAba(AbaDeConfiguracoes::listas), textosDasListas()->sourcesSectionSubtitle()),
       d_(std::move(d)) {
   set_name(nomeDaSecao(AbaDeConfiguracoes::listas));
-  if (d_.provedor) ouvinte_ = d_.provedor->addListener([this] { reconstruir(); });
-  reconstruir();
+  if (d_.provedor) ouvinte_ = d_.provedor->addListener([this] { rebuild(); });
+  rebuild();
 }
 
 ListsSection::~ListsSection() {
@@ -43,15 +43,15 @@ std::vector<SourceCard*> ListsSection::cartoes() const {
   return r;
 }
 
-void ListsSection::reconstruir() {
-  limpar();
+void ListsSection::rebuild() {
+  clear();
   grupoDasFontes_ = nullptr;
   auto t = textosDasListas();
   const auto* ativa = d_.provedor ? d_.provedor->activeAccount() : nullptr;
   if (d_.provedor && !d_.provedor->accounts().empty()) {
     grupoDasFontes_ = Gtk::make_managed<SettingsGroup>();
     for (const auto& conta : d_.provedor->accounts()) {
-      OpcoesDoCartaoDeFonte o;
+      SourceCardOptions o;
       o.isActive = ativa && ativa->id() == conta.id();
       o.onEdit = [this, conta] { core::detach(showSourceEditorDialog(this, conta), "ListsSection.editar"); };
       std::weak_ptr<shell::AcoesDesktop> acoes = d_.acoes;
@@ -60,9 +60,9 @@ void ListsSection::reconstruir() {
       };
       grupoDasFontes_->addRow(Gtk::make_managed<SourceCard>(conta, std::move(o)));
     }
-    adicionar(grupoDasFontes_);
+    append(grupoDasFontes_);
   }
-  OpcoesDaLinha linha;
+  SettingsRowOptions linha;
   linha.title = t->addList();
   linha.subtitle = primeiraLinha(t->sourceMethodChoiceHint());
   linha.icon = "add";
@@ -72,7 +72,7 @@ void ListsSection::reconstruir() {
   adicionar_->set_name("linha_adicionar_lista");
   auto* grupo = Gtk::make_managed<SettingsGroup>();
   grupo->addRow(adicionar_);
-  adicionar(grupo);
+  append(grupo);
 }
 
 void ListsSection::openForm() {

@@ -47,7 +47,7 @@ class ListsSection : public SettingsPage {
 
  private:
   std::vector<SourceCard*> cartoes() const;
-  void reconstruir();
+  void rebuild();
   DependenciasDaSecaoDasListas d_;
   core::ChangeNotifier::ListenerId ouvinte_ = 0;
   SettingsGroup* grupoDasFontes_ = nullptr;

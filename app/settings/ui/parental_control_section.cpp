@@ -97,8 +97,8 @@ ParentalControlSection::ParentalControlSection(std::shared_ptr<ParentalControlPr
     : SettingsPage(legendaDaAba(AbaDeConfiguracoes::controleParental), textosParentais()->restrictionsAndPinSubtitle()),
       provedor_(std::move(provedor)) {
   set_name(nomeDaSecao(AbaDeConfiguracoes::controleParental));
-  if (provedor_) ouvinte_ = provedor_->addListener([this] { reconstruir(); });
-  reconstruir();
+  if (provedor_) ouvinte_ = provedor_->addListener([this] { rebuild(); });
+  rebuild();
 }
 
 ParentalControlSection::~ParentalControlSection() {
@@ -123,9 +123,9 @@ void ParentalControlSection::iniciar(std::function<core::Task<void>()> fluxo, co
   core::detach(correr(std::move(fluxo), vida_.token(), &fluxo_), nome);
 }
 
-void ParentalControlSection::reconstruir() {
+void ParentalControlSection::rebuild() {
   const std::string foco = nomeDoFoco(*this);
-  limpar();
+  clear();
   principal_ = nullptr;
   linhaDoPin_ = linhaDoFiltro_ = redefinir_ = nullptr;
   filtro_ = nullptr;
@@ -140,7 +140,7 @@ void ParentalControlSection::reconstruir() {
       ativoMostrado_.value_or(ativo), [this](bool v) { iniciar([this, v] { return toggleParentalControl(v); }, "ParentalControlSection.controle"); },
       ativo ? t->protectionActiveLabel() : t->protectionInactiveStatus());
   principal_->set_name("interruptor_controle_parental");
-  OpcoesDaLinha estado;
+  SettingsRowOptions estado;
   estado.title = ativo ? t->protectionActiveLabel() : t->protectionInactiveStatus();
   estado.subtitle = ativo ? t->contentProtectedStatus() : t->enableProtectionToStart();
   estado.icon = ativo ? "verified_user" : "security";
@@ -151,12 +151,12 @@ void ParentalControlSection::reconstruir() {
   auto* cartao = Gtk::make_managed<SettingsGroup>();
   cartao->set_name("cartao_do_estado");
   cartao->addRow(linhaDoEstado);
-  adicionar(cartao);
+  append(cartao);
   // Only a switch already on screen glides; one handed its value before it is mapped jumps.
   principal_->setValue(ativo);
   ativoMostrado_ = ativo;
 
-  OpcoesDaLinha pin;
+  SettingsRowOptions pin;
   pin.icon = "dialpad";
   pin.showChevron = true;
   if (temPin) {
@@ -173,7 +173,7 @@ void ParentalControlSection::reconstruir() {
   auto* seguranca = Gtk::make_managed<SettingsGroup>(t->parentalSecurityTitle());
   seguranca->set_name("grupo_do_pin");
   seguranca->addRow(linhaDoPin_);
-  adicionar(seguranca);
+  append(seguranca);
 
   if (temPin) {
     filtro_ = Gtk::make_managed<SettingsSwitch>(
@@ -181,7 +181,7 @@ void ParentalControlSection::reconstruir() {
         [this](bool v) { iniciar([this, v] { return toggleAdultFilter(v); }, "ParentalControlSection.filtro"); },
         t->adultContentLabel());
     filtro_->set_name("interruptor_filtro_adulto");
-    OpcoesDaLinha adulto;
+    SettingsRowOptions adulto;
     adulto.title = t->adultContentLabel();
     adulto.subtitle = bloqueiaAdulto ? t->adultCategoriesBlocked() : t->adultCategoriesUnlocked();
     adulto.icon = "explicit";
@@ -194,11 +194,11 @@ void ParentalControlSection::reconstruir() {
     auto* filtros = Gtk::make_managed<SettingsGroup>(t->parentalFiltersTitle());
     filtros->set_name("grupo_dos_filtros");
     filtros->addRow(linhaDoFiltro_);
-    adicionar(filtros);
+    append(filtros);
     filtro_->setValue(bloqueiaAdulto);
     filtroMostrado_ = bloqueiaAdulto;
 
-    OpcoesDaLinha reset;
+    SettingsRowOptions reset;
     reset.title = t->parentalResetAll();
     reset.subtitle = t->parentalResetSubtitle();
     reset.icon = "settings_backup_restore";
@@ -209,12 +209,12 @@ void ParentalControlSection::reconstruir() {
     auto* grupo = Gtk::make_managed<SettingsGroup>(std::nullopt, t->parentalForgotPinHelp());
     grupo->set_name("grupo_de_redefinir");
     grupo->addRow(redefinir_);
-    adicionar(grupo);
+    append(grupo);
   } else {
     filtroMostrado_.reset();
   }
   if (!foco.empty())
-    if (auto* w = acharPeloNome(&conteudo(), foco); w && w->get_can_focus()) w->grab_focus();
+    if (auto* w = acharPeloNome(&content(), foco); w && w->get_can_focus()) w->grab_focus();
 }
 
 core::Task<bool> ParentalControlSection::showPinDialog(std::string title, std::string subtitle, ui_kit::VerificarPin verify) {

@@ -49,7 +49,7 @@ class ParentalControlSection : public SettingsPage {
 
 
  private:
-  void reconstruir();
+  void rebuild();
   void iniciar(std::function<core::Task<void>()> fluxo, const char* nome);
 
   std::shared_ptr<ParentalControlProvider> provedor_;

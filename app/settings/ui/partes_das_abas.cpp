@@ -11,7 +11,7 @@ l10n::AppLocalizationsPtr textosDasAbas() {
   return t ? t : l10n::lookupAppLocalizations(l10n::AppLocale("pt", "BR"));
 }
 
-SettingsRow* linhaDasAbas(const std::string& nome, OpcoesDaLinha o) {
+SettingsRow* linhaDasAbas(const std::string& nome, SettingsRowOptions o) {
   auto* linha = Gtk::make_managed<SettingsRow>(std::move(o));
   linha->set_name(nome);
   return linha;

@@ -15,7 +15,7 @@ namespace narvo::settings {
 // The current message set, else the Brazilian Portuguese one.
 l10n::AppLocalizationsPtr textosDasAbas();
 // A managed row carrying the widget name `nome`.
-SettingsRow* linhaDasAbas(const std::string& nome, OpcoesDaLinha o);
+SettingsRow* linhaDasAbas(const std::string& nome, SettingsRowOptions o);
 // A managed switch carrying the widget name `nome`.
 SettingsSwitch* interruptorDasAbas(const std::string& nome, bool valor, std::function<void(bool)> mudar,
                                    std::string rotulo);

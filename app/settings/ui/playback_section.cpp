@@ -34,17 +34,17 @@ PlaybackSection::PlaybackSection(std::shared_ptr<shell::PreferenciasDesktop> des
       desktop_(std::move(desktop)),
       reproducao_(std::move(reproducao)),
       ajustes_(std::move(ajustes)) {
-  ouvir(desktop_.get());
-  ouvir(reproducao_.get());
-  ouvir(ajustes_.get());
-  reconstruir();
+  listenTo(desktop_.get());
+  listenTo(reproducao_.get());
+  listenTo(ajustes_.get());
+  rebuild();
 }
 
-void PlaybackSection::construir() {
+void PlaybackSection::build() {
   auto t = textosDasAbas();
   auto* grupo = Gtk::make_managed<SettingsGroup>();
   if (auto r = reproducao_) {
-    OpcoesDaLinha o;
+    SettingsRowOptions o;
     o.title = t->autoplayNextEpisode();
     o.subtitle = t->autoPlayNextHint();
     o.trailing = interruptorDasAbas(
@@ -56,7 +56,7 @@ void PlaybackSection::construir() {
     grupo->addRow(linhaDasAbas("linha_proximo", std::move(o)));
   }
   if (auto d = desktop_) {
-    OpcoesDaLinha oc;
+    SettingsRowOptions oc;
     oc.title = t->playOnPosterClick();
     oc.subtitle = t->singleClickPlaysHint();
     oc.trailing = interruptorDasAbas(
@@ -65,7 +65,7 @@ void PlaybackSection::construir() {
     oc.onTap = [d] { core::detach(d->definirCliqueReproduz(!d->cliqueReproduz()), "PlaybackSection.clickPlays"); };
     grupo->addRow(linhaDasAbas("linha_clique", std::move(oc)));
 
-    OpcoesDaLinha oa;
+    SettingsRowOptions oa;
     oa.title = t->shortSkip();
     oa.subtitle = t->shortSkipHint();
     oa.trailing = segmentosDePulo("pulo_curto", kPulosCurtos, d->puloCurto(), [d](const int& v) {
@@ -74,7 +74,7 @@ void PlaybackSection::construir() {
     oa.stackTrailingWhenNarrow = true;
     grupo->addRow(linhaDasAbas("linha_pulo_curto", std::move(oa)));
 
-    OpcoesDaLinha ob;
+    SettingsRowOptions ob;
     ob.title = t->shortcutLongerSkip();
     ob.subtitle = t->longSkipHint();
     ob.trailing = segmentosDePulo("pulo_longo", kPulosLongos, d->puloLongo(), [d](const int& v) {
@@ -83,7 +83,7 @@ void PlaybackSection::construir() {
     ob.stackTrailingWhenNarrow = true;
     grupo->addRow(linhaDasAbas("linha_pulo_longo", std::move(ob)));
 
-    OpcoesDaLinha oh;
+    SettingsRowOptions oh;
     oh.title = t->useHardwareCodec();
     oh.subtitle = t->hardwareDecodingHint();
     oh.trailing = interruptorDasAbas(
@@ -94,7 +94,7 @@ void PlaybackSection::construir() {
     };
     grupo->addRow(linhaDasAbas("linha_hardware", std::move(oh)));
   }
-  adicionar(grupo);
+  append(grupo);
 
   if (auto a = ajustes_) {
     auto* aoVivo = Gtk::make_managed<SettingsGroup>(t->liveTvTitle());
@@ -103,13 +103,13 @@ void PlaybackSection::construir() {
     auto* segmentos = Gtk::make_managed<SegmentedControl<F>>(a->liveStreamFormat(), std::move(formatos),
                                                              [a](const F& f) { a->setLiveStreamFormat(f); });
     segmentos->set_name("formato_ao_vivo");
-    OpcoesDaLinha o;
+    SettingsRowOptions o;
     o.title = t->liveStreamFormatTitle();
     o.subtitle = t->liveStreamFormatDescription();
     o.trailing = segmentos;
     o.stackTrailingWhenNarrow = true;
     aoVivo->addRow(linhaDasAbas("linha_formato", std::move(o)));
-    adicionar(aoVivo);
+    append(aoVivo);
   }
 }
 

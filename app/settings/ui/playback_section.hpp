@@ -23,7 +23,7 @@ class PlaybackSection : public RebuildableSection {
                   std::shared_ptr<core::SettingsProvider> ajustes);
 
  private:
-  void construir() override;
+  void build() override;
   std::shared_ptr<shell::PreferenciasDesktop> desktop_;
   std::shared_ptr<shell::PreferenciasDeReproducao> reproducao_;
   std::shared_ptr<core::SettingsProvider> ajustes_;

@@ -22,25 +22,24 @@ class ProfileAvatar : public Gtk::DrawingArea {
 
  public:
   // size in logical pixels; stops are opaque 0xAARRGGBB values (paletaDoAvatar).
-  ProfileAvatar(std::int64_t avatarIndex, std::optional<std::vector<std::uint32_t>> gradiente, int tamanho);
+  ProfileAvatar(std::int64_t avatarIndex, std::optional<std::vector<std::uint32_t>> gradient, int size);
 
-  void definir(std::int64_t avatarIndex, std::optional<std::vector<std::uint32_t>> gradiente);
-  void definirTamanho(int tamanho);
-  std::int64_t indice() const { return indice_; }
+  void setAvatar(std::int64_t avatarIndex, std::optional<std::vector<std::uint32_t>> gradient);
+  void setSize(int size);
   // The folder the asset paths start from when no engine view runs (tests, tools).
-  static void definirPastaDosRecursos(std::filesystem::path pasta);
+  static void setAssetFolder(std::filesystem::path folder);
 
  protected:
-  void get_preferred_width_vfunc(int& minimo, int& natural) const override;
-  void get_preferred_height_vfunc(int& minimo, int& natural) const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
   void on_style_updated() override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  std::int64_t indice_;
-  std::optional<std::vector<std::uint32_t>> gradiente_;
-  int tamanho_;
-  Cairo::RefPtr<Cairo::ImageSurface> imagem_;
+  std::int64_t index_;
+  std::optional<std::vector<std::uint32_t>> gradient_;
+  int size_;
+  Cairo::RefPtr<Cairo::ImageSurface> image_;
 };
 
 }  // namespace narvo::settings

@@ -31,15 +31,15 @@ std::string dataDeValidade(const XtreamAccount& c) {
 
 }  // namespace
 
-ProfileTile::ProfileTile(XtreamAccount conta, OpcoesDoBloco opcoes) : conta_(std::move(conta)) {
+ProfileTile::ProfileTile(XtreamAccount account, ProfileTileOptions options) : account_(std::move(account)) {
   set_name("bloco-do-perfil");
   ui_kit::InteractiveAreaOptions o;
-  o.onTap = std::move(opcoes.onTap);
-  o.onSecondaryTap = std::move(opcoes.onSecondaryTap);
-  o.autofocus = opcoes.autofocus;
-  o.semanticLabel = accountDisplayName(conta_);
+  o.onTap = std::move(options.onTap);
+  o.onSecondaryTap = std::move(options.onSecondaryTap);
+  o.autofocus = options.autofocus;
+  o.semanticLabel = accountDisplayName(account_);
   definirOpcoes(o);
-  const bool expirada = contaVencida(conta_);
+  const bool expirada = contaVencida(account_);
   auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(10)));
   coluna->set_size_request(core::scaledPx(150), -1);
   auto* sobre = Gtk::manage(new Gtk::Overlay());
@@ -47,11 +47,11 @@ ProfileTile::ProfileTile(XtreamAccount conta, OpcoesDoBloco opcoes) : conta_(std
   auto* moldura = Gtk::manage(new Gtk::Box());
   moldura->set_name("moldura");
   moldura->property_margin() = core::scaledPx(8);  // room for the glow, which is clipped to the tile
-  auto* avatar = Gtk::manage(new settings::ProfileAvatar(conta_.avatarIndex(), paletaDoAvatar(conta_.profileColor()), 138));
+  auto* avatar = Gtk::manage(new settings::ProfileAvatar(account_.avatarIndex(), paletaDoAvatar(account_.profileColor()), 138));
   avatar->set_opacity(expirada ? 0.45 : 1.0);
   moldura->add(*avatar);
   sobre->add(*moldura);
-  if (opcoes.manageMode) {
+  if (options.manageMode) {
     auto* veu = Gtk::manage(new Gtk::Box());
     veu->set_name("veu-de-gestao");
     ui_kit::estiloProprio(*veu, "background-color: rgba(0,0,0,0.55); border-radius: " + std::to_string(core::scaledPx(28)) + "px;");
@@ -73,13 +73,13 @@ ProfileTile::ProfileTile(XtreamAccount conta, OpcoesDoBloco opcoes) : conta_(std
     sobre->set_overlay_pass_through(*selo, true);
   }
   coluna->pack_start(*sobre, Gtk::PACK_SHRINK);
-  auto* nome = Gtk::manage(new Gtk::Label(accountDisplayName(conta_)));
+  auto* nome = Gtk::manage(new Gtk::Label(accountDisplayName(account_)));
   nome->set_name("nome-do-perfil");
   nome->set_ellipsize(Pango::ELLIPSIZE_END);
   nome->set_max_width_chars(1);
   nome->set_hexpand(true);
   coluna->pack_start(*nome, Gtk::PACK_SHRINK);
-  const std::string data = expirada ? std::string() : dataDeValidade(conta_);
+  const std::string data = expirada ? std::string() : dataDeValidade(account_);
   if (!data.empty()) {
     auto* validade = Gtk::manage(new Gtk::Label(data));
     validade->set_name("validade");
@@ -92,7 +92,7 @@ ProfileTile::ProfileTile(XtreamAccount conta, OpcoesDoBloco opcoes) : conta_(std
   definirAnel(anel);
   definirConstrutor([avatar, moldura, nome](const ui_kit::EstadoDaInteracao& e) {
     const bool ativo = e.hovered || e.focused;
-    avatar->definirTamanho(ativo ? 146 : 138);  // 1.06 of the side
+    avatar->setSize(ativo ? 146 : 138);  // 1.06 of the side
     ui_kit::estiloProprio(*moldura, std::string("border-radius: ") + std::to_string(core::scaledPx(30)) + "px; border: " +
                                         (ativo ? "2.5px solid #FFFFFF; box-shadow: 0 0 8px rgba(255,255,255,0.30);"
                                                : "2.5px solid transparent;"));

@@ -8,7 +8,7 @@
 
 namespace narvo::settings {
 
-struct OpcoesDoBloco {
+struct ProfileTileOptions {
   bool manageMode = false;
   bool autofocus = false;
   std::function<void()> onTap;
@@ -17,11 +17,10 @@ struct OpcoesDoBloco {
 
 class ProfileTile : public ui_kit::AreaInterativaDesktop {
  public:
-  ProfileTile(catalogue::XtreamAccount conta, OpcoesDoBloco opcoes);
-  const catalogue::XtreamAccount& conta() const { return conta_; }
+  ProfileTile(catalogue::XtreamAccount account, ProfileTileOptions options);
 
  private:
-  catalogue::XtreamAccount conta_;
+  catalogue::XtreamAccount account_;
 };
 
 }  // namespace narvo::settings

@@ -6,44 +6,44 @@ namespace narvo::settings {
 
 namespace {
 
-// The focused widget's name inside `raiz`, if any.
-std::string focoNaSecao(Gtk::Widget& raiz) {
-  auto* janela = dynamic_cast<Gtk::Window*>(raiz.get_toplevel());
-  Gtk::Widget* foco = janela ? janela->get_focus() : nullptr;
-  if (!foco || !foco->is_ancestor(raiz)) return {};
-  return foco->get_name();
+// The focused widget's name inside `root`, if any.
+std::string focusedName(Gtk::Widget& root) {
+  auto* window = dynamic_cast<Gtk::Window*>(root.get_toplevel());
+  Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+  if (!focus || !focus->is_ancestor(root)) return {};
+  return focus->get_name();
 }
 
-Gtk::Widget* acharNaSecao(Gtk::Widget* w, const std::string& nome) {
+Gtk::Widget* findByName(Gtk::Widget* w, const std::string& name) {
   if (!w) return nullptr;
-  if (w->get_name() == nome) return w;
+  if (w->get_name() == name) return w;
   if (auto* c = dynamic_cast<Gtk::Container*>(w))
     for (auto* f : c->get_children())
-      if (auto* a = acharNaSecao(f, nome)) return a;
+      if (auto* a = findByName(f, name)) return a;
   return nullptr;
 }
 
 }  // namespace
 
-RebuildableSection::RebuildableSection(AbaDeConfiguracoes aba, std::optional<std::string> subtitulo)
-    : SettingsPage(legendaDaAba(aba), std::move(subtitulo)) {
-  set_name(nomeDaSecao(aba));
+RebuildableSection::RebuildableSection(AbaDeConfiguracoes tab, std::optional<std::string> subtitle)
+    : SettingsPage(legendaDaAba(tab), std::move(subtitle)) {
+  set_name(nomeDaSecao(tab));
 }
 
-RebuildableSection::~RebuildableSection() { vida_.revoke(); }
+RebuildableSection::~RebuildableSection() { lifetime_.revoke(); }
 
-void RebuildableSection::ouvir(core::ChangeNotifier* notificador) {
-  if (!notificador) return;
-  ligacoes_.emplace_back(*notificador, notificador->addListener([this] { reconstruir(); }));
+void RebuildableSection::listenTo(core::ChangeNotifier* notifier) {
+  if (!notifier) return;
+  connections_.emplace_back(*notifier, notifier->addListener([this] { rebuild(); }));
 }
 
-void RebuildableSection::reconstruir() {
-  const std::string foco = focoNaSecao(*this);
-  limpar();
-  construir();
+void RebuildableSection::rebuild() {
+  const std::string focus = focusedName(*this);
+  clear();
+  build();
   show_all_children();
-  if (foco.empty()) return;
-  if (auto* w = acharNaSecao(&conteudo(), foco)) w->grab_focus();
+  if (focus.empty()) return;
+  if (auto* w = findByName(&content(), focus)) w->grab_focus();
 }
 
 }  // namespace narvo::settings

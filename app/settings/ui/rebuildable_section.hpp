@@ -19,18 +19,18 @@ namespace narvo::settings {
 // that carries the name of the one focused before.
 class RebuildableSection : public SettingsPage {
  public:
-  RebuildableSection(AbaDeConfiguracoes aba, std::optional<std::string> subtitulo);
+  RebuildableSection(AbaDeConfiguracoes tab, std::optional<std::string> subtitle);
   ~RebuildableSection() override;
-  void reconstruir();
+  void rebuild();
 
  protected:
-  virtual void construir() = 0;
-  void ouvir(core::ChangeNotifier* notificador);
-  core::LifetimeToken vida() const { return vida_.token(); }
+  virtual void build() = 0;
+  void listenTo(core::ChangeNotifier* notifier);
+  core::LifetimeToken lifetime() const { return lifetime_.token(); }
 
  private:
-  std::vector<ui_kit::NotifierConnection> ligacoes_;
-  core::LifetimeGuard vida_;
+  std::vector<ui_kit::NotifierConnection> connections_;
+  core::LifetimeGuard lifetime_;
 };
 
 }  // namespace narvo::settings

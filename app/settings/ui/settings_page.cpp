@@ -18,47 +18,47 @@ SettingsPage::SettingsPage(std::string title, std::optional<std::string> subtitl
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   set_hexpand(true);
   set_vexpand(true);
-  rolagem_ = std::make_unique<ui_kit::RolagemSuaveDesktop>(*this);
-  coluna_.set_halign(Gtk::ALIGN_START);
-  coluna_.set_valign(Gtk::ALIGN_START);
-  coluna_.set_hexpand(true);
-  coluna_.set_margin_start(scaledPx(40));
-  coluna_.set_margin_end(scaledPx(40));
-  coluna_.set_margin_top(scaledPx(36));
-  coluna_.set_margin_bottom(scaledPx(48));
-  auto* titulo = ui_kit::rotuloComEstilo(title_, pal::textoClaro, 28, 700);
-  titulo->set_name("titulo_da_pagina");
+  scroll_ = std::make_unique<ui_kit::RolagemSuaveDesktop>(*this);
+  column_.set_halign(Gtk::ALIGN_START);
+  column_.set_valign(Gtk::ALIGN_START);
+  column_.set_hexpand(true);
+  column_.set_margin_start(scaledPx(40));
+  column_.set_margin_end(scaledPx(40));
+  column_.set_margin_top(scaledPx(36));
+  column_.set_margin_bottom(scaledPx(48));
+  auto* heading = ui_kit::rotuloComEstilo(title_, pal::textoClaro, 28, 700);
+  heading->set_name("titulo_da_pagina");
   // The kit's 28 characters, at this size and zoom, would be the page's minimum width (504 px at
   // 100%, more zoomed in) and widen the window; a title wraps instead.
-  titulo->set_width_chars(10);
-  coluna_.pack_start(*titulo, Gtk::PACK_SHRINK);
+  heading->set_width_chars(10);
+  column_.pack_start(*heading, Gtk::PACK_SHRINK);
   if (subtitle) {
     auto* sub = ui_kit::rotuloComEstilo(*subtitle, pal::textoSuave, 14);
     sub->set_name("subtitulo_da_pagina");
     sub->set_margin_top(scaledPx(6));
-    coluna_.pack_start(*sub, Gtk::PACK_SHRINK);
+    column_.pack_start(*sub, Gtk::PACK_SHRINK);
   }
-  add(coluna_);
-  if (auto* vista = dynamic_cast<Gtk::Viewport*>(get_child())) vista->set_shadow_type(Gtk::SHADOW_NONE);
+  add(column_);
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
   show_all();
 }
 
 SettingsPage::~SettingsPage() = default;
 
-SettingsPage& SettingsPage::adicionar(Gtk::Widget* filho) {
-  if (!filho) return *this;
-  filho->set_margin_top(scaledPx(28));
-  coluna_.pack_start(*filho, Gtk::PACK_SHRINK);
-  filho->show();
-  filhos_.push_back(filho);
+SettingsPage& SettingsPage::append(Gtk::Widget* child) {
+  if (!child) return *this;
+  child->set_margin_top(scaledPx(28));
+  column_.pack_start(*child, Gtk::PACK_SHRINK);
+  child->show();
+  children_.push_back(child);
   return *this;
 }
 
-void SettingsPage::limpar() {
-  for (auto* f : filhos_) {
-    ui_kit::discardChild(coluna_, *f);
+void SettingsPage::clear() {
+  for (auto* f : children_) {
+    ui_kit::discardChild(column_, *f);
   }
-  filhos_.clear();
+  children_.clear();
 }
 
 }  // namespace narvo::settings

@@ -23,19 +23,19 @@ class SettingsPage : public Gtk::ScrolledWindow {
   explicit SettingsPage(std::string title, std::optional<std::string> subtitle = std::nullopt);
   ~SettingsPage() override;
   // Appends a managed child (usually a SettingsGroup).
-  SettingsPage& adicionar(Gtk::Widget* filho);
+  SettingsPage& append(Gtk::Widget* child);
   // Removes (and frees) every child added, keeping the title, the subtitle and the scroll place:
   // how a section rebuilds its groups when what it shows changes.
-  void limpar();
+  void clear();
   // The column the children stand in.
-  Gtk::Box& conteudo() { return coluna_; }
+  Gtk::Box& content() { return column_; }
   const std::string& title() const { return title_; }
 
  private:
   std::string title_;
-  ColunaDaPagina coluna_;
-  std::vector<Gtk::Widget*> filhos_;
-  std::unique_ptr<ui_kit::RolagemSuaveDesktop> rolagem_;
+  ColunaDaPagina column_;
+  std::vector<Gtk::Widget*> children_;
+  std::unique_ptr<ui_kit::RolagemSuaveDesktop> scroll_;
 };
 
 }  // namespace narvo::settings

@@ -13,7 +13,7 @@
 
 namespace narvo::settings {
 
-struct OpcoesDaLinha {
+struct SettingsRowOptions {
   std::string title;
   std::optional<std::string> subtitle;
   std::string icon;                  // a Material icon name, or empty
@@ -35,30 +35,30 @@ class SettingsRow : public ui_kit::AreaInterativaDesktop {
   friend struct test::SettingsRowTestAccess;
 
  public:
-  explicit SettingsRow(OpcoesDaLinha opcoes);
+  explicit SettingsRow(SettingsRowOptions options);
   ~SettingsRow() override;
 
-  ui_kit::Cor corDoIcone() const;
   // A new subtitle in place (a value that changes under a row that keeps its focus).
-  void definirSubtitulo(const std::string& subtitulo);
+  void setSubtitle(const std::string& subtitle);
 
  protected:
   void on_size_allocate(Gtk::Allocation& a) override;
 
  private:
-  ui_kit::Cor corDoTitulo() const;
-  void aplicarEstado(const ui_kit::EstadoDaInteracao& e);
-  void posicionarTrailing(bool empilhar);
+  ui_kit::Cor iconColor() const;
+  ui_kit::Cor titleColor() const;
+  void applyState(const ui_kit::EstadoDaInteracao& e);
+  void placeTrailing(bool stack);
 
-  OpcoesDaLinha o_;
-  Gtk::Box fundo_;
-  Gtk::Box textos_;
-  Gtk::Label titulo_;
-  Gtk::Label* subtitulo_ = nullptr;
-  Gtk::Box lugarAoLado_;
-  Gtk::Box lugarEmbaixo_;
-  bool empilhado_ = false;
-  std::optional<bool> pedido_;
+  SettingsRowOptions options_;
+  Gtk::Box background_;
+  Gtk::Box texts_;
+  Gtk::Label title_;
+  Gtk::Label* subtitle_ = nullptr;
+  Gtk::Box besideSlot_;
+  Gtk::Box belowSlot_;
+  bool stacked_ = false;
+  std::optional<bool> pending_;
 };
 
 }  // namespace narvo::settings

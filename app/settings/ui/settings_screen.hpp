@@ -21,39 +21,41 @@ class SettingsTabItem;
 inline constexpr double kLarguraDaBarraDeConfiguracoes = 252;
 inline constexpr int kDuracaoDaTrocaDeSecaoMs = 200;
 
+namespace test {
+struct SettingsScreenTestAccess;
+}
+
 class SettingsScreen : public Gtk::Box {
+  // The tests reach its state through it.
+  friend struct test::SettingsScreenTestAccess;
+
  public:
-  // Looks up NavegacaoDesktop once from `contexto`'s scope (a private one when none is installed).
-  explicit SettingsScreen(Gtk::Widget& contexto);
-  SettingsScreen(std::shared_ptr<shell::NavegacaoDesktop> navegacao, Gtk::Widget& contexto);
+  // Looks up NavegacaoDesktop once from `context`'s scope (a private one when none is installed).
+  explicit SettingsScreen(Gtk::Widget& context);
+  SettingsScreen(std::shared_ptr<shell::NavegacaoDesktop> navigation, Gtk::Widget& context);
   ~SettingsScreen() override;
 
-  AbaDeConfiguracoes currentTab() const { return mostrada_; }
-  // The section on show (the newest one during a change).
-  Gtk::Widget* secaoAtual() const { return secaoAtual_; }
-  const std::vector<SettingsTabItem*>& entradas() const { return entradas_; }
-  // Whether a section change is animating now.
-  bool emTransicao() const;
-  shell::NavegacaoDesktop& navegacao() { return *navegacao_; }
+  AbaDeConfiguracoes currentTab() const { return shownTab_; }
 
  private:
-  void mostrar(AbaDeConfiguracoes aba, bool animar, Gtk::Widget& contexto);
-  void aoMudarAba();
-  void descartarAntigas();
+  bool inTransition() const;
+  void showTab(AbaDeConfiguracoes tab, bool animate, Gtk::Widget& context);
+  void onTabChanged();
+  void discardHidden();
 
-  std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
-  core::ChangeNotifier::ListenerId ouvinte_ = 0;
-  AbaDeConfiguracoes mostrada_;
-  Gtk::Box barra_;
-  Gtk::Stack conteudo_;
-  std::vector<SettingsTabItem*> entradas_;
-  Gtk::Widget* secaoAtual_ = nullptr;
-  std::vector<std::unique_ptr<Gtk::Widget>> secoes_;
-  int geracao_ = 0;
-  ui_kit::FrameTicker tique_{conteudo_};
+  std::shared_ptr<shell::NavegacaoDesktop> navigation_;
+  core::ChangeNotifier::ListenerId listener_ = 0;
+  AbaDeConfiguracoes shownTab_;
+  Gtk::Box sidebar_;
+  Gtk::Stack stack_;
+  std::vector<SettingsTabItem*> tabItems_;
+  Gtk::Widget* currentSection_ = nullptr;
+  std::vector<std::unique_ptr<Gtk::Widget>> sections_;
+  int generation_ = 0;
+  ui_kit::FrameTicker ticker_{stack_};
 };
 
 // The section page builder's entry for the settings section.
-std::unique_ptr<Gtk::Widget> construirSettingsScreen(Gtk::Widget& contexto);
+std::unique_ptr<Gtk::Widget> construirSettingsScreen(Gtk::Widget& context);
 
 }  // namespace narvo::settings

@@ -10,24 +10,29 @@
 
 namespace narvo::settings {
 
+namespace test {
+struct SettingsSwitchTestAccess;
+}
+
 // A pill track with a round thumb: on, brand red with the thumb at the right; off, faint grey
 // (lighter while hovered) with the thumb at the left. Activation calls onChanged(!value).
 class SettingsSwitch : public ui_kit::AreaInterativaDesktop {
+  // The tests reach its state through it.
+  friend struct test::SettingsSwitchTestAccess;
+
  public:
   SettingsSwitch(bool value, std::function<void(bool)> onChanged, std::string label);
   bool value() const { return value_; }
   // Shows another value, gliding over 200 ms while mapped.
   void setValue(bool value);
-  // The thumb's place, 0 at the left end to 1 at the right (mid-glide values in between).
-  double posicao() const { return posicao_; }
 
  private:
-  bool desenhar(const Cairo::RefPtr<Cairo::Context>& cr);
+  bool drawSwitch(const Cairo::RefPtr<Cairo::Context>& cr);
   bool value_;
   std::function<void(bool)> onChanged_;
-  Gtk::DrawingArea desenho_;
-  double posicao_;
-  ui_kit::FrameTicker tique_{desenho_};
+  Gtk::DrawingArea drawing_;
+  double position_;
+  ui_kit::FrameTicker ticker_{drawing_};
 };
 
 }  // namespace narvo::settings

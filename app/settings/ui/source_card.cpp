@@ -18,45 +18,45 @@ using core::scaledPx;
 
 namespace {
 
-l10n::AppLocalizationsPtr textosDoCartao() {
+l10n::AppLocalizationsPtr cardTexts() {
   auto t = l10n::currentLocalizations();
   return t ? t : l10n::lookupAppLocalizations(l10n::AppLocale("en"));
 }
 
 }  // namespace
 
-SourceCard::SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte o) : conta_(std::move(conta)) {
-  auto t = textosDoCartao();
-  const auto agora = std::chrono::system_clock::now();
-  vencida_ = fonteVencida(conta_, agora);
-  const std::string local = l10n::dateFormatLocale(t->localeName());
-  detalhes_ = detalhesDaFonte(conta_, agora, t->expiredStatus(), [&](core::DateTime validade) {
-    return t->sourceValidUntil(l10n::formatDate(validade, "yMd", local));
+SourceCard::SourceCard(catalogue::XtreamAccount account, SourceCardOptions o) : account_(std::move(account)) {
+  auto t = cardTexts();
+  const auto now = std::chrono::system_clock::now();
+  expired_ = fonteVencida(account_, now);
+  const std::string locale = l10n::dateFormatLocale(t->localeName());
+  details_ = detalhesDaFonte(account_, now, t->expiredStatus(), [&](core::DateTime expiry) {
+    return t->sourceValidUntil(l10n::formatDate(expiry, "yMd", locale));
   });
-  const std::string nome = accountDisplayName(conta_);
+  const std::string name = accountDisplayName(account_);
   ui_kit::InteractiveAreaOptions a;
   a.onTap = o.onEdit;
-  a.semanticLabel = nome;
+  a.semanticLabel = name;
   definirOpcoes(std::move(a));
   set_name("cartao_da_fonte");
 
-  auto* linha = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(14));
-  linha->set_name("linha_do_cartao");
-  auto* avatar = Gtk::make_managed<settings::ProfileAvatar>(conta_.avatarIndex(), paletaDoAvatar(conta_.profileColor()), 48);
-  avatar->set_opacity(vencida_ ? 0.5 : 1.0);
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(14));
+  row->set_name("linha_do_cartao");
+  auto* avatar = Gtk::make_managed<settings::ProfileAvatar>(account_.avatarIndex(), paletaDoAvatar(account_.profileColor()), 48);
+  avatar->set_opacity(expired_ ? 0.5 : 1.0);
   avatar->set_valign(Gtk::ALIGN_CENTER);
-  linha->pack_start(*avatar, Gtk::PACK_SHRINK);
+  row->pack_start(*avatar, Gtk::PACK_SHRINK);
 
-  auto* textos = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPx(4));
-  textos->set_valign(Gtk::ALIGN_CENTER);
-  auto* cabeca = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(8));
-  auto* rotulo = ui_kit::rotuloComEstilo(nome, pal::textoClaro, 15, 700);
-  rotulo->set_name("nome_da_fonte");
-  rotulo->set_line_wrap(false);
-  rotulo->set_width_chars(-1);
-  rotulo->set_max_width_chars(-1);
-  rotulo->set_ellipsize(Pango::ELLIPSIZE_END);
-  cabeca->pack_start(*rotulo, Gtk::PACK_SHRINK);
+  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPx(4));
+  texts->set_valign(Gtk::ALIGN_CENTER);
+  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(8));
+  auto* label = ui_kit::rotuloComEstilo(name, pal::textoClaro, 15, 700);
+  label->set_name("nome_da_fonte");
+  label->set_line_wrap(false);
+  label->set_width_chars(-1);
+  label->set_max_width_chars(-1);
+  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  header->pack_start(*label, Gtk::PACK_SHRINK);
   if (o.isActive) {
     auto* chip = ui_kit::rotuloComEstilo(t->sourceInUse(), pal::verdeDeSucesso, 11, 700);
     chip->set_name("chip_ativa");
@@ -64,21 +64,21 @@ SourceCard::SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte o) 
     chip->set_width_chars(-1);
     chip->set_max_width_chars(-1);
     chip->set_valign(Gtk::ALIGN_CENTER);
-    ui_kit::Cor fundo = pal::verdeDeSucesso;
-    fundo.alfa = 0.16;
-    ui_kit::estiloProprio(*chip, "background-color: " + fundo.css() + "; border-radius: " + ui_kit::cssLength(6) + "; padding: " +
+    ui_kit::Cor background = pal::verdeDeSucesso;
+    background.alfa = 0.16;
+    ui_kit::estiloProprio(*chip, "background-color: " + background.css() + "; border-radius: " + ui_kit::cssLength(6) + "; padding: " +
                                      ui_kit::cssLength(2) + " " + ui_kit::cssLength(8) + ";");
-    cabeca->pack_start(*chip, Gtk::PACK_SHRINK);
+    header->pack_start(*chip, Gtk::PACK_SHRINK);
   }
-  textos->pack_start(*cabeca, Gtk::PACK_SHRINK);
-  auto* detalhes = ui_kit::rotuloComEstilo(detalhes_, vencida_ ? pal::vermelhoDePerigo : pal::textoApagado, 13);
-  detalhes->set_name("detalhes_da_fonte");
-  detalhes->set_line_wrap(false);
-  detalhes->set_width_chars(-1);
-  detalhes->set_max_width_chars(-1);
-  detalhes->set_ellipsize(Pango::ELLIPSIZE_END);
-  textos->pack_start(*detalhes, Gtk::PACK_SHRINK);
-  linha->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);
+  texts->pack_start(*header, Gtk::PACK_SHRINK);
+  auto* details = ui_kit::rotuloComEstilo(details_, expired_ ? pal::vermelhoDePerigo : pal::textoApagado, 13);
+  details->set_name("detalhes_da_fonte");
+  details->set_line_wrap(false);
+  details->set_width_chars(-1);
+  details->set_max_width_chars(-1);
+  details->set_ellipsize(Pango::ELLIPSIZE_END);
+  texts->pack_start(*details, Gtk::PACK_SHRINK);
+  row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
 
   if (!o.isActive) {
     ui_kit::ButtonOptions b;
@@ -87,11 +87,11 @@ SourceCard::SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte o) 
     b.variante = ui_kit::VarianteDoBotao::secundario;
     b.compacto = true;
     b.onPressed = o.onSwitch;
-    auto* trocar = Gtk::make_managed<ui_kit::BotaoDesktop>(std::move(b));
-    trocar->set_name("botao_trocar");
-    trocar->set_valign(Gtk::ALIGN_CENTER);
-    linha->pack_start(*trocar, Gtk::PACK_SHRINK);
-    trocar_ = trocar;
+    auto* switchButton = Gtk::make_managed<ui_kit::BotaoDesktop>(std::move(b));
+    switchButton->set_name("botao_trocar");
+    switchButton->set_valign(Gtk::ALIGN_CENTER);
+    row->pack_start(*switchButton, Gtk::PACK_SHRINK);
+    switchButton_ = switchButton;
   }
   ui_kit::ButtonOptions e;
   e.rotulo = t->sourceEdit();
@@ -99,16 +99,15 @@ SourceCard::SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte o) 
   e.variante = ui_kit::VarianteDoBotao::fantasma;
   e.compacto = true;
   e.onPressed = o.onEdit;
-  auto* editar = Gtk::make_managed<ui_kit::BotaoDesktop>(std::move(e));
-  editar->set_name("botao_editar");
-  editar->set_valign(Gtk::ALIGN_CENTER);
-  linha->pack_start(*editar, Gtk::PACK_SHRINK);
-  editar_ = editar;
-  add(*linha);
+  auto* editButton = Gtk::make_managed<ui_kit::BotaoDesktop>(std::move(e));
+  editButton->set_name("botao_editar");
+  editButton->set_valign(Gtk::ALIGN_CENTER);
+  row->pack_start(*editButton, Gtk::PACK_SHRINK);
+  add(*row);
   definirAnel(ui_kit::AnelDeFocoDesktop{10, -2, 2});
-  definirConstrutor([linha](const ui_kit::EstadoDaInteracao& e) {
-    const auto fundo = e.hovered || e.focused ? ui_kit::branco(0.05) : ui_kit::transparente();
-    ui_kit::estiloProprio(*linha, "background-color: " + fundo.css() + "; border-radius: " + ui_kit::cssLength(12) + "; padding: " +
+  definirConstrutor([row](const ui_kit::EstadoDaInteracao& e) {
+    const auto background = e.hovered || e.focused ? ui_kit::branco(0.05) : ui_kit::transparente();
+    ui_kit::estiloProprio(*row, "background-color: " + background.css() + "; border-radius: " + ui_kit::cssLength(12) + "; padding: " +
                                       ui_kit::cssLength(12) + " " + ui_kit::cssLength(16) + ";");
   });
   show_all();

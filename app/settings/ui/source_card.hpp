@@ -9,7 +9,7 @@
 
 namespace narvo::settings {
 
-struct OpcoesDoCartaoDeFonte {
+struct SourceCardOptions {
   bool isActive = false;
   std::function<void()> onEdit;
   std::function<void()> onSwitch;
@@ -25,18 +25,13 @@ class SourceCard : public ui_kit::AreaInterativaDesktop {
   friend struct test::SourceCardTestAccess;
 
  public:
-  SourceCard(catalogue::XtreamAccount conta, OpcoesDoCartaoDeFonte opcoes);
-  const catalogue::XtreamAccount& conta() const { return conta_; }
-  const std::string& detalhes() const { return detalhes_; }
-  bool vencida() const { return vencida_; }
-  ui_kit::AreaInterativaDesktop* botaoDeEditar() const { return editar_; }
+  SourceCard(catalogue::XtreamAccount account, SourceCardOptions options);
 
  private:
-  catalogue::XtreamAccount conta_;
-  std::string detalhes_;
-  bool vencida_ = false;
-  ui_kit::AreaInterativaDesktop* trocar_ = nullptr;
-  ui_kit::AreaInterativaDesktop* editar_ = nullptr;
+  catalogue::XtreamAccount account_;
+  std::string details_;
+  bool expired_ = false;
+  ui_kit::AreaInterativaDesktop* switchButton_ = nullptr;
 };
 
 }  // namespace narvo::settings

@@ -243,7 +243,7 @@ class ConteudoDoEditor : public Gtk::Box {
   }
 
   void atualizar() {
-    previa_->definir(edicao_->avatarIndex, paletaDoAvatar(edicao_->profileColor));
+    previa_->setAvatar(edicao_->avatarIndex, paletaDoAvatar(edicao_->profileColor));
     for (std::size_t i = 0; i < avatares_.size(); ++i)
       avatares_[i]->definirEscolhido(static_cast<std::int64_t>(i) == edicao_->avatarIndex);
     const std::optional<int> cor =
@@ -490,7 +490,7 @@ void SourcesScreen::reconstruir() {
   ui_kit::discardChildren(*blocos_);
   bool primeiro = primeiraVez_;
   for (const auto& conta : provedor_->accounts()) {
-    OpcoesDoBloco ob;
+    ProfileTileOptions ob;
     ob.manageMode = gestao_;
     ob.autofocus = primeiro;
     primeiro = false;

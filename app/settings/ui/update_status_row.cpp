@@ -14,24 +14,24 @@ namespace narvo::settings {
 namespace pal = ui_kit::paleta;
 using core::scaledPx;
 
-UpdateStatusRow::UpdateStatusRow(std::shared_ptr<core::AtualizacaoDoApp> atualizacao,
-                                 std::shared_ptr<shell::AcoesDesktop> acoes)
+UpdateStatusRow::UpdateStatusRow(std::shared_ptr<core::AtualizacaoDoApp> update,
+                                 std::shared_ptr<shell::AcoesDesktop> actions)
     : SettingsGroup(textosDasAbas()->updatesSectionTitle()),
-      atualizacao_(std::move(atualizacao)),
-      acoes_(std::move(acoes)) {
+      update_(std::move(update)),
+      actions_(std::move(actions)) {
   set_name("grupo_de_atualizacao");
-  if (atualizacao_) ligacao_ = ui_kit::NotifierConnection(*atualizacao_, atualizacao_->addListener([this] { construir(); }));
-  construir();
+  if (update_) connection_ = ui_kit::NotifierConnection(*update_, update_->addListener([this] { build(); }));
+  build();
 }
 
-void UpdateStatusRow::construir() {
+void UpdateStatusRow::build() {
   auto t = textosDasAbas();
-  if (linha_) card().remove(*linha_);
-  linha_.reset();
-  if (atualizacao_) estado_ = linhaDeAtualizacao(*atualizacao_);
-  else estado_ = LinhaDeAtualizacao{.titulo = t->checkForUpdates()};
+  if (row_) card().remove(*row_);
+  row_.reset();
+  if (update_) state_ = linhaDeAtualizacao(*update_);
+  else state_ = LinhaDeAtualizacao{.titulo = t->checkForUpdates()};
   Gtk::Widget* trailing = nullptr;
-  if (estado_.acao == LinhaDeAtualizacao::Acao::aguardar) {
+  if (state_.acao == LinhaDeAtualizacao::Acao::aguardar) {
     auto* giro = Gtk::make_managed<Gtk::Spinner>();
     giro->start();
     giro->set_size_request(scaledPx(18), scaledPx(18));
@@ -39,32 +39,32 @@ void UpdateStatusRow::construir() {
   } else {
     ui_kit::ButtonOptions b;
     b.compacto = true;
-    if (estado_.acao == LinhaDeAtualizacao::Acao::atualizar) {
+    if (state_.acao == LinhaDeAtualizacao::Acao::atualizar) {
       b.rotulo = t->updateNowAction();
-      b.onPressed = [a = acoes_] {
+      b.onPressed = [a = actions_] {
         if (a) core::detach(a->mostrarAtualizacao(), "UpdateStatusRow.showDialog");
       };
     } else {
       b.rotulo = t->checkForUpdates();
       b.variante = ui_kit::VarianteDoBotao::secundario;
-      if (auto s = atualizacao_) b.onPressed = [s] { core::detach(s->procurarAtualizacao(true), "UpdateStatusRow.check"); };
+      if (auto s = update_) b.onPressed = [s] { core::detach(s->procurarAtualizacao(true), "UpdateStatusRow.check"); };
     }
     auto* botao = Gtk::make_managed<ui_kit::BotaoDesktop>(std::move(b));
     botao->set_name("botao_de_atualizacao");
     botao->set_valign(Gtk::ALIGN_CENTER);
     trailing = botao;
   }
-  OpcoesDaLinha o;
-  o.title = estado_.titulo;
-  o.subtitle = estado_.subtitulo;
-  o.icon = estado_.disponivel ? "system_update" : "verified";
-  if (estado_.disponivel) o.accent = pal::vermelhoDaMarca;
+  SettingsRowOptions o;
+  o.title = state_.titulo;
+  o.subtitle = state_.subtitulo;
+  o.icon = state_.disponivel ? "system_update" : "verified";
+  if (state_.disponivel) o.accent = pal::vermelhoDaMarca;
   o.trailing = trailing;
   // The group holds one row: replaced in place, not appended.
-  linha_ = std::make_unique<SettingsRow>(std::move(o));
-  linha_->set_name("linha_de_atualizacao");
-  card().pack_start(*linha_, Gtk::PACK_SHRINK);
-  linha_->show_all();
+  row_ = std::make_unique<SettingsRow>(std::move(o));
+  row_->set_name("linha_de_atualizacao");
+  card().pack_start(*row_, Gtk::PACK_SHRINK);
+  row_->show_all();
 }
 
 }  // namespace narvo::settings

@@ -17,16 +17,15 @@ namespace narvo::settings {
 // The updates group: the row follows the update service.
 class UpdateStatusRow : public SettingsGroup {
  public:
-  UpdateStatusRow(std::shared_ptr<core::AtualizacaoDoApp> atualizacao, std::shared_ptr<shell::AcoesDesktop> acoes);
-  const LinhaDeAtualizacao& estado() const { return estado_; }
+  UpdateStatusRow(std::shared_ptr<core::AtualizacaoDoApp> update, std::shared_ptr<shell::AcoesDesktop> actions);
 
  private:
-  void construir();
-  std::shared_ptr<core::AtualizacaoDoApp> atualizacao_;
-  std::shared_ptr<shell::AcoesDesktop> acoes_;
-  LinhaDeAtualizacao estado_;
-  std::unique_ptr<SettingsRow> linha_;
-  ui_kit::NotifierConnection ligacao_;
+  void build();
+  std::shared_ptr<core::AtualizacaoDoApp> update_;
+  std::shared_ptr<shell::AcoesDesktop> actions_;
+  LinhaDeAtualizacao state_;
+  std::unique_ptr<SettingsRow> row_;
+  ui_kit::NotifierConnection connection_;
 };
 
 }  // namespace narvo::settings

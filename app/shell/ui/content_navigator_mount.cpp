@@ -6,13 +6,13 @@ ContentNavigatorMount::ContentNavigatorMount(NavegacaoDesktop& navegacao,
                                                              ui_kit::DesktopNavigator& navegador)
     : navegacao_(navegacao), navegador_(navegador), adaptador_(navegador) {
   navegador_.adicionarObservador(&navegacao_.observador());
-  navegacao_.chaveDoNavegador.atual = &adaptador_;
+  navegacao_.chaveDoNavegador.current = &adaptador_;
 }
 
 ContentNavigatorMount::~ContentNavigatorMount() {
   // Its pages go with it and are not offered to forward.
-  if (navegacao_.chaveDoNavegador.atual == &adaptador_) navegacao_.fecharPaginas();
-  if (navegacao_.chaveDoNavegador.atual == &adaptador_) navegacao_.chaveDoNavegador.atual = nullptr;
+  if (navegacao_.chaveDoNavegador.current == &adaptador_) navegacao_.fecharPaginas();
+  if (navegacao_.chaveDoNavegador.current == &adaptador_) navegacao_.chaveDoNavegador.current = nullptr;
   navegador_.removerObservador(&navegacao_.observador());
 }
 

@@ -13,9 +13,9 @@ inline constexpr int kSaidaDaPaginaMs = 220;
 class DesktopContentNavigator final : public PageNavigator {
  public:
   explicit DesktopContentNavigator(ui_kit::DesktopNavigator& navegador) : navegador_(navegador) {}
-  core::Task<std::any> empurrarPagina(PaginaPtr pagina) override;
-  void desempilhar() override { navegador_.desempilhar(); }
-  void desempilharAtePrimeira() override { navegador_.voltarAtePrimeira(); }
+  core::Task<std::any> pushPage(PaginaPtr page) override;
+  void pop() override { navegador_.desempilhar(); }
+  void popToFirst() override { navegador_.voltarAtePrimeira(); }
 
  private:
   ui_kit::DesktopNavigator& navegador_;

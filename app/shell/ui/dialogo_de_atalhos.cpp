@@ -41,7 +41,7 @@ core::Task<void> mostrarAjudaDeAtalhos(Gtk::Widget* contexto) {
     auto textos = l10n::currentLocalizations();
     if (!textos) textos = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
     auto* dialogo = new DialogoDeAtalhos(std::move(c), *textos);
-    dialogo->conteudo().distribuir(larguraDoConteudo >= ShortcutsContent::kLarguraDeDuasColunas);
+    dialogo->conteudo().layOut(larguraDoConteudo >= ShortcutsContent::kTwoColumnWidth);
     return dialogo;
   };
   ui_kit::ShowDialogOptions opcoes;

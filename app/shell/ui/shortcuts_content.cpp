@@ -69,8 +69,8 @@ class RowCombinations : public Gtk::Box {
     }
     minimo = std::min(minimo, maior);
   }
-  void on_size_allocate(Gtk::Allocation& alocacao) override {
-    Gtk::Box::on_size_allocate(alocacao);
+  void on_size_allocate(Gtk::Allocation& allocation) override {
+    Gtk::Box::on_size_allocate(allocation);
     int soma = 0, n = 0;
     for (Gtk::Widget* filho : get_children()) {
       int m = 0, nat = 0;
@@ -79,7 +79,7 @@ class RowCombinations : public Gtk::Box {
       ++n;
     }
     soma += core::scaledPx(8) * std::max(0, n - 1);
-    const auto orientacao = soma > alocacao.get_width() ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL;
+    const auto orientacao = soma > allocation.get_width() ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL;
     if (orientacao == get_orientation()) return;
     Glib::signal_idle().connect_once(sigc::track_obj(
                                          [this, orientacao] {
@@ -133,68 +133,68 @@ std::unique_ptr<Gtk::Widget> blocoDoMouse(const GrupoDoMouse& grupo) {
 }
 }  // namespace
 
-ShortcutsContent::ShortcutsContent(const l10n::AppLocalizations& textos) {
+ShortcutsContent::ShortcutsContent(const l10n::AppLocalizations& texts) {
   set_name("conteudo-dos-atalhos");
   set_hhomogeneous(false);
   set_vhomogeneous(false);
   set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
-  const auto grupos = gruposDeAtalhos(textos);
-  const GrupoDoMouse mouse = grupoDoMouse(textos);
+  const auto grupos = gruposDeAtalhos(texts);
+  const GrupoDoMouse mouse = grupoDoMouse(texts);
   for (const auto& g : grupos) {
-    titulos_.push_back(Glib::ustring(g.titulo).uppercase());
+    titles_.push_back(Glib::ustring(g.titulo).uppercase());
     std::vector<std::vector<std::string>> linhas;
     for (const auto& l : g.linhas) {
       std::vector<std::string> textosDaLinha;
       for (const auto& c : l.alternativas) textosDaLinha.push_back(textoDaCombinacao(c));
       linhas.push_back(std::move(textosDaLinha));
     }
-    combinacoes_.push_back(std::move(linhas));
+    combos_.push_back(std::move(linhas));
   }
-  titulos_.push_back(Glib::ustring(mouse.titulo).uppercase());
+  titles_.push_back(Glib::ustring(mouse.titulo).uppercase());
 
   // Each layout has widgets of its own: nothing moves when the width changes.
-  const int entreGrupos = core::scaledPx(24);
-  uma_.set_spacing(entreGrupos);
-  esquerda_.set_spacing(entreGrupos);
-  direita_.set_spacing(entreGrupos);
-  duas_.set_spacing(core::scaledPx(36));
-  duas_.set_homogeneous(true);
+  const int groupGap = core::scaledPx(24);
+  oneColumn_.set_spacing(groupGap);
+  left_.set_spacing(groupGap);
+  right_.set_spacing(groupGap);
+  twoColumnBox_.set_spacing(core::scaledPx(36));
+  twoColumnBox_.set_homogeneous(true);
   for (std::size_t i = 0; i < grupos.size(); ++i) {
-    uma_.pack_start(*Gtk::manage(blocoDoGrupo(grupos[i]).release()), Gtk::PACK_SHRINK);
-    (i % 2 == 0 ? esquerda_ : direita_).pack_start(*Gtk::manage(blocoDoGrupo(grupos[i]).release()), Gtk::PACK_SHRINK);
+    oneColumn_.pack_start(*Gtk::manage(blocoDoGrupo(grupos[i]).release()), Gtk::PACK_SHRINK);
+    (i % 2 == 0 ? left_ : right_).pack_start(*Gtk::manage(blocoDoGrupo(grupos[i]).release()), Gtk::PACK_SHRINK);
   }
-  uma_.pack_start(*Gtk::manage(blocoDoMouse(mouse).release()), Gtk::PACK_SHRINK);
-  direita_.pack_start(*Gtk::manage(blocoDoMouse(mouse).release()), Gtk::PACK_SHRINK);
-  duas_.pack_start(esquerda_, true, true);
-  duas_.pack_start(direita_, true, true);
-  add(uma_, "uma");
-  add(duas_, "duas");
+  oneColumn_.pack_start(*Gtk::manage(blocoDoMouse(mouse).release()), Gtk::PACK_SHRINK);
+  right_.pack_start(*Gtk::manage(blocoDoMouse(mouse).release()), Gtk::PACK_SHRINK);
+  twoColumnBox_.pack_start(left_, true, true);
+  twoColumnBox_.pack_start(right_, true, true);
+  add(oneColumn_, "uma");
+  add(twoColumnBox_, "duas");
   show_all();
-  set_visible_child(uma_);
+  set_visible_child(oneColumn_);
 }
 
-void ShortcutsContent::distribuir(bool duasColunas) {
-  if (duasColunas == duasColunas_) return;
-  duasColunas_ = duasColunas;
-  set_visible_child(duasColunas ? static_cast<Gtk::Widget&>(duas_) : static_cast<Gtk::Widget&>(uma_));
+void ShortcutsContent::layOut(bool twoColumns) {
+  if (twoColumns == twoColumns_) return;
+  twoColumns_ = twoColumns;
+  set_visible_child(twoColumns ? static_cast<Gtk::Widget&>(twoColumnBox_) : static_cast<Gtk::Widget&>(oneColumn_));
 }
 
-std::vector<std::string> ShortcutsContent::titulosDaColuna(int coluna) const {
-  if (!duasColunas_) return coluna == 0 ? titulos_ : std::vector<std::string>{};
-  std::vector<std::string> titulos;
-  for (std::size_t i = 0; i + 1 < titulos_.size(); ++i)
-    if (int(i % 2) == coluna) titulos.push_back(titulos_[i]);
-  if (coluna == 1) titulos.push_back(titulos_.back());
-  return titulos;
+std::vector<std::string> ShortcutsContent::columnTitles(int column) const {
+  if (!twoColumns_) return column == 0 ? titles_ : std::vector<std::string>{};
+  std::vector<std::string> titles;
+  for (std::size_t i = 0; i + 1 < titles_.size(); ++i)
+    if (int(i % 2) == column) titles.push_back(titles_[i]);
+  if (column == 1) titles.push_back(titles_.back());
+  return titles;
 }
 
-void ShortcutsContent::on_size_allocate(Gtk::Allocation& alocacao) {
-  Gtk::Stack::on_size_allocate(alocacao);
-  const bool duas = core::logicalWidthFor(alocacao.get_width()) >= kLarguraDeDuasColunas;
-  if (duas == duasColunas_) return;
+void ShortcutsContent::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::Stack::on_size_allocate(allocation);
+  const bool wide = core::logicalWidthFor(allocation.get_width()) >= kTwoColumnWidth;
+  if (wide == twoColumns_) return;
   // Not from inside the allocation: the next main-loop turn switches the layout.
   Glib::signal_idle().connect_once(
-      sigc::track_obj([this] { distribuir(core::logicalWidthFor(get_allocated_width()) >= kLarguraDeDuasColunas); },
+      sigc::track_obj([this] { layOut(core::logicalWidthFor(get_allocated_width()) >= kTwoColumnWidth); },
                       *this),
       ui_kit::kAfterEventPriority);
 }

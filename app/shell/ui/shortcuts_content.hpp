@@ -24,26 +24,26 @@ class ShortcutsContent : public Gtk::Stack {
   friend struct test::ShortcutsContentTestAccess;
 
  public:
-  static constexpr double kLarguraDeDuasColunas = 700;
+  static constexpr double kTwoColumnWidth = 700;
 
-  explicit ShortcutsContent(const l10n::AppLocalizations& textos);
+  explicit ShortcutsContent(const l10n::AppLocalizations& texts);
 
-  void distribuir(bool duasColunas);
+  void layOut(bool twoColumns);
 
  protected:
-  void on_size_allocate(Gtk::Allocation& alocacao) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
   // The group titles (as shown, in upper case) of a column, top to bottom; column 1 is empty
   // in the one-column layout.
-  std::vector<std::string> titulosDaColuna(int coluna) const;
-  Gtk::Box uma_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Box duas_{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::Box esquerda_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Box direita_{Gtk::ORIENTATION_VERTICAL};
-  std::vector<std::string> titulos_;  // four key groups, then the mouse group
-  std::vector<std::vector<std::vector<std::string>>> combinacoes_;
-  bool duasColunas_ = false;
+  std::vector<std::string> columnTitles(int column) const;
+  Gtk::Box oneColumn_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box twoColumnBox_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Box left_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box right_{Gtk::ORIENTATION_VERTICAL};
+  std::vector<std::string> titles_;  // four key groups, then the mouse group
+  std::vector<std::vector<std::vector<std::string>>> combos_;
+  bool twoColumns_ = false;
 };
 
 }  // namespace narvo::shell

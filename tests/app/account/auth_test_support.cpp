@@ -24,7 +24,7 @@ void AuthTest::SetUp() {
       .storage = [this]() -> core::SecureStorage& { return *storage_; },
       .stableDeviceId = [] { return core::Task<std::optional<std::string>>::fromValue(std::string("device-1")); },
       .channelTag = [] { return std::optional<std::string>("narvo-canal-linux"); },
-      .versao = versao_.get(),
+      .requiredVersion = versao_.get(),
       .clock = &clock,
       .jitterSeed = 7,
   });

@@ -333,13 +333,13 @@ class EntradaPeloGoogleTest : public EntradaDeContaTest {
     };
     e->criarGoogle = [this](std::function<void()> aoReceber) {
       GoogleLoopbackSignIn::Dependencies d;
-      d.configuracao.cliente = GoogleClientConfig{"cliente.example", ""};
-      d.configuracao.baseDaAutorizacao = "https://auth.example.test";
-      d.configuracao.baseDoToken = tokens.baseUrl();
-      d.configuracao.emissor = "accounts.example.test";
+      d.config.cliente = GoogleClientConfig{"cliente.example", ""};
+      d.config.baseDaAutorizacao = "https://auth.example.test";
+      d.config.baseDoToken = tokens.baseUrl();
+      d.config.emissor = "accounts.example.test";
       d.clock = &clock;
-      d.aoReceberCodigo = std::move(aoReceber);
-      d.abrirUrl = [this](string url) {
+      d.onCodeReceived = std::move(aoReceber);
+      d.openUrl = [this](string url) {
         urlVista = url;
         return core::Task<bool>::fromValue(true);
       };

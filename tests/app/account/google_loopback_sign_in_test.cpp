@@ -51,11 +51,11 @@ class GoogleLoopbackSignInTest : public core::test::AsyncTest {
  protected:
   std::unique_ptr<GoogleLoopbackSignIn> criar(std::function<core::Task<bool>(string)> abrir) {
     GoogleLoopbackSignIn::Dependencies d;
-    d.configuracao.cliente = GoogleClientConfig{kCliente, ""};
-    d.configuracao.baseDaAutorizacao = "https://auth.example.test";
-    d.configuracao.baseDoToken = tokens.baseUrl();
-    d.configuracao.emissor = kEmissor;
-    d.abrirUrl = std::move(abrir);
+    d.config.cliente = GoogleClientConfig{kCliente, ""};
+    d.config.baseDaAutorizacao = "https://auth.example.test";
+    d.config.baseDoToken = tokens.baseUrl();
+    d.config.emissor = kEmissor;
+    d.openUrl = std::move(abrir);
     d.clock = &clock;
     return std::make_unique<GoogleLoopbackSignIn>(std::move(d));
   }
@@ -112,7 +112,7 @@ class GoogleLoopbackSignInTest : public core::test::AsyncTest {
 TEST_F(GoogleLoopbackSignInTest, WithoutConfigurationNothingBindsOrOpens) {
   bool abriu = false;
   GoogleLoopbackSignIn::Dependencies d;  // the program's configuration: empty
-  d.abrirUrl = [&](string) {
+  d.openUrl = [&](string) {
     abriu = true;
     return core::Task<bool>::fromValue(true);
   };

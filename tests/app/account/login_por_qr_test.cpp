@@ -33,8 +33,8 @@ class LoginPorQrTest : public test::AuthTest {
         .api = &api(),
         .auth = &auth(),
         .clock = &clock,
-        .registrarLogin = [this](const string& m) { logins.push_back(m); },
-        .sincronizarContas = [this]() -> core::Task<void> {
+        .recordLogin = [this](const string& m) { logins.push_back(m); },
+        .syncAccounts = [this]() -> core::Task<void> {
           ++sincronizacoes;
           co_return;
         },

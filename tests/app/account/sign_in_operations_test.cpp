@@ -362,8 +362,8 @@ TEST_F(SignInOperationsTest, GoogleSignInResultsAndTexts) {
             ok(R"({"token":")" + kToken + R"(","user":{"id":"u1"},"google_ligado":true,"senha_removida":true})"));
   GoogleLoginResult linked = finish(auth().loginWithGoogle("google-id-token"));
   EXPECT_TRUE(linked.success);
-  EXPECT_TRUE(linked.googleLigado);
-  EXPECT_TRUE(linked.senhaRemovida);
+  EXPECT_TRUE(linked.googleLinked);
+  EXPECT_TRUE(linked.passwordRemoved);
   EXPECT_EQ(linked.message, "Login realizado com sucesso!");
   EXPECT_EQ(analytics.events, std::vector<string>{"login google"});
   EXPECT_EQ(auth().takeGoogleLinkNotice(), AvisoDaLigacaoDoGoogle::ligadaSemSenha);

@@ -30,11 +30,11 @@ class BootstrapTest : public narvo::core::test::AsyncTest {
   BootstrapEnvironment environment() {
     BootstrapEnvironment env;
     env.clock = &clock;
-    env.prepararMotorDeMidia = [] { return Task<void>::fromValue(); };
-    env.carregarPerfisDeBuffer = [] { return Task<void>::fromValue(); };
-    env.detectarCapacidade = false;
-    env.iniciarRelatorDeErros = false;
-    env.iniciarJanela = [this] {
+    env.prepareMediaEngine = [] { return Task<void>::fromValue(); };
+    env.loadBufferProfiles = [] { return Task<void>::fromValue(); };
+    env.detectCapacity = false;
+    env.startErrorReporter = false;
+    env.startWindow = [this] {
       ++janelaIniciada;
       return Task<void>::fromValue();
     };
@@ -48,8 +48,8 @@ class BootstrapTest : public narvo::core::test::AsyncTest {
 
 TEST_F(BootstrapTest, PreparesLocalStorageAndTheWindowAndGivesTheServices) {
   auto env = environment();
-  env.abrirPreferencias = [] { return AppPreferences::instance(); };
-  env.detectarCapacidade = true;
+  env.openPreferences = [] { return AppPreferences::instance(); };
+  env.detectCapacity = true;
   auto services = wait(bootstrapApp({}, env));
   ASSERT_TRUE(services);
   EXPECT_TRUE(services->settingsProvider);
@@ -72,7 +72,7 @@ TEST_F(BootstrapTest, PreparesLocalStorageAndTheWindowAndGivesTheServices) {
 
 TEST_F(BootstrapTest, MakesOneDownloadEngineAndKeepsTheDownloadFolderInStep) {
   auto env = environment();
-  env.abrirPreferencias = [] { return AppPreferences::instance(); };
+  env.openPreferences = [] { return AppPreferences::instance(); };
   auto services = wait(bootstrapApp({}, env));
   auto* engine = narvo::library::RangedDownloader::instance();
   ASSERT_NE(engine, nullptr);
@@ -106,10 +106,10 @@ TEST_F(BootstrapTest, ARecordedPositionSurvivesARestartAndHeadsContinueWatching)
     auto open = [prefs] { return Task<AppPreferences*>::fromValue(prefs.get()); };
     caches.push_back(std::make_unique<ContentProgressCache>(open, &clock));
     auto env = environment();
-    env.abrirPreferencias = open;
+    env.openPreferences = open;
     env.progressCache = caches.back().get();
-    env.contaAtiva.activeAccountId = [] { return std::optional<std::string>("acc"); };
-    env.contaAtiva.addListener = [](std::function<void()>) {};
+    env.activeAccount.activeAccountId = [] { return std::optional<std::string>("acc"); };
+    env.activeAccount.addListener = [](std::function<void()>) {};
     env.addWatchedKey = [&watched](std::string account, std::string key) { watched.push_back(account + "|" + key); };
     auto services = wait(bootstrapApp({}, env));
     auto progress = services->contentProgressProvider;
@@ -142,9 +142,9 @@ TEST_F(BootstrapTest, ARecordedPositionSurvivesARestartAndHeadsContinueWatching)
 
 TEST_F(BootstrapTest, BufferProfilesAreAwaitedAtMostEightSeconds) {
   auto env = environment();
-  env.abrirPreferencias = [] { return AppPreferences::instance(); };
+  env.openPreferences = [] { return AppPreferences::instance(); };
   Completer<void> never;
-  env.carregarPerfisDeBuffer = [pending = never.task()] { return pending; };
+  env.loadBufferProfiles = [pending = never.task()] { return pending; };
   auto out = watch(bootstrapApp({}, env));
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return clock.pendingTimers() > 0; }));
   clock.advance(7999ms);
@@ -159,7 +159,7 @@ TEST_F(BootstrapTest, InstallsTheMediaEngineAndKeepsItsSwitchesInStepWithTheDesk
   namespace playback = narvo::playback;
   playback::PlayerPlatform::setInstance(nullptr);
   auto env = environment();
-  env.abrirPreferencias = [] { return AppPreferences::instance(); };
+  env.openPreferences = [] { return AppPreferences::instance(); };
   auto services = wait(bootstrapApp({}, env));
   EXPECT_TRUE(std::dynamic_pointer_cast<playback::MediaEnginePlayerPlatform>(playback::PlayerPlatform::instance()));
   EXPECT_DOUBLE_EQ(playback::MediaEngineSettings::subtitleMaxFontSize, 64.0);
@@ -177,7 +177,7 @@ TEST_F(BootstrapTest, SlowLocalDataFailsAfterFifteenSecondsWithTheFixedMessage) 
   Completer<AppPreferences*> never;
   // The waiting frames keep copies of the environment: a Completer captured here would live in
   // them and never be dropped, so frames and task would keep each other alive. They get the task.
-  env.abrirPreferencias = [pending = never.task()] { return pending; };
+  env.openPreferences = [pending = never.task()] { return pending; };
   auto out = watch(bootstrapApp({}, env));
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return clock.pendingTimers() > 0; }));
 
@@ -196,7 +196,7 @@ TEST_F(BootstrapTest, SlowLocalDataFailsAfterFifteenSecondsWithTheFixedMessage) 
 
 TEST_F(BootstrapTest, AFailingStepFailsTheBootstrapWithItsError) {
   auto env = environment();
-  env.prepararMotorDeMidia = [] {
+  env.prepareMediaEngine = [] {
     return Task<void>::fromError(std::make_exception_ptr(std::runtime_error("libmpv missing")));
   };
   EXPECT_THROW(
@@ -218,7 +218,7 @@ TEST_F(BootstrapTest, ParentalControlIsALocalLoadAndReloadsAfterASignIn) {
   wait(vault.write(narvo::settings::kSecurePinHash, narvo::settings::legacyPinDigest("1234"), {}));
   wait(vault.write(narvo::settings::kSecurePinVersion, "1", {}));
   auto env = environment();
-  env.abrirPreferencias = [] { return AppPreferences::instance(); };
+  env.openPreferences = [] { return AppPreferences::instance(); };
   env.parental.storage = [&vault]() -> SecureStorage& { return vault; };
   env.parental.iterations = 1000;
   BootstrapOptions options;
@@ -245,7 +245,7 @@ namespace {
 // A sign-in right after a sign-out: its cloud pull waits for the whole wipe (the guide is step 8).
 TEST_F(BootstrapTest, ASignInRightAfterASignOutPullsOnlyAfterTheWipe) {
   auto env = environment();
-  env.abrirPreferencias = [] { return AppPreferences::instance(); };
+  env.openPreferences = [] { return AppPreferences::instance(); };
   narvo::sources::EpgService epg;
   env.epg = &epg;
   auto services = wait(bootstrapApp({.autoLogin = false}, env));

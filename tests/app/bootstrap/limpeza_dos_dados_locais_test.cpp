@@ -64,7 +64,7 @@ class LocalDataWipeTest : public narvo::catalogue::test::XtreamProviderTest {
     store = std::make_shared<OrderedProgressStore>(*progressCache);
     progress = narvo::library::ContentProgressProvider::create(store, &clock);
     narvo::settings::ParentalControlDependencies deps;
-    deps.abrirPreferencias = open;
+    deps.openPreferences = open;
     deps.storage = [this]() -> narvo::core::SecureStorage& { return *storage_; };
     deps.clock = &clock;
     deps.iterations = 1;
@@ -212,15 +212,15 @@ TEST_F(LocalDataWipeTest, WipesRunOneAfterTheOtherOnOneChain) {
   CleanupQueue fila;
   std::vector<std::string> order;
   narvo::core::Completer<void> primeira;
-  fila.enfileirar([&] {
+  fila.enqueue([&] {
     order.push_back("first starts");
     return primeira.task();
   });
-  fila.enfileirar([&] {
+  fila.enqueue([&] {
     order.push_back("second");
     return Task<void>::fromValue();
   });
-  Task<void> espera = fila.aguardar();
+  Task<void> espera = fila.drained();
   narvo::test::runMainLoopUntil([] { return false; }, 50ms);
   EXPECT_EQ(order, (std::vector<std::string>{"first starts"}));
   EXPECT_FALSE(espera.isReady());

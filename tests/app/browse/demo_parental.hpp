@@ -25,7 +25,7 @@ inline std::shared_ptr<settings::ParentalControlProvider> demoParentalProvider(c
   core::Cofre vault(folder / "cofre.dat", {}, [] { return std::optional<std::string>("0123456789abcdef0123456789abcdef"); });
   auto storage = std::make_shared<core::LinuxSecureStorage>(std::make_unique<core::KeyringSecureStorage>(), std::move(vault));
   settings::ParentalControlDependencies deps;
-  deps.abrirPreferencias = [p = &prefs] { return core::Task<core::AppPreferences*>::fromValue(p); };
+  deps.openPreferences = [p = &prefs] { return core::Task<core::AppPreferences*>::fromValue(p); };
   deps.storage = [storage]() -> core::SecureStorage& { return *storage; };
   deps.iterations = 2000;
   auto parental = browse::test::esperar(settings::ParentalControlProvider::create(std::move(deps)));

@@ -30,9 +30,11 @@
 #include "tests/app/browse/trending_row_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/imagem_do_conteudo_test_access.hpp"
+#include "tests/app/browse/poster_grid_test_access.hpp"
 #include "tests/app/ui_kit/ui/virtual_grid_test_access.hpp"
 
 using VirtualGridAccess = narvo::ui_kit::test::VirtualGridTestAccess;
+using GridAccess = narvo::browse::test::PosterGridTestAccess;
 using ContentImageAccess = narvo::ui_kit::test::ImagemDoConteudoTestAccess;
 
 namespace narvo::browse {
@@ -111,7 +113,7 @@ class GradeEFileiras : public ui_kit::test::KitGuiTest {
     grade_ = Gtk::manage(new PosterGrid());
     grade_->set_size_request(920, 600);
     adicionar(*grade_);
-    grade_->definirItens(filmes(n));
+    grade_->setItems(filmes(n));
     narvo::test::runMainLoopFor(150ms);
     return *grade_;
   }
@@ -283,20 +285,20 @@ TEST_F(GradeEFileiras, KeyboardMovesTheFocusedIndexAndItSurvivesRecycling) {
 
 TEST_F(GradeEFileiras, TheFirstItemChoosesChannelCardsAndAnEmptyGridPosters) {
   auto& g = grade(0);
-  EXPECT_FALSE(g.layoutDeCanais());
+  EXPECT_FALSE(GridAccess::channelLayout(g));
   EXPECT_EQ(g.celulasVivas(), 0u);
   auto canais = std::make_shared<std::vector<ContentItem>>();
   for (std::size_t i = 0; i < catalogo_->quantosCanais(); ++i) canais->push_back(catalogo_->canal(i));
   canais->push_back(catalogo_->filme(0));  // a later movie does not change the layout
-  g.definirItens(canais);
+  g.setItems(canais);
   narvo::test::runMainLoopFor(100ms);
-  EXPECT_TRUE(g.layoutDeCanais());
+  EXPECT_TRUE(GridAccess::channelLayout(g));
   ASSERT_EQ(g.indicesLigados().size(), canais->size());
   for (std::size_t i = 0; i < canais->size(); ++i) EXPECT_NE(dynamic_cast<ChannelCard*>(g.celulaDe(i)), nullptr) << i;
   EXPECT_DOUBLE_EQ(VirtualGridAccess::geometry(g).layout().alturaDaCelula, 138);
-  g.definirItens(filmes(10));
+  g.setItems(filmes(10));
   narvo::test::runMainLoopFor(100ms);
-  EXPECT_FALSE(g.layoutDeCanais());
+  EXPECT_FALSE(GridAccess::channelLayout(g));
   EXPECT_NE(cartao(0), nullptr);
 }
 

@@ -25,9 +25,11 @@
 #include "tests/app/core/api/api_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
+#include "tests/app/browse/poster_grid_test_access.hpp"
 #include "tests/app/ui_kit/ui/virtual_grid_test_access.hpp"
 
 using VirtualGridAccess = narvo::ui_kit::test::VirtualGridTestAccess;
+using GridAccess = narvo::browse::test::PosterGridTestAccess;
 
 namespace narvo::browse {
 namespace {
@@ -117,7 +119,7 @@ class PaginasDaLista : public ui_kit::test::KitGuiTest {
         .storage = [this]() -> core::SecureStorage& { return segredos_; },
         .stableDeviceId = [] { return core::Task<std::optional<std::string>>::fromValue(std::string("d")); },
         .channelTag = [] { return std::optional<std::string>("narvo-canal-linux"); },
-        .versao = versao_.get(),
+        .requiredVersion = versao_.get(),
     });
     agenda_ = std::make_shared<catalogue_data::AgendaDeJogos>(catalogue_data::AgendaDeJogos::Dependencies{
         .api = [this]() -> core::ApiClient& { return *api_; },
@@ -169,11 +171,11 @@ TEST_F(PaginasDaLista, FavouritesOpenOnTheFirstKindWithFavouritesAndSwitchKinds)
   EXPECT_EQ(Access::shownKinds(t), (std::vector<TipoDeItem>{TipoDeItem::serie, TipoDeItem::canal}));
   EXPECT_EQ(Access::tabBadge(t, FavoritesHistoryScreen::Tab::favorites), "2");
   ASSERT_TRUE(esperar([&] { return VirtualGridAccess::count(Access::currentGrid(t)) == 1; }));
-  EXPECT_EQ(Access::currentGrid(t).itens()->front().id(), "201");
+  EXPECT_EQ(GridAccess::items(Access::currentGrid(t))->front().id(), "201");
   const std::string antes = Access::shownPage(t);
   Access::selectKind(t, TipoDeItem::canal);
   EXPECT_NE(Access::shownPage(t), antes);  // the other grid fades in
-  EXPECT_TRUE(Access::currentGrid(t).layoutDeCanais());
+  EXPECT_TRUE(GridAccess::channelLayout(Access::currentGrid(t)));
 }
 
 TEST_F(PaginasDaLista, HistoryTilesPlayOnlyKnownItemsAndRemoveOneByOne) {

@@ -52,7 +52,7 @@ class TelaAoVivoCheiaTest : public core::test::AsyncTest {
     catalogo_ = std::make_unique<test::CatalogoDeExemplo>();
     shell::WindowEnvironment ambiente;
     auto* p = catalogo_->prefs.get();
-    ambiente.abrirPreferencias = [p] { return core::Task<core::AppPreferences*>::fromValue(p); };
+    ambiente.openPreferences = [p] { return core::Task<core::AppPreferences*>::fromValue(p); };
     janela_ = std::make_shared<shell::JanelaDesktop>(std::move(ambiente));
     preferencias_ = shell::PreferenciasDesktop::carregar(*catalogo_->prefs);
     auto& raiz = ui_kit::ProviderScope::root();

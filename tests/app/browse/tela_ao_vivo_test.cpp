@@ -72,7 +72,7 @@ class TelaAoVivoTest : public ui_kit::test::KitGuiTest {
         core::Cofre(home_.dataHome() / "cofre.dat", {},
                     [] { return std::optional<std::string>("0123456789abcdef0123456789abcdef"); }));
     settings::ParentalControlDependencies deps;
-    deps.abrirPreferencias = [p = prefs_.get()] { return core::Task<core::AppPreferences*>::fromValue(p); };
+    deps.openPreferences = [p = prefs_.get()] { return core::Task<core::AppPreferences*>::fromValue(p); };
     deps.storage = [this]() -> core::SecureStorage& { return *store_; };
     deps.iterations = 2000;
     parental_ = wait(settings::ParentalControlProvider::create(deps));

@@ -109,7 +109,7 @@ class AccountOperationsTest : public test::XtreamProviderTest {
         .storage = [this]() -> core::SecureStorage& { return *storage_; },
         .stableDeviceId = [] { return Task<std::optional<std::string>>::fromValue(std::string("device-1")); },
         .channelTag = [] { return std::optional<std::string>("narvo-canal-linux"); },
-        .versao = versao_.get(),
+        .requiredVersion = versao_.get(),
         .clock = &clock,
         .wait = [](core::Duration) { return Task<void>::fromValue(); },
         .jitterSeed = 7,

@@ -65,7 +65,7 @@ class ParentalFixture : public Base {
   std::shared_ptr<ParentalControlProvider> start(int iterations = 2000) {
     ParentalControlDependencies deps;
     auto prefs = prefs_;
-    deps.abrirPreferencias = [prefs]() { return core::Task<core::AppPreferences*>::fromValue(prefs.get()); };
+    deps.openPreferences = [prefs]() { return core::Task<core::AppPreferences*>::fromValue(prefs.get()); };
     deps.storage = [this]() -> core::SecureStorage& { return store(); };
     deps.clock = &clock_;
     deps.iterations = iterations;

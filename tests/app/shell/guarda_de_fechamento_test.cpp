@@ -16,10 +16,10 @@ class GuardaTest : public core::test::AsyncTest {
   // A running frame with `ativos` downloads; the confirmation is answered by `resposta`.
   shell::CloseSource fonte(int ativos, bool confirmarSaida) {
     shell::CloseSource f;
-    f.montado = [this] { return montado; };
-    f.downloadsAtivos = [ativos] { return ativos; };
-    f.confirmarSaida = [confirmarSaida] { return confirmarSaida; };
-    f.perguntar = [this](int n) {
+    f.mounted = [this] { return montado; };
+    f.activeDownloads = [ativos] { return ativos; };
+    f.confirmQuit = [confirmarSaida] { return confirmarSaida; };
+    f.ask = [this](int n) {
       perguntas.push_back(n);
       return resposta.task();
     };

@@ -55,10 +55,10 @@ class JanelaDesktopTest : public core::test::AsyncTest {
 
   JanelaDesktop& janela(core::Clock* relogio = nullptr, core::AppLifecycleNotifier* cicloDeVida = nullptr) {
     WindowEnvironment ambiente;
-    ambiente.relogio = relogio;
-    ambiente.cicloDeVida = cicloDeVida;
+    ambiente.clock = relogio;
+    ambiente.lifecycle = cicloDeVida;
     auto* p = preferencias_.get();
-    ambiente.abrirPreferencias = [p] { return core::Task<core::AppPreferences*>::fromValue(p); };
+    ambiente.openPreferences = [p] { return core::Task<core::AppPreferences*>::fromValue(p); };
     janela_ = std::make_unique<JanelaDesktop>(std::move(ambiente));
     return *janela_;
   }
@@ -126,7 +126,7 @@ TEST_F(JanelaDesktopTest, FirstStartOpensTheDefaultWindowCentredOnce) {
 TEST_F(JanelaDesktopTest, AStoreThatDoesNotOpenDoesNotKeepTheWindowHidden) {
   core::Completer<core::AppPreferences*> lenta;
   WindowEnvironment ambiente;
-  ambiente.abrirPreferencias = [lenta] { return lenta.task(); };
+  ambiente.openPreferences = [lenta] { return lenta.task(); };
   janela_ = std::make_unique<JanelaDesktop>(std::move(ambiente));
   salvarLimites(200, 100, 1600, 900);  // in the store that has not opened yet
   wait(janela_->iniciar(false));

@@ -60,9 +60,9 @@ TEST(MapaDeAtalhosGlobais, MapsKeysWithExactlyTheirModifiers) {
 
 TEST(MapaDeAtalhosGlobais, NoKeyIsInBothMaps) {
   for (const auto& global : mapaDeAtalhosGlobais())
-    EXPECT_FALSE(intencaoDaTecla(global.tecla, global.modificadores).has_value()) << global.tecla;
+    EXPECT_FALSE(intencaoDaTecla(global.key, global.modifiers).has_value()) << global.key;
   for (const auto& janela : mapaDeAtalhosDaJanela())
-    EXPECT_FALSE(intencaoGlobalDaTecla(janela.tecla, janela.modificadores).has_value()) << janela.tecla;
+    EXPECT_FALSE(intencaoGlobalDaTecla(janela.key, janela.modifiers).has_value()) << janela.key;
 }
 
 }  // namespace

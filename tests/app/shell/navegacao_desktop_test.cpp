@@ -21,15 +21,15 @@ class FakeNavegador : public PageNavigator {
  public:
   explicit FakeNavegador(ui_kit::RouteObserver& observador) : observador_(observador) {}
 
-  core::Task<std::any> empurrarPagina(PaginaPtr pagina) override {
+  core::Task<std::any> pushPage(PaginaPtr pagina) override {
     core::Completer<std::any> fim;
     rotas.push_back({pagina, fim});
     ++empurradas;
     observador_.rotaEmpilhada(std::any(pagina));
     return fim.task();
   }
-  void desempilhar() override { fecharTopo(std::any{}); }
-  void desempilharAtePrimeira() override {
+  void pop() override { fecharTopo(std::any{}); }
+  void popToFirst() override {
     while (!rotas.empty()) fecharTopo(std::any{});
   }
   // The page closes itself with a value.
@@ -60,7 +60,7 @@ class FakeNavegador : public PageNavigator {
 class NavegacaoDesktopTest : public core::test::AsyncTest {
  protected:
   NavegacaoDesktopTest() : nav([this](std::function<void()> f) { quadro.push_back(std::move(f)); }), navegador(nav.observador()) {
-    nav.chaveDoNavegador.atual = &navegador;
+    nav.chaveDoNavegador.current = &navegador;
     nav.addListener([this] { ++avisos; });
   }
   // The end of the frame: the observer's records run.
@@ -162,7 +162,7 @@ TEST_F(NavegacaoDesktopTest, ThePageOnTopIsNotPushedAgainUnderTheSameKey) {
 }
 
 TEST_F(NavegacaoDesktopTest, WithoutAMountedNavigatorAPushAnswersAtOnceWithNothing) {
-  nav.chaveDoNavegador.atual = nullptr;
+  nav.chaveDoNavegador.current = nullptr;
   auto r = watch(nav.abrirPagina(pagina("filme:1")));
   runMainLoopUntilDone(*r);
   EXPECT_FALSE(r->value->has_value());

@@ -36,17 +36,17 @@ class PainelTest : public core::test::AsyncTest {
  protected:
   PainelTest() {
     core::UpdateCollaborators deps;
-    deps.emAppImage = [] { return false; };  // every check: up to date, no request
+    deps.inAppImage = [] { return false; };  // every check: up to date, no request
     servico = std::make_shared<core::AtualizacaoDoApp>(std::make_shared<core::ClienteDeAtualizacao>(
                                                            core::UpdateConfiguration{}, deps),
                                                        clock, [] { return core::Task<void>::fromValue(); });
     UpdatePanelSource fonte;
-    fonte.servico = servico;
+    fonte.service = servico;
     fonte.checkOnline = [this] {
       ++versoes;
       return online.task();
     };
-    fonte.aoMudar = [this] { ++mudancas; };
+    fonte.onChanged = [this] { ++mudancas; };
     painel = std::make_shared<PainelDeAtualizacao>(fonte);
   }
   ~PainelTest() override { servico->descartar(); }

@@ -75,11 +75,11 @@ TEST(RetanguloDaJanela, VisibleAreaFallsBackToOriginAndFullSize) {
                                            {"visibleX", 0.0}, {"visibleY", 32.0}, {"visibleWidth", 1920.0},
                                            {"visibleHeight", 1048.0}});
   EXPECT_EQ(completo.y, 32);
-  EXPECT_EQ(completo.altura, 1048);
+  EXPECT_EQ(completo.height, 1048);
   auto semVisivel = areaVisivel(EncodableMap{{"x", 1920.0}, {"y", 0.0}, {"width", 1280.0}, {"height", 1024.0}});
   EXPECT_EQ(semVisivel.x, 0) << "no visible position: 0, 0";
-  EXPECT_EQ(semVisivel.largura, 1280);
-  EXPECT_EQ(semVisivel.altura, 1024);
+  EXPECT_EQ(semVisivel.width, 1280);
+  EXPECT_EQ(semVisivel.height, 1024);
 }
 
 TEST(RetanguloDaJanela, MiniPlayerSits24PxFromTheBottomRight) {

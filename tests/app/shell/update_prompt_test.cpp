@@ -15,12 +15,12 @@ class AvisoTest : public core::test::AsyncTest {
  protected:
   shell::UpdatePromptSource fonte() {
     shell::UpdatePromptSource f;
-    f.disponivel = [this] { return disponivel; };
-    f.montado = [this] { return montado; };
-    f.navegadorPronto = [this] { return navegadorPronto; };
-    f.navegadorPodeVoltar = [this] { return podeVoltar; };
-    f.depoisDoQuadro = [this](std::function<void()> depois) { quadro.push_back(std::move(depois)); };
-    f.mostrarDialogo = [this] {
+    f.available = [this] { return disponivel; };
+    f.mounted = [this] { return montado; };
+    f.navigatorReady = [this] { return navegadorPronto; };
+    f.navigatorCanGoBack = [this] { return podeVoltar; };
+    f.afterFrame = [this](std::function<void()> depois) { quadro.push_back(std::move(depois)); };
+    f.showDialog = [this] {
       ++dialogos;
       dialogo = std::make_unique<core::Completer<void>>();
       return dialogo->task();
@@ -43,24 +43,24 @@ class AvisoTest : public core::test::AsyncTest {
 
 TEST_F(AvisoTest, OffersAnAvailableUpdateOnceAfterTheFrame) {
   shell::UpdatePrompt aviso(fonte());
-  aviso.aoMudarAtualizacao();
+  aviso.onUpdateChanged();
   EXPECT_TRUE(quadro.empty()) << "nothing available, nothing scheduled";
 
   disponivel = true;
-  aviso.aoMudarAtualizacao();
-  aviso.aoMudarAtualizacao();  // a second change during the same build
+  aviso.onUpdateChanged();
+  aviso.onUpdateChanged();  // a second change during the same build
   EXPECT_EQ(dialogos, 0) << "not before the frame";
   desenharQuadro();
   EXPECT_EQ(dialogos, 1) << "the double check keeps it to one dialog";
-  EXPECT_TRUE(aviso.dialogoDeAtualizacaoAberto());
+  EXPECT_TRUE(aviso.dialogOpen());
 
-  aviso.aoMudarAtualizacao();  // while it is open
+  aviso.onUpdateChanged();  // while it is open
   desenharQuadro();
   EXPECT_EQ(dialogos, 1);
 
   dialogo->complete();
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !aviso.dialogoDeAtualizacaoAberto(); }));
-  aviso.aoMudarAtualizacao();  // still available: offered again
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !aviso.dialogOpen(); }));
+  aviso.onUpdateChanged();  // still available: offered again
   desenharQuadro();
   EXPECT_EQ(dialogos, 2);
 }
@@ -69,12 +69,12 @@ TEST_F(AvisoTest, WaitsUntilNothingIsOpenOverTheFirstPage) {
   shell::UpdatePrompt aviso(fonte());
   disponivel = true;
   podeVoltar = true;  // the player is open
-  aviso.aoMudarAtualizacao();
+  aviso.onUpdateChanged();
   desenharQuadro();
   EXPECT_EQ(dialogos, 0);
 
   podeVoltar = false;  // the player's route is popped: the frame runs the rule again
-  aviso.aoMudarAtualizacao();
+  aviso.onUpdateChanged();
   desenharQuadro();
   EXPECT_EQ(dialogos, 1);
 }
@@ -93,25 +93,25 @@ TEST_F(AvisoTest, EveryCheckAfterTheFrameCanStopIt) {
     disponivel = true, montado = true, navegadorPronto = true, podeVoltar = false;
     dialogos = 0;
     shell::UpdatePrompt aviso(fonte());
-    aviso.aoMudarAtualizacao();
+    aviso.onUpdateChanged();
     ASSERT_EQ(quadro.size(), 1u) << c.nome;
     c.mudar(*this);  // during the build
     desenharQuadro();
     EXPECT_EQ(dialogos, 0) << c.nome;
-    EXPECT_FALSE(aviso.dialogoDeAtualizacaoAberto()) << c.nome;
+    EXPECT_FALSE(aviso.dialogOpen()) << c.nome;
   }
 }
 
 TEST_F(AvisoTest, AFailingDialogClearsTheFlagAndAGoneFrameIsNotTouched) {
   auto aviso = std::make_unique<shell::UpdatePrompt>(fonte());
   disponivel = true;
-  aviso->aoMudarAtualizacao();
+  aviso->onUpdateChanged();
   desenharQuadro();
-  ASSERT_TRUE(aviso->dialogoDeAtualizacaoAberto());
+  ASSERT_TRUE(aviso->dialogOpen());
   dialogo->fail(std::make_exception_ptr(std::runtime_error("closed badly")));
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !aviso->dialogoDeAtualizacaoAberto(); }));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !aviso->dialogOpen(); }));
 
-  aviso->aoMudarAtualizacao();
+  aviso->onUpdateChanged();
   aviso.reset();  // the frame goes before the frame callback runs
   desenharQuadro();
   EXPECT_EQ(dialogos, 1);

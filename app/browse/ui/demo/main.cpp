@@ -74,7 +74,7 @@ browse::ContentRow* gradeSintetica(browse::test::CatalogoDeExemplo& catalogo, ui
   itensDaGrade->reserve(grade);
   for (std::size_t i = 0; i < grade; ++i) itensDaGrade->emplace_back(catalogue::TipoDeItem::filme, linhas, i);
 
-  browse::PosterGrid::Opcoes og;
+  browse::PosterGrid::Options og;
   auto paginaDaGrade = std::make_unique<browse::PosterGrid>(og);
   gradeDaDemo = paginaDaGrade.get();
   browse::OpcoesDaFileira of;
@@ -98,7 +98,7 @@ browse::ContentRow* gradeSintetica(browse::test::CatalogoDeExemplo& catalogo, ui
   auto* fim = Gtk::manage(new Gtk::Box());
   fim->set_size_request(-1, core::scaledPx(32));
   gradeDaDemo->definirFim(fim);
-  gradeDaDemo->definirItens(itensDaGrade);
+  gradeDaDemo->setItems(itensDaGrade);
   nav.empurrar("/grade", std::move(paginaDaGrade), ui_kit::PageTransition::nenhuma);
   return fileiraDaDemo;
 }

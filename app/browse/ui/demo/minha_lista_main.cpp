@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
       .storage = [&segredos]() -> core::SecureStorage& { return segredos; },
       .stableDeviceId = [] { return core::Task<std::optional<std::string>>::fromValue(std::string("demo")); },
       .channelTag = [] { return std::optional<std::string>("narvo-canal-linux"); },
-      .versao = &versao,
+      .requiredVersion = &versao,
   });
   auto agenda = std::make_shared<catalogue_data::AgendaDeJogos>(catalogue_data::AgendaDeJogos::Dependencies{
       .api = [&api]() -> core::ApiClient& { return api; },

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   // English unless --pt.
   auto& [captura, espera, zoom, ingles, janelaW, janelaH] = args;
   narvo::test::startDemoToolkit(argv, zoom, portugues ? "pt" : "en");
-  if (const char* recursos = std::getenv("NARVO_RECURSOS")) settings::ProfileAvatar::definirPastaDosRecursos(recursos);
+  if (const char* recursos = std::getenv("NARVO_RECURSOS")) settings::ProfileAvatar::setAssetFolder(recursos);
 
   browse::test::CatalogoDeExemplo catalogo;
   auto& raiz = ui_kit::ProviderScope::root();

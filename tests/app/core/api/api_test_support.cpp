@@ -49,7 +49,7 @@ std::unique_ptr<ApiClient> ApiTest::makeClient(std::int64_t build, std::optional
       .storage = [this]() -> SecureStorage& { return storage; },
       .stableDeviceId = [deviceId] { return Task<std::optional<std::string>>::fromValue(deviceId); },
       .channelTag = [tag] { return tag; },
-      .versao = v,
+      .requiredVersion = v,
       .clock = &clock,
       .wait =
           [this](Duration d) {

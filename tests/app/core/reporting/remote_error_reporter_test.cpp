@@ -164,7 +164,7 @@ TEST_F(RemoteErrorReporterTest, AFailingReportIsSwallowedAndNeverReportsItself) 
       .storage = []() -> SecureStorage& { return *broken; },
       .stableDeviceId = [] { return Task<std::optional<std::string>>::fromValue(std::nullopt); },
       .channelTag = [] { return std::optional<std::string>(); },
-      .versao = &versao(),
+      .requiredVersion = &versao(),
       .clock = &clock,
   });
   ApiClient* apiPointer = api.release();  // the logger handler below lives for the process

@@ -38,21 +38,21 @@ class UpdateServiceTest : public test::AsyncTest {
  protected:
   UpdateServiceTest() : host(certs.path()) {
     configuracao.host = host.host();
-    configuracao.hostsPermitidos = host.names();
-    configuracao.chavePublica = host.publicKeyHex();
+    configuracao.allowedHosts = host.names();
+    configuracao.publicKey = host.publicKeyHex();
     configuracao.caFile = host.caFile();
     configuracao.connectTo = host.connectTo();
     UpdateCollaborators deps;
-    deps.lerBuild = [] { return std::int64_t{41}; };
-    deps.pasta = [this] { return pasta.path(); };
-    deps.idDoAparelho = [this]() -> Task<std::optional<std::string>> { co_return idDoAparelho; };
-    deps.agoraEmMs = [] { return kAgora; };
-    deps.espacoLivre = [](const fs::path&) { return std::optional<std::uint64_t>(); };
-    deps.instalador = [this](const fs::path& a, std::uint64_t t, const std::string& s) {
+    deps.readBuild = [] { return std::int64_t{41}; };
+    deps.folder = [this] { return pasta.path(); };
+    deps.deviceId = [this]() -> Task<std::optional<std::string>> { co_return idDoAparelho; };
+    deps.nowMs = [] { return kAgora; };
+    deps.freeSpace = [](const fs::path&) { return std::optional<std::uint64_t>(); };
+    deps.installer = [this](const fs::path& a, std::uint64_t t, const std::string& s) {
       if (falhaDoInstalador) throw ErroDaAtualizacao("instalador");
       instalacoes.push_back({a, t, s});
     };
-    deps.emAppImage = [this] { return emAppImage; };
+    deps.inAppImage = [this] { return emAppImage; };
     cliente = std::make_shared<ClienteDeAtualizacao>(configuracao, deps, &transport);
     servico = std::make_shared<AtualizacaoDoApp>(cliente, clock, [this]() -> Task<void> {
       ++fechamentos;
@@ -208,9 +208,9 @@ TEST_F(UpdateServiceTest, WhenNoCheckCanRunNothingIsAskedAndNothingIsUpToDate) {
   EXPECT_EQ(consultas(), 0u);
 
   emAppImage = true;
-  configuracao.chavePublica.clear();
+  configuracao.publicKey.clear();
   auto semChave = std::make_shared<ClienteDeAtualizacao>(configuracao, UpdateCollaborators{
-                                                                           .emAppImage = [] { return true; }});
+                                                                           .inAppImage = [] { return true; }});
   EXPECT_FALSE(semChave->podeConsultar());
   EXPECT_EQ(wait(semChave->buscarManifesto()), std::nullopt);
   EXPECT_EQ(consultas(), 0u);

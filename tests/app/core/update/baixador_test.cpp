@@ -40,7 +40,7 @@ class UpdateDownloadTest : public test::AsyncTest {
  protected:
   UpdateDownloadTest() : host(certs.path()) {
     baixador.transporte = &transport;
-    baixador.configuracao.hostsPermitidos = host.names();
+    baixador.configuracao.allowedHosts = host.names();
     baixador.configuracao.caFile = host.caFile();
     baixador.configuracao.connectTo = host.connectTo({"estranho.test"});
     arquivo = pasta.path() / "Narvo-Player-42.AppImage";

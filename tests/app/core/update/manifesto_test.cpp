@@ -235,10 +235,10 @@ TEST(ManifestoTest, RedirectTargetsAndHosts) {
   EXPECT_FALSE(hostPermitido("https://127.0.0.1/a", kHosts));
   auto relativa = resolverUrl("https://github.test/a/b.AppImage", "../c/d.AppImage");
   ASSERT_TRUE(relativa);
-  EXPECT_EQ(relativa->texto, "https://github.test/c/d.AppImage");
+  EXPECT_EQ(relativa->text, "https://github.test/c/d.AppImage");
   auto absoluta = resolverUrl("https://github.test/a", "http://narvo.test/x");
   ASSERT_TRUE(absoluta);
-  EXPECT_EQ(absoluta->esquema, "http");
+  EXPECT_EQ(absoluta->scheme, "http");
 }
 
 TEST(ManifestoTest, RollOutBucketIsStablePerBuildAndSpreadsEvenly) {

@@ -78,7 +78,7 @@ class CascaNaJanela : public catalogue_data::test::LocalCatalogueTest {
     core::ensureScaledBinding(core::globalUiZoomProvider());
     ui_kit::instalarTemaDoKit();
     l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
-    settings::ProfileAvatar::definirPastaDosRecursos(std::filesystem::path(NARVO_TEST_ASSETS) / "..");
+    settings::ProfileAvatar::setAssetFolder(std::filesystem::path(NARVO_TEST_ASSETS) / "..");
     navegacao = std::make_shared<shell::NavegacaoDesktop>();
     acoes = std::make_shared<shell::AcoesDesktop>();
     preferencias = shell::PreferenciasDesktop::carregar(*prefs_);

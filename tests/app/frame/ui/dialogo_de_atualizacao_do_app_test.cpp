@@ -61,18 +61,18 @@ class DialogoDeAtualizacaoTest : public core::test::AsyncTest {
     l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("fr")));
     core::UpdateConfiguration config;
     config.host = host_.host();
-    config.hostsPermitidos = host_.names();
-    config.chavePublica = host_.publicKeyHex();
+    config.allowedHosts = host_.names();
+    config.publicKey = host_.publicKeyHex();
     config.caFile = host_.caFile();
     config.connectTo = host_.connectTo();
     core::UpdateCollaborators deps;
-    deps.lerBuild = [] { return std::int64_t{41}; };
-    deps.pasta = [this] { return pasta_.path(); };
-    deps.emAppImage = [] { return true; };
-    deps.espacoLivre = [](const std::filesystem::path&) { return std::optional<std::uint64_t>(); };
-    deps.idDoAparelho = []() -> core::Task<std::optional<std::string>> { co_return std::nullopt; };
+    deps.readBuild = [] { return std::int64_t{41}; };
+    deps.folder = [this] { return pasta_.path(); };
+    deps.inAppImage = [] { return true; };
+    deps.freeSpace = [](const std::filesystem::path&) { return std::optional<std::uint64_t>(); };
+    deps.deviceId = []() -> core::Task<std::optional<std::string>> { co_return std::nullopt; };
     // Blocks on the I/O pool until the test lets the installation end.
-    deps.instalador = [this](const std::filesystem::path&, std::uint64_t, const std::string&) {
+    deps.installer = [this](const std::filesystem::path&, std::uint64_t, const std::string&) {
       instalando_ = true;
       while (!liberarInstalacao_) std::this_thread::sleep_for(5ms);
     };

@@ -50,15 +50,15 @@ class TelaDeAtualizacaoRealTest : public core::test::AsyncTest {
     shell::instalarTemaBase();
     core::UpdateConfiguration config;
     config.host = host_.host();
-    config.hostsPermitidos = host_.names();
-    config.chavePublica = host_.publicKeyHex();
+    config.allowedHosts = host_.names();
+    config.publicKey = host_.publicKeyHex();
     config.caFile = host_.caFile();
     config.connectTo = host_.connectTo();
     core::UpdateCollaborators deps;
-    deps.lerBuild = [] { return std::int64_t{41}; };
-    deps.pasta = [this] { return pasta_.path(); };
-    deps.emAppImage = [] { return true; };
-    deps.idDoAparelho = []() -> core::Task<std::optional<std::string>> { co_return std::nullopt; };
+    deps.readBuild = [] { return std::int64_t{41}; };
+    deps.folder = [this] { return pasta_.path(); };
+    deps.inAppImage = [] { return true; };
+    deps.deviceId = []() -> core::Task<std::optional<std::string>> { co_return std::nullopt; };
     servicos_ = std::make_shared<bootstrap::AppServices>();
     servicos_->atualizacao = std::make_shared<core::AtualizacaoDoApp>(
         std::make_shared<core::ClienteDeAtualizacao>(config, deps, &transport_), core::systemClock(),

@@ -9,6 +9,7 @@
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/playback/ui/player_bottom_bar_test_access.hpp"
 #include "tests/app/playback/ui/player_screen_view_fixture.hpp"
+#include "tests/app/playback/ui/player_top_bar_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/process.hpp"
 
@@ -18,6 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using ui_kit::test::widgetNamed;
 using BarAccess = test::PlayerBottomBarTestAccess;
+using TopBarAccess = test::PlayerTopBarTestAccess;
 
 class PlayerControlsViewTest : public PlayerScreenViewTest {
  protected:
@@ -294,8 +296,8 @@ TEST_F(PlayerControlsViewTest, EpisodesAtZoomOneAndAHalfWithTheNextCard) {
   ASSERT_TRUE(ate([&] { return s.nextCardShown(); }, 5s));
   s.showControls(true);
   narvo::test::runMainLoopFor(500ms);
-  EXPECT_TRUE(ViewAccess::topBar(v).subtitleLabel().get_visible());
-  EXPECT_NE(ViewAccess::topBar(v).subtitleLabel().get_text().find("Episódio 1"), std::string::npos);
+  EXPECT_TRUE(TopBarAccess::subtitleLabel(ViewAccess::topBar(v)).get_visible());
+  EXPECT_NE(TopBarAccess::subtitleLabel(ViewAccess::topBar(v)).get_text().find("Episódio 1"), std::string::npos);
   const auto items = BarAccess::items(ViewAccess::bottomBar(v));
   EXPECT_NE(std::find(items.begin(), items.end(), BottomBarItem::next), items.end());
   foto("episode_zoom15");

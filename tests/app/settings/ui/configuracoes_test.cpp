@@ -29,12 +29,16 @@
 #include "tests/app/settings/ui/seletor_de_ajuste_test_access.hpp"
 #include "tests/app/settings/ui/settings_group_test_access.hpp"
 #include "tests/app/settings/ui/settings_row_test_access.hpp"
+#include "tests/app/settings/ui/settings_screen_test_access.hpp"
 #include "tests/app/settings/ui/settings_tab_item_test_access.hpp"
 #include "tests/app/shell/navegacao_desktop_test_access.hpp"
+#include "tests/app/settings/ui/settings_switch_test_access.hpp"
 
 using NavigationAccess = narvo::shell::test::NavegacaoDesktopTestAccess;
+using SwitchAccess = narvo::settings::test::SettingsSwitchTestAccess;
 using TabItemAccess = narvo::settings::test::SettingsTabItemTestAccess;
 using SettingsRowAccess = narvo::settings::test::SettingsRowTestAccess;
+using SettingsScreenAccess = narvo::settings::test::SettingsScreenTestAccess;
 using SettingsGroupAccess = narvo::settings::test::SettingsGroupTestAccess;
 using SettingSelectorAccess = narvo::settings::test::SeletorDeAjusteTestAccess;
 
@@ -193,7 +197,7 @@ TEST_F(BlocosDasConfiguracoes, ASegmentedControlWithoutAMatchHighlightsNoSegment
 
 TEST_F(BlocosDasConfiguracoes, ARowWithADropdownStacksItUnderItsTitleBelow470AndKeepsItBesideAt470) {
   auto linhaCom = [](int largura, Gtk::Box& caixa) {
-    OpcoesDaLinha o;
+    SettingsRowOptions o;
     o.title = "Category order for movies, at " + std::to_string(largura);
     o.icon = "sort";
     o.trailing = Gtk::make_managed<SettingsDropdown<int>>(1, std::vector<DropdownOption<int>>{{1, "Recommended"}, {2, "A to Z"}},
@@ -206,7 +210,7 @@ TEST_F(BlocosDasConfiguracoes, ARowWithADropdownStacksItUnderItsTitleBelow470And
   };
   auto* estreita = linhaCom(469, caixaDeLargura(469));
   auto* larga = linhaCom(470, caixaDeLargura(470));
-  OpcoesDaLinha semFlag;
+  SettingsRowOptions semFlag;
   semFlag.title = "A switch row stays on one line";
   semFlag.trailing = Gtk::make_managed<SettingsSwitch>(true, [](bool) {}, "Switch");
   auto* comInterruptor = Gtk::make_managed<SettingsRow>(std::move(semFlag));
@@ -240,7 +244,7 @@ TEST_F(BlocosDasConfiguracoes, ARowWithADropdownStacksItUnderItsTitleBelow470And
 
 TEST_F(BlocosDasConfiguracoes, APageFollowsTheWindowWideAndNarrowAgainWithItsColumnAtMost820) {
   auto* pagina = Gtk::make_managed<SettingsPage>("Playback", std::string("How videos and live channels play"));
-  OpcoesDaLinha o;
+  SettingsRowOptions o;
   o.title = "Short skip, the jump of the arrow keys and of the skip buttons on the player";
   o.icon = "fast_forward";
   o.trailing = Gtk::make_managed<SegmentedControl<int>>(
@@ -249,12 +253,12 @@ TEST_F(BlocosDasConfiguracoes, APageFollowsTheWindowWideAndNarrowAgainWithItsCol
   auto* linha = Gtk::make_managed<SettingsRow>(std::move(o));
   auto* grupo = Gtk::make_managed<SettingsGroup>(std::string("Player"));
   grupo->addRow(linha);
-  pagina->adicionar(grupo);
+  pagina->append(grupo);
   pagina->set_size_request(-1, 400);
   adicionar(*pagina);
   int minimo = 0, natural = 0;
   pagina->get_preferred_width(minimo, natural);
-  const int margens = pagina->conteudo().get_margin_start() + pagina->conteudo().get_margin_end();
+  const int margens = pagina->content().get_margin_start() + pagina->content().get_margin_end();
 
   // The window's content starts 40 px in; each width is laid out before the next.
   for (int janela : {1600, 700, 1400, 660}) {
@@ -264,7 +268,7 @@ TEST_F(BlocosDasConfiguracoes, APageFollowsTheWindowWideAndNarrowAgainWithItsCol
                         5s))
         << "the window is " << janela_->get_allocated_width() << " wide";
     const int coluna = std::min(janela - 40 - margens, core::scaledPx(kLarguraMaximaDaPagina));
-    ASSERT_TRUE(esperar([&] { return pagina->conteudo().get_allocated_width() == coluna; }));
+    ASSERT_TRUE(esperar([&] { return pagina->content().get_allocated_width() == coluna; }));
     ASSERT_TRUE(esperar([&] { return SettingsRowAccess::trailingStacked(*linha) == (core::logicalWidthFor(linha->get_allocated_width()) < kLarguraEstreitaDaLinha); }));
     EXPECT_LE(linha->get_allocated_width(), coluna);
     int m = 0, n = 0;
@@ -276,19 +280,19 @@ TEST_F(BlocosDasConfiguracoes, APageFollowsTheWindowWideAndNarrowAgainWithItsCol
 
 TEST_F(BlocosDasConfiguracoes, ARowWithoutAnActionNeitherLightensNorTakesFocusNorShowsTheHand) {
   int toques = 0;
-  OpcoesDaLinha inerte;
+  SettingsRowOptions inerte;
   inerte.title = "Version";
   inerte.subtitle = "1.0.0";
   inerte.icon = "info_outline";
   inerte.showChevron = true;
   auto* semAcao = Gtk::make_managed<SettingsRow>(std::move(inerte));
-  OpcoesDaLinha ativa;
+  SettingsRowOptions ativa;
   ativa.title = "Reset All";
   ativa.destructive = true;
   ativa.icon = "restart_alt";
   ativa.onTap = [&] { ++toques; };
   auto* comAcao = Gtk::make_managed<SettingsRow>(std::move(ativa));
-  OpcoesDaLinha tingida;
+  SettingsRowOptions tingida;
   tingida.title = "Accent";
   tingida.icon = "palette";
   tingida.accent = ui_kit::hex(0x34C759);
@@ -319,8 +323,8 @@ TEST_F(BlocosDasConfiguracoes, ARowWithoutAnActionNeitherLightensNorTakesFocusNo
   EXPECT_EQ(toques, 3);
 
   EXPECT_EQ(SettingsRowAccess::titleColor(*comAcao), ui_kit::paleta::vermelhoDePerigo);
-  EXPECT_EQ(comAcao->corDoIcone(), ui_kit::paleta::vermelhoDePerigo);
-  EXPECT_EQ(comCor->corDoIcone(), ui_kit::hex(0x34C759)) << "the accent wins over the destructive red";
+  EXPECT_EQ(SettingsRowAccess::iconColor(*comAcao), ui_kit::paleta::vermelhoDePerigo);
+  EXPECT_EQ(SettingsRowAccess::iconColor(*comCor), ui_kit::hex(0x34C759)) << "the accent wins over the destructive red";
   EXPECT_EQ(SettingsRowAccess::titleColor(*semAcao), ui_kit::paleta::textoClaro);
   auto* rotulo = widgetNamed<Gtk::Label>(grupo, "rotulo_do_grupo");
   ASSERT_NE(rotulo, nullptr);
@@ -341,14 +345,14 @@ TEST_F(BlocosDasConfiguracoes, ASwitchReportsTheNegatedValueAndShowsOnlyWhatItIs
   tecla("space");
   EXPECT_EQ(pedidos, (std::vector<bool>{true, true})) << "no state of its own: still off, so each asks for on";
   EXPECT_FALSE(interruptor->value());
-  EXPECT_EQ(interruptor->posicao(), 0.0);
+  EXPECT_EQ(SwitchAccess::thumbPosition(*interruptor), 0.0);
   EXPECT_EQ(interruptor->get_accessible()->get_name(), "Adult content");
 
   interruptor->setValue(true);
   narvo::test::runMainLoopFor(60ms);
-  EXPECT_GT(interruptor->posicao(), 0.0);
-  EXPECT_LT(interruptor->posicao(), 1.0) << "glides";
-  ASSERT_TRUE(esperar([&] { return interruptor->posicao() == 1.0; }, 1s));
+  EXPECT_GT(SwitchAccess::thumbPosition(*interruptor), 0.0);
+  EXPECT_LT(SwitchAccess::thumbPosition(*interruptor), 1.0) << "glides";
+  ASSERT_TRUE(esperar([&] { return SwitchAccess::thumbPosition(*interruptor) == 1.0; }, 1s));
   tecla("Return");
   EXPECT_EQ(pedidos.back(), false);
 }
@@ -370,19 +374,19 @@ class TelaDeConfiguracoes : public BlocosDasConfiguracoes {
     adicionar(*tela);
     return *tela;
   }
-  std::string secaoMostrada(SettingsScreen& t) { return t.secaoAtual() ? t.secaoAtual()->get_name() : ""; }
+  std::string secaoMostrada(SettingsScreen& t) { return SettingsScreenAccess::currentSection(t) ? SettingsScreenAccess::currentSection(t)->get_name() : ""; }
   std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
 };
 
 TEST_F(TelaDeConfiguracoes, OpensOnAccountListsTheTenTabsInOrderAndEachShowsItsTitledPage) {
   auto& tela = abrir();
-  ASSERT_EQ(tela.entradas().size(), 10u);
+  ASSERT_EQ(SettingsScreenAccess::tabItems(tela).size(), 10u);
   const std::vector<std::string> legendas = {"Account",   "Lists",         "Playback",      "Appearance",
                                              "Language",  "Downloads",     "Parental Control", "Program Guide",
                                              "This computer", "About"};
   for (std::size_t i = 0; i < 10; ++i) {
-    EXPECT_EQ(tela.entradas()[i]->get_accessible()->get_name(), legendas[i]);
-    EXPECT_EQ(tela.entradas()[i]->selected(), i == 0);
+    EXPECT_EQ(SettingsScreenAccess::tabItems(tela)[i]->get_accessible()->get_name(), legendas[i]);
+    EXPECT_EQ(SettingsScreenAccess::tabItems(tela)[i]->selected(), i == 0);
   }
   EXPECT_EQ(secaoMostrada(tela), "secao_conta");
   auto* barra = widgetNamed(&tela, "barra_de_configuracoes");
@@ -392,33 +396,33 @@ TEST_F(TelaDeConfiguracoes, OpensOnAccountListsTheTenTabsInOrderAndEachShowsItsT
 
   // Every tab by a click: the notifier follows, the section is its titled page.
   for (std::size_t i = 1; i < 10; ++i) {
-    clicarNoMeio(*tela.entradas()[i]);
+    clicarNoMeio(*SettingsScreenAccess::tabItems(tela)[i]);
     EXPECT_EQ(navegacao_->abaDeConfiguracoes.value(), kAbasDeConfiguracoes[i]);
     ASSERT_TRUE(esperar([&] { return secaoMostrada(tela) == nomeDaSecao(kAbasDeConfiguracoes[i]); }));
-    auto* pagina = dynamic_cast<SettingsPage*>(tela.secaoAtual());
+    auto* pagina = dynamic_cast<SettingsPage*>(SettingsScreenAccess::currentSection(tela));
     if (pagina) EXPECT_EQ(pagina->title(), legendas[i]);
-    for (std::size_t j = 0; j < 10; ++j) EXPECT_EQ(tela.entradas()[j]->selected(), j == i);
+    for (std::size_t j = 0; j < 10; ++j) EXPECT_EQ(SettingsScreenAccess::tabItems(tela)[j]->selected(), j == i);
   }
   EXPECT_TRUE(NavigationAccess::historicoDeVolta(*navegacao_).empty()) << "a tab change makes no history entry";
-  ASSERT_TRUE(esperar([&] { return !tela.emTransicao(); }));
+  ASSERT_TRUE(esperar([&] { return !SettingsScreenAccess::inTransition(tela); }));
   EXPECT_EQ(achar<Gtk::Stack>(&tela)->get_children().size(), 1u) << "the old sections are gone after the fade";
 }
 
 TEST_F(TelaDeConfiguracoes, AChangeAnimatesWhileTheSameTabAgainDoesNot) {
   auto& tela = abrir();
-  clicarNoMeio(*tela.entradas()[2]);
-  EXPECT_TRUE(tela.emTransicao());
-  auto* nova = tela.secaoAtual();
+  clicarNoMeio(*SettingsScreenAccess::tabItems(tela)[2]);
+  EXPECT_TRUE(SettingsScreenAccess::inTransition(tela));
+  auto* nova = SettingsScreenAccess::currentSection(tela);
   EXPECT_GT(nova->get_margin_top(), 0) << "the new section starts below its place";
   EXPECT_EQ(achar<Gtk::Stack>(&tela)->get_children().size(), 2u) << "both stand during the change";
-  ASSERT_TRUE(esperar([&] { return !tela.emTransicao(); }, 2s));
+  ASSERT_TRUE(esperar([&] { return !SettingsScreenAccess::inTransition(tela); }, 2s));
   EXPECT_EQ(nova->get_margin_top(), 0);
-  EXPECT_GT(TabItemAccess::barHeight(*tela.entradas()[2]), 17.9);
-  EXPECT_EQ(TabItemAccess::barHeight(*tela.entradas()[0]), 0.0);
+  EXPECT_GT(TabItemAccess::barHeight(*SettingsScreenAccess::tabItems(tela)[2]), 17.9);
+  EXPECT_EQ(TabItemAccess::barHeight(*SettingsScreenAccess::tabItems(tela)[0]), 0.0);
 
-  clicarNoMeio(*tela.entradas()[2]);
-  EXPECT_FALSE(tela.emTransicao());
-  EXPECT_EQ(tela.secaoAtual(), nova) << "not built again";
+  clicarNoMeio(*SettingsScreenAccess::tabItems(tela)[2]);
+  EXPECT_FALSE(SettingsScreenAccess::inTransition(tela));
+  EXPECT_EQ(SettingsScreenAccess::currentSection(tela), nova) << "not built again";
 }
 
 TEST_F(TelaDeConfiguracoes, AWindowMadeWideShrinksBackWithTheSectionBesideTheSidebar) {
@@ -432,7 +436,7 @@ TEST_F(TelaDeConfiguracoes, AWindowMadeWideShrinksBackWithTheSectionBesideTheSid
         << "the window is " << janela_->get_allocated_width() << " wide";
     // The section takes the rest of the width, whatever width came before.
     ASSERT_TRUE(esperar([&] {
-      auto* secao = tela.secaoAtual();
+      auto* secao = SettingsScreenAccess::currentSection(tela);
       return secao && secao->get_allocated_width() == tela.get_allocated_width() - barra->get_allocated_width() - 1;
     }));
   }
@@ -441,21 +445,21 @@ TEST_F(TelaDeConfiguracoes, AWindowMadeWideShrinksBackWithTheSectionBesideTheSid
 
 TEST_F(TelaDeConfiguracoes, TheKeyboardReachesEveryTabAndChoosesWithEnterOrSpace) {
   auto& tela = abrir();
-  tela.entradas()[0]->grab_focus();
+  SettingsScreenAccess::tabItems(tela)[0]->grab_focus();
   for (int i = 0; i < 3; ++i) tecla("Tab");
-  EXPECT_TRUE(tela.entradas()[3]->has_focus());
+  EXPECT_TRUE(SettingsScreenAccess::tabItems(tela)[3]->has_focus());
   tecla("Return");
   EXPECT_EQ(navegacao_->abaDeConfiguracoes.value(), AbaDeConfiguracoes::aparencia);
   tecla("Tab");
   tecla("space");
   EXPECT_EQ(navegacao_->abaDeConfiguracoes.value(), AbaDeConfiguracoes::idioma);
-  EXPECT_TRUE(tela.entradas()[4]->has_focus()) << "the sidebar keeps the focus through the change";
+  EXPECT_TRUE(SettingsScreenAccess::tabItems(tela)[4]->has_focus()) << "the sidebar keeps the focus through the change";
   capturar("tela_idioma_teclado");
 }
 
 TEST_F(TelaDeConfiguracoes, ASignOutASourceChangeOrAnotherScreenOpeningAccountSettingsBringsBackTheAccountTab) {
   auto& tela = abrir();
-  clicarNoMeio(*tela.entradas()[6]);
+  clicarNoMeio(*SettingsScreenAccess::tabItems(tela)[6]);
   ASSERT_EQ(navegacao_->abaDeConfiguracoes.value(), AbaDeConfiguracoes::controleParental);
   navegacao_->selecionarSecao(shell::SecaoDesktop::inicio);
   EXPECT_EQ(navegacao_->abaDeConfiguracoes.value(), AbaDeConfiguracoes::controleParental)
@@ -464,7 +468,7 @@ TEST_F(TelaDeConfiguracoes, ASignOutASourceChangeOrAnotherScreenOpeningAccountSe
   navegacao_->reiniciar();  // what a sign-out runs
   EXPECT_EQ(navegacao_->abaDeConfiguracoes.value(), AbaDeConfiguracoes::conta);
   ASSERT_TRUE(esperar([&] { return secaoMostrada(tela) == "secao_conta"; }));
-  EXPECT_TRUE(tela.entradas()[0]->selected());
+  EXPECT_TRUE(SettingsScreenAccess::tabItems(tela)[0]->selected());
 
   // A change of source (the start-up flow back at its picker) does the same.
   navegacao_->abaDeConfiguracoes.setValue(AbaDeConfiguracoes::downloads);

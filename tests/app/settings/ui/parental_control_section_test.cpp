@@ -21,8 +21,10 @@
 #include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
 #include "tests/app/ui_kit/ui/dialogo_de_pin_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+#include "tests/app/settings/ui/settings_switch_test_access.hpp"
 
 using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
+using SwitchAccess = narvo::settings::test::SettingsSwitchTestAccess;
 using PinDialogAccess = narvo::ui_kit::test::DialogoDePinTestAccess;
 using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 using ParentalAccess = narvo::settings::test::ParentalControlProviderTestAccess;
@@ -91,7 +93,7 @@ class SecaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
   // The groups on the page, by name.
   std::vector<std::string> grupos() {
     std::vector<std::string> nomes;
-    for (auto* w : secao_->conteudo().get_children())
+    for (auto* w : secao_->content().get_children())
       if (dynamic_cast<SettingsGroup*>(w)) nomes.push_back(w->get_name());
     return nomes;
   }
@@ -243,7 +245,7 @@ TEST_F(SecaoParental, TheSwitchesAskThePinOnlyToSwitchProtectionOff) {
   // The page rebuilt for the change shows a switch that starts where the old one stood and glides.
   std::optional<double> partida;
   const auto ouvinte = controle_->addListener([&] {
-    if (!partida && ParentalSectionAccess::mainSwitch(secao)) partida = ParentalSectionAccess::mainSwitch(secao)->posicao();
+    if (!partida && ParentalSectionAccess::mainSwitch(secao)) partida = SwitchAccess::thumbPosition(*ParentalSectionAccess::mainSwitch(secao));
   });
   digitar("1234");
   const bool terminou = fim();
@@ -251,7 +253,7 @@ TEST_F(SecaoParental, TheSwitchesAskThePinOnlyToSwitchProtectionOff) {
   ASSERT_TRUE(terminou);
   EXPECT_FALSE(controle_->enabled());
   EXPECT_EQ(partida, std::optional<double>(1.0));
-  ASSERT_TRUE(esperar([&] { return !ParentalSectionAccess::mainSwitch(secao)->value() && ParentalSectionAccess::mainSwitch(secao)->posicao() == 0.0; }));
+  ASSERT_TRUE(esperar([&] { return !ParentalSectionAccess::mainSwitch(secao)->value() && SwitchAccess::thumbPosition(*ParentalSectionAccess::mainSwitch(secao)) == 0.0; }));
   // On again needs no PIN.
   clicarNoMeio(*ParentalSectionAccess::mainSwitch(secao));
   EXPECT_TRUE(esperar([&] { return controle_->enabled(); }));

@@ -5,8 +5,9 @@
 namespace narvo::settings::test {
 
 struct ProfileAvatarTestAccess {
-  static bool hasImage(const ProfileAvatar& t) { return static_cast<bool>(t.imagem_); }
-  static const std::optional<std::vector<std::uint32_t>>& gradient(const ProfileAvatar& t) { return t.gradiente_; }
+  static std::int64_t index(const ProfileAvatar& t) { return t.index_; }
+  static bool hasImage(const ProfileAvatar& t) { return static_cast<bool>(t.image_); }
+  static const std::optional<std::vector<std::uint32_t>>& gradient(const ProfileAvatar& t) { return t.gradient_; }
 };
 
 }  // namespace narvo::settings::test

@@ -54,7 +54,9 @@
 #include "tests/app/settings/ui/computer_section_test_access.hpp"
 #include "tests/app/settings/ui/downloads_section_test_access.hpp"
 #include "tests/app/settings/ui/guide_section_test_access.hpp"
+#include "tests/app/settings/ui/language_section_test_access.hpp"
 #include "tests/app/settings/ui/settings_row_test_access.hpp"
+#include "tests/app/settings/ui/settings_screen_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
 #include "tests/app/ui_kit/ui/campo_de_texto_desktop_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
@@ -63,7 +65,9 @@ using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
 using TextFieldAccess = narvo::ui_kit::test::CampoDeTextoDesktopTestAccess;
 using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 using SettingsRowAccess = narvo::settings::test::SettingsRowTestAccess;
+using SettingsScreenAccess = narvo::settings::test::SettingsScreenTestAccess;
 using GuideSectionAccess = narvo::settings::test::GuideSectionTestAccess;
+using LanguageSectionAccess = narvo::settings::test::LanguageSectionTestAccess;
 using DownloadsSectionAccess = narvo::settings::test::DownloadsSectionTestAccess;
 using ComputerSectionAccess = narvo::settings::test::ComputerSectionTestAccess;
 
@@ -101,7 +105,7 @@ class SecoesDasAbas : public core::test::AsyncTest {
     ajustes_ = core::SettingsProvider::loadFromPreferences(*store_);
     acoes_ = std::make_shared<shell::AcoesDesktop>();
     core::UpdateCollaborators deps;
-    deps.emAppImage = [] { return false; };  // no check can run: nothing is asked
+    deps.inAppImage = [] { return false; };  // no check can run: nothing is asked
     atualizacao_ = std::make_shared<core::AtualizacaoDoApp>(
         std::make_shared<core::ClienteDeAtualizacao>(core::UpdateConfiguration{}, deps), relogio_,
         [] { return core::Task<void>::fromValue(); });
@@ -316,10 +320,10 @@ TEST_F(SecoesDasAbas, AppearanceZoomToBothEndsByMouseAndTheSidebarByKeyboard) {
 TEST_F(SecoesDasAbas, LanguageColumnsRightToLeftAndAChoiceTakesEffect) {
   tamanho(560, 620);
   auto* s = mostrar<LanguageSection>(construirLanguageSection(*janela_));
-  ASSERT_TRUE(esperar([&] { return s->grade()->colunas() == 1; })) << "under 640 px of grid width";
+  ASSERT_TRUE(esperar([&] { return LanguageSectionAccess::grid(*s)->colunas() == 1; })) << "under 640 px of grid width";
   capturar("idioma-560");
   tamanho(1920, 1080);
-  ASSERT_TRUE(esperar([&] { return s->grade()->colunas() == 2; }));
+  ASSERT_TRUE(esperar([&] { return LanguageSectionAccess::grid(*s)->colunas() == 2; }));
   auto* arabe = achar<TileDeIdioma>(s, "idioma_ar");
   ASSERT_TRUE(arabe);
   EXPECT_EQ(arabe->rotulo().get_direction(), Gtk::TEXT_DIR_RTL);
@@ -342,11 +346,11 @@ TEST_F(SecoesDasAbas, TheWindowGetsNarrowerAgainAfterAWideSpell) {
   tamanho(700, 700, 1.25);
   const int antes = janela_->get_allocated_width();
   tamanho(1900, 900, 1.25);
-  ASSERT_TRUE(esperar([&] { return s->conteudo().get_allocated_width() >= 1000; }));
+  ASSERT_TRUE(esperar([&] { return s->content().get_allocated_width() >= 1000; }));
   tamanho(700, 700);
   ASSERT_TRUE(esperar([&] { return janela_->get_allocated_width() <= antes; }, 10s))
       << "the window stays " << janela_->get_allocated_width() << " px wide, " << antes << " before the spell";
-  EXPECT_LT(s->conteudo().get_allocated_width(), 1000);
+  EXPECT_LT(s->content().get_allocated_width(), 1000);
 }
 
 TEST_F(SecoesDasAbas, PlaybackSegmentsStoreAtOnce) {
@@ -530,13 +534,13 @@ TEST_F(SecoesDasAbas, TheSettingsScreenShowsEveryTabOfTheseSections) {
               {AbaDeConfiguracoes::computador, "computador"}, {AbaDeConfiguracoes::sobre, "sobre"}};
   for (const auto& a : abas) {
     // By mouse: the sidebar entry of the tab.
-    clicar(*s->entradas()[static_cast<std::size_t>(a.aba)]);
-    ASSERT_TRUE(esperar([&] { return s->currentTab() == a.aba && !s->emTransicao(); })) << a.nome;
-    EXPECT_EQ(s->secaoAtual()->get_name(), nomeDaSecao(a.aba));
+    clicar(*SettingsScreenAccess::tabItems(*s)[static_cast<std::size_t>(a.aba)]);
+    ASSERT_TRUE(esperar([&] { return s->currentTab() == a.aba && !SettingsScreenAccess::inTransition(*s); })) << a.nome;
+    EXPECT_EQ(SettingsScreenAccess::currentSection(*s)->get_name(), nomeDaSecao(a.aba));
     capturarNosTamanhos(std::string("tela-") + a.nome);
   }
   // By keyboard: from the focused "about" entry, Shift+Tab reaches the computer entry.
-  s->entradas()[static_cast<std::size_t>(AbaDeConfiguracoes::sobre)]->grab_focus();
+  SettingsScreenAccess::tabItems(*s)[static_cast<std::size_t>(AbaDeConfiguracoes::sobre)]->grab_focus();
   tecla("shift+Tab");
   tecla("Return");
   ASSERT_TRUE(esperar([&] { return s->currentTab() == AbaDeConfiguracoes::computador; }));
@@ -553,12 +557,12 @@ TEST_F(SecoesDasAbas, ZoomedInTheWidestGroupSetsThePagesMinimumWidth) {
   narvo::test::runMainLoopFor(300ms);
   int pagina = 0, natural = 0, grupo = 0;
   s->get_preferred_width(pagina, natural);
-  for (auto* g : s->conteudo().get_children()) {
+  for (auto* g : s->content().get_children()) {
     int m = 0, n = 0;
     if (g->get_name() == "titulo_da_pagina") continue;
     g->get_preferred_width(m, n);
     grupo = std::max(grupo, m);
   }
-  const int margens = s->conteudo().get_margin_start() + s->conteudo().get_margin_end();
+  const int margens = s->content().get_margin_start() + s->content().get_margin_end();
   EXPECT_LE(pagina, grupo + margens + 4);
 }

@@ -5,10 +5,11 @@
 namespace narvo::settings::test {
 
 struct SettingsRowTestAccess {
-  static bool trailingStacked(const SettingsRow& t) { return t.empilhado_; }
-  static ui_kit::Cor titleColor(const SettingsRow& t) { return t.corDoTitulo(); }
-  static Gtk::Label& titleLabel(SettingsRow& t) { return t.titulo_; }
-  static Gtk::Label* subtitleLabel(SettingsRow& t) { return t.subtitulo_; }
+  static bool trailingStacked(const SettingsRow& t) { return t.stacked_; }
+  static ui_kit::Cor titleColor(const SettingsRow& t) { return t.titleColor(); }
+  static ui_kit::Cor iconColor(const SettingsRow& t) { return t.iconColor(); }
+  static Gtk::Label& titleLabel(SettingsRow& t) { return t.title_; }
+  static Gtk::Label* subtitleLabel(SettingsRow& t) { return t.subtitle_; }
 };
 
 }  // namespace narvo::settings::test

@@ -75,7 +75,7 @@ class TelasDasFontes : public catalogue::test::XtreamProviderTest {
     core::ensureScaledBinding(core::globalUiZoomProvider());
     ui_kit::instalarTemaDoKit();
     l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
-    settings::ProfileAvatar::definirPastaDosRecursos(std::filesystem::path(NARVO_TEST_ASSETS) / "..");
+    settings::ProfileAvatar::setAssetFolder(std::filesystem::path(NARVO_TEST_ASSETS) / "..");
     janela_ = std::make_unique<Gtk::Window>();
     janela_->set_default_size(1280, 800);
     janela_->move(0, 0);
@@ -414,7 +414,7 @@ TEST_F(TelasDasFontes, TheEditorSavesAPictureAndAColourThenDeletes) {
   ASSERT_EQ(chips.size(), static_cast<std::size_t>(kCoresDoAvatar + 1));
   clicar(*chamado(modal(), "cor-23"));
   auto* previa = chamado<settings::ProfileAvatar>(modal(), "previa");
-  EXPECT_EQ(previa->indice(), 3);
+  EXPECT_EQ(AvatarAccess::index(*previa), 3);
   EXPECT_EQ(AvatarAccess::gradient(*previa), paletaDoAvatar(0xFF66FF66));
   EXPECT_TRUE(AvatarAccess::hasImage(*previa));
   capturar("editor");
@@ -513,24 +513,24 @@ class NavegadorDaJanela : public shell::PageNavigator {
  public:
   NavegadorDaJanela(ui_kit::DesktopNavigator& janela, shell::NavegacaoDesktop& navegacao)
       : janela_(janela), navegacao_(navegacao) {
-    navegacao_.chaveDoNavegador.atual = this;
+    navegacao_.chaveDoNavegador.current = this;
   }
-  ~NavegadorDaJanela() override { navegacao_.chaveDoNavegador.atual = nullptr; }
-  core::Task<std::any> empurrarPagina(shell::PaginaPtr pagina) override {
+  ~NavegadorDaJanela() override { navegacao_.chaveDoNavegador.current = nullptr; }
+  core::Task<std::any> pushPage(shell::PaginaPtr pagina) override {
     paginas.push_back(pagina);
     auto vista = pagina->construtor(*NavigatorAccess::currentPage(janela_));
     navegacao_.observador().rotaEmpilhada(std::any(pagina));
     return janela_.abrirPagina(pagina->chave, std::move(vista), {});
   }
-  void desempilhar() override {
+  void pop() override {
     if (paginas.empty()) return;
     auto p = paginas.back();
     paginas.pop_back();
     janela_.desempilhar();
     navegacao_.observador().rotaDesempilhada(std::any(p));
   }
-  void desempilharAtePrimeira() override {
-    while (!paginas.empty()) desempilhar();
+  void popToFirst() override {
+    while (!paginas.empty()) pop();
   }
   std::vector<shell::PaginaPtr> paginas;
 
@@ -562,13 +562,13 @@ TEST_F(SecaoDasListas, OneCardPerSourceTheActiveChipTheSwitchToThePickerAndTheEd
   tamanho(1280, 800);
   auto cartoes = ListsSectionAccess::cards(*secao);
   ASSERT_EQ(cartoes.size(), 3u);
-  EXPECT_EQ(cartoes[0]->conta().id(), "a");
+  EXPECT_EQ(SourceCardAccess::account(*cartoes[0]).id(), "a");
   EXPECT_NE(chamado(cartoes[0], "chip_ativa"), nullptr);
   EXPECT_EQ(SourceCardAccess::switchButton(*cartoes[0]), nullptr) << "the active source has no switch button";
   EXPECT_EQ(chamado(cartoes[1], "chip_ativa"), nullptr);
-  EXPECT_EQ(cartoes[1]->detalhes(), "lists.example.org  \u00B7  M3U");
-  EXPECT_TRUE(cartoes[2]->vencida());
-  EXPECT_EQ(cartoes[2]->detalhes(), "old.example.org  \u00B7  Expired");
+  EXPECT_EQ(SourceCardAccess::details(*cartoes[1]), "lists.example.org  \u00B7  M3U");
+  EXPECT_TRUE(SourceCardAccess::expired(*cartoes[2]));
+  EXPECT_EQ(SourceCardAccess::details(*cartoes[2]), "old.example.org  \u00B7  Expired");
   capturar("listas-1280");
   tamanho(980, 620);
   capturar("listas-980");
