@@ -130,7 +130,7 @@ Task<void> aoEntrar(std::weak_ptr<AppServices> fracos, std::shared_ptr<CleanupQu
   co_await limpeza;
   auto servicos = fracos.lock();
   if (!servicos) co_return;
-  if (auto p = servicos->parentalControl) co_await p->reload();
+  if (auto p = servicos->parentalControlProvider) co_await p->reload();
   auto provedor = servicos->xtreamProvider;
   if (!provedor) co_return;
   try {
@@ -152,7 +152,7 @@ void ligarAposEntrar(const std::shared_ptr<account::AuthProvider>& conta, const 
 // What a wipe acts on, read when it starts.
 DadosLocais dadosLocaisDe(const AppServices& s, AppPreferences* preferencias, library::ContentProgressCache& sessao) {
   DadosLocais d;
-  d.controleParental = s.parentalControl;
+  d.controleParental = s.parentalControlProvider;
   d.progresso = s.contentProgressProvider;
   d.contas = s.xtreamProvider;
   d.catalogo = s.contentDatabase.get();
@@ -176,7 +176,7 @@ void ligarLimpezas(const std::shared_ptr<AppServices>& servicos, std::shared_ptr
   };
   servicos->authProvider->onSignedOut = [fracos, limpezas, limpar](bool expired) {
     auto s = fracos.lock();
-    if (s && s->navegacao) s->navegacao->reiniciar();
+    if (s && s->navegacaoDesktop) s->navegacaoDesktop->reiniciar();
     if (expired) return;
     detach(limpezas->enqueue([limpar] { return limpar(false); }), "LimpezaDosDadosLocais.passos");
   };
@@ -312,7 +312,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   services->xtreamProvider = std::move(std::get<1>(cargas));
   services->preferenciasDeReproducao = std::move(std::get<2>(cargas));
   services->preferenciasDesktop = std::move(std::get<3>(cargas));
-  services->parentalControl = std::move(std::get<4>(cargas));
+  services->parentalControlProvider = std::move(std::get<4>(cargas));
   // The catalogue records the last account in the progress cache, and a sign-out forgets it.
   if (services->xtreamProvider && !services->xtreamProvider->hooks().rememberLastAccount)
     services->xtreamProvider->hooks().rememberLastAccount = rememberLastAccountIn(progresso);
@@ -340,7 +340,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   auto limpezas = std::make_shared<CleanupQueue>();
   ligarAposEntrar(services->authProvider, services, limpezas);
   // Step 13: the navigation state; a sign-out takes it back to the start.
-  services->navegacao = std::make_shared<shell::NavegacaoDesktop>();
+  services->navegacaoDesktop = std::make_shared<shell::NavegacaoDesktop>();
   ligarLimpezas(services, limpezas, preferenciasDaFila, progresso);
   if (options.autoLogin) detach(entrarAoIniciar(services->authProvider), "AuthProvider.tryAutoLogin");
   sources::EpgService& epg = env.epg ? *env.epg : sources::EpgService::instance();
@@ -377,7 +377,7 @@ Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, Bootst
   if (ativa && env.activeAccount.updateProgressUser) env.activeAccount.updateProgressUser(*ativa);
   ActiveAccountListener::install(std::move(env.activeAccount), epg, std::move(ativa));
   // Step 21: the self-update service; it closes the application once an install has started.
-  services->atualizacao = options.existingAtualizacao
+  services->atualizacaoDoApp = options.existingAtualizacao
                               ? options.existingAtualizacao
                               : std::make_shared<AtualizacaoDoApp>(std::make_shared<ClienteDeAtualizacao>(), clock,
                                                                    [] { return shell::fecharAplicativo(); });

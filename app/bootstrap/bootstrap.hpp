@@ -39,14 +39,14 @@ struct AppServices {
   std::shared_ptr<shell::PreferenciasDeReproducao> preferenciasDeReproducao;
   std::shared_ptr<shell::PreferenciasDesktop> preferenciasDesktop;
   std::shared_ptr<sources::EpgService> epgService;  // EpgService::instance(), lent
-  std::shared_ptr<core::AtualizacaoDoApp> atualizacao;
-  std::shared_ptr<settings::ParentalControlProvider> parentalControl;
+  std::shared_ptr<core::AtualizacaoDoApp> atualizacaoDoApp;
+  std::shared_ptr<settings::ParentalControlProvider> parentalControlProvider;
   // Bound to the active account before the first screen; follows it for the run.
   std::shared_ptr<library::ContentProgressProvider> contentProgressProvider;
   std::shared_ptr<catalogue_data::TrendingService> trendingService;  // TrendingService::instance(), lent
   std::shared_ptr<catalogue_data::AgendaDeJogos> agendaDeJogos;       // AgendaDeJogos::instance(), lent
   // The shell's navigation state, for the whole run; a sign-out resets it.
-  std::shared_ptr<shell::NavegacaoDesktop> navegacao;
+  std::shared_ptr<shell::NavegacaoDesktop> navegacaoDesktop;
   // The catalogue's local copy (the singletons, lent): the SQLite mirror, the start-up preload
   // and the full refresh.
   std::shared_ptr<catalogue_data::ContentDatabase> contentDatabase;

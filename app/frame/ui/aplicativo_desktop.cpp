@@ -80,8 +80,8 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<shell::AcoesDesktop> acoes,
 
   // The update dialog over the view that shows: the forced-update screen's own navigator while
   // it stands in front, else the root navigator.
-  if (!ambiente_.mostrarDialogoDeAtualizacao && servicos_->atualizacao)
-    ambiente_.mostrarDialogoDeAtualizacao = [this, atualizacao = servicos_->atualizacao] {
+  if (!ambiente_.mostrarDialogoDeAtualizacao && servicos_->atualizacaoDoApp)
+    ambiente_.mostrarDialogoDeAtualizacao = [this, atualizacao = servicos_->atualizacaoDoApp] {
       UpdateDialogOptions opcoes;
       opcoes.sair = [this] { return janela_.aoPedirFechamento(); };
       return mostrarDialogoDeAtualizacaoEm(navegadorVisivel(), atualizacao, std::move(opcoes));
@@ -132,7 +132,7 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<shell::AcoesDesktop> acoes,
     return shell::podeFecharJanela(std::move(fonte));
   });
 
-  auto atualizacao = servicos_->atualizacao;
+  auto atualizacao = servicos_->atualizacaoDoApp;
   shell::UpdatePromptSource fonte;
   fonte.available = ambiente_.atualizacaoDisponivel;
   // While the forced-update screen shows, it offers the update itself (one dialog, not two).
@@ -177,9 +177,9 @@ AplicativoDesktop::~AplicativoDesktop() {
 
 std::unique_ptr<Gtk::Widget> AplicativoDesktop::construirTelaObrigatoria() {
   if (ambiente_.atualizarAgora) return std::make_unique<TelaDeAtualizacaoObrigatoria>(*ambiente_.atualizarAgora, true);
-  if (!servicos_->atualizacao) return std::make_unique<TelaDeAtualizacaoObrigatoria>(AcaoDeAtualizar{});
+  if (!servicos_->atualizacaoDoApp) return std::make_unique<TelaDeAtualizacaoObrigatoria>(AcaoDeAtualizar{});
   shell::UpdatePanelSource fonte;
-  fonte.service = servicos_->atualizacao;
+  fonte.service = servicos_->atualizacaoDoApp;
   fonte.checkOnline = ambiente_.checkOnline ? ambiente_.checkOnline : [] { return core::ApiClient::instance().checkOnline(); };
   fonte.showDialog = ambiente_.mostrarDialogoDeAtualizacao;
   auto painel = std::make_shared<shell::PainelDeAtualizacao>(std::move(fonte));

@@ -224,17 +224,17 @@ TEST_F(BootstrapTest, ParentalControlIsALocalLoadAndReloadsAfterASignIn) {
   BootstrapOptions options;
   options.autoLogin = false;
   auto services = wait(bootstrapApp(options, env));
-  ASSERT_TRUE(services->parentalControl);
-  EXPECT_TRUE(services->parentalControl->hasPin()) << "loaded before the services were handed out";
-  EXPECT_FALSE(services->parentalControl->enabled());
+  ASSERT_TRUE(services->parentalControlProvider);
+  EXPECT_TRUE(services->parentalControlProvider->hasPin()) << "loaded before the services were handed out";
+  EXPECT_FALSE(services->parentalControlProvider->enabled());
 
   wait(AppPreferences::instance())->setBool(narvo::settings::kPrefEnabled, true);
   int notified = 0;
-  services->parentalControl->addListener([&] { ++notified; });
+  services->parentalControlProvider->addListener([&] { ++notified; });
   ASSERT_TRUE(services->authProvider->onSignedIn);
   services->authProvider->onSignedIn();
   EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return notified > 0; }));
-  EXPECT_TRUE(services->parentalControl->isActive());
+  EXPECT_TRUE(services->parentalControlProvider->isActive());
   wait(wait(AppPreferences::instance())->flush());
 }
 

@@ -242,7 +242,7 @@ TEST_F(DialogoDeAtualizacaoTest, AFailureShowsItsReasonInRedAndRetryDownloadsAga
 TEST_F(DialogoDeAtualizacaoTest, TheFrameOpensThisDialogAndItsExitAsksTheCloseGuard) {
   shell::JanelaDesktop janela;
   auto servicos = std::make_shared<bootstrap::AppServices>();
-  servicos->atualizacao = servico_;
+  servicos->atualizacaoDoApp = servico_;
   frame::AppEnvironment ambiente;
   ambiente.janela = &janela;
   abrirJanela();

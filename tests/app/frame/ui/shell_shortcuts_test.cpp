@@ -55,7 +55,7 @@ class AtalhosDaCascaTest : public core::test::AsyncTest {
     servicos_ = std::make_shared<bootstrap::AppServices>();
     servicos_->preferenciasDesktop = shell::PreferenciasDesktop::carregar(*preferencias_);
     servicos_->settingsProvider = core::SettingsProvider::loadFromPreferences(*preferencias_);
-    servicos_->navegacao = std::make_shared<shell::NavegacaoDesktop>();
+    servicos_->navegacaoDesktop = std::make_shared<shell::NavegacaoDesktop>();
     janela_ = std::make_unique<Gtk::Window>();
     janela_->set_default_size(1000, 640);
     janela_->move(0, 0);

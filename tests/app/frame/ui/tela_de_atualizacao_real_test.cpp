@@ -60,7 +60,7 @@ class TelaDeAtualizacaoRealTest : public core::test::AsyncTest {
     deps.inAppImage = [] { return true; };
     deps.deviceId = []() -> core::Task<std::optional<std::string>> { co_return std::nullopt; };
     servicos_ = std::make_shared<bootstrap::AppServices>();
-    servicos_->atualizacao = std::make_shared<core::AtualizacaoDoApp>(
+    servicos_->atualizacaoDoApp = std::make_shared<core::AtualizacaoDoApp>(
         std::make_shared<core::ClienteDeAtualizacao>(config, deps, &transport_), core::systemClock(),
         []() -> core::Task<void> { co_return; });
     ambiente_.checkOnline = [this]() -> core::Task<bool> {
@@ -74,7 +74,7 @@ class TelaDeAtualizacaoRealTest : public core::test::AsyncTest {
   }
   void TearDown() override {
     core::VersaoExigida::instance().exigida().setValue(std::nullopt);
-    servicos_->atualizacao->descartar();
+    servicos_->atualizacaoDoApp->descartar();
     runMainLoopFor(50ms);
     AsyncTest::TearDown();
   }
@@ -128,7 +128,7 @@ TEST_F(TelaDeAtualizacaoRealTest, AnOfferedUpdateOpensTheDialogWithoutAPress) {
   publicar(42);
   auto* tela = mostrar("forced_update_offered.png");
   ASSERT_NE(tela, nullptr);
-  EXPECT_EQ(servicos_->atualizacao->fase(), core::FaseDaAtualizacao::disponivel);
+  EXPECT_EQ(servicos_->atualizacaoDoApp->fase(), core::FaseDaAtualizacao::disponivel);
   EXPECT_FALSE(UpdateScreenAccess::showsNotice(*tela));
   EXPECT_EQ(versoes_, 0) << "no \"/version\" call with an update on offer";
   ASSERT_TRUE(runMainLoopUntil([&] { return dialogos_ == 1; }));
@@ -144,7 +144,7 @@ TEST_F(TelaDeAtualizacaoRealTest, NoUpdateShowsTheNoticeAfterAskingTheBackend) {
   publicar(41);
   auto* tela = mostrar("forced_update_none.png");
   ASSERT_NE(tela, nullptr);
-  EXPECT_EQ(servicos_->atualizacao->fase(), core::FaseDaAtualizacao::emDia);
+  EXPECT_EQ(servicos_->atualizacaoDoApp->fase(), core::FaseDaAtualizacao::emDia);
   EXPECT_TRUE(UpdateScreenAccess::showsNotice(*tela));
   // The catalogue's text, kept as it is: it speaks of a failed download.
   EXPECT_EQ(UpdateScreenAccess::notice(*tela).get_text(), "Couldn't download the update. Try again.");
@@ -157,7 +157,7 @@ TEST_F(TelaDeAtualizacaoRealTest, AFailedCheckShowsItsFailureKind) {
   host_.server().on("GET", "/download/linux/versao-linux.json", ScriptedReply{.status = 500, .body = ""});
   auto* tela = mostrar("forced_update_failed.png");
   ASSERT_NE(tela, nullptr);
-  EXPECT_EQ(servicos_->atualizacao->fase(), core::FaseDaAtualizacao::falhou);
+  EXPECT_EQ(servicos_->atualizacaoDoApp->fase(), core::FaseDaAtualizacao::falhou);
   EXPECT_TRUE(UpdateScreenAccess::showsNotice(*tela));
   EXPECT_EQ(UpdateScreenAccess::notice(*tela).get_text(), "No connection. Check your internet and try again.");
   publicar(42);
