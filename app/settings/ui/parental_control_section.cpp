@@ -74,23 +74,6 @@ core::Task<bool> verificarELembrar(std::shared_ptr<ParentalControlProvider> prov
 
 void avisar(const std::string& texto) { ui_kit::mostrarAviso(texto); }
 
-// The name of the focused widget inside `raiz`, if any: the rebuilt page focuses its namesake.
-std::string nomeDoFoco(Gtk::Widget& raiz) {
-  auto* janela = dynamic_cast<Gtk::Window*>(raiz.get_toplevel());
-  Gtk::Widget* foco = janela ? janela->get_focus() : nullptr;
-  if (!foco || !foco->is_ancestor(raiz)) return {};
-  return foco->get_name();
-}
-
-Gtk::Widget* acharPeloNome(Gtk::Widget* w, const std::string& nome) {
-  if (!w) return nullptr;
-  if (w->get_name() == nome) return w;
-  if (auto* c = dynamic_cast<Gtk::Container*>(w))
-    for (auto* f : c->get_children())
-      if (auto* a = acharPeloNome(f, nome)) return a;
-  return nullptr;
-}
-
 }  // namespace
 
 ParentalControlSection::ParentalControlSection(std::shared_ptr<ParentalControlProvider> provedor)
@@ -124,7 +107,7 @@ void ParentalControlSection::iniciar(std::function<core::Task<void>()> fluxo, co
 }
 
 void ParentalControlSection::rebuild() {
-  const std::string foco = nomeDoFoco(*this);
+  const std::string foco = focusedName();
   clear();
   principal_ = nullptr;
   linhaDoPin_ = linhaDoFiltro_ = redefinir_ = nullptr;
@@ -213,8 +196,7 @@ void ParentalControlSection::rebuild() {
   } else {
     filtroMostrado_.reset();
   }
-  if (!foco.empty())
-    if (auto* w = acharPeloNome(&content(), foco); w && w->get_can_focus()) w->grab_focus();
+  focusNamed(foco);
 }
 
 core::Task<bool> ParentalControlSection::showPinDialog(std::string title, std::string subtitle, ui_kit::VerificarPin verify) {

@@ -1,6 +1,7 @@
 #include "app/settings/ui/settings_page.hpp"
 
 #include <gtkmm/viewport.h>
+#include <gtkmm/window.h>
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/settings/ui/blocos_das_configuracoes.hpp"
@@ -59,6 +60,31 @@ void SettingsPage::clear() {
     ui_kit::discardChild(column_, *f);
   }
   children_.clear();
+}
+
+namespace {
+
+Gtk::Widget* findByName(Gtk::Widget* w, const std::string& name) {
+  if (!w) return nullptr;
+  if (w->get_name() == name) return w;
+  if (auto* c = dynamic_cast<Gtk::Container*>(w))
+    for (auto* f : c->get_children())
+      if (auto* a = findByName(f, name)) return a;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string SettingsPage::focusedName() {
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+  if (!focus || !focus->is_ancestor(*this)) return {};
+  return focus->get_name();
+}
+
+void SettingsPage::focusNamed(const std::string& name) {
+  if (name.empty()) return;
+  if (auto* w = findByName(&content(), name); w && w->get_can_focus()) w->grab_focus();
 }
 
 }  // namespace narvo::settings

@@ -31,6 +31,12 @@ class SettingsPage : public Gtk::ScrolledWindow {
   Gtk::Box& content() { return column_; }
   const std::string& title() const { return title_; }
 
+ protected:
+  // Around a rebuild: the name of the widget focused inside the page (empty when none), and
+  // giving the focus back to the new widget of that name.
+  std::string focusedName();
+  void focusNamed(const std::string& name);
+
  private:
   std::string title_;
   ColunaDaPagina column_;
