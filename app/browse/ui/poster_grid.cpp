@@ -12,50 +12,50 @@ namespace narvo::browse {
 using catalogue::ContentItem;
 using catalogue::TipoDeItem;
 
-PosterGrid::PosterGrid(Opcoes opcoes)
+PosterGrid::PosterGrid(Options opcoes)
     : ui_kit::VirtualGrid(ui_kit::VirtualGridDefinition{
-          .eixo = ui_kit::GridAxis::vertical,
-          .layout = [this](double w) { return layoutDaGrade(layoutPara(w), w, opcoes_.margemHorizontal); },
-          .fabrica = [this] { return novaCelula(); },
-          .ligar = [this](Gtk::Widget& c, std::size_t i) { ligar(c, i); },
+          .axis = ui_kit::GridAxis::vertical,
+          .layout = [this](double w) { return layoutDaGrade(layoutFor(w), w, options_.horizontalPadding); },
+          .factory = [this] { return newCell(); },
+          .bind = [this](Gtk::Widget& c, std::size_t i) { bindCell(c, i); },
       }),
-      opcoes_(std::move(opcoes)),
-      itens_(std::make_shared<const std::vector<ContentItem>>()) {
+      options_(std::move(opcoes)),
+      items_(std::make_shared<const std::vector<ContentItem>>()) {
   get_style_context()->add_class("nv-poster-grid");
 }
 
-GridLayout PosterGrid::layoutPara(double larguraDaVisao) const {
-  const double w = opcoes_.larguraDaRegra ? opcoes_.larguraDaRegra() : larguraDaVisao;
-  return canais_ ? channelGridDelegate(w) : posterGridDelegate(w);
+GridLayout PosterGrid::layoutFor(double larguraDaVisao) const {
+  const double w = options_.sizingWidth ? options_.sizingWidth() : larguraDaVisao;
+  return channels_ ? channelGridDelegate(w) : posterGridDelegate(w);
 }
 
-void PosterGrid::definirItens(ItensDaGrade itens) {
+void PosterGrid::setItems(ItensDaGrade itens) {
   if (!itens) itens = std::make_shared<const std::vector<ContentItem>>();
   const bool canais = !itens->empty() && itens->front().kind() == TipoDeItem::canal;
-  itens_ = std::move(itens);
-  if (canais != canais_) {
-    canais_ = canais;
-    descartarCelulas();  // the other kind of card
+  items_ = std::move(itens);
+  if (canais != channels_) {
+    channels_ = canais;
+    discardCells();  // the other kind of card
   }
-  definirQuantidade(itens_->size());
+  setCount(items_->size());
 }
 
-Gtk::Widget* PosterGrid::novaCelula() {
-  if (itens_->empty()) return nullptr;
-  const ContentItem& primeiro = itens_->front();
-  const GridLayout g = layoutPara(visao().get_allocated_width() / core::currentUiScale());
-  if (canais_) return Gtk::manage(new ChannelCard(primeiro, g.cardWidth));
+Gtk::Widget* PosterGrid::newCell() {
+  if (items_->empty()) return nullptr;
+  const ContentItem& primeiro = items_->front();
+  const GridLayout g = layoutFor(view().get_allocated_width() / core::currentUiScale());
+  if (channels_) return Gtk::manage(new ChannelCard(primeiro, g.cardWidth));
   return Gtk::manage(new PosterCard(primeiro, g.cardWidth));
 }
 
-void PosterGrid::ligar(Gtk::Widget& celula, std::size_t i) {
-  if (i >= itens_->size()) return;
-  const GridLayout g = layoutPara(visao().get_allocated_width() / core::currentUiScale());
+void PosterGrid::bindCell(Gtk::Widget& celula, std::size_t i) {
+  if (i >= items_->size()) return;
+  const GridLayout g = layoutFor(view().get_allocated_width() / core::currentUiScale());
   // A view of the row of its own: the fields a card reads are kept with the card and go when it
   // is re-pointed, not with the shared list, where a scroll through it would keep them all.
-  const ContentItem& daLista = (*itens_)[i];
+  const ContentItem& daLista = (*items_)[i];
   const ContentItem item(daLista.kind(), daLista.rows(), daLista.rowIndex());
-  if (canais_) {
+  if (channels_) {
     if (auto* c = dynamic_cast<ChannelCard*>(&celula)) c->setItem(item, g.cardWidth);
   } else if (auto* p = dynamic_cast<PosterCard*>(&celula)) {
     p->setItem(item, g.cardWidth);

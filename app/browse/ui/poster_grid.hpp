@@ -20,27 +20,27 @@ using ItensDaGrade = std::shared_ptr<const std::vector<catalogue::ContentItem>>;
 
 class PosterGrid : public ui_kit::VirtualGrid {
  public:
-  struct Opcoes {
-    double margemHorizontal = 32;  // 32 on the catalogue pages, 0 on the favourites page
+  struct Options {
+    double horizontalPadding = 32;  // 32 on the catalogue pages, 0 on the favourites page
     // The width the sizing rule is applied to; the view's own width when empty.
-    std::function<double()> larguraDaRegra;
+    std::function<double()> sizingWidth;
   };
-  explicit PosterGrid(Opcoes opcoes);
-  PosterGrid() : PosterGrid(Opcoes{}) {}
+  explicit PosterGrid(Options opcoes);
+  PosterGrid() : PosterGrid(Options{}) {}
 
-  void definirItens(ItensDaGrade itens);
-  const ItensDaGrade& itens() const { return itens_; }
-  bool layoutDeCanais() const { return canais_; }
+  void setItems(ItensDaGrade itens);
+  const ItensDaGrade& items() const { return items_; }
+  bool usesChannelLayout() const { return channels_; }
   // The layout for a view width (what the view uses).
-  GridLayout layoutPara(double larguraDaVisao) const;
+  GridLayout layoutFor(double larguraDaVisao) const;
 
  private:
-  Gtk::Widget* novaCelula();
-  void ligar(Gtk::Widget& celula, std::size_t indice);
+  Gtk::Widget* newCell();
+  void bindCell(Gtk::Widget& celula, std::size_t indice);
 
-  Opcoes opcoes_;
-  ItensDaGrade itens_;
-  bool canais_ = false;
+  Options options_;
+  ItensDaGrade items_;
+  bool channels_ = false;
 };
 
 }  // namespace narvo::browse

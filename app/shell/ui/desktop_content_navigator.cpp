@@ -8,15 +8,15 @@ namespace narvo::shell {
 
 core::Task<std::any> DesktopContentNavigator::empurrarPagina(PaginaPtr pagina) {
   ui_kit::PageOptions opcoes;
-  opcoes.transicao = ui_kit::PageTransition::nenhuma;  // the route animates itself
-  opcoes.duracaoDeEntradaMs = kEntradaDaPaginaMs;
+  opcoes.transition = ui_kit::PageTransition::none;  // the route animates itself
+  opcoes.enterDurationMs = kEntradaDaPaginaMs;
   // The reverse of the route's own rise, as far as the stack goes: it slides the page down off the
   // section for 220 ms (its whole height, on the stack's own ease-out curve, without a fade).
-  opcoes.transicaoDeSaida = ui_kit::PageTransition::deslizarParaBaixo;
-  opcoes.duracaoDeSaidaMs = kSaidaDaPaginaMs;
-  opcoes.argumentos = pagina;
+  opcoes.exitTransition = ui_kit::PageTransition::slideDown;
+  opcoes.exitDurationMs = kSaidaDaPaginaMs;
+  opcoes.arguments = pagina;
   auto rota = rotaDePaginaDesktop(pagina, navegador_);
-  return navegador_.abrirPagina(pagina->chave, std::move(rota), std::move(opcoes));
+  return navegador_.openPage(pagina->chave, std::move(rota), std::move(opcoes));
 }
 
 }  // namespace narvo::shell

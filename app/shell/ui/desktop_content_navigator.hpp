@@ -14,8 +14,8 @@ class DesktopContentNavigator final : public PageNavigator {
  public:
   explicit DesktopContentNavigator(ui_kit::DesktopNavigator& navegador) : navegador_(navegador) {}
   core::Task<std::any> empurrarPagina(PaginaPtr pagina) override;
-  void desempilhar() override { navegador_.desempilhar(); }
-  void desempilharAtePrimeira() override { navegador_.voltarAtePrimeira(); }
+  void desempilhar() override { navegador_.pop(); }
+  void desempilharAtePrimeira() override { navegador_.popToFirst(); }
 
  private:
   ui_kit::DesktopNavigator& navegador_;

@@ -169,11 +169,11 @@ TEST_F(PaginasDaLista, FavouritesOpenOnTheFirstKindWithFavouritesAndSwitchKinds)
   EXPECT_EQ(Access::shownKinds(t), (std::vector<TipoDeItem>{TipoDeItem::serie, TipoDeItem::canal}));
   EXPECT_EQ(Access::tabBadge(t, FavoritesHistoryScreen::Tab::favorites), "2");
   ASSERT_TRUE(esperar([&] { return VirtualGridAccess::count(Access::currentGrid(t)) == 1; }));
-  EXPECT_EQ(Access::currentGrid(t).itens()->front().id(), "201");
+  EXPECT_EQ(Access::currentGrid(t).items()->front().id(), "201");
   const std::string antes = Access::shownPage(t);
   Access::selectKind(t, TipoDeItem::canal);
   EXPECT_NE(Access::shownPage(t), antes);  // the other grid fades in
-  EXPECT_TRUE(Access::currentGrid(t).layoutDeCanais());
+  EXPECT_TRUE(Access::currentGrid(t).usesChannelLayout());
 }
 
 TEST_F(PaginasDaLista, HistoryTilesPlayOnlyKnownItemsAndRemoveOneByOne) {
