@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     if (open) {
       auto page = std::make_unique<library::DownloadsScreen>();
       screen = page.get();
-      nav.empurrar("/downloads", std::move(page), ui_kit::PageTransition::nenhuma);
+      nav.push("/downloads", std::move(page), ui_kit::PageTransition::none);
       spin(std::chrono::milliseconds(800));  // first layout and frame
     }
     Phase p;
@@ -167,14 +167,14 @@ int main(int argc, char** argv) {
       p.rebuildsPerS = (ScreenAccess::queueRebuilds(*screen) - r0) / elapsed;
     }
     if (open) {
-      nav.voltarAtePrimeira();
+      nav.popToFirst();
       screen = nullptr;
       spin(std::chrono::milliseconds(500));
     }
     return p;
   };
   // The first page of a navigator never pops: a plain page under the screen.
-  nav.empurrar("/", std::make_unique<Gtk::Box>(), ui_kit::PageTransition::nenhuma);
+  nav.push("/", std::make_unique<Gtk::Box>(), ui_kit::PageTransition::none);
 
   const Phase open1 = measure(true);
   const Phase closed = measure(false);

@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   const auto t0 = Clock::now();
   auto tela = std::make_unique<browse::HomeScreen>(std::move(fontes));
   auto* home = tela.get();
-  nav.empurrar("/inicio", std::move(tela), ui_kit::PageTransition::nenhuma);
+  nav.push("/inicio", std::move(tela), ui_kit::PageTransition::none);
   quadros.trabalho.clear();
   quadros.medindo = true;
   while (!(Access::built(*home, "recentes:filmes") && !quadros.trabalho.empty())) g_main_context_iteration(nullptr, TRUE);
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
               p(quadros.trabalho, 1.0), ms(parada.longest));
   std::printf("  rows built: %ld at the top, %ld after the scroll; picture requests during the scroll: %zu\n",
               long(construidasAntes), long(construidasDepois), ex->imagens.requests().size() - pedidosAntes);
-  nav.desempilhar();
+  nav.pop();
   girar(200);
   raiz.clear();
   return 0;

@@ -108,7 +108,7 @@ Resultado medir(std::size_t n, const catalogue::RowsPtr& linhas) {
   o.enderecoDoCanal = [](const catalogue::ContentItem&) { return std::optional<std::string>(); };  // no video
   auto pagina = std::make_unique<browse::TelaAoVivoCheia>(canais, int(n / 2), std::move(o));
   auto* tela = pagina.get();
-  nav.empurrar("/ao-vivo", std::move(pagina), ui_kit::PageTransition::nenhuma);
+  nav.push("/ao-vivo", std::move(pagina), ui_kit::PageTransition::none);
   janela.show_all();
   rodarPor(800);
 
@@ -134,7 +134,7 @@ Resultado medir(std::size_t n, const catalogue::RowsPtr& linhas) {
   const auto t0 = Clock::now();
   tela->estado().alternarListaDeCanais();
   const int pinturas = q.pinturas;
-  rodarAte([&] { return q.pinturas > pinturas && Acesso::painel(*tela).get_mapped() && grade->celulasVivas() > 0; });
+  rodarAte([&] { return q.pinturas > pinturas && Acesso::painel(*tela).get_mapped() && grade->liveCells() > 0; });
   r.primeiroQuadro = ms(Clock::now() - t0);
   rodarPor(400);  // the slide ends
 
@@ -147,7 +147,7 @@ Resultado medir(std::size_t n, const catalogue::RowsPtr& linhas) {
   bench::TimerProbe sonda;
   sonda.start();
   r.rssInicio = bench::currentRssKb();
-  auto a = grade->ajusteDoEixo();
+  auto a = grade->axisAdjustment();
   int ticks = 0;
   bool pronto = false;
   int anterior = somaDoPool();
@@ -171,7 +171,7 @@ Resultado medir(std::size_t n, const catalogue::RowsPtr& linhas) {
   r.paradaMaisLonga = ms(sonda.longest);
   sonda.stop();
   r.quadros = q.trabalho;
-  r.linhasVivas = grade->celulasVivas();
+  r.linhasVivas = grade->liveCells();
 
   // Five quick zaps, 100 ms apart: one tune.
   tela->estado().alternarListaDeCanais();

@@ -136,13 +136,13 @@ Resultado medir(Gtk::Window& janela, ui_kit::DesktopNavigator& nav, browse::Font
                                                auto* p = static_cast<Primeira*>(d);
                                                if (*p->pintado || *p->aplicado == Clock::time_point{}) return;
                                                if (Access::history(*p->tela).history().size() != p->n ||
-                                                   Access::historyList(*p->tela).celulasVivas() == 0)
+                                                   Access::historyList(*p->tela).liveCells() == 0)
                                                  return;
                                                *p->ms = bench::ms(Clock::now() - *p->aplicado);
                                                *p->pintado = true;
                                              }),
                                              &primeira);
-  nav.empurrar("/historico-" + conta, std::move(tela), ui_kit::PageTransition::nenhuma);
+  nav.push("/historico-" + conta, std::move(tela), ui_kit::PageTransition::none);
   rodarAte([&] { return pintado; });
   g_signal_handler_disconnect(relogio, idPrimeira);
   rodarPor(300);
@@ -165,10 +165,10 @@ Resultado medir(Gtk::Window& janela, ui_kit::DesktopNavigator& nav, browse::Font
   double passo = 60;
   q.medindo = true;
   lista.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
-    const double max = lista.extensaoMaxima();
-    lista.definirDeslocamento(std::clamp(lista.deslocamento() + passo, 0.0, max));
-    if (passo > 0 && (lista.deslocamento() >= max || ticks >= 600)) passo = -60;
-    if (++ticks >= 1200 || (passo < 0 && lista.deslocamento() <= 0)) {
+    const double max = lista.maxOffset();
+    lista.setOffset(std::clamp(lista.offset() + passo, 0.0, max));
+    if (passo > 0 && (lista.offset() >= max || ticks >= 600)) passo = -60;
+    if (++ticks >= 1200 || (passo < 0 && lista.offset() <= 0)) {
       fim = true;
       return false;
     }
@@ -199,7 +199,7 @@ Resultado medir(Gtk::Window& janela, ui_kit::DesktopNavigator& nav, browse::Font
     }
   });
   r.rssDepois = bench::currentRssKb();
-  nav.voltar();
+  nav.back();
   rodarPor(100);
   return r;
 }

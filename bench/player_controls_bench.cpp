@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   Gtk::Window janela;
   janela.set_default_size(1280, 720);
   ui_kit::DesktopNavigator raiz(true);
-  raiz.empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::nenhuma);
+  raiz.push("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::none);
   janela.add(raiz);
   janela.show_all();
   playback::JanelaDoPlayerGtk janelaDoPlayer(janela);
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   o.platform.openPreferences = [p = prefs.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
   auto pagina = std::make_unique<playback::PlayerScreenView>(std::move(r), std::move(o));
   auto* v = pagina.get();
-  auto fechada = raiz.abrirPagina("/player", std::move(pagina), {});
+  auto fechada = raiz.openPage("/player", std::move(pagina), {});
   auto& s = ViewAccess::screen(*v);
   auto& c = *s.controller();
   spinUntil([&] { return firstFrame && c.status.value() == playback::PlayerStatus::playing; }, 60s);
@@ -174,15 +174,15 @@ int main(int argc, char** argv) {
   probe.longest = {};
   for (int vez = 0; vez < 3; ++vez) {
     s.openSpeedMenu();
-    spinUntil([&] { return raiz.quantidadeDeModais() == 1; }, 3s);
+    spinUntil([&] { return raiz.modalCount() == 1; }, 3s);
     spinFor(400ms);
-    raiz.voltar();
-    spinUntil([&] { return raiz.quantidadeDeModais() == 0; }, 3s);
+    raiz.back();
+    spinUntil([&] { return raiz.modalCount() == 0; }, 3s);
     s.openContextMenu(ui_kit::Ponto{400, 300});
-    spinUntil([&] { return raiz.quantidadeDeModais() == 1; }, 3s);
+    spinUntil([&] { return raiz.modalCount() == 1; }, 3s);
     spinFor(400ms);
-    raiz.voltar();
-    spinUntil([&] { return raiz.quantidadeDeModais() == 0; }, 3s);
+    raiz.back();
+    spinUntil([&] { return raiz.modalCount() == 0; }, 3s);
   }
   probe.stop();
   std::printf("longest main-loop stall: %.1f ms playing with the bars shown and no input (baseline), %.1f ms hovering "

@@ -79,7 +79,7 @@ struct Palco {
     janela = std::make_unique<Gtk::Window>();
     janela->set_default_size(960, 540);
     raiz = std::make_unique<ui_kit::DesktopNavigator>(true);
-    raiz->empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::nenhuma);
+    raiz->push("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::none);
     janela->add(*raiz);
     janela->show_all();
     janelaDoPlayer = std::make_unique<playback::JanelaDoPlayerGtk>(*janela);
@@ -110,12 +110,12 @@ struct Palco {
     auto pagina = std::make_unique<playback::PlayerScreenView>(std::move(r), std::move(o));
     if (vista) *vista = pagina.get();
     ui_kit::PageOptions op;
-    op.transicao = ui_kit::PageTransition::esmaecer;
-    op.duracaoDeEntradaMs = playback::kEntradaDoPlayerMs;
-    op.transicaoDeSaida = ui_kit::PageTransition::esmaecer;
-    op.duracaoDeSaidaMs = playback::kSaidaDoPlayerMs;
+    op.transition = ui_kit::PageTransition::fade;
+    op.enterDurationMs = playback::kEntradaDoPlayerMs;
+    op.exitTransition = ui_kit::PageTransition::fade;
+    op.exitDurationMs = playback::kSaidaDoPlayerMs;
     auto fechada = std::make_shared<bool>(false);
-    auto tarefa = raiz->abrirPagina(playback::kRotaDoPlayer, std::move(pagina), std::move(op));
+    auto tarefa = raiz->openPage(playback::kRotaDoPlayer, std::move(pagina), std::move(op));
     core::detach([](core::Task<std::any> t, std::shared_ptr<bool> f, shell::NavegacaoDesktop* n) -> core::Task<void> {
       co_await t;
       n->playerFechou();
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
         controller->setPlaylist({e});
         core::detach(controller->open(0), "bench");
       }, {}, o));
-      palco.raiz->empurrar("/base", std::unique_ptr<Gtk::Widget>(v), ui_kit::PageTransition::esmaecer);
+      palco.raiz->push("/base", std::unique_ptr<Gtk::Widget>(v), ui_kit::PageTransition::fade);
       spinUntil([] { return firstFrame; });
       if (i > 0) base.push_back(firstFrame ? ms(Clock::now() - t0) : -1);
       std::fprintf(stderr, "base %d %d %.0f\n", i, int(firstFrame), ms(Clock::now() - t0));

@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
     grade.setItems(grandes);
     p.entrega = ms(Clock::now() - t0);
     const std::size_t antes = quadros.trabalho.size();
-    rodarAte([&] { return quadros.trabalho.size() > antes && grade.celulasVivas() > 0; });
+    rodarAte([&] { return quadros.trabalho.size() > antes && grade.liveCells() > 0; });
     p.total = ms(Clock::now() - t0);
     return p;
   };
@@ -292,19 +292,19 @@ int main(int argc, char** argv) {
     g.rssPrimeiraTela = g.rssPico = bench::currentRssKb();
     quadros.trabalho.clear();
     quadros.fase.clear();
-    g.celulasMin = g.celulasMax = grade->celulasVivas();
+    g.celulasMin = g.celulasMax = grade->liveCells();
     const std::size_t ligacoesAntes = VirtualGridAccess::bindings(*grade);
     parada.start();
     if (comRolagem)
-      rolar(*grade, grade->ajusteDoEixo(), delta, 300, 30, g, [&] {
-        g.celulasMin = std::min(g.celulasMin, grade->celulasVivas());
-        g.celulasMax = std::max(g.celulasMax, grade->celulasVivas());
+      rolar(*grade, grade->axisAdjustment(), delta, 300, 30, g, [&] {
+        g.celulasMin = std::min(g.celulasMin, grade->liveCells());
+        g.celulasMax = std::max(g.celulasMax, grade->liveCells());
         // The loopback image host keeps a record of every request it served: the grid's memory
         // is what is measured, not the fixture's.
         catalogo.imagens.clearRequests();
         const long rss = bench::currentRssKb();
         g.rssPico = std::max(g.rssPico, rss);
-        if (!g.rssMeio && grade->deslocamento() > grade->extensaoMaxima() / 2) g.rssMeio = rss;
+        if (!g.rssMeio && grade->offset() > grade->maxOffset() / 2) g.rssMeio = rss;
       });
     parada.stop();
     quadros.medindo = false;

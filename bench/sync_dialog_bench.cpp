@@ -84,7 +84,7 @@ int child(const std::string& baseUrl, bool comDialogo) {
   // Some text on the page in both modes: the fonts are loaded before anything is measured.
   auto pagina = std::make_unique<Gtk::Box>();
   pagina->pack_start(*Gtk::manage(new Gtk::Label("Narvo Player · Updating Content 250,000")), Gtk::PACK_SHRINK);
-  nav.empurrar("/", std::move(pagina), ui_kit::PageTransition::nenhuma);
+  nav.push("/", std::move(pagina), ui_kit::PageTransition::none);
   janela.add(nav);
   janela.show_all();
   const auto pronto = Clock::now() + std::chrono::milliseconds(500);
@@ -96,8 +96,8 @@ int child(const std::string& baseUrl, bool comDialogo) {
   probe.start();
   const auto inicio = Clock::now();
   frame::SyncDialogOptions opcoes;
-  opcoes.atualizacao = &atualizacao;
-  opcoes.atrasoDoFechamento = std::chrono::milliseconds(0);
+  opcoes.refresh = &atualizacao;
+  opcoes.closeDelay = std::chrono::milliseconds(0);
   std::optional<core::Task<void>> dialogo;
   if (comDialogo) dialogo = frame::mostrarDialogoDeSincronizacao(&nav, opcoes);
   // The dialog's run and this one are the same single-flight refresh.

@@ -44,10 +44,10 @@ std::string enderecoDe(const std::string& arg) {
 
 core::Task<void> tocar(ui_kit::DesktopNavigator* raiz, std::unique_ptr<Gtk::Widget> pagina) {
   ui_kit::PageOptions o;
-  o.transicao = ui_kit::PageTransition::esmaecer;
-  o.duracaoDeEntradaMs = 160;
-  o.transicaoDeSaida = ui_kit::PageTransition::esmaecer;
-  co_await raiz->abrirPagina("/player", std::move(pagina), std::move(o));
+  o.transition = ui_kit::PageTransition::fade;
+  o.enterDurationMs = 160;
+  o.exitTransition = ui_kit::PageTransition::fade;
+  co_await raiz->openPage("/player", std::move(pagina), std::move(o));
   // The page goes once its fade has ended; its release restores the window.
   co_await core::delay(std::chrono::milliseconds(400));
   Gtk::Main::quit();
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   janela.set_title("Narvo Player");
   janela.set_default_size(1280, 720);
   ui_kit::DesktopNavigator raiz(true);
-  raiz.empurrar("/", std::make_unique<Gtk::Label>("Narvo"), ui_kit::PageTransition::nenhuma);
+  raiz.push("/", std::make_unique<Gtk::Label>("Narvo"), ui_kit::PageTransition::none);
   janela.add(raiz);
   janela.show_all();
   janela.signal_delete_event().connect([](GdkEventAny*) {

@@ -13,44 +13,44 @@ OrdensDasCategorias lerOrdens(const core::SettingsProvider* ajustes) {
 
 DesktopLayoutState::DesktopLayoutState(LayoutDependencies deps)
     : deps_(std::move(deps)),
-      relogio_(deps_.relogio ? *deps_.relogio : core::defaultClock()),
+      clock_(deps_.clock ? *deps_.clock : core::defaultClock()),
       indice_(std::make_shared<catalogue::CatalogIndex>(deps_.provedor.get())),
-      temporizadorDoIndice_(relogio_),
-      temporizadorDoGuia_(relogio_) {
+      temporizadorDoIndice_(clock_),
+      temporizadorDoGuia_(clock_) {
   aplicarOrdem();
-  if (deps_.provedor) ouvinteDoProvedor_ = deps_.provedor->addListener([this] { aoMudarCatalogo(); });
+  if (deps_.provedor) providerListener_ = deps_.provedor->addListener([this] { aoMudarCatalogo(); });
   if (deps_.ajustes)
-    ouvinteDosAjustes_ = deps_.ajustes->addListener([this] {
+    settingsListener_ = deps_.ajustes->addListener([this] {
       if (lerOrdens(deps_.ajustes.get()) != ordensAplicadas_) aplicarOrdem();
     });
-  if (deps_.concluidas) ouvinteDasConcluidas_ = deps_.concluidas->addListener([this] { aplicarOrdem(); });
+  if (deps_.concluidas) completionsListener_ = deps_.concluidas->addListener([this] { aplicarOrdem(); });
   agendarGuia();
 }
 
 DesktopLayoutState::~DesktopLayoutState() {
   temporizadorDoIndice_.cancel();
   temporizadorDoGuia_.cancel();
-  if (deps_.provedor) deps_.provedor->removeListener(ouvinteDoProvedor_);
-  if (deps_.ajustes) deps_.ajustes->removeListener(ouvinteDosAjustes_);
-  if (deps_.concluidas) deps_.concluidas->removeListener(ouvinteDasConcluidas_);
+  if (deps_.provedor) deps_.provedor->removeListener(providerListener_);
+  if (deps_.ajustes) deps_.ajustes->removeListener(settingsListener_);
+  if (deps_.concluidas) deps_.concluidas->removeListener(completionsListener_);
 }
 
-DesktopLayoutState::Contagens DesktopLayoutState::contagensDoProvedor() const {
-  Contagens c;
+DesktopLayoutState::Counts DesktopLayoutState::providerCounts() const {
+  Counts c;
   if (!deps_.provedor) return c;
-  c.conta = deps_.provedor->activeAccountId();
+  c.account = deps_.provedor->activeAccountId();
   const auto tamanhos = deps_.provedor->listSizes();
-  c.filmes = tamanhos[0];
+  c.movies = tamanhos[0];
   c.series = tamanhos[1];
-  c.canais = tamanhos[2];
+  c.channels = tamanhos[2];
   return c;
 }
 
 void DesktopLayoutState::aplicarOrdem() {
   const OrdensDasCategorias ordens = lerOrdens(deps_.ajustes.get());
   ordensAplicadas_ = ordens;
-  doIndice_ = contagensDoProvedor();
-  ++reconstrucoes_;
+  indexedCounts_ = providerCounts();
+  ++rebuilds_;
   core::detach(indice_->rebuild(ordens[0], ordens[1], ordens[2]), "LayoutDesktop.aplicarOrdem");
 }
 
@@ -58,23 +58,23 @@ void DesktopLayoutState::aoMudarCatalogo() {
   if (!deps_.provedor) return;
   // Compared in place: this runs on every notification of the provider.
   const catalogue::XtreamAccount* ativa = deps_.provedor->activeAccount();
-  const bool contaMudou = ativa ? (!doIndice_.conta || *doIndice_.conta != ativa->id()) : doIndice_.conta.has_value();
+  const bool contaMudou = ativa ? (!indexedCounts_.account || *indexedCounts_.account != ativa->id()) : indexedCounts_.account.has_value();
   const auto tamanhos = deps_.provedor->listSizes();
-  if (!contaMudou && tamanhos[0] == doIndice_.filmes && tamanhos[1] == doIndice_.series && tamanhos[2] == doIndice_.canais)
+  if (!contaMudou && tamanhos[0] == indexedCounts_.movies && tamanhos[1] == indexedCounts_.series && tamanhos[2] == indexedCounts_.channels)
     return;
-  temporizadorDoIndice_.start(kAtrasoDaReconstrucao, [this, vivo = vivo_.token()] {
+  temporizadorDoIndice_.start(kAtrasoDaReconstrucao, [this, vivo = alive_.token()] {
     if (vivo) aplicarOrdem();
   });
   if (contaMudou) agendarGuia();
 }
 
 void DesktopLayoutState::agendarGuia() {
-  temporizadorDoGuia_.start(kAtrasoDoGuia, [this, vivo = vivo_.token()] {
+  temporizadorDoGuia_.start(kAtrasoDoGuia, [this, vivo = alive_.token()] {
     if (!vivo || !deps_.provedor) return;
     const catalogue::XtreamAccount* ativa = deps_.provedor->activeAccount();
     if (!ativa || ativa->id() == contaDoGuia_) return;
     contaDoGuia_ = ativa->id();
-    if (deps_.carregarGuia) deps_.carregarGuia(*ativa);
+    if (deps_.loadGuide) deps_.loadGuide(*ativa);
   });
 }
 

@@ -28,16 +28,16 @@ struct LayoutDependencies {
   std::shared_ptr<catalogue::XtreamProvider> provedor;
   std::shared_ptr<core::SettingsProvider> ajustes;  // none: every order is recomendada
   core::ChangeNotifier* concluidas = nullptr;       // the refresh completion counter, when there is one
-  core::Clock* relogio = nullptr;                   // defaultClock() when null
+  core::Clock* clock = nullptr;                   // defaultClock() when null
   // Starts the account's guide load (not awaited) and then EpgService.refreshIfStale.
-  std::function<void(const catalogue::XtreamAccount&)> carregarGuia;
+  std::function<void(const catalogue::XtreamAccount&)> loadGuide;
 };
 
 // The active account and the sizes of its three lists, as a rebuild saw them. Each count is
 // compared on its own: a change that keeps their sum still rebuilds.
 struct CatalogueCounts {
-  std::optional<std::string> conta;
-  std::size_t filmes = 0, series = 0, canais = 0;
+  std::optional<std::string> account;
+  std::size_t movies = 0, series = 0, channels = 0;
   bool operator==(const CatalogueCounts&) const = default;
 };
 
@@ -68,13 +68,13 @@ class DesktopLayoutState {
   void aoMudarCatalogo();
 
  private:
-  using Contagens = CatalogueCounts;
-  Contagens contagensDoProvedor() const;
+  using Counts = CatalogueCounts;
+  Counts providerCounts() const;
   void aplicarOrdem();
   void agendarGuia();
 
   LayoutDependencies deps_;
-  core::Clock& relogio_;
+  core::Clock& clock_;
   std::shared_ptr<catalogue::CatalogIndex> indice_;
   core::Timer temporizadorDoIndice_;
   core::Timer temporizadorDoGuia_;
@@ -82,10 +82,10 @@ class DesktopLayoutState {
   std::optional<OrdensDasCategorias> ordensAplicadas_;
   // What the last rebuild was asked over: each count on its own, so a change that keeps the sum
   // still rebuilds.
-  Contagens doIndice_;
-  int reconstrucoes_ = 0;
-  core::ChangeNotifier::ListenerId ouvinteDoProvedor_ = 0, ouvinteDosAjustes_ = 0, ouvinteDasConcluidas_ = 0;
-  core::LifetimeGuard vivo_;
+  Counts indexedCounts_;
+  int rebuilds_ = 0;
+  core::ChangeNotifier::ListenerId providerListener_ = 0, settingsListener_ = 0, completionsListener_ = 0;
+  core::LifetimeGuard alive_;
 };
 
 }  // namespace narvo::frame

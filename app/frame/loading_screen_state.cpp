@@ -16,19 +16,19 @@ LoadingScreenState::LoadingScreenState(LoadingDependencies deps, catalogue::Xtre
     : deps_(std::move(deps)),
       conta_(std::move(conta)),
       temCache_(temCache),
-      acoes_(std::move(acoes)),
-      exibido_(preloader().progress().value()),
-      temporizadorDeExibicao_(deps_.relogio ? *deps_.relogio : core::defaultClock()),
-      temporizadorDeConclusao_(deps_.relogio ? *deps_.relogio : core::defaultClock()),
-      temporizadorDoLimite_(deps_.relogio ? *deps_.relogio : core::defaultClock()) {
-  ouvinte_ = preloader().progress().addListener([this] { aoProgresso(); });
+      actions_(std::move(acoes)),
+      progressoExibido_(preloader().progress().value()),
+      temporizadorDeExibicao_(deps_.clock ? *deps_.clock : core::defaultClock()),
+      temporizadorDeConclusao_(deps_.clock ? *deps_.clock : core::defaultClock()),
+      limitTimer_(deps_.clock ? *deps_.clock : core::defaultClock()) {
+  listener_ = preloader().progress().addListener([this] { aoProgresso(); });
 }
 
 LoadingScreenState::~LoadingScreenState() {
-  preloader().progress().removeListener(ouvinte_);
+  preloader().progress().removeListener(listener_);
   temporizadorDeExibicao_.cancel();
   temporizadorDeConclusao_.cancel();
-  temporizadorDoLimite_.cancel();
+  limitTimer_.cancel();
 }
 
 catalogue_data::ContentPreloader& LoadingScreenState::preloader() const {
@@ -36,11 +36,11 @@ catalogue_data::ContentPreloader& LoadingScreenState::preloader() const {
 }
 
 core::Task<void> LoadingScreenState::iniciarCarregamento() {
-  core::LifetimeToken vivo = vivo_.token();
-  const std::uint64_t tentativa = ++tentativa_;
-  auto atual = [this, vivo, tentativa] { return vivo && tentativa == tentativa_ && !esgotado_; };
-  comecou_ = false;
-  armarLimite(kLimiteAteOPrimeiroPasso);
+  core::LifetimeToken vivo = alive_.token();
+  const std::uint64_t tentativa = ++attempt_;
+  auto atual = [this, vivo, tentativa] { return vivo && tentativa == attempt_ && !timedOut_; };
+  started_ = false;
+  armLimit(kLimiteAteOPrimeiroPasso);
   const std::string id = conta_.id();
   std::exception_ptr falha;
   try {
@@ -52,19 +52,19 @@ core::Task<void> LoadingScreenState::iniciarCarregamento() {
     } else {
       co_await deps_.provedor->switchAccount(id);
     }
-    if (atual() && deps_.lembrarConta) co_await deps_.lembrarConta(id);
+    if (atual() && deps_.rememberAccount) co_await deps_.rememberAccount(id);
   } catch (...) {
     falha = std::current_exception();
   }
   if (falha) {
     if (atual() && !cancelado_) {
-      temporizadorDoLimite_.cancel();
-      if (acoes_.aoFalhar) acoes_.aoFalhar(falha);
+      limitTimer_.cancel();
+      if (actions_.aoFalhar) actions_.aoFalhar(falha);
     }
     co_return;
   }
   if (!atual() || cancelado_) co_return;
-  auto mensagens = mensagensDe(deps_.mensagens);
+  auto mensagens = mensagensDe(deps_.messages);
   if (temCache_) {
     const bool restaurado = co_await preloader().restoreFromCache(deps_.provedor, mensagens);
     if (!atual()) co_return;
@@ -79,53 +79,53 @@ core::Task<void> LoadingScreenState::iniciarCarregamento() {
 }
 
 void LoadingScreenState::aoProgresso() {
-  if (cancelado_ || esgotado_) return;
+  if (cancelado_ || timedOut_) return;
   const catalogue_data::PreloadProgress& atual = preloader().progress().value();
   if (!concluido_) {
-    comecou_ = true;
-    armarLimite(kLimiteEntrePassos);
+    started_ = true;
+    armLimit(kLimiteEntrePassos);
   }
   if (atual.done && !concluido_) {
     concluido_ = true;
-    temporizadorDoLimite_.cancel();
+    limitTimer_.cancel();
     temporizadorDeExibicao_.cancel();
-    exibido_.setValue(atual);
-    temporizadorDeConclusao_.start(kPausaDaConclusao, [this, vivo = vivo_.token()] {
-      if (vivo && !cancelado_ && acoes_.aoConcluir) acoes_.aoConcluir();
+    progressoExibido_.setValue(atual);
+    temporizadorDeConclusao_.start(kPausaDaConclusao, [this, vivo = alive_.token()] {
+      if (vivo && !cancelado_ && actions_.aoConcluir) actions_.aoConcluir();
     });
     return;
   }
   if (concluido_ || temporizadorDeExibicao_.isActive()) return;
-  temporizadorDeExibicao_.start(kIntervaloDoProgresso, [this, vivo = vivo_.token()] {
-    if (vivo && !concluido_) exibido_.setValue(preloader().progress().value());
+  temporizadorDeExibicao_.start(kIntervaloDoProgresso, [this, vivo = alive_.token()] {
+    if (vivo && !concluido_) progressoExibido_.setValue(preloader().progress().value());
   });
 }
 
-void LoadingScreenState::armarLimite(core::Duration limite) {
-  temporizadorDoLimite_.start(limite, [this, vivo = vivo_.token()] {
-    if (!vivo || concluido_ || cancelado_ || esgotado_) return;
+void LoadingScreenState::armLimit(core::Duration limite) {
+  limitTimer_.start(limite, [this, vivo = alive_.token()] {
+    if (!vivo || concluido_ || cancelado_ || timedOut_) return;
     core::Logger::warning(std::string("o carregamento nao deu sinal de vida ") +
-                              (comecou_ ? "entre dois passos" : "antes do primeiro passo"),
+                              (started_ ? "entre dois passos" : "antes do primeiro passo"),
                           "TelaDeCarregamento");
-    esgotado_ = true;
+    timedOut_ = true;
     preloader().cancelRunning();
-    if (aoMudarEsgotado) aoMudarEsgotado();
+    if (onTimedOutChanged) onTimedOutChanged();
   });
 }
 
-void LoadingScreenState::tentarDeNovo() {
-  if (!esgotado_ || cancelado_) return;
-  esgotado_ = false;
-  exibido_.setValue({});
-  if (aoMudarEsgotado) aoMudarEsgotado();
+void LoadingScreenState::retry() {
+  if (!timedOut_ || cancelado_) return;
+  timedOut_ = false;
+  progressoExibido_.setValue({});
+  if (onTimedOutChanged) onTimedOutChanged();
   core::detach(iniciarCarregamento(), "TelaDeCarregamento.tentarDeNovo");
 }
 
 void LoadingScreenState::pular() {
   cancelado_ = true;
-  temporizadorDoLimite_.cancel();
+  limitTimer_.cancel();
   preloader().cancelRunning();
-  if (acoes_.aoCancelar) acoes_.aoCancelar();
+  if (actions_.aoCancelar) actions_.aoCancelar();
 }
 
 }  // namespace narvo::frame

@@ -23,10 +23,10 @@ namespace narvo::frame {
 struct LoadingDependencies {
   std::shared_ptr<catalogue::XtreamProvider> provedor;
   catalogue_data::ContentPreloader* preloader = nullptr;  // ContentPreloader::instance() when null
-  core::Clock* relogio = nullptr;                  // defaultClock() when null
+  core::Clock* clock = nullptr;                  // defaultClock() when null
   // ContentProgressCache.rememberLastAccount.
-  std::function<core::Task<void>(std::string contaId)> lembrarConta;
-  l10n::AppLocalizationsPtr mensagens;             // currentLocalizations() when null
+  std::function<core::Task<void>(std::string contaId)> rememberAccount;
+  l10n::AppLocalizationsPtr messages;             // currentLocalizations() when null
 };
 
 struct LoadingActions {
@@ -49,37 +49,37 @@ class LoadingScreenState {
   void pular();
   // The retry of a screen that gave up: the running preload is cancelled and the account
   // loaded again from its first step.
-  void tentarDeNovo();
+  void retry();
 
-  core::ValueNotifier<catalogue_data::PreloadProgress>& progressoExibido() { return exibido_; }
+  core::ValueNotifier<catalogue_data::PreloadProgress>& progressoExibido() { return progressoExibido_; }
   const catalogue::XtreamAccount& conta() const { return conta_; }
   bool concluido() const { return concluido_; }
   bool cancelado() const { return cancelado_; }
   // The run showed no sign of life within its limit: the screen shows why, with a retry.
-  bool esgotado() const { return esgotado_; }
+  bool timedOut() const { return timedOut_; }
   // Called when esgotado() changes.
-  std::function<void()> aoMudarEsgotado;
+  std::function<void()> onTimedOutChanged;
 
  private:
   void aoProgresso();
-  void armarLimite(core::Duration limite);
+  void armLimit(core::Duration limite);
   catalogue_data::ContentPreloader& preloader() const;
 
   LoadingDependencies deps_;
   catalogue::XtreamAccount conta_;
   bool temCache_;
-  LoadingActions acoes_;
-  core::ValueNotifier<catalogue_data::PreloadProgress> exibido_;
+  LoadingActions actions_;
+  core::ValueNotifier<catalogue_data::PreloadProgress> progressoExibido_;
   core::Timer temporizadorDeExibicao_;
   core::Timer temporizadorDeConclusao_;
-  core::Timer temporizadorDoLimite_;
+  core::Timer limitTimer_;
   bool concluido_ = false;
   bool cancelado_ = false;
-  bool esgotado_ = false;
-  bool comecou_ = false;     // this run published its first step
-  std::uint64_t tentativa_ = 0;  // a run of an earlier attempt changes nothing
-  core::ChangeNotifier::ListenerId ouvinte_ = 0;
-  core::LifetimeGuard vivo_;
+  bool timedOut_ = false;
+  bool started_ = false;     // this run published its first step
+  std::uint64_t attempt_ = 0;  // a run of an earlier attempt changes nothing
+  core::ChangeNotifier::ListenerId listener_ = 0;
+  core::LifetimeGuard alive_;
 };
 
 }  // namespace narvo::frame

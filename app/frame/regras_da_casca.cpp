@@ -55,9 +55,9 @@ AccountMenuHeader cabecalhoDoMenuDaConta(const std::optional<std::string>& nomeD
                                               const std::optional<std::string>& email) {
   AccountMenuHeader c;
   const bool temEmail = email && !email->empty();
-  if (nomeDaConta && !nomeDaConta->empty()) c.titulo = *nomeDaConta;
-  else if (temEmail) c.titulo = *email;
-  else c.titulo = "Narvo Player";
+  if (nomeDaConta && !nomeDaConta->empty()) c.title = *nomeDaConta;
+  else if (temEmail) c.title = *email;
+  else c.title = "Narvo Player";
   if (temEmail) c.email = *email;
   return c;
 }

@@ -56,7 +56,7 @@ void aplicarBotoesDoMouse(shell::NavegacaoDesktop& navegacao, unsigned flags);
 // The account menu's header lines: the active account's display name, else the user's e-mail,
 // else "Narvo Player"; the e-mail as a second line when known.
 struct AccountMenuHeader {
-  std::string titulo;
+  std::string title;
   std::optional<std::string> email;
 };
 AccountMenuHeader cabecalhoDoMenuDaConta(const std::optional<std::string>& nomeDaConta,

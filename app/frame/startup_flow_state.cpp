@@ -12,18 +12,18 @@
 namespace narvo::frame {
 
 StartupFlowState::StartupFlowState(StartupFlowDependencies deps) : deps_(std::move(deps)) {
-  if (deps_.provedor) ouvinte_ = deps_.provedor->addListener([this] { verificarContaVencida(); });
+  if (deps_.provider) listener_ = deps_.provider->addListener([this] { verificarContaVencida(); });
 }
 
 StartupFlowState::~StartupFlowState() {
-  if (deps_.provedor) deps_.provedor->removeListener(ouvinte_);
+  if (deps_.provider) deps_.provider->removeListener(listener_);
 }
 
-catalogue::DateTime StartupFlowState::agora() const {
-  return deps_.agora ? deps_.agora() : std::chrono::system_clock::now();
+catalogue::DateTime StartupFlowState::now() const {
+  return deps_.now ? deps_.now() : std::chrono::system_clock::now();
 }
 
-std::string StartupFlowState::chaveDaVista() const {
+std::string StartupFlowState::viewKey() const {
   switch (fase_) {
     case FaseDoFluxo::decidindo:
       return "decidindo";
@@ -39,20 +39,20 @@ std::string StartupFlowState::chaveDaVista() const {
   return "";
 }
 
-void StartupFlowState::mudar(FaseDoFluxo fase) {
+void StartupFlowState::setPhase(FaseDoFluxo fase) {
   fase_ = fase;
-  if (aoMudarDeFase) aoMudarDeFase();
+  if (onPhaseChanged) onPhaseChanged();
 }
 
 core::Task<void> StartupFlowState::decidirConta() {
-  core::LifetimeToken vivo = vivo_.token();
+  core::LifetimeToken vivo = alive_.token();
   std::optional<catalogue::XtreamAccount> escolhida;
   bool cache = false;
   try {
     std::optional<std::string> ultima;
-    if (deps_.ultimaConta) ultima = co_await deps_.ultimaConta();
+    if (deps_.lastAccount) ultima = co_await deps_.lastAccount();
     if (!vivo) co_return;
-    if (deps_.provedor) escolhida = escolherConta(deps_.provedor->accounts(), ultima, agora());
+    if (deps_.provider) escolhida = escolherConta(deps_.provider->accounts(), ultima, now());
     if (escolhida && deps_.temCatalogoEmCache) cache = co_await deps_.temCatalogoEmCache(escolhida->id());
   } catch (...) {
     escolhida.reset();
@@ -61,11 +61,11 @@ core::Task<void> StartupFlowState::decidirConta() {
   if (!vivo) co_return;
   contaEscolhida_ = escolhida;
   temCache_ = cache;
-  mudar(escolhida ? FaseDoFluxo::carregando : FaseDoFluxo::perfis);
+  setPhase(escolhida ? FaseDoFluxo::carregando : FaseDoFluxo::perfis);
 }
 
 core::Task<void> StartupFlowState::conferirCache(catalogue::XtreamAccount conta) {
-  core::LifetimeToken vivo = vivo_.token();
+  core::LifetimeToken vivo = alive_.token();
   bool cache = false;
   try {
     if (deps_.temCatalogoEmCache) cache = co_await deps_.temCatalogoEmCache(conta.id());
@@ -75,52 +75,52 @@ core::Task<void> StartupFlowState::conferirCache(catalogue::XtreamAccount conta)
   if (!vivo) co_return;
   contaEscolhida_ = std::move(conta);
   temCache_ = cache;
-  mudar(FaseDoFluxo::carregando);
+  setPhase(FaseDoFluxo::carregando);
 }
 
 void StartupFlowState::voltarAosPerfis() {
-  if (deps_.irParaOInicio) deps_.irParaOInicio();
-  mudar(FaseDoFluxo::perfis);
+  if (deps_.goHome) deps_.goHome();
+  setPhase(FaseDoFluxo::perfis);
 }
 
 void StartupFlowState::verificarContaVencida() {
-  if (fase_ != FaseDoFluxo::pronto || !deps_.provedor) return;
-  if (!catalogue::isActiveAccountExpired(deps_.provedor->activeAccount(), agora())) {
+  if (fase_ != FaseDoFluxo::pronto || !deps_.provider) return;
+  if (!catalogue::isActiveAccountExpired(deps_.provider->activeAccount(), now())) {
     vencidaAvisada_ = false;
     return;
   }
   if (vencidaAvisada_) return;
   vencidaAvisada_ = true;
-  auto trabalho = [this, vivo = vivo_.token()] {
+  auto trabalho = [this, vivo = alive_.token()] {
     if (!vivo) return;
     voltarAosPerfis();
-    auto m = mensagensDe(deps_.mensagens);
-    if (deps_.avisarErro)
-      deps_.avisarErro(l10n::localizedOr(m, &l10n::GeneratedMessages::accountExpiredRenew, "A sua conta expirou. Renove a assinatura."), "event_busy_rounded");
+    auto m = mensagensDe(deps_.messages);
+    if (deps_.showError)
+      deps_.showError(l10n::localizedOr(m, &l10n::GeneratedMessages::accountExpiredRenew, "A sua conta expirou. Renove a assinatura."), "event_busy_rounded");
   };
-  if (deps_.depoisDoQuadro) deps_.depoisDoQuadro(std::move(trabalho));
+  if (deps_.afterFrame) deps_.afterFrame(std::move(trabalho));
   else core::postToMainLoop(std::move(trabalho));
 }
 
-void StartupFlowState::adicionar() { mudar(FaseDoFluxo::adicionando); }
+void StartupFlowState::startAdding() { setPhase(FaseDoFluxo::adicionando); }
 
-void StartupFlowState::contaSalva() {
-  const catalogue::XtreamAccount* ativa = deps_.provedor ? deps_.provedor->activeAccount() : nullptr;
+void StartupFlowState::accountSaved() {
+  const catalogue::XtreamAccount* ativa = deps_.provider ? deps_.provider->activeAccount() : nullptr;
   if (ativa) core::detach(conferirCache(*ativa), "FluxoDeInicio.conferirCache");
-  else mudar(FaseDoFluxo::perfis);
+  else setPhase(FaseDoFluxo::perfis);
 }
 
-void StartupFlowState::adicaoCancelada() { mudar(FaseDoFluxo::perfis); }
+void StartupFlowState::addingCancelled() { setPhase(FaseDoFluxo::perfis); }
 
-void StartupFlowState::carregamentoConcluido() { mudar(FaseDoFluxo::pronto); }
+void StartupFlowState::loadingDone() { setPhase(FaseDoFluxo::pronto); }
 
-void StartupFlowState::carregamentoFalhou(std::exception_ptr erro) {
+void StartupFlowState::loadingFailed(std::exception_ptr erro) {
   const std::string texto = textoDaFalhaParaAviso(erro);
-  mudar(FaseDoFluxo::perfis);
-  auto m = mensagensDe(deps_.mensagens);
-  if (deps_.avisarErro) deps_.avisarErro(l10n::localizedOr(m, [&](const l10n::AppLocalizations& set) { return set.genericError(texto); }, "Erro: " + texto), "");
+  setPhase(FaseDoFluxo::perfis);
+  auto m = mensagensDe(deps_.messages);
+  if (deps_.showError) deps_.showError(l10n::localizedOr(m, [&](const l10n::AppLocalizations& set) { return set.genericError(texto); }, "Erro: " + texto), "");
 }
 
-void StartupFlowState::carregamentoCancelado() { mudar(FaseDoFluxo::perfis); }
+void StartupFlowState::loadingCancelled() { setPhase(FaseDoFluxo::perfis); }
 
 }  // namespace narvo::frame

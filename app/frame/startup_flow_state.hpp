@@ -20,19 +20,19 @@ namespace narvo::frame {
 enum class FaseDoFluxo { decidindo, perfis, adicionando, carregando, pronto };
 
 struct StartupFlowDependencies {
-  std::shared_ptr<catalogue::XtreamProvider> provedor;
+  std::shared_ptr<catalogue::XtreamProvider> provider;
   // ContentProgressCache.lastAccountId (the account used less than 24 h ago).
-  std::function<core::Task<std::optional<std::string>>()> ultimaConta;
+  std::function<core::Task<std::optional<std::string>>()> lastAccount;
   // ContentPreloader.temCatalogoEmCache for an account id.
   std::function<core::Task<bool>(std::string contaId)> temCatalogoEmCache;
   // NavegacaoDesktop.aoTrocarDeConta (section inicio, settings tab conta).
-  std::function<void()> irParaOInicio;
+  std::function<void()> goHome;
   // An error toast: the message and its icon (empty: the default).
-  std::function<void(const std::string& mensagem, const std::string& icone)> avisarErro;
+  std::function<void(const std::string& mensagem, const std::string& icone)> showError;
   // Runs work after the current frame (the next main-loop turn when empty).
-  std::function<void(std::function<void()>)> depoisDoQuadro;
-  std::function<catalogue::DateTime()> agora;  // the system clock when empty
-  l10n::AppLocalizationsPtr mensagens;         // currentLocalizations() when null
+  std::function<void(std::function<void()>)> afterFrame;
+  std::function<catalogue::DateTime()> now;  // the system clock when empty
+  l10n::AppLocalizationsPtr messages;         // currentLocalizations() when null
 };
 
 namespace test {
@@ -50,7 +50,7 @@ class StartupFlowState {
   StartupFlowState& operator=(const StartupFlowState&) = delete;
 
   // Called after every phase change (the view swaps its child).
-  std::function<void()> aoMudarDeFase;
+  std::function<void()> onPhaseChanged;
 
   // Decides the account (not awaited by the caller).
   core::Task<void> decidirConta();
@@ -59,30 +59,30 @@ class StartupFlowState {
   void verificarContaVencida();
 
   // The views' events.
-  void adicionar();            // the picker's add action
-  void contaSalva();           // the form saved an account
-  void adicaoCancelada();      // the form's back action
-  void carregamentoConcluido();
-  void carregamentoFalhou(std::exception_ptr erro);
-  void carregamentoCancelado();
+  void startAdding();            // the picker's add action
+  void accountSaved();           // the form saved an account
+  void addingCancelled();      // the form's back action
+  void loadingDone();
+  void loadingFailed(std::exception_ptr erro);
+  void loadingCancelled();
 
   FaseDoFluxo fase() const { return fase_; }
   const std::optional<catalogue::XtreamAccount>& contaEscolhida() const { return contaEscolhida_; }
   bool temCache() const { return temCache_; }
   // "decidindo", "perfis", "adicionando", "carregando_<id>", "pronta".
-  std::string chaveDaVista() const;
+  std::string viewKey() const;
 
  private:
-  void mudar(FaseDoFluxo fase);
-  catalogue::DateTime agora() const;
+  void setPhase(FaseDoFluxo fase);
+  catalogue::DateTime now() const;
 
   StartupFlowDependencies deps_;
   FaseDoFluxo fase_ = FaseDoFluxo::decidindo;
   std::optional<catalogue::XtreamAccount> contaEscolhida_;
   bool temCache_ = false;
   bool vencidaAvisada_ = false;
-  core::ChangeNotifier::ListenerId ouvinte_ = 0;
-  core::LifetimeGuard vivo_;
+  core::ChangeNotifier::ListenerId listener_ = 0;
+  core::LifetimeGuard alive_;
 };
 
 }  // namespace narvo::frame

@@ -12,8 +12,8 @@ using ui_kit::VarianteDoBotao;
 
 BotaoDesktop* botaoDoDialogo(const std::string& nome, const std::string& rotulo, VarianteDoBotao variante) {
   ButtonOptions o;
-  o.rotulo = rotulo;
-  o.variante = variante;
+  o.label = rotulo;
+  o.variant = variante;
   auto* b = Gtk::manage(new BotaoDesktop(o));
   b->set_name(nome);
   return b;

@@ -41,12 +41,12 @@ DialogoDeSegundoFator::DialogoDeSegundoFator(DialogContextPtr contexto, AuthProv
   pack_start(rotulo_, Gtk::PACK_SHRINK);
 
   FieldOptions c;
-  c.controlador = codigo_;
+  c.controller = codigo_;
   c.autofocus = true;
-  c.finalidade = Gtk::INPUT_PURPOSE_DIGITS;
+  c.purpose = Gtk::INPUT_PURPOSE_DIGITS;
   // The rule of the mode in effect: the filter asks the state at every keystroke.
-  c.filtro = [this](gunichar ch) { return estado_.regra().aceita(char32_t(ch)); };
-  c.comprimentoMaximo = regraDoCodigoNumerico().comprimentoMaximo;
+  c.filter = [this](gunichar ch) { return estado_.regra().aceita(char32_t(ch)); };
+  c.maxLength = regraDoCodigoNumerico().comprimentoMaximo;
   c.onSubmitted = [this](const std::string& texto) { core::detach(estado_.verificar(texto), "segundo fator"); };
   campo_ = Gtk::manage(new CampoDeTextoDesktop(c));
   campo_->set_name("segundo_fator_campo");
@@ -60,9 +60,9 @@ DialogoDeSegundoFator::DialogoDeSegundoFator(DialogContextPtr contexto, AuthProv
   for (auto [botao, nome, rotulo] : {std::tuple{&usarBackup_, "segundo_fator_usar_backup", t->useRecoveryCode()},
                                      std::tuple{&usarCodigo_, "segundo_fator_usar_codigo", t->useAuthenticatorApp()}}) {
     ButtonOptions m;
-    m.rotulo = rotulo;
-    m.variante = VarianteDoBotao::fantasma;
-    m.compacto = true;
+    m.label = rotulo;
+    m.variant = VarianteDoBotao::fantasma;
+    m.compact = true;
     *botao = Gtk::manage(new BotaoDesktop(m));
     (*botao)->set_name(nome);
     (*botao)->set_no_show_all(true);
@@ -74,9 +74,9 @@ DialogoDeSegundoFator::DialogoDeSegundoFator(DialogContextPtr contexto, AuthProv
   verificar_ = botaoDoDialogo("segundo_fator_verificar", t->twoFactorVerify(), VarianteDoBotao::primario);
   verificar_->set_no_show_all(true);
 
-  estado_.fechado = [this] { return contexto_->fechado(); };
+  estado_.fechado = [this] { return contexto_->closed(); };
   estado_.aoMudar = [this] { atualizar(); };
-  estado_.aoFechar = [this](bool r) { contexto_->fechar(r); };
+  estado_.aoFechar = [this](bool r) { contexto_->close(r); };
   estado_.aoRecusarCodigo = [this] {
     campo_->entrada().grab_focus();
     campo_->entrada().select_region(0, -1);
@@ -123,10 +123,10 @@ void DialogoDeSegundoFator::trocarModo() {
 Gtk::Widget* DialogoDeSegundoFator::construir(DialogContextPtr contexto, AuthProvider& auth) {
   auto* d = Gtk::manage(new DialogoDeSegundoFator(contexto, auth));
   DialogOptions o;
-  o.titulo = textosDaConta()->twoStepVerificationTitle();
-  o.icone = "verified_user";
-  o.conteudo = d;
-  o.acoes = {&d->botaoDeCancelar(), &d->botaoDeVerificar()};
+  o.title = textosDaConta()->twoStepVerificationTitle();
+  o.icon = "verified_user";
+  o.content = d;
+  o.actions = {&d->botaoDeCancelar(), &d->botaoDeVerificar()};
   o.onClose = [d] { d->estado().cancelar(); };
   return new ui_kit::DialogoDesktop(contexto, o);
 }

@@ -33,10 +33,10 @@ DialogoDeSenhaEsquecida::DialogoDeSenhaEsquecida(DialogContextPtr contexto, Envi
   auto* formulario = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12)));
   formulario->pack_start(*ui_kit::rotuloComEstilo(t->forgotPasswordPrompt(), ui_kit::paleta::textoSuave, 13.5), Gtk::PACK_SHRINK);
   FieldOptions c;
-  c.controlador = email_;
-  c.rotulo = t->emailLabel();
+  c.controller = email_;
+  c.label = t->emailLabel();
   c.autofocus = true;
-  c.finalidade = Gtk::INPUT_PURPOSE_EMAIL;
+  c.purpose = Gtk::INPUT_PURPOSE_EMAIL;
   c.onChanged = [this](const std::string& texto) { estado_.definirEmail(texto); };
   c.onSubmitted = [this](const std::string&) { enviar(); };
   campo_ = Gtk::manage(new CampoDeTextoDesktop(c));
@@ -57,9 +57,9 @@ DialogoDeSenhaEsquecida::DialogoDeSenhaEsquecida(DialogContextPtr contexto, Envi
   enviar_ = botaoDoDialogo("senha_esquecida_enviar", t->sendResetLink(), VarianteDoBotao::primario);
   entendi_ = botaoDoDialogo("senha_esquecida_entendi", t->gotItAction(), VarianteDoBotao::primario);
   for (auto* b : {cancelar_, enviar_, entendi_}) b->set_no_show_all(true);
-  habilitar(*entendi_, true, [this] { contexto_->fechar(); });
+  habilitar(*entendi_, true, [this] { contexto_->close(); });
 
-  estado_.fechado = [this] { return contexto_->fechado(); };
+  estado_.fechado = [this] { return contexto_->closed(); };
   estado_.aoMudar = [this] { atualizar(); };
   show_all();
   atualizar();
@@ -76,7 +76,7 @@ void DialogoDeSenhaEsquecida::atualizar() {
   cancelar_->set_visible(!enviado);
   enviar_->set_visible(!enviado);
   entendi_->set_visible(enviado);
-  habilitar(*cancelar_, !estado_.ocupado(), [this] { contexto_->fechar(); });
+  habilitar(*cancelar_, !estado_.ocupado(), [this] { contexto_->close(); });
   habilitar(*enviar_, true, [this] { enviar(); });
   enviar_->definirOcupado(estado_.ocupado());
 }
@@ -85,10 +85,10 @@ Gtk::Widget* DialogoDeSenhaEsquecida::construir(DialogContextPtr contexto, Envio
                                                 std::string emailInicial) {
   auto* d = Gtk::manage(new DialogoDeSenhaEsquecida(contexto, std::move(envio), std::move(emailInicial)));
   DialogOptions o;
-  o.titulo = textosDaConta()->forgotPasswordAction();
-  o.icone = "lock_reset";
-  o.conteudo = d;
-  o.acoes = {&d->botaoDeCancelar(), &d->botaoDeEnviar(), &d->botaoDeEntendi()};
+  o.title = textosDaConta()->forgotPasswordAction();
+  o.icon = "lock_reset";
+  o.content = d;
+  o.actions = {&d->botaoDeCancelar(), &d->botaoDeEnviar(), &d->botaoDeEntendi()};
   return new ui_kit::DialogoDesktop(contexto, o);
 }
 

@@ -32,9 +32,9 @@ DialogoDeSenhaNova::DialogoDeSenhaNova(DialogContextPtr contexto, AuthProvider& 
   pack_start(*ui_kit::rotuloComEstilo(t->passwordResetBySupport(), ui_kit::paleta::textoSuave, 13.5), Gtk::PACK_SHRINK);
 
   FieldOptions s;
-  s.controlador = textoDaSenha_;
-  s.rotulo = t->newPasswordField();
-  s.senha = true;
+  s.controller = textoDaSenha_;
+  s.label = t->newPasswordField();
+  s.password = true;
   s.autofocus = true;
   s.onChanged = [this](const std::string& texto) { estado_.definirNovaSenha(texto); };
   senha_ = Gtk::manage(new CampoDeTextoDesktop(s));
@@ -42,9 +42,9 @@ DialogoDeSenhaNova::DialogoDeSenhaNova(DialogContextPtr contexto, AuthProvider& 
   pack_start(*senha_, Gtk::PACK_SHRINK);
 
   FieldOptions c;
-  c.controlador = textoDaConfirmacao_;
-  c.rotulo = t->confirmPasswordLabel();
-  c.senha = true;
+  c.controller = textoDaConfirmacao_;
+  c.label = t->confirmPasswordLabel();
+  c.password = true;
   c.onChanged = [this](const std::string& texto) { estado_.definirConfirmacao(texto); };
   c.onSubmitted = [this](const std::string&) { core::detach(estado_.salvar(), "senha nova"); };
   confirmacao_ = Gtk::manage(new CampoDeTextoDesktop(c));
@@ -59,9 +59,9 @@ DialogoDeSenhaNova::DialogoDeSenhaNova(DialogContextPtr contexto, AuthProvider& 
   salvar_ = botaoDoDialogo("senha_nova_salvar", t->saveAndSignIn(), VarianteDoBotao::primario);
   salvar_->set_no_show_all(true);
 
-  estado_.fechado = [this] { return contexto_->fechado(); };
+  estado_.fechado = [this] { return contexto_->closed(); };
   estado_.aoMudar = [this] { atualizar(); };
-  estado_.aoFechar = [this](ResultadoDaSenhaNova r) { contexto_->fechar(r); };
+  estado_.aoFechar = [this](ResultadoDaSenhaNova r) { contexto_->close(r); };
   show_all();
   atualizar();
 }
@@ -83,11 +83,11 @@ void DialogoDeSenhaNova::atualizar() {
 Gtk::Widget* DialogoDeSenhaNova::construir(DialogContextPtr contexto, AuthProvider& auth) {
   auto* d = Gtk::manage(new DialogoDeSenhaNova(contexto, auth));
   DialogOptions o;
-  o.titulo = textosDaConta()->createNewPassword();
-  o.icone = "lock_reset";
-  o.conteudo = d;
-  o.conteudoRolavel = true;
-  o.acoes = {&d->botaoDeCancelar(), &d->botaoDeSalvar()};
+  o.title = textosDaConta()->createNewPassword();
+  o.icon = "lock_reset";
+  o.content = d;
+  o.scrollableContent = true;
+  o.actions = {&d->botaoDeCancelar(), &d->botaoDeSalvar()};
   o.onClose = [d] { d->estado().cancelar(); };
   return new ui_kit::DialogoDesktop(contexto, o);
 }

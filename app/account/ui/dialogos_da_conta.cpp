@@ -51,7 +51,7 @@ class WidgetWatch {
 // Shown with a barrier that a click outside does not close.
 core::Task<std::any> mostrarSemDispensar(Gtk::Widget* contexto, std::function<Gtk::Widget*(DialogContextPtr)> construtor) {
   ui_kit::ShowDialogOptions opcoes;
-  opcoes.barreiraDispensavel = false;
+  opcoes.barrierDismissible = false;
   return ui_kit::mostrarDialogo(contexto, std::move(construtor), opcoes);
 }
 
@@ -139,20 +139,20 @@ Gtk::Widget* dialogoDeLink(DialogContextPtr contexto, AvisoDaLigacaoDoGoogle avi
   auto* texto = ui_kit::rotuloComEstilo(googleLinkNoticeText(aviso, *t), ui_kit::paleta::textoSuave, 13.5);
   texto->set_name("aviso_do_google_texto");
   ButtonOptions b;
-  b.rotulo = t->googleLinkedGotIt();
+  b.label = t->googleLinkedGotIt();
   b.autofocus = true;
-  b.onPressed = [contexto] { contexto->fechar(); };
+  b.onPressed = [contexto] { contexto->close(); };
   auto* entendi = Gtk::manage(new BotaoDesktop(b));
   entendi->set_name("aviso_do_google_entendi");
   DialogOptions o;
-  o.titulo = t->googleLinkedTitle();
-  o.icone = "link";
-  o.corDoIcone = ui_kit::paleta::vermelhoDaMarca;
-  o.larguraMaxima = 500;
-  o.conteudo = texto;
-  o.acoes = {entendi};
-  o.fechaComEscape = false;
-  o.botaoDeFechar = false;
+  o.title = t->googleLinkedTitle();
+  o.icon = "link";
+  o.iconColor = ui_kit::paleta::vermelhoDaMarca;
+  o.maxWidth = 500;
+  o.content = texto;
+  o.actions = {entendi};
+  o.closesOnEscape = false;
+  o.closeButton = false;
   return new ui_kit::DialogoDesktop(contexto, o);
 }
 

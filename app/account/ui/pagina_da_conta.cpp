@@ -34,9 +34,9 @@ PaginaDaConta::PaginaDaConta()
   ui_kit::estiloDoTexto(email_, ui_kit::paleta::textoSuave, 15);
   pack_start(email_, Gtk::PACK_SHRINK);
   ui_kit::ButtonOptions o;
-  o.rotulo = t->signOutAction();
-  o.icone = "logout";
-  o.variante = ui_kit::VarianteDoBotao::secundario;
+  o.label = t->signOutAction();
+  o.icon = "logout";
+  o.variant = ui_kit::VarianteDoBotao::secundario;
   o.autofocus = true;  // the page's one action
   auto* sair = Gtk::manage(new ui_kit::BotaoDesktop(o));
   sair->set_name("conta_sair");

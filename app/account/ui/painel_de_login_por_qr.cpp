@@ -176,9 +176,9 @@ PainelDeLoginPorQr::PainelDeLoginPorQr(std::function<core::Task<void>()> sincron
   pack_start(concluindo_, Gtk::PACK_SHRINK);
 
   ui_kit::ButtonOptions b;
-  b.rotulo = t->qrNewCodeAction();
-  b.icone = "refresh";
-  b.variante = ui_kit::VarianteDoBotao::secundario;
+  b.label = t->qrNewCodeAction();
+  b.icon = "refresh";
+  b.variant = ui_kit::VarianteDoBotao::secundario;
   b.onPressed = [this] {
     if (estado_) core::detach(estado_->criarSessao(), "novo codigo QR");
   };

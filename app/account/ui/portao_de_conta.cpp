@@ -48,7 +48,7 @@ PortaoDeConta::PortaoDeConta(std::shared_ptr<shell::AcoesDesktop> acoes, Constru
 
 PortaoDeConta::~PortaoDeConta() {
   tique_.stop();
-  ligacao_.desligar();
+  ligacao_.disconnect();
   saindo_.reset();
   entrando_.reset();
 }

@@ -38,12 +38,12 @@ TelaDeConfirmacaoDeEmail::TelaDeConfirmacaoDeEmail(DialogContextPtr contexto, Au
   auto t = textosDaConta();
   const RegraDoCampoDeCodigo& regra = regraDoCodigoNumerico();
   FieldOptions c;
-  c.controlador = codigo_;
-  c.rotulo = t->verificationCodeFieldLabel();
+  c.controller = codigo_;
+  c.label = t->verificationCodeFieldLabel();
   c.autofocus = true;
-  c.finalidade = Gtk::INPUT_PURPOSE_DIGITS;
-  c.filtro = [&regra](gunichar ch) { return regra.aceita(char32_t(ch)); };
-  c.comprimentoMaximo = regra.comprimentoMaximo;
+  c.purpose = Gtk::INPUT_PURPOSE_DIGITS;
+  c.filter = [&regra](gunichar ch) { return regra.aceita(char32_t(ch)); };
+  c.maxLength = regra.comprimentoMaximo;
   c.onChanged = [this](const std::string& texto) { estado_.definirCodigo(texto); };
   c.onSubmitted = [this](const std::string&) { core::detach(estado_.confirmar(), "confirmar e-mail"); };
   campo_ = Gtk::manage(new CampoDeTextoDesktop(c));
@@ -68,10 +68,10 @@ TelaDeConfirmacaoDeEmail::TelaDeConfirmacaoDeEmail(DialogContextPtr contexto, Au
   reenviar_ = botaoDoDialogo("confirmacao_de_email_reenviar", t->resendVerificationCode(), VarianteDoBotao::fantasma);
   confirmar_ = botaoDoDialogo("confirmacao_de_email_confirmar", t->confirmAction(), VarianteDoBotao::primario);
 
-  estado_.fechado = [this] { return contexto_->fechado(); };
+  estado_.fechado = [this] { return contexto_->closed(); };
   estado_.aoMudar = [this] { atualizar(); };
   estado_.aoAvisar = [](const std::string& texto) { ui_kit::mostrarAviso(texto); };
-  estado_.aoFechar = [this](bool r) { contexto_->fechar(r); };
+  estado_.aoFechar = [this](bool r) { contexto_->close(r); };
   show_all();
   atualizar();
 }
@@ -97,19 +97,19 @@ Gtk::Widget* TelaDeConfirmacaoDeEmail::construir(DialogContextPtr contexto, Auth
     if (auto it = u->find("email"); it != u->end() && it->second.is<std::string>()) email = it->second.asString();
   auto* tela = Gtk::manage(new TelaDeConfirmacaoDeEmail(contexto, auth));
   DialogOptions o;
-  o.titulo = t->confirmEmailTitle();
-  o.subtitulo = t->verificationCodeSentTo(email);
-  o.icone = "mark_email_read";
-  o.corDoIcone = ui_kit::paleta::vermelhoDaMarca;
-  o.larguraMaxima = 460;
-  o.conteudo = tela;
-  o.acoes = {&tela->botaoDeReenviar(), &tela->botaoDeConfirmar()};
-  o.botaoDeFechar = false;
-  o.fechaComEscape = true;
+  o.title = t->confirmEmailTitle();
+  o.subtitle = t->verificationCodeSentTo(email);
+  o.icon = "mark_email_read";
+  o.iconColor = ui_kit::paleta::vermelhoDaMarca;
+  o.maxWidth = 460;
+  o.content = tela;
+  o.actions = {&tela->botaoDeReenviar(), &tela->botaoDeConfirmar()};
+  o.closeButton = false;
+  o.closesOnEscape = true;
   // Escape answers false; while a confirmation runs it closes without a result (also false).
   o.onClose = [contexto, tela] {
-    if (tela->estado().confirmando()) contexto->fechar();
-    else contexto->fechar(false);
+    if (tela->estado().confirmando()) contexto->close();
+    else contexto->close(false);
   };
   return new ui_kit::DialogoDesktop(contexto, o);
 }

@@ -56,7 +56,7 @@ BotaoDesktop* botaoDaEntrada(const std::string& nome, ButtonOptions o) {
 BotaoDesktop* trocarBotao(Gtk::Box& linha, BotaoDesktop* antigo, BotaoDesktop* novo) {
   // Not deleted here: the old one may be the button whose press changed the mode.
   if (antigo) ui_kit::discardChild(linha, *antigo);
-  linha.pack_start(*novo, novo->opcoesDoBotao().expandido ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+  linha.pack_start(*novo, novo->opcoesDoBotao().expanded ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
   novo->show();
   return novo;
 }
@@ -157,7 +157,7 @@ TelaDeEntrada::TelaDeEntrada(OpcoesDaTelaDeEntrada opcoes)
 }
 
 TelaDeEntrada::~TelaDeEntrada() {
-  ligacao_.desligar();
+  ligacao_.disconnect();
   // The state goes first: a running Google attempt is cancelled and no late result touches
   // the widgets.
   estado_.reset();
@@ -206,13 +206,13 @@ void TelaDeEntrada::montarCartao() {
 void TelaDeEntrada::montarCampos() {
   auto t = textosDaConta();
   FieldOptions e;
-  e.controlador = textoDoEmail_;
-  e.rotulo = t->emailLabel();
-  e.iconeDoPrefixo = "mail_outline";
+  e.controller = textoDoEmail_;
+  e.label = t->emailLabel();
+  e.prefixIcon = "mail_outline";
   e.autofocus = true;
-  e.finalidade = Gtk::INPUT_PURPOSE_EMAIL;
+  e.purpose = Gtk::INPUT_PURPOSE_EMAIL;
   // Spaces never reach the field and capitals become lower case while typing.
-  e.formatador = [](const std::string& texto) { return EmailInputFormatter::format({texto}).text; };
+  e.formatter = [](const std::string& texto) { return EmailInputFormatter::format({texto}).text; };
   e.onChanged = [this](const std::string& texto) {
     if (!sincronizando_) estado_->definirEmail(texto);
   };
@@ -222,10 +222,10 @@ void TelaDeEntrada::montarCampos() {
   cartao_.pack_start(*email_, Gtk::PACK_SHRINK);
 
   FieldOptions s;
-  s.controlador = textoDaSenha_;
-  s.rotulo = t->passwordLabel();
-  s.iconeDoPrefixo = "lock_outline";
-  s.senha = true;
+  s.controller = textoDaSenha_;
+  s.label = t->passwordLabel();
+  s.prefixIcon = "lock_outline";
+  s.password = true;
   s.onChanged = [this](const std::string& texto) {
     if (!sincronizando_) estado_->definirSenha(texto);
   };
@@ -235,10 +235,10 @@ void TelaDeEntrada::montarCampos() {
   cartao_.pack_start(*senha_, Gtk::PACK_SHRINK);
 
   FieldOptions c;
-  c.controlador = textoDaConfirmacao_;
-  c.rotulo = t->confirmPasswordLabel();
-  c.iconeDoPrefixo = "lock_outline";
-  c.senha = true;
+  c.controller = textoDaConfirmacao_;
+  c.label = t->confirmPasswordLabel();
+  c.prefixIcon = "lock_outline";
+  c.password = true;
   c.onChanged = [this](const std::string& texto) {
     if (!sincronizando_) estado_->definirConfirmacao(texto);
   };
@@ -253,9 +253,9 @@ void TelaDeEntrada::montarCampos() {
   cartao_.pack_start(linhaDaConfirmacao_, Gtk::PACK_SHRINK);
 
   ButtonOptions esqueci;
-  esqueci.rotulo = t->forgotPasswordAction();
-  esqueci.variante = VarianteDoBotao::fantasma;
-  esqueci.compacto = true;
+  esqueci.label = t->forgotPasswordAction();
+  esqueci.variant = VarianteDoBotao::fantasma;
+  esqueci.compact = true;
   esqueci.onPressed = [this] {
     EnvioDaSenhaEsquecida envio = [auth = auth_](std::string email) { return auth->api().forgotPassword(std::move(email)); };
     core::detach(mostrarDialogoDeSenhaEsquecida(this, std::move(envio), estado_->email()), "TelaDeEntrada.esqueci");
@@ -276,10 +276,10 @@ void TelaDeEntrada::montarGoogle() {
   if (!estado_->googleLigado()) return;
   auto t = textosDaConta();
   ButtonOptions g;
-  g.rotulo = t->signInWithGoogleAction();
-  g.icone = "account_circle";
-  g.variante = VarianteDoBotao::secundario;
-  g.expandido = true;
+  g.label = t->signInWithGoogleAction();
+  g.icon = "account_circle";
+  g.variant = VarianteDoBotao::secundario;
+  g.expanded = true;
   google_ = botaoDaEntrada("entrada_google", g);
   cartao_.pack_start(*google_, Gtk::PACK_SHRINK);
 
@@ -289,15 +289,15 @@ void TelaDeEntrada::montarGoogle() {
   espera->set_hexpand(true);
   aguardandoGoogle_.pack_start(*espera, true, true);
   ButtonOptions denovo;
-  denovo.rotulo = t->retryAction();
-  denovo.variante = VarianteDoBotao::fantasma;
-  denovo.compacto = true;
+  denovo.label = t->retryAction();
+  denovo.variant = VarianteDoBotao::fantasma;
+  denovo.compact = true;
   denovo.onPressed = [this] { core::detach(estado_->tentarGoogleDeNovo(), "TelaDeEntrada.google"); };
   aguardandoGoogle_.pack_start(*botaoDaEntrada("entrada_google_tentar_de_novo", denovo), Gtk::PACK_SHRINK);
   ButtonOptions cancelar;
-  cancelar.rotulo = t->cancelAction();
-  cancelar.variante = VarianteDoBotao::fantasma;
-  cancelar.compacto = true;
+  cancelar.label = t->cancelAction();
+  cancelar.variant = VarianteDoBotao::fantasma;
+  cancelar.compact = true;
   cancelar.onPressed = [this] { estado_->cancelarGoogle(); };
   aguardandoGoogle_.pack_start(*botaoDaEntrada("entrada_google_cancelar", cancelar), Gtk::PACK_SHRINK);
   aguardandoGoogle_.show_all();
@@ -330,7 +330,7 @@ void TelaDeEntrada::montarRodape() {
   links->set_halign(Gtk::ALIGN_CENTER);
   auto empurrar = [this](const char* nome, std::unique_ptr<ui_kit::DocumentoLegalTela> (*tela)(std::filesystem::path)) {
     return [this, nome, tela] {
-      if (auto* nav = ui_kit::DesktopNavigator::de(this)) nav->empurrar(nome, tela({}));
+      if (auto* nav = ui_kit::DesktopNavigator::of(this)) nav->push(nome, tela({}));
     };
   };
   auto* termos = Gtk::manage(new ui_kit::LinkDeTexto(t->termsOfUseTitle(), empurrar("termos", &ui_kit::telaDeTermos)));
@@ -433,8 +433,8 @@ void TelaDeEntrada::atualizar() {
   auto* linhaDoEnviar = dynamic_cast<Gtk::Box*>(enviar_ ? enviar_->get_parent() : nullptr);
   if (!enviar_ || modoMudou) {
     ButtonOptions o;
-    o.rotulo = criar ? t->signUpAction() : t->signInAction();
-    o.expandido = true;
+    o.label = criar ? t->signUpAction() : t->signInAction();
+    o.expanded = true;
     o.onPressed = [this] { core::detach(estado_->enviar(), "TelaDeEntrada.enviar"); };
     if (!linhaDoEnviar) {
       for (Gtk::Widget* w : cartao_.get_children())
@@ -443,9 +443,9 @@ void TelaDeEntrada::atualizar() {
     enviar_ = trocarBotao(*linhaDoEnviar, enviar_, botaoDaEntrada("entrada_enviar", o));
 
     ButtonOptions m;
-    m.rotulo = criar ? t->signInAction() : t->signUpAction();
-    m.variante = VarianteDoBotao::fantasma;
-    m.compacto = true;
+    m.label = criar ? t->signInAction() : t->signUpAction();
+    m.variant = VarianteDoBotao::fantasma;
+    m.compact = true;
     m.onPressed = [this] {
       estado_->trocarModo(estado_->modo() == ModoDeEntrada::entrar ? ModoDeEntrada::criar : ModoDeEntrada::entrar);
     };

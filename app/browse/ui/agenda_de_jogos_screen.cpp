@@ -69,9 +69,9 @@ AgendaDeJogosScreen::AgendaDeJogosScreen(FontesDaAgenda fontes)
   titulo_.set_text(t.titulo);
   cabecalho_.pack_start(*cabecalhoDaPagina(titulo_, relogio_), Gtk::PACK_EXPAND_WIDGET);
   ui_kit::ButtonOptions b;
-  b.rotulo = t.recarregar;
-  b.icone = "refresh";
-  b.variante = ui_kit::VarianteDoBotao::secundario;
+  b.label = t.recarregar;
+  b.icon = "refresh";
+  b.variant = ui_kit::VarianteDoBotao::secundario;
   b.onPressed = [this] { core::detach(reloadGames(true), "AgendaDeJogosScreen.recarregar"); };
   recarregar_ = Gtk::manage(new ui_kit::BotaoDesktop(b));
   recarregar_->set_valign(Gtk::ALIGN_CENTER);
@@ -114,8 +114,8 @@ AgendaDeJogosScreen::AgendaDeJogosScreen(FontesDaAgenda fontes)
   ui_kit::estiloDoTexto(textoDoVazio_, ui_kit::paleta::textoSuave, 13.5);
   vazio_.pack_start(textoDoVazio_, Gtk::PACK_SHRINK);
   ui_kit::ButtonOptions r;
-  r.rotulo = t.tentarDeNovo;
-  r.icone = "refresh";
+  r.label = t.tentarDeNovo;
+  r.icon = "refresh";
   r.onPressed = [this] { tentarDeNovo(); };
   tentarDeNovo_ = Gtk::manage(new ui_kit::BotaoDesktop(r));
   tentarDeNovo_->set_halign(Gtk::ALIGN_CENTER);
@@ -216,9 +216,9 @@ void AgendaDeJogosScreen::montarGrupos() {
   gruposDosChips_ = e.shownGroups();
   for (GrupoDeJogos g : gruposDosChips_) {
     ui_kit::ChipOptions o;
-    o.rotulo = legendaDoGrupo(textosDaAgendaAtual(), g);
-    o.selecionado = g == e.selectedGroup();
-    o.textoFinal = std::to_string(e.groupCount(g));
+    o.label = legendaDoGrupo(textosDaAgendaAtual(), g);
+    o.selected = g == e.selectedGroup();
+    o.trailingText = std::to_string(e.groupCount(g));
     // After this frame: the tap rebuilds the chips, this one among them.
     o.onTap = [this, g] {
       Glib::signal_idle().connect_once(sigc::track_obj([this, g] { selecionarGrupo(g); }, *this),

@@ -12,12 +12,12 @@ namespace {
 
 ui_kit::IconButtonOptions botaoDaBarra(const std::string& icone, const std::string& dica, std::function<void()> acao) {
   ui_kit::IconButtonOptions o;
-  o.icone = icone;
+  o.icon = icone;
   o.tooltip = dica;
   o.onPressed = std::move(acao);
-  o.tamanho = 40;
-  o.tamanhoDoIcone = 26;
-  o.corDoIcone = ui_kit::branco(1);
+  o.size = 40;
+  o.iconSize = 26;
+  o.iconColor = ui_kit::branco(1);
   return o;
 }
 

@@ -30,9 +30,9 @@ std::string caption(std::string_view titulo) { return specialCategoryCaption(l10
 
 ui_kit::BotaoDesktop* botaoDeOrdem(std::function<void()> abrir) {
   ui_kit::ButtonOptions b;
-  b.rotulo = legendaDaOrdem(OrdemDaGrade::recentes);
-  b.icone = "sort";
-  b.variante = ui_kit::VarianteDoBotao::secundario;
+  b.label = legendaDaOrdem(OrdemDaGrade::recentes);
+  b.icon = "sort";
+  b.variant = ui_kit::VarianteDoBotao::secundario;
   b.onPressed = std::move(abrir);
   return Gtk::manage(new ui_kit::BotaoDesktop(b));
 }

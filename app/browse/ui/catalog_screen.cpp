@@ -94,12 +94,12 @@ ui_kit::CampoDeTextoDesktop* campoQueFiltra(const Glib::RefPtr<Gtk::EntryBuffer>
                                             const std::string& icone, std::function<void(const std::string&)> mudou,
                                             bool autofocus = false) {
   ui_kit::FieldOptions campo;
-  campo.controlador = texto;
-  campo.dica = dica;
-  campo.iconeDoPrefixo = icone;
-  campo.botaoDeLimpar = true;
+  campo.controller = texto;
+  campo.hint = dica;
+  campo.prefixIcon = icone;
+  campo.clearButton = true;
   campo.autofocus = autofocus;
-  campo.altura = 38;
+  campo.height = 38;
   campo.onChanged = std::move(mudou);
   campo.onEscape = [texto] { texto->set_text(""); };
   return Gtk::manage(new ui_kit::CampoDeTextoDesktop(campo));
@@ -171,11 +171,11 @@ void CatalogScreen::criarLateral(const std::string& dicaDaBusca) {
     l.espacoEntreLinhas = 2;
     return l;
   };
-  lista.fabrica = [this]() -> Gtk::Widget* {
+  lista.factory = [this]() -> Gtk::Widget* {
     auto* celula = linhaDeCategoria("", "", std::nullopt, false, nullptr);
     return celula;
   };
-  lista.ligar = [this](Gtk::Widget& celula, std::size_t i) {
+  lista.bind = [this](Gtk::Widget& celula, std::size_t i) {
     const std::size_t n = linhasFixas_ + i;
     if (n >= linhas_.size()) return;
     const LinhaDaLateral& l = linhas_[n];
@@ -192,10 +192,10 @@ void CatalogScreen::criarLateral(const std::string& dicaDaBusca) {
       area.get_style_context()->remove_class("selecionado");
   };
   listaDaLateral_ = Gtk::manage(new ui_kit::VirtualGrid(lista));
-  listaDaLateral_->definirInicio(&linhasDaLateral_);
+  listaDaLateral_->setLeading(&linhasDaLateral_);
   auto* fimDaLateral = Gtk::manage(new Gtk::Box());
   fimDaLateral->set_size_request(-1, core::scaledPx(16));
-  listaDaLateral_->definirFim(fimDaLateral);
+  listaDaLateral_->setTrailing(fimDaLateral);
   lateral_.pack_start(*listaDaLateral_, Gtk::PACK_EXPAND_WIDGET);
   lateral_.set_no_show_all(true);
   pack_start(lateral_, Gtk::PACK_SHRINK);
@@ -210,9 +210,9 @@ void CatalogScreen::criarCabecalho(const std::string& rotuloDeTodos, const std::
   contagem_.get_style_context()->add_class("nv-contagem-da-pagina");
   contagem_.set_valign(Gtk::ALIGN_CENTER);
   ui_kit::ButtonOptions cat;
-  cat.rotulo = rotuloDeTodos;
-  cat.icone = "category";
-  cat.variante = ui_kit::VarianteDoBotao::secundario;
+  cat.label = rotuloDeTodos;
+  cat.icon = "category";
+  cat.variant = ui_kit::VarianteDoBotao::secundario;
   cat.onPressed = [this] { abrirMenuDeCategorias(); };
   botaoDeCategoria_ = Gtk::manage(new ui_kit::BotaoDesktop(cat));
   botaoDeCategoria_->set_halign(Gtk::ALIGN_START);
@@ -247,10 +247,10 @@ void CatalogScreen::criarGrade() {
   PosterGrid::Options g;
   g.horizontalMargin = 32;
   grade_ = Gtk::manage(new PosterGrid(g));
-  grade_->definirInicio(&topo_);
+  grade_->setLeading(&topo_);
   auto* fim = Gtk::manage(new Gtk::Box());
   fim->set_size_request(-1, core::scaledPx(56));
-  grade_->definirFim(fim);
+  grade_->setTrailing(fim);
   grade_->set_hexpand(true);
   pack_start(*grade_, Gtk::PACK_EXPAND_WIDGET);
 }
@@ -272,7 +272,7 @@ void CatalogScreen::ouvirFontes() {
     atualizarItens();
   });
   if (fontes_.navegacao) ui_kit::listenWhileAlive(*this, fontes_.navegacao->focoPendente, [this] { applyFilterRequest(); });
-  if (fontes_.preferencias) ui_kit::listenWhileAlive(*this, *fontes_.preferencias, [this] { grade_->recarregar(); });
+  if (fontes_.preferencias) ui_kit::listenWhileAlive(*this, *fontes_.preferencias, [this] { grade_->reload(); });
 }
 
 CatalogScreen::~CatalogScreen() {
@@ -351,7 +351,7 @@ void CatalogScreen::montarLateral() {
     linhas_.push_back({s.key, caption(s.title), s.items.size(), categoriaBloqueada(adultos_, s.key, s.title, desbloqueadas_)});
   }
   linhasDaLateral_.show_all();
-  listaDaLateral_->definirQuantidade(linhas_.size() - linhasFixas_);
+  listaDaLateral_->setCount(linhas_.size() - linhasFixas_);
   marcarLateral();
 }
 
@@ -371,7 +371,7 @@ void CatalogScreen::marcarLateral() {
     else
       ctx->remove_class("selecionado");
   }
-  listaDaLateral_->recarregar();
+  listaDaLateral_->reload();
 }
 
 bool CatalogScreen::linhaBloqueada(const std::string& chave) const {
@@ -469,7 +469,7 @@ core::Task<void> CatalogScreen::selectCategory(std::optional<CategorySection> se
   marcarLateral();
   atualizarCabecalho();
   atualizarItens();
-  grade_->definirDeslocamento(0);
+  grade_->setOffset(0);
 }
 
 void CatalogScreen::definirOrdem(OrdemDaGrade ordem) {
@@ -590,7 +590,7 @@ core::Task<void> CatalogScreen::abrirListaDeCategorias() {
       for (const auto& [chave, rotulo] : todas) {
         if (!p.empty() && catalogue::normalizeSearchText(rotulo).find(p) == std::string::npos) continue;
         const std::string k = chave;
-        linhas->pack_start(*linhaDeCategoria("", rotulo, std::nullopt, false, [ctx, k] { ctx->fechar(Escolha{k}); }),
+        linhas->pack_start(*linhaDeCategoria("", rotulo, std::nullopt, false, [ctx, k] { ctx->close(Escolha{k}); }),
                            Gtk::PACK_SHRINK);
       }
       linhas->show_all();
@@ -599,11 +599,11 @@ core::Task<void> CatalogScreen::abrirListaDeCategorias() {
     coluna->pack_start(*rolagem, Gtk::PACK_EXPAND_WIDGET);
     preencher("");
     ui_kit::DialogOptions d;
-    d.titulo = t.categorias;
-    d.conteudo = coluna;
-    d.larguraMaxima = 420;
-    d.icone = "category";
-    d.botaoDeFechar = true;
+    d.title = t.categorias;
+    d.content = coluna;
+    d.maxWidth = 420;
+    d.icon = "category";
+    d.closeButton = true;
     return new ui_kit::DialogoDesktop(ctx, d);
   };
   std::any valor = co_await ui_kit::mostrarDialogo(this, construir);
@@ -638,7 +638,7 @@ void CatalogScreen::aplicarLargura() {
   };
   if (antes <= 0 || lado(antes) != lado(larguraLogica_)) atualizarCabecalho();
   // The cards take the new width.
-  grade_->recarregar();
+  grade_->reload();
 }
 
 }  // namespace narvo::browse

@@ -28,9 +28,9 @@ CategoryScreen::CategoryScreen(CategorySection secao, std::shared_ptr<shell::Nav
   base_ = std::make_shared<const std::vector<ContentItem>>(secao_.items);
   const TextosDoCatalogo t = textosDoCatalogo();
   ui_kit::IconButtonOptions voltar;
-  voltar.icone = "arrow_back";
-  voltar.tamanho = 40;
-  voltar.tamanhoDoIcone = 22;
+  voltar.icon = "arrow_back";
+  voltar.size = 40;
+  voltar.iconSize = 22;
   voltar.tooltip = t.voltar + "   Esc";
   voltar.onPressed = [this] {
     if (navegacao_) navegacao_->voltar();
@@ -54,12 +54,12 @@ CategoryScreen::CategoryScreen(CategorySection secao, std::shared_ptr<shell::Nav
   PosterGrid::Options g;
   g.horizontalMargin = 32;
   grade_ = Gtk::manage(new PosterGrid(g));
-  grade_->definirInicio(&topo_);
+  grade_->setLeading(&topo_);
   auto* fim = Gtk::manage(new Gtk::Box());
   fim->set_size_request(-1, core::scaledPx(56));
-  grade_->definirFim(fim);
+  grade_->setTrailing(fim);
   pack_start(*grade_, Gtk::PACK_EXPAND_WIDGET);
-  if (preferencias_) ui_kit::listenWhileAlive(*this, *preferencias_, [this] { grade_->recarregar(); });
+  if (preferencias_) ui_kit::listenWhileAlive(*this, *preferencias_, [this] { grade_->reload(); });
   atualizarItens();
   show_all();
 }

@@ -227,7 +227,7 @@ void ChannelCard::get_preferred_width_vfunc(int& minimo, int& natural) const {
 void ChannelCard::on_map() {
   AreaInterativaDesktop::on_map();
   fatos_.connect();
-  if (!guia_.ligada())
+  if (!guia_.connected())
     if (auto* guia = guiaDe(this)) guia_ = ui_kit::NotifierConnection(*guia, guia->addListener([this] { consultarGuia(); }));
 }
 

@@ -43,15 +43,15 @@ ContentRow::ContentRow(OpcoesDaFileira opcoes)
   coluna_.pack_start(linhaDoTitulo_, Gtk::PACK_SHRINK);
 
   ui_kit::VirtualGridDefinition d;
-  d.eixo = ui_kit::GridAxis::horizontal;
+  d.axis = ui_kit::GridAxis::horizontal;
   d.layout = [this](double) { return layout(); };
-  d.fabrica = [this]() -> Gtk::Widget* { return opcoes_.fabrica ? opcoes_.fabrica() : nullptr; };
-  d.ligar = [this](Gtk::Widget& w, std::size_t i) {
+  d.factory = [this]() -> Gtk::Widget* { return opcoes_.fabrica ? opcoes_.fabrica() : nullptr; };
+  d.bind = [this](Gtk::Widget& w, std::size_t i) {
     if (opcoes_.ligar) opcoes_.ligar(w, i);
   };
-  d.linhasAntes = 2;  // cards, for a strip
-  d.linhasDepois = 3;
-  d.fatorDeVelocidade = kFatorDeVelocidadeDaFileira;
+  d.rowsBehind = 2;  // cards, for a strip
+  d.rowsAhead = 3;
+  d.speedFactor = kFatorDeVelocidadeDaFileira;
   faixa_ = Gtk::manage(new ui_kit::VirtualGrid(std::move(d)));
   faixa_->set_margin_top(core::scaledPx(8));
   sobreposicao_.add(*faixa_);
@@ -71,10 +71,10 @@ ContentRow::ContentRow(OpcoesDaFileira opcoes)
   limites_ = ajuste->signal_changed().connect([this] { updateArrows(); });
 
   // Dragging the strip: claimed only past the drag threshold, so a click still reaches a card.
-  arrasto_ = Gtk::GestureDrag::create(faixa_->visao());
+  arrasto_ = Gtk::GestureDrag::create(faixa_->view());
   arrasto_->set_propagation_phase(Gtk::PHASE_CAPTURE);
   arrasto_->signal_drag_begin().connect([this](double, double) {
-    inicioDoArrasto_ = faixa_->deslocamento();
+    inicioDoArrasto_ = faixa_->offset();
     arrastando_ = false;
   });
   arrasto_->signal_drag_update().connect([this](double dx, double) {
@@ -86,7 +86,7 @@ ContentRow::ContentRow(OpcoesDaFileira opcoes)
       tique_.stop();
       arrasto_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
     }
-    faixa_->definirDeslocamento(inicioDoArrasto_ - dx / core::currentUiScale());
+    faixa_->setOffset(inicioDoArrasto_ - dx / core::currentUiScale());
   });
   arrasto_->signal_drag_end().connect([this](double, double) { arrastando_ = false; });
 
@@ -122,18 +122,18 @@ void ContentRow::update(OpcoesDaFileira opcoes) {
 
 void ContentRow::aplicarOpcoes() {
   titulo_.set_text(opcoes_.title);
-  faixa_->rolagem().definirRodaVerticalParaAPagina(opcoes_.rodaVerticalRolaAPagina);
+  faixa_->smoothScroll().definirRodaVerticalParaAPagina(opcoes_.rodaVerticalRolaAPagina);
   faixa_->set_name("fileira:" + opcoes_.rowKey);
   faixa_->set_size_request(-1, core::scaledPx(opcoes_.itemHeight + 26));
   const bool comAcao = opcoes_.actionLabel && opcoes_.onAction;
   if (comAcao && !acao_) {
     ui_kit::ButtonOptions b;
-    b.rotulo = *opcoes_.actionLabel;
+    b.label = *opcoes_.actionLabel;
     b.onPressed = [this] {
       if (opcoes_.onAction) opcoes_.onAction();
     };
-    b.variante = ui_kit::VarianteDoBotao::fantasma;
-    b.compacto = true;
+    b.variant = ui_kit::VarianteDoBotao::fantasma;
+    b.compact = true;
     acao_ = Gtk::manage(new ui_kit::BotaoDesktop(b));
     acao_->set_valign(Gtk::ALIGN_CENTER);
     acao_->set_opacity(opacidadeDoBotao_);
@@ -143,7 +143,7 @@ void ContentRow::aplicarOpcoes() {
     ui_kit::discardChild(linhaDoTitulo_, *acao_);
     acao_ = nullptr;
   }
-  faixa_->definirQuantidade(opcoes_.itemCount);
+  faixa_->setCount(opcoes_.itemCount);
 }
 
 void ContentRow::agendarConferencia() {
@@ -158,7 +158,7 @@ void ContentRow::agendarConferencia() {
 
 void ContentRow::updateArrows() {
   if (faixa_->get_allocated_width() <= 1) return;
-  SetasDaFileira novas = setasDaFileira(faixa_->deslocamento(), faixa_->extensaoMaxima());
+  SetasDaFileira novas = setasDaFileira(faixa_->offset(), faixa_->maxOffset());
   if (novas == setas_) return;
   setas_ = novas;
   ++mudancasDasSetas_;
@@ -172,12 +172,12 @@ void ContentRow::aplicarSetas() {
 
 void ContentRow::scrollBy(int direcao) {
   if (faixa_->get_allocated_width() <= 1) return;
-  const double de = faixa_->deslocamento();
-  const double para = alvoDoPassoDaFileira(de, faixa_->extensaoVisivel(), faixa_->extensaoMaxima(), direcao);
+  const double de = faixa_->offset();
+  const double para = alvoDoPassoDaFileira(de, faixa_->visibleExtent(), faixa_->maxOffset(), direcao);
   const auto inicio = clock_->now();
   tique_.start([this, de, para, inicio](gint64) {
     auto us = std::chrono::duration_cast<std::chrono::microseconds>(clock_->now() - inicio).count();
-    faixa_->definirDeslocamento(valorDoPassoDaFileira(de, para, us));
+    faixa_->setOffset(valorDoPassoDaFileira(de, para, us));
     return us < kDuracaoDoPassoDaFileiraUs;
   });
 }

@@ -70,8 +70,8 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
   oi.url = imagem;
   oi.largura = kMiniaturaL;
   oi.raioDaBorda = 8;
-  oi.marcador.titulo = titulo;
-  oi.marcador.icone = "tv";
+  oi.marker.titulo = titulo;
+  oi.marker.icone = "tv";
   auto* foto = Gtk::manage(new ui_kit::ImagemDoConteudo(std::move(oi)));
   foto->set_size_request(core::scaledPx(kMiniaturaL), core::scaledPx(kMiniaturaA));
   miniatura->add(*foto);
@@ -103,7 +103,7 @@ EpisodeRow::EpisodeRow(EncodableMap episodio, std::string titulo, std::optional<
   linha->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);
 
   ui_kit::IconButtonOptions ob;
-  ob.icone = "check_circle_outline";
+  ob.icon = "check_circle_outline";
   ob.onPressed = [this] {
     if (acoes_.toggleWatched) acoes_.toggleWatched(episodio_);
   };

@@ -100,7 +100,7 @@ std::string cssDoCatalogo(double z) {
 
 void instalarEstiloDoCatalogo() {
   static ui_kit::ZoomFollowingStyleSheet folha(cssDoCatalogo, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-  folha.instalar();
+  folha.install();
 }
 
 }  // namespace narvo::browse

@@ -80,9 +80,9 @@ FavoritesHistoryScreen::FavoritesHistoryScreen(FontesDaMinhaLista fontes)
   subtitulo_.set_text(t.subtitulo);
   cabecalho_.pack_start(*cabecalhoDaPagina(titulo_, subtitulo_), Gtk::PACK_EXPAND_WIDGET);
   ui_kit::ButtonOptions b;
-  b.rotulo = t.limpar;
-  b.icone = "delete_sweep";
-  b.variante = ui_kit::VarianteDoBotao::fantasma;
+  b.label = t.limpar;
+  b.icon = "delete_sweep";
+  b.variant = ui_kit::VarianteDoBotao::fantasma;
   b.onPressed = [this] { core::detach(clearHistory(), "FavoritesHistoryScreen.clearHistory"); };
   limpar_ = Gtk::manage(new ui_kit::BotaoDesktop(b));
   limpar_->set_valign(Gtk::ALIGN_CENTER);
@@ -105,7 +105,7 @@ FavoritesHistoryScreen::FavoritesHistoryScreen(FontesDaMinhaLista fontes)
     grades_[i] = Gtk::manage(new PosterGrid(g));
     auto* fim = Gtk::manage(new Gtk::Box());
     fim->set_size_request(-1, core::scaledPx(32));
-    grades_[i]->definirFim(fim);
+    grades_[i]->setTrailing(fim);
     pilha_.add(*grades_[i], kPaginas[i]);
   }
   pilha_.add(*estadoVazio("favorite_border", 40, t.semFavoritos, t.semFavoritosTexto), kPaginas[2]);
@@ -118,19 +118,19 @@ FavoritesHistoryScreen::FavoritesHistoryScreen(FontesDaMinhaLista fontes)
     l.espacoEntreLinhas = 10;
     return l;
   };
-  lista.fabrica = [] { return Gtk::manage(new HistoryTile()); };
-  lista.ligar = [this](Gtk::Widget& celula, std::size_t i) { ligarTile(celula, i); };
+  lista.factory = [] { return Gtk::manage(new HistoryTile()); };
+  lista.bind = [this](Gtk::Widget& celula, std::size_t i) { ligarTile(celula, i); };
   lista_ = Gtk::manage(new ui_kit::VirtualGrid(lista));
   auto* fim = Gtk::manage(new Gtk::Box());
   fim->set_size_request(-1, core::scaledPx(32));
-  lista_->definirFim(fim);
+  lista_->setTrailing(fim);
   pilha_.add(*lista_, kPaginas[3]);
   pilha_.add(*estadoVazio("history_toggle_off", 40, t.semHistorico, t.semHistoricoTexto), kPaginas[4]);
   pack_start(pilha_, Gtk::PACK_EXPAND_WIDGET);
 
   ui_kit::listenWhileAlive(*this, *fontes_.indice, [this] {
     aoMudarOsFavoritos();
-    lista_->recarregar();  // entries may resolve to other items now
+    lista_->reload();  // entries may resolve to other items now
   });
   if (fontes_.provedor) ui_kit::listenWhileAlive(*this, *fontes_.provedor, [this] {
     const std::size_t chaves = fontes_.provedor->favoriteKeySet().size() + fontes_.provedor->favoriteChannelIds().size();
@@ -139,7 +139,7 @@ FavoritesHistoryScreen::FavoritesHistoryScreen(FontesDaMinhaLista fontes)
     aoMudarOsFavoritos();
   });
   if (fontes_.preferencias) ui_kit::listenWhileAlive(*this, *fontes_.preferencias, [this] {
-    for (auto* g : grades_) g->recarregar();
+    for (auto* g : grades_) g->reload();
   });
   show_all();
   aoMudarOsFavoritos();
@@ -214,10 +214,10 @@ void FavoritesHistoryScreen::montarChips() {
   auto chip = [this](const std::string& rotulo, const std::string& icone, bool selecionado, const std::string& selo,
                      std::function<void()> tap) {
     ui_kit::ChipOptions o;
-    o.rotulo = rotulo;
-    o.icone = icone;
-    o.selecionado = selecionado;
-    o.textoFinal = selo;
+    o.label = rotulo;
+    o.icon = icone;
+    o.selected = selecionado;
+    o.trailingText = selo;
     // After this frame: the tap rebuilds the chips, this one among them.
     o.onTap = [this, tap = std::move(tap)] {
       Glib::signal_idle().connect_once(sigc::track_obj(tap, *this), ui_kit::kAfterEventPriority);
@@ -255,7 +255,7 @@ void FavoritesHistoryScreen::mostrarConteudo(bool favoritosMudaram) {
       pagina = kPaginas[4];
     } else {
       pagina = kPaginas[3];
-      lista_->definirQuantidade(historico_.history().size());
+      lista_->setCount(historico_.history().size());
     }
   } else {
     const TipoDeItem tipo = tipoAtual();
@@ -269,7 +269,7 @@ void FavoritesHistoryScreen::mostrarConteudo(bool favoritosMudaram) {
       if (outroTipo || favoritosMudaram) {
         grades_[gradeVisivel_]->setItems(std::make_shared<const std::vector<ContentItem>>(
             favoritesOf(*fontes_.indice, tipo, fontes_.provedor->favoriteKeySet(), fontes_.provedor->favoriteChannelIds())));
-        if (outroTipo) grades_[gradeVisivel_]->definirDeslocamento(0);
+        if (outroTipo) grades_[gradeVisivel_]->setOffset(0);
       }
       tipoDaGrade_ = tipo;
       pagina = kPaginas[gradeVisivel_];
@@ -296,8 +296,8 @@ void FavoritesHistoryScreen::ligarTile(Gtk::Widget& celula, std::size_t i) {
 
 HistoryTile* FavoritesHistoryScreen::tileDe(const std::string& contentId) {
   const auto& lista = historico_.history();
-  for (std::size_t i : lista_->indicesLigados()) {
-    if (i < lista.size() && lista[i].contentId == contentId) return dynamic_cast<HistoryTile*>(lista_->celulaDe(i));
+  for (std::size_t i : lista_->boundIndexes()) {
+    if (i < lista.size() && lista[i].contentId == contentId) return dynamic_cast<HistoryTile*>(lista_->cellAt(i));
   }
   return nullptr;
 }
@@ -307,9 +307,9 @@ core::Task<void> FavoritesHistoryScreen::clearHistory() {
     if (fontes_.confirmarLimpeza) return fontes_.confirmarLimpeza(this);
     const TextosDaMinhaLista t = textosDaMinhaLista();
     ui_kit::ConfirmationOptions o;
-    o.icone = "history_toggle_off";
-    o.destrutivo = true;
-    o.rotuloDeCancelar = t.voltar;
+    o.icon = "history_toggle_off";
+    o.destructive = true;
+    o.cancelLabel = t.voltar;
     return ui_kit::mostrarConfirmacao(this, t.limparTitulo, t.limparMensagem, t.limpar, o);
   };
   return historico_.clearHistory(std::move(confirmar));

@@ -369,15 +369,15 @@ void FeaturedCarousel::mostrarTexto(const FeaturedSlide& slide) {
   botoes->set_margin_top(core::scaledPx(22));
   const ContentItem item = slide.item;
   ui_kit::ButtonOptions play;
-  play.rotulo = t.reproduzir;
-  play.icone = "play_arrow";
-  play.variante = ui_kit::VarianteDoBotao::claro;
+  play.label = t.reproduzir;
+  play.icon = "play_arrow";
+  play.variant = ui_kit::VarianteDoBotao::claro;
   play.onPressed = [this, item] { core::detach(ContentActions::playContent(this, item), "ContentActions"); };
   auto* b1 = Gtk::manage(new ui_kit::BotaoDesktop(play));
   ui_kit::ButtonOptions info;
-  info.rotulo = t.maisInformacoes;
-  info.icone = "info_outline";
-  info.variante = ui_kit::VarianteDoBotao::secundario;
+  info.label = t.maisInformacoes;
+  info.icon = "info_outline";
+  info.variant = ui_kit::VarianteDoBotao::secundario;
   info.onPressed = [this, item] { core::detach(ContentActions::openContent(this, item), "ContentActions"); };
   auto* b2 = Gtk::manage(new ui_kit::BotaoDesktop(info));
   botoes->pack_start(*b1, Gtk::PACK_SHRINK);
@@ -415,7 +415,7 @@ void FeaturedCarousel::mostrarNavegacao() {
     navegacao_->set_margin_end(core::scaledPx(40));
     navegacao_->set_margin_bottom(core::scaledPx(58));
     ui_kit::IconButtonOptions a;
-    a.icone = "chevron_left";
+    a.icon = "chevron_left";
     a.tooltip = t.anterior;
     a.onPressed = [this] { previous(); };
     botaoAnterior_ = Gtk::manage(new ui_kit::BotaoDeIconeDesktop(a));
@@ -429,7 +429,7 @@ void FeaturedCarousel::mostrarNavegacao() {
     }
     navegacao_->pack_start(*pontos, Gtk::PACK_SHRINK);
     ui_kit::IconButtonOptions p;
-    p.icone = "chevron_right";
+    p.icon = "chevron_right";
     p.tooltip = t.proximo;
     p.onPressed = [this] { next(); };
     botaoProximo_ = Gtk::manage(new ui_kit::BotaoDeIconeDesktop(p));

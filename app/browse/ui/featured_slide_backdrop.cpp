@@ -17,10 +17,10 @@ FeaturedSlideBackdrop::FeaturedSlideBackdrop(const FeaturedSlide& slide) {
   }, false);
   add(base_);
   ui_kit::ImageOptions o;
-  o.ajuste = ui_kit::ImageFit::cobrir;
-  o.alinhamento = ui_kit::ImageAlignment::topoCentro;
-  o.marcador.icone = "movie";
-  o.marcador.compacta = true;
+  o.ajuste = ui_kit::ImageFit::cover;
+  o.alinhamento = ui_kit::ImageAlignment::topCenter;
+  o.marker.icone = "movie";
+  o.marker.compacta = true;
   if (comFundo_) {
     o.url = fundo;
     o.largura = 1920;

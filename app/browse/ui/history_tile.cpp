@@ -29,8 +29,8 @@ HistoryTile::HistoryTile() {
   ui_kit::ImageOptions imagem;
   imagem.largura = 62;
   imagem.raioDaBorda = 8;
-  imagem.marcador.icone = "movie";
-  imagem.marcador.compacta = true;
+  imagem.marker.icone = "movie";
+  imagem.marker.compacta = true;
   capa_ = Gtk::manage(new ui_kit::ImagemDoConteudo(imagem));
   capa_->set_size_request(core::scaledPx(62), core::scaledPx(92));
   capa_->set_valign(Gtk::ALIGN_CENTER);
@@ -64,20 +64,20 @@ HistoryTile::HistoryTile() {
 
   const TextosDaMinhaLista t = textosDaMinhaLista();
   ui_kit::ButtonOptions b;
-  b.rotulo = t.continuar;
-  b.icone = "play_arrow";
-  b.variante = ui_kit::VarianteDoBotao::secundario;
-  b.compacto = true;
+  b.label = t.continuar;
+  b.icon = "play_arrow";
+  b.variant = ui_kit::VarianteDoBotao::secundario;
+  b.compact = true;
   b.onPressed = [this] { tocar(); };
   tocar_ = Gtk::manage(new ui_kit::BotaoDesktop(b));
   tocar_->set_valign(Gtk::ALIGN_CENTER);
   tocar_->set_no_show_all(true);
   linha_.pack_start(*tocar_, Gtk::PACK_SHRINK);
   ui_kit::IconButtonOptions f;
-  f.icone = "close";
+  f.icon = "close";
   f.tooltip = t.remover;
-  f.tamanho = 36;
-  f.tamanhoDoIcone = 20;
+  f.size = 36;
+  f.iconSize = 20;
   f.onPressed = [this] { remover(); };
   fechar_ = Gtk::manage(new ui_kit::BotaoDeIconeDesktop(f));
   fechar_->set_valign(Gtk::ALIGN_CENTER);
@@ -122,7 +122,7 @@ void HistoryTile::set(ContentProgressModel entrada, std::optional<ContentItem> i
 }
 
 bool HistoryTile::temBotaoDeTocar() const { return tocar_->get_visible(); }
-std::string HistoryTile::rotuloDoBotaoDeTocar() const { return tocar_->opcoesDoBotao().rotulo; }
+std::string HistoryTile::rotuloDoBotaoDeTocar() const { return tocar_->opcoesDoBotao().label; }
 
 void HistoryTile::remover() {
   if (remover_) remover_();

@@ -37,14 +37,14 @@ HomeEmptyState::HomeEmptyState(bool temContas, const std::string& nomeDaConta, s
     pack_start(*m, Gtk::PACK_SHRINK);
   }
   ui_kit::ButtonOptions b;
-  b.variante = ui_kit::VarianteDoBotao::primario;
+  b.variant = ui_kit::VarianteDoBotao::primario;
   if (temContas) {
-    b.rotulo = t.recarregar;
-    b.icone = "refresh";
+    b.label = t.recarregar;
+    b.icon = "refresh";
     b.onPressed = std::move(recarregar);
   } else {
-    b.rotulo = t.adicionarLista;
-    b.icone = "add";
+    b.label = t.adicionarLista;
+    b.icon = "add";
     b.onPressed = std::move(adicionarLista);
   }
   auto* botao = Gtk::manage(new ui_kit::BotaoDesktop(b));

@@ -142,7 +142,7 @@ void LinhaDeCanal::consultarGuia() {
 void LinhaDeCanal::on_map() {
   FundoDaLinhaAoVivo::on_map();
   fatos_.connect();
-  if (!guia_.ligada())
+  if (!guia_.connected())
     if (auto* guia = guiaDaLinha(this))
       guia_ = ui_kit::NotifierConnection(*guia, guia->addListener([this] {
         if (get_mapped())

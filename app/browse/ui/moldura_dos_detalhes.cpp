@@ -52,14 +52,14 @@ void MolduraDosDetalhes::construirVoltar() {
     voltar_ = nullptr;
   }
   ui_kit::IconButtonOptions o;
-  o.icone = "arrow_back";
+  o.icon = "arrow_back";
   o.tooltip = textoDeVoltar();
   o.onPressed = [this] {
     if (acaoDeVoltar_) acaoDeVoltar_();
   };
-  o.tamanho = 40;
-  o.tamanhoDoIcone = 22;
-  o.sobreImagem = true;
+  o.size = 40;
+  o.iconSize = 22;
+  o.overImage = true;
   voltar_ = Gtk::manage(new ui_kit::BotaoDeIconeDesktop(std::move(o)));
   voltar_->set_halign(Gtk::ALIGN_START);
   voltar_->set_valign(Gtk::ALIGN_START);

@@ -60,10 +60,10 @@ PainelDeCanais::PainelDeCanais(const std::vector<ContentItem>& canais, const l10
   coluna_.pack_start(*topo, Gtk::PACK_SHRINK);
 
   ui_kit::FieldOptions o;
-  o.controlador = filtro_;
-  o.dica = t.searchChannelsHint();
-  o.iconeDoPrefixo = "search";
-  o.botaoDeLimpar = true;
+  o.controller = filtro_;
+  o.hint = t.searchChannelsHint();
+  o.prefixIcon = "search";
+  o.clearButton = true;
   o.onChanged = [this](const std::string&) { filtrar(); };
   o.onEscape = [this] { fechar(); };
   campo_ = std::make_unique<ui_kit::CampoDeTextoDesktop>(std::move(o));
@@ -92,8 +92,8 @@ PainelDeCanais::PainelDeCanais(const std::vector<ContentItem>& canais, const l10
     l.espacoEntreLinhas = kExtensaoDaLinhaDoPainel - kAlturaDaLinhaDeCanal;
     return l;
   };
-  d.fabrica = [this]() -> Gtk::Widget* { return Gtk::manage(new LinhaDeCanal(canais_.front(), false, {})); };
-  d.ligar = [this](Gtk::Widget& celula, std::size_t i) {
+  d.factory = [this]() -> Gtk::Widget* { return Gtk::manage(new LinhaDeCanal(canais_.front(), false, {})); };
+  d.bind = [this](Gtk::Widget& celula, std::size_t i) {
     if (i >= lista_.size()) return;
     const ContentItem& canal = canais_[lista_[i]];
     static_cast<LinhaDeCanal&>(celula).definir(canal, lista_[i] == atual_, [this, canal] {
@@ -120,7 +120,7 @@ void PainelDeCanais::rolarParaOAtual() {
         if (!grade_->get_realized()) return;
         auto it = std::find(lista_.begin(), lista_.end(), atual_);
         if (it == lista_.end()) return;
-        grade_->definirDeslocamento(deslocamentoDoPainel(std::size_t(it - lista_.begin()), grade_->extensaoMaxima()));
+        grade_->setOffset(deslocamentoDoPainel(std::size_t(it - lista_.begin()), grade_->maxOffset()));
       },
       *this), 0);
 }
@@ -138,7 +138,7 @@ bool PainelDeCanais::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 void PainelDeCanais::filtrar() {
   lista_ = canaisDoFiltro(canais_, filtro_->get_text().raw());
-  grade_->definirQuantidade(lista_.size());
+  grade_->setCount(lista_.size());
   grade_->set_visible(!lista_.empty());
   vazio_.set_visible(lista_.empty());
 }

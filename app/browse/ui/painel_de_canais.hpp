@@ -35,7 +35,7 @@ class PainelDeCanais : public Gtk::EventBox {
   void definirAtual(std::size_t indice) {
     if (indice == atual_) return;
     atual_ = indice;
-    grade_->recarregar();
+    grade_->reload();
   }
   // The filter emptied (the panel closed).
   void limparFiltro() {

@@ -23,9 +23,9 @@ ui_kit::ImagemDoConteudo* escudo(const std::optional<std::string>& url, double l
   ui_kit::ImageOptions o;
   o.url = url && !url->empty() ? url : std::nullopt;
   o.largura = lado;
-  o.ajuste = ui_kit::ImageFit::conter;
-  o.marcador.icone = icone;
-  o.marcador.compacta = true;
+  o.ajuste = ui_kit::ImageFit::contain;
+  o.marker.icone = icone;
+  o.marker.compacta = true;
   auto* img = Gtk::manage(new ui_kit::ImagemDoConteudo(o));
   img->set_size_request(core::scaledPx(lado), core::scaledPx(lado));
   img->set_valign(Gtk::ALIGN_CENTER);

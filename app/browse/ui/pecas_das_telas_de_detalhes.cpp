@@ -57,9 +57,9 @@ void avisarFalha(const std::exception_ptr& falha, std::string_view onde) {
 ui_kit::BotaoDesktop* botaoDosDetalhes(std::string rotulo, std::string icone, ui_kit::VarianteDoBotao variante,
                                        std::function<void()> acao, bool autofocus) {
   ui_kit::ButtonOptions o;
-  o.rotulo = std::move(rotulo);
-  o.icone = std::move(icone);
-  o.variante = variante;
+  o.label = std::move(rotulo);
+  o.icon = std::move(icone);
+  o.variant = variante;
   o.onPressed = std::move(acao);
   o.autofocus = autofocus;
   return Gtk::manage(new ui_kit::BotaoDesktop(std::move(o)));
@@ -105,8 +105,8 @@ Gtk::Widget* buildGenreChips(const std::vector<std::string>& genres) {
     chips.push_back(chip);
   }
   ui_kit::MetadataRowOptions o;
-  o.espaco = 8;
-  o.centrar = false;
+  o.spacing = 8;
+  o.centered = false;
   auto* linha = Gtk::manage(new ui_kit::LinhaDeMetadados(chips, o));
   linha->show_all();
   return linha;
@@ -117,9 +117,9 @@ Gtk::Widget* linhaDeBotoes(const std::vector<Gtk::Widget*>& botoes) {
   for (Gtk::Widget* b : botoes)
     if (b) presentes.push_back(b);
   ui_kit::MetadataRowOptions o;
-  o.espaco = 10;
-  o.espacoEntreLinhas = 10;
-  o.centrar = false;
+  o.spacing = 10;
+  o.lineSpacing = 10;
+  o.centered = false;
   auto* linha = Gtk::manage(new ui_kit::LinhaDeMetadados(presentes, o));
   linha->show_all();
   return linha;

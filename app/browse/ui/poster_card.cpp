@@ -119,8 +119,8 @@ PosterCard::PosterCard(ContentItem item, double largura, std::optional<double> p
   ui_kit::ImageOptions opcoesDaImagem;
   opcoesDaImagem.url = item.posterUrl();
   opcoesDaImagem.largura = largura;
-  opcoesDaImagem.ajuste = ui_kit::ImageFit::cobrir;
-  opcoesDaImagem.marcador = marcadorDe(item);
+  opcoesDaImagem.ajuste = ui_kit::ImageFit::cover;
+  opcoesDaImagem.marker = marcadorDe(item);
   opcoesDaImagem.raioDaBorda = core::scaled(kRaioDoPoster);
   imagem_ = Gtk::manage(new ui_kit::ImagemDoConteudo(opcoesDaImagem));
   pilha_.add(*imagem_);

@@ -34,17 +34,17 @@ PosterCardHoverActions::PosterCardHoverActions(std::function<void()> aoReproduzi
 void PosterCardHoverActions::construir() {
   if (reproduzir_) return;
   ui_kit::RoundButtonOptions play;
-  play.icone = "play_arrow";
-  play.diametro = 52;
-  play.tamanhoDoIcone = 32;
-  play.claro = true;
+  play.icon = "play_arrow";
+  play.diameter = 52;
+  play.iconSize = 32;
+  play.light = true;
   play.onTap = aoReproduzir_;
   reproduzir_ = Gtk::manage(new ui_kit::BotaoRedondoDesktop(play));
   ui_kit::RoundButtonOptions fav;
-  fav.icone = "favorite_border";
-  fav.diametro = 32;
-  fav.tamanhoDoIcone = 18;
-  fav.claro = false;
+  fav.icon = "favorite_border";
+  fav.diameter = 32;
+  fav.iconSize = 18;
+  fav.light = false;
   fav.onTap = aoFavoritar_;
   favorito_ = Gtk::manage(new ui_kit::BotaoRedondoDesktop(fav));
 

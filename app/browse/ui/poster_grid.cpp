@@ -14,10 +14,10 @@ using catalogue::TipoDeItem;
 
 PosterGrid::PosterGrid(Options options)
     : ui_kit::VirtualGrid(ui_kit::VirtualGridDefinition{
-          .eixo = ui_kit::GridAxis::vertical,
+          .axis = ui_kit::GridAxis::vertical,
           .layout = [this](double w) { return layoutDaGrade(layoutFor(w), w, options_.horizontalMargin); },
-          .fabrica = [this] { return newCell(); },
-          .ligar = [this](Gtk::Widget& c, std::size_t i) { bindCell(c, i); },
+          .factory = [this] { return newCell(); },
+          .bind = [this](Gtk::Widget& c, std::size_t i) { bindCell(c, i); },
       }),
       options_(std::move(options)),
       items_(std::make_shared<const std::vector<ContentItem>>()) {
@@ -35,22 +35,22 @@ void PosterGrid::setItems(ItensDaGrade items) {
   items_ = std::move(items);
   if (channels != channels_) {
     channels_ = channels;
-    descartarCelulas();  // the other kind of card
+    discardCells();  // the other kind of card
   }
-  definirQuantidade(items_->size());
+  setCount(items_->size());
 }
 
 Gtk::Widget* PosterGrid::newCell() {
   if (items_->empty()) return nullptr;
   const ContentItem& first = items_->front();
-  const GridLayout g = layoutFor(visao().get_allocated_width() / core::currentUiScale());
+  const GridLayout g = layoutFor(view().get_allocated_width() / core::currentUiScale());
   if (channels_) return Gtk::manage(new ChannelCard(first, g.cardWidth));
   return Gtk::manage(new PosterCard(first, g.cardWidth));
 }
 
 void PosterGrid::bindCell(Gtk::Widget& cell, std::size_t i) {
   if (i >= items_->size()) return;
-  const GridLayout g = layoutFor(visao().get_allocated_width() / core::currentUiScale());
+  const GridLayout g = layoutFor(view().get_allocated_width() / core::currentUiScale());
   // A view of the row of its own: the fields a card reads are kept with the card and go when it
   // is re-pointed, not with the shared list, where a scroll through it would keep them all.
   const ContentItem& listed = (*items_)[i];

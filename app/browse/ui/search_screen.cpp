@@ -123,12 +123,12 @@ SearchScreen::SearchScreen(ui_kit::DialogContextPtr contexto, DependenciasDaBusc
   texto_ = Gtk::EntryBuffer::create();
   texto_->set_text(inicial);
   ui_kit::FieldOptions campo;
-  campo.controlador = texto_;
-  campo.dica = t.dica;
-  campo.iconeDoPrefixo = "search";
-  campo.botaoDeLimpar = true;
+  campo.controller = texto_;
+  campo.hint = t.dica;
+  campo.prefixIcon = "search";
+  campo.clearButton = true;
   campo.autofocus = true;
-  campo.altura = 46;
+  campo.height = 46;
   campo.onChanged = [this](const std::string& s) {
     estado_->definirParental(estadoParentalDe(deps_.parental.get()));
     estado_->textoMudou(s);
@@ -303,9 +303,9 @@ void SearchScreen::fecharCom(EscolhaDaBusca escolha) {
   if ((escolha.item || escolha.verTudo) && deps_.preferencias)
     rememberRecentSearch(*deps_.preferencias, texto_->get_text().raw());
   if (escolha.item || escolha.verTudo)
-    contexto_->fechar(std::move(escolha));
+    contexto_->close(std::move(escolha));
   else
-    contexto_->fechar();
+    contexto_->close();
 }
 
 void SearchScreen::esquecer(const std::string& texto) {
@@ -333,9 +333,9 @@ Gtk::Widget* SearchScreen::cabecalho(const LinhaDaBusca& l) {
     linha->pack_start(*total, Gtk::PACK_SHRINK);
     if (l.verTudo()) {
       ui_kit::ButtonOptions b;
-      b.rotulo = t.verTudo;
-      b.variante = ui_kit::VarianteDoBotao::fantasma;
-      b.compacto = true;
+      b.label = t.verTudo;
+      b.variant = ui_kit::VarianteDoBotao::fantasma;
+      b.compact = true;
       const TipoDeItem kind = l.kind;
       b.onPressed = [this, kind] { verTudo(kind); };
       auto* botao = Gtk::manage(new ui_kit::BotaoDesktop(b));
@@ -376,8 +376,8 @@ Gtk::Widget* SearchScreen::linhaDeResultado(std::size_t i, const LinhaDaBusca& l
     img.url = item.posterUrl();
     img.largura = 36;
     img.raioDaBorda = 5;
-    img.marcador.titulo = std::string(item.displayName());
-    img.marcador.icone = "movie";
+    img.marker.titulo = std::string(item.displayName());
+    img.marker.icone = "movie";
     auto* capa = Gtk::manage(new ui_kit::ImagemDoConteudo(img));
     capa->set_size_request(core::scaledPx(36), core::scaledPx(50));
     capa->set_valign(Gtk::ALIGN_CENTER);
@@ -398,7 +398,7 @@ Gtk::Widget* SearchScreen::linhaDeResultado(std::size_t i, const LinhaDaBusca& l
   caixa->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);
   auto* acoes = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(6)));
   ui_kit::IconButtonOptions play;
-  play.icone = "play_arrow";
+  play.icon = "play_arrow";
   play.tooltip = t.tocar;
   play.onPressed = [this, i] { ativarLinha(i, true); };
   auto* botao = Gtk::manage(new ui_kit::BotaoDeIconeDesktop(play));
@@ -443,7 +443,7 @@ Gtk::Widget* SearchScreen::linhaRecente(std::size_t i, const LinhaDaBusca& l) {
   texto->set_ellipsize(Pango::ELLIPSIZE_END);
   caixa->pack_start(*texto, Gtk::PACK_EXPAND_WIDGET);
   ui_kit::IconButtonOptions remover;
-  remover.icone = "close";
+  remover.icon = "close";
   remover.tooltip = t.remover;
   const std::string consulta = l.texto;
   remover.onPressed = [this, consulta] { esquecer(consulta); };
@@ -558,7 +558,7 @@ core::Task<void> showSearchDialog(Gtk::Widget* contexto, std::string textoInicia
     return new SearchScreen(std::move(ctx), deps, textoInicial);
   };
   ui_kit::ShowDialogOptions opcoes;
-  opcoes.corDaBarreira = ui_kit::preto(0.60);
+  opcoes.barrierColor = ui_kit::preto(0.60);
   std::any valor = co_await ui_kit::mostrarDialogo(contexto, construir, opcoes);
   const auto* escolha = std::any_cast<EscolhaDaBusca>(&valor);
   if (!escolha || !vivo) co_return;

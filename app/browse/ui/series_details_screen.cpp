@@ -253,11 +253,11 @@ void SeriesDetailsScreen::montarEpisodios() {
   contagem->set_valign(Gtk::ALIGN_CENTER);
   cabeca->pack_start(*contagem, Gtk::PACK_SHRINK);
   ui_kit::ButtonOptions ob;
-  ob.rotulo = l10n::localizedOr(&l10n::AppLocalizations::downloadSeason, "Baixar temporada");
-  ob.icone = "download";
-  ob.variante = ui_kit::VarianteDoBotao::secundario;
-  ob.compacto = true;
-  ob.ocupado = downloadingSeason_;
+  ob.label = l10n::localizedOr(&l10n::AppLocalizations::downloadSeason, "Baixar temporada");
+  ob.icon = "download";
+  ob.variant = ui_kit::VarianteDoBotao::secundario;
+  ob.compact = true;
+  ob.busy = downloadingSeason_;
   baixarTemporada_ = Gtk::manage(new ui_kit::BotaoDesktop(std::move(ob)));
   baixarTemporada_->set_halign(Gtk::ALIGN_END);
   baixarTemporada_->set_valign(Gtk::ALIGN_CENTER);
@@ -271,8 +271,8 @@ void SeriesDetailsScreen::montarEpisodios() {
   chips->set_spacing(core::scaledPx(8));
   for (int s : temporadas) {
     ui_kit::ChipOptions oc;
-    oc.rotulo = l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.seasonNumber(s); }, "Temporada " + std::to_string(s));
-    oc.selecionado = s == temporada;
+    oc.label = l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.seasonNumber(s); }, "Temporada " + std::to_string(s));
+    oc.selected = s == temporada;
     oc.onTap = [this, s] { selecionarTemporada(s); };
     auto* chip = Gtk::manage(new ui_kit::ChipDesktop(std::move(oc)));
     chip->set_name("temporada:" + std::to_string(s));
@@ -472,7 +472,7 @@ core::Task<void> SeriesDetailsScreen::downloadSeason() {
   }
   ultimaConfirmacao_ = mensagem;
   ui_kit::ConfirmationOptions opcoes;
-  opcoes.icone = "download";
+  opcoes.icon = "download";
   core::Task<bool> pergunta = ui_kit::mostrarConfirmacao(
       this, l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.downloadEpisodesQuestion(std::int64_t(candidatos.size())); }, "Baixar episódios?"), mensagem,
       l10n::localizedOr(t, &l10n::GeneratedMessages::confirmEpisodeDownload, "Baixar"), opcoes);

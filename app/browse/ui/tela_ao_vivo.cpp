@@ -251,16 +251,16 @@ void TelaAoVivo::atualizarListas() {
     entradas_ = entradasDasPastas(l10n::currentLocalizations().get(), secoes(), favoritas(),
                                   canalSelecionado_ ? &*canalSelecionado_ : nullptr, marcada, adultos_,
                                   pastasDesbloqueadas_);
-    pastas_->definirQuantidade(entradas_.size());
+    pastas_->setCount(entradas_.size());
     listas_.set_visible_child(entradas_.empty() ? "vazia" : "pastas");
     cabecalho_->definir(t.pastas, static_cast<int>(fontes_.indice->channels().size()), false);
   } else {
     const std::string chave = "canais_ao_vivo_" + std::string(efetiva);
     if (chave != chaveDaLista_) {
       chaveDaLista_ = chave;
-      canais_->definirDeslocamento(0);
+      canais_->setOffset(0);
     }
-    canais_->definirQuantidade(canaisVisiveis_->size());
+    canais_->setCount(canaisVisiveis_->size());
     listas_.set_visible_child(canaisVisiveis_->empty() ? "vazia" : "canais");
     std::string titulo = t.canais;
     if (efetiva == kPastaFavoritas) {
@@ -442,7 +442,7 @@ void TelaAoVivo::revelar(const ContentItem& canal) {
   if (mostraPastas() || !canais_->get_mapped()) return;
   const auto i = posicaoDoCanal(*canaisVisiveis_, canal);
   if (!i) return;
-  canais_->definirDeslocamento(liveListScrollOffset(*i, canais_->extensaoVisivel(), canais_->extensaoMaxima()));
+  canais_->setOffset(liveListScrollOffset(*i, canais_->visibleExtent(), canais_->maxOffset()));
 }
 
 void TelaAoVivo::zaparCanal(const std::vector<ContentItem>& lista, int passo) {

@@ -95,7 +95,7 @@ TelaAoVivoCheia::TelaAoVivoCheia(std::vector<ContentItem> canais, int indiceInic
     };
   if (!d.fechar)
     d.fechar = [this](const ContentItem& c) {
-      if (auto* nav = ui_kit::DesktopNavigator::de(this)) nav->fecharPagina(this, std::any(c));
+      if (auto* nav = ui_kit::DesktopNavigator::of(this)) nav->closePage(this, std::any(c));
     };
   auto reconstruir = std::move(d.reconstruir);
   d.reconstruir = [this, reconstruir] {
@@ -455,15 +455,15 @@ bool TelaAoVivoCheia::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 core::Task<std::optional<ContentItem>> abrirTelaAoVivoCheia(std::vector<ContentItem> canais, int indiceInicial,
                                                             ui_kit::DesktopNavigator* raiz,
                                                             OpcoesDaTelaAoVivoCheia opcoes) {
-  if (!raiz) raiz = ui_kit::DesktopNavigator::raiz();
+  if (!raiz) raiz = ui_kit::DesktopNavigator::root();
   if (!raiz) throw std::runtime_error("no root navigator to show the live view on");
   ui_kit::PageOptions o;
-  o.transicao = ui_kit::PageTransition::esmaecer;
-  o.duracaoDeEntradaMs = kEntradaDoAoVivoMs;
-  o.transicaoDeSaida = ui_kit::PageTransition::esmaecer;
-  o.duracaoDeSaidaMs = kSaidaDoAoVivoMs;
+  o.transition = ui_kit::PageTransition::fade;
+  o.enterDurationMs = kEntradaDoAoVivoMs;
+  o.exitTransition = ui_kit::PageTransition::fade;
+  o.exitDurationMs = kSaidaDoAoVivoMs;
   auto pagina = std::make_unique<TelaAoVivoCheia>(std::move(canais), indiceInicial, std::move(opcoes));
-  std::any valor = co_await raiz->abrirPagina(kRotaAoVivo, std::move(pagina), std::move(o));
+  std::any valor = co_await raiz->openPage(kRotaAoVivo, std::move(pagina), std::move(o));
   if (auto* canal = std::any_cast<ContentItem>(&valor)) co_return *canal;
   co_return std::nullopt;
 }

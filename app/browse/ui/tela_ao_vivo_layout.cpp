@@ -57,11 +57,11 @@ void TelaAoVivo::montarLateral() {
 
   textoDoFiltro_ = Gtk::EntryBuffer::create();
   ui_kit::FieldOptions campo;
-  campo.controlador = textoDoFiltro_;
-  campo.dica = t.busca;
-  campo.iconeDoPrefixo = "search";
-  campo.botaoDeLimpar = true;
-  campo.altura = 38;
+  campo.controller = textoDoFiltro_;
+  campo.hint = t.busca;
+  campo.prefixIcon = "search";
+  campo.clearButton = true;
+  campo.height = 38;
   campo.onChanged = [this](const std::string&) { reconstruir(); };
   auto texto = textoDoFiltro_;
   campo.onEscape = [texto] { texto->set_text(""); };
@@ -86,8 +86,8 @@ void TelaAoVivo::montarLateral() {
   };
   ui_kit::VirtualGridDefinition pastas;
   pastas.layout = layout(kExtensaoDaPasta - 2);
-  pastas.fabrica = [] { return Gtk::manage(new LinhaDePasta("", 0, {})); };
-  pastas.ligar = [this](Gtk::Widget& celula, std::size_t i) {
+  pastas.factory = [] { return Gtk::manage(new LinhaDePasta("", 0, {})); };
+  pastas.bind = [this](Gtk::Widget& celula, std::size_t i) {
     if (i >= entradas_.size()) return;
     const EntradaDaPasta& e = entradas_[i];
     const std::string titulo = e.favoritas ? textosDoAoVivo().favoritas : e.titulo;
@@ -108,11 +108,11 @@ void TelaAoVivo::montarLateral() {
 
   ui_kit::VirtualGridDefinition canais;
   canais.layout = layout(kExtensaoDoCanal - 2);
-  canais.fabrica = [this]() -> Gtk::Widget* {
+  canais.factory = [this]() -> Gtk::Widget* {
     if (canaisVisiveis_->empty()) return nullptr;
     return Gtk::manage(new LinhaDeCanal(canaisVisiveis_->front(), false, {}));
   };
-  canais.ligar = [this](Gtk::Widget& celula, std::size_t i) {
+  canais.bind = [this](Gtk::Widget& celula, std::size_t i) {
     auto lista = canaisVisiveis_;
     if (i >= lista->size()) return;
     // A view of the row of its own: the fields the line reads go with it, not with the list.
@@ -242,9 +242,9 @@ void TelaAoVivo::montarColuna() {
   textos_.pack_start(detalhes_, Gtk::PACK_SHRINK);
   informacoes_.pack_start(textos_, Gtk::PACK_EXPAND_WIDGET);
   ui_kit::ButtonOptions fav;
-  fav.rotulo = t.adicionar;
-  fav.icone = "star_border";
-  fav.variante = ui_kit::VarianteDoBotao::secundario;
+  fav.label = t.adicionar;
+  fav.icon = "star_border";
+  fav.variant = ui_kit::VarianteDoBotao::secundario;
   fav.onPressed = [this] {
     if (canalSelecionado_) core::detach(ContentActions::toggleFavorite(this, *canalSelecionado_), "TelaAoVivo.favorito");
   };
@@ -252,8 +252,8 @@ void TelaAoVivo::montarColuna() {
   favorito_->set_valign(Gtk::ALIGN_CENTER);
   informacoes_.pack_start(*favorito_, Gtk::PACK_SHRINK);
   ui_kit::ButtonOptions cheia;
-  cheia.rotulo = t.telaCheia;
-  cheia.icone = "fullscreen";
+  cheia.label = t.telaCheia;
+  cheia.icon = "fullscreen";
   cheia.onPressed = [this] { core::detach(abrirTelaCheia(*canaisVisiveis_), "TelaAoVivo.telaCheia"); };
   telaCheiaBotao_ = Gtk::manage(new ui_kit::BotaoDesktop(cheia));
   telaCheiaBotao_->set_valign(Gtk::ALIGN_CENTER);

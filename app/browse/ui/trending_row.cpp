@@ -20,7 +20,7 @@ TrendingRow::TrendingRow(OpcoesDoTrendingRow opcoes)
   if (opcoes_.index) ligarAoIndice();
 }
 
-TrendingRow::~TrendingRow() { indice_.desligar(); }
+TrendingRow::~TrendingRow() { indice_.disconnect(); }
 
 void TrendingRow::on_realize() {
   Gtk::Box::on_realize();

@@ -54,7 +54,7 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<shell::AcoesDesktop> acoes,
       acoes_(acoes ? std::move(acoes) : std::make_shared<shell::AcoesDesktop>()),
       servicos_(servicos ? std::move(servicos) : std::make_shared<bootstrap::AppServices>()),
       ambiente_(std::move(ambiente)),
-      janela_(ambiente_.janela ? *ambiente_.janela : shell::JanelaDesktop::instance()),
+      janela_(ambiente_.window ? *ambiente_.window : shell::JanelaDesktop::instance()),
       barra_(shell::kTituloDaJanela) {
   set_name("aplicativo-desktop");
   localizacao_ = servicos_->settingsProvider
@@ -75,20 +75,20 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<shell::AcoesDesktop> acoes,
   account::ConstrutoresDoPortao construtores;
   construtores.abertura = [] { return std::make_unique<TelaDeAbertura>(); };
   construtores.conta = [](std::shared_ptr<shell::AcoesDesktop> acoes) { return std::make_unique<PortaoDaCasca>(std::move(acoes)); };
-  navegador_.empurrar("inicio", std::make_unique<account::PortaoDeConta>(acoes_, std::move(construtores)),
-                      ui_kit::PageTransition::nenhuma);
+  navegador_.push("inicio", std::make_unique<account::PortaoDeConta>(acoes_, std::move(construtores)),
+                      ui_kit::PageTransition::none);
 
   // The update dialog over the view that shows: the forced-update screen's own navigator while
   // it stands in front, else the root navigator.
   if (!ambiente_.mostrarDialogoDeAtualizacao && servicos_->atualizacaoDoApp)
     ambiente_.mostrarDialogoDeAtualizacao = [this, atualizacao = servicos_->atualizacaoDoApp] {
       UpdateDialogOptions opcoes;
-      opcoes.sair = [this] { return janela_.aoPedirFechamento(); };
+      opcoes.exit = [this] { return janela_.aoPedirFechamento(); };
       return mostrarDialogoDeAtualizacaoEm(navegadorVisivel(), atualizacao, std::move(opcoes));
     };
   // The settings' update row opens the same dialog.
   acoes_->definirMostrarAtualizacao(ambiente_.mostrarDialogoDeAtualizacao);
-  BuildExigido& exigida = ambiente_.versaoExigida ? *ambiente_.versaoExigida : core::VersaoExigida::instance().exigida();
+  BuildExigido& exigida = ambiente_.requiredBuild ? *ambiente_.requiredBuild : core::VersaoExigida::instance().exigida();
   portao_ = std::make_unique<PortaoDeAtualizacaoObrigatoria>(navegador_, [this] { return construirTelaObrigatoria(); },
                                                              exigida);
   pack_start(barra_, Gtk::PACK_SHRINK);
@@ -124,8 +124,8 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<shell::AcoesDesktop> acoes,
       if (!textos) textos = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
       const l10n::AppLocalizations& t = *textos;
       ui_kit::ConfirmationOptions opcoes;
-      opcoes.icone = "warning_amber";
-      opcoes.destrutivo = true;
+      opcoes.icon = "warning_amber";
+      opcoes.destructive = true;
       return ui_kit::mostrarConfirmacao(navegadorVisivel(), t.quitWithDownloadsRunning(), t.downloadsStillRunning(ativos),
                                         t.quitAction(), opcoes);
     };
@@ -134,7 +134,7 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<shell::AcoesDesktop> acoes,
 
   auto atualizacao = servicos_->atualizacaoDoApp;
   shell::UpdatePromptSource fonte;
-  fonte.available = ambiente_.atualizacaoDisponivel;
+  fonte.available = ambiente_.updateAvailable;
   // While the forced-update screen shows, it offers the update itself (one dialog, not two).
   if (!fonte.available && atualizacao)
     fonte.available = [this, atualizacao] {
@@ -143,7 +143,7 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<shell::AcoesDesktop> acoes,
   fonte.showDialog = ambiente_.mostrarDialogoDeAtualizacao;
   fonte.mounted = [montado = montado_.token()] { return montado.alive(); };
   fonte.navigatorReady = [this] { return navegador_.get_realized(); };
-  fonte.navigatorCanGoBack = [this] { return navegador_.quantidadeDePaginas() > 1 || navegador_.temModal(); };
+  fonte.navigatorCanGoBack = [this] { return navegador_.pageCount() > 1 || navegador_.hasModal(); };
   fonte.afterFrame = [](std::function<void()> depois) {
     Glib::signal_idle().connect_once(std::move(depois), GDK_PRIORITY_REDRAW + 10);
   };
@@ -176,7 +176,7 @@ AplicativoDesktop::~AplicativoDesktop() {
 }
 
 std::unique_ptr<Gtk::Widget> AplicativoDesktop::construirTelaObrigatoria() {
-  if (ambiente_.atualizarAgora) return std::make_unique<TelaDeAtualizacaoObrigatoria>(*ambiente_.atualizarAgora, true);
+  if (ambiente_.updateCheck) return std::make_unique<TelaDeAtualizacaoObrigatoria>(*ambiente_.updateCheck, true);
   if (!servicos_->atualizacaoDoApp) return std::make_unique<TelaDeAtualizacaoObrigatoria>(AcaoDeAtualizar{});
   shell::UpdatePanelSource fonte;
   fonte.service = servicos_->atualizacaoDoApp;

@@ -29,13 +29,13 @@ namespace narvo::frame {
 
 // What the frame reaches outside the services; tests replace parts of it.
 struct AppEnvironment {
-  shell::JanelaDesktop* janela = nullptr;        // JanelaDesktop::instance() when null
-  BuildExigido* versaoExigida = nullptr;  // VersaoExigida::instance().exigida() when null
+  shell::JanelaDesktop* window = nullptr;        // JanelaDesktop::instance() when null
+  BuildExigido* requiredBuild = nullptr;  // VersaoExigida::instance().exigida() when null
   // The forced-update screen's check; when absent, PainelDeAtualizacao over the services' update
   // service, else none (the button is disabled).
-  std::optional<AcaoDeAtualizar> atualizarAgora;
+  std::optional<AcaoDeAtualizar> updateCheck;
   // Whether an update is offered; when empty, the update service's phase is `disponivel`.
-  std::function<bool()> atualizacaoDisponivel;
+  std::function<bool()> updateAvailable;
   // The update dialog (its task completes when it closes); DialogoDeAtualizacaoDoApp over the
   // services' update service when empty.
   std::function<core::Task<void>()> mostrarDialogoDeAtualizacao;

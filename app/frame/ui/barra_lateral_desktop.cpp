@@ -89,7 +89,7 @@ BarraLateralDesktop::BarraLateralDesktop(shell::NavegacaoDesktop& navegacao, std
 
 SidebarEntry* BarraLateralDesktop::entrada(shell::SecaoDesktop secao) const {
   for (auto* e : entradas_)
-    if (e->secao() == secao) return e;
+    if (e->section() == secao) return e;
   return nullptr;
 }
 
@@ -102,7 +102,7 @@ void BarraLateralDesktop::definirLargura(double larguraLogica) {
 }
 
 void BarraLateralDesktop::definirContagemDeDownloads(int quantidade) {
-  if (auto* e = entrada(shell::SecaoDesktop::downloads)) e->definirContagem(quantidade);
+  if (auto* e = entrada(shell::SecaoDesktop::downloads)) e->setCount(quantidade);
 }
 
 void BarraLateralDesktop::atualizar() {
@@ -111,7 +111,7 @@ void BarraLateralDesktop::atualizar() {
   // Before the first allocation the width is unknown: follow the preference.
   expandida_ = largura_ > 0 ? lateralExpandida(preferencia, largura_) : preferencia;
   // Labels show only at the expanded width; while collapsing they go at the end.
-  for (auto* e : entradas_) e->definir(e->secao() == navegacao_.secao(), expandida_ || (era && tique_.running()));
+  for (auto* e : entradas_) e->setState(e->section() == navegacao_.secao(), expandida_ || (era && tique_.running()));
   if (primeira_ || !get_mapped()) {
     primeira_ = false;
     tique_.stop();
@@ -128,7 +128,7 @@ void BarraLateralDesktop::animarLargura(int de, int para) {
     larguraMostrada_ = int(de + (para - de) * kCurvaDaLateral.transformar(t));
     set_size_request(core::scaledPx(larguraMostrada_), -1);
     if (t >= 1)
-      for (auto* e : entradas_) e->definir(e->secao() == navegacao_.secao(), expandida_);
+      for (auto* e : entradas_) e->setState(e->section() == navegacao_.secao(), expandida_);
     return t < 1;
   });
 }

@@ -29,7 +29,7 @@ BarraSuperiorDesktop::BarraSuperiorDesktop(shell::NavegacaoDesktop& navegacao, s
       preferencias_(std::move(preferencias)),
       lateral_([this] {
         ui_kit::IconButtonOptions o;
-        o.icone = "menu_open";
+        o.icon = "menu_open";
         o.onPressed = [this] {
           if (preferencias_) core::detach(preferencias_->alternarLateral(), "BarraSuperiorDesktop.lateral");
         };
@@ -37,14 +37,14 @@ BarraSuperiorDesktop::BarraSuperiorDesktop(shell::NavegacaoDesktop& navegacao, s
       }()),
       voltar_([this] {
         ui_kit::IconButtonOptions o;
-        o.icone = "arrow_back";
+        o.icon = "arrow_back";
         o.tooltip = withShortcutHint(l10n::localizedOr(&l10n::GeneratedMessages::backAction, "Voltar"), "Alt+←");
         o.onPressed = [this] { navegacao_.voltar(); };
         return o;
       }()),
       avancar_([this] {
         ui_kit::IconButtonOptions o;
-        o.icone = "arrow_forward";
+        o.icon = "arrow_forward";
         o.tooltip = withShortcutHint(l10n::localizedOr(&l10n::GeneratedMessages::navigateForward, "Avançar"), "Alt+→");
         o.onPressed = [this] { navegacao_.avancar(); };
         return o;

@@ -19,7 +19,7 @@ BotaoDeRecarregar::BotaoDeRecarregar(std::shared_ptr<catalogue_data::Atualizacao
   set_name("botao_de_recarregar");
   set_valign(Gtk::ALIGN_CENTER);
   ui_kit::IconButtonOptions o;
-  o.icone = "refresh";
+  o.icon = "refresh";
   o.tooltip = withShortcutHint(l10n::localizedOr(&l10n::GeneratedMessages::refreshAction, "Atualizar"), "F5");
   o.onPressed = [acoes] {
     if (acoes) core::detach(acoes->recarregarConteudo(), "BotaoDeRecarregar");

@@ -57,12 +57,12 @@ bool focoEmTexto(Gtk::Widget& widget) {
 ShellEnvironment& ambientePadraoDaCasca() {
   static ShellEnvironment ambiente = [] {
     ShellEnvironment a;
-    a.confirmarSaida = [](Gtk::Widget* contexto) { return settings::confirmSignOut(contexto); };
-    a.mostrarBusca = [](Gtk::Widget* contexto, std::optional<std::string> texto) {
+    a.confirmSignOut = [](Gtk::Widget* contexto) { return settings::confirmSignOut(contexto); };
+    a.showSearch = [](Gtk::Widget* contexto, std::optional<std::string> texto) {
       return browse::showSearchDialog(contexto, texto.value_or(""));
     };
-    a.mostrarAtalhos = [](Gtk::Widget* contexto) { return shell::mostrarAjudaDeAtalhos(contexto); };
-    a.mostrarSincronizacao = [](Gtk::Widget* contexto) { return abrirDialogoDeSincronizacao(contexto); };
+    a.showShortcuts = [](Gtk::Widget* contexto) { return shell::mostrarAjudaDeAtalhos(contexto); };
+    a.showSync = [](Gtk::Widget* contexto) { return abrirDialogoDeSincronizacao(contexto); };
     return a;
   }();
   return ambiente;
@@ -97,7 +97,7 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Sh
   conteudo_.set_vexpand(true);
   auto paginas = std::make_unique<PaginasDasSecoes>(*navegacao_, std::move(construtorDaSecao));
   paginas_ = paginas.get();
-  conteudo_.empurrar("/", std::move(paginas), ui_kit::PageTransition::nenhuma);
+  conteudo_.push("/", std::move(paginas), ui_kit::PageTransition::none);
   montagem_ = std::make_unique<shell::ContentNavigatorMount>(*navegacao_, conteudo_);
   coluna_.pack_end(conteudo_, true, true);
   linha_.pack_end(coluna_, true, true);
@@ -141,9 +141,9 @@ void CascaDesktop::aoMudarDeIdioma() {
 
 CascaDesktop::~CascaDesktop() {
   if (auto* b = core::ScaledAppBinding::instanceOrNull(); b && ouvinteDaEscala_) b->removeMetricsListener(ouvinteDaEscala_);
-  ligacaoDoIdioma_.desligar();
+  ligacaoDoIdioma_.disconnect();
   esvaziarAcoes();
-  ligacaoDosDownloads_.desligar();
+  ligacaoDosDownloads_.disconnect();
   montagem_.reset();
 }
 
@@ -187,12 +187,12 @@ void CascaDesktop::preencherAcoes() {
   if (!acoes_) return;
   cascaDasAcoes() = this;
   acoes_->definirAbrirConfiguracoesDaConta([this] { navegacao_->abrirConfiguracoesDaConta(); });
-  acoes_->definirAbrirAtalhos([this] { return ambiente_.mostrarAtalhos ? ambiente_.mostrarAtalhos(this) : nada(); });
+  acoes_->definirAbrirAtalhos([this] { return ambiente_.showShortcuts ? ambiente_.showShortcuts(this) : nada(); });
   acoes_->definirRecarregarConteudo([this] {
-    if (ambiente_.mostrarSincronizacao) return ambiente_.mostrarSincronizacao(this);
+    if (ambiente_.showSync) return ambiente_.showSync(this);
     return atualizarConteudo(ui_kit::scopeOf(this).findOrNull<catalogue_data::AtualizacaoDeConteudo>(), provedor_);
   });
-  acoes_->definirSairDaConta([this] { return ambiente_.confirmarSaida ? ambiente_.confirmarSaida(this) : nada(); });
+  acoes_->definirSairDaConta([this] { return ambiente_.confirmSignOut ? ambiente_.confirmSignOut(this) : nada(); });
 }
 
 void CascaDesktop::esvaziarAcoes() {
@@ -275,7 +275,7 @@ core::Task<void> CascaDesktop::openSearchPaletteWithQuery() {
   navegacao_->buscaPendente.setValue(std::nullopt);
   std::exception_ptr falha;
   try {
-    auto mostrar = ambiente_.mostrarBusca ? ambiente_.mostrarBusca : semBusca;
+    auto mostrar = ambiente_.showSearch ? ambiente_.showSearch : semBusca;
     co_await mostrar(this, pendente);
   } catch (...) {
     falha = std::current_exception();
@@ -295,7 +295,7 @@ core::Task<void> CascaDesktop::abrirMenuDaConta(ui_kit::Ponto posicao) {
   }
   const AccountMenuHeader cabecalho = cabecalhoDoMenuDaConta(nomeDaConta, email);
   std::vector<ui_kit::ItemDeMenuDesktop> itens;
-  itens.push_back(ui_kit::ItemDeMenuDesktop::secao(cabecalho.titulo));
+  itens.push_back(ui_kit::ItemDeMenuDesktop::secao(cabecalho.title));
   if (cabecalho.email) itens.push_back(ui_kit::ItemDeMenuDesktop::secao(*cabecalho.email));
   itens.push_back(ui_kit::ItemDeMenuDesktop::separador());
   auto acoes = acoes_;

@@ -51,12 +51,12 @@ DialogoDeAtualizacaoDesktop::DialogoDeAtualizacaoDesktop(ui_kit::DialogContextPt
     : DialogoDesktop(contexto,
                      [&] {
                        ui_kit::DialogOptions d;
-                       d.titulo = tituloDaSincronizacao(*textosDaSincronizacao(), std::nullopt);
-                       d.conteudo = conteudo;
-                       d.larguraMaxima = 460;
-                       d.icone = "sync";
-                       d.fechaComEscape = false;
-                       d.botaoDeFechar = false;
+                       d.title = tituloDaSincronizacao(*textosDaSincronizacao(), std::nullopt);
+                       d.content = conteudo;
+                       d.maxWidth = 460;
+                       d.icon = "sync";
+                       d.closesOnEscape = false;
+                       d.closeButton = false;
                        return d;
                      }()),
       contexto_(std::move(contexto)),
@@ -102,8 +102,8 @@ core::Task<void> DialogoDeAtualizacaoDesktop::executar() {
     case ResultadoDaAtualizacao::sucesso: break;
   }
   guardarResultado(resultado);
-  core::Clock& relogio = opcoes_.relogio ? *opcoes_.relogio : core::defaultClock();
-  auto espera = core::delay(opcoes_.atrasoDoFechamento, relogio);
+  core::Clock& relogio = opcoes_.clock ? *opcoes_.clock : core::defaultClock();
+  auto espera = core::delay(opcoes_.closeDelay, relogio);
   co_await espera;
   if (!vivo) co_return;
   fechar();
@@ -112,7 +112,7 @@ core::Task<void> DialogoDeAtualizacaoDesktop::executar() {
 void DialogoDeAtualizacaoDesktop::fechar() {
   if (fechado_ || !contexto_) return;
   fechado_ = true;
-  contexto_->fechar();
+  contexto_->close();
 }
 
 void DialogoDeAtualizacaoDesktop::limparResultado() {
@@ -131,7 +131,7 @@ void DialogoDeAtualizacaoDesktop::atualizar() {
   definirTitulo(tituloDaSincronizacao(*t, resultado_));
   definirSubtitulo(textoDaSincronizacao(*t, e, resultado_));
   const SyncIcon icone = iconeDaSincronizacao(resultado_);
-  definirIcone(icone.nome, icone.cor);
+  definirIcone(icone.name, icone.color);
   c_->series.definir(e.series, e.itensSeries);
   c_->filmes.definir(e.filmes, e.itensFilmes);
   c_->canais.definir(e.canais, e.itensCanais);
@@ -154,13 +154,13 @@ void DialogoDeAtualizacaoDesktop::definirBotoes() {
   std::vector<Gtk::Widget*> acoes;
   if (resultado_ == ResultadoDaAtualizacao::falhou) {
     ui_kit::ButtonOptions fecharBotao;
-    fecharBotao.rotulo = t->closeAction();
-    fecharBotao.variante = ui_kit::VarianteDoBotao::fantasma;
+    fecharBotao.label = t->closeAction();
+    fecharBotao.variant = ui_kit::VarianteDoBotao::fantasma;
     fecharBotao.onPressed = [this] { fechar(); };
     secundario_ = Gtk::manage(new ui_kit::BotaoDesktop(fecharBotao));
     secundario_->set_name("botao-fechar");
     ui_kit::ButtonOptions tentar;
-    tentar.rotulo = t->retryAction();
+    tentar.label = t->retryAction();
     tentar.autofocus = true;
     tentar.onPressed = [this] { core::detach(executar(), "DialogoDeAtualizacaoDesktop"); };
     primario_ = Gtk::manage(new ui_kit::BotaoDesktop(tentar));
@@ -168,7 +168,7 @@ void DialogoDeAtualizacaoDesktop::definirBotoes() {
     acoes = {secundario_, primario_};
   } else if (resultado_ == ResultadoDaAtualizacao::parcial) {
     ui_kit::ButtonOptions entendi;
-    entendi.rotulo = t->gotItAction();
+    entendi.label = t->gotItAction();
     entendi.autofocus = true;
     entendi.onPressed = [this] { fechar(); };
     primario_ = Gtk::manage(new ui_kit::BotaoDesktop(entendi));

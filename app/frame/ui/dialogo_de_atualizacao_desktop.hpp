@@ -25,9 +25,9 @@ using EstadoDaSincronizacao = catalogue_data::ValorObservado<catalogue_data::Est
 using RecargaDoConteudo = std::function<core::Task<catalogue_data::ResultadoDaAtualizacao>()>;
 
 struct SyncDialogOptions {
-  std::chrono::milliseconds atrasoDoFechamento{900};
-  core::Clock* relogio = nullptr;  // the default clock when null
-  catalogue_data::AtualizacaoDeConteudo* atualizacao = nullptr;  // AtualizacaoDeConteudo::instance() when null
+  std::chrono::milliseconds closeDelay{900};
+  core::Clock* clock = nullptr;  // the default clock when null
+  catalogue_data::AtualizacaoDeConteudo* refresh = nullptr;  // AtualizacaoDeConteudo::instance() when null
 };
 
 namespace test {

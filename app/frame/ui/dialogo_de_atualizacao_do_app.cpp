@@ -29,13 +29,13 @@ l10n::AppLocalizationsPtr textosDaAtualizacao() {
 ui_kit::DialogOptions opcoesDoQuadro(const core::AtualizacaoDoApp& servico, Gtk::Widget* conteudo) {
   auto t = textosDaAtualizacao();
   ui_kit::DialogOptions d;
-  d.titulo = t->updateAvailableTitle();
-  if (servico.manifesto()) d.subtitulo = t->updateVersionAvailable(servico.manifesto()->versionName);
-  d.conteudo = conteudo;
-  d.larguraMaxima = 500;
-  d.icone = "system_update_alt";
-  d.fechaComEscape = false;
-  d.botaoDeFechar = false;
+  d.title = t->updateAvailableTitle();
+  if (servico.manifesto()) d.subtitle = t->updateVersionAvailable(servico.manifesto()->versionName);
+  d.content = conteudo;
+  d.maxWidth = 500;
+  d.icon = "system_update_alt";
+  d.closesOnEscape = false;
+  d.closeButton = false;
   d.onClose = [] {};  // no close request leaves this dialog
   return d;
 }
@@ -55,7 +55,7 @@ DialogoDeAtualizacaoDoApp::DialogoDeAtualizacaoDoApp(ui_kit::DialogContextPtr co
       opcoes_(std::move(opcoes)),
       c_(conteudo) {
   set_name("dialogo-de-atualizacao");
-  if (!opcoes_.sair) opcoes_.sair = [] { return shell::JanelaDesktop::instance().aoPedirFechamento(); };
+  if (!opcoes_.exit) opcoes_.exit = [] { return shell::JanelaDesktop::instance().aoPedirFechamento(); };
   ligacao_ = ui_kit::NotifierConnection(*servico_, servico_->addListener([this] { atualizar(); }));
   atualizar();
 }
@@ -118,8 +118,8 @@ void DialogoDeAtualizacaoDoApp::definirBotoes(shell::UpdateButtons botoes) {
   auto servico = servico_;
   if (botoes == shell::UpdateButtons::cancelar) {
     ui_kit::ButtonOptions cancelar;
-    cancelar.rotulo = t->cancelAction();
-    cancelar.variante = ui_kit::VarianteDoBotao::fantasma;
+    cancelar.label = t->cancelAction();
+    cancelar.variant = ui_kit::VarianteDoBotao::fantasma;
     cancelar.onPressed = [servico] { cancelarDownload(*servico); };
     cancelar.autofocus = true;
     secundario_ = Gtk::manage(new ui_kit::BotaoDesktop(cancelar));
@@ -127,17 +127,17 @@ void DialogoDeAtualizacaoDoApp::definirBotoes(shell::UpdateButtons botoes) {
     acoes.push_back(secundario_);
   } else if (botoes != shell::UpdateButtons::nenhum) {
     ui_kit::ButtonOptions sair;
-    sair.rotulo = t->quitAction();
-    sair.variante = ui_kit::VarianteDoBotao::fantasma;
+    sair.label = t->quitAction();
+    sair.variant = ui_kit::VarianteDoBotao::fantasma;
     // Through the window's close request, so running downloads still ask before quitting.
-    sair.onPressed = [acao = opcoes_.sair] { core::detach(acao(), "DialogoDeAtualizacaoDoApp.sair"); };
+    sair.onPressed = [acao = opcoes_.exit] { core::detach(acao(), "DialogoDeAtualizacaoDoApp.sair"); };
     secundario_ = Gtk::manage(new ui_kit::BotaoDesktop(sair));
     secundario_->set_name("botao-sair");
     const bool tentar = botoes == shell::UpdateButtons::sairETentarDeNovo;
     ui_kit::ButtonOptions atualizar;
-    atualizar.rotulo = tentar ? t->retryAction() : t->updateNowAction();
-    atualizar.icone = tentar ? "refresh" : "download";
-    atualizar.variante = ui_kit::VarianteDoBotao::primario;
+    atualizar.label = tentar ? t->retryAction() : t->updateNowAction();
+    atualizar.icon = tentar ? "refresh" : "download";
+    atualizar.variant = ui_kit::VarianteDoBotao::primario;
     atualizar.autofocus = true;
     atualizar.onPressed = [servico] { core::detach(servico->atualizarAgora(), "DialogoDeAtualizacaoDoApp.atualizarAgora"); };
     primario_ = Gtk::manage(new ui_kit::BotaoDesktop(atualizar));
@@ -152,8 +152,8 @@ core::Task<void> mostrarDialogoDeAtualizacaoEm(ui_kit::DesktopNavigator* navegad
                                                UpdateDialogOptions opcoes) {
   if (!navegador || !servico) co_return;
   ui_kit::ShowDialogOptions mostrar;
-  mostrar.barreiraDispensavel = false;
-  mostrar.recusaVoltar = true;
+  mostrar.barrierDismissible = false;
+  mostrar.refusesBack = true;
   auto construtor = [servico, opcoes](ui_kit::DialogContextPtr contexto) -> Gtk::Widget* {
     return new DialogoDeAtualizacaoDoApp(std::move(contexto), servico, opcoes);
   };
@@ -163,7 +163,7 @@ core::Task<void> mostrarDialogoDeAtualizacaoEm(ui_kit::DesktopNavigator* navegad
 
 core::Task<void> mostrarDialogoDeAtualizacao(Gtk::Widget* contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,
                                              UpdateDialogOptions opcoes) {
-  return mostrarDialogoDeAtualizacaoEm(ui_kit::DesktopNavigator::de(contexto), std::move(servico), std::move(opcoes));
+  return mostrarDialogoDeAtualizacaoEm(ui_kit::DesktopNavigator::of(contexto), std::move(servico), std::move(opcoes));
 }
 
 }  // namespace narvo::frame

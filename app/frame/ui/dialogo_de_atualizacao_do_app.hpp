@@ -27,7 +27,7 @@ namespace narvo::frame {
 
 // How the exit button leaves; the window's close request (with its guard) when empty.
 struct UpdateDialogOptions {
-  std::function<core::Task<void>()> sair;
+  std::function<core::Task<void>()> exit;
 };
 
 namespace test {

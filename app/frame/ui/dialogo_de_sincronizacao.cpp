@@ -78,18 +78,18 @@ bool dialogoDeSincronizacaoAberto() { return sincronizacaoAberta(); }
 core::Task<void> mostrarDialogoDeSincronizacao(Gtk::Widget* contexto, SyncDialogOptions opcoes) {
   if (sincronizacaoAberta()) co_return;
   catalogue_data::AtualizacaoDeConteudo& atualizacao =
-      opcoes.atualizacao ? *opcoes.atualizacao : catalogue_data::AtualizacaoDeConteudo::instance();
+      opcoes.refresh ? *opcoes.refresh : catalogue_data::AtualizacaoDeConteudo::instance();
   auto provedor = ui_kit::scopeOf(contexto).findOrNull<catalogue::XtreamProvider>();
-  ui_kit::DesktopNavigator* navegador = ui_kit::DesktopNavigator::raiz();
-  if (!navegador) navegador = ui_kit::DesktopNavigator::de(contexto);
+  ui_kit::DesktopNavigator* navegador = ui_kit::DesktopNavigator::root();
+  if (!navegador) navegador = ui_kit::DesktopNavigator::of(contexto);
   sincronizacaoAberta() = true;
   // Cleared however the dialog ends, a failure to show it included.
   struct Limpar {
     ~Limpar() { sincronizacaoAberta() = false; }
   } limpar;
   ui_kit::ShowDialogOptions mostrar;
-  mostrar.barreiraDispensavel = false;
-  mostrar.recusaVoltar = true;
+  mostrar.barrierDismissible = false;
+  mostrar.refusesBack = true;
   auto construtor = [&atualizacao, provedor, opcoes](ui_kit::DialogContextPtr c) {
     return construirDialogoDeSincronizacao(std::move(c), atualizacao, provedor, opcoes);
   };

@@ -35,8 +35,8 @@ std::string tituloDaSincronizacao(const l10n::AppLocalizations& textos, std::opt
 std::string textoDaSincronizacao(const l10n::AppLocalizations& textos, const catalogue_data::EstadoDaAtualizacaoDeConteudo& estado,
                                  std::optional<catalogue_data::ResultadoDaAtualizacao> resultado);
 struct SyncIcon {
-  std::string nome;
-  ui_kit::Cor cor;
+  std::string name;
+  ui_kit::Cor color;
 };
 SyncIcon iconeDaSincronizacao(std::optional<catalogue_data::ResultadoDaAtualizacao> resultado);
 

@@ -21,9 +21,9 @@ void retirar(const std::shared_ptr<T>& servico) {
 EscopoDeServicos::EscopoDeServicos(std::shared_ptr<bootstrap::AppServices> servicos, AppEnvironment ambiente)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), servicos_(std::move(servicos)) {
   set_name("escopo-de-servicos");
-  if (!ambiente.janela) ambiente.janela = &shell::JanelaDesktop::instance();
+  if (!ambiente.window) ambiente.window = &shell::JanelaDesktop::instance();
   // The window service lives for the run; the scope only lends it.
-  janela_ = std::shared_ptr<shell::JanelaDesktop>(std::shared_ptr<shell::JanelaDesktop>{}, ambiente.janela);
+  janela_ = std::shared_ptr<shell::JanelaDesktop>(std::shared_ptr<shell::JanelaDesktop>{}, ambiente.window);
 
   oferecer(servicos_->settingsProvider);
   oferecer(servicos_->xtreamProvider);

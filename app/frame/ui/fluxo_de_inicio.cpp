@@ -24,7 +24,7 @@ namespace narvo::frame {
 namespace detail {
 
 std::unique_ptr<Gtk::Widget> casca(const StartupFlowEnvironment& ambiente, const char* chave) {
-  auto construtor = ambiente.construtorDaSecao;
+  auto construtor = ambiente.sectionBuilder;
   if (!construtor) construtor = [](Gtk::Widget& c, shell::SecaoDesktop s) { return construirPaginaDaSecao(c, s); };
   return std::make_unique<LayoutDesktop>(
       chave, [construtor] { return std::make_unique<CascaDesktop>(construtor); }, ambiente.layout);
@@ -58,8 +58,8 @@ FluxoDeInicio::FluxoDeInicio(std::shared_ptr<shell::AcoesDesktop> acoes, Startup
   catalogue_data::ContentPreloader* preloader = preloaderDe(ambiente_);
 
   StartupFlowDependencies d;
-  d.provedor = provedor_;
-  d.ultimaConta = ambiente_.ultimaConta ? ambiente_.ultimaConta
+  d.provider = provedor_;
+  d.lastAccount = ambiente_.lastAccount ? ambiente_.lastAccount
                                         : [] { return library::ContentProgressCache::instance().lastAccountId(); };
   std::weak_ptr<catalogue::XtreamProvider> fraco = provedor_;
   d.temCatalogoEmCache = [preloader, fraco](std::string id) -> core::Task<bool> {
@@ -68,20 +68,20 @@ FluxoDeInicio::FluxoDeInicio(std::shared_ptr<shell::AcoesDesktop> acoes, Startup
     return preloader->temCatalogoEmCache(provedor, std::move(id));
   };
   std::weak_ptr<shell::NavegacaoDesktop> nav = navegacao;
-  d.irParaOInicio = [nav] {
+  d.goHome = [nav] {
     if (auto n = nav.lock()) n->aoTrocarDeConta();
   };
-  d.avisarErro = [](const std::string& mensagem, const std::string& icone) {
+  d.showError = [](const std::string& mensagem, const std::string& icone) {
     ui_kit::OpcoesDoAviso o;
     o.erro = true;
     o.icone = icone;
     ui_kit::mostrarAviso(mensagem, o);
   };
-  d.depoisDoQuadro = [this](std::function<void()> trabalho) {
+  d.afterFrame = [this](std::function<void()> trabalho) {
     Glib::signal_idle().connect_once(sigc::track_obj([trabalho] { trabalho(); }, *this), ui_kit::kAfterEventPriority);
   };
   estado_ = std::make_unique<StartupFlowState>(std::move(d));
-  estado_->aoMudarDeFase = [this] { mostrarFase(); };
+  estado_->onPhaseChanged = [this] { mostrarFase(); };
   if (acoes_) {
     acoes_->definirTrocarLista([this] { estado_->voltarAosPerfis(); });
     fluxoDaTroca() = this;
@@ -96,13 +96,13 @@ FluxoDeInicio::~FluxoDeInicio() {
     fluxoDaTroca() = nullptr;
   }
   // Its views go before its state: their callbacks reach the state.
-  limpar();
+  clearViews();
 }
 
 void FluxoDeInicio::mostrarFase() {
-  const std::string chave = estado_->chaveDaVista();
-  if (chave == this->chave() && vista()) return;
-  trocar(chave, construirVista());
+  const std::string chave = estado_->viewKey();
+  if (chave == this->key() && view()) return;
+  switchTo(chave, construirVista());
 }
 
 std::unique_ptr<Gtk::Widget> FluxoDeInicio::construirVista() {
@@ -114,14 +114,14 @@ std::unique_ptr<Gtk::Widget> FluxoDeInicio::construirVista() {
       o.onPick = [this](const catalogue::XtreamAccount& conta) {
         core::detach(estado_->conferirCache(conta), "FluxoDeInicio.conferirCache");
       };
-      o.onAdd = [this] { estado_->adicionar(); };
+      o.onAdd = [this] { estado_->startAdding(); };
       return std::make_unique<settings::SourcesScreen>(provedor_, std::move(o));
     }
     case FaseDoFluxo::adicionando: {
       settings::OpcoesDaTelaDeLogin o;
       o.isFirstSource = false;
-      o.onAdded = [this] { estado_->contaSalva(); };
-      o.onBack = [this] { estado_->adicaoCancelada(); };
+      o.onAdded = [this] { estado_->accountSaved(); };
+      o.onBack = [this] { estado_->addingCancelled(); };
       return std::make_unique<settings::ServerLoginScreen>(std::move(o));
     }
     case FaseDoFluxo::carregando: {
@@ -129,14 +129,14 @@ std::unique_ptr<Gtk::Widget> FluxoDeInicio::construirVista() {
       LoadingDependencies d;
       d.provedor = provedor_;
       d.preloader = preloaderDe(ambiente_);
-      d.relogio = ambiente_.relogio;
-      d.lembrarConta = ambiente_.lembrarConta ? ambiente_.lembrarConta : [](std::string id) {
+      d.clock = ambiente_.clock;
+      d.rememberAccount = ambiente_.rememberAccount ? ambiente_.rememberAccount : [](std::string id) {
         return library::ContentProgressCache::instance().rememberLastAccount(std::move(id));
       };
       LoadingActions a;
-      a.aoConcluir = [this] { estado_->carregamentoConcluido(); };
-      a.aoFalhar = [this](std::exception_ptr erro) { estado_->carregamentoFalhou(erro); };
-      a.aoCancelar = [this] { estado_->carregamentoCancelado(); };
+      a.aoConcluir = [this] { estado_->loadingDone(); };
+      a.aoFalhar = [this](std::exception_ptr erro) { estado_->loadingFailed(erro); };
+      a.aoCancelar = [this] { estado_->loadingCancelled(); };
       return std::make_unique<TelaDeCarregamento>(std::move(d), *estado_->contaEscolhida(), estado_->temCache(),
                                                   std::move(a));
     }

@@ -25,12 +25,12 @@ namespace narvo::frame {
 
 // What the flow reaches outside the provider scope; tests replace parts of it.
 struct StartupFlowEnvironment {
-  std::function<core::Task<std::optional<std::string>>()> ultimaConta;   // ContentProgressCache's
-  std::function<core::Task<void>(std::string contaId)> lembrarConta;     // ContentProgressCache's
+  std::function<core::Task<std::optional<std::string>>()> lastAccount;   // ContentProgressCache's
+  std::function<core::Task<void>(std::string contaId)> rememberAccount;     // ContentProgressCache's
   catalogue_data::ContentPreloader* preloader = nullptr;                        // the scope's, else instance()
-  core::Clock* relogio = nullptr;
+  core::Clock* clock = nullptr;
   // The section page builder of the shell (construirPaginaDaSecao when empty).
-  std::function<std::unique_ptr<Gtk::Widget>(Gtk::Widget&, shell::SecaoDesktop)> construtorDaSecao;
+  std::function<std::unique_ptr<Gtk::Widget>(Gtk::Widget&, shell::SecaoDesktop)> sectionBuilder;
   std::optional<LayoutDependencies> layout;  // the program's when absent
 };
 

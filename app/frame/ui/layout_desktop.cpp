@@ -16,7 +16,7 @@ LayoutDependencies dependenciasDoLayoutPadrao() {
   if (auto atualizacao = raiz.findOrNull<catalogue_data::AtualizacaoDeConteudo>()) d.concluidas = &atualizacao->concluidas();
   auto epg = raiz.findOrNull<sources::EpgService>();
   std::weak_ptr<catalogue::XtreamProvider> fraco = d.provedor;
-  d.carregarGuia = [fraco, epg](const catalogue::XtreamAccount& conta) {
+  d.loadGuide = [fraco, epg](const catalogue::XtreamAccount& conta) {
     auto provedor = fraco.lock();
     if (!provedor || !epg) return;
     auto guia = bootstrap::guideAccountOf(conta, [provedor](const std::string& id) {

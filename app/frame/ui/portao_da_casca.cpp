@@ -23,8 +23,8 @@ PortaoDaCasca::PortaoDaCasca(std::shared_ptr<shell::AcoesDesktop> acoes, Startup
 }
 
 PortaoDaCasca::~PortaoDaCasca() {
-  ligacao_.desligar();
-  limpar();
+  ligacao_.disconnect();
+  clearViews();
 }
 
 void PortaoDaCasca::reler(bool forcar) {
@@ -40,12 +40,12 @@ void PortaoDaCasca::reler(bool forcar) {
   else if (!semContas) chave = "fluxo";
   else if (!listaPulada_) chave = "primeira_lista";
   else chave = "sem_lista";
-  if (chave == this->chave() && vista()) return;
+  if (chave == this->key() && view()) return;
 
   if (chave == "abertura") {
-    trocar(chave, std::make_unique<TelaDeAbertura>());
+    switchTo(chave, std::make_unique<TelaDeAbertura>());
   } else if (chave == "fluxo") {
-    trocar(chave, std::make_unique<FluxoDeInicio>(acoes_, ambiente_));
+    switchTo(chave, std::make_unique<FluxoDeInicio>(acoes_, ambiente_));
   } else if (chave == "primeira_lista") {
     settings::OpcoesDaTelaDeLogin o;
     o.isFirstSource = true;
@@ -53,9 +53,9 @@ void PortaoDaCasca::reler(bool forcar) {
       listaPulada_ = true;
       reler(true);
     };
-    trocar(chave, std::make_unique<settings::ServerLoginScreen>(std::move(o)));
+    switchTo(chave, std::make_unique<settings::ServerLoginScreen>(std::move(o)));
   } else {
-    trocar(chave, casca(ambiente_, "sem_lista"));
+    switchTo(chave, casca(ambiente_, "sem_lista"));
   }
 }
 

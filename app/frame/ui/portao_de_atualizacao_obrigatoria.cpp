@@ -35,7 +35,7 @@ void PortaoDeAtualizacaoObrigatoria::aoMudar(bool mesmoIgual) {
   tela_ = std::make_unique<ui_kit::DesktopNavigator>();
   std::unique_ptr<Gtk::Widget> pagina = construtor_ ? construtor_() : nullptr;
   if (!pagina) pagina = std::make_unique<Gtk::Box>();
-  tela_->empurrar("atualizacao-obrigatoria", std::move(pagina), ui_kit::PageTransition::nenhuma);
+  tela_->push("atualizacao-obrigatoria", std::move(pagina), ui_kit::PageTransition::none);
   buildDaTela_ = exigida;
   add(*tela_, "tela");
   tela_->show_all();

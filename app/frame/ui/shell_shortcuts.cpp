@@ -40,72 +40,72 @@ ExecutorDeIntencao executorDaCasca(shell::NavegacaoDesktop& navegacao, shell::Ac
 }
 
 ShellShortcuts::ShellShortcuts(Gtk::Widget& casca, ExecutorDeIntencao executar)
-    : casca_(casca), executar_(std::move(executar)) {
-  casca_.add_events(Gdk::KEY_PRESS_MASK);
+    : shell_(casca), execute_(std::move(executar)) {
+  shell_.add_events(Gdk::KEY_PRESS_MASK);
   // Before the shell's default handler, after every widget inside it had the key.
-  conexaoDaCasca_ = casca_.signal_key_press_event().connect([this](GdkEventKey* e) { return tratar(e); }, false);
-  conexaoDaHierarquia_ = casca_.signal_hierarchy_changed().connect(sigc::mem_fun(*this, &ShellShortcuts::aoMudarDeJanela));
-  aoMudarDeJanela(nullptr);
+  shellConnection_ = shell_.signal_key_press_event().connect([this](GdkEventKey* e) { return handle(e); }, false);
+  hierarchyConnection_ = shell_.signal_hierarchy_changed().connect(sigc::mem_fun(*this, &ShellShortcuts::onToplevelChanged));
+  onToplevelChanged(nullptr);
 }
 
 ShellShortcuts::~ShellShortcuts() {
-  conexaoDaCasca_.disconnect();
-  conexaoDaHierarquia_.disconnect();
-  conexaoDaJanela_.disconnect();
-  conexaoDoFoco_.disconnect();
+  shellConnection_.disconnect();
+  hierarchyConnection_.disconnect();
+  toplevelConnection_.disconnect();
+  focusConnection_.disconnect();
 }
 
-bool ShellShortcuts::tratar(const GdkEventKey* evento) {
-  if (!evento || !executar_) return false;
+bool ShellShortcuts::handle(const GdkEventKey* evento) {
+  if (!evento || !execute_) return false;
   auto intencao = shell::intencaoGlobalDaTecla(evento->keyval, shell::eventModifiers(evento->state));
-  return intencao && executar_(*intencao);
+  return intencao && execute_(*intencao);
 }
 
-void ShellShortcuts::aoMudarDeJanela(Gtk::Widget*) {
-  conexaoDaJanela_.disconnect();
-  conexaoDoFoco_.disconnect();
-  auto* topo = dynamic_cast<Gtk::Window*>(casca_.get_toplevel());
+void ShellShortcuts::onToplevelChanged(Gtk::Widget*) {
+  toplevelConnection_.disconnect();
+  focusConnection_.disconnect();
+  auto* topo = dynamic_cast<Gtk::Window*>(shell_.get_toplevel());
   if (!topo) return;
   // Tracked: the connection ends with the shell even should this outlive it.
-  conexaoDaJanela_ = topo->signal_key_press_event().connect(
-        sigc::track_obj([this](GdkEventKey* e) { return antesDoCampoDeTexto(e); }, casca_), false);
+  toplevelConnection_ = topo->signal_key_press_event().connect(
+        sigc::track_obj([this](GdkEventKey* e) { return beforeTextField(e); }, shell_), false);
     // A focused control that goes away (a section page hidden by a section change) leaves the
     // window without focus, and keys would no longer reach the shell: the shell takes it back.
-    conexaoDoFoco_ = topo->signal_set_focus().connect(sigc::track_obj(
+    focusConnection_ = topo->signal_set_focus().connect(sigc::track_obj(
         [this, topo](Gtk::Widget* foco) {
-          if (foco || !casca_.get_can_focus()) return;
+          if (foco || !shell_.get_can_focus()) return;
           Glib::signal_idle().connect_once(
               sigc::track_obj(
                   [this, topo] {
-                    if (!topo->get_focus() && casca_.get_is_drawable() && topo->is_active()) casca_.grab_focus();
+                    if (!topo->get_focus() && shell_.get_is_drawable() && topo->is_active()) shell_.grab_focus();
                   },
-                  casca_),
+                  shell_),
               ui_kit::kAfterEventPriority);
         },
-        casca_));
+        shell_));
 }
 
-bool ShellShortcuts::sobUmDialogo() const {
-  for (const Gtk::Widget* w = casca_.get_parent(); w; w = w->get_parent())
-    if (auto* n = dynamic_cast<const ui_kit::DesktopNavigator*>(w); n && n->temModal()) return true;
+bool ShellShortcuts::underDialog() const {
+  for (const Gtk::Widget* w = shell_.get_parent(); w; w = w->get_parent())
+    if (auto* n = dynamic_cast<const ui_kit::DesktopNavigator*>(w); n && n->hasModal()) return true;
   return false;
 }
 
-bool ShellShortcuts::antesDoCampoDeTexto(GdkEventKey* evento) {
+bool ShellShortcuts::beforeTextField(GdkEventKey* evento) {
   // Runs before the window hands the key to its focus: only a text field of the shell is
   // served here, since it would take keys such as Ctrl+/ (select all) for itself.
-  auto* topo = GTK_WINDOW(casca_.get_toplevel()->gobj());
+  auto* topo = GTK_WINDOW(shell_.get_toplevel()->gobj());
   GtkWidget* foco = topo ? gtk_window_get_focus(topo) : nullptr;
   if (!foco) {
     // Focus lost with a closed page (the player) and not given back yet: the recovery below runs
     // on an idle, which a busy loop can hold off past the next keys. The shell takes focus now
     // and the window hands it this key, unless a dialog is open over it.
-    if (casca_.get_can_focus() && casca_.get_is_drawable() && !sobUmDialogo()) casca_.grab_focus();
+    if (shell_.get_can_focus() && shell_.get_is_drawable() && !underDialog()) shell_.grab_focus();
     return false;
   }
   if (!(GTK_IS_EDITABLE(foco) || GTK_IS_TEXT_VIEW(foco))) return false;
-  if (!gtk_widget_is_ancestor(foco, casca_.gobj()) || !casca_.get_is_drawable()) return false;
-  return tratar(evento);
+  if (!gtk_widget_is_ancestor(foco, shell_.gobj()) || !shell_.get_is_drawable()) return false;
+  return handle(evento);
 }
 
 }  // namespace narvo::frame

@@ -36,17 +36,17 @@ class ShellShortcuts {
   ShellShortcuts& operator=(const ShellShortcuts&) = delete;
 
   // One key press as it reaches the shell; true when the map consumed it.
-  bool tratar(const GdkEventKey* evento);
+  bool handle(const GdkEventKey* evento);
 
  private:
-  void aoMudarDeJanela(Gtk::Widget* anterior);
-  bool antesDoCampoDeTexto(GdkEventKey* evento);
+  void onToplevelChanged(Gtk::Widget* anterior);
+  bool beforeTextField(GdkEventKey* evento);
   // A dialog of a navigator the shell sits in is open: keys are the dialog's.
-  bool sobUmDialogo() const;
+  bool underDialog() const;
 
-  Gtk::Widget& casca_;
-  ExecutorDeIntencao executar_;
-  sigc::connection conexaoDaCasca_, conexaoDaHierarquia_, conexaoDaJanela_, conexaoDoFoco_;
+  Gtk::Widget& shell_;
+  ExecutorDeIntencao execute_;
+  sigc::connection shellConnection_, hierarchyConnection_, toplevelConnection_, focusConnection_;
 };
 
 }  // namespace narvo::frame

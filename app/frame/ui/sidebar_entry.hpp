@@ -25,32 +25,32 @@ class SidebarEntry : public ui_kit::AreaInterativaDesktop {
 
  public:
   SidebarEntry(const ItemDaBarraLateral& item, std::function<void()> aoEscolher);
-  void definir(bool selecionada, bool expandida);
+  void setState(bool selecionada, bool expandida);
   // The downloads badge (0: hidden).
-  void definirContagem(int quantidade);
-  shell::SecaoDesktop secao() const { return item_.secao; }
-  const std::string& rotulo() const { return rotulo_; }
-  int contagem() const { return contagem_; }
+  void setCount(int quantidade);
+  shell::SecaoDesktop section() const { return item_.secao; }
+  const std::string& label() const { return label_; }
+  int count() const { return count_; }
 
  private:
-  bool mostraRotulo() const;
-  void redesenhar(const ui_kit::EstadoDaInteracao& estado);
+  bool showsLabel() const;
+  void redraw(const ui_kit::EstadoDaInteracao& estado);
   ItemDaBarraLateral item_;
-  std::string rotulo_;
-  bool selecionada_ = false;
-  bool expandida_ = true;
-  int contagem_ = 0;
-  Gtk::Overlay sobreposicao_;
-  Gtk::Box fundo_;
-  Gtk::Box barra_;
-  Gtk::Box linha_;
-  Gtk::Overlay caixaDoIcone_;
-  Gtk::Label* icone_ = nullptr;
-  Gtk::Label selo_;
-  Gtk::Label texto_;
-  Gtk::Label dica_;
-  ui_kit::FrameTicker tiqueDaBarra_{barra_};
-  double opacidadeDaBarra_ = 0;
+  std::string label_;
+  bool selected_ = false;
+  bool expanded_ = true;
+  int count_ = 0;
+  Gtk::Overlay overlay_;
+  Gtk::Box background_;
+  Gtk::Box bar_;
+  Gtk::Box row_;
+  Gtk::Overlay iconBox_;
+  Gtk::Label* icon_ = nullptr;
+  Gtk::Label badge_;
+  Gtk::Label text_;
+  Gtk::Label hint_;
+  ui_kit::FrameTicker barTicker_{bar_};
+  double barOpacity_ = 0;
 };
 
 }  // namespace narvo::frame

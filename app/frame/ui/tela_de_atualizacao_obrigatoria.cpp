@@ -43,9 +43,9 @@ TelaDeAtualizacaoObrigatoria::TelaDeAtualizacaoObrigatoria(AcaoDeAtualizar acao,
   aviso_.definirLarguraMaxima(static_cast<int>(core::scaled(kLarguraMaximaDaAtualizacao)));
 
   ui_kit::ButtonOptions opcoes;
-  opcoes.rotulo = t->updateNowAction();
-  opcoes.icone = "system_update_alt";
-  opcoes.variante = ui_kit::VarianteDoBotao::primario;
+  opcoes.label = t->updateNowAction();
+  opcoes.icon = "system_update_alt";
+  opcoes.variant = ui_kit::VarianteDoBotao::primario;
   if (acao_) opcoes.onPressed = [this] { verificar(); };
   botao_ = Gtk::manage(new ui_kit::BotaoDesktop(std::move(opcoes)));
   botao_->set_name("botao-atualizar-agora");

@@ -61,10 +61,10 @@ TelaDeCarregamento::TelaDeCarregamento(LoadingDependencies deps, catalogue::Xtre
   ui_kit::estiloDoTexto(avisoEsgotado_, ui_kit::Cor{255, 180, 174, 1.0}, 13.5);
   esgotada_.pack_start(avisoEsgotado_, Gtk::PACK_SHRINK);
   ui_kit::ButtonOptions r;
-  r.rotulo = l10n::localizedOr(t, &l10n::GeneratedMessages::retryAction, "Tentar novamente");
-  r.icone = "refresh";
-  r.expandido = true;
-  r.onPressed = [this] { estado_.tentarDeNovo(); };
+  r.label = l10n::localizedOr(t, &l10n::GeneratedMessages::retryAction, "Tentar novamente");
+  r.icon = "refresh";
+  r.expanded = true;
+  r.onPressed = [this] { estado_.retry(); };
   auto* repetir = Gtk::manage(new ui_kit::BotaoDesktop(std::move(r)));
   repetir->set_name("carregamento_tentar_de_novo");
   esgotada_.pack_start(*repetir, Gtk::PACK_SHRINK);
@@ -73,9 +73,9 @@ TelaDeCarregamento::TelaDeCarregamento(LoadingDependencies deps, catalogue::Xtre
   add(*moldura);
 
   ui_kit::ButtonOptions o;
-  o.rotulo = l10n::localizedOr(t, &l10n::GeneratedMessages::closeAction, "Fechar");
-  o.icone = "close";
-  o.variante = ui_kit::VarianteDoBotao::fantasma;
+  o.label = l10n::localizedOr(t, &l10n::GeneratedMessages::closeAction, "Fechar");
+  o.icon = "close";
+  o.variant = ui_kit::VarianteDoBotao::fantasma;
   o.onPressed = [this] { estado_.pular(); };
   auto* fechar = Gtk::manage(new ui_kit::BotaoDesktop(std::move(o)));
   fechar->set_name("carregamento_fechar");
@@ -86,12 +86,12 @@ TelaDeCarregamento::TelaDeCarregamento(LoadingDependencies deps, catalogue::Xtre
   add_overlay(*fechar);
   show_all();
   ligacao_ = ui_kit::NotifierConnection(estado_.progressoExibido(), estado_.progressoExibido().addListener([this] { mostrar(); }));
-  estado_.aoMudarEsgotado = [this] { mostrarEsgotado(); };
+  estado_.onTimedOutChanged = [this] { mostrarEsgotado(); };
   mostrar();
 }
 
 void TelaDeCarregamento::mostrarEsgotado() {
-  if (estado_.esgotado()) {
+  if (estado_.timedOut()) {
     for (auto* filho : esgotada_.get_children()) filho->show_all();
     esgotada_.show();
   } else {
@@ -99,7 +99,7 @@ void TelaDeCarregamento::mostrarEsgotado() {
   }
 }
 
-TelaDeCarregamento::~TelaDeCarregamento() { ligacao_.desligar(); }
+TelaDeCarregamento::~TelaDeCarregamento() { ligacao_.disconnect(); }
 
 void TelaDeCarregamento::on_map() {
   Gtk::Overlay::on_map();

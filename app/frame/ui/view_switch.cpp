@@ -21,54 +21,54 @@ ViewSwitch::ViewSwitch() {
   set_vexpand(true);
   // A fade that cannot run (the view left the screen) ends at once.
   signal_unmap().connect([this] {
-    tique_.stop();
-    terminar();
+    ticker_.stop();
+    finish();
   });
 }
 
-ViewSwitch::~ViewSwitch() { limpar(); }
+ViewSwitch::~ViewSwitch() { clearViews(); }
 
-void ViewSwitch::limpar() {
-  tique_.stop();
-  if (saindo_) remove(*saindo_);
-  if (entrando_) remove(*entrando_);
-  saindo_.reset();
-  entrando_.reset();
+void ViewSwitch::clearViews() {
+  ticker_.stop();
+  if (outgoing_) remove(*outgoing_);
+  if (incoming_) remove(*incoming_);
+  outgoing_.reset();
+  incoming_.reset();
 }
 
-void ViewSwitch::trocar(std::string chave, std::unique_ptr<Gtk::Widget> vista) {
+void ViewSwitch::switchTo(std::string chave, std::unique_ptr<Gtk::Widget> vista) {
   if (!vista) vista = std::make_unique<Gtk::Box>();
-  const bool animar = entrando_ && get_mapped();
-  chave_ = std::move(chave);
-  tique_.stop();
-  terminar();
-  saindo_ = std::move(entrando_);
-  entrando_ = std::move(vista);
-  entrando_->set_hexpand(true);
-  entrando_->set_vexpand(true);
-  attach(*entrando_, 0, 0, 1, 1);
-  entrando_->show();
-  if (!animar || !saindo_) {
-    terminar();
+  const bool animar = incoming_ && get_mapped();
+  key_ = std::move(chave);
+  ticker_.stop();
+  finish();
+  outgoing_ = std::move(incoming_);
+  incoming_ = std::move(vista);
+  incoming_->set_hexpand(true);
+  incoming_->set_vexpand(true);
+  attach(*incoming_, 0, 0, 1, 1);
+  incoming_->show();
+  if (!animar || !outgoing_) {
+    finish();
     return;
   }
-  entrando_->set_opacity(0);
-  tique_.start([this](gint64 us) {
+  incoming_->set_opacity(0);
+  ticker_.start([this](gint64 us) {
     const double t = std::clamp(double(us) / double(kTrocaUs), 0.0, 1.0);
-    if (entrando_) entrando_->set_opacity(ui_kit::curvaDeSaida.transformar(t));
-    if (saindo_) saindo_->set_opacity(1.0 - t);
-    if (t >= 1.0) terminar();
+    if (incoming_) incoming_->set_opacity(ui_kit::curvaDeSaida.transformar(t));
+    if (outgoing_) outgoing_->set_opacity(1.0 - t);
+    if (t >= 1.0) finish();
     return t < 1.0;
   });
 }
 
-void ViewSwitch::terminar() {
-  if (saindo_) {
-    remove(*saindo_);
-    Glib::signal_idle().connect_once([vista = std::shared_ptr<Gtk::Widget>(std::move(saindo_))] {},
+void ViewSwitch::finish() {
+  if (outgoing_) {
+    remove(*outgoing_);
+    Glib::signal_idle().connect_once([vista = std::shared_ptr<Gtk::Widget>(std::move(outgoing_))] {},
                                      ui_kit::kAfterEventPriority);
   }
-  if (entrando_) entrando_->set_opacity(1.0);
+  if (incoming_) incoming_->set_opacity(1.0);
 }
 
 }  // namespace narvo::frame

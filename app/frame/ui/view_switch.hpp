@@ -15,20 +15,20 @@ class ViewSwitch : public Gtk::Grid {
  public:
   ViewSwitch();
   ~ViewSwitch() override;
-  void trocar(std::string chave, std::unique_ptr<Gtk::Widget> vista);
-  const std::string& chave() const { return chave_; }
-  Gtk::Widget* vista() const { return entrando_.get(); }
-  bool trocando() const { return tique_.running(); }
+  void switchTo(std::string chave, std::unique_ptr<Gtk::Widget> vista);
+  const std::string& key() const { return key_; }
+  Gtk::Widget* view() const { return incoming_.get(); }
+  bool switching() const { return ticker_.running(); }
 
  protected:
   // Frees both views now (before a derived view's own state goes).
-  void limpar();
+  void clearViews();
 
  private:
-  void terminar();
-  std::string chave_;
-  std::unique_ptr<Gtk::Widget> entrando_, saindo_;
-  ui_kit::FrameTicker tique_{*this};
+  void finish();
+  std::string key_;
+  std::unique_ptr<Gtk::Widget> incoming_, outgoing_;
+  ui_kit::FrameTicker ticker_{*this};
 };
 
 }  // namespace narvo::frame

@@ -67,7 +67,7 @@ core::Task<void> DownloadActions::confirmCancel(Gtk::Widget* contexto, DownloadI
   core::LifetimeToken vivo = ui_kit::widgetLifetime(*contexto);
   const ConfirmationTexts t = cancelConfirmation(item);
   ui_kit::ConfirmationOptions o;
-  o.destrutivo = true;
+  o.destructive = true;
   bool sim = co_await ui_kit::mostrarConfirmacao(contexto, t.title, t.message, t.confirmLabel, o);
   if (!sim) co_return;
   DownloadsProvider* fila = vivo ? downloadsOf(contexto) : DownloadsProvider::instance();
@@ -79,8 +79,8 @@ core::Task<void> DownloadActions::confirmDelete(Gtk::Widget* contexto, DownloadI
   if (confirm) {
     const ConfirmationTexts t = deleteConfirmation(item.displayName());
     ui_kit::ConfirmationOptions o;
-    o.destrutivo = true;
-    o.icone = "delete_outline";
+    o.destructive = true;
+    o.icon = "delete_outline";
     bool sim = co_await ui_kit::mostrarConfirmacao(contexto, t.title, t.message, t.confirmLabel, o);
     if (!sim) co_return;
   }

@@ -159,7 +159,7 @@ void DownloadTaskRow::montarBotoes() {
   listaDeBotoes_.clear();
   for (const auto& b : lista) {
     ui_kit::IconButtonOptions o;
-    o.icone = b.icon;
+    o.icon = b.icon;
     o.tooltip = b.tooltip;
     const DownloadCommand comando = b.command;
     o.onPressed = [this, comando] {

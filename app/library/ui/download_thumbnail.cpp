@@ -19,9 +19,9 @@ ui_kit::ImageOptions opcoesDaMiniatura(const DownloadItem& item, double largura)
   ui_kit::ImageOptions o;
   o.url = item.thumbnailUrl;
   o.largura = largura;
-  o.ajuste = ui_kit::ImageFit::cobrir;
+  o.ajuste = ui_kit::ImageFit::cover;
   o.raioDaBorda = 8;
-  o.marcador = marcadorDe(item);
+  o.marker = marcadorDe(item);
   return o;
 }
 

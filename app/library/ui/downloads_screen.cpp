@@ -88,11 +88,11 @@ DownloadsScreen::DownloadsScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), busca_
   ferramentas_.set_spacing(core::scaledPx(10));
   ferramentas_.set_no_show_all(true);
   ui_kit::FieldOptions oc;
-  oc.controlador = busca_;
-  oc.dica = screen_texts::searchHint();
-  oc.iconeDoPrefixo = "search";
-  oc.botaoDeLimpar = true;
-  oc.altura = 36;
+  oc.controller = busca_;
+  oc.hint = screen_texts::searchHint();
+  oc.prefixIcon = "search";
+  oc.clearButton = true;
+  oc.height = 36;
   oc.onChanged = [this](const std::string&) {
     if (auto* fila = downloadsOf(this)) atualizarConcluidos(splitDownloads(fila->items()).completed);
   };
@@ -247,9 +247,9 @@ void DownloadsScreen::atualizarAbas(const DownloadLists& listas) {
     ui_kit::discardChildren(chips_);
     auto chip = [&](DownloadsTab qual, const std::string& rotulo, std::size_t contagem) {
       ui_kit::ChipOptions o;
-      o.rotulo = rotulo;
-      o.selecionado = aba == qual;
-      o.textoFinal = contagem > 0 ? std::to_string(contagem) : "";
+      o.label = rotulo;
+      o.selected = aba == qual;
+      o.trailingText = contagem > 0 ? std::to_string(contagem) : "";
       o.onTap = [this, qual] { selectTab(qual); };
       auto* c = Gtk::manage(new ui_kit::ChipDesktop(o));
       chips_.pack_start(*c, Gtk::PACK_SHRINK);
@@ -383,8 +383,8 @@ core::Task<void> DownloadsScreen::openFolder() {
 core::Task<void> DownloadsScreen::confirmDeleteCompleted() {
   core::LifetimeToken vivo = ui_kit::widgetLifetime(*this);
   ui_kit::ConfirmationOptions o;
-  o.destrutivo = true;
-  o.icone = "delete_sweep";
+  o.destructive = true;
+  o.icon = "delete_sweep";
   bool sim = co_await ui_kit::mostrarConfirmacao(this, screen_texts::deleteAllTitle(), screen_texts::deleteAllMessage(),
                                                  screen_texts::deleteAll(), o);
   if (!sim || !vivo) co_return;
@@ -408,8 +408,8 @@ core::Task<void> DownloadsScreen::confirmDeleteCompleted() {
 core::Task<void> DownloadsScreen::confirmDeleteSeries(std::string titulo, std::vector<DownloadItem> itens) {
   const ConfirmationTexts t = deleteConfirmation(titulo);
   ui_kit::ConfirmationOptions o;
-  o.destrutivo = true;
-  o.icone = "delete_outline";
+  o.destructive = true;
+  o.icon = "delete_outline";
   bool sim = co_await ui_kit::mostrarConfirmacao(this, t.title, t.message, t.confirmLabel, o);
   if (!sim) co_return;
   DownloadsProvider* fila = downloadsOf(this);

@@ -20,7 +20,7 @@ void estiloDoCartao(Gtk::Widget& cartao, bool hover, const ui_kit::Cor& borda, d
 
 ui_kit::BotaoDeIconeDesktop* botaoDeIcone(const std::string& icone, const std::string& dica, std::function<void()> acao) {
   ui_kit::IconButtonOptions o;
-  o.icone = icone;
+  o.icon = icone;
   o.tooltip = dica;
   o.onPressed = std::move(acao);
   return Gtk::manage(new ui_kit::BotaoDeIconeDesktop(o));
@@ -29,10 +29,10 @@ ui_kit::BotaoDeIconeDesktop* botaoDeIcone(const std::string& icone, const std::s
 ui_kit::BotaoDesktop* botaoSecundario(const std::string& rotulo, const std::string& icone, std::function<void()> acao,
                                       ui_kit::VarianteDoBotao variante, bool compacto) {
   ui_kit::ButtonOptions o;
-  o.rotulo = rotulo;
-  o.icone = icone;
-  o.variante = variante;
-  o.compacto = compacto;
+  o.label = rotulo;
+  o.icon = icone;
+  o.variant = variante;
+  o.compact = compacto;
   o.onPressed = std::move(acao);
   return Gtk::manage(new ui_kit::BotaoDesktop(o));
 }

@@ -31,11 +31,11 @@ void EpisodeDownloadButton::reler() {
     const bool tinhaFoco = botao_ && botao_->has_focus();
     if (botao_) ui_kit::discardChild(*this, *botao_);
     ui_kit::IconButtonOptions o;
-    o.icone = estado_.icon;
+    o.icon = estado_.icon;
     o.tooltip = estado_.tooltip;
-    o.tamanho = 36;
-    o.tamanhoDoIcone = 20;
-    if (estado_.colour) o.corDoIcone = corDe(*estado_.colour);
+    o.size = 36;
+    o.iconSize = 20;
+    if (estado_.colour) o.iconColor = corDe(*estado_.colour);
     o.onPressed = [this] { depoisDoClique(*this, [this] { clicar(); }); };
     botao_ = Gtk::manage(new ui_kit::BotaoDeIconeDesktop(o));
     pack_start(*botao_, Gtk::PACK_SHRINK);

@@ -38,9 +38,9 @@ void MovieDownloadButton::reler() {
   MovieDownloadButtonState novo = movieDownloadButtonState(fila ? fila->findById(id_) : std::nullopt);
   if (!botao_) {
     ui_kit::ButtonOptions o;
-    o.rotulo = novo.label;
-    o.icone = novo.icon;
-    o.variante = ui_kit::VarianteDoBotao::secundario;
+    o.label = novo.label;
+    o.icon = novo.icon;
+    o.variant = ui_kit::VarianteDoBotao::secundario;
     o.onPressed = [this] { depoisDoClique(*this, [this] { clicar(); }); };
     botao_ = Gtk::manage(new ui_kit::BotaoDesktop(o));
     caixa_.pack_start(*botao_, Gtk::PACK_SHRINK);

@@ -9,15 +9,15 @@ namespace narvo::playback {
 namespace {
 
 core::Task<std::any> empurrarPlayer(ui_kit::DesktopNavigator* raiz, PlaybackRequest request) {
-  if (!raiz) raiz = ui_kit::DesktopNavigator::raiz();
+  if (!raiz) raiz = ui_kit::DesktopNavigator::root();
   if (!raiz) throw std::runtime_error("no root navigator to show the player on");
   ui_kit::PageOptions opcoes;
-  opcoes.transicao = ui_kit::PageTransition::esmaecer;
-  opcoes.duracaoDeEntradaMs = kEntradaDoPlayerMs;
-  opcoes.transicaoDeSaida = ui_kit::PageTransition::esmaecer;
-  opcoes.duracaoDeSaidaMs = kSaidaDoPlayerMs;
+  opcoes.transition = ui_kit::PageTransition::fade;
+  opcoes.enterDurationMs = kEntradaDoPlayerMs;
+  opcoes.exitTransition = ui_kit::PageTransition::fade;
+  opcoes.exitDurationMs = kSaidaDoPlayerMs;
   auto pagina = buildPlayerRoute(std::move(request));
-  return raiz->abrirPagina(kRotaDoPlayer, std::move(pagina), std::move(opcoes));
+  return raiz->openPage(kRotaDoPlayer, std::move(pagina), std::move(opcoes));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace narvo::playback {
 
 bool PlayerKeyOverlay::on_key_press_event(GdkEventKey* ev) {
-  if (auto* nav = ui_kit::DesktopNavigator::de(this); nav && nav->quantidadeDeModais() > 0) return false;
+  if (auto* nav = ui_kit::DesktopNavigator::of(this); nav && nav->modalCount() > 0) return false;
   if (handlePlayerKey(ev->keyval, shell::eventModifiers(ev->state))) return true;
   return Gtk::Overlay::on_key_press_event(ev);
 }

@@ -108,7 +108,7 @@ PlayerScreenView::PlayerScreenView(PlaybackRequest request, PlayerScreenViewOpti
   if (!d.releaseScreenOn) d.releaseScreenOn = [] { ScreenAwakeLock::instance().liberarTelaAcesa(); };
   if (!d.closePage) {
     d.closePage = [this] {
-      if (auto* nav = ui_kit::DesktopNavigator::de(this)) nav->fecharPagina(this);
+      if (auto* nav = ui_kit::DesktopNavigator::of(this)) nav->closePage(this);
     };
   }
   auto reconstruir = std::move(d.rebuild);

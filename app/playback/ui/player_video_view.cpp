@@ -70,8 +70,8 @@ class PlayerVideoView::Spinner : public Gtk::DrawingArea {
     cr->set_source_rgb(1, 1, 1);
     cr->set_line_width(stroke);
     cr->set_line_cap(Cairo::LINE_CAP_SQUARE);
-    cr->arc(get_allocated_width() / 2.0, get_allocated_height() / 2.0, (side - stroke) / 2, arc.inicio,
-            arc.inicio + arc.varredura);
+    cr->arc(get_allocated_width() / 2.0, get_allocated_height() / 2.0, (side - stroke) / 2, arc.start,
+            arc.start + arc.sweep);
     cr->stroke();
     return true;
   }
@@ -136,10 +136,10 @@ void PlayerVideoView::buildNotice() {
   ui_kit::estiloDoTexto(*text, kNoticeText, 12);
   column->pack_start(*text, Gtk::PACK_SHRINK);
   ui_kit::ButtonOptions o;
-  o.rotulo = t->retryAction();
-  o.icone = "refresh";
-  o.variante = ui_kit::VarianteDoBotao::secundario;
-  o.compacto = true;
+  o.label = t->retryAction();
+  o.icon = "refresh";
+  o.variant = ui_kit::VarianteDoBotao::secundario;
+  o.compact = true;
   o.onPressed = [this] { retry(); };
   retry_ = Gtk::manage(new ui_kit::BotaoDesktop(o));
   retry_->set_name("player-video-retry");

@@ -72,9 +72,9 @@ core::Task<void> DownloadsSection::clearDownloads() {
   core::LifetimeToken vivo = lifetime();
   auto t = textosDasAbas();
   ui_kit::ConfirmationOptions o;
-  o.icone = "delete_sweep";
-  o.destrutivo = true;
-  o.rotuloDeCancelar = t->backAction();
+  o.icon = "delete_sweep";
+  o.destructive = true;
+  o.cancelLabel = t->backAction();
   const bool sim = co_await ui_kit::mostrarConfirmacao(this, t->removeAllDownloadsQuestion(),
                                                        t->removeAllDownloadsDescription(), t->removeAllDownloads(), o);
   if (!sim || !vivo) co_return;
@@ -96,16 +96,16 @@ void DownloadsSection::build() {
   auto* pasta = Gtk::make_managed<SettingsGroup>(std::nullopt, t->downloadFolderChangeNote());
   auto* botoes = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(8));
   ui_kit::ButtonOptions mudar;
-  mudar.rotulo = t->changeDownloadFolder();
-  mudar.variante = ui_kit::VarianteDoBotao::secundario;
-  mudar.compacto = true;
+  mudar.label = t->changeDownloadFolder();
+  mudar.variant = ui_kit::VarianteDoBotao::secundario;
+  mudar.compact = true;
   mudar.onPressed = [this] { core::detach(changeFolder(), "DownloadsSection.changeFolder"); };
   auto* bMudar = Gtk::make_managed<ui_kit::BotaoDesktop>(std::move(mudar));
   bMudar->set_name("mudar_pasta");
   bMudar->set_valign(Gtk::ALIGN_CENTER);
   botoes->pack_start(*bMudar, Gtk::PACK_SHRINK);
   ui_kit::IconButtonOptions abrir;
-  abrir.icone = "folder_open";
+  abrir.icon = "folder_open";
   abrir.tooltip = t->openDownloadsFolder();
   if (folderPath_)
     abrir.onPressed = [caminho = *folderPath_] {

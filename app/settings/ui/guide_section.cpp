@@ -94,11 +94,11 @@ void GuideSection::preencherCartao() {
   textos->pack_start(*detalhe, Gtk::PACK_SHRINK);
   cartao->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);
   ui_kit::ButtonOptions recarregar;
-  recarregar.rotulo = carregando ? t->loadingStatus() : t->reloadGuideAction();
-  recarregar.icone = "refresh";
-  recarregar.variante = ui_kit::VarianteDoBotao::secundario;
-  recarregar.compacto = true;
-  recarregar.ocupado = carregando;
+  recarregar.label = carregando ? t->loadingStatus() : t->reloadGuideAction();
+  recarregar.icon = "refresh";
+  recarregar.variant = ui_kit::VarianteDoBotao::secundario;
+  recarregar.compact = true;
+  recarregar.busy = carregando;
   if (!carregando) recarregar.onPressed = [this] { applyGuideUrl(); };
   auto* botao = Gtk::make_managed<ui_kit::BotaoDesktop>(std::move(recarregar));
   botao->set_name("recarregar_guia");
@@ -115,11 +115,11 @@ void GuideSection::build() {
 
   auto* grupo = Gtk::make_managed<SettingsGroup>(t->guideDataSourceHeader(), t->epgAutoDetectHint());
   ui_kit::FieldOptions oc;
-  oc.controlador = campo_;
-  oc.rotulo = t->xmltvUrlLabel();
-  oc.dica = "https://\u2026";
-  oc.iconeDoPrefixo = "link";
-  oc.finalidade = Gtk::INPUT_PURPOSE_URL;
+  oc.controller = campo_;
+  oc.label = t->xmltvUrlLabel();
+  oc.hint = "https://\u2026";
+  oc.prefixIcon = "link";
+  oc.purpose = Gtk::INPUT_PURPOSE_URL;
   oc.onSubmitted = [this](const std::string&) { applyGuideUrl(); };
   auto* campo = Gtk::make_managed<ui_kit::CampoDeTextoDesktop>(std::move(oc));
   campo->set_name("caixa_do_guia");

@@ -205,7 +205,7 @@ core::Task<bool> ParentalControlSection::showPinDialog(std::string title, std::s
   o.mensagem = std::move(subtitle);
   o.verificar = std::move(verify);
   o.controleParental = provedor_;
-  if (provedor_) o.relogio = &provedor_->clock();
+  if (provedor_) o.clock = &provedor_->clock();
   core::Task<bool> dialogo = ui_kit::mostrarDialogoDePin(this, std::move(o));
   const bool aceito = co_await dialogo;
   co_return aceito;
@@ -288,9 +288,9 @@ core::Task<void> ParentalControlSection::resetPinFlow() {
   if (!vida) co_return;
   auto t = textosParentais();
   ui_kit::ConfirmationOptions opcoes;
-  opcoes.icone = "settings_backup_restore";
-  opcoes.destrutivo = true;
-  opcoes.rotuloDeCancelar = t->cancelAction();
+  opcoes.icon = "settings_backup_restore";
+  opcoes.destructive = true;
+  opcoes.cancelLabel = t->cancelAction();
   core::Task<bool> confirmacao =
       ui_kit::mostrarConfirmacao(this, t->parentalResetQuestion(), t->parentalResetWarning(), t->parentalResetConfirmAction(), opcoes);
   const bool confirmado = co_await confirmacao;

@@ -49,7 +49,7 @@ core::Task<bool> askParentalPin(Gtk::Widget* contexto) {
   opcoes.mensagem = textos.explicacao;
   opcoes.verificar = [controle](std::string pin) { return verificarCom(controle, std::move(pin)); };
   opcoes.controleParental = controle;
-  opcoes.relogio = &controle->clock();
+  opcoes.clock = &controle->clock();
   core::Task<bool> dialogo = ui_kit::mostrarDialogoDePin(contexto, std::move(opcoes));
   co_return co_await dialogo;
 }

@@ -151,9 +151,9 @@ Gtk::Box* ServerLoginScreen::montarFormulario(const Textos& t) {
   coluna->pack_start(*caixaDeVencida_, Gtk::PACK_SHRINK);
 
   ButtonOptions ob;
-  ob.rotulo = t.adicionar;
-  ob.icone = "add";
-  ob.expandido = true;
+  ob.label = t.adicionar;
+  ob.icon = "add";
+  ob.expanded = true;
   ob.onPressed = [this] { submit(); };
   botao_ = Gtk::manage(new BotaoDesktop(ob));
   botao_->set_name("botao-adicionar");
@@ -188,38 +188,38 @@ void ServerLoginScreen::montarCampos(Gtk::Box& coluna, const Textos& t) {
     atualizar();
   };
   FieldOptions op;
-  op.controlador = perfil_;
-  op.rotulo = t.perfil;
-  op.iconeDoPrefixo = "badge";
+  op.controller = perfil_;
+  op.label = t.perfil;
+  op.prefixIcon = "badge";
   op.autofocus = true;
-  op.finalidade = Gtk::INPUT_PURPOSE_NAME;
+  op.purpose = Gtk::INPUT_PURPOSE_NAME;
   op.onChanged = mudou;
   op.onSubmitted = [this](const std::string&) { campoUsuario_->entrada().grab_focus(); };
   campoPerfil_ = Gtk::manage(new CampoDeTextoDesktop(op));
   campoPerfil_->set_name("campo-perfil");
   FieldOptions ou;
-  ou.controlador = usuario_;
-  ou.rotulo = t.usuario;
-  ou.iconeDoPrefixo = "person";
+  ou.controller = usuario_;
+  ou.label = t.usuario;
+  ou.prefixIcon = "person";
   ou.onChanged = mudou;
   ou.onSubmitted = [this](const std::string&) { campoSenha_->entrada().grab_focus(); };
   campoUsuario_ = Gtk::manage(new CampoDeTextoDesktop(ou));
   campoUsuario_->set_name("campo-usuario");
   FieldOptions os;
-  os.controlador = senha_;
-  os.rotulo = t.senha;
-  os.iconeDoPrefixo = "lock";
-  os.senha = true;
-  os.finalidade = Gtk::INPUT_PURPOSE_PASSWORD;
+  os.controller = senha_;
+  os.label = t.senha;
+  os.prefixIcon = "lock";
+  os.password = true;
+  os.purpose = Gtk::INPUT_PURPOSE_PASSWORD;
   os.onChanged = mudou;
   os.onSubmitted = [this](const std::string&) { campoServidor_->entrada().grab_focus(); };
   campoSenha_ = Gtk::manage(new CampoDeTextoDesktop(os));
   campoSenha_->set_name("campo-senha");
   ui_kit::IconButtonOptions oc;
-  oc.icone = "content_paste";
+  oc.icon = "content_paste";
   oc.tooltip = t.colar;
-  oc.tamanho = 32;
-  oc.tamanhoDoIcone = 18;
+  oc.size = 32;
+  oc.iconSize = 18;
   oc.onPressed = [this] {
     auto viva = vida_.token();
     Gtk::Clipboard::get()->request_text([this, viva](const Glib::ustring& texto) {
@@ -229,14 +229,14 @@ void ServerLoginScreen::montarCampos(Gtk::Box& coluna, const Textos& t) {
   auto* botaoColar = Gtk::manage(new ui_kit::BotaoDeIconeDesktop(oc));
   botaoColar->set_name("botao-colar");
   FieldOptions ov;
-  ov.controlador = servidor_;
-  ov.rotulo = t.servidor;
-  ov.dica = t.dicaDoServidor;
-  ov.iconeDoPrefixo = "dns";
-  ov.finalidade = Gtk::INPUT_PURPOSE_URL;
+  ov.controller = servidor_;
+  ov.label = t.servidor;
+  ov.hint = t.dicaDoServidor;
+  ov.prefixIcon = "dns";
+  ov.purpose = Gtk::INPUT_PURPOSE_URL;
   ov.onChanged = mudou;
   ov.onSubmitted = [this](const std::string&) { submit(); };
-  ov.componenteFinal = botaoColar;
+  ov.trailing = botaoColar;
   campoServidor_ = Gtk::manage(new CampoDeTextoDesktop(ov));
   campoServidor_->set_name("campo-servidor");
   // No autofill service on this desktop: the purposes and hints are all the fields can say.
@@ -275,15 +275,15 @@ void ServerLoginScreen::montarPainelDeAjuda(const Textos& t) {
 
 void ServerLoginScreen::montarBotaoDoCanto(const Textos& t) {
   ButtonOptions oc2;
-  oc2.variante = ui_kit::VarianteDoBotao::fantasma;
-  oc2.compacto = true;
+  oc2.variant = ui_kit::VarianteDoBotao::fantasma;
+  oc2.compact = true;
   if (!o_.isFirstSource && o_.onBack) {
-    oc2.rotulo = t.voltar;
-    oc2.icone = "arrow_back";
+    oc2.label = t.voltar;
+    oc2.icon = "arrow_back";
     oc2.onPressed = [this] { o_.onBack(); };
   } else if (o_.isFirstSource && o_.onSkip) {
-    oc2.rotulo = t.pular;
-    oc2.icone = "arrow_forward";
+    oc2.label = t.pular;
+    oc2.icon = "arrow_forward";
     oc2.onPressed = [this] { o_.onSkip(); };
   }
   if (oc2.onPressed) {
@@ -392,9 +392,9 @@ core::Task<void> ServerLoginScreen::enviar(core::LifetimeToken viva) {
     aviso->set_name("texto-de-vencida");
     caixaDeVencida_->pack_start(*aviso, Gtk::PACK_SHRINK);
     ButtonOptions oc;
-    oc.rotulo = t.continuar;
-    oc.icone = "arrow_forward";
-    oc.expandido = true;
+    oc.label = t.continuar;
+    oc.icon = "arrow_forward";
+    oc.expanded = true;
     oc.onPressed = [this] {
       lerCampos();
       if (!formulario_->mudouDesdeAGuarda()) {

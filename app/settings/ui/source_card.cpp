@@ -82,10 +82,10 @@ SourceCard::SourceCard(catalogue::XtreamAccount account, SourceCardOptions o) : 
 
   if (!o.isActive) {
     ui_kit::ButtonOptions b;
-    b.rotulo = t->switchProfile();
-    b.icone = "swap_horiz";
-    b.variante = ui_kit::VarianteDoBotao::secundario;
-    b.compacto = true;
+    b.label = t->switchProfile();
+    b.icon = "swap_horiz";
+    b.variant = ui_kit::VarianteDoBotao::secundario;
+    b.compact = true;
     b.onPressed = o.onSwitch;
     auto* switchButton = Gtk::make_managed<ui_kit::BotaoDesktop>(std::move(b));
     switchButton->set_name("botao_trocar");
@@ -94,10 +94,10 @@ SourceCard::SourceCard(catalogue::XtreamAccount account, SourceCardOptions o) : 
     switchButton_ = switchButton;
   }
   ui_kit::ButtonOptions e;
-  e.rotulo = t->sourceEdit();
-  e.icone = "edit";
-  e.variante = ui_kit::VarianteDoBotao::fantasma;
-  e.compacto = true;
+  e.label = t->sourceEdit();
+  e.icon = "edit";
+  e.variant = ui_kit::VarianteDoBotao::fantasma;
+  e.compact = true;
   e.onPressed = o.onEdit;
   auto* editButton = Gtk::make_managed<ui_kit::BotaoDesktop>(std::move(e));
   editButton->set_name("botao_editar");

@@ -163,12 +163,12 @@ class ConteudoDoEditor : public Gtk::Box {
                      const std::string& icone, bool senha, bool autofocus, const char* nome) {
       b = Gtk::EntryBuffer::create(valor);
       FieldOptions o;
-      o.controlador = b;
-      o.rotulo = rotulo;
-      o.iconeDoPrefixo = icone;
-      o.senha = senha;
+      o.controller = b;
+      o.label = rotulo;
+      o.prefixIcon = icone;
+      o.password = senha;
       o.autofocus = autofocus;
-      if (senha) o.finalidade = Gtk::INPUT_PURPOSE_PASSWORD;
+      if (senha) o.purpose = Gtk::INPUT_PURPOSE_PASSWORD;
       auto* c = Gtk::manage(new CampoDeTextoDesktop(o));
       c->set_name(nome);
       esquerda->pack_start(*c, Gtk::PACK_SHRINK);
@@ -260,7 +260,7 @@ class ConteudoDoEditor : public Gtk::Box {
   void remover() { core::detach(removerNaTela(vida_.token()), "SourceEditorDialog.delete"); }
 
  private:
-  bool naTela(const core::LifetimeToken& viva) const { return viva && !contexto_->fechado(); }
+  bool naTela(const core::LifetimeToken& viva) const { return viva && !contexto_->closed(); }
 
   core::Task<void> salvarNaTela(core::LifetimeToken viva) {
     auto provedor = ui_kit::scopeOf(this).findOrNull<catalogue::XtreamProvider>();
@@ -271,12 +271,12 @@ class ConteudoDoEditor : public Gtk::Box {
     edicao_->endereco = endereco_->get_text();
     auto ctx = contexto_;
     core::Task<DesfechoDaEdicao> salvamento =
-        salvarEdicao(edicao_, provedor, [viva, ctx] { return viva && !ctx->fechado(); });
+        salvarEdicao(edicao_, provedor, [viva, ctx] { return viva && !ctx->closed(); });
     atualizar();
     const DesfechoDaEdicao d = co_await salvamento;
     if (!naTela(viva)) co_return;
     if (d == DesfechoDaEdicao::salvo) {
-      ctx->fechar();
+      ctx->close();
       ui_kit::mostrarAviso(textosDasFontes().salvo);
       co_return;
     }
@@ -289,15 +289,15 @@ class ConteudoDoEditor : public Gtk::Box {
     const TextosDasFontes t = textosDasFontes();
     const std::string nome = accountDisplayName(edicao_->conta);
     ui_kit::ConfirmationOptions oc;
-    oc.destrutivo = true;
+    oc.destructive = true;
     core::Task<bool> pergunta = ui_kit::mostrarConfirmacao(this, t.tituloDoRemover, perguntaDeRemover(nome), t.confirmarRemover, oc);
     const bool sim = co_await pergunta;
     if (!sim || !naTela(viva)) co_return;
     auto ctx = contexto_;
     core::Task<catalogue::AccountChange> remocao = provedor->removeAccount(edicao_->conta.id());
     co_await remocao;
-    if (!viva || ctx->fechado()) co_return;
-    ctx->fechar();
+    if (!viva || ctx->closed()) co_return;
+    ctx->close();
     ui_kit::mostrarAviso(avisoDeRemovido(nome));
   }
 
@@ -321,8 +321,8 @@ core::Task<void> confirmSignOut(Gtk::Widget* contexto) {
   auto auth = ui_kit::scopeOf(contexto).findOrNull<account::AuthProvider>();
   const TextosDasFontes t = textosDasFontes();
   ui_kit::ConfirmationOptions oc;
-  oc.destrutivo = true;
-  oc.icone = "logout";
+  oc.destructive = true;
+  oc.icon = "logout";
   core::Task<bool> pergunta = ui_kit::mostrarConfirmacao(contexto, t.tituloDoSair, t.mensagemDoSair, t.sair, oc);
   const bool sim = co_await pergunta;
   if (!sim || !auth) co_return;
@@ -337,37 +337,37 @@ core::Task<void> showSourceEditorDialog(Gtk::Widget* contexto, XtreamAccount con
     const TextosDasFontes t = textosDasFontes();
     auto* conteudo = Gtk::manage(new ConteudoDoEditor(ctx, conta));
     ButtonOptions or_;
-    or_.rotulo = t.remover;
-    or_.icone = "delete";
-    or_.variante = ui_kit::VarianteDoBotao::perigo;
+    or_.label = t.remover;
+    or_.icon = "delete";
+    or_.variant = ui_kit::VarianteDoBotao::perigo;
     or_.onPressed = [conteudo] { conteudo->remover(); };
     auto* remover = Gtk::manage(new BotaoDesktop(or_));
     remover->set_name("editor-remover");
     remover->set_hexpand(true);
     remover->set_halign(Gtk::ALIGN_START);
     ButtonOptions oc;
-    oc.rotulo = t.cancelar;
-    oc.variante = ui_kit::VarianteDoBotao::secundario;
-    oc.onPressed = [ctx] { ctx->fechar(); };
+    oc.label = t.cancelar;
+    oc.variant = ui_kit::VarianteDoBotao::secundario;
+    oc.onPressed = [ctx] { ctx->close(); };
     auto* cancelar = Gtk::manage(new BotaoDesktop(oc));
     cancelar->set_name("editor-cancelar");
     ButtonOptions os;
-    os.rotulo = t.salvar;
-    os.icone = "check";
+    os.label = t.salvar;
+    os.icon = "check";
     os.onPressed = [conteudo] { conteudo->salvar(); };
     auto* salvar = Gtk::manage(new BotaoDesktop(os));
     salvar->set_name("editor-salvar");
     conteudo->definirBotoes(remover, salvar);
     conteudo->atualizar();
     ui_kit::DialogOptions od;
-    od.titulo = t.tituloDoEditor;
-    od.subtitulo = t.subtituloDoEditor;
-    od.conteudo = conteudo;
-    od.acoes = {remover, cancelar, salvar};
-    od.larguraMaxima = 860;
-    od.icone = "edit";
-    od.conteudoRolavel = true;
-    od.botaoDeFechar = true;
+    od.title = t.tituloDoEditor;
+    od.subtitle = t.subtituloDoEditor;
+    od.content = conteudo;
+    od.actions = {remover, cancelar, salvar};
+    od.maxWidth = 860;
+    od.icon = "edit";
+    od.scrollableContent = true;
+    od.closeButton = true;
     return new ui_kit::DialogoDesktop(ctx, od);
   };
   core::Task<std::any> dialogo = ui_kit::mostrarDialogo(contexto, construtor);
@@ -433,10 +433,10 @@ SourcesScreen::SourcesScreen(std::shared_ptr<catalogue::XtreamProvider> provedor
   ui_kit::estiloDoTexto(*email_, ui_kit::paleta::textoSuave, 13);
   conta->pack_start(*email_, Gtk::PACK_SHRINK);
   ButtonOptions os;
-  os.rotulo = t.sair;
-  os.icone = "logout";
-  os.variante = ui_kit::VarianteDoBotao::fantasma;
-  os.compacto = true;
+  os.label = t.sair;
+  os.icon = "logout";
+  os.variant = ui_kit::VarianteDoBotao::fantasma;
+  os.compact = true;
   os.onPressed = [this] { core::detach(confirmSignOut(this), "SourcesScreen.signOut"); };
   auto* sair = Gtk::manage(new BotaoDesktop(os));
   sair->set_name("botao-sair");
@@ -519,10 +519,10 @@ void SourcesScreen::reconstruir() {
   if (provedor_->isSyncingAccounts()) spinner_->start(); else spinner_->stop();
   ui_kit::discardChildren(*cantoDeGestao_);
   ButtonOptions og;
-  og.rotulo = gestao_ ? t.concluir : t.gerenciar;
-  og.icone = gestao_ ? "check" : "edit";
-  og.variante = gestao_ ? ui_kit::VarianteDoBotao::claro : ui_kit::VarianteDoBotao::secundario;
-  og.compacto = true;
+  og.label = gestao_ ? t.concluir : t.gerenciar;
+  og.icon = gestao_ ? "check" : "edit";
+  og.variant = gestao_ ? ui_kit::VarianteDoBotao::claro : ui_kit::VarianteDoBotao::secundario;
+  og.compact = true;
   og.onPressed = [this] {
     auto viva = vida_.token();
     // Rebuilt after the click has finished with this button.
@@ -593,7 +593,7 @@ core::Task<void> SourcesScreen::deleteSource(XtreamAccount conta) {
   const TextosDasFontes t = textosDasFontes();
   const std::string nome = accountDisplayName(conta);
   ui_kit::ConfirmationOptions oc;
-  oc.destrutivo = true;
+  oc.destructive = true;
   core::Task<bool> pergunta = ui_kit::mostrarConfirmacao(this, t.tituloDoRemover, perguntaDeRemover(nome), t.confirmarRemover, oc);
   const bool sim = co_await pergunta;
   if (!sim || !viva) co_return;

@@ -38,15 +38,15 @@ void UpdateStatusRow::build() {
     trailing = giro;
   } else {
     ui_kit::ButtonOptions b;
-    b.compacto = true;
+    b.compact = true;
     if (state_.acao == LinhaDeAtualizacao::Acao::atualizar) {
-      b.rotulo = t->updateNowAction();
+      b.label = t->updateNowAction();
       b.onPressed = [a = actions_] {
         if (a) core::detach(a->mostrarAtualizacao(), "UpdateStatusRow.showDialog");
       };
     } else {
-      b.rotulo = t->checkForUpdates();
-      b.variante = ui_kit::VarianteDoBotao::secundario;
+      b.label = t->checkForUpdates();
+      b.variant = ui_kit::VarianteDoBotao::secundario;
       if (auto s = update_) b.onPressed = [s] { core::detach(s->procurarAtualizacao(true), "UpdateStatusRow.check"); };
     }
     auto* botao = Gtk::make_managed<ui_kit::BotaoDesktop>(std::move(b));

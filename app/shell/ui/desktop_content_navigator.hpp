@@ -14,8 +14,8 @@ class DesktopContentNavigator final : public PageNavigator {
  public:
   explicit DesktopContentNavigator(ui_kit::DesktopNavigator& navegador) : navegador_(navegador) {}
   core::Task<std::any> pushPage(PaginaPtr page) override;
-  void pop() override { navegador_.desempilhar(); }
-  void popToFirst() override { navegador_.voltarAtePrimeira(); }
+  void pop() override { navegador_.pop(); }
+  void popToFirst() override { navegador_.popToFirst(); }
 
  private:
   ui_kit::DesktopNavigator& navegador_;

@@ -16,14 +16,14 @@ DialogoDeAtalhos::DialogoDeAtalhos(ui_kit::DialogContextPtr contexto, const l10n
     : DialogoDesktop(std::move(contexto),
                      [&] {
                        ui_kit::DialogOptions d;
-                       d.titulo = textos.keyboardShortcutsTitle();
-                       d.conteudo = conteudo;
-                       d.larguraMaxima = 860;
-                       d.icone = "keyboard";
-                       d.corDoIcone = ui_kit::paleta::vermelhoDaMarca;
-                       d.conteudoRolavel = true;
-                       d.fechaComEscape = true;
-                       d.botaoDeFechar = true;
+                       d.title = textos.keyboardShortcutsTitle();
+                       d.content = conteudo;
+                       d.maxWidth = 860;
+                       d.icon = "keyboard";
+                       d.iconColor = ui_kit::paleta::vermelhoDaMarca;
+                       d.scrollableContent = true;
+                       d.closesOnEscape = true;
+                       d.closeButton = true;
                        return d;
                      }()),
       conteudo_(conteudo) {
@@ -31,12 +31,12 @@ DialogoDeAtalhos::DialogoDeAtalhos(ui_kit::DialogContextPtr contexto, const l10n
 }
 
 core::Task<void> mostrarAjudaDeAtalhos(Gtk::Widget* contexto) {
-  ui_kit::DesktopNavigator* navegador = ui_kit::DesktopNavigator::raiz();
-  if (!navegador) navegador = ui_kit::DesktopNavigator::de(contexto);
+  ui_kit::DesktopNavigator* navegador = ui_kit::DesktopNavigator::root();
+  if (!navegador) navegador = ui_kit::DesktopNavigator::of(contexto);
   if (!navegador) co_return;
   // The width the content will get (the dialog's 24 px from the window's sides, its own padding
   // and border), so the first frame already has the right layout.
-  const double larguraDoConteudo = std::min(860.0, navegador->larguraLogica() - 48) - 50;
+  const double larguraDoConteudo = std::min(860.0, navegador->logicalWidth() - 48) - 50;
   auto construtor = [larguraDoConteudo](ui_kit::DialogContextPtr c) -> Gtk::Widget* {
     auto textos = l10n::currentLocalizations();
     if (!textos) textos = l10n::lookupAppLocalizations(l10n::AppLocale("en"));

@@ -106,11 +106,11 @@ ui_kit::ZoomFollowingStyleSheet& folhaDoTema() {
 }
 }  // namespace
 
-void instalarTemaBase() { folhaDoTema().instalar(); }
+void instalarTemaBase() { folhaDoTema().install(); }
 
 void seguirZoomNoTema() {
   auto& folha = folhaDoTema();
-  if (folha.instalada() && std::abs(folha.zoomAplicado() - core::currentUiScale()) > 1e-9) folha.regenerar();
+  if (folha.installed() && std::abs(folha.appliedZoom() - core::currentUiScale()) > 1e-9) folha.regenerate();
 }
 
 }  // namespace narvo::shell

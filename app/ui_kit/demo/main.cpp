@@ -70,12 +70,12 @@ Gtk::Widget* paginaDoKit(BotaoDesktop*& focado) {
     auto* l = linha();
     auto mk = [&](bool acao, bool ocupado, bool compacto, const std::string& icone) {
       ButtonOptions o;
-      o.rotulo = nomes[v];
-      o.variante = variantes[v];
+      o.label = nomes[v];
+      o.variant = variantes[v];
       if (acao) o.onPressed = [] { mostrarAviso("Botão pressionado"); };
-      o.ocupado = ocupado;
-      o.compacto = compacto;
-      o.icone = icone;
+      o.busy = ocupado;
+      o.compact = compacto;
+      o.icon = icone;
       auto* b = Gtk::manage(new BotaoDesktop(o));
       l->pack_start(*b, Gtk::PACK_SHRINK);
       return b;
@@ -95,13 +95,13 @@ Gtk::Widget* paginaDoKit(BotaoDesktop*& focado) {
     auto* l = linha(16);
     auto icone = [&](const char* nome, bool acao, bool circular, bool sobre, int t, int ti, const char* forca) {
       IconButtonOptions o;
-      o.icone = nome;
+      o.icon = nome;
       o.tooltip = nome;
       if (acao) o.onPressed = [] {};
       o.circular = circular;
-      o.sobreImagem = sobre;
-      o.tamanho = t;
-      o.tamanhoDoIcone = ti;
+      o.overImage = sobre;
+      o.size = t;
+      o.iconSize = ti;
       auto* b = Gtk::manage(new BotaoDeIconeDesktop(o));
       if (forca) forcar(b, forca);
       l->pack_start(*b, Gtk::PACK_SHRINK);
@@ -113,19 +113,19 @@ Gtk::Widget* paginaDoKit(BotaoDesktop*& focado) {
     icone("favorite_border", true, true, true, 36, 20, nullptr);
     icone("more_vert", true, true, true, 36, 20, "hover");
     RoundButtonOptions r;
-    r.icone = "play_arrow";
+    r.icon = "play_arrow";
     r.onTap = [] {};
     l->pack_start(*Gtk::manage(new BotaoRedondoDesktop(r)), Gtk::PACK_SHRINK);
     RoundButtonOptions f;
-    f.icone = "favorite";
-    f.diametro = 32;
-    f.tamanhoDoIcone = 18;
-    f.claro = false;
-    f.corDoIcone = paleta::vermelhoDaMarca;
+    f.icon = "favorite";
+    f.diameter = 32;
+    f.iconSize = 18;
+    f.light = false;
+    f.iconColor = paleta::vermelhoDaMarca;
     f.onTap = [] {};
     l->pack_start(*Gtk::manage(new BotaoRedondoDesktop(f)), Gtk::PACK_SHRINK);
-    f.corDoIcone.reset();
-    f.icone = "favorite_border";
+    f.iconColor.reset();
+    f.icon = "favorite_border";
     l->pack_start(*Gtk::manage(new BotaoRedondoDesktop(f)), Gtk::PACK_SHRINK);
     col->pack_start(*l, Gtk::PACK_SHRINK);
   }
@@ -135,10 +135,10 @@ Gtk::Widget* paginaDoKit(BotaoDesktop*& focado) {
     auto* l = linha(10);
     auto chip = [&](const char* r, bool sel, const char* ic, const char* fim, const char* forca) {
       ChipOptions o;
-      o.rotulo = r;
-      o.selecionado = sel;
-      o.icone = ic ? ic : "";
-      o.textoFinal = fim ? fim : "";
+      o.label = r;
+      o.selected = sel;
+      o.icon = ic ? ic : "";
+      o.trailingText = fim ? fim : "";
       o.onTap = [] {};
       auto* c = Gtk::manage(new ChipDesktop(o));
       if (forca) forcar(c, forca);
@@ -175,27 +175,27 @@ Gtk::Widget* paginaDoKit(BotaoDesktop*& focado) {
       l->pack_start(*c, Gtk::PACK_SHRINK);
     };
     FieldOptions busca;
-    busca.controlador = Gtk::EntryBuffer::create("matrix");
-    busca.dica = "Buscar";
-    busca.iconeDoPrefixo = "search";
-    busca.botaoDeLimpar = true;
+    busca.controller = Gtk::EntryBuffer::create("matrix");
+    busca.hint = "Buscar";
+    busca.prefixIcon = "search";
+    busca.clearButton = true;
     campo(busca);
     FieldOptions senha;
-    senha.controlador = Gtk::EntryBuffer::create("segredo");
-    senha.rotulo = "Senha";
-    senha.iconeDoPrefixo = "lock_outline";
-    senha.senha = true;
+    senha.controller = Gtk::EntryBuffer::create("segredo");
+    senha.label = "Senha";
+    senha.prefixIcon = "lock_outline";
+    senha.password = true;
     campo(senha);
     FieldOptions erro;
-    erro.controlador = Gtk::EntryBuffer::create("nome@");
-    erro.rotulo = "E-mail";
-    erro.iconeDoPrefixo = "mail_outline";
-    erro.textoDeErro = "Informe um e-mail válido.";
+    erro.controller = Gtk::EntryBuffer::create("nome@");
+    erro.label = "E-mail";
+    erro.prefixIcon = "mail_outline";
+    erro.errorText = "Informe um e-mail válido.";
     campo(erro);
     FieldOptions off;
-    off.controlador = Gtk::EntryBuffer::create();
-    off.dica = "Desabilitado";
-    off.habilitado = false;
+    off.controller = Gtk::EntryBuffer::create();
+    off.hint = "Desabilitado";
+    off.enabled = false;
     campo(off);
     col->pack_start(*l, Gtk::PACK_SHRINK);
   }
@@ -210,9 +210,9 @@ Gtk::Widget* paginaDoKit(BotaoDesktop*& focado) {
   {
     auto* l = linha();
     ButtonOptions m;
-    m.rotulo = "Abrir menu";
-    m.variante = VarianteDoBotao::secundario;
-    m.icone = "more_horiz";
+    m.label = "Abrir menu";
+    m.variant = VarianteDoBotao::secundario;
+    m.icon = "more_horiz";
     auto* bm = Gtk::manage(new BotaoDesktop(m));
     bm->definirAcao([bm] { bm->abrirMenuNoCentro(); });
     l->pack_start(*bm, Gtk::PACK_SHRINK);
@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
     extra->pack_start(*achada->construir(nav, argumentos), Gtk::PACK_EXPAND_WIDGET);
     rolagem->add(*extra);
   }
-  nav.empurrar("/demo", std::move(pagina), PageTransition::nenhuma);
+  nav.push("/demo", std::move(pagina), PageTransition::none);
   janela.show_all();
   if (focado) focado->grab_focus();
 
@@ -310,7 +310,7 @@ int main(int argc, char** argv) {
         if (aviso) mostrarAviso("Adicionado à sua lista");
         if (dialogo) {
           ConfirmationOptions c;
-          c.destrutivo = true;
+          c.destructive = true;
           narvo::core::detach(mostrarConfirmacao(&nav, "Remover a conta?", "Os favoritos e o histórico desta conta "
                                                  "serão apagados deste computador.", "Remover", c),
                               "demo");

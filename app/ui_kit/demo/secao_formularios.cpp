@@ -100,8 +100,8 @@ Gtk::Widget* secaoFormularios(DesktopNavigator& nav, const std::vector<std::stri
   auto* resultado = Gtk::manage(new Gtk::Label(""));
   DesktopNavigator* navp = &nav;
   ButtonOptions b;
-  b.rotulo = "Open PIN dialog";
-  b.variante = VarianteDoBotao::secundario;
+  b.label = "Open PIN dialog";
+  b.variant = VarianteDoBotao::secundario;
   b.onPressed = [navp, bloqueio, resultado] { core::detach(abrirPin(navp, bloqueio, resultado), "demo PIN"); };
   auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
   linha->pack_start(*Gtk::manage(new BotaoDesktop(b)), Gtk::PACK_SHRINK);

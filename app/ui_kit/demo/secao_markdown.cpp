@@ -43,7 +43,7 @@ código em bloco <sem html>
 Gtk::Widget* secaoMarkdown(DesktopNavigator& nav, const std::vector<std::string>& argumentos) {
   auto* coluna = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
   coluna->pack_start(*tituloDaSecao("MARKDOWN"), Gtk::PACK_SHRINK);
-  auto* visao = Gtk::manage(new VisaoDeMarkdown(kAmostra, MarkdownSpacing::todos(22), hex(0x38BDF8)));
+  auto* visao = Gtk::manage(new VisaoDeMarkdown(kAmostra, MarkdownSpacing::all(22), hex(0x38BDF8)));
   visao->set_size_request(760, 560);
   coluna->pack_start(*visao, true, true);
 
@@ -55,8 +55,8 @@ Gtk::Widget* secaoMarkdown(DesktopNavigator& nav, const std::vector<std::string>
   for (Entrada e : {Entrada{"Termos", DocumentoLegal::termos}, Entrada{"Privacidade", DocumentoLegal::privacidade},
                     Entrada{"Direitos autorais", DocumentoLegal::direitosAutorais}}) {
     ButtonOptions o;
-    o.rotulo = e.rotulo;
-    o.variante = VarianteDoBotao::secundario;
+    o.label = e.rotulo;
+    o.variant = VarianteDoBotao::secundario;
     o.onPressed = [coluna, d = e.documento] { core::detach(mostrarDocumentoLegal(coluna, d), "demo"); };
     botoes->pack_start(*Gtk::manage(new BotaoDesktop(o)), Gtk::PACK_SHRINK);
   }

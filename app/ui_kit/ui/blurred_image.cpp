@@ -87,87 +87,87 @@ void pintarReduzida(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h,
 }  // namespace
 
 BlurredImage::BlurredImage(ImageOptions opcoes, double opacidade, double sigma)
-    : opcoes_(opcoes), opacidade_(opacidade), sigma_(sigma), imagem_(Gtk::manage(new ImagemDoConteudo(std::move(opcoes)))) {
+    : options_(opcoes), opacity_(opacidade), sigma_(sigma), image_(Gtk::manage(new ImagemDoConteudo(std::move(opcoes)))) {
   set_visible_window(false);
-  add(*imagem_);
-  imagem_->show();
+  add(*image_);
+  image_->show();
 }
 
 BlurredImage::~BlurredImage() {
-  redesenho_.disconnect();
+  redraw_.disconnect();
 }
 
-void BlurredImage::limparCache() { cacheDeDesfoques().clear(); }
+void BlurredImage::clearCache() { cacheDeDesfoques().clear(); }
 
 bool BlurredImage::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   // The inner image is never drawn directly: only through the blur.
   const double w = get_allocated_width(), h = get_allocated_height();
   if (w < 1 || h < 1) return true;
   const double sigma = core::scaled(sigma_);
-  if (imagem_->estado() == ImageState::imagem) {
+  if (image_->estado() == ImageState::image) {
     const gint64 agora = g_get_monotonic_time();
-    if (imagemChegouEm_ == 0) {
-      imagemChegouEm_ = agora;
-      redesenho_ = Glib::signal_timeout().connect(
+    if (imageArrivedAt_ == 0) {
+      imageArrivedAt_ = agora;
+      redraw_ = Glib::signal_timeout().connect(
           [this] {
             queue_draw();
             return false;
           },
           kEsperaDoFadeUs / 1000);
     }
-    if (agora - imagemChegouEm_ >= kEsperaDoFadeUs && desenharDoCache(cr, w, h, sigma)) return true;
+    if (agora - imageArrivedAt_ >= kEsperaDoFadeUs && drawFromCache(cr, w, h, sigma)) return true;
   }
-  desenharDesfocandoAgora(cr, w, h, sigma);
+  drawBlurringNow(cr, w, h, sigma);
   return true;
 }
 
-void BlurredImage::desenharDesfocandoAgora(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h,
+void BlurredImage::drawBlurringNow(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h,
                                               double sigma) {
   const auto r = reducaoPara(w, h, sigma);
   auto superficie = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, r.largura, r.altura);
   {
     auto c = Cairo::Context::create(superficie);
     c->scale(r.largura / w, r.altura / h);
-    gtk_widget_draw(GTK_WIDGET(imagem_->gobj()), c->cobj());
+    gtk_widget_draw(GTK_WIDGET(image_->gobj()), c->cobj());
   }
   superficie->flush();
   desfocarPixels(superficie->get_data(), r.largura, r.altura, superficie->get_stride(), 4, r.sigma);
   superficie->mark_dirty();
-  pintarReduzida(cr, w, h, r.largura, r.altura, opacidade_, [&] { cr->set_source(superficie, 0, 0); });
+  pintarReduzida(cr, w, h, r.largura, r.altura, opacity_, [&] { cr->set_source(superficie, 0, 0); });
 }
 
-bool BlurredImage::desenharDoCache(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma) {
-  const std::string chave = imagem_->urlPedida() + "@" + std::to_string(imagem_->larguraDeDecodificacao()) + "#" +
+bool BlurredImage::drawFromCache(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma) {
+  const std::string chave = image_->urlPedida() + "@" + std::to_string(image_->larguraDeDecodificacao()) + "#" +
                             std::to_string(int(w)) + "x" + std::to_string(int(h)) + "~" +
                             std::to_string(int(std::lround(sigma * 10)));
   PixbufRef pronta = cacheDeDesfoques().find(chave);
   if (!pronta) {
-    pedirDesfoque(chave, sigma);
-    desenhouCache_ = false;
+    requestBlur(chave, sigma);
+    drewCache_ = false;
     return false;
   }
-  pintarReduzida(cr, w, h, gdk_pixbuf_get_width(pronta.get()), gdk_pixbuf_get_height(pronta.get()), opacidade_,
+  pintarReduzida(cr, w, h, gdk_pixbuf_get_width(pronta.get()), gdk_pixbuf_get_height(pronta.get()), opacity_,
                  [&] { gdk_cairo_set_source_pixbuf(cr->cobj(), pronta.get(), 0, 0); });
-  desenhouCache_ = true;
+  drewCache_ = true;
   return true;
 }
 
-void BlurredImage::pedirDesfoque(const std::string& chave, double sigma) {
-  if (!pedido_.empty()) return;  // one at a time; the next draw asks for what is still missing
-  pedido_ = chave;
+void BlurredImage::requestBlur(const std::string& chave, double sigma) {
+  if (!pendingKey_.empty()) return;  // one at a time; the next draw asks for what is still missing
+  pendingKey_ = chave;
   // The inner image's own decoded picture (same address and decode width): no second decode.
-  core::detach(desfocar(chave, imagem_->imagemDecodificada(), get_allocated_width(), get_allocated_height(), sigma,
-                        vida_.token()),
+  core::detach(blur(chave, image_->imagemDecodificada(), get_allocated_width(), get_allocated_height(), sigma,
+                        lifetime_.token()),
                "ImagemDesfocada");
 }
 
-core::Task<void> BlurredImage::desfocar(std::string chave, PixbufRef origem, int w, int h, double sigma,
+core::Task<void> BlurredImage::blur(std::string chave, PixbufRef origem, int w, int h, double sigma,
                                            core::LifetimeToken vivo) {
   BlurRequest pedido;
   pedido.origem = std::move(origem);
   pedido.larguraDaCaixa = w;
   pedido.alturaDaCaixa = h;
-  pedido.topo = opcoes_.alinhamento == ImageAlignment::topoCentro;
+  pedido.topo = options_.alinhamento == ImageAlignment::topCenter;
   pedido.sigma = sigma;
   PixbufRef imagem;
   bool falhou = false;
@@ -179,7 +179,7 @@ core::Task<void> BlurredImage::desfocar(std::string chave, PixbufRef origem, int
   if (!vivo) co_return;
   if (imagem) cacheDeDesfoques().put(chave, imagem);
   // After a failure the live blur keeps being drawn; no retry for this picture.
-  pedido_ = (falhou || !imagem) ? std::string("falhou") : std::string();
+  pendingKey_ = (falhou || !imagem) ? std::string("falhou") : std::string();
   queue_draw();
 }
 

@@ -29,30 +29,30 @@ class BlurredImage : public Gtk::EventBox {
   BlurredImage(ImageOptions opcoes, double opacidade, double sigma);
   ~BlurredImage() override;
 
-  ImagemDoConteudo& imagem() { return *imagem_; }
+  ImagemDoConteudo& image() { return *image_; }
 
   // Blurred pictures kept for the process (least recently used go first).
-  static void limparCache();
+  static void clearCache();
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  void desenharDesfocandoAgora(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma);
-  bool desenharDoCache(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma);
-  void pedirDesfoque(const std::string& chave, double sigma);
-  core::Task<void> desfocar(std::string chave, PixbufRef origem, int w, int h, double sigma,
+  void drawBlurringNow(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma);
+  bool drawFromCache(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma);
+  void requestBlur(const std::string& chave, double sigma);
+  core::Task<void> blur(std::string chave, PixbufRef origem, int w, int h, double sigma,
                             core::LifetimeToken vivo);
 
-  ImageOptions opcoes_;
-  double opacidade_;
+  ImageOptions options_;
+  double opacity_;
   double sigma_;
-  ImagemDoConteudo* imagem_;  // managed child
-  gint64 imagemChegouEm_ = 0;
-  sigc::connection redesenho_;
-  bool desenhouCache_ = false;
-  std::string pedido_;  // the blur key being made
-  core::LifetimeGuard vida_;
+  ImagemDoConteudo* image_;  // managed child
+  gint64 imageArrivedAt_ = 0;
+  sigc::connection redraw_;
+  bool drewCache_ = false;
+  std::string pendingKey_;  // the blur key being made
+  core::LifetimeGuard lifetime_;
 };
 
 }  // namespace narvo::ui_kit

@@ -23,10 +23,10 @@ void corDoTextoPropria(Gtk::Widget& w, const Cor& cor) {
 BotaoDeIconeDesktop::BotaoDeIconeDesktop(IconButtonOptions opcoes) : b_(std::move(opcoes)) {
   addStyleClass(caixa_, "nv-botao-icone");
   if (b_.circular) addStyleClass(caixa_, "circular");
-  if (b_.sobreImagem) addStyleClass(caixa_, "sobre-imagem");
-  caixa_.set_size_request(core::scaledPx(b_.tamanho), core::scaledPx(b_.tamanho));
-  icone_ = criarIcone(b_.icone, b_.tamanhoDoIcone);
-  if (b_.corDoIcone) corDoTextoPropria(*icone_, *b_.corDoIcone);
+  if (b_.overImage) addStyleClass(caixa_, "sobre-imagem");
+  caixa_.set_size_request(core::scaledPx(b_.size), core::scaledPx(b_.size));
+  icone_ = criarIcone(b_.icon, b_.iconSize);
+  if (b_.iconColor) corDoTextoPropria(*icone_, *b_.iconColor);
   caixa_.set_center_widget(*icone_);
   add(caixa_);
   set_halign(Gtk::ALIGN_CENTER);

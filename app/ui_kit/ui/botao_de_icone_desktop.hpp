@@ -12,14 +12,14 @@
 namespace narvo::ui_kit {
 
 struct IconButtonOptions {
-  std::string icone;
+  std::string icon;
   std::string tooltip;
   std::function<void()> onPressed;
-  int tamanho = 36;
-  int tamanhoDoIcone = 20;
-  std::optional<Cor> corDoIcone;
+  int size = 36;
+  int iconSize = 20;
+  std::optional<Cor> iconColor;
   bool circular = false;
-  bool sobreImagem = false;
+  bool overImage = false;
 };
 
 class BotaoDeIconeDesktop : public AreaInterativaDesktop {

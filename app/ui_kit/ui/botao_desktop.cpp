@@ -10,25 +10,25 @@ namespace narvo::ui_kit {
 
 BotaoDesktop::BotaoDesktop(ButtonOptions opcoes) : b_(std::move(opcoes)), linha_(Gtk::ORIENTATION_HORIZONTAL) {
   addStyleClass(linha_, "nv-botao");
-  addStyleClass(linha_, nomeDaVariante(b_.variante));
-  if (b_.compacto) addStyleClass(linha_, "compacto");
-  linha_.set_spacing(core::scaledPx(b_.compacto ? 6 : 8));
-  linha_.set_halign(b_.expandido ? Gtk::ALIGN_FILL : Gtk::ALIGN_START);
-  set_halign(b_.expandido ? Gtk::ALIGN_FILL : Gtk::ALIGN_START);
+  addStyleClass(linha_, nomeDaVariante(b_.variant));
+  if (b_.compact) addStyleClass(linha_, "compacto");
+  linha_.set_spacing(core::scaledPx(b_.compact ? 6 : 8));
+  linha_.set_halign(b_.expanded ? Gtk::ALIGN_FILL : Gtk::ALIGN_START);
+  set_halign(b_.expanded ? Gtk::ALIGN_FILL : Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_CENTER);
-  auto* centro = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(b_.compacto ? 6 : 8)));
-  centro->set_hexpand(b_.expandido);
+  auto* centro = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(b_.compact ? 6 : 8)));
+  centro->set_hexpand(b_.expanded);
   centro->set_halign(Gtk::ALIGN_CENTER);
-  int tamIcone = b_.compacto ? 16 : 18;
+  int tamIcone = b_.compact ? 16 : 18;
   spinner_.set_size_request(core::scaledPx(16), core::scaledPx(16));
   spinner_.set_no_show_all(true);
   centro->pack_start(spinner_, Gtk::PACK_SHRINK);
-  if (!b_.icone.empty()) {
-    icone_ = criarIcone(b_.icone, tamIcone);
+  if (!b_.icon.empty()) {
+    icone_ = criarIcone(b_.icon, tamIcone);
     icone_->set_no_show_all(true);
     centro->pack_start(*icone_, Gtk::PACK_SHRINK);
   }
-  rotulo_.set_text(b_.rotulo);
+  rotulo_.set_text(b_.label);
   addStyleClass(rotulo_, "rotulo");
   rotulo_.set_ellipsize(Pango::ELLIPSIZE_END);
   rotulo_.set_single_line_mode(true);
@@ -41,15 +41,15 @@ BotaoDesktop::BotaoDesktop(ButtonOptions opcoes) : b_(std::move(opcoes)), linha_
 }
 
 void BotaoDesktop::aplicar() {
-  bool habilitado = b_.onPressed && !b_.ocupado;
+  bool habilitado = b_.onPressed && !b_.busy;
   InteractiveAreaOptions o;
   if (habilitado) o.onTap = b_.onPressed;
   o.enabled = habilitado;
   o.autofocus = b_.autofocus;
   o.cursor = habilitado ? "pointer" : "default";
-  o.semanticLabel = b_.rotulo;
+  o.semanticLabel = b_.label;
   definirOpcoes(std::move(o));
-  if (b_.ocupado) {
+  if (b_.busy) {
     spinner_.show();
     spinner_.start();
     if (icone_) icone_->hide();
@@ -61,21 +61,21 @@ void BotaoDesktop::aplicar() {
 }
 
 void BotaoDesktop::definirOcupado(bool ocupado) {
-  b_.ocupado = ocupado;
+  b_.busy = ocupado;
   aplicar();
 }
 
 void BotaoDesktop::definirRotulo(const std::string& rotulo) {
-  if (rotulo == b_.rotulo) return;
-  b_.rotulo = rotulo;
+  if (rotulo == b_.label) return;
+  b_.label = rotulo;
   rotulo_.set_text(rotulo);
   aplicar();
 }
 
 void BotaoDesktop::definirRotuloEIcone(const std::string& rotulo, const std::string& icone) {
   definirRotulo(rotulo);
-  if (icone_ && icone != b_.icone) {
-    b_.icone = icone;
+  if (icone_ && icone != b_.icon) {
+    b_.icon = icone;
     mostrarIcone(*icone_, icone);
   }
 }

@@ -12,13 +12,13 @@
 namespace narvo::ui_kit {
 
 struct ButtonOptions {
-  std::string rotulo;
+  std::string label;
   std::function<void()> onPressed;  // absent: disabled
-  std::string icone;
-  VarianteDoBotao variante = VarianteDoBotao::primario;
-  bool ocupado = false;     // a spinner in place of the icon; disabled
-  bool expandido = false;   // fills its row
-  bool compacto = false;
+  std::string icon;
+  VarianteDoBotao variant = VarianteDoBotao::primario;
+  bool busy = false;     // a spinner in place of the icon; disabled
+  bool expanded = false;   // fills its row
+  bool compact = false;
   bool autofocus = false;
 };
 

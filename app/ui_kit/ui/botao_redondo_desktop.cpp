@@ -14,7 +14,7 @@ namespace narvo::ui_kit {
 
 BotaoRedondoDesktop::BotaoRedondoDesktop(RoundButtonOptions opcoes) : b_(std::move(opcoes)) {
   // Room for the grown circle.
-  int lado = core::scaledPx(b_.diametro * 1.1);
+  int lado = core::scaledPx(b_.diameter * 1.1);
   desenho_.set_size_request(lado, lado);
   desenho_.signal_draw().connect(sigc::mem_fun(*this, &BotaoRedondoDesktop::desenhar), false);
   add(desenho_);
@@ -46,21 +46,21 @@ BotaoRedondoDesktop::BotaoRedondoDesktop(RoundButtonOptions opcoes) : b_(std::mo
 }
 
 void BotaoRedondoDesktop::definirCorDoIcone(std::optional<Cor> cor) {
-  b_.corDoIcone = cor;
+  b_.iconColor = cor;
   desenho_.queue_draw();
 }
 
 void BotaoRedondoDesktop::definirIcone(const std::string& icone) {
-  if (icone == b_.icone) return;
-  b_.icone = icone;
+  if (icone == b_.icon) return;
+  b_.icon = icone;
   desenho_.queue_draw();
 }
 
 bool BotaoRedondoDesktop::desenhar(const Cairo::RefPtr<Cairo::Context>& cr) {
-  Cor* corDada = b_.corDoIcone ? &*b_.corDoIcone : nullptr;
-  auto a = aparenciaDoBotaoRedondo(b_.claro, estado().hovered, corDada);
+  Cor* corDada = b_.iconColor ? &*b_.iconColor : nullptr;
+  auto a = aparenciaDoBotaoRedondo(b_.light, estado().hovered, corDada);
   double w = desenho_.get_allocated_width(), h = desenho_.get_allocated_height();
-  double r = core::scaled(b_.diametro) / 2 * escala_;
+  double r = core::scaled(b_.diameter) / 2 * escala_;
   cr->arc(w / 2, h / 2, r, 0, 2 * M_PI);
   definirCor(cr, a.fundo, a.fundo.alfa);
   cr->fill_preserve();
@@ -71,10 +71,10 @@ bool BotaoRedondoDesktop::desenhar(const Cairo::RefPtr<Cairo::Context>& cr) {
   } else {
     cr->begin_new_path();
   }
-  const ResolvedIcon icone = resolverIcone(b_.icone);
+  const ResolvedIcon icone = resolverIcone(b_.icon);
   auto layout = desenho_.create_pango_layout(icone.ligadura);
   Pango::FontDescription fd(familiaDaFace(icone.face));
-  fd.set_absolute_size(core::scaled(b_.tamanhoDoIcone) * escala_ * PANGO_SCALE);
+  fd.set_absolute_size(core::scaled(b_.iconSize) * escala_ * PANGO_SCALE);
   layout->set_font_description(fd);
   int lw = 0, lh = 0;
   layout->get_pixel_size(lw, lh);

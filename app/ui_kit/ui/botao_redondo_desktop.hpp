@@ -12,11 +12,11 @@
 namespace narvo::ui_kit {
 
 struct RoundButtonOptions {
-  std::string icone;
-  int diametro = 52;
-  int tamanhoDoIcone = 32;
-  bool claro = true;
-  std::optional<Cor> corDoIcone;
+  std::string icon;
+  int diameter = 52;
+  int iconSize = 32;
+  bool light = true;
+  std::optional<Cor> iconColor;
   std::function<void()> onTap;
 };
 
@@ -26,7 +26,7 @@ class BotaoRedondoDesktop : public AreaInterativaDesktop {
   explicit BotaoRedondoDesktop(RoundButtonOptions opcoes);
   void definirCorDoIcone(std::optional<Cor> cor);
   void definirIcone(const std::string& icone);
-  const std::string& icone() const { return b_.icone; }
+  const std::string& icone() const { return b_.icon; }
 
  private:
   bool desenhar(const Cairo::RefPtr<Cairo::Context>& cr);

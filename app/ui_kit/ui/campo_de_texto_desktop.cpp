@@ -13,12 +13,12 @@ CampoDeTextoDesktop::CampoDeTextoDesktop(FieldOptions o)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       o_(std::move(o)),
       caixa_(Gtk::ORIENTATION_HORIZONTAL, 0),
-      entrada_(o_.controlador),
+      entrada_(o_.controller),
       erro_(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(6)) {
   set_valign(Gtk::ALIGN_START);
   set_hexpand(false);  // the entry's expansion stays inside; owners that want it wider say so
-  if (!o_.rotulo.empty()) {
-    auto* r = Gtk::manage(new Gtk::Label(o_.rotulo));
+  if (!o_.label.empty()) {
+    auto* r = Gtk::manage(new Gtk::Label(o_.label));
     r->get_style_context()->add_class("nv-rotulo-do-campo");
     r->set_xalign(0);
     r->set_margin_start(core::scaledPx(2));
@@ -26,9 +26,9 @@ CampoDeTextoDesktop::CampoDeTextoDesktop(FieldOptions o)
     pack_start(*r, Gtk::PACK_SHRINK);
   }
   caixa_.get_style_context()->add_class("nv-campo");
-  caixa_.set_size_request(-1, core::scaledPx(o_.altura));
-  if (!o_.iconeDoPrefixo.empty()) {
-    prefixo_ = criarIcone(o_.iconeDoPrefixo, 18);
+  caixa_.set_size_request(-1, core::scaledPx(o_.height));
+  if (!o_.prefixIcon.empty()) {
+    prefixo_ = criarIcone(o_.prefixIcon, 18);
     prefixo_->get_style_context()->add_class("prefixo");
     prefixo_->set_margin_end(core::scaledPx(10));
     caixa_.pack_start(*prefixo_, Gtk::PACK_SHRINK);
@@ -39,7 +39,7 @@ CampoDeTextoDesktop::CampoDeTextoDesktop(FieldOptions o)
   montarErro();
   ligarEntrada();
   show_all();
-  definirErro(o_.textoDeErro);
+  definirErro(o_.errorText);
 }
 
 void CampoDeTextoDesktop::montarEntrada() {
@@ -47,40 +47,40 @@ void CampoDeTextoDesktop::montarEntrada() {
   entrada_.set_width_chars(1);  // the field is as wide as its owner makes it, not as the text
   entrada_.set_hexpand(true);
   entrada_.set_valign(Gtk::ALIGN_CENTER);
-  entrada_.set_placeholder_text(o_.dica);
-  entrada_.set_input_purpose(o_.senha ? Gtk::INPUT_PURPOSE_PASSWORD : o_.finalidade);
-  entrada_.set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | (o_.senha ? Gtk::INPUT_HINT_NO_EMOJI : Gtk::INPUT_HINT_NONE));
+  entrada_.set_placeholder_text(o_.hint);
+  entrada_.set_input_purpose(o_.password ? Gtk::INPUT_PURPOSE_PASSWORD : o_.purpose);
+  entrada_.set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | (o_.password ? Gtk::INPUT_HINT_NO_EMOJI : Gtk::INPUT_HINT_NONE));
   entrada_.set_invisible_char(U'•');
-  entrada_.set_visibility(!o_.senha);
-  entrada_.set_sensitive(o_.habilitado);
+  entrada_.set_visibility(!o_.password);
+  entrada_.set_sensitive(o_.enabled);
   entrada_.set_activates_default(false);
-  if (o_.comprimentoMaximo) entrada_.set_max_length(*o_.comprimentoMaximo);
+  if (o_.maxLength) entrada_.set_max_length(*o_.maxLength);
   caixa_.pack_start(entrada_, true, true);
 }
 
 // The clear and reveal buttons and the owner's trailing widget, after the entry.
 void CampoDeTextoDesktop::montarBotoes() {
   IconButtonOptions l;
-  l.icone = "close";
+  l.icon = "close";
   l.tooltip = textosDoKit().limpar;
-  l.tamanho = 26;
-  l.tamanhoDoIcone = 16;
+  l.size = 26;
+  l.iconSize = 16;
   l.onPressed = [this] {
-    o_.controlador->set_text("");
+    o_.controller->set_text("");
     if (o_.onChanged) o_.onChanged("");
     entrada_.grab_focus();
   };
-  if (o_.botaoDeLimpar) {
+  if (o_.clearButton) {
     limpar_ = Gtk::manage(new BotaoDeIconeDesktop(l));
     limpar_->set_no_show_all(true);
     caixa_.pack_start(*limpar_, Gtk::PACK_SHRINK);
   }
-  if (o_.senha) {
+  if (o_.password) {
     IconButtonOptions r;
-    r.icone = "visibility";
+    r.icon = "visibility";
     r.tooltip = textosDoKit().mostrarSenha;
-    r.tamanho = 28;
-    r.tamanhoDoIcone = 18;
+    r.size = 28;
+    r.iconSize = 18;
     r.onPressed = [this] {
       oculto_ = !oculto_;
       entrada_.set_visibility(!oculto_);
@@ -90,7 +90,7 @@ void CampoDeTextoDesktop::montarBotoes() {
     revelar_ = Gtk::manage(new BotaoDeIconeDesktop(r));
     caixa_.pack_start(*revelar_, Gtk::PACK_SHRINK);
   }
-  if (o_.componenteFinal) caixa_.pack_start(*o_.componenteFinal, Gtk::PACK_SHRINK);
+  if (o_.trailing) caixa_.pack_start(*o_.trailing, Gtk::PACK_SHRINK);
 }
 
 // The hover area around the box, which draws the field's hover state.
@@ -148,14 +148,14 @@ void CampoDeTextoDesktop::ligarEntrada() {
         return false;  // reaches the enclosing handlers (a dialog's Escape, for one)
       },
       false);
-  if (o_.filtro || o_.formatador) {
+  if (o_.filter || o_.formatter) {
     entrada_.signal_insert_text().connect(
         [this](const Glib::ustring& texto, int* posicao) {
           if (inserindo_) return;
           Glib::ustring aceito;
           for (auto c : texto)
-            if (!o_.filtro || o_.filtro(c)) aceito += c;
-          if (o_.formatador) aceito = o_.formatador(aceito);
+            if (!o_.filter || o_.filter(c)) aceito += c;
+          if (o_.formatter) aceito = o_.formatter(aceito);
           if (aceito == texto) return;
           entrada_.signal_insert_text().emission_stop();
           inserindo_ = true;
@@ -178,7 +178,7 @@ void CampoDeTextoDesktop::ligarEntrada() {
 }
 
 void CampoDeTextoDesktop::definirErro(const std::string& texto) {
-  o_.textoDeErro = texto;
+  o_.errorText = texto;
   textoDoErro_.set_text(texto);
   erro_.set_visible(!texto.empty());
   atualizar();
@@ -189,11 +189,11 @@ bool CampoDeTextoDesktop::botaoDeLimparVisivel() const { return limpar_ && limpa
 void CampoDeTextoDesktop::atualizar() {
   auto ctx = caixa_.get_style_context();
   auto alternar = [&](const char* c, bool v) { v ? ctx->add_class(c) : ctx->remove_class(c); };
-  alternar("erro", !o_.textoDeErro.empty());
+  alternar("erro", !o_.errorText.empty());
   alternar("foco", entrada_.has_focus());
   alternar("hover", hovered_);
-  alternar("desabilitado", !o_.habilitado);
-  if (limpar_) limpar_->set_visible(o_.habilitado && !entrada_.get_text().empty());
+  alternar("desabilitado", !o_.enabled);
+  if (limpar_) limpar_->set_visible(o_.enabled && !entrada_.get_text().empty());
 }
 
 }  // namespace narvo::ui_kit

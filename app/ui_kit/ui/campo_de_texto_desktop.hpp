@@ -17,25 +17,25 @@ namespace narvo::ui_kit {
 class BotaoDeIconeDesktop;
 
 struct FieldOptions {
-  Glib::RefPtr<Gtk::EntryBuffer> controlador;  // required
-  std::string rotulo;
-  std::string dica;
-  std::string iconeDoPrefixo;
-  std::string textoDeErro;  // non-empty: in error
-  bool senha = false;
+  Glib::RefPtr<Gtk::EntryBuffer> controller;  // required
+  std::string label;
+  std::string hint;
+  std::string prefixIcon;
+  std::string errorText;  // non-empty: in error
+  bool password = false;
   bool autofocus = false;
-  bool habilitado = true;
-  Gtk::InputPurpose finalidade = Gtk::INPUT_PURPOSE_FREE_FORM;  // e-mail, number, ...
+  bool enabled = true;
+  Gtk::InputPurpose purpose = Gtk::INPUT_PURPOSE_FREE_FORM;  // e-mail, number, ...
   std::function<void(const std::string&)> onChanged;
   std::function<void(const std::string&)> onSubmitted;
   std::function<void()> onEscape;
-  bool botaoDeLimpar = false;
-  std::function<bool(gunichar)> filtro;  // typed characters it refuses are dropped
+  bool clearButton = false;
+  std::function<bool(gunichar)> filter;  // typed characters it refuses are dropped
   // Rewrites typed or pasted text (after the filter) before it is inserted.
-  std::function<std::string(const std::string&)> formatador;
-  std::optional<int> comprimentoMaximo;
-  Gtk::Widget* componenteFinal = nullptr;
-  int altura = 38;
+  std::function<std::string(const std::string&)> formatter;
+  std::optional<int> maxLength;
+  Gtk::Widget* trailing = nullptr;
+  int height = 38;
 };
 
 namespace test {

@@ -22,9 +22,9 @@ CapaDosDetalhes::CapaDosDetalhes(std::optional<std::string> url, std::string tit
   ImageOptions o;
   o.url = std::move(url);
   o.largura = 240;
-  o.ajuste = ImageFit::cobrir;
-  o.alinhamento = ImageAlignment::centro;
-  o.marcador = {.titulo = std::move(titulo), .icone = "movie", .mostrarIniciais = true};
+  o.ajuste = ImageFit::cover;
+  o.alinhamento = ImageAlignment::center;
+  o.marker = {.titulo = std::move(titulo), .icone = "movie", .mostrarIniciais = true};
   o.raioDaBorda = core::scaled(14);
   imagem_ = Gtk::manage(new ImagemDoConteudo(std::move(o)));
   pilha_.add(*imagem_);

@@ -10,17 +10,17 @@ namespace narvo::ui_kit {
 
 ChipDesktop::ChipDesktop(ChipOptions opcoes) : linha_(Gtk::ORIENTATION_HORIZONTAL) {
   addStyleClass(linha_, "nv-chip");
-  if (opcoes.selecionado) addStyleClass(linha_, "selecionado");
-  if (!opcoes.icone.empty()) {
-    auto* i = criarIcone(opcoes.icone, 15);
+  if (opcoes.selected) addStyleClass(linha_, "selecionado");
+  if (!opcoes.icon.empty()) {
+    auto* i = criarIcone(opcoes.icon, 15);
     i->set_margin_end(core::scaledPx(6));
     linha_.pack_start(*i, Gtk::PACK_SHRINK);
   }
-  auto* r = Gtk::manage(new Gtk::Label(opcoes.rotulo));
+  auto* r = Gtk::manage(new Gtk::Label(opcoes.label));
   addStyleClass(*r, "rotulo");
   linha_.pack_start(*r, Gtk::PACK_SHRINK);
-  if (!opcoes.textoFinal.empty()) {
-    auto* t = Gtk::manage(new Gtk::Label(opcoes.textoFinal));
+  if (!opcoes.trailingText.empty()) {
+    auto* t = Gtk::manage(new Gtk::Label(opcoes.trailingText));
     addStyleClass(*t, "contagem");
     t->set_margin_start(core::scaledPx(7));
     linha_.pack_start(*t, Gtk::PACK_SHRINK);
@@ -30,7 +30,7 @@ ChipDesktop::ChipDesktop(ChipOptions opcoes) : linha_(Gtk::ORIENTATION_HORIZONTA
   set_valign(Gtk::ALIGN_CENTER);
   InteractiveAreaOptions o;
   o.onTap = opcoes.onTap;
-  o.semanticLabel = opcoes.rotulo;
+  o.semanticLabel = opcoes.label;
   definirOpcoes(std::move(o));
   definirAnel(AnelDeFocoDesktop{16, 1, 2});
   show_all();

@@ -9,11 +9,11 @@
 namespace narvo::ui_kit {
 
 struct ChipOptions {
-  std::string rotulo;
-  bool selecionado = false;
+  std::string label;
+  bool selected = false;
   std::function<void()> onTap;
-  std::string icone;
-  std::string textoFinal;  // typically a count
+  std::string icon;
+  std::string trailingText;  // typically a count
 };
 
 class ChipDesktop : public AreaInterativaDesktop {

@@ -29,31 +29,31 @@ class DesktopMessenger : public Gtk::Revealer {
   DesktopMessenger();
   ~DesktopMessenger() override;
 
-  void mostrar(const std::string& mensagem, OpcoesDoAviso opcoes);
+  void showMessage(const std::string& mensagem, OpcoesDoAviso opcoes);
 
  private:
-  struct Aviso {
-    std::string mensagem;
-    OpcoesDoAviso opcoes;
+  struct Toast {
+    std::string message;
+    OpcoesDoAviso options;
   };
-  void esconderAtual();
-  void mostrarProximo();
-  void aoTerminarTransicao();
+  void hideCurrent();
+  void showNext();
+  void onTransitionDone();
 
-  Gtk::Box caixa_;
-  Gtk::Label* icone_ = nullptr;
-  Gtk::Label mensagem_;
-  std::deque<Aviso> fila_;
-  bool visivel_ = false;
-  bool saindo_ = false;
-  sigc::connection temporizador_;
-  sigc::connection transicao_;
+  Gtk::Box box_;
+  Gtk::Label* icon_ = nullptr;
+  Gtk::Label message_;
+  std::deque<Toast> queue_;
+  bool visible_ = false;
+  bool leaving_ = false;
+  sigc::connection timer_;
+  sigc::connection transition_;
 };
 
 // The application-wide key of the toast messenger: the root navigator installs its messenger
 // here while it exists.
 struct MessengerKey {
-  DesktopMessenger* atual = nullptr;
+  DesktopMessenger* current = nullptr;
 };
 MessengerKey& chaveDoMensageiroGlobal();
 

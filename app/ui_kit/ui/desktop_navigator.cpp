@@ -32,36 +32,36 @@ class ModalRoute : public Gtk::EventBox {
  public:
   ModalRoute(DesktopNavigator& nav, std::unique_ptr<Gtk::Widget> conteudo, ModalRouteOptions opcoes,
             std::function<void(std::any)> aoFechar)
-      : nav_(nav), conteudo_(std::move(conteudo)), opcoes_(opcoes), aoFechar_(std::move(aoFechar)) {
+      : nav_(nav), content_(std::move(conteudo)), options_(opcoes), onClosed_(std::move(aoFechar)) {
     set_visible_window(false);
     set_above_child(false);
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK | Gdk::SCROLL_MASK);
-    get_accessible()->set_name(opcoes_.rotuloDaBarreira);
-    add(*conteudo_);
+    get_accessible()->set_name(options_.barrierLabel);
+    add(*content_);
     set_opacity(0);
     show_all();
   }
   ~ModalRoute() override {
-    if (anteriorComFoco_)
-      g_object_remove_weak_pointer(G_OBJECT(anteriorComFoco_), reinterpret_cast<gpointer*>(&anteriorComFoco_));
-    tique_.stop();
+    if (previousFocus_)
+      g_object_remove_weak_pointer(G_OBJECT(previousFocus_), reinterpret_cast<gpointer*>(&previousFocus_));
+    ticker_.stop();
     if (gobj()) remove();
   }
 
-  bool recusaVoltar() const { return opcoes_.recusaVoltar; }
+  bool refusesBack() const { return options_.refusesBack; }
 
   // `anterior`: what held focus before the route opened; it gets focus back when it closes.
-  void entrar(Gtk::Widget* anterior) {
+  void enter(Gtk::Widget* anterior) {
     if (anterior) {
-      anteriorComFoco_ = anterior->gobj();
-      g_object_add_weak_pointer(G_OBJECT(anteriorComFoco_), reinterpret_cast<gpointer*>(&anteriorComFoco_));
+      previousFocus_ = anterior->gobj();
+      g_object_add_weak_pointer(G_OBJECT(previousFocus_), reinterpret_cast<gpointer*>(&previousFocus_));
     }
-    animar(true, [] {});
+    animate(true, [] {});
     // Keys reach the route once something inside it holds focus: ahead of the redraws, which
     // under a playing video would otherwise hold this off long enough to lose the first keys.
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { focarDentro(); }, *this), Glib::PRIORITY_HIGH_IDLE);
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { focusInside(); }, *this), Glib::PRIORITY_HIGH_IDLE);
   }
-  void focarDentro() {
+  void focusInside() {
     auto* top = dynamic_cast<Gtk::Window*>(nav_.get_toplevel());
     auto* f = top ? top->get_focus() : nullptr;
     if (f && (f == this || f->is_ancestor(*this))) return;
@@ -72,17 +72,17 @@ class ModalRoute : public Gtk::EventBox {
     grab_focus();
   }
 
-  void fechar(std::any valor) {
-    if (fechando_) return;
-    fechando_ = true;
+  void close(std::any valor) {
+    if (closing_) return;
+    closing_ = true;
     // The route leaves the layer before its value is delivered: an action that opens a new
     // dialog opens it over the screen, not over this route.
     set_sensitive(false);
-    animar(false, [this, valor = std::move(valor)]() mutable {
-      auto cb = std::move(aoFechar_);
-      GtkWidget* anterior = anteriorComFoco_;
+    animate(false, [this, valor = std::move(valor)]() mutable {
+      auto cb = std::move(onClosed_);
+      GtkWidget* anterior = previousFocus_;
       if (anterior) g_object_ref(anterior);
-      nav_.removerModalAgora(this);  // destroys this
+      nav_.removeModalNow(this);  // destroys this
       if (anterior) {
         // A text field gets its caret back, not its text selected: typing goes on after a menu.
         if (gtk_widget_get_mapped(anterior) && GTK_IS_ENTRY(anterior))
@@ -94,18 +94,18 @@ class ModalRoute : public Gtk::EventBox {
       if (cb) cb(std::move(valor));
     });
   }
-  bool fechando() const { return fechando_; }
+  bool closing() const { return closing_; }
   // The navigator goes away with this route open, or still fading out: its caller learns it
   // closed without a value.
-  void abandonar() {
-    fechando_ = true;
-    tique_.stop();
-    if (auto cb = std::move(aoFechar_)) cb(std::any{});
+  void abandon() {
+    closing_ = true;
+    ticker_.stop();
+    if (auto cb = std::move(onClosed_)) cb(std::any{});
   }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    const auto& c = opcoes_.corDaBarreira;
+    const auto& c = options_.barrierColor;
     definirCor(cr, c, c.alfa);
     cr->paint();
     return Gtk::EventBox::on_draw(cr);
@@ -113,7 +113,7 @@ class ModalRoute : public Gtk::EventBox {
   bool on_button_press_event(GdkEventButton* ev) override {
     // Presses the content lets through (a row's tap target records them and lets them rise)
     // reach the route as well, so only a press outside the visible surface dismisses it.
-    if (ev->type == GDK_BUTTON_PRESS && opcoes_.barreiraDispensavel && !dentroDaSuperficie(*ev)) fechar({});
+    if (ev->type == GDK_BUTTON_PRESS && options_.barrierDismissible && !insideSurface(*ev)) close({});
     return true;  // nothing below a modal route receives the pointer
   }
   bool on_button_release_event(GdkEventButton*) override { return true; }
@@ -122,12 +122,12 @@ class ModalRoute : public Gtk::EventBox {
     if (Gtk::EventBox::on_key_press_event(ev)) return true;
     // Holding focus itself (nothing focusable inside), the route hands keys to its content,
     // so a dialog's Escape still works.
-    if (has_focus() && conteudo_->event(reinterpret_cast<GdkEvent*>(ev))) return true;
+    if (has_focus() && content_->event(reinterpret_cast<GdkEvent*>(ev))) return true;
     if (ev->keyval == GDK_KEY_Tab || ev->keyval == GDK_KEY_ISO_Left_Tab) {
       bool atras = ev->keyval == GDK_KEY_ISO_Left_Tab || (ev->state & GDK_SHIFT_MASK);
       // Focus goes round inside the route.
-      if (!conteudo_->child_focus(atras ? Gtk::DIR_TAB_BACKWARD : Gtk::DIR_TAB_FORWARD))
-        conteudo_->child_focus(atras ? Gtk::DIR_TAB_BACKWARD : Gtk::DIR_TAB_FORWARD);
+      if (!content_->child_focus(atras ? Gtk::DIR_TAB_BACKWARD : Gtk::DIR_TAB_FORWARD))
+        content_->child_focus(atras ? Gtk::DIR_TAB_BACKWARD : Gtk::DIR_TAB_FORWARD);
       return true;
     }
     return false;
@@ -136,41 +136,41 @@ class ModalRoute : public Gtk::EventBox {
  private:
   // The event's x and y are those of the window it landed in, which may be a row's or a
   // scrolled list's rather than the route's: the pointer's root position is what tells.
-  bool dentroDaSuperficie(const GdkEventButton& ev) {
-    auto a = dentroDoConteudo();
+  bool insideSurface(const GdkEventButton& ev) {
+    auto a = surfaceBox();
     auto* topo = get_toplevel();
     if (!a || !topo || !topo->get_window()) return false;
     int ox = 0, oy = 0, x = 0, y = 0;
     topo->get_window()->get_origin(ox, oy);
     const int xNoTopo = int(std::floor(ev.x_root)) - ox, yNoTopo = int(std::floor(ev.y_root)) - oy;
-    if (!topo->translate_coordinates(*conteudo_, xNoTopo, yNoTopo, x, y)) return false;
+    if (!topo->translate_coordinates(*content_, xNoTopo, yNoTopo, x, y)) return false;
     return x >= a->get_x() && y >= a->get_y() && x < a->get_x() + a->get_width() && y < a->get_y() + a->get_height();
   }
 
   // The box of the visible surface inside the content, in the content's coordinates.
-  std::optional<Gtk::Allocation> dentroDoConteudo() const {
-    auto* alvo = conteudo_->get_data("nv-superficie") ? static_cast<Gtk::Widget*>(conteudo_->get_data("nv-superficie"))
-                                                      : conteudo_.get();
+  std::optional<Gtk::Allocation> surfaceBox() const {
+    auto* alvo = content_->get_data("nv-superficie") ? static_cast<Gtk::Widget*>(content_->get_data("nv-superficie"))
+                                                      : content_.get();
     int x = 0, y = 0;
-    if (!alvo->translate_coordinates(*conteudo_, 0, 0, x, y)) return std::nullopt;
+    if (!alvo->translate_coordinates(*content_, 0, 0, x, y)) return std::nullopt;
     return Gtk::Allocation(x, y, alvo->get_allocated_width(), alvo->get_allocated_height());
   }
 
-  void animar(bool entrando, std::function<void()> fim) {
-    tique_.stop();
+  void animate(bool entrando, std::function<void()> fim) {
+    ticker_.stop();
     double de = get_opacity();
-    fim_ = std::move(fim);
-    if (!get_mapped() || opcoes_.duracaoMs <= 0) {
+    done_ = std::move(fim);
+    if (!get_mapped() || options_.durationMs <= 0) {
       set_opacity(entrando ? 1 : 0);
-      concluirDepois();
+      finishLater();
       return;
     }
-    tique_.start([this, de, entrando](gint64 decorrido) {
-      double t = std::min(1.0, decorrido / (opcoes_.duracaoMs * 1000.0));
+    ticker_.start([this, de, entrando](gint64 decorrido) {
+      double t = std::min(1.0, decorrido / (options_.durationMs * 1000.0));
       double v = entrando ? curvaDoDialogo.transformar(t) : 1 - curvaDoDialogoAoSair.transformar(t);
       set_opacity(entrando ? std::max(de, v) : std::min(de, v));
       if (t < 1) return true;
-      concluirDepois();
+      finishLater();
       return false;
     });
   }
@@ -179,71 +179,71 @@ class ModalRoute : public Gtk::EventBox {
   // it plays, and the route would stay over the screen, unseen, taking every key and click.
   // A route the navigator dropped meanwhile drops the call (a token, not tracking: the call
   // destroys the route it would be tracked on).
-  void concluirDepois() {
+  void finishLater() {
     Glib::signal_timeout().connect_once(
-        [vivo = vida_.token(), f = std::move(fim_)] {
+        [vivo = lifetime_.token(), f = std::move(done_)] {
           if (vivo) f();
         },
         0);
   }
 
   DesktopNavigator& nav_;
-  std::unique_ptr<Gtk::Widget> conteudo_;
-  ModalRouteOptions opcoes_;
-  std::function<void(std::any)> aoFechar_;
-  std::function<void()> fim_;
-  GtkWidget* anteriorComFoco_ = nullptr;  // weak
-  FrameTicker tique_{*this};
-  bool fechando_ = false;
-  core::LifetimeGuard vida_;
+  std::unique_ptr<Gtk::Widget> content_;
+  ModalRouteOptions options_;
+  std::function<void(std::any)> onClosed_;
+  std::function<void()> done_;
+  GtkWidget* previousFocus_ = nullptr;  // weak
+  FrameTicker ticker_{*this};
+  bool closing_ = false;
+  core::LifetimeGuard lifetime_;
 };
 
-DesktopNavigator::DesktopNavigator(bool comoRaiz) : comoRaiz_(comoRaiz) {
+DesktopNavigator::DesktopNavigator(bool comoRaiz) : isRoot_(comoRaiz) {
   get_style_context()->add_class("nv-tela");
-  pilha_.set_transition_duration(220);
-  pilha_.set_hexpand(true);
-  pilha_.set_vexpand(true);
-  add(pilha_);
-  mensageiro_ = std::make_unique<DesktopMessenger>();
-  add_overlay(*mensageiro_);
-  set_overlay_pass_through(*mensageiro_, true);
-  if (comoRaiz_) {
+  stack_.set_transition_duration(220);
+  stack_.set_hexpand(true);
+  stack_.set_vexpand(true);
+  add(stack_);
+  messenger_ = std::make_unique<DesktopMessenger>();
+  add_overlay(*messenger_);
+  set_overlay_pass_through(*messenger_, true);
+  if (isRoot_) {
     raizAtual() = this;
-    chaveDoMensageiroGlobal().atual = mensageiro_.get();
+    chaveDoMensageiroGlobal().current = messenger_.get();
   }
-  signal_hierarchy_changed().connect(sigc::mem_fun(*this, &DesktopNavigator::aoMudarDeJanela));
-  pilha_.show();
+  signal_hierarchy_changed().connect(sigc::mem_fun(*this, &DesktopNavigator::onToplevelChanged));
+  stack_.show();
 }
 
 DesktopNavigator::~DesktopNavigator() {
-  conexaoDaJanela_.disconnect();
+  toplevelConnection_.disconnect();
   if (raizAtual() == this) raizAtual() = nullptr;
-  if (chaveDoMensageiroGlobal().atual == mensageiro_.get()) chaveDoMensageiroGlobal().atual = nullptr;
-  auto modais = std::move(modais_);
+  if (chaveDoMensageiroGlobal().current == messenger_.get()) chaveDoMensageiroGlobal().current = nullptr;
+  auto modais = std::move(modals_);
   for (auto& m : modais) {
-    m->abandonar();
+    m->abandon();
     if (gobj() && m->gobj()) Gtk::Container::remove(*m);
   }
   modais.clear();
-  if (gobj()) Gtk::Container::remove(*mensageiro_);
-  auto paginas = std::move(paginas_);
+  if (gobj()) Gtk::Container::remove(*messenger_);
+  auto paginas = std::move(pages_);
   for (auto it = paginas.rbegin(); it != paginas.rend(); ++it) {
-    if (it->fim) it->fim->complete(std::any{});
-    avisar(&RouteObserver::rotaRemovida, it->opcoes.argumentos);
+    if (it->done) it->done->complete(std::any{});
+    notifyObservers(&RouteObserver::rotaRemovida, it->options.arguments);
   }
-  if (pilha_.gobj())
-    for (auto& p : paginas) pilha_.remove(*p.widget);
+  if (stack_.gobj())
+    for (auto& p : paginas) stack_.remove(*p.widget);
 }
 
-void DesktopNavigator::avisar(void (RouteObserver::*evento)(const std::any&), const std::any& argumentos) {
-  auto copia = observadores_;  // an observer may remove itself
+void DesktopNavigator::notifyObservers(void (RouteObserver::*evento)(const std::any&), const std::any& argumentos) {
+  auto copia = observers_;  // an observer may remove itself
   for (auto* o : copia) (o->*evento)(argumentos);
 }
 
-void DesktopNavigator::adicionarObservador(RouteObserver* observador) { observadores_.push_back(observador); }
+void DesktopNavigator::addObserver(RouteObserver* observador) { observers_.push_back(observador); }
 
-void DesktopNavigator::removerObservador(RouteObserver* observador) {
-  observadores_.erase(std::remove(observadores_.begin(), observadores_.end(), observador), observadores_.end());
+void DesktopNavigator::removeObserver(RouteObserver* observador) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observador), observers_.end());
 }
 
 bool DesktopNavigator::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -252,172 +252,172 @@ bool DesktopNavigator::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return Gtk::Overlay::on_draw(cr);
 }
 
-DesktopNavigator* DesktopNavigator::raiz() { return raizAtual(); }
+DesktopNavigator* DesktopNavigator::root() { return raizAtual(); }
 
-DesktopNavigator* DesktopNavigator::de(Gtk::Widget* contexto) {
+DesktopNavigator* DesktopNavigator::of(Gtk::Widget* contexto) {
   for (auto* w = contexto; w; w = w->get_parent())
     if (auto* n = dynamic_cast<DesktopNavigator*>(w)) return n;
-  return raiz();
+  return root();
 }
 
-void DesktopNavigator::aplicarTransicao(PageTransition transicao, int duracaoMs, bool saindo) {
-  pilha_.set_transition_duration(std::max(0, duracaoMs));
+void DesktopNavigator::applyTransition(PageTransition transicao, int duracaoMs, bool saindo) {
+  stack_.set_transition_duration(std::max(0, duracaoMs));
   Gtk::StackTransitionType tipo = Gtk::STACK_TRANSITION_TYPE_NONE;
   switch (transicao) {
-    case PageTransition::deslizar:
+    case PageTransition::slide:
       tipo = saindo ? Gtk::STACK_TRANSITION_TYPE_SLIDE_RIGHT : Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT;
       break;
-    case PageTransition::esmaecer: tipo = Gtk::STACK_TRANSITION_TYPE_CROSSFADE; break;
-    case PageTransition::deslizarParaBaixo:
+    case PageTransition::fade: tipo = Gtk::STACK_TRANSITION_TYPE_CROSSFADE; break;
+    case PageTransition::slideDown:
       tipo = saindo ? Gtk::STACK_TRANSITION_TYPE_UNDER_DOWN : Gtk::STACK_TRANSITION_TYPE_OVER_UP;
       break;
-    case PageTransition::nenhuma: break;
+    case PageTransition::none: break;
   }
-  pilha_.set_transition_type(tipo);
+  stack_.set_transition_type(tipo);
 }
 
-void DesktopNavigator::empurrar(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,
+void DesktopNavigator::push(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,
                                 PageTransition transicao) {
   PageOptions opcoes;
-  opcoes.transicao = transicao;
+  opcoes.transition = transicao;
   auto* p = pagina.get();
-  aplicarTransicao(transicao, opcoes.duracaoDeEntradaMs, false);
-  pilha_.add(*p, nome + "#" + std::to_string(proximaPagina_++));
+  applyTransition(transicao, opcoes.enterDurationMs, false);
+  stack_.add(*p, nome + "#" + std::to_string(nextPage_++));
   p->show();
-  paginas_.push_back(Pagina{nome, std::move(pagina), std::move(opcoes), std::nullopt});
-  pilha_.set_visible_child(*p);
-  avisar(&RouteObserver::rotaEmpilhada, paginas_.back().opcoes.argumentos);
+  pages_.push_back(Page{nome, std::move(pagina), std::move(opcoes), std::nullopt});
+  stack_.set_visible_child(*p);
+  notifyObservers(&RouteObserver::rotaEmpilhada, pages_.back().options.arguments);
 }
 
-core::Task<std::any> DesktopNavigator::abrirPagina(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,
+core::Task<std::any> DesktopNavigator::openPage(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,
                                                     PageOptions opcoes) {
   core::Completer<std::any> fim;
   auto tarefa = fim.task();
   auto* p = pagina.get();
-  aplicarTransicao(opcoes.transicao, opcoes.duracaoDeEntradaMs, false);
-  pilha_.add(*p, nome + "#" + std::to_string(proximaPagina_++));
+  applyTransition(opcoes.transition, opcoes.enterDurationMs, false);
+  stack_.add(*p, nome + "#" + std::to_string(nextPage_++));
   p->show();
-  paginas_.push_back(Pagina{nome, std::move(pagina), std::move(opcoes), std::move(fim)});
-  pilha_.set_visible_child(*p);
-  avisar(&RouteObserver::rotaEmpilhada, paginas_.back().opcoes.argumentos);
+  pages_.push_back(Page{nome, std::move(pagina), std::move(opcoes), std::move(fim)});
+  stack_.set_visible_child(*p);
+  notifyObservers(&RouteObserver::rotaEmpilhada, pages_.back().options.arguments);
   return tarefa;
 }
 
-bool DesktopNavigator::fecharPagina(Gtk::Widget* pagina, std::any valor) {
-  if (paginas_.size() < 2 || paginas_.back().widget.get() != pagina) return false;
-  auto& topo = paginas_.back();
-  aplicarTransicao(topo.opcoes.transicaoDeSaida, topo.opcoes.duracaoDeSaidaMs, true);
-  pilha_.set_visible_child(*paginas_[paginas_.size() - 2].widget);
-  auto fim = std::move(topo.fim);
-  auto argumentos = topo.opcoes.argumentos;
-  removerPaginaDepois(pagina);
+bool DesktopNavigator::closePage(Gtk::Widget* pagina, std::any valor) {
+  if (pages_.size() < 2 || pages_.back().widget.get() != pagina) return false;
+  auto& topo = pages_.back();
+  applyTransition(topo.options.exitTransition, topo.options.exitDurationMs, true);
+  stack_.set_visible_child(*pages_[pages_.size() - 2].widget);
+  auto fim = std::move(topo.done);
+  auto argumentos = topo.options.arguments;
+  removePageLater(pagina);
   // The route is gone before its value is delivered and the observers are told.
   if (fim) fim->complete(std::move(valor));
-  avisar(&RouteObserver::rotaDesempilhada, argumentos);
+  notifyObservers(&RouteObserver::rotaDesempilhada, argumentos);
   return true;
 }
 
-bool DesktopNavigator::desempilhar() {
-  if (paginas_.size() < 2) return false;
-  return fecharPagina(paginas_.back().widget.get());
+bool DesktopNavigator::pop() {
+  if (pages_.size() < 2) return false;
+  return closePage(pages_.back().widget.get());
 }
 
-void DesktopNavigator::voltarAtePrimeira() {
-  while (desempilhar()) {
+void DesktopNavigator::popToFirst() {
+  while (pop()) {
   }
 }
 
-bool DesktopNavigator::voltar() {
-  if (!modais_.empty()) {
+bool DesktopNavigator::back() {
+  if (!modals_.empty()) {
     // A route that refuses stays; the request still counts as handled, so nothing under it goes back.
-    if (!modais_.back()->recusaVoltar()) fecharModal(*modais_.back());
+    if (!modals_.back()->refusesBack()) closeModal(*modals_.back());
     return true;
   }
-  return desempilhar();
+  return pop();
 }
 
-void DesktopNavigator::removerPaginaDepois(Gtk::Widget* pagina) {
+void DesktopNavigator::removePageLater(Gtk::Widget* pagina) {
   // The route is gone at once for rotaAtual(); the widget stays until the transition ends.
-  for (auto it = paginas_.begin(); it != paginas_.end(); ++it) {
+  for (auto it = pages_.begin(); it != pages_.end(); ++it) {
     if (it->widget.get() != pagina) continue;
     auto dono = std::make_shared<std::unique_ptr<Gtk::Widget>>(std::move(it->widget));
-    paginas_.erase(it);
-    atalhos_.erase(std::remove_if(atalhos_.begin(), atalhos_.end(), [pagina](const Atalho& a) { return a.pagina == pagina; }),
-                   atalhos_.end());
+    pages_.erase(it);
+    shortcuts_.erase(std::remove_if(shortcuts_.begin(), shortcuts_.end(), [pagina](const Shortcut& a) { return a.page == pagina; }),
+                   shortcuts_.end());
     // Tracked: a navigator destroyed meanwhile drops the call (the page dies with `dono`).
     Glib::signal_timeout().connect_once(sigc::track_obj(
                                             [this, dono] {
-                                              pilha_.remove(**dono);
+                                              stack_.remove(**dono);
                                               dono->reset();
                                             },
                                             *this),
-                                        pilha_.get_transition_duration() + 20);
+                                        stack_.get_transition_duration() + 20);
     return;
   }
 }
 
-std::string DesktopNavigator::rotaAtual() const { return paginas_.empty() ? "" : paginas_.back().nome; }
-Gtk::Widget* DesktopNavigator::paginaAtual() const { return paginas_.empty() ? nullptr : paginas_.back().widget.get(); }
+std::string DesktopNavigator::currentRoute() const { return pages_.empty() ? "" : pages_.back().name; }
+Gtk::Widget* DesktopNavigator::currentPage() const { return pages_.empty() ? nullptr : pages_.back().widget.get(); }
 
-ModalRoute& DesktopNavigator::abrirModal(std::unique_ptr<Gtk::Widget> conteudo, ModalRouteOptions opcoes,
+ModalRoute& DesktopNavigator::openModal(std::unique_ptr<Gtk::Widget> conteudo, ModalRouteOptions opcoes,
                                          std::function<void(std::any)> aoFechar) {
   Gtk::Widget* anterior = nullptr;
   if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) anterior = top->get_focus();
   auto rota = std::make_unique<ModalRoute>(*this, std::move(conteudo), opcoes, std::move(aoFechar));
   auto& r = *rota;
   add_overlay(r);
-  reorder_overlay(*mensageiro_, -1);  // the toast stays above every route
-  modais_.push_back(std::move(rota));
-  r.entrar(anterior);
+  reorder_overlay(*messenger_, -1);  // the toast stays above every route
+  modals_.push_back(std::move(rota));
+  r.enter(anterior);
   return r;
 }
 
-void DesktopNavigator::fecharModal(ModalRoute& rota, std::any valor) { rota.fechar(std::move(valor)); }
+void DesktopNavigator::closeModal(ModalRoute& rota, std::any valor) { rota.close(std::move(valor)); }
 
-void DesktopNavigator::removerModalAgora(ModalRoute* rota) {
-  auto it = std::find_if(modais_.begin(), modais_.end(), [rota](auto& m) { return m.get() == rota; });
-  if (it == modais_.end()) return;
+void DesktopNavigator::removeModalNow(ModalRoute* rota) {
+  auto it = std::find_if(modals_.begin(), modals_.end(), [rota](auto& m) { return m.get() == rota; });
+  if (it == modals_.end()) return;
   auto dono = std::move(*it);
-  modais_.erase(it);
+  modals_.erase(it);
   Gtk::Container::remove(*dono);
 }
 
-DesktopNavigator::IdDoAtalho DesktopNavigator::adicionarAtalho(guint tecla, GdkModifierType mods,
+DesktopNavigator::ShortcutId DesktopNavigator::addShortcut(guint tecla, GdkModifierType mods,
                                                                 std::function<bool()> acao, Gtk::Widget* pagina) {
-  atalhos_.push_back(Atalho{proximoAtalho_, gdk_keyval_to_lower(tecla), mods, std::move(acao), pagina});
-  return proximoAtalho_++;
+  shortcuts_.push_back(Shortcut{nextShortcut_, gdk_keyval_to_lower(tecla), mods, std::move(acao), pagina});
+  return nextShortcut_++;
 }
 
-void DesktopNavigator::removerAtalho(IdDoAtalho id) {
-  atalhos_.erase(std::remove_if(atalhos_.begin(), atalhos_.end(), [id](const Atalho& a) { return a.id == id; }),
-                 atalhos_.end());
+void DesktopNavigator::removeShortcut(ShortcutId id) {
+  shortcuts_.erase(std::remove_if(shortcuts_.begin(), shortcuts_.end(), [id](const Shortcut& a) { return a.id == id; }),
+                 shortcuts_.end());
 }
 
-void DesktopNavigator::aoMudarDeJanela(Gtk::Widget*) {
-  conexaoDaJanela_.disconnect();
+void DesktopNavigator::onToplevelChanged(Gtk::Widget*) {
+  toplevelConnection_.disconnect();
   if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) {
     // After the window's own handling: the focused widget and its ancestors had their turn.
-    conexaoDaJanela_ = top->signal_key_press_event().connect(sigc::mem_fun(*this, &DesktopNavigator::teclaNaJanela), true);
+    toplevelConnection_ = top->signal_key_press_event().connect(sigc::mem_fun(*this, &DesktopNavigator::onWindowKey), true);
   }
 }
 
-bool DesktopNavigator::teclaNaJanela(GdkEventKey* ev) {
-  if (!modais_.empty()) return false;
+bool DesktopNavigator::onWindowKey(GdkEventKey* ev) {
+  if (!modals_.empty()) return false;
   auto mods = GdkModifierType(ev->state & gtk_accelerator_get_default_mod_mask());
   guint tecla = gdk_keyval_to_lower(ev->keyval);
-  auto* topo = paginaAtual();
-  auto copia = atalhos_;  // an action may add or remove shortcuts
+  auto* topo = currentPage();
+  auto copia = shortcuts_;  // an action may add or remove shortcuts
   for (auto& a : copia) {
-    if (a.tecla != tecla || a.mods != mods) continue;
-    if (a.pagina && a.pagina != topo) continue;
-    if (a.acao()) return true;
+    if (a.key != tecla || a.mods != mods) continue;
+    if (a.page && a.page != topo) continue;
+    if (a.action()) return true;
   }
   // Back: Alt+Left pops the top page.
-  if (tecla == GDK_KEY_Left && mods == GDK_MOD1_MASK) return voltar();
+  if (tecla == GDK_KEY_Left && mods == GDK_MOD1_MASK) return back();
   return false;
 }
 
-double DesktopNavigator::larguraLogica() const { return core::logicalWidthFor(get_allocated_width()); }
-double DesktopNavigator::alturaLogica() const { return get_allocated_height() / core::currentUiScale(); }
+double DesktopNavigator::logicalWidth() const { return core::logicalWidthFor(get_allocated_width()); }
+double DesktopNavigator::logicalHeight() const { return get_allocated_height() / core::currentUiScale(); }
 
 }  // namespace narvo::ui_kit

@@ -6,18 +6,18 @@
 
 namespace narvo::ui_kit {
 
-void DialogContext::fechar(std::any valor) {
-  if (fechado_ || !nav_ || !rota_) return;
-  fechado_ = true;
-  nav_->fecharModal(*rota_, std::move(valor));
+void DialogContext::close(std::any valor) {
+  if (closed_ || !nav_ || !route_) return;
+  closed_ = true;
+  nav_->closeModal(*route_, std::move(valor));
 }
 
 void fecharDialogoComFalso(const DialogContextPtr& c) {
-  if (c) c->fechar(false);
+  if (c) c->close(false);
 }
 
 void fecharDialogoComVerdadeiro(const DialogContextPtr& c) {
-  if (c) c->fechar(true);
+  if (c) c->close(true);
 }
 
 }  // namespace narvo::ui_kit

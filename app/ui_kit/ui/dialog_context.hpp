@@ -16,8 +16,8 @@ class ModalRoute;
 // (fecharSemValor) is what Escape, the close button and a barrier click do.
 class DialogContext {
  public:
-  void fechar(std::any valor = {});
-  bool fechado() const { return fechado_; }
+  void close(std::any valor = {});
+  bool closed() const { return closed_; }
   // The dialog's own widget, for lookups from inside the dialog.
   Gtk::Widget* widget() const { return widget_; }
 
@@ -25,9 +25,9 @@ class DialogContext {
   friend core::Task<std::any> mostrarDialogoEm(DesktopNavigator*, std::function<Gtk::Widget*(std::shared_ptr<DialogContext>)>,
                                                 struct ShowDialogOptions);
   DesktopNavigator* nav_ = nullptr;
-  ModalRoute* rota_ = nullptr;
+  ModalRoute* route_ = nullptr;
   Gtk::Widget* widget_ = nullptr;
-  bool fechado_ = false;
+  bool closed_ = false;
 };
 
 using DialogContextPtr = std::shared_ptr<DialogContext>;

@@ -68,9 +68,9 @@ struct DialogoDeDocumentoLegal::Leitura {
 core::Task<DocumentReading> lerDocumentoLegal(std::filesystem::path caminho) {
   DocumentReading leitura;
   try {
-    leitura.texto = co_await core::runBlockingIo(lerArquivo, caminho);
+    leitura.text = co_await core::runBlockingIo(lerArquivo, caminho);
   } catch (const std::exception& e) {
-    leitura.erro = e.what();
+    leitura.error = e.what();
     core::Logger::warning(std::string("documento legal ilegivel: ") + e.what(), "DocumentoLegal");
   }
   co_return leitura;
@@ -79,7 +79,7 @@ core::Task<DocumentReading> lerDocumentoLegal(std::filesystem::path caminho) {
 namespace {
 core::Task<void> lerDocumento(std::filesystem::path caminho, std::function<void(std::optional<std::string>)> entregar) {
   DocumentReading leitura = co_await lerDocumentoLegal(std::move(caminho));
-  entregar(std::move(leitura.texto));
+  entregar(std::move(leitura.text));
 }
 }  // namespace
 
@@ -173,18 +173,18 @@ std::function<Gtk::Widget*(DialogContextPtr)> abrirDocumentoLegal(DocumentoLegal
     auto t = textos(locale);
     LegalDocumentType tipo = tipoDoDocumento(documento);
     DialogOptions o;
-    o.titulo = tituloDe(documento, *t);
-    o.icone = iconeDoDocumento(tipo);
-    o.corDoIcone = corDoDocumento(tipo);
-    o.larguraMaxima = 880;
-    o.conteudo = Gtk::manage(new DialogoDeDocumentoLegal(documento, raiz, locale));
-    o.botaoDeFechar = true;
-    o.fechaComEscape = true;
+    o.title = tituloDe(documento, *t);
+    o.icon = iconeDoDocumento(tipo);
+    o.iconColor = corDoDocumento(tipo);
+    o.maxWidth = 880;
+    o.content = Gtk::manage(new DialogoDeDocumentoLegal(documento, raiz, locale));
+    o.closeButton = true;
+    o.closesOnEscape = true;
     if (documento == DocumentoLegal::direitosAutorais) {
       ButtonOptions denunciar;
-      denunciar.rotulo = t->sendReportByEmail();
-      denunciar.icone = "mail_outline";
-      denunciar.variante = VarianteDoBotao::secundario;
+      denunciar.label = t->sendReportByEmail();
+      denunciar.icon = "mail_outline";
+      denunciar.variant = VarianteDoBotao::secundario;
       std::string dica = t->copyrightEmailOpenFailed();
       denunciar.onPressed = [locale, dica] {
         auto enviar = [](l10n::AppLocale l, std::string d) -> core::Task<void> {
@@ -197,12 +197,12 @@ std::function<Gtk::Widget*(DialogContextPtr)> abrirDocumentoLegal(DocumentoLegal
         };
         core::detach(enviar(locale, dica), "denuncia por e-mail");
       };
-      o.acoes.push_back(Gtk::manage(new BotaoDesktop(denunciar)));
+      o.actions.push_back(Gtk::manage(new BotaoDesktop(denunciar)));
     }
     ButtonOptions fechar;
-    fechar.rotulo = t->closeAction();
-    fechar.onPressed = [contexto] { contexto->fechar(); };
-    o.acoes.push_back(Gtk::manage(new BotaoDesktop(fechar)));
+    fechar.label = t->closeAction();
+    fechar.onPressed = [contexto] { contexto->close(); };
+    o.actions.push_back(Gtk::manage(new BotaoDesktop(fechar)));
     return new DialogoDesktop(contexto, o);
   };
 }

@@ -29,8 +29,8 @@ l10n::AppLocale localeDaInterface();
 
 // One read of a document's asset: its text, or the error's own text.
 struct DocumentReading {
-  std::optional<std::string> texto;
-  std::string erro;
+  std::optional<std::string> text;
+  std::string error;
 };
 // Reads the file on the I/O pool; never throws. The legal dialog and page share it.
 core::Task<DocumentReading> lerDocumentoLegal(std::filesystem::path caminho);

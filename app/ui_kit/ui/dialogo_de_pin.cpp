@@ -50,25 +50,25 @@ DialogOptions quadroDoPin(const PinDialogOptions& o, const std::shared_ptr<PinDo
                             Gtk::Widget* conteudo) {
   auto t = textos();
   DialogOptions d;
-  d.titulo = o.titulo;
+  d.title = o.titulo;
   // The frame makes the subtitle label only for a text; the widget sets the real one after.
-  d.subtitulo = " ";
-  d.conteudo = conteudo;
-  d.larguraMaxima = 400;
-  d.icone = "lock";
-  d.corDoIcone = paleta::vermelhoDaMarca;
-  d.fechaComEscape = true;
-  d.botaoDeFechar = false;
+  d.subtitle = " ";
+  d.content = conteudo;
+  d.maxWidth = 400;
+  d.icon = "lock";
+  d.iconColor = paleta::vermelhoDaMarca;
+  d.closesOnEscape = true;
+  d.closeButton = false;
   std::weak_ptr<PinDoDialogo> fraca = logica;
   auto cancelar = [fraca] {
     if (auto l = fraca.lock()) l->cancelar();
   };
   d.onClose = cancelar;
   ButtonOptions b;
-  b.rotulo = t->cancelButton();
-  b.variante = VarianteDoBotao::fantasma;
+  b.label = t->cancelButton();
+  b.variant = VarianteDoBotao::fantasma;
   b.onPressed = cancelar;
-  d.acoes = {Gtk::manage(new BotaoDesktop(b))};
+  d.actions = {Gtk::manage(new BotaoDesktop(b))};
   return d;
 }
 }  // namespace
@@ -147,7 +147,7 @@ DialogoDePin::DialogoDePin(DialogContextPtr contexto, const PinDialogOptions& op
 
   PinDoDialogo::Ouvintes o;
   o.reconstruir = [this] { atualizar(); };
-  o.fecharCom = [contexto](bool valor) { contexto->fechar(valor); };
+  o.fecharCom = [contexto](bool valor) { contexto->close(valor); };
   o.aoRecusar = [this] { aoRecusar(); };
   logica_->definirOuvintes(std::move(o));
   atualizar();
@@ -168,7 +168,7 @@ void DialogoDePin::atualizar() {
     entrada_->set_text(logica_->digitos());
     sincronizando_ = false;
   }
-  linha_->definir(int(logica_->digitos().size()), logica_->erro());
+  linha_->setDigits(int(logica_->digitos().size()), logica_->erro());
 
   // The entry takes no input while locked; the dialog itself holds focus so Escape still works.
   bool tinhaFoco = entrada_->has_focus();
@@ -226,7 +226,7 @@ std::string DialogoDePin::subtituloVisivel() const {
 }
 
 core::Task<bool> mostrarDialogoDePin(Gtk::Widget* contexto, PinDialogOptions opcoes) {
-  core::Clock& relogio = opcoes.relogio ? *opcoes.relogio : core::defaultClock();
+  core::Clock& relogio = opcoes.clock ? *opcoes.clock : core::defaultClock();
   auto logica = std::make_shared<PinDoDialogo>(opcoes.verificar, opcoes.controleParental, relogio);
   auto construtor = [opcoes, logica](DialogContextPtr ctx) -> Gtk::Widget* {
     return new DialogoDePin(std::move(ctx), opcoes, logica);

@@ -26,7 +26,7 @@ struct PinDialogOptions {
   std::string mensagem;                                  // subtitle while not locked
   VerificarPin verificar;                                // true accepts
   std::shared_ptr<const PinLockout> controleParental; // read only; may be null (never locked)
-  core::Clock* relogio = nullptr;                        // defaultClock() unless given
+  core::Clock* clock = nullptr;                        // defaultClock() unless given
 };
 
 // Shows the dialog over every page. True only when `verificar` accepted a PIN; false for

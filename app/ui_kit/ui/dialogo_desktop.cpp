@@ -37,7 +37,7 @@ DialogoDesktop::DialogoDesktop(DialogContextPtr contexto, DialogOptions opcoes)
   quadroDoIcone_->set_size_request(core::scaledPx(40), core::scaledPx(40));
   quadroDoIcone_->set_valign(Gtk::ALIGN_START);
   quadroDoIcone_->set_no_show_all(true);
-  icone_ = criarIcone(opcoes_.icone.empty() ? std::string("info") : opcoes_.icone, 22);
+  icone_ = criarIcone(opcoes_.icon.empty() ? std::string("info") : opcoes_.icon, 22);
   quadroDoIcone_->set_center_widget(*icone_);
   icone_->show();
   cabecalho->pack_start(*quadroDoIcone_, Gtk::PACK_SHRINK);
@@ -45,13 +45,13 @@ DialogoDesktop::DialogoDesktop(DialogContextPtr contexto, DialogOptions opcoes)
   quadroDoIcone_->get_style_context()->add_provider(corDoQuadro_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   icone_->get_style_context()->add_provider(corDoQuadro_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   auto* textos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(6)));
-  titulo_ = Gtk::manage(new Gtk::Label(opcoes_.titulo));
+  titulo_ = Gtk::manage(new Gtk::Label(opcoes_.title));
   titulo_->get_style_context()->add_class("titulo");
   titulo_->set_xalign(0);
   titulo_->set_line_wrap(true);
   titulo_->set_max_width_chars(1);
   textos->pack_start(*titulo_, Gtk::PACK_SHRINK);
-  subtitulo_ = Gtk::manage(new Gtk::Label(opcoes_.subtitulo));
+  subtitulo_ = Gtk::manage(new Gtk::Label(opcoes_.subtitle));
   subtitulo_->get_style_context()->add_class("subtitulo");
   subtitulo_->set_xalign(0);
   subtitulo_->set_line_wrap(true);
@@ -59,14 +59,14 @@ DialogoDesktop::DialogoDesktop(DialogContextPtr contexto, DialogOptions opcoes)
   subtitulo_->set_no_show_all(true);
   textos->pack_start(*subtitulo_, Gtk::PACK_SHRINK);
   pintarIcone();
-  subtitulo_->set_visible(!opcoes_.subtitulo.empty());
+  subtitulo_->set_visible(!opcoes_.subtitle.empty());
   cabecalho->pack_start(*textos, true, true);
-  if (opcoes_.botaoDeFechar) {
+  if (opcoes_.closeButton) {
     IconButtonOptions f;
-    f.icone = "close";
+    f.icon = "close";
     f.tooltip = textosDoKit().fechar;
-    f.tamanho = 30;
-    f.tamanhoDoIcone = 18;
+    f.size = 30;
+    f.iconSize = 18;
     f.onPressed = [this] { fecharPedido(); };
     auto* botao = Gtk::manage(new BotaoDeIconeDesktop(f));
     botao->set_valign(Gtk::ALIGN_START);
@@ -74,9 +74,9 @@ DialogoDesktop::DialogoDesktop(DialogContextPtr contexto, DialogOptions opcoes)
   }
   superficie_.pack_start(*cabecalho, Gtk::PACK_SHRINK);
 
-  if (opcoes_.conteudo) {
-    Gtk::Widget* c = opcoes_.conteudo;
-    if (opcoes_.conteudoRolavel) {
+  if (opcoes_.content) {
+    Gtk::Widget* c = opcoes_.content;
+    if (opcoes_.scrollableContent) {
       auto* rolagem = Gtk::manage(new Gtk::ScrolledWindow());
       rolagem->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
       rolagem->set_propagate_natural_height(true);
@@ -91,68 +91,68 @@ DialogoDesktop::DialogoDesktop(DialogContextPtr contexto, DialogOptions opcoes)
   linhaDeAcoes_->set_halign(Gtk::ALIGN_END);
   linhaDeAcoes_->set_margin_top(core::scaledPx(22));
   linhaDeAcoes_->set_no_show_all(true);
-  for (auto* a : opcoes_.acoes) {
+  for (auto* a : opcoes_.actions) {
     linhaDeAcoes_->pack_start(*a, Gtk::PACK_SHRINK);
     a->show_all();
   }
-  linhaDeAcoes_->set_visible(!opcoes_.acoes.empty());
+  linhaDeAcoes_->set_visible(!opcoes_.actions.empty());
   superficie_.pack_end(*linhaDeAcoes_, Gtk::PACK_SHRINK);
   add(superficie_);
   show_all();
 }
 
 void DialogoDesktop::pintarIcone() {
-  const bool tem = !opcoes_.icone.empty();
+  const bool tem = !opcoes_.icon.empty();
   quadroDoIcone_->set_visible(tem);
   titulo_->set_margin_top(tem ? core::scaledPx(2) : 0);
   if (!tem) return;
-  mostrarIcone(*icone_, opcoes_.icone);
-  Cor cor = opcoes_.corDoIcone.value_or(paleta::vermelhoDaMarca);
+  mostrarIcone(*icone_, opcoes_.icon);
+  Cor cor = opcoes_.iconColor.value_or(paleta::vermelhoDaMarca);
   Cor fundo = cor;
   fundo.alfa = 0.14;
   corDoQuadro_->load_from_data("* { background-color: " + fundo.css() + "; } label { color: " + cor.css() + "; }");
 }
 
 void DialogoDesktop::definirTitulo(const std::string& titulo) {
-  if (titulo == opcoes_.titulo) return;
-  opcoes_.titulo = titulo;
+  if (titulo == opcoes_.title) return;
+  opcoes_.title = titulo;
   titulo_->set_text(titulo);
 }
 
 void DialogoDesktop::definirSubtitulo(const std::string& subtitulo) {
-  if (subtitulo == opcoes_.subtitulo) return;
-  opcoes_.subtitulo = subtitulo;
+  if (subtitulo == opcoes_.subtitle) return;
+  opcoes_.subtitle = subtitulo;
   subtitulo_->set_text(subtitulo);
   subtitulo_->set_visible(!subtitulo.empty());
 }
 
 void DialogoDesktop::definirIcone(const std::string& icone, std::optional<Cor> cor) {
-  if (icone == opcoes_.icone && cor == opcoes_.corDoIcone) return;
-  opcoes_.icone = icone;
-  opcoes_.corDoIcone = cor;
+  if (icone == opcoes_.icon && cor == opcoes_.iconColor) return;
+  opcoes_.icon = icone;
+  opcoes_.iconColor = cor;
   pintarIcone();
 }
 
 void DialogoDesktop::definirAcoes(std::vector<Gtk::Widget*> acoes) {
   // A button may be replacing itself from its own press: it goes once that handler returned.
   discardChildren(*linhaDeAcoes_);
-  opcoes_.acoes = std::move(acoes);
-  for (auto* a : opcoes_.acoes) {
+  opcoes_.actions = std::move(acoes);
+  for (auto* a : opcoes_.actions) {
     linhaDeAcoes_->pack_start(*a, Gtk::PACK_SHRINK);
     a->show_all();
   }
-  linhaDeAcoes_->set_visible(!opcoes_.acoes.empty());
+  linhaDeAcoes_->set_visible(!opcoes_.actions.empty());
 }
 
 void DialogoDesktop::fecharPedido() {
   if (opcoes_.onClose) opcoes_.onClose();
-  else if (contexto_) contexto_->fechar({});
+  else if (contexto_) contexto_->close({});
 }
 
 bool DialogoDesktop::on_key_press_event(GdkEventKey* ev) {
   if (Gtk::EventBox::on_key_press_event(ev)) return true;
   auto mods = ev->state & gtk_accelerator_get_default_mod_mask();
-  if (ev->keyval == GDK_KEY_Escape && mods == 0 && opcoes_.fechaComEscape) {
+  if (ev->keyval == GDK_KEY_Escape && mods == 0 && opcoes_.closesOnEscape) {
     fecharPedido();
     return true;
   }
@@ -165,7 +165,7 @@ bool DialogoDesktop::on_button_press_event(GdkEventButton*) {
 
 void DialogoDesktop::get_preferred_width_vfunc(int& minimo, int& natural) const {
   Gtk::EventBox::get_preferred_width_vfunc(minimo, natural);
-  const int largura = core::scaledPx(opcoes_.larguraMaxima);
+  const int largura = core::scaledPx(opcoes_.maxWidth);
   minimo = std::min(minimo, largura);
   natural = largura;
 }
@@ -203,46 +203,46 @@ core::Task<std::any> mostrarDialogoEm(DesktopNavigator* nav, std::function<Gtk::
   ctx->widget_ = pagina;
   pagina->set_data("nv-superficie", pagina);
   ModalRouteOptions o;
-  o.corDaBarreira = opcoes.corDaBarreira;
-  o.barreiraDispensavel = opcoes.barreiraDispensavel;
-  o.rotuloDaBarreira = "dialogo";
-  o.duracaoMs = 160;
-  o.recusaVoltar = opcoes.recusaVoltar;
-  auto& rota = nav->abrirModal(std::move(dono), o, [fim, ctx](std::any valor) mutable {
-    ctx->fechado_ = true;
+  o.barrierColor = opcoes.barrierColor;
+  o.barrierDismissible = opcoes.barrierDismissible;
+  o.barrierLabel = "dialogo";
+  o.durationMs = 160;
+  o.refusesBack = opcoes.refusesBack;
+  auto& rota = nav->openModal(std::move(dono), o, [fim, ctx](std::any valor) mutable {
+    ctx->closed_ = true;
     fim.complete(std::move(valor));
   });
-  ctx->rota_ = &rota;
+  ctx->route_ = &rota;
   return tarefa;
 }
 
 core::Task<std::any> mostrarDialogo(Gtk::Widget* contexto, std::function<Gtk::Widget*(DialogContextPtr)> construtor,
                                     ShowDialogOptions opcoes) {
-  return mostrarDialogoEm(DesktopNavigator::de(contexto), std::move(construtor), opcoes);
+  return mostrarDialogoEm(DesktopNavigator::of(contexto), std::move(construtor), opcoes);
 }
 
 Gtk::Widget* construirDialogoDeConfirmacao(DialogContextPtr ctx, const std::string& titulo,
                                            const std::string& mensagem, const std::string& rotuloDeConfirmar,
                                            const ConfirmationOptions& opcoes) {
   ButtonOptions cancelar;
-  cancelar.rotulo = opcoes.rotuloDeCancelar.empty() ? textosDoKit().cancelar : opcoes.rotuloDeCancelar;
-  cancelar.variante = VarianteDoBotao::fantasma;
+  cancelar.label = opcoes.cancelLabel.empty() ? textosDoKit().cancelar : opcoes.cancelLabel;
+  cancelar.variant = VarianteDoBotao::fantasma;
   cancelar.onPressed = [ctx] { fecharDialogoComFalso(ctx); };
-  cancelar.autofocus = opcoes.destrutivo;
+  cancelar.autofocus = opcoes.destructive;
   ButtonOptions confirmar;
-  confirmar.rotulo = rotuloDeConfirmar;
-  confirmar.variante = opcoes.destrutivo ? VarianteDoBotao::perigo : VarianteDoBotao::primario;
+  confirmar.label = rotuloDeConfirmar;
+  confirmar.variant = opcoes.destructive ? VarianteDoBotao::perigo : VarianteDoBotao::primario;
   confirmar.onPressed = [ctx] { fecharDialogoComVerdadeiro(ctx); };
-  confirmar.autofocus = !opcoes.destrutivo;
+  confirmar.autofocus = !opcoes.destructive;
 
   DialogOptions d;
-  d.titulo = titulo;
-  d.subtitulo = mensagem;
-  d.larguraMaxima = 440;
-  d.icone = !opcoes.icone.empty() ? opcoes.icone : opcoes.destrutivo ? "warning_amber" : "help_outline";
-  d.corDoIcone = opcoes.destrutivo ? paleta::vermelhoDePerigo : paleta::vermelhoDaMarca;
+  d.title = titulo;
+  d.subtitle = mensagem;
+  d.maxWidth = 440;
+  d.icon = !opcoes.icon.empty() ? opcoes.icon : opcoes.destructive ? "warning_amber" : "help_outline";
+  d.iconColor = opcoes.destructive ? paleta::vermelhoDePerigo : paleta::vermelhoDaMarca;
   d.onClose = [ctx] { fecharDialogoComFalso(ctx); };
-  d.acoes = {Gtk::manage(new BotaoDesktop(cancelar)), Gtk::manage(new BotaoDesktop(confirmar))};
+  d.actions = {Gtk::manage(new BotaoDesktop(cancelar)), Gtk::manage(new BotaoDesktop(confirmar))};
   auto* dialogo = new DialogoDesktop(ctx, d);
   dialogo->set_name("confirmacao");
   return dialogo;

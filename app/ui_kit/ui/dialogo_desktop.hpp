@@ -22,16 +22,16 @@ namespace narvo::ui_kit {
 class DesktopNavigator;
 
 struct DialogOptions {
-  std::string titulo;
-  std::string subtitulo;
-  Gtk::Widget* conteudo = nullptr;       // managed by the caller (Gtk::manage) or outliving the dialog
-  std::vector<Gtk::Widget*> acoes;       // usually BotaoDesktop, Gtk::manage'd
-  int larguraMaxima = 440;
-  std::string icone;
-  std::optional<Cor> corDoIcone;         // brand red unless given
-  bool conteudoRolavel = false;
-  bool fechaComEscape = true;
-  bool botaoDeFechar = false;
+  std::string title;
+  std::string subtitle;
+  Gtk::Widget* content = nullptr;       // managed by the caller (Gtk::manage) or outliving the dialog
+  std::vector<Gtk::Widget*> actions;       // usually BotaoDesktop, Gtk::manage'd
+  int maxWidth = 440;
+  std::string icon;
+  std::optional<Cor> iconColor;         // brand red unless given
+  bool scrollableContent = false;
+  bool closesOnEscape = true;
+  bool closeButton = false;
   std::function<void()> onClose;         // the close button and Escape; else a close request
 };
 
@@ -45,12 +45,12 @@ class DialogoDesktop : public Gtk::EventBox {
   void definirIcone(const std::string& icone, std::optional<Cor> cor);
   // Replaces the buttons (Gtk::manage'd); none hides the row. Autofocus buttons take focus.
   void definirAcoes(std::vector<Gtk::Widget*> acoes);
-  void definirFechaComEscape(bool fecha) { opcoes_.fechaComEscape = fecha; }
-  const std::string& titulo() const { return opcoes_.titulo; }
-  const std::string& subtitulo() const { return opcoes_.subtitulo; }
-  const std::string& icone() const { return opcoes_.icone; }
-  std::optional<Cor> corDoIcone() const { return opcoes_.corDoIcone; }
-  bool fechaComEscape() const { return opcoes_.fechaComEscape; }
+  void definirFechaComEscape(bool fecha) { opcoes_.closesOnEscape = fecha; }
+  const std::string& titulo() const { return opcoes_.title; }
+  const std::string& subtitulo() const { return opcoes_.subtitle; }
+  const std::string& icone() const { return opcoes_.icon; }
+  std::optional<Cor> corDoIcone() const { return opcoes_.iconColor; }
+  bool fechaComEscape() const { return opcoes_.closesOnEscape; }
 
  protected:
   bool on_key_press_event(GdkEventKey* ev) override;
@@ -73,9 +73,9 @@ class DialogoDesktop : public Gtk::EventBox {
 };
 
 struct ShowDialogOptions {
-  bool barreiraDispensavel = true;
-  bool recusaVoltar = false;  // the navigator's back leaves it open
-  Cor corDaBarreira = preto(0.62);
+  bool barrierDismissible = true;
+  bool refusesBack = false;  // the navigator's back leaves it open
+  Cor barrierColor = preto(0.62);
 };
 
 // Shows the builder's dialog over every page; completes with the value it was closed with,
@@ -89,9 +89,9 @@ core::Task<std::any> mostrarDialogoEm(DesktopNavigator* navegador,
                                       ShowDialogOptions opcoes);
 
 struct ConfirmationOptions {
-  std::string icone;
-  bool destrutivo = false;
-  std::string rotuloDeCancelar;  // default: textosDoKit().cancelar
+  std::string icon;
+  bool destructive = false;
+  std::string cancelLabel;  // default: textosDoKit().cancelar
 };
 
 // True only when the confirm button closed it.

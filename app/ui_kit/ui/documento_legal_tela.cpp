@@ -42,11 +42,11 @@ void pintarRotulos(Gtk::Widget& w, const Cor& cor) {
 BotaoDesktop* botaoDaPagina(const std::string& rotulo, const std::string& icone, std::function<void()> acao,
                             const Cor& destaque, bool contorno) {
   ButtonOptions o;
-  o.rotulo = rotulo;
-  o.icone = icone;
+  o.label = rotulo;
+  o.icon = icone;
   o.onPressed = std::move(acao);
-  o.expandido = true;
-  o.variante = VarianteDoBotao::secundario;
+  o.expanded = true;
+  o.variant = VarianteDoBotao::secundario;
   auto* b = Gtk::manage(new BotaoDesktop(o));
   Cor fundo = destaque;
   if (contorno) fundo.alfa = 0;
@@ -126,9 +126,9 @@ DocumentoLegalTela::DocumentoLegalTela(std::string titulo, std::string caminhoDo
   barra->set_margin_start(core::scaledPx(16));
   barra->set_margin_top(core::scaledPx(12));
   ButtonOptions v;
-  v.icone = "arrow_back_ios_new";
-  v.variante = VarianteDoBotao::secundario;
-  v.compacto = true;
+  v.icon = "arrow_back_ios_new";
+  v.variant = VarianteDoBotao::secundario;
+  v.compact = true;
   v.onPressed = [this] { sair(); };
   voltar_ = Gtk::manage(new BotaoDesktop(v));
   voltar_->set_name("voltar");
@@ -212,7 +212,7 @@ DocumentoLegalTela::DocumentoLegalTela(std::string titulo, std::string caminhoDo
 DocumentoLegalTela::~DocumentoLegalTela() = default;
 
 void DocumentoLegalTela::sair() {
-  if (auto* nav = DesktopNavigator::de(this)) nav->voltar();
+  if (auto* nav = DesktopNavigator::of(this)) nav->back();
 }
 
 void DocumentoLegalTela::mostrarCorpo(Gtk::Widget* corpo) {
@@ -243,12 +243,12 @@ void DocumentoLegalTela::recarregar() {
     auto t = textosDaPagina();
     PageColors cores = coresDaPagina(tela->brilho_);
     Cor destaque = corDoDocumento(tela->tipo_);
-    if (leitura.texto) {
+    if (leitura.text) {
       auto* cartao = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
       fundoArredondado(*cartao, cores.cartao, 20);
       auto* camadas = Gtk::manage(new Gtk::Overlay());
       cartao->pack_start(*camadas, true, true);
-      auto* visao = Gtk::manage(new VisaoDeMarkdown(std::move(*leitura.texto), MarkdownSpacing::todos(22),
+      auto* visao = Gtk::manage(new VisaoDeMarkdown(std::move(*leitura.text), MarkdownSpacing::all(22),
                                                     destaque, tela->brilho_));
       visao->set_vexpand(true);
       camadas->add(*visao);
@@ -266,7 +266,7 @@ void DocumentoLegalTela::recarregar() {
     auto* icone = criarIcone("error_outline_rounded", 32);
     estiloDoTexto(*icone, destaque, 48);
     cartao->pack_start(*icone, Gtk::PACK_SHRINK);
-    auto* texto = Gtk::manage(new Gtk::Label(t->legalDocumentLoadFailed() + "\n" + leitura.erro));
+    auto* texto = Gtk::manage(new Gtk::Label(t->legalDocumentLoadFailed() + "\n" + leitura.error));
     texto->set_name("erro_do_documento");
     texto->set_justify(Gtk::JUSTIFY_CENTER);
     texto->set_line_wrap(true);
@@ -274,9 +274,9 @@ void DocumentoLegalTela::recarregar() {
     estiloDoTexto(*texto, cores.texto, 14);
     cartao->pack_start(*texto, Gtk::PACK_SHRINK);
     ButtonOptions o;
-    o.rotulo = t->retryAction();
-    o.icone = "refresh";
-    o.variante = VarianteDoBotao::secundario;
+    o.label = t->retryAction();
+    o.icon = "refresh";
+    o.variant = VarianteDoBotao::secundario;
     o.onPressed = [tela] { tela->recarregar(); };
     auto* tentar = Gtk::manage(new BotaoDesktop(o));
     tentar->set_name("tentar_de_novo");

@@ -23,8 +23,8 @@ void afterFrame(Gtk::Widget& widget, std::function<void()> acao) {
 void FrameTicker::start(Step step) {
   stop();
   step_ = std::move(step);
-  inicio_ = -1;
-  id_ = gtk_widget_add_tick_callback(widget_.gobj(), &FrameTicker::aoQuadro, this, nullptr);
+  startTime_ = -1;
+  id_ = gtk_widget_add_tick_callback(widget_.gobj(), &FrameTicker::onFrame, this, nullptr);
 }
 
 void FrameTicker::stop() {
@@ -34,14 +34,14 @@ void FrameTicker::stop() {
   id_ = 0;
 }
 
-gboolean FrameTicker::aoQuadro(GtkWidget*, GdkFrameClock* relogio, gpointer dados) {
+gboolean FrameTicker::onFrame(GtkWidget*, GdkFrameClock* relogio, gpointer dados) {
   auto* self = static_cast<FrameTicker*>(dados);
   const guint este = self->id_;
   const gint64 agora = gdk_frame_clock_get_frame_time(relogio);
-  if (self->inicio_ < 0) self->inicio_ = agora;
+  if (self->startTime_ < 0) self->startTime_ = agora;
   // The step may stop or restart the run; a restarted run has its own callback.
   Step step = self->step_;
-  const bool continuar = step(agora - self->inicio_);
+  const bool continuar = step(agora - self->startTime_);
   if (self->id_ != este) return G_SOURCE_REMOVE;
   if (continuar) return G_SOURCE_CONTINUE;
   self->id_ = 0;

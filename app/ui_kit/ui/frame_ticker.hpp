@@ -34,12 +34,12 @@ class FrameTicker {
   bool running() const { return id_ != 0; }
 
  private:
-  static gboolean aoQuadro(GtkWidget*, GdkFrameClock* relogio, gpointer dados);
+  static gboolean onFrame(GtkWidget*, GdkFrameClock* relogio, gpointer dados);
 
   Gtk::Widget& widget_;
   Step step_;
   guint id_ = 0;
-  gint64 inicio_ = -1;
+  gint64 startTime_ = -1;
 };
 
 }  // namespace narvo::ui_kit

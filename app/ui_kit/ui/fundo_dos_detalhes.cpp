@@ -18,13 +18,13 @@ FundoDosDetalhes::FundoDosDetalhes(std::optional<std::string> urlDoFundo, std::o
   ImageOptions o;
   o.url = escolha_.url;
   o.largura = escolha_.largura;
-  o.ajuste = ImageFit::cobrir;
-  o.alinhamento = ImageAlignment::topoCentro;
+  o.ajuste = ImageFit::cover;
+  o.alinhamento = ImageAlignment::topCenter;
   o.larguraPeloLayout = escolha_.larguraPeloLayout;
-  o.marcador.icone = "movie";
+  o.marker.icone = "movie";
   if (escolha_.imagem == ImagemDoFundo::capa) {
     desfocada_ = Gtk::manage(new BlurredImage(std::move(o), escolha_.opacidade, escolha_.sigma));
-    imagem_ = &desfocada_->imagem();
+    imagem_ = &desfocada_->image();
     add(*desfocada_);
   } else {
     imagem_ = Gtk::manage(new ImagemDoConteudo(std::move(o)));

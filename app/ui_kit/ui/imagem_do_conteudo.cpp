@@ -83,7 +83,7 @@ ImagemDoConteudo::ImagemDoConteudo(ImageOptions opcoes) : opcoes_(std::move(opco
   set_has_window(false);
   // An unusable address shows the placeholder at once and loads nothing.
   if (!opcoes_.url || !enderecoDeImagemUtilizavel(*opcoes_.url)) {
-    estado_ = ImageState::marcador;
+    estado_ = ImageState::marker;
     iniciado_ = true;
   }
 }
@@ -104,10 +104,10 @@ void ImagemDoConteudo::definirUrl(std::optional<std::string> url) {
   larguraDeDecodificacao_ = 0;
   opacidadeDoMarcador_ = 1.0;
   opacidadeDaImagem_ = 1.0;
-  estado_ = ImageState::carregando;
+  estado_ = ImageState::loading;
   iniciado_ = false;
   if (!opcoes_.url || !enderecoDeImagemUtilizavel(*opcoes_.url)) {
-    estado_ = ImageState::marcador;
+    estado_ = ImageState::marker;
     iniciado_ = true;
   } else if (get_realized()) {
     iniciar(get_allocated_width());  // otherwise at the first allocation
@@ -116,13 +116,13 @@ void ImagemDoConteudo::definirUrl(std::optional<std::string> url) {
 }
 
 void ImagemDoConteudo::definirUrl(std::optional<std::string> url, MarkerOptions marcador) {
-  opcoes_.marcador = std::move(marcador);
+  opcoes_.marker = std::move(marcador);
   definirUrl(std::move(url));
 }
 
 void ImagemDoConteudo::on_map() {
   Gtk::DrawingArea::on_map();
-  if (iniciado_ && estado_ == ImageState::carregando && !pedido_ && !urlPedida_.empty()) pedirAposOQuadro();
+  if (iniciado_ && estado_ == ImageState::loading && !pedido_ && !urlPedida_.empty()) pedirAposOQuadro();
 }
 
 void ImagemDoConteudo::on_unmap() {
@@ -160,7 +160,7 @@ void ImagemDoConteudo::iniciar(double larguraDoPai) {
   // Already decoded: shown at once, without a fade.
   if (PixbufRef pronta = DecodedImageCache::shared().find(urlPedida_ + "@" + std::to_string(larguraDeDecodificacao_))) {
     imagem_ = pronta;
-    estado_ = ImageState::imagem;
+    estado_ = ImageState::image;
     opacidadeDoMarcador_ = 0;
     return;
   }
@@ -180,7 +180,7 @@ void ImagemDoConteudo::pedirAposOQuadro() {
     auto* r = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
     if (r && gdk_frame_clock_get_frame_counter(r) == quadro) return true;
     adiado_.stop();
-    if (get_mapped() && estado_ == ImageState::carregando && !pedido_ && !urlPedida_.empty()) pedir();
+    if (get_mapped() && estado_ == ImageState::loading && !pedido_ && !urlPedida_.empty()) pedir();
     return false;
   });
 }
@@ -193,7 +193,7 @@ void ImagemDoConteudo::pedir() {
 }
 
 bool ImagemDoConteudo::temFundoDeCarregamento() const {
-  return !opcoes_.marcador.compacta || opcoes_.larguraPeloLayout;
+  return !opcoes_.marker.compacta || opcoes_.larguraPeloLayout;
 }
 
 void ImagemDoConteudo::iniciarTransicao() {
@@ -230,7 +230,7 @@ core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, core::
   if (!vivo || numero != numeroDoPedido_) co_return;
   pedido_.reset();
   imagem_ = imagem;
-  estado_ = imagem_ ? ImageState::imagem : ImageState::marcador;
+  estado_ = imagem_ ? ImageState::image : ImageState::marker;
   // The error view replaces the placeholder at once; a picture fades in.
   if (imagem_) iniciarTransicao();
   queue_draw();
@@ -245,13 +245,13 @@ bool ImagemDoConteudo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->clip();
   }
   switch (estado_) {
-    case ImageState::carregando:
+    case ImageState::loading:
       if (temFundoDeCarregamento()) desenharFundoDeCarregamento(cr, w, h);
       return true;
-    case ImageState::marcador:
-      desenharIniciais(cr, get_pango_context(), w, h, opcoes_.marcador);
+    case ImageState::marker:
+      desenharIniciais(cr, get_pango_context(), w, h, opcoes_.marker);
       return true;
-    case ImageState::imagem:
+    case ImageState::image:
       break;
   }
   if (temFundoDeCarregamento()) desenharFundoDeCarregamento(cr, w, h, opacidadeDoMarcador_);
@@ -263,11 +263,11 @@ void ImagemDoConteudo::desenharImagem(const Cairo::RefPtr<Cairo::Context>& cr, d
   if (alfa <= 0) return;
   const double iw = gdk_pixbuf_get_width(imagem_.get());
   const double ih = gdk_pixbuf_get_height(imagem_.get());
-  const double escala = opcoes_.ajuste == ImageFit::cobrir ? std::max(w / iw, h / ih) : std::min(w / iw, h / ih);
+  const double escala = opcoes_.ajuste == ImageFit::cover ? std::max(w / iw, h / ih) : std::min(w / iw, h / ih);
   const double dw = iw * escala;
   const double dh = ih * escala;
   const double x = (w - dw) / 2;
-  const double y = opcoes_.alinhamento == ImageAlignment::topoCentro ? 0 : (h - dh) / 2;
+  const double y = opcoes_.alinhamento == ImageAlignment::topCenter ? 0 : (h - dh) / 2;
   cr->rectangle(0, 0, w, h);
   cr->clip();
   cr->translate(x, y);

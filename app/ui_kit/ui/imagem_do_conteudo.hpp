@@ -24,8 +24,8 @@
 
 namespace narvo::ui_kit {
 
-enum class ImageFit { cobrir, conter };
-enum class ImageAlignment { centro, topoCentro };
+enum class ImageFit { cover, contain };
+enum class ImageAlignment { center, topCenter };
 
 struct MarkerOptions {
   std::optional<std::string> titulo;
@@ -46,14 +46,14 @@ void desenharFundoDeCarregamento(const Cairo::RefPtr<Cairo::Context>& cr, double
 struct ImageOptions {
   std::optional<std::string> url;
   double largura = 0;
-  ImageFit ajuste = ImageFit::cobrir;
-  MarkerOptions marcador;  // titulo, icone, mostrarIniciais, compacta
-  ImageAlignment alinhamento = ImageAlignment::centro;
+  ImageFit ajuste = ImageFit::cover;
+  MarkerOptions marker;  // titulo, icone, mostrarIniciais, compacta
+  ImageAlignment alinhamento = ImageAlignment::center;
   std::optional<double> raioDaBorda;
   bool larguraPeloLayout = false;
 };
 
-enum class ImageState { carregando, imagem, marcador };
+enum class ImageState { loading, image, marker };
 
 namespace test {
 struct ImagemDoConteudoTestAccess;
@@ -102,7 +102,7 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   bool temFundoDeCarregamento() const;
 
   ImageOptions opcoes_;
-  ImageState estado_ = ImageState::carregando;
+  ImageState estado_ = ImageState::loading;
   bool iniciado_ = false;
   std::string urlPedida_;
   int larguraDeDecodificacao_ = 0;

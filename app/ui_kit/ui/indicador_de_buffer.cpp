@@ -71,7 +71,7 @@ bool IndicadorDeBuffer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->set_source_rgb(1, 1, 1);
   cr->set_line_width(traco);
   cr->set_line_cap(Cairo::LINE_CAP_SQUARE);
-  cr->arc(cx, cy, raio, arco.inicio, arco.inicio + arco.varredura);
+  cr->arc(cx, cy, raio, arco.start, arco.start + arco.sweep);
   cr->stroke();
   return true;
 }

@@ -15,8 +15,8 @@ inline constexpr double kTracoDoGiroDeBuffer = 3;
 // The spinner's arc at `tempoUs` since it started: start angle and sweep, radians clockwise
 // from 3 o'clock. The tail chases the head once every 1333 ms while the whole turns.
 struct SpinnerArc {
-  double inicio;
-  double varredura;
+  double start;
+  double sweep;
 };
 SpinnerArc arcoDoGiro(gint64 tempoUs);
 

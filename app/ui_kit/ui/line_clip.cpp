@@ -21,17 +21,17 @@ Glib::RefPtr<Pango::Layout> layoutNaLargura(const Gtk::Label& texto, int largura
 
 }  // namespace
 
-LineClip::LineClip(Gtk::Label& texto) : texto_(texto) {
+LineClip::LineClip(Gtk::Label& texto) : label_(texto) {
   set_has_window(false);
-  add(texto_);
+  add(label_);
 }
 
-LineClip::~LineClip() { pararAnimacao(); }
+LineClip::~LineClip() { stopAnimation(); }
 
-int LineClip::linhasNaLargura(int largura) const { return layoutNaLargura(texto_, largura)->get_line_count(); }
+int LineClip::linesAtWidth(int largura) const { return layoutNaLargura(label_, largura)->get_line_count(); }
 
-int LineClip::alturaDasLinhas(int linhas, int largura) const {
-  auto layout = layoutNaLargura(texto_, largura);
+int LineClip::linesHeight(int linhas, int largura) const {
+  auto layout = layoutNaLargura(label_, largura);
   auto it = layout->get_iter();
   int y0 = 0, y1 = 0, n = 0;
   do {
@@ -41,23 +41,23 @@ int LineClip::alturaDasLinhas(int linhas, int largura) const {
   return static_cast<int>(std::ceil(static_cast<double>(y1) / PANGO_SCALE));
 }
 
-int LineClip::alturaAlvo(int largura) const {
+int LineClip::targetHeight(int largura) const {
   int minimo = 0, natural = 0;
-  texto_.get_preferred_height_for_width(largura, minimo, natural);
-  if (!limite_ || linhasNaLargura(largura) <= *limite_) return natural;
-  return std::min(natural, alturaDasLinhas(*limite_, largura));
+  label_.get_preferred_height_for_width(largura, minimo, natural);
+  if (!limit_ || linesAtWidth(largura) <= *limit_) return natural;
+  return std::min(natural, linesHeight(*limit_, largura));
 }
 
 Gtk::SizeRequestMode LineClip::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
 
 void LineClip::get_preferred_width_vfunc(int& minimo, int& natural) const {
-  texto_.get_preferred_width(minimo, natural);
+  label_.get_preferred_width(minimo, natural);
 }
 
 void LineClip::get_preferred_height_for_width_vfunc(int largura, int& minimo, int& natural) const {
-  const int alvo = alturaAlvo(largura);
-  const double t = curvaDaRolagem.transformar(progresso_);
-  minimo = natural = static_cast<int>(std::lround(alturaInicial_ + (alvo - alturaInicial_) * t));
+  const int alvo = targetHeight(largura);
+  const double t = curvaDaRolagem.transformar(progress_);
+  minimo = natural = static_cast<int>(std::lround(startHeight_ + (alvo - startHeight_) * t));
 }
 
 void LineClip::get_preferred_height_vfunc(int& minimo, int& natural) const {
@@ -69,11 +69,11 @@ void LineClip::get_preferred_height_vfunc(int& minimo, int& natural) const {
 void LineClip::on_size_allocate(Gtk::Allocation& a) {
   set_allocation(a);
   int minimo = 0, natural = 0;
-  texto_.get_preferred_height_for_width(a.get_width(), minimo, natural);
+  label_.get_preferred_height_for_width(a.get_width(), minimo, natural);
   // The child keeps its full height, anchored at the top-left; what exceeds the box is clipped.
   Gtk::Allocation filho(a.get_x(), a.get_y(), a.get_width(), std::max(natural, 1));
-  texto_.size_allocate(filho);
-  if (aoMedir_) aoMedir_(linhasNaLargura(a.get_width()));
+  label_.size_allocate(filho);
+  if (onMeasured_) onMeasured_(linesAtWidth(a.get_width()));
 }
 
 bool LineClip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -82,29 +82,29 @@ bool LineClip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return Gtk::Bin::on_draw(cr);
 }
 
-void LineClip::definirLimite(std::optional<int> limite, bool animar) {
-  if (limite == limite_) return;
-  pararAnimacao();
-  alturaInicial_ = get_allocated_height();
-  limite_ = limite;
+void LineClip::setLimit(std::optional<int> limite, bool animar) {
+  if (limite == limit_) return;
+  stopAnimation();
+  startHeight_ = get_allocated_height();
+  limit_ = limite;
   if (!animar || !get_mapped()) {
-    progresso_ = 1.0;
+    progress_ = 1.0;
     queue_resize();
     return;
   }
-  progresso_ = 0.0;
-  tique_.start([this](gint64 decorrido) {
-    progresso_ = std::clamp(double(decorrido) / kDuracaoDaSinopseUs, 0.0, 1.0);
+  progress_ = 0.0;
+  ticker_.start([this](gint64 decorrido) {
+    progress_ = std::clamp(double(decorrido) / kDuracaoDaSinopseUs, 0.0, 1.0);
     queue_resize();
-    return progresso_ < 1.0;
+    return progress_ < 1.0;
   });
   queue_resize();
 }
 
-void LineClip::pararAnimacao() {
-  if (!tique_.running()) return;
-  tique_.stop();
-  progresso_ = 1.0;
+void LineClip::stopAnimation() {
+  if (!ticker_.running()) return;
+  ticker_.stop();
+  progress_ = 1.0;
 }
 
 }  // namespace narvo::ui_kit

@@ -24,10 +24,10 @@ class LineClip : public Gtk::Bin {
   explicit LineClip(Gtk::Label& texto);
   ~LineClip() override;
 
-  void definirLimite(std::optional<int> limite, bool animar);
-  bool animando() const { return tique_.running(); }
-  int alturaDasLinhas(int linhas, int largura) const;
-  void aoMedir(std::function<void(int linhas)> f) { aoMedir_ = std::move(f); }
+  void setLimit(std::optional<int> limite, bool animar);
+  bool animating() const { return ticker_.running(); }
+  int linesHeight(int linhas, int largura) const;
+  void onMeasured(std::function<void(int linhas)> f) { onMeasured_ = std::move(f); }
 
  protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -39,16 +39,16 @@ class LineClip : public Gtk::Bin {
 
  private:
   // Lines of the text at `largura` px, and the height of the first `linhas` of them.
-  int linhasNaLargura(int largura) const;
-  int alturaAlvo(int largura) const;
-  void pararAnimacao();
+  int linesAtWidth(int largura) const;
+  int targetHeight(int largura) const;
+  void stopAnimation();
 
-  Gtk::Label& texto_;
-  std::optional<int> limite_;
-  int alturaInicial_ = 0;
-  double progresso_ = 1.0;
-  FrameTicker tique_{*this};
-  std::function<void(int)> aoMedir_;
+  Gtk::Label& label_;
+  std::optional<int> limit_;
+  int startHeight_ = 0;
+  double progress_ = 1.0;
+  FrameTicker ticker_{*this};
+  std::function<void(int)> onMeasured_;
 };
 
 }  // namespace narvo::ui_kit

@@ -48,8 +48,8 @@ DisposicaoEmLinhas LinhaDeMetadados::dispor(int largura) const {
     f->get_preferred_height_for_width(w, hm, hn);
     tamanhos.push_back({double(w), double(hn)});
   }
-  return disporEmLinhas(tamanhos, largura, core::scaledPx(opcoes_.espaco), core::scaledPx(opcoes_.espacoEntreLinhas),
-                        opcoes_.centrar);
+  return disporEmLinhas(tamanhos, largura, core::scaledPx(opcoes_.spacing), core::scaledPx(opcoes_.lineSpacing),
+                        opcoes_.centered);
 }
 
 void LinhaDeMetadados::get_preferred_height_for_width_vfunc(int largura, int& minimo, int& natural) const {

@@ -8,9 +8,9 @@
 namespace narvo::ui_kit {
 
 struct MetadataRowOptions {
-  double espaco = 14;
-  double espacoEntreLinhas = 8;
-  bool centrar = true;  // false: lines start at the left edge (the details pages' buttons and chips)
+  double spacing = 14;
+  double lineSpacing = 8;
+  bool centered = true;  // false: lines start at the left edge (the details pages' buttons and chips)
 };
 
 // Items wrapped in centred lines, 14 px apart, lines 8 px apart. Takes over managed items.

@@ -257,7 +257,7 @@ core::Task<void> showContextMenu(Gtk::Widget* contexto, std::vector<ItemDeMenuDe
                                  double largura, Alinhamento alinhamento) {
   core::Completer<void> fim;
   auto tarefa = fim.task();
-  auto* nav = DesktopNavigator::de(contexto);
+  auto* nav = DesktopNavigator::of(contexto);
   if (!nav) {
     fim.complete();
     return tarefa;
@@ -276,17 +276,17 @@ core::Task<void> showContextMenu(Gtk::Widget* contexto, std::vector<ItemDeMenuDe
   // with the menu still fading out delivers none, and the chosen action is dropped with it.
   auto fechar = [nav, rota, escolhida](std::function<void()> acao) {
     *escolhida = std::move(acao);
-    if (*rota) nav->fecharModal(**rota, std::any(true));
+    if (*rota) nav->closeModal(**rota, std::any(true));
   };
   auto lista = std::make_unique<ListaDeOpcoesDesktop>(posicao, std::move(itens), largura, alinhamento, fechar);
   auto* listaPtr = lista.get();
   listaPtr->set_data("nv-superficie", &listaPtr->painel());
   ModalRouteOptions o;
-  o.corDaBarreira = transparente();
-  o.barreiraDispensavel = true;
-  o.rotuloDaBarreira = "menu";
-  o.duracaoMs = 120;
-  *rota = &nav->abrirModal(std::move(lista), o, [fim, escolhida, rota](std::any fechadoPeloUsuario) mutable {
+  o.barrierColor = transparente();
+  o.barrierDismissible = true;
+  o.barrierLabel = "menu";
+  o.durationMs = 120;
+  *rota = &nav->openModal(std::move(lista), o, [fim, escolhida, rota](std::any fechadoPeloUsuario) mutable {
     *rota = nullptr;
     auto acao = std::move(*escolhida);
     fim.complete();

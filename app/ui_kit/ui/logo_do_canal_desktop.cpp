@@ -38,11 +38,11 @@ LogoDoCanalDesktop::LogoDoCanalDesktop(const std::string& nomeDoCanal, const std
     ImageOptions o;
     o.url = caminhoDaImagem;
     o.largura = lado * 0.76;
-    o.ajuste = ImageFit::conter;
-    o.marcador.titulo = nomeDoCanal;
-    o.marcador.icone = "live_tv";
-    o.marcador.mostrarIniciais = true;
-    o.marcador.compacta = true;
+    o.ajuste = ImageFit::contain;
+    o.marker.titulo = nomeDoCanal;
+    o.marker.icone = "live_tv";
+    o.marker.mostrarIniciais = true;
+    o.marker.compacta = true;
     auto* imagem = Gtk::manage(new ImagemDoConteudo(o));
     imagem->set_size_request(interno, interno);
     conteudo = imagem;

@@ -4,8 +4,8 @@ namespace narvo::ui_kit {
 
 // Logical px around the rendered document.
 struct MarkdownSpacing {
-  double cima = 0, direita = 0, baixo = 0, esquerda = 0;
-  static MarkdownSpacing todos(double v) { return {v, v, v, v}; }
+  double top = 0, right = 0, bottom = 0, left = 0;
+  static MarkdownSpacing all(double v) { return {v, v, v, v}; }
 };
 
 }  // namespace narvo::ui_kit

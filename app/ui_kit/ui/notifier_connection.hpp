@@ -18,26 +18,26 @@ class NotifierConnection {
  public:
   NotifierConnection() = default;
   NotifierConnection(core::ChangeNotifier& notificador, core::ChangeNotifier::ListenerId id)
-      : n_(&notificador), vivo_(notificador.lifetime()), id_(id) {}
-  NotifierConnection(NotifierConnection&& o) noexcept : n_(o.n_), vivo_(std::move(o.vivo_)), id_(o.id_) { o.n_ = nullptr; }
+      : n_(&notificador), alive_(notificador.lifetime()), id_(id) {}
+  NotifierConnection(NotifierConnection&& o) noexcept : n_(o.n_), alive_(std::move(o.alive_)), id_(o.id_) { o.n_ = nullptr; }
   NotifierConnection& operator=(NotifierConnection&& o) noexcept {
-    desligar();
+    disconnect();
     n_ = o.n_;
-    vivo_ = std::move(o.vivo_);
+    alive_ = std::move(o.alive_);
     id_ = o.id_;
     o.n_ = nullptr;
     return *this;
   }
-  ~NotifierConnection() { desligar(); }
-  void desligar() {
-    if (n_ && vivo_) n_->removeListener(id_);
+  ~NotifierConnection() { disconnect(); }
+  void disconnect() {
+    if (n_ && alive_) n_->removeListener(id_);
     n_ = nullptr;
   }
-  bool ligada() const { return n_ != nullptr; }
+  bool connected() const { return n_ != nullptr; }
 
  private:
   core::ChangeNotifier* n_ = nullptr;
-  core::LifetimeToken vivo_;
+  core::LifetimeToken alive_;
   core::ChangeNotifier::ListenerId id_ = 0;
 };
 

@@ -19,39 +19,39 @@ constexpr double kDuracaoDaMudancaMs = 120;
 PinDigitRow::PinDigitRow() {
   set_size_request(core::scaledPx(4 * kLarguraDaCaixa + 3 * kEspacoEntreCaixas), core::scaledPx(kAlturaDaCaixa));
   set_halign(Gtk::ALIGN_CENTER);
-  definir(0, false);
+  setDigits(0, false);
 }
 
 PinDigitRow::~PinDigitRow() = default;
 
-PinDigitRow::Mostrada PinDigitRow::deAparencia(const PinBoxAppearance& a) {
+PinDigitRow::Shown PinDigitRow::fromAppearance(const PinBoxAppearance& a) {
   return {a.borda.r / 255.0, a.borda.g / 255.0, a.borda.b / 255.0, a.borda.alfa, a.largura, a.ponto ? 1.0 : 0.0};
 }
 
-void PinDigitRow::definir(int digitados, bool erro) {
+void PinDigitRow::setDigits(int digitados, bool erro) {
   std::array<PinBoxAppearance, kDigitosDoPin> novo;
   for (int i = 0; i < kDigitosDoPin; ++i) novo[i] = aparenciaDaCaixaDoPin(i, digitados, erro);
-  bool igual = iniciada_;
+  bool igual = started_;
   for (int i = 0; igual && i < kDigitosDoPin; ++i)
-    igual = novo[i].borda == alvo_[i].borda && novo[i].largura == alvo_[i].largura && novo[i].ponto == alvo_[i].ponto;
+    igual = novo[i].borda == target_[i].borda && novo[i].largura == target_[i].largura && novo[i].ponto == target_[i].ponto;
   if (igual) return;
-  alvo_ = novo;
-  if (!iniciada_ || !get_mapped()) {
-    iniciada_ = true;
-    for (int i = 0; i < kDigitosDoPin; ++i) mostrada_[i] = deAparencia(alvo_[i]);
+  target_ = novo;
+  if (!started_ || !get_mapped()) {
+    started_ = true;
+    for (int i = 0; i < kDigitosDoPin; ++i) shown_[i] = fromAppearance(target_[i]);
     queue_draw();
     return;
   }
   // From what is on screen now, so a change in the middle of a fade does not jump.
-  de_ = mostrada_;
-  tique_.start([this](gint64 decorrido) {
+  from_ = shown_;
+  ticker_.start([this](gint64 decorrido) {
     double t = std::min(1.0, decorrido / (kDuracaoDaMudancaMs * 1000.0));
     for (int i = 0; i < kDigitosDoPin; ++i) {
-      auto fim = deAparencia(alvo_[i]);
-      auto& m = mostrada_[i];
-      const auto& d = de_[i];
+      auto fim = fromAppearance(target_[i]);
+      auto& m = shown_[i];
+      const auto& d = from_[i];
       m = {d.r + (fim.r - d.r) * t, d.g + (fim.g - d.g) * t, d.b + (fim.b - d.b) * t,
-           d.a + (fim.a - d.a) * t, d.largura + (fim.largura - d.largura) * t, d.ponto + (fim.ponto - d.ponto) * t};
+           d.a + (fim.a - d.a) * t, d.width + (fim.width - d.width) * t, d.dot + (fim.dot - d.dot) * t};
     }
     queue_draw();
     return t < 1;
@@ -65,9 +65,9 @@ bool PinDigitRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   double x0 = (get_allocated_width() - total) / 2;
   double y0 = (get_allocated_height() - altura) / 2;
   for (int i = 0; i < kDigitosDoPin; ++i) {
-    const auto& m = mostrada_[i];
+    const auto& m = shown_[i];
     double x = x0 + i * (largura + kEspacoEntreCaixas * z);
-    double lw = m.largura * z;
+    double lw = m.width * z;
     // The border lies inside the box.
     double bx = x + lw / 2, by = y0 + lw / 2, bw = largura - lw, bh = altura - lw, r = raio - lw / 2;
     caminhoArredondado(cr, bx, by, bw, bh, r);
@@ -76,9 +76,9 @@ bool PinDigitRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->set_source_rgba(m.r, m.g, m.b, m.a);
     cr->set_line_width(lw);
     cr->stroke();
-    if (m.ponto > 0) {
-      cr->set_source_rgba(1, 1, 1, m.ponto);
-      cr->arc(x + largura / 2, y0 + altura / 2, kRaioDoPonto * z * (0.6 + 0.4 * m.ponto), 0, 2 * M_PI);
+    if (m.dot > 0) {
+      cr->set_source_rgba(1, 1, 1, m.dot);
+      cr->arc(x + largura / 2, y0 + altura / 2, kRaioDoPonto * z * (0.6 + 0.4 * m.dot), 0, 2 * M_PI);
       cr->fill();
     }
   }

@@ -13,21 +13,21 @@ class PinDigitRow : public Gtk::DrawingArea {
  public:
   PinDigitRow();
   ~PinDigitRow() override;
-  void definir(int digitados, bool erro);
-  const PinBoxAppearance& alvo(int i) const { return alvo_[i]; }
+  void setDigits(int digitados, bool erro);
+  const PinBoxAppearance& target(int i) const { return target_[i]; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  struct Mostrada {
-    double r, g, b, a, largura, ponto;
+  struct Shown {
+    double r, g, b, a, width, dot;
   };
-  static Mostrada deAparencia(const PinBoxAppearance& a);
-  std::array<PinBoxAppearance, kDigitosDoPin> alvo_{};
-  std::array<Mostrada, kDigitosDoPin> de_{}, mostrada_{};
-  FrameTicker tique_{*this};
-  bool iniciada_ = false;
+  static Shown fromAppearance(const PinBoxAppearance& a);
+  std::array<PinBoxAppearance, kDigitosDoPin> target_{};
+  std::array<Shown, kDigitosDoPin> from_{}, shown_{};
+  FrameTicker ticker_{*this};
+  bool started_ = false;
 };
 
 }  // namespace narvo::ui_kit

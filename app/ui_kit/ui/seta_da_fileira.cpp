@@ -28,17 +28,17 @@ SetaDaFileira::SetaDaFileira(int lado, bool visivel, std::function<void()> aoCli
   set_halign(lado_ < 0 ? Gtk::ALIGN_START : Gtk::ALIGN_END);
   set_valign(Gtk::ALIGN_FILL);
   IconButtonOptions o;
-  o.icone = lado_ < 0 ? "chevron_left" : "chevron_right";
+  o.icon = lado_ < 0 ? "chevron_left" : "chevron_right";
   o.tooltip = "";
   // The flag is checked again here: a click already under way when the arrow hides does nothing.
   o.onPressed = [this] {
     if (visivel_ && aoClicar_) aoClicar_();
   };
-  o.tamanho = 40;
-  o.tamanhoDoIcone = 26;
-  o.corDoIcone = branco(1);
+  o.size = 40;
+  o.iconSize = 26;
+  o.iconColor = branco(1);
   o.circular = true;
-  o.sobreImagem = true;
+  o.overImage = true;
   botao_ = Gtk::manage(new BotaoDeIconeDesktop(std::move(o)));
   botao_->set_halign(lado_ < 0 ? Gtk::ALIGN_START : Gtk::ALIGN_END);
   botao_->set_valign(Gtk::ALIGN_END);

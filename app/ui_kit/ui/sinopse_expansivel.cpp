@@ -21,8 +21,8 @@ SinopseExpansivel::SinopseExpansivel(std::string texto) : Gtk::Box(Gtk::ORIENTAT
   texto_.set_yalign(0);
   texto_.set_text(texto);
   definirAlturaDaLinha(texto_, 1.6);
-  recorte_.definirLimite(kLinhasDaSinopseRecolhida, false);
-  recorte_.aoMedir([this](int linhas) { aoMedir(linhas); });
+  recorte_.setLimit(kLinhasDaSinopseRecolhida, false);
+  recorte_.onMeasured([this](int linhas) { aoMedir(linhas); });
   pack_start(recorte_, Gtk::PACK_SHRINK);
 
   alternador_.get_style_context()->add_class("nv-sinopse-alternar");
@@ -43,7 +43,7 @@ void SinopseExpansivel::definirTexto(const std::string& texto) {
 
 void SinopseExpansivel::alternar() {
   expandida_ = !expandida_;
-  recorte_.definirLimite(expandida_ ? std::nullopt : std::optional<int>(kLinhasDaSinopseRecolhida), true);
+  recorte_.setLimit(expandida_ ? std::nullopt : std::optional<int>(kLinhasDaSinopseRecolhida), true);
   atualizarRotulo();
 }
 

@@ -217,7 +217,7 @@ std::string cssDoTemaDoKit(double zoom) {
 void instalarTemaDoKit() {
   // One step above the shell's base theme, so the kit's looks win where both match.
   static ZoomFollowingStyleSheet folha(cssDoTemaDoKit, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-  folha.instalar();
+  folha.install();
 }
 
 }  // namespace narvo::ui_kit

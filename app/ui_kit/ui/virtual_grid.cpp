@@ -5,38 +5,38 @@
 namespace narvo::ui_kit {
 
 VirtualGrid::VirtualGrid(VirtualGridDefinition definicao) {
-  bool h = definicao.eixo == GridAxis::horizontal;
-  double fator = definicao.fatorDeVelocidade;
-  visao_ = Gtk::manage(new VirtualGridView(std::move(definicao)));
+  bool h = definicao.axis == GridAxis::horizontal;
+  double fator = definicao.speedFactor;
+  view_ = Gtk::manage(new VirtualGridView(std::move(definicao)));
   // A strip scrolls without a bar (its arrows and the wheel move it); a grid keeps its bar.
   set_policy(h ? Gtk::POLICY_EXTERNAL : Gtk::POLICY_NEVER, h ? Gtk::POLICY_NEVER : Gtk::POLICY_AUTOMATIC);
   set_shadow_type(Gtk::SHADOW_NONE);
-  add(*visao_);
-  visao_->show();
-  rolagem_ = std::make_unique<RolagemSuaveDesktop>(*this, h ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL,
+  add(*view_);
+  view_->show();
+  smoothScroll_ = std::make_unique<RolagemSuaveDesktop>(*this, h ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL,
                                                    fator);
 }
 
-VirtualGrid::~VirtualGrid() { rolagem_.reset(); }
+VirtualGrid::~VirtualGrid() { smoothScroll_.reset(); }
 
-void VirtualGrid::definirQuantidade(std::size_t n) { visao_->definirQuantidade(n); }
-std::size_t VirtualGrid::quantidade() const { return visao_->quantidade(); }
-void VirtualGrid::recarregar() { visao_->recarregar(); }
-void VirtualGrid::descartarCelulas() { visao_->descartarCelulas(); }
-void VirtualGrid::definirInicio(Gtk::Widget* w) { visao_->definirInicio(w); }
-void VirtualGrid::definirFim(Gtk::Widget* w) { visao_->definirFim(w); }
-void VirtualGrid::scrollToIndex(std::size_t i, double folga) { visao_->scrollToIndex(i, folga); }
-void VirtualGrid::focarIndice(std::size_t i, bool focar) { visao_->focarIndice(i, focar); }
-std::optional<std::size_t> VirtualGrid::indiceFocado() const { return visao_->indiceFocado(); }
-double VirtualGrid::deslocamento() const { return visao_->deslocamento(); }
-double VirtualGrid::extensaoVisivel() const { return visao_->extensaoVisivel(); }
-double VirtualGrid::extensaoMaxima() const { return visao_->extensaoMaxima(); }
-void VirtualGrid::definirDeslocamento(double v) { visao_->definirDeslocamento(v); }
-std::size_t VirtualGrid::celulasVivas() const { return visao_->celulasVivas(); }
-Gtk::Widget* VirtualGrid::celulaDe(std::size_t i) const { return visao_->celulaDe(i); }
-std::vector<std::size_t> VirtualGrid::indicesLigados() const { return visao_->indicesLigados(); }
-std::size_t VirtualGrid::ligacoes() const { return visao_->ligacoes(); }
-const GridGeometry& VirtualGrid::geometria() const { return visao_->geometria(); }
-Glib::RefPtr<Gtk::Adjustment> VirtualGrid::ajusteDoEixo() const { return visao_->ajusteDoEixo(); }
+void VirtualGrid::setCount(std::size_t n) { view_->setCount(n); }
+std::size_t VirtualGrid::count() const { return view_->count(); }
+void VirtualGrid::reload() { view_->reload(); }
+void VirtualGrid::discardCells() { view_->discardCells(); }
+void VirtualGrid::setLeading(Gtk::Widget* w) { view_->setLeading(w); }
+void VirtualGrid::setTrailing(Gtk::Widget* w) { view_->setTrailing(w); }
+void VirtualGrid::scrollToIndex(std::size_t i, double folga) { view_->scrollToIndex(i, folga); }
+void VirtualGrid::focusIndex(std::size_t i, bool focar) { view_->focusIndex(i, focar); }
+std::optional<std::size_t> VirtualGrid::focusedIndex() const { return view_->focusedIndex(); }
+double VirtualGrid::offset() const { return view_->offset(); }
+double VirtualGrid::visibleExtent() const { return view_->visibleExtent(); }
+double VirtualGrid::maxOffset() const { return view_->maxOffset(); }
+void VirtualGrid::setOffset(double v) { view_->setOffset(v); }
+std::size_t VirtualGrid::liveCells() const { return view_->liveCells(); }
+Gtk::Widget* VirtualGrid::cellAt(std::size_t i) const { return view_->cellAt(i); }
+std::vector<std::size_t> VirtualGrid::boundIndexes() const { return view_->boundIndexes(); }
+std::size_t VirtualGrid::bindCount() const { return view_->bindCount(); }
+const GridGeometry& VirtualGrid::geometry() const { return view_->geometry(); }
+Glib::RefPtr<Gtk::Adjustment> VirtualGrid::axisAdjustment() const { return view_->axisAdjustment(); }
 
 }  // namespace narvo::ui_kit

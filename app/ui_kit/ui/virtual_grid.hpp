@@ -27,16 +27,16 @@
 namespace narvo::ui_kit {
 
 struct VirtualGridDefinition {
-  GridAxis eixo = GridAxis::vertical;
+  GridAxis axis = GridAxis::vertical;
   // The layout for the view's logical width (allocation over the interface zoom).
   std::function<VirtualGridLayout(double larguraLogica)> layout;
   // A new, unbound, managed cell (Gtk::manage); the view owns it and frees it as it lets go.
-  std::function<Gtk::Widget*()> fabrica;
+  std::function<Gtk::Widget*()> factory;
   // Points a cell (made by fabrica) at an item.
-  std::function<void(Gtk::Widget& celula, std::size_t indice)> ligar;
-  std::size_t linhasAntes = 1;   // overscan behind the visible rows
-  std::size_t linhasDepois = 2;  // and ahead of them
-  double fatorDeVelocidade = 1.0;
+  std::function<void(Gtk::Widget& celula, std::size_t indice)> bind;
+  std::size_t rowsBehind = 1;   // overscan behind the visible rows
+  std::size_t rowsAhead = 2;  // and ahead of them
+  double speedFactor = 1.0;
 };
 
 class VirtualGridView;
@@ -54,44 +54,44 @@ class VirtualGrid : public Gtk::ScrolledWindow {
   ~VirtualGrid() override;
 
   // The number of items; every live cell is bound again (the items may have changed).
-  void definirQuantidade(std::size_t itens);
+  void setCount(std::size_t itens);
   // Binds every live cell again (same count, other facts) and recomputes the layout.
-  void recarregar();
+  void reload();
   // Destroys the pool: the next cells come from the factory (cells of another kind).
-  void descartarCelulas();
+  void discardCells();
   // Widgets that scroll with the cells before and after them (the view manages them; null
   // removes). Along the axis they take their natural extent for the view's width.
-  void definirInicio(Gtk::Widget* widget);
-  void definirFim(Gtk::Widget* widget);
+  void setLeading(Gtk::Widget* widget);
+  void setTrailing(Gtk::Widget* widget);
 
   // Scrolls so that the cell of `indice` starts `folgaLogica` from the view's start.
   void scrollToIndex(std::size_t indice, double folgaLogica = 0);
   // Moves the focused index (and scrolls it into view); the cell takes the focus when `focar`.
-  void focarIndice(std::size_t indice, bool focar = true);
+  void focusIndex(std::size_t indice, bool focar = true);
 
   // The offset and the visible length along the axis, in logical px.
-  double deslocamento() const;
-  double extensaoVisivel() const;
-  double extensaoMaxima() const;  // the largest offset
-  void definirDeslocamento(double logico);
+  double offset() const;
+  double visibleExtent() const;
+  double maxOffset() const;  // the largest offset
+  void setOffset(double logico);
 
-  std::size_t celulasVivas() const;  // the pool
+  std::size_t liveCells() const;  // the pool
   // The cell bound to an index, if any is.
-  Gtk::Widget* celulaDe(std::size_t indice) const;
+  Gtk::Widget* cellAt(std::size_t indice) const;
   // The bound indexes, in index order.
-  std::vector<std::size_t> indicesLigados() const;
-  RolagemSuaveDesktop& rolagem() { return *rolagem_; }
-  VirtualGridView& visao() { return *visao_; }
-  Glib::RefPtr<Gtk::Adjustment> ajusteDoEixo() const;
+  std::vector<std::size_t> boundIndexes() const;
+  RolagemSuaveDesktop& smoothScroll() { return *smoothScroll_; }
+  VirtualGridView& view() { return *view_; }
+  Glib::RefPtr<Gtk::Adjustment> axisAdjustment() const;
 
  private:
-  std::size_t quantidade() const;
-  std::optional<std::size_t> indiceFocado() const;
+  std::size_t count() const;
+  std::optional<std::size_t> focusedIndex() const;
   // Bind callbacks so far (tests; one per cell scrolled in).
-  std::size_t ligacoes() const;
-  const GridGeometry& geometria() const;
-  VirtualGridView* visao_;
-  std::unique_ptr<RolagemSuaveDesktop> rolagem_;
+  std::size_t bindCount() const;
+  const GridGeometry& geometry() const;
+  VirtualGridView* view_;
+  std::unique_ptr<RolagemSuaveDesktop> smoothScroll_;
 };
 
 }  // namespace narvo::ui_kit

@@ -20,25 +20,25 @@ class VirtualGridView : public Gtk::Scrollable, public Gtk::Container {
   explicit VirtualGridView(VirtualGridDefinition definicao);
   ~VirtualGridView() override;
 
-  void definirQuantidade(std::size_t itens);
-  std::size_t quantidade() const { return itens_; }
-  void recarregar();
-  void descartarCelulas();
-  void definirInicio(Gtk::Widget* widget);
-  void definirFim(Gtk::Widget* widget);
+  void setCount(std::size_t itens);
+  std::size_t count() const { return items_; }
+  void reload();
+  void discardCells();
+  void setLeading(Gtk::Widget* widget);
+  void setTrailing(Gtk::Widget* widget);
   void scrollToIndex(std::size_t indice, double folga);
-  void focarIndice(std::size_t indice, bool focar);
-  std::optional<std::size_t> indiceFocado() const { return foco_; }
-  double deslocamento() const;
-  double extensaoVisivel() const;
-  double extensaoMaxima() const;
-  void definirDeslocamento(double logico);
-  std::size_t celulasVivas() const { return celulas_.size(); }
-  Gtk::Widget* celulaDe(std::size_t indice) const;
-  std::vector<std::size_t> indicesLigados() const;
-  std::size_t ligacoes() const { return ligacoes_; }
-  const GridGeometry& geometria() const { return geometria_; }
-  Glib::RefPtr<Gtk::Adjustment> ajusteDoEixo() const;
+  void focusIndex(std::size_t indice, bool focar);
+  std::optional<std::size_t> focusedIndex() const { return focus_; }
+  double offset() const;
+  double visibleExtent() const;
+  double maxOffset() const;
+  void setOffset(double logico);
+  std::size_t liveCells() const { return cells_.size(); }
+  Gtk::Widget* cellAt(std::size_t indice) const;
+  std::vector<std::size_t> boundIndexes() const;
+  std::size_t bindCount() const { return bindCount_; }
+  const GridGeometry& geometry() const { return geometry_; }
+  Glib::RefPtr<Gtk::Adjustment> axisAdjustment() const;
 
  protected:
   void forall_vfunc(gboolean incluirInternos, GtkCallback callback, gpointer dados) override;
@@ -59,47 +59,47 @@ class VirtualGridView : public Gtk::Scrollable, public Gtk::Container {
   void on_set_focus_child(Gtk::Widget* filho) override;
 
  private:
-  struct Celula {
+  struct Cell {
     Gtk::Widget* widget;
-    std::optional<std::size_t> indice;
+    std::optional<std::size_t> index;
     // The size it was measured and allocated at for its binding (0 until then): a pure move
     // keeps it, so the cell is only placed again.
-    int larguraMedida = 0, alturaMedida = 0;
+    int measuredWidth = 0, measuredHeight = 0;
   };
-  void conectarAjustes();
-  void trocar(Gtk::Widget*& lugar, Gtk::Widget* w);
-  void configurarAjuste();
-  void recalcular();
+  void connectAdjustments();
+  void replaceChild(Gtk::Widget*& lugar, Gtk::Widget* w);
+  void configureAdjustment();
+  void recompute();
   // Binds and places the cells for the offset; the overscan rows too when comAntecipadas, else
   // in an idle after the frame (the no-argument form: at once unless such an idle is pending).
-  void posicionar();
+  void place();
   void posicionar(bool comAntecipadas);
-  void alocar(Gtk::Widget& w, double x, double y, double largura, double altura);
+  void allocateChild(Gtk::Widget& w, double x, double y, double largura, double altura);
   // A cell: measured only when its binding or its size changed since it was last measured.
-  void alocarCelula(Celula& c, double x, double y, double largura, double altura);
-  void esquecerMedidas();
-  double extensaoDe(Gtk::Widget* w, double larguraLogica) const;
-  bool horizontal() const { return definicao_.eixo == GridAxis::horizontal; }
-  void moverFoco(std::size_t novo);
-  void focarCelulaDoIndice();
+  void allocateCell(Cell& c, double x, double y, double largura, double altura);
+  void forgetMeasurements();
+  double extentOf(Gtk::Widget* w, double larguraLogica) const;
+  bool horizontal() const { return definition_.axis == GridAxis::horizontal; }
+  void moveFocus(std::size_t novo);
+  void focusCellOfIndex();
 
-  VirtualGridDefinition definicao_;
-  std::size_t itens_ = 0;
-  std::vector<Celula> celulas_;
-  Gtk::Widget* inicio_ = nullptr;
-  Gtk::Widget* fim_ = nullptr;
-  GridGeometry geometria_{VirtualGridLayout{}, 0};
-  double larguraLogica_ = 0, alturaLogica_ = 0;
-  double extensaoDoInicio_ = 0, extensaoDoFim_ = 0;
-  std::optional<std::size_t> foco_;
-  bool focoPendente_ = false;
-  bool posicionando_ = false;
-  double deslocamentoNoTique_ = 0;  // the offset at the overscan's last tick
-  std::size_t ligacoes_ = 0;
-  Glib::RefPtr<Gdk::Window> janela_;
-  Glib::RefPtr<Gtk::Adjustment> hajuste_, vajuste_;
-  sigc::connection aoMudarH_, aoMudarV_;
-  FrameTicker antecipadas_{*this};
+  VirtualGridDefinition definition_;
+  std::size_t items_ = 0;
+  std::vector<Cell> cells_;
+  Gtk::Widget* leading_ = nullptr;
+  Gtk::Widget* trailing_ = nullptr;
+  GridGeometry geometry_{VirtualGridLayout{}, 0};
+  double logicalWidth_ = 0, logicalHeight_ = 0;
+  double leadingExtent_ = 0, trailingExtent_ = 0;
+  std::optional<std::size_t> focus_;
+  bool focusPending_ = false;
+  bool placing_ = false;
+  double offsetAtTick_ = 0;  // the offset at the overscan's last tick
+  std::size_t bindCount_ = 0;
+  Glib::RefPtr<Gdk::Window> window_;
+  Glib::RefPtr<Gtk::Adjustment> hadjustment_, vadjustment_;
+  sigc::connection hChanged_, vChanged_;
+  FrameTicker overscanTicker_{*this};
 };
 
 }  // namespace narvo::ui_kit

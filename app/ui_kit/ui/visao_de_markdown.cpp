@@ -48,10 +48,10 @@ void VisaoDeMarkdown::construir() {
   for (auto* filho : coluna_.get_children()) delete filho;
   rotulos_.clear();
   tabelas_ = 0;
-  coluna_.set_margin_top(core::scaledPx(espacamento_.cima));
-  coluna_.set_margin_end(core::scaledPx(espacamento_.direita));
-  coluna_.set_margin_bottom(core::scaledPx(espacamento_.baixo));
-  coluna_.set_margin_start(core::scaledPx(espacamento_.esquerda));
+  coluna_.set_margin_top(core::scaledPx(espacamento_.top));
+  coluna_.set_margin_end(core::scaledPx(espacamento_.right));
+  coluna_.set_margin_bottom(core::scaledPx(espacamento_.bottom));
+  coluna_.set_margin_start(core::scaledPx(espacamento_.left));
   MarkdownBlock doc = lerMarkdown(texto_, configuracao_);
   for (const auto& b : doc.filhos)
     if (auto* w = bloco(b)) coluna_.pack_start(*w, Gtk::PACK_SHRINK);

@@ -34,41 +34,41 @@ void seguirFatorDeTextoDaPlataforma() {
     if (fator == fatorDeTextoDaPlataforma()) return;
     definirFatorDeTextoDaPlataforma(fator);
     auto folhas = folhasInstaladas();
-    for (auto* folha : folhas) folha->regenerar();
+    for (auto* folha : folhas) folha->regenerate();
   });
 }
 
 ZoomFollowingStyleSheet::ZoomFollowingStyleSheet(std::string (*gerar)(double zoom), int prioridade)
-    : gerar_(gerar), prioridade_(prioridade) {}
+    : generate_(gerar), priority_(prioridade) {}
 
 ZoomFollowingStyleSheet::~ZoomFollowingStyleSheet() {
   auto& folhas = folhasInstaladas();
   folhas.erase(std::remove(folhas.begin(), folhas.end(), this), folhas.end());
 }
 
-void ZoomFollowingStyleSheet::regenerar() {
-  if (!instalada_) return;
-  zoomAplicado_ = core::currentUiScale();
-  provedor_->load_from_data(gerar_(zoomAplicado_));
+void ZoomFollowingStyleSheet::regenerate() {
+  if (!installed_) return;
+  appliedZoom_ = core::currentUiScale();
+  provider_->load_from_data(generate_(appliedZoom_));
 }
 
-void ZoomFollowingStyleSheet::instalar() {
-  if (!instalada_) {
+void ZoomFollowingStyleSheet::install() {
+  if (!installed_) {
     seguirFatorDeTextoDaPlataforma();
     folhasInstaladas().push_back(this);
-    instalada_ = true;
-    provedor_ = Gtk::CssProvider::create();
-    zoomAplicado_ = core::currentUiScale();
-    provedor_->load_from_data(gerar_(zoomAplicado_));
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provedor_, prioridade_);
+    installed_ = true;
+    provider_ = Gtk::CssProvider::create();
+    appliedZoom_ = core::currentUiScale();
+    provider_->load_from_data(generate_(appliedZoom_));
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider_, priority_);
   }
-  if (auto* binding = core::ScaledAppBinding::instanceOrNull(); binding && !acompanhando_) {
-    acompanhando_ = true;
+  if (auto* binding = core::ScaledAppBinding::instanceOrNull(); binding && !following_) {
+    following_ = true;
     binding->addMetricsListener([this](const core::ViewConfiguration&) {
       double zoom = core::currentUiScale();
-      if (std::abs(zoom - zoomAplicado_) < 1e-9) return;
-      zoomAplicado_ = zoom;
-      provedor_->load_from_data(gerar_(zoom));
+      if (std::abs(zoom - appliedZoom_) < 1e-9) return;
+      appliedZoom_ = zoom;
+      provider_->load_from_data(generate_(zoom));
     });
   }
 }

@@ -15,19 +15,19 @@ class ZoomFollowingStyleSheet {
   ~ZoomFollowingStyleSheet();
   ZoomFollowingStyleSheet(const ZoomFollowingStyleSheet&) = delete;
   ZoomFollowingStyleSheet& operator=(const ZoomFollowingStyleSheet&) = delete;
-  void instalar();
+  void install();
   // Generates the sheet again at the current zoom (after a change the binding does not report).
-  void regenerar();
-  bool instalada() const { return instalada_; }
-  double zoomAplicado() const { return zoomAplicado_; }
+  void regenerate();
+  bool installed() const { return installed_; }
+  double appliedZoom() const { return appliedZoom_; }
 
  private:
-  std::string (*gerar_)(double);
-  int prioridade_;
-  bool instalada_ = false;
-  bool acompanhando_ = false;
-  double zoomAplicado_ = 1.0;
-  Glib::RefPtr<Gtk::CssProvider> provedor_;  // kept for the run
+  std::string (*generate_)(double);
+  int priority_;
+  bool installed_ = false;
+  bool following_ = false;
+  double appliedZoom_ = 1.0;
+  Glib::RefPtr<Gtk::CssProvider> provider_;  // kept for the run
 };
 
 // Reads the toolkit's "gtk-xft-dpi" (÷ 96 × 1024; 1.0 when unset) into

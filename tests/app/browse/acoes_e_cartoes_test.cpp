@@ -68,7 +68,7 @@ class AcoesECartoes : public settings::test::ParentalFixture<ui_kit::test::KitGu
     linha_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 20));
     linha_->set_margin_start(30);
     linha_->set_margin_top(30);
-    conteudo_->empurrar("secao", std::unique_ptr<Gtk::Widget>(linha_), ui_kit::PageTransition::nenhuma);
+    conteudo_->push("secao", std::unique_ptr<Gtk::Widget>(linha_), ui_kit::PageTransition::none);
     adicionar(*conteudo_);
     montagem_ = std::make_unique<shell::ContentNavigatorMount>(*navegacao_, *conteudo_);
     aberturaDoPlayer() = [this](shell::NavegacaoDesktop&, playback::PlaybackRequest pedido) {
@@ -254,8 +254,8 @@ TEST_F(AcoesECartoes, FavouriteWatchedDownloadAndCopyFromTheMenu) {
   const int antes = PosterAccess::factChanges(cartao);
   agir(ContentActions::toggleFavorite(&cartao, catalogo_->filme(2)));
   EXPECT_TRUE(catalogo_->catalogo->isFavoriteContent("movie_103"));
-  ASSERT_TRUE(ui_kit::chaveDoMensageiroGlobal().atual);
-  EXPECT_EQ(MessengerAccess::shownMessage(*ui_kit::chaveDoMensageiroGlobal().atual), "Add to Favorites");
+  ASSERT_TRUE(ui_kit::chaveDoMensageiroGlobal().current);
+  EXPECT_EQ(MessengerAccess::shownMessage(*ui_kit::chaveDoMensageiroGlobal().current), "Add to Favorites");
   EXPECT_TRUE(PosterAccess::facts(cartao).favorito);
   EXPECT_EQ(PosterAccess::factChanges(cartao), antes + 1);
   // Another item's change leaves this card alone.

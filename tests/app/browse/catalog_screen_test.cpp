@@ -68,7 +68,7 @@ class TelaDoCatalogoTest : public settings::test::ParentalFixture<ui_kit::test::
     raiz.install(settingsProvider_);
   }
   void TearDown() override {
-    if (tela_) nav_->voltarAtePrimeira();
+    if (tela_) nav_->popToFirst();
     runFor(50ms);
     ui_kit::ProviderScope::root().clear();
     ParentalFixture::TearDown();
@@ -88,7 +88,7 @@ class TelaDoCatalogoTest : public settings::test::ParentalFixture<ui_kit::test::
     };
     auto tela = std::make_unique<CatalogScreen>(kind, f);
     tela_ = tela.get();
-    nav_->empurrar("/catalogo", std::move(tela), ui_kit::PageTransition::nenhuma);
+    nav_->push("/catalogo", std::move(tela), ui_kit::PageTransition::none);
     esperar([&] { return tela_->get_mapped() && tela_->items() && !tela_->items()->empty(); }, 5s);
     return *tela_;
   }
@@ -249,7 +249,7 @@ TEST_F(TelaDoCatalogoTest, ClosedPageFreesEveryWidgetItBuilt) {
   runFor(100ms);
   auto pagina = finalizacaoDe(G_OBJECT(tela_->gobj()));
   tela_ = nullptr;
-  nav_->voltar();
+  nav_->back();
   EXPECT_TRUE(esperar([&] { return *pagina; }, 5s)) << "the page is finalized";
   EXPECT_TRUE(esperar([&] { return criados.vivos().empty(); }, 5s)) << "still alive:" << listar(criados.vivos());
 }

@@ -118,7 +118,7 @@ class GradeEFileiras : public ui_kit::test::KitGuiTest {
     return *grade_;
   }
   // The card bound to an index, with the item it shows.
-  PosterCard* cartao(std::size_t i) { return dynamic_cast<PosterCard*>(grade_->celulaDe(i)); }
+  PosterCard* cartao(std::size_t i) { return dynamic_cast<PosterCard*>(grade_->cellAt(i)); }
   std::string idDe(std::size_t i) { return std::to_string(10000 + i); }
   Gtk::Widget* focado() { return janela_->get_focus(); }
 
@@ -135,46 +135,46 @@ TEST_F(GradeEFileiras, OnlyTheVisibleRowsExistAndJumpsRebindThePool) {
   auto& g = grade(5000);
   const auto colunas = std::size_t(VirtualGridAccess::geometry(g).colunas());
   ASSERT_GT(colunas, 1u);
-  auto ligados = g.indicesLigados();
+  auto ligados = g.boundIndexes();
   ASSERT_FALSE(ligados.empty());
   EXPECT_EQ(ligados.front(), 0u);
   // At the top there is no overscan behind; in the middle the pool has its full size.
-  EXPECT_LT(g.celulasVivas(), 60u);
+  EXPECT_LT(g.liveCells(), 60u);
   // Each live card shows its own item and carries its name for assistive technology.
   for (auto i : ligados) {
     ASSERT_NE(cartao(i), nullptr) << i;
     EXPECT_EQ(PosterAccess::item(*cartao(i)).id(), idDe(i));
   }
   // The content is 5,000 / columns rows high, yet no child is taller than the view.
-  EXPECT_GT(g.extensaoMaxima(), 100000);
+  EXPECT_GT(g.maxOffset(), 100000);
   for (auto i : ligados) EXPECT_LE(cartao(i)->get_allocated_height(), g.get_allocated_height());
 
-  g.definirDeslocamento(g.extensaoMaxima() / 3);
+  g.setOffset(g.maxOffset() / 3);
   narvo::test::runMainLoopFor(40ms);
-  const std::size_t pool = g.celulasVivas();
-  const auto linhasVisiveis = std::size_t(std::ceil(g.extensaoVisivel() / VirtualGridAccess::geometry(g).passo())) + 1;
+  const std::size_t pool = g.liveCells();
+  const auto linhasVisiveis = std::size_t(std::ceil(g.visibleExtent() / VirtualGridAccess::geometry(g).passo())) + 1;
   EXPECT_LE(pool, (linhasVisiveis + 1 + 2) * colunas);  // rows in view plus the overscan, never the 5,000
   for (double alvo : {0.5, 0.1, 0.999, 1.0, 0.0}) {
-    g.definirDeslocamento(alvo * g.extensaoMaxima());
+    g.setOffset(alvo * g.maxOffset());
     narvo::test::runMainLoopFor(40ms);
-    ligados = g.indicesLigados();
+    ligados = g.boundIndexes();
     ASSERT_FALSE(ligados.empty()) << alvo;
     // A contiguous run of whole rows around the offset, every card bound to its index.
     EXPECT_EQ(ligados.back() - ligados.front() + 1, ligados.size()) << alvo;
     EXPECT_EQ(ligados.front() % colunas, 0u) << alvo;
-    auto visiveis = VirtualGridAccess::geometry(g).visiveis(g.deslocamento(), g.extensaoVisivel());
+    auto visiveis = VirtualGridAccess::geometry(g).visiveis(g.offset(), g.visibleExtent());
     EXPECT_LE(ligados.front(), visiveis.inicio);
     EXPECT_GE(ligados.back() + 1, visiveis.fim);
     for (auto i : ligados) EXPECT_EQ(PosterAccess::item(*cartao(i)).id(), idDe(i)) << alvo;
-    EXPECT_LE(g.celulasVivas(), pool + colunas) << alvo;  // the pool stays flat
+    EXPECT_LE(g.liveCells(), pool + colunas) << alvo;  // the pool stays flat
   }
-  g.definirDeslocamento(g.extensaoMaxima());
+  g.setOffset(g.maxOffset());
   narvo::test::runMainLoopFor(40ms);
-  EXPECT_EQ(g.indicesLigados().back(), 4999u);
+  EXPECT_EQ(g.boundIndexes().back(), 4999u);
   // scrollToIndex puts the row of an index at the offset given.
   g.scrollToIndex(2503, 40);
   narvo::test::runMainLoopFor(40ms);
-  EXPECT_DOUBLE_EQ(g.deslocamento(), VirtualGridAccess::geometry(g).celula(2503).y - 40);
+  EXPECT_DOUBLE_EQ(g.offset(), VirtualGridAccess::geometry(g).celula(2503).y - 40);
   EXPECT_NE(cartao(2503), nullptr);
 }
 
@@ -185,9 +185,9 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   ASSERT_NE(celula, nullptr);
   EXPECT_TRUE(ContentImageAccess::requesting(PosterAccess::image(*celula)));
   // Far away at once: the slow one's cell is re-pointed before its picture arrives.
-  g.definirDeslocamento(g.extensaoMaxima() / 2);
+  g.setOffset(g.maxOffset() / 2);
   narvo::test::runMainLoopFor(30ms);
-  auto ligados = g.indicesLigados();
+  auto ligados = g.boundIndexes();
   std::optional<std::size_t> novoIndice;
   for (auto i : ligados)
     if (cartao(i) == celula) novoIndice = i;
@@ -196,7 +196,7 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   narvo::test::runMainLoopFor(1800ms);
   EXPECT_EQ(PosterAccess::item(*celula).id(), idDe(*novoIndice));
   EXPECT_EQ(PosterAccess::image(*celula).urlPedida(), catalogo_->imagens.url("/p.png?i=" + std::to_string(*novoIndice)));
-  ASSERT_TRUE(esperar([&] { return PosterAccess::image(*celula).estado() == ui_kit::ImageState::imagem; }, 3s));
+  ASSERT_TRUE(esperar([&] { return PosterAccess::image(*celula).estado() == ui_kit::ImageState::image; }, 3s));
   auto pix = PosterAccess::image(*celula).imagemDecodificada();
   ASSERT_TRUE(pix);
   GdkPixbuf* px = &*pix;
@@ -209,10 +209,10 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   const std::size_t antes = pedidos();
   const std::size_t ligacoesAntes = VirtualGridAccess::bindings(g);
   const double passo = VirtualGridAccess::geometry(g).passo();
-  double y = g.deslocamento();
+  double y = g.offset();
   for (int k = 0; k < 100; ++k) {
     y += 7 * passo;
-    g.definirDeslocamento(y);
+    g.setOffset(y);
     narvo::test::runMainLoopFor(2ms);
   }
   const std::size_t ligadas = VirtualGridAccess::bindings(g) - ligacoesAntes;
@@ -222,17 +222,17 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   // Without the dropping every binding asks (a ratio of 1); how many start between two jumps
   // grows with the machine's load (a third of them at load 15), so the bound is a half.
   EXPECT_LT(pedidas, ligadas / 2) << "requests of cells scrolled away went out";
-  auto visiveis = VirtualGridAccess::geometry(g).visiveis(g.deslocamento(), g.extensaoVisivel());
+  auto visiveis = VirtualGridAccess::geometry(g).visiveis(g.offset(), g.visibleExtent());
   for (auto i = visiveis.inicio; i < visiveis.fim; ++i) EXPECT_TRUE(pedido(i)) << i;
   // The failing picture leaves its card on the placeholder.
   g.scrollToIndex(7, 0);
-  ASSERT_TRUE(esperar([&] { return cartao(7) && PosterAccess::image(*cartao(7)).estado() == ui_kit::ImageState::marcador; }, 3s));
+  ASSERT_TRUE(esperar([&] { return cartao(7) && PosterAccess::image(*cartao(7)).estado() == ui_kit::ImageState::marker; }, 3s));
 }
 
 TEST_F(GradeEFileiras, KeyboardMovesTheFocusedIndexAndItSurvivesRecycling) {
   auto& g = grade(3000);
   const auto colunas = std::size_t(VirtualGridAccess::geometry(g).colunas());
-  g.focarIndice(0);
+  g.focusIndex(0);
   narvo::test::runMainLoopFor(60ms);
   ASSERT_EQ(focado(), cartao(0));
   tecla("Right");
@@ -253,22 +253,22 @@ TEST_F(GradeEFileiras, KeyboardMovesTheFocusedIndexAndItSurvivesRecycling) {
   EXPECT_EQ(VirtualGridAccess::focusedIndex(g), 2999u);
   ASSERT_NE(cartao(2999), nullptr);
   EXPECT_EQ(focado(), cartao(2999));
-  EXPECT_DOUBLE_EQ(g.deslocamento(), g.extensaoMaxima());  // scrolled into view
+  EXPECT_DOUBLE_EQ(g.offset(), g.maxOffset());  // scrolled into view
   EXPECT_TRUE(PosterAccess::raised(*cartao(2999)));  // raised and ringed while focused
   tecla("Home");
   EXPECT_EQ(VirtualGridAccess::focusedIndex(g), 0u);
-  EXPECT_DOUBLE_EQ(g.deslocamento(), 0);
+  EXPECT_DOUBLE_EQ(g.offset(), 0);
   EXPECT_EQ(focado(), cartao(0));
 
   // Wheeled away, the focused card goes back to the pool: the view keeps the focus, no other
   // item shows the ring, and the card of index 0 takes it again once back in view.
   PosterCard* antigo = cartao(0);
-  g.definirDeslocamento(g.extensaoMaxima() / 2);
+  g.setOffset(g.maxOffset() / 2);
   narvo::test::runMainLoopFor(60ms);
-  EXPECT_EQ(focado(), &g.visao());
+  EXPECT_EQ(focado(), &g.view());
   EXPECT_EQ(VirtualGridAccess::focusedIndex(g), 0u);
   EXPECT_FALSE(antigo->has_focus());
-  g.definirDeslocamento(0);
+  g.setOffset(0);
   narvo::test::runMainLoopFor(60ms);
   EXPECT_EQ(focado(), cartao(0));
   tecla("Down");
@@ -277,7 +277,7 @@ TEST_F(GradeEFileiras, KeyboardMovesTheFocusedIndexAndItSurvivesRecycling) {
   // Tab leaves the view.
   auto* depois = Gtk::manage(new Gtk::Button("depois"));
   adicionar(*depois);
-  g.focarIndice(colunas);
+  g.focusIndex(colunas);
   narvo::test::runMainLoopFor(40ms);
   tecla("Tab");
   EXPECT_EQ(focado(), depois);
@@ -286,15 +286,15 @@ TEST_F(GradeEFileiras, KeyboardMovesTheFocusedIndexAndItSurvivesRecycling) {
 TEST_F(GradeEFileiras, TheFirstItemChoosesChannelCardsAndAnEmptyGridPosters) {
   auto& g = grade(0);
   EXPECT_FALSE(GridAccess::channelLayout(g));
-  EXPECT_EQ(g.celulasVivas(), 0u);
+  EXPECT_EQ(g.liveCells(), 0u);
   auto canais = std::make_shared<std::vector<ContentItem>>();
   for (std::size_t i = 0; i < catalogo_->quantosCanais(); ++i) canais->push_back(catalogo_->canal(i));
   canais->push_back(catalogo_->filme(0));  // a later movie does not change the layout
   g.setItems(canais);
   narvo::test::runMainLoopFor(100ms);
   EXPECT_TRUE(GridAccess::channelLayout(g));
-  ASSERT_EQ(g.indicesLigados().size(), canais->size());
-  for (std::size_t i = 0; i < canais->size(); ++i) EXPECT_NE(dynamic_cast<ChannelCard*>(g.celulaDe(i)), nullptr) << i;
+  ASSERT_EQ(g.boundIndexes().size(), canais->size());
+  for (std::size_t i = 0; i < canais->size(); ++i) EXPECT_NE(dynamic_cast<ChannelCard*>(g.cellAt(i)), nullptr) << i;
   EXPECT_DOUBLE_EQ(VirtualGridAccess::geometry(g).layout().alturaDaCelula, 138);
   g.setItems(filmes(10));
   narvo::test::runMainLoopFor(100ms);
@@ -343,16 +343,16 @@ TEST_F(FileiraTeste, ArrowsFollowHoverAndTheFourPixelMargins) {
   EXPECT_FALSE(RowAccess::leftArrow(f).visivel());
   ASSERT_TRUE(esperar([&] { return RowAccess::buttonOpacity(f) == 1.0; }, 1s));
   const int mudancas = RowAccess::arrowChanges(f);
-  f.strip().definirDeslocamento(3);
+  f.strip().setOffset(3);
   narvo::test::runMainLoopFor(20ms);
   EXPECT_FALSE(RowAccess::leftArrow(f).visivel());
-  f.strip().definirDeslocamento(4.5);
+  f.strip().setOffset(4.5);
   narvo::test::runMainLoopFor(20ms);
   EXPECT_TRUE(RowAccess::leftArrow(f).visivel());
-  f.strip().definirDeslocamento(200);
+  f.strip().setOffset(200);
   narvo::test::runMainLoopFor(20ms);
   EXPECT_EQ(RowAccess::arrowChanges(f), mudancas + 1);  // flags changed once, not per scroll event
-  f.strip().definirDeslocamento(f.strip().extensaoMaxima() - 3);
+  f.strip().setOffset(f.strip().maxOffset() - 3);
   narvo::test::runMainLoopFor(20ms);
   EXPECT_FALSE(RowAccess::rightArrow(f).visivel());
   // Pointer off the row: arrows fade out, the button dims back.
@@ -368,7 +368,7 @@ TEST_F(FileiraTeste, ArrowsFollowHoverAndTheFourPixelMargins) {
 TEST_F(FileiraTeste, AFittingRowHasNoRightArrow) {
   auto& f = fileira(3);
   apontar(f, 100, 100);
-  EXPECT_DOUBLE_EQ(f.strip().extensaoMaxima(), 0);
+  EXPECT_DOUBLE_EQ(f.strip().maxOffset(), 0);
   EXPECT_FALSE(RowAccess::arrows(f).direita);
   EXPECT_FALSE(RowAccess::rightArrow(f).visivel());
   EXPECT_EQ(RowAccess::actionButton(f), nullptr);
@@ -376,30 +376,30 @@ TEST_F(FileiraTeste, AFittingRowHasNoRightArrow) {
 
 TEST_F(FileiraTeste, ArrowStepsAnimateOver420MsAndClampAtTheEnds) {
   auto& f = fileira(30);
-  const double v = f.strip().extensaoVisivel(), m = f.strip().extensaoMaxima();
+  const double v = f.strip().visibleExtent(), m = f.strip().maxOffset();
   f.scrollBy(+1);
   narvo::test::runMainLoopFor(40ms);
-  EXPECT_DOUBLE_EQ(f.strip().deslocamento(), 0);  // no time has passed on the clock
+  EXPECT_DOUBLE_EQ(f.strip().offset(), 0);  // no time has passed on the clock
   relogio_.advance(210ms);
   narvo::test::runMainLoopFor(40ms);
-  const double meio = f.strip().deslocamento();
+  const double meio = f.strip().offset();
   EXPECT_GT(meio, (v - 32) * 0.86 / 2);
   EXPECT_LT(meio, (v - 32) * 0.86);
   relogio_.advance(210ms);
   narvo::test::runMainLoopFor(40ms);
-  EXPECT_NEAR(f.strip().deslocamento(), (v - 32) * 0.86, 1.0 / core::currentUiScale());
+  EXPECT_NEAR(f.strip().offset(), (v - 32) * 0.86, 1.0 / core::currentUiScale());
   EXPECT_FALSE(RowAccess::animating(f));
   // Near the end a step stops exactly at the maximum; near the start at 0.
-  f.strip().definirDeslocamento(m - 50);
+  f.strip().setOffset(m - 50);
   f.scrollBy(+1);
   relogio_.advance(500ms);
   narvo::test::runMainLoopFor(40ms);
-  EXPECT_DOUBLE_EQ(f.strip().deslocamento(), m);
-  f.strip().definirDeslocamento(60);
+  EXPECT_DOUBLE_EQ(f.strip().offset(), m);
+  f.strip().setOffset(60);
   f.scrollBy(-1);
   relogio_.advance(500ms);
   narvo::test::runMainLoopFor(40ms);
-  EXPECT_DOUBLE_EQ(f.strip().deslocamento(), 0);
+  EXPECT_DOUBLE_EQ(f.strip().offset(), 0);
 }
 
 TEST_F(FileiraTeste, DraggingTheStripScrollsItAndAClickStillOpens) {
@@ -413,7 +413,7 @@ TEST_F(FileiraTeste, DraggingTheStripScrollsItAndAClickStillOpens) {
   }
   ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
   narvo::test::runMainLoopFor(80ms);
-  EXPECT_NEAR(faixa.deslocamento(), 300 / core::currentUiScale(), 12);
+  EXPECT_NEAR(faixa.offset(), 300 / core::currentUiScale(), 12);
 }
 
 class TrendingRowTeste : public GradeEFileiras {
@@ -466,7 +466,7 @@ TEST_F(TrendingRowTeste, LeavesOutWhatTheCallersRuleHidesAndRanksRealMatches) {
   EXPECT_EQ(ids, (std::vector<std::string>{"10000", "10002", "10004", "10005"}));
   EXPECT_EQ(RowAccess::title(*TrendingAccess::row(t)).get_text(), "Filmes em alta");
   EXPECT_EQ(TrendingAccess::row(t)->strip().get_name(), "fileira:em-alta:filme");
-  auto* primeiro = dynamic_cast<PosterCard*>(TrendingAccess::row(t)->strip().celulaDe(0));
+  auto* primeiro = dynamic_cast<PosterCard*>(TrendingAccess::row(t)->strip().cellAt(0));
   ASSERT_NE(primeiro, nullptr);
   ASSERT_NE(PosterAccess::rank(*primeiro), nullptr);
   EXPECT_EQ(PosterAccess::rank(*primeiro)->texto(), "1");
@@ -496,7 +496,7 @@ TEST_F(TrendingRowTeste, AFilledUpListHasNoRanksAndTheFeaturedTitle) {
   EXPECT_TRUE(TrendingAccess::data(t).usedFallback);
   EXPECT_EQ(TrendingAccess::shown(t).size(), 8u);
   EXPECT_EQ(RowAccess::title(*TrendingAccess::row(t)).get_text(), "Filmes · Em destaque");
-  auto* primeiro = dynamic_cast<PosterCard*>(TrendingAccess::row(t)->strip().celulaDe(0));
+  auto* primeiro = dynamic_cast<PosterCard*>(TrendingAccess::row(t)->strip().cellAt(0));
   ASSERT_NE(primeiro, nullptr);
   EXPECT_EQ(PosterAccess::rank(*primeiro), nullptr);
   l10n::setCurrentLocalizations(nullptr);

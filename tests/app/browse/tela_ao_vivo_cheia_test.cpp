@@ -59,7 +59,7 @@ class TelaAoVivoCheiaTest : public core::test::AsyncTest {
     raiz.install(janela_);
     raiz.install(preferencias_);
     nav_ = Gtk::manage(new ui_kit::DesktopNavigator(true));
-    nav_->empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::nenhuma);
+    nav_->push("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::none);
     view_.setContent(GTK_WIDGET(nav_->gobj()));
     wait(janela_->iniciar(false));
     gtk_widget_show_all(window_);
@@ -228,10 +228,10 @@ TEST_F(TelaAoVivoCheiaTest, AFullScreenWindowStaysFullScreenAndTheMiniPlayerCome
   runMainLoopFor(300ms);
   apontar(Acesso::camadaDeCliques(tela), 300, 300);
   ASSERT_EQ(std::system("xdotool click 3"), 0);
-  ASSERT_TRUE(runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 1; }, 3s));
+  ASSERT_TRUE(runMainLoopUntil([&] { return nav_->modalCount() == 1; }, 3s));
   runMainLoopFor(500ms);  // the menu takes the focus once it has faded in
   tecla("Escape");
-  ASSERT_TRUE(runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 3s));
+  ASSERT_TRUE(runMainLoopUntil([&] { return nav_->modalCount() == 0; }, 3s));
   EXPECT_FALSE(fechou_) << "the menu's Escape is the menu's";
   // The keys are the view's again, with nothing clicked in between.
   tecla("m");

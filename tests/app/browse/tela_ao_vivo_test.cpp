@@ -163,9 +163,9 @@ TEST_F(TelaAoVivoTest, ChannelRequestedBeforeTheFirstFrameIsPlayedInItsFolderScr
   EXPECT_FALSE(navegacao_->canalParaTocar.value());
   EXPECT_EQ(Access::currentFolder(*tela_), chaveDa(2));
   EXPECT_EQ(tela_->canaisVisiveis().size(), 40u);
-  ASSERT_TRUE(esperar([&] { return Access::channelList(*tela_).deslocamento() > 0; }));
+  ASSERT_TRUE(esperar([&] { return Access::channelList(*tela_).offset() > 0; }));
   auto& lista = Access::channelList(*tela_);
-  EXPECT_NEAR(lista.deslocamento(), std::min(35 * 66 - lista.extensaoVisivel() / 3, lista.extensaoMaxima()), 1.0);
+  EXPECT_NEAR(lista.offset(), std::min(35 * 66 - lista.visibleExtent() / 3, lista.maxOffset()), 1.0);
   // Watching: the page is visible and the channel plays.
   ASSERT_TRUE(esperar([&] { return TrackerAccess::watching(Access::tracker(*tela_)); }));
   EXPECT_EQ(acesa_, std::vector<bool>{true});
@@ -218,8 +218,8 @@ TEST_F(TelaAoVivoTest, FilterRequestOpensTheRootWithMatchesOfAllUnlockedFoldersA
 TEST_F(TelaAoVivoTest, FoldersOpenByMouseAndKeyboardAndTheLockedOneAsksThePinOncePerPage) {
   abrir();
   auto& pastas = Access::folderList(*tela_);
-  ASSERT_TRUE(esperar([&] { return pastas.celulaDe(1) != nullptr; }));
-  clicarNoMeio(*pastas.celulaDe(1));
+  ASSERT_TRUE(esperar([&] { return pastas.cellAt(1) != nullptr; }));
+  clicarNoMeio(*pastas.cellAt(1));
   ASSERT_TRUE(esperar([&] { return Access::currentFolder(*tela_) == chaveDa(1); }));
   EXPECT_EQ(tela_->canaisVisiveis().size(), 40u);
   EXPECT_TRUE(focoNaTela()) << "opening a folder focuses the page";
@@ -230,8 +230,8 @@ TEST_F(TelaAoVivoTest, FoldersOpenByMouseAndKeyboardAndTheLockedOneAsksThePinOnc
   ASSERT_TRUE(esperar([&] { return !navegacao_->temInterceptador(); }));
 
   // By keyboard: focus the folder row and press Enter.
-  ASSERT_TRUE(esperar([&] { return pastas.celulaDe(2) != nullptr; }));
-  pastas.focarIndice(2);
+  ASSERT_TRUE(esperar([&] { return pastas.cellAt(2) != nullptr; }));
+  pastas.focusIndex(2);
   narvo::test::runMainLoopFor(80ms);
   tecla("Return");
   ASSERT_TRUE(esperar([&] { return Access::currentFolder(*tela_) == chaveDa(2); }));

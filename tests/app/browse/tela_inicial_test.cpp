@@ -128,7 +128,7 @@ TEST_F(TelaInicial, SpinnerFirstThenTheEmptyPagesWithAndWithoutAccounts) {
   EXPECT_TRUE(Access::emptyState(*sem)->message().empty());
   auto* botao = dynamic_cast<ui_kit::BotaoDesktop*>(Access::emptyState(*sem)->button());
   ASSERT_NE(botao, nullptr);
-  EXPECT_EQ(botao->opcoesDoBotao().icone, "add");
+  EXPECT_EQ(botao->opcoesDoBotao().icon, "add");
 }
 
 TEST_F(TelaInicial, RowsInOrderBuiltNearTheViewAndTheCarouselAsksOneSlideAtATime) {
@@ -201,7 +201,7 @@ TEST_F(TelaInicial, AVerticalWheelOverARowScrollsThePage) {
   ASSERT_EQ(std::system("xdotool click --repeat 2 --delay 60 5"), 0);
   narvo::test::runMainLoopFor(600ms);
   EXPECT_GT(pagina->get_value(), antes + 50) << "the page scrolled";
-  EXPECT_EQ(fileira->strip().deslocamento(), 0) << "the row stayed";
+  EXPECT_EQ(fileira->strip().offset(), 0) << "the row stayed";
 
   // Shift+wheel moves the row, not the page.
   const double pagina1 = pagina->get_value();
@@ -209,7 +209,7 @@ TEST_F(TelaInicial, AVerticalWheelOverARowScrollsThePage) {
   ASSERT_EQ(std::system("xdotool keydown shift click --repeat 2 --delay 60 5 keyup shift"), 0);
   narvo::test::runMainLoopFor(600ms);
   EXPECT_NEAR(pagina->get_value(), pagina1, 1);
-  EXPECT_GT(fileira->strip().deslocamento(), 50);
+  EXPECT_GT(fileira->strip().offset(), 50);
 }
 
 TEST_F(TelaInicial, CompactGridHiddenCarouselAndProgressRebuildInPlace) {

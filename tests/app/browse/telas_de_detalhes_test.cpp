@@ -68,7 +68,7 @@ class TelasDeDetalhes : public ui_kit::test::KitGuiTest {
     raiz.install(navegacao_);
     conteudo_ = Gtk::manage(new ui_kit::DesktopNavigator());
     conteudo_->set_size_request(960, 640);
-    conteudo_->empurrar("secao", std::make_unique<Gtk::Label>("secao"), ui_kit::PageTransition::nenhuma);
+    conteudo_->push("secao", std::make_unique<Gtk::Label>("secao"), ui_kit::PageTransition::none);
     adicionar(*conteudo_);
     montagem_ = std::make_unique<shell::ContentNavigatorMount>(*navegacao_, *conteudo_);
     instalarTelasDeDetalhes();
@@ -123,7 +123,7 @@ TEST_F(TelasDeDetalhes, MoviePageResumesStartsOverAndGoesBack) {
   ASSERT_TRUE(MovieAccess::headerValues(*tela).duration);
   EXPECT_EQ(MovieAccess::headerValues(*tela).duration->count(), 5400);
   EXPECT_TRUE(MovieAccess::resumable(*tela)) << "the progress was read from the store";
-  EXPECT_EQ(MovieAccess::mainButton(*tela)->opcoesDoBotao().rotulo, "Resume");
+  EXPECT_EQ(MovieAccess::mainButton(*tela)->opcoesDoBotao().label, "Resume");
   EXPECT_TRUE(MovieAccess::startOverButton(*tela)->get_visible());
   EXPECT_TRUE(MovieAccess::remainingLine(*tela)->get_visible());
   EXPECT_EQ(MovieAccess::remainingLine(*tela)->get_text(), "1h left");
@@ -141,13 +141,13 @@ TEST_F(TelasDeDetalhes, MoviePageResumesStartsOverAndGoesBack) {
   EXPECT_FALSE(catalogo_->progresso->getProgress("movie_200001"));
   narvo::test::runMainLoopFor(100ms);
   EXPECT_FALSE(MovieAccess::resumable(*tela));
-  EXPECT_EQ(MovieAccess::mainButton(*tela)->opcoesDoBotao().rotulo, "Play");
+  EXPECT_EQ(MovieAccess::mainButton(*tela)->opcoesDoBotao().label, "Play");
   EXPECT_FALSE(MovieAccess::startOverButton(*tela)->get_visible());
 
   // Favourite follows the provider.
   wait(ContentActions::toggleFavorite(tela, MovieAccess::item(*tela)), 5s);
   narvo::test::runMainLoopFor(100ms);
-  EXPECT_EQ(MovieAccess::favouriteButton(*tela)->opcoesDoBotao().rotulo, "Remove from Favorites");
+  EXPECT_EQ(MovieAccess::favouriteButton(*tela)->opcoesDoBotao().label, "Remove from Favorites");
 
   // Escape is not taken by the page: the navigation's back closes it.
   EXPECT_FALSE(navegacao_->semPaginas());
@@ -171,7 +171,7 @@ TEST_F(TelasDeDetalhes, SeriesPagePlaysQueuesAndMarksEpisodes) {
   EXPECT_EQ(SeriesAccess::selectedSeason(*tela), 1);
   ASSERT_EQ(SeriesAccess::chips(*tela).size(), 2u);
   ASSERT_EQ(SeriesAccess::rows(*tela).size(), 3u);
-  EXPECT_EQ(SeriesAccess::mainButton(*tela)->opcoesDoBotao().rotulo, "Resume  ·  S1 · E3") << "the unfinished episode";
+  EXPECT_EQ(SeriesAccess::mainButton(*tela)->opcoesDoBotao().label, "Resume  ·  S1 · E3") << "the unfinished episode";
   EXPECT_TRUE(RowAccess::watched(*SeriesAccess::rows(*tela)[0]));
   EXPECT_EQ(RowAccess::infoLine(*SeriesAccess::rows(*tela)[2]).get_text(), "45min  ·  Stopped at 10:00");
 
@@ -264,7 +264,7 @@ TEST_F(TelasDeDetalhes, SeriesErrorBoxRetries) {
 // each kind as the series page meets them (an episode or a season download that cannot start)
 // shows a message of the catalogue, never a type name, a code or the bytes of a reply.
 TEST_F(TelasDeDetalhes, ErrorToastsShowTheUserTextOfEachKindOfFailure) {
-  ASSERT_NE(ui_kit::chaveDoMensageiroGlobal().atual, nullptr);
+  ASSERT_NE(ui_kit::chaveDoMensageiroGlobal().current, nullptr);
   // As the program does: the error texts come from the message set in force.
   l10n::installErrorMessageLookup();
   const std::string conexao = "Check your connection and try again";
@@ -286,8 +286,8 @@ TEST_F(TelasDeDetalhes, ErrorToastsShowTheUserTextOfEachKindOfFailure) {
   };
   for (const auto& c : casos) {
     avisarFalha(c.falha, "teste");
-    EXPECT_TRUE(esperar([&] { return MessengerAccess::shownMessage(*ui_kit::chaveDoMensageiroGlobal().atual) == c.texto; }, 5s))
-        << c.nome << ": " << MessengerAccess::shownMessage(*ui_kit::chaveDoMensageiroGlobal().atual);
+    EXPECT_TRUE(esperar([&] { return MessengerAccess::shownMessage(*ui_kit::chaveDoMensageiroGlobal().current) == c.texto; }, 5s))
+        << c.nome << ": " << MessengerAccess::shownMessage(*ui_kit::chaveDoMensageiroGlobal().current);
   }
   core::setMessageLookup({});
 }

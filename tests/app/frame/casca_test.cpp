@@ -41,8 +41,8 @@ class CascaTest : public catalogue_data::test::LocalCatalogueTest {
     d.provedor = provider;
     d.ajustes = std::move(ajustes);
     d.concluidas = concluidas;
-    d.relogio = &clock;
-    d.carregarGuia = [this](const XtreamAccount& conta) { guias.push_back(conta.id()); };
+    d.clock = &clock;
+    d.loadGuide = [this](const XtreamAccount& conta) { guias.push_back(conta.id()); };
     return std::make_unique<DesktopLayoutState>(std::move(d));
   }
   void semLista(const char* prefixo) {
@@ -235,10 +235,10 @@ TEST(RegrasDaCasca, WidthBreakpointsKeysAndTheMenuHeader) {
   EXPECT_EQ(flagsDoBotaoDoMouse(1), 0u);
   EXPECT_EQ(dicaDoItemRecolhido("Início", itemDaSecao(shell::SecaoDesktop::inicio)), "Início   Ctrl+1");
   EXPECT_EQ(itensDaBarraLateral().back().secao, shell::SecaoDesktop::configuracoes);
-  EXPECT_EQ(cabecalhoDoMenuDaConta("Casa", "ana@example.org").titulo, "Casa");
-  EXPECT_EQ(cabecalhoDoMenuDaConta(std::nullopt, "ana@example.org").titulo, "ana@example.org");
+  EXPECT_EQ(cabecalhoDoMenuDaConta("Casa", "ana@example.org").title, "Casa");
+  EXPECT_EQ(cabecalhoDoMenuDaConta(std::nullopt, "ana@example.org").title, "ana@example.org");
   EXPECT_EQ(cabecalhoDoMenuDaConta(std::nullopt, "ana@example.org").email, std::optional<std::string>("ana@example.org"));
-  EXPECT_EQ(cabecalhoDoMenuDaConta(std::nullopt, std::nullopt).titulo, "Narvo Player");
+  EXPECT_EQ(cabecalhoDoMenuDaConta(std::nullopt, std::nullopt).title, "Narvo Player");
   EXPECT_FALSE(cabecalhoDoMenuDaConta(std::nullopt, std::nullopt).email);
 }
 
@@ -253,14 +253,14 @@ class FluxoTest : public CascaTest {
   }
   std::unique_ptr<StartupFlowState> fluxo() {
     StartupFlowDependencies d;
-    d.provedor = provider;
-    d.ultimaConta = [this] { return cacheDoProgresso->lastAccountId(); };
+    d.provider = provider;
+    d.lastAccount = [this] { return cacheDoProgresso->lastAccountId(); };
     d.temCatalogoEmCache = [this](std::string id) { return preloader->temCatalogoEmCache(provider, std::move(id)); };
-    d.irParaOInicio = [this] { ++inicios; };
-    d.avisarErro = [this](const std::string& m, const std::string& icone) { avisos.push_back(m + "|" + icone); };
-    d.depoisDoQuadro = [this](std::function<void()> f) { adiados.push_back(std::move(f)); };
+    d.goHome = [this] { ++inicios; };
+    d.showError = [this](const std::string& m, const std::string& icone) { avisos.push_back(m + "|" + icone); };
+    d.afterFrame = [this](std::function<void()> f) { adiados.push_back(std::move(f)); };
     auto f = std::make_unique<StartupFlowState>(std::move(d));
-    f->aoMudarDeFase = [this, p = f.get()] { fases.push_back(p->chaveDaVista()); };
+    f->onPhaseChanged = [this, p = f.get()] { fases.push_back(p->viewKey()); };
     return f;
   }
   void rodarAdiados() {
@@ -283,7 +283,7 @@ TEST_F(FluxoTest, TheLastAccountCountsFor24Hours) {
   auto f = fluxo();
   wait(f->decidirConta());
   EXPECT_EQ(f->fase(), FaseDoFluxo::carregando);
-  EXPECT_EQ(f->chaveDaVista(), "carregando_b");
+  EXPECT_EQ(f->viewKey(), "carregando_b");
   EXPECT_FALSE(f->temCache());
   clock.advance(2h);
   auto g = fluxo();
@@ -298,8 +298,8 @@ TEST_F(FluxoTest, AFailingLookUpLeadsToThePickerAndAPickedAccountChecksItsCache)
   auto f = fluxo();
   // Replace the look-up by one that fails.
   StartupFlowDependencies d;
-  d.provedor = provider;
-  d.ultimaConta = []() -> core::Task<std::optional<std::string>> { throw std::runtime_error("store gone"); };
+  d.provider = provider;
+  d.lastAccount = []() -> core::Task<std::optional<std::string>> { throw std::runtime_error("store gone"); };
   StartupFlowState falho(std::move(d));
   wait(falho.decidirConta());
   EXPECT_EQ(falho.fase(), FaseDoFluxo::perfis);
@@ -319,7 +319,7 @@ TEST_F(FluxoTest, AnExpiredAccountInTheShellGivesOneToastAndThePicker) {
   makeLocalParts();
   auto f = fluxo();
   wait(f->conferirCache(*provider->activeAccount()));
-  f->carregamentoConcluido();
+  f->loadingDone();
   ASSERT_EQ(f->fase(), FaseDoFluxo::pronto);
   wait(provider->markActiveAccountProblem(std::string("Expired"), std::nullopt));
   provider->notifyChanged();
@@ -329,7 +329,7 @@ TEST_F(FluxoTest, AnExpiredAccountInTheShellGivesOneToastAndThePicker) {
   ASSERT_EQ(avisos.size(), 1u);
   EXPECT_NE(avisos[0].find("event_busy_rounded"), std::string::npos);
   // Back in the shell with the same expired account: a further notification gives no second toast.
-  f->carregamentoConcluido();
+  f->loadingDone();
   provider->notifyChanged();
   rodarAdiados();
   EXPECT_EQ(avisos.size(), 1u);
@@ -341,7 +341,7 @@ TEST_F(FluxoTest, AnExpiredAccountInTheShellGivesOneToastAndThePicker) {
 TEST_F(FluxoTest, ALoadingFailureShowsItsOwnTextWithoutPrefixOrSecrets) {
   start({});
   auto f = fluxo();
-  f->carregamentoFalhou(
+  f->loadingFailed(
       std::make_exception_ptr(core::Exception("falhou http://127.0.0.1:9/player_api.php?username=joao&password=segredo")));
   EXPECT_EQ(f->fase(), FaseDoFluxo::perfis);
   ASSERT_EQ(avisos.size(), 1u);
@@ -359,7 +359,7 @@ TEST_F(FluxoTest, ALoadingFailureNeverShowsDeveloperText) {
         std::make_exception_ptr(core::FormatError("resposta de login sem JSON: <!DOCTYPE html><html>")),
         std::make_exception_ptr(core::HttpError(core::HttpErrorKind::connectionError, "Transferred a partial file")),
         std::make_exception_ptr(std::runtime_error("A lista não existe mais"))})
-    f->carregamentoFalhou(erro);
+    f->loadingFailed(erro);
   ASSERT_EQ(avisos.size(), 4u);
   for (const std::string& aviso : avisos)
     for (const char* proibido : {"narvo::", "TimeoutError", "FormatError", "HttpError", "connectionError",
@@ -375,8 +375,8 @@ class CarregamentoTest : public FluxoTest {
     LoadingDependencies d;
     d.provedor = provider;
     d.preloader = preloader.get();
-    d.relogio = &clock;
-    d.lembrarConta = [this](std::string id) { return cacheDoProgresso->rememberLastAccount(std::move(id)); };
+    d.clock = &clock;
+    d.rememberAccount = [this](std::string id) { return cacheDoProgresso->rememberLastAccount(std::move(id)); };
     LoadingActions a;
     a.aoConcluir = [this] { ++concluidos; };
     a.aoFalhar = [this](std::exception_ptr e) { falhas.push_back(core::exceptionText(e)); };
@@ -538,8 +538,8 @@ TEST_F(CarregamentoTest, ARunWithoutSignOfLifeGivesUpAndTheRetryLoadsAgain) {
   LoadingDependencies d;
   d.provedor = provider;
   d.preloader = preloader.get();
-  d.relogio = &clock;
-  d.lembrarConta = [&, preso](std::string id) -> core::Task<void> {
+  d.clock = &clock;
+  d.rememberAccount = [&, preso](std::string id) -> core::Task<void> {
     if (travar) return preso->task();  // a join that never completes
     return cacheDoProgresso->rememberLastAccount(std::move(id));
   };
@@ -548,22 +548,22 @@ TEST_F(CarregamentoTest, ARunWithoutSignOfLifeGivesUpAndTheRetryLoadsAgain) {
   a.aoFalhar = [this](std::exception_ptr e) { falhas.push_back(core::exceptionText(e)); };
   LoadingScreenState estado(std::move(d), provider->accounts().front(), false, std::move(a));
   int mudancas = 0;
-  estado.aoMudarEsgotado = [&] { ++mudancas; };
+  estado.onTimedOutChanged = [&] { ++mudancas; };
   core::detach(estado.iniciarCarregamento(), "teste");
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return provider->activeAccountId() == std::optional<std::string>("a") &&
                                                          !ProviderAccess::switchInProgress(*provider); }, 5s));
   narvo::test::runMainLoopFor(100ms);
   clock.advance(kLimiteAteOPrimeiroPasso - 1s);
-  EXPECT_FALSE(estado.esgotado());
+  EXPECT_FALSE(estado.timedOut());
   clock.advance(1s);
-  EXPECT_TRUE(estado.esgotado());
+  EXPECT_TRUE(estado.timedOut());
   EXPECT_EQ(mudancas, 1);
   EXPECT_EQ(concluidos, 0);
   EXPECT_TRUE(falhas.empty());
 
   travar = false;
-  estado.tentarDeNovo();
-  EXPECT_FALSE(estado.esgotado());
+  estado.retry();
+  EXPECT_FALSE(estado.timedOut());
   EXPECT_EQ(mudancas, 2);
   const auto fim = std::chrono::steady_clock::now() + 20s;
   while (concluidos == 0 && falhas.empty() && std::chrono::steady_clock::now() < fim) {
@@ -576,7 +576,7 @@ TEST_F(CarregamentoTest, ARunWithoutSignOfLifeGivesUpAndTheRetryLoadsAgain) {
   preso->complete();
   narvo::test::runMainLoopFor(100ms);
   EXPECT_EQ(concluidos, 1);
-  EXPECT_FALSE(estado.esgotado());
+  EXPECT_FALSE(estado.timedOut());
 }
 
 TEST_F(CarregamentoTest, ARefusedActivationReportsItsError) {

@@ -102,7 +102,7 @@ class DownloadsScreenTest : public ui_kit::test::KitGuiTest {
     std::vector<ui_kit::BotaoDesktop*> todos;
     allOf(nav_.get(), todos);
     for (auto* b : todos)
-      if (b->opcoesDoBotao().rotulo == rotulo && b->get_mapped()) return b;
+      if (b->opcoesDoBotao().label == rotulo && b->get_mapped()) return b;
     return nullptr;
   }
   std::string registro() {
@@ -315,7 +315,7 @@ TEST_F(DownloadsScreenTest, GroupsSearchAndDeleteAllSaysWhatCouldNotBeRemoved) {
     std::vector<ui_kit::BotaoDesktop*> todos;
     allOf(nav_.get(), todos);
     for (auto* b : todos)
-      if (b->opcoesDoBotao().rotulo == "Clear completed" && b->opcoesDoBotao().variante == ui_kit::VarianteDoBotao::perigo &&
+      if (b->opcoesDoBotao().label == "Clear completed" && b->opcoesDoBotao().variant == ui_kit::VarianteDoBotao::perigo &&
           b->get_mapped())
         confirmar = b;
     return confirmar != nullptr;
@@ -407,7 +407,7 @@ TEST_F(DownloadsScreenTest, MovieAndEpisodeButtonsActAtOneClick) {
   EXPECT_TRUE(MovieButtonAccess::state(*botao).label.ends_with("%"));
   clicarNoMeio(*MovieButtonAccess::button(*botao));  // cancels at once, no dialog
   ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::cancelled); }, 5s));
-  EXPECT_EQ(nav_->quantidadeDeModais(), 0u);
+  EXPECT_EQ(nav_->modalCount(), 0u);
   ASSERT_TRUE(esperar([&] { return MovieButtonAccess::state(*botao).label == "Download"; }));
 
   clicarNoMeio(*MovieButtonAccess::button(*baixado));  // deletes the file at once

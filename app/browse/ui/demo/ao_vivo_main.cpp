@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
   playback::JanelaDoPlayerGtk janelaDoPlayer(janela);
 
   auto pagina = paginaDeComponentes(catalogo, canais, ingles);
-  nav.empurrar("/demo", std::move(pagina), ui_kit::PageTransition::nenhuma);
+  nav.push("/demo", std::move(pagina), ui_kit::PageTransition::none);
   janela.show_all();
   janela.unset_focus();
 
@@ -169,9 +169,9 @@ int main(int argc, char** argv) {
     auto t = std::make_unique<browse::TelaAoVivoCheia>(canais, 0, std::move(o));
     tela = t.get();
     ui_kit::PageOptions op;
-    op.transicao = ui_kit::PageTransition::nenhuma;
+    op.transition = ui_kit::PageTransition::none;
     core::detach([](ui_kit::DesktopNavigator& n, std::unique_ptr<Gtk::Widget> p, ui_kit::PageOptions op) -> core::Task<void> {
-      co_await n.abrirPagina(browse::kRotaAoVivo, std::move(p), std::move(op));
+      co_await n.openPage(browse::kRotaAoVivo, std::move(p), std::move(op));
       gtk_main_quit();
     }(nav, std::move(t), std::move(op)), "demo");
     Glib::signal_timeout().connect_once(

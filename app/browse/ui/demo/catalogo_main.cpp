@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count());
   tela->get_style_context()->add_class("nv-tela");
   Gtk::Widget* contexto = tela.get();
-  nav.empurrar("/demo", std::move(tela), ui_kit::PageTransition::nenhuma);
+  nav.push("/demo", std::move(tela), ui_kit::PageTransition::none);
   if (pagina == "busca") {
     Glib::signal_timeout().connect_once([contexto, busca] { core::detach(browse::showSearchDialog(contexto, busca), "demo"); },
                                         200);
@@ -170,10 +170,10 @@ int main(int argc, char** argv) {
     medida = dynamic_cast<browse::CatalogScreen*>(contexto);
     using AposPintar = void (*)(GdkFrameClock*, gpointer);
     AposPintar aposPintar = [](GdkFrameClock*, gpointer) {
-      if (!medida || !medida->items() || medida->items()->empty() || medida->grid().celulasVivas() == 0) return;
+      if (!medida || !medida->items() || medida->items()->empty() || medida->grid().liveCells() == 0) return;
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - comeco).count();
       std::printf("first frame with cards: %.1f ms after the page was made (%zu items, %zu cells)\n", ms,
-                  medida->items()->size(), medida->grid().celulasVivas());
+                  medida->items()->size(), medida->grid().liveCells());
       medida = nullptr;
       gtk_main_quit();
     };

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   janela.add(nav);
   shell::ContentNavigatorMount montagem(*navegacao, nav);
   auto base = std::make_unique<Gtk::Label>("Narvo");
-  nav.empurrar("/", std::move(base), ui_kit::PageTransition::nenhuma);
+  nav.push("/", std::move(base), ui_kit::PageTransition::none);
   janela.show_all();
   // The shell's Escape and Alt+Left.
   janela.signal_key_press_event().connect(

@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   };
   auto tela = std::make_unique<browse::HomeScreen>(std::move(fontes));
   auto* home = tela.get();
-  nav.empurrar("/demo", std::move(tela), ui_kit::PageTransition::nenhuma);
+  nav.push("/demo", std::move(tela), ui_kit::PageTransition::none);
 
   Glib::signal_timeout().connect_once(
       [home, rolar, proximo, pairar] {

@@ -94,12 +94,12 @@ browse::ContentRow* gradeSintetica(browse::test::CatalogoDeExemplo& catalogo, ui
   auto* fileiraDaDemo = Gtk::manage(new browse::ContentRow(of));
   fileiraDaDemo->set_margin_top(core::scaledPx(16));
   fileiraDaDemo->set_margin_bottom(core::scaledPx(16));
-  gradeDaDemo->definirInicio(fileiraDaDemo);
+  gradeDaDemo->setLeading(fileiraDaDemo);
   auto* fim = Gtk::manage(new Gtk::Box());
   fim->set_size_request(-1, core::scaledPx(32));
-  gradeDaDemo->definirFim(fim);
+  gradeDaDemo->setTrailing(fim);
   gradeDaDemo->setItems(itensDaGrade);
-  nav.empurrar("/grade", std::move(paginaDaGrade), ui_kit::PageTransition::nenhuma);
+  nav.push("/grade", std::move(paginaDaGrade), ui_kit::PageTransition::none);
   return fileiraDaDemo;
 }
 
@@ -187,17 +187,17 @@ int main(int argc, char** argv) {
   }
   coluna->pack_start(*canais, Gtk::PACK_SHRINK);
   pagina->add(*coluna);
-  if (!gradeDaDemo) nav.empurrar("/demo", std::move(pagina), ui_kit::PageTransition::nenhuma);
+  if (!gradeDaDemo) nav.push("/demo", std::move(pagina), ui_kit::PageTransition::none);
   janela.show_all();
   if (gradeDaDemo) {
     Glib::signal_timeout().connect_once(
         [&] {
-          if (rolar > 0) gradeDaDemo->definirDeslocamento(rolar);
-          if (foco >= 0) gradeDaDemo->focarIndice(std::size_t(foco));
+          if (rolar > 0) gradeDaDemo->setOffset(rolar);
+          if (foco >= 0) gradeDaDemo->focusIndex(std::size_t(foco));
           else janela.unset_focus();
           if (pairar) {
             fileiraDaDemo->setHovered(true);
-            fileiraDaDemo->strip().definirDeslocamento(c * 1.5);
+            fileiraDaDemo->strip().setOffset(c * 1.5);
           }
         },
         600);

@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
     if (aba == "historico") lista->selectTab(browse::FavoritesHistoryScreen::Tab::history);
     tela = std::move(lista);
   }
-  nav.empurrar("/demo", std::move(tela), ui_kit::PageTransition::nenhuma);
+  nav.push("/demo", std::move(tela), ui_kit::PageTransition::none);
   janela.unset_focus();
 
   narvo::test::saveDemoWindowAfter(janela, captura, espera);

@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   fontes.enderecoDoCanal = [endereco](const catalogue::ContentItem&) { return std::optional<std::string>(endereco); };
   auto tela = std::make_unique<browse::TelaAoVivo>(fontes);
   browse::TelaAoVivo* pagina = tela.get();
-  nav.empurrar("/demo", std::move(tela), ui_kit::PageTransition::nenhuma);
+  nav.push("/demo", std::move(tela), ui_kit::PageTransition::none);
   Glib::signal_timeout().connect_once(
       [&] {
         if (pasta >= 0 && pasta < static_cast<int>(indice->channelSections().size()))

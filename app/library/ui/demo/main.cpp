@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   }
   auto* tela = Gtk::manage(new library::DownloadsScreen());
   caixa->pack_start(*tela, true, true);
-  nav.empurrar("/downloads", std::move(pagina), ui_kit::PageTransition::nenhuma);
+  nav.push("/downloads", std::move(pagina), ui_kit::PageTransition::none);
   janela.show_all();
   janela.unset_focus();
 

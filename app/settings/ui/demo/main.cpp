@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   janela.add(nav);
   auto pagina = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   Gtk::Box* caixa = pagina.get();
-  nav.empurrar("/configuracoes", std::move(pagina), ui_kit::PageTransition::nenhuma);
+  nav.push("/configuracoes", std::move(pagina), ui_kit::PageTransition::none);
   auto* tela = Gtk::manage(new settings::SettingsScreen(*caixa));
   caixa->pack_start(*tela, true, true);
   acoes->definirAbrirAtalhos([tela] { return shell::mostrarAjudaDeAtalhos(tela); });

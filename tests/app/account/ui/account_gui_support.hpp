@@ -40,9 +40,9 @@ class AccountGuiTest : public AuthTest {
   }
   void TearDown() override {
     narvo::test::runMainLoopFor(50ms);
-    while (nav_ && nav_->quantidadeDeModais() > 0) {
-      nav_->voltar();
-      narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 2s);
+    while (nav_ && nav_->modalCount() > 0) {
+      nav_->back();
+      narvo::test::runMainLoopUntil([&] { return nav_->modalCount() == 0; }, 2s);
     }
     nav_.reset();
     janela_.reset();
@@ -60,7 +60,7 @@ class AccountGuiTest : public AuthTest {
     nav_ = std::make_unique<ui_kit::DesktopNavigator>(true);
     janela_->add(*nav_);
     pagina_ = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 20);
-    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(pagina_), ui_kit::PageTransition::nenhuma);
+    nav_->push("/", std::unique_ptr<Gtk::Widget>(pagina_), ui_kit::PageTransition::none);
     janela_->show_all();
     janela_->present();
     ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));

@@ -40,7 +40,7 @@ using ui_kit::CampoDeTextoDesktop;
 const string kToken = core::test::makeJwt(R"({"id":"u1","exp":1893456000})");
 const string kSignedIn = R"({"token":")" + kToken + R"(","refreshToken":"r1","user":{"id":"u1","email":"ana@example.org"}})";
 
-bool habilitado(BotaoDesktop* b) { return b && b->opcoesDoBotao().onPressed && !b->opcoesDoBotao().ocupado; }
+bool habilitado(BotaoDesktop* b) { return b && b->opcoesDoBotao().onPressed && !b->opcoesDoBotao().busy; }
 
 class DialogosDaContaGui : public AccountGuiTest {};
 
@@ -52,7 +52,7 @@ TEST_F(DialogosDaContaGui, EmailCodeIsFilteredWrongCodeShownThenConfirmed) {
   auto* campo = achar<CampoDeTextoDesktop>("confirmacao_de_email_campo");
   auto* confirmar = achar<BotaoDesktop>("confirmacao_de_email_confirmar");
   ASSERT_TRUE(campo->entrada().has_focus());
-  EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
+  EXPECT_EQ(nav_->modalCount(), 1u);
   captura("email_vazio");
 
   digitar("12a-3 45");
@@ -68,7 +68,7 @@ TEST_F(DialogosDaContaGui, EmailCodeIsFilteredWrongCodeShownThenConfirmed) {
   tecla("Return");
   ASSERT_TRUE(ate([&] { return TextFieldAccess::errorLineVisible(*campo); }));
   captura("email_codigo_errado");
-  EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
+  EXPECT_EQ(nav_->modalCount(), 1u);
   EXPECT_TRUE(campo->entrada().get_sensitive());
   tecla("BackSpace");  // the next keystroke clears the error
   EXPECT_FALSE(TextFieldAccess::errorLineVisible(*campo));
@@ -285,7 +285,7 @@ TEST_F(DialogosDaContaGui, ChecklistBannerAndLinkNotice) {
   for (auto [tipo, texto] : {std::pair{AvisoDaLigacaoDoGoogle::ligadaSemSenha, string("a senha antiga foi removida")},
                              std::pair{AvisoDaLigacaoDoGoogle::ligada, string("Mais nada mudou")}}) {
     auto saida = watch(ui_kit::mostrarDialogo(pagina_, [tipo](ui_kit::DialogContextPtr c) { return dialogoDeLink(c, tipo); },
-                                              ui_kit::ShowDialogOptions{.barreiraDispensavel = false}));
+                                              ui_kit::ShowDialogOptions{.barrierDismissible = false}));
     ASSERT_TRUE(ate([&] { return achar("aviso_do_google_entendi") != nullptr; }));
     narvo::test::runMainLoopFor(300ms);
     EXPECT_NE(achar<Gtk::Label>("aviso_do_google_texto")->get_text().find(texto), string::npos);
@@ -328,11 +328,11 @@ TEST_F(DialogosDaContaGui, CapturesAtTwoSizesZoomed) {
     string sufixo = "_" + std::to_string(largura) + "x" + std::to_string(altura) + "_zoom15";
     for (auto& [nome, construtor] : dialogos) {
       auto saida = watch(ui_kit::mostrarDialogo(pagina_, construtor));
-      ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 1; }, 3s));
+      ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->modalCount() == 1; }, 3s));
       if (nome == "senha_nova") digitar("abcD1");
       captura(nome + sufixo);
-      nav_->voltar();
-      ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 3s));
+      nav_->back();
+      ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->modalCount() == 0; }, 3s));
     }
     auto* aviso = Gtk::manage(new AvisoDeContaBloqueada(core::BlockedAccountInfo{.code = "ACCOUNT_BLOCKED", .reason = "Uso indevido"}));
     aviso->set_margin_start(40);
@@ -347,10 +347,10 @@ TEST_F(DialogosDaContaGui, CapturesAtTwoSizesZoomed) {
         l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(locale));
         auto tela = termos ? ui_kit::telaDeTermos(locale, {}) : ui_kit::telaDePrivacidade(locale, {});
         auto* t = tela.get();
-        nav_->empurrar("/legal", std::move(tela), ui_kit::PageTransition::nenhuma);
+        nav_->push("/legal", std::move(tela), ui_kit::PageTransition::none);
         ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return t->estado() == ui_kit::DocumentoLegalTela::Estado::pronto; }, 5s));
         captura(string(termos ? "termos_" : "privacidade_") + idioma + sufixo);
-        nav_->voltar();
+        nav_->back();
         narvo::test::runMainLoopFor(100ms);
       }
     }

@@ -39,7 +39,7 @@ using ui_kit::CampoDeTextoDesktop;
 const string kToken = core::test::makeJwt(R"({"id":"u1","exp":1893456000})");
 const string kSignedIn = R"({"token":")" + kToken + R"(","refreshToken":"r1","user":{"id":"u1","email":"ana@example.org"}})";
 
-bool ocupado(BotaoDesktop& b) { return b.opcoesDoBotao().ocupado; }
+bool ocupado(BotaoDesktop& b) { return b.opcoesDoBotao().busy; }
 
 TEST(VistaDoPortao, FirstMatchWins) {
   EXPECT_EQ(vistaDoPortao(false, false), VistaDoPortao::abertura);
@@ -69,7 +69,7 @@ class TelaDeEntradaGui : public AccountGuiTest {
     abrirJanela(largura, altura);
     auto tela = std::make_unique<TelaDeEntrada>(std::move(opcoes));
     TelaDeEntrada* t = tela.get();
-    nav_->empurrar("entrada", std::move(tela), ui_kit::PageTransition::nenhuma);
+    nav_->push("entrada", std::move(tela), ui_kit::PageTransition::none);
     narvo::test::runMainLoopFor(400ms);
     return t;
   }
@@ -97,7 +97,7 @@ TEST_F(TelaDeEntradaGui, GateFollowsTheSessionAndOnlyRebuildsWhenThePairChanges)
   auto acoes = std::make_shared<shell::AcoesDesktop>();
   auto dono = std::make_unique<PortaoDeConta>(acoes, c);
   PortaoDeConta* portao = dono.get();
-  nav_->empurrar("portao", std::move(dono), ui_kit::PageTransition::nenhuma);
+  nav_->push("portao", std::move(dono), ui_kit::PageTransition::none);
   narvo::test::runMainLoopFor(200ms);
   EXPECT_EQ(AccountGateAccess::currentView(*portao), VistaDoPortao::abertura);
   EXPECT_EQ(AccountGateAccess::builds(*portao), 1);
@@ -305,7 +305,7 @@ TEST_F(TelaDeEntradaGui, SecondFactorCancelledLeavesNoErrorAndTheButtonFree) {
   EXPECT_FALSE(ocupado(tela->botaoDeEnviar()));
   captura("entrada_segundo_fator");
   tecla("Escape");
-  ASSERT_TRUE(ate([&] { return nav_->quantidadeDeModais() == 0; }));
+  ASSERT_TRUE(ate([&] { return nav_->modalCount() == 0; }));
   EXPECT_FALSE(auth().twoFactorToken());
   EXPECT_FALSE(auth().user());
   EXPECT_EQ(achar("entrada_erro"), nullptr);
@@ -320,7 +320,7 @@ TEST_F(TelaDeEntradaGui, ForgotPasswordAndTheTerms) {
   EXPECT_EQ(achar<CampoDeTextoDesktop>("senha_esquecida_campo")->entrada().get_text(), "ana@example.org");
   captura("entrada_senha_esquecida");
   tecla("Escape");
-  ASSERT_TRUE(ate([&] { return nav_->quantidadeDeModais() == 0; }));
+  ASSERT_TRUE(ate([&] { return nav_->modalCount() == 0; }));
 
   clicar(*achar("entrada_termos"));
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return dynamic_cast<ui_kit::DocumentoLegalTela*>(NavigatorAccess::currentPage(*nav_)); }, 3s));
@@ -328,7 +328,7 @@ TEST_F(TelaDeEntradaGui, ForgotPasswordAndTheTerms) {
   EXPECT_EQ(termos->tipo(), ui_kit::LegalDocumentType::terms);
   narvo::test::runMainLoopFor(600ms);
   captura("entrada_termos");
-  nav_->voltar();
+  nav_->back();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return NavigatorAccess::currentPage(*nav_) == tela; }, 3s));
   EXPECT_EQ(SignInScreenAccess::emailField(*tela).entrada().get_text(), "ana@example.org") << "the screen kept its state";
 }

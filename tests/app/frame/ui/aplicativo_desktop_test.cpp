@@ -99,7 +99,7 @@ class AplicativoTest : public core::test::AsyncTest {
     auto* texto = Gtk::manage(new Gtk::Label("Filmes e séries"));
     pagina->pack_start(*texto, Gtk::PACK_SHRINK);
     pagina->show_all();
-    AppAccess::navigator(app).empurrar("pagina", std::move(pagina), ui_kit::PageTransition::nenhuma);
+    AppAccess::navigator(app).push("pagina", std::move(pagina), ui_kit::PageTransition::none);
     runMainLoopFor(150ms);
     return *texto;
   }
@@ -142,7 +142,7 @@ TEST_F(AplicativoTest, ZoomKeysReLayTheOpenScreenAtOnceOnPagesAndInDialogs) {
   auto* campo = Gtk::manage(new Gtk::Label("diálogo"));
   conteudo->pack_start(*campo);
   ui_kit::ModalRouteOptions opcoes;
-  AppAccess::navigator(app).abrirModal(std::move(conteudo), opcoes, [](std::any) {});
+  AppAccess::navigator(app).openModal(std::move(conteudo), opcoes, [](std::any) {});
   runMainLoopFor(250ms);
   tecla("ctrl+minus");
   ASSERT_TRUE(runMainLoopUntil([&] { return prefs.zoom() == 1.1; })) << prefs.zoom();
@@ -198,7 +198,7 @@ TEST_F(AplicativoTest, AFocusedControlThatTakesTheKeyWinsOverTheWindowMap) {
   guloso->signal_key_press_event().connect([&](GdkEventKey*) { return ++recebidas, true; });
   pagina->pack_start(*guloso, Gtk::PACK_EXPAND_WIDGET);
   pagina->show_all();
-  AppAccess::navigator(app).empurrar("guloso", std::move(pagina), ui_kit::PageTransition::nenhuma);
+  AppAccess::navigator(app).push("guloso", std::move(pagina), ui_kit::PageTransition::none);
   runMainLoopFor(100ms);
   guloso->grab_focus();
   tecla("ctrl+equal");
@@ -209,7 +209,7 @@ TEST_F(AplicativoTest, AFocusedControlThatTakesTheKeyWinsOverTheWindowMap) {
 TEST_F(AplicativoTest, TheForcedUpdateGateSwapsTheContentWhileABuildIsDemanded) {
   frame::AppEnvironment ambiente;
   core::Completer<bool> verificacao;
-  ambiente.atualizarAgora = [&] { return verificacao.task(); };
+  ambiente.updateCheck = [&] { return verificacao.task(); };
   auto escopo = std::make_unique<frame::EscopoDeServicos>(servicos_, ambiente);
   auto& app = ServiceScopeAccess::app(*escopo);
   auto& exigida = core::VersaoExigida::instance().exigida();
@@ -272,7 +272,7 @@ TEST_F(AplicativoTest, AnUpdateFoundWhilePagesAreOpenIsOfferedOnceTheyArePopped)
   int dialogos = 0;
   auto fechar = std::make_shared<core::Completer<void>>();
   frame::AppEnvironment ambiente;
-  ambiente.atualizacaoDisponivel = [&] { return disponivel; };
+  ambiente.updateAvailable = [&] { return disponivel; };
   ambiente.mostrarDialogoDeAtualizacao = [&] {
     ++dialogos;
     return fechar->task();
@@ -290,7 +290,7 @@ TEST_F(AplicativoTest, AnUpdateFoundWhilePagesAreOpenIsOfferedOnceTheyArePopped)
   runMainLoopFor(150ms);
   EXPECT_EQ(dialogos, 0) << "not over an open page";
 
-  ASSERT_TRUE(AppAccess::navigator(app).voltar());
+  ASSERT_TRUE(AppAccess::navigator(app).back());
   ASSERT_TRUE(runMainLoopUntil([&] { return dialogos == 1; })) << "the pop runs the prompt";
   EXPECT_TRUE(app.dialogoDeAtualizacaoAberto());
   app.aoMudarAtualizacao();

@@ -97,9 +97,9 @@ class CascaNaJanela : public catalogue_data::test::LocalCatalogueTest {
   }
   void TearDown() override {
     narvo::test::runMainLoopFor(50ms);
-    while (nav_ && nav_->quantidadeDeModais() > 0) {
-      nav_->voltar();
-      narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 6s);
+    while (nav_ && nav_->modalCount() > 0) {
+      nav_->back();
+      narvo::test::runMainLoopUntil([&] { return nav_->modalCount() == 0; }, 6s);
     }
     nav_.reset();
     janela_.reset();
@@ -120,9 +120,9 @@ class CascaNaJanela : public catalogue_data::test::LocalCatalogueTest {
     ProviderScope::root().install(provider);
     LayoutDependencies d;
     d.provedor = provider;
-    d.relogio = &clock;
+    d.clock = &clock;
     ShellEnvironment ambiente;
-    ambiente.mostrarBusca = [this](Gtk::Widget*, std::optional<std::string> texto) -> core::Task<void> {
+    ambiente.showSearch = [this](Gtk::Widget*, std::optional<std::string> texto) -> core::Task<void> {
       ++buscas;
       textoDaBusca = texto;
       return core::Task<void>::fromValue();
@@ -141,7 +141,7 @@ class CascaNaJanela : public catalogue_data::test::LocalCatalogueTest {
     };
     auto* layout = new LayoutDesktop(
         "pronta", [construtor, ambiente] { return std::make_unique<CascaDesktop>(construtor, ambiente); }, d);
-    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(layout), ui_kit::PageTransition::nenhuma);
+    nav_->push("/", std::unique_ptr<Gtk::Widget>(layout), ui_kit::PageTransition::none);
     layout->show();
     narvo::test::runMainLoopFor(400ms);
     layout_ = layout;
@@ -187,15 +187,15 @@ TEST_F(CascaNaJanela, EverySidebarEntryShowsItsSectionBuiltOnceAndKept) {
   EXPECT_EQ(construcoes[shell::SecaoDesktop::inicio], 1);
   for (auto* entrada : ShellAccess::sidebar(*casca).entradas()) {
     clicar(*entrada);
-    EXPECT_EQ(navegacao->secao(), entrada->secao()) << shell::name(entrada->secao());
+    EXPECT_EQ(navegacao->secao(), entrada->section()) << shell::name(entrada->section());
     EXPECT_TRUE(SidebarEntryAccess::selected(*entrada));
-    Gtk::Widget* pagina = ShellAccess::pages(*casca).pagina(entrada->secao());
+    Gtk::Widget* pagina = ShellAccess::pages(*casca).pagina(entrada->section());
     ASSERT_NE(pagina, nullptr);
     EXPECT_TRUE(pagina->get_visible());
     for (auto* outra : ShellAccess::sidebar(*casca).entradas())
       if (outra != entrada) {
         EXPECT_FALSE(SidebarEntryAccess::selected(*outra));
-        if (auto* p = ShellAccess::pages(*casca).pagina(outra->secao())) EXPECT_FALSE(p->get_visible());
+        if (auto* p = ShellAccess::pages(*casca).pagina(outra->section())) EXPECT_FALSE(p->get_visible());
       }
   }
   capturar("casca-configuracoes-1920");
@@ -220,13 +220,13 @@ TEST_F(CascaNaJanela, ALanguageChangeBuildsTheBarsAndTheShownPageAgainInTheNewTe
   ASSERT_NE(casca, nullptr);
   navegacao->selecionarSecao(shell::SecaoDesktop::configuracoes);
   narvo::test::runMainLoopFor(200ms);
-  ASSERT_EQ(ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::inicio)->rotulo(), "Home");
+  ASSERT_EQ(ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::inicio)->label(), "Home");
   ASSERT_EQ(construcoes[shell::SecaoDesktop::configuracoes], 1);
   Gtk::Widget* antiga = ShellAccess::pages(*casca).pagina(shell::SecaoDesktop::configuracoes);
 
   ajustes->setLanguageCode("pt_BR");
   EXPECT_TRUE(narvo::test::runMainLoopUntil(
-      [&] { return ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::inicio)->rotulo() == "Início"; }, 3s));
+      [&] { return ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::inicio)->label() == "Início"; }, 3s));
   EXPECT_EQ(construcoes[shell::SecaoDesktop::configuracoes], 2);
   EXPECT_NE(ShellAccess::pages(*casca).pagina(shell::SecaoDesktop::configuracoes), antiga);
   EXPECT_EQ(navegacao->secao(), shell::SecaoDesktop::configuracoes);
@@ -250,7 +250,7 @@ TEST_F(CascaNaJanela, EverySectionFollowsTheZoomBothWaysAndTheWindowKeepsItsSize
   auto visitar = [&](const std::string& rodada) {
     std::map<shell::SecaoDesktop, std::map<std::string, int>> textos;
     std::vector<shell::SecaoDesktop> secoes;
-    for (auto* entrada : ShellAccess::sidebar(*casca).entradas()) secoes.push_back(entrada->secao());
+    for (auto* entrada : ShellAccess::sidebar(*casca).entradas()) secoes.push_back(entrada->section());
     for (shell::SecaoDesktop secao : secoes) {
       // The bars may have been built again meanwhile: the entry of now.
       auto* entrada = ShellAccess::sidebar(*casca).entrada(secao);
@@ -405,15 +405,15 @@ TEST_F(CascaNaJanela, TheAccountMenuOpensByClickAndByShiftF10) {
   startOnServer(server);
   CascaDesktop* casca = montar();
   clicar(ShellAccess::topBar(*casca).conta());
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 1; }, 3s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->modalCount() == 1; }, 3s));
   capturar("casca-menu-da-conta");
   tecla("Escape");
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 3s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->modalCount() == 0; }, 3s));
   ShellAccess::topBar(*casca).conta().grab_focus();
   tecla("shift+F10");
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 1; }, 3s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->modalCount() == 1; }, 3s));
   tecla("Escape");
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 3s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return nav_->modalCount() == 0; }, 3s));
 }
 
 TEST_F(CascaNaJanela, TheShellFillsItsActionSlotsWhileMounted) {
@@ -453,11 +453,11 @@ TEST_F(CascaNaJanela, ALoadingFailureToastShowsNoDeveloperText) {
     SCOPED_TRACE(c.nome);
     server.setFault("login", c.falha);
     StartupFlowEnvironment ambiente;
-    ambiente.ultimaConta = [] { return core::Task<std::optional<std::string>>::fromValue(std::nullopt); };
-    ambiente.lembrarConta = [](std::string) { return core::Task<void>::fromValue(); };
+    ambiente.lastAccount = [] { return core::Task<std::optional<std::string>>::fromValue(std::nullopt); };
+    ambiente.rememberAccount = [](std::string) { return core::Task<void>::fromValue(); };
     ambiente.preloader = preloader.get();
     auto* fluxo = new FluxoDeInicio(acoes, ambiente);
-    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(fluxo), ui_kit::PageTransition::nenhuma);
+    nav_->push("/", std::unique_ptr<Gtk::Widget>(fluxo), ui_kit::PageTransition::none);
     fluxo->show();
     ASSERT_TRUE(narvo::test::runMainLoopUntil(
         [&] { return !MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)).empty(); }, 15s));
@@ -467,7 +467,7 @@ TEST_F(CascaNaJanela, ALoadingFailureToastShowsNoDeveloperText) {
     for (const char* proibido : {"FormatError", "Exception", "narvo::", "<html", "<!DOCTYPE", "resposta de login"})
       EXPECT_EQ(aviso.find(proibido), std::string::npos) << aviso;
     EXPECT_EQ(fluxo->estado().fase(), FaseDoFluxo::perfis);
-    nav_->voltar();
+    nav_->back();
     narvo::test::runMainLoopUntil([&] { return MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)).empty(); }, 8s);
   }
 }
@@ -487,12 +487,12 @@ TEST_F(CascaNaJanela, AStuckLoadingScreenGivesUpWithAMessageAndARetry) {
   LoadingDependencies d;
   d.provedor = provider;
   d.preloader = preloader.get();
-  d.relogio = &clock;
-  d.lembrarConta = [&travar, preso](std::string) { return travar ? preso->task() : core::Task<void>::fromValue(); };
+  d.clock = &clock;
+  d.rememberAccount = [&travar, preso](std::string) { return travar ? preso->task() : core::Task<void>::fromValue(); };
   LoadingActions a;
   a.aoConcluir = [&] { ++concluidos; };
   auto* tela = new TelaDeCarregamento(std::move(d), provider->accounts().front(), false, std::move(a));
-  nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(tela), ui_kit::PageTransition::nenhuma);
+  nav_->push("/", std::unique_ptr<Gtk::Widget>(tela), ui_kit::PageTransition::none);
   tela->show();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return requestsFor(server, "") > 0 && !ProviderAccess::switchInProgress(*provider); }, 8s));
   narvo::test::runMainLoopFor(200ms);

@@ -114,13 +114,13 @@ class DialogoDeAtualizacaoTest : public core::test::AsyncTest {
   frame::DialogoDeAtualizacaoDoApp& mostrar() {
     abrirJanela();
     nav_ = std::make_unique<ui_kit::DesktopNavigator>(true);
-    nav_->empurrar("/", std::make_unique<Gtk::Box>(), ui_kit::PageTransition::nenhuma);
+    nav_->push("/", std::make_unique<Gtk::Box>(), ui_kit::PageTransition::none);
     janela_->add(*nav_);
     janela_->show_all();
     janela_->present();
     EXPECT_TRUE(runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
     frame::UpdateDialogOptions opcoes;
-    opcoes.sair = [this]() -> core::Task<void> {
+    opcoes.exit = [this]() -> core::Task<void> {
       ++saidas_;
       co_return;
     };
@@ -139,7 +139,7 @@ class DialogoDeAtualizacaoTest : public core::test::AsyncTest {
     if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR"))
       narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela_->gobj()), std::filesystem::path(dir) / nome);
   }
-  std::string textoDoBotao(ui_kit::BotaoDesktop* b) { return b ? b->opcoesDoBotao().rotulo : "(none)"; }
+  std::string textoDoBotao(ui_kit::BotaoDesktop* b) { return b ? b->opcoesDoBotao().label : "(none)"; }
 
   narvo::test::TempHome home_;
   narvo::test::TempDir certs_, pasta_;
@@ -175,9 +175,9 @@ TEST_F(DialogoDeAtualizacaoTest, WalksTheOfferDownloadCancelAndInstallWithTheirB
   tecla("Escape");
   ASSERT_EQ(std::system("xdotool mousemove 5 300 click 1"), 0);
   runMainLoopFor(200ms);
-  EXPECT_TRUE(nav_->voltar()) << "the back request is taken";
+  EXPECT_TRUE(nav_->back()) << "the back request is taken";
   runMainLoopFor(200ms);
-  EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
+  EXPECT_EQ(nav_->modalCount(), 1u);
   EXPECT_FALSE(fim_->done);
   EXPECT_EQ(servico_->fase(), F::disponivel);
 
@@ -229,7 +229,7 @@ TEST_F(DialogoDeAtualizacaoTest, AFailureShowsItsReasonInRedAndRetryDownloadsAga
   EXPECT_EQ(UpdateDialogAccess::failureText(d), fr->updateFailedFile());
   EXPECT_EQ(d.botoes(), shell::UpdateButtons::sairETentarDeNovo);
   EXPECT_EQ(textoDoBotao(UpdateDialogAccess::primaryButton(d)), fr->retryAction());
-  EXPECT_EQ(UpdateDialogAccess::primaryButton(d)->opcoesDoBotao().icone, "refresh");
+  EXPECT_EQ(UpdateDialogAccess::primaryButton(d)->opcoesDoBotao().icon, "refresh");
   foto("update_failed.png");
 
   clicar(*d.botaoSecundario());  // exit
@@ -244,7 +244,7 @@ TEST_F(DialogoDeAtualizacaoTest, TheFrameOpensThisDialogAndItsExitAsksTheCloseGu
   auto servicos = std::make_shared<bootstrap::AppServices>();
   servicos->atualizacaoDoApp = servico_;
   frame::AppEnvironment ambiente;
-  ambiente.janela = &janela;
+  ambiente.window = &janela;
   abrirJanela();
   auto escopo = std::make_unique<frame::EscopoDeServicos>(servicos, ambiente);
   janela_->add(*escopo);
@@ -266,7 +266,7 @@ TEST_F(DialogoDeAtualizacaoTest, TheFrameOpensThisDialogAndItsExitAsksTheCloseGu
   });
   clicar(*d.botaoSecundario());
   EXPECT_EQ(perguntas, 1) << "the exit asks the close guard (running downloads ask before quitting)";
-  EXPECT_EQ(AppAccess::navigator(app).quantidadeDeModais(), 1u) << "kept open when the guard says no";
+  EXPECT_EQ(AppAccess::navigator(app).modalCount(), 1u) << "kept open when the guard says no";
   janela_->remove();
   escopo.reset();
 }

@@ -56,7 +56,7 @@ class DialogoDeSincronizacaoTest : public catalogue_data::test::LocalCatalogueTe
     janela_->set_default_size(980, 620);
     janela_->move(0, 0);
     nav_ = std::make_unique<ui_kit::DesktopNavigator>(true);
-    nav_->empurrar("/", std::make_unique<Gtk::Box>(), ui_kit::PageTransition::nenhuma);
+    nav_->push("/", std::make_unique<Gtk::Box>(), ui_kit::PageTransition::none);
     janela_->add(*nav_);
     janela_->show_all();
     janela_->present();
@@ -83,8 +83,8 @@ class DialogoDeSincronizacaoTest : public catalogue_data::test::LocalCatalogueTe
   }
   frame::SyncDialogOptions opcoes() {
     frame::SyncDialogOptions o;
-    o.relogio = &clock;
-    o.atualizacao = atualizacao_.get();
+    o.clock = &clock;
+    o.refresh = atualizacao_.get();
     return o;
   }
   frame::DialogoDeAtualizacaoDesktop* dialogo() { return achar<frame::DialogoDeAtualizacaoDesktop>(nav_.get()); }
@@ -122,7 +122,7 @@ TEST_F(DialogoDeSincronizacaoTest, ASuccessShowsTheCheckAndClosesAfterTheDelayAn
   EXPECT_TRUE(runMainLoopUntil([&] { return segundo->done; }, 1s)) << "a second request while one is open returns at once";
   EXPECT_TRUE(frame::dialogoDeSincronizacaoAberto());
   ASSERT_TRUE(runMainLoopUntil([&] { return dialogo() != nullptr; }));
-  EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
+  EXPECT_EQ(nav_->modalCount(), 1u);
   auto& d = *dialogo();
   ASSERT_TRUE(runMainLoopUntil([&] { return d.linha(TipoDeCatalogo::series).estado() == EstadoDoCatalogo::pronto; }, 20s));
   EXPECT_EQ(d.linha(TipoDeCatalogo::filmes).marca(), "spinner");
@@ -135,9 +135,9 @@ TEST_F(DialogoDeSincronizacaoTest, ASuccessShowsTheCheckAndClosesAfterTheDelayAn
   foto("sync_running.png");
   tecla("Escape");
   clicarNaBarreira();
-  EXPECT_TRUE(nav_->voltar());
+  EXPECT_TRUE(nav_->back());
   runMainLoopFor(100ms);
-  EXPECT_EQ(nav_->quantidadeDeModais(), 1u) << "nothing closes it while the refresh runs";
+  EXPECT_EQ(nav_->modalCount(), 1u) << "nothing closes it while the refresh runs";
 
   ASSERT_TRUE(runMainLoopUntil([&] { return d.resultado().has_value(); }, 60s));
   EXPECT_EQ(*d.resultado(), ResultadoDaAtualizacao::sucesso);
@@ -150,11 +150,11 @@ TEST_F(DialogoDeSincronizacaoTest, ASuccessShowsTheCheckAndClosesAfterTheDelayAn
   foto("sync_success.png");
   clock.advance(899ms);
   runMainLoopFor(100ms);
-  EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
+  EXPECT_EQ(nav_->modalCount(), 1u);
   clock.advance(1ms);
   ASSERT_TRUE(runMainLoopUntil([&] { return primeiro->done; }, 5s));
   EXPECT_FALSE(frame::dialogoDeSincronizacaoAberto());
-  ASSERT_TRUE(runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return nav_->modalCount() == 0; }));
 }
 
 TEST_F(DialogoDeSincronizacaoTest, AFailingMovieListEndsPartialWithOneButtonAndEscapeCloses) {
@@ -181,7 +181,7 @@ TEST_F(DialogoDeSincronizacaoTest, AFailingMovieListEndsPartialWithOneButtonAndE
   EXPECT_EQ(CatalogRowAccess::countText(d.linha(TipoDeCatalogo::canais)), "40");
   ASSERT_NE(SyncDialogAccess::primaryButton(d), nullptr);
   EXPECT_EQ(d.botaoSecundario(), nullptr);
-  EXPECT_EQ(SyncDialogAccess::primaryButton(d)->opcoesDoBotao().rotulo, en->gotItAction());
+  EXPECT_EQ(SyncDialogAccess::primaryButton(d)->opcoesDoBotao().label, en->gotItAction());
   EXPECT_FALSE(SyncDialogAccess::showsHint(d));
   EXPECT_TRUE(runMainLoopUntil([&] { return SyncDialogAccess::primaryButton(d)->has_focus(); }));
   foto("sync_partial.png");
@@ -199,7 +199,7 @@ TEST_F(DialogoDeSincronizacaoTest, WithoutAnActiveAccountItClosesAtOnce) {
   auto fim = watch(frame::mostrarDialogoDeSincronizacao(nav_.get(), opcoes()));
   ASSERT_TRUE(runMainLoopUntil([&] { return fim->done; }, 10s));
   EXPECT_FALSE(frame::dialogoDeSincronizacaoAberto());
-  ASSERT_TRUE(runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return nav_->modalCount() == 0; }));
 }
 
 TEST_F(DialogoDeSincronizacaoTest, AnErrorOffersCloseAndRetryAndTheBarFollowsTheState) {
@@ -212,12 +212,12 @@ TEST_F(DialogoDeSincronizacaoTest, AnErrorOffersCloseAndRetryAndTheBarFollowsThe
     return corrida->task();
   };
   frame::SyncDialogOptions o;
-  o.relogio = &clock;
+  o.clock = &clock;
   auto construtor = [&](ui_kit::DialogContextPtr c) -> Gtk::Widget* {
     return new frame::DialogoDeAtualizacaoDesktop(std::move(c), estado, recarga, o);
   };
   ui_kit::ShowDialogOptions mostrar;
-  mostrar.barreiraDispensavel = false;
+  mostrar.barrierDismissible = false;
   auto fim = watch(ui_kit::mostrarDialogoEm(nav_.get(), construtor, mostrar));
   ASSERT_TRUE(runMainLoopUntil([&] { return dialogo() != nullptr; }));
   auto& d = *dialogo();
@@ -254,8 +254,8 @@ TEST_F(DialogoDeSincronizacaoTest, AnErrorOffersCloseAndRetryAndTheBarFollowsThe
   EXPECT_EQ(d.titulo(), en->contentUpdateFailedTitle());
   EXPECT_EQ(d.subtitulo(), en->contentSyncFailedNotice());
   ASSERT_NE(d.botaoSecundario(), nullptr);
-  EXPECT_EQ(d.botaoSecundario()->opcoesDoBotao().rotulo, en->closeAction());
-  EXPECT_EQ(SyncDialogAccess::primaryButton(d)->opcoesDoBotao().rotulo, en->retryAction());
+  EXPECT_EQ(d.botaoSecundario()->opcoesDoBotao().label, en->closeAction());
+  EXPECT_EQ(SyncDialogAccess::primaryButton(d)->opcoesDoBotao().label, en->retryAction());
   EXPECT_TRUE(runMainLoopUntil([&] { return SyncDialogAccess::primaryButton(d)->has_focus(); }));
   EXPECT_TRUE(catalogue::test::LogCapture::instance().records().size() > 0);
   foto("sync_failed.png");

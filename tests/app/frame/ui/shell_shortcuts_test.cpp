@@ -69,17 +69,17 @@ class AtalhosDaCascaTest : public core::test::AsyncTest {
     // The real shell; the home page holds a text field. Searches, refreshes and the help are
     // counted on their way to the real ones.
     ShellEnvironment ambiente = frame::ambientePadraoDaCasca();
-    ambiente.mostrarBusca = [this](Gtk::Widget*, std::optional<std::string>) -> core::Task<void> {
+    ambiente.showSearch = [this](Gtk::Widget*, std::optional<std::string>) -> core::Task<void> {
       intencoes_.push_back("buscar");
       co_return;
     };
-    auto atalhos = ambiente.mostrarAtalhos;
-    ambiente.mostrarAtalhos = [this, atalhos](Gtk::Widget* c) {
+    auto atalhos = ambiente.showShortcuts;
+    ambiente.showShortcuts = [this, atalhos](Gtk::Widget* c) {
       intencoes_.push_back("atalhos");
       return atalhos(c);
     };
-    auto sincronizar = ambiente.mostrarSincronizacao;
-    ambiente.mostrarSincronizacao = [this, sincronizar](Gtk::Widget* c) {
+    auto sincronizar = ambiente.showSync;
+    ambiente.showSync = [this, sincronizar](Gtk::Widget* c) {
       intencoes_.push_back("recarregar");
       return sincronizar(c);
     };
@@ -96,7 +96,7 @@ class AtalhosDaCascaTest : public core::test::AsyncTest {
     auto casca = std::make_unique<frame::CascaDesktop>(construtor, ambiente);
     casca_ = casca.get();
     casca->show_all();
-    AppAccess::navigator(*app_).empurrar("casca", std::move(casca), ui_kit::PageTransition::nenhuma);
+    AppAccess::navigator(*app_).push("casca", std::move(casca), ui_kit::PageTransition::none);
     ASSERT_TRUE(runMainLoopUntil([&] { return botao_ != nullptr && botao_->get_mapped(); }, 5s));
     runMainLoopFor(200ms);
   }
@@ -168,7 +168,7 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   tecla("F5");
   tecla("ctrl+r");
   EXPECT_EQ(tomar(), (V{"recarregar", "recarregar"}));
-  ASSERT_TRUE(runMainLoopUntil([&] { return AppAccess::navigator(*app_).quantidadeDeModais() == 0; }, 5s));
+  ASSERT_TRUE(runMainLoopUntil([&] { return AppAccess::navigator(*app_).modalCount() == 0; }, 5s));
   tecla("ctrl+equal");
   EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 1.1; })) << "the window's map under the shell's";
   tecla("ctrl+0");
@@ -210,7 +210,7 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   tecla("ctrl+minus");
   EXPECT_TRUE(runMainLoopUntil([&] { return zoom() == 0.9; })) << "zoom works over a dialog";
   tecla("Escape");
-  ASSERT_TRUE(runMainLoopUntil([&] { return AppAccess::navigator(*app_).quantidadeDeModais() == 0; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return AppAccess::navigator(*app_).modalCount() == 0; }));
   tecla("ctrl+0");
   ASSERT_TRUE(runMainLoopUntil([&] { return zoom() == 1.0; }));
 
@@ -225,7 +225,7 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   auto player = std::make_unique<Gtk::Button>("player");
   Gtk::Button* vista = player.get();
   player->show_all();
-  AppAccess::navigator(*app_).empurrar("/player", std::move(player), ui_kit::PageTransition::nenhuma);
+  AppAccess::navigator(*app_).push("/player", std::move(player), ui_kit::PageTransition::none);
   runMainLoopFor(300ms);
   focar(*vista);
   for (const char* k : {"ctrl+1", "ctrl+3", "F5", "F1", "ctrl+k", "XF86Forward"}) tecla(k);
@@ -236,7 +236,7 @@ TEST_F(AtalhosDaCascaTest, EachKeyGoesToTheFirstMapThatBindsItWhereverTheFocusIs
   tecla("ctrl+0");
 
   // The first page (the sign-in screen's place): the window's map only.
-  AppAccess::navigator(*app_).voltarAtePrimeira();
+  AppAccess::navigator(*app_).popToFirst();
   runMainLoopFor(400ms);
   for (const char* k : {"ctrl+2", "F5", "ctrl+k"}) tecla(k);
   EXPECT_EQ(tomar(), V{});

@@ -5,8 +5,8 @@
 namespace narvo::frame::test {
 
 struct SidebarEntryTestAccess {
-  static bool selected(const SidebarEntry& t) { return t.selecionada_; }
-  static bool showsLabel(const SidebarEntry& t) { return t.mostraRotulo(); }
+  static bool selected(const SidebarEntry& t) { return t.selected_; }
+  static bool showsLabel(const SidebarEntry& t) { return t.showsLabel(); }
 };
 
 }  // namespace narvo::frame::test

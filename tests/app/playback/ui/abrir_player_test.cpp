@@ -27,7 +27,7 @@ class AbrirPlayerTest : public core::test::AsyncTest {
     PlayerPlatform::setInstance(backend);
     janela = std::make_unique<Gtk::Window>();
     raiz = std::make_unique<ui_kit::DesktopNavigator>(true);
-    raiz->empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::nenhuma);
+    raiz->push("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::none);
     janela->add(*raiz);
     janela->show_all();
   }
@@ -59,7 +59,7 @@ TEST_F(AbrirPlayerTest, ThePlayerCoversTheRootWhileOpenAndEachOpeningCountsOnceE
     EXPECT_EQ(NavigatorAccess::currentRoute(*raiz), kRotaDoPlayer);
     narvo::test::runMainLoopFor(std::chrono::milliseconds(30));
     EXPECT_FALSE(aberto->done);
-    ASSERT_TRUE(raiz->fecharPagina(NavigatorAccess::currentPage(*raiz)));
+    ASSERT_TRUE(raiz->closePage(NavigatorAccess::currentPage(*raiz)));
     ASSERT_TRUE(ate([&] { return aberto->done; }));
     EXPECT_FALSE(aberto->error);
     EXPECT_EQ(navegacao.playersAbertos(), 0);

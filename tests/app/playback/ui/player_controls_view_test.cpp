@@ -105,7 +105,7 @@ class PlayerControlsViewTest : public PlayerScreenViewTest {
     auto* c = gdk_window_get_cursor(view_->get_window()->gobj());
     return c && gdk_cursor_get_cursor_type(c) == GDK_BLANK_CURSOR;
   }
-  std::size_t menus() const { return raiz->quantidadeDeModais(); }
+  std::size_t menus() const { return raiz->modalCount(); }
   void fecharMenu() {
     xdo("key Escape");
     ate([&] { return menus() == 0; }, 3s);

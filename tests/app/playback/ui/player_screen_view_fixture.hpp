@@ -72,7 +72,7 @@ class PlayerScreenViewTest : public core::test::AsyncTest {
     janela->set_title("Narvo Player");
     janela->set_default_size(640, 360);
     raiz = std::make_unique<ui_kit::DesktopNavigator>(true);
-    raiz->empurrar("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::nenhuma);
+    raiz->push("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::none);
     janela->add(*raiz);
     janela->show_all();
     janelaDoPlayer = std::make_unique<JanelaDoPlayerGtk>(*janela);
@@ -115,10 +115,10 @@ class PlayerScreenViewTest : public core::test::AsyncTest {
     auto pagina = std::make_unique<PlayerScreenView>(std::move(r), std::move(o));
     auto* v = pagina.get();
     ui_kit::PageOptions op;
-    op.transicao = ui_kit::PageTransition::esmaecer;
-    op.duracaoDeEntradaMs = 160;
-    op.transicaoDeSaida = ui_kit::PageTransition::esmaecer;
-    fechada = watch(raiz->abrirPagina("/player", std::move(pagina), std::move(op)));
+    op.transition = ui_kit::PageTransition::fade;
+    op.enterDurationMs = 160;
+    op.exitTransition = ui_kit::PageTransition::fade;
+    fechada = watch(raiz->openPage("/player", std::move(pagina), std::move(op)));
     return *v;
   }
   bool ate(const std::function<bool()>& f, std::chrono::milliseconds limite = 20s) {

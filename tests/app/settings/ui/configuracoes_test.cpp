@@ -149,7 +149,7 @@ TEST_F(BlocosDasConfiguracoes, ADropdownWithAnUnknownValueShowsTheFirstOptionAnd
   EXPECT_NEAR(pos.largura, kLarguraDoMenuDoSeletor, 1);
   capturar("seletor_aberto");
   tecla("Escape");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 0; }));
   EXPECT_TRUE(escolhidos.empty());
 
   // With the keyboard: Enter opens, Down moves to the first entry, Enter picks it; choosing the

@@ -88,8 +88,8 @@ class SecaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
     for (char c : pin) teclas += std::string(teclas.empty() ? "" : " ") + c;
     tecla(teclas);
   }
-  bool semModais() { return esperar([&] { return nav_->quantidadeDeModais() == 0; }, 5s); }
-  bool fim() { return esperar([&] { return !ParentalSectionAccess::flowRunning(*secao_) && nav_->quantidadeDeModais() == 0; }, 10s); }
+  bool semModais() { return esperar([&] { return nav_->modalCount() == 0; }, 5s); }
+  bool fim() { return esperar([&] { return !ParentalSectionAccess::flowRunning(*secao_) && nav_->modalCount() == 0; }, 10s); }
   // The groups on the page, by name.
   std::vector<std::string> grupos() {
     std::vector<std::string> nomes;
@@ -149,7 +149,7 @@ TEST_F(SecaoParental, CreatingAPinCancelledAtEitherStepLeavesNoneAndAMismatchKee
   digitar("4321");
   ASSERT_TRUE(esperar([&] { return PinDialogAccess::logic(*repetir).erro(); }));
   capturar("parental_repeticao_errada");
-  EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
+  EXPECT_EQ(nav_->modalCount(), 1u);
   esperar([&] { return !PinDialogAccess::logic(*repetir).tremendo(); });
   digitar("1234");
   ASSERT_TRUE(fim());
@@ -258,7 +258,7 @@ TEST_F(SecaoParental, TheSwitchesAskThePinOnlyToSwitchProtectionOff) {
   clicarNoMeio(*ParentalSectionAccess::mainSwitch(secao));
   EXPECT_TRUE(esperar([&] { return controle_->enabled(); }));
   ASSERT_TRUE(fim());
-  EXPECT_EQ(nav_->quantidadeDeModais(), 0u);
+  EXPECT_EQ(nav_->modalCount(), 0u);
 
   // The adult filter: off through its row asks the PIN; on through its switch does not.
   clicarNoMeio(*ParentalSectionAccess::filterRow(secao), 1);
@@ -286,7 +286,7 @@ TEST_F(SecaoParental, ResetAsksThePinThenTheConfirmationAndLeavesOnlyTheCreateRo
   clicarNoMeio(*ParentalSectionAccess::resetRow(secao));
   ASSERT_NE(dialogoCom("Enter your PIN to continue"), nullptr);
   digitar("1234");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1 && achar<DialogoDePin>(nav_.get()) == nullptr; }, 5s));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1 && achar<DialogoDePin>(nav_.get()) == nullptr; }, 5s));
   narvo::test::runMainLoopFor(300ms);
   capturar("parental_confirmar_redefinir");
   tecla("Escape");
@@ -296,13 +296,13 @@ TEST_F(SecaoParental, ResetAsksThePinThenTheConfirmationAndLeavesOnlyTheCreateRo
   clicarNoMeio(*ParentalSectionAccess::resetRow(secao));
   ASSERT_NE(dialogoCom("Enter your PIN to continue"), nullptr);
   digitar("1234");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1 && achar<DialogoDePin>(nav_.get()) == nullptr; }, 5s));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1 && achar<DialogoDePin>(nav_.get()) == nullptr; }, 5s));
   narvo::test::runMainLoopFor(300ms);
   std::vector<ui_kit::BotaoDesktop*> botoes;
   ui_kit::test::allOf(nav_.get(), botoes);
   ui_kit::BotaoDesktop* confirmar = nullptr;
   for (auto* b : botoes)
-    if (b->opcoesDoBotao().rotulo == "Reset") confirmar = b;
+    if (b->opcoesDoBotao().label == "Reset") confirmar = b;
   ASSERT_NE(confirmar, nullptr);
   clicarNoMeio(*confirmar);
   ASSERT_TRUE(fim());

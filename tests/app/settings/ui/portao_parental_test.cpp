@@ -86,7 +86,7 @@ class PortaoParental : public ParentalFixture<ui_kit::test::KitGuiTest> {
   // The gate's answer when it did not ask; nullopt when a prompt opened (it is then left open).
   std::shared_ptr<core::test::Outcome<bool>> portao(ItemDoPortaoParental item) {
     auto saida = watch(passParentalGate(pagina_, std::move(item)));
-    esperar([&] { return saida->done || nav_->quantidadeDeModais() == 1; });
+    esperar([&] { return saida->done || nav_->modalCount() == 1; });
     narvo::test::runMainLoopFor(250ms);
     return saida;
   }
@@ -109,7 +109,7 @@ TEST_F(PortaoParental, WithoutAnActiveAccountEveryItemPassesWithoutAsking) {
     auto saida = portao(item);
     ASSERT_TRUE(saida->done) << item.key;
     EXPECT_EQ(saida->value, std::optional<bool>(true));
-    EXPECT_EQ(nav_->quantidadeDeModais(), 0u);
+    EXPECT_EQ(nav_->modalCount(), 0u);
   }
 }
 
@@ -140,7 +140,7 @@ TEST_F(PortaoParental, WithAnActiveAccountOnlyItsBlockedItemsAndAdultCategoriesA
     digitar("Escape");
     ASSERT_TRUE(esperar([&] { return saida->done; }));
     EXPECT_EQ(saida->value, std::optional<bool>(false)) << "a cancelled prompt refuses";
-    ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }));
+    ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 0; }));
   }
 
   // The other account has no blocked list; the adult filter still holds there.
@@ -221,7 +221,7 @@ TEST_F(PortaoParental, CancelAndTheBarrierRefuse) {
   clicarNoMeio(*achar<ui_kit::BotaoDesktop>(dialogo()));
   ASSERT_TRUE(esperar([&] { return saida->done; }));
   EXPECT_EQ(saida->value, std::optional<bool>(false));
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 0; }));
 
   auto outra = portao(canal("55", ""));
   ASSERT_NE(dialogo(), nullptr);
@@ -240,7 +240,7 @@ TEST_F(PortaoParental, AnUnreadablePinRefusesEveryGatedItemAndSaysWhy) {
   auto saida = portao(filme("12345", "Infantil"));
   ASSERT_TRUE(saida->done);
   EXPECT_EQ(saida->value, std::optional<bool>(false));
-  EXPECT_EQ(nav_->quantidadeDeModais(), 0u) << "no prompt that could never accept";
+  EXPECT_EQ(nav_->modalCount(), 0u) << "no prompt that could never accept";
   EXPECT_NE(MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)).find("could not be read"), std::string::npos)
       << MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_));
   capturar("portao_pin_ilegivel");

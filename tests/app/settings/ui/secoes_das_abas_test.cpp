@@ -142,9 +142,9 @@ class SecoesDasAbas : public core::test::AsyncTest {
   }
   void TearDown() override {
     narvo::test::runMainLoopFor(50ms);
-    while (nav_ && nav_->quantidadeDeModais() > 0) {
-      nav_->voltar();
-      narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 6s);
+    while (nav_ && nav_->modalCount() > 0) {
+      nav_->back();
+      narvo::test::runMainLoopUntil([&] { return nav_->modalCount() == 0; }, 6s);
     }
     nav_.reset();
     janela_.reset();
@@ -196,7 +196,7 @@ class SecoesDasAbas : public core::test::AsyncTest {
   template <class W>
   W* mostrar(std::unique_ptr<Gtk::Widget> tela) {
     auto* w = dynamic_cast<W*>(tela.get());
-    nav_->empurrar("/", std::move(tela), ui_kit::PageTransition::nenhuma);
+    nav_->push("/", std::move(tela), ui_kit::PageTransition::none);
     w->show();
     narvo::test::runMainLoopFor(300ms);
     return w;
@@ -422,7 +422,7 @@ TEST_F(SecoesDasAbas, DownloadsFolderChangeResetAndClearAll) {
 
   // Clear all: confirmed through the dialog, then the row is disabled.
   clicar(*achar<SettingsRow>(s, "linha_limpar"));
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1; }));
   capturar("downloads-limpar");
   tecla("Tab");  // from "Back", which holds the focus first, to the confirm button
   tecla("Return");
@@ -470,7 +470,7 @@ TEST_F(SecoesDasAbas, ComputerAutostartFollowsTheFileAndToggles) {
   auto tela = construirComputerSection(*janela_);
   auto* s = dynamic_cast<ComputerSection*>(tela.get());
   EXPECT_FALSE(achar<SettingsRow>(s, "linha_iniciar")) << "not in the very first frame";
-  nav_->empurrar("/", std::move(tela), ui_kit::PageTransition::nenhuma);
+  nav_->push("/", std::move(tela), ui_kit::PageTransition::none);
   s->show();
   ASSERT_TRUE(esperar([&] { return ComputerSectionAccess::autostartSupported(*s); }));
   EXPECT_TRUE(ComputerSectionAccess::autostartEnabled(*s));
@@ -508,11 +508,11 @@ TEST_F(SecoesDasAbas, AboutShowsTheVersionUpdateRowAndLegalDocuments) {
   capturarNosTamanhos("sobre");
   for (const char* nome : {"linha_termos", "linha_privacidade", "linha_direitos"}) {
     clicar(*achar<SettingsRow>(s, nome));
-    ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; })) << nome;
+    ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1; })) << nome;
     narvo::test::runMainLoopFor(400ms);
     capturar(std::string("sobre-") + nome);
     tecla("Escape");
-    ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; })) << nome;
+    ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 0; })) << nome;
   }
 }
 
@@ -522,7 +522,7 @@ TEST_F(SecoesDasAbas, TheSettingsScreenShowsEveryTabOfTheseSections) {
   ProviderScope::root().install(navegacao);
   auto tela = std::make_unique<SettingsScreen>(navegacao, *janela_);
   auto* s = tela.get();
-  nav_->empurrar("/", std::move(tela), ui_kit::PageTransition::nenhuma);
+  nav_->push("/", std::move(tela), ui_kit::PageTransition::none);
   s->show();
   narvo::test::runMainLoopFor(300ms);
   struct Aba {

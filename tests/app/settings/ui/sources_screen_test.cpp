@@ -87,9 +87,9 @@ class TelasDasFontes : public catalogue::test::XtreamProviderTest {
   }
   void TearDown() override {
     narvo::test::runMainLoopFor(50ms);
-    while (nav_ && nav_->quantidadeDeModais() > 0) {
-      nav_->voltar();
-      narvo::test::runMainLoopUntil([&] { return nav_->quantidadeDeModais() == 0; }, 6s);
+    while (nav_ && nav_->modalCount() > 0) {
+      nav_->back();
+      narvo::test::runMainLoopUntil([&] { return nav_->modalCount() == 0; }, 6s);
     }
     nav_.reset();
     janela_.reset();
@@ -107,7 +107,7 @@ class TelasDasFontes : public catalogue::test::XtreamProviderTest {
   }
   template <class W>
   W* mostrar(W* tela) {
-    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(tela), ui_kit::PageTransition::nenhuma);
+    nav_->push("/", std::unique_ptr<Gtk::Widget>(tela), ui_kit::PageTransition::none);
     tela->show();
     narvo::test::runMainLoopFor(300ms);
     return tela;
@@ -427,7 +427,7 @@ TEST_F(TelasDasFontes, TheEditorSavesAPictureAndAColourThenDeletes) {
   ASSERT_TRUE(esperar([&] { return chamado(modal(), "editor-remover") != nullptr; }));
   narvo::test::runMainLoopFor(300ms);
   clicar(*chamado(modal(), "editor-remover"));
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 2; }));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 2; }));
   narvo::test::runMainLoopFor(300ms);
   capturar("editor-remover");
   tecla("Tab");
@@ -461,7 +461,7 @@ TEST_F(TelasDasFontes, ThePickerWithFiveSourcesManageModeAndMenus) {
     mostrar(new SourcesScreen(provider, {}));
     narvo::test::runMainLoopFor(200ms);
     capturar("perfis-1920-zoom15");
-    nav_->voltar();
+    nav_->back();
     narvo::test::runMainLoopFor(400ms);
   }
   tamanho(1280, 800);
@@ -474,20 +474,20 @@ TEST_F(TelasDasFontes, ThePickerWithFiveSourcesManageModeAndMenus) {
 
   // The menu opens by right click, the menu key and Shift+F10.
   clicar(*SourcesScreenAccess::tiles(*tela)[2], 3);
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }, 6s));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1; }, 6s));
   capturar("perfis-menu");
   tecla("Escape");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 6s));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 0; }, 6s));
   SourcesScreenAccess::tiles(*tela)[0]->grab_focus();
   tecla("shift+F10");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }, 6s));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1; }, 6s));
   tecla("Escape");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 6s));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 0; }, 6s));
   SourcesScreenAccess::tiles(*tela)[0]->grab_focus();
   tecla("Menu");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }, 6s));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1; }, 6s));
   tecla("Escape");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 6s));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 0; }, 6s));
 
   // Manage mode: a click edits, even the expired tile.
   clicar(*chamado(tela, "botao-gerenciar"));
@@ -497,7 +497,7 @@ TEST_F(TelasDasFontes, ThePickerWithFiveSourcesManageModeAndMenus) {
   clicar(*SourcesScreenAccess::tiles(*tela)[4]);
   ASSERT_TRUE(esperar([&] { return chamado(modal(), "editor-de-fonte") != nullptr; }));
   tecla("Escape");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }, 6s));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 0; }, 6s));
 
   // After a removal the add tile comes back.
   wait(provider->removeAccount("c"));
@@ -520,13 +520,13 @@ class NavegadorDaJanela : public shell::PageNavigator {
     paginas.push_back(pagina);
     auto vista = pagina->construtor(*NavigatorAccess::currentPage(janela_));
     navegacao_.observador().rotaEmpilhada(std::any(pagina));
-    return janela_.abrirPagina(pagina->chave, std::move(vista), {});
+    return janela_.openPage(pagina->chave, std::move(vista), {});
   }
   void pop() override {
     if (paginas.empty()) return;
     auto p = paginas.back();
     paginas.pop_back();
-    janela_.desempilhar();
+    janela_.pop();
     navegacao_.observador().rotaDesempilhada(std::any(p));
   }
   void popToFirst() override {
@@ -576,7 +576,7 @@ TEST_F(SecaoDasListas, OneCardPerSourceTheActiveChipTheSwitchToThePickerAndTheEd
   {
     mostrar(new ListsSection({provider, navegacao_, acoes_}));
     capturar("listas-1920-zoom15");
-    nav_->voltar();
+    nav_->back();
     narvo::test::runMainLoopFor(400ms);
   }
   tamanho(1280, 800);
@@ -589,10 +589,10 @@ TEST_F(SecaoDasListas, OneCardPerSourceTheActiveChipTheSwitchToThePickerAndTheEd
   EXPECT_EQ(provider->activeAccount()->id(), "a");
   // A click on the card edits it.
   clicar(*cartoes[1]);
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1; }));
   capturar("listas-editor");
   tecla("Escape");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 0; }));
 
   // The section follows the provider.
   wait(provider->removeAccount("c"));
@@ -617,7 +617,7 @@ TEST_F(SecaoDasListas, TheAddRowPushesTheFormAndAnAddReturnsToThePicker) {
   auto* tela = dynamic_cast<ServerLoginScreen*>(NavigatorAccess::currentPage(*nav_));
   ASSERT_NE(tela, nullptr);
   navegacao_->voltar();
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDePaginas() == 1; }));
+  ASSERT_TRUE(esperar([&] { return nav_->pageCount() == 1; }));
   EXPECT_EQ(trocas, 0);
 
   ListsSectionAccess::addRow(*secao)->grab_focus();
@@ -631,7 +631,7 @@ TEST_F(SecaoDasListas, TheAddRowPushesTheFormAndAnAddReturnsToThePicker) {
   chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-servidor")->entrada().set_text(server.baseUrl());
   clicar(*chamado(tela, "botao-adicionar"));
   ASSERT_TRUE(esperar([&] { return trocas == 1; }, 15s));
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDePaginas() == 1; }));
+  ASSERT_TRUE(esperar([&] { return nav_->pageCount() == 1; }));
   EXPECT_EQ(provider->accounts().size(), 2u);
   ASSERT_TRUE(esperar([&] { return ListsSectionAccess::cards(*secao).size() == 2; }));
 }

@@ -27,7 +27,7 @@ class NavegadorDeConteudoTest : public core::test::AsyncTest {
     janela = std::make_unique<Gtk::Window>();
     janela->set_default_size(640, 400);
     navegador = std::make_unique<ui_kit::DesktopNavigator>();
-    navegador->empurrar("secao", std::make_unique<Gtk::Label>("raiz"), ui_kit::PageTransition::nenhuma);
+    navegador->push("secao", std::make_unique<Gtk::Label>("raiz"), ui_kit::PageTransition::none);
     janela->add(*navegador);
     janela->show_all();
     montagem = std::make_unique<ContentNavigatorMount>(navegacao, *navegador);
@@ -74,14 +74,14 @@ TEST_F(NavegadorDeConteudoTest, PagesPushedThroughTheStateAreRecordedClosedWithT
   auto serie = pagina("serie:2");
   auto segundo = watch(navegacao.abrirPagina(serie));
   ASSERT_TRUE(ate([&] { return NavigationAccess::paginasAbertas(navegacao).size() == 2; }));
-  ASSERT_TRUE(navegador->fecharPagina(NavigatorAccess::currentPage(*navegador), std::any(42)));
+  ASSERT_TRUE(navegador->closePage(NavigatorAccess::currentPage(*navegador), std::any(42)));
   ASSERT_TRUE(ate([&] { return segundo->done; }));
   EXPECT_EQ(std::any_cast<int>(*segundo->value), 42);
 
   // A section change closes the rest without offering it to forward.
   navegacao.selecionarSecao(SecaoDesktop::filmes);
   narvo::test::runMainLoopFor(std::chrono::milliseconds(50));
-  EXPECT_EQ(navegador->quantidadeDePaginas(), 1u);
+  EXPECT_EQ(navegador->pageCount(), 1u);
   EXPECT_TRUE(navegacao.semPaginas());
   EXPECT_TRUE(NavigationAccess::paginasParaAvancar(navegacao).empty());
 }
@@ -112,11 +112,11 @@ TEST_F(NavegadorDeConteudoTest, UnmountingClosesThePagesAndEmptiesTheSlot) {
   EXPECT_FALSE(aberta->value->has_value());
   narvo::test::runMainLoopFor(std::chrono::milliseconds(20));
   EXPECT_TRUE(NavigationAccess::paginasParaAvancar(navegacao).empty());
-  EXPECT_EQ(navegador->quantidadeDePaginas(), 1u);
+  EXPECT_EQ(navegador->pageCount(), 1u);
   // Later pushes answer at once.
   auto depois = watch(navegacao.abrirPagina(pagina("categoria:2")));
   ASSERT_TRUE(ate([&] { return depois->done; }));
-  EXPECT_EQ(navegador->quantidadeDePaginas(), 1u);
+  EXPECT_EQ(navegador->pageCount(), 1u);
 }
 
 }  // namespace

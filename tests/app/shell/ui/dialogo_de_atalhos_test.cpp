@@ -59,7 +59,7 @@ class DialogoDeAtalhosTest : public core::test::AsyncTest {
       janela_->add(*conteudo);
     } else {
       nav_ = std::make_unique<ui_kit::DesktopNavigator>(true);
-      nav_->empurrar("/", std::make_unique<Gtk::Box>(), ui_kit::PageTransition::nenhuma);
+      nav_->push("/", std::make_unique<Gtk::Box>(), ui_kit::PageTransition::none);
       janela_->add(*nav_);
     }
     janela_->show_all();

@@ -76,20 +76,20 @@ TEST_F(ImagemDoConteudoTest, LoadsThePictureOrShowsThePlaceholder) {
 
   auto* boa = adicionar({.url = server.url("/poster.png"), .largura = 120}, 120, 180);
   auto* ftp = adicionar({.url = "ftp://127.0.0.1/poster.png", .largura = 120,
-                         .marcador = {.titulo = "Matrix", .mostrarIniciais = true}},
+                         .marker = {.titulo = "Matrix", .mostrarIniciais = true}},
                         120, 180);
-  auto* semUrl = adicionar({.largura = 120, .marcador = {.titulo = std::nullopt, .mostrarIniciais = true}}, 120, 180);
+  auto* semUrl = adicionar({.largura = 120, .marker = {.titulo = std::nullopt, .mostrarIniciais = true}}, 120, 180);
   auto* falha = adicionar({.url = server.url("/missing.png"), .largura = 120}, 120, 180);
   auto* naoImagem = adicionar({.url = server.url("/html.png"), .largura = 120}, 120, 180);
   auto* fundo = adicionar({.url = server.url("/poster.png"), .largura = 300, .larguraPeloLayout = true}, 300, 180);
 
-  EXPECT_EQ(ftp->estado(), ImageState::marcador);
-  EXPECT_EQ(semUrl->estado(), ImageState::marcador);
+  EXPECT_EQ(ftp->estado(), ImageState::marker);
+  EXPECT_EQ(semUrl->estado(), ImageState::marker);
   janela->show_all();
   ASSERT_TRUE(narvo::test::runMainLoopUntil(
       [&] {
-        return boa->estado() == ImageState::imagem && falha->estado() == ImageState::marcador &&
-               naoImagem->estado() == ImageState::marcador && fundo->estado() == ImageState::imagem;
+        return boa->estado() == ImageState::image && falha->estado() == ImageState::marker &&
+               naoImagem->estado() == ImageState::marker && fundo->estado() == ImageState::image;
       },
       10s));
   EXPECT_EQ(boa->larguraDeDecodificacao(), 120);
@@ -122,7 +122,7 @@ TEST_F(ImagemDoConteudoTest, ThePlaceholderFadesOutAndThePictureInUntilFullyOpaq
   janela->show_all();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return imagem->get_mapped(); }, 2s));
   narvo::test::runMainLoopFor(50ms);
-  EXPECT_EQ(imagem->estado(), ImageState::carregando);
+  EXPECT_EQ(imagem->estado(), ImageState::loading);
   // The loading gradient: between #1A1A21 and #121217 in the middle.
   auto fundo = meio(*imagem);
   EXPECT_NEAR(fundo[0], 0x16, 3);
@@ -132,12 +132,12 @@ TEST_F(ImagemDoConteudoTest, ThePlaceholderFadesOutAndThePictureInUntilFullyOpaq
   ASSERT_TRUE(narvo::test::runMainLoopUntil(
       [&] {
         const double m = ContentImageAccess::placeholderOpacity(*imagem), i = ContentImageAccess::imageOpacity(*imagem);
-        if (imagem->estado() == ImageState::imagem) {
+        if (imagem->estado() == ImageState::image) {
           viuMarcadorSaindo |= m > 0 && m < 1;
           viuImagemEntrando |= i > 0 && i < 1;
           EXPECT_TRUE(i == 0 || m == 0) << "the picture only comes in once the placeholder is gone";
         }
-        return imagem->estado() == ImageState::imagem && !imagem->emTransicao();
+        return imagem->estado() == ImageState::image && !imagem->emTransicao();
       },
       10s));
   EXPECT_TRUE(viuMarcadorSaindo);
@@ -153,7 +153,7 @@ TEST_F(ImagemDoConteudoTest, ThePlaceholderFadesOutAndThePictureInUntilFullyOpaq
   auto* outra = adicionar({.url = server.url("/lento.png"), .largura = 120}, 120, 180);
   outra->show();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return outra->get_allocated_width() == 120; }, 2s));
-  EXPECT_EQ(outra->estado(), ImageState::imagem);
+  EXPECT_EQ(outra->estado(), ImageState::image);
   EXPECT_FALSE(outra->emTransicao());
   EXPECT_NEAR(meio(*outra)[2], 0xE0, 2);
   EXPECT_EQ(server.requestCount("/lento.png"), 1u);
@@ -212,16 +212,16 @@ TEST_F(ImagemDoConteudoTest, UnmappingDestroyingOrReaddressingAWidgetCancelsItsQ
     held->cv.notify_all();
   }
   ASSERT_TRUE(narvo::test::runMainLoopUntil(
-      [&] { return first->estado() == ImageState::imagem && readdressed->estado() == ImageState::imagem; }, 10s));
+      [&] { return first->estado() == ImageState::image && readdressed->estado() == ImageState::image; }, 10s));
   narvo::test::runMainLoopFor(100ms);
   EXPECT_EQ(server.requestCount("/hidden.png"), 0u);
   EXPECT_EQ(server.requestCount("/destroyed.png"), 0u);
   EXPECT_EQ(server.requestCount("/old.png"), 0u);
-  EXPECT_EQ(hidden->estado(), ImageState::carregando);
+  EXPECT_EQ(hidden->estado(), ImageState::loading);
 
   // Shown again while still loading, it asks again.
   hidden->show();
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return hidden->estado() == ImageState::imagem; }, 10s));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return hidden->estado() == ImageState::image; }, 10s));
   EXPECT_EQ(server.requestCount("/hidden.png"), 1u);
   EXPECT_TRUE(reports.empty());
 }

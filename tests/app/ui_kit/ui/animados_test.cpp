@@ -217,7 +217,7 @@ TEST_F(Animados, TheSynopsisOffersTheToggleOnlyWhenTheTextNeedsMoreThanFourLines
     EXPECT_TRUE(esperar(
         [&] {
           alturas.insert(SynopsisAccess::clip(*s).get_allocated_height());
-          return !SynopsisAccess::clip(*s).animando();
+          return !SynopsisAccess::clip(*s).animating();
         },
         1s));
     narvo::test::runMainLoopFor(30ms);
@@ -291,8 +291,8 @@ TEST(SpinnerArc, EachCycleStartsWhereThePreviousEnded) {
   for (gint64 ciclo = 1; ciclo < 6; ++ciclo) {
     const gint64 t = ciclo * 1'333'000;
     auto antes = arcoDoGiro(t - 1), depois = arcoDoGiro(t);
-    EXPECT_NEAR(std::remainder(depois.inicio - antes.inicio, 2 * kPi), 0, 0.01) << ciclo;
-    EXPECT_NEAR(depois.varredura, antes.varredura, 0.01);
+    EXPECT_NEAR(std::remainder(depois.start - antes.start, 2 * kPi), 0, 0.01) << ciclo;
+    EXPECT_NEAR(depois.sweep, antes.sweep, 0.01);
   }
 }
 

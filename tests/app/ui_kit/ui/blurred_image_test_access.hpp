@@ -6,7 +6,7 @@ namespace narvo::ui_kit::test {
 
 struct BlurredImageTestAccess {
   // True once the cached blurred picture is what is drawn.
-  static bool drawsBlurred(const BlurredImage& t) { return t.desenhouCache_; }
+  static bool drawsBlurred(const BlurredImage& t) { return t.drewCache_; }
 };
 
 }  // namespace narvo::ui_kit::test

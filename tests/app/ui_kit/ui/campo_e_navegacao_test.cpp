@@ -32,11 +32,11 @@ TEST_F(Campo, EnterSubmitsAndKeepsFocusEscapeRunsOnEscape) {
   std::vector<std::string> enviados, mudancas;
   int escapes = 0;
   FieldOptions o;
-  o.controlador = Gtk::EntryBuffer::create();
+  o.controller = Gtk::EntryBuffer::create();
   o.onSubmitted = [&](const std::string& t) { enviados.push_back(t); };
   o.onChanged = [&](const std::string& t) { mudancas.push_back(t); };
   o.onEscape = [&] { ++escapes; };
-  o.botaoDeLimpar = true;
+  o.clearButton = true;
   auto* campo = Gtk::manage(new CampoDeTextoDesktop(o));
   campo->set_size_request(300, -1);
   adicionar(*campo);
@@ -44,7 +44,7 @@ TEST_F(Campo, EnterSubmitsAndKeepsFocusEscapeRunsOnEscape) {
   campo->entrada().grab_focus();
   ASSERT_EQ(std::system("xdotool type --delay 30 abc"), 0);
   narvo::test::runMainLoopFor(200ms);
-  EXPECT_EQ(o.controlador->get_text(), "abc");
+  EXPECT_EQ(o.controller->get_text(), "abc");
   EXPECT_EQ(mudancas.back(), "abc");
   EXPECT_TRUE(campo->botaoDeLimparVisivel());
   tecla("Return");
@@ -54,7 +54,7 @@ TEST_F(Campo, EnterSubmitsAndKeepsFocusEscapeRunsOnEscape) {
   EXPECT_EQ(escapes, 1);
   // The clear button empties the text, reports it and gives focus back to the field.
   clicarNoMeio(*campo->botaoDeLimpar());
-  EXPECT_EQ(o.controlador->get_text(), "");
+  EXPECT_EQ(o.controller->get_text(), "");
   EXPECT_EQ(mudancas.back(), "");
   EXPECT_TRUE(campo->entrada().has_focus());
   EXPECT_FALSE(campo->botaoDeLimparVisivel());
@@ -63,13 +63,13 @@ TEST_F(Campo, EnterSubmitsAndKeepsFocusEscapeRunsOnEscape) {
 TEST_F(Campo, WithoutOnEscapeEscapeReachesTheDialog) {
   auto fechou = watch(mostrarDialogo(pagina_, [](DialogContextPtr c) {
     FieldOptions o;
-    o.controlador = Gtk::EntryBuffer::create("x");
+    o.controller = Gtk::EntryBuffer::create("x");
     DialogOptions d;
-    d.titulo = "Com campo";
-    d.conteudo = Gtk::manage(new CampoDeTextoDesktop(o));
+    d.title = "Com campo";
+    d.content = Gtk::manage(new CampoDeTextoDesktop(o));
     return new DialogoDesktop(c, d);
   }));
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1; }));
   // The dialog gives its field focus once it is mapped, which takes a while on a busy machine.
   ASSERT_TRUE(esperar([&] { return dynamic_cast<Gtk::Entry*>(janela_->get_focus()) != nullptr; }));
   tecla("Escape");
@@ -78,9 +78,9 @@ TEST_F(Campo, WithoutOnEscapeEscapeReachesTheDialog) {
 
 TEST_F(Campo, PasswordRevealAndErrorRow) {
   FieldOptions o;
-  o.controlador = Gtk::EntryBuffer::create("segredo");
-  o.senha = true;
-  o.textoDeErro = "";
+  o.controller = Gtk::EntryBuffer::create("segredo");
+  o.password = true;
+  o.errorText = "";
   auto* campo = Gtk::manage(new CampoDeTextoDesktop(o));
   adicionar(*campo);
   EXPECT_FALSE(TextFieldAccess::errorLineVisible(*campo));  // "" is no error
@@ -95,9 +95,9 @@ TEST_F(Campo, PasswordRevealAndErrorRow) {
   EXPECT_TRUE(TextFieldAccess::errorLineVisible(*campo));
 
   FieldOptions d;
-  d.controlador = Gtk::EntryBuffer::create("texto");
-  d.botaoDeLimpar = true;
-  d.habilitado = false;
+  d.controller = Gtk::EntryBuffer::create("texto");
+  d.clearButton = true;
+  d.enabled = false;
   auto* desligado = Gtk::manage(new CampoDeTextoDesktop(d));
   adicionar(*desligado);
   EXPECT_FALSE(desligado->botaoDeLimparVisivel());
@@ -128,11 +128,11 @@ TEST_F(Navegacao, WheelStepsGlideAndAddUp) {
 
 TEST_F(Navegacao, PagesPushAndPopAndShortcutsFireOnlyForTheTopPageWithoutModals) {
   int globais = 0, daPrimeira = 0;
-  nav_->adicionarAtalho(GDK_KEY_k, GDK_CONTROL_MASK, [&] {
+  nav_->addShortcut(GDK_KEY_k, GDK_CONTROL_MASK, [&] {
     ++globais;
     return true;
   });
-  nav_->adicionarAtalho(GDK_KEY_j, GdkModifierType(0), [&] {
+  nav_->addShortcut(GDK_KEY_j, GdkModifierType(0), [&] {
     ++daPrimeira;
     return true;
   }, NavigatorAccess::currentPage(*nav_));
@@ -140,20 +140,20 @@ TEST_F(Navegacao, PagesPushAndPopAndShortcutsFireOnlyForTheTopPageWithoutModals)
   tecla("j");
   EXPECT_EQ(globais, 1);
   EXPECT_EQ(daPrimeira, 1);
-  nav_->empurrar("/detalhe", std::make_unique<Gtk::Label>("detalhe"));
+  nav_->push("/detalhe", std::make_unique<Gtk::Label>("detalhe"));
   EXPECT_EQ(NavigatorAccess::currentRoute(*nav_), "/detalhe");
   tecla("j");  // the first page is not on top
   EXPECT_EQ(daPrimeira, 1);
   auto confirmacao = watch(mostrarConfirmacao(pagina_, "T", "M", "Ok"));
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1; }));
   tecla("ctrl+k");  // not while a dialog is open
   EXPECT_EQ(globais, 1);
   tecla("Escape");
   ASSERT_TRUE(esperar([&] { return confirmacao->done; }));
   tecla("alt+Left");
   EXPECT_EQ(NavigatorAccess::currentRoute(*nav_), "/");
-  EXPECT_EQ(nav_->quantidadeDePaginas(), 1u);
-  EXPECT_FALSE(nav_->voltar());  // the first page stays
+  EXPECT_EQ(nav_->pageCount(), 1u);
+  EXPECT_FALSE(nav_->back());  // the first page stays
 }
 
 TEST_F(Navegacao, AScreenStopsListeningWhenItIsDestroyed) {

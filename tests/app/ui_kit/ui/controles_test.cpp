@@ -22,8 +22,8 @@ using Controles = KitGuiTest;
 
 BotaoDesktop* botao(std::function<void()> acao, VarianteDoBotao v = VarianteDoBotao::primario) {
   ButtonOptions o;
-  o.rotulo = "Tocar";
-  o.variante = v;
+  o.label = "Tocar";
+  o.variant = v;
   o.onPressed = std::move(acao);
   return Gtk::manage(new BotaoDesktop(o));
 }
@@ -177,14 +177,14 @@ TEST_F(Controles, TheFocusRingIsDrawnWhiteOutsideTheFocusedButtonOnly) {
 
 TEST_F(Controles, ChipsIconButtonsAndProgressBar) {
   ChipOptions c;
-  c.rotulo = "Filmes";
-  c.selecionado = true;
+  c.label = "Filmes";
+  c.selected = true;
   auto* chip = Gtk::manage(new ChipDesktop(c));
   adicionar(*chip);
   EXPECT_TRUE(chip->get_child()->get_style_context()->has_class("selecionado"));
   EXPECT_EQ(chip->get_allocated_height(), 32);
   IconButtonOptions i;
-  i.icone = "close";
+  i.icon = "close";
   auto* semAcao = Gtk::manage(new BotaoDeIconeDesktop(i));
   adicionar(*semAcao);
   EXPECT_FALSE(semAcao->get_can_focus());
@@ -199,13 +199,13 @@ TEST_F(Controles, ChipsIconButtonsAndProgressBar) {
 
 TEST_F(Controles, ButtonHeightsAndTheExpandedButtonFillingItsRow) {
   ButtonOptions o;
-  o.rotulo = "Normal";
+  o.label = "Normal";
   o.onPressed = [] {};
   auto* normal = Gtk::manage(new BotaoDesktop(o));
-  o.compacto = true;
+  o.compact = true;
   auto* compacto = Gtk::manage(new BotaoDesktop(o));
-  o.compacto = false;
-  o.expandido = true;
+  o.compact = false;
+  o.expanded = true;
   auto* expandido = Gtk::manage(new BotaoDesktop(o));
   adicionar(*normal);
   adicionar(*compacto);

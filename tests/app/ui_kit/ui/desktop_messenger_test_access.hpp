@@ -6,9 +6,9 @@ namespace narvo::ui_kit::test {
 
 struct DesktopMessengerTestAccess {
   // The message on screen (also while it leaves), or "" when none.
-  static std::string shownMessage(const DesktopMessenger& t) { return t.visivel_ ? t.mensagem_.get_text() : ""; }
-  static bool leaving(const DesktopMessenger& t) { return t.saindo_; }
-  static std::size_t queued(const DesktopMessenger& t) { return t.fila_.size(); }
+  static std::string shownMessage(const DesktopMessenger& t) { return t.visible_ ? t.message_.get_text() : ""; }
+  static bool leaving(const DesktopMessenger& t) { return t.leaving_; }
+  static std::size_t queued(const DesktopMessenger& t) { return t.queue_.size(); }
 };
 
 }  // namespace narvo::ui_kit::test

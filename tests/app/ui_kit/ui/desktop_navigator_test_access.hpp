@@ -5,9 +5,9 @@
 namespace narvo::ui_kit::test {
 
 struct DesktopNavigatorTestAccess {
-  static std::string currentRoute(const DesktopNavigator& t) { return t.rotaAtual(); }
-  static Gtk::Widget* currentPage(const DesktopNavigator& t) { return t.paginaAtual(); }
-  static DesktopMessenger& messenger(DesktopNavigator& t) { return *t.mensageiro_; }
+  static std::string currentRoute(const DesktopNavigator& t) { return t.currentRoute(); }
+  static Gtk::Widget* currentPage(const DesktopNavigator& t) { return t.currentPage(); }
+  static DesktopMessenger& messenger(DesktopNavigator& t) { return *t.messenger_; }
 };
 
 }  // namespace narvo::ui_kit::test

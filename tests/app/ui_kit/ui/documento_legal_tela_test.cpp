@@ -31,7 +31,7 @@ class DocumentoLegalTelaGui : public KitGuiTest {
   }
   DocumentoLegalTela* empurrar(std::unique_ptr<DocumentoLegalTela> tela) {
     DocumentoLegalTela* t = tela.get();
-    nav_->empurrar("/legal", std::move(tela), PageTransition::nenhuma);
+    nav_->push("/legal", std::move(tela), PageTransition::none);
     narvo::test::runMainLoopFor(100ms);
     return t;
   }
@@ -80,7 +80,7 @@ TEST_F(DocumentoLegalTelaGui, TermsAndPrivacyReadTheBundleInEachLanguage) {
     if (caso.locale[0] == 'p') EXPECT_EQ(t->titulo(), caso.titulo);
     // Back by the app bar on even cases, by the footer on odd ones.
     clicarNoMeio(&caso - casos == 0 || &caso - casos == 2 ? *LegalScreenAccess::backButton(*t) : *LegalScreenAccess::footerButton(*t));
-    ASSERT_TRUE(esperar([&] { return nav_->quantidadeDePaginas() == 1; }));
+    ASSERT_TRUE(esperar([&] { return nav_->pageCount() == 1; }));
   }
 }
 
@@ -93,7 +93,7 @@ TEST_F(DocumentoLegalTelaGui, AMissingAssetShowsTheErrorCardAndRetryReadsItOnceB
   EXPECT_NE(LegalScreenAccess::errorLabel(*t)->get_text().find("termos_en.md"), std::string::npos);
   ASSERT_NE(LegalScreenAccess::retryButton(*t), nullptr);
   EXPECT_TRUE(LegalScreenAccess::errorLabel(*t)->get_mapped());
-  EXPECT_EQ(LegalScreenAccess::retryButton(*t)->opcoesDoBotao().rotulo, "Retry");
+  EXPECT_EQ(LegalScreenAccess::retryButton(*t)->opcoesDoBotao().label, "Retry");
   captura("legal_erro_en");
 
   // Still missing: the error card again, as many times as asked.
@@ -124,10 +124,10 @@ TEST_F(DocumentoLegalTelaGui, LightThemeAndTheCopyrightReport) {
   captura("legal_direitos_claro_en");
   // No URL launcher in this process: the hint toast.
   clicarNoMeio(*LegalScreenAccess::reportButton(*t));
-  auto* mensageiro = chaveDoMensageiroGlobal().atual;
+  auto* mensageiro = chaveDoMensageiroGlobal().current;
   ASSERT_TRUE(esperar([&] { return !MessengerAccess::shownMessage(*mensageiro).empty(); }));
   EXPECT_EQ(MessengerAccess::shownMessage(*mensageiro).rfind("Could not open email.", 0), 0u);
-  EXPECT_EQ(nav_->quantidadeDePaginas(), 2u);
+  EXPECT_EQ(nav_->pageCount(), 2u);
 }
 
 }  // namespace

@@ -36,15 +36,15 @@ class DocumentoLegalGui : public KitGuiTest {
   }
   DialogoDeDocumentoLegal* abrir(DocumentoLegal d) {
     saida_ = watch(mostrarDialogo(pagina_, abrirDocumentoLegal(d, raiz_.path())));
-    EXPECT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+    EXPECT_TRUE(esperar([&] { return nav_->modalCount() == 1; }));
     return achar<DialogoDeDocumentoLegal>(nav_.get());
   }
   // Closes what a test left open, after the route's first idle has run.
   void TearDown() override {
     narvo::test::runMainLoopFor(50ms);
-    if (nav_ && nav_->quantidadeDeModais() > 0) {
-      nav_->voltar();
-      esperar([&] { return nav_->quantidadeDeModais() == 0; });
+    if (nav_ && nav_->modalCount() > 0) {
+      nav_->back();
+      esperar([&] { return nav_->modalCount() == 0; });
     }
     KitGuiTest::TearDown();
   }
@@ -81,7 +81,7 @@ TEST_F(DocumentoLegalGui, ShowsTheSpinnerThenTheDocumentReadOnce) {
   std::vector<BotaoDesktop*> botoes;
   acharTodos(nav_.get(), botoes);
   ASSERT_EQ(botoes.size(), 1u);
-  EXPECT_EQ(botoes[0]->opcoesDoBotao().rotulo, "Close");
+  EXPECT_EQ(botoes[0]->opcoesDoBotao().label, "Close");
   ASSERT_TRUE(esperar([&] { return botoes[0]->get_mapped() && botoes[0]->get_allocated_width() > 1; }));
   narvo::test::runMainLoopFor(200ms);
   clicarNoMeio(*botoes[0]);
@@ -110,17 +110,17 @@ TEST_F(DocumentoLegalGui, ReportButtonShowsTheHintWhenNoMailApplicationOpens) {
   std::vector<BotaoDesktop*> botoes;
   acharTodos(nav_.get(), botoes);
   ASSERT_EQ(botoes.size(), 2u);
-  EXPECT_EQ(botoes[0]->opcoesDoBotao().rotulo, "Send report by email");
-  EXPECT_EQ(botoes[0]->opcoesDoBotao().icone, "mail_outline");
+  EXPECT_EQ(botoes[0]->opcoesDoBotao().label, "Send report by email");
+  EXPECT_EQ(botoes[0]->opcoesDoBotao().icon, "mail_outline");
   narvo::test::runMainLoopFor(250ms);
   // No URL launcher is registered in this process: the launch fails.
   clicarNoMeio(*botoes[0]);
-  auto* mensageiro = chaveDoMensageiroGlobal().atual;
+  auto* mensageiro = chaveDoMensageiroGlobal().current;
   ASSERT_NE(mensageiro, nullptr);
   ASSERT_TRUE(esperar([&] { return !MessengerAccess::shownMessage(*mensageiro).empty(); }));
   EXPECT_EQ(MessengerAccess::shownMessage(*mensageiro).rfind("Could not open email. Write to ", 0), 0u)
       << MessengerAccess::shownMessage(*mensageiro);
-  EXPECT_EQ(nav_->quantidadeDeModais(), 1);
+  EXPECT_EQ(nav_->modalCount(), 1);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ class KitGuiTest : public core::test::AsyncTest {
     pagina_ = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 20);
     pagina_->set_margin_start(40);
     pagina_->set_margin_top(40);
-    nav_->empurrar("/", std::unique_ptr<Gtk::Widget>(pagina_), PageTransition::nenhuma);
+    nav_->push("/", std::unique_ptr<Gtk::Widget>(pagina_), PageTransition::none);
     janela_->show_all();
     janela_->present();
     ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));

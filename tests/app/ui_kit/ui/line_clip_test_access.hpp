@@ -6,7 +6,7 @@ namespace narvo::ui_kit::test {
 
 struct LineClipTestAccess {
   // Lines of the text at `largura` px, and the height of the first `linhas` of them.
-  static int linesAtWidth(const LineClip& t, int largura) { return t.linhasNaLargura(largura); }
+  static int linesAtWidth(const LineClip& t, int largura) { return t.linesAtWidth(largura); }
 };
 
 }  // namespace narvo::ui_kit::test

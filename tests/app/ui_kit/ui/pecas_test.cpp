@@ -60,7 +60,7 @@ class PecasTest : public KitGuiTest {
     setImageCacheDefaults(o);
     resetImageCacheManager();
     DecodedImageCache::shared().clear();
-    BlurredImage::limparCache();
+    BlurredImage::clearCache();
   }
   void TearDown() override {
     KitGuiTest::TearDown();
@@ -103,7 +103,7 @@ TEST_F(PecasTest, BackgroundUsesTheBackdropElseTheBlurredPosterElseThePlaceholde
   }
 
   ASSERT_TRUE(esperar([&] {
-    return comFundo->imagem().estado() == ImageState::imagem && DetailsBackdropAccess::blurred(*soCapa) &&
+    return comFundo->imagem().estado() == ImageState::image && DetailsBackdropAccess::blurred(*soCapa) &&
            BlurredImageAccess::drawsBlurred(*DetailsBackdropAccess::blurred(*soCapa));
   }, 10s));
   // The backdrop in layout mode from the 600 px it is given; the poster at its fixed 480.
@@ -115,7 +115,7 @@ TEST_F(PecasTest, BackgroundUsesTheBackdropElseTheBlurredPosterElseThePlaceholde
   EXPECT_EQ(soCapa->imagem().urlPedida(), servidor.url("/capa.png"));
   EXPECT_EQ(soCapa->imagem().larguraDeDecodificacao(), 480);
   EXPECT_EQ(nenhum->escolha().imagem, ImagemDoFundo::nenhuma);
-  EXPECT_EQ(nenhum->imagem().estado(), ImageState::marcador);
+  EXPECT_EQ(nenhum->imagem().estado(), ImageState::marker);
   // The poster was fetched once, for the picture and its blur; the backdrop's poster never.
   EXPECT_EQ(servidor.requestCount("/capa.png"), 1u);
   EXPECT_EQ(servidor.requestCount("/fundo.png"), 1u);

@@ -40,7 +40,7 @@ class PinEFormularios : public KitGuiTest {
     o.titulo = "Unlock Content";
     o.mensagem = "Enter your PIN to continue";
     saida = watch(mostrarDialogoDePin(pagina_, o));
-    EXPECT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+    EXPECT_TRUE(esperar([&] { return nav_->modalCount() == 1; }));
     narvo::test::runMainLoopFor(250ms);
     return achar<DialogoDePin>(nav_.get());
   }
@@ -72,7 +72,7 @@ TEST_F(PinEFormularios, TypingRefusesLettersAndFifthDigitSubmitsOnFourthAndShows
   EXPECT_EQ(recebidos, std::vector<std::string>{"1234"});
   EXPECT_EQ(d->entrada().get_text(), "1234");
   EXPECT_TRUE(PinDialogAccess::spinnerVisible(*d));
-  EXPECT_EQ(d->linha().alvo(3).largura, 1.2);
+  EXPECT_EQ(d->linha().target(3).largura, 1.2);
   capturar("pin_verificando");
 
   resposta.complete(false);
@@ -82,7 +82,7 @@ TEST_F(PinEFormularios, TypingRefusesLettersAndFifthDigitSubmitsOnFourthAndShows
   EXPECT_FALSE(PinDialogAccess::spinnerVisible(*d));
   EXPECT_EQ(d->entrada().get_text(), "");
   EXPECT_TRUE(d->entrada().has_focus());
-  EXPECT_EQ(d->linha().alvo(2).borda, paleta::vermelhoDePerigo);
+  EXPECT_EQ(d->linha().target(2).borda, paleta::vermelhoDePerigo);
   bool tremeu = false;
   esperar([&] {
     tremeu = tremeu || PinDialogAccess::appliedOffset(*d) != 0;
@@ -95,8 +95,8 @@ TEST_F(PinEFormularios, TypingRefusesLettersAndFifthDigitSubmitsOnFourthAndShows
 
   tecla("7");
   EXPECT_EQ(PinDialogAccess::statusText(*d), "");
-  EXPECT_EQ(d->linha().alvo(1).borda, branco(1));  // the box taking the next digit
-  EXPECT_EQ(d->linha().alvo(0).borda, branco(0.18));
+  EXPECT_EQ(d->linha().target(1).borda, branco(1));  // the box taking the next digit
+  EXPECT_EQ(d->linha().target(0).borda, branco(0.18));
   tecla("Escape");
   ASSERT_TRUE(esperar([&] { return saida->done; }));
   EXPECT_FALSE(*saida->value);
@@ -107,7 +107,7 @@ TEST_F(PinEFormularios, LockedAtOpenShowsCountdownThenComesBackAndAccepts) {
   auto bloqueio = std::make_shared<BloqueioFalso>(relogio);
   bloqueio->fim = relogio.wallNow() + std::chrono::milliseconds(5500);
   PinDialogOptions o;
-  o.relogio = &relogio;
+  o.clock = &relogio;
   o.controleParental = bloqueio;
   o.verificar = [](std::string pin) -> core::Task<bool> { co_return pin == "2468"; };
   std::shared_ptr<core::test::Outcome<bool>> saida;
@@ -160,7 +160,7 @@ TEST_F(PinEFormularios, EscapeDuringLockoutAndCancelAndBarrierGiveFalse) {
     c.fechar(*d);
     ASSERT_TRUE(esperar([&] { return saida->done; }));
     EXPECT_FALSE(*saida->value);
-    ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }));
+    ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 0; }));
   }
 }
 

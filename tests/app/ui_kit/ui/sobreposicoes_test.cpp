@@ -49,20 +49,20 @@ TEST_F(Sobreposicoes, ConfirmationYieldsTrueOnlyFromTheConfirmButton) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     ConfirmationOptions o;
-    o.destrutivo = c.destrutivo;
+    o.destructive = c.destrutivo;
     auto saida = watch(mostrarConfirmacao(pagina_, "Sair?", "A sessão termina.", "Sair", o));
-    ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+    ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1; }));
     narvo::test::runMainLoopFor(250ms);
     tecla(c.teclas);
     ASSERT_TRUE(esperar([&] { return saida->done; }));
     EXPECT_EQ(*saida->value, c.esperado);
-    ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0; }));
+    ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 0; }));
   }
 }
 
 TEST_F(Sobreposicoes, BarrierClickClosesWithoutAValueUnlessNotDismissible) {
   auto saida = watch(mostrarConfirmacao(pagina_, "Título", "Mensagem", "Ok"));
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1; }));
   narvo::test::runMainLoopFor(250ms);
   apontar(*nav_, 10, 10);
   ASSERT_EQ(std::system("xdotool click 1"), 0);
@@ -70,18 +70,18 @@ TEST_F(Sobreposicoes, BarrierClickClosesWithoutAValueUnlessNotDismissible) {
   EXPECT_FALSE(*saida->value);
 
   ShowDialogOptions fixo;
-  fixo.barreiraDispensavel = false;
+  fixo.barrierDismissible = false;
   std::shared_ptr<DialogContext> ctx;
   auto outro = watch(mostrarDialogo(
       pagina_,
       [&](DialogContextPtr c) {
         ctx = c;
         DialogOptions d;
-        d.titulo = "Fixo";
+        d.title = "Fixo";
         return new DialogoDesktop(c, d);
       },
       fixo));
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1; }));
   narvo::test::runMainLoopFor(250ms);
   apontar(*nav_, 10, 10);
   ASSERT_EQ(std::system("xdotool click 1"), 0);
@@ -98,10 +98,10 @@ TEST_F(Sobreposicoes, ACancelLabelDefaultsToTheKitText) {
   t.cancelar = "Cancel";
   definirTextosDoKit(t);
   auto saida = watch(mostrarConfirmacao(pagina_, "T", "M", "Ok"));
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1; }));
   std::vector<std::string> rotulos;
   std::function<void(Gtk::Widget*)> juntar = [&](Gtk::Widget* w) {
-    if (auto* b = dynamic_cast<BotaoDesktop*>(w)) rotulos.push_back(b->opcoesDoBotao().rotulo);
+    if (auto* b = dynamic_cast<BotaoDesktop*>(w)) rotulos.push_back(b->opcoesDoBotao().label);
     if (auto* c = dynamic_cast<Gtk::Container*>(w))
       for (auto* f : c->get_children()) juntar(f);
   };
@@ -122,7 +122,7 @@ TEST_F(Sobreposicoes, ShiftF10OpensTheMenuArrowsWrapAndEnterRunsTheActionAfterCl
     a.rotulo = "Primeiro";
     a.acao = [&] {
       feitos.push_back("primeiro");
-      modaisNaAcao = nav_->quantidadeDeModais();
+      modaisNaAcao = nav_->modalCount();
     };
     v.push_back(a);
     ItemDeMenuDesktop d;
@@ -148,13 +148,13 @@ TEST_F(Sobreposicoes, ShiftF10OpensTheMenuArrowsWrapAndEnterRunsTheActionAfterCl
   alvo->grab_focus();
 
   tecla("shift+F10");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1 && listaAberta(*nav_); }));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1 && listaAberta(*nav_); }));
   auto* lista = listaAberta(*nav_);
   narvo::test::runMainLoopFor(200ms);
   ASSERT_TRUE(lista->painel().has_focus());
   EXPECT_EQ(OptionListAccess::highlighted(*lista), -1);
   tecla("Return");  // nothing highlighted: stays open
-  EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
+  EXPECT_EQ(nav_->modalCount(), 1u);
   tecla("Up");
   EXPECT_EQ(OptionListAccess::highlighted(*lista), 4);  // the last selectable entry
   tecla("Down");
@@ -171,11 +171,11 @@ TEST_F(Sobreposicoes, ShiftF10OpensTheMenuArrowsWrapAndEnterRunsTheActionAfterCl
   // Escape closes without running anything.
   alvo->grab_focus();
   tecla("Menu");
-  ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1 && listaAberta(*nav_); }));
+  ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1 && listaAberta(*nav_); }));
   narvo::test::runMainLoopFor(200ms);
   tecla("Down");
   tecla("Escape");
-  ASSERT_TRUE(esperar([&] { return fechou->done && nav_->quantidadeDeModais() == 0; }));
+  ASSERT_TRUE(esperar([&] { return fechou->done && nav_->modalCount() == 0; }));
   EXPECT_EQ(feitos.size(), 1u);
 }
 
@@ -197,7 +197,7 @@ TEST_F(Sobreposicoes, AMenuOpenedAtTheBottomRightCornerIsShownWholeInside) {
   EXPECT_EQ(y + lista->painel().get_allocated_height(), nav_->get_allocated_height());  // flipped above
   EXPECT_EQ(lista->painel().get_allocated_height(), 12 + 4 * 34);
   tecla("a");  // other keys are consumed, the menu stays
-  EXPECT_EQ(nav_->quantidadeDeModais(), 1u);
+  EXPECT_EQ(nav_->modalCount(), 1u);
   apontar(*nav_, 5, 5);
   ASSERT_EQ(std::system("xdotool click 1"), 0);  // outside: closes
   ASSERT_TRUE(esperar([&] { return fechou->done; }));
@@ -245,10 +245,10 @@ TEST_F(Sobreposicoes, UnderAPageThatRedrawsWithoutPauseEscapeStillTakesTheMenuAn
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     auto voltou = c.abrir();
-    ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 1; }));
+    ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1; }));
     narvo::test::runMainLoopFor(300ms);  // faded in, the focus inside
     tecla("Escape");
-    ASSERT_TRUE(esperar([&] { return nav_->quantidadeDeModais() == 0 && voltou(); }))
+    ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 0 && voltou(); }))
         << "the route stayed over the page, unseen, taking every key";
     narvo::test::runMainLoopFor(100ms);
   }
@@ -272,7 +272,7 @@ TEST_F(Sobreposicoes, ANavigatorThatGoesAwayWhileTheMenuFadesOutEndsTheCallAndDr
 
 TEST_F(Sobreposicoes, ANewToastReplacesTheOneOnScreenAndQueuedOnesShowOneAtATime) {
   auto& m = NavigatorAccess::messenger(*nav_);
-  EXPECT_EQ(chaveDoMensageiroGlobal().atual, &m);
+  EXPECT_EQ(chaveDoMensageiroGlobal().current, &m);
   OpcoesDoAviso curto;
   curto.duracao = 700ms;
   mostrarAviso("primeiro", curto);
@@ -290,7 +290,7 @@ TEST_F(Sobreposicoes, ANewToastReplacesTheOneOnScreenAndQueuedOnesShowOneAtATime
 }
 
 TEST(AvisoSemMensageiro, IsSilentlyIgnored) {
-  ASSERT_EQ(chaveDoMensageiroGlobal().atual, nullptr);
+  ASSERT_EQ(chaveDoMensageiroGlobal().current, nullptr);
   mostrarAviso("ninguém ouve");
 }
 

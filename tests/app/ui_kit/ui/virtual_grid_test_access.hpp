@@ -5,11 +5,11 @@
 namespace narvo::ui_kit::test {
 
 struct VirtualGridTestAccess {
-  static std::size_t count(const VirtualGrid& t) { return t.quantidade(); }
-  static std::optional<std::size_t> focusedIndex(const VirtualGrid& t) { return t.indiceFocado(); }
+  static std::size_t count(const VirtualGrid& t) { return t.count(); }
+  static std::optional<std::size_t> focusedIndex(const VirtualGrid& t) { return t.focusedIndex(); }
   // Bind callbacks so far (tests; one per cell scrolled in).
-  static std::size_t bindings(const VirtualGrid& t) { return t.ligacoes(); }
-  static const GridGeometry& geometry(const VirtualGrid& t) { return t.geometria(); }
+  static std::size_t bindings(const VirtualGrid& t) { return t.bindCount(); }
+  static const GridGeometry& geometry(const VirtualGrid& t) { return t.geometry(); }
 };
 
 }  // namespace narvo::ui_kit::test
