@@ -34,6 +34,7 @@
 #include "bench/bench_support.hpp"
 #include "tests/app/browse/linha_de_canal_test_access.hpp"
 #include "tests/app/browse/tela_ao_vivo_cheia_test_access.hpp"
+#include "tests/app/ui_kit/ui/virtual_grid_test_access.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -42,6 +43,7 @@ using bench::Clock;
 using bench::ms;
 using Acesso = browse::test::TelaAoVivoCheiaTestAccess;
 using RowAccess = browse::test::LinhaDeCanalTestAccess;
+using GridAccess = ui_kit::test::VirtualGridTestAccess;
 
 namespace {
 
@@ -147,7 +149,7 @@ Resultado medir(std::size_t n, const catalogue::RowsPtr& linhas) {
   bench::TimerProbe sonda;
   sonda.start();
   r.rssInicio = bench::currentRssKb();
-  auto a = grade->axisAdjustment();
+  auto a = GridAccess::axisAdjustment(*grade);
   int ticks = 0;
   bool pronto = false;
   int anterior = somaDoPool();

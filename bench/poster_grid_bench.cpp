@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
     const std::size_t ligacoesAntes = VirtualGridAccess::bindings(*grade);
     parada.start();
     if (comRolagem)
-      rolar(*grade, grade->axisAdjustment(), delta, 300, 30, g, [&] {
+      rolar(*grade, VirtualGridAccess::axisAdjustment(*grade), delta, 300, 30, g, [&] {
         g.celulasMin = std::min(g.celulasMin, grade->liveCells());
         g.celulasMax = std::max(g.celulasMax, grade->liveCells());
         // The loopback image host keeps a record of every request it served: the grid's memory

@@ -39,42 +39,42 @@ DesktopLayoutState::Counts DesktopLayoutState::providerCounts() const {
   Counts c;
   if (!deps_.provedor) return c;
   c.account = deps_.provedor->activeAccountId();
-  const auto tamanhos = deps_.provedor->listSizes();
-  c.movies = tamanhos[0];
-  c.series = tamanhos[1];
-  c.channels = tamanhos[2];
+  const auto sizes = deps_.provedor->listSizes();
+  c.movies = sizes[0];
+  c.series = sizes[1];
+  c.channels = sizes[2];
   return c;
 }
 
 void DesktopLayoutState::aplicarOrdem() {
-  const OrdensDasCategorias ordens = lerOrdens(deps_.ajustes.get());
-  ordensAplicadas_ = ordens;
+  const OrdensDasCategorias orders = lerOrdens(deps_.ajustes.get());
+  ordensAplicadas_ = orders;
   indexedCounts_ = providerCounts();
   ++rebuilds_;
-  core::detach(indice_->rebuild(ordens[0], ordens[1], ordens[2]), "LayoutDesktop.aplicarOrdem");
+  core::detach(indice_->rebuild(orders[0], orders[1], orders[2]), "LayoutDesktop.aplicarOrdem");
 }
 
 void DesktopLayoutState::aoMudarCatalogo() {
   if (!deps_.provedor) return;
   // Compared in place: this runs on every notification of the provider.
-  const catalogue::XtreamAccount* ativa = deps_.provedor->activeAccount();
-  const bool contaMudou = ativa ? (!indexedCounts_.account || *indexedCounts_.account != ativa->id()) : indexedCounts_.account.has_value();
-  const auto tamanhos = deps_.provedor->listSizes();
-  if (!contaMudou && tamanhos[0] == indexedCounts_.movies && tamanhos[1] == indexedCounts_.series && tamanhos[2] == indexedCounts_.channels)
+  const catalogue::XtreamAccount* active = deps_.provedor->activeAccount();
+  const bool contaMudou = active ? (!indexedCounts_.account || *indexedCounts_.account != active->id()) : indexedCounts_.account.has_value();
+  const auto sizes = deps_.provedor->listSizes();
+  if (!contaMudou && sizes[0] == indexedCounts_.movies && sizes[1] == indexedCounts_.series && sizes[2] == indexedCounts_.channels)
     return;
-  temporizadorDoIndice_.start(kAtrasoDaReconstrucao, [this, vivo = alive_.token()] {
-    if (vivo) aplicarOrdem();
+  temporizadorDoIndice_.start(kAtrasoDaReconstrucao, [this, alive = alive_.token()] {
+    if (alive) aplicarOrdem();
   });
   if (contaMudou) agendarGuia();
 }
 
 void DesktopLayoutState::agendarGuia() {
-  temporizadorDoGuia_.start(kAtrasoDoGuia, [this, vivo = alive_.token()] {
-    if (!vivo || !deps_.provedor) return;
-    const catalogue::XtreamAccount* ativa = deps_.provedor->activeAccount();
-    if (!ativa || ativa->id() == contaDoGuia_) return;
-    contaDoGuia_ = ativa->id();
-    if (deps_.loadGuide) deps_.loadGuide(*ativa);
+  temporizadorDoGuia_.start(kAtrasoDoGuia, [this, alive = alive_.token()] {
+    if (!alive || !deps_.provedor) return;
+    const catalogue::XtreamAccount* active = deps_.provedor->activeAccount();
+    if (!active || active->id() == contaDoGuia_) return;
+    contaDoGuia_ = active->id();
+    if (deps_.loadGuide) deps_.loadGuide(*active);
   });
 }
 

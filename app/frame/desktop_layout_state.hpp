@@ -28,7 +28,7 @@ struct LayoutDependencies {
   std::shared_ptr<catalogue::XtreamProvider> provedor;
   std::shared_ptr<core::SettingsProvider> ajustes;  // none: every order is recomendada
   core::ChangeNotifier* concluidas = nullptr;       // the refresh completion counter, when there is one
-  core::Clock* clock = nullptr;                   // defaultClock() when null
+  core::Clock* clock = nullptr;                     // defaultClock() when null
   // Starts the account's guide load (not awaited) and then EpgService.refreshIfStale.
   std::function<void(const catalogue::XtreamAccount&)> loadGuide;
 };
@@ -64,10 +64,9 @@ class DesktopLayoutState {
   const std::shared_ptr<catalogue::CatalogIndex>& indice() const { return indice_; }
   const std::optional<std::string>& contaDoGuia() const { return contaDoGuia_; }
 
-  // The provider's listener (public so a benchmark can measure one notification).
-  void aoMudarCatalogo();
-
  private:
+  // The provider's listener.
+  void aoMudarCatalogo();
   using Counts = CatalogueCounts;
   Counts providerCounts() const;
   void aplicarOrdem();

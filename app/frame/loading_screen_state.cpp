@@ -12,11 +12,11 @@
 namespace narvo::frame {
 
 LoadingScreenState::LoadingScreenState(LoadingDependencies deps, catalogue::XtreamAccount conta,
-                                                       bool temCache, LoadingActions acoes)
+                                       bool temCache, LoadingActions actions)
     : deps_(std::move(deps)),
       conta_(std::move(conta)),
       temCache_(temCache),
-      actions_(std::move(acoes)),
+      actions_(std::move(actions)),
       progressoExibido_(preloader().progress().value()),
       temporizadorDeExibicao_(deps_.clock ? *deps_.clock : core::defaultClock()),
       temporizadorDeConclusao_(deps_.clock ? *deps_.clock : core::defaultClock()),
@@ -36,74 +36,74 @@ catalogue_data::ContentPreloader& LoadingScreenState::preloader() const {
 }
 
 core::Task<void> LoadingScreenState::iniciarCarregamento() {
-  core::LifetimeToken vivo = alive_.token();
-  const std::uint64_t tentativa = ++attempt_;
-  auto atual = [this, vivo, tentativa] { return vivo && tentativa == attempt_ && !timedOut_; };
+  core::LifetimeToken alive = alive_.token();
+  const std::uint64_t attempt = ++attempt_;
+  auto current = [this, alive, attempt] { return alive && attempt == attempt_ && !timedOut_; };
   started_ = false;
   armLimit(kLimiteAteOPrimeiroPasso);
   const std::string id = conta_.id();
-  std::exception_ptr falha;
+  std::exception_ptr failure;
   try {
     if (!deps_.provedor) throw std::runtime_error("No provider");
     if (temCache_) {
       deps_.provedor->setActiveAccount(id);
-      const catalogue::XtreamAccount* ativa = deps_.provedor->activeAccount();
-      if (!ativa || ativa->id() != id) throw core::Exception("A lista não existe mais");
+      const catalogue::XtreamAccount* active = deps_.provedor->activeAccount();
+      if (!active || active->id() != id) throw core::Exception("A lista não existe mais");
     } else {
       co_await deps_.provedor->switchAccount(id);
     }
-    if (atual() && deps_.rememberAccount) co_await deps_.rememberAccount(id);
+    if (current() && deps_.rememberAccount) co_await deps_.rememberAccount(id);
   } catch (...) {
-    falha = std::current_exception();
+    failure = std::current_exception();
   }
-  if (falha) {
-    if (atual() && !cancelado_) {
+  if (failure) {
+    if (current() && !cancelado_) {
       limitTimer_.cancel();
-      if (actions_.aoFalhar) actions_.aoFalhar(falha);
+      if (actions_.aoFalhar) actions_.aoFalhar(failure);
     }
     co_return;
   }
-  if (!atual() || cancelado_) co_return;
-  auto mensagens = mensagensDe(deps_.messages);
+  if (!current() || cancelado_) co_return;
+  auto messages = mensagensDe(deps_.messages);
   if (temCache_) {
-    const bool restaurado = co_await preloader().restoreFromCache(deps_.provedor, mensagens);
-    if (!atual()) co_return;
-    if (restaurado) {
+    const bool restored = co_await preloader().restoreFromCache(deps_.provedor, messages);
+    if (!current()) co_return;
+    if (restored) {
       preloader().progress().publish(
-          {catalogue_data::kPreloadLastStep, l10n::localizedOr(mensagens, &l10n::GeneratedMessages::finalizingStatus, ""), true});
+          {catalogue_data::kPreloadLastStep, l10n::localizedOr(messages, &l10n::GeneratedMessages::finalizingStatus, ""), true});
       co_return;
     }
   }
-  if (!atual() || cancelado_) co_return;
-  core::detach(preloader().preloadAll(deps_.provedor, mensagens), "TelaDeCarregamento.preloadAll");
+  if (!current() || cancelado_) co_return;
+  core::detach(preloader().preloadAll(deps_.provedor, messages), "TelaDeCarregamento.preloadAll");
 }
 
 void LoadingScreenState::aoProgresso() {
   if (cancelado_ || timedOut_) return;
-  const catalogue_data::PreloadProgress& atual = preloader().progress().value();
+  const catalogue_data::PreloadProgress& current = preloader().progress().value();
   if (!concluido_) {
     started_ = true;
     armLimit(kLimiteEntrePassos);
   }
-  if (atual.done && !concluido_) {
+  if (current.done && !concluido_) {
     concluido_ = true;
     limitTimer_.cancel();
     temporizadorDeExibicao_.cancel();
-    progressoExibido_.setValue(atual);
-    temporizadorDeConclusao_.start(kPausaDaConclusao, [this, vivo = alive_.token()] {
-      if (vivo && !cancelado_ && actions_.aoConcluir) actions_.aoConcluir();
+    progressoExibido_.setValue(current);
+    temporizadorDeConclusao_.start(kPausaDaConclusao, [this, alive = alive_.token()] {
+      if (alive && !cancelado_ && actions_.aoConcluir) actions_.aoConcluir();
     });
     return;
   }
   if (concluido_ || temporizadorDeExibicao_.isActive()) return;
-  temporizadorDeExibicao_.start(kIntervaloDoProgresso, [this, vivo = alive_.token()] {
-    if (vivo && !concluido_) progressoExibido_.setValue(preloader().progress().value());
+  temporizadorDeExibicao_.start(kIntervaloDoProgresso, [this, alive = alive_.token()] {
+    if (alive && !concluido_) progressoExibido_.setValue(preloader().progress().value());
   });
 }
 
-void LoadingScreenState::armLimit(core::Duration limite) {
-  limitTimer_.start(limite, [this, vivo = alive_.token()] {
-    if (!vivo || concluido_ || cancelado_ || timedOut_) return;
+void LoadingScreenState::armLimit(core::Duration limit) {
+  limitTimer_.start(limit, [this, alive = alive_.token()] {
+    if (!alive || concluido_ || cancelado_ || timedOut_) return;
     core::Logger::warning(std::string("o carregamento nao deu sinal de vida ") +
                               (started_ ? "entre dois passos" : "antes do primeiro passo"),
                           "TelaDeCarregamento");

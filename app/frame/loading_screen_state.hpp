@@ -25,7 +25,7 @@ struct LoadingDependencies {
   catalogue_data::ContentPreloader* preloader = nullptr;  // ContentPreloader::instance() when null
   core::Clock* clock = nullptr;                  // defaultClock() when null
   // ContentProgressCache.rememberLastAccount.
-  std::function<core::Task<void>(std::string contaId)> rememberAccount;
+  std::function<core::Task<void>(std::string accountId)> rememberAccount;
   l10n::AppLocalizationsPtr messages;             // currentLocalizations() when null
 };
 
@@ -35,10 +35,17 @@ struct LoadingActions {
   std::function<void()> aoCancelar;
 };
 
+namespace test {
+struct LoadingScreenStateTestAccess;
+}
+
 class LoadingScreenState {
+  // The tests reach its state through it.
+  friend struct test::LoadingScreenStateTestAccess;
+
  public:
   LoadingScreenState(LoadingDependencies deps, catalogue::XtreamAccount conta, bool temCache,
-                             LoadingActions acoes);
+                     LoadingActions actions);
   ~LoadingScreenState();
   LoadingScreenState(const LoadingScreenState&) = delete;
   LoadingScreenState& operator=(const LoadingScreenState&) = delete;
@@ -53,16 +60,14 @@ class LoadingScreenState {
 
   core::ValueNotifier<catalogue_data::PreloadProgress>& progressoExibido() { return progressoExibido_; }
   const catalogue::XtreamAccount& conta() const { return conta_; }
-  bool concluido() const { return concluido_; }
-  bool cancelado() const { return cancelado_; }
   // The run showed no sign of life within its limit: the screen shows why, with a retry.
   bool timedOut() const { return timedOut_; }
-  // Called when esgotado() changes.
+  // Called when timedOut() changes.
   std::function<void()> onTimedOutChanged;
 
  private:
   void aoProgresso();
-  void armLimit(core::Duration limite);
+  void armLimit(core::Duration limit);
   catalogue_data::ContentPreloader& preloader() const;
 
   LoadingDependencies deps_;

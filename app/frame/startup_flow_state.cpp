@@ -39,40 +39,40 @@ std::string StartupFlowState::viewKey() const {
   return "";
 }
 
-void StartupFlowState::setPhase(FaseDoFluxo fase) {
-  fase_ = fase;
+void StartupFlowState::setPhase(FaseDoFluxo phase) {
+  fase_ = phase;
   if (onPhaseChanged) onPhaseChanged();
 }
 
 core::Task<void> StartupFlowState::decidirConta() {
-  core::LifetimeToken vivo = alive_.token();
+  core::LifetimeToken alive = alive_.token();
   std::optional<catalogue::XtreamAccount> escolhida;
   bool cache = false;
   try {
     std::optional<std::string> ultima;
     if (deps_.lastAccount) ultima = co_await deps_.lastAccount();
-    if (!vivo) co_return;
+    if (!alive) co_return;
     if (deps_.provider) escolhida = escolherConta(deps_.provider->accounts(), ultima, now());
     if (escolhida && deps_.temCatalogoEmCache) cache = co_await deps_.temCatalogoEmCache(escolhida->id());
   } catch (...) {
     escolhida.reset();
     cache = false;
   }
-  if (!vivo) co_return;
+  if (!alive) co_return;
   contaEscolhida_ = escolhida;
   temCache_ = cache;
   setPhase(escolhida ? FaseDoFluxo::carregando : FaseDoFluxo::perfis);
 }
 
 core::Task<void> StartupFlowState::conferirCache(catalogue::XtreamAccount conta) {
-  core::LifetimeToken vivo = alive_.token();
+  core::LifetimeToken alive = alive_.token();
   bool cache = false;
   try {
     if (deps_.temCatalogoEmCache) cache = co_await deps_.temCatalogoEmCache(conta.id());
   } catch (...) {
     cache = false;
   }
-  if (!vivo) co_return;
+  if (!alive) co_return;
   contaEscolhida_ = std::move(conta);
   temCache_ = cache;
   setPhase(FaseDoFluxo::carregando);
@@ -91,22 +91,22 @@ void StartupFlowState::verificarContaVencida() {
   }
   if (vencidaAvisada_) return;
   vencidaAvisada_ = true;
-  auto trabalho = [this, vivo = alive_.token()] {
-    if (!vivo) return;
+  auto work = [this, alive = alive_.token()] {
+    if (!alive) return;
     voltarAosPerfis();
     auto m = mensagensDe(deps_.messages);
     if (deps_.showError)
       deps_.showError(l10n::localizedOr(m, &l10n::GeneratedMessages::accountExpiredRenew, "A sua conta expirou. Renove a assinatura."), "event_busy_rounded");
   };
-  if (deps_.afterFrame) deps_.afterFrame(std::move(trabalho));
-  else core::postToMainLoop(std::move(trabalho));
+  if (deps_.afterFrame) deps_.afterFrame(std::move(work));
+  else core::postToMainLoop(std::move(work));
 }
 
 void StartupFlowState::startAdding() { setPhase(FaseDoFluxo::adicionando); }
 
 void StartupFlowState::accountSaved() {
-  const catalogue::XtreamAccount* ativa = deps_.provider ? deps_.provider->activeAccount() : nullptr;
-  if (ativa) core::detach(conferirCache(*ativa), "FluxoDeInicio.conferirCache");
+  const catalogue::XtreamAccount* active = deps_.provider ? deps_.provider->activeAccount() : nullptr;
+  if (active) core::detach(conferirCache(*active), "FluxoDeInicio.conferirCache");
   else setPhase(FaseDoFluxo::perfis);
 }
 
@@ -114,11 +114,11 @@ void StartupFlowState::addingCancelled() { setPhase(FaseDoFluxo::perfis); }
 
 void StartupFlowState::loadingDone() { setPhase(FaseDoFluxo::pronto); }
 
-void StartupFlowState::loadingFailed(std::exception_ptr erro) {
-  const std::string texto = textoDaFalhaParaAviso(erro);
+void StartupFlowState::loadingFailed(std::exception_ptr error) {
+  const std::string text = textoDaFalhaParaAviso(error);
   setPhase(FaseDoFluxo::perfis);
   auto m = mensagensDe(deps_.messages);
-  if (deps_.showError) deps_.showError(l10n::localizedOr(m, [&](const l10n::AppLocalizations& set) { return set.genericError(texto); }, "Erro: " + texto), "");
+  if (deps_.showError) deps_.showError(l10n::localizedOr(m, [&](const l10n::AppLocalizations& set) { return set.genericError(text); }, "Erro: " + text), "");
 }
 
 void StartupFlowState::loadingCancelled() { setPhase(FaseDoFluxo::perfis); }

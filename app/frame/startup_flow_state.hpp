@@ -24,15 +24,15 @@ struct StartupFlowDependencies {
   // ContentProgressCache.lastAccountId (the account used less than 24 h ago).
   std::function<core::Task<std::optional<std::string>>()> lastAccount;
   // ContentPreloader.temCatalogoEmCache for an account id.
-  std::function<core::Task<bool>(std::string contaId)> temCatalogoEmCache;
+  std::function<core::Task<bool>(std::string accountId)> temCatalogoEmCache;
   // NavegacaoDesktop.aoTrocarDeConta (section inicio, settings tab conta).
   std::function<void()> goHome;
   // An error toast: the message and its icon (empty: the default).
-  std::function<void(const std::string& mensagem, const std::string& icone)> showError;
+  std::function<void(const std::string& message, const std::string& icon)> showError;
   // Runs work after the current frame (the next main-loop turn when empty).
   std::function<void(std::function<void()>)> afterFrame;
   std::function<catalogue::DateTime()> now;  // the system clock when empty
-  l10n::AppLocalizationsPtr messages;         // currentLocalizations() when null
+  l10n::AppLocalizationsPtr messages;        // currentLocalizations() when null
 };
 
 namespace test {
@@ -63,7 +63,7 @@ class StartupFlowState {
   void accountSaved();           // the form saved an account
   void addingCancelled();      // the form's back action
   void loadingDone();
-  void loadingFailed(std::exception_ptr erro);
+  void loadingFailed(std::exception_ptr error);
   void loadingCancelled();
 
   FaseDoFluxo fase() const { return fase_; }
@@ -73,7 +73,7 @@ class StartupFlowState {
   std::string viewKey() const;
 
  private:
-  void setPhase(FaseDoFluxo fase);
+  void setPhase(FaseDoFluxo phase);
   catalogue::DateTime now() const;
 
   StartupFlowDependencies deps_;

@@ -139,7 +139,7 @@ class TelaAoVivoCheia : public playback::PlayerKeyOverlay {
 };
 
 // Pushes "/ao-vivo" with the view over everything on the root navigator (`raiz`, else
-// DesktopNavigator::raiz()) and completes when it closes, with the channel that was on air; none
+// DesktopNavigator::root()) and completes when it closes, with the channel that was on air; none
 // when the page went without one (the navigator went away). Throws when no navigator is mounted.
 core::Task<std::optional<catalogue::ContentItem>> abrirTelaAoVivoCheia(std::vector<catalogue::ContentItem> canais,
                                                                        int indiceInicial,

@@ -76,7 +76,7 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<shell::AcoesDesktop> acoes,
   construtores.abertura = [] { return std::make_unique<TelaDeAbertura>(); };
   construtores.conta = [](std::shared_ptr<shell::AcoesDesktop> acoes) { return std::make_unique<PortaoDaCasca>(std::move(acoes)); };
   navegador_.push("inicio", std::make_unique<account::PortaoDeConta>(acoes_, std::move(construtores)),
-                      ui_kit::PageTransition::none);
+                  ui_kit::PageTransition::none);
 
   // The update dialog over the view that shows: the forced-update screen's own navigator while
   // it stands in front, else the root navigator.

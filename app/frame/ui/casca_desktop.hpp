@@ -49,12 +49,12 @@ namespace narvo::frame {
 struct ShellEnvironment {
   // The search palette (showSearchDialog) with the shell as context and the pending text;
   // without one, nothing opens.
-  std::function<core::Task<void>(Gtk::Widget* contexto, std::optional<std::string> texto)> showSearch;
+  std::function<core::Task<void>(Gtk::Widget* context, std::optional<std::string> text)> showSearch;
   // The sign-out confirmation (confirmSignOut); a plain confirmation and logout when empty.
-  std::function<core::Task<void>(Gtk::Widget* contexto)> confirmSignOut;
+  std::function<core::Task<void>(Gtk::Widget* context)> confirmSignOut;
   // The shortcut help and the content-sync dialog; nothing when empty.
-  std::function<core::Task<void>(Gtk::Widget* contexto)> showShortcuts;
-  std::function<core::Task<void>(Gtk::Widget* contexto)> showSync;
+  std::function<core::Task<void>(Gtk::Widget* context)> showShortcuts;
+  std::function<core::Task<void>(Gtk::Widget* context)> showSync;
 };
 // What the program's shell uses; the dialogs' issues fill these in one place.
 ShellEnvironment& ambientePadraoDaCasca();

@@ -26,7 +26,7 @@ namespace narvo::frame {
 // What the flow reaches outside the provider scope; tests replace parts of it.
 struct StartupFlowEnvironment {
   std::function<core::Task<std::optional<std::string>>()> lastAccount;   // ContentProgressCache's
-  std::function<core::Task<void>(std::string contaId)> rememberAccount;     // ContentProgressCache's
+  std::function<core::Task<void>(std::string accountId)> rememberAccount;     // ContentProgressCache's
   catalogue_data::ContentPreloader* preloader = nullptr;                        // the scope's, else instance()
   core::Clock* clock = nullptr;
   // The section page builder of the shell (construirPaginaDaSecao when empty).

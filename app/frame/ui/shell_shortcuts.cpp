@@ -13,13 +13,13 @@
 namespace narvo::frame {
 
 ExecutorDeIntencao executorDaCasca(shell::NavegacaoDesktop& navegacao, shell::AcoesDesktop* acoes, shell::PreferenciasDesktop* preferencias) {
-  return [&navegacao, acoes, preferencias](const shell::GlobalIntent& intencao) {
-    struct Visitante {
+  return [&navegacao, acoes, preferencias](const shell::GlobalIntent& intent) {
+    struct Visitor {
       shell::NavegacaoDesktop& n;
       shell::AcoesDesktop* a;
       shell::PreferenciasDesktop* p;
       void operator()(const shell::IntencaoBuscar&) const {
-        if (auto aberta = n.abrirBusca()) core::detach(std::move(*aberta), "IntencaoBuscar");
+        if (auto opened = n.abrirBusca()) core::detach(std::move(*opened), "IntencaoBuscar");
       }
       void operator()(const shell::IntencaoVoltar&) const { n.voltar(); }
       void operator()(const shell::IntencaoAvancar&) const { n.avancar(); }
@@ -34,13 +34,13 @@ ExecutorDeIntencao executorDaCasca(shell::NavegacaoDesktop& navegacao, shell::Ac
         if (a) core::detach(a->abrirAtalhos(), "IntencaoAtalhos");
       }
     };
-    std::visit(Visitante{navegacao, acoes, preferencias}, intencao);
+    std::visit(Visitor{navegacao, acoes, preferencias}, intent);
     return true;
   };
 }
 
-ShellShortcuts::ShellShortcuts(Gtk::Widget& casca, ExecutorDeIntencao executar)
-    : shell_(casca), execute_(std::move(executar)) {
+ShellShortcuts::ShellShortcuts(Gtk::Widget& shell, ExecutorDeIntencao execute)
+    : shell_(shell), execute_(std::move(execute)) {
   shell_.add_events(Gdk::KEY_PRESS_MASK);
   // Before the shell's default handler, after every widget inside it had the key.
   shellConnection_ = shell_.signal_key_press_event().connect([this](GdkEventKey* e) { return handle(e); }, false);
@@ -55,29 +55,29 @@ ShellShortcuts::~ShellShortcuts() {
   focusConnection_.disconnect();
 }
 
-bool ShellShortcuts::handle(const GdkEventKey* evento) {
-  if (!evento || !execute_) return false;
-  auto intencao = shell::intencaoGlobalDaTecla(evento->keyval, shell::eventModifiers(evento->state));
-  return intencao && execute_(*intencao);
+bool ShellShortcuts::handle(const GdkEventKey* event) {
+  if (!event || !execute_) return false;
+  auto intent = shell::intencaoGlobalDaTecla(event->keyval, shell::eventModifiers(event->state));
+  return intent && execute_(*intent);
 }
 
 void ShellShortcuts::onToplevelChanged(Gtk::Widget*) {
   toplevelConnection_.disconnect();
   focusConnection_.disconnect();
-  auto* topo = dynamic_cast<Gtk::Window*>(shell_.get_toplevel());
-  if (!topo) return;
+  auto* top = dynamic_cast<Gtk::Window*>(shell_.get_toplevel());
+  if (!top) return;
   // Tracked: the connection ends with the shell even should this outlive it.
-  toplevelConnection_ = topo->signal_key_press_event().connect(
+  toplevelConnection_ = top->signal_key_press_event().connect(
         sigc::track_obj([this](GdkEventKey* e) { return beforeTextField(e); }, shell_), false);
     // A focused control that goes away (a section page hidden by a section change) leaves the
     // window without focus, and keys would no longer reach the shell: the shell takes it back.
-    focusConnection_ = topo->signal_set_focus().connect(sigc::track_obj(
-        [this, topo](Gtk::Widget* foco) {
-          if (foco || !shell_.get_can_focus()) return;
+    focusConnection_ = top->signal_set_focus().connect(sigc::track_obj(
+        [this, top](Gtk::Widget* focus) {
+          if (focus || !shell_.get_can_focus()) return;
           Glib::signal_idle().connect_once(
               sigc::track_obj(
-                  [this, topo] {
-                    if (!topo->get_focus() && shell_.get_is_drawable() && topo->is_active()) shell_.grab_focus();
+                  [this, top] {
+                    if (!top->get_focus() && shell_.get_is_drawable() && top->is_active()) shell_.grab_focus();
                   },
                   shell_),
               ui_kit::kAfterEventPriority);
@@ -91,21 +91,21 @@ bool ShellShortcuts::underDialog() const {
   return false;
 }
 
-bool ShellShortcuts::beforeTextField(GdkEventKey* evento) {
+bool ShellShortcuts::beforeTextField(GdkEventKey* event) {
   // Runs before the window hands the key to its focus: only a text field of the shell is
   // served here, since it would take keys such as Ctrl+/ (select all) for itself.
-  auto* topo = GTK_WINDOW(shell_.get_toplevel()->gobj());
-  GtkWidget* foco = topo ? gtk_window_get_focus(topo) : nullptr;
-  if (!foco) {
+  auto* top = GTK_WINDOW(shell_.get_toplevel()->gobj());
+  GtkWidget* focus = top ? gtk_window_get_focus(top) : nullptr;
+  if (!focus) {
     // Focus lost with a closed page (the player) and not given back yet: the recovery below runs
     // on an idle, which a busy loop can hold off past the next keys. The shell takes focus now
     // and the window hands it this key, unless a dialog is open over it.
     if (shell_.get_can_focus() && shell_.get_is_drawable() && !underDialog()) shell_.grab_focus();
     return false;
   }
-  if (!(GTK_IS_EDITABLE(foco) || GTK_IS_TEXT_VIEW(foco))) return false;
-  if (!gtk_widget_is_ancestor(foco, shell_.gobj()) || !shell_.get_is_drawable()) return false;
-  return handle(evento);
+  if (!(GTK_IS_EDITABLE(focus) || GTK_IS_TEXT_VIEW(focus))) return false;
+  if (!gtk_widget_is_ancestor(focus, shell_.gobj()) || !shell_.get_is_drawable()) return false;
+  return handle(event);
 }
 
 }  // namespace narvo::frame

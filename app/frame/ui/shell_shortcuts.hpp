@@ -30,17 +30,17 @@ ExecutorDeIntencao executorDaCasca(shell::NavegacaoDesktop& navegacao, shell::Ac
 // Lives as long as the shell (a member of it).
 class ShellShortcuts {
  public:
-  ShellShortcuts(Gtk::Widget& casca, ExecutorDeIntencao executar);
+  ShellShortcuts(Gtk::Widget& shell, ExecutorDeIntencao execute);
   ~ShellShortcuts();
   ShellShortcuts(const ShellShortcuts&) = delete;
   ShellShortcuts& operator=(const ShellShortcuts&) = delete;
 
   // One key press as it reaches the shell; true when the map consumed it.
-  bool handle(const GdkEventKey* evento);
+  bool handle(const GdkEventKey* event);
 
  private:
   void onToplevelChanged(Gtk::Widget* anterior);
-  bool beforeTextField(GdkEventKey* evento);
+  bool beforeTextField(GdkEventKey* event);
   // A dialog of a navigator the shell sits in is open: keys are the dialog's.
   bool underDialog() const;
 

@@ -13,11 +13,11 @@
 
 namespace narvo::frame {
 
-SidebarEntry::SidebarEntry(const ItemDaBarraLateral& item, std::function<void()> aoEscolher)
+SidebarEntry::SidebarEntry(const ItemDaBarraLateral& item, std::function<void()> onPick)
     : item_(item), label_(rotuloDaSecao(item.secao)), row_(Gtk::ORIENTATION_HORIZONTAL) {
   set_name(std::string("lateral_") + std::string(shell::name(item.secao)));
   ui_kit::InteractiveAreaOptions o;
-  o.onTap = std::move(aoEscolher);
+  o.onTap = std::move(onPick);
   o.cursor = "pointer";
   o.semanticLabel = label_;
   definirOpcoes(std::move(o));
@@ -45,7 +45,7 @@ SidebarEntry::SidebarEntry(const ItemDaBarraLateral& item, std::function<void()>
   badge_.set_margin_end(core::scaledPx(6));
   badge_.set_size_request(core::scaledPx(16), core::scaledPx(16));
   ui_kit::estiloProprio(badge_, "background-color: " + ui_kit::paleta::vermelhoDaMarca.css() +
-                                   "; border-radius: " + std::to_string(core::scaledPx(8)) + "px; color: white; "
+                                    "; border-radius: " + std::to_string(core::scaledPx(8)) + "px; color: white; "
                                    "padding: 0 " + std::to_string(core::scaledPx(4)) + "px; font-weight: 700; font-size: " +
                                    std::to_string(core::scaledPx(10)) + "px;");
   iconBox_.add_overlay(badge_);
@@ -71,27 +71,27 @@ SidebarEntry::SidebarEntry(const ItemDaBarraLateral& item, std::function<void()>
 
 bool SidebarEntry::showsLabel() const { return text_.get_visible(); }
 
-void SidebarEntry::setState(bool selecionada, bool expandida) {
-  const bool barraMudou = selecionada != selected_;
-  selected_ = selecionada;
-  expanded_ = expandida;
-  text_.set_visible(expandida);
+void SidebarEntry::setState(bool selected, bool expanded) {
+  const bool barChanged = selected != selected_;
+  selected_ = selected;
+  expanded_ = expanded;
+  text_.set_visible(expanded);
   auto o = opcoes();
-  o.tooltip = expandida ? "" : dicaDoItemRecolhido(label_, item_);
+  o.tooltip = expanded ? "" : dicaDoItemRecolhido(label_, item_);
   definirOpcoes(o);
   set_tooltip_text(o.tooltip);
-  ui_kit::mostrarIcone(*icon_, selecionada ? item_.iconeCheio : item_.iconeVazado);
-  if (selecionada) get_style_context()->add_class("selecionado");
+  ui_kit::mostrarIcone(*icon_, selected ? item_.iconeCheio : item_.iconeVazado);
+  if (selected) get_style_context()->add_class("selecionado");
   else get_style_context()->remove_class("selecionado");
-  if (barraMudou) {
-    const double de = barOpacity_, para = selecionada ? 1.0 : 0.0;
+  if (barChanged) {
+    const double from = barOpacity_, to = selected ? 1.0 : 0.0;
     if (!get_mapped()) {
-      barOpacity_ = para;
-      bar_.set_opacity(para);
+      barOpacity_ = to;
+      bar_.set_opacity(to);
     } else {
-      barTicker_.start([this, de, para](gint64 us) {
+      barTicker_.start([this, from, to](gint64 us) {
         const double t = std::min(1.0, us / (kDuracaoDaLateralMs * 1000.0));
-        barOpacity_ = de + (para - de) * t;
+        barOpacity_ = from + (to - from) * t;
         bar_.set_opacity(barOpacity_);
         return t < 1;
       });
@@ -100,21 +100,21 @@ void SidebarEntry::setState(bool selecionada, bool expandida) {
   redraw(estado());
 }
 
-void SidebarEntry::setCount(int quantidade) {
-  count_ = quantidade;
-  badge_.set_text(std::to_string(quantidade));
-  badge_.set_visible(quantidade > 0);
+void SidebarEntry::setCount(int count) {
+  count_ = count;
+  badge_.set_text(std::to_string(count));
+  badge_.set_visible(count > 0);
 }
 
 void SidebarEntry::redraw(const ui_kit::EstadoDaInteracao& e) {
-  double alfa = 0;
-  if (selected_) alfa = 0.08;
-  if (e.hovered) alfa = std::max(alfa, 0.06);
-  if (e.pressed) alfa = 0.12;
-  ui_kit::fundoArredondado(background_, ui_kit::branco(alfa), 10);
-  const bool clara = selected_ || e.hovered;
-  ui_kit::estiloDoTexto(*icon_, clara ? ui_kit::paleta::textoClaro : ui_kit::branco(0.55));
-  ui_kit::estiloDoTexto(text_, clara ? ui_kit::paleta::textoClaro : ui_kit::paleta::textoSuave, 14,
+  double alpha = 0;
+  if (selected_) alpha = 0.08;
+  if (e.hovered) alpha = std::max(alpha, 0.06);
+  if (e.pressed) alpha = 0.12;
+  ui_kit::fundoArredondado(background_, ui_kit::branco(alpha), 10);
+  const bool bright = selected_ || e.hovered;
+  ui_kit::estiloDoTexto(*icon_, bright ? ui_kit::paleta::textoClaro : ui_kit::branco(0.55));
+  ui_kit::estiloDoTexto(text_, bright ? ui_kit::paleta::textoClaro : ui_kit::paleta::textoSuave, 14,
                         selected_ ? 600 : 500);
   hint_.set_visible(expanded_ && (e.hovered || selected_));
 }

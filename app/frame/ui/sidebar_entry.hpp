@@ -24,17 +24,16 @@ class SidebarEntry : public ui_kit::AreaInterativaDesktop {
   friend struct test::SidebarEntryTestAccess;
 
  public:
-  SidebarEntry(const ItemDaBarraLateral& item, std::function<void()> aoEscolher);
-  void setState(bool selecionada, bool expandida);
+  SidebarEntry(const ItemDaBarraLateral& item, std::function<void()> onPick);
+  void setState(bool selected, bool expanded);
   // The downloads badge (0: hidden).
-  void setCount(int quantidade);
+  void setCount(int count);
   shell::SecaoDesktop section() const { return item_.secao; }
-  const std::string& label() const { return label_; }
   int count() const { return count_; }
 
  private:
   bool showsLabel() const;
-  void redraw(const ui_kit::EstadoDaInteracao& estado);
+  void redraw(const ui_kit::EstadoDaInteracao& state);
   ItemDaBarraLateral item_;
   std::string label_;
   bool selected_ = false;

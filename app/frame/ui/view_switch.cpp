@@ -13,7 +13,7 @@
 namespace narvo::frame {
 
 namespace {
-constexpr gint64 kTrocaUs = kDuracaoDaTrocaDoFluxoMs * 1000;
+constexpr gint64 kSwitchUs = kDuracaoDaTrocaDoFluxoMs * 1000;
 }  // namespace
 
 ViewSwitch::ViewSwitch() {
@@ -36,25 +36,25 @@ void ViewSwitch::clearViews() {
   incoming_.reset();
 }
 
-void ViewSwitch::switchTo(std::string chave, std::unique_ptr<Gtk::Widget> vista) {
-  if (!vista) vista = std::make_unique<Gtk::Box>();
-  const bool animar = incoming_ && get_mapped();
-  key_ = std::move(chave);
+void ViewSwitch::switchTo(std::string key, std::unique_ptr<Gtk::Widget> view) {
+  if (!view) view = std::make_unique<Gtk::Box>();
+  const bool animate = incoming_ && get_mapped();
+  key_ = std::move(key);
   ticker_.stop();
   finish();
   outgoing_ = std::move(incoming_);
-  incoming_ = std::move(vista);
+  incoming_ = std::move(view);
   incoming_->set_hexpand(true);
   incoming_->set_vexpand(true);
   attach(*incoming_, 0, 0, 1, 1);
   incoming_->show();
-  if (!animar || !outgoing_) {
+  if (!animate || !outgoing_) {
     finish();
     return;
   }
   incoming_->set_opacity(0);
   ticker_.start([this](gint64 us) {
-    const double t = std::clamp(double(us) / double(kTrocaUs), 0.0, 1.0);
+    const double t = std::clamp(double(us) / double(kSwitchUs), 0.0, 1.0);
     if (incoming_) incoming_->set_opacity(ui_kit::curvaDeSaida.transformar(t));
     if (outgoing_) outgoing_->set_opacity(1.0 - t);
     if (t >= 1.0) finish();
@@ -65,7 +65,7 @@ void ViewSwitch::switchTo(std::string chave, std::unique_ptr<Gtk::Widget> vista)
 void ViewSwitch::finish() {
   if (outgoing_) {
     remove(*outgoing_);
-    Glib::signal_idle().connect_once([vista = std::shared_ptr<Gtk::Widget>(std::move(outgoing_))] {},
+    Glib::signal_idle().connect_once([view = std::shared_ptr<Gtk::Widget>(std::move(outgoing_))] {},
                                      ui_kit::kAfterEventPriority);
   }
   if (incoming_) incoming_->set_opacity(1.0);

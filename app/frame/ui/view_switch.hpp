@@ -15,7 +15,7 @@ class ViewSwitch : public Gtk::Grid {
  public:
   ViewSwitch();
   ~ViewSwitch() override;
-  void switchTo(std::string chave, std::unique_ptr<Gtk::Widget> vista);
+  void switchTo(std::string key, std::unique_ptr<Gtk::Widget> view);
   const std::string& key() const { return key_; }
   Gtk::Widget* view() const { return incoming_.get(); }
   bool switching() const { return ticker_.running(); }

@@ -25,7 +25,7 @@ std::unique_ptr<Gtk::Widget> buildPlayerRoute(PlaybackRequest request);
 
 // Completes when the player page has closed. playerAbriu before the push and playerFechou after
 // it, also when the push fails (the error then reaches the caller). `raiz`: the root navigator
-// (DesktopNavigator::raiz() when null); none mounted is a failure.
+// (DesktopNavigator::root() when null); none mounted is a failure.
 core::Task<void> openPlayer(shell::NavegacaoDesktop& navegacao, PlaybackRequest request,
                             ui_kit::DesktopNavigator* raiz = nullptr);
 

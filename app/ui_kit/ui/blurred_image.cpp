@@ -18,76 +18,76 @@ namespace {
 
 // The blur runs on a picture this many times smaller than the box, so its sigma stays near this
 // many pixels whatever the box size; the blurred result is smooth enough to be scaled back up.
-constexpr double kSigmaReduzido = 12.0;
+constexpr double kReducedSigma = 12.0;
 // The inner image fades its picture in; until that is over, its drawing is followed live.
-constexpr gint64 kEsperaDoFadeUs = 220000;
+constexpr gint64 kFadeWaitUs = 220000;
 
-struct Reducao {
-  int largura = 1;
-  int altura = 1;
+struct Reduction {
+  int width = 1;
+  int height = 1;
   double sigma = 0;
 };
 
-Reducao reducaoPara(double w, double h, double sigma) {
-  const double f = std::max(1.0, sigma / kSigmaReduzido);
+Reduction reductionFor(double w, double h, double sigma) {
+  const double f = std::max(1.0, sigma / kReducedSigma);
   return {std::max(1, int(std::ceil(w / f))), std::max(1, int(std::ceil(h / f))), sigma / f};
 }
 
 // Small: a few detail pages' worth. Bounded by count only.
-DecodedImageCache& cacheDeDesfoques() {
+DecodedImageCache& blurCache() {
   static DecodedImageCache c;
-  static const bool configurado = (c.configure(12, std::numeric_limits<std::size_t>::max()), true);
-  (void)configurado;
+  static const bool configured = (c.configure(12, std::numeric_limits<std::size_t>::max()), true);
+  (void)configured;
   return c;
 }
 
 struct BlurRequest {
-  PixbufRef origem;
-  int larguraDaCaixa = 0, alturaDaCaixa = 0;
-  bool topo = false;
+  PixbufRef source;
+  int boxWidth = 0, boxHeight = 0;
+  bool top = false;
   double sigma = 0;  // in box pixels
 };
 
 // Worker: the picture as the box shows it (cover, aligned), reduced, then blurred.
-PixbufRef desfocarNaCaixa(BlurRequest p) {
-  const double iw = gdk_pixbuf_get_width(p.origem.get());
-  const double ih = gdk_pixbuf_get_height(p.origem.get());
-  const double w = p.larguraDaCaixa, h = p.alturaDaCaixa;
-  const auto r = reducaoPara(w, h, p.sigma);
-  const double escala = std::max(w / iw, h / ih);
-  const double x = (w - iw * escala) / 2;
-  const double y = p.topo ? 0 : (h - ih * escala) / 2;
-  const double fx = r.largura / w, fy = r.altura / h;
-  PixbufRef destino = adoptPixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, gdk_pixbuf_get_has_alpha(p.origem.get()), 8,
-                                                 r.largura, r.altura));
-  if (!destino) return nullptr;
-  gdk_pixbuf_scale(p.origem.get(), destino.get(), 0, 0, r.largura, r.altura, x * fx, y * fy, escala * fx,
-                   escala * fy, GDK_INTERP_BILINEAR);
-  desfocarPixels(gdk_pixbuf_get_pixels(destino.get()), r.largura, r.altura, gdk_pixbuf_get_rowstride(destino.get()),
-                 gdk_pixbuf_get_n_channels(destino.get()), r.sigma);
-  return destino;
+PixbufRef blurInBox(BlurRequest p) {
+  const double iw = gdk_pixbuf_get_width(p.source.get());
+  const double ih = gdk_pixbuf_get_height(p.source.get());
+  const double w = p.boxWidth, h = p.boxHeight;
+  const auto r = reductionFor(w, h, p.sigma);
+  const double scale = std::max(w / iw, h / ih);
+  const double x = (w - iw * scale) / 2;
+  const double y = p.top ? 0 : (h - ih * scale) / 2;
+  const double fx = r.width / w, fy = r.height / h;
+  PixbufRef target = adoptPixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, gdk_pixbuf_get_has_alpha(p.source.get()), 8,
+                                                r.width, r.height));
+  if (!target) return nullptr;
+  gdk_pixbuf_scale(p.source.get(), target.get(), 0, 0, r.width, r.height, x * fx, y * fy, scale * fx,
+                   scale * fy, GDK_INTERP_BILINEAR);
+  desfocarPixels(gdk_pixbuf_get_pixels(target.get()), r.width, r.height, gdk_pixbuf_get_rowstride(target.get()),
+                 gdk_pixbuf_get_n_channels(target.get()), r.sigma);
+  return target;
 }
 
 // Paints a reduced picture of sw x sh over the box, scaled back up. Pad so the scaled-up edges keep
 // their colour instead of fading out.
-void pintarReduzida(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, int sw, int sh, double opacidade,
-                    const std::function<void()>& definirFonte) {
+void paintReduced(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, int sw, int sh, double opacity,
+                  const std::function<void()>& setSource) {
   cr->save();
   cr->rectangle(0, 0, w, h);
   cr->clip();
   cr->scale(w / sw, h / sh);
-  definirFonte();  // after the scale: the source takes the matrix in force when it is set
-  auto padrao = cairo_get_source(cr->cobj());
-  cairo_pattern_set_extend(padrao, CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(padrao, CAIRO_FILTER_BILINEAR);
-  cr->paint_with_alpha(opacidade);
+  setSource();  // after the scale: the source takes the matrix in force when it is set
+  auto pattern = cairo_get_source(cr->cobj());
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+  cr->paint_with_alpha(opacity);
   cr->restore();
 }
 
 }  // namespace
 
-BlurredImage::BlurredImage(ImageOptions opcoes, double opacidade, double sigma)
-    : options_(opcoes), opacity_(opacidade), sigma_(sigma), image_(Gtk::manage(new ImagemDoConteudo(std::move(opcoes)))) {
+BlurredImage::BlurredImage(ImageOptions options, double opacity, double sigma)
+    : options_(options), opacity_(opacity), sigma_(sigma), image_(Gtk::manage(new ImagemDoConteudo(std::move(options)))) {
   set_visible_window(false);
   add(*image_);
   image_->show();
@@ -97,7 +97,7 @@ BlurredImage::~BlurredImage() {
   redraw_.disconnect();
 }
 
-void BlurredImage::clearCache() { cacheDeDesfoques().clear(); }
+void BlurredImage::clearCache() { blurCache().clear(); }
 
 bool BlurredImage::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   // The inner image is never drawn directly: only through the blur.
@@ -105,81 +105,81 @@ bool BlurredImage::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (w < 1 || h < 1) return true;
   const double sigma = core::scaled(sigma_);
   if (image_->estado() == ImageState::image) {
-    const gint64 agora = g_get_monotonic_time();
+    const gint64 now = g_get_monotonic_time();
     if (imageArrivedAt_ == 0) {
-      imageArrivedAt_ = agora;
+      imageArrivedAt_ = now;
       redraw_ = Glib::signal_timeout().connect(
           [this] {
             queue_draw();
             return false;
           },
-          kEsperaDoFadeUs / 1000);
+          kFadeWaitUs / 1000);
     }
-    if (agora - imageArrivedAt_ >= kEsperaDoFadeUs && drawFromCache(cr, w, h, sigma)) return true;
+    if (now - imageArrivedAt_ >= kFadeWaitUs && drawFromCache(cr, w, h, sigma)) return true;
   }
   drawBlurringNow(cr, w, h, sigma);
   return true;
 }
 
 void BlurredImage::drawBlurringNow(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h,
-                                              double sigma) {
-  const auto r = reducaoPara(w, h, sigma);
-  auto superficie = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, r.largura, r.altura);
+                                      double sigma) {
+  const auto r = reductionFor(w, h, sigma);
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, r.width, r.height);
   {
-    auto c = Cairo::Context::create(superficie);
-    c->scale(r.largura / w, r.altura / h);
+    auto c = Cairo::Context::create(surface);
+    c->scale(r.width / w, r.height / h);
     gtk_widget_draw(GTK_WIDGET(image_->gobj()), c->cobj());
   }
-  superficie->flush();
-  desfocarPixels(superficie->get_data(), r.largura, r.altura, superficie->get_stride(), 4, r.sigma);
-  superficie->mark_dirty();
-  pintarReduzida(cr, w, h, r.largura, r.altura, opacity_, [&] { cr->set_source(superficie, 0, 0); });
+  surface->flush();
+  desfocarPixels(surface->get_data(), r.width, r.height, surface->get_stride(), 4, r.sigma);
+  surface->mark_dirty();
+  paintReduced(cr, w, h, r.width, r.height, opacity_, [&] { cr->set_source(surface, 0, 0); });
 }
 
 bool BlurredImage::drawFromCache(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma) {
-  const std::string chave = image_->urlPedida() + "@" + std::to_string(image_->larguraDeDecodificacao()) + "#" +
-                            std::to_string(int(w)) + "x" + std::to_string(int(h)) + "~" +
+  const std::string key = image_->urlPedida() + "@" + std::to_string(image_->larguraDeDecodificacao()) + "#" +
+                          std::to_string(int(w)) + "x" + std::to_string(int(h)) + "~" +
                             std::to_string(int(std::lround(sigma * 10)));
-  PixbufRef pronta = cacheDeDesfoques().find(chave);
-  if (!pronta) {
-    requestBlur(chave, sigma);
+  PixbufRef ready = blurCache().find(key);
+  if (!ready) {
+    requestBlur(key, sigma);
     drewCache_ = false;
     return false;
   }
-  pintarReduzida(cr, w, h, gdk_pixbuf_get_width(pronta.get()), gdk_pixbuf_get_height(pronta.get()), opacity_,
-                 [&] { gdk_cairo_set_source_pixbuf(cr->cobj(), pronta.get(), 0, 0); });
+  paintReduced(cr, w, h, gdk_pixbuf_get_width(ready.get()), gdk_pixbuf_get_height(ready.get()), opacity_,
+               [&] { gdk_cairo_set_source_pixbuf(cr->cobj(), ready.get(), 0, 0); });
   drewCache_ = true;
   return true;
 }
 
-void BlurredImage::requestBlur(const std::string& chave, double sigma) {
+void BlurredImage::requestBlur(const std::string& key, double sigma) {
   if (!pendingKey_.empty()) return;  // one at a time; the next draw asks for what is still missing
-  pendingKey_ = chave;
+  pendingKey_ = key;
   // The inner image's own decoded picture (same address and decode width): no second decode.
-  core::detach(blur(chave, image_->imagemDecodificada(), get_allocated_width(), get_allocated_height(), sigma,
-                        lifetime_.token()),
+  core::detach(blur(key, image_->imagemDecodificada(), get_allocated_width(), get_allocated_height(), sigma,
+                    lifetime_.token()),
                "ImagemDesfocada");
 }
 
-core::Task<void> BlurredImage::blur(std::string chave, PixbufRef origem, int w, int h, double sigma,
-                                           core::LifetimeToken vivo) {
-  BlurRequest pedido;
-  pedido.origem = std::move(origem);
-  pedido.larguraDaCaixa = w;
-  pedido.alturaDaCaixa = h;
-  pedido.topo = options_.alinhamento == ImageAlignment::topCenter;
-  pedido.sigma = sigma;
-  PixbufRef imagem;
-  bool falhou = false;
+core::Task<void> BlurredImage::blur(std::string key, PixbufRef source, int w, int h, double sigma,
+                                       core::LifetimeToken alive) {
+  BlurRequest request;
+  request.source = std::move(source);
+  request.boxWidth = w;
+  request.boxHeight = h;
+  request.top = options_.alinhamento == ImageAlignment::topCenter;
+  request.sigma = sigma;
+  PixbufRef picture;
+  bool failed = false;
   try {
-    if (pedido.origem) imagem = co_await core::runInBackground(desfocarNaCaixa, std::move(pedido));
+    if (request.source) picture = co_await core::runInBackground(blurInBox, std::move(request));
   } catch (...) {
-    falhou = true;
+    failed = true;
   }
-  if (!vivo) co_return;
-  if (imagem) cacheDeDesfoques().put(chave, imagem);
+  if (!alive) co_return;
+  if (picture) blurCache().put(key, picture);
   // After a failure the live blur keeps being drawn; no retry for this picture.
-  pendingKey_ = (falhou || !imagem) ? std::string("falhou") : std::string();
+  pendingKey_ = (failed || !picture) ? std::string("falhou") : std::string();
   queue_draw();
 }
 

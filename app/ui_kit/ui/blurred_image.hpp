@@ -26,23 +26,22 @@ class BlurredImage : public Gtk::EventBox {
 
  public:
   // sigma in logical px, applied at the interface zoom.
-  BlurredImage(ImageOptions opcoes, double opacidade, double sigma);
+  BlurredImage(ImageOptions options, double opacity, double sigma);
   ~BlurredImage() override;
 
   ImagemDoConteudo& image() { return *image_; }
-
-  // Blurred pictures kept for the process (least recently used go first).
-  static void clearCache();
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  // Blurred pictures kept for the process (least recently used go first).
+  static void clearCache();
   void drawBlurringNow(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma);
   bool drawFromCache(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double sigma);
-  void requestBlur(const std::string& chave, double sigma);
-  core::Task<void> blur(std::string chave, PixbufRef origem, int w, int h, double sigma,
-                            core::LifetimeToken vivo);
+  void requestBlur(const std::string& key, double sigma);
+  core::Task<void> blur(std::string key, PixbufRef source, int w, int h, double sigma,
+                        core::LifetimeToken alive);
 
   ImageOptions options_;
   double opacity_;

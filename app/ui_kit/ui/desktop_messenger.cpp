@@ -17,13 +17,13 @@ namespace {
 }  // namespace
 
 MessengerKey& chaveDoMensageiroGlobal() {
-  static MessengerKey chave;
-  return chave;
+  static MessengerKey key;
+  return key;
 }
 
-void mostrarAviso(const std::string& mensagem, OpcoesDoAviso opcoes) {
+void mostrarAviso(const std::string& message, OpcoesDoAviso options) {
   // Toasts often carry error texts, which can hold stream URLs with user names and passwords.
-  if (auto* m = chaveDoMensageiroGlobal().current) m->showMessage(core::sanitizeForLog(mensagem), std::move(opcoes));
+  if (auto* m = chaveDoMensageiroGlobal().current) m->showMessage(core::sanitizeForLog(message), std::move(options));
 }
 
 DesktopMessenger::DesktopMessenger() : box_(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)) {
@@ -57,9 +57,9 @@ DesktopMessenger::~DesktopMessenger() {
   if (chaveDoMensageiroGlobal().current == this) chaveDoMensageiroGlobal().current = nullptr;
 }
 
-void DesktopMessenger::showMessage(const std::string& mensagem, OpcoesDoAviso opcoes) {
+void DesktopMessenger::showMessage(const std::string& message, OpcoesDoAviso options) {
   hideCurrent();
-  queue_.push_back(Toast{mensagem, std::move(opcoes)});
+  queue_.push_back(Toast{message, std::move(options)});
   if (!visible_) showNext();
 }
 
@@ -67,14 +67,14 @@ void DesktopMessenger::hideCurrent() {
   if (!visible_ || leaving_) return;
   leaving_ = true;
   timer_.disconnect();
-  bool semAnimacao = !get_mapped();
-  if (!semAnimacao) {
-    gboolean animacoes = TRUE;
-    g_object_get(gtk_settings_get_default(), "gtk-enable-animations", &animacoes, nullptr);
-    semAnimacao = !animacoes;
+  bool noAnimation = !get_mapped();
+  if (!noAnimation) {
+    gboolean animations = TRUE;
+    g_object_get(gtk_settings_get_default(), "gtk-enable-animations", &animations, nullptr);
+    noAnimation = !animations;
   }
   set_reveal_child(false);
-  if (semAnimacao || !get_child_revealed()) {
+  if (noAnimation || !get_child_revealed()) {
     // No transition will report its end: leave now, on the next loop turn.
     Glib::signal_idle().connect_once(sigc::track_obj([this] { onTransitionDone(); }, *this),
                                      ui_kit::kAfterEventPriority);
@@ -92,16 +92,16 @@ void DesktopMessenger::onTransitionDone() {
 
 void DesktopMessenger::showNext() {
   if (queue_.empty() || visible_) return;
-  auto aviso = std::move(queue_.front());
+  auto toast = std::move(queue_.front());
   queue_.pop_front();
   visible_ = true;
   auto ctx = box_.get_style_context();
-  if (aviso.options.erro) ctx->add_class("erro");
+  if (toast.options.erro) ctx->add_class("erro");
   else ctx->remove_class("erro");
-  mostrarIcone(*icon_, !aviso.options.icone.empty() ? aviso.options.icone
-                   : aviso.options.erro       ? "error_outline"
-                                             : "check_circle_outline");
-  message_.set_text(aviso.message);
+  mostrarIcone(*icon_, !toast.options.icone.empty() ? toast.options.icone
+                   : toast.options.erro       ? "error_outline"
+                                              : "check_circle_outline");
+  message_.set_text(toast.message);
   show();
   set_reveal_child(true);
   timer_ = Glib::signal_timeout().connect(
@@ -109,7 +109,7 @@ void DesktopMessenger::showNext() {
         hideCurrent();
         return false;
       },
-      unsigned(aviso.options.duracao.count()));
+      unsigned(toast.options.duracao.count()));
 }
 
 }  // namespace narvo::ui_kit

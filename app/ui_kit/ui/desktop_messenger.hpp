@@ -29,7 +29,7 @@ class DesktopMessenger : public Gtk::Revealer {
   DesktopMessenger();
   ~DesktopMessenger() override;
 
-  void showMessage(const std::string& mensagem, OpcoesDoAviso opcoes);
+  void showMessage(const std::string& message, OpcoesDoAviso options);
 
  private:
   struct Toast {
@@ -58,6 +58,6 @@ struct MessengerKey {
 MessengerKey& chaveDoMensageiroGlobal();
 
 // Shows a toast on the application's messenger; silently nothing when none is mounted.
-void mostrarAviso(const std::string& mensagem, OpcoesDoAviso opcoes = {});
+void mostrarAviso(const std::string& message, OpcoesDoAviso options = {});
 
 }  // namespace narvo::ui_kit

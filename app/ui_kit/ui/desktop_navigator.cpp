@@ -20,7 +20,7 @@
 namespace narvo::ui_kit {
 
 namespace {
-DesktopNavigator*& raizAtual() {
+DesktopNavigator*& currentRoot() {
   static DesktopNavigator* r = nullptr;
   return r;
 }
@@ -30,9 +30,9 @@ DesktopNavigator*& raizAtual() {
 // focus kept inside it.
 class ModalRoute : public Gtk::EventBox {
  public:
-  ModalRoute(DesktopNavigator& nav, std::unique_ptr<Gtk::Widget> conteudo, ModalRouteOptions opcoes,
-            std::function<void(std::any)> aoFechar)
-      : nav_(nav), content_(std::move(conteudo)), options_(opcoes), onClosed_(std::move(aoFechar)) {
+  ModalRoute(DesktopNavigator& nav, std::unique_ptr<Gtk::Widget> content, ModalRouteOptions options,
+            std::function<void(std::any)> onClosed)
+      : nav_(nav), content_(std::move(content)), options_(options), onClosed_(std::move(onClosed)) {
     set_visible_window(false);
     set_above_child(false);
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK | Gdk::SCROLL_MASK);
@@ -50,10 +50,10 @@ class ModalRoute : public Gtk::EventBox {
 
   bool refusesBack() const { return options_.refusesBack; }
 
-  // `anterior`: what held focus before the route opened; it gets focus back when it closes.
-  void enter(Gtk::Widget* anterior) {
-    if (anterior) {
-      previousFocus_ = anterior->gobj();
+  // `previous`: what held focus before the route opened; it gets focus back when it closes.
+  void enter(Gtk::Widget* previous) {
+    if (previous) {
+      previousFocus_ = previous->gobj();
       g_object_add_weak_pointer(G_OBJECT(previousFocus_), reinterpret_cast<gpointer*>(&previousFocus_));
     }
     animate(true, [] {});
@@ -72,26 +72,26 @@ class ModalRoute : public Gtk::EventBox {
     grab_focus();
   }
 
-  void close(std::any valor) {
+  void close(std::any value) {
     if (closing_) return;
     closing_ = true;
     // The route leaves the layer before its value is delivered: an action that opens a new
     // dialog opens it over the screen, not over this route.
     set_sensitive(false);
-    animate(false, [this, valor = std::move(valor)]() mutable {
+    animate(false, [this, value = std::move(value)]() mutable {
       auto cb = std::move(onClosed_);
-      GtkWidget* anterior = previousFocus_;
-      if (anterior) g_object_ref(anterior);
+      GtkWidget* previous = previousFocus_;
+      if (previous) g_object_ref(previous);
       nav_.removeModalNow(this);  // destroys this
-      if (anterior) {
+      if (previous) {
         // A text field gets its caret back, not its text selected: typing goes on after a menu.
-        if (gtk_widget_get_mapped(anterior) && GTK_IS_ENTRY(anterior))
-          gtk_entry_grab_focus_without_selecting(GTK_ENTRY(anterior));
-        else if (gtk_widget_get_mapped(anterior))
-          gtk_widget_grab_focus(anterior);
-        g_object_unref(anterior);
+        if (gtk_widget_get_mapped(previous) && GTK_IS_ENTRY(previous))
+          gtk_entry_grab_focus_without_selecting(GTK_ENTRY(previous));
+        else if (gtk_widget_get_mapped(previous))
+          gtk_widget_grab_focus(previous);
+        g_object_unref(previous);
       }
-      if (cb) cb(std::move(valor));
+      if (cb) cb(std::move(value));
     });
   }
   bool closing() const { return closing_; }
@@ -124,10 +124,10 @@ class ModalRoute : public Gtk::EventBox {
     // so a dialog's Escape still works.
     if (has_focus() && content_->event(reinterpret_cast<GdkEvent*>(ev))) return true;
     if (ev->keyval == GDK_KEY_Tab || ev->keyval == GDK_KEY_ISO_Left_Tab) {
-      bool atras = ev->keyval == GDK_KEY_ISO_Left_Tab || (ev->state & GDK_SHIFT_MASK);
+      bool backwards = ev->keyval == GDK_KEY_ISO_Left_Tab || (ev->state & GDK_SHIFT_MASK);
       // Focus goes round inside the route.
-      if (!content_->child_focus(atras ? Gtk::DIR_TAB_BACKWARD : Gtk::DIR_TAB_FORWARD))
-        content_->child_focus(atras ? Gtk::DIR_TAB_BACKWARD : Gtk::DIR_TAB_FORWARD);
+      if (!content_->child_focus(backwards ? Gtk::DIR_TAB_BACKWARD : Gtk::DIR_TAB_FORWARD))
+        content_->child_focus(backwards ? Gtk::DIR_TAB_BACKWARD : Gtk::DIR_TAB_FORWARD);
       return true;
     }
     return false;
@@ -138,37 +138,37 @@ class ModalRoute : public Gtk::EventBox {
   // scrolled list's rather than the route's: the pointer's root position is what tells.
   bool insideSurface(const GdkEventButton& ev) {
     auto a = surfaceBox();
-    auto* topo = get_toplevel();
-    if (!a || !topo || !topo->get_window()) return false;
+    auto* top = get_toplevel();
+    if (!a || !top || !top->get_window()) return false;
     int ox = 0, oy = 0, x = 0, y = 0;
-    topo->get_window()->get_origin(ox, oy);
-    const int xNoTopo = int(std::floor(ev.x_root)) - ox, yNoTopo = int(std::floor(ev.y_root)) - oy;
-    if (!topo->translate_coordinates(*content_, xNoTopo, yNoTopo, x, y)) return false;
+    top->get_window()->get_origin(ox, oy);
+    const int xInTop = int(std::floor(ev.x_root)) - ox, yInTop = int(std::floor(ev.y_root)) - oy;
+    if (!top->translate_coordinates(*content_, xInTop, yInTop, x, y)) return false;
     return x >= a->get_x() && y >= a->get_y() && x < a->get_x() + a->get_width() && y < a->get_y() + a->get_height();
   }
 
   // The box of the visible surface inside the content, in the content's coordinates.
   std::optional<Gtk::Allocation> surfaceBox() const {
-    auto* alvo = content_->get_data("nv-superficie") ? static_cast<Gtk::Widget*>(content_->get_data("nv-superficie"))
-                                                      : content_.get();
+    auto* target = content_->get_data("nv-superficie") ? static_cast<Gtk::Widget*>(content_->get_data("nv-superficie"))
+                                                       : content_.get();
     int x = 0, y = 0;
-    if (!alvo->translate_coordinates(*content_, 0, 0, x, y)) return std::nullopt;
-    return Gtk::Allocation(x, y, alvo->get_allocated_width(), alvo->get_allocated_height());
+    if (!target->translate_coordinates(*content_, 0, 0, x, y)) return std::nullopt;
+    return Gtk::Allocation(x, y, target->get_allocated_width(), target->get_allocated_height());
   }
 
-  void animate(bool entrando, std::function<void()> fim) {
+  void animate(bool entering, std::function<void()> done) {
     ticker_.stop();
-    double de = get_opacity();
-    done_ = std::move(fim);
+    double from = get_opacity();
+    done_ = std::move(done);
     if (!get_mapped() || options_.durationMs <= 0) {
-      set_opacity(entrando ? 1 : 0);
+      set_opacity(entering ? 1 : 0);
       finishLater();
       return;
     }
-    ticker_.start([this, de, entrando](gint64 decorrido) {
-      double t = std::min(1.0, decorrido / (options_.durationMs * 1000.0));
-      double v = entrando ? curvaDoDialogo.transformar(t) : 1 - curvaDoDialogoAoSair.transformar(t);
-      set_opacity(entrando ? std::max(de, v) : std::min(de, v));
+    ticker_.start([this, from, entering](gint64 elapsed) {
+      double t = std::min(1.0, elapsed / (options_.durationMs * 1000.0));
+      double v = entering ? curvaDoDialogo.transformar(t) : 1 - curvaDoDialogoAoSair.transformar(t);
+      set_opacity(entering ? std::max(from, v) : std::min(from, v));
       if (t < 1) return true;
       finishLater();
       return false;
@@ -181,8 +181,8 @@ class ModalRoute : public Gtk::EventBox {
   // destroys the route it would be tracked on).
   void finishLater() {
     Glib::signal_timeout().connect_once(
-        [vivo = lifetime_.token(), f = std::move(done_)] {
-          if (vivo) f();
+        [alive = lifetime_.token(), f = std::move(done_)] {
+          if (alive) f();
         },
         0);
   }
@@ -198,7 +198,7 @@ class ModalRoute : public Gtk::EventBox {
   core::LifetimeGuard lifetime_;
 };
 
-DesktopNavigator::DesktopNavigator(bool comoRaiz) : isRoot_(comoRaiz) {
+DesktopNavigator::DesktopNavigator(bool asRoot) : isRoot_(asRoot) {
   get_style_context()->add_class("nv-tela");
   stack_.set_transition_duration(220);
   stack_.set_hexpand(true);
@@ -208,7 +208,7 @@ DesktopNavigator::DesktopNavigator(bool comoRaiz) : isRoot_(comoRaiz) {
   add_overlay(*messenger_);
   set_overlay_pass_through(*messenger_, true);
   if (isRoot_) {
-    raizAtual() = this;
+    currentRoot() = this;
     chaveDoMensageiroGlobal().current = messenger_.get();
   }
   signal_hierarchy_changed().connect(sigc::mem_fun(*this, &DesktopNavigator::onToplevelChanged));
@@ -217,33 +217,33 @@ DesktopNavigator::DesktopNavigator(bool comoRaiz) : isRoot_(comoRaiz) {
 
 DesktopNavigator::~DesktopNavigator() {
   toplevelConnection_.disconnect();
-  if (raizAtual() == this) raizAtual() = nullptr;
+  if (currentRoot() == this) currentRoot() = nullptr;
   if (chaveDoMensageiroGlobal().current == messenger_.get()) chaveDoMensageiroGlobal().current = nullptr;
-  auto modais = std::move(modals_);
-  for (auto& m : modais) {
+  auto modals = std::move(modals_);
+  for (auto& m : modals) {
     m->abandon();
     if (gobj() && m->gobj()) Gtk::Container::remove(*m);
   }
-  modais.clear();
+  modals.clear();
   if (gobj()) Gtk::Container::remove(*messenger_);
-  auto paginas = std::move(pages_);
-  for (auto it = paginas.rbegin(); it != paginas.rend(); ++it) {
+  auto pages = std::move(pages_);
+  for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
     if (it->done) it->done->complete(std::any{});
     notifyObservers(&RouteObserver::rotaRemovida, it->options.arguments);
   }
   if (stack_.gobj())
-    for (auto& p : paginas) stack_.remove(*p.widget);
+    for (auto& p : pages) stack_.remove(*p.widget);
 }
 
-void DesktopNavigator::notifyObservers(void (RouteObserver::*evento)(const std::any&), const std::any& argumentos) {
-  auto copia = observers_;  // an observer may remove itself
-  for (auto* o : copia) (o->*evento)(argumentos);
+void DesktopNavigator::notifyObservers(void (RouteObserver::*event)(const std::any&), const std::any& arguments) {
+  auto snapshot = observers_;  // an observer may remove itself
+  for (auto* o : snapshot) (o->*event)(arguments);
 }
 
-void DesktopNavigator::addObserver(RouteObserver* observador) { observers_.push_back(observador); }
+void DesktopNavigator::addObserver(RouteObserver* observer) { observers_.push_back(observer); }
 
-void DesktopNavigator::removeObserver(RouteObserver* observador) {
-  observers_.erase(std::remove(observers_.begin(), observers_.end(), observador), observers_.end());
+void DesktopNavigator::removeObserver(RouteObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
 bool DesktopNavigator::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -252,68 +252,68 @@ bool DesktopNavigator::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return Gtk::Overlay::on_draw(cr);
 }
 
-DesktopNavigator* DesktopNavigator::root() { return raizAtual(); }
+DesktopNavigator* DesktopNavigator::root() { return currentRoot(); }
 
-DesktopNavigator* DesktopNavigator::of(Gtk::Widget* contexto) {
-  for (auto* w = contexto; w; w = w->get_parent())
+DesktopNavigator* DesktopNavigator::of(Gtk::Widget* context) {
+  for (auto* w = context; w; w = w->get_parent())
     if (auto* n = dynamic_cast<DesktopNavigator*>(w)) return n;
   return root();
 }
 
-void DesktopNavigator::applyTransition(PageTransition transicao, int duracaoMs, bool saindo) {
-  stack_.set_transition_duration(std::max(0, duracaoMs));
-  Gtk::StackTransitionType tipo = Gtk::STACK_TRANSITION_TYPE_NONE;
-  switch (transicao) {
+void DesktopNavigator::applyTransition(PageTransition transition, int durationMs, bool leaving) {
+  stack_.set_transition_duration(std::max(0, durationMs));
+  Gtk::StackTransitionType type = Gtk::STACK_TRANSITION_TYPE_NONE;
+  switch (transition) {
     case PageTransition::slide:
-      tipo = saindo ? Gtk::STACK_TRANSITION_TYPE_SLIDE_RIGHT : Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT;
+      type = leaving ? Gtk::STACK_TRANSITION_TYPE_SLIDE_RIGHT : Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT;
       break;
-    case PageTransition::fade: tipo = Gtk::STACK_TRANSITION_TYPE_CROSSFADE; break;
+    case PageTransition::fade: type = Gtk::STACK_TRANSITION_TYPE_CROSSFADE; break;
     case PageTransition::slideDown:
-      tipo = saindo ? Gtk::STACK_TRANSITION_TYPE_UNDER_DOWN : Gtk::STACK_TRANSITION_TYPE_OVER_UP;
+      type = leaving ? Gtk::STACK_TRANSITION_TYPE_UNDER_DOWN : Gtk::STACK_TRANSITION_TYPE_OVER_UP;
       break;
     case PageTransition::none: break;
   }
-  stack_.set_transition_type(tipo);
+  stack_.set_transition_type(type);
 }
 
-void DesktopNavigator::push(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,
-                                PageTransition transicao) {
-  PageOptions opcoes;
-  opcoes.transition = transicao;
-  auto* p = pagina.get();
-  applyTransition(transicao, opcoes.enterDurationMs, false);
-  stack_.add(*p, nome + "#" + std::to_string(nextPage_++));
+void DesktopNavigator::push(const std::string& name, std::unique_ptr<Gtk::Widget> page,
+                            PageTransition transition) {
+  PageOptions options;
+  options.transition = transition;
+  auto* p = page.get();
+  applyTransition(transition, options.enterDurationMs, false);
+  stack_.add(*p, name + "#" + std::to_string(nextPage_++));
   p->show();
-  pages_.push_back(Page{nome, std::move(pagina), std::move(opcoes), std::nullopt});
+  pages_.push_back(Page{name, std::move(page), std::move(options), std::nullopt});
   stack_.set_visible_child(*p);
   notifyObservers(&RouteObserver::rotaEmpilhada, pages_.back().options.arguments);
 }
 
-core::Task<std::any> DesktopNavigator::openPage(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,
-                                                    PageOptions opcoes) {
-  core::Completer<std::any> fim;
-  auto tarefa = fim.task();
-  auto* p = pagina.get();
-  applyTransition(opcoes.transition, opcoes.enterDurationMs, false);
-  stack_.add(*p, nome + "#" + std::to_string(nextPage_++));
+core::Task<std::any> DesktopNavigator::openPage(const std::string& name, std::unique_ptr<Gtk::Widget> page,
+                                                           PageOptions options) {
+  core::Completer<std::any> done;
+  auto task = done.task();
+  auto* p = page.get();
+  applyTransition(options.transition, options.enterDurationMs, false);
+  stack_.add(*p, name + "#" + std::to_string(nextPage_++));
   p->show();
-  pages_.push_back(Page{nome, std::move(pagina), std::move(opcoes), std::move(fim)});
+  pages_.push_back(Page{name, std::move(page), std::move(options), std::move(done)});
   stack_.set_visible_child(*p);
   notifyObservers(&RouteObserver::rotaEmpilhada, pages_.back().options.arguments);
-  return tarefa;
+  return task;
 }
 
-bool DesktopNavigator::closePage(Gtk::Widget* pagina, std::any valor) {
-  if (pages_.size() < 2 || pages_.back().widget.get() != pagina) return false;
-  auto& topo = pages_.back();
-  applyTransition(topo.options.exitTransition, topo.options.exitDurationMs, true);
+bool DesktopNavigator::closePage(Gtk::Widget* page, std::any value) {
+  if (pages_.size() < 2 || pages_.back().widget.get() != page) return false;
+  auto& top = pages_.back();
+  applyTransition(top.options.exitTransition, top.options.exitDurationMs, true);
   stack_.set_visible_child(*pages_[pages_.size() - 2].widget);
-  auto fim = std::move(topo.done);
-  auto argumentos = topo.options.arguments;
-  removePageLater(pagina);
+  auto done = std::move(top.done);
+  auto arguments = top.options.arguments;
+  removePageLater(page);
   // The route is gone before its value is delivered and the observers are told.
-  if (fim) fim->complete(std::move(valor));
-  notifyObservers(&RouteObserver::rotaDesempilhada, argumentos);
+  if (done) done->complete(std::move(value));
+  notifyObservers(&RouteObserver::rotaDesempilhada, arguments);
   return true;
 }
 
@@ -336,19 +336,19 @@ bool DesktopNavigator::back() {
   return pop();
 }
 
-void DesktopNavigator::removePageLater(Gtk::Widget* pagina) {
-  // The route is gone at once for rotaAtual(); the widget stays until the transition ends.
+void DesktopNavigator::removePageLater(Gtk::Widget* page) {
+  // The route is gone at once for currentRoute(); the widget stays until the transition ends.
   for (auto it = pages_.begin(); it != pages_.end(); ++it) {
-    if (it->widget.get() != pagina) continue;
-    auto dono = std::make_shared<std::unique_ptr<Gtk::Widget>>(std::move(it->widget));
+    if (it->widget.get() != page) continue;
+    auto owner = std::make_shared<std::unique_ptr<Gtk::Widget>>(std::move(it->widget));
     pages_.erase(it);
-    shortcuts_.erase(std::remove_if(shortcuts_.begin(), shortcuts_.end(), [pagina](const Shortcut& a) { return a.page == pagina; }),
-                   shortcuts_.end());
-    // Tracked: a navigator destroyed meanwhile drops the call (the page dies with `dono`).
+    shortcuts_.erase(std::remove_if(shortcuts_.begin(), shortcuts_.end(), [page](const Shortcut& a) { return a.page == page; }),
+                     shortcuts_.end());
+    // Tracked: a navigator destroyed meanwhile drops the call (the page dies with `owner`).
     Glib::signal_timeout().connect_once(sigc::track_obj(
-                                            [this, dono] {
-                                              stack_.remove(**dono);
-                                              dono->reset();
+                                            [this, owner] {
+                                              stack_.remove(**owner);
+                                              owner->reset();
                                             },
                                             *this),
                                         stack_.get_transition_duration() + 20);
@@ -359,38 +359,38 @@ void DesktopNavigator::removePageLater(Gtk::Widget* pagina) {
 std::string DesktopNavigator::currentRoute() const { return pages_.empty() ? "" : pages_.back().name; }
 Gtk::Widget* DesktopNavigator::currentPage() const { return pages_.empty() ? nullptr : pages_.back().widget.get(); }
 
-ModalRoute& DesktopNavigator::openModal(std::unique_ptr<Gtk::Widget> conteudo, ModalRouteOptions opcoes,
-                                         std::function<void(std::any)> aoFechar) {
-  Gtk::Widget* anterior = nullptr;
-  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) anterior = top->get_focus();
-  auto rota = std::make_unique<ModalRoute>(*this, std::move(conteudo), opcoes, std::move(aoFechar));
-  auto& r = *rota;
+ModalRoute& DesktopNavigator::openModal(std::unique_ptr<Gtk::Widget> content, ModalRouteOptions options,
+                                        std::function<void(std::any)> onClosed) {
+  Gtk::Widget* previous = nullptr;
+  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) previous = top->get_focus();
+  auto route = std::make_unique<ModalRoute>(*this, std::move(content), options, std::move(onClosed));
+  auto& r = *route;
   add_overlay(r);
   reorder_overlay(*messenger_, -1);  // the toast stays above every route
-  modals_.push_back(std::move(rota));
-  r.enter(anterior);
+  modals_.push_back(std::move(route));
+  r.enter(previous);
   return r;
 }
 
-void DesktopNavigator::closeModal(ModalRoute& rota, std::any valor) { rota.close(std::move(valor)); }
+void DesktopNavigator::closeModal(ModalRoute& route, std::any value) { route.close(std::move(value)); }
 
-void DesktopNavigator::removeModalNow(ModalRoute* rota) {
-  auto it = std::find_if(modals_.begin(), modals_.end(), [rota](auto& m) { return m.get() == rota; });
+void DesktopNavigator::removeModalNow(ModalRoute* route) {
+  auto it = std::find_if(modals_.begin(), modals_.end(), [route](auto& m) { return m.get() == route; });
   if (it == modals_.end()) return;
-  auto dono = std::move(*it);
+  auto owner = std::move(*it);
   modals_.erase(it);
-  Gtk::Container::remove(*dono);
+  Gtk::Container::remove(*owner);
 }
 
-DesktopNavigator::ShortcutId DesktopNavigator::addShortcut(guint tecla, GdkModifierType mods,
-                                                                std::function<bool()> acao, Gtk::Widget* pagina) {
-  shortcuts_.push_back(Shortcut{nextShortcut_, gdk_keyval_to_lower(tecla), mods, std::move(acao), pagina});
+DesktopNavigator::ShortcutId DesktopNavigator::addShortcut(guint key, GdkModifierType mods,
+                                                           std::function<bool()> action, Gtk::Widget* page) {
+  shortcuts_.push_back(Shortcut{nextShortcut_, gdk_keyval_to_lower(key), mods, std::move(action), page});
   return nextShortcut_++;
 }
 
 void DesktopNavigator::removeShortcut(ShortcutId id) {
   shortcuts_.erase(std::remove_if(shortcuts_.begin(), shortcuts_.end(), [id](const Shortcut& a) { return a.id == id; }),
-                 shortcuts_.end());
+                   shortcuts_.end());
 }
 
 void DesktopNavigator::onToplevelChanged(Gtk::Widget*) {
@@ -404,16 +404,16 @@ void DesktopNavigator::onToplevelChanged(Gtk::Widget*) {
 bool DesktopNavigator::onWindowKey(GdkEventKey* ev) {
   if (!modals_.empty()) return false;
   auto mods = GdkModifierType(ev->state & gtk_accelerator_get_default_mod_mask());
-  guint tecla = gdk_keyval_to_lower(ev->keyval);
-  auto* topo = currentPage();
-  auto copia = shortcuts_;  // an action may add or remove shortcuts
-  for (auto& a : copia) {
-    if (a.key != tecla || a.mods != mods) continue;
-    if (a.page && a.page != topo) continue;
+  guint key = gdk_keyval_to_lower(ev->keyval);
+  auto* top = currentPage();
+  auto snapshot = shortcuts_;  // an action may add or remove shortcuts
+  for (auto& a : snapshot) {
+    if (a.key != key || a.mods != mods) continue;
+    if (a.page && a.page != top) continue;
     if (a.action()) return true;
   }
   // Back: Alt+Left pops the top page.
-  if (tecla == GDK_KEY_Left && mods == GDK_MOD1_MASK) return back();
+  if (key == GDK_KEY_Left && mods == GDK_MOD1_MASK) return back();
   return false;
 }
 

@@ -3,7 +3,7 @@
 // the modal layer where dialogs (with their barrier), menus and the single toast live.
 //
 // Key handling runs from the focused widget outward; what nobody handled reaches the window's
-// shortcut map (adicionarAtalho), which only fires for the page on top while no modal route is
+// shortcut map (addShortcut), which only fires for the page on top while no modal route is
 // open. Main thread only.
 #include <gtkmm/overlay.h>
 #include <gtkmm/stack.h>
@@ -23,7 +23,7 @@ namespace narvo::ui_kit {
 
 class DesktopMessenger;
 
-// deslizar: sideways, back to the right; deslizarParaBaixo: a page comes up over the one below
+// slide: sideways, back to the right; slideDown: a page comes up over the one below
 // and leaves sliding down off it, which stays in place.
 enum class PageTransition { none, slide, fade, slideDown };
 
@@ -41,7 +41,7 @@ struct ModalRouteOptions {
   bool barrierDismissible = true;
   std::string barrierLabel = "dialogo";
   int durationMs = 160;  // the fade in and out
-  // voltar() leaves the route open (dialogs that must not be lost).
+  // back() leaves the route open (dialogs that must not be lost).
   bool refusesBack = false;
 };
 
@@ -57,52 +57,52 @@ class DesktopNavigator : public Gtk::Overlay {
   friend struct test::DesktopNavigatorTestAccess;
 
  public:
-  // With comoRaiz, this is the application's root navigator (raiz()) and its messenger becomes
+  // With asRoot, this is the application's root navigator (root()) and its messenger becomes
   // chaveDoMensageiroGlobal() until it is destroyed.
-  explicit DesktopNavigator(bool comoRaiz = false);
+  explicit DesktopNavigator(bool asRoot = false);
   ~DesktopNavigator() override;
 
   // The root navigator, or nullptr while none is mounted.
   static DesktopNavigator* root();
   // The navigator a widget lies in, else the root one.
-  static DesktopNavigator* of(Gtk::Widget* contexto);
+  static DesktopNavigator* of(Gtk::Widget* context);
 
-  // Pages. The navigator owns them. voltar() pops the top page (not the first) or, when a modal
+  // Pages. The navigator owns them. back() pops the top page (not the first) or, when a modal
   // route is open, closes the top one without a value; false when there was nothing to pop.
-  void push(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,
-                PageTransition transicao = PageTransition::slide);
+  void push(const std::string& name, std::unique_ptr<Gtk::Widget> page,
+            PageTransition transition = PageTransition::slide);
   // Pushes a page whose task completes with the value it is closed with (empty: none), also
   // when it is popped without one or the navigator goes away.
-  core::Task<std::any> openPage(const std::string& nome, std::unique_ptr<Gtk::Widget> pagina,
-                                   PageOptions opcoes = {});
-  // Pops `pagina` with a value when it is the top page (not the first); false otherwise.
-  bool closePage(Gtk::Widget* pagina, std::any valor = {});
+  core::Task<std::any> openPage(const std::string& name, std::unique_ptr<Gtk::Widget> page,
+                                PageOptions options = {});
+  // Pops `page` with a value when it is the top page (not the first); false otherwise.
+  bool closePage(Gtk::Widget* page, std::any value = {});
   // Pops the top page without a value unless it is the first; no modal route is touched.
   bool pop();
   // Pops pages until the first is on top.
   void popToFirst();
   // Told of every page pushed, popped or removed (the navigator going away removes its pages).
   // The observer must outlive the navigator or be removed first.
-  void addObserver(RouteObserver* observador);
-  void removeObserver(RouteObserver* observador);
+  void addObserver(RouteObserver* observer);
+  void removeObserver(RouteObserver* observer);
   bool back();
   std::size_t pageCount() const { return pages_.size(); }
 
-  // Modal routes. `aoFechar` runs once with the value the route was closed with (empty = none).
+  // Modal routes. `onClosed` runs once with the value the route was closed with (empty = none).
   // Returns the route; it stays valid until closed.
-  ModalRoute& openModal(std::unique_ptr<Gtk::Widget> conteudo, ModalRouteOptions opcoes,
-                        std::function<void(std::any)> aoFechar);
-  void closeModal(ModalRoute& rota, std::any valor = {});
+  ModalRoute& openModal(std::unique_ptr<Gtk::Widget> content, ModalRouteOptions options,
+                       std::function<void(std::any)> onClosed);
+  void closeModal(ModalRoute& route, std::any value = {});
   std::size_t modalCount() const { return modals_.size(); }
   bool hasModal() const { return !modals_.empty(); }
 
 
-  // Window-level shortcuts: `tecla` with exactly `modificadores` (Ctrl/Shift/Alt bits). With a
+  // Window-level shortcuts: `key` with exactly `modifiers` (Ctrl/Shift/Alt bits). With a
   // page, only while that page is on top; without, on any page. Never while a modal is open.
   // The action returns whether it handled the key.
   using ShortcutId = unsigned;
-  ShortcutId addShortcut(guint tecla, GdkModifierType modificadores, std::function<bool()> acao,
-                             Gtk::Widget* pagina = nullptr);
+  ShortcutId addShortcut(guint key, GdkModifierType modifiers, std::function<bool()> action,
+                         Gtk::Widget* page = nullptr);
   void removeShortcut(ShortcutId id);
 
   // The logical size of the area dialogs and menus are placed in.
@@ -116,10 +116,10 @@ class DesktopNavigator : public Gtk::Overlay {
   std::string currentRoute() const;
   Gtk::Widget* currentPage() const;
   friend class ModalRoute;
-  void onToplevelChanged(Gtk::Widget* anterior);
+  void onToplevelChanged(Gtk::Widget* previous);
   bool onWindowKey(GdkEventKey* ev);
-  void removePageLater(Gtk::Widget* pagina);
-  void removeModalNow(ModalRoute* rota);
+  void removePageLater(Gtk::Widget* page);
+  void removeModalNow(ModalRoute* route);
 
   struct Page {
     std::string name;
@@ -127,8 +127,8 @@ class DesktopNavigator : public Gtk::Overlay {
     PageOptions options;
     std::optional<core::Completer<std::any>> done;
   };
-  void applyTransition(PageTransition transicao, int duracaoMs, bool saindo);
-  void notifyObservers(void (RouteObserver::*evento)(const std::any&), const std::any& argumentos);
+  void applyTransition(PageTransition transition, int durationMs, bool leaving);
+  void notifyObservers(void (RouteObserver::*event)(const std::any&), const std::any& arguments);
 
   Gtk::Stack stack_;
   std::vector<Page> pages_;

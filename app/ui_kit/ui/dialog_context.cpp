@@ -6,10 +6,10 @@
 
 namespace narvo::ui_kit {
 
-void DialogContext::close(std::any valor) {
+void DialogContext::close(std::any value) {
   if (closed_ || !nav_ || !route_) return;
   closed_ = true;
-  nav_->closeModal(*route_, std::move(valor));
+  nav_->closeModal(*route_, std::move(value));
 }
 
 void fecharDialogoComFalso(const DialogContextPtr& c) {

@@ -13,10 +13,10 @@ class DesktopNavigator;
 class ModalRoute;
 
 // Handed to a dialog's builder: closes that dialog with a value (empty = none). A close request
-// (fecharSemValor) is what Escape, the close button and a barrier click do.
+// (close without a value) is what Escape, the close button and a barrier click do.
 class DialogContext {
  public:
-  void close(std::any valor = {});
+  void close(std::any value = {});
   bool closed() const { return closed_; }
   // The dialog's own widget, for lookups from inside the dialog.
   Gtk::Widget* widget() const { return widget_; }
@@ -32,7 +32,7 @@ class DialogContext {
 
 using DialogContextPtr = std::shared_ptr<DialogContext>;
 
-void fecharDialogoComFalso(const DialogContextPtr& contexto);
-void fecharDialogoComVerdadeiro(const DialogContextPtr& contexto);
+void fecharDialogoComFalso(const DialogContextPtr& context);
+void fecharDialogoComVerdadeiro(const DialogContextPtr& context);
 
 }  // namespace narvo::ui_kit

@@ -26,7 +26,7 @@ DialogoDesktop::DialogoDesktop(DialogContextPtr contexto, DialogOptions opcoes)
   set_valign(Gtk::ALIGN_CENTER);
   add_events(Gdk::KEY_PRESS_MASK | Gdk::BUTTON_PRESS_MASK);
   superficie_.get_style_context()->add_class("nv-dialogo");
-  // At most larguraMaxima wide: narrower windows get a narrower dialog, 24 px from each side.
+  // At most maxWidth wide: narrower windows get a narrower dialog, 24 px from each side.
   set_margin_start(core::scaledPx(24));
   set_margin_end(core::scaledPx(24));
 

@@ -25,7 +25,7 @@ l10n::AppLocalizationsPtr textosDaPagina() {
 }
 
 struct PageColors {
-  Cor fundo, cartao, texto, textoSuave;
+  Cor background, card, text, mutedText;
 };
 PageColors coresDaPagina(Brilho brilho) {
   if (brilho == Brilho::escuro) return {hex(0x0B0B0D), hex(0x16161C), hex(0xF5F5F7), hex(0xB4B4BD)};
@@ -172,12 +172,12 @@ DocumentoLegalTela::DocumentoLegalTela(std::string titulo, std::string caminhoDo
   selo->set_margin_bottom(core::scaledPx(3));
   pilula->pack_start(*selo, Gtk::PACK_SHRINK);
   textos->pack_start(*pilula, Gtk::PACK_SHRINK);
-  auto* tituloRotulo = rotuloComEstilo(titulo_, cores.texto, 22, 800);
+  auto* tituloRotulo = rotuloComEstilo(titulo_, cores.text, 22, 800);
   tituloRotulo->set_name("titulo_do_documento");
   textos->pack_start(*tituloRotulo, Gtk::PACK_SHRINK);
   linha->pack_start(*textos, true, true);
   coluna->pack_start(*linha, Gtk::PACK_SHRINK);
-  auto* descricao = rotuloComEstilo(descricaoDoTipo(tipo_, *t), cores.textoSuave, 13.5);
+  auto* descricao = rotuloComEstilo(descricaoDoTipo(tipo_, *t), cores.mutedText, 13.5);
   descricao->set_margin_top(core::scaledPx(12));
   descricao->set_margin_bottom(core::scaledPx(16));
   coluna->pack_start(*descricao, Gtk::PACK_SHRINK);
@@ -203,7 +203,7 @@ DocumentoLegalTela::DocumentoLegalTela(std::string titulo, std::string caminhoDo
   if (brilho_ == Brilho::claro)
     if (auto* linhaDoVoltar = voltar_->get_child()) {
       estiloProprio(*linhaDoVoltar, "background-color: " + preto(0.06).css() + "; border-color: " + preto(0.12).css() + ";");
-      pintarRotulos(*linhaDoVoltar, cores.texto);
+      pintarRotulos(*linhaDoVoltar, cores.text);
     }
   show_all();
   recarregar();
@@ -245,14 +245,14 @@ void DocumentoLegalTela::recarregar() {
     Cor destaque = corDoDocumento(tela->tipo_);
     if (leitura.text) {
       auto* cartao = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-      fundoArredondado(*cartao, cores.cartao, 20);
+      fundoArredondado(*cartao, cores.card, 20);
       auto* camadas = Gtk::manage(new Gtk::Overlay());
       cartao->pack_start(*camadas, true, true);
       auto* visao = Gtk::manage(new VisaoDeMarkdown(std::move(*leitura.text), MarkdownSpacing::all(22),
                                                     destaque, tela->brilho_));
       visao->set_vexpand(true);
       camadas->add(*visao);
-      auto* faixa = Gtk::manage(new CardStripe(cores.cartao));
+      auto* faixa = Gtk::manage(new CardStripe(cores.card));
       camadas->add_overlay(*faixa);
       camadas->set_overlay_pass_through(*faixa, true);
       tela->mostrarCorpo(cartao);
@@ -271,7 +271,7 @@ void DocumentoLegalTela::recarregar() {
     texto->set_justify(Gtk::JUSTIFY_CENTER);
     texto->set_line_wrap(true);
     texto->set_margin_top(core::scaledPx(12));
-    estiloDoTexto(*texto, cores.texto, 14);
+    estiloDoTexto(*texto, cores.text, 14);
     cartao->pack_start(*texto, Gtk::PACK_SHRINK);
     ButtonOptions o;
     o.label = t->retryAction();
@@ -306,7 +306,7 @@ core::Task<void> DocumentoLegalTela::denunciarPorEmail() {
 bool DocumentoLegalTela::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   PageColors cores = coresDaPagina(brilho_);
   double w = get_allocated_width(), h = get_allocated_height();
-  definirCor(cr, cores.fundo, 1);
+  definirCor(cr, cores.background, 1);
   cr->paint();
   // A radial glow of the accent colour near the top.
   Cor destaque = corDoDocumento(tipo_);

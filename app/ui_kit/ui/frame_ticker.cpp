@@ -4,20 +4,20 @@
 
 namespace narvo::ui_kit {
 
-void afterFrame(Gtk::Widget& widget, std::function<void()> acao) {
-  struct Pendente {
-    std::function<void()> acao;
-    bool primeiro = true;
+void afterFrame(Gtk::Widget& widget, std::function<void()> action) {
+  struct Pending {
+    std::function<void()> action;
+    bool first = true;
   };
-  auto tique = [](GtkWidget*, GdkFrameClock*, gpointer dados) -> gboolean {
-    auto* p = static_cast<Pendente*>(dados);
-    if (std::exchange(p->primeiro, false)) return G_SOURCE_CONTINUE;
-    auto acao = std::move(p->acao);
-    if (acao) acao();
+  auto tick = [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+    auto* p = static_cast<Pending*>(data);
+    if (std::exchange(p->first, false)) return G_SOURCE_CONTINUE;
+    auto action = std::move(p->action);
+    if (action) action();
     return G_SOURCE_REMOVE;
   };
-  gtk_widget_add_tick_callback(widget.gobj(), tique, new Pendente{std::move(acao)},
-                               [](gpointer dados) { delete static_cast<Pendente*>(dados); });
+  gtk_widget_add_tick_callback(widget.gobj(), tick, new Pending{std::move(action)},
+                               [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
 void FrameTicker::start(Step step) {
@@ -34,16 +34,16 @@ void FrameTicker::stop() {
   id_ = 0;
 }
 
-gboolean FrameTicker::onFrame(GtkWidget*, GdkFrameClock* relogio, gpointer dados) {
-  auto* self = static_cast<FrameTicker*>(dados);
-  const guint este = self->id_;
-  const gint64 agora = gdk_frame_clock_get_frame_time(relogio);
-  if (self->startTime_ < 0) self->startTime_ = agora;
+gboolean FrameTicker::onFrame(GtkWidget*, GdkFrameClock* clock, gpointer data) {
+  auto* self = static_cast<FrameTicker*>(data);
+  const guint runId = self->id_;
+  const gint64 now = gdk_frame_clock_get_frame_time(clock);
+  if (self->startTime_ < 0) self->startTime_ = now;
   // The step may stop or restart the run; a restarted run has its own callback.
   Step step = self->step_;
-  const bool continuar = step(agora - self->startTime_);
-  if (self->id_ != este) return G_SOURCE_REMOVE;
-  if (continuar) return G_SOURCE_CONTINUE;
+  const bool keepGoing = step(now - self->startTime_);
+  if (self->id_ != runId) return G_SOURCE_REMOVE;
+  if (keepGoing) return G_SOURCE_CONTINUE;
   self->id_ = 0;
   return G_SOURCE_REMOVE;
 }

@@ -13,15 +13,15 @@ namespace narvo::ui_kit {
 // so an idle there can wait as long as a spinner turns.
 inline constexpr int kAfterEventPriority = G_PRIORITY_HIGH_IDLE + 10;
 
-// Runs `acao` once, after the frame being drawn now is on screen (on the next frame's tick);
+// Runs `action` once, after the frame being drawn now is on screen (on the next frame's tick);
 // never once `widget` is gone. The widget must be mapped for its clock to tick.
-void afterFrame(Gtk::Widget& widget, std::function<void()> acao);
+void afterFrame(Gtk::Widget& widget, std::function<void()> action);
 
 // Owned by the widget it drives (a member), so it never outlives it. Main thread.
 class FrameTicker {
  public:
   // Microseconds since the first frame after start(); answering false ends the run.
-  using Step = std::function<bool(gint64 decorridoUs)>;
+  using Step = std::function<bool(gint64 elapsedUs)>;
 
   explicit FrameTicker(Gtk::Widget& widget) : widget_(widget) {}
   ~FrameTicker() { stop(); }
@@ -34,7 +34,7 @@ class FrameTicker {
   bool running() const { return id_ != 0; }
 
  private:
-  static gboolean onFrame(GtkWidget*, GdkFrameClock* relogio, gpointer dados);
+  static gboolean onFrame(GtkWidget*, GdkFrameClock* clock, gpointer data);
 
   Gtk::Widget& widget_;
   Step step_;

@@ -13,7 +13,7 @@ namespace test {
 struct LineClipTestAccess;
 }
 
-// Shows its label from the top-left, cut to at most `limite` lines, and glides to a new
+// Shows its label from the top-left, cut to at most `limit` lines, and glides to a new
 // height over 200 ms when the limit changes (the child keeps its full height and is clipped).
 // After each allocation it reports how many lines the text takes at the allocated width.
 class LineClip : public Gtk::Bin {
@@ -21,26 +21,25 @@ class LineClip : public Gtk::Bin {
   friend struct test::LineClipTestAccess;
 
  public:
-  explicit LineClip(Gtk::Label& texto);
+  explicit LineClip(Gtk::Label& label);
   ~LineClip() override;
 
-  void setLimit(std::optional<int> limite, bool animar);
-  bool animating() const { return ticker_.running(); }
-  int linesHeight(int linhas, int largura) const;
-  void onMeasured(std::function<void(int linhas)> f) { onMeasured_ = std::move(f); }
+  void setLimit(std::optional<int> limit, bool animate);
+  int linesHeight(int lines, int width) const;
+  void onMeasured(std::function<void(int lines)> f) { onMeasured_ = std::move(f); }
 
  protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-  void get_preferred_width_vfunc(int& minimo, int& natural) const override;
-  void get_preferred_height_vfunc(int& minimo, int& natural) const override;
-  void get_preferred_height_for_width_vfunc(int largura, int& minimo, int& natural) const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
   void on_size_allocate(Gtk::Allocation& a) override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  // Lines of the text at `largura` px, and the height of the first `linhas` of them.
-  int linesAtWidth(int largura) const;
-  int targetHeight(int largura) const;
+  // Lines of the text at `width` px, and the height of the first `lines` of them.
+  int linesAtWidth(int width) const;
+  int targetHeight(int width) const;
   void stopAnimation();
 
   Gtk::Label& label_;

@@ -6,32 +6,32 @@
 
 namespace narvo::ui_kit {
 
-void listenWhileAlive(Gtk::Widget& tela, core::ChangeNotifier& notificador, std::function<void()> aoNotificar) {
-  auto id = notificador.addListener(std::move(aoNotificar));
-  auto* ligacao = new NotifierConnection(notificador, id);
+void listenWhileAlive(Gtk::Widget& widget, core::ChangeNotifier& notifier, std::function<void()> onNotify) {
+  auto id = notifier.addListener(std::move(onNotify));
+  auto* connection = new NotifierConnection(notifier, id);
   // Removed with the widget: the listener never runs for a screen that is gone.
-  tela.add_destroy_notify_callback(ligacao, [](void* p) -> void* {
+  widget.add_destroy_notify_callback(connection, [](void* p) -> void* {
     delete static_cast<NotifierConnection*>(p);
     return nullptr;
   });
 }
 
 core::LifetimeToken widgetLifetime(Gtk::Widget& widget) {
-  static const Glib::Quark chave("nv-vida");
-  auto* guarda = static_cast<core::LifetimeGuard*>(widget.get_data(chave));
-  if (!guarda) {
-    guarda = new core::LifetimeGuard();
-    widget.set_data(chave, guarda);
+  static const Glib::Quark key("nv-vida");
+  auto* guard = static_cast<core::LifetimeGuard*>(widget.get_data(key));
+  if (!guard) {
+    guard = new core::LifetimeGuard();
+    widget.set_data(key, guard);
     // With the C++ widget, not the GObject, which a pending reference may keep a while longer.
-    widget.add_destroy_notify_callback(guarda, [](void* p) -> void* {
+    widget.add_destroy_notify_callback(guard, [](void* p) -> void* {
       delete static_cast<core::LifetimeGuard*>(p);
       return nullptr;
     });
   }
-  return guarda->token();
+  return guard->token();
 }
 
-void installScope(Gtk::Widget& raiz, ProviderScope& escopo) { raiz.set_data("nv-escopo", &escopo); }
+void installScope(Gtk::Widget& root, ProviderScope& scope) { root.set_data("nv-escopo", &scope); }
 
 ProviderScope& scopeOf(Gtk::Widget* w) {
   for (; w; w = static_cast<Gtk::Widget*>(w->get_parent()))

@@ -11,14 +11,14 @@
 
 namespace narvo::ui_kit {
 
-// Calls `aoNotificar` on every notification until `tela` is destroyed (then the listener is
+// Calls `onNotify` on every notification until `widget` is destroyed (then the listener is
 // removed). A notifier destroyed first is left alone: a screen's members (the shared pointers
 // that may hold the notifier's last reference) go before the widget's destroy notification.
 class NotifierConnection {
  public:
   NotifierConnection() = default;
-  NotifierConnection(core::ChangeNotifier& notificador, core::ChangeNotifier::ListenerId id)
-      : n_(&notificador), alive_(notificador.lifetime()), id_(id) {}
+  NotifierConnection(core::ChangeNotifier& notifier, core::ChangeNotifier::ListenerId id)
+      : n_(&notifier), alive_(notifier.lifetime()), id_(id) {}
   NotifierConnection(NotifierConnection&& o) noexcept : n_(o.n_), alive_(std::move(o.alive_)), id_(o.id_) { o.n_ = nullptr; }
   NotifierConnection& operator=(NotifierConnection&& o) noexcept {
     disconnect();
@@ -41,14 +41,14 @@ class NotifierConnection {
   core::ChangeNotifier::ListenerId id_ = 0;
 };
 
-void listenWhileAlive(Gtk::Widget& tela, core::ChangeNotifier& notificador, std::function<void()> aoNotificar);
+void listenWhileAlive(Gtk::Widget& widget, core::ChangeNotifier& notifier, std::function<void()> onNotify);
 
 // A token that stays alive until the widget is destroyed, for work that resumes after the
 // widget that started it may have gone (one guard per widget, made on the first call).
 core::LifetimeToken widgetLifetime(Gtk::Widget& widget);
 
 // A scope installed on a subtree (nested below the root one); the widget holds it.
-void installScope(Gtk::Widget& raizDaSubarvore, ProviderScope& escopo);
+void installScope(Gtk::Widget& subtreeRoot, ProviderScope& scope);
 // The nearest scope up the widget tree, else the root scope.
 ProviderScope& scopeOf(Gtk::Widget* widget);
 

@@ -10,14 +10,14 @@ namespace narvo::ui_kit {
 
 namespace {
 
-constexpr double kLarguraDaCaixa = 52, kAlturaDaCaixa = 60, kEspacoEntreCaixas = 12;
-constexpr double kRaioDaCaixa = 11, kRaioDoPonto = 5.5;
-constexpr double kDuracaoDaMudancaMs = 120;
+constexpr double kBoxWidth = 52, kBoxHeight = 60, kBoxGap = 12;
+constexpr double kBoxRadius = 11, kDotRadius = 5.5;
+constexpr double kChangeDurationMs = 120;
 
 }  // namespace
 
 PinDigitRow::PinDigitRow() {
-  set_size_request(core::scaledPx(4 * kLarguraDaCaixa + 3 * kEspacoEntreCaixas), core::scaledPx(kAlturaDaCaixa));
+  set_size_request(core::scaledPx(4 * kBoxWidth + 3 * kBoxGap), core::scaledPx(kBoxHeight));
   set_halign(Gtk::ALIGN_CENTER);
   setDigits(0, false);
 }
@@ -28,14 +28,14 @@ PinDigitRow::Shown PinDigitRow::fromAppearance(const PinBoxAppearance& a) {
   return {a.borda.r / 255.0, a.borda.g / 255.0, a.borda.b / 255.0, a.borda.alfa, a.largura, a.ponto ? 1.0 : 0.0};
 }
 
-void PinDigitRow::setDigits(int digitados, bool erro) {
-  std::array<PinBoxAppearance, kDigitosDoPin> novo;
-  for (int i = 0; i < kDigitosDoPin; ++i) novo[i] = aparenciaDaCaixaDoPin(i, digitados, erro);
-  bool igual = started_;
-  for (int i = 0; igual && i < kDigitosDoPin; ++i)
-    igual = novo[i].borda == target_[i].borda && novo[i].largura == target_[i].largura && novo[i].ponto == target_[i].ponto;
-  if (igual) return;
-  target_ = novo;
+void PinDigitRow::setDigits(int typed, bool error) {
+  std::array<PinBoxAppearance, kDigitosDoPin> next;
+  for (int i = 0; i < kDigitosDoPin; ++i) next[i] = aparenciaDaCaixaDoPin(i, typed, error);
+  bool same = started_;
+  for (int i = 0; same && i < kDigitosDoPin; ++i)
+    same = next[i].borda == target_[i].borda && next[i].largura == target_[i].largura && next[i].ponto == target_[i].ponto;
+  if (same) return;
+  target_ = next;
   if (!started_ || !get_mapped()) {
     started_ = true;
     for (int i = 0; i < kDigitosDoPin; ++i) shown_[i] = fromAppearance(target_[i]);
@@ -44,14 +44,14 @@ void PinDigitRow::setDigits(int digitados, bool erro) {
   }
   // From what is on screen now, so a change in the middle of a fade does not jump.
   from_ = shown_;
-  ticker_.start([this](gint64 decorrido) {
-    double t = std::min(1.0, decorrido / (kDuracaoDaMudancaMs * 1000.0));
+  ticker_.start([this](gint64 elapsed) {
+    double t = std::min(1.0, elapsed / (kChangeDurationMs * 1000.0));
     for (int i = 0; i < kDigitosDoPin; ++i) {
-      auto fim = fromAppearance(target_[i]);
+        auto end = fromAppearance(target_[i]);
       auto& m = shown_[i];
       const auto& d = from_[i];
-      m = {d.r + (fim.r - d.r) * t, d.g + (fim.g - d.g) * t, d.b + (fim.b - d.b) * t,
-           d.a + (fim.a - d.a) * t, d.width + (fim.width - d.width) * t, d.dot + (fim.dot - d.dot) * t};
+      m = {d.r + (end.r - d.r) * t, d.g + (end.g - d.g) * t, d.b + (end.b - d.b) * t,
+           d.a + (end.a - d.a) * t, d.width + (end.width - d.width) * t, d.dot + (end.dot - d.dot) * t};
     }
     queue_draw();
     return t < 1;
@@ -60,16 +60,16 @@ void PinDigitRow::setDigits(int digitados, bool erro) {
 
 bool PinDigitRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   double z = core::scaled(1);
-  double largura = kLarguraDaCaixa * z, altura = kAlturaDaCaixa * z, raio = kRaioDaCaixa * z;
-  double total = 4 * largura + 3 * kEspacoEntreCaixas * z;
+  double width = kBoxWidth * z, height = kBoxHeight * z, radius = kBoxRadius * z;
+  double total = 4 * width + 3 * kBoxGap * z;
   double x0 = (get_allocated_width() - total) / 2;
-  double y0 = (get_allocated_height() - altura) / 2;
+  double y0 = (get_allocated_height() - height) / 2;
   for (int i = 0; i < kDigitosDoPin; ++i) {
     const auto& m = shown_[i];
-    double x = x0 + i * (largura + kEspacoEntreCaixas * z);
+    double x = x0 + i * (width + kBoxGap * z);
     double lw = m.width * z;
     // The border lies inside the box.
-    double bx = x + lw / 2, by = y0 + lw / 2, bw = largura - lw, bh = altura - lw, r = raio - lw / 2;
+    double bx = x + lw / 2, by = y0 + lw / 2, bw = width - lw, bh = height - lw, r = radius - lw / 2;
     caminhoArredondado(cr, bx, by, bw, bh, r);
     cr->set_source_rgba(1, 1, 1, 0.06);
     cr->fill_preserve();
@@ -78,7 +78,7 @@ bool PinDigitRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->stroke();
     if (m.dot > 0) {
       cr->set_source_rgba(1, 1, 1, m.dot);
-      cr->arc(x + largura / 2, y0 + altura / 2, kRaioDoPonto * z * (0.6 + 0.4 * m.dot), 0, 2 * M_PI);
+      cr->arc(x + width / 2, y0 + height / 2, kDotRadius * z * (0.6 + 0.4 * m.dot), 0, 2 * M_PI);
       cr->fill();
     }
   }

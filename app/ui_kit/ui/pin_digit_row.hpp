@@ -8,13 +8,19 @@
 
 namespace narvo::ui_kit {
 
+namespace test {
+struct PinDigitRowTestAccess;
+}
+
 // The four boxes, drawn by hand; each change of a box fades over 120 ms.
 class PinDigitRow : public Gtk::DrawingArea {
+  // The tests reach its state through it.
+  friend struct test::PinDigitRowTestAccess;
+
  public:
   PinDigitRow();
   ~PinDigitRow() override;
-  void setDigits(int digitados, bool erro);
-  const PinBoxAppearance& target(int i) const { return target_[i]; }
+  void setDigits(int typed, bool error);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -30,12 +30,12 @@ class Css {
  public:
   explicit Css(double zoom) : z_(zoom) {}
   std::string px(double logical) const { return cssPx(logical, z_); }
-  Css& regra(const std::string& seletor, const std::string& corpo) {
-    out_ += seletor + " { " + corpo + " }\n";
+  Css& rule(const std::string& selector, const std::string& body) {
+    out_ += selector + " { " + body + " }\n";
     return *this;
   }
-  std::string pxTexto(double logical) const { return cssPxDeTexto(logical, z_); }
-  std::string texto() const { return out_; }
+  std::string textPx(double logical) const { return cssPxDeTexto(logical, z_); }
+  std::string text() const { return out_; }
 
  private:
   double z_;
@@ -51,12 +51,12 @@ const char* transicao = "transition: background-color 120ms linear, border-color
 void botoes(Css& c) {
   // Every variant carries a 1 px border (transparent where none shows): heights and insets
   // count it.
-  c.regra(".nv-botao", "min-height: " + c.px(38) + "; padding: 0 " + c.px(17) + "; border-radius: " + c.px(8) +
-                           "; " + transicao);
-  c.regra(".nv-botao.compacto", "min-height: " + c.px(30) + "; padding: 0 " + c.px(11) + ";");
-  c.regra(".nv-botao label.rotulo", "font-size: " + c.pxTexto(13.5) + "; font-weight: 600; letter-spacing: " +
-                                        c.px(0.05) + ";");
-  c.regra(".nv-botao.compacto label.rotulo", "font-size: " + c.pxTexto(12.5) + ";");
+  c.rule(".nv-botao", "min-height: " + c.px(38) + "; padding: 0 " + c.px(17) + "; border-radius: " + c.px(8) +
+                          "; " + transicao);
+  c.rule(".nv-botao.compacto", "min-height: " + c.px(30) + "; padding: 0 " + c.px(11) + ";");
+  c.rule(".nv-botao label.rotulo", "font-size: " + c.textPx(13.5) + "; font-weight: 600; letter-spacing: " +
+                                       c.px(0.05) + ";");
+  c.rule(".nv-botao.compacto label.rotulo", "font-size: " + c.textPx(12.5) + ";");
   const VarianteDoBotao vs[] = {VarianteDoBotao::primario, VarianteDoBotao::secundario, VarianteDoBotao::claro,
                                 VarianteDoBotao::fantasma, VarianteDoBotao::perigo};
   struct Estado {
@@ -71,19 +71,19 @@ void botoes(Css& c) {
     for (const auto& e : estados) {
       auto a = aparenciaDoBotao(v, e.e);
       std::string sel = ".nv-botao." + nomeDaVariante(v) + e.classe;
-      c.regra(sel, "background-color: " + a.fundo.css() + "; " + borda(a.temBorda, a.borda, c));
-      c.regra(sel + " label", "color: " + a.frente.css() + ";");
-      c.regra(sel + " spinner", "color: " + a.frente.css() + ";");
+      c.rule(sel, "background-color: " + a.fundo.css() + "; " + borda(a.temBorda, a.borda, c));
+      c.rule(sel + " label", "color: " + a.frente.css() + ";");
+      c.rule(sel + " spinner", "color: " + a.frente.css() + ";");
     }
   }
   auto d = aparenciaDoBotao(VarianteDoBotao::primario, {false, false, false, false});
-  c.regra(".nv-botao.desabilitado", "background-color: " + d.fundo.css() + "; " + borda(false, d.borda, c));
-  c.regra(".nv-botao.desabilitado label, .nv-botao.desabilitado spinner", "color: " + d.frente.css() + ";");
+  c.rule(".nv-botao.desabilitado", "background-color: " + d.fundo.css() + "; " + borda(false, d.borda, c));
+  c.rule(".nv-botao.desabilitado label, .nv-botao.desabilitado spinner", "color: " + d.frente.css() + ";");
 }
 
 void botoesDeIcone(Css& c) {
-  c.regra(".nv-botao-icone", "border-radius: " + c.px(8) + "; padding: 0; " + transicao);
-  c.regra(".nv-botao-icone.circular", "border-radius: 9999px;");
+  c.rule(".nv-botao-icone", "border-radius: " + c.px(8) + "; padding: 0; " + transicao);
+  c.rule(".nv-botao-icone.circular", "border-radius: 9999px;");
   for (bool sobre : {false, true}) {
     std::string base = sobre ? ".nv-botao-icone.sobre-imagem" : ".nv-botao-icone";
     const std::pair<const char*, EstadoDaInteracao> estados[] = {
@@ -94,30 +94,30 @@ void botoesDeIcone(Css& c) {
       EstadoDaInteracao ee = e;
       if (ee.pressed) ee.hovered = true;
       auto a = aparenciaDoBotaoDeIcone(ee, sobre);
-      c.regra(base + classe, "background-color: " + a.fundo.css() + "; " + borda(a.temBorda, a.borda, c));
-      c.regra(base + classe + " label", "color: " + a.icone.css() + ";");
+      c.rule(base + classe, "background-color: " + a.fundo.css() + "; " + borda(a.temBorda, a.borda, c));
+      c.rule(base + classe + " label", "color: " + a.icone.css() + ";");
     }
   }
   auto d = aparenciaDoBotaoDeIcone({false, false, false, false}, false);
-  c.regra(".nv-botao-icone.desabilitado label", "color: " + d.icone.css() + ";");
+  c.rule(".nv-botao-icone.desabilitado label", "color: " + d.icone.css() + ";");
 }
 
 void chips(Css& c) {
-  c.regra(".nv-chip", "min-height: " + c.px(30) + "; padding: 0 " + c.px(13) + "; border-radius: " + c.px(16) +
-                          "; " + transicao);
-  c.regra(".nv-chip label.rotulo", "font-size: " + c.pxTexto(12.5) + "; font-weight: 600;");
-  c.regra(".nv-chip label.contagem", "font-size: " + c.pxTexto(11.5) + "; font-weight: 500; opacity: 0.6;");
+  c.rule(".nv-chip", "min-height: " + c.px(30) + "; padding: 0 " + c.px(13) + "; border-radius: " + c.px(16) +
+                         "; " + transicao);
+  c.rule(".nv-chip label.rotulo", "font-size: " + c.textPx(12.5) + "; font-weight: 600;");
+  c.rule(".nv-chip label.contagem", "font-size: " + c.textPx(11.5) + "; font-weight: 500; opacity: 0.6;");
   const std::pair<const char*, EstadoDaInteracao> estados[] = {
       {"", {false, false, false, true}}, {".hover", {true, false, false, true}},
       {".pressionado", {true, false, true, true}}};
   for (const auto& [classe, e] : estados) {
     auto a = aparenciaDoChip(false, e);
-    c.regra(std::string(".nv-chip") + classe, "background-color: " + a.fundo.css() + "; " + borda(true, a.borda, c));
-    c.regra(std::string(".nv-chip") + classe + " label", "color: " + a.frente.css() + ";");
+    c.rule(std::string(".nv-chip") + classe, "background-color: " + a.fundo.css() + "; " + borda(true, a.borda, c));
+    c.rule(std::string(".nv-chip") + classe + " label", "color: " + a.frente.css() + ";");
   }
   auto s = aparenciaDoChip(true, {});
-  c.regra(".nv-chip.selecionado", "background-color: " + s.fundo.css() + "; border-color: transparent;");
-  c.regra(".nv-chip.selecionado label", "color: " + s.frente.css() + ";");
+  c.rule(".nv-chip.selecionado", "background-color: " + s.fundo.css() + "; border-color: transparent;");
+  c.rule(".nv-chip.selecionado label", "color: " + s.frente.css() + ";");
 }
 
 void campo(Css& c) {
@@ -125,86 +125,86 @@ void campo(Css& c) {
     const char* classe;
     bool erro, foco, hover, hab;
   };
-  c.regra(".nv-campo", "border-radius: " + c.px(9) + "; padding: 0 " + c.px(12) + "; " + transicao);
+  c.rule(".nv-campo", "border-radius: " + c.px(9) + "; padding: 0 " + c.px(12) + "; " + transicao);
   const E es[] = {{"", false, false, false, true},          {".hover", false, false, true, true},
                   {".foco", false, true, false, true},      {".foco.hover", false, true, true, true},
                   {".desabilitado", false, false, false, false}, {".erro", true, false, false, true},
                   {".erro.foco", true, true, false, true}};
   for (const auto& e : es) {
     auto a = aparenciaDoCampo(e.erro, e.foco, e.hover, e.hab);
-    c.regra(std::string(".nv-campo") + e.classe, "background-color: " + a.fundo.css() + "; border: " +
-                                                     c.px(a.larguraDaBorda) + " solid " + a.borda.css() + ";");
+    c.rule(std::string(".nv-campo") + e.classe, "background-color: " + a.fundo.css() + "; border: " +
+                                                    c.px(a.larguraDaBorda) + " solid " + a.borda.css() + ";");
   }
-  c.regra(".nv-campo entry", "background: none; border: none; box-shadow: none; padding: 0; min-height: 0; "
-                             "font-size: " + c.pxTexto(14) + "; color: " + paleta::textoClaro.css() +
+  c.rule(".nv-campo entry", "background: none; border: none; box-shadow: none; padding: 0; min-height: 0; "
+                            "font-size: " + c.textPx(14) + "; color: " + paleta::textoClaro.css() +
                              "; caret-color: white; -gtk-secondary-caret-color: white;");
-  c.regra(".nv-campo entry placeholder, .nv-campo entry.placeholder", "color: " + paleta::textoApagado.css() + ";");
-  c.regra(".nv-campo label.icone", "color: " + paleta::textoApagado.css() + ";");
-  c.regra(".nv-campo.foco label.icone.prefixo", "color: white;");
-  c.regra("label.nv-rotulo-do-campo", "font-size: " + c.pxTexto(12) + "; font-weight: 600; letter-spacing: " + c.px(0.2) +
-                                          "; color: " + paleta::textoSuave.css() + ";");
-  c.regra(".nv-erro-do-campo label", "font-size: " + c.pxTexto(12) + "; color: " + paleta::vermelhoDePerigo.css() + ";");
-  c.regra(".nv-erro-do-campo label.icone", "font-size: " + c.pxTexto(14) + ";");
+  c.rule(".nv-campo entry placeholder, .nv-campo entry.placeholder", "color: " + paleta::textoApagado.css() + ";");
+  c.rule(".nv-campo label.icone", "color: " + paleta::textoApagado.css() + ";");
+  c.rule(".nv-campo.foco label.icone.prefixo", "color: white;");
+  c.rule("label.nv-rotulo-do-campo", "font-size: " + c.textPx(12) + "; font-weight: 600; letter-spacing: " + c.px(0.2) +
+                                         "; color: " + paleta::textoSuave.css() + ";");
+  c.rule(".nv-erro-do-campo label", "font-size: " + c.textPx(12) + "; color: " + paleta::vermelhoDePerigo.css() + ";");
+  c.rule(".nv-erro-do-campo label.icone", "font-size: " + c.textPx(14) + ";");
 }
 
 }  // namespace
 
 std::string cssDoTemaDoKit(double zoom) {
   Css c(zoom);
-  c.regra(".nv-tela", "background-color: " + paleta::fundoDaTela.css() + "; color: " + paleta::textoClaro.css() + ";");
+  c.rule(".nv-tela", "background-color: " + paleta::fundoDaTela.css() + "; color: " + paleta::textoClaro.css() + ";");
   // Pages are drawn on the navigator's background.
-  c.regra(".nv-tela scrolledwindow, .nv-tela viewport, .nv-tela stack", "background: none; border: none;");
-  c.regra(".nv-tela label", "color: " + paleta::textoClaro.css() + ";");
-  c.regra("label.icone", "font-family: \"Material Icons\"; font-weight: normal; letter-spacing: 0; "
-                         "font-feature-settings: \"liga\";");
-  c.regra("label.icone.face-vazada", "font-family: \"Material Icons Outlined\";");
-  c.regra("label.icone.face-arredondada", "font-family: \"Material Icons Round\";");
-  for (int t : tamanhosDeIcone) c.regra("label.icone.icone-" + std::to_string(t), "font-size: " + c.px(t) + ";");
+  c.rule(".nv-tela scrolledwindow, .nv-tela viewport, .nv-tela stack", "background: none; border: none;");
+  c.rule(".nv-tela label", "color: " + paleta::textoClaro.css() + ";");
+  c.rule("label.icone", "font-family: \"Material Icons\"; font-weight: normal; letter-spacing: 0; "
+                        "font-feature-settings: \"liga\";");
+  c.rule("label.icone.face-vazada", "font-family: \"Material Icons Outlined\";");
+  c.rule("label.icone.face-arredondada", "font-family: \"Material Icons Round\";");
+  for (int t : tamanhosDeIcone) c.rule("label.icone.icone-" + std::to_string(t), "font-size: " + c.px(t) + ";");
   for (int t : tamanhosDeCaixa)
-    c.regra(".caixa-" + std::to_string(t), "min-width: " + c.px(t) + "; min-height: " + c.px(t) + ";");
+    c.rule(".caixa-" + std::to_string(t), "min-width: " + c.px(t) + "; min-height: " + c.px(t) + ";");
   botoes(c);
   botoesDeIcone(c);
   chips(c);
   campo(c);
-  c.regra(".nv-selo", "border-radius: " + c.px(5) + "; padding: " + c.px(2.5) + " " + c.px(7) + ";");
-  c.regra(".nv-selo label", "color: white;");
-  c.regra(".nv-selo label.rotulo", "font-size: " + c.pxTexto(10.5) + "; font-weight: 700; letter-spacing: " + c.px(0.3) + ";");
-  c.regra(".nv-logo-do-canal", "background-color: " + branco(0.06).css() + "; border: " + c.px(1) + " solid " +
-                                   branco(0.08).css() + ";");
-  c.regra(".nv-logo-do-canal label", "color: " + paleta::textoApagado.css() + ";");
-  c.regra("label.nv-porcentagem", "font-size: " + c.pxTexto(13.5) + "; font-weight: 600; color: " +
-                                      paleta::textoClaro.css() + "; font-feature-settings: \"tnum\";");
+  c.rule(".nv-selo", "border-radius: " + c.px(5) + "; padding: " + c.px(2.5) + " " + c.px(7) + ";");
+  c.rule(".nv-selo label", "color: white;");
+  c.rule(".nv-selo label.rotulo", "font-size: " + c.textPx(10.5) + "; font-weight: 700; letter-spacing: " + c.px(0.3) + ";");
+  c.rule(".nv-logo-do-canal", "background-color: " + branco(0.06).css() + "; border: " + c.px(1) + " solid " +
+                                  branco(0.08).css() + ";");
+  c.rule(".nv-logo-do-canal label", "color: " + paleta::textoApagado.css() + ";");
+  c.rule("label.nv-porcentagem", "font-size: " + c.textPx(13.5) + "; font-weight: 600; color: " +
+                                     paleta::textoClaro.css() + "; font-feature-settings: \"tnum\";");
   // Dialogs and menus.
-  c.regra(".nv-dialogo", "background-color: " + paleta::superficie.css() + "; border: " + c.px(1) + " solid " +
-                             branco(0.18).css() + "; border-radius: " + c.px(14) + "; padding: " + c.px(24) +
+  c.rule(".nv-dialogo", "background-color: " + paleta::superficie.css() + "; border: " + c.px(1) + " solid " +
+                            branco(0.18).css() + "; border-radius: " + c.px(14) + "; padding: " + c.px(24) +
                              "; box-shadow: 0 " + c.px(12) + " " + c.px(32) + " rgba(0,0,0,0.6);");
-  c.regra(".nv-dialogo label.titulo", "font-size: " + c.pxTexto(20) + "; font-weight: 600; letter-spacing: " + c.px(-0.2) +
-                                          "; color: " + paleta::textoClaro.css() + ";");
-  c.regra(".nv-dialogo label.subtitulo", "font-size: " + c.pxTexto(13.5) + "; color: " + paleta::textoSuave.css() + ";");
-  c.regra(".nv-dialogo .quadro-do-icone", "border-radius: " + c.px(10) + ";");
-  c.regra(".nv-menu", "background-color: " + paleta::superficie.css() + "; border: " + c.px(1) + " solid " +
-                          branco(0.18).css() + "; border-radius: " + c.px(12) + "; box-shadow: 0 " + c.px(8) + " " +
+  c.rule(".nv-dialogo label.titulo", "font-size: " + c.textPx(20) + "; font-weight: 600; letter-spacing: " + c.px(-0.2) +
+                                         "; color: " + paleta::textoClaro.css() + ";");
+  c.rule(".nv-dialogo label.subtitulo", "font-size: " + c.textPx(13.5) + "; color: " + paleta::textoSuave.css() + ";");
+  c.rule(".nv-dialogo .quadro-do-icone", "border-radius: " + c.px(10) + ";");
+  c.rule(".nv-menu", "background-color: " + paleta::superficie.css() + "; border: " + c.px(1) + " solid " +
+                         branco(0.18).css() + "; border-radius: " + c.px(12) + "; box-shadow: 0 " + c.px(8) + " " +
                           c.px(24) + " rgba(0,0,0,0.55);");
-  c.regra(".nv-menu scrolledwindow, .nv-menu viewport", "background: none; border: none;");
-  c.regra(".nv-item-do-menu", "border-radius: " + c.px(7) + "; padding: 0 " + c.px(10) + ";");
-  c.regra(".nv-item-do-menu.destacado", "background-color: " + branco(0.09).css() + ";");
-  c.regra(".nv-item-do-menu label", "color: " + paleta::textoClaro.css() + ";");
-  c.regra(".nv-item-do-menu label.rotulo", "font-size: " + c.pxTexto(13) + "; font-weight: 500;");
-  c.regra(".nv-item-do-menu label.icone", "opacity: 0.9;");
-  c.regra(".nv-item-do-menu label.icone.marca", "opacity: 1;");
-  c.regra(".nv-item-do-menu.destrutivo label", "color: " + paleta::vermelhoDePerigo.css() + ";");
-  c.regra(".nv-item-do-menu.desabilitado label", "color: " + paleta::textoApagado.css() + ";");
-  c.regra(".nv-item-do-menu label.atalho", "font-size: " + c.pxTexto(12) + "; color: " + paleta::textoApagado.css() + ";");
-  c.regra("label.nv-secao-do-menu", "font-size: " + c.pxTexto(12) + "; font-weight: 600; color: " +
-                                        paleta::textoApagado.css() + ";");
-  c.regra(".nv-divisor-do-menu", "background-color: " + branco(0.08).css() + "; min-height: " + c.px(1) + ";");
-  c.regra(".nv-aviso", "background-color: " + paleta::fundoDoAviso.css() + "; border: " + c.px(1) + " solid " +
-                           branco(0.18).css() + "; border-radius: " + c.px(10) + "; padding: " + c.px(14) + " " +
+  c.rule(".nv-menu scrolledwindow, .nv-menu viewport", "background: none; border: none;");
+  c.rule(".nv-item-do-menu", "border-radius: " + c.px(7) + "; padding: 0 " + c.px(10) + ";");
+  c.rule(".nv-item-do-menu.destacado", "background-color: " + branco(0.09).css() + ";");
+  c.rule(".nv-item-do-menu label", "color: " + paleta::textoClaro.css() + ";");
+  c.rule(".nv-item-do-menu label.rotulo", "font-size: " + c.textPx(13) + "; font-weight: 500;");
+  c.rule(".nv-item-do-menu label.icone", "opacity: 0.9;");
+  c.rule(".nv-item-do-menu label.icone.marca", "opacity: 1;");
+  c.rule(".nv-item-do-menu.destrutivo label", "color: " + paleta::vermelhoDePerigo.css() + ";");
+  c.rule(".nv-item-do-menu.desabilitado label", "color: " + paleta::textoApagado.css() + ";");
+  c.rule(".nv-item-do-menu label.atalho", "font-size: " + c.textPx(12) + "; color: " + paleta::textoApagado.css() + ";");
+  c.rule("label.nv-secao-do-menu", "font-size: " + c.textPx(12) + "; font-weight: 600; color: " +
+                                       paleta::textoApagado.css() + ";");
+  c.rule(".nv-divisor-do-menu", "background-color: " + branco(0.08).css() + "; min-height: " + c.px(1) + ";");
+  c.rule(".nv-aviso", "background-color: " + paleta::fundoDoAviso.css() + "; border: " + c.px(1) + " solid " +
+                          branco(0.18).css() + "; border-radius: " + c.px(10) + "; padding: " + c.px(14) + " " +
                            c.px(16) + "; box-shadow: 0 " + c.px(6) + " " + c.px(18) + " rgba(0,0,0,0.5);");
-  c.regra(".nv-aviso label.mensagem", "font-size: " + c.pxTexto(13.5) + "; color: " + paleta::textoClaro.css() + ";");
-  c.regra(".nv-aviso label.icone", "color: " + paleta::verdeDeSucesso.css() + ";");
-  c.regra(".nv-aviso.erro label.icone", "color: " + paleta::vermelhoDePerigo.css() + ";");
-  std::string css = c.texto();
+  c.rule(".nv-aviso label.mensagem", "font-size: " + c.textPx(13.5) + "; color: " + paleta::textoClaro.css() + ";");
+  c.rule(".nv-aviso label.icone", "color: " + paleta::verdeDeSucesso.css() + ";");
+  c.rule(".nv-aviso.erro label.icone", "color: " + paleta::vermelhoDePerigo.css() + ";");
+  std::string css = c.text();
   // Each component's own rules (one line per component file).
   css += cssDeDialogoDePin(zoom);
   css += cssDePecasDeFormulario(zoom);

@@ -4,17 +4,17 @@
 
 namespace narvo::ui_kit {
 
-VirtualGrid::VirtualGrid(VirtualGridDefinition definicao) {
-  bool h = definicao.axis == GridAxis::horizontal;
-  double fator = definicao.speedFactor;
-  view_ = Gtk::manage(new VirtualGridView(std::move(definicao)));
+VirtualGrid::VirtualGrid(VirtualGridDefinition definition) {
+  bool h = definition.axis == GridAxis::horizontal;
+  double factor = definition.speedFactor;
+  view_ = Gtk::manage(new VirtualGridView(std::move(definition)));
   // A strip scrolls without a bar (its arrows and the wheel move it); a grid keeps its bar.
   set_policy(h ? Gtk::POLICY_EXTERNAL : Gtk::POLICY_NEVER, h ? Gtk::POLICY_NEVER : Gtk::POLICY_AUTOMATIC);
   set_shadow_type(Gtk::SHADOW_NONE);
   add(*view_);
   view_->show();
   smoothScroll_ = std::make_unique<RolagemSuaveDesktop>(*this, h ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL,
-                                                   fator);
+                                                        factor);
 }
 
 VirtualGrid::~VirtualGrid() { smoothScroll_.reset(); }
@@ -25,8 +25,8 @@ void VirtualGrid::reload() { view_->reload(); }
 void VirtualGrid::discardCells() { view_->discardCells(); }
 void VirtualGrid::setLeading(Gtk::Widget* w) { view_->setLeading(w); }
 void VirtualGrid::setTrailing(Gtk::Widget* w) { view_->setTrailing(w); }
-void VirtualGrid::scrollToIndex(std::size_t i, double folga) { view_->scrollToIndex(i, folga); }
-void VirtualGrid::focusIndex(std::size_t i, bool focar) { view_->focusIndex(i, focar); }
+void VirtualGrid::scrollToIndex(std::size_t i, double offset) { view_->scrollToIndex(i, offset); }
+void VirtualGrid::focusIndex(std::size_t i, bool grabFocus) { view_->focusIndex(i, grabFocus); }
 std::optional<std::size_t> VirtualGrid::focusedIndex() const { return view_->focusedIndex(); }
 double VirtualGrid::offset() const { return view_->offset(); }
 double VirtualGrid::visibleExtent() const { return view_->visibleExtent(); }

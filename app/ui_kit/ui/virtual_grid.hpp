@@ -29,13 +29,13 @@ namespace narvo::ui_kit {
 struct VirtualGridDefinition {
   GridAxis axis = GridAxis::vertical;
   // The layout for the view's logical width (allocation over the interface zoom).
-  std::function<VirtualGridLayout(double larguraLogica)> layout;
+  std::function<VirtualGridLayout(double logicalWidth)> layout;
   // A new, unbound, managed cell (Gtk::manage); the view owns it and frees it as it lets go.
   std::function<Gtk::Widget*()> factory;
-  // Points a cell (made by fabrica) at an item.
-  std::function<void(Gtk::Widget& celula, std::size_t indice)> bind;
-  std::size_t rowsBehind = 1;   // overscan behind the visible rows
-  std::size_t rowsAhead = 2;  // and ahead of them
+  // Points a cell (made by factory) at an item.
+  std::function<void(Gtk::Widget& cell, std::size_t index)> bind;
+  std::size_t rowsBehind = 1;  // overscan behind the visible rows
+  std::size_t rowsAhead = 2;   // and ahead of them
   double speedFactor = 1.0;
 };
 
@@ -50,11 +50,11 @@ class VirtualGrid : public Gtk::ScrolledWindow {
   friend struct test::VirtualGridTestAccess;
 
  public:
-  explicit VirtualGrid(VirtualGridDefinition definicao);
+  explicit VirtualGrid(VirtualGridDefinition definition);
   ~VirtualGrid() override;
 
   // The number of items; every live cell is bound again (the items may have changed).
-  void setCount(std::size_t itens);
+  void setCount(std::size_t count);
   // Binds every live cell again (same count, other facts) and recomputes the layout.
   void reload();
   // Destroys the pool: the next cells come from the factory (cells of another kind).
@@ -64,27 +64,27 @@ class VirtualGrid : public Gtk::ScrolledWindow {
   void setLeading(Gtk::Widget* widget);
   void setTrailing(Gtk::Widget* widget);
 
-  // Scrolls so that the cell of `indice` starts `folgaLogica` from the view's start.
-  void scrollToIndex(std::size_t indice, double folgaLogica = 0);
-  // Moves the focused index (and scrolls it into view); the cell takes the focus when `focar`.
-  void focusIndex(std::size_t indice, bool focar = true);
+  // Moves the focused index (and scrolls it into view); the cell takes the focus when `grabFocus`.
+  void focusIndex(std::size_t index, bool grabFocus = true);
 
   // The offset and the visible length along the axis, in logical px.
   double offset() const;
   double visibleExtent() const;
   double maxOffset() const;  // the largest offset
-  void setOffset(double logico);
+  void setOffset(double logical);
 
   std::size_t liveCells() const;  // the pool
   // The cell bound to an index, if any is.
-  Gtk::Widget* cellAt(std::size_t indice) const;
+  Gtk::Widget* cellAt(std::size_t index) const;
   // The bound indexes, in index order.
   std::vector<std::size_t> boundIndexes() const;
   RolagemSuaveDesktop& smoothScroll() { return *smoothScroll_; }
   VirtualGridView& view() { return *view_; }
-  Glib::RefPtr<Gtk::Adjustment> axisAdjustment() const;
 
  private:
+  // Scrolls so that the cell of `index` starts `logicalOffset` from the view's start.
+  void scrollToIndex(std::size_t index, double logicalOffset = 0);
+  Glib::RefPtr<Gtk::Adjustment> axisAdjustment() const;
   std::size_t count() const;
   std::optional<std::size_t> focusedIndex() const;
   // Bind callbacks so far (tests; one per cell scrolled in).

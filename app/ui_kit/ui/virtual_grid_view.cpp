@@ -10,8 +10,8 @@
 
 namespace narvo::ui_kit {
 
-VirtualGridView::VirtualGridView(VirtualGridDefinition definicao)
-    : Glib::ObjectBase("NarvoVisaoDaGradeVirtual"), definition_(std::move(definicao)) {
+VirtualGridView::VirtualGridView(VirtualGridDefinition definition)
+    : Glib::ObjectBase("NarvoVisaoDaGradeVirtual"), definition_(std::move(definition)) {
   set_has_window(true);
   set_can_focus(true);
   set_redraw_on_allocate(false);
@@ -31,8 +31,8 @@ void VirtualGridView::connectAdjustments() {
   vChanged_.disconnect();
   hadjustment_ = get_hadjustment();
   vadjustment_ = get_vadjustment();
-  if (hadjustment_) hChanged_ = hadjustment_->signal_value_changed().connect([this] { if (horizontal()) posicionar(false); });
-  if (vadjustment_) vChanged_ = vadjustment_->signal_value_changed().connect([this] { if (!horizontal()) posicionar(false); });
+  if (hadjustment_) hChanged_ = hadjustment_->signal_value_changed().connect([this] { if (horizontal()) place(false); });
+  if (vadjustment_) vChanged_ = vadjustment_->signal_value_changed().connect([this] { if (!horizontal()) place(false); });
   configureAdjustment();
 }
 
@@ -49,24 +49,24 @@ double VirtualGridView::maxOffset() const {
   return std::max(0.0, geometry_.extensao() - visibleExtent());
 }
 
-void VirtualGridView::setOffset(double logico) {
+void VirtualGridView::setOffset(double logical) {
   if (auto a = axisAdjustment())
-    a->set_value(std::clamp(logico, 0.0, maxOffset()) * core::currentUiScale());
+    a->set_value(std::clamp(logical, 0.0, maxOffset()) * core::currentUiScale());
 }
 
 void VirtualGridView::configureAdjustment() {
   double s = core::currentUiScale();
   auto eixo = axisAdjustment();
-  auto cruzado = horizontal() ? vadjustment_ : hadjustment_;
-  double visivel = visibleExtent() * s;
-  double total = std::max(geometry_.extensao() * s, visivel);
+  auto cross = horizontal() ? vadjustment_ : hadjustment_;
+  double visible = visibleExtent() * s;
+  double total = std::max(geometry_.extensao() * s, visible);
   if (eixo) {
-    double v = std::clamp(eixo->get_value(), 0.0, std::max(0.0, total - visivel));
-    eixo->configure(v, 0, total, 40 * s, std::max(1.0, visivel * 0.9), visivel);
+    double v = std::clamp(eixo->get_value(), 0.0, std::max(0.0, total - visible));
+    eixo->configure(v, 0, total, 40 * s, std::max(1.0, visible * 0.9), visible);
   }
-  if (cruzado) {
+  if (cross) {
     double c = (horizontal() ? logicalHeight_ : logicalWidth_) * s;
-    cruzado->configure(0, 0, c, 1, c, c);
+    cross->configure(0, 0, c, 1, c, c);
   }
 }
 
@@ -83,22 +83,22 @@ void VirtualGridView::reload() {
   configureAdjustment();
   // The rows in view first; the overscan after the frame, so a new list's first paint waits
   // for no card nobody sees yet.
-  posicionar(false);
+  place(false);
   queue_resize();
 }
 
 void VirtualGridView::discardCells() {
   if (auto* f = get_focus_child(); f && f != leading_ && f != trailing_) grab_focus();
-  auto velhas = std::move(cells_);
+  auto stale = std::move(cells_);
   cells_.clear();
-  for (auto& c : velhas) c.widget->unparent();  // managed cells end with their parent reference
+  for (auto& c : stale) c.widget->unparent();  // managed cells end with their parent reference
   queue_resize();
 }
 
-void VirtualGridView::replaceChild(Gtk::Widget*& lugar, Gtk::Widget* w) {
-  if (lugar == w) return;
-  if (lugar) lugar->unparent();
-  lugar = w;
+void VirtualGridView::replaceChild(Gtk::Widget*& slot, Gtk::Widget* w) {
+  if (slot == w) return;
+  if (slot) slot->unparent();
+  slot = w;
   if (w) {
     w->set_parent(*this);
     w->show();
@@ -110,26 +110,26 @@ void VirtualGridView::setLeading(Gtk::Widget* w) { replaceChild(leading_, w); }
 
 void VirtualGridView::setTrailing(Gtk::Widget* w) { replaceChild(trailing_, w); }
 
-void VirtualGridView::scrollToIndex(std::size_t indice, double folga) {
+void VirtualGridView::scrollToIndex(std::size_t index, double offset) {
   recompute();
   configureAdjustment();
-  setOffset(geometry_.deslocamentoDoIndice(indice, folga, visibleExtent()));
+  setOffset(geometry_.deslocamentoDoIndice(index, offset, visibleExtent()));
   place();
 }
 
-void VirtualGridView::focusIndex(std::size_t indice, bool focar) {
+void VirtualGridView::focusIndex(std::size_t index, bool grabFocus) {
   if (items_ == 0) return;
-  focus_ = std::min(indice, items_ - 1);
+  focus_ = std::min(index, items_ - 1);
   setOffset(geometry_.deslocamentoParaMostrar(*focus_, offset(), visibleExtent()));
-  if (focar) focusPending_ = true;
+  if (grabFocus) focusPending_ = true;
   place();
 }
 
-void VirtualGridView::moveFocus(std::size_t novo) { focusIndex(novo, true); }
+void VirtualGridView::moveFocus(std::size_t next) { focusIndex(next, true); }
 
-Gtk::Widget* VirtualGridView::cellAt(std::size_t indice) const {
+Gtk::Widget* VirtualGridView::cellAt(std::size_t index) const {
   for (auto& c : cells_)
-    if (c.index == indice) return c.widget;
+    if (c.index == index) return c.widget;
   return nullptr;
 }
 
@@ -141,14 +141,14 @@ std::vector<std::size_t> VirtualGridView::boundIndexes() const {
   return r;
 }
 
-double VirtualGridView::extentOf(Gtk::Widget* w, double larguraLogica) const {
+double VirtualGridView::extentOf(Gtk::Widget* w, double logicalWidth) const {
   if (!w || !w->get_visible()) return 0;
   double s = core::currentUiScale();
-  int minimo = 0, natural = 0;
+  int minimum = 0, natural = 0;
   if (horizontal()) {
-    w->get_preferred_width(minimo, natural);
+    w->get_preferred_width(minimum, natural);
   } else {
-    w->get_preferred_height_for_width(std::max(1, int(std::lround(larguraLogica * s))), minimo, natural);
+    w->get_preferred_height_for_width(std::max(1, int(std::lround(logicalWidth * s))), minimum, natural);
   }
   return natural / s;
 }
@@ -165,23 +165,23 @@ void VirtualGridView::recompute() {
   geometry_ = GridGeometry(layout, items_, leadingExtent_, trailingExtent_);
 }
 
-void VirtualGridView::allocateChild(Gtk::Widget& w, double x, double y, double largura, double altura) {
+void VirtualGridView::allocateChild(Gtk::Widget& w, double x, double y, double width, double height) {
   double s = core::currentUiScale();
-  int minimo = 0, natural = 0;
-  w.get_preferred_width(minimo, natural);
+  int minimum = 0, natural = 0;
+  w.get_preferred_width(minimum, natural);
   // Never below the child's minimum: GTK rejects it (a view still 1 px wide before its first
   // real allocation).
-  int lw = std::max({1, minimo, int(std::lround(largura * s))});
-  w.get_preferred_height_for_width(lw, minimo, natural);
+  int lw = std::max({1, minimum, int(std::lround(width * s))});
+  w.get_preferred_height_for_width(lw, minimum, natural);
   // Positions are rounded once, from the logical offset, so cells never drift apart.
-  Gtk::Allocation a(int(std::lround(x * s)), int(std::lround(y * s)), lw, std::max(1, int(std::lround(altura * s))));
+  Gtk::Allocation a(int(std::lround(x * s)), int(std::lround(y * s)), lw, std::max(1, int(std::lround(height * s))));
   w.size_allocate(a);
 }
 
-void VirtualGridView::allocateCell(Cell& c, double x, double y, double largura, double altura) {
+void VirtualGridView::allocateCell(Cell& c, double x, double y, double width, double height) {
   const double s = core::currentUiScale();
-  const int lw = std::max(1, int(std::lround(largura * s)));
-  const int lh = std::max(1, int(std::lround(altura * s)));
+  const int lw = std::max(1, int(std::lround(width * s)));
+  const int lh = std::max(1, int(std::lround(height * s)));
   // Cell sizes come from the layout alone: a scroll moves a measured cell without asking it
   // again (its labels are not shaped anew).
   if (c.measuredWidth == lw && c.measuredHeight == lh) {
@@ -189,7 +189,7 @@ void VirtualGridView::allocateCell(Cell& c, double x, double y, double largura, 
     c.widget->size_allocate(a);
     return;
   }
-  allocateChild(*c.widget, x, y, largura, altura);
+  allocateChild(*c.widget, x, y, width, height);
   c.measuredWidth = lw;
   c.measuredHeight = lh;
 }
@@ -198,42 +198,42 @@ void VirtualGridView::forgetMeasurements() {
   for (auto& c : cells_) c.measuredWidth = c.measuredHeight = 0;
 }
 
-void VirtualGridView::place() { posicionar(!overscanTicker_.running()); }
+void VirtualGridView::place() { place(!overscanTicker_.running()); }
 
-void VirtualGridView::posicionar(bool comAntecipadas) {
+void VirtualGridView::place(bool withOverscan) {
   if (placing_) return;
   placing_ = true;
-  const double desl = offset(), visivel = visibleExtent();
-  const IndexRange faixa = geometry_.visiveis(desl, visivel, definition_.rowsBehind, definition_.rowsAhead);
-  const IndexRange vistas = geometry_.visiveis(desl, visivel);
+  const double off = offset(), visible = visibleExtent();
+  const IndexRange range = geometry_.visiveis(off, visible, definition_.rowsBehind, definition_.rowsAhead);
+  const IndexRange shownRange = geometry_.visiveis(off, visible);
 
   // The cells whose index left the range go back to the pool; a focused one hands the focus to
   // the view first, so its ring never shows on the item it is bound to next.
-  std::vector<std::size_t> livres;
-  std::vector<bool> ocupado(faixa.vazia() ? 0 : faixa.fim - faixa.inicio, false);
+  std::vector<std::size_t> freeCells;
+  std::vector<bool> taken(range.vazia() ? 0 : range.fim - range.inicio, false);
   for (std::size_t k = 0; k < cells_.size(); ++k) {
     auto& c = cells_[k];
-    if (c.index && faixa.contem(*c.index)) {
-      ocupado[*c.index - faixa.inicio] = true;
+    if (c.index && range.contem(*c.index)) {
+      taken[*c.index - range.inicio] = true;
       continue;
     }
     if (get_focus_child() == c.widget) grab_focus();
     c.index.reset();
-    livres.push_back(k);
+    freeCells.push_back(k);
   }
   // While scrolling, only the rows in view are bound at once; the overscan follows once the
   // frame is drawn, so a frame never pays for rows nobody sees yet.
-  bool faltam = false;
-  std::size_t proximoLivre = 0;
-  for (std::size_t i = faixa.inicio; i < faixa.fim; ++i) {
-    if (ocupado[i - faixa.inicio]) continue;
-    if (!comAntecipadas && !vistas.contem(i)) {
-      faltam = true;
+  bool missing = false;
+  std::size_t nextFree = 0;
+  for (std::size_t i = range.inicio; i < range.fim; ++i) {
+    if (taken[i - range.inicio]) continue;
+    if (!withOverscan && !shownRange.contem(i)) {
+      missing = true;
       continue;
     }
     std::size_t k;
-    if (proximoLivre < livres.size()) {
-      k = livres[proximoLivre++];
+    if (nextFree < freeCells.size()) {
+      k = freeCells[nextFree++];
     } else {
       Gtk::Widget* w = definition_.factory ? definition_.factory() : nullptr;
       if (!w) break;
@@ -250,40 +250,40 @@ void VirtualGridView::posicionar(bool comAntecipadas) {
     c.widget->set_child_visible(true);
   }
   // Parked cells are unmapped: their picture requests are cancelled.
-  for (; proximoLivre < livres.size(); ++proximoLivre) cells_[livres[proximoLivre]].widget->set_child_visible(false);
+  for (; nextFree < freeCells.size(); ++nextFree) cells_[freeCells[nextFree]].widget->set_child_visible(false);
   // The rest after the frame, on its tick: an idle below the redraws would wait as long as slow
   // frames keep coming, and the cells would stay unbound.
   // While the offset moves further in a frame than the overscan reaches, rows bound ahead would
   // be gone before they were seen: the overscan waits until the scroll slows down or stops.
-  if (faltam && !overscanTicker_.running()) {
-    offsetAtTick_ = desl;
-    overscanTicker_.start([this](gint64 decorridoUs) {
-      const double agora = offset();
-      const double salto = std::abs(agora - offsetAtTick_);
-      offsetAtTick_ = agora;
-      if (decorridoUs == 0) return true;
-      if (salto > geometry_.passo() * double(std::max<std::size_t>(1, definition_.rowsAhead))) return true;
+  if (missing && !overscanTicker_.running()) {
+    offsetAtTick_ = off;
+    overscanTicker_.start([this](gint64 elapsedUs) {
+      const double now = offset();
+      const double jump = std::abs(now - offsetAtTick_);
+      offsetAtTick_ = now;
+      if (elapsedUs == 0) return true;
+      if (jump > geometry_.passo() * double(std::max<std::size_t>(1, definition_.rowsAhead))) return true;
       overscanTicker_.stop();
-      posicionar(true);
+      place(true);
       return false;
     });
   }
-  else if (!faltam && comAntecipadas)
+  else if (!missing && withOverscan)
     overscanTicker_.stop();
 
   const bool h = horizontal();
   for (auto& c : cells_) {
     if (!c.index) continue;
     auto r = geometry_.celula(*c.index);
-    if (h) allocateCell(c, r.x - desl, r.y, r.largura, r.altura);
-    else allocateCell(c, r.x, r.y - desl, r.largura, r.altura);
+    if (h) allocateCell(c, r.x - off, r.y, r.largura, r.altura);
+    else allocateCell(c, r.x, r.y - off, r.largura, r.altura);
   }
   if (leading_ && leading_->get_visible()) {
-    if (h) allocateChild(*leading_, -desl, 0, leadingExtent_, logicalHeight_);
-    else allocateChild(*leading_, 0, -desl, logicalWidth_, leadingExtent_);
+    if (h) allocateChild(*leading_, -off, 0, leadingExtent_, logicalHeight_);
+    else allocateChild(*leading_, 0, -off, logicalWidth_, leadingExtent_);
   }
   if (trailing_ && trailing_->get_visible()) {
-    double p = geometry_.inicioDoFinal() - desl;
+    double p = geometry_.inicioDoFinal() - off;
     if (h) allocateChild(*trailing_, p, 0, trailingExtent_, logicalHeight_);
     else allocateChild(*trailing_, 0, p, logicalWidth_, trailingExtent_);
   }
@@ -296,44 +296,44 @@ void VirtualGridView::focusCellOfIndex() {
   if (!focus_) return;
   auto* w = cellAt(*focus_);
   if (!w || !get_mapped()) return;
-  bool pendente = focusPending_;
+  bool pending = focusPending_;
   focusPending_ = false;
-  if (pendente || has_focus()) w->grab_focus();
+  if (pending || has_focus()) w->grab_focus();
 }
 
-void VirtualGridView::on_set_focus_child(Gtk::Widget* filho) {
-  Gtk::Container::on_set_focus_child(filho);
-  if (!filho || filho == leading_ || filho == trailing_) return;
+void VirtualGridView::on_set_focus_child(Gtk::Widget* child) {
+  Gtk::Container::on_set_focus_child(child);
+  if (!child || child == leading_ || child == trailing_) return;
   for (auto& c : cells_)
-    if (c.widget == filho && c.index) focus_ = c.index;
+    if (c.widget == child && c.index) focus_ = c.index;
 }
 
-void VirtualGridView::forall_vfunc(gboolean, GtkCallback callback, gpointer dados) {
+void VirtualGridView::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
   // Copies first: a callback may remove the child it is given.
   std::vector<Gtk::Widget*> filhos;
   filhos.reserve(cells_.size() + 2);
   if (leading_) filhos.push_back(leading_);
   for (auto& c : cells_) filhos.push_back(c.widget);
   if (trailing_) filhos.push_back(trailing_);
-  for (auto* w : filhos) callback(w->gobj(), dados);
+  for (auto* w : filhos) callback(w->gobj(), data);
 }
 
-void VirtualGridView::on_add(Gtk::Widget* filho) {
+void VirtualGridView::on_add(Gtk::Widget* child) {
   // Cells come from the factory; add() puts a widget after the cells.
-  setTrailing(filho);
+  setTrailing(child);
 }
 
-void VirtualGridView::on_remove(Gtk::Widget* filho) {
-  if (filho == leading_) leading_ = nullptr;
-  else if (filho == trailing_) trailing_ = nullptr;
+void VirtualGridView::on_remove(Gtk::Widget* child) {
+  if (child == leading_) leading_ = nullptr;
+  else if (child == trailing_) trailing_ = nullptr;
   else {
-    auto it = std::find_if(cells_.begin(), cells_.end(), [&](const Cell& c) { return c.widget == filho; });
+    auto it = std::find_if(cells_.begin(), cells_.end(), [&](const Cell& c) { return c.widget == child; });
     if (it == cells_.end()) return;
     cells_.erase(it);
   }
-  bool visivel = filho->get_visible();
-  filho->unparent();
-  if (visivel && get_visible()) queue_resize();
+  bool visible = child->get_visible();
+  child->unparent();
+  if (visible && get_visible()) queue_resize();
 }
 
 GType VirtualGridView::child_type_vfunc() const { return GTK_TYPE_WIDGET; }
@@ -342,31 +342,31 @@ Gtk::SizeRequestMode VirtualGridView::get_request_mode_vfunc() const {
   return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH;
 }
 
-void VirtualGridView::get_preferred_width_vfunc(int& minimo, int& natural) const {
-  minimo = 1;
+void VirtualGridView::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = 1;
   natural = core::scaledPx(horizontal() ? 400 : 600);
 }
 
-void VirtualGridView::get_preferred_height_vfunc(int& minimo, int& natural) const {
-  minimo = 1;
+void VirtualGridView::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = 1;
   // A strip is as high as its cells and padding; a grid takes what its page gives it.
   natural = horizontal() ? core::scaledPx(geometry_.layout().margemSuperior + geometry_.layout().alturaDaCelula)
                          : core::scaledPx(400);
 }
 
-void VirtualGridView::get_preferred_height_for_width_vfunc(int, int& minimo, int& natural) const {
-  get_preferred_height_vfunc(minimo, natural);
+void VirtualGridView::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+  get_preferred_height_vfunc(minimum, natural);
 }
 
 void VirtualGridView::on_size_allocate(Gtk::Allocation& a) {
-  const auto antes = get_allocation();
+  const auto before = get_allocation();
   set_allocation(a);
   if (window_) window_->move_resize(a.get_x(), a.get_y(), a.get_width(), a.get_height());
   // Only another size measures every cell again. The same size comes back whenever a cell's
   // text changes (a label queues a resize up to the window): newly bound cells are measured
   // anyway, and a measured cell's size comes from the layout, its children laid out again by
   // its own allocation.
-  if (antes.get_width() != a.get_width() || antes.get_height() != a.get_height()) forgetMeasurements();
+  if (before.get_width() != a.get_width() || before.get_height() != a.get_height()) forgetMeasurements();
   recompute();
   configureAdjustment();
   place();
@@ -407,51 +407,51 @@ bool VirtualGridView::on_key_press_event(GdkEventKey* ev) {
   if (ev->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return false;
   if (items_ == 0) return false;
   // Keys from the leading or trailing widgets are theirs.
-  auto* filho = get_focus_child();
-  if (filho && (filho == leading_ || filho == trailing_)) return false;
-  std::size_t atual = focus_.value_or(geometry_.visiveis(offset(), visibleExtent()).inicio);
+  auto* child = get_focus_child();
+  if (child && (child == leading_ || child == trailing_)) return false;
+  std::size_t current = focus_.value_or(geometry_.visiveis(offset(), visibleExtent()).inicio);
   const bool h = horizontal();
-  std::optional<std::size_t> novo;
+  std::optional<std::size_t> next;
   switch (ev->keyval) {
     case GDK_KEY_Left: case GDK_KEY_KP_Left:
-      if (atual == 0 || (!h && atual % geometry_.colunas() == 0)) return false;
-      novo = geometry_.indiceAoLado(atual, -1);
+      if (current == 0 || (!h && current % geometry_.colunas() == 0)) return false;
+      next = geometry_.indiceAoLado(current, -1);
       break;
     case GDK_KEY_Right: case GDK_KEY_KP_Right:
-      if (atual + 1 >= items_ || (!h && (atual + 1) % geometry_.colunas() == 0)) return false;
-      novo = geometry_.indiceAoLado(atual, +1);
+      if (current + 1 >= items_ || (!h && (current + 1) % geometry_.colunas() == 0)) return false;
+      next = geometry_.indiceAoLado(current, +1);
       break;
     case GDK_KEY_Up: case GDK_KEY_KP_Up:
-      if (h || atual < std::size_t(geometry_.colunas())) return false;
-      novo = geometry_.indiceAcima(atual, -1);
+      if (h || current < std::size_t(geometry_.colunas())) return false;
+      next = geometry_.indiceAcima(current, -1);
       break;
     case GDK_KEY_Down: case GDK_KEY_KP_Down:
-      if (h || atual / geometry_.colunas() + 1 >= geometry_.linhas()) return false;
-      novo = geometry_.indiceAcima(atual, +1);
+      if (h || current / geometry_.colunas() + 1 >= geometry_.linhas()) return false;
+      next = geometry_.indiceAcima(current, +1);
       break;
-    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: novo = geometry_.indiceDaPagina(atual, -1, visibleExtent()); break;
-    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: novo = geometry_.indiceDaPagina(atual, +1, visibleExtent()); break;
-    case GDK_KEY_Home: case GDK_KEY_KP_Home: novo = 0; break;
-    case GDK_KEY_End: case GDK_KEY_KP_End: novo = items_ - 1; break;
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: next = geometry_.indiceDaPagina(current, -1, visibleExtent()); break;
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: next = geometry_.indiceDaPagina(current, +1, visibleExtent()); break;
+    case GDK_KEY_Home: case GDK_KEY_KP_Home: next = 0; break;
+    case GDK_KEY_End: case GDK_KEY_KP_End: next = items_ - 1; break;
     default: return false;
   }
-  moveFocus(*novo);
+  moveFocus(*next);
   return true;
 }
 
-bool VirtualGridView::on_focus(Gtk::DirectionType direcao) {
-  const bool tab = direcao == Gtk::DIR_TAB_FORWARD || direcao == Gtk::DIR_TAB_BACKWARD;
-  const bool paraTras = direcao == Gtk::DIR_TAB_BACKWARD || direcao == Gtk::DIR_UP || direcao == Gtk::DIR_LEFT;
-  auto* filho = get_focus_child();
-  enum Parte { nenhuma = -1, inicio = 0, grade = 1, fim = 2 };
-  Parte atual = nenhuma;
-  if (filho && filho == leading_) atual = inicio;
-  else if (filho && filho == trailing_) atual = fim;
-  else if (filho || has_focus()) atual = grade;
+bool VirtualGridView::on_focus(Gtk::DirectionType direction) {
+  const bool tab = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_TAB_BACKWARD;
+  const bool backwards = direction == Gtk::DIR_TAB_BACKWARD || direction == Gtk::DIR_UP || direction == Gtk::DIR_LEFT;
+  auto* child = get_focus_child();
+  enum Part { none = -1, start = 0, grid = 1, end = 2 };
+  Part current = none;
+  if (child && child == leading_) current = start;
+  else if (child && child == trailing_) current = end;
+  else if (child || has_focus()) current = grid;
 
-  auto tentar = [&](Parte p) -> bool {
-    if (p == inicio) return leading_ && leading_->get_visible() && leading_->child_focus(direcao);
-    if (p == fim) return trailing_ && trailing_->get_visible() && trailing_->child_focus(direcao);
+  auto tryPart = [&](Part p) -> bool {
+    if (p == start) return leading_ && leading_->get_visible() && leading_->child_focus(direction);
+    if (p == end) return trailing_ && trailing_->get_visible() && trailing_->child_focus(direction);
     if (items_ == 0) return false;
     if (!focus_) focus_ = geometry_.visiveis(offset(), visibleExtent()).inicio;
     focusIndex(*focus_, true);
@@ -463,17 +463,17 @@ bool VirtualGridView::on_focus(Gtk::DirectionType direcao) {
     return true;
   };
   // Inside the leading or trailing widget: it moves first.
-  if (atual == inicio || atual == fim) {
-    if (tentar(atual)) return true;
-  } else if (atual == grade && !tab) {
+  if (current == start || current == end) {
+    if (tryPart(current)) return true;
+  } else if (current == grid && !tab) {
     // Arrows at the grid's edge: only upwards into the leading widget, downwards into the end.
-    if (paraTras) return direcao == Gtk::DIR_UP && tentar(inicio);
-    return direcao == Gtk::DIR_DOWN && tentar(fim);
+    if (backwards) return direction == Gtk::DIR_UP && tryPart(start);
+    return direction == Gtk::DIR_DOWN && tryPart(end);
   }
-  int passo = paraTras ? -1 : +1;
-  int de = atual == nenhuma ? (paraTras ? 3 : -1) : int(atual);
-  for (int p = de + passo; p >= 0 && p <= 2; p += passo)
-    if (tentar(Parte(p))) return true;
+  int step = backwards ? -1 : +1;
+  int from = current == none ? (backwards ? 3 : -1) : int(current);
+  for (int p = from + step; p >= 0 && p <= 2; p += step)
+    if (tryPart(Part(p))) return true;
   return false;
 }
 

@@ -17,46 +17,46 @@ namespace narvo::ui_kit {
 // properties to the custom type when it registers it.
 class VirtualGridView : public Gtk::Scrollable, public Gtk::Container {
  public:
-  explicit VirtualGridView(VirtualGridDefinition definicao);
+  explicit VirtualGridView(VirtualGridDefinition definition);
   ~VirtualGridView() override;
 
-  void setCount(std::size_t itens);
+  void setCount(std::size_t count);
   std::size_t count() const { return items_; }
   void reload();
   void discardCells();
   void setLeading(Gtk::Widget* widget);
   void setTrailing(Gtk::Widget* widget);
-  void scrollToIndex(std::size_t indice, double folga);
-  void focusIndex(std::size_t indice, bool focar);
+  void scrollToIndex(std::size_t index, double offset);
+  void focusIndex(std::size_t index, bool grabFocus);
   std::optional<std::size_t> focusedIndex() const { return focus_; }
   double offset() const;
   double visibleExtent() const;
   double maxOffset() const;
-  void setOffset(double logico);
+  void setOffset(double logical);
   std::size_t liveCells() const { return cells_.size(); }
-  Gtk::Widget* cellAt(std::size_t indice) const;
+  Gtk::Widget* cellAt(std::size_t index) const;
   std::vector<std::size_t> boundIndexes() const;
   std::size_t bindCount() const { return bindCount_; }
   const GridGeometry& geometry() const { return geometry_; }
   Glib::RefPtr<Gtk::Adjustment> axisAdjustment() const;
 
  protected:
-  void forall_vfunc(gboolean incluirInternos, GtkCallback callback, gpointer dados) override;
-  void on_add(Gtk::Widget* filho) override;
-  void on_remove(Gtk::Widget* filho) override;
+  void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
+  void on_add(Gtk::Widget* child) override;
+  void on_remove(Gtk::Widget* child) override;
   GType child_type_vfunc() const override;
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-  void get_preferred_width_vfunc(int& minimo, int& natural) const override;
-  void get_preferred_height_vfunc(int& minimo, int& natural) const override;
-  void get_preferred_height_for_width_vfunc(int largura, int& minimo, int& natural) const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
   void on_size_allocate(Gtk::Allocation& a) override;
   void on_realize() override;
   void on_unrealize() override;
   void on_map() override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   bool on_key_press_event(GdkEventKey* ev) override;
-  bool on_focus(Gtk::DirectionType direcao) override;
-  void on_set_focus_child(Gtk::Widget* filho) override;
+  bool on_focus(Gtk::DirectionType direction) override;
+  void on_set_focus_child(Gtk::Widget* child) override;
 
  private:
   struct Cell {
@@ -67,20 +67,20 @@ class VirtualGridView : public Gtk::Scrollable, public Gtk::Container {
     int measuredWidth = 0, measuredHeight = 0;
   };
   void connectAdjustments();
-  void replaceChild(Gtk::Widget*& lugar, Gtk::Widget* w);
+  void replaceChild(Gtk::Widget*& slot, Gtk::Widget* w);
   void configureAdjustment();
   void recompute();
-  // Binds and places the cells for the offset; the overscan rows too when comAntecipadas, else
+  // Binds and places the cells for the offset; the overscan rows too when withOverscan, else
   // in an idle after the frame (the no-argument form: at once unless such an idle is pending).
   void place();
-  void posicionar(bool comAntecipadas);
-  void allocateChild(Gtk::Widget& w, double x, double y, double largura, double altura);
+  void place(bool withOverscan);
+  void allocateChild(Gtk::Widget& w, double x, double y, double width, double height);
   // A cell: measured only when its binding or its size changed since it was last measured.
-  void allocateCell(Cell& c, double x, double y, double largura, double altura);
+  void allocateCell(Cell& c, double x, double y, double width, double height);
   void forgetMeasurements();
-  double extentOf(Gtk::Widget* w, double larguraLogica) const;
+  double extentOf(Gtk::Widget* w, double logicalWidth) const;
   bool horizontal() const { return definition_.axis == GridAxis::horizontal; }
-  void moveFocus(std::size_t novo);
+  void moveFocus(std::size_t next);
   void focusCellOfIndex();
 
   VirtualGridDefinition definition_;

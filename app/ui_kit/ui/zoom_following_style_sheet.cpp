@@ -13,37 +13,37 @@
 namespace narvo::ui_kit {
 
 namespace {
-std::vector<ZoomFollowingStyleSheet*>& folhasInstaladas() {
+std::vector<ZoomFollowingStyleSheet*>& installedSheets() {
   // Lives for the run: the sheets are function statics made before it, so at exit their
   // destructors would run after a static list's own and take themselves out of freed memory.
-  static auto* folhas = new std::vector<ZoomFollowingStyleSheet*>();
-  return *folhas;
+  static auto* sheets = new std::vector<ZoomFollowingStyleSheet*>();
+  return *sheets;
 }
 
-double fatorDoDpi(int dpi) { return dpi > 0 ? dpi / (96.0 * 1024.0) : 1.0; }
+double dpiFactor(int dpi) { return dpi > 0 ? dpi / (96.0 * 1024.0) : 1.0; }
 }  // namespace
 
 void seguirFatorDeTextoDaPlataforma() {
-  static bool seguindo = false;
-  auto ajustes = Gtk::Settings::get_default();
-  if (seguindo || !ajustes) return;
-  seguindo = true;
-  definirFatorDeTextoDaPlataforma(fatorDoDpi(ajustes->property_gtk_xft_dpi().get_value()));
-  ajustes->property_gtk_xft_dpi().signal_changed().connect([ajustes = ajustes.operator->()] {
-    const double fator = fatorDoDpi(ajustes->property_gtk_xft_dpi().get_value());
-    if (fator == fatorDeTextoDaPlataforma()) return;
-    definirFatorDeTextoDaPlataforma(fator);
-    auto folhas = folhasInstaladas();
-    for (auto* folha : folhas) folha->regenerate();
+  static bool following = false;
+  auto settings = Gtk::Settings::get_default();
+  if (following || !settings) return;
+  following = true;
+  definirFatorDeTextoDaPlataforma(dpiFactor(settings->property_gtk_xft_dpi().get_value()));
+  settings->property_gtk_xft_dpi().signal_changed().connect([settings = settings.operator->()] {
+    const double factor = dpiFactor(settings->property_gtk_xft_dpi().get_value());
+    if (factor == fatorDeTextoDaPlataforma()) return;
+    definirFatorDeTextoDaPlataforma(factor);
+    auto sheets = installedSheets();
+    for (auto* sheet : sheets) sheet->regenerate();
   });
 }
 
-ZoomFollowingStyleSheet::ZoomFollowingStyleSheet(std::string (*gerar)(double zoom), int prioridade)
-    : generate_(gerar), priority_(prioridade) {}
+ZoomFollowingStyleSheet::ZoomFollowingStyleSheet(std::string (*generate)(double zoom), int priority)
+    : generate_(generate), priority_(priority) {}
 
 ZoomFollowingStyleSheet::~ZoomFollowingStyleSheet() {
-  auto& folhas = folhasInstaladas();
-  folhas.erase(std::remove(folhas.begin(), folhas.end(), this), folhas.end());
+  auto& sheets = installedSheets();
+  sheets.erase(std::remove(sheets.begin(), sheets.end(), this), sheets.end());
 }
 
 void ZoomFollowingStyleSheet::regenerate() {
@@ -55,7 +55,7 @@ void ZoomFollowingStyleSheet::regenerate() {
 void ZoomFollowingStyleSheet::install() {
   if (!installed_) {
     seguirFatorDeTextoDaPlataforma();
-    folhasInstaladas().push_back(this);
+    installedSheets().push_back(this);
     installed_ = true;
     provider_ = Gtk::CssProvider::create();
     appliedZoom_ = core::currentUiScale();

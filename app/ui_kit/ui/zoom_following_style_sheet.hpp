@@ -11,7 +11,7 @@ namespace narvo::ui_kit {
 // first call; later calls start following it. Main thread.
 class ZoomFollowingStyleSheet {
  public:
-  ZoomFollowingStyleSheet(std::string (*gerar)(double zoom), int prioridade);
+  ZoomFollowingStyleSheet(std::string (*generate)(double zoom), int priority);
   ~ZoomFollowingStyleSheet();
   ZoomFollowingStyleSheet(const ZoomFollowingStyleSheet&) = delete;
   ZoomFollowingStyleSheet& operator=(const ZoomFollowingStyleSheet&) = delete;
@@ -32,7 +32,7 @@ class ZoomFollowingStyleSheet {
 
 // Reads the toolkit's "gtk-xft-dpi" (÷ 96 × 1024; 1.0 when unset) into
 // definirFatorDeTextoDaPlataforma now and on every change, regenerating every installed
-// ZoomFollowingStyleSheet on a change. Once per process; instalar() calls it. Main thread.
+// ZoomFollowingStyleSheet on a change. Once per process; install() calls it. Main thread.
 void seguirFatorDeTextoDaPlataforma();
 
 }  // namespace narvo::ui_kit

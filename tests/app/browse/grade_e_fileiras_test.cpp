@@ -172,7 +172,7 @@ TEST_F(GradeEFileiras, OnlyTheVisibleRowsExistAndJumpsRebindThePool) {
   narvo::test::runMainLoopFor(40ms);
   EXPECT_EQ(g.boundIndexes().back(), 4999u);
   // scrollToIndex puts the row of an index at the offset given.
-  g.scrollToIndex(2503, 40);
+  VirtualGridAccess::scrollToIndex(g, 2503, 40);
   narvo::test::runMainLoopFor(40ms);
   EXPECT_DOUBLE_EQ(g.offset(), VirtualGridAccess::geometry(g).celula(2503).y - 40);
   EXPECT_NE(cartao(2503), nullptr);
@@ -225,7 +225,7 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   auto visiveis = VirtualGridAccess::geometry(g).visiveis(g.offset(), g.visibleExtent());
   for (auto i = visiveis.inicio; i < visiveis.fim; ++i) EXPECT_TRUE(pedido(i)) << i;
   // The failing picture leaves its card on the placeholder.
-  g.scrollToIndex(7, 0);
+  VirtualGridAccess::scrollToIndex(g, 7, 0);
   ASSERT_TRUE(esperar([&] { return cartao(7) && PosterAccess::image(*cartao(7)).estado() == ui_kit::ImageState::marker; }, 3s));
 }
 

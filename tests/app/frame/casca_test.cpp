@@ -19,10 +19,12 @@
 #include "tests/app/catalogue/xtream_provider_test_access.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
 #include "tests/app/frame/desktop_layout_state_test_access.hpp"
+#include "tests/app/frame/loading_screen_state_test_access.hpp"
 #include "tests/app/frame/startup_flow_state_test_access.hpp"
 
 using StartupStateAccess = narvo::frame::test::StartupFlowStateTestAccess;
 using LayoutStateAccess = narvo::frame::test::DesktopLayoutStateTestAccess;
+using LoadingStateAccess = narvo::frame::test::LoadingScreenStateTestAccess;
 
 namespace narvo::frame {
 namespace {
@@ -404,7 +406,7 @@ TEST_F(CarregamentoTest, ACachedCatalogueReachesTheShellWithoutARequest380MsAfte
   auto t = tela(provider->accounts().front(), true);
   wait(t->iniciarCarregamento());
   EXPECT_EQ(provider->activeAccount()->id(), "a");
-  EXPECT_TRUE(t->concluido());
+  EXPECT_TRUE(LoadingStateAccess::concluido(*t));
   EXPECT_TRUE(t->progressoExibido().value().done);
   EXPECT_EQ(wait(cacheDoProgresso->lastAccountId()), std::optional<std::string>("a"));
   clock.advance(379ms);
@@ -442,7 +444,7 @@ TEST_F(CarregamentoTest, ClosingCancelsThePreloadAndALateCompletionOpensNothing)
   auto carregando = watch(t->iniciarCarregamento());
   t->pular();
   EXPECT_EQ(cancelados, 1);
-  EXPECT_TRUE(t->cancelado());
+  EXPECT_TRUE(LoadingStateAccess::cancelado(*t));
   narvo::test::runMainLoopUntil([&] { return carregando->done; }, 5s);
   preloader->progress().publish({8, "pronto", true});
   clock.advance(1s);

@@ -220,13 +220,13 @@ TEST_F(CascaNaJanela, ALanguageChangeBuildsTheBarsAndTheShownPageAgainInTheNewTe
   ASSERT_NE(casca, nullptr);
   navegacao->selecionarSecao(shell::SecaoDesktop::configuracoes);
   narvo::test::runMainLoopFor(200ms);
-  ASSERT_EQ(ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::inicio)->label(), "Home");
+  ASSERT_EQ(SidebarEntryAccess::label(*ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::inicio)), "Home");
   ASSERT_EQ(construcoes[shell::SecaoDesktop::configuracoes], 1);
   Gtk::Widget* antiga = ShellAccess::pages(*casca).pagina(shell::SecaoDesktop::configuracoes);
 
   ajustes->setLanguageCode("pt_BR");
   EXPECT_TRUE(narvo::test::runMainLoopUntil(
-      [&] { return ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::inicio)->label() == "Início"; }, 3s));
+      [&] { return SidebarEntryAccess::label(*ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::inicio)) == "Início"; }, 3s));
   EXPECT_EQ(construcoes[shell::SecaoDesktop::configuracoes], 2);
   EXPECT_NE(ShellAccess::pages(*casca).pagina(shell::SecaoDesktop::configuracoes), antiga);
   EXPECT_EQ(navegacao->secao(), shell::SecaoDesktop::configuracoes);

@@ -5,6 +5,8 @@
 namespace narvo::frame::test {
 
 struct SidebarEntryTestAccess {
+  // The section's localized name the entry shows.
+  static const std::string& label(const SidebarEntry& t) { return t.label_; }
   static bool selected(const SidebarEntry& t) { return t.selected_; }
   static bool showsLabel(const SidebarEntry& t) { return t.showsLabel(); }
 };

@@ -217,7 +217,7 @@ TEST_F(Animados, TheSynopsisOffersTheToggleOnlyWhenTheTextNeedsMoreThanFourLines
     EXPECT_TRUE(esperar(
         [&] {
           alturas.insert(SynopsisAccess::clip(*s).get_allocated_height());
-          return !SynopsisAccess::clip(*s).animating();
+          return !LineClipAccess::animating(SynopsisAccess::clip(*s));
         },
         1s));
     narvo::test::runMainLoopFor(30ms);

@@ -5,6 +5,8 @@
 namespace narvo::ui_kit::test {
 
 struct BlurredImageTestAccess {
+  // Empties the process-wide cache of blurred pictures.
+  static void clearCache() { BlurredImage::clearCache(); }
   // True once the cached blurred picture is what is drawn.
   static bool drawsBlurred(const BlurredImage& t) { return t.drewCache_; }
 };

@@ -5,8 +5,10 @@
 namespace narvo::ui_kit::test {
 
 struct LineClipTestAccess {
-  // Lines of the text at `largura` px, and the height of the first `linhas` of them.
-  static int linesAtWidth(const LineClip& t, int largura) { return t.linesAtWidth(largura); }
+  // A height glide is running.
+  static bool animating(const LineClip& t) { return t.ticker_.running(); }
+  // Lines of the text at `width` px, and the height of the first `lines` of them.
+  static int linesAtWidth(const LineClip& t, int width) { return t.linesAtWidth(width); }
 };
 
 }  // namespace narvo::ui_kit::test

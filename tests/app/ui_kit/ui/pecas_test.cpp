@@ -60,7 +60,7 @@ class PecasTest : public KitGuiTest {
     setImageCacheDefaults(o);
     resetImageCacheManager();
     DecodedImageCache::shared().clear();
-    BlurredImage::clearCache();
+    BlurredImageAccess::clearCache();
   }
   void TearDown() override {
     KitGuiTest::TearDown();

@@ -13,8 +13,10 @@
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/app/ui_kit/ui/dialogo_de_pin_test_access.hpp"
+#include "tests/app/ui_kit/ui/pin_digit_row_test_access.hpp"
 
 using PinDialogAccess = narvo::ui_kit::test::DialogoDePinTestAccess;
+using PinRowAccess = narvo::ui_kit::test::PinDigitRowTestAccess;
 
 namespace narvo::ui_kit::test {
 namespace {
@@ -72,7 +74,7 @@ TEST_F(PinEFormularios, TypingRefusesLettersAndFifthDigitSubmitsOnFourthAndShows
   EXPECT_EQ(recebidos, std::vector<std::string>{"1234"});
   EXPECT_EQ(d->entrada().get_text(), "1234");
   EXPECT_TRUE(PinDialogAccess::spinnerVisible(*d));
-  EXPECT_EQ(d->linha().target(3).largura, 1.2);
+  EXPECT_EQ(PinRowAccess::target(d->linha(), 3).largura, 1.2);
   capturar("pin_verificando");
 
   resposta.complete(false);
@@ -82,7 +84,7 @@ TEST_F(PinEFormularios, TypingRefusesLettersAndFifthDigitSubmitsOnFourthAndShows
   EXPECT_FALSE(PinDialogAccess::spinnerVisible(*d));
   EXPECT_EQ(d->entrada().get_text(), "");
   EXPECT_TRUE(d->entrada().has_focus());
-  EXPECT_EQ(d->linha().target(2).borda, paleta::vermelhoDePerigo);
+  EXPECT_EQ(PinRowAccess::target(d->linha(), 2).borda, paleta::vermelhoDePerigo);
   bool tremeu = false;
   esperar([&] {
     tremeu = tremeu || PinDialogAccess::appliedOffset(*d) != 0;
@@ -95,8 +97,8 @@ TEST_F(PinEFormularios, TypingRefusesLettersAndFifthDigitSubmitsOnFourthAndShows
 
   tecla("7");
   EXPECT_EQ(PinDialogAccess::statusText(*d), "");
-  EXPECT_EQ(d->linha().target(1).borda, branco(1));  // the box taking the next digit
-  EXPECT_EQ(d->linha().target(0).borda, branco(0.18));
+  EXPECT_EQ(PinRowAccess::target(d->linha(), 1).borda, branco(1));  // the box taking the next digit
+  EXPECT_EQ(PinRowAccess::target(d->linha(), 0).borda, branco(0.18));
   tecla("Escape");
   ASSERT_TRUE(esperar([&] { return saida->done; }));
   EXPECT_FALSE(*saida->value);
