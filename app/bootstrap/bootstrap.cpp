@@ -64,7 +64,7 @@ Task<void> prepararMotorDeMidiaPadrao() {
 // a failure still fails that step, which asks again.
 Task<void> warmUpMediaEngine() {
   try {
-    co_await invokePlatformMethod("narvo/media_engine", "ensureInitialized");
+    co_await prepararMotorDeMidiaPadrao();
   } catch (...) {
   }
 }

@@ -18,7 +18,6 @@ class CachedDrawing {
   }
   // Copies the drawing to (0, 0) of `cr`.
   void paint(const Cairo::RefPtr<Cairo::Context>& cr) const;
-  void clear() { surface_.clear(); }
 
  private:
   Cairo::RefPtr<Cairo::Context> start(const Cairo::RefPtr<Cairo::Context>& cr, int w, int h, cairo_content_t content);
