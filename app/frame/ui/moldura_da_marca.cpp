@@ -40,12 +40,17 @@ bool MolduraDaMarca::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     chave.logo = {lx, ly, logo.get_allocated_width(), logo.get_allocated_height()};
   // The splash fades in and the ring turns, so the whole frame is painted again many times; on X
   // the gradients are computed by the display server on each paint. They are drawn once per
-  // size into a surface like the window's, and each frame copies it.
-  if (!(chave == chaveDoFundo_) || fundo_.stale(cr, w, h)) {
-    fundo_.draw(cr, w, h, CAIRO_CONTENT_COLOR, [&](const Cairo::RefPtr<Cairo::Context>& c) { pintarFundo(c, chave); });
-    chaveDoFundo_ = chave;
+  // size into a surface like the window's, and each frame copies it. One drawing serves every
+  // frame: the start-up shows a new splash once the services are up, at the same size, and
+  // drawing its gradients again would keep the display server busy while the sign-in waits.
+  // Never freed: the surface belongs to the display connection, which ends with the process.
+  static auto* fundo = new ui_kit::CachedDrawing;
+  static auto* chaveDoFundo = new Fundo;
+  if (!(chave == *chaveDoFundo) || fundo->stale(cr, w, h)) {
+    fundo->draw(cr, w, h, CAIRO_CONTENT_COLOR, [&](const Cairo::RefPtr<Cairo::Context>& c) { pintarFundo(c, chave); });
+    *chaveDoFundo = chave;
   }
-  fundo_.paint(cr);
+  fundo->paint(cr);
   return Gtk::Box::on_draw(cr);
 }
 

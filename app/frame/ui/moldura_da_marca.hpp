@@ -41,8 +41,6 @@ class MolduraDaMarca : public Gtk::Box {
   BlocoDaMarca bloco_;
   Gtk::Box area_;
   bool anel_;
-  ui_kit::CachedDrawing fundo_;
-  Fundo chaveDoFundo_;
 };
 
 }  // namespace narvo::frame

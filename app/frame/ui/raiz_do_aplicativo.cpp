@@ -1,5 +1,7 @@
 #include "app/frame/ui/raiz_do_aplicativo.hpp"
 
+#include <glibmm/main.h>
+
 #include <stdexcept>
 
 #include "app/browse/ui/content_actions.hpp"
@@ -35,9 +37,18 @@ RaizDoAplicativo::RaizDoAplicativo(Inicializacao inicializar) {
   set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
   add(*Gtk::manage(new TelaDeAbertura()), "abertura");
   show_all();
-  inicializacao_ = inicializar();
-  core::detach(acompanhar(this, inicializacao_), "RaizDoAplicativo");
+  // After the splash's first frame, which a pending redraw runs ahead of this idle: the
+  // bootstrap's first step loads the media library, and while the program loader relocates its
+  // few hundred libraries no thread can start. The splash's first layout starts some (Pango
+  // matches each new font on one), so started first it would stand still until the load ended.
+  inicio_ = Glib::signal_idle().connect([this, inicializar = std::move(inicializar)] {
+    inicializacao_ = inicializar();
+    core::detach(acompanhar(this, inicializacao_), "RaizDoAplicativo");
+    return false;
+  }, G_PRIORITY_DEFAULT_IDLE);
 }
+
+RaizDoAplicativo::~RaizDoAplicativo() { inicio_.disconnect(); }
 
 core::Task<void> RaizDoAplicativo::acompanhar(RaizDoAplicativo* raiz,
                                               core::Task<std::shared_ptr<bootstrap::AppServices>> tarefa) {

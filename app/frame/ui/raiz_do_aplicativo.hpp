@@ -26,8 +26,10 @@ class RaizDoAplicativo : public Gtk::Stack {
  public:
   enum class Estado { abrindo, falhou, pronto };
 
-  // inicializar is called once, on construction; rebuilds never run it again.
+  // inicializar is called once, right after the splash's first frame (at once when nothing
+  // draws); rebuilds never run it again.
   explicit RaizDoAplicativo(Inicializacao inicializar);
+  ~RaizDoAplicativo() override;
 
   Estado estado() const { return estado_; }
 
@@ -39,6 +41,7 @@ class RaizDoAplicativo : public Gtk::Stack {
   Estado estado_ = Estado::abrindo;
   std::string textoDoErro_;
   core::Task<std::shared_ptr<bootstrap::AppServices>> inicializacao_;
+  sigc::connection inicio_;
 };
 
 // Attaches the root to the engine's implicit view. Throws std::logic_error when there is none.
