@@ -2,13 +2,136 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
+#include <gtkmm/bin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/core/binding/scaled_app_binding.hpp"
 
 namespace narvo::ui_kit {
+
+// A cell inside a window of its own. Children of a widget without a window are placed in the
+// window of the nearest ancestor that has one, so moving a card the usual way lays out its
+// whole tree again at the new place; inside its own window the card keeps its allocation and a
+// scroll only moves the window. The window also covers what the card draws past its box (the
+// focus ring, a raised poster's shadow), and takes the pointer only over the box itself, so a
+// neighbour's margin never hides a card from it.
+class VirtualGridView::CellFrame : public Gtk::Bin {
+ public:
+  CellFrame() : Glib::ObjectBase("NarvoCelulaDaGrade") {
+    set_has_window(true);
+    set_redraw_on_allocate(false);  // the view draws itself again after every placement
+  }
+
+  // Places the card's box (the view's window coordinates); the frame reaches past it by the
+  // card's overflow.
+  void place(const Gtk::Allocation& box) {
+    box_ = box;
+    allocateAround();
+    if (int need = overflow(); need > margin_) {
+      margin_ = need;
+      allocateAround();
+    }
+  }
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+    minimum = natural = 0;
+    if (auto* c = get_child(); c && c->get_visible()) c->get_preferred_width(minimum, natural);
+    minimum += 2 * margin_;
+    natural += 2 * margin_;
+  }
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+    minimum = natural = 0;
+    if (auto* c = get_child(); c && c->get_visible()) c->get_preferred_height(minimum, natural);
+    minimum += 2 * margin_;
+    natural += 2 * margin_;
+  }
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+    minimum = natural = 0;
+    if (auto* c = get_child(); c && c->get_visible())
+      c->get_preferred_height_for_width(std::max(1, width - 2 * margin_), minimum, natural);
+    minimum += 2 * margin_;
+    natural += 2 * margin_;
+  }
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+  void on_size_allocate(Gtk::Allocation& a) override {
+    set_allocation(a);
+    if (window_) window_->move_resize(a.get_x(), a.get_y(), a.get_width(), a.get_height());
+    // The same box at the same size is left alone by GTK: a moved card is not laid out again.
+    if (auto* c = get_child(); c && c->get_visible()) {
+      Gtk::Allocation inner(margin_, margin_, std::max(1, a.get_width() - 2 * margin_),
+                            std::max(1, a.get_height() - 2 * margin_));
+      c->size_allocate(inner);
+    }
+    shapeInput();
+  }
+
+  void on_realize() override {
+    set_realized(true);
+    auto a = get_allocation();
+    GdkWindowAttr attr{};
+    attr.x = a.get_x();
+    attr.y = a.get_y();
+    attr.width = std::max(1, a.get_width());
+    attr.height = std::max(1, a.get_height());
+    attr.window_type = GDK_WINDOW_CHILD;
+    attr.wclass = GDK_INPUT_OUTPUT;
+    attr.visual = gtk_widget_get_visual(GTK_WIDGET(gobj()));
+    // No pointer events of its own: what the card leaves goes on to the view.
+    attr.event_mask = GDK_EXPOSURE_MASK;
+    window_ = Gdk::Window::create(get_parent_window(), &attr, GDK_WA_X | GDK_WA_Y | GDK_WA_VISUAL);
+    set_window(window_);
+    register_window(window_);
+    shapedFor_ = {};
+    shapeInput();
+  }
+
+  void on_unrealize() override {
+    Gtk::Bin::on_unrealize();  // unregisters and destroys the window
+    window_.reset();
+  }
+
+ private:
+  void allocateAround() {
+    int minimum = 0, natural = 0;
+    // Asked first, as GTK wants of anything it allocates; answered from its cache on a move.
+    get_preferred_width(minimum, natural);
+    get_preferred_height_for_width(box_.get_width() + 2 * margin_, minimum, natural);
+    Gtk::Allocation a(box_.get_x() - margin_, box_.get_y() - margin_, box_.get_width() + 2 * margin_,
+                      box_.get_height() + 2 * margin_);
+    size_allocate(a);
+  }
+
+  // How far the card's clip reaches past its box, on its widest side.
+  int overflow() const {
+    auto* c = get_child();
+    if (!c || !c->get_visible()) return 0;
+    const auto a = c->get_allocation(), k = c->get_clip();
+    return std::max({0, a.get_x() - k.get_x(), a.get_y() - k.get_y(),
+                     k.get_x() + k.get_width() - a.get_x() - a.get_width(),
+                     k.get_y() + k.get_height() - a.get_y() - a.get_height()});
+  }
+
+  void shapeInput() {
+    if (!window_) return;
+    const std::array<int, 3> key{margin_, box_.get_width(), box_.get_height()};
+    if (key == shapedFor_) return;
+    shapedFor_ = key;
+    const cairo_rectangle_int_t r{margin_, margin_, box_.get_width(), box_.get_height()};
+    cairo_region_t* region = cairo_region_create_rectangle(&r);
+    gdk_window_input_shape_combine_region(window_->gobj(), region, 0, 0);
+    cairo_region_destroy(region);
+  }
+
+  Gtk::Allocation box_;
+  int margin_ = 0;
+  std::array<int, 3> shapedFor_{};
+  Glib::RefPtr<Gdk::Window> window_;
+};
 
 VirtualGridView::VirtualGridView(VirtualGridDefinition definition)
     : Glib::ObjectBase("NarvoVisaoDaGradeVirtual"), definition_(std::move(definition)) {
@@ -91,8 +214,17 @@ void VirtualGridView::discardCells() {
   if (auto* f = get_focus_child(); f && f != leading_ && f != trailing_) grab_focus();
   auto stale = std::move(cells_);
   cells_.clear();
-  for (auto& c : stale) c.widget->unparent();  // managed cells end with their parent reference
+  for (auto& c : stale) release(c);
   queue_resize();
+}
+
+void VirtualGridView::release(Cell& c) {
+  // The cell goes first, as a whole: a frame that went with its cell inside would destroy the
+  // cell's parts before the cell, and a cell's animations still point at those. A managed
+  // widget taken out of its container is the taker's to delete.
+  c.frame->remove();
+  delete c.widget;
+  c.frame->unparent();  // managed: it ends with its parent's reference
 }
 
 void VirtualGridView::replaceChild(Gtk::Widget*& slot, Gtk::Widget* w) {
@@ -182,14 +314,20 @@ void VirtualGridView::allocateCell(Cell& c, double x, double y, double width, do
   const double s = core::currentUiScale();
   const int lw = std::max(1, int(std::lround(width * s)));
   const int lh = std::max(1, int(std::lround(height * s)));
+  const int px = int(std::lround(x * s)), py = int(std::lround(y * s));
   // Cell sizes come from the layout alone: a scroll moves a measured cell without asking it
   // again (its labels are not shaped anew).
   if (c.measuredWidth == lw && c.measuredHeight == lh) {
-    Gtk::Allocation a(int(std::lround(x * s)), int(std::lround(y * s)), c.widget->get_allocated_width(), lh);
-    c.widget->size_allocate(a);
+    c.frame->place(Gtk::Allocation(px, py, c.widget->get_allocated_width(), lh));
     return;
   }
-  allocateChild(*c.widget, x, y, width, height);
+  int minimum = 0, natural = 0;
+  c.widget->get_preferred_width(minimum, natural);
+  // Never below the cell's minimum: GTK rejects it (a view still 1 px wide before its first
+  // real allocation).
+  const int w = std::max({1, minimum, lw});
+  c.widget->get_preferred_height_for_width(w, minimum, natural);
+  c.frame->place(Gtk::Allocation(px, py, w, lh));
   c.measuredWidth = lw;
   c.measuredHeight = lh;
 }
@@ -217,7 +355,7 @@ void VirtualGridView::place(bool withOverscan) {
       taken[*c.index - range.inicio] = true;
       continue;
     }
-    if (get_focus_child() == c.widget) grab_focus();
+    if (get_focus_child() == c.frame) grab_focus();
     c.index.reset();
     freeCells.push_back(k);
   }
@@ -237,9 +375,12 @@ void VirtualGridView::place(bool withOverscan) {
     } else {
       Gtk::Widget* w = definition_.factory ? definition_.factory() : nullptr;
       if (!w) break;
-      w->set_parent(*this);
+      auto* frame = Gtk::manage(new CellFrame());
+      frame->add(*w);
       w->show();
-      cells_.push_back({w, std::nullopt});
+      frame->set_parent(*this);
+      frame->show();
+      cells_.push_back({frame, w, std::nullopt});
       k = cells_.size() - 1;
     }
     auto& c = cells_[k];
@@ -247,10 +388,10 @@ void VirtualGridView::place(bool withOverscan) {
     c.measuredWidth = c.measuredHeight = 0;
     if (definition_.bind) definition_.bind(*c.widget, i);
     ++bindCount_;
-    c.widget->set_child_visible(true);
+    c.frame->set_child_visible(true);
   }
   // Parked cells are unmapped: their picture requests are cancelled.
-  for (; nextFree < freeCells.size(); ++nextFree) cells_[freeCells[nextFree]].widget->set_child_visible(false);
+  for (; nextFree < freeCells.size(); ++nextFree) cells_[freeCells[nextFree]].frame->set_child_visible(false);
   // The rest after the frame, on its tick: an idle below the redraws would wait as long as slow
   // frames keep coming, and the cells would stay unbound.
   // While the offset moves further in a frame than the overscan reaches, rows bound ahead would
@@ -305,7 +446,7 @@ void VirtualGridView::on_set_focus_child(Gtk::Widget* child) {
   Gtk::Container::on_set_focus_child(child);
   if (!child || child == leading_ || child == trailing_) return;
   for (auto& c : cells_)
-    if (c.widget == child && c.index) focus_ = c.index;
+    if (c.frame == child && c.index) focus_ = c.index;
 }
 
 void VirtualGridView::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
@@ -313,7 +454,7 @@ void VirtualGridView::forall_vfunc(gboolean, GtkCallback callback, gpointer data
   std::vector<Gtk::Widget*> filhos;
   filhos.reserve(cells_.size() + 2);
   if (leading_) filhos.push_back(leading_);
-  for (auto& c : cells_) filhos.push_back(c.widget);
+  for (auto& c : cells_) filhos.push_back(c.frame);
   if (trailing_) filhos.push_back(trailing_);
   for (auto* w : filhos) callback(w->gobj(), data);
 }
@@ -327,9 +468,14 @@ void VirtualGridView::on_remove(Gtk::Widget* child) {
   if (child == leading_) leading_ = nullptr;
   else if (child == trailing_) trailing_ = nullptr;
   else {
-    auto it = std::find_if(cells_.begin(), cells_.end(), [&](const Cell& c) { return c.widget == child; });
+    auto it = std::find_if(cells_.begin(), cells_.end(), [&](const Cell& c) { return c.frame == child; });
     if (it == cells_.end()) return;
+    Cell c = *it;
     cells_.erase(it);
+    const bool visible = c.frame->get_visible();
+    release(c);
+    if (visible && get_visible()) queue_resize();
+    return;
   }
   bool visible = child->get_visible();
   child->unparent();

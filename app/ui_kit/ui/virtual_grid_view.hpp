@@ -59,8 +59,10 @@ class VirtualGridView : public Gtk::Scrollable, public Gtk::Container {
   void on_set_focus_child(Gtk::Widget* child) override;
 
  private:
+  class CellFrame;
   struct Cell {
-    Gtk::Widget* widget;
+    CellFrame* frame;     // the view's child: the cell's own window, so a scroll only moves it
+    Gtk::Widget* widget;  // what the factory made, inside the frame
     std::optional<std::size_t> index;
     // The size it was measured and allocated at for its binding (0 until then): a pure move
     // keeps it, so the cell is only placed again.
@@ -68,6 +70,7 @@ class VirtualGridView : public Gtk::Scrollable, public Gtk::Container {
   };
   void connectAdjustments();
   void replaceChild(Gtk::Widget*& slot, Gtk::Widget* w);
+  void release(Cell& c);
   void configureAdjustment();
   void recompute();
   // Binds and places the cells for the offset; the overscan rows too when withOverscan, else

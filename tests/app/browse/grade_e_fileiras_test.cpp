@@ -6,6 +6,7 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -281,6 +282,51 @@ TEST_F(GradeEFileiras, KeyboardMovesTheFocusedIndexAndItSurvivesRecycling) {
   narvo::test::runMainLoopFor(40ms);
   tecla("Tab");
   EXPECT_EQ(focado(), depois);
+}
+
+// Each card sits in a window of its own; what it draws past its box (the focus ring, the raised
+// poster) must still reach the screen over the gap and its neighbours.
+TEST_F(GradeEFileiras, TheFocusRingAndARaisedPosterShowPastTheCardsBox) {
+  auto& g = grade(60);
+  ASSERT_TRUE(esperar([&] { return cartao(1) && cartao(2) && posto(*cartao(2)); }));
+  narvo::test::runMainLoopFor(300ms);  // the blue pictures are in
+  auto pixel = [&](Gtk::Widget& w, int x, int y) {
+    int tx = 0, ty = 0;
+    EXPECT_TRUE(w.translate_coordinates(*janela_, x, y, tx, ty));
+    narvo::test::runMainLoopFor(20ms);
+    GdkPixbuf* p = gdk_pixbuf_get_from_window(janela_->get_window()->gobj(), tx, ty, 1, 1);
+    EXPECT_NE(p, nullptr);
+    std::array<int, 3> rgb{};
+    if (!p) return rgb;
+    const guchar* d = gdk_pixbuf_get_pixels(p);
+    rgb = {d[0], d[1], d[2]};
+    g_object_unref(p);
+    return rgb;
+  };
+  auto& focado = *cartao(1);
+  auto& raised = *cartao(2);
+  const int meio = focado.get_allocated_width() / 2;  // down the poster, which is 1.5 widths high
+  // The ring goes round the raised poster, a few pixels left of the box.
+  auto anelAEsquerda = [&] {
+    for (int x = -12; x < 0; ++x)
+      if (auto c = pixel(focado, x, meio); c[0] > 180 && c[1] > 180 && c[2] > 180) return true;
+    return false;
+  };
+  const auto antesDaBorda = pixel(raised, -1, meio);
+  EXPECT_FALSE(anelAEsquerda());
+  EXPECT_LT(antesDaBorda[2], 120);  // the gap's dark background
+
+  focado.grab_focus();
+  apontar(raised, raised.get_allocated_width() / 2, meio);
+  narvo::test::runMainLoopFor(400ms);
+  EXPECT_TRUE(anelAEsquerda());
+  // The hovered poster grows past its box: blue one pixel outside it.
+  const auto borda = pixel(raised, -1, meio);
+  EXPECT_GT(borda[2], borda[0] + 60) << borda[0] << "," << borda[1] << "," << borda[2];
+  EXPECT_EQ(g.cellAt(2), &raised);
+  // The pointer leaves, so no later window starts under it.
+  ASSERT_EQ(std::system("xdotool mousemove 1910 1070"), 0);
+  narvo::test::runMainLoopFor(60ms);
 }
 
 TEST_F(GradeEFileiras, TheFirstItemChoosesChannelCardsAndAnEmptyGridPosters) {
