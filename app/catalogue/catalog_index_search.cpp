@@ -88,7 +88,8 @@ struct TierQuery {
   std::size_t qLength, cqLength;
 };
 
-int tierOf(const TierQuery& query, std::string_view name, std::string_view cn, bool nameAscii) {
+// tokensInside: the caller has already found every token in cn.
+int tierOf(const TierQuery& query, std::string_view name, std::string_view cn, bool nameAscii, bool tokensInside = false) {
   const std::string_view q = query.q, cq = query.cq;
   const auto& tokens = query.tokens;
   if (tokens.empty()) return -1;
@@ -99,8 +100,8 @@ int tierOf(const TierQuery& query, std::string_view name, std::string_view cn, b
     if (cn.starts_with(cq)) return 1;
   }
   bool allInside = true;
-  for (std::string_view token : tokens)
-    if (!indexContains(cn, token)) {
+  for (std::size_t t = 0; t < tokens.size() && !tokensInside; ++t)
+    if (!indexContains(cn, tokens[t])) {
       allInside = false;
       break;
     }
@@ -253,7 +254,8 @@ void wordStartPairsOf(std::string_view name, bool ascii, std::vector<std::uint16
 // Postings of rows [0, n): pairsOf(r, pairs) gives each row's distinct pairs. Two passes: count,
 // then place the rows; each list comes out ascending.
 template <class PairsOf>
-void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPostings::List>& lists, std::string& bytes) {
+void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPostings::List>& lists, std::string& bytes,
+                 std::vector<std::uint64_t>& bits) {
   std::vector<std::uint32_t> at(65537, 0);
   std::vector<std::uint16_t> pairs;
   for (std::uint32_t r = 0; r < n; ++r) {
@@ -272,9 +274,19 @@ void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPosti
   for (std::size_t p = 0; p < 65536; ++p) listCount += at[p + 1] > at[p];
   lists.reserve(listCount);
   bytes.reserve(ranks.size() + ranks.size() / 4);
+  const std::size_t words = (n + 63) / 64;
   for (std::size_t p = 0; p < 65536; ++p) {
     if (at[p + 1] == at[p]) continue;
-    lists.push_back({static_cast<std::uint32_t>(bytes.size()), at[p + 1] - at[p], static_cast<std::uint16_t>(p)});
+    const std::uint32_t count = at[p + 1] - at[p];
+    // At least a byte per gap: past one row in eight the bits take no more room.
+    if (std::size_t{count} * 8 >= words * 64) {
+      lists.push_back({static_cast<std::uint32_t>(bits.size()), count, static_cast<std::uint16_t>(p), true});
+      bits.resize(bits.size() + words, 0);
+      std::uint64_t* w = bits.data() + lists.back().start;
+      for (std::uint32_t i = at[p]; i < at[p + 1]; ++i) w[ranks[i] / 64] |= std::uint64_t{1} << (ranks[i] % 64);
+      continue;
+    }
+    lists.push_back({static_cast<std::uint32_t>(bytes.size()), count, static_cast<std::uint16_t>(p)});
     std::uint32_t previous = 0;
     for (std::uint32_t i = at[p]; i < at[p + 1]; ++i) {
       std::uint32_t gap = ranks[i] - previous;
@@ -287,6 +299,7 @@ void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPosti
     }
   }
   bytes.shrink_to_fit();
+  bits.shrink_to_fit();
 }
 
 void buildPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& out) {
@@ -312,18 +325,25 @@ void buildPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& out) 
   order = {};
 
   encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) { pairsOf(table.compactAt(out.slotOfRank[r]), pairs); },
-              out.lists, out.bytes);
+              out.lists, out.bytes, out.bits);
   encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) {
     const std::uint32_t slot = out.slotOfRank[r];
     std::uint32_t local;
     const bool ascii = (table.segmentOf(slot, local).displayLength[local] & detail::kNonAsciiName) == 0;
     wordStartPairsOf(table.searchNameAt(slot), ascii, pairs);
-  }, out.startLists, out.startBytes);
+  }, out.startLists, out.startBytes, out.startBits);
 }
 
 // Calls fn(rank) for each rank of list, ascending.
 template <class Fn>
-void forEachOf(const std::string& bytes, const detail::KindPostings::List& list, Fn&& fn) {
+void forEachOf(const std::string& bytes, const std::vector<std::uint64_t>& bits, const detail::KindPostings::List& list,
+               Fn&& fn) {
+  if (list.dense) {
+    const std::uint64_t* w = bits.data() + list.start;
+    for (std::uint32_t i = 0, seen = 0; seen < list.count; ++i)
+      for (std::uint64_t word = w[i]; word; word &= word - 1, ++seen) fn(i * 64 + static_cast<std::uint32_t>(__builtin_ctzll(word)));
+    return;
+  }
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + list.start;
   std::uint32_t value = 0;
   for (std::uint32_t i = 0; i < list.count; ++i) {
@@ -341,7 +361,7 @@ void forEachOf(const std::string& bytes, const detail::KindPostings::List& list,
 void decodeList(const detail::KindPostings& k, const detail::KindPostings::List& list, std::vector<std::uint32_t>& out) {
   out.clear();
   out.reserve(list.count);
-  forEachOf(k.bytes, list, [&](std::uint32_t rank) { out.push_back(rank); });
+  forEachOf(k.bytes, k.bits, list, [&](std::uint32_t rank) { out.push_back(rank); });
 }
 
 // Every old token lies inside some new one: the new query keeps a subset of the old one's rows.
@@ -383,6 +403,14 @@ constexpr std::size_t kFetchAhead = 8;
 
 // Keeps the ranks of ranks that are also in list, in place.
 void intersectWith(std::vector<std::uint32_t>& ranks, const detail::KindPostings& k, const detail::KindPostings::List& list) {
+  if (list.dense) {
+    const std::uint64_t* w = k.bits.data() + list.start;
+    std::size_t write = 0;
+    for (std::uint32_t r : ranks)
+      if ((w[r / 64] >> (r % 64)) & 1) ranks[write++] = r;
+    ranks.resize(write);
+    return;
+  }
   const auto* p = reinterpret_cast<const unsigned char*>(k.bytes.data()) + list.start;
   std::size_t read = 0, write = 0;
   std::uint32_t value = 0;
@@ -430,8 +458,9 @@ std::vector<std::uint32_t> candidateRanks(const detail::KindPostings& k, std::ui
     out.resize(rows);
     for (std::uint32_t r = 0; r < rows; ++r) out[r] = r;
   }
+  // A dense list costs a test per candidate, whatever its length.
   for (; next < lists.size() && out.size() > kCandidatesWorthNarrowing; ++next) {
-    if (lists[next]->count > 48 * out.size()) break;
+    if (!lists[next]->dense && lists[next]->count > 16 * out.size()) continue;
     intersectWith(out, k, *lists[next]);
   }
   return out;
@@ -477,7 +506,7 @@ std::shared_ptr<const std::vector<std::uint64_t>> wordStartBits(const detail::Ki
   auto from = std::lower_bound(k.startLists.begin(), k.startLists.end(), first,
                                [](const detail::KindPostings::List& l, std::uint16_t p) { return l.pair < p; });
   for (; from != k.startLists.end() && (from->pair >> 8) == (first >> 8); ++from)
-    if (t.size() == 1 || from->pair == pairAt(t, 0)) forEachOf(k.startBytes, *from, set);
+    if (t.size() == 1 || from->pair == pairAt(t, 0)) forEachOf(k.startBytes, k.startBits, *from, set);
   return bits;
 }
 
@@ -537,7 +566,7 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
       if (worst == 2 && !(name.starts_with(query.q) || (compactRules && cn.starts_with(query.cq)))) continue;
       if (!std::all_of(query.tokens.begin(), query.tokens.end(), [cn](std::string_view t) { return indexContains(cn, t); }))
         continue;
-      const std::uint64_t key = (searchRank(tierOf(query, name, cn, row.ascii())) << 32) | r;
+      const std::uint64_t key = (searchRank(tierOf(query, name, cn, row.ascii(), true)) << 32) | r;
       if (full && key >= heap.front()) continue;
       heap.push_back(key);
       std::push_heap(heap.begin(), heap.end());
@@ -566,7 +595,13 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
   std::sort_heap(heap.begin(), heap.end());
   std::vector<ContentItem> out;
   out.reserve(heap.size());
-  for (std::uint64_t key : heap) out.push_back(b.items[k.slotOfRank[static_cast<std::uint32_t>(key)]]);
+  // The kept items lie all over the list: asked for a few ahead, their slots first.
+  const auto slotAt = [&](std::size_t i) { return k.slotOfRank[static_cast<std::uint32_t>(heap[i])]; };
+  for (std::size_t i = 0; i < heap.size(); ++i) {
+    if (i + 2 * kFetchAhead < heap.size()) __builtin_prefetch(&k.slotOfRank[static_cast<std::uint32_t>(heap[i + 2 * kFetchAhead])]);
+    if (i + kFetchAhead < heap.size()) __builtin_prefetch(&b.items[slotAt(i + kFetchAhead)]);
+    out.push_back(b.items[slotAt(i)]);
+  }
   return out;
 }
 
@@ -639,7 +674,7 @@ std::vector<ContentItem> CatalogIndex::rankKind(const KindBuild& b, std::string_
       const std::uint16_t display = segment.displayLength[local];
       const std::string_view name =
           std::string_view(segment.names).substr(segment.nameStart[local], segment.nameStart[local + 1] - segment.nameStart[local]);
-      const int tier = tierOf(query, name, cn, (display & detail::kNonAsciiName) == 0);
+      const int tier = tierOf(query, name, cn, (display & detail::kNonAsciiName) == 0, true);
       keys.push_back(rankKey(tier, display & ~detail::kNonAsciiName, base + local));
     }
   }

@@ -9,12 +9,15 @@ namespace narvo::catalogue::detail {
 
 // One kind's postings. Rank r is the r-th row in display order of equal tiers (display-name
 // length, then slot); each list holds the ranks of the rows whose compact name contains its byte
-// pair, ascending, as LEB128 gaps.
+// pair, ascending, as LEB128 gaps, or, for a pair so common that a bit per row takes no more
+// room, as bits over the ranks: intersecting with those costs a test per candidate instead of
+// reading the whole list.
 struct KindPostings {
   struct List {
-    std::uint32_t start = 0;  // into bytes
+    std::uint32_t start = 0;  // into bytes, or into bits (in words) when dense
     std::uint32_t count = 0;
     std::uint16_t pair = 0;
+    bool dense = false;
   };
   std::vector<std::uint32_t> slotOfRank;
   // The first four bytes of each rank's search name and compact name (zeros past the end), so
@@ -22,11 +25,13 @@ struct KindPostings {
   std::vector<std::uint32_t> namePrefix, compactPrefix;
   std::vector<List> lists;  // by pair
   std::string bytes;
+  std::vector<std::uint64_t> bits;
   // The same for the pairs that begin a word of the search name (a word of one byte at the end
   // of the name: that byte and 0), so the walk knows which rows can have every token begin a
   // word without reading them.
   std::vector<List> startLists;
   std::string startBytes;
+  std::vector<std::uint64_t> startBits;
 
   const List* find(std::uint16_t pair) const noexcept {
     auto it = std::lower_bound(lists.begin(), lists.end(), pair, [](const List& l, std::uint16_t p) { return l.pair < p; });
@@ -34,7 +39,8 @@ struct KindPostings {
   }
   std::size_t memory() const noexcept {
     return (slotOfRank.capacity() + namePrefix.capacity() + compactPrefix.capacity()) * 4 +
-           (lists.capacity() + startLists.capacity()) * sizeof(List) + bytes.capacity() + startBytes.capacity();
+           (lists.capacity() + startLists.capacity()) * sizeof(List) + bytes.capacity() + startBytes.capacity() +
+           (bits.capacity() + startBits.capacity()) * 8;
   }
 };
 
