@@ -22,6 +22,7 @@
 #include "app/core/secure/keyring_secure_storage.hpp"
 #include "app/sources/epg_service.hpp"
 #include "app/sources/network_type_monitor.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/net/http_transport.hpp"
 #include "app/core/secure/linux_secure_storage.hpp"
@@ -29,6 +30,7 @@
 #include "app/library/content_progress_cache.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/library/content_progress_store.hpp"
+#include "app/library/disk_space_service.hpp"
 #include "app/library/download_storage.hpp"
 #include "app/library/downloads_provider.hpp"
 #include "app/library/ranged_downloader.hpp"
@@ -150,6 +152,10 @@ class CatalogoDeExemplo {
     dopts.engine = motor_.get();
     dopts.preferences = prefs.get();
     dopts.lastAccountId = [] { return std::optional<std::string>(kConta); };
+    dopts.freeBytes = [this]() -> core::Task<std::optional<std::int64_t>> {
+      if (espacoRetido) co_await espacoRetido->task();
+      co_return co_await library::DiskSpaceService::instance().freeBytes();
+    };
     auto fonte = catalogo;
     dopts.streamUrlFor = [fonte](const library::DownloadItem& item) -> std::optional<std::string> {
       return fonte->buildStreamUrl(item.streamId(), item.streamKind(), item.fileExtension);
@@ -217,6 +223,8 @@ class CatalogoDeExemplo {
   }()};
   narvo::test::LoopbackServer imagens;
   int paralelos = 1;  // simultaneous transfers, read at every scheduling
+  // When set, every free-space check waits for it: a test holds a dispatch to the engine there.
+  std::shared_ptr<core::Completer<void>> espacoRetido;
   core::HttpTransport transporte{core::HttpTransport::Options{.reuseConnections = false}};
   std::shared_ptr<core::AppPreferences> prefs;
   std::shared_ptr<catalogue::XtreamProvider> catalogo;

@@ -357,9 +357,13 @@ TEST_F(DownloadsScreenTest, ResumeAllShowsARefusalAndStillResumesTheOthers) {
   browse::test::esperar(catalogo_->fila->pauseAll());
   ASSERT_TRUE(esperar([&] { return status("movie_105", DownloadStatus::paused); }));
   ASSERT_TRUE(ScreenAccess::buttonVisible(tela, "retomar"));
-  // The middle one goes away while the first resumes: its resume is refused.
+  // The middle one goes away while the first resumes: the first is held at its free-space
+  // check until the middle one is gone, and the middle one's resume is then refused.
+  catalogo_->espacoRetido = std::make_shared<core::Completer<void>>();
   core::detach(tela.resumeAll(), "test");
   core::detach(catalogo_->fila->excluirArquivoDoItem("movie_103"), "test");
+  ASSERT_TRUE(esperar([&] { return !item("movie_103"); }, 5s));
+  catalogo_->espacoRetido->complete();
   ASSERT_TRUE(esperar([&] { return MessengerAccess::shownMessage(mensageiro()) == "Download not found"; }, 5s))
       << "[" << MessengerAccess::shownMessage(mensageiro()) << "]";
   ASSERT_TRUE(esperar([&] { return !status("movie_105", DownloadStatus::paused); }, 5s));
