@@ -1,9 +1,11 @@
 // The index's search: the tiers, the byte-pair postings built on a worker, and the walk that
 // ranks a query's candidates.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/catalog_search_postings.hpp"
@@ -278,8 +280,9 @@ void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPosti
   for (std::size_t p = 0; p < 65536; ++p) {
     if (at[p + 1] == at[p]) continue;
     const std::uint32_t count = at[p + 1] - at[p];
-    // At least a byte per gap: past one row in eight the bits take no more room.
-    if (std::size_t{count} * 8 >= words * 64) {
+    // A gap takes at least a byte, so past one row in sixteen the bits take at most twice the
+    // room; narrowing by them then costs a test per candidate instead of reading the list.
+    if (std::size_t{count} * 16 >= words * 64) {
       lists.push_back({static_cast<std::uint32_t>(bits.size()), count, static_cast<std::uint16_t>(p), true});
       bits.resize(bits.size() + words, 0);
       std::uint64_t* w = bits.data() + lists.back().start;
@@ -546,21 +549,38 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
     return (holdsCq[r / 64] >> (r % 64)) & 1;
   };
   // One pass over the candidates; mayBeat(worstKey, r) says whether row r may enter a heap
-  // whose top is worstKey (all ones while it is not full).
+  // whose top is worstKey (all ones while it is not full). The heap only gets harder to enter,
+  // so a row that fails now fails later too: the rows that pass now are queued a few ahead and
+  // asked for, offsets first, texts once their offsets are in, and checked again when read.
   const auto walk = [&](auto&& mayBeat) {
     const std::size_t n = ranks.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    constexpr std::size_t kAhead = 2 * kFetchAhead;
+    struct Queued {
+      std::uint32_t rank;
+      RowAt row;
+    };
+    std::array<std::optional<Queued>, kAhead> queue;
+    std::size_t head = 0, queued = 0, scan = 0;
+    for (;;) {
       const bool full = heap.size() == kMaxSearchResultsPerKind;
       const std::uint64_t worstKey = full ? heap.front() : ~std::uint64_t{0};
       const std::uint64_t worst = full ? worstKey >> 32 : 9;
       if (worst == 0) break;
-      if (i + 2 * kFetchAhead < n && mayBeat(worstKey, ranks[i + 2 * kFetchAhead]))
-        RowAt(table, k.slotOfRank[ranks[i + 2 * kFetchAhead]]).fetchOffsets();
-      if (i + kFetchAhead < n && mayBeat(worstKey, ranks[i + kFetchAhead]))
-        RowAt(table, k.slotOfRank[ranks[i + kFetchAhead]]).fetchTexts();
-      const std::uint32_t r = ranks[i];
+      for (; queued < kAhead && scan < n; ++scan) {
+        const std::uint32_t r = ranks[scan];
+        if (!mayBeat(worstKey, r)) continue;
+        const RowAt row(table, k.slotOfRank[r]);
+        row.fetchOffsets();
+        queue[(head + queued++) % kAhead].emplace(Queued{r, row});
+      }
+      if (queued == 0) break;
+      const Queued current = *queue[head];
+      head = (head + 1) % kAhead;
+      --queued;
+      if (queued >= kFetchAhead) queue[(head + kFetchAhead - 1) % kAhead]->row.fetchTexts();
+      const std::uint32_t r = current.rank;
       if (!mayBeat(worstKey, r)) continue;
-      const RowAt row(table, k.slotOfRank[r]);
+      const RowAt& row = current.row;
       const std::string_view name = row.name(), cn = row.compact();
       if (worst == 1 && !(name == query.q || (compactRules && cn == query.cq))) continue;
       if (worst == 2 && !(name.starts_with(query.q) || (compactRules && cn.starts_with(query.cq)))) continue;

@@ -9,9 +9,9 @@ namespace narvo::catalogue::detail {
 
 // One kind's postings. Rank r is the r-th row in display order of equal tiers (display-name
 // length, then slot); each list holds the ranks of the rows whose compact name contains its byte
-// pair, ascending, as LEB128 gaps, or, for a pair so common that a bit per row takes no more
-// room, as bits over the ranks: intersecting with those costs a test per candidate instead of
-// reading the whole list.
+// pair, ascending, as LEB128 gaps, or, for a pair in a sixteenth of the rows or more, as bits
+// over the ranks: intersecting with those costs a test per candidate instead of reading the
+// whole list.
 struct KindPostings {
   struct List {
     std::uint32_t start = 0;  // into bytes, or into bits (in words) when dense
