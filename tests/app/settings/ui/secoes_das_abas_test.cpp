@@ -269,11 +269,14 @@ TEST_F(SecoesDasAbas, AppearanceZoomToBothEndsByMouseAndTheSidebarByKeyboard) {
   auto valor = [&] { return std::string(achar<Gtk::Label>(s, "zoom_valor")->get_text()); };
   EXPECT_EQ(valor(), "100%");
   EXPECT_FALSE(botao("zoom_padrao")->opcoes().enabled) << "reset is off at 100%";
+  // Each click waits for the section rebuilt at the new zoom: the next one goes to the new
+  // button, which the larger zoom has moved.
   for (int i = 0; i < 6; ++i) {
     auto* mais = botao("zoom_mais");
     if (!mais->opcoes().enabled) break;
+    const std::string antes = valor();
     clicar(*mais);
-    esperar([&] { return desktop_->zoom() > 1.0; });
+    ASSERT_TRUE(esperar([&] { return valor() != antes; })) << "after " << antes;
   }
   ASSERT_TRUE(esperar([&] { return desktop_->zoom() == 2.0; }));
   EXPECT_EQ(valor(), "200%");
@@ -282,9 +285,14 @@ TEST_F(SecoesDasAbas, AppearanceZoomToBothEndsByMouseAndTheSidebarByKeyboard) {
   capturar("aparencia-zoom200");
   clicar(*botao("zoom_padrao"));
   ASSERT_TRUE(esperar([&] { return desktop_->zoom() == 1.0; }));
-  for (int i = 0; i < 3; ++i) {
-    clicar(*botao("zoom_menos"));
-    narvo::test::runMainLoopFor(150ms);
+  for (int i = 0; i < 3; ++i) {  // the last click, at the lowest step, changes nothing
+    auto* menos = botao("zoom_menos");
+    const bool ativo = menos->opcoes().enabled;
+    const std::string antes = valor();
+    clicar(*menos);
+    if (ativo) {
+      ASSERT_TRUE(esperar([&] { return valor() != antes; })) << "after " << antes;
+    }
   }
   ASSERT_TRUE(esperar([&] { return desktop_->zoom() == 0.8; }));
   EXPECT_EQ(valor(), "80%");
@@ -547,8 +555,6 @@ TEST_F(SecoesDasAbas, TheSettingsScreenShowsEveryTabOfTheseSections) {
   ProviderScope::root().remove<shell::NavegacaoDesktop>();
 }
 
-}  // namespace
-
 // A page's title wraps: zoomed in, the widest group sets the page's minimum width, not the
 // title (it asked for 28 characters at its 28 px, 504 px at 100%, and widened the window).
 TEST_F(SecoesDasAbas, ZoomedInTheWidestGroupSetsThePagesMinimumWidth) {
@@ -566,3 +572,5 @@ TEST_F(SecoesDasAbas, ZoomedInTheWidestGroupSetsThePagesMinimumWidth) {
   const int margens = s->content().get_margin_start() + s->content().get_margin_end();
   EXPECT_LE(pagina, grupo + margens + 4);
 }
+
+}  // namespace
