@@ -11,6 +11,7 @@
 #include "app/browse/ui/poster_grid.hpp"
 #include "app/catalogue_data/jogo.hpp"
 #include "app/core/api/api_client.hpp"
+#include "app/core/async/fake_clock.hpp"
 #include "app/core/version/versao_exigida.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_cache.hpp"
@@ -35,6 +36,11 @@ namespace narvo::browse {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Noon on the UTC-3 clock: the games of the last three hours fall on the agenda's today at any
+// hour the suite runs.
+core::WallTime meioDiaEmBrasilia() { return core::FakeClock::defaultWallStart() + 15h; }
+
 using catalogue::TipoDeItem;
 using Access = test::FavoritesHistoryScreenTestAccess;
 using AgendaAccess = test::AgendaDeJogosScreenTestAccess;
@@ -124,8 +130,10 @@ class PaginasDaLista : public ui_kit::test::KitGuiTest {
     agenda_ = std::make_shared<catalogue_data::AgendaDeJogos>(catalogue_data::AgendaDeJogos::Dependencies{
         .api = [this]() -> core::ApiClient& { return *api_; },
         .preferences = [p] { return core::Task<core::AppPreferences*>::fromValue(p.get()); },
+        .clock = &relogio_,
     });
     FontesDaAgenda f;
+    f.clock = &relogio_;
     f.agenda = agenda_;
     f.navegacao = navegacao_;
     navegacao_->selecionarSecao(shell::SecaoDesktop::jogos);
@@ -143,6 +151,7 @@ class PaginasDaLista : public ui_kit::test::KitGuiTest {
     return false;
   }
 
+  core::FakeClock relogio_{meioDiaEmBrasilia()};
   std::unique_ptr<test::CatalogoDeExemplo> catalogo_;
   std::shared_ptr<catalogue::CatalogIndex> indice_;
   std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
@@ -245,7 +254,7 @@ TEST_F(PaginasDaLista, ClosedFavouritesPageFreesEveryWidgetItBuilt) {
 }
 
 std::string jogosDeHoje() {
-  const auto agora = std::chrono::system_clock::now();
+  const auto agora = meioDiaEmBrasilia();
   auto jogo = [&](int id, int liga, const char* pais, const char* casa, const char* status, core::DateTime quando,
                   const char* placar) {
     return "{\"fixture_id\":" + std::to_string(id) + ",\"league_id\":" + std::to_string(liga) +

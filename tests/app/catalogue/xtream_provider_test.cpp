@@ -1,8 +1,13 @@
 // XtreamProvider over its real parts: the fake Xtream-style server on 127.0.0.1, the
 // persistent cache in a temporary folder, the secure store on a vault file, the preferences on
 // a file, and a FakeClock for every wait and time limit.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "app/core/async/completer.hpp"
 #include "app/core/async/fake_clock.hpp"
+#include "app/core/async/worker_pool.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 #include "tests/app/catalogue/xtream_provider_test_access.hpp"
 #include "tests/app/core/cache/persistent_cache_service_test_access.hpp"
@@ -24,6 +29,39 @@ using test::serverOptions;
 using test::XtreamProviderTest;
 using CacheAccess = narvo::core::test::PersistentCacheServiceTestAccess;
 using ProviderAccess = narvo::catalogue::test::XtreamProviderTestAccess;
+
+// Keeps every thread of a pool busy until released, so work queued behind it waits: a test
+// decides what happens first instead of racing the workers.
+class PoolHold {
+ public:
+  explicit PoolHold(core::WorkerPool& pool) : state_(std::make_shared<State>()) {
+    const std::size_t count = pool.threadCount();
+    for (std::size_t i = 0; i < count; ++i)
+      pool.submit([state = state_] {  // shares the state: the job may outlive the hold
+        std::unique_lock lock(state->mutex);
+        ++state->started;
+        state->changed.notify_all();
+        state->changed.wait(lock, [&] { return state->released; });
+      });
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait(lock, [&] { return state_->started == count; });
+  }
+  ~PoolHold() { release(); }
+  void release() {
+    std::lock_guard lock(state_->mutex);
+    state_->released = true;
+    state_->changed.notify_all();
+  }
+
+ private:
+  struct State {
+    std::size_t started = 0;
+    bool released = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+  };
+  std::shared_ptr<State> state_;
+};
 
 // ---- core state ---------------------------------------------------------------------------
 
@@ -252,13 +290,20 @@ TEST_F(XtreamProviderTest, AWaiterGivesUpAfter180sAndAReplacedListFailsItsWaiter
   // and its last one fails whoever waits for it.
   RowsResult forced = wait(provider->loadMovies(true));
   ASSERT_EQ(sizeOf(forced), 1000u);
-  auto waiting = watch(provider->loadMovies(false, true));
-  narvo::test::runMainLoopUntil([] { return false; }, 5ms);
-  provider->setActiveAccount("b");
-  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return waiting->done; }, 20s));
-  ASSERT_TRUE(waiting->value->isFailure());
-  EXPECT_NE(waiting->value->error().details().value_or("").find("Carga de filmes interrompida."), std::string::npos)
-      << waiting->value->error().details().value_or("");
+  {
+    // The rest of the list is built on the workers: held, it cannot arrive before the switch.
+    PoolHold hold(core::WorkerPool::cpu());
+    ASSERT_EQ(provider->inFlightCount(), 1u);
+    auto waiting = watch(provider->loadMovies(false, true));
+    narvo::test::runMainLoopUntil([] { return false; }, 5ms);
+    ASSERT_EQ(provider->inFlightCount(), 1u);
+    provider->setActiveAccount("b");
+    hold.release();
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return waiting->done; }, 20s));
+    ASSERT_TRUE(waiting->value->isFailure());
+    EXPECT_NE(waiting->value->error().details().value_or("").find("Carga de filmes interrompida."), std::string::npos)
+        << waiting->value->error().details().value_or("");
+  }
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return provider->inFlightCount() == 0; }, 20s));
 }
 
