@@ -1,5 +1,5 @@
 # How the build is made fast: the compiler cache, the linker, precompiled headers.
-# docs/ARCHITECTURE.md ("Build") has the measurements.
+# cmake/README.md has the measurements.
 
 # ccache can only reuse results of builds with precompiled headers under these settings (its
 # manual, "Precompiled headers"); they go on the launcher so the user's configuration stays.
