@@ -64,11 +64,7 @@ Task<void> LimpezaDosDadosLocais::passos(DadosLocais d, bool incluirControlePare
   library::ContentProgressCache* sessao = d.sessao;
   passos.emplace_back("a sessão guardada", [sessao] { return sessao ? sessao->forgetLastAccount() : limpezaPronta(); });
   sources::EpgService* guia = d.guia;
-  passos.emplace_back("o guia de programação", [guia] {
-    return limpezaEmSincronia([guia] {
-      if (guia) guia->onAccountSwitch();
-    });
-  });
+  passos.emplace_back("o guia de programação", [guia] { return guia ? guia->forgetCachedGuides() : limpezaPronta(); });
   catalogue_data::ContentPreloader* carregamento = d.carregamento;
   passos.emplace_back("o carregamento do catálogo", [carregamento] {
     return limpezaEmSincronia([carregamento] {

@@ -89,7 +89,10 @@ bool loginRefusesCredentials(const engine::EncodableValue& reply, DateTime now) 
   if (!userInfo || !userInfo->is<engine::EncodableMap>()) return false;
   const auto* auth = member(*userInfo, "auth");
   if (!auth || isAuthAccepted(*auth)) return false;
-  if (const auto* status = member(*userInfo, "status"); status && !isActiveStatus(*decodedValueText(*status)))
+  // Panels answer a wrong password with their own status words ("Invalid", ...); only an
+  // expired status or a past date says the account itself has run out.
+  if (const auto* status = member(*userInfo, "status");
+      status && asciiLower(trimText(*decodedValueText(*status))) == "expired")
     return false;
   const auto expiry = loginReplyExpiry(*userInfo);
   return !(expiry && *expiry < now);

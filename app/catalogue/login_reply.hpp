@@ -31,8 +31,9 @@ std::optional<DateTime> loginReplyExpiry(const engine::EncodableValue& userInfo)
 std::optional<AccountValidation> validationFromLoginReply(const engine::EncodableValue& reply, DateTime now);
 
 // A login the server turned down for its user name or password: "auth" is there and not
-// accepted, while neither "status" nor a past "exp_date" says the account has expired. Servers
-// answer a typo this way, so such a reply is no expired account.
+// accepted, while neither a "status" of "expired" nor a past "exp_date" says the account has
+// expired. Servers answer a typo this way (some with "status" "Invalid" and a "message"), so
+// such a reply is no expired account.
 bool loginRefusesCredentials(const engine::EncodableValue& reply, DateTime now);
 
 // What keeps the server from serving the account: "Expired", "Disabled", "Banned", "Invalid",

@@ -119,10 +119,17 @@ std::string serverBaseUrl(std::string_view text) {
   const auto parts = parseUri(normalized);
   if (!parts || parts->host.empty()) return normalized;
   std::vector<std::string> segments = parts->rawPathSegments();
-  if (!segments.empty() && isOneOf(asciiLower(percentDecode(segments.back())), kScriptNames)) segments.pop_back();
+  // Every script name and blank at the end goes at once, so that the base of a base is itself:
+  // a blank last segment would leave a "/" that the trim below cannot reach.
+  auto endsInScriptOrBlank = [&] {
+    if (segments.empty()) return false;
+    const std::string& last = segments.back();
+    return trimText(last).empty() || isOneOf(asciiLower(std::string(trimText(percentDecode(last)))), kScriptNames);
+  };
+  while (endsInScriptOrBlank()) segments.pop_back();
   std::string base = parts->origin();
   for (const auto& segment : segments) base += "/" + segment;
-  // A blank before the dropped script name would end the address: trimmed, the base is
+  // A blank at the end of the last segment would end the address: trimmed, the base is
   // already in its normal form.
   return std::string(trimText(base));
 }

@@ -186,6 +186,10 @@ bool isActiveAccountExpired(const XtreamAccount* activeAccount, DateTime now) {
   return activeAccount && (activeAccount->isExpired() || activeAccount->isPastExpiration(now));
 }
 
+bool loginWasRefused(const XtreamAccount& account, DateTime now) {
+  return account.isExpired() && account.status() == "Auth Failed" && !account.isPastExpiration(now);
+}
+
 std::string accountNameKey(const std::optional<std::string>& profileName, std::string_view fallback) {
   std::string_view name = trimText(profileName ? std::string_view(*profileName) : std::string_view());
   if (name.empty()) name = fallback;

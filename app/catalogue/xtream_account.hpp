@@ -86,6 +86,11 @@ class XtreamAccount {
 // True when there is an active account and it is flagged or past its expiry.
 bool isActiveAccountExpired(const XtreamAccount* activeAccount, DateTime now = std::chrono::system_clock::now());
 
+// True when the last check flagged the account because the server refused its login ("Auth
+// Failed") while its expiry date has not passed: its password, not its subscription, is what
+// the user has to look at.
+bool loginWasRefused(const XtreamAccount& account, DateTime now = std::chrono::system_clock::now());
+
 // The key that tells two sources of one server and user apart: the profile name, or the
 // fallback when the name is none or blank, trimmed and in lower case.
 std::string accountNameKey(const std::optional<std::string>& profileName, std::string_view fallback);

@@ -387,10 +387,12 @@ Task<AccountChange> XtreamProvider::switchSteps(std::string id) {
   f.expirationDate = replyExpiryText(value).value_or(f.expirationDate.value_or(""));
   if (f.expirationDate->empty()) f.expirationDate.reset();
   if (problem) {
+    // The stored word stays the check's; a refused password reads as the add form says it.
+    const bool refused = loginRefusesCredentials(value, clock_.wallNow());
     f.isExpired = true;
     f.status = problem;
     co_await storeSerialized(XtreamAccount(std::move(f)), RecordPlace{.mustExist = true});
-    throw AccountProblem(*problem);
+    throw AccountProblem(refused ? incorrectCredentialsText() : *problem);
   }
   f.isExpired = false;
   f.status.reset();

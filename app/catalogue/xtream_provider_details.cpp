@@ -169,11 +169,13 @@ Task<DetailsResult> XtreamProvider::getSeriesInfo(std::string seriesId, bool for
       std::string bytes = co_await httpClient().fetchBytes(url, kSeriesInfoLimit);
       DecodedSeries decoded = co_await decodeSeriesJson(decodeUtf8Lenient(bytes));
       if (!decoded.value.is<EncodableMap>()) throw core::FormatError("body não é Map");
-      EncodableMap info = decoded.value.asMap();
-      auto episodes = info.find("episodes");
-      bool hasEpisodes = episodes != info.end() && episodes->second.is<EncodableMap>() && !episodes->second.asMap().empty();
-      info = withNormalizedEpisodes(std::move(info), std::move(decoded.episodeKeys));
+      EncodableMap info = withNormalizedEpisodes(decoded.value.asMap(), std::move(decoded.episodeKeys));
+      // Decided after normalising: a plain list of episodes is grouped by season, and PHP
+      // panels write an empty "info" as [].
+      const bool hasEpisodes = !info.at("episodes").asMap().empty();
       auto about = info.find("info");
+      if (about != info.end() && about->second.is<EncodableList>() && about->second.asList().empty())
+        about->second = EncodableValue(EncodableMap{});
       if (!hasEpisodes && (about == info.end() || !about->second.is<EncodableMap>()))
         throw core::FormatError("payload sem episodes nem info");
       core::detach(persistent().saveMap(key, info), "XtreamProvider.getSeriesInfo");

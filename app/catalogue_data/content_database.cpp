@@ -217,7 +217,11 @@ void deleteAccountRows(std::shared_ptr<SqliteDb> db, std::string accountId) {
   remove.step();
 }
 
-void deleteEveryRow(std::shared_ptr<SqliteDb> db) { db->exec("DELETE FROM content"); }
+// The write-ahead log keeps its largest size until a truncating checkpoint.
+void deleteEveryRow(std::shared_ptr<SqliteDb> db) {
+  db->exec("DELETE FROM content");
+  queryIgnoringFailure(*db, "PRAGMA wal_checkpoint(TRUNCATE)");
+}
 
 std::string utcStamp() {
   const std::time_t now = std::time(nullptr);

@@ -91,11 +91,17 @@ void StartupFlowState::verificarContaVencida() {
   }
   if (vencidaAvisada_) return;
   vencidaAvisada_ = true;
-  auto work = [this, alive = alive_.token()] {
+  // A catalogue request the server refused flags the account as well: the user then reads
+  // that the password is wrong, as the add form says it, not that the subscription ran out.
+  const bool recusada = catalogue::loginWasRefused(*deps_.provider->activeAccount(), now());
+  auto work = [this, alive = alive_.token(), recusada] {
     if (!alive) return;
     voltarAosPerfis();
     auto m = mensagensDe(deps_.messages);
-    if (deps_.showError)
+    if (!deps_.showError) return;
+    if (recusada)
+      deps_.showError(l10n::localizedOr(m, &l10n::GeneratedMessages::incorrectUsernameOrPassword, "Usuário ou senha incorretos."), "");
+    else
       deps_.showError(l10n::localizedOr(m, &l10n::GeneratedMessages::accountExpiredRenew, "A sua conta expirou. Renove a assinatura."), "event_busy_rounded");
   };
   if (deps_.afterFrame) deps_.afterFrame(std::move(work));

@@ -100,7 +100,7 @@ std::string accountDisplayName(const catalogue::XtreamAccount& conta) {
 }
 
 bool fonteVencida(const catalogue::XtreamAccount& conta, core::DateTime agora) {
-  return conta.isExpired() || conta.isPastExpiration(agora);
+  return conta.isPastExpiration(agora);
 }
 
 std::string detalhesDaFonte(const catalogue::XtreamAccount& conta, core::DateTime agora, std::string_view vencida,

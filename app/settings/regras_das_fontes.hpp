@@ -42,7 +42,8 @@ std::string avatarAssetPath(std::int64_t indice);
 // The profile name, else the user name, else the host of the address, else the address.
 std::string accountDisplayName(const catalogue::XtreamAccount& conta);
 
-// Expired for display: the last check's flag, or an expiry date before `agora`.
+// Expired for display: an expiry date before `agora`. The last check's flag is not read: a
+// password the server refused is no expired subscription.
 bool fonteVencida(const catalogue::XtreamAccount& conta, core::DateTime agora);
 
 // The lists section's details line: the host of the address (when it parses and is not empty),

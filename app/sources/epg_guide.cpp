@@ -606,6 +606,8 @@ std::optional<GuideTime> parseXmltvDate(std::string_view text) {
     offset = readDigits(rest, 1, 2, offsetHours) && readDigits(rest, 4, 2, offsetMinutes);
     if (!offset) return std::nullopt;
   }
+  // Zones on Earth lie within 14 hours of UTC; "+9999" is no offset, just a broken time.
+  if (offset && (offsetMinutes > 59 || offsetHours * 60 + offsetMinutes > 14 * 60)) return std::nullopt;
   std::int64_t utc;
   if (offset) {
     const std::int64_t shift = (offsetHours * 60 + offsetMinutes) * 60 * (rest[0] == '-' ? -1 : 1);

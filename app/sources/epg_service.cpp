@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cctype>
 #include <stdexcept>
+#include <system_error>
 
 #include "app/core/net/http_failure.hpp"
 #include "app/core/net/http_hook.hpp"
@@ -63,6 +64,27 @@ std::shared_ptr<GuideDownload> openDownload(fs::path target, std::uint64_t cap, 
   auto download = std::make_shared<GuideDownload>(std::move(target));
   download->cap = cap;
   return download;
+}
+
+// "epg_cache_<16 hex>.xml": the name guideCacheFileName gives.
+bool isGuideCacheName(std::string_view name) {
+  constexpr std::string_view kPrefix = "epg_cache_", kSuffix = ".xml";
+  if (name.size() != kPrefix.size() + 16 + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix))
+    return false;
+  for (char c : name.substr(kPrefix.size(), 16))
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+void removeCachedGuides(fs::path folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code removal;
+    if (!isGuideCacheName(it->path().filename().native()) || !it->is_regular_file(removal)) continue;
+    if (!fs::remove(it->path(), removal) && removal) throw std::system_error(removal, "remove " + it->path().string());
+  }
+  // A missing folder holds no guide.
+  if (ec && ec != std::errc::no_such_file_or_directory) throw std::system_error(ec, "list " + folder.string());
 }
 
 void commitDownload(std::shared_ptr<GuideDownload> download) { download->file.renameIntoPlace(); }
@@ -222,6 +244,11 @@ void EpgService::onAccountSwitch() {
   source_.reset();
   isLoading_ = false;
   notifyListeners();
+}
+
+core::Task<void> EpgService::forgetCachedGuides() {
+  onAccountSwitch();
+  co_await core::runBlockingIo(removeCachedGuides, guideCacheFileFor("").parent_path());
 }
 
 core::Task<void> EpgService::loadEpg(std::string url, bool force) {

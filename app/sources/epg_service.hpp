@@ -88,6 +88,9 @@ class EpgService : public core::ChangeNotifier {
   // Cancels the running download, clears the guide, the lookups and the load state; notifies.
   // A parse still running for the old source installs nothing.
   void onAccountSwitch();
+  // The local data wipe: onAccountSwitch, then every guide kept in the cache folder is deleted
+  // (a previous user's guide is tens of megabytes). Throws std::system_error when one stays.
+  core::Task<void> forgetCachedGuides();
 
   // A get.php playlist link becomes its xmltv.php guide with only username and password;
   // anything else is the guide URL itself.

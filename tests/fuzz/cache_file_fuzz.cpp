@@ -34,11 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto input = folder / "input.json";
   const auto again = folder / "again.json";
   narvo::fuzz::writeBytes(input, narvo::fuzz::text(data, size));
-  readCacheTimestamp(input);
+  const auto head = readCacheTimestamp(input);
 
   try {
     auto list = decodeCacheFile(input, CacheDataKind::list);
     check(list.has_value(), "an existing file is read");
+    if (head)
+      check(list->timestamp == CacheFileContents::Member::integer && list->timestampMs == *head,
+            "the head reader agrees with the full decode");
     if (list->data == CacheFileContents::Data::list) {
       const std::string written = listFile(*list);
       narvo::fuzz::writeBytes(again, written);

@@ -40,19 +40,36 @@ std::optional<std::int64_t> readCacheTimestamp(const fs::path& file) noexcept {
   }
   ::close(fd);
   std::string_view text(head, got);
-  constexpr std::string_view kName = "\"timestamp\":";
-  for (std::size_t at = text.find(kName); at != std::string_view::npos; at = text.find(kName, at + 1)) {
-    std::size_t begin = at + kName.size();
-    std::size_t end = begin < text.size() && text[begin] == '-' ? begin + 1 : begin;
-    const std::size_t digits = end;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-    if (end == digits) continue;  // the first place followed by digits counts
-    std::int64_t value = 0;
-    auto r = std::from_chars(text.data() + begin, text.data() + end, value);
-    if (r.ec != std::errc()) return std::nullopt;
-    return value;
+  // The full decode takes the last top-level "timestamp" and only an integer: the head answers
+  // the same, or none when its window cannot tell (a number cut by the window's end).
+  const bool cutShort = got == sizeof head;
+  constexpr std::string_view kKey = "\"timestamp\"";
+  std::optional<std::int64_t> found;
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') --depth;
+    if (c != '"') continue;
+    const bool key = depth == 1 && text.substr(i).starts_with(kKey);
+    if (key) {
+      found.reset();  // until a readable integer follows
+      std::size_t begin = i + kKey.size() + 1;
+      if (i + kKey.size() < text.size() && text[i + kKey.size()] == ':') {
+        std::size_t end = begin < text.size() && text[begin] == '-' ? begin + 1 : begin;
+        const std::size_t digits = end;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        if (end == text.size() && cutShort) return std::nullopt;
+        std::int64_t value = 0;
+        const bool integer = end > digits && (end == text.size() || (text[end] != '.' && text[end] != 'e' && text[end] != 'E'));
+        if (integer && std::from_chars(text.data() + begin, text.data() + end, value).ec == std::errc()) found = value;
+      }
+    }
+    // Past the text that opens here.
+    for (++i; i < text.size() && text[i] != '"'; ++i)
+      if (text[i] == '\\') ++i;
   }
-  return std::nullopt;
+  return found;
 }
 
 bool cacheAgeExceeds(std::int64_t nowMs, std::int64_t timestampMs, std::int64_t maxAgeMs) noexcept {

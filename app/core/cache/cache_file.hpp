@@ -21,8 +21,9 @@ inline constexpr std::size_t kCacheHeadBytes = 64;
 void appendCacheFileHead(std::string& out, std::int64_t timestampMs, std::int64_t schemaVersion,
                          const std::optional<std::string>& appBuild);
 
-// The integer (an optional '-' and digits) after the first "\"timestamp\":" in the file's first 64
-// bytes; nullopt when there is none, it does not fit, or the file cannot be read.
+// The integer (an optional '-' and digits) after the last "\"timestamp\":" of the top-level object
+// in the file's first 64 bytes, as the full decode would read it; nullopt when there is none, it is no integer, it does
+// not fit, the window ends inside it, or the file cannot be read.
 std::optional<std::int64_t> readCacheTimestamp(const std::filesystem::path& file) noexcept;
 
 // True when a file stamped timestampMs is older than maxAgeMs at nowMs. A negative stamp was

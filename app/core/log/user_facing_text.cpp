@@ -82,11 +82,19 @@ std::string shownText(const std::exception_ptr& error) {
   return unexpected();
 }
 
+// A text built from another error's text form still starts with its "Exception:".
+std::string withoutExceptionMark(std::string text) {
+  constexpr std::string_view kMark = "Exception:";
+  text = trimmed(text);
+  if (text.starts_with(kMark)) text = trimmed(text.substr(kMark.size()));
+  return text;
+}
+
 }  // namespace
 
 std::string userFacingText(const std::exception_ptr& error) noexcept {
   try {
-    std::string text = trimmed(shownText(error));
+    std::string text = withoutExceptionMark(shownText(error));
     // A user text may still name an address with its credentials.
     return text.empty() ? unexpected() : sanitizeForLog(text);
   } catch (...) {

@@ -16,6 +16,7 @@
 #include "app/core/net/curl_global.hpp"
 #include "app/core/net/curl_handles.hpp"
 #include "app/core/net/http_transfer.hpp"
+#include "app/core/net/idle_connections.hpp"
 #include "app/core/net/sink_pump.hpp"
 #include "app/core/net/transfer.hpp"
 #include "app/core/net/waker.hpp"
@@ -24,6 +25,7 @@ namespace narvo::core {
 
 using detail::CurlGlobal;
 using detail::failureText;
+using detail::IdleConnections;
 using detail::isHttps;
 using detail::kindOf;
 using detail::onBody;
@@ -37,6 +39,7 @@ using detail::Transfer;
 using detail::Waker;
 
 struct HttpTransport::Impl {
+  IdleConnections idle;  // network thread only; outlives the connections of `multi`
   CurlMulti multi;
   std::shared_ptr<Waker> waker = std::make_shared<Waker>();
   std::thread thread;
@@ -46,10 +49,11 @@ struct HttpTransport::Impl {
   bool stopping = false;                           // under mutex
   // Shared with sink threads, which end transfers after the transport may be gone.
   std::shared_ptr<std::atomic<std::size_t>> active = std::make_shared<std::atomic<std::size_t>>(0);
-  bool reuse = true;
+  Options options;
   std::uint64_t nextId = 1;  // main thread
   // Network thread only.
   std::list<std::unique_ptr<Transfer>> running;
+  SteadyClock::time_point lastBusy = SteadyClock::now(), lastIdleCheck = lastBusy;
 
   void wake() { waker->wake(); }
 
@@ -72,7 +76,9 @@ struct HttpTransport::Impl {
     check(curl_easy_setopt(e, CURLOPT_URL, r.url.c_str()), "The URL was not accepted");
     check(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"), "http and https");
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    if (!reuse) curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    if (!options.reuseConnections) curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, static_cast<long>(options.maxIdle.count()));
+    IdleConnections::track(e, &idle);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!r.caFile.empty()) check(curl_easy_setopt(e, CURLOPT_CAINFO, r.caFile.c_str()), "The CA bundle");
@@ -372,12 +378,44 @@ struct HttpTransport::Impl {
         curl_multi_perform(multi.get(), &stillRunning);
         takeDone();
         checkLimits();
+        if (!running.empty()) lastBusy = SteadyClock::now();
+        else if (closeIdleConnections()) continue;
       } catch (...) {
         failAllRunning(std::current_exception());
       }
       // Idle limits are checked at least every 25 ms while transfers run.
-      curl_multi_poll(multi.get(), nullptr, 0, running.empty() ? 1000 : 25, nullptr);
+      long wait = 1000;
+      if (!running.empty()) wait = 25;
+      else if (!idle.empty()) wait = std::clamp<long>(static_cast<long>(options.idleCheckInterval.count()), 1, 1000);
+      curl_multi_poll(multi.get(), nullptr, 0, wait, nullptr);
     }
+  }
+
+  // While no transfer runs: true when the kept connections were dropped, because a server
+  // closed one or they were unused for maxIdle. libcurl closes a connection only when a transfer
+  // looks at it, so a fresh transfer set (no transfer is in the old one) drops them at once.
+  bool closeIdleConnections() {
+    const auto now = SteadyClock::now();
+    if (idle.empty() || now - lastIdleCheck < options.idleCheckInterval) return false;
+    lastIdleCheck = now;
+    if (!idle.anyClosedByPeer() && now - lastBusy < options.maxIdle) return false;
+    CurlMulti fresh = newMulti(options);
+    {
+      std::lock_guard lock(waker->mutex);
+      waker->multi = fresh.get();
+    }
+    multi = std::move(fresh);
+    return true;
+  }
+
+  static CurlMulti newMulti(const Options& options) {
+    CurlMulti multi(curl_multi_init());
+    if (!multi) throw std::runtime_error("curl could not create its transfer set");
+    if (options.maxHostConnections > 0)
+      curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, options.maxHostConnections);
+    if (options.maxTotalConnections > 0)
+      curl_multi_setopt(multi.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, options.maxTotalConnections);
+    return multi;
   }
 
   // The last resort of the loop: nothing is known about which transfer broke.
@@ -400,13 +438,9 @@ HttpTransport& HttpTransport::shared() {
 
 HttpTransport::HttpTransport(Options options) : impl_(std::make_unique<Impl>()) {
   static CurlGlobal global;
-  impl_->reuse = options.reuseConnections;
-  impl_->multi.reset(curl_multi_init());
-  if (!impl_->multi) throw std::runtime_error("curl could not create its transfer set");
-  CURLM* multi = impl_->multi.get();
-  impl_->waker->multi = multi;
-  if (options.maxHostConnections > 0) curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxHostConnections);
-  if (options.maxTotalConnections > 0) curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, options.maxTotalConnections);
+  impl_->options = options;
+  impl_->multi = Impl::newMulti(options);
+  impl_->waker->multi = impl_->multi.get();
   impl_->thread = std::thread([impl = impl_.get()] {
     pthread_setname_np(pthread_self(), "narvo-net");
     impl->loop();

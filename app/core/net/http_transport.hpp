@@ -124,6 +124,11 @@ class HttpTransport {
     // Connections open at once, per host and in all; transfers past them wait their turn.
     long maxHostConnections = 8;
     long maxTotalConnections = 64;
+    // Kept-alive connections: while no transfer runs, the network thread looks at them this
+    // often and closes them all once a server has closed one or none was used for maxIdle (a
+    // restarted panel would otherwise leave them in CLOSE-WAIT until the next request).
+    std::chrono::milliseconds idleCheckInterval{2000};
+    std::chrono::seconds maxIdle{30};
   };
   explicit HttpTransport(Options options);
   HttpTransport() : HttpTransport(Options{}) {}

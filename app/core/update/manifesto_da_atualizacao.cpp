@@ -138,7 +138,8 @@ std::string aparado(std::string_view text) {
 
 std::optional<UpdateUrl> analisarUrl(std::string_view url) {
   auto u = novaUrl();
-  if (!u || url.empty()) return std::nullopt;
+  // libcurl reads a C string: a NUL would end the address early and hide what follows.
+  if (!u || url.empty() || url.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string text(url);
   if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
   return ler(u.get());
@@ -148,7 +149,8 @@ std::optional<UpdateUrl> resolverUrl(std::string_view base, std::string_view ref
   auto u = novaUrl();
   if (!u) return std::nullopt;
   const std::string b(base), r(referencia);
-  if (r.empty() || curl_url_set(u.get(), CURLUPART_URL, b.c_str(), 0) != CURLUE_OK ||
+  if (r.empty() || b.find('\0') != std::string::npos || r.find('\0') != std::string::npos ||
+      curl_url_set(u.get(), CURLUPART_URL, b.c_str(), 0) != CURLUE_OK ||
       curl_url_set(u.get(), CURLUPART_URL, r.c_str(), 0) != CURLUE_OK)
     return std::nullopt;
   return ler(u.get());

@@ -2,6 +2,7 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/settings/regras_das_fontes.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 
@@ -32,7 +33,7 @@ TextosDasFontes textosDasFontes() {
           "Vencida", "Abrir", "Editar Perfil", ""};
 }
 
-bool contaVencida(const XtreamAccount& c) { return c.isExpired() || c.isPastExpiration(); }
+bool contaVencida(const XtreamAccount& c) { return fonteVencida(c, std::chrono::system_clock::now()); }
 
 Gtk::Label* iconeDasFontes(const std::string& nome, double tamanho, ui_kit::Cor cor) {
   auto* l = ui_kit::criarIcone(nome, 32);

@@ -21,7 +21,7 @@ struct TextosDasFontes {
 };
 TextosDasFontes textosDasFontes();
 
-// Expired by the server's status or past its expiration date.
+// fonteVencida now: past its expiration date.
 bool contaVencida(const catalogue::XtreamAccount& c);
 
 // A Material icon `tamanho` logical px high in `cor`.

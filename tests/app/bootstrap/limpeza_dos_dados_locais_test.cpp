@@ -8,6 +8,8 @@
 #include "app/bootstrap/cleanup_queue.hpp"
 #include "app/browse/buscas_recentes.hpp"
 #include "app/core/async/completer.hpp"
+#include "app/sources/epg_service.hpp"
+#include "app/sources/network_type_monitor.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 
 namespace {
@@ -115,8 +117,23 @@ TEST_F(LocalDataWipeTest, ThreeAccountsLeaveNothingBehind) {
   ASSERT_TRUE(wait(parental->createPin("1234")));
   LogCapture::instance().clear();
 
-  wait(LimpezaDosDadosLocais::passos(dados(&catalogo)));
+  // The previous user's guide, and a file beside it that is not the guide's.
+  narvo::sources::NetworkTypeMonitor network;
+  narvo::sources::EpgService guia({.clock = &clock, .network = &network, .cacheFolder = home_.cacheHome() / "guia"});
+  const fs::path guideFile = guia.guideCacheFileFor("http://127.0.0.1:9/xmltv.php?username=u1&password=p1");
+  fs::create_directories(guideFile.parent_path());
+  for (const fs::path& file : {guideFile, guideFile.parent_path() / "epg_cache_notes.txt"})
+    narvo::test::writeFile(file, std::string(1 << 20, 'g'));
+  const fs::path wal = dbFile.string() + "-wal";
+  ASSERT_GT(fs::file_size(wal), 0u);
+  DadosLocais d = dados(&catalogo);
+  d.guia = &guia;
 
+  wait(LimpezaDosDadosLocais::passos(d));
+
+  EXPECT_FALSE(fs::exists(guideFile));
+  EXPECT_TRUE(fs::exists(guideFile.parent_path() / "epg_cache_notes.txt"));
+  EXPECT_EQ(fs::file_size(wal), 0u) << "the write-ahead log is truncated once the rows are gone";
   EXPECT_FALSE(wait(storage_->read(narvo::catalogue::kAccountsKey, {})));
   EXPECT_TRUE(provider->accounts().empty());
   for (const std::string& key : prefs_->keys()) {

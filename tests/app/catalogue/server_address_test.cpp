@@ -153,6 +153,31 @@ TEST(PastedAddresses, BlanksAndControlsNeverStayInTheHost) {
   EXPECT_EQ(serverBaseUrl("http://tv.example.org/panel" + nnbsp + "/player_api.php"), "http://tv.example.org/panel");
 }
 
+// One server is stored in one spelling: the base of a base is the base itself, however many
+// script names or blanks end the address.
+TEST(ServerBaseUrl, OneCallReachesTheFixedPoint) {
+  const string bom = "\xEF\xBB\xBF", ideographic = "\xE3\x80\x80";
+  const struct {
+    string in, out;
+  } cases[] = {
+      {"http://tv.example.org/a/get.php/get.php", "http://tv.example.org/a"},
+      {"http://tv.example.org/a/player_api.php/get.php?x=1", "http://tv.example.org/a"},
+      {"http://tv.example.org/get.php/xmltv.php/index.php", "http://tv.example.org"},
+      {"http://tv.example.org/a/" + bom + "/get.php", "http://tv.example.org/a"},
+      {"http://tv.example.org/a/" + ideographic + "/player_api.php", "http://tv.example.org/a"},
+      {"http://tv.example.org/a/\t/get.php", "http://tv.example.org/a"},
+      {"http://tv.example.org/a/ /" + bom, "http://tv.example.org/a"},
+      {"http://tv.example.org/a/get.php\t/" + ideographic, "http://tv.example.org/a"},
+      {"http://tv.example.org/a/get.php/b", "http://tv.example.org/a/get.php/b"},
+      {"http://tv.example.org/a" + ideographic + "/get.php", "http://tv.example.org/a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(serverBaseUrl(c.in), c.out);
+    EXPECT_EQ(serverBaseUrl(serverBaseUrl(c.in)), serverBaseUrl(c.in));
+  }
+}
+
 TEST(HttpFallbackUrl, OnlyForHttpsAndKeepsEverythingElse) {
   const struct {
     string in;

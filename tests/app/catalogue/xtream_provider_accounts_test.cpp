@@ -283,6 +283,21 @@ TEST_F(AccountOperationsTest, ABannedAccountIsFlaggedAndTheActiveOneStays) {
   EXPECT_FALSE(ProviderAccess::switchInProgress(*provider));
 }
 
+// A saved profile whose password the panel now refuses ("auth" 0, nothing else): stored as the
+// check found it, told as the add form tells a wrong password.
+TEST_F(AccountOperationsTest, ASwitchThePanelRefusesSaysThePasswordIsWrong) {
+  FakeXtreamServer server(serverOptions());
+  auto changed = account("w", server.baseUrl(), "user", "old").fields();
+  changed.expirationDate = "2099-01-01T00:00:00.000";
+  start({account("a", server.baseUrl(), "user", "pass"), XtreamAccount(changed)});
+  wait(provider->switchAccount("a"));
+  EXPECT_EQ(failureText(provider->switchAccount("w")), "Usuario ou senha incorretos.");
+  EXPECT_EQ(provider->activeAccountId(), "a");
+  EXPECT_EQ(provider->accounts()[1].status(), "Auth Failed");
+  EXPECT_TRUE(provider->accounts()[1].isExpired());
+  EXPECT_EQ(provider->accounts()[1].expirationDate(), "2099-01-01T00:00:00.000") << "the date stays";
+}
+
 TEST_F(AccountOperationsTest, OnlyOneSwitchRunsAtATime) {
   FakeXtreamServer server(serverOptions());
   server.setFault("login", FakeFault{.headDelay = 300ms}, "u2");

@@ -531,6 +531,52 @@ TEST_F(XtreamProviderTest, SeriesInfoKeepsTheSeasonOrderOfTheReplyAndItsCache) {
   EXPECT_EQ(lista.requestCount("/player_api.php"), 1u);
 }
 
+// What a reply holds is judged after its episodes are normalised: a plain list of episodes is
+// episodes, and an "info" written as [] (PHP's empty array) is an empty info.
+TEST_F(XtreamProviderTest, SeriesInfoWithAnEpisodeListAndAnEmptyInfoList) {
+  const struct {
+    const char* name;
+    const char* body;
+    bool found;
+    std::size_t seasons;
+  } cases[] = {
+      {"episode list, info []", R"({"info": [], "episodes": [{"id": "a", "season": 1}, {"id": "b", "season": 2}]})", true, 2},
+      {"episode map, info []", R"({"info": [], "episodes": {"1": [{"id": "a", "season": 1}]}})", true, 1},
+      {"no episodes, info []", R"({"info": [], "episodes": []})", true, 0},
+      {"list of no episodes, info [1]", R"({"info": [1], "episodes": [1, 2]})", false, 0},
+      {"no episodes, no info", R"({"episodes": {}})", false, 0},
+  };
+  std::vector<std::unique_ptr<narvo::test::LoopbackServer>> servers;
+  std::vector<XtreamAccount> accounts;
+  for (const auto& c : cases) {
+    servers.push_back(std::make_unique<narvo::test::LoopbackServer>());
+    servers.back()->on("GET", "/player_api.php", narvo::test::ScriptedReply{.body = c.body});
+    accounts.push_back(account(std::to_string(accounts.size()), servers.back()->baseUrl(), "user", "pass"));
+  }
+  start(accounts);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    provider->setActiveAccount(std::to_string(i));
+    auto out = watch(provider->getSeriesInfo("7"));
+    // A refused reply is tried again after 300 and 500 ms.
+    for (auto pause : {300ms, 500ms}) {
+      if (narvo::test::runMainLoopUntil([&] { return out->done || clock.nextTimerIn() == pause; }) && !out->done)
+        clock.advance(pause);
+    }
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return out->done; }));
+    ASSERT_EQ(out->value->isSuccess(), c.found);
+    if (!c.found) {
+      EXPECT_EQ(servers[i]->requestCount("/player_api.php"), 3u);
+      continue;
+    }
+    const auto& info = *out->value->valueOrThrow();
+    ASSERT_TRUE(info.at("info").is<engine::EncodableMap>());
+    EXPECT_TRUE(info.at("info").asMap().empty());
+    EXPECT_EQ(info.at("episodes").asMap().size(), c.seasons);
+  }
+}
+
 TEST_F(XtreamProviderTest, SeriesInfoIsTriedThreeTimesStopsOnA4xxAndIsCached) {
   FakeXtreamServer server(serverOptions());
   startOnServer(server);

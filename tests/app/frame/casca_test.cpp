@@ -340,6 +340,30 @@ TEST_F(FluxoTest, AnExpiredAccountInTheShellGivesOneToastAndThePicker) {
   EXPECT_FALSE(StartupStateAccess::vencidaAvisada(*f));
 }
 
+// The panel refuses the password of the account in use (changed there): the catalogue request
+// the shell makes flags it, and the picker comes back with the wrong-credentials text, not the
+// expired-account one.
+TEST_F(FluxoTest, ACatalogueRequestTheServerRefusesSaysThePasswordIsWrong) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  auto conta = account("a", server.baseUrl(), "user", "changed").fields();
+  conta.expirationDate = "4102444800";  // 2100
+  start({XtreamAccount(conta)});
+  provider->setActiveAccount("a");
+  makeLocalParts();
+  auto f = fluxo();
+  wait(f->conferirCache(*provider->activeAccount()));
+  f->loadingDone();
+  ASSERT_EQ(f->fase(), FaseDoFluxo::pronto);
+  wait(provider->loadMovies(true));
+  rodarAdiados();
+  EXPECT_EQ(f->fase(), FaseDoFluxo::perfis);
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_EQ(avisos[0], "Usuário ou senha incorretos.|");
+  ASSERT_TRUE(provider->activeAccount());
+  EXPECT_TRUE(provider->activeAccount()->isExpired());
+  EXPECT_EQ(provider->activeAccount()->status(), "Auth Failed");
+}
+
 TEST_F(FluxoTest, ALoadingFailureShowsItsOwnTextWithoutPrefixOrSecrets) {
   start({});
   auto f = fluxo();

@@ -148,9 +148,12 @@ TEST(RegrasDasFontes, TheListsDetailsLineJoinsHostPlaylistAndExpiry) {
        "M3U" + sep + "until " + amanha, false},
       {"expired by its date", comValidade(account("d", "http://tv.example.org", "ana", "pw"), ontem),
        "tv.example.org" + sep + "Expired", true},
-      {"expired by the last check, date still ahead",
-       comValidade(account("e", "http://tv.example.org", "ana", "pw"), amanha, true), "tv.example.org" + sep + "Expired",
-       true},
+      // A refused password flags the account too: only the date says it has expired.
+      {"flagged by the last check, date still ahead",
+       comValidade(account("e", "http://tv.example.org", "ana", "pw"), amanha, true),
+       "tv.example.org" + sep + "until " + amanha, false},
+      {"flagged by the last check, date passed", comValidade(account("g", "http://tv.example.org", "ana", "pw"), ontem, true),
+       "tv.example.org" + sep + "Expired", true},
       {"nothing known but the host", account("f", "http://tv.example.org", "ana", "pw"), "tv.example.org", false},
   };
   for (const auto& c : casos) {

@@ -85,6 +85,12 @@ TEST(XmltvDateTest, ReadsBothOffsetFormsAndLocalTime) {
       {"2026x216120000 +0000", std::nullopt},
       {"20260230120000 +0000", std::nullopt},
       {"20261216120000 +0a00", std::nullopt},
+      {"20261216120000 +9999", std::nullopt},  // no zone is 100 hours away
+      {"20261216120000 -99:99", std::nullopt},
+      {"20261216120000 +0060", std::nullopt},
+      {"20261216120000 +1500", std::nullopt},
+      {"20261216120000 +1400", utc(2026, 12, 15, 22, 0)},
+      {"20261216120000 -12:00", utc(2026, 12, 17, 0, 0)},
       {"99991216120000 +0000", std::nullopt},  // past what the time type holds
       {"00011216120000 +0000", std::nullopt},
       {"", std::nullopt},

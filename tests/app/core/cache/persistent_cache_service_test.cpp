@@ -224,6 +224,41 @@ TEST_F(CacheTest, ANegativeOrUnreadableTimestampCountsAsExpired) {
   EXPECT_EQ(readCacheTimestamp(fileOf("movies_1")), -5);
 }
 
+// The head reader and the full decode agree on every head: where the head gives a stamp, it is
+// the one the decode reads (the last one, an integer); where its window cannot tell, none.
+TEST_F(CacheTest, TheHeadReaderAgreesWithTheFullDecode) {
+  const std::string stamp = "1734567890123";
+  // The window's 64 bytes end in the middle of the stamp.
+  const std::string cutAt = R"({"appBuild":")" + std::string(64 - 13 - 14 - 5, 'b') + R"(","timestamp":)" + stamp + R"(,"data":[]})";
+  ASSERT_EQ(cutAt.find(stamp) + 5, 64u);
+  const struct {
+    const char* name;
+    std::string file;
+    std::optional<std::int64_t> head;
+  } cases[] = {
+      {"as written", R"({"timestamp":)" + stamp + R"(,"schemaVersion":2,"data":[]})", 1734567890123},
+      {"the window ends inside the number", cutAt, std::nullopt},
+      {"two stamps: the last", R"({"timestamp":1,"timestamp":2,"data":[]})", 2},
+      {"two stamps, the last no integer", R"({"timestamp":1,"timestamp":2.5,"data":[]})", std::nullopt},
+      {"two stamps, the last a text", R"({"timestamp":1,"timestamp":"2","data":[]})", std::nullopt},
+      {"a fraction", R"({"timestamp":12.5,"data":[]})", std::nullopt},
+      {"an exponent", R"({"timestamp":1e3,"data":[]})", std::nullopt},
+      {"a stamp inside a text", R"({"appBuild":"\"timestamp\":7","timestamp":3,"data":[]})", 3},
+      {"a stamp inside the data", R"({"timestamp":4,"data":{"timestamp":9}})", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plant("head_case", c.file);
+    EXPECT_EQ(readCacheTimestamp(fileOf("head_case")), c.head);
+    if (!c.head) continue;
+    const auto full = decodeCacheFile(fileOf("head_case"), c.file.find("\"data\":{") == std::string::npos
+                                                              ? CacheDataKind::list : CacheDataKind::map);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->timestamp, CacheFileContents::Member::integer);
+    EXPECT_EQ(full->timestampMs, *c.head);
+  }
+}
+
 TEST_F(CacheTest, TheQuickAgeTestReadsOnlyTheHead) {
   const std::string old = std::to_string(kStartMs - 48 * 3600 * 1000);
   const std::string fresh = std::to_string(kStartMs);

@@ -63,6 +63,11 @@ TEST(UserFacingText, OneFailureOfEachKind) {
       {"cancelled", thrown(OperationCancelled()), "Operacao cancelada"},
       {"standard error", thrown(std::runtime_error("A lista não existe mais")), kUnexpected},
       {"blank plain exception", thrown(Exception("  ")), kUnexpected},
+      {"a text form inside the message", thrown(Exception("Exception:  A conta não existe")), "A conta não existe"},
+      {"a text form as a user text", thrown(ErrorWithUserText("Exception: servidor recusou ")), "servidor recusou"},
+      {"the mark once", thrown(Exception("Exception: Exception: x")), "Exception: x"},
+      {"the mark not leading", thrown(Exception("Falhou: Exception: x")), "Falhou: Exception: x"},
+      {"the mark alone", thrown(Exception("Exception: ")), kUnexpected},
       {"not an exception", std::make_exception_ptr(42), kUnexpected},
       {"none", nullptr, kUnexpected},
   };

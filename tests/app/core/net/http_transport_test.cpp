@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "app/core/errors/http_error.hpp"
@@ -196,6 +200,58 @@ TEST_F(HttpTransportTest, ManyConcurrentRequestsShareTheNetworkThread) {
     ASSERT_FALSE(outs[i]->error) << test::errorText(*outs[i]);
     EXPECT_EQ(outs[i]->value->body, std::to_string(i));
   }
+}
+
+// Sockets of this process in /proc/self/net/tcp whose remote port is `port`, in TCP state
+// `state` (hex as the kernel writes it: "01" established, "08" CLOSE-WAIT).
+std::size_t ownSocketsTo(int port, const std::string& state) {
+  std::set<std::string> inodes;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (!ec && target.starts_with("socket:[")) inodes.insert(target.substr(8, target.size() - 9));
+  }
+  std::ifstream table("/proc/self/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  std::size_t count = 0;
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, st, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> st >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    if (remote.ends_with(wanted) && st == state && inodes.contains(inode)) ++count;
+  }
+  return count;
+}
+
+// A panel restarted while the client sits idle: the kept-alive connections it closed are not
+// left half open, and the next request goes through at its first try.
+TEST_F(HttpTransportTest, ConnectionsARestartedServerClosedAreNotLeftHalfOpen) {
+  auto keeping = std::make_unique<HttpTransport>(HttpTransport::Options{.idleCheckInterval = 100ms});
+  auto before = std::make_unique<LoopbackServer>();
+  const int port = before->port();
+  before->on("GET", "/a", ScriptedReply{.body = "before", .delay = 30ms});
+  TransportRequest r;
+  r.url = before->url("/a");
+  std::vector<std::shared_ptr<test::Outcome<TransportReply>>> outs;
+  for (int i = 0; i < 3; ++i) outs.push_back(watch(keeping->send(r)));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil(
+      [&] { return std::all_of(outs.begin(), outs.end(), [](auto& o) { return o->done; }); }, 5s));
+  ASSERT_GT(ownSocketsTo(port, "01"), 0u) << "connections are kept alive";
+
+  before.reset();  // its connections close
+  LoopbackServer after(port);
+  after.on("GET", "/a", ScriptedReply{.body = "after"});
+  narvo::test::runMainLoopFor(1500ms);
+  EXPECT_EQ(ownSocketsTo(port, "08"), 0u) << "sockets left in CLOSE-WAIT";
+
+  TransportReply reply = wait(keeping->send(r));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "after");
+  EXPECT_EQ(after.requestCount("/a"), 1u);
+  keeping.reset();  // before the server, which would wait for its kept connection
 }
 
 // TLS with an authority made for this test only.

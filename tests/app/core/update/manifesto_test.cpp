@@ -193,6 +193,7 @@ TEST(ManifestoTest, FieldRules) {
       {"other extension", "url", "https://github.test/Narvo-Player-42.tar.gz", false},
       {"extension in capitals", "url", "https://github.test/NARVO.APPIMAGE", true},
       {"not a URL", "url", "nada", false},
+      {"a NUL inside", "url", std::string("https://github.test/x.AppImage\0junk", 35), false},
       {"upper-case digest", "sha256", std::string(64, 'A'), false},
       {"63 digits", "sha256", std::string(63, 'a'), false},
       {"65 digits", "sha256", std::string(65, 'a'), false},
@@ -236,6 +237,8 @@ TEST(ManifestoTest, RedirectTargetsAndHosts) {
   auto relativa = resolverUrl("https://github.test/a/b.AppImage", "../c/d.AppImage");
   ASSERT_TRUE(relativa);
   EXPECT_EQ(relativa->text, "https://github.test/c/d.AppImage");
+  EXPECT_FALSE(resolverUrl("https://github.test/a/b.AppImage", std::string("x.AppImage\0junk", 15)));
+  EXPECT_FALSE(hostPermitido(std::string("https://github.test/\0@evil.test/", 32), kHosts));
   auto absoluta = resolverUrl("https://github.test/a", "http://narvo.test/x");
   ASSERT_TRUE(absoluta);
   EXPECT_EQ(absoluta->scheme, "http");

@@ -22,6 +22,8 @@
 #include "app/shell/pagina_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/settings/ui/profile_avatar.hpp"
+#include "app/settings/ui/profile_tile.hpp"
+#include "app/settings/ui/sources_screen.hpp"
 #include "app/frame/ui/casca_desktop.hpp"
 #include "app/frame/ui/layout_desktop.hpp"
 #include "app/frame/ui/paginas_das_secoes.hpp"
@@ -50,6 +52,7 @@
 #include "tests/app/shell/navegacao_desktop_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+#include "tests/app/settings/ui/sources_screen_test_access.hpp"
 
 using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
 using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
@@ -61,6 +64,8 @@ using SectionPagesAccess = narvo::frame::test::PaginasDasSecoesTestAccess;
 using AccountButtonAccess = narvo::frame::test::BotaoDaContaTestAccess;
 using ShellAccess = narvo::frame::test::CascaDesktopTestAccess;
 using LoadingScreenAccess = narvo::frame::test::TelaDeCarregamentoTestAccess;
+using SourcesScreenAccess = narvo::settings::test::SourcesScreenTestAccess;
+using narvo::settings::ProfileTile;
 
 namespace narvo::frame {
 namespace {
@@ -470,6 +475,48 @@ TEST_F(CascaNaJanela, ALoadingFailureToastShowsNoDeveloperText) {
     nav_->back();
     narvo::test::runMainLoopUntil([&] { return MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)).empty(); }, 8s);
   }
+}
+
+// A saved profile whose password the panel now refuses ("auth" 0 with the account otherwise
+// fine), picked with a real click: the toast says the password is wrong, as the add form does,
+// and the tile keeps its date with no expired badge (the profile's menu offers to edit it).
+TEST_F(CascaNaJanela, PickingAProfileThePanelRefusesSaysThePasswordIsWrong) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  auto recusada = catalogue::test::account("a", server.baseUrl(), "user", "old").fields();
+  recusada.expirationDate = "2099-06-01T12:00:00.000";
+  start({catalogue::XtreamAccount(recusada), catalogue::test::account("b", server.baseUrl(), "user", "pass", 1)});
+  makeLocalParts();
+  ProviderScope::root().install(provider);
+  StartupFlowEnvironment ambiente;
+  ambiente.lastAccount = [] { return core::Task<std::optional<std::string>>::fromValue(std::nullopt); };
+  ambiente.rememberAccount = [](std::string) { return core::Task<void>::fromValue(); };
+  ambiente.preloader = preloader.get();
+  auto* fluxo = new FluxoDeInicio(acoes, ambiente);
+  nav_->push("/", std::unique_ptr<Gtk::Widget>(fluxo), ui_kit::PageTransition::none);
+  fluxo->show();
+  settings::SourcesScreen* seletor = nullptr;
+  auto seletorPronto = [&] {
+    seletor = fluxo->estado().fase() == FaseDoFluxo::perfis ? ui_kit::test::achar<settings::SourcesScreen>(fluxo) : nullptr;
+    return seletor && SourcesScreenAccess::tiles(*seletor).size() == 2;
+  };
+  ASSERT_TRUE(narvo::test::runMainLoopUntil(seletorPronto, 8s));
+  narvo::test::runMainLoopFor(500ms);  // the views' cross-fade
+  clicar(*SourcesScreenAccess::tiles(*seletor)[0]);
+
+  ASSERT_TRUE(narvo::test::runMainLoopUntil(
+      [&] { return !MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)).empty(); }, 15s));
+  EXPECT_EQ(MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)), "Error: Incorrect username or password.");
+  EXPECT_EQ(provider->accounts()[0].status(), "Auth Failed");
+  EXPECT_TRUE(provider->accounts()[0].isExpired());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil(seletorPronto, 8s));
+  narvo::test::runMainLoopFor(500ms);
+  capturar("perfil-recusado");
+  ProfileTile* bloco = SourcesScreenAccess::tiles(*seletor)[0];
+  EXPECT_EQ(ui_kit::test::widgetNamed(bloco, "selo-vencida"), nullptr);
+  auto* validade = ui_kit::test::widgetNamed<Gtk::Label>(bloco, "validade");
+  ASSERT_NE(validade, nullptr) << "the expiry date is still shown";
+  EXPECT_TRUE(validade->get_visible());
+  EXPECT_NE(std::string(validade->get_text()).find("99"), std::string::npos) << validade->get_text();
 }
 
 // A loading screen whose run shows no sign of life (here the account's last-use record never
