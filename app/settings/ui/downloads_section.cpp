@@ -17,6 +17,7 @@
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::settings {
 
@@ -167,6 +168,10 @@ void DownloadsSection::build() {
   if (!temDownloadConcluido(itens)) linha->set_opacity(0.5);
   clearGroup->addRow(linha);
   append(clearGroup);
+}
+
+std::unique_ptr<Gtk::Widget> buildDownloadsSection(Gtk::Widget& contexto) {
+  return std::make_unique<DownloadsSection>(ui_kit::scopeOf(&contexto).findOrNull<shell::PreferenciasDesktop>());
 }
 
 }  // namespace narvo::settings

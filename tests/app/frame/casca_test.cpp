@@ -236,7 +236,7 @@ TEST(RegrasDaCasca, WidthBreakpointsKeysAndTheMenuHeader) {
   EXPECT_EQ(flagsDoBotaoDoMouse(9), kBotaoDeAvancar);
   EXPECT_EQ(flagsDoBotaoDoMouse(1), 0u);
   EXPECT_EQ(dicaDoItemRecolhido("Início", itemDaSecao(shell::SecaoDesktop::inicio)), "Início   Ctrl+1");
-  EXPECT_EQ(itensDaBarraLateral().back().secao, shell::SecaoDesktop::configuracoes);
+  EXPECT_EQ(shell::itensDaBarraLateral().back().secao, shell::SecaoDesktop::configuracoes);
   EXPECT_EQ(cabecalhoDoMenuDaConta("Casa", "ana@example.org").title, "Casa");
   EXPECT_EQ(cabecalhoDoMenuDaConta(std::nullopt, "ana@example.org").title, "ana@example.org");
   EXPECT_EQ(cabecalhoDoMenuDaConta(std::nullopt, "ana@example.org").email, std::optional<std::string>("ana@example.org"));
