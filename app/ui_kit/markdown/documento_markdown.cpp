@@ -5,6 +5,7 @@
 
 #include <charconv>
 
+#include "app/core/platform/utf8.hpp"
 #include "app/ui_kit/markdown/html_em_linha.hpp"
 #include "app/ui_kit/markdown/markdown_text_style.hpp"
 
@@ -13,23 +14,8 @@ namespace narvo::ui_kit {
 namespace {
 
 std::string utf8(unsigned long cp) {
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   std::string s;
-  if (cp < 0x80) {
-    s += char(cp);
-  } else if (cp < 0x800) {
-    s += char(0xC0 | (cp >> 6));
-    s += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += char(0xE0 | (cp >> 12));
-    s += char(0x80 | ((cp >> 6) & 0x3F));
-    s += char(0x80 | (cp & 0x3F));
-  } else {
-    s += char(0xF0 | (cp >> 18));
-    s += char(0x80 | ((cp >> 12) & 0x3F));
-    s += char(0x80 | ((cp >> 6) & 0x3F));
-    s += char(0x80 | (cp & 0x3F));
-  }
+  core::appendUtf8(s, cp == 0 || cp > 0x10FFFF ? 0xFFFD : static_cast<char32_t>(cp));
   return s;
 }
 
