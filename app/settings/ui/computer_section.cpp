@@ -46,7 +46,7 @@ core::Task<void> ComputerSection::toggleAutostart(bool ligar) {
     autostartEnabled_ = ligar;
     rebuild();
   } else {
-    ui_kit::mostrarAviso(textosDasAbas()->actionFailed(), {.erro = true});
+    ui_kit::mostrarAviso(textosDasAbas()->actionFailed(), {.error = true});
     rebuild();  // the switch glides back to the state that stands
   }
 }
@@ -59,7 +59,7 @@ core::Task<void> ComputerSection::clearCache() {
   } catch (...) {
     // Clearing is best effort; the posters come back either way.
   }
-  ui_kit::mostrarAviso(textosDasAbas()->imageCacheCleared(), {.icone = "cleaning_services"});
+  ui_kit::mostrarAviso(textosDasAbas()->imageCacheCleared(), {.icon = "cleaning_services"});
 }
 
 void ComputerSection::build() {

@@ -53,12 +53,12 @@ core::Task<void> DownloadsSection::changeFolder() {
   MudancaDaPasta r = co_await mudarPastaDeDownloads(desktop_, t->downloadsFolder(), vivo, picker_);
   if (!vivo || r == MudancaDaPasta::nenhuma) co_return;
   if (r == MudancaDaPasta::semEscrita) {
-    ui_kit::mostrarAviso(t->downloadFolderNotWritable(), {.erro = true});
+    ui_kit::mostrarAviso(t->downloadFolderNotWritable(), {.error = true});
     co_return;
   }
   // The start-up's listener on the preferences has handed the folder to the download storage.
   co_await loadStorageInfo();
-  ui_kit::mostrarAviso(t->downloadFolderChangeNote(), {.duracao = std::chrono::seconds(5)});
+  ui_kit::mostrarAviso(t->downloadFolderChangeNote(), {.duration = std::chrono::seconds(5)});
 }
 
 core::Task<void> DownloadsSection::resetFolder() {
@@ -83,8 +83,8 @@ core::Task<void> DownloadsSection::clearDownloads() {
   if (!fila) co_return;
   LimpezaDosDownloads r = co_await limparTodosOsDownloads(*fila);
   if (!vivo) co_return;
-  ui_kit::mostrarAviso(r.mensagem, {.icone = "delete_outline"});
-  if (r.falha) ui_kit::mostrarAviso(*r.falha, {.erro = true});
+  ui_kit::mostrarAviso(r.mensagem, {.icon = "delete_outline"});
+  if (r.falha) ui_kit::mostrarAviso(*r.falha, {.error = true});
   co_await loadStorageInfo();
 }
 

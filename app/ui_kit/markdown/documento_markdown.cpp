@@ -93,7 +93,7 @@ class Leitor {
       case MD_BLOCK_H: {
         b.tipo = MarkdownBlockKind::titulo;
         b.nivel = static_cast<int>(static_cast<MD_BLOCK_H_DETAIL*>(d)->level);
-        if (const auto* e = c_.estiloDaTag("h" + std::to_string(b.nivel))) estilo = *e;
+        if (const auto* e = c_.tagStyle("h" + std::to_string(b.nivel))) estilo = *e;
         break;
       }
       case MD_BLOCK_CODE: b.tipo = MarkdownBlockKind::codigo; break;
@@ -199,7 +199,7 @@ class Leitor {
     }
     no = SpanNode::deElemento(tag);
     if (tag != "img")
-      if (const auto* e = c_.estiloDaTag(tag)) no.estilo = *e;
+      if (const auto* e = c_.tagStyle(tag)) no.estilo = *e;
     if (tag == "u") no.estilo.sublinhado = true;
     if (t == MD_SPAN_A) no.atributos["href"] = atributo(static_cast<MD_SPAN_A_DETAIL*>(d)->href);
     estilos_.push_back(no.estilo.sobre(estilos_.back()));

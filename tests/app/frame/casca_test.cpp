@@ -40,9 +40,9 @@ class CascaTest : public catalogue_data::test::LocalCatalogueTest {
   std::unique_ptr<DesktopLayoutState> layout(std::shared_ptr<core::SettingsProvider> ajustes = nullptr,
                                                 core::ChangeNotifier* concluidas = nullptr) {
     LayoutDependencies d;
-    d.provedor = provider;
-    d.ajustes = std::move(ajustes);
-    d.concluidas = concluidas;
+    d.provider = provider;
+    d.settings = std::move(ajustes);
+    d.completedRefreshes = concluidas;
     d.clock = &clock;
     d.loadGuide = [this](const XtreamAccount& conta) { guias.push_back(conta.id()); };
     return std::make_unique<DesktopLayoutState>(std::move(d));

@@ -120,7 +120,7 @@ class CascaNaJanela : public catalogue_data::test::LocalCatalogueTest {
   CascaDesktop* montar() {
     ProviderScope::root().install(provider);
     LayoutDependencies d;
-    d.provedor = provider;
+    d.provider = provider;
     d.clock = &clock;
     ShellEnvironment ambiente;
     ambiente.showSearch = [this](Gtk::Widget*, std::optional<std::string> texto) -> core::Task<void> {
