@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   spin(std::chrono::seconds(1));
   idle.stop();
 
-  auto layout = std::make_unique<frame::DesktopLayoutState>(frame::LayoutDependencies{.provedor = provider});
+  auto layout = std::make_unique<frame::DesktopLayoutState>(frame::LayoutDependencies{.provider = provider});
   spinUntil([&] { return layout->indice()->movies().size() == provider->movieItems()->size(); });
   spin(std::chrono::milliseconds(200));
 
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     emptyId = provider->addListener([&calls] { ++calls; });
     withEmpty.push_back(perNotification(*provider, n));
     provider->removeListener(emptyId);
-    kept = std::make_unique<frame::DesktopLayoutState>(frame::LayoutDependencies{.provedor = provider});
+    kept = std::make_unique<frame::DesktopLayoutState>(frame::LayoutDependencies{.provider = provider});
     spinUntil([&] { return kept->indice()->built(); });
   }
   const double layoutNs = median(withLayout), emptyNs = median(withEmpty);

@@ -45,7 +45,7 @@ if [ -z "${NARVO_DEMO_SKIP_BUILD:-}" ]; then
     # re-runs cmake by itself when a CMake file changed, and a current build does nothing.
     if [ ! -f "$build/build.ninja" ] || ! grep -qx 'NARVO_BUILD_TESTS:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
       ./scripts/install-deps.sh
-      cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARVO_BUILD_TESTS=ON
+      ./scripts/configure.sh "$build"
     fi
     cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
   fi

@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 build=${NARVO_BUILD_DIR:-build}
 jobs=${NARVO_JOBS:-$(nproc)}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARVO_BUILD_TESTS=ON
+./scripts/configure.sh "$build"
 cmake --build "$build" --parallel "$jobs"
 # Window tests start their own Xvfb and D-Bus session (tests/support/isolated-session.sh).
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" "$@"

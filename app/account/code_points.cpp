@@ -19,12 +19,4 @@ std::vector<UChar32> codePoints(std::string_view text) {
   return out;
 }
 
-void appendUtf8(std::string& out, UChar32 c) {
-  char buffer[U8_MAX_LENGTH];
-  int32_t n = 0;
-  UBool error = false;
-  U8_APPEND(reinterpret_cast<uint8_t*>(buffer), n, U8_MAX_LENGTH, c, error);
-  if (!error) out.append(buffer, static_cast<std::size_t>(n));
-}
-
 }  // namespace narvo::account

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/account/code_points.hpp"
+#include "app/core/platform/utf8.hpp"
 
 namespace narvo::account {
 
@@ -18,7 +19,7 @@ EmailFieldValue EmailInputFormatter::format(EmailFieldValue edited) {
   for (std::size_t i = 0; i < chars.size(); ++i) {
     kept[i + 1] = kept[i];
     if (u_isUWhiteSpace(chars[i])) continue;
-    appendUtf8(text, u_tolower(chars[i]));
+    core::appendUtf8(text, static_cast<char32_t>(u_tolower(chars[i])));
     ++kept[i + 1];
   }
   if (text == edited.text) return edited;

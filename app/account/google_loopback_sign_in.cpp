@@ -17,6 +17,7 @@
 #include "app/core/errors/http_error.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/core/secure/crypto_primitives.hpp"
 
 namespace narvo::account {
 
@@ -60,27 +61,6 @@ struct BrowserReply {
 
 ConfiguracaoDoGoogle configuracaoDoGoogle() { return {}; }
 
-std::string base64UrlNoPad(std::string_view bytes) {
-  static constexpr char kTabela[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  out.reserve((bytes.size() * 4 + 2) / 3);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
-    out += kTabela[v >> 18 & 63];
-    out += kTabela[v >> 12 & 63];
-    out += kTabela[v >> 6 & 63];
-    out += kTabela[v & 63];
-  }
-  if (std::size_t resto = bytes.size() - i; resto > 0) {
-    unsigned v = (unsigned char)bytes[i] << 16 | (resto == 2 ? (unsigned char)bytes[i + 1] << 8 : 0);
-    out += kTabela[v >> 18 & 63];
-    out += kTabela[v >> 12 & 63];
-    if (resto == 2) out += kTabela[v >> 6 & 63];
-  }
-  return out;
-}
-
 std::string codeVerifier() {
   // 66 symbols: a byte is kept only below 198 (3 x 66), so each symbol is equally likely.
   std::string v;
@@ -97,10 +77,10 @@ std::string codeVerifier() {
 std::string codeChallenge(std::string_view verifier) {
   unsigned char d[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), d);
-  return base64UrlNoPad(std::string_view(reinterpret_cast<const char*>(d), sizeof d));
+  return core::base64UrlEncode(d, core::Base64Padding::dropped);
 }
 
-std::string valorAleatorio() { return base64UrlNoPad(bytesAleatorios(32)); }
+std::string valorAleatorio() { return core::base64UrlEncode(core::secureRandomBytes(32), core::Base64Padding::dropped); }
 
 bool constantTimeEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

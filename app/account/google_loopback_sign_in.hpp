@@ -53,12 +53,11 @@ struct GoogleSignInOutcome {
 inline constexpr std::chrono::seconds kEsperaDoNavegador{180};
 
 // The pieces of the flow, exposed for their tests.
-std::string base64UrlNoPad(std::string_view bytes);
 // 64 characters drawn uniformly (RAND_bytes, rejection sampling) from A-Z a-z 0-9 "-._~".
 std::string codeVerifier();
-// base64UrlNoPad(SHA-256(verifier)).
+// SHA-256(verifier) as base64url without padding.
 std::string codeChallenge(std::string_view verifier);
-// 32 random bytes, base64UrlNoPad.
+// 32 random bytes as base64url without padding.
 std::string valorAleatorio();
 // Lengths first, then CRYPTO_memcmp over the bytes.
 bool constantTimeEquals(std::string_view a, std::string_view b);

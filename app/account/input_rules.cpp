@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/account/code_points.hpp"
+#include "app/core/platform/utf8.hpp"
 #include "app/core/platform/pcre2_pattern.hpp"
 
 namespace narvo::account {
@@ -43,7 +44,7 @@ bool isValidEmail(std::string_view text) {
   while (last > first && u_isUWhiteSpace(chars[last - 1])) --last;
   if (last - first > 100) return false;
   std::string subject;
-  for (std::size_t i = first; i < last; ++i) appendUtf8(subject, u_tolower(chars[i]));
+  for (std::size_t i = first; i < last; ++i) core::appendUtf8(subject, static_cast<char32_t>(u_tolower(chars[i])));
   return emailPattern().finds(subject);
 }
 

@@ -57,25 +57,23 @@ class LoginPorQr {
 
   // (Re)starts a session: the panel's first frame and the "new code" button.
   core::Task<void> criarSessao();
-  // One status request (the poll timer's step).
-  core::Task<void> consultar();
-  // The countdown timer's step.
-  void atualizarContagem();
   // The panel left the screen: both timers stop and answers still on the way are ignored.
   void parar();
 
   bool criando() const { return criando_; }
   bool autorizado() const { return autorizado_; }
-  bool ativo() const { return ativo_; }
   // Neither creating nor authorized, and an error or no session.
   bool falhou() const { return !criando_ && !autorizado_ && (erro_.has_value() || !sessionId_.has_value()); }
   const std::optional<std::string>& erro() const { return erro_; }
   const std::optional<std::string>& qrData() const { return qrData_; }
   const std::optional<std::string>& codigo() const { return codigo_; }
   std::chrono::seconds restante() const { return restante_; }
-  int falhas() const { return falhas_; }
 
  private:
+  // One status request (the poll timer's step).
+  core::Task<void> consultar();
+  // The countdown timer's step.
+  void atualizarContagem();
   core::Task<void> aoAutorizar(engine::EncodableMap resposta, unsigned geracao);
   void pararTemporizadores();
   void falhar(std::string texto);

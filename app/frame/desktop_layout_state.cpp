@@ -14,32 +14,32 @@ OrdensDasCategorias lerOrdens(const core::SettingsProvider* ajustes) {
 DesktopLayoutState::DesktopLayoutState(LayoutDependencies deps)
     : deps_(std::move(deps)),
       clock_(deps_.clock ? *deps_.clock : core::defaultClock()),
-      indice_(std::make_shared<catalogue::CatalogIndex>(deps_.provedor.get())),
+      indice_(std::make_shared<catalogue::CatalogIndex>(deps_.provider.get())),
       temporizadorDoIndice_(clock_),
       temporizadorDoGuia_(clock_) {
   aplicarOrdem();
-  if (deps_.provedor) providerListener_ = deps_.provedor->addListener([this] { aoMudarCatalogo(); });
-  if (deps_.ajustes)
-    settingsListener_ = deps_.ajustes->addListener([this] {
-      if (lerOrdens(deps_.ajustes.get()) != ordensAplicadas_) aplicarOrdem();
+  if (deps_.provider) providerListener_ = deps_.provider->addListener([this] { aoMudarCatalogo(); });
+  if (deps_.settings)
+    settingsListener_ = deps_.settings->addListener([this] {
+      if (lerOrdens(deps_.settings.get()) != ordensAplicadas_) aplicarOrdem();
     });
-  if (deps_.concluidas) completionsListener_ = deps_.concluidas->addListener([this] { aplicarOrdem(); });
+  if (deps_.completedRefreshes) completionsListener_ = deps_.completedRefreshes->addListener([this] { aplicarOrdem(); });
   agendarGuia();
 }
 
 DesktopLayoutState::~DesktopLayoutState() {
   temporizadorDoIndice_.cancel();
   temporizadorDoGuia_.cancel();
-  if (deps_.provedor) deps_.provedor->removeListener(providerListener_);
-  if (deps_.ajustes) deps_.ajustes->removeListener(settingsListener_);
-  if (deps_.concluidas) deps_.concluidas->removeListener(completionsListener_);
+  if (deps_.provider) deps_.provider->removeListener(providerListener_);
+  if (deps_.settings) deps_.settings->removeListener(settingsListener_);
+  if (deps_.completedRefreshes) deps_.completedRefreshes->removeListener(completionsListener_);
 }
 
 DesktopLayoutState::Counts DesktopLayoutState::providerCounts() const {
   Counts c;
-  if (!deps_.provedor) return c;
-  c.account = deps_.provedor->activeAccountId();
-  const auto sizes = deps_.provedor->listSizes();
+  if (!deps_.provider) return c;
+  c.account = deps_.provider->activeAccountId();
+  const auto sizes = deps_.provider->listSizes();
   c.movies = sizes[0];
   c.series = sizes[1];
   c.channels = sizes[2];
@@ -47,7 +47,7 @@ DesktopLayoutState::Counts DesktopLayoutState::providerCounts() const {
 }
 
 void DesktopLayoutState::aplicarOrdem() {
-  const OrdensDasCategorias orders = lerOrdens(deps_.ajustes.get());
+  const OrdensDasCategorias orders = lerOrdens(deps_.settings.get());
   ordensAplicadas_ = orders;
   indexedCounts_ = providerCounts();
   ++rebuilds_;
@@ -55,11 +55,11 @@ void DesktopLayoutState::aplicarOrdem() {
 }
 
 void DesktopLayoutState::aoMudarCatalogo() {
-  if (!deps_.provedor) return;
+  if (!deps_.provider) return;
   // Compared in place: this runs on every notification of the provider.
-  const catalogue::XtreamAccount* active = deps_.provedor->activeAccount();
+  const catalogue::XtreamAccount* active = deps_.provider->activeAccount();
   const bool contaMudou = active ? (!indexedCounts_.account || *indexedCounts_.account != active->id()) : indexedCounts_.account.has_value();
-  const auto sizes = deps_.provedor->listSizes();
+  const auto sizes = deps_.provider->listSizes();
   if (!contaMudou && sizes[0] == indexedCounts_.movies && sizes[1] == indexedCounts_.series && sizes[2] == indexedCounts_.channels)
     return;
   temporizadorDoIndice_.start(kAtrasoDaReconstrucao, [this, alive = alive_.token()] {
@@ -70,8 +70,8 @@ void DesktopLayoutState::aoMudarCatalogo() {
 
 void DesktopLayoutState::agendarGuia() {
   temporizadorDoGuia_.start(kAtrasoDoGuia, [this, alive = alive_.token()] {
-    if (!alive || !deps_.provedor) return;
-    const catalogue::XtreamAccount* active = deps_.provedor->activeAccount();
+    if (!alive || !deps_.provider) return;
+    const catalogue::XtreamAccount* active = deps_.provider->activeAccount();
     if (!active || active->id() == contaDoGuia_) return;
     contaDoGuia_ = active->id();
     if (deps_.loadGuide) deps_.loadGuide(*active);

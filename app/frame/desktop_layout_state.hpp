@@ -25,9 +25,10 @@ inline constexpr std::chrono::milliseconds kAtrasoDaReconstrucao{700};
 inline constexpr std::chrono::seconds kAtrasoDoGuia{4};
 
 struct LayoutDependencies {
-  std::shared_ptr<catalogue::XtreamProvider> provedor;
-  std::shared_ptr<core::SettingsProvider> ajustes;  // none: every order is recomendada
-  core::ChangeNotifier* concluidas = nullptr;       // the refresh completion counter, when there is one
+  std::shared_ptr<catalogue::XtreamProvider> provider;
+  std::shared_ptr<core::SettingsProvider> settings;  // none: every order is recomendada
+  // The content refresh's concluidas counter, when there is one.
+  core::ChangeNotifier* completedRefreshes = nullptr;
   core::Clock* clock = nullptr;                     // defaultClock() when null
   // Starts the account's guide load (not awaited) and then EpgService.refreshIfStale.
   std::function<void(const catalogue::XtreamAccount&)> loadGuide;

@@ -1,11 +1,12 @@
 #pragma once
-// The main shell's rules that need no window: the sidebar's entries, the width breakpoints of
+// The main shell's rules that need no window: the sidebar's tooltips, the width breakpoints of
 // the sidebar and of the account button, the "/" key and the mouse's back and forward buttons,
 // and the account menu's header. Main thread only.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/shell/itens_da_barra_lateral.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 
 namespace narvo::frame {
@@ -22,20 +23,10 @@ inline constexpr int kEntradaDaPaginaDaSecaoMs = 180;
 // The shell's background, #0B0B0D.
 inline constexpr unsigned kFundoDaCasca = 0xFF0B0B0D;
 
-struct ItemDaBarraLateral {
-  shell::SecaoDesktop secao;
-  const char* iconeVazado;
-  const char* iconeCheio;
-  const char* dica;
-};
-
-// The seven entries of the scrollable column in order, then configuracoes (kept apart).
-const std::vector<ItemDaBarraLateral>& itensDaBarraLateral();
-const ItemDaBarraLateral& itemDaSecao(shell::SecaoDesktop secao);
 // A control's tooltip with its keys: the label, three spaces and the keys.
 std::string withShortcutHint(const std::string& label, const std::string& keys);
 // The collapsed entry's tooltip: the label with the entry's keys.
-std::string dicaDoItemRecolhido(const std::string& rotulo, const ItemDaBarraLateral& item);
+std::string dicaDoItemRecolhido(const std::string& rotulo, const shell::ItemDaBarraLateral& item);
 
 bool lateralExpandida(bool preferenciaAberta, double larguraLogica);
 // The sidebar button works only where the width lets the preference show.

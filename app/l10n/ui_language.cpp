@@ -1,5 +1,6 @@
 #include "app/l10n/ui_language.hpp"
 
+#include "app/core/platform/utf8.hpp"
 #include "app/l10n/app_locale.hpp"
 
 namespace narvo::l10n {
@@ -10,11 +11,7 @@ namespace {
 std::string flagOf(const char* country) {
   std::string out;
   for (const char* c = country; *c; ++c) {
-    char32_t symbol = 0x1F1E6 + (*c - 'A');
-    out += static_cast<char>(0xF0 | (symbol >> 18));
-    out += static_cast<char>(0x80 | ((symbol >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((symbol >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (symbol & 0x3F));
+    core::appendUtf8(out, 0x1F1E6 + (*c - 'A'));
   }
   return out;
 }

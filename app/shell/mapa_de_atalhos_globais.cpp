@@ -1,30 +1,28 @@
 #include "app/shell/mapa_de_atalhos_globais.hpp"
 
+#include "app/shell/itens_da_barra_lateral.hpp"
+
 namespace narvo::shell {
 
 const std::vector<GlobalShortcut>& mapaDeAtalhosGlobais() {
-  using enum SecaoDesktop;
-  static const std::vector<GlobalShortcut> mapa = {
-      {'k', kCtrl, IntencaoBuscar{}},
-      {'f', kCtrl, IntencaoBuscar{}},
-      {teclas::kEsquerda, kAlt, IntencaoVoltar{}},
-      {teclas::kNavegadorVoltar, kSemModificador, IntencaoVoltar{}},
-      {teclas::kDireita, kAlt, IntencaoAvancar{}},
-      {teclas::kNavegadorAvancar, kSemModificador, IntencaoAvancar{}},
-      {teclas::kF5, kSemModificador, IntencaoRecarregar{}},
-      {'r', kCtrl, IntencaoRecarregar{}},
-      {'b', kCtrl, IntencaoAlternarLateral{}},
-      {'1', kCtrl, IntencaoIrParaSecao{inicio}},
-      {'2', kCtrl, IntencaoIrParaSecao{aoVivo}},
-      {'3', kCtrl, IntencaoIrParaSecao{filmes}},
-      {'4', kCtrl, IntencaoIrParaSecao{series}},
-      {'5', kCtrl, IntencaoIrParaSecao{jogos}},
-      {'6', kCtrl, IntencaoIrParaSecao{minhaLista}},
-      {'7', kCtrl, IntencaoIrParaSecao{downloads}},
-      {teclas::kVirgula, kCtrl, IntencaoIrParaSecao{configuracoes}},
-      {teclas::kBarra, kCtrl, IntencaoAtalhos{}},
-      {teclas::kF1, kSemModificador, IntencaoAtalhos{}},
-  };
+  static const std::vector<GlobalShortcut> mapa = [] {
+    std::vector<GlobalShortcut> m = {
+        {'k', kCtrl, IntencaoBuscar{}},
+        {'f', kCtrl, IntencaoBuscar{}},
+        {teclas::kEsquerda, kAlt, IntencaoVoltar{}},
+        {teclas::kNavegadorVoltar, kSemModificador, IntencaoVoltar{}},
+        {teclas::kDireita, kAlt, IntencaoAvancar{}},
+        {teclas::kNavegadorAvancar, kSemModificador, IntencaoAvancar{}},
+        {teclas::kF5, kSemModificador, IntencaoRecarregar{}},
+        {'r', kCtrl, IntencaoRecarregar{}},
+        {'b', kCtrl, IntencaoAlternarLateral{}},
+    };
+    // Ctrl with each section's key, in section order.
+    for (const auto& item : itensDaBarraLateral()) m.push_back({item.tecla, kCtrl, IntencaoIrParaSecao{item.secao}});
+    m.push_back({teclas::kBarra, kCtrl, IntencaoAtalhos{}});
+    m.push_back({teclas::kF1, kSemModificador, IntencaoAtalhos{}});
+    return m;
+  }();
   return mapa;
 }
 

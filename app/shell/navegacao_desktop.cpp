@@ -1,5 +1,7 @@
 #include "app/shell/navegacao_desktop.hpp"
 
+#include "app/shell/itens_da_barra_lateral.hpp"
+
 #include <algorithm>
 
 #include "app/core/async/main_thread.hpp"
@@ -7,19 +9,7 @@
 
 namespace narvo::shell {
 
-std::string_view name(SecaoDesktop value) {
-  switch (value) {
-    case SecaoDesktop::inicio: return "inicio";
-    case SecaoDesktop::aoVivo: return "aoVivo";
-    case SecaoDesktop::filmes: return "filmes";
-    case SecaoDesktop::series: return "series";
-    case SecaoDesktop::jogos: return "jogos";
-    case SecaoDesktop::minhaLista: return "minhaLista";
-    case SecaoDesktop::downloads: return "downloads";
-    case SecaoDesktop::configuracoes: return "configuracoes";
-  }
-  return "inicio";
-}
+std::string_view name(SecaoDesktop value) { return itemDaSecao(value).chave; }
 
 std::string toString(SecaoDesktop value) { return "SecaoDesktop." + std::string(name(value)); }
 

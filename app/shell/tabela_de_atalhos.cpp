@@ -1,5 +1,7 @@
 #include "app/shell/tabela_de_atalhos.hpp"
 
+#include "app/shell/itens_da_barra_lateral.hpp"
+
 namespace narvo::shell {
 
 namespace {
@@ -12,20 +14,6 @@ constexpr const char* kBaixo = "\u2193";
 
 using Alternativas = std::vector<CombinacaoDeTeclas>;
 }  // namespace
-
-std::string rotuloDaSecao(const l10n::AppLocalizations& t, SecaoDesktop secao) {
-  switch (secao) {
-    case SecaoDesktop::inicio: return t.homeTitle();
-    case SecaoDesktop::aoVivo: return t.liveTvTitle();
-    case SecaoDesktop::filmes: return t.moviesTitle();
-    case SecaoDesktop::series: return t.seriesTitle();
-    case SecaoDesktop::jogos: return t.gamesTitle();
-    case SecaoDesktop::minhaLista: return t.myStuffTitle();
-    case SecaoDesktop::downloads: return t.downloadsTitle();
-    case SecaoDesktop::configuracoes: return t.settingsTitle();
-  }
-  return {};
-}
 
 std::vector<GrupoDeAtalhos> gruposDeAtalhos(const l10n::AppLocalizations& t) {
   const std::string telaCheia = t.fullScreenMenuItem();
@@ -45,11 +33,12 @@ std::vector<GrupoDeAtalhos> gruposDeAtalhos(const l10n::AppLocalizations& t) {
                        }};
 
   GrupoDeAtalhos secoes{t.shortcutGroupSections(), {}};
-  using enum SecaoDesktop;
-  const SecaoDesktop numeradas[] = {inicio, aoVivo, filmes, series, jogos, minhaLista, downloads};
-  for (int i = 0; i < 7; ++i)
-    secoes.linhas.push_back({rotuloDaSecao(t, numeradas[i]), Alternativas{{"Ctrl", std::to_string(i + 1)}}});
-  secoes.linhas.push_back({rotuloDaSecao(t, configuracoes), Alternativas{{"Ctrl", ","}}});
+  for (const auto& item : itensDaBarraLateral()) {
+    const std::string_view dica = item.dica;
+    const auto mais = dica.find('+');
+    secoes.linhas.push_back({rotuloDaSecao(t, item.secao),
+                             Alternativas{{std::string(dica.substr(0, mais)), std::string(dica.substr(mais + 1))}}});
+  }
 
   GrupoDeAtalhos player{t.shortcutGroupPlayer(),
                         {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/l10n/app_localizations.hpp"
-#include "app/shell/navegacao_desktop.hpp"
+#include "app/shell/itens_da_barra_lateral.hpp"
 
 namespace narvo::shell {
 
@@ -39,8 +39,6 @@ inline std::vector<GrupoDeAtalhos> tabelaDeAtalhos(const l10n::AppLocalizations&
 }
 GrupoDoMouse grupoDoMouse(const l10n::AppLocalizations& textos);
 
-// The sidebar label of a section (also the sections group's descriptions).
-std::string rotuloDaSecao(const l10n::AppLocalizations& textos, SecaoDesktop secao);
 
 // One character that is a decimal digit.
 bool isSingleDigitKey(std::string_view tecla);

@@ -341,24 +341,6 @@ std::string foldLatinAccents(std::string_view text) {
   return out;
 }
 
-void appendUtf8(std::string& out, UChar32 cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 void appendFoldedKey(std::string& out, std::string_view text) {
   // Character by character with the simple mappings, which equal the full ones except for
   // U+0130 and the context of final sigma: texts with those (or bad bytes) take ICU's way.
@@ -384,7 +366,7 @@ void appendFoldedKey(std::string& out, std::string_view text) {
     if (cp >= 0xC0 && cp <= 0xFF && kFold[cp - 0xC0] != 0) {
       out += kFold[cp - 0xC0];
     } else {
-      appendUtf8(out, cp);
+      core::appendUtf8(out, static_cast<char32_t>(cp));
     }
     i += len;
   }

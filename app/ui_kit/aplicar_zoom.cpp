@@ -8,20 +8,20 @@
 namespace narvo::ui_kit {
 
 namespace {
-MediaMargins dividir(const MediaMargins& m, double z) { return {m.esquerda / z, m.topo / z, m.direita / z, m.base / z}; }
+MediaMargins dividir(const MediaMargins& m, double z) { return {m.left / z, m.top / z, m.right / z, m.bottom / z}; }
 }  // namespace
 
 MediaMetrics aplicarZoom(const MediaMetrics& envolvente, double zoom) {
   const double z = std::isfinite(zoom) && zoom > 0 ? zoom : 1.0;
   MediaMetrics m;
-  m.largura = envolvente.largura / z;
-  m.altura = envolvente.altura / z;
-  m.preenchimento = dividir(envolvente.preenchimento, z);
-  m.preenchimentoDaVista = dividir(envolvente.preenchimentoDaVista, z);
-  m.recortesDaVista = dividir(envolvente.recortesDaVista, z);
-  m.razaoDePixels = envolvente.razaoDePixels * z;
-  auto base = envolvente.escalaDeTexto ? envolvente.escalaDeTexto : std::make_shared<const LinearScale>(1.0);
-  m.escalaDeTexto = std::make_shared<const EscalaDeTextoDesktop>(std::move(base));
+  m.width = envolvente.width / z;
+  m.height = envolvente.height / z;
+  m.padding = dividir(envolvente.padding, z);
+  m.viewPadding = dividir(envolvente.viewPadding, z);
+  m.viewInsets = dividir(envolvente.viewInsets, z);
+  m.devicePixelRatio = envolvente.devicePixelRatio * z;
+  auto base = envolvente.textScaler ? envolvente.textScaler : std::make_shared<const LinearScale>(1.0);
+  m.textScaler = std::make_shared<const EscalaDeTextoDesktop>(std::move(base));
   return m;
 }
 

@@ -9,18 +9,18 @@
 namespace narvo::ui_kit {
 
 struct MediaMargins {
-  double esquerda = 0, topo = 0, direita = 0, base = 0;
+  double left = 0, top = 0, right = 0, bottom = 0;
   bool operator==(const MediaMargins&) const = default;
 };
 
 struct MediaMetrics {
-  double largura = 0, altura = 0;   // logical size
-  MediaMargins preenchimento;     // padding
-  MediaMargins preenchimentoDaVista;
-  MediaMargins recortesDaVista;   // view insets
-  double razaoDePixels = 1.0;       // device pixels per logical pixel
+  double width = 0, height = 0;  // logical size
+  MediaMargins padding;
+  MediaMargins viewPadding;
+  MediaMargins viewInsets;
+  double devicePixelRatio = 1.0;  // device pixels per logical pixel
   // Null means the platform does no text scaling (a linear scaler of 1.0).
-  std::shared_ptr<const TextScale> escalaDeTexto;
+  std::shared_ptr<const TextScale> textScaler;
 };
 
 // The copy a subtree zoomed by `zoom` sees: sizes and all margins divided by zoom, the pixel ratio

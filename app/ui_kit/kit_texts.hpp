@@ -6,11 +6,11 @@
 namespace narvo::ui_kit {
 
 struct KitTexts {
-  std::string cancelar = "Cancelar";      // confirmation's default cancel label
-  std::string fechar = "Fechar";          // dialog close button tooltip
-  std::string limpar = "Limpar";          // text field clear button tooltip
-  std::string mostrarSenha = "Mostrar senha";
-  std::string ocultarSenha = "Ocultar senha";
+  std::string cancel = "Cancelar";  // confirmation's default cancel label
+  std::string close = "Fechar";     // dialog close button tooltip
+  std::string clear = "Limpar";     // text field clear button tooltip
+  std::string showPassword = "Mostrar senha";
+  std::string hidePassword = "Ocultar senha";
 };
 
 // Main thread.

@@ -26,11 +26,8 @@ using ui_kit::DialogOptions;
 using ui_kit::VarianteDoBotao;
 
 DialogoDeSegundoFator::DialogoDeSegundoFator(DialogContextPtr contexto, AuthProvider& auth)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12)),
-      contexto_(std::move(contexto)),
-      estado_(auth),
+    : DialogoDaConta(std::move(contexto), "segundo_fator", core::scaledPx(12), auth),
       codigo_(Gtk::EntryBuffer::create()) {
-  set_name("segundo_fator");
   instrucao_.set_xalign(0);
   instrucao_.set_line_wrap(true);
   instrucao_.set_max_width_chars(1);
@@ -74,15 +71,12 @@ DialogoDeSegundoFator::DialogoDeSegundoFator(DialogContextPtr contexto, AuthProv
   verificar_ = botaoDoDialogo("segundo_fator_verificar", t->twoFactorVerify(), VarianteDoBotao::primario);
   verificar_->set_no_show_all(true);
 
-  estado_.fechado = [this] { return contexto_->closed(); };
-  estado_.aoMudar = [this] { atualizar(); };
   estado_.aoFechar = [this](bool r) { contexto_->close(r); };
   estado_.aoRecusarCodigo = [this] {
     campo_->entrada().grab_focus();
     campo_->entrada().select_region(0, -1);
   };
-  show_all();
-  atualizar();
+  ligarAoEstado();
 }
 
 void DialogoDeSegundoFator::atualizar() {

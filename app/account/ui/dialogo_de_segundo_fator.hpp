@@ -7,6 +7,7 @@
 
 #include "app/account/auth_provider.hpp"
 #include "app/account/segundo_fator.hpp"
+#include "app/account/ui/dialogo_da_conta.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 
 namespace narvo::ui_kit {
@@ -16,12 +17,11 @@ class CampoDeTextoDesktop;
 
 namespace narvo::account {
 
-class DialogoDeSegundoFator : public Gtk::Box {
+class DialogoDeSegundoFator : public DialogoDaConta<SegundoFator> {
  public:
   DialogoDeSegundoFator(ui_kit::DialogContextPtr contexto, AuthProvider& auth);
   static Gtk::Widget* construir(ui_kit::DialogContextPtr contexto, AuthProvider& auth);
 
-  SegundoFator& estado() { return estado_; }
   ui_kit::CampoDeTextoDesktop& campo() { return *campo_; }
   Gtk::Label& instrucao() { return instrucao_; }
   Gtk::Label& rotuloDoCampo() { return rotulo_; }
@@ -32,10 +32,8 @@ class DialogoDeSegundoFator : public Gtk::Box {
   ui_kit::BotaoDesktop& botaoDeVerificar() { return *verificar_; }
 
  private:
-  void atualizar();
+  void atualizar() override;
   void trocarModo();
-  ui_kit::DialogContextPtr contexto_;
-  SegundoFator estado_;
   Glib::RefPtr<Gtk::EntryBuffer> codigo_;
   Gtk::Label instrucao_;
   Gtk::Label rotulo_;

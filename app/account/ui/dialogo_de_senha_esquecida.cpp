@@ -22,11 +22,8 @@ using ui_kit::VarianteDoBotao;
 
 DialogoDeSenhaEsquecida::DialogoDeSenhaEsquecida(DialogContextPtr contexto, EnvioDaSenhaEsquecida envio,
                                                  std::string emailInicial)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
-      contexto_(std::move(contexto)),
-      estado_(std::move(envio), std::move(emailInicial)),
+    : DialogoDaConta(std::move(contexto), "senha_esquecida", 0, std::move(envio), std::move(emailInicial)),
       email_(Gtk::EntryBuffer::create()) {
-  set_name("senha_esquecida");
   auto t = textosDaConta();
   email_->set_text(estado_.email());
 
@@ -59,10 +56,7 @@ DialogoDeSenhaEsquecida::DialogoDeSenhaEsquecida(DialogContextPtr contexto, Envi
   for (auto* b : {cancelar_, enviar_, entendi_}) b->set_no_show_all(true);
   habilitar(*entendi_, true, [this] { contexto_->close(); });
 
-  estado_.fechado = [this] { return contexto_->closed(); };
-  estado_.aoMudar = [this] { atualizar(); };
-  show_all();
-  atualizar();
+  ligarAoEstado();
 }
 
 void DialogoDeSenhaEsquecida::enviar() { core::detach(estado_.enviar(), "senha esquecida"); }

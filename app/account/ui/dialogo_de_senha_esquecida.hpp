@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/account/senha_esquecida.hpp"
+#include "app/account/ui/dialogo_da_conta.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 
 namespace narvo::ui_kit {
@@ -22,7 +23,7 @@ namespace test {
 struct DialogoDeSenhaEsquecidaTestAccess;
 }
 
-class DialogoDeSenhaEsquecida : public Gtk::Box {
+class DialogoDeSenhaEsquecida : public DialogoDaConta<SenhaEsquecida> {
   // The tests reach its state through it.
   friend struct test::DialogoDeSenhaEsquecidaTestAccess;
 
@@ -31,7 +32,6 @@ class DialogoDeSenhaEsquecida : public Gtk::Box {
   static Gtk::Widget* construir(ui_kit::DialogContextPtr contexto, EnvioDaSenhaEsquecida envio,
                                 std::string emailInicial);
 
-  SenhaEsquecida& estado() { return estado_; }
   ui_kit::CampoDeTextoDesktop& campo() { return *campo_; }
   Gtk::Label& textoDoErro() { return erro_; }
   ui_kit::BotaoDesktop& botaoDeCancelar() { return *cancelar_; }
@@ -41,9 +41,7 @@ class DialogoDeSenhaEsquecida : public Gtk::Box {
   void enviar();
 
  private:
-  void atualizar();
-  ui_kit::DialogContextPtr contexto_;
-  SenhaEsquecida estado_;
+  void atualizar() override;
   Glib::RefPtr<Gtk::EntryBuffer> email_;
   Gtk::Stack pilha_;
   ui_kit::CampoDeTextoDesktop* campo_ = nullptr;

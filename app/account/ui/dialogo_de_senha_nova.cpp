@@ -22,12 +22,9 @@ using ui_kit::DialogOptions;
 using ui_kit::VarianteDoBotao;
 
 DialogoDeSenhaNova::DialogoDeSenhaNova(DialogContextPtr contexto, AuthProvider& auth)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12)),
-      contexto_(std::move(contexto)),
-      estado_(auth),
+    : DialogoDaConta(std::move(contexto), "senha_nova", core::scaledPx(12), auth),
       textoDaSenha_(Gtk::EntryBuffer::create()),
       textoDaConfirmacao_(Gtk::EntryBuffer::create()) {
-  set_name("senha_nova");
   auto t = textosDaConta();
   pack_start(*ui_kit::rotuloComEstilo(t->passwordResetBySupport(), ui_kit::paleta::textoSuave, 13.5), Gtk::PACK_SHRINK);
 
@@ -59,11 +56,8 @@ DialogoDeSenhaNova::DialogoDeSenhaNova(DialogContextPtr contexto, AuthProvider& 
   salvar_ = botaoDoDialogo("senha_nova_salvar", t->saveAndSignIn(), VarianteDoBotao::primario);
   salvar_->set_no_show_all(true);
 
-  estado_.fechado = [this] { return contexto_->closed(); };
-  estado_.aoMudar = [this] { atualizar(); };
   estado_.aoFechar = [this](ResultadoDaSenhaNova r) { contexto_->close(r); };
-  show_all();
-  atualizar();
+  ligarAoEstado();
 }
 
 void DialogoDeSenhaNova::atualizar() {

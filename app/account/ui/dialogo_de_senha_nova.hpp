@@ -7,6 +7,7 @@
 
 #include "app/account/auth_provider.hpp"
 #include "app/account/senha_nova.hpp"
+#include "app/account/ui/dialogo_da_conta.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 
 namespace narvo::ui_kit {
@@ -18,12 +19,11 @@ namespace narvo::account {
 
 class MedidorDeForcaDaSenha;
 
-class DialogoDeSenhaNova : public Gtk::Box {
+class DialogoDeSenhaNova : public DialogoDaConta<SenhaNova> {
  public:
   DialogoDeSenhaNova(ui_kit::DialogContextPtr contexto, AuthProvider& auth);
   static Gtk::Widget* construir(ui_kit::DialogContextPtr contexto, AuthProvider& auth);
 
-  SenhaNova& estado() { return estado_; }
   ui_kit::CampoDeTextoDesktop& campoDaSenha() { return *senha_; }
   ui_kit::CampoDeTextoDesktop& campoDaConfirmacao() { return *confirmacao_; }
   MedidorDeForcaDaSenha& regras() { return *regras_; }
@@ -32,9 +32,7 @@ class DialogoDeSenhaNova : public Gtk::Box {
   ui_kit::BotaoDesktop& botaoDeSalvar() { return *salvar_; }
 
  private:
-  void atualizar();
-  ui_kit::DialogContextPtr contexto_;
-  SenhaNova estado_;
+  void atualizar() override;
   Glib::RefPtr<Gtk::EntryBuffer> textoDaSenha_, textoDaConfirmacao_;
   ui_kit::CampoDeTextoDesktop* senha_ = nullptr;
   ui_kit::CampoDeTextoDesktop* confirmacao_ = nullptr;

@@ -29,12 +29,9 @@ constexpr ui_kit::Cor kVerdeDaInfo = hex(0x34C759);
 }  // namespace
 
 TelaDeConfirmacaoDeEmail::TelaDeConfirmacaoDeEmail(DialogContextPtr contexto, AuthProvider& auth)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12)),
-      contexto_(std::move(contexto)),
-      estado_(auth),
+    : DialogoDaConta(std::move(contexto), "confirmacao_de_email", core::scaledPx(12), auth),
       codigo_(Gtk::EntryBuffer::create()),
       info_(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(6)) {
-  set_name("confirmacao_de_email");
   auto t = textosDaConta();
   const RegraDoCampoDeCodigo& regra = regraDoCodigoNumerico();
   FieldOptions c;
@@ -68,12 +65,9 @@ TelaDeConfirmacaoDeEmail::TelaDeConfirmacaoDeEmail(DialogContextPtr contexto, Au
   reenviar_ = botaoDoDialogo("confirmacao_de_email_reenviar", t->resendVerificationCode(), VarianteDoBotao::fantasma);
   confirmar_ = botaoDoDialogo("confirmacao_de_email_confirmar", t->confirmAction(), VarianteDoBotao::primario);
 
-  estado_.fechado = [this] { return contexto_->closed(); };
-  estado_.aoMudar = [this] { atualizar(); };
   estado_.aoAvisar = [](const std::string& texto) { ui_kit::mostrarAviso(texto); };
   estado_.aoFechar = [this](bool r) { contexto_->close(r); };
-  show_all();
-  atualizar();
+  ligarAoEstado();
 }
 
 void TelaDeConfirmacaoDeEmail::atualizar() {

@@ -7,6 +7,7 @@
 
 #include "app/account/auth_provider.hpp"
 #include "app/account/confirmacao_de_email.hpp"
+#include "app/account/ui/dialogo_da_conta.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 
 namespace narvo::ui_kit {
@@ -17,13 +18,12 @@ class CampoDeTextoDesktop;
 namespace narvo::account {
 
 // The content of the e-mail confirmation dialog; its buttons go to the frame's action row.
-class TelaDeConfirmacaoDeEmail : public Gtk::Box {
+class TelaDeConfirmacaoDeEmail : public DialogoDaConta<ConfirmacaoDeEmail> {
  public:
   TelaDeConfirmacaoDeEmail(ui_kit::DialogContextPtr contexto, AuthProvider& auth);
   // The whole dialog (DialogoDesktop) for mostrarDialogo.
   static Gtk::Widget* construir(ui_kit::DialogContextPtr contexto, AuthProvider& auth);
 
-  ConfirmacaoDeEmail& estado() { return estado_; }
   ui_kit::CampoDeTextoDesktop& campo() { return *campo_; }
   ui_kit::BotaoDesktop& botaoDeReenviar() { return *reenviar_; }
   ui_kit::BotaoDesktop& botaoDeConfirmar() { return *confirmar_; }
@@ -31,9 +31,7 @@ class TelaDeConfirmacaoDeEmail : public Gtk::Box {
   Gtk::Label& textoDeInfo() { return textoDeInfo_; }
 
  private:
-  void atualizar();
-  ui_kit::DialogContextPtr contexto_;
-  ConfirmacaoDeEmail estado_;
+  void atualizar() override;
   Glib::RefPtr<Gtk::EntryBuffer> codigo_;
   ui_kit::CampoDeTextoDesktop* campo_ = nullptr;
   ui_kit::BotaoDesktop* reenviar_ = nullptr;

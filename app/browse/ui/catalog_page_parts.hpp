@@ -1,6 +1,6 @@
 #pragma once
-// What the catalogue page and the category page share: their texts, a category's caption, and
-// the sort button with its menu. Main thread.
+// What the catalogue page and the category page share: their texts and a category's caption (the
+// sort button is seletor_de_ordem.hpp). Main thread.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,10 +25,5 @@ TextosDoCatalogo textosDoCatalogo();
 
 // A category's title as a page shows it (the special categories by their own names).
 std::string caption(std::string_view titulo);
-
-ui_kit::BotaoDesktop* botaoDeOrdem(std::function<void()> abrir);
-
-// The sort menu under a button: its top-right corner 6 below the button's bottom-right corner.
-void menuDeOrdem(Gtk::Widget& botao, OrdemDaGrade atual, std::function<void(OrdemDaGrade)> escolher);
 
 }  // namespace narvo::browse::detail

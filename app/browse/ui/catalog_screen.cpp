@@ -37,9 +37,7 @@ using catalogue::CategorySection;
 using catalogue::ContentItem;
 using catalogue::TipoDeItem;
 
-using detail::botaoDeOrdem;
 using detail::caption;
-using detail::menuDeOrdem;
 using detail::textosDoCatalogo;
 using detail::TextosDoCatalogo;
 
@@ -220,7 +218,7 @@ void CatalogScreen::criarCabecalho(const std::string& rotuloDeTodos, const std::
   filtro_ = campoQueFiltra(textoDoFiltro_, dicaDoFiltro, "filter_list", [this](const std::string&) { atualizarItens(); });
   filtro_->set_size_request(core::scaledPx(240), -1);
   filtro_->set_valign(Gtk::ALIGN_CENTER);
-  botaoDeOrdem_ = botaoDeOrdem([this] { abrirMenuDeOrdem(); });
+  botaoDeOrdem_ = &seletorDeOrdem_.botao();
   botaoDeOrdem_->set_valign(Gtk::ALIGN_CENTER);
   linhaDoCabecalho_.set_column_spacing(core::scaledPx(10));
   linhaDoCabecalho_.set_row_spacing(core::scaledPx(12));
@@ -384,7 +382,7 @@ void CatalogScreen::atualizarCabecalho() {
   const std::string titulo = tituloDaSelecao();
   titulo_.set_text(titulo);
   botaoDeCategoria_->definirRotulo(titulo);
-  botaoDeOrdem_->definirRotulo(legendaDaOrdem(ordem_));
+  botaoDeOrdem_->definirRotulo(legendaDaOrdem(seletorDeOrdem_.ordem()));
   // The title part takes the free width at 760 and over; below it the parts wrap.
   const double larguraDoCabecalho = larguraLogica_ - larguraDaLateral(larguraLogica_) - 64;
   const bool largo = larguraLogica_ <= 0 || larguraDoCabecalho >= 760;
@@ -437,7 +435,7 @@ void CatalogScreen::atualizarItens() {
   p.base = std::move(base);
   p.chaveDaBase = chaveDaBase_;
   p.todasAsOrdens = selecao_ == kSelecaoTodos;
-  p.ordem = ordem_;
+  p.ordem = seletorDeOrdem_.ordem();
   if (selecao_ == kSelecaoTodos) p.ocultos = ocultos_;
   p.filtro = textoDoFiltro_->get_text();
   auto pronta = lista_.pedir(std::move(p), [this](ListaDeItens l) { mostrarItens(std::move(l)); });
@@ -470,17 +468,6 @@ core::Task<void> CatalogScreen::selectCategory(std::optional<CategorySection> se
   atualizarCabecalho();
   atualizarItens();
   grade_->setOffset(0);
-}
-
-void CatalogScreen::definirOrdem(OrdemDaGrade ordem) {
-  if (ordem == ordem_) return;
-  ordem_ = ordem;
-  botaoDeOrdem_->definirRotulo(legendaDaOrdem(ordem_));
-  atualizarItens();
-}
-
-void CatalogScreen::abrirMenuDeOrdem() {
-  menuDeOrdem(*botaoDeOrdem_, ordem_, [this](OrdemDaGrade o) { definirOrdem(o); });
 }
 
 void CatalogScreen::applyFilterRequest() {

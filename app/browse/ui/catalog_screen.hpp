@@ -20,6 +20,8 @@
 
 #include "app/browse/lista_da_pagina.hpp"
 #include "app/browse/regras_do_catalogo.hpp"
+#include "app/browse/ui/catalog_page_parts.hpp"
+#include "app/browse/ui/seletor_de_ordem.hpp"
 #include "app/browse/teste_adulto_memorizado.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/async/lifetime_guard.hpp"
@@ -92,7 +94,6 @@ class CatalogScreen : public Gtk::Box {
   void on_map() override;
 
  private:
-  void definirOrdem(OrdemDaGrade ordem);
   std::string filtro() const;
   // The page's hidden-category rule over one item (what the trending row leaves out).
   bool itemOculto(const catalogue::ContentItem& item) const { return ocultos_.contains(item.categoryDisplayName()); }
@@ -103,7 +104,6 @@ class CatalogScreen : public Gtk::Box {
   Gtk::Entry& campoDoFiltro();
   Gtk::Entry& buscaDaLateral();
   void abrirMenuDeCategorias();
-  void abrirMenuDeOrdem();
   core::Task<void> abrirListaDeCategorias();
   shell::NavegacaoDesktop* navegacao() const { return fontes_.navegacao.get(); }
   const std::vector<catalogue::CategorySection>& secoes() const;
@@ -128,7 +128,7 @@ class CatalogScreen : public Gtk::Box {
   FontesDoCatalogo fontes_;
   TrendingRow* tendencias_ = nullptr;  // in fileira_, over every item
   std::string selecao_{kSelecaoTodos};
-  OrdemDaGrade ordem_ = OrdemDaGrade::recentes;
+  detail::SeletorDeOrdem seletorDeOrdem_{[this] { atualizarItens(); }};
   std::set<std::string, std::less<>> desbloqueadas_;
   TesteAdultoMemorizado adultos_;
   std::set<std::string, std::less<>> ocultos_;

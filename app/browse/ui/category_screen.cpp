@@ -13,9 +13,7 @@ namespace narvo::browse {
 
 using catalogue::CategorySection;
 using catalogue::ContentItem;
-using detail::botaoDeOrdem;
 using detail::caption;
-using detail::menuDeOrdem;
 using detail::textosDoCatalogo;
 using detail::TextosDoCatalogo;
 
@@ -44,7 +42,7 @@ CategoryScreen::CategoryScreen(CategorySection secao, std::shared_ptr<shell::Nav
   topo_.pack_start(titulo_, Gtk::PACK_SHRINK, core::scaledPx(16));
   contagem_.get_style_context()->add_class("nv-contagem-da-pagina");
   topo_.pack_start(contagem_, Gtk::PACK_SHRINK);
-  botaoDeOrdem_ = botaoDeOrdem([this] { abrirMenuDeOrdem(); });
+  botaoDeOrdem_ = &seletorDeOrdem_.botao();
   botaoDeOrdem_->set_valign(Gtk::ALIGN_CENTER);
   topo_.pack_end(*botaoDeOrdem_, Gtk::PACK_SHRINK);
   topo_.set_margin_start(core::scaledPx(32));
@@ -70,24 +68,13 @@ void CategoryScreen::atualizarItens() {
   PedidoDaLista p;
   p.base = base_;
   p.chaveDaBase = 1;
-  p.ordem = ordem_;
+  p.ordem = seletorDeOrdem_.ordem();
   auto mostrar = [this](ListaDeItens l) {
     itens_ = std::move(l);
     grade_->setItems(itens_);
     contagem_.set_text(std::to_string(itens_->size()));
   };
   if (auto pronta = lista_.pedir(std::move(p), mostrar)) mostrar(std::move(*pronta));
-}
-
-void CategoryScreen::definirOrdem(OrdemDaGrade ordem) {
-  if (ordem == ordem_) return;
-  ordem_ = ordem;
-  botaoDeOrdem_->definirRotulo(legendaDaOrdem(ordem_));
-  atualizarItens();
-}
-
-void CategoryScreen::abrirMenuDeOrdem() {
-  menuDeOrdem(*botaoDeOrdem_, ordem_, [this](OrdemDaGrade o) { definirOrdem(o); });
 }
 
 std::unique_ptr<Gtk::Widget> construirPaginaDaCategoria(Gtk::Widget& contexto, CategorySection secao) {

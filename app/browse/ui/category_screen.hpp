@@ -8,6 +8,8 @@
 
 #include "app/browse/lista_da_pagina.hpp"
 #include "app/browse/regras_do_catalogo.hpp"
+#include "app/browse/ui/catalog_page_parts.hpp"
+#include "app/browse/ui/seletor_de_ordem.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 
@@ -28,19 +30,17 @@ class CategoryScreen : public Gtk::Box {
   CategoryScreen(catalogue::CategorySection secao, std::shared_ptr<shell::NavegacaoDesktop> navegacao = {},
                  std::shared_ptr<shell::PreferenciasDesktop> preferencias = {});
   ~CategoryScreen() override;
-  OrdemDaGrade order() const { return ordem_; }
+  OrdemDaGrade order() const { return seletorDeOrdem_.ordem(); }
   const ListaDeItens& items() const { return itens_; }
   PosterGrid& grid() { return *grade_; }
 
  private:
-  void definirOrdem(OrdemDaGrade ordem);
-  void abrirMenuDeOrdem();
   void atualizarItens();
   catalogue::CategorySection secao_;
   std::shared_ptr<shell::NavegacaoDesktop> navegacao_;
   std::shared_ptr<shell::PreferenciasDesktop> preferencias_;
   ListaDeItens base_;
-  OrdemDaGrade ordem_ = OrdemDaGrade::recentes;
+  detail::SeletorDeOrdem seletorDeOrdem_{[this] { atualizarItens(); }};
   ListaDaPagina lista_;
   ListaDeItens itens_;
   Gtk::Box topo_{Gtk::ORIENTATION_HORIZONTAL};

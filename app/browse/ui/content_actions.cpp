@@ -37,8 +37,8 @@ core::Task<void> baixarComAviso(Gtk::Widget* contexto, ContentItem filme) {
   core::Task<std::optional<std::string>> pedido = ContentActions::downloadMovie(contexto, std::move(filme));
   std::optional<std::string> recusa = co_await pedido;
   if (recusa) {
-    ui_kit::OpcoesDoAviso aviso;
-    aviso.erro = true;
+    ui_kit::ToastOptions aviso;
+    aviso.error = true;
     ui_kit::mostrarAviso(*recusa, aviso);
   }
 }
@@ -77,9 +77,9 @@ core::Task<void> ContentActions::toggleFavorite(Gtk::Widget* contexto, ContentIt
     core::Task<core::Result<void>> troca = catalogo->toggleFavorite(std::move(linha));
     co_await troca;
   }
-  ui_kit::OpcoesDoAviso aviso;
-  aviso.duracao = std::chrono::seconds(2);
-  aviso.icone = eraFavorito ? "heart_broken" : "favorite";
+  ui_kit::ToastOptions aviso;
+  aviso.duration = std::chrono::seconds(2);
+  aviso.icon = eraFavorito ? "heart_broken" : "favorite";
   ui_kit::mostrarAviso(favouriteCaption(eraFavorito), aviso);
 }
 

@@ -49,8 +49,8 @@ std::string localidade() {
 }  // namespace
 
 void avisarFalha(const std::exception_ptr& falha, std::string_view onde) {
-  ui_kit::OpcoesDoAviso aviso;
-  aviso.erro = true;
+  ui_kit::ToastOptions aviso;
+  aviso.error = true;
   ui_kit::mostrarAviso(core::shownErrorText(falha, onde), aviso);
 }
 

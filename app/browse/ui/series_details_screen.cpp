@@ -502,8 +502,8 @@ core::Task<void> SeriesDetailsScreen::downloadSeason() {
   if (adicionados > 0 || !recusa) {
     ui_kit::mostrarAviso(l10n::localizedOr(t, [&](const l10n::AppLocalizations& set) { return set.episodesQueuedCount(adicionados); }, std::to_string(adicionados) + " episódios na fila"));
   } else {
-    ui_kit::OpcoesDoAviso aviso;
-    aviso.erro = true;
+    ui_kit::ToastOptions aviso;
+    aviso.error = true;
     ui_kit::mostrarAviso(*recusa, aviso);
   }
 }

@@ -18,19 +18,6 @@ using engine::EncodableValue;
 
 namespace {
 
-std::optional<std::string> base64UrlDecode(std::string text) {
-  for (char& c : text) {
-    if (c == '-') c = '+';
-    else if (c == '_') c = '/';
-  }
-  // A length of 1 modulo 4 cannot be base64.
-  if (text.size() % 4 == 1) return std::nullopt;
-  while (text.size() % 4 != 0) text += '=';
-  auto bytes = base64Decode(text);
-  if (!bytes) return std::nullopt;
-  return std::string(bytes->begin(), bytes->end());
-}
-
 ApiError cooldownError() {
   return ApiError("REFRESH_COOLDOWN", "Refresh cooldown ativo", "Aguarde alguns segundos antes de tentar novamente",
                   std::nullopt, true);
@@ -55,7 +42,7 @@ std::optional<EncodableMap> jwtClaims(std::string_view token) {
     if (first == std::string_view::npos) return std::nullopt;
     auto second = token.find('.', first + 1);
     if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos) return std::nullopt;
-    auto payload = base64UrlDecode(std::string(token.substr(first + 1, second - first - 1)));
+    auto payload = base64UrlDecode(token.substr(first + 1, second - first - 1));
     if (!payload) return std::nullopt;
     // parse() rejects malformed UTF-8.
     auto json = nlohmann::json::parse(*payload);

@@ -1,11 +1,14 @@
 #pragma once
-// Strict UTF-8 checks: no overlong forms, no surrogates, nothing past U+10FFFF. Header-only so
-// that any library can use it without linking one more. Pure functions, any thread.
+// Strict UTF-8 checks: no overlong forms, no surrogates, nothing past U+10FFFF; and the one
+// encoder of a code point. Header-only (ICU's macros need no library) so that any library can use
+// it without linking one more. Pure functions, any thread.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include <unicode/utf8.h>
 
 namespace narvo::core {
 
@@ -42,6 +45,18 @@ inline std::size_t asciiRunLength(std::string_view text, std::size_t at) noexcep
   }
   while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
   return i - at;
+}
+
+// Appends the UTF-8 form of `cp`; a surrogate or a value past U+10FFFF appends U+FFFD.
+inline void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+    return;
+  }
+  if (cp > 0x10FFFF || U_IS_SURROGATE(cp)) cp = 0xFFFD;
+  std::size_t at = out.size();
+  out.resize(at + U8_LENGTH(cp));
+  U8_APPEND_UNSAFE(reinterpret_cast<std::uint8_t*>(out.data()), at, cp);
 }
 
 // True when the whole of `text` is well-formed UTF-8.

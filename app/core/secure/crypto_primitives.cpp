@@ -29,15 +29,8 @@ CipherContext gcmContext(bool encrypt, const std::array<std::uint8_t, 32>& key, 
   return ctx;
 }
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int sextet(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
+bool inAlphabet(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
 }  // namespace
@@ -110,50 +103,32 @@ std::optional<std::string> aes256GcmDecrypt(const std::array<std::uint8_t, 32>& 
   return plain;
 }
 
-std::string base64Encode(const ByteString& bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t v = std::uint32_t(bytes[i]) << 16;
-    if (n > 1) v |= std::uint32_t(bytes[i + 1]) << 8;
-    if (n > 2) v |= bytes[i + 2];
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += n > 1 ? kAlphabet[(v >> 6) & 63] : '=';
-    out += n > 2 ? kAlphabet[v & 63] : '=';
-  }
+std::string base64Encode(std::span<const std::uint8_t> bytes) {
+  std::string out((bytes.size() + 2) / 3 * 4 + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
   return out;
 }
 
 std::optional<ByteString> base64Decode(std::string_view text) {
+  // OpenSSL's decoder trims white space and keeps the padding's zero bytes: the strict form is
+  // checked here first.
   if (text.size() % 4 != 0) return std::nullopt;
-  ByteString out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    int pad = 0;
-    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
-    std::uint32_t v = 0;
-    for (std::size_t j = 0; j < 4; ++j) {
-      int s = 0;
-      if (j < 4 - static_cast<std::size_t>(pad)) {
-        s = sextet(text[i + j]);
-        if (s < 0) return std::nullopt;
-      }
-      v = (v << 6) | static_cast<std::uint32_t>(s);
-    }
-    out.push_back(static_cast<std::uint8_t>(v >> 16));
-    if (pad < 2) out.push_back(static_cast<std::uint8_t>(v >> 8));
-    if (pad < 1) out.push_back(static_cast<std::uint8_t>(v));
-  }
+  std::size_t pad = 0;
+  if (!text.empty() && text.back() == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
+  if (!std::all_of(text.begin(), text.end() - static_cast<std::ptrdiff_t>(pad), inAlphabet)) return std::nullopt;
+  ByteString out(text.size() / 4 * 3);
+  const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  if (n < 0) return std::nullopt;
+  out.resize(static_cast<std::size_t>(n) - pad);
   return out;
 }
 
-std::string base64UrlEncode(const ByteString& bytes) {
+std::string base64UrlEncode(std::span<const std::uint8_t> bytes, Base64Padding padding) {
   std::string out = base64Encode(bytes);
   std::replace(out.begin(), out.end(), '+', '-');
   std::replace(out.begin(), out.end(), '/', '_');
+  if (padding == Base64Padding::dropped) out.erase(out.find_last_not_of('=') + 1);
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,13 +37,14 @@ ByteString aes256GcmEncrypt(const std::array<std::uint8_t, 32>& key, const ByteS
 std::optional<std::string> aes256GcmDecrypt(const std::array<std::uint8_t, 32>& key, const ByteString& nonce,
                                             const ByteString& sealed);
 
-// Standard alphabet, with padding.
-std::string base64Encode(const ByteString& bytes);
+// Standard alphabet, with padding (OpenSSL's codec).
+std::string base64Encode(std::span<const std::uint8_t> bytes);
 // Strict: standard alphabet, length a multiple of 4, padding only at the end, no white space.
 std::optional<ByteString> base64Decode(std::string_view text);
 
-// The URL-safe alphabet ("-" and "_" for "+" and "/"), with padding.
-std::string base64UrlEncode(const ByteString& bytes);
+enum class Base64Padding { kept, dropped };
+// The URL-safe alphabet ("-" and "_" for "+" and "/"), with padding unless dropped.
+std::string base64UrlEncode(std::span<const std::uint8_t> bytes, Base64Padding padding = Base64Padding::kept);
 // URL-safe alphabet; the padding may be left out.
 std::optional<ByteString> base64UrlDecode(std::string_view text);
 

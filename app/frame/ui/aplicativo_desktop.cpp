@@ -39,11 +39,11 @@ core::Task<bool> verificarPeloPainel(std::shared_ptr<shell::PainelDeAtualizacao>
 void aplicarTextosDoKit(const l10n::AppLocalizationsPtr& t) {
   if (!t) return;
   ui_kit::KitTexts k;
-  k.cancelar = t->cancelAction();
-  k.fechar = t->closeAction();
-  k.limpar = t->clearAction();
-  k.mostrarSenha = t->showPassword();
-  k.ocultarSenha = t->hidePassword();
+  k.cancel = t->cancelAction();
+  k.close = t->closeAction();
+  k.clear = t->clearAction();
+  k.showPassword = t->showPassword();
+  k.hidePassword = t->hidePassword();
   ui_kit::definirTextosDoKit(std::move(k));
 }
 }  // namespace
@@ -212,10 +212,10 @@ ui_kit::MediaMetrics AplicativoDesktop::metricas() const {
   ui_kit::MediaMetrics janela;
   const Gtk::Widget* topo = get_toplevel();
   const Gtk::Widget* base = topo && topo->get_is_toplevel() ? topo : this;
-  janela.largura = base->get_allocated_width();
-  janela.altura = base->get_allocated_height();
-  janela.razaoDePixels = get_scale_factor();
-  janela.escalaDeTexto = std::make_shared<ui_kit::LinearScale>(ui_kit::fatorDeTextoDaPlataforma());
+  janela.width = base->get_allocated_width();
+  janela.height = base->get_allocated_height();
+  janela.devicePixelRatio = get_scale_factor();
+  janela.textScaler = std::make_shared<ui_kit::LinearScale>(ui_kit::fatorDeTextoDaPlataforma());
   return ui_kit::aplicarZoom(janela, zoomAplicado_);
 }
 

@@ -1,11 +1,10 @@
-// The side bar that animates its width, and the sections' labels.
+// The side bar that animates its width.
 #include "app/frame/ui/barra_lateral_desktop.hpp"
 
 #include <algorithm>
 #include <glibmm/main.h>
 
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/l10n/localized_text.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/curva.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
@@ -17,29 +16,6 @@ namespace narvo::frame {
 namespace {
 constexpr ui_kit::Curva kCurvaDaLateral{0.215, 0.61, 0.355, 1.0};
 }  // namespace
-
-std::string rotuloDaSecao(shell::SecaoDesktop secao) {
-  using M = l10n::GeneratedMessages;
-  switch (secao) {
-    case shell::SecaoDesktop::inicio:
-      return l10n::localizedOr(&M::homeTitle, "Início");
-    case shell::SecaoDesktop::aoVivo:
-      return l10n::localizedOr(&M::liveTvTitle, "TV ao vivo");
-    case shell::SecaoDesktop::filmes:
-      return l10n::localizedOr(&M::moviesTitle, "Filmes");
-    case shell::SecaoDesktop::series:
-      return l10n::localizedOr(&M::seriesTitle, "Séries");
-    case shell::SecaoDesktop::jogos:
-      return l10n::localizedOr(&M::gamesTitle, "Jogos");
-    case shell::SecaoDesktop::minhaLista:
-      return l10n::localizedOr(&M::favoritesTitle, "Favoritos");
-    case shell::SecaoDesktop::downloads:
-      return l10n::localizedOr(&M::downloadsTitle, "Downloads");
-    case shell::SecaoDesktop::configuracoes:
-      return l10n::localizedOr(&M::settingsTitle, "Configurações");
-  }
-  return "";
-}
 
 BarraLateralDesktop::BarraLateralDesktop(shell::NavegacaoDesktop& navegacao, std::shared_ptr<shell::PreferenciasDesktop> preferencias)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
@@ -65,7 +41,7 @@ BarraLateralDesktop::BarraLateralDesktop(shell::NavegacaoDesktop& navegacao, std
     ui_kit::fundoArredondado(*d, ui_kit::branco(0.08), 0);
     return d;
   };
-  for (const auto& item : itensDaBarraLateral()) {
+  for (const auto& item : shell::itensDaBarraLateral()) {
     const shell::SecaoDesktop secao = item.secao;
     auto* entrada = Gtk::manage(new SidebarEntry(item, [this, secao] { navegacao_.selecionarSecao(secao); }));
     entradas_.push_back(entrada);

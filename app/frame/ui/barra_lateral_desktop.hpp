@@ -20,9 +20,6 @@ class PreferenciasDesktop;
 
 namespace narvo::frame {
 
-// The localized label of a section.
-std::string rotuloDaSecao(shell::SecaoDesktop secao);
-
 namespace test {
 struct BarraLateralDesktopTestAccess;
 }

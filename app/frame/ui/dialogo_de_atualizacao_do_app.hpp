@@ -42,14 +42,9 @@ class DialogoDeAtualizacaoDoApp : public ui_kit::DialogoDesktop {
   DialogoDeAtualizacaoDoApp(ui_kit::DialogContextPtr contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,
                             UpdateDialogOptions opcoes = {});
 
+ private:
   // Cancels the service's running download token, when there is one not cancelled yet.
   static void cancelarDownload(core::AtualizacaoDoApp& servico) { servico.cancelarDownload(); }
-
-  // What shows now, for tests and the screenshots.
-  shell::UpdateButtons botoes() const { return botoes_; }
-  ui_kit::BotaoDesktop* botaoSecundario() const { return secundario_; }
-
- private:
   DialogoDeAtualizacaoDoApp(ui_kit::DialogContextPtr contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,
                             UpdateDialogOptions opcoes, ConteudoDaAtualizacao* conteudo);
   void atualizar();

@@ -72,9 +72,9 @@ FluxoDeInicio::FluxoDeInicio(std::shared_ptr<shell::AcoesDesktop> acoes, Startup
     if (auto n = nav.lock()) n->aoTrocarDeConta();
   };
   d.showError = [](const std::string& mensagem, const std::string& icone) {
-    ui_kit::OpcoesDoAviso o;
-    o.erro = true;
-    o.icone = icone;
+    ui_kit::ToastOptions o;
+    o.error = true;
+    o.icon = icone;
     ui_kit::mostrarAviso(mensagem, o);
   };
   d.afterFrame = [this](std::function<void()> trabalho) {

@@ -11,11 +11,11 @@ namespace narvo::frame {
 LayoutDependencies dependenciasDoLayoutPadrao() {
   auto& raiz = ui_kit::ProviderScope::root();
   LayoutDependencies d;
-  d.provedor = raiz.findOrNull<catalogue::XtreamProvider>();
-  d.ajustes = raiz.findOrNull<core::SettingsProvider>();
-  if (auto atualizacao = raiz.findOrNull<catalogue_data::AtualizacaoDeConteudo>()) d.concluidas = &atualizacao->concluidas();
+  d.provider = raiz.findOrNull<catalogue::XtreamProvider>();
+  d.settings = raiz.findOrNull<core::SettingsProvider>();
+  if (auto atualizacao = raiz.findOrNull<catalogue_data::AtualizacaoDeConteudo>()) d.completedRefreshes = &atualizacao->concluidas();
   auto epg = raiz.findOrNull<sources::EpgService>();
-  std::weak_ptr<catalogue::XtreamProvider> fraco = d.provedor;
+  std::weak_ptr<catalogue::XtreamProvider> fraco = d.provider;
   d.loadGuide = [fraco, epg](const catalogue::XtreamAccount& conta) {
     auto provedor = fraco.lock();
     if (!provedor || !epg) return;

@@ -16,6 +16,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/library/ui/downloads_screen.hpp"
 #include "app/settings/ui/settings_screen.hpp"
+#include "app/shell/itens_da_barra_lateral.hpp"
 #include "app/frame/regras_da_casca.hpp"
 #include "app/frame/ui/barra_lateral_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
@@ -44,18 +45,24 @@ std::unique_ptr<Gtk::Widget> paginaDaMinhaLista(Gtk::Widget& contexto) {
   return std::make_unique<browse::FavoritesHistoryScreen>(browse::fontesDaMinhaListaDe(contexto));
 }
 
-// By the section's position in SecaoDesktop: inicio, aoVivo, filmes, series, jogos, minhaLista,
-// downloads, configuracoes. An empty entry gets the placeholder.
-constexpr std::array<PageBuilder, 8> kPaginas = {
-    telaInicial,  // inicio: HomeScreen
-    browse::construirTelaAoVivo,  // aoVivo: TelaAoVivo
-    paginaDosFilmes,  // filmes: CatalogScreen of movies
-    paginaDasSeries,  // series: CatalogScreen of series
-    paginaDaAgenda,  // jogos: AgendaDeJogosScreen
-    paginaDaMinhaLista,  // minhaLista: FavoritesHistoryScreen
-    telaDeDownloads,
-    settings::construirSettingsScreen,  // configuracoes: SettingsScreen
+struct PaginaDaSecao {
+  shell::SecaoDesktop secao;
+  PageBuilder construir;  // null: the placeholder
 };
+
+// One row per section, in SecaoDesktop's order (the shell's table holds the rest of each).
+constexpr std::array kPaginas = {
+    PaginaDaSecao{shell::SecaoDesktop::inicio, telaInicial},
+    PaginaDaSecao{shell::SecaoDesktop::aoVivo, browse::construirTelaAoVivo},
+    PaginaDaSecao{shell::SecaoDesktop::filmes, paginaDosFilmes},
+    PaginaDaSecao{shell::SecaoDesktop::series, paginaDasSeries},
+    PaginaDaSecao{shell::SecaoDesktop::jogos, paginaDaAgenda},
+    PaginaDaSecao{shell::SecaoDesktop::minhaLista, paginaDaMinhaLista},
+    PaginaDaSecao{shell::SecaoDesktop::downloads, telaDeDownloads},
+    PaginaDaSecao{shell::SecaoDesktop::configuracoes, settings::buildSettingsScreen},
+};
+static_assert(shell::listsEveryValueInOrder<shell::SecaoDesktop>(kPaginas, &PaginaDaSecao::secao),
+              "one page row per SecaoDesktop value, in the enum's order");
 }  // namespace
 
 std::unique_ptr<Gtk::Widget> paginaProvisoria(shell::SecaoDesktop secao) {
@@ -63,10 +70,10 @@ std::unique_ptr<Gtk::Widget> paginaProvisoria(shell::SecaoDesktop secao) {
   caixa->set_name("secao_vazia");
   caixa->set_halign(Gtk::ALIGN_CENTER);
   caixa->set_valign(Gtk::ALIGN_CENTER);
-  auto* icone = ui_kit::criarIcone(itemDaSecao(secao).iconeVazado, 32);
+  auto* icone = ui_kit::criarIcone(shell::itemDaSecao(secao).iconeVazado, 32);
   ui_kit::estiloDoTexto(*icone, ui_kit::paleta::textoApagado);
   caixa->pack_start(*icone, Gtk::PACK_SHRINK);
-  auto* rotulo = ui_kit::rotuloComEstilo(rotuloDaSecao(secao), ui_kit::paleta::textoSuave, 20, 600);
+  auto* rotulo = ui_kit::rotuloComEstilo(shell::rotuloDaSecao(secao), ui_kit::paleta::textoSuave, 20, 600);
   rotulo->set_xalign(0.5);
   caixa->pack_start(*rotulo, Gtk::PACK_SHRINK);
   caixa->show_all();
@@ -74,9 +81,8 @@ std::unique_ptr<Gtk::Widget> paginaProvisoria(shell::SecaoDesktop secao) {
 }
 
 std::unique_ptr<Gtk::Widget> construirPaginaDaSecao(Gtk::Widget& contexto, shell::SecaoDesktop secao) {
-  const auto indice = static_cast<std::size_t>(secao);
-  if (indice < kPaginas.size() && kPaginas[indice]) return kPaginas[indice](contexto);
-  return paginaProvisoria(secao);
+  const auto& linha = kPaginas[static_cast<std::size_t>(secao)];
+  return linha.construir ? linha.construir(contexto) : paginaProvisoria(secao);
 }
 
 PaginasDasSecoes::PaginasDasSecoes(shell::NavegacaoDesktop& navegacao, ConstrutorDaSecao construtor)

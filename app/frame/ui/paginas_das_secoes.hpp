@@ -1,7 +1,7 @@
 #pragma once
-// The section page builder of the shell: one entry per SecaoDesktop. The browse, library and
-// settings screens take their section's place in the table (paginas_das_secoes.cpp); a section
-// without a page shows a plain placeholder with its label. Main thread only.
+// The section page builder of the shell: one row per SecaoDesktop in paginas_das_secoes.cpp,
+// beside the shell's table of sections (app/shell/itens_da_barra_lateral.hpp); a row without a
+// page shows a plain placeholder with the section's icon and label. Main thread only.
 #include <gtkmm/grid.h>
 #include <gtkmm/widget.h>
 

@@ -13,8 +13,8 @@
 
 namespace narvo::frame {
 
-SidebarEntry::SidebarEntry(const ItemDaBarraLateral& item, std::function<void()> onPick)
-    : item_(item), label_(rotuloDaSecao(item.secao)), row_(Gtk::ORIENTATION_HORIZONTAL) {
+SidebarEntry::SidebarEntry(const shell::ItemDaBarraLateral& item, std::function<void()> onPick)
+    : item_(item), label_(shell::rotuloDaSecao(item.secao)), row_(Gtk::ORIENTATION_HORIZONTAL) {
   set_name(std::string("lateral_") + std::string(shell::name(item.secao)));
   ui_kit::InteractiveAreaOptions o;
   o.onTap = std::move(onPick);

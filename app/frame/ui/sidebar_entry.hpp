@@ -24,7 +24,7 @@ class SidebarEntry : public ui_kit::AreaInterativaDesktop {
   friend struct test::SidebarEntryTestAccess;
 
  public:
-  SidebarEntry(const ItemDaBarraLateral& item, std::function<void()> onPick);
+  SidebarEntry(const shell::ItemDaBarraLateral& item, std::function<void()> onPick);
   void setState(bool selected, bool expanded);
   // The downloads badge (0: hidden).
   void setCount(int count);
@@ -34,7 +34,7 @@ class SidebarEntry : public ui_kit::AreaInterativaDesktop {
  private:
   bool showsLabel() const;
   void redraw(const ui_kit::EstadoDaInteracao& state);
-  ItemDaBarraLateral item_;
+  shell::ItemDaBarraLateral item_;
   std::string label_;
   bool selected_ = false;
   bool expanded_ = true;

@@ -8,6 +8,7 @@
 
 #include "app/catalogue/xtream_account.hpp"
 #include "app/frame/loading_screen_state.hpp"
+#include "app/ui_kit/ui/barra_de_progresso_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 

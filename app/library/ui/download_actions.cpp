@@ -35,8 +35,8 @@ void semJanelaPropria(Gtk::Widget& desenho) {
 }
 
 void showDownloadError(const std::string& texto) {
-  ui_kit::OpcoesDoAviso aviso;
-  aviso.erro = true;
+  ui_kit::ToastOptions aviso;
+  aviso.error = true;
   ui_kit::mostrarAviso(texto, aviso);
 }
 

@@ -399,8 +399,8 @@ core::Task<void> DownloadsScreen::confirmDeleteCompleted() {
   for (const auto& item : fila->items())
     if (antes.contains(item.id)) ++ficaram;
   const DeleteAllOutcome resultado = deleteAllOutcome(processados, ficaram);
-  ui_kit::OpcoesDoAviso aviso;
-  aviso.icone = "delete_outline";
+  ui_kit::ToastOptions aviso;
+  aviso.icon = "delete_outline";
   ui_kit::mostrarAviso(resultado.message, aviso);
   if (resultado.failureMessage) showDownloadError(*resultado.failureMessage);
 }

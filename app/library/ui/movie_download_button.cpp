@@ -95,9 +95,9 @@ void MovieDownloadButton::clicar() {
         break;
     }
     if (texto && vivo) {
-      ui_kit::OpcoesDoAviso aviso;
-      aviso.duracao = std::chrono::seconds(4);
-      aviso.icone = "info_outline";
+      ui_kit::ToastOptions aviso;
+      aviso.duration = std::chrono::seconds(4);
+      aviso.icon = "info_outline";
       ui_kit::mostrarAviso(*texto, aviso);
     }
   };

@@ -15,6 +15,7 @@
 #include "app/ui_kit/ui/dialogo_de_documento_legal.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::settings {
 
@@ -96,6 +97,11 @@ void AboutSection::build() {
   oe.onTap = [email] { core::detach(ui_kit::abrirLinkExterno("mailto:" + email), "AboutSection.supportMail"); };
   suporte->addRow(linhaDasAbas("linha_email", std::move(oe)));
   append(suporte);
+}
+
+std::unique_ptr<Gtk::Widget> buildAboutSection(Gtk::Widget& contexto) {
+  auto& e = ui_kit::scopeOf(&contexto);
+  return std::make_unique<AboutSection>(e.findOrNull<core::AtualizacaoDoApp>(), e.findOrNull<shell::AcoesDesktop>());
 }
 
 }  // namespace narvo::settings

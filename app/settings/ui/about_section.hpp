@@ -28,4 +28,7 @@ class AboutSection : public RebuildableSection {
   std::optional<std::string> version_;
 };
 
+// The tab's section over the app-wide objects of `contexto`'s scope.
+std::unique_ptr<Gtk::Widget> buildAboutSection(Gtk::Widget& contexto);
+
 }  // namespace narvo::settings

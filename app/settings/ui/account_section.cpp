@@ -11,6 +11,7 @@
 #include "app/shell/acoes_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::settings {
 
@@ -79,6 +80,11 @@ void AccountSection::build() {
   };
   sair->addRow(linhaDasAbas("linha_sair", std::move(o)));
   append(sair);
+}
+
+std::unique_ptr<Gtk::Widget> buildAccountSection(Gtk::Widget& contexto) {
+  auto& e = ui_kit::scopeOf(&contexto);
+  return std::make_unique<AccountSection>(e.findOrNull<account::AuthProvider>(), e.findOrNull<shell::AcoesDesktop>());
 }
 
 }  // namespace narvo::settings

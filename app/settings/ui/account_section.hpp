@@ -25,4 +25,7 @@ class AccountSection : public RebuildableSection {
   std::shared_ptr<shell::AcoesDesktop> acoes_;
 };
 
+// The tab's section over the app-wide objects of `contexto`'s scope.
+std::unique_ptr<Gtk::Widget> buildAccountSection(Gtk::Widget& contexto);
+
 }  // namespace narvo::settings

@@ -11,6 +11,8 @@
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
+#include "app/core/settings/settings_provider.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::settings {
 
@@ -131,6 +133,12 @@ void AppearanceSection::build() {
     }
     append(ordem);
   }
+}
+
+std::unique_ptr<Gtk::Widget> buildAppearanceSection(Gtk::Widget& contexto) {
+  auto& e = ui_kit::scopeOf(&contexto);
+  return std::make_unique<AppearanceSection>(e.findOrNull<shell::PreferenciasDesktop>(),
+                                             e.findOrNull<core::SettingsProvider>());
 }
 
 }  // namespace narvo::settings

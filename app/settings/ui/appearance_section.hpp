@@ -25,4 +25,7 @@ class AppearanceSection : public RebuildableSection {
   std::shared_ptr<core::SettingsProvider> ajustes_;
 };
 
+// The tab's section over the app-wide objects of `contexto`'s scope.
+std::unique_ptr<Gtk::Widget> buildAppearanceSection(Gtk::Widget& contexto);
+
 }  // namespace narvo::settings

@@ -12,6 +12,7 @@
 #include "app/ui_kit/images/decoded_image_cache.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::settings {
 
@@ -45,7 +46,7 @@ core::Task<void> ComputerSection::toggleAutostart(bool ligar) {
     autostartEnabled_ = ligar;
     rebuild();
   } else {
-    ui_kit::mostrarAviso(textosDasAbas()->actionFailed(), {.erro = true});
+    ui_kit::mostrarAviso(textosDasAbas()->actionFailed(), {.error = true});
     rebuild();  // the switch glides back to the state that stands
   }
 }
@@ -58,7 +59,7 @@ core::Task<void> ComputerSection::clearCache() {
   } catch (...) {
     // Clearing is best effort; the posters come back either way.
   }
-  ui_kit::mostrarAviso(textosDasAbas()->imageCacheCleared(), {.icone = "cleaning_services"});
+  ui_kit::mostrarAviso(textosDasAbas()->imageCacheCleared(), {.icon = "cleaning_services"});
 }
 
 void ComputerSection::build() {
@@ -126,6 +127,13 @@ void ComputerSection::build() {
   };
   armazenamento->addRow(linhaDasAbas("linha_dados", std::move(od)));
   append(armazenamento);
+}
+
+std::unique_ptr<Gtk::Widget> buildComputerSection(Gtk::Widget& contexto) {
+  auto& e = ui_kit::scopeOf(&contexto);
+  return std::make_unique<ComputerSection>(e.findOrNull<shell::PreferenciasDesktop>(),
+                                           e.findOrNull<shell::AcoesDesktop>(),
+                                           e.findOrNull<shell::JanelaDesktop>().get());
 }
 
 }  // namespace narvo::settings

@@ -39,4 +39,7 @@ class ComputerSection : public RebuildableSection {
   bool autostartEnabled_ = false;
 };
 
+// The tab's section over the app-wide objects of `contexto`'s scope.
+std::unique_ptr<Gtk::Widget> buildComputerSection(Gtk::Widget& contexto);
+
 }  // namespace narvo::settings

@@ -17,6 +17,7 @@
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::settings {
 
@@ -52,12 +53,12 @@ core::Task<void> DownloadsSection::changeFolder() {
   MudancaDaPasta r = co_await mudarPastaDeDownloads(desktop_, t->downloadsFolder(), vivo, picker_);
   if (!vivo || r == MudancaDaPasta::nenhuma) co_return;
   if (r == MudancaDaPasta::semEscrita) {
-    ui_kit::mostrarAviso(t->downloadFolderNotWritable(), {.erro = true});
+    ui_kit::mostrarAviso(t->downloadFolderNotWritable(), {.error = true});
     co_return;
   }
   // The start-up's listener on the preferences has handed the folder to the download storage.
   co_await loadStorageInfo();
-  ui_kit::mostrarAviso(t->downloadFolderChangeNote(), {.duracao = std::chrono::seconds(5)});
+  ui_kit::mostrarAviso(t->downloadFolderChangeNote(), {.duration = std::chrono::seconds(5)});
 }
 
 core::Task<void> DownloadsSection::resetFolder() {
@@ -82,8 +83,8 @@ core::Task<void> DownloadsSection::clearDownloads() {
   if (!fila) co_return;
   LimpezaDosDownloads r = co_await limparTodosOsDownloads(*fila);
   if (!vivo) co_return;
-  ui_kit::mostrarAviso(r.mensagem, {.icone = "delete_outline"});
-  if (r.falha) ui_kit::mostrarAviso(*r.falha, {.erro = true});
+  ui_kit::mostrarAviso(r.mensagem, {.icon = "delete_outline"});
+  if (r.falha) ui_kit::mostrarAviso(*r.falha, {.error = true});
   co_await loadStorageInfo();
 }
 
@@ -167,6 +168,10 @@ void DownloadsSection::build() {
   if (!temDownloadConcluido(itens)) linha->set_opacity(0.5);
   clearGroup->addRow(linha);
   append(clearGroup);
+}
+
+std::unique_ptr<Gtk::Widget> buildDownloadsSection(Gtk::Widget& contexto) {
+  return std::make_unique<DownloadsSection>(ui_kit::scopeOf(&contexto).findOrNull<shell::PreferenciasDesktop>());
 }
 
 }  // namespace narvo::settings

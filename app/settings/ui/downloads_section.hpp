@@ -43,4 +43,7 @@ class DownloadsSection : public RebuildableSection {
   std::optional<std::int64_t> freeBytes_;
 };
 
+// The tab's section over the app-wide objects of `contexto`'s scope.
+std::unique_ptr<Gtk::Widget> buildDownloadsSection(Gtk::Widget& contexto);
+
 }  // namespace narvo::settings

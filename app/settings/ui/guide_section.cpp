@@ -20,6 +20,7 @@
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::settings {
 
@@ -128,6 +129,12 @@ void GuideSection::build() {
   ui_kit::estiloProprio(*campo, "padding: " + ui_kit::cssLength(14) + ";");
   grupo->addRow(campo);
   append(grupo);
+}
+
+std::unique_ptr<Gtk::Widget> buildGuideSection(Gtk::Widget& contexto) {
+  auto& e = ui_kit::scopeOf(&contexto);
+  return std::make_unique<GuideSection>(e.findOrNull<sources::EpgService>(),
+                                        e.findOrNull<catalogue::XtreamProvider>());
 }
 
 }  // namespace narvo::settings

@@ -47,4 +47,7 @@ class GuideSection : public RebuildableSection {
   ui_kit::NotifierConnection ligacao_;
 };
 
+// The tab's section over the app-wide objects of `contexto`'s scope.
+std::unique_ptr<Gtk::Widget> buildGuideSection(Gtk::Widget& contexto);
+
 }  // namespace narvo::settings

@@ -5,6 +5,7 @@
 #include "app/settings/ui/grade_de_idiomas.hpp"
 #include "app/settings/ui/partes_das_abas.hpp"
 #include "app/settings/ui/tile_de_idioma.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::settings {
 
@@ -27,6 +28,10 @@ void LanguageSection::build() {
   }
   grid_ = Gtk::make_managed<GradeDeIdiomas>(std::move(tiles));
   append(grid_);
+}
+
+std::unique_ptr<Gtk::Widget> buildLanguageSection(Gtk::Widget& contexto) {
+  return std::make_unique<LanguageSection>(ui_kit::scopeOf(&contexto).findOrNull<core::SettingsProvider>());
 }
 
 }  // namespace narvo::settings

@@ -30,4 +30,7 @@ class LanguageSection : public RebuildableSection {
   GradeDeIdiomas* grid_ = nullptr;
 };
 
+// The tab's section over the app-wide objects of `contexto`'s scope.
+std::unique_ptr<Gtk::Widget> buildLanguageSection(Gtk::Widget& contexto);
+
 }  // namespace narvo::settings

@@ -95,7 +95,7 @@ void ListsSection::openForm() {
   core::detach(d_.navegacao->empilharPagina(std::move(pagina)), "ListsSection.adicionar");
 }
 
-std::unique_ptr<Gtk::Widget> construirListsSection(Gtk::Widget& contexto) {
+std::unique_ptr<Gtk::Widget> buildListsSection(Gtk::Widget& contexto) {
   auto& escopo = ui_kit::scopeOf(&contexto);
   DependenciasDaSecaoDasListas d;
   d.provedor = escopo.findOrNull<catalogue::XtreamProvider>();

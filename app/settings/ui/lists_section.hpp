@@ -55,6 +55,6 @@ class ListsSection : public SettingsPage {
 };
 
 // The tab's builder: the section over the providers of `contexto`'s scope.
-std::unique_ptr<Gtk::Widget> construirListsSection(Gtk::Widget& contexto);
+std::unique_ptr<Gtk::Widget> buildListsSection(Gtk::Widget& contexto);
 
 }  // namespace narvo::settings

@@ -331,7 +331,7 @@ core::Task<void> ParentalControlSection::toggleParentalControl(bool novo) {
   co_await gravar;
 }
 
-std::unique_ptr<Gtk::Widget> construirParentalControlSection(Gtk::Widget& contexto) {
+std::unique_ptr<Gtk::Widget> buildParentalControlSection(Gtk::Widget& contexto) {
   return std::make_unique<ParentalControlSection>(ui_kit::scopeOf(&contexto).findOrNull<ParentalControlProvider>());
 }
 

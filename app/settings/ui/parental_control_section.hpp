@@ -65,6 +65,6 @@ class ParentalControlSection : public SettingsPage {
 };
 
 // The tab's builder: the section over the provider of `contexto`'s scope.
-std::unique_ptr<Gtk::Widget> construirParentalControlSection(Gtk::Widget& contexto);
+std::unique_ptr<Gtk::Widget> buildParentalControlSection(Gtk::Widget& contexto);
 
 }  // namespace narvo::settings

@@ -10,6 +10,7 @@
 #include "app/settings/ui/settings_row.hpp"
 #include "app/shell/preferencias_de_reproducao.hpp"
 #include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::settings {
 
@@ -111,6 +112,13 @@ void PlaybackSection::build() {
     aoVivo->addRow(linhaDasAbas("linha_formato", std::move(o)));
     append(aoVivo);
   }
+}
+
+std::unique_ptr<Gtk::Widget> buildPlaybackSection(Gtk::Widget& contexto) {
+  auto& e = ui_kit::scopeOf(&contexto);
+  return std::make_unique<PlaybackSection>(e.findOrNull<shell::PreferenciasDesktop>(),
+                                           e.findOrNull<shell::PreferenciasDeReproducao>(),
+                                           e.findOrNull<core::SettingsProvider>());
 }
 
 }  // namespace narvo::settings

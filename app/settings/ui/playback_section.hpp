@@ -29,4 +29,7 @@ class PlaybackSection : public RebuildableSection {
   std::shared_ptr<core::SettingsProvider> ajustes_;
 };
 
+// The tab's section over the app-wide objects of `contexto`'s scope.
+std::unique_ptr<Gtk::Widget> buildPlaybackSection(Gtk::Widget& contexto);
+
 }  // namespace narvo::settings

@@ -38,9 +38,9 @@ core::Task<bool> askParentalPin(Gtk::Widget* contexto) {
   // Without the provider nothing could ever be accepted.
   if (!controle) co_return false;
   if (controle->pinUnreadable()) {
-    ui_kit::OpcoesDoAviso aviso;
-    aviso.erro = true;
-    aviso.duracao = std::chrono::seconds(8);
+    ui_kit::ToastOptions aviso;
+    aviso.error = true;
+    aviso.duration = std::chrono::seconds(8);
     ui_kit::mostrarAviso(textos.ilegivel, aviso);
     co_return false;
   }

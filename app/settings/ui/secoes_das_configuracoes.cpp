@@ -1,89 +1,72 @@
 #include "app/settings/ui/secoes_das_configuracoes.hpp"
 
-#include "app/l10n/app_localizations.hpp"
+#include <string_view>
+
+#include "app/l10n/localized_text.hpp"
+#include "app/settings/ui/about_section.hpp"
+#include "app/settings/ui/account_section.hpp"
+#include "app/settings/ui/appearance_section.hpp"
+#include "app/settings/ui/computer_section.hpp"
+#include "app/settings/ui/downloads_section.hpp"
+#include "app/settings/ui/guide_section.hpp"
+#include "app/settings/ui/language_section.hpp"
 #include "app/settings/ui/lists_section.hpp"
 #include "app/settings/ui/parental_control_section.hpp"
-#include "app/settings/ui/secoes_das_abas.hpp"
+#include "app/settings/ui/playback_section.hpp"
 #include "app/settings/ui/settings_page.hpp"
+#include "app/shell/enum_count.hpp"
 
 namespace narvo::settings {
 
 namespace {
 
-// One builder per tab, by the tab's position in AbaDeConfiguracoes. An empty entry gets the empty
-// titled page. Each section adds its own line (and its header above).
-constexpr std::array<ConstrutorDeSecao, 10> kSecoes = {
-    construirAccountSection,  // conta
-    construirListsSection,  // listas
-    construirPlaybackSection,  // reproducao
-    construirAppearanceSection,  // aparencia
-    construirLanguageSection,  // idioma
-    construirDownloadsSection,  // downloads
-    construirParentalControlSection,  // controleParental
-    construirGuideSection,  // guia
-    construirComputerSection,  // computador
-    construirAboutSection,  // sobre
+using M = l10n::GeneratedMessages;
+
+struct LinhaDaAba {
+  AbaDeConfiguracoes aba;
+  std::string_view chave;  // "conta": its section is the widget "secao_conta"
+  l10n::MessageMember legenda;  // the tab's caption and its section's page title
+  std::string_view legendaEmbutida;  // while no message set is installed
+  const char* icone;  // Material icon name
+  ConstrutorDeSecao construir;  // null: the empty titled page
 };
 
-std::string_view nomeDaAba(AbaDeConfiguracoes aba) {
-  switch (aba) {
-    case AbaDeConfiguracoes::conta: return "conta";
-    case AbaDeConfiguracoes::listas: return "listas";
-    case AbaDeConfiguracoes::reproducao: return "reproducao";
-    case AbaDeConfiguracoes::aparencia: return "aparencia";
-    case AbaDeConfiguracoes::idioma: return "idioma";
-    case AbaDeConfiguracoes::downloads: return "downloads";
-    case AbaDeConfiguracoes::controleParental: return "controleParental";
-    case AbaDeConfiguracoes::guia: return "guia";
-    case AbaDeConfiguracoes::computador: return "computador";
-    case AbaDeConfiguracoes::sobre: return "sobre";
-  }
-  return "";
-}
+// One row per tab, in AbaDeConfiguracoes' order (the sidebar's order).
+constexpr std::array kAbas = {
+    LinhaDaAba{AbaDeConfiguracoes::conta, "conta", &M::settingsTabAccount, "Account", "account_circle",
+               buildAccountSection},
+    LinhaDaAba{AbaDeConfiguracoes::listas, "listas", &M::settingsTabLists, "Lists", "playlist_play",
+               buildListsSection},
+    LinhaDaAba{AbaDeConfiguracoes::reproducao, "reproducao", &M::settingsTabPlayback, "Playback",
+               "play_circle_outline", buildPlaybackSection},
+    LinhaDaAba{AbaDeConfiguracoes::aparencia, "aparencia", &M::appearanceTitle, "Appearance", "palette",
+               buildAppearanceSection},
+    LinhaDaAba{AbaDeConfiguracoes::idioma, "idioma", &M::settingsTabLanguage, "Language", "language",
+               buildLanguageSection},
+    LinhaDaAba{AbaDeConfiguracoes::downloads, "downloads", &M::downloadsTitle, "Downloads", "offline_pin",
+               buildDownloadsSection},
+    LinhaDaAba{AbaDeConfiguracoes::controleParental, "controleParental", &M::parentalControlTitle,
+               "Parental Control", "security", buildParentalControlSection},
+    LinhaDaAba{AbaDeConfiguracoes::guia, "guia", &M::programGuideTitle, "Program Guide", "event_note",
+               buildGuideSection},
+    LinhaDaAba{AbaDeConfiguracoes::computador, "computador", &M::thisComputer, "This computer", "desktop_windows",
+               buildComputerSection},
+    LinhaDaAba{AbaDeConfiguracoes::sobre, "sobre", &M::aboutTitle, "About", "info_outline", buildAboutSection},
+};
+static_assert(shell::listsEveryValueInOrder<AbaDeConfiguracoes>(kAbas, &LinhaDaAba::aba),
+              "one row per AbaDeConfiguracoes value, in the enum's order");
 
-template <class F>
-std::string texto(F membro, const char* reserva) {
-  auto textos = l10n::currentLocalizations();
-  if (!textos) textos = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-  return textos ? ((*textos).*membro)() : std::string(reserva);
-}
+const LinhaDaAba& linha(AbaDeConfiguracoes aba) { return kAbas[static_cast<std::size_t>(aba)]; }
 
 }  // namespace
 
 std::string legendaDaAba(AbaDeConfiguracoes aba) {
-  using M = l10n::GeneratedMessages;
-  switch (aba) {
-    case AbaDeConfiguracoes::conta: return texto(&M::settingsTabAccount, "Account");
-    case AbaDeConfiguracoes::listas: return texto(&M::settingsTabLists, "Lists");
-    case AbaDeConfiguracoes::reproducao: return texto(&M::settingsTabPlayback, "Playback");
-    case AbaDeConfiguracoes::aparencia: return texto(&M::appearanceTitle, "Appearance");
-    case AbaDeConfiguracoes::idioma: return texto(&M::settingsTabLanguage, "Language");
-    case AbaDeConfiguracoes::downloads: return texto(&M::downloadsTitle, "Downloads");
-    case AbaDeConfiguracoes::controleParental: return texto(&M::parentalControlTitle, "Parental Control");
-    case AbaDeConfiguracoes::guia: return texto(&M::programGuideTitle, "Program Guide");
-    case AbaDeConfiguracoes::computador: return texto(&M::thisComputer, "This computer");
-    case AbaDeConfiguracoes::sobre: return texto(&M::aboutTitle, "About");
-  }
-  return {};
+  return l10n::localizedOr(linha(aba).legenda, linha(aba).legendaEmbutida);
 }
 
-std::string iconeDaAba(AbaDeConfiguracoes aba) {
-  switch (aba) {
-    case AbaDeConfiguracoes::conta: return "account_circle";
-    case AbaDeConfiguracoes::listas: return "playlist_play";
-    case AbaDeConfiguracoes::reproducao: return "play_circle_outline";
-    case AbaDeConfiguracoes::aparencia: return "palette";
-    case AbaDeConfiguracoes::idioma: return "language";
-    case AbaDeConfiguracoes::downloads: return "offline_pin";
-    case AbaDeConfiguracoes::controleParental: return "security";
-    case AbaDeConfiguracoes::guia: return "event_note";
-    case AbaDeConfiguracoes::computador: return "desktop_windows";
-    case AbaDeConfiguracoes::sobre: return "info_outline";
-  }
-  return {};
-}
+std::string iconeDaAba(AbaDeConfiguracoes aba) { return linha(aba).icone; }
 
-std::string nomeDaSecao(AbaDeConfiguracoes aba) { return "secao_" + std::string(nomeDaAba(aba)); }
+std::string nomeDaSecao(AbaDeConfiguracoes aba) { return "secao_" + std::string(linha(aba).chave); }
 
 std::unique_ptr<Gtk::Widget> paginaVaziaDaAba(AbaDeConfiguracoes aba) {
   auto pagina = std::make_unique<SettingsPage>(legendaDaAba(aba));
@@ -92,9 +75,8 @@ std::unique_ptr<Gtk::Widget> paginaVaziaDaAba(AbaDeConfiguracoes aba) {
 }
 
 std::unique_ptr<Gtk::Widget> construirSecaoDaAba(AbaDeConfiguracoes aba, Gtk::Widget& contexto) {
-  const auto indice = static_cast<std::size_t>(aba);
-  if (indice < kSecoes.size() && kSecoes[indice]) return kSecoes[indice](contexto);
-  return paginaVaziaDaAba(aba);
+  const auto& l = linha(aba);
+  return l.construir ? l.construir(contexto) : paginaVaziaDaAba(aba);
 }
 
 }  // namespace narvo::settings

@@ -1,24 +1,27 @@
 #pragma once
-// Which section each settings tab shows, and the tabs' icons and captions. A tab's section is
-// registered in one line of the table in secoes_das_configuracoes.cpp; a tab without one shows
-// an empty page titled with its caption. Main thread only.
+// The settings tabs' table (secoes_das_configuracoes.cpp): per tab its key, caption, icon and
+// section builder, one row each, checked at build time against AbaDeConfiguracoes. A tab is its
+// section's own files plus that row; a row without a builder shows an empty page titled with
+// its caption. Main thread only.
 #include <gtkmm/widget.h>
 
 #include <array>
 #include <memory>
 #include <string>
 
+#include "app/shell/enum_count.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 
 namespace narvo::settings {
 
 using shell::AbaDeConfiguracoes;
 
-inline constexpr std::array<AbaDeConfiguracoes, 10> kAbasDeConfiguracoes = {
-    AbaDeConfiguracoes::conta,      AbaDeConfiguracoes::listas,           AbaDeConfiguracoes::reproducao,
-    AbaDeConfiguracoes::aparencia,  AbaDeConfiguracoes::idioma,           AbaDeConfiguracoes::downloads,
-    AbaDeConfiguracoes::controleParental, AbaDeConfiguracoes::guia,       AbaDeConfiguracoes::computador,
-    AbaDeConfiguracoes::sobre};
+// Every tab in enum order (the sidebar's order).
+inline constexpr auto kAbasDeConfiguracoes = [] {
+  std::array<AbaDeConfiguracoes, shell::enumCount<AbaDeConfiguracoes>()> abas{};
+  for (std::size_t i = 0; i < abas.size(); ++i) abas[i] = static_cast<AbaDeConfiguracoes>(i);
+  return abas;
+}();
 
 // Builds a tab's section. `contexto` is a widget in the window's tree (the scope the section's
 // providers are found from); the section is placed inside the settings screen afterwards.

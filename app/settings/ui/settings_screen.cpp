@@ -163,7 +163,7 @@ void SettingsScreen::discardHidden() {
   }
 }
 
-std::unique_ptr<Gtk::Widget> construirSettingsScreen(Gtk::Widget& context) {
+std::unique_ptr<Gtk::Widget> buildSettingsScreen(Gtk::Widget& context) {
   return std::make_unique<SettingsScreen>(context);
 }
 

@@ -56,6 +56,6 @@ class SettingsScreen : public Gtk::Box {
 };
 
 // The section page builder's entry for the settings section.
-std::unique_ptr<Gtk::Widget> construirSettingsScreen(Gtk::Widget& context);
+std::unique_ptr<Gtk::Widget> buildSettingsScreen(Gtk::Widget& context);
 
 }  // namespace narvo::settings

@@ -544,9 +544,9 @@ void SourcesScreen::pickOrEdit(const XtreamAccount& conta) {
     return;
   }
   if (contaVencida(conta)) {
-    ui_kit::OpcoesDoAviso oa;
-    oa.erro = true;
-    oa.icone = "event_busy";
+    ui_kit::ToastOptions oa;
+    oa.error = true;
+    oa.icon = "event_busy";
     ui_kit::mostrarAviso(textosDasFontes().vencida, oa);
     return;
   }

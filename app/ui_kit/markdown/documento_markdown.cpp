@@ -5,6 +5,7 @@
 
 #include <charconv>
 
+#include "app/core/platform/utf8.hpp"
 #include "app/ui_kit/markdown/html_em_linha.hpp"
 #include "app/ui_kit/markdown/markdown_text_style.hpp"
 
@@ -13,23 +14,8 @@ namespace narvo::ui_kit {
 namespace {
 
 std::string utf8(unsigned long cp) {
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   std::string s;
-  if (cp < 0x80) {
-    s += char(cp);
-  } else if (cp < 0x800) {
-    s += char(0xC0 | (cp >> 6));
-    s += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += char(0xE0 | (cp >> 12));
-    s += char(0x80 | ((cp >> 6) & 0x3F));
-    s += char(0x80 | (cp & 0x3F));
-  } else {
-    s += char(0xF0 | (cp >> 18));
-    s += char(0x80 | ((cp >> 12) & 0x3F));
-    s += char(0x80 | ((cp >> 6) & 0x3F));
-    s += char(0x80 | (cp & 0x3F));
-  }
+  core::appendUtf8(s, cp == 0 || cp > 0x10FFFF ? 0xFFFD : static_cast<char32_t>(cp));
   return s;
 }
 
@@ -107,7 +93,7 @@ class Leitor {
       case MD_BLOCK_H: {
         b.tipo = MarkdownBlockKind::titulo;
         b.nivel = static_cast<int>(static_cast<MD_BLOCK_H_DETAIL*>(d)->level);
-        if (const auto* e = c_.estiloDaTag("h" + std::to_string(b.nivel))) estilo = *e;
+        if (const auto* e = c_.tagStyle("h" + std::to_string(b.nivel))) estilo = *e;
         break;
       }
       case MD_BLOCK_CODE: b.tipo = MarkdownBlockKind::codigo; break;
@@ -213,7 +199,7 @@ class Leitor {
     }
     no = SpanNode::deElemento(tag);
     if (tag != "img")
-      if (const auto* e = c_.estiloDaTag(tag)) no.estilo = *e;
+      if (const auto* e = c_.tagStyle(tag)) no.estilo = *e;
     if (tag == "u") no.estilo.sublinhado = true;
     if (t == MD_SPAN_A) no.atributos["href"] = atributo(static_cast<MD_SPAN_A_DETAIL*>(d)->href);
     estilos_.push_back(no.estilo.sobre(estilos_.back()));

@@ -172,7 +172,7 @@ std::vector<SpanNode> parseInlineHtml(const std::string& texto, const MarkdownTe
 
 SpanNode noDeTextoComHtml(const std::string& texto, const MarkdownTextStyle& estiloDoPai,
                             const MarkdownConfig& configuracao) {
-  SpanNode no = SpanNode::deElemento("", estiloDoPai.sobre(configuracao.estilos.paragrafo));
+  SpanNode no = SpanNode::deElemento("", estiloDoPai.sobre(configuracao.styles.paragrafo));
   if (!contemTagHtml(texto)) {
     no.filhos.push_back(SpanNode::deTexto(texto, no.estilo));
   } else if (contemTabelaHtml(texto)) {

@@ -13,19 +13,19 @@ namespace narvo::ui_kit {
 // Everything the renderer draws with: the document styles, the defaults of the other
 // elements and the per-tag looks that inline HTML borrows ("strong", "h4", "code", ...).
 struct MarkdownConfig {
-  Brilho brilho = Brilho::escuro;
-  Cor corDeDestaque = paleta::vermelhoDaMarca;
-  MarkdownStyles estilos;
-  std::map<std::string, MarkdownTextStyle> porTag;  // tags with a look of their own
-  Cor corDoLink;
-  Cor fundoDoCodigo;
-  Cor bordaDaCitacao;
-  Cor linhaDaTabela;
-  Cor corDaRegra;
-  double margemDoBloco = 8;  // logical px above and below every block
+  Brilho brightness = Brilho::escuro;
+  Cor accentColor = paleta::vermelhoDaMarca;
+  MarkdownStyles styles;
+  std::map<std::string, MarkdownTextStyle> byTag;  // tags with a look of their own
+  Cor linkColor;
+  Cor codeBackground;
+  Cor quoteBorder;
+  Cor tableRule;
+  Cor ruleColor;
+  double blockMargin = 8;  // logical px above and below every block
 
   // The look of a tag, or nullptr when the tag only groups its text.
-  const MarkdownTextStyle* estiloDaTag(const std::string& tag) const;
+  const MarkdownTextStyle* tagStyle(const std::string& tag) const;
 };
 
 MarkdownConfig configuracaoDoMarkdown(Brilho brilho, Cor corDeDestaque);

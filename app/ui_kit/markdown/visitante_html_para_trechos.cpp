@@ -17,7 +17,7 @@ SpanNode VisitanteHtmlParaTrechos::trechoDaTag(const std::string& tag,
   if (tag == "input") return SpanNode::deTexto(atributos.count("checked") ? "\u2611 " : "\u2610 ");
   SpanNode no = SpanNode::deElemento(tag);
   no.atributos = atributos;
-  if (const MarkdownTextStyle* e = configuracao_.estiloDaTag(tag)) no.estilo = *e;
+  if (const MarkdownTextStyle* e = configuracao_.tagStyle(tag)) no.estilo = *e;
   if (tag == "li") no.filhos.push_back(SpanNode::deTexto("\u2022 "));
   return no;
 }

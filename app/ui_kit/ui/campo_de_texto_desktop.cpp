@@ -62,7 +62,7 @@ void CampoDeTextoDesktop::montarEntrada() {
 void CampoDeTextoDesktop::montarBotoes() {
   IconButtonOptions l;
   l.icon = "close";
-  l.tooltip = textosDoKit().limpar;
+  l.tooltip = textosDoKit().clear;
   l.size = 26;
   l.iconSize = 16;
   l.onPressed = [this] {
@@ -78,14 +78,14 @@ void CampoDeTextoDesktop::montarBotoes() {
   if (o_.password) {
     IconButtonOptions r;
     r.icon = "visibility";
-    r.tooltip = textosDoKit().mostrarSenha;
+    r.tooltip = textosDoKit().showPassword;
     r.size = 28;
     r.iconSize = 18;
     r.onPressed = [this] {
       oculto_ = !oculto_;
       entrada_.set_visibility(!oculto_);
       revelar_->definirIcone(oculto_ ? "visibility" : "visibility_off",
-                             oculto_ ? textosDoKit().mostrarSenha : textosDoKit().ocultarSenha);
+                             oculto_ ? textosDoKit().showPassword : textosDoKit().hidePassword);
     };
     revelar_ = Gtk::manage(new BotaoDeIconeDesktop(r));
     caixa_.pack_start(*revelar_, Gtk::PACK_SHRINK);

@@ -21,7 +21,7 @@ MessengerKey& chaveDoMensageiroGlobal() {
   return key;
 }
 
-void mostrarAviso(const std::string& message, OpcoesDoAviso options) {
+void mostrarAviso(const std::string& message, ToastOptions options) {
   // Toasts often carry error texts, which can hold stream URLs with user names and passwords.
   if (auto* m = chaveDoMensageiroGlobal().current) m->showMessage(core::sanitizeForLog(message), std::move(options));
 }
@@ -57,7 +57,7 @@ DesktopMessenger::~DesktopMessenger() {
   if (chaveDoMensageiroGlobal().current == this) chaveDoMensageiroGlobal().current = nullptr;
 }
 
-void DesktopMessenger::showMessage(const std::string& message, OpcoesDoAviso options) {
+void DesktopMessenger::showMessage(const std::string& message, ToastOptions options) {
   hideCurrent();
   queue_.push_back(Toast{message, std::move(options)});
   if (!visible_) showNext();
@@ -96,10 +96,10 @@ void DesktopMessenger::showNext() {
   queue_.pop_front();
   visible_ = true;
   auto ctx = box_.get_style_context();
-  if (toast.options.erro) ctx->add_class("erro");
+  if (toast.options.error) ctx->add_class("erro");
   else ctx->remove_class("erro");
-  mostrarIcone(*icon_, !toast.options.icone.empty() ? toast.options.icone
-                   : toast.options.erro       ? "error_outline"
+  mostrarIcone(*icon_, !toast.options.icon.empty() ? toast.options.icon
+                   : toast.options.error       ? "error_outline"
                                               : "check_circle_outline");
   message_.set_text(toast.message);
   show();
@@ -109,7 +109,7 @@ void DesktopMessenger::showNext() {
         hideCurrent();
         return false;
       },
-      unsigned(toast.options.duracao.count()));
+      unsigned(toast.options.duration.count()));
 }
 
 }  // namespace narvo::ui_kit

@@ -11,10 +11,10 @@
 
 namespace narvo::ui_kit {
 
-struct OpcoesDoAviso {
-  bool erro = false;
-  std::chrono::milliseconds duracao{4000};
-  std::string icone;  // default: error_outline when erro, else check_circle_outline
+struct ToastOptions {
+  bool error = false;
+  std::chrono::milliseconds duration{4000};
+  std::string icon;  // default: error_outline when error, else check_circle_outline
 };
 
 namespace test {
@@ -29,12 +29,12 @@ class DesktopMessenger : public Gtk::Revealer {
   DesktopMessenger();
   ~DesktopMessenger() override;
 
-  void showMessage(const std::string& message, OpcoesDoAviso options);
+  void showMessage(const std::string& message, ToastOptions options);
 
  private:
   struct Toast {
     std::string message;
-    OpcoesDoAviso options;
+    ToastOptions options;
   };
   void hideCurrent();
   void showNext();
@@ -58,6 +58,6 @@ struct MessengerKey {
 MessengerKey& chaveDoMensageiroGlobal();
 
 // Shows a toast on the application's messenger; silently nothing when none is mounted.
-void mostrarAviso(const std::string& message, OpcoesDoAviso options = {});
+void mostrarAviso(const std::string& message, ToastOptions options = {});
 
 }  // namespace narvo::ui_kit

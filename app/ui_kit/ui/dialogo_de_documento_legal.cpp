@@ -190,8 +190,8 @@ std::function<Gtk::Widget*(DialogContextPtr)> abrirDocumentoLegal(DocumentoLegal
         auto enviar = [](l10n::AppLocale l, std::string d) -> core::Task<void> {
           bool abriu = co_await sendCopyrightReportEmail(l);
           if (!abriu) {
-            OpcoesDoAviso aviso;
-            aviso.erro = true;
+            ToastOptions aviso;
+            aviso.error = true;
             mostrarAviso(d, aviso);
           }
         };

@@ -64,7 +64,7 @@ DialogoDesktop::DialogoDesktop(DialogContextPtr contexto, DialogOptions opcoes)
   if (opcoes_.closeButton) {
     IconButtonOptions f;
     f.icon = "close";
-    f.tooltip = textosDoKit().fechar;
+    f.tooltip = textosDoKit().close;
     f.size = 30;
     f.iconSize = 18;
     f.onPressed = [this] { fecharPedido(); };
@@ -225,7 +225,7 @@ Gtk::Widget* construirDialogoDeConfirmacao(DialogContextPtr ctx, const std::stri
                                            const std::string& mensagem, const std::string& rotuloDeConfirmar,
                                            const ConfirmationOptions& opcoes) {
   ButtonOptions cancelar;
-  cancelar.label = opcoes.cancelLabel.empty() ? textosDoKit().cancelar : opcoes.cancelLabel;
+  cancelar.label = opcoes.cancelLabel.empty() ? textosDoKit().cancel : opcoes.cancelLabel;
   cancelar.variant = VarianteDoBotao::fantasma;
   cancelar.onPressed = [ctx] { fecharDialogoComFalso(ctx); };
   cancelar.autofocus = opcoes.destructive;

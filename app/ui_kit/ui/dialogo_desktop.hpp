@@ -91,7 +91,7 @@ core::Task<std::any> mostrarDialogoEm(DesktopNavigator* navegador,
 struct ConfirmationOptions {
   std::string icon;
   bool destructive = false;
-  std::string cancelLabel;  // default: textosDoKit().cancelar
+  std::string cancelLabel;  // default: textosDoKit().cancel
 };
 
 // True only when the confirm button closed it.

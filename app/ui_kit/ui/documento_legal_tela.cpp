@@ -297,9 +297,9 @@ core::Task<void> DocumentoLegalTela::denunciarPorEmail() {
   std::string dica = textosDaPagina()->copyrightEmailOpenFailed();
   bool abriu = co_await sendCopyrightReportEmail(localeDaInterface());
   if (abriu || !viva) co_return;
-  OpcoesDoAviso aviso;
-  aviso.erro = true;
-  aviso.duracao = std::chrono::milliseconds(4000);
+  ToastOptions aviso;
+  aviso.error = true;
+  aviso.duration = std::chrono::milliseconds(4000);
   mostrarAviso(dica, aviso);
 }
 

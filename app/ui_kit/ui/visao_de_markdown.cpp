@@ -59,8 +59,8 @@ void VisaoDeMarkdown::construir() {
 }
 
 Gtk::Widget* VisaoDeMarkdown::comMargens(Gtk::Widget* w) {
-  w->set_margin_top(core::scaledPx(configuracao_.margemDoBloco));
-  w->set_margin_bottom(core::scaledPx(configuracao_.margemDoBloco));
+  w->set_margin_top(core::scaledPx(configuracao_.blockMargin));
+  w->set_margin_bottom(core::scaledPx(configuracao_.blockMargin));
   return w;
 }
 
@@ -133,9 +133,9 @@ Gtk::Widget* VisaoDeMarkdown::bloco(const MarkdownBlock& b) {
       addStyleClass(*caixa, "nv-md-codigo");
       std::string codigo = b.codigo;
       while (!codigo.empty() && codigo.back() == '\n') codigo.pop_back();
-      MarkdownTextStyle estilo = *configuracao_.estiloDaTag("pre");
+      MarkdownTextStyle estilo = *configuracao_.tagStyle("pre");
       estilo.fundo.reset();
-      estilo = estilo.sobre(configuracao_.estilos.paragrafo);
+      estilo = estilo.sobre(configuracao_.styles.paragrafo);
       estilo.alturaDaLinha = 1.4;
       auto* l = rotulo("<span" + atributosPango(estilo, zoom_) + ">" + escaparMarcacao(codigo) + "</span>");
       l->set_line_wrap(false);
@@ -162,11 +162,11 @@ Gtk::Widget* VisaoDeMarkdown::lista(const MarkdownBlock& b) {
     auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)));
     std::string marca = b.tipo == MarkdownBlockKind::listaOrdenada ? std::to_string(numero++) + "." : "\u2022";
     if (item.tarefa) marca = *item.tarefa ? "\u2611" : "\u2610";
-    auto* m = Gtk::manage(rotulo("<span" + atributosPango(configuracao_.estilos.paragrafo, zoom_) + ">" +
+    auto* m = Gtk::manage(rotulo("<span" + atributosPango(configuracao_.styles.paragrafo, zoom_) + ">" +
                                  escaparMarcacao(marca) + "</span>"));
     m->set_line_wrap(false);
     m->set_valign(Gtk::ALIGN_START);
-    m->set_margin_top(core::scaledPx(configuracao_.margemDoBloco));
+    m->set_margin_top(core::scaledPx(configuracao_.blockMargin));
     m->set_size_request(core::scaledPx(b.tipo == MarkdownBlockKind::listaOrdenada ? 22 : 12), -1);
     linha->pack_start(*m, Gtk::PACK_SHRINK);
     auto* conteudo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
@@ -184,7 +184,7 @@ Gtk::Widget* VisaoDeMarkdown::celula(const std::vector<SpanNode>& trechos, bool 
   auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
   addStyleClass(*caixa, "nv-md-celula");
   if (cabecalho) addStyleClass(*caixa, "cabecalho");
-  SpanNode grupo = SpanNode::deElemento("", configuracao_.estilos.paragrafo);
+  SpanNode grupo = SpanNode::deElemento("", configuracao_.styles.paragrafo);
   if (cabecalho) grupo.estilo.peso = 700;
   grupo.filhos = trechos;
   auto* l = Gtk::manage(rotulo(marcacaoPango(grupo, zoom_)));
@@ -238,16 +238,16 @@ std::string cssDeVisaoDeMarkdown(double zoom) {
   for (Brilho b : {Brilho::escuro, Brilho::claro}) {
     MarkdownConfig c = configuracaoDoMarkdown(b, paleta::vermelhoDaMarca);
     std::string s = std::string(".nv-md.") + nomeDoBrilho(b) + " ";
-    css += s + ".nv-md-citacao { border-left: " + p(3) + " solid " + c.bordaDaCitacao.css() + "; padding-left: " +
+    css += s + ".nv-md-citacao { border-left: " + p(3) + " solid " + c.quoteBorder.css() + "; padding-left: " +
            p(14) + "; }\n";
-    css += s + ".nv-md-codigo { background-color: " + c.fundoDoCodigo.css() + "; border-radius: " + p(8) +
+    css += s + ".nv-md-codigo { background-color: " + c.codeBackground.css() + "; border-radius: " + p(8) +
            "; padding: " + p(12) + " " + p(14) + "; }\n";
-    css += s + ".nv-md-regra { background-color: " + c.corDaRegra.css() + "; min-height: " + p(1) + "; }\n";
-    css += s + ".nv-md-tabela { border: " + p(1) + " solid " + c.linhaDaTabela.css() + "; border-radius: " + p(6) +
+    css += s + ".nv-md-regra { background-color: " + c.ruleColor.css() + "; min-height: " + p(1) + "; }\n";
+    css += s + ".nv-md-tabela { border: " + p(1) + " solid " + c.tableRule.css() + "; border-radius: " + p(6) +
            "; }\n";
-    css += s + ".nv-md-celula { border-right: " + p(1) + " solid " + c.linhaDaTabela.css() + "; border-bottom: " +
-           p(1) + " solid " + c.linhaDaTabela.css() + "; padding: " + p(6) + " " + p(10) + "; }\n";
-    css += s + ".nv-md-celula.cabecalho { background-color: " + c.fundoDoCodigo.css() + "; }\n";
+    css += s + ".nv-md-celula { border-right: " + p(1) + " solid " + c.tableRule.css() + "; border-bottom: " +
+           p(1) + " solid " + c.tableRule.css() + "; padding: " + p(6) + " " + p(10) + "; }\n";
+    css += s + ".nv-md-celula.cabecalho { background-color: " + c.codeBackground.css() + "; }\n";
   }
   css += ".nv-documento-legal spinner { color: " + paleta::vermelhoDaMarca.css() + "; }\n";
   css += ".nv-documento-legal .erro-do-documento { color: " + paleta::textoSuave.css() + "; font-size: " +

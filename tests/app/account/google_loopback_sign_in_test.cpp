@@ -128,7 +128,6 @@ TEST_F(GoogleLoopbackSignInTest, WithoutConfigurationNothingBindsOrOpens) {
 TEST_F(GoogleLoopbackSignInTest, PkcePiecesAreWellFormed) {
   // RFC 7636's example: verifier -> challenge.
   EXPECT_EQ(codeChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
-  EXPECT_EQ(base64UrlNoPad("\xfb\xff"), "-_8");
   std::set<char> vistos;
   for (int i = 0; i < 50; ++i) {
     string v = codeVerifier();

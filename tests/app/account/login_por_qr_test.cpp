@@ -133,12 +133,12 @@ TEST_F(LoginPorQrTest, FourFailedPollsAreToleratedAndAGoodOneResetsTheCount) {
   server.onSequence("GET", "/auth/qr/status/s1", respostas);
   finish(qr_->criarSessao());
   passar(12s);
-  EXPECT_EQ(qr_->falhas(), 4);
+  EXPECT_EQ(QrLoginAccess::failures(*qr_), 4);
   EXPECT_FALSE(qr_->falhou());
   passar(3s);
-  EXPECT_EQ(qr_->falhas(), 0);
+  EXPECT_EQ(QrLoginAccess::failures(*qr_), 0);
   passar(12s);
-  EXPECT_EQ(qr_->falhas(), 4);
+  EXPECT_EQ(QrLoginAccess::failures(*qr_), 4);
   EXPECT_FALSE(qr_->falhou());
   passar(3s);
   EXPECT_TRUE(qr_->falhou());

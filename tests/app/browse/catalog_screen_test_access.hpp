@@ -13,7 +13,7 @@ namespace narvo::browse::test {
 
 struct CatalogScreenTestAccess {
   static const std::string& selection(const CatalogScreen& s) { return s.selecao_; }
-  static void setOrder(CatalogScreen& s, OrdemDaGrade ordem) { s.definirOrdem(ordem); }
+  static void setOrder(CatalogScreen& s, OrdemDaGrade ordem) { s.seletorDeOrdem_.definirOrdem(ordem); }
   static std::string filter(const CatalogScreen& s) { return s.filtro(); }
   static bool sidebarVisible(const CatalogScreen& s) { return s.lateralVisivel(); }
   static double logicalWidth(const CatalogScreen& s) { return s.larguraLogica_; }

@@ -40,9 +40,9 @@ class CascaTest : public catalogue_data::test::LocalCatalogueTest {
   std::unique_ptr<DesktopLayoutState> layout(std::shared_ptr<core::SettingsProvider> ajustes = nullptr,
                                                 core::ChangeNotifier* concluidas = nullptr) {
     LayoutDependencies d;
-    d.provedor = provider;
-    d.ajustes = std::move(ajustes);
-    d.concluidas = concluidas;
+    d.provider = provider;
+    d.settings = std::move(ajustes);
+    d.completedRefreshes = concluidas;
     d.clock = &clock;
     d.loadGuide = [this](const XtreamAccount& conta) { guias.push_back(conta.id()); };
     return std::make_unique<DesktopLayoutState>(std::move(d));
@@ -236,7 +236,7 @@ TEST(RegrasDaCasca, WidthBreakpointsKeysAndTheMenuHeader) {
   EXPECT_EQ(flagsDoBotaoDoMouse(9), kBotaoDeAvancar);
   EXPECT_EQ(flagsDoBotaoDoMouse(1), 0u);
   EXPECT_EQ(dicaDoItemRecolhido("Início", itemDaSecao(shell::SecaoDesktop::inicio)), "Início   Ctrl+1");
-  EXPECT_EQ(itensDaBarraLateral().back().secao, shell::SecaoDesktop::configuracoes);
+  EXPECT_EQ(shell::itensDaBarraLateral().back().secao, shell::SecaoDesktop::configuracoes);
   EXPECT_EQ(cabecalhoDoMenuDaConta("Casa", "ana@example.org").title, "Casa");
   EXPECT_EQ(cabecalhoDoMenuDaConta(std::nullopt, "ana@example.org").title, "ana@example.org");
   EXPECT_EQ(cabecalhoDoMenuDaConta(std::nullopt, "ana@example.org").email, std::optional<std::string>("ana@example.org"));

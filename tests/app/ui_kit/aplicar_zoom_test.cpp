@@ -11,12 +11,12 @@ namespace {
 
 MediaMetrics janela() {
   MediaMetrics m;
-  m.largura = 1280;
-  m.altura = 720;
-  m.preenchimento = {10, 20, 30, 40};
-  m.preenchimentoDaVista = {2, 4, 6, 8};
-  m.recortesDaVista = {0, 0, 0, 100};
-  m.razaoDePixels = 1.5;
+  m.width = 1280;
+  m.height = 720;
+  m.padding = {10, 20, 30, 40};
+  m.viewPadding = {2, 4, 6, 8};
+  m.viewInsets = {0, 0, 0, 100};
+  m.devicePixelRatio = 1.5;
   return m;
 }
 
@@ -33,30 +33,30 @@ TEST(AplicarZoom, DividesTheRoomAndMultipliesTheRatio) {
   };
   for (const auto& c : casos) {
     auto m = aplicarZoom(janela(), c.zoom);
-    EXPECT_DOUBLE_EQ(m.largura, c.largura) << c.zoom;
-    EXPECT_DOUBLE_EQ(m.altura, c.altura) << c.zoom;
-    EXPECT_DOUBLE_EQ(m.razaoDePixels, c.razao) << c.zoom;
+    EXPECT_DOUBLE_EQ(m.width, c.largura) << c.zoom;
+    EXPECT_DOUBLE_EQ(m.height, c.altura) << c.zoom;
+    EXPECT_DOUBLE_EQ(m.devicePixelRatio, c.razao) << c.zoom;
   }
 }
 
 TEST(AplicarZoom, DividesEveryInsetOnAllFourSides) {
   auto m = aplicarZoom(janela(), 2.0);
-  EXPECT_EQ(m.preenchimento, (MediaMargins{5, 10, 15, 20}));
-  EXPECT_EQ(m.preenchimentoDaVista, (MediaMargins{1, 2, 3, 4}));
-  EXPECT_EQ(m.recortesDaVista, (MediaMargins{0, 0, 0, 50}));
+  EXPECT_EQ(m.padding, (MediaMargins{5, 10, 15, 20}));
+  EXPECT_EQ(m.viewPadding, (MediaMargins{1, 2, 3, 4}));
+  EXPECT_EQ(m.viewInsets, (MediaMargins{0, 0, 0, 50}));
 }
 
 TEST(AplicarZoom, TextKeepsTheDesktopShareOfTheEnclosingScale) {
   auto semEscala = aplicarZoom(janela(), 1.5);
-  ASSERT_NE(semEscala.escalaDeTexto, nullptr);
-  EXPECT_DOUBLE_EQ(semEscala.escalaDeTexto->fator(), 0.93);
-  EXPECT_TRUE(*semEscala.escalaDeTexto == EscalaDeTextoDesktop(std::make_shared<LinearScale>(1.0)));
+  ASSERT_NE(semEscala.textScaler, nullptr);
+  EXPECT_DOUBLE_EQ(semEscala.textScaler->fator(), 0.93);
+  EXPECT_TRUE(*semEscala.textScaler == EscalaDeTextoDesktop(std::make_shared<LinearScale>(1.0)));
 
   auto comEscala = janela();
-  comEscala.escalaDeTexto = std::make_shared<LinearScale>(1.5);
-  EXPECT_DOUBLE_EQ(aplicarZoom(comEscala, 2.0).escalaDeTexto->fator(), 1.395);
+  comEscala.textScaler = std::make_shared<LinearScale>(1.5);
+  EXPECT_DOUBLE_EQ(aplicarZoom(comEscala, 2.0).textScaler->fator(), 1.395);
   // The zoom itself does not touch the text factor: the layout's pixel ratio carries it.
-  EXPECT_DOUBLE_EQ(aplicarZoom(comEscala, 1.0).escalaDeTexto->fator(), 1.395);
+  EXPECT_DOUBLE_EQ(aplicarZoom(comEscala, 1.0).textScaler->fator(), 1.395);
 }
 
 TEST(EscalaDeTextoDesktop, IsTheBaseFactorTimes093AndEqualByItsBase) {

@@ -51,6 +51,16 @@ TEST(Base64Test, StandardAlphabetWithPaddingAndStrictDecoding) {
     EXPECT_EQ(base64Decode(bad), std::nullopt) << bad;
 }
 
+// The URL-safe form, with and without padding (the sign-in's PKCE values drop it).
+TEST(Base64Test, UrlAlphabetWithOrWithoutPadding) {
+  const ByteString bytes{0xfb, 0xff};
+  EXPECT_EQ(base64UrlEncode(bytes), "-_8=");
+  EXPECT_EQ(base64UrlEncode(bytes, Base64Padding::dropped), "-_8");
+  EXPECT_EQ(base64UrlEncode(ByteString{'f', 'o', 'o'}, Base64Padding::dropped), "Zm9v");
+  for (const char* coded : {"-_8=", "-_8"}) EXPECT_EQ(base64UrlDecode(coded), bytes) << coded;
+  for (const char* bad : {"+/8=", "Z", "Zm9vZ"}) EXPECT_EQ(base64UrlDecode(bad), std::nullopt) << bad;
+}
+
 TEST(AesGcmTest, RefusesAnyChangedByte) {
   std::array<std::uint8_t, 32> key{};
   key[0] = 1;

@@ -121,7 +121,7 @@ TEST_F(AplicativoTest, ZoomKeysReLayTheOpenScreenAtOnceOnPagesAndInDialogs) {
   auto& texto = paginaComTexto(app);
   const int antes = texto.get_allocated_height();
   const int fonteAntes = texto.get_style_context()->get_font().get_size();
-  const double larguraAntes = AppAccess::metrics(app).largura;
+  const double larguraAntes = AppAccess::metrics(app).width;
 
   tecla("ctrl+equal");
   ASSERT_TRUE(runMainLoopUntil([&] { return prefs.zoom() == 1.1; })) << prefs.zoom();
@@ -133,9 +133,9 @@ TEST_F(AplicativoTest, ZoomKeysReLayTheOpenScreenAtOnceOnPagesAndInDialogs) {
   ASSERT_TRUE(runMainLoopUntil([&] { return texto.get_allocated_height() > antes; })) << antes;
   // The frame applies the zoom on its next turn of the loop; a busy machine can lag behind the font.
   ASSERT_TRUE(runMainLoopUntil([&] { return AppAccess::appliedZoom(app) == 1.25; })) << AppAccess::appliedZoom(app);
-  ASSERT_TRUE(runMainLoopUntil([&] { return std::abs(AppAccess::metrics(app).largura - larguraAntes / 1.25) <= 1; }))
-      << AppAccess::metrics(app).largura << " vs " << larguraAntes / 1.25 << ": 20 % less logical room";
-  EXPECT_NEAR(core::logicalWidthFor(gtk_widget_get_allocated_width(window_)), AppAccess::metrics(app).largura, 1);
+  ASSERT_TRUE(runMainLoopUntil([&] { return std::abs(AppAccess::metrics(app).width - larguraAntes / 1.25) <= 1; }))
+      << AppAccess::metrics(app).width << " vs " << larguraAntes / 1.25 << ": 20 % less logical room";
+  EXPECT_NEAR(core::logicalWidthFor(gtk_widget_get_allocated_width(window_)), AppAccess::metrics(app).width, 1);
 
   // A dialog is a route over the pages: the window keys still reach the frame.
   auto conteudo = std::make_unique<Gtk::Box>();

@@ -21,6 +21,7 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/pagina_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
+#include "app/shell/tabela_de_atalhos.hpp"
 #include "app/settings/ui/profile_avatar.hpp"
 #include "app/settings/ui/profile_tile.hpp"
 #include "app/settings/ui/sources_screen.hpp"
@@ -124,7 +125,7 @@ class CascaNaJanela : public catalogue_data::test::LocalCatalogueTest {
   CascaDesktop* montar() {
     ProviderScope::root().install(provider);
     LayoutDependencies d;
-    d.provedor = provider;
+    d.provider = provider;
     d.clock = &clock;
     ShellEnvironment ambiente;
     ambiente.showSearch = [this](Gtk::Widget*, std::optional<std::string> texto) -> core::Task<void> {
@@ -226,6 +227,14 @@ TEST_F(CascaNaJanela, ALanguageChangeBuildsTheBarsAndTheShownPageAgainInTheNewTe
   navegacao->selecionarSecao(shell::SecaoDesktop::configuracoes);
   narvo::test::runMainLoopFor(200ms);
   ASSERT_EQ(SidebarEntryAccess::label(*ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::inicio)), "Home");
+  // The user's list is named as the navigation names it, and the shortcut help captions the
+  // sections with the sidebar's very labels.
+  EXPECT_EQ(SidebarEntryAccess::label(*ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::minhaLista)), "My Stuff");
+  const auto ajuda = shell::gruposDeAtalhos(*l10n::currentLocalizations())[1].linhas;
+  const auto entradas = ShellAccess::sidebar(*casca).entradas();
+  ASSERT_EQ(ajuda.size(), entradas.size());
+  for (std::size_t i = 0; i < entradas.size(); ++i)
+    EXPECT_EQ(SidebarEntryAccess::label(*entradas[i]), ajuda[i].descricao) << shell::name(entradas[i]->section());
   ASSERT_EQ(construcoes[shell::SecaoDesktop::configuracoes], 1);
   Gtk::Widget* antiga = ShellAccess::pages(*casca).pagina(shell::SecaoDesktop::configuracoes);
 

@@ -165,8 +165,8 @@ TEST_F(DialogoDeAtualizacaoTest, WalksTheOfferDownloadCancelAndInstallWithTheirB
   // French has no notes: the Portuguese ones come before the English.
   ASSERT_TRUE(UpdateDialogAccess::showsNotes(d));
   EXPECT_EQ(UpdateDialogAccess::notesBox(d).notas(), "Novidades desta versão");
-  EXPECT_EQ(d.botoes(), shell::UpdateButtons::sairEAtualizar);
-  EXPECT_EQ(textoDoBotao(d.botaoSecundario()), fr->quitAction());
+  EXPECT_EQ(UpdateDialogAccess::buttons(d), shell::UpdateButtons::sairEAtualizar);
+  EXPECT_EQ(textoDoBotao(UpdateDialogAccess::secondaryButton(d)), fr->quitAction());
   EXPECT_EQ(textoDoBotao(UpdateDialogAccess::primaryButton(d)), fr->updateNowAction());
   ASSERT_TRUE(runMainLoopUntil([&] { return UpdateDialogAccess::primaryButton(d)->has_focus(); })) << "update now has the focus";
   foto("update_available.png");
@@ -186,17 +186,17 @@ TEST_F(DialogoDeAtualizacaoTest, WalksTheOfferDownloadCancelAndInstallWithTheirB
   ASSERT_TRUE(runMainLoopUntil([&] { return servico_->progresso() > 0.05; }, 20s));
   EXPECT_FALSE(UpdateDialogAccess::showsNotes(d));
   EXPECT_TRUE(UpdateDialogAccess::showsDownload(d));
-  EXPECT_EQ(d.botoes(), shell::UpdateButtons::cancelar);
+  EXPECT_EQ(UpdateDialogAccess::buttons(d), shell::UpdateButtons::cancelar);
   EXPECT_EQ(UpdateDialogAccess::primaryButton(d), nullptr);
-  EXPECT_EQ(textoDoBotao(d.botaoSecundario()), fr->cancelAction());
+  EXPECT_EQ(textoDoBotao(UpdateDialogAccess::secondaryButton(d)), fr->cancelAction());
   EXPECT_NE(UpdateDialogAccess::progressText(d).find("5"), std::string::npos) << UpdateDialogAccess::progressText(d);
   EXPECT_NEAR(*UpdateDialogAccess::barValue(d), servico_->progresso(), 1e-9);
   foto("update_downloading.png");
 
-  clicar(*d.botaoSecundario());  // cancel
+  clicar(*UpdateDialogAccess::secondaryButton(d));  // cancel
   ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::disponivel; }, 10s));
   EXPECT_FALSE(servico_->baixando()) << "the run's token is gone";
-  EXPECT_EQ(d.botoes(), shell::UpdateButtons::sairEAtualizar);
+  EXPECT_EQ(UpdateDialogAccess::buttons(d), shell::UpdateButtons::sairEAtualizar);
   EXPECT_TRUE(UpdateDialogAccess::showsNotes(d));
 
   // The next attempt starts at 0 and this time runs through to the installation.
@@ -207,9 +207,9 @@ TEST_F(DialogoDeAtualizacaoTest, WalksTheOfferDownloadCancelAndInstallWithTheirB
   ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::instalando; }, 5s));
   EXPECT_TRUE(UpdateDialogAccess::showsInstall(d));
   EXPECT_FALSE(UpdateDialogAccess::showsDownload(d));
-  EXPECT_EQ(d.botoes(), shell::UpdateButtons::nenhum);
+  EXPECT_EQ(UpdateDialogAccess::buttons(d), shell::UpdateButtons::nenhum);
   EXPECT_EQ(UpdateDialogAccess::primaryButton(d), nullptr);
-  EXPECT_EQ(d.botaoSecundario(), nullptr);
+  EXPECT_EQ(UpdateDialogAccess::secondaryButton(d), nullptr);
   foto("update_installing.png");
   liberarInstalacao_ = true;
   ASSERT_TRUE(runMainLoopUntil([&] { return fechamentos_ == 1; }, 10s)) << "the installed update closes the app";
@@ -227,12 +227,12 @@ TEST_F(DialogoDeAtualizacaoTest, AFailureShowsItsReasonInRedAndRetryDownloadsAga
   EXPECT_EQ(d.corDoIcone(), ui_kit::paleta::vermelhoDePerigo);
   ASSERT_TRUE(UpdateDialogAccess::showsFailure(d));
   EXPECT_EQ(UpdateDialogAccess::failureText(d), fr->updateFailedFile());
-  EXPECT_EQ(d.botoes(), shell::UpdateButtons::sairETentarDeNovo);
+  EXPECT_EQ(UpdateDialogAccess::buttons(d), shell::UpdateButtons::sairETentarDeNovo);
   EXPECT_EQ(textoDoBotao(UpdateDialogAccess::primaryButton(d)), fr->retryAction());
   EXPECT_EQ(UpdateDialogAccess::primaryButton(d)->opcoesDoBotao().icon, "refresh");
   foto("update_failed.png");
 
-  clicar(*d.botaoSecundario());  // exit
+  clicar(*UpdateDialogAccess::secondaryButton(d));  // exit
   EXPECT_EQ(saidas_, 1);
   clicar(*UpdateDialogAccess::primaryButton(d));  // retry
   ASSERT_TRUE(runMainLoopUntil([&] { return servico_->fase() == F::baixando || servico_->fase() == F::falhou; }, 10s));
@@ -264,7 +264,7 @@ TEST_F(DialogoDeAtualizacaoTest, TheFrameOpensThisDialogAndItsExitAsksTheCloseGu
     ++perguntas;
     co_return false;
   });
-  clicar(*d.botaoSecundario());
+  clicar(*UpdateDialogAccess::secondaryButton(d));
   EXPECT_EQ(perguntas, 1) << "the exit asks the close guard (running downloads ask before quitting)";
   EXPECT_EQ(AppAccess::navigator(app).modalCount(), 1u) << "kept open when the guard says no";
   janela_->remove();

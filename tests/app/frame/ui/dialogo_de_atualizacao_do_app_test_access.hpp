@@ -6,6 +6,8 @@ namespace narvo::frame::test {
 
 struct DialogoDeAtualizacaoDoAppTestAccess {
   static ui_kit::BotaoDesktop* primaryButton(const DialogoDeAtualizacaoDoApp& t) { return t.primario_; }
+  static ui_kit::BotaoDesktop* secondaryButton(const DialogoDeAtualizacaoDoApp& t) { return t.secundario_; }
+  static shell::UpdateButtons buttons(const DialogoDeAtualizacaoDoApp& t) { return t.botoes_; }
   static bool showsNotes(const DialogoDeAtualizacaoDoApp& t) { return t.c_->caixa.get_visible(); }
   static const CaixaDeNotas& notesBox(const DialogoDeAtualizacaoDoApp& t) { return t.c_->caixa; }
   static bool showsDownload(const DialogoDeAtualizacaoDoApp& t) { return t.c_->download.get_visible(); }

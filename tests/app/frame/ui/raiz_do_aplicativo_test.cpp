@@ -244,7 +244,7 @@ TEST_F(RaizTest, ToastsNeverShowCredentials) {
   bootstrap_.complete(std::make_shared<bootstrap::AppServices>());
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return raiz.estado() == frame::RaizDoAplicativo::Estado::pronto; }));
   ASSERT_NE(ui_kit::chaveDoMensageiroGlobal().current, nullptr);
-  ui_kit::mostrarAviso("Falha: http://iptv.example:8080/live/joao/segredo/7.ts", {.erro = true});
+  ui_kit::mostrarAviso("Falha: http://iptv.example:8080/live/joao/segredo/7.ts", {.error = true});
   narvo::test::runMainLoopFor(100ms);
   const std::string visivel = MessengerAccess::shownMessage(*ui_kit::chaveDoMensageiroGlobal().current);
   EXPECT_EQ(visivel.find("segredo"), std::string::npos) << visivel;

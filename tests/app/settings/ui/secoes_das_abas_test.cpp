@@ -1,7 +1,7 @@
 // The eight settings tabs in a real window over the real preferences, settings, download queue,
 // guide service (against the fake server) and update service, worked with the mouse and the
 // keyboard (xdotool). NARVO_CAPTURAS to a folder keeps screenshots of every tab.
-#include "app/settings/ui/secoes_das_abas.hpp"
+#include "app/settings/ui/secoes_das_configuracoes.hpp"
 
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
@@ -253,7 +253,7 @@ class SecoesDasAbas : public core::test::AsyncTest {
 };
 
 TEST_F(SecoesDasAbas, AccountShowsTheFallbackNameAndSignOutRow) {
-  auto* s = mostrar<AccountSection>(construirAccountSection(*janela_));
+  auto* s = mostrar<AccountSection>(buildAccountSection(*janela_));
   auto* nome = achar<Gtk::Label>(s, "nome_da_conta");
   ASSERT_TRUE(nome);
   EXPECT_EQ(nome->get_text(), "Narvo");
@@ -264,7 +264,7 @@ TEST_F(SecoesDasAbas, AccountShowsTheFallbackNameAndSignOutRow) {
 }
 
 TEST_F(SecoesDasAbas, AppearanceZoomToBothEndsByMouseAndTheSidebarByKeyboard) {
-  auto* s = mostrar<AppearanceSection>(construirAppearanceSection(*janela_));
+  auto* s = mostrar<AppearanceSection>(buildAppearanceSection(*janela_));
   auto botao = [&](const char* n) { return achar<ui_kit::AreaInterativaDesktop>(s, n); };
   auto valor = [&] { return std::string(achar<Gtk::Label>(s, "zoom_valor")->get_text()); };
   EXPECT_EQ(valor(), "100%");
@@ -327,7 +327,7 @@ TEST_F(SecoesDasAbas, AppearanceZoomToBothEndsByMouseAndTheSidebarByKeyboard) {
 
 TEST_F(SecoesDasAbas, LanguageColumnsRightToLeftAndAChoiceTakesEffect) {
   tamanho(560, 620);
-  auto* s = mostrar<LanguageSection>(construirLanguageSection(*janela_));
+  auto* s = mostrar<LanguageSection>(buildLanguageSection(*janela_));
   ASSERT_TRUE(esperar([&] { return LanguageSectionAccess::grid(*s)->colunas() == 1; })) << "under 640 px of grid width";
   capturar("idioma-560");
   tamanho(1920, 1080);
@@ -350,7 +350,7 @@ TEST_F(SecoesDasAbas, LanguageColumnsRightToLeftAndAChoiceTakesEffect) {
 // narrowest it took before the spell (the page's own minimum at 125%, its children's due).
 TEST_F(SecoesDasAbas, TheWindowGetsNarrowerAgainAfterAWideSpell) {
   tamanho(700, 700, 1.25);
-  auto* s = mostrar<LanguageSection>(construirLanguageSection(*janela_));
+  auto* s = mostrar<LanguageSection>(buildLanguageSection(*janela_));
   tamanho(700, 700, 1.25);
   const int antes = janela_->get_allocated_width();
   tamanho(1900, 900, 1.25);
@@ -365,7 +365,7 @@ TEST_F(SecoesDasAbas, PlaybackSegmentsStoreAtOnce) {
   store_->setInt("desktop.pulo_curto", 20);
   desktop_ = wait(shell::carregarPreferenciasDesktop(store_.get()));
   ProviderScope::root().install(desktop_);
-  auto* s = mostrar<PlaybackSection>(construirPlaybackSection(*janela_));
+  auto* s = mostrar<PlaybackSection>(buildPlaybackSection(*janela_));
   auto* curto = achar<SegmentosDeAjuste>(s, "pulo_curto");
   ASSERT_TRUE(curto);
   EXPECT_EQ(curto->destacado(), std::nullopt) << "a stored 20 s is none of the choices";
@@ -448,7 +448,7 @@ TEST_F(SecoesDasAbas, GuideMasksTheLinkReloadsItAndRefusesOtherSchemes) {
   const std::string link = servidor.baseUrl() + "/xmltv.php?username=user&password=pass";
   wait(guia_->reload(link));
   ASSERT_TRUE(guia_->isLoaded());
-  auto* s = mostrar<GuideSection>(construirGuideSection(*janela_));
+  auto* s = mostrar<GuideSection>(buildGuideSection(*janela_));
   const std::string mostrado = GuideSectionAccess::field(*s)->get_text();
   EXPECT_EQ(mostrado.find("password=pass"), std::string::npos) << mostrado;
   EXPECT_EQ(mostrado.find("username=user"), std::string::npos) << mostrado;
@@ -475,7 +475,7 @@ TEST_F(SecoesDasAbas, GuideMasksTheLinkReloadsItAndRefusesOtherSchemes) {
 TEST_F(SecoesDasAbas, ComputerAutostartFollowsTheFileAndToggles) {
   const fs::path entrada = home_.configHome() / "autostart" / "com.narvo.player.desktop";
   narvo::test::writeFile(entrada, "[Desktop Entry]\n");
-  auto tela = construirComputerSection(*janela_);
+  auto tela = buildComputerSection(*janela_);
   auto* s = dynamic_cast<ComputerSection*>(tela.get());
   EXPECT_FALSE(achar<SettingsRow>(s, "linha_iniciar")) << "not in the very first frame";
   nav_->push("/", std::move(tela), ui_kit::PageTransition::none);
@@ -494,7 +494,7 @@ TEST_F(SecoesDasAbas, ComputerAutostartFollowsTheFileAndToggles) {
 }
 
 TEST_F(SecoesDasAbas, AboutShowsTheVersionUpdateRowAndLegalDocuments) {
-  auto* s = mostrar<AboutSection>(construirAboutSection(*janela_));
+  auto* s = mostrar<AboutSection>(buildAboutSection(*janela_));
   EXPECT_NE(std::string(achar<Gtk::Label>(s, "linha_da_versao")->get_text()).find("Linux"), std::string::npos);
   // No check can run here (no AppImage, no signing key): the row says so and never claims the
   // latest version, before and after a click.
@@ -559,7 +559,7 @@ TEST_F(SecoesDasAbas, TheSettingsScreenShowsEveryTabOfTheseSections) {
 // title (it asked for 28 characters at its 28 px, 504 px at 100%, and widened the window).
 TEST_F(SecoesDasAbas, ZoomedInTheWidestGroupSetsThePagesMinimumWidth) {
   tamanho(400, 700, 1.25);
-  auto* s = mostrar<AppearanceSection>(construirAppearanceSection(*janela_));
+  auto* s = mostrar<AppearanceSection>(buildAppearanceSection(*janela_));
   narvo::test::runMainLoopFor(300ms);
   int pagina = 0, natural = 0, grupo = 0;
   s->get_preferred_width(pagina, natural);

@@ -36,7 +36,7 @@ const SpanNode* achar(const SpanNode& n, const std::string& tag) {
 }
 
 TEST(HtmlEmLinha, RunsWithHtml) {
-  MarkdownTextStyle forte = *config().estiloDaTag("strong");
+  MarkdownTextStyle forte = *config().tagStyle("strong");
   {
     SCOPED_TRACE("a line break and strong: one line, the strong part in the strong style");
     SpanNode no = noDeTextoComHtml("Leia os\n<strong>termos</strong> antes", {}, config());
@@ -58,7 +58,7 @@ TEST(HtmlEmLinha, RunsWithHtml) {
       EXPECT_TRUE(b->estilo.vazio()) << tag;
     }
     EXPECT_EQ(no.textoPlano(), "um grupo e outro");
-    EXPECT_EQ(no.estilo, config().estilos.paragrafo);
+    EXPECT_EQ(no.estilo, config().styles.paragrafo);
   }
   {
     SCOPED_TRACE("a comment drops, the text around it stays");
@@ -97,7 +97,7 @@ TEST(HtmlEmLinha, PlainTextCases) {
 }
 
 TEST(HtmlEmLinha, MarkupIsEscaped) {
-  SpanNode a = SpanNode::deElemento("a", *config().estiloDaTag("a"));
+  SpanNode a = SpanNode::deElemento("a", *config().tagStyle("a"));
   a.atributos["href"] = "https://x.example/?a=1&b=\"2\"";
   a.filhos.push_back(SpanNode::deTexto("<script> & 'x'"));
   std::string m = marcacaoPango(a, 1.0);

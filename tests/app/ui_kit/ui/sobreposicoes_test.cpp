@@ -95,7 +95,7 @@ TEST_F(Sobreposicoes, BarrierClickClosesWithoutAValueUnlessNotDismissible) {
 
 TEST_F(Sobreposicoes, ACancelLabelDefaultsToTheKitText) {
   KitTexts t;
-  t.cancelar = "Cancel";
+  t.cancel = "Cancel";
   definirTextosDoKit(t);
   auto saida = watch(mostrarConfirmacao(pagina_, "T", "M", "Ok"));
   ASSERT_TRUE(esperar([&] { return nav_->modalCount() == 1; }));
@@ -273,8 +273,8 @@ TEST_F(Sobreposicoes, ANavigatorThatGoesAwayWhileTheMenuFadesOutEndsTheCallAndDr
 TEST_F(Sobreposicoes, ANewToastReplacesTheOneOnScreenAndQueuedOnesShowOneAtATime) {
   auto& m = NavigatorAccess::messenger(*nav_);
   EXPECT_EQ(chaveDoMensageiroGlobal().current, &m);
-  OpcoesDoAviso curto;
-  curto.duracao = 700ms;
+  ToastOptions curto;
+  curto.duration = 700ms;
   mostrarAviso("primeiro", curto);
   ASSERT_TRUE(esperar([&] { return m.get_child_revealed(); }));
   EXPECT_EQ(MessengerAccess::shownMessage(m), "primeiro");
