@@ -338,8 +338,11 @@ int pass(int argc, char** argv) {
     line("naive", naive[k]);
   }
 
-  const std::string py = narvo::bench::run({"python3", NARVO_BENCH_DIR "/catalog_index_baseline.py",
-                                            (folder / "names.tsv").string(), (folder / "queries.tsv").string()});
+  // NARVO_BENCH_NO_PYTHON: skip the Python baseline while iterating (its goals then fail).
+  const std::string py = std::getenv("NARVO_BENCH_NO_PYTHON")
+                             ? std::string()
+                             : narvo::bench::run({"python3", NARVO_BENCH_DIR "/catalog_index_baseline.py",
+                                                  (folder / "names.tsv").string(), (folder / "queries.tsv").string()});
   std::istringstream lines(py);
   std::string line;
   double pyRebuild = 0;
