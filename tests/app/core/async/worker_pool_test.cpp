@@ -195,16 +195,18 @@ TEST_F(AsyncTest, ThePoolsAreSizedByTheCoresTheProcessMayUse) {
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
   if (CPU_COUNT(&allowed) < 5) GTEST_SKIP() << "needs five cores to tell four from all";
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh child whose pools are not made yet
-  EXPECT_EXIT(
-      {
-        cpu_set_t four;
-        CPU_ZERO(&four);
-        for (int c = 0, left = 4; c < CPU_SETSIZE && left > 0; ++c)
-          if (CPU_ISSET(c, &allowed)) CPU_SET(c, &four), --left;
-        if (sched_setaffinity(0, sizeof four, &four) != 0) std::_Exit(4);
-        std::_Exit(WorkerPool::cpu().threadCount() == 3 && WorkerPool::io().threadCount() == 2 ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+  const auto onFourCores = [&allowed] {
+    cpu_set_t four;
+    CPU_ZERO(&four);
+    for (int c = 0, left = 4; c < CPU_SETSIZE && left > 0; ++c) {
+      if (!CPU_ISSET(c, &allowed)) continue;
+      CPU_SET(c, &four);
+      --left;
+    }
+    if (sched_setaffinity(0, sizeof four, &four) != 0) std::_Exit(4);
+    std::_Exit(WorkerPool::cpu().threadCount() == 3 && WorkerPool::io().threadCount() == 2 ? 0 : 1);
+  };
+  EXPECT_EXIT(onFourCores(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
