@@ -12,6 +12,7 @@
 //     tiered search in plain Python over the same names and queries, timed inside Python.
 // Usage: catalog_index_bench [movies series channels]
 #include <glib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,9 +20,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/catalogue/catalog_index.hpp"
@@ -29,6 +32,7 @@
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/cache/catalogue_rows_builder.hpp"
+#include "bench/bench_cpu_time.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/app/catalogue/catalog_index_test_access.hpp"
 
@@ -144,10 +148,79 @@ void writeNames(const fs::path& file, const Generated& g) {
       out << kind << '\t' << *(*list)[i].get(kName).asText() << '\t' << *(*list)[i].get(kCat).asText() << '\n';
 }
 
+constexpr int kRounds = 5;
+
+struct Figures {
+  std::vector<double> times;
+  double cpuMs = 0;
+  std::size_t results = 0;
+  void add(double wall, double cpu) { times.push_back(wall), cpuMs += cpu; }
+};
+
+// The anchor's side, in a process of its own: every name normalised once, then per query read
+// from stdin a plain find over them; each answer is "wall-ms cpu-ms hits".
+int naiveChild(const char* namesFile) {
+  std::vector<std::string> normalised;
+  std::ifstream in(namesFile, std::ios::binary);
+  for (std::string name; std::getline(in, name);) normalised.push_back(normalizeSearchText(name));
+  std::printf("ready\n");
+  std::fflush(stdout);
+  for (std::string q; std::getline(std::cin, q);) {
+    const double cpu = narvo::bench::threadCpuMs();
+    const auto start = Clock::now();
+    const std::string nq = normalizeSearchText(q);
+    std::size_t hits = 0;
+    for (const std::string& name : normalised) hits += name.find(nq) != std::string::npos;
+    const double wall = ms(Clock::now() - start);
+    std::printf("%.6f %.6f %zu\n", wall, narvo::bench::threadCpuMs() - cpu, hits);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+// A fresh anchor process, asked one query at a time.
+struct NaiveChild {
+  pid_t pid = -1;
+  FILE* to = nullptr;
+  FILE* from = nullptr;
+  explicit NaiveChild(const fs::path& names) {
+    int down[2], up[2];
+    if (::pipe(down) != 0 || ::pipe(up) != 0) std::exit(4);
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(down[0], 0);
+      ::dup2(up[1], 1);
+      ::close(down[1]), ::close(up[0]);
+      const std::string self = fs::read_symlink("/proc/self/exe").string();
+      ::execl(self.c_str(), self.c_str(), "--naive", names.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(down[0]), ::close(up[1]);
+    to = ::fdopen(down[1], "w");
+    from = ::fdopen(up[0], "r");
+    char line[64];
+    if (!std::fgets(line, sizeof line, from)) std::exit(5);
+  }
+  std::tuple<double, double, std::size_t> find(const std::string& q) {
+    std::fprintf(to, "%s\n", q.c_str());
+    std::fflush(to);
+    double wall = 0, cpu = 0;
+    std::size_t hits = 0;
+    if (std::fscanf(from, "%lf %lf %zu", &wall, &cpu, &hits) != 3) std::exit(6);
+    return {wall, cpu, hits};
+  }
+  ~NaiveChild() {
+    std::fclose(to);
+    std::fclose(from);
+    ::waitpid(pid, nullptr, 0);
+  }
+  NaiveChild(const NaiveChild&) = delete;
+  NaiveChild& operator=(const NaiveChild&) = delete;
+};
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  narvo::core::markMainThread();
+int pass(int argc, char** argv) {
   const std::size_t nMovies = argc > 3 ? std::strtoul(argv[1], nullptr, 10) : 200000;
   const std::size_t nSeries = argc > 3 ? std::strtoul(argv[2], nullptr, 10) : 25000;
   const std::size_t nLive = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 30000;
@@ -196,45 +269,41 @@ int main(int argc, char** argv) {
   const fs::path folder = fs::temp_directory_path() / ("narvo-index-bench-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   writeNames(folder / "names.tsv", g);
+  {
+    std::ofstream itemNames(folder / "items.txt", std::ios::binary);
+    for (const auto& kind : index.snapshot()->kinds)
+      for (const ContentItem& item : kind.items) itemNames << item.name() << '\n';
+  }
   const char* groups[] = {"2", "4", "8", "typed"};
   std::ofstream queryFile(folder / "queries.tsv", std::ios::binary);
-  struct Figures {
-    std::vector<double> times;
-    std::size_t results = 0;
-  };
-  // The anchor: every name normalised once, then a plain find per query.
-  std::vector<std::string> normalised;
-  for (const auto& kind : index.snapshot()->kinds)
-    for (const ContentItem& item : kind.items) normalised.push_back(normalizeSearchText(item.name()));
   // The same build without its postings: the scan it runs until they are in.
   CatalogIndex::Build scanned = *index.snapshot();
   scanned.search = nullptr;
   std::vector<Figures> ours(4), scan(4), naive(4);
   std::size_t differing = 0;
-  // Three rounds of every group's sequence, the three searches interleaved per query; each
-  // query's figure is its best round, which keeps the other helpers' load on this machine out.
-  constexpr int kRounds = 3;
-  const auto keepBest = [](Figures& f, std::size_t at, double t, int round) {
-    if (round == 0) f.times.push_back(t);
-    else f.times[at] = std::min(f.times[at], t);
-  };
+  std::vector<std::vector<std::string>> queries(4);
   for (int k = 0; k < 4; ++k) {
-    const std::vector<std::string> queries = queriesOf(g.titles, groups[k]);
-    for (const std::string& q : queries) queryFile << groups[k] << '\t' << q << '\n';
-    for (int round = 0; round < kRounds; ++round) {
-      for (std::size_t at = 0; at < queries.size(); ++at) {
-        const std::string& q = queries[at];
+    queries[k] = queriesOf(g.titles, groups[k]);
+    for (const std::string& q : queries[k]) queryFile << groups[k] << '\t' << q << '\n';
+  }
+  queryFile.close();
+  // Each round: a fresh anchor process (its names normalised once in a heap of its own), then per
+  // query the anchor's find, the postings and the scan, one after the other, so that the load of
+  // the machine falls on all three alike. Every measurement of every round counts.
+  for (int round = 0; round < kRounds; ++round) {
+    NaiveChild anchor(folder / "items.txt");
+    for (int k = 0; k < 4; ++k) {
+      for (const std::string& q : queries[k]) {
+        const auto [naiveMs, naiveCpuMs, hits] = anchor.find(q);
+        naive[k].add(naiveMs, naiveCpuMs);
+        auto cpu = narvo::bench::threadCpuMs();
         auto start = Clock::now();
         CatalogSearchResult r = index.search(q);
-        keepBest(ours[k], at, ms(Clock::now() - start), round);
+        ours[k].add(ms(Clock::now() - start), narvo::bench::threadCpuMs() - cpu);
+        cpu = narvo::bench::threadCpuMs();
         start = Clock::now();
         CatalogSearchResult s = CatalogIndex::searchIn(scanned, q);
-        keepBest(scan[k], at, ms(Clock::now() - start), round);
-        start = Clock::now();
-        const std::string nq = normalizeSearchText(q);
-        std::size_t hits = 0;
-        for (const std::string& name : normalised) hits += name.find(nq) != std::string::npos;
-        keepBest(naive[k], at, ms(Clock::now() - start), round);
+        scan[k].add(ms(Clock::now() - start), narvo::bench::threadCpuMs() - cpu);
         if (round > 0) continue;
         ours[k].results += r.movies.size() + r.series.size() + r.channels.size();
         scan[k].results += s.movies.size() + s.series.size() + s.channels.size();
@@ -243,36 +312,37 @@ int main(int argc, char** argv) {
       }
     }
   }
-  queryFile.close();
 
+  const double rebuildMs = percentile(rebuilds, 0.5);
+  const double indexRatio = static_cast<double>(indexBytes) / static_cast<double>(listBytes);
+  const double postingRatio = static_cast<double>(postingBytes) / static_cast<double>(nameBytes);
   std::printf("lists: %zu movies, %zu series, %zu channels, %.1f MB of rows (memoryBytes)\n", nMovies, nSeries, nLive,
               listBytes / 1e6);
-  std::printf("rebuild: median %.0f ms (min %.0f), longest main-loop stall %.1f ms (target <= 16)\n",
-              percentile(rebuilds, 0.5), *std::min_element(rebuilds.begin(), rebuilds.end()), ms(longestStall));
+  std::printf("rebuild: median %.0f ms (min %.0f), longest main-loop stall %.1f ms\n", rebuildMs,
+              *std::min_element(rebuilds.begin(), rebuilds.end()), ms(longestStall));
   std::printf("rebuild on one thread: median %.0f ms\n", percentile(serial, 0.5));
-  std::printf("index memory: %.1f MB = %.2fx the lists (target <= 0.5x)\n", indexBytes / 1e6,
-              static_cast<double>(indexBytes) / static_cast<double>(listBytes));
+  std::printf("index memory: %.1f MB = %.2fx the lists\n", indexBytes / 1e6, indexRatio);
   std::printf("search postings: built in %.0f ms after the rebuild (on a worker), %.1f MB = %.2fx the %.1f MB of "
-              "search names (target < 1.5x)\n",
-              postingsMs, postingBytes / 1e6, static_cast<double>(postingBytes) / static_cast<double>(nameBytes),
-              nameBytes / 1e6);
+              "search names\n",
+              postingsMs, postingBytes / 1e6, postingRatio, nameBytes / 1e6);
+  std::printf("search, %d rounds, each with a fresh anchor process, every measurement counted:\n", kRounds);
   for (int k = 0; k < 4; ++k) {
     const auto line = [](const char* what, const Figures& f) {
-      std::printf("  %-8s p50 %6.3f ms p95 %6.3f ms max %6.3f ms\n", what, percentile(f.times, 0.5),
-                  percentile(f.times, 0.95), *std::max_element(f.times.begin(), f.times.end()));
+      std::printf("  %-8s p50 %6.3f ms p95 %6.3f ms max %6.3f ms, CPU %8.1f ms over %zu searches\n", what,
+                  percentile(f.times, 0.5), percentile(f.times, 0.95),
+                  *std::max_element(f.times.begin(), f.times.end()), f.cpuMs, f.times.size());
     };
-    std::printf("search %-5s (%3zu queries): postings %.1fx faster than the naive find at p95 (target >= 10x), "
-                "max %.2f ms (target <= 4)\n",
-                groups[k], ours[k].times.size(), percentile(naive[k].times, 0.95) / percentile(ours[k].times, 0.95),
-                *std::max_element(ours[k].times.begin(), ours[k].times.end()));
+    std::printf("search %s (%zu queries):\n", groups[k], queries[k].size());
     line("postings", ours[k]);
     line("scan", scan[k]);
     line("naive", naive[k]);
   }
-  std::printf("results differing between postings and scan: %zu queries (must be 0)\n", differing);
 
-  const std::string py = narvo::bench::run({"python3", NARVO_BENCH_DIR "/catalog_index_baseline.py",
-                                            (folder / "names.tsv").string(), (folder / "queries.tsv").string()});
+  // NARVO_BENCH_NO_PYTHON: skip the Python baseline while iterating (its goals then fail).
+  const std::string py = std::getenv("NARVO_BENCH_NO_PYTHON")
+                             ? std::string()
+                             : narvo::bench::run({"python3", NARVO_BENCH_DIR "/catalog_index_baseline.py",
+                                                  (folder / "names.tsv").string(), (folder / "queries.tsv").string()});
   std::istringstream lines(py);
   std::string line;
   double pyRebuild = 0;
@@ -289,16 +359,41 @@ int main(int argc, char** argv) {
         pyTimes[k].push_back(t);
       }
   }
-  std::printf("python3 baseline rebuild (normalise, compact, clean, group, sort): %.0f ms -> ours %.1fx faster "
-              "(target >= 10x), %.1fx on one thread\n",
-              pyRebuild, pyRebuild / percentile(rebuilds, 0.5), pyRebuild / percentile(serial, 0.5));
+  std::printf("python3 baseline rebuild (normalise, compact, clean, group, sort): %.0f ms, %.1fx ours on one thread\n",
+              pyRebuild, pyRebuild / percentile(serial, 0.5));
+
+  narvo::bench::Goals goals;
+  const std::string cores = narvo::bench::coresLabel();
+  std::printf("goals at %s:\n", cores.c_str());
+  goals.check("rebuild main-loop stall (ms)", ms(longestStall) <= 16, "<= 16 ms", ms(longestStall), 16,
+              ms(longestStall) / 16);
+  goals.check("index memory vs lists (MB)", indexRatio <= 0.5, "<= 0.5x", indexBytes / 1e6, listBytes / 1e6,
+              indexRatio);
+  goals.check("postings vs search names (MB)", postingRatio < 1.5, "< 1.5x", postingBytes / 1e6, nameBytes / 1e6,
+              postingRatio);
+  goals.check("rebuild vs python (ms)", pyRebuild >= 10 * rebuildMs, ">= 10x faster", rebuildMs, pyRebuild,
+              pyRebuild / rebuildMs);
+  double oursCpu = 0, naiveCpu = 0;
   for (int k = 0; k < 4; ++k) {
-    const double p95 = percentile(ours[k].times, 0.95), pyP95 = percentile(pyTimes[k], 0.95);
-    std::printf("search %-5s (%3zu queries): ours p50 %.2f ms p95 %.2f ms max %.2f ms (target p95 <= 16) | python p50 %.1f ms p95 %.1f ms -> %.1fx (p95, target >= 10x), %zu results\n",
-                groups[k], ours[k].times.size(), percentile(ours[k].times, 0.5), p95,
-                *std::max_element(ours[k].times.begin(), ours[k].times.end()), percentile(pyTimes[k], 0.5), pyP95,
-                pyP95 / p95, ours[k].results);
+    const double p95 = percentile(ours[k].times, 0.95), naiveP95 = percentile(naive[k].times, 0.95);
+    const double most = *std::max_element(ours[k].times.begin(), ours[k].times.end());
+    const double pyP95 = percentile(pyTimes[k], 0.95);
+    const std::string name = std::string("search ") + groups[k];
+    goals.check((name + " p95 vs naive (ms)").c_str(), naiveP95 >= 10 * p95, ">= 10x faster", p95, naiveP95,
+                naiveP95 / p95);
+    goals.check((name + " every key (ms)").c_str(), most <= 4, "<= 4 ms", most, 4, most / 4);
+    goals.check((name + " p95 vs python (ms)").c_str(), pyP95 >= 10 * p95, ">= 10x faster", p95, pyP95, pyP95 / p95);
+    oursCpu += ours[k].cpuMs, naiveCpu += naive[k].cpuMs;
   }
+  goals.check("search CPU vs naive (ms)", oursCpu <= 1.5 * naiveCpu, "<= 1.5x", oursCpu, naiveCpu, oursCpu / naiveCpu);
+  goals.check("results as the plain scan (queries)", differing == 0, "0 differing", static_cast<double>(differing), 0,
+              0);
   fs::remove_all(folder);
-  return 0;
+  return goals.finish();
+}
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--naive") return naiveChild(argv[2]);
+  narvo::core::markMainThread();
+  return narvo::bench::atAllAndTwoCores(argv, [&] { return pass(argc, argv); });
 }

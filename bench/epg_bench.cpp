@@ -2,16 +2,19 @@
 // the end, an XMLTV guide of about 1 GB (3,000 channels, about 1.7 M programmes over 14 days,
 // four time offsets, descriptions, sub-titles and categories) and one of about 200 MB (the same
 // channels over less than 3 days, so the window holds the same programmes), plain and gzip:
-//   - parse + index time and peak RSS of a fresh process that only does that, against
-//     xmltv_reader_baseline (libxml2's reader alone, one pass over the same file);
+//   - parse + index wall time, CPU and peak RSS of a fresh process that only does that, against
+//     xmltv_reader_baseline (libxml2's reader alone, one pass over the same file), medians of
+//     three interleaved rounds; goals: as fast, CPU <= 1.5x, memory flat across the sizes;
 //   - the longest main-loop stall while EpgService loads the 1 GB guide from its cache file (the
 //     parse on a worker) and swaps it in (1 ms timer probe);
-//   - lookups for 200 visible channel rows: cold (empty memos) and warm.
+//   - lookups for 200 visible channel rows: cold (empty memos) and warm;
+//   - all of it once at all cores and once on two.
 // Usage: epg_bench [channels]   (child modes: "--parse FILE"; "--generate FILE DAYS" keeps a guide)
 #include <glib.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,7 @@
 #include "app/sources/epg_service.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "app/core/async/main_thread.hpp"
+#include "bench/bench_cpu_time.hpp"
 #include "bench/bench_support.hpp"
 
 namespace fs = std::filesystem;
@@ -111,32 +115,36 @@ int parseChild(const char* file) {
   std::size_t kept = 0;
   for (const auto& c : guide->channels) kept += c->programmes.size();
   std::printf("%.3f %ld %zu %zu\n", seconds, narvo::bench::peakRssKb(), guide->channels.size(), kept);
+  std::fflush(stdout);
   return 0;
 }
 
+// One parse in a fresh process: its wall time as timed inside it, the CPU of the whole process
+// (user + system, every thread), peak RSS, and what it counted.
 struct Figures {
-  double seconds = 0;
+  double seconds = 0, cpuSeconds = 0;
   long rssKb = 0;
   std::size_t channels = 0, kept = 0;
 };
 
 Figures measure(const std::vector<std::string>& argv) {
   Figures f;
-  const std::string out = narvo::bench::run(argv);
-  std::sscanf(out.c_str(), "%lf %ld %zu %zu", &f.seconds, &f.rssKb, &f.channels, &f.kept);
+  const narvo::bench::ChildRun r = narvo::bench::runChild(argv);
+  std::sscanf(r.out.c_str(), "%lf %ld %zu %zu", &f.seconds, &f.rssKb, &f.channels, &f.kept);
+  f.cpuSeconds = r.cpuMs / 1e3;
   return f;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 std::string selfPath() { return fs::read_symlink("/proc/self/exe").string(); }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--parse") return parseChild(argv[2]);
-  if (argc == 4 && std::string(argv[1]) == "--generate") {  // a guide to look at: FILE DAYS
-    generate(argv[2], std::string(argv[2]) + ".gz", 3000, std::atof(argv[3]));
-    return 0;
-  }
+int pass(int argc, char** argv) {
   const std::size_t channels = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 3000;
   std::string pattern = (fs::temp_directory_path() / "narvo-epg-bench-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return 1;
@@ -152,12 +160,45 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(ws.programmes));
 
   const std::string baseline = NARVO_XMLTV_BASELINE;
-  std::printf("%-14s %9s %9s %7s %9s %9s %7s\n", "file", "parse s", "base s", "ratio", "RSS MB", "base MB", "kept");
-  for (const fs::path& f : {small, smallGz, big, bigGz}) {
-    const Figures base = measure({baseline, f.string()});
-    const Figures ours = measure({selfPath(), "--parse", f.string()});
-    std::printf("%-14s %9.2f %9.2f %7.2f %9.1f %9.1f %7zu\n", f.filename().c_str(), ours.seconds, base.seconds,
-                base.seconds / ours.seconds, ours.rssKb / 1024.0, base.rssKb / 1024.0, ours.kept);
+  // Three rounds, the baseline and ours one after the other for each file, each in a fresh
+  // process; medians.
+  struct Row {
+    fs::path file;
+    std::vector<double> ours, base, oursCpu, baseCpu, ratio, cpuRatio, rss, baseRss;
+    std::size_t kept = 0;
+  };
+  std::vector<Row> files;
+  for (const fs::path& f : {small, smallGz, big, bigGz}) files.push_back({f});
+  for (int round = 0; round < 3; ++round)
+    for (Row& row : files) {
+      const Figures base = measure({baseline, row.file.string()});
+      const Figures ours = measure({selfPath(), "--parse", row.file.string()});
+      row.ours.push_back(ours.seconds), row.base.push_back(base.seconds);
+      row.oursCpu.push_back(ours.cpuSeconds), row.baseCpu.push_back(base.cpuSeconds);
+      row.ratio.push_back(base.seconds / ours.seconds), row.cpuRatio.push_back(ours.cpuSeconds / base.cpuSeconds);
+      row.rss.push_back(ours.rssKb / 1024.0), row.baseRss.push_back(base.rssKb / 1024.0);
+      row.kept = ours.kept;
+    }
+  std::printf("%-14s %8s %8s %8s %8s %7s %9s %8s %8s %7s\n", "file", "parse s", "CPU s", "base s", "CPU s", "ratio",
+              "CPU ratio", "RSS MB", "base MB", "kept");
+  for (const Row& row : files)
+    std::printf("%-14s %8.2f %8.2f %8.2f %8.2f %7.2f %9.2f %8.1f %8.1f %7zu\n", row.file.filename().c_str(),
+                median(row.ours), median(row.oursCpu), median(row.base), median(row.baseCpu), median(row.ratio),
+                median(row.cpuRatio), median(row.rss), median(row.baseRss), row.kept);
+  std::printf("(medians of 3 rounds; ratio = the baseline's time over ours, CPU ratio = our CPU over the baseline's)\n");
+  narvo::bench::Goals goals;
+  std::printf("goals at %s:\n", narvo::bench::coresLabel().c_str());
+  const double flatMb = median(files[0].rss);
+  for (const Row& row : files) {
+    const std::string name = row.file.filename().string();
+    goals.check((name + " vs libxml2 reader (s)").c_str(), median(row.ratio) >= 1.0, ">= 1.0x as fast", median(row.ours),
+                median(row.base), median(row.ratio));
+    goals.check((name + " CPU vs reader (s)").c_str(), median(row.cpuRatio) <= 1.5, "<= 1.5x", median(row.oursCpu),
+                median(row.baseCpu), median(row.cpuRatio));
+    // The window keeps the same programmes from every file: the memory stays where the smallest
+    // file puts it.
+    goals.check((name + " peak RSS, flat (MB)").c_str(), median(row.rss) <= 1.2 * flatMb, "<= 1.2x small.xml",
+                median(row.rss), flatMb, median(row.rss) / flatMb);
   }
 
   // Load and swap-in through the service: the cache file of a made-up URL is the big guide.
@@ -212,5 +253,14 @@ int main(int argc, char** argv) {
 
   std::error_code ignored;
   fs::remove_all(dir, ignored);
-  return 0;
+  return goals.finish();
+}
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--parse") return parseChild(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "--generate") {  // a guide to look at: FILE DAYS
+    generate(argv[2], std::string(argv[2]) + ".gz", 3000, std::atof(argv[3]));
+    return 0;
+  }
+  return narvo::bench::atAllAndTwoCores(argv, [&] { return pass(argc, argv); });
 }

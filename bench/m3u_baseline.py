@@ -2,7 +2,8 @@
 """The baseline for m3u_bench: the same playlist job in plain Python (a line loop, `re` for
 attributes and episode marks), building the same rows as dicts.
 Usage:
-  m3u_baseline.py FILE  -> prints the seconds taken inside Python and the row counts;
+  m3u_baseline.py FILE  -> prints the seconds taken inside Python (wall, then CPU) and the row
+      counts, from the same parse as the dump's (commas inside quotes included);
   m3u_baseline.py --json FILE  -> what narvo-m3u-dump does with a local file, as a whole process:
       the catalogue as one JSON document (json module) on stdout, relative entries left out;
   m3u_baseline.py --compare A.json B.json  -> whether two such documents hold the same lists of
@@ -69,7 +70,7 @@ def extension(url):
     return rest if len(rest) <= 5 and '/' not in rest else ''
 
 
-def parse(text, base, counts=None, quoted_commas=False):
+def parse(text, base, counts=None):
     items, guide, header = [], None, False
     group, pending = '', None
     for line in text.split('\n'):
@@ -93,11 +94,8 @@ def parse(text, base, counts=None, quoted_commas=False):
                 duration = float(m.group(1)) if m else -1
                 if m:
                     body = body[m.end():]
-                if quoted_commas:
-                    comma = ATTRIBUTE_PART.match(body).end()
-                    comma = comma if comma < len(body) else -1
-                else:
-                    comma = body.find(',')
+                comma = ATTRIBUTE_PART.match(body).end()
+                comma = comma if comma < len(body) else -1
                 attrs = attributes(body if comma < 0 else body[:comma])
                 pending = (attrs, body[comma + 1:].strip() if comma >= 0 else '', duration)
             elif tag == '#EXTGRP':
@@ -223,7 +221,7 @@ def decoded(raw):
 
 def dump(path):
     counts = {}
-    items, guide = parse(decoded(open(path, 'rb').read()), '', counts, quoted_commas=True)
+    items, guide = parse(decoded(open(path, 'rb').read()), '', counts)
     live, vod, series, categories, _ = convert(items)
     document = {'guide_url': guide, 'dropped_entries': counts.get('dropped', 0),
                 'live_categories': categories['live'], 'vod_categories': categories['vod'],
@@ -266,12 +264,12 @@ def main():
     if sys.argv[1] == '--compare':
         return compare(sys.argv[2], sys.argv[3])
     raw = open(sys.argv[1], 'rb').read()
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), time.process_time()
     text = decoded(raw)
     items, guide = parse(text, 'http://srv.example:8080/get.php?username=u&password=p&type=m3u')
     live, vod, series, _, urls = convert(items)
-    took = time.perf_counter() - start
-    print(f'{took:.4f} {len(live)} {len(vod)} {len(series)} {len(urls)}')
+    took, cpu = time.perf_counter() - start, time.process_time() - cpu
+    print(f'{took:.4f} {cpu:.4f} {len(live)} {len(vod)} {len(series)} {len(urls)}')
 
 
 if __name__ == '__main__':

@@ -1,17 +1,17 @@
 // Reading a generated 150,000-entry M3U playlist (about 40 MB: half live channels, a third
 // movies, the rest episodes, with the quirks real lists have: lower-case tags, some CRLF,
-// #EXTGRP, quoted commas, relative addresses, accents, duplicate channels), plain, and with a
-// BOM and CRLF on every line, gzip-compressed:
-//   - parse + convert time and the peak RSS of the first parse in a fresh process, medians of
-//     three runs interleaved with the Python baseline's;
+// #EXTGRP, quoted commas, relative addresses, accents, duplicate channels), plain, with a BOM and
+// CRLF on every line, and each of those gzip-compressed:
+//   - the row counts of ours and of the Python baseline on each file first, which must agree;
+//   - parse + convert wall and CPU time and the peak RSS of one parse in a fresh process, medians
+//     of three rounds interleaved with the Python baseline's (wall and CPU timed inside Python);
 //   - the share of the stable-id work (key texts, fnv1a31, probing) on its own;
 //   - the longest main-loop stall while the loader parses on a worker and keeps the result
 //     (idle probe at GTK's redraw priority);
 //   - tools/narvo-m3u-dump on the plain file, the whole process (reading the file, the catalogue,
-//     its JSON written to /dev/null), and its peak RSS;
-//   - bench/m3u_baseline.py, the same job in plain Python, timed inside Python; and its --json
-//     mode, the dump's job as a whole process, against the tool's (wall clock from spawn to exit,
-//     interleaved), counted only when both write the same document (rows and keys).
+//     its JSON written to /dev/null): wall, CPU and peak RSS, against bench/m3u_baseline.py --json,
+//     the dump's job as a whole Python process, counted only when both write the same document;
+//   - all of it once at all cores and once on two.
 // Usage: m3u_bench [entries]   (the child mode "--parse <file>" is internal)
 #include <fcntl.h>
 #include <glib.h>
@@ -39,6 +39,7 @@
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/net/http_client.hpp"
+#include "bench/bench_cpu_time.hpp"
 #include "bench/bench_support.hpp"
 
 namespace fs = std::filesystem;
@@ -146,11 +147,12 @@ std::string run(const std::vector<std::string>& argv) {
 // and the catalogue.
 int parseChild(const fs::path& file) {
   auto bytes = std::make_shared<const std::string>(readFile(file));
+  const double cpu = narvo::bench::processCpuMs();
   auto start = Clock::now();
   CatalogoM3u c = parsePlaylistBytes(bytes, kPlaylistUrl);
   const double took = ms(Clock::now() - start);
-  std::printf("%.2f %ld %zu %zu %zu %zu\n", took, peakRssKb(), c.live->size(), c.vod->size(), c.series->size(),
-              c.streamUrls->size());
+  std::printf("%.2f %.2f %ld %zu %zu %zu %zu\n", took, narvo::bench::processCpuMs() - cpu, peakRssKb(), c.live->size(),
+              c.vod->size(), c.series->size(), c.streamUrls->size());
   return 0;
 }
 
@@ -196,11 +198,7 @@ double idWorkMs(const ListaM3uLida& list) {
   return best;
 }
 
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+using narvo::bench::threadCpuMs;
 
 // The same probe over a second in which the main loop has nothing to do: what this machine's
 // scheduler alone costs.
@@ -246,64 +244,52 @@ double loadStallMs(const fs::path& folder, std::shared_ptr<const std::string> by
   return ms(probe.longest);
 }
 
-struct ChildFigures {
-  double ms = 0;
+// One parse: wall and CPU time (ms), peak RSS and the counts; the same from ours and the baseline.
+struct ParseFigures {
+  double ms = -1, cpuMs = -1;
   long rssKb = 0;
   std::size_t live = 0, vod = 0, series = 0, urls = 0;
+  bool sameCounts(const ParseFigures& o) const {
+    return live > 0 && live == o.live && vod == o.vod && series == o.series && urls == o.urls;
+  }
 };
 
-ChildFigures childParse(const fs::path& file) {
+ParseFigures childParse(const fs::path& file) {
   std::istringstream s(run({fs::read_symlink("/proc/self/exe").string(), "--parse", file.string()}));
-  ChildFigures f;
-  s >> f.ms >> f.rssKb >> f.live >> f.vod >> f.series >> f.urls;
+  ParseFigures f;
+  s >> f.ms >> f.cpuMs >> f.rssKb >> f.live >> f.vod >> f.series >> f.urls;
   return f;
 }
 
-struct DumpFigures {
-  double ms = -1;
-  long rssKb = -1;
-};
-
-// argv as a whole process, its stdout into `to`: wall clock from spawn to exit and peak RSS;
-// -1 figures when it cannot start or fails.
-DumpFigures wholeProcess(const std::vector<std::string>& argv, const fs::path& to) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, 1);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return {ms(Clock::now() - start), usage.ru_maxrss};
+ParseFigures pythonParse(const fs::path& file) {
+  std::istringstream s(run({"python3", NARVO_BENCH_DIR "/m3u_baseline.py", file.string()}));
+  ParseFigures f;
+  s >> f.ms >> f.cpuMs >> f.live >> f.vod >> f.series >> f.urls;
+  f.ms *= 1000.0, f.cpuMs *= 1000.0;
+  return f;
 }
 
 fs::path dumpTool() {
   return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "narvo-m3u-dump";
 }
 
-// narvo-m3u-dump, built beside this benchmark, on file; -1 figures when it is missing or fails.
-DumpFigures dumpRun(const fs::path& file, const fs::path& to = "/dev/null") {
+// narvo-m3u-dump, built beside this benchmark, on file, as a whole process; failed when it is
+// missing or fails.
+narvo::bench::ChildRun dumpRun(const fs::path& file, const fs::path& to = "/dev/null") {
   if (!fs::exists(dumpTool())) return {};
-  return wholeProcess({dumpTool().string(), file.string()}, to);
+  return narvo::bench::runChild({dumpTool().string(), file.string()}, to);
 }
 
 // The baseline's --json mode: the tool's job in Python, as a whole process.
-DumpFigures pythonDumpRun(const fs::path& file, const fs::path& to = "/dev/null") {
-  return wholeProcess({"python3", NARVO_BENCH_DIR "/m3u_baseline.py", "--json", file.string()}, to);
+narvo::bench::ChildRun pythonDumpRun(const fs::path& file, const fs::path& to = "/dev/null") {
+  return narvo::bench::runChild({"python3", NARVO_BENCH_DIR "/m3u_baseline.py", "--json", file.string()}, to);
 }
 
 // Whether the tool and the Python dump write the same document: the same members, the same
 // lists of rows with the same keys in each row. The baseline's own report is printed.
 bool sameDumps(const fs::path& file, const fs::path& folder) {
   const fs::path ours = folder / "dump-tool.json", theirs = folder / "dump-python.json";
-  if (dumpRun(file, ours).ms < 0 || pythonDumpRun(file, theirs).ms < 0) {
+  if (!dumpRun(file, ours).ok() || !pythonDumpRun(file, theirs).ok()) {
     std::printf("narvo-m3u-dump or the python dump failed: the dump comparison does not count\n");
     return false;
   }
@@ -318,52 +304,72 @@ bool sameDumps(const fs::path& file, const fs::path& folder) {
   return status == 0;
 }
 
-double pythonMs(const fs::path& file) {
-  std::string out = run({"python3", NARVO_BENCH_DIR "/m3u_baseline.py", file.string()});
-  return std::atof(out.c_str()) * 1000.0;
-}
+// The rounds of one file (or of the dump): ours and the baseline's figures, and their ratios.
+struct Side {
+  std::vector<double> ms, cpuMs, rssKb;
+  void add(double wall, double cpu, double rss) { ms.push_back(wall), cpuMs.push_back(cpu), rssKb.push_back(rss); }
+};
 
-}  // namespace
+struct Variant {
+  const char* name;
+  fs::path file;
+  double goal;
+  ParseFigures counted, pythonCounted;  // the untimed first runs whose counts are compared
+  Side ours, python;
+  std::vector<double> ratios, cpuRatios;
+};
 
-int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--parse") return parseChild(argv[2]);
-  narvo::core::markMainThread();
+int pass(int argc, char** argv) {
   const std::size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 150000;
 
   const fs::path folder = fs::temp_directory_path() / ("narvo-m3u-bench-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   const std::string text = generatePlaylist(n);
-  const fs::path plain = folder / "list.m3u", packed = folder / "list-bom-crlf.m3u.gz";
-  std::ofstream(plain, std::ios::binary) << text;
-  std::ofstream(packed, std::ios::binary) << gzip(withBomAndCrlf(text));
-  const double fileMb = static_cast<double>(fs::file_size(plain)) / 1e6;
-  const double gzMb = static_cast<double>(fs::file_size(packed)) / 1e6;
+  const std::string quirks = withBomAndCrlf(text);
+  std::vector<Variant> variants = {{"plain", folder / "list.m3u", 30},
+                                   {"BOM+CRLF", folder / "list-bom-crlf.m3u", 20},
+                                   {"gzip", folder / "list.m3u.gz", 20},
+                                   {"BOM+CRLF+gzip", folder / "list-bom-crlf.m3u.gz", 20}};
+  std::ofstream(variants[0].file, std::ios::binary) << text;
+  std::ofstream(variants[1].file, std::ios::binary) << quirks;
+  std::ofstream(variants[2].file, std::ios::binary) << gzip(text);
+  std::ofstream(variants[3].file, std::ios::binary) << gzip(quirks);
+  const double fileMb = static_cast<double>(fs::file_size(variants[0].file)) / 1e6;
 
-  // Ours and the baseline interleaved, so that the load of a shared machine falls on both.
   // NARVO_BENCH_NO_PYTHON: skip the baseline while iterating (the goals then fail).
   const bool python = std::getenv("NARVO_BENCH_NO_PYTHON") == nullptr;
-  ChildFigures p, g;
-  std::vector<double> plainMs, gzMs, plainRss, gzRss, pyPlainMs, pyGzMs, plainRatios, gzRatios, dumpMs, dumpRss,
-      pyDumpMs, pyDumpRss, dumpRatios;
-  const bool sameDocument = python && sameDumps(plain, folder);
+  // The counts first, untimed: a baseline that reads the list differently does other work.
+  for (Variant& v : variants) {
+    v.counted = childParse(v.file);
+    if (python) v.pythonCounted = pythonParse(v.file);
+    std::printf("%-14s counts: ours live %zu movies %zu series %zu addresses %zu; python %zu %zu %zu %zu -> %s\n", v.name,
+                v.counted.live, v.counted.vod, v.counted.series, v.counted.urls, v.pythonCounted.live,
+                v.pythonCounted.vod, v.pythonCounted.series, v.pythonCounted.urls,
+                v.counted.sameCounts(v.pythonCounted) ? "the same" : "DIFFERENT");
+  }
+  const bool sameDocument = python && sameDumps(variants[0].file, folder);
+  // Ours and the baseline interleaved, so that the load of a shared machine falls on both; each
+  // parse in a fresh process of its own.
+  Side dump, pyDump;
+  std::vector<double> dumpRatios, dumpCpuRatios;
   for (int round = 0; round < 3; ++round) {
-    p = childParse(plain);
-    plainMs.push_back(p.ms);
-    plainRss.push_back(static_cast<double>(p.rssKb));
-    if (python) pyPlainMs.push_back(pythonMs(plain)), plainRatios.push_back(pyPlainMs.back() / p.ms);
-    const DumpFigures d = dumpRun(plain);
-    dumpMs.push_back(d.ms);
-    dumpRss.push_back(static_cast<double>(d.rssKb));
-    if (python) {
-      const DumpFigures pd = pythonDumpRun(plain);
-      pyDumpMs.push_back(pd.ms);
-      pyDumpRss.push_back(static_cast<double>(pd.rssKb));
-      dumpRatios.push_back(d.ms > 0 && pd.ms > 0 ? pd.ms / d.ms : 0);
+    for (Variant& v : variants) {
+      const ParseFigures o = childParse(v.file);
+      v.ours.add(o.ms, o.cpuMs, static_cast<double>(o.rssKb));
+      if (!python) continue;
+      const ParseFigures b = pythonParse(v.file);
+      v.python.add(b.ms, b.cpuMs, 0);
+      v.ratios.push_back(b.ms / o.ms);
+      v.cpuRatios.push_back(o.cpuMs / b.cpuMs);
     }
-    g = childParse(packed);
-    gzMs.push_back(g.ms);
-    gzRss.push_back(static_cast<double>(g.rssKb));
-    if (python) pyGzMs.push_back(pythonMs(packed)), gzRatios.push_back(pyGzMs.back() / g.ms);
+    const auto d = dumpRun(variants[0].file);
+    dump.add(d.wallMs, d.cpuMs, static_cast<double>(d.rssKb));
+    if (python) {
+      const auto pd = pythonDumpRun(variants[0].file);
+      pyDump.add(pd.wallMs, pd.cpuMs, static_cast<double>(pd.rssKb));
+      dumpRatios.push_back(d.ok() && pd.ok() ? pd.wallMs / d.wallMs : 0);
+      dumpCpuRatios.push_back(d.ok() && pd.ok() ? d.cpuMs / pd.cpuMs : 1e9);
+    }
   }
 
   ListaM3uLida list = LeitorDaListaM3u::parse(std::string(text), std::string_view(kPlaylistUrl));
@@ -376,43 +382,58 @@ int main(int argc, char** argv) {
   const double idMs = idWorkMs(list);
   const double stallMs = loadStallMs(folder, std::make_shared<const std::string>(text));
   const double idleMs = idleStallMs();
-  const double pyPlain = median(pyPlainMs), pyGz = median(pyGzMs);
 
-  const double peakMb = median(plainRss) * 1024 / 1e6;
-  const double gzPeakMb = median(gzRss) * 1024 / 1e6;
-  std::printf("entries %zu: live %zu, movies %zu, series %zu, addresses %zu; file %.1f MB (BOM + CRLF, gzip %.1f MB)\n",
-              n, p.live, p.vod, p.series, p.urls, fileMb, gzMb);
-  std::printf("plain: parse + convert %.0f ms; peak RSS %.1f MB = %.2fx the file (medians of 3 fresh processes)\n",
-              median(plainMs), peakMb, peakMb / fileMb);
-  std::printf("BOM + CRLF + gzip: gunzip + parse + convert %.0f ms; peak RSS %.1f MB = %.2fx the plain file\n",
-              median(gzMs), gzPeakMb, gzPeakMb / fileMb);
+  const ParseFigures& p = variants[0].counted;
+  std::printf("entries %zu: live %zu, movies %zu, series %zu, addresses %zu; file %.1f MB (gzip %.1f MB)\n", n, p.live,
+              p.vod, p.series, p.urls, fileMb, static_cast<double>(fs::file_size(variants[2].file)) / 1e6);
+  std::printf("%-14s %9s %9s %9s %9s %7s %9s %9s\n", "file", "ours ms", "CPU ms", "python ms", "CPU ms", "ratio",
+              "CPU ratio", "RSS MB");
+  for (const Variant& v : variants)
+    std::printf("%-14s %9.0f %9.0f %9.0f %9.0f %7.1f %9.3f %9.1f\n", v.name, median(v.ours.ms), median(v.ours.cpuMs),
+                median(v.python.ms), median(v.python.cpuMs), median(v.ratios), median(v.cpuRatios),
+                median(v.ours.rssKb) * 1024 / 1e6);
+  std::printf("(medians of 3 rounds, each parse in a fresh process, timed inside it; the python rounds interleaved)\n");
   std::printf("convert alone %.0f ms, of which stable ids (key texts, fnv1a31, probing) %.0f ms = %.0f%%\n", convertMs,
               idMs, 100.0 * idMs / convertMs);
   std::printf("longest main-loop stall while loading: %.2f ms; with nothing to do: %.2f ms; "
               "main-thread CPU during the load (probe included): %.0f ms\n",
               stallMs, idleMs, mainThreadCpuMs);
-  const double dumpPeakMb = median(dumpRss) * 1024 / 1e6;
-  std::printf("narvo-m3u-dump, plain, whole process: %.0f ms; peak RSS %.1f MB = %.2fx the file\n", median(dumpMs),
-              dumpPeakMb, dumpPeakMb / fileMb);
-  std::printf("python3 baseline: plain %.0f ms, BOM + CRLF + gzip %.0f ms (medians, interleaved)\n", pyPlain, pyGz);
-  const double pyDump = python ? median(pyDumpMs) : 0;
-  std::printf("python3 dump (--json), plain, whole process: %.0f ms; peak RSS %.1f MB (medians, interleaved)\n", pyDump,
-              python ? median(pyDumpRss) * 1024 / 1e6 : 0);
+  const double peakMb = median(variants[0].ours.rssKb) * 1024 / 1e6;
+  const double dumpPeakMb = median(dump.rssKb) * 1024 / 1e6;
+  std::printf("narvo-m3u-dump, plain, whole process: %.0f ms, CPU %.0f ms; peak RSS %.1f MB = %.2fx the file\n",
+              median(dump.ms), median(dump.cpuMs), dumpPeakMb, dumpPeakMb / fileMb);
+  std::printf("python3 dump (--json), plain, whole process: %.0f ms, CPU %.0f ms; peak RSS %.1f MB\n", median(pyDump.ms),
+              median(pyDump.cpuMs), median(pyDump.rssKb) * 1024 / 1e6);
 
   if (std::getenv("NARVO_BENCH_KEEP")) std::printf("kept %s\n", folder.c_str());
   else fs::remove_all(folder);
-  const bool counts = p.live > 0 && p.vod > 0 && p.series > 0 && g.live == p.live && g.vod == p.vod &&
-                      g.series == p.series;
   narvo::bench::Goals goals;
-  goals.check("plain vs python (ms)", counts && median(plainRatios) >= 20, ">= 20x faster", median(plainMs), pyPlain,
-              median(plainRatios));
-  goals.check("BOM+CRLF+gzip vs python (ms)", counts && median(gzRatios) >= 20, ">= 20x faster", median(gzMs), pyGz,
-              median(gzRatios));
+  std::printf("goals at %s:\n", narvo::bench::coresLabel().c_str());
+  for (const Variant& v : variants) {
+    const bool counts = v.counted.sameCounts(v.pythonCounted) && v.counted.sameCounts(variants[0].counted);
+    const std::string name = std::string(v.name) + " vs python (ms)";
+    char format[40];
+    std::snprintf(format, sizeof format, ">= %.0fx, same counts", v.goal);
+    goals.check(name.c_str(), counts && median(v.ratios) >= v.goal, format, median(v.ours.ms), median(v.python.ms),
+                median(v.ratios));
+    goals.check((std::string(v.name) + " CPU vs python (ms)").c_str(), median(v.cpuRatios) <= 1.5, "<= 1.5x",
+                median(v.ours.cpuMs), median(v.python.cpuMs), median(v.cpuRatios));
+  }
   goals.check("peak RSS vs file (MB)", peakMb <= 3 * fileMb, "<= 3x", peakMb, fileMb, peakMb / fileMb);
-  goals.check("narvo-m3u-dump vs python dump (ms)", sameDocument && median(dumpMs) > 0 && median(dumpRatios) >= 20,
-              ">= 20x, same document", median(dumpMs), pyDump, median(dumpRatios));
+  goals.check("narvo-m3u-dump vs python dump (ms)", sameDocument && median(dump.ms) > 0 && median(dumpRatios) >= 20,
+              ">= 20x, same document", median(dump.ms), median(pyDump.ms), median(dumpRatios));
+  goals.check("narvo-m3u-dump CPU vs python (ms)", median(dumpCpuRatios) <= 1.5, "<= 1.5x", median(dump.cpuMs),
+              median(pyDump.cpuMs), median(dumpCpuRatios));
   goals.check("narvo-m3u-dump peak RSS vs file (MB)", dumpPeakMb > 0 && dumpPeakMb <= 3 * fileMb, "<= 3x", dumpPeakMb,
               fileMb, dumpPeakMb / fileMb);
   goals.check("main-loop stall (ms)", stallMs <= 16, "<= 16 ms", stallMs, 16, stallMs / 16);
   return goals.finish();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--parse") return parseChild(argv[2]);
+  narvo::core::markMainThread();
+  return narvo::bench::atAllAndTwoCores(argv, [&] { return pass(argc, argv); });
 }

@@ -2,6 +2,7 @@
 // guide address, the category lists and the row lists) as one JSON object, for inspection.
 // Errors go to stderr with addresses masked; the exit status is then 1.
 #include <glib.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,7 +81,11 @@ int writeJson(const CatalogoM3u& c, int fd) {
   const std::vector<Piece> pieces = plan(c);
   std::size_t slices = 0;
   for (const Piece& p : pieces) slices += p.rows ? 1 : 0;
-  const std::size_t cores = std::thread::hardware_concurrency();
+  // The cores this process may use (taskset, a container's CPU set), not the machine's.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const std::size_t cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                               : std::thread::hardware_concurrency();
   const std::size_t threads = std::clamp<std::size_t>(std::min(cores, slices), 1, 8);
   const std::size_t inFlight = 2 * threads;
   std::vector<std::string> texts(pieces.size());

@@ -1,10 +1,11 @@
 #include "app/sources/epg_guide.hpp"
 
 #include <fcntl.h>
-#include <libxml/xmlreader.h>
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,9 +14,13 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "app/sources/guide_input.hpp"
+
 namespace narvo::sources {
 
 namespace {
+
+using detail::GuideInput;
 
 // ---- time ----
 
@@ -76,117 +81,6 @@ std::optional<std::int64_t> localToUtcSeconds(int year, int month, int day, int 
   return asUtc - last.offset;
 }
 
-// ---- input: plain or gzip bytes, counted ----
-
-struct GuideInput {
-  GuideByteSource source;
-  std::uint64_t cap = 0;
-  std::uint64_t produced = 0;
-  bool tooLarge = false;
-  std::exception_ptr failure;
-  bool gzip = false;
-  bool sourceDone = false;
-  bool gzipDone = false;
-  z_stream z{};
-  bool zReady = false;
-  std::string pending;  // plain: bytes read ahead to look at the start; gzip: compressed input
-  std::size_t pendingAt = 0;
-
-  ~GuideInput() {
-    if (zReady) inflateEnd(&z);
-  }
-
-  std::size_t pull(char* buffer, std::size_t size) {
-    if (sourceDone) return 0;
-    const std::size_t n = source(buffer, size);
-    if (n == 0) sourceDone = true;
-    return n;
-  }
-
-  void start() {
-    pending.resize(1 << 16);
-    std::size_t got = 0;
-    while (got < 2) {
-      const std::size_t n = pull(pending.data() + got, pending.size() - got);
-      if (n == 0) break;
-      got += n;
-    }
-    pending.resize(got);
-    gzip = got >= 2 && static_cast<unsigned char>(pending[0]) == 0x1F && static_cast<unsigned char>(pending[1]) == 0x8B;
-    if (gzip) {
-      if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) throw std::runtime_error("zlib init failed");
-      zReady = true;
-    }
-  }
-
-  // Up to size bytes of XML; 0 at the end.
-  std::size_t produce(char* out, std::size_t size) {
-    if (!gzip) {
-      if (pendingAt < pending.size()) {
-        const std::size_t n = std::min(size, pending.size() - pendingAt);
-        std::memcpy(out, pending.data() + pendingAt, n);
-        pendingAt += n;
-        return n;
-      }
-      return pull(out, size);
-    }
-    if (gzipDone) return 0;
-    z.next_out = reinterpret_cast<Bytef*>(out);
-    z.avail_out = static_cast<uInt>(size);
-    while (z.avail_out == size) {
-      if (pendingAt >= pending.size()) {
-        pending.resize(1 << 16);
-        const std::size_t n = pull(pending.data(), pending.size());
-        pending.resize(n);
-        pendingAt = 0;
-        if (n == 0) {
-          gzipDone = true;  // a cut gzip file ends where its bytes end
-          break;
-        }
-      }
-      z.next_in = reinterpret_cast<Bytef*>(pending.data() + pendingAt);
-      z.avail_in = static_cast<uInt>(pending.size() - pendingAt);
-      const int rc = inflate(&z, Z_NO_FLUSH);
-      pendingAt = pending.size() - z.avail_in;
-      if (rc == Z_STREAM_END) {
-        // Another member may follow (concatenated gzip files).
-        if (pendingAt >= pending.size()) {
-          pending.resize(1 << 16);
-          const std::size_t n = pull(pending.data(), pending.size());
-          pending.resize(n);
-          pendingAt = 0;
-        }
-        if (pending.size() - pendingAt < 2 || static_cast<unsigned char>(pending[pendingAt]) != 0x1F) {
-          gzipDone = true;
-          break;
-        }
-        inflateReset(&z);
-      } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-        gzipDone = true;  // damaged data: what was decoded stands
-        break;
-      }
-    }
-    return size - z.avail_out;
-  }
-
-  static int read(void* context, char* buffer, int len) {
-    auto* self = static_cast<GuideInput*>(context);
-    try {
-      const std::size_t n = self->produce(buffer, static_cast<std::size_t>(len));
-      self->produced += n;
-      if (self->produced > self->cap) {
-        self->tooLarge = true;
-        return -1;
-      }
-      return static_cast<int>(n);
-    } catch (...) {
-      self->failure = std::current_exception();
-      return -1;
-    }
-  }
-  static int close(void*) { return 0; }
-};
-
 // ---- the parse ----
 
 struct TextHash {
@@ -235,46 +129,34 @@ struct ChannelDraft {
   std::size_t namedOrder = SIZE_MAX;
 };
 
-std::string_view view(const xmlChar* s) {
-  return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+std::string_view view(const xmlChar* s, const xmlChar* end) {
+  return std::string_view(reinterpret_cast<const char*>(s), static_cast<std::size_t>(end - s));
 }
 
-bool named(xmlTextReaderPtr reader, const char* name) {
-  const xmlChar* n = xmlTextReaderConstLocalName(reader);
-  return n && std::strcmp(reinterpret_cast<const char*>(n), name) == 0;
+bool isNamed(const xmlChar* name, const char* wanted) {
+  return std::strcmp(reinterpret_cast<const char*>(name), wanted) == 0;
 }
 
-std::optional<std::string_view> attribute(xmlTextReaderPtr reader, const char* name) {
-  if (xmlTextReaderMoveToAttribute(reader, reinterpret_cast<const xmlChar*>(name)) != 1) return std::nullopt;
-  std::string_view value = view(xmlTextReaderConstValue(reader));
-  return value;
-}
-
-// The text of the element the reader is on (its text and CDATA, nested elements' too), the
-// reader left on its end. False when the reader failed meanwhile.
-bool readElementText(xmlTextReaderPtr reader, std::string& out) {
-  out.clear();
-  if (xmlTextReaderIsEmptyElement(reader)) return true;
-  const int depth = xmlTextReaderDepth(reader);
-  while (true) {
-    const int rc = xmlTextReaderRead(reader);
-    if (rc != 1) return false;
-    const int type = xmlTextReaderNodeType(reader);
-    if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
-        type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE || type == XML_READER_TYPE_WHITESPACE) {
-      out += view(xmlTextReaderConstValue(reader));
-    } else if (type == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(reader) == depth) {
-      return true;
+// An attribute of a start tag; libxml2 hands a "&" written as "&amp;" over as "&#38;" (to be
+// read again when a tree is built), which is turned back here.
+std::optional<std::string_view> attribute(int count, const xmlChar** attributes, const char* name, std::string& scratch) {
+  for (int i = 0; i < count; ++i) {
+    const xmlChar** a = attributes + 5 * i;
+    if (!isNamed(a[0], name)) continue;
+    const std::string_view value = view(a[3], a[4]);
+    if (value.find("&#38;") == std::string_view::npos) return value;
+    scratch.clear();
+    for (std::size_t at = 0; at < value.size();) {
+      if (value.compare(at, 5, "&#38;") == 0) scratch += '&', at += 5;
+      else scratch += value[at++];
     }
+    return std::string_view(scratch);
   }
+  return std::nullopt;
 }
 
-void silence(void*, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {}
-
-// What the main loop does after an element: read on, look at the node the reader already
-// moved to (after skipping a subtree), or stop (the reader failed or the stream ended).
-enum class Step { read, here, stop };
-
+// The guide read by libxml2's push parser with callbacks of its own: no tree is built, and a
+// programme outside the window is passed over without a look at its children.
 class GuideParser {
  public:
   GuideParser(GuideTime now)
@@ -283,26 +165,42 @@ class GuideParser {
 
   std::vector<EpgChannelPtr> run(GuideInput& input) {
     input.start();
-    xmlTextReaderPtr reader = xmlReaderForIO(&GuideInput::read, &GuideInput::close, &input, nullptr, nullptr,
-                                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
-    if (!reader) throw std::runtime_error("libxml2 reader unavailable");
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    // The document's own entity declarations are kept, as a reader keeps them.
+    sax.startDocument = xmlSAX2StartDocument;
+    sax.internalSubset = xmlSAX2InternalSubset;
+    sax.entityDecl = xmlSAX2EntityDecl;
+    sax.getEntity = xmlSAX2GetEntity;
+    sax.startElementNs = &GuideParser::started;
+    sax.endElementNs = &GuideParser::ended;
+    sax.characters = sax.ignorableWhitespace = sax.cdataBlock = &GuideParser::text;
+    sax.serror = [](void*, xmlErrorPtr) {};
+    std::vector<char> chunk(std::size_t{1} << 18);
+    std::size_t n = next(input, chunk.data(), 4);
+    // The context is the callbacks' user data, as libxml2's own callbacks need; this parser
+    // rides in it. The content of a declared entity is parsed in a context of its own, whose
+    // callbacks find no parser and pass it by, as a reader's text leaves it out.
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, chunk.data(), static_cast<int>(n), nullptr);
+    if (!ctxt) throw std::runtime_error("libxml2 parser unavailable");
+    ctxt->_private = this;
     struct Free {
-      xmlTextReaderPtr r;
-      ~Free() { xmlFreeTextReader(r); }
-    } freeReader{reader};
-    xmlTextReaderSetErrorHandler(reader, &silence, nullptr);
-
-    Step step = Step::read;
-    while (step != Step::stop) {
-      if (step == Step::read && xmlTextReaderRead(reader) != 1) break;
-      step = Step::read;
-      const int type = xmlTextReaderNodeType(reader);
-      if (type == XML_READER_TYPE_ELEMENT) {
-        step = element(reader);
-      } else if (type == XML_READER_TYPE_END_ELEMENT && named(reader, "channel")) {
-        current_ = nullptr;
+      xmlParserCtxtPtr c;
+      ~Free() {
+        if (c->myDoc) xmlFreeDoc(c->myDoc);
+        xmlFreeParserCtxt(c);
       }
+    } freeParser{ctxt};
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
+    // A failed parse delivers no more callbacks: what it read so far stands.
+    bool ok = n > 0;
+    const auto delivering = [ctxt] { return ctxt->disableSAX == 0 && ctxt->instate != XML_PARSER_EOF; };
+    ok = ok && delivering();
+    while (ok && (n = next(input, chunk.data(), chunk.size())) > 0) {
+      xmlParseChunk(ctxt, chunk.data(), static_cast<int>(n), 0);
+      ok = delivering();
     }
+    if (ok && !input.failure && !input.tooLarge) xmlParseChunk(ctxt, nullptr, 0, 1);
     if (input.failure) std::rethrow_exception(input.failure);
     if (input.tooLarge) {
       throw GuideTooLarge("guia maior que o limite de " + std::to_string(input.cap >> 20) + " MiB de XML");
@@ -338,67 +236,104 @@ class GuideParser {
     return std::chrono::duration_cast<std::chrono::seconds>(t->time_since_epoch()).count();
   }
 
-  Step element(xmlTextReaderPtr reader) {
-    const xmlChar* name = xmlTextReaderConstLocalName(reader);
-    if (!name) return Step::read;
-    const char* n = reinterpret_cast<const char*>(name);
-    if (n[0] == 'p' && std::strcmp(n, "programme") == 0) return programme(reader);
-    if (n[0] == 'c' && std::strcmp(n, "channel") == 0) {
-      const auto id = attribute(reader, "id");
-      xmlTextReaderMoveToElement(reader);
-      current_ = id && !id->empty() && !xmlTextReaderIsEmptyElement(reader) ? &draftFor(*id) : nullptr;
-      return Step::read;
-    }
-    if (current_ && n[0] == 'd' && std::strcmp(n, "display-name") == 0) {
-      if (!readElementText(reader, text_)) return Step::stop;
-      addName(*current_, text_);
-    }
-    return Step::read;
+  // Up to size bytes of XML, 0 at the end or once the input failed or went past the cap.
+  static std::size_t next(GuideInput& input, char* out, std::size_t size) { return input.next(out, size); }
+
+  static GuideParser* of(void* context) {
+    return context ? static_cast<GuideParser*>(static_cast<xmlParserCtxtPtr>(context)->_private) : nullptr;
+  }
+  static void started(void* context, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                      int count, int, const xmlChar** attributes) {
+    if (GuideParser* p = of(context)) p->start(name, count, attributes);
+  }
+  static void ended(void* context, const xmlChar* name, const xmlChar*, const xmlChar*) {
+    if (GuideParser* p = of(context)) p->end(name);
+  }
+  static void text(void* context, const xmlChar* s, int length) {
+    GuideParser* p = of(context);
+    if (p && p->collectDepth_ > 0) p->text_.append(reinterpret_cast<const char*>(s), static_cast<std::size_t>(length));
   }
 
-  static Step skip(xmlTextReaderPtr reader) { return xmlTextReaderNext(reader) == 1 ? Step::here : Step::stop; }
-
-  Step programme(xmlTextReaderPtr reader) {
-    const auto startText = attribute(reader, "start");
-    const std::optional<std::int64_t> start = startText ? seconds(*startText) : std::nullopt;
-    const auto stopText = attribute(reader, "stop");
-    const std::optional<std::int64_t> stop = stopText ? seconds(*stopText) : std::nullopt;
-    const auto channel = attribute(reader, "channel");
-    const bool keep = start && stop && channel && !channel->empty() && *stop >= lower_ && *start <= upper_;
-    ChannelDraft* draft = keep ? &draftFor(*channel) : nullptr;
-    xmlTextReaderMoveToElement(reader);
-    if (xmlTextReaderIsEmptyElement(reader)) return Step::read;  // no title
-    if (!keep) return skip(reader);
-
-    const int depth = xmlTextReaderDepth(reader);
-    std::optional<GuideText> title;
-    GuideText description;
-    bool here = false;
-    while (true) {
-      // Cut inside the programme: it is lost.
-      if (!here && xmlTextReaderRead(reader) != 1) return Step::stop;
-      here = false;
-      const int type = xmlTextReaderNodeType(reader);
-      if (type == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(reader) == depth) break;
-      if (type != XML_READER_TYPE_ELEMENT) continue;
-      if (!title && named(reader, "title")) {
-        if (!readElementText(reader, text_)) return Step::stop;
-        title = texts_.intern(trimmed(text_));
-      } else if (!description && named(reader, "desc")) {
-        if (!readElementText(reader, text_)) return Step::stop;
-        // Descriptions rarely repeat: looking them up would cost more than it saves.
-        description = texts_.add(trimmed(text_));
-      } else if (!xmlTextReaderIsEmptyElement(reader)) {
-        if (skip(reader) == Step::stop) return Step::stop;
-        here = true;
-      }
+  void start(const xmlChar* name, int count, const xmlChar** attributes) {
+    ++depth_;
+    // Inside a text being gathered or a part passed over, elements only count for the depth.
+    if (collectDepth_ > 0 || skipDepth_ > 0) return;
+    const char* n = reinterpret_cast<const char*>(name);
+    if (programmeDepth_ > 0) {  // a child of a kept programme
+      if (!title_ && std::strcmp(n, "title") == 0) collect(Collect::title);
+      else if (!description_ && std::strcmp(n, "desc") == 0) collect(Collect::description);
+      else skipDepth_ = depth_;
+      return;
     }
-    if (title) {
-      if (draft->programmes.empty()) draft->programmes.reserve(64);
-      draft->programmes.push_back(EpgProgramme{std::move(*title), GuideTime(std::chrono::seconds(*start)),
-                                               GuideTime(std::chrono::seconds(*stop)), std::move(description)});
+    if (n[0] == 'p' && std::strcmp(n, "programme") == 0) return programme(count, attributes);
+    if (n[0] == 'c' && std::strcmp(n, "channel") == 0) {
+      const auto id = attribute(count, attributes, "id", scratch_);
+      channelId_ = id ? std::string(*id) : std::string();
+      return;
     }
-    return Step::read;
+    if (!channelId_.empty() && n[0] == 'd' && std::strcmp(n, "display-name") == 0) collect(Collect::name);
+  }
+
+  void end(const xmlChar* name) {
+    const int depth = depth_--;
+    if (skipDepth_ > 0) {
+      if (depth == skipDepth_) skipDepth_ = 0;
+      return;
+    }
+    if (collectDepth_ > 0) {
+      if (depth == collectDepth_) gathered();
+      return;
+    }
+    if (programmeDepth_ > 0) {
+      if (depth == programmeDepth_) keepProgramme();
+      return;
+    }
+    if (isNamed(name, "channel")) channelId_.clear();
+  }
+
+  enum class Collect { name, title, description };
+  void collect(Collect what) {
+    collecting_ = what;
+    collectDepth_ = depth_;
+    text_.clear();
+  }
+
+  void gathered() {
+    collectDepth_ = 0;
+    if (collecting_ == Collect::name) addName(draftFor(channelId_), text_);
+    else if (collecting_ == Collect::title) title_ = texts_.intern(trimmed(text_));
+    // Descriptions rarely repeat: looking them up would cost more than it saves.
+    else description_ = texts_.add(trimmed(text_));
+  }
+
+  void programme(int count, const xmlChar** attributes) {
+    // A time that is missing or unreadable is outside every window.
+    const auto when = [&](const char* name) {
+      const auto text = attribute(count, attributes, name, scratch_);
+      const auto t = text ? seconds(*text) : std::nullopt;
+      return t ? *t : INT64_MIN;
+    };
+    const std::int64_t start = when("start"), stop = when("stop");
+    const auto channel = attribute(count, attributes, "channel", scratch_);
+    if (start == INT64_MIN || stop == INT64_MIN || !channel || channel->empty() || stop < lower_ || start > upper_) {
+      skipDepth_ = depth_;
+      return;
+    }
+    draft_ = &draftFor(*channel);
+    programmeDepth_ = depth_;
+    start_ = start, stop_ = stop;
+    title_.reset();
+    description_ = GuideText();
+  }
+
+  // A programme cut before its end is lost: only its end keeps it.
+  void keepProgramme() {
+    programmeDepth_ = 0;
+    if (!title_) return;
+    if (draft_->programmes.empty()) draft_->programmes.reserve(64);
+    draft_->programmes.push_back(EpgProgramme{std::move(*title_), GuideTime(std::chrono::seconds(start_)),
+                                              GuideTime(std::chrono::seconds(stop_)), std::move(description_)});
+    title_.reset();
   }
 
   std::vector<EpgChannelPtr> finish() {
@@ -427,9 +362,17 @@ class GuideParser {
   std::vector<std::unique_ptr<ChannelDraft>> drafts_;
   std::unordered_map<std::string, ChannelDraft*, TextHash, TextEqual> byId_;
   ChannelDraft* lastDraft_ = nullptr;
-  ChannelDraft* current_ = nullptr;
   std::size_t namedCount_ = 0;
-  std::string text_;
+  // Where the callbacks are: the element depth, the open channel's id, the text being gathered
+  // (and from which depth), the part passed over, the kept programme being read.
+  int depth_ = 0, collectDepth_ = 0, skipDepth_ = 0, programmeDepth_ = 0;
+  std::string channelId_;
+  Collect collecting_ = Collect::name;
+  std::string text_, scratch_;
+  ChannelDraft* draft_ = nullptr;
+  std::int64_t start_ = 0, stop_ = 0;
+  std::optional<GuideText> title_;
+  GuideText description_;
   TextArena texts_;
 };
 

@@ -1,6 +1,7 @@
 #include "app/core/async/worker_pool.hpp"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -90,7 +91,14 @@ WorkerPool* processPool(std::size_t threads, const char* name, void (*atExit)())
   return pool;
 }
 
-unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+// The cores this process may run on: a process limited to two (taskset, a container's CPU set)
+// gets the pools of a two-core machine, not as many threads as the machine has.
+unsigned cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 }  // namespace
 

@@ -45,7 +45,7 @@ class WorkerPool {
   // The process pools, created on first use and never destroyed. At exit their queued jobs are
   // dropped without running and exit waits at most one second for running jobs before leaving
   // their threads behind.
-  // cpu(): one thread per core but one, 2..8, named "narvo-cpu-<n>".
+  // cpu(): one thread per core this process may use but one, 2..8, named "narvo-cpu-<n>".
   static WorkerPool& cpu();
   // io(): half the cores, 2..4, named "narvo-io-<n>"; these threads mostly wait on the disk.
   static WorkerPool& io();

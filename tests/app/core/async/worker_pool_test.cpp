@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -184,6 +185,28 @@ TEST_F(AsyncTest, ProcessExitNeitherHangsOnAStuckJobNorRunsTheQueuedOnes) {
       },
       testing::ExitedWithCode(0), "");
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
+}
+
+// A process held to four cores (taskset, a container's CPU set) sizes its pools for four, not for
+// every core of the machine.
+TEST_F(AsyncTest, ThePoolsAreSizedByTheCoresTheProcessMayUse) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  if (CPU_COUNT(&allowed) < 5) GTEST_SKIP() << "needs five cores to tell four from all";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh child whose pools are not made yet
+  const auto onFourCores = [&allowed] {
+    cpu_set_t four;
+    CPU_ZERO(&four);
+    for (int c = 0, left = 4; c < CPU_SETSIZE && left > 0; ++c) {
+      if (!CPU_ISSET(c, &allowed)) continue;
+      CPU_SET(c, &four);
+      --left;
+    }
+    if (sched_setaffinity(0, sizeof four, &four) != 0) std::_Exit(4);
+    std::_Exit(WorkerPool::cpu().threadCount() == 3 && WorkerPool::io().threadCount() == 2 ? 0 : 1);
+  };
+  EXPECT_EXIT(onFourCores(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
