@@ -74,7 +74,7 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Sh
       linha_(Gtk::ORIENTATION_HORIZONTAL),
       coluna_(Gtk::ORIENTATION_VERTICAL) {
   set_name("casca_desktop");
-  set_can_focus(true);
+  ui_kit::usarFocoDeReserva(*this);
   add_events(Gdk::BUTTON_PRESS_MASK);
   set_hexpand(true);
   set_vexpand(true);
