@@ -397,6 +397,15 @@ TEST_F(TelaDeEntradaGui, ZoomOneAndAHalf) {
   EXPECT_FALSE(SignInScreenAccess::qrPanelVisible(*tela)) << "1500 px at 1.5 is 1000 logical px";
   clicar(tela->botaoDeEnviar());
   captura("entrada_zoom_1_5_1500x900_vazia");
+  // The ring keeps its place outside the button at this zoom.
+  SignInScreenAccess::passwordField(*tela).entrada().grab_focus();
+  tecla("Tab");
+  tecla("Tab");
+  tecla("Tab");
+  ASSERT_TRUE(tela->botaoDeEnviar().has_focus());
+  narvo::test::runMainLoopFor(150ms);
+  EXPECT_TRUE(programa_->anelEm(tela->botaoDeEnviar(), int(std::ceil(core::scaled(3)))));
+  captura("entrada_zoom_1_5_anel");
   core::setGlobalUiZoom(1.0);
   ui_kit::instalarTemaDoKit();
 }
