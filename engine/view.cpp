@@ -21,7 +21,12 @@ View::View(Project project) : project_(std::move(project)) {
   widget_ = gtk_overlay_new();
   g_object_ref_sink(widget_);
   gtk_widget_set_app_paintable(widget_, TRUE);
+  // Focusable so that it holds the focus the runner gives it before the application fills it,
+  // and keys reach the window's handlers. GTK 3 never walks the children of a container that can
+  // take focus (Tab would stop here and the keys typed next would be lost), so the first focus
+  // move makes it unfocusable and walks the children instead.
   gtk_widget_set_can_focus(widget_, TRUE);
+  g_signal_connect(widget_, "focus", G_CALLBACK(onFocus), nullptr);
   g_signal_connect(widget_, "draw", G_CALLBACK(onDraw), this);
   g_signal_connect(widget_, "realize", G_CALLBACK(onRealize), this);
   gImplicitView = this;
@@ -47,6 +52,11 @@ GtkWindow* View::window() const {
 void View::setBackgroundColor(const GdkRGBA& color) {
   background_ = color;
   gtk_widget_queue_draw(widget_);
+}
+
+gboolean View::onFocus(GtkWidget* widget, GtkDirectionType, gpointer) {
+  if (gtk_widget_get_can_focus(widget)) gtk_widget_set_can_focus(widget, FALSE);
+  return FALSE;  // the overlay's own handler walks the children
 }
 
 gboolean View::onDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {

@@ -57,6 +57,7 @@ class View : public PluginRegistry {
  private:
   static void onRealize(GtkWidget* widget, gpointer self);
   static gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
+  static gboolean onFocus(GtkWidget* widget, GtkDirectionType direction, gpointer);
   void runApplication();
 
   Project project_;

@@ -65,7 +65,7 @@ void MolduraDosDetalhes::construirVoltar() {
   voltar_->set_valign(Gtk::ALIGN_START);
   voltar_->set_margin_start(core::scaledPx(24));
   voltar_->set_margin_top(core::scaledPx(18));
-  add_overlay(*voltar_);
+  add_overlay(ui_kit::comFolgaParaOAnel(*voltar_));
   voltar_->show_all();
   if (tinhaFoco) voltar_->grab_focus();
 }

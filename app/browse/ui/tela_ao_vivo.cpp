@@ -28,6 +28,7 @@
 #include "app/settings/ui/portao_parental.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/ui/foco_de_reserva.hpp"
 #include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
@@ -94,7 +95,7 @@ FontesDoAoVivo fontesDoAoVivoDe(Gtk::Widget& contexto) {
 
 TelaAoVivo::TelaAoVivo(FontesDoAoVivo fontes) : fontes_(std::move(fontes)) {
   set_name("secaoAoVivo");
-  set_can_focus(true);
+  ui_kit::usarFocoDeReserva(*this);
   set_visible_window(false);
   if (!fontes_.indice) fontes_.indice = std::make_shared<catalogue::CatalogIndex>(nullptr);
   if (!fontes_.pedirPin) fontes_.pedirPin = [](Gtk::Widget* w) { return settings::askParentalPin(w); };
@@ -455,7 +456,7 @@ void TelaAoVivo::abrirPasta(const std::string& chave) {
   pastaAtual_ = chave;
   if (!filtro().empty()) textoDoFiltro_->set_text("");
   reconstruir();
-  grab_focus();
+  ui_kit::tomarFocoDeReserva(*this);
 }
 
 core::Task<void> TelaAoVivo::abrirPastaProtegida(CategorySection secao) {
@@ -475,7 +476,7 @@ void TelaAoVivo::voltarParaRaiz() {
   pastaAtual_ = std::string(kPastaRaiz);
   if (!filtro().empty()) textoDoFiltro_->set_text("");
   reconstruir();
-  grab_focus();
+  ui_kit::tomarFocoDeReserva(*this);
 }
 
 core::Task<void> TelaAoVivo::abrirTelaCheia(std::vector<ContentItem> lista) {

@@ -73,6 +73,9 @@ int BarraLateralDesktop::larguraAlvo() const { return expandida_ ? kLateralExpan
 
 void BarraLateralDesktop::definirLargura(double larguraLogica) {
   if (larguraLogica == largura_) return;
+  // The first width given is taken at once: a sidebar built again (at a new zoom) must not be
+  // born open and fold on the next frames, which widens the window while it is open.
+  if (largura_ <= 0) primeira_ = true;
   largura_ = larguraLogica;
   atualizar();
 }

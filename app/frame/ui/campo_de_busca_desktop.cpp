@@ -39,6 +39,9 @@ CampoDeBuscaDesktop::CampoDeBuscaDesktop(shell::NavegacaoDesktop& navegacao) : c
   auto* rotulo = ui_kit::rotuloComEstilo(dica, ui_kit::paleta::textoApagado, 13.5);
   rotulo->set_line_wrap(false);
   rotulo->set_ellipsize(Pango::ELLIPSIZE_END);
+  // Down to the ellipsis: at a large zoom the hint's own width would set the bar's minimum above
+  // the window's, and GTK would widen the window to it.
+  rotulo->set_width_chars(-1);
   rotulo->set_single_line_mode(true);
   rotulo->set_hexpand(true);
   caixa_.pack_start(*rotulo, true, true);

@@ -25,6 +25,7 @@
 #include "app/ui_kit/rolagem_suave.hpp"
 #include "app/ui_kit/transicao_da_imagem.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/foco_de_reserva.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 
@@ -73,7 +74,7 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Sh
       linha_(Gtk::ORIENTATION_HORIZONTAL),
       coluna_(Gtk::ORIENTATION_VERTICAL) {
   set_name("casca_desktop");
-  set_can_focus(true);
+  ui_kit::usarFocoDeReserva(*this);
   add_events(Gdk::BUTTON_PRESS_MASK);
   set_hexpand(true);
   set_vexpand(true);
@@ -164,6 +165,8 @@ void CascaDesktop::construirBarras() {
   });
   superior_ = std::make_unique<BarraSuperiorDesktop>(*navegacao_, preferencias_, std::move(recarregar), std::move(conta));
   coluna_.pack_start(*superior_, Gtk::PACK_SHRINK);
+  // The width the shell has now, read at the zoom the bars are built for.
+  if (get_allocated_width() > 1) larguraLogica_ = core::logicalWidthFor(get_allocated_width());
   if (larguraLogica_ > 0) {
     lateral_->definirLargura(larguraLogica_);
     superior_->definirLargura(larguraLogica_);
@@ -208,7 +211,7 @@ void CascaDesktop::on_map() {
   Gtk::EventBox::on_map();
   if (focoInicial_) return;
   focoInicial_ = true;
-  grab_focus();
+  ui_kit::tomarFocoDeReserva(*this);
   // After the first frame: the account's pending Google-link notice, if any.
   Glib::signal_idle().connect_once(
       sigc::track_obj(

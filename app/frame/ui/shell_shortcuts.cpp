@@ -8,6 +8,7 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/ui_kit/ui/desktop_navigator.hpp"
+#include "app/ui_kit/ui/foco_de_reserva.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::frame {
@@ -73,11 +74,11 @@ void ShellShortcuts::onToplevelChanged(Gtk::Widget*) {
     // window without focus, and keys would no longer reach the shell: the shell takes it back.
     focusConnection_ = top->signal_set_focus().connect(sigc::track_obj(
         [this, top](Gtk::Widget* focus) {
-          if (focus || !shell_.get_can_focus()) return;
+          if (focus) return;
           Glib::signal_idle().connect_once(
               sigc::track_obj(
                   [this, top] {
-                    if (!top->get_focus() && shell_.get_is_drawable() && top->is_active()) shell_.grab_focus();
+                    if (!top->get_focus() && shell_.get_is_drawable() && top->is_active()) ui_kit::tomarFocoDeReserva(shell_);
                   },
                   shell_),
               ui_kit::kAfterEventPriority);
@@ -100,7 +101,7 @@ bool ShellShortcuts::beforeTextField(GdkEventKey* event) {
     // Focus lost with a closed page (the player) and not given back yet: the recovery below runs
     // on an idle, which a busy loop can hold off past the next keys. The shell takes focus now
     // and the window hands it this key, unless a dialog is open over it.
-    if (shell_.get_can_focus() && shell_.get_is_drawable() && !underDialog()) shell_.grab_focus();
+    if (shell_.get_is_drawable() && !underDialog()) ui_kit::tomarFocoDeReserva(shell_);
     return false;
   }
   if (!(GTK_IS_EDITABLE(focus) || GTK_IS_TEXT_VIEW(focus))) return false;

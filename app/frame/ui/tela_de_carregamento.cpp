@@ -83,7 +83,7 @@ TelaDeCarregamento::TelaDeCarregamento(LoadingDependencies deps, catalogue::Xtre
   fechar->set_valign(Gtk::ALIGN_START);
   fechar->set_margin_start(core::scaledPx(24));
   fechar->set_margin_top(core::scaledPx(20));
-  add_overlay(*fechar);
+  add_overlay(ui_kit::comFolgaParaOAnel(*fechar));
   show_all();
   ligacao_ = ui_kit::NotifierConnection(estado_.progressoExibido(), estado_.progressoExibido().addListener([this] { mostrar(); }));
   estado_.onTimedOutChanged = [this] { mostrarEsgotado(); };

@@ -292,7 +292,7 @@ void ServerLoginScreen::montarBotaoDoCanto(const Textos& t) {
     canto->set_halign(o_.isFirstSource ? Gtk::ALIGN_END : Gtk::ALIGN_START);
     canto->set_valign(Gtk::ALIGN_START);
     canto->property_margin() = core::scaledPx(20);
-    add_overlay(*canto);
+    add_overlay(ui_kit::comFolgaParaOAnel(*canto));
   }
 }
 

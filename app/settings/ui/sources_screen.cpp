@@ -416,7 +416,7 @@ SourcesScreen::SourcesScreen(std::shared_ptr<catalogue::XtreamProvider> provedor
   cantoDeGestao_->set_halign(Gtk::ALIGN_END);
   cantoDeGestao_->set_valign(Gtk::ALIGN_START);
   cantoDeGestao_->property_margin() = core::scaledPx(24);
-  add_overlay(*cantoDeGestao_);
+  add_overlay(ui_kit::comFolgaParaOAnel(*cantoDeGestao_));
 
   auto* conta = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)));
   conta->set_halign(Gtk::ALIGN_START);
@@ -441,7 +441,7 @@ SourcesScreen::SourcesScreen(std::shared_ptr<catalogue::XtreamProvider> provedor
   auto* sair = Gtk::manage(new BotaoDesktop(os));
   sair->set_name("botao-sair");
   conta->pack_start(*sair, Gtk::PACK_SHRINK);
-  add_overlay(*conta);
+  add_overlay(ui_kit::comFolgaParaOAnel(*conta));
 
   ouvinte_ = provedor_->addListener([this] { reconstruir(); });
   show_all();

@@ -2,6 +2,7 @@
 
 #include "app/ui_kit/ui/desenho.hpp"
 
+#include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -25,6 +26,26 @@ void alternarClasse(Gtk::Widget* w, const char* classe, bool ligada) {
 
 int extensaoDoAnel(const AnelDeFocoDesktop& anel) {
   return int(std::ceil(core::scaled(anel.folga + anel.largura)));
+}
+
+Gtk::Widget& comFolgaParaOAnel(Gtk::Widget& filho) {
+  const int e = extensaoDoAnel(AnelDeFocoDesktop{}) + 1;
+  auto* caixa = Gtk::manage(new Gtk::Box());
+  caixa->set_border_width(e);
+  caixa->set_halign(filho.get_halign());
+  caixa->set_valign(filho.get_valign());
+  caixa->set_hexpand(filho.get_hexpand());
+  caixa->set_vexpand(filho.get_vexpand());
+  caixa->set_margin_start(std::max(0, filho.get_margin_start() - e));
+  caixa->set_margin_end(std::max(0, filho.get_margin_end() - e));
+  caixa->set_margin_top(std::max(0, filho.get_margin_top() - e));
+  caixa->set_margin_bottom(std::max(0, filho.get_margin_bottom() - e));
+  filho.property_margin() = 0;
+  filho.set_halign(Gtk::ALIGN_FILL);
+  filho.set_valign(Gtk::ALIGN_FILL);
+  caixa->pack_start(filho, true, true);
+  caixa->show();
+  return *caixa;
 }
 
 AreaInterativaDesktop::AreaInterativaDesktop(InteractiveAreaOptions opcoes) {

@@ -101,4 +101,10 @@ class AreaInterativaDesktop : public Gtk::EventBox {
 // The focus-ring extent outside a box, in GTK pixels at the current zoom.
 int extensaoDoAnel(const AnelDeFocoDesktop& anel);
 
+// A GtkOverlay gives each of its overlay children a window of the child's own size, which cuts
+// off a ring drawn outside the child. The returned box (managed, shown) holds `filho` with room
+// for a ring around it and takes over its alignment and margins, so `filho` stays where it was;
+// add the box to the overlay instead.
+Gtk::Widget& comFolgaParaOAnel(Gtk::Widget& filho);
+
 }  // namespace narvo::ui_kit

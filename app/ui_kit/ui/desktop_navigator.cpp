@@ -125,9 +125,15 @@ class ModalRoute : public Gtk::EventBox {
     if (has_focus() && content_->event(reinterpret_cast<GdkEvent*>(ev))) return true;
     if (ev->keyval == GDK_KEY_Tab || ev->keyval == GDK_KEY_ISO_Left_Tab) {
       bool backwards = ev->keyval == GDK_KEY_ISO_Left_Tab || (ev->state & GDK_SHIFT_MASK);
-      // Focus goes round inside the route.
-      if (!content_->child_focus(backwards ? Gtk::DIR_TAB_BACKWARD : Gtk::DIR_TAB_FORWARD))
-        content_->child_focus(backwards ? Gtk::DIR_TAB_BACKWARD : Gtk::DIR_TAB_FORWARD);
+      // Focus goes round inside the route: past the last stop, the walk starts again from the
+      // first (the containers forget which child held the focus, as the window does on wrapping).
+      const auto sentido = backwards ? Gtk::DIR_TAB_BACKWARD : Gtk::DIR_TAB_FORWARD;
+      if (!content_->child_focus(sentido)) {
+        auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+        for (Gtk::Widget* w = top ? top->get_focus() : nullptr; w && w != this; w = w->get_parent())
+          if (auto* pai = w->get_parent(); pai && pai != this) gtk_container_set_focus_child(GTK_CONTAINER(pai->gobj()), nullptr);
+        content_->child_focus(sentido);
+      }
       return true;
     }
     return false;

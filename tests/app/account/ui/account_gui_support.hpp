@@ -1,5 +1,6 @@
 #pragma once
-// The account dialogs under the test display: a real window with the root navigator, the real
+// The account dialogs under the test display: the program's top level (the engine's view in a
+// window, as the runner builds it) with the root navigator, the real
 // AuthProvider over the scripted backend (AuthTest) installed in the root scope, real keyboard
 // and mouse input through xdotool, and screenshots into $NARVO_CAPTURAS when it is set.
 #include <gtkmm/main.h>
@@ -16,6 +17,7 @@
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/account/auth_test_support.hpp"
+#include "tests/app/ui_kit/ui/janela_do_programa.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
@@ -45,7 +47,8 @@ class AccountGuiTest : public AuthTest {
       narvo::test::runMainLoopUntil([&] { return nav_->modalCount() == 0; }, 2s);
     }
     nav_.reset();
-    janela_.reset();
+    programa_.reset();
+    janela_ = nullptr;
     ui_kit::ProviderScope::root().remove<AuthProvider>();
     narvo::test::runMainLoopFor(20ms);
     AuthTest::TearDown();
@@ -53,18 +56,13 @@ class AccountGuiTest : public AuthTest {
 
   void abrirJanela(int largura, int altura) {
     nav_.reset();
-    janela_.reset();
-    janela_ = std::make_unique<Gtk::Window>();
-    janela_->set_default_size(largura, altura);
-    janela_->move(0, 0);
+    programa_.reset();
+    programa_ = std::make_unique<ui_kit::test::JanelaDoPrograma>(largura, altura);
+    janela_ = &programa_->janela();
     nav_ = std::make_unique<ui_kit::DesktopNavigator>(true);
-    janela_->add(*nav_);
     pagina_ = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 20);
     nav_->push("/", std::unique_ptr<Gtk::Widget>(pagina_), ui_kit::PageTransition::none);
-    janela_->show_all();
-    janela_->present();
-    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
-    narvo::test::runMainLoopFor(100ms);
+    programa_->mostrar(*nav_);
   }
 
   void tecla(const std::string& nome) {
@@ -93,7 +91,8 @@ class AccountGuiTest : public AuthTest {
     narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela_->gobj()), std::filesystem::path(pasta) / (nome + ".png"));
   }
 
-  std::unique_ptr<Gtk::Window> janela_;
+  std::unique_ptr<ui_kit::test::JanelaDoPrograma> programa_;
+  Gtk::Window* janela_ = nullptr;
   std::unique_ptr<ui_kit::DesktopNavigator> nav_;
   Gtk::Box* pagina_ = nullptr;
 };

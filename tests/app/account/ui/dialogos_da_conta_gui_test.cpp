@@ -4,6 +4,8 @@
 // dialog, the checklist, the blocked banner and the Google-link notice.
 #include <gtkmm/stack.h>
 
+#include <cmath>
+
 #include "app/account/ui/aviso_de_conta_bloqueada.hpp"
 #include "app/account/ui/dialogo_de_segundo_fator.hpp"
 #include "app/account/ui/dialogo_de_senha_esquecida.hpp"
@@ -114,6 +116,53 @@ TEST_F(DialogosDaContaGui, ResendWhenAlreadyConfirmedClosesWithTrue) {
   clicar(*achar("confirmacao_de_email_reenviar"));
   ASSERT_TRUE(ate([&] { return saida->done; }));
   EXPECT_TRUE(*saida->value);
+}
+
+// A dialog on the program's top level filled with the keyboard: typed, Tab to the confirmation,
+// typed, Enter sends the new password; Tab reaches the save button, which wears the ring, and
+// the focus goes round inside the dialog.
+TEST_F(DialogosDaContaGui, NewPasswordTypeTabTypeEnterAndTheRingOnTheSaveButton) {
+  pendNewPasswordRequest();
+  server.on("POST", "/auth/senha/criar", ScriptedReply{.status = 400, .body = R"({"error":"X"})"});
+  auto saida = watch(passoDeSenhaNova(pagina_));
+  ASSERT_TRUE(ate([&] { return achar("senha_nova_campo") != nullptr; }));
+  narvo::test::runMainLoopFor(300ms);
+  ASSERT_EQ(programa_->foco(), "senha_nova_campo");
+  digitar("abcDEF12!");
+  std::vector<std::string> vistos;
+  for (int i = 0; i < 4 && programa_->foco() != "senha_nova_confirmacao"; ++i) {
+    tecla("Tab");
+    vistos.push_back(programa_->foco());
+  }
+  ASSERT_EQ(programa_->foco(), "senha_nova_confirmacao") << ::testing::PrintToString(vistos);
+  digitar("abcDEF12!");
+  EXPECT_EQ(achar<CampoDeTextoDesktop>("senha_nova_campo")->entrada().get_text(), "abcDEF12!");
+  EXPECT_EQ(achar<CampoDeTextoDesktop>("senha_nova_confirmacao")->entrada().get_text(), "abcDEF12!");
+  tecla("Return");
+  ASSERT_TRUE(ate([&] { return requestsTo("/auth/senha/criar") == 1; }));
+  EXPECT_EQ(lastBody("/auth/senha/criar")["nova_senha"], "abcDEF12!");
+
+  auto* salvar = achar("senha_nova_salvar");
+  ASSERT_NE(salvar, nullptr);
+  ate([&] { return habilitado(dynamic_cast<BotaoDesktop*>(salvar)); });
+  const int fora = int(std::ceil(core::scaled(3)));
+  std::vector<std::string> volta;
+  for (int i = 0; i < 8 && programa_->foco() != "senha_nova_salvar"; ++i) {
+    tecla("Tab");
+    volta.push_back(programa_->foco());
+  }
+  ASSERT_EQ(programa_->foco(), "senha_nova_salvar") << ::testing::PrintToString(volta);
+  narvo::test::runMainLoopFor(150ms);
+  EXPECT_TRUE(programa_->anelEm(*salvar, fora)) << "the focused button wears the ring";
+  captura("senha_nova_anel_no_salvar");
+  // Round again: past the last control the first field, never anything under the dialog.
+  std::vector<std::string> roda;
+  for (int i = 0; i < 6; ++i) {
+    tecla("Tab");
+    roda.push_back(programa_->foco());
+    EXPECT_EQ(roda.back().rfind("senha_nova", 0), 0u) << roda.back() << ": the focus left the dialog";
+  }
+  EXPECT_NE(std::find(roda.begin(), roda.end(), "senha_nova_campo"), roda.end()) << ::testing::PrintToString(roda);
 }
 
 TEST_F(DialogosDaContaGui, NewPasswordRefusedThenAcceptedThenSecondFactor) {

@@ -6,6 +6,8 @@
 // $NARVO_CAPTURAS when it is set.
 #include <gtkmm/label.h>
 
+#include <cmath>
+
 #include "app/account/ui/painel_de_login_por_qr.hpp"
 #include "app/account/ui/medidor_de_forca_da_senha.hpp"
 #include "app/account/ui/pagina_da_conta.hpp"
@@ -193,35 +195,52 @@ TEST_F(TelaDeEntradaGui, EmptySubmitEnterRoutingTypingAndAnErrorNotice) {
   EXPECT_FALSE(focoEm(SignInScreenAccess::emailField(*tela)));
 }
 
-// Tab and Shift+Tab walk the form's fields and buttons in reading order and round again.
-TEST_F(TelaDeEntradaGui, TabAndShiftTabWalkTheFormInReadingOrder) {
+// On the program's top level: what is typed, Tab, typed again and Enter signs in with both
+// fields; Tab and Shift+Tab walk the form's fields and buttons in reading order and round again,
+// and a button reached by Tab wears the focus ring.
+TEST_F(TelaDeEntradaGui, TypeTabTypeEnterAndTheWholeFormByTab) {
+  server.on("POST", "/auth/login", ScriptedReply{.body = kSignedIn});
   TelaDeEntrada* tela = montar(980, 620);
   ASSERT_TRUE(focoEm(SignInScreenAccess::emailField(*tela)));
   digitar("ana@example.org");
-  // The focused widget, named by itself or by its nearest named ancestor.
-  auto foco = [&] {
-    for (Gtk::Widget* w = janela_->get_focus(); w; w = w->get_parent()) {
-      const std::string nome = w->get_name();
-      if (!nome.empty() && nome.rfind("gtkmm", 0) != 0) return nome;
-    }
-    return std::string("nada");
-  };
+  tecla("Tab");
+  EXPECT_EQ(programa_->foco(), "entrada_senha");
+  digitar("Secret-pw1");
+  EXPECT_EQ(SignInScreenAccess::emailField(*tela).entrada().get_text(), "ana@example.org");
+  EXPECT_EQ(SignInScreenAccess::passwordField(*tela).entrada().get_text(), "Secret-pw1");
+  tecla("Return");
+  ASSERT_TRUE(ate([&] { return requestsTo("/auth/login") == 1; }));
+  EXPECT_EQ(lastBody("/auth/login")["email"], "ana@example.org");
+  EXPECT_EQ(lastBody("/auth/login")["password"], "Secret-pw1");
+  ate([&] { return !ocupado(tela->botaoDeEnviar()); });
+
+  SignInScreenAccess::emailField(*tela).entrada().grab_focus();
+  narvo::test::runMainLoopFor(100ms);
+  auto& enviar = tela->botaoDeEnviar();
+  const int fora = int(std::ceil(core::scaled(3)));
+  EXPECT_FALSE(programa_->anelEm(enviar, fora)) << "no ring before the button has the focus";
   const std::vector<std::string> ordem = {"entrada_senha", "entrada_senha", "entrada_esqueci_a_senha", "entrada_enviar",
                                           "entrada_trocar_modo", "entrada_termos", "entrada_privacidade", "entrada_email"};
   std::vector<std::string> vistos;
   for (std::size_t i = 0; i < ordem.size(); ++i) {
     tecla("Tab");
-    vistos.push_back(foco());
+    vistos.push_back(programa_->foco());
+    if (vistos.back() == "entrada_enviar") {
+      narvo::test::runMainLoopFor(150ms);  // past the ring's fade-in
+      EXPECT_TRUE(programa_->anelEm(enviar, fora)) << "the focused button wears the ring";
+      captura("entrada_anel_no_botao");
+    }
   }
   EXPECT_EQ(vistos, ordem);
   std::vector<std::string> deVolta;
   for (std::size_t i = 0; i < ordem.size(); ++i) {
     tecla("shift+Tab");
-    deVolta.push_back(foco());
+    deVolta.push_back(programa_->foco());
   }
   std::vector<std::string> inversa(ordem.rbegin() + 1, ordem.rend());
   inversa.push_back(ordem.back());
   EXPECT_EQ(deVolta, inversa);
+  EXPECT_EQ(SignInScreenAccess::passwordField(*tela).entrada().get_text(), "Secret-pw1") << "walking keeps the text";
 }
 
 // A wrong password on the program's screen, which has no Google button: the text does not send
@@ -378,6 +397,15 @@ TEST_F(TelaDeEntradaGui, ZoomOneAndAHalf) {
   EXPECT_FALSE(SignInScreenAccess::qrPanelVisible(*tela)) << "1500 px at 1.5 is 1000 logical px";
   clicar(tela->botaoDeEnviar());
   captura("entrada_zoom_1_5_1500x900_vazia");
+  // The ring keeps its place outside the button at this zoom.
+  SignInScreenAccess::passwordField(*tela).entrada().grab_focus();
+  tecla("Tab");
+  tecla("Tab");
+  tecla("Tab");
+  ASSERT_TRUE(tela->botaoDeEnviar().has_focus());
+  narvo::test::runMainLoopFor(150ms);
+  EXPECT_TRUE(programa_->anelEm(tela->botaoDeEnviar(), int(std::ceil(core::scaled(3)))));
+  captura("entrada_zoom_1_5_anel");
   core::setGlobalUiZoom(1.0);
   ui_kit::instalarTemaDoKit();
 }

@@ -36,6 +36,8 @@
 #include "app/frame/ui/sidebar_entry.hpp"
 #include "app/frame/ui/tela_de_carregamento.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/foco_de_reserva.hpp"
+#include "tests/app/ui_kit/ui/janela_do_programa.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 #include "tests/app/catalogue/xtream_provider_test_access.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
@@ -92,14 +94,11 @@ class CascaNaJanela : public catalogue_data::test::LocalCatalogueTest {
     raiz.install(navegacao);
     raiz.install(acoes);
     raiz.install(preferencias);
-    janela_ = std::make_unique<Gtk::Window>();
-    janela_->set_default_size(1920, 1080);
-    janela_->move(0, 0);
+    // The program's top level: the engine's view in the window, focused as the runner does.
+    programa_ = std::make_unique<ui_kit::test::JanelaDoPrograma>(1920, 1080);
+    janela_ = &programa_->janela();
     nav_ = std::make_unique<ui_kit::DesktopNavigator>(true);
-    janela_->add(*nav_);
-    janela_->show_all();
-    janela_->present();
-    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
+    programa_->mostrar(*nav_);
   }
   void TearDown() override {
     narvo::test::runMainLoopFor(50ms);
@@ -108,7 +107,8 @@ class CascaNaJanela : public catalogue_data::test::LocalCatalogueTest {
       narvo::test::runMainLoopUntil([&] { return nav_->modalCount() == 0; }, 6s);
     }
     nav_.reset();
-    janela_.reset();
+    programa_.reset();
+    janela_ = nullptr;
     auto& raiz = ProviderScope::root();
     raiz.remove<catalogue::XtreamProvider>();
     raiz.remove<shell::NavegacaoDesktop>();
@@ -178,7 +178,8 @@ class CascaNaJanela : public catalogue_data::test::LocalCatalogueTest {
   std::map<shell::SecaoDesktop, int> construcoes;
   int buscas = 0;
   std::optional<std::string> textoDaBusca;
-  std::unique_ptr<Gtk::Window> janela_;
+  std::unique_ptr<ui_kit::test::JanelaDoPrograma> programa_;
+  Gtk::Window* janela_ = nullptr;
   std::unique_ptr<ui_kit::DesktopNavigator> nav_;
   LayoutDesktop* layout_ = nullptr;
 };
@@ -361,6 +362,51 @@ TEST_F(CascaNaJanela, TheSidebarAndTheAccountButtonFollowTheWidth) {
   EXPECT_FALSE(SidebarAccess::expanded(ShellAccess::sidebar(*casca)));
 }
 
+// From the shell's own focus, as it is after the sign-in, Tab walks into the sidebar (its first
+// entry wears the ring), on through the top bar into the shown section: the Movies page's first
+// field takes what is typed, and Tab and Shift+Tab leave it and come back with the text kept.
+TEST_F(CascaNaJanela, TabWalksFromTheShellIntoTheSectionAndItsFieldKeepsWhatIsTyped) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  startOnServer(server);
+  CascaDesktop* casca = montar();
+  ASSERT_NE(casca, nullptr);
+  navegacao->selecionarSecao(shell::SecaoDesktop::filmes);
+  narvo::test::runMainLoopFor(600ms);
+  ui_kit::tomarFocoDeReserva(*casca);
+  narvo::test::runMainLoopFor(100ms);
+  auto* inicio = ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::inicio);
+  const int fora = int(std::ceil(core::scaled(2)));  // the entry's ring sits 1 px out
+  EXPECT_FALSE(programa_->anelEm(*inicio, fora));
+  tecla("Tab");
+  EXPECT_EQ(programa_->foco(), "lateral_inicio");
+  narvo::test::runMainLoopFor(150ms);
+  EXPECT_TRUE(programa_->anelEm(*inicio, fora)) << "the focused entry wears the ring";
+  capturar("casca-tab-lateral");
+  Gtk::Widget* tela = ShellAccess::pages(*casca).pagina(shell::SecaoDesktop::filmes);
+  ASSERT_NE(tela, nullptr);
+  auto naTela = [&] {
+    Gtk::Widget* f = janela_->get_focus();
+    return f && dynamic_cast<Gtk::Entry*>(f) && f->is_ancestor(*tela);
+  };
+  std::vector<std::string> vistos;
+  for (int i = 0; i < 40 && !naTela(); ++i) {
+    tecla("Tab");
+    vistos.push_back(programa_->foco());
+  }
+  ASSERT_TRUE(naTela()) << ::testing::PrintToString(vistos);
+  EXPECT_EQ(std::count(vistos.begin(), vistos.end(), "casca_desktop"), 0) << "the shell itself is no stop";
+  auto* filtro = dynamic_cast<Gtk::Entry*>(janela_->get_focus());
+  ASSERT_EQ(std::system("xdotool type --delay 25 'news'"), 0);
+  narvo::test::runMainLoopFor(300ms);
+  EXPECT_EQ(filtro->get_text(), "news");
+  tecla("Tab");
+  EXPECT_FALSE(filtro->has_focus());
+  tecla("shift+Tab");
+  EXPECT_TRUE(filtro->has_focus());
+  EXPECT_EQ(filtro->get_text(), "news");
+  capturar("casca-tab-filtro");
+}
+
 TEST_F(CascaNaJanela, SlashEscapeAndTheMouseSideButtons) {
   FakeXtreamServer server(catalogue::test::serverOptions());
   startOnServer(server);
@@ -395,7 +441,7 @@ TEST_F(CascaNaJanela, SlashEscapeAndTheMouseSideButtons) {
   EXPECT_EQ(navegacao->secao(), shell::SecaoDesktop::filmes);
   // Escape without a page does nothing here; with one it closes the top page.
   clicar(*ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::filmes));
-  casca->grab_focus();
+  ui_kit::tomarFocoDeReserva(*casca);
   tecla("Escape");
   EXPECT_EQ(navegacao->secao(), shell::SecaoDesktop::filmes);
   auto pagina = std::make_shared<const shell::PaginaDesktop>("filme:1", [](Gtk::Widget&) {
@@ -406,7 +452,7 @@ TEST_F(CascaNaJanela, SlashEscapeAndTheMouseSideButtons) {
   core::detach(navegacao->abrirPagina(pagina), "teste");
   narvo::test::runMainLoopFor(400ms);
   ASSERT_EQ(NavigationAccess::paginasAbertas(*navegacao).size(), 1u);
-  casca->grab_focus();
+  ui_kit::tomarFocoDeReserva(*casca);
   tecla("Escape");
   narvo::test::runMainLoopFor(400ms);
   EXPECT_TRUE(navegacao->semPaginas());

@@ -41,6 +41,9 @@ class ProgramaDaCasca : public testing::Test {
     o.liveRows = 3000;
     o.accounts = {narvo::test::FakeAccount{"user", "pass"}};
     xtream_ = std::make_unique<narvo::test::FakeXtreamServer>(o);
+    // What an earlier test's program left in the session's keyring (its accounts) would be read
+    // by this one's.
+    std::system("secret-tool clear xdg:schema com.narvo.player.SecureStorage 2>/dev/null");
     vault_ = data_.path() / "com.narvo.player" / "cofre.dat";
     fs::create_directories(vault_.parent_path());
     const string token = core::test::makeJwt(R"({"id":"u-1","exp":1893456000})");
@@ -71,6 +74,18 @@ class ProgramaDaCasca : public testing::Test {
       return p == string::npos ? -1 : std::atoi(info.c_str() + p + chave.size());
     };
     return std::make_pair(valor("Absolute upper-left X:"), valor("Absolute upper-left Y:"));
+  }
+  // The window's client size, as the X server has it.
+  std::pair<int, int> tamanho() {
+    string info = narvo::test::commandOutput({"xwininfo", "-name", "Narvo Player"});
+    auto valor = [&](const string& chave) {
+      auto p = info.find(chave);
+      return p == string::npos ? -1 : std::atoi(info.c_str() + p + chave.size());
+    };
+    return {valor("Width:"), valor("Height:")};
+  }
+  void tecla(const string& nome) {
+    ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + nome).c_str()), 0);
   }
   // The shell is drawn: the selected sidebar entry's red bar at its place.
   bool cascaNaTela() {
@@ -138,6 +153,38 @@ TEST_F(ProgramaDaCasca, TheOnlyAccountLoadsToTheShellAndACachedStartMakesNoReque
   std::this_thread::sleep_for(1s);
   captura("casca_do_cache");
   EXPECT_EQ(pedidosDeLista(), 0u) << "no login check and no list download";
+  app->terminate();
+  app->waitFor(10s);
+}
+
+// Zoom redraws what is inside the window; the window keeps the size the user gave it, at every
+// step up and back to 100 %.
+TEST_F(ProgramaDaCasca, ZoomKeysLeaveTheWindowAsWideAsTheUserMadeIt) {
+  auto app = iniciar();
+  const bool naTela = esperar([&] { return cascaNaTela(); }, 60s);
+  captura("zoom_inicio");
+  ASSERT_TRUE(naTela) << app->stderrText();
+  ASSERT_EQ(std::system("xdotool search --name 'Narvo Player' windowactivate --sync"), 0);
+  for (auto [largura, altura] : {std::pair{1360, 820}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(largura) + "x" + std::to_string(altura));
+    narvo::test::commandOutput({"wmctrl", "-r", "Narvo Player", "-e",
+                                "0,0,0," + std::to_string(largura) + "," + std::to_string(altura)});
+    ASSERT_TRUE(esperar([&] { return tamanho().first == largura; }, 5s)) << tamanho().first;
+    std::this_thread::sleep_for(800ms);
+    const auto antes = tamanho();
+    auto depoisDe = [&](const string& passo) {
+      tecla(passo);
+      // A step builds the bars again, and the sidebar used to animate on the next frames.
+      std::this_thread::sleep_for(900ms);
+      return tamanho();
+    };
+    for (int i = 1; i <= 5; ++i) {
+      EXPECT_EQ(depoisDe("ctrl+plus"), antes) << "after Ctrl+plus number " << i;
+      if (i == 3) captura("zoom_150_" + std::to_string(largura));
+    }
+    captura("zoom_200_" + std::to_string(largura));
+    EXPECT_EQ(depoisDe("ctrl+0"), antes) << "after Ctrl+0";
+  }
   app->terminate();
   app->waitFor(10s);
 }

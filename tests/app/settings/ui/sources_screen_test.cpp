@@ -5,6 +5,7 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -27,6 +28,7 @@
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "tests/app/ui_kit/ui/janela_do_programa.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/main_loop.hpp"
@@ -76,14 +78,11 @@ class TelasDasFontes : public catalogue::test::XtreamProviderTest {
     ui_kit::instalarTemaDoKit();
     l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
     settings::ProfileAvatar::setAssetFolder(std::filesystem::path(NARVO_TEST_ASSETS) / "..");
-    janela_ = std::make_unique<Gtk::Window>();
-    janela_->set_default_size(1280, 800);
-    janela_->move(0, 0);
+    // The program's top level: the engine's view in the window, focused as the runner does.
+    programa_ = std::make_unique<ui_kit::test::JanelaDoPrograma>(1280, 800);
+    janela_ = &programa_->janela();
     nav_ = std::make_unique<ui_kit::DesktopNavigator>(true);
-    janela_->add(*nav_);
-    janela_->show_all();
-    janela_->present();
-    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return janela_->has_toplevel_focus(); }, 5s));
+    programa_->mostrar(*nav_);
   }
   void TearDown() override {
     narvo::test::runMainLoopFor(50ms);
@@ -92,7 +91,8 @@ class TelasDasFontes : public catalogue::test::XtreamProviderTest {
       narvo::test::runMainLoopUntil([&] { return nav_->modalCount() == 0; }, 6s);
     }
     nav_.reset();
-    janela_.reset();
+    programa_.reset();
+    janela_ = nullptr;
     ProviderScope::root().remove<catalogue::XtreamProvider>();
     core::setGlobalUiZoom(1.0);
     if (auto* b = core::ScaledAppBinding::instanceOrNull()) b->setScaleProvider(core::globalUiZoomProvider());
@@ -140,7 +140,8 @@ class TelasDasFontes : public catalogue::test::XtreamProviderTest {
   }
   Gtk::Widget* modal() { return nav_.get(); }
 
-  std::unique_ptr<Gtk::Window> janela_;
+  std::unique_ptr<ui_kit::test::JanelaDoPrograma> programa_;
+  Gtk::Window* janela_ = nullptr;
   std::unique_ptr<ui_kit::DesktopNavigator> nav_;
 };
 
@@ -220,6 +221,38 @@ TEST_F(TelasDasFontes, TheFormByKeyboardPasteAndAGoodAdd) {
   EXPECT_EQ(provider->accounts()[0].username(), "user");
 }
 
+// As a user fills the form with the keyboard on the program's top level: typed, Tab, typed, Tab
+// ... and Enter in the last field adds the list with every value typed.
+TEST_F(TelasDasFontes, TypeTabTypeEnterAddsTheListWithEveryField) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  comProvedor({});
+  int adicionadas = 0;
+  auto* tela = mostrar(new ServerLoginScreen({.onAdded = [&] { ++adicionadas; }, .onBack = [] {}}));
+  auto* perfil = chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-perfil");
+  perfil->entrada().grab_focus();  // a screen pushed over another is not focused by its own map
+  ASSERT_TRUE(esperar([&] { return perfil->entrada().has_focus(); }, 2s));
+  digitar("Sala");
+  tecla("Tab");
+  EXPECT_EQ(programa_->foco(), "campo-usuario");
+  digitar("user");
+  tecla("Tab");
+  EXPECT_EQ(programa_->foco(), "campo-senha");
+  digitar("pass");
+  tecla("Tab");  // the reveal button
+  tecla("Tab");
+  EXPECT_EQ(programa_->foco(), "campo-servidor");
+  digitar(server.baseUrl());
+  EXPECT_EQ(chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-usuario")->entrada().get_text(), "user");
+  EXPECT_EQ(chamado<ui_kit::CampoDeTextoDesktop>(tela, "campo-senha")->entrada().get_text(), "pass");
+  capturar("login-pelo-teclado");
+  tecla("Return");
+  ASSERT_TRUE(esperar([&] { return adicionadas == 1; }));
+  ASSERT_EQ(provider->accounts().size(), 1u);
+  EXPECT_EQ(provider->accounts()[0].profileName(), "Sala");
+  EXPECT_EQ(provider->accounts()[0].username(), "user");
+  EXPECT_EQ(provider->accounts()[0].password(), "pass");
+}
+
 // Tab and Shift+Tab walk the add form's fields and buttons in reading order and round again;
 // each stop shows the kit's focus mark (a field's focused box, a button's ring). The same form
 // takes a playlist link, so this is the link form's order too.
@@ -241,9 +274,11 @@ TEST_F(TelasDasFontes, TabAndShiftTabWalkTheAddFormInReadingOrderWithTheRing) {
       bool marcado = false;
       if (auto* entrada = dynamic_cast<Gtk::Entry*>(focado))
         marcado = entrada->get_parent() && entrada->get_parent()->get_style_context()->has_class("foco");
+      // A button's ring, as the screen shows it.
       for (Gtk::Widget* w = focado; w && !marcado; w = w->get_parent())
         if (auto* area = dynamic_cast<ui_kit::AreaInterativaDesktop*>(w)) {
-          marcado = InteractiveAreaAccess::ringVisible(*area);
+          narvo::test::runMainLoopFor(120ms);  // past the fade-in
+          marcado = InteractiveAreaAccess::ringVisible(*area) && programa_->anelEm(*area, int(std::ceil(core::scaled(3))));
           break;
         }
       for (Gtk::Widget* w = focado; w; w = w->get_parent()) {
@@ -263,6 +298,7 @@ TEST_F(TelasDasFontes, TabAndShiftTabWalkTheAddFormInReadingOrderWithTheRing) {
       vistos.push_back(nome);
       EXPECT_TRUE(marcado) << nome << ": no focus mark";
       if (i == 4) capturar(std::string("login-tab-colar") + (primeira ? "-primeira" : ""));
+      if (i == 6) capturar(std::string("login-tab-canto") + (primeira ? "-primeira" : ""));
     }
     EXPECT_EQ(vistos, ordem);
     std::vector<std::string> deVolta;
