@@ -5,6 +5,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -29,9 +30,11 @@
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/shell/ui/content_navigator_mount.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/item_de_metadado.hpp"
 #include "tests/app/browse/detalhes_de_exemplo.hpp"
 #include "tests/app/browse/episode_row_test_access.hpp"
 #include "tests/app/browse/movie_details_screen_test_access.hpp"
+#include "tests/app/browse/poster_card_test_access.hpp"
 #include "tests/app/browse/series_details_screen_test_access.hpp"
 #include "tests/app/library/content_progress_provider_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
@@ -400,6 +403,48 @@ TEST_F(TelasDeDetalhes, ClosedPagesFreeEveryWidgetTheyBuilt) {
     if (cartao) EXPECT_TRUE(esperar([&] { return *cartao; }, 5s)) << "the similar row's card is finalized";
     EXPECT_TRUE(esperar([&] { return criados.vivos().empty(); }, 5s)) << "still alive:" << listar(criados.vivos());
   }
+}
+
+// The stored special names show as their captions in the interface language: on the header's
+// meta row and on the cards of the similar row (no year, no rating: the card shows the category).
+TEST_F(TelasDeDetalhes, SpecialCategoryNamesShowTheirCaptionsOnTheHeaderAndTheCards) {
+  using nlohmann::json;
+  auto capa = [&](int i) { return catalogo_->imagens.url("/capa" + std::to_string(i) + ".png"); };
+  json f = json::array({{{"stream_id", 200101}, {"name", "Primeiro"}, {"stream_icon", capa(1)}},
+                        {{"stream_id", 200102}, {"name", "Segundo"}, {"stream_icon", capa(2)}}});
+  json s = json::array({{{"series_id", 30101}, {"name", "Lista"}, {"cover", capa(3)}, {"category_name", "Top 10 Hoje"}}});
+  wait(indice_->rebuildFrom(std::string("a"), catalogue::decodeCatalogPayload(f.dump(), "filmes").rows,
+                            catalogue::decodeCatalogPayload(s.dump(), "series").rows, catalogue::emptyCatalogueRows(),
+                            {}, {}, {}),
+       5s);
+  const auto en = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
+  auto textosDoMeta = [](Gtk::Widget* tela) {
+    std::vector<ui_kit::ItemDeMetadado*> itens;
+    ui_kit::test::allOf(tela, itens);
+    std::vector<std::string> out;
+    for (auto* i : itens)
+      if (auto* r = ui_kit::test::achar<Gtk::Label>(i)) out.push_back(r->get_text());
+    return out;
+  };
+  auto contem = [](const std::vector<std::string>& v, const std::string& t) { return std::find(v.begin(), v.end(), t) != v.end(); };
+
+  auto* filme = abrir<MovieDetailsScreen>(TipoDeItem::filme, "200101");
+  ASSERT_TRUE(filme);
+  auto meta = textosDoMeta(filme);
+  EXPECT_TRUE(contem(meta, en->uncategorizedCaption())) << testing::PrintToString(meta);
+  EXPECT_FALSE(contem(meta, "Sem Categoria"));
+  auto* fileira = ui_kit::test::widgetNamed(filme, "fileira:semelhantes:filme:200101");
+  auto* cartao = fileira ? ui_kit::test::achar<PosterCard>(fileira) : nullptr;
+  ASSERT_TRUE(cartao) << "the other uncategorized movie";
+  EXPECT_EQ(test::PosterCardTestAccess::meta(*cartao).get_text(), en->uncategorizedCaption());
+  navegacao_->voltar();
+  ASSERT_TRUE(esperar([&] { return navegacao_->semPaginas(); }, 3s));
+
+  auto* serie = abrir<SeriesDetailsScreen>(TipoDeItem::serie, "30101");
+  ASSERT_TRUE(serie);
+  meta = textosDoMeta(serie);
+  EXPECT_TRUE(contem(meta, en->topTenTodayCaption())) << testing::PrintToString(meta);
+  EXPECT_FALSE(contem(meta, "Top 10 Hoje"));
 }
 
 }  // namespace
