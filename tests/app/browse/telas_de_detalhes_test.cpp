@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/shell/ui/content_navigator_mount.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/fundo_dos_detalhes.hpp"
 #include "app/ui_kit/ui/item_de_metadado.hpp"
 #include "tests/app/browse/detalhes_de_exemplo.hpp"
 #include "tests/app/browse/episode_row_test_access.hpp"
@@ -37,7 +39,9 @@
 #include "tests/app/browse/poster_card_test_access.hpp"
 #include "tests/app/browse/series_details_screen_test_access.hpp"
 #include "tests/app/library/content_progress_provider_test_access.hpp"
+#include "tests/app/ui_kit/ui/fundo_dos_detalhes_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/support/screenshot.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
 #include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
 
@@ -445,6 +449,39 @@ TEST_F(TelasDeDetalhes, SpecialCategoryNamesShowTheirCaptionsOnTheHeaderAndTheCa
   meta = textosDoMeta(serie);
   EXPECT_TRUE(contem(meta, en->topTenTodayCaption())) << testing::PrintToString(meta);
   EXPECT_FALSE(contem(meta, "Top 10 Hoje"));
+}
+
+// A page whose backdrop cannot be shown shows what a page without one does: the poster, blurred
+// and dimmed across the width. An address that cannot be loaded counts as none at once; a
+// backdrop the server does not have gives way once its load has failed.
+TEST_F(TelasDeDetalhes, ABackdropThatCannotBeShownGivesWayToTheBlurredPoster) {
+  using nlohmann::json;
+  auto capa = [&](int i) { return catalogo_->imagens.url("/capa" + std::to_string(i) + ".png"); };
+  json f = json::array({{{"stream_id", 200201}, {"name", "Fundo Relativo"}, {"stream_icon", capa(1)},
+                         {"backdrop_path", json::array({"/t/p/w1280/relativo.jpg"})}},
+                        {{"stream_id", 200202}, {"name", "Fundo Ausente"}, {"stream_icon", capa(2)},
+                         {"backdrop_path", catalogo_->imagens.url("/nao-ha-este-fundo.jpg")}}});
+  wait(indice_->rebuildFrom(std::string("a"), catalogue::decodeCatalogPayload(f.dump(), "filmes").rows,
+                            catalogue::emptyCatalogueRows(), catalogue::emptyCatalogueRows(), {}, {}, {}),
+       5s);
+  for (const char* id : {"200201", "200202"}) {
+    SCOPED_TRACE(id);
+    auto* filme = abrir<MovieDetailsScreen>(TipoDeItem::filme, id);
+    ASSERT_TRUE(filme);
+    auto* fundo = ui_kit::test::achar<ui_kit::FundoDosDetalhes>(filme);
+    ASSERT_TRUE(fundo);
+    ASSERT_TRUE(esperar([&] { return ui_kit::test::FundoDosDetalhesTestAccess::blurred(*fundo) != nullptr; }, 5s))
+        << "the backdrop's placeholder stays";
+    EXPECT_EQ(fundo->escolha().url, capa(id[5] == '1' ? 1 : 2));
+    EXPECT_EQ(ui_kit::test::achar<ui_kit::FundoDosDetalhes>(filme), fundo);
+    if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR")) {
+      narvo::test::runMainLoopFor(600ms);
+      narvo::test::saveWidgetScreenshot(GTK_WIDGET(filme->get_toplevel()->gobj()),
+                                        std::filesystem::path(dir) / (std::string("fundo_") + id + ".png"));
+    }
+    navegacao_->voltar();
+    ASSERT_TRUE(esperar([&] { return navegacao_->semPaginas(); }, 3s));
+  }
 }
 
 }  // namespace
