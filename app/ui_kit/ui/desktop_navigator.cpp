@@ -363,7 +363,7 @@ void DesktopNavigator::removePageLater(Gtk::Widget* page) {
 
 bool DesktopNavigator::startLeaving(Gtk::Widget& page, const PageOptions& options) {
   endLeaving();  // a page popped while another still leaves: that one is gone at once
-  auto picture = LeavingPage::snapshot(page);
+  auto picture = LeavingPage::snapshot(page, *this);
   int x = 0, y = 0;
   if (!picture || !page.translate_coordinates(*this, 0, 0, x, y)) return false;
   leaving_ = std::make_unique<LeavingPage>(picture, x, y, page.get_allocated_height(), options.exitCurve,

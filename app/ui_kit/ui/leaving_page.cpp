@@ -16,7 +16,7 @@ LeavingPage::LeavingPage(Cairo::RefPtr<Cairo::Surface> picture, int x, int y, in
   set_can_focus(false);
 }
 
-Cairo::RefPtr<Cairo::Surface> LeavingPage::snapshot(Gtk::Widget& page) {
+Cairo::RefPtr<Cairo::Surface> LeavingPage::snapshot(Gtk::Widget& page, Gtk::Widget& under) {
   auto window = page.get_window();
   const int w = page.get_allocated_width(), h = page.get_allocated_height();
   if (!window || !page.get_mapped() || w <= 0 || h <= 0) return {};
@@ -27,6 +27,8 @@ Cairo::RefPtr<Cairo::Surface> LeavingPage::snapshot(Gtk::Widget& page) {
   if (!s) return {};
   auto surface = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(s, true));
   auto cr = Cairo::Context::create(surface);
+  // On the background the page is seen on, so it fades out as a whole, not only what it draws.
+  under.get_style_context()->render_background(cr, 0, 0, page.get_allocated_width(), page.get_allocated_height());
   gtk_widget_draw(page.gobj(), cr->cobj());
   return surface;
 }

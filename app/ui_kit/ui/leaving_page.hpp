@@ -25,8 +25,9 @@ class LeavingPage : public Gtk::DrawingArea {
   // Runs the exit from the first frame after the layer is mapped; `done` once it ended.
   void start(std::function<void()> done);
 
-  // Draws `page` into a surface like its window's; none when it cannot be drawn now.
-  static Cairo::RefPtr<Cairo::Surface> snapshot(Gtk::Widget& page);
+  // Draws `page` over the background of `under` into a surface like its window's; none when it
+  // cannot be drawn now.
+  static Cairo::RefPtr<Cairo::Surface> snapshot(Gtk::Widget& page, Gtk::Widget& under);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -16,6 +16,7 @@
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/shell/navegacao_desktop_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/support/screenshot.hpp"
 
 using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 using NavigationAccess = narvo::shell::test::NavegacaoDesktopTestAccess;
@@ -116,6 +117,8 @@ TEST_F(NavegadorDeConteudoTest, APoppedPageFadesOutOverTheSectionSlidingBackDown
       EXPECT_EQ(LeavingAccess::height(*l), alturaDaPagina);
       if (primeiro < 0) primeiro = relogio->get_frame_time();
       amostras.push_back({LeavingAccess::elapsedUs(*l), LeavingAccess::opacity(*l), LeavingAccess::offset(*l)});
+      const char* dir = std::getenv("NARVO_SCREENSHOT_DIR");
+      if (dir && amostras.size() == 3) narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela->gobj()), std::filesystem::path(dir) / "saida_da_pagina.png");
     } else if (primeiro >= 0 && fim < 0) {
       fim = relogio->get_frame_time();
     }
