@@ -39,6 +39,11 @@ static GdkFilterReturn on_window_destroyed_outside(GdkXEvent* xevent, GdkEvent*,
   g_application_quit(G_APPLICATION(self));
   return GDK_FILTER_REMOVE;
 }
+
+// GTK destroying the window itself (a close) destroys its X windows too: those are expected.
+static void on_window_destroy(GtkWidget*, gpointer data) {
+  gdk_window_remove_filter(nullptr, on_window_destroyed_outside, data);
+}
 #endif
 
 static void my_application_activate(GApplication* application) {
@@ -74,8 +79,10 @@ static void my_application_activate(GApplication* application) {
   gtk_widget_realize(view->widget());
   gtk_widget_realize(GTK_WIDGET(window));
 #ifdef GDK_WINDOWING_X11
-  if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window))))
+  if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)))) {
     gdk_window_add_filter(nullptr, on_window_destroyed_outside, self);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), self);
+  }
 #endif
   // Stays hidden: the application shows the window when it is ready.
 
