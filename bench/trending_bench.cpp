@@ -2,7 +2,7 @@
 // (names with accents, labels, years, quality and language tags):
 //   - the token work (normalisation, words, years, word map) against bench/trending_baseline.py,
 //     the same work in plain Python over the same names, timed inside Python (median of 3 here);
-//   - buildTrendingCatalogueIndex on the main loop: its wall time, the longest main-loop stall
+//   - buildTrendingCatalogueIndex (on the CPU pool): its wall time, the longest main-loop stall
 //     (1 ms timer probe) and the peak RSS growth while it builds against the rows' memoryBytes();
 //   - matching 20 trending entries of each kind against the built index (median and worst of 20).
 // The stall is shown beside the same probe over an idle loop and over a bare slice loop, since
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     bare.stop();
   }
 
-  // 2. The whole build on the main loop, as the provider runs it.
+  // 2. The whole build as the provider runs it, the main loop free meanwhile.
   const long rssBefore = narvo::bench::currentRssKb();
   const bool peakReset = resetPeakRss();
   TimerProbe probe;

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 #include "engine/startup_trace.hpp"
 #include "engine/view.hpp"
 #include "runner/register_plugins.hpp"
@@ -18,6 +22,29 @@ struct _MyApplication {
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
 
 GtkWindow* my_application_get_window(MyApplication* self) { return self->window; }
+
+#ifdef GDK_WINDOWING_X11
+// The window destroyed from outside, not through GTK (another client's XDestroyWindow): GTK
+// would tear the widget tree down over windows that are already gone, and every widget still
+// animating would find no frame clock. The program ends as a close ends it, with the tree left
+// as it is; the event is not passed on.
+static GdkFilterReturn on_window_destroyed_outside(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+  MyApplication* self = MY_APPLICATION(data);
+  const XEvent* event = static_cast<const XEvent*>(xevent);
+  if (event->type != DestroyNotify || !self->window) return GDK_FILTER_CONTINUE;
+  GdkWindow* ours = gtk_widget_get_window(GTK_WIDGET(self->window));
+  if (!ours || gdk_window_is_destroyed(ours)) return GDK_FILTER_CONTINUE;
+  GdkWindow* gone = gdk_x11_window_lookup_for_display(gdk_window_get_display(ours), event->xdestroywindow.window);
+  if (!gone || gdk_window_is_destroyed(gone) || gdk_window_get_toplevel(gone) != ours) return GDK_FILTER_CONTINUE;
+  g_application_quit(G_APPLICATION(self));
+  return GDK_FILTER_REMOVE;
+}
+
+// GTK destroying the window itself (a close) destroys its X windows too: those are expected.
+static void on_window_destroy(GtkWidget*, gpointer data) {
+  gdk_window_remove_filter(nullptr, on_window_destroyed_outside, data);
+}
+#endif
 
 static void my_application_activate(GApplication* application) {
   narvo::engine::markStartup("activated");
@@ -51,6 +78,12 @@ static void my_application_activate(GApplication* application) {
   gtk_container_add(GTK_CONTAINER(window), view->widget());
   gtk_widget_realize(view->widget());
   gtk_widget_realize(GTK_WIDGET(window));
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)))) {
+    gdk_window_add_filter(nullptr, on_window_destroyed_outside, self);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), self);
+  }
+#endif
   // Stays hidden: the application shows the window when it is ready.
 
   narvo::engine::markStartup("window-realized");

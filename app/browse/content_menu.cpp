@@ -1,3 +1,4 @@
+#include "app/browse/regras_do_catalogo.hpp"
 #include "app/browse/content_menu.hpp"
 
 #include <charconv>
@@ -95,7 +96,7 @@ std::string posterMetaLine(std::optional<int> year, std::optional<double> rating
 }
 
 std::string posterMetaLine(const catalogue::ContentItem& item) {
-  return posterMetaLine(item.year(), item.rating(), item.categoryDisplayName());
+  return posterMetaLine(item.year(), item.rating(), specialCategoryCaption(l10n::currentLocalizations().get(), item.categoryDisplayName()));
 }
 
 }  // namespace narvo::browse

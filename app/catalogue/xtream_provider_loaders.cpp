@@ -377,11 +377,11 @@ Task<void> XtreamProvider::takeChunk(std::shared_ptr<LoadBinding> binding, Task<
       dropInFlight(*binding);
       if (binding->inFlight->waiters == 0) {
         binding->inFlight->completer.complete(grown);
+        // The matcher's index is built off the main loop: fed now, so it is in by the time the
+        // catalogue index of the whole list is; only the save waits.
+        if (isActive(binding->accountId)) feedTrendingIndex(grown, binding->kind, binding->accountId);
         auto save = [this, alive = alive_.token(), binding, grown] {
-          if (alive && isActive(binding->accountId)) {
-            feedTrendingIndex(grown, binding->kind, binding->accountId);
-            core::detach(persistent().save(binding->key, grown), "XtreamProvider.save");
-          }
+          if (alive && isActive(binding->accountId)) core::detach(persistent().save(binding->key, grown), "XtreamProvider.save");
         };
         clock_.schedule(kLateListSaveDelay, std::move(save));
       } else {

@@ -478,24 +478,10 @@ TrendingIndexPtr buildTrendingCatalogueIndexNow(TrendingRowsPtr rows) {
 
 core::Task<TrendingIndexPtr> buildTrendingCatalogueIndex(TrendingRowsPtr rows) {
   if (!rows || rows->empty()) co_return std::make_shared<TrendingCatalogueIndex>();
-  const std::size_t n = rows->size();
-  auto list = std::make_shared<TrendingNameList>();
-  list->ends.reserve(n);
-  list->years.reserve(n);
-  std::function<std::size_t()> count = [n] { return n; };
-  std::function<void(std::size_t)> readName = [list, rows](std::size_t i) { appendNameOf(*list, *rows, i); };
-  co_await catalogue::forEachInChunks(count, readName, kTrendingIndexSlice);
-  // Handed back behind a pointer, so the views into its names never see a copy.
-  auto tokens = [list] { return std::make_shared<TrendingTokenWork>(buildTrendingTokens(*list)); };
-  std::shared_ptr<TrendingTokenWork> work = co_await core::runInBackground(std::move(tokens));
-  list.reset();
-  auto keys = std::make_shared<std::string>();
-  auto keyEnds = std::make_shared<std::vector<std::uint32_t>>();
-  keyEnds->reserve(n);
-  std::function<void(std::size_t)> readKey = [keys, keyEnds, rows](std::size_t i) { appendKeyOf(*keys, *keyEnds, *rows, i); };
-  co_await catalogue::forEachInChunks(count, readKey, kTrendingIndexSlice);
-  co_return std::make_shared<TrendingCatalogueIndex>(std::move(rows), std::move(*work), std::move(*keys),
-                                                     std::move(*keyEnds));
+  // The rows are immutable: the whole build runs on a worker, so it is in by the time the
+  // catalogue index of the same list is, and the main loop never waits on it.
+  auto build = [rows] { return buildTrendingCatalogueIndexNow(rows); };
+  co_return co_await core::runInBackground(std::move(build));
 }
 
 // ---- matching -----------------------------------------------------------------------------------

@@ -71,8 +71,7 @@ struct TrendingNameList {
 // The token and normalisation work; plain data in, plain data out (runs on a worker).
 TrendingTokenWork buildTrendingTokens(const TrendingNameList& names);
 
-// The index of rows: the names are read in slices of 500 rows with a 1 ms pause between them,
-// the token work runs on the CPU pool, the keys are read in slices again. Main thread.
+// The index of rows, built on the CPU pool. Main thread.
 core::Task<TrendingIndexPtr> buildTrendingCatalogueIndex(TrendingRowsPtr rows);
 // The same in one go on the calling thread (benchmarks and tests of the pure rules).
 TrendingIndexPtr buildTrendingCatalogueIndexNow(TrendingRowsPtr rows);

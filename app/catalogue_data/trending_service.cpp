@@ -107,10 +107,19 @@ Task<std::vector<TrendingMatch>> TrendingService::matches(KindState* kind, std::
     }
     std::vector<TrendingMatch> found;
     if (!items.empty()) {
+      if (!kind->index && kind->building && kind->generation == generation) {
+        Task<void> building = *kind->building;
+        try {
+          co_await std::move(building);
+        } catch (...) {
+        }
+      }
       if (kind->index && kind->generation == generation) {
         found = matchTrendingItems(items, *kind->index, limit, threshold);
       } else if (rows && !rows->empty()) {
-        TrendingIndexPtr own = co_await buildTrendingCatalogueIndex(rows);  // not kept
+        TrendingIndexPtr own = co_await buildTrendingCatalogueIndex(rows);
+        // Kept: the next request over this list matches at once.
+        if (kind->generation == generation && !kind->index) kind->index = own;
         found = matchTrendingItems(items, *own, limit, threshold);
       }
     }
@@ -139,6 +148,8 @@ void TrendingService::resetKind(KindState& kind, bool keepItems) {
   kind.cached.reset();
   kind.index.reset();
   kind.pending.reset();
+  kind.building.reset();
+  kind.buildingRun = 0;  // a build still running stores nothing
   if (!keepItems) kind.items.reset();
   ++kind.generation;
 }
@@ -177,18 +188,28 @@ void TrendingService::setSeriesIndex(TrendingIndexPtr index, std::string account
 
 void TrendingService::feedIndex(TrendingRowsPtr rows, std::string kind, std::string accountId) {
   if (kind != "movies" && kind != "series") return;
-  core::detach(buildAndSet(this, std::move(rows), std::move(kind), std::move(accountId)), "TrendingService.feedIndex");
+  KindState& state = kind == "movies" ? movies_ : series_;
+  core::Completer<void> done;
+  state.building = done.task();
+  state.buildingRun = ++nextRun_;
+  core::detach(buildAndSet(this, std::move(rows), std::move(kind), std::move(accountId), state.buildingRun, std::move(done)),
+               "TrendingService.feedIndex");
 }
 
 Task<void> TrendingService::buildAndSet(TrendingService* self, TrendingRowsPtr rows, std::string kind,
-                                        std::string accountId) {
+                                        std::string accountId, std::uint64_t run, core::Completer<void> done) {
+  KindState& state = kind == "movies" ? self->movies_ : self->series_;
   try {
     TrendingIndexPtr index = co_await buildTrendingCatalogueIndex(std::move(rows));
-    if (kind == "movies") self->setMovieIndex(std::move(index), std::move(accountId));
-    else self->setSeriesIndex(std::move(index), std::move(accountId));
+    if (state.buildingRun == run) {
+      if (kind == "movies") self->setMovieIndex(std::move(index), std::move(accountId));
+      else self->setSeriesIndex(std::move(index), std::move(accountId));
+    }
   } catch (const std::exception&) {
     // a missing index only means the next request builds its own
   }
+  if (state.buildingRun == run) state.building.reset();
+  done.complete();
 }
 
 }  // namespace narvo::catalogue_data

@@ -17,6 +17,7 @@
 #include "app/core/api/api_client.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/storage/app_preferences.hpp"
 
@@ -76,6 +77,9 @@ class TrendingService : public core::ChangeNotifier {
     std::optional<core::Task<void>> pending;
     std::uint64_t pendingRun = 0;
     std::uint64_t generation = 0;  // a reset starts a new one: older runs store nothing
+    // The fed list's index being built: a request waits for it rather than building its own.
+    std::optional<core::Task<void>> building;
+    std::uint64_t buildingRun = 0;
   };
   void checkAccount(const std::string& accountId);
   void resetKind(KindState& kind, bool keepItems);
@@ -83,7 +87,7 @@ class TrendingService : public core::ChangeNotifier {
   core::Task<std::vector<TrendingMatch>> matches(KindState* kind, std::string type, double threshold,
                                                  std::string accountId, CatalogueSource catalogue, std::size_t limit);
   static core::Task<void> buildAndSet(TrendingService* self, TrendingRowsPtr rows, std::string kind,
-                                      std::string accountId);
+                                      std::string accountId, std::uint64_t run, core::Completer<void> done);
 
   TrendingApi api_;
   std::optional<std::string> accountId_;

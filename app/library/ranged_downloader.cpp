@@ -315,8 +315,17 @@ Task<void> runWithRetries(std::shared_ptr<State> s, JobPtr job) {
   throw DownloadCancelled();
 }
 
+// I/O pool: the bytes a partial file already holds; 0 when there is none.
+std::int64_t partialLength(std::string path) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  return error ? 0 : static_cast<std::int64_t>(size);
+}
+
 Task<void> runJob(std::shared_ptr<State> s, JobPtr job) {
   job->phase = DownloadPhase::baixando;
+  // A resumed job starts from what is already on disk, not from 0 until its first chunk.
+  job->receivedBytes = co_await core::runBlockingIo(partialLength, job->partialPath());
   job->lastEventAt = s->clock->now();
   s->emit(*job);
   std::exception_ptr failure;

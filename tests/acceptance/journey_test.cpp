@@ -715,6 +715,47 @@ TEST_F(Journey, ANewUserFromSignInToSignOutAndAWarmStartWithoutCatalogueRequests
   std::printf("journey: the longest main-loop stall over both runs: %ld ms\n", longestStallMs_);
 }
 
+// Quitting ends the program at once, and the toolkit has nothing to say on the way out: with the
+// window manager's close (the window's button) after a details page, a film and a live channel,
+// and, on a second start, with the window destroyed by another client (as a session's tools do).
+TEST_F(Journey, QuittingEndsWithoutToolkitWarningsHoweverTheWindowGoes) {
+  auto saiuLimpo = [&](const char* como) {
+    const auto code = app_->waitFor(20s);
+    const string out = app_->stderrText();
+    const string tail = out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+    EXPECT_EQ(code, std::optional<int>(0)) << como << "\n" << tail;
+    for (const char* sinal : {"CRITICAL", "-WARNING **", "unexpectedly destroyed"})
+      EXPECT_EQ(out.find(sinal), string::npos) << como << ": " << sinal << "\n" << tail;
+  };
+  start();
+  signInAndAddSource();
+  if (HasFatalFailure()) return;
+  key("ctrl+3");
+  ASSERT_TRUE(step("filmes_antes_de_sair", 20s, [&] { return xtream_->count("picture GET") >= 8; }));
+  click(580, 250);  // the first poster: its details page
+  std::this_thread::sleep_for(2s);
+  key("Return");  // the page's play button holds the focus
+  ASSERT_TRUE(step("reproducao_antes_de_sair", 30s, [&] { return windowTitle() != "Narvo Player"; }));
+  std::this_thread::sleep_for(2s);
+  key("Escape");
+  ASSERT_TRUE(step("fim_antes_de_sair", 20s, [&] { return windowTitle() == "Narvo Player"; }));
+  std::this_thread::sleep_for(1s);
+  key("ctrl+2");
+  std::this_thread::sleep_for(2s);
+  click(347, 195);  // the first folder
+  std::this_thread::sleep_for(1500ms);
+  click(347, 195);  // its first channel, in the preview
+  std::this_thread::sleep_for(4s);
+  narvo::test::commandOutput({"wmctrl", "-c", "Narvo Player"});
+  saiuLimpo("the window manager's close");
+
+  start();
+  ASSERT_TRUE(step("casca_antes_de_destruir", 60s, [&] { return shellShown(); }));
+  std::this_thread::sleep_for(1s);
+  narvo::test::commandOutput({"xdotool", "search", "--onlyvisible", "--name", "Narvo Player", "windowclose"});
+  saiuLimpo("the window destroyed by another client");
+}
+
 // Start times over the demo's catalogue, three cold starts (no cached catalogue: the lists come
 // from the server) and three warm ones, with the player's peak RSS in each. Only when asked:
 // NARVO_JOURNEY_SIZE=demo NARVO_JOURNEY_MEASURE=1.

@@ -209,7 +209,7 @@ Gtk::Widget* linhaDeMetadadosDosDetalhes(const ValoresDoCabecalho& v, const Cont
     itens.push_back(Gtk::manage(new ui_kit::ItemDeMetadado(
         shell::formatarDuracao(std::chrono::duration_cast<std::chrono::microseconds>(*v.duration)))));
   if (extra) itens.push_back(Gtk::manage(new ui_kit::ItemDeMetadado(*extra)));
-  const std::string categoria(item.categoryDisplayName());
+  const std::string categoria = specialCategoryCaption(l10n::currentLocalizations().get(), item.categoryDisplayName());
   if (!categoria.empty())
     itens.push_back(Gtk::manage(new ui_kit::ItemDeMetadado(categoria, "", ui_kit::paleta::textoSuave)));
   if (assistido)

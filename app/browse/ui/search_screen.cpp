@@ -1,3 +1,4 @@
+#include "app/browse/regras_do_catalogo.hpp"
 #include "app/browse/ui/search_screen.hpp"
 
 #include <gdk/gdkkeysyms.h>
@@ -84,7 +85,7 @@ std::string metaDaLinha(const TextosDaBusca& t, const ContentItem& i) {
   } else if (auto ano = i.year()) {
     partes.push_back(std::to_string(*ano));
   }
-  partes.emplace_back(i.categoryDisplayName());
+  partes.push_back(specialCategoryCaption(l10n::currentLocalizations().get(), i.categoryDisplayName()));
   std::string out;
   for (const auto& p : partes) out += (out.empty() ? "" : "  \u00B7  ") + p;
   return out;

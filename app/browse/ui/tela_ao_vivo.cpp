@@ -1,3 +1,4 @@
+#include "app/browse/regras_do_catalogo.hpp"
 #include "app/browse/ui/tela_ao_vivo.hpp"
 #include "app/browse/ui/textos_do_ao_vivo.hpp"
 
@@ -293,7 +294,7 @@ void TelaAoVivo::atualizarColuna() {
   lugarDoLogo_.pack_start(*logo, Gtk::PACK_SHRINK);
   lugarDoLogo_.show_all();
   nome_.set_text(std::string(c.displayName()));
-  std::string linha(c.categoryDisplayName());
+  std::string linha = specialCategoryCaption(l10n::currentLocalizations().get(), c.categoryDisplayName());
   if (c.number() && !c.number()->empty()) linha += "  ·  " + t.canal + " " + *c.number();
   detalhes_.set_text(linha);
   favorito_->definirRotuloEIcone(selecionadaFavorita_ ? t.remover : t.adicionar,

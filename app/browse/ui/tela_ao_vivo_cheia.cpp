@@ -1,3 +1,4 @@
+#include "app/browse/regras_do_catalogo.hpp"
 #include "app/browse/ui/tela_ao_vivo_cheia.hpp"
 
 #include <gdk/gdkkeysyms.h>
@@ -375,7 +376,7 @@ void TelaAoVivoCheia::atualizar() {
   const auto& mostrado = e.canalMostrado();
   std::string subtitulo;
   if (mostrado.number()) subtitulo = t.channelLabel() + " " + *mostrado.number() + "  ·  ";
-  subtitulo += std::string(mostrado.categoryDisplayName());
+  subtitulo += specialCategoryCaption(l10n::currentLocalizations().get(), mostrado.categoryDisplayName());
   barraSuperior_->setTitle(std::string(mostrado.displayName()), subtitulo);
   auto* guia = ui_kit::scopeOf(this).findOrNull<sources::EpgService>().get();
   const auto agora = std::chrono::system_clock::now();

@@ -1,7 +1,5 @@
 #include "app/shell/ui/desktop_content_navigator.hpp"
 
-
-#include "app/ui_kit/curva.hpp"
 #include "app/shell/ui/desktop_page_route.hpp"
 
 namespace narvo::shell {
@@ -10,10 +8,11 @@ core::Task<std::any> DesktopContentNavigator::pushPage(PaginaPtr page) {
   ui_kit::PageOptions options;
   options.transition = ui_kit::PageTransition::none;  // the route animates itself
   options.enterDurationMs = kEntradaDaPaginaMs;
-  // The reverse of the route's own rise, as far as the stack goes: it slides the page down off the
-  // section for 220 ms (its whole height, on the stack's own ease-out curve, without a fade).
-  options.exitTransition = ui_kit::PageTransition::slideDown;
+  // The mirror of the route's rise: it fades out over the section while sliding back down.
+  options.exitTransition = ui_kit::PageTransition::fadeAndSlideDown;
   options.exitDurationMs = kSaidaDaPaginaMs;
+  options.exitCurve = kCurvaDeSaidaDaPagina;
+  options.exitSlide = kDeslocamentoDaPagina;
   options.arguments = page;
   auto route = rotaDePaginaDesktop(page, navegador_);
   return navegador_.openPage(page->chave, std::move(route), std::move(options));

@@ -2,14 +2,8 @@
 
 #include <algorithm>
 
-#include "app/ui_kit/rolagem_suave.hpp"
 
 namespace narvo::shell {
-
-namespace {
-constexpr ui_kit::Curva kCurvaDeEntradaDaPagina{0.215, 0.61, 0.355, 1.0};
-constexpr double kDeslocamentoDaPagina = 0.015;  // of the page's height
-}  // namespace
 
 DesktopPageRoute::DesktopPageRoute(const PaginaPtr& pagina, Gtk::Widget& contexto)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {

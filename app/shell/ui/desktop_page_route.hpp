@@ -6,11 +6,15 @@
 #include <memory>
 
 #include "app/shell/pagina_desktop.hpp"
+#include "app/ui_kit/curva.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::shell {
 
 inline constexpr int kEntradaDaPaginaMs = 160;
+inline constexpr ui_kit::Curva kCurvaDeEntradaDaPagina{0.215, 0.61, 0.355, 1.0};
+inline constexpr ui_kit::Curva kCurvaDeSaidaDaPagina{0.55, 0.055, 0.675, 0.19};
+inline constexpr double kDeslocamentoDaPagina = 0.015;  // of the page's height
 
 // The view of a page route: the page built with `contexto`, faded and slid in once mapped.
 class DesktopPageRoute : public Gtk::Box {

@@ -16,6 +16,7 @@
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
+#include "app/ui_kit/ui/leaving_page.hpp"
 
 namespace narvo::ui_kit {
 
@@ -232,6 +233,8 @@ DesktopNavigator::~DesktopNavigator() {
   }
   modals.clear();
   if (gobj()) Gtk::Container::remove(*messenger_);
+  if (leaving_ && gobj()) Gtk::Container::remove(*leaving_);
+  leaving_.reset();
   auto pages = std::move(pages_);
   for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
     if (it->done) it->done->complete(std::any{});
@@ -277,7 +280,8 @@ void DesktopNavigator::applyTransition(PageTransition transition, int durationMs
     case PageTransition::slideDown:
       type = leaving ? Gtk::STACK_TRANSITION_TYPE_UNDER_DOWN : Gtk::STACK_TRANSITION_TYPE_OVER_UP;
       break;
-    case PageTransition::none: break;
+    case PageTransition::none:
+    case PageTransition::fadeAndSlideDown: break;  // drawn by the leaving layer
   }
   stack_.set_transition_type(type);
 }
@@ -312,7 +316,8 @@ core::Task<std::any> DesktopNavigator::openPage(const std::string& name, std::un
 bool DesktopNavigator::closePage(Gtk::Widget* page, std::any value) {
   if (pages_.size() < 2 || pages_.back().widget.get() != page) return false;
   auto& top = pages_.back();
-  applyTransition(top.options.exitTransition, top.options.exitDurationMs, true);
+  const bool drawn = top.options.exitTransition == PageTransition::fadeAndSlideDown && startLeaving(*page, top.options);
+  applyTransition(drawn ? PageTransition::none : top.options.exitTransition, top.options.exitDurationMs, true);
   stack_.set_visible_child(*pages_[pages_.size() - 2].widget);
   auto done = std::move(top.done);
   auto arguments = top.options.arguments;
@@ -360,6 +365,27 @@ void DesktopNavigator::removePageLater(Gtk::Widget* page) {
                                         stack_.get_transition_duration() + 20);
     return;
   }
+}
+
+bool DesktopNavigator::startLeaving(Gtk::Widget& page, const PageOptions& options) {
+  endLeaving();  // a page popped while another still leaves: that one is gone at once
+  auto picture = LeavingPage::snapshot(page, *this);
+  int x = 0, y = 0;
+  if (!picture || !page.translate_coordinates(*this, 0, 0, x, y)) return false;
+  leaving_ = std::make_unique<LeavingPage>(picture, x, y, page.get_allocated_height(), options.exitCurve,
+                                           options.exitSlide, options.exitDurationMs);
+  add_overlay(*leaving_);
+  set_overlay_pass_through(*leaving_, true);
+  reorder_overlay(*leaving_, 0);  // under the dialogs, the menus and the toast
+  leaving_->show();
+  leaving_->start([this] { endLeaving(); });
+  return true;
+}
+
+void DesktopNavigator::endLeaving() {
+  if (!leaving_) return;
+  auto layer = std::move(leaving_);
+  Gtk::Container::remove(*layer);
 }
 
 std::string DesktopNavigator::currentRoute() const { return pages_.empty() ? "" : pages_.back().name; }

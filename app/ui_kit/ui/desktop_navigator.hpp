@@ -17,15 +17,19 @@
 #include "app/core/async/completer.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/curva.hpp"
 #include "app/ui_kit/route_observer.hpp"
 
 namespace narvo::ui_kit {
 
 class DesktopMessenger;
+class LeavingPage;
 
 // slide: sideways, back to the right; slideDown: a page comes up over the one below
-// and leaves sliding down off it, which stays in place.
-enum class PageTransition { none, slide, fade, slideDown };
+// and leaves sliding down off it, which stays in place. fadeAndSlideDown (leaving only): the
+// page's last picture fades out over the page below on exitCurve while it slides down by
+// exitSlide of its height.
+enum class PageTransition { none, slide, fade, slideDown, fadeAndSlideDown };
 
 struct PageOptions {
   PageTransition transition = PageTransition::slide;
@@ -33,6 +37,8 @@ struct PageOptions {
   // How the page leaves when it is popped, and for how long.
   PageTransition exitTransition = PageTransition::slide;
   int exitDurationMs = 220;
+  Curva exitCurve{0, 0, 1, 1};
+  double exitSlide = 0;
   std::any arguments;  // what the observers are told about this route
 };
 
@@ -128,6 +134,9 @@ class DesktopNavigator : public Gtk::Overlay {
     std::optional<core::Completer<std::any>> done;
   };
   void applyTransition(PageTransition transition, int durationMs, bool leaving);
+  // Puts the top page's picture over the stack for its fade out; false when it cannot be drawn.
+  bool startLeaving(Gtk::Widget& page, const PageOptions& options);
+  void endLeaving();
   void notifyObservers(void (RouteObserver::*event)(const std::any&), const std::any& arguments);
 
   Gtk::Stack stack_;
@@ -135,6 +144,7 @@ class DesktopNavigator : public Gtk::Overlay {
   std::vector<RouteObserver*> observers_;
   std::vector<std::unique_ptr<ModalRoute>> modals_;
   std::unique_ptr<DesktopMessenger> messenger_;
+  std::unique_ptr<LeavingPage> leaving_;  // the popped page still fading out
   struct Shortcut {
     ShortcutId id;
     guint key;

@@ -1,20 +1,41 @@
 #include "app/ui_kit/ui/fundo_dos_detalhes.hpp"
 
+#include <sigc++/adaptors/track_obj.h>
+
+#include <glibmm/main.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/cores.hpp"
+#include "app/ui_kit/images/regras_de_imagem.hpp"
 #include "app/ui_kit/ui/blurred_image.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 
 namespace narvo::ui_kit {
 
+namespace {
+// An address that cannot be loaded is no picture: the next choice is taken.
+std::optional<std::string> utilizavel(std::optional<std::string> url) {
+  if (url && !enderecoDeImagemUtilizavel(*url)) url.reset();
+  return url;
+}
+}  // namespace
+
 FundoDosDetalhes::FundoDosDetalhes(std::optional<std::string> urlDoFundo, std::optional<std::string> urlDaCapa,
                                    double altura)
-    : escolha_(escolherFundo(urlDoFundo, urlDaCapa)) {
+    : urlDaCapa_(utilizavel(std::move(urlDaCapa))), escolha_(escolherFundo(utilizavel(std::move(urlDoFundo)), urlDaCapa_)) {
   set_size_request(-1, core::scaledPx(altura));
   set_hexpand(true);
+  mostrar();
+  gradientes_.signal_draw().connect(sigc::mem_fun(*this, &FundoDosDetalhes::desenharGradientes), false);
+  add_overlay(gradientes_);
+  set_overlay_pass_through(gradientes_, true);
+  show_all();
+}
+
+void FundoDosDetalhes::mostrar() {
   ImageOptions o;
   o.url = escolha_.url;
   o.largura = escolha_.largura;
@@ -26,14 +47,23 @@ FundoDosDetalhes::FundoDosDetalhes(std::optional<std::string> urlDoFundo, std::o
     desfocada_ = Gtk::manage(new BlurredImage(std::move(o), escolha_.opacidade, escolha_.sigma));
     imagem_ = &desfocada_->image();
     add(*desfocada_);
-  } else {
-    imagem_ = Gtk::manage(new ImagemDoConteudo(std::move(o)));
-    add(*imagem_);
+    desfocada_->show_all();
+    return;
   }
-  gradientes_.signal_draw().connect(sigc::mem_fun(*this, &FundoDosDetalhes::desenharGradientes), false);
-  add_overlay(gradientes_);
-  set_overlay_pass_through(gradientes_, true);
-  show_all();
+  // A backdrop that does not load gives way to the poster, as a page without one shows it.
+  if (escolha_.imagem == ImagemDoFundo::fundo && urlDaCapa_)
+    o.aoFalhar = [this] { Glib::signal_idle().connect_once(sigc::track_obj([this] { usarACapa(); }, *this)); };
+  imagem_ = Gtk::manage(new ImagemDoConteudo(std::move(o)));
+  add(*imagem_);
+  imagem_->show();
+}
+
+void FundoDosDetalhes::usarACapa() {
+  if (escolha_.imagem != ImagemDoFundo::fundo) return;
+  escolha_ = escolherFundo(std::nullopt, urlDaCapa_);
+  remove();  // the backdrop's image, managed: destroyed here
+  imagem_ = nullptr;
+  mostrar();
 }
 
 bool FundoDosDetalhes::desenharGradientes(const Cairo::RefPtr<Cairo::Context>& cr) {

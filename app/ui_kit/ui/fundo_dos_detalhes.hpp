@@ -18,7 +18,8 @@ struct FundoDosDetalhesTestAccess;
 
 // A full-width box of `altura`, clipped: the backdrop (layout mode, asked at 1600), else the
 // poster (480) dimmed to 55 % and blurred, else the placeholder; under a top-to-bottom and a
-// left-edge gradient towards the page background.
+// left-edge gradient towards the page background. An address that cannot be loaded counts as
+// none, and a backdrop whose load fails gives way to the poster.
 class FundoDosDetalhes : public Gtk::Overlay {
   // The tests reach its state through it.
   friend struct test::FundoDosDetalhesTestAccess;
@@ -32,6 +33,9 @@ class FundoDosDetalhes : public Gtk::Overlay {
 
  private:
   bool desenharGradientes(const Cairo::RefPtr<Cairo::Context>& cr);
+  void mostrar();
+  void usarACapa();
+  std::optional<std::string> urlDaCapa_;
   EscolhaDoFundo escolha_;
   ImagemDoConteudo* imagem_ = nullptr;
   BlurredImage* desfocada_ = nullptr;

@@ -234,6 +234,10 @@ core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, core::
   // The error view replaces the placeholder at once; a picture fades in.
   if (imagem_) iniciarTransicao();
   queue_draw();
+  if (!imagem_ && opcoes_.aoFalhar) {
+    auto aviso = opcoes_.aoFalhar;  // it may destroy this widget
+    aviso();
+  }
 }
 
 bool ImagemDoConteudo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -51,6 +52,8 @@ struct ImageOptions {
   ImageAlignment alinhamento = ImageAlignment::center;
   std::optional<double> raioDaBorda;
   bool larguraPeloLayout = false;
+  // Told once when a load ends without a picture (the error view is shown); main thread.
+  std::function<void()> aoFalhar;
 };
 
 enum class ImageState { loading, image, marker };

@@ -5,7 +5,9 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -29,12 +31,17 @@
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/shell/ui/content_navigator_mount.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/fundo_dos_detalhes.hpp"
+#include "app/ui_kit/ui/item_de_metadado.hpp"
 #include "tests/app/browse/detalhes_de_exemplo.hpp"
 #include "tests/app/browse/episode_row_test_access.hpp"
 #include "tests/app/browse/movie_details_screen_test_access.hpp"
+#include "tests/app/browse/poster_card_test_access.hpp"
 #include "tests/app/browse/series_details_screen_test_access.hpp"
 #include "tests/app/library/content_progress_provider_test_access.hpp"
+#include "tests/app/ui_kit/ui/fundo_dos_detalhes_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/support/screenshot.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
 #include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
 
@@ -399,6 +406,81 @@ TEST_F(TelasDeDetalhes, ClosedPagesFreeEveryWidgetTheyBuilt) {
     EXPECT_TRUE(esperar([&] { return navegacao_->semPaginas() && *raiz; }, 5s)) << "the page is finalized";
     if (cartao) EXPECT_TRUE(esperar([&] { return *cartao; }, 5s)) << "the similar row's card is finalized";
     EXPECT_TRUE(esperar([&] { return criados.vivos().empty(); }, 5s)) << "still alive:" << listar(criados.vivos());
+  }
+}
+
+// The stored special names show as their captions in the interface language: on the header's
+// meta row and on the cards of the similar row (no year, no rating: the card shows the category).
+TEST_F(TelasDeDetalhes, SpecialCategoryNamesShowTheirCaptionsOnTheHeaderAndTheCards) {
+  using nlohmann::json;
+  auto capa = [&](int i) { return catalogo_->imagens.url("/capa" + std::to_string(i) + ".png"); };
+  json f = json::array({{{"stream_id", 200101}, {"name", "Primeiro"}, {"stream_icon", capa(1)}},
+                        {{"stream_id", 200102}, {"name", "Segundo"}, {"stream_icon", capa(2)}}});
+  json s = json::array({{{"series_id", 30101}, {"name", "Lista"}, {"cover", capa(3)}, {"category_name", "Top 10 Hoje"}}});
+  wait(indice_->rebuildFrom(std::string("a"), catalogue::decodeCatalogPayload(f.dump(), "filmes").rows,
+                            catalogue::decodeCatalogPayload(s.dump(), "series").rows, catalogue::emptyCatalogueRows(),
+                            {}, {}, {}),
+       5s);
+  const auto en = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
+  auto textosDoMeta = [](Gtk::Widget* tela) {
+    std::vector<ui_kit::ItemDeMetadado*> itens;
+    ui_kit::test::allOf(tela, itens);
+    std::vector<std::string> out;
+    for (auto* i : itens)
+      if (auto* r = ui_kit::test::achar<Gtk::Label>(i)) out.push_back(r->get_text());
+    return out;
+  };
+  auto contem = [](const std::vector<std::string>& v, const std::string& t) { return std::find(v.begin(), v.end(), t) != v.end(); };
+
+  auto* filme = abrir<MovieDetailsScreen>(TipoDeItem::filme, "200101");
+  ASSERT_TRUE(filme);
+  auto meta = textosDoMeta(filme);
+  EXPECT_TRUE(contem(meta, en->uncategorizedCaption())) << testing::PrintToString(meta);
+  EXPECT_FALSE(contem(meta, "Sem Categoria"));
+  auto* fileira = ui_kit::test::widgetNamed(filme, "fileira:semelhantes:filme:200101");
+  auto* cartao = fileira ? ui_kit::test::achar<PosterCard>(fileira) : nullptr;
+  ASSERT_TRUE(cartao) << "the other uncategorized movie";
+  EXPECT_EQ(test::PosterCardTestAccess::meta(*cartao).get_text(), en->uncategorizedCaption());
+  navegacao_->voltar();
+  ASSERT_TRUE(esperar([&] { return navegacao_->semPaginas(); }, 3s));
+
+  auto* serie = abrir<SeriesDetailsScreen>(TipoDeItem::serie, "30101");
+  ASSERT_TRUE(serie);
+  meta = textosDoMeta(serie);
+  EXPECT_TRUE(contem(meta, en->topTenTodayCaption())) << testing::PrintToString(meta);
+  EXPECT_FALSE(contem(meta, "Top 10 Hoje"));
+}
+
+// A page whose backdrop cannot be shown shows what a page without one does: the poster, blurred
+// and dimmed across the width. An address that cannot be loaded counts as none at once; a
+// backdrop the server does not have gives way once its load has failed.
+TEST_F(TelasDeDetalhes, ABackdropThatCannotBeShownGivesWayToTheBlurredPoster) {
+  using nlohmann::json;
+  auto capa = [&](int i) { return catalogo_->imagens.url("/capa" + std::to_string(i) + ".png"); };
+  json f = json::array({{{"stream_id", 200201}, {"name", "Fundo Relativo"}, {"stream_icon", capa(1)},
+                         {"backdrop_path", json::array({"/t/p/w1280/relativo.jpg"})}},
+                        {{"stream_id", 200202}, {"name", "Fundo Ausente"}, {"stream_icon", capa(2)},
+                         {"backdrop_path", catalogo_->imagens.url("/nao-ha-este-fundo.jpg")}}});
+  wait(indice_->rebuildFrom(std::string("a"), catalogue::decodeCatalogPayload(f.dump(), "filmes").rows,
+                            catalogue::emptyCatalogueRows(), catalogue::emptyCatalogueRows(), {}, {}, {}),
+       5s);
+  for (const char* id : {"200201", "200202"}) {
+    SCOPED_TRACE(id);
+    auto* filme = abrir<MovieDetailsScreen>(TipoDeItem::filme, id);
+    ASSERT_TRUE(filme);
+    auto* fundo = ui_kit::test::achar<ui_kit::FundoDosDetalhes>(filme);
+    ASSERT_TRUE(fundo);
+    ASSERT_TRUE(esperar([&] { return ui_kit::test::FundoDosDetalhesTestAccess::blurred(*fundo) != nullptr; }, 5s))
+        << "the backdrop's placeholder stays";
+    EXPECT_EQ(fundo->escolha().url, capa(id[5] == '1' ? 1 : 2));
+    EXPECT_EQ(ui_kit::test::achar<ui_kit::FundoDosDetalhes>(filme), fundo);
+    if (const char* dir = std::getenv("NARVO_SCREENSHOT_DIR")) {
+      narvo::test::runMainLoopFor(600ms);
+      narvo::test::saveWidgetScreenshot(GTK_WIDGET(filme->get_toplevel()->gobj()),
+                                        std::filesystem::path(dir) / (std::string("fundo_") + id + ".png"));
+    }
+    navegacao_->voltar();
+    ASSERT_TRUE(esperar([&] { return navegacao_->semPaginas(); }, 3s));
   }
 }
 

@@ -69,17 +69,20 @@ TEST_F(XtreamProviderTrendingTest, AChunkedListFeedsTheWholeListOnceAfterItsLast
   EXPECT_EQ(fed[0].rows, 2500u);
 }
 
-TEST_F(XtreamProviderTrendingTest, WithoutWaitersTheChunkedListIsFedBesideItsLateSave) {
+TEST_F(XtreamProviderTrendingTest, WithoutWaitersTheChunkedListIsFedWhenItsLastChunkIsInNotWithItsLateSave) {
   FakeXtreamServer server(serverOptions(1001));
   startOnServer(server);
   hook();
   wait(provider->loadMovies());
+  // The first 1000 rows are no whole list; the whole one is fed at once, ahead of its late save.
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return provider->movieItems()->size() == 1001u; }));
-  EXPECT_TRUE(fed.empty());  // the first 1000 rows are no whole list
-  clock.advance(2s);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !fed.empty(); }));
+  EXPECT_EQ(fed.size(), 1u);
   EXPECT_EQ(fed[0].rows, 1001u);
   EXPECT_EQ(fed[0].kind, "movies");
+  clock.advance(2s);
+  narvo::test::runMainLoopFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(fed.size(), 1u);
 }
 
 TEST_F(XtreamProviderTrendingTest, ErasingEveryAccountResetsTheMatcher) {

@@ -316,5 +316,27 @@ TEST_F(TrendingServiceTest, FedListsBecomeTheIndexOfTheirKind) {
   EXPECT_EQ(TrendingAccess::seriesIndex(service)->size(), 1u);
 }
 
+// The home asks while the fed list is still being indexed: the request waits for that build
+// instead of indexing the list a second time, and an index a request had to build is kept.
+TEST_F(TrendingServiceTest, ARequestWaitsForTheFedBuildAndKeepsAnIndexItBuiltItself) {
+  serve(kTrendingMovies, {"Matrix", "Dune"});
+  TrendingService service(api());
+  TrendingRowsPtr rows = catalogueOf(kCatalogue);
+  service.feedIndex(rows, "movies", "a");
+  auto filmes = wait(service.trendingMovies("a", source(rows), 30));
+  EXPECT_EQ(std::count_if(filmes.begin(), filmes.end(), isUnflaggedTrendingMatch), 6);
+  TrendingIndexPtr usado = TrendingAccess::movieIndex(service);
+  ASSERT_TRUE(usado) << "the request ran before the fed index was in";
+  narvo::test::runMainLoopFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(TrendingAccess::movieIndex(service), usado) << "a second index replaced the one the request used";
+
+  // No list was fed for the series: the request indexes it once and keeps that index.
+  EXPECT_FALSE(TrendingAccess::seriesIndex(service));
+  auto series = wait(service.trendingSeries("a", source(rows), 30));
+  EXPECT_FALSE(series.empty());
+  ASSERT_TRUE(TrendingAccess::seriesIndex(service));
+  EXPECT_EQ(TrendingAccess::seriesIndex(service)->size(), kCatalogue.size());
+}
+
 }  // namespace
 }  // namespace narvo::catalogue_data

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
 #include <set>
 
 #include "app/catalogue_data/trending.hpp"
@@ -12,6 +14,7 @@
 #include "app/core/errors/format_error.hpp"
 #include "tests/app/catalogue_data/trending_catalogue_index_test_access.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
+#include "tests/support/trending_plain_scan.hpp"
 
 namespace narvo::catalogue_data {
 namespace {
@@ -43,6 +46,9 @@ TrendingItem item(std::string title, std::string releaseDate = "", std::optional
   i.rank = rank;
   return i;
 }
+
+constexpr std::array<const char*, 16> kNomes = {"Noite", "Estrela", "Rio", "Sombra", "Matrix", "Duna", "Coracao",
+                                                "Fogo", "Mar", "Vento", "Lua", "Guerra", "Amor", "Cidade", "Tempo", "Ponte"};
 
 std::vector<std::string> matchedNames(const std::vector<TrendingMatch>& matches) {
   std::vector<std::string> out;
@@ -269,6 +275,61 @@ TEST(TrendingFallback, BestRatedEligibleRowsFillUpWithoutRepeats) {
   for (const TrendingMatch& m : filled) EXPECT_LT(*m.catalogueRow().get("stream_id").asInt(), 200);
   EXPECT_TRUE(compareByRank(top[0], top[1]));
   EXPECT_FALSE(compareByRank(top[1], top[0]));
+}
+
+// The matcher (postings, relevance cut) against the rules read literally (every entry scored):
+// the same rows for the same items, over hand-picked traps and over a generated catalogue with
+// labels, tags, years, sequels and shared words.
+TEST(TrendingMatching, TheIndexedMatcherGivesTheRowsOfAPlainScan) {
+  struct Caso {
+    std::vector<std::string> names;
+    std::vector<TrendingItem> items;
+    double threshold;
+  };
+  const std::vector<Caso> casos = {
+      {{"Matrix (1999)", "Matrix Reloaded", "The Matrix 4K", "BR | Matrix [LEG]"},
+       {item("Matrix", "1999-03-31"), item("The Matrix"), item("Matrix Reloaded", "2003-05-15")}, kTrendingMovieThreshold},
+      {{"Toy Story", "Toy Story 2", "Toy Story 3 (2010)", "Story"}, {item("Toy Story 2"), item("Toy Story 3", "2010"), item("Toy Story")},
+       kTrendingMovieThreshold},
+      {{"Up", "Up (2009)", "Homem-Aranha: Sem Volta Para Casa", "Homem Aranha"},
+       {item("Up"), item("Homem-Aranha: Sem Volta para Casa", "", std::string("Spider-Man: No Way Home"))}, kTrendingSeriesThreshold},
+      {{"Dark", "Dark Matter", "The Dark Knight", "Dark Dark Dark"}, {item("Dark"), item("Dark Matter"), item("The Dark Knight")},
+       kTrendingSeriesThreshold},
+  };
+  for (const Caso& c : casos) {
+    auto index = buildTrendingCatalogueIndexNow(movies(c.names));
+    const auto scan = narvo::test::matchTrendingItemsByScan(c.items, *index, 30, c.threshold);
+    const auto indexed = matchTrendingItems(c.items, *index, 30, c.threshold);
+    EXPECT_EQ(matchedNames(indexed), matchedNames(scan)) << c.names[0];
+  }
+
+  std::mt19937 rng(78);
+  std::vector<std::string> names;
+  for (int i = 0; i < 4000; ++i) {
+    std::string n = rng() % 5 == 0 ? "PT | " : "";
+    for (std::size_t w = 0, words = 1 + rng() % 3; w < words; ++w) n += (w ? " " : "") + std::string(kNomes[rng() % kNomes.size()]);
+    if (rng() % 4 == 0) n += " " + std::to_string(2 + rng() % 3);
+    if (rng() % 3 == 0) n += " (" + std::to_string(1990 + rng() % 30) + ")";
+    if (rng() % 6 == 0) n += " [LEG]";
+    names.push_back(std::move(n));
+  }
+  auto index = buildTrendingCatalogueIndexNow(movies(names));
+  std::vector<TrendingItem> items;
+  for (int i = 0; i < 300; ++i) {
+    std::string title = names[rng() % names.size()];
+    if (i % 3 == 0) title = kNomes[rng() % kNomes.size()] + std::string(" ") + kNomes[rng() % kNomes.size()];
+    items.push_back(item(title, std::to_string(1990 + rng() % 30) + "-01-01", std::nullopt, i + 1));
+  }
+  for (double threshold : {kTrendingMovieThreshold, kTrendingSeriesThreshold}) {
+    const auto scan = narvo::test::matchTrendingItemsByScan(items, *index, 300, threshold);
+    const auto indexed = matchTrendingItems(items, *index, 300, threshold);
+    ASSERT_EQ(indexed.size(), scan.size()) << threshold;
+    ASSERT_GT(indexed.size(), 20u) << "a table that matches little tests little";
+    for (std::size_t i = 0; i < scan.size(); ++i) {
+      EXPECT_EQ(indexed[i].row, scan[i].row) << i;
+      EXPECT_EQ(indexed[i].item.rank, scan[i].item.rank) << i;
+    }
+  }
 }
 
 }  // namespace

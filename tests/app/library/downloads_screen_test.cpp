@@ -16,6 +16,7 @@
 #include "app/library/ui/episode_download_button.hpp"
 #include "app/library/ui/movie_download_button.hpp"
 #include "app/shell/navegacao_desktop.hpp"
+#include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
@@ -142,9 +143,14 @@ TEST_F(DownloadsScreenTest, StartPauseResumeCompleteAndPlayWithTheRealEngine) {
   EXPECT_TRUE(ScreenAccess::buttonVisible(tela, "retomar"));
   EXPECT_FALSE(ScreenAccess::buttonVisible(tela, "pausar"));
 
-  // Resume, let it finish: the progress events moved the row in place.
+  // Resume, let it finish: the progress events moved the row in place. Until the first tick of
+  // the resumed transfer the row reads the bytes already on disk.
+  const auto noDisco = static_cast<double>(fs::file_size(*item("movie_102")->filePath + ".parcial"));
+  ASSERT_GT(noDisco, 0);
   clicarNoMeio(*RowAccess::buttonFor(*linha, DownloadCommand::resume));
   ASSERT_TRUE(esperar([&] { return status("movie_102", DownloadStatus::downloading); }, 5s));
+  EXPECT_NE(RowAccess::infoText(*linha).find(ui_kit::formatarTamanho(noDisco, l10n::currentLocalizations()->localeName()) + " of "), std::string::npos)
+      << RowAccess::infoText(*linha);
   EXPECT_EQ(ScreenAccess::queueRebuilds(tela), reconstrucoes) << "progress rebuilt the list";
   EXPECT_GT(ScreenAccess::rowUpdates(tela), 2u);
   catalogo_->servidor.clearFaults();

@@ -562,7 +562,8 @@ TEST_F(RangedDownloaderTest, RunsAtMostTheClampedParallelLimit) {
   std::vector<DownloadRequest> front{{"front", server.url("/slow.ts"), target("Front.ts").string()}};
   wait(engine->enqueue(std::move(front), true));
   wait(engine->cancel("j0", true));
-  EXPECT_EQ(last("front")->phase, DownloadPhase::baixando);
+  // Its start event follows the look at what its partial file holds.
+  EXPECT_TRUE(narvo::test::runMainLoopUntil([&] { return last("front")->phase == DownloadPhase::baixando; }));
   EXPECT_EQ(last("j9")->phase, DownloadPhase::fila);
   cancelAll(10);
   wait(engine->cancel("front", true));
