@@ -124,6 +124,8 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   void refreshMediaInfo();
   void emitMediaInfoIfChanged();
   void loadExternalSubtitle(const engine::EncodableValue* value);
+  // A subtitle track chosen over a film mpv cannot seek in: the film opened again at its place.
+  void reopenWithSubtitle(const std::string& sid);
   engine::EncodableList buildTrackList() const;
   const EngineTrack* resolveSelectedTrack(const std::string& type) const;
   const std::string& selectedId(const std::string& type) const;
@@ -152,6 +154,8 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   std::int64_t startOffsetMs_ = 0;
   std::int64_t endOffsetMs_ = 0;
   std::int64_t durationMs_ = 0;
+  std::string loadTarget_;  // what loadfile was given for the source
+  bool unseekable_ = false;  // the source was found not seekable
   std::optional<std::int64_t> videoWidth_, videoHeight_;
   std::string lastStatus_ = "idle";
   std::optional<core::TimePoint> lastPositionReport_, lastBufferReport_;

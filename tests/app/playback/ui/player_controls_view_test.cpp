@@ -12,6 +12,7 @@
 #include "tests/app/playback/ui/player_top_bar_test_access.hpp"
 #include "tests/app/playback/ui/pointer_batch.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/support/http_server.hpp"
 #include "tests/support/process.hpp"
 
 namespace narvo::playback {
@@ -405,6 +406,90 @@ TEST_F(PlayerControlsViewTest, APressWhileTheControlsAppearOrFadeBelongsToTheCon
   c.status.removeListener(ouvinte);
   s.close();
   ASSERT_TRUE(ate([&] { return fechada->done; }, 5s));
+}
+
+// A subtitle track picked in the tracks menu by real clicks draws its cues within 3 s, from a web
+// server that honours Range and from one that ignores it (there the engine cannot seek).
+TEST_F(PlayerControlsViewTest, APickedSubtitleTrackDrawsItsCuesWithAndWithoutRange) {
+  auto mkv = narvo::test::makeTwoSubtitleMkv(dir.path(), 60);
+  ASSERT_TRUE(mkv);
+  tamanho(980, 620);
+  test::PointerBatch ponteiro;
+  ASSERT_TRUE(ponteiro.connected());
+  auto plataforma = std::dynamic_pointer_cast<MediaEnginePlayerPlatform>(PlayerPlatform::instance());
+  ASSERT_TRUE(plataforma);
+  auto centro = [&](Gtk::Widget& w) {
+    int ox = 0, oy = 0, x = 0, y = 0;
+    janela->get_window()->get_origin(ox, oy);
+    w.translate_coordinates(*janela, w.get_allocated_width() / 2, w.get_allocated_height() / 2, x, y);
+    return std::pair<int, int>{ox + x, oy + y};
+  };
+  auto clicar = [&](Gtk::Widget& w) {
+    auto [x, y] = centro(w);
+    ponteiro.move(x, y);
+    narvo::test::runMainLoopFor(200ms);
+    ponteiro.click();
+  };
+  auto entradaDoMenu = [&](const std::string& rotulo) -> Gtk::Widget* {
+    std::function<Gtk::Widget*(Gtk::Widget*)> achar = [&](Gtk::Widget* w) -> Gtk::Widget* {
+      if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_mapped() && l->get_text() == rotulo) return l;
+      if (auto* c = dynamic_cast<Gtk::Container*>(w))
+        for (auto* f : c->get_children())
+          if (auto* achado = achar(f)) return achado;
+      return nullptr;
+    };
+    return achar(raiz.get());
+  };
+  auto mostra = [&](const std::string& inicio) {
+    for (const std::string& linha : plataforma->subtitleLines.value())
+      if (linha.rfind(inicio, 0) == 0) return true;
+    return false;
+  };
+  for (bool comRange : {true, false}) {
+    SCOPED_TRACE(comRange ? "with Range" : "without Range");
+    narvo::test::LoopbackServer web;
+    narvo::test::ScriptedReply filme;
+    filme.file = *mkv;
+    filme.ranged = comRange;
+    filme.contentType = "video/x-matroska";
+    web.on("GET", "/filme.mkv", filme);
+    PlaybackRequest r;
+    PlaybackQueueItem item;
+    item.id = "legendas";
+    item.title = "Duas legendas";
+    item.source = web.url("/filme.mkv");
+    r.queue.push_back(item);
+    auto& v = tocando(std::move(r));
+    view_ = &v;
+    auto& s = ViewAccess::screen(v);
+    auto& c = *s.controller();
+    ASSERT_EQ(c.tracks.value().subtitles.size(), 2u);
+    auto escolher = [&](const std::string& rotulo) {
+      auto* faixas = BarAccess::button(ViewAccess::bottomBar(v), BottomBarItem::tracks);
+      ASSERT_NE(faixas, nullptr);
+      clicar(*faixas);
+      ASSERT_TRUE(ate([&] { return menus() == 1; }, 3s));
+      narvo::test::runMainLoopFor(300ms);
+      Gtk::Widget* entrada = entradaDoMenu(rotulo);
+      ASSERT_NE(entrada, nullptr) << rotulo;
+      clicar(*entrada);
+      ASSERT_TRUE(ate([&] { return menus() == 0; }, 3s));
+    };
+    escolher("Português");
+    ASSERT_TRUE(ate([&] { return mostra("Legenda "); }, 3s));
+    const auto antes = c.position.value();
+    escolher("English");
+    EXPECT_TRUE(ate([&] { return mostra("English "); }, 3s));
+    // Where it was, still playing.
+    EXPECT_TRUE(ate([&] { return c.status.value() == PlayerStatus::playing; }, 3s));
+    EXPECT_GE(c.position.value(), antes);
+    EXPECT_LT(c.position.value(), antes + 8s);
+    s.close();
+    ASSERT_TRUE(ate([&] { return fechada->done; }, 5s));
+    // The closed player's engine is released before the next one is made.
+    ASSERT_TRUE(ate([&] { return !plataforma->textureId.value(); }, 5s));
+    narvo::test::runMainLoopFor(500ms);
+  }
 }
 
 }  // namespace
