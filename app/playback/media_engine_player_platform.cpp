@@ -29,6 +29,8 @@ namespace {
 constexpr const char* kEngineVideoOutputChannel = "narvo/video_output";
 constexpr const char* kEngineLog = "MediaEnginePlayerPlatform";
 constexpr auto kEngineReportInterval = std::chrono::milliseconds(250);
+// A seek this close to the duration goes to the end.
+constexpr auto kEndTolerance = std::chrono::milliseconds(1000);
 
 using Observed = MediaEnginePlayerPlatform::ObservedProperty;
 
@@ -329,6 +331,7 @@ void MediaEnginePlayerPlatform::resetSourceState() {
   startOffsetMs_ = endOffsetMs_ = durationMs_ = 0;
   loadTarget_.clear();
   unseekable_ = false;
+  seekTarget_.reset();
   videoWidth_.reset();
   videoHeight_.reset();
   lastMediaInfo_.reset();
@@ -425,8 +428,16 @@ core::Task<void> MediaEnginePlayerPlatform::pause() {
 core::Task<void> MediaEnginePlayerPlatform::seekTo(std::chrono::milliseconds position) {
   if (!mpv_) co_return;
   seeking_ = true;
+  seekTarget_ = position.count();
+  // Back from the end, the media is no longer at it: neither the status nor a play that follows
+  // at once may take the old end for the current one.
+  if (beforeTheEnd(position.count())) eofReached_ = endedWithError_ = false;
   mpv_->command({"seek", engineSeconds(position.count()), "absolute"});
   refreshStatus();
+}
+
+bool MediaEnginePlayerPlatform::beforeTheEnd(std::int64_t ms) const {
+  return durationMs_ > 0 && ms < durationMs_ - kEndTolerance.count();
 }
 
 core::Task<void> MediaEnginePlayerPlatform::setPlaybackSpeed(double rate) {
@@ -508,6 +519,7 @@ void MediaEnginePlayerPlatform::onEngineEvent(const mpv_event& event) {
     case MPV_EVENT_PLAYBACK_RESTART:
       if (awaitingStart_) break;
       loading_ = seeking_ = false;
+      seekTarget_.reset();
       refreshStatus();
       break;
     case MPV_EVENT_END_FILE: {
@@ -561,6 +573,8 @@ void MediaEnginePlayerPlatform::onPropertyChange(std::uint64_t id, const void* d
     case kPausedForCache: pausedForCache_ = flag(); refreshStatus(); break;
     case kEofReached: {
       if (awaitingStart_) break;
+      // Reported before a seek back was carried out: the end of where playback was, not of the media.
+      if (flag() && seekTarget_ && beforeTheEnd(*seekTarget_)) break;
       const bool was = eofReached_;
       eofReached_ = flag();
       if (eofReached_ != was) onCompleted(eofReached_);

@@ -130,6 +130,8 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   const EngineTrack* resolveSelectedTrack(const std::string& type) const;
   const std::string& selectedId(const std::string& type) const;
   bool completed() const { return eofReached_ || endedWithError_; }
+  // A position more than a moment before the known end of the media.
+  bool beforeTheEnd(std::int64_t ms) const;
   bool buffering() const { return loading_ || seeking_ || pausedForCache_; }
 
   MediaEnginePlayerOptions options_;
@@ -171,6 +173,7 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   // From a load until mpv starts that file: reports still coming from the previous file are stale.
   bool awaitingStart_ = false;
   bool seeking_ = false;
+  std::optional<std::int64_t> seekTarget_;  // ms, from a seek until mpv restarts playback
   bool eofReached_ = false;
   bool endedWithError_ = false;
   std::vector<EngineTrack> tracks_;
