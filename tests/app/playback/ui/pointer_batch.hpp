@@ -5,6 +5,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace narvo::playback::test {
 
 class PointerBatch {
@@ -22,13 +25,15 @@ class PointerBatch {
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     XFlush(display_);
   }
-  // The move, the press and the release of `button`, sent together; on return the server has
-  // queued all three for the window, so the main loop meets them in one go, as a busy loop does.
+  // The move, the press and the release of `button`, sent together; the server has queued all
+  // three for the window and the main loop is held a moment (busy, as with a frame to draw), so
+  // it meets them in one go.
   void moveAndClick(int x, int y, unsigned button = 1) {
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     XTestFakeButtonEvent(display_, button, True, CurrentTime);
     XTestFakeButtonEvent(display_, button, False, CurrentTime);
     XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   // A press and release where the pointer is.
   void click(unsigned button = 1) {
