@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
@@ -16,7 +17,6 @@
 #include "app/playback/media_engine_settings.hpp"
 #include "app/playback/mpv_error.hpp"
 #include "app/playback/stream_url_guard.hpp"
-#include "app/ui_kit/opcoes_do_video.hpp"
 
 namespace narvo::playback {
 
@@ -29,6 +29,8 @@ namespace {
 constexpr const char* kEngineVideoOutputChannel = "narvo/video_output";
 constexpr const char* kEngineLog = "MediaEnginePlayerPlatform";
 constexpr auto kEngineReportInterval = std::chrono::milliseconds(250);
+// A seek this close to the duration goes to the end.
+constexpr auto kEndTolerance = std::chrono::milliseconds(1000);
 
 using Observed = MediaEnginePlayerPlatform::ObservedProperty;
 
@@ -105,44 +107,6 @@ core::Task<std::int64_t> createEngineSurface(mpv_handle* handle, bool keepContex
 }
 
 }  // namespace
-
-EngineOptions bufferConfigToEngineOptions(const EncodableValue& config) {
-  EngineOptions out;
-  const std::optional<std::int64_t> maxMs = engineNumber(config.find("maxMs"));
-  const std::optional<std::int64_t> playbackMs = engineNumber(config.find("playbackMs"));
-  if (maxMs && *maxMs > 0) {
-    const std::string s = std::to_string((*maxMs + 999) / 1000);
-    out.emplace_back("cache-secs", s);
-    out.emplace_back("demuxer-readahead-secs", s);
-  }
-  if (playbackMs && *playbackMs > 0) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(*playbackMs) / 1000.0);
-    out.emplace_back("cache-pause-initial", "yes");
-    out.emplace_back("cache-pause-wait", buf);
-  }
-  return out;
-}
-
-std::string protocolWhitelistFor(const std::string& url, bool localFile) {
-  if (localFile) return "protocol_whitelist=[file]";
-  std::string list = "http,https,tcp,tls,crypto";
-  const std::string scheme = url.substr(0, url.find(':'));
-  std::string lower;
-  for (char c : scheme) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  // rtp rides on udp.
-  if (lower == "udp") list += ",udp";
-  if (lower == "rtp") list += ",rtp,udp";
-  return "protocol_whitelist=[" + list + "]";
-}
-
-EngineOptions MediaEnginePlayerPlatform::defaultPictureOptions() {
-  EngineOptions out;
-  for (const ui_kit::MpvOption& o : ui_kit::opcoesDaImagemDoVideo())
-    out.emplace_back(o.nome, o.nome == "keepaspect" ? "no" : o.valor);
-  out.emplace_back("sub-visibility", "no");
-  return out;
-}
 
 MediaEnginePlayerPlatform::MediaEnginePlayerPlatform(MediaEnginePlayerOptions options)
     : options_(std::move(options)), clock_(options_.clock ? *options_.clock : core::defaultClock()) {
@@ -365,6 +329,9 @@ core::Task<void> MediaEnginePlayerPlatform::releasePlayer() {
 void MediaEnginePlayerPlatform::resetSourceState() {
   playbackStarted_ = skipWarned_ = endSent_ = sourceFailed_ = false;
   startOffsetMs_ = endOffsetMs_ = durationMs_ = 0;
+  loadTarget_.clear();
+  unseekable_ = false;
+  seekTarget_.reset();
   videoWidth_.reset();
   videoHeight_.reset();
   lastMediaInfo_.reset();
@@ -412,7 +379,8 @@ core::Task<void> MediaEnginePlayerPlatform::setSource(std::optional<EncodableMap
   loading_ = true;
   awaitingStart_ = true;
   // A local path goes to mpv as a path, never as an address it would parse again.
-  std::vector<std::string> load{"loadfile", local ? target : url, "replace"};
+  loadTarget_ = local ? target : url;
+  std::vector<std::string> load{"loadfile", loadTarget_, "replace"};
   if (!fileOptions.empty()) load.push_back(fileOptions);
   mpv_->command(load);
   mpv_->setProperty("pause", "no");
@@ -460,8 +428,16 @@ core::Task<void> MediaEnginePlayerPlatform::pause() {
 core::Task<void> MediaEnginePlayerPlatform::seekTo(std::chrono::milliseconds position) {
   if (!mpv_) co_return;
   seeking_ = true;
+  seekTarget_ = position.count();
+  // Back from the end, the media is no longer at it: neither the status nor a play that follows
+  // at once may take the old end for the current one.
+  if (beforeTheEnd(position.count())) eofReached_ = endedWithError_ = false;
   mpv_->command({"seek", engineSeconds(position.count()), "absolute"});
   refreshStatus();
+}
+
+bool MediaEnginePlayerPlatform::beforeTheEnd(std::int64_t ms) const {
+  return durationMs_ > 0 && ms < durationMs_ - kEndTolerance.count();
 }
 
 core::Task<void> MediaEnginePlayerPlatform::setPlaybackSpeed(double rate) {
@@ -485,6 +461,23 @@ core::Task<void> MediaEnginePlayerPlatform::setTrack(std::string type, std::opti
     value = known ? *id : "auto";
   }
   mpv_->setProperty(property, value);
+  if (type == "sub" && value != "no") reopenWithSubtitle(value);
+}
+
+void MediaEnginePlayerPlatform::reopenWithSubtitle(const std::string& sid) {
+  // mpv's read-ahead keeps only the selected tracks' packets, and on a stream it cannot seek it
+  // cannot go back for the new track's: the film is opened again where it stands, with the
+  // track chosen (mpv reads forward to that point). A live stream's next packets bring it anyway.
+  if (!hasSource_ || durationMs_ <= 0 || loadTarget_.empty()) return;
+  // Opened again, mpv seeks by reading forward and calls the stream seekable; it is not.
+  if (!unseekable_ && mpv_->getString("seekable") != "no") return;
+  unseekable_ = true;
+  const double at = std::strtod(mpv_->getString("time-pos").value_or("0").c_str(), nullptr);
+  loading_ = true;
+  awaitingStart_ = true;
+  const auto ms = static_cast<std::int64_t>(std::max(0.0, at) * 1000.0);
+  mpv_->command({"loadfile", loadTarget_, "replace", "start=" + engineSeconds(ms) + ",sid=" + sid + ",force-seekable=yes"});
+  refreshStatus();
 }
 
 core::Task<void> MediaEnginePlayerPlatform::setAudioDevice(std::optional<std::string> outputId) {
@@ -526,6 +519,7 @@ void MediaEnginePlayerPlatform::onEngineEvent(const mpv_event& event) {
     case MPV_EVENT_PLAYBACK_RESTART:
       if (awaitingStart_) break;
       loading_ = seeking_ = false;
+      seekTarget_.reset();
       refreshStatus();
       break;
     case MPV_EVENT_END_FILE: {
@@ -579,6 +573,8 @@ void MediaEnginePlayerPlatform::onPropertyChange(std::uint64_t id, const void* d
     case kPausedForCache: pausedForCache_ = flag(); refreshStatus(); break;
     case kEofReached: {
       if (awaitingStart_) break;
+      // Reported before a seek back was carried out: the end of where playback was, not of the media.
+      if (flag() && seekTarget_ && beforeTheEnd(*seekTarget_)) break;
       const bool was = eofReached_;
       eofReached_ = flag();
       if (eofReached_ != was) onCompleted(eofReached_);

@@ -124,10 +124,14 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   void refreshMediaInfo();
   void emitMediaInfoIfChanged();
   void loadExternalSubtitle(const engine::EncodableValue* value);
+  // A subtitle track chosen over a film mpv cannot seek in: the film opened again at its place.
+  void reopenWithSubtitle(const std::string& sid);
   engine::EncodableList buildTrackList() const;
   const EngineTrack* resolveSelectedTrack(const std::string& type) const;
   const std::string& selectedId(const std::string& type) const;
   bool completed() const { return eofReached_ || endedWithError_; }
+  // A position more than a moment before the known end of the media.
+  bool beforeTheEnd(std::int64_t ms) const;
   bool buffering() const { return loading_ || seeking_ || pausedForCache_; }
 
   MediaEnginePlayerOptions options_;
@@ -152,6 +156,8 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   std::int64_t startOffsetMs_ = 0;
   std::int64_t endOffsetMs_ = 0;
   std::int64_t durationMs_ = 0;
+  std::string loadTarget_;  // what loadfile was given for the source
+  bool unseekable_ = false;  // the source was found not seekable
   std::optional<std::int64_t> videoWidth_, videoHeight_;
   std::string lastStatus_ = "idle";
   std::optional<core::TimePoint> lastPositionReport_, lastBufferReport_;
@@ -167,6 +173,7 @@ class MediaEnginePlayerPlatform : public PlayerPlatform {
   // From a load until mpv starts that file: reports still coming from the previous file are stale.
   bool awaitingStart_ = false;
   bool seeking_ = false;
+  std::optional<std::int64_t> seekTarget_;  // ms, from a seek until mpv restarts playback
   bool eofReached_ = false;
   bool endedWithError_ = false;
   std::vector<EngineTrack> tracks_;

@@ -57,6 +57,30 @@ std::optional<std::filesystem::path> makeTestMkv(const std::filesystem::path& di
   return file;
 }
 
+std::optional<std::filesystem::path> makeTwoSubtitleMkv(const std::filesystem::path& dir, int seconds) {
+  auto cues = [&](const std::string& name, const std::string& text) {
+    const std::filesystem::path srt = dir / name;
+    std::ofstream out(srt);
+    auto at = [](int ms) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%02d:%02d:%02d,%03d", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+      return std::string(buf);
+    };
+    for (int n = 0; n * 2 < seconds; ++n)
+      out << n + 1 << "\n" << at(n * 2000) << " --> " << at(n * 2000 + 1900) << "\n" << text << " " << n << "\n\n";
+    return srt.string();
+  };
+  const std::filesystem::path file = dir / "duas_legendas.mkv";
+  const std::vector<std::string> args = join(
+      std::vector<std::string>{"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=" + std::to_string(seconds)},
+      tone(440, seconds), std::vector<std::string>{"-i", cues("por.srt", "Legenda"), "-i", cues("eng.srt", "English")},
+      std::vector<std::string>{"-map", "0:v", "-map", "1:a", "-map", "2:s", "-map", "3:s"}, videoCodec(),
+      std::vector<std::string>{"-c:a", "aac", "-c:s", "srt", "-metadata:s:s:0", "language=por", "-metadata:s:s:0",
+                               "title=Português", "-metadata:s:s:1", "language=eng", "-metadata:s:s:1", "title=English"});
+  if (!runFfmpeg(args, file)) return std::nullopt;
+  return file;
+}
+
 std::optional<std::filesystem::path> makeTestMp4(const std::filesystem::path& dir, int seconds) {
   const std::filesystem::path file = dir / "teste.mp4";
   const std::vector<std::string> args = join(picture(seconds), tone(440, seconds), videoCodec(),
@@ -69,6 +93,14 @@ std::optional<std::filesystem::path> makeTestTs(const std::filesystem::path& dir
   const std::filesystem::path file = dir / "teste.ts";
   const std::vector<std::string> args =
       join(picture(seconds), tone(440, seconds), videoCodec(), std::vector<std::string>{"-c:a", "aac", "-f", "mpegts"});
+  if (!runFfmpeg(args, file)) return std::nullopt;
+  return file;
+}
+
+std::optional<std::filesystem::path> makeTestAvi(const std::filesystem::path& dir, int seconds) {
+  const std::filesystem::path file = dir / "teste.avi";
+  const std::vector<std::string> args = join(picture(seconds), tone(440, seconds),
+                                             std::vector<std::string>{"-c:v", "mpeg4", "-q:v", "5", "-g", "25", "-c:a", "libmp3lame"});
   if (!runFfmpeg(args, file)) return std::nullopt;
   return file;
 }

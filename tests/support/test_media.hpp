@@ -12,10 +12,15 @@ namespace narvo::test {
 // `subtitle` lasts the whole file. Nullopt (and a message on stderr) when ffmpeg fails.
 std::optional<std::filesystem::path> makeTestMkv(const std::filesystem::path& dir, int seconds = 10,
                                                  const std::string& subtitle = "Legenda de teste");
+// A 640x360 picture with one tone and two SubRip tracks, "Português"/por then "English"/eng,
+// each with a cue every 2 s: "Legenda <n>" and "English <n>" from n·2 s to n·2 s + 1.9 s.
+std::optional<std::filesystem::path> makeTwoSubtitleMkv(const std::filesystem::path& dir, int seconds = 40);
 // A single-track MP4 (picture and one tone), for open-time measurements.
 std::optional<std::filesystem::path> makeTestMp4(const std::filesystem::path& dir, int seconds = 10);
 // The same as one MPEG-TS file, as a live channel sends it.
 std::optional<std::filesystem::path> makeTestTs(const std::filesystem::path& dir, int seconds = 10);
+// An AVI of the kind older panels serve (MPEG-4 part 2 picture, MP3 tone), 320x240 at 25 fps.
+std::optional<std::filesystem::path> makeTestAvi(const std::filesystem::path& dir, int seconds = 10);
 // A VOD HLS playlist "index.m3u8" with 2 s MPEG-TS segments, in dir/hls.
 std::optional<std::filesystem::path> makeTestHls(const std::filesystem::path& dir, int seconds = 10);
 

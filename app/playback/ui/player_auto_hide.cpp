@@ -4,7 +4,8 @@
 
 namespace narvo::playback {
 
-PlayerAutoHide::PlayerAutoHide(Gtk::Widget& bar, std::function<void(bool)> onHover) : onHover_(std::move(onHover)) {
+PlayerAutoHide::PlayerAutoHide(Gtk::Widget& bar, std::function<void(bool)> onHover, bool keepsPlace)
+    : onHover_(std::move(onHover)), keepsPlace_(keepsPlace) {
   set_visible_window(false);
   add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
   add(bar);
@@ -14,15 +15,25 @@ PlayerAutoHide::PlayerAutoHide(Gtk::Widget& bar, std::function<void(bool)> onHov
 void PlayerAutoHide::setShown(bool shown) {
   if (shown == shown_) return;
   shown_ = shown;
-  // Hidden: out of the pointer's way at once, while it fades.
-  set_sensitive(shown);
-  if (shown) show();
+  if (shown) {
+    set_sensitive(true);
+    set_child_visible(true);
+    show();
+  }
   de_ = opacidade_;
   tique_.start([this](gint64 us) {
     double t = std::min(1.0, us / 200000.0);
     opacidade_ = de_ + ((shown_ ? 1.0 : 0.0) - de_) * t;
     set_opacity(opacidade_);
-    if (t >= 1.0 && !shown_) hide();
+    if (t >= 1.0 && !shown_) {
+      // Faded out: out of the pointer's way.
+      set_sensitive(false);
+      if (keepsPlace_) {
+        set_child_visible(false);
+      } else {
+        hide();
+      }
+    }
     return t < 1.0;
   });
 }

@@ -43,6 +43,39 @@ l10n::AppLocalizationsPtr textos() {
   return l10n::lookupAppLocalizations(ui_kit::localeDaInterface());
 }
 
+// The deepest mapped window under a point of the root window among w's descendants, as GDK's
+// own search finds it (topmost first; pass-through windows only through their children).
+GdkWindow* janelaSob(GdkWindow* w, double rx, double ry) {
+  for (GList* l = gdk_window_peek_children(w); l; l = l->next) {
+    auto* filho = GDK_WINDOW(l->data);
+    if (!gdk_window_is_visible(filho)) continue;
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(filho, &ox, &oy);
+    if (rx < ox || ry < oy || rx >= ox + gdk_window_get_width(filho) || ry >= oy + gdk_window_get_height(filho)) continue;
+    if (GdkWindow* dentro = janelaSob(filho, rx, ry)) return dentro;
+    if (!gdk_window_get_pass_through(filho)) return filho;
+  }
+  return nullptr;
+}
+
+// The event again, as if GDK had found `alvo` under the pointer.
+void reenviar(const GdkEvent* original, GdkWindow* alvo) {
+  GdkEvent* copia = gdk_event_copy(original);
+  if (copia->any.window) g_object_unref(copia->any.window);
+  copia->any.window = GDK_WINDOW(g_object_ref(alvo));
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(alvo, &ox, &oy);
+  if (copia->type == GDK_MOTION_NOTIFY) {
+    copia->motion.x = copia->motion.x_root - ox;
+    copia->motion.y = copia->motion.y_root - oy;
+  } else {
+    copia->button.x = copia->button.x_root - ox;
+    copia->button.y = copia->button.y_root - oy;
+  }
+  gtk_main_do_event(copia);
+  gdk_event_free(copia);
+}
+
 }  // namespace
 
 LifecycleObserver& fonteDoCicloDeVida() {
@@ -171,14 +204,38 @@ void PlayerScreenView::montarCamadas() {
 void PlayerScreenView::montarCliques() {
   cliques_.set_visible_window(false);
   cliques_.set_name("player_cliques");
-  cliques_.add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
-  cliques_.signal_motion_notify_event().connect([this](GdkEventMotion*) {
+  cliques_.add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::SCROLL_MASK |
+                      Gdk::SMOOTH_SCROLL_MASK);
+  cliques_.signal_motion_notify_event().connect([this](GdkEventMotion* ev) {
+    // A drag that began on a control being revealed goes on there.
+    if (pressaoDaBarra_) reenviar(reinterpret_cast<GdkEvent*>(ev), pressaoDaBarra_->janela->gobj());
     screen_->onPointerMotion();
     return false;
+  });
+  cliques_.signal_button_release_event().connect([this](GdkEventButton* ev) {
+    if (!pressaoDaBarra_ || pressaoDaBarra_->botao != ev->button) return false;
+    auto janela = std::move(pressaoDaBarra_->janela);
+    pressaoDaBarra_.reset();
+    reenviar(reinterpret_cast<GdkEvent*>(ev), janela->gobj());
+    return true;
   });
   cliques_.signal_button_press_event().connect([this](GdkEventButton* ev) {
     // Double clicks are told apart by the screen's own clock; GTK's extra events are dropped.
     if (ev->type != GDK_BUTTON_PRESS) return true;
+    if (!barrasAssentadas()) {
+      // GDK chose this layer before the motion that reveals the bars was handled: a press where
+      // a control now stands is that control's; one on the bare picture only shows them.
+      if (GdkWindow* alvo = controleSob(ev->x_root, ev->y_root)) {
+        pressaoDaBarra_ = PressaoDaBarra{Glib::wrap(alvo, true), ev->button};
+        reenviar(reinterpret_cast<GdkEvent*>(ev), alvo);
+        return true;
+      }
+      if (ev->button == 1) {
+        grab_focus();
+        screen_->showControls();
+        return true;
+      }
+    }
     if (ev->button == 1) {
       grab_focus();
       screen_->onVideoClick();
@@ -209,6 +266,17 @@ void PlayerScreenView::montarCliques() {
   cliques_.show();
 }
 
+bool PlayerScreenView::barrasAssentadas() const { return ocultarTopo_->settled() && ocultarBase_->settled(); }
+
+GdkWindow* PlayerScreenView::controleSob(double xRaiz, double yRaiz) {
+  for (Gtk::Box* faixa : {&topo_, &base_}) {
+    auto janela = faixa->get_window();
+    if (!janela || !faixa->get_mapped()) continue;
+    if (GdkWindow* alvo = janelaSob(janela->gobj(), xRaiz, yRaiz)) return alvo;
+  }
+  return nullptr;
+}
+
 // 4. The top bar (back, the title and the episode line) and 5. the bottom bar.
 void PlayerScreenView::montarBarras() {
   auto& tela = *screen_;
@@ -219,10 +287,12 @@ void PlayerScreenView::montarBarras() {
     if (sobre) screen_->showControls();
   };
   barraSuperior_ = std::make_unique<PlayerTopBar>(tx.backAction(), [this] { screen_->close(); });
-  ocultarTopo_ = std::make_unique<PlayerAutoHide>(*barraSuperior_, sobreBarra);
+  // The bars keep their place while hidden and their slots let the pointer through elsewhere:
+  // revealed, their controls are under the pointer at once.
+  ocultarTopo_ = std::make_unique<PlayerAutoHide>(*barraSuperior_, sobreBarra, true);
   topo_.pack_start(*ocultarTopo_, true, true);
   ocultarTopo_->show();
-  camada(topo_, Gtk::ALIGN_FILL, Gtk::ALIGN_START);
+  camada(topo_, Gtk::ALIGN_FILL, Gtk::ALIGN_START, true);
   // 5. Bottom bar.
   PlayerBottomBarActions a;
   a.playPause = [this] { screen_->togglePlayPause(); };
@@ -244,10 +314,10 @@ void PlayerScreenView::montarBarras() {
   };
   a.volume = [this](double v) { screen_->setVolume(v, false); };
   barraInferior_ = std::make_unique<PlayerBottomBar>(tela.controller(), tela.shownVolume, std::move(a), tx);
-  ocultarBase_ = std::make_unique<PlayerAutoHide>(*barraInferior_, sobreBarra);
+  ocultarBase_ = std::make_unique<PlayerAutoHide>(*barraInferior_, sobreBarra, true);
   base_.pack_start(*ocultarBase_, true, true);
   ocultarBase_->show();
-  camada(base_, Gtk::ALIGN_FILL, Gtk::ALIGN_END);
+  camada(base_, Gtk::ALIGN_FILL, Gtk::ALIGN_END, true);
 }
 
 // 6 to 11: the message, the info panel, the next-episode card, the end and error overlays

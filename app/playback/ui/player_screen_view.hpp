@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/playback/buffer_do_gerenciador.hpp"
 #include "app/playback/janela_do_player.hpp"
@@ -81,6 +82,10 @@ class PlayerScreenView : public PlayerKeyOverlay {
   void montarBarras();
   void montarSobreposicoes();
   void camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool passa = false);
+  // Neither bar is fading in or out.
+  bool barrasAssentadas() const;
+  // The window of a bar's control under a point of the root window, if any.
+  GdkWindow* controleSob(double xRaiz, double yRaiz);
   void atualizarCartao();
 
   std::unique_ptr<JanelaDoPlayerDesktop> janelaDesktop_;
@@ -89,6 +94,12 @@ class PlayerScreenView : public PlayerKeyOverlay {
   std::unique_ptr<PlayerScreen> screen_;
   std::unique_ptr<PlayerPlatformView> plataforma_;
   Gtk::EventBox cliques_;
+  // A press the click layer passed on to a control: its release (and a drag) follow it there.
+  struct PressaoDaBarra {
+    Glib::RefPtr<Gdk::Window> janela;
+    guint botao = 0;
+  };
+  std::optional<PressaoDaBarra> pressaoDaBarra_;
   std::unique_ptr<ui_kit::IndicadorDeBuffer> indicador_;
   Gtk::Box topo_{Gtk::ORIENTATION_HORIZONTAL}, base_{Gtk::ORIENTATION_HORIZONTAL},
       mensagem_{Gtk::ORIENTATION_HORIZONTAL}, painel_{Gtk::ORIENTATION_VERTICAL}, cartao_{Gtk::ORIENTATION_HORIZONTAL},

@@ -68,6 +68,7 @@ class MediaEngineTest : public core::test::AsyncTest {
     media_ = new narvo::test::TempDir();
     mkv_ = narvo::test::makeTestMkv(media_->path(), 10);
     hls_ = narvo::test::makeTestHls(media_->path(), 6);
+    avi_ = narvo::test::makeTestAvi(media_->path(), 10);
   }
   static void TearDownTestSuite() {
     delete media_;
@@ -128,7 +129,7 @@ class MediaEngineTest : public core::test::AsyncTest {
   }
 
   static inline narvo::test::TempDir* media_ = nullptr;
-  static inline std::optional<std::filesystem::path> mkv_, hls_;
+  static inline std::optional<std::filesystem::path> mkv_, hls_, avi_;
   narvo::test::LoopbackServer server;
   std::shared_ptr<MediaEnginePlayerPlatform> platform;
   std::vector<Recorded> events;
@@ -421,6 +422,64 @@ TEST_F(MediaEngineTest, TheEndOffsetWarnsOnceThenEndsEarlyOnce) {
     EXPECT_EQ(std::count(s.begin(), s.end(), std::string("ended")), 1);
   }
   EXPECT_TRUE(named("fatalError").empty());
+}
+
+// A 10 s AVI sought back to 0:02 plays on from there: its end is the end of the media, not a
+// report of the engine's from before the seek, nor the end it had reached.
+TEST_F(MediaEngineTest, AnAviSoughtBackToTwoSecondsEndsOnlyAtItsEnd) {
+  ASSERT_TRUE(avi_);
+  narvo::test::ScriptedReply avi;
+  avi.file = *avi_;
+  avi.ranged = true;
+  avi.contentType = "video/x-msvideo";
+  server.on("GET", "/movie/u/p/3.avi", avi);
+  // mpv's report that playback reached the end, as it was queued before the seek was carried out.
+  auto staleEnd = [&] {
+    int reached = 1;
+    mpv_event_property change{};
+    change.name = "eof-reached";
+    change.format = MPV_FORMAT_FLAG;
+    change.data = &reached;
+    mpv_event event{};
+    event.event_id = MPV_EVENT_PROPERTY_CHANGE;
+    event.reply_userdata = MediaEnginePlayerPlatform::kEofReached;
+    event.data = &change;
+    EngineAccess::deliverEngineEvent(*platform, event);
+  };
+  struct Case {
+    const char* name;
+    bool fromTheEnd;  // else from 0:06, with the end's report arriving after the seek back
+  } cases[] = {{"a report of the end queued behind a seek back", false}, {"back from the end, then play", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    create();
+    open(server.url("/movie/u/p/3.avi"));
+    ASSERT_TRUE(waitFor("updateStatus", "playing"));
+    if (c.fromTheEnd) {
+      wait(platform->seekTo(9800ms));
+      ASSERT_TRUE(waitFor("updateStatus", "ended", 10s)) << ::testing::PrintToString(statuses());
+    } else {
+      wait(platform->seekTo(6000ms));
+      ASSERT_TRUE(narvo::test::runMainLoopUntil(
+          [&] { return !named("position").empty() && named("position").back().argument.asInt() >= 6000; }, 10s));
+    }
+    events.clear();
+    wait(platform->seekTo(2000ms));
+    if (c.fromTheEnd) {
+      wait(platform->play());
+    } else {
+      staleEnd();
+    }
+    ASSERT_TRUE(narvo::test::runMainLoopUntil(
+        [&] { return !named("position").empty() && named("position").back().argument.asInt() >= 4500; }, 10s))
+        << ::testing::PrintToString(statuses());
+    EXPECT_FALSE(saw("updateStatus", "ended")) << ::testing::PrintToString(statuses());
+    EXPECT_EQ(EngineAccess::lastStatus(*platform), "playing");
+    const auto positions = named("position");
+    EXPECT_GE(positions.front().argument.asInt(), 1900) << "on from 0:02, not from the start";
+    wait(platform->dispose());
+  }
 }
 
 std::size_t openDescriptors() {

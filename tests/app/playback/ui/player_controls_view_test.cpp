@@ -10,7 +10,9 @@
 #include "tests/app/playback/ui/player_bottom_bar_test_access.hpp"
 #include "tests/app/playback/ui/player_screen_view_fixture.hpp"
 #include "tests/app/playback/ui/player_top_bar_test_access.hpp"
+#include "tests/app/playback/ui/pointer_batch.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/support/http_server.hpp"
 #include "tests/support/process.hpp"
 
 namespace narvo::playback {
@@ -316,6 +318,178 @@ TEST_F(PlayerControlsViewTest, EpisodesAtZoomOneAndAHalfWithTheNextCard) {
   EXPECT_TRUE(ate([&] { return s.currentIndex() == 1; }, 10s));
   s.close();
   ASSERT_TRUE(ate([&] { return fechada->done; }, 5s));
+}
+
+// With the controls hidden or fading out, a move onto a control with its press in the same batch:
+// the press belongs to the control (a seek, the tracks menu), never to the picture's pause; on
+// the bare picture it only shows the controls. Only a press on the bare picture with the
+// controls settled pauses.
+TEST_F(PlayerControlsViewTest, APressWhileTheControlsAppearOrFadeBelongsToTheControl) {
+  tamanho(980, 620);
+  auto& v = tocando(filme());
+  view_ = &v;
+  auto& s = ViewAccess::screen(v);
+  auto& c = *s.controller();
+  auto& barra = ViewAccess::bottomBar(v);
+  auto& sumico = ViewAccess::bottomAutoHide(v);
+  test::PointerBatch ponteiro;
+  ASSERT_TRUE(ponteiro.connected());
+  // Where the controls stand while shown, on the root window.
+  s.showControls();
+  narvo::test::runMainLoopFor(400ms);
+  auto naTela = [&](Gtk::Widget& w, double fx, double fy) {
+    int ox = 0, oy = 0, x = 0, y = 0;
+    janela->get_window()->get_origin(ox, oy);
+    w.translate_coordinates(*janela, int(w.get_allocated_width() * fx), int(w.get_allocated_height() * fy), x, y);
+    return std::pair<int, int>{ox + x, oy + y};
+  };
+  auto* faixas = BarAccess::button(barra, BottomBarItem::tracks);
+  ASSERT_NE(faixas, nullptr);
+  const auto naBarra = naTela(BarAccess::seekBar(barra), 0.75, 0.8);
+  const auto noBotao = naTela(*faixas, 0.5, 0.5);
+  const auto noMeio = naTela(v, 0.5, 0.4);
+  const auto noCanto = naTela(v, 0.3, 0.3);
+  int pausas = 0;
+  auto ouvinte = c.status.addListener([&] { pausas += c.status.value() == PlayerStatus::paused; });
+
+  enum class Espera { busca, menu, controles, pausa };
+  struct Caso {
+    const char* nome;
+    std::pair<int, int> alvo;
+    bool sumindo;  // pressed during the fade-out, else once it has finished
+    Espera espera;
+  } casos[] = {
+      {"the seek bar, hidden", naBarra, false, Espera::busca},
+      {"the tracks button, hidden", noBotao, false, Espera::menu},
+      {"the seek bar, fading out", naBarra, true, Espera::busca},
+      {"the tracks button, fading out", noBotao, true, Espera::menu},
+      {"the bare picture, as the controls appear", noCanto, false, Espera::controles},
+      {"the bare picture under the resting pointer, hidden", noMeio, false, Espera::pausa},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    // Playing from 0:05, the pointer resting on the picture until the bars go.
+    s.seekTo(5s);
+    ASSERT_TRUE(ate([&] { return c.position.value() < 8s && c.status.value() == PlayerStatus::playing; }, 5s));
+    ponteiro.move(noMeio.first, noMeio.second);
+    ASSERT_TRUE(ate([&] { return !sumico.shown() && (caso.sumindo || sumico.opacity() == 0); }, 8s));
+    if (!caso.sumindo) narvo::test::runMainLoopFor(100ms);
+    const int pausasAntes = pausas;
+    if (caso.alvo == noMeio) {
+      ponteiro.click();
+    } else {
+      ponteiro.moveAndClick(caso.alvo.first, caso.alvo.second);
+    }
+    switch (caso.espera) {
+      case Espera::busca:
+        EXPECT_TRUE(ate([&] { return c.position.value() > 28s && c.position.value() < 33s; }, 3s))
+            << c.position.value().count();
+        break;
+      case Espera::menu:
+        EXPECT_TRUE(ate([&] { return menus() == 1; }, 3s));
+        break;
+      case Espera::controles:
+        EXPECT_TRUE(ate([&] { return s.controlsShown() && sumico.opacity() == 1; }, 3s));
+        break;
+      case Espera::pausa:
+        EXPECT_TRUE(ate([&] { return c.status.value() == PlayerStatus::paused; }, 3s));
+        break;
+    }
+    narvo::test::runMainLoopFor(300ms);
+    if (caso.espera != Espera::pausa) {
+      EXPECT_EQ(pausas, pausasAntes) << "the press paused the film";
+      EXPECT_EQ(c.status.value(), PlayerStatus::playing);
+    }
+    if (menus() > 0) fecharMenu();
+    if (c.status.value() == PlayerStatus::paused) s.togglePlayPause();
+  }
+  c.status.removeListener(ouvinte);
+  s.close();
+  ASSERT_TRUE(ate([&] { return fechada->done; }, 5s));
+}
+
+// A subtitle track picked in the tracks menu by real clicks draws its cues within 3 s, from a web
+// server that honours Range and from one that ignores it (there the engine cannot seek).
+TEST_F(PlayerControlsViewTest, APickedSubtitleTrackDrawsItsCuesWithAndWithoutRange) {
+  auto mkv = narvo::test::makeTwoSubtitleMkv(dir.path(), 60);
+  ASSERT_TRUE(mkv);
+  tamanho(980, 620);
+  test::PointerBatch ponteiro;
+  ASSERT_TRUE(ponteiro.connected());
+  auto plataforma = std::dynamic_pointer_cast<MediaEnginePlayerPlatform>(PlayerPlatform::instance());
+  ASSERT_TRUE(plataforma);
+  auto centro = [&](Gtk::Widget& w) {
+    int ox = 0, oy = 0, x = 0, y = 0;
+    janela->get_window()->get_origin(ox, oy);
+    w.translate_coordinates(*janela, w.get_allocated_width() / 2, w.get_allocated_height() / 2, x, y);
+    return std::pair<int, int>{ox + x, oy + y};
+  };
+  auto clicar = [&](Gtk::Widget& w) {
+    auto [x, y] = centro(w);
+    ponteiro.move(x, y);
+    narvo::test::runMainLoopFor(200ms);
+    ponteiro.click();
+  };
+  auto entradaDoMenu = [&](const std::string& rotulo) -> Gtk::Widget* {
+    std::function<Gtk::Widget*(Gtk::Widget*)> achar = [&](Gtk::Widget* w) -> Gtk::Widget* {
+      if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_mapped() && l->get_text() == rotulo) return l;
+      if (auto* c = dynamic_cast<Gtk::Container*>(w))
+        for (auto* f : c->get_children())
+          if (auto* achado = achar(f)) return achado;
+      return nullptr;
+    };
+    return achar(raiz.get());
+  };
+  auto mostra = [&](const std::string& inicio) {
+    for (const std::string& linha : plataforma->subtitleLines.value())
+      if (linha.rfind(inicio, 0) == 0) return true;
+    return false;
+  };
+  for (bool comRange : {true, false}) {
+    SCOPED_TRACE(comRange ? "with Range" : "without Range");
+    narvo::test::LoopbackServer web;
+    narvo::test::ScriptedReply filme;
+    filme.file = *mkv;
+    filme.ranged = comRange;
+    filme.contentType = "video/x-matroska";
+    web.on("GET", "/filme.mkv", filme);
+    PlaybackRequest r;
+    PlaybackQueueItem item;
+    item.id = "legendas";
+    item.title = "Duas legendas";
+    item.source = web.url("/filme.mkv");
+    r.queue.push_back(item);
+    auto& v = tocando(std::move(r));
+    view_ = &v;
+    auto& s = ViewAccess::screen(v);
+    auto& c = *s.controller();
+    ASSERT_EQ(c.tracks.value().subtitles.size(), 2u);
+    auto escolher = [&](const std::string& rotulo) {
+      auto* faixas = BarAccess::button(ViewAccess::bottomBar(v), BottomBarItem::tracks);
+      ASSERT_NE(faixas, nullptr);
+      clicar(*faixas);
+      ASSERT_TRUE(ate([&] { return menus() == 1; }, 3s));
+      narvo::test::runMainLoopFor(300ms);
+      Gtk::Widget* entrada = entradaDoMenu(rotulo);
+      ASSERT_NE(entrada, nullptr) << rotulo;
+      clicar(*entrada);
+      ASSERT_TRUE(ate([&] { return menus() == 0; }, 3s));
+    };
+    escolher("Português");
+    ASSERT_TRUE(ate([&] { return mostra("Legenda "); }, 3s));
+    const auto antes = c.position.value();
+    escolher("English");
+    EXPECT_TRUE(ate([&] { return mostra("English "); }, 3s));
+    // Where it was, still playing.
+    EXPECT_TRUE(ate([&] { return c.status.value() == PlayerStatus::playing; }, 3s));
+    EXPECT_GE(c.position.value(), antes);
+    EXPECT_LT(c.position.value(), antes + 8s);
+    s.close();
+    ASSERT_TRUE(ate([&] { return fechada->done; }, 5s));
+    // The closed player's engine is released before the next one is made.
+    ASSERT_TRUE(ate([&] { return !plataforma->textureId.value(); }, 5s));
+    narvo::test::runMainLoopFor(500ms);
+  }
 }
 
 }  // namespace

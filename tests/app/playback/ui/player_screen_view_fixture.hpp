@@ -1,5 +1,6 @@
 #pragma once
-// The player page under Xvfb with openbox (the shared fixture), over the real media engine: a generated two-episode
+// The player page under Xvfb with openbox (the shared fixture), inside the engine view as the
+// program hosts it, over the real media engine: a generated two-episode
 // queue served by the fake Xtream server's stream paths plays through, full screen and the
 // mini-player take and leave the window, Escape and the back button close, a stream cut
 // mid-way shows the error layer and retry plays it again. Screenshots go to
@@ -73,13 +74,16 @@ class PlayerScreenViewTest : public core::test::AsyncTest {
     janela->set_default_size(640, 360);
     raiz = std::make_unique<ui_kit::DesktopNavigator>(true);
     raiz->push("/", std::make_unique<Gtk::Label>("shell"), ui_kit::PageTransition::none);
-    janela->add(*raiz);
+    // As the program stands: the page stack inside the engine view, the view in the window.
+    motor->setContent(GTK_WIDGET(raiz->gobj()));
+    gtk_container_add(GTK_CONTAINER(janela->gobj()), motor->widget());
     janela->show_all();
     janelaDoPlayer = std::make_unique<JanelaDoPlayerGtk>(*janela);
     ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return janela->get_mapped(); }));
   }
   void TearDown() override {
     if (janela) janela->remove();
+    if (motor) motor->setContent(nullptr);
     raiz.reset();
     narvo::test::runMainLoopFor(300ms);
     janela.reset();
