@@ -1,5 +1,7 @@
 #include "tests/support/screenshot.hpp"
 
+#include <unordered_set>
+
 namespace narvo::test {
 
 namespace {
@@ -42,6 +44,22 @@ bool screenPixel(int x, int y, guint8& r, guint8& g, guint8& b) {
   r = px[0], g = px[1], b = px[2];
   g_object_unref(p);
   return true;
+}
+
+std::size_t screenColours(int x, int y, int width, int height, std::size_t cap) {
+  if (width <= 0 || height <= 0) return 0;
+  GdkPixbuf* p = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
+  if (!p) return 0;
+  const guchar* pixels = gdk_pixbuf_get_pixels(p);
+  const int stride = gdk_pixbuf_get_rowstride(p), channels = gdk_pixbuf_get_n_channels(p);
+  std::unordered_set<guint32> seen;
+  for (int row = 0; row < height && seen.size() < cap; ++row)
+    for (int col = 0; col < width && seen.size() < cap; ++col) {
+      const guchar* px = pixels + row * stride + col * channels;
+      seen.insert(guint32(px[0]) << 16 | guint32(px[1]) << 8 | px[2]);
+    }
+  g_object_unref(p);
+  return seen.size();
 }
 
 std::string encodedPixbuf(GdkPixbuf* pixbuf, const char* type) {
