@@ -22,6 +22,7 @@
 #include "app/shell/pagina_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/settings/ui/profile_avatar.hpp"
+#include "app/browse/ui/catalog_screen.hpp"
 #include "app/browse/ui/poster_grid.hpp"
 #include "app/frame/ui/casca_desktop.hpp"
 #include "app/frame/ui/layout_desktop.hpp"
@@ -37,6 +38,7 @@
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 #include "tests/app/catalogue/xtream_provider_test_access.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
+#include "tests/app/browse/catalog_screen_test_access.hpp"
 #include "tests/app/ui_kit/ui/card_area.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/main_loop.hpp"
@@ -595,6 +597,26 @@ TEST_F(CascaNaJanela, TheMovieGridDrawsItsCardsWhileTheWheelTurnsAt200kMovies) {
     amostra("subindo-" + std::to_string(passo));
   }
   EXPECT_EQ(semCartoes, std::vector<std::string>{}) << "frames drawn without cards";
+
+  // The filter field keeps the focus while the wheel takes its header far away: what is typed
+  // next lands in it.
+  ASSERT_TRUE(ui_kit::test::dragScrollBar(*grade, 0.0, ponteiro, rodar));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return vista.offset() < 1; }, 3s)) << vista.offset();
+  auto* tela = ui_kit::test::achar<browse::CatalogScreen>(pagina);
+  ASSERT_NE(tela, nullptr);
+  clicar(browse::test::CatalogScreenTestAccess::filterField(*tela));
+  ASSERT_TRUE(browse::test::CatalogScreenTestAccess::filterField(*tela).has_focus());
+  ASSERT_TRUE(ui_kit::test::onScreen(vista, vista.get_allocated_width() / 2, vista.get_allocated_height() * 3 / 4, sx, sy));
+  ponteiro.move(sx, sy);
+  for (int passo = 1; passo <= 40; ++passo) {
+    ponteiro.wheel(true);
+    narvo::test::runMainLoopFor(30ms);
+  }
+  narvo::test::runMainLoopFor(500ms);
+  ASSERT_GT(vista.offset(), 3 * vista.visibleExtent());
+  ASSERT_EQ(std::system("xdotool type --delay 20 Matrix"), 0);
+  narvo::test::runMainLoopFor(400ms);
+  EXPECT_EQ(browse::test::CatalogScreenTestAccess::filterField(*tela).get_text(), "Matrix");
 }
 
 }  // namespace

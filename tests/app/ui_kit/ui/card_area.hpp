@@ -91,7 +91,9 @@ inline bool dragScrollBar(Gtk::ScrolledWindow& scrolled, double fraction, narvo:
   pointer.press(1);
   run(50);
   for (int k = 1; k <= steps; ++k) {
-    onScreen(*bar, x, int(from + (to - from) * k / steps) + (fraction >= 1 && k == steps ? thumb : 0), sx, sy);
+    // The ends a little past the travel: the thumb stops there.
+    const int past = k < steps ? 0 : fraction >= 1 ? thumb : fraction <= 0 ? -thumb : 0;
+    onScreen(*bar, x, int(from + (to - from) * k / steps) + past, sx, sy);
     pointer.move(sx, sy);
     run(30);
   }
