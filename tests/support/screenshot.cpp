@@ -1,5 +1,8 @@
 #include "tests/support/screenshot.hpp"
 
+#include <gdk/gdkx.h>
+
+#include <algorithm>
 #include <unordered_set>
 
 namespace narvo::test {
@@ -48,17 +51,21 @@ bool screenPixel(int x, int y, guint8& r, guint8& g, guint8& b) {
 
 std::size_t screenColours(int x, int y, int width, int height, std::size_t cap) {
   if (width <= 0 || height <= 0) return 0;
-  GdkPixbuf* p = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
-  if (!p) return 0;
-  const guchar* pixels = gdk_pixbuf_get_pixels(p);
-  const int stride = gdk_pixbuf_get_rowstride(p), channels = gdk_pixbuf_get_n_channels(p);
-  std::unordered_set<guint32> seen;
-  for (int row = 0; row < height && seen.size() < cap; ++row)
-    for (int col = 0; col < width && seen.size() < cap; ++col) {
-      const guchar* px = pixels + row * stride + col * channels;
-      seen.insert(guint32(px[0]) << 16 | guint32(px[1]) << 8 | px[2]);
-    }
-  g_object_unref(p);
+  // Straight from the server on GDK's own connection, so it follows what GTK has drawn; the
+  // pixbuf path fetches the whole root window for any rectangle.
+  GdkDisplay* gdkDisplay = gdk_display_get_default();
+  if (!gdkDisplay || !GDK_IS_X11_DISPLAY(gdkDisplay)) return 0;
+  Display* display = gdk_x11_display_get_xdisplay(gdkDisplay);
+  const int screenW = DisplayWidth(display, DefaultScreen(display)), screenH = DisplayHeight(display, DefaultScreen(display));
+  const int x0 = std::max(0, x), y0 = std::max(0, y);
+  const int w = std::min(x + width, screenW) - x0, h = std::min(y + height, screenH) - y0;
+  if (w <= 0 || h <= 0) return 0;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x0, y0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+  if (!image) return 0;
+  std::unordered_set<unsigned long> seen;
+  for (int row = 0; row < h && seen.size() < cap; ++row)
+    for (int col = 0; col < w && seen.size() < cap; ++col) seen.insert(XGetPixel(image, col, row) & 0xFFFFFFul);
+  XDestroyImage(image);
   return seen.size();
 }
 
