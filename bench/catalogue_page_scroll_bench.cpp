@@ -126,6 +126,7 @@ struct Frames {
   // While the wheel turns: frames, the longest gap, the stretch's wall and loop time.
   int wheelFrames = 0;
   double longestGap = 0, lastFrame = -1;
+  std::vector<double> gaps;
 };
 
 Frames frames;
@@ -137,7 +138,10 @@ void afterPaint(GdkFrameClock*, gpointer) {
   if (!frames.checking) {
     if (!frames.wheelTurning) return;
     ++frames.wheelFrames;
-    if (frames.lastFrame >= 0) frames.longestGap = std::max(frames.longestGap, now - frames.lastFrame);
+    if (frames.lastFrame >= 0) {
+      frames.longestGap = std::max(frames.longestGap, now - frames.lastFrame);
+      frames.gaps.push_back(now - frames.lastFrame);
+    }
     frames.lastFrame = now;
     return;
   }
@@ -302,6 +306,10 @@ int page(std::size_t movies, char** argv) {
   const long rssAfter = bench::currentRssKb();
   const int wheelFrames = frames.wheelFrames;
   const double longestGap = frames.longestGap;
+  auto gaps = frames.gaps;
+  std::sort(gaps.begin(), gaps.end());
+  const auto gapAt = [&](double p) { return gaps.empty() ? 0.0 : gaps[std::size_t(p * double(gaps.size() - 1))]; };
+  const auto over33 = std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 33; });
 
   // The checked pass: the same script from the top, every frame's card area read back.
   ui_kit::test::dragScrollBar(*grid, 0.0, pointer, run);
@@ -313,11 +321,12 @@ int page(std::size_t movies, char** argv) {
 
   std::printf("RESULT items=%zu drawn_top=%d drawn_middle=%d drawn_end=%d blank_top=%d blank_middle=%d blank_end=%d "
               "fps=%.2f gap=%.2f work=%.4f rss_before=%ld rss_after=%ld rss_peak=%ld cpu=%.1f thread_cpu=%.1f wall=%.1f "
-              "reads=%.1f wheel_offset=%.0f middle=%.3f end=%.4f checked_middle=%.3f checked_end=%.4f\n",
+              "reads=%.1f wheel_offset=%.0f middle=%.3f end=%.4f checked_middle=%.3f checked_end=%.4f gap_p50=%.2f gap_p95=%.2f "
+              "gaps_over_33=%ld\n",
               movies, frames.drawn[top], frames.drawn[middle], frames.drawn[end], frames.blank[top], frames.blank[middle],
               frames.blank[end], wheelFrames / (wheel.wallMs / 1000), longestGap, wheel.workMs / wheel.notches, rssBefore,
               rssAfter, bench::peakRssKb(), cpu, threadCpu, wall, frames.readMs, timed.afterWheel, timed.middle, timed.end,
-              checked.middle, checked.end);
+              checked.middle, checked.end, gapAt(0.5), gapAt(0.95), long(over33));
   std::fflush(stdout);
   // The server goes first: it shares this process's output, which the parent reads to its end.
   ::kill(server.pid, SIGTERM);
@@ -348,7 +357,8 @@ void show(const char* name, std::map<std::string, double>& f) {
   std::printf("  frames drawn top / middle / end      %6.0f / %.0f / %.0f\n", f["drawn_top"], f["drawn_middle"], f["drawn_end"]);
   std::printf("  frames without cards top/middle/end  %6.0f / %.0f / %.0f\n", f["blank_top"], f["blank_middle"], f["blank_end"]);
   std::printf("  fps while the wheel turns            %8.1f\n", f["fps"]);
-  std::printf("  longest gap between frames then      %8.1f ms\n", f["gap"]);
+  std::printf("  longest gap between frames then      %8.1f ms (p50 %.1f, p95 %.1f, %.0f over 33 ms)\n", f["gap"],
+              f["gap_p50"], f["gap_p95"], f["gaps_over_33"]);
   std::printf("  main-loop work per wheel notch       %8.3f ms\n", f["work"]);
   std::printf("  offsets: after the wheel %.0f px, the middle drag at %.3f, the end drag at %.4f of the range\n",
               f["wheel_offset"], f["middle"], f["end"]);
