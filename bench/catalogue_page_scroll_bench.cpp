@@ -127,6 +127,9 @@ struct Frames {
   int wheelFrames = 0;
   double longestGap = 0, lastFrame = -1;
   std::vector<double> gaps;
+  // Where the longest gap ended: the offset, the stretch and how many frames into it.
+  double longestGapAt = 0;
+  int longestGapPlace = 0, longestGapFrame = 0, stretchFrames = 0;
 };
 
 Frames frames;
@@ -138,8 +141,14 @@ void afterPaint(GdkFrameClock*, gpointer) {
   if (!frames.checking) {
     if (!frames.wheelTurning) return;
     ++frames.wheelFrames;
+    ++frames.stretchFrames;
     if (frames.lastFrame >= 0) {
-      frames.longestGap = std::max(frames.longestGap, now - frames.lastFrame);
+      if (now - frames.lastFrame > frames.longestGap) {
+        frames.longestGap = now - frames.lastFrame;
+        frames.longestGapAt = frames.view->offset();
+        frames.longestGapPlace = frames.place;
+        frames.longestGapFrame = frames.stretchFrames;
+      }
       frames.gaps.push_back(now - frames.lastFrame);
     }
     frames.lastFrame = now;
@@ -163,6 +172,7 @@ void turnWheel(test::XTestPointer& pointer, bool down, int count, Wheel& w) {
   int sent = 0;
   frames.wheelTurning = true;
   frames.lastFrame = -1;
+  frames.stretchFrames = 0;
   const double poll0 = pollMs, read0 = frames.readMs;
   const auto t0 = Clock::now();
   pointer.wheel(down);
@@ -306,6 +316,8 @@ int page(std::size_t movies, char** argv) {
   const long rssAfter = bench::currentRssKb();
   const int wheelFrames = frames.wheelFrames;
   const double longestGap = frames.longestGap;
+  const int gapPlace = frames.longestGapPlace, gapFrame = frames.longestGapFrame;
+  const double gapOffset = frames.longestGapAt;
   auto gaps = frames.gaps;
   std::sort(gaps.begin(), gaps.end());
   const auto gapAt = [&](double p) { return gaps.empty() ? 0.0 : gaps[std::size_t(p * double(gaps.size() - 1))]; };
@@ -322,11 +334,12 @@ int page(std::size_t movies, char** argv) {
   std::printf("RESULT items=%zu drawn_top=%d drawn_middle=%d drawn_end=%d blank_top=%d blank_middle=%d blank_end=%d "
               "fps=%.2f gap=%.2f work=%.4f rss_before=%ld rss_after=%ld rss_peak=%ld cpu=%.1f thread_cpu=%.1f wall=%.1f "
               "reads=%.1f wheel_offset=%.0f middle=%.3f end=%.4f checked_middle=%.3f checked_end=%.4f gap_p50=%.2f gap_p95=%.2f "
-              "gaps_over_33=%ld\n",
+              "gaps_over_33=%ld gap_place=%d gap_frame=%d gap_offset=%.0f\n",
               movies, frames.drawn[top], frames.drawn[middle], frames.drawn[end], frames.blank[top], frames.blank[middle],
               frames.blank[end], wheelFrames / (wheel.wallMs / 1000), longestGap, wheel.workMs / wheel.notches, rssBefore,
               rssAfter, bench::peakRssKb(), cpu, threadCpu, wall, frames.readMs, timed.afterWheel, timed.middle, timed.end,
-              checked.middle, checked.end, gapAt(0.5), gapAt(0.95), long(over33));
+              checked.middle, checked.end, gapAt(0.5), gapAt(0.95), long(over33),
+              gapPlace, gapFrame, gapOffset);
   std::fflush(stdout);
   // The server goes first: it shares this process's output, which the parent reads to its end.
   ::kill(server.pid, SIGTERM);
@@ -359,6 +372,9 @@ void show(const char* name, std::map<std::string, double>& f) {
   std::printf("  fps while the wheel turns            %8.1f\n", f["fps"]);
   std::printf("  longest gap between frames then      %8.1f ms (p50 %.1f, p95 %.1f, %.0f over 33 ms)\n", f["gap"],
               f["gap_p50"], f["gap_p95"], f["gaps_over_33"]);
+  const char* stretches[] = {"from the top", "at the middle", "up from the end"};
+  std::printf("  the longest gap ended %.0f frames into the wheel %s, at %.0f px\n", f["gap_frame"],
+              stretches[std::clamp(int(f["gap_place"]), 0, 2)], f["gap_offset"]);
   std::printf("  main-loop work per wheel notch       %8.3f ms\n", f["work"]);
   std::printf("  offsets: after the wheel %.0f px, the middle drag at %.3f, the end drag at %.4f of the range\n",
               f["wheel_offset"], f["middle"], f["end"]);
