@@ -7,8 +7,9 @@
 // makes them. Per-frame work is the time from the frame clock's before-paint to its after-paint;
 // the longest main-loop stall comes from a 1 ms timer probe. Goals: at `delta` per tick no frame
 // over 16 ms at p99 and none over 33 ms; at 40 px per tick none over 16 ms; RSS at most 10 % above
-// its figure once the first screenful of pictures is in, all through the scroll; first paint of
-// the 250,000 items within 50 ms.
+// its figure once the first screenful of pictures is in, all through the scroll; no frame of the
+// scroll drawn without cards (the first card column read back from the X server after every
+// frame); first paint of the 250,000 items within 50 ms.
 //   build/bench/poster_grid_bench [items] [baseline-items] [delta-px] [repeats]
 // A delta of 0 skips the scrolls (and the baseline). `repeats` measures the first paint that many
 // more times, each on a grid made anew in the same window (a warm toolkit: styles, fonts and
@@ -42,6 +43,7 @@
 #include "bench/bench_support.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/ui_kit/images/image_cache_manager_test_access.hpp"
+#include "tests/app/ui_kit/ui/card_area.hpp"
 #include "tests/app/ui_kit/ui/virtual_grid_test_access.hpp"
 #include "tests/app/ui_kit/images/image_file_service_test_access.hpp"
 
@@ -63,6 +65,10 @@ struct Quadros {
   std::vector<int> fase;
   gint64 inicio = 0;
   bool medindo = false;
+  // After each measured frame: the colours down the first card column as the X server shows
+  // them; one colour means the frame drew no card.
+  std::function<std::size_t()> cores;
+  std::size_t semCartoes = 0, conferidos = 0;
 };
 
 struct Resultado {
@@ -78,6 +84,7 @@ struct Resultado {
   long rssPrimeiraTela = 0, rssPico = 0;  // once the first screenful of pictures is in; the highest sample after
   std::size_t ligacoes = 0, transferencias = 0;
   int ticks = 0;
+  std::size_t semCartoes = 0, conferidos = 0;  // frames of the scroll drawn without cards, of those read back
 };
 
 double percentil(std::vector<double> v, double p) {
@@ -112,6 +119,10 @@ void medirQuadros(Gtk::Window& janela, Quadros& q) {
                      if (!q->medindo || !q->inicio) return;
                      q->trabalho.push_back((g_get_monotonic_time() - q->inicio) / 1000.0);
                      q->fase.push_back(faseAtual);
+                     if (q->cores) {
+                       ++q->conferidos;
+                       if (q->cores() <= 4) ++q->semCartoes;
+                     }
                    }), &q);
 }
 
@@ -186,6 +197,7 @@ void imprimir(const char* nome, std::size_t itens, const Resultado& r) {
                 r.passos[f] ? r.passo[f] / r.passos[f] : 0.0);
   }
   std::printf("  longest main-loop stall%8.1f ms\n", r.paradaMaisLonga);
+  std::printf("  frames without cards   %8zu of %zu read back\n", r.semCartoes, r.conferidos);
   if (r.celulasMax) std::printf("  live cells min/max     %8zu / %zu\n", r.celulasMin, r.celulasMax);
   std::printf("  RSS start/mid/end      %8ld / %ld / %ld kB\n", r.rssInicio, r.rssMeio, r.rssFim);
   if (r.rssPrimeiraTela)
@@ -293,6 +305,8 @@ int main(int argc, char** argv) {
     quadros.trabalho.clear();
     quadros.fase.clear();
     g.celulasMin = g.celulasMax = grade->liveCells();
+    quadros.cores = [grade] { return ui_kit::test::cardColumnColours(grade->view()); };
+    quadros.semCartoes = quadros.conferidos = 0;
     const std::size_t ligacoesAntes = VirtualGridAccess::bindings(*grade);
     parada.start();
     if (comRolagem)
@@ -308,6 +322,9 @@ int main(int argc, char** argv) {
       });
     parada.stop();
     quadros.medindo = false;
+    quadros.cores = nullptr;
+    g.semCartoes = quadros.semCartoes;
+    g.conferidos = quadros.conferidos;
     g.quadros = quadros.trabalho;
     g.fases = quadros.fase;
     g.paradaMaisLonga = ms(parada.longest);
@@ -362,6 +379,16 @@ int main(int argc, char** argv) {
     quadros.trabalho.clear();
     quadros.fase.clear();
     parada.longest = {};
+    // The first card's column, down the scrolled window.
+    quadros.cores = [rolagem, caixa] {
+      auto* primeiro = caixa->get_child_at_index(0);
+      int x = 0, y = 0, sx = 0, sy = 0;
+      if (!primeiro || !ui_kit::test::onScreen(*rolagem, 0, 0, x, y) ||
+          !ui_kit::test::onScreen(*primeiro, primeiro->get_allocated_width() / 2, 0, sx, sy))
+        return std::size_t(0);
+      return narvo::test::screenColours(sx - 2, y, 5, rolagem->get_allocated_height());
+    };
+    quadros.semCartoes = quadros.conferidos = 0;
     parada.start();
     if (comRolagem)
       rolar(*rolagem, rolagem->get_vadjustment(), delta, 300, 0, f, [&] {
@@ -371,6 +398,9 @@ int main(int argc, char** argv) {
       });
     parada.stop();
     quadros.medindo = false;
+    quadros.cores = nullptr;
+    f.semCartoes = quadros.semCartoes;
+    f.conferidos = quadros.conferidos;
     f.quadros = quadros.trabalho;
     f.fases = quadros.fase;
     f.paradaMaisLonga = ms(parada.longest);
@@ -402,6 +432,8 @@ int main(int argc, char** argv) {
     metas.check("fast scroll frame max (ms)", maximo(rapidos) <= 33, "<= 33 ms", maximo(rapidos), maximo(f.quadros),
                 maximo(f.quadros) / std::max(1e-9, maximo(rapidos)));
     metas.check("slow scroll frame max (ms)", maximo(lentos) <= 16, "<= 16 ms", maximo(lentos), 16, 16 / std::max(1e-9, maximo(lentos)));
+    metas.check("frames without cards", g.semCartoes == 0 && g.conferidos > 0, "0 (baseline's beside)", double(g.semCartoes),
+                double(f.semCartoes), 0);
     const double crescimento = g.rssPrimeiraTela ? 100.0 * double(g.rssPico - g.rssPrimeiraTela) / double(g.rssPrimeiraTela) : 0;
     metas.check("RSS growth after 1st screen (%)", crescimento <= 10, "<= 10 %", crescimento, double(g.rssPrimeiraTela) / 1024,
                 0);

@@ -33,6 +33,21 @@ double GridGeometry::inicioDoFinal() const {
 
 double GridGeometry::extensao() const { return inicioDoFinal() + depois_; }
 
+namespace {
+std::optional<double> perto(double inicio, double extensao, double visivel, double folga) {
+  if (inicio + extensao < -folga || inicio > visivel + folga) return std::nullopt;
+  return inicio;
+}
+}  // namespace
+
+std::optional<double> GridGeometry::posicaoDoInicio(double deslocamento, double visivel, double folga) const {
+  return perto(-deslocamento, antes_, visivel, folga);
+}
+
+std::optional<double> GridGeometry::posicaoDoFinal(double deslocamento, double visivel, double folga) const {
+  return perto(inicioDoFinal() - deslocamento, depois_, visivel, folga);
+}
+
 CellRect GridGeometry::celula(std::size_t i) const {
   CellRect r{0, 0, layout_.larguraDaCelula, layout_.alturaDaCelula};
   if (layout_.eixo == GridAxis::horizontal) {

@@ -3,6 +3,7 @@
 // strip sits, how far the content reaches and which cells a scroll offset shows. Pure; logical or
 // device pixels alike, as long as one call uses one of them.
 #include <cstddef>
+#include <optional>
 
 #include "app/ui_kit/index_range.hpp"
 
@@ -43,6 +44,10 @@ class GridGeometry {
   double extensao() const;
   // Where the trailing widget starts along the axis.
   double inicioDoFinal() const;
+  // Where the leading (or trailing) widget starts in the window's coordinates at an offset, while
+  // it reaches to within `folga` of the window [0, visivel); none while it lies further away.
+  std::optional<double> posicaoDoInicio(double deslocamento, double visivel, double folga) const;
+  std::optional<double> posicaoDoFinal(double deslocamento, double visivel, double folga) const;
   // The cell of `indice` in content coordinates (offset 0).
   CellRect celula(std::size_t indice) const;
   // The cells that a window [deslocamento, deslocamento + visivel) along the axis touches, widened

@@ -1,5 +1,10 @@
 #include "tests/support/screenshot.hpp"
 
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <unordered_set>
+
 namespace narvo::test {
 
 namespace {
@@ -42,6 +47,26 @@ bool screenPixel(int x, int y, guint8& r, guint8& g, guint8& b) {
   r = px[0], g = px[1], b = px[2];
   g_object_unref(p);
   return true;
+}
+
+std::size_t screenColours(int x, int y, int width, int height, std::size_t cap) {
+  if (width <= 0 || height <= 0) return 0;
+  // Straight from the server on GDK's own connection, so it follows what GTK has drawn; the
+  // pixbuf path fetches the whole root window for any rectangle.
+  GdkDisplay* gdkDisplay = gdk_display_get_default();
+  if (!gdkDisplay || !GDK_IS_X11_DISPLAY(gdkDisplay)) return 0;
+  Display* display = gdk_x11_display_get_xdisplay(gdkDisplay);
+  const int screenW = DisplayWidth(display, DefaultScreen(display)), screenH = DisplayHeight(display, DefaultScreen(display));
+  const int x0 = std::max(0, x), y0 = std::max(0, y);
+  const int w = std::min(x + width, screenW) - x0, h = std::min(y + height, screenH) - y0;
+  if (w <= 0 || h <= 0) return 0;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x0, y0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+  if (!image) return 0;
+  std::unordered_set<unsigned long> seen;
+  for (int row = 0; row < h && seen.size() < cap; ++row)
+    for (int col = 0; col < w && seen.size() < cap; ++col) seen.insert(XGetPixel(image, col, row) & 0xFFFFFFul);
+  XDestroyImage(image);
+  return seen.size();
 }
 
 std::string encodedPixbuf(GdkPixbuf* pixbuf, const char* type) {

@@ -4,10 +4,12 @@
 // exist. Cells come from a pool: a factory makes them, a bind callback points one at an index as
 // it scrolls in; the pool never grows with the item count. GTK 3 has no recycling list, so the
 // inner view implements Gtk::Scrollable itself: its extent is rows x row height on the
-// adjustment only; no child or window is ever taller or wider than the view.
+// adjustment only; no child or window is ever taller or wider than the view, nor placed far
+// outside it.
 //
 // Layout comes from a callback of the view's logical width (cell size, columns, gaps, padding).
-// Leading and trailing widgets scroll with the cells. Keyboard: arrows, Page Up/Down and
+// Leading and trailing widgets scroll with the cells; they are mapped only while within a
+// screen of the window (a focused one is kept just outside it instead). Keyboard: arrows, Page Up/Down and
 // Home/End move a focused index and scroll it into view; the focused index survives recycling
 // (the view holds the focus while its cell is away); Tab leaves the view. Wheel steps glide
 // (RolagemSuaveDesktop). Cells outside the visible rows but inside the overscan are mapped, so

@@ -229,7 +229,10 @@ void VirtualGridView::release(Cell& c) {
 
 void VirtualGridView::replaceChild(Gtk::Widget*& slot, Gtk::Widget* w) {
   if (slot == w) return;
-  if (slot) slot->unparent();
+  if (slot) {
+    slot->set_child_visible(true);  // unmapped while far from the window: not so elsewhere
+    slot->unparent();
+  }
   slot = w;
   if (w) {
     w->set_parent(*this);
@@ -297,6 +300,16 @@ void VirtualGridView::recompute() {
   geometry_ = GridGeometry(layout, items_, leadingExtent_, trailingExtent_);
 }
 
+int VirtualGridView::withinBound(double px) {
+  // Every child sits within a few screens of the window; anything further is a placement fault,
+  // and is kept well inside what cairo can draw.
+  if (std::abs(px) > kAllocationBound) {
+    g_critical("virtual view: a child placed at %.0f px, past the bound of %d px", px, kAllocationBound);
+    return px < 0 ? -kAllocationBound : kAllocationBound;
+  }
+  return int(std::lround(px));
+}
+
 void VirtualGridView::allocateChild(Gtk::Widget& w, double x, double y, double width, double height) {
   double s = core::currentUiScale();
   int minimum = 0, natural = 0;
@@ -306,15 +319,24 @@ void VirtualGridView::allocateChild(Gtk::Widget& w, double x, double y, double w
   int lw = std::max({1, minimum, int(std::lround(width * s))});
   w.get_preferred_height_for_width(lw, minimum, natural);
   // Positions are rounded once, from the logical offset, so cells never drift apart.
-  Gtk::Allocation a(int(std::lround(x * s)), int(std::lround(y * s)), lw, std::max(1, int(std::lround(height * s))));
+  Gtk::Allocation a(withinBound(x * s), withinBound(y * s), lw, std::max(1, int(std::lround(height * s))));
   w.size_allocate(a);
+}
+
+void VirtualGridView::placeEnd(Gtk::Widget* w, std::optional<double> at, double parked, double extent) {
+  if (!w || !w->get_visible()) return;
+  if (!at && get_focus_child() == w) at = parked;
+  if (w->get_child_visible() != at.has_value()) w->set_child_visible(at.has_value());
+  if (!at) return;
+  if (horizontal()) allocateChild(*w, *at, 0, extent, logicalHeight_);
+  else allocateChild(*w, 0, *at, logicalWidth_, extent);
 }
 
 void VirtualGridView::allocateCell(Cell& c, double x, double y, double width, double height) {
   const double s = core::currentUiScale();
   const int lw = std::max(1, int(std::lround(width * s)));
   const int lh = std::max(1, int(std::lround(height * s)));
-  const int px = int(std::lround(x * s)), py = int(std::lround(y * s));
+  const int px = withinBound(x * s), py = withinBound(y * s);
   // Cell sizes come from the layout alone: a scroll moves a measured cell without asking it
   // again (its labels are not shaped anew).
   if (c.measuredWidth == lw && c.measuredHeight == lh) {
@@ -419,15 +441,13 @@ void VirtualGridView::place(bool withOverscan) {
     if (h) allocateCell(c, r.x - off, r.y, r.largura, r.altura);
     else allocateCell(c, r.x, r.y - off, r.largura, r.altura);
   }
-  if (leading_ && leading_->get_visible()) {
-    if (h) allocateChild(*leading_, -off, 0, leadingExtent_, logicalHeight_);
-    else allocateChild(*leading_, 0, -off, logicalWidth_, leadingExtent_);
-  }
-  if (trailing_ && trailing_->get_visible()) {
-    double p = geometry_.inicioDoFinal() - off;
-    if (h) allocateChild(*trailing_, p, 0, trailingExtent_, logicalHeight_);
-    else allocateChild(*trailing_, 0, p, logicalWidth_, trailingExtent_);
-  }
+  // Far down a long list the header and the end box lie millions of pixels away: past what
+  // cairo's paths hold, and GTK repaints a child's old and new place on every move. They are
+  // placed only near the window; further away they are unmapped, or parked just outside the
+  // window while they hold the focus, so typed text still lands in them.
+  const double slack = visible;
+  placeEnd(leading_, geometry_.posicaoDoInicio(off, visible, slack), -leadingExtent_ - slack, leadingExtent_);
+  placeEnd(trailing_, geometry_.posicaoDoFinal(off, visible, slack), visible + slack, trailingExtent_);
   placing_ = false;
   if (focusPending_ || has_focus()) focusCellOfIndex();
   queue_draw();
@@ -478,6 +498,7 @@ void VirtualGridView::on_remove(Gtk::Widget* child) {
     return;
   }
   bool visible = child->get_visible();
+  child->set_child_visible(true);
   child->unparent();
   if (visible && get_visible()) queue_resize();
 }

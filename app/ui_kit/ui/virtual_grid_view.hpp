@@ -17,6 +17,9 @@ namespace narvo::ui_kit {
 // properties to the custom type when it registers it.
 class VirtualGridView : public Gtk::Scrollable, public Gtk::Container {
  public:
+  // No child is ever allocated further than this from the view's origin, in device pixels.
+  static constexpr int kAllocationBound = 1 << 20;
+
   explicit VirtualGridView(VirtualGridDefinition definition);
   ~VirtualGridView() override;
 
@@ -77,7 +80,11 @@ class VirtualGridView : public Gtk::Scrollable, public Gtk::Container {
   // in an idle after the frame (the no-argument form: at once unless such an idle is pending).
   void place();
   void place(bool withOverscan);
+  // The leading or trailing widget at `at` along the axis, or unmapped when it has no place.
+  void placeEnd(Gtk::Widget* w, std::optional<double> at, double parked, double extent);
   void allocateChild(Gtk::Widget& w, double x, double y, double width, double height);
+  // A device-pixel coordinate of a child, rounded; one past the bound is reported and clamped.
+  static int withinBound(double px);
   // A cell: measured only when its binding or its size changed since it was last measured.
   void allocateCell(Cell& c, double x, double y, double width, double height);
   void forgetMeasurements();

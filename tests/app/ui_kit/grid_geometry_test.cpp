@@ -46,6 +46,33 @@ TEST(GridGeometry, ExtentCountsRowsGapsAndTheWidgetsAround) {
   EXPECT_DOUBLE_EQ(GridGeometry(grade(7), 250000).extensao(), 35715 * 110.0 - 10);
 }
 
+// The leading and trailing widgets have a place only near the window: across a long list the
+// header and the end box sit millions of pixels away, and there they are left out.
+TEST(GridGeometry, TheWidgetsAroundArePlacedOnlyNearTheWindow) {
+  GridGeometry g(grade(4), 250000, 400, 56);  // the end starts at 400 + 6,875,000 - 10
+  const double fim = g.inicioDoFinal(), max = g.extensao() - 700;
+  struct Caso {
+    double deslocamento;
+    std::optional<double> inicio, final;
+  } casos[] = {
+      {0, 0.0, std::nullopt},
+      {1099, -1099.0, std::nullopt},     // the header's end 1 px within the slack above
+      {1101, std::nullopt, std::nullopt},  // and 1 px past it
+      {max / 2, std::nullopt, std::nullopt},
+      {fim - 1400, std::nullopt, 1400.0},  // the end box at the slack below
+      {fim - 1401, std::nullopt, std::nullopt},
+      {max, std::nullopt, 700 - 56.0},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(g.posicaoDoInicio(c.deslocamento, 700, 700), c.inicio) << c.deslocamento;
+    EXPECT_EQ(g.posicaoDoFinal(c.deslocamento, 700, 700), c.final) << c.deslocamento;
+  }
+  // A list shorter than the window shows both.
+  GridGeometry curta(grade(4), 4, 400, 56);
+  EXPECT_EQ(curta.posicaoDoInicio(0, 700, 0), 0.0);
+  EXPECT_EQ(curta.posicaoDoFinal(0, 700, 0), 400 + 100.0);
+}
+
 TEST(GridGeometry, CellRectanglesOfGridAndStrip) {
   GridGeometry g(grade(4), 10, 50);
   auto r = g.celula(6);  // row 1, column 2

@@ -25,6 +25,8 @@
 #include "app/settings/ui/profile_avatar.hpp"
 #include "app/settings/ui/profile_tile.hpp"
 #include "app/settings/ui/sources_screen.hpp"
+#include "app/browse/ui/catalog_screen.hpp"
+#include "app/browse/ui/poster_grid.hpp"
 #include "app/frame/ui/casca_desktop.hpp"
 #include "app/frame/ui/layout_desktop.hpp"
 #include "app/frame/ui/paginas_das_secoes.hpp"
@@ -41,10 +43,13 @@
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 #include "tests/app/catalogue/xtream_provider_test_access.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
+#include "tests/app/browse/catalog_screen_test_access.hpp"
+#include "tests/app/ui_kit/ui/card_area.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/pointer_click.hpp"
+#include "tests/support/xtest_pointer.hpp"
 #include "tests/app/frame/ui/tela_de_carregamento_test_access.hpp"
 #include "tests/app/frame/ui/casca_desktop_test_access.hpp"
 #include "tests/app/frame/ui/botao_da_conta_test_access.hpp"
@@ -620,6 +625,100 @@ TEST_F(CascaNaJanela, AStuckLoadingScreenGivesUpWithAMessageAndARetry) {
   EXPECT_EQ(LoadingScreenAccess::shownPercentage(*tela), "100%");
   preso->complete();
   narvo::test::runMainLoopFor(100ms);
+}
+
+// 200,000 movies put the grid's end box and, near the end, its header millions of pixels from the
+// window. Turned by the wheel over the cards (120 steps, 30 ms apart) and then dragged to the end,
+// the grid shows its cards in every sampled frame, and no child of the grid sits far outside it.
+TEST_F(CascaNaJanela, TheMovieGridDrawsItsCardsWhileTheWheelTurnsAt200kMovies) {
+  FakeXtreamServer server(catalogue::test::serverOptions(200000, 30));
+  startOnServer(server);
+  ASSERT_TRUE(wait(provider->loadMovies()).isSuccess());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return provider->movieItems()->size() == 200000; }, 60s));
+  CascaDesktop* casca = montar();
+  ASSERT_NE(casca, nullptr);
+  tamanho(1360, 820);
+  clicar(*ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::filmes));
+  Gtk::Widget* pagina = ShellAccess::pages(*casca).pagina(shell::SecaoDesktop::filmes);
+  ASSERT_NE(pagina, nullptr);
+  auto* grade = ui_kit::test::achar<browse::PosterGrid>(pagina);
+  ASSERT_NE(grade, nullptr);
+  // The shell's index is rebuilt once the list stops growing.
+  clock.advance(5s);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return grade->view().count() == 200000; }, 20s)) << grade->view().count();
+  narvo::test::runMainLoopFor(500ms);
+  auto& vista = grade->view();
+  narvo::test::XTestPointer ponteiro;
+  ASSERT_TRUE(ponteiro.connected());
+  int sx = 0, sy = 0;
+  ASSERT_TRUE(ui_kit::test::onScreen(vista, vista.get_allocated_width() / 2, vista.get_allocated_height() * 3 / 4, sx, sy));
+  ponteiro.move(sx, sy);
+  narvo::test::runMainLoopFor(200ms);
+  // No child placed far from the view: the header, the cards and the end box alike.
+  auto longeDaVista = [&] {
+    std::vector<std::string> longe;
+    const int limite = 3 * std::max(vista.get_allocated_height(), vista.get_allocated_width());
+    for (Gtk::Widget* filho : vista.get_children()) {
+      const auto a = filho->get_allocation();
+      if (filho->get_child_visible() && (std::abs(a.get_y()) > limite || std::abs(a.get_x()) > limite))
+        longe.push_back(std::string(G_OBJECT_TYPE_NAME(filho->gobj())) + " at " + std::to_string(a.get_y()));
+    }
+    return longe;
+  };
+  // Every sample: what the screen shows over the cards, read back from the X server.
+  std::vector<std::string> semCartoes;
+  auto amostra = [&](const std::string& onde) {
+    if (ui_kit::test::cardAreaColours(vista) <= 4) semCartoes.push_back(onde + " at " + std::to_string(vista.offset()));
+    EXPECT_EQ(longeDaVista(), std::vector<std::string>{}) << onde;
+  };
+  for (int passo = 1; passo <= 120; ++passo) {
+    ponteiro.wheel(true);
+    narvo::test::runMainLoopFor(30ms);
+    amostra("passo-" + std::to_string(passo));
+  }
+  narvo::test::runMainLoopFor(800ms);
+  EXPECT_GT(vista.offset(), 2000) << "the wheel moved the grid";
+  amostra("parada");
+  capturar("grade-longa-parada");
+  // The scroll bar dragged to the middle and to the end, where the end box is near and the
+  // header lies furthest away; then the wheel back up.
+  const auto rodar = [](int ms) { narvo::test::runMainLoopFor(std::chrono::milliseconds(ms)); };
+  ASSERT_TRUE(ui_kit::test::dragScrollBar(*grade, 0.5, ponteiro, rodar));
+  EXPECT_NEAR(vista.offset() / vista.maxOffset(), 0.5, 0.05);
+  amostra("meio");
+  capturar("grade-longa-meio");
+  ASSERT_TRUE(ui_kit::test::dragScrollBar(*grade, 1.0, ponteiro, rodar));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return vista.offset() >= vista.maxOffset() - 1; }, 3s)) << vista.offset();
+  amostra("fim");
+  capturar("grade-longa-fim");
+  ASSERT_TRUE(ui_kit::test::onScreen(vista, vista.get_allocated_width() / 2, vista.get_allocated_height() / 2, sx, sy));
+  ponteiro.move(sx, sy);
+  for (int passo = 1; passo <= 30; ++passo) {
+    ponteiro.wheel(false);
+    narvo::test::runMainLoopFor(30ms);
+    amostra("subindo-" + std::to_string(passo));
+  }
+  EXPECT_EQ(semCartoes, std::vector<std::string>{}) << "frames drawn without cards";
+
+  // The filter field keeps the focus while the wheel takes its header far away: what is typed
+  // next lands in it.
+  ASSERT_TRUE(ui_kit::test::dragScrollBar(*grade, 0.0, ponteiro, rodar));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return vista.offset() < 1; }, 3s)) << vista.offset();
+  auto* tela = ui_kit::test::achar<browse::CatalogScreen>(pagina);
+  ASSERT_NE(tela, nullptr);
+  clicar(browse::test::CatalogScreenTestAccess::filterField(*tela));
+  ASSERT_TRUE(browse::test::CatalogScreenTestAccess::filterField(*tela).has_focus());
+  ASSERT_TRUE(ui_kit::test::onScreen(vista, vista.get_allocated_width() / 2, vista.get_allocated_height() * 3 / 4, sx, sy));
+  ponteiro.move(sx, sy);
+  for (int passo = 1; passo <= 40; ++passo) {
+    ponteiro.wheel(true);
+    narvo::test::runMainLoopFor(30ms);
+  }
+  narvo::test::runMainLoopFor(500ms);
+  ASSERT_GT(vista.offset(), 3 * vista.visibleExtent());
+  ASSERT_EQ(std::system("xdotool type --delay 20 Matrix"), 0);
+  narvo::test::runMainLoopFor(400ms);
+  EXPECT_EQ(browse::test::CatalogScreenTestAccess::filterField(*tela).get_text(), "Matrix");
 }
 
 }  // namespace
