@@ -1,21 +1,12 @@
 #!/bin/sh
-<<<<<<< HEAD
-# Runs the decoding, cache, trending match, playlist, player and start-up benchmarks one after another, each with its
-# anchors measured in the same run, and sums up the goals they met and missed.
-=======
-# Runs the decoding, cache, playlist, player, start-up and catalogue-page scroll benchmarks one
-# after another, each with its anchors measured in the same run, and sums up the goals they met
-# and missed.
->>>>>>> g77grid
+# Runs the decoding, cache, trending match, playlist, player, start-up and catalogue-page scroll
+# benchmarks one after another, each with its anchors measured in the same run, and sums up the
+# goals they met and missed.
 # Usage: bench/run.sh [build-folder]   (default: build; the programs are built first, 3 jobs)
 # Not part of the test suite: the figures depend on the machine and on what else runs on it.
 set -u
 build=${1:-build}
-<<<<<<< HEAD
-benches="catalogue_body_bench catalog_decode_bench persistent_cache_bench trending_match_bench m3u_bench player_bench startup_bench"
-=======
-benches="catalogue_body_bench catalog_decode_bench persistent_cache_bench m3u_bench player_bench startup_bench catalogue_page_scroll_bench"
->>>>>>> g77grid
+benches="catalogue_body_bench catalog_decode_bench persistent_cache_bench trending_match_bench m3u_bench player_bench startup_bench catalogue_page_scroll_bench"
 cmake --build "$build" --parallel 3 --target $benches simdjson_walk_baseline narvo-fake-xtream narvo-m3u-dump >/dev/null || exit 2
 log=$(mktemp)
 status=0
