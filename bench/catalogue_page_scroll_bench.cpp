@@ -242,7 +242,7 @@ int page(std::size_t movies, char** argv) {
   auto construtor = [](Gtk::Widget& c, shell::SecaoDesktop s) { return frame::construirPaginaDaSecao(c, s); };
   auto* layout = new frame::LayoutDesktop(
       "pronta", [construtor] { return std::make_unique<frame::CascaDesktop>(construtor); },
-      frame::LayoutDependencies{.provedor = provider});
+      frame::LayoutDependencies{.provider = provider});
   nav.push("/", std::unique_ptr<Gtk::Widget>(layout), ui_kit::PageTransition::none);
   layout->show();
   spinUntil([&] { return layout->filho() != nullptr; });
