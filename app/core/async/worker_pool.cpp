@@ -1,6 +1,7 @@
 #include "app/core/async/worker_pool.hpp"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -90,7 +91,15 @@ WorkerPool* processPool(std::size_t threads, const char* name, void (*atExit)())
   return pool;
 }
 
-unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+// The cores this process may run on (a container or taskset may allow fewer than the machine has):
+// more threads than that only take turns.
+unsigned cores() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+    return std::max(1u, static_cast<unsigned>(CPU_COUNT(&allowed)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 }  // namespace
 
