@@ -70,6 +70,15 @@ struct HttpReply {
   std::shared_ptr<PaddedBytes> bytes;  // bytes: the body as received (see TransportReply::bytes)
   HttpRequest request;
   bool fromCache = false;
+
+  HttpReply() = default;
+  HttpReply(const HttpReply&) = default;
+  HttpReply(HttpReply&&) noexcept = default;
+  HttpReply& operator=(const HttpReply&) = default;
+  HttpReply& operator=(HttpReply&&) noexcept = default;
+  // A reply whose body is over kMainLoopJsonBytes, dropped on the main loop, is freed on a CPU
+  // worker: the tree of a big JSON body takes a long while to free.
+  ~HttpReply();
 };
 
 }  // namespace narvo::core
