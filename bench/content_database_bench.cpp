@@ -202,9 +202,9 @@ int main(int argc, char** argv) {
               (replaceMs - pauses) / shellMs, replaceCpuMs, shellCpuMs);
   std::printf("  file %.1f MB; WAL %.1f MB before a checkpoint, %.1f MB after a passive one, %.1f MB after TRUNCATE\n",
               sizeOf(file) / 1e6, walBefore / 1e6, walPassive / 1e6, sizeOf(file.string() + "-wal") / 1e6);
-  std::printf("  RSS growth during replace: %.1f MB; longest main-loop stall %.1f ms (of 3 rounds; over an idle "
-              "second %.1f ms); cores: %s\n",
-              median(growths), stallMs, ms(idle.longest), bench::coresLabel().c_str());
+  std::printf("  RSS growth during replace: %.1f MB; longest main-loop stall %.1f ms (rounds %.1f %.1f %.1f; over an "
+              "idle second %.1f ms); cores: %s\n",
+              median(growths), stallMs, stalls[0], stalls[1], stalls[2], ms(idle.longest), bench::coresLabel().c_str());
   database.reset();
 
   // A version-2 file of that size: the open adds name_compact and fills both columns.
