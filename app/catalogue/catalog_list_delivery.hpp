@@ -5,56 +5,14 @@
 // (deliverList) or still being decoded (deliverStreamedList: its parts arrive through a ListFeed
 // as the decoder finishes them). Main loop, but for ListFeed::push.
 #include <cstddef>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <vector>
 
 #include "app/catalogue/catalog_payload_decoder.hpp"
-#include "app/core/async/completer.hpp"
+#include "app/catalogue/list_feed.hpp"
+#include "app/catalogue/list_parts.hpp"
 #include "app/core/async/task.hpp"
 
 namespace narvo::catalogue::detail {
-
-// A decoded list in consecutive parts (a big body is decoded a few megabytes at a time), so that
-// each part can go as soon as its rows have been built into chunks.
-struct ListParts {
-  std::vector<RowsPtr> parts;
-  std::vector<std::size_t> ends;  // rows up to the end of each part
-
-  explicit ListParts(std::vector<RowsPtr> list = {}) : parts(std::move(list)) {
-    std::size_t total = 0;
-    for (const auto& part : parts) ends.push_back(total += part->size());
-  }
-  std::size_t size() const { return ends.empty() ? 0 : ends.back(); }
-  void append(RowsPtr part) {
-    ends.push_back(size() + part->size());
-    parts.push_back(std::move(part));
-  }
-};
-
-
-// The parts of a list being decoded, from the decoding thread to the main loop.
-class ListFeed {
- public:
-  // Any thread, in the list's order; the main loop is woken.
-  static void push(const std::shared_ptr<ListFeed>& feed, RowsPtr part);
-  // Any thread, once, after the last part: error when the decoding failed.
-  static void finish(const std::shared_ptr<ListFeed>& feed, std::exception_ptr error = nullptr);
-
-  // Main loop: waits until a part has arrived or the decoding has ended; moves what arrived into
-  // list and tells whether the decoding has ended (error then holds its failure).
-  core::Task<bool> take(ListParts& list, std::exception_ptr& error);
-
- private:
-  void wake();
-  std::mutex mutex_;
-  std::vector<RowsPtr> arrived_;
-  bool ended_ = false;
-  std::exception_ptr error_;
-  std::optional<core::Completer<void>> waiting_;  // main loop only
-};
 
 // The first 1000 rows of a whole list now (complete false) and the rest through onChunk, or
 // every row at once.
