@@ -12,7 +12,7 @@
 // The list goes the catalogue's own way: XtreamHttpClient::getCatalogBody, then the decoder on
 // the padded body it hands over.
 // CPU time is measured beside wall time on both sides, and the whole benchmark runs on every core
-// and again on two (bench_cores.hpp).
+// and again on two (bench_cpu_time.hpp).
 // Usage: catalog_decode_bench [rows]   (the child mode "--decode <url> <bytes>" is internal)
 #include <fcntl.h>
 #include <signal.h>
@@ -30,7 +30,7 @@
 #include "app/catalogue/xtream_response.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/net/http_transport.hpp"
-#include "bench/bench_cores.hpp"
+#include "bench/bench_cpu_time.hpp"
 #include "bench/bench_support.hpp"
 
 namespace fs = std::filesystem;
@@ -139,25 +139,8 @@ double timedMedian(int runs, F f) {
 
 }  // namespace
 
-// Runs a child command; its wall time and CPU time in ms, and what it printed.
-struct ChildRun {
-  std::string out;
-  double wallMs = 0;
-  double cpuMs = 0;
-};
-ChildRun timedRun(const std::vector<std::string>& argv) {
-  ChildRun r;
-  const double cpu = bench::childrenCpuMs();
-  auto start = Clock::now();
-  r.out = bench::run(argv);
-  r.wallMs = ms(Clock::now() - start);
-  r.cpuMs = bench::childrenCpuMs() - cpu;
-  return r;
-}
-
-int main(int argc, char** argv) {
+int runBench(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--decode") return decodeChild(argv[2], std::strtoull(argv[3], nullptr, 10));
-  if (int status = bench::runOnAllAndTwoCores(argc, argv); status >= 0) return status;
   core::markMainThread();
   std::string rows = argc > 1 ? argv[1] : "200000";
   core::HttpTransport transport;
@@ -202,7 +185,7 @@ int main(int argc, char** argv) {
       // The whole way, request to the last chunk, against the curl program writing the body to a
       // file and the raw parser loading and walking that file.
       const fs::path copy = folder / "curl.json";
-      ChildRun curl = timedRun({"curl", "-s", "-o", copy.string(), api(server.baseUrl, "get_vod_streams")});
+      bench::ChildRun curl = bench::runChild({"curl", "-s", "-o", copy.string(), api(server.baseUrl, "get_vod_streams")});
       curlMs.push_back(curl.wallMs);
       std::istringstream loadWalk(bench::run({NARVO_SIMDJSON_BASELINE, "--with-load", copy.string()}));
       double loaded = 0, loadedCpu = 0;
@@ -280,4 +263,10 @@ int main(int argc, char** argv) {
               "<= 10x, same rows", damagedMs, cleanMs, damagedMs / cleanMs);
   goals.check("main-loop stall (ms)", stall <= 16, "<= 16 ms", stall, 16, stall / 16);
   return goals.finish();
+}
+
+int main(int argc, char** argv) {
+  // The internal modes run once, where they are started; the benchmark on every core, then on two.
+  if (argc > 1 && std::string(argv[1]).rfind("--", 0) == 0) return runBench(argc, argv);
+  return narvo::bench::atAllAndTwoCores(argv, [&] { return runBench(argc, argv); });
 }

@@ -37,7 +37,7 @@
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/json_decoding.hpp"
 #include "app/core/net/http_client.hpp"
-#include "bench/bench_cores.hpp"
+#include "bench/bench_cpu_time.hpp"
 #include "bench/bench_support.hpp"
 
 namespace fs = std::filesystem;
@@ -295,11 +295,10 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runBench(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--fetch") return fetchChild(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--guide") return guideChild(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--default") return defaultChild(argv[2]);
-  if (int status = narvo::bench::runOnAllAndTwoCores(argc, argv); status >= 0) return status;
   std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200000;
   std::size_t guideMb = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1024;
   const std::string self = fs::read_symlink("/proc/self/exe").string();
@@ -352,11 +351,9 @@ int main(int argc, char** argv) {
     peaks.push_back(static_cast<double>(peakKb) * 1024 / 1e6);
     stalls.push_back(stall);
 
-    const double curlCpu = narvo::bench::childrenCpuMs();
-    auto start = Clock::now();
-    run("curl -s -o /dev/null '" + url + "'");
-    curlMs.push_back(ms(Clock::now() - start));
-    const double curlCpuMs = narvo::bench::childrenCpuMs() - curlCpu;
+    narvo::bench::ChildRun curl = narvo::bench::runChild({"curl", "-s", "-o", "/dev/null", url});
+    curlMs.push_back(curl.wallMs);
+    const double curlCpuMs = curl.cpuMs;
     // The raw parser built for this machine: this program's own walk, built for generic x86-64,
     // would run simdjson's fallback kernel.
     std::istringstream walk(run("'" NARVO_SIMDJSON_BASELINE "' --with-load '" + file.string() + "'"));
@@ -442,4 +439,10 @@ int main(int argc, char** argv) {
     goals.check("guide RSS above the start (MB)", guideOk && guideRssMb < 100, "< 100 MB, all read", guideRssMb, 100,
                 guideRssMb / 100);
   return goals.finish();
+}
+
+int main(int argc, char** argv) {
+  // The internal modes run once, where they are started; the benchmark on every core, then on two.
+  if (argc > 1 && std::string(argv[1]).rfind("--", 0) == 0) return runBench(argc, argv);
+  return narvo::bench::atAllAndTwoCores(argv, [&] { return runBench(argc, argv); });
 }

@@ -23,7 +23,7 @@
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/cache/row_json_writer.hpp"
-#include "bench/bench_cores.hpp"
+#include "bench/bench_cpu_time.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 
@@ -94,8 +94,7 @@ void writeCsv(const fs::path& file, const core::CatalogueRows& rows, const std::
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (int status = bench::runOnAllAndTwoCores(argc, argv); status >= 0) return status;
+int runBench(int argc, char** argv) {
   const std::size_t rowsWanted = argc > 1 ? std::stoul(argv[1]) : 250'000;
   core::markMainThread();
   char templ[] = "/tmp/narvo-db-bench-XXXXXX";
@@ -134,13 +133,11 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 3; ++round) {
     const std::string tag = std::to_string(round);
     shellDb = dir / ("shell" + tag + ".db");
-    const double shellCpu = bench::childrenCpuMs();
-    auto shellStart = bench::Clock::now();
     std::string command = "sqlite3 '" + shellDb.string() + "' < '" + (dir / "import.sql").string() + "' > /dev/null";
-    int rc = std::system(command.c_str());
-    shellRuns.push_back(ms(bench::Clock::now() - shellStart));
-    shellCpus.push_back(bench::childrenCpuMs() - shellCpu);
-    if (rc != 0) std::fprintf(stderr, "sqlite3 failed (%d)\n", rc);
+    bench::ChildRun shell = bench::runChild({"sh", "-c", command});
+    shellRuns.push_back(shell.wallMs);
+    shellCpus.push_back(shell.cpuMs);
+    if (!shell.ok()) std::fprintf(stderr, "sqlite3 failed (%d)\n", shell.status);
 
     // The mirror: replace off the main loop, with its batches and pauses, into a fresh file.
     database = std::make_unique<catalogue_data::ContentDatabase>(
@@ -238,4 +235,10 @@ int main(int argc, char** argv) {
               replaceCpuMs / shellCpuMs);
   goals.check("replace main-loop stall (ms)", stallMs <= 8, "<= 8 ms", stallMs, 8, stallMs / 8);
   return goals.finish();
+}
+
+int main(int argc, char** argv) {
+  // The internal modes run once, where they are started; the benchmark on every core, then on two.
+  if (argc > 1 && std::string(argv[1]).rfind("--", 0) == 0) return runBench(argc, argv);
+  return narvo::bench::atAllAndTwoCores(argv, [&] { return runBench(argc, argv); });
 }

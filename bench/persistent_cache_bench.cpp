@@ -26,7 +26,7 @@
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/cache/catalogue_rows_builder.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
-#include "bench/bench_cores.hpp"
+#include "bench/bench_cpu_time.hpp"
 #include "bench/bench_support.hpp"
 
 namespace fs = std::filesystem;
@@ -112,9 +112,8 @@ int loadChild(const fs::path& folder) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runBench(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--load") return loadChild(argv[2]);
-  if (int status = narvo::bench::runOnAllAndTwoCores(argc, argv); status >= 0) return status;
   narvo::core::markMainThread();
   std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200000;
 
@@ -214,4 +213,10 @@ int main(int argc, char** argv) {
   goals.check("save main-loop stall (ms)", stallMs <= 8, "<= 8 ms", stallMs, 8, stallMs / 8);
   goals.check("load peak RSS vs file (MB)", peakMb < 2 * fileMb, "< 2x", peakMb, fileMb, peakMb / fileMb);
   return goals.finish();
+}
+
+int main(int argc, char** argv) {
+  // The internal modes run once, where they are started; the benchmark on every core, then on two.
+  if (argc > 1 && std::string(argv[1]).rfind("--", 0) == 0) return runBench(argc, argv);
+  return narvo::bench::atAllAndTwoCores(argv, [&] { return runBench(argc, argv); });
 }

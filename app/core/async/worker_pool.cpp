@@ -91,13 +91,12 @@ WorkerPool* processPool(std::size_t threads, const char* name, void (*atExit)())
   return pool;
 }
 
-// The cores this process may run on (a container or taskset may allow fewer than the machine has):
-// more threads than that only take turns.
+// The cores this process may run on: a process limited to two (taskset, a container's CPU set)
+// gets the pools of a two-core machine, not as many threads as the machine has.
 unsigned cores() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-    return std::max(1u, static_cast<unsigned>(CPU_COUNT(&allowed)));
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
