@@ -116,10 +116,11 @@ inline long currentRssKb() { return procStatusKb("VmRSS:"); }
 // add up in `allMet`.
 struct Goals {
   bool allMet = true;
+  std::string cores;  // the cores of the run ("2 cores"), printed before the verdict when set
   void check(const char* name, bool met, const char* format, double now, double anchor, double ratio) {
     allMet = allMet && met;
-    std::printf("goal %-34s now %10.2f  anchor %10.2f  ratio %7.2f  %-22s %s\n", name, now, anchor, ratio, format,
-                met ? "met" : "missed");
+    std::printf("goal %-34s now %10.2f  anchor %10.2f  ratio %7.2f  %-22s %s%s%s\n", name, now, anchor, ratio, format,
+                cores.c_str(), cores.empty() ? "" : "  ", met ? "met" : "missed");
   }
   int finish() const {
     std::printf("%s\n", allMet ? "all goals met" : "TARGET MISSED");

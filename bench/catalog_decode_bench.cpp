@@ -11,6 +11,8 @@
 //     clean decode of the same 10 MB.
 // The list goes the catalogue's own way: XtreamHttpClient::getCatalogBody, then the decoder on
 // the padded body it hands over.
+// CPU time is measured beside wall time on both sides, and the whole benchmark runs on every core
+// and again on two (bench_cpu_time.hpp).
 // Usage: catalog_decode_bench [rows]   (the child mode "--decode <url> <bytes>" is internal)
 #include <fcntl.h>
 #include <signal.h>
@@ -28,6 +30,7 @@
 #include "app/catalogue/xtream_response.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/net/http_transport.hpp"
+#include "bench/bench_cpu_time.hpp"
 #include "bench/bench_support.hpp"
 
 namespace fs = std::filesystem;
@@ -75,6 +78,7 @@ int decodeChild(const std::string& base, std::size_t hint) {
 
   bench::TimerProbe probe;
   probe.start();
+  const double startCpu = bench::processCpuMs();
   auto start = Clock::now();
   // As the catalogue fetches a list: into the padded buffer the decoder then consumes.
   catalogue::XtreamHttpClient client(transport, nullptr);
@@ -83,6 +87,7 @@ int decodeChild(const std::string& base, std::size_t hint) {
   std::shared_ptr<core::PaddedBytes> body = std::move(reply.bytes);
   reply = catalogue::XtreamResponse();
   auto fetched = Clock::now();
+  const double fetchedCpu = bench::processCpuMs();
   std::size_t bytes = body->size();
   (void)hint;
 
@@ -106,10 +111,14 @@ int decodeChild(const std::string& base, std::size_t hint) {
   kept.push_back(result.rows);
   if (result.complete) lastAt = firstAt;
   while (!result.complete && !last) g_main_context_iteration(nullptr, TRUE);
+  const double lastCpu = bench::processCpuMs();
   probe.stop();
-  std::printf("%.1f %.1f %.1f %zu %ld %ld %.2f %zu %.2f\n", ms(fetched - start), ms(firstAt - fetched),
-              ms(lastAt - fetched), rows, bench::peakRssKb(), before, ms(probe.longest), bytes, ms(idle.longest));
-  return 0;
+  std::printf("%.1f %.1f %.1f %zu %ld %ld %.2f %zu %.2f %.1f %.1f\n", ms(fetched - start), ms(firstAt - fetched),
+              ms(lastAt - fetched), rows, bench::peakRssKb(), before, ms(probe.longest), bytes, ms(idle.longest),
+              fetchedCpu - startCpu, lastCpu - fetchedCpu);
+  std::fflush(stdout);
+  // The rows kept are not freed: their teardown is not what is measured.
+  std::_Exit(0);
 }
 
 double median(std::vector<double> v) {
@@ -130,7 +139,7 @@ double timedMedian(int runs, F f) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runBench(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--decode") return decodeChild(argv[2], std::strtoull(argv[3], nullptr, 10));
   core::markMainThread();
   std::string rows = argc > 1 ? argv[1] : "200000";
@@ -141,6 +150,7 @@ int main(int argc, char** argv) {
   fs::path file = folder / "vod.json";
   std::size_t bodyBytes = 0;
   std::vector<double> fetchMs, firstMs, totalMs, peakMb, stallMs, idleMs, baseline, ratios, curlMs, loadWalkMs, endToEnd;
+  std::vector<double> decodeCpu, wholeCpu, walkCpu, anchorCpu, firstShares;
   std::size_t decodedRows = 0;
   {
     FakeServerChild server({"--vod", rows, "--vod-categories", "120"});
@@ -149,38 +159,52 @@ int main(int argc, char** argv) {
     std::ofstream(file, std::ios::binary).write(body.data(), static_cast<std::streamsize>(body.size()));
     body = std::string();
     std::string self = fs::read_symlink("/proc/self/exe").string();
-    // The decode and its anchor interleaved, so that the load of a shared machine falls on both.
+    // The decode and its anchors interleaved, so that the load of a shared machine falls on all.
     for (int i = 0; i < 5; ++i) {
       std::istringstream out(bench::run({self, "--decode", server.baseUrl, std::to_string(bodyBytes)}));
-      double f, first, total, stall, idleStall;
-      long peak, before;
-      std::size_t bytes;
-      out >> f >> first >> total >> decodedRows >> peak >> before >> stall >> bytes >> idleStall;
+      double f = 0, first = 0, total = 0, stall = 0, idleStall = 0, fetchCpu = 0, cpu = 0;
+      long peak = 0, before = 0;
+      std::size_t bytes = 0;
+      out >> f >> first >> total >> decodedRows >> peak >> before >> stall >> bytes >> idleStall >> fetchCpu >> cpu;
       idleMs.push_back(idleStall);
       fetchMs.push_back(f);
       firstMs.push_back(first);
       totalMs.push_back(total);
+      firstShares.push_back(total > 0 ? first / total : 1);
       peakMb.push_back(static_cast<double>(peak) * 1024 / 1e6);
       stallMs.push_back(stall);
-      baseline.push_back(std::atof(bench::run({NARVO_SIMDJSON_BASELINE, file.string()}).c_str()));
+      decodeCpu.push_back(cpu);
+      wholeCpu.push_back(fetchCpu + cpu);
+      std::istringstream walk(bench::run({NARVO_SIMDJSON_BASELINE, file.string()}));
+      double walked = 0, walkedCpu = 0;
+      std::size_t objects = 0, check = 0;
+      walk >> walked >> objects >> check >> walkedCpu;
+      baseline.push_back(walked);
+      walkCpu.push_back(walkedCpu);
       ratios.push_back(totalMs.back() / baseline.back());
       // The whole way, request to the last chunk, against the curl program writing the body to a
       // file and the raw parser loading and walking that file.
       const fs::path copy = folder / "curl.json";
-      auto curlStart = Clock::now();
-      bench::run({"curl", "-s", "-o", copy.string(), api(server.baseUrl, "get_vod_streams")});
-      curlMs.push_back(ms(Clock::now() - curlStart));
-      loadWalkMs.push_back(std::atof(bench::run({NARVO_SIMDJSON_BASELINE, "--with-load", copy.string()}).c_str()));
+      bench::ChildRun curl = bench::runChild({"curl", "-s", "-o", copy.string(), api(server.baseUrl, "get_vod_streams")});
+      curlMs.push_back(curl.wallMs);
+      std::istringstream loadWalk(bench::run({NARVO_SIMDJSON_BASELINE, "--with-load", copy.string()}));
+      double loaded = 0, loadedCpu = 0;
+      loadWalk >> loaded >> objects >> check >> loadedCpu;
+      loadWalkMs.push_back(loaded);
+      anchorCpu.push_back(curl.cpuMs + loadedCpu);
       fs::remove(copy);
       endToEnd.push_back((f + total) / (curlMs.back() + loadWalkMs.back()));
     }
   }
-  double pythonMs = std::atof(bench::run({"python3", "-c",
-                                          "import json,sys,time\nt=time.perf_counter()\njson.load(open(sys.argv[1]))\n"
-                                          "print(time.perf_counter()-t)",
-                                          file.string()})
-                                  .c_str()) *
-                    1000.0;
+  std::vector<double> pythons;
+  for (int i = 0; i < 3; ++i)
+    pythons.push_back(std::atof(bench::run({"python3", "-c",
+                                            "import json,sys,time\nt=time.perf_counter()\njson.load(open(sys.argv[1]))\n"
+                                            "print(time.perf_counter()-t)",
+                                            file.string()})
+                                    .c_str()) *
+                      1000.0);
+  const double pythonMs = median(pythons);
 
   // 10 MB, clean and with trailing commas in every record (forces the record recovery).
   double cleanMs = 0, damagedMs = 0, tenMb = 0;
@@ -197,33 +221,52 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(folder);
 
+  const bool twoCores = bench::allowedCores() <= 2;
   double mb = static_cast<double>(bodyBytes) / 1e6;
   double total = median(totalMs), base = median(baseline), peak = median(peakMb), stall = median(stallMs);
+  std::printf("cores: %s\n", bench::coresLabel().c_str());
   std::printf("body: %s rows, %.1f MB; fetched over loopback in %.0f ms\n", rows.c_str(), mb, median(fetchMs));
-  std::printf("decode: first 1000 rows after %.1f ms, all %zu rows after %.0f ms (medians of 5 fresh processes)\n",
-              median(firstMs), decodedRows, total);
-  std::printf("baseline simdjson parse-and-walk: %.0f ms (median of 5, interleaved with the decodes)\n", base);
-  std::printf("request to the last chunk: %.0f ms; curl to a file %.0f ms + simdjson load and walk %.0f ms\n",
-              median(fetchMs) + total, median(curlMs), median(loadWalkMs));
-  std::printf("python3 json.load: %.0f ms\n", pythonMs);
+  std::printf("decode: first 1000 rows after %.1f ms, all %zu rows after %.0f ms, CPU %.0f ms (medians of 5 fresh "
+              "processes)\n",
+              median(firstMs), decodedRows, total, median(decodeCpu));
+  std::printf("baseline simdjson parse-and-walk: %.0f ms, CPU %.0f ms (median of 5, interleaved with the decodes)\n",
+              base, median(walkCpu));
+  std::printf("request to the last chunk: %.0f ms, CPU %.0f ms; curl to a file %.0f ms + simdjson load and walk %.0f ms, "
+              "CPU of both %.0f ms\n",
+              median(fetchMs) + total, median(wholeCpu), median(curlMs), median(loadWalkMs), median(anchorCpu));
+  std::printf("python3 json.load: %.0f ms (median of 3)\n", pythonMs);
   std::printf("longest main-loop stall over an idle second, for comparison: %.2f ms\n", median(idleMs));
   std::printf("10 MB list (%.1f MB): clean %.0f ms (%zu rows), damaged in every record %.0f ms (%zu rows)\n", tenMb,
               cleanMs, cleanRows, damagedMs, damagedRows);
-  // Figures without a goal of their own, for comparison.
-  std::printf("info: decode vs python json.load: python %.0f ms = %.2fx the decode\n", pythonMs, pythonMs / total);
-  std::printf("info: peak RSS of the decoding process %.1f MB = %.2fx the body\n", peak, peak / mb);
-  std::printf("info: damaged vs clean 10 MB: %.2fx\n", damagedMs / cleanMs);
   bench::Goals goals;
+  goals.cores = bench::coresLabel();
+  // On two cores every path must keep up with the one-thread raw walk.
+  const double decodeLimit = twoCores ? 1.0 : 2.0;
   const double ratio = median(ratios);
-  goals.check("decode vs simdjson walk (ms)", ratio <= 2 && decodedRows > 0, "<= 2x", total, base, ratio);
+  goals.check("decode vs simdjson walk (ms)", ratio <= decodeLimit && decodedRows > 0, twoCores ? "<= 1x" : "<= 2x",
+              total, base, ratio);
+  const double cpuRatio = median(decodeCpu) / median(walkCpu);
+  goals.check("decode CPU vs simdjson walk CPU (ms)", cpuRatio <= 1.5, "<= 1.5x", median(decodeCpu), median(walkCpu),
+              cpuRatio);
   const double whole = median(endToEnd);
-  goals.check("request to last chunk vs curl + walk (ms)", whole <= 1.3 && decodedRows > 0, "<= 1.3x",
+  goals.check("request to last chunk vs curl + walk (ms)", whole <= 1.0 && decodedRows > 0, "<= 1x",
               median(fetchMs) + total, median(curlMs) + median(loadWalkMs), whole);
+  const double wholeCpuRatio = median(wholeCpu) / median(anchorCpu);
+  goals.check("request to last chunk CPU (ms)", wholeCpuRatio <= 1.5, "<= 1.5x curl + walk", median(wholeCpu),
+              median(anchorCpu), wholeCpuRatio);
+  const double share = median(firstShares);
+  goals.check("first rows vs all rows (ms)", share <= 0.25, "<= 25%", median(firstMs), total, share);
+  goals.check("peak RSS vs body (MB)", peak <= 1.5 * mb, "<= 1.5x", peak, mb, peak / mb);
+  goals.check("python json.load vs decode (ms)", pythonMs >= 10 * total, ">= 10x faster", total, pythonMs,
+              pythonMs / total);
+  goals.check("damaged vs clean 10 MB (ms)", damagedMs <= 10 * cleanMs && damagedRows == cleanRows,
+              "<= 10x, same rows", damagedMs, cleanMs, damagedMs / cleanMs);
   goals.check("main-loop stall (ms)", stall <= 16, "<= 16 ms", stall, 16, stall / 16);
-  if (damagedRows != cleanRows) {
-    // Not a speed figure, but the run is void: the repairs lost or invented records.
-    std::printf("error: the damaged 10 MB list gave %zu rows, the clean one %zu\n", damagedRows, cleanRows);
-    goals.allMet = false;
-  }
   return goals.finish();
+}
+
+int main(int argc, char** argv) {
+  // The internal modes run once, where they are started; the benchmark on every core, then on two.
+  if (argc > 1 && std::string(argv[1]).rfind("--", 0) == 0) return runBench(argc, argv);
+  return narvo::bench::atAllAndTwoCores(argv, [&] { return runBench(argc, argv); });
 }

@@ -2,14 +2,18 @@
 // WAL size, RSS growth, longest main-loop stall) against the sqlite3 program importing a CSV of
 // the same columns into the same schema inside one transaction, timed in the same run; then the
 // upgrade of a version-2 file of that size (backfillNormalizedNames).
+// Three rounds, interleaved, each into a fresh file on both sides; CPU time beside wall time; the
+// whole benchmark runs on every core and on two.
 // Run build/bench/content_database_bench [rows].
 #include <glib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -19,6 +23,7 @@
 #include "app/core/async/main_thread.hpp"
 #include "app/core/cache/json_encoding.hpp"
 #include "app/core/cache/row_json_writer.hpp"
+#include "bench/bench_cpu_time.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 
@@ -89,7 +94,7 @@ void writeCsv(const fs::path& file, const core::CatalogueRows& rows, const std::
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runBench(int argc, char** argv) {
   const std::size_t rowsWanted = argc > 1 ? std::stoul(argv[1]) : 250'000;
   core::markMainThread();
   char templ[] = "/tmp/narvo-db-bench-XXXXXX";
@@ -109,41 +114,71 @@ int main(int argc, char** argv) {
   // The baseline: the sqlite3 program, same schema, CSV import inside one transaction.
   fs::path csv = dir / "rows.csv";
   writeCsv(csv, *rows, "movie");
-  fs::path shellDb = dir / "shell.db";
   {
     std::ofstream script(dir / "import.sql");
     script << "PRAGMA journal_mode=WAL;\nPRAGMA synchronous=NORMAL;\n" << catalogue_data::kCreateContentTable << ";\n";
     for (const char* index : catalogue_data::kContentIndexes) script << index << ";\n";
     script << "BEGIN;\n.mode csv\n.import " << csv.string() << " content\nCOMMIT;\n";
   }
-  auto shellStart = bench::Clock::now();
-  std::string command = "sqlite3 '" + shellDb.string() + "' < '" + (dir / "import.sql").string() + "' > /dev/null";
-  int rc = std::system(command.c_str());
-  double shellMs = ms(bench::Clock::now() - shellStart);
-  if (rc != 0) std::fprintf(stderr, "sqlite3 failed (%d)\n", rc);
+  // The probe over a second of doing nothing: what this machine's load alone costs.
+  bench::TimerProbe idle;
+  idle.start();
+  for (auto until = bench::Clock::now() + std::chrono::seconds(1); bench::Clock::now() < until;)
+    g_main_context_iteration(nullptr, TRUE);
+  idle.stop();
+  std::vector<double> shellRuns, shellCpus, replaceRuns, replaceCpus, stalls, growths;
+  fs::path shellDb, file;
+  std::int64_t inserted = 0;
+  std::unique_ptr<catalogue_data::ContentDatabase> database;
+  for (int round = 0; round < 3; ++round) {
+    const std::string tag = std::to_string(round);
+    shellDb = dir / ("shell" + tag + ".db");
+    std::string command = "sqlite3 '" + shellDb.string() + "' < '" + (dir / "import.sql").string() + "' > /dev/null";
+    bench::ChildRun shell = bench::runChild({"sh", "-c", command});
+    shellRuns.push_back(shell.wallMs);
+    shellCpus.push_back(shell.cpuMs);
+    if (!shell.ok()) std::fprintf(stderr, "sqlite3 failed (%d)\n", shell.status);
 
-  // The mirror: replace off the main loop, with its batches and pauses.
-  catalogue_data::ContentDatabase database(catalogue_data::ContentDatabaseOptions{.file = dir / "bancos" / catalogue_data::kContentDatabaseFile});
-  bench::runUntilDone(database.init());
-  std::atomic<long> peakKb{bench::currentRssKb()};
-  const long baseKb = peakKb.load();
-  std::atomic<bool> sampling{true};
-  std::thread sampler([&] {
-    while (sampling) {
-      long now = bench::currentRssKb();
-      if (now > peakKb) peakKb = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The mirror: replace off the main loop, with its batches and pauses, into a fresh file.
+    database = std::make_unique<catalogue_data::ContentDatabase>(
+        catalogue_data::ContentDatabaseOptions{.file = dir / ("bancos" + tag) / catalogue_data::kContentDatabaseFile});
+    bench::runUntilDone(database->init());
+    std::atomic<long> peakKb{bench::currentRssKb()};
+    const long baseKb = peakKb.load();
+    std::atomic<bool> sampling{true};
+    std::thread sampler([&] {
+      while (sampling) {
+        long now = bench::currentRssKb();
+        if (now > peakKb) peakKb = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    bench::TimerProbe probe;
+    probe.start();
+    const double startCpu = bench::processCpuMs();
+    auto start = bench::Clock::now();
+    inserted = bench::runUntilDone(database->replace("a", rows, "movie"));
+    replaceRuns.push_back(ms(bench::Clock::now() - start));
+    replaceCpus.push_back(bench::processCpuMs() - startCpu);
+    probe.stop();
+    sampling = false;
+    sampler.join();
+    stalls.push_back(ms(probe.longest));
+    growths.push_back((peakKb - baseKb) / 1024.0);
+    if (round < 2) {
+      fs::path old = database->file();
+      database.reset();
+      fs::remove_all(old.parent_path());
     }
-  });
-  bench::TimerProbe probe;
-  probe.start();
-  auto start = bench::Clock::now();
-  std::int64_t inserted = bench::runUntilDone(database.replace("a", rows, "movie"));
-  double replaceMs = ms(bench::Clock::now() - start);
-  probe.stop();
-  sampling = false;
-  sampler.join();
-  fs::path file = database.file();
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double shellMs = median(shellRuns), replaceMs = median(replaceRuns);
+  const double shellCpuMs = median(shellCpus), replaceCpuMs = median(replaceCpus);
+  const double stallMs = *std::max_element(stalls.begin(), stalls.end());
+  file = database->file();
   std::uintmax_t walBefore = sizeOf(file.string() + "-wal");
   {
     core::SqliteDb db = core::SqliteDb::open(file);
@@ -156,14 +191,18 @@ int main(int argc, char** argv) {
   }
   const std::size_t batches = (rows->size() + catalogue_data::kContentInsertBatch - 1) / catalogue_data::kContentInsertBatch;
   std::printf("sqlite3 .import: %.0f ms, file %.1f MB\n", shellMs, sizeOf(shellDb) / 1e6);
-  std::printf("replace: %lld rows in %.0f ms (%.2fx the shell; of it %zu pauses of %lld ms = %.0f ms)\n",
+  const double pauses = static_cast<double>((batches - 1) * catalogue_data::kContentInsertPause.count());
+  std::printf("replace: %lld rows in %.0f ms (%.2fx the shell; of it %zu pauses of %lld ms = %.0f ms; without them "
+              "%.2fx), CPU %.0f ms against the shell's %.0f ms (medians of 3)\n",
               static_cast<long long>(inserted), replaceMs, replaceMs / shellMs, batches - 1,
-              static_cast<long long>(catalogue_data::kContentInsertPause.count()),
-              static_cast<double>((batches - 1) * catalogue_data::kContentInsertPause.count()));
+              static_cast<long long>(catalogue_data::kContentInsertPause.count()), pauses,
+              (replaceMs - pauses) / shellMs, replaceCpuMs, shellCpuMs);
   std::printf("  file %.1f MB; WAL %.1f MB before a checkpoint, %.1f MB after a passive one, %.1f MB after TRUNCATE\n",
               sizeOf(file) / 1e6, walBefore / 1e6, walPassive / 1e6, sizeOf(file.string() + "-wal") / 1e6);
-  std::printf("  RSS growth during replace: %.1f MB; longest main-loop stall %.1f ms\n", (peakKb - baseKb) / 1024.0,
-              ms(probe.longest));
+  std::printf("  RSS growth during replace: %.1f MB; longest main-loop stall %.1f ms (rounds %.1f %.1f %.1f; over an "
+              "idle second %.1f ms); cores: %s\n",
+              median(growths), stallMs, stalls[0], stalls[1], stalls[2], ms(idle.longest), bench::coresLabel().c_str());
+  database.reset();
 
   // A version-2 file of that size: the open adds name_compact and fills both columns.
   fs::path old = dir / "v2" / catalogue_data::kContentDatabaseFile;
@@ -181,12 +220,25 @@ int main(int argc, char** argv) {
   catalogue_data::ContentDatabase upgraded(catalogue_data::ContentDatabaseOptions{.file = old});
   bench::TimerProbe upgradeProbe;
   upgradeProbe.start();
-  start = bench::Clock::now();
+  auto start = bench::Clock::now();
   bench::runUntilDone(upgraded.init());
   double upgradeMs = ms(bench::Clock::now() - start);
   upgradeProbe.stop();
   std::printf("upgrade of a v2 file (%zu rows, backfill): %.0f ms; longest main-loop stall %.1f ms\n", rows->size(),
               upgradeMs, ms(upgradeProbe.longest));
   fs::remove_all(dir);
-  return 0;
+  bench::Goals goals;
+  goals.cores = bench::coresLabel();
+  goals.check("replace vs sqlite3 .import (ms)", replaceMs <= 1.5 * shellMs && inserted > 0, "<= 1.5x, pauses in",
+              replaceMs, shellMs, replaceMs / shellMs);
+  goals.check("replace CPU vs sqlite3 CPU (ms)", replaceCpuMs <= 1.5 * shellCpuMs, "<= 1.5x", replaceCpuMs, shellCpuMs,
+              replaceCpuMs / shellCpuMs);
+  goals.check("replace main-loop stall (ms)", stallMs <= 8, "<= 8 ms", stallMs, 8, stallMs / 8);
+  return goals.finish();
+}
+
+int main(int argc, char** argv) {
+  // The internal modes run once, where they are started; the benchmark on every core, then on two.
+  if (argc > 1 && std::string(argv[1]).rfind("--", 0) == 0) return runBench(argc, argv);
+  return narvo::bench::atAllAndTwoCores(argv, [&] { return runBench(argc, argv); });
 }

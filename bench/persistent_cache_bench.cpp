@@ -5,6 +5,7 @@
 //   - load time and the peak RSS of a fresh process that only loads (it re-runs this program);
 //   - anchors, interleaved with the loads: python3's json.load of the same file, timed inside
 //     Python, and a raw simdjson load and walk of it (simdjson_walk_baseline).
+// CPU time beside wall time on both sides; the whole benchmark runs on every core and on two.
 // Usage: persistent_cache_bench [rows]   (the child mode "--load <folder>" is internal)
 #include <glib.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/cache/catalogue_rows_builder.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
+#include "bench/bench_cpu_time.hpp"
 #include "bench/bench_support.hpp"
 
 namespace fs = std::filesystem;
@@ -97,17 +99,20 @@ int loadChild(const fs::path& folder) {
   narvo::core::markMainThread();
   PersistentCacheService cache(optionsFor(folder));
   long before = peakRssKb();
+  const double startCpu = narvo::bench::processCpuMs();
   auto start = Clock::now();
   auto rows = runUntilDone(cache.load("movies_bench"));
   double took = ms(Clock::now() - start);
+  const double cpu = narvo::bench::processCpuMs() - startCpu;
   if (!rows) return 3;
-  std::printf("%.1f %ld %ld %zu %zu\n", took, peakRssKb(), before, rows->size(), rows->memoryBytes());
-  return 0;
+  std::printf("%.1f %ld %ld %zu %zu %.1f\n", took, peakRssKb(), before, rows->size(), rows->memoryBytes(), cpu);
+  std::fflush(stdout);
+  std::_Exit(0);  // the rows' teardown is not what is measured
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runBench(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--load") return loadChild(argv[2]);
   narvo::core::markMainThread();
   std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200000;
@@ -139,14 +144,22 @@ int main(int argc, char** argv) {
   double loadMs = 0;
   long peakKb = 0, baseKb = 0;
   std::size_t loadedRows = 0, rowBytes = 0;
-  std::vector<double> loads, raws, pythons, rawRatios, pythonRatios;
+  std::vector<double> loads, raws, pythons, rawRatios, pythonRatios, loadCpus, rawCpus;
   std::vector<long> peaks;
   for (int i = 0; i < 5; ++i) {
     std::istringstream child(run({fs::read_symlink("/proc/self/exe").string(), "--load", folder.string()}));
-    child >> loadMs >> peakKb >> baseKb >> loadedRows >> rowBytes;
+    double loadCpu = 0;
+    child >> loadMs >> peakKb >> baseKb >> loadedRows >> rowBytes >> loadCpu;
     loads.push_back(loadMs);
+    loadCpus.push_back(loadCpu);
     peaks.push_back(peakKb);
-    raws.push_back(std::atof(run({NARVO_SIMDJSON_BASELINE, file.string()}).c_str()));
+    // The raw walk of the same file, loaded from it as the cache loads it.
+    std::istringstream raw(run({NARVO_SIMDJSON_BASELINE, "--with-load", file.string()}));
+    double rawMs = 0, rawCpu = 0;
+    std::size_t objects = 0, check = 0;
+    raw >> rawMs >> objects >> check >> rawCpu;
+    raws.push_back(rawMs);
+    rawCpus.push_back(rawCpu);
     if (i < 3) {  // python takes seconds: three are enough
       std::string python = run({"python3", "-c",
                                 "import json,sys,time\nt=time.perf_counter()\njson.load(open(sys.argv[1]))\n"
@@ -184,11 +197,26 @@ int main(int argc, char** argv) {
 
   if (std::getenv("NARVO_BENCH_KEEP")) std::printf("kept %s\n", file.c_str());
   else fs::remove_all(folder);
+  const double loadCpu = median(loadCpus), rawCpu = median(rawCpus);
+  std::printf("CPU: load %.0f ms, raw simdjson load and walk %.0f ms (%.2fx); cores: %s\n", loadCpu, rawCpu,
+              loadCpu / rawCpu, narvo::bench::coresLabel().c_str());
   narvo::bench::Goals goals;
+  goals.cores = narvo::bench::coresLabel();
+  const bool twoCores = narvo::bench::allowedCores() <= 2;
   goals.check("load vs python json.load (ms)", median(pythonRatios) >= 10 && loadedRows == count, ">= 10x faster",
               loadMs, pythonMs, median(pythonRatios));
-  goals.check("load vs raw simdjson (ms)", median(rawRatios) <= 1.2, "<= 1.2x", loadMs, rawMs, median(rawRatios));
+  // On two cores the load must keep up with the one-thread raw walk.
+  goals.check("load vs raw simdjson (ms)", median(rawRatios) <= (twoCores ? 1.0 : 1.2), twoCores ? "<= 1x" : "<= 1.2x",
+              loadMs, rawMs, median(rawRatios));
+  goals.check("load CPU vs raw simdjson CPU (ms)", loadCpu <= 1.5 * rawCpu, "<= 1.5x", loadCpu, rawCpu,
+              loadCpu / rawCpu);
   goals.check("save main-loop stall (ms)", stallMs <= 8, "<= 8 ms", stallMs, 8, stallMs / 8);
   goals.check("load peak RSS vs file (MB)", peakMb < 2 * fileMb, "< 2x", peakMb, fileMb, peakMb / fileMb);
   return goals.finish();
+}
+
+int main(int argc, char** argv) {
+  // The internal modes run once, where they are started; the benchmark on every core, then on two.
+  if (argc > 1 && std::string(argv[1]).rfind("--", 0) == 0) return runBench(argc, argv);
+  return narvo::bench::atAllAndTwoCores(argv, [&] { return runBench(argc, argv); });
 }

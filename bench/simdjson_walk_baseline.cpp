@@ -2,15 +2,23 @@
 // JSON list of objects that visits every field and reads every value, nothing kept. The list is
 // the document itself or, for a cache file, its "data" member. Prints the milliseconds of the
 // parse and walk (the file is read first, outside the timing unless --with-load), then the
-// number of objects.
+// number of objects, a check figure and the CPU milliseconds of what was timed.
 // Usage: simdjson_walk_baseline [--with-load] <file>
 #include <simdjson.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string_view>
 
 namespace {
+
+double cpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 std::size_t walkList(simdjson::ondemand::array list, std::size_t& sink) {
   std::size_t objects = 0;
@@ -42,9 +50,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto loadStart = std::chrono::steady_clock::now();
+  const double loadCpu = cpuMs();
   simdjson::padded_string json;
   if (simdjson::padded_string::load(argv[argc - 1]).get(json)) return 3;
   const auto start = withLoad ? loadStart : std::chrono::steady_clock::now();
+  const double startCpu = withLoad ? loadCpu : cpuMs();
   simdjson::ondemand::parser parser;
   simdjson::ondemand::document doc = parser.iterate(json);
   std::size_t objects = 0, sink = 0;
@@ -58,6 +68,6 @@ int main(int argc, char** argv) {
     objects = walkList(doc.get_array(), sink);
   }
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%.2f %zu %zu\n", ms, objects, sink % 7);
+  std::printf("%.2f %zu %zu %.2f\n", ms, objects, sink % 7, cpuMs() - startCpu);
   return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/catalogue/catalog_payload.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/core/async/task.hpp"
 
 namespace narvo::catalogue {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/core/errors/exception.hpp"
+#include "app/core/log/carries_user_text.hpp"
 #include "app/core/log/user_facing_text.hpp"
 
 namespace narvo::catalogue {

@@ -9,6 +9,7 @@
 
 #include <malloc.h>
 
+#include "app/catalogue/catalog_list_delivery.hpp"
 #include "app/catalogue/catalog_load_exception.hpp"
 #include "app/catalogue/catalog_provider_hooks.hpp"
 #include "app/catalogue/json_repair.hpp"
@@ -35,6 +36,8 @@ using core::RowKey;
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
+using detail::ListFeed;
+using detail::ListParts;
 
 namespace {
 
@@ -146,19 +149,6 @@ RowsPtr rowsOfList(const EncodableList& list) {
   return share(CatalogueRows::fromEncodable(list));
 }
 
-// A decoded list in consecutive parts (a big body is decoded a few megabytes at a time), so that
-// each part can go as soon as its rows have been built into chunks.
-struct ListParts {
-  std::vector<RowsPtr> parts;
-  std::vector<std::size_t> ends;  // rows up to the end of each part
-
-  explicit ListParts(std::vector<RowsPtr> list = {}) : parts(std::move(list)) {
-    std::size_t total = 0;
-    for (const auto& part : parts) ends.push_back(total += part->size());
-  }
-  std::size_t size() const { return ends.empty() ? 0 : ends.back(); }
-};
-
 struct DecodedList {
   std::optional<std::string> problem;
   std::optional<ListParts> rows;  // none: no usable list
@@ -174,40 +164,16 @@ DecodedList decodeList(std::string_view text, const std::string& label) {
   return {std::nullopt, ListParts({std::move(rows)})};
 }
 
-// Chunks built at once while the earlier ones are handed over.
-constexpr std::size_t kChunksInFlight = 4;
-
 bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// A list is first read strictly, window by window on several workers, with simdjson's own
-// checks as the only validation; the body is left as it was, so that when that read fails the
-// text takes the way it always took: the tolerant decoder for bad UTF-8 or malformed JSON, and
-// for strict JSON the row decoder still refuses (an item that is not an object) the same
-// failure as before, from the read that consumes the body.
-DecodedList decodeListBytes(std::shared_ptr<core::PaddedBytes>& bytes, const std::string& label) {
+using PartSink = std::function<void(RowsPtr)>;
+
+// The ways of a body the strict read refused: the tolerant decoder for bad UTF-8 or malformed
+// JSON, and for strict JSON the row decoder's own refusal (an item that is not an object).
+DecodedList decodeRefusedBytes(std::shared_ptr<core::PaddedBytes>& bytes, const std::string& label) {
   std::string_view text = bytes->view();
   std::size_t first = 0;
   while (first < text.size() && isJsonBlank(text[first])) ++first;
-  if (first < text.size() && text[first] == '[') {
-    std::vector<CatalogueRows> windows;
-    try {
-      windows = core::parseCatalogueRowsInWindows(*bytes);
-    } catch (const FormatError&) {
-      windows.clear();
-      text = bytes->view();
-      first = text.size();  // failed: the ways below
-    }
-    if (first < text.size()) {
-      bytes.reset();  // the rows are all there: the body goes before they are named
-      std::vector<RowsPtr> parts;
-      parts.reserve(windows.size());
-      for (auto& window : windows) parts.push_back(share(std::move(window)));
-      if (parts.empty()) parts.push_back(share(CatalogueRows()));
-      return {std::nullopt, ListParts(std::move(parts))};
-    }
-    first = 0;
-    while (first < text.size() && isJsonBlank(text[first])) ++first;
-  }
   if (!core::isWellFormedUtf8(text)) return decodeList(decodeUtf8Lenient(text), label);
   if (first == text.size() || text[first] != '[' || jsonErrorOffset(text)) return decodeList(text, label);
   std::vector<RowsPtr> parts;
@@ -216,119 +182,54 @@ DecodedList decodeListBytes(std::shared_ptr<core::PaddedBytes>& bytes, const std
   return {std::nullopt, ListParts(std::move(parts))};
 }
 
-// Resumes on a main-loop turn that starts after everything already posted.
-core::Task<void> nextLoopTurn() {
-  core::Completer<void> done;
-  core::Task<void> task = done.task();
-  core::postToMainLoop([done = std::move(done)]() mutable { done.complete(); });
-  return task;
+// A list is first read strictly, window by window on several workers, with simdjson's own
+// checks as the only validation, each window's text given back once it and those before it are
+// read; their rows go to `sink` as they come (without one, into the result). When the read
+// fails, the text not yet given back takes the ways of decodeRefusedBytes: the whole body when
+// the failure came first, else the rest of the list, whose rows then follow the ones read (and
+// when nothing of the rest can be saved, the rows read are the list).
+DecodedList decodeListBytes(std::shared_ptr<core::PaddedBytes>& bytes, const std::string& label,
+                            const PartSink& sink = nullptr) {
+  std::string_view text = bytes->view();
+  std::size_t first = 0;
+  while (first < text.size() && isJsonBlank(text[first])) ++first;
+  if (first == text.size() || text[first] != '[') return decodeRefusedBytes(bytes, label);
+  ListParts read;
+  std::size_t handed = 0;
+  auto give = [&](CatalogueRows rows) {
+    ++handed;
+    if (sink) sink(share(std::move(rows)));
+    else read.append(share(std::move(rows)));
+  };
+  std::size_t resumeAt = 0;
+  try {
+    core::parseCatalogueRowsInWindows(std::move(*bytes), give, resumeAt);
+    bytes.reset();  // the rows are all there: the body goes before they are named
+    if (!sink && read.parts.empty()) read.append(share(CatalogueRows()));
+    return {std::nullopt, std::move(read)};
+  } catch (const FormatError&) {
+    if (handed == 0) return decodeRefusedBytes(bytes, label);
+  }
+  // The rest of the list, from the separator (or the ']') where the text still held begins.
+  std::string_view rest = bytes->view().substr(text[resumeAt] == ']' ? resumeAt : resumeAt + 1);
+  auto tail = std::make_shared<core::PaddedBytes>();
+  tail->reserve(rest.size() + 1);
+  tail->append("[");
+  tail->append(rest);
+  bytes.reset();
+  DecodedList more;
+  try {
+    more = decodeRefusedBytes(tail, label);
+  } catch (const FormatError&) {
+    more = {};
+  }
+  if (!more.problem && more.rows)
+    for (auto& part : more.rows->parts) read.append(std::move(part));
+  return {std::nullopt, std::move(read)};
 }
 
 core::Task<void> flagProblem(CatalogProviderHooks* host, std::string accountId, std::string problem) {
   if (host && host->activeAccountId() == accountId) co_await host->markActiveAccountProblem(problem, std::nullopt);
-}
-
-// Rows [begin, end) of the parts through the row builder, 500 at a time (never across a part),
-// joined into one chunk. Worker.
-RowsPtr buildSlicesOf(const RowBuilder& rowBuilder, const ListParts& list, std::size_t begin, std::size_t end,
-                      const std::shared_ptr<const CategoryMap>& map) {
-  std::optional<CatalogueRowsBuilder> out;
-  std::size_t partBegin = 0;
-  for (std::size_t p = 0; p < list.parts.size() && partBegin < end; partBegin = list.ends[p++]) {
-    const std::size_t partEnd = list.ends[p];
-    if (partEnd <= begin || !list.parts[p]) continue;
-    for (std::size_t start = std::max(begin, partBegin); start < std::min(end, partEnd); start += kSliceRows) {
-      const std::size_t stop = std::min({start + kSliceRows, end, partEnd});
-      RowBuilderInput input{list.parts[p], start - partBegin, stop - partBegin, std::nullopt, map};
-      CatalogueRows slice = rowBuilder(input);
-      if (!out) {
-        out.emplace(std::move(slice));  // the first slice becomes the chunk: no copy
-        continue;
-      }
-      for (std::size_t i = 0; i < slice.size(); ++i) out->appendRow(slice[i]);
-    }
-  }
-  return share(out ? std::move(*out).finish() : CatalogueRows());
-}
-
-RowsPtr buildSlices(const RowBuilder& rowBuilder, ListParts& list, std::size_t begin, std::size_t end,
-                    const std::shared_ptr<const CategoryMap>& map) {
-  RowsPtr chunk = buildSlicesOf(rowBuilder, list, begin, end, map);
-  // The parts whose last rows these were die here, on the worker; their pages go back to the
-  // system at once (freed memory would otherwise stay with this thread's allocator arena, out
-  // of reach of the others that build the next chunks).
-  bool dropped = false;
-  for (std::size_t p = 0; p < list.parts.size(); ++p) {
-    if (list.parts[p] && list.ends[p] <= end && list.parts[p].use_count() == 1) {
-      list.parts[p].reset();
-      dropped = true;
-    }
-  }
-  if (dropped) ::malloc_trim(0);
-  return chunk;
-}
-
-// The parts a chunk [begin, end) reads: moved out of the list when the chunk uses their last
-// rows, so that the worker building it drops them (a big free never runs on the main loop).
-ListParts takeParts(ListParts& list, std::size_t begin, std::size_t end) {
-  ListParts used;
-  used.parts.resize(list.parts.size());
-  used.ends = list.ends;
-  std::size_t partBegin = 0;
-  for (std::size_t p = 0; p < list.parts.size(); partBegin = list.ends[p++]) {
-    if (list.ends[p] <= begin || partBegin >= end) continue;
-    used.parts[p] = list.ends[p] <= end ? std::move(list.parts[p]) : list.parts[p];
-  }
-  return used;
-}
-
-core::Task<RowsPtr> buildChunk(RowBuilder rowBuilder, ListParts parts, std::size_t begin, std::size_t end,
-                               std::shared_ptr<const CategoryMap> map) {
-  co_return co_await core::runInBackground(buildSlices, std::move(rowBuilder), std::move(parts), begin, end,
-                                           std::move(map));
-}
-
-core::Task<void> deliverChunks(ListParts list, std::shared_ptr<const CategoryMap> map, RowBuilder rowBuilder,
-                               ChunkCallback onChunk, FailureCallback onFailure, std::size_t start) {
-  try {
-    // After the caller has taken the first rows.
-    co_await nextLoopTurn();
-    // A few chunks are built at once on the workers and handed over in order.
-    const std::size_t total = list.size();
-    std::deque<std::pair<core::Task<RowsPtr>, std::size_t>> building;
-    std::size_t next = start;
-    for (;;) {
-      while (next < total && building.size() < kChunksInFlight) {
-        std::size_t end = std::min(next + kChunkRows, total);
-        building.emplace_back(buildChunk(rowBuilder, takeParts(list, next, end), next, end, map), end);
-        next = end;
-      }
-      if (building.empty()) break;
-      auto [task, end] = std::move(building.front());
-      building.pop_front();
-      RowsPtr chunk = co_await std::move(task);
-      onChunk(std::move(chunk), end >= total);
-    }
-  } catch (...) {
-    if (onFailure) onFailure(std::current_exception());
-  }
-}
-
-// The first 1000 rows now and the rest through the chunk callback, or every row at once. Each
-// chunk is built from the decoded parts it covers, and a part goes once its last row is built.
-core::Task<CatalogParseResult> deliverList(ListParts list, CategoryMap map, ChunkCallback onChunk, RowBuilder rowBuilder,
-                                           FailureCallback onFailure) {
-  auto shared = std::make_shared<const CategoryMap>(std::move(map));
-  const std::size_t total = list.size();
-  if (total > kFirstRows) {
-    RowsPtr first = co_await buildChunk(rowBuilder, takeParts(list, 0, kFirstRows), 0, kFirstRows, shared);
-    core::detach(deliverChunks(std::move(list), std::move(shared), std::move(rowBuilder), std::move(onChunk),
-                               std::move(onFailure), kFirstRows),
-                 "parseCatalogResponse");
-    co_return CatalogParseResult{std::move(first), false};
-  }
-  RowsPtr rows = co_await buildChunk(std::move(rowBuilder), std::move(list), 0, total, shared);
-  co_return CatalogParseResult{std::move(rows), true};
 }
 
 }  // namespace
@@ -611,11 +512,69 @@ core::Task<CatalogParseResult> parseListReply(Body body, std::size_t size, Decod
     throw CatalogLoadException("Conta inválida ao carregar " + label + ".", false);
   }
   if (!decoded.rows) throw CatalogLoadException("Resposta inesperada ao carregar " + label + ".", true);
-  co_return co_await deliverList(std::move(*decoded.rows), std::move(map), std::move(onChunk), std::move(rowBuilder),
+  co_return co_await detail::deliverList(std::move(*decoded.rows), std::move(map), std::move(onChunk), std::move(rowBuilder),
                                  std::move(onFailure));
 }
 
 DecodedList decodeListText(const std::string& text, const std::string& label) { return decodeList(text, label); }
+DecodedList decodeWholeBytes(std::shared_ptr<core::PaddedBytes>& bytes, const std::string& label) {
+  return decodeListBytes(bytes, label);
+}
+
+// How a decoding that handed over no rows ended, through the feed.
+struct LoginProblem {
+  std::string problem;
+};
+struct NoList {};
+
+// Worker: the body decoded into the feed, its parts as they are read.
+void decodeIntoFeed(const std::shared_ptr<ListFeed>& feed, std::shared_ptr<core::PaddedBytes> bytes,
+                    const std::string& label) {
+  bool handed = false;
+  try {
+    DecodedList decoded = decodeListBytes(bytes, label, [&](RowsPtr part) {
+      handed = true;
+      ListFeed::push(feed, std::move(part));
+    });
+    if (!handed && decoded.problem) throw LoginProblem{*decoded.problem};
+    if (!handed && !decoded.rows) throw NoList{};
+    if (decoded.rows)
+      for (auto& part : decoded.rows->parts) ListFeed::push(feed, std::move(part));
+    bytes.reset();  // here, not on the main loop
+    ListFeed::finish(feed);
+  } catch (...) {
+    bytes.reset();
+    ListFeed::finish(feed, std::current_exception());
+  }
+}
+
+// A big body: decoded on the workers while the first rows, then the chunks, are handed over as
+// the windows are read.
+core::Task<CatalogParseResult> parseStreamedList(std::shared_ptr<core::PaddedBytes> bytes, FailureCallback onFailure,
+                                                 std::string label, CategoryMap map, std::string accountId,
+                                                 ChunkCallback onChunk, RowBuilder rowBuilder,
+                                                 CatalogProviderHooks* host) {
+  auto feed = std::make_shared<ListFeed>();
+  core::WorkerPool::cpu().submit([feed, bytes = std::move(bytes), fullLabel = "catálogo de " + label]() mutable {
+    decodeIntoFeed(feed, std::move(bytes), fullLabel);
+  });
+  std::optional<std::string> problem;
+  bool noList = false;
+  try {
+    co_return co_await detail::deliverStreamedList(std::move(feed), std::move(map), std::move(onChunk),
+                                                   std::move(rowBuilder), std::move(onFailure));
+  } catch (const LoginProblem& e) {
+    problem = e.problem;
+  } catch (const NoList&) {
+    noList = true;
+  }
+  if (problem) {
+    co_await flagProblem(host, accountId, *problem);
+    throw CatalogLoadException("Conta inválida ao carregar " + label + ".", false);
+  }
+  (void)noList;
+  throw CatalogLoadException("Resposta inesperada ao carregar " + label + ".", true);
+}
 
 }  // namespace
 
@@ -636,7 +595,10 @@ core::Task<CatalogParseResult> parseCatalogResponse(std::shared_ptr<core::Padded
   (void)kind;
   if (!bytes) bytes = std::make_shared<core::PaddedBytes>();
   const std::size_t size = bytes->size();
-  return parseListReply(std::move(bytes), size, decodeListBytes, std::move(onFailure), std::move(label), std::move(map),
+  if (size > kMainLoopDecodeLimit)
+    return parseStreamedList(std::move(bytes), std::move(onFailure), std::move(label), std::move(map),
+                             std::move(accountId), std::move(onChunk), std::move(rowBuilder), host);
+  return parseListReply(std::move(bytes), size, decodeWholeBytes, std::move(onFailure), std::move(label), std::move(map),
                         std::move(accountId), std::move(onChunk), std::move(rowBuilder), host);
 }
 

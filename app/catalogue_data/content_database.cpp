@@ -12,6 +12,7 @@
 #include <ctime>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue_data/database_state_error.hpp"
@@ -138,9 +139,6 @@ struct ReplaceJob {
   std::string accountId;
   std::string kind;
   std::optional<SqliteStmt> insert;
-  core::RowJsonWriter writer;
-  std::string raw;
-  std::string normalized;
   std::int64_t inserted = 0;
 };
 
@@ -156,44 +154,68 @@ void beginReplace(std::shared_ptr<ReplaceJob> job) {
   }
 }
 
-// insertContentRows for rows [from, to).
-void insertContentRows(std::shared_ptr<ReplaceJob> job, std::size_t from, std::size_t to) {
+// The columns of one row as it is written.
+struct ContentRowValues {
+  std::string id, name, normalized, compact, raw;
+  std::optional<std::string> categoryId, categoryName, poster;
+  std::optional<double> rating;
+  std::optional<std::int64_t> addedAt;
+};
+using ContentSlice = std::vector<ContentRowValues>;
+
+// The columns of rows [from, to), rows without an id or a name left out. CPU worker: made
+// while the slice before is written, so that the write of a slice is only SQLite's work.
+ContentSlice contentSliceOf(std::shared_ptr<const CatalogueRows> rows, std::string kind, std::size_t from,
+                            std::size_t to) {
   const ContentKeys& k = contentKeys();
+  core::RowJsonWriter writer;
+  ContentSlice slice;
+  slice.reserve(to - from);
+  for (std::size_t i = from; i < to; ++i) {
+    CatalogueRows::Row row = (*rows)[i];
+    std::string id = streamIdOf(row, kind);
+    if (id.empty()) continue;
+    std::optional<std::string> name = firstTextOf(row, k.name, k.title);
+    if (!name || name->empty()) continue;
+    ContentRowValues& v = slice.emplace_back();
+    v.id = std::move(id);
+    v.name = std::move(*name);
+    sources::appendFoldedKey(v.normalized, v.name);
+    v.compact = catalogue::compactName(v.normalized);
+    v.categoryId = textFormOf(row.get(k.categoryId));
+    v.categoryName = textFormOf(row.get(k.categoryName));
+    v.poster = posterUrlOf(row, kind);
+    v.rating = ratingOf(row);
+    v.addedAt = addedAtOf(row);
+    writer.appendRow(v.raw, row);
+  }
+  return slice;
+}
+
+// One slice made by contentSliceOf into the transaction. I/O worker.
+void insertContentRows(std::shared_ptr<ReplaceJob> job, std::shared_ptr<const ContentSlice> slice) {
   if (!job->insert) {
     job->insert = job->db->prepare(
         "INSERT OR REPLACE INTO content (account_id, kind, stream_id, category_id, category_name, name, "
         "name_normalized, name_compact, poster_url, rating, added_at, raw) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
   }
   SqliteStmt& insert = *job->insert;
-  for (std::size_t i = from; i < to; ++i) {
-    CatalogueRows::Row row = (*job->rows)[i];
-    std::string id = streamIdOf(row, job->kind);
-    if (id.empty()) continue;
-    std::optional<std::string> name = firstTextOf(row, k.name, k.title);
-    if (!name || name->empty()) continue;
-    job->normalized.clear();
-    sources::appendFoldedKey(job->normalized, *name);
-    std::string compact = catalogue::compactName(job->normalized);
-    std::optional<std::string> categoryId = textFormOf(row.get(k.categoryId));
-    std::optional<std::string> categoryName = textFormOf(row.get(k.categoryName));
-    std::optional<std::string> poster = posterUrlOf(row, job->kind);
-    job->raw.clear();
-    job->writer.appendRow(job->raw, row);
-    auto optionalView = [](const std::optional<std::string>& s) {
-      return s ? std::optional<std::string_view>(*s) : std::nullopt;
-    };
+  auto optionalView = [](const std::optional<std::string>& s) {
+    return s ? std::optional<std::string_view>(*s) : std::nullopt;
+  };
+  for (const ContentRowValues& v : *slice) {
     insert.bind(1, std::string_view(job->accountId))
         .bind(2, std::string_view(job->kind))
-        .bind(3, std::string_view(id))
-        .bind(4, optionalView(categoryId))
-        .bind(5, optionalView(categoryName))
-        .bind(6, std::string_view(*name))
-        .bind(7, std::string_view(job->normalized))
-        .bind(8, std::string_view(compact))
-        .bind(9, optionalView(poster))
-        .bind(10, ratingOf(row))
-        .bind(11, addedAtOf(row))
-        .bind(12, std::string_view(job->raw));
+        .bind(3, std::string_view(v.id))
+        .bind(4, optionalView(v.categoryId))
+        .bind(5, optionalView(v.categoryName))
+        .bind(6, std::string_view(v.name))
+        .bind(7, std::string_view(v.normalized))
+        .bind(8, std::string_view(v.compact))
+        .bind(9, optionalView(v.poster))
+        .bind(10, v.rating)
+        .bind(11, v.addedAt)
+        .bind(12, std::string_view(v.raw));
     insert.step();
     insert.reset();
     ++job->inserted;
@@ -477,9 +499,16 @@ Task<std::int64_t> ContentDatabase::replace(std::string accountId, std::shared_p
       co_await core::runBlockingIo(beginReplace, job);
       begun = true;
       const std::size_t total = job->rows->size();
+      // Each slice's columns are made on a CPU worker while the slice before is written.
+      auto sliceOf = [&](std::size_t from) {
+        return core::runInBackground(contentSliceOf, rows, kind, from, std::min(total, from + kContentInsertBatch));
+      };
+      Task<ContentSlice> next = sliceOf(0);
       for (std::size_t from = 0; from < total; from += kContentInsertBatch) {
         const std::size_t to = std::min(total, from + kContentInsertBatch);
-        co_await core::runBlockingIo(insertContentRows, job, from, to);
+        auto slice = std::make_shared<const ContentSlice>(co_await std::move(next));
+        if (to < total) next = sliceOf(to);
+        co_await core::runBlockingIo(insertContentRows, job, std::move(slice));
         if (to < total && options_.batchPause.count() > 0) co_await core::delay(options_.batchPause, clock());
       }
       inserted = co_await core::runBlockingIo(commitReplace, job);

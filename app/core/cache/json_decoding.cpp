@@ -256,6 +256,12 @@ struct WindowJobs {
   std::vector<std::unique_ptr<WindowScratch>> spare;  // under mutex
   // Told of text no longer needed (thread-safe).
   std::function<void(std::size_t, std::size_t)> doneWith;
+  // When set, the rows of each window go here in order, under mutex, as soon as the window and
+  // every one before it are decoded; the window's text is then done with (inOrderDone).
+  std::function<void(CatalogueRows)> inOrder;
+  std::function<void(std::size_t, std::size_t)> inOrderDone;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // each window's text, set by its claimer
+  std::size_t handed = 0;                                  // windows handed over, under mutex
 
   // Decodes window k unless another thread has claimed it.
   void run(std::size_t k, std::size_t begin, std::size_t end) {
@@ -270,6 +276,7 @@ struct WindowJobs {
     }
     std::optional<CatalogueRows> out;
     std::exception_ptr problem;
+    spans[k] = {begin, end};
     if (!failed.load()) {
       try {
         if (!scratch) scratch = std::make_unique<WindowScratch>();
@@ -283,6 +290,12 @@ struct WindowJobs {
     if (scratch) spare.push_back(std::move(scratch));
     rows[k] = std::move(out);
     if (problem && !error) error = problem;
+    // What decoded well before a failure is handed over too: its text is not needed again.
+    for (; inOrder && handed < rows.size() && rows[handed]; ++handed) {
+      inOrder(std::move(*rows[handed]));
+      rows[handed].reset();
+      if (inOrderDone) inOrderDone(spans[handed].first, spans[handed].second);
+    }
     ++done;
     finished.notify_all();
   }
@@ -294,12 +307,25 @@ struct WindowJobs {
 // the offset of its ']'. doneWith (optional, called on any thread) is told of each stretch of
 // text that is no longer read (the separators around it may still be). Throws FormatError for
 // anything the strict read refuses.
+// With inOrder set, the windows' rows go there instead (see WindowJobs) and, on a failure,
+// `resumeAt` is where the text of the first window not handed over begins.
+struct InOrderParts {
+  std::function<void(CatalogueRows)> part;
+  std::function<void(std::size_t, std::size_t)> doneWith;
+  std::size_t resumeAt = 0;
+};
 std::vector<CatalogueRows> decodeListInWindows(const char* text, std::size_t size, std::size_t open,
                                                std::size_t& close, std::size_t window = kParallelWindow,
-                                               std::function<void(std::size_t, std::size_t)> doneWith = nullptr) {
+                                               std::function<void(std::size_t, std::size_t)> doneWith = nullptr,
+                                               InOrderParts* inOrder = nullptr) {
   auto jobs = std::make_shared<WindowJobs>();
   jobs->text = text;
   const std::size_t expected = size / window + 2;
+  if (inOrder) {
+    jobs->inOrder = inOrder->part;
+    jobs->inOrderDone = inOrder->doneWith;
+  }
+  jobs->spans.resize(expected);
   jobs->rows.resize(expected);
   for (std::size_t i = 0; i < expected; ++i) jobs->claimed.emplace_back(false);
   jobs->doneWith = std::move(doneWith);
@@ -330,8 +356,14 @@ std::vector<CatalogueRows> decodeListInWindows(const char* text, std::size_t siz
   std::unique_lock lock(jobs->mutex);
   jobs->finished.wait(lock, [&] { return jobs->done >= running; });
   jobs->spare.clear();
+  if (inOrder) inOrder->resumeAt = jobs->handed < cuts.size() ? cuts[jobs->handed] : open;
   if (findError) std::rethrow_exception(findError);
   if (jobs->error) std::rethrow_exception(jobs->error);
+  if (inOrder) {
+    close = cuts.back();
+    if (jobs->handed != windows) throw FormatError("invalid JSON");
+    return {};
+  }
   std::vector<CatalogueRows> parts;
   parts.reserve(windows);
   for (std::size_t k = 0; k < windows; ++k) {
@@ -344,12 +376,15 @@ std::vector<CatalogueRows> decodeListInWindows(const char* text, std::size_t siz
 
 // A document that is one list, blanks around it allowed, through decodeListInWindows.
 std::vector<CatalogueRows> decodeWholeListInWindows(const char* text, std::size_t size, std::size_t window,
-                                                    std::function<void(std::size_t, std::size_t)> doneWith = nullptr) {
+                                                    std::function<void(std::size_t, std::size_t)> doneWith = nullptr,
+                                                    InOrderParts* inOrder = nullptr) {
   std::size_t open = 0;
   while (open < size && isBlankByte(text[open])) ++open;
   if (open == size || text[open] != '[') throw FormatError("catalogue list is not a JSON array");
   std::size_t close = 0;
-  std::vector<CatalogueRows> parts = decodeListInWindows(text, size, open, close, window, std::move(doneWith));
+  std::vector<CatalogueRows> parts =
+      decodeListInWindows(text, size, open, close, window, std::move(doneWith), inOrder);
+  if (inOrder) inOrder->resumeAt = close;  // only trailing content can fail now
   for (std::size_t k = close + 1; k < size; ++k)
     if (!isBlankByte(text[k])) throw FormatError("invalid JSON: trailing content");
   return parts;
@@ -364,6 +399,22 @@ std::vector<CatalogueRows> parseCatalogueRowsInWindows(const PaddedBytes& json) 
     return parts;
   }
   return decodeWholeListInWindows(json.data(), json.size(), kParallelWindow);
+}
+
+void parseCatalogueRowsInWindows(PaddedBytes&& json, const std::function<void(CatalogueRows)>& part,
+                                 std::size_t& resumeAt) {
+  resumeAt = 0;
+  if (json.size() < 4 * kWindow) {
+    part(parseCatalogueRows(static_cast<const PaddedBytes&>(json)));
+    return;
+  }
+  InOrderParts inOrder{part, [&json](std::size_t begin, std::size_t end) { json.releaseBetween(begin, end); }};
+  try {
+    decodeWholeListInWindows(json.data(), json.size(), kGivenBackWindow, nullptr, &inOrder);
+  } catch (...) {
+    resumeAt = inOrder.resumeAt;
+    throw;
+  }
 }
 
 CatalogueRows parseCatalogueRows(PaddedBytes&& json) {

@@ -39,6 +39,14 @@ void parseCatalogueRowsInParts(PaddedBytes&& json, const std::function<void(Cata
 // window. One pass checks everything: the UTF-8, the strings and the grammar. Meant for a
 // worker; a small list is decoded whole on the calling thread.
 std::vector<CatalogueRows> parseCatalogueRowsInWindows(const PaddedBytes& json);
+// The releasing form of the window decoder, for a list read once: the windows are decoded on the
+// CPU workers at once, and as soon as a window and every one before it are decoded its rows go to
+// `part` (in order, one call at a time, on whichever thread decoded it) and its text goes back to
+// the system. A small list goes whole, in one part. On a failure it throws FormatError, the rows
+// read well before it handed over; resumeAt is then where the text still held begins (the '['
+// or the ',' before the first element not handed over), the buffer from there on as it was.
+void parseCatalogueRowsInWindows(PaddedBytes&& json, const std::function<void(CatalogueRows)>& part,
+                                 std::size_t& resumeAt);
 // Any JSON value into a general value (for small documents).
 engine::EncodableValue parseJsonValue(std::string_view json);
 // The keys of the object under `member` of the document's top-level object, in the order the

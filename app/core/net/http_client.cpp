@@ -1,7 +1,10 @@
 #include "app/core/net/http_client.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
+#include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/errors/format_error.hpp"
 #include "app/core/errors/json_value.hpp"
@@ -146,6 +149,16 @@ Task<HttpReply> HttpClient::sendToServer(HttpRequest request) {
     throw HttpFailure(HttpErrorKind::badResponse, std::move(message), std::move(failed), std::move(reply));
   }
   co_return reply;
+}
+
+HttpReply::~HttpReply() {
+  const std::size_t size = std::max(text.size(), bytes && bytes.use_count() == 1 ? bytes->size() : 0);
+  if (size <= kMainLoopJsonBytes || !isMainThread()) return;
+  WorkerPool::cpu().submit([data = std::move(data), text = std::move(text), bytes = std::move(bytes)]() mutable {
+    data = EncodableValue();
+    text = std::string();
+    bytes.reset();
+  });
 }
 
 Task<HttpReply> HttpClient::runErrorHooks(Hooks hooks, LifetimeToken alive, HttpFailure failure) {

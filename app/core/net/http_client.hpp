@@ -11,7 +11,7 @@
 // hooks (nothing retries or answers a request its caller gave up). Main thread only; hooks run
 // on the main loop.
 //
-// The request and reply are in http_messages.hpp, a failure is HttpFailure (http_failure.hpp), a
+// The request is in http_messages.hpp, the reply in http_reply.hpp, a failure is HttpFailure (http_failure.hpp), a
 // hook HttpHook (http_hook.hpp).
 //
 // Lifetime: destroying the client cancels its requests still under way; each then fails with
@@ -31,7 +31,7 @@
 #include "app/core/async/task.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/net/http_headers.hpp"
-#include "app/core/net/http_messages.hpp"
+#include "app/core/net/http_reply.hpp"
 #include "app/core/net/http_transport.hpp"
 #include "engine/encodable_value.hpp"
 

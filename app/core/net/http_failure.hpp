@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/core/errors/http_error.hpp"
-#include "app/core/net/http_messages.hpp"
+#include "app/core/net/http_reply.hpp"
 
 namespace narvo::core {
 

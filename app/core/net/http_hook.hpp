@@ -3,7 +3,7 @@
 
 #include "app/core/async/task.hpp"
 #include "app/core/net/http_failure.hpp"
-#include "app/core/net/http_messages.hpp"
+#include "app/core/net/http_reply.hpp"
 
 namespace narvo::core {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The request and the reply of HttpClient, as its hooks see them.
+// The request of HttpClient, as its hooks see it (the reply is in http_reply.hpp).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -60,16 +60,6 @@ struct HttpRequest {
   HeadersCheck onHeaders;
   ProgressReport onProgress;
   BodySink sink;
-};
-
-struct HttpReply {
-  int statusCode = 0;
-  HttpHeaders headers;
-  engine::EncodableValue data;  // json: decoded JSON, the text otherwise, null when empty
-  std::string text;             // json and text, and any non-2xx reply: the body as received
-  std::shared_ptr<PaddedBytes> bytes;  // bytes: the body as received (see TransportReply::bytes)
-  HttpRequest request;
-  bool fromCache = false;
 };
 
 }  // namespace narvo::core

@@ -2,6 +2,9 @@
 // read refuses must still come out exactly as the tolerant decoder has always made it.
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
+#include "app/catalogue/catalog_list_delivery.hpp"
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/catalogue/json_repair.hpp"
 #include "app/core/cache/json_decoding.hpp"
@@ -91,6 +94,52 @@ TEST_F(StrictRead, BadBytesSurrogatesAndTrailingCommasDecodeAsBefore) {
     EXPECT_EQ(now(trailing, map), decodedBefore(trailing, map));
     EXPECT_EQ(now(body, map), decodedBefore(body, map));
   }
+}
+
+// A list still being decoded: the first 1000 rows come as soon as more than 1000 have arrived,
+// before the decoding has ended; a chunk that ends at the last row arrived waits until it is known
+// whether more follow, so that only the one that ends the list is marked last.
+TEST_F(StrictRead, AStreamedListHandsTheFirstRowsOverBeforeItsDecodingEnds) {
+  const CategoryMap map{{"1", "Um"}, {"2", "Dois"}};
+  auto rowsOf = [](int from, int count) {
+    std::string json = "[";
+    for (int i = from; i < from + count; ++i)
+      json += std::string(i > from ? "," : "") + "{\"num\":" + std::to_string(i) + ",\"category_id\":\"" +
+              std::to_string(i % 3) + "\"}";
+    return std::make_shared<const CatalogueRows>(core::parseCatalogueRows(std::string_view(json + "]")));
+  };
+  auto feed = std::make_shared<detail::ListFeed>();
+  std::vector<std::pair<RowsPtr, bool>> chunks;
+  ChunkCallback onChunk = [&](RowsPtr chunk, bool isLast) { chunks.emplace_back(std::move(chunk), isLast); };
+  detail::ListFeed::push(feed, rowsOf(0, 700));
+  detail::ListFeed::push(feed, rowsOf(700, 700));
+  CatalogParseResult first = wait(detail::deliverStreamedList(feed, map, onChunk, buildCatalogRows, nullptr));
+  EXPECT_FALSE(first.complete);
+  ASSERT_EQ(first.rows->size(), kFirstRows);
+  EXPECT_EQ((*first.rows)[1].get("category_name").asText(), "Um");
+  EXPECT_EQ((*first.rows)[999].get("num").asInt(), 999);
+  auto drain = [] {
+    for (int i = 0; i < 50; ++i)
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+  };
+  drain();
+  EXPECT_TRUE(chunks.empty()) << "400 rows wait for more";
+
+  detail::ListFeed::push(feed, rowsOf(1400, 1000));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !chunks.empty(); }));
+  drain();
+  ASSERT_EQ(chunks.size(), 1u) << "the rows after the chunk wait for the end";
+  EXPECT_FALSE(chunks[0].second);
+  EXPECT_EQ(chunks[0].first->size(), kChunkRows);
+
+  detail::ListFeed::finish(feed);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return chunks.size() == 2; }));
+  EXPECT_TRUE(chunks[1].second);
+  ASSERT_EQ(chunks[1].first->size(), 400u);
+  EXPECT_EQ((*chunks[1].first)[399].get("num").asInt(), 2399);
+  EXPECT_EQ((*chunks[1].first)[399].get("category_name").asText(), "Dois");
+  EXPECT_EQ((*chunks[1].first)[398].get("category_name").asText(), "Um");
 }
 
 }  // namespace

@@ -101,6 +101,56 @@ TEST(WindowedRowsTest, MalformedListsThrowAndLeaveTheBody) {
   }
 }
 
+// The releasing form hands the windows' rows over in order, each window's text going back to the
+// system once it and those before it are read; on a failure the rows before it are handed over and
+// the text from resumeAt on is as it was.
+TEST(WindowedRowsTest, TheReleasingFormHandsPartsOverInOrderAndGivesTheirTextBack) {
+  const std::string text = windowTestList(60000);
+  const CatalogueRows expected = parseCatalogueRows(std::string_view(text));
+  PaddedBytes body(text);
+  const char* data = body.data();
+  auto zeroPagesIn = [&](std::size_t begin, std::size_t end) {
+    std::size_t zero = 0;
+    for (std::size_t page = (begin + 4095) / 4096 * 4096; page + 4096 <= end; page += 4096)
+      if (std::string_view(data + page, 4096).find_first_not_of('\0') == std::string_view::npos) ++zero;
+    return zero;
+  };
+  std::vector<CatalogueRows> parts;
+  std::size_t firstEnd = 0, releasedBeforeLast = 0, resumeAt = 99;
+  parseCatalogueRowsInWindows(
+      std::move(body),
+      [&](CatalogueRows part) {
+        // Window 0's text (the first megabyte) is given back before window 2 is handed over.
+        if (parts.size() == 2) releasedBeforeLast = zeroPagesIn(0, 1 << 20);
+        parts.push_back(std::move(part));
+        firstEnd = std::max(firstEnd, parts.front().size());
+      },
+      resumeAt);
+  EXPECT_GT(parts.size(), 8u);
+  EXPECT_GT(releasedBeforeLast, 200u) << "of 256 pages";
+  EXPECT_GT(zeroPagesIn(0, text.size()), text.size() / 4096 * 9 / 10) << "the text is given back";
+  CatalogueRows rows = joinedWindows(std::move(parts));
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t i = 0; i < rows.size(); i += 53) ASSERT_EQ(rows[i].toEncodable(), expected[i].toEncodable()) << i;
+
+  // Damage at 60 %: the rows before it come, the text from resumeAt on is untouched.
+  std::string damaged = text;
+  const std::size_t damageAt = damaged.find("},{", damaged.size() * 3 / 5) + 1;
+  damaged.insert(damageAt, ",");
+  PaddedBytes damagedBody(damaged);
+  std::size_t handedRows = 0;
+  EXPECT_THROW(parseCatalogueRowsInWindows(
+                   std::move(damagedBody), [&](CatalogueRows part) { handedRows += part.size(); }, resumeAt),
+               FormatError);
+  ASSERT_LT(resumeAt, damageAt);
+  EXPECT_TRUE(damaged[resumeAt] == ',' || damaged[resumeAt] == '[');
+  EXPECT_EQ(damagedBody.view().substr(resumeAt), std::string_view(damaged).substr(resumeAt));
+  // What was handed over is exactly the rows before resumeAt.
+  const std::string before = damaged.substr(0, resumeAt) + "]";
+  EXPECT_GT(handedRows, 0u);
+  EXPECT_EQ(handedRows, parseCatalogueRows(std::string_view(before)).size());
+}
+
 // A big cache file's list reads back its rows; an item that is no object makes the data "other"
 // and damage makes the file a format error, wherever they are.
 TEST(WindowedRowsTest, BigCacheFilesReadBackTheirRowsAndFailAsBefore) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "app/core/net/http_failure.hpp"
 #include "app/core/net/http_headers.hpp"
@@ -11,6 +14,7 @@
 #include "app/core/net/response_cache_hook.hpp"
 #include "app/core/net/response_store.hpp"
 #include "app/core/async/fake_clock.hpp"
+#include "app/core/async/main_thread.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/main_loop.hpp"
@@ -275,6 +279,47 @@ TEST_F(HttpClientTest, ABigJsonReplyIsDecodedWithoutHoldingTheMainLoop) {
   // Small replies are still decoded where they arrive, and both forms agree.
   server.on("GET", "/api/small", ScriptedReply{.body = bigJsonList(10)});
   EXPECT_EQ(wait(client.get("/small")).data.asList().size(), 10u);
+}
+
+// A big reply dropped on the main loop is freed on a worker (freeing the tree of a big JSON body
+// froze the loop for as long as building it); a small one, or one dropped elsewhere, where it is.
+TEST_F(HttpClientTest, ABigReplyDroppedOnTheMainLoopIsFreedOnAWorker) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    bool onMainLoop;
+    bool freedOnMainThread;
+  };
+  const Case cases[] = {
+      {"big, on the main loop", kMainLoopJsonBytes + 1, true, false},
+      {"small, on the main loop", 1000, true, true},
+      {"big, on a worker", kMainLoopJsonBytes + 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto freedOn = std::make_shared<std::optional<bool>>();
+    std::mutex mutex;
+    auto reply = std::make_unique<HttpReply>();
+    reply->text = std::string(c.size, 'x');
+    reply->data = EncodableValue(std::string("kept"));
+    reply->bytes = std::shared_ptr<PaddedBytes>(new PaddedBytes(std::string(c.size, 'y')), [&, freedOn](PaddedBytes* p) {
+      std::lock_guard lock(mutex);
+      *freedOn = isMainThread();
+      delete p;
+    });
+    if (c.onMainLoop) {
+      reply.reset();
+    } else {
+      std::thread worker([&] { reply.reset(); });
+      worker.join();
+    }
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] {
+      std::lock_guard lock(mutex);
+      return freedOn->has_value();
+    }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(**freedOn, c.freedOnMainThread);
+  }
 }
 
 }  // namespace
