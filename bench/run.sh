@@ -14,8 +14,9 @@ for b in $benches; do
   if [ "$b" = startup_bench ]; then
     # Its own display, session bus and unlocked keyring, as a desktop start has.
     tests/support/isolated-session.sh --keyring "$build/bench/$b" 2>&1 | tee -a "$log" || status=1
-  elif [ "$b" = player_bench ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a "$build/bench/$b" 2>&1 | tee -a "$log" || status=1
+  elif [ "$b" = player_bench ]; then
+    # A 1920 x 1080 screen of its own: its window and mpv's side by side, read back by pixels.
+    tests/support/isolated-session.sh "$build/bench/$b" 2>&1 | tee -a "$log" || status=1
   else
     "$build/bench/$b" 2>&1 | tee -a "$log" || status=1
   fi
