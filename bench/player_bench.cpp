@@ -203,11 +203,12 @@ OpenTimes openToPicture(std::shared_ptr<core::AppPreferences> prefs, const Scree
   while (Clock::now() < end) {
     g_main_context_iteration(nullptr, FALSE);
     if (firstFrame && times.callbackMs < 0) times.callbackMs = ms(Clock::now() - t0);
-    if (area.pictureShown(screen)) {
+    if (times.pictureMs < 0 && area.pictureShown(screen)) {
       times.pictureMs = ms(Clock::now() - t0);
       times.cpuMs = cpuMsOf(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-      break;
     }
+    // The output's own report may come after the picture: waited for, for the table.
+    if (times.pictureMs >= 0 && (times.callbackMs >= 0 || Clock::now() - t0 > 5s)) break;
     g_usleep(200);
   }
   stage.release();
