@@ -5,6 +5,7 @@
 
 #include "engine/startup_trace.hpp"
 #include "engine/view.hpp"
+#include "plugins/media_engine/mpv_prefetch.hpp"
 #include "runner/register_plugins.hpp"
 #include "runner/window_icon.hpp"
 
@@ -51,7 +52,13 @@ static void my_application_activate(GApplication* application) {
   gtk_container_add(GTK_CONTAINER(window), view->widget());
   gtk_widget_realize(view->widget());
   gtk_widget_realize(GTK_WIDGET(window));
-  // Stays hidden: the application shows the window when it is ready.
+  // Stays hidden: the application shows the window when it is ready. Once it is on screen the
+  // disk has done the window's share of a cold start, and libmpv's files are read ahead of
+  // their load.
+  g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+    narvo::plugins::prefetchMpvLibrary();
+    return FALSE;
+  }), nullptr);
 
   narvo::engine::markStartup("window-realized");
   register_plugins(view);
