@@ -17,6 +17,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -193,7 +194,32 @@ bool isElf(const fs::path& file) {
   return in && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
 }
 
+// Reads a launch left queued (its read-ahead outlives it) would land in the cache after the drop
+// and slow the next launch: the drop waits until the files' disk has none in progress (3 s at
+// most; other programs' reads count too).
+void waitForDiskIdle(const fs::path& onDiskOf) {
+  struct stat st {};
+  if (::stat(onDiskOf.c_str(), &st) != 0) return;
+  const unsigned major = ::major(st.st_dev), minor = ::minor(st.st_dev);
+  for (int i = 0; i < 600; ++i) {
+    std::istringstream lines(readFile("/proc/diskstats"));
+    bool busy = false;
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      unsigned ma = 0, mi = 0;
+      std::string name;
+      unsigned long long value = 0, inProgress = 0;
+      if (!(fields >> ma >> mi >> name) || ma != major || mi != minor) continue;
+      for (int f = 0; f < 9 && fields >> value; ++f) inProgress = value;
+      busy = inProgress > 0;
+    }
+    if (!busy) return;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
 void dropFromPageCache(const std::set<fs::path>& files) {
+  if (!files.empty()) waitForDiskIdle(*files.begin());
   for (const auto& f : files) {
     const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;

@@ -7,12 +7,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace narvo::plugins {
@@ -32,8 +34,14 @@ struct Descriptor {
   }
 };
 
-// The "NEEDED" names of a 64-bit ELF file; nullopt when it is none.
-std::optional<std::vector<std::string>> neededNames(const fs::path& file) {
+struct Needs {
+  std::vector<std::string> names;
+  std::vector<fs::path> runPath;  // its own search folders (DT_RUNPATH or DT_RPATH)
+  std::vector<std::pair<off_t, off_t>> writable;  // offset and length of each writable segment
+};
+
+// What a 64-bit ELF file needs; nullopt when it is none.
+std::optional<Needs> neededNames(const fs::path& file) {
   const Descriptor d{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
   if (d.fd < 0) return std::nullopt;
   Elf64_Ehdr header{};
@@ -43,20 +51,26 @@ std::optional<std::vector<std::string>> neededNames(const fs::path& file) {
   std::vector<Elf64_Phdr> segments(header.e_phnum);
   if (!readAt(d.fd, segments.data(), segments.size() * sizeof(Elf64_Phdr), static_cast<off_t>(header.e_phoff)))
     return std::nullopt;
-  std::vector<std::string> names;
+  Needs needs;
+  std::vector<std::string>& names = needs.names;
   const Elf64_Phdr* dynamic = nullptr;
-  for (const auto& s : segments)
+  for (const auto& s : segments) {
     if (s.p_type == PT_DYNAMIC) dynamic = &s;
-  if (!dynamic || dynamic->p_filesz > (1u << 20)) return names;
+    if (s.p_type == PT_LOAD && (s.p_flags & PF_W) && s.p_filesz > 0)
+      needs.writable.emplace_back(static_cast<off_t>(s.p_offset), static_cast<off_t>(s.p_filesz));
+  }
+  if (!dynamic || dynamic->p_filesz > (1u << 20)) return needs;
   std::vector<Elf64_Dyn> entries(dynamic->p_filesz / sizeof(Elf64_Dyn));
   if (!readAt(d.fd, entries.data(), entries.size() * sizeof(Elf64_Dyn), static_cast<off_t>(dynamic->p_offset)))
     return std::nullopt;
   Elf64_Addr table = 0;
   Elf64_Xword tableSize = 0;
   std::vector<Elf64_Xword> needed;
+  std::optional<Elf64_Xword> runPath;
   for (const auto& e : entries) {
     if (e.d_tag == DT_NULL) break;
     if (e.d_tag == DT_NEEDED) needed.push_back(e.d_un.d_val);
+    if (e.d_tag == DT_RUNPATH || (e.d_tag == DT_RPATH && !runPath)) runPath = e.d_un.d_val;
     if (e.d_tag == DT_STRTAB) table = e.d_un.d_ptr;
     if (e.d_tag == DT_STRSZ) tableSize = e.d_un.d_val;
   }
@@ -66,12 +80,20 @@ std::optional<std::vector<std::string>> neededNames(const fs::path& file) {
   for (const auto& s : segments)
     if (s.p_type == PT_LOAD && table >= s.p_vaddr && table < s.p_vaddr + s.p_filesz)
       tableOffset = static_cast<off_t>(table - s.p_vaddr + s.p_offset);
-  if (!tableOffset || tableSize == 0 || tableSize > (16u << 20)) return names;
+  if (!tableOffset || tableSize == 0 || tableSize > (16u << 20)) return needs;
   std::string strings(tableSize, '\0');
-  if (!readAt(d.fd, strings.data(), strings.size(), *tableOffset)) return names;
+  if (!readAt(d.fd, strings.data(), strings.size(), *tableOffset)) return needs;
   for (Elf64_Xword at : needed)
     if (at < strings.size()) names.emplace_back(strings.c_str() + at);
-  return names;
+  if (runPath && *runPath < strings.size()) {
+    std::istringstream folders(strings.c_str() + *runPath);
+    for (std::string folder; std::getline(folders, folder, ':');) {
+      if (const auto origin = folder.find("$ORIGIN"); origin != std::string::npos)
+        folder.replace(origin, 7, file.parent_path().string());
+      if (!folder.empty()) needs.runPath.emplace_back(folder);
+    }
+  }
+  return needs;
 }
 
 // The folders an ld.so.conf-style file names, its "include" lines followed.
@@ -106,10 +128,11 @@ const std::vector<fs::path>& searchFolders() {
   return folders;
 }
 
-fs::path findBesides(const std::string& name, const fs::path& folder) {
+fs::path findIn(const std::string& name, const std::vector<fs::path>& first) {
   std::error_code ec;
   if (name.find('/') != std::string::npos) return fs::is_regular_file(name, ec) ? fs::path(name) : fs::path();
-  if (!folder.empty() && fs::is_regular_file(folder / name, ec)) return folder / name;
+  for (const auto& f : first)
+    if (fs::is_regular_file(f / name, ec)) return f / name;
   for (const auto& f : searchFolders())
     if (fs::is_regular_file(f / name, ec)) return f / name;
   return {};
@@ -117,10 +140,13 @@ fs::path findBesides(const std::string& name, const fs::path& folder) {
 
 }  // namespace
 
-fs::path findLibrary(const std::string& name) { return findBesides(name, {}); }
+fs::path findLibrary(const std::string& name) { return findIn(name, {}); }
 
-std::vector<fs::path> libraryFilesOf(const fs::path& library) {
-  std::vector<fs::path> files;
+namespace {
+
+// Each file the library needs, itself first, with what it needs.
+std::vector<std::pair<fs::path, Needs>> walk(const fs::path& library) {
+  std::vector<std::pair<fs::path, Needs>> files;
   std::set<fs::path> seen;
   std::set<std::string> names;
   std::deque<fs::path> pending{library};
@@ -131,23 +157,46 @@ std::vector<fs::path> libraryFilesOf(const fs::path& library) {
     if (ec || !seen.insert(file).second) continue;
     auto needed = neededNames(file);
     if (!needed) continue;
-    files.push_back(file);
-    for (const auto& name : *needed) {
+    for (const auto& name : needed->names) {
       if (!names.insert(name).second) continue;
-      if (fs::path found = findBesides(name, file.parent_path()); !found.empty()) pending.push_back(found);
+      if (fs::path found = findIn(name, needed->runPath); !found.empty()) pending.push_back(found);
     }
+    files.emplace_back(file, std::move(*needed));
   }
   return files;
 }
 
-std::size_t readIntoPageCache(const std::vector<fs::path>& files) {
+}  // namespace
+
+std::vector<fs::path> libraryFilesOf(const fs::path& library) {
+  std::vector<fs::path> files;
+  for (auto& [file, needs] : walk(library)) files.push_back(file);
+  return files;
+}
+
+std::vector<FileRange> loaderReadsOf(const fs::path& library) {
+  std::vector<FileRange> ranges;
+  std::error_code ec;
+  for (const auto& [file, needs] : walk(library)) {
+    const auto size = static_cast<off_t>(fs::file_size(file, ec));
+    if (ec) continue;
+    ranges.push_back({file, 0, std::min(size, kLoaderHead)});
+    for (const auto& [offset, length] : needs.writable)
+      if (offset + length > kLoaderHead) ranges.push_back({file, offset, length});
+  }
+  return ranges;
+}
+
+std::size_t readIntoPageCache(const std::vector<FileRange>& ranges) {
   std::size_t bytes = 0;
-  for (const auto& f : files) {
-    const Descriptor d{::open(f.c_str(), O_RDONLY | O_CLOEXEC)};
-    struct stat st {};
-    if (d.fd < 0 || ::fstat(d.fd, &st) != 0 || st.st_size <= 0) continue;
-    ::readahead(d.fd, 0, static_cast<std::size_t>(st.st_size));
-    bytes += static_cast<std::size_t>(st.st_size);
+  for (const auto& r : ranges) {
+    const Descriptor d{::open(r.file.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (d.fd < 0 || r.length <= 0) continue;
+    // The kernel queues at most its read-ahead window per call, and waits for none of it.
+    constexpr off_t kChunk = 1 << 20;
+    for (off_t at = r.offset; at < r.offset + r.length; at += kChunk)
+      ::readahead(d.fd, at, static_cast<std::size_t>(std::min(kChunk, r.offset + r.length - at)));
+    bytes += static_cast<std::size_t>(r.length);
   }
   return bytes;
 }
@@ -160,7 +209,7 @@ void prefetchMpvLibrary() {
       constexpr int kWhoThisThread = 1, kIdleClass = 3, kClassShift = 13;
       ::syscall(SYS_ioprio_set, kWhoThisThread, 0, kIdleClass << kClassShift);
       const fs::path library = findLibrary(NARVO_MPV_SONAME);
-      if (!library.empty()) readIntoPageCache(libraryFilesOf(library));
+      if (!library.empty()) readIntoPageCache(loaderReadsOf(library));
     }).detach();
   });
 }
