@@ -1,9 +1,10 @@
 #pragma once
 // Reading libmpv's files ahead of its load. The load holds the program loader's lock for its
 // whole length, so it cannot run beside the window's start (mpv_library.hpp); reading the files
-// loads nothing and takes no lock. On a thread at the lowest disk priority from the program's
-// first moment, a cold start's reads of libmpv's libraries fill the time the disk would idle,
-// and the load that follows finds most of them in the page cache.
+// loads nothing and takes no lock. Queued at the lowest disk priority once the window is on
+// screen (earlier, they slowed the window's own cold reads), a cold start's reads of libmpv's
+// libraries run while the splash is drawn, and the load that follows finds them in the page
+// cache.
 #include <sys/types.h>
 
 #include <cstddef>
