@@ -1,8 +1,10 @@
 // The full-window player's engine under Xvfb (run through tests/support/isolated-session.sh):
-//  1. setSource to the first drawn frame ("onFirstFrame") for a generated MP4 and an HLS stream
-//     served from 127.0.0.1, under each buffer profile, beside the mpv program opening the same
-//     address with the same cache options and --frames=1 (the time mpv's own log gives its
-//     "first video frame after restart shown", so its exit is not counted);
+//  1. open to the first picture on screen for a generated MP4 and an HLS stream served from
+//     127.0.0.1, under each buffer profile, beside the mpv program: mpv's window is already up
+//     and idle (--idle --force-window), the address is sent by "loadfile" over its IPC socket
+//     (--input-ipc-server), with the same cache options. Both sides are timed by the same pixel
+//     test: the middle row of the window, read back from the root window until a quarter of it
+//     differs from its look before the load. CPU time of each side beside its wall time;
 //  2. create, play and release 50 times: RSS, open descriptors, the longest main-loop stall;
 //  3. position events per second against mpv's own time-pos reports;
 //  4. PlayerPlatformView inserted to its onReady.
@@ -15,7 +17,13 @@
 #include <gtkmm/window.h>
 #include <mpv/client.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <malloc.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,6 +42,7 @@
 #include "plugins/video_output/video_output_plugin.hpp"
 #include "tests/app/playback/media_engine_player_platform_test_access.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_media.hpp"
 
@@ -79,6 +88,8 @@ struct Stage {
     if (!host) {
       window = std::make_unique<Gtk::Window>();
       window->set_default_size(960, 540);
+      // The left half of the screen; the mpv window for comparison takes the right half.
+      window->move(0, 0);
     }
     playback::PlayerPlatformViewOptions options;
     options.openPreferences = [p = prefs.get()]() -> core::Task<core::AppPreferences*> { co_return p; };
@@ -112,55 +123,204 @@ struct Stage {
   }
 };
 
-// Seconds from setSource to the first drawn frame.
-double openToFirstFrame(std::shared_ptr<core::AppPreferences> prefs, const std::string& url,
+// A second connection to the display that reads the screen back: the middle row of a window.
+class ScreenRow {
+ public:
+  ScreenRow() : display_(XOpenDisplay(nullptr)) {}
+  ~ScreenRow() {
+    if (display_) XCloseDisplay(display_);
+  }
+  std::vector<unsigned long> grab(int x, int y, int width) const {
+    std::vector<unsigned long> pixels;
+    if (!display_) return pixels;
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, width, 1, AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int i = 0; i < width; ++i) pixels.push_back(XGetPixel(image, i, 0) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+  }
+
+ private:
+  Display* display_;
+};
+
+// Where a picture shows: the middle row of a 960 x 540 window whose top left is (x, y).
+struct PictureArea {
+  int x = 0, y = 0;
+  static constexpr int kWidth = 960, kHeight = 540;
+  std::vector<unsigned long> before;  // the row before the load
+
+  void remember(const ScreenRow& screen) { before = screen.grab(x, y + kHeight / 2, kWidth); }
+  // A picture is up when a quarter of the row differs from its look before the load.
+  bool pictureShown(const ScreenRow& screen) const {
+    const auto now = screen.grab(x, y + kHeight / 2, kWidth);
+    if (now.size() != before.size() || now.empty()) return false;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((now[i] >> shift) & 255) - static_cast<int>((before[i] >> shift) & 255)) > 32) {
+          ++changed;
+          break;
+        }
+      }
+    }
+    return changed * 4 >= now.size();
+  }
+};
+
+double cpuMsOf(clockid_t clock) {
+  timespec t{};
+  ::clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct OpenTimes {
+  double pictureMs = -1, callbackMs = -1, cpuMs = -1;
+};
+
+// From open to the first picture on screen, the player's window already up (onReady).
+OpenTimes openToPicture(std::shared_ptr<core::AppPreferences> prefs, const ScreenRow& screen, const std::string& url,
                         std::optional<playback::BufferProfile> profile, double* readyMs = nullptr) {
   Stage stage(prefs);
   if (readyMs) *readyMs = stage.readyMs;
   auto backend = playback::PlayerPlatform::instance();
   if (profile)
     bench::runUntilDone(backend->setPlayerOption("bufferConfig", engine::EncodableValue(playback::toConfigMap(*profile))));
+  PictureArea area;
+  stage.window->get_window()->get_origin(area.x, area.y);
+  spinUntil([] { return false; }, 100ms);
+  area.remember(screen);
   playback::PlaylistEntry entry;
   entry.title = "bench";
   entry.url = url;
   stage.controller->setPlaylist({entry});
   firstFrame = false;
+  OpenTimes times;
+  const double cpu0 = cpuMsOf(CLOCK_PROCESS_CPUTIME_ID);
   const auto t0 = Clock::now();
-  bench::runUntilDone(stage.controller->open(0));
-  spinUntil([] { return firstFrame; });
-  const double took = firstFrame ? ms(Clock::now() - t0) : -1;
+  core::detach(stage.controller->open(0), "bench open");
+  const auto end = t0 + 30s;
+  while (Clock::now() < end) {
+    g_main_context_iteration(nullptr, FALSE);
+    if (firstFrame && times.callbackMs < 0) times.callbackMs = ms(Clock::now() - t0);
+    if (times.pictureMs < 0 && area.pictureShown(screen)) {
+      times.pictureMs = ms(Clock::now() - t0);
+      times.cpuMs = cpuMsOf(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    }
+    // The output's own report may come after the picture: waited for, for the table.
+    if (times.pictureMs >= 0 && (times.callbackMs >= 0 || Clock::now() - t0 > 5s)) break;
+    g_usleep(200);
+  }
   stage.release();
-  return took;
+  return times;
 }
 
-// The mpv program's time to its first frame, from its own log ("--msg-time": seconds since it
-// started), or nullopt when it showed none: it must exit 0, report its video output configured
-// ("VO: [gpu] <size> ...") and log the first frame shown for the time to count.
-std::optional<double> cliFrameMs(const std::vector<std::string>& argv) {
-  int status = -1;
-  const std::string out = bench::run(argv, status);
-  if (status != 0 || out.find("VO: [") == std::string::npos) return std::nullopt;
-  const std::size_t shown = out.find("] [cplayer] first video frame after restart shown");
-  if (shown == std::string::npos) return std::nullopt;
-  const std::size_t open = out.rfind('[', shown);
-  if (open == std::string::npos) return std::nullopt;
-  return std::atof(out.c_str() + open + 1) * 1000.0;
+// The mpv program with its window up and idle, driven over its IPC socket.
+class MpvWindow {
+ public:
+  MpvWindow(const std::filesystem::path& socketPath, std::optional<playback::BufferProfile> profile, int x, int y) {
+    area.x = x;
+    area.y = y;
+    // --gpu-sw: under a software GL (Xvfb) mpv otherwise refuses the output. No on-screen
+    // controller: its idle screen would draw over the window.
+    std::vector<std::string> argv{"mpv", "--no-config", "--idle=yes", "--force-window=yes", "--osc=no",
+                                  "--load-scripts=no", "--input-ipc-server=" + socketPath.string(), "--ao=null",
+                                  "--vo=gpu", "--gpu-sw", "--hwdec=no", "--demuxer-max-bytes=33554432",
+                                  "--demuxer-max-back-bytes=33554432", "--msg-level=all=error",
+                                  "--geometry=960x540+" + std::to_string(x) + "+" + std::to_string(y)};
+    if (profile) {
+      for (const auto& [name, value] : playback::bufferConfigToEngineOptions(playback::toConfigMap(*profile)))
+        argv.push_back("--" + name + "=" + value);
+    }
+    child_ = std::make_unique<test::ChildProcess>(argv);
+    const auto end = Clock::now() + 20s;
+    while (fd_ < 0 && Clock::now() < end && child_->running()) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) fd_ = fd;
+      else ::close(fd), g_usleep(10000);
+    }
+    // Up when its video output is configured, and then one more moment for the first idle draw.
+    while (fd_ >= 0 && Clock::now() < end && request(R"(["get_property","vo-configured"])").find("\"data\":true") == std::string::npos)
+      g_usleep(20000);
+    g_usleep(300000);
+  }
+  ~MpvWindow() {
+    if (fd_ >= 0) ::close(fd_);
+    child_->terminate();
+    child_->waitFor(5s);
+  }
+  bool up() const { return fd_ >= 0; }
+  pid_t pid() const { return child_->pid(); }
+
+  // Sends one command and returns its reply line (events in between are skipped).
+  std::string request(const std::string& command) {
+    const int id = ++lastId_;
+    const std::string line = R"({"command":)" + command + R"(,"request_id":)" + std::to_string(id) + "}\n";
+    if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
+    const std::string tag = "\"request_id\":" + std::to_string(id);
+    const auto end = Clock::now() + 10s;
+    while (Clock::now() < end) {
+      for (auto nl = pending_.find('\n'); nl != std::string::npos; nl = pending_.find('\n')) {
+        std::string reply = pending_.substr(0, nl);
+        pending_.erase(0, nl + 1);
+        if (reply.find(tag) != std::string::npos) return reply;
+      }
+      char buffer[4096];
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return {};
+      pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return {};
+  }
+  // Sends a command without waiting for its reply: its reply is read with the next request's.
+  void send(const std::string& command) {
+    const std::string line = R"({"command":)" + command + "}\n";
+    [[maybe_unused]] auto n = ::write(fd_, line.data(), line.size());
+  }
+
+  PictureArea area;
+
+ private:
+  std::unique_ptr<test::ChildProcess> child_;
+  int fd_ = -1;
+  int lastId_ = 0;
+  std::string pending_;
+};
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
 }
 
-std::vector<std::string> mpvCli(const std::string& url, std::optional<playback::BufferProfile> profile) {
-  // --gpu-sw: under a software GL (Xvfb) mpv otherwise refuses the output and exits with status 2.
-  std::vector<std::string> argv{"mpv", "--no-config", "--msg-time", "--msg-level=all=error,cplayer=v", "--ao=null", "--vo=gpu",
-                                "--gpu-sw", "--hwdec=no", "--demuxer-max-bytes=33554432",
-                                "--demuxer-max-back-bytes=33554432"};
-  if (profile) {
-    for (const auto& [name, value] : playback::bufferConfigToEngineOptions(playback::toConfigMap(*profile)))
-      argv.push_back("--" + name + "=" + value);
+// From "loadfile" to the first picture on screen in the idle mpv window; then back to idle.
+OpenTimes mpvToPicture(MpvWindow& mpv, const ScreenRow& screen, const std::string& url) {
+  mpv.request(R"(["stop"])");
+  g_usleep(200000);
+  mpv.area.remember(screen);
+  clockid_t clock{};
+  const bool cpuKnown = ::clock_getcpuclockid(mpv.pid(), &clock) == 0;
+  const double cpu0 = cpuKnown ? cpuMsOf(clock) : 0;
+  OpenTimes times;
+  const auto t0 = Clock::now();
+  mpv.send("[\"loadfile\"," + quoted(url) + ",\"replace\"]");
+  const auto end = t0 + 30s;
+  while (Clock::now() < end) {
+    if (mpv.area.pictureShown(screen)) {
+      times.pictureMs = ms(Clock::now() - t0);
+      if (cpuKnown) times.cpuMs = cpuMsOf(clock) - cpu0;
+      break;
+    }
+    g_usleep(200);
   }
-  if (!url.empty()) {
-    argv.push_back("--frames=1");
-    argv.push_back(url);
-  }
-  return argv;
+  mpv.request(R"(["stop"])");
+  return times;
 }
 
 }  // namespace
@@ -194,30 +354,42 @@ int main(int argc, char** argv) {
   }
 
   const bool onlyCycles = std::getenv("NARVO_BENCH_ONLY_CYCLES") != nullptr;
-  // 1. open to first frame, against the CLI.
-  std::printf("%-6s %-13s %12s %12s %7s\n", "source", "profile", "narvo ms", "mpv-cli ms", "ratio");
+  // 1. open to the first picture on screen, against an idle mpv window sent the same address.
+  std::printf("%-6s %-13s %10s %10s %7s %10s %10s %9s %12s\n", "source", "profile", "narvo ms", "mpv ms", "ratio",
+              "narvo CPU", "mpv CPU", "CPU ratio", "onFirstFrame");
   bench::Goals goals;
+  ScreenRow screen;
   double readyMs = 0;
-  openToFirstFrame(prefs, server.url("/movie/1.mp4"), std::nullopt, &readyMs);  // warm-up
+  openToPicture(prefs, screen, server.url("/movie/1.mp4"), std::nullopt, &readyMs);  // warm-up
   if (!onlyCycles) for (const auto& [label, url] : {std::pair<std::string, std::string>{"mp4", server.url("/movie/1.mp4")},
                                    {"hls", server.url("/hls/index.m3u8")}}) {
     for (auto profile : {playback::BufferProfile::fast, playback::BufferProfile::normal, playback::BufferProfile::conservative}) {
-      std::vector<double> ours, cli;
-      int cliFailures = 0;
-      for (int i = 0; i < runs; ++i) {
-        ours.push_back(openToFirstFrame(prefs, url, profile));
-        if (auto took = cliFrameMs(mpvCli(url, profile))) cli.push_back(*took);
-        else ++cliFailures;
+      const std::string name = label + " " + playback::toString(profile) + " first picture (ms)";
+      MpvWindow mpv(dir.path() / "mpv.socket", profile, PictureArea::kWidth, 0);
+      if (!mpv.up()) {
+        goals.check(name.c_str(), false, "mpv window up", 0, 0, 0);
+        continue;
       }
-      const double a = median(ours), b = median(cli);
-      const bool measured = a > 0 && !cli.empty() && b > 0;
-      const bool met = measured && a <= 1.2 * b;
-      if (measured) goals.check((label + " " + playback::toString(profile) + " first frame (ms)").c_str(), met, "<= 1.2x mpv",
-                                a, b, a / b);
-      std::printf("%-6s %-13s %12.1f %12.1f %7.2f%s\n", label.c_str(), playback::toString(profile).c_str(), a, b,
-                  measured ? a / b : 0, cliFailures ? " (mpv showed no frame in some runs: not counted)" : "");
-      if (!measured) goals.check((label + " " + playback::toString(profile) + " first frame (ms)").c_str(), false,
-                                 "measured both", a, b, 0);
+      mpvToPicture(mpv, screen, url);  // its first load of this address
+      std::vector<double> ours, cli, oursCpu, cliCpu, callback;
+      int failures = 0;
+      for (int i = 0; i < runs; ++i) {
+        const OpenTimes a = openToPicture(prefs, screen, url, profile);
+        const OpenTimes b = mpvToPicture(mpv, screen, url);
+        if (a.pictureMs < 0 || b.pictureMs < 0) {
+          ++failures;
+          continue;
+        }
+        ours.push_back(a.pictureMs), cli.push_back(b.pictureMs), oursCpu.push_back(a.cpuMs), cliCpu.push_back(b.cpuMs);
+        callback.push_back(a.callbackMs);
+      }
+      const double a = median(ours), b = median(cli), ca = median(oursCpu), cb = median(cliCpu);
+      const bool measured = !ours.empty() && b > 0;
+      if (measured) goals.check(name.c_str(), a <= 1.2 * b, "<= 1.2x mpv", a, b, a / b);
+      else goals.check(name.c_str(), false, "measured both", a, b, 0);
+      std::printf("%-6s %-13s %10.1f %10.1f %7.2f %10.1f %10.1f %9.2f %12.1f%s\n", label.c_str(),
+                  playback::toString(profile).c_str(), a, b, measured ? a / b : 0, ca, cb, cb > 0 ? ca / cb : 0,
+                  median(callback), failures ? " (runs with no picture on one side: not counted)" : "");
     }
   }
 

@@ -18,8 +18,9 @@ for b in $benches; do
   elif [ "$b" = catalogue_page_scroll_bench ] || [ "$b" = poster_grid_bench ]; then
     # Real wheel and pointer events want a window manager and a display of their own.
     tests/support/isolated-session.sh --wm "$build/bench/$b" 2>&1 | tee -a "$log" || status=1
-  elif [ "$b" = player_bench ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a "$build/bench/$b" 2>&1 | tee -a "$log" || status=1
+  elif [ "$b" = player_bench ]; then
+    # A 1920 x 1080 screen of its own: its window and mpv's side by side, read back by pixels.
+    tests/support/isolated-session.sh "$build/bench/$b" 2>&1 | tee -a "$log" || status=1
   else
     "$build/bench/$b" 2>&1 | tee -a "$log" || status=1
   fi

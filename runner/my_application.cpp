@@ -9,6 +9,7 @@
 
 #include "engine/startup_trace.hpp"
 #include "engine/view.hpp"
+#include "plugins/media_engine/mpv_prefetch.hpp"
 #include "runner/register_plugins.hpp"
 #include "runner/window_icon.hpp"
 
@@ -84,7 +85,13 @@ static void my_application_activate(GApplication* application) {
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), self);
   }
 #endif
-  // Stays hidden: the application shows the window when it is ready.
+  // Stays hidden: the application shows the window when it is ready. Once it is on screen the
+  // disk has done the window's share of a cold start, and libmpv's files are read ahead of
+  // their load.
+  g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+    narvo::plugins::prefetchMpvLibrary();
+    return FALSE;
+  }), nullptr);
 
   narvo::engine::markStartup("window-realized");
   register_plugins(view);

@@ -281,6 +281,7 @@ const std::filesystem::path& databasesDirectory() { return databasesFolder(); }
 
 Task<std::shared_ptr<AppServices>> bootstrapApp(BootstrapOptions options, BootstrapEnvironment env) {
   Clock& clock = env.clock ? *env.clock : defaultClock();
+  engine::markStartup("bootstrap-started");
 
   if (!env.prepareMediaEngine) detach(warmUpMediaEngine(), "warmUpMediaEngine");
   co_await runInBackground(initialiseDateFormatting);
