@@ -6,7 +6,6 @@
 #include "app/sources/epg_service.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
-#include "tests/app/bootstrap/active_account_listener_test_access.hpp"
 
 using namespace narvo;
 using namespace narvo::bootstrap;
@@ -89,6 +88,15 @@ TEST_F(ActiveAccountListenerTest, WithoutProgressHooksTheGuideIsResetOnEveryChan
 }  // namespace
 
 #include "app/bootstrap/guide_account.hpp"
+
+// What the tests read of ActiveAccountListener: test support, outside the product class.
+namespace narvo::bootstrap::test {
+
+struct ActiveAccountListenerTestAccess {
+  static const std::optional<std::string>& boundAccountId(const ActiveAccountListener& t) { return t.bound_; }
+};
+
+}  // namespace narvo::bootstrap::test
 
 namespace {
 
