@@ -11,30 +11,12 @@
 #include <variant>
 
 #include "app/core/errors/api_error.hpp"
+#include "app/core/errors/failure.hpp"
 #include "app/core/errors/result_exception.hpp"
+#include "app/core/errors/success.hpp"
 #include "app/core/errors/text_form.hpp"
 
 namespace narvo::core {
-
-// The successful outcome of a service call, with its value (none for Success<void>).
-template <typename T = void>
-struct Success {
-  // Spelled out because clang 14 (the fuzz build) has no parenthesised aggregate initialisation.
-  Success() = default;
-  Success(T v) : value(std::move(v)) {}
-  T value;
-};
-template <>
-struct Success<void> {};
-Success() -> Success<void>;
-template <typename T>
-Success(T) -> Success<T>;
-
-// The failed outcome of a service call, with its ApiError.
-struct Failure {
-  Failure(ApiError e) : error(std::move(e)) {}
-  ApiError error;
-};
 
 struct Loading {};
 

@@ -1,5 +1,7 @@
+#include "app/core/errors/failure.hpp"
 #include "app/core/errors/result.hpp"
 #include "app/core/errors/result_exception.hpp"
+#include "app/core/errors/success.hpp"
 
 #include <gtest/gtest.h>
 
