@@ -7,6 +7,15 @@
 #include "app/sources/network_type_monitor.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
+// What the tests read of ActiveAccountListener: test support, outside the product class.
+namespace narvo::bootstrap::test {
+
+struct ActiveAccountListenerTestAccess {
+  static const std::optional<std::string>& boundAccountId(const ActiveAccountListener& t) { return t.bound_; }
+};
+
+}  // namespace narvo::bootstrap::test
+
 using namespace narvo;
 using namespace narvo::bootstrap;
 using AccountListenerAccess = narvo::bootstrap::test::ActiveAccountListenerTestAccess;
@@ -88,15 +97,6 @@ TEST_F(ActiveAccountListenerTest, WithoutProgressHooksTheGuideIsResetOnEveryChan
 }  // namespace
 
 #include "app/bootstrap/guide_account.hpp"
-
-// What the tests read of ActiveAccountListener: test support, outside the product class.
-namespace narvo::bootstrap::test {
-
-struct ActiveAccountListenerTestAccess {
-  static const std::optional<std::string>& boundAccountId(const ActiveAccountListener& t) { return t.bound_; }
-};
-
-}  // namespace narvo::bootstrap::test
 
 namespace {
 
