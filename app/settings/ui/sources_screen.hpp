@@ -1,7 +1,6 @@
 #pragma once
-// The profile picker of the user's sources (SourcesScreen, over the tiles of profile_tile and
-// add_profile_tile), the source editor dialog, and the sign-out confirmation they share with the
-// shell. Main thread only.
+// The profile picker of the user's sources (SourcesScreen, over its profile and add tiles), the
+// source editor dialog, and the sign-out confirmation they share with the shell. Main thread only.
 #include <gtkmm/box.h>
 #include <gtkmm/entrybuffer.h>
 #include <gtkmm/flowbox.h>
