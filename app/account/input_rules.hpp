@@ -2,11 +2,18 @@
 // The input rules the account forms share: the e-mail check and the password rules (the e-mail
 // field's filter is EmailInputFormatter). Pure functions; any thread.
 #include <array>
+#include <string>
 #include <string_view>
 
-#include "app/account/regra_da_senha.hpp"
+#include "app/l10n/app_localizations.hpp"
 
 namespace narvo::account {
+
+// One password rule of the checklist: its text and whether a password meets it.
+struct RegraDaSenha {
+  std::string (*texto)(const l10n::AppLocalizations& textos);
+  bool (*cumpridaPor)(std::string_view senha);
+};
 
 // The text trimmed and lower-cased: at most 100 characters that wholly match the e-mail pattern
 // (dot-separated local part, one "@", labels of 1 to 63 characters, a final part of two letters

@@ -1,11 +1,12 @@
 #pragma once
 // The removal of the previous backend user's local data, as labelled steps run one after the
 // other; a failing step is logged and the next one still runs. Nothing reaches the caller.
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/bootstrap/passo_de_limpeza.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/catalogue_data/content_database.hpp"
 #include "app/catalogue_data/content_preloader.hpp"
@@ -19,6 +20,13 @@
 #include "app/settings/parental_control_provider.hpp"
 
 namespace narvo::bootstrap {
+
+// One labelled step of a local-data wipe.
+struct PassoDeLimpeza {
+  PassoDeLimpeza(std::string r, std::function<core::Task<void>()> a) : rotulo(std::move(r)), acao(std::move(a)) {}
+  std::string rotulo;  // only for the log
+  std::function<core::Task<void>()> acao;
+};
 
 inline constexpr const char* kContextoDaLimpeza = "LimpezaDosDadosLocais";
 

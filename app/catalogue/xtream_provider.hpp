@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/catalogue/account_store.hpp"
-#include "app/catalogue/catalog_in_flight_load.hpp"
+#include "app/catalogue/catalog_payload.hpp"
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/catalogue/catalog_provider_hooks.hpp"
 #include "app/catalogue/favorites.hpp"
@@ -40,9 +40,37 @@
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/async/timer.hpp"
+#include "app/core/errors/exception.hpp"
 #include "app/core/errors/result.hpp"
+#include "app/core/log/carries_user_text.hpp"
+#include "app/core/log/user_facing_text.hpp"
 #include "app/core/net/http_headers.hpp"
 #include "engine/encodable_value.hpp"
+
+namespace narvo::catalogue {
+
+// The login check's reply had an HTTP status other than 200. Its message is the connection
+// failure text that the add form recognises, from the current message set, else the built-in
+// Portuguese one. Any thread.
+class ServerConnectionException : public core::Exception, public core::CarriesUserText {
+ public:
+  explicit ServerConnectionException(int statusCode);
+  int statusCode() const noexcept { return statusCode_; }
+  std::string userText() const override { return message(); }
+
+ private:
+  int statusCode_;
+};
+
+// One long list that is still arriving in chunks.
+struct CatalogInFlightLoad {
+  CatalogInFlightLoad();
+  core::Completer<RowsPtr> completer;
+  core::Task<RowsPtr> list;  // observed at creation: a failure nobody awaits is not reported
+  int waiters = 0;
+};
+
+}  // namespace narvo::catalogue
 
 namespace narvo::core {
 class ApiClient;

@@ -11,7 +11,6 @@
 #include "app/catalogue/link_account_error.hpp"
 #include "app/catalogue/player_api_urls.hpp"
 #include "app/catalogue/server_address.hpp"
-#include "app/catalogue/server_connection_exception.hpp"
 #include "app/catalogue/text_rules.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/catalogue/xtream_response.hpp"
@@ -659,5 +658,16 @@ Task<void> XtreamProvider::clearAllSteps() {
   co_await persistent().clearAll();
   notifyChanged();
 }
+
+namespace {
+
+std::string connectionFailureText() {
+  return l10n::localizedOr(&l10n::GeneratedMessages::connectionFailedCheckDetails, "Erro ao conectar. Verifique os dados informados e sua conexão.");
+}
+
+}  // namespace
+
+ServerConnectionException::ServerConnectionException(int statusCode)
+    : core::Exception(connectionFailureText()), statusCode_(statusCode) {}
 
 }  // namespace narvo::catalogue

@@ -1,8 +1,8 @@
 // The catalogue loaders of XtreamProvider: memory, persistent cache, then the server with one
 // retry; long lists in chunks; categories; freshness checks.
 #include <algorithm>
+#include <utility>
 
-#include "app/catalogue/catalog_in_flight_load.hpp"
 #include "app/catalogue/catalog_load_exception.hpp"
 #include "app/catalogue/http_status_error.hpp"
 #include "app/catalogue/login_reply.hpp"
@@ -586,6 +586,23 @@ Task<void> XtreamProvider::runFreshnessCheck(const Kind* kind) {
   } catch (...) {
     // A later hit checks again.
   }
+}
+
+namespace {
+
+// A failure of the list nobody awaits is dropped here, never reported as unobserved.
+core::Task<RowsPtr> observedList(core::Task<RowsPtr> list) {
+  try {
+    co_return co_await std::move(list);
+  } catch (...) {
+    co_return nullptr;
+  }
+}
+
+}  // namespace
+
+CatalogInFlightLoad::CatalogInFlightLoad() : list(completer.task()) {
+  core::detach(observedList(list), "CatalogInFlightLoad");
 }
 
 }  // namespace narvo::catalogue

@@ -6,11 +6,15 @@
 #include <charconv>
 
 #include "app/core/async/worker_pool.hpp"
+#include "app/core/errors/date_time.hpp"
+#include "app/core/errors/exception.hpp"
 #include "app/core/errors/format_error.hpp"
+#include "app/core/log/log_record.hpp"
 #include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/platform/pcre2_pattern.hpp"
 #include "app/core/reporting/analytics_service.hpp"
+#include "app/core/secure/crypto_primitives.hpp"
 
 namespace narvo::settings {
 
@@ -425,6 +429,74 @@ void ParentalControlProvider::forgetLocalState() {
   prefs_->remove(kPrefFailedAttempts);
   detach(prefs_->flush(), "ParentalControlProvider.forgetLocalState");
   notifyListeners();
+}
+
+using namespace core;
+
+namespace {
+
+const std::string& requiredText(const nlohmann::json& json, const char* key) {
+  auto it = json.find(key);
+  if (it == json.end() || !it->is_string()) throw FormatError(std::string("BlockedContent: \"") + key + "\" is not a text");
+  return it->get_ref<const std::string&>();
+}
+
+}  // namespace
+
+BlockedContent BlockedContent::fromJson(const nlohmann::json& json, WallTime now) {
+  if (!json.is_object()) throw FormatError("BlockedContent: not an object");
+  BlockedContent c;
+  c.id = requiredText(json, "id");
+  c.type = requiredText(json, "type");
+  c.name = requiredText(json, "name");
+  c.accountId = requiredText(json, "accountId");
+  if (auto it = json.find("imageUrl"); it != json.end() && !it->is_null()) {
+    if (!it->is_string()) throw FormatError("BlockedContent: \"imageUrl\" is not a text");
+    c.imageUrl = it->get<std::string>();
+  }
+  c.blockedAt = now;
+  if (auto it = json.find("blockedAt"); it != json.end() && it->is_string())
+    if (auto t = tryParseDateTime(it->get_ref<const std::string&>())) c.blockedAt = *t;
+  return c;
+}
+
+nlohmann::json BlockedContent::toJson() const {
+  return nlohmann::json{{"id", id},
+                        {"type", type},
+                        {"name", name},
+                        {"imageUrl", imageUrl ? nlohmann::json(*imageUrl) : nlohmann::json(nullptr)},
+                        {"blockedAt", localIsoTimestamp(blockedAt)},
+                        {"accountId", accountId}};
+}
+
+namespace {
+// Part of the legacy stored form: changing it would refuse every old PIN.
+constexpr std::string_view kLegacyPinSalt = "wombat_tinkers_mist_1986";
+
+void wipeString(std::string& s) {
+  core::wipe(s.data(), s.capacity());
+  s.clear();
+}
+}  // namespace
+
+std::string hashParentalPin(SecretText pin, std::string salt, int iterations) {
+  std::optional<core::ByteString> saltBytes = core::base64UrlDecode(salt);
+  if (!saltBytes) throw core::CryptoError("the PIN salt is not base64url");
+  core::ByteString key = core::pbkdf2HmacSha256(pin.text(), *saltBytes, iterations, 32);
+  std::string text = core::base64UrlEncode(key);
+  core::wipe(key.data(), key.size());
+  return text;
+}
+
+std::string generateParentalSalt() { return core::base64UrlEncode(core::secureRandomBytes(kParentalSaltBytes)); }
+
+std::string legacyPinDigest(std::string_view pin) {
+  std::string input;
+  input.reserve(pin.size() + kLegacyPinSalt.size());
+  input.append(pin).append(kLegacyPinSalt);
+  auto digest = core::sha256(input);
+  wipeString(input);
+  return core::toHex(digest);
 }
 
 }  // namespace narvo::settings

@@ -8,6 +8,7 @@
 // Main thread only. Created once with create() and kept for the run; its coroutines hold it.
 // Storage failures never reach callers: they are logged and the state in memory stays.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,20 +16,51 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/secure/secure_storage.hpp"
 #include "app/core/storage/app_preferences.hpp"
-#include "app/settings/blocked_content.hpp"
 #include "app/core/secure/crypto_primitives.hpp"
-#include "app/settings/parental_pin_hash.hpp"
 #include "app/ui_kit/pin_lockout.hpp"
 #include "app/settings/secret_text.hpp"
 
 namespace narvo::settings {
+
+// The parental PIN's stored forms: the PBKDF2 hash (version 2) with its salt, and the legacy
+// digest that an old PIN is accepted in once, to be upgraded. Pure functions, any thread.
+inline constexpr int kParentalPinIterations = 100000;
+inline constexpr std::size_t kParentalSaltBytes = 16;
+
+// PBKDF2-HMAC-SHA256 over the PIN's UTF-8 bytes and the base64url-decoded salt, 32 bytes,
+// written as base64url with padding (44 characters). Throws core::CryptoError when the salt is
+// not base64url or the library fails. Slow by design: run it on the CPU pool.
+std::string hashParentalPin(SecretText pin, std::string salt, int iterations);
+// 16 bytes from the secure generator as base64url with padding (24 characters).
+std::string generateParentalSalt();
+// SHA-256 of the PIN followed by the fixed application salt, as 64 lower-case hex digits.
+std::string legacyPinDigest(std::string_view pin);
+
+// One blocked catalogue item of one server account, as the preferences store it. Any thread.
+struct BlockedContent {
+  std::string id;  // the key the gate compares: a channel's id, or "movie_"/"series_" plus the id
+  std::string type;
+  std::string name;
+  std::optional<std::string> imageUrl;
+  core::WallTime blockedAt;
+  std::string accountId;
+
+  // "id", "type", "name" and "accountId" must be texts (core::FormatError otherwise);
+  // "imageUrl" text or null; a missing or unreadable "blockedAt" gives `now`.
+  static BlockedContent fromJson(const nlohmann::json& json, core::WallTime now);
+  // Every key written; "imageUrl" null when absent; "blockedAt" as local ISO 8601.
+  nlohmann::json toJson() const;
+};
 
 inline constexpr const char* kPrefEnabled = "parental_control.enabled";
 inline constexpr const char* kPrefBlockAdult = "parental_control.block_adult";

@@ -6,6 +6,7 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/shell/page_navigator.hpp"
+#include "app/shell/pagina_desktop.hpp"
 
 namespace narvo::shell {
 
@@ -181,6 +182,31 @@ void NavegacaoDesktop::reiniciar() {
   focoPendente.setValue(std::nullopt);
   abaDeConfiguracoes.setValue(AbaDeConfiguracoes::conta);
   notifyListeners();
+}
+
+namespace {
+PaginaPtr paginaDosArgumentos(const std::any& argumentos) {
+  if (auto* p = std::any_cast<PaginaPtr>(&argumentos)) return *p;
+  return nullptr;
+}
+}  // namespace
+
+void ObservadorDaNavegacaoDesktop::rotaEmpilhada(const std::any& argumentos) {
+  auto pagina = paginaDosArgumentos(argumentos);
+  if (!pagina) return;
+  navegacao_.agendar([n = &navegacao_, pagina] { n->registrarEmpilhada(pagina); });
+}
+
+void ObservadorDaNavegacaoDesktop::rotaDesempilhada(const std::any& argumentos) {
+  auto pagina = paginaDosArgumentos(argumentos);
+  if (!pagina) return;
+  navegacao_.agendar([n = &navegacao_, pagina] { n->registrarSaida(pagina, true); });
+}
+
+void ObservadorDaNavegacaoDesktop::rotaRemovida(const std::any& argumentos) {
+  auto pagina = paginaDosArgumentos(argumentos);
+  if (!pagina) return;
+  navegacao_.agendar([n = &navegacao_, pagina] { n->registrarSaida(pagina, false); });
 }
 
 }  // namespace narvo::shell

@@ -18,13 +18,28 @@
 
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/change_notifier.hpp"
-#include "app/core/async/value_notifier.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
-#include "app/shell/observador_da_navegacao_desktop.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/shell/pagina_desktop.hpp"
+#include "app/ui_kit/route_observer.hpp"
 
 namespace narvo::shell {
+
+class NavegacaoDesktop;
+
+// What the content navigator tells the navigation state: the pages it pushed, popped and
+// removed, recorded after the current frame. Main thread only.
+class ObservadorDaNavegacaoDesktop final : public ui_kit::RouteObserver {
+ public:
+  explicit ObservadorDaNavegacaoDesktop(NavegacaoDesktop& navegacao) : navegacao_(navegacao) {}
+  void rotaEmpilhada(const std::any& argumentos) override;
+  void rotaDesempilhada(const std::any& argumentos) override;
+  void rotaRemovida(const std::any& argumentos) override;
+
+ private:
+  NavegacaoDesktop& navegacao_;
+};
 
 enum class SecaoDesktop { inicio, aoVivo, filmes, series, jogos, minhaLista, downloads, configuracoes };
 std::string_view name(SecaoDesktop value);

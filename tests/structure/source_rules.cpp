@@ -665,15 +665,85 @@ class MainTypeFinder {
 
 std::vector<MainType> findMainTypes(const std::string& source) { return MainTypeFinder(tokenize(source)).run(); }
 
+namespace {
+
+// The quoted includes of `text`, as written ("app/x/y.hpp").
+std::vector<std::string> quotedIncludes(const std::string& text) {
+  std::vector<std::string> found;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#') continue;
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0) continue;
+    const std::size_t open = line.find('"', i + 7);
+    const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+    if (close != std::string::npos) found.push_back(line.substr(open + 1, close - open - 1));
+  }
+  return found;
+}
+
+std::string folderOf(const std::string& file) { return fs::path(file).parent_path().generic_string(); }
+
+// The product files (demo programs aside) with what each includes, directly or through other
+// headers, and the identifiers each names.
+class ProductSources {
+ public:
+  explicit ProductSources(const fs::path& root) {
+    for (const char* folder : {"app", "runner", "plugins", "engine"})
+      for (const std::string& file : sourcesUnder(root, folder)) {
+        if (!isSourceFile(file) || isDemo(file)) continue;
+        const std::string text = readText(root / file);
+        direct_[file] = quotedIncludes(text);
+        std::set<std::string>& names = names_[file];
+        for (const Token& t : tokenize(text))
+          if (isIdentifier(t.text)) names.insert(t.text);
+      }
+  }
+
+  // Files of folders other than `header`'s that reach `header` and name `type`.
+  std::vector<std::string> usersElsewhere(const std::string& header, const std::string& type) {
+    std::vector<std::string> users;
+    for (const auto& [file, names] : names_)
+      if (folderOf(file) != folderOf(header) && names.count(type) && reached(file).count(header)) users.push_back(file);
+    return users;
+  }
+
+ private:
+  const std::set<std::string>& reached(const std::string& file) {
+    if (const auto it = reached_.find(file); it != reached_.end()) return it->second;
+    std::set<std::string>& all = reached_[file];  // empty while being filled: cycles end here
+    const auto direct = direct_.find(file);
+    if (direct == direct_.end()) return all;
+    std::set<std::string> found;
+    for (const std::string& included : direct->second) {
+      found.insert(included);
+      const std::set<std::string>& further = reached(included);
+      found.insert(further.begin(), further.end());
+    }
+    return reached_[file] = std::move(found);
+  }
+
+  std::map<std::string, std::vector<std::string>> direct_;
+  std::map<std::string, std::set<std::string>> names_;
+  std::map<std::string, std::set<std::string>> reached_;
+};
+
+}  // namespace
+
 std::vector<Violation> checkFilePerType(const fs::path& root, const std::map<std::string, std::string>& allowed) {
   std::vector<Violation> found;
+  ProductSources sources(root);
   for (const std::string& file : sourcesUnder(root, "app")) {
     const fs::path path(file);
     if (path.extension() != ".hpp" || isDemo(file)) continue;
     for (const MainType& type : findMainTypes(readText(root / file))) {
       const std::string expected = snakeCase(type.name);
       if (expected == path.stem().string() || allowed.count(file + ":" + type.name)) continue;
-      found.push_back({file, type.line, type.name + " is a main type: it lives in " + expected + ".hpp"});
+      const std::vector<std::string> users = sources.usersElsewhere(file, type.name);
+      if (users.empty()) continue;
+      found.push_back({file, type.line,
+                       type.name + " is a main type that " + users.front() + " uses: it lives in " + expected + ".hpp"});
     }
   }
   return found;

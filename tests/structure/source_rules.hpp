@@ -1,7 +1,7 @@
 #pragma once
 // Rules over the source tree that the compiler does not enforce: which folders may include
-// which, that no two files define one fully qualified type, and that a main type lives in the
-// header named after it. Reads files only; any thread.
+// which, that no two files define one fully qualified type, and that a main type other folders
+// use lives in the header named after it. Reads files only; any thread.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -49,9 +49,10 @@ struct MainType {
 };
 std::vector<MainType> findMainTypes(const std::string& source);
 
-// Under root/app, every main type of a header (demo programs aside) lives in the header named
-// after it, snake_case: `CatalogScreen` in catalog_screen.hpp. `allowed` holds the exceptions
-// as "app/x/file.hpp:TypeName".
+// Under root/app, a main type of a header (demo programs aside) that a product file of another
+// folder names (through that header, directly or not) lives in the header named after it,
+// snake_case: `CatalogScreen` in catalog_screen.hpp. A type only its own folder uses may sit in
+// its owner's header. `allowed` holds the exceptions as "app/x/file.hpp:TypeName".
 std::vector<Violation> checkFilePerType(const std::filesystem::path& root,
                                         const std::map<std::string, std::string>& allowed);
 

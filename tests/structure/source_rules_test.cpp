@@ -233,21 +233,74 @@ TEST(SourceRulesTest, AMainTypeIsAClassWithMemberFunctions) {
   }
 }
 
-TEST(SourceRulesTest, AMainTypeOutsideItsHeaderIsReported) {
+struct FilePerTypeCase {
+  const char* what;
+  std::map<std::string, std::string> files;
+  std::string reported;
+};
+
+TEST(SourceRulesTest, AMainTypeOtherFoldersUseLivesInItsOwnHeader) {
+  const std::string screens =
+      "#pragma once\nnamespace narvo::browse {\nclass CatalogScreen {\n public:\n  CatalogScreen();\n};\n}\n";
+  const std::string tile = "#pragma once\nnamespace narvo::browse {\nclass CategoryTile {\n  void g();\n};\n}\n";
+  const FilePerTypeCase cases[] = {
+      {"in its own header, used everywhere",
+       {{"app/browse/ui/catalog_screen.hpp", screens},
+        {"app/frame/ui/pages.cpp", "#include \"app/browse/ui/catalog_screen.hpp\"\nnarvo::browse::CatalogScreen s;\n"}},
+       ""},
+      {"hidden in another header, named by another folder",
+       {{"app/browse/ui/screens.hpp", screens},
+        {"app/frame/ui/pages.cpp", "#include \"app/browse/ui/screens.hpp\"\nnarvo::browse::CatalogScreen s;\n"}},
+       "app/browse/ui/screens.hpp:3: CatalogScreen is a main type that app/frame/ui/pages.cpp uses: it lives in "
+       "catalog_screen.hpp\n"},
+      {"reached through another folder's header",
+       {{"app/browse/ui/screens.hpp", screens},
+        {"app/frame/ui/pages.hpp", "#include \"app/browse/ui/screens.hpp\"\n"},
+        {"app/shell/root.cpp", "#include \"app/frame/ui/pages.hpp\"\nvoid f(narvo::browse::CatalogScreen&);\n"}},
+       "app/browse/ui/screens.hpp:3: CatalogScreen is a main type that app/shell/root.cpp uses: it lives in "
+       "catalog_screen.hpp\n"},
+      {"a sub-folder is another folder",
+       {{"app/browse/screens.hpp", screens},
+        {"app/browse/ui/pages.cpp", "#include \"app/browse/screens.hpp\"\nnarvo::browse::CatalogScreen s;\n"}},
+       "app/browse/screens.hpp:3: CatalogScreen is a main type that app/browse/ui/pages.cpp uses: it lives in "
+       "catalog_screen.hpp\n"},
+      {"a part of its owner, used in its own folder only",
+       {{"app/browse/ui/category_screen.hpp",
+         "#include \"app/browse/ui/tile.hpp\"\nnamespace narvo::browse {\nclass CategoryScreen {\n  CategoryTile t;\n  "
+         "void f();\n};\n}\n"},
+        {"app/browse/ui/tile.hpp", tile},
+        {"app/browse/ui/category_screen.cpp", "#include \"app/browse/ui/category_screen.hpp\"\nCategoryTile x;\n"},
+        {"app/frame/ui/pages.cpp", "#include \"app/browse/ui/category_screen.hpp\"\nCategoryScreen s;\n"}},
+       ""},
+      {"other folders include the owner without naming the part",
+       {{"app/browse/ui/category_screen.hpp",
+         "namespace narvo::browse {\nclass CategoryScreen {\n  void f();\n};\nclass CategoryTile {\n  void g();\n};\n}\n"},
+        {"app/frame/ui/pages.cpp", "#include \"app/browse/ui/category_screen.hpp\"\nCategoryScreen s;\n"}},
+       ""},
+      {"a name elsewhere that does not reach the header is another type",
+       {{"app/browse/ui/screens.hpp", screens},
+        {"app/frame/ui/pages.cpp", "namespace narvo::frame {\nstruct CatalogScreen {};\n}\n"}},
+       ""},
+      {"demo programs and tests do not count",
+       {{"app/browse/ui/screens.hpp", screens},
+        {"app/browse/ui/demo/main.cpp", "#include \"app/browse/ui/screens.hpp\"\nCatalogScreen s;\n"},
+        {"app/browse/ui/demo/main.hpp", "class DemoWindow { void f(); };\n"},
+        {"tests/app/browse/ui/screens_test.cpp", "#include \"app/browse/ui/screens.hpp\"\nCatalogScreen s;\n"}},
+       ""},
+      {"rules headers of free functions and plain aggregates",
+       {{"app/browse/regras.hpp", "namespace narvo::browse {\nstruct Opcoes { int a = 0; };\nint f(Opcoes);\n}\n"},
+        {"app/frame/ui/pages.cpp", "#include \"app/browse/regras.hpp\"\nnarvo::browse::Opcoes o;\n"}},
+       ""},
+  };
+  for (const FilePerTypeCase& c : cases) {
+    TempDir root;
+    for (const auto& [file, text] : c.files) writeFile(root.path() / file, text);
+    EXPECT_EQ(describe(checkFilePerType(root.path(), {})), c.reported) << c.what;
+  }
   TempDir root;
-  writeFile(root.path() / "app/browse/ui/screens.hpp",
-            "#pragma once\nnamespace narvo::browse {\nclass CatalogScreen {\n public:\n  CatalogScreen();\n};\n}\n");
-  writeFile(root.path() / "app/browse/ui/category_screen.hpp",
-            "namespace narvo::browse {\nclass CategoryScreen {\n  void f();\n};\nclass CategoryTile {\n  void g();\n};\n}\n");
-  // Rules headers of free functions and plain aggregates are named for their subject.
-  writeFile(root.path() / "app/browse/regras.hpp", "namespace narvo::browse {\nstruct Opcoes { int a = 0; };\nint f(Opcoes);\n}\n");
-  writeFile(root.path() / "app/browse/ui/demo/main.hpp", "class DemoWindow { void f(); };\n");
-  EXPECT_EQ(describe(checkFilePerType(root.path(), {})),
-            "app/browse/ui/category_screen.hpp:5: CategoryTile is a main type: it lives in category_tile.hpp\n"
-            "app/browse/ui/screens.hpp:3: CatalogScreen is a main type: it lives in catalog_screen.hpp\n");
-  EXPECT_EQ(describe(checkFilePerType(root.path(), {{"app/browse/ui/category_screen.hpp:CategoryTile", "a part"},
-                                                    {"app/browse/ui/screens.hpp:CatalogScreen", "a test"}})),
-            "");
+  writeFile(root.path() / "app/browse/ui/screens.hpp", screens);
+  writeFile(root.path() / "app/frame/ui/pages.cpp", "#include \"app/browse/ui/screens.hpp\"\nCatalogScreen s;\n");
+  EXPECT_EQ(describe(checkFilePerType(root.path(), {{"app/browse/ui/screens.hpp:CatalogScreen", "a test"}})), "");
 }
 
 }  // namespace

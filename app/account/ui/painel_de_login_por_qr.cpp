@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/account/dialogos_de_conta.hpp"
 #include "app/account/matriz_do_qr.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/cores.hpp"

@@ -1,6 +1,9 @@
 #pragma once
 // The language tab: a tile per language the interface speaks, in a grid. Main thread only.
+#include <gtkmm/grid.h>
+
 #include <memory>
+#include <vector>
 
 #include "app/settings/ui/rebuildable_section.hpp"
 
@@ -10,7 +13,25 @@ class SettingsProvider;
 
 namespace narvo::settings {
 
-class GradeDeIdiomas;
+class TileDeIdioma;
+
+// The grid of the language tab's tiles: one or two columns, by the width it is given. Main
+// thread only.
+class GradeDeIdiomas : public Gtk::Grid {
+ public:
+  explicit GradeDeIdiomas(std::vector<TileDeIdioma*> tiles);
+  ~GradeDeIdiomas() override;
+  int colunas() const { return colunas_; }
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& a) override;
+
+ private:
+  void dispor(int colunas);
+  std::vector<TileDeIdioma*> tiles_;
+  int colunas_ = 0;
+  sigc::connection pendente_;
+};
 
 namespace test {
 struct LanguageSectionTestAccess;

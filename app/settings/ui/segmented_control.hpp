@@ -7,9 +7,25 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings/ui/segmentos_de_ajuste.hpp"
+#include <gtkmm/box.h>
+
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
 
 namespace narvo::settings {
+
+// The value-free half of SegmentedControl: a settings row's segments by position. Main thread
+// only.
+class SegmentosDeAjuste : public Gtk::Box {
+ public:
+  SegmentosDeAjuste(std::vector<std::string> rotulos, std::optional<std::size_t> destacado,
+                    std::function<void(std::size_t)> escolher);
+  std::optional<std::size_t> destacado() const { return destacado_; }
+  const std::vector<ui_kit::AreaInterativaDesktop*>& segmentos() const { return segmentos_; }
+
+ private:
+  std::optional<std::size_t> destacado_;
+  std::vector<ui_kit::AreaInterativaDesktop*> segmentos_;
+};
 
 // options: value to label, in the order given (the map order); each value once.
 template <class T>

@@ -3,6 +3,8 @@
 #include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
+
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/settings/ui/blocos_das_configuracoes.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
@@ -85,6 +87,20 @@ std::string SettingsPage::focusedName() {
 void SettingsPage::focusNamed(const std::string& name) {
   if (name.empty()) return;
   if (auto* w = findByName(&content(), name); w && w->get_can_focus()) w->grab_focus();
+}
+
+using core::scaledPx;
+
+ColunaDaPagina::ColunaDaPagina() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {}
+
+void ColunaDaPagina::get_preferred_width_vfunc(int& minimo, int& natural) const {
+  Gtk::Box::get_preferred_width_vfunc(minimo, natural);
+  natural = std::max(minimo, scaledPx(kLarguraMaximaDaPagina));
+}
+
+void ColunaDaPagina::get_preferred_width_for_height_vfunc(int altura, int& minimo, int& natural) const {
+  Gtk::Box::get_preferred_width_for_height_vfunc(altura, minimo, natural);
+  natural = std::max(minimo, scaledPx(kLarguraMaximaDaPagina));
 }
 
 }  // namespace narvo::settings

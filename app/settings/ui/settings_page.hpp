@@ -1,6 +1,7 @@
 #pragma once
 // A settings section's page. Child widgets handed in must be managed (Gtk::make_managed); the
 // page adopts them. Main thread only.
+#include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <memory>
@@ -8,7 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/ui/coluna_da_pagina.hpp"
+namespace narvo::settings {
+
+// The column a settings page stands in. Its natural width is the page's maximum, so aligned at
+// the start it takes the width there is up to that maximum, while its minimum stays what its
+// children need: the page shrinks with the window again after it was wide. Main thread only.
+class ColunaDaPagina : public Gtk::Box {
+ public:
+  ColunaDaPagina();
+
+ protected:
+  void get_preferred_width_vfunc(int& minimo, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int altura, int& minimo, int& natural) const override;
+};
+
+}  // namespace narvo::settings
 
 namespace narvo::ui_kit {
 class RolagemSuaveDesktop;

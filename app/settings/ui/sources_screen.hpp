@@ -1,7 +1,6 @@
 #pragma once
-// The profile picker of the user's sources (SourcesScreen, over the tiles of profile_tile and
-// add_profile_tile), the source editor dialog, and the sign-out confirmation they share with the
-// shell. Main thread only.
+// The profile picker of the user's sources (SourcesScreen, over its profile and add tiles), the
+// source editor dialog, and the sign-out confirmation they share with the shell. Main thread only.
 #include <gtkmm/box.h>
 #include <gtkmm/entrybuffer.h>
 #include <gtkmm/flowbox.h>
@@ -22,6 +21,28 @@
 #include "app/settings/edicao_de_fonte.hpp"
 #include "app/settings/formulario_do_servidor.hpp"
 #include "app/ui_kit/regras_de_toque.hpp"
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
+
+namespace narvo::settings {
+
+struct ProfileTileOptions {
+  bool manageMode = false;
+  bool autofocus = false;
+  std::function<void()> onTap;
+  std::function<void(ui_kit::Ponto)> onSecondaryTap;
+};
+
+// A source's tile in the profile picker: its avatar, name and validity, the expired badge, and
+// the pencil veil in the manage mode. Main thread only.
+class ProfileTile : public ui_kit::AreaInterativaDesktop {
+ public:
+  ProfileTile(catalogue::XtreamAccount account, ProfileTileOptions options);
+
+ private:
+  catalogue::XtreamAccount account_;
+};
+
+}  // namespace narvo::settings
 
 namespace narvo::catalogue {
 class XtreamProvider;

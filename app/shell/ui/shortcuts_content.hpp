@@ -2,11 +2,26 @@
 // The keyboard-shortcut help's content: the four groups of the help table and the mouse tips, in
 // two columns when the content is at least 700 px wide, else one. Main thread only.
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 #include <gtkmm/stack.h>
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+namespace narvo::shell {
+
+// One raised key cap of the help (at least 26 x 24 px) with its text in bold. Main thread only.
+class TeclaDesktop : public Gtk::Box {
+ public:
+  explicit TeclaDesktop(const std::string& texto);
+  std::string texto() const { return rotulo_.get_text(); }
+
+ private:
+  Gtk::Label rotulo_;
+};
+
+}  // namespace narvo::shell
 
 namespace narvo::l10n {
 class AppLocalizations;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/account/auth_messages.hpp"
+#include "app/account/auth_provider.hpp"
 #include "app/account/email_input_formatter.hpp"
 #include "app/account/input_rules.hpp"
-#include "app/account/session_claims.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 
 namespace narvo::account {

@@ -2,7 +2,7 @@
 // of the local data, the start-up sign-in on the fake clock, sign-out and blocked accounts.
 #include <gtest/gtest.h>
 
-#include "app/account/session_claims.hpp"
+#include "app/account/auth_provider.hpp"
 #include "app/core/async/completer.hpp"
 #include "tests/app/account/auth_test_support.hpp"
 #include "tests/support/main_loop.hpp"

@@ -13,7 +13,15 @@
 #include "app/account/senha_esquecida.hpp"
 #include "app/account/senha_nova.hpp"
 #include "tests/app/account/auth_test_support.hpp"
-#include "tests/app/account/confirmacao_de_email_test_access.hpp"
+
+// What the tests read of ConfirmacaoDeEmail: test support, outside the product class.
+namespace narvo::account::test {
+
+struct ConfirmacaoDeEmailTestAccess {
+  static bool canResend(const ConfirmacaoDeEmail& t) { return !t.confirmando_ && !t.reenviando_; }
+};
+
+}  // namespace narvo::account::test
 
 using EmailConfirmationAccess = narvo::account::test::ConfirmacaoDeEmailTestAccess;
 

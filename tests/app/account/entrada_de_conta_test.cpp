@@ -11,7 +11,16 @@
 #include "app/account/dialogos_de_conta.hpp"
 #include "app/account/entrada_de_conta.hpp"
 #include "tests/app/account/auth_test_support.hpp"
-#include "tests/app/account/entrada_de_conta_test_access.hpp"
+
+// What the tests read of EntradaDeConta: test support, outside the product class.
+namespace narvo::account::test {
+
+struct EntradaDeContaTestAccess {
+  static bool showsErrors(const EntradaDeConta& t) { return t.mostrarErros_; }
+  static bool isValid(const EntradaDeConta& t) { return t.valido(); }
+};
+
+}  // namespace narvo::account::test
 
 using SignInFormAccess = narvo::account::test::EntradaDeContaTestAccess;
 

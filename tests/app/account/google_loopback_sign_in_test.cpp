@@ -15,7 +15,16 @@
 #include "tests/app/account/auth_test_support.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/http_server.hpp"
-#include "tests/app/account/google_loopback_sign_in_test_access.hpp"
+
+// What the tests read of GoogleLoopbackSignIn: test support, outside the product class.
+namespace narvo::account::test {
+
+struct GoogleLoopbackSignInTestAccess {
+  // The bound port while the loopback server runs, else 0.
+  static int serverPort(const GoogleLoopbackSignIn& t) { return t.portaDoServidor(); }
+};
+
+}  // namespace narvo::account::test
 
 using GoogleSignInAccess = narvo::account::test::GoogleLoopbackSignInTestAccess;
 

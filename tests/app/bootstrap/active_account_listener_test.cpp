@@ -6,7 +6,15 @@
 #include "app/sources/epg_service.hpp"
 #include "app/sources/network_type_monitor.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
-#include "tests/app/bootstrap/active_account_listener_test_access.hpp"
+
+// What the tests read of ActiveAccountListener: test support, outside the product class.
+namespace narvo::bootstrap::test {
+
+struct ActiveAccountListenerTestAccess {
+  static const std::optional<std::string>& boundAccountId(const ActiveAccountListener& t) { return t.bound_; }
+};
+
+}  // namespace narvo::bootstrap::test
 
 using namespace narvo;
 using namespace narvo::bootstrap;

@@ -12,7 +12,17 @@
 
 #include "app/core/secure/keyring_secure_storage.hpp"
 #include "tests/app/catalogue/account_store_support.hpp"
-#include "tests/app/catalogue/account_store_test_access.hpp"
+
+// Whether the account store refuses to save, as the tests read it: test support, outside the
+// product class.
+namespace narvo::catalogue::test {
+
+struct AccountStoreTestAccess {
+  // Set when the stored list could not be read (or its damaged text could not be kept).
+  static bool savesRefused(const AccountStore& s) { return s.savesRefused(); }
+};
+
+}  // namespace narvo::catalogue::test
 
 namespace narvo::catalogue {
 namespace {

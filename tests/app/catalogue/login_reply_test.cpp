@@ -9,7 +9,7 @@
 
 #include "app/catalogue/account_errors.hpp"
 #include "app/catalogue/link_account_error.hpp"
-#include "app/catalogue/server_connection_exception.hpp"
+#include "app/catalogue/xtream_provider.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/errors/socket_error.hpp"

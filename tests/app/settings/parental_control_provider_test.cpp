@@ -3,9 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/errors/date_time.hpp"
-#include "app/settings/blocked_content.hpp"
+#include "app/settings/parental_control_provider.hpp"
 #include "app/core/errors/format_error.hpp"
-#include "app/settings/parental_pin_hash.hpp"
 #include "app/settings/secret_text.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
 #include "tests/app/settings/parental_control_provider_test_access.hpp"

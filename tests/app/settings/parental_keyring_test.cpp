@@ -1,7 +1,7 @@
 // The parental PIN in a real, unlocked gnome-keyring of an isolated session, reached through the
 // secure-storage plug-in.
 #include "app/core/secure/keyring_secure_storage.hpp"
-#include "app/settings/parental_pin_hash.hpp"
+#include "app/settings/parental_control_provider.hpp"
 #include "tests/app/core/secure/linux_secure_storage_test_access.hpp"
 #include "tests/app/core/secure/secure_session.hpp"
 #include "tests/app/settings/parental_test_support.hpp"

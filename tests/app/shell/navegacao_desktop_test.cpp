@@ -4,10 +4,9 @@
 
 #include <deque>
 
-#include "app/shell/observador_da_navegacao_desktop.hpp"
+#include "app/core/async/completer.hpp"
 #include "app/shell/page_navigator.hpp"
 #include "app/shell/pagina_desktop.hpp"
-#include "app/core/async/completer.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/shell/navegacao_desktop_test_access.hpp"
 

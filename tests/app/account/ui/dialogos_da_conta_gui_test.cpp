@@ -19,11 +19,19 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/account/ui/account_gui_support.hpp"
-#include "tests/app/account/ui/dialogo_de_senha_esquecida_test_access.hpp"
 #include "tests/app/account/ui/medidor_de_forca_da_senha_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
 #include "tests/app/ui_kit/ui/campo_de_texto_desktop_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+
+// What the tests read of DialogoDeSenhaEsquecida: test support, outside the product class.
+namespace narvo::account::test {
+
+struct DialogoDeSenhaEsquecidaTestAccess {
+  static Gtk::Stack& stack(DialogoDeSenhaEsquecida& t) { return t.pilha_; }
+};
+
+}  // namespace narvo::account::test
 
 using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
 using TextFieldAccess = narvo::ui_kit::test::CampoDeTextoDesktopTestAccess;

@@ -7,10 +7,18 @@
 
 #include "app/account/ui/painel_de_login_por_qr.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
+#include "tests/app/account/login_por_qr_test_access.hpp"
 #include "tests/app/account/ui/account_gui_support.hpp"
 #include "tests/support/temp_home.hpp"
-#include "tests/app/account/login_por_qr_test_access.hpp"
-#include "tests/app/account/ui/painel_de_login_por_qr_test_access.hpp"
+
+// What the tests read of PainelDeLoginPorQr: test support, outside the product class.
+namespace narvo::account::test {
+
+struct PainelDeLoginPorQrTestAccess {
+  static ui_kit::BotaoDesktop& newCodeButton(PainelDeLoginPorQr& t) { return *t.novoCodigo_; }
+};
+
+}  // namespace narvo::account::test
 
 using QrPanelAccess = narvo::account::test::PainelDeLoginPorQrTestAccess;
 using QrLoginAccess = narvo::account::test::LoginPorQrTestAccess;

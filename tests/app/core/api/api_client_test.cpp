@@ -4,8 +4,18 @@
 
 #include "app/core/api/backend_url.hpp"
 #include "app/core/net/http_failure.hpp"
-#include "tests/app/core/api/api_client_test_access.hpp"
+#include "app/core/net/response_store.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
+
+// The backend client's response store as the tests reach it: test support, outside the product
+// class.
+namespace narvo::core::test {
+
+struct ApiClientTestAccess {
+  static ResponseStore& responseStore(ApiClient& c) { return c.store_; }
+};
+
+}  // namespace narvo::core::test
 
 namespace narvo::core {
 namespace {

@@ -9,8 +9,19 @@
 #include "app/core/async/fake_clock.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
-#include "tests/app/core/capacity/device_capacity_service_test_access.hpp"
 #include "tests/support/temp_home.hpp"
+
+// How the device profile was decided, as the tests read it: test support, outside the product
+// class.
+namespace narvo::core::test {
+
+struct DeviceCapacityServiceTestAccess {
+  // "cached", "desktop → highEnd", "detect timeout (>5s) → lowEnd (fallback)" or
+  // "detect error: <error> → lowEnd (fallback)"; empty before.
+  static const std::string& decisionNote(const DeviceCapacityService& s) { return s.note_; }
+};
+
+}  // namespace narvo::core::test
 
 namespace narvo::core {
 namespace {

@@ -2,13 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/net/http_client.hpp"
 #include "app/core/reporting/analytics_service.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
-#include "tests/app/core/reporting/analytics_service_test_access.hpp"
-#include "tests/app/core/reporting/remote_error_reporter_test_access.hpp"
+
+// The error reporter's dedup keys and sends in flight as the tests count them: test support,
+// outside the product class.
+namespace narvo::core::test {
+
+struct RemoteErrorReporterTestAccess {
+  static std::size_t trackedKeys(const RemoteErrorReporter& r) { return r.lastSent_.size(); }
+  // Reports being built or sent right now.
+  static std::size_t sendsInFlight(const RemoteErrorReporter& r) { return r.inFlight_; }
+};
+
+// Whether analytics is on, as the tests read it: test support, outside the product class.
+struct AnalyticsServiceTestAccess {
+  static bool isEnabled(const AnalyticsService& s) { return s.enabled_; }
+};
+
+}  // namespace narvo::core::test
 
 namespace narvo::core {
 namespace {

@@ -23,7 +23,6 @@
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/shell/tabela_de_atalhos.hpp"
 #include "app/settings/ui/profile_avatar.hpp"
-#include "app/settings/ui/profile_tile.hpp"
 #include "app/settings/ui/sources_screen.hpp"
 #include "app/browse/ui/catalog_screen.hpp"
 #include "app/browse/ui/poster_grid.hpp"

@@ -26,13 +26,30 @@
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
-#include "tests/app/settings/ui/seletor_de_ajuste_test_access.hpp"
-#include "tests/app/settings/ui/settings_group_test_access.hpp"
 #include "tests/app/settings/ui/settings_row_test_access.hpp"
 #include "tests/app/settings/ui/settings_screen_test_access.hpp"
-#include "tests/app/settings/ui/settings_tab_item_test_access.hpp"
 #include "tests/app/shell/navegacao_desktop_test_access.hpp"
 #include "tests/app/settings/ui/settings_switch_test_access.hpp"
+
+// What the tests read of SeletorDeAjuste, SettingsGroup and SettingsTabItem: test support,
+// outside the product classes.
+namespace narvo::settings::test {
+
+struct SeletorDeAjusteTestAccess {
+  // The shown option's label: the marked one's, else the first's.
+  static std::string shownLabel(const SeletorDeAjuste& t) { return t.rotuloMostrado(); }
+};
+
+struct SettingsGroupTestAccess {
+  static std::size_t rowCount(const SettingsGroup& t) { return t.linhas_; }
+};
+
+struct SettingsTabItemTestAccess {
+  // The bar's height as drawn now, in logical px.
+  static double barHeight(const SettingsTabItem& t) { return t.alturaDaBarra_; }
+};
+
+}  // namespace narvo::settings::test
 
 using NavigationAccess = narvo::shell::test::NavegacaoDesktopTestAccess;
 using SwitchAccess = narvo::settings::test::SettingsSwitchTestAccess;

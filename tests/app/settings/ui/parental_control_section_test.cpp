@@ -15,13 +15,26 @@
 #include "tests/app/settings/parental_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
-#include "tests/app/settings/ui/parental_control_section_test_access.hpp"
 #include "tests/app/settings/ui/settings_row_test_access.hpp"
 #include "tests/app/settings/parental_control_provider_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
 #include "tests/app/ui_kit/ui/dialogo_de_pin_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
 #include "tests/app/settings/ui/settings_switch_test_access.hpp"
+
+// What the tests read of ParentalControlSection: test support, outside the product class.
+namespace narvo::settings::test {
+
+struct ParentalControlSectionTestAccess {
+  static bool flowRunning(const ParentalControlSection& t) { return t.fluxo_; }
+  static SettingsSwitch* mainSwitch(const ParentalControlSection& t) { return t.principal_; }
+  static SettingsRow* pinRow(const ParentalControlSection& t) { return t.linhaDoPin_; }
+  static SettingsRow* filterRow(const ParentalControlSection& t) { return t.linhaDoFiltro_; }
+  static SettingsSwitch* filterSwitch(const ParentalControlSection& t) { return t.filtro_; }
+  static SettingsRow* resetRow(const ParentalControlSection& t) { return t.redefinir_; }
+};
+
+}  // namespace narvo::settings::test
 
 using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
 using SwitchAccess = narvo::settings::test::SettingsSwitchTestAccess;

@@ -10,7 +10,7 @@
 
 #include "app/core/update/cliente_de_atualizacao.hpp"
 #include "app/core/update/update_configuration.hpp"
-#include "app/settings/ui/segmentos_de_ajuste.hpp"
+#include "app/settings/ui/segmented_control.hpp"
 #include "app/settings/ui/settings_row.hpp"
 #include "app/settings/ui/settings_switch.hpp"
 #include "app/settings/ui/settings_tab_item.hpp"
@@ -29,7 +29,6 @@
 #include "app/settings/ui/appearance_section.hpp"
 #include "app/settings/ui/computer_section.hpp"
 #include "app/settings/ui/downloads_section.hpp"
-#include "app/settings/ui/grade_de_idiomas.hpp"
 #include "app/settings/ui/guide_section.hpp"
 #include "app/settings/ui/language_section.hpp"
 #include "app/settings/ui/playback_section.hpp"
@@ -51,15 +50,34 @@
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/pointer_click.hpp"
-#include "tests/app/settings/ui/computer_section_test_access.hpp"
-#include "tests/app/settings/ui/downloads_section_test_access.hpp"
-#include "tests/app/settings/ui/guide_section_test_access.hpp"
-#include "tests/app/settings/ui/language_section_test_access.hpp"
 #include "tests/app/settings/ui/settings_row_test_access.hpp"
 #include "tests/app/settings/ui/settings_screen_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
 #include "tests/app/ui_kit/ui/campo_de_texto_desktop_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+
+// What the tests read of ComputerSection, DownloadsSection, GuideSection and LanguageSection:
+// test support, outside the product classes.
+namespace narvo::settings::test {
+
+struct ComputerSectionTestAccess {
+  static bool autostartSupported(const ComputerSection& t) { return t.autostartSupported_; }
+  static bool autostartEnabled(const ComputerSection& t) { return t.autostartEnabled_; }
+};
+
+struct DownloadsSectionTestAccess {
+  static const std::optional<std::string>& folderPath(const DownloadsSection& t) { return t.folderPath_; }
+};
+
+struct GuideSectionTestAccess {
+  static Glib::RefPtr<Gtk::EntryBuffer> field(const GuideSection& t) { return t.campo_; }
+};
+
+struct LanguageSectionTestAccess {
+  static GradeDeIdiomas* grid(const LanguageSection& t) { return t.grid_; }
+};
+
+}  // namespace narvo::settings::test
 
 using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
 using TextFieldAccess = narvo::ui_kit::test::CampoDeTextoDesktopTestAccess;

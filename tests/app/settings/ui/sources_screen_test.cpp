@@ -13,14 +13,12 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/settings/regras_das_fontes.hpp"
 #include "app/settings/ui/lists_section.hpp"
-#include "app/settings/ui/profile_tile.hpp"
 #include "app/settings/ui/server_login_screen.hpp"
 #include "app/settings/ui/source_card.hpp"
 #include "app/settings/ui/sources_screen.hpp"
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/settings/ui/profile_avatar.hpp"
-#include "app/shell/observador_da_navegacao_desktop.hpp"
 #include "app/shell/page_navigator.hpp"
 #include "app/shell/pagina_desktop.hpp"
 #include "app/ui_kit/provider_scope.hpp"
@@ -34,15 +32,41 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/pointer_click.hpp"
-#include "tests/app/settings/ui/profile_avatar_test_access.hpp"
-#include "tests/app/settings/ui/lists_section_test_access.hpp"
-#include "tests/app/settings/ui/server_login_screen_test_access.hpp"
-#include "tests/app/settings/ui/source_card_test_access.hpp"
 #include "tests/app/settings/ui/sources_screen_test_access.hpp"
 #include "tests/app/settings/ui/settings_row_test_access.hpp"
 #include "tests/app/ui_kit/ui/area_interativa_desktop_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
 #include "tests/app/ui_kit/ui/campo_de_texto_desktop_test_access.hpp"
+
+// What the tests read of ListsSection, ProfileAvatar, ServerLoginScreen and SourceCard: test
+// support, outside the product classes.
+namespace narvo::settings::test {
+
+struct ListsSectionTestAccess {
+  static std::vector<SourceCard*> cards(const ListsSection& t) { return t.cartoes(); }
+  static SettingsRow* addRow(const ListsSection& t) { return t.adicionar_; }
+};
+
+struct ProfileAvatarTestAccess {
+  static std::int64_t index(const ProfileAvatar& t) { return t.index_; }
+  static bool hasImage(const ProfileAvatar& t) { return static_cast<bool>(t.image_); }
+  static const std::optional<std::vector<std::uint32_t>>& gradient(const ProfileAvatar& t) { return t.gradient_; }
+};
+
+struct ServerLoginScreenTestAccess {
+  static bool helpPanelVisible(const ServerLoginScreen& t) { return t.painelDeAjudaVisivel(); }
+};
+
+struct SourceCardTestAccess {
+  static const catalogue::XtreamAccount& account(const SourceCard& t) { return t.account_; }
+  // The details line: the address and kind, or the expired status.
+  static const std::string& details(const SourceCard& t) { return t.details_; }
+  static bool expired(const SourceCard& t) { return t.expired_; }
+  // The switch button, absent on the active source's card.
+  static ui_kit::AreaInterativaDesktop* switchButton(const SourceCard& t) { return t.switchButton_; }
+};
+
+}  // namespace narvo::settings::test
 
 using TextFieldAccess = narvo::ui_kit::test::CampoDeTextoDesktopTestAccess;
 using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;

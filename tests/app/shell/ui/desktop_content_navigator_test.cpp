@@ -1,4 +1,3 @@
-#include "app/shell/ui/desktop_content_navigator.hpp"
 
 #include <gtest/gtest.h>
 

@@ -14,14 +14,26 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/ui/shortcuts_content.hpp"
-#include "app/shell/ui/tecla_desktop.hpp"
 #include "app/shell/ui/tema_base.hpp"
 #include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
-#include "tests/app/shell/ui/shortcuts_content_test_access.hpp"
+
+// What the tests read of ShortcutsContent: test support, outside the product class.
+namespace narvo::shell::test {
+
+struct ShortcutsContentTestAccess {
+  static bool twoColumns(const ShortcutsContent& t) { return t.twoColumns_; }
+  // The group titles (as shown, in upper case) of a column, top to bottom; column 1 is empty
+  // in the one-column layout.
+  static std::vector<std::string> columnTitles(const ShortcutsContent& t, int column) { return t.columnTitles(column); }
+  // Every combination's text as laid out ("Ctrl+K", "0–9"), row by row, for one group.
+  static std::vector<std::vector<std::string>> groupCombos(const ShortcutsContent& t, std::size_t grupo) { return t.combos_.at(grupo); }
+};
+
+}  // namespace narvo::shell::test
 
 using ShortcutsAccess = narvo::shell::test::ShortcutsContentTestAccess;
 

@@ -1,4 +1,4 @@
-#include "app/settings/ui/segmentos_de_ajuste.hpp"
+#include "app/settings/ui/segmented_control.hpp"
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/settings/ui/blocos_das_configuracoes.hpp"
