@@ -18,6 +18,7 @@ namespace {
 // its height on the frame clock. Main thread only.
 constexpr int kEntradaDaPaginaMs = 160;
 constexpr ui_kit::Curva kCurvaDeEntradaDaPagina{0.215, 0.61, 0.355, 1.0};
+constexpr ui_kit::Curva kCurvaDeSaidaDaPagina{0.55, 0.055, 0.675, 0.19};
 constexpr double kDeslocamentoDaPagina = 0.015;  // of the page's height
 
 // The view of a page route: the page built with `contexto`, faded and slid in once mapped.
@@ -82,10 +83,11 @@ core::Task<std::any> DesktopContentNavigator::pushPage(PaginaPtr page) {
   ui_kit::PageOptions options;
   options.transition = ui_kit::PageTransition::none;  // the route animates itself
   options.enterDurationMs = kEntradaDaPaginaMs;
-  // The reverse of the route's own rise, as far as the stack goes: it slides the page down off the
-  // section for 220 ms (its whole height, on the stack's own ease-out curve, without a fade).
-  options.exitTransition = ui_kit::PageTransition::slideDown;
+  // The mirror of the route's rise: it fades out over the section while sliding back down.
+  options.exitTransition = ui_kit::PageTransition::fadeAndSlideDown;
   options.exitDurationMs = kSaidaDaPaginaMs;
+  options.exitCurve = kCurvaDeSaidaDaPagina;
+  options.exitSlide = kDeslocamentoDaPagina;
   options.arguments = page;
   auto route = rotaDePaginaDesktop(page, navegador_);
   return navegador_.openPage(page->chave, std::move(route), std::move(options));
