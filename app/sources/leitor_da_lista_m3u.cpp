@@ -376,8 +376,15 @@ class Conversao {
 
 void Conversao::claimInOrder(const Span& span, SpanPlan& plan) {
   std::size_t episode = 0;
+  // The id table is far larger than the cache: the slots of the claims a few entries ahead are
+  // fetched while this one is claimed.
+  constexpr std::size_t kAhead = 8;
   for (std::size_t i = span.begin; i < span.end; ++i) {
     EntryPlan& e = plan.entries[i - span.begin];
+    if (i + kAhead < span.end) {
+      const EntryPlan& ahead = plan.entries[i + kAhead - span.begin];
+      if (ahead.c.kind != TipoM3u::episodio) streamIds_.prefetch(ahead.id);
+    }
     const ItemDaListaM3u item = (*span.items)[i];
     switch (e.c.kind) {
       case TipoM3u::aoVivo:

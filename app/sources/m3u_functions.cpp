@@ -345,10 +345,14 @@ void appendFoldedKey(std::string& out, std::string_view text) {
   // Character by character with the simple mappings, which equal the full ones except for
   // U+0130 and the context of final sigma: texts with those (or bad bytes) take ICU's way.
   const std::size_t mark = out.size();
+  // Written through a pointer into room made up front: the output is as long as the text
+  // unless a lower-case form is longer in UTF-8, which makes more room.
+  out.resize(mark + text.size());
+  std::size_t w = mark;
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      out += asciiLower(static_cast<char>(c));
+      out[w++] = asciiLower(static_cast<char>(c));
       ++i;
       continue;
     }
@@ -363,13 +367,17 @@ void appendFoldedKey(std::string& out, std::string_view text) {
       return;
     }
     cp = u_tolower(cp);
-    if (cp >= 0xC0 && cp <= 0xFF && kFold[cp - 0xC0] != 0) {
-      out += kFold[cp - 0xC0];
-    } else {
-      core::appendUtf8(out, static_cast<char32_t>(cp));
-    }
     i += len;
+    if (cp >= 0xC0 && cp <= 0xFF && kFold[cp - 0xC0] != 0) {
+      out[w++] = kFold[cp - 0xC0];
+      continue;
+    }
+    out.resize(w);
+    core::appendUtf8(out, static_cast<char32_t>(cp));
+    w = out.size();
+    out.resize(w + (text.size() - i));
   }
+  out.resize(w);
 }
 
 std::map<std::string, std::string> parseM3uAttributes(std::string_view text) {

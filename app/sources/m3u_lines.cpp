@@ -21,7 +21,13 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view lowerB) noexce
 
 bool containsIgnoringAsciiCase(std::string_view text, std::string_view lowerNeedle) noexcept {
   if (lowerNeedle.size() > text.size()) return false;
-  for (std::size_t i = 0; i + lowerNeedle.size() <= text.size(); ++i) {
+  if (lowerNeedle.empty()) return true;
+  // Only where the first byte matches in either case is the rest compared.
+  const char first = lowerNeedle[0];
+  const char other = first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : first;
+  const std::size_t last = text.size() - lowerNeedle.size();
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (text[i] != first && text[i] != other) continue;
     if (equalsIgnoringAsciiCase(text.substr(i, lowerNeedle.size()), lowerNeedle)) return true;
   }
   return false;
