@@ -295,6 +295,11 @@ std::size_t whiteSpaceLengthAt(std::string_view text, std::size_t at) noexcept {
 }
 
 std::size_t whiteSpaceEndingAt(std::string_view text) noexcept {
+  // Every white-space character ends in a byte up to 0x20 or in a continuation byte.
+  if (!text.empty()) {
+    const auto last = static_cast<unsigned char>(text.back());
+    if (last > 0x20 && last < 0x80) return 0;
+  }
   for (std::size_t len = 1; len <= 3 && len <= text.size(); ++len) {
     if (whiteSpaceLengthAt(text, text.size() - len) == len) return len;
   }
@@ -355,6 +360,23 @@ void appendFoldedKey(std::string& out, std::string_view text) {
       out[w++] = asciiLower(static_cast<char>(c));
       ++i;
       continue;
+    }
+    // Latin-1 letters, the usual accents, without a look-up in the case tables: their small
+    // form is 0x20 above the capital (× has none).
+    if (c == 0xC3 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0xBF) {
+        UChar32 cp = 0xC0 + (next & 0x3F);
+        if (cp <= 0xDE && cp != 0xD7) cp += 0x20;
+        i += 2;
+        if (kFold[cp - 0xC0] != 0) {
+          out[w++] = kFold[cp - 0xC0];
+        } else {
+          out[w++] = static_cast<char>(0xC3);
+          out[w++] = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        continue;
+      }
     }
     const std::size_t len = core::utf8SequenceLength(text, i);
     UChar32 cp = 0;

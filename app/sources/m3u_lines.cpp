@@ -127,8 +127,10 @@ void readAttributes(std::string_view text, PendingEntry& e) {
 
 // The scheme a text starts with ("x:" before any "/", "?" or "#"), or "".
 std::string_view schemeOf(std::string_view text) noexcept {
-  const std::size_t stop = text.find_first_of(":/?#");
-  if (stop == std::string_view::npos || text[stop] != ':' || stop == 0) return {};
+  // A plain loop: find_first_of runs a memchr over its set for every byte of the text.
+  std::size_t stop = 0;
+  while (stop < text.size() && text[stop] != ':' && text[stop] != '/' && text[stop] != '?' && text[stop] != '#') ++stop;
+  if (stop == text.size() || text[stop] != ':' || stop == 0) return {};
   const std::string_view scheme = text.substr(0, stop);
   if (!((scheme[0] >= 'a' && scheme[0] <= 'z') || (scheme[0] >= 'A' && scheme[0] <= 'Z'))) return {};
   for (char c : scheme) {
