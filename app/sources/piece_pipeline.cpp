@@ -63,7 +63,8 @@ bool PiecePipeline::isDone(std::size_t task) {
 }
 
 bool PiecePipeline::takeEarlyAfter(std::size_t k) {
-  for (std::size_t j = k + 1; j < count_; ++j) {
+  // Two pieces ahead at most: each piece read ahead is held until its late step.
+  for (std::size_t j = k + 1; j < std::min(count_, k + 3); ++j) {
     if (!claimed_[j].load()) {
       take(j);
       return true;

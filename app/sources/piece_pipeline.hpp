@@ -27,7 +27,8 @@ class PiecePipeline {
   void take(std::size_t task);
   void waitFor(std::size_t task);
   bool isDone(std::size_t task);
-  // Runs the early step of the first piece after k that nobody took; false when there is none.
+  // Runs the early step of the first of the two pieces after k that nobody took; false when
+  // there is none.
   bool takeEarlyAfter(std::size_t k);
   bool failed();
   void fail(std::exception_ptr e);
