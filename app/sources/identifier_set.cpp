@@ -7,23 +7,27 @@ namespace narvo::sources {
 std::uint32_t IdentifierSet::claim(std::uint32_t hash) {
   if (slots_.empty()) rehash(1024);
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  auto slotOf = [mask](std::uint32_t v) { return (v * 0x9E3779B1u) & mask; };
-  auto contains = [&](std::uint32_t v) {
-    for (std::uint32_t s = slotOf(v);; s = (s + 1) & mask) {
-      if (slots_[s] == v) return true;
-      if (slots_[s] == 0) return false;
-    }
-  };
   std::uint32_t candidate = hash == 0 ? 1 : hash;
-  while (contains(candidate)) {
-    candidate = (candidate + 1) & 0x7FFFFFFFu;
-    if (candidate == 0) candidate = 1;
+  // One walk per candidate: it ends at the candidate (taken: try the next value) or at a free
+  // slot, which is where the candidate goes.
+  for (std::uint32_t s = slotOf(candidate, mask);; s = (s + 1) & mask) {
+    const std::uint32_t v = slots_[s];
+    if (v == 0) {
+      slots_[s] = candidate;
+      break;
+    }
+    if (v == candidate) {
+      candidate = (candidate + 1) & 0x7FFFFFFFu;
+      if (candidate == 0) candidate = 1;
+      s = slotOf(candidate, mask) - 1;
+    }
   }
-  std::uint32_t s = slotOf(candidate);
-  while (slots_[s] != 0) s = (s + 1) & mask;
-  slots_[s] = candidate;
   if (++count_ * 4 > slots_.size() * 3) rehash(slots_.size() * 2);
   return candidate;
+}
+
+void IdentifierSet::prefetch(std::uint32_t hash) const noexcept {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[slotOf(hash == 0 ? 1 : hash, static_cast<std::uint32_t>(slots_.size() - 1))], 1);
 }
 
 void IdentifierSet::reserve(std::size_t n) {
@@ -38,7 +42,7 @@ void IdentifierSet::rehash(std::size_t slots) {
   const std::uint32_t mask = static_cast<std::uint32_t>(slots - 1);
   for (std::uint32_t v : old) {
     if (v == 0) continue;
-    std::uint32_t s = (v * 0x9E3779B1u) & mask;
+    std::uint32_t s = slotOf(v, mask);
     while (slots_[s] != 0) s = (s + 1) & mask;
     slots_[s] = v;
   }

@@ -101,8 +101,11 @@ class NumeracaoDeCategorias {
  public:
   int numberOf(std::string_view group) {
     if (group.empty()) return 0;
+    // Lists mostly keep a group's entries together: the last group is checked first.
+    if (lastNumber_ != 0 && group == last_) return lastNumber_;
     auto [it, added] = numbers_.try_emplace(group, static_cast<int>(order_.size()) + 1);
     if (added) order_.push_back(group);
+    last_ = group, lastNumber_ = it->second;
     return it->second;
   }
   const std::vector<std::string_view>& order() const { return order_; }
@@ -110,6 +113,8 @@ class NumeracaoDeCategorias {
  private:
   std::unordered_map<std::string_view, int> numbers_;
   std::vector<std::string_view> order_;
+  std::string_view last_;
+  int lastNumber_ = 0;
 };
 
 struct RowKeys {
@@ -218,11 +223,22 @@ struct EntryPlan {
 struct PlannedEpisode {
   EpisodioM3u episode;
   std::string seriesKey;  // "<group>|<series name>", folded
-  std::string foldedTitle;
+  std::string foldedTitle;  // only without a mark: its key waits for the number
+  std::uint32_t keyHash = 0;  // with a mark: the hash of its key text, found beforehand
   std::string_view name;
   std::size_t series = 0;   // index in the conversion's series
   std::size_t ordinal = 0;  // earlier episodes of that series
 };
+
+// "ep|<series key>|<season>|<episode>|<title>", title folded.
+std::string episodeKey(std::string_view seriesKey, int season, int episode, std::string_view foldedTitle) {
+  std::string key;
+  key.reserve(seriesKey.size() + foldedTitle.size() + 32);
+  key.assign("ep|").append(seriesKey).append("|");
+  key.append(numberText(season).view()).append("|").append(numberText(episode).view()).append("|");
+  key.append(foldedTitle);
+  return key;
+}
 
 PlannedEpisode planEpisode(const ItemDaListaM3u& item, const PackedClass& c) {
   PlannedEpisode p;
@@ -232,6 +248,10 @@ PlannedEpisode planEpisode(const ItemDaListaM3u& item, const PackedClass& c) {
   p.seriesKey += '|';
   appendFoldedKey(p.seriesKey, p.name);
   appendFoldedKey(p.foldedTitle, item.title);
+  if (c.hasMark) {
+    p.keyHash = fnv1a31(episodeKey(p.seriesKey, c.season, c.episode, p.foldedTitle));
+    std::string().swap(p.foldedTitle);
+  }
   p.episode = EpisodioM3u{0,
                           c.hasMark ? c.season : 1,
                           c.hasMark ? c.episode : 0,
@@ -370,14 +390,20 @@ class Conversao {
   std::vector<SerieM3u> series_;
   std::unordered_map<std::string, std::size_t> seriesByKey_;
   std::vector<std::size_t> episodeCounts_;  // per series
-  std::string keyText_;
   std::size_t vodCount_ = 0;
 };
 
 void Conversao::claimInOrder(const Span& span, SpanPlan& plan) {
   std::size_t episode = 0;
+  // The id table is far larger than the cache: the slots of the claims a few entries ahead are
+  // fetched while this one is claimed.
+  constexpr std::size_t kAhead = 8;
   for (std::size_t i = span.begin; i < span.end; ++i) {
     EntryPlan& e = plan.entries[i - span.begin];
+    if (i + kAhead < span.end) {
+      const EntryPlan& ahead = plan.entries[i + kAhead - span.begin];
+      if (ahead.c.kind != TipoM3u::episodio) streamIds_.prefetch(ahead.id);
+    }
     const ItemDaListaM3u item = (*span.items)[i];
     switch (e.c.kind) {
       case TipoM3u::aoVivo:
@@ -428,11 +454,11 @@ void Conversao::addEpisode(const ItemDaListaM3u& item, const PackedClass& c, Pla
   SerieM3u& s = series_[planned.series];
   if (s.episodes.capacity() == 0) s.episodes.reserve(episodeCounts_[planned.series]);
   EpisodioM3u& e = planned.episode;
-  if (!c.hasMark) e.episodeNumber = static_cast<int>(planned.ordinal) + 1;
-  keyText_.assign("ep|").append(planned.seriesKey).append("|");
-  keyText_.append(numberText(e.season).view()).append("|").append(numberText(e.episodeNumber).view()).append("|");
-  keyText_.append(planned.foldedTitle);
-  e.id = streamIds_.claim(fnv1a31(keyText_));
+  if (!c.hasMark) {
+    e.episodeNumber = static_cast<int>(planned.ordinal) + 1;
+    planned.keyHash = fnv1a31(episodeKey(planned.seriesKey, e.season, e.episodeNumber, planned.foldedTitle));
+  }
+  e.id = streamIds_.claim(planned.keyHash);
   urls_.add(e.id, item.url);
   s.episodes.push_back(std::move(e));
 }

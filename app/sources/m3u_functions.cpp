@@ -295,6 +295,11 @@ std::size_t whiteSpaceLengthAt(std::string_view text, std::size_t at) noexcept {
 }
 
 std::size_t whiteSpaceEndingAt(std::string_view text) noexcept {
+  // Every white-space character ends in a byte up to 0x20 or in a continuation byte.
+  if (!text.empty()) {
+    const auto last = static_cast<unsigned char>(text.back());
+    if (last > 0x20 && last < 0x80) return 0;
+  }
   for (std::size_t len = 1; len <= 3 && len <= text.size(); ++len) {
     if (whiteSpaceLengthAt(text, text.size() - len) == len) return len;
   }
@@ -345,12 +350,33 @@ void appendFoldedKey(std::string& out, std::string_view text) {
   // Character by character with the simple mappings, which equal the full ones except for
   // U+0130 and the context of final sigma: texts with those (or bad bytes) take ICU's way.
   const std::size_t mark = out.size();
+  // Written through a pointer into room made up front: the output is as long as the text
+  // unless a lower-case form is longer in UTF-8, which makes more room.
+  out.resize(mark + text.size());
+  std::size_t w = mark;
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      out += asciiLower(static_cast<char>(c));
+      out[w++] = asciiLower(static_cast<char>(c));
       ++i;
       continue;
+    }
+    // Latin-1 letters, the usual accents, without a look-up in the case tables: their small
+    // form is 0x20 above the capital (× has none).
+    if (c == 0xC3 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0xBF) {
+        UChar32 cp = 0xC0 + (next & 0x3F);
+        if (cp <= 0xDE && cp != 0xD7) cp += 0x20;
+        i += 2;
+        if (kFold[cp - 0xC0] != 0) {
+          out[w++] = kFold[cp - 0xC0];
+        } else {
+          out[w++] = static_cast<char>(0xC3);
+          out[w++] = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        continue;
+      }
     }
     const std::size_t len = core::utf8SequenceLength(text, i);
     UChar32 cp = 0;
@@ -363,13 +389,17 @@ void appendFoldedKey(std::string& out, std::string_view text) {
       return;
     }
     cp = u_tolower(cp);
-    if (cp >= 0xC0 && cp <= 0xFF && kFold[cp - 0xC0] != 0) {
-      out += kFold[cp - 0xC0];
-    } else {
-      core::appendUtf8(out, static_cast<char32_t>(cp));
-    }
     i += len;
+    if (cp >= 0xC0 && cp <= 0xFF && kFold[cp - 0xC0] != 0) {
+      out[w++] = kFold[cp - 0xC0];
+      continue;
+    }
+    out.resize(w);
+    core::appendUtf8(out, static_cast<char32_t>(cp));
+    w = out.size();
+    out.resize(w + (text.size() - i));
   }
+  out.resize(w);
 }
 
 std::map<std::string, std::string> parseM3uAttributes(std::string_view text) {

@@ -21,7 +21,13 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view lowerB) noexce
 
 bool containsIgnoringAsciiCase(std::string_view text, std::string_view lowerNeedle) noexcept {
   if (lowerNeedle.size() > text.size()) return false;
-  for (std::size_t i = 0; i + lowerNeedle.size() <= text.size(); ++i) {
+  if (lowerNeedle.empty()) return true;
+  // Only where the first byte matches in either case is the rest compared.
+  const char first = lowerNeedle[0];
+  const char other = first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : first;
+  const std::size_t last = text.size() - lowerNeedle.size();
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (text[i] != first && text[i] != other) continue;
     if (equalsIgnoringAsciiCase(text.substr(i, lowerNeedle.size()), lowerNeedle)) return true;
   }
   return false;
@@ -121,8 +127,10 @@ void readAttributes(std::string_view text, PendingEntry& e) {
 
 // The scheme a text starts with ("x:" before any "/", "?" or "#"), or "".
 std::string_view schemeOf(std::string_view text) noexcept {
-  const std::size_t stop = text.find_first_of(":/?#");
-  if (stop == std::string_view::npos || text[stop] != ':' || stop == 0) return {};
+  // A plain loop: find_first_of runs a memchr over its set for every byte of the text.
+  std::size_t stop = 0;
+  while (stop < text.size() && text[stop] != ':' && text[stop] != '/' && text[stop] != '?' && text[stop] != '#') ++stop;
+  if (stop == text.size() || text[stop] != ':' || stop == 0) return {};
   const std::string_view scheme = text.substr(0, stop);
   if (!((scheme[0] >= 'a' && scheme[0] <= 'z') || (scheme[0] >= 'A' && scheme[0] <= 'Z'))) return {};
   for (char c : scheme) {

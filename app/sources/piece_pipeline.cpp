@@ -19,6 +19,11 @@ void PiecePipeline::run(std::size_t count, const Step& early, const Step& inOrde
   }
   for (std::size_t k = 0; k < count && !state->failed(); ++k) {
     state->take(k);
+    // While a helper still runs piece k's early step, this thread runs the early step of a
+    // later piece nobody started instead of waiting: with one helper (two cores) the early
+    // steps would otherwise all fall on it.
+    while (!state->isDone(k) && state->takeEarlyAfter(k)) {
+    }
     state->waitFor(k);
     if (state->failed()) break;
     try {
@@ -50,6 +55,22 @@ void PiecePipeline::take(std::size_t task) {
   done_[task] = 1;
   ++finished_;
   changed_.notify_all();
+}
+
+bool PiecePipeline::isDone(std::size_t task) {
+  std::lock_guard lock(mutex_);
+  return done_[task] != 0;
+}
+
+bool PiecePipeline::takeEarlyAfter(std::size_t k) {
+  // Two pieces ahead at most: each piece read ahead is held until its late step.
+  for (std::size_t j = k + 1; j < std::min(count_, k + 3); ++j) {
+    if (!claimed_[j].load()) {
+      take(j);
+      return true;
+    }
+  }
+  return false;
 }
 
 void PiecePipeline::waitFor(std::size_t task) {

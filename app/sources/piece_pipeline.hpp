@@ -26,6 +26,10 @@ class PiecePipeline {
   // Task k < count is piece k's early step, count + k its late one. Runs it unless taken.
   void take(std::size_t task);
   void waitFor(std::size_t task);
+  bool isDone(std::size_t task);
+  // Runs the early step of the first of the two pieces after k that nobody took; false when
+  // there is none.
+  bool takeEarlyAfter(std::size_t k);
   bool failed();
   void fail(std::exception_ptr e);
   // Every step not started is taken here (skipped after a failure), so that a job that starts

@@ -109,11 +109,29 @@ void StreamUrlTable::Builder::add(std::int64_t id, std::string_view url) {
   previous_.assign(url);
 }
 
+// Ids are below 2^31: three passes of 11 bits, each stable, sort them in linear time (a
+// comparison sort of a big list is several times slower, on the thread that finishes a load).
+void StreamUrlTable::sortById(std::vector<Entry>& entries) {
+  if (entries.size() < 1024) {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    return;
+  }
+  std::vector<Entry> other(entries.size());
+  for (unsigned shift = 0; shift < 33; shift += 11) {
+    std::uint32_t starts[2048] = {};
+    for (const Entry& e : entries) ++starts[(e.id >> shift) & 2047];
+    std::uint32_t at = 0;
+    for (std::uint32_t& s : starts) at += std::exchange(s, at);
+    for (const Entry& e : entries) other[starts[(e.id >> shift) & 2047]++] = e;
+    entries.swap(other);
+  }
+}
+
 StreamUrlTable StreamUrlTable::Builder::finish() && {
   StreamUrlTable t;
   t.index_.reserve(ids_.size());
   for (std::size_t i = 0; i < ids_.size(); ++i) t.index_.push_back({ids_[i], static_cast<std::uint32_t>(i)});
-  std::sort(t.index_.begin(), t.index_.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+  sortById(t.index_);
   t.ids_ = std::move(ids_);
   t.blocks_ = std::move(blocks_);
   // No shrink: the unused end of the text was never written, so it holds no memory, and a copy

@@ -59,6 +59,7 @@ class StreamUrlTable {
   // Decodes entry i (whose record starts at `at`) onto url, which holds entry i - 1 unless i
   // starts a block; returns where entry i + 1 starts.
   std::size_t decodeNext(std::size_t at, std::size_t i, std::string& url) const;
+  static void sortById(std::vector<Entry>& entries);
 
   std::vector<std::uint32_t> ids_;     // in playlist order
   std::vector<std::uint32_t> blocks_;  // where every 16th entry starts in text_

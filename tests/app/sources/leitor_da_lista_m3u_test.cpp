@@ -222,6 +222,10 @@ TEST(LeitorDaListaM3u, GroupsEpisodesIntoSeries) {
   EXPECT_EQ(novela.episodes[0].season, 1);
   EXPECT_EQ(novela.episodes[0].episodeNumber, 1);
   EXPECT_EQ(novela.episodes[1].episodeNumber, 2);
+  // Episode ids come from their key text, marked (number from the title) or not (from the order).
+  EXPECT_EQ(show.episodes[0].id, expectedId(fnv1a31("ep|drama|show|1|1|show - s01e01")));
+  EXPECT_EQ(show.episodes[1].id, expectedId(fnv1a31("ep|drama|show|1|2|show s01e02")));
+  EXPECT_EQ(novela.episodes[1].id, expectedId(fnv1a31("ep|novela|novela|1|2|capitulo b")));
 }
 
 TEST(LeitorDaListaM3u, CollidingIdsProbeToTheNextFreeValueAndStayStable) {
@@ -299,6 +303,15 @@ TEST(StreamUrlTable, FrontCodedAddressesReadBackByIdAndInOrder) {
   StreamUrlTable back = StreamUrlTable::fromEncodable(t.toEncodable());
   EXPECT_EQ(back.find(in[33].first), std::optional<std::string>(in[33].second));
   EXPECT_EQ(back.size(), in.size());
+
+  // A big table, ids spread over all 31 bits, every one found.
+  StreamUrlTable::Builder big;
+  std::vector<std::uint32_t> ids;
+  for (std::uint32_t i = 0; i < 5000; ++i) ids.push_back(fnv1a31("id" + std::to_string(i)) | (i % 2 ? 0x40000000u : 0));
+  for (std::size_t i = 0; i < ids.size(); ++i) big.add(ids[i], "http://srv/" + std::to_string(i));
+  StreamUrlTable bigTable = std::move(big).finish();
+  for (std::size_t i = 0; i < ids.size(); i += 7) EXPECT_EQ(bigTable.find(ids[i]), "http://srv/" + std::to_string(i)) << i;
+  EXPECT_FALSE(bigTable.find(0x7FFFFFFF));
 }
 
 TEST(M3uFunctions, HashAndFolding) {
@@ -310,6 +323,14 @@ TEST(M3uFunctions, HashAndFolding) {
   std::string key;
   appendFoldedKey(key, "ÉCOLE Ação");
   EXPECT_EQ(key, "ecole acao");
+  // Every Latin-1 letter, and lower-case forms longer than their capital (Ⱥ, Ɽ), the same as
+  // folding the full lower-case form, after what the key held already.
+  for (std::string_view t : {"ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿ", "ȺȾ Ɽ x ᴴᴰ – Ação",
+                             "ÃȺȺȺȺȺȺȺȺ"}) {
+    std::string folded = "k|";
+    appendFoldedKey(folded, t);
+    EXPECT_EQ(folded, "k|" + foldLatinAccents(toLowerFull(t))) << t;
+  }
 }
 
 TEST(M3uFunctions, SeasonAndEpisodeMarks) {
