@@ -318,13 +318,25 @@ void buildPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& out) 
   std::sort(order.begin(), order.end());
   out.slotOfRank.resize(n);
   out.namePrefix.resize(n);
-  out.compactPrefix.resize(n);
   for (std::uint32_t r = 0; r < n; ++r) {
     const auto slot = static_cast<std::uint32_t>(order[r]);
     out.slotOfRank[r] = slot;
     out.namePrefix[r] = prefixOf(table.searchNameAt(slot));
-    out.compactPrefix[r] = prefixOf(table.compactAt(slot));
   }
+  // Sorted by the first eight bytes as one number, the texts compared only on a tie.
+  for (std::uint32_t r = 0; r < n; ++r) {
+    const std::string_view cn = table.compactAt(out.slotOfRank[r]);
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) head = head << 8 | (i < cn.size() ? static_cast<unsigned char>(cn[i]) : 0);
+    order[r] = head;
+  }
+  out.byCompact.resize(n);
+  for (std::uint32_t r = 0; r < n; ++r) out.byCompact[r] = r;
+  std::sort(out.byCompact.begin(), out.byCompact.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (order[a] != order[b]) return order[a] < order[b];
+    const std::string_view x = table.compactAt(out.slotOfRank[a]), y = table.compactAt(out.slotOfRank[b]);
+    return x != y ? x < y : a < b;
+  });
   order = {};
 
   encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) { pairsOf(table.compactAt(out.slotOfRank[r]), pairs); },
@@ -403,6 +415,7 @@ struct RowAt {
 };
 
 constexpr std::size_t kFetchAhead = 8;
+constexpr std::size_t kScanAhead = 24;
 
 // Keeps the ranks of ranks that are also in list, in place.
 void intersectWith(std::vector<std::uint32_t>& ranks, const detail::KindPostings& k, const detail::KindPostings::List& list) {
@@ -513,6 +526,37 @@ std::shared_ptr<const std::vector<std::uint64_t>> wordStartBits(const detail::Ki
   return bits;
 }
 
+// Bits by rank of the rows whose compact name begins with cq, and of those equal to it.
+struct CompactRun {
+  std::vector<std::uint64_t> begins, equals;
+};
+
+CompactRun compactRunOf(const detail::ItemTable& table, const detail::KindPostings& k, std::string_view cq) {
+  const std::uint32_t rows = table.count;
+  CompactRun run{std::vector<std::uint64_t>((rows + 63) / 64 + 1, 0), std::vector<std::uint64_t>((rows + 63) / 64 + 1, 0)};
+  const auto compactOf = [&](std::uint32_t rank) { return table.compactAt(k.slotOfRank[rank]); };
+  const auto from = std::lower_bound(k.byCompact.begin(), k.byCompact.end(), cq,
+                                     [&](std::uint32_t r, std::string_view t) { return compactOf(r) < t; });
+  const auto past = std::partition_point(from, k.byCompact.end(), [&](std::uint32_t r) { return compactOf(r).starts_with(cq); });
+  // Equal names sort first in the run.
+  const auto equalPast = std::partition_point(from, past, [&](std::uint32_t r) { return compactOf(r).size() == cq.size(); });
+  for (auto it = from; it != past; ++it) run.begins[*it / 64] |= std::uint64_t{1} << (*it % 64);
+  for (auto it = from; it != equalPast; ++it) run.equals[*it / 64] |= std::uint64_t{1} << (*it % 64);
+  return run;
+}
+
+// The first set bit of bits at or after from, or past when none is.
+std::uint32_t nextBit(const std::vector<std::uint64_t>& bits, std::uint32_t from, std::uint32_t past) {
+  if (from >= past) return past;
+  std::size_t w = from / 64;
+  std::uint64_t word = bits[w] & (~std::uint64_t{0} << (from % 64));
+  while (!word) {
+    if (++w * 64 >= past) return past;
+    word = bits[w];
+  }
+  return std::min<std::uint32_t>(past, static_cast<std::uint32_t>(w * 64 + __builtin_ctzll(word)));
+}
+
 // tokenStarts: wordStartBits of each token.
 std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const detail::KindPostings& k,
                                         const std::vector<std::uint32_t>& ranks, const TierQuery& query,
@@ -527,22 +571,35 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
 
   std::vector<std::uint64_t> heap;  // (rank of the tier << 32 | row rank), worst on top
   heap.reserve(kMaxSearchResultsPerKind + 1);
+  const auto worstNow = [&heap] { return heap.size() == kMaxSearchResultsPerKind ? heap.front() : ~std::uint64_t{0}; };
+  const auto offer = [&heap](std::uint64_t key) {
+    if (heap.size() == kMaxSearchResultsPerKind && key >= heap.front()) return;
+    heap.push_back(key);
+    std::push_heap(heap.begin(), heap.end());
+    if (heap.size() > kMaxSearchResultsPerKind) {
+      std::pop_heap(heap.begin(), heap.end());
+      heap.pop_back();
+    }
+  };
   const bool compactRules = query.cqLength >= 3;
   const std::uint32_t qMask = prefixMask(query.q.size()), qPrefix = prefixOf(query.q) & qMask;
-  const std::uint32_t cqMask = prefixMask(query.cq.size()), cqPrefix = prefixOf(query.cq) & cqMask;
+  const CompactRun run = compactRunOf(table, k, query.cq);
+  const auto bitOf = [](const std::vector<std::uint64_t>& bits, std::uint32_t r) { return (bits[r / 64] >> (r % 64)) & 1; };
   // Tiers 0 and 1 need the name to begin with q, or the compact name with cq; tier 0 needs them
   // equal, so their first four bytes equal (zeros past a shorter end) too. A name that begins
   // with q has a compact name that begins with cq, so the compact test holds for both rules:
   // a shared tag ("[BR] ") passes the name's four bytes but not the compact name's.
   const auto mayPrefix = [&](std::uint32_t r) {
-    return (k.compactPrefix[r] & cqMask) == cqPrefix && (compactRules || (k.namePrefix[r] & qMask) == qPrefix);
+    return bitOf(run.begins, r) && (compactRules || (k.namePrefix[r] & qMask) == qPrefix);
   };
-  const auto mayEqual = [&](std::uint32_t r) {
-    return k.compactPrefix[r] == cqPrefix && (compactRules || k.namePrefix[r] == qPrefix);
-  };
+  const auto mayEqual = [&](std::uint32_t r) { return bitOf(run.equals, r) && (compactRules || k.namePrefix[r] == qPrefix); };
   // A row outside the first pass grades 3 or worse, and 3 to 5 need q inside the name or cq
   // inside the compact name, so its compact name holds every byte pair of cq: the candidates
   // that hold the pairs the tokens' own do not cover, as bits, made when first asked.
+  // With tokens of one or two bytes the word-start bits are exact: a row where every token
+  // begins a word and that cannot be a prefix grades 2 without being read.
+  const bool startsExact =
+      std::all_of(query.tokens.begin(), query.tokens.end(), [](std::string_view t) { return t.size() <= 2; });
   std::vector<std::uint64_t> holdsCq;
   const auto mayHoldCq = [&](std::uint32_t r) {
     if (holdsCq.empty()) holdsCq = rowsHoldingPairsOf(k, rows, ranks, query);
@@ -552,7 +609,9 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
   // whose top is worstKey (all ones while it is not full). The heap only gets harder to enter,
   // so a row that fails now fails later too: the rows that pass now are queued a few ahead and
   // asked for, offsets first, texts once their offsets are in, and checked again when read.
-  const auto walk = [&](auto&& mayBeat) {
+  // prefixOnly: once the heap is full at tier 2 or better, only the rows of the compact run can
+  // enter, and the walk goes over those alone (each holds cq, so every token).
+  const auto walk = [&](auto&& mayBeat, bool prefixOnly) {
     const std::size_t n = ranks.size();
     constexpr std::size_t kAhead = 2 * kFetchAhead;
     struct Queued {
@@ -561,19 +620,43 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
     };
     std::array<std::optional<Queued>, kAhead> queue;
     std::size_t head = 0, queued = 0, scan = 0;
+    bool inRun = false;
+    std::uint32_t runAt = 0;
     for (;;) {
-      const bool full = heap.size() == kMaxSearchResultsPerKind;
-      const std::uint64_t worstKey = full ? heap.front() : ~std::uint64_t{0};
-      const std::uint64_t worst = full ? worstKey >> 32 : 9;
-      if (worst == 0) break;
-      for (; queued < kAhead && scan < n; ++scan) {
-        const std::uint32_t r = ranks[scan];
+      std::uint64_t worstKey = worstNow();
+      if ((worstKey >> 32) == 0) break;
+      while (queued < kAhead) {
+        if (!inRun && prefixOnly && (worstKey >> 32) <= 2) {
+          inRun = true;
+          runAt = scan < n ? ranks[scan] : rows;
+        }
+        std::uint32_t r;
+        if (inRun) {
+          r = nextBit(run.begins, runAt, rows);
+          if (r == rows) break;
+          runAt = r + 1;
+        } else {
+          if (scan == n) break;
+          // The candidates' slots and prefixes lie a stride apart: asked for well ahead.
+          if (scan + kScanAhead < n) {
+            const std::uint32_t ahead = ranks[scan + kScanAhead];
+            __builtin_prefetch(&k.slotOfRank[ahead]);
+            if (!compactRules) __builtin_prefetch(&k.namePrefix[ahead]);
+          }
+          r = ranks[scan++];
+        }
         if (!mayBeat(worstKey, r)) continue;
+        if (startsExact && beginsWords(r) && !mayPrefix(r)) {
+          offer(std::uint64_t{2} << 32 | r);
+          worstKey = worstNow();
+          continue;
+        }
         const RowAt row(table, k.slotOfRank[r]);
         row.fetchOffsets();
         queue[(head + queued++) % kAhead].emplace(Queued{r, row});
       }
-      if (queued == 0) break;
+      const std::uint64_t worst = worstKey >> 32;
+      if (queued == 0 || worst == 0) break;
       const Queued current = *queue[head];
       head = (head + 1) % kAhead;
       --queued;
@@ -586,14 +669,7 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
       if (worst == 2 && !(name.starts_with(query.q) || (compactRules && cn.starts_with(query.cq)))) continue;
       if (!std::all_of(query.tokens.begin(), query.tokens.end(), [cn](std::string_view t) { return indexContains(cn, t); }))
         continue;
-      const std::uint64_t key = (searchRank(tierOf(query, name, cn, row.ascii(), true)) << 32) | r;
-      if (full && key >= heap.front()) continue;
-      heap.push_back(key);
-      std::push_heap(heap.begin(), heap.end());
-      if (heap.size() > kMaxSearchResultsPerKind) {
-        std::pop_heap(heap.begin(), heap.end());
-        heap.pop_back();
-      }
+      offer((searchRank(tierOf(query, name, cn, row.ascii(), true)) << 32) | r);
     }
   };
   // First pass: the rows that can reach tier 2 or better.
@@ -601,7 +677,7 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
     const std::uint64_t worst = worstKey >> 32;
     if (worst == 1) return mayEqual(r);
     return worst == 2 ? mayPrefix(r) : mayPrefix(r) || beginsWords(r);
-  });
+  }, true);
   // Second pass, unless 400 of tier 2 or better are in: the others, whose tier is 3 or worse. A
   // row enters below the heap's top: a better tier, or the same tier at an earlier rank.
   if (heap.size() < kMaxSearchResultsPerKind || (heap.front() >> 32) > 2)
@@ -611,16 +687,15 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
       const std::uint64_t need = r < static_cast<std::uint32_t>(worstKey) ? worst : worst - 1;
       if (need < 3) return false;
       return need > 5 || mayHoldCq(r);
-    });
+    }, false);
   std::sort_heap(heap.begin(), heap.end());
   std::vector<ContentItem> out;
   out.reserve(heap.size());
-  // The kept items lie all over the list: asked for a few ahead, their slots first.
-  const auto slotAt = [&](std::size_t i) { return k.slotOfRank[static_cast<std::uint32_t>(heap[i])]; };
+  // The kept slots lie all over the list: asked for a few ahead. An item is its table and slot,
+  // so it is made without reading the list of items.
   for (std::size_t i = 0; i < heap.size(); ++i) {
-    if (i + 2 * kFetchAhead < heap.size()) __builtin_prefetch(&k.slotOfRank[static_cast<std::uint32_t>(heap[i + 2 * kFetchAhead])]);
-    if (i + kFetchAhead < heap.size()) __builtin_prefetch(&b.items[slotAt(i + kFetchAhead)]);
-    out.push_back(b.items[slotAt(i)]);
+    if (i + kFetchAhead < heap.size()) __builtin_prefetch(&k.slotOfRank[static_cast<std::uint32_t>(heap[i + kFetchAhead])]);
+    out.emplace_back(b.table, k.slotOfRank[static_cast<std::uint32_t>(heap[i])]);
   }
   return out;
 }
