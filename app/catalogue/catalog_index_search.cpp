@@ -55,17 +55,11 @@ void keepBest(std::vector<std::uint64_t>& keys) {
 
 // ---- tiers ----------------------------------------------------------------------------------------
 
-std::size_t editDistanceWithin(std::string_view a, std::string_view b, std::size_t limit) {
-  if (a == b) return 0;
-  std::u32string x, y;
-  for (std::size_t i = 0, n = 0; i < a.size(); i += n) x += decodeAt(a, i, n);
-  for (std::size_t i = 0, n = 0; i < b.size(); i += n) y += decodeAt(b, i, n);
-  if (x.empty()) return y.size();
-  if (y.empty()) return x.size();
-  const std::size_t difference = x.size() > y.size() ? x.size() - y.size() : y.size() - x.size();
-  if (difference > limit) return limit + 1;
-  if (x.size() < y.size()) std::swap(x, y);  // rows over the longer text, columns over the shorter
-  std::vector<std::size_t> previous(y.size() + 1), current(y.size() + 1);
+namespace {
+
+// The distance over code points x and y (x the longer), rows over x, columns over y.
+std::size_t editDistanceOf(std::u32string_view x, std::u32string_view y, std::size_t limit, std::size_t* previous,
+                           std::size_t* current) {
   for (std::size_t j = 0; j <= y.size(); ++j) previous[j] = j;
   for (std::size_t i = 1; i <= x.size(); ++i) {
     current[0] = i;
@@ -79,6 +73,37 @@ std::size_t editDistanceWithin(std::string_view a, std::string_view b, std::size
     std::swap(previous, current);
   }
   return previous[y.size()];
+}
+
+}  // namespace
+
+std::size_t editDistanceWithin(std::string_view a, std::string_view b, std::size_t limit) {
+  if (a == b) return 0;
+  // Words are short: their code points and rows fit on the stack, which the search's grading of
+  // near-length names asks for word after word.
+  constexpr std::size_t kShort = 64;
+  if (a.size() <= kShort && b.size() <= kShort) {
+    char32_t x[kShort], y[kShort];
+    std::size_t xn = 0, yn = 0;
+    for (std::size_t i = 0, n = 0; i < a.size(); i += n) x[xn++] = decodeAt(a, i, n);
+    for (std::size_t i = 0, n = 0; i < b.size(); i += n) y[yn++] = decodeAt(b, i, n);
+    if (xn == 0) return yn;
+    if (yn == 0) return xn;
+    if ((xn > yn ? xn - yn : yn - xn) > limit) return limit + 1;
+    std::size_t previous[kShort + 1], current[kShort + 1];
+    return xn >= yn ? editDistanceOf({x, xn}, {y, yn}, limit, previous, current)
+                    : editDistanceOf({y, yn}, {x, xn}, limit, previous, current);
+  }
+  std::u32string x, y;
+  for (std::size_t i = 0, n = 0; i < a.size(); i += n) x += decodeAt(a, i, n);
+  for (std::size_t i = 0, n = 0; i < b.size(); i += n) y += decodeAt(b, i, n);
+  if (x.empty()) return y.size();
+  if (y.empty()) return x.size();
+  const std::size_t difference = x.size() > y.size() ? x.size() - y.size() : y.size() - x.size();
+  if (difference > limit) return limit + 1;
+  if (x.size() < y.size()) std::swap(x, y);
+  std::vector<std::size_t> previous(y.size() + 1), current(y.size() + 1);
+  return editDistanceOf(x, y, limit, previous.data(), current.data());
 }
 
 namespace {
@@ -600,6 +625,22 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
   // begins a word and that cannot be a prefix grades 2 without being read.
   const bool startsExact =
       std::all_of(query.tokens.begin(), query.tokens.end(), [](std::string_view t) { return t.size() <= 2; });
+  // Tiers 0 and 1 settled without reading the row, or kUnsettled. With the compact rules a
+  // compact name that begins with cq grades 1 and one equal to it 0, unless the name itself
+  // begins with q (then the name's rules come first). Without them a name of at most four bytes
+  // of q's begins with q exactly when its first bytes say so, and equals it when the byte past q
+  // is the end.
+  constexpr int kUnsettled = -2;
+  const bool shortQ = query.q.size() < 4;
+  const auto settledTier = [&](std::uint32_t r) {
+    const bool nameMayBegin = (k.namePrefix[r] & qMask) == qPrefix;
+    if (compactRules) {
+      if (bitOf(run.equals, r)) return nameMayBegin ? kUnsettled : 0;
+      return bitOf(run.begins, r) ? 1 : kUnsettled;
+    }
+    if (!shortQ || !nameMayBegin) return kUnsettled;
+    return k.namePrefix[r] == qPrefix ? 0 : 1;
+  };
   std::vector<std::uint64_t> holdsCq;
   const auto mayHoldCq = [&](std::uint32_t r) {
     if (holdsCq.empty()) holdsCq = rowsHoldingPairsOf(k, rows, ranks, query);
@@ -646,8 +687,10 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
           r = ranks[scan++];
         }
         if (!mayBeat(worstKey, r)) continue;
-        if (startsExact && beginsWords(r) && !mayPrefix(r)) {
-          offer(std::uint64_t{2} << 32 | r);
+        int settled = settledTier(r);
+        if (settled == kUnsettled && startsExact && beginsWords(r) && !mayPrefix(r)) settled = 2;
+        if (settled != kUnsettled) {
+          offer(static_cast<std::uint64_t>(settled) << 32 | r);
           worstKey = worstNow();
           continue;
         }
