@@ -1,5 +1,5 @@
-// The index's search: the tiers, the byte-pair postings built on a worker, and the walk that
-// ranks a query's candidates.
+// The index's search: the tiers and the walk that ranks a query's candidates over the byte-pair
+// postings (catalog_search_postings.cpp builds them).
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -236,7 +236,6 @@ std::uint16_t pairAt(std::string_view text, std::size_t i) noexcept {
   return static_cast<std::uint16_t>((static_cast<unsigned char>(text[i]) << 8) | static_cast<unsigned char>(text[i + 1]));
 }
 
-// The distinct byte pairs of text, sorted, in out.
 // The first up to four bytes of text in one number (zeros past the end), and the mask of the
 // bytes a prefix of that length covers.
 std::uint32_t prefixOf(std::string_view text) noexcept {
@@ -248,130 +247,6 @@ std::uint32_t prefixMask(std::size_t length) noexcept {
   std::uint32_t m = 0;
   std::memset(&m, 0xFF, std::min<std::size_t>(4, length));
   return m;
-}
-
-void pairsOf(std::string_view text, std::vector<std::uint16_t>& out) {
-  out.clear();
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) out.push_back(pairAt(text, i));
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-}
-
-// The distinct pairs at which a word of name begins, sorted, in out.
-void wordStartPairsOf(std::string_view name, bool ascii, std::vector<std::uint16_t>& out) {
-  out.clear();
-  bool afterWord = false;
-  for (std::size_t i = 0, length = 0; i < name.size(); i += length) {
-    bool word;
-    if (ascii) {
-      length = 1;
-      word = detail::isAsciiWord(name[i]);
-    } else {
-      word = isWordCodePoint(decodeAt(name, i, length));
-      length = std::max<std::size_t>(length, 1);
-    }
-    if (word && !afterWord)
-      out.push_back(i + 1 < name.size() ? pairAt(name, i) : static_cast<std::uint16_t>(static_cast<unsigned char>(name[i]) << 8));
-    afterWord = word;
-  }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-}
-
-// Postings of rows [0, n): pairsOf(r, pairs) gives each row's distinct pairs. Two passes: count,
-// then place the rows; each list comes out ascending.
-template <class PairsOf>
-void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPostings::List>& lists, std::string& bytes,
-                 std::vector<std::uint64_t>& bits) {
-  std::vector<std::uint32_t> at(65537, 0);
-  std::vector<std::uint16_t> pairs;
-  for (std::uint32_t r = 0; r < n; ++r) {
-    pairsOf(r, pairs);
-    for (std::uint16_t p : pairs) ++at[p + 1];
-  }
-  for (std::size_t p = 1; p < at.size(); ++p) at[p] += at[p - 1];
-  std::vector<std::uint32_t> ranks(at.back());
-  std::vector<std::uint32_t> next(at.begin(), at.end() - 1);
-  for (std::uint32_t r = 0; r < n; ++r) {
-    pairsOf(r, pairs);
-    for (std::uint16_t p : pairs) ranks[next[p]++] = r;
-  }
-  next = {};
-  std::size_t listCount = 0;
-  for (std::size_t p = 0; p < 65536; ++p) listCount += at[p + 1] > at[p];
-  lists.reserve(listCount);
-  bytes.reserve(ranks.size() + ranks.size() / 4);
-  const std::size_t words = (n + 63) / 64;
-  for (std::size_t p = 0; p < 65536; ++p) {
-    if (at[p + 1] == at[p]) continue;
-    const std::uint32_t count = at[p + 1] - at[p];
-    // A gap takes at least a byte, so past one row in sixteen the bits take at most twice the
-    // room; narrowing by them then costs a test per candidate instead of reading the list.
-    if (std::size_t{count} * 16 >= words * 64) {
-      lists.push_back({static_cast<std::uint32_t>(bits.size()), count, static_cast<std::uint16_t>(p), true});
-      bits.resize(bits.size() + words, 0);
-      std::uint64_t* w = bits.data() + lists.back().start;
-      for (std::uint32_t i = at[p]; i < at[p + 1]; ++i) w[ranks[i] / 64] |= std::uint64_t{1} << (ranks[i] % 64);
-      continue;
-    }
-    lists.push_back({static_cast<std::uint32_t>(bytes.size()), count, static_cast<std::uint16_t>(p)});
-    std::uint32_t previous = 0;
-    for (std::uint32_t i = at[p]; i < at[p + 1]; ++i) {
-      std::uint32_t gap = ranks[i] - previous;
-      previous = ranks[i];
-      while (gap >= 0x80) {
-        bytes += static_cast<char>((gap & 0x7F) | 0x80);
-        gap >>= 7;
-      }
-      bytes += static_cast<char>(gap);
-    }
-  }
-  bytes.shrink_to_fit();
-  bits.shrink_to_fit();
-}
-
-void buildPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& out) {
-  const detail::ItemTable& table = *b.table;
-  const std::uint32_t n = table.count;
-  if (n == 0 || !table.precomputed()) return;
-  std::vector<std::uint64_t> order(n);
-  for (std::uint32_t slot = 0; slot < n; ++slot) {
-    std::uint32_t local;
-    const std::uint16_t display = table.segmentOf(slot, local).displayLength[local];
-    order[slot] = (static_cast<std::uint64_t>(display & ~detail::kNonAsciiName) << 32) | slot;
-  }
-  std::sort(order.begin(), order.end());
-  out.slotOfRank.resize(n);
-  out.namePrefix.resize(n);
-  for (std::uint32_t r = 0; r < n; ++r) {
-    const auto slot = static_cast<std::uint32_t>(order[r]);
-    out.slotOfRank[r] = slot;
-    out.namePrefix[r] = prefixOf(table.searchNameAt(slot));
-  }
-  // Sorted by the first eight bytes as one number, the texts compared only on a tie.
-  for (std::uint32_t r = 0; r < n; ++r) {
-    const std::string_view cn = table.compactAt(out.slotOfRank[r]);
-    std::uint64_t head = 0;
-    for (std::size_t i = 0; i < 8; ++i) head = head << 8 | (i < cn.size() ? static_cast<unsigned char>(cn[i]) : 0);
-    order[r] = head;
-  }
-  out.byCompact.resize(n);
-  for (std::uint32_t r = 0; r < n; ++r) out.byCompact[r] = r;
-  std::sort(out.byCompact.begin(), out.byCompact.end(), [&](std::uint32_t a, std::uint32_t b) {
-    if (order[a] != order[b]) return order[a] < order[b];
-    const std::string_view x = table.compactAt(out.slotOfRank[a]), y = table.compactAt(out.slotOfRank[b]);
-    return x != y ? x < y : a < b;
-  });
-  order = {};
-
-  encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) { pairsOf(table.compactAt(out.slotOfRank[r]), pairs); },
-              out.lists, out.bytes, out.bits);
-  encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) {
-    const std::uint32_t slot = out.slotOfRank[r];
-    std::uint32_t local;
-    const bool ascii = (table.segmentOf(slot, local).displayLength[local] & detail::kNonAsciiName) == 0;
-    wordStartPairsOf(table.searchNameAt(slot), ascii, pairs);
-  }, out.startLists, out.startBytes, out.startBits);
 }
 
 // Calls fn(rank) for each rank of list, ascending.
@@ -582,6 +457,71 @@ std::uint32_t nextBit(const std::vector<std::uint64_t>& bits, std::uint32_t from
   return std::min<std::uint32_t>(past, static_cast<std::uint32_t>(w * 64 + __builtin_ctzll(word)));
 }
 
+// The best keys so far, (rank of the tier << 32 | row rank), worst on top.
+struct Kept {
+  std::vector<std::uint64_t> heap;
+  Kept() { heap.reserve(kMaxSearchResultsPerKind + 1); }
+  bool full() const { return heap.size() == kMaxSearchResultsPerKind; }
+  std::uint64_t worst() const { return full() ? heap.front() : ~std::uint64_t{0}; }  // all ones while not full
+  void offer(std::uint64_t key) {
+    if (full() && key >= heap.front()) return;
+    heap.push_back(key);
+    std::push_heap(heap.begin(), heap.end());
+    if (heap.size() > kMaxSearchResultsPerKind) {
+      std::pop_heap(heap.begin(), heap.end());
+      heap.pop_back();
+    }
+  }
+};
+
+// What the first bytes and the compact run say of tiers 0 and 1. They need the name to begin
+// with q, or the compact name with cq; tier 0 needs them equal. A name that begins with q has a
+// compact name that begins with cq, so the run holds every row of both rules; without the
+// compact rules the name's first four bytes narrow it further (a shared tag ("[BR] ") passes
+// the compact run but not the name's bytes).
+struct PrefixRules {
+  static constexpr int kUnsettled = -2;
+  const detail::KindPostings& k;
+  CompactRun run;
+  bool compactRules, shortQ;
+  std::uint32_t qMask, qPrefix;
+  PrefixRules(const detail::ItemTable& table, const detail::KindPostings& postings, const TierQuery& query)
+      : k(postings), run(compactRunOf(table, postings, query.cq)), compactRules(query.cqLength >= 3),
+        shortQ(query.q.size() < 4), qMask(prefixMask(query.q.size())), qPrefix(prefixOf(query.q) & qMask) {}
+  static bool bitOf(const std::vector<std::uint64_t>& bits, std::uint32_t r) { return (bits[r / 64] >> (r % 64)) & 1; }
+  bool mayPrefix(std::uint32_t r) const {
+    return bitOf(run.begins, r) && (compactRules || (k.namePrefix[r] & qMask) == qPrefix);
+  }
+  bool mayEqual(std::uint32_t r) const { return bitOf(run.equals, r) && (compactRules || k.namePrefix[r] == qPrefix); }
+  // Tier 0 or 1 when settled without reading the row, else kUnsettled. With the compact rules a
+  // compact name that begins with cq grades 1 and one equal to it 0, unless the name itself may
+  // begin with q (the name's rules come first). Without them a q under four bytes is begun
+  // exactly when the name's first bytes say so, and equalled when the byte past it is the end.
+  int settled(std::uint32_t r) const {
+    const bool nameMayBegin = (k.namePrefix[r] & qMask) == qPrefix;
+    if (compactRules) {
+      if (bitOf(run.equals, r)) return nameMayBegin ? kUnsettled : 0;
+      return bitOf(run.begins, r) ? 1 : kUnsettled;
+    }
+    if (!shortQ || !nameMayBegin) return kUnsettled;
+    return k.namePrefix[r] == qPrefix ? 0 : 1;
+  }
+};
+
+// The items of the kept keys, best first. The slots lie all over the list: asked for a few
+// ahead. An item is its table and slot, so it is made without reading the list of items.
+std::vector<ContentItem> itemsOf(const CatalogIndex::KindBuild& b, const detail::KindPostings& k,
+                                 std::vector<std::uint64_t>& heap) {
+  std::sort_heap(heap.begin(), heap.end());
+  std::vector<ContentItem> out;
+  out.reserve(heap.size());
+  for (std::size_t i = 0; i < heap.size(); ++i) {
+    if (i + kFetchAhead < heap.size()) __builtin_prefetch(&k.slotOfRank[static_cast<std::uint32_t>(heap[i + kFetchAhead])]);
+    out.emplace_back(b.table, k.slotOfRank[static_cast<std::uint32_t>(heap[i])]);
+  }
+  return out;
+}
+
 // tokenStarts: wordStartBits of each token.
 std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const detail::KindPostings& k,
                                         const std::vector<std::uint32_t>& ranks, const TierQuery& query,
@@ -594,53 +534,19 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
     for (std::size_t w = 0; w < wordStarts.size(); ++w) wordStarts[w] &= (*bits)[w];
   const auto beginsWords = [&wordStarts](std::uint32_t r) { return (wordStarts[r / 64] >> (r % 64)) & 1; };
 
-  std::vector<std::uint64_t> heap;  // (rank of the tier << 32 | row rank), worst on top
-  heap.reserve(kMaxSearchResultsPerKind + 1);
-  const auto worstNow = [&heap] { return heap.size() == kMaxSearchResultsPerKind ? heap.front() : ~std::uint64_t{0}; };
-  const auto offer = [&heap](std::uint64_t key) {
-    if (heap.size() == kMaxSearchResultsPerKind && key >= heap.front()) return;
-    heap.push_back(key);
-    std::push_heap(heap.begin(), heap.end());
-    if (heap.size() > kMaxSearchResultsPerKind) {
-      std::pop_heap(heap.begin(), heap.end());
-      heap.pop_back();
-    }
-  };
-  const bool compactRules = query.cqLength >= 3;
-  const std::uint32_t qMask = prefixMask(query.q.size()), qPrefix = prefixOf(query.q) & qMask;
-  const CompactRun run = compactRunOf(table, k, query.cq);
-  const auto bitOf = [](const std::vector<std::uint64_t>& bits, std::uint32_t r) { return (bits[r / 64] >> (r % 64)) & 1; };
-  // Tiers 0 and 1 need the name to begin with q, or the compact name with cq; tier 0 needs them
-  // equal, so their first four bytes equal (zeros past a shorter end) too. A name that begins
-  // with q has a compact name that begins with cq, so the compact test holds for both rules:
-  // a shared tag ("[BR] ") passes the name's four bytes but not the compact name's.
-  const auto mayPrefix = [&](std::uint32_t r) {
-    return bitOf(run.begins, r) && (compactRules || (k.namePrefix[r] & qMask) == qPrefix);
-  };
-  const auto mayEqual = [&](std::uint32_t r) { return bitOf(run.equals, r) && (compactRules || k.namePrefix[r] == qPrefix); };
-  // A row outside the first pass grades 3 or worse, and 3 to 5 need q inside the name or cq
-  // inside the compact name, so its compact name holds every byte pair of cq: the candidates
-  // that hold the pairs the tokens' own do not cover, as bits, made when first asked.
+  Kept kept;
+  const PrefixRules rules(table, k, query);
+  const auto mayPrefix = [&rules](std::uint32_t r) { return rules.mayPrefix(r); };
+  const auto mayEqual = [&rules](std::uint32_t r) { return rules.mayEqual(r); };
+  const bool compactRules = rules.compactRules;
+  const CompactRun& run = rules.run;
   // With tokens of one or two bytes the word-start bits are exact: a row where every token
   // begins a word and that cannot be a prefix grades 2 without being read.
   const bool startsExact =
       std::all_of(query.tokens.begin(), query.tokens.end(), [](std::string_view t) { return t.size() <= 2; });
-  // Tiers 0 and 1 settled without reading the row, or kUnsettled. With the compact rules a
-  // compact name that begins with cq grades 1 and one equal to it 0, unless the name itself
-  // begins with q (then the name's rules come first). Without them a name of at most four bytes
-  // of q's begins with q exactly when its first bytes say so, and equals it when the byte past q
-  // is the end.
-  constexpr int kUnsettled = -2;
-  const bool shortQ = query.q.size() < 4;
-  const auto settledTier = [&](std::uint32_t r) {
-    const bool nameMayBegin = (k.namePrefix[r] & qMask) == qPrefix;
-    if (compactRules) {
-      if (bitOf(run.equals, r)) return nameMayBegin ? kUnsettled : 0;
-      return bitOf(run.begins, r) ? 1 : kUnsettled;
-    }
-    if (!shortQ || !nameMayBegin) return kUnsettled;
-    return k.namePrefix[r] == qPrefix ? 0 : 1;
-  };
+  // A row outside the first pass grades 3 or worse, and 3 to 5 need q inside the name or cq
+  // inside the compact name, so its compact name holds every byte pair of cq: the candidates
+  // that hold the pairs the tokens' own do not cover, as bits, made when first asked.
   std::vector<std::uint64_t> holdsCq;
   const auto mayHoldCq = [&](std::uint32_t r) {
     if (holdsCq.empty()) holdsCq = rowsHoldingPairsOf(k, rows, ranks, query);
@@ -664,7 +570,7 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
     bool inRun = false;
     std::uint32_t runAt = 0;
     for (;;) {
-      std::uint64_t worstKey = worstNow();
+      std::uint64_t worstKey = kept.worst();
       if ((worstKey >> 32) == 0) break;
       while (queued < kAhead) {
         if (!inRun && prefixOnly && (worstKey >> 32) <= 2) {
@@ -687,11 +593,11 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
           r = ranks[scan++];
         }
         if (!mayBeat(worstKey, r)) continue;
-        int settled = settledTier(r);
-        if (settled == kUnsettled && startsExact && beginsWords(r) && !mayPrefix(r)) settled = 2;
-        if (settled != kUnsettled) {
-          offer(static_cast<std::uint64_t>(settled) << 32 | r);
-          worstKey = worstNow();
+        int settled = rules.settled(r);
+        if (settled == PrefixRules::kUnsettled && startsExact && beginsWords(r) && !mayPrefix(r)) settled = 2;
+        if (settled != PrefixRules::kUnsettled) {
+          kept.offer(static_cast<std::uint64_t>(settled) << 32 | r);
+          worstKey = kept.worst();
           continue;
         }
         const RowAt row(table, k.slotOfRank[r]);
@@ -712,7 +618,7 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
       if (worst == 2 && !(name.starts_with(query.q) || (compactRules && cn.starts_with(query.cq)))) continue;
       if (!std::all_of(query.tokens.begin(), query.tokens.end(), [cn](std::string_view t) { return indexContains(cn, t); }))
         continue;
-      offer((searchRank(tierOf(query, name, cn, row.ascii(), true)) << 32) | r);
+      kept.offer((searchRank(tierOf(query, name, cn, row.ascii(), true)) << 32) | r);
     }
   };
   // First pass: the rows that can reach tier 2 or better.
@@ -723,7 +629,7 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
   }, true);
   // Second pass, unless 400 of tier 2 or better are in: the others, whose tier is 3 or worse. A
   // row enters below the heap's top: a better tier, or the same tier at an earlier rank.
-  if (heap.size() < kMaxSearchResultsPerKind || (heap.front() >> 32) > 2)
+  if (!kept.full() || (kept.heap.front() >> 32) > 2)
     walk([&](std::uint64_t worstKey, std::uint32_t r) {
       if (mayPrefix(r) || beginsWords(r)) return false;
       const std::uint64_t worst = worstKey >> 32;
@@ -731,16 +637,7 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
       if (need < 3) return false;
       return need > 5 || mayHoldCq(r);
     }, false);
-  std::sort_heap(heap.begin(), heap.end());
-  std::vector<ContentItem> out;
-  out.reserve(heap.size());
-  // The kept slots lie all over the list: asked for a few ahead. An item is its table and slot,
-  // so it is made without reading the list of items.
-  for (std::size_t i = 0; i < heap.size(); ++i) {
-    if (i + kFetchAhead < heap.size()) __builtin_prefetch(&k.slotOfRank[static_cast<std::uint32_t>(heap[i + kFetchAhead])]);
-    out.emplace_back(b.table, k.slotOfRank[static_cast<std::uint32_t>(heap[i])]);
-  }
-  return out;
+  return itemsOf(b, k, kept.heap);
 }
 
 }  // namespace
@@ -753,7 +650,7 @@ void CatalogIndex::indexForSearch(const Build& build) {
     build.search->building = true;
   }
   auto postings = std::make_shared<detail::SearchPostings>();
-  for (int k = 0; k < 3; ++k) buildPostings(build.kinds[k], postings->kinds[k]);
+  for (int k = 0; k < 3; ++k) detail::buildKindPostings(build.kinds[k], postings->kinds[k]);
   std::lock_guard lock(build.search->mutex);
   build.search->postings = std::move(postings);
 }
