@@ -1,5 +1,5 @@
-// The index's search: the tiers, the byte-pair postings built on a worker, and the walk that
-// ranks a query's candidates.
+// The index's search: the tiers and the walk that ranks a query's candidates over the byte-pair
+// postings (catalog_search_postings.cpp builds them).
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -55,17 +55,11 @@ void keepBest(std::vector<std::uint64_t>& keys) {
 
 // ---- tiers ----------------------------------------------------------------------------------------
 
-std::size_t editDistanceWithin(std::string_view a, std::string_view b, std::size_t limit) {
-  if (a == b) return 0;
-  std::u32string x, y;
-  for (std::size_t i = 0, n = 0; i < a.size(); i += n) x += decodeAt(a, i, n);
-  for (std::size_t i = 0, n = 0; i < b.size(); i += n) y += decodeAt(b, i, n);
-  if (x.empty()) return y.size();
-  if (y.empty()) return x.size();
-  const std::size_t difference = x.size() > y.size() ? x.size() - y.size() : y.size() - x.size();
-  if (difference > limit) return limit + 1;
-  if (x.size() < y.size()) std::swap(x, y);  // rows over the longer text, columns over the shorter
-  std::vector<std::size_t> previous(y.size() + 1), current(y.size() + 1);
+namespace {
+
+// The distance over code points x and y (x the longer), rows over x, columns over y.
+std::size_t editDistanceOf(std::u32string_view x, std::u32string_view y, std::size_t limit, std::size_t* previous,
+                           std::size_t* current) {
   for (std::size_t j = 0; j <= y.size(); ++j) previous[j] = j;
   for (std::size_t i = 1; i <= x.size(); ++i) {
     current[0] = i;
@@ -79,6 +73,37 @@ std::size_t editDistanceWithin(std::string_view a, std::string_view b, std::size
     std::swap(previous, current);
   }
   return previous[y.size()];
+}
+
+}  // namespace
+
+std::size_t editDistanceWithin(std::string_view a, std::string_view b, std::size_t limit) {
+  if (a == b) return 0;
+  // Words are short: their code points and rows fit on the stack, which the search's grading of
+  // near-length names asks for word after word.
+  constexpr std::size_t kShort = 64;
+  if (a.size() <= kShort && b.size() <= kShort) {
+    char32_t x[kShort], y[kShort];
+    std::size_t xn = 0, yn = 0;
+    for (std::size_t i = 0, n = 0; i < a.size(); i += n) x[xn++] = decodeAt(a, i, n);
+    for (std::size_t i = 0, n = 0; i < b.size(); i += n) y[yn++] = decodeAt(b, i, n);
+    if (xn == 0) return yn;
+    if (yn == 0) return xn;
+    if ((xn > yn ? xn - yn : yn - xn) > limit) return limit + 1;
+    std::size_t previous[kShort + 1], current[kShort + 1];
+    return xn >= yn ? editDistanceOf({x, xn}, {y, yn}, limit, previous, current)
+                    : editDistanceOf({y, yn}, {x, xn}, limit, previous, current);
+  }
+  std::u32string x, y;
+  for (std::size_t i = 0, n = 0; i < a.size(); i += n) x += decodeAt(a, i, n);
+  for (std::size_t i = 0, n = 0; i < b.size(); i += n) y += decodeAt(b, i, n);
+  if (x.empty()) return y.size();
+  if (y.empty()) return x.size();
+  const std::size_t difference = x.size() > y.size() ? x.size() - y.size() : y.size() - x.size();
+  if (difference > limit) return limit + 1;
+  if (x.size() < y.size()) std::swap(x, y);
+  std::vector<std::size_t> previous(y.size() + 1), current(y.size() + 1);
+  return editDistanceOf(x, y, limit, previous.data(), current.data());
 }
 
 namespace {
@@ -211,7 +236,6 @@ std::uint16_t pairAt(std::string_view text, std::size_t i) noexcept {
   return static_cast<std::uint16_t>((static_cast<unsigned char>(text[i]) << 8) | static_cast<unsigned char>(text[i + 1]));
 }
 
-// The distinct byte pairs of text, sorted, in out.
 // The first up to four bytes of text in one number (zeros past the end), and the mask of the
 // bytes a prefix of that length covers.
 std::uint32_t prefixOf(std::string_view text) noexcept {
@@ -223,118 +247,6 @@ std::uint32_t prefixMask(std::size_t length) noexcept {
   std::uint32_t m = 0;
   std::memset(&m, 0xFF, std::min<std::size_t>(4, length));
   return m;
-}
-
-void pairsOf(std::string_view text, std::vector<std::uint16_t>& out) {
-  out.clear();
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) out.push_back(pairAt(text, i));
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-}
-
-// The distinct pairs at which a word of name begins, sorted, in out.
-void wordStartPairsOf(std::string_view name, bool ascii, std::vector<std::uint16_t>& out) {
-  out.clear();
-  bool afterWord = false;
-  for (std::size_t i = 0, length = 0; i < name.size(); i += length) {
-    bool word;
-    if (ascii) {
-      length = 1;
-      word = detail::isAsciiWord(name[i]);
-    } else {
-      word = isWordCodePoint(decodeAt(name, i, length));
-      length = std::max<std::size_t>(length, 1);
-    }
-    if (word && !afterWord)
-      out.push_back(i + 1 < name.size() ? pairAt(name, i) : static_cast<std::uint16_t>(static_cast<unsigned char>(name[i]) << 8));
-    afterWord = word;
-  }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-}
-
-// Postings of rows [0, n): pairsOf(r, pairs) gives each row's distinct pairs. Two passes: count,
-// then place the rows; each list comes out ascending.
-template <class PairsOf>
-void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPostings::List>& lists, std::string& bytes,
-                 std::vector<std::uint64_t>& bits) {
-  std::vector<std::uint32_t> at(65537, 0);
-  std::vector<std::uint16_t> pairs;
-  for (std::uint32_t r = 0; r < n; ++r) {
-    pairsOf(r, pairs);
-    for (std::uint16_t p : pairs) ++at[p + 1];
-  }
-  for (std::size_t p = 1; p < at.size(); ++p) at[p] += at[p - 1];
-  std::vector<std::uint32_t> ranks(at.back());
-  std::vector<std::uint32_t> next(at.begin(), at.end() - 1);
-  for (std::uint32_t r = 0; r < n; ++r) {
-    pairsOf(r, pairs);
-    for (std::uint16_t p : pairs) ranks[next[p]++] = r;
-  }
-  next = {};
-  std::size_t listCount = 0;
-  for (std::size_t p = 0; p < 65536; ++p) listCount += at[p + 1] > at[p];
-  lists.reserve(listCount);
-  bytes.reserve(ranks.size() + ranks.size() / 4);
-  const std::size_t words = (n + 63) / 64;
-  for (std::size_t p = 0; p < 65536; ++p) {
-    if (at[p + 1] == at[p]) continue;
-    const std::uint32_t count = at[p + 1] - at[p];
-    // A gap takes at least a byte, so past one row in sixteen the bits take at most twice the
-    // room; narrowing by them then costs a test per candidate instead of reading the list.
-    if (std::size_t{count} * 16 >= words * 64) {
-      lists.push_back({static_cast<std::uint32_t>(bits.size()), count, static_cast<std::uint16_t>(p), true});
-      bits.resize(bits.size() + words, 0);
-      std::uint64_t* w = bits.data() + lists.back().start;
-      for (std::uint32_t i = at[p]; i < at[p + 1]; ++i) w[ranks[i] / 64] |= std::uint64_t{1} << (ranks[i] % 64);
-      continue;
-    }
-    lists.push_back({static_cast<std::uint32_t>(bytes.size()), count, static_cast<std::uint16_t>(p)});
-    std::uint32_t previous = 0;
-    for (std::uint32_t i = at[p]; i < at[p + 1]; ++i) {
-      std::uint32_t gap = ranks[i] - previous;
-      previous = ranks[i];
-      while (gap >= 0x80) {
-        bytes += static_cast<char>((gap & 0x7F) | 0x80);
-        gap >>= 7;
-      }
-      bytes += static_cast<char>(gap);
-    }
-  }
-  bytes.shrink_to_fit();
-  bits.shrink_to_fit();
-}
-
-void buildPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& out) {
-  const detail::ItemTable& table = *b.table;
-  const std::uint32_t n = table.count;
-  if (n == 0 || !table.precomputed()) return;
-  std::vector<std::uint64_t> order(n);
-  for (std::uint32_t slot = 0; slot < n; ++slot) {
-    std::uint32_t local;
-    const std::uint16_t display = table.segmentOf(slot, local).displayLength[local];
-    order[slot] = (static_cast<std::uint64_t>(display & ~detail::kNonAsciiName) << 32) | slot;
-  }
-  std::sort(order.begin(), order.end());
-  out.slotOfRank.resize(n);
-  out.namePrefix.resize(n);
-  out.compactPrefix.resize(n);
-  for (std::uint32_t r = 0; r < n; ++r) {
-    const auto slot = static_cast<std::uint32_t>(order[r]);
-    out.slotOfRank[r] = slot;
-    out.namePrefix[r] = prefixOf(table.searchNameAt(slot));
-    out.compactPrefix[r] = prefixOf(table.compactAt(slot));
-  }
-  order = {};
-
-  encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) { pairsOf(table.compactAt(out.slotOfRank[r]), pairs); },
-              out.lists, out.bytes, out.bits);
-  encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) {
-    const std::uint32_t slot = out.slotOfRank[r];
-    std::uint32_t local;
-    const bool ascii = (table.segmentOf(slot, local).displayLength[local] & detail::kNonAsciiName) == 0;
-    wordStartPairsOf(table.searchNameAt(slot), ascii, pairs);
-  }, out.startLists, out.startBytes, out.startBits);
 }
 
 // Calls fn(rank) for each rank of list, ascending.
@@ -403,6 +315,7 @@ struct RowAt {
 };
 
 constexpr std::size_t kFetchAhead = 8;
+constexpr std::size_t kScanAhead = 24;
 
 // Keeps the ranks of ranks that are also in list, in place.
 void intersectWith(std::vector<std::uint32_t>& ranks, const detail::KindPostings& k, const detail::KindPostings::List& list) {
@@ -513,6 +426,102 @@ std::shared_ptr<const std::vector<std::uint64_t>> wordStartBits(const detail::Ki
   return bits;
 }
 
+// Bits by rank of the rows whose compact name begins with cq, and of those equal to it.
+struct CompactRun {
+  std::vector<std::uint64_t> begins, equals;
+};
+
+CompactRun compactRunOf(const detail::ItemTable& table, const detail::KindPostings& k, std::string_view cq) {
+  const std::uint32_t rows = table.count;
+  CompactRun run{std::vector<std::uint64_t>((rows + 63) / 64 + 1, 0), std::vector<std::uint64_t>((rows + 63) / 64 + 1, 0)};
+  const auto compactOf = [&](std::uint32_t rank) { return table.compactAt(k.slotOfRank[rank]); };
+  const auto from = std::lower_bound(k.byCompact.begin(), k.byCompact.end(), cq,
+                                     [&](std::uint32_t r, std::string_view t) { return compactOf(r) < t; });
+  const auto past = std::partition_point(from, k.byCompact.end(), [&](std::uint32_t r) { return compactOf(r).starts_with(cq); });
+  // Equal names sort first in the run.
+  const auto equalPast = std::partition_point(from, past, [&](std::uint32_t r) { return compactOf(r).size() == cq.size(); });
+  for (auto it = from; it != past; ++it) run.begins[*it / 64] |= std::uint64_t{1} << (*it % 64);
+  for (auto it = from; it != equalPast; ++it) run.equals[*it / 64] |= std::uint64_t{1} << (*it % 64);
+  return run;
+}
+
+// The first set bit of bits at or after from, or past when none is.
+std::uint32_t nextBit(const std::vector<std::uint64_t>& bits, std::uint32_t from, std::uint32_t past) {
+  if (from >= past) return past;
+  std::size_t w = from / 64;
+  std::uint64_t word = bits[w] & (~std::uint64_t{0} << (from % 64));
+  while (!word) {
+    if (++w * 64 >= past) return past;
+    word = bits[w];
+  }
+  return std::min<std::uint32_t>(past, static_cast<std::uint32_t>(w * 64 + __builtin_ctzll(word)));
+}
+
+// The best keys so far, (rank of the tier << 32 | row rank), worst on top.
+struct Kept {
+  std::vector<std::uint64_t> heap;
+  Kept() { heap.reserve(kMaxSearchResultsPerKind + 1); }
+  bool full() const { return heap.size() == kMaxSearchResultsPerKind; }
+  std::uint64_t worst() const { return full() ? heap.front() : ~std::uint64_t{0}; }  // all ones while not full
+  void offer(std::uint64_t key) {
+    if (full() && key >= heap.front()) return;
+    heap.push_back(key);
+    std::push_heap(heap.begin(), heap.end());
+    if (heap.size() > kMaxSearchResultsPerKind) {
+      std::pop_heap(heap.begin(), heap.end());
+      heap.pop_back();
+    }
+  }
+};
+
+// What the first bytes and the compact run say of tiers 0 and 1. They need the name to begin
+// with q, or the compact name with cq; tier 0 needs them equal. A name that begins with q has a
+// compact name that begins with cq, so the run holds every row of both rules; without the
+// compact rules the name's first four bytes narrow it further (a shared tag ("[BR] ") passes
+// the compact run but not the name's bytes).
+struct PrefixRules {
+  static constexpr int kUnsettled = -2;
+  const detail::KindPostings& k;
+  CompactRun run;
+  bool compactRules, shortQ;
+  std::uint32_t qMask, qPrefix;
+  PrefixRules(const detail::ItemTable& table, const detail::KindPostings& postings, const TierQuery& query)
+      : k(postings), run(compactRunOf(table, postings, query.cq)), compactRules(query.cqLength >= 3),
+        shortQ(query.q.size() < 4), qMask(prefixMask(query.q.size())), qPrefix(prefixOf(query.q) & qMask) {}
+  static bool bitOf(const std::vector<std::uint64_t>& bits, std::uint32_t r) { return (bits[r / 64] >> (r % 64)) & 1; }
+  bool mayPrefix(std::uint32_t r) const {
+    return bitOf(run.begins, r) && (compactRules || (k.namePrefix[r] & qMask) == qPrefix);
+  }
+  bool mayEqual(std::uint32_t r) const { return bitOf(run.equals, r) && (compactRules || k.namePrefix[r] == qPrefix); }
+  // Tier 0 or 1 when settled without reading the row, else kUnsettled. With the compact rules a
+  // compact name that begins with cq grades 1 and one equal to it 0, unless the name itself may
+  // begin with q (the name's rules come first). Without them a q under four bytes is begun
+  // exactly when the name's first bytes say so, and equalled when the byte past it is the end.
+  int settled(std::uint32_t r) const {
+    const bool nameMayBegin = (k.namePrefix[r] & qMask) == qPrefix;
+    if (compactRules) {
+      if (bitOf(run.equals, r)) return nameMayBegin ? kUnsettled : 0;
+      return bitOf(run.begins, r) ? 1 : kUnsettled;
+    }
+    if (!shortQ || !nameMayBegin) return kUnsettled;
+    return k.namePrefix[r] == qPrefix ? 0 : 1;
+  }
+};
+
+// The items of the kept keys, best first. The slots lie all over the list: asked for a few
+// ahead. An item is its table and slot, so it is made without reading the list of items.
+std::vector<ContentItem> itemsOf(const CatalogIndex::KindBuild& b, const detail::KindPostings& k,
+                                 std::vector<std::uint64_t>& heap) {
+  std::sort_heap(heap.begin(), heap.end());
+  std::vector<ContentItem> out;
+  out.reserve(heap.size());
+  for (std::size_t i = 0; i < heap.size(); ++i) {
+    if (i + kFetchAhead < heap.size()) __builtin_prefetch(&k.slotOfRank[static_cast<std::uint32_t>(heap[i + kFetchAhead])]);
+    out.emplace_back(b.table, k.slotOfRank[static_cast<std::uint32_t>(heap[i])]);
+  }
+  return out;
+}
+
 // tokenStarts: wordStartBits of each token.
 std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const detail::KindPostings& k,
                                         const std::vector<std::uint32_t>& ranks, const TierQuery& query,
@@ -525,21 +534,16 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
     for (std::size_t w = 0; w < wordStarts.size(); ++w) wordStarts[w] &= (*bits)[w];
   const auto beginsWords = [&wordStarts](std::uint32_t r) { return (wordStarts[r / 64] >> (r % 64)) & 1; };
 
-  std::vector<std::uint64_t> heap;  // (rank of the tier << 32 | row rank), worst on top
-  heap.reserve(kMaxSearchResultsPerKind + 1);
-  const bool compactRules = query.cqLength >= 3;
-  const std::uint32_t qMask = prefixMask(query.q.size()), qPrefix = prefixOf(query.q) & qMask;
-  const std::uint32_t cqMask = prefixMask(query.cq.size()), cqPrefix = prefixOf(query.cq) & cqMask;
-  // Tiers 0 and 1 need the name to begin with q, or the compact name with cq; tier 0 needs them
-  // equal, so their first four bytes equal (zeros past a shorter end) too. A name that begins
-  // with q has a compact name that begins with cq, so the compact test holds for both rules:
-  // a shared tag ("[BR] ") passes the name's four bytes but not the compact name's.
-  const auto mayPrefix = [&](std::uint32_t r) {
-    return (k.compactPrefix[r] & cqMask) == cqPrefix && (compactRules || (k.namePrefix[r] & qMask) == qPrefix);
-  };
-  const auto mayEqual = [&](std::uint32_t r) {
-    return k.compactPrefix[r] == cqPrefix && (compactRules || k.namePrefix[r] == qPrefix);
-  };
+  Kept kept;
+  const PrefixRules rules(table, k, query);
+  const auto mayPrefix = [&rules](std::uint32_t r) { return rules.mayPrefix(r); };
+  const auto mayEqual = [&rules](std::uint32_t r) { return rules.mayEqual(r); };
+  const bool compactRules = rules.compactRules;
+  const CompactRun& run = rules.run;
+  // With tokens of one or two bytes the word-start bits are exact: a row where every token
+  // begins a word and that cannot be a prefix grades 2 without being read.
+  const bool startsExact =
+      std::all_of(query.tokens.begin(), query.tokens.end(), [](std::string_view t) { return t.size() <= 2; });
   // A row outside the first pass grades 3 or worse, and 3 to 5 need q inside the name or cq
   // inside the compact name, so its compact name holds every byte pair of cq: the candidates
   // that hold the pairs the tokens' own do not cover, as bits, made when first asked.
@@ -552,7 +556,9 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
   // whose top is worstKey (all ones while it is not full). The heap only gets harder to enter,
   // so a row that fails now fails later too: the rows that pass now are queued a few ahead and
   // asked for, offsets first, texts once their offsets are in, and checked again when read.
-  const auto walk = [&](auto&& mayBeat) {
+  // prefixOnly: once the heap is full at tier 2 or better, only the rows of the compact run can
+  // enter, and the walk goes over those alone (each holds cq, so every token).
+  const auto walk = [&](auto&& mayBeat, bool prefixOnly) {
     const std::size_t n = ranks.size();
     constexpr std::size_t kAhead = 2 * kFetchAhead;
     struct Queued {
@@ -561,19 +567,45 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
     };
     std::array<std::optional<Queued>, kAhead> queue;
     std::size_t head = 0, queued = 0, scan = 0;
+    bool inRun = false;
+    std::uint32_t runAt = 0;
     for (;;) {
-      const bool full = heap.size() == kMaxSearchResultsPerKind;
-      const std::uint64_t worstKey = full ? heap.front() : ~std::uint64_t{0};
-      const std::uint64_t worst = full ? worstKey >> 32 : 9;
-      if (worst == 0) break;
-      for (; queued < kAhead && scan < n; ++scan) {
-        const std::uint32_t r = ranks[scan];
+      std::uint64_t worstKey = kept.worst();
+      if ((worstKey >> 32) == 0) break;
+      while (queued < kAhead) {
+        if (!inRun && prefixOnly && (worstKey >> 32) <= 2) {
+          inRun = true;
+          runAt = scan < n ? ranks[scan] : rows;
+        }
+        std::uint32_t r;
+        if (inRun) {
+          r = nextBit(run.begins, runAt, rows);
+          if (r == rows) break;
+          runAt = r + 1;
+        } else {
+          if (scan == n) break;
+          // The candidates' slots and prefixes lie a stride apart: asked for well ahead.
+          if (scan + kScanAhead < n) {
+            const std::uint32_t ahead = ranks[scan + kScanAhead];
+            __builtin_prefetch(&k.slotOfRank[ahead]);
+            if (!compactRules) __builtin_prefetch(&k.namePrefix[ahead]);
+          }
+          r = ranks[scan++];
+        }
         if (!mayBeat(worstKey, r)) continue;
+        int settled = rules.settled(r);
+        if (settled == PrefixRules::kUnsettled && startsExact && beginsWords(r) && !mayPrefix(r)) settled = 2;
+        if (settled != PrefixRules::kUnsettled) {
+          kept.offer(static_cast<std::uint64_t>(settled) << 32 | r);
+          worstKey = kept.worst();
+          continue;
+        }
         const RowAt row(table, k.slotOfRank[r]);
         row.fetchOffsets();
         queue[(head + queued++) % kAhead].emplace(Queued{r, row});
       }
-      if (queued == 0) break;
+      const std::uint64_t worst = worstKey >> 32;
+      if (queued == 0 || worst == 0) break;
       const Queued current = *queue[head];
       head = (head + 1) % kAhead;
       --queued;
@@ -586,14 +618,7 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
       if (worst == 2 && !(name.starts_with(query.q) || (compactRules && cn.starts_with(query.cq)))) continue;
       if (!std::all_of(query.tokens.begin(), query.tokens.end(), [cn](std::string_view t) { return indexContains(cn, t); }))
         continue;
-      const std::uint64_t key = (searchRank(tierOf(query, name, cn, row.ascii(), true)) << 32) | r;
-      if (full && key >= heap.front()) continue;
-      heap.push_back(key);
-      std::push_heap(heap.begin(), heap.end());
-      if (heap.size() > kMaxSearchResultsPerKind) {
-        std::pop_heap(heap.begin(), heap.end());
-        heap.pop_back();
-      }
+      kept.offer((searchRank(tierOf(query, name, cn, row.ascii(), true)) << 32) | r);
     }
   };
   // First pass: the rows that can reach tier 2 or better.
@@ -601,28 +626,18 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
     const std::uint64_t worst = worstKey >> 32;
     if (worst == 1) return mayEqual(r);
     return worst == 2 ? mayPrefix(r) : mayPrefix(r) || beginsWords(r);
-  });
+  }, true);
   // Second pass, unless 400 of tier 2 or better are in: the others, whose tier is 3 or worse. A
   // row enters below the heap's top: a better tier, or the same tier at an earlier rank.
-  if (heap.size() < kMaxSearchResultsPerKind || (heap.front() >> 32) > 2)
+  if (!kept.full() || (kept.heap.front() >> 32) > 2)
     walk([&](std::uint64_t worstKey, std::uint32_t r) {
       if (mayPrefix(r) || beginsWords(r)) return false;
       const std::uint64_t worst = worstKey >> 32;
       const std::uint64_t need = r < static_cast<std::uint32_t>(worstKey) ? worst : worst - 1;
       if (need < 3) return false;
       return need > 5 || mayHoldCq(r);
-    });
-  std::sort_heap(heap.begin(), heap.end());
-  std::vector<ContentItem> out;
-  out.reserve(heap.size());
-  // The kept items lie all over the list: asked for a few ahead, their slots first.
-  const auto slotAt = [&](std::size_t i) { return k.slotOfRank[static_cast<std::uint32_t>(heap[i])]; };
-  for (std::size_t i = 0; i < heap.size(); ++i) {
-    if (i + 2 * kFetchAhead < heap.size()) __builtin_prefetch(&k.slotOfRank[static_cast<std::uint32_t>(heap[i + 2 * kFetchAhead])]);
-    if (i + kFetchAhead < heap.size()) __builtin_prefetch(&b.items[slotAt(i + kFetchAhead)]);
-    out.push_back(b.items[slotAt(i)]);
-  }
-  return out;
+    }, false);
+  return itemsOf(b, k, kept.heap);
 }
 
 }  // namespace
@@ -635,7 +650,7 @@ void CatalogIndex::indexForSearch(const Build& build) {
     build.search->building = true;
   }
   auto postings = std::make_shared<detail::SearchPostings>();
-  for (int k = 0; k < 3; ++k) buildPostings(build.kinds[k], postings->kinds[k]);
+  for (int k = 0; k < 3; ++k) detail::buildKindPostings(build.kinds[k], postings->kinds[k]);
   std::lock_guard lock(build.search->mutex);
   build.search->postings = std::move(postings);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/catalogue/catalog_index.hpp"
 #include "app/catalogue/kind_postings.hpp"
 
 namespace narvo::catalogue {
@@ -23,6 +24,9 @@ struct KeptRows {
   };
   std::vector<StartBits> starts[3];
 };
+
+// One kind's postings, into out (left empty for an empty kind or one without precomputed texts).
+void buildKindPostings(const CatalogIndex::KindBuild& b, KindPostings& out);
 
 struct SearchPostings {
   KindPostings kinds[3];

@@ -20,9 +20,12 @@ struct KindPostings {
     bool dense = false;
   };
   std::vector<std::uint32_t> slotOfRank;
-  // The first four bytes of each rank's search name and compact name (zeros past the end), so
-  // the prefix tests of the walk read no row.
-  std::vector<std::uint32_t> namePrefix, compactPrefix;
+  // The first four bytes of each rank's search name (zeros past the end), so the walk's name
+  // prefix test reads no row.
+  std::vector<std::uint32_t> namePrefix;
+  // The ranks in byte order of their compact names: the rows whose compact name begins with a
+  // text are one run of it.
+  std::vector<std::uint32_t> byCompact;
   std::vector<List> lists;  // by pair
   std::string bytes;
   std::vector<std::uint64_t> bits;
@@ -38,7 +41,7 @@ struct KindPostings {
     return it != lists.end() && it->pair == pair ? &*it : nullptr;
   }
   std::size_t memory() const noexcept {
-    return (slotOfRank.capacity() + namePrefix.capacity() + compactPrefix.capacity()) * 4 +
+    return (slotOfRank.capacity() + namePrefix.capacity() + byCompact.capacity()) * 4 +
            (lists.capacity() + startLists.capacity()) * sizeof(List) + bytes.capacity() + startBytes.capacity() +
            (bits.capacity() + startBits.capacity()) * 8;
   }

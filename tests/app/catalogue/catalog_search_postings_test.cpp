@@ -141,6 +141,30 @@ TEST_F(CatalogSearchPostingsTest, EveryQueryRanksAsThePlainScan) {
   EXPECT_GT(capped, 50u);  // the cut at 400 and the walk's early exits were exercised
 }
 
+TEST_F(CatalogSearchPostingsTest, PrefixAndEqualTiersAsThePlainScan) {
+  // Names that begin with the query without being it while their compact names equal the
+  // query's (the name's rule comes first), tags before a prefix, short queries of two and three
+  // bytes, and words split apart: the tiers the search tells from first bytes must be the scan's.
+  const std::vector<std::string> names = {
+      "Matrix (1999)", "Matrix 1999", "[BR] Matrix 1999", "Matrix1999", "Ab", "Ab!", "ab c", "abc", "Abc Def",
+      "x ab", "a b", "a-b", "Ma", "Mar", "Mar!", "Mar Azul", "Amar", "[BR] Mar", "ab cd", "abcd", "Ab Cd!"};
+  core::CatalogueRowsBuilder b;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    b.beginRow();
+    b.addInt(core::internRowKey("stream_id"), static_cast<std::int64_t>(i));
+    b.addText(core::internRowKey("name"), names[i]);
+    b.endRow();
+  }
+  CatalogIndex index(nullptr);
+  wait(index.rebuildFrom(std::string("acc"), std::make_shared<const core::CatalogueRows>(std::move(b).finish()), nullptr,
+                         nullptr, OrdemDasCategorias::recomendada, OrdemDasCategorias::recomendada,
+                         OrdemDasCategorias::recomendada));
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return IndexAccess::searchIndexed(index); }));
+  for (const char* q : {"matrix (1999", "matrix 1999", "matrix1999", "ab", "ab c", "abc", "a b", "mar", "ma", "ab!",
+                        "ab cd", "abcd", "mar a"})
+    EXPECT_EQ(rowsOf(index.search(q).movies), referenceRanking(index.movies(), q)) << '"' << q << '"';
+}
+
 TEST_F(CatalogSearchPostingsTest, ARebuildStartsOverFromItsOwnRows) {
   // The previous query's rows belong to the build they came from: the next build's search for a
   // longer query must not narrow them.

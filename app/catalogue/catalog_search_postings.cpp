@@ -1,0 +1,153 @@
+// The search postings of a build's kinds: each kind's rows in rank order, the byte pairs of their
+// compact names and the pairs that begin their words, built on a worker once the build is in.
+#include <algorithm>
+#include <cstring>
+
+#include "app/catalogue/catalog_search_postings.hpp"
+#include "app/catalogue/item_segment.hpp"
+#include "app/catalogue/item_table.hpp"
+#include "app/catalogue/search_text.hpp"
+#include "app/catalogue/text_rules.hpp"
+
+namespace narvo::catalogue::detail {
+
+namespace {
+
+std::uint16_t pairAt(std::string_view text, std::size_t i) noexcept {
+  return static_cast<std::uint16_t>((static_cast<unsigned char>(text[i]) << 8) | static_cast<unsigned char>(text[i + 1]));
+}
+
+std::uint32_t prefixOf(std::string_view text) noexcept {
+  std::uint32_t v = 0;
+  std::memcpy(&v, text.data(), std::min<std::size_t>(4, text.size()));
+  return v;
+}
+
+// The distinct byte pairs of text, sorted, in out.
+void pairsOf(std::string_view text, std::vector<std::uint16_t>& out) {
+  out.clear();
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) out.push_back(pairAt(text, i));
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// The distinct pairs at which a word of name begins, sorted, in out.
+void wordStartPairsOf(std::string_view name, bool ascii, std::vector<std::uint16_t>& out) {
+  out.clear();
+  bool afterWord = false;
+  for (std::size_t i = 0, length = 0; i < name.size(); i += length) {
+    bool word;
+    if (ascii) {
+      length = 1;
+      word = detail::isAsciiWord(name[i]);
+    } else {
+      word = isWordCodePoint(decodeAt(name, i, length));
+      length = std::max<std::size_t>(length, 1);
+    }
+    if (word && !afterWord)
+      out.push_back(i + 1 < name.size() ? pairAt(name, i) : static_cast<std::uint16_t>(static_cast<unsigned char>(name[i]) << 8));
+    afterWord = word;
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// Postings of rows [0, n): pairsOf(r, pairs) gives each row's distinct pairs. Two passes: count,
+// then place the rows; each list comes out ascending.
+template <class PairsOf>
+void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPostings::List>& lists, std::string& bytes,
+                 std::vector<std::uint64_t>& bits) {
+  std::vector<std::uint32_t> at(65537, 0);
+  std::vector<std::uint16_t> pairs;
+  for (std::uint32_t r = 0; r < n; ++r) {
+    pairsOf(r, pairs);
+    for (std::uint16_t p : pairs) ++at[p + 1];
+  }
+  for (std::size_t p = 1; p < at.size(); ++p) at[p] += at[p - 1];
+  std::vector<std::uint32_t> ranks(at.back());
+  std::vector<std::uint32_t> next(at.begin(), at.end() - 1);
+  for (std::uint32_t r = 0; r < n; ++r) {
+    pairsOf(r, pairs);
+    for (std::uint16_t p : pairs) ranks[next[p]++] = r;
+  }
+  next = {};
+  std::size_t listCount = 0;
+  for (std::size_t p = 0; p < 65536; ++p) listCount += at[p + 1] > at[p];
+  lists.reserve(listCount);
+  bytes.reserve(ranks.size() + ranks.size() / 4);
+  const std::size_t words = (n + 63) / 64;
+  for (std::size_t p = 0; p < 65536; ++p) {
+    if (at[p + 1] == at[p]) continue;
+    const std::uint32_t count = at[p + 1] - at[p];
+    // A gap takes at least a byte, so past one row in sixteen the bits take at most twice the
+    // room; narrowing by them then costs a test per candidate instead of reading the list.
+    if (std::size_t{count} * 16 >= words * 64) {
+      lists.push_back({static_cast<std::uint32_t>(bits.size()), count, static_cast<std::uint16_t>(p), true});
+      bits.resize(bits.size() + words, 0);
+      std::uint64_t* w = bits.data() + lists.back().start;
+      for (std::uint32_t i = at[p]; i < at[p + 1]; ++i) w[ranks[i] / 64] |= std::uint64_t{1} << (ranks[i] % 64);
+      continue;
+    }
+    lists.push_back({static_cast<std::uint32_t>(bytes.size()), count, static_cast<std::uint16_t>(p)});
+    std::uint32_t previous = 0;
+    for (std::uint32_t i = at[p]; i < at[p + 1]; ++i) {
+      std::uint32_t gap = ranks[i] - previous;
+      previous = ranks[i];
+      while (gap >= 0x80) {
+        bytes += static_cast<char>((gap & 0x7F) | 0x80);
+        gap >>= 7;
+      }
+      bytes += static_cast<char>(gap);
+    }
+  }
+  bytes.shrink_to_fit();
+  bits.shrink_to_fit();
+}
+
+}  // namespace
+
+void buildKindPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& out) {
+  const detail::ItemTable& table = *b.table;
+  const std::uint32_t n = table.count;
+  if (n == 0 || !table.precomputed()) return;
+  std::vector<std::uint64_t> order(n);
+  for (std::uint32_t slot = 0; slot < n; ++slot) {
+    std::uint32_t local;
+    const std::uint16_t display = table.segmentOf(slot, local).displayLength[local];
+    order[slot] = (static_cast<std::uint64_t>(display & ~detail::kNonAsciiName) << 32) | slot;
+  }
+  std::sort(order.begin(), order.end());
+  out.slotOfRank.resize(n);
+  out.namePrefix.resize(n);
+  for (std::uint32_t r = 0; r < n; ++r) {
+    const auto slot = static_cast<std::uint32_t>(order[r]);
+    out.slotOfRank[r] = slot;
+    out.namePrefix[r] = prefixOf(table.searchNameAt(slot));
+  }
+  // Sorted by the first eight bytes as one number, the texts compared only on a tie.
+  for (std::uint32_t r = 0; r < n; ++r) {
+    const std::string_view cn = table.compactAt(out.slotOfRank[r]);
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) head = head << 8 | (i < cn.size() ? static_cast<unsigned char>(cn[i]) : 0);
+    order[r] = head;
+  }
+  out.byCompact.resize(n);
+  for (std::uint32_t r = 0; r < n; ++r) out.byCompact[r] = r;
+  std::sort(out.byCompact.begin(), out.byCompact.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (order[a] != order[b]) return order[a] < order[b];
+    const std::string_view x = table.compactAt(out.slotOfRank[a]), y = table.compactAt(out.slotOfRank[b]);
+    return x != y ? x < y : a < b;
+  });
+  order = {};
+
+  encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) { pairsOf(table.compactAt(out.slotOfRank[r]), pairs); },
+              out.lists, out.bytes, out.bits);
+  encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) {
+    const std::uint32_t slot = out.slotOfRank[r];
+    std::uint32_t local;
+    const bool ascii = (table.segmentOf(slot, local).displayLength[local] & detail::kNonAsciiName) == 0;
+    wordStartPairsOf(table.searchNameAt(slot), ascii, pairs);
+  }, out.startLists, out.startBytes, out.startBits);
+}
+
+}  // namespace narvo::catalogue::detail
