@@ -576,7 +576,7 @@ bool VirtualGridView::on_key_press_event(GdkEventKey* ev) {
   // Keys from the leading or trailing widgets are theirs.
   auto* child = get_focus_child();
   if (child && (child == leading_ || child == trailing_)) return false;
-  std::size_t current = focus_.value_or(geometry_.visibleRange(offset(), visibleExtent()).inicio);
+  std::size_t current = focus_.value_or(geometry_.visibleRange(offset(), visibleExtent()).start);
   const bool h = horizontal();
   std::optional<std::size_t> next;
   switch (ev->keyval) {
@@ -620,7 +620,7 @@ bool VirtualGridView::on_focus(Gtk::DirectionType direction) {
     if (p == start) return leading_ && leading_->get_visible() && leading_->child_focus(direction);
     if (p == end) return trailing_ && trailing_->get_visible() && trailing_->child_focus(direction);
     if (items_ == 0) return false;
-    if (!focus_) focus_ = geometry_.visibleRange(offset(), visibleExtent()).inicio;
+    if (!focus_) focus_ = geometry_.visibleRange(offset(), visibleExtent()).start;
     focusIndex(*focus_, true);
     if (auto* w = cellAt(*focus_)) {
       if (!w->has_focus()) w->grab_focus();
