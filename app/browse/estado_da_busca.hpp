@@ -66,7 +66,6 @@ class EstadoDaBusca {
   const std::vector<LinhaDaBusca>& linhas() const { return linhas_; }
   const catalogue::CatalogSearchResult& resultado() const { return resultado_; }
   const std::vector<std::string>& recentes() const { return recentes_; }
-  int selecao() const { return selecao_; }
   // The row index of the selection, none without selectable rows.
   std::optional<std::size_t> linhaSelecionada() const;
   bool mover(int passo);

@@ -60,13 +60,13 @@ GridLayout channelGridDelegate(double width, bool compactGrid) {
 ui_kit::VirtualGridLayout layoutDaGrade(const GridLayout& g, double larguraDaVisao, double margem) {
   const double w = std::max(0.0, larguraDaVisao - 2 * margem);
   ui_kit::VirtualGridLayout l;
-  l.colunas = g.columnsFor(w);
-  l.larguraDaCelula = g.cellWidthFor(w);
-  l.alturaDaCelula = g.rowHeight;
-  l.espacoEntreColunas = g.columnGap;
-  l.espacoEntreLinhas = g.rowGap;
-  l.margemInicial = margem;
-  l.margemFinal = margem;
+  l.columns = g.columnsFor(w);
+  l.cellWidth = g.cellWidthFor(w);
+  l.cellHeight = g.rowHeight;
+  l.columnGap = g.columnGap;
+  l.rowGap = g.rowGap;
+  l.leadingMargin = margem;
+  l.trailingMargin = margem;
   return l;
 }
 

@@ -3,11 +3,11 @@
 
 namespace narvo::ui_kit {
 
-// The cells of a grid from `inicio` up to, not including, `fim`.
+// The cells of a grid from `start` up to, not including, `end`.
 struct IndexRange {
-  std::size_t inicio = 0, fim = 0;  // [inicio, fim)
-  bool vazia() const { return fim <= inicio; }
-  bool contem(std::size_t i) const { return i >= inicio && i < fim; }
+  std::size_t start = 0, end = 0;  // [start, end)
+  bool empty() const { return end <= start; }
+  bool contains(std::size_t i) const { return i >= start && i < end; }
 };
 
 }  // namespace narvo::ui_kit

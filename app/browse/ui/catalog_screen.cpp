@@ -161,12 +161,12 @@ void CatalogScreen::criarLateral(const std::string& dicaDaBusca) {
   ui_kit::VirtualGridDefinition lista;
   lista.layout = [](double largura) {
     ui_kit::VirtualGridLayout l;
-    l.colunas = 1;
-    l.margemInicial = 8;
-    l.margemFinal = 8;
-    l.larguraDaCelula = std::max(1.0, largura - 16);
-    l.alturaDaCelula = 36;
-    l.espacoEntreLinhas = 2;
+    l.columns = 1;
+    l.leadingMargin = 8;
+    l.trailingMargin = 8;
+    l.cellWidth = std::max(1.0, largura - 16);
+    l.cellHeight = 36;
+    l.rowGap = 2;
     return l;
   };
   lista.factory = [this]() -> Gtk::Widget* {

@@ -103,13 +103,13 @@ ContentRow::~ContentRow() {
 
 ui_kit::VirtualGridLayout ContentRow::layout() const {
   ui_kit::VirtualGridLayout l;
-  l.eixo = ui_kit::GridAxis::horizontal;
-  l.larguraDaCelula = opcoes_.itemWidth;
-  l.alturaDaCelula = opcoes_.itemHeight;
-  l.espacoEntreColunas = kEspacoAposCartao;
-  l.margemInicial = kMargemDaFileira;
-  l.margemFinal = kMargemDaFileira;
-  l.margemSuperior = 12;
+  l.axis = ui_kit::GridAxis::horizontal;
+  l.cellWidth = opcoes_.itemWidth;
+  l.cellHeight = opcoes_.itemHeight;
+  l.columnGap = kEspacoAposCartao;
+  l.leadingMargin = kMargemDaFileira;
+  l.trailingMargin = kMargemDaFileira;
+  l.topMargin = 12;
   return l;
 }
 

@@ -112,10 +112,10 @@ FavoritesHistoryScreen::FavoritesHistoryScreen(FontesDaMinhaLista fontes)
   ui_kit::VirtualGridDefinition lista;
   lista.layout = [](double largura) {
     ui_kit::VirtualGridLayout l;
-    l.colunas = 1;
-    l.larguraDaCelula = std::max(1.0, largura);
-    l.alturaDaCelula = kAlturaDoTile;
-    l.espacoEntreLinhas = 10;
+    l.columns = 1;
+    l.cellWidth = std::max(1.0, largura);
+    l.cellHeight = kAlturaDoTile;
+    l.rowGap = 10;
     return l;
   };
   lista.factory = [] { return Gtk::manage(new HistoryTile()); };

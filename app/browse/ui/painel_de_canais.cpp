@@ -84,12 +84,12 @@ PainelDeCanais::PainelDeCanais(const std::vector<ContentItem>& canais, const l10
   ui_kit::VirtualGridDefinition d;
   d.layout = [](double largura) {
     ui_kit::VirtualGridLayout l;
-    l.colunas = 1;
-    l.margemInicial = 8;
-    l.margemFinal = 8;
-    l.larguraDaCelula = std::max(1.0, largura - 16);
-    l.alturaDaCelula = kAlturaDaLinhaDeCanal;
-    l.espacoEntreLinhas = kExtensaoDaLinhaDoPainel - kAlturaDaLinhaDeCanal;
+    l.columns = 1;
+    l.leadingMargin = 8;
+    l.trailingMargin = 8;
+    l.cellWidth = std::max(1.0, largura - 16);
+    l.cellHeight = kAlturaDaLinhaDeCanal;
+    l.rowGap = kExtensaoDaLinhaDoPainel - kAlturaDaLinhaDeCanal;
     return l;
   };
   d.factory = [this]() -> Gtk::Widget* { return Gtk::manage(new LinhaDeCanal(canais_.front(), false, {})); };

@@ -75,12 +75,12 @@ void TelaAoVivo::montarLateral() {
   const auto layout = [](double alturaDaLinha) {
     return [alturaDaLinha](double largura) {
       ui_kit::VirtualGridLayout l;
-      l.colunas = 1;
-      l.margemInicial = 10;
-      l.margemFinal = 10;
-      l.larguraDaCelula = std::max(1.0, largura - 20);
-      l.alturaDaCelula = alturaDaLinha;
-      l.espacoEntreLinhas = 2;
+      l.columns = 1;
+      l.leadingMargin = 10;
+      l.trailingMargin = 10;
+      l.cellWidth = std::max(1.0, largura - 20);
+      l.cellHeight = alturaDaLinha;
+      l.rowGap = 2;
       return l;
     };
   };

@@ -72,10 +72,6 @@ class ScaledAppBinding {
   // is 0.
   std::optional<double> scaleFactor() const;
 
-  // A pointer position in physical pixels to logical ones, dividing by the effective ratio when
-  // there is one, else by the display's ratio, else (no metrics yet) by 1.0.
-  LogicalPoint toLogical(double physicalX, double physicalY) const;
-
   // Called after each handleMetricsChanged / setScaleProvider recomputation, in the order added.
   // A listener may add or remove listeners; changes apply from the next notification.
   ListenerId addMetricsListener(MetricsListener listener);
@@ -83,6 +79,10 @@ class ScaledAppBinding {
 
  private:
   friend struct test::ScaledAppBindingTestAccess;
+
+  // A pointer position in physical pixels to logical ones, dividing by the effective ratio when
+  // there is one, else by the display's ratio, else (no metrics yet) by 1.0.
+  LogicalPoint toLogical(double physicalX, double physicalY) const;
 
   void notify(const ViewConfiguration& configuration);
 

@@ -56,8 +56,6 @@ class DeviceCapacityService {
   // answers Failure(ApiError::unknown).
   Task<Result<DeviceCapacityProfile>> initialize();
 
-  // None until decided.
-  std::optional<DeviceCapacityProfile> currentProfile() const { return current_; }
   // What readers use: the decided profile, else midRange.
   DeviceCapacityProfile profileOrDefault() const { return current_.value_or(DeviceCapacityProfile::midRange); }
 

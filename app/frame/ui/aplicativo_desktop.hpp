@@ -64,7 +64,6 @@ class AplicativoDesktop : public Gtk::Box {
 
   // The update prompt; run on every change of the update service (and after root pops).
   void aoMudarAtualizacao() { aviso_->onUpdateChanged(); }
-  bool dialogoDeAtualizacaoAberto() const { return aviso_->dialogOpen(); }
 
   // Runs a window intent as the key map does; false when it has nothing to act on.
   bool executar(shell::WindowIntent intencao);

@@ -24,7 +24,6 @@ class PlayerTopBar : public Gtk::Box {
   void setTitle(const std::string& title, const std::optional<std::string>& subtitle);
   // Views appended to the row (not owned).
   void append(Gtk::Widget& extra);
-  PlayerIconButton& backButton() { return back_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

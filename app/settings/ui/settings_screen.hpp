@@ -35,8 +35,6 @@ class SettingsScreen : public Gtk::Box {
   SettingsScreen(std::shared_ptr<shell::NavegacaoDesktop> navigation, Gtk::Widget& context);
   ~SettingsScreen() override;
 
-  AbaDeConfiguracoes currentTab() const { return shownTab_; }
-
  private:
   bool inTransition() const;
   void showTab(AbaDeConfiguracoes tab, bool animate, Gtk::Widget& context);

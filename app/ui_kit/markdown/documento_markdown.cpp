@@ -105,7 +105,7 @@ class Leitor {
       case MD_BLOCK_TD: {
         b.tipo = MarkdownBlockKind::celula;
         b.cabecalho = t == MD_BLOCK_TH;
-        if (b.cabecalho) estilo.peso = 700;
+        if (b.cabecalho) estilo.weight = 700;
         switch (static_cast<MD_BLOCK_TD_DETAIL*>(d)->align) {
           case MD_ALIGN_LEFT: b.alinhamento = CellAlignment::esquerda; break;
           case MD_ALIGN_CENTER: b.alinhamento = CellAlignment::centro; break;
@@ -200,9 +200,9 @@ class Leitor {
     no = SpanNode::deElemento(tag);
     if (tag != "img")
       if (const auto* e = c_.tagStyle(tag)) no.estilo = *e;
-    if (tag == "u") no.estilo.sublinhado = true;
+    if (tag == "u") no.estilo.underline = true;
     if (t == MD_SPAN_A) no.atributos["href"] = atributo(static_cast<MD_SPAN_A_DETAIL*>(d)->href);
-    estilos_.push_back(no.estilo.sobre(estilos_.back()));
+    estilos_.push_back(no.estilo.over(estilos_.back()));
     trechos_.push_back(std::move(no));
     return 0;
   }

@@ -172,7 +172,7 @@ std::vector<SpanNode> parseInlineHtml(const std::string& texto, const MarkdownTe
 
 SpanNode noDeTextoComHtml(const std::string& texto, const MarkdownTextStyle& estiloDoPai,
                             const MarkdownConfig& configuracao) {
-  SpanNode no = SpanNode::deElemento("", estiloDoPai.sobre(configuracao.styles.paragrafo));
+  SpanNode no = SpanNode::deElemento("", estiloDoPai.over(configuracao.styles.paragraph));
   if (!contemTagHtml(texto)) {
     no.filhos.push_back(SpanNode::deTexto(texto, no.estilo));
   } else if (contemTabelaHtml(texto)) {
@@ -273,22 +273,22 @@ std::string escaparMarcacao(std::string_view texto) {
 std::string atributosPango(const MarkdownTextStyle& e, double zoom) {
   std::string a;
   auto par = [&](const char* nome, const std::string& valor) { a += std::string(" ") + nome + "=\"" + valor + "\""; };
-  if (e.cor) {
-    par("foreground", corHex(*e.cor));
-    if (e.cor->alfa < 1.0) par("fgalpha", alfa(e.cor->alfa));
+  if (e.color) {
+    par("foreground", corHex(*e.color));
+    if (e.color->alfa < 1.0) par("fgalpha", alfa(e.color->alfa));
   }
   // Absolute pixels, as the stylesheet's px sizes are.
-  if (e.tamanho) par("font_desc", numero(tamanhoDeTexto(*e.tamanho, zoom)) + "px");
-  if (e.peso) par("weight", std::to_string(*e.peso));
-  if (e.alturaDaLinha) par("line_height", numero(*e.alturaDaLinha));
-  if (e.espacoEntreLetras) par("letter_spacing", std::to_string(std::lround(*e.espacoEntreLetras * zoom * 0.75 * 1024)));
-  if (e.italico) par("style", *e.italico ? "italic" : "normal");
-  if (e.monoespacado && *e.monoespacado) par("font_family", "monospace");
-  if (e.riscado) par("strikethrough", *e.riscado ? "true" : "false");
-  if (e.sublinhado) par("underline", *e.sublinhado ? "single" : "none");
-  if (e.fundo) {
-    par("background", corHex(*e.fundo));
-    if (e.fundo->alfa < 1.0) par("bgalpha", alfa(e.fundo->alfa));
+  if (e.size) par("font_desc", numero(tamanhoDeTexto(*e.size, zoom)) + "px");
+  if (e.weight) par("weight", std::to_string(*e.weight));
+  if (e.lineHeight) par("line_height", numero(*e.lineHeight));
+  if (e.letterSpacing) par("letter_spacing", std::to_string(std::lround(*e.letterSpacing * zoom * 0.75 * 1024)));
+  if (e.italic) par("style", *e.italic ? "italic" : "normal");
+  if (e.monospace && *e.monospace) par("font_family", "monospace");
+  if (e.strikethrough) par("strikethrough", *e.strikethrough ? "true" : "false");
+  if (e.underline) par("underline", *e.underline ? "single" : "none");
+  if (e.background) {
+    par("background", corHex(*e.background));
+    if (e.background->alfa < 1.0) par("bgalpha", alfa(e.background->alfa));
   }
   return a;
 }

@@ -9,7 +9,7 @@ namespace narvo::ui_kit {
 enum class Brilho { escuro, claro };
 
 struct MarkdownStyles {
-  MarkdownTextStyle paragrafo, titulo1, titulo2, titulo3;
+  MarkdownTextStyle paragraph, heading1, heading2, heading3;
 };
 
 // The document styles of a theme; heading 2 takes the caller's accent colour in both.

@@ -2,23 +2,23 @@
 
 namespace narvo::ui_kit {
 
-bool MarkdownTextStyle::vazio() const { return *this == MarkdownTextStyle{}; }
+bool MarkdownTextStyle::empty() const { return *this == MarkdownTextStyle{}; }
 
-MarkdownTextStyle MarkdownTextStyle::sobre(const MarkdownTextStyle& base) const {
+MarkdownTextStyle MarkdownTextStyle::over(const MarkdownTextStyle& base) const {
   MarkdownTextStyle r = base;
   auto aplicar = [](auto& destino, const auto& origem) {
     if (origem) destino = origem;
   };
-  aplicar(r.cor, cor);
-  aplicar(r.tamanho, tamanho);
-  aplicar(r.peso, peso);
-  aplicar(r.alturaDaLinha, alturaDaLinha);
-  aplicar(r.espacoEntreLetras, espacoEntreLetras);
-  aplicar(r.italico, italico);
-  aplicar(r.monoespacado, monoespacado);
-  aplicar(r.riscado, riscado);
-  aplicar(r.sublinhado, sublinhado);
-  aplicar(r.fundo, fundo);
+  aplicar(r.color, color);
+  aplicar(r.size, size);
+  aplicar(r.weight, weight);
+  aplicar(r.lineHeight, lineHeight);
+  aplicar(r.letterSpacing, letterSpacing);
+  aplicar(r.italic, italic);
+  aplicar(r.monospace, monospace);
+  aplicar(r.strikethrough, strikethrough);
+  aplicar(r.underline, underline);
+  aplicar(r.background, background);
   return r;
 }
 

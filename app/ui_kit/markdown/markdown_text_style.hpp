@@ -7,20 +7,20 @@ namespace narvo::ui_kit {
 
 // A partial text style: unset fields come from the enclosing text.
 struct MarkdownTextStyle {
-  std::optional<Cor> cor;
-  std::optional<double> tamanho;          // logical px
-  std::optional<int> peso;                // 100..900
-  std::optional<double> alturaDaLinha;    // multiple of the size
-  std::optional<double> espacoEntreLetras;  // logical px
-  std::optional<bool> italico;
-  std::optional<bool> monoespacado;
-  std::optional<bool> riscado;
-  std::optional<bool> sublinhado;
-  std::optional<Cor> fundo;
+  std::optional<Cor> color;
+  std::optional<double> size;           // logical px
+  std::optional<int> weight;            // 100..900
+  std::optional<double> lineHeight;     // multiple of the size
+  std::optional<double> letterSpacing;  // logical px
+  std::optional<bool> italic;
+  std::optional<bool> monospace;
+  std::optional<bool> strikethrough;
+  std::optional<bool> underline;
+  std::optional<Cor> background;
 
-  bool vazio() const;
+  bool empty() const;
   // This style over `base`: the fields set here win.
-  MarkdownTextStyle sobre(const MarkdownTextStyle& base) const;
+  MarkdownTextStyle over(const MarkdownTextStyle& base) const;
   bool operator==(const MarkdownTextStyle&) const = default;
 };
 

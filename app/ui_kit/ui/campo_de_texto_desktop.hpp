@@ -53,7 +53,6 @@ class CampoDeTextoDesktop : public Gtk::Box {
   void definirErro(const std::string& texto);
   bool oculto() const { return oculto_; }
   bool botaoDeLimparVisivel() const;
-  BotaoDeIconeDesktop* botaoDeLimpar() { return limpar_; }
 
  private:
   // The field's parts, built by the constructor in this order.

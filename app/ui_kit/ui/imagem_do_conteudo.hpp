@@ -82,9 +82,6 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   int larguraDeDecodificacao() const { return larguraDeDecodificacao_; }
   // The decoded picture once the state is `imagem`, else null.
   const PixbufRef& imagemDecodificada() const { return imagem_; }
-  // The fade from the loading placeholder to the picture (transicao_da_imagem.hpp), drawn on
-  // frame-clock ticks. A picture found in the memory cache when the load starts shows at once.
-  bool emTransicao() const { return tique_.running(); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -169,7 +169,7 @@ double VirtualGridView::offset() const {
 double VirtualGridView::visibleExtent() const { return horizontal() ? logicalWidth_ : logicalHeight_; }
 
 double VirtualGridView::maxOffset() const {
-  return std::max(0.0, geometry_.extensao() - visibleExtent());
+  return std::max(0.0, geometry_.extent() - visibleExtent());
 }
 
 void VirtualGridView::setOffset(double logical) {
@@ -182,7 +182,7 @@ void VirtualGridView::configureAdjustment() {
   auto eixo = axisAdjustment();
   auto cross = horizontal() ? vadjustment_ : hadjustment_;
   double visible = visibleExtent() * s;
-  double total = std::max(geometry_.extensao() * s, visible);
+  double total = std::max(geometry_.extent() * s, visible);
   if (eixo) {
     double v = std::clamp(eixo->get_value(), 0.0, std::max(0.0, total - visible));
     eixo->configure(v, 0, total, 40 * s, std::max(1.0, visible * 0.9), visible);
@@ -248,14 +248,14 @@ void VirtualGridView::setTrailing(Gtk::Widget* w) { replaceChild(trailing_, w); 
 void VirtualGridView::scrollToIndex(std::size_t index, double offset) {
   recompute();
   configureAdjustment();
-  setOffset(geometry_.deslocamentoDoIndice(index, offset, visibleExtent()));
+  setOffset(geometry_.offsetToIndex(index, offset, visibleExtent()));
   place();
 }
 
 void VirtualGridView::focusIndex(std::size_t index, bool grabFocus) {
   if (items_ == 0) return;
   focus_ = std::min(index, items_ - 1);
-  setOffset(geometry_.deslocamentoParaMostrar(*focus_, offset(), visibleExtent()));
+  setOffset(geometry_.offsetToShow(*focus_, offset(), visibleExtent()));
   if (grabFocus) focusPending_ = true;
   place();
 }
@@ -294,7 +294,7 @@ void VirtualGridView::recompute() {
   logicalWidth_ = std::max(1, a.get_width()) / s;
   logicalHeight_ = std::max(1, a.get_height()) / s;
   VirtualGridLayout layout = definition_.layout ? definition_.layout(logicalWidth_) : VirtualGridLayout{};
-  layout.eixo = definition_.axis;
+  layout.axis = definition_.axis;
   leadingExtent_ = extentOf(leading_, logicalWidth_);
   trailingExtent_ = extentOf(trailing_, logicalWidth_);
   geometry_ = GridGeometry(layout, items_, leadingExtent_, trailingExtent_);
@@ -364,17 +364,17 @@ void VirtualGridView::place(bool withOverscan) {
   if (placing_) return;
   placing_ = true;
   const double off = offset(), visible = visibleExtent();
-  const IndexRange range = geometry_.visiveis(off, visible, definition_.rowsBehind, definition_.rowsAhead);
-  const IndexRange shownRange = geometry_.visiveis(off, visible);
+  const IndexRange range = geometry_.visibleRange(off, visible, definition_.rowsBehind, definition_.rowsAhead);
+  const IndexRange shownRange = geometry_.visibleRange(off, visible);
 
   // The cells whose index left the range go back to the pool; a focused one hands the focus to
   // the view first, so its ring never shows on the item it is bound to next.
   std::vector<std::size_t> freeCells;
-  std::vector<bool> taken(range.vazia() ? 0 : range.fim - range.inicio, false);
+  std::vector<bool> taken(range.empty() ? 0 : range.end - range.start, false);
   for (std::size_t k = 0; k < cells_.size(); ++k) {
     auto& c = cells_[k];
-    if (c.index && range.contem(*c.index)) {
-      taken[*c.index - range.inicio] = true;
+    if (c.index && range.contains(*c.index)) {
+      taken[*c.index - range.start] = true;
       continue;
     }
     if (get_focus_child() == c.frame) grab_focus();
@@ -385,9 +385,9 @@ void VirtualGridView::place(bool withOverscan) {
   // frame is drawn, so a frame never pays for rows nobody sees yet.
   bool missing = false;
   std::size_t nextFree = 0;
-  for (std::size_t i = range.inicio; i < range.fim; ++i) {
-    if (taken[i - range.inicio]) continue;
-    if (!withOverscan && !shownRange.contem(i)) {
+  for (std::size_t i = range.start; i < range.end; ++i) {
+    if (taken[i - range.start]) continue;
+    if (!withOverscan && !shownRange.contains(i)) {
       missing = true;
       continue;
     }
@@ -425,7 +425,7 @@ void VirtualGridView::place(bool withOverscan) {
       const double jump = std::abs(now - offsetAtTick_);
       offsetAtTick_ = now;
       if (elapsedUs == 0) return true;
-      if (jump > geometry_.passo() * double(std::max<std::size_t>(1, definition_.rowsAhead))) return true;
+      if (jump > geometry_.step() * double(std::max<std::size_t>(1, definition_.rowsAhead))) return true;
       overscanTicker_.stop();
       place(true);
       return false;
@@ -437,17 +437,17 @@ void VirtualGridView::place(bool withOverscan) {
   const bool h = horizontal();
   for (auto& c : cells_) {
     if (!c.index) continue;
-    auto r = geometry_.celula(*c.index);
-    if (h) allocateCell(c, r.x - off, r.y, r.largura, r.altura);
-    else allocateCell(c, r.x, r.y - off, r.largura, r.altura);
+    auto r = geometry_.cell(*c.index);
+    if (h) allocateCell(c, r.x - off, r.y, r.width, r.height);
+    else allocateCell(c, r.x, r.y - off, r.width, r.height);
   }
   // Far down a long list the header and the end box lie millions of pixels away: past what
   // cairo's paths hold, and GTK repaints a child's old and new place on every move. They are
   // placed only near the window; further away they are unmapped, or parked just outside the
   // window while they hold the focus, so typed text still lands in them.
   const double slack = visible;
-  placeEnd(leading_, geometry_.posicaoDoInicio(off, visible, slack), -leadingExtent_ - slack, leadingExtent_);
-  placeEnd(trailing_, geometry_.posicaoDoFinal(off, visible, slack), visible + slack, trailingExtent_);
+  placeEnd(leading_, geometry_.leadingPosition(off, visible, slack), -leadingExtent_ - slack, leadingExtent_);
+  placeEnd(trailing_, geometry_.trailingPosition(off, visible, slack), visible + slack, trailingExtent_);
   placing_ = false;
   if (focusPending_ || has_focus()) focusCellOfIndex();
   queue_draw();
@@ -517,7 +517,7 @@ void VirtualGridView::get_preferred_width_vfunc(int& minimum, int& natural) cons
 void VirtualGridView::get_preferred_height_vfunc(int& minimum, int& natural) const {
   minimum = 1;
   // A strip is as high as its cells and padding; a grid takes what its page gives it.
-  natural = horizontal() ? core::scaledPx(geometry_.layout().margemSuperior + geometry_.layout().alturaDaCelula)
+  natural = horizontal() ? core::scaledPx(geometry_.layout().topMargin + geometry_.layout().cellHeight)
                          : core::scaledPx(400);
 }
 
@@ -576,28 +576,28 @@ bool VirtualGridView::on_key_press_event(GdkEventKey* ev) {
   // Keys from the leading or trailing widgets are theirs.
   auto* child = get_focus_child();
   if (child && (child == leading_ || child == trailing_)) return false;
-  std::size_t current = focus_.value_or(geometry_.visiveis(offset(), visibleExtent()).inicio);
+  std::size_t current = focus_.value_or(geometry_.visibleRange(offset(), visibleExtent()).start);
   const bool h = horizontal();
   std::optional<std::size_t> next;
   switch (ev->keyval) {
     case GDK_KEY_Left: case GDK_KEY_KP_Left:
-      if (current == 0 || (!h && current % geometry_.colunas() == 0)) return false;
-      next = geometry_.indiceAoLado(current, -1);
+      if (current == 0 || (!h && current % geometry_.columns() == 0)) return false;
+      next = geometry_.nextInRow(current, -1);
       break;
     case GDK_KEY_Right: case GDK_KEY_KP_Right:
-      if (current + 1 >= items_ || (!h && (current + 1) % geometry_.colunas() == 0)) return false;
-      next = geometry_.indiceAoLado(current, +1);
+      if (current + 1 >= items_ || (!h && (current + 1) % geometry_.columns() == 0)) return false;
+      next = geometry_.nextInRow(current, +1);
       break;
     case GDK_KEY_Up: case GDK_KEY_KP_Up:
-      if (h || current < std::size_t(geometry_.colunas())) return false;
-      next = geometry_.indiceAcima(current, -1);
+      if (h || current < std::size_t(geometry_.columns())) return false;
+      next = geometry_.nextInColumn(current, -1);
       break;
     case GDK_KEY_Down: case GDK_KEY_KP_Down:
-      if (h || current / geometry_.colunas() + 1 >= geometry_.linhas()) return false;
-      next = geometry_.indiceAcima(current, +1);
+      if (h || current / geometry_.columns() + 1 >= geometry_.rows()) return false;
+      next = geometry_.nextInColumn(current, +1);
       break;
-    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: next = geometry_.indiceDaPagina(current, -1, visibleExtent()); break;
-    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: next = geometry_.indiceDaPagina(current, +1, visibleExtent()); break;
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: next = geometry_.nextByPage(current, -1, visibleExtent()); break;
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: next = geometry_.nextByPage(current, +1, visibleExtent()); break;
     case GDK_KEY_Home: case GDK_KEY_KP_Home: next = 0; break;
     case GDK_KEY_End: case GDK_KEY_KP_End: next = items_ - 1; break;
     default: return false;
@@ -620,7 +620,7 @@ bool VirtualGridView::on_focus(Gtk::DirectionType direction) {
     if (p == start) return leading_ && leading_->get_visible() && leading_->child_focus(direction);
     if (p == end) return trailing_ && trailing_->get_visible() && trailing_->child_focus(direction);
     if (items_ == 0) return false;
-    if (!focus_) focus_ = geometry_.visiveis(offset(), visibleExtent()).inicio;
+    if (!focus_) focus_ = geometry_.visibleRange(offset(), visibleExtent()).start;
     focusIndex(*focus_, true);
     if (auto* w = cellAt(*focus_)) {
       if (!w->has_focus()) w->grab_focus();

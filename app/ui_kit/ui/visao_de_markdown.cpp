@@ -134,9 +134,9 @@ Gtk::Widget* VisaoDeMarkdown::bloco(const MarkdownBlock& b) {
       std::string codigo = b.codigo;
       while (!codigo.empty() && codigo.back() == '\n') codigo.pop_back();
       MarkdownTextStyle estilo = *configuracao_.tagStyle("pre");
-      estilo.fundo.reset();
-      estilo = estilo.sobre(configuracao_.styles.paragrafo);
-      estilo.alturaDaLinha = 1.4;
+      estilo.background.reset();
+      estilo = estilo.over(configuracao_.styles.paragraph);
+      estilo.lineHeight = 1.4;
       auto* l = rotulo("<span" + atributosPango(estilo, zoom_) + ">" + escaparMarcacao(codigo) + "</span>");
       l->set_line_wrap(false);
       l->set_selectable(true);
@@ -162,7 +162,7 @@ Gtk::Widget* VisaoDeMarkdown::lista(const MarkdownBlock& b) {
     auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)));
     std::string marca = b.tipo == MarkdownBlockKind::listaOrdenada ? std::to_string(numero++) + "." : "\u2022";
     if (item.tarefa) marca = *item.tarefa ? "\u2611" : "\u2610";
-    auto* m = Gtk::manage(rotulo("<span" + atributosPango(configuracao_.styles.paragrafo, zoom_) + ">" +
+    auto* m = Gtk::manage(rotulo("<span" + atributosPango(configuracao_.styles.paragraph, zoom_) + ">" +
                                  escaparMarcacao(marca) + "</span>"));
     m->set_line_wrap(false);
     m->set_valign(Gtk::ALIGN_START);
@@ -184,8 +184,8 @@ Gtk::Widget* VisaoDeMarkdown::celula(const std::vector<SpanNode>& trechos, bool 
   auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
   addStyleClass(*caixa, "nv-md-celula");
   if (cabecalho) addStyleClass(*caixa, "cabecalho");
-  SpanNode grupo = SpanNode::deElemento("", configuracao_.styles.paragrafo);
-  if (cabecalho) grupo.estilo.peso = 700;
+  SpanNode grupo = SpanNode::deElemento("", configuracao_.styles.paragraph);
+  if (cabecalho) grupo.estilo.weight = 700;
   grupo.filhos = trechos;
   auto* l = Gtk::manage(rotulo(marcacaoPango(grupo, zoom_)));
   switch (alinhamento) {

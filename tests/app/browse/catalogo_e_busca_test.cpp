@@ -434,10 +434,10 @@ TEST_F(EstadoDaBuscaTest, SixResultsWithoutSeeAllSevenWithItAndWrapSkipsHeaders)
   EXPECT_EQ(e->linhaSelecionada(), 8u) << "the series header is skipped";
   EXPECT_FALSE(e->selecionarLinha(7)) << "headers are never selected";
   EXPECT_TRUE(e->selecionarLinha(3));
-  EXPECT_EQ(e->selecao(), 2);
+  EXPECT_EQ(SearchStateAccess::selection(*e), 2);
   // A new text puts the selection back on the first row.
   e->textoMudou("dunas");
-  EXPECT_EQ(e->selecao(), 0);
+  EXPECT_EQ(SearchStateAccess::selection(*e), 0);
 }
 
 TEST_F(EstadoDaBuscaTest, ScrollTargetKeepsTheRowAndTheHeaderAboveItInView) {

@@ -9,6 +9,7 @@ namespace narvo::browse::test {
 
 struct EstadoDaBuscaTestAccess {
   static const std::vector<std::size_t>& selectableRows(const EstadoDaBusca& e) { return e.selecionaveis_; }
+  static int selection(const EstadoDaBusca& e) { return e.selecao_; }
   static std::size_t searchesMade(const EstadoDaBusca& e) { return e.buscasFeitas_; }
 };
 

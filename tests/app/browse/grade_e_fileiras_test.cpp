@@ -134,7 +134,7 @@ class GradeEFileiras : public ui_kit::test::KitGuiTest {
 
 TEST_F(GradeEFileiras, OnlyTheVisibleRowsExistAndJumpsRebindThePool) {
   auto& g = grade(5000);
-  const auto colunas = std::size_t(VirtualGridAccess::geometry(g).colunas());
+  const auto colunas = std::size_t(VirtualGridAccess::geometry(g).columns());
   ASSERT_GT(colunas, 1u);
   auto ligados = g.boundIndexes();
   ASSERT_FALSE(ligados.empty());
@@ -153,7 +153,7 @@ TEST_F(GradeEFileiras, OnlyTheVisibleRowsExistAndJumpsRebindThePool) {
   g.setOffset(g.maxOffset() / 3);
   narvo::test::runMainLoopFor(40ms);
   const std::size_t pool = g.liveCells();
-  const auto linhasVisiveis = std::size_t(std::ceil(g.visibleExtent() / VirtualGridAccess::geometry(g).passo())) + 1;
+  const auto linhasVisiveis = std::size_t(std::ceil(g.visibleExtent() / VirtualGridAccess::geometry(g).step())) + 1;
   EXPECT_LE(pool, (linhasVisiveis + 1 + 2) * colunas);  // rows in view plus the overscan, never the 5,000
   for (double alvo : {0.5, 0.1, 0.999, 1.0, 0.0}) {
     g.setOffset(alvo * g.maxOffset());
@@ -163,9 +163,9 @@ TEST_F(GradeEFileiras, OnlyTheVisibleRowsExistAndJumpsRebindThePool) {
     // A contiguous run of whole rows around the offset, every card bound to its index.
     EXPECT_EQ(ligados.back() - ligados.front() + 1, ligados.size()) << alvo;
     EXPECT_EQ(ligados.front() % colunas, 0u) << alvo;
-    auto visiveis = VirtualGridAccess::geometry(g).visiveis(g.offset(), g.visibleExtent());
-    EXPECT_LE(ligados.front(), visiveis.inicio);
-    EXPECT_GE(ligados.back() + 1, visiveis.fim);
+    auto visiveis = VirtualGridAccess::geometry(g).visibleRange(g.offset(), g.visibleExtent());
+    EXPECT_LE(ligados.front(), visiveis.start);
+    EXPECT_GE(ligados.back() + 1, visiveis.end);
     for (auto i : ligados) EXPECT_EQ(PosterAccess::item(*cartao(i)).id(), idDe(i)) << alvo;
     EXPECT_LE(g.liveCells(), pool + colunas) << alvo;  // the pool stays flat
   }
@@ -175,7 +175,7 @@ TEST_F(GradeEFileiras, OnlyTheVisibleRowsExistAndJumpsRebindThePool) {
   // scrollToIndex puts the row of an index at the offset given.
   VirtualGridAccess::scrollToIndex(g, 2503, 40);
   narvo::test::runMainLoopFor(40ms);
-  EXPECT_DOUBLE_EQ(g.offset(), VirtualGridAccess::geometry(g).celula(2503).y - 40);
+  EXPECT_DOUBLE_EQ(g.offset(), VirtualGridAccess::geometry(g).cell(2503).y - 40);
   EXPECT_NE(cartao(2503), nullptr);
 }
 
@@ -209,7 +209,7 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   catalogo_->imagens.clearRequests();
   const std::size_t antes = pedidos();
   const std::size_t ligacoesAntes = VirtualGridAccess::bindings(g);
-  const double passo = VirtualGridAccess::geometry(g).passo();
+  const double passo = VirtualGridAccess::geometry(g).step();
   double y = g.offset();
   for (int k = 0; k < 100; ++k) {
     y += 7 * passo;
@@ -223,8 +223,8 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
   // Without the dropping every binding asks (a ratio of 1); how many start between two jumps
   // grows with the machine's load (a third of them at load 15), so the bound is a half.
   EXPECT_LT(pedidas, ligadas / 2) << "requests of cells scrolled away went out";
-  auto visiveis = VirtualGridAccess::geometry(g).visiveis(g.offset(), g.visibleExtent());
-  for (auto i = visiveis.inicio; i < visiveis.fim; ++i) EXPECT_TRUE(pedido(i)) << i;
+  auto visiveis = VirtualGridAccess::geometry(g).visibleRange(g.offset(), g.visibleExtent());
+  for (auto i = visiveis.start; i < visiveis.end; ++i) EXPECT_TRUE(pedido(i)) << i;
   // The failing picture leaves its card on the placeholder.
   VirtualGridAccess::scrollToIndex(g, 7, 0);
   ASSERT_TRUE(esperar([&] { return cartao(7) && PosterAccess::image(*cartao(7)).estado() == ui_kit::ImageState::marker; }, 3s));
@@ -232,7 +232,7 @@ TEST_F(GradeEFileiras, ASlowPictureNeverLandsInAReusedCellAndAwayRequestsAreDrop
 
 TEST_F(GradeEFileiras, KeyboardMovesTheFocusedIndexAndItSurvivesRecycling) {
   auto& g = grade(3000);
-  const auto colunas = std::size_t(VirtualGridAccess::geometry(g).colunas());
+  const auto colunas = std::size_t(VirtualGridAccess::geometry(g).columns());
   g.focusIndex(0);
   narvo::test::runMainLoopFor(60ms);
   ASSERT_EQ(focado(), cartao(0));
@@ -341,7 +341,7 @@ TEST_F(GradeEFileiras, TheFirstItemChoosesChannelCardsAndAnEmptyGridPosters) {
   EXPECT_TRUE(GridAccess::channelLayout(g));
   ASSERT_EQ(g.boundIndexes().size(), canais->size());
   for (std::size_t i = 0; i < canais->size(); ++i) EXPECT_NE(dynamic_cast<ChannelCard*>(g.cellAt(i)), nullptr) << i;
-  EXPECT_DOUBLE_EQ(VirtualGridAccess::geometry(g).layout().alturaDaCelula, 138);
+  EXPECT_DOUBLE_EQ(VirtualGridAccess::geometry(g).layout().cellHeight, 138);
   g.setItems(filmes(10));
   narvo::test::runMainLoopFor(100ms);
   EXPECT_FALSE(GridAccess::channelLayout(g));

@@ -105,18 +105,18 @@ TEST(VirtualGridLayout, TheViewWidthLessBothPaddingsSetsColumnsAndCells) {
                         {100, 60, 1, 0}};
   for (const auto& c : cases) {
     auto l = layoutDaGrade(posterGridDelegate(1400, false), c.viewWidth, c.padding);
-    EXPECT_EQ(l.colunas, c.columns) << c.viewWidth;
-    EXPECT_DOUBLE_EQ(l.larguraDaCelula, c.cell) << c.viewWidth;
-    EXPECT_DOUBLE_EQ(l.alturaDaCelula, 327);
-    EXPECT_DOUBLE_EQ(l.espacoEntreLinhas, 22);
-    EXPECT_DOUBLE_EQ(l.margemInicial, c.padding);
-    EXPECT_DOUBLE_EQ(l.margemFinal, c.padding);
+    EXPECT_EQ(l.columns, c.columns) << c.viewWidth;
+    EXPECT_DOUBLE_EQ(l.cellWidth, c.cell) << c.viewWidth;
+    EXPECT_DOUBLE_EQ(l.cellHeight, 327);
+    EXPECT_DOUBLE_EQ(l.rowGap, 22);
+    EXPECT_DOUBLE_EQ(l.leadingMargin, c.padding);
+    EXPECT_DOUBLE_EQ(l.trailingMargin, c.padding);
   }
   // Channels at the same width: cells of at most 280, 14 apart.
   auto canais = layoutDaGrade(channelGridDelegate(1400, false), 1400, 32);
-  EXPECT_EQ(canais.colunas, 5);  // ceil(1336 / 294)
-  EXPECT_DOUBLE_EQ(canais.larguraDaCelula, (1336 - 4 * 14) / 5.0);
-  EXPECT_DOUBLE_EQ(canais.alturaDaCelula, 138);
+  EXPECT_EQ(canais.columns, 5);  // ceil(1336 / 294)
+  EXPECT_DOUBLE_EQ(canais.cellWidth, (1336 - 4 * 14) / 5.0);
+  EXPECT_DOUBLE_EQ(canais.cellHeight, 138);
 }
 
 TEST(PosterSizing, FollowsTheProcessWideCompactFlag) {

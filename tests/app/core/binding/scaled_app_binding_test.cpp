@@ -33,7 +33,7 @@ TEST(ScaledAppBinding, ZoomOnePointTwoFiveLaysOutSmallerAndMapsClicks) {
 
   expectNear(config, {800, 640, 1.25, false});
   EXPECT_DOUBLE_EQ(binding.effectiveRatio(), 1.25);
-  const LogicalPoint click = binding.toLogical(125, 250);
+  const LogicalPoint click = BindingAccess::toLogical(binding, 125, 250);
   EXPECT_DOUBLE_EQ(click.x, 100);
   EXPECT_DOUBLE_EQ(click.y, 200);
   EXPECT_DOUBLE_EQ(seen.width, 1000);
@@ -98,16 +98,16 @@ TEST(ScaledAppBinding, EmptyWindowKeepsTheLastRatioAndNeverAsksTheProvider) {
 TEST(ScaledAppBinding, PointerBeforeFirstConfigurationUsesTheDisplayRatio) {
   ScaledAppBinding binding(constant(1.25));
   // No metrics at all yet: positions pass through.
-  EXPECT_DOUBLE_EQ(binding.toLogical(100, 50).x, 100);
+  EXPECT_DOUBLE_EQ(BindingAccess::toLogical(binding, 100, 50).x, 100);
 
   // The display ratio is known but the window has no area yet.
   binding.computeViewConfiguration(0, 0, 2.0);
-  const LogicalPoint p = binding.toLogical(100, 50);
+  const LogicalPoint p = BindingAccess::toLogical(binding, 100, 50);
   EXPECT_DOUBLE_EQ(p.x, 50);
   EXPECT_DOUBLE_EQ(p.y, 25);
 
   binding.computeViewConfiguration(400, 400, 2.0);
-  EXPECT_DOUBLE_EQ(binding.toLogical(100, 50).x, 40);  // now 2.0 x 1.25
+  EXPECT_DOUBLE_EQ(BindingAccess::toLogical(binding, 100, 50).x, 40);  // now 2.0 x 1.25
 }
 
 TEST(ScaledAppBinding, ProviderChangeRecomputesAndNotifiesAtOnce) {
@@ -126,7 +126,7 @@ TEST(ScaledAppBinding, ProviderChangeRecomputesAndNotifiesAtOnce) {
   binding.setScaleProvider(constant(2.0));
   ASSERT_EQ(seen.size(), 2u);
   expectNear(seen.back(), {500, 400, 2.0, false});
-  EXPECT_DOUBLE_EQ(binding.toLogical(200, 100).x, 100);
+  EXPECT_DOUBLE_EQ(BindingAccess::toLogical(binding, 200, 100).x, 100);
 
   // Listeners may unsubscribe, themselves included, while being notified.
   ScaledAppBinding::ListenerId selfId = 0;

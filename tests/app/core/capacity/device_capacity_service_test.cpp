@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 namespace narvo::core::test {
 
 struct DeviceCapacityServiceTestAccess {
+  // None until decided.
+  static std::optional<DeviceCapacityProfile> currentProfile(const DeviceCapacityService& s) { return s.current_; }
   // "cached", "desktop → highEnd", "detect timeout (>5s) → lowEnd (fallback)" or
   // "detect error: <error> → lowEnd (fallback)"; empty before.
   static const std::string& decisionNote(const DeviceCapacityService& s) { return s.note_; }
@@ -55,7 +58,7 @@ class CapacityTest : public test::AsyncTest {
 
 TEST_F(CapacityTest, TheFirstStartDetectsHighEndAndStoresIt) {
   DeviceCapacityService service(options());
-  EXPECT_EQ(service.currentProfile(), std::nullopt);
+  EXPECT_EQ(CapacityAccess::currentProfile(service), std::nullopt);
   EXPECT_EQ(service.profileOrDefault(), DeviceCapacityProfile::midRange);
 
   Result<DeviceCapacityProfile> result = wait(service.initialize());
@@ -120,7 +123,7 @@ TEST_F(CapacityTest, AFailingDetectionAnswersFailureAndFallsBack) {
   EXPECT_EQ(result.error().code(), "UNKNOWN_ERROR");
   EXPECT_EQ(result.error().details(), "DeviceCapacityService.initialize: std::runtime_error: sem /proc");
   EXPECT_EQ(result.error().userMessage(), "Não foi possível detectar capacidade do dispositivo");
-  EXPECT_EQ(service.currentProfile(), DeviceCapacityProfile::lowEnd);
+  EXPECT_EQ(CapacityAccess::currentProfile(service), DeviceCapacityProfile::lowEnd);
   EXPECT_EQ(CapacityAccess::decisionNote(service), "detect error: std::runtime_error: sem /proc → lowEnd (fallback)");
   EXPECT_FALSE(prefs->containsKey(kCapacityProfileKey));
 }
@@ -136,7 +139,7 @@ TEST_F(CapacityTest, AnUnreadableStoreMeansDetectingAgain) {
 TEST_F(CapacityTest, TheStartUpHookRunsOnceTheProfileIsDecided) {
   DeviceCapacityService service(options());
   std::vector<std::optional<DeviceCapacityProfile>> seen;
-  startDeviceCapacityDetection(service, [&] { seen.push_back(service.currentProfile()); });
+  startDeviceCapacityDetection(service, [&] { seen.push_back(CapacityAccess::currentProfile(service)); });
   EXPECT_TRUE(seen.empty());  // started, not awaited
   EXPECT_EQ(service.profileOrDefault(), DeviceCapacityProfile::midRange);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !seen.empty(); }));

@@ -292,13 +292,13 @@ TEST_F(AplicativoTest, AnUpdateFoundWhilePagesAreOpenIsOfferedOnceTheyArePopped)
 
   ASSERT_TRUE(AppAccess::navigator(app).back());
   ASSERT_TRUE(runMainLoopUntil([&] { return dialogos == 1; })) << "the pop runs the prompt";
-  EXPECT_TRUE(app.dialogoDeAtualizacaoAberto());
+  EXPECT_TRUE(AppAccess::updateDialogOpen(app));
   app.aoMudarAtualizacao();
   runMainLoopFor(150ms);
   EXPECT_EQ(dialogos, 1);
 
   fechar->complete();
-  ASSERT_TRUE(runMainLoopUntil([&] { return !app.dialogoDeAtualizacaoAberto(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !AppAccess::updateDialogOpen(app); }));
   janela.remove();
 }
 

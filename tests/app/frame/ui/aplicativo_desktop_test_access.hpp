@@ -9,6 +9,8 @@ struct AplicativoDesktopTestAccess {
   // The root navigator: pages, dialogs, menus and the one toast of the application.
   static ui_kit::DesktopNavigator& navigator(AplicativoDesktop& t) { return t.navegador_; }
   static PortaoDeAtualizacaoObrigatoria& updateGate(AplicativoDesktop& t) { return *t.portao_; }
+  // dialogoDeAtualizacaoAberto: the update dialog is open.
+  static bool updateDialogOpen(const AplicativoDesktop& t) { return t.aviso_->dialogOpen(); }
   static BarraDeTituloDesktop& titleBar(AplicativoDesktop& t) { return t.barra_; }
   // The zoom the frame was last laid out with (the desktop preference's).
   static double appliedZoom(const AplicativoDesktop& t) { return t.zoomAplicado_; }

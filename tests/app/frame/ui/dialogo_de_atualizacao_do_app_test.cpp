@@ -256,7 +256,7 @@ TEST_F(DialogoDeAtualizacaoTest, TheFrameOpensThisDialogAndItsExitAsksTheCloseGu
   // An update found while the first page shows opens the real dialog without a press.
   publicar(UpdateHost::sha256Hex(conteudo_), {{"en", "What changed"}});
   ASSERT_TRUE(runMainLoopUntil([&] { return achar<frame::DialogoDeAtualizacaoDoApp>(&AppAccess::navigator(app)) != nullptr; }, 10s));
-  EXPECT_TRUE(app.dialogoDeAtualizacaoAberto());
+  EXPECT_TRUE(AppAccess::updateDialogOpen(app));
   auto& d = *achar<frame::DialogoDeAtualizacaoDoApp>(&AppAccess::navigator(app));
   runMainLoopFor(300ms);
   int perguntas = 0;

@@ -502,7 +502,7 @@ TEST_F(TelaDeConfiguracoes, ASignOutASourceChangeOrAnotherScreenOpeningAccountSe
   navegacao_->abaDeConfiguracoes.setValue(AbaDeConfiguracoes::guia);
   navegacao_->reiniciar();
   auto outra = std::make_unique<SettingsScreen>(*pagina_);
-  EXPECT_EQ(outra->currentTab(), AbaDeConfiguracoes::conta);
+  EXPECT_EQ(SettingsScreenAccess::currentTab(*outra), AbaDeConfiguracoes::conta);
 }
 
 }  // namespace

@@ -561,7 +561,7 @@ TEST_F(SecoesDasAbas, TheSettingsScreenShowsEveryTabOfTheseSections) {
   for (const auto& a : abas) {
     // By mouse: the sidebar entry of the tab.
     clicar(*SettingsScreenAccess::tabItems(*s)[static_cast<std::size_t>(a.aba)]);
-    ASSERT_TRUE(esperar([&] { return s->currentTab() == a.aba && !SettingsScreenAccess::inTransition(*s); })) << a.nome;
+    ASSERT_TRUE(esperar([&] { return SettingsScreenAccess::currentTab(*s) == a.aba && !SettingsScreenAccess::inTransition(*s); })) << a.nome;
     EXPECT_EQ(SettingsScreenAccess::currentSection(*s)->get_name(), nomeDaSecao(a.aba));
     capturarNosTamanhos(std::string("tela-") + a.nome);
   }
@@ -569,7 +569,7 @@ TEST_F(SecoesDasAbas, TheSettingsScreenShowsEveryTabOfTheseSections) {
   SettingsScreenAccess::tabItems(*s)[static_cast<std::size_t>(AbaDeConfiguracoes::sobre)]->grab_focus();
   tecla("shift+Tab");
   tecla("Return");
-  ASSERT_TRUE(esperar([&] { return s->currentTab() == AbaDeConfiguracoes::computador; }));
+  ASSERT_TRUE(esperar([&] { return SettingsScreenAccess::currentTab(*s) == AbaDeConfiguracoes::computador; }));
   ProviderScope::root().remove<shell::NavegacaoDesktop>();
 }
 

@@ -5,6 +5,7 @@
 namespace narvo::settings::test {
 
 struct SettingsScreenTestAccess {
+  static AbaDeConfiguracoes currentTab(const SettingsScreen& t) { return t.shownTab_; }
   // The section on show (the newest one during a change).
   static Gtk::Widget* currentSection(const SettingsScreen& t) { return t.currentSection_; }
   static const std::vector<SettingsTabItem*>& tabItems(const SettingsScreen& t) { return t.tabItems_; }

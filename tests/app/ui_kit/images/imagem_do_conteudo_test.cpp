@@ -137,7 +137,7 @@ TEST_F(ImagemDoConteudoTest, ThePlaceholderFadesOutAndThePictureInUntilFullyOpaq
           viuImagemEntrando |= i > 0 && i < 1;
           EXPECT_TRUE(i == 0 || m == 0) << "the picture only comes in once the placeholder is gone";
         }
-        return imagem->estado() == ImageState::image && !imagem->emTransicao();
+        return imagem->estado() == ImageState::image && !ContentImageAccess::inTransition(*imagem);
       },
       10s));
   EXPECT_TRUE(viuMarcadorSaindo);
@@ -154,7 +154,7 @@ TEST_F(ImagemDoConteudoTest, ThePlaceholderFadesOutAndThePictureInUntilFullyOpaq
   outra->show();
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return outra->get_allocated_width() == 120; }, 2s));
   EXPECT_EQ(outra->estado(), ImageState::image);
-  EXPECT_FALSE(outra->emTransicao());
+  EXPECT_FALSE(ContentImageAccess::inTransition(*outra));
   EXPECT_NEAR(meio(*outra)[2], 0xE0, 2);
   EXPECT_EQ(server.requestCount("/lento.png"), 1u);
 }

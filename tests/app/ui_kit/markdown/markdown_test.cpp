@@ -55,10 +55,10 @@ TEST(HtmlEmLinha, RunsWithHtml) {
     for (const char* tag : {"b", "i"}) {
       const SpanNode* b = achar(no, tag);
       ASSERT_NE(b, nullptr) << tag;
-      EXPECT_TRUE(b->estilo.vazio()) << tag;
+      EXPECT_TRUE(b->estilo.empty()) << tag;
     }
     EXPECT_EQ(no.textoPlano(), "um grupo e outro");
-    EXPECT_EQ(no.estilo, config().styles.paragrafo);
+    EXPECT_EQ(no.estilo, config().styles.paragraph);
   }
   {
     SCOPED_TRACE("a comment drops, the text around it stays");
@@ -92,7 +92,7 @@ TEST(HtmlEmLinha, PlainTextCases) {
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].tipo, SpanNode::Tipo::texto);
     EXPECT_EQ(r[0].texto, c.texto);
-    EXPECT_TRUE(r[0].estilo.vazio());
+    EXPECT_TRUE(r[0].estilo.empty());
   }
 }
 
@@ -129,18 +129,18 @@ TEST(MarkdownStyles, HeadingTwoTakesTheAccentInBothThemes) {
   Cor destaque = hex(0xF59E0B);
   auto escuro = estilosDoMarkdown(Brilho::escuro, destaque);
   auto claro = estilosDoMarkdown(Brilho::claro, destaque);
-  EXPECT_EQ(escuro.titulo2.cor, destaque);
-  EXPECT_EQ(claro.titulo2.cor, destaque);
-  EXPECT_EQ(escuro.titulo1.cor, branco(1.0));
-  EXPECT_EQ(escuro.titulo3.cor, branco(1.0));
-  EXPECT_EQ(claro.titulo1.cor, hex(0x0F172A));
-  EXPECT_EQ(claro.titulo3.cor, hex(0x0F172A));
-  EXPECT_EQ(escuro.paragrafo.cor, branco(0.82));
-  EXPECT_EQ(claro.paragrafo.cor, hex(0x334155));
-  EXPECT_EQ(escuro.titulo1.tamanho, 22);
-  EXPECT_EQ(escuro.titulo1.peso, 800);
-  EXPECT_EQ(escuro.titulo1.espacoEntreLetras, -0.3);
-  EXPECT_EQ(claro.paragrafo.alturaDaLinha, 1.65);
+  EXPECT_EQ(escuro.heading2.color, destaque);
+  EXPECT_EQ(claro.heading2.color, destaque);
+  EXPECT_EQ(escuro.heading1.color, branco(1.0));
+  EXPECT_EQ(escuro.heading3.color, branco(1.0));
+  EXPECT_EQ(claro.heading1.color, hex(0x0F172A));
+  EXPECT_EQ(claro.heading3.color, hex(0x0F172A));
+  EXPECT_EQ(escuro.paragraph.color, branco(0.82));
+  EXPECT_EQ(claro.paragraph.color, hex(0x334155));
+  EXPECT_EQ(escuro.heading1.size, 22);
+  EXPECT_EQ(escuro.heading1.weight, 800);
+  EXPECT_EQ(escuro.heading1.letterSpacing, -0.3);
+  EXPECT_EQ(claro.paragraph.lineHeight, 1.65);
 
   // And it reaches the heading's text through the reader.
   for (Brilho b : {Brilho::escuro, Brilho::claro}) {
@@ -148,7 +148,7 @@ TEST(MarkdownStyles, HeadingTwoTakesTheAccentInBothThemes) {
     ASSERT_EQ(doc.filhos.size(), 1u);
     ASSERT_EQ(doc.filhos[0].nivel, 2);
     ASSERT_EQ(doc.filhos[0].trechos.size(), 1u);
-    EXPECT_EQ(doc.filhos[0].trechos[0].estilo.cor, destaque);
+    EXPECT_EQ(doc.filhos[0].trechos[0].estilo.color, destaque);
     EXPECT_NE(marcacaoPango(doc.filhos[0].trechos, 1.0).find("foreground=\"#F59E0B\""), std::string::npos);
   }
 }

@@ -5,6 +5,7 @@
 namespace narvo::ui_kit::test {
 
 struct CampoDeTextoDesktopTestAccess {
+  static BotaoDeIconeDesktop* clearButton(CampoDeTextoDesktop& t) { return t.limpar_; }
   static BotaoDeIconeDesktop* revealButton(CampoDeTextoDesktop& t) { return t.revelar_; }
   static bool errorLineVisible(const CampoDeTextoDesktop& t) { return t.erro_.get_visible(); }
 };

@@ -53,7 +53,7 @@ TEST_F(Campo, EnterSubmitsAndKeepsFocusEscapeRunsOnEscape) {
   tecla("Escape");
   EXPECT_EQ(escapes, 1);
   // The clear button empties the text, reports it and gives focus back to the field.
-  clicarNoMeio(*campo->botaoDeLimpar());
+  clicarNoMeio(*TextFieldAccess::clearButton(*campo));
   EXPECT_EQ(o.controller->get_text(), "");
   EXPECT_EQ(mudancas.back(), "");
   EXPECT_TRUE(campo->entrada().has_focus());

@@ -28,8 +28,8 @@ inline ScreenRect cardArea(VirtualGridView& view) {
   if (!window || view.count() == 0) return {};
   const auto& g = view.geometry();
   const double s = core::currentUiScale(), off = view.offset(), visible = view.visibleExtent();
-  const double top = std::clamp(g.celula(0).y - off, 0.0, visible);
-  const double bottom = std::clamp(g.inicioDoFinal() - off, 0.0, visible);
+  const double top = std::clamp(g.cell(0).y - off, 0.0, visible);
+  const double bottom = std::clamp(g.trailingStart() - off, 0.0, visible);
   int ox = 0, oy = 0;
   window->get_origin(ox, oy);
   return {ox, oy + int(top * s), view.get_allocated_width(), int((bottom - top) * s)};
@@ -50,9 +50,9 @@ inline std::size_t cardColumnColours(VirtualGridView& view) {
   const auto& g = view.geometry();
   const double s = core::currentUiScale();
   std::size_t most = 0;
-  for (std::size_t col = 0; col < std::min<std::size_t>(2, std::size_t(g.colunas())); ++col) {
-    const auto cell = g.celula(col);
-    const int x = area.x + int((cell.x + cell.largura / 2) * s) - 2;
+  for (std::size_t col = 0; col < std::min<std::size_t>(2, std::size_t(g.columns())); ++col) {
+    const auto cell = g.cell(col);
+    const int x = area.x + int((cell.x + cell.width / 2) * s) - 2;
     most = std::max(most, narvo::test::screenColours(x, area.y, 5, area.height));
   }
   return most;
