@@ -8,6 +8,7 @@
 
 #include "app/browse/content_menu.hpp"
 #include "app/browse/poster_grid_sizing.hpp"
+#include "app/ui_kit/ui/cached_drawing.hpp"
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/poster_card_badges.hpp"
 #include "app/browse/ui/poster_card_hover_actions.hpp"
@@ -87,10 +88,26 @@ class PosterCard::Pilha : public Gtk::Overlay {
     desenharSombra(cr, w, h, r, core::scaled(8), core::scaled(3), 0.20 * (1 - e));
     desenharSombra(cr, w, h, r, core::scaled(22), core::scaled(10), 0.60 * e);
     cr->save();
-    ui_kit::caminhoArredondado(cr, 0, 0, w, h, r);
-    cr->clip();
-    ui_kit::definirCor(cr, kFundoDoPoster, 1);
-    cr->paint();
+    // A card at rest shows only its picture, which cuts its own corners: its rounded back comes
+    // from a copy, not a path clip the display server would rasterise per card and frame.
+    const bool emRepouso = e <= 0 && !cartao_.focado_ && !cartao_.selos_.get_visible() &&
+                           !cartao_.acoes_.get_visible() && !cartao_.desenhoDaBarra_.get_visible();
+    if (emRepouso) {
+      static auto* fundo = new ui_kit::CachedDrawing;  // one card size at a time
+      const int iw = int(std::ceil(w)), ih = int(std::ceil(h));
+      if (fundo->stale(cr, iw, ih))
+        fundo->draw(cr, iw, ih, CAIRO_CONTENT_COLOR_ALPHA, [&](const Cairo::RefPtr<Cairo::Context>& c) {
+          ui_kit::caminhoArredondado(c, 0, 0, w, h, r);
+          ui_kit::definirCor(c, kFundoDoPoster, 1);
+          c->fill();
+        });
+      fundo->paint(cr);
+    } else {
+      ui_kit::caminhoArredondado(cr, 0, 0, w, h, r);
+      cr->clip();
+      ui_kit::definirCor(cr, kFundoDoPoster, 1);
+      cr->paint();
+    }
     Gtk::Overlay::on_draw(cr);
     cr->restore();
     if (cartao_.focado_) desenharAnelDeFoco(cr, w, h, r, core::scaled(2), core::scaled(2), 1);
