@@ -169,7 +169,7 @@ PosterCard::PosterCard(ContentItem item, double largura, std::optional<double> p
     for (ui_kit::BotaoRedondoDesktop* botao : {&acoes_.playButton(), &acoes_.favouriteButton()})
       botao->signal_leave_notify_event().connect(
           [this](GdkEventCrossing* ev) {
-            conferirPonteiro(ev->x_root, ev->y_root);
+            conferirPonteiro(ev);
             return false;
           },
           false);
@@ -255,14 +255,26 @@ void PosterCard::aoMudarEstado(const ui_kit::EstadoDaInteracao& e) {
   pilha_.queue_draw();
 }
 
-void PosterCard::conferirPonteiro(double xRaiz, double yRaiz) {
+void PosterCard::conferirPonteiro(const GdkEventCrossing* ev) {
   bool dentro = false;
   if (auto janela = get_window()) {
-    int ox = 0, oy = 0;
-    janela->get_origin(ox, oy);
+    // The event's point carried up the window tree to the card's window on this side: asking
+    // the X server for a window's origin waits until it has drawn everything sent before, and
+    // a turning wheel moves cards under the pointer on every frame.
+    double x = ev->x, y = ev->y;
+    GdkWindow* w = ev->window;
+    while (w && w != janela->gobj()) {
+      gdk_window_coords_to_parent(w, x, y, &x, &y);
+      w = gdk_window_get_effective_parent(w);
+    }
+    if (!w) {
+      int ox = 0, oy = 0;
+      janela->get_origin(ox, oy);
+      x = ev->x_root - ox, y = ev->y_root - oy;
+    }
     auto a = get_allocation();
     // Allocations of a windowless widget are in its window's coordinates.
-    const double x = xRaiz - ox - a.get_x(), y = yRaiz - oy - a.get_y();
+    x -= a.get_x(), y -= a.get_y();
     dentro = x >= 0 && y >= 0 && x < a.get_width() && y < a.get_height();
   }
   if (dentro == ponteiroDentro_) return;
@@ -272,7 +284,7 @@ void PosterCard::conferirPonteiro(double xRaiz, double yRaiz) {
 
 bool PosterCard::on_enter_notify_event(GdkEventCrossing* ev) {
   bool r = AreaInterativaDesktop::on_enter_notify_event(ev);
-  conferirPonteiro(ev->x_root, ev->y_root);
+  conferirPonteiro(ev);
   return r;
 }
 
@@ -280,7 +292,7 @@ bool PosterCard::on_leave_notify_event(GdkEventCrossing* ev) {
   bool r = AreaInterativaDesktop::on_leave_notify_event(ev);
   // The overlay's buttons are windows of their own beside the card's: moving onto them is a
   // leave of the card while the pointer is still over it.
-  conferirPonteiro(ev->x_root, ev->y_root);
+  conferirPonteiro(ev);
   return r;
 }
 
