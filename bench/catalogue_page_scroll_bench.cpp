@@ -130,10 +130,19 @@ struct Frames {
   // Where the longest gap ended: the offset, the stretch and how many frames into it.
   double longestGapAt = 0;
   int longestGapPlace = 0, longestGapFrame = 0, stretchFrames = 0;
+  // Where the time of the longest gap went: the loop in poll, and the frame clock's phases of
+  // the frame that ended it (before-paint to update: events; update: ticks and animations;
+  // layout; paint). The rest is other sources dispatched between frames.
+  double phase[4] = {0, 0, 0, 0}, pollAtFrame = 0;
+  double gapPoll = 0, gapPhases[4] = {0, 0, 0, 0};
 };
 
 Frames frames;
 Clock::time_point origin = Clock::now();
+
+void phaseStarts(GdkFrameClock*, gpointer which) {
+  frames.phase[GPOINTER_TO_INT(which)] = ms(Clock::now() - origin);
+}
 
 void afterPaint(GdkFrameClock*, gpointer) {
   if (!frames.watching || !frames.view) return;
@@ -142,9 +151,15 @@ void afterPaint(GdkFrameClock*, gpointer) {
     if (!frames.wheelTurning) return;
     ++frames.wheelFrames;
     ++frames.stretchFrames;
+    const double polled = pollMs - frames.pollAtFrame;
+    frames.pollAtFrame = pollMs;
     if (frames.lastFrame >= 0) {
       if (now - frames.lastFrame > frames.longestGap) {
         frames.longestGap = now - frames.lastFrame;
+        frames.gapPoll = polled;
+        const double* p = frames.phase;
+        const double ends[4] = {p[1], p[2], p[3], now};
+        for (int k = 0; k < 4; ++k) frames.gapPhases[k] = p[k] >= frames.lastFrame ? std::max(0.0, ends[k] - p[k]) : 0;
         frames.longestGapAt = frames.view->offset();
         frames.longestGapPlace = frames.place;
         frames.longestGapFrame = frames.stretchFrames;
@@ -173,6 +188,7 @@ void turnWheel(test::XTestPointer& pointer, bool down, int count, Wheel& w) {
   frames.wheelTurning = true;
   frames.lastFrame = -1;
   frames.stretchFrames = 0;
+  frames.pollAtFrame = pollMs;
   const double poll0 = pollMs, read0 = frames.readMs;
   const auto t0 = Clock::now();
   pointer.wheel(down);
@@ -268,7 +284,10 @@ int page(std::size_t movies, char** argv) {
   spinUntil([&] { return view.count() == movies && view.get_mapped(); });
   spinFor(1500);  // the first screenful of posters
 
-  g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint", G_CALLBACK(afterPaint), nullptr);
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+  g_signal_connect(clock, "after-paint", G_CALLBACK(afterPaint), nullptr);
+  const char* phases[] = {"before-paint", "update", "layout", "paint"};
+  for (int k = 0; k < 4; ++k) g_signal_connect(clock, phases[k], G_CALLBACK(phaseStarts), GINT_TO_POINTER(k));
   frames.view = &view;
   const auto run = [](int millis) { spinFor(millis); };
   auto overCards = [&] {
@@ -334,12 +353,14 @@ int page(std::size_t movies, char** argv) {
   std::printf("RESULT items=%zu drawn_top=%d drawn_middle=%d drawn_end=%d blank_top=%d blank_middle=%d blank_end=%d "
               "fps=%.2f gap=%.2f work=%.4f rss_before=%ld rss_after=%ld rss_peak=%ld cpu=%.1f thread_cpu=%.1f wall=%.1f "
               "reads=%.1f wheel_offset=%.0f middle=%.3f end=%.4f checked_middle=%.3f checked_end=%.4f gap_p50=%.2f gap_p95=%.2f "
-              "gaps_over_33=%ld gap_place=%d gap_frame=%d gap_offset=%.0f\n",
+              "gaps_over_33=%ld gap_place=%d gap_frame=%d gap_offset=%.0f gap_poll=%.1f gap_events=%.1f gap_update=%.1f "
+              "gap_layout=%.1f gap_paint=%.1f\n",
               movies, frames.drawn[top], frames.drawn[middle], frames.drawn[end], frames.blank[top], frames.blank[middle],
               frames.blank[end], wheelFrames / (wheel.wallMs / 1000), longestGap, wheel.workMs / wheel.notches, rssBefore,
               rssAfter, bench::peakRssKb(), cpu, threadCpu, wall, frames.readMs, timed.afterWheel, timed.middle, timed.end,
               checked.middle, checked.end, gapAt(0.5), gapAt(0.95), long(over33),
-              gapPlace, gapFrame, gapOffset);
+              gapPlace, gapFrame, gapOffset, frames.gapPoll, frames.gapPhases[0], frames.gapPhases[1], frames.gapPhases[2],
+              frames.gapPhases[3]);
   std::fflush(stdout);
   // The server goes first: it shares this process's output, which the parent reads to its end.
   ::kill(server.pid, SIGTERM);
@@ -375,6 +396,10 @@ void show(const char* name, std::map<std::string, double>& f) {
   const char* stretches[] = {"from the top", "at the middle", "up from the end"};
   std::printf("  the longest gap ended %.0f frames into the wheel %s, at %.0f px\n", f["gap_frame"],
               stretches[std::clamp(int(f["gap_place"]), 0, 2)], f["gap_offset"]);
+  std::printf("  of it: in poll %.1f ms; its frame's events %.1f, update %.1f, layout %.1f, paint %.1f ms; other "
+              "sources %.1f ms\n",
+              f["gap_poll"], f["gap_events"], f["gap_update"], f["gap_layout"], f["gap_paint"],
+              f["gap"] - f["gap_poll"] - f["gap_events"] - f["gap_update"] - f["gap_layout"] - f["gap_paint"]);
   std::printf("  main-loop work per wheel notch       %8.3f ms\n", f["work"]);
   std::printf("  offsets: after the wheel %.0f px, the middle drag at %.3f, the end drag at %.4f of the range\n",
               f["wheel_offset"], f["middle"], f["end"]);

@@ -5,11 +5,15 @@
 // with cards), then a scripted scroll driven from the frame clock: a slow stretch at 40 px per
 // tick, top to bottom and back at a fixed delta per tick, and (grid) jumps as a scroll-bar drag
 // makes them. Per-frame work is the time from the frame clock's before-paint to its after-paint;
-// the longest main-loop stall comes from a 1 ms timer probe. Goals: at `delta` per tick no frame
-// over 16 ms at p99 and none over 33 ms; at 40 px per tick none over 16 ms; RSS at most 10 % above
-// its figure once the first screenful of pictures is in, all through the scroll; no frame of the
-// scroll drawn without cards (the first card column read back from the X server after every
-// frame); first paint of the 250,000 items within 50 ms.
+// the longest main-loop stall comes from a 1 ms timer probe. The script runs twice on each side:
+// the timed pass reads nothing back (a read waits for the X server to finish drawing); the
+// checked pass reads the first card column from the X server after every frame, and only its
+// count of frames drawn without cards is kept. Goals: at `delta` per tick no frame over 16 ms at
+// p99 and none over 33 ms; at 40 px per tick none over 16 ms; RSS less the decoded-picture
+// cache's bytes at most 10 % above its figure once the first screenful of pictures is in, all
+// through the scroll (the cache fills up to its given size by design: its bytes are printed
+// beside RSS); no frame of the scroll drawn without cards; first paint of the 250,000 items
+// within 33 ms.
 //   build/bench/poster_grid_bench [items] [baseline-items] [delta-px] [repeats]
 // A delta of 0 skips the scrolls (and the baseline). `repeats` measures the first paint that many
 // more times, each on a grid made anew in the same window (a warm toolkit: styles, fonts and
@@ -40,6 +44,7 @@
 #include "app/ui_kit/images/image_cache_manager.hpp"
 #include "app/ui_kit/images/decoded_image_cache.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "bench/bench_cpu_time.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/ui_kit/images/image_cache_manager_test_access.hpp"
@@ -82,6 +87,11 @@ struct Resultado {
   std::size_t celulasMin = 0, celulasMax = 0;
   long rssInicio = 0, rssMeio = 0, rssFim = 0;
   long rssPrimeiraTela = 0, rssPico = 0;  // once the first screenful of pictures is in; the highest sample after
+  // The decoded-picture cache's bytes at those samples (kB): it fills up to its given size as
+  // the scroll meets new pictures, which is growth by design, not a leak.
+  long cachePrimeiraTela = 0, cacheNoPico = 0;
+  long semCachePico = 0;  // the highest RSS less the cache's bytes (kB)
+  double cpuMs = 0, cpuPrincipalMs = 0, paredeMs = 0;  // the timed scroll: process and main-thread CPU, wall
   std::size_t ligacoes = 0, transferencias = 0;
   int ticks = 0;
   std::size_t semCartoes = 0, conferidos = 0;  // frames of the scroll drawn without cards, of those read back
@@ -200,9 +210,17 @@ void imprimir(const char* nome, std::size_t itens, const Resultado& r) {
   std::printf("  frames without cards   %8zu of %zu read back\n", r.semCartoes, r.conferidos);
   if (r.celulasMax) std::printf("  live cells min/max     %8zu / %zu\n", r.celulasMin, r.celulasMax);
   std::printf("  RSS start/mid/end      %8ld / %ld / %ld kB\n", r.rssInicio, r.rssMeio, r.rssFim);
-  if (r.rssPrimeiraTela)
+  if (r.rssPrimeiraTela) {
     std::printf("  RSS first screenful / peak of the scroll %ld / %ld kB (+%.1f %%)\n", r.rssPrimeiraTela, r.rssPico,
                 100.0 * double(r.rssPico - r.rssPrimeiraTela) / double(r.rssPrimeiraTela));
+    std::printf("  picture cache then     %8ld / %ld kB; RSS less the cache %ld / %ld kB (+%.1f %%)\n",
+                r.cachePrimeiraTela, r.cacheNoPico, r.rssPrimeiraTela - r.cachePrimeiraTela, r.semCachePico,
+                100.0 * double(r.semCachePico - (r.rssPrimeiraTela - r.cachePrimeiraTela)) /
+                    double(std::max(1L, r.rssPrimeiraTela - r.cachePrimeiraTela)));
+  }
+  if (r.paredeMs > 0)
+    std::printf("  timed scroll CPU %.0f ms (main thread %.0f ms) over %.0f ms wall, %.2f cores\n", r.cpuMs,
+                r.cpuPrincipalMs, r.paredeMs, r.cpuMs / r.paredeMs);
   if (r.ligacoes) std::printf("  cells bound            %8zu\n", r.ligacoes);
   std::printf("  picture transfers      %8zu started", r.transferencias);
   if (r.ligacoes) std::printf(", %zu requests dropped before they started", r.ligacoes - std::min(r.ligacoes, r.transferencias));
@@ -301,13 +319,16 @@ int main(int argc, char** argv) {
     g.entrega = primeira.entrega;
     g.primeiraPintura = primeira.total;
     rodarPor(600);
+    const auto bytesDoCache = [] { return long(ui_kit::DecodedImageCache::shared().bytes() / 1024); };
     g.rssPrimeiraTela = g.rssPico = bench::currentRssKb();
+    g.cachePrimeiraTela = g.cacheNoPico = bytesDoCache();
+    g.semCachePico = g.rssPrimeiraTela - g.cachePrimeiraTela;
     quadros.trabalho.clear();
     quadros.fase.clear();
     g.celulasMin = g.celulasMax = grade->liveCells();
-    quadros.cores = [grade] { return ui_kit::test::cardColumnColours(grade->view()); };
-    quadros.semCartoes = quadros.conferidos = 0;
     const std::size_t ligacoesAntes = VirtualGridAccess::bindings(*grade);
+    const double cpu0 = bench::processCpuMs(), principal0 = bench::threadCpuMs();
+    const auto parede0 = Clock::now();
     parada.start();
     if (comRolagem)
       rolar(*grade, VirtualGridAccess::axisAdjustment(*grade), delta, 300, 30, g, [&] {
@@ -316,22 +337,38 @@ int main(int argc, char** argv) {
         // The loopback image host keeps a record of every request it served: the grid's memory
         // is what is measured, not the fixture's.
         catalogo.imagens.clearRequests();
-        const long rss = bench::currentRssKb();
+        const long rss = bench::currentRssKb(), cache = bytesDoCache();
+        if (rss > g.rssPico) g.cacheNoPico = cache;
         g.rssPico = std::max(g.rssPico, rss);
+        g.semCachePico = std::max(g.semCachePico, rss - cache);
         if (!g.rssMeio && grade->offset() > grade->maxOffset() / 2) g.rssMeio = rss;
       });
     parada.stop();
-    quadros.medindo = false;
-    quadros.cores = nullptr;
-    g.semCartoes = quadros.semCartoes;
-    g.conferidos = quadros.conferidos;
+    g.cpuMs = bench::processCpuMs() - cpu0;
+    g.cpuPrincipalMs = bench::threadCpuMs() - principal0;
+    g.paredeMs = ms(Clock::now() - parede0);
     g.quadros = quadros.trabalho;
     g.fases = quadros.fase;
     g.paradaMaisLonga = ms(parada.longest);
     g.ligacoes = VirtualGridAccess::bindings(*grade) - ligacoesAntes;
+    if (comRolagem) {
+      // The checked pass: the same script from the top, every frame's first card column read back.
+      VirtualGridAccess::axisAdjustment(*grade)->set_value(0);
+      rodarPor(500);
+      quadros.cores = [grade] { return ui_kit::test::cardColumnColours(grade->view()); };
+      quadros.semCartoes = quadros.conferidos = 0;
+      Resultado conferido;
+      rolar(*grade, VirtualGridAccess::axisAdjustment(*grade), delta, 300, 30, conferido, [] {});
+      quadros.cores = nullptr;
+      g.semCartoes = quadros.semCartoes;
+      g.conferidos = quadros.conferidos;
+    }
+    quadros.medindo = false;
     rodarPor(500);
     g.rssFim = bench::currentRssKb();
+    if (g.rssFim > g.rssPico) g.cacheNoPico = bytesDoCache();
     g.rssPico = std::max(g.rssPico, g.rssFim);
+    g.semCachePico = std::max(g.semCachePico, g.rssFim - bytesDoCache());
     std::printf("decoded-picture cache after the scroll: %zu pictures, %.1f MB\n", ui_kit::DecodedImageCache::shared().size(),
                 ui_kit::DecodedImageCache::shared().bytes() / 1e6);
     g.transferencias = FileServiceAccess::startedTransfers(CacheManagerAccess::fileService(*servico())) - transferenciasAntes;
@@ -380,7 +417,7 @@ int main(int argc, char** argv) {
     quadros.fase.clear();
     parada.longest = {};
     // The first card's column, down the scrolled window.
-    quadros.cores = [rolagem, caixa] {
+    const auto cores = [rolagem, caixa] {
       auto* primeiro = caixa->get_child_at_index(0);
       int x = 0, y = 0, sx = 0, sy = 0;
       if (!primeiro || !ui_kit::test::onScreen(*rolagem, 0, 0, x, y) ||
@@ -388,7 +425,8 @@ int main(int argc, char** argv) {
         return std::size_t(0);
       return narvo::test::screenColours(sx - 2, y, 5, rolagem->get_allocated_height());
     };
-    quadros.semCartoes = quadros.conferidos = 0;
+    const double cpu0 = bench::processCpuMs(), principal0 = bench::threadCpuMs();
+    const auto parede0 = Clock::now();
     parada.start();
     if (comRolagem)
       rolar(*rolagem, rolagem->get_vadjustment(), delta, 300, 0, f, [&] {
@@ -397,13 +435,24 @@ int main(int argc, char** argv) {
           f.rssMeio = bench::currentRssKb();
       });
     parada.stop();
-    quadros.medindo = false;
-    quadros.cores = nullptr;
-    f.semCartoes = quadros.semCartoes;
-    f.conferidos = quadros.conferidos;
+    f.cpuMs = bench::processCpuMs() - cpu0;
+    f.cpuPrincipalMs = bench::threadCpuMs() - principal0;
+    f.paredeMs = ms(Clock::now() - parede0);
     f.quadros = quadros.trabalho;
     f.fases = quadros.fase;
     f.paradaMaisLonga = ms(parada.longest);
+    if (comRolagem) {
+      rolagem->get_vadjustment()->set_value(0);
+      rodarPor(500);
+      quadros.cores = cores;
+      quadros.semCartoes = quadros.conferidos = 0;
+      Resultado conferido;
+      rolar(*rolagem, rolagem->get_vadjustment(), delta, 300, 0, conferido, [] {});
+      quadros.cores = nullptr;
+      f.semCartoes = quadros.semCartoes;
+      f.conferidos = quadros.conferidos;
+    }
+    quadros.medindo = false;
     f.rssFim = bench::currentRssKb();
     f.transferencias = FileServiceAccess::startedTransfers(CacheManagerAccess::fileService(*servico())) - transferenciasAntes;
   }
@@ -419,6 +468,11 @@ int main(int argc, char** argv) {
   }
   std::printf("ratios: first paint %.3fx the baseline's; p95 frame work %.2fx\n", g.primeiraPintura / f.primeiraPintura,
               percentil(g.quadros, 0.95) / std::max(1e-9, percentil(f.quadros, 0.95)));
+  if (g.paredeMs > 0 && f.paredeMs > 0)
+    std::printf("CPU beside wall, timed scroll: grid %.0f / %.0f ms (%.2f cores), baseline %.0f / %.0f ms (%.2f cores); "
+                "CPU ratio %.2f\n",
+                g.cpuMs, g.paredeMs, g.cpuMs / g.paredeMs, f.cpuMs, f.paredeMs, f.cpuMs / f.paredeMs,
+                g.cpuMs / std::max(1.0, f.cpuMs));
 
   // The goals: the fast stretches (down, bar jumps, up at `delta` per tick) and the slow one.
   std::vector<double> rapidos, lentos;
@@ -434,11 +488,13 @@ int main(int argc, char** argv) {
     metas.check("slow scroll frame max (ms)", maximo(lentos) <= 16, "<= 16 ms", maximo(lentos), 16, 16 / std::max(1e-9, maximo(lentos)));
     metas.check("frames without cards", g.semCartoes == 0 && g.conferidos > 0, "0 (baseline's beside)", double(g.semCartoes),
                 double(f.semCartoes), 0);
-    const double crescimento = g.rssPrimeiraTela ? 100.0 * double(g.rssPico - g.rssPrimeiraTela) / double(g.rssPrimeiraTela) : 0;
-    metas.check("RSS growth after 1st screen (%)", crescimento <= 10, "<= 10 %", crescimento, double(g.rssPrimeiraTela) / 1024,
-                0);
+    // RSS less the picture cache's bytes: the cache filling to its given size is not growth.
+    const long base = g.rssPrimeiraTela - g.cachePrimeiraTela;
+    const double crescimento = base > 0 ? 100.0 * double(g.semCachePico - base) / double(base) : 0;
+    metas.check("RSS less cache, growth after 1st screen (%)", crescimento <= 10, "<= 10 %", crescimento,
+                double(base) / 1024, 0);
   }
-  metas.check("first paint (ms)", g.primeiraPintura <= 50, "<= 50 ms", g.primeiraPintura, f.primeiraPintura,
+  metas.check("first paint (ms)", g.primeiraPintura <= 33, "<= 33 ms", g.primeiraPintura, f.primeiraPintura,
               f.primeiraPintura / std::max(1e-9, g.primeiraPintura));
   ui_kit::ProviderScope::root().remove<shell::PreferenciasDesktop>();
   std::fflush(stdout);

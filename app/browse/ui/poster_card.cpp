@@ -8,6 +8,7 @@
 
 #include "app/browse/content_menu.hpp"
 #include "app/browse/poster_grid_sizing.hpp"
+#include "app/ui_kit/ui/cached_drawing.hpp"
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/poster_card_badges.hpp"
 #include "app/browse/ui/poster_card_hover_actions.hpp"
@@ -87,10 +88,26 @@ class PosterCard::Pilha : public Gtk::Overlay {
     desenharSombra(cr, w, h, r, core::scaled(8), core::scaled(3), 0.20 * (1 - e));
     desenharSombra(cr, w, h, r, core::scaled(22), core::scaled(10), 0.60 * e);
     cr->save();
-    ui_kit::caminhoArredondado(cr, 0, 0, w, h, r);
-    cr->clip();
-    ui_kit::definirCor(cr, kFundoDoPoster, 1);
-    cr->paint();
+    // A card at rest shows only its picture, which cuts its own corners: its rounded back comes
+    // from a copy, not a path clip the display server would rasterise per card and frame.
+    const bool emRepouso = e <= 0 && !cartao_.focado_ && !cartao_.selos_.get_visible() &&
+                           !cartao_.acoes_.get_visible() && !cartao_.desenhoDaBarra_.get_visible();
+    if (emRepouso) {
+      static auto* fundo = new ui_kit::CachedDrawing;  // one card size at a time
+      const int iw = int(std::ceil(w)), ih = int(std::ceil(h));
+      if (fundo->stale(cr, iw, ih))
+        fundo->draw(cr, iw, ih, CAIRO_CONTENT_COLOR_ALPHA, [&](const Cairo::RefPtr<Cairo::Context>& c) {
+          ui_kit::caminhoArredondado(c, 0, 0, w, h, r);
+          ui_kit::definirCor(c, kFundoDoPoster, 1);
+          c->fill();
+        });
+      fundo->paint(cr);
+    } else {
+      ui_kit::caminhoArredondado(cr, 0, 0, w, h, r);
+      cr->clip();
+      ui_kit::definirCor(cr, kFundoDoPoster, 1);
+      cr->paint();
+    }
     Gtk::Overlay::on_draw(cr);
     cr->restore();
     if (cartao_.focado_) desenharAnelDeFoco(cr, w, h, r, core::scaled(2), core::scaled(2), 1);
@@ -152,7 +169,7 @@ PosterCard::PosterCard(ContentItem item, double largura, std::optional<double> p
     for (ui_kit::BotaoRedondoDesktop* botao : {&acoes_.playButton(), &acoes_.favouriteButton()})
       botao->signal_leave_notify_event().connect(
           [this](GdkEventCrossing* ev) {
-            conferirPonteiro(ev->x_root, ev->y_root);
+            conferirPonteiro(ev);
             return false;
           },
           false);
@@ -238,14 +255,26 @@ void PosterCard::aoMudarEstado(const ui_kit::EstadoDaInteracao& e) {
   pilha_.queue_draw();
 }
 
-void PosterCard::conferirPonteiro(double xRaiz, double yRaiz) {
+void PosterCard::conferirPonteiro(const GdkEventCrossing* ev) {
   bool dentro = false;
   if (auto janela = get_window()) {
-    int ox = 0, oy = 0;
-    janela->get_origin(ox, oy);
+    // The event's point carried up the window tree to the card's window on this side: asking
+    // the X server for a window's origin waits until it has drawn everything sent before, and
+    // a turning wheel moves cards under the pointer on every frame.
+    double x = ev->x, y = ev->y;
+    GdkWindow* w = ev->window;
+    while (w && w != janela->gobj()) {
+      gdk_window_coords_to_parent(w, x, y, &x, &y);
+      w = gdk_window_get_effective_parent(w);
+    }
+    if (!w) {
+      int ox = 0, oy = 0;
+      janela->get_origin(ox, oy);
+      x = ev->x_root - ox, y = ev->y_root - oy;
+    }
     auto a = get_allocation();
     // Allocations of a windowless widget are in its window's coordinates.
-    const double x = xRaiz - ox - a.get_x(), y = yRaiz - oy - a.get_y();
+    x -= a.get_x(), y -= a.get_y();
     dentro = x >= 0 && y >= 0 && x < a.get_width() && y < a.get_height();
   }
   if (dentro == ponteiroDentro_) return;
@@ -255,7 +284,7 @@ void PosterCard::conferirPonteiro(double xRaiz, double yRaiz) {
 
 bool PosterCard::on_enter_notify_event(GdkEventCrossing* ev) {
   bool r = AreaInterativaDesktop::on_enter_notify_event(ev);
-  conferirPonteiro(ev->x_root, ev->y_root);
+  conferirPonteiro(ev);
   return r;
 }
 
@@ -263,7 +292,7 @@ bool PosterCard::on_leave_notify_event(GdkEventCrossing* ev) {
   bool r = AreaInterativaDesktop::on_leave_notify_event(ev);
   // The overlay's buttons are windows of their own beside the card's: moving onto them is a
   // leave of the card while the pointer is still over it.
-  conferirPonteiro(ev->x_root, ev->y_root);
+  conferirPonteiro(ev);
   return r;
 }
 

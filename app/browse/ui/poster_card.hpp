@@ -68,7 +68,7 @@ class PosterCard : public ui_kit::AreaInterativaDesktop {
   void aoClicar();
   void aoMudarEstado(const ui_kit::EstadoDaInteracao& e);
   void aplicarFatos(const FatosDoCartao& f);
-  void conferirPonteiro(double xRaiz, double yRaiz);
+  void conferirPonteiro(const GdkEventCrossing* ev);
   bool desenharBarra(const Cairo::RefPtr<Cairo::Context>& cr);
 
   catalogue::ContentItem item_;

@@ -64,8 +64,13 @@ void AreaInterativaDesktop::definirOpcoes(InteractiveAreaOptions opcoes) {
   if (!opcoes_.enabled) {
     toque_.cancelar();
   }
-  if (!opcoes_.tooltip.empty()) set_tooltip_text(opcoes_.tooltip);
-  else set_has_tooltip(false);
+  // Only on a change: each set asks GTK for a tooltip query, a round trip to the X server, and
+  // a grid sets the options of every cell it re-binds while it scrolls.
+  if (!opcoes_.tooltip.empty()) {
+    if (!get_has_tooltip() || get_tooltip_text() != opcoes_.tooltip) set_tooltip_text(opcoes_.tooltip);
+  } else if (get_has_tooltip()) {
+    set_has_tooltip(false);
+  }
   auto acc = get_accessible();
   if (acc) {
     if (opcoes_.onTap) acc->set_role(Atk::ROLE_PUSH_BUTTON);

@@ -39,13 +39,16 @@ Cairo::RefPtr<Cairo::Context> CachedDrawing::start(const Cairo::RefPtr<Cairo::Co
   return Cairo::Context::create(surface_);
 }
 
-void CachedDrawing::paint(const Cairo::RefPtr<Cairo::Context>& cr) const {
+void CachedDrawing::paint(const Cairo::RefPtr<Cairo::Context>& cr, double alpha) const {
   if (!surface_) return;
   cr->save();
   cr->rectangle(0, 0, width_, height_);
   cr->clip();
   cr->set_source(surface_, 0, 0);
-  cr->paint();
+  if (alpha >= 1)
+    cr->paint();
+  else
+    cr->paint_with_alpha(alpha);
   cr->restore();
 }
 

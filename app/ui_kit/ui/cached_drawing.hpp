@@ -16,8 +16,8 @@ class CachedDrawing {
   void draw(const Cairo::RefPtr<Cairo::Context>& cr, int w, int h, cairo_content_t content, Paint&& paint) {
     paint(start(cr, w, h, content));
   }
-  // Copies the drawing to (0, 0) of `cr`.
-  void paint(const Cairo::RefPtr<Cairo::Context>& cr) const;
+  // Copies the drawing to (0, 0) of `cr`, at `alpha`.
+  void paint(const Cairo::RefPtr<Cairo::Context>& cr, double alpha = 1) const;
 
  private:
   Cairo::RefPtr<Cairo::Context> start(const Cairo::RefPtr<Cairo::Context>& cr, int w, int h, cairo_content_t content);

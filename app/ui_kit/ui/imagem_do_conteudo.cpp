@@ -98,8 +98,8 @@ void ImagemDoConteudo::definirUrl(std::optional<std::string> url) {
   pararTransicao();
   opcoes_.url = std::move(url);
   imagem_ = nullptr;
-  superficie_.reset();
-  superficieDe_ = nullptr;
+  moldada_ = CachedDrawing{};
+  moldadaDe_ = nullptr;
   urlPedida_.clear();
   larguraDeDecodificacao_ = 0;
   opacidadeDoMarcador_ = 1.0;
@@ -243,6 +243,13 @@ core::Task<void> ImagemDoConteudo::carregar(std::string url, int largura, core::
 bool ImagemDoConteudo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double w = get_allocated_width();
   const double h = get_allocated_height();
+  const bool fundo = temFundoDeCarregamento() && opacidadeDoMarcador_ > 0;
+  // A settled picture is copied from its rounded copy: a path clip would be rasterised again
+  // by the display server for every card on every frame of a scroll.
+  if (estado_ == ImageState::image && !fundo) {
+    desenharImagem(cr, w, h, opacidadeDaImagem_);
+    return true;
+  }
   if (opcoes_.raioDaBorda) {
     cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
     caminhoArredondado(cr, 0, 0, w, h, *opcoes_.raioDaBorda);
@@ -258,13 +265,28 @@ bool ImagemDoConteudo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     case ImageState::image:
       break;
   }
-  if (temFundoDeCarregamento()) desenharFundoDeCarregamento(cr, w, h, opacidadeDoMarcador_);
+  desenharFundoDeCarregamento(cr, w, h, opacidadeDoMarcador_);
   desenharImagem(cr, w, h, opacidadeDaImagem_);
   return true;
 }
 
 void ImagemDoConteudo::desenharImagem(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double alfa) {
   if (alfa <= 0) return;
+  const int iw = int(std::ceil(w)), ih = int(std::ceil(h));
+  if (moldadaDe_ != imagem_ || moldada_.stale(cr, iw, ih)) {
+    moldada_.draw(cr, iw, ih, CAIRO_CONTENT_COLOR_ALPHA, [&](const Cairo::RefPtr<Cairo::Context>& c) { moldar(c, w, h); });
+    moldadaDe_ = imagem_;
+  }
+  moldada_.paint(cr, alfa);
+}
+
+// The picture scaled into the box and cut to its rounded corners, once per picture and size.
+void ImagemDoConteudo::moldar(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) {
+  if (opcoes_.raioDaBorda) {
+    cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
+    caminhoArredondado(cr, 0, 0, w, h, *opcoes_.raioDaBorda);
+    cr->clip();
+  }
   const double iw = gdk_pixbuf_get_width(imagem_.get());
   const double ih = gdk_pixbuf_get_height(imagem_.get());
   const double escala = opcoes_.ajuste == ImageFit::cover ? std::max(w / iw, h / ih) : std::min(w / iw, h / ih);
@@ -276,17 +298,14 @@ void ImagemDoConteudo::desenharImagem(const Cairo::RefPtr<Cairo::Context>& cr, d
   cr->clip();
   cr->translate(x, y);
   cr->scale(escala, escala);
-  // Converted once per picture, not on every frame: a grid repaints all its cards while it
-  // scrolls. Similar to the window, so the server keeps the pixels.
-  if (superficieDe_ != imagem_) {
-    auto janela = get_window();
-    superficie_.reset(gdk_cairo_surface_create_from_pixbuf(imagem_.get(), 1, janela ? janela->gobj() : nullptr));
-    superficieDe_ = imagem_;
-  }
-  cairo_set_source_surface(cr->cobj(), superficie_.get(), 0, 0);
+  // Similar to the window, so the server keeps the pixels; the rounded copy replaces it.
+  auto janela = get_window();
+  std::unique_ptr<cairo_surface_t, LiberarSuperficie> origem(
+      gdk_cairo_surface_create_from_pixbuf(imagem_.get(), 1, janela ? janela->gobj() : nullptr));
+  cairo_set_source_surface(cr->cobj(), origem.get(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr->cobj()),
                            opcoes_.larguraPeloLayout ? CAIRO_FILTER_GOOD : CAIRO_FILTER_FAST);
-  cr->paint_with_alpha(alfa);
+  cr->paint();
 }
 
 }  // namespace narvo::ui_kit

@@ -21,6 +21,7 @@
 #include "app/core/async/lifetime_token.hpp"
 #include "app/core/async/task.hpp"
 #include "app/ui_kit/images/decoded_image_cache.hpp"
+#include "app/ui_kit/ui/cached_drawing.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::ui_kit {
@@ -99,6 +100,7 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   void iniciarTransicao();
   void pararTransicao();
   void desenharImagem(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double alfa);
+  void moldar(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h);
   bool temFundoDeCarregamento() const;
 
   ImageOptions opcoes_;
@@ -107,12 +109,12 @@ class ImagemDoConteudo : public Gtk::DrawingArea {
   std::string urlPedida_;
   int larguraDeDecodificacao_ = 0;
   PixbufRef imagem_;
-  // The picture as a drawing surface, made at the first draw after it changed.
   struct LiberarSuperficie {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
   };
-  std::unique_ptr<cairo_surface_t, LiberarSuperficie> superficie_;
-  PixbufRef superficieDe_;
+  // The picture as drawn in the box (scaled, rounded), made at the first draw after it changed.
+  CachedDrawing moldada_;
+  PixbufRef moldadaDe_;
   double opacidadeDoMarcador_ = 1.0;
   double opacidadeDaImagem_ = 1.0;
   FrameTicker tique_{*this};
