@@ -192,23 +192,28 @@ void TrendingService::feedIndex(TrendingRowsPtr rows, std::string kind, std::str
   core::Completer<void> done;
   state.building = done.task();
   state.buildingRun = ++nextRun_;
-  core::detach(buildAndSet(this, std::move(rows), std::move(kind), std::move(accountId), state.buildingRun, std::move(done)),
+  core::detach(buildAndSet(this, alive_.token(), std::move(rows), std::move(kind), std::move(accountId),
+                           state.buildingRun, std::move(done)),
                "TrendingService.feedIndex");
 }
 
-Task<void> TrendingService::buildAndSet(TrendingService* self, TrendingRowsPtr rows, std::string kind,
-                                        std::string accountId, std::uint64_t run, core::Completer<void> done) {
-  KindState& state = kind == "movies" ? self->movies_ : self->series_;
+Task<void> TrendingService::buildAndSet(TrendingService* self, core::LifetimeToken alive, TrendingRowsPtr rows,
+                                        std::string kind, std::string accountId, std::uint64_t run,
+                                        core::Completer<void> done) {
+  TrendingIndexPtr index;
   try {
-    TrendingIndexPtr index = co_await buildTrendingCatalogueIndex(std::move(rows));
-    if (state.buildingRun == run) {
-      if (kind == "movies") self->setMovieIndex(std::move(index), std::move(accountId));
-      else self->setSeriesIndex(std::move(index), std::move(accountId));
-    }
+    index = co_await buildTrendingCatalogueIndex(std::move(rows));
   } catch (const std::exception&) {
     // a missing index only means the next request builds its own
   }
-  if (state.buildingRun == run) state.building.reset();
+  // The build outlives a service dropped meanwhile: nothing of it may be touched then.
+  if (!alive) co_return;
+  KindState& state = kind == "movies" ? self->movies_ : self->series_;
+  if (state.buildingRun == run) {
+    if (index && kind == "movies") self->setMovieIndex(std::move(index), std::move(accountId));
+    else if (index) self->setSeriesIndex(std::move(index), std::move(accountId));
+    state.building.reset();
+  }
   done.complete();
 }
 

@@ -18,6 +18,7 @@
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/completer.hpp"
+#include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/storage/app_preferences.hpp"
 
@@ -86,14 +87,16 @@ class TrendingService : public core::ChangeNotifier {
   void setIndex(KindState& kind, TrendingIndexPtr index, std::string accountId);
   core::Task<std::vector<TrendingMatch>> matches(KindState* kind, std::string type, double threshold,
                                                  std::string accountId, CatalogueSource catalogue, std::size_t limit);
-  static core::Task<void> buildAndSet(TrendingService* self, TrendingRowsPtr rows, std::string kind,
-                                      std::string accountId, std::uint64_t run, core::Completer<void> done);
+  static core::Task<void> buildAndSet(TrendingService* self, core::LifetimeToken alive, TrendingRowsPtr rows,
+                                      std::string kind, std::string accountId, std::uint64_t run,
+                                      core::Completer<void> done);
 
   TrendingApi api_;
   std::optional<std::string> accountId_;
   KindState movies_;
   KindState series_;
   std::uint64_t nextRun_ = 0;
+  core::LifetimeGuard alive_;
 };
 
 }  // namespace narvo::catalogue_data

@@ -15,6 +15,7 @@
 #include "app/core/net/http_transport.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "tests/app/catalogue/account_store_support.hpp"
+#include "tests/app/core/cache/persistent_cache_service_test_access.hpp"
 #include "tests/support/fake_xtream_server.hpp"
 
 namespace narvo::catalogue::test {
@@ -47,6 +48,10 @@ class XtreamProviderTest : public core::test::AsyncTest {
   void TearDown() override {
     // Background saves and chunk deliveries finish before the parts they use go.
     narvo::test::runMainLoopUntil([] { return false; }, 150ms);
+    // The cache outlives every write it was handed: a save still on the workers (a late list's,
+    // on a loaded machine) would resume into it.
+    EXPECT_TRUE(narvo::test::runMainLoopUntil(
+        [this] { return !core::test::PersistentCacheServiceTestAccess::hasPendingWrites(cache); }, 10s));
     provider.reset();
     AsyncTest::TearDown();
   }

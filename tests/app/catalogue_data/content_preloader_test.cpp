@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "app/catalogue_data/content_database.hpp"
 #include "app/catalogue_data/preload_progress.hpp"
 #include "app/core/async/system_clock.hpp"
+#include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/log/log_record.hpp"
 #include "app/l10n/app_localizations.hpp"
@@ -186,6 +189,27 @@ TEST_F(ContentPreloaderTest, TheMirrorIsWrittenButNeverReadBack) {
   EXPECT_EQ(published.back().text, "Finalizing...");
   EXPECT_FALSE(published.back().done);
   EXPECT_EQ(rowsIn("kind = 'movie'"), 0);
+}
+
+// Lets the I/O workers go once the teardown's fixed drain is over.
+Task<void> releaseLater(std::shared_ptr<std::promise<void>> release) {
+  co_await core::delay(400ms);
+  release->set_value();
+}
+
+// A save still on the workers when a test ends (a late list's, on a loaded machine): the
+// teardown waits for it before the cache goes, else it resumes into the freed cache during the
+// next test (under the sanitizer a use after free there).
+TEST_F(ContentPreloaderTest, ASaveLeftOnTheWorkersIsWaitedForBeforeTheCacheGoes) {
+  FakeXtreamServer server(catalogue::test::serverOptions());
+  startOnServer(server);
+  RowsPtr rows = wait(provider->loadMovies()).valueOrThrow();
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> held = release->get_future().share();
+  for (std::size_t i = 0; i < core::WorkerPool::io().threadCount(); ++i)
+    core::WorkerPool::io().submit([held] { held.wait(); });
+  core::detach(cache.save("movies_held", rows), "test");
+  core::detach(releaseLater(release), "test");
 }
 
 // A link account whose channel logos are served by a loopback image host.

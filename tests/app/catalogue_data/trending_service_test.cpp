@@ -3,6 +3,8 @@
 // pinned locale.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/catalogue_data/trending_service.hpp"
 #include "app/catalogue_data/trending_api.hpp"
 #include "app/catalogue_data/trending_match.hpp"
@@ -336,6 +338,20 @@ TEST_F(TrendingServiceTest, ARequestWaitsForTheFedBuildAndKeepsAnIndexItBuiltIts
   EXPECT_FALSE(series.empty());
   ASSERT_TRUE(TrendingAccess::seriesIndex(service));
   EXPECT_EQ(TrendingAccess::seriesIndex(service)->size(), kCatalogue.size());
+}
+
+// A screen's service can go while the index of a fed list is still built on a worker: the
+// build ends without touching it (under the sanitizer a touch is a use after free).
+TEST_F(TrendingServiceTest, AServiceDroppedDuringAFedBuildIsLeftAlone) {
+  auto gone = std::make_unique<TrendingService>(api());
+  gone->addListener([] { ADD_FAILURE() << "a dropped service told its listeners"; });
+  gone->feedIndex(catalogueOf(kCatalogue), "movies", "a");
+  gone->feedIndex(catalogueOf(kCatalogue), "series", "a");
+  gone.reset();
+  TrendingService kept(api());
+  kept.feedIndex(catalogueOf(kCatalogue), "movies", "a");
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return TrendingAccess::movieIndex(kept) != nullptr; }));
+  narvo::test::runMainLoopFor(std::chrono::milliseconds(100));
 }
 
 }  // namespace

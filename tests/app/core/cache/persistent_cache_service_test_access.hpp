@@ -11,6 +11,7 @@ struct PersistentCacheServiceTestAccess {
   static bool hasPendingWrite(const PersistentCacheService& c, const std::string& key) {
     return c.pending_.count(key) != 0;
   }
+  static bool hasPendingWrites(const PersistentCacheService& c) { return !c.pending_.empty(); }
 };
 
 }  // namespace narvo::core::test
