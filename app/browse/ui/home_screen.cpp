@@ -134,6 +134,22 @@ void HomeScreen::on_size_allocate(Gtk::Allocation& a) {
   agendarConstrucao();
 }
 
+// In a window but not mapped: another page is shown. Its rebuild (lists over the whole
+// catalogue, the trending match, new rows) would cost the page in view whole frames.
+bool HomeScreen::escondida() const {
+  const Gtk::Widget* topo = get_toplevel();
+  return topo && topo != this && topo->get_is_toplevel() && !get_mapped();
+}
+
+void HomeScreen::on_map() {
+  Gtk::Stack::on_map();
+  if (reconstrucaoPendente_) {
+    reconstrucaoPendente_ = false;
+    agendarReconstrucao();
+  }
+  agendarConstrucao();
+}
+
 void HomeScreen::agendarReconstrucao() {
   if (reconstrucao_) return;
   reconstrucao_ = g_idle_add_full(
@@ -380,6 +396,10 @@ void HomeScreen::abrirAdicionarLista() {
 }
 
 void HomeScreen::reconstruir() {
+  if (escondida()) {
+    reconstrucaoPendente_ = true;
+    return;
+  }
   ++reconstrucoes_;
   auto& index = *fontes_.indice;
   gradeCompacta_ = fontes_.preferencias && fontes_.preferencias->gradeCompacta();
@@ -443,7 +463,7 @@ void HomeScreen::reconstruir() {
 }
 
 void HomeScreen::construirVisiveis() {
-  if (get_visible_child_name() != "conteudo") return;
+  if (get_visible_child_name() != "conteudo" || escondida()) return;
   auto ajuste = lista_.get_vadjustment();
   const double s = core::currentUiScale();
   const double vista0 = ajuste->get_value();

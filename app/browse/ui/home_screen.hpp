@@ -85,6 +85,7 @@ class HomeScreen : public Gtk::Stack {
 
  protected:
   void on_size_allocate(Gtk::Allocation& a) override;
+  void on_map() override;
 
  private:
   // Recomputes the entries and updates the built rows (the page's rebuild).
@@ -142,6 +143,9 @@ class HomeScreen : public Gtk::Stack {
   std::map<std::string, Lugar> lugares_;
   guint reconstrucao_ = 0, construcao_ = 0;
   bool construcaoAposOQuadro_ = false;
+  // A rebuild asked for while the page sat hidden in a window: run when it is shown.
+  bool reconstrucaoPendente_ = false;
+  bool escondida() const;
   core::LifetimeGuard vida_;
 };
 

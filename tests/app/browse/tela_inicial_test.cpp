@@ -249,5 +249,26 @@ TEST_F(TelaInicial, CompactGridHiddenCarouselAndProgressRebuildInPlace) {
   EXPECT_NE(std::find(chaves.begin(), chaves.end(), "canais-recentes"), chaves.end());
 }
 
+TEST_F(TelaInicial, AHiddenPageWaitsUntilShownToRebuild) {
+  construir(muitosFilmes(), ex_->series, ex_->canais);
+  auto& tela = abrir(fontes());
+  ASSERT_EQ(Access::showing(tela), "conteudo");
+  const auto antes = Access::keys(tela);
+  const int reconstrucoes = Access::rebuildCount(tela);
+
+  // Another page shown, as the shell hides the ones not in view; then the lists change.
+  tela.hide();
+  narvo::test::runMainLoopFor(50ms);
+  construir(ex_->filmes, ex_->series, ex_->canais);
+  narvo::test::runMainLoopFor(200ms);
+  EXPECT_EQ(Access::rebuildCount(tela), reconstrucoes) << "a hidden page rebuilt on the main loop";
+  EXPECT_EQ(Access::keys(tela), antes);
+
+  tela.show();
+  ASSERT_TRUE(esperar([&] { return Access::rebuildCount(tela) > reconstrucoes; }, 2s)) << "shown again, not rebuilt";
+  EXPECT_NE(Access::keys(tela), antes) << "the rows follow the new lists";
+  EXPECT_TRUE(esperar([&] { return Access::built(tela, Access::keys(tela).front()); }, 2s));
+}
+
 }  // namespace
 }  // namespace narvo::browse
