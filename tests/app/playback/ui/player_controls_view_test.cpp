@@ -219,8 +219,11 @@ TEST_F(PlayerControlsViewTest, BarsKeysWheelMenusAndOverlaysOverARealFile) {
   EXPECT_FALSE(ViewAccess::infoPanel(v).get_visible());
 
   // The seek bar: hover shows the time; a drag seeks once, at its end.
+  // A refill under way (a busy machine starves the stream) reads as buffering until it ends.
   xdo("key space");
-  ASSERT_TRUE(ate([&] { return c.status.value() == PlayerStatus::paused; }, 3s));
+  ASSERT_TRUE(ate([&] { return c.status.value() == PlayerStatus::paused; }, 10s))
+      << toString(c.status.value()) << " message: " << (s.message.value() ? s.message.value()->text : "none")
+      << " focus: " << (janela->get_focus() ? janela->get_focus()->get_name() : "none");
   auto& barraDeBusca = BarAccess::seekBar(barra);
   apontarPara(barraDeBusca, 0.5, 0.8);
   EXPECT_TRUE(barraDeBusca.model().active());
