@@ -180,7 +180,11 @@ void PlayerScreenView::camada(Gtk::Widget& w, Gtk::Align h, Gtk::Align v, bool p
   w.set_halign(h);
   w.set_valign(v);
   add_overlay(w);
-  if (passa) set_overlay_pass_through(w, true);
+  if (!passa) return;
+  set_overlay_pass_through(w, true);
+  // The overlay lets the pointer through its slot only: a layer drawn in its own window (the
+  // buffering spinner) would still take the wheel and the clicks over the picture.
+  if (w.get_has_window()) w.input_shape_combine_region(Cairo::Region::create());
 }
 
 void PlayerScreenView::montarCamadas() {

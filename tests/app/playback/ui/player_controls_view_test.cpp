@@ -142,8 +142,8 @@ TEST_F(PlayerControlsViewTest, BarsKeysWheelMenusAndOverlaysOverARealFile) {
   apontar(490, 250);
   EXPECT_FALSE(ScreenAccess::pointerOverBar(s));
   ASSERT_TRUE(ate([&] { return !s.controlsShown(); }, 7s));
-  narvo::test::runMainLoopFor(300ms);
-  EXPECT_FALSE(ViewAccess::bottomAutoHide(v).get_sensitive());
+  // The fade runs on the frame clock, which a busy machine slows.
+  EXPECT_TRUE(ate([&] { return !ViewAccess::bottomAutoHide(v).get_sensitive(); }, 3s));
   EXPECT_TRUE(cursorEmBranco());
   foto("hidden");
 
@@ -189,6 +189,8 @@ TEST_F(PlayerControlsViewTest, BarsKeysWheelMenusAndOverlaysOverARealFile) {
   auto audio = c.tracks.value().selectedAudioId;
   xdo("key a");
   EXPECT_TRUE(ate([&] { return c.tracks.value().selectedAudioId != audio; }, 3s));
+  // The track switch may still be buffering; the checks below are about the wheel and Space.
+  ASSERT_TRUE(ate([&] { return c.status.value() == PlayerStatus::playing; }, 20s)) << toString(c.status.value());
   // The wheel: up raises the volume, sideways changes nothing.
   apontar(490, 300);
   s.setVolume(0.5, false);
@@ -200,6 +202,15 @@ TEST_F(PlayerControlsViewTest, BarsKeysWheelMenusAndOverlaysOverARealFile) {
   xdo("click 5");
   xdo("click 5");
   EXPECT_NEAR(s.volume(), 0.45, 1e-9);
+  // Over the buffering spinner, which stands at the centre while the stream refills, the wheel
+  // still turns the volume.
+  auto& spinner = ViewAccess::bufferIndicator(v);
+  spinner.show();
+  ASSERT_TRUE(ate([&] { return spinner.get_mapped(); }, 3s));
+  apontarPara(spinner);
+  xdo("click 4");
+  EXPECT_NEAR(s.volume(), 0.5, 1e-9);
+  spinner.hide();
   // The info panel.
   xdo("key i");
   ASSERT_TRUE(ate([&] { return ViewAccess::infoPanel(v).get_visible() && !ViewAccess::infoPanel(v).lines().empty(); }, 5s));
@@ -208,8 +219,11 @@ TEST_F(PlayerControlsViewTest, BarsKeysWheelMenusAndOverlaysOverARealFile) {
   EXPECT_FALSE(ViewAccess::infoPanel(v).get_visible());
 
   // The seek bar: hover shows the time; a drag seeks once, at its end.
+  // A refill under way (a busy machine starves the stream) reads as buffering until it ends.
   xdo("key space");
-  ASSERT_TRUE(ate([&] { return c.status.value() == PlayerStatus::paused; }, 3s));
+  ASSERT_TRUE(ate([&] { return c.status.value() == PlayerStatus::paused; }, 10s))
+      << toString(c.status.value()) << " message: " << (s.message.value() ? s.message.value()->text : "none")
+      << " focus: " << (janela->get_focus() ? janela->get_focus()->get_name() : "none");
   auto& barraDeBusca = BarAccess::seekBar(barra);
   apontarPara(barraDeBusca, 0.5, 0.8);
   EXPECT_TRUE(barraDeBusca.model().active());

@@ -7,6 +7,7 @@
 #include "app/playback/ui/player_info_panel.hpp"
 #include "app/playback/ui/player_screen_view.hpp"
 #include "app/playback/ui/player_top_bar.hpp"
+#include "app/ui_kit/ui/indicador_de_buffer.hpp"
 
 namespace narvo::playback::test {
 
@@ -16,6 +17,7 @@ struct PlayerScreenViewTestAccess {
   static PlayerBottomBar& bottomBar(PlayerScreenView& v) { return *v.barraInferior_; }
   static PlayerAutoHide& bottomAutoHide(PlayerScreenView& v) { return *v.ocultarBase_; }
   static PlayerInfoPanel& infoPanel(PlayerScreenView& v) { return *v.painelDeInformacoes_; }
+  static Gtk::Widget& bufferIndicator(PlayerScreenView& v) { return *v.indicador_; }
 };
 
 }  // namespace narvo::playback::test
