@@ -232,17 +232,10 @@ std::vector<ContentItem> rankMatches(const std::vector<ContentItem>& items, std:
 
 namespace {
 
-std::uint16_t pairAt(std::string_view text, std::size_t i) noexcept {
-  return static_cast<std::uint16_t>((static_cast<unsigned char>(text[i]) << 8) | static_cast<unsigned char>(text[i + 1]));
-}
+using detail::pairAt;
+using detail::prefixOf;
 
-// The first up to four bytes of text in one number (zeros past the end), and the mask of the
-// bytes a prefix of that length covers.
-std::uint32_t prefixOf(std::string_view text) noexcept {
-  std::uint32_t v = 0;
-  std::memcpy(&v, text.data(), std::min<std::size_t>(4, text.size()));
-  return v;
-}
+// The mask of the bytes a prefix of `length` covers (the number is prefixOf's).
 std::uint32_t prefixMask(std::size_t length) noexcept {
   std::uint32_t m = 0;
   std::memset(&m, 0xFF, std::min<std::size_t>(4, length));

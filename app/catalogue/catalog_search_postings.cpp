@@ -13,16 +13,6 @@ namespace narvo::catalogue::detail {
 
 namespace {
 
-std::uint16_t pairAt(std::string_view text, std::size_t i) noexcept {
-  return static_cast<std::uint16_t>((static_cast<unsigned char>(text[i]) << 8) | static_cast<unsigned char>(text[i + 1]));
-}
-
-std::uint32_t prefixOf(std::string_view text) noexcept {
-  std::uint32_t v = 0;
-  std::memcpy(&v, text.data(), std::min<std::size_t>(4, text.size()));
-  return v;
-}
-
 // The distinct byte pairs of text, sorted, in out.
 void pairsOf(std::string_view text, std::vector<std::uint16_t>& out) {
   out.clear();

@@ -1,9 +1,12 @@
 #pragma once
 // The search postings of a catalogue index build: shared by the index build and its search.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/catalogue/catalog_index.hpp"
@@ -12,6 +15,17 @@
 namespace narvo::catalogue {
 
 namespace detail {
+
+// The byte pair of text at i, high byte first.
+inline std::uint16_t pairAt(std::string_view text, std::size_t i) noexcept {
+  return static_cast<std::uint16_t>((static_cast<unsigned char>(text[i]) << 8) | static_cast<unsigned char>(text[i + 1]));
+}
+// The first up to four bytes of text in one number (zeros past the end).
+inline std::uint32_t prefixOf(std::string_view text) noexcept {
+  std::uint32_t v = 0;
+  std::memcpy(&v, text.data(), std::min<std::size_t>(4, text.size()));
+  return v;
+}
 
 // The rows (ranks) every kind kept for one query, and per kind the rows where a word begins
 // with each token's first bytes (bits by rank), which the next keystroke's unchanged tokens reuse.
