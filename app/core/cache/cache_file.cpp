@@ -39,37 +39,50 @@ std::optional<std::int64_t> readCacheTimestamp(const fs::path& file) noexcept {
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  std::string_view text(head, got);
-  // The full decode takes the last top-level "timestamp" and only an integer: the head answers
-  // the same, or none when its window cannot tell (a number cut by the window's end).
-  const bool cutShort = got == sizeof head;
-  constexpr std::string_view kKey = "\"timestamp\"";
-  std::optional<std::int64_t> found;
+  return cacheTimestampOfHead(std::string_view(head, got), got == sizeof head);
+}
+
+std::optional<std::int64_t> cacheTimestampOfHead(std::string_view text, bool cutShort) noexcept {
+  // The full decode reads the first top-level "timestamp", and only an integer. Whatever comes
+  // later cannot change that, so a window that holds that member whole can answer for the file.
+  // Anything the window cannot tell (a cut, an escaped key) answers none.
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   int depth = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '{' || c == '[') ++depth;
-    if (c == '}' || c == ']') --depth;
-    if (c != '"') continue;
-    const bool key = depth == 1 && text.substr(i).starts_with(kKey);
-    if (key) {
-      found.reset();  // until a readable integer follows
-      std::size_t begin = i + kKey.size() + 1;
-      if (i + kKey.size() < text.size() && text[i + kKey.size()] == ':') {
-        std::size_t end = begin < text.size() && text[begin] == '-' ? begin + 1 : begin;
-        const std::size_t digits = end;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-        if (end == text.size() && cutShort) return std::nullopt;
-        std::int64_t value = 0;
-        const bool integer = end > digits && (end == text.size() || (text[end] != '.' && text[end] != 'e' && text[end] != 'E'));
-        if (integer && std::from_chars(text.data() + begin, text.data() + end, value).ec == std::errc()) found = value;
-      }
+    if (c == '}' || c == ']') {
+      if (--depth <= 0) return std::nullopt;  // the top-level value ended without one
     }
-    // Past the text that opens here.
+    if (c != '"') continue;
+    const std::size_t open = i;
+    bool escaped = false;
     for (++i; i < text.size() && text[i] != '"'; ++i)
-      if (text[i] == '\\') ++i;
+      if (text[i] == '\\') {
+        escaped = true;
+        ++i;
+      }
+    if (i >= text.size()) return std::nullopt;  // a text cut by the window
+    if (depth != 1) continue;
+    std::size_t next = i + 1;
+    while (next < text.size() && blank(text[next])) ++next;
+    if (next >= text.size()) return std::nullopt;
+    if (text[next] != ':') continue;  // a value, not a key
+    if (escaped) return std::nullopt;  // an escape could spell "timestamp"
+    if (text.substr(open + 1, i - open - 1) != "timestamp") continue;
+    std::size_t begin = next + 1;
+    while (begin < text.size() && blank(text[begin])) ++begin;
+    std::size_t end = begin < text.size() && text[begin] == '-' ? begin + 1 : begin;
+    const std::size_t digits = end;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == text.size() && cutShort) return std::nullopt;
+    if (end == digits || (end < text.size() && (text[end] == '.' || text[end] == 'e' || text[end] == 'E')))
+      return std::nullopt;
+    std::int64_t value = 0;
+    if (std::from_chars(text.data() + begin, text.data() + end, value).ec != std::errc()) return std::nullopt;
+    return value;
   }
-  return found;
+  return std::nullopt;
 }
 
 bool cacheAgeExceeds(std::int64_t nowMs, std::int64_t timestampMs, std::int64_t maxAgeMs) noexcept {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/encodable_value.hpp"
 
@@ -21,10 +22,12 @@ inline constexpr std::size_t kCacheHeadBytes = 64;
 void appendCacheFileHead(std::string& out, std::int64_t timestampMs, std::int64_t schemaVersion,
                          const std::optional<std::string>& appBuild);
 
-// The integer (an optional '-' and digits) after the last "\"timestamp\":" of the top-level object
-// in the file's first 64 bytes, as the full decode would read it; nullopt when there is none, it is no integer, it does
-// not fit, the window ends inside it, or the file cannot be read.
+// The integer (an optional '-' and digits) of the top-level object's first "timestamp" in the
+// file's first 64 bytes, as the full decode reads it; nullopt when there is none, it is no
+// integer, it does not fit, the window cannot tell, or the file cannot be read.
 std::optional<std::int64_t> readCacheTimestamp(const std::filesystem::path& file) noexcept;
+// The same, of a head already read; `cutShort` when the file goes on past it.
+std::optional<std::int64_t> cacheTimestampOfHead(std::string_view head, bool cutShort) noexcept;
 
 // True when a file stamped timestampMs is older than maxAgeMs at nowMs. A negative stamp was
 // never written by us and counts as expired (it would otherwise overflow the age).

@@ -225,7 +225,7 @@ TEST_F(CacheTest, ANegativeOrUnreadableTimestampCountsAsExpired) {
 }
 
 // The head reader and the full decode agree on every head: where the head gives a stamp, it is
-// the one the decode reads (the last one, an integer); where its window cannot tell, none.
+// the one the decode reads (the first one, an integer); where its window cannot tell, none.
 TEST_F(CacheTest, TheHeadReaderAgreesWithTheFullDecode) {
   const std::string stamp = "1734567890123";
   // The window's 64 bytes end in the middle of the stamp.
@@ -238,9 +238,14 @@ TEST_F(CacheTest, TheHeadReaderAgreesWithTheFullDecode) {
   } cases[] = {
       {"as written", R"({"timestamp":)" + stamp + R"(,"schemaVersion":2,"data":[]})", 1734567890123},
       {"the window ends inside the number", cutAt, std::nullopt},
-      {"two stamps: the last", R"({"timestamp":1,"timestamp":2,"data":[]})", 2},
-      {"two stamps, the last no integer", R"({"timestamp":1,"timestamp":2.5,"data":[]})", std::nullopt},
-      {"two stamps, the last a text", R"({"timestamp":1,"timestamp":"2","data":[]})", std::nullopt},
+      {"two stamps: the first", R"({"timestamp":1,"timestamp":2,"data":[]})", 1},
+      {"two stamps, the first no integer", R"({"timestamp":2.5,"timestamp":1,"data":[]})", std::nullopt},
+      {"two stamps, the first a text", R"({"timestamp":"2","timestamp":1,"data":[]})", std::nullopt},
+      {"a second stamp past the window", R"({"timestamp":1,"appBuild":")" + std::string(80, 'b') + R"(","timestamp":2,"data":[]})", 1},
+      {"an escaped key before it", R"({"\u0074imestamp":5,"timestamp":1,"data":[]})", std::nullopt},
+      {"blanks around the colon", R"({ "timestamp" : 6 ,"data":[]})", 6},
+      {"a value that reads timestamp", R"({"appBuild":"timestamp","timestamp":8,"data":[]})", 8},
+      {"after the top-level object", R"({"data":[]} {"timestamp":9})", std::nullopt},
       {"a fraction", R"({"timestamp":12.5,"data":[]})", std::nullopt},
       {"an exponent", R"({"timestamp":1e3,"data":[]})", std::nullopt},
       {"a stamp inside a text", R"({"appBuild":"\"timestamp\":7","timestamp":3,"data":[]})", 3},
