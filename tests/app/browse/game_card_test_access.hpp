@@ -3,7 +3,8 @@
 // outside the product class.
 #include <string>
 
-#include "app/browse/ui/game_card.hpp"
+#include "app/browse/ui/agenda_de_jogos_screen.hpp"
+
 
 namespace narvo::browse::test {
 

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "app/browse/ui/history_tile.hpp"
+#include "app/browse/ui/favorites_history_screen.hpp"
+
 
 namespace narvo::browse::test {
 

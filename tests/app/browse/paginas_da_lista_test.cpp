@@ -6,8 +6,6 @@
 
 #include "app/browse/ui/agenda_de_jogos_screen.hpp"
 #include "app/browse/ui/favorites_history_screen.hpp"
-#include "app/browse/ui/game_card.hpp"
-#include "app/browse/ui/history_tile.hpp"
 #include "app/browse/ui/poster_grid.hpp"
 #include "app/catalogue_data/jogo.hpp"
 #include "app/core/api/api_client.hpp"
