@@ -11,18 +11,8 @@
 #include "app/catalogue_data/trending_rows.hpp"
 #include "app/core/errors/date_time.hpp"
 #include "tests/app/catalogue_data/logged_lines.hpp"
+#include "tests/app/catalogue_data/trending_service_test_access.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
-
-// The trending service's match indexes, as the tests read them: test support, outside the product
-// class.
-namespace narvo::catalogue_data::test {
-
-struct TrendingServiceTestAccess {
-  static TrendingIndexPtr movieIndex(const TrendingService& s) { return s.movies_.index; }
-  static TrendingIndexPtr seriesIndex(const TrendingService& s) { return s.series_.index; }
-};
-
-}  // namespace narvo::catalogue_data::test
 
 namespace narvo::catalogue_data {
 namespace {
