@@ -113,14 +113,7 @@ FavoritesHistoryScreen::FavoritesHistoryScreen(FontesDaMinhaLista fontes)
   }
   pilha_.add(*estadoVazio("favorite_border", 40, t.semFavoritos, t.semFavoritosTexto), kPaginas[2]);
   ui_kit::VirtualGridDefinition lista;
-  lista.layout = [](double largura) {
-    ui_kit::VirtualGridLayout l;
-    l.columns = 1;
-    l.cellWidth = std::max(1.0, largura);
-    l.cellHeight = kAlturaDoTile;
-    l.rowGap = 10;
-    return l;
-  };
+  lista.layout = [](double largura) { return ui_kit::singleColumnList(largura, 0, kAlturaDoTile, 10); };
   lista.factory = [] { return Gtk::manage(new HistoryTile()); };
   lista.bind = [this](Gtk::Widget& celula, std::size_t i) { ligarTile(celula, i); };
   lista_ = Gtk::manage(new ui_kit::VirtualGrid(lista));

@@ -538,14 +538,7 @@ PainelDeCanais::PainelDeCanais(const std::vector<ContentItem>& canais, const l10
 
   ui_kit::VirtualGridDefinition d;
   d.layout = [](double largura) {
-    ui_kit::VirtualGridLayout l;
-    l.columns = 1;
-    l.leadingMargin = 8;
-    l.trailingMargin = 8;
-    l.cellWidth = std::max(1.0, largura - 16);
-    l.cellHeight = kAlturaDaLinhaDeCanal;
-    l.rowGap = kExtensaoDaLinhaDoPainel - kAlturaDaLinhaDeCanal;
-    return l;
+    return ui_kit::singleColumnList(largura, 8, kAlturaDaLinhaDeCanal, kExtensaoDaLinhaDoPainel - kAlturaDaLinhaDeCanal);
   };
   d.factory = [this]() -> Gtk::Widget* { return Gtk::manage(new LinhaDeCanal(canais_.front(), false, {})); };
   d.bind = [this](Gtk::Widget& celula, std::size_t i) {
