@@ -20,7 +20,6 @@
 #include "bench/bench_support.hpp"
 #include "bench/player_bench_support.hpp"
 #include "tests/app/playback/ui/player_bottom_bar_test_access.hpp"
-#include "tests/app/playback/ui/player_seek_bar_test_access.hpp"
 #include "tests/app/playback/ui/player_screen_view_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/process.hpp"

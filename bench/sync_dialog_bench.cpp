@@ -33,7 +33,6 @@
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "bench/bench_support.hpp"
 #include "bench/provider_rig.hpp"
-#include "tests/app/frame/ui/linha_do_catalogo_test_access.hpp"
 #include "tests/app/frame/ui/dialogo_de_atualizacao_desktop_test_access.hpp"
 
 using SyncDialogAccess = narvo::frame::test::DialogoDeAtualizacaoDesktopTestAccess;

@@ -5,7 +5,6 @@
 
 #include <stdexcept>
 
-#include "app/bootstrap/cleanup_queue.hpp"
 #include "app/bootstrap/limpeza_dos_dados_locais.hpp"
 #include "app/bootstrap/local_catalogue.hpp"
 #include "app/bootstrap/progress_binding.hpp"

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 
 #include "app/browse/buscas_recentes.hpp"
 #include "app/core/log/logger.hpp"
@@ -87,6 +88,29 @@ Task<core::Result<void>> clearRecentSearches(core::AppPreferences* preferencias)
                                            std::string("Falha ao limpar as buscas recentes: ") + e.what(), ""));
   }
   co_return core::Success();
+}
+
+namespace {
+
+Task<void> emptyChain() { co_return; }
+
+Task<void> after(Task<void> previous, std::function<Task<void>()> wipe) {
+  try {
+    co_await previous;
+  } catch (...) {
+    // The runner logs its own failures; the next wipe runs anyway.
+  }
+  Task<void> current = wipe();
+  co_await current;
+}
+
+}  // namespace
+
+CleanupQueue::CleanupQueue() : last_(emptyChain()) {}
+
+Task<void> CleanupQueue::enqueue(std::function<Task<void>()> wipe) {
+  last_ = after(last_, std::move(wipe));
+  return last_;
 }
 
 }  // namespace narvo::bootstrap

@@ -21,6 +21,18 @@
 
 namespace narvo::bootstrap {
 
+// The chain the local-data wipes run on: one after the other; a sign-in waits for the one running.
+class CleanupQueue {
+ public:
+  CleanupQueue();
+  core::Task<void> enqueue(std::function<core::Task<void>()> wipe);
+  // Completes once every wipe queued so far has ended.
+  core::Task<void> drained() const { return last_; }
+
+ private:
+  core::Task<void> last_;
+};
+
 // One labelled step of a local-data wipe.
 struct PassoDeLimpeza {
   PassoDeLimpeza(std::string r, std::function<core::Task<void>()> a) : rotulo(std::move(r)), acao(std::move(a)) {}

@@ -4,18 +4,29 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
+#include "app/core/async/task.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/reporting/analytics_service.hpp"
 #include "app/library/disk_space_service.hpp"
 #include "app/library/download_file_name.hpp"
-#include "app/library/download_notification_service.hpp"
 #include "app/library/download_storage.hpp"
 #include "app/library/download_texts.hpp"
 
 namespace narvo::library {
+
+// Where the download queue would show system notifications; nothing on this platform.
+class DownloadNotificationService {
+ public:
+  static DownloadNotificationService& instance();
+  core::Task<bool> requestPermission() { return core::Task<bool>::fromValue(false); }
+  void showProgress(const std::string& /*id*/, const std::string& /*title*/, int /*percent*/) {}
+  void showCompleted(const std::string& /*id*/, const std::string& /*title*/) {}
+  void cancel(const std::string& /*id*/) {}
+};
 
 namespace fs = std::filesystem;
 
@@ -693,6 +704,11 @@ void DownloadsProvider::handleEngineEvent(const DownloadProgressEvent& event) {
       }
       break;
   }
+}
+
+DownloadNotificationService& DownloadNotificationService::instance() {
+  static DownloadNotificationService service;
+  return service;
 }
 
 }  // namespace narvo::library

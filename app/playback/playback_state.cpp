@@ -1,7 +1,6 @@
 #include "app/playback/playback_state.hpp"
 
 #include "app/core/log/logger.hpp"
-#include "app/playback/reproducao_atual.hpp"
 #include "app/playback/screen_awake_lock.hpp"
 #include "app/ui_kit/images/decoded_image_cache.hpp"
 
@@ -18,6 +17,16 @@ core::Task<void> resetPlaybackState(ReproducaoAtual* estado, ScreenAwakeLock* te
   }
   e.notifyListeners();
   co_return;
+}
+
+ReproducaoAtual& ReproducaoAtual::instance() {
+  static ReproducaoAtual* estado = new ReproducaoAtual();  // never destroyed: listeners may outlive main
+  return *estado;
+}
+
+void ReproducaoAtual::limparReproducaoAtual() {
+  item.reset();
+  pausadaEmSegundoPlano = false;
 }
 
 }  // namespace narvo::playback

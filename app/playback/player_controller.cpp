@@ -1,8 +1,10 @@
 #include "app/playback/player_controller.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 
 #include "app/core/async/yield_to_loop.hpp"
@@ -10,6 +12,8 @@
 #include "app/core/channels/platform_exception.hpp"
 #include "app/core/log/logged_error.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/playback/player_value_reading.hpp"
+#include "app/playback/player_values.hpp"
 
 namespace narvo::playback {
 
@@ -249,6 +253,76 @@ core::Task<void> PlayerController::dispose() {
            &position, &duration, &buffered, &networkSpeed, &renderedFrames, &status, &tracks, &audioOutputs,
            &mediaInfo, &skipWarning, &pendingMediaChange, &canPip, &currentItem})
     notifier->dispose();
+}
+
+namespace {
+
+using engine::EncodableMap;
+using engine::EncodableValue;
+using detail::requireMap;
+
+const std::string* nonEmptyText(const EncodableValue& map, const char* key) {
+  const EncodableValue* v = map.find(key);
+  if (!v || !v->is<std::string>() || v->asString().empty()) return nullptr;
+  return &v->asString();
+}
+
+}  // namespace
+
+AudioOutputList AudioOutputList::fromValue(const EncodableValue& value) {
+  AudioOutputList out;
+  if (!value.is<EncodableMap>()) return out;
+  if (const EncodableValue* list = value.find("list"); list && list->is<engine::EncodableList>()) {
+    for (const EncodableValue& element : list->asList()) {
+      if (!element.is<EncodableMap>()) continue;
+      const std::string* id = nonEmptyText(element, "id");
+      if (!id) continue;
+      const std::string* shown = nonEmptyText(element, "name");
+      out.outputs.push_back({*id, shown ? *shown : *id});
+    }
+  }
+  if (const EncodableValue* selected = value.find("selected"); selected && selected->is<std::string>())
+    out.selected = selected->asString();
+  return out;
+}
+
+std::vector<AudioOutput> AudioOutputList::realOutputs() const {
+  std::vector<AudioOutput> real;
+  for (const auto& output : outputs)
+    if (output.id != "auto") real.push_back(output);
+  return real;
+}
+
+bool AudioOutputList::hasChoice() const { return realOutputs().size() >= 2; }
+
+MediaChange MediaChange::fromMap(const EncodableValue& value) {
+  requireMap(value, "media change");
+  const EncodableValue* index = value.find("index");
+  const EncodableValue* position = value.find("position");
+  if (!index || !index->is<std::int64_t>()) throw InvalidPlayerValue("media change index: not an integer");
+  if (!position || !position->is<std::int64_t>()) throw InvalidPlayerValue("media change position: not an integer");
+  return MediaChange{std::chrono::milliseconds(position->asInt())};
+}
+
+MapEntries PlayerMediaItem::toEntries() const {
+  auto orNull = [](const std::optional<std::string>& text) { return text ? EncodableValue(*text) : EncodableValue(); };
+  const auto mime = guessMimeType(url);
+  engine::EncodableList subtitleList(subtitles.begin(), subtitles.end());
+  return {
+      {"url", url},
+      {"mimeType", orNull(mime)},
+      {"title", orNull(title)},
+      {"description", orNull(description)},
+      {"poster", orNull(poster)},
+      {"start", static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(start).count())},
+      {"end", 0},
+      {"subtitle", std::move(subtitleList)},
+  };
+}
+
+EncodableMap PlayerMediaItem::toMap() const {
+  MapEntries entries = toEntries();
+  return EncodableMap(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
 }
 
 }  // namespace narvo::playback

@@ -18,16 +18,63 @@
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
-#include "app/playback/audio_output_list.hpp"
-#include "app/playback/media_change.hpp"
-#include "app/playback/player_media_info.hpp"
-#include "app/playback/player_media_item.hpp"
 #include "app/core/async/value_notifier.hpp"
+#include "app/playback/player_media_info.hpp"
 #include "app/playback/player_platform.hpp"
 #include "app/playback/player_tracks.hpp"
 #include "app/playback/player_values.hpp"
+#include "engine/encodable_value.hpp"
 
 namespace narvo::playback {
+
+// What is opened.
+struct PlayerMediaItem {
+  std::string url;
+  std::optional<std::string> title;
+  std::optional<std::string> description;
+  std::optional<std::string> poster;  // image address
+  core::Duration start{};
+  core::Duration end{};                          // length skipped at the end; zero = none
+  std::vector<engine::EncodableMap> subtitles;   // {"url", "label", "language"[, "selected"]}
+
+  // The setSource map in its fixed key order: "url", "mimeType", "title", "description",
+  // "poster", "start" (whole ms, truncated), "end" (always 0), "subtitle".
+  MapEntries toEntries() const;
+  // The same as an EncodableMap (whose keys sort).
+  engine::EncodableMap toMap() const;
+
+  bool operator==(const PlayerMediaItem&) const = default;
+};
+
+// A backend's notice that it opened (or is about to open) another source.
+struct MediaChange {
+  core::Duration position{};
+
+  // {"index": integer, "position": integer ms}; the index is checked, not kept. Throws
+  // InvalidPlayerValue otherwise.
+  static MediaChange fromMap(const engine::EncodableValue& value);
+  bool operator==(const MediaChange&) const = default;
+};
+
+struct AudioOutput {
+  std::string id;
+  std::string name;
+  bool operator==(const AudioOutput&) const = default;
+};
+
+struct AudioOutputList {
+  std::vector<AudioOutput> outputs;
+  std::optional<std::string> selected;
+
+  // {"list": [{"id", "name"}...], "selected": id}. Never fails: elements without a non-empty
+  // text id are skipped, a missing name is the id, anything but a map is the empty list.
+  static AudioOutputList fromValue(const engine::EncodableValue& value);
+  // The outputs but "auto".
+  std::vector<AudioOutput> realOutputs() const;
+  // At least two real outputs: only then is there something to choose.
+  bool hasChoice() const;
+  bool operator==(const AudioOutputList&) const = default;
+};
 
 // One playable entry of the playlist.
 struct PlaylistEntry {

@@ -5,6 +5,17 @@
 
 namespace narvo::ui_kit {
 
+VirtualGridLayout singleColumnList(double width, double sideMargin, double rowHeight, double rowGap) {
+  VirtualGridLayout l;
+  l.columns = 1;
+  l.leadingMargin = sideMargin;
+  l.trailingMargin = sideMargin;
+  l.cellWidth = std::max(1.0, width - 2 * sideMargin);
+  l.cellHeight = rowHeight;
+  l.rowGap = rowGap;
+  return l;
+}
+
 GridGeometry::GridGeometry(VirtualGridLayout layout, std::size_t itemCount, double antes, double depois)
     : layout_(layout), itens_(itemCount), antes_(std::max(0.0, antes)), depois_(std::max(0.0, depois)) {
   layout_.columns = std::max(1, layout_.columns);

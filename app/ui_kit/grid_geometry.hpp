@@ -25,6 +25,10 @@ struct VirtualGridLayout {
   double topMargin = 0;       // horizontal: above the cells
 };
 
+// A vertical list: one column as wide as the view less `sideMargin` at each side (1 at least),
+// rows `rowHeight` high with `rowGap` between them.
+VirtualGridLayout singleColumnList(double width, double sideMargin, double rowHeight, double rowGap);
+
 struct CellRect {
   double x = 0, y = 0, width = 0, height = 0;
 };

@@ -1,32 +1,54 @@
 #include "app/browse/ui/agenda_de_jogos_screen.hpp"
 
 #include <glibmm/main.h>
+#include <gtkmm/box.h>
 #include <gtkmm/grid.h>
+#include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
 
-#include "app/browse/ui/competition_chip.hpp"
+#include "app/browse/regras_da_agenda.hpp"
 #include "app/browse/ui/estilo_do_catalogo.hpp"
 #include "app/browse/ui/pecas_da_agenda.hpp"
 #include "app/browse/ui/pecas_da_pagina.hpp"
 #include "app/catalogue_data/jogo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/errors/date_time.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/navegacao_desktop.hpp"
+#include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/provider_scope.hpp"
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/chip_desktop.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
-#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::browse {
+
+// A competition's chip on the sports agenda page: its logo, name and game count. Main thread.
+class CompetitionChip : public ui_kit::AreaInterativaDesktop {
+ public:
+  CompetitionChip(const CompetitionEntry& entrada, bool selecionado, std::function<void()> aoTocar);
+  std::int64_t leagueId() const { return leagueId_; }
+  bool selected() const { return selecionado_; }
+
+ private:
+  std::int64_t leagueId_;
+  bool selecionado_;
+  Gtk::Box pilula_{Gtk::ORIENTATION_HORIZONTAL};
+};
 
 using detail::ponto;
 using detail::TextosDaAgenda;
@@ -303,6 +325,132 @@ void AgendaDeJogosScreen::abrirBuscaDoJogo(const Jogo& jogo) {
   if (!fontes_.navegacao) return;
   fontes_.navegacao->buscaPendente.setValue(jogo.homeTeamName);
   if (auto busca = fontes_.navegacao->abrirBusca()) core::detach(std::move(*busca), "AgendaDeJogosScreen.busca");
+}
+
+using detail::escudo;
+
+CompetitionChip::CompetitionChip(const CompetitionEntry& e, bool selecionado, std::function<void()> aoTocar)
+    : leagueId_(e.leagueId), selecionado_(selecionado) {
+  ui_kit::InteractiveAreaOptions o;
+  o.tooltip = e.name;
+  o.semanticLabel = e.name;
+  o.onTap = std::move(aoTocar);
+  definirOpcoes(std::move(o));
+  definirAnel({18, 2, 2});
+  pilula_.set_spacing(0);
+  pilula_.get_style_context()->add_class("nv-chip-da-competicao");
+  if (selecionado) pilula_.get_style_context()->add_class("selecionado");
+  pilula_.pack_start(*escudo(e.logo, 18, "emoji_events"), Gtk::PACK_SHRINK);
+  auto* nome = Gtk::manage(new Gtk::Label(e.name));
+  nome->get_style_context()->add_class("nome");
+  nome->set_margin_start(core::scaledPx(8));
+  pilula_.pack_start(*nome, Gtk::PACK_SHRINK);
+  auto* n = Gtk::manage(new Gtk::Label(std::to_string(e.games)));
+  n->get_style_context()->add_class("contagem");
+  n->set_margin_start(core::scaledPx(6));
+  pilula_.pack_start(*n, Gtk::PACK_SHRINK);
+  add(pilula_);
+  show_all();
+}
+
+// A game's status badge: live, finished, starting soon, the kick-off time or another status.
+// Main thread.
+class GameStatusBadge : public Gtk::Box {
+ public:
+  GameStatusBadge(const Jogo& jogo, core::DateTime agora);
+  const SeloDoJogo& badge() const { return selo_; }
+
+ private:
+  SeloDoJogo selo_;
+};
+
+using detail::escudo;
+using detail::TextosDaAgenda;
+using detail::textosDaAgenda;
+
+namespace {
+constexpr double kAlturaDoCartao = 142;
+}  // namespace
+
+GameCard::GameCard(const Jogo& jogo, core::DateTime agora, std::function<void(const Jogo&)> aoTocar) : jogo_(jogo) {
+  const TextosDaAgenda t = textosDaAgenda();
+  ui_kit::InteractiveAreaOptions o;
+  o.tooltip = jogo_.homeTeamName + " " + t.versus + " " + jogo_.awayTeamName;
+  o.semanticLabel = o.tooltip;
+  o.onTap = [this, aoTocar = std::move(aoTocar)] {
+    if (aoTocar) aoTocar(jogo_);
+  };
+  definirOpcoes(std::move(o));
+  definirAnel({14, 2, 2});
+  set_size_request(-1, core::scaledPx(kAlturaDoCartao));
+  set_hexpand(true);
+  cartao_.get_style_context()->add_class("nv-cartao-do-jogo");
+  if (jogo_.isLive()) cartao_.get_style_context()->add_class("ao-vivo");
+
+  auto* topo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)));
+  topo->pack_start(*escudo(jogo_.leagueLogo, 16, "emoji_events"), Gtk::PACK_SHRINK);
+  std::string liga = jogo_.leagueName;
+  if (!jogo_.leagueRound.empty()) liga += "  ·  " + jogo_.leagueRound;
+  auto* nomeDaLiga = Gtk::manage(new Gtk::Label(liga));
+  nomeDaLiga->get_style_context()->add_class("liga");
+  nomeDaLiga->set_xalign(0);
+  nomeDaLiga->set_ellipsize(Pango::ELLIPSIZE_END);
+  topo->pack_start(*nomeDaLiga, Gtk::PACK_EXPAND_WIDGET);
+  topo->pack_start(*Gtk::manage(new GameStatusBadge(jogo_, agora)), Gtk::PACK_SHRINK);
+  cartao_.pack_start(*topo, Gtk::PACK_SHRINK);
+  auto* casa = linhaDoTime(true);
+  auto* fora = linhaDoTime(false);
+  fora->set_margin_top(core::scaledPx(10));
+  cartao_.pack_end(*fora, Gtk::PACK_SHRINK);
+  cartao_.pack_end(*casa, Gtk::PACK_SHRINK);
+  add(cartao_);
+  show_all();
+}
+
+Gtk::Box* GameCard::linhaDoTime(bool mandante) {
+  const bool enfase = linhaEnfatizada(jogo_, mandante);
+  (mandante ? enfaseDaCasa_ : enfaseDeFora_) = enfase;
+  auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)));
+  linha->pack_start(*escudo(mandante ? jogo_.homeTeamLogo : jogo_.awayTeamLogo, 28, "shield"), Gtk::PACK_SHRINK);
+  auto* nome = Gtk::manage(new Gtk::Label(mandante ? jogo_.homeTeamName : jogo_.awayTeamName));
+  nome->get_style_context()->add_class("time");
+  nome->get_style_context()->add_class(enfase ? "enfatizado" : "apagado");
+  nome->set_xalign(0);
+  nome->set_ellipsize(Pango::ELLIPSIZE_END);
+  linha->pack_start(*nome, Gtk::PACK_EXPAND_WIDGET);
+  if (placarVisivel(jogo_)) {
+    auto* placar = Gtk::manage(new Gtk::Label(std::to_string(mandante ? *jogo_.homeScore : *jogo_.awayScore)));
+    placar->get_style_context()->add_class("placar");
+    if (jogo_.isLive()) placar->get_style_context()->add_class("ao-vivo");
+    linha->pack_start(*placar, Gtk::PACK_SHRINK);
+    (mandante ? placarDaCasa_ : placarDeFora_) = placar;
+  }
+  return linha;
+}
+
+std::string GameCard::placar(bool mandante) const {
+  const Gtk::Label* l = mandante ? placarDaCasa_ : placarDeFora_;
+  return l ? std::string(l->get_text()) : std::string();
+}
+
+using detail::ponto;
+using detail::textosDaAgendaAtual;
+
+GameStatusBadge::GameStatusBadge(const Jogo& jogo, core::DateTime agora)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), selo_(gameStatusBadge(textosDaAgendaAtual(), jogo, agora)) {
+  set_spacing(core::scaledPx(5));
+  set_valign(Gtk::ALIGN_CENTER);
+  auto ctx = get_style_context();
+  ctx->add_class("nv-selo-do-jogo");
+  switch (selo_.estilo) {
+    case EstiloDoSelo::aoVivo: ctx->add_class("ao-vivo"); break;
+    case EstiloDoSelo::emBreve: ctx->add_class("em-breve"); break;
+    case EstiloDoSelo::horario: ctx->add_class("horario"); break;
+    default: break;
+  }
+  if (selo_.estilo == EstiloDoSelo::aoVivo) pack_start(*ponto(5, ui_kit::branco(1)), Gtk::PACK_SHRINK);
+  auto* texto = Gtk::manage(new Gtk::Label(selo_.texto));
+  pack_start(*texto, Gtk::PACK_SHRINK);
 }
 
 }  // namespace narvo::browse

@@ -4,14 +4,40 @@
 // bottom to clear at the top. It shows what it is given and runs the screen's callbacks.
 // Main thread.
 #include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/eventbox.h>
 
 #include <functional>
 #include <string>
 
-#include "app/browse/ui/slider_de_volume_ao_vivo.hpp"
 #include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 
 namespace narvo::browse {
+
+// The live page's volume slider: a horizontal 0..1 slider drawn by hand: a 3 px track, the filled part white, a 12 px knob.
+class SliderDeVolumeAoVivo : public Gtk::EventBox {
+ public:
+  explicit SliderDeVolumeAoVivo(std::function<void(double)> aoMudar);
+  void definirValor(double valor);
+  double valor() const { return valor_; }
+  // Pointer input in the slider's own pixels (what the event handlers call).
+  void pressionar(double x);
+  void mover(double x);
+  void soltar();
+
+ protected:
+  bool on_button_press_event(GdkEventButton* ev) override;
+  bool on_button_release_event(GdkEventButton* ev) override;
+  bool on_motion_notify_event(GdkEventMotion* ev) override;
+
+ private:
+  double valorEm(double x) const;
+  bool desenhar(const Cairo::RefPtr<Cairo::Context>& cr);
+  std::function<void(double)> aoMudar_;
+  double valor_ = 0;
+  bool arrastando_ = false;
+  Gtk::DrawingArea desenho_;
+};
 
 struct AcoesDaBarraAoVivo {
   std::function<void(double)> aoMudarVolume;

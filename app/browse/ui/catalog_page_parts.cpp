@@ -1,7 +1,11 @@
 #include "app/browse/ui/catalog_page_parts.hpp"
 
+#include <gtkmm/box.h>
+
 #include "app/browse/regras_do_catalogo.hpp"
+#include "app/browse/ui/poster_grid.hpp"
 #include "app/catalogue/text_rules.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/l10n/localized_text.hpp"
 
@@ -23,5 +27,16 @@ TextosDoCatalogo textosDoCatalogo() {
 }
 
 std::string caption(std::string_view titulo) { return specialCategoryCaption(l10n::currentLocalizations().get(), titulo); }
+
+PosterGrid* gradeDaPagina(Gtk::Widget& topo) {
+  PosterGrid::Options g;
+  g.horizontalMargin = 32;
+  auto* grade = Gtk::manage(new PosterGrid(g));
+  grade->setLeading(&topo);
+  auto* fim = Gtk::manage(new Gtk::Box());
+  fim->set_size_request(-1, core::scaledPx(56));
+  grade->setTrailing(fim);
+  return grade;
+}
 
 }  // namespace narvo::browse::detail

@@ -159,16 +159,7 @@ void CatalogScreen::criarLateral(const std::string& dicaDaBusca) {
   linhasDaLateral_.set_margin_end(core::scaledPx(8));
   linhasDaLateral_.set_spacing(core::scaledPx(2));
   ui_kit::VirtualGridDefinition lista;
-  lista.layout = [](double largura) {
-    ui_kit::VirtualGridLayout l;
-    l.columns = 1;
-    l.leadingMargin = 8;
-    l.trailingMargin = 8;
-    l.cellWidth = std::max(1.0, largura - 16);
-    l.cellHeight = 36;
-    l.rowGap = 2;
-    return l;
-  };
+  lista.layout = [](double largura) { return ui_kit::singleColumnList(largura, 8, 36, 2); };
   lista.factory = [this]() -> Gtk::Widget* {
     auto* celula = linhaDeCategoria("", "", std::nullopt, false, nullptr);
     return celula;
@@ -242,13 +233,7 @@ void CatalogScreen::criarCabecalho(const std::string& rotuloDeTodos, const std::
 }
 
 void CatalogScreen::criarGrade() {
-  PosterGrid::Options g;
-  g.horizontalMargin = 32;
-  grade_ = Gtk::manage(new PosterGrid(g));
-  grade_->setLeading(&topo_);
-  auto* fim = Gtk::manage(new Gtk::Box());
-  fim->set_size_request(-1, core::scaledPx(56));
-  grade_->setTrailing(fim);
+  grade_ = detail::gradeDaPagina(topo_);
   grade_->set_hexpand(true);
   pack_start(*grade_, Gtk::PACK_EXPAND_WIDGET);
 }

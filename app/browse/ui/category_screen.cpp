@@ -49,13 +49,7 @@ CategoryScreen::CategoryScreen(CategorySection secao, std::shared_ptr<shell::Nav
   topo_.set_margin_end(core::scaledPx(32));
   topo_.set_margin_top(core::scaledPx(20));
   topo_.set_margin_bottom(core::scaledPx(18));
-  PosterGrid::Options g;
-  g.horizontalMargin = 32;
-  grade_ = Gtk::manage(new PosterGrid(g));
-  grade_->setLeading(&topo_);
-  auto* fim = Gtk::manage(new Gtk::Box());
-  fim->set_size_request(-1, core::scaledPx(56));
-  grade_->setTrailing(fim);
+  grade_ = detail::gradeDaPagina(topo_);
   pack_start(*grade_, Gtk::PACK_EXPAND_WIDGET);
   if (preferencias_) ui_kit::listenWhileAlive(*this, *preferencias_, [this] { grade_->reload(); });
   atualizarItens();

@@ -5,6 +5,7 @@
 // again 700 ms after the last progress change; entries are removed one by one or all at once
 // after a destructive confirmation. Main thread.
 #include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stack.h>
 
@@ -17,11 +18,57 @@
 #include "app/browse/contagem_dos_favoritos.hpp"
 #include "app/browse/my_list_history.hpp"
 #include "app/browse/regras_da_minha_lista.hpp"
-#include "app/browse/ui/history_tile.hpp"
 #include "app/catalogue/catalog_index.hpp"
+#include "app/catalogue/content_item.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/task.hpp"
+#include "app/library/content_progress.hpp"
+#include "app/ui_kit/ui/area_interativa_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
+
+namespace narvo::ui_kit {
+class BotaoDesktop;
+class BotaoDeIconeDesktop;
+class ImagemDoConteudo;
+}  // namespace narvo::ui_kit
+
+namespace narvo::browse {
+
+namespace test {
+struct HistoryTileTestAccess;
+}
+
+// One history entry's tile: thumbnail, title, episode line, progress bar, date, play or continue
+// and remove. Opens and plays only when its catalogue item is known. Re-pointed as the list scrolls.
+class HistoryTile : public ui_kit::AreaInterativaDesktop {
+  // The tests read the entry, the texts, the play button and the bar through it.
+  friend struct test::HistoryTileTestAccess;
+
+ public:
+  HistoryTile();
+  void set(library::ContentProgressModel entrada, std::optional<catalogue::ContentItem> item,
+           std::function<void()> remover);
+
+ private:
+  bool temBotaoDeTocar() const;
+  std::string rotuloDoBotaoDeTocar() const;
+  void remover();
+  void tocar();
+  bool desenharBarra(const Cairo::RefPtr<Cairo::Context>& cr);
+  library::ContentProgressModel entrada_;
+  std::optional<catalogue::ContentItem> item_;
+  std::function<void()> remover_;
+  double valor_ = 0;
+  bool completa_ = false;
+  Gtk::Box linha_{Gtk::ORIENTATION_HORIZONTAL};
+  ui_kit::ImagemDoConteudo* capa_ = nullptr;
+  Gtk::Label titulo_, subtitulo_, data_;
+  Gtk::DrawingArea barra_;
+  ui_kit::BotaoDesktop* tocar_ = nullptr;
+  ui_kit::BotaoDeIconeDesktop* fechar_ = nullptr;
+};
+
+}  // namespace narvo::browse
 
 namespace narvo::catalogue {
 class XtreamProvider;

@@ -19,11 +19,32 @@
 
 #include "app/browse/estado_do_carrossel.hpp"
 #include "app/browse/featured_slide.hpp"
-#include "app/browse/ui/featured_slide_backdrop.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/lifetime_token.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
+
+namespace narvo::ui_kit {
+class ImagemDoConteudo;
+}
+
+namespace narvo::browse {
+
+// The picture behind a carousel's slide: its backdrop (asked at 1920, cover, top centre), else a #131318
+// area with the poster (700) over the right 46 %.
+class FeaturedSlideBackdrop : public Gtk::Overlay {
+ public:
+  explicit FeaturedSlideBackdrop(const FeaturedSlide& slide);
+  bool hasBackdrop() const { return comFundo_; }
+  ui_kit::ImagemDoConteudo& image() { return *imagem_; }
+
+ private:
+  bool comFundo_;
+  Gtk::DrawingArea base_;
+  ui_kit::ImagemDoConteudo* imagem_;
+};
+
+}  // namespace narvo::browse
 
 namespace narvo::ui_kit {
 class BotaoDeIconeDesktop;

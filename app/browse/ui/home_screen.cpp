@@ -4,17 +4,22 @@
 #include <gtkmm/adjustment.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/browse/poster_grid_sizing.hpp"
+#include "app/browse/regras_do_inicio.hpp"
 #include "app/browse/textos_do_inicio.hpp"
+#include "app/browse/ui/category_screen.hpp"
 #include "app/browse/ui/channel_card.hpp"
-#include "app/browse/ui/continue_watching_row.hpp"
 #include "app/browse/ui/content_actions.hpp"
+#include "app/browse/ui/content_row.hpp"
 #include "app/browse/ui/estilo_do_catalogo.hpp"
 #include "app/browse/ui/featured_carousel.hpp"
 #include "app/browse/ui/poster_card.hpp"
-#include "app/browse/ui/recent_channels_row.hpp"
-#include "app/browse/ui/category_screen.hpp"
+#include "app/catalogue/content_item.hpp"
 #include "app/catalogue/key_set.hpp"
 #include "app/catalogue_data/trending_service.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -28,15 +33,37 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/pagina_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
+#include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/provider_scope.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
-#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::browse {
+
+// The start page's recent-channel row. Main thread.
+// The height of the row's channel cards (logical px).
+inline constexpr double kAlturaDoCanal = 132;
+
+// The recent-channel row: channel cards (236 × s wide in 252 × s), see all opens the live section.
+class RecentChannelsRow : public ContentRow {
+ public:
+  RecentChannelsRow(std::vector<catalogue::ContentItem> canais, double escala, std::function<void()> verTudo);
+  void setChannels(std::vector<catalogue::ContentItem> canais, double escala, std::function<void()> verTudo);
+  static OpcoesDaFileira options(std::vector<catalogue::ContentItem> canais, double escala, std::function<void()> verTudo);
+};
+
+// The start page's continue-watching row. Main thread.
+// The continue-watching row: poster cards with the progress bar and the time left; a click plays.
+class ContinueWatchingRow : public ContentRow {
+ public:
+  ContinueWatchingRow(std::vector<EntradaDeContinuar> entradas, double larguraDoCartao);
+  void setEntries(std::vector<EntradaDeContinuar> entradas, double larguraDoCartao);
+  static OpcoesDaFileira options(std::vector<EntradaDeContinuar> entradas, double larguraDoCartao);
+};
 
 using catalogue::ContentItem;
 using catalogue::TipoDeItem;
@@ -511,5 +538,115 @@ Gtk::Widget* HomeScreen::entrada(const std::string& chave) const {
 FeaturedCarousel* HomeScreen::carousel() const { return dynamic_cast<FeaturedCarousel*>(entrada("carrossel")); }
 
 ContentRow* HomeScreen::fileira(const std::string& chave) const { return dynamic_cast<ContentRow*>(entrada(chave)); }
+
+using catalogue::ContentItem;
+
+namespace {
+
+void detachAcao(core::Task<void> t) { core::detach(std::move(t), "ContentActions"); }
+
+}  // namespace
+
+OpcoesDaFileira ContinueWatchingRow::options(std::vector<EntradaDeContinuar> entradas, double c) {
+  auto dados = std::make_shared<const std::vector<EntradaDeContinuar>>(std::move(entradas));
+  OpcoesDaFileira o;
+  o.rowKey = "continuar-assistindo";
+  o.title = textosDoInicio().continuar;
+  o.itemCount = dados->size();
+  o.itemWidth = c;
+  o.itemHeight = alturaDoCartaoDoInicio(c);
+  o.rodaVerticalRolaAPagina = true;
+  o.fabrica = [dados, c] { return Gtk::manage(new PosterCard(dados->front().item, c)); };
+  o.ligar = [dados, c](Gtk::Widget& w, std::size_t i) {
+    if (i >= dados->size()) return;
+    const EntradaDeContinuar& e = (*dados)[i];
+    auto& card = static_cast<PosterCard&>(w);
+    ExtrasDoPosterCard extras;
+    extras.subtitle = legendaDeContinuar(l10n::currentLocalizations().get(), e.origem);
+    const ContentItem item = e.item;
+    extras.onTap = [&card, item] { detachAcao(ContentActions::playContent(&card, item)); };
+    card.setItem(e.item, c, progressoDaEntrada(e.origem), std::move(extras));
+  };
+  return o;
+}
+
+ContinueWatchingRow::ContinueWatchingRow(std::vector<EntradaDeContinuar> entradas, double c)
+    : ContentRow(options(std::move(entradas), c)) {}
+
+void ContinueWatchingRow::setEntries(std::vector<EntradaDeContinuar> entradas, double c) {
+  update(options(std::move(entradas), c));
+}
+
+using catalogue::ContentItem;
+
+OpcoesDaFileira RecentChannelsRow::options(std::vector<ContentItem> canais, double s, std::function<void()> verTudo) {
+  auto dados = std::make_shared<const std::vector<ContentItem>>(std::move(canais));
+  const TextosDoInicio t = textosDoInicio();
+  OpcoesDaFileira o;
+  o.rowKey = "canais-recentes";
+  o.title = t.canaisRecentes;
+  o.itemCount = dados->size();
+  o.itemWidth = 252 * s;
+  o.itemHeight = kAlturaDoCanal;
+  o.rodaVerticalRolaAPagina = true;
+  o.actionLabel = t.verTudo;
+  o.onAction = std::move(verTudo);
+  o.fabrica = [dados, s] { return Gtk::manage(new ChannelCard(dados->front(), 236 * s)); };
+  o.ligar = [dados, s](Gtk::Widget& w, std::size_t i) {
+    if (i < dados->size()) static_cast<ChannelCard&>(w).setItem((*dados)[i], 236 * s);
+  };
+  return o;
+}
+
+RecentChannelsRow::RecentChannelsRow(std::vector<ContentItem> canais, double s, std::function<void()> verTudo)
+    : ContentRow(options(std::move(canais), s, std::move(verTudo))) {}
+
+void RecentChannelsRow::setChannels(std::vector<ContentItem> canais, double s, std::function<void()> verTudo) {
+  update(options(std::move(canais), s, std::move(verTudo)));
+}
+
+HomeEmptyState::HomeEmptyState(bool temContas, const std::string& nomeDaConta, std::function<void()> recarregar,
+                               std::function<void()> adicionarLista)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+  set_name("inicio_vazio");
+  set_halign(Gtk::ALIGN_CENTER);
+  set_valign(Gtk::ALIGN_CENTER);
+  const TextosDoInicio t = textosDoInicio();
+  auto* icone = ui_kit::criarIcone("movie_filter", 40);
+  ui_kit::estiloProprio(*icone, "color: #7C7C88; font-size: " + std::to_string(core::scaledPx(56)) + "px;");
+  pack_start(*icone, Gtk::PACK_SHRINK);
+  auto* titulo = ui_kit::rotuloComEstilo(t.vazioTitulo, ui_kit::paleta::textoClaro, 20, 600);
+  titulo->set_justify(Gtk::JUSTIFY_CENTER);
+  titulo->set_xalign(0.5);
+  titulo->set_margin_top(core::scaledPx(18));
+  titulo->set_max_width_chars(40);
+  pack_start(*titulo, Gtk::PACK_SHRINK);
+  if (temContas) {
+    mensagem_ = t.mensagemDaConta(nomeDaConta);
+    auto* m = ui_kit::rotuloComEstilo(mensagem_, ui_kit::paleta::textoSuave, 13.5, 0);
+    m->set_justify(Gtk::JUSTIFY_CENTER);
+    m->set_xalign(0.5);
+    m->set_max_width_chars(52);  // about 460 px
+    m->set_margin_top(core::scaledPx(10));
+    pack_start(*m, Gtk::PACK_SHRINK);
+  }
+  ui_kit::ButtonOptions b;
+  b.variant = ui_kit::VarianteDoBotao::primario;
+  if (temContas) {
+    b.label = t.recarregar;
+    b.icon = "refresh";
+    b.onPressed = std::move(recarregar);
+  } else {
+    b.label = t.adicionarLista;
+    b.icon = "add";
+    b.onPressed = std::move(adicionarLista);
+  }
+  auto* botao = Gtk::manage(new ui_kit::BotaoDesktop(b));
+  botao->set_halign(Gtk::ALIGN_CENTER);
+  botao->set_margin_top(core::scaledPx(22));
+  botao_ = botao;
+  pack_start(*botao, Gtk::PACK_SHRINK);
+  show_all();
+}
 
 }  // namespace narvo::browse

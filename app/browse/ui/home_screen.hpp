@@ -25,7 +25,6 @@
 #include "app/browse/regras_do_inicio.hpp"
 #include "app/browse/trending_items.hpp"
 #include "app/browse/ui/content_row.hpp"
-#include "app/browse/ui/home_empty_state.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/lifetime_token.hpp"
@@ -49,6 +48,20 @@ class RolagemSuaveDesktop;
 }
 
 namespace narvo::browse {
+
+// The page for an empty catalogue: the add-list button without accounts, else a message naming
+// the active account and the reload button.
+class HomeEmptyState : public Gtk::Box {
+ public:
+  HomeEmptyState(bool temContas, const std::string& nomeDaConta, std::function<void()> recarregar,
+                 std::function<void()> adicionarLista);
+  Gtk::Widget* button() { return botao_; }
+  const std::string& message() const { return mensagem_; }
+
+ private:
+  Gtk::Widget* botao_ = nullptr;
+  std::string mensagem_;
+};
 
 class FeaturedCarousel;
 

@@ -10,10 +10,12 @@
 // The live TV page opens it with abrirTelaAoVivoCheia and gets back the channel on air. Main
 // thread.
 #include <gtkmm/box.h>
+#include <gtkmm/entrybuffer.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "app/browse/estado_da_tela_ao_vivo_cheia.hpp"
 #include "app/catalogue/content_item.hpp"
 #include "app/core/async/task.hpp"
+#include "app/l10n/app_localizations.hpp"
 #include "app/playback/janela_do_player.hpp"
 #include "app/playback/ui/player_auto_hide.hpp"
 #include "app/playback/ui/player_icon_button.hpp"
@@ -29,8 +32,10 @@
 #include "app/playback/ui/player_top_bar.hpp"
 #include "app/playback/ui/player_video_view.hpp"
 #include "app/playback/ui/player_volume_control.hpp"
-#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/virtual_grid.hpp"
 
 namespace narvo::ui_kit {
 class DesktopNavigator;
@@ -50,6 +55,54 @@ class PlayerIconButton;
 
 namespace narvo::browse {
 
+using catalogue::ContentItem;
+
+// The sliding channel list: header with the count and a close button, the filter field and the
+// rows on a virtual list (extent 66), on near-black with a thin line at its left edge.
+class PainelDeCanais : public Gtk::EventBox {
+ public:
+  struct Acoes {
+    std::function<void(const ContentItem&)> aoEscolher;
+    std::function<void()> aoFechar;
+    std::function<void(bool)> aoPonteiro;
+    std::function<void(int)> aoZapar;
+  };
+
+  PainelDeCanais(const std::vector<ContentItem>& canais, const l10n::AppLocalizations& t, Acoes acoes);
+
+  void definirAtual(std::size_t indice) {
+    if (indice == atual_) return;
+    atual_ = indice;
+    grade_->reload();
+  }
+  // The filter emptied (the panel closed).
+  void limparFiltro() {
+    if (filtro_->get_length() > 0) filtro_->set_text("");
+  }
+  // After the frame: the row on air at 66 × index − 160, when the list is attached.
+  void rolarParaOAtual();
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  void fechar() {
+    if (acoes_.aoFechar) acoes_.aoFechar();
+  }
+  void filtrar();
+
+  const std::vector<ContentItem>& canais_;
+  Acoes acoes_;
+  Glib::RefPtr<Gtk::EntryBuffer> filtro_;
+  std::vector<std::size_t> lista_;
+  std::size_t atual_ = std::size_t(-1);
+  Gtk::Box coluna_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label titulo_, contagem_, vazio_;
+  std::unique_ptr<playback::PlayerIconButton> fechar_;
+  std::unique_ptr<ui_kit::CampoDeTextoDesktop> campo_;
+  std::unique_ptr<ui_kit::VirtualGrid> grade_;
+};
+
 inline constexpr const char* kRotaAoVivo = "/ao-vivo";
 inline constexpr int kEntradaDoAoVivoMs = 140;
 inline constexpr int kSaidaDoAoVivoMs = 200;
@@ -66,7 +119,6 @@ struct OpcoesDaTelaAoVivoCheia {
   std::function<std::optional<std::string>(const catalogue::ContentItem&)> enderecoDoCanal;
 };
 
-class PainelDeCanais;
 class SobreposicaoAoVivo;
 
 namespace test {

@@ -73,16 +73,7 @@ void TelaAoVivo::montarLateral() {
   lateral_.pack_start(*campo_, Gtk::PACK_SHRINK);
 
   const auto layout = [](double alturaDaLinha) {
-    return [alturaDaLinha](double largura) {
-      ui_kit::VirtualGridLayout l;
-      l.columns = 1;
-      l.leadingMargin = 10;
-      l.trailingMargin = 10;
-      l.cellWidth = std::max(1.0, largura - 20);
-      l.cellHeight = alturaDaLinha;
-      l.rowGap = 2;
-      return l;
-    };
+    return [alturaDaLinha](double largura) { return ui_kit::singleColumnList(largura, 10, alturaDaLinha, 2); };
   };
   ui_kit::VirtualGridDefinition pastas;
   pastas.layout = layout(kExtensaoDaPasta - 2);

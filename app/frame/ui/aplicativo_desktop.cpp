@@ -1,3 +1,7 @@
+#include <string>
+#include <tuple>
+#include <utility>
+
 #include "app/frame/ui/aplicativo_desktop.hpp"
 
 #include <glibmm/main.h>
@@ -5,21 +9,24 @@
 #include <gtkmm/window.h>
 
 #include "app/account/ui/portao_de_conta.hpp"
-#include "app/core/binding/scaled_app_binding.hpp"
+#include "app/catalogue/xtream_provider.hpp"
+#include "app/catalogue_data/preload_progress.hpp"
 #include "app/core/api/api_client.hpp"
+#include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/version/versao_exigida.hpp"
+#include "app/frame/ui/dialogo_de_atualizacao_do_app.hpp"
+#include "app/frame/ui/shell_shortcuts.hpp"
+#include "app/frame/ui/tela_de_abertura.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/downloads_provider.hpp"
+#include "app/settings/ui/server_login_screen.hpp"
 #include "app/shell/guarda_de_fechamento.hpp"
 #include "app/shell/janela_desktop.hpp"
-#include "app/frame/ui/shell_shortcuts.hpp"
-#include "app/frame/ui/dialogo_de_atualizacao_do_app.hpp"
-#include "app/frame/ui/portao_da_casca.hpp"
-#include "app/frame/ui/tela_de_abertura.hpp"
-#include "app/shell/ui/tema_base.hpp"
 #include "app/shell/painel_de_atualizacao.hpp"
+#include "app/shell/ui/tema_base.hpp"
 #include "app/ui_kit/kit_texts.hpp"
 #include "app/ui_kit/linear_scale.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 
 namespace narvo::frame {
@@ -253,6 +260,53 @@ void AplicativoDesktop::aoMudarDeJanela(Gtk::Widget*) {
 bool AplicativoDesktop::teclaNaJanela(GdkEventKey* evento) {
   auto intencao = shell::intencaoDaTecla(evento->keyval, shell::eventModifiers(evento->state));
   return intencao && executar(*intencao);
+}
+
+using detail::casca;
+
+PortaoDaCasca::PortaoDaCasca(std::shared_ptr<shell::AcoesDesktop> acoes, StartupFlowEnvironment ambiente)
+    : acoes_(std::move(acoes)), ambiente_(std::move(ambiente)) {
+  set_name("portao_da_casca");
+  provedor_ = ui_kit::scopeOf(this).findOrNull<catalogue::XtreamProvider>();
+  if (provedor_) ligacao_ = ui_kit::NotifierConnection(*provedor_, provedor_->addListener([this] { reler(); }));
+  reler(true);
+}
+
+PortaoDaCasca::~PortaoDaCasca() {
+  ligacao_.disconnect();
+  clearViews();
+}
+
+void PortaoDaCasca::reler(bool forcar) {
+  const bool semContas = !provedor_ || provedor_->accounts().empty();
+  const bool sincronizando = provedor_ && provedor_->isSyncingAccounts();
+  const bool sincronizadas = !provedor_ || provedor_->accountsSynced();
+  const auto agora = std::make_tuple(semContas, sincronizando, sincronizadas);
+  if (!forcar && visto_ == agora) return;
+  visto_ = agora;
+
+  std::string chave;
+  if (semContas && (!sincronizadas || sincronizando)) chave = "abertura";
+  else if (!semContas) chave = "fluxo";
+  else if (!listaPulada_) chave = "primeira_lista";
+  else chave = "sem_lista";
+  if (chave == this->key() && view()) return;
+
+  if (chave == "abertura") {
+    switchTo(chave, std::make_unique<TelaDeAbertura>());
+  } else if (chave == "fluxo") {
+    switchTo(chave, std::make_unique<FluxoDeInicio>(acoes_, ambiente_));
+  } else if (chave == "primeira_lista") {
+    settings::OpcoesDaTelaDeLogin o;
+    o.isFirstSource = true;
+    o.onSkip = [this] {
+      listaPulada_ = true;
+      reler(true);
+    };
+    switchTo(chave, std::make_unique<settings::ServerLoginScreen>(std::move(o)));
+  } else {
+    switchTo(chave, casca(ambiente_, "sem_lista"));
+  }
 }
 
 }  // namespace narvo::frame

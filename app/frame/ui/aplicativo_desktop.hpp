@@ -7,20 +7,53 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include "app/bootstrap/bootstrap.hpp"
 #include "app/core/async/lifetime_guard.hpp"
+#include "app/frame/ui/barra_de_titulo_desktop.hpp"
+#include "app/frame/ui/fluxo_de_inicio.hpp"
+#include "app/frame/ui/portao_de_atualizacao_obrigatoria.hpp"
+#include "app/frame/ui/tela_de_atualizacao_obrigatoria.hpp"
+#include "app/frame/ui/view_switch.hpp"
 #include "app/l10n/localization_controller.hpp"
 #include "app/l10n/ui/toolkit_locale_binding.hpp"
 #include "app/shell/acoes_desktop.hpp"
-#include "app/shell/update_prompt.hpp"
 #include "app/shell/mapa_de_atalhos_da_janela.hpp"
-#include "app/frame/ui/barra_de_titulo_desktop.hpp"
-#include "app/frame/ui/portao_de_atualizacao_obrigatoria.hpp"
-#include "app/frame/ui/tela_de_atualizacao_obrigatoria.hpp"
+#include "app/shell/update_prompt.hpp"
 #include "app/ui_kit/aplicar_zoom.hpp"
-#include "app/ui_kit/ui/notifier_connection.hpp"
+#include "app/ui_kit/ui/barra_de_progresso_desktop.hpp"
 #include "app/ui_kit/ui/desktop_navigator.hpp"
+#include "app/ui_kit/ui/notifier_connection.hpp"
+
+namespace narvo::catalogue {
+class XtreamProvider;
+}
+
+namespace narvo::frame {
+
+// The signed-in side of the account gate: PortaoDaCasca waits for the cloud pull of the server
+// accounts, offers to add the first one (which can be skipped: the shell opens without a source)
+// or hands over to FluxoDeInicio, which picks the account, loads its catalogue behind
+// TelaDeCarregamento and then shows the shell in LayoutDesktop. Main thread only.
+class PortaoDaCasca : public ViewSwitch {
+ public:
+  PortaoDaCasca(std::shared_ptr<shell::AcoesDesktop> acoes, StartupFlowEnvironment ambiente = {});
+  ~PortaoDaCasca() override;
+  bool listaPulada() const { return listaPulada_; }
+
+ private:
+  void reler(bool forcar = false);
+
+  std::shared_ptr<shell::AcoesDesktop> acoes_;
+  StartupFlowEnvironment ambiente_;
+  std::shared_ptr<catalogue::XtreamProvider> provedor_;
+  bool listaPulada_ = false;
+  std::optional<std::tuple<bool, bool, bool>> visto_;
+  ui_kit::NotifierConnection ligacao_;
+};
+
+}  // namespace narvo::frame
 
 namespace narvo::shell {
 class JanelaDesktop;
@@ -60,7 +93,6 @@ class AplicativoDesktop : public Gtk::Box {
 
   const bootstrap::AppServices& servicos() const { return *servicos_; }
   shell::AcoesDesktop& acoes() { return *acoes_; }
-
 
   // The update prompt; run on every change of the update service (and after root pops).
   void aoMudarAtualizacao() { aviso_->onUpdateChanged(); }

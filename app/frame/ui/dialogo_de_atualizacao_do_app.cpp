@@ -1,3 +1,5 @@
+#include <initializer_list>
+
 #include "app/frame/ui/dialogo_de_atualizacao_do_app.hpp"
 
 #include <glibmm/main.h>
@@ -8,9 +10,10 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/shell/painel_de_atualizacao.hpp"
+#include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
-#include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/desktop_navigator.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::frame {
@@ -164,6 +167,42 @@ core::Task<void> mostrarDialogoDeAtualizacaoEm(ui_kit::DesktopNavigator* navegad
 core::Task<void> mostrarDialogoDeAtualizacao(Gtk::Widget* contexto, std::shared_ptr<core::AtualizacaoDoApp> servico,
                                              UpdateDialogOptions opcoes) {
   return mostrarDialogoDeAtualizacaoEm(ui_kit::DesktopNavigator::of(contexto), std::move(servico), std::move(opcoes));
+}
+
+using ui_kit::paleta::textoApagado;
+using ui_kit::paleta::textoClaro;
+
+ConteudoDaAtualizacao::ConteudoDaAtualizacao() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+  set_name("conteudo-da-atualizacao");
+  ui_kit::estiloDoTexto(baixando, textoClaro, 13.5, 500);
+  textoQueQuebra(baixando);
+  baixando.set_margin_bottom(core::scaledPx(12));
+  progresso.set_xalign(0);
+  progresso.set_margin_top(core::scaledPx(8));
+  ui_kit::estiloDoTexto(progresso, textoApagado, 12);
+  download.pack_start(baixando, Gtk::PACK_SHRINK);
+  download.pack_start(barraDoDownload, Gtk::PACK_SHRINK);
+  download.pack_start(progresso, Gtk::PACK_SHRINK);
+
+  ui_kit::estiloDoTexto(instalando, textoClaro, 13.5, 500);
+  textoQueQuebra(instalando);
+  instalando.set_margin_bottom(core::scaledPx(12));
+  notaDaInstalacao.set_margin_top(core::scaledPx(8));
+  textoQueQuebra(notaDaInstalacao);
+  ui_kit::estiloDoTexto(notaDaInstalacao, textoApagado, 12);
+  instalacao.pack_start(instalando, Gtk::PACK_SHRINK);
+  instalacao.pack_start(barraDaInstalacao, Gtk::PACK_SHRINK);
+  instalacao.pack_start(notaDaInstalacao, Gtk::PACK_SHRINK);
+
+  textoQueQuebra(falha);
+  falha.set_name("falha-da-atualizacao");
+  ui_kit::estiloDoTexto(falha, ui_kit::paleta::vermelhoDePerigo, 13.5);
+
+  for (Gtk::Widget* parte : std::initializer_list<Gtk::Widget*>{&caixa, &download, &instalacao, &falha}) {
+    pack_start(*parte, Gtk::PACK_SHRINK);
+    parte->show_all();
+    parte->set_no_show_all(true);
+  }
 }
 
 }  // namespace narvo::frame

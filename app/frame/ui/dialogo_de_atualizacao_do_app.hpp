@@ -3,6 +3,9 @@
 // download progress, installing, the failure), with the buttons of each phase. Once shown it
 // cannot be dismissed: no close button, Escape, barrier or back; it ends when the user quits
 // from it or the installed update closes the application. Main thread only.
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,10 +14,10 @@
 #include "app/core/async/task.hpp"
 #include "app/core/update/atualizacao_do_app.hpp"
 #include "app/frame/ui/caixa_de_notas.hpp"
-#include "app/frame/ui/conteudo_da_atualizacao.hpp"
 #include "app/shell/conteudo_da_atualizacao.hpp"
 #include "app/ui_kit/ui/barra_de_progresso_desktop.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/dialog_context.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
@@ -24,6 +27,20 @@ class DesktopNavigator;
 }
 
 namespace narvo::frame {
+
+// The dialog's content under its header; made before the frame, which holds it.
+class ConteudoDaAtualizacao : public Gtk::Box {
+ public:
+  ConteudoDaAtualizacao();
+  CaixaDeNotas caixa{"", ""};
+  Gtk::Box download{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label baixando, progresso;
+  ui_kit::BarraDeProgressoDesktop barraDoDownload{0.0, false};
+  Gtk::Box instalacao{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label instalando, notaDaInstalacao;
+  ui_kit::BarraDeProgressoDesktop barraDaInstalacao{std::nullopt, false};
+  Gtk::Label falha;
+};
 
 // How the exit button leaves; the window's close request (with its guard) when empty.
 struct UpdateDialogOptions {

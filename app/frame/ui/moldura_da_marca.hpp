@@ -5,15 +5,32 @@
 #include <cairomm/surface.h>
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
 
 #include <array>
 #include <optional>
 
 #include "app/ui_kit/ui/cached_drawing.hpp"
+#include "app/ui_kit/ui/logo_animado.hpp"
 #include "app/ui_kit/ui/logo_circular.hpp"
-#include "app/frame/ui/bloco_da_marca.hpp"
 
 namespace narvo::frame {
+
+using ui_kit::LogoCircular;
+
+// The brand block of the splash and of the start-up loading screen: the kit's logo at 112 px
+// (its ring on while `anel` is set), "NARVO" and "PLAYER".
+class BlocoDaMarca : public Gtk::Box {
+ public:
+  explicit BlocoDaMarca(bool anel);
+  ui_kit::LogoComAnel& logoComAnel() { return logo_; }
+  LogoCircular& logo() { return logo_.logo(); }
+
+ private:
+  ui_kit::LogoComAnel logo_;
+  Gtk::Label marca_;
+  Gtk::Label subtitulo_;
+};
 
 // Fills its allocation. `conteudo` is managed by the frame; it sits at the top of the 112 px
 // area. `anel` turns the animated ring around the logo on (the frame also gets the style class

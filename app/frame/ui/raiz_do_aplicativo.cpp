@@ -1,8 +1,12 @@
 #include "app/frame/ui/raiz_do_aplicativo.hpp"
 
+#include <fontconfig/fontconfig.h>
 #include <glibmm/main.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <stdexcept>
+#include <system_error>
 
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/movie_details_screen.hpp"
@@ -14,7 +18,6 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/frame/ui/escopo_de_servicos.hpp"
-#include "app/frame/ui/fontes_do_aplicativo.hpp"
 #include "app/frame/ui/tela_de_abertura.hpp"
 #include "app/frame/ui/tela_de_erro_de_inicio.hpp"
 #include "app/shell/ui/tema_base.hpp"
@@ -124,6 +127,38 @@ RaizDoAplicativo& runRootApp(Inicializacao inicializar) {
   view->setContent(GTK_WIDGET(raiz->gobj()));
   engine::markStartup("root-attached");
   return *raiz;
+}
+
+bool carregarFontesDoAplicativo(const std::filesystem::path& arquivo) {
+  std::error_code erro;
+  if (!std::filesystem::is_regular_file(arquivo, erro)) return false;
+  if (!FcInit()) return false;
+  FcConfig* config = FcConfigGetCurrent();
+  if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(arquivo.c_str()), FcTrue)) return false;
+  // The icon faces of the bundle, for this process only.
+  const std::filesystem::path faces = arquivo.parent_path() / kPastaDasFaces;
+  if (std::filesystem::is_directory(faces, erro))
+    FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(faces.c_str()));
+  // Pango caches the patterns it resolved: drop them, widgets re-measure on the next style pass.
+  PangoFontMap* mapa = pango_cairo_font_map_get_default();
+  if (PANGO_IS_FC_FONT_MAP(mapa)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(mapa));
+  return true;
+}
+
+std::string familiaResolvida(const std::string& familia) {
+  PangoFontMap* mapa = pango_cairo_font_map_get_default();
+  PangoContext* contexto = pango_font_map_create_context(mapa);
+  PangoFontDescription* pedido = pango_font_description_from_string((familia + " 12").c_str());
+  std::string resultado;
+  if (PangoFont* fonte = pango_font_map_load_font(mapa, contexto, pedido)) {
+    PangoFontDescription* real = pango_font_describe(fonte);
+    if (const char* f = pango_font_description_get_family(real)) resultado = f;
+    pango_font_description_free(real);
+    g_object_unref(fonte);
+  }
+  pango_font_description_free(pedido);
+  g_object_unref(contexto);
+  return resultado;
 }
 
 }  // namespace narvo::frame

@@ -2,22 +2,59 @@
 // Follows DownloadsProvider from the provider scope and changes its own widgets in place when
 // its item changes. Main thread only.
 #include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/library/download_controls.hpp"
 #include "app/library/download_item.hpp"
-#include "app/library/ui/barra_do_download.hpp"
 #include "app/library/ui/download_thumbnail.hpp"
-#include "app/library/ui/linha_de_texto_fixa.hpp"
 #include "app/ui_kit/ui/area_interativa_desktop.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::library {
+
+// One line of text drawn by hand at a fixed height: changing it redraws the line only, where a
+// label would lay the whole list out again on every progress event. Ellipsized, tabular figures.
+class LinhaDeTextoFixa : public Gtk::DrawingArea {
+ public:
+  LinhaDeTextoFixa(double tamanhoLogico, std::uint32_t cor);
+  void definirTexto(const std::string& texto);
+  const std::string& texto() const { return texto_; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  Glib::RefPtr<Pango::Layout> layout();
+  double tamanho_;
+  std::uint32_t cor_;
+  std::string texto_;
+};
+
+// The task row's 5 px bar: determinate values glide in 400 ms, the indeterminate one runs.
+class BarraDoDownload : public Gtk::DrawingArea {
+ public:
+  BarraDoDownload();
+  void definir(const TaskRowBar& barra);
+  double mostrado() const { return mostrado_; }
+  const TaskRowBar& barra() const { return barra_; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  TaskRowBar barra_;
+  bool primeiro_ = true;
+  double mostrado_ = 0, de_ = 0;
+  ui_kit::FrameTicker tique_{*this};
+};
 
 namespace test {
 struct DownloadTaskRowTestAccess;

@@ -3,21 +3,61 @@
 // from the "playerConfig." settings, keeps the texture id (the video output's surface id) in
 // step with the controller, places the surface by the controller's fit mode and, with the media
 // engine backend, draws the engine's subtitle lines over it. Main thread.
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/overlay.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/core/async/change_notifier.hpp"
 #include "app/core/async/lifetime_guard.hpp"
 #include "app/core/async/lifetime_token.hpp"
 #include "app/core/async/task.hpp"
+#include "app/core/async/value_notifier.hpp"
 #include "app/core/channels/platform_channel.hpp"
 #include "app/core/channels/platform_exception.hpp"
 #include "app/core/storage/app_preferences.hpp"
 #include "app/playback/picture_fit.hpp"
 #include "app/playback/player_controller.hpp"
+
+namespace narvo::playback {
+
+namespace test {
+struct SubtitleOverlayTestAccess;
+}
+
+// The subtitle lines the engine reports, drawn over the picture: one box at the bottom centre,
+// sized from the window's shorter side, coloured by the player's style list. Pointer input
+// passes through. Main thread.
+class SubtitleOverlay : public Gtk::DrawingArea {
+ public:
+  using Lines = core::ValueNotifier<std::vector<std::string>>;
+  using Style = core::ValueNotifier<std::optional<std::vector<std::int64_t>>>;
+
+  // Both notifiers must outlive the overlay.
+  SubtitleOverlay(Lines& lines, Style& style);
+  ~SubtitleOverlay() override;
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_realize() override;
+
+ private:
+  friend struct test::SubtitleOverlayTestAccess;
+
+  // The text now shown ("" when none).
+  std::string shownText() const;
+
+  Lines& lines_;
+  Style& style_;
+  core::ChangeNotifier::ListenerId linesListener_ = 0, styleListener_ = 0;
+};
+
+}  // namespace narvo::playback
 
 namespace narvo::playback {
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/bootstrap/cleanup_queue.hpp"
 #include "app/browse/buscas_recentes.hpp"
 #include "app/core/async/completer.hpp"
 #include "app/sources/epg_service.hpp"

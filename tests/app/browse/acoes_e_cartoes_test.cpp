@@ -4,12 +4,15 @@
 // pointer and keys through xdotool and the clipboard of the test display.
 #include <gtkmm/button.h>
 #include <gtkmm/clipboard.h>
+#include <gtkmm/label.h>
 
 #include <filesystem>
 
 #include "app/browse/ui/channel_card.hpp"
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/poster_card.hpp"
+#include "app/browse/ui/poster_card_badges.hpp"
+#include "app/browse/ui/poster_card_hover_actions.hpp"
 #include "app/browse/ui/search_screen.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/settings/settings_provider.hpp"
@@ -17,21 +20,38 @@
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/shell/ui/content_navigator_mount.hpp"
+#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
 #include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
-#include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/browse/channel_card_test_access.hpp"
-#include "tests/app/browse/poster_card_badges_test_access.hpp"
-#include "tests/app/browse/poster_card_hover_actions_test_access.hpp"
 #include "tests/app/browse/poster_card_test_access.hpp"
 #include "tests/app/browse/search_screen_test_access.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
+#include "tests/app/shell/navegacao_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
-#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
-#include "tests/app/shell/navegacao_desktop_test_access.hpp"
-#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+
+// Whether a poster card's hover actions show, and their fade, as the window tests read them:
+// test support, outside the product class.
+namespace narvo::browse::test {
+
+struct PosterCardHoverActionsTestAccess {
+  static bool visible(const PosterCardHoverActions& a) { return a.visivel_; }
+  static double opacity(const PosterCardHoverActions& a) { return a.opacidade_; }
+  static const Gtk::Label& title(const PosterCardHoverActions& a) { return a.titulo_; }
+};
+
+// Which of a poster card's badges show, as the window tests read them: test support, outside the
+// product class.
+struct PosterCardBadgesTestAccess {
+  static bool showsWatched(const PosterCardBadges& b) { return b.assistido_ && b.assistido_->get_visible(); }
+  static bool showsDownloaded(const PosterCardBadges& b) { return b.baixado_ && b.baixado_->get_visible(); }
+};
+
+}  // namespace narvo::browse::test
 
 using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 using NavigationAccess = narvo::shell::test::NavegacaoDesktopTestAccess;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <random>
 
@@ -20,9 +21,18 @@
 #include "app/core/async/completer.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "tests/app/browse/estado_da_busca_test_access.hpp"
-#include "tests/app/browse/lista_da_pagina_test_access.hpp"
 #include "tests/app/browse/teste_adulto_memorizado_test_access.hpp"
 #include "tests/app/settings/parental_test_support.hpp"
+
+// How many requests a page list answered on the pool, as the tests count them: test support, outside the product class.
+namespace narvo::browse::test {
+
+struct ListaDaPaginaTestAccess {
+  // Requests answered on the pool so far.
+  static std::size_t poolJobs(const ListaDaPagina& l) { return l.noPool_; }
+};
+
+}  // namespace narvo::browse::test
 
 namespace narvo::browse {
 namespace {

@@ -8,7 +8,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "app/browse/ui/channel_card.hpp"
 #include "app/browse/ui/content_row.hpp"
@@ -28,11 +31,23 @@
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/browse/content_row_test_access.hpp"
 #include "tests/app/browse/poster_card_test_access.hpp"
-#include "tests/app/browse/trending_row_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/imagem_do_conteudo_test_access.hpp"
 #include "tests/app/browse/poster_grid_test_access.hpp"
 #include "tests/app/ui_kit/ui/virtual_grid_test_access.hpp"
+
+// The trending row's loaded data, shown items and inner row as the window tests reach them:
+// test support, outside the product class.
+namespace narvo::browse::test {
+
+struct TrendingRowTestAccess {
+  static const TrendingRowData& data(const TrendingRow& r) { return r.dados_; }
+  static const std::vector<catalogue::ContentItem>& shown(const TrendingRow& r) { return r.mostrados_; }
+  static std::optional<std::uint64_t> loadedRevision(const TrendingRow& r) { return r.revisao_; }
+  static ContentRow* row(TrendingRow& r) { return r.fileira_; }
+};
+
+}  // namespace narvo::browse::test
 
 using VirtualGridAccess = narvo::ui_kit::test::VirtualGridTestAccess;
 using GridAccess = narvo::browse::test::PosterGridTestAccess;

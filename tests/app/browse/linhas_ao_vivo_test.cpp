@@ -1,7 +1,11 @@
 // The live screens' rows, player bar and guide card in a real window over the fixture
 // catalogue (fake Xtream-style server with its guide, the real providers), real pointer and keys
 // through xdotool.
+#include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+
+#include <optional>
+#include <vector>
 
 #include "app/browse/programa_ao_vivo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -16,13 +20,38 @@
 #include "app/sources/guide_text.hpp"
 #include "tests/app/browse/barra_do_player_ao_vivo_test_access.hpp"
 #include "tests/app/browse/cabecalho_da_pasta_test_access.hpp"
-#include "tests/app/browse/cartao_do_guia_test_access.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/browse/channel_card_test_access.hpp"
 #include "tests/app/browse/linha_de_canal_test_access.hpp"
-#include "tests/app/browse/linha_de_pasta_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
+
+// The guide card's programme texts, progress and coming rows as the tests reach them: test support, outside the product class.
+namespace narvo::browse::test {
+
+struct CartaoDoGuiaTestAccess {
+  using Card = CartaoDoGuia;
+  static bool noGuide(const Card& c) { return c.semGuia_; }
+  // The progress bar's value (none without a current programme).
+  static std::optional<double> progress(const Card& c) { return c.progresso_; }
+  static const Gtk::Label* title(const Card& c) { return c.titulo_; }
+  static const Gtk::Label* time(const Card& c) { return c.horario_; }
+  static const Gtk::Label* description(const Card& c) { return c.descricao_; }
+  static const std::vector<Card::LinhaSeguinte>& nextRows(const Card& c) { return c.seguintes_; }
+};
+
+// A folder row's labels as the tests reach them: test support, outside the product class.
+struct LinhaDePastaTestAccess {
+  using Row = LinhaDePasta;
+  static const Gtk::Label& title(const Row& r) { return r.titulo_; }
+  static const Gtk::Label& count(const Row& r) { return r.contagem_; }
+  static const Gtk::Label& icon(const Row& r) { return r.icone_; }
+  // The equalizer keyed "pasta_tocando" while a channel of this folder plays.
+  static const Gtk::Label* playing(const Row& r) { return r.tocando_.get_visible() ? &r.tocando_ : nullptr; }
+  static const Gtk::Label& trailing(const Row& r) { return r.final_; }
+};
+
+}  // namespace narvo::browse::test
 
 namespace narvo::browse {
 namespace {

@@ -3,6 +3,8 @@
 // memory and a FakeClock for the 700 ms wait.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include "app/browse/contagem_dos_favoritos.hpp"
 #include "app/browse/my_list_history.hpp"
 #include "app/browse/regras_da_minha_lista.hpp"
@@ -11,8 +13,18 @@
 #include "app/core/errors/date_time.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/library/content_progress_provider.hpp"
-#include "tests/app/browse/my_list_history_test_access.hpp"
 #include "tests/app/library/progress_test_support.hpp"
+
+// The history loads and the 700 ms wait of MyListHistory as the tests read them: test support,
+// outside the product class.
+namespace narvo::browse::test {
+
+struct MyListHistoryTestAccess {
+  static std::size_t reloads(const MyListHistory& h) { return h.recargas_; }
+  static bool waiting(const MyListHistory& h) { return h.espera_.isActive(); }
+};
+
+}  // namespace narvo::browse::test
 
 namespace narvo::browse {
 namespace {

@@ -3,11 +3,15 @@
 // in the same preferences), the real navigation state, the agenda through a real ApiClient and
 // AgendaDeJogos against a scripted "/games" on 127.0.0.1, the pointer through xdotool.
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/browse/ui/agenda_de_jogos_screen.hpp"
 #include "app/browse/ui/favorites_history_screen.hpp"
-#include "app/browse/ui/game_card.hpp"
-#include "app/browse/ui/history_tile.hpp"
 #include "app/browse/ui/poster_grid.hpp"
 #include "app/catalogue_data/jogo.hpp"
 #include "app/core/api/api_client.hpp"
@@ -17,17 +21,59 @@
 #include "app/library/content_progress_cache.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
-#include "tests/app/browse/agenda_de_jogos_screen_test_access.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/browse/favorites_history_screen_test_access.hpp"
-#include "tests/app/browse/game_card_test_access.hpp"
-#include "tests/app/browse/history_tile_test_access.hpp"
 #include "tests/app/browse/jogos_de_exemplo.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
 #include "tests/app/browse/poster_grid_test_access.hpp"
 #include "tests/app/ui_kit/ui/virtual_grid_test_access.hpp"
+
+// The games agenda's chips, sections and cards as the window tests reach them: test support,
+// outside the product class.
+namespace narvo::browse::test {
+
+struct AgendaDeJogosScreenTestAccess {
+  using Screen = AgendaDeJogosScreen;
+  static void selectGroup(Screen& s, GrupoDeJogos grupo) { s.selecionarGrupo(grupo); }
+  static void tapCompetition(Screen& s, std::int64_t leagueId) { s.tocarCompeticao(leagueId); }
+  static void retry(Screen& s) { s.tentarDeNovo(); }
+  static const AgendaState& state(const Screen& s) { return s.carga_.state(); }
+  // What the games area shows: "carregando", "vazio", "sem-filtro" or "jogos".
+  static std::string shownArea(const Screen& s) { return s.area_.get_visible_child_name(); }
+  static std::vector<GrupoDeJogos> chipGroups(const Screen& s) { return s.gruposDosChips_; }
+  static std::vector<std::int64_t> chipCompetitions(const Screen& s) { return s.competicoesDosChips(); }
+  static bool competitionChipsVisible(const Screen& s) { return s.rolagemDasCompeticoes_.get_visible(); }
+  static std::vector<std::string> sectionTitles(const Screen& s) { return s.titulosDasSecoes_; }
+  static std::vector<GameCard*> cards(const Screen& s) { return s.cartoes_; }
+  static const Gtk::Label& emptyText(const Screen& s) { return s.textoDoVazio_; }
+  static bool retryButtonVisible(const Screen& s) { return s.botaoDeTentarDeNovoVisivel(); }
+};
+
+// A history tile's entry, texts, play button and bar as the window tests reach them: test
+// support, outside the product class.
+struct HistoryTileTestAccess {
+  static const library::ContentProgressModel& entry(const HistoryTile& t) { return t.entrada_; }
+  static const std::optional<catalogue::ContentItem>& item(const HistoryTile& t) { return t.item_; }
+  static const Gtk::Label& title(const HistoryTile& t) { return t.titulo_; }
+  static const Gtk::Label& subtitle(const HistoryTile& t) { return t.subtitulo_; }
+  static bool hasPlayButton(const HistoryTile& t) { return t.temBotaoDeTocar(); }
+  static std::string playButtonLabel(const HistoryTile& t) { return t.rotuloDoBotaoDeTocar(); }
+  static double barValue(const HistoryTile& t) { return t.valor_; }
+  static bool barComplete(const HistoryTile& t) { return t.completa_; }
+};
+
+// A game card's game, team emphasis and score as the window tests reach them: test support,
+// outside the product class.
+struct GameCardTestAccess {
+  static const Jogo& game(const GameCard& c) { return c.jogo_; }
+  // Whether the home (mandante) or away team's name is emphasised.
+  static bool emphasised(const GameCard& c, bool mandante) { return mandante ? c.enfaseDaCasa_ : c.enfaseDeFora_; }
+  static std::string score(const GameCard& c, bool mandante) { return c.placar(mandante); }
+};
+
+}  // namespace narvo::browse::test
 
 using VirtualGridAccess = narvo::ui_kit::test::VirtualGridTestAccess;
 using GridAccess = narvo::browse::test::PosterGridTestAccess;

@@ -5,10 +5,16 @@
 
 #include <optional>
 
+#include "app/browse/ui/facts_listener.hpp"
 #include "app/browse/ui/poster_card.hpp"
-#include "tests/app/browse/facts_listener_test_access.hpp"
 
+// How often a card's facts were found changed, as the tests count it: test support, outside the
+// product class.
 namespace narvo::browse::test {
+
+struct FactsListenerTestAccess {
+  static int changes(const FactsListener& l) { return l.mudancas_; }
+};
 
 struct PosterCardTestAccess {
   static const catalogue::ContentItem& item(const PosterCard& c) { return c.item_; }

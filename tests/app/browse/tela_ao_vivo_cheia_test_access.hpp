@@ -1,6 +1,5 @@
 #pragma once
 // The live view's layers as the window tests reach them: test support, outside the product class.
-#include "app/browse/ui/painel_de_canais.hpp"
 #include "app/browse/ui/tela_ao_vivo_cheia.hpp"
 #include "app/playback/ui/player_auto_hide.hpp"
 #include "app/playback/ui/player_icon_button.hpp"

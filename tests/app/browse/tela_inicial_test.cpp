@@ -5,7 +5,11 @@
 #include <gtkmm/adjustment.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/browse/estado_do_carrossel.hpp"
 #include "app/browse/ui/content_row.hpp"
 #include "app/browse/ui/featured_carousel.hpp"
 #include "app/browse/ui/home_screen.hpp"
@@ -19,10 +23,39 @@
 #include "app/ui_kit/ui/notifier_connection.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
 #include "tests/app/browse/content_row_test_access.hpp"
-#include "tests/app/browse/estado_do_carrossel_test_access.hpp"
-#include "tests/app/browse/featured_carousel_test_access.hpp"
 #include "tests/app/browse/home_screen_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+
+// The carousel's slides, details requests and controls as the window tests reach them: test
+// support, outside the product class.
+namespace narvo::browse::test {
+
+struct FeaturedCarouselTestAccess {
+  using Carousel = FeaturedCarousel;
+  static const std::vector<FeaturedSlide>& slides(const Carousel& c) { return c.slides_; }
+  static const EstadoDoCarrossel& state(const Carousel& c) { return c.estado_; }
+  // Details requests made so far, and open now (never more than one).
+  static int requestsMade(const Carousel& c) { return c.pedidos_; }
+  static int requestsOpen(const Carousel& c) { return c.abertos_; }
+  static FeaturedSlideBackdrop* currentBackdrop(Carousel& c) { return c.fundo_; }
+  static const std::string& backdropKey(const Carousel& c) { return c.chaveDoFundo_; }
+  static const std::string& textKey(const Carousel& c) { return c.chaveDoTexto_; }
+  static const std::optional<std::string>& preloaded(const Carousel& c) { return c.preCarregado_; }
+  static Gtk::Widget* navigation(Carousel& c) { return c.navegacao_; }
+  static Gtk::Widget* playButton(Carousel& c) { return c.reproduzir_; }
+  static Gtk::Widget* moreInfoButton(Carousel& c) { return c.maisInfo_; }
+  static std::vector<Gtk::Widget*> dots(const Carousel& c) { return c.pontos_; }
+  static ui_kit::BotaoDeIconeDesktop* previousButton(Carousel& c) { return c.botaoAnterior_; }
+  static ui_kit::BotaoDeIconeDesktop* nextButton(Carousel& c) { return c.botaoProximo_; }
+};
+
+// Whether the carousel state is hovered and its timer runs, as the tests read them: test support, outside the product class.
+struct EstadoDoCarrosselTestAccess {
+  static bool hovered(const EstadoDoCarrossel& e) { return e.pairado_; }
+  static bool running(const EstadoDoCarrossel& e) { return e.timer_.isActive(); }
+};
+
+}  // namespace narvo::browse::test
 
 namespace narvo::browse {
 namespace {

@@ -2,17 +2,22 @@
 // the fake Xtream-style server answering the movie and series info (and failing it), a
 // completed episode download in a temporary folder, the navigation state over the kit's
 // navigator; the player entry is replaced to record the requests.
+#include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/episode_row.hpp"
@@ -34,16 +39,66 @@
 #include "app/ui_kit/ui/fundo_dos_detalhes.hpp"
 #include "app/ui_kit/ui/item_de_metadado.hpp"
 #include "tests/app/browse/detalhes_de_exemplo.hpp"
-#include "tests/app/browse/episode_row_test_access.hpp"
-#include "tests/app/browse/movie_details_screen_test_access.hpp"
 #include "tests/app/browse/poster_card_test_access.hpp"
-#include "tests/app/browse/series_details_screen_test_access.hpp"
 #include "tests/app/library/content_progress_provider_test_access.hpp"
 #include "tests/app/ui_kit/ui/fundo_dos_detalhes_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/app/ui_kit/ui/widgets_criados.hpp"
 #include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+
+// The series page's state, buttons, season chips and episode rows as the window tests reach
+// them: test support, outside the product class.
+namespace narvo::browse::test {
+
+struct SeriesDetailsScreenTestAccess {
+  using Screen = SeriesDetailsScreen;
+  static void selectSeason(Screen& s, int temporada) { s.selecionarTemporada(temporada); }
+  static const catalogue::ContentItem& item(const Screen& s) { return s.item_; }
+  static bool loading(const Screen& s) { return s.loading_; }
+  static bool error(const Screen& s) { return s.error_; }
+  static std::optional<int> selectedSeason(const Screen& s) { return s.selectedSeason_; }
+  static bool downloadingSeason(const Screen& s) { return s.downloadingSeason_; }
+  static const std::optional<engine::EncodableMap>& seriesInfo(const Screen& s) { return s.seriesInfo_; }
+  static ui_kit::BotaoDesktop* mainButton(Screen& s) { return s.principal_; }
+  static ui_kit::BotaoDesktop* seasonDownloadButton(Screen& s) { return s.baixarTemporada_; }
+  static ui_kit::BotaoDesktop* retryButton(Screen& s) { return s.tentar_; }
+  static const std::vector<EpisodeRow*>& rows(const Screen& s) { return s.linhas_; }
+  static const std::vector<ui_kit::ChipDesktop*>& chips(const Screen& s) { return s.chips_; }
+  static std::size_t similarCount(const Screen& s) { return s.semelhantes_; }
+  // The confirmation's text of the last season download.
+  static const std::string& lastConfirmation(const Screen& s) { return s.ultimaConfirmacao_; }
+};
+
+// The movie page's state and buttons as the window tests reach them: test support, outside the
+// product class.
+struct MovieDetailsScreenTestAccess {
+  using Screen = MovieDetailsScreen;
+  static const catalogue::ContentItem& item(const Screen& s) { return s.item_; }
+  static bool loading(const Screen& s) { return s.loading_; }
+  static const std::optional<engine::EncodableMap>& info(const Screen& s) { return s.info_; }
+  static const ValoresDoCabecalho& headerValues(const Screen& s) { return s.valores_; }
+  static bool resumable(const Screen& s) { return s.resumable_; }
+  static std::size_t similarCount(const Screen& s) { return s.semelhantes_; }
+  static ui_kit::BotaoDesktop* mainButton(Screen& s) { return s.principal_; }
+  static ui_kit::BotaoDesktop* startOverButton(Screen& s) { return s.recomecar_; }
+  static ui_kit::BotaoDesktop* favouriteButton(Screen& s) { return s.favorito_; }
+  static ui_kit::BotaoDesktop* watchedButton(Screen& s) { return s.assistido_; }
+  static ui_kit::BotaoDesktop* trailerButton(Screen& s) { return s.trailer_; }
+  static const Gtk::Label* remainingLine(const Screen& s) { return s.restante_; }
+};
+
+// An episode row's watched state, progress and info line as the window tests reach them, and
+// its play: test support, outside the product class.
+struct EpisodeRowTestAccess {
+  static bool watched(const EpisodeRow& r) { return r.assistido_; }
+  static std::optional<double> fraction(const EpisodeRow& r) { return r.fracao_; }
+  static const Gtk::Label& infoLine(const EpisodeRow& r) { return *r.info_; }
+  static ui_kit::BotaoDeIconeDesktop& watchedButton(EpisodeRow& r) { return *r.alternar_; }
+  static void play(EpisodeRow& r) { r.tocar(); }
+};
+
+}  // namespace narvo::browse::test
 
 using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
 
@@ -486,4 +541,3 @@ TEST_F(TelasDeDetalhes, ABackdropThatCannotBeShownGivesWayToTheBlurredPoster) {
 
 }  // namespace
 }  // namespace narvo::browse
-

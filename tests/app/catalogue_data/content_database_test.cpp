@@ -15,9 +15,17 @@
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/storage/sqlite_error.hpp"
-#include "tests/app/catalogue_data/content_database_test_access.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/temp_home.hpp"
+
+// Whether the mirror's file is open, as the tests read it: test support, outside the product class.
+namespace narvo::catalogue_data::test {
+
+struct ContentDatabaseTestAccess {
+  static bool isOpen(const ContentDatabase& d) { return d.db_ != nullptr; }
+};
+
+}  // namespace narvo::catalogue_data::test
 
 namespace narvo::catalogue_data {
 namespace {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,20 @@
 #include "app/core/log/log_record.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/ui_kit/images/image_cache_manager.hpp"
-#include "tests/app/catalogue_data/content_preloader_test_access.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/screenshot.hpp"
+
+// The preloader's grouped movies, as the tests read them: test support, outside the product class.
+namespace narvo::catalogue_data::test {
+
+struct ContentPreloaderTestAccess {
+  static const std::optional<catalogue::CategoryGroups>& groupedMovies(const ContentPreloader& p) {
+    return p.groupedMovies_;
+  }
+};
+
+}  // namespace narvo::catalogue_data::test
 
 namespace narvo::catalogue_data {
 namespace {

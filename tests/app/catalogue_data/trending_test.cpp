@@ -4,17 +4,27 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <random>
 #include <set>
 
 #include "app/catalogue_data/trending.hpp"
+#include "app/catalogue_data/trending_catalogue_index.hpp"
 #include "app/catalogue_data/trending_item.hpp"
 #include "app/catalogue_data/trending_match.hpp"
 #include "app/catalogue_data/trending_rows.hpp"
 #include "app/core/errors/format_error.hpp"
-#include "tests/app/catalogue_data/trending_catalogue_index_test_access.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/trending_plain_scan.hpp"
+
+// The trending index's token count, as the tests read it: test support, outside the product class.
+namespace narvo::catalogue_data::test {
+
+struct TrendingCatalogueIndexTestAccess {
+  static std::size_t tokenCountTotal(const TrendingCatalogueIndex& i) { return i.work_.tokens.size(); }
+};
+
+}  // namespace narvo::catalogue_data::test
 
 namespace narvo::catalogue_data {
 namespace {

@@ -19,8 +19,21 @@
 #include "tests/app/catalogue/xtream_provider_test_access.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
 #include "tests/app/frame/desktop_layout_state_test_access.hpp"
-#include "tests/app/frame/loading_screen_state_test_access.hpp"
-#include "tests/app/frame/startup_flow_state_test_access.hpp"
+
+// What the tests read of LoadingScreenState: test support, outside the product class.
+namespace narvo::frame::test {
+
+struct LoadingScreenStateTestAccess {
+  static bool concluido(const LoadingScreenState& t) { return t.concluido_; }
+  static bool cancelado(const LoadingScreenState& t) { return t.cancelado_; }
+};
+
+// What the tests read of StartupFlowState: test support, outside the product class.
+struct StartupFlowStateTestAccess {
+  static bool vencidaAvisada(const StartupFlowState& t) { return t.vencidaAvisada_; }
+};
+
+}  // namespace narvo::frame::test
 
 using StartupStateAccess = narvo::frame::test::StartupFlowStateTestAccess;
 using LayoutStateAccess = narvo::frame::test::DesktopLayoutStateTestAccess;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/browse/ui/content_actions.hpp"
 #include "app/catalogue/catalog_index.hpp"
@@ -17,18 +19,54 @@
 #include "app/library/ui/movie_download_button.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
+#include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
-#include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "tests/app/browse/catalogo_de_exemplo.hpp"
-#include "tests/app/library/download_task_row_test_access.hpp"
 #include "tests/app/library/downloads_screen_test_access.hpp"
-#include "tests/app/library/episode_download_button_test_access.hpp"
-#include "tests/app/library/movie_download_button_test_access.hpp"
-#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
-#include "tests/app/ui_kit/ui/widgets_criados.hpp"
 #include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/kit_gui_support.hpp"
+#include "tests/app/ui_kit/ui/widgets_criados.hpp"
+
+// A queue row's texts, buttons and bar as the window tests reach them: test support, outside the
+// product class.
+namespace narvo::library::test {
+
+struct DownloadTaskRowTestAccess {
+  static const DownloadItem& item(const DownloadTaskRow& r) { return r.item_; }
+  static const std::string& infoText(const DownloadTaskRow& r) { return r.infoTexto_; }
+  static const std::string& statusText(const DownloadTaskRow& r) { return r.estadoTexto_; }
+  // The buttons shown, in order.
+  static std::vector<DownloadCommand> commands(const DownloadTaskRow& r) {
+    std::vector<DownloadCommand> out;
+    for (const auto& [c, b] : r.listaDeBotoes_) out.push_back(c);
+    return out;
+  }
+  static ui_kit::BotaoDeIconeDesktop* buttonFor(const DownloadTaskRow& r, DownloadCommand command) {
+    for (const auto& [c, b] : r.listaDeBotoes_)
+      if (c == command) return b;
+    return nullptr;
+  }
+  static const BarraDoDownload& progressBar(const DownloadTaskRow& r) { return r.barra_; }
+};
+
+// The movie download button's shown state and inner button as the window tests reach them: test
+// support, outside the product class.
+struct MovieDownloadButtonTestAccess {
+  static const MovieDownloadButtonState& state(const MovieDownloadButton& b) { return b.estado_; }
+  static ui_kit::BotaoDesktop* button(const MovieDownloadButton& b) { return b.botao_; }
+};
+
+// The episode download button's shown state and inner button as the window tests reach them:
+// test support, outside the product class.
+struct EpisodeDownloadButtonTestAccess {
+  static const EpisodeDownloadButtonState& state(const EpisodeDownloadButton& b) { return b.estado_; }
+  static ui_kit::BotaoDeIconeDesktop* button(const EpisodeDownloadButton& b) { return b.botao_; }
+};
+
+}  // namespace narvo::library::test
 
 using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
@@ -341,9 +379,7 @@ TEST_F(DownloadsScreenTest, GroupsSearchAndDeleteAllSaysWhatCouldNotBeRemoved) {
 }
 
 }  // namespace
-}  // namespace narvo::library
 
-namespace narvo::library {
 namespace {
 
 TEST_F(DownloadsScreenTest, ResumeAllShowsARefusalAndStillResumesTheOthers) {
@@ -376,9 +412,7 @@ TEST_F(DownloadsScreenTest, ResumeAllShowsARefusalAndStillResumesTheOthers) {
 }
 
 }  // namespace
-}  // namespace narvo::library
 
-namespace narvo::library {
 namespace {
 
 TEST_F(DownloadsScreenTest, MovieAndEpisodeButtonsActAtOneClick) {

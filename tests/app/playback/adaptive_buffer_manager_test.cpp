@@ -6,13 +6,30 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/core/async/fake_clock.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
-#include "tests/app/playback/adaptive_buffer_manager_test_access.hpp"
 #include "tests/app/playback/scripted_player_platform.hpp"
 #include "tests/support/temp_home.hpp"
+
+// The buffer manager's chosen server, profiles and pending save as the tests read them: test
+// support, outside the product class.
+namespace narvo::playback::test {
+
+struct AdaptiveBufferManagerTestAccess {
+  static const std::optional<std::string>& currentServer(const AdaptiveBufferManager& m) { return m.currentServer_; }
+  static BufferProfile currentProfile(const AdaptiveBufferManager& m) { return m.currentProfile_; }
+  static const std::map<std::string, ServerBufferState>& profiles(const AdaptiveBufferManager& m) {
+    return m.profiles_;
+  }
+  static bool savePending(const AdaptiveBufferManager& m) { return m.saveTimer_.isActive(); }
+};
+
+}  // namespace narvo::playback::test
 
 namespace narvo::playback {
 namespace {

@@ -1,10 +1,22 @@
 // The live stall watchdog's decision table, driven tick by tick on a millisecond clock.
-#include "app/playback/live_stall_watchdog.hpp"
-#include "tests/app/playback/live_stall_watchdog_test_access.hpp"
+#include "app/playback/live_channel_player.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
+
+// The stall watchdog's escalation state as the tests read it: test support, outside the product
+// class.
+namespace narvo::playback::test {
+
+struct LiveStallWatchdogTestAccess {
+  static int escalationCount(const LiveStallWatchdog& w) { return w.escalationCount_; }
+  static bool waitingForFirstData(const LiveStallWatchdog& w) { return w.waitingForFirstData_; }
+  static std::int64_t graceUntil(const LiveStallWatchdog& w) { return w.graceUntil_; }
+};
+
+}  // namespace narvo::playback::test
 
 namespace narvo::playback {
 namespace {

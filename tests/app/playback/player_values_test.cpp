@@ -1,12 +1,8 @@
 // The values of the player backend interface: the MIME hint, the setSource map and its key
 // order, the readers of tracks, outputs, media details and media changes (through the
 // channel codec, as a native player would send them), the enumerations, the creation config.
-#include "app/playback/audio_output_list.hpp"
-#include "app/playback/media_change.hpp"
 #include "app/playback/player_creation_config.hpp"
 #include "app/playback/player_media_info.hpp"
-#include "app/playback/player_media_item.hpp"
-#include "app/playback/player_track.hpp"
 #include "app/playback/player_tracks.hpp"
 #include "app/playback/player_values.hpp"
 
@@ -15,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/playback/player_controller.hpp"
 #include "engine/standard_codec.hpp"
 
 namespace narvo::playback {

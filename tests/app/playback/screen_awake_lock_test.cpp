@@ -1,7 +1,6 @@
 // The keep-awake lock against a fake screensaver service on the test's own session bus: one
 // inhibition per holder, its cookie released on every path (release, destruction, a release
 // before the cookie arrived); the account switch's playback reset.
-#include "app/playback/reproducao_atual.hpp"
 #include "app/playback/screen_awake_lock.hpp"
 
 #include <gtest/gtest.h>

@@ -17,10 +17,21 @@
 #include "app/core/log/logger.hpp"
 #include "app/core/net/http_client.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
-#include "tests/app/sources/carregador_da_lista_m3u_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/gzip.hpp"
+
+// Whether the loader holds an account's entry, as the tests read it: test support, outside the
+// product class.
+namespace narvo::sources::test {
+
+struct CarregadorDaListaM3uTestAccess {
+  static bool hasEntry(const CarregadorDaListaM3u& c, const std::string& accountId) {
+    return c.entries_.count(accountId) != 0;
+  }
+};
+
+}  // namespace narvo::sources::test
 
 namespace narvo::sources {
 namespace {

@@ -10,9 +10,18 @@
 #include "app/core/net/http_client.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/sources/epg_service_test_access.hpp"
-#include "tests/app/sources/network_type_monitor_test_access.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/session_bus.hpp"
+
+// The monitor's last reading, as the tests read it: test support, outside the product class.
+namespace narvo::sources::test {
+
+struct NetworkTypeMonitorTestAccess {
+  // wifi until the first reading.
+  static NetworkQuality currentType(const NetworkTypeMonitor& m) { return m.currentType_; }
+};
+
+}  // namespace narvo::sources::test
 
 namespace narvo::sources {
 namespace {

@@ -9,7 +9,16 @@
 #include "app/core/async/completer.hpp"
 #include "app/core/async/fake_clock.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
-#include "tests/app/ui_kit/pin_do_dialogo_test_access.hpp"
+
+// What the tests read of PinDoDialogo: test support, outside the product class.
+namespace narvo::ui_kit::test {
+
+struct PinDoDialogoTestAccess {
+  // Whether the last rebuild showed the lockout (the refresh rule reads it).
+  static bool lastBuildLocked(const PinDoDialogo& t) { return t.bloqueadoNaUltima_; }
+};
+
+}  // namespace narvo::ui_kit::test
 
 using PinLogicAccess = narvo::ui_kit::test::PinDoDialogoTestAccess;
 

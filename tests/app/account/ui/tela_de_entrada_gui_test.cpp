@@ -18,11 +18,33 @@
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/documento_legal_tela.hpp"
 #include "tests/app/account/ui/account_gui_support.hpp"
-#include "tests/app/account/ui/portao_de_conta_test_access.hpp"
-#include "tests/app/account/ui/tela_de_entrada_test_access.hpp"
 #include "tests/app/account/ui/medidor_de_forca_da_senha_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
 #include "tests/app/ui_kit/ui/campo_de_texto_desktop_test_access.hpp"
+
+// What the tests read of TelaDeEntrada: test support, outside the product class.
+namespace narvo::account::test {
+
+struct TelaDeEntradaTestAccess {
+  static ui_kit::CampoDeTextoDesktop& emailField(TelaDeEntrada& t) { return *t.email_; }
+  static ui_kit::CampoDeTextoDesktop& passwordField(TelaDeEntrada& t) { return *t.senha_; }
+  static ui_kit::CampoDeTextoDesktop& confirmationField(TelaDeEntrada& t) { return *t.confirmacao_; }
+  static PainelDeLoginPorQr& qrPanel(TelaDeEntrada& t) { return *t.qr_; }
+  // The QR panel is on screen (wide window, sign-in mode).
+  static bool qrPanelVisible(const TelaDeEntrada& t) { return t.painelDeQrVisivel(); }
+};
+
+// What the tests read of PortaoDeConta: test support, outside the product class.
+struct PortaoDeContaTestAccess {
+  static std::optional<VistaDoPortao> currentView(const PortaoDeConta& t) { return t.vista_; }
+  static Gtk::Widget* view(const PortaoDeConta& t) { return t.entrando_.get(); }
+  static Gtk::Widget* leavingView(const PortaoDeConta& t) { return t.saindo_.get(); }
+  static bool switching(const PortaoDeConta& t) { return t.tique_.running(); }
+  // How many views were built: a notification that keeps the pair builds none.
+  static int builds(const PortaoDeConta& t) { return t.construcoes_; }
+};
+
+}  // namespace narvo::account::test
 
 using TextFieldAccess = narvo::ui_kit::test::CampoDeTextoDesktopTestAccess;
 using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;

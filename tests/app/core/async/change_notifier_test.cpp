@@ -10,7 +10,16 @@
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/value_notifier.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
-#include "tests/app/core/async/change_notifier_test_access.hpp"
+
+// Whether a notifier holds listeners, as the tests read it: test support, outside the product
+// class.
+namespace narvo::core::test {
+
+struct ChangeNotifierTestAccess {
+  static bool hasListeners(const ChangeNotifier& n) { return !n.listeners_.empty(); }
+};
+
+}  // namespace narvo::core::test
 
 namespace narvo::core {
 namespace {

@@ -1,11 +1,24 @@
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "tests/app/core/binding/scaled_app_binding_test_access.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+
+// The binding's last configuration and its pointer conversion, as the tests reach them: test support, outside the product class.
+namespace narvo::core::test {
+
+struct ScaledAppBindingTestAccess {
+  // The last configuration computed, default or not.
+  static std::optional<ViewConfiguration> currentConfiguration(const ScaledAppBinding& b) { return b.current_; }
+  static LogicalPoint toLogical(const ScaledAppBinding& b, double physicalX, double physicalY) {
+    return b.toLogical(physicalX, physicalY);
+  }
+};
+
+}  // namespace narvo::core::test
 
 namespace narvo::core {
 namespace {

@@ -16,23 +16,33 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/settings/settings_provider.hpp"
 #include "app/core/version/versao_exigida.hpp"
-#include "app/shell/janela_desktop.hpp"
 #include "app/frame/ui/escopo_de_servicos.hpp"
+#include "app/frame/ui/portao_de_atualizacao_obrigatoria.hpp"
 #include "app/frame/ui/raiz_do_aplicativo.hpp"
+#include "app/shell/janela_desktop.hpp"
 #include "app/shell/ui/tema_base.hpp"
-#include "app/ui_kit/text_scale.hpp"
 #include "app/ui_kit/provider_scope.hpp"
+#include "app/ui_kit/text_scale.hpp"
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 #include "engine/view.hpp"
 #include "plugins/window_manager/window_manager_plugin.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
-#include "tests/support/screenshot.hpp"
-#include "tests/support/temp_home.hpp"
 #include "tests/app/frame/ui/aplicativo_desktop_test_access.hpp"
 #include "tests/app/frame/ui/escopo_de_servicos_test_access.hpp"
-#include "tests/app/frame/ui/portao_de_atualizacao_obrigatoria_test_access.hpp"
 #include "tests/app/frame/ui/tela_de_atualizacao_obrigatoria_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/support/screenshot.hpp"
+#include "tests/support/temp_home.hpp"
+
+// What the tests read of PortaoDeAtualizacaoObrigatoria: test support, outside the product class.
+namespace narvo::frame::test {
+
+struct PortaoDeAtualizacaoObrigatoriaTestAccess {
+  // The demanded build the current screen was made for.
+  static std::optional<std::int64_t> screenBuild(const PortaoDeAtualizacaoObrigatoria& t) { return t.buildDaTela_; }
+};
+
+}  // namespace narvo::frame::test
 
 using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;
 using UpdateScreenAccess = narvo::frame::test::TelaDeAtualizacaoObrigatoriaTestAccess;

@@ -12,54 +12,90 @@
 #include <map>
 #include <filesystem>
 
+#include "app/browse/ui/catalog_screen.hpp"
+#include "app/browse/ui/poster_grid.hpp"
 #include "app/core/async/completer.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/settings/settings_provider.hpp"
+#include "app/frame/ui/aplicativo_desktop.hpp"
+#include "app/frame/ui/barra_lateral_desktop.hpp"
+#include "app/frame/ui/barra_superior_desktop.hpp"
+#include "app/frame/ui/casca_desktop.hpp"
+#include "app/frame/ui/fluxo_de_inicio.hpp"
+#include "app/frame/ui/layout_desktop.hpp"
+#include "app/frame/ui/paginas_das_secoes.hpp"
+#include "app/frame/ui/tela_de_carregamento.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/l10n/localization_controller.hpp"
+#include "app/settings/ui/profile_avatar.hpp"
+#include "app/settings/ui/sources_screen.hpp"
 #include "app/shell/acoes_desktop.hpp"
 #include "app/shell/navegacao_desktop.hpp"
 #include "app/shell/pagina_desktop.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 #include "app/shell/tabela_de_atalhos.hpp"
-#include "app/settings/ui/profile_avatar.hpp"
-#include "app/settings/ui/sources_screen.hpp"
-#include "app/browse/ui/catalog_screen.hpp"
-#include "app/browse/ui/poster_grid.hpp"
-#include "app/frame/ui/casca_desktop.hpp"
-#include "app/frame/ui/layout_desktop.hpp"
-#include "app/frame/ui/paginas_das_secoes.hpp"
 #include "app/ui_kit/provider_scope.hpp"
-#include "app/ui_kit/ui/desktop_navigator.hpp"
-#include "app/ui_kit/ui/tema_do_kit.hpp"
-#include "app/frame/ui/fluxo_de_inicio.hpp"
-#include "app/frame/ui/portao_da_casca.hpp"
-#include "app/frame/ui/sidebar_entry.hpp"
-#include "app/frame/ui/tela_de_carregamento.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/foco_de_reserva.hpp"
-#include "tests/app/ui_kit/ui/janela_do_programa.hpp"
+#include "app/ui_kit/ui/tema_do_kit.hpp"
+#include "tests/app/browse/catalog_screen_test_access.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
 #include "tests/app/catalogue/xtream_provider_test_access.hpp"
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
-#include "tests/app/browse/catalog_screen_test_access.hpp"
+#include "tests/app/frame/ui/barra_lateral_desktop_test_access.hpp"
+#include "tests/app/frame/ui/casca_desktop_test_access.hpp"
+#include "tests/app/settings/ui/sources_screen_test_access.hpp"
+#include "tests/app/shell/navegacao_desktop_test_access.hpp"
 #include "tests/app/ui_kit/ui/card_area.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
+#include "tests/app/ui_kit/ui/janela_do_programa.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/main_loop.hpp"
-#include "tests/support/screenshot.hpp"
 #include "tests/support/pointer_click.hpp"
+#include "tests/support/screenshot.hpp"
 #include "tests/support/xtest_pointer.hpp"
-#include "tests/app/frame/ui/tela_de_carregamento_test_access.hpp"
-#include "tests/app/frame/ui/casca_desktop_test_access.hpp"
-#include "tests/app/frame/ui/botao_da_conta_test_access.hpp"
-#include "tests/app/frame/ui/paginas_das_secoes_test_access.hpp"
-#include "tests/app/frame/ui/barra_lateral_desktop_test_access.hpp"
-#include "tests/app/frame/ui/sidebar_entry_test_access.hpp"
-#include "tests/app/frame/ui/barra_superior_desktop_test_access.hpp"
-#include "tests/app/shell/navegacao_desktop_test_access.hpp"
-#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
-#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
-#include "tests/app/settings/ui/sources_screen_test_access.hpp"
+
+// What the tests read of SidebarEntry: test support, outside the product class.
+
+namespace narvo::frame::test {
+
+struct SidebarEntryTestAccess {
+  // The section's localized name the entry shows.
+  static const std::string& label(const SidebarEntry& t) { return t.label_; }
+  static bool selected(const SidebarEntry& t) { return t.selected_; }
+  static bool showsLabel(const SidebarEntry& t) { return t.showsLabel(); }
+};
+
+// What the tests read of TelaDeCarregamento: test support, outside the product class.
+struct TelaDeCarregamentoTestAccess {
+  static std::string shownPercentage(const TelaDeCarregamento& t) { return t.porcentagem_.get_text(); }
+  // The gave-up box (its message and retry button), shown while the state is esgotado().
+  static Gtk::Widget& timedOutBox(TelaDeCarregamento& t) { return t.esgotada_; }
+};
+
+}  // namespace narvo::frame::test
+
+// What the tests read of BotaoDaConta: test support, outside the product class.
+
+namespace narvo::frame::test {
+
+struct BotaoDaContaTestAccess {
+  static bool wide(const BotaoDaConta& t) { return t.largo_; }
+};
+
+// What the tests read of PaginasDasSecoes: test support, outside the product class.
+struct PaginasDasSecoesTestAccess {
+  static int builtCount(const PaginasDasSecoes& t) { return static_cast<int>(t.paginas_.size()); }
+};
+
+// What the tests read of BarraSuperiorDesktop: test support, outside the product class.
+struct BarraSuperiorDesktopTestAccess {
+  static ui_kit::BotaoDeIconeDesktop& sidebarButton(BarraSuperiorDesktop& t) { return t.lateral_; }
+};
+
+}  // namespace narvo::frame::test
 
 using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
 using NavigatorAccess = narvo::ui_kit::test::DesktopNavigatorTestAccess;

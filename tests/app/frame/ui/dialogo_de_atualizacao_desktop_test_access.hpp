@@ -1,5 +1,8 @@
 #pragma once
-// What the tests read of DialogoDeAtualizacaoDesktop: test support, outside the product class.
+// What the tests and the sync dialog benchmark read of DialogoDeAtualizacaoDesktop and its list
+// rows: test support, outside the product classes.
+#include <string>
+
 #include "app/frame/ui/dialogo_de_atualizacao_desktop.hpp"
 
 namespace narvo::frame::test {
@@ -9,6 +12,11 @@ struct DialogoDeAtualizacaoDesktopTestAccess {
   static bool showsHint(const DialogoDeAtualizacaoDesktop& t) { return t.c_->dica.get_visible(); }
   static ui_kit::BotaoDesktop* primaryButton(const DialogoDeAtualizacaoDesktop& t) { return t.primario_; }
   static int barRepaints(const DialogoDeAtualizacaoDesktop& t) { return t.repinturasDaBarra_; }
+};
+
+struct LinhaDoCatalogoTestAccess {
+  static std::string countText(const LinhaDoCatalogo& t) { return t.contagem_.get_visible() ? t.contagem_.get_text() : ""; }
+  static int repaints(const LinhaDoCatalogo& t) { return t.repinturas_; }
 };
 
 }  // namespace narvo::frame::test

@@ -30,8 +30,26 @@
 #include "tests/support/update_host.hpp"
 #include "tests/support/pointer_click.hpp"
 #include "tests/app/frame/ui/escopo_de_servicos_test_access.hpp"
-#include "tests/app/frame/ui/dialogo_de_atualizacao_do_app_test_access.hpp"
 #include "tests/app/frame/ui/aplicativo_desktop_test_access.hpp"
+
+// What the tests read of DialogoDeAtualizacaoDoApp: test support, outside the product class.
+namespace narvo::frame::test {
+
+struct DialogoDeAtualizacaoDoAppTestAccess {
+  static ui_kit::BotaoDesktop* primaryButton(const DialogoDeAtualizacaoDoApp& t) { return t.primario_; }
+  static ui_kit::BotaoDesktop* secondaryButton(const DialogoDeAtualizacaoDoApp& t) { return t.secundario_; }
+  static shell::UpdateButtons buttons(const DialogoDeAtualizacaoDoApp& t) { return t.botoes_; }
+  static bool showsNotes(const DialogoDeAtualizacaoDoApp& t) { return t.c_->caixa.get_visible(); }
+  static const CaixaDeNotas& notesBox(const DialogoDeAtualizacaoDoApp& t) { return t.c_->caixa; }
+  static bool showsDownload(const DialogoDeAtualizacaoDoApp& t) { return t.c_->download.get_visible(); }
+  static bool showsInstall(const DialogoDeAtualizacaoDoApp& t) { return t.c_->instalacao.get_visible(); }
+  static std::string progressText(const DialogoDeAtualizacaoDoApp& t) { return t.c_->progresso.get_text(); }
+  static std::optional<double> barValue(const DialogoDeAtualizacaoDoApp& t) { return t.valorDaBarra_; }
+  static bool showsFailure(const DialogoDeAtualizacaoDoApp& t) { return t.c_->falha.get_visible(); }
+  static std::string failureText(const DialogoDeAtualizacaoDoApp& t) { return t.c_->falha.get_text(); }
+};
+
+}  // namespace narvo::frame::test
 
 using AppAccess = narvo::frame::test::AplicativoDesktopTestAccess;
 using UpdateDialogAccess = narvo::frame::test::DialogoDeAtualizacaoDoAppTestAccess;

@@ -22,7 +22,6 @@
 #include "tests/app/catalogue_data/local_catalogue_support.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
-#include "tests/app/frame/ui/linha_do_catalogo_test_access.hpp"
 #include "tests/app/frame/ui/dialogo_de_atualizacao_desktop_test_access.hpp"
 
 using SyncDialogAccess = narvo::frame::test::DialogoDeAtualizacaoDesktopTestAccess;

@@ -1,9 +1,10 @@
-#include "app/frame/ui/fontes_do_aplicativo.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+
+#include "app/frame/ui/raiz_do_aplicativo.hpp"
 
 using namespace narvo;
 

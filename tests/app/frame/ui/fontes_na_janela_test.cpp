@@ -12,8 +12,8 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/frame/ui/raiz_do_aplicativo.hpp"
 #include "app/l10n/ui_language.hpp"
-#include "app/frame/ui/fontes_do_aplicativo.hpp"
 #include "app/shell/ui/tema_base.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"

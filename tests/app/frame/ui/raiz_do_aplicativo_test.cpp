@@ -13,21 +13,49 @@
 #include "app/core/async/completer.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/errors/exception.hpp"
-#include "app/l10n/app_localizations.hpp"
-#include "app/shell/janela_desktop.hpp"
 #include "app/frame/ui/tela_de_abertura.hpp"
 #include "app/frame/ui/tela_de_erro_de_inicio.hpp"
+#include "app/l10n/app_localizations.hpp"
+#include "app/shell/janela_desktop.hpp"
 #include "app/shell/ui/tema_base.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/logo_circular.hpp"
 #include "engine/view.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
-#include "tests/support/screenshot.hpp"
-#include "tests/app/frame/ui/raiz_do_aplicativo_test_access.hpp"
-#include "tests/app/frame/ui/tela_de_abertura_test_access.hpp"
-#include "tests/app/frame/ui/tela_de_erro_de_inicio_test_access.hpp"
-#include "tests/app/ui_kit/ui/logo_circular_test_access.hpp"
-#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
 #include "tests/app/shell/janela_desktop_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+#include "tests/support/screenshot.hpp"
+
+// What the tests read of LogoCircular: test support, outside the product class.
+namespace narvo::ui_kit::test {
+
+struct LogoCircularTestAccess {
+  static bool hasImage(const LogoCircular& t) { return static_cast<bool>(t.imagem_); }
+};
+
+}  // namespace narvo::ui_kit::test
+
+// What the tests read of TelaDeErroDeInicio: test support, outside the product class.
+namespace narvo::frame::test {
+
+struct TelaDeErroDeInicioTestAccess {
+  static const Gtk::Label& titleLabel(const TelaDeErroDeInicio& t) { return t.titulo_; }
+  static const Gtk::Label& textLabel(const TelaDeErroDeInicio& t) { return t.texto_; }
+};
+
+// What the tests read of TelaDeAbertura: test support, outside the product class.
+struct TelaDeAberturaTestAccess {
+  static MolduraDaMarca& frame(TelaDeAbertura& t) { return t.moldura_; }
+  static double fade(const TelaDeAbertura& t) { return t.opacidade_; }
+};
+
+// What the tests read of RaizDoAplicativo: test support, outside the product class.
+struct RaizDoAplicativoTestAccess {
+  // The displayed error text (masked), once the start-up failed.
+  static const std::string& errorText(const RaizDoAplicativo& t) { return t.textoDoErro_; }
+};
+
+}  // namespace narvo::frame::test
 
 using WindowAccess = narvo::shell::test::JanelaDesktopTestAccess;
 using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;

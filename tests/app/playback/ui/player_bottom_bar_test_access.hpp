@@ -1,6 +1,6 @@
 #pragma once
-// The bottom bar's layout and parts as the window tests and the controls benchmark reach them:
-// test support, outside the product class.
+// The bottom bar's layout and parts, and its seek bar's paint count, as the window tests and the
+// controls benchmark reach them: test support, outside the product class.
 #include <gtkmm/label.h>
 
 #include <vector>
@@ -15,6 +15,11 @@ struct PlayerBottomBarTestAccess {
   static std::vector<BottomBarItem> items(const PlayerBottomBar& b) { return b.itens_; }
   static PlayerIconButton* button(PlayerBottomBar& b, BottomBarItem item) { return b.button(item); }
   static PlayerSeekBar& seekBar(PlayerBottomBar& b) { return b.seek_; }
+};
+
+struct PlayerSeekBarTestAccess {
+  // How many times the bar has painted itself.
+  static int draws(const PlayerSeekBar& t) { return t.drawCount_; }
 };
 
 }  // namespace narvo::playback::test

@@ -6,14 +6,24 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/playback/ui/player_top_bar.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/playback/ui/player_bottom_bar_test_access.hpp"
 #include "tests/app/playback/ui/player_screen_view_fixture.hpp"
-#include "tests/app/playback/ui/player_top_bar_test_access.hpp"
 #include "tests/app/playback/ui/pointer_batch.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/process.hpp"
+
+// What the tests read of PlayerTopBar: test support, outside the product class.
+namespace narvo::playback::test {
+
+struct PlayerTopBarTestAccess {
+  static const Gtk::Label& titleLabel(const PlayerTopBar& t) { return t.title_; }
+  static const Gtk::Label& subtitleLabel(const PlayerTopBar& t) { return t.subtitle_; }
+};
+
+}  // namespace narvo::playback::test
 
 namespace narvo::playback {
 namespace {

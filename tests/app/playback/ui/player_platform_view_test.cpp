@@ -5,30 +5,50 @@
 #include "app/playback/ui/player_platform_view.hpp"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 #include <mpv/client.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/log/debug_print.hpp"
 #include "app/playback/media_engine_player_platform.hpp"
-#include "app/playback/ui/subtitle_overlay.hpp"
 #include "engine/view.hpp"
 #include "plugins/video_output/video_output_plugin.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/app/playback/media_engine_player_platform_test_access.hpp"
 #include "tests/app/playback/scripted_player_platform.hpp"
-#include "tests/app/playback/ui/player_platform_view_test_access.hpp"
-#include "tests/app/playback/ui/subtitle_overlay_test_access.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_media.hpp"
+
+// The picture view's parts as the window tests reach them: test support, outside the product class.
+namespace narvo::playback::test {
+
+struct PlayerPlatformViewTestAccess {
+  // The texture id in use; none (or negative) draws nothing.
+  static const std::optional<std::int64_t>& textureId(const PlayerPlatformView& v) { return v.textureId_; }
+  // The placed surface, and the subtitle overlay with the media engine backend.
+  static GtkWidget* surface(const PlayerPlatformView& v) { return v.surface_; }
+  static SubtitleOverlay* subtitleOverlay(const PlayerPlatformView& v) { return v.subtitles_.get(); }
+};
+
+// The subtitle overlay's text as the window tests read it: test support, outside the product class.
+struct SubtitleOverlayTestAccess {
+  // The text now shown ("" when none).
+  static std::string shownText(const SubtitleOverlay& overlay) { return overlay.shownText(); }
+};
+
+}  // namespace narvo::playback::test
 
 namespace narvo::playback {
 namespace {

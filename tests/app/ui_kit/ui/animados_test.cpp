@@ -9,14 +9,47 @@
 #include "app/ui_kit/ring_geometry.hpp"
 #include "app/ui_kit/ui/anel_do_logo.hpp"
 #include "app/ui_kit/ui/indicador_de_buffer.hpp"
+#include "app/ui_kit/ui/line_clip.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
 #include "app/ui_kit/ui/sinopse_expansivel.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
-#include "tests/app/ui_kit/ui/logo_animado_test_access.hpp"
-#include "tests/app/ui_kit/ui/indicador_de_buffer_test_access.hpp"
-#include "tests/app/ui_kit/ui/sinopse_expansivel_test_access.hpp"
-#include "tests/app/ui_kit/ui/line_clip_test_access.hpp"
+
+// What the tests read of SinopseExpansivel: test support, outside the product class.
+namespace narvo::ui_kit::test {
+
+struct SinopseExpansivelTestAccess {
+  static bool expanded(const SinopseExpansivel& t) { return t.expandida_; }
+  static bool hasToggle(const SinopseExpansivel& t) { return t.alternador_.get_visible(); }
+  static AreaInterativaDesktop& toggle(SinopseExpansivel& t) { return t.alternador_; }
+  static Gtk::Label& toggleLabel(SinopseExpansivel& t) { return t.rotuloDoAlternador_; }
+  static Gtk::Label& textLabel(SinopseExpansivel& t) { return t.texto_; }
+  static LineClip& clip(SinopseExpansivel& t) { return t.recorte_; }
+};
+
+// What the tests read of LogoAnimado: test support, outside the product class.
+struct LogoAnimadoTestAccess {
+  static bool spinning(const LogoAnimado& t) { return t.girando_; }
+  // The animation state: whether the rotation runs, and where it is (0 to 1 of a turn).
+  static bool running(const LogoAnimado& t) { return t.tique_.running(); }
+  static double rotacao(const LogoAnimado& t) { return t.rotacao_; }
+  static bool animacoesDesligadas(const LogoAnimado& t) { return t.animacoesDesligadas_; }
+};
+
+// What the tests read of LineClip: test support, outside the product class.
+struct LineClipTestAccess {
+  // A height glide is running.
+  static bool animating(const LineClip& t) { return t.ticker_.running(); }
+  // Lines of the text at `width` px, and the height of the first `lines` of them.
+  static int linesAtWidth(const LineClip& t, int width) { return t.linesAtWidth(width); }
+};
+
+// What the tests read of IndicadorDeBuffer: test support, outside the product class.
+struct IndicadorDeBufferTestAccess {
+  static bool spinning(const IndicadorDeBuffer& t) { return t.tique_.running(); }
+};
+
+}  // namespace narvo::ui_kit::test
 
 using LineClipAccess = narvo::ui_kit::test::LineClipTestAccess;
 using SynopsisAccess = narvo::ui_kit::test::SinopseExpansivelTestAccess;

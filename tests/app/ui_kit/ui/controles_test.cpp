@@ -9,8 +9,16 @@
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
-#include "tests/app/ui_kit/ui/barra_de_progresso_desktop_test_access.hpp"
 #include "tests/app/ui_kit/ui/area_interativa_desktop_test_access.hpp"
+
+// What the tests read of BarraDeProgressoDesktop: test support, outside the product class.
+namespace narvo::ui_kit::test {
+
+struct BarraDeProgressoDesktopTestAccess {
+  static std::string shownPercentText(const BarraDeProgressoDesktop& t) { return t.porcentagem_.get_visible() ? t.porcentagem_.get_text() : ""; }
+};
+
+}  // namespace narvo::ui_kit::test
 
 using InteractiveAreaAccess = narvo::ui_kit::test::AreaInterativaDesktopTestAccess;
 using ProgressBarAccess = narvo::ui_kit::test::BarraDeProgressoDesktopTestAccess;

@@ -10,9 +10,18 @@
 #include "app/ui_kit/ui/visao_de_markdown.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/temp_home.hpp"
-#include "tests/app/ui_kit/ui/dialogo_de_documento_legal_test_access.hpp"
 #include "tests/app/ui_kit/ui/visao_de_markdown_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+
+// What the tests read of DialogoDeDocumentoLegal: test support, outside the product class.
+namespace narvo::ui_kit::test {
+
+struct DialogoDeDocumentoLegalTestAccess {
+  static int readsStarted(const DialogoDeDocumentoLegal& t) { return t.leituras_; }
+  static Gtk::Label& errorLabel(DialogoDeDocumentoLegal& t) { return t.erro_; }
+};
+
+}  // namespace narvo::ui_kit::test
 
 using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
 using MarkdownViewAccess = narvo::ui_kit::test::VisaoDeMarkdownTestAccess;

@@ -20,9 +20,30 @@
 #include "tests/support/screenshot.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/app/ui_kit/ui/fundo_dos_detalhes_test_access.hpp"
-#include "tests/app/ui_kit/ui/capa_dos_detalhes_test_access.hpp"
-#include "tests/app/ui_kit/ui/seta_da_fileira_test_access.hpp"
-#include "tests/app/ui_kit/ui/blurred_image_test_access.hpp"
+
+// What the tests read of BlurredImage: test support, outside the product class.
+namespace narvo::ui_kit::test {
+
+struct BlurredImageTestAccess {
+  // Empties the process-wide cache of blurred pictures.
+  static void clearCache() { BlurredImage::clearCache(); }
+  // True once the cached blurred picture is what is drawn.
+  static bool drawsBlurred(const BlurredImage& t) { return t.drewCache_; }
+};
+
+// What the tests read of SetaDaFileira: test support, outside the product class.
+struct SetaDaFileiraTestAccess {
+  // The opacity drawn now (between 0 and 1 during a fade).
+  static double currentOpacity(const SetaDaFileira& t) { return t.opacidade_; }
+};
+
+// What the tests read of CapaDosDetalhes: test support, outside the product class.
+struct CapaDosDetalhesTestAccess {
+  // The bar's value, nullopt while no bar is shown.
+  static std::optional<double> barValue(const CapaDosDetalhes& t) { return t.barra_; }
+};
+
+}  // namespace narvo::ui_kit::test
 
 using BlurredImageAccess = narvo::ui_kit::test::BlurredImageTestAccess;
 using RowArrowAccess = narvo::ui_kit::test::SetaDaFileiraTestAccess;
@@ -31,7 +52,6 @@ using DetailsBackdropAccess = narvo::ui_kit::test::FundoDosDetalhesTestAccess;
 
 namespace narvo::ui_kit::test {
 namespace {
-
 
 struct Pixel {
   int r, g, b;

@@ -3,17 +3,27 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/ui_kit/ui/botao_desktop.hpp"
-#include "app/ui_kit/ui/aviso_em_linha.hpp"
 #include "app/core/async/completer.hpp"
 #include "app/core/async/fake_clock.hpp"
+#include "app/ui_kit/ui/aviso_em_linha.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/dialogo_de_pin.hpp"
 #include "app/ui_kit/ui/link_de_texto.hpp"
 #include "app/ui_kit/ui/passo_numerado.hpp"
+#include "app/ui_kit/ui/pin_digit_row.hpp"
+#include "tests/app/ui_kit/ui/dialogo_de_pin_test_access.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/support/screenshot.hpp"
-#include "tests/app/ui_kit/ui/dialogo_de_pin_test_access.hpp"
-#include "tests/app/ui_kit/ui/pin_digit_row_test_access.hpp"
+
+// What the tests read of PinDigitRow: test support, outside the product class.
+namespace narvo::ui_kit::test {
+
+struct PinDigitRowTestAccess {
+  // The look box `i` is fading to.
+  static const PinBoxAppearance& target(const PinDigitRow& t, int i) { return t.target_[i]; }
+};
+
+}  // namespace narvo::ui_kit::test
 
 using PinDialogAccess = narvo::ui_kit::test::DialogoDePinTestAccess;
 using PinRowAccess = narvo::ui_kit::test::PinDigitRowTestAccess;

@@ -9,8 +9,16 @@
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "tests/app/ui_kit/ui/kit_gui_support.hpp"
 #include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
-#include "tests/app/ui_kit/ui/lista_de_opcoes_desktop_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+
+// What the tests read of ListaDeOpcoesDesktop: test support, outside the product class.
+namespace narvo::ui_kit::test {
+
+struct ListaDeOpcoesDesktopTestAccess {
+  static int highlighted(const ListaDeOpcoesDesktop& t) { return t.destaque_; }
+};
+
+}  // namespace narvo::ui_kit::test
 
 using MessengerAccess = narvo::ui_kit::test::DesktopMessengerTestAccess;
 using OptionListAccess = narvo::ui_kit::test::ListaDeOpcoesDesktopTestAccess;

@@ -19,7 +19,16 @@
 #include "tests/app/core/async/async_test_support.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/screenshot.hpp"
-#include "tests/app/ui_kit/ui/superficie_de_video_test_access.hpp"
+
+// What the tests read of SuperficieDeVideo: test support, outside the product class.
+namespace narvo::ui_kit::test {
+
+struct SuperficieDeVideoTestAccess {
+  // The plug-in's widget while one is shown (a GtkGLArea), else null.
+  static GtkWidget* videoView(const SuperficieDeVideo& t) { return t.vista_; }
+};
+
+}  // namespace narvo::ui_kit::test
 
 using VideoSurfaceAccess = narvo::ui_kit::test::SuperficieDeVideoTestAccess;
 
