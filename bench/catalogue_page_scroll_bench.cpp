@@ -261,8 +261,8 @@ int page(std::size_t movies, char** argv) {
       frame::LayoutDependencies{.provider = provider});
   nav.push("/", std::unique_ptr<Gtk::Widget>(layout), ui_kit::PageTransition::none);
   layout->show();
-  spinUntil([&] { return layout->filho() != nullptr; });
-  auto* shell = dynamic_cast<frame::CascaDesktop*>(layout->filho());
+  spinUntil([&] { return layout->child() != nullptr; });
+  auto* shell = dynamic_cast<frame::CascaDesktop*>(layout->child());
   spinFor(500);
 
   // Movies, by a click on its sidebar entry.

@@ -270,7 +270,7 @@ core::Task<GoogleSignInOutcome> GoogleLoopbackSignIn::exchangeCode(std::string c
   pedido.body = "code=" + core::percentEncode(code) + "&client_id=" + core::percentEncode(cliente.clientId) +
                 "&code_verifier=" + core::percentEncode(verifier) + "&redirect_uri=" + core::percentEncode(redirectUri) +
                 "&grant_type=authorization_code";
-  if (!cliente.segundoTexto.empty()) pedido.body += "&client_secret=" + core::percentEncode(cliente.segundoTexto);
+  if (!cliente.clientSecret.empty()) pedido.body += "&client_secret=" + core::percentEncode(cliente.clientSecret);
   pedido.connectTimeout = std::chrono::seconds(15);
   pedido.receiveTimeout = std::chrono::seconds(20);
   pedido.maxRedirects = 0;

@@ -30,7 +30,7 @@ namespace narvo::account {
 
 struct GoogleClientConfig {
   std::string clientId;
-  std::string segundoTexto;  // optional; sent as "client_secret" when not empty
+  std::string clientSecret;  // optional; sent as "client_secret" when not empty
 };
 
 // Settings; every default is empty (switched off).
@@ -93,7 +93,7 @@ class GoogleLoopbackSignIn {
   void closeServer();
 
   bool checkIdToken(std::string_view token, std::string_view nonceEsperado) const;
-  bool executando() const { return executando_; }
+  bool running() const { return executando_; }
 
  private:
   // The bound port while the loopback server runs, else 0.

@@ -168,7 +168,6 @@ class EstadoDaTelaAoVivoCheia {
   bool telaCheia() const;
   bool ponteiroNosControles() const { return ponteiroNosControles_; }
   bool mudo() const { return mudo_; }
-  double volumeAtual() const { return volume.value(); }
   // What the video plays at (0 while muted).
   double volumeTocado() const { return mudo_ ? 0.0 : volume.value(); }
   bool listaAberta() const { return listaAberta_; }

@@ -90,7 +90,7 @@ Task<ResultadoDaAtualizacao> AtualizacaoDeConteudo::runAndReport(ProviderPtr pro
   }
   running_.reset();
   if (error) std::rethrow_exception(error);
-  core::AnalyticsService::instance().registrarAtualizacaoDeConteudo(std::string(nome(resultado)));
+  core::AnalyticsService::instance().recordContentRefresh(std::string(nome(resultado)));
   co_return resultado;
 }
 

@@ -30,7 +30,6 @@ class DownloadStorage {
   // The user's chosen base folder ("desktop.pasta_downloads"); the start-up copies it in at
   // start and on every change. None or empty: the user's Downloads, else Documents folder.
   void setChosenFolder(std::optional<std::string> folder) { chosenFolder_ = std::move(folder); }
-  const std::optional<std::string>& chosenFolder() const { return chosenFolder_; }
 
   // The user's Downloads folder as the desktop's user-directory settings name it, or none.
   // Replaceable; the default reads "<config home>/user-dirs.dirs" (XDG_DOWNLOAD_DIR).

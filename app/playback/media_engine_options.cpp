@@ -55,7 +55,7 @@ std::string protocolWhitelistFor(const std::string& url, bool localFile) {
 EngineOptions MediaEnginePlayerPlatform::defaultPictureOptions() {
   EngineOptions out;
   for (const ui_kit::MpvOption& o : ui_kit::opcoesDaImagemDoVideo())
-    out.emplace_back(o.nome, o.nome == "keepaspect" ? "no" : o.valor);
+    out.emplace_back(o.name, o.name == "keepaspect" ? "no" : o.value);
   out.emplace_back("sub-visibility", "no");
   return out;
 }

@@ -148,7 +148,7 @@ core::Task<DesfechoDoEnvio> enviarFormulario(std::shared_ptr<FormularioDoServido
     falha = std::current_exception();
   }
   if (falha) {
-    core::AnalyticsService::instance().registrarFalhaAoAdicionarServidor(addFailureCode(falha));
+    core::AnalyticsService::instance().recordAddServerFailure(addFailureCode(falha));
     desfecho = DesfechoDoEnvio::falhou;
   }
   if (!naTela()) co_return desfecho;

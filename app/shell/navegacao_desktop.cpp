@@ -191,19 +191,19 @@ PaginaPtr paginaDosArgumentos(const std::any& argumentos) {
 }
 }  // namespace
 
-void ObservadorDaNavegacaoDesktop::rotaEmpilhada(const std::any& argumentos) {
+void ObservadorDaNavegacaoDesktop::routePushed(const std::any& argumentos) {
   auto pagina = paginaDosArgumentos(argumentos);
   if (!pagina) return;
   navegacao_.agendar([n = &navegacao_, pagina] { n->registrarEmpilhada(pagina); });
 }
 
-void ObservadorDaNavegacaoDesktop::rotaDesempilhada(const std::any& argumentos) {
+void ObservadorDaNavegacaoDesktop::routePopped(const std::any& argumentos) {
   auto pagina = paginaDosArgumentos(argumentos);
   if (!pagina) return;
   navegacao_.agendar([n = &navegacao_, pagina] { n->registrarSaida(pagina, true); });
 }
 
-void ObservadorDaNavegacaoDesktop::rotaRemovida(const std::any& argumentos) {
+void ObservadorDaNavegacaoDesktop::routeRemoved(const std::any& argumentos) {
   auto pagina = paginaDosArgumentos(argumentos);
   if (!pagina) return;
   navegacao_.agendar([n = &navegacao_, pagina] { n->registrarSaida(pagina, false); });

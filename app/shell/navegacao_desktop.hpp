@@ -33,9 +33,9 @@ class NavegacaoDesktop;
 class ObservadorDaNavegacaoDesktop final : public ui_kit::RouteObserver {
  public:
   explicit ObservadorDaNavegacaoDesktop(NavegacaoDesktop& navegacao) : navegacao_(navegacao) {}
-  void rotaEmpilhada(const std::any& argumentos) override;
-  void rotaDesempilhada(const std::any& argumentos) override;
-  void rotaRemovida(const std::any& argumentos) override;
+  void routePushed(const std::any& argumentos) override;
+  void routePopped(const std::any& argumentos) override;
+  void routeRemoved(const std::any& argumentos) override;
 
  private:
   NavegacaoDesktop& navegacao_;

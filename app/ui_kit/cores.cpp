@@ -21,33 +21,33 @@ std::string textoDaVariante(VarianteDoBotao v) { return "VarianteDoBotao." + nom
 ButtonAppearance aparenciaDoBotao(VarianteDoBotao v, const EstadoDaInteracao& e) {
   ButtonAppearance a;
   if (!e.enabled) {
-    a.fundo = branco(0.06);
-    a.frente = branco(0.35);
+    a.background = branco(0.06);
+    a.foreground = branco(0.35);
     return a;
   }
   const bool p = e.pressed, h = e.hovered;
   switch (v) {
     case VarianteDoBotao::primario:
-      a.fundo = p ? hex(0xB20710) : h ? hex(0xF6212B) : hex(0xE50914);
-      a.frente = branco(1);
+      a.background = p ? hex(0xB20710) : h ? hex(0xF6212B) : hex(0xE50914);
+      a.foreground = branco(1);
       break;
     case VarianteDoBotao::secundario:
-      a.fundo = branco(p ? 0.10 : h ? 0.22 : 0.14);
-      a.frente = branco(1);
-      a.temBorda = true;
-      a.borda = branco(0.10);
+      a.background = branco(p ? 0.10 : h ? 0.22 : 0.14);
+      a.foreground = branco(1);
+      a.hasBorder = true;
+      a.border = branco(0.10);
       break;
     case VarianteDoBotao::claro:
-      a.fundo = p ? hex(0xD9D9DC) : h ? branco(1) : hex(0xEDEDF0);
-      a.frente = paleta::textoQuasePreto;
+      a.background = p ? hex(0xD9D9DC) : h ? branco(1) : hex(0xEDEDF0);
+      a.foreground = paleta::textoQuasePreto;
       break;
     case VarianteDoBotao::fantasma:
-      a.fundo = p ? branco(0.10) : h ? branco(0.07) : transparente();
-      a.frente = branco(1);
+      a.background = p ? branco(0.10) : h ? branco(0.07) : transparente();
+      a.foreground = branco(1);
       break;
     case VarianteDoBotao::perigo:
-      a.fundo = hex(0xFF453A, p ? 0.28 : h ? 0.20 : 0.12);
-      a.frente = paleta::vermelhoDePerigo;
+      a.background = hex(0xFF453A, p ? 0.28 : h ? 0.20 : 0.12);
+      a.foreground = paleta::vermelhoDePerigo;
       break;
   }
   return a;
@@ -56,15 +56,15 @@ ButtonAppearance aparenciaDoBotao(VarianteDoBotao v, const EstadoDaInteracao& e)
 IconButtonAppearance aparenciaDoBotaoDeIcone(const EstadoDaInteracao& e, bool sobreImagem,
                                                 const Cor* corDoIcone) {
   IconButtonAppearance a;
-  if (!e.enabled) a.icone = branco(0.30);
-  else if (corDoIcone) a.icone = *corDoIcone;
-  else a.icone = e.hovered ? branco(1) : paleta::textoSuave;
+  if (!e.enabled) a.icon = branco(0.30);
+  else if (corDoIcone) a.icon = *corDoIcone;
+  else a.icon = e.hovered ? branco(1) : paleta::textoSuave;
   if (sobreImagem) {
-    a.fundo = preto(e.hovered ? 0.72 : 0.50);
-    a.temBorda = true;
-    a.borda = branco(0.18);
+    a.background = preto(e.hovered ? 0.72 : 0.50);
+    a.hasBorder = true;
+    a.border = branco(0.18);
   } else {
-    a.fundo = e.pressed ? branco(0.14) : e.hovered ? branco(0.09) : transparente();
+    a.background = e.pressed ? branco(0.14) : e.hovered ? branco(0.09) : transparente();
   }
   return a;
 }
@@ -72,37 +72,37 @@ IconButtonAppearance aparenciaDoBotaoDeIcone(const EstadoDaInteracao& e, bool so
 ChipAppearance aparenciaDoChip(bool selecionado, const EstadoDaInteracao& e) {
   ChipAppearance a;
   if (selecionado) {
-    a.fundo = branco(1);
-    a.frente = paleta::textoQuasePreto;
+    a.background = branco(1);
+    a.foreground = paleta::textoQuasePreto;
     return a;
   }
-  a.fundo = branco(e.pressed ? 0.16 : e.hovered ? 0.13 : 0.07);
-  a.frente = e.hovered ? branco(1) : paleta::textoSuave;
-  a.temBorda = true;
-  a.borda = branco(0.08);
+  a.background = branco(e.pressed ? 0.16 : e.hovered ? 0.13 : 0.07);
+  a.foreground = e.hovered ? branco(1) : paleta::textoSuave;
+  a.hasBorder = true;
+  a.border = branco(0.08);
   return a;
 }
 
 RoundButtonAppearance aparenciaDoBotaoRedondo(bool claro, bool hovered, const Cor* corDoIcone) {
   RoundButtonAppearance a;
-  a.escala = hovered ? 1.1 : 1.0;
+  a.scale = hovered ? 1.1 : 1.0;
   if (claro) {
-    a.fundo = branco(hovered ? 1.0 : 0.92);
-    a.icone = paleta::textoQuasePreto;
+    a.background = branco(hovered ? 1.0 : 0.92);
+    a.icon = paleta::textoQuasePreto;
   } else {
-    a.fundo = preto(hovered ? 0.85 : 0.60);
-    a.icone = corDoIcone ? *corDoIcone : branco(1);
-    a.temBorda = true;
-    a.borda = branco(0.25);
+    a.background = preto(hovered ? 0.85 : 0.60);
+    a.icon = corDoIcone ? *corDoIcone : branco(1);
+    a.hasBorder = true;
+    a.border = branco(0.25);
   }
   return a;
 }
 
 FieldAppearance aparenciaDoCampo(bool emErro, bool focado, bool hovered, bool habilitado) {
   FieldAppearance a;
-  a.borda = emErro ? paleta::vermelhoDePerigo : focado ? branco(0.85) : hovered ? branco(0.28) : branco(0.18);
-  a.larguraDaBorda = (emErro || focado) ? 1.5 : 1.0;
-  a.fundo = !habilitado ? branco(0.03) : focado ? branco(0.08) : branco(0.055);
+  a.border = emErro ? paleta::vermelhoDePerigo : focado ? branco(0.85) : hovered ? branco(0.28) : branco(0.18);
+  a.borderWidth = (emErro || focado) ? 1.5 : 1.0;
+  a.background = !habilitado ? branco(0.03) : focado ? branco(0.08) : branco(0.055);
   return a;
 }
 

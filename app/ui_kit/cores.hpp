@@ -43,46 +43,46 @@ std::string textoDaVariante(VarianteDoBotao variante);
 std::string nomeDaVariante(VarianteDoBotao variante);
 
 struct ButtonAppearance {
-  Cor fundo;
-  Cor frente;
-  bool temBorda = false;  // 1 px, in `borda`
-  Cor borda;
+  Cor background;
+  Cor foreground;
+  bool hasBorder = false;  // 1 px, in `border`
+  Cor border;
 };
 
 // BotaoDesktop: pressed wins over hovered; disabled is white 6 % with 35 % foreground.
 ButtonAppearance aparenciaDoBotao(VarianteDoBotao variante, const EstadoDaInteracao& estado);
 
 struct IconButtonAppearance {
-  Cor fundo;
-  Cor icone;
-  bool temBorda = false;
-  Cor borda;
+  Cor background;
+  Cor icon;
+  bool hasBorder = false;
+  Cor border;
 };
 // corDoIcone: the caller's colour, when given.
 IconButtonAppearance aparenciaDoBotaoDeIcone(const EstadoDaInteracao& estado, bool sobreImagem,
                                                 const Cor* corDoIcone = nullptr);
 
 struct ChipAppearance {
-  Cor fundo;
-  Cor frente;
-  bool temBorda = false;
-  Cor borda;
+  Cor background;
+  Cor foreground;
+  bool hasBorder = false;
+  Cor border;
 };
 ChipAppearance aparenciaDoChip(bool selecionado, const EstadoDaInteracao& estado);
 
 struct RoundButtonAppearance {
-  Cor fundo;
-  Cor icone;
-  bool temBorda = false;
-  Cor borda;
-  double escala = 1.0;
+  Cor background;
+  Cor icon;
+  bool hasBorder = false;
+  Cor border;
+  double scale = 1.0;
 };
 RoundButtonAppearance aparenciaDoBotaoRedondo(bool claro, bool hovered, const Cor* corDoIcone = nullptr);
 
 struct FieldAppearance {
-  Cor borda;
-  double larguraDaBorda = 1;
-  Cor fundo;
+  Cor border;
+  double borderWidth = 1;
+  Cor background;
 };
 FieldAppearance aparenciaDoCampo(bool emErro, bool focado, bool hovered, bool habilitado);
 

@@ -10,9 +10,9 @@ namespace narvo::ui_kit {
 EscalaDeTextoDesktop::EscalaDeTextoDesktop(std::shared_ptr<const TextScale> base)
     : base_(base ? std::move(base) : std::make_shared<LinearScale>(1.0)) {}
 
-bool EscalaDeTextoDesktop::igual(const TextScale& outra) const {
+bool EscalaDeTextoDesktop::equals(const TextScale& outra) const {
   auto* o = dynamic_cast<const EscalaDeTextoDesktop*>(&outra);
-  return o && base_->igual(*o->base_);
+  return o && base_->equals(*o->base_);
 }
 
 std::size_t EscalaDeTextoDesktop::hash() const {

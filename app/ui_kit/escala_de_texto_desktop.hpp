@@ -11,8 +11,8 @@ class EscalaDeTextoDesktop final : public TextScale {
  public:
   static constexpr double kFatorDesktop = 0.93;
   explicit EscalaDeTextoDesktop(std::shared_ptr<const TextScale> base);
-  double escalar(double tamanho) const override { return base_->escalar(tamanho) * kFatorDesktop; }
-  bool igual(const TextScale& outra) const override;
+  double scale(double tamanho) const override { return base_->scale(tamanho) * kFatorDesktop; }
+  bool equals(const TextScale& outra) const override;
   std::size_t hash() const override;
   const TextScale& base() const { return *base_; }
 

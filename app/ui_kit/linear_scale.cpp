@@ -7,7 +7,7 @@ namespace narvo::ui_kit {
 
 LinearScale::LinearScale(double fator) : fator_(fator > 0 ? fator : 1.0) {}
 
-bool LinearScale::igual(const TextScale& outra) const {
+bool LinearScale::equals(const TextScale& outra) const {
   auto* o = dynamic_cast<const LinearScale*>(&outra);
   return o && o->fator_ == fator_;
 }

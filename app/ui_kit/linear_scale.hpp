@@ -9,8 +9,8 @@ namespace narvo::ui_kit {
 class LinearScale final : public TextScale {
  public:
   explicit LinearScale(double fator = 1.0);
-  double escalar(double tamanho) const override { return tamanho * fator_; }
-  bool igual(const TextScale& outra) const override;
+  double scale(double tamanho) const override { return tamanho * fator_; }
+  bool equals(const TextScale& outra) const override;
   std::size_t hash() const override;
 
  private:

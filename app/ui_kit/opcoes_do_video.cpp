@@ -49,7 +49,7 @@ std::vector<MpvOption> opcoesDaSuperficieDeVideo(double escala) {
 
 std::vector<MpvOption> opcoesDaImagemDoVideo() {
   std::vector<MpvOption> todas = opcoesDaSuperficieDeVideo(1.0);
-  std::erase_if(todas, [](const MpvOption& o) { return o.nome.starts_with("sub-"); });
+  std::erase_if(todas, [](const MpvOption& o) { return o.name.starts_with("sub-"); });
   return todas;
 }
 

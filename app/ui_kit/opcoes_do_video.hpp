@@ -8,8 +8,8 @@
 namespace narvo::ui_kit {
 
 struct MpvOption {
-  std::string nome;
-  std::string valor;
+  std::string name;
+  std::string value;
 };
 
 // `escala` is the device pixels per logical pixel (UI zoom times the display's scale), since

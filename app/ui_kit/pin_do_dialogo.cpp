@@ -39,9 +39,9 @@ int segundosAte(std::optional<core::WallTime> fim, core::WallTime agora) {
 
 PinBoxAppearance aparenciaDaCaixaDoPin(int i, int n, bool erro) {
   PinBoxAppearance a;
-  a.largura = i == n ? 1.8 : 1.2;
-  a.borda = erro ? paleta::vermelhoDePerigo : i == n ? branco(1) : branco(0.18);
-  a.ponto = i < n;
+  a.width = i == n ? 1.8 : 1.2;
+  a.border = erro ? paleta::vermelhoDePerigo : i == n ? branco(1) : branco(0.18);
+  a.dot = i < n;
   return a;
 }
 

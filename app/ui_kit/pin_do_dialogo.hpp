@@ -39,9 +39,9 @@ int segundosAte(std::optional<core::WallTime> fim, core::WallTime agora);
 // Digit box i of the row with n digits typed: the border (1.8 on the box that takes the next
 // digit, 1.2 elsewhere; the danger red on all while in error) and whether it shows the dot.
 struct PinBoxAppearance {
-  Cor borda;
-  double largura = 1.2;
-  bool ponto = false;
+  Cor border;
+  double width = 1.2;
+  bool dot = false;
 };
 PinBoxAppearance aparenciaDaCaixaDoPin(int i, int n, bool erro);
 

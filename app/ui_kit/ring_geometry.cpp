@@ -16,23 +16,23 @@ double opacidadeDoSegmento(int k, int n, double maxima) {
 
 std::vector<RingSegment> segmentosDoPasse(const RingPass& passe) {
   std::vector<RingSegment> segmentos;
-  const double passo = radianos(kVarreduraDaCauda) / passe.segmentos;
-  for (int k = 0; k < passe.segmentos; ++k)
+  const double passo = radianos(kVarreduraDaCauda) / passe.segments;
+  for (int k = 0; k < passe.segments; ++k)
     segmentos.push_back({radianos(-90) + k * passo, passo + kSobreposicaoDosSegmentos,
-                         opacidadeDoSegmento(k, passe.segmentos, passe.opacidadeMaxima)});
+                         opacidadeDoSegmento(k, passe.segments, passe.maxOpacity)});
   return segmentos;
 }
 
 RingGeometry geometriaDoAnel(double lado) {
   RingGeometry g{};
-  g.unidade = lado / 146.0;
-  g.centro = lado / 2;
-  g.raio = lado / 2 - 4 * g.unidade;
+  g.unit = lado / 146.0;
+  g.centre = lado / 2;
+  g.radius = lado / 2 - 4 * g.unit;
   const double cabeca = radianos(-90 + kVarreduraDaCauda);  // 210 degrees
-  g.cabecaX = g.centro + g.raio * std::cos(cabeca);
-  g.cabecaY = g.centro + g.raio * std::sin(cabeca);
-  const double u = g.unidade;
-  g.cabeca = {{{true, 8 * u, 0.33, 5 * u, 0}, {true, 3 * u, 1.0, 0, 0}, {false, 5 * u, 0.40, 0, u}}};
+  g.headX = g.centre + g.radius * std::cos(cabeca);
+  g.headY = g.centre + g.radius * std::sin(cabeca);
+  const double u = g.unit;
+  g.head = {{{true, 8 * u, 0.33, 5 * u, 0}, {true, 3 * u, 1.0, 0, 0}, {false, 5 * u, 0.40, 0, u}}};
   return g;
 }
 

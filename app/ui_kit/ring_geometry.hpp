@@ -9,10 +9,10 @@ namespace narvo::ui_kit {
 
 // One of the three tail passes, in units of the square (u = side / 146).
 struct RingPass {
-  int segmentos;
-  double larguraEmUnidades;
-  double sigmaEmUnidades;  // 0: no blur
-  double opacidadeMaxima;
+  int segments;
+  double widthInUnits;
+  double sigmaInUnits;  // 0: no blur
+  double maxOpacity;
 };
 inline constexpr std::array<RingPass, 3> passesDoAnel{{
     {8, 14, 7, 0.22},   // glow
@@ -22,26 +22,26 @@ inline constexpr std::array<RingPass, 3> passesDoAnel{{
 
 // One arc of a pass.
 struct RingSegment {
-  double inicio;
-  double varredura;
-  double opacidade;
+  double start;
+  double sweep;
+  double opacity;
 };
 
 // The head's three shapes, painted in this order after the passes.
 struct RingHead {
-  bool preenchida;  // a filled disc, else a stroked circle
-  double raio;
-  double opacidade;
+  bool filled;  // a filled disc, else a stroked circle
+  double radius;
+  double opacity;
   double sigma;    // 0: no blur
-  double largura;  // stroke width of a circle
+  double width;    // stroke width of a circle
 };
 
 struct RingGeometry {
-  double unidade;  // u
-  double centro;   // the square's centre on both axes
-  double raio;     // R = side / 2 - 4u
-  double cabecaX, cabecaY;
-  std::array<RingHead, 3> cabeca;
+  double unit;    // u
+  double centre;  // the square's centre on both axes
+  double radius;  // R = side / 2 - 4u
+  double headX, headY;
+  std::array<RingHead, 3> head;
 };
 
 inline constexpr double kVarreduraDaCauda = 300.0;  // degrees, starting at 12 o'clock

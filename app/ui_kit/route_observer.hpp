@@ -8,10 +8,10 @@ namespace narvo::ui_kit {
 class RouteObserver {
  public:
   virtual ~RouteObserver() = default;
-  virtual void rotaEmpilhada(const std::any& argumentos) = 0;
-  virtual void rotaDesempilhada(const std::any& argumentos) = 0;
+  virtual void routePushed(const std::any& argumentos) = 0;
+  virtual void routePopped(const std::any& argumentos) = 0;
   // Taken out of the stack without a pop.
-  virtual void rotaRemovida(const std::any& argumentos) = 0;
+  virtual void routeRemoved(const std::any& argumentos) = 0;
 };
 
 }  // namespace narvo::ui_kit

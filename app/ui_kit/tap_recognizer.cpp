@@ -2,21 +2,21 @@
 
 namespace narvo::ui_kit {
 
-bool TapRecognizer::pressionar(const Contato& c, bool habilitado) {
+bool TapRecognizer::press(const Contato& c, bool habilitado) {
   if (!habilitado) return pressionado_;
   pressao_ = Pressao{c.posicao, c.botoes};
   if ((c.botoes & botaoPrimario) || c.toque) pressionado_ = true;
   return pressionado_;
 }
 
-bool TapRecognizer::cancelar() {
+bool TapRecognizer::cancel() {
   pressao_.reset();
   bool mudou = pressionado_;
   pressionado_ = false;
   return mudou;
 }
 
-Reacao TapRecognizer::soltar(const Contato& c, bool habilitado, HandlersDisponiveis h, std::int64_t agora) {
+Reacao TapRecognizer::release(const Contato& c, bool habilitado, HandlersDisponiveis h, std::int64_t agora) {
   if (!habilitado) return Reacao::nenhuma;
   auto pressao = pressao_;
   pressao_.reset();

@@ -10,14 +10,14 @@ namespace narvo::ui_kit {
 class TapRecognizer {
  public:
   // Returns true when the target shows pressed now.
-  bool pressionar(const Contato& contato, bool habilitado);
+  bool press(const Contato& contato, bool habilitado);
   // Forgets the press; returns whether pressed changed.
-  bool cancelar();
+  bool cancel();
   // The release: which callback to run (onTap/onDoubleTap are already chosen by the double-tap
   // rule). `agora` is a monotonic time in microseconds.
-  Reacao soltar(const Contato& contato, bool habilitado, HandlersDisponiveis handlers, std::int64_t agora);
+  Reacao release(const Contato& contato, bool habilitado, HandlersDisponiveis handlers, std::int64_t agora);
 
-  bool pressionado() const { return pressionado_; }
+  bool pressed() const { return pressionado_; }
 
   // The tap rule alone (a keyboard-free path for tests and for callers that synthesise taps).
   Reacao tratarToque(Ponto posicao, std::int64_t agora, HandlersDisponiveis handlers);

@@ -14,6 +14,6 @@ double& fatorDaPlataforma() {
 double fatorDeTextoDaPlataforma() { return fatorDaPlataforma(); }
 void definirFatorDeTextoDaPlataforma(double fator) { fatorDaPlataforma() = fator > 0 ? fator : 1.0; }
 
-double tamanhoDeTexto(double logico, double zoom) { return escalaDeTextoAtual().escalar(logico) * zoom; }
+double tamanhoDeTexto(double logico, double zoom) { return escalaDeTextoAtual().scale(logico) * zoom; }
 
 }  // namespace narvo::ui_kit

@@ -10,14 +10,14 @@ namespace narvo::ui_kit {
 class TextScale {
  public:
   virtual ~TextScale() = default;
-  virtual double escalar(double tamanho) const = 0;
+  virtual double scale(double tamanho) const = 0;
   // The factor applied to a size of 1.
-  double fator() const { return escalar(1.0); }
-  virtual bool igual(const TextScale& outra) const = 0;
+  double factor() const { return scale(1.0); }
+  virtual bool equals(const TextScale& outra) const = 0;
   virtual std::size_t hash() const = 0;
 };
 
-inline bool operator==(const TextScale& a, const TextScale& b) { return a.igual(b); }
+inline bool operator==(const TextScale& a, const TextScale& b) { return a.equals(b); }
 
 // Mixes b into a, for the scales' hash().
 inline std::size_t combineHashes(std::size_t a, std::size_t b) { return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2)); }

@@ -14,9 +14,9 @@ inline constexpr Curva curvaDeSaida{0.0, 0.0, 0.58, 1.0};    // ease-out
 inline constexpr Curva curvaDeEntrada{0.42, 0.0, 1.0, 1.0};  // ease-in
 
 struct TransitionOpacities {
-  double marcador;
-  double imagem;
-  bool terminada;
+  double marker;
+  double image;
+  bool finished;
 };
 
 // The two opacities `decorridoUs` after the picture arrived.

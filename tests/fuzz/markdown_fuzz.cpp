@@ -19,14 +19,14 @@ const MarkdownConfig& config() {
 }
 
 void visit(const SpanNode& no) {
-  if (no.ehTabela) partesDoHtmlComTabela(no.texto, no.estilo, config());
-  for (const auto& filho : no.filhos) visit(filho);
+  if (no.isTable) partesDoHtmlComTabela(no.text, no.style, config());
+  for (const auto& filho : no.children) visit(filho);
 }
 
 void visit(const MarkdownBlock& bloco) {
-  marcacaoPango(bloco.trechos, 1.25);
-  for (const auto& trecho : bloco.trechos) visit(trecho);
-  for (const auto& filho : bloco.filhos) visit(filho);
+  marcacaoPango(bloco.spans, 1.25);
+  for (const auto& trecho : bloco.spans) visit(trecho);
+  for (const auto& filho : bloco.children) visit(filho);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ DialogoDeSegundoFator::DialogoDeSegundoFator(DialogContextPtr contexto, AuthProv
   FieldOptions c;
   c.controller = codigo_;
   c.autofocus = true;
-  c.purpose = Gtk::INPUT_PURPOSE_DIGITS;
+  c.purpose = estado_.regra().numerico ? Gtk::INPUT_PURPOSE_DIGITS : Gtk::INPUT_PURPOSE_FREE_FORM;
   // The rule of the mode in effect: the filter asks the state at every keystroke.
   c.filter = [this](gunichar ch) { return estado_.regra().aceita(char32_t(ch)); };
   c.maxLength = regraDoCodigoNumerico().comprimentoMaximo;
@@ -86,7 +86,7 @@ void DialogoDeSegundoFator::atualizar() {
   rotulo_.set_text(backup ? t->recoveryCodeLabel() : t->twoFactorCodeLabel());
   Gtk::Entry& entrada = campo_->entrada();
   entrada.set_max_length(estado_.regra().comprimentoMaximo);
-  entrada.set_input_purpose(backup ? Gtk::INPUT_PURPOSE_FREE_FORM : Gtk::INPUT_PURPOSE_DIGITS);
+  entrada.set_input_purpose(estado_.regra().numerico ? Gtk::INPUT_PURPOSE_DIGITS : Gtk::INPUT_PURPOSE_FREE_FORM);
   entrada.set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | (backup ? Gtk::INPUT_HINT_UPPERCASE_CHARS : Gtk::INPUT_HINT_NONE));
   bool focoNoCampo = entrada.has_focus();
   entrada.set_sensitive(!estado_.encerrado());

@@ -38,7 +38,7 @@ TelaDeConfirmacaoDeEmail::TelaDeConfirmacaoDeEmail(DialogContextPtr contexto, Au
   c.controller = codigo_;
   c.label = t->verificationCodeFieldLabel();
   c.autofocus = true;
-  c.purpose = Gtk::INPUT_PURPOSE_DIGITS;
+  c.purpose = regra.numerico ? Gtk::INPUT_PURPOSE_DIGITS : Gtk::INPUT_PURPOSE_FREE_FORM;
   c.filter = [&regra](gunichar ch) { return regra.aceita(char32_t(ch)); };
   c.maxLength = regra.comprimentoMaximo;
   c.onChanged = [this](const std::string& texto) { estado_.definirCodigo(texto); };

@@ -42,7 +42,7 @@ EncodableMap AnalyticsService::contentRefreshParameters(const std::string& resul
   return EncodableMap{{"resultado", result}};
 }
 
-void AnalyticsService::registrarAtualizacaoDeConteudo(const std::string& result) {
+void AnalyticsService::recordContentRefresh(const std::string& result) {
   emit("atualizacao_de_conteudo", contentRefreshParameters(result));
 }
 
@@ -102,7 +102,7 @@ void AnalyticsService::registrarServidorAdicionado(bool usesHttps) {
   emit("servidor_adicionado", EncodableMap{{"usa_https", usesHttps}});
 }
 
-void AnalyticsService::registrarFalhaAoAdicionarServidor(const std::string& reason) {
+void AnalyticsService::recordAddServerFailure(const std::string& reason) {
   emit("servidor_falhou", EncodableMap{{"motivo", reason}});
 }
 

@@ -34,7 +34,7 @@ class AnalyticsService {
   void registrarAcaoParental(const std::string& action);
   void registrarServidorAdicionado(bool usesHttps);
   // reason: the add form's failure code.
-  void registrarFalhaAoAdicionarServidor(const std::string& reason);
+  void recordAddServerFailure(const std::string& reason);
   void registrarTempoAssistido(const std::string& category, std::int64_t seconds);
   void recordAccountCount(std::int64_t accounts);
   // contentType: the TipoDeConteudo name, "filme" or "episodio".
@@ -44,7 +44,7 @@ class AnalyticsService {
   // contentType: "filme", "serie", "canal" or "outro".
   void favoriteToggled(bool isFavorite, const std::string& contentType);
   // result: the name of a full catalogue refresh's result ("sucesso", "parcial", ...).
-  void registrarAtualizacaoDeConteudo(const std::string& result);
+  void recordContentRefresh(const std::string& result);
 
   // The parameters an event assembles, as the operations build them (for tests and a future
   // transport).

@@ -7,7 +7,7 @@
 namespace narvo::core {
 
 const ApplicationInfo& applicationInfo() {
-  static const ApplicationInfo info{"Narvo Player", kApplicationFolderName, NARVO_VERSION, NARVO_BUILD_NUMBER};
+  static const ApplicationInfo info{kApplicationFolderName, NARVO_VERSION, NARVO_BUILD_NUMBER};
   return info;
 }
 

@@ -8,7 +8,6 @@
 namespace narvo::core {
 
 struct ApplicationInfo {
-  std::string appName;      // "Narvo Player"
   std::string packageName;  // "com.narvo.player"
   std::string version;      // e.g. "1.0.0"
   std::string buildNumber;  // decimal text, e.g. "1"

@@ -28,7 +28,7 @@ LayoutDependencies dependenciasDoLayoutPadrao() {
   return d;
 }
 
-LayoutDesktop::LayoutDesktop(std::string chave, ConstrutorDoFilho filho, std::optional<LayoutDependencies> deps)
+LayoutDesktop::LayoutDesktop(std::string chave, ChildBuilder filho, std::optional<LayoutDependencies> deps)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), chave_(std::move(chave)), escopo_(&ui_kit::scopeOf(this)) {
   set_name("layout_desktop_" + chave_);
   set_hexpand(true);

@@ -22,13 +22,13 @@ LayoutDependencies dependenciasDoLayoutPadrao();
 
 class LayoutDesktop : public Gtk::Box {
  public:
-  using ConstrutorDoFilho = std::function<std::unique_ptr<Gtk::Widget>()>;
-  LayoutDesktop(std::string chave, ConstrutorDoFilho filho, std::optional<LayoutDependencies> deps = std::nullopt);
+  using ChildBuilder = std::function<std::unique_ptr<Gtk::Widget>()>;
+  LayoutDesktop(std::string key, ChildBuilder child, std::optional<LayoutDependencies> deps = std::nullopt);
   ~LayoutDesktop() override;
 
-  const std::string& chave() const { return chave_; }
-  DesktopLayoutState& estado() { return *estado_; }
-  Gtk::Widget* filho() const { return filho_.get(); }
+  const std::string& key() const { return chave_; }
+  DesktopLayoutState& state() { return *estado_; }
+  Gtk::Widget* child() const { return filho_.get(); }
 
  private:
   std::string chave_;

@@ -4,6 +4,7 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/update/atualizacao_do_app.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/settings/regras_das_secoes.hpp"
 #include "app/settings/ui/partes_das_abas.hpp"
 #include "app/settings/ui/settings_group.hpp"
@@ -19,6 +20,8 @@
 
 namespace narvo::settings {
 
+using M = l10n::GeneratedMessages;
+
 namespace pal = ui_kit::paleta;
 using core::scaledPx;
 
@@ -33,7 +36,6 @@ AboutSection::AboutSection(std::shared_ptr<core::AtualizacaoDoApp> update,
 }
 
 void AboutSection::build() {
-  auto t = textosDasAbas();
   auto* cartao = cartaoDasAbas("cartao_sobre", 16);
   auto* logo = Gtk::make_managed<ui_kit::LogoCircular>(72);
   logo->set_valign(Gtk::ALIGN_CENTER);
@@ -50,7 +52,11 @@ void AboutSection::build() {
   const std::time_t agora = std::time(nullptr);
   std::tm partes{};
   localtime_r(&agora, &partes);
-  auto* direitos = ui_kit::rotuloComEstilo(t->copyrightFooter(std::to_string(1900 + partes.tm_year)), pal::textoApagado, 12);
+  const std::string ano = std::to_string(1900 + partes.tm_year);
+  auto* direitos =
+      ui_kit::rotuloComEstilo(l10n::localizedOr([&](const l10n::AppLocalizations& m) { return m.copyrightFooter(ano); },
+                                                "© " + ano + " Narvo Player. Todos os direitos reservados."),
+                              pal::textoApagado, 12);
   direitos->set_xalign(0);
   textos->pack_start(*direitos, Gtk::PACK_SHRINK);
   cartao->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);
@@ -58,15 +64,20 @@ void AboutSection::build() {
 
   append(Gtk::make_managed<UpdateStatusRow>(update_, actions_));
 
-  auto* legal = Gtk::make_managed<SettingsGroup>(t->termsAndPrivacyTitle());
+  auto* legal =
+      Gtk::make_managed<SettingsGroup>(l10n::localizedOr(&M::termsAndPrivacyTitle, "Termos de Uso e Privacidade"));
   struct Documento {
     ui_kit::DocumentoLegal doc;
     std::string nome, titulo, subtitulo;
   } documentos[] = {
-      {ui_kit::DocumentoLegal::termos, "linha_termos", t->termsOfUseTitle(), t->termsOfUseItemSubtitle()},
-      {ui_kit::DocumentoLegal::privacidade, "linha_privacidade", t->privacyPolicyTitle(), t->privacyPolicyItemSubtitle()},
-      {ui_kit::DocumentoLegal::direitosAutorais, "linha_direitos", t->copyrightPolicyTitle(),
-       t->reportsAndCopyrightProtection()},
+      {ui_kit::DocumentoLegal::termos, "linha_termos", l10n::localizedOr(&M::termsOfUseTitle, "Termos de Uso"),
+       l10n::localizedOr(&M::termsOfUseItemSubtitle, "Condições e responsabilidades de uso")},
+      {ui_kit::DocumentoLegal::privacidade, "linha_privacidade",
+       l10n::localizedOr(&M::privacyPolicyTitle, "Política de Privacidade"),
+       l10n::localizedOr(&M::privacyPolicyItemSubtitle, "Como coletamos e protegemos seus dados")},
+      {ui_kit::DocumentoLegal::direitosAutorais, "linha_direitos",
+       l10n::localizedOr(&M::copyrightPolicyTitle, "Política de Direitos Autorais"),
+       l10n::localizedOr(&M::reportsAndCopyrightProtection, "Denúncias e proteção de direitos autorais")},
   };
   for (auto& d : documentos) {
     const ui_kit::LegalDocumentType tipo = ui_kit::tipoDoDocumento(d.doc);
@@ -81,10 +92,10 @@ void AboutSection::build() {
   }
   append(legal);
 
-  auto* suporte = Gtk::make_managed<SettingsGroup>(t->aboutHelpTitle());
+  auto* suporte = Gtk::make_managed<SettingsGroup>(l10n::localizedOr(&M::aboutHelpTitle, "Ajuda"));
   SettingsRowOptions of;
-  of.title = t->aboutFeedbackTitle();
-  of.subtitle = t->feedbackHint();
+  of.title = l10n::localizedOr(&M::aboutFeedbackTitle, "Feedback");
+  of.subtitle = l10n::localizedOr(&M::feedbackHint, "Relate um problema ou envie uma sugestão pelo site.");
   of.icon = "report";
   of.showChevron = true;
   of.onTap = [] { core::detach(ui_kit::abrirLinkExterno(paginaDeSuporte()), "AboutSection.supportPage"); };

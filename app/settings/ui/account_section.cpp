@@ -3,6 +3,7 @@
 #include "app/account/auth_provider.hpp"
 #include "app/account/ui/dialogos_da_conta.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/settings/regras_das_secoes.hpp"
 #include "app/settings/ui/blocos_das_configuracoes.hpp"
 #include "app/settings/ui/partes_das_abas.hpp"
@@ -15,6 +16,8 @@
 
 namespace narvo::settings {
 
+using M = l10n::GeneratedMessages;
+
 namespace pal = ui_kit::paleta;
 using core::scaledPx;
 
@@ -25,7 +28,6 @@ AccountSection::AccountSection(std::shared_ptr<account::AuthProvider> auth, std:
 }
 
 void AccountSection::build() {
-  auto t = textosDasAbas();
   const engine::EncodableMap* usuario = auth_ && auth_->user() ? &*auth_->user() : nullptr;
 
   auto* cartao = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(16));
@@ -59,8 +61,8 @@ void AccountSection::build() {
   if (auth_ && auth_->isEmailConfirmationPending()) {
     auto* grupo = Gtk::make_managed<SettingsGroup>();
     SettingsRowOptions o;
-    o.title = t->confirmEmailTitle();
-    o.subtitle = t->confirmEmailToFinishSignUp();
+    o.title = l10n::localizedOr(&M::confirmEmailTitle, "Confirme seu e-mail");
+    o.subtitle = l10n::localizedOr(&M::confirmEmailToFinishSignUp, "Confirme seu e-mail para concluir o cadastro.");
     o.icon = "mark_email_unread";
     o.accent = ui_kit::hex(0xF5A524);
     o.showChevron = true;
@@ -71,8 +73,8 @@ void AccountSection::build() {
 
   auto* sair = Gtk::make_managed<SettingsGroup>();
   SettingsRowOptions o;
-  o.title = t->signOutAction();
-  o.subtitle = t->signInAgainOnThisComputer();
+  o.title = l10n::localizedOr(&M::signOutAction, "Sair da conta");
+  o.subtitle = l10n::localizedOr(&M::signInAgainOnThisComputer, "Você vai precisar entrar de novo neste computador.");
   o.icon = "logout";
   o.destructive = true;
   o.onTap = [acoes = acoes_] {

@@ -1,27 +1,31 @@
 #include "app/settings/ui/appearance_section.hpp"
 
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/core/settings/settings_provider.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/settings/regras_das_secoes.hpp"
 #include "app/settings/ui/partes_das_abas.hpp"
 #include "app/settings/ui/settings_dropdown.hpp"
 #include "app/settings/ui/settings_group.hpp"
 #include "app/settings/ui/settings_row.hpp"
 #include "app/shell/preferencias_desktop.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
-#include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/botao_de_icone_desktop.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
-#include "app/core/settings/settings_provider.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
+#include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::settings {
+
+using M = l10n::GeneratedMessages;
 
 namespace pal = ui_kit::paleta;
 using core::scaledPx;
 
 AppearanceSection::AppearanceSection(std::shared_ptr<shell::PreferenciasDesktop> desktop,
                                      std::shared_ptr<core::SettingsProvider> ajustes)
-    : RebuildableSection(AbaDeConfiguracoes::aparencia, textosDasAbas()->appearanceSectionSubtitle()),
+    : RebuildableSection(AbaDeConfiguracoes::aparencia,
+                         l10n::localizedOr(&M::appearanceSectionSubtitle, "Tamanho, layout e ordem do app.")),
       desktop_(std::move(desktop)),
       ajustes_(std::move(ajustes)) {
   listenTo(desktop_.get());
@@ -34,7 +38,6 @@ void AppearanceSection::setCategoryOrder(core::CatalogoDasCategorias catalogo, c
 }
 
 void AppearanceSection::build() {
-  auto t = textosDasAbas();
   auto d = desktop_;
   if (d) {
     auto* grupo = Gtk::make_managed<SettingsGroup>();
@@ -64,7 +67,7 @@ void AppearanceSection::build() {
     bMais->set_name("zoom_mais");
     zoomBox->pack_start(*bMais, Gtk::PACK_SHRINK);
     ui_kit::ButtonOptions padrao;
-    padrao.label = t->resetLayoutLabel();
+    padrao.label = l10n::localizedOr(&M::resetLayoutLabel, "Redefinir");
     padrao.variant = ui_kit::VarianteDoBotao::secundario;
     padrao.compact = true;
     if (botoes.padrao) padrao.onPressed = [d] { core::detach(d->zoomPadrao(), "AppearanceSection.zoomReset"); };
@@ -74,16 +77,16 @@ void AppearanceSection::build() {
     bPadrao->set_valign(Gtk::ALIGN_CENTER);
     zoomBox->pack_start(*bPadrao, Gtk::PACK_SHRINK);
     SettingsRowOptions oz;
-    oz.title = t->interfaceZoom();
-    oz.subtitle = t->interfaceZoomHint();
+    oz.title = l10n::localizedOr(&M::interfaceZoom, "Zoom da interface");
+    oz.subtitle = l10n::localizedOr(&M::interfaceZoomHint, "Ctrl com mais ou com menos também muda.");
     oz.icon = "zoom_in";
     oz.trailing = zoomBox;
     oz.stackTrailingWhenNarrow = true;
     grupo->addRow(linhaDasAbas("linha_zoom", std::move(oz)));
 
     SettingsRowOptions ol;
-    ol.title = t->keepSideMenuOpen();
-    ol.subtitle = t->sidebarSwitchHint();
+    ol.title = l10n::localizedOr(&M::keepSideMenuOpen, "Manter o menu lateral aberto");
+    ol.subtitle = l10n::localizedOr(&M::sidebarSwitchHint, "Ctrl com B recolhe ou expande a qualquer hora.");
     ol.icon = "view_sidebar";
     ol.trailing = interruptorDasAbas(
         "interruptor_lateral", d->lateralAberta(),
@@ -92,8 +95,8 @@ void AppearanceSection::build() {
     grupo->addRow(linhaDasAbas("linha_lateral", std::move(ol)));
 
     SettingsRowOptions og;
-    og.title = t->compactGrid();
-    og.subtitle = t->compactGridHint();
+    og.title = l10n::localizedOr(&M::compactGrid, "Grade compacta");
+    og.subtitle = l10n::localizedOr(&M::compactGridHint, "Pôsteres menores, mais títulos na tela.");
     og.icon = "grid_view";
     og.trailing = interruptorDasAbas(
         "interruptor_grade", d->gradeCompacta(),
@@ -103,8 +106,8 @@ void AppearanceSection::build() {
 
     if (auto a = ajustes_) {
       SettingsRowOptions oc;
-      oc.title = t->hideFeaturedCarouselOption();
-      oc.subtitle = t->featuredCarouselSwitchHint();
+      oc.title = l10n::localizedOr(&M::hideFeaturedCarouselOption, "Ocultar o carrossel de destaques");
+      oc.subtitle = l10n::localizedOr(&M::featuredCarouselSwitchHint, "O início abre direto nas fileiras.");
       oc.icon = "view_carousel";
       oc.trailing = interruptorDasAbas(
           "interruptor_carrossel", a->hideFeaturedCarousel(), [a](bool v) { a->setHideFeaturedCarousel(v); }, oc.title);
@@ -115,7 +118,10 @@ void AppearanceSection::build() {
   }
 
   if (ajustes_) {
-    auto* ordem = Gtk::make_managed<SettingsGroup>(t->categoryOrderTitle(), t->categoryOrderPinnedNote());
+    auto* ordem = Gtk::make_managed<SettingsGroup>(
+        l10n::localizedOr(&M::categoryOrderTitle, "Ordem das categorias"),
+        l10n::localizedOr(&M::categoryOrderPinnedNote,
+                          "Favoritos e recentes ficam sempre no topo, e conteúdo adulto no fim."));
     std::vector<DropdownOption<core::OrdemDasCategorias>> opcoes;
     for (auto o : kOrdensDasCategorias) opcoes.push_back({o, legendaDaOrdem(o)});
     using C = core::CatalogoDasCategorias;

@@ -1,6 +1,7 @@
 #include "app/settings/ui/computer_section.hpp"
 
 #include "app/core/platform/standard_folders.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/library/download_storage.hpp"
 #include "app/settings/regras_das_secoes.hpp"
 #include "app/settings/ui/partes_das_abas.hpp"
@@ -16,9 +17,12 @@
 
 namespace narvo::settings {
 
+using M = l10n::GeneratedMessages;
+
 ComputerSection::ComputerSection(std::shared_ptr<shell::PreferenciasDesktop> desktop,
                                  std::shared_ptr<shell::AcoesDesktop> acoes, shell::JanelaDesktop* janela)
-    : RebuildableSection(AbaDeConfiguracoes::computador, textosDasAbas()->desktopSectionSubtitle()),
+    : RebuildableSection(AbaDeConfiguracoes::computador,
+                         l10n::localizedOr(&M::desktopSectionSubtitle, "Como o app se comporta neste computador.")),
       desktop_(std::move(desktop)),
       acoes_(std::move(acoes)),
       janela_(janela) {
@@ -46,7 +50,7 @@ core::Task<void> ComputerSection::toggleAutostart(bool ligar) {
     autostartEnabled_ = ligar;
     rebuild();
   } else {
-    ui_kit::mostrarAviso(textosDasAbas()->actionFailed(), {.error = true});
+    ui_kit::mostrarAviso(l10n::localizedOr(&M::actionFailed, "Não foi possível fazer isso."), {.error = true});
     rebuild();  // the switch glides back to the state that stands
   }
 }
@@ -59,16 +63,15 @@ core::Task<void> ComputerSection::clearCache() {
   } catch (...) {
     // Clearing is best effort; the posters come back either way.
   }
-  ui_kit::mostrarAviso(textosDasAbas()->imageCacheCleared(), {.icon = "cleaning_services"});
+  ui_kit::mostrarAviso(l10n::localizedOr(&M::imageCacheCleared, "Cache limpo"), {.icon = "cleaning_services"});
 }
 
 void ComputerSection::build() {
-  auto t = textosDasAbas();
-  auto* janela = Gtk::make_managed<SettingsGroup>(t->windowSectionTitle());
+  auto* janela = Gtk::make_managed<SettingsGroup>(l10n::localizedOr(&M::windowSectionTitle, "Janela"));
   if (autostartSupported_) {
     SettingsRowOptions o;
-    o.title = t->startWithSystem();
-    o.subtitle = t->startWithSystemHint();
+    o.title = l10n::localizedOr(&M::startWithSystem, "Iniciar com o sistema");
+    o.subtitle = l10n::localizedOr(&M::startWithSystemHint, "Abre o app quando você entra no computador.");
     o.icon = "rocket_launch";
     o.trailing = interruptorDasAbas(
         "interruptor_iniciar", autostartEnabled_,
@@ -78,8 +81,8 @@ void ComputerSection::build() {
   }
   if (auto d = desktop_) {
     SettingsRowOptions o;
-    o.title = t->askBeforeClosing();
-    o.subtitle = t->confirmExitHint();
+    o.title = l10n::localizedOr(&M::askBeforeClosing, "Perguntar antes de fechar");
+    o.subtitle = l10n::localizedOr(&M::confirmExitHint, "Só quando houver downloads em andamento.");
     o.icon = "exit_to_app";
     o.trailing = interruptorDasAbas(
         "interruptor_confirmar", d->confirmarSaida(),
@@ -88,14 +91,14 @@ void ComputerSection::build() {
     janela->addRow(linhaDasAbas("linha_confirmar", std::move(o)));
   }
   SettingsRowOptions ot;
-  ot.title = t->resetWindowBounds();
+  ot.title = l10n::localizedOr(&M::resetWindowBounds, "Restaurar tamanho e posição da janela");
   ot.icon = "aspect_ratio";
   ot.onTap = [j = janela_] {
     if (j) core::detach(j->restaurarTamanho(), "ComputerSection.restoreSize");
   };
   janela->addRow(linhaDasAbas("linha_tamanho", std::move(ot)));
   SettingsRowOptions oa;
-  oa.title = t->keyboardShortcutsTitle();
+  oa.title = l10n::localizedOr(&M::keyboardShortcutsTitle, "Atalhos de teclado");
   oa.subtitle = "Ctrl + /";
   oa.icon = "keyboard";
   oa.showChevron = true;
@@ -105,15 +108,16 @@ void ComputerSection::build() {
   janela->addRow(linhaDasAbas("linha_atalhos", std::move(oa)));
   append(janela);
 
-  auto* armazenamento = Gtk::make_managed<SettingsGroup>(t->storageSectionTitle());
+  auto* armazenamento = Gtk::make_managed<SettingsGroup>(l10n::localizedOr(&M::storageSectionTitle, "Armazenamento"));
   SettingsRowOptions oc;
-  oc.title = t->clearImageCache();
-  oc.subtitle = t->clearImageCacheHint();
+  oc.title = l10n::localizedOr(&M::clearImageCache, "Limpar o cache de imagens");
+  oc.subtitle =
+      l10n::localizedOr(&M::clearImageCacheHint, "Libera espaço em disco. Os pôsteres baixam de novo quando preciso.");
   oc.icon = "cleaning_services";
   oc.onTap = [this] { core::detach(clearCache(), "ComputerSection.clearCache"); };
   armazenamento->addRow(linhaDasAbas("linha_cache", std::move(oc)));
   SettingsRowOptions od;
-  od.title = t->openAppDataFolder();
+  od.title = l10n::localizedOr(&M::openAppDataFolder, "Abrir a pasta de dados do app");
   od.icon = "folder_open";
   od.showChevron = true;
   od.onTap = [] {

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/library/disk_space_service.hpp"
 #include "app/library/download_controls.hpp"
 #include "app/library/download_item.hpp"
@@ -21,10 +22,14 @@
 
 namespace narvo::settings {
 
+using M = l10n::GeneratedMessages;
+
 using core::scaledPx;
 
 DownloadsSection::DownloadsSection(std::shared_ptr<shell::PreferenciasDesktop> desktop, EscolhaDePasta picker)
-    : RebuildableSection(AbaDeConfiguracoes::downloads, textosDasAbas()->downloadsSectionSubtitle()),
+    : RebuildableSection(AbaDeConfiguracoes::downloads,
+                         l10n::localizedOr(&M::downloadsSectionSubtitle,
+                                           "Onde os arquivos são salvos e quantos baixam ao mesmo tempo.")),
       desktop_(std::move(desktop)),
       picker_(std::move(picker)) {
   listenTo(desktop_.get());
@@ -49,16 +54,21 @@ core::Task<void> DownloadsSection::loadStorageInfo() {
 core::Task<void> DownloadsSection::changeFolder() {
   if (!desktop_) co_return;
   core::LifetimeToken vivo = lifetime();
-  auto t = textosDasAbas();
-  MudancaDaPasta r = co_await mudarPastaDeDownloads(desktop_, t->downloadsFolder(), vivo, picker_);
+  MudancaDaPasta r = co_await mudarPastaDeDownloads(
+      desktop_, l10n::localizedOr(&M::downloadsFolder, "Pasta dos downloads"), vivo, picker_);
   if (!vivo || r == MudancaDaPasta::nenhuma) co_return;
   if (r == MudancaDaPasta::semEscrita) {
-    ui_kit::mostrarAviso(t->downloadFolderNotWritable(), {.error = true});
+    ui_kit::mostrarAviso(
+        l10n::localizedOr(&M::downloadFolderNotWritable, "O app não consegue gravar nessa pasta. Escolha outra."),
+        {.error = true});
     co_return;
   }
   // The start-up's listener on the preferences has handed the folder to the download storage.
   co_await loadStorageInfo();
-  ui_kit::mostrarAviso(t->downloadFolderChangeNote(), {.duration = std::chrono::seconds(5)});
+  ui_kit::mostrarAviso(
+      l10n::localizedOr(&M::downloadFolderChangeNote,
+                        "A nova pasta vale para os próximos downloads. Os arquivos já baixados ficam onde estão."),
+      {.duration = std::chrono::seconds(5)});
 }
 
 core::Task<void> DownloadsSection::resetFolder() {
@@ -71,13 +81,14 @@ core::Task<void> DownloadsSection::resetFolder() {
 
 core::Task<void> DownloadsSection::clearDownloads() {
   core::LifetimeToken vivo = lifetime();
-  auto t = textosDasAbas();
   ui_kit::ConfirmationOptions o;
   o.icon = "delete_sweep";
   o.destructive = true;
-  o.cancelLabel = t->backAction();
-  const bool sim = co_await ui_kit::mostrarConfirmacao(this, t->removeAllDownloadsQuestion(),
-                                                       t->removeAllDownloadsDescription(), t->removeAllDownloads(), o);
+  o.cancelLabel = l10n::localizedOr(&M::backAction, "Voltar");
+  const bool sim = co_await ui_kit::mostrarConfirmacao(
+      this, l10n::localizedOr(&M::removeAllDownloadsQuestion, "Remover todos os downloads?"),
+      l10n::localizedOr(&M::removeAllDownloadsDescription, "Apaga todos os arquivos baixados e limpa a fila."),
+      l10n::localizedOr(&M::removeAllDownloads, "Remover todos os downloads"), o);
   if (!sim || !vivo) co_return;
   library::DownloadsProvider* fila = library::DownloadsProvider::instance();
   if (!fila) co_return;
@@ -89,15 +100,17 @@ core::Task<void> DownloadsSection::clearDownloads() {
 }
 
 void DownloadsSection::build() {
-  auto t = textosDasAbas();
   library::DownloadsProvider* fila = library::DownloadsProvider::instance();
   static const std::vector<library::DownloadItem> nenhum;
   const std::vector<library::DownloadItem>& itens = fila ? fila->items() : nenhum;
 
-  auto* pasta = Gtk::make_managed<SettingsGroup>(std::nullopt, t->downloadFolderChangeNote());
+  auto* pasta = Gtk::make_managed<SettingsGroup>(
+      std::nullopt,
+      l10n::localizedOr(&M::downloadFolderChangeNote,
+                        "A nova pasta vale para os próximos downloads. Os arquivos já baixados ficam onde estão."));
   auto* botoes = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(8));
   ui_kit::ButtonOptions mudar;
-  mudar.label = t->changeDownloadFolder();
+  mudar.label = l10n::localizedOr(&M::changeDownloadFolder, "Alterar pasta");
   mudar.variant = ui_kit::VarianteDoBotao::secundario;
   mudar.compact = true;
   mudar.onPressed = [this] { core::detach(changeFolder(), "DownloadsSection.changeFolder"); };
@@ -107,7 +120,7 @@ void DownloadsSection::build() {
   botoes->pack_start(*bMudar, Gtk::PACK_SHRINK);
   ui_kit::IconButtonOptions abrir;
   abrir.icon = "folder_open";
-  abrir.tooltip = t->openDownloadsFolder();
+  abrir.tooltip = l10n::localizedOr(&M::openDownloadsFolder, "Abrir pasta");
   if (folderPath_)
     abrir.onPressed = [caminho = *folderPath_] {
       core::detach(library::openFolderInFileManager(caminho), "DownloadsSection.openFolder");
@@ -116,7 +129,7 @@ void DownloadsSection::build() {
   bAbrir->set_name("abrir_pasta");
   botoes->pack_start(*bAbrir, Gtk::PACK_SHRINK);
   SettingsRowOptions op;
-  op.title = t->downloadsFolder();
+  op.title = l10n::localizedOr(&M::downloadsFolder, "Pasta dos downloads");
   op.subtitle = folderPath_.value_or("\u2026");
   op.icon = "folder";
   op.trailing = botoes;
@@ -125,7 +138,7 @@ void DownloadsSection::build() {
 
   if (desktop_ && desktop_->pastaDeDownloads()) {
     SettingsRowOptions o;
-    o.title = t->useDefaultDownloadFolder();
+    o.title = l10n::localizedOr(&M::useDefaultDownloadFolder, "Usar a pasta padrão");
     o.icon = "restart_alt";
     o.onTap = [this] { core::detach(resetFolder(), "DownloadsSection.resetFolder"); };
     pasta->addRow(linhaDasAbas("linha_pasta_padrao", std::move(o)));
@@ -148,8 +161,9 @@ void DownloadsSection::build() {
     });
     seg->set_name("downloads_simultaneos");
     SettingsRowOptions o;
-    o.title = t->parallelDownloads();
-    o.subtitle = t->parallelDownloadsHint();
+    o.title = l10n::localizedOr(&M::parallelDownloads, "Downloads simultâneos");
+    o.subtitle = l10n::localizedOr(&M::parallelDownloadsHint,
+                                   "Quantos arquivos baixam ao mesmo tempo. Alguns servidores aceitam só uma conexão.");
     o.icon = "download";
     o.trailing = seg;
     o.stackTrailingWhenNarrow = true;
@@ -159,8 +173,9 @@ void DownloadsSection::build() {
 
   auto* clearGroup = Gtk::make_managed<SettingsGroup>();
   SettingsRowOptions ol;
-  ol.title = t->removeAllDownloads();
-  ol.subtitle = t->removeAllDownloadsDescription();
+  ol.title = l10n::localizedOr(&M::removeAllDownloads, "Remover todos os downloads");
+  ol.subtitle =
+      l10n::localizedOr(&M::removeAllDownloadsDescription, "Apaga todos os arquivos baixados e limpa a fila.");
   ol.icon = "delete_sweep";
   ol.destructive = true;
   if (temDownloadConcluido(itens)) ol.onTap = [this] { core::detach(clearDownloads(), "DownloadsSection.clear"); };

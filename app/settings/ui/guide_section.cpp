@@ -9,6 +9,7 @@
 #include "app/core/async/clock.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/date_format_locale.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/library/download_controls.hpp"
 #include "app/settings/regras_das_secoes.hpp"
 #include "app/settings/ui/blocos_das_configuracoes.hpp"
@@ -23,6 +24,8 @@
 #include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::settings {
+
+using M = l10n::GeneratedMessages;
 
 namespace pal = ui_kit::paleta;
 using core::scaledPx;
@@ -40,8 +43,11 @@ std::string horaDoGuia(core::WallTime quando, const std::string& local) {
 
 }  // namespace
 
-GuideSection::GuideSection(std::shared_ptr<sources::EpgService> guia, std::shared_ptr<catalogue::XtreamProvider> catalogo)
-    : RebuildableSection(AbaDeConfiguracoes::guia, textosDasAbas()->guideSettingsSubtitle()),
+GuideSection::GuideSection(std::shared_ptr<sources::EpgService> guia,
+                           std::shared_ptr<catalogue::XtreamProvider> catalogo)
+    : RebuildableSection(
+          AbaDeConfiguracoes::guia,
+          l10n::localizedOr(&M::guideSettingsSubtitle, "Gerenciar guia de programação e fontes de dados")),
       guia_(std::move(guia)),
       catalogo_(std::move(catalogo)) {
   if (guia_ && guia_->source() && !guia_->source()->empty()) campo_->set_text(link_.definir(*guia_->source()));
@@ -54,13 +60,13 @@ void GuideSection::applyGuideUrl() {
   const bool contaAtiva = catalogo_ && catalogo_->activeAccount();
   const std::string valor = link_.valorReal(std::string(campo_->get_text()));
   const AplicacaoDoGuia r = aplicarLinkDoGuia(*guia_, contaAtiva, valor);
-  if (caixa_) caixa_->definirErro(r == AplicacaoDoGuia::linkInvalido ? textosDasAbas()->epgInvalidUrl() : "");
+  if (caixa_)
+    caixa_->definirErro(r == AplicacaoDoGuia::linkInvalido ? l10n::localizedOr(&M::epgInvalidUrl, "URL inválida") : "");
 }
 
 void GuideSection::preencherCartao() {
   if (!cartao_) return;
   ui_kit::discardChildren(*cartao_);
-  auto t = textosDasAbas();
   const bool carregando = guia_ && guia_->isLoading();
   const bool carregado = guia_ && guia_->isLoaded();
   auto* cartao = cartao_;
@@ -79,23 +85,27 @@ void GuideSection::preencherCartao() {
   }
   auto* textos = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPx(4));
   textos->set_valign(Gtk::ALIGN_CENTER);
-  const std::string estado = carregando ? t->loadingStatus() : carregado ? t->guideSyncedLabel() : t->noGuideInformation();
+  const std::string estado = carregando  ? l10n::localizedOr(&M::loadingStatus, "Carregando...")
+                             : carregado ? l10n::localizedOr(&M::guideSyncedLabel, "Sincronizado")
+                                         : l10n::localizedOr(&M::noGuideInformation, "Sem informações do guia");
   auto* titulo = ui_kit::rotuloComEstilo(estado, pal::textoClaro, 16, 700);
   titulo->set_name("estado_do_guia");
   titulo->set_xalign(0);
   textos->pack_start(*titulo, Gtk::PACK_SHRINK);
   const std::string local = library::displayLocale();
-  std::string linha = t->channelsTitle() + ": " +
+  std::string linha = l10n::localizedOr(&M::channelsTitle, "Canais") + ": " +
                       shell::formatarNumero(guia_ ? static_cast<double>(guia_->channels().size()) : 0, 0, local);
   if (guia_ && guia_->lastLoadTime())
-    linha += "  \u00b7  " + t->guideUpdatedLabel() + ": " + horaDoGuia(*guia_->lastLoadTime(), local);
+    linha += "  \u00b7  " + l10n::localizedOr(&M::guideUpdatedLabel, "Atualizado") + ": " +
+             horaDoGuia(*guia_->lastLoadTime(), local);
   auto* detalhe = ui_kit::rotuloComEstilo(linha, pal::textoApagado, 13);
   detalhe->set_name("detalhe_do_guia");
   detalhe->set_xalign(0);
   textos->pack_start(*detalhe, Gtk::PACK_SHRINK);
   cartao->pack_start(*textos, Gtk::PACK_EXPAND_WIDGET);
   ui_kit::ButtonOptions recarregar;
-  recarregar.label = carregando ? t->loadingStatus() : t->reloadGuideAction();
+  recarregar.label = carregando ? l10n::localizedOr(&M::loadingStatus, "Carregando...")
+                                : l10n::localizedOr(&M::reloadGuideAction, "Recarregar guia");
   recarregar.icon = "refresh";
   recarregar.variant = ui_kit::VarianteDoBotao::secundario;
   recarregar.compact = true;
@@ -109,15 +119,17 @@ void GuideSection::preencherCartao() {
 }
 
 void GuideSection::build() {
-  auto t = textosDasAbas();
   cartao_ = cartaoDasAbas("cartao_do_guia", 14);
   preencherCartao();
   append(cartao_);
 
-  auto* grupo = Gtk::make_managed<SettingsGroup>(t->guideDataSourceHeader(), t->epgAutoDetectHint());
+  auto* grupo = Gtk::make_managed<SettingsGroup>(
+      l10n::localizedOr(&M::guideDataSourceHeader, "FONTE DE DADOS"),
+      l10n::localizedOr(&M::epgAutoDetectHint,
+                        "O sistema tenta detectar o EPG automaticamente. Só altere se o guia não estiver carregando."));
   ui_kit::FieldOptions oc;
   oc.controller = campo_;
-  oc.label = t->xmltvUrlLabel();
+  oc.label = l10n::localizedOr(&M::xmltvUrlLabel, "URL do XMLTV");
   oc.hint = "https://\u2026";
   oc.prefixIcon = "link";
   oc.purpose = Gtk::INPUT_PURPOSE_URL;

@@ -4,6 +4,7 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/settings/settings_provider.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/l10n/ui_language.hpp"
 #include "app/settings/regras_das_secoes.hpp"
 #include "app/settings/ui/partes_das_abas.hpp"
@@ -13,8 +14,11 @@
 
 namespace narvo::settings {
 
+using M = l10n::GeneratedMessages;
+
 LanguageSection::LanguageSection(std::shared_ptr<core::SettingsProvider> settings)
-    : RebuildableSection(AbaDeConfiguracoes::idioma, textosDasAbas()->languageSectionSubtitle()),
+    : RebuildableSection(AbaDeConfiguracoes::idioma,
+                         l10n::localizedOr(&M::languageSectionSubtitle, "O idioma dos menus e dos textos.")),
       settings_(std::move(settings)) {
   listenTo(settings_.get());
   rebuild();

@@ -200,7 +200,7 @@ void ParentalControlSection::rebuild() {
 }
 
 core::Task<bool> ParentalControlSection::showPinDialog(std::string title, std::string subtitle, ui_kit::VerificarPin verify) {
-  ui_kit::PinDialogOptions o;
+  ui_kit::OpcoesDoDialogoDePin o;
   o.titulo = std::move(title);
   o.mensagem = std::move(subtitle);
   o.verificar = std::move(verify);

@@ -6,11 +6,6 @@
 
 namespace narvo::settings {
 
-l10n::AppLocalizationsPtr textosDasAbas() {
-  auto t = l10n::currentLocalizations();
-  return t ? t : l10n::lookupAppLocalizations(l10n::AppLocale("pt", "BR"));
-}
-
 SettingsRow* linhaDasAbas(const std::string& nome, SettingsRowOptions o) {
   auto* linha = Gtk::make_managed<SettingsRow>(std::move(o));
   linha->set_name(nome);

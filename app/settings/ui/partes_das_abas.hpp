@@ -1,19 +1,16 @@
 #pragma once
-// What the settings tabs build their pages from: the message set, named rows and switches, and
-// the card at the head of a tab. Main thread only.
+// What the settings tabs build their pages from: named rows and switches, and the card at the
+// head of a tab. Main thread only.
 #include <gtkmm/box.h>
 
 #include <functional>
 #include <string>
 
-#include "app/l10n/app_localizations.hpp"
 #include "app/settings/ui/settings_row.hpp"
 #include "app/settings/ui/settings_switch.hpp"
 
 namespace narvo::settings {
 
-// The current message set, else the Brazilian Portuguese one.
-l10n::AppLocalizationsPtr textosDasAbas();
 // A managed row carrying the widget name `nome`.
 SettingsRow* linhaDasAbas(const std::string& nome, SettingsRowOptions o);
 // A managed switch carrying the widget name `nome`.

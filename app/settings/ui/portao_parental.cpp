@@ -44,7 +44,7 @@ core::Task<bool> askParentalPin(Gtk::Widget* contexto) {
     ui_kit::mostrarAviso(textos.ilegivel, aviso);
     co_return false;
   }
-  ui_kit::PinDialogOptions opcoes;
+  ui_kit::OpcoesDoDialogoDePin opcoes;
   opcoes.titulo = textos.titulo;
   opcoes.mensagem = textos.explicacao;
   opcoes.verificar = [controle](std::string pin) { return verificarCom(controle, std::move(pin)); };

@@ -3,20 +3,23 @@
 #include <gtkmm/spinner.h>
 
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/settings/ui/partes_das_abas.hpp"
 #include "app/settings/ui/settings_row.hpp"
 #include "app/shell/acoes_desktop.hpp"
-#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
 
 namespace narvo::settings {
+
+using M = l10n::GeneratedMessages;
 
 namespace pal = ui_kit::paleta;
 using core::scaledPx;
 
 UpdateStatusRow::UpdateStatusRow(std::shared_ptr<core::AtualizacaoDoApp> update,
                                  std::shared_ptr<shell::AcoesDesktop> actions)
-    : SettingsGroup(textosDasAbas()->updatesSectionTitle()),
+    : SettingsGroup(l10n::localizedOr(&M::updatesSectionTitle, "Atualizações")),
       update_(std::move(update)),
       actions_(std::move(actions)) {
   set_name("grupo_de_atualizacao");
@@ -25,11 +28,11 @@ UpdateStatusRow::UpdateStatusRow(std::shared_ptr<core::AtualizacaoDoApp> update,
 }
 
 void UpdateStatusRow::build() {
-  auto t = textosDasAbas();
   if (row_) card().remove(*row_);
   row_.reset();
   if (update_) state_ = linhaDeAtualizacao(*update_);
-  else state_ = LinhaDeAtualizacao{.titulo = t->checkForUpdates()};
+  else
+    state_ = LinhaDeAtualizacao{.titulo = l10n::localizedOr(&M::checkForUpdates, "Verificar atualizações")};
   Gtk::Widget* trailing = nullptr;
   if (state_.acao == LinhaDeAtualizacao::Acao::aguardar) {
     auto* giro = Gtk::make_managed<Gtk::Spinner>();
@@ -40,12 +43,12 @@ void UpdateStatusRow::build() {
     ui_kit::ButtonOptions b;
     b.compact = true;
     if (state_.acao == LinhaDeAtualizacao::Acao::atualizar) {
-      b.label = t->updateNowAction();
+      b.label = l10n::localizedOr(&M::updateNowAction, "Atualizar agora");
       b.onPressed = [a = actions_] {
         if (a) core::detach(a->mostrarAtualizacao(), "UpdateStatusRow.showDialog");
       };
     } else {
-      b.label = t->checkForUpdates();
+      b.label = l10n::localizedOr(&M::checkForUpdates, "Verificar atualizações");
       b.variant = ui_kit::VarianteDoBotao::secundario;
       if (auto s = update_) b.onPressed = [s] { core::detach(s->procurarAtualizacao(true), "UpdateStatusRow.check"); };
     }

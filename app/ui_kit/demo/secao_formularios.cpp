@@ -50,7 +50,7 @@ DialogoDePin* dialogoAberto(Gtk::Widget* w) {
 }
 
 core::Task<void> abrirPin(DesktopNavigator* nav, std::shared_ptr<DemoLock> bloqueio, Gtk::Label* resultado) {
-  PinDialogOptions o;
+  OpcoesDoDialogoDePin o;
   o.titulo = "Unlock Content";
   o.mensagem = "Enter your PIN to continue";
   o.verificar = [bloqueio](std::string pin) { return verificarNaDemo(bloqueio, std::move(pin)); };

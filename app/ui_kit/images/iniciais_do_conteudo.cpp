@@ -35,10 +35,10 @@ InitialsAppearance aparenciaDasIniciais(const std::optional<std::string>& titulo
       sum += c;
     }
   }
-  out.indiceDaCor = sum % paletaDasIniciais.size();
+  out.colorIndex = sum % paletaDasIniciais.size();
 
   const core::GlibText first(g_utf8_substring(begin, 0, 1));
-  out.inicial = core::GlibText(g_utf8_strup(first.get(), -1)).get();
+  out.initial = core::GlibText(g_utf8_strup(first.get(), -1)).get();
   return out;
 }
 

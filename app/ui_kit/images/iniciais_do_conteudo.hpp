@@ -11,8 +11,8 @@
 namespace narvo::ui_kit {
 
 struct ColorPair {
-  Cor primeira;  // top-left corner
-  Cor segunda;   // bottom-right corner
+  Cor first;   // top-left corner
+  Cor second;  // bottom-right corner
 };
 
 inline constexpr std::array<ColorPair, 6> paletaDasIniciais{{
@@ -28,8 +28,8 @@ inline constexpr std::array<ColorPair, 6> paletaDasIniciais{{
 inline constexpr ColorPair gradienteDeCarregamento{hex(0x1A1A21), hex(0x121217)};
 
 struct InitialsAppearance {
-  std::size_t indiceDaCor = 0;  // into paletaDasIniciais
-  std::string inicial;          // UTF-8; empty for an empty title
+  std::size_t colorIndex = 0;  // into paletaDasIniciais
+  std::string initial;         // UTF-8; empty for an empty title
 };
 
 // Index = sum of the trimmed title's UTF-16 code units mod 6; initial = its first code point,

@@ -50,9 +50,9 @@ class Leitor {
     if (md_parse(texto.data(), static_cast<MD_SIZE>(texto.size()), &p, this) != 0 || !pronto_) {
       MarkdownBlock doc;
       MarkdownBlock par;
-      par.tipo = MarkdownBlockKind::paragrafo;
-      par.trechos.push_back(noDeTextoComHtml(std::string(texto), {}, c_));
-      doc.filhos.push_back(std::move(par));
+      par.kind = MarkdownBlockKind::paragraph;
+      par.spans.push_back(noDeTextoComHtml(std::string(texto), {}, c_));
+      doc.children.push_back(std::move(par));
       return doc;
     }
     return std::move(resultado_);
@@ -60,7 +60,7 @@ class Leitor {
 
  private:
   static bool ehFolha(MarkdownBlockKind t) {
-    return t == MarkdownBlockKind::paragrafo || t == MarkdownBlockKind::titulo || t == MarkdownBlockKind::celula ||
+    return t == MarkdownBlockKind::paragraph || t == MarkdownBlockKind::heading || t == MarkdownBlockKind::cell ||
            t == MarkdownBlockKind::html;
   }
 
@@ -76,57 +76,57 @@ class Leitor {
     MarkdownBlock b;
     MarkdownTextStyle estilo;
     switch (t) {
-      case MD_BLOCK_DOC: b.tipo = MarkdownBlockKind::documento; break;
-      case MD_BLOCK_QUOTE: b.tipo = MarkdownBlockKind::citacao; break;
-      case MD_BLOCK_UL: b.tipo = MarkdownBlockKind::listaNaoOrdenada; break;
+      case MD_BLOCK_DOC: b.kind = MarkdownBlockKind::document; break;
+      case MD_BLOCK_QUOTE: b.kind = MarkdownBlockKind::quote; break;
+      case MD_BLOCK_UL: b.kind = MarkdownBlockKind::bulletList; break;
       case MD_BLOCK_OL:
-        b.tipo = MarkdownBlockKind::listaOrdenada;
-        b.inicio = static_cast<int>(static_cast<MD_BLOCK_OL_DETAIL*>(d)->start);
+        b.kind = MarkdownBlockKind::orderedList;
+        b.start = static_cast<int>(static_cast<MD_BLOCK_OL_DETAIL*>(d)->start);
         break;
       case MD_BLOCK_LI: {
-        b.tipo = MarkdownBlockKind::itemDaLista;
+        b.kind = MarkdownBlockKind::listItem;
         auto* li = static_cast<MD_BLOCK_LI_DETAIL*>(d);
-        if (li->is_task) b.tarefa = li->task_mark != ' ';
+        if (li->is_task) b.task = li->task_mark != ' ';
         break;
       }
-      case MD_BLOCK_HR: b.tipo = MarkdownBlockKind::regra; break;
+      case MD_BLOCK_HR: b.kind = MarkdownBlockKind::rule; break;
       case MD_BLOCK_H: {
-        b.tipo = MarkdownBlockKind::titulo;
-        b.nivel = static_cast<int>(static_cast<MD_BLOCK_H_DETAIL*>(d)->level);
-        if (const auto* e = c_.tagStyle("h" + std::to_string(b.nivel))) estilo = *e;
+        b.kind = MarkdownBlockKind::heading;
+        b.level = static_cast<int>(static_cast<MD_BLOCK_H_DETAIL*>(d)->level);
+        if (const auto* e = c_.tagStyle("h" + std::to_string(b.level))) estilo = *e;
         break;
       }
-      case MD_BLOCK_CODE: b.tipo = MarkdownBlockKind::codigo; break;
-      case MD_BLOCK_HTML: b.tipo = MarkdownBlockKind::html; break;
-      case MD_BLOCK_P: b.tipo = MarkdownBlockKind::paragrafo; break;
-      case MD_BLOCK_TABLE: b.tipo = MarkdownBlockKind::tabela; break;
-      case MD_BLOCK_TR: b.tipo = MarkdownBlockKind::linhaDaTabela; break;
+      case MD_BLOCK_CODE: b.kind = MarkdownBlockKind::code; break;
+      case MD_BLOCK_HTML: b.kind = MarkdownBlockKind::html; break;
+      case MD_BLOCK_P: b.kind = MarkdownBlockKind::paragraph; break;
+      case MD_BLOCK_TABLE: b.kind = MarkdownBlockKind::table; break;
+      case MD_BLOCK_TR: b.kind = MarkdownBlockKind::tableRow; break;
       case MD_BLOCK_TH:
       case MD_BLOCK_TD: {
-        b.tipo = MarkdownBlockKind::celula;
-        b.cabecalho = t == MD_BLOCK_TH;
-        if (b.cabecalho) estilo.weight = 700;
+        b.kind = MarkdownBlockKind::cell;
+        b.header = t == MD_BLOCK_TH;
+        if (b.header) estilo.weight = 700;
         switch (static_cast<MD_BLOCK_TD_DETAIL*>(d)->align) {
-          case MD_ALIGN_LEFT: b.alinhamento = CellAlignment::esquerda; break;
-          case MD_ALIGN_CENTER: b.alinhamento = CellAlignment::centro; break;
-          case MD_ALIGN_RIGHT: b.alinhamento = CellAlignment::direita; break;
+          case MD_ALIGN_LEFT: b.alignment = CellAlignment::left; break;
+          case MD_ALIGN_CENTER: b.alignment = CellAlignment::center; break;
+          case MD_ALIGN_RIGHT: b.alignment = CellAlignment::right; break;
           default: break;
         }
         break;
       }
-      default: b.tipo = MarkdownBlockKind::paragrafo; break;
+      default: b.kind = MarkdownBlockKind::paragraph; break;
     }
     abrir(std::move(b), estilo);
     return 0;
   }
 
   void abrir(MarkdownBlock b, const MarkdownTextStyle& estilo) {
-    bool folha = ehFolha(b.tipo);
+    bool folha = ehFolha(b.kind);
     blocos_.push_back(std::move(b));
     if (folha) {
       trechos_.clear();
       estilos_.clear();
-      trechos_.push_back(SpanNode::deElemento(""));
+      trechos_.push_back(SpanNode::fromElement(""));
       estilos_.push_back(estilo);
       emFolha_ = true;
     }
@@ -146,7 +146,7 @@ class Leitor {
     if (emFolha_) {
       descarregar();
       while (trechos_.size() > 1) sairTrecho();
-      blocos_.back().trechos = std::move(trechos_.front().filhos);
+      blocos_.back().spans = std::move(trechos_.front().children);
       trechos_.clear();
       estilos_.clear();
       trechosAlemDoLimite_ = 0;
@@ -158,7 +158,7 @@ class Leitor {
       resultado_ = std::move(b);
       pronto_ = true;
     } else {
-      blocos_.back().filhos.push_back(std::move(b));
+      blocos_.back().children.push_back(std::move(b));
     }
   }
 
@@ -166,7 +166,7 @@ class Leitor {
   void garantirFolha() {
     if (emFolha_ || blocos_.empty()) return;
     MarkdownBlock p;
-    p.tipo = MarkdownBlockKind::paragrafo;
+    p.kind = MarkdownBlockKind::paragraph;
     abrir(std::move(p), {});
     implicito_ = true;
   }
@@ -197,12 +197,12 @@ class Leitor {
       case MD_SPAN_U: tag = "u"; break;
       default: break;
     }
-    no = SpanNode::deElemento(tag);
+    no = SpanNode::fromElement(tag);
     if (tag != "img")
-      if (const auto* e = c_.tagStyle(tag)) no.estilo = *e;
-    if (tag == "u") no.estilo.underline = true;
-    if (t == MD_SPAN_A) no.atributos["href"] = atributo(static_cast<MD_SPAN_A_DETAIL*>(d)->href);
-    estilos_.push_back(no.estilo.over(estilos_.back()));
+      if (const auto* e = c_.tagStyle(tag)) no.style = *e;
+    if (tag == "u") no.style.underline = true;
+    if (t == MD_SPAN_A) no.attributes["href"] = atributo(static_cast<MD_SPAN_A_DETAIL*>(d)->href);
+    estilos_.push_back(no.style.over(estilos_.back()));
     trechos_.push_back(std::move(no));
     return 0;
   }
@@ -221,13 +221,13 @@ class Leitor {
     SpanNode no = std::move(trechos_.back());
     trechos_.pop_back();
     estilos_.pop_back();
-    trechos_.back().filhos.push_back(std::move(no));
+    trechos_.back().children.push_back(std::move(no));
     return 0;
   }
 
   int texto(MD_TEXTTYPE t, std::string_view s) {
-    if (!blocos_.empty() && blocos_.back().tipo == MarkdownBlockKind::codigo) {
-      blocos_.back().codigo += s;
+    if (!blocos_.empty() && blocos_.back().kind == MarkdownBlockKind::code) {
+      blocos_.back().code += s;
       return 0;
     }
     garantirFolha();
@@ -237,13 +237,13 @@ class Leitor {
       case MD_TEXT_SOFTBR: corrida_ += "\n"; break;
       case MD_TEXT_BR:
         descarregar();
-        trechos_.back().filhos.push_back(SpanNode::deTexto("\n"));
+        trechos_.back().children.push_back(SpanNode::fromText("\n"));
         break;
       case MD_TEXT_ENTITY: corrida_ += decodificarEntidade(s); break;
       case MD_TEXT_CODE:
         // Code is shown as written, never read as HTML.
         descarregar();
-        trechos_.back().filhos.push_back(SpanNode::deTexto(std::string(s)));
+        trechos_.back().children.push_back(SpanNode::fromText(std::string(s)));
         break;
       default: corrida_ += s; break;
     }
@@ -253,7 +253,7 @@ class Leitor {
   // The text gathered since the last span boundary becomes one run node.
   void descarregar() {
     if (corrida_.empty() || trechos_.empty()) return;
-    trechos_.back().filhos.push_back(noDeTextoComHtml(corrida_, estilos_.back(), c_));
+    trechos_.back().children.push_back(noDeTextoComHtml(corrida_, estilos_.back(), c_));
     corrida_.clear();
   }
 

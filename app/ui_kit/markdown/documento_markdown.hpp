@@ -13,21 +13,20 @@
 namespace narvo::ui_kit {
 
 enum class MarkdownBlockKind {
-  documento, paragrafo, titulo, citacao, listaNaoOrdenada, listaOrdenada, itemDaLista, codigo, regra, html,
-  tabela, linhaDaTabela, celula
+  document, paragraph, heading, quote, bulletList, orderedList, listItem, code, rule, html, table, tableRow, cell
 };
-enum class CellAlignment { padrao, esquerda, centro, direita };
+enum class CellAlignment { none, left, center, right };
 
 struct MarkdownBlock {
-  MarkdownBlockKind tipo = MarkdownBlockKind::documento;
-  int nivel = 0;                    // heading level
-  int inicio = 1;                   // first number of an ordered list
-  std::optional<bool> tarefa;       // a task item: checked or not
-  bool cabecalho = false;           // a header cell
-  CellAlignment alinhamento = CellAlignment::padrao;
-  std::string codigo;               // a code block's text
-  std::vector<SpanNode> trechos;  // inline content of paragraphs, headings, cells and HTML
-  std::vector<MarkdownBlock> filhos;
+  MarkdownBlockKind kind = MarkdownBlockKind::document;
+  int level = 0;             // heading level
+  int start = 1;             // first number of an ordered list
+  std::optional<bool> task;  // a task item: checked or not
+  bool header = false;       // a header cell
+  CellAlignment alignment = CellAlignment::none;
+  std::string code;             // a code block's text
+  std::vector<SpanNode> spans;  // inline content of paragraphs, headings, cells and HTML
+  std::vector<MarkdownBlock> children;
 };
 
 // The document's block tree; text that is not valid Markdown still gives paragraphs. Quotes

@@ -59,7 +59,7 @@ class Caminhante {
   std::vector<SpanNode> visitarTopo(xmlNode* primeiro, xmlNode* ate = nullptr) {
     std::vector<SpanNode> resultado;
     for (xmlNode* n = primeiro; n && n != ate; n = n->next) {
-      resultado.push_back(SpanNode::deElemento("", v_.estiloDoPai()));
+      resultado.push_back(SpanNode::fromElement("", v_.estiloDoPai()));
       pilha_.push_back(&resultado.back());
       visitar(n);
       pilha_.pop_back();
@@ -81,20 +81,20 @@ class Caminhante {
     switch (n->type) {
       case XML_ELEMENT_NODE: {
         SpanNode trecho = v_.trechoDaTag(XmlDocument::nome(n), atributosDe(n));
-        if (trecho.tipo != SpanNode::Tipo::elemento) {
-          SpanNode grupo = SpanNode::deElemento("", v_.estiloDoPai());
-          grupo.filhos.push_back(std::move(trecho));
+        if (trecho.kind != SpanNode::Kind::element) {
+          SpanNode grupo = SpanNode::fromElement("", v_.estiloDoPai());
+          grupo.children.push_back(std::move(trecho));
           trecho = std::move(grupo);
         }
-        pilha_.back()->filhos.push_back(std::move(trecho));
-        pilha_.push_back(&pilha_.back()->filhos.back());
+        pilha_.back()->children.push_back(std::move(trecho));
+        pilha_.push_back(&pilha_.back()->children.back());
         visitarFilhos(n);
         pilha_.pop_back();
         break;
       }
       case XML_TEXT_NODE:
-        pilha_.back()->filhos.push_back(
-            SpanNode::deTexto(n->content ? reinterpret_cast<const char*>(n->content) : ""));
+        pilha_.back()->children.push_back(
+            SpanNode::fromText(n->content ? reinterpret_cast<const char*>(n->content) : ""));
         break;
       case XML_COMMENT_NODE:
       case XML_DOCUMENT_NODE:
@@ -160,29 +160,29 @@ std::vector<SpanNode> parseInlineHtml(const std::string& texto, const MarkdownTe
                                         const VisitanteHtmlParaTrechos& visitante) {
   try {
     std::string plano = semQuebrasDeLinha(texto);
-    if (!contemTagHtml(plano)) return {SpanNode::deTexto(texto)};
+    if (!contemTagHtml(plano)) return {SpanNode::fromText(texto)};
     XmlDocument doc(plano);
     VisitanteHtmlParaTrechos comPai(visitante.configuracao(), estiloDoPai);
     Caminhante caminhante(comPai);
     return caminhante.visitarTopo(doc.primeiroDoFragmento());
   } catch (const std::exception&) {
-    return {SpanNode::deTexto(texto)};
+    return {SpanNode::fromText(texto)};
   }
 }
 
 SpanNode noDeTextoComHtml(const std::string& texto, const MarkdownTextStyle& estiloDoPai,
                             const MarkdownConfig& configuracao) {
-  SpanNode no = SpanNode::deElemento("", estiloDoPai.over(configuracao.styles.paragraph));
+  SpanNode no = SpanNode::fromElement("", estiloDoPai.over(configuracao.styles.paragraph));
   if (!contemTagHtml(texto)) {
-    no.filhos.push_back(SpanNode::deTexto(texto, no.estilo));
+    no.children.push_back(SpanNode::fromText(texto, no.style));
   } else if (contemTabelaHtml(texto)) {
-    no.ehTabela = true;
-    no.texto = texto;
+    no.isTable = true;
+    no.text = texto;
   } else {
     VisitanteHtmlParaTrechos visitante(configuracao);
     for (auto& trecho : parseInlineHtml(texto, estiloDoPai, visitante)) {
-      trecho.ehTabela = false;
-      no.filhos.push_back(std::move(trecho));
+      trecho.isTable = false;
+      no.children.push_back(std::move(trecho));
     }
   }
   return no;
@@ -195,22 +195,22 @@ void celulasDe(const xmlNode* n, HtmlTable& tabela, Caminhante& caminhante) {
     if (c->type != XML_ELEMENT_NODE) continue;
     std::string nome = XmlDocument::nome(c);
     if (nome == "tr") {
-      auto& linha = tabela.linhas.emplace_back();
+      auto& linha = tabela.rows.emplace_back();
       for (const xmlNode* d = c->children; d; d = d->next) {
         if (d->type != XML_ELEMENT_NODE) continue;
         std::string tag = XmlDocument::nome(d);
         if (tag != "td" && tag != "th") continue;
         HtmlCell celula;
-        celula.cabecalho = tag == "th";
+        celula.header = tag == "th";
         auto atributos = atributosDe(d);
         if (auto it = atributos.find("colspan"); it != atributos.end()) {
           int v = 1;
           std::from_chars(it->second.data(), it->second.data() + it->second.size(), v);
-          celula.colunas = std::clamp(v, 1, 64);
+          celula.columns = std::clamp(v, 1, 64);
         }
-        SpanNode grupo = SpanNode::deElemento("");
+        SpanNode grupo = SpanNode::fromElement("");
         caminhante.visitarFilhosEm(d, grupo);
-        celula.trechos = std::move(grupo.filhos);
+        celula.spans = std::move(grupo.children);
         linha.push_back(std::move(celula));
       }
     } else if (nome == "thead" || nome == "tbody" || nome == "tfoot") {
@@ -234,13 +234,13 @@ std::vector<HtmlPart> partesDoHtmlComTabela(const std::string& html, const Markd
       if (!n || tabela) {
         if (inicio != n) {
           HtmlPart texto;
-          texto.trechos = caminhante.visitarTopo(inicio, n);
+          texto.spans = caminhante.visitarTopo(inicio, n);
           partes.push_back(std::move(texto));
         }
         if (!n) break;
         HtmlPart t;
-        t.ehTabela = true;
-        celulasDe(n, t.tabela, caminhante);
+        t.isTable = true;
+        celulasDe(n, t.table, caminhante);
         partes.push_back(std::move(t));
         inicio = n->next;
       }
@@ -248,7 +248,7 @@ std::vector<HtmlPart> partesDoHtmlComTabela(const std::string& html, const Markd
   } catch (const std::exception&) {
     partes.clear();
     HtmlPart texto;
-    texto.trechos.push_back(SpanNode::deTexto(html));
+    texto.spans.push_back(SpanNode::fromText(html));
     partes.push_back(std::move(texto));
   }
   return partes;
@@ -294,22 +294,22 @@ std::string atributosPango(const MarkdownTextStyle& e, double zoom) {
 }
 
 std::string marcacaoPango(const SpanNode& t, double zoom) {
-  if (t.tipo == SpanNode::Tipo::texto) {
-    std::string atributos = atributosPango(t.estilo, zoom);
-    std::string texto = escaparMarcacao(t.texto);
+  if (t.kind == SpanNode::Kind::text) {
+    std::string atributos = atributosPango(t.style, zoom);
+    std::string texto = escaparMarcacao(t.text);
     return atributos.empty() ? texto : "<span" + atributos + ">" + texto + "</span>";
   }
   std::string dentro;
-  if (t.ehTabela) {
-    dentro = escaparMarcacao(t.texto);
+  if (t.isTable) {
+    dentro = escaparMarcacao(t.text);
   } else {
-    for (const auto& f : t.filhos) dentro += marcacaoPango(f, zoom);
+    for (const auto& f : t.children) dentro += marcacaoPango(f, zoom);
   }
-  std::string atributos = atributosPango(t.estilo, zoom);
+  std::string atributos = atributosPango(t.style, zoom);
   if (!atributos.empty()) dentro = "<span" + atributos + ">" + dentro + "</span>";
   if (t.tag == "a") {
-    auto href = t.atributos.find("href");
-    if (href != t.atributos.end() && !href->second.empty())
+    auto href = t.attributes.find("href");
+    if (href != t.attributes.end() && !href->second.empty())
       dentro = "<a href=\"" + escaparMarcacao(href->second) + "\">" + dentro + "</a>";
   }
   return dentro;

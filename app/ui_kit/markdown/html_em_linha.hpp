@@ -25,23 +25,23 @@ std::vector<SpanNode> parseInlineHtml(const std::string& texto, const MarkdownTe
                                         const VisitanteHtmlParaTrechos& visitante);
 
 // The node that stands for one text run of the Markdown tree: the paragraph style under the
-// parent's; plain text, a table run (ehTabela) or the spans of parseInlineHtml.
+// parent's; plain text, a table run (isTable) or the spans of parseInlineHtml.
 SpanNode noDeTextoComHtml(const std::string& texto, const MarkdownTextStyle& estiloDoPai,
                             const MarkdownConfig& configuracao);
 
 // A table run laid out: the text around tables as spans, each table as rows of cells.
 struct HtmlCell {
-  bool cabecalho = false;
-  int colunas = 1;
-  std::vector<SpanNode> trechos;
+  bool header = false;
+  int columns = 1;
+  std::vector<SpanNode> spans;
 };
 struct HtmlTable {
-  std::vector<std::vector<HtmlCell>> linhas;
+  std::vector<std::vector<HtmlCell>> rows;
 };
 struct HtmlPart {
-  bool ehTabela = false;
-  std::vector<SpanNode> trechos;  // when not a table
-  HtmlTable tabela;                // when a table
+  bool isTable = false;
+  std::vector<SpanNode> spans;  // when not a table
+  HtmlTable table;              // when a table
 };
 std::vector<HtmlPart> partesDoHtmlComTabela(const std::string& html, const MarkdownTextStyle& estiloDoPai,
                                                const MarkdownConfig& configuracao);

@@ -2,25 +2,25 @@
 
 namespace narvo::ui_kit {
 
-SpanNode SpanNode::deTexto(std::string texto, MarkdownTextStyle estilo) {
+SpanNode SpanNode::fromText(std::string texto, MarkdownTextStyle estilo) {
   SpanNode n;
-  n.tipo = Tipo::texto;
-  n.texto = std::move(texto);
-  n.estilo = std::move(estilo);
+  n.kind = Kind::text;
+  n.text = std::move(texto);
+  n.style = std::move(estilo);
   return n;
 }
 
-SpanNode SpanNode::deElemento(std::string tag, MarkdownTextStyle estilo) {
+SpanNode SpanNode::fromElement(std::string tag, MarkdownTextStyle estilo) {
   SpanNode n;
   n.tag = std::move(tag);
-  n.estilo = std::move(estilo);
+  n.style = std::move(estilo);
   return n;
 }
 
-std::string SpanNode::textoPlano() const {
-  std::string r = texto;
-  if (tipo == Tipo::elemento && !ehTabela) r.clear();
-  for (const auto& f : filhos) r += f.textoPlano();
+std::string SpanNode::plainText() const {
+  std::string r = text;
+  if (kind == Kind::element && !isTable) r.clear();
+  for (const auto& f : children) r += f.plainText();
   return r;
 }
 

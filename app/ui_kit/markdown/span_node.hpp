@@ -9,20 +9,20 @@ namespace narvo::ui_kit {
 
 // One node of rendered inline text: an element groups children under a style, a text is a leaf.
 struct SpanNode {
-  enum class Tipo { elemento, texto };
-  Tipo tipo = Tipo::elemento;
+  enum class Kind { element, text };
+  Kind kind = Kind::element;
   std::string tag;  // "" for plain groups
-  std::map<std::string, std::string> atributos;
-  std::string texto;
-  MarkdownTextStyle estilo;
-  // A run holding a <table>: `texto` is the whole run, drawn as one block.
-  bool ehTabela = false;
-  std::vector<SpanNode> filhos;
+  std::map<std::string, std::string> attributes;
+  std::string text;
+  MarkdownTextStyle style;
+  // A run holding a <table>: `text` is the whole run, drawn as one block.
+  bool isTable = false;
+  std::vector<SpanNode> children;
 
-  static SpanNode deTexto(std::string texto, MarkdownTextStyle estilo = {});
-  static SpanNode deElemento(std::string tag, MarkdownTextStyle estilo = {});
+  static SpanNode fromText(std::string texto, MarkdownTextStyle estilo = {});
+  static SpanNode fromElement(std::string tag, MarkdownTextStyle estilo = {});
   // The text of the node and of its descendants, in order.
-  std::string textoPlano() const;
+  std::string plainText() const;
 };
 
 }  // namespace narvo::ui_kit

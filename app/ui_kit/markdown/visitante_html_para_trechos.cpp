@@ -8,17 +8,17 @@ VisitanteHtmlParaTrechos::VisitanteHtmlParaTrechos(const MarkdownConfig& configu
 
 SpanNode VisitanteHtmlParaTrechos::trechoDaTag(const std::string& tag,
                                                  const std::map<std::string, std::string>& atributos) const {
-  if (tag == "br") return SpanNode::deTexto("\n");
-  if (tag == "hr") return SpanNode::deTexto("\n");
+  if (tag == "br") return SpanNode::fromText("\n");
+  if (tag == "hr") return SpanNode::fromText("\n");
   if (tag == "img") {
     auto alt = atributos.find("alt");
-    return SpanNode::deTexto(alt == atributos.end() ? "" : alt->second);
+    return SpanNode::fromText(alt == atributos.end() ? "" : alt->second);
   }
-  if (tag == "input") return SpanNode::deTexto(atributos.count("checked") ? "\u2611 " : "\u2610 ");
-  SpanNode no = SpanNode::deElemento(tag);
-  no.atributos = atributos;
-  if (const MarkdownTextStyle* e = configuracao_.tagStyle(tag)) no.estilo = *e;
-  if (tag == "li") no.filhos.push_back(SpanNode::deTexto("\u2022 "));
+  if (tag == "input") return SpanNode::fromText(atributos.count("checked") ? "\u2611 " : "\u2610 ");
+  SpanNode no = SpanNode::fromElement(tag);
+  no.attributes = atributos;
+  if (const MarkdownTextStyle* e = configuracao_.tagStyle(tag)) no.style = *e;
+  if (tag == "li") no.children.push_back(SpanNode::fromText("\u2022 "));
   return no;
 }
 

@@ -38,48 +38,48 @@ void comDesfoque(const Cairo::RefPtr<Cairo::Context>& cr, int ladoEmPx, double s
 void AnelDoLogo::pintar(const Cairo::RefPtr<Cairo::Context>& alvo, double ladoD, double folga) const {
   const int px = std::max(1, static_cast<int>(std::ceil(ladoD + 2 * folga)));
   RingGeometry g = geometriaDoAnel(ladoD);
-  g.centro += folga;
-  g.cabecaX += folga;
-  g.cabecaY += folga;
+  g.centre += folga;
+  g.headX += folga;
+  g.headY += folga;
   const auto& cr = alvo;
   cr->save();
   cairo_set_antialias(cr->cobj(), CAIRO_ANTIALIAS_BEST);
   for (const RingPass& passe : passesDoAnel) {
     const auto segmentos = segmentosDoPasse(passe);
     auto tracar = [&](const Cairo::RefPtr<Cairo::Context>& alvo, bool comCor) {
-      alvo->set_line_width(passe.larguraEmUnidades * g.unidade);
+      alvo->set_line_width(passe.widthInUnits * g.unit);
       alvo->set_line_cap(Cairo::LINE_CAP_BUTT);
       for (const RingSegment& s : segmentos) {
-        if (comCor) corDaMarcaDeAnelDoLogo(alvo, s.opacidade);
-        else alvo->set_source_rgba(0, 0, 0, s.opacidade);
+        if (comCor) corDaMarcaDeAnelDoLogo(alvo, s.opacity);
+        else alvo->set_source_rgba(0, 0, 0, s.opacity);
         alvo->begin_new_path();
-        alvo->arc(g.centro, g.centro, g.raio, s.inicio, s.inicio + s.varredura);
+        alvo->arc(g.centre, g.centre, g.radius, s.start, s.start + s.sweep);
         alvo->stroke();
       }
     };
-    if (passe.sigmaEmUnidades > 0)
-      comDesfoque(cr, px, passe.sigmaEmUnidades * g.unidade, [&](const Cairo::RefPtr<Cairo::Context>& m) { tracar(m, false); });
+    if (passe.sigmaInUnits > 0)
+      comDesfoque(cr, px, passe.sigmaInUnits * g.unit, [&](const Cairo::RefPtr<Cairo::Context>& m) { tracar(m, false); });
     else
       tracar(cr, true);
   }
-  for (const RingHead& p : g.cabeca) {
+  for (const RingHead& p : g.head) {
     auto forma = [&](const Cairo::RefPtr<Cairo::Context>& alvo) {
       alvo->begin_new_path();
-      alvo->arc(g.cabecaX, g.cabecaY, p.raio, 0, 2 * std::numbers::pi);
-      if (p.preenchida) {
+      alvo->arc(g.headX, g.headY, p.radius, 0, 2 * std::numbers::pi);
+      if (p.filled) {
         alvo->fill();
       } else {
-        alvo->set_line_width(p.largura);
+        alvo->set_line_width(p.width);
         alvo->stroke();
       }
     };
     if (p.sigma > 0) {
       comDesfoque(cr, px, p.sigma, [&](const Cairo::RefPtr<Cairo::Context>& m) {
-        m->set_source_rgba(0, 0, 0, p.opacidade);
+        m->set_source_rgba(0, 0, 0, p.opacity);
         forma(m);
       });
     } else {
-      corDaMarcaDeAnelDoLogo(cr, p.opacidade);
+      corDaMarcaDeAnelDoLogo(cr, p.opacity);
       forma(cr);
     }
   }

@@ -62,7 +62,7 @@ void AreaInterativaDesktop::definirOpcoes(InteractiveAreaOptions opcoes) {
   opcoes_ = std::move(opcoes);
   set_can_focus(opcoes_.enabled);
   if (!opcoes_.enabled) {
-    toque_.cancelar();
+    toque_.cancel();
   }
   // Only on a change: each set asks GTK for a tooltip query, a round trip to the X server, and
   // a grid sets the options of every cell it re-binds while it scrolls.
@@ -101,7 +101,7 @@ EstadoDaInteracao AreaInterativaDesktop::estado() const {
   e.enabled = opcoes_.enabled;
   e.hovered = opcoes_.enabled && hovered_;
   e.focused = opcoes_.enabled && temFoco_;
-  e.pressed = opcoes_.enabled && toque_.pressionado();
+  e.pressed = opcoes_.enabled && toque_.pressed();
   return e;
 }
 
@@ -173,7 +173,7 @@ bool AreaInterativaDesktop::on_button_press_event(GdkEventButton* ev) {
   // Double and triple clicks come as extra events; the tap rule keeps its own timing.
   if (ev->type != GDK_BUTTON_PRESS) return false;
   if (!opcoes_.enabled) return false;
-  toque_.pressionar(contatoDe(ev), true);
+  toque_.press(contatoDe(ev), true);
   atualizar();
   // Left to propagate: enclosing targets record the press too and take the release when this
   // one has no handler for it.
@@ -184,7 +184,7 @@ bool AreaInterativaDesktop::on_button_release_event(GdkEventButton* ev) {
   if (!opcoes_.enabled) return false;
   HandlersDisponiveis h{bool(opcoes_.onTap), bool(opcoes_.onDoubleTap), bool(opcoes_.onSecondaryTap)};
   auto c = contatoDe(ev);
-  auto reacao = toque_.soltar(c, true, h, g_get_monotonic_time());
+  auto reacao = toque_.release(c, true, h, g_get_monotonic_time());
   atualizar();
   switch (reacao) {
     case Reacao::nenhuma: {
@@ -206,7 +206,7 @@ bool AreaInterativaDesktop::on_button_release_event(GdkEventButton* ev) {
 }
 
 bool AreaInterativaDesktop::aoPerderCaptura(GdkEventGrabBroken*) {
-  toque_.cancelar();
+  toque_.cancel();
   atualizar();
   return false;
 }

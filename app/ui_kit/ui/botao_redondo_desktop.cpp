@@ -62,10 +62,10 @@ bool BotaoRedondoDesktop::desenhar(const Cairo::RefPtr<Cairo::Context>& cr) {
   double w = desenho_.get_allocated_width(), h = desenho_.get_allocated_height();
   double r = core::scaled(b_.diameter) / 2 * escala_;
   cr->arc(w / 2, h / 2, r, 0, 2 * M_PI);
-  definirCor(cr, a.fundo, a.fundo.alfa);
+  definirCor(cr, a.background, a.background.alfa);
   cr->fill_preserve();
-  if (a.temBorda) {
-    cr->set_source_rgba(1, 1, 1, a.borda.alfa);
+  if (a.hasBorder) {
+    cr->set_source_rgba(1, 1, 1, a.border.alfa);
     cr->set_line_width(core::scaled(1));
     cr->stroke();
   } else {
@@ -78,7 +78,7 @@ bool BotaoRedondoDesktop::desenhar(const Cairo::RefPtr<Cairo::Context>& cr) {
   layout->set_font_description(fd);
   int lw = 0, lh = 0;
   layout->get_pixel_size(lw, lh);
-  definirCor(cr, a.icone, a.icone.alfa);
+  definirCor(cr, a.icon, a.icon.alfa);
   cr->move_to((w - lw) / 2, (h - lh) / 2);
   layout->show_in_cairo_context(cr);
   return true;

@@ -36,7 +36,7 @@ ChipDesktop::ChipDesktop(ChipOptions opcoes) : linha_(Gtk::ORIENTATION_HORIZONTA
   show_all();
 }
 
-void ChipDesktop::definirSelecionado(bool selecionado) {
+void ChipDesktop::setSelected(bool selecionado) {
   if (selecionado) linha_.get_style_context()->add_class("selecionado");
   else linha_.get_style_context()->remove_class("selecionado");
 }

@@ -19,7 +19,7 @@ struct ChipOptions {
 class ChipDesktop : public AreaInterativaDesktop {
  public:
   explicit ChipDesktop(ChipOptions opcoes);
-  void definirSelecionado(bool selecionado);
+  void setSelected(bool selecionado);
 
  private:
   Gtk::Box linha_;

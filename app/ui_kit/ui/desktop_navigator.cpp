@@ -238,7 +238,7 @@ DesktopNavigator::~DesktopNavigator() {
   auto pages = std::move(pages_);
   for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
     if (it->done) it->done->complete(std::any{});
-    notifyObservers(&RouteObserver::rotaRemovida, it->options.arguments);
+    notifyObservers(&RouteObserver::routeRemoved, it->options.arguments);
   }
   if (stack_.gobj())
     for (auto& p : pages) stack_.remove(*p.widget);
@@ -296,7 +296,7 @@ void DesktopNavigator::push(const std::string& name, std::unique_ptr<Gtk::Widget
   p->show();
   pages_.push_back(Page{name, std::move(page), std::move(options), std::nullopt});
   stack_.set_visible_child(*p);
-  notifyObservers(&RouteObserver::rotaEmpilhada, pages_.back().options.arguments);
+  notifyObservers(&RouteObserver::routePushed, pages_.back().options.arguments);
 }
 
 core::Task<std::any> DesktopNavigator::openPage(const std::string& name, std::unique_ptr<Gtk::Widget> page,
@@ -309,7 +309,7 @@ core::Task<std::any> DesktopNavigator::openPage(const std::string& name, std::un
   p->show();
   pages_.push_back(Page{name, std::move(page), std::move(options), std::move(done)});
   stack_.set_visible_child(*p);
-  notifyObservers(&RouteObserver::rotaEmpilhada, pages_.back().options.arguments);
+  notifyObservers(&RouteObserver::routePushed, pages_.back().options.arguments);
   return task;
 }
 
@@ -324,7 +324,7 @@ bool DesktopNavigator::closePage(Gtk::Widget* page, std::any value) {
   removePageLater(page);
   // The route is gone before its value is delivered and the observers are told.
   if (done) done->complete(std::move(value));
-  notifyObservers(&RouteObserver::rotaDesempilhada, arguments);
+  notifyObservers(&RouteObserver::routePopped, arguments);
   return true;
 }
 

@@ -46,7 +46,7 @@ struct DialogoDePin::Pecas {
 };
 
 namespace {
-DialogOptions quadroDoPin(const PinDialogOptions& o, const std::shared_ptr<PinDoDialogo>& logica,
+DialogOptions quadroDoPin(const OpcoesDoDialogoDePin& o, const std::shared_ptr<PinDoDialogo>& logica,
                             Gtk::Widget* conteudo) {
   auto t = textos();
   DialogOptions d;
@@ -73,11 +73,11 @@ DialogOptions quadroDoPin(const PinDialogOptions& o, const std::shared_ptr<PinDo
 }
 }  // namespace
 
-DialogoDePin::DialogoDePin(DialogContextPtr contexto, const PinDialogOptions& opcoes,
+DialogoDePin::DialogoDePin(DialogContextPtr contexto, const OpcoesDoDialogoDePin& opcoes,
                            std::shared_ptr<PinDoDialogo> logica)
     : DialogoDePin(contexto, opcoes, logica, std::make_shared<Pecas>()) {}
 
-DialogoDePin::DialogoDePin(DialogContextPtr contexto, const PinDialogOptions& opcoes,
+DialogoDePin::DialogoDePin(DialogContextPtr contexto, const OpcoesDoDialogoDePin& opcoes,
                            std::shared_ptr<PinDoDialogo> logica, std::shared_ptr<Pecas> p)
     : DialogoDesktop(contexto, quadroDoPin(opcoes, logica, p->coluna)),
       logica_(std::move(logica)),
@@ -225,7 +225,7 @@ std::string DialogoDePin::subtituloVisivel() const {
   return subtitulo_ && subtitulo_->get_visible() ? subtitulo_->get_text().raw() : "";
 }
 
-core::Task<bool> mostrarDialogoDePin(Gtk::Widget* contexto, PinDialogOptions opcoes) {
+core::Task<bool> mostrarDialogoDePin(Gtk::Widget* contexto, OpcoesDoDialogoDePin opcoes) {
   core::Clock& relogio = opcoes.clock ? *opcoes.clock : core::defaultClock();
   auto logica = std::make_shared<PinDoDialogo>(opcoes.verificar, opcoes.controleParental, relogio);
   auto construtor = [opcoes, logica](DialogContextPtr ctx) -> Gtk::Widget* {

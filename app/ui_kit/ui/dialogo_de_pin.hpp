@@ -21,7 +21,7 @@ namespace narvo::ui_kit {
 
 class BotaoDesktop;
 
-struct PinDialogOptions {
+struct OpcoesDoDialogoDePin {
   std::string titulo;
   std::string mensagem;                                  // subtitle while not locked
   VerificarPin verificar;                                // true accepts
@@ -31,7 +31,7 @@ struct PinDialogOptions {
 
 // Shows the dialog over every page. True only when `verificar` accepted a PIN; false for
 // Cancel, Escape and a click on the barrier.
-core::Task<bool> mostrarDialogoDePin(Gtk::Widget* contexto, PinDialogOptions opcoes);
+core::Task<bool> mostrarDialogoDePin(Gtk::Widget* contexto, OpcoesDoDialogoDePin opcoes);
 
 namespace test {
 struct DialogoDePinTestAccess;
@@ -43,7 +43,7 @@ class DialogoDePin : public DialogoDesktop {
 
  public:
   // `logica` is the open dialog's state; the widget closes it when destroyed.
-  DialogoDePin(DialogContextPtr contexto, const PinDialogOptions& opcoes, std::shared_ptr<PinDoDialogo> logica);
+  DialogoDePin(DialogContextPtr contexto, const OpcoesDoDialogoDePin& opcoes, std::shared_ptr<PinDoDialogo> logica);
   ~DialogoDePin() override;
 
   Gtk::Entry& entrada() { return *entrada_; }
@@ -55,7 +55,7 @@ class DialogoDePin : public DialogoDesktop {
   bool spinnerVisivel() const;
   std::string subtituloVisivel() const;
   struct Pecas;
-  DialogoDePin(DialogContextPtr contexto, const PinDialogOptions& opcoes, std::shared_ptr<PinDoDialogo> logica,
+  DialogoDePin(DialogContextPtr contexto, const OpcoesDoDialogoDePin& opcoes, std::shared_ptr<PinDoDialogo> logica,
                std::shared_ptr<Pecas> pecas);
   void atualizar();
   void aoRecusar();

@@ -19,7 +19,7 @@ namespace narvo::ui_kit {
 namespace {
 
 void pintarGradiente(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, const ColorPair& par) {
-  cr->set_source(gradienteDiagonal(w, h, par.primeira, par.segunda));
+  cr->set_source(gradienteDiagonal(w, h, par.first, par.second));
   cr->rectangle(0, 0, w, h);
   cr->fill();
 }
@@ -54,12 +54,12 @@ void desenharIniciais(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPt
     return;
   }
   auto aparencia = aparenciaDasIniciais(opcoes.titulo);
-  pintarGradiente(cr, w, h, paletaDasIniciais[aparencia.indiceDaCor]);
-  if (opcoes.mostrarIniciais && !aparencia.inicial.empty()) {
+  pintarGradiente(cr, w, h, paletaDasIniciais[aparencia.colorIndex]);
+  if (opcoes.mostrarIniciais && !aparencia.initial.empty()) {
     Pango::FontDescription fd("Sans");
     fd.set_absolute_size(42 * PANGO_SCALE);
     fd.set_weight(Pango::WEIGHT_ULTRABOLD);
-    textoCentrado(cr, pango, w, h, aparencia.inicial, fd, 0.28);
+    textoCentrado(cr, pango, w, h, aparencia.initial, fd, 0.28);
   } else {
     textoCentrado(cr, pango, w, h, resolverIcone(opcoes.icone).ligadura, fonteDeIcone(opcoes.icone, 34), 0.20);
   }
@@ -68,7 +68,7 @@ void desenharIniciais(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPt
 void desenharFundoDeCarregamento(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double alfa) {
   if (alfa <= 0) return;
   const ColorPair& par = gradienteDeCarregamento;
-  auto gradiente = gradienteDiagonal(w, h, par.primeira, par.segunda);
+  auto gradiente = gradienteDiagonal(w, h, par.first, par.second);
   cr->save();
   cr->rectangle(0, 0, w, h);
   cr->clip();
@@ -201,10 +201,10 @@ void ImagemDoConteudo::iniciarTransicao() {
   opacidadeDaImagem_ = 0.0;
   tique_.start([this](gint64 decorrido) {
     const auto o = opacidadesDaTransicao(decorrido);
-    opacidadeDoMarcador_ = o.marcador;
-    opacidadeDaImagem_ = o.imagem;
+    opacidadeDoMarcador_ = o.marker;
+    opacidadeDaImagem_ = o.image;
     queue_draw();
-    return !o.terminada;
+    return !o.finished;
   });
 }
 

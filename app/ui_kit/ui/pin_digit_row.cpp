@@ -25,7 +25,7 @@ PinDigitRow::PinDigitRow() {
 PinDigitRow::~PinDigitRow() = default;
 
 PinDigitRow::Shown PinDigitRow::fromAppearance(const PinBoxAppearance& a) {
-  return {a.borda.r / 255.0, a.borda.g / 255.0, a.borda.b / 255.0, a.borda.alfa, a.largura, a.ponto ? 1.0 : 0.0};
+  return {a.border.r / 255.0, a.border.g / 255.0, a.border.b / 255.0, a.border.alfa, a.width, a.dot ? 1.0 : 0.0};
 }
 
 void PinDigitRow::setDigits(int typed, bool error) {
@@ -33,7 +33,7 @@ void PinDigitRow::setDigits(int typed, bool error) {
   for (int i = 0; i < kDigitosDoPin; ++i) next[i] = aparenciaDaCaixaDoPin(i, typed, error);
   bool same = started_;
   for (int i = 0; same && i < kDigitosDoPin; ++i)
-    same = next[i].borda == target_[i].borda && next[i].largura == target_[i].largura && next[i].ponto == target_[i].ponto;
+    same = next[i].border == target_[i].border && next[i].width == target_[i].width && next[i].dot == target_[i].dot;
   if (same) return;
   target_ = next;
   if (!started_ || !get_mapped()) {

@@ -49,7 +49,7 @@ void SuperficieDeVideo::definirControlador(mpv_handle* controlador) {
   const double escala = core::scaled(1.0) * std::max(1, get_scale_factor());
   for (const MpvOption& o : opcoesDaSuperficieDeVideo(escala)) {
     // Options a libmpv build does not know (they were renamed across versions) are skipped.
-    mpv_set_property_string(controlador_, o.nome.c_str(), o.valor.c_str());
+    mpv_set_property_string(controlador_, o.name.c_str(), o.value.c_str());
   }
   core::detach(criarVista(controlador_, geracao_, vida_.token()), "SuperficieDeVideo");
 }

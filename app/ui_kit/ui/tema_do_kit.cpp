@@ -71,14 +71,14 @@ void botoes(Css& c) {
     for (const auto& e : estados) {
       auto a = aparenciaDoBotao(v, e.e);
       std::string sel = ".nv-botao." + nomeDaVariante(v) + e.classe;
-      c.rule(sel, "background-color: " + a.fundo.css() + "; " + borda(a.temBorda, a.borda, c));
-      c.rule(sel + " label", "color: " + a.frente.css() + ";");
-      c.rule(sel + " spinner", "color: " + a.frente.css() + ";");
+      c.rule(sel, "background-color: " + a.background.css() + "; " + borda(a.hasBorder, a.border, c));
+      c.rule(sel + " label", "color: " + a.foreground.css() + ";");
+      c.rule(sel + " spinner", "color: " + a.foreground.css() + ";");
     }
   }
   auto d = aparenciaDoBotao(VarianteDoBotao::primario, {false, false, false, false});
-  c.rule(".nv-botao.desabilitado", "background-color: " + d.fundo.css() + "; " + borda(false, d.borda, c));
-  c.rule(".nv-botao.desabilitado label, .nv-botao.desabilitado spinner", "color: " + d.frente.css() + ";");
+  c.rule(".nv-botao.desabilitado", "background-color: " + d.background.css() + "; " + borda(false, d.border, c));
+  c.rule(".nv-botao.desabilitado label, .nv-botao.desabilitado spinner", "color: " + d.foreground.css() + ";");
 }
 
 void botoesDeIcone(Css& c) {
@@ -94,12 +94,12 @@ void botoesDeIcone(Css& c) {
       EstadoDaInteracao ee = e;
       if (ee.pressed) ee.hovered = true;
       auto a = aparenciaDoBotaoDeIcone(ee, sobre);
-      c.rule(base + classe, "background-color: " + a.fundo.css() + "; " + borda(a.temBorda, a.borda, c));
-      c.rule(base + classe + " label", "color: " + a.icone.css() + ";");
+      c.rule(base + classe, "background-color: " + a.background.css() + "; " + borda(a.hasBorder, a.border, c));
+      c.rule(base + classe + " label", "color: " + a.icon.css() + ";");
     }
   }
   auto d = aparenciaDoBotaoDeIcone({false, false, false, false}, false);
-  c.rule(".nv-botao-icone.desabilitado label", "color: " + d.icone.css() + ";");
+  c.rule(".nv-botao-icone.desabilitado label", "color: " + d.icon.css() + ";");
 }
 
 void chips(Css& c) {
@@ -112,12 +112,12 @@ void chips(Css& c) {
       {".pressionado", {true, false, true, true}}};
   for (const auto& [classe, e] : estados) {
     auto a = aparenciaDoChip(false, e);
-    c.rule(std::string(".nv-chip") + classe, "background-color: " + a.fundo.css() + "; " + borda(true, a.borda, c));
-    c.rule(std::string(".nv-chip") + classe + " label", "color: " + a.frente.css() + ";");
+    c.rule(std::string(".nv-chip") + classe, "background-color: " + a.background.css() + "; " + borda(true, a.border, c));
+    c.rule(std::string(".nv-chip") + classe + " label", "color: " + a.foreground.css() + ";");
   }
   auto s = aparenciaDoChip(true, {});
-  c.rule(".nv-chip.selecionado", "background-color: " + s.fundo.css() + "; border-color: transparent;");
-  c.rule(".nv-chip.selecionado label", "color: " + s.frente.css() + ";");
+  c.rule(".nv-chip.selecionado", "background-color: " + s.background.css() + "; border-color: transparent;");
+  c.rule(".nv-chip.selecionado label", "color: " + s.foreground.css() + ";");
 }
 
 void campo(Css& c) {
@@ -132,8 +132,8 @@ void campo(Css& c) {
                   {".erro.foco", true, true, false, true}};
   for (const auto& e : es) {
     auto a = aparenciaDoCampo(e.erro, e.foco, e.hover, e.hab);
-    c.rule(std::string(".nv-campo") + e.classe, "background-color: " + a.fundo.css() + "; border: " +
-                                                    c.px(a.larguraDaBorda) + " solid " + a.borda.css() + ";");
+    c.rule(std::string(".nv-campo") + e.classe, "background-color: " + a.background.css() + "; border: " +
+                                                    c.px(a.borderWidth) + " solid " + a.border.css() + ";");
   }
   c.rule(".nv-campo entry", "background: none; border: none; box-shadow: none; padding: 0; min-height: 0; "
                             "font-size: " + c.textPx(14) + "; color: " + paleta::textoClaro.css() +

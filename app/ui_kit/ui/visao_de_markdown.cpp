@@ -53,7 +53,7 @@ void VisaoDeMarkdown::construir() {
   coluna_.set_margin_bottom(core::scaledPx(espacamento_.bottom));
   coluna_.set_margin_start(core::scaledPx(espacamento_.left));
   MarkdownBlock doc = lerMarkdown(texto_, configuracao_);
-  for (const auto& b : doc.filhos)
+  for (const auto& b : doc.children)
     if (auto* w = bloco(b)) coluna_.pack_start(*w, Gtk::PACK_SHRINK);
   coluna_.show_all();
 }
@@ -92,17 +92,17 @@ Gtk::Widget* VisaoDeMarkdown::textoDoBloco(const std::vector<SpanNode>& trechos)
     pendentes.clear();
   };
   for (const auto& t : trechos) {
-    if (!t.ehTabela) {
+    if (!t.isTable) {
       pendentes.push_back(t);
       continue;
     }
     descarregar();
-    for (const auto& parte : partesDoHtmlComTabela(t.texto, t.estilo, configuracao_)) {
-      if (parte.ehTabela) {
-        caixa->pack_start(*Gtk::manage(tabelaHtml(parte.tabela)), Gtk::PACK_SHRINK);
+    for (const auto& parte : partesDoHtmlComTabela(t.text, t.style, configuracao_)) {
+      if (parte.isTable) {
+        caixa->pack_start(*Gtk::manage(tabelaHtml(parte.table)), Gtk::PACK_SHRINK);
       } else {
-        SpanNode grupo = SpanNode::deElemento("", t.estilo);
-        grupo.filhos = parte.trechos;
+        SpanNode grupo = SpanNode::fromElement("", t.style);
+        grupo.children = parte.spans;
         caixa->pack_start(*Gtk::manage(rotulo(marcacaoPango(grupo, zoom_))), Gtk::PACK_SHRINK);
       }
     }
@@ -112,26 +112,26 @@ Gtk::Widget* VisaoDeMarkdown::textoDoBloco(const std::vector<SpanNode>& trechos)
 }
 
 Gtk::Widget* VisaoDeMarkdown::bloco(const MarkdownBlock& b) {
-  switch (b.tipo) {
-    case MarkdownBlockKind::paragrafo:
-    case MarkdownBlockKind::titulo:
+  switch (b.kind) {
+    case MarkdownBlockKind::paragraph:
+    case MarkdownBlockKind::heading:
     case MarkdownBlockKind::html:
-      if (b.trechos.empty()) return nullptr;
-      return Gtk::manage(comMargens(textoDoBloco(b.trechos)));
-    case MarkdownBlockKind::listaNaoOrdenada:
-    case MarkdownBlockKind::listaOrdenada:
+      if (b.spans.empty()) return nullptr;
+      return Gtk::manage(comMargens(textoDoBloco(b.spans)));
+    case MarkdownBlockKind::bulletList:
+    case MarkdownBlockKind::orderedList:
       return Gtk::manage(comMargens(lista(b)));
-    case MarkdownBlockKind::citacao: {
+    case MarkdownBlockKind::quote: {
       auto* c = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
       addStyleClass(*c, "nv-md-citacao");
-      for (const auto& f : b.filhos)
+      for (const auto& f : b.children)
         if (auto* w = bloco(f)) c->pack_start(*w, Gtk::PACK_SHRINK);
       return Gtk::manage(comMargens(c));
     }
-    case MarkdownBlockKind::codigo: {
+    case MarkdownBlockKind::code: {
       auto* caixa = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
       addStyleClass(*caixa, "nv-md-codigo");
-      std::string codigo = b.codigo;
+      std::string codigo = b.code;
       while (!codigo.empty() && codigo.back() == '\n') codigo.pop_back();
       MarkdownTextStyle estilo = *configuracao_.tagStyle("pre");
       estilo.background.reset();
@@ -143,12 +143,12 @@ Gtk::Widget* VisaoDeMarkdown::bloco(const MarkdownBlock& b) {
       caixa->pack_start(*Gtk::manage(l), Gtk::PACK_SHRINK);
       return Gtk::manage(comMargens(caixa));
     }
-    case MarkdownBlockKind::regra: {
+    case MarkdownBlockKind::rule: {
       auto* s = new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL);
       addStyleClass(*s, "nv-md-regra");
       return Gtk::manage(comMargens(s));
     }
-    case MarkdownBlockKind::tabela:
+    case MarkdownBlockKind::table:
       return Gtk::manage(comMargens(tabela(b)));
     default:
       return nullptr;
@@ -157,20 +157,20 @@ Gtk::Widget* VisaoDeMarkdown::bloco(const MarkdownBlock& b) {
 
 Gtk::Widget* VisaoDeMarkdown::lista(const MarkdownBlock& b) {
   auto* caixa = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
-  int numero = b.inicio;
-  for (const auto& item : b.filhos) {
+  int numero = b.start;
+  for (const auto& item : b.children) {
     auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)));
-    std::string marca = b.tipo == MarkdownBlockKind::listaOrdenada ? std::to_string(numero++) + "." : "\u2022";
-    if (item.tarefa) marca = *item.tarefa ? "\u2611" : "\u2610";
+    std::string marca = b.kind == MarkdownBlockKind::orderedList ? std::to_string(numero++) + "." : "\u2022";
+    if (item.task) marca = *item.task ? "\u2611" : "\u2610";
     auto* m = Gtk::manage(rotulo("<span" + atributosPango(configuracao_.styles.paragraph, zoom_) + ">" +
                                  escaparMarcacao(marca) + "</span>"));
     m->set_line_wrap(false);
     m->set_valign(Gtk::ALIGN_START);
     m->set_margin_top(core::scaledPx(configuracao_.blockMargin));
-    m->set_size_request(core::scaledPx(b.tipo == MarkdownBlockKind::listaOrdenada ? 22 : 12), -1);
+    m->set_size_request(core::scaledPx(b.kind == MarkdownBlockKind::orderedList ? 22 : 12), -1);
     linha->pack_start(*m, Gtk::PACK_SHRINK);
     auto* conteudo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    for (const auto& f : item.filhos)
+    for (const auto& f : item.children)
       if (auto* w = bloco(f)) conteudo->pack_start(*w, Gtk::PACK_SHRINK);
     linha->pack_start(*conteudo, true, true);
     caixa->pack_start(*linha, Gtk::PACK_SHRINK);
@@ -184,13 +184,13 @@ Gtk::Widget* VisaoDeMarkdown::celula(const std::vector<SpanNode>& trechos, bool 
   auto* caixa = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
   addStyleClass(*caixa, "nv-md-celula");
   if (cabecalho) addStyleClass(*caixa, "cabecalho");
-  SpanNode grupo = SpanNode::deElemento("", configuracao_.styles.paragraph);
-  if (cabecalho) grupo.estilo.weight = 700;
-  grupo.filhos = trechos;
+  SpanNode grupo = SpanNode::fromElement("", configuracao_.styles.paragraph);
+  if (cabecalho) grupo.style.weight = 700;
+  grupo.children = trechos;
   auto* l = Gtk::manage(rotulo(marcacaoPango(grupo, zoom_)));
   switch (alinhamento) {
-    case CellAlignment::centro: l->set_xalign(0.5); l->set_justify(Gtk::JUSTIFY_CENTER); break;
-    case CellAlignment::direita: l->set_xalign(1); l->set_justify(Gtk::JUSTIFY_RIGHT); break;
+    case CellAlignment::center: l->set_xalign(0.5); l->set_justify(Gtk::JUSTIFY_CENTER); break;
+    case CellAlignment::right: l->set_xalign(1); l->set_justify(Gtk::JUSTIFY_RIGHT); break;
     default: break;
   }
   caixa->pack_start(*l, true, true);
@@ -203,9 +203,9 @@ Gtk::Widget* VisaoDeMarkdown::tabela(const MarkdownBlock& b) {
   addStyleClass(*grade, "nv-md-tabela");
   grade->set_column_homogeneous(true);
   int y = 0;
-  for (const auto& linha : b.filhos) {
+  for (const auto& linha : b.children) {
     int x = 0;
-    for (const auto& c : linha.filhos) grade->attach(*celula(c.trechos, c.cabecalho, c.alinhamento), x++, y);
+    for (const auto& c : linha.children) grade->attach(*celula(c.spans, c.header, c.alignment), x++, y);
     ++y;
   }
   ++tabelas_;
@@ -217,11 +217,11 @@ Gtk::Widget* VisaoDeMarkdown::tabelaHtml(const HtmlTable& t) {
   addStyleClass(*grade, "nv-md-tabela");
   grade->set_column_homogeneous(true);
   int y = 0;
-  for (const auto& linha : t.linhas) {
+  for (const auto& linha : t.rows) {
     int x = 0;
     for (const auto& c : linha) {
-      grade->attach(*celula(c.trechos, c.cabecalho, CellAlignment::padrao), x, y, c.colunas, 1);
-      x += c.colunas;
+      grade->attach(*celula(c.spans, c.header, CellAlignment::none), x, y, c.columns, 1);
+      x += c.columns;
     }
     ++y;
   }

@@ -77,14 +77,21 @@ TEST_F(BootstrapTest, MakesOneDownloadEngineAndKeepsTheDownloadFolderInStep) {
   auto* engine = narvo::library::RangedDownloader::instance();
   ASSERT_NE(engine, nullptr);
   auto& storage = narvo::library::DownloadStorage::instance();
-  EXPECT_EQ(storage.chosenFolder(), services->preferenciasDesktop->pastaDeDownloads());
+  // Where downloads go for a chosen base folder (none: the user's Downloads folder).
+  auto folderFor = [&](std::optional<std::string> chosen) {
+    narvo::library::DownloadStorage expected;
+    expected.downloadsFolderLookup = storage.downloadsFolderLookup;
+    expected.setChosenFolder(std::move(chosen));
+    return expected.downloadsDirectoryPath();
+  };
+  EXPECT_EQ(storage.downloadsDirectoryPath(), folderFor(services->preferenciasDesktop->pastaDeDownloads()));
   EXPECT_TRUE(services->contentProgressProvider);
   const std::string chosen = (home.home() / "Filmes").string();
   wait(services->preferenciasDesktop->definirPastaDeDownloads(chosen));
-  EXPECT_EQ(storage.chosenFolder(), std::optional<std::string>(chosen));
   EXPECT_EQ(storage.downloadsDirectoryPath(), std::filesystem::path(chosen) / "NarvoDownloads");
   wait(services->preferenciasDesktop->definirPastaDeDownloads(std::nullopt));
-  EXPECT_EQ(storage.chosenFolder(), std::nullopt);
+  EXPECT_EQ(storage.downloadsDirectoryPath(), folderFor(std::nullopt));
+  EXPECT_NE(storage.downloadsDirectoryPath(), std::filesystem::path(chosen) / "NarvoDownloads");
   // A second start keeps the engine the queue already found.
   auto again = wait(bootstrapApp({}, env));
   EXPECT_EQ(narvo::library::RangedDownloader::instance(), engine);

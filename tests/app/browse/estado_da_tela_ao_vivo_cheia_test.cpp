@@ -146,7 +146,7 @@ TEST_F(EstadoDaTelaAoVivoCheiaTest, StartTakesThePreferencesTheLockTheTitleAndFu
   wait(preferencias->definirMudo(true));
   abrir(40);  // clamped to the last channel
   EXPECT_EQ(estado->indiceAtual(), 11u);
-  EXPECT_DOUBLE_EQ(estado->volumeAtual(), 0.4);
+  EXPECT_DOUBLE_EQ(estado->volume.value(), 0.4);
   EXPECT_TRUE(estado->mudo());
   EXPECT_DOUBLE_EQ(estado->volumeTocado(), 0.0);
   EXPECT_EQ(travas, 1);
@@ -350,12 +350,12 @@ TEST_F(EstadoDaTelaAoVivoCheiaTest, WheelAndArrowsStepTheVolumeAndUnmute) {
   wait(preferencias->definirVolume(0.6));
   abrir();
   estado->aoRolar(1);  // wheel down
-  EXPECT_DOUBLE_EQ(estado->volumeAtual(), 0.55);
+  EXPECT_DOUBLE_EQ(estado->volume.value(), 0.55);
   EXPECT_EQ(mensagem(), "55%");
   EXPECT_EQ(icone(), "volume_up");
   estado->aoRolar(-2);
   estado->aoRolar(-1);
-  EXPECT_DOUBLE_EQ(estado->volumeAtual(), 0.65);
+  EXPECT_DOUBLE_EQ(estado->volume.value(), 0.65);
   runPosted();
   EXPECT_DOUBLE_EQ(preferencias->volume(), 0.65);
 
@@ -363,15 +363,15 @@ TEST_F(EstadoDaTelaAoVivoCheiaTest, WheelAndArrowsStepTheVolumeAndUnmute) {
   tecla(tecla::kL);
   estado->definirPonteiroSobreControles(true);
   estado->aoRolar(1);
-  EXPECT_DOUBLE_EQ(estado->volumeAtual(), 0.65);
+  EXPECT_DOUBLE_EQ(estado->volume.value(), 0.65);
   estado->definirPonteiroSobreControles(false);
   estado->aoRolar(1);
-  EXPECT_DOUBLE_EQ(estado->volumeAtual(), 0.6) << "elsewhere it still changes the volume";
+  EXPECT_DOUBLE_EQ(estado->volume.value(), 0.6) << "elsewhere it still changes the volume";
   tecla(tecla::kL);
 
   // Twenty steps down land on 0 exactly.
   for (int i = 0; i < 20; ++i) tecla(tecla::kLeft);
-  EXPECT_DOUBLE_EQ(estado->volumeAtual(), 0.0);
+  EXPECT_DOUBLE_EQ(estado->volume.value(), 0.0);
   EXPECT_EQ(mensagem(), "0%");
   EXPECT_EQ(icone(), "volume_off");
   EXPECT_TRUE(tecla(tecla::kRight));
@@ -381,7 +381,7 @@ TEST_F(EstadoDaTelaAoVivoCheiaTest, WheelAndArrowsStepTheVolumeAndUnmute) {
   tecla(tecla::kM);
   EXPECT_TRUE(estado->mudo());
   EXPECT_EQ(mensagem(), "Muted");
-  EXPECT_DOUBLE_EQ(estado->volumeAtual(), 0.05);
+  EXPECT_DOUBLE_EQ(estado->volume.value(), 0.05);
   EXPECT_DOUBLE_EQ(estado->volumeTocado(), 0.0);
   runPosted();
   EXPECT_TRUE(preferencias->mudo());
@@ -400,7 +400,7 @@ TEST_F(EstadoDaTelaAoVivoCheiaTest, WheelAndArrowsStepTheVolumeAndUnmute) {
   EXPECT_TRUE(estado->tratarTecla(tecla::kRight, 0));
   EXPECT_TRUE(estado->tratarTecla(tecla::kRight, 0));
   estado->soltarTecla(tecla::kRight);
-  EXPECT_DOUBLE_EQ(estado->volumeAtual(), 0.4);
+  EXPECT_DOUBLE_EQ(estado->volume.value(), 0.4);
   EXPECT_TRUE(estado->tratarTecla(tecla::kM, 0));
   EXPECT_TRUE(estado->tratarTecla(tecla::kM, 0));
   estado->soltarTecla(tecla::kM);

@@ -162,12 +162,12 @@ TEST_F(TelaAoVivoCheiaTest, ANormalWindowGoesFullScreenPlaysAndComesBackWithTheC
   EXPECT_FALSE(Acesso::ocultarTopo(tela).shown());
   // The wheel over the video sets the volume with its message and shows the controls.
   apontar(Acesso::camadaDeCliques(tela), 400, 300);
-  const double antes = tela.estado().volumeAtual();
+  const double antes = tela.estado().volume.value();
   ASSERT_EQ(std::system("xdotool click 5"), 0);
-  ASSERT_TRUE(runMainLoopUntil([&] { return tela.estado().volumeAtual() < antes; }, 2s));
+  ASSERT_TRUE(runMainLoopUntil([&] { return tela.estado().volume.value() < antes; }, 2s));
   EXPECT_TRUE(tela.estado().controlesMostrados());
   ASSERT_TRUE(tela.estado().mensagem.value());
-  EXPECT_EQ(tela.estado().mensagem.value()->texto, porcentagemDoVolume(tela.estado().volumeAtual()));
+  EXPECT_EQ(tela.estado().mensagem.value()->texto, porcentagemDoVolume(tela.estado().volume.value()));
   // Page Up held: the pending channel moves, one tune after the last step.
   tecla("Page_Up");
   ASSERT_TRUE(runMainLoopUntil([&] { return tela.estado().indiceAtual() == 2; }, 2s));
@@ -175,10 +175,10 @@ TEST_F(TelaAoVivoCheiaTest, ANormalWindowGoesFullScreenPlaysAndComesBackWithTheC
   tecla("l");
   ASSERT_TRUE(runMainLoopUntil([&] { return Acesso::aberturaDoPainel(tela) == 1.0; }, 2s));
   apontar(Acesso::painel(tela), 200, 300);
-  const double noPainel = tela.estado().volumeAtual();
+  const double noPainel = tela.estado().volume.value();
   ASSERT_EQ(std::system("xdotool click 5"), 0);
   runMainLoopFor(200ms);
-  EXPECT_DOUBLE_EQ(tela.estado().volumeAtual(), noPainel);
+  EXPECT_DOUBLE_EQ(tela.estado().volume.value(), noPainel);
   apontar(Acesso::camadaDeCliques(tela), 300, 300);
   // Escape: the panel, then the typed digits, then the view.
   tecla("Escape");

@@ -543,7 +543,7 @@ TEST_F(GuiaTest, AppliesOnlyCheckedLinksAndAnEmptyFieldReloadsTheCurrentGuide) {
 }
 
 TEST(RegrasDasSecoesTest, VersionLine) {
-  EXPECT_EQ(textoDaVersao({.appName = "Narvo Player", .version = "1.4.0", .buildNumber = "27"}), "1.4.0 (27)");
+  EXPECT_EQ(textoDaVersao({.version = "1.4.0", .buildNumber = "27"}), "1.4.0 (27)");
   EXPECT_EQ(textoDaVersao({}), "");
   EXPECT_EQ(linhaDaVersao(""), "Linux");
   EXPECT_EQ(linhaDaVersao("1.4.0 (27)"), "Versão 1.4.0 (27)  ·  Linux");

@@ -24,7 +24,7 @@ class FakeNavegador : public PageNavigator {
     core::Completer<std::any> fim;
     rotas.push_back({pagina, fim});
     ++empurradas;
-    observador_.rotaEmpilhada(std::any(pagina));
+    observador_.routePushed(std::any(pagina));
     return fim.task();
   }
   void pop() override { fecharTopo(std::any{}); }
@@ -36,13 +36,13 @@ class FakeNavegador : public PageNavigator {
     auto rota = rotas.back();
     rotas.pop_back();
     rota.fim.complete(std::move(valor));
-    observador_.rotaDesempilhada(std::any(rota.pagina));
+    observador_.routePopped(std::any(rota.pagina));
   }
   void removerTopo() {
     auto rota = rotas.back();
     rotas.pop_back();
     rota.fim.complete(std::any{});
-    observador_.rotaRemovida(std::any(rota.pagina));
+    observador_.routeRemoved(std::any(rota.pagina));
   }
 
   struct Rota {

@@ -33,15 +33,15 @@ TEST(RingGeometry, PassesFadeFromTheTopToTheirMaximum) {
     SCOPED_TRACE(testing::Message() << "pass " << c.passe << " segment " << c.k);
     const RingPass& p = passesDoAnel[c.passe];
     auto segmentos = segmentosDoPasse(p);
-    ASSERT_EQ(static_cast<int>(segmentos.size()), p.segmentos);
-    EXPECT_NEAR(segmentos[c.k].inicio, c.inicio, 1e-9);
-    EXPECT_NEAR(segmentos[c.k].varredura, graus(300.0 / p.segmentos) + 0.008, 1e-9);
-    EXPECT_NEAR(segmentos[c.k].opacidade, c.opacidade, 1e-9);
+    ASSERT_EQ(static_cast<int>(segmentos.size()), p.segments);
+    EXPECT_NEAR(segmentos[c.k].start, c.inicio, 1e-9);
+    EXPECT_NEAR(segmentos[c.k].sweep, graus(300.0 / p.segments) + 0.008, 1e-9);
+    EXPECT_NEAR(segmentos[c.k].opacity, c.opacidade, 1e-9);
   }
   // The last segment of every pass ends at 210 deg, where the head sits (plus the overlap).
   for (const auto& p : passesDoAnel) {
     auto s = segmentosDoPasse(p).back();
-    EXPECT_NEAR(s.inicio + s.varredura, graus(210) + 0.008, 1e-9);
+    EXPECT_NEAR(s.start + s.sweep, graus(210) + 0.008, 1e-9);
   }
   struct Passe {
     int n;
@@ -49,10 +49,10 @@ TEST(RingGeometry, PassesFadeFromTheTopToTheirMaximum) {
   };
   const Passe esperados[] = {{8, 14, 7, 0.22}, {10, 6, 3.5, 0.6}, {20, 2.5, 0, 1.0}};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(passesDoAnel[i].segmentos, esperados[i].n);
-    EXPECT_DOUBLE_EQ(passesDoAnel[i].larguraEmUnidades, esperados[i].largura);
-    EXPECT_DOUBLE_EQ(passesDoAnel[i].sigmaEmUnidades, esperados[i].sigma);
-    EXPECT_DOUBLE_EQ(passesDoAnel[i].opacidadeMaxima, esperados[i].m);
+    EXPECT_EQ(passesDoAnel[i].segments, esperados[i].n);
+    EXPECT_DOUBLE_EQ(passesDoAnel[i].widthInUnits, esperados[i].largura);
+    EXPECT_DOUBLE_EQ(passesDoAnel[i].sigmaInUnits, esperados[i].sigma);
+    EXPECT_DOUBLE_EQ(passesDoAnel[i].maxOpacity, esperados[i].m);
   }
   EXPECT_DOUBLE_EQ(opacidadeDoSegmento(0, 1, 0.5), 0.5);  // a lone segment is not a division by zero
 }
@@ -70,26 +70,26 @@ TEST(RingGeometry, RingAndHeadScaleWithTheSquare) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.lado);
     auto g = geometriaDoAnel(c.lado);
-    EXPECT_NEAR(g.unidade, c.unidade, 1e-9);
-    EXPECT_NEAR(g.centro, c.lado / 2, 1e-9);
-    EXPECT_NEAR(g.raio, c.raio, 1e-9);
+    EXPECT_NEAR(g.unit, c.unidade, 1e-9);
+    EXPECT_NEAR(g.centre, c.lado / 2, 1e-9);
+    EXPECT_NEAR(g.radius, c.raio, 1e-9);
     if (c.cabecaX != 0) {
-      EXPECT_NEAR(g.cabecaX, c.cabecaX, 1e-9);
-      EXPECT_NEAR(g.cabecaY, c.cabecaY, 1e-9);
+      EXPECT_NEAR(g.headX, c.cabecaX, 1e-9);
+      EXPECT_NEAR(g.headY, c.cabecaY, 1e-9);
     }
-    const double u = g.unidade;
-    EXPECT_TRUE(g.cabeca[0].preenchida);
-    EXPECT_NEAR(g.cabeca[0].raio, 8 * u, 1e-9);
-    EXPECT_DOUBLE_EQ(g.cabeca[0].opacidade, 0.33);
-    EXPECT_NEAR(g.cabeca[0].sigma, 5 * u, 1e-9);
-    EXPECT_TRUE(g.cabeca[1].preenchida);
-    EXPECT_NEAR(g.cabeca[1].raio, 3 * u, 1e-9);
-    EXPECT_DOUBLE_EQ(g.cabeca[1].opacidade, 1.0);
-    EXPECT_EQ(g.cabeca[1].sigma, 0);
-    EXPECT_FALSE(g.cabeca[2].preenchida);
-    EXPECT_NEAR(g.cabeca[2].raio, 5 * u, 1e-9);
-    EXPECT_NEAR(g.cabeca[2].largura, u, 1e-9);
-    EXPECT_DOUBLE_EQ(g.cabeca[2].opacidade, 0.40);
+    const double u = g.unit;
+    EXPECT_TRUE(g.head[0].filled);
+    EXPECT_NEAR(g.head[0].radius, 8 * u, 1e-9);
+    EXPECT_DOUBLE_EQ(g.head[0].opacity, 0.33);
+    EXPECT_NEAR(g.head[0].sigma, 5 * u, 1e-9);
+    EXPECT_TRUE(g.head[1].filled);
+    EXPECT_NEAR(g.head[1].radius, 3 * u, 1e-9);
+    EXPECT_DOUBLE_EQ(g.head[1].opacity, 1.0);
+    EXPECT_EQ(g.head[1].sigma, 0);
+    EXPECT_FALSE(g.head[2].filled);
+    EXPECT_NEAR(g.head[2].radius, 5 * u, 1e-9);
+    EXPECT_NEAR(g.head[2].width, u, 1e-9);
+    EXPECT_DOUBLE_EQ(g.head[2].opacity, 0.40);
   }
 }
 
@@ -110,13 +110,13 @@ TEST(TransicaoDaImagem, PlaceholderOutThenPictureIn) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.us);
     auto o = opacidadesDaTransicao(c.us);
-    EXPECT_NEAR(o.marcador, c.marcador, 1e-9);
-    EXPECT_NEAR(o.imagem, c.imagem, 1e-9);
-    EXPECT_EQ(o.terminada, c.terminada);
+    EXPECT_NEAR(o.marker, c.marcador, 1e-9);
+    EXPECT_NEAR(o.image, c.imagem, 1e-9);
+    EXPECT_EQ(o.finished, c.terminada);
   }
   // Ease-out leaves fast, ease-in arrives slowly.
-  EXPECT_LT(opacidadesDaTransicao(40'000).marcador, 0.5);
-  EXPECT_LT(opacidadesDaTransicao(160'000).imagem, 0.5);
+  EXPECT_LT(opacidadesDaTransicao(40'000).marker, 0.5);
+  EXPECT_LT(opacidadesDaTransicao(160'000).image, 0.5);
 }
 
 }  // namespace

@@ -49,14 +49,14 @@ TEST(AplicarZoom, DividesEveryInsetOnAllFourSides) {
 TEST(AplicarZoom, TextKeepsTheDesktopShareOfTheEnclosingScale) {
   auto semEscala = aplicarZoom(janela(), 1.5);
   ASSERT_NE(semEscala.textScaler, nullptr);
-  EXPECT_DOUBLE_EQ(semEscala.textScaler->fator(), 0.93);
+  EXPECT_DOUBLE_EQ(semEscala.textScaler->factor(), 0.93);
   EXPECT_TRUE(*semEscala.textScaler == EscalaDeTextoDesktop(std::make_shared<LinearScale>(1.0)));
 
   auto comEscala = janela();
   comEscala.textScaler = std::make_shared<LinearScale>(1.5);
-  EXPECT_DOUBLE_EQ(aplicarZoom(comEscala, 2.0).textScaler->fator(), 1.395);
+  EXPECT_DOUBLE_EQ(aplicarZoom(comEscala, 2.0).textScaler->factor(), 1.395);
   // The zoom itself does not touch the text factor: the layout's pixel ratio carries it.
-  EXPECT_DOUBLE_EQ(aplicarZoom(comEscala, 1.0).textScaler->fator(), 1.395);
+  EXPECT_DOUBLE_EQ(aplicarZoom(comEscala, 1.0).textScaler->factor(), 1.395);
 }
 
 TEST(EscalaDeTextoDesktop, IsTheBaseFactorTimes093AndEqualByItsBase) {
@@ -65,8 +65,8 @@ TEST(EscalaDeTextoDesktop, IsTheBaseFactorTimes093AndEqualByItsBase) {
   } casos[] = {{1.0, 0.93}, {1.5, 1.395}, {2.0, 1.86}};
   for (const auto& c : casos) {
     EscalaDeTextoDesktop e(std::make_shared<LinearScale>(c.base));
-    EXPECT_NEAR(e.fator(), c.fator, 1e-12) << c.base;
-    EXPECT_NEAR(e.escalar(20), 20 * c.fator, 1e-9) << c.base;
+    EXPECT_NEAR(e.factor(), c.fator, 1e-12) << c.base;
+    EXPECT_NEAR(e.scale(20), 20 * c.fator, 1e-9) << c.base;
   }
   // A rebuild makes new objects: still equal, same hash, so nothing re-lays out for it.
   EscalaDeTextoDesktop a(std::make_shared<LinearScale>(1.5)), b(std::make_shared<LinearScale>(1.5));

@@ -76,38 +76,38 @@ TEST(CoresDoBotao, TableOfVariantsAndStates) {
     auto a = aparenciaDoBotao(c.v, c.e);
     SCOPED_TRACE(textoDaVariante(c.v) + (c.e.hovered ? " hovered" : "") + (c.e.pressed ? " pressed" : "") +
                  (c.e.enabled ? "" : " disabled"));
-    EXPECT_EQ(a.fundo, c.fundo);
-    EXPECT_EQ(a.frente, c.frente);
-    EXPECT_EQ(a.temBorda, c.borda);
+    EXPECT_EQ(a.background, c.fundo);
+    EXPECT_EQ(a.foreground, c.frente);
+    EXPECT_EQ(a.hasBorder, c.borda);
   }
   EXPECT_EQ(textoDaVariante(VarianteDoBotao::fantasma), "VarianteDoBotao.fantasma");
 }
 
 TEST(CoresDosControles, IconButtonChipAndField) {
-  EXPECT_EQ(aparenciaDoBotaoDeIcone(estado(true, false, false), false).icone, branco(0.30));
-  EXPECT_EQ(aparenciaDoBotaoDeIcone(estado(false, false), false).icone, hex(0xB4B4BD));
-  EXPECT_EQ(aparenciaDoBotaoDeIcone(estado(true, false), false).icone, branco(1));
+  EXPECT_EQ(aparenciaDoBotaoDeIcone(estado(true, false, false), false).icon, branco(0.30));
+  EXPECT_EQ(aparenciaDoBotaoDeIcone(estado(false, false), false).icon, hex(0xB4B4BD));
+  EXPECT_EQ(aparenciaDoBotaoDeIcone(estado(true, false), false).icon, branco(1));
   Cor vermelho = paleta::vermelhoDaMarca;
-  EXPECT_EQ(aparenciaDoBotaoDeIcone(estado(true, false), false, &vermelho).icone, vermelho);
-  EXPECT_EQ(aparenciaDoBotaoDeIcone(estado(true, true), false).fundo, branco(0.14));
-  EXPECT_EQ(aparenciaDoBotaoDeIcone(estado(false, false), false).fundo, transparente());
-  EXPECT_EQ(aparenciaDoBotaoDeIcone(estado(true, false), true).fundo, preto(0.72));
-  EXPECT_TRUE(aparenciaDoBotaoDeIcone(estado(false, false), true).temBorda);
+  EXPECT_EQ(aparenciaDoBotaoDeIcone(estado(true, false), false, &vermelho).icon, vermelho);
+  EXPECT_EQ(aparenciaDoBotaoDeIcone(estado(true, true), false).background, branco(0.14));
+  EXPECT_EQ(aparenciaDoBotaoDeIcone(estado(false, false), false).background, transparente());
+  EXPECT_EQ(aparenciaDoBotaoDeIcone(estado(true, false), true).background, preto(0.72));
+  EXPECT_TRUE(aparenciaDoBotaoDeIcone(estado(false, false), true).hasBorder);
 
-  EXPECT_FALSE(aparenciaDoChip(true, estado(true, true)).temBorda);
-  EXPECT_TRUE(aparenciaDoChip(false, estado(false, false)).temBorda);
-  EXPECT_EQ(aparenciaDoChip(false, estado(false, false)).fundo, branco(0.07));
-  EXPECT_EQ(aparenciaDoChip(false, estado(true, true)).fundo, branco(0.16));
+  EXPECT_FALSE(aparenciaDoChip(true, estado(true, true)).hasBorder);
+  EXPECT_TRUE(aparenciaDoChip(false, estado(false, false)).hasBorder);
+  EXPECT_EQ(aparenciaDoChip(false, estado(false, false)).background, branco(0.07));
+  EXPECT_EQ(aparenciaDoChip(false, estado(true, true)).background, branco(0.16));
 
-  EXPECT_EQ(aparenciaDoBotaoRedondo(true, true).escala, 1.1);
-  EXPECT_EQ(aparenciaDoBotaoRedondo(false, false).fundo, preto(0.60));
+  EXPECT_EQ(aparenciaDoBotaoRedondo(true, true).scale, 1.1);
+  EXPECT_EQ(aparenciaDoBotaoRedondo(false, false).background, preto(0.60));
 
   auto erro = aparenciaDoCampo(true, true, true, true);
-  EXPECT_EQ(erro.borda, hex(0xFF453A));
-  EXPECT_EQ(erro.larguraDaBorda, 1.5);
-  EXPECT_EQ(aparenciaDoCampo(false, false, true, true).borda, branco(0.28));
-  EXPECT_EQ(aparenciaDoCampo(false, false, false, true).larguraDaBorda, 1.0);
-  EXPECT_EQ(aparenciaDoCampo(false, false, false, false).fundo, branco(0.03));
+  EXPECT_EQ(erro.border, hex(0xFF453A));
+  EXPECT_EQ(erro.borderWidth, 1.5);
+  EXPECT_EQ(aparenciaDoCampo(false, false, true, true).border, branco(0.28));
+  EXPECT_EQ(aparenciaDoCampo(false, false, false, true).borderWidth, 1.0);
+  EXPECT_EQ(aparenciaDoCampo(false, false, false, false).background, branco(0.03));
 }
 
 TEST(BarraDeProgresso, ClampsAndRoundsHalvesAway) {
@@ -127,8 +127,8 @@ struct Toques : ::testing::Test {
   }
   Reacao clicar(TapRecognizer& r, std::int64_t id, double x, std::int64_t t, HandlersDisponiveis h,
                 unsigned botoes = botaoPrimario, double soltarX = -1) {
-    r.pressionar(contato(id, x, 0, botoes), true);
-    return r.soltar(contato(id, soltarX < 0 ? x : soltarX, 0, botoes), true, h, t);
+    r.press(contato(id, x, 0, botoes), true);
+    return r.release(contato(id, soltarX < 0 ? x : soltarX, 0, botoes), true, h, t);
   }
 };
 
@@ -164,37 +164,37 @@ TEST_F(Toques, ClicksTooLateOrTooFarAreTwoSingleTaps) {
 TEST_F(Toques, DragBeyondTenPixelsIsNoTapExactlyTenIs) {
   TapRecognizer r;
   HandlersDisponiveis h{true, false, false};
-  r.pressionar(contato(1, 0, 0), true);
-  EXPECT_TRUE(r.pressionado());
-  EXPECT_EQ(r.soltar(contato(1, 11, 0), true, h, 0), Reacao::nenhuma);
-  EXPECT_FALSE(r.pressionado());
+  r.press(contato(1, 0, 0), true);
+  EXPECT_TRUE(r.pressed());
+  EXPECT_EQ(r.release(contato(1, 11, 0), true, h, 0), Reacao::nenhuma);
+  EXPECT_FALSE(r.pressed());
   EXPECT_EQ(clicar(r, 2, 0, 1000000, h, botaoPrimario, 10), Reacao::toque);
 }
 
 TEST_F(Toques, InnermostTargetWinsAndOuterSeesTheSameContact) {
   TapRecognizer interno, externo;
   HandlersDisponiveis h{true, false, false};
-  interno.pressionar(contato(7, 0, 0), true);
-  externo.pressionar(contato(7, 0, 0), true);
-  EXPECT_EQ(interno.soltar(contato(7, 0, 0), true, h, 0), Reacao::toque);
-  EXPECT_EQ(externo.soltar(contato(7, 0, 0), true, h, 0), Reacao::nenhuma);
+  interno.press(contato(7, 0, 0), true);
+  externo.press(contato(7, 0, 0), true);
+  EXPECT_EQ(interno.release(contato(7, 0, 0), true, h, 0), Reacao::toque);
+  EXPECT_EQ(externo.release(contato(7, 0, 0), true, h, 0), Reacao::nenhuma);
 }
 
 TEST_F(Toques, SecondaryWithoutHandlerReachesTheEnclosingTarget) {
   TapRecognizer interno, externo;
-  interno.pressionar(contato(9, 0, 0, botaoSecundario), true);
-  externo.pressionar(contato(9, 0, 0, botaoSecundario), true);
-  EXPECT_FALSE(interno.pressionado());  // only the primary button shows pressed
-  EXPECT_EQ(interno.soltar(contato(9, 0, 0, botaoSecundario), true, {true, false, false}, 0), Reacao::nenhuma);
-  EXPECT_EQ(externo.soltar(contato(9, 0, 0, botaoSecundario), true, {true, false, true}, 0), Reacao::toqueSecundario);
+  interno.press(contato(9, 0, 0, botaoSecundario), true);
+  externo.press(contato(9, 0, 0, botaoSecundario), true);
+  EXPECT_FALSE(interno.pressed());  // only the primary button shows pressed
+  EXPECT_EQ(interno.release(contato(9, 0, 0, botaoSecundario), true, {true, false, false}, 0), Reacao::nenhuma);
+  EXPECT_EQ(externo.release(contato(9, 0, 0, botaoSecundario), true, {true, false, true}, 0), Reacao::toqueSecundario);
 }
 
 TEST_F(Toques, MiddleClickAndDisabledTargetsDoNothing) {
   TapRecognizer r;
   HandlersDisponiveis h{true, true, true};
   EXPECT_EQ(clicar(r, 1, 0, 0, h, botaoDoMeio), Reacao::nenhuma);
-  EXPECT_FALSE(r.pressionar(contato(2, 0, 0), false));
-  EXPECT_EQ(r.soltar(contato(2, 0, 0), false, h, 0), Reacao::nenhuma);
+  EXPECT_FALSE(r.press(contato(2, 0, 0), false));
+  EXPECT_EQ(r.release(contato(2, 0, 0), false, h, 0), Reacao::nenhuma);
 }
 
 // ---- option list

@@ -215,6 +215,7 @@ TEST_F(DialogosDaContaGui, NewPasswordRefusedThenAcceptedThenSecondFactor) {
   EXPECT_EQ(achar("senha_nova_campo"), nullptr);
   auto* codigo = achar<CampoDeTextoDesktop>("segundo_fator_campo");
   ASSERT_TRUE(codigo->entrada().has_focus());
+  EXPECT_EQ(codigo->entrada().get_input_purpose(), Gtk::INPUT_PURPOSE_DIGITS) << "the code asks for a numeric keyboard";
   digitar("12x34 5678");
   EXPECT_EQ(codigo->entrada().get_text(), "123456");
   captura("segundo_fator_codigo");
@@ -237,6 +238,7 @@ TEST_F(DialogosDaContaGui, NewPasswordRefusedThenAcceptedThenSecondFactor) {
   EXPECT_EQ(codigo->entrada().get_text(), "");
   EXPECT_TRUE(codigo->entrada().has_focus());
   EXPECT_FALSE(achar<Gtk::Label>("segundo_fator_erro")->get_visible());
+  EXPECT_EQ(codigo->entrada().get_input_purpose(), Gtk::INPUT_PURPOSE_FREE_FORM) << "a backup code has letters";
   digitar("abcd-EFGH_1234!5678-9xyz");
   EXPECT_EQ(codigo->entrada().get_text(), "abcd-EFGH12345678-9x");
   captura("segundo_fator_backup");

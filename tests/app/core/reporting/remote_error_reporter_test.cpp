@@ -52,7 +52,7 @@ class RemoteErrorReporterTest : public test::ApiTest {
         .packageInformation =
             [packageKnown]() -> std::optional<ApplicationInfo> {
               if (!packageKnown) throw std::runtime_error("no package information");
-              return ApplicationInfo{"Narvo Player", "com.narvo.player", "1.2.3", "45"};
+              return ApplicationInfo{"com.narvo.player", "1.2.3", "45"};
             },
         .deviceProfile = [] { return std::optional<std::string>("highEnd"); },
         .http = [this]() -> HttpClient& { return client().http(); },

@@ -191,7 +191,7 @@ class CascaNaJanela : public catalogue_data::test::LocalCatalogueTest {
     layout->show();
     narvo::test::runMainLoopFor(400ms);
     layout_ = layout;
-    return dynamic_cast<CascaDesktop*>(layout->filho());
+    return dynamic_cast<CascaDesktop*>(layout->child());
   }
   void tamanho(int w, int h, double zoom = 1.0) {
     core::setGlobalUiZoom(zoom);

@@ -579,7 +579,7 @@ class NavegadorDaJanela : public shell::PageNavigator {
   core::Task<std::any> pushPage(shell::PaginaPtr pagina) override {
     paginas.push_back(pagina);
     auto vista = pagina->construtor(*NavigatorAccess::currentPage(janela_));
-    navegacao_.observador().rotaEmpilhada(std::any(pagina));
+    navegacao_.observador().routePushed(std::any(pagina));
     return janela_.openPage(pagina->chave, std::move(vista), {});
   }
   void pop() override {
@@ -587,7 +587,7 @@ class NavegadorDaJanela : public shell::PageNavigator {
     auto p = paginas.back();
     paginas.pop_back();
     janela_.pop();
-    navegacao_.observador().rotaDesempilhada(std::any(p));
+    navegacao_.observador().routePopped(std::any(p));
   }
   void popToFirst() override {
     while (!paginas.empty()) pop();

@@ -101,11 +101,11 @@ TEST(RegrasDeImagem, InitialsPalette) {
   };
   for (const auto& c : cases) {
     auto a = aparenciaDasIniciais(c.titulo);
-    EXPECT_EQ(a.indiceDaCor, c.indice) << c.titulo.value_or("(none)");
-    EXPECT_EQ(a.inicial, c.inicial) << c.titulo.value_or("(none)");
+    EXPECT_EQ(a.colorIndex, c.indice) << c.titulo.value_or("(none)");
+    EXPECT_EQ(a.initial, c.inicial) << c.titulo.value_or("(none)");
   }
-  EXPECT_EQ(paletaDasIniciais[0].primeira, hex(0x3A1C24));
-  EXPECT_EQ(paletaDasIniciais[5].segunda, hex(0x091214));
+  EXPECT_EQ(paletaDasIniciais[0].first, hex(0x3A1C24));
+  EXPECT_EQ(paletaDasIniciais[5].second, hex(0x091214));
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ const MarkdownConfig& config() {
 
 // The first node with this tag, depth first.
 const SpanNode* achar(const SpanNode& n, const std::string& tag) {
-  if (n.tipo == SpanNode::Tipo::elemento && n.tag == tag) return &n;
-  for (const auto& f : n.filhos)
+  if (n.kind == SpanNode::Kind::element && n.tag == tag) return &n;
+  for (const auto& f : n.children)
     if (const auto* r = achar(f, tag)) return r;
   return nullptr;
 }
@@ -40,11 +40,11 @@ TEST(HtmlEmLinha, RunsWithHtml) {
   {
     SCOPED_TRACE("a line break and strong: one line, the strong part in the strong style");
     SpanNode no = noDeTextoComHtml("Leia os\n<strong>termos</strong> antes", {}, config());
-    EXPECT_EQ(no.textoPlano(), "Leia os termos antes");
+    EXPECT_EQ(no.plainText(), "Leia os termos antes");
     const SpanNode* s = achar(no, "strong");
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->estilo, forte);
-    EXPECT_EQ(s->textoPlano(), "termos");
+    EXPECT_EQ(s->style, forte);
+    EXPECT_EQ(s->plainText(), "termos");
     std::string m = marcacaoPango(no, 1.0);
     EXPECT_EQ(m.find('\n'), std::string::npos) << m;
     EXPECT_NE(m.find("weight=\"700\">termos"), std::string::npos) << m;
@@ -55,23 +55,23 @@ TEST(HtmlEmLinha, RunsWithHtml) {
     for (const char* tag : {"b", "i"}) {
       const SpanNode* b = achar(no, tag);
       ASSERT_NE(b, nullptr) << tag;
-      EXPECT_TRUE(b->estilo.empty()) << tag;
+      EXPECT_TRUE(b->style.empty()) << tag;
     }
-    EXPECT_EQ(no.textoPlano(), "um grupo e outro");
-    EXPECT_EQ(no.estilo, config().styles.paragraph);
+    EXPECT_EQ(no.plainText(), "um grupo e outro");
+    EXPECT_EQ(no.style, config().styles.paragraph);
   }
   {
     SCOPED_TRACE("a comment drops, the text around it stays");
     SpanNode no = noDeTextoComHtml("antes<!-- nota interna -->depois", {}, config());
-    EXPECT_EQ(no.textoPlano(), "antesdepois");
+    EXPECT_EQ(no.plainText(), "antesdepois");
   }
   {
     SCOPED_TRACE("a table run is kept whole");
     std::string t = "<table><tr><td>a</td></tr></table>";
     SpanNode no = noDeTextoComHtml(t, {}, config());
-    EXPECT_TRUE(no.ehTabela);
-    EXPECT_TRUE(no.filhos.empty());
-    EXPECT_EQ(no.texto, t);
+    EXPECT_TRUE(no.isTable);
+    EXPECT_TRUE(no.children.empty());
+    EXPECT_EQ(no.text, t);
   }
 }
 
@@ -90,16 +90,16 @@ TEST(HtmlEmLinha, PlainTextCases) {
     SCOPED_TRACE(c.nome);
     auto r = parseInlineHtml(c.texto, {}, v);
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].tipo, SpanNode::Tipo::texto);
-    EXPECT_EQ(r[0].texto, c.texto);
-    EXPECT_TRUE(r[0].estilo.empty());
+    EXPECT_EQ(r[0].kind, SpanNode::Kind::text);
+    EXPECT_EQ(r[0].text, c.texto);
+    EXPECT_TRUE(r[0].style.empty());
   }
 }
 
 TEST(HtmlEmLinha, MarkupIsEscaped) {
-  SpanNode a = SpanNode::deElemento("a", *config().tagStyle("a"));
-  a.atributos["href"] = "https://x.example/?a=1&b=\"2\"";
-  a.filhos.push_back(SpanNode::deTexto("<script> & 'x'"));
+  SpanNode a = SpanNode::fromElement("a", *config().tagStyle("a"));
+  a.attributes["href"] = "https://x.example/?a=1&b=\"2\"";
+  a.children.push_back(SpanNode::fromText("<script> & 'x'"));
   std::string m = marcacaoPango(a, 1.0);
   EXPECT_NE(m.find("<a href=\"https://x.example/?a=1&amp;b=&quot;2&quot;\">"), std::string::npos) << m;
   EXPECT_NE(m.find("&lt;script&gt; &amp; &#39;x&#39;"), std::string::npos) << m;
@@ -112,17 +112,17 @@ TEST(HtmlEmLinha, TableRunLaidOutAsRowsAndCells) {
       "<tbody><tr><td><strong>E-mail</strong></td><td colspan=\"2\">conta</td></tr></tbody></table>depois",
       {}, config());
   ASSERT_EQ(partes.size(), 3u);
-  EXPECT_FALSE(partes[0].ehTabela);
-  ASSERT_TRUE(partes[1].ehTabela);
-  EXPECT_FALSE(partes[2].ehTabela);
-  const auto& linhas = partes[1].tabela.linhas;
+  EXPECT_FALSE(partes[0].isTable);
+  ASSERT_TRUE(partes[1].isTable);
+  EXPECT_FALSE(partes[2].isTable);
+  const auto& linhas = partes[1].table.rows;
   ASSERT_EQ(linhas.size(), 2u);
   ASSERT_EQ(linhas[0].size(), 2u);
-  EXPECT_TRUE(linhas[0][0].cabecalho);
-  EXPECT_FALSE(linhas[1][0].cabecalho);
-  EXPECT_EQ(linhas[1][1].colunas, 2);
-  ASSERT_FALSE(linhas[1][0].trechos.empty());
-  EXPECT_EQ(linhas[1][0].trechos[0].tag, "strong");
+  EXPECT_TRUE(linhas[0][0].header);
+  EXPECT_FALSE(linhas[1][0].header);
+  EXPECT_EQ(linhas[1][1].columns, 2);
+  ASSERT_FALSE(linhas[1][0].spans.empty());
+  EXPECT_EQ(linhas[1][0].spans[0].tag, "strong");
 }
 
 TEST(MarkdownStyles, HeadingTwoTakesTheAccentInBothThemes) {
@@ -145,11 +145,11 @@ TEST(MarkdownStyles, HeadingTwoTakesTheAccentInBothThemes) {
   // And it reaches the heading's text through the reader.
   for (Brilho b : {Brilho::escuro, Brilho::claro}) {
     auto doc = lerMarkdown("## Seção", configuracaoDoMarkdown(b, destaque));
-    ASSERT_EQ(doc.filhos.size(), 1u);
-    ASSERT_EQ(doc.filhos[0].nivel, 2);
-    ASSERT_EQ(doc.filhos[0].trechos.size(), 1u);
-    EXPECT_EQ(doc.filhos[0].trechos[0].estilo.color, destaque);
-    EXPECT_NE(marcacaoPango(doc.filhos[0].trechos, 1.0).find("foreground=\"#F59E0B\""), std::string::npos);
+    ASSERT_EQ(doc.children.size(), 1u);
+    ASSERT_EQ(doc.children[0].level, 2);
+    ASSERT_EQ(doc.children[0].spans.size(), 1u);
+    EXPECT_EQ(doc.children[0].spans[0].style.color, destaque);
+    EXPECT_NE(marcacaoPango(doc.children[0].spans, 1.0).find("foreground=\"#F59E0B\""), std::string::npos);
   }
 }
 
@@ -160,30 +160,30 @@ TEST(DocumentoMarkdown, BlocksOfALegalText) {
       "<table><tr><td>x</td></tr></table>\n\n```\ncódigo <b>\n```\n\n---\n\n> citação\n",
       config());
   std::vector<MarkdownBlockKind> tipos;
-  for (const auto& b : doc.filhos) tipos.push_back(b.tipo);
-  EXPECT_EQ(tipos, (std::vector<MarkdownBlockKind>{MarkdownBlockKind::titulo, MarkdownBlockKind::paragrafo,
-                                              MarkdownBlockKind::listaNaoOrdenada, MarkdownBlockKind::listaOrdenada,
-                                              MarkdownBlockKind::tabela, MarkdownBlockKind::html, MarkdownBlockKind::codigo,
-                                              MarkdownBlockKind::regra, MarkdownBlockKind::citacao}));
-  SpanNode par = SpanNode::deElemento("");
-  par.filhos = doc.filhos[1].trechos;
+  for (const auto& b : doc.children) tipos.push_back(b.kind);
+  EXPECT_EQ(tipos, (std::vector<MarkdownBlockKind>{MarkdownBlockKind::heading, MarkdownBlockKind::paragraph,
+                                              MarkdownBlockKind::bulletList, MarkdownBlockKind::orderedList,
+                                              MarkdownBlockKind::table, MarkdownBlockKind::html, MarkdownBlockKind::code,
+                                              MarkdownBlockKind::rule, MarkdownBlockKind::quote}));
+  SpanNode par = SpanNode::fromElement("");
+  par.children = doc.children[1].spans;
   ASSERT_NE(achar(par, "a"), nullptr);
-  EXPECT_EQ(achar(par, "a")->atributos.at("href"), "https://narvo.example/a?b=1&c=2");
+  EXPECT_EQ(achar(par, "a")->attributes.at("href"), "https://narvo.example/a?b=1&c=2");
   EXPECT_NE(achar(par, "strong"), nullptr);
   // A tight list: each item's text is a paragraph, the nested list follows it.
-  const auto& lista = doc.filhos[2];
-  ASSERT_EQ(lista.filhos.size(), 2u);
-  ASSERT_EQ(lista.filhos[1].filhos.size(), 2u);
-  EXPECT_EQ(lista.filhos[1].filhos[0].tipo, MarkdownBlockKind::paragrafo);
-  EXPECT_EQ(lista.filhos[1].filhos[1].tipo, MarkdownBlockKind::listaNaoOrdenada);
-  EXPECT_EQ(doc.filhos[3].inicio, 3);
-  const auto& tabela = doc.filhos[4];
-  ASSERT_EQ(tabela.filhos.size(), 2u);
-  EXPECT_TRUE(tabela.filhos[0].filhos[0].cabecalho);
-  EXPECT_EQ(tabela.filhos[0].filhos[1].alinhamento, CellAlignment::direita);
-  ASSERT_EQ(doc.filhos[5].trechos.size(), 1u);
-  EXPECT_TRUE(doc.filhos[5].trechos[0].ehTabela);
-  EXPECT_EQ(doc.filhos[6].codigo, "código <b>\n");
+  const auto& lista = doc.children[2];
+  ASSERT_EQ(lista.children.size(), 2u);
+  ASSERT_EQ(lista.children[1].children.size(), 2u);
+  EXPECT_EQ(lista.children[1].children[0].kind, MarkdownBlockKind::paragraph);
+  EXPECT_EQ(lista.children[1].children[1].kind, MarkdownBlockKind::bulletList);
+  EXPECT_EQ(doc.children[3].start, 3);
+  const auto& tabela = doc.children[4];
+  ASSERT_EQ(tabela.children.size(), 2u);
+  EXPECT_TRUE(tabela.children[0].children[0].header);
+  EXPECT_EQ(tabela.children[0].children[1].alignment, CellAlignment::right);
+  ASSERT_EQ(doc.children[5].spans.size(), 1u);
+  EXPECT_TRUE(doc.children[5].spans[0].isTable);
+  EXPECT_EQ(doc.children[6].code, "código <b>\n");
 }
 
 TEST(DocumentoMarkdown, DeepNestingIsCappedAndKeepsTheText) {
@@ -192,40 +192,40 @@ TEST(DocumentoMarkdown, DeepNestingIsCappedAndKeepsTheText) {
     MarkdownBlockKind tipo;
   };
   for (const Case& c : std::vector<Case>{
-           {std::string(200000, '>') + " fundo", MarkdownBlockKind::citacao},
+           {std::string(200000, '>') + " fundo", MarkdownBlockKind::quote},
            {[] {
               std::string s;
               for (int i = 0; i < 100; ++i) s += std::string(2 * i, ' ') + "- nivel\n";
               return s;
             }(),
-            MarkdownBlockKind::listaNaoOrdenada},
+            MarkdownBlockKind::bulletList},
        }) {
     SCOPED_TRACE(c.texto.substr(0, 20));
     auto doc = lerMarkdown(c.texto, config());
     int profundidade = 0;
     const MarkdownBlock* b = &doc;
-    while (!b->filhos.empty() && b->filhos.back().tipo != MarkdownBlockKind::paragrafo) {
-      b = &b->filhos.back();
+    while (!b->children.empty() && b->children.back().kind != MarkdownBlockKind::paragraph) {
+      b = &b->children.back();
       ++profundidade;
     }
-    EXPECT_EQ(doc.filhos.at(0).tipo, c.tipo);
+    EXPECT_EQ(doc.children.at(0).kind, c.tipo);
     EXPECT_LE(profundidade, 32);
-    ASSERT_FALSE(b->filhos.empty());
-    SpanNode par = SpanNode::deElemento("");
-    par.filhos = b->filhos.back().trechos;
-    EXPECT_NE(par.textoPlano().find(c.tipo == MarkdownBlockKind::citacao ? "fundo" : "nivel"), std::string::npos);
+    ASSERT_FALSE(b->children.empty());
+    SpanNode par = SpanNode::fromElement("");
+    par.children = b->children.back().spans;
+    EXPECT_NE(par.plainText().find(c.tipo == MarkdownBlockKind::quote ? "fundo" : "nivel"), std::string::npos);
   }
 }
 
 TEST(DocumentoMarkdown, DeepSpanNestingIsCappedAndKeepsTheText) {
   auto doc = lerMarkdown(std::string(50000, '*') + "meio" + std::string(50000, '*'), config());
-  ASSERT_EQ(doc.filhos.size(), 1u);
-  SpanNode par = SpanNode::deElemento("");
-  par.filhos = doc.filhos[0].trechos;
+  ASSERT_EQ(doc.children.size(), 1u);
+  SpanNode par = SpanNode::fromElement("");
+  par.children = doc.children[0].spans;
   int profundidade = 0;
-  for (const SpanNode* n = &par; !n->filhos.empty(); n = &n->filhos.front()) ++profundidade;
+  for (const SpanNode* n = &par; !n->children.empty(); n = &n->children.front()) ++profundidade;
   EXPECT_LE(profundidade, 34);
-  EXPECT_NE(par.textoPlano().find("meio"), std::string::npos);
+  EXPECT_NE(par.plainText().find("meio"), std::string::npos);
   EXPECT_FALSE(marcacaoPango(par, 1.0).empty());
 }
 

@@ -112,9 +112,9 @@ TEST(AnelDoLogo, PaintsATailThatGrowsTowardsTheHeadAndLeavesTheGapEmpty) {
   auto g = geometriaDoAnel(lado);
   auto noAnel = [&](double grausDoAngulo) {
     const double a = grausDoAngulo * kPi / 180;
-    return pixel(s, int(g.centro + g.raio * std::cos(a)), int(g.centro + g.raio * std::sin(a)));
+    return pixel(s, int(g.centre + g.radius * std::cos(a)), int(g.centre + g.radius * std::sin(a)));
   };
-  EXPECT_GT(pixel(s, int(g.cabecaX), int(g.cabecaY)).a, 230) << "the head's full disc";
+  EXPECT_GT(pixel(s, int(g.headX), int(g.headY)).a, 230) << "the head's full disc";
   EXPECT_GT(noAnel(200).a, 200) << "the end of the tail";
   EXPECT_LT(noAnel(-85).a, 40) << "the start of the tail is nearly transparent";
   EXPECT_LT(noAnel(30).a, noAnel(120).a);
@@ -129,8 +129,8 @@ TEST(AnelDoLogo, PaintsATailThatGrowsTowardsTheHeadAndLeavesTheGapEmpty) {
   auto comFolga = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, lado + 2 * folga, lado + 2 * folga);
   AnelDoLogo().pintar(Cairo::Context::create(comFolga), lado, folga);
   comFolga->flush();
-  const double fora = g.raio + 3 * g.unidade + 6;
-  const double c = g.centro + folga;
+  const double fora = g.radius + 3 * g.unit + 6;
+  const double c = g.centre + folga;
   EXPECT_GT(pixel(comFolga, int(c + fora * std::cos(kPi)), int(c + fora * std::sin(kPi))).a, 0);
 }
 

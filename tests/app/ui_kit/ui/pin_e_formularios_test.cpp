@@ -48,7 +48,7 @@ class PinEFormularios : public KitGuiTest {
     narvo::test::runMainLoopFor(200ms);
     narvo::test::saveWidgetScreenshot(GTK_WIDGET(janela_->gobj()), std::filesystem::path(pasta) / (nome + ".png"));
   }
-  DialogoDePin* abrirDialogo(PinDialogOptions o, std::shared_ptr<core::test::Outcome<bool>>& saida) {
+  DialogoDePin* abrirDialogo(OpcoesDoDialogoDePin o, std::shared_ptr<core::test::Outcome<bool>>& saida) {
     o.titulo = "Unlock Content";
     o.mensagem = "Enter your PIN to continue";
     saida = watch(mostrarDialogoDePin(pagina_, o));
@@ -61,7 +61,7 @@ class PinEFormularios : public KitGuiTest {
 TEST_F(PinEFormularios, TypingRefusesLettersAndFifthDigitSubmitsOnFourthAndShowsRefusal) {
   core::Completer<bool> resposta;
   std::vector<std::string> recebidos;
-  PinDialogOptions o;
+  OpcoesDoDialogoDePin o;
   o.verificar = [&](std::string pin) {
     recebidos.push_back(pin);
     return resposta.task();
@@ -84,7 +84,7 @@ TEST_F(PinEFormularios, TypingRefusesLettersAndFifthDigitSubmitsOnFourthAndShows
   EXPECT_EQ(recebidos, std::vector<std::string>{"1234"});
   EXPECT_EQ(d->entrada().get_text(), "1234");
   EXPECT_TRUE(PinDialogAccess::spinnerVisible(*d));
-  EXPECT_EQ(PinRowAccess::target(d->linha(), 3).largura, 1.2);
+  EXPECT_EQ(PinRowAccess::target(d->linha(), 3).width, 1.2);
   capturar("pin_verificando");
 
   resposta.complete(false);
@@ -94,7 +94,7 @@ TEST_F(PinEFormularios, TypingRefusesLettersAndFifthDigitSubmitsOnFourthAndShows
   EXPECT_FALSE(PinDialogAccess::spinnerVisible(*d));
   EXPECT_EQ(d->entrada().get_text(), "");
   EXPECT_TRUE(d->entrada().has_focus());
-  EXPECT_EQ(PinRowAccess::target(d->linha(), 2).borda, paleta::vermelhoDePerigo);
+  EXPECT_EQ(PinRowAccess::target(d->linha(), 2).border, paleta::vermelhoDePerigo);
   bool tremeu = false;
   esperar([&] {
     tremeu = tremeu || PinDialogAccess::appliedOffset(*d) != 0;
@@ -107,8 +107,8 @@ TEST_F(PinEFormularios, TypingRefusesLettersAndFifthDigitSubmitsOnFourthAndShows
 
   tecla("7");
   EXPECT_EQ(PinDialogAccess::statusText(*d), "");
-  EXPECT_EQ(PinRowAccess::target(d->linha(), 1).borda, branco(1));  // the box taking the next digit
-  EXPECT_EQ(PinRowAccess::target(d->linha(), 0).borda, branco(0.18));
+  EXPECT_EQ(PinRowAccess::target(d->linha(), 1).border, branco(1));  // the box taking the next digit
+  EXPECT_EQ(PinRowAccess::target(d->linha(), 0).border, branco(0.18));
   tecla("Escape");
   ASSERT_TRUE(esperar([&] { return saida->done; }));
   EXPECT_FALSE(*saida->value);
@@ -118,7 +118,7 @@ TEST_F(PinEFormularios, LockedAtOpenShowsCountdownThenComesBackAndAccepts) {
   core::FakeClock relogio;
   auto bloqueio = std::make_shared<BloqueioFalso>(relogio);
   bloqueio->fim = relogio.wallNow() + std::chrono::milliseconds(5500);
-  PinDialogOptions o;
+  OpcoesDoDialogoDePin o;
   o.clock = &relogio;
   o.controleParental = bloqueio;
   o.verificar = [](std::string pin) -> core::Task<bool> { co_return pin == "2468"; };
@@ -163,7 +163,7 @@ TEST_F(PinEFormularios, EscapeDuringLockoutAndCancelAndBarrierGiveFalse) {
     SCOPED_TRACE(c.nome);
     auto bloqueio = std::make_shared<BloqueioFalso>(core::defaultClock());
     if (c.bloqueado) bloqueio->fim = core::defaultClock().wallNow() + std::chrono::seconds(60);
-    PinDialogOptions o;
+    OpcoesDoDialogoDePin o;
     o.controleParental = bloqueio;
     o.verificar = [](std::string) -> core::Task<bool> { co_return true; };
     std::shared_ptr<core::test::Outcome<bool>> saida;
