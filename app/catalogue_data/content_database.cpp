@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "app/catalogue/search_text.hpp"
-#include "app/catalogue_data/database_state_error.hpp"
 #include "app/core/async/completer.hpp"
 #include "app/core/cache/row_json_writer.hpp"
 #include "app/core/log/logged_error.hpp"

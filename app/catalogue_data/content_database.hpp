@@ -31,6 +31,13 @@
 
 namespace narvo::catalogue_data {
 
+// Use before a successful init. Its text form is "Bad state: " + the message.
+class DatabaseStateError : public core::Exception {
+ public:
+  using Exception::Exception;
+  std::string toString() const override { return "Bad state: " + message(); }
+};
+
 namespace test {
 struct ContentDatabaseTestAccess;
 }

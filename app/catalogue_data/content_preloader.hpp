@@ -16,13 +16,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/catalogue/category_grouping.hpp"
 #include "app/catalogue/category_groups.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/catalogue_data/preload_cancel_token.hpp"
-#include "app/catalogue_data/preload_progress_notifier.hpp"
+#include "app/catalogue_data/preload_progress.hpp"
 #include "app/catalogue_data/preloader_trending.hpp"
 #include "app/core/async/change_notifier.hpp"
 #include "app/core/async/clock.hpp"
@@ -41,6 +42,19 @@ class ImageCacheManager;
 }
 
 namespace narvo::catalogue_data {
+
+// The holder the loading screen listens to: every publication notifies, equal or not.
+class PreloadProgressNotifier : public core::ChangeNotifier {
+ public:
+  const PreloadProgress& value() const { return value_; }
+  void publish(PreloadProgress progress) {
+    value_ = std::move(progress);
+    notifyListeners();
+  }
+
+ private:
+  PreloadProgress value_;
+};
 
 namespace test {
 struct ContentPreloaderTestAccess;

@@ -29,6 +29,16 @@ class UpdateHost {
   const std::string& publicKeyHex() const { return publicKeyHex_; }
   // "<name>:443:127.0.0.1:<port>" for every name and for `extra` ones (foreign hosts).
   std::vector<std::string> connectTo(const std::vector<std::string>& extra = {}) const;
+  // Points an update configuration at this host: its name, the allow-list, the signing key, the
+  // test CA and the connect-to entries.
+  template <class Configuration>
+  void configure(Configuration& c) const {
+    c.host = host();
+    c.allowedHosts = names();
+    c.publicKey = publicKeyHex();
+    c.caFile = caFile();
+    c.connectTo = connectTo();
+  }
 
   // A DER ECDSA P-256 / SHA-256 signature of the bytes.
   std::string sign(std::string_view bytes) const;

@@ -11,24 +11,26 @@
 
 #include "app/account/dialogos_de_conta.hpp"
 #include "app/account/email_input_formatter.hpp"
-#include "app/account/ui/aviso_de_conta_bloqueada.hpp"
 #include "app/account/ui/dialogos_da_conta.hpp"
 #include "app/account/ui/medidor_de_forca_da_senha.hpp"
 #include "app/account/ui/painel_de_login_por_qr.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/shell/janela_desktop.hpp"
+#include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/link_externo.hpp"
-#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/aviso_em_linha.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
+#include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
+#include "app/ui_kit/ui/desenho.hpp"
+#include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/documento_legal_tela.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
+#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/ui_kit/ui/link_de_texto.hpp"
 #include "app/ui_kit/ui/logo_animado.hpp"
-#include "app/ui_kit/ui/desktop_navigator.hpp"
-#include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/ui_kit/ui/logo_circular.hpp"
 #include "engine/startup_trace.hpp"
 
@@ -541,6 +543,36 @@ void TelaDeEntrada::on_size_allocate(Gtk::Allocation& area) {
   const int aq = std::min(area.get_height(), natAlt);
   Gtk::Allocation q(area.get_x() + formulario + 1 + (resto - lq) / 2, area.get_y() + (area.get_height() - aq) / 2, lq, aq);
   qr_->size_allocate(q);
+}
+
+using ui_kit::hex;
+
+AvisoDeContaBloqueada::AvisoDeContaBloqueada(const core::BlockedAccountInfo& bloqueio)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(10)), texto_(core::blockedAccountMessage(bloqueio)) {
+  set_name("aviso_de_bloqueio");
+  set_app_paintable(true);
+  auto* icone = ui_kit::criarIcone("block", 18);
+  ui_kit::estiloDoTexto(*icone, hex(0xFFFFFF));
+  icone->set_valign(Gtk::ALIGN_START);
+  icone->set_margin_start(core::scaledPx(14));
+  icone->set_margin_top(core::scaledPx(12));
+  pack_start(*icone, Gtk::PACK_SHRINK);
+  texto_.set_xalign(0);
+  texto_.set_line_wrap(true);
+  texto_.set_max_width_chars(1);
+  texto_.set_margin_top(core::scaledPx(12));
+  texto_.set_margin_bottom(core::scaledPx(12));
+  texto_.set_margin_end(core::scaledPx(14));
+  ui_kit::estiloDoTexto(texto_, hex(0xFFFFFF), 13);
+  pack_start(texto_, true, true);
+  show_all();
+}
+
+bool AvisoDeContaBloqueada::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  ui_kit::caminhoArredondado(cr, 0, 0, get_allocated_width(), get_allocated_height(), core::scaled(8));
+  ui_kit::definirCor(cr, hex(0xB3261E), 1);
+  cr->fill();
+  return Gtk::Box::on_draw(cr);
 }
 
 }  // namespace narvo::account

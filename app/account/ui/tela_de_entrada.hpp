@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/account/entrada_de_conta.hpp"
+#include "app/core/errors/blocked_account_info.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"
 
@@ -23,6 +24,19 @@ class CampoDeTextoDesktop;
 }  // namespace narvo::ui_kit
 
 namespace narvo::account {
+
+// The banner of a blocked account, named "aviso_de_bloqueio". Main thread only.
+class AvisoDeContaBloqueada : public Gtk::Box {
+ public:
+  explicit AvisoDeContaBloqueada(const core::BlockedAccountInfo& bloqueio);
+  Gtk::Label& texto() { return texto_; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  Gtk::Label texto_;
+};
 
 class MedidorDeForcaDaSenha;
 class PainelDeLoginPorQr;

@@ -10,12 +10,12 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "app/browse/regras_da_agenda.hpp"
 #include "app/browse/ui/estilo_do_catalogo.hpp"
-#include "app/browse/ui/pecas_da_agenda.hpp"
 #include "app/browse/ui/pecas_da_pagina.hpp"
 #include "app/catalogue_data/jogo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -35,6 +35,47 @@
 #include "app/ui_kit/ui/notifier_connection.hpp"
 #include "app/ui_kit/ui/rolagem_suave_desktop.hpp"
 
+// The agenda page's and its cards' texts, crests and dots.
+namespace narvo::browse::detail {
+
+struct TextosDaAgenda {
+  std::string titulo, recarregar, tentarDeNovo, erro, semJogos, semJogosNoFiltro, versus;
+};
+
+const l10n::AppLocalizations* textosDaAgendaAtual() { return l10n::currentLocalizations().get(); }
+
+TextosDaAgenda textosDaAgenda() {
+  if (auto* t = textosDaAgendaAtual())
+    return {t->gamesTitle(), t->refreshAction(), t->retryAction(), t->matchScheduleLoadFailed(),
+            t->noMatchesTodayTomorrow(), t->noMatchesInCompetition(), t->matchVersus()};
+  return {"Jogos", "Atualizar", "Tentar Novamente", "Não foi possível carregar a agenda de jogos.",
+          "Nenhum jogo encontrado para hoje e amanhã.", "Nenhum jogo nesta competição.", "x"};
+}
+
+// A small logo or crest, contained, with a faint icon while there is none.
+ui_kit::ImagemDoConteudo* escudo(const std::optional<std::string>& url, double lado, const std::string& icone) {
+  ui_kit::ImageOptions o;
+  o.url = url && !url->empty() ? url : std::nullopt;
+  o.largura = lado;
+  o.ajuste = ui_kit::ImageFit::contain;
+  o.marker.icone = icone;
+  o.marker.compacta = true;
+  auto* img = Gtk::manage(new ui_kit::ImagemDoConteudo(o));
+  img->set_size_request(core::scaledPx(lado), core::scaledPx(lado));
+  img->set_valign(Gtk::ALIGN_CENTER);
+  return img;
+}
+
+Gtk::Box* ponto(double lado, const ui_kit::Cor& cor) {
+  auto* p = Gtk::manage(new Gtk::Box());
+  p->set_size_request(core::scaledPx(lado), core::scaledPx(lado));
+  p->set_valign(Gtk::ALIGN_CENTER);
+  ui_kit::fundoArredondado(*p, cor, lado / 2);
+  return p;
+}
+
+}  // namespace narvo::browse::detail
+
 namespace narvo::browse {
 
 // A competition's chip on the sports agenda page: its logo, name and game count. Main thread.
@@ -50,6 +91,7 @@ class CompetitionChip : public ui_kit::AreaInterativaDesktop {
   Gtk::Box pilula_{Gtk::ORIENTATION_HORIZONTAL};
 };
 
+using detail::escudo;
 using detail::ponto;
 using detail::TextosDaAgenda;
 using detail::textosDaAgenda;
@@ -327,8 +369,6 @@ void AgendaDeJogosScreen::abrirBuscaDoJogo(const Jogo& jogo) {
   if (auto busca = fontes_.navegacao->abrirBusca()) core::detach(std::move(*busca), "AgendaDeJogosScreen.busca");
 }
 
-using detail::escudo;
-
 CompetitionChip::CompetitionChip(const CompetitionEntry& e, bool selecionado, std::function<void()> aoTocar)
     : leagueId_(e.leagueId), selecionado_(selecionado) {
   ui_kit::InteractiveAreaOptions o;
@@ -363,10 +403,6 @@ class GameStatusBadge : public Gtk::Box {
  private:
   SeloDoJogo selo_;
 };
-
-using detail::escudo;
-using detail::TextosDaAgenda;
-using detail::textosDaAgenda;
 
 namespace {
 constexpr double kAlturaDoCartao = 142;
@@ -432,9 +468,6 @@ std::string GameCard::placar(bool mandante) const {
   const Gtk::Label* l = mandante ? placarDaCasa_ : placarDeFora_;
   return l ? std::string(l->get_text()) : std::string();
 }
-
-using detail::ponto;
-using detail::textosDaAgendaAtual;
 
 GameStatusBadge::GameStatusBadge(const Jogo& jogo, core::DateTime agora)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), selo_(gameStatusBadge(textosDaAgendaAtual(), jogo, agora)) {

@@ -3,13 +3,13 @@
 #include <glibmm/main.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "app/browse/regras_da_minha_lista.hpp"
 #include "app/browse/regras_do_catalogo.hpp"
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/estilo_do_catalogo.hpp"
-#include "app/browse/ui/pecas_da_minha_lista.hpp"
 #include "app/browse/ui/pecas_da_pagina.hpp"
 #include "app/browse/ui/poster_grid.hpp"
 #include "app/catalogue/xtream_provider.hpp"
@@ -30,6 +30,39 @@
 #include "app/ui_kit/ui/frame_ticker.hpp"
 #include "app/ui_kit/ui/imagem_do_conteudo.hpp"
 #include "app/ui_kit/ui/virtual_grid.hpp"
+
+namespace narvo::browse::detail {
+
+// The favourites and history page's and its history tiles' texts.
+struct TextosDaMinhaLista {
+  std::string titulo, subtitulo, favoritos, historico, filmes, series, canais, limpar, limparTitulo, limparMensagem,
+      voltar, semFavoritos, semFavoritosTexto, semHistorico, semHistoricoTexto, tocar, continuar, remover;
+};
+
+TextosDaMinhaLista textosDaMinhaLista() {
+  using M = l10n::GeneratedMessages;
+  const auto t = l10n::currentLocalizations();
+  return {l10n::localizedOr(t, &M::myStuffTitle, "Minhas Coisas"),
+          l10n::localizedOr(t, &M::myStuffSubtitle, "Seus favoritos e o que você assistiu."),
+          l10n::localizedOr(t, &M::favoritesTitle, "Favoritos"),
+          l10n::localizedOr(t, &M::watchHistoryTitle, "Histórico"),
+          l10n::localizedOr(t, &M::moviesTitle, "Filmes"),
+          l10n::localizedOr(t, &M::seriesTitle, "Séries de TV"),
+          l10n::localizedOr(t, &M::channelsTitle, "Canais"),
+          l10n::localizedOr(t, &M::clearWatchHistory, "Limpar histórico"),
+          l10n::localizedOr(t, &M::clearHistoryTitle, "Limpar o histórico inteiro?"),
+          l10n::localizedOr(t, &M::clearHistoryMessage, "O seu progresso em filmes e episódios é removido deste computador."),
+          l10n::localizedOr(t, &M::backAction, "Voltar"),
+          l10n::localizedOr(t, &M::noFavoritesYet, "Nenhum favorito ainda"),
+          l10n::localizedOr(t, &M::favoritesEmptyHint, "Use o coração em um filme, série ou canal para achar aqui."),
+          l10n::localizedOr(t, &M::historyEmptyTitle, "Nada assistido ainda"),
+          l10n::localizedOr(t, &M::historyEmptyHint, "Os filmes e episódios que você começar aparecem aqui."),
+          l10n::localizedOr(t, &M::playAction, "Reproduzir"),
+          l10n::localizedOr(t, &M::continueAction, "Continuar"),
+          l10n::localizedOr(t, &M::removeFromHistory, "Remover do histórico")};
+}
+
+}  // namespace narvo::browse::detail
 
 namespace narvo::browse {
 

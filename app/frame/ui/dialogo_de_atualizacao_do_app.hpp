@@ -5,6 +5,7 @@
 // from it or the installed update closes the application. Main thread only.
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <functional>
 #include <memory>
@@ -13,7 +14,6 @@
 
 #include "app/core/async/task.hpp"
 #include "app/core/update/atualizacao_do_app.hpp"
-#include "app/frame/ui/caixa_de_notas.hpp"
 #include "app/shell/conteudo_da_atualizacao.hpp"
 #include "app/ui_kit/ui/barra_de_progresso_desktop.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
@@ -27,6 +27,26 @@ class DesktopNavigator;
 }
 
 namespace narvo::frame {
+
+// A label aligned left that wraps at whatever width it gets.
+void textoQueQuebra(Gtk::Label& rotulo);
+
+// The release-notes box: a label in upper case over the notes, at most 190 px high, scrolling.
+class CaixaDeNotas : public Gtk::Box {
+ public:
+  CaixaDeNotas(const std::string& rotulo, const std::string& notas);
+  void definir(const std::string& rotulo, const std::string& notas);
+  std::string rotulo() const { return rotulo_.get_text(); }
+  std::string notas() const { return notas_.get_text(); }
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& alocacao) override;
+
+ private:
+  Gtk::ScrolledWindow rolagem_;
+  Gtk::Box dentro_;
+  Gtk::Label rotulo_, notas_;
+};
 
 // The dialog's content under its header; made before the frame, which holds it.
 class ConteudoDaAtualizacao : public Gtk::Box {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue_data/database_state_error.hpp"
 #include "app/core/cache/catalogue_rows.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/storage/sqlite_error.hpp"

@@ -6,23 +6,23 @@
 
 #include <cmath>
 
-#include "app/account/ui/aviso_de_conta_bloqueada.hpp"
 #include "app/account/ui/dialogo_de_segundo_fator.hpp"
 #include "app/account/ui/dialogo_de_senha_esquecida.hpp"
 #include "app/account/ui/dialogo_de_senha_nova.hpp"
 #include "app/account/ui/dialogos_da_conta.hpp"
-#include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/account/ui/medidor_de_forca_da_senha.hpp"
 #include "app/account/ui/tela_de_confirmacao_de_email.hpp"
-#include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
-#include "app/ui_kit/ui/documento_legal_tela.hpp"
+#include "app/account/ui/tela_de_entrada.hpp"
 #include "app/l10n/app_localizations.hpp"
+#include "app/ui_kit/ui/botao_desktop.hpp"
+#include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
 #include "app/ui_kit/ui/desktop_messenger.hpp"
+#include "app/ui_kit/ui/documento_legal_tela.hpp"
 #include "tests/app/account/ui/account_gui_support.hpp"
 #include "tests/app/account/ui/medidor_de_forca_da_senha_test_access.hpp"
-#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
 #include "tests/app/ui_kit/ui/campo_de_texto_desktop_test_access.hpp"
 #include "tests/app/ui_kit/ui/desktop_messenger_test_access.hpp"
+#include "tests/app/ui_kit/ui/desktop_navigator_test_access.hpp"
 
 // What the tests read of DialogoDeSenhaEsquecida: test support, outside the product class.
 namespace narvo::account::test {

@@ -37,11 +37,7 @@ struct Instalacao {
 class UpdateServiceTest : public test::AsyncTest {
  protected:
   UpdateServiceTest() : host(certs.path()) {
-    configuracao.host = host.host();
-    configuracao.allowedHosts = host.names();
-    configuracao.publicKey = host.publicKeyHex();
-    configuracao.caFile = host.caFile();
-    configuracao.connectTo = host.connectTo();
+    host.configure(configuracao);
     UpdateCollaborators deps;
     deps.readBuild = [] { return std::int64_t{41}; };
     deps.folder = [this] { return pasta.path(); };

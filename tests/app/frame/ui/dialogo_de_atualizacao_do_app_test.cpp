@@ -78,11 +78,7 @@ class DialogoDeAtualizacaoTest : public core::test::AsyncTest {
     shell::instalarTemaBase();
     l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("fr")));
     core::UpdateConfiguration config;
-    config.host = host_.host();
-    config.allowedHosts = host_.names();
-    config.publicKey = host_.publicKeyHex();
-    config.caFile = host_.caFile();
-    config.connectTo = host_.connectTo();
+    host_.configure(config);
     core::UpdateCollaborators deps;
     deps.readBuild = [] { return std::int64_t{41}; };
     deps.folder = [this] { return pasta_.path(); };

@@ -49,11 +49,7 @@ class TelaDeAtualizacaoRealTest : public core::test::AsyncTest {
     core::ensureScaledBinding(core::globalUiZoomProvider());
     shell::instalarTemaBase();
     core::UpdateConfiguration config;
-    config.host = host_.host();
-    config.allowedHosts = host_.names();
-    config.publicKey = host_.publicKeyHex();
-    config.caFile = host_.caFile();
-    config.connectTo = host_.connectTo();
+    host_.configure(config);
     core::UpdateCollaborators deps;
     deps.readBuild = [] { return std::int64_t{41}; };
     deps.folder = [this] { return pasta_.path(); };
