@@ -51,19 +51,19 @@ std::optional<std::string> lerArquivo(const fs::path& caminho) {
 
 struct IntegrationFiles {
   std::string appImage;
-  fs::path iconeDeOrigem, icone, entrada;
+  fs::path sourceIcon, icon, desktopEntry;
 };
 
 // True when the icon and the entry are in place afterwards.
 bool integrarArquivos(IntegrationFiles a) {
-  if (!fs::exists(a.iconeDeOrigem)) return false;
-  auto bytes = lerArquivo(a.iconeDeOrigem);
+  if (!fs::exists(a.sourceIcon)) return false;
+  auto bytes = lerArquivo(a.sourceIcon);
   if (!bytes) return false;
-  auto texto = textoDaEntradaDesktop(a.appImage, a.icone.string());
+  auto texto = textoDaEntradaDesktop(a.appImage, a.icon.string());
   if (!texto) return false;
   // Same size says nothing about same picture: compare the bytes.
-  if (lerArquivo(a.icone) != bytes) gravarSubstituindo(a.icone, *bytes);
-  if (lerArquivo(a.entrada) != texto) gravarSubstituindo(a.entrada, *texto);
+  if (lerArquivo(a.icon) != bytes) gravarSubstituindo(a.icon, *bytes);
+  if (lerArquivo(a.desktopEntry) != texto) gravarSubstituindo(a.desktopEntry, *texto);
   return true;
 }
 

@@ -42,7 +42,7 @@ class WidgetWatch {
   }
   WidgetWatch(const WidgetWatch&) = delete;
   WidgetWatch& operator=(const WidgetWatch&) = delete;
-  bool naTela() const { return *alvo_ && gtk_widget_get_mapped(GTK_WIDGET(*alvo_)); }
+  bool onScreen() const { return *alvo_ && gtk_widget_get_mapped(GTK_WIDGET(*alvo_)); }
 
  private:
   std::unique_ptr<gpointer> alvo_;
@@ -110,7 +110,7 @@ core::Task<bool> passoDeSenhaNova(Gtk::Widget* contexto) {
   };
   core::Task<std::any> dialogo = mostrarSemDispensar(contexto, construtor);
   std::any valor = co_await dialogo;
-  if (!vigia->naTela()) co_return false;
+  if (!vigia->onScreen()) co_return false;
   std::optional<ResultadoDaSenhaNova> r = valorDe<ResultadoDaSenhaNova>(valor);
   if (r == ResultadoDaSenhaNova::entrou) co_return true;
   if (r == ResultadoDaSenhaNova::pedeSegundoFator) {

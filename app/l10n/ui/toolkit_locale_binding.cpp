@@ -17,8 +17,8 @@ namespace {
 // Main thread, before or after windows exist (widgets created later pick up the direction).
 // Rewrites LANGUAGE for the toolkit's message catalogues: call it only from the main thread,
 // where nothing else reads the environment at the same time.
-void applyToolkitLocale(const AppLocale& interfaceLocale) {
-  const AppLocale toolkit = remappedToolkitLocale(interfaceLocale).value_or(interfaceLocale);
+// `toolkit` is LocalizationController::toolkitLocale().
+void applyToolkitLocale(const AppLocale& toolkit) {
   std::string languages = toolkit.name();
   if (!toolkit.countryCode().empty()) languages += ":" + toolkit.languageCode();
   g_setenv("LANGUAGE", languages.c_str(), TRUE);
@@ -32,8 +32,8 @@ void applyToolkitLocale(const AppLocale& interfaceLocale) {
 }  // namespace
 
 ToolkitLocaleBinding::ToolkitLocaleBinding(LocalizationController& controller) : controller_(controller) {
-  applyToolkitLocale(controller_.locale());
-  listener_ = controller_.addListener([this] { applyToolkitLocale(controller_.locale()); });
+  applyToolkitLocale(controller_.toolkitLocale());
+  listener_ = controller_.addListener([this] { applyToolkitLocale(controller_.toolkitLocale()); });
 }
 
 ToolkitLocaleBinding::~ToolkitLocaleBinding() { controller_.removeListener(listener_); }

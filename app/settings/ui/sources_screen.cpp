@@ -131,20 +131,17 @@ class AvatarChoice : public ui_kit::AreaInterativaDesktop {
     definirOpcoes(o);
     moldura_.add(avatar_);
     add(moldura_);
-    definirEscolhido(false);
+    setChosen(false);
     ui_kit::AnelDeFocoDesktop anel;
     anel.raio = 12;
     definirAnel(anel);
   }
-  void definirEscolhido(bool sim) {
-    escolhido_ = sim;
+  void setChosen(bool sim) {
     ui_kit::estiloProprio(moldura_, std::string("border-radius: ") + std::to_string(core::scaledPx(12)) +
                                         "px; border: 2px solid " + (sim ? "#FFFFFF" : "transparent") + ";");
   }
-  bool escolhido() const { return escolhido_; }
 
  private:
-  bool escolhido_ = false;
   Gtk::Box moldura_;
   settings::ProfileAvatar avatar_;
 };
@@ -255,7 +252,7 @@ class ConteudoDoEditor : public Gtk::Box {
   void atualizar() {
     previa_->setAvatar(edicao_->avatarIndex, paletaDoAvatar(edicao_->profileColor));
     for (std::size_t i = 0; i < avatares_.size(); ++i)
-      avatares_[i]->definirEscolhido(static_cast<std::int64_t>(i) == edicao_->avatarIndex);
+      avatares_[i]->setChosen(static_cast<std::int64_t>(i) == edicao_->avatarIndex);
     const std::optional<int> cor =
         edicao_->profileColor ? std::optional<int>(indiceDaCorMaisProxima(*edicao_->profileColor)) : std::nullopt;
     chips_[0]->definirEscolhido(!cor);
