@@ -82,7 +82,7 @@ Outcome outcomeOf(Decode decode) {
 
 Outcome rowsOutcome(const Kernel& k, const std::string& text) {
   PaddedBytes bytes(text);
-  return outcomeOf([&] { return engine::EncodableValue(k.rows(bytes.data(), bytes.size(), bytes.capacity()).toEncodable()); });
+  return outcomeOf([&] { return engine::EncodableValue(k.rows(bytes.data(), bytes.size(), bytes.capacity(), nullptr).toEncodable()); });
 }
 
 Outcome valueOutcome(const Kernel& k, const std::string& text) {
