@@ -133,6 +133,8 @@ constexpr std::size_t kParallelWindow = 4 << 20;
 // A list read once and given back as it goes is cut finer: what the workers hold at once (each
 // window's copy and index) is then most of what it costs above its rows.
 constexpr std::size_t kGivenBackWindow = 1 << 20;
+// The pool threads that decode the windows of a list whose cuts are known beforehand.
+constexpr std::size_t kWindowHelpers = 3;
 // Stage 1 runs over the text this much at a time when the windows are looked for.
 constexpr std::size_t kSlice = 2 * kParallelWindow;
 
@@ -390,8 +392,16 @@ std::vector<CatalogueRows> decodeListInWindows(const char* text, std::size_t siz
   try {
     if (options.quickClose != std::string_view::npos) {
       quickWindowCuts(text, open, options.quickClose, window, cuts);
-      // The last window is this thread's: the pool's threads take the others.
-      for (std::size_t k = 0; k + 2 < cuts.size(); ++k) submit(k);
+      // A few helpers that each take the next window no one has claimed, this thread being one
+      // more: more threads at once would only hold more windows (memory) and fight over the
+      // page faults of their rows, and the queue stays free for other jobs.
+      auto shared = std::make_shared<const std::vector<std::size_t>>(cuts);
+      const std::size_t count = std::min(shared->size() - 1, expected);
+      for (std::size_t h = 0; h < kWindowHelpers && h + 1 < count; ++h)
+        WorkerPool::cpu().submit([jobs, shared, count] {
+          for (std::size_t k = 0; k < count && !jobs->failed.load(); ++k)
+            if (!jobs->claimed[k].load()) jobs->run(k, (*shared)[k], (*shared)[k + 1]);
+        });
     } else {
       findWindowCuts(text, size, open, window, cuts, submit);
     }
