@@ -7,7 +7,7 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/cache/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
 
 namespace narvo::catalogue::detail {
 

@@ -7,7 +7,7 @@
 #include "app/catalogue/catalog_list_delivery.hpp"
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/catalogue/json_repair.hpp"
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 #include "app/core/platform/utf8.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 

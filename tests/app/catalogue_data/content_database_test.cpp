@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/catalogue_data/database_state_error.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/storage/sqlite_error.hpp"
 #include "tests/app/catalogue_data/content_database_test_access.hpp"

@@ -1,4 +1,4 @@
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 
 #include <fcntl.h>
 #include <simdjson.h>
@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/cache/catalogue_rows_builder.hpp"
-#include "app/core/cache/file_buffer.hpp"
-#include "app/core/cache/json_kernel.hpp"
-#include "app/core/cache/kernel.hpp"
-#include "app/core/cache/window_parser.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/file_buffer.hpp"
+#include "app/core/catalogue/json_kernel.hpp"
+#include "app/core/catalogue/kernel.hpp"
+#include "app/core/catalogue/window_parser.hpp"
 #include "app/core/errors/format_error.hpp"
 #include "app/core/platform/large_block.hpp"
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/cache/catalogue_rows.hpp"
-#include "app/core/cache/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
 #include "app/core/platform/padded_bytes.hpp"
 #include "engine/encodable_value.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "app/core/cache/catalogue_rows_builder.hpp"
-#include "app/core/cache/field_value.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/field_value.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 #include "app/core/errors/format_error.hpp"
 
 namespace narvo::core {

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/cache/field_value.hpp"
-#include "app/core/cache/packed_field.hpp"
-#include "app/core/cache/pod_buffer.hpp"
+#include "app/core/catalogue/field_value.hpp"
+#include "app/core/catalogue/packed_field.hpp"
+#include "app/core/catalogue/pod_buffer.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::core {

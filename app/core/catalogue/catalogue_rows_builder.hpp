@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/cache/catalogue_rows.hpp"
-#include "app/core/cache/field_value.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
+#include "app/core/catalogue/field_value.hpp"
 
 namespace narvo::core {
 

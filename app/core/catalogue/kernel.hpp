@@ -1,6 +1,6 @@
 #pragma once
 // One build of the JSON decoders' On-Demand half (json_kernel.hpp): its entry points. Private to
-// app/core/cache.
+// app/core/catalogue.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/cache/catalogue_rows.hpp"
-#include "app/core/cache/catalogue_rows_builder.hpp"
-#include "app/core/cache/file_buffer.hpp"
-#include "app/core/cache/json_decoding.hpp"
-#include "app/core/cache/window_parser.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/file_buffer.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
+#include "app/core/catalogue/window_parser.hpp"
 #include "app/core/platform/padded_bytes.hpp"
 #include "engine/encodable_value.hpp"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/cache/json_decoding.hpp"
-#include "app/core/cache/json_kernel.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
+#include "app/core/catalogue/json_kernel.hpp"
 #include "app/core/errors/format_error.hpp"
 #include "app/core/platform/padded_bytes.hpp"
 
