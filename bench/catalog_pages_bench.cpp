@@ -24,8 +24,8 @@
 #include "app/catalogue/search_text.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
-#include "app/core/cache/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/app/browse/teste_adulto_memorizado_test_access.hpp"
 

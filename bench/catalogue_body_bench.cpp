@@ -35,7 +35,7 @@
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 #include "app/core/net/http_client.hpp"
 #include "bench/bench_cpu_time.hpp"
 #include "bench/bench_support.hpp"

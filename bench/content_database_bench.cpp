@@ -21,7 +21,7 @@
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue_data/content_database.hpp"
 #include "app/core/async/main_thread.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 #include "app/core/cache/row_json_writer.hpp"
 #include "bench/bench_cpu_time.hpp"
 #include "bench/bench_support.hpp"

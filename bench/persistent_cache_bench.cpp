@@ -23,8 +23,8 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/task.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
-#include "app/core/cache/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "bench/bench_cpu_time.hpp"
 #include "bench/bench_support.hpp"

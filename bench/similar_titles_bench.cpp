@@ -13,8 +13,8 @@
 #include "app/browse/detalhes_do_conteudo.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/core/async/main_thread.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
-#include "app/core/cache/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
 #include "bench/bench_support.hpp"
 
 using namespace narvo;

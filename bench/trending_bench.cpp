@@ -25,8 +25,8 @@
 #include "app/catalogue_data/trending_item.hpp"
 #include "app/catalogue_data/trending_token_work.hpp"
 #include "app/core/async/main_thread.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
-#include "app/core/cache/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
 #include "bench/bench_support.hpp"
 
 namespace fs = std::filesystem;

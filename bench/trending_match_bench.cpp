@@ -16,8 +16,8 @@
 #include "app/catalogue_data/trending.hpp"
 #include "app/catalogue_data/trending_item.hpp"
 #include "app/core/async/main_thread.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
-#include "app/core/cache/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
 #include "bench/bench_support.hpp"
 #include "tests/support/trending_plain_scan.hpp"
 

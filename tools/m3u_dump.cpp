@@ -21,7 +21,7 @@
 #include "app/sources/carregador_da_lista_m3u.hpp"
 #include "app/sources/playlist_bytes.hpp"
 #include "app/core/async/main_thread.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/log_sanitizer.hpp"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/catalogue/content_item.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
-#include "app/core/cache/field_value.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
+#include "app/core/catalogue/field_value.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::catalogue {

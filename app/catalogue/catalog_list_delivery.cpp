@@ -7,7 +7,7 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/cache/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
 
 namespace narvo::catalogue::detail {
 
@@ -29,10 +29,24 @@ core::Task<void> nextLoopTurn() {
   return task;
 }
 
+// Rows [begin, end) of parts that came named: the chunk reads them where they are.
+RowsPtr viewOf(const ListParts& list, std::size_t begin, std::size_t end) {
+  std::vector<RowsPtr> pieces;
+  std::size_t partBegin = 0;
+  for (std::size_t p = 0; p < list.parts.size() && partBegin < end; partBegin = list.ends[p++]) {
+    if (list.ends[p] <= begin || !list.parts[p]) continue;
+    pieces.push_back(share(CatalogueRows::rowsOf(list.parts[p], std::max(begin, partBegin) - partBegin,
+                                                 std::min(end, list.ends[p]) - partBegin)));
+  }
+  if (pieces.size() == 1) return pieces.front();
+  return share(CatalogueRows::joined(pieces));
+}
+
 // Rows [begin, end) of the parts through the row builder, 500 at a time (never across a part),
-// joined into one chunk. Worker.
+// joined into one chunk; without a row builder (the parts came named), a view of them. Worker.
 RowsPtr buildSlicesOf(const RowBuilder& rowBuilder, const ListParts& list, std::size_t begin, std::size_t end,
                       const std::shared_ptr<const CategoryMap>& map) {
+  if (!rowBuilder) return viewOf(list, begin, end);
   std::optional<CatalogueRowsBuilder> out;
   std::size_t partBegin = 0;
   for (std::size_t p = 0; p < list.parts.size() && partBegin < end; partBegin = list.ends[p++]) {

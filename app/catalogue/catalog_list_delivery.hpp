@@ -1,7 +1,8 @@
 #pragma once
 // How a decoded list reaches its reader: the first 1000 rows as the result, the rest chunk by
 // chunk through the chunk callback, each chunk built by the row builder on the CPU workers from
-// the decoded parts it covers; a part goes once its last row is built. The list may be whole
+// the decoded parts it covers; a part goes once its last row is built. Without a row builder the
+// parts came named from the decoder, and each chunk shares the rows of the parts it covers. The list may be whole
 // (deliverList) or still being decoded (deliverStreamedList: its parts arrive through a ListFeed
 // as the decoder finishes them). Main loop, but for ListFeed::push.
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::catalogue {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <deque>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <malloc.h>
@@ -20,8 +21,8 @@
 #include "app/core/async/completer.hpp"
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/cache/catalogue_rows_builder.hpp"
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 #include "app/core/errors/format_error.hpp"
 #include "app/core/platform/utf8.hpp"
 
@@ -135,6 +136,35 @@ std::optional<std::string_view> textForm(const FieldValue& v, std::string& stora
   return std::nullopt;
 }
 
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+// The rows named while they are decoded, by the rule of attachCategoryNames: names[0] is
+// "Sem Categoria", the others the map's names by the text form of "category_id".
+core::RowNamer categoryNamer(const CategoryMap& map) {
+  core::RowNamer namer;
+  namer.from = core::internRowKey("category_id");
+  namer.to = core::internRowKey("category_name");
+  namer.names.emplace_back(kSemCategoria);
+  std::map<std::string_view, std::size_t> indexOfName;
+  auto ids = std::make_shared<std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>>();
+  for (const auto& [id, name] : map) {
+    auto [at, added] = indexOfName.try_emplace(name, namer.names.size());
+    if (added) namer.names.push_back(name);
+    ids->emplace(id, at->second);
+  }
+  namer.nameOf = [ids](const FieldValue& id) -> std::size_t {
+    std::string storage;
+    auto text = textForm(id, storage);
+    if (!text) return 0;
+    auto it = ids->find(*text);
+    return it == ids->end() ? 0 : it->second;
+  };
+  return namer;
+}
+
 const EncodableList* firstListUnder(const EncodableMap& map, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
     auto it = map.find(key);
@@ -188,12 +218,21 @@ DecodedList decodeRefusedBytes(std::shared_ptr<core::PaddedBytes>& bytes, const 
 // fails, the text not yet given back takes the ways of decodeRefusedBytes: the whole body when
 // the failure came first, else the rest of the list, whose rows then follow the ones read (and
 // when nothing of the rest can be saved, the rows read are the list).
+// With a map, every row comes named (attachCategoryNames): the strict read names them as it
+// builds them, the other ways through a named copy.
 DecodedList decodeListBytes(std::shared_ptr<core::PaddedBytes>& bytes, const std::string& label,
-                            const PartSink& sink = nullptr) {
+                            const PartSink& sink = nullptr, const CategoryMap* map = nullptr) {
+  std::optional<core::RowNamer> namer;
+  if (map) namer = categoryNamer(*map);
+  auto named = [&](DecodedList list) {
+    if (map && list.rows)
+      for (auto& part : list.rows->parts) part = share(attachCategoryNames(*part, *map));
+    return list;
+  };
   std::string_view text = bytes->view();
   std::size_t first = 0;
   while (first < text.size() && isJsonBlank(text[first])) ++first;
-  if (first == text.size() || text[first] != '[') return decodeRefusedBytes(bytes, label);
+  if (first == text.size() || text[first] != '[') return named(decodeRefusedBytes(bytes, label));
   ListParts read;
   std::size_t handed = 0;
   auto give = [&](CatalogueRows rows) {
@@ -203,12 +242,12 @@ DecodedList decodeListBytes(std::shared_ptr<core::PaddedBytes>& bytes, const std
   };
   std::size_t resumeAt = 0;
   try {
-    core::parseCatalogueRowsInWindows(std::move(*bytes), give, resumeAt);
+    core::parseCatalogueRowsInWindows(std::move(*bytes), give, resumeAt, namer ? &*namer : nullptr);
     bytes.reset();  // the rows are all there: the body goes before they are named
     if (!sink && read.parts.empty()) read.append(share(CatalogueRows()));
     return {std::nullopt, std::move(read)};
   } catch (const FormatError&) {
-    if (handed == 0) return decodeRefusedBytes(bytes, label);
+    if (handed == 0) return named(decodeRefusedBytes(bytes, label));
   }
   // The rest of the list, from the separator (or the ']') where the text still held begins.
   std::string_view rest = bytes->view().substr(text[resumeAt] == ']' ? resumeAt : resumeAt + 1);
@@ -223,6 +262,7 @@ DecodedList decodeListBytes(std::shared_ptr<core::PaddedBytes>& bytes, const std
   } catch (const FormatError&) {
     more = {};
   }
+  more = named(std::move(more));
   if (!more.problem && more.rows)
     for (auto& part : more.rows->parts) read.append(std::move(part));
   return {std::nullopt, std::move(read)};
@@ -391,19 +431,6 @@ void appendNamedRows(CatalogueRowsBuilder& out, const CatalogueRows& rows, const
   }
 }
 
-// The whole list named, one part after the other; each part goes once it is copied.
-RowsPtr namedList(ListParts list, const CategoryMap& map) {
-  NamedSize size;
-  for (const auto& part : list.parts) addNamedSize(size, *part, map, 0, part->size());
-  CatalogueRowsBuilder out;
-  reserveNamed(out, size);
-  for (auto& part : list.parts) {
-    appendNamedRows(out, *part, map, 0, part->size());
-    part.reset();
-  }
-  return share(std::move(out).finish());
-}
-
 }  // namespace
 
 CatalogueRows attachCategoryNames(const CatalogueRows& rows, const CategoryMap& map, std::size_t begin,
@@ -521,6 +548,12 @@ DecodedList decodeWholeBytes(std::shared_ptr<core::PaddedBytes>& bytes, const st
   return decodeListBytes(bytes, label);
 }
 
+bool isCatalogRowsBuilder(const RowBuilder& builder) {
+  using Plain = CatalogueRows (*)(const RowBuilderInput&);
+  const Plain* plain = builder.target<Plain>();
+  return plain && *plain == &buildCatalogRows;
+}
+
 // How a decoding that handed over no rows ended, through the feed.
 struct LoginProblem {
   std::string problem;
@@ -528,14 +561,18 @@ struct LoginProblem {
 struct NoList {};
 
 // Worker: the body decoded into the feed, its parts as they are read.
+// With a map, the parts come named.
 void decodeIntoFeed(const std::shared_ptr<ListFeed>& feed, std::shared_ptr<core::PaddedBytes> bytes,
-                    const std::string& label) {
+                    const std::string& label, const CategoryMap* map) {
   bool handed = false;
   try {
-    DecodedList decoded = decodeListBytes(bytes, label, [&](RowsPtr part) {
-      handed = true;
-      ListFeed::push(feed, std::move(part));
-    });
+    DecodedList decoded = decodeListBytes(
+        bytes, label,
+        [&](RowsPtr part) {
+          handed = true;
+          ListFeed::push(feed, std::move(part));
+        },
+        map);
     if (!handed && decoded.problem) throw LoginProblem{*decoded.problem};
     if (!handed && !decoded.rows) throw NoList{};
     if (decoded.rows)
@@ -555,8 +592,15 @@ core::Task<CatalogParseResult> parseStreamedList(std::shared_ptr<core::PaddedByt
                                                  ChunkCallback onChunk, RowBuilder rowBuilder,
                                                  CatalogProviderHooks* host) {
   auto feed = std::make_shared<ListFeed>();
-  core::WorkerPool::cpu().submit([feed, bytes = std::move(bytes), fullLabel = "catálogo de " + label]() mutable {
-    decodeIntoFeed(feed, std::move(bytes), fullLabel);
+  // The catalogue's own builder only names the rows: the decoder does that as it builds them, and
+  // the chunks then share the decoded rows (no row builder below).
+  std::shared_ptr<const CategoryMap> naming;
+  if (isCatalogRowsBuilder(rowBuilder)) {
+    naming = std::make_shared<const CategoryMap>(map);
+    rowBuilder = nullptr;
+  }
+  core::WorkerPool::cpu().submit([feed, naming, bytes = std::move(bytes), fullLabel = "catálogo de " + label]() mutable {
+    decodeIntoFeed(feed, std::move(bytes), fullLabel, naming.get());
   });
   std::optional<std::string> problem;
   bool noList = false;
@@ -605,10 +649,10 @@ core::Task<CatalogParseResult> parseCatalogResponse(std::shared_ptr<core::Padded
 CatalogBodyOutput parseCatalogBody(const CatalogBodyInput& input) {
   if (input.padded) {
     std::shared_ptr<core::PaddedBytes> bytes = input.padded;
-    DecodedList decoded = decodeListBytes(bytes, input.label);
+    DecodedList decoded = decodeListBytes(bytes, input.label, nullptr, &input.map);
     if (decoded.problem) return {nullptr, std::move(decoded.problem)};
     if (!decoded.rows) return {};
-    return {namedList(std::move(*decoded.rows), input.map), std::nullopt};
+    return {share(CatalogueRows::joined(decoded.rows->parts)), std::nullopt};
   }
   std::string storage;
   std::string_view text = input.bytes;

@@ -25,7 +25,7 @@
 #include "app/catalogue/xtream_http_client.hpp"
 #include "app/catalogue/xtream_response.hpp"
 #include "app/core/async/task.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/log/carries_user_text.hpp"
 #include "engine/encodable_value.hpp"

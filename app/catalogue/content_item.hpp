@@ -22,8 +22,8 @@
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/catalogue/table_ref.hpp"
 #include "app/catalogue/tipo_de_item.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
-#include "app/core/cache/field_value.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
+#include "app/core/catalogue/field_value.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::catalogue {

@@ -5,8 +5,8 @@
 
 #include "app/catalogue/content_item.hpp"
 #include "app/catalogue/item_keys.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
-#include "app/core/cache/field_value.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
+#include "app/core/catalogue/field_value.hpp"
 
 namespace narvo::catalogue {
 

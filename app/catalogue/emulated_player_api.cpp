@@ -5,7 +5,7 @@
 #include "app/sources/catalogo_m3u.hpp"
 #include "app/sources/erro_da_lista_m3u.hpp"
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 
 namespace narvo::catalogue {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The row keys ContentItem and CatalogIndex share, interned once.
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
 
 namespace narvo::catalogue {
 

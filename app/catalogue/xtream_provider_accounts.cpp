@@ -21,7 +21,7 @@
 #include "app/sources/carregador_da_lista_m3u.hpp"
 #include "app/sources/erro_da_lista_m3u.hpp"
 #include "app/core/async/with_timeout.hpp"
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/log/log_record.hpp"

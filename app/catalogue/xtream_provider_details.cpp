@@ -10,7 +10,7 @@
 #include "app/core/errors/format_error.hpp"
 #include "app/sources/carregador_da_lista_m3u.hpp"
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/log/logger.hpp"
 

@@ -14,7 +14,7 @@
 #include "app/core/async/when_all.hpp"
 #include "app/core/async/with_timeout.hpp"
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/capacity/device_capacity_service.hpp"
 #include "app/core/errors/format_error.hpp"

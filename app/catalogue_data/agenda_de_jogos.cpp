@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/catalogue_data/json_fields.hpp"
-#include "app/core/cache/json_decoding.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 #include "app/core/errors/format_error.hpp"
 #include "app/core/log/log_record.hpp"
 #include "app/core/log/logger.hpp"

@@ -20,7 +20,7 @@
 #include "app/core/log/logged_error.hpp"
 #include "app/sources/m3u_functions.hpp"
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/platform/safe_file.hpp"
 #include "app/core/platform/standard_folders.hpp"

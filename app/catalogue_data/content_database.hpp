@@ -25,7 +25,7 @@
 
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
 #include "app/core/errors/exception.hpp"
 #include "app/core/storage/sqlite_db.hpp"
 

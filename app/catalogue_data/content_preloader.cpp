@@ -14,7 +14,7 @@
 #include "app/catalogue_data/trending_service.hpp"
 #include "app/core/async/when_all.hpp"
 #include "app/core/async/with_timeout.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/errors/date_time.hpp"
 #include "app/core/log/log_record.hpp"

@@ -3,7 +3,7 @@
 // a value's text form is a text as it is, anything else its JSON.
 #include <string>
 
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::catalogue_data {

@@ -13,7 +13,7 @@
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue_data/json_fields.hpp"
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 #include "app/core/errors/format_error.hpp"
 
 namespace narvo::catalogue_data {

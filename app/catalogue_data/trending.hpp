@@ -19,7 +19,7 @@
 #include "app/catalogue_data/trending_token_work.hpp"
 #include "app/sources/picture_urls.hpp"
 #include "app/core/async/task.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::catalogue_data {

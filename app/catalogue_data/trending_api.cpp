@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/catalogue_data/trending_service.hpp"
-#include "app/core/cache/json_decoding.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 #include "app/core/errors/date_time.hpp"
 #include "app/core/log/logger.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "app/catalogue_data/trending_item.hpp"
 #include "app/catalogue_data/trending_rows.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
 
 namespace narvo::catalogue_data {
 

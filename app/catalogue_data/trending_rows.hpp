@@ -2,7 +2,7 @@
 // The rows trending matches and indexes point into.
 #include <memory>
 
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
 
 namespace narvo::catalogue_data {
 

@@ -1,4 +1,4 @@
-#include "app/core/cache/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
 #include "app/sources/catalogo_m3u.hpp"
 
 #include <algorithm>

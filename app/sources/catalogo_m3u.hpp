@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
 #include "app/sources/stream_url_table.hpp"
 #include "engine/encodable_value.hpp"
 

@@ -1,6 +1,6 @@
 #include "app/sources/leitor_da_lista_m3u.hpp"
 
-#include "app/core/cache/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
 #include "app/sources/m3u_lines.hpp"
 #include "app/sources/piece_pipeline.hpp"
 #include "app/core/platform/ascii.hpp"

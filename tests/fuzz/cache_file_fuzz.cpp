@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/core/cache/cache_file.hpp"
-#include "app/core/cache/json_decoding.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 #include "app/core/cache/row_json_writer.hpp"
 #include "app/core/errors/format_error.hpp"
 #include "tests/fuzz/fuzz_check.hpp"

@@ -11,7 +11,7 @@
 
 #include "app/catalogue/expiration_date.hpp"
 #include "app/catalogue/login_reply.hpp"
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 #include "app/core/errors/format_error.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 

@@ -7,7 +7,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 #include "app/core/platform/safe_file.hpp"
 
 namespace narvo::core {

@@ -10,7 +10,7 @@
 #include "app/core/async/worker_pool.hpp"
 #include "app/core/cache/cache_file.hpp"
 #include "app/core/cache/cache_keys.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 #include "app/core/cache/row_json_writer.hpp"
 #include "app/core/errors/format_error.hpp"
 #include "app/core/log/logged_error.hpp"

@@ -26,8 +26,8 @@
 
 #include "app/core/async/clock.hpp"
 #include "app/core/async/task.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::core {

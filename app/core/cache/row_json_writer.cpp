@@ -1,6 +1,6 @@
 #include "app/core/cache/row_json_writer.hpp"
 
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 
 namespace narvo::core {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
 
 namespace narvo::core {
 

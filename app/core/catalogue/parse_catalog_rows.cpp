@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/core/cache/json_decoding.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 
 namespace narvo::core {
 

@@ -1,6 +1,12 @@
 #pragma once
 // One batch of a server account's raw catalogue rows into the row maps the catalogue keeps,
 // each with the name of its category.
+//
+// It stands apart from the catalogue's own path on purpose: the catalogue decodes a reply once,
+// straight into compact rows named as they are built (json_decoding.hpp with a RowNamer, called by
+// parseCatalogResponse and parseWholeCatalog), while this call takes and gives general row maps,
+// one batch at a time, for a caller that holds maps. Its "body" goes through the same decoder
+// (parseJsonValue); the product has no caller of it.
 #include "engine/encodable_value.hpp"
 
 namespace narvo::core {

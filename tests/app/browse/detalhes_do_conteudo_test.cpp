@@ -9,7 +9,7 @@
 #include "app/browse/detalhes_do_conteudo.hpp"
 #include "app/browse/regras_da_serie.hpp"
 #include "app/catalogue/content_item.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "app/catalogue/catalog_list_delivery.hpp"
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/catalogue/json_repair.hpp"
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 #include "app/core/platform/utf8.hpp"
 #include "tests/app/core/async/async_test_support.hpp"
 
@@ -140,6 +140,60 @@ TEST_F(StrictRead, AStreamedListHandsTheFirstRowsOverBeforeItsDecodingEnds) {
   EXPECT_EQ((*chunks[1].first)[399].get("num").asInt(), 2399);
   EXPECT_EQ((*chunks[1].first)[399].get("category_name").asText(), "Dois");
   EXPECT_EQ((*chunks[1].first)[398].get("category_name").asText(), "Um");
+}
+
+// The rows of the catalogue's own builder are named while they are decoded, not copied: every
+// field is kept in its place, "category_name" takes the place of the first one the server sent
+// (the others go) or comes last, by the text form of the last "category_id". Strings and nested
+// values holding "},{" put cuts of the windows in the wrong place, which the strict read finds.
+TEST_F(StrictRead, RowsNamedWhileDecodedKeepEveryFieldInItsPlace) {
+  const CategoryMap map{{"1", "Um"}, {"2", "Dois"}, {"true", "Verdade"}};
+  const char* shapes[] = {
+      R"("category_name":"do servidor","num":%,"category_id":"1")",
+      R"("category_name":"a","x":%,"category_name":"b","category_id":2)",
+      R"("num":%,"category_id":2.0,"n":"},{\"x\":1}")",
+      R"("category_id":"1","num":%,"category_id":"2","v":[{"a":1},{"b":[{"c":2},{}]}])",
+      R"("category_id":null,"num":%,"category_name":null)",
+      R"("num":%,"category_id":"77")",
+      R"("num":%)",
+      R"("category_id":true,"num":%,"o":{"p":"},{"})",
+  };
+  std::string body = "[";
+  for (int i = 0; i < 40000; ++i) {
+    std::string row = shapes[i % std::size(shapes)];
+    row.replace(row.find('%'), 1, std::to_string(i));
+    body += std::string(i ? "," : "") + "{" + row + ",\"plot\":\"" + std::string(500, 'p') + "\"}";
+  }
+  body += "]";
+  const CatalogueRows expected = attachCategoryNames(core::parseCatalogueRows(body), map);
+  std::vector<RowsPtr> lists;
+  bool last = false;
+  ChunkCallback onChunk = [&](RowsPtr chunk, bool isLast) {
+    lists.push_back(std::move(chunk));
+    last = isLast;
+  };
+  CatalogParseResult result = wait(parseCatalogResponse(std::make_shared<core::PaddedBytes>(body), nullptr, "filmes",
+                                                        "movies", map, "acc1", onChunk, buildCatalogRows, nullptr));
+  lists.insert(lists.begin(), result.rows);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return last; }, std::chrono::seconds(60)));
+  auto fields = [](const CatalogueRows::Row& row) {
+    std::vector<std::pair<std::string, engine::EncodableValue>> out;
+    for (std::size_t f = 0; f < row.fieldCount(); ++f)
+      out.emplace_back(std::string(core::rowKeyName(row.keyAt(f))), row.valueAt(f).toEncodable());
+    return out;
+  };
+  std::size_t i = 0;
+  for (const auto& list : lists)
+    for (std::size_t r = 0; r < list->size(); ++r, ++i) {
+      ASSERT_LT(i, expected.size());
+      ASSERT_EQ(fields((*list)[r]), fields(expected[i])) << "row " << i;
+    }
+  EXPECT_EQ(i, expected.size());
+  EXPECT_EQ(expected[0].get("category_name").asText(), "Um");
+  EXPECT_EQ(expected[1].get("category_name").asText(), "Dois");
+  EXPECT_EQ(expected[3].get("category_name").asText(), "Dois");
+  EXPECT_EQ(expected[7].get("category_name").asText(), "Verdade");
+  EXPECT_EQ(expected[5].get("category_name").asText(), kSemCategoria);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "app/core/net/http_headers.hpp"
 #include "app/sources/carregador_da_lista_m3u.hpp"
 #include "app/sources/catalogo_m3u.hpp"
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 #include "app/core/cache/persistent_cache_service.hpp"
 #include "app/core/net/http_client.hpp"
 #include "tests/app/core/async/async_test_support.hpp"

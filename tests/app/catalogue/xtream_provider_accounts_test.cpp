@@ -8,7 +8,7 @@
 #include "app/core/api/api_client.hpp"
 #include "app/core/api/token_refresher.hpp"
 #include "app/core/async/fake_clock.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/version/versao_exigida.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"

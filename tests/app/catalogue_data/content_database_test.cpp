@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/core/storage/sqlite_error.hpp"
 #include "tests/app/core/async/async_test_support.hpp"

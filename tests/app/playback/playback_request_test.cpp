@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
 
 namespace narvo::playback {
 namespace {

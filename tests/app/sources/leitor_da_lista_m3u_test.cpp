@@ -12,7 +12,7 @@
 #include "app/core/cache/row_json_writer.hpp"
 #include "app/sources/playlist_bytes.hpp"
 #include "app/sources/erro_da_lista_m3u.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 
 #include <zlib.h>
 #include "app/sources/stream_url_table.hpp"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/core/async/cancellation.hpp"
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 #include "app/core/errors/http_error.hpp"
 #include "app/core/net/http_client.hpp"
 #include "app/core/net/http_failure.hpp"

@@ -2,4 +2,4 @@
 // Chosen at run time (json_kernel.hpp).
 #define NARVO_JSON_KERNEL westmere
 #define NARVO_JSON_KERNEL_TARGET "sse4.2,pclmul"
-#include "app/core/cache/json_kernel.inc"
+#include "app/core/catalogue/json_kernel.inc"

@@ -1,9 +1,9 @@
-#include "app/core/cache/field_value.hpp"
+#include "app/core/catalogue/field_value.hpp"
 
 #include <cstring>
 #include <string>
 
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 
 namespace narvo::core {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/core/cache/catalogue_rows_builder.hpp"
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 #include "app/core/errors/format_error.hpp"
 #include "app/core/platform/large_block.hpp"
 #include "app/core/platform/padded_bytes.hpp"

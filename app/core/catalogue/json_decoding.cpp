@@ -1,4 +1,4 @@
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 
 #include <fcntl.h>
 #include <simdjson.h>
@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/cache/catalogue_rows_builder.hpp"
-#include "app/core/cache/file_buffer.hpp"
-#include "app/core/cache/json_kernel.hpp"
-#include "app/core/cache/kernel.hpp"
-#include "app/core/cache/window_parser.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/file_buffer.hpp"
+#include "app/core/catalogue/json_kernel.hpp"
+#include "app/core/catalogue/kernel.hpp"
+#include "app/core/catalogue/window_parser.hpp"
 #include "app/core/errors/format_error.hpp"
 #include "app/core/platform/large_block.hpp"
 
@@ -94,11 +94,11 @@ namespace {
 
 CatalogueRows parseCatalogueRows(std::string_view json) {
   simdjson::padded_string padded(json);
-  return json_kernel::active().rows(padded.data(), padded.size(), padded.size() + simdjson::SIMDJSON_PADDING);
+  return json_kernel::active().rows(padded.data(), padded.size(), padded.size() + simdjson::SIMDJSON_PADDING, nullptr);
 }
 
-CatalogueRows parseCatalogueRows(const PaddedBytes& json) {
-  return json_kernel::active().rows(json.data(), json.size(), json.capacity());
+CatalogueRows parseCatalogueRows(const PaddedBytes& json, const RowNamer* namer) {
+  return json_kernel::active().rows(json.data(), json.size(), json.capacity(), namer);
 }
 
 namespace {
@@ -133,6 +133,8 @@ constexpr std::size_t kParallelWindow = 4 << 20;
 // A list read once and given back as it goes is cut finer: what the workers hold at once (each
 // window's copy and index) is then most of what it costs above its rows.
 constexpr std::size_t kGivenBackWindow = 1 << 20;
+// The pool threads that decode the windows of a list whose cuts are known beforehand.
+constexpr std::size_t kWindowHelpers = 3;
 // Stage 1 runs over the text this much at a time when the windows are looked for.
 constexpr std::size_t kSlice = 2 * kParallelWindow;
 
@@ -217,6 +219,47 @@ void findWindowCuts(const char* text, std::size_t size, std::size_t open, std::s
   }
 }
 
+// Cuts found without reading the text through, for a list whose ']' is at `close`: from `window`
+// bytes past the last cut, the first '}' that (past blanks) a ',' and a '{' follow. Such a ','
+// may sit inside a string or a nested value; then the window before the first wrong cut, which
+// starts where a cut is right, ends inside a string or a bracket, and its strict read fails.
+// The callers then find the cuts again with stage 1 (findWindowCuts) from the last right one.
+void quickWindowCuts(const char* text, std::size_t open, std::size_t close, std::size_t window,
+                     std::vector<std::size_t>& cuts) {
+  cuts.assign(1, open);
+  for (std::size_t from = open + window; from < close;) {
+    const void* brace = std::memchr(text + from, '}', close - from);
+    if (!brace) break;
+    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(brace) - text) + 1;
+    while (at < close && isBlankByte(text[at])) ++at;
+    if (at < close && text[at] == ',') {
+      const std::size_t comma = at++;
+      while (at < close && isBlankByte(text[at])) ++at;
+      if (at < close && text[at] == '{') {
+        cuts.push_back(comma);
+        from = comma + window;
+        continue;
+      }
+    }
+    from = at;
+  }
+  cuts.push_back(close);
+}
+
+// The ']' of a document that is one list, when its last byte but blanks is one (else npos);
+// with `object`, of a list that is the last member of the document's object.
+std::size_t closingBracket(const char* text, std::size_t size, bool object) {
+  std::size_t at = size;
+  while (at > 0 && isBlankByte(text[at - 1])) --at;
+  if (object) {
+    if (at == 0 || text[at - 1] != '}') return std::string_view::npos;
+    --at;
+    while (at > 0 && isBlankByte(text[at - 1])) --at;
+  }
+  if (at == 0 || text[at - 1] != ']') return std::string_view::npos;
+  return at - 1;
+}
+
 // What decoding one window needs; kept for the next window rather than made again.
 struct WindowScratch {
   PaddedBytes window;
@@ -226,7 +269,7 @@ struct WindowScratch {
 // One window, the elements between two separators, copied between brackets of its own and
 // decoded. Worker.
 CatalogueRows decodeWindow(const char* text, std::size_t begin, std::size_t end, WindowScratch& scratch,
-                           const std::function<void(std::size_t, std::size_t)>& doneWith) {
+                           const std::function<void(std::size_t, std::size_t)>& doneWith, const RowNamer* namer) {
   std::string_view elements(text + begin + 1, end - begin - 1);
   std::size_t first = 0;
   while (first < elements.size() && isBlankByte(elements[first])) ++first;
@@ -238,14 +281,14 @@ CatalogueRows decodeWindow(const char* text, std::size_t begin, std::size_t end,
   window.append(elements);
   window.append("]");
   if (doneWith) doneWith(begin, end);
-  return json_kernel::active().windowRows(*scratch.parser, window.data(), window.size(), window.capacity());
+  return json_kernel::active().windowRows(*scratch.parser, window.data(), window.size(), window.capacity(), namer);
 }
 // The windows of one list, decoded by whoever claims each first: a worker job queued for it as
 // soon as it is known, or the thread that found the windows once it has found them all (so the
 // decoding never waits on a pool that is busy, and never deadlocks on one).
 struct WindowJobs {
   const char* text = nullptr;
-  std::vector<std::size_t> cuts;
+  const RowNamer* namer = nullptr;
   std::mutex mutex;
   std::condition_variable finished;
   std::deque<std::atomic<bool>> claimed;
@@ -280,7 +323,7 @@ struct WindowJobs {
     if (!failed.load()) {
       try {
         if (!scratch) scratch = std::make_unique<WindowScratch>();
-        out.emplace(decodeWindow(text, begin, end, *scratch, doneWith));
+        out.emplace(decodeWindow(text, begin, end, *scratch, doneWith, namer));
       } catch (...) {
         problem = std::current_exception();
         failed = true;
@@ -309,17 +352,27 @@ struct WindowJobs {
 // anything the strict read refuses.
 // With inOrder set, the windows' rows go there instead (see WindowJobs) and, on a failure,
 // `resumeAt` is where the text of the first window not handed over begins.
+// With quickClose (the list's ']', known beforehand), the cuts come from quickWindowCuts.
+// The rows are named by namer when one is given.
 struct InOrderParts {
   std::function<void(CatalogueRows)> part;
   std::function<void(std::size_t, std::size_t)> doneWith;
   std::size_t resumeAt = 0;
 };
+struct WindowOptions {
+  std::size_t window = kParallelWindow;
+  std::function<void(std::size_t, std::size_t)> doneWith;
+  InOrderParts* inOrder = nullptr;
+  std::size_t quickClose = std::string_view::npos;
+  const RowNamer* namer = nullptr;
+};
 std::vector<CatalogueRows> decodeListInWindows(const char* text, std::size_t size, std::size_t open,
-                                               std::size_t& close, std::size_t window = kParallelWindow,
-                                               std::function<void(std::size_t, std::size_t)> doneWith = nullptr,
-                                               InOrderParts* inOrder = nullptr) {
+                                               std::size_t& close, const WindowOptions& options) {
+  const std::size_t window = options.window;
+  InOrderParts* inOrder = options.inOrder;
   auto jobs = std::make_shared<WindowJobs>();
   jobs->text = text;
+  jobs->namer = options.namer;
   const std::size_t expected = size / window + 2;
   if (inOrder) {
     jobs->inOrder = inOrder->part;
@@ -328,15 +381,30 @@ std::vector<CatalogueRows> decodeListInWindows(const char* text, std::size_t siz
   jobs->spans.resize(expected);
   jobs->rows.resize(expected);
   for (std::size_t i = 0; i < expected; ++i) jobs->claimed.emplace_back(false);
-  jobs->doneWith = std::move(doneWith);
+  jobs->doneWith = options.doneWith;
   std::vector<std::size_t> cuts;
   std::exception_ptr findError;
+  auto submit = [&](std::size_t k) {
+    if (k >= expected) return;
+    const std::size_t begin = cuts[k], end = cuts[k + 1];
+    WorkerPool::cpu().submit([jobs, k, begin, end] { jobs->run(k, begin, end); });
+  };
   try {
-    findWindowCuts(text, size, open, window, cuts, [&](std::size_t k) {
-      if (k >= expected) return;
-      const std::size_t begin = cuts[k], end = cuts[k + 1];
-      WorkerPool::cpu().submit([jobs, k, begin, end] { jobs->run(k, begin, end); });
-    });
+    if (options.quickClose != std::string_view::npos) {
+      quickWindowCuts(text, open, options.quickClose, window, cuts);
+      // A few helpers that each take the next window no one has claimed, this thread being one
+      // more: more threads at once would only hold more windows (memory) and fight over the
+      // page faults of their rows, and the queue stays free for other jobs.
+      auto shared = std::make_shared<const std::vector<std::size_t>>(cuts);
+      const std::size_t count = std::min(shared->size() - 1, expected);
+      for (std::size_t h = 0; h < kWindowHelpers && h + 1 < count; ++h)
+        WorkerPool::cpu().submit([jobs, shared, count] {
+          for (std::size_t k = 0; k < count && !jobs->failed.load(); ++k)
+            if (!jobs->claimed[k].load()) jobs->run(k, (*shared)[k], (*shared)[k + 1]);
+        });
+    } else {
+      findWindowCuts(text, size, open, window, cuts, submit);
+    }
   } catch (...) {
     findError = std::current_exception();
     jobs->failed = true;
@@ -375,16 +443,16 @@ std::vector<CatalogueRows> decodeListInWindows(const char* text, std::size_t siz
 }
 
 // A document that is one list, blanks around it allowed, through decodeListInWindows.
-std::vector<CatalogueRows> decodeWholeListInWindows(const char* text, std::size_t size, std::size_t window,
-                                                    std::function<void(std::size_t, std::size_t)> doneWith = nullptr,
-                                                    InOrderParts* inOrder = nullptr) {
+// From `from` on when given (a separator of the list, where an earlier read stopped).
+std::vector<CatalogueRows> decodeWholeListInWindows(const char* text, std::size_t size, const WindowOptions& options,
+                                                    std::size_t from = std::string_view::npos) {
   std::size_t open = 0;
   while (open < size && isBlankByte(text[open])) ++open;
   if (open == size || text[open] != '[') throw FormatError("catalogue list is not a JSON array");
+  if (from != std::string_view::npos) open = from;
   std::size_t close = 0;
-  std::vector<CatalogueRows> parts =
-      decodeListInWindows(text, size, open, close, window, std::move(doneWith), inOrder);
-  if (inOrder) inOrder->resumeAt = close;  // only trailing content can fail now
+  std::vector<CatalogueRows> parts = decodeListInWindows(text, size, open, close, options);
+  if (options.inOrder) options.inOrder->resumeAt = close;  // only trailing content can fail now
   for (std::size_t k = close + 1; k < size; ++k)
     if (!isBlankByte(text[k])) throw FormatError("invalid JSON: trailing content");
   return parts;
@@ -398,19 +466,45 @@ std::vector<CatalogueRows> parseCatalogueRowsInWindows(const PaddedBytes& json) 
     parts.push_back(parseCatalogueRows(json));
     return parts;
   }
-  return decodeWholeListInWindows(json.data(), json.size(), kParallelWindow);
+  WindowOptions options;
+  options.quickClose = closingBracket(json.data(), json.size(), false);
+  if (options.quickClose != std::string_view::npos) {
+    try {
+      return decodeWholeListInWindows(json.data(), json.size(), options);
+    } catch (const FormatError&) {
+      options.quickClose = std::string_view::npos;  // a cut was wrong, or the text is: stage 1 tells
+    }
+  }
+  return decodeWholeListInWindows(json.data(), json.size(), options);
 }
 
 void parseCatalogueRowsInWindows(PaddedBytes&& json, const std::function<void(CatalogueRows)>& part,
-                                 std::size_t& resumeAt) {
+                                 std::size_t& resumeAt, const RowNamer* namer) {
   resumeAt = 0;
   if (json.size() < 4 * kWindow) {
-    part(parseCatalogueRows(static_cast<const PaddedBytes&>(json)));
+    part(parseCatalogueRows(static_cast<const PaddedBytes&>(json), namer));
     return;
   }
   InOrderParts inOrder{part, [&json](std::size_t begin, std::size_t end) { json.releaseBetween(begin, end); }};
+  WindowOptions options;
+  options.window = kGivenBackWindow;
+  options.inOrder = &inOrder;
+  options.namer = namer;
+  options.quickClose = closingBracket(json.data(), json.size(), false);
+  std::size_t from = std::string_view::npos;
+  if (options.quickClose != std::string_view::npos) {
+    try {
+      decodeWholeListInWindows(json.data(), json.size(), options);
+      return;
+    } catch (const FormatError&) {
+      // The windows up to the first wrong cut (or the damage) are handed over; the text from
+      // there on is still held, and stage 1 finds the cuts of the rest.
+      from = inOrder.resumeAt;
+      options.quickClose = std::string_view::npos;
+    }
+  }
   try {
-    decodeWholeListInWindows(json.data(), json.size(), kGivenBackWindow, nullptr, &inOrder);
+    decodeWholeListInWindows(json.data(), json.size(), options, from);
   } catch (...) {
     resumeAt = inOrder.resumeAt;
     throw;
@@ -421,9 +515,10 @@ CatalogueRows parseCatalogueRows(PaddedBytes&& json) {
   if (json.size() < 4 * kWindow) return parseCatalogueRows(static_cast<const PaddedBytes&>(json));
   // Nothing reads a window's text once it is decoded: its pages go back as the windows finish, so
   // the text and the rows are never both whole in memory.
-  std::vector<CatalogueRows> parts =
-      decodeWholeListInWindows(json.data(), json.size(), kGivenBackWindow,
-                               [&json](std::size_t begin, std::size_t end) { json.releaseBetween(begin, end); });
+  WindowOptions options;
+  options.window = kGivenBackWindow;
+  options.doneWith = [&json](std::size_t begin, std::size_t end) { json.releaseBetween(begin, end); };
+  std::vector<CatalogueRows> parts = decodeWholeListInWindows(json.data(), json.size(), options);
   std::vector<std::shared_ptr<const CatalogueRows>> shared;
   shared.reserve(parts.size());
   for (auto& part : parts) shared.push_back(std::make_shared<const CatalogueRows>(std::move(part)));
@@ -507,12 +602,21 @@ std::optional<CacheFileContents> cacheListInWindows(json_kernel::FileBuffer& buf
   if (open == std::string_view::npos) return std::nullopt;
   std::vector<CatalogueRows> parts;
   std::size_t close = 0;
+  WindowOptions options;
+  options.window = kGivenBackWindow;
+  // Pages given back come back from the file when a second read needs them.
+  options.doneWith = [&buffer, text](std::size_t begin, std::size_t end) { buffer.releaseBetween(text + begin, text + end); };
+  options.quickClose = closingBracket(text, size, true);
   try {
-    parts = decodeListInWindows(text, size, open, close, kGivenBackWindow, [&buffer, text](std::size_t begin, std::size_t end) {
-      buffer.releaseBetween(text + begin, text + end);
-    });
+    parts = decodeListInWindows(text, size, open, close, options);
   } catch (const FormatError&) {
-    return std::nullopt;
+    if (options.quickClose == std::string_view::npos) return std::nullopt;
+    options.quickClose = std::string_view::npos;
+    try {
+      parts = decodeListInWindows(text, size, open, close, options);
+    } catch (const FormatError&) {
+      return std::nullopt;
+    }
   }
   // A later "data" would replace the list; escapes could spell one.
   const std::string_view after(text + close + 1, size - close - 1);

@@ -1,5 +1,5 @@
 #pragma once
-// The parser state a JSON kernel keeps between the windows of a list. Private to app/core/cache.
+// The parser state a JSON kernel keeps between the windows of a list. Private to app/core/catalogue.
 
 namespace narvo::core::json_kernel {
 

@@ -4,7 +4,7 @@
 # objects outside the level's own namespaces (the inline code of the headers, merged across
 # objects) uses no instruction past baseline x86-64. Otherwise the program would break on an
 # older CPU whenever the linker kept that copy.
-# Usage: json_kernel_objects_test.sh <libnarvo_core_cache.a>
+# Usage: json_kernel_objects_test.sh <libnarvo_core_catalogue.a>
 set -eu
 lib=$1
 work=$(mktemp -d)

@@ -1,4 +1,4 @@
-#include "app/core/cache/file_buffer.hpp"
+#include "app/core/catalogue/file_buffer.hpp"
 
 #include <fcntl.h>
 #include <simdjson.h>

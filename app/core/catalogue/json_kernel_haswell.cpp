@@ -2,4 +2,4 @@
 // Chosen at run time (json_kernel.hpp).
 #define NARVO_JSON_KERNEL haswell
 #define NARVO_JSON_KERNEL_TARGET "avx2,bmi,pclmul,lzcnt"
-#include "app/core/cache/json_kernel.inc"
+#include "app/core/catalogue/json_kernel.inc"

@@ -1,4 +1,4 @@
-#include "app/core/cache/pod_buffer.hpp"
+#include "app/core/catalogue/pod_buffer.hpp"
 
 #include <sys/mman.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <new>
 
-#include "app/core/cache/packed_field.hpp"
+#include "app/core/catalogue/packed_field.hpp"
 #include "app/core/platform/large_block.hpp"
 
 namespace narvo::core::detail {

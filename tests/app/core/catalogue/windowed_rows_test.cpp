@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/core/cache/catalogue_rows_builder.hpp"
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 #include "app/core/errors/format_error.hpp"
 #include "app/core/platform/padded_bytes.hpp"
 
@@ -247,6 +247,32 @@ TEST(WindowedRowsTest, SimdjsonUsesTheBestImplementationTheCpuHas) {
   else if (__builtin_cpu_supports("avx2")) EXPECT_EQ(best->name(), "haswell");
   else if (__builtin_cpu_supports("sse4.2")) EXPECT_EQ(best->name(), "westmere");
 #endif
+}
+
+// Rows whose strings and nested values hold "},{" (where the windows are first cut without
+// reading the text through) decode as the whole text does, in every windowed form.
+TEST(WindowedRowsTest, CutsFooledByTheTextAreFoundAgain) {
+  std::string list = "[";
+  for (int i = 0; i < 60000; ++i)
+    list += std::string(i ? "," : "") + "{\"n\":" + std::to_string(i) + ",\"s\":\"" + std::string(i % 300, 's') +
+            "},{\\\"x\\\":1}\",\"v\":[{\"a\":1},{\"b\":2}],\"t\":\"" + std::string(200, 't') + "\"}";
+  list += "]";
+  const CatalogueRows expected = parseCatalogueRows(std::string_view(list));
+  auto same = [&](const CatalogueRows& rows) {
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); i += 7) ASSERT_EQ(rows[i].toEncodable(), expected[i].toEncodable()) << i;
+  };
+  same(joinedWindows(parseCatalogueRowsInWindows(PaddedBytes(list))));
+  std::vector<CatalogueRows> parts;
+  std::size_t resumeAt = 0;
+  parseCatalogueRowsInWindows(PaddedBytes(list), [&](CatalogueRows part) { parts.push_back(std::move(part)); }, resumeAt);
+  same(joinedWindows(std::move(parts)));
+  const auto file = std::filesystem::temp_directory_path() / ("narvo-fooled-" + std::to_string(::getpid()) + ".json");
+  std::ofstream(file, std::ios::binary) << "{\"timestamp\":17,\"data\":" << list << "}";
+  auto cached = decodeCacheFile(file, CacheDataKind::list);
+  std::filesystem::remove(file);
+  ASSERT_TRUE(cached && cached->rows);
+  same(*cached->rows);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 
 #include <simdjson.h>
 

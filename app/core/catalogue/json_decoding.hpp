@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
 #include "app/core/platform/padded_bytes.hpp"
 #include "engine/encodable_value.hpp"
 
@@ -23,7 +24,8 @@ namespace narvo::core {
 // whole and kept as their compact JSON text.
 CatalogueRows parseCatalogueRows(std::string_view json);
 // The same, read in place: the buffer's padding spares the padded copy of the text.
-CatalogueRows parseCatalogueRows(const PaddedBytes& json);
+// With a namer, the rows are named as they are built (RowNamer).
+CatalogueRows parseCatalogueRows(const PaddedBytes& json, const RowNamer* namer = nullptr);
 // The same, consuming the buffer: a big list is cut into windows of a megabyte that the CPU
 // workers decode at once (the calling thread takes its share), and each window's pages go back to
 // the system once it is read, so the text and the rows are never both whole in memory. The
@@ -45,8 +47,9 @@ std::vector<CatalogueRows> parseCatalogueRowsInWindows(const PaddedBytes& json);
 // the system. A small list goes whole, in one part. On a failure it throws FormatError, the rows
 // read well before it handed over; resumeAt is then where the text still held begins (the '['
 // or the ',' before the first element not handed over), the buffer from there on as it was.
+// With a namer, the rows are named as they are built (RowNamer).
 void parseCatalogueRowsInWindows(PaddedBytes&& json, const std::function<void(CatalogueRows)>& part,
-                                 std::size_t& resumeAt);
+                                 std::size_t& resumeAt, const RowNamer* namer = nullptr);
 // Any JSON value into a general value (for small documents).
 engine::EncodableValue parseJsonValue(std::string_view json);
 // The keys of the object under `member` of the document's top-level object, in the order the

@@ -1,5 +1,5 @@
 #pragma once
-// A cache file in memory for the JSON decoders. Private to app/core/cache.
+// A cache file in memory for the JSON decoders. Private to app/core/catalogue.
 #include <cstddef>
 #include <filesystem>
 

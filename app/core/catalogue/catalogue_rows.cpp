@@ -1,5 +1,6 @@
-#include "app/core/cache/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -7,9 +8,9 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "app/core/cache/catalogue_rows_builder.hpp"
-#include "app/core/cache/field_value.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/field_value.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 #include "app/core/errors/format_error.hpp"
 
 namespace narvo::core {
@@ -87,7 +88,7 @@ CatalogueRows::Row CatalogueRows::at(std::size_t i) const {
 CatalogueRows::Row CatalogueRows::partRow(std::size_t i) const noexcept {
   auto at = std::upper_bound(partEnds_.begin(), partEnds_.end(), i);
   const std::size_t p = static_cast<std::size_t>(at - partEnds_.begin());
-  return (*parts_[p])[i - (p == 0 ? 0 : partEnds_[p - 1])];
+  return (*parts_[p])[partFirst_[p] + i - (p == 0 ? 0 : partEnds_[p - 1])];
 }
 
 std::size_t CatalogueRows::memoryBytes() const noexcept {
@@ -99,28 +100,62 @@ std::size_t CatalogueRows::memoryBytes() const noexcept {
 
 std::size_t CatalogueRows::fieldCount() const noexcept {
   std::size_t count = fields_.size();
-  for (const auto& part : parts_) count += part->fieldCount();
+  for (std::size_t p = 0; p < parts_.size(); ++p) {
+    const std::size_t first = partFirst_[p], last = first + partEnds_[p] - (p == 0 ? 0 : partEnds_[p - 1]);
+    const std::uint32_t* ends = parts_[p]->rowEnds_.data();
+    count += ends[last - 1] - (first == 0 ? 0 : ends[first - 1]);
+  }
   return count;
+}
+
+void CatalogueRows::addPart(const std::shared_ptr<const CatalogueRows>& part, std::size_t first, std::size_t count) {
+  if (!part || count == 0) return;
+  // Two stretches of one part that meet are read as one.
+  if (!parts_.empty() && parts_.back() == part &&
+      partFirst_.back() + partEnds_.back() - (parts_.size() == 1 ? 0 : partEnds_[parts_.size() - 2]) == first) {
+    partEnds_.back() += count;
+    return;
+  }
+  parts_.push_back(part);
+  partFirst_.push_back(first);
+  partEnds_.push_back((partEnds_.empty() ? 0 : partEnds_.back()) + count);
 }
 
 CatalogueRows CatalogueRows::joined(const std::vector<std::shared_ptr<const CatalogueRows>>& lists) {
   CatalogueRows out;
-  std::size_t total = 0;
-  auto add = [&](const std::shared_ptr<const CatalogueRows>& part) {
-    if (!part || part->empty()) return;
-    out.parts_.push_back(part);
-    out.partEnds_.push_back(total += part->size());
-  };
   std::size_t count = 0;
   for (const auto& list : lists) count += list && list->partCount() ? list->partCount() : 1;
   out.parts_.reserve(count);
   out.partEnds_.reserve(count);
+  out.partFirst_.reserve(count);
   for (const auto& list : lists) {
-    if (list && list->partCount()) {
-      for (const auto& part : list->parts_) add(part);
-    } else {
-      add(list);
+    if (!list) continue;
+    if (!list->partCount()) {
+      out.addPart(list, 0, list->size());
+      continue;
     }
+    for (std::size_t p = 0; p < list->parts_.size(); ++p)
+      out.addPart(list->parts_[p], list->partFirst_[p], list->partEnds_[p] - (p == 0 ? 0 : list->partEnds_[p - 1]));
+  }
+  return out;
+}
+
+CatalogueRows CatalogueRows::rowsOf(const std::shared_ptr<const CatalogueRows>& list, std::size_t begin,
+                                    std::size_t end) {
+  CatalogueRows out;
+  if (!list) return out;
+  end = std::min(end, list->size());
+  if (begin >= end) return out;
+  if (!list->partCount()) {
+    out.addPart(list, begin, end - begin);
+    return out;
+  }
+  std::size_t partBegin = 0;
+  for (std::size_t p = 0; p < list->parts_.size() && partBegin < end; partBegin = list->partEnds_[p++]) {
+    const std::size_t partEnd = list->partEnds_[p];
+    if (partEnd <= begin) continue;
+    const std::size_t from = std::max(begin, partBegin), to = std::min(end, partEnd);
+    out.addPart(list->parts_[p], list->partFirst_[p] + from - partBegin, to - from);
   }
   return out;
 }

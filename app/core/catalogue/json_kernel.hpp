@@ -3,11 +3,11 @@
 // haswell, westmere, and the generic build), each in a namespace of its own, and chosen at run
 // time by the implementation simdjson itself picks for this CPU. simdjson's On-Demand reader is
 // header code: built for generic x86-64 it runs on simdjson's scalar "fallback" kernel, whatever
-// the CPU can do. Private to app/core/cache; json_decoding.hpp is the interface.
+// the CPU can do. Private to app/core/catalogue; json_decoding.hpp is the interface.
 #include <cstddef>
 #include <vector>
 
-#include "app/core/cache/kernel.hpp"
+#include "app/core/catalogue/kernel.hpp"
 
 namespace narvo::core::json_kernel {
 

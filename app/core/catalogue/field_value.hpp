@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/core/cache/packed_field.hpp"
+#include "app/core/catalogue/packed_field.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::core {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/core/cache/cache_keys.hpp"
-#include "app/core/cache/catalogue_rows.hpp"
-#include "app/core/cache/catalogue_rows_builder.hpp"
-#include "app/core/cache/field_value.hpp"
-#include "app/core/cache/json_decoding.hpp"
-#include "app/core/cache/json_encoding.hpp"
+#include "app/core/catalogue/catalogue_rows.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/field_value.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
+#include "app/core/catalogue/json_encoding.hpp"
 #include "app/core/cache/row_json_writer.hpp"
 #include "app/core/errors/format_error.hpp"
 

@@ -9,6 +9,8 @@
 //
 // A list may also be made of other lists, shared and read one after the other (joined): a list
 // that arrives in chunks grows by one part per chunk, never by copying what it already holds.
+// A joined list may read a stretch of rows of a part (rowsOf): a chunk of a decoded list shares
+// the decoder's rows instead of copying them.
 //
 // Threads: a CatalogueRows is immutable once built and may be read from any thread at once
 // (lists travel between the decoding worker and the main loop as shared_ptr<const ...>).
@@ -20,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/cache/field_value.hpp"
-#include "app/core/cache/packed_field.hpp"
-#include "app/core/cache/pod_buffer.hpp"
+#include "app/core/catalogue/field_value.hpp"
+#include "app/core/catalogue/packed_field.hpp"
+#include "app/core/catalogue/pod_buffer.hpp"
 #include "engine/encodable_value.hpp"
 
 namespace narvo::core {
@@ -99,6 +101,8 @@ class CatalogueRows {
   // The rows of every list in order, sharing the lists (a joined list contributes its parts, so
   // joining a list with one more chunk costs a pointer per part). Empty lists are skipped.
   static CatalogueRows joined(const std::vector<std::shared_ptr<const CatalogueRows>>& lists);
+  // Rows [begin, end) of list (clamped to its size), sharing it.
+  static CatalogueRows rowsOf(const std::shared_ptr<const CatalogueRows>& list, std::size_t begin, std::size_t end);
   // How many lists this one reads (0: it holds its rows itself).
   std::size_t partCount() const noexcept { return parts_.size(); }
 
@@ -108,7 +112,9 @@ class CatalogueRows {
   Row partRow(std::size_t i) const noexcept;
   // A joined list holds no rows of its own, only its parts (each one holds its rows itself).
   std::vector<std::shared_ptr<const CatalogueRows>> parts_;
-  std::vector<std::size_t> partEnds_;  // rows up to the end of each part
+  std::vector<std::size_t> partEnds_;   // rows up to the end of each part
+  std::vector<std::size_t> partFirst_;  // the first row of each part that this list reads
+  void addPart(const std::shared_ptr<const CatalogueRows>& part, std::size_t first, std::size_t count);
   detail::PodBuffer<char> text_;
   detail::PodBuffer<detail::PackedField> fields_;
   detail::PodBuffer<std::uint32_t> rowEnds_;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/cache/json_decoding.hpp"
-#include "app/core/cache/json_kernel.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
+#include "app/core/catalogue/json_kernel.hpp"
 #include "app/core/errors/format_error.hpp"
 #include "app/core/platform/padded_bytes.hpp"
 
@@ -82,7 +82,7 @@ Outcome outcomeOf(Decode decode) {
 
 Outcome rowsOutcome(const Kernel& k, const std::string& text) {
   PaddedBytes bytes(text);
-  return outcomeOf([&] { return engine::EncodableValue(k.rows(bytes.data(), bytes.size(), bytes.capacity()).toEncodable()); });
+  return outcomeOf([&] { return engine::EncodableValue(k.rows(bytes.data(), bytes.size(), bytes.capacity(), nullptr).toEncodable()); });
 }
 
 Outcome valueOutcome(const Kernel& k, const std::string& text) {

@@ -1,4 +1,4 @@
-#include "app/core/cache/catalogue_rows_builder.hpp"
+#include "app/core/catalogue/catalogue_rows_builder.hpp"
 
 #include <cstring>
 #include <limits>
@@ -36,6 +36,45 @@ void CatalogueRowsBuilder::endRow() {
   if (rows_.fields_.size() > kMaxOffset) throw FormatError("catalogue list too large");
   rows_.rowEnds_.push(static_cast<std::uint32_t>(rows_.fields_.size()));
   inRow_ = false;
+}
+
+void CatalogueRowsBuilder::endRow(const RowNamer& namer) {
+  if (!inRow_) throw std::logic_error("endRow outside a row");
+  detail::PackedField* fields = rows_.fields_.data();
+  const std::size_t begin = rows_.rowEnds_.size() ? rows_.rowEnds_.data()[rows_.rowEnds_.size() - 1] : 0;
+  const std::size_t end = rows_.fields_.size();
+  std::size_t from = end, place = end;
+  for (std::size_t i = begin; i < end; ++i) {
+    const RowKey key = fields[i].head & CatalogueRows::kKeyMask;
+    if (key == namer.from) from = i;
+    else if (key == namer.to && place == end) place = i;
+  }
+  const FieldValue id = from == end ? FieldValue() : FieldValue::fromPacked(fields[from], rows_.text_.data());
+  const std::size_t index = namer.nameOf(id);
+  if (index >= namer.names.size()) throw std::out_of_range("row name out of range");
+  if (nameText_.size() < namer.names.size()) nameText_.resize(namer.names.size(), 0);
+  const std::string& name = namer.names[index];
+  if (nameText_[index] == 0) {
+    const std::size_t offset = rows_.text_.size();
+    if (offset + name.size() >= kMaxOffset) throw FormatError("catalogue list too large");
+    char* at = rows_.text_.prepare(name.size());
+    if (!name.empty()) std::memcpy(at, name.data(), name.size());
+    rows_.text_.grow(name.size());
+    nameText_[index] = static_cast<std::uint32_t>(offset + 1);
+    fields = rows_.fields_.data();
+  }
+  const detail::PackedField named{namer.to | (static_cast<std::uint32_t>(FieldKind::text) << 24), nameText_[index] - 1,
+                                  static_cast<std::uint32_t>(name.size())};
+  if (place == end) {
+    rows_.fields_.push(named);
+  } else {
+    fields[place] = named;
+    std::size_t kept = place + 1;
+    for (std::size_t i = place + 1; i < end; ++i)
+      if ((fields[i].head & CatalogueRows::kKeyMask) != namer.to) fields[kept++] = fields[i];
+    rows_.fields_.truncate(kept);
+  }
+  endRow();
 }
 
 void CatalogueRowsBuilder::addPacked(RowKey key, FieldKind kind, std::uint32_t a, std::uint32_t b) {
