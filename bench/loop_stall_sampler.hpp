@@ -1,8 +1,10 @@
 #pragma once
-// Opt-in stall sampler for the benchmarks: while the main loop has been out of poll longer than
-// a threshold, a watcher thread interrupts the main thread every few ms and keeps its stack.
-// After the run, each stall's samples print as module(+offset) frames (addr2line -f -C -e
-// names them). Off unless started; the loop's poll func then only stores two timestamps.
+// Opt-in stall sampler for the benchmarks. The loop's poll func reports when it enters and
+// leaves poll: every stretch out of poll longer than a threshold is kept (start, length), and
+// while such a stretch lasts a watcher thread interrupts the main thread every few ms and keeps
+// its stack. After the run both print; a frame reads module(+offset) (addr2line -f -C -e names
+// it). Not started, the bench's poll func pays one branch. Time blocked on the X server (a
+// reply, a full socket) counts as out of poll.
 #include <execinfo.h>
 #include <pthread.h>
 #include <signal.h>
@@ -34,7 +36,6 @@ class LoopStallSampler {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGUSR2, &sa, nullptr);
     on_ = true;
-    base_ = now();
     std::thread([this] { watch(); }).detach();
   }
   bool on() const { return on_; }
@@ -107,7 +108,7 @@ class LoopStallSampler {
   }
 
   std::atomic<long long> busySince_{0};
-  long long threshold_ = 0, every_ = 0, base_ = 0;
+  long long threshold_ = 0, every_ = 0;
   volatile long long pendingStart_ = 0;
   pthread_t main_{};
   bool on_ = false;
