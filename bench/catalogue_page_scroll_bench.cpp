@@ -248,7 +248,8 @@ int page(std::size_t movies, char** argv) {
   ui_kit::instalarTemaDoKit();
   ui_kit::configureImageCache(ui_kit::kDecodedImageCacheImages, ui_kit::kDecodedImageCacheBytes);
   l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
-  if (std::getenv("NARVO_BENCH_STALLS")) bench::LoopStallSampler::instance().start(25, 4);
+  if (const char* over = std::getenv("NARVO_BENCH_STALLS"))
+    bench::LoopStallSampler::instance().start(std::max(1.0, std::atof(over)), 4);
   systemPoll = g_main_context_get_poll_func(nullptr);
   g_main_context_set_poll_func(nullptr, timedPoll);
 
