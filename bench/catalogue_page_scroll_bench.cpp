@@ -19,6 +19,10 @@
 // 33 ms; loop time per notch at most 1.2x the anchor's; RSS growth over the scroll at most
 // 1.2x the anchor's (or 8 MB above it).
 //   tests/support/isolated-session.sh --wm build/bench/catalogue_page_scroll_bench [movies] [anchor]
+// NARVO_BENCH_STALLS=<ms> in the environment also lists, per page, every main-loop stretch out of
+// poll longer than <ms> during the timed pass, with stack samples of the main thread taken
+// while such a stretch lasts (addr2line -f -C -e <bench> <offset> names a frame). Off, it costs
+// the poll func one branch.
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
@@ -52,6 +56,7 @@
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "bench/bench_support.hpp"
+#include "bench/loop_stall_sampler.hpp"
 #include "bench/provider_rig.hpp"
 #include "tests/app/frame/ui/barra_lateral_desktop_test_access.hpp"
 #include "tests/app/frame/ui/casca_desktop_test_access.hpp"
@@ -92,9 +97,12 @@ T* firstOf(Gtk::Widget* w) {
 double pollMs = 0;
 GPollFunc systemPoll = nullptr;
 gint timedPoll(GPollFD* fds, guint n, gint timeout) {
+  auto& stalls = bench::LoopStallSampler::instance();
+  if (stalls.on()) stalls.enteringPoll();
   const auto t0 = Clock::now();
   const gint r = systemPoll(fds, n, timeout);
   pollMs += ms(Clock::now() - t0);
+  if (stalls.on()) stalls.leftPoll();
   return r;
 }
 
@@ -128,13 +136,15 @@ struct Frames {
   double longestGap = 0, lastFrame = -1;
   std::vector<double> gaps;
   // Where the longest gap ended: the offset, the stretch and how many frames into it.
-  double longestGapAt = 0;
+  double longestGapAt = 0, longestGapEnd = 0;
   int longestGapPlace = 0, longestGapFrame = 0, stretchFrames = 0;
-  // Where the time of the longest gap went: the loop in poll, and the frame clock's phases of
-  // the frame that ended it (before-paint to update: events; update: ticks and animations;
-  // layout; paint). The rest is other sources dispatched between frames.
-  double phase[4] = {0, 0, 0, 0}, pollAtFrame = 0;
-  double gapPoll = 0, gapPhases[4] = {0, 0, 0, 0};
+  // Where the time of the longest gap went: the loop in poll, and the frame that ended it, from
+  // its before-paint (ticks and animations up to layout; layout up to the window's draw; paint
+  // up to after-paint). The rest is other sources dispatched between frames (input events
+  // among them). GDK's own paint handler runs before any connected later, so the paint is
+  // stamped by the window's draw instead of the frame clock's "paint".
+  double phase[3] = {0, 0, 0}, pollAtFrame = 0;
+  double gapPoll = 0, gapPhases[3] = {0, 0, 0};
 };
 
 Frames frames;
@@ -142,6 +152,10 @@ Clock::time_point origin = Clock::now();
 
 void phaseStarts(GdkFrameClock*, gpointer which) {
   frames.phase[GPOINTER_TO_INT(which)] = ms(Clock::now() - origin);
+}
+gboolean windowDraws(GtkWidget*, cairo_t*, gpointer) {
+  if (frames.phase[2] < frames.phase[0]) frames.phase[2] = ms(Clock::now() - origin);  // the frame's first draw
+  return FALSE;
 }
 
 void afterPaint(GdkFrameClock*, gpointer) {
@@ -157,10 +171,16 @@ void afterPaint(GdkFrameClock*, gpointer) {
       if (now - frames.lastFrame > frames.longestGap) {
         frames.longestGap = now - frames.lastFrame;
         frames.gapPoll = polled;
+        // A phase this frame skipped has an older stamp: it takes no time.
         const double* p = frames.phase;
-        const double ends[4] = {p[1], p[2], p[3], now};
-        for (int k = 0; k < 4; ++k) frames.gapPhases[k] = p[k] >= frames.lastFrame ? std::max(0.0, ends[k] - p[k]) : 0;
+        const bool framed = p[0] >= frames.lastFrame;
+        const double layout = framed && p[1] >= p[0] ? p[1] : -1, paint = framed && p[2] >= p[0] ? p[2] : -1;
+        const double afterTicks = layout >= 0 ? layout : paint >= 0 ? paint : now;
+        frames.gapPhases[0] = framed ? afterTicks - p[0] : 0;
+        frames.gapPhases[1] = layout >= 0 ? (paint >= 0 ? paint : now) - layout : 0;
+        frames.gapPhases[2] = paint >= 0 ? now - paint : 0;
         frames.longestGapAt = frames.view->offset();
+        frames.longestGapEnd = std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
         frames.longestGapPlace = frames.place;
         frames.longestGapFrame = frames.stretchFrames;
       }
@@ -228,6 +248,8 @@ int page(std::size_t movies, char** argv) {
   ui_kit::instalarTemaDoKit();
   ui_kit::configureImageCache(ui_kit::kDecodedImageCacheImages, ui_kit::kDecodedImageCacheBytes);
   l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("en")));
+  if (const char* over = std::getenv("NARVO_BENCH_STALLS"))
+    bench::LoopStallSampler::instance().start(std::max(1.0, std::atof(over)), 4);
   systemPoll = g_main_context_get_poll_func(nullptr);
   g_main_context_set_poll_func(nullptr, timedPoll);
 
@@ -286,8 +308,9 @@ int page(std::size_t movies, char** argv) {
 
   GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
   g_signal_connect(clock, "after-paint", G_CALLBACK(afterPaint), nullptr);
-  const char* phases[] = {"before-paint", "update", "layout", "paint"};
-  for (int k = 0; k < 4; ++k) g_signal_connect(clock, phases[k], G_CALLBACK(phaseStarts), GINT_TO_POINTER(k));
+  g_signal_connect(clock, "before-paint", G_CALLBACK(phaseStarts), GINT_TO_POINTER(0));
+  g_signal_connect(clock, "layout", G_CALLBACK(phaseStarts), GINT_TO_POINTER(1));
+  g_signal_connect(window.gobj(), "draw", G_CALLBACK(windowDraws), nullptr);
   frames.view = &view;
   const auto run = [](int millis) { spinFor(millis); };
   auto overCards = [&] {
@@ -328,8 +351,11 @@ int page(std::size_t movies, char** argv) {
   const double cpu0 = cpuMs(), threadCpu0 = threadCpuMs();
   const auto wall0 = Clock::now();
   frames.watching = true;
+  auto& stalls = bench::LoopStallSampler::instance();
+  stalls.sampling(true);
   Wheel wheel;
   const Offsets timed = script(wheel);
+  stalls.sampling(false);
   frames.watching = false;
   const double wall = ms(Clock::now() - wall0), cpu = cpuMs() - cpu0, threadCpu = threadCpuMs() - threadCpu0;
   const long rssAfter = bench::currentRssKb();
@@ -353,15 +379,18 @@ int page(std::size_t movies, char** argv) {
   std::printf("RESULT items=%zu drawn_top=%d drawn_middle=%d drawn_end=%d blank_top=%d blank_middle=%d blank_end=%d "
               "fps=%.2f gap=%.2f work=%.4f rss_before=%ld rss_after=%ld rss_peak=%ld cpu=%.1f thread_cpu=%.1f wall=%.1f "
               "reads=%.1f wheel_offset=%.0f middle=%.3f end=%.4f checked_middle=%.3f checked_end=%.4f gap_p50=%.2f gap_p95=%.2f "
-              "gaps_over_33=%ld gap_place=%d gap_frame=%d gap_offset=%.0f gap_poll=%.1f gap_events=%.1f gap_update=%.1f "
+              "gaps_over_33=%ld gap_place=%d gap_frame=%d gap_offset=%.0f gap_poll=%.1f gap_ticks=%.1f "
               "gap_layout=%.1f gap_paint=%.1f\n",
               movies, frames.drawn[top], frames.drawn[middle], frames.drawn[end], frames.blank[top], frames.blank[middle],
               frames.blank[end], wheelFrames / (wheel.wallMs / 1000), longestGap, wheel.workMs / wheel.notches, rssBefore,
               rssAfter, bench::peakRssKb(), cpu, threadCpu, wall, frames.readMs, timed.afterWheel, timed.middle, timed.end,
               checked.middle, checked.end, gapAt(0.5), gapAt(0.95), long(over33),
-              gapPlace, gapFrame, gapOffset, frames.gapPoll, frames.gapPhases[0], frames.gapPhases[1], frames.gapPhases[2],
-              frames.gapPhases[3]);
+              gapPlace, gapFrame, gapOffset, frames.gapPoll, frames.gapPhases[0], frames.gapPhases[1], frames.gapPhases[2]);
   std::fflush(stdout);
+  if (stalls.on()) {
+    std::fprintf(stderr, "longest gap: %.1f ms ending at %.1f ms (monotonic)\n", longestGap, frames.longestGapEnd);
+    stalls.print(stderr);
+  }
   // The server goes first: it shares this process's output, which the parent reads to its end.
   ::kill(server.pid, SIGTERM);
   ::waitpid(server.pid, nullptr, 0);
@@ -396,10 +425,9 @@ void show(const char* name, std::map<std::string, double>& f) {
   const char* stretches[] = {"from the top", "at the middle", "up from the end"};
   std::printf("  the longest gap ended %.0f frames into the wheel %s, at %.0f px\n", f["gap_frame"],
               stretches[std::clamp(int(f["gap_place"]), 0, 2)], f["gap_offset"]);
-  std::printf("  of it: in poll %.1f ms; its frame's events %.1f, update %.1f, layout %.1f, paint %.1f ms; other "
-              "sources %.1f ms\n",
-              f["gap_poll"], f["gap_events"], f["gap_update"], f["gap_layout"], f["gap_paint"],
-              f["gap"] - f["gap_poll"] - f["gap_events"] - f["gap_update"] - f["gap_layout"] - f["gap_paint"]);
+  std::printf("  of it: in poll %.1f ms; its frame's ticks %.1f, layout %.1f, paint %.1f ms; other sources %.1f ms\n",
+              f["gap_poll"], f["gap_ticks"], f["gap_layout"], f["gap_paint"],
+              f["gap"] - f["gap_poll"] - f["gap_ticks"] - f["gap_layout"] - f["gap_paint"]);
   std::printf("  main-loop work per wheel notch       %8.3f ms\n", f["work"]);
   std::printf("  offsets: after the wheel %.0f px, the middle drag at %.3f, the end drag at %.4f of the range\n",
               f["wheel_offset"], f["middle"], f["end"]);
@@ -426,8 +454,21 @@ int main(int argc, char** argv) {
   }
   const std::string self = std::filesystem::read_symlink("/proc/self/exe");
   int status = 0;
-  auto base = figuresOf(bench::run({self, "--page", anchor}, status));
-  auto big = figuresOf(bench::run({self, "--page", movies}, status));
+  // With NARVO_BENCH_STALLS=<ms> each page also reports its main-loop stretches out of poll
+  // over <ms>, with stack samples (see bench/loop_stall_sampler.hpp).
+  const auto pageRun = [&](const std::string& items) {
+    const std::string out = bench::run({self, "--page", items}, status);
+    if (std::getenv("NARVO_BENCH_STALLS")) {
+      std::fprintf(stderr, "== the %s page's stalls\n", items.c_str());
+      for (std::size_t at = 0, end; at < out.size(); at = end + 1) {
+        end = std::min(out.find('\n', at), out.size());
+        if (out.compare(at, 7, "RESULT ") != 0) std::fprintf(stderr, "%.*s\n", int(end - at), out.c_str() + at);
+      }
+    }
+    return figuresOf(out);
+  };
+  auto base = pageRun(anchor);
+  auto big = pageRun(movies);
   std::filesystem::remove_all(home);
   if (base.empty() || big.empty()) {
     std::fprintf(stderr, "a page run failed (status %d)\n", status);

@@ -6,6 +6,7 @@
 #include "app/catalogue_data/trending_match.hpp"
 #include "app/catalogue_data/trending_rows.hpp"
 #include "app/core/async/completer.hpp"
+#include "app/core/async/worker_pool.hpp"
 #include "app/core/catalogue/json_decoding.hpp"
 #include "app/core/catalogue/json_encoding.hpp"
 #include "app/core/errors/date_time.hpp"
@@ -123,17 +124,17 @@ Task<std::vector<TrendingMatch>> TrendingService::matches(KindState* kind, std::
         found = matchTrendingItems(items, *own, limit, threshold);
       }
     }
-    const bool current = kind->generation == generation;
     if (found.size() < kTrendingFallbackBelow) {
       if (!rows || rows->empty()) {
         out = std::move(found);
       } else {
-        out = trendingFallback(std::move(found), rows, limit);
-        if (current) kind->cached = out;
+        // It ranks every row: tens of ms over 200k rows, too long for the main loop.
+        out = co_await core::runInBackground(trendingFallback, std::move(found), rows, limit);
+        if (kind->generation == generation) kind->cached = out;
       }
     } else {
       out = std::move(found);
-      if (current) kind->cached = out;
+      if (kind->generation == generation) kind->cached = out;
     }
   } catch (const std::exception& error) {
     core::Logger::error("Falha ao montar títulos em alta", "TrendingService", error);

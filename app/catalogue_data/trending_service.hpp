@@ -1,6 +1,7 @@
 #pragma once
 // The backend's trending lists (TrendingApi, kept 24 h per type and language in the preferences)
-// and their matches in the active account's catalogue (TrendingService). Main thread only.
+// and their matches in the active account's catalogue (TrendingService). Main thread only; the work
+// over the whole catalogue (the index, the top-rated fallback) runs on the CPU pool.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -83,10 +83,15 @@ void PosterCardHoverActions::aplicar() {
   aplicou_ = true;
   aplicado_ = pedido_;
   titulo_.set_text(aplicado_.titulo);
-  reproduzir_->set_tooltip_text(legendaDeReproduzir(aplicado_.temProgresso));
+  // Each tooltip set makes GTK query the tooltip under the pointer again (X round trips), and a
+  // scroll re-points the hovered card every few wheel notches: only a new caption is set.
+  const auto legendar = [](Gtk::Widget& botao, const std::string& legenda) {
+    if (botao.get_tooltip_text() != legenda) botao.set_tooltip_text(legenda);
+  };
+  legendar(*reproduzir_, legendaDeReproduzir(aplicado_.temProgresso));
   favorito_->definirIcone(favouriteIcon(aplicado_.favorito));
   favorito_->definirCorDoIcone(aplicado_.favorito ? std::optional<Cor>(ui_kit::paleta::vermelhoDaMarca) : std::nullopt);
-  favorito_->set_tooltip_text(favouriteCaption(aplicado_.favorito));
+  legendar(*favorito_, favouriteCaption(aplicado_.favorito));
 }
 
 void PosterCardHoverActions::reveal(bool visivel) {

@@ -406,6 +406,36 @@ TEST_F(AcoesECartoes, ChannelCardsLookUpTheirProgrammeWhenBoundAndWhenTheGuideNo
   EXPECT_EQ(navegacao_->secao(), SecaoDesktop::aoVivo);
 }
 
+// A wheel scroll moves other items under a resting pointer: the hovered card is re-pointed with
+// its actions shown. Every tooltip set makes GTK query the tooltip under the pointer again (three
+// X round trips, 8-13 ms on a busy display), so captions that stay the same are not set again;
+// a caption that changes still is.
+TEST_F(AcoesECartoes, ARePointedHoveredCardSetsOnlyTheButtonCaptionsThatChange) {
+  auto& cartao = poster(catalogo_->filme(3));
+  apontar(PosterAccess::poster(cartao), 30, 120);
+  ASSERT_TRUE(esperar([&] { return ActionsAccess::visible(PosterAccess::actions(cartao)); }));
+  Gtk::Widget& reproduzir = PosterAccess::actions(cartao).playButton();
+  Gtk::Widget& favorito = PosterAccess::actions(cartao).favouriteButton();
+  int definicoes = 0;
+  auto contar = [&] { ++definicoes; };
+  auto a = reproduzir.property_tooltip_text().signal_changed().connect(contar);
+  auto b = favorito.property_tooltip_text().signal_changed().connect(contar);
+  const std::string deReproduzir = reproduzir.get_tooltip_text(), deFavorito = favorito.get_tooltip_text();
+
+  cartao.setItem(catalogo_->filme(2), 160);
+  EXPECT_EQ(ActionsAccess::title(PosterAccess::actions(cartao)).get_text(), std::string(catalogo_->filme(2).displayName()));
+  EXPECT_EQ(reproduzir.get_tooltip_text(), deReproduzir);
+  EXPECT_EQ(favorito.get_tooltip_text(), deFavorito);
+  EXPECT_EQ(definicoes, 0);
+
+  agir(ContentActions::toggleFavorite(&cartao, catalogo_->filme(2)));
+  EXPECT_TRUE(esperar([&] { return favorito.get_tooltip_text() != deFavorito; }));
+  EXPECT_EQ(reproduzir.get_tooltip_text(), deReproduzir);
+  EXPECT_EQ(definicoes, 1);
+  a.disconnect();
+  b.disconnect();
+}
+
 // A scroll re-points a card while its raise (and a poster's hover fade) is still running for the
 // item it showed: that run ends where it was going, for poster and channel cards alike; bound
 // again to the same item, it keeps running.

@@ -1,9 +1,7 @@
 // XtreamProvider over its real parts: the fake Xtream-style server on 127.0.0.1, the
 // persistent cache in a temporary folder, the secure store on a vault file, the preferences on
 // a file, and a FakeClock for every wait and time limit.
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "app/core/async/completer.hpp"
 #include "app/core/async/fake_clock.hpp"
@@ -12,6 +10,7 @@
 #include "tests/app/catalogue/xtream_provider_test_access.hpp"
 #include "tests/app/core/cache/persistent_cache_service_test_access.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/support/pool_hold.hpp"
 
 namespace narvo::catalogue {
 namespace {
@@ -22,6 +21,7 @@ using core::Task;
 using narvo::test::FakeAccount;
 using narvo::test::FakeFault;
 using narvo::test::FakeXtreamServer;
+using narvo::test::PoolHold;
 using test::account;
 using test::encode;
 using test::LogCapture;
@@ -29,39 +29,6 @@ using test::serverOptions;
 using test::XtreamProviderTest;
 using CacheAccess = narvo::core::test::PersistentCacheServiceTestAccess;
 using ProviderAccess = narvo::catalogue::test::XtreamProviderTestAccess;
-
-// Keeps every thread of a pool busy until released, so work queued behind it waits: a test
-// decides what happens first instead of racing the workers.
-class PoolHold {
- public:
-  explicit PoolHold(core::WorkerPool& pool) : state_(std::make_shared<State>()) {
-    const std::size_t count = pool.threadCount();
-    for (std::size_t i = 0; i < count; ++i)
-      pool.submit([state = state_] {  // shares the state: the job may outlive the hold
-        std::unique_lock lock(state->mutex);
-        ++state->started;
-        state->changed.notify_all();
-        state->changed.wait(lock, [&] { return state->released; });
-      });
-    std::unique_lock lock(state_->mutex);
-    state_->changed.wait(lock, [&] { return state_->started == count; });
-  }
-  ~PoolHold() { release(); }
-  void release() {
-    std::lock_guard lock(state_->mutex);
-    state_->released = true;
-    state_->changed.notify_all();
-  }
-
- private:
-  struct State {
-    std::size_t started = 0;
-    bool released = false;
-    std::mutex mutex;
-    std::condition_variable changed;
-  };
-  std::shared_ptr<State> state_;
-};
 
 // ---- core state ---------------------------------------------------------------------------
 

@@ -13,6 +13,8 @@
 #include "tests/app/catalogue_data/logged_lines.hpp"
 #include "tests/app/catalogue_data/trending_service_test_access.hpp"
 #include "tests/app/core/api/api_test_support.hpp"
+#include "tests/support/main_loop.hpp"
+#include "tests/support/pool_hold.hpp"
 
 namespace narvo::catalogue_data {
 namespace {
@@ -257,6 +259,26 @@ TEST_F(TrendingServiceTest, AfterAFailedFetchTheResultStaysEmptyOfMatchesUntilRe
   auto fresh = wait(service.trendingMovies("a", source(rows), 30));
   EXPECT_EQ(std::count_if(fresh.begin(), fresh.end(), isUnflaggedTrendingMatch), 6);
   EXPECT_EQ(trendingRequests(), before + 1);
+}
+
+// The fallback ranks every row of the catalogue (tens of ms over 200k rows): it runs on the CPU
+// pool, so a run whose pool is held cannot end however long the main loop turns.
+TEST_F(TrendingServiceTest, TheFallbackRanksTheCatalogueOnTheCpuPool) {
+  server.on("GET", "/trending", ScriptedReply{.status = 404});
+  TrendingService service(api());
+  TrendingRowsPtr rows = catalogueOf(kCatalogue);
+  std::shared_ptr<core::test::Outcome<std::vector<TrendingMatch>>> running;
+  {
+    narvo::test::PoolHold hold(core::WorkerPool::cpu());
+    running = watch(service.trendingMovies("a", source(rows), 5));
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return trendingRequests() == 1; }));
+    narvo::test::runMainLoopFor(300ms);  // the 404 is in well before
+    EXPECT_FALSE(running->done);
+  }
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return running->done; }));
+  ASSERT_TRUE(running->value);
+  EXPECT_EQ(running->value->size(), 5u);
+  EXPECT_TRUE(std::all_of(running->value->begin(), running->value->end(), [](const TrendingMatch& m) { return m.fallback; }));
 }
 
 // A run that ends after a reset (an account switch) gives its caller its result but keeps
