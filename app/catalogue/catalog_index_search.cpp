@@ -13,6 +13,7 @@
 #include "app/catalogue/item_segment.hpp"
 #include "app/catalogue/item_table.hpp"
 #include "app/catalogue/kind_postings.hpp"
+#include "app/catalogue/posting_lists.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue/text_rules.hpp"
 
@@ -232,6 +233,9 @@ std::vector<ContentItem> rankMatches(const std::vector<ContentItem>& items, std:
 
 namespace {
 
+using detail::CandidateStream;
+using detail::forEachOf;
+using detail::intersectWith;
 using detail::pairAt;
 using detail::prefixOf;
 
@@ -240,36 +244,6 @@ std::uint32_t prefixMask(std::size_t length) noexcept {
   std::uint32_t m = 0;
   std::memset(&m, 0xFF, std::min<std::size_t>(4, length));
   return m;
-}
-
-// Calls fn(rank) for each rank of list, ascending.
-template <class Fn>
-void forEachOf(const std::string& bytes, const std::vector<std::uint64_t>& bits, const detail::KindPostings::List& list,
-               Fn&& fn) {
-  if (list.dense) {
-    const std::uint64_t* w = bits.data() + list.start;
-    for (std::uint32_t i = 0, seen = 0; seen < list.count; ++i)
-      for (std::uint64_t word = w[i]; word; word &= word - 1, ++seen) fn(i * 64 + static_cast<std::uint32_t>(__builtin_ctzll(word)));
-    return;
-  }
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + list.start;
-  std::uint32_t value = 0;
-  for (std::uint32_t i = 0; i < list.count; ++i) {
-    std::uint32_t gap = 0;
-    for (int shift = 0;; shift += 7) {
-      const unsigned char c = *p++;
-      gap |= static_cast<std::uint32_t>(c & 0x7F) << shift;
-      if (c < 0x80) break;
-    }
-    value += gap;
-    fn(value);
-  }
-}
-
-void decodeList(const detail::KindPostings& k, const detail::KindPostings::List& list, std::vector<std::uint32_t>& out) {
-  out.clear();
-  out.reserve(list.count);
-  forEachOf(k.bytes, k.bits, list, [&](std::uint32_t rank) { out.push_back(rank); });
 }
 
 // Every old token lies inside some new one: the new query keeps a subset of the old one's rows.
@@ -310,71 +284,6 @@ struct RowAt {
 constexpr std::size_t kFetchAhead = 8;
 constexpr std::size_t kScanAhead = 24;
 
-// Keeps the ranks of ranks that are also in list, in place.
-void intersectWith(std::vector<std::uint32_t>& ranks, const detail::KindPostings& k, const detail::KindPostings::List& list) {
-  if (list.dense) {
-    const std::uint64_t* w = k.bits.data() + list.start;
-    std::size_t write = 0;
-    for (std::uint32_t r : ranks)
-      if ((w[r / 64] >> (r % 64)) & 1) ranks[write++] = r;
-    ranks.resize(write);
-    return;
-  }
-  const auto* p = reinterpret_cast<const unsigned char*>(k.bytes.data()) + list.start;
-  std::size_t read = 0, write = 0;
-  std::uint32_t value = 0;
-  for (std::uint32_t i = 0; i < list.count && read < ranks.size(); ++i) {
-    std::uint32_t gap = 0;
-    for (int shift = 0;; shift += 7) {
-      const unsigned char c = *p++;
-      gap |= static_cast<std::uint32_t>(c & 0x7F) << shift;
-      if (c < 0x80) break;
-    }
-    value += gap;
-    while (read < ranks.size() && ranks[read] < value) ++read;
-    if (read < ranks.size() && ranks[read] == value) ranks[write++] = ranks[read++];
-  }
-  ranks.resize(write);
-}
-
-// Past this many candidates a further list costs more than the rows it would spare the walk.
-constexpr std::size_t kCandidatesWorthNarrowing = 64;
-
-// Candidate ranks, ascending: every row whose compact name holds every token is among them (a
-// row holding all the tokens' byte pairs; the walk checks the tokens themselves). From the
-// previous query's candidates (before) when the new tokens contain the old ones and there are
-// fewer of them than of the rarest pair's rows; then narrowed by the other pairs' lists, rarest
-// first, while that still pays.
-std::vector<std::uint32_t> candidateRanks(const detail::KindPostings& k, std::uint32_t rows,
-                                          const std::vector<std::string_view>& tokens, const std::vector<std::uint32_t>* before) {
-  std::vector<const detail::KindPostings::List*> lists;
-  for (std::string_view t : tokens)
-    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-      const auto* list = k.find(pairAt(t, i));
-      if (!list) return {};
-      lists.push_back(list);
-    }
-  std::sort(lists.begin(), lists.end(), [](const auto* a, const auto* b) { return a->count != b->count ? a->count < b->count : a < b; });
-  lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
-  std::vector<std::uint32_t> out;
-  std::size_t next = 0;
-  if (before && (lists.empty() || before->size() <= lists[0]->count)) {
-    out = *before;
-  } else if (!lists.empty()) {
-    decodeList(k, *lists[0], out);
-    next = 1;
-  } else {
-    out.resize(rows);
-    for (std::uint32_t r = 0; r < rows; ++r) out[r] = r;
-  }
-  // A dense list costs a test per candidate, whatever its length.
-  for (; next < lists.size() && out.size() > kCandidatesWorthNarrowing; ++next) {
-    if (!lists[next]->dense && lists[next]->count > 16 * out.size()) continue;
-    intersectWith(out, k, *lists[next]);
-  }
-  return out;
-}
-
 // Bits over the rows: the candidates (ranks) whose compact names hold the byte pairs of cq that
 // no token holds (all of them when every pair is a token's).
 [[gnu::noinline]] std::vector<std::uint64_t> rowsHoldingPairsOf(const detail::KindPostings& k, std::uint32_t rows,
@@ -401,21 +310,26 @@ std::vector<std::uint32_t> candidateRanks(const detail::KindPostings& k, std::ui
 // Rank order is the order within a tier, so once 400 are kept a later row enters only with a
 // better tier than the worst kept one: below tier 2 that needs a prefix, which the walk tests on
 // the postings' own bytes before it reads the row; tier 0 kept throughout ends the walk.
-std::uint32_t startKeyOf(std::string_view token) noexcept {
-  return token.size() == 1 ? 0x10000u | static_cast<unsigned char>(token[0]) : pairAt(token, 0);
+// Word-start keys hold a word's first four bytes: a token of up to four is told exactly.
+constexpr std::size_t kStartKeyBytes = 4;
+
+// The key the word-start bits of a token are kept under: its first bytes and their count.
+std::uint64_t startKeyOf(std::string_view token) noexcept {
+  return std::uint64_t{std::min(token.size(), kStartKeyBytes)} << 32 | detail::startKeyAt(token, 0);
 }
 
-// The rows (bits by rank) where a word of the search name begins with the token's first pair
-// (with its byte, for a one-byte token).
+// The rows (bits by rank) where a word of the search name begins with the token's first four
+// bytes (all of it, for a shorter token): the lists of the keys that begin with them.
 std::shared_ptr<const std::vector<std::uint64_t>> wordStartBits(const detail::KindPostings& k, std::uint32_t rows,
                                                                  std::string_view t) {
   auto bits = std::make_shared<std::vector<std::uint64_t>>((rows + 63) / 64, 0);
   const auto set = [&b = *bits](std::uint32_t r) { b[r / 64] |= std::uint64_t{1} << (r % 64); };
-  const auto first = static_cast<std::uint16_t>(static_cast<unsigned char>(t[0]) << 8);
-  auto from = std::lower_bound(k.startLists.begin(), k.startLists.end(), first,
-                               [](const detail::KindPostings::List& l, std::uint16_t p) { return l.pair < p; });
-  for (; from != k.startLists.end() && (from->pair >> 8) == (first >> 8); ++from)
-    if (t.size() == 1 || from->pair == pairAt(t, 0)) forEachOf(k.startBytes, k.startBits, *from, set);
+  const std::uint32_t key = detail::startKeyAt(t, 0);
+  const std::size_t shift = 8 * (kStartKeyBytes - std::min(t.size(), kStartKeyBytes));
+  auto from = std::lower_bound(k.startLists.begin(), k.startLists.end(), key,
+                               [](const detail::KindPostings::List& l, std::uint32_t p) { return l.key < p; });
+  for (; from != k.startLists.end() && (std::uint64_t{from->key} >> shift) == (std::uint64_t{key} >> shift); ++from)
+    forEachOf(k.startBytes, k.startBits, *from, set);
   return bits;
 }
 
@@ -505,7 +419,7 @@ struct PrefixRules {
 // ahead. An item is its table and slot, so it is made without reading the list of items.
 std::vector<ContentItem> itemsOf(const CatalogIndex::KindBuild& b, const detail::KindPostings& k,
                                  std::vector<std::uint64_t>& heap) {
-  std::sort_heap(heap.begin(), heap.end());
+  std::sort(heap.begin(), heap.end());  // keys are distinct: a plain sort beats popping the heap
   std::vector<ContentItem> out;
   out.reserve(heap.size());
   for (std::size_t i = 0; i < heap.size(); ++i) {
@@ -517,7 +431,7 @@ std::vector<ContentItem> itemsOf(const CatalogIndex::KindBuild& b, const detail:
 
 // tokenStarts: wordStartBits of each token.
 std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const detail::KindPostings& k,
-                                        const std::vector<std::uint32_t>& ranks, const TierQuery& query,
+                                        CandidateStream& candidates, const TierQuery& query,
                                         const std::vector<const std::vector<std::uint64_t>*>& tokenStarts) {
   const detail::ItemTable& table = *b.table;
   const std::uint32_t rows = table.count;
@@ -533,16 +447,16 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
   const auto mayEqual = [&rules](std::uint32_t r) { return rules.mayEqual(r); };
   const bool compactRules = rules.compactRules;
   const CompactRun& run = rules.run;
-  // With tokens of one or two bytes the word-start bits are exact: a row where every token
+  // With tokens of up to four bytes the word-start bits are exact: a row where every token
   // begins a word and that cannot be a prefix grades 2 without being read.
-  const bool startsExact =
-      std::all_of(query.tokens.begin(), query.tokens.end(), [](std::string_view t) { return t.size() <= 2; });
+  const bool startsExact = std::all_of(query.tokens.begin(), query.tokens.end(),
+                                       [](std::string_view t) { return t.size() <= kStartKeyBytes; });
   // A row outside the first pass grades 3 or worse, and 3 to 5 need q inside the name or cq
   // inside the compact name, so its compact name holds every byte pair of cq: the candidates
   // that hold the pairs the tokens' own do not cover, as bits, made when first asked.
   std::vector<std::uint64_t> holdsCq;
   const auto mayHoldCq = [&](std::uint32_t r) {
-    if (holdsCq.empty()) holdsCq = rowsHoldingPairsOf(k, rows, ranks, query);
+    if (holdsCq.empty()) holdsCq = rowsHoldingPairsOf(k, rows, candidates.all(), query);
     return (holdsCq[r / 64] >> (r % 64)) & 1;
   };
   // One pass over the candidates; mayBeat(worstKey, r) says whether row r may enter a heap
@@ -552,7 +466,6 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
   // prefixOnly: once the heap is full at tier 2 or better, only the rows of the compact run can
   // enter, and the walk goes over those alone (each holds cq, so every token).
   const auto walk = [&](auto&& mayBeat, bool prefixOnly) {
-    const std::size_t n = ranks.size();
     constexpr std::size_t kAhead = 2 * kFetchAhead;
     struct Queued {
       std::uint32_t rank;
@@ -568,22 +481,23 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
       while (queued < kAhead) {
         if (!inRun && prefixOnly && (worstKey >> 32) <= 2) {
           inRun = true;
-          runAt = scan < n ? ranks[scan] : rows;
+          runAt = candidates.has(scan) ? candidates[scan] : rows;
         }
         std::uint32_t r;
         if (inRun) {
-          r = nextBit(run.begins, runAt, rows);
+          // Once the worst kept row is a prefix, only an equal one can enter.
+          r = nextBit((worstKey >> 32) <= 1 ? run.equals : run.begins, runAt, rows);
           if (r == rows) break;
           runAt = r + 1;
         } else {
-          if (scan == n) break;
+          if (!candidates.has(scan)) break;
           // The candidates' slots and prefixes lie a stride apart: asked for well ahead.
-          if (scan + kScanAhead < n) {
-            const std::uint32_t ahead = ranks[scan + kScanAhead];
+          if (candidates.has(scan + kScanAhead)) {
+            const std::uint32_t ahead = candidates[scan + kScanAhead];
             __builtin_prefetch(&k.slotOfRank[ahead]);
             if (!compactRules) __builtin_prefetch(&k.namePrefix[ahead]);
           }
-          r = ranks[scan++];
+          r = candidates[scan++];
         }
         if (!mayBeat(worstKey, r)) continue;
         int settled = rules.settled(r);
@@ -737,11 +651,11 @@ CatalogSearchResult CatalogIndex::searchIn(const Build& build, std::string_view 
     const TierQuery tierQuery{q, cq, tokens, characterCount(q), characterCount(cq)};
     std::vector<ContentItem>* lists[3] = {&out.movies, &out.series, &out.channels};
     for (int k = 0; k < 3; ++k) {
-      kept->ranks[k] = candidateRanks(postings->kinds[k], build.kinds[k].table->count, tokens,
-                                      narrowed ? &last->ranks[k] : nullptr);
+      CandidateStream candidates(postings->kinds[k], build.kinds[k].table->count, tokens,
+                                 narrowed && last->complete[k] ? &last->ranks[k] : nullptr);
       std::vector<const std::vector<std::uint64_t>*> tokenStarts;
       for (std::string_view t : tokens) {
-        const std::uint32_t key = startKeyOf(t);
+        const std::uint64_t key = startKeyOf(t);
         auto& mine = kept->starts[k];
         auto found = std::find_if(mine.begin(), mine.end(), [key](const auto& s) { return s.key == key; });
         if (found == mine.end() && last) {
@@ -752,7 +666,10 @@ CatalogSearchResult CatalogIndex::searchIn(const Build& build, std::string_view 
           found = mine.insert(mine.end(), {key, wordStartBits(postings->kinds[k], build.kinds[k].table->count, t)});
         tokenStarts.push_back(found->bits.get());
       }
-      *lists[k] = rankCandidates(build.kinds[k], postings->kinds[k], kept->ranks[k], tierQuery, tokenStarts);
+      *lists[k] = rankCandidates(build.kinds[k], postings->kinds[k], candidates, tierQuery, tokenStarts);
+      // Only a whole set of candidates serves the next keystroke.
+      kept->complete[k] = candidates.complete();
+      if (kept->complete[k]) kept->ranks[k] = candidates.take();
     }
     std::lock_guard lock(build.search->mutex);
     build.search->last = std::move(kept);

@@ -27,13 +27,24 @@ inline std::uint32_t prefixOf(std::string_view text) noexcept {
   return v;
 }
 
-// The rows (ranks) every kind kept for one query, and per kind the rows where a word begins
+// The first four bytes of text from i, high byte first (zeros past the end): the key of a word
+// start, and of a token's prefix.
+inline std::uint32_t startKeyAt(std::string_view text, std::size_t i) noexcept {
+  std::uint32_t key = 0;
+  for (std::size_t b = 0; b < 4; ++b)
+    key = key << 8 | (i + b < text.size() ? static_cast<unsigned char>(text[i + b]) : 0u);
+  return key;
+}
+
+// The rows (ranks) every kind kept for one query (complete: all of them were made; a walk that
+// filled its results early leaves the rest unmade, and such rows cannot narrow), and per kind the rows where a word begins
 // with each token's first bytes (bits by rank), which the next keystroke's unchanged tokens reuse.
 struct KeptRows {
   std::vector<std::string> tokens;
   std::vector<std::uint32_t> ranks[3];
+  bool complete[3] = {false, false, false};
   struct StartBits {
-    std::uint32_t key;  // the first pair, or 0x10000 | the byte of a one-byte token
+    std::uint64_t key;  // the token's first bytes (up to four) and their count above them
     std::shared_ptr<const std::vector<std::uint64_t>> bits;
   };
   std::vector<StartBits> starts[3];

@@ -165,6 +165,46 @@ TEST_F(CatalogSearchPostingsTest, PrefixAndEqualTiersAsThePlainScan) {
     EXPECT_EQ(rowsOf(index.search(q).movies), referenceRanking(index.movies(), q)) << '"' << q << '"';
 }
 
+TEST_F(CatalogSearchPostingsTest, WordStartsAndEarlyStopsAsThePlainScan) {
+  // The walk settles tier 2 from the first four bytes of each word start and reads only the
+  // front of the candidate lists when its 400 fill early. Each case's queries run in order, so
+  // a query may narrow the one before; every result must be the plain scan's.
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    std::vector<const char*> queries;
+  };
+  std::vector<std::string> crowded;  // 500 prefix rows fill the 400 before the long names come
+  for (int i = 0; i < 500; ++i) crowded.push_back("Marte " + std::to_string(i));
+  for (const char* late : {"M - A - R - T - E", "Marta amarte", "Uma Marte", "Xmarte Mar"}) crowded.push_back(late);
+  const std::vector<Case> cases = {
+      {"a token longer than the key: its first four bytes begin a word, the token only inside one",
+       {"Marta amarte", "Marte", "X-Marte", "Martelo", "amar te", "Mart", "Marte Mart", "Ma Ar", "Mar"},
+       {"marte", "mart", "mar", "marte mar", "mart e", "arte", "amart"}},
+      {"multi-byte letters across the key's end",
+       {"Ação Açaí", "Açaí Ração", "Ração", "Aça", "Açores", "Maçã Ação", "O Açaí"},
+       {"açã", "ação", "aça", "raç", "ração", "açaí", "maçã", "o aç"}},
+      {"typing on after a walk that stopped early, towards rows it never made", crowded,
+       {"ma", "mar", "mart", "marte", "mar", "marte m", "amarte"}},
+  };
+  for (const Case& c : cases) {
+    core::CatalogueRowsBuilder b;
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      b.beginRow();
+      b.addInt(core::internRowKey("stream_id"), static_cast<std::int64_t>(i));
+      b.addText(core::internRowKey("name"), c.names[i]);
+      b.endRow();
+    }
+    CatalogIndex index(nullptr);
+    wait(index.rebuildFrom(std::string("acc"), std::make_shared<const core::CatalogueRows>(std::move(b).finish()), nullptr,
+                           nullptr, OrdemDasCategorias::recomendada, OrdemDasCategorias::recomendada,
+                           OrdemDasCategorias::recomendada));
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return IndexAccess::searchIndexed(index); }));
+    for (const char* q : c.queries)
+      EXPECT_EQ(rowsOf(index.search(q).movies), referenceRanking(index.movies(), q)) << c.what << ": \"" << q << '"';
+  }
+}
+
 TEST_F(CatalogSearchPostingsTest, ARebuildStartsOverFromItsOwnRows) {
   // The previous query's rows belong to the build they came from: the next build's search for a
   // longer query must not narrow them.
