@@ -116,6 +116,21 @@ struct TierQuery {
   std::size_t qLength, cqLength;
 };
 
+// A token is made of word characters, so it begins a word exactly where it occurs after a
+// non-word character or at the start; scanning for that needs no word list.
+bool wordStartsAt(std::string_view name, bool nameAscii, std::size_t p) noexcept {
+  if (p == 0) return true;
+  if (nameAscii) return !detail::isAsciiWord(name[p - 1]);
+  std::size_t length = 0;
+  return !isWordCodePoint(decodeBefore(name, p, length));
+}
+
+bool beginsAWord(std::string_view name, bool nameAscii, std::string_view token) noexcept {
+  for (std::size_t p = name.find(token); p != std::string_view::npos; p = name.find(token, p + 1))
+    if (wordStartsAt(name, nameAscii, p)) return true;
+  return false;
+}
+
 // tokensInside: the caller has already found every token in cn.
 int tierOf(const TierQuery& query, std::string_view name, std::string_view cn, bool nameAscii, bool tokensInside = false) {
   const std::string_view q = query.q, cq = query.cq;
@@ -138,22 +153,10 @@ int tierOf(const TierQuery& query, std::string_view name, std::string_view cn, b
   const bool nearLength = qLength >= 4 && nameLength <= 3 * qLength;
   if (!allInside && !nearLength) return -1;
 
-  // A token is made of word characters, so it begins a word exactly where it occurs after a
-  // non-word character or at the start; scanning for that needs no word list.
-  auto wordStartAt = [&](std::size_t p) {
-    if (p == 0) return true;
-    if (nameAscii) return !detail::isAsciiWord(name[p - 1]);
-    std::size_t length = 0;
-    return !isWordCodePoint(decodeBefore(name, p, length));
-  };
-  auto beginsAWord = [&](std::string_view token) {
-    for (std::size_t p = name.find(token); p != std::string_view::npos; p = name.find(token, p + 1))
-      if (wordStartAt(p)) return true;
-    return false;
-  };
+  auto wordStartAt = [&](std::size_t p) { return wordStartsAt(name, nameAscii, p); };
   bool everyTokenStartsAWord = true;
   for (std::string_view token : tokens)
-    if (!beginsAWord(token)) {
+    if (!beginsAWord(name, nameAscii, token)) {
       everyTokenStartsAWord = false;
       break;
     }
@@ -449,8 +452,10 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
   const CompactRun& run = rules.run;
   // With tokens of up to four bytes the word-start bits are exact: a row where every token
   // begins a word and that cannot be a prefix grades 2 without being read.
-  const bool startsExact = std::all_of(query.tokens.begin(), query.tokens.end(),
-                                       [](std::string_view t) { return t.size() <= kStartKeyBytes; });
+  std::vector<std::string_view> longTokens;
+  for (std::string_view t : query.tokens)
+    if (t.size() > kStartKeyBytes) longTokens.push_back(t);
+  const bool startsExact = longTokens.empty();
   // A row outside the first pass grades 3 or worse, and 3 to 5 need q inside the name or cq
   // inside the compact name, so its compact name holds every byte pair of cq: the candidates
   // that hold the pairs the tokens' own do not cover, as bits, made when first asked.
@@ -520,7 +525,15 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
       const std::uint32_t r = current.rank;
       if (!mayBeat(worstKey, r)) continue;
       const RowAt& row = current.row;
-      const std::string_view name = row.name(), cn = row.compact();
+      const std::string_view name = row.name();
+      // A row that cannot be a prefix and whose word starts hold every token's first bytes grades
+      // 2 when each longer token does begin a word; only otherwise is its compact name read.
+      if (!mayPrefix(r) && beginsWords(r) &&
+          std::all_of(longTokens.begin(), longTokens.end(), [&](std::string_view t) { return beginsAWord(name, row.ascii(), t); })) {
+        kept.offer(std::uint64_t{2} << 32 | r);
+        continue;
+      }
+      const std::string_view cn = row.compact();
       if (worst == 1 && !(name == query.q || (compactRules && cn == query.cq))) continue;
       if (worst == 2 && !(name.starts_with(query.q) || (compactRules && cn.starts_with(query.cq)))) continue;
       if (!std::all_of(query.tokens.begin(), query.tokens.end(), [cn](std::string_view t) { return indexContains(cn, t); }))
