@@ -165,6 +165,11 @@ CatalogIndex::RowChunk CatalogIndex::buildChunk(TipoDeItem kind, RowsPtr rows, s
   c.nameStart.push_back(static_cast<std::uint32_t>(c.names.size()));
   c.compactStart.push_back(static_cast<std::uint32_t>(c.compacts.size()));
   c.idStart.push_back(static_cast<std::uint32_t>(c.ids.size()));
+  // The texts were given room for the worst case; the table keeps them for as long as the build
+  // lives, so they are cut to size here, on the worker (a copy of a few megabytes).
+  c.names.shrink_to_fit();
+  c.compacts.shrink_to_fit();
+  c.ids.shrink_to_fit();
   return chunk;
 }
 
@@ -254,6 +259,21 @@ const CatalogIndex::Build& emptyBuild() {
 }
 
 void releaseBuild(std::shared_ptr<const CatalogIndex::Build> build) { build.reset(); }
+void releasePostings(std::shared_ptr<const detail::SearchPostings> postings) { postings.reset(); }
+
+// Marks a replaced build's search state retired (a postings build under way stops, none starts)
+// and hands its postings and kept rows to a worker: whoever still holds the build scans.
+void retireSearch(const CatalogIndex::Build& build) {
+  if (!build.search) return;
+  std::shared_ptr<const detail::SearchPostings> postings;
+  {
+    std::lock_guard lock(build.search->mutex);
+    build.search->retired = true;
+    postings = std::move(build.search->postings);
+    build.search->last = nullptr;
+  }
+  if (postings) core::detach(core::runInBackground(&releasePostings, std::move(postings)), "CatalogIndex.rebuild");
+}
 void indexSnapshot(std::shared_ptr<const CatalogIndex::Build> build) { CatalogIndex::indexForSearch(*build); }
 }  // namespace
 
@@ -325,6 +345,7 @@ core::Task<void> CatalogIndex::rebuildFrom(std::optional<std::string> accountId,
     co_return;
   }
   std::shared_ptr<const Build> previous = std::move(build_);
+  retireSearch(*previous);
   build_ = std::move(build);
   ++revision_;
   // Hundreds of thousands of items: freed on a worker, not in this frame.

@@ -566,13 +566,17 @@ void CatalogIndex::indexForSearch(const Build& build) {
   if (!build.search) return;
   {
     std::lock_guard lock(build.search->mutex);
-    if (build.search->postings || build.search->building) return;
+    if (build.search->postings || build.search->building || build.search->retired) return;
     build.search->building = true;
   }
   auto postings = std::make_shared<detail::SearchPostings>();
-  for (int k = 0; k < 3; ++k) detail::buildKindPostings(build.kinds[k], postings->kinds[k]);
+  // A build that a later one replaced is searched by no one that matters: its postings are not
+  // worth the CPU the new build's own need.
+  for (int k = 0; k < 3 && !build.search->retired; ++k)
+    detail::buildKindPostings(build.kinds[k], postings->kinds[k], build.search->retired);
   std::lock_guard lock(build.search->mutex);
-  build.search->postings = std::move(postings);
+  build.search->building = false;
+  if (!build.search->retired) build.search->postings = std::move(postings);
 }
 
 bool CatalogIndex::searchIndexed() const {

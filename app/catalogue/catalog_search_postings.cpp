@@ -125,7 +125,7 @@ void encodeKeyedLists(std::uint32_t n, KeysOf keysOf, std::vector<detail::KindPo
 
 }  // namespace
 
-void buildKindPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& out) {
+void buildKindPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& out, const std::atomic<bool>& stop) {
   const detail::ItemTable& table = *b.table;
   const std::uint32_t n = table.count;
   if (n == 0 || !table.precomputed()) return;
@@ -136,6 +136,7 @@ void buildKindPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& o
     order[slot] = (static_cast<std::uint64_t>(display & ~detail::kNonAsciiName) << 32) | slot;
   }
   std::sort(order.begin(), order.end());
+  if (stop) return;
   out.slotOfRank.resize(n);
   out.namePrefix.resize(n);
   for (std::uint32_t r = 0; r < n; ++r) {
@@ -158,9 +159,11 @@ void buildKindPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& o
     return x != y ? x < y : a < b;
   });
   order = {};
+  if (stop) return;
 
   encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) { pairsOf(table.compactAt(out.slotOfRank[r]), pairs); },
               out.lists, out.bytes, out.bits);
+  if (stop) return;
   encodeKeyedLists(n, [&](std::uint32_t r, std::vector<std::uint32_t>& keys) {
     const std::uint32_t slot = out.slotOfRank[r];
     std::uint32_t local;

@@ -1,6 +1,7 @@
 #pragma once
 // The search postings of a catalogue index build: shared by the index build and its search.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -51,7 +52,8 @@ struct KeptRows {
 };
 
 // One kind's postings, into out (left empty for an empty kind or one without precomputed texts).
-void buildKindPostings(const CatalogIndex::KindBuild& b, KindPostings& out);
+// It stops between its steps once stop is set, leaving out incomplete.
+void buildKindPostings(const CatalogIndex::KindBuild& b, KindPostings& out, const std::atomic<bool>& stop);
 
 struct SearchPostings {
   KindPostings kinds[3];
@@ -60,6 +62,8 @@ struct SearchPostings {
 struct SearchCache {
   std::mutex mutex;
   bool building = false;
+  // Set when a later build replaced this one: its postings are given up and none are built.
+  std::atomic<bool> retired{false};
   std::shared_ptr<const SearchPostings> postings;
   std::shared_ptr<const KeptRows> last;
 };

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "app/catalogue/catalog_index.hpp"
+#include "app/catalogue/catalog_search_postings.hpp"
 #include "app/catalogue/content_item_fields.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue/text_rules.hpp"
@@ -229,6 +230,31 @@ TEST_F(CatalogSearchPostingsTest, ARebuildStartsOverFromItsOwnRows) {
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].name(), "Mar Morto");  // "mar" begins both; same tier, the shorter first
   EXPECT_EQ(found[1].name(), "Marte Vermelho");
+}
+
+TEST_F(CatalogSearchPostingsTest, AReplacedBuildGivesUpItsPostings) {
+  // Postings for a build no longer shown are CPU and memory the new build needs: a replaced
+  // build keeps none and builds none, and a search over it still ranks as the plain scan.
+  CatalogIndex index(nullptr);
+  const auto rebuild = [&](std::size_t n) {
+    std::mt19937 rng(static_cast<unsigned>(n));
+    std::vector<std::string> titles;
+    wait(index.rebuildFrom(std::string("acc"), listOf(n, rng, titles), nullptr, nullptr, OrdemDasCategorias::recomendada,
+                           OrdemDasCategorias::recomendada, OrdemDasCategorias::recomendada));
+  };
+  rebuild(3000);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return IndexAccess::searchIndexed(index); }));
+  const std::shared_ptr<const CatalogIndex::Build> replaced = index.snapshot();
+  rebuild(2000);
+  CatalogIndex::indexForSearch(*replaced);
+  {
+    std::lock_guard lock(replaced->search->mutex);
+    EXPECT_EQ(replaced->search->postings, nullptr);
+  }
+  const CatalogSearchResult found = CatalogIndex::searchIn(*replaced, "matrix");
+  EXPECT_EQ(rowsOf(found.movies), referenceRanking(replaced->kinds[0].items, "matrix"));
+  EXPECT_FALSE(found.movies.empty());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return IndexAccess::searchIndexed(index); }));
 }
 
 }  // namespace
