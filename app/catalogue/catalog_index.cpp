@@ -261,6 +261,15 @@ const CatalogIndex::Build& emptyBuild() {
 void releaseBuild(std::shared_ptr<const CatalogIndex::Build> build) { build.reset(); }
 void releasePostings(std::shared_ptr<const detail::SearchPostings> postings) { postings.reset(); }
 
+// A rebuild has begun: the current build's postings, unless they are in, would come when the
+// new build is about to replace it, on the cores the rebuild needs. They are given up; searches
+// scan until the new build's are in, as they do now.
+void retireUnfinishedSearch(const CatalogIndex::Build& build) {
+  if (!build.search) return;
+  std::lock_guard lock(build.search->mutex);
+  if (!build.search->postings) build.search->retired = true;
+}
+
 // Marks a replaced build's search state retired (a postings build under way stops, none starts)
 // and hands its postings and kept rows to a worker: whoever still holds the build scans.
 void retireSearch(const CatalogIndex::Build& build) {
@@ -303,6 +312,7 @@ core::Task<void> CatalogIndex::rebuildFrom(std::optional<std::string> accountId,
                                            OrdemDasCategorias seriesOrder) {
   const std::uint64_t serial = ++rebuildSerial_;
   core::LifetimeToken alive = alive_.token();
+  retireUnfinishedSearch(*build_);
   auto build = std::make_shared<Build>();
   build->accountId = std::move(accountId);
   build->search = std::make_shared<detail::SearchCache>();

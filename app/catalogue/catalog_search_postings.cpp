@@ -13,6 +13,9 @@ namespace narvo::catalogue::detail {
 
 namespace {
 
+// A build that is given up stops within this many rows of a pass.
+constexpr std::uint32_t kRowsBetweenChecks = 8192;
+
 // The distinct byte pairs of text, sorted, in out.
 void pairsOf(std::string_view text, std::vector<std::uint16_t>& out) {
   out.clear();
@@ -72,10 +75,11 @@ void appendList(std::uint32_t key, const std::uint32_t* ranks, std::uint32_t cou
 // then place the rows; each list comes out ascending.
 template <class PairsOf>
 void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPostings::List>& lists, std::string& bytes,
-                 std::vector<std::uint64_t>& bits) {
+                 std::vector<std::uint64_t>& bits, const std::atomic<bool>& stop) {
   std::vector<std::uint32_t> at(65537, 0);
   std::vector<std::uint16_t> pairs;
   for (std::uint32_t r = 0; r < n; ++r) {
+    if (r % kRowsBetweenChecks == 0 && stop) return;
     pairsOf(r, pairs);
     for (std::uint16_t p : pairs) ++at[p + 1];
   }
@@ -83,6 +87,7 @@ void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPosti
   std::vector<std::uint32_t> ranks(at.back());
   std::vector<std::uint32_t> next(at.begin(), at.end() - 1);
   for (std::uint32_t r = 0; r < n; ++r) {
+    if (r % kRowsBetweenChecks == 0 && stop) return;
     pairsOf(r, pairs);
     for (std::uint16_t p : pairs) ranks[next[p]++] = r;
   }
@@ -101,11 +106,12 @@ void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPosti
 // The same for 32-bit keys: keysOf(r, keys) gives each row's distinct keys.
 template <class KeysOf>
 void encodeKeyedLists(std::uint32_t n, KeysOf keysOf, std::vector<detail::KindPostings::List>& lists, std::string& bytes,
-                      std::vector<std::uint64_t>& bits) {
+                      std::vector<std::uint64_t>& bits, const std::atomic<bool>& stop) {
   std::vector<std::uint64_t> entries;  // key << 32 | rank
   entries.reserve(std::size_t{n} * 3);
   std::vector<std::uint32_t> keys;
   for (std::uint32_t r = 0; r < n; ++r) {
+    if (r % kRowsBetweenChecks == 0 && stop) return;
     keysOf(r, keys);
     for (std::uint32_t key : keys) entries.push_back(std::uint64_t{key} << 32 | r);
   }
@@ -162,14 +168,14 @@ void buildKindPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& o
   if (stop) return;
 
   encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) { pairsOf(table.compactAt(out.slotOfRank[r]), pairs); },
-              out.lists, out.bytes, out.bits);
+              out.lists, out.bytes, out.bits, stop);
   if (stop) return;
   encodeKeyedLists(n, [&](std::uint32_t r, std::vector<std::uint32_t>& keys) {
     const std::uint32_t slot = out.slotOfRank[r];
     std::uint32_t local;
     const bool ascii = (table.segmentOf(slot, local).displayLength[local] & detail::kNonAsciiName) == 0;
     wordStartKeysOf(table.searchNameAt(slot), ascii, keys);
-  }, out.startLists, out.startBytes, out.startBits);
+  }, out.startLists, out.startBytes, out.startBits, stop);
 }
 
 }  // namespace narvo::catalogue::detail
