@@ -408,12 +408,13 @@ struct PrefixRules {
   // begin with q (the name's rules come first). Without them a q under four bytes is begun
   // exactly when the name's first bytes say so, and equalled when the byte past it is the end.
   int settled(std::uint32_t r) const {
-    const bool nameMayBegin = (k.namePrefix[r] & qMask) == qPrefix;
+    // The first bytes are read only where they decide: most candidates lie outside the run.
+    const auto nameMayBegin = [&] { return (k.namePrefix[r] & qMask) == qPrefix; };
     if (compactRules) {
-      if (bitOf(run.equals, r)) return nameMayBegin ? kUnsettled : 0;
+      if (bitOf(run.equals, r)) return nameMayBegin() ? kUnsettled : 0;
       return bitOf(run.begins, r) ? 1 : kUnsettled;
     }
-    if (!shortQ || !nameMayBegin) return kUnsettled;
+    if (!shortQ || !nameMayBegin()) return kUnsettled;
     return k.namePrefix[r] == qPrefix ? 0 : 1;
   }
 };
@@ -525,6 +526,15 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
       const std::uint32_t r = current.rank;
       if (!mayBeat(worstKey, r)) continue;
       const RowAt& row = current.row;
+      // In the second pass a row of several tokens whose compact name cannot hold cq grades 6
+      // when it holds every token (q is not in its name; no token list begins its words), so
+      // only its compact name is read.
+      if (!prefixOnly && query.tokens.size() >= 2 && !mayHoldCq(r)) {
+        const std::string_view cn = row.compact();
+        if (std::all_of(query.tokens.begin(), query.tokens.end(), [cn](std::string_view t) { return indexContains(cn, t); }))
+          kept.offer(std::uint64_t{6} << 32 | r);
+        continue;
+      }
       const std::string_view name = row.name();
       // A row that cannot be a prefix and whose word starts hold every token's first bytes grades
       // 2 when each longer token does begin a word; only otherwise is its compact name read.
