@@ -273,14 +273,19 @@ struct RowAt {
   bool ascii() const noexcept { return (segment->displayLength[local] & detail::kNonAsciiName) == 0; }
   // The rows a walk reads lie all over the table: it asks for those a few steps ahead, offsets
   // first, texts once their offsets are in.
-  void fetchOffsets() const noexcept {
-    __builtin_prefetch(segment->nameStart.data() + local);
-    __builtin_prefetch(segment->compactStart.data() + local);
-    __builtin_prefetch(segment->displayLength.data() + local);
+  // What a read will use: the name (with its ASCII mark), the compact name, or both. A row
+  // asks for no more lines than that, so more rows are on their way at once.
+  static constexpr int kName = 1, kCompact = 2;
+  void fetchOffsets(int wants) const noexcept {
+    if (wants & kName) {
+      __builtin_prefetch(segment->nameStart.data() + local);
+      __builtin_prefetch(segment->displayLength.data() + local);
+    }
+    if (wants & kCompact) __builtin_prefetch(segment->compactStart.data() + local);
   }
-  void fetchTexts() const noexcept {
-    __builtin_prefetch(segment->names.data() + segment->nameStart[local]);
-    __builtin_prefetch(segment->compacts.data() + segment->compactStart[local]);
+  void fetchTexts(int wants) const noexcept {
+    if (wants & kName) __builtin_prefetch(segment->names.data() + segment->nameStart[local]);
+    if (wants & kCompact) __builtin_prefetch(segment->compacts.data() + segment->compactStart[local]);
   }
 };
 
@@ -475,8 +480,12 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
     constexpr std::size_t kAhead = 2 * kFetchAhead;
     struct Queued {
       std::uint32_t rank;
+      int wants;
       RowAt row;
     };
+    // The reads below that need only one of the names.
+    const auto compactOnly = [&](std::uint32_t r) { return !prefixOnly && query.tokens.size() >= 2 && !mayHoldCq(r); };
+    const auto nameOnly = [&](std::uint32_t r) { return !mayPrefix(r) && beginsWords(r); };
     std::array<std::optional<Queued>, kAhead> queue;
     std::size_t head = 0, queued = 0, scan = 0;
     bool inRun = false;
@@ -514,22 +523,26 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
           continue;
         }
         const RowAt row(table, k.slotOfRank[r]);
-        row.fetchOffsets();
-        queue[(head + queued++) % kAhead].emplace(Queued{r, row});
+        const int wants = compactOnly(r) ? RowAt::kCompact : nameOnly(r) ? RowAt::kName : RowAt::kName | RowAt::kCompact;
+        row.fetchOffsets(wants);
+        queue[(head + queued++) % kAhead].emplace(Queued{r, wants, row});
       }
       const std::uint64_t worst = worstKey >> 32;
       if (queued == 0 || worst == 0) break;
       const Queued current = *queue[head];
       head = (head + 1) % kAhead;
       --queued;
-      if (queued >= kFetchAhead) queue[(head + kFetchAhead - 1) % kAhead]->row.fetchTexts();
+      if (queued >= kFetchAhead) {
+        const Queued& ahead = *queue[(head + kFetchAhead - 1) % kAhead];
+        ahead.row.fetchTexts(ahead.wants);
+      }
       const std::uint32_t r = current.rank;
       if (!mayBeat(worstKey, r)) continue;
       const RowAt& row = current.row;
       // In the second pass a row of several tokens whose compact name cannot hold cq grades 6
       // when it holds every token (q is not in its name; no token list begins its words), so
       // only its compact name is read.
-      if (!prefixOnly && query.tokens.size() >= 2 && !mayHoldCq(r)) {
+      if (current.wants == RowAt::kCompact) {
         const std::string_view cn = row.compact();
         if (std::all_of(query.tokens.begin(), query.tokens.end(), [cn](std::string_view t) { return indexContains(cn, t); }))
           kept.offer(std::uint64_t{6} << 32 | r);
@@ -538,7 +551,7 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
       const std::string_view name = row.name();
       // A row that cannot be a prefix and whose word starts hold every token's first bytes grades
       // 2 when each longer token does begin a word; only otherwise is its compact name read.
-      if (!mayPrefix(r) && beginsWords(r) &&
+      if (current.wants == RowAt::kName &&
           std::all_of(longTokens.begin(), longTokens.end(), [&](std::string_view t) { return beginsAWord(name, row.ascii(), t); })) {
         kept.offer(std::uint64_t{2} << 32 | r);
         continue;
