@@ -289,7 +289,7 @@ struct RowAt {
   }
 };
 
-constexpr std::size_t kFetchAhead = 8;
+constexpr std::size_t kFetchAhead = 16;
 constexpr std::size_t kScanAhead = 24;
 
 // Bits over the rows: the candidates (ranks) whose compact names hold the byte pairs of cq that
