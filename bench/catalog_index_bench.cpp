@@ -1,6 +1,6 @@
 // CatalogIndex over generated lists of 200,000 movies, 25,000 series and 30,000 channels in
 // 1000 categories (names with accents, punctuation, tags and years):
-//   - rebuild time (median of 5), the longest main-loop stall during a rebuild (1 ms timer
+//   - rebuild time and CPU (median of 5), the longest main-loop stall during a rebuild (1 ms timer
 //     probe) and the index's memory against the lists' own memoryBytes();
 //   - the search postings' build time (after the rebuild, on a worker) and memory against the
 //     search names they index;
@@ -233,15 +233,17 @@ int pass(int argc, char** argv) {
   const std::size_t listBytes = g.movies->memoryBytes() + g.series->memoryBytes() + g.live->memoryBytes();
 
   CatalogIndex index(nullptr);
-  std::vector<double> rebuilds;
+  std::vector<double> rebuilds, rebuildCpu;
   Clock::duration longestStall{};
   for (int run = 0; run < 5; ++run) {
     TimerProbe probe;
     probe.start();
+    const double cpu = narvo::bench::processCpuMs();
     const auto start = Clock::now();
     runUntilDone(index.rebuildFrom(std::string("a"), g.movies, g.series, g.live, OrdemDasCategorias::recomendada,
                                    OrdemDasCategorias::alfabetica, OrdemDasCategorias::maisConteudo));
     rebuilds.push_back(ms(Clock::now() - start));
+    rebuildCpu.push_back(narvo::bench::processCpuMs() - cpu);
     // Let the released build go before the next run.
     narvo::bench::runUntilDone(narvo::core::Task<void>::fromValue());
     probe.stop();
@@ -318,8 +320,10 @@ int pass(int argc, char** argv) {
   const double postingRatio = static_cast<double>(postingBytes) / static_cast<double>(nameBytes);
   std::printf("lists: %zu movies, %zu series, %zu channels, %.1f MB of rows (memoryBytes)\n", nMovies, nSeries, nLive,
               listBytes / 1e6);
-  std::printf("rebuild: median %.0f ms (min %.0f), longest main-loop stall %.1f ms\n", rebuildMs,
-              *std::min_element(rebuilds.begin(), rebuilds.end()), ms(longestStall));
+  std::printf("rebuild: median %.0f ms (min %.0f), CPU median %.0f ms (every thread of the process), longest "
+              "main-loop stall %.1f ms\n",
+              rebuildMs, *std::min_element(rebuilds.begin(), rebuilds.end()), percentile(rebuildCpu, 0.5),
+              ms(longestStall));
   std::printf("rebuild on one thread: median %.0f ms\n", percentile(serial, 0.5));
   std::printf("index memory: %.1f MB = %.2fx the lists\n", indexBytes / 1e6, indexRatio);
   std::printf("search postings: built in %.0f ms after the rebuild (on a worker), %.1f MB = %.2fx the %.1f MB of "

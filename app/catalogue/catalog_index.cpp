@@ -165,6 +165,11 @@ CatalogIndex::RowChunk CatalogIndex::buildChunk(TipoDeItem kind, RowsPtr rows, s
   c.nameStart.push_back(static_cast<std::uint32_t>(c.names.size()));
   c.compactStart.push_back(static_cast<std::uint32_t>(c.compacts.size()));
   c.idStart.push_back(static_cast<std::uint32_t>(c.ids.size()));
+  // The texts were given room for the worst case; the table keeps them for as long as the build
+  // lives, so they are cut to size here, on the worker (a copy of a few megabytes).
+  c.names.shrink_to_fit();
+  c.compacts.shrink_to_fit();
+  c.ids.shrink_to_fit();
   return chunk;
 }
 
@@ -254,6 +259,30 @@ const CatalogIndex::Build& emptyBuild() {
 }
 
 void releaseBuild(std::shared_ptr<const CatalogIndex::Build> build) { build.reset(); }
+void releasePostings(std::shared_ptr<const detail::SearchPostings> postings) { postings.reset(); }
+
+// A rebuild has begun: the current build's postings, unless they are in, would come when the
+// new build is about to replace it, on the cores the rebuild needs. They are given up; searches
+// scan until the new build's are in, as they do now.
+void retireUnfinishedSearch(const CatalogIndex::Build& build) {
+  if (!build.search) return;
+  std::lock_guard lock(build.search->mutex);
+  if (!build.search->postings) build.search->retired = true;
+}
+
+// Marks a replaced build's search state retired (a postings build under way stops, none starts)
+// and hands its postings and kept rows to a worker: whoever still holds the build scans.
+void retireSearch(const CatalogIndex::Build& build) {
+  if (!build.search) return;
+  std::shared_ptr<const detail::SearchPostings> postings;
+  {
+    std::lock_guard lock(build.search->mutex);
+    build.search->retired = true;
+    postings = std::move(build.search->postings);
+    build.search->last = nullptr;
+  }
+  if (postings) core::detach(core::runInBackground(&releasePostings, std::move(postings)), "CatalogIndex.rebuild");
+}
 void indexSnapshot(std::shared_ptr<const CatalogIndex::Build> build) { CatalogIndex::indexForSearch(*build); }
 }  // namespace
 
@@ -283,6 +312,7 @@ core::Task<void> CatalogIndex::rebuildFrom(std::optional<std::string> accountId,
                                            OrdemDasCategorias seriesOrder) {
   const std::uint64_t serial = ++rebuildSerial_;
   core::LifetimeToken alive = alive_.token();
+  retireUnfinishedSearch(*build_);
   auto build = std::make_shared<Build>();
   build->accountId = std::move(accountId);
   build->search = std::make_shared<detail::SearchCache>();
@@ -325,6 +355,7 @@ core::Task<void> CatalogIndex::rebuildFrom(std::optional<std::string> accountId,
     co_return;
   }
   std::shared_ptr<const Build> previous = std::move(build_);
+  retireSearch(*previous);
   build_ = std::move(build);
   ++revision_;
   // Hundreds of thousands of items: freed on a worker, not in this frame.

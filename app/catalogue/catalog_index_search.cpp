@@ -13,6 +13,7 @@
 #include "app/catalogue/item_segment.hpp"
 #include "app/catalogue/item_table.hpp"
 #include "app/catalogue/kind_postings.hpp"
+#include "app/catalogue/posting_lists.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue/text_rules.hpp"
 
@@ -115,6 +116,21 @@ struct TierQuery {
   std::size_t qLength, cqLength;
 };
 
+// A token is made of word characters, so it begins a word exactly where it occurs after a
+// non-word character or at the start; scanning for that needs no word list.
+bool wordStartsAt(std::string_view name, bool nameAscii, std::size_t p) noexcept {
+  if (p == 0) return true;
+  if (nameAscii) return !detail::isAsciiWord(name[p - 1]);
+  std::size_t length = 0;
+  return !isWordCodePoint(decodeBefore(name, p, length));
+}
+
+bool beginsAWord(std::string_view name, bool nameAscii, std::string_view token) noexcept {
+  for (std::size_t p = name.find(token); p != std::string_view::npos; p = name.find(token, p + 1))
+    if (wordStartsAt(name, nameAscii, p)) return true;
+  return false;
+}
+
 // tokensInside: the caller has already found every token in cn.
 int tierOf(const TierQuery& query, std::string_view name, std::string_view cn, bool nameAscii, bool tokensInside = false) {
   const std::string_view q = query.q, cq = query.cq;
@@ -137,22 +153,10 @@ int tierOf(const TierQuery& query, std::string_view name, std::string_view cn, b
   const bool nearLength = qLength >= 4 && nameLength <= 3 * qLength;
   if (!allInside && !nearLength) return -1;
 
-  // A token is made of word characters, so it begins a word exactly where it occurs after a
-  // non-word character or at the start; scanning for that needs no word list.
-  auto wordStartAt = [&](std::size_t p) {
-    if (p == 0) return true;
-    if (nameAscii) return !detail::isAsciiWord(name[p - 1]);
-    std::size_t length = 0;
-    return !isWordCodePoint(decodeBefore(name, p, length));
-  };
-  auto beginsAWord = [&](std::string_view token) {
-    for (std::size_t p = name.find(token); p != std::string_view::npos; p = name.find(token, p + 1))
-      if (wordStartAt(p)) return true;
-    return false;
-  };
+  auto wordStartAt = [&](std::size_t p) { return wordStartsAt(name, nameAscii, p); };
   bool everyTokenStartsAWord = true;
   for (std::string_view token : tokens)
-    if (!beginsAWord(token)) {
+    if (!beginsAWord(name, nameAscii, token)) {
       everyTokenStartsAWord = false;
       break;
     }
@@ -232,6 +236,9 @@ std::vector<ContentItem> rankMatches(const std::vector<ContentItem>& items, std:
 
 namespace {
 
+using detail::CandidateStream;
+using detail::forEachOf;
+using detail::intersectWith;
 using detail::pairAt;
 using detail::prefixOf;
 
@@ -240,36 +247,6 @@ std::uint32_t prefixMask(std::size_t length) noexcept {
   std::uint32_t m = 0;
   std::memset(&m, 0xFF, std::min<std::size_t>(4, length));
   return m;
-}
-
-// Calls fn(rank) for each rank of list, ascending.
-template <class Fn>
-void forEachOf(const std::string& bytes, const std::vector<std::uint64_t>& bits, const detail::KindPostings::List& list,
-               Fn&& fn) {
-  if (list.dense) {
-    const std::uint64_t* w = bits.data() + list.start;
-    for (std::uint32_t i = 0, seen = 0; seen < list.count; ++i)
-      for (std::uint64_t word = w[i]; word; word &= word - 1, ++seen) fn(i * 64 + static_cast<std::uint32_t>(__builtin_ctzll(word)));
-    return;
-  }
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + list.start;
-  std::uint32_t value = 0;
-  for (std::uint32_t i = 0; i < list.count; ++i) {
-    std::uint32_t gap = 0;
-    for (int shift = 0;; shift += 7) {
-      const unsigned char c = *p++;
-      gap |= static_cast<std::uint32_t>(c & 0x7F) << shift;
-      if (c < 0x80) break;
-    }
-    value += gap;
-    fn(value);
-  }
-}
-
-void decodeList(const detail::KindPostings& k, const detail::KindPostings::List& list, std::vector<std::uint32_t>& out) {
-  out.clear();
-  out.reserve(list.count);
-  forEachOf(k.bytes, k.bits, list, [&](std::uint32_t rank) { out.push_back(rank); });
 }
 
 // Every old token lies inside some new one: the new query keeps a subset of the old one's rows.
@@ -296,84 +273,24 @@ struct RowAt {
   bool ascii() const noexcept { return (segment->displayLength[local] & detail::kNonAsciiName) == 0; }
   // The rows a walk reads lie all over the table: it asks for those a few steps ahead, offsets
   // first, texts once their offsets are in.
-  void fetchOffsets() const noexcept {
-    __builtin_prefetch(segment->nameStart.data() + local);
-    __builtin_prefetch(segment->compactStart.data() + local);
-    __builtin_prefetch(segment->displayLength.data() + local);
+  // What a read will use: the name (with its ASCII mark), the compact name, or both. A row
+  // asks for no more lines than that, so more rows are on their way at once.
+  static constexpr int kName = 1, kCompact = 2;
+  void fetchOffsets(int wants) const noexcept {
+    if (wants & kName) {
+      __builtin_prefetch(segment->nameStart.data() + local);
+      __builtin_prefetch(segment->displayLength.data() + local);
+    }
+    if (wants & kCompact) __builtin_prefetch(segment->compactStart.data() + local);
   }
-  void fetchTexts() const noexcept {
-    __builtin_prefetch(segment->names.data() + segment->nameStart[local]);
-    __builtin_prefetch(segment->compacts.data() + segment->compactStart[local]);
+  void fetchTexts(int wants) const noexcept {
+    if (wants & kName) __builtin_prefetch(segment->names.data() + segment->nameStart[local]);
+    if (wants & kCompact) __builtin_prefetch(segment->compacts.data() + segment->compactStart[local]);
   }
 };
 
-constexpr std::size_t kFetchAhead = 8;
+constexpr std::size_t kFetchAhead = 16;
 constexpr std::size_t kScanAhead = 24;
-
-// Keeps the ranks of ranks that are also in list, in place.
-void intersectWith(std::vector<std::uint32_t>& ranks, const detail::KindPostings& k, const detail::KindPostings::List& list) {
-  if (list.dense) {
-    const std::uint64_t* w = k.bits.data() + list.start;
-    std::size_t write = 0;
-    for (std::uint32_t r : ranks)
-      if ((w[r / 64] >> (r % 64)) & 1) ranks[write++] = r;
-    ranks.resize(write);
-    return;
-  }
-  const auto* p = reinterpret_cast<const unsigned char*>(k.bytes.data()) + list.start;
-  std::size_t read = 0, write = 0;
-  std::uint32_t value = 0;
-  for (std::uint32_t i = 0; i < list.count && read < ranks.size(); ++i) {
-    std::uint32_t gap = 0;
-    for (int shift = 0;; shift += 7) {
-      const unsigned char c = *p++;
-      gap |= static_cast<std::uint32_t>(c & 0x7F) << shift;
-      if (c < 0x80) break;
-    }
-    value += gap;
-    while (read < ranks.size() && ranks[read] < value) ++read;
-    if (read < ranks.size() && ranks[read] == value) ranks[write++] = ranks[read++];
-  }
-  ranks.resize(write);
-}
-
-// Past this many candidates a further list costs more than the rows it would spare the walk.
-constexpr std::size_t kCandidatesWorthNarrowing = 64;
-
-// Candidate ranks, ascending: every row whose compact name holds every token is among them (a
-// row holding all the tokens' byte pairs; the walk checks the tokens themselves). From the
-// previous query's candidates (before) when the new tokens contain the old ones and there are
-// fewer of them than of the rarest pair's rows; then narrowed by the other pairs' lists, rarest
-// first, while that still pays.
-std::vector<std::uint32_t> candidateRanks(const detail::KindPostings& k, std::uint32_t rows,
-                                          const std::vector<std::string_view>& tokens, const std::vector<std::uint32_t>* before) {
-  std::vector<const detail::KindPostings::List*> lists;
-  for (std::string_view t : tokens)
-    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-      const auto* list = k.find(pairAt(t, i));
-      if (!list) return {};
-      lists.push_back(list);
-    }
-  std::sort(lists.begin(), lists.end(), [](const auto* a, const auto* b) { return a->count != b->count ? a->count < b->count : a < b; });
-  lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
-  std::vector<std::uint32_t> out;
-  std::size_t next = 0;
-  if (before && (lists.empty() || before->size() <= lists[0]->count)) {
-    out = *before;
-  } else if (!lists.empty()) {
-    decodeList(k, *lists[0], out);
-    next = 1;
-  } else {
-    out.resize(rows);
-    for (std::uint32_t r = 0; r < rows; ++r) out[r] = r;
-  }
-  // A dense list costs a test per candidate, whatever its length.
-  for (; next < lists.size() && out.size() > kCandidatesWorthNarrowing; ++next) {
-    if (!lists[next]->dense && lists[next]->count > 16 * out.size()) continue;
-    intersectWith(out, k, *lists[next]);
-  }
-  return out;
-}
 
 // Bits over the rows: the candidates (ranks) whose compact names hold the byte pairs of cq that
 // no token holds (all of them when every pair is a token's).
@@ -401,21 +318,26 @@ std::vector<std::uint32_t> candidateRanks(const detail::KindPostings& k, std::ui
 // Rank order is the order within a tier, so once 400 are kept a later row enters only with a
 // better tier than the worst kept one: below tier 2 that needs a prefix, which the walk tests on
 // the postings' own bytes before it reads the row; tier 0 kept throughout ends the walk.
-std::uint32_t startKeyOf(std::string_view token) noexcept {
-  return token.size() == 1 ? 0x10000u | static_cast<unsigned char>(token[0]) : pairAt(token, 0);
+// Word-start keys hold a word's first four bytes: a token of up to four is told exactly.
+constexpr std::size_t kStartKeyBytes = 4;
+
+// The key the word-start bits of a token are kept under: its first bytes and their count.
+std::uint64_t startKeyOf(std::string_view token) noexcept {
+  return std::uint64_t{std::min(token.size(), kStartKeyBytes)} << 32 | detail::startKeyAt(token, 0);
 }
 
-// The rows (bits by rank) where a word of the search name begins with the token's first pair
-// (with its byte, for a one-byte token).
+// The rows (bits by rank) where a word of the search name begins with the token's first four
+// bytes (all of it, for a shorter token): the lists of the keys that begin with them.
 std::shared_ptr<const std::vector<std::uint64_t>> wordStartBits(const detail::KindPostings& k, std::uint32_t rows,
                                                                  std::string_view t) {
   auto bits = std::make_shared<std::vector<std::uint64_t>>((rows + 63) / 64, 0);
   const auto set = [&b = *bits](std::uint32_t r) { b[r / 64] |= std::uint64_t{1} << (r % 64); };
-  const auto first = static_cast<std::uint16_t>(static_cast<unsigned char>(t[0]) << 8);
-  auto from = std::lower_bound(k.startLists.begin(), k.startLists.end(), first,
-                               [](const detail::KindPostings::List& l, std::uint16_t p) { return l.pair < p; });
-  for (; from != k.startLists.end() && (from->pair >> 8) == (first >> 8); ++from)
-    if (t.size() == 1 || from->pair == pairAt(t, 0)) forEachOf(k.startBytes, k.startBits, *from, set);
+  const std::uint32_t key = detail::startKeyAt(t, 0);
+  const std::size_t shift = 8 * (kStartKeyBytes - std::min(t.size(), kStartKeyBytes));
+  auto from = std::lower_bound(k.startLists.begin(), k.startLists.end(), key,
+                               [](const detail::KindPostings::List& l, std::uint32_t p) { return l.key < p; });
+  for (; from != k.startLists.end() && (std::uint64_t{from->key} >> shift) == (std::uint64_t{key} >> shift); ++from)
+    forEachOf(k.startBytes, k.startBits, *from, set);
   return bits;
 }
 
@@ -491,12 +413,13 @@ struct PrefixRules {
   // begin with q (the name's rules come first). Without them a q under four bytes is begun
   // exactly when the name's first bytes say so, and equalled when the byte past it is the end.
   int settled(std::uint32_t r) const {
-    const bool nameMayBegin = (k.namePrefix[r] & qMask) == qPrefix;
+    // The first bytes are read only where they decide: most candidates lie outside the run.
+    const auto nameMayBegin = [&] { return (k.namePrefix[r] & qMask) == qPrefix; };
     if (compactRules) {
-      if (bitOf(run.equals, r)) return nameMayBegin ? kUnsettled : 0;
+      if (bitOf(run.equals, r)) return nameMayBegin() ? kUnsettled : 0;
       return bitOf(run.begins, r) ? 1 : kUnsettled;
     }
-    if (!shortQ || !nameMayBegin) return kUnsettled;
+    if (!shortQ || !nameMayBegin()) return kUnsettled;
     return k.namePrefix[r] == qPrefix ? 0 : 1;
   }
 };
@@ -505,7 +428,7 @@ struct PrefixRules {
 // ahead. An item is its table and slot, so it is made without reading the list of items.
 std::vector<ContentItem> itemsOf(const CatalogIndex::KindBuild& b, const detail::KindPostings& k,
                                  std::vector<std::uint64_t>& heap) {
-  std::sort_heap(heap.begin(), heap.end());
+  std::sort(heap.begin(), heap.end());  // keys are distinct: a plain sort beats popping the heap
   std::vector<ContentItem> out;
   out.reserve(heap.size());
   for (std::size_t i = 0; i < heap.size(); ++i) {
@@ -517,7 +440,7 @@ std::vector<ContentItem> itemsOf(const CatalogIndex::KindBuild& b, const detail:
 
 // tokenStarts: wordStartBits of each token.
 std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const detail::KindPostings& k,
-                                        const std::vector<std::uint32_t>& ranks, const TierQuery& query,
+                                        CandidateStream& candidates, const TierQuery& query,
                                         const std::vector<const std::vector<std::uint64_t>*>& tokenStarts) {
   const detail::ItemTable& table = *b.table;
   const std::uint32_t rows = table.count;
@@ -533,16 +456,18 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
   const auto mayEqual = [&rules](std::uint32_t r) { return rules.mayEqual(r); };
   const bool compactRules = rules.compactRules;
   const CompactRun& run = rules.run;
-  // With tokens of one or two bytes the word-start bits are exact: a row where every token
+  // With tokens of up to four bytes the word-start bits are exact: a row where every token
   // begins a word and that cannot be a prefix grades 2 without being read.
-  const bool startsExact =
-      std::all_of(query.tokens.begin(), query.tokens.end(), [](std::string_view t) { return t.size() <= 2; });
+  std::vector<std::string_view> longTokens;
+  for (std::string_view t : query.tokens)
+    if (t.size() > kStartKeyBytes) longTokens.push_back(t);
+  const bool startsExact = longTokens.empty();
   // A row outside the first pass grades 3 or worse, and 3 to 5 need q inside the name or cq
   // inside the compact name, so its compact name holds every byte pair of cq: the candidates
   // that hold the pairs the tokens' own do not cover, as bits, made when first asked.
   std::vector<std::uint64_t> holdsCq;
   const auto mayHoldCq = [&](std::uint32_t r) {
-    if (holdsCq.empty()) holdsCq = rowsHoldingPairsOf(k, rows, ranks, query);
+    if (holdsCq.empty()) holdsCq = rowsHoldingPairsOf(k, rows, candidates.all(), query);
     return (holdsCq[r / 64] >> (r % 64)) & 1;
   };
   // One pass over the candidates; mayBeat(worstKey, r) says whether row r may enter a heap
@@ -552,12 +477,15 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
   // prefixOnly: once the heap is full at tier 2 or better, only the rows of the compact run can
   // enter, and the walk goes over those alone (each holds cq, so every token).
   const auto walk = [&](auto&& mayBeat, bool prefixOnly) {
-    const std::size_t n = ranks.size();
     constexpr std::size_t kAhead = 2 * kFetchAhead;
     struct Queued {
       std::uint32_t rank;
+      int wants;
       RowAt row;
     };
+    // The reads below that need only one of the names.
+    const auto compactOnly = [&](std::uint32_t r) { return !prefixOnly && query.tokens.size() >= 2 && !mayHoldCq(r); };
+    const auto nameOnly = [&](std::uint32_t r) { return !mayPrefix(r) && beginsWords(r); };
     std::array<std::optional<Queued>, kAhead> queue;
     std::size_t head = 0, queued = 0, scan = 0;
     bool inRun = false;
@@ -568,22 +496,23 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
       while (queued < kAhead) {
         if (!inRun && prefixOnly && (worstKey >> 32) <= 2) {
           inRun = true;
-          runAt = scan < n ? ranks[scan] : rows;
+          runAt = candidates.has(scan) ? candidates[scan] : rows;
         }
         std::uint32_t r;
         if (inRun) {
-          r = nextBit(run.begins, runAt, rows);
+          // Once the worst kept row is a prefix, only an equal one can enter.
+          r = nextBit((worstKey >> 32) <= 1 ? run.equals : run.begins, runAt, rows);
           if (r == rows) break;
           runAt = r + 1;
         } else {
-          if (scan == n) break;
+          if (!candidates.has(scan)) break;
           // The candidates' slots and prefixes lie a stride apart: asked for well ahead.
-          if (scan + kScanAhead < n) {
-            const std::uint32_t ahead = ranks[scan + kScanAhead];
+          if (candidates.has(scan + kScanAhead)) {
+            const std::uint32_t ahead = candidates[scan + kScanAhead];
             __builtin_prefetch(&k.slotOfRank[ahead]);
             if (!compactRules) __builtin_prefetch(&k.namePrefix[ahead]);
           }
-          r = ranks[scan++];
+          r = candidates[scan++];
         }
         if (!mayBeat(worstKey, r)) continue;
         int settled = rules.settled(r);
@@ -594,19 +523,40 @@ std::vector<ContentItem> rankCandidates(const CatalogIndex::KindBuild& b, const 
           continue;
         }
         const RowAt row(table, k.slotOfRank[r]);
-        row.fetchOffsets();
-        queue[(head + queued++) % kAhead].emplace(Queued{r, row});
+        const int wants = compactOnly(r) ? RowAt::kCompact : nameOnly(r) ? RowAt::kName : RowAt::kName | RowAt::kCompact;
+        row.fetchOffsets(wants);
+        queue[(head + queued++) % kAhead].emplace(Queued{r, wants, row});
       }
       const std::uint64_t worst = worstKey >> 32;
       if (queued == 0 || worst == 0) break;
       const Queued current = *queue[head];
       head = (head + 1) % kAhead;
       --queued;
-      if (queued >= kFetchAhead) queue[(head + kFetchAhead - 1) % kAhead]->row.fetchTexts();
+      if (queued >= kFetchAhead) {
+        const Queued& ahead = *queue[(head + kFetchAhead - 1) % kAhead];
+        ahead.row.fetchTexts(ahead.wants);
+      }
       const std::uint32_t r = current.rank;
       if (!mayBeat(worstKey, r)) continue;
       const RowAt& row = current.row;
-      const std::string_view name = row.name(), cn = row.compact();
+      // In the second pass a row of several tokens whose compact name cannot hold cq grades 6
+      // when it holds every token (q is not in its name; no token list begins its words), so
+      // only its compact name is read.
+      if (current.wants == RowAt::kCompact) {
+        const std::string_view cn = row.compact();
+        if (std::all_of(query.tokens.begin(), query.tokens.end(), [cn](std::string_view t) { return indexContains(cn, t); }))
+          kept.offer(std::uint64_t{6} << 32 | r);
+        continue;
+      }
+      const std::string_view name = row.name();
+      // A row that cannot be a prefix and whose word starts hold every token's first bytes grades
+      // 2 when each longer token does begin a word; only otherwise is its compact name read.
+      if (current.wants == RowAt::kName &&
+          std::all_of(longTokens.begin(), longTokens.end(), [&](std::string_view t) { return beginsAWord(name, row.ascii(), t); })) {
+        kept.offer(std::uint64_t{2} << 32 | r);
+        continue;
+      }
+      const std::string_view cn = row.compact();
       if (worst == 1 && !(name == query.q || (compactRules && cn == query.cq))) continue;
       if (worst == 2 && !(name.starts_with(query.q) || (compactRules && cn.starts_with(query.cq)))) continue;
       if (!std::all_of(query.tokens.begin(), query.tokens.end(), [cn](std::string_view t) { return indexContains(cn, t); }))
@@ -639,13 +589,17 @@ void CatalogIndex::indexForSearch(const Build& build) {
   if (!build.search) return;
   {
     std::lock_guard lock(build.search->mutex);
-    if (build.search->postings || build.search->building) return;
+    if (build.search->postings || build.search->building || build.search->retired) return;
     build.search->building = true;
   }
   auto postings = std::make_shared<detail::SearchPostings>();
-  for (int k = 0; k < 3; ++k) detail::buildKindPostings(build.kinds[k], postings->kinds[k]);
+  // A build that a later one replaced is searched by no one that matters: its postings are not
+  // worth the CPU the new build's own need.
+  for (int k = 0; k < 3 && !build.search->retired; ++k)
+    detail::buildKindPostings(build.kinds[k], postings->kinds[k], build.search->retired);
   std::lock_guard lock(build.search->mutex);
-  build.search->postings = std::move(postings);
+  build.search->building = false;
+  if (!build.search->retired) build.search->postings = std::move(postings);
 }
 
 bool CatalogIndex::searchIndexed() const {
@@ -737,11 +691,11 @@ CatalogSearchResult CatalogIndex::searchIn(const Build& build, std::string_view 
     const TierQuery tierQuery{q, cq, tokens, characterCount(q), characterCount(cq)};
     std::vector<ContentItem>* lists[3] = {&out.movies, &out.series, &out.channels};
     for (int k = 0; k < 3; ++k) {
-      kept->ranks[k] = candidateRanks(postings->kinds[k], build.kinds[k].table->count, tokens,
-                                      narrowed ? &last->ranks[k] : nullptr);
+      CandidateStream candidates(postings->kinds[k], build.kinds[k].table->count, tokens,
+                                 narrowed && last->complete[k] ? &last->ranks[k] : nullptr);
       std::vector<const std::vector<std::uint64_t>*> tokenStarts;
       for (std::string_view t : tokens) {
-        const std::uint32_t key = startKeyOf(t);
+        const std::uint64_t key = startKeyOf(t);
         auto& mine = kept->starts[k];
         auto found = std::find_if(mine.begin(), mine.end(), [key](const auto& s) { return s.key == key; });
         if (found == mine.end() && last) {
@@ -752,7 +706,10 @@ CatalogSearchResult CatalogIndex::searchIn(const Build& build, std::string_view 
           found = mine.insert(mine.end(), {key, wordStartBits(postings->kinds[k], build.kinds[k].table->count, t)});
         tokenStarts.push_back(found->bits.get());
       }
-      *lists[k] = rankCandidates(build.kinds[k], postings->kinds[k], kept->ranks[k], tierQuery, tokenStarts);
+      *lists[k] = rankCandidates(build.kinds[k], postings->kinds[k], candidates, tierQuery, tokenStarts);
+      // Only a whole set of candidates serves the next keystroke.
+      kept->complete[k] = candidates.complete();
+      if (kept->complete[k]) kept->ranks[k] = candidates.take();
     }
     std::lock_guard lock(build.search->mutex);
     build.search->last = std::move(kept);

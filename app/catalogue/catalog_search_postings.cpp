@@ -1,5 +1,5 @@
 // The search postings of a build's kinds: each kind's rows in rank order, the byte pairs of their
-// compact names and the pairs that begin their words, built on a worker once the build is in.
+// compact names and the first bytes of their words, built on a worker once the build is in.
 #include <algorithm>
 #include <cstring>
 
@@ -13,6 +13,9 @@ namespace narvo::catalogue::detail {
 
 namespace {
 
+// A build that is given up stops within this many rows of a pass.
+constexpr std::uint32_t kRowsBetweenChecks = 8192;
+
 // The distinct byte pairs of text, sorted, in out.
 void pairsOf(std::string_view text, std::vector<std::uint16_t>& out) {
   out.clear();
@@ -21,8 +24,9 @@ void pairsOf(std::string_view text, std::vector<std::uint16_t>& out) {
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
-// The distinct pairs at which a word of name begins, sorted, in out.
-void wordStartPairsOf(std::string_view name, bool ascii, std::vector<std::uint16_t>& out) {
+// The first four bytes at each word start of name (zeros past its end), high byte first,
+// distinct and sorted, in out.
+void wordStartKeysOf(std::string_view name, bool ascii, std::vector<std::uint32_t>& out) {
   out.clear();
   bool afterWord = false;
   for (std::size_t i = 0, length = 0; i < name.size(); i += length) {
@@ -34,22 +38,48 @@ void wordStartPairsOf(std::string_view name, bool ascii, std::vector<std::uint16
       word = isWordCodePoint(decodeAt(name, i, length));
       length = std::max<std::size_t>(length, 1);
     }
-    if (word && !afterWord)
-      out.push_back(i + 1 < name.size() ? pairAt(name, i) : static_cast<std::uint16_t>(static_cast<unsigned char>(name[i]) << 8));
+    if (word && !afterWord) out.push_back(startKeyAt(name, i));
     afterWord = word;
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
+// Appends the list of key over ranks (ascending) to lists, as gaps in bytes or, for a key in a
+// sixteenth of the n rows or more, as bits: a gap takes at least a byte, so the bits then take at
+// most twice the room, and narrowing by them costs a test per candidate instead of reading the list.
+void appendList(std::uint32_t key, const std::uint32_t* ranks, std::uint32_t count, std::uint32_t n,
+                std::vector<detail::KindPostings::List>& lists, std::string& bytes, std::vector<std::uint64_t>& bits) {
+  const std::size_t words = (n + 63) / 64;
+  if (std::size_t{count} * 16 >= words * 64) {
+    lists.push_back({static_cast<std::uint32_t>(bits.size()), count, key, true});
+    bits.resize(bits.size() + words, 0);
+    std::uint64_t* w = bits.data() + lists.back().start;
+    for (std::uint32_t i = 0; i < count; ++i) w[ranks[i] / 64] |= std::uint64_t{1} << (ranks[i] % 64);
+    return;
+  }
+  lists.push_back({static_cast<std::uint32_t>(bytes.size()), count, key});
+  std::uint32_t previous = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t gap = ranks[i] - previous;
+    previous = ranks[i];
+    while (gap >= 0x80) {
+      bytes += static_cast<char>((gap & 0x7F) | 0x80);
+      gap >>= 7;
+    }
+    bytes += static_cast<char>(gap);
+  }
+}
+
 // Postings of rows [0, n): pairsOf(r, pairs) gives each row's distinct pairs. Two passes: count,
 // then place the rows; each list comes out ascending.
 template <class PairsOf>
 void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPostings::List>& lists, std::string& bytes,
-                 std::vector<std::uint64_t>& bits) {
+                 std::vector<std::uint64_t>& bits, const std::atomic<bool>& stop) {
   std::vector<std::uint32_t> at(65537, 0);
   std::vector<std::uint16_t> pairs;
   for (std::uint32_t r = 0; r < n; ++r) {
+    if (r % kRowsBetweenChecks == 0 && stop) return;
     pairsOf(r, pairs);
     for (std::uint16_t p : pairs) ++at[p + 1];
   }
@@ -57,6 +87,7 @@ void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPosti
   std::vector<std::uint32_t> ranks(at.back());
   std::vector<std::uint32_t> next(at.begin(), at.end() - 1);
   for (std::uint32_t r = 0; r < n; ++r) {
+    if (r % kRowsBetweenChecks == 0 && stop) return;
     pairsOf(r, pairs);
     for (std::uint16_t p : pairs) ranks[next[p]++] = r;
   }
@@ -65,38 +96,42 @@ void encodeLists(std::uint32_t n, PairsOf pairsOf, std::vector<detail::KindPosti
   for (std::size_t p = 0; p < 65536; ++p) listCount += at[p + 1] > at[p];
   lists.reserve(listCount);
   bytes.reserve(ranks.size() + ranks.size() / 4);
-  const std::size_t words = (n + 63) / 64;
-  for (std::size_t p = 0; p < 65536; ++p) {
-    if (at[p + 1] == at[p]) continue;
-    const std::uint32_t count = at[p + 1] - at[p];
-    // A gap takes at least a byte, so past one row in sixteen the bits take at most twice the
-    // room; narrowing by them then costs a test per candidate instead of reading the list.
-    if (std::size_t{count} * 16 >= words * 64) {
-      lists.push_back({static_cast<std::uint32_t>(bits.size()), count, static_cast<std::uint16_t>(p), true});
-      bits.resize(bits.size() + words, 0);
-      std::uint64_t* w = bits.data() + lists.back().start;
-      for (std::uint32_t i = at[p]; i < at[p + 1]; ++i) w[ranks[i] / 64] |= std::uint64_t{1} << (ranks[i] % 64);
-      continue;
-    }
-    lists.push_back({static_cast<std::uint32_t>(bytes.size()), count, static_cast<std::uint16_t>(p)});
-    std::uint32_t previous = 0;
-    for (std::uint32_t i = at[p]; i < at[p + 1]; ++i) {
-      std::uint32_t gap = ranks[i] - previous;
-      previous = ranks[i];
-      while (gap >= 0x80) {
-        bytes += static_cast<char>((gap & 0x7F) | 0x80);
-        gap >>= 7;
-      }
-      bytes += static_cast<char>(gap);
-    }
+  for (std::size_t p = 0; p < 65536; ++p)
+    if (at[p + 1] > at[p])
+      appendList(static_cast<std::uint32_t>(p), ranks.data() + at[p], at[p + 1] - at[p], n, lists, bytes, bits);
+  bytes.shrink_to_fit();
+  bits.shrink_to_fit();
+}
+
+// The same for 32-bit keys: keysOf(r, keys) gives each row's distinct keys.
+template <class KeysOf>
+void encodeKeyedLists(std::uint32_t n, KeysOf keysOf, std::vector<detail::KindPostings::List>& lists, std::string& bytes,
+                      std::vector<std::uint64_t>& bits, const std::atomic<bool>& stop) {
+  std::vector<std::uint64_t> entries;  // key << 32 | rank
+  entries.reserve(std::size_t{n} * 3);
+  std::vector<std::uint32_t> keys;
+  for (std::uint32_t r = 0; r < n; ++r) {
+    if (r % kRowsBetweenChecks == 0 && stop) return;
+    keysOf(r, keys);
+    for (std::uint32_t key : keys) entries.push_back(std::uint64_t{key} << 32 | r);
   }
+  std::sort(entries.begin(), entries.end());
+  std::vector<std::uint32_t> ranks;
+  for (std::size_t i = 0; i < entries.size();) {
+    const auto key = static_cast<std::uint32_t>(entries[i] >> 32);
+    ranks.clear();
+    for (; i < entries.size() && static_cast<std::uint32_t>(entries[i] >> 32) == key; ++i)
+      ranks.push_back(static_cast<std::uint32_t>(entries[i]));
+    appendList(key, ranks.data(), static_cast<std::uint32_t>(ranks.size()), n, lists, bytes, bits);
+  }
+  lists.shrink_to_fit();
   bytes.shrink_to_fit();
   bits.shrink_to_fit();
 }
 
 }  // namespace
 
-void buildKindPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& out) {
+void buildKindPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& out, const std::atomic<bool>& stop) {
   const detail::ItemTable& table = *b.table;
   const std::uint32_t n = table.count;
   if (n == 0 || !table.precomputed()) return;
@@ -107,6 +142,7 @@ void buildKindPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& o
     order[slot] = (static_cast<std::uint64_t>(display & ~detail::kNonAsciiName) << 32) | slot;
   }
   std::sort(order.begin(), order.end());
+  if (stop) return;
   out.slotOfRank.resize(n);
   out.namePrefix.resize(n);
   for (std::uint32_t r = 0; r < n; ++r) {
@@ -129,15 +165,17 @@ void buildKindPostings(const CatalogIndex::KindBuild& b, detail::KindPostings& o
     return x != y ? x < y : a < b;
   });
   order = {};
+  if (stop) return;
 
   encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) { pairsOf(table.compactAt(out.slotOfRank[r]), pairs); },
-              out.lists, out.bytes, out.bits);
-  encodeLists(n, [&](std::uint32_t r, std::vector<std::uint16_t>& pairs) {
+              out.lists, out.bytes, out.bits, stop);
+  if (stop) return;
+  encodeKeyedLists(n, [&](std::uint32_t r, std::vector<std::uint32_t>& keys) {
     const std::uint32_t slot = out.slotOfRank[r];
     std::uint32_t local;
     const bool ascii = (table.segmentOf(slot, local).displayLength[local] & detail::kNonAsciiName) == 0;
-    wordStartPairsOf(table.searchNameAt(slot), ascii, pairs);
-  }, out.startLists, out.startBytes, out.startBits);
+    wordStartKeysOf(table.searchNameAt(slot), ascii, keys);
+  }, out.startLists, out.startBytes, out.startBits, stop);
 }
 
 }  // namespace narvo::catalogue::detail

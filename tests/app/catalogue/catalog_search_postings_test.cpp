@@ -7,6 +7,7 @@
 #include <random>
 
 #include "app/catalogue/catalog_index.hpp"
+#include "app/catalogue/catalog_search_postings.hpp"
 #include "app/catalogue/content_item_fields.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue/text_rules.hpp"
@@ -165,6 +166,46 @@ TEST_F(CatalogSearchPostingsTest, PrefixAndEqualTiersAsThePlainScan) {
     EXPECT_EQ(rowsOf(index.search(q).movies), referenceRanking(index.movies(), q)) << '"' << q << '"';
 }
 
+TEST_F(CatalogSearchPostingsTest, WordStartsAndEarlyStopsAsThePlainScan) {
+  // The walk settles tier 2 from the first four bytes of each word start and reads only the
+  // front of the candidate lists when its 400 fill early. Each case's queries run in order, so
+  // a query may narrow the one before; every result must be the plain scan's.
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    std::vector<const char*> queries;
+  };
+  std::vector<std::string> crowded;  // 500 prefix rows fill the 400 before the long names come
+  for (int i = 0; i < 500; ++i) crowded.push_back("Marte " + std::to_string(i));
+  for (const char* late : {"M - A - R - T - E", "Marta amarte", "Uma Marte", "Xmarte Mar"}) crowded.push_back(late);
+  const std::vector<Case> cases = {
+      {"a token longer than the key: its first four bytes begin a word, the token only inside one",
+       {"Marta amarte", "Marte", "X-Marte", "Martelo", "amar te", "Mart", "Marte Mart", "Ma Ar", "Mar"},
+       {"marte", "mart", "mar", "marte mar", "mart e", "arte", "amart"}},
+      {"multi-byte letters across the key's end",
+       {"Ação Açaí", "Açaí Ração", "Ração", "Aça", "Açores", "Maçã Ação", "O Açaí"},
+       {"açã", "ação", "aça", "raç", "ração", "açaí", "maçã", "o aç"}},
+      {"typing on after a walk that stopped early, towards rows it never made", crowded,
+       {"ma", "mar", "mart", "marte", "mar", "marte m", "amarte"}},
+  };
+  for (const Case& c : cases) {
+    core::CatalogueRowsBuilder b;
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      b.beginRow();
+      b.addInt(core::internRowKey("stream_id"), static_cast<std::int64_t>(i));
+      b.addText(core::internRowKey("name"), c.names[i]);
+      b.endRow();
+    }
+    CatalogIndex index(nullptr);
+    wait(index.rebuildFrom(std::string("acc"), std::make_shared<const core::CatalogueRows>(std::move(b).finish()), nullptr,
+                           nullptr, OrdemDasCategorias::recomendada, OrdemDasCategorias::recomendada,
+                           OrdemDasCategorias::recomendada));
+    ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return IndexAccess::searchIndexed(index); }));
+    for (const char* q : c.queries)
+      EXPECT_EQ(rowsOf(index.search(q).movies), referenceRanking(index.movies(), q)) << c.what << ": \"" << q << '"';
+  }
+}
+
 TEST_F(CatalogSearchPostingsTest, ARebuildStartsOverFromItsOwnRows) {
   // The previous query's rows belong to the build they came from: the next build's search for a
   // longer query must not narrow them.
@@ -189,6 +230,31 @@ TEST_F(CatalogSearchPostingsTest, ARebuildStartsOverFromItsOwnRows) {
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].name(), "Mar Morto");  // "mar" begins both; same tier, the shorter first
   EXPECT_EQ(found[1].name(), "Marte Vermelho");
+}
+
+TEST_F(CatalogSearchPostingsTest, AReplacedBuildGivesUpItsPostings) {
+  // Postings for a build no longer shown are CPU and memory the new build needs: a replaced
+  // build keeps none and builds none, and a search over it still ranks as the plain scan.
+  CatalogIndex index(nullptr);
+  const auto rebuild = [&](std::size_t n) {
+    std::mt19937 rng(static_cast<unsigned>(n));
+    std::vector<std::string> titles;
+    wait(index.rebuildFrom(std::string("acc"), listOf(n, rng, titles), nullptr, nullptr, OrdemDasCategorias::recomendada,
+                           OrdemDasCategorias::recomendada, OrdemDasCategorias::recomendada));
+  };
+  rebuild(3000);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return IndexAccess::searchIndexed(index); }));
+  const std::shared_ptr<const CatalogIndex::Build> replaced = index.snapshot();
+  rebuild(2000);
+  CatalogIndex::indexForSearch(*replaced);
+  {
+    std::lock_guard lock(replaced->search->mutex);
+    EXPECT_EQ(replaced->search->postings, nullptr);
+  }
+  const CatalogSearchResult found = CatalogIndex::searchIn(*replaced, "matrix");
+  EXPECT_EQ(rowsOf(found.movies), referenceRanking(replaced->kinds[0].items, "matrix"));
+  EXPECT_FALSE(found.movies.empty());
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return IndexAccess::searchIndexed(index); }));
 }
 
 }  // namespace
