@@ -16,6 +16,7 @@
 #include "app/l10n/app_localizations.hpp"
 #include "app/l10n/localized_text.hpp"
 #include "app/library/downloads_provider.hpp"
+#include "app/library/ui/download_actions.hpp"
 #include "app/settings/regras_das_fontes.hpp"
 #include "app/settings/ui/sources_screen.hpp"
 #include "app/shell/preferencias_desktop.hpp"
@@ -121,6 +122,12 @@ CascaDesktop::CascaDesktop(ConstrutorDaSecao construtorDaSecao, std::optional<Sh
     ligacaoDosDownloads_ = ui_kit::NotifierConnection(*downloads, downloads->addListener(contar));
     contar();
   }
+  // A download that fails while the user is elsewhere in the shell still says why.
+  filaDoEscopo_ = escopo.findOrNull<library::DownloadsProvider>();
+  filaDasMensagens_ = filaDoEscopo_ ? filaDoEscopo_.get() : library::DownloadsProvider::instance();
+  if (filaDasMensagens_)
+    ouvinteDasMensagens_ =
+        filaDasMensagens_->listenToMessages([](const std::string& texto) { library::showDownloadError(texto); });
 
   // A language change builds the bars and the pages again in the new texts.
   ajustes_ = escopo.findOrNull<core::SettingsProvider>();
@@ -145,6 +152,9 @@ CascaDesktop::~CascaDesktop() {
   ligacaoDoIdioma_.disconnect();
   esvaziarAcoes();
   ligacaoDosDownloads_.disconnect();
+  // The process's queue may have been replaced since (tests do); the scope's one is held.
+  if (filaDasMensagens_ && (filaDoEscopo_ || filaDasMensagens_ == library::DownloadsProvider::instance()))
+    filaDasMensagens_->stopListeningToMessages(ouvinteDasMensagens_);
   montagem_.reset();
 }
 

@@ -40,6 +40,9 @@ class AuthProvider;
 namespace narvo::core {
 class SettingsProvider;
 }
+namespace narvo::library {
+class DownloadsProvider;
+}
 namespace narvo::shell {
 class PreferenciasDesktop;
 }
@@ -121,6 +124,11 @@ class CascaDesktop : public Gtk::EventBox {
   std::unique_ptr<shell::ContentNavigatorMount> montagem_;
   Glib::RefPtr<Gtk::GestureMultiPress> gestoDoMouse_;
   ui_kit::NotifierConnection ligacaoDosDownloads_;
+  // The queue whose failure texts the shell shows as error toasts: the scope's (held) or the
+  // process's, and the listener's id.
+  std::shared_ptr<library::DownloadsProvider> filaDoEscopo_;
+  library::DownloadsProvider* filaDasMensagens_ = nullptr;
+  std::uint64_t ouvinteDasMensagens_ = 0;
   std::unique_ptr<ShellShortcuts> atalhos_;
   core::LifetimeGuard vivo_;
 };

@@ -12,7 +12,9 @@
 #include <map>
 #include <filesystem>
 
+#include "app/browse/content_menu.hpp"
 #include "app/browse/ui/catalog_screen.hpp"
+#include "app/browse/ui/poster_card.hpp"
 #include "app/browse/ui/poster_grid.hpp"
 #include "app/core/async/completer.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
@@ -27,6 +29,9 @@
 #include "app/frame/ui/tela_de_carregamento.hpp"
 #include "app/l10n/app_localizations.hpp"
 #include "app/l10n/localization_controller.hpp"
+#include "app/library/download_storage.hpp"
+#include "app/library/downloads_provider.hpp"
+#include "app/library/ranged_downloader.hpp"
 #include "app/settings/ui/profile_avatar.hpp"
 #include "app/settings/ui/sources_screen.hpp"
 #include "app/shell/acoes_desktop.hpp"
@@ -38,6 +43,7 @@
 #include "app/ui_kit/ui/desktop_messenger.hpp"
 #include "app/ui_kit/ui/desktop_navigator.hpp"
 #include "app/ui_kit/ui/foco_de_reserva.hpp"
+#include "app/ui_kit/ui/lista_de_opcoes_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 #include "tests/app/browse/catalog_screen_test_access.hpp"
 #include "tests/app/catalogue/xtream_provider_support.hpp"
@@ -575,6 +581,72 @@ TEST_F(CascaNaJanela, ALoadingFailureToastShowsNoDeveloperText) {
 // A saved profile whose password the panel now refuses ("auth" 0 with the account otherwise
 // fine), picked with a real click: the toast says the password is wrong, as the add form does,
 // and the tile keeps its date with no expired badge (the profile's menu offers to edit it).
+TEST_F(CascaNaJanela, ADownloadThatFailsSaysWhyInAToastWhereverTheUserIs) {
+  FakeXtreamServer server(catalogue::test::serverOptions(40, 10));
+  server.setFault("/movie/", narvo::test::parseFakeFault("status:404"));
+  startOnServer(server);
+  ASSERT_TRUE(wait(provider->loadMovies()).isSuccess());
+  // The queue over the real engine, saving into the fixture's home.
+  library::DownloadStorage::instance().setChosenFolder((home_.home() / "Videos").string());
+  library::RangedDownloaderOptions ro;
+  ro.transport = &transport;
+  auto motor = std::make_unique<library::RangedDownloader>(ro);
+  library::DownloadsProviderOptions dopts;
+  dopts.engine = motor.get();
+  dopts.preferences = prefs_.get();
+  dopts.lastAccountId = [] { return std::optional<std::string>("a"); };
+  auto fonte = provider;
+  dopts.streamUrlFor = [fonte](const library::DownloadItem& item) {
+    return fonte->buildStreamUrl(item.streamId(), item.streamKind(), item.fileExtension);
+  };
+  auto fila = std::make_shared<library::DownloadsProvider>(dopts);
+  wait(fila->start());
+  ProviderScope::root().install(fila);
+
+  CascaDesktop* casca = montar();
+  ASSERT_NE(casca, nullptr);
+  tamanho(1360, 820);
+  clicar(*ShellAccess::sidebar(*casca).entrada(shell::SecaoDesktop::filmes));
+  Gtk::Widget* pagina = ShellAccess::pages(*casca).pagina(shell::SecaoDesktop::filmes);
+  ASSERT_NE(pagina, nullptr);
+  browse::PosterCard* cartao = nullptr;
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] {
+    cartao = ui_kit::test::achar<browse::PosterCard>(pagina);
+    return cartao && cartao->get_mapped();
+  }, 10s));
+  narvo::test::runMainLoopFor(300ms);
+
+  // Right click on the card, then the menu's download entry by the keyboard.
+  clicar(*cartao, 3);
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return ui_kit::test::achar<ui_kit::ListaDeOpcoesDesktop>(nav_.get()) != nullptr; }, 5s));
+  narvo::test::runMainLoopFor(250ms);  // the menu's fade-in
+  for (const browse::ContentMenuLine& linha : browse::contentMenuLines(catalogue::TipoDeItem::filme, {})) {
+    if (linha.entry == browse::ContentMenuEntry::divider || linha.disabled) continue;
+    tecla("Down");
+    if (linha.entry == browse::ContentMenuEntry::download) break;
+  }
+  tecla("Return");
+  ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return fila->items().size() == 1; }, 5s));
+  const library::DownloadItem item = fila->items().front();
+  ASSERT_TRUE(narvo::test::runMainLoopUntil(
+      [&] { return fila->items().front().status == library::DownloadStatus::failed; }, 15s));
+
+  // The section page stays; the toast names the title and the server's refusal.
+  const std::string esperado = "\"" + std::string(item.displayName()) + "\": Content unavailable on the server (HTTP 404).";
+  EXPECT_TRUE(narvo::test::runMainLoopUntil(
+      [&] { return MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_)) == esperado; }, 5s))
+      << MessengerAccess::shownMessage(NavigatorAccess::messenger(*nav_));
+  capturar("download_falhou");
+
+  // The shell goes before the queue and its engine.
+  nav_.reset();
+  narvo::test::runMainLoopFor(50ms);
+  ProviderScope::root().remove<library::DownloadsProvider>();
+  fila.reset();
+  motor.reset();
+  library::DownloadStorage::instance().setChosenFolder(std::nullopt);
+}
+
 TEST_F(CascaNaJanela, PickingAProfileThePanelRefusesSaysThePasswordIsWrong) {
   FakeXtreamServer server(catalogue::test::serverOptions());
   auto recusada = catalogue::test::account("a", server.baseUrl(), "user", "old").fields();
