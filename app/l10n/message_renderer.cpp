@@ -40,6 +40,17 @@ const Branch* findBranch(const Node& node, std::string_view key) {
   return nullptr;
 }
 
+bool showsArgument(const Branch& branch, std::uint8_t arg) {
+  for (std::uint16_t i = 0; i < branch.nodeCount; ++i) {
+    const Node& node = branch.nodes[i];
+    if (node.kind == NodeKind::argument && node.arg == arg) return true;
+    if (node.kind != NodeKind::plural && node.kind != NodeKind::select) continue;
+    for (std::uint8_t b = 0; b < node.branchCount; ++b)
+      if (showsArgument(node.branches[b], arg)) return true;
+  }
+  return false;
+}
+
 void appendChoice(std::string& out, const Node& node, std::string_view localeName, const MessageArg* args,
                   std::size_t argCount) {
   const MessageArg& arg = args[node.arg];
@@ -47,7 +58,15 @@ void appendChoice(std::string& out, const Node& node, std::string_view localeNam
   if (node.kind == NodeKind::plural) {
     unsigned forms = 0;
     for (std::uint8_t i = 0; i < node.branchCount; ++i) forms |= pluralFormBit(node.branches[i].key);
-    key = selectPluralForm(arg.isNumber ? arg.number : 0, localeName, forms);
+    const std::int64_t count = arg.isNumber ? arg.number : 0;
+    key = selectPluralForm(count, localeName, forms);
+    // A "one" form written with a literal 1 ("1 canal") speaks of one item; where the language's
+    // rules put other counts in "one" as well (0 in Portuguese, French or Hindi), such a count
+    // takes the form that shows it.
+    if (key == "one" && count != 1) {
+      const Branch* one = findBranch(node, "one");
+      if (one && !showsArgument(*one, node.arg)) key = "other";
+    }
   } else {
     key = arg.isNumber ? std::to_string(arg.number) : std::string(arg.text);
   }

@@ -114,6 +114,17 @@ TEST(AppLocalizationsTest, PluralMessagesOfEnglishAndPortuguese) {
   EXPECT_EQ(pt_PT->downloadEpisodesQuestion(4), "Transferir 4 episódios?");
 }
 
+// Portuguese, French and Hindi put 0 in "one" too; a one form written with a literal 1 must not
+// tell the user of one item when there are none, and one that shows the count keeps it.
+TEST(AppLocalizationsTest, AOneFormWrittenWithALiteralOneIsOnlyForOne) {
+  EXPECT_EQ(set("pt")->channelCount(0), "0 canais");
+  EXPECT_EQ(set("pt")->channelCount(1), "1 canal");
+  EXPECT_EQ(set("pt")->episodeCount(0), "0 episódios");
+  EXPECT_EQ(set("pt", "BR")->downloadEpisodesQuestion(0), "Baixar 0 episódios?");
+  EXPECT_EQ(set("fr")->channelCount(0), "0 chaîne");
+  EXPECT_EQ(set("ru")->channelCount(21), "21 канал");
+}
+
 TEST(PluralSelectionTest, CldrRulesOfEachLanguage) {
   using namespace detail;
   const unsigned all = kZero | kOne | kTwo | kFew | kMany | kOther;
