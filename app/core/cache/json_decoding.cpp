@@ -441,6 +441,15 @@ engine::EncodableValue parseJsonValue(std::string_view json) {
   return json_kernel::active().valueInArray(out, padded.size(), padded.size() + simdjson::SIMDJSON_PADDING);
 }
 
+engine::EncodableValue parseJsonValueInPlace(const std::string& json) {
+  std::size_t first = 0;
+  while (first < json.size() && isBlankByte(json[first])) ++first;
+  const bool container = first < json.size() && (json[first] == '{' || json[first] == '[');
+  if (!container || json.capacity() < json.size() + simdjson::SIMDJSON_PADDING)
+    return parseJsonValue(std::string_view(json));
+  return json_kernel::active().rootValue(json.data(), json.size(), json.capacity());
+}
+
 std::vector<std::string> jsonMemberKeys(std::string_view json, std::string_view member) {
   simdjson::padded_string padded(json);
   return json_kernel::active().memberKeys(padded.data(), padded.size(), padded.size() + simdjson::SIMDJSON_PADDING,
