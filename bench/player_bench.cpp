@@ -180,16 +180,29 @@ struct OpenTimes {
   double pictureMs = -1, callbackMs = -1, cpuMs = -1;
 };
 
+// One window for every open, as the program has and as mpv keeps its own: a window made for
+// each open would compile the picture's shaders again each time, which mpv's never does.
+Gtk::Window& openWindow() {
+  static Gtk::Window* host = [] {
+    auto* w = new Gtk::Window();  // lives until exit
+    w->set_default_size(960, 540);
+    w->move(0, 0);
+    return w;
+  }();
+  return *host;
+}
+
 // From open to the first picture on screen, the player's window already up (onReady).
 OpenTimes openToPicture(std::shared_ptr<core::AppPreferences> prefs, const ScreenRow& screen, const std::string& url,
                         std::optional<playback::BufferProfile> profile, double* readyMs = nullptr) {
-  Stage stage(prefs);
+  Stage stage(prefs, &openWindow());
+  Gtk::Window& frame = *stage.host;
   if (readyMs) *readyMs = stage.readyMs;
   auto backend = playback::PlayerPlatform::instance();
   if (profile)
     bench::runUntilDone(backend->setPlayerOption("bufferConfig", engine::EncodableValue(playback::toConfigMap(*profile))));
   PictureArea area;
-  stage.window->get_window()->get_origin(area.x, area.y);
+  frame.get_window()->get_origin(area.x, area.y);
   spinUntil([] { return false; }, 100ms);
   area.remember(screen);
   playback::PlaylistEntry entry;
@@ -414,6 +427,8 @@ int main(int argc, char** argv) {
                   median(callback), failures ? " (runs with no picture on one side: not counted)" : "");
     }
   }
+
+  if (!onlyCycles) openWindow().hide();
 
   // 2. 50 create / play / release cycles: in one window (the program's case), and with a new
   //    window each time (every window draws through a GL context of its own once it holds a
