@@ -49,7 +49,8 @@ EncodableValue decodeSharedBody(HttpHeaders headers, std::shared_ptr<const std::
 
 EncodableValue jsonBodyValue(std::string_view text) {
   // Straight into values: a parsed document between the text and the values would hold the
-  // body several times over.
+  // body several times over. A byte order mark before the text is passed over.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   return parseJsonValue(text);
 }
 

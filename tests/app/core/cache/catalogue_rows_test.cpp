@@ -141,6 +141,7 @@ TEST(JsonDecoding, ATextReadInPlaceKeepsEveryField) {
            {R"({"k":1,"k":2})", EncodableValue(EncodableMap{{"k", 2}})},
            {R"([1,"",{}])", EncodableValue(EncodableList{1, "", EncodableMap{}})},
            {"\"scalar\"", EncodableValue("scalar")},
+           {"\xEF\xBB\xBF {\"bom\":[true]}", EncodableValue(EncodableMap{{"bom", EncodableList{true}}})},
        }) {
     for (std::size_t room : {std::size_t{0}, std::size_t{63}, std::size_t{64}, std::size_t{4096}}) {
       std::string text = c.text;
