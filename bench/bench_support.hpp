@@ -81,6 +81,29 @@ struct StallProbe {
   void stop() { g_source_remove(id); }
 };
 
+// The longest stretch the main loop spent outside its poll: callbacks running (or the thread
+// waiting for a CPU while it had work). Unlike a timer's lateness it leaves out how late the
+// kernel wakes an idle thread on a loaded machine, which no code on the loop can change.
+struct BusyStretch {
+  static inline GPollFunc poll = nullptr;
+  static inline Clock::time_point left = Clock::now();
+  static inline Clock::duration worst{};
+  static gint measure(GPollFD* fds, guint n, gint timeout) {
+    auto entered = Clock::now();
+    if (entered - left > worst) worst = entered - left;
+    gint r = poll(fds, n, timeout);
+    left = Clock::now();
+    return r;
+  }
+  static void start() {
+    poll = g_main_context_get_poll_func(nullptr);
+    g_main_context_set_poll_func(nullptr, &BusyStretch::measure);
+    left = Clock::now();
+    worst = {};
+  }
+  static void stop() { g_main_context_set_poll_func(nullptr, poll); }
+};
+
 // A 1 ms main-loop timer; the longest lateness of its ticks is the longest stall. Unlike the
 // idle probe it does not keep the main thread busy, so it steals no core from the workers.
 struct TimerProbe {

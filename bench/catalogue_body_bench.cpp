@@ -137,30 +137,10 @@ struct Lateness {
   void stop() { g_source_remove(id); }
 };
 
+using narvo::bench::BusyStretch;
+
 // The worker holds the body's last reference: it consumes the body, whose pages go back as the
 // rows grow, and frees the rest here rather than on the main loop.
-// The longest stretch the main loop spent outside its poll: callbacks running (or the thread
-// waiting for a CPU while it had work).
-struct BusyStretch {
-  static inline GPollFunc poll = nullptr;
-  static inline Clock::time_point left = Clock::now();
-  static inline Clock::duration worst{};
-  static gint measure(GPollFD* fds, guint n, gint timeout) {
-    auto entered = Clock::now();
-    if (entered - left > worst) worst = entered - left;
-    gint r = poll(fds, n, timeout);
-    left = Clock::now();
-    return r;
-  }
-  static void start() {
-    poll = g_main_context_get_poll_func(nullptr);
-    g_main_context_set_poll_func(nullptr, &BusyStretch::measure);
-    left = Clock::now();
-    worst = {};
-  }
-  static void stop() { g_main_context_set_poll_func(nullptr, poll); }
-};
-
 std::shared_ptr<const CatalogueRows> decodeOnWorker(std::shared_ptr<PaddedBytes> body) {
   auto rows = std::make_shared<const CatalogueRows>(parseCatalogueRows(std::move(*body)));
   body.reset();

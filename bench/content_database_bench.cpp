@@ -123,10 +123,13 @@ int runBench(int argc, char** argv) {
   // The probe over a second of doing nothing: what this machine's load alone costs.
   bench::TimerProbe idle;
   idle.start();
+  bench::BusyStretch::start();
   for (auto until = bench::Clock::now() + std::chrono::seconds(1); bench::Clock::now() < until;)
     g_main_context_iteration(nullptr, TRUE);
+  bench::BusyStretch::stop();
   idle.stop();
-  std::vector<double> shellRuns, shellCpus, replaceRuns, replaceCpus, stalls, growths;
+  const double idleBusyMs = ms(bench::BusyStretch::worst);
+  std::vector<double> shellRuns, shellCpus, replaceRuns, replaceCpus, stalls, busies, growths;
   fs::path shellDb, file;
   std::int64_t inserted = 0;
   std::unique_ptr<catalogue_data::ContentDatabase> database;
@@ -155,12 +158,15 @@ int runBench(int argc, char** argv) {
     });
     bench::TimerProbe probe;
     probe.start();
+    bench::BusyStretch::start();
     const double startCpu = bench::processCpuMs();
     auto start = bench::Clock::now();
     inserted = bench::runUntilDone(database->replace("a", rows, "movie"));
     replaceRuns.push_back(ms(bench::Clock::now() - start));
     replaceCpus.push_back(bench::processCpuMs() - startCpu);
+    bench::BusyStretch::stop();
     probe.stop();
+    busies.push_back(ms(bench::BusyStretch::worst));
     sampling = false;
     sampler.join();
     stalls.push_back(ms(probe.longest));
@@ -199,9 +205,12 @@ int runBench(int argc, char** argv) {
               (replaceMs - pauses) / shellMs, replaceCpuMs, shellCpuMs);
   std::printf("  file %.1f MB; WAL %.1f MB before a checkpoint, %.1f MB after a passive one, %.1f MB after TRUNCATE\n",
               sizeOf(file) / 1e6, walBefore / 1e6, walPassive / 1e6, sizeOf(file.string() + "-wal") / 1e6);
+  const double busyMs = *std::max_element(busies.begin(), busies.end());
   std::printf("  RSS growth during replace: %.1f MB; longest main-loop stall %.1f ms (rounds %.1f %.1f %.1f; over an "
               "idle second %.1f ms); cores: %s\n",
               median(growths), stallMs, stalls[0], stalls[1], stalls[2], ms(idle.longest), bench::coresLabel().c_str());
+  std::printf("  longest stretch outside the loop's poll: %.1f ms (rounds %.1f %.1f %.1f; over the idle second %.1f ms)\n",
+              busyMs, busies[0], busies[1], busies[2], idleBusyMs);
   database.reset();
 
   // A version-2 file of that size: the open adds name_compact and fills both columns.

@@ -26,6 +26,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <numeric>
@@ -178,16 +180,29 @@ struct OpenTimes {
   double pictureMs = -1, callbackMs = -1, cpuMs = -1;
 };
 
+// One window for every open, as the program has and as mpv keeps its own: a window made for
+// each open would compile the picture's shaders again each time, which mpv's never does.
+Gtk::Window& openWindow() {
+  static Gtk::Window* host = [] {
+    auto* w = new Gtk::Window();  // lives until exit
+    w->set_default_size(960, 540);
+    w->move(0, 0);
+    return w;
+  }();
+  return *host;
+}
+
 // From open to the first picture on screen, the player's window already up (onReady).
 OpenTimes openToPicture(std::shared_ptr<core::AppPreferences> prefs, const ScreenRow& screen, const std::string& url,
                         std::optional<playback::BufferProfile> profile, double* readyMs = nullptr) {
-  Stage stage(prefs);
+  Stage stage(prefs, &openWindow());
+  Gtk::Window& frame = *stage.host;
   if (readyMs) *readyMs = stage.readyMs;
   auto backend = playback::PlayerPlatform::instance();
   if (profile)
     bench::runUntilDone(backend->setPlayerOption("bufferConfig", engine::EncodableValue(playback::toConfigMap(*profile))));
   PictureArea area;
-  stage.window->get_window()->get_origin(area.x, area.y);
+  frame.get_window()->get_origin(area.x, area.y);
   spinUntil([] { return false; }, 100ms);
   area.remember(screen);
   playback::PlaylistEntry entry;
@@ -196,21 +211,39 @@ OpenTimes openToPicture(std::shared_ptr<core::AppPreferences> prefs, const Scree
   stage.controller->setPlaylist({entry});
   firstFrame = false;
   OpenTimes times;
+  // The screen is read on a thread of its own, as it is for mpv: reading it on this thread
+  // would hold up the loop that draws the picture.
+  std::atomic<bool> shown{false}, stop{false};
+  std::atomic<double> shownMs{-1}, shownCpu{-1};
   const double cpu0 = cpuMsOf(CLOCK_PROCESS_CPUTIME_ID);
   const auto t0 = Clock::now();
+  std::thread watcher([&] {
+    while (!stop && Clock::now() - t0 < 30s) {
+      if (area.pictureShown(screen)) {
+        shownMs = ms(Clock::now() - t0);
+        shownCpu = cpuMsOf(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        shown = true;
+        g_main_context_wakeup(nullptr);
+        return;
+      }
+      g_usleep(200);
+    }
+  });
   core::detach(stage.controller->open(0), "bench open");
+  // A timer wakes the loop now and then, so the end is seen without a busy wait.
+  const guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   const auto end = t0 + 30s;
   while (Clock::now() < end) {
-    g_main_context_iteration(nullptr, FALSE);
+    g_main_context_iteration(nullptr, TRUE);
     if (firstFrame && times.callbackMs < 0) times.callbackMs = ms(Clock::now() - t0);
-    if (times.pictureMs < 0 && area.pictureShown(screen)) {
-      times.pictureMs = ms(Clock::now() - t0);
-      times.cpuMs = cpuMsOf(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-    }
     // The output's own report may come after the picture: waited for, for the table.
-    if (times.pictureMs >= 0 && (times.callbackMs >= 0 || Clock::now() - t0 > 5s)) break;
-    g_usleep(200);
+    if (shown && (times.callbackMs >= 0 || Clock::now() - t0 > 5s)) break;
   }
+  g_source_remove(tick);
+  stop = true;
+  watcher.join();
+  times.pictureMs = shownMs;
+  times.cpuMs = shownCpu;
   stage.release();
   return times;
 }
@@ -328,6 +361,8 @@ OpenTimes mpvToPicture(MpvWindow& mpv, const ScreenRow& screen, const std::strin
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // The screen is read back on a thread of its own connection to the display.
+  XInitThreads();
   gtk_init(&argc, &argv);
   core::markMainThread();
   Gtk::Main::init_gtkmm_internals();
@@ -392,6 +427,8 @@ int main(int argc, char** argv) {
                   median(callback), failures ? " (runs with no picture on one side: not counted)" : "");
     }
   }
+
+  if (!onlyCycles) openWindow().hide();
 
   // 2. 50 create / play / release cycles: in one window (the program's case), and with a new
   //    window each time (every window draws through a GL context of its own once it holds a

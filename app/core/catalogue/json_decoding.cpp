@@ -536,6 +536,17 @@ engine::EncodableValue parseJsonValue(std::string_view json) {
   return json_kernel::active().valueInArray(out, padded.size(), padded.size() + simdjson::SIMDJSON_PADDING);
 }
 
+engine::EncodableValue parseJsonValueInPlace(const std::string& json) {
+  // A byte order mark before the text is passed over, as general JSON readers do.
+  const std::size_t start = json.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  std::size_t first = start;
+  while (first < json.size() && isBlankByte(json[first])) ++first;
+  const bool container = first < json.size() && (json[first] == '{' || json[first] == '[');
+  if (!container || json.capacity() < json.size() + simdjson::SIMDJSON_PADDING)
+    return parseJsonValue(std::string_view(json).substr(start));
+  return json_kernel::active().rootValue(json.data() + start, json.size() - start, json.capacity() - start);
+}
+
 std::vector<std::string> jsonMemberKeys(std::string_view json, std::string_view member) {
   simdjson::padded_string padded(json);
   return json_kernel::active().memberKeys(padded.data(), padded.size(), padded.size() + simdjson::SIMDJSON_PADDING,

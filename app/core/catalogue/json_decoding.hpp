@@ -52,6 +52,10 @@ void parseCatalogueRowsInWindows(PaddedBytes&& json, const std::function<void(Ca
                                  std::size_t& resumeAt, const RowNamer* namer = nullptr);
 // Any JSON value into a general value (for small documents).
 engine::EncodableValue parseJsonValue(std::string_view json);
+// The same for a text in a string of its own, read where it is when the string has room for
+// simdjson's padding and the root is an object or an array (a reply body is never copied). A
+// byte order mark before the text is passed over.
+engine::EncodableValue parseJsonValueInPlace(const std::string& json);
 // The keys of the object under `member` of the document's top-level object, in the order the
 // text gives them (a general value's map keeps its keys sorted); empty when there is no such
 // object. Malformed JSON throws FormatError.

@@ -32,6 +32,8 @@ struct Kernel {
                               const RowNamer* namer);
   // The single value of a one-element array.
   engine::EncodableValue (*valueInArray)(const char* json, std::size_t size, std::size_t capacity);
+  // The value of a document whose root is an object or an array, read in place.
+  engine::EncodableValue (*rootValue)(const char* json, std::size_t size, std::size_t capacity);
   std::vector<std::string> (*memberKeys)(const char* json, std::size_t size, std::size_t capacity,
                                          std::string_view member);
   // A cache file's object; file, when given, is the buffer json is in (its pages are handed

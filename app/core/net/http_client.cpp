@@ -6,6 +6,7 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
+#include "app/core/cache/json_decoding.hpp"
 #include "app/core/errors/format_error.hpp"
 #include "app/core/errors/json_value.hpp"
 #include "app/core/net/http_failure.hpp"
@@ -28,18 +29,29 @@ bool looksLikeJson(const HttpHeaders& headers, std::string_view body) {
 
 bool isAbsolute(std::string_view path) { return path.starts_with("http://") || path.starts_with("https://"); }
 
+// A body held in a string of its own is decoded where it is.
+EncodableValue replyValueOf(const HttpHeaders& headers, const std::string& text) {
+  if (text.empty()) return EncodableValue();
+  if (looksLikeJson(headers, text)) {
+    try {
+      return parseJsonValueInPlace(text);
+    } catch (const FormatError&) {
+    }
+  }
+  return EncodableValue(text);
+}
+
 EncodableValue decodeSharedBody(HttpHeaders headers, std::shared_ptr<const std::string> text) {
-  return replyBodyValue(headers, *text);
+  return replyValueOf(headers, *text);
 }
 
 }  // namespace
 
 EncodableValue jsonBodyValue(std::string_view text) {
-  try {
-    return fromJson(nlohmann::json::parse(text));
-  } catch (const nlohmann::json::exception& e) {
-    throw FormatError(e.what());
-  }
+  // Straight into values: a parsed document between the text and the values would hold the
+  // body several times over. A byte order mark before the text is passed over.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return parseJsonValue(text);
 }
 
 EncodableValue replyBodyValue(const HttpHeaders& headers, std::string_view text) {
@@ -56,7 +68,7 @@ EncodableValue replyBodyValue(const HttpHeaders& headers, std::string_view text)
 void setReplyText(HttpReply& reply, std::string text) {
   reply.text = std::move(text);
   bool success = reply.statusCode >= 200 && reply.statusCode <= 299;
-  if (!success || reply.request.replyBody == ReplyBody::json) reply.data = replyBodyValue(reply.headers, reply.text);
+  if (!success || reply.request.replyBody == ReplyBody::json) reply.data = replyValueOf(reply.headers, reply.text);
 }
 
 std::string jsonBodyText(const EncodableValue& value) {

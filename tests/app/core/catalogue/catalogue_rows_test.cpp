@@ -124,6 +124,39 @@ TEST(JsonDecoding, GeneralValuesFollowTheGrammarExactly) {
   EXPECT_EQ(parseJsonValue(R"(["\udc00x"])"), EncodableValue(EncodableList{"\uFFFDx"}));
 }
 
+// A reply body is read where it lies when its string has room for the padding: no field may be
+// lost or read differently from the copied read, whatever the room after the text, and bad text
+// still fails.
+TEST(JsonDecoding, ATextReadInPlaceKeepsEveryField) {
+  const EncodableValue row(EncodableMap{{"a\"b", "\u00e9\U0001F600"}, {"n", EncodableMap{{"x", EncodableList{}}}},
+                                        {"last", 7}, {"big", 18446744073709551616.0}});
+  struct Case {
+    std::string text;
+    EncodableValue value;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"({"a\"b":"\u00e9\ud83d\ude00","n":{"x":[]},"big":18446744073709551616,"last":7})", row},
+           {"  \r\n[" + std::string(R"({"a\"b":"é😀","n":{"x":[ ]},"last":7,"big":18446744073709551616})") + "]\t",
+            EncodableValue(EncodableList{row})},
+           {R"({"k":1,"k":2})", EncodableValue(EncodableMap{{"k", 2}})},
+           {R"([1,"",{}])", EncodableValue(EncodableList{1, "", EncodableMap{}})},
+           {"\"scalar\"", EncodableValue("scalar")},
+           {"\xEF\xBB\xBF {\"bom\":[true]}", EncodableValue(EncodableMap{{"bom", EncodableList{true}}})},
+       }) {
+    for (std::size_t room : {std::size_t{0}, std::size_t{63}, std::size_t{64}, std::size_t{4096}}) {
+      std::string text = c.text;
+      if (room) text.reserve(text.size() + room);
+      else text.shrink_to_fit();
+      EXPECT_EQ(parseJsonValueInPlace(text), c.value) << c.text << " with room " << room;
+      EXPECT_EQ(text, c.text);
+    }
+  }
+  for (std::string bad : {R"({"a":1} x)", R"({"a":1)", R"([1,2]])"}) {
+    bad.reserve(bad.size() + 64);
+    EXPECT_THROW(parseJsonValueInPlace(bad), FormatError) << bad;
+  }
+}
+
 TEST(CatalogueRows, EncodableRoundTripAndBuilderAppend) {
   EncodableList list = {
       EncodableMap{{"name", "A"}, {"n", 1}, {"d", 2.5}, {"flag", true}, {"none", nullptr},

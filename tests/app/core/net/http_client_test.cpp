@@ -81,6 +81,17 @@ TEST_F(HttpClientTest, JoinsPathsSendsJsonAndDecodesReplies) {
   EXPECT_EQ(server.requests().back().target, "/api/q?poll_secret=a%20b%26c");
 }
 
+// Some servers put a byte order mark before their JSON: the reply is still decoded, small or big.
+TEST_F(HttpClientTest, AJsonReplyAfterAByteOrderMarkIsStillDecoded) {
+  for (std::size_t padding : {std::size_t{0}, kMainLoopJsonBytes}) {
+    const std::string body = "\xEF\xBB\xBF{\"id\":5,\"pad\":\"" + std::string(padding, 'x') + "\"}";
+    server.on("GET", "/api/bom", ScriptedReply{.body = body, .contentType = "application/json"});
+    HttpReply reply = wait(client.get("/bom"));
+    EXPECT_EQ(reply.data.intOr("id", 0), 5) << padding;
+    EXPECT_EQ(reply.text, body);
+  }
+}
+
 TEST_F(HttpClientTest, HooksRunInOrderAndNon2xxFailsWithTheReply) {
   std::vector<std::string> trace;
   client.addHook(std::make_shared<TraceHook>("a", trace));
