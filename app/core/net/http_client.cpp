@@ -6,7 +6,7 @@
 
 #include "app/core/async/main_thread.hpp"
 #include "app/core/async/worker_pool.hpp"
-#include "app/core/cache/json_decoding.hpp"
+#include "app/core/catalogue/json_decoding.hpp"
 #include "app/core/errors/format_error.hpp"
 #include "app/core/errors/json_value.hpp"
 #include "app/core/net/http_failure.hpp"
