@@ -8,6 +8,7 @@
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/net/http_client.hpp"
 #include "app/core/net/http_failure.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::account {
 
@@ -111,9 +112,14 @@ std::optional<AvisoDaLigacaoDoGoogle> googleLinkNoticeFromReply(const EncodableM
   return exactlyTrue("senha_removida") ? AvisoDaLigacaoDoGoogle::ligadaSemSenha : AvisoDaLigacaoDoGoogle::ligada;
 }
 
-std::string googleLinkNoticeText(AvisoDaLigacaoDoGoogle aviso, const l10n::AppLocalizations& textos) {
-  return aviso == AvisoDaLigacaoDoGoogle::ligadaSemSenha ? textos.googleLinkedPasswordRemovedNotice()
-                                                          : textos.googleLinkedNotice();
+std::string googleLinkNoticeText(AvisoDaLigacaoDoGoogle aviso, const l10n::AppLocalizations* textos) {
+  if (aviso == AvisoDaLigacaoDoGoogle::ligadaSemSenha)
+    return l10n::localizedOr(
+        textos, &l10n::GeneratedMessages::googleLinkedPasswordRemovedNotice,
+        "O Google confirmou o seu e-mail e, por segurança, a senha antiga foi removida, porque o e-mail ainda não tinha sido confirmado. Os outros aparelhos conectados foram desconectados. Para voltar a usar senha, escolha Esqueci minha senha na tela de entrada do celular ou no site.");
+  return l10n::localizedOr(
+      textos, &l10n::GeneratedMessages::googleLinkedNotice,
+      "Agora você pode entrar com e-mail e senha ou com o Google, como preferir. Mais nada mudou na sua conta.");
 }
 
 std::string failureForLog(const std::exception_ptr& error) {

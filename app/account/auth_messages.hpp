@@ -41,7 +41,8 @@ bool googleSignInOffered();
 
 // "google_ligado" true gives a notice (without the password when "senha_removida" is also true).
 std::optional<AvisoDaLigacaoDoGoogle> googleLinkNoticeFromReply(const engine::EncodableMap& reply);
-std::string googleLinkNoticeText(AvisoDaLigacaoDoGoogle aviso, const l10n::AppLocalizations& textos);
+// The notice in the given set (none: the built-in text).
+std::string googleLinkNoticeText(AvisoDaLigacaoDoGoogle aviso, const l10n::AppLocalizations* textos);
 
 // What a log line may say about a failure, already through sanitizeForLog: for an HTTP failure
 // its kind, status and the body's "error" code, never the body; for anything else its text.

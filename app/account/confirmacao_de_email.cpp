@@ -1,6 +1,10 @@
 #include "app/account/confirmacao_de_email.hpp"
 
+#include "app/l10n/localized_text.hpp"
+
 namespace narvo::account {
+
+using M = l10n::GeneratedMessages;
 
 void ConfirmacaoDeEmail::definirCodigo(std::string codigo) {
   codigo_ = std::move(codigo);
@@ -25,7 +29,7 @@ core::Task<void> ConfirmacaoDeEmail::confirmar() {
     co_return;
   }
   // Confirming stays set until the dialog is gone.
-  if (aoAvisar) aoAvisar(textosDaConta()->emailConfirmedNotice());
+  if (aoAvisar) aoAvisar(l10n::localizedOr(&M::emailConfirmedNotice, "E-mail confirmado."));
   if (aoFechar) aoFechar(true);
 }
 

@@ -21,10 +21,4 @@ std::array<bool, 5> regrasCumpridas(std::string_view senha) {
 
 std::string textoDeErroExibido(const core::ApiError& erro) { return core::sanitizeForLog(erro.userMessage()); }
 
-l10n::AppLocalizationsPtr textosDaConta() {
-  if (auto atual = l10n::currentLocalizations()) return atual;
-  static const l10n::AppLocalizationsPtr portugues = l10n::lookupAppLocalizations(l10n::AppLocale("pt"));
-  return portugues;
-}
-
 }  // namespace narvo::account

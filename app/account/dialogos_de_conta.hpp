@@ -1,6 +1,6 @@
 #pragma once
 // What the account dialogs share, without their widgets: the six-digit code check, the password
-// checklist, the error text they show and the message set they speak. Each dialog's state lives
+// checklist and the error text they show. Each dialog's state lives
 // in its own file (confirmacao_de_email, senha_nova, segundo_fator, senha_esquecida); the widgets
 // in ui/ show a state and forward the user's actions to it.
 #include <array>
@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "app/core/errors/api_error.hpp"
-#include "app/l10n/app_localizations.hpp"
 
 namespace narvo::account {
 
@@ -21,9 +20,5 @@ std::array<bool, 5> regrasCumpridas(std::string_view senha);
 // A failure's userMessage as the dialogs show it: through the log sanitiser, so a token or
 // address that reached the text is masked.
 std::string textoDeErroExibido(const core::ApiError& erro);
-
-// The message set the account dialogs speak: the current one, else the Portuguese set (whose
-// wording is the dialogs' built-in text).
-l10n::AppLocalizationsPtr textosDaConta();
 
 }  // namespace narvo::account

@@ -5,8 +5,11 @@
 #include "app/account/input_rules.hpp"
 #include "app/core/log/log_sanitizer.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::account {
+
+using M = l10n::GeneratedMessages;
 
 namespace {
 
@@ -43,22 +46,24 @@ std::string textoDaExcecao(const std::exception_ptr& erro) {
 }  // namespace
 
 std::optional<std::string> mensagemDaFalhaDoGoogle(MotivoDaFalhaDoGoogle motivo) {
-  auto t = textosDaConta();
   switch (motivo) {
     case MotivoDaFalhaDoGoogle::cancelado:
       return std::nullopt;
     case MotivoDaFalhaDoGoogle::navegadorNaoAbriu:
-      return t->googleSignInBrowserFailed();
+      return l10n::localizedOr(&M::googleSignInBrowserFailed,
+                               "Não foi possível abrir o navegador. Tente de novo ou entre com e-mail e senha.");
     case MotivoDaFalhaDoGoogle::tempoEsgotado:
-      return t->googleSignInTimedOut();
+      return l10n::localizedOr(&M::googleSignInTimedOut,
+                               "O login com o Google demorou demais e foi cancelado. Tente de novo.");
     case MotivoDaFalhaDoGoogle::rede:
-      return t->connectionErrorTryAgain();
+      return l10n::localizedOr(&M::connectionErrorTryAgain,
+                               "Erro de conexão. Verifique sua internet e tente novamente.");
     case MotivoDaFalhaDoGoogle::naoConfigurado:
     case MotivoDaFalhaDoGoogle::recusado:
     case MotivoDaFalhaDoGoogle::respostaInvalida:
       break;
   }
-  return t->googleSignInError();
+  return l10n::localizedOr(&M::googleSignInError, "Erro ao entrar com o Google.");
 }
 
 std::string textoDoErroLancado(std::string texto) {
@@ -103,9 +108,8 @@ void EntradaDeConta::definirConfirmacao(std::string texto) {
 
 std::optional<std::string> EntradaDeConta::erroDoEmail() const {
   if (!mostrarErros_) return std::nullopt;
-  auto t = textosDaConta();
-  if (aparado(email_).empty()) return t->emailRequiredError();
-  if (!isValidEmail(email_)) return t->invalidEmailError();
+  if (aparado(email_).empty()) return l10n::localizedOr(&M::emailRequiredError, "Email é obrigatório");
+  if (!isValidEmail(email_)) return l10n::localizedOr(&M::invalidEmailError, "Por favor, insira um email válido.");
   return std::nullopt;
 }
 
@@ -115,13 +119,14 @@ std::optional<std::string> EntradaDeConta::erroDaSenha() const {
   // the strong rules. Counted in characters, not bytes.
   const bool recusada = modo_ == ModoDeEntrada::criar ? !senhaForte(senha_)
                                                       : caracteres(senha_) < 4;
-  if (senha_.empty() || recusada) return textosDaConta()->passwordLengthRule();
+  if (senha_.empty() || recusada)
+    return l10n::localizedOr(&M::passwordLengthRule, "Sua senha deve conter entre 4 e 60 caracteres.");
   return std::nullopt;
 }
 
 std::optional<std::string> EntradaDeConta::erroDaConfirmacao() const {
   if (!mostrarErros_ || modo_ != ModoDeEntrada::criar) return std::nullopt;
-  if (confirmacao_ != senha_) return textosDaConta()->passwordsDoNotMatch();
+  if (confirmacao_ != senha_) return l10n::localizedOr(&M::passwordsDoNotMatch, "As senhas não coincidem");
   return std::nullopt;
 }
 
@@ -197,7 +202,9 @@ core::Task<void> EntradaDeConta::entrar(core::LifetimeToken viva) {
   }
   if (!viva) co_return;
   if (falha) {
-    erro_ = textosDaConta()->signInErrorWithDetail(textoDoErroLancado(textoDaExcecao(falha)));
+    const std::string detalhe = textoDoErroLancado(textoDaExcecao(falha));
+    erro_ = l10n::localizedOr([&](const l10n::AppLocalizations& m) { return m.signInErrorWithDetail(detalhe); },
+                              "Erro ao fazer login: " + detalhe);
     ocupado_ = false;
     mudou();
     co_return;
@@ -221,7 +228,7 @@ core::Task<void> EntradaDeConta::entrar(core::LifetimeToken viva) {
     co_return;
   }
   erro_ = exibido(auth_.errorMessage());
-  if (!erro_) erro_ = textosDaConta()->signInFailedTryAgain();
+  if (!erro_) erro_ = l10n::localizedOr(&M::signInFailedTryAgain, "Não foi possível entrar. Tente novamente.");
   mudou();
 }
 
@@ -308,7 +315,7 @@ core::Task<void> EntradaDeConta::fluxoDoGoogle(core::LifetimeToken viva) {
       } else {
         erro_ = exibido(g.message);
         if (!erro_) erro_ = exibido(auth_.errorMessage());
-        if (!erro_) erro_ = textosDaConta()->googleSignInError();
+        if (!erro_) erro_ = l10n::localizedOr(&M::googleSignInError, "Erro ao entrar com o Google.");
       }
     }
   } catch (...) {

@@ -8,8 +8,11 @@
 #include "app/account/code_points.hpp"
 #include "app/core/platform/utf8.hpp"
 #include "app/core/platform/pcre2_pattern.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::account {
+
+using M = l10n::GeneratedMessages;
 
 namespace {
 
@@ -50,15 +53,24 @@ bool isValidEmail(std::string_view text) {
 
 const std::array<RegraDaSenha, 5>& regrasDaSenha() {
   static const std::array<RegraDaSenha, 5> regras{{
-      {[](const l10n::AppLocalizations& t) { return t.passwordRuleMinLength("8"); },
+      {[](const l10n::AppLocalizations* t) {
+         return l10n::localizedOr(
+             t, [](const l10n::AppLocalizations& m) { return m.passwordRuleMinLength("8"); }, "Mínimo de 8 caracteres");
+       },
        [](std::string_view s) { return characterCount(s) >= 8; }},
-      {[](const l10n::AppLocalizations& t) { return t.passwordRuleUppercase(); },
+      {[](const l10n::AppLocalizations* t) {
+         return l10n::localizedOr(t, &M::passwordRuleUppercase, "Uma letra maiúscula (A-Z)");
+       },
        [](std::string_view s) { return contains(s, isUpper); }},
-      {[](const l10n::AppLocalizations& t) { return t.passwordRuleLowercase(); },
+      {[](const l10n::AppLocalizations* t) {
+         return l10n::localizedOr(t, &M::passwordRuleLowercase, "Uma letra minúscula (a-z)");
+       },
        [](std::string_view s) { return contains(s, isLower); }},
-      {[](const l10n::AppLocalizations& t) { return t.passwordRuleDigit(); },
+      {[](const l10n::AppLocalizations* t) { return l10n::localizedOr(t, &M::passwordRuleDigit, "Um número (0-9)"); },
        [](std::string_view s) { return contains(s, isDigit); }},
-      {[](const l10n::AppLocalizations& t) { return t.passwordRuleSpecialCharacter(); },
+      {[](const l10n::AppLocalizations* t) {
+         return l10n::localizedOr(t, &M::passwordRuleSpecialCharacter, "Um caractere especial (@$!%*?&)");
+       },
        [](std::string_view s) { return contains(s, isSpecial); }},
   }};
   return regras;

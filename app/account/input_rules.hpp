@@ -9,9 +9,10 @@
 
 namespace narvo::account {
 
-// One password rule of the checklist: its text and whether a password meets it.
+// One password rule of the checklist: its text in the given set (none: the built-in text) and
+// whether a password meets it.
 struct RegraDaSenha {
-  std::string (*texto)(const l10n::AppLocalizations& textos);
+  std::string (*texto)(const l10n::AppLocalizations* textos);
   bool (*cumpridaPor)(std::string_view senha);
 };
 

@@ -3,15 +3,18 @@
 #include "app/account/dialogos_de_conta.hpp"
 #include "app/account/input_rules.hpp"
 #include "app/core/platform/ascii.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::account {
+
+using M = l10n::GeneratedMessages;
 
 SenhaEsquecida::SenhaEsquecida(EnvioDaSenhaEsquecida envio, std::string emailInicial)
     : envio_(std::move(envio)), email_(core::asciiTrim(emailInicial)) {}
 
 std::optional<std::string> SenhaEsquecida::erroDoCampo() const {
   if (!interagiu_ || isValidEmail(email_)) return std::nullopt;
-  return textosDaConta()->invalidEmailError();
+  return l10n::localizedOr(&M::invalidEmailError, "Por favor, insira um email válido.");
 }
 
 void SenhaEsquecida::definirEmail(std::string email) {

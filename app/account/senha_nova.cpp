@@ -1,8 +1,11 @@
 #include "app/account/senha_nova.hpp"
 
 #include "app/account/input_rules.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::account {
+
+using M = l10n::GeneratedMessages;
 
 void SenhaNova::definirNovaSenha(std::string senha) {
   novaSenha_ = std::move(senha);
@@ -11,14 +14,13 @@ void SenhaNova::definirNovaSenha(std::string senha) {
 
 core::Task<void> SenhaNova::salvar() {
   if (ocupado_ || encerrado_) co_return;
-  auto textos = textosDaConta();
   if (!senhaAceita(novaSenha_)) {
-    erro_ = textos->passwordRequirementsTitle();
+    erro_ = l10n::localizedOr(&M::passwordRequirementsTitle, "Requisitos da senha");
     if (aoMudar) aoMudar();
     co_return;
   }
   if (confirmacao_ != novaSenha_) {
-    erro_ = textos->passwordsDoNotMatch();
+    erro_ = l10n::localizedOr(&M::passwordsDoNotMatch, "As senhas não coincidem");
     if (aoMudar) aoMudar();
     co_return;
   }

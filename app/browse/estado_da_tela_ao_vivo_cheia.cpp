@@ -5,12 +5,15 @@
 
 #include "app/browse/programa_ao_vivo.hpp"
 #include "app/browse/regras_do_catalogo.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/playback/janela_do_player.hpp"
 #include "app/playback/player_texts.hpp"
 #include "app/shell/mapa_de_atalhos_da_janela.hpp"
 #include "app/shell/preferencias_desktop.hpp"
 
 namespace narvo::browse {
+
+using M = l10n::GeneratedMessages;
 
 using catalogue::ContentItem;
 
@@ -67,7 +70,7 @@ EstadoDaTelaAoVivoCheia::EstadoDaTelaAoVivoCheia(std::vector<ContentItem> canais
     : canais_(std::move(canais)),
       deps_(std::move(deps)),
       relogio_(deps_.relogio ? *deps_.relogio : core::defaultClock()),
-      textos_(deps_.textos ? deps_.textos : textosAoVivo()),
+      textos_(deps_.textos ? deps_.textos : l10n::currentLocalizations()),
       rastreador_(deps_.progresso, &relogio_, deps_.registrarTempo),
       timerDeOcultacao_(relogio_),
       timerDaMensagem_(relogio_),
@@ -230,7 +233,7 @@ void EstadoDaTelaAoVivoCheia::confirmarNumero() {
   if (it != canais_.end())
     sintonizar(std::size_t(it - canais_.begin()));
   else
-    mostrarMensagem(textos_->channelLabel() + " " + digitos, "search_off");
+    mostrarMensagem(l10n::localizedOr(textos_, &M::channelLabel, "Canal") + " " + digitos, "search_off");
 }
 
 void EstadoDaTelaAoVivoCheia::apagarDigito() {
@@ -265,9 +268,9 @@ void EstadoDaTelaAoVivoCheia::alternarMudo() {
   mudo_ = !mudo_;
   if (deps_.preferencias) soltarAoVivo(deps_.preferencias->definirMudo(mudo_), "TelaAoVivoCheia.mudo");
   if (mudo_)
-    mostrarMensagem(textos_->soundMuted(), "volume_off");
+    mostrarMensagem(l10n::localizedOr(textos_, &M::soundMuted, "Sem som"), "volume_off");
   else
-    mostrarMensagem(textos_->soundOn(), "volume_up");
+    mostrarMensagem(l10n::localizedOr(textos_, &M::soundOn, "Som ligado"), "volume_up");
   reconstruir();
 }
 
@@ -337,20 +340,27 @@ std::vector<ui_kit::ItemDeMenuDesktop> EstadoDaTelaAoVivoCheia::itensDoMenu() {
   const ContentItem canal = canalAtual();
   const bool favorito = ehFavorito(canal);
   std::vector<ItemDeMenuDesktop> itens;
-  itens.push_back(item(favorito ? textos_->removeFromFavorites() : textos_->addToFavorites(),
+  itens.push_back(item(favorito ? l10n::localizedOr(textos_, &M::removeFromFavorites, "Remover dos Favoritos")
+                                : l10n::localizedOr(textos_, &M::addToFavorites, "Adicionar aos Favoritos"),
                        favorito ? "star" : "star_border", "", se([this, canal] {
                          if (deps_.alternarFavorito) deps_.alternarFavorito(canal);
                        })));
   itens.push_back(ItemDeMenuDesktop::separador());
-  itens.push_back(item(textos_->nextAction(), "arrow_upward", "PgUp", se([this] { zaparCanal(+1); })));
-  itens.push_back(item(textos_->previousAction(), "arrow_downward", "PgDn", se([this] { zaparCanal(-1); })));
-  itens.push_back(item(textos_->channelsTitle(), "list", "L", se([this] { alternarListaDeCanais(); })));
+  itens.push_back(item(l10n::localizedOr(textos_, &M::nextAction, "Próximo"), "arrow_upward", "PgUp",
+                       se([this] { zaparCanal(+1); })));
+  itens.push_back(item(l10n::localizedOr(textos_, &M::previousAction, "Anterior"), "arrow_downward", "PgDn",
+                       se([this] { zaparCanal(-1); })));
+  itens.push_back(item(l10n::localizedOr(textos_, &M::channelsTitle, "Canais"), "list", "L",
+                       se([this] { alternarListaDeCanais(); })));
   itens.push_back(ItemDeMenuDesktop::separador());
-  itens.push_back(item(mudo_ ? textos_->unmuteAction() : textos_->muteAction(), mudo_ ? "volume_up" : "volume_off", "M",
-                       se([this] { alternarMudo(); })));
-  itens.push_back(item(textos_->fullscreenAction(), "fullscreen", "F", se([this] { alternarTelaCheia(); })));
+  itens.push_back(item(mudo_ ? l10n::localizedOr(textos_, &M::unmuteAction, "Ativar o som")
+                             : l10n::localizedOr(textos_, &M::muteAction, "Silenciar"),
+                       mudo_ ? "volume_up" : "volume_off", "M", se([this] { alternarMudo(); })));
+  itens.push_back(item(l10n::localizedOr(textos_, &M::fullscreenAction, "Tela cheia"), "fullscreen", "F",
+                       se([this] { alternarTelaCheia(); })));
   itens.push_back(ItemDeMenuDesktop::separador());
-  itens.push_back(item(textos_->backAction(), "arrow_back", "Esc", se([this] { sair(); })));
+  itens.push_back(
+      item(l10n::localizedOr(textos_, &M::backAction, "Voltar"), "arrow_back", "Esc", se([this] { sair(); })));
   return itens;
 }
 

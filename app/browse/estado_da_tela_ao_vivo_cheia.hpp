@@ -94,7 +94,7 @@ struct DependenciasDaTelaAoVivoCheia {
   std::function<void()> limparFiltro;
   // The panel opened: after the frame, scroll its list to the channel on air.
   std::function<void()> rolarParaOAtual;
-  // The texts; textosAoVivo() when null.
+  // The texts; the current set when null, and the built-in texts while there is none.
   l10n::AppLocalizationsPtr textos;
 };
 
@@ -177,7 +177,8 @@ class EstadoDaTelaAoVivoCheia {
   int nivelDoPlayer() const { return nivelDoPlayer_; }
   bool ehFavorito(const catalogue::ContentItem& canal) const;
   LiveWatchTracker& rastreador() { return rastreador_; }
-  const l10n::AppLocalizations& textos() const { return *textos_; }
+  // Null while no set is installed: read through l10n::localizedOr.
+  const l10n::AppLocalizationsPtr& textos() const { return textos_; }
   // The window title for a channel.
   static std::string tituloDaJanela(const catalogue::ContentItem& canal);
 

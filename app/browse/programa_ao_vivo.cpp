@@ -51,10 +51,4 @@ std::optional<sources::EpgProgramme> proximoProgramaDoCanal(sources::EpgService*
   }
 }
 
-l10n::AppLocalizationsPtr textosAoVivo() {
-  if (auto t = l10n::currentLocalizations()) return t;
-  static const l10n::AppLocalizationsPtr portugues = l10n::lookupAppLocalizations(l10n::AppLocale("pt"));
-  return portugues;
-}
-
 }  // namespace narvo::browse

@@ -36,7 +36,4 @@ std::optional<sources::EpgProgramme> programaAtualDoCanal(sources::EpgService* g
 std::optional<sources::EpgProgramme> proximoProgramaDoCanal(sources::EpgService* guia,
                                                             const catalogue::ContentItem& canal);
 
-// The interface's message set, else the Portuguese one.
-l10n::AppLocalizationsPtr textosAoVivo();
-
 }  // namespace narvo::browse

@@ -27,6 +27,10 @@ inline constexpr std::size_t kMaxDownloadItems = 100;
 inline constexpr const char* kDownloadsKeyPrefix = "narvo_downloads_v1_";
 inline constexpr const char* kLegacyDownloadsKey = "narvo_downloads_v1";
 
+namespace test {
+struct DownloadItemTestAccess;
+}
+
 struct DownloadItem {
   std::string id;           // "movie_<id>" for a movie, the server's episode id for an episode
   std::string contentType;  // "movie" or "episode"
@@ -52,9 +56,6 @@ struct DownloadItem {
 
   // Keys in their fixed order; the stream URL goes out masked.
   std::string toJsonText() const;
-  // Throws std::invalid_argument for a record that is not a download item.
-  static DownloadItem fromJsonText(const std::string& text);
-
   std::string displayName() const;
   bool fileExists() const;
   bool sameSeries(const DownloadItem& other) const;
@@ -62,6 +63,12 @@ struct DownloadItem {
   // The id the stream address is built from ("42" for "movie_42") and its path kind.
   std::string streamId() const;
   std::string streamKind() const { return contentType == "movie" ? "movie" : "series"; }
+
+ private:
+  // The saved list reads its elements itself; the tests read one record with it.
+  friend struct test::DownloadItemTestAccess;
+  // Throws std::invalid_argument for a record that is not a download item.
+  static DownloadItem fromJsonText(const std::string& text);
 };
 
 // A stream address with its user name and password replaced by "***", as saved.

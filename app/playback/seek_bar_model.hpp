@@ -18,7 +18,6 @@ class SeekBarModel {
   double bufferedFraction() const;
   bool active() const { return hovered_ || dragging_; }
   bool dragging() const { return dragging_; }
-  std::optional<double> hoverFraction() const { return hover_; }
   // Left edges, kept inside the bar.
   double thumbLeft(double width) const;
   double hoverLabelLeft(double width) const;

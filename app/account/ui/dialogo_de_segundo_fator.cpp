@@ -8,6 +8,7 @@
 #include "app/account/regra_do_campo_de_codigo.hpp"
 #include "app/account/ui/controles_dos_dialogos.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
@@ -15,6 +16,8 @@
 #include "app/ui_kit/ui/botao_desktop.hpp"
 
 namespace narvo::account {
+
+using M = l10n::GeneratedMessages;
 
 using ui_kit::BotaoDesktop;
 using ui_kit::CampoDeTextoDesktop;
@@ -50,12 +53,13 @@ DialogoDeSegundoFator::DialogoDeSegundoFator(DialogContextPtr contexto, AuthProv
   pack_start(*campo_, Gtk::PACK_SHRINK);
   pack_start(rotuloDeErro(erro_, "segundo_fator_erro"), Gtk::PACK_SHRINK);
 
-  auto t = textosDaConta();
   // The mode switch: one text button per mode, the other one hidden.
   auto* modo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
   modo->set_halign(Gtk::ALIGN_START);
-  for (auto [botao, nome, rotulo] : {std::tuple{&usarBackup_, "segundo_fator_usar_backup", t->useRecoveryCode()},
-                                     std::tuple{&usarCodigo_, "segundo_fator_usar_codigo", t->useAuthenticatorApp()}}) {
+  for (auto [botao, nome, rotulo] : {std::tuple{&usarBackup_, "segundo_fator_usar_backup",
+                                                l10n::localizedOr(&M::useRecoveryCode, "Usar código de recuperação")},
+                                     std::tuple{&usarCodigo_, "segundo_fator_usar_codigo",
+                                                l10n::localizedOr(&M::useAuthenticatorApp, "Usar app autenticador")}}) {
     ButtonOptions m;
     m.label = rotulo;
     m.variant = VarianteDoBotao::fantasma;
@@ -67,8 +71,10 @@ DialogoDeSegundoFator::DialogoDeSegundoFator(DialogContextPtr contexto, AuthProv
   }
   pack_start(*modo, Gtk::PACK_SHRINK);
 
-  cancelar_ = botaoDoDialogo("segundo_fator_cancelar", t->cancelAction(), VarianteDoBotao::fantasma);
-  verificar_ = botaoDoDialogo("segundo_fator_verificar", t->twoFactorVerify(), VarianteDoBotao::primario);
+  cancelar_ = botaoDoDialogo("segundo_fator_cancelar", l10n::localizedOr(&M::cancelAction, "Cancelar"),
+                             VarianteDoBotao::fantasma);
+  verificar_ = botaoDoDialogo("segundo_fator_verificar", l10n::localizedOr(&M::twoFactorVerify, "Verificar"),
+                              VarianteDoBotao::primario);
   verificar_->set_no_show_all(true);
 
   estado_.aoFechar = [this](bool r) { contexto_->close(r); };
@@ -80,10 +86,12 @@ DialogoDeSegundoFator::DialogoDeSegundoFator(DialogContextPtr contexto, AuthProv
 }
 
 void DialogoDeSegundoFator::atualizar() {
-  auto t = textosDaConta();
   bool backup = estado_.backup();
-  instrucao_.set_text(backup ? t->enterRecoveryCode() : t->enterAuthenticatorCode());
-  rotulo_.set_text(backup ? t->recoveryCodeLabel() : t->twoFactorCodeLabel());
+  instrucao_.set_text(
+      backup ? l10n::localizedOr(&M::enterRecoveryCode, "Digite um dos seus códigos de recuperação.")
+             : l10n::localizedOr(&M::enterAuthenticatorCode, "Digite o código de 6 dígitos do seu app autenticador."));
+  rotulo_.set_text(backup ? l10n::localizedOr(&M::recoveryCodeLabel, "Código de recuperação")
+                          : l10n::localizedOr(&M::twoFactorCodeLabel, "Código"));
   Gtk::Entry& entrada = campo_->entrada();
   entrada.set_max_length(estado_.regra().comprimentoMaximo);
   entrada.set_input_purpose(estado_.regra().numerico ? Gtk::INPUT_PURPOSE_DIGITS : Gtk::INPUT_PURPOSE_FREE_FORM);
@@ -117,7 +125,7 @@ void DialogoDeSegundoFator::trocarModo() {
 Gtk::Widget* DialogoDeSegundoFator::construir(DialogContextPtr contexto, AuthProvider& auth) {
   auto* d = Gtk::manage(new DialogoDeSegundoFator(contexto, auth));
   DialogOptions o;
-  o.title = textosDaConta()->twoStepVerificationTitle();
+  o.title = l10n::localizedOr(&M::twoStepVerificationTitle, "Verificação em duas etapas");
   o.icon = "verified_user";
   o.content = d;
   o.actions = {&d->botaoDeCancelar(), &d->botaoDeVerificar()};

@@ -3,6 +3,7 @@
 #include "app/account/dialogos_de_conta.hpp"
 #include "app/account/ui/controles_dos_dialogos.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
@@ -10,6 +11,8 @@
 #include "app/ui_kit/ui/botao_desktop.hpp"
 
 namespace narvo::account {
+
+using M = l10n::GeneratedMessages;
 
 using ui_kit::BotaoDesktop;
 using ui_kit::CampoDeTextoDesktop;
@@ -24,14 +27,18 @@ DialogoDeSenhaEsquecida::DialogoDeSenhaEsquecida(DialogContextPtr contexto, Envi
                                                  std::string emailInicial)
     : DialogoDaConta(std::move(contexto), "senha_esquecida", 0, std::move(envio), std::move(emailInicial)),
       email_(Gtk::EntryBuffer::create()) {
-  auto t = textosDaConta();
   email_->set_text(estado_.email());
 
   auto* formulario = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(12)));
-  formulario->pack_start(*ui_kit::rotuloComEstilo(t->forgotPasswordPrompt(), ui_kit::paleta::textoSuave, 13.5), Gtk::PACK_SHRINK);
+  formulario->pack_start(
+      *ui_kit::rotuloComEstilo(
+          l10n::localizedOr(&M::forgotPasswordPrompt,
+                            "Digite o e-mail da conta. Vamos mandar um link para criar uma senha nova."),
+          ui_kit::paleta::textoSuave, 13.5),
+      Gtk::PACK_SHRINK);
   FieldOptions c;
   c.controller = email_;
-  c.label = t->emailLabel();
+  c.label = l10n::localizedOr(&M::emailLabel, "E-mail");
   c.autofocus = true;
   c.purpose = Gtk::INPUT_PURPOSE_EMAIL;
   c.onChanged = [this](const std::string& texto) { estado_.definirEmail(texto); };
@@ -42,7 +49,11 @@ DialogoDeSenhaEsquecida::DialogoDeSenhaEsquecida(DialogContextPtr contexto, Envi
   formulario->pack_start(rotuloDeErro(erro_, "senha_esquecida_erro"), Gtk::PACK_SHRINK);
   pilha_.add(*formulario, "formulario");
 
-  auto* enviado = ui_kit::rotuloComEstilo(t->resetLinkSentNotice(), ui_kit::paleta::textoClaro, 14);
+  auto* enviado = ui_kit::rotuloComEstilo(
+      l10n::localizedOr(
+          &M::resetLinkSentNotice,
+          "Se existir uma conta com esse e-mail, o link chega em alguns minutos. Confira também a caixa de spam."),
+      ui_kit::paleta::textoClaro, 14);
   enviado->set_name("senha_esquecida_enviado");
   enviado->set_valign(Gtk::ALIGN_START);
   pilha_.add(*enviado, "enviado");
@@ -50,9 +61,12 @@ DialogoDeSenhaEsquecida::DialogoDeSenhaEsquecida(DialogContextPtr contexto, Envi
   pilha_.set_vhomogeneous(false);
   pack_start(pilha_, Gtk::PACK_SHRINK);
 
-  cancelar_ = botaoDoDialogo("senha_esquecida_cancelar", t->cancelAction(), VarianteDoBotao::fantasma);
-  enviar_ = botaoDoDialogo("senha_esquecida_enviar", t->sendResetLink(), VarianteDoBotao::primario);
-  entendi_ = botaoDoDialogo("senha_esquecida_entendi", t->gotItAction(), VarianteDoBotao::primario);
+  cancelar_ = botaoDoDialogo("senha_esquecida_cancelar", l10n::localizedOr(&M::cancelAction, "Cancelar"),
+                             VarianteDoBotao::fantasma);
+  enviar_ = botaoDoDialogo("senha_esquecida_enviar", l10n::localizedOr(&M::sendResetLink, "Enviar link"),
+                           VarianteDoBotao::primario);
+  entendi_ = botaoDoDialogo("senha_esquecida_entendi", l10n::localizedOr(&M::gotItAction, "Entendi"),
+                            VarianteDoBotao::primario);
   for (auto* b : {cancelar_, enviar_, entendi_}) b->set_no_show_all(true);
   habilitar(*entendi_, true, [this] { contexto_->close(); });
 
@@ -79,7 +93,7 @@ Gtk::Widget* DialogoDeSenhaEsquecida::construir(DialogContextPtr contexto, Envio
                                                 std::string emailInicial) {
   auto* d = Gtk::manage(new DialogoDeSenhaEsquecida(contexto, std::move(envio), std::move(emailInicial)));
   DialogOptions o;
-  o.title = textosDaConta()->forgotPasswordAction();
+  o.title = l10n::localizedOr(&M::forgotPasswordAction, "Esqueci minha senha");
   o.icon = "lock_reset";
   o.content = d;
   o.actions = {&d->botaoDeCancelar(), &d->botaoDeEnviar(), &d->botaoDeEntendi()};

@@ -4,6 +4,7 @@
 #include "app/account/ui/controles_dos_dialogos.hpp"
 #include "app/account/ui/medidor_de_forca_da_senha.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
@@ -11,6 +12,8 @@
 #include "app/ui_kit/ui/botao_desktop.hpp"
 
 namespace narvo::account {
+
+using M = l10n::GeneratedMessages;
 
 using ui_kit::BotaoDesktop;
 using ui_kit::CampoDeTextoDesktop;
@@ -25,12 +28,15 @@ DialogoDeSenhaNova::DialogoDeSenhaNova(DialogContextPtr contexto, AuthProvider& 
     : DialogoDaConta(std::move(contexto), "senha_nova", core::scaledPx(12), auth),
       textoDaSenha_(Gtk::EntryBuffer::create()),
       textoDaConfirmacao_(Gtk::EntryBuffer::create()) {
-  auto t = textosDaConta();
-  pack_start(*ui_kit::rotuloComEstilo(t->passwordResetBySupport(), ui_kit::paleta::textoSuave, 13.5), Gtk::PACK_SHRINK);
+  pack_start(*ui_kit::rotuloComEstilo(
+                 l10n::localizedOr(&M::passwordResetBySupport,
+                                   "O suporte redefiniu a senha desta conta. Crie uma senha nova para entrar."),
+                 ui_kit::paleta::textoSuave, 13.5),
+             Gtk::PACK_SHRINK);
 
   FieldOptions s;
   s.controller = textoDaSenha_;
-  s.label = t->newPasswordField();
+  s.label = l10n::localizedOr(&M::newPasswordField, "Senha nova");
   s.password = true;
   s.autofocus = true;
   s.onChanged = [this](const std::string& texto) { estado_.definirNovaSenha(texto); };
@@ -40,7 +46,7 @@ DialogoDeSenhaNova::DialogoDeSenhaNova(DialogContextPtr contexto, AuthProvider& 
 
   FieldOptions c;
   c.controller = textoDaConfirmacao_;
-  c.label = t->confirmPasswordLabel();
+  c.label = l10n::localizedOr(&M::confirmPasswordLabel, "Confirmar Senha");
   c.password = true;
   c.onChanged = [this](const std::string& texto) { estado_.definirConfirmacao(texto); };
   c.onSubmitted = [this](const std::string&) { core::detach(estado_.salvar(), "senha nova"); };
@@ -52,8 +58,10 @@ DialogoDeSenhaNova::DialogoDeSenhaNova(DialogContextPtr contexto, AuthProvider& 
   pack_start(*regras_, Gtk::PACK_SHRINK);
   pack_start(rotuloDeErro(erro_, "senha_nova_erro"), Gtk::PACK_SHRINK);
 
-  cancelar_ = botaoDoDialogo("senha_nova_cancelar", t->cancelAction(), VarianteDoBotao::fantasma);
-  salvar_ = botaoDoDialogo("senha_nova_salvar", t->saveAndSignIn(), VarianteDoBotao::primario);
+  cancelar_ =
+      botaoDoDialogo("senha_nova_cancelar", l10n::localizedOr(&M::cancelAction, "Cancelar"), VarianteDoBotao::fantasma);
+  salvar_ = botaoDoDialogo("senha_nova_salvar", l10n::localizedOr(&M::saveAndSignIn, "Salvar e entrar"),
+                           VarianteDoBotao::primario);
   salvar_->set_no_show_all(true);
 
   estado_.aoFechar = [this](ResultadoDaSenhaNova r) { contexto_->close(r); };
@@ -77,7 +85,7 @@ void DialogoDeSenhaNova::atualizar() {
 Gtk::Widget* DialogoDeSenhaNova::construir(DialogContextPtr contexto, AuthProvider& auth) {
   auto* d = Gtk::manage(new DialogoDeSenhaNova(contexto, auth));
   DialogOptions o;
-  o.title = textosDaConta()->createNewPassword();
+  o.title = l10n::localizedOr(&M::createNewPassword, "Crie uma senha nova");
   o.icon = "lock_reset";
   o.content = d;
   o.scrollableContent = true;

@@ -11,6 +11,7 @@
 #include "app/account/ui/dialogo_de_senha_nova.hpp"
 #include "app/account/ui/tela_de_confirmacao_de_email.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
@@ -18,6 +19,8 @@
 #include "app/ui_kit/ui/notifier_connection.hpp"
 
 namespace narvo::account {
+
+using M = l10n::GeneratedMessages;
 
 using ui_kit::BotaoDesktop;
 using ui_kit::DialogContextPtr;
@@ -135,17 +138,17 @@ core::Task<void> mostrarDialogoDeSenhaEsquecida(Gtk::Widget* contexto, EnvioDaSe
 // ---- Google link notice ----
 
 Gtk::Widget* dialogoDeLink(DialogContextPtr contexto, AvisoDaLigacaoDoGoogle aviso) {
-  auto t = textosDaConta();
-  auto* texto = ui_kit::rotuloComEstilo(googleLinkNoticeText(aviso, *t), ui_kit::paleta::textoSuave, 13.5);
+  auto* texto = ui_kit::rotuloComEstilo(googleLinkNoticeText(aviso, l10n::currentLocalizations().get()),
+                                        ui_kit::paleta::textoSuave, 13.5);
   texto->set_name("aviso_do_google_texto");
   ButtonOptions b;
-  b.label = t->googleLinkedGotIt();
+  b.label = l10n::localizedOr(&M::googleLinkedGotIt, "Entendi");
   b.autofocus = true;
   b.onPressed = [contexto] { contexto->close(); };
   auto* entendi = Gtk::manage(new BotaoDesktop(b));
   entendi->set_name("aviso_do_google_entendi");
   DialogOptions o;
-  o.title = t->googleLinkedTitle();
+  o.title = l10n::localizedOr(&M::googleLinkedTitle, "Sua conta foi ligada ao Google");
   o.icon = "link";
   o.iconColor = ui_kit::paleta::vermelhoDaMarca;
   o.maxWidth = 500;

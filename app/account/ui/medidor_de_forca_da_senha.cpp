@@ -6,11 +6,14 @@
 #include "app/account/dialogos_de_conta.hpp"
 #include "app/account/input_rules.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 
 namespace narvo::account {
+
+using M = l10n::GeneratedMessages;
 
 using ui_kit::Cor;
 using ui_kit::hex;
@@ -25,8 +28,9 @@ MedidorDeForcaDaSenha::MedidorDeForcaDaSenha(const std::string& senha)
   set_name("medidor_de_forca_da_senha");
   set_app_paintable(true);
   set_margin_top(core::scaledPx(2));
-  auto textos = textosDaConta();
-  auto* titulo = ui_kit::rotuloComEstilo(textos->passwordRequirementsTitle(), hex(0x9A9AA5), 12, 600);
+  const l10n::AppLocalizationsPtr textos = l10n::currentLocalizations();
+  auto* titulo = ui_kit::rotuloComEstilo(
+      l10n::localizedOr(textos, &M::passwordRequirementsTitle, "Requisitos da senha"), hex(0x9A9AA5), 12, 600);
   titulo->set_margin_start(core::scaledPx(14));
   titulo->set_margin_top(core::scaledPx(12));
   titulo->set_margin_end(core::scaledPx(14));
@@ -40,7 +44,7 @@ MedidorDeForcaDaSenha::MedidorDeForcaDaSenha(const std::string& senha)
     circulos_[i] = Gtk::manage(new CirculoDaRegra());
     circulos_[i]->set_valign(Gtk::ALIGN_CENTER);
     linha->pack_start(*circulos_[i], Gtk::PACK_SHRINK);
-    textos_[i] = Gtk::manage(new Gtk::Label(regras[i].texto(*textos)));
+    textos_[i] = Gtk::manage(new Gtk::Label(regras[i].texto(textos.get())));
     textos_[i]->set_xalign(0);
     linha->pack_start(*textos_[i], true, true);
     pack_start(*linha, Gtk::PACK_SHRINK);

@@ -6,6 +6,7 @@
 
 #include "app/account/dialogos_de_conta.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
@@ -14,13 +15,15 @@
 
 namespace narvo::account {
 
+using M = l10n::GeneratedMessages;
+
 PaginaDaConta::PaginaDaConta()
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(16)), auth_(ui_kit::scopeOf(this).findOrNull<AuthProvider>()) {
   set_name("pagina_da_conta");
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
-  auto t = textosDaConta();
-  auto* titulo = ui_kit::rotuloComEstilo(t->appAccountTitle(), ui_kit::paleta::textoClaro, 22, 700);
+  auto* titulo = ui_kit::rotuloComEstilo(l10n::localizedOr(&M::appAccountTitle, "Conta Narvo"),
+                                         ui_kit::paleta::textoClaro, 22, 700);
   titulo->set_xalign(0.5);
   pack_start(*titulo, Gtk::PACK_SHRINK);
   std::string email;
@@ -34,7 +37,7 @@ PaginaDaConta::PaginaDaConta()
   ui_kit::estiloDoTexto(email_, ui_kit::paleta::textoSuave, 15);
   pack_start(email_, Gtk::PACK_SHRINK);
   ui_kit::ButtonOptions o;
-  o.label = t->signOutAction();
+  o.label = l10n::localizedOr(&M::signOutAction, "Sair da conta");
   o.icon = "logout";
   o.variant = ui_kit::VarianteDoBotao::secundario;
   o.autofocus = true;  // the page's one action

@@ -5,6 +5,7 @@
 #include "app/account/dialogos_de_conta.hpp"
 #include "app/account/matriz_do_qr.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
@@ -14,6 +15,8 @@
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
 namespace narvo::account {
+
+using M = l10n::GeneratedMessages;
 
 using ui_kit::hex;
 
@@ -132,15 +135,16 @@ PainelDeLoginPorQr::PainelDeLoginPorQr(std::function<core::Task<void>()> sincron
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
   set_size_request(core::scaledPx(300), -1);
-  auto t = textosDaConta();
-  auto* titulo = ui_kit::rotuloComEstilo(t->qrSignInTitle(), ui_kit::paleta::textoClaro, 20, 700);
+  auto* titulo = ui_kit::rotuloComEstilo(l10n::localizedOr(&M::qrSignInTitle, "Entrar pelo celular"),
+                                         ui_kit::paleta::textoClaro, 20, 700);
   titulo->set_xalign(0.5);
   titulo->set_justify(Gtk::JUSTIFY_CENTER);
   pack_start(*titulo, Gtk::PACK_SHRINK);
   caixa_ = Gtk::manage(new CaixaDoQr());
   pack_start(*caixa_, Gtk::PACK_SHRINK);
 
-  auto* rotulo = Gtk::manage(new Gtk::Label(t->qrConfirmCodeLabel()));
+  auto* rotulo =
+      Gtk::manage(new Gtk::Label(l10n::localizedOr(&M::qrConfirmCodeLabel, "Código para confirmar no celular")));
   ui_kit::estiloDoTexto(*rotulo, ui_kit::paleta::textoApagado, 12, 600);
   linhaDoCodigo_.pack_start(*rotulo, Gtk::PACK_SHRINK);
   codigo_.set_name("codigo_do_qr");
@@ -159,7 +163,9 @@ PainelDeLoginPorQr::PainelDeLoginPorQr(std::function<core::Task<void>()> sincron
   auto* passos = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   passos->set_name("passos_do_qr");
   int numero = 0;
-  for (const std::string& texto : {t->qrStepOpenApp(), t->qrStepConnectTv(), t->qrStepPointCamera()}) {
+  for (const std::string& texto : {l10n::localizedOr(&M::qrStepOpenApp, "Abra o Narvo Player no celular"),
+                                   l10n::localizedOr(&M::qrStepConnectTv, "Em Configurações, escolha Conectar TV"),
+                                   l10n::localizedOr(&M::qrStepPointCamera, "Aponte a câmera para este código")}) {
     auto* passo = Gtk::manage(new ui_kit::PassoNumerado(std::to_string(++numero), texto));
     // The steps wrap; without a width of their own they would ask for one word per line.
     passo->texto().set_width_chars(30);
@@ -170,14 +176,14 @@ PainelDeLoginPorQr::PainelDeLoginPorQr(std::function<core::Task<void>()> sincron
   passos_ = passos;
   pack_start(*passos, Gtk::PACK_SHRINK);
 
-  concluindo_.set_text(t->qrCompletingSignIn());
+  concluindo_.set_text(l10n::localizedOr(&M::qrCompletingSignIn, "Aprovado. Concluindo a entrada…"));
   concluindo_.set_name("qr_concluindo");
   ui_kit::estiloDoTexto(concluindo_, ui_kit::paleta::textoSuave, 13.5);
   concluindo_.set_no_show_all(true);
   pack_start(concluindo_, Gtk::PACK_SHRINK);
 
   ui_kit::ButtonOptions b;
-  b.label = t->qrNewCodeAction();
+  b.label = l10n::localizedOr(&M::qrNewCodeAction, "Gerar novo código");
   b.icon = "refresh";
   b.variant = ui_kit::VarianteDoBotao::secundario;
   b.onPressed = [this] {

@@ -4,6 +4,7 @@
 #include "app/account/regra_do_campo_de_codigo.hpp"
 #include "app/account/ui/controles_dos_dialogos.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/campo_de_texto_desktop.hpp"
@@ -12,6 +13,8 @@
 #include "app/ui_kit/ui/botao_desktop.hpp"
 
 namespace narvo::account {
+
+using M = l10n::GeneratedMessages;
 
 using ui_kit::BotaoDesktop;
 using ui_kit::CampoDeTextoDesktop;
@@ -32,11 +35,10 @@ TelaDeConfirmacaoDeEmail::TelaDeConfirmacaoDeEmail(DialogContextPtr contexto, Au
     : DialogoDaConta(std::move(contexto), "confirmacao_de_email", core::scaledPx(12), auth),
       codigo_(Gtk::EntryBuffer::create()),
       info_(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(6)) {
-  auto t = textosDaConta();
   const RegraDoCampoDeCodigo& regra = regraDoCodigoNumerico();
   FieldOptions c;
   c.controller = codigo_;
-  c.label = t->verificationCodeFieldLabel();
+  c.label = l10n::localizedOr(&M::verificationCodeFieldLabel, "Código de 6 dígitos");
   c.autofocus = true;
   c.purpose = regra.numerico ? Gtk::INPUT_PURPOSE_DIGITS : Gtk::INPUT_PURPOSE_FREE_FORM;
   c.filter = [&regra](gunichar ch) { return regra.aceita(char32_t(ch)); };
@@ -62,8 +64,11 @@ TelaDeConfirmacaoDeEmail::TelaDeConfirmacaoDeEmail(DialogContextPtr contexto, Au
   info_.hide();
   pack_start(info_, Gtk::PACK_SHRINK);
 
-  reenviar_ = botaoDoDialogo("confirmacao_de_email_reenviar", t->resendVerificationCode(), VarianteDoBotao::fantasma);
-  confirmar_ = botaoDoDialogo("confirmacao_de_email_confirmar", t->confirmAction(), VarianteDoBotao::primario);
+  reenviar_ =
+      botaoDoDialogo("confirmacao_de_email_reenviar", l10n::localizedOr(&M::resendVerificationCode, "Reenviar código"),
+                     VarianteDoBotao::fantasma);
+  confirmar_ = botaoDoDialogo("confirmacao_de_email_confirmar", l10n::localizedOr(&M::confirmAction, "Confirmar"),
+                              VarianteDoBotao::primario);
 
   estado_.aoAvisar = [](const std::string& texto) { ui_kit::mostrarAviso(texto); };
   estado_.aoFechar = [this](bool r) { contexto_->close(r); };
@@ -85,14 +90,15 @@ void TelaDeConfirmacaoDeEmail::atualizar() {
 }
 
 Gtk::Widget* TelaDeConfirmacaoDeEmail::construir(DialogContextPtr contexto, AuthProvider& auth) {
-  auto t = textosDaConta();
   std::string email;
   if (const auto& u = auth.user())
     if (auto it = u->find("email"); it != u->end() && it->second.is<std::string>()) email = it->second.asString();
   auto* tela = Gtk::manage(new TelaDeConfirmacaoDeEmail(contexto, auth));
   DialogOptions o;
-  o.title = t->confirmEmailTitle();
-  o.subtitle = t->verificationCodeSentTo(email);
+  o.title = l10n::localizedOr(&M::confirmEmailTitle, "Confirme seu e-mail");
+  o.subtitle = l10n::localizedOr(
+      [&](const l10n::AppLocalizations& m) { return m.verificationCodeSentTo(email); },
+      "Enviamos um código de 6 dígitos para " + email + ". Digite o código aqui para confirmar sua conta.");
   o.icon = "mark_email_read";
   o.iconColor = ui_kit::paleta::vermelhoDaMarca;
   o.maxWidth = 460;

@@ -16,6 +16,7 @@
 #include "app/account/ui/painel_de_login_por_qr.hpp"
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/ui_kit/cores.hpp"
 #include "app/ui_kit/link_externo.hpp"
@@ -35,6 +36,8 @@
 #include "engine/startup_trace.hpp"
 
 namespace narvo::account {
+
+using M = l10n::GeneratedMessages;
 
 using ui_kit::BotaoDesktop;
 using ui_kit::CampoDeTextoDesktop;
@@ -206,10 +209,9 @@ void TelaDeEntrada::montarCartao() {
 
 // Email, password, confirmation with the strength meter, "forgot password", the submit row.
 void TelaDeEntrada::montarCampos() {
-  auto t = textosDaConta();
   FieldOptions e;
   e.controller = textoDoEmail_;
-  e.label = t->emailLabel();
+  e.label = l10n::localizedOr(&M::emailLabel, "E-mail");
   e.prefixIcon = "mail_outline";
   e.autofocus = true;
   e.purpose = Gtk::INPUT_PURPOSE_EMAIL;
@@ -225,7 +227,7 @@ void TelaDeEntrada::montarCampos() {
 
   FieldOptions s;
   s.controller = textoDaSenha_;
-  s.label = t->passwordLabel();
+  s.label = l10n::localizedOr(&M::passwordLabel, "Senha");
   s.prefixIcon = "lock_outline";
   s.password = true;
   s.onChanged = [this](const std::string& texto) {
@@ -238,7 +240,7 @@ void TelaDeEntrada::montarCampos() {
 
   FieldOptions c;
   c.controller = textoDaConfirmacao_;
-  c.label = t->confirmPasswordLabel();
+  c.label = l10n::localizedOr(&M::confirmPasswordLabel, "Confirmar Senha");
   c.prefixIcon = "lock_outline";
   c.password = true;
   c.onChanged = [this](const std::string& texto) {
@@ -255,7 +257,7 @@ void TelaDeEntrada::montarCampos() {
   cartao_.pack_start(linhaDaConfirmacao_, Gtk::PACK_SHRINK);
 
   ButtonOptions esqueci;
-  esqueci.label = t->forgotPasswordAction();
+  esqueci.label = l10n::localizedOr(&M::forgotPasswordAction, "Esqueci minha senha");
   esqueci.variant = VarianteDoBotao::fantasma;
   esqueci.compact = true;
   esqueci.onPressed = [this] {
@@ -276,9 +278,8 @@ void TelaDeEntrada::montarCampos() {
 // The Google button and its waiting line, when Google sign-in is on.
 void TelaDeEntrada::montarGoogle() {
   if (!estado_->googleLigado()) return;
-  auto t = textosDaConta();
   ButtonOptions g;
-  g.label = t->signInWithGoogleAction();
+  g.label = l10n::localizedOr(&M::signInWithGoogleAction, "Entrar com Google");
   g.icon = "account_circle";
   g.variant = VarianteDoBotao::secundario;
   g.expanded = true;
@@ -286,18 +287,21 @@ void TelaDeEntrada::montarGoogle() {
   cartao_.pack_start(*google_, Gtk::PACK_SHRINK);
 
   aguardandoGoogle_.set_name("entrada_google_aguardando");
-  auto* espera = rotulo(t->googleSignInFinishInBrowser(), ui_kit::paleta::textoSuave, 12.5);
+  auto* espera = rotulo(
+      l10n::localizedOr(&M::googleSignInFinishInBrowser,
+                        "Conclua o login com o Google na janela do navegador que abrimos e depois volte para cá."),
+      ui_kit::paleta::textoSuave, 12.5);
   espera->set_max_width_chars(1);
   espera->set_hexpand(true);
   aguardandoGoogle_.pack_start(*espera, true, true);
   ButtonOptions denovo;
-  denovo.label = t->retryAction();
+  denovo.label = l10n::localizedOr(&M::retryAction, "Tentar Novamente");
   denovo.variant = VarianteDoBotao::fantasma;
   denovo.compact = true;
   denovo.onPressed = [this] { core::detach(estado_->tentarGoogleDeNovo(), "TelaDeEntrada.google"); };
   aguardandoGoogle_.pack_start(*botaoDaEntrada("entrada_google_tentar_de_novo", denovo), Gtk::PACK_SHRINK);
   ButtonOptions cancelar;
-  cancelar.label = t->cancelAction();
+  cancelar.label = l10n::localizedOr(&M::cancelAction, "Cancelar");
   cancelar.variant = VarianteDoBotao::fantasma;
   cancelar.compact = true;
   cancelar.onPressed = [this] { estado_->cancelarGoogle(); };
@@ -310,7 +314,6 @@ void TelaDeEntrada::montarGoogle() {
 
 // The mode switch line, the legal notice with its links and the footer note.
 void TelaDeEntrada::montarRodape() {
-  auto t = textosDaConta();
   auto* linhaDoModo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(4)));
   linhaDoModo->set_name("entrada_linha_do_modo");
   linhaDoModo->set_halign(Gtk::ALIGN_CENTER);
@@ -323,7 +326,9 @@ void TelaDeEntrada::montarRodape() {
   escalar([linhaDoModo] { linhaDoModo->set_margin_top(core::scaledPx(4)); });
   cartao_.pack_start(*linhaDoModo, Gtk::PACK_SHRINK);
 
-  auto* legal = rotulo(t->signInTermsNotice(), ui_kit::paleta::textoSuave, 12);
+  auto* legal = rotulo(l10n::localizedOr(&M::signInTermsNotice,
+                                         "Ao entrar, você concorda com os Termos de Uso e a Política de Privacidade."),
+                       ui_kit::paleta::textoSuave, 12);
   centrar(*legal);
   legal->set_max_width_chars(1);
   escalar([legal] { legal->set_margin_top(core::scaledPx(10)); });
@@ -335,19 +340,26 @@ void TelaDeEntrada::montarRodape() {
       if (auto* nav = ui_kit::DesktopNavigator::of(this)) nav->push(nome, tela({}));
     };
   };
-  auto* termos = Gtk::manage(new ui_kit::LinkDeTexto(t->termsOfUseTitle(), empurrar("termos", &ui_kit::telaDeTermos)));
+  auto* termos = Gtk::manage(new ui_kit::LinkDeTexto(l10n::localizedOr(&M::termsOfUseTitle, "Termos de Uso"),
+                                                     empurrar("termos", &ui_kit::telaDeTermos)));
   termos->set_name("entrada_termos");
   links->pack_start(*termos, Gtk::PACK_SHRINK);
   auto* ponto = Gtk::manage(new Gtk::Label("·"));
   estilo(*ponto, ui_kit::paleta::textoSuave, 12);
   links->pack_start(*ponto, Gtk::PACK_SHRINK);
   auto* privacidade =
-      Gtk::manage(new ui_kit::LinkDeTexto(t->privacyPolicyTitle(), empurrar("privacidade", &ui_kit::telaDePrivacidade)));
+      Gtk::manage(new ui_kit::LinkDeTexto(l10n::localizedOr(&M::privacyPolicyTitle, "Política de Privacidade"),
+                                          empurrar("privacidade", &ui_kit::telaDePrivacidade)));
   privacidade->set_name("entrada_privacidade");
   links->pack_start(*privacidade, Gtk::PACK_SHRINK);
   cartao_.pack_start(*links, Gtk::PACK_SHRINK);
 
-  auto* nota = rotulo(t->noProviderAffiliationNotice() + "\n" + t->copyrightFooter(anoAtual()),
+  const std::string ano = anoAtual();
+  auto* nota = rotulo(l10n::localizedOr(&M::noProviderAffiliationNotice,
+                                        "Não temos parceria nem afiliação com provedores de listas ou canais.") +
+                          "\n" +
+                          l10n::localizedOr([&](const l10n::AppLocalizations& m) { return m.copyrightFooter(ano); },
+                                            "© " + ano + " Narvo Player. Todos os direitos reservados."),
                       ui_kit::paleta::textoApagado, 11);
   centrar(*nota);
   nota->set_max_width_chars(1);
@@ -387,13 +399,17 @@ void TelaDeEntrada::sincronizar(const Glib::RefPtr<Gtk::EntryBuffer>& buffer, co
 
 void TelaDeEntrada::atualizar() {
   if (!estado_) return;
-  auto t = textosDaConta();
   const bool criar = estado_->modo() == ModoDeEntrada::criar;
   const bool modoMudou = modoMostrado_ != estado_->modo();
   modoMostrado_ = estado_->modo();
 
-  titulo_.set_text(criar ? t->joinAppTitle() : t->signInToAccountTitle());
-  subtitulo_.set_text(criar ? t->signUpEmailHint() : t->signInMethodsHint());
+  titulo_.set_text(criar ? l10n::localizedOr(&M::joinAppTitle, "Crie sua conta")
+                         : l10n::localizedOr(&M::signInToAccountTitle, "Entre na sua conta"));
+  subtitulo_.set_text(
+      criar ? l10n::localizedOr(&M::signUpEmailHint,
+                                "Use um e-mail que você acessa. É com ele que você entra na TV e no celular.")
+            : l10n::localizedOr(&M::signInMethodsHint,
+                                "Use seu e-mail e senha ou entre pelo celular com o QR code ao lado."));
 
   // The notices: success, the blocked banner, error (only rebuilt when one changed).
   const bool bloqueio = estado_->mostrarBloqueio();
@@ -435,7 +451,7 @@ void TelaDeEntrada::atualizar() {
   auto* linhaDoEnviar = dynamic_cast<Gtk::Box*>(enviar_ ? enviar_->get_parent() : nullptr);
   if (!enviar_ || modoMudou) {
     ButtonOptions o;
-    o.label = criar ? t->signUpAction() : t->signInAction();
+    o.label = criar ? l10n::localizedOr(&M::signUpAction, "Cadastrar") : l10n::localizedOr(&M::signInAction, "Entrar");
     o.expanded = true;
     o.onPressed = [this] { core::detach(estado_->enviar(), "TelaDeEntrada.enviar"); };
     if (!linhaDoEnviar) {
@@ -445,7 +461,7 @@ void TelaDeEntrada::atualizar() {
     enviar_ = trocarBotao(*linhaDoEnviar, enviar_, botaoDaEntrada("entrada_enviar", o));
 
     ButtonOptions m;
-    m.label = criar ? t->signInAction() : t->signUpAction();
+    m.label = criar ? l10n::localizedOr(&M::signInAction, "Entrar") : l10n::localizedOr(&M::signUpAction, "Cadastrar");
     m.variant = VarianteDoBotao::fantasma;
     m.compact = true;
     m.onPressed = [this] {
@@ -453,7 +469,8 @@ void TelaDeEntrada::atualizar() {
     };
     auto* linhaDoModo = static_cast<Gtk::Box*>(perguntaDoModo_.get_parent());
     trocarModo_ = trocarBotao(*linhaDoModo, trocarModo_, botaoDaEntrada("entrada_trocar_modo", m));
-    perguntaDoModo_.set_text(criar ? t->alreadyHaveAccountPrompt() : t->noAccountYetPrompt());
+    perguntaDoModo_.set_text(criar ? l10n::localizedOr(&M::alreadyHaveAccountPrompt, "Já tem conta?")
+                                   : l10n::localizedOr(&M::noAccountYetPrompt, "Ainda não tem conta?"));
   }
   enviar_->definirOcupado(estado_->ocupado());
 

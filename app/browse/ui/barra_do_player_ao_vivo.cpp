@@ -6,8 +6,11 @@
 
 #include "app/browse/programa_ao_vivo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/localized_text.hpp"
 
 namespace narvo::browse {
+
+using M = l10n::GeneratedMessages;
 
 namespace {
 
@@ -30,8 +33,8 @@ std::function<void()> chamarDaBarra(const std::function<void()>& f) {
 }
 
 std::string dicaDoMudo(bool mudo) {
-  auto t = textosAoVivo();
-  return (mudo ? t->unmuteAction() : t->muteAction()) + "   M";
+  return (mudo ? l10n::localizedOr(&M::unmuteAction, "Ativar o som") : l10n::localizedOr(&M::muteAction, "Silenciar")) +
+         "   M";
 }
 
 }  // namespace
@@ -40,13 +43,16 @@ BarraDoPlayerAoVivo::BarraDoPlayerAoVivo(bool mudo, double volume, bool tocando,
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
       acoes_(std::move(acoes)),
       tocar_(botaoDaBarra("pause", "", chamarDaBarra(acoes_.aoTocarOuPausar))),
-      anterior_(botaoDaBarra("skip_previous", textosAoVivo()->previousAction() + "   PgDn", chamarDaBarra(acoes_.aoAnterior))),
-      proximo_(botaoDaBarra("skip_next", textosAoVivo()->nextAction() + "   PgUp", chamarDaBarra(acoes_.aoProximo))),
+      anterior_(botaoDaBarra("skip_previous", l10n::localizedOr(&M::previousAction, "Anterior") + "   PgDn",
+                             chamarDaBarra(acoes_.aoAnterior))),
+      proximo_(botaoDaBarra("skip_next", l10n::localizedOr(&M::nextAction, "Próximo") + "   PgUp",
+                            chamarDaBarra(acoes_.aoProximo))),
       mudo_(botaoDaBarra("volume_up", "", chamarDaBarra(acoes_.aoAlternarMudo))),
       slider_([this](double v) {
         if (acoes_.aoMudarVolume) acoes_.aoMudarVolume(v);
       }),
-      telaCheia_(botaoDaBarra("fullscreen", textosAoVivo()->fullscreenAction() + "   F", chamarDaBarra(acoes_.aoTelaCheia))) {
+      telaCheia_(botaoDaBarra("fullscreen", l10n::localizedOr(&M::fullscreenAction, "Tela cheia") + "   F",
+                              chamarDaBarra(acoes_.aoTelaCheia))) {
   get_style_context()->add_class("nv-barra-do-player-ao-vivo");
   set_app_paintable(true);
   set_spacing(core::scaledPx(2));
@@ -70,9 +76,9 @@ BarraDoPlayerAoVivo::BarraDoPlayerAoVivo(bool mudo, double volume, bool tocando,
 }
 
 void BarraDoPlayerAoVivo::definir(bool mudo, double volume, bool tocando) {
-  auto t = textosAoVivo();
   iconeDeTocar_ = tocando ? "pause" : "play_arrow";
-  tocar_.definirIcone(iconeDeTocar_, tocando ? t->pauseAction() : t->playAction());
+  tocar_.definirIcone(iconeDeTocar_, tocando ? l10n::localizedOr(&M::pauseAction, "Pausar")
+                                             : l10n::localizedOr(&M::playAction, "Reproduzir"));
   iconeDoMudo_ = !mudo && volume > 0 ? "volume_up" : "volume_off";
   mudo_.definirIcone(iconeDoMudo_, dicaDoMudo(mudo));
   slider_.definirValor(mudo ? 0.0 : volume);

@@ -8,12 +8,15 @@
 
 #include "app/browse/programa_ao_vivo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
 namespace narvo::browse {
+
+using M = l10n::GeneratedMessages;
 
 using ui_kit::hex;
 
@@ -96,7 +99,6 @@ CartaoDoGuia::CartaoDoGuia(std::optional<sources::EpgProgramme> atual, std::vect
                            sources::GuideTime agora)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   get_style_context()->add_class("nv-cartao-do-guia");
-  auto t = textosAoVivo();
   if (seguintes.size() > kProgramasSeguintesNoCartao) seguintes.resize(kProgramasSeguintesNoCartao);
 
   if (!atual && seguintes.empty()) {
@@ -106,7 +108,8 @@ CartaoDoGuia::CartaoDoGuia(std::optional<sources::EpgProgramme> atual, std::vect
     auto* icone = ui_kit::criarIcone("event_note", 20);
     ui_kit::estiloProprio(*icone, "color: " + ui_kit::paleta::textoApagado.css() + ";");
     caixa->pack_start(*icone, Gtk::PACK_SHRINK);
-    auto* texto = ui_kit::rotuloComEstilo(t->noGuideInformation(), ui_kit::paleta::textoSuave, 13.5);
+    auto* texto = ui_kit::rotuloComEstilo(l10n::localizedOr(&M::noGuideInformation, "Sem informações do guia"),
+                                          ui_kit::paleta::textoSuave, 13.5);
     caixa->pack_start(*texto, Gtk::PACK_EXPAND_WIDGET);
     pack_start(*caixa, Gtk::PACK_SHRINK);
     show_all();
@@ -114,7 +117,7 @@ CartaoDoGuia::CartaoDoGuia(std::optional<sources::EpgProgramme> atual, std::vect
   }
 
   if (atual) {
-    pack_start(*legendaDoGuia(t->guideNow(), kVermelhoDoGuia), Gtk::PACK_SHRINK);
+    pack_start(*legendaDoGuia(l10n::localizedOr(&M::guideNow, "Agora"), kVermelhoDoGuia), Gtk::PACK_SHRINK);
     auto* caixa = caixaDoCartaoDoGuia(Gtk::ORIENTATION_VERTICAL, 12, kFundoDoCartao, true, 16);
     auto* linha = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(12)));
     titulo_ = ui_kit::rotuloComEstilo(atual->title.str(), ui_kit::branco(1), 16, 700);
@@ -145,7 +148,7 @@ CartaoDoGuia::CartaoDoGuia(std::optional<sources::EpgProgramme> atual, std::vect
   }
 
   if (!seguintes.empty()) {
-    auto* rotulo = legendaDoGuia(t->guideUpNext(), ui_kit::paleta::textoApagado);
+    auto* rotulo = legendaDoGuia(l10n::localizedOr(&M::guideUpNext, "A seguir"), ui_kit::paleta::textoApagado);
     if (atual) rotulo->set_margin_top(core::scaledPx(22));
     pack_start(*rotulo, Gtk::PACK_SHRINK);
     auto* lista = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, core::scaledPx(3)));

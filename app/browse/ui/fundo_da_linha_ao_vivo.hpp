@@ -10,10 +10,11 @@ namespace narvo::browse {
 class FundoDaLinhaAoVivo : public ui_kit::AreaInterativaDesktop {
  public:
   FundoDaLinhaAoVivo();
-  double opacidadeDoFundo() const { return atual_; }
   bool selecionada() const { return selecionada_; }
 
  protected:
+  // The background's white now, eased (0 when none).
+  double opacidadeDoFundo() const { return atual_; }
   void definirSelecionada(bool selecionada);
   void aoMudarEstado(const ui_kit::EstadoDaInteracao& e);
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -7,6 +7,7 @@
 #include "app/browse/programa_ao_vivo.hpp"
 #include "app/browse/ui/content_actions.hpp"
 #include "app/browse/ui/linhas_ao_vivo.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/sources/epg_service.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
@@ -17,6 +18,8 @@
 #include "app/ui_kit/ui/descarte_de_filhos.hpp"
 
 namespace narvo::browse {
+
+using M = l10n::GeneratedMessages;
 
 using catalogue::ContentItem;
 using detail::iconeColorido;
@@ -136,7 +139,8 @@ void LinhaDeCanal::consultarGuia() {
   ++consultas_;
   guiaMudouFora_ = false;
   programa_ = programaAtualDoCanal(guiaDaLinha(this), canal_);
-  programaRotulo_.set_text(programa_ ? programa_->title.str() : textosAoVivo()->noGuideInformation());
+  programaRotulo_.set_text(programa_ ? programa_->title.str()
+                                     : l10n::localizedOr(&M::noGuideInformation, "Sem informações do guia"));
 }
 
 void LinhaDeCanal::on_map() {

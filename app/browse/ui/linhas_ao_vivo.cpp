@@ -2,11 +2,14 @@
 
 #include "app/browse/programa_ao_vivo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
 #include "app/ui_kit/ui/logo_do_canal_desktop.hpp"
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
 namespace narvo::browse::detail {
+
+using M = l10n::GeneratedMessages;
 
 // A Material icon label in a colour at a logical size.
 void iconeColorido(Gtk::Label& rotulo, const std::string& nome, int tamanho, ui_kit::Cor cor) {
@@ -23,7 +26,10 @@ void umaLinha(Gtk::Label& rotulo) {
   rotulo.set_single_line_mode(true);
 }
 
-std::string contagemDeCanais(int n) { return textosAoVivo()->channelCount(n); }
+std::string contagemDeCanais(int n) {
+  return l10n::localizedOr([n](const l10n::AppLocalizations& m) { return m.channelCount(n); },
+                           n == 1 ? std::string("1 canal") : std::to_string(n) + " canais");
+}
 
 // A square icon box of `lado` px, radius `raio`, the icon in `cor` on `fundo`.
 void caixaDeIcone(Gtk::Box& caixa, Gtk::Label& icone, int lado, double raio, const std::string& nome, int tamanho,

@@ -5,6 +5,7 @@
 #include "app/browse/programa_ao_vivo.hpp"
 #include "app/core/async/value_notifier.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/playback/ui/player_icon_button.hpp"
 #include "app/playback/ui/player_volume_control.hpp"
 #include "app/ui_kit/ui/desenho.hpp"
@@ -14,14 +15,16 @@
 
 namespace narvo::browse {
 
+using M = l10n::GeneratedMessages;
+
 std::string maiusculasAoVivo(std::string t) {
   for (auto& c : t)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   return t;
 }
 
-SobreposicaoAoVivo::SobreposicaoAoVivo(core::ValueNotifier<double>& volume, const l10n::AppLocalizations& t, Acoes a)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), t_(t), a_(std::move(a)) {
+SobreposicaoAoVivo::SobreposicaoAoVivo(core::ValueNotifier<double>& volume, l10n::AppLocalizationsPtr t, Acoes a)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), t_(std::move(t)), a_(std::move(a)) {
   set_name("sobreposicao_ao_vivo");
   set_app_paintable(true);
   set_spacing(core::scaledPx(16));
@@ -51,8 +54,8 @@ SobreposicaoAoVivo::SobreposicaoAoVivo(core::ValueNotifier<double>& volume, cons
   barra_.set_margin_top(core::scaledPx(4));
   barra_.set_margin_bottom(core::scaledPx(4));
   barra_.set_no_show_all(true);
-  agora_.set_text(maiusculasAoVivo(t.guideNow()));
-  semGuia_.set_text(t.noGuideInformation());
+  agora_.set_text(maiusculasAoVivo(l10n::localizedOr(t_, &M::guideNow, "Agora")));
+  semGuia_.set_text(l10n::localizedOr(t_, &M::noGuideInformation, "Sem informações do guia"));
   for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&semGuia_, &agora_, &titulo_, &horario_, &barra_, &seguinte_})
     coluna_.pack_start(*w, Gtk::PACK_SHRINK);
 
@@ -60,15 +63,21 @@ SobreposicaoAoVivo::SobreposicaoAoVivo(core::ValueNotifier<double>& volume, cons
     return std::make_unique<playback::PlayerIconButton>(
         playback::PlayerIconButtonOptions{std::move(icone), std::move(dica), std::move(f), 26});
   };
-  anterior_ = botao("skip_previous", t.previousAction() + "   PgDn", [this] { a_.zapar(-1); });
-  proximo_ = botao("skip_next", t.nextAction() + "   PgUp", [this] { a_.zapar(+1); });
+  anterior_ = botao("skip_previous", l10n::localizedOr(t_, &M::previousAction, "Anterior") + "   PgDn",
+                    [this] { a_.zapar(-1); });
+  proximo_ = botao("skip_next", l10n::localizedOr(t_, &M::nextAction, "Próximo") + "   PgUp", [this] { a_.zapar(+1); });
   volume_ = std::make_unique<playback::PlayerVolumeControl>(
-      volume, playback::PlayerVolumeControlTexts{t.muteAction(), t.unmuteAction()},
+      volume,
+      playback::PlayerVolumeControlTexts{l10n::localizedOr(t_, &M::muteAction, "Silenciar"),
+                                         l10n::localizedOr(t_, &M::unmuteAction, "Ativar o som")},
       [this](double v) { a_.volume(v); }, [this] { a_.mudo(); });
-  favorito_ = botao("star_border", t.addToFavorites(), [this] { a_.favorito(); });
-  lista_ = botao("list", t.channelsTitle() + "   L", [this] { a_.lista(); });
-  mini_ = botao("picture_in_picture_alt", t.miniPlayerAction(), [this] { a_.mini(); });
-  telaCheia_ = botao("fullscreen", t.fullscreenAction() + "   F", [this] { a_.telaCheia(); });
+  favorito_ = botao("star_border", l10n::localizedOr(t_, &M::addToFavorites, "Adicionar aos Favoritos"),
+                    [this] { a_.favorito(); });
+  lista_ = botao("list", l10n::localizedOr(t_, &M::channelsTitle, "Canais") + "   L", [this] { a_.lista(); });
+  mini_ = botao("picture_in_picture_alt", l10n::localizedOr(t_, &M::miniPlayerAction, "Mini player"),
+                [this] { a_.mini(); });
+  telaCheia_ = botao("fullscreen", l10n::localizedOr(t_, &M::fullscreenAction, "Tela cheia") + "   F",
+                     [this] { a_.telaCheia(); });
   anterior_->set_name("ao_vivo_anterior");
   proximo_->set_name("ao_vivo_proximo");
   favorito_->set_name("ao_vivo_favorito");
@@ -109,16 +118,19 @@ void SobreposicaoAoVivo::definirCanal(const ContentItem& canal, const std::optio
   const bool comSeguinte = atual && proximo && proximo->start > agora;
   seguinte_.set_visible(comSeguinte);
   if (comSeguinte)
-    seguinte_.set_text(maiusculasAoVivo(t_.guideUpNext()) + "  " + horaDoPrograma(proximo->start) + "  " +
-                       proximo->title.str());
+    seguinte_.set_text(maiusculasAoVivo(l10n::localizedOr(t_, &M::guideUpNext, "A seguir")) + "  " +
+                       horaDoPrograma(proximo->start) + "  " + proximo->title.str());
 }
 
 void SobreposicaoAoVivo::definirEstado(bool mudo, bool favorito, bool listaAberta, bool telaCheia) {
   volume_->setMuted(mudo);
-  favorito_->setIcon(favorito ? "star" : "star_border", favorito ? t_.removeFromFavorites() : t_.addToFavorites());
+  favorito_->setIcon(favorito ? "star" : "star_border",
+                     favorito ? l10n::localizedOr(t_, &M::removeFromFavorites, "Remover dos Favoritos")
+                              : l10n::localizedOr(t_, &M::addToFavorites, "Adicionar aos Favoritos"));
   favorito_->setHighlighted(favorito);
   lista_->setHighlighted(listaAberta);
-  telaCheia_->setIcon(telaCheia ? "fullscreen_exit" : "fullscreen", t_.fullscreenAction() + "   F");
+  telaCheia_->setIcon(telaCheia ? "fullscreen_exit" : "fullscreen",
+                      l10n::localizedOr(t_, &M::fullscreenAction, "Tela cheia") + "   F");
 }
 
 bool SobreposicaoAoVivo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

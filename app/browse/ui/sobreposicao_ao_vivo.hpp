@@ -58,7 +58,8 @@ class SobreposicaoAoVivo : public Gtk::Box {
     std::function<void()> mudo, favorito, lista, mini, telaCheia;
   };
 
-  SobreposicaoAoVivo(core::ValueNotifier<double>& volume, const l10n::AppLocalizations& t, Acoes a);
+  // t: null for the built-in texts.
+  SobreposicaoAoVivo(core::ValueNotifier<double>& volume, l10n::AppLocalizationsPtr t, Acoes a);
 
   // The shown channel and what the guide says of it now.
   void definirCanal(const ContentItem& canal, const std::optional<sources::EpgProgramme>& atual,
@@ -70,7 +71,7 @@ class SobreposicaoAoVivo : public Gtk::Box {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  const l10n::AppLocalizations& t_;
+  l10n::AppLocalizationsPtr t_;  // null: the built-in texts
   Acoes a_;
   Gtk::Box lugarDoLogo_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Widget* logo_ = nullptr;

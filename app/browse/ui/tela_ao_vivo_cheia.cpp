@@ -19,6 +19,7 @@
 #include "app/catalogue/xtream_provider.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/settings/settings_provider.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/library/content_progress_provider.hpp"
 #include "app/playback/janela_do_player_desktop.hpp"
 #include "app/playback/screen_awake_lock.hpp"
@@ -40,6 +41,8 @@
 #include "app/ui_kit/ui/virtual_grid.hpp"
 
 namespace narvo::browse {
+
+using M = l10n::GeneratedMessages;
 
 using catalogue::ContentItem;
 
@@ -216,8 +219,9 @@ void TelaAoVivoCheia::montarBarras() {
   const auto& t = e.textos();
   // 3. The top bar: back, the channel and its number and category, the live badge.
   auto sobre = [this](bool s) { definirPonteiroSobreControles(s); };
-  barraSuperior_ = std::make_unique<playback::PlayerTopBar>(t.backAction(), [this] { estado_->sair(); });
-  aoVivo_.set_text(t.liveBadge());
+  barraSuperior_ = std::make_unique<playback::PlayerTopBar>(l10n::localizedOr(t, &M::backAction, "Voltar"),
+                                                            [this] { estado_->sair(); });
+  aoVivo_.set_text(l10n::localizedOr(t, &M::liveBadge, "AO VIVO"));
   aoVivo_.set_name("ao_vivo_selo");
   ui_kit::estiloProprio(aoVivo_, "color: white; background-color: " + kVermelhoAoVivo.css() + "; border-radius: " +
                                      ui_kit::cssPx(6, core::currentUiScale()) + "; padding: " +
@@ -267,7 +271,7 @@ void TelaAoVivoCheia::montarAvisos() {
     caixaDaMensagem_.set_visible(m.has_value());
   });
   // 6. The typed number, 88 px from the top and 32 px from the right.
-  rotuloDoNumero_.set_text(maiusculasAoVivo(t.channelLabel()));
+  rotuloDoNumero_.set_text(maiusculasAoVivo(l10n::localizedOr(t, &M::channelLabel, "Canal")));
   ui_kit::estiloProprio(rotuloDoNumero_, "color: " + ui_kit::branco(0.72).css() + "; font-weight: 700; letter-spacing: " +
                                              ui_kit::cssPx(1.2, core::currentUiScale()) + "; font-size: " +
                                              ui_kit::cssPxDeTexto(12, core::currentUiScale()) + ";");
@@ -299,8 +303,9 @@ void TelaAoVivoCheia::montarPainel() {
   camada(*painel_, Gtk::ALIGN_END, Gtk::ALIGN_FILL);
   signal_get_child_position().connect(sigc::mem_fun(*this, &TelaAoVivoCheia::posicionar), false);
   // 8. The mini-player's restore button.
-  restaurar_ = std::make_unique<playback::PlayerIconButton>(
-      playback::PlayerIconButtonOptions{"open_in_full", t.backToFullWindow(), [this] { estado_->abrirMiniPlayer(); }, 22});
+  restaurar_ = std::make_unique<playback::PlayerIconButton>(playback::PlayerIconButtonOptions{
+      "open_in_full", l10n::localizedOr(t, &M::backToFullWindow, "Voltar à janela normal"),
+      [this] { estado_->abrirMiniPlayer(); }, 22});
   restaurar_->set_name("ao_vivo_restaurar");
   caixaDoRestaurar_.pack_start(*restaurar_, Gtk::PACK_SHRINK);
   caixaDoRestaurar_.set_margin_top(core::scaledPx(8));
@@ -376,7 +381,8 @@ void TelaAoVivoCheia::atualizar() {
   // The top bar and the overlay name the pending channel while zapping.
   const auto& mostrado = e.canalMostrado();
   std::string subtitulo;
-  if (mostrado.number()) subtitulo = t.channelLabel() + " " + *mostrado.number() + "  ·  ";
+  if (mostrado.number())
+    subtitulo = l10n::localizedOr(t, &M::channelLabel, "Canal") + " " + *mostrado.number() + "  ·  ";
   subtitulo += specialCategoryCaption(l10n::currentLocalizations().get(), mostrado.categoryDisplayName());
   barraSuperior_->setTitle(std::string(mostrado.displayName()), subtitulo);
   auto* guia = ui_kit::scopeOf(this).findOrNull<sources::EpgService>().get();
@@ -487,7 +493,7 @@ void seguirPonteiro(Gtk::EventBox& caixa, std::function<void(bool)> aoMudar) {
 
 }  // namespace
 
-PainelDeCanais::PainelDeCanais(const std::vector<ContentItem>& canais, const l10n::AppLocalizations& t, Acoes acoes)
+PainelDeCanais::PainelDeCanais(const std::vector<ContentItem>& canais, const l10n::AppLocalizationsPtr& t, Acoes acoes)
     : canais_(canais), acoes_(std::move(acoes)), filtro_(Gtk::EntryBuffer::create()) {
   set_name("painel_de_canais");
   set_app_paintable(true);
@@ -502,13 +508,13 @@ PainelDeCanais::PainelDeCanais(const std::vector<ContentItem>& canais, const l10
   auto* topo = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, core::scaledPx(8)));
   topo->set_margin_start(core::scaledPx(18));
   topo->set_margin_end(core::scaledPx(10));
-  titulo_.set_text(t.channelsTitle());
+  titulo_.set_text(l10n::localizedOr(t, &M::channelsTitle, "Canais"));
   titulo_.set_xalign(0);
   ui_kit::estiloDoTexto(titulo_, ui_kit::branco(1), 16, 600);
   contagem_.set_text(std::to_string(canais_.size()));
   ui_kit::estiloDoTexto(contagem_, ui_kit::paleta::textoApagado, 13);
-  fechar_ = std::make_unique<playback::PlayerIconButton>(
-      playback::PlayerIconButtonOptions{"close", t.closeAction() + "   Esc", [this] { fechar(); }, 22});
+  fechar_ = std::make_unique<playback::PlayerIconButton>(playback::PlayerIconButtonOptions{
+      "close", l10n::localizedOr(t, &M::closeAction, "Fechar") + "   Esc", [this] { fechar(); }, 22});
   topo->pack_start(titulo_, Gtk::PACK_SHRINK);
   topo->pack_start(contagem_, Gtk::PACK_SHRINK);
   topo->pack_end(*fechar_, Gtk::PACK_SHRINK);
@@ -516,7 +522,7 @@ PainelDeCanais::PainelDeCanais(const std::vector<ContentItem>& canais, const l10
 
   ui_kit::FieldOptions o;
   o.controller = filtro_;
-  o.hint = t.searchChannelsHint();
+  o.hint = l10n::localizedOr(t, &M::searchChannelsHint, "Pesquisar canais...");
   o.prefixIcon = "search";
   o.clearButton = true;
   o.onChanged = [this](const std::string&) { filtrar(); };
@@ -551,7 +557,7 @@ PainelDeCanais::PainelDeCanais(const std::vector<ContentItem>& canais, const l10
   grade_ = std::make_unique<ui_kit::VirtualGrid>(std::move(d));
   grade_->set_vexpand(true);
   coluna_.pack_start(*grade_, Gtk::PACK_EXPAND_WIDGET);
-  vazio_.set_text(t.noResultsFound());
+  vazio_.set_text(l10n::localizedOr(t, &M::noResultsFound, "Nenhum resultado encontrado"));
   ui_kit::estiloDoTexto(vazio_, ui_kit::paleta::textoApagado, 13.5);
   vazio_.set_margin_top(core::scaledPx(40));
   vazio_.set_valign(Gtk::ALIGN_START);

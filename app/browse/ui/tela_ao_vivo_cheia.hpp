@@ -68,7 +68,8 @@ class PainelDeCanais : public Gtk::EventBox {
     std::function<void(int)> aoZapar;
   };
 
-  PainelDeCanais(const std::vector<ContentItem>& canais, const l10n::AppLocalizations& t, Acoes acoes);
+  // t: null for the built-in texts.
+  PainelDeCanais(const std::vector<ContentItem>& canais, const l10n::AppLocalizationsPtr& t, Acoes acoes);
 
   void definirAtual(std::size_t indice) {
     if (indice == atual_) return;

@@ -104,12 +104,6 @@ std::optional<std::int64_t> SqliteDb::queryInt(std::string_view sql) {
   return stmt.columnInt(0);
 }
 
-std::optional<std::string> SqliteDb::queryText(std::string_view sql) {
-  SqliteStmt stmt = prepare(sql);
-  if (!stmt.step() || stmt.isNull(0)) return std::nullopt;
-  return std::string(stmt.columnText(0));
-}
-
 std::int64_t SqliteDb::changes() const noexcept { return sqlite3_changes64(db_); }
 bool SqliteDb::inTransaction() const noexcept { return sqlite3_get_autocommit(db_) == 0; }
 

@@ -39,7 +39,6 @@ class SqliteDb {
   SqliteStmt prepare(std::string_view sql);
   // The first column of the first row of a query, as an integer (nullopt: no row or NULL).
   std::optional<std::int64_t> queryInt(std::string_view sql);
-  std::optional<std::string> queryText(std::string_view sql);
   // Rows changed by the last INSERT, UPDATE or DELETE.
   std::int64_t changes() const noexcept;
   // True inside BEGIN ... COMMIT.

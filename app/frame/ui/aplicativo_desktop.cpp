@@ -17,7 +17,7 @@
 #include "app/frame/ui/dialogo_de_atualizacao_do_app.hpp"
 #include "app/frame/ui/shell_shortcuts.hpp"
 #include "app/frame/ui/tela_de_abertura.hpp"
-#include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/library/downloads_provider.hpp"
 #include "app/settings/ui/server_login_screen.hpp"
 #include "app/shell/guarda_de_fechamento.hpp"
@@ -30,6 +30,8 @@
 #include "app/ui_kit/ui/dialogo_desktop.hpp"
 
 namespace narvo::frame {
+
+using M = l10n::GeneratedMessages;
 
 namespace {
 // Every language, Arabic and Urdu included, is laid out left to right; the toolkit's own
@@ -127,14 +129,17 @@ AplicativoDesktop::AplicativoDesktop(std::shared_ptr<shell::AcoesDesktop> acoes,
     };
     fonte.ask = [this, montado](int ativos) -> core::Task<bool> {
       if (!montado) return core::Task<bool>::fromValue(true);
-      l10n::AppLocalizationsPtr textos = localizacao_->localizations();
-      if (!textos) textos = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-      const l10n::AppLocalizations& t = *textos;
+      const l10n::AppLocalizationsPtr t = localizacao_->localizations();
       ui_kit::ConfirmationOptions opcoes;
       opcoes.icon = "warning_amber";
       opcoes.destructive = true;
-      return ui_kit::mostrarConfirmacao(navegadorVisivel(), t.quitWithDownloadsRunning(), t.downloadsStillRunning(ativos),
-                                        t.quitAction(), opcoes);
+      return ui_kit::mostrarConfirmacao(
+          navegadorVisivel(), l10n::localizedOr(t, &M::quitWithDownloadsRunning, "Sair com downloads em andamento?"),
+          l10n::localizedOr(
+              t, [&](const l10n::AppLocalizations& m) { return m.downloadsStillRunning(ativos); },
+              ativos == 1 ? std::string("1 download ainda está em andamento e será pausado.")
+                          : std::to_string(ativos) + " downloads ainda estão em andamento e serão pausados."),
+          l10n::localizedOr(t, &M::quitAction, "Sair"), opcoes);
     };
     return shell::podeFecharJanela(std::move(fonte));
   });
@@ -194,8 +199,9 @@ std::unique_ptr<Gtk::Widget> AplicativoDesktop::construirTelaObrigatoria() {
   auto dono = std::shared_ptr<void>(nullptr, [painel](void*) { painel->encerrar(); });
   AcaoDeAtualizar acao = [painel, dono] { return verificarPeloPainel(painel); };
   auto texto = [painel, localizacao = localizacao_.get()] {
-    auto t = localizacao->localizations();
-    return painel->textoDaMensagem(t ? *t : *l10n::lookupAppLocalizations(l10n::AppLocale("en")));
+    return l10n::localizedOr(
+        localizacao->localizations(), [&](const l10n::AppLocalizations& m) { return painel->textoDaMensagem(m); },
+        "Não foi possível baixar a atualização. Tente de novo.");
   };
   return std::make_unique<TelaDeAtualizacaoObrigatoria>(std::move(acao), true, std::move(texto));
 }

@@ -5,6 +5,7 @@
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/log/logger.hpp"
 #include "app/frame/ui/dialogo_de_sincronizacao.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/ui/estilo_proprio.hpp"
@@ -14,6 +15,8 @@
 
 namespace narvo::frame {
 
+using M = l10n::GeneratedMessages;
+
 using catalogue_data::EstadoDoCatalogo;
 using catalogue_data::ResultadoDaAtualizacao;
 using catalogue_data::TipoDeCatalogo;
@@ -21,10 +24,10 @@ using ui_kit::paleta::textoApagado;
 
 DialogoDeAtualizacaoDesktop::Conteudo::Conteudo()
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-      series(textosDaSincronizacao()->seriesTitle(), EstadoDoCatalogo::aguardando, std::nullopt),
-      filmes(textosDaSincronizacao()->moviesTitle(), EstadoDoCatalogo::aguardando, std::nullopt),
-      canais(textosDaSincronizacao()->channelsTitle(), EstadoDoCatalogo::aguardando, std::nullopt),
-      dica(textosDaSincronizacao()->contentSyncKeepOpen()) {
+      series(l10n::localizedOr(&M::seriesTitle, "Séries de TV"), EstadoDoCatalogo::aguardando, std::nullopt),
+      filmes(l10n::localizedOr(&M::moviesTitle, "Filmes"), EstadoDoCatalogo::aguardando, std::nullopt),
+      canais(l10n::localizedOr(&M::channelsTitle, "Canais"), EstadoDoCatalogo::aguardando, std::nullopt),
+      dica(l10n::localizedOr(&M::contentSyncKeepOpen, "Mantenha o app aberto até terminar.")) {
   set_name("conteudo-da-sincronizacao");
   pack_start(series, Gtk::PACK_SHRINK);
   pack_start(filmes, Gtk::PACK_SHRINK);
@@ -51,7 +54,7 @@ DialogoDeAtualizacaoDesktop::DialogoDeAtualizacaoDesktop(ui_kit::DialogContextPt
     : DialogoDesktop(contexto,
                      [&] {
                        ui_kit::DialogOptions d;
-                       d.title = tituloDaSincronizacao(*textosDaSincronizacao(), std::nullopt);
+                       d.title = tituloDaSincronizacao(l10n::currentLocalizations().get(), std::nullopt);
                        d.content = conteudo;
                        d.maxWidth = 460;
                        d.icon = "sync";
@@ -126,10 +129,10 @@ void DialogoDeAtualizacaoDesktop::guardarResultado(ResultadoDaAtualizacao result
 }
 
 void DialogoDeAtualizacaoDesktop::atualizar() {
-  auto t = textosDaSincronizacao();
+  const l10n::AppLocalizationsPtr t = l10n::currentLocalizations();
   const auto& e = estado_.value();
-  definirTitulo(tituloDaSincronizacao(*t, resultado_));
-  definirSubtitulo(textoDaSincronizacao(*t, e, resultado_));
+  definirTitulo(tituloDaSincronizacao(t.get(), resultado_));
+  definirSubtitulo(textoDaSincronizacao(t.get(), e, resultado_));
   const SyncIcon icone = iconeDaSincronizacao(resultado_);
   definirIcone(icone.name, icone.color);
   c_->series.definir(e.series, e.itensSeries);
@@ -150,17 +153,16 @@ void DialogoDeAtualizacaoDesktop::definirBotoes() {
   if (botoesDe_ && *botoesDe_ == resultado_) return;
   botoesDe_ = resultado_;
   primario_ = secundario_ = nullptr;
-  auto t = textosDaSincronizacao();
   std::vector<Gtk::Widget*> acoes;
   if (resultado_ == ResultadoDaAtualizacao::falhou) {
     ui_kit::ButtonOptions fecharBotao;
-    fecharBotao.label = t->closeAction();
+    fecharBotao.label = l10n::localizedOr(&M::closeAction, "Fechar");
     fecharBotao.variant = ui_kit::VarianteDoBotao::fantasma;
     fecharBotao.onPressed = [this] { fechar(); };
     secundario_ = Gtk::manage(new ui_kit::BotaoDesktop(fecharBotao));
     secundario_->set_name("botao-fechar");
     ui_kit::ButtonOptions tentar;
-    tentar.label = t->retryAction();
+    tentar.label = l10n::localizedOr(&M::retryAction, "Tentar Novamente");
     tentar.autofocus = true;
     tentar.onPressed = [this] { core::detach(executar(), "DialogoDeAtualizacaoDesktop"); };
     primario_ = Gtk::manage(new ui_kit::BotaoDesktop(tentar));
@@ -168,7 +170,7 @@ void DialogoDeAtualizacaoDesktop::definirBotoes() {
     acoes = {secundario_, primario_};
   } else if (resultado_ == ResultadoDaAtualizacao::parcial) {
     ui_kit::ButtonOptions entendi;
-    entendi.label = t->gotItAction();
+    entendi.label = l10n::localizedOr(&M::gotItAction, "Entendi");
     entendi.autofocus = true;
     entendi.onPressed = [this] { fechar(); };
     primario_ = Gtk::manage(new ui_kit::BotaoDesktop(entendi));
@@ -250,8 +252,8 @@ void LinhaDoCatalogo::pintar() {
   ui_kit::estiloDoTexto(rotulo_, estado_ == EstadoDoCatalogo::aguardando ? textoApagado : textoClaro, 13.5);
   contagem_.set_visible(itens_.has_value());
   if (itens_) {
-    auto t = textosDaSincronizacao();
-    contagem_.set_text(shell::formatarNumero(double(*itens_), 0, t->localeName()));
+    auto t = l10n::currentLocalizations();
+    contagem_.set_text(shell::formatarNumero(double(*itens_), 0, t ? t->localeName() : std::string("pt_BR")));
   }
 }
 

@@ -8,7 +8,7 @@
 
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/l10n/app_locale.hpp"
-#include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/shell/janela_desktop.hpp"
 #include "app/shell/painel_de_atualizacao.hpp"
 #include "app/ui_kit/cores.hpp"
@@ -19,22 +19,26 @@
 
 namespace narvo::frame {
 
+using M = l10n::GeneratedMessages;
+
 namespace {
 using core::FaseDaAtualizacao;
 using ui_kit::paleta::textoApagado;
 using ui_kit::paleta::textoClaro;
 using ui_kit::paleta::textoSuave;
 
-l10n::AppLocalizationsPtr textosDaAtualizacao() {
-  auto t = l10n::currentLocalizations();
-  return t ? t : l10n::lookupAppLocalizations(l10n::AppLocale("en"));
+std::string versaoDisponivel(const std::string& versao) {
+  return l10n::localizedOr([&](const l10n::AppLocalizations& m) { return m.updateVersionAvailable(versao); },
+                           "A versão " + versao + " está disponível");
 }
 
+// The set's locale, else the one of the built-in texts.
+std::string localidadeDosTextos(const l10n::AppLocalizationsPtr& t) { return t ? t->localeName() : "pt_BR"; }
+
 ui_kit::DialogOptions opcoesDoQuadro(const core::AtualizacaoDoApp& servico, Gtk::Widget* conteudo) {
-  auto t = textosDaAtualizacao();
   ui_kit::DialogOptions d;
-  d.title = t->updateAvailableTitle();
-  if (servico.manifesto()) d.subtitle = t->updateVersionAvailable(servico.manifesto()->versionName);
+  d.title = l10n::localizedOr(&M::updateAvailableTitle, "Nova versão disponível");
+  if (servico.manifesto()) d.subtitle = versaoDisponivel(servico.manifesto()->versionName);
   d.content = conteudo;
   d.maxWidth = 500;
   d.icon = "system_update_alt";
@@ -65,29 +69,33 @@ DialogoDeAtualizacaoDoApp::DialogoDeAtualizacaoDoApp(ui_kit::DialogContextPtr co
 }
 
 void DialogoDeAtualizacaoDoApp::atualizar() {
-  auto t = textosDaAtualizacao();
+  const l10n::AppLocalizationsPtr t = l10n::currentLocalizations();
   const FaseDaAtualizacao fase = servico_->fase();
   const auto& manifesto = servico_->manifesto();
-  definirSubtitulo(manifesto ? t->updateVersionAvailable(manifesto->versionName) : std::string());
+  definirSubtitulo(manifesto ? versaoDisponivel(manifesto->versionName) : std::string());
   definirIcone(fase == FaseDaAtualizacao::falhou ? "error_outline" : "system_update_alt",
                fase == FaseDaAtualizacao::falhou ? ui_kit::paleta::vermelhoDePerigo : ui_kit::paleta::vermelhoDaMarca);
 
-  const std::string idioma = l10n::AppLocale::parse(t->localeName()).value_or(l10n::AppLocale("en")).languageCode();
+  const std::string idioma =
+      l10n::AppLocale::parse(localidadeDosTextos(t)).value_or(l10n::AppLocale("en")).languageCode();
   const std::string notas = manifesto ? shell::notasDaAtualizacao(*manifesto, idioma) : std::string();
   const bool comNotas = shell::mostraCaixaDeNotas(fase, notas);
-  c_->caixa.definir(t->updateWhatsNew(), notas);
+  c_->caixa.definir(l10n::localizedOr(t, &M::updateWhatsNew, "Novidades"), notas);
   c_->caixa.set_visible(comNotas);
 
   const bool baixando = fase == FaseDaAtualizacao::baixando && manifesto;
   c_->download.set_visible(baixando);
   if (baixando) {
-    const std::string localidade = t->localeName();
+    const std::string localidade = localidadeDosTextos(t);
     const double total = double(manifesto->tamanhoBytes);
-    c_->baixando.set_text(t->updateDownloading());
+    c_->baixando.set_text(l10n::localizedOr(t, &M::updateDownloading, "Baixando a atualização"));
     // The kit writes nothing for zero bytes; the line still reads "0 B of ...".
     std::string feito = ui_kit::formatarTamanho(total * servico_->progresso(), localidade);
     if (feito.empty()) feito = "0 B";
-    c_->progresso.set_text(t->updateDownloadProgress(feito, ui_kit::formatarTamanho(total, localidade)));
+    const std::string tamanho = ui_kit::formatarTamanho(total, localidade);
+    c_->progresso.set_text(l10n::localizedOr(
+        t, [&](const l10n::AppLocalizations& m) { return m.updateDownloadProgress(feito, tamanho); },
+        feito + " de " + tamanho));
     if (valorDaBarra_ != servico_->progresso()) {
       valorDaBarra_ = servico_->progresso();
       c_->barraDoDownload.definirValor(valorDaBarra_);
@@ -99,13 +107,19 @@ void DialogoDeAtualizacaoDoApp::atualizar() {
 
   const bool instalando = fase == FaseDaAtualizacao::instalando;
   c_->instalacao.set_visible(instalando);
-  c_->instalando.set_text(t->updateInstalling());
-  c_->notaDaInstalacao.set_text(t->updateRestartNote());
+  c_->instalando.set_text(l10n::localizedOr(t, &M::updateInstalling, "Instalando e reiniciando"));
+  c_->notaDaInstalacao.set_text(
+      l10n::localizedOr(t, &M::updateRestartNote, "O app fecha sozinho e abre de novo quando terminar."));
 
   const bool falhou = fase == FaseDaAtualizacao::falhou;
   c_->falha.set_visible(falhou);
   c_->falha.set_margin_top(falhou && comNotas ? core::scaledPx(14) : 0);
-  if (falhou) c_->falha.set_text(shell::textoDoMotivoDaFalha(*t, servico_->motivoDaFalha()));
+  if (falhou) {
+    const auto motivo = servico_->motivoDaFalha();
+    c_->falha.set_text(l10n::localizedOr(
+        t, [&](const l10n::AppLocalizations& m) { return shell::textoDoMotivoDaFalha(m, motivo); },
+        "Não foi possível atualizar. Tente de novo."));
+  }
 
   // Nothing shows between the header and the buttons in some phases: no gap for it then.
   c_->set_visible(comNotas || baixando || instalando || falhou);
@@ -116,13 +130,12 @@ void DialogoDeAtualizacaoDoApp::definirBotoes(shell::UpdateButtons botoes) {
   botoes_ = botoes;
   if (botoesMostrados_ == botoes) return;
   botoesMostrados_ = botoes;
-  auto t = textosDaAtualizacao();
   primario_ = secundario_ = nullptr;
   std::vector<Gtk::Widget*> acoes;
   auto servico = servico_;
   if (botoes == shell::UpdateButtons::cancelar) {
     ui_kit::ButtonOptions cancelar;
-    cancelar.label = t->cancelAction();
+    cancelar.label = l10n::localizedOr(&M::cancelAction, "Cancelar");
     cancelar.variant = ui_kit::VarianteDoBotao::fantasma;
     cancelar.onPressed = [servico] { cancelarDownload(*servico); };
     cancelar.autofocus = true;
@@ -131,7 +144,7 @@ void DialogoDeAtualizacaoDoApp::definirBotoes(shell::UpdateButtons botoes) {
     acoes.push_back(secundario_);
   } else if (botoes != shell::UpdateButtons::nenhum) {
     ui_kit::ButtonOptions sair;
-    sair.label = t->quitAction();
+    sair.label = l10n::localizedOr(&M::quitAction, "Sair");
     sair.variant = ui_kit::VarianteDoBotao::fantasma;
     // Through the window's close request, so running downloads still ask before quitting.
     sair.onPressed = [acao = opcoes_.exit] { core::detach(acao(), "DialogoDeAtualizacaoDoApp.sair"); };
@@ -139,7 +152,8 @@ void DialogoDeAtualizacaoDoApp::definirBotoes(shell::UpdateButtons botoes) {
     secundario_->set_name("botao-sair");
     const bool tentar = botoes == shell::UpdateButtons::sairETentarDeNovo;
     ui_kit::ButtonOptions atualizar;
-    atualizar.label = tentar ? t->retryAction() : t->updateNowAction();
+    atualizar.label = tentar ? l10n::localizedOr(&M::retryAction, "Tentar Novamente")
+                             : l10n::localizedOr(&M::updateNowAction, "Atualizar agora");
     atualizar.icon = tentar ? "refresh" : "download";
     atualizar.variant = ui_kit::VarianteDoBotao::primario;
     atualizar.autofocus = true;

@@ -3,6 +3,7 @@
 #include "app/catalogue_data/estado_da_atualizacao_de_conteudo.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/core/log/logger.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/shell/formatadores_de_exibicao.hpp"
 #include "app/ui_kit/formatar_tamanho.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
@@ -12,6 +13,8 @@
 #include "app/ui_kit/ui/tema_do_kit.hpp"
 
 namespace narvo::frame {
+
+using M = l10n::GeneratedMessages;
 
 namespace {
 using catalogue_data::EstadoDoCatalogo;
@@ -27,37 +30,42 @@ bool& sincronizacaoAberta() {
 }
 }  // namespace
 
-l10n::AppLocalizationsPtr textosDaSincronizacao() {
-  auto t = l10n::currentLocalizations();
-  return t ? t : l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-}
-
 bool podeFechar(std::optional<ResultadoDaAtualizacao> r) {
   return r == ResultadoDaAtualizacao::parcial || r == ResultadoDaAtualizacao::falhou;
 }
 
-std::string tituloDaSincronizacao(const l10n::AppLocalizations& t, std::optional<ResultadoDaAtualizacao> r) {
-  if (r == ResultadoDaAtualizacao::sucesso) return t.contentRefreshSucceeded();
-  if (r == ResultadoDaAtualizacao::parcial) return t.contentUpdatePartialTitle();
-  if (r == ResultadoDaAtualizacao::falhou) return t.contentUpdateFailedTitle();
-  return t.contentRefreshInProgress();
+std::string tituloDaSincronizacao(const l10n::AppLocalizations* t, std::optional<ResultadoDaAtualizacao> r) {
+  if (r == ResultadoDaAtualizacao::sucesso)
+    return l10n::localizedOr(t, &M::contentRefreshSucceeded, "Conteúdo atualizado com sucesso!");
+  if (r == ResultadoDaAtualizacao::parcial) return l10n::localizedOr(t, &M::contentUpdatePartialTitle, "Concluído");
+  if (r == ResultadoDaAtualizacao::falhou)
+    return l10n::localizedOr(t, &M::contentUpdateFailedTitle, "Atualização Falhou");
+  return l10n::localizedOr(t, &M::contentRefreshInProgress, "Atualizando Conteúdo");
 }
 
-std::string textoDaSincronizacao(const l10n::AppLocalizations& t, const catalogue_data::EstadoDaAtualizacaoDeConteudo& e,
+std::string textoDaSincronizacao(const l10n::AppLocalizations* t,
+                                 const catalogue_data::EstadoDaAtualizacaoDeConteudo& e,
                                  std::optional<ResultadoDaAtualizacao> r) {
   if (r == ResultadoDaAtualizacao::sucesso) return {};
-  if (r == ResultadoDaAtualizacao::parcial) return t.contentUpdatePartialNotice();
-  if (r == ResultadoDaAtualizacao::falhou) return t.contentSyncFailedNotice();
-  if (e.gravando) return t.contentSyncSaving();
-  if (e.listasConcluidas() == 0) return t.contentSyncPreparing();
+  if (r == ResultadoDaAtualizacao::parcial)
+    return l10n::localizedOr(t, &M::contentUpdatePartialNotice,
+                             "Parte do conteúdo não foi atualizada. O que já estava salvo continua disponível.");
+  if (r == ResultadoDaAtualizacao::falhou)
+    return l10n::localizedOr(t, &M::contentSyncFailedNotice,
+                             "Não foi possível atualizar o conteúdo. Verifique sua conexão e tente de novo.");
+  if (e.gravando) return l10n::localizedOr(t, &M::contentSyncSaving, "Salvando o catálogo neste computador");
+  if (e.listasConcluidas() == 0) return l10n::localizedOr(t, &M::contentSyncPreparing, "Preparando a atualização");
   if (auto etapa = e.etapaAtual()) {
     switch (*etapa) {
-      case TipoDeCatalogo::series: return t.loadingSeries();
-      case TipoDeCatalogo::filmes: return t.loadingMovies();
-      case TipoDeCatalogo::canais: return t.loadingChannels();
+      case TipoDeCatalogo::series:
+        return l10n::localizedOr(t, &M::loadingSeries, "Carregando séries...");
+      case TipoDeCatalogo::filmes:
+        return l10n::localizedOr(t, &M::loadingMovies, "Carregando filmes...");
+      case TipoDeCatalogo::canais:
+        return l10n::localizedOr(t, &M::loadingChannels, "Carregando canais...");
     }
   }
-  return t.contentSyncSaving();
+  return l10n::localizedOr(t, &M::contentSyncSaving, "Salvando o catálogo neste computador");
 }
 
 SyncIcon iconeDaSincronizacao(std::optional<ResultadoDaAtualizacao> r) {

@@ -24,15 +24,16 @@
 
 namespace narvo::frame {
 
-// The current messages, else the English ones.
-l10n::AppLocalizationsPtr textosDaSincronizacao();
 // A partial or failed refresh: the dialog waits for the user.
 bool podeFechar(std::optional<catalogue_data::ResultadoDaAtualizacao> resultado);
 
-// What the header shows for a state and a stored result (none while the refresh runs).
-std::string tituloDaSincronizacao(const l10n::AppLocalizations& textos, std::optional<catalogue_data::ResultadoDaAtualizacao> resultado);
+// What the header shows for a state and a stored result (none while the refresh runs), in the
+// given set (none: the built-in texts).
+std::string tituloDaSincronizacao(const l10n::AppLocalizations* textos,
+                                  std::optional<catalogue_data::ResultadoDaAtualizacao> resultado);
 // Empty for a success.
-std::string textoDaSincronizacao(const l10n::AppLocalizations& textos, const catalogue_data::EstadoDaAtualizacaoDeConteudo& estado,
+std::string textoDaSincronizacao(const l10n::AppLocalizations* textos,
+                                 const catalogue_data::EstadoDaAtualizacaoDeConteudo& estado,
                                  std::optional<catalogue_data::ResultadoDaAtualizacao> resultado);
 struct SyncIcon {
   std::string name;

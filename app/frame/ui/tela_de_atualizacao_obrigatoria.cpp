@@ -3,18 +3,13 @@
 #include <glibmm/main.h>
 
 #include "app/core/binding/scaled_app_binding.hpp"
-#include "app/l10n/app_localizations.hpp"
+#include "app/l10n/localized_text.hpp"
 #include "app/ui_kit/ui/botoes.hpp"
 #include "app/ui_kit/ui/frame_ticker.hpp"
 
 namespace narvo::frame {
 
-namespace {
-l10n::AppLocalizationsPtr textos() {
-  auto t = l10n::currentLocalizations();
-  return t ? t : l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-}
-}  // namespace
+using M = l10n::GeneratedMessages;
 
 TelaDeAtualizacaoObrigatoria::TelaDeAtualizacaoObrigatoria(AcaoDeAtualizar acao, bool verificarAoAbrir,
                                                            std::function<std::string()> textoDoAviso)
@@ -25,17 +20,18 @@ TelaDeAtualizacaoObrigatoria::TelaDeAtualizacaoObrigatoria(AcaoDeAtualizar acao,
   set_name("tela-de-atualizacao-obrigatoria");
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
-  auto t = textos();
 
   icone_ = ui_kit::criarIcone("system_update_alt", 56);
   icone_->set_name("icone-da-atualizacao");
   titulo_.set_name("titulo-da-atualizacao");
-  titulo_.set_text(t->versionNoLongerSupported());
+  titulo_.set_text(
+      l10n::localizedOr(&M::versionNoLongerSupported,
+                        "Esta versão não é mais suportada. Atualize para continuar usando o Narvo Player."));
   titulo_.set_justify(Gtk::JUSTIFY_CENTER);
   titulo_.set_line_wrap(true);
   titulo_.set_max_width_chars(48);
   aviso_.set_name("aviso-da-atualizacao");
-  aviso_.set_text(t->updateDownloadFailed());
+  aviso_.set_text(l10n::localizedOr(&M::updateDownloadFailed, "Não foi possível baixar a atualização. Tente de novo."));
   aviso_.set_justify(Gtk::JUSTIFY_CENTER);
   aviso_.set_line_wrap(true);
   aviso_.set_halign(Gtk::ALIGN_CENTER);
@@ -43,7 +39,7 @@ TelaDeAtualizacaoObrigatoria::TelaDeAtualizacaoObrigatoria(AcaoDeAtualizar acao,
   aviso_.definirLarguraMaxima(static_cast<int>(core::scaled(kLarguraMaximaDaAtualizacao)));
 
   ui_kit::ButtonOptions opcoes;
-  opcoes.label = t->updateNowAction();
+  opcoes.label = l10n::localizedOr(&M::updateNowAction, "Atualizar agora");
   opcoes.icon = "system_update_alt";
   opcoes.variant = ui_kit::VarianteDoBotao::primario;
   if (acao_) opcoes.onPressed = [this] { verificar(); };

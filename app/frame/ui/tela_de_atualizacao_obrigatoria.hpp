@@ -27,7 +27,7 @@ namespace test {
 struct TelaDeAtualizacaoObrigatoriaTestAccess;
 }
 
-// Main thread. Texts come from the current message set (English without one).
+// Main thread. Texts come from the current message set (the built-in texts without one).
 class TelaDeAtualizacaoObrigatoria : public Gtk::Box {
   // The tests reach its state through it.
   friend struct test::TelaDeAtualizacaoObrigatoriaTestAccess;

@@ -86,9 +86,6 @@ class PlayerPlatformView : public Gtk::Overlay {
                      Options options = {});
   ~PlayerPlatformView() override;
 
-  // Another controller: its texture id is bound and, without one, a new player is created.
-  // The same controller again changes nothing.
-  void setController(std::shared_ptr<PlayerController> controller);
   const std::shared_ptr<PlayerController>& controller() const { return controller_; }
 
  protected:
@@ -97,6 +94,11 @@ class PlayerPlatformView : public Gtk::Overlay {
 
  private:
   friend struct test::PlayerPlatformViewTestAccess;
+
+  // Another controller: its texture id is bound and, without one, a new player is created.
+  // The same controller again changes nothing. Every owner keeps its one controller; the tests
+  // swap it.
+  void setController(std::shared_ptr<PlayerController> controller);
 
   void attach();
   core::Task<void> createBackendPlayer(core::LifetimeToken vivo);

@@ -27,7 +27,6 @@ class PlayerVolumeControl : public Gtk::EventBox {
   double shownValue() const;
   bool sliderOpen() const { return abertoAlvo_; }
   double sliderWidth() const { return largura_; }
-  PlayerIconButton& muteButton() { return mudo_; }
   // Slider input in its own pixels (also what the pointer handlers call).
   void sliderPress(double x);
   void sliderMotion(double x);

@@ -162,12 +162,6 @@ core::Task<std::optional<fs::path>> ImageCacheManager::getFileFromCache(std::str
   co_return co_await core::runBlockingIo(freshFile, fileFor(url), options_.maxAge, ledger_);
 }
 
-core::Task<fs::path> ImageCacheManager::downloadFile(std::string url, core::HttpHeaders headers,
-                                                     core::CancellationToken cancel) {
-  auto self = shared_from_this();
-  co_return co_await download(std::move(url), std::move(headers), std::move(cancel));
-}
-
 core::Task<fs::path> ImageCacheManager::download(std::string url, core::HttpHeaders headers,
                                                  core::CancellationToken cancel) {
   auto self = shared_from_this();

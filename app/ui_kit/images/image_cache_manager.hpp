@@ -65,10 +65,6 @@ class ImageCacheManager : public std::enable_shared_from_this<ImageCacheManager>
 
   // The cached file of url while it is fresh. Does not download.
   core::Task<std::optional<std::filesystem::path>> getFileFromCache(std::string url);
-  // Downloads url into the cache whatever is there. Fails as ImageFileService::get does (with
-  // core::OperationCancelled once `cancel` fires).
-  core::Task<std::filesystem::path> downloadFile(std::string url, core::HttpHeaders headers = {},
-                                                 core::CancellationToken cancel = {});
   // The fresh cached file, else a download through the service's queue. Concurrent calls for
   // one address share one download.
   core::Task<std::filesystem::path> getSingleFile(std::string url, core::CancellationToken cancel = {});
@@ -79,6 +75,8 @@ class ImageCacheManager : public std::enable_shared_from_this<ImageCacheManager>
   const ImageCacheOptions& options() const { return options_; }
 
  private:
+  // Downloads url into the cache whatever is there. Fails as ImageFileService::get does (with
+  // core::OperationCancelled once `cancel` fires).
   core::Task<std::filesystem::path> download(std::string url, core::HttpHeaders headers,
                                              core::CancellationToken cancel);
 

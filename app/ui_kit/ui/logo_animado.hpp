@@ -37,7 +37,6 @@ class LogoAnimado : public Gtk::Box {
   LogoAnimado(int tamanho, bool girando, std::filesystem::path imagem = caminhoDoLogo());
   ~LogoAnimado() override;
 
-  void definirGirando(bool girando);
   int tamanho() const { return tamanho_; }
   LogoCircular& logo() { return logo_; }
 
@@ -51,6 +50,8 @@ class LogoAnimado : public Gtk::Box {
   void on_size_allocate(Gtk::Allocation& a) override;
 
  private:
+  // Every owner builds the logo with its girando for good; the tests turn it on and off.
+  void definirGirando(bool girando);
   void lerAnimacoesDaPlataforma();
   void atualizarAnimacao();
   void pararRotacao();

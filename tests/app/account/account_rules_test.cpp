@@ -129,8 +129,8 @@ TEST(PasswordRulesTest, TheFiveRulesAndTheTwoAcceptanceRules) {
     EXPECT_EQ(senhaAceita(c.password), c.aceita);
   }
   auto en = l10n::lookupAppLocalizations(l10n::AppLocale("en"));
-  EXPECT_EQ(regrasDaSenha()[0].texto(*en), en->passwordRuleMinLength("8"));
-  EXPECT_EQ(regrasDaSenha()[4].texto(*en), en->passwordRuleSpecialCharacter());
+  EXPECT_EQ(regrasDaSenha()[0].texto(en.get()), en->passwordRuleMinLength("8"));
+  EXPECT_EQ(regrasDaSenha()[4].texto(en.get()), en->passwordRuleSpecialCharacter());
 }
 
 EncodableValue body(std::initializer_list<std::pair<const string, EncodableValue>> fields) {
@@ -210,8 +210,9 @@ TEST(AuthMessagesTest, ErrorBodiesWithAndWithoutAMessageSet) {
   EXPECT_EQ(googleLinkNoticeFromReply({{"google_ligado", true}, {"senha_removida", true}}),
             AvisoDaLigacaoDoGoogle::ligadaSemSenha);
   EXPECT_EQ(googleLinkNoticeFromReply({{"google_ligado", "true"}}), std::nullopt);
-  EXPECT_EQ(googleLinkNoticeText(AvisoDaLigacaoDoGoogle::ligadaSemSenha, *en), en->googleLinkedPasswordRemovedNotice());
-  EXPECT_EQ(googleLinkNoticeText(AvisoDaLigacaoDoGoogle::ligada, *en), en->googleLinkedNotice());
+  EXPECT_EQ(googleLinkNoticeText(AvisoDaLigacaoDoGoogle::ligadaSemSenha, en.get()),
+            en->googleLinkedPasswordRemovedNotice());
+  EXPECT_EQ(googleLinkNoticeText(AvisoDaLigacaoDoGoogle::ligada, en.get()), en->googleLinkedNotice());
 }
 
 }  // namespace

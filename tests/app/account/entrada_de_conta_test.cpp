@@ -40,7 +40,7 @@ class EntradaDeContaTest : public test::AuthTest {
   void SetUp() override {
     test::AuthTest::SetUp();
     l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("pt")));
-    t = textosDaConta();
+    t = l10n::currentLocalizations();
     e = std::make_unique<EntradaDeConta>(auth());
     e->aoMudar = [this] { ++mudancas; };
     e->focar = [this](Campo c) { focos.push_back(c); };
@@ -312,7 +312,7 @@ TEST_F(EntradaDeContaTest, ResultsAfterTheScreenWentAreDropped) {
 
 TEST(MensagemDaFalhaDoGoogle, EachReasonHasItsText) {
   l10n::setCurrentLocalizations(l10n::lookupAppLocalizations(l10n::AppLocale("pt")));
-  auto t = textosDaConta();
+  auto t = l10n::currentLocalizations();
   EXPECT_FALSE(mensagemDaFalhaDoGoogle(MotivoDaFalhaDoGoogle::cancelado));
   EXPECT_EQ(mensagemDaFalhaDoGoogle(MotivoDaFalhaDoGoogle::navegadorNaoAbriu), t->googleSignInBrowserFailed());
   EXPECT_EQ(mensagemDaFalhaDoGoogle(MotivoDaFalhaDoGoogle::tempoEsgotado), t->googleSignInTimedOut());

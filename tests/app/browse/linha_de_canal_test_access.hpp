@@ -18,6 +18,7 @@ struct LinhaDeCanalTestAccess {
   static const Gtk::Label& programmeLine(const Row& r) { return r.programaRotulo_; }
   static bool showsEqualizer(const Row& r) { return r.equalizador_.get_visible(); }
   static bool showsStar(const Row& r) { return r.estrela_.get_visible(); }
+  static double backgroundOpacity(const Row& r) { return r.opacidadeDoFundo(); }
 };
 
 }  // namespace narvo::browse::test

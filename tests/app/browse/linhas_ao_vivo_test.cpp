@@ -117,7 +117,7 @@ TEST_F(LinhasAoVivo, AChannelRowShowsItsNumberProgrammeAndMarks) {
   EXPECT_EQ(ChannelRowAccess::programmeLine(sem).get_text(), "No guide information");
   EXPECT_TRUE(ChannelRowAccess::showsEqualizer(com));
   EXPECT_FALSE(ChannelRowAccess::showsEqualizer(sem));
-  EXPECT_DOUBLE_EQ(com.opacidadeDoFundo() > 0 ? 1 : 0, 1);
+  EXPECT_GT(ChannelRowAccess::backgroundOpacity(com), 0) << "the selected row draws its background";
   EXPECT_EQ(com.opcoes().semanticLabel, std::string(catalogo_->canal(0).displayName()));
 
   // Looked up when bound and when the guide notifies, never while drawing.

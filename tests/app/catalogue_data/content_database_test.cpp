@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <memory>
 #include <random>
 #include <string>
@@ -31,6 +32,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// The first column of the first row, as text.
+std::optional<std::string> firstText(core::SqliteDb& db, std::string_view sql) {
+  core::SqliteStmt stmt = db.prepare(sql);
+  if (!stmt.step() || stmt.isNull(0)) return std::nullopt;
+  return std::string(stmt.columnText(0));
+}
 using core::CatalogueRows;
 using engine::EncodableList;
 using engine::EncodableMap;
@@ -94,14 +102,14 @@ TEST_F(ContentDatabaseTest, CreatesTheSchemaPragmasAndPrivateFiles) {
 
   core::SqliteDb db = core::SqliteDb::open(file());
   EXPECT_EQ(db.queryInt("PRAGMA user_version"), 3);
-  EXPECT_EQ(db.queryText("SELECT sql FROM sqlite_master WHERE name = 'content'"), std::string(kCreateContentTable));
+  EXPECT_EQ(firstText(db, "SELECT sql FROM sqlite_master WHERE name = 'content'"), std::string(kCreateContentTable));
   core::SqliteStmt indexes = db.prepare("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid");
   std::vector<std::string> found;
   while (indexes.step()) found.emplace_back(indexes.columnText(0));
   EXPECT_EQ(found, std::vector<std::string>(std::begin(kContentIndexes), std::end(kContentIndexes)));
   // The pragmas are the connection's: read them on the database's own connection.
   auto own = database->db();
-  EXPECT_EQ(own->queryText("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(firstText(*own, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(own->queryInt("PRAGMA synchronous"), 1);
   EXPECT_EQ(own->queryInt("PRAGMA foreign_keys"), 1);
 

@@ -248,7 +248,7 @@ TEST_F(ContentPreloaderTest, OnTheDesktopTheWarmUpFetchesOnlyTheFirstChannelLogo
   images = std::make_shared<ui_kit::ImageCacheManager>(imageOptions);
   makeLocalParts();
   // One logo is cached already: it is not fetched again.
-  wait(images->downloadFile(logo + "3.png"));
+  wait(images->getSingleFile(logo + "3.png"));
   host.clearRequests();
 
   wait(preloader->preloadAll(provider, nullptr));

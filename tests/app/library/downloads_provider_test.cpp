@@ -19,6 +19,15 @@
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_home.hpp"
 
+namespace narvo::library::test {
+
+// One saved record read back: test support, outside the product type.
+struct DownloadItemTestAccess {
+  static DownloadItem fromJsonText(const std::string& text) { return DownloadItem::fromJsonText(text); }
+};
+
+}  // namespace narvo::library::test
+
 namespace narvo::library {
 namespace {
 
@@ -28,6 +37,7 @@ using narvo::test::LoopbackServer;
 using narvo::test::ScriptedReply;
 using QueueAccess = test::DownloadsProviderTestAccess;
 using EngineAccess = test::RangedDownloaderTestAccess;
+using ItemAccess = test::DownloadItemTestAccess;
 
 constexpr std::int64_t MiB = 1 << 20;
 
@@ -101,7 +111,7 @@ TEST(DownloadItemJson, KeysComeInTheirOrderAndTheAddressIsMasked) {
                                             "contaId", "seriesTitle", "seriesId", "taskId", "seasonNumber",
                                             "episodeNumber", "thumbnailUrl", "filePath", "status", "progress",
                                             "totalBytes", "downloadedBytes", "errorMessage"}));
-  DownloadItem back = DownloadItem::fromJsonText(full.toJsonText());
+  DownloadItem back = ItemAccess::fromJsonText(full.toJsonText());
   EXPECT_EQ(back.seasonNumber, 1);
   EXPECT_EQ(back.errorMessage, "e");
   EXPECT_FALSE(back.speed);
@@ -129,10 +139,10 @@ TEST(DownloadItemJson, ReadingIsStrictWhereItMustBe) {
   for (const auto& c : cases) {
     std::string text = "{" + base + c.rest + "}";
     if (!c.ok) {
-      EXPECT_THROW(DownloadItem::fromJsonText(text), std::invalid_argument) << text;
+      EXPECT_THROW(ItemAccess::fromJsonText(text), std::invalid_argument) << text;
       continue;
     }
-    DownloadItem item = DownloadItem::fromJsonText(text);
+    DownloadItem item = ItemAccess::fromJsonText(text);
     EXPECT_EQ(item.status, c.status) << text;
     EXPECT_DOUBLE_EQ(item.progress, c.progress) << text;
   }

@@ -187,7 +187,7 @@ TEST(SeekBarModel, FractionsClampsAndPlacement) {
   EXPECT_EQ(m.tap(400, 400), core::Duration(1h));  // the far right: the end
   EXPECT_EQ(m.tap(-20, 400), core::Duration(0s));
   m.leave();
-  EXPECT_FALSE(m.hoverFraction());
+  EXPECT_FALSE(m.hoverTime()) << "no time label once the pointer leaves";
   EXPECT_FALSE(m.active());
 }
 

@@ -40,6 +40,9 @@ struct PlayerPlatformViewTestAccess {
   // The placed surface, and the subtitle overlay with the media engine backend.
   static GtkWidget* surface(const PlayerPlatformView& v) { return v.surface_; }
   static SubtitleOverlay* subtitleOverlay(const PlayerPlatformView& v) { return v.subtitles_.get(); }
+  static void setController(PlayerPlatformView& v, std::shared_ptr<PlayerController> c) {
+    v.setController(std::move(c));
+  }
 };
 
 // The subtitle overlay's text as the window tests read it: test support, outside the product class.
@@ -246,7 +249,7 @@ TEST_F(PlayerPlatformViewTest, TheRealEnginesPictureFollowsEachFitWithTheSubtitl
 
   controller = PlayerController::create();
   readyCount = 0;
-  v.setController(controller);
+  Access::setController(v, controller);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return readyCount == 1; }, 20s));
   EXPECT_EQ(controller->textureId.value(), firstId);
   EXPECT_EQ(EngineAccess::engineHandle(*engine), firstCore);
@@ -296,14 +299,14 @@ TEST_F(ScriptedViewTest, CreatesFromTheSettingsAndBindsTheTextureId) {
   // Another controller without a texture id: a new player, and the exchange is printed.
   auto other = PlayerController::create();
   backend->textureIdAnswer = 8;
-  view->setController(other);
+  Access::setController(*view, other);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return readyCount == 2; }, 5s));
   EXPECT_EQ(creations(), 2u);
   EXPECT_EQ(other->textureId.value(), 8);
   ASSERT_FALSE(printed.empty());
   EXPECT_NE(printed.front().find("[PlayerPlatformView]"), std::string::npos);
   // The same controller again changes nothing.
-  view->setController(other);
+  Access::setController(*view, other);
   narvo::test::runMainLoopFor(100ms);
   EXPECT_EQ(creations(), 2u);
   EXPECT_EQ(readyCount, 2);
@@ -320,7 +323,7 @@ TEST_F(ScriptedViewTest, AControllerWithATextureIdIsShownAtOnceAndErrorsReachOnE
   // A negative id is kept by the controller; the view stays transparent.
   auto negative = PlayerController::create();
   backend->textureIdAnswer = -1;
-  view->setController(negative);
+  Access::setController(*view, negative);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return readyCount == 2; }, 5s));
   EXPECT_EQ(negative->textureId.value(), -1);
   EXPECT_EQ(Access::textureId(*view), std::nullopt);
@@ -328,7 +331,7 @@ TEST_F(ScriptedViewTest, AControllerWithATextureIdIsShownAtOnceAndErrorsReachOnE
   // A creation failure: the console line and onError, nothing ready.
   auto failing = PlayerController::create();
   backend->failNext("create", std::make_exception_ptr(core::PlatformException(kMediaEngineInitError, "sem GL", {})));
-  view->setController(failing);
+  Access::setController(*view, failing);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return !errors.empty(); }, 5s));
   EXPECT_EQ(errors, std::vector<std::string>{kMediaEngineInitError});
   EXPECT_EQ(readyCount, 2);
@@ -337,7 +340,7 @@ TEST_F(ScriptedViewTest, AControllerWithATextureIdIsShownAtOnceAndErrorsReachOnE
   // No id at all: the console line only.
   auto none = PlayerController::create();
   backend->textureIdAnswer.reset();
-  view->setController(none);
+  Access::setController(*view, none);
   ASSERT_TRUE(narvo::test::runMainLoopUntil([&] { return creations() == 3; }, 5s));
   narvo::test::runMainLoopFor(100ms);
   EXPECT_EQ(printed.back(), "[PlayerPlatformView] Falha ao inicializar player nativo: textureId nulo.");

@@ -164,10 +164,10 @@ TEST_F(ImageCacheTest, TimeLimitsOnTheHeadAndOnStalls) {
   server.on("GET", "/stall.png", stall);
 
   auto cache = makeManager();
-  EXPECT_THROW(wait(cache->downloadFile(server.url("/slow-head.png"))), core::TimeoutError);
-  EXPECT_NO_THROW(wait(cache->downloadFile(server.url("/slow-body.png"))));
+  EXPECT_THROW(wait(CacheManagerAccess::downloadFile(*cache, server.url("/slow-head.png"))), core::TimeoutError);
+  EXPECT_NO_THROW(wait(CacheManagerAccess::downloadFile(*cache, server.url("/slow-body.png"))));
   try {
-    wait(cache->downloadFile(server.url("/stall.png")));
+    wait(CacheManagerAccess::downloadFile(*cache, server.url("/stall.png")));
     ADD_FAILURE() << "a stalled body was accepted";
   } catch (const ImageDownloadError& e) {
     EXPECT_EQ(std::string(e.what()), "download de imagem parado por 1s");
@@ -199,7 +199,7 @@ TEST_F(ImageCacheTest, AtMostTenDownloadsAtOnce) {
   limits.headLimit = 5s;
   auto cache = makeManager(100, limits);
   std::vector<std::shared_ptr<core::test::Outcome<fs::path>>> outs;
-  for (const auto& url : urls) outs.push_back(watch(cache->downloadFile(url)));
+  for (const auto& url : urls) outs.push_back(watch(CacheManagerAccess::downloadFile(*cache, url)));
   ASSERT_TRUE(narvo::test::runMainLoopUntil(
       [&] { return std::all_of(outs.begin(), outs.end(), [](auto& o) { return o->done; }); }, 20s));
   for (auto& o : outs) EXPECT_FALSE(o->error) << core::test::errorText(*o);
@@ -278,7 +278,7 @@ TEST_F(ImageCacheTest, CancelledRequestsEndAtOnceAndATransferNobodyWantsStops) {
   // Two askers of one address; one leaves, the other still gets the picture.
   core::CancellationSource leaving;
   auto left = watch(cache->getSingleFile(server.url("/shared.png"), leaving.token()));
-  auto stays = watch(cache->downloadFile(server.url("/shared.png")));
+  auto stays = watch(CacheManagerAccess::downloadFile(*cache, server.url("/shared.png")));
   narvo::test::runMainLoopFor(20ms);
   queuedCancel.cancel();
   leaving.cancel();
@@ -313,12 +313,12 @@ TEST_F(ImageCacheTest, PicturesArePrivateAndAFailedStoreKeepsTheOldFile) {
   const std::string large = encodedImage(8, 8, "png") + std::string(256 * 1024, '\0');
   server.onSequence("GET", "/p.png", {imageReply(small), imageReply(large)});
   auto cache = makeManager();
-  fs::path file = wait(cache->downloadFile(server.url("/p.png")));
+  fs::path file = wait(CacheManagerAccess::downloadFile(*cache, server.url("/p.png")));
   EXPECT_EQ(narvo::test::modeOf(file), 0600u);
   EXPECT_EQ(narvo::test::modeOf(dir.path() / "images"), 0700u);
   {
     narvo::test::FileSizeLimit full(64 * 1024);
-    EXPECT_ANY_THROW(wait(cache->downloadFile(server.url("/p.png"))));
+    EXPECT_ANY_THROW(wait(CacheManagerAccess::downloadFile(*cache, server.url("/p.png"))));
   }
   EXPECT_EQ(narvo::test::readFile(file), small);
   EXPECT_EQ(filesInCache(), 1u);  // no temporary file left
@@ -334,7 +334,7 @@ TEST_F(ImageCacheTest, TheFirstStoreOfARunRemovesTemporaryFilesACrashLeft) {
   }
   server.on("GET", "/p.png", imageReply(encodedImage(8, 8, "png")));
   auto cache = makeManager();
-  fs::path file = wait(cache->downloadFile(server.url("/p.png")));
+  fs::path file = wait(CacheManagerAccess::downloadFile(*cache, server.url("/p.png")));
   std::set<std::string> left;
   for (const auto& e : fs::directory_iterator(folder)) left.insert(e.path().filename().string());
   EXPECT_EQ(left, (std::set<std::string>{file.filename().string(), "c.png.narvo-Zz99zz.tmp"}));
@@ -345,7 +345,7 @@ TEST_F(ImageCacheTest, FileLimitDropsTheOldestAndStaleFilesAreFetchedAgain) {
   for (int i = 0; i < 5; ++i) server.on("GET", "/f" + std::to_string(i) + ".png", imageReply(body));
   auto cache = makeManager(3);
   for (int i = 0; i < 5; ++i) {
-    fs::path file = wait(cache->downloadFile(server.url("/f" + std::to_string(i) + ".png")));
+    fs::path file = wait(CacheManagerAccess::downloadFile(*cache, server.url("/f" + std::to_string(i) + ".png")));
     // Distinct ages, oldest first, whatever the file system's time resolution.
     fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(10 - i));
   }

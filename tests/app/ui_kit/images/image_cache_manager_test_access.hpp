@@ -6,6 +6,10 @@ namespace narvo::ui_kit::test {
 
 struct ImageCacheManagerTestAccess {
   static ImageFileService& fileService(ImageCacheManager& t) { return t.service_; }
+  // A download into the cache whatever is there (getSingleFile without the cache lookup).
+  static core::Task<std::filesystem::path> downloadFile(ImageCacheManager& t, std::string url) {
+    return t.download(std::move(url), {}, {});
+  }
 };
 
 }  // namespace narvo::ui_kit::test

@@ -34,6 +34,7 @@ struct LogoAnimadoTestAccess {
   static bool running(const LogoAnimado& t) { return t.tique_.running(); }
   static double rotacao(const LogoAnimado& t) { return t.rotacao_; }
   static bool animacoesDesligadas(const LogoAnimado& t) { return t.animacoesDesligadas_; }
+  static void setSpinning(LogoAnimado& t, bool girando) { t.definirGirando(girando); }
 };
 
 // What the tests read of LineClip: test support, outside the product class.
@@ -151,7 +152,7 @@ TEST_F(Animados, TheLogoTurnsStopsWhereItIsAndResumes) {
   EXPECT_GT(std::fmod(depois - antes + 1, 1.0), 0.02);
   EXPECT_LT(std::fmod(depois - antes + 1, 1.0), 0.2);
 
-  logo->definirGirando(false);
+  AnimatedLogoAccess::setSpinning(*logo, false);
   EXPECT_FALSE(AnimatedLogoAccess::running(*logo));
   const double parada = AnimatedLogoAccess::rotacao(*logo);
   narvo::test::runMainLoopFor(200ms);
@@ -159,7 +160,7 @@ TEST_F(Animados, TheLogoTurnsStopsWhereItIsAndResumes) {
   EXPECT_EQ(vermelhosNaBorda(desenhar(*logo)), 0) << "no ring while girando is off";
   EXPECT_EQ(logo->get_allocated_width(), 146) << "the square keeps its size";
 
-  logo->definirGirando(true);
+  AnimatedLogoAccess::setSpinning(*logo, true);
   EXPECT_TRUE(AnimatedLogoAccess::running(*logo));
   narvo::test::runMainLoopFor(200ms);
   const double retomada = AnimatedLogoAccess::rotacao(*logo);
@@ -189,8 +190,8 @@ TEST_F(Animados, TheLogoFollowsThePlatformAnimationSetting) {
   animacoesDaPlataforma(false);
   EXPECT_FALSE(AnimatedLogoAccess::running(*logo));
   // Turning girando on while animations are off keeps it still.
-  logo->definirGirando(false);
-  logo->definirGirando(true);
+  AnimatedLogoAccess::setSpinning(*logo, false);
+  AnimatedLogoAccess::setSpinning(*logo, true);
   EXPECT_FALSE(AnimatedLogoAccess::running(*logo));
 }
 
