@@ -6,7 +6,7 @@
 # Not part of the test suite: the figures depend on the machine and on what else runs on it.
 set -u
 build=${1:-build}
-benches="catalogue_body_bench catalog_decode_bench persistent_cache_bench content_database_bench trending_match_bench catalog_index_bench m3u_bench epg_bench player_bench startup_bench poster_grid_bench catalogue_page_scroll_bench"
+benches="catalogue_body_bench catalogue_decode_bench persistent_cache_bench content_database_bench trending_match_bench catalog_index_bench m3u_bench epg_bench player_bench startup_bench poster_grid_bench catalogue_page_scroll_bench"
 cmake --build "$build" --parallel 3 --target $benches simdjson_walk_baseline xmltv_reader_baseline narvo-fake-xtream narvo-m3u-dump >/dev/null || exit 2
 log=$(mktemp)
 status=0

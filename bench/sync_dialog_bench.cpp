@@ -36,7 +36,7 @@
 #include "tests/app/frame/ui/dialogo_de_atualizacao_desktop_test_access.hpp"
 
 using SyncDialogAccess = narvo::frame::test::DialogoDeAtualizacaoDesktopTestAccess;
-using CatalogRowAccess = narvo::frame::test::LinhaDoCatalogoTestAccess;
+using CatalogueRowAccess = narvo::frame::test::LinhaDoCatalogoTestAccess;
 
 namespace fs = std::filesystem;
 using namespace narvo;
@@ -116,7 +116,7 @@ int child(const std::string& baseUrl, bool comDialogo) {
         return nullptr;
       }()) {
     for (auto tipo : {catalogue_data::TipoDeCatalogo::series, catalogue_data::TipoDeCatalogo::filmes, catalogue_data::TipoDeCatalogo::canais})
-      linhas += CatalogRowAccess::repaints(d->linha(tipo)) - 1;  // the first paint is the row's construction
+      linhas += CatalogueRowAccess::repaints(d->linha(tipo)) - 1;  // the first paint is the row's construction
     barra = SyncDialogAccess::barRepaints(*d);
   }
   std::printf("%.1f %ld %.1f %d %d %d %s\n", wallMs, bench::peakRssKb(), ms(probe.longest), linhas, barra, estados,

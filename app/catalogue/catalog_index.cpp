@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "app/catalogue/catalog_search_postings.hpp"
+#include "app/catalogue/catalogue_search_postings.hpp"
 #include "app/catalogue/content_item_fields.hpp"
 #include "app/catalogue/item_keys.hpp"
 #include "app/catalogue/item_segment.hpp"

@@ -1,5 +1,5 @@
 // The index's search: the tiers and the walk that ranks a query's candidates over the byte-pair
-// postings (catalog_search_postings.cpp builds them).
+// postings (catalogue_search_postings.cpp builds them).
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/catalogue/catalog_index.hpp"
-#include "app/catalogue/catalog_search_postings.hpp"
+#include "app/catalogue/catalogue_search_postings.hpp"
 #include "app/catalogue/content_item_fields.hpp"
 #include "app/catalogue/item_segment.hpp"
 #include "app/catalogue/item_table.hpp"

@@ -10,9 +10,9 @@
 
 #include <malloc.h>
 
-#include "app/catalogue/catalog_list_delivery.hpp"
+#include "app/catalogue/catalogue_list_delivery.hpp"
 #include "app/catalogue/catalog_load_exception.hpp"
-#include "app/catalogue/catalog_provider_hooks.hpp"
+#include "app/catalogue/catalogue_provider_hooks.hpp"
 #include "app/catalogue/json_repair.hpp"
 #include "app/catalogue/login_reply.hpp"
 #include "app/catalogue/text_rules.hpp"
@@ -50,24 +50,24 @@ RowsPtr share(CatalogueRows rows) { return std::make_shared<const CatalogueRows>
 
 // Strict JSON of one candidate: a list of objects straight into rows (the landed simdjson
 // decoder, the fast path), anything else as a value. nullopt on a format error.
-std::optional<CatalogPayload> decodeStrict(std::string_view text) {
+std::optional<CataloguePayload> decodeStrict(std::string_view text) {
   std::string_view t = trimJsonText(text);
   if (!t.empty() && t.front() == '[') {
     try {
-      return CatalogPayload{share(core::parseCatalogueRows(t)), {}};
+      return CataloguePayload{share(core::parseCatalogueRows(t)), {}};
     } catch (const FormatError&) {
       // Not JSON, or a list with something other than objects: told apart below.
     }
   }
   if (jsonErrorOffset(t)) return std::nullopt;
   try {
-    return CatalogPayload{nullptr, core::parseJsonValue(t)};
+    return CataloguePayload{nullptr, core::parseJsonValue(t)};
   } catch (const FormatError&) {
     return std::nullopt;
   }
 }
 
-std::optional<CatalogPayload> tryDecodeCandidate(std::string_view candidate) {
+std::optional<CataloguePayload> tryDecodeCandidate(std::string_view candidate) {
   auto payload = decodeStrict(candidate);
   if (!payload) return std::nullopt;
   if (!payload->isRows() && payload->value.is<std::string>()) {
@@ -83,7 +83,7 @@ std::optional<CatalogPayload> tryDecodeCandidate(std::string_view candidate) {
 }
 
 // Saved objects into rows, through one strict parse of them as a list.
-CatalogPayload rowsOfObjects(const std::vector<std::string>& objects) {
+CataloguePayload rowsOfObjects(const std::vector<std::string>& objects) {
   std::size_t total = 2;
   for (const auto& o : objects) total += o.size() + 1;
   std::string list;
@@ -94,7 +94,7 @@ CatalogPayload rowsOfObjects(const std::vector<std::string>& objects) {
     list += objects[i];
   }
   list += ']';
-  return CatalogPayload{share(core::parseCatalogueRows(list)), {}};
+  return CataloguePayload{share(core::parseCatalogueRows(list)), {}};
 }
 
 FormatError formatErrorAt(std::string_view text, std::size_t offset) {
@@ -187,7 +187,7 @@ struct DecodedList {
 // Worker jobs take their arguments by reference (the job owns them): a by-value parameter would
 // copy a whole body.
 DecodedList decodeList(std::string_view text, const std::string& label) {
-  CatalogPayload payload = decodeCatalogPayload(text, label);
+  CataloguePayload payload = decodeCatalogPayload(text, label);
   if (auto problem = payloadLoginProblem(payload)) return {std::move(problem), std::nullopt};
   RowsPtr rows = payload.isRows() ? payload.rows : unwrapCatalogList(payload);
   if (!rows) return {};
@@ -268,7 +268,7 @@ DecodedList decodeListBytes(std::shared_ptr<core::PaddedBytes>& bytes, const std
   return {std::nullopt, std::move(read)};
 }
 
-core::Task<void> flagProblem(CatalogProviderHooks* host, std::string accountId, std::string problem) {
+core::Task<void> flagProblem(CatalogueProviderHooks* host, std::string accountId, std::string problem) {
   if (host && host->activeAccountId() == accountId) co_await host->markActiveAccountProblem(problem, std::nullopt);
 }
 
@@ -278,7 +278,7 @@ std::string decodeUtf8Lenient(std::string_view bytes) { return core::replaceMalf
 
 std::string decodeResponseBody(const XtreamResponse& response) { return decodeUtf8Lenient(response.bodyText()); }
 
-CatalogPayload decodeCatalogPayload(std::string_view payload, std::string_view label) {
+CataloguePayload decodeCatalogPayload(std::string_view payload, std::string_view label) {
   std::string withoutBom;
   std::string_view cleaned = payload;
   if (payload.find(kBom) != std::string_view::npos) {
@@ -317,7 +317,7 @@ CatalogPayload decodeCatalogPayload(std::string_view payload, std::string_view l
   throw FormatError("Invalid JSON");
 }
 
-std::optional<EncodableList> extractCategoryRows(const CatalogPayload& payload) {
+std::optional<EncodableList> extractCategoryRows(const CataloguePayload& payload) {
   if (payload.isRows()) return payload.rows->toEncodable();
   const EncodableValue& value = payload.value;
   if (value.is<EncodableList>()) return value.asList();
@@ -357,7 +357,7 @@ std::vector<std::string> sortedCategoryNames(const CategoryMap& map) {
   return {names.begin(), names.end()};
 }
 
-RowsPtr unwrapCatalogList(const CatalogPayload& payload) {
+RowsPtr unwrapCatalogList(const CataloguePayload& payload) {
   if (payload.isRows()) return payload.rows;
   const EncodableValue& value = payload.value;
   if (value.is<EncodableList>()) return rowsOfList(value.asList());
@@ -474,21 +474,21 @@ std::vector<std::string> categoryNamesOfRows(const CatalogueRows& rows) {
   return {names.begin(), names.end()};
 }
 
-void setCategoryNames(CatalogProviderHooks& host, const CatalogueRows& rows, std::string kind) {
+void setCategoryNames(CatalogueProviderHooks& host, const CatalogueRows& rows, std::string kind) {
   if (rows.empty()) return;
   host.setCategoryNames(std::move(kind), categoryNamesOfRows(rows));
 }
 
-std::optional<std::string> payloadLoginProblem(const CatalogPayload& payload) {
+std::optional<std::string> payloadLoginProblem(const CataloguePayload& payload) {
   if (payload.isRows()) return std::nullopt;
   return accountStatusProblem(payload.value, std::chrono::system_clock::now());
 }
 
 core::Task<CategoryMap> parseCategoriesReply(std::string text, std::string label, std::string kind,
-                                             std::string accountId, CatalogProviderHooks* host) {
+                                             std::string accountId, CatalogueProviderHooks* host) {
   (void)kind;
   std::string fullLabel = "categorias de " + label;
-  CatalogPayload payload;
+  CataloguePayload payload;
   if (text.size() <= kMainLoopDecodeLimit) payload = decodeCatalogPayload(text, fullLabel);
   else payload = co_await core::runInBackground(decodeCatalogPayload, std::move(text), fullLabel);
   if (auto problem = payloadLoginProblem(payload)) {
@@ -529,7 +529,7 @@ namespace {
 template <class Body, class Decode>
 core::Task<CatalogParseResult> parseListReply(Body body, std::size_t size, Decode decode, FailureCallback onFailure,
                                               std::string label, CategoryMap map, std::string accountId,
-                                              ChunkCallback onChunk, RowBuilder rowBuilder, CatalogProviderHooks* host) {
+                                              ChunkCallback onChunk, RowBuilder rowBuilder, CatalogueProviderHooks* host) {
   std::string fullLabel = "catálogo de " + label;
   DecodedList decoded;
   if (size <= kMainLoopDecodeLimit) decoded = decode(body, fullLabel);
@@ -548,7 +548,7 @@ DecodedList decodeWholeBytes(std::shared_ptr<core::PaddedBytes>& bytes, const st
   return decodeListBytes(bytes, label);
 }
 
-bool isCatalogRowsBuilder(const RowBuilder& builder) {
+bool isCatalogueRowsBuilder(const RowBuilder& builder) {
   using Plain = CatalogueRows (*)(const RowBuilderInput&);
   const Plain* plain = builder.target<Plain>();
   return plain && *plain == &buildCatalogRows;
@@ -590,12 +590,12 @@ void decodeIntoFeed(const std::shared_ptr<ListFeed>& feed, std::shared_ptr<core:
 core::Task<CatalogParseResult> parseStreamedList(std::shared_ptr<core::PaddedBytes> bytes, FailureCallback onFailure,
                                                  std::string label, CategoryMap map, std::string accountId,
                                                  ChunkCallback onChunk, RowBuilder rowBuilder,
-                                                 CatalogProviderHooks* host) {
+                                                 CatalogueProviderHooks* host) {
   auto feed = std::make_shared<ListFeed>();
   // The catalogue's own builder only names the rows: the decoder does that as it builds them, and
   // the chunks then share the decoded rows (no row builder below).
   std::shared_ptr<const CategoryMap> naming;
-  if (isCatalogRowsBuilder(rowBuilder)) {
+  if (isCatalogueRowsBuilder(rowBuilder)) {
     naming = std::make_shared<const CategoryMap>(map);
     rowBuilder = nullptr;
   }
@@ -625,7 +625,7 @@ core::Task<CatalogParseResult> parseStreamedList(std::shared_ptr<core::PaddedByt
 core::Task<CatalogParseResult> parseCatalogResponse(std::string text, FailureCallback onFailure, std::string label,
                                                     std::string kind, CategoryMap map, std::string accountId,
                                                     ChunkCallback onChunk, RowBuilder rowBuilder,
-                                                    CatalogProviderHooks* host) {
+                                                    CatalogueProviderHooks* host) {
   (void)kind;
   const std::size_t size = text.size();
   return parseListReply(std::move(text), size, decodeListText, std::move(onFailure), std::move(label), std::move(map),
@@ -635,7 +635,7 @@ core::Task<CatalogParseResult> parseCatalogResponse(std::string text, FailureCal
 core::Task<CatalogParseResult> parseCatalogResponse(std::shared_ptr<core::PaddedBytes> bytes, FailureCallback onFailure,
                                                     std::string label, std::string kind, CategoryMap map,
                                                     std::string accountId, ChunkCallback onChunk, RowBuilder rowBuilder,
-                                                    CatalogProviderHooks* host) {
+                                                    CatalogueProviderHooks* host) {
   (void)kind;
   if (!bytes) bytes = std::make_shared<core::PaddedBytes>();
   const std::size_t size = bytes->size();
@@ -660,7 +660,7 @@ CatalogBodyOutput parseCatalogBody(const CatalogBodyInput& input) {
     storage = decodeUtf8Lenient(text);
     text = storage;
   }
-  CatalogPayload payload = decodeCatalogPayload(text, input.label);
+  CataloguePayload payload = decodeCatalogPayload(text, input.label);
   if (auto problem = payloadLoginProblem(payload)) return {nullptr, std::move(problem)};
   RowsPtr rows = payload.isRows() ? payload.rows : unwrapCatalogList(payload);
   if (!rows) return {};
@@ -670,7 +670,7 @@ CatalogBodyOutput parseCatalogBody(const CatalogBodyInput& input) {
 namespace {
 
 core::Task<CatalogParseResult> parseWholeInput(CatalogBodyInput input, std::string label, std::string accountId,
-                                               CatalogProviderHooks* host) {
+                                               CatalogueProviderHooks* host) {
   const std::size_t size = input.padded ? input.padded->size() : input.bytes.size();
   CatalogBodyOutput output;
   if (size <= kMainLoopDecodeLimit) output = parseCatalogBody(input);
@@ -686,14 +686,14 @@ core::Task<CatalogParseResult> parseWholeInput(CatalogBodyInput input, std::stri
 }  // namespace
 
 core::Task<CatalogParseResult> parseWholeCatalog(std::string bytes, std::string label, std::string kind,
-                                                 CategoryMap map, std::string accountId, CatalogProviderHooks* host) {
+                                                 CategoryMap map, std::string accountId, CatalogueProviderHooks* host) {
   CatalogBodyInput input{std::move(bytes), std::move(map), "catálogo de " + label, std::move(kind)};
   return parseWholeInput(std::move(input), std::move(label), std::move(accountId), host);
 }
 
 core::Task<CatalogParseResult> parseWholeCatalog(std::shared_ptr<core::PaddedBytes> bytes, std::string label,
                                                  std::string kind, CategoryMap map, std::string accountId,
-                                                 CatalogProviderHooks* host) {
+                                                 CatalogueProviderHooks* host) {
   if (!bytes) bytes = std::make_shared<core::PaddedBytes>();
   CatalogBodyInput input{{}, std::move(map), "catálogo de " + label, std::move(kind), std::move(bytes)};
   return parseWholeInput(std::move(input), std::move(label), std::move(accountId), host);

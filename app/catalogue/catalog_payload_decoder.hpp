@@ -9,8 +9,8 @@
 // Threads: the plain functions are synchronous and run on any thread. The Task functions run
 // on the main loop and move large work (bodies over 30,000 bytes, every slice of a long list)
 // to the CPU worker pool; the host's methods are called on the main loop only. Failures are
-// CatalogLoadException (catalog_load_exception.hpp); the host is CatalogProviderHooks
-// (catalog_provider_hooks.hpp).
+// CatalogLoadException (catalog_load_exception.hpp); the host is CatalogueProviderHooks
+// (catalogue_provider_hooks.hpp).
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/catalogue/catalog_payload.hpp"
+#include "app/catalogue/catalogue_payload.hpp"
 #include "app/catalogue/xtream_http_client.hpp"
 #include "app/catalogue/xtream_response.hpp"
 #include "app/core/async/task.hpp"
@@ -32,7 +32,7 @@
 
 namespace narvo::catalogue {
 
-class CatalogProviderHooks;
+class CatalogueProviderHooks;
 
 // Category id text -> category name.
 using CategoryMap = std::map<std::string, std::string, std::less<>>;
@@ -53,13 +53,13 @@ std::string decodeResponseBody(const XtreamResponse& response);
 // The tolerant decoder. A label that starts with "catálogo" (list replies) also switches on the
 // record recovery. Throws core::FormatError (the error of the cleaned payload) when nothing
 // can be saved, and "Invalid JSON" for the JSON null.
-CatalogPayload decodeCatalogPayload(std::string_view payload, std::string_view label);
+CataloguePayload decodeCatalogPayload(std::string_view payload, std::string_view label);
 
 // A category reply's rows: a list as it is; an object's first list under "data", "items",
 // "results", "categories", "category_list", "list"; else its members as rows (a text member
 // k: v becomes {"category_id": k, "category_name": v}, an object member itself). nullopt for
 // anything else (and for an object none of whose members qualifies).
-std::optional<engine::EncodableList> extractCategoryRows(const CatalogPayload& payload);
+std::optional<engine::EncodableList> extractCategoryRows(const CataloguePayload& payload);
 // id -> name ("Sem Categoria" when the name is missing or null); rows without an id are skipped,
 // a later id wins. Throws core::FormatError for an element that is not an object.
 CategoryMap categoryNameMap(const engine::EncodableList& rows);
@@ -70,7 +70,7 @@ std::vector<std::string> sortedCategoryNames(const CategoryMap& map);
 // "results", "movies", "series", "streams", "vod_streams", "channels", "list", else its member
 // values when all are objects (none: an empty list). Null for anything else. Throws
 // core::FormatError when the list found holds something that is not an object.
-RowsPtr unwrapCatalogList(const CatalogPayload& payload);
+RowsPtr unwrapCatalogList(const CataloguePayload& payload);
 
 // Copies of rows [begin, end) with "category_name" set from the map by the text form of
 // "category_id" ("Sem Categoria" without an id or a name for it), replacing what the server
@@ -96,7 +96,7 @@ core::CatalogueRows buildCatalogRows(const RowBuilderInput& input);
 // ("Sem Categoria" when missing), sorted by byte order.
 std::vector<std::string> categoryNamesOfRows(const core::CatalogueRows& rows);
 // Hands categoryNamesOfRows to the host; nothing at all for an empty list.
-void setCategoryNames(CatalogProviderHooks& host, const core::CatalogueRows& rows, std::string kind);
+void setCategoryNames(CatalogueProviderHooks& host, const core::CatalogueRows& rows, std::string kind);
 
 struct CatalogParseResult {
   RowsPtr rows;
@@ -111,7 +111,7 @@ using FailureCallback = std::function<void(std::exception_ptr error)>;
 // inesperada ao carregar categorias de <label>." (retryable) without rows; and with the
 // decoder's FormatError.
 core::Task<CategoryMap> parseCategoriesReply(std::string text, std::string label, std::string kind,
-                                             std::string accountId, CatalogProviderHooks* host);
+                                             std::string accountId, CatalogueProviderHooks* host);
 
 // A list reply. More than 1000 rows: the first 1000 now (complete false), the rest through
 // onChunk in chunks of 1000 (the last one marked), or onFailure once when building a chunk
@@ -119,14 +119,14 @@ core::Task<CategoryMap> parseCategoriesReply(std::string text, std::string label
 core::Task<CatalogParseResult> parseCatalogResponse(std::string text, FailureCallback onFailure, std::string label,
                                                     std::string kind, CategoryMap map, std::string accountId,
                                                     ChunkCallback onChunk, RowBuilder rowBuilder,
-                                                    CatalogProviderHooks* host);
+                                                    CatalogueProviderHooks* host);
 // The same on a body as getCatalogBody hands it over (XtreamResponse::bytes), which it consumes:
 // a clean list is decoded in place, a few megabytes at a time, and the pages of text already
 // decoded, like the decoded rows already built into chunks, go back to the system as it goes.
 core::Task<CatalogParseResult> parseCatalogResponse(std::shared_ptr<core::PaddedBytes> bytes, FailureCallback onFailure,
                                                     std::string label, std::string kind, CategoryMap map,
                                                     std::string accountId, ChunkCallback onChunk, RowBuilder rowBuilder,
-                                                    CatalogProviderHooks* host);
+                                                    CatalogueProviderHooks* host);
 
 // Rows [begin, end) through the row builder in slices of 500, on the worker pool.
 core::Task<RowsPtr> parseRowsInSlices(RowBuilder rowBuilder, RowsPtr rows, std::size_t begin, std::size_t end,
@@ -168,12 +168,12 @@ CatalogBodyOutput parseCatalogBody(const CatalogBodyInput& input);
 // parseCatalogBody on the worker pool above 30,000 bytes, then the failures of
 // parseCatalogResponse; the result is always complete.
 core::Task<CatalogParseResult> parseWholeCatalog(std::string bytes, std::string label, std::string kind,
-                                                 CategoryMap map, std::string accountId, CatalogProviderHooks* host);
+                                                 CategoryMap map, std::string accountId, CatalogueProviderHooks* host);
 core::Task<CatalogParseResult> parseWholeCatalog(std::shared_ptr<core::PaddedBytes> bytes, std::string label,
                                                  std::string kind, CategoryMap map, std::string accountId,
-                                                 CatalogProviderHooks* host);
+                                                 CatalogueProviderHooks* host);
 
 // The login problem a decoded reply reports ("Expired", "Banned", "Auth Failed", ...), or nullopt.
-std::optional<std::string> payloadLoginProblem(const CatalogPayload& payload);
+std::optional<std::string> payloadLoginProblem(const CataloguePayload& payload);
 
 }  // namespace narvo::catalogue

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/catalogue/catalog_payload.hpp"
+#include "app/catalogue/catalogue_payload.hpp"
 
 namespace narvo::catalogue {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/catalogue/catalog_payload.hpp"
+#include "app/catalogue/catalogue_payload.hpp"
 #include "app/catalogue/item_segment.hpp"
 #include "app/catalogue/tipo_de_item.hpp"
 

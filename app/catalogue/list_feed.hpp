@@ -1,13 +1,13 @@
 #pragma once
 // The parts of a list still being decoded, handed from the decoding thread to the main loop
-// (catalog_list_delivery.hpp reads them).
+// (catalogue_list_delivery.hpp reads them).
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
-#include "app/catalogue/catalog_payload.hpp"
+#include "app/catalogue/catalogue_payload.hpp"
 #include "app/catalogue/list_parts.hpp"
 #include "app/core/async/completer.hpp"
 #include "app/core/async/task.hpp"

@@ -1,9 +1,9 @@
 #pragma once
-// A decoded list in its consecutive parts, as the catalogue delivers it (catalog_list_delivery.hpp).
+// A decoded list in its consecutive parts, as the catalogue delivers it (catalogue_list_delivery.hpp).
 #include <cstddef>
 #include <vector>
 
-#include "app/catalogue/catalog_payload.hpp"
+#include "app/catalogue/catalogue_payload.hpp"
 
 namespace narvo::catalogue::detail {
 

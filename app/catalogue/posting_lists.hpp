@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/catalogue/catalog_search_postings.hpp"
+#include "app/catalogue/catalogue_search_postings.hpp"
 #include "app/catalogue/kind_postings.hpp"
 
 namespace narvo::catalogue::detail {

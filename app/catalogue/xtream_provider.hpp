@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "app/catalogue/account_store.hpp"
-#include "app/catalogue/catalog_payload.hpp"
+#include "app/catalogue/catalogue_payload.hpp"
 #include "app/catalogue/catalog_payload_decoder.hpp"
-#include "app/catalogue/catalog_provider_hooks.hpp"
+#include "app/catalogue/catalogue_provider_hooks.hpp"
 #include "app/catalogue/favorites.hpp"
 #include "app/catalogue/key_set.hpp"
 #include "app/catalogue/login_reply.hpp"
@@ -155,7 +155,7 @@ struct XtreamProviderHooks {
   std::function<void(std::optional<std::string> accountId)> forgetUserSets;   // favourites and watched (none: all)
 };
 
-class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks {
+class XtreamProvider : public core::ChangeNotifier, public CatalogueProviderHooks {
  public:
   using OpenPreferences = std::function<core::Task<core::AppPreferences*>()>;
 
@@ -215,7 +215,7 @@ class XtreamProvider : public core::ChangeNotifier, public CatalogProviderHooks 
   std::size_t inFlightCount() const { return inFlightLoads_.size(); }
   void pruneLegacyCacheKeys();
 
-  // CatalogProviderHooks. The problem flag keeps the stored address.
+  // CatalogueProviderHooks. The problem flag keeps the stored address.
   std::optional<std::string> activeAccountId() const override;
   core::Task<void> markActiveAccountProblem(std::optional<std::string> status,
                                             std::optional<std::string> expiration) override;

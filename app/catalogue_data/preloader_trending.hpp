@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/catalog_payload.hpp"
+#include "app/catalogue/catalogue_payload.hpp"
 #include "app/core/async/task.hpp"
 #include "engine/encodable_value.hpp"
 

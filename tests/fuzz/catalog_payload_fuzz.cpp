@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/catalogue/catalog_payload.hpp"
+#include "app/catalogue/catalogue_payload.hpp"
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/catalogue/json_repair.hpp"
 #include "app/core/errors/format_error.hpp"
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(tryDecodeObject(object).has_value(), "a recovered record is an object", object);
 
   try {
-    CatalogPayload payload = decodeCatalogPayload(text, list ? "catálogo de filmes" : "categorias de filmes");
+    CataloguePayload payload = decodeCatalogPayload(text, list ? "catálogo de filmes" : "categorias de filmes");
     check(payload.isRows() || !payload.value.isNull(), "a decoded payload is never null", text);
     if (auto rows = unwrapCatalogList(payload)) attachCategoryNames(*rows, {{"1", "Um"}});
     if (auto categories = extractCategoryRows(payload)) categoryNameMap(*categories);

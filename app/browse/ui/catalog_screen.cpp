@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/browse/ui/catalog_page_parts.hpp"
+#include "app/browse/ui/catalogue_page_parts.hpp"
 #include "app/browse/ui/estilo_do_catalogo.hpp"
 #include "app/browse/ui/poster_grid.hpp"
 #include "app/browse/ui/trending_row.hpp"

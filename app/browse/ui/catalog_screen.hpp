@@ -20,7 +20,7 @@
 
 #include "app/browse/lista_da_pagina.hpp"
 #include "app/browse/regras_do_catalogo.hpp"
-#include "app/browse/ui/catalog_page_parts.hpp"
+#include "app/browse/ui/catalogue_page_parts.hpp"
 #include "app/browse/ui/seletor_de_ordem.hpp"
 #include "app/browse/teste_adulto_memorizado.hpp"
 #include "app/catalogue/catalog_index.hpp"

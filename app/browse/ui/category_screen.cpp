@@ -1,6 +1,6 @@
 #include "app/browse/ui/category_screen.hpp"
 
-#include "app/browse/ui/catalog_page_parts.hpp"
+#include "app/browse/ui/catalogue_page_parts.hpp"
 #include "app/browse/ui/estilo_do_catalogo.hpp"
 #include "app/browse/ui/poster_grid.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"

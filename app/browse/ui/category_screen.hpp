@@ -8,7 +8,7 @@
 
 #include "app/browse/lista_da_pagina.hpp"
 #include "app/browse/regras_do_catalogo.hpp"
-#include "app/browse/ui/catalog_page_parts.hpp"
+#include "app/browse/ui/catalogue_page_parts.hpp"
 #include "app/browse/ui/seletor_de_ordem.hpp"
 #include "app/catalogue/catalog_index.hpp"
 #include "app/ui_kit/ui/notifier_connection.hpp"

@@ -1,6 +1,6 @@
 #include "app/browse/ui/seletor_de_ordem.hpp"
 
-#include "app/browse/ui/catalog_page_parts.hpp"
+#include "app/browse/ui/catalogue_page_parts.hpp"
 #include "app/core/async/task.hpp"
 #include "app/core/binding/scaled_app_binding.hpp"
 #include "app/ui_kit/ui/botao_desktop.hpp"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/catalogue/catalog_load_exception.hpp"
-#include "app/catalogue/catalog_payload.hpp"
-#include "app/catalogue/catalog_provider_hooks.hpp"
+#include "app/catalogue/catalogue_payload.hpp"
+#include "app/catalogue/catalogue_provider_hooks.hpp"
 #include "app/catalogue/xtream_response.hpp"
 #include "app/core/catalogue/catalogue_rows_builder.hpp"
 #include "app/core/catalogue/json_decoding.hpp"
@@ -58,7 +58,7 @@ TEST(DecodeCatalogPayload, RepairsWhatServersSend) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    CatalogPayload payload = decodeCatalogPayload(c.payload, "catálogo de filmes");
+    CataloguePayload payload = decodeCatalogPayload(c.payload, "catálogo de filmes");
     ASSERT_TRUE(payload.isRows());
     ASSERT_EQ(payload.rows->size(), c.rows);
     EXPECT_EQ(text(*payload.rows, 0, "name"), c.firstName);
@@ -75,7 +75,7 @@ TEST(DecodeCatalogPayload, RecoveryOnlyForListsAndNullIsAnError) {
     EXPECT_STREQ(e.what(), "Invalid JSON");
   }
   EXPECT_THROW(decodeCatalogPayload("<html>busy</html>", "catálogo de filmes"), core::FormatError);
-  CatalogPayload object = decodeCatalogPayload(R"({"user_info":{"auth":0}})", "catálogo de filmes");
+  CataloguePayload object = decodeCatalogPayload(R"({"user_info":{"auth":0}})", "catálogo de filmes");
   EXPECT_FALSE(object.isRows());
   EXPECT_EQ(payloadLoginProblem(object), "Auth Failed");
 }
@@ -177,7 +177,7 @@ TEST(CategoryNames, OnlyTheFirst5000RowsCount) {
   EXPECT_EQ(categoryNamesOfRows(rows), (std::vector<std::string>{"Ação", "Drama"}));
 }
 
-struct Host : CatalogProviderHooks {
+struct Host : CatalogueProviderHooks {
   std::optional<std::string> active = "acc1";
   std::vector<std::optional<std::string>> marked;
   std::vector<std::pair<std::string, std::vector<std::string>>> names;

@@ -1,4 +1,4 @@
-// narvo-catalog-demo: the movies page, a category page or the search dialog over a generated
+// narvo-catalogue-demo: the movies page, a category page or the search dialog over a generated
 // catalogue (in memory), with real preferences, parental control and navigation, for looking at
 // them as a person would and for the page benchmark.
 //   --pagina=filmes|series|categoria|busca   what to show (filmes)
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> recentes;
   int filmes = 2000, series = 300, canais = 300, categorias = 60;
   bool pin = false, medir = false;
-  const bool lidos = narvo::test::readDemoArgs(argc, argv, "narvo-catalog-demo", args, [&](const std::string& a) {
+  const bool lidos = narvo::test::readDemoArgs(argc, argv, "narvo-catalogue-demo", args, [&](const std::string& a) {
     using narvo::test::demoFlag;
     if (auto v = demoFlag(a, "--pagina=")) pagina = *v;
     else if (auto v = demoFlag(a, "--filmes=")) filmes = std::stoi(*v);
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
 
   Gtk::Window janela;
   janela.set_default_size(w, h);
-  janela.set_title("narvo-catalog-demo");
+  janela.set_title("narvo-catalogue-demo");
   ui_kit::estiloProprio(janela, "background-color: #0B0B0D;");
   ui_kit::DesktopNavigator nav(true);
   janela.add(nav);

@@ -25,7 +25,7 @@
 #include "tests/app/frame/ui/dialogo_de_atualizacao_desktop_test_access.hpp"
 
 using SyncDialogAccess = narvo::frame::test::DialogoDeAtualizacaoDesktopTestAccess;
-using CatalogRowAccess = narvo::frame::test::LinhaDoCatalogoTestAccess;
+using CatalogueRowAccess = narvo::frame::test::LinhaDoCatalogoTestAccess;
 
 using namespace narvo;
 using namespace std::chrono_literals;
@@ -130,7 +130,7 @@ TEST_F(DialogoDeSincronizacaoTest, ASuccessShowsTheCheckAndClosesAfterTheDelayAn
   EXPECT_EQ(d.icone(), "sync");
   EXPECT_TRUE(SyncDialogAccess::showsHint(d));
   EXPECT_EQ(SyncDialogAccess::primaryButton(d), nullptr);
-  EXPECT_EQ(CatalogRowAccess::countText(d.linha(TipoDeCatalogo::series)), "30");
+  EXPECT_EQ(CatalogueRowAccess::countText(d.linha(TipoDeCatalogo::series)), "30");
   foto("sync_running.png");
   tecla("Escape");
   clicarNaBarreira();
@@ -144,7 +144,7 @@ TEST_F(DialogoDeSincronizacaoTest, ASuccessShowsTheCheckAndClosesAfterTheDelayAn
   EXPECT_EQ(d.subtitulo(), "");
   EXPECT_EQ(d.icone(), "check_circle_outline");
   EXPECT_EQ(d.corDoIcone(), ui_kit::paleta::verdeDeSucesso);
-  EXPECT_EQ(CatalogRowAccess::countText(d.linha(TipoDeCatalogo::filmes)), "3,000") << "the locale's grouping";
+  EXPECT_EQ(CatalogueRowAccess::countText(d.linha(TipoDeCatalogo::filmes)), "3,000") << "the locale's grouping";
   EXPECT_DOUBLE_EQ(SyncDialogAccess::shownProgress(d), 1.0);
   foto("sync_success.png");
   clock.advance(899ms);
@@ -176,8 +176,8 @@ TEST_F(DialogoDeSincronizacaoTest, AFailingMovieListEndsPartialWithOneButtonAndE
   EXPECT_EQ(d.subtitulo(), en->contentUpdatePartialNotice());
   EXPECT_EQ(d.icone(), "error_outline");
   EXPECT_EQ(d.linha(TipoDeCatalogo::filmes).estado(), EstadoDoCatalogo::falhou);
-  EXPECT_EQ(CatalogRowAccess::countText(d.linha(TipoDeCatalogo::filmes)), "") << "a failed list shows no count";
-  EXPECT_EQ(CatalogRowAccess::countText(d.linha(TipoDeCatalogo::canais)), "40");
+  EXPECT_EQ(CatalogueRowAccess::countText(d.linha(TipoDeCatalogo::filmes)), "") << "a failed list shows no count";
+  EXPECT_EQ(CatalogueRowAccess::countText(d.linha(TipoDeCatalogo::canais)), "40");
   ASSERT_NE(SyncDialogAccess::primaryButton(d), nullptr);
   EXPECT_EQ(d.botaoSecundario(), nullptr);
   EXPECT_EQ(SyncDialogAccess::primaryButton(d)->opcoesDoBotao().label, en->gotItAction());
@@ -231,18 +231,18 @@ TEST_F(DialogoDeSincronizacaoTest, AnErrorOffersCloseAndRetryAndTheBarFollowsThe
                               .comCatalogo(TipoDeCatalogo::canais, EstadoDoCatalogo::baixando, std::nullopt);
   estado.setValue(baixando);
   EXPECT_DOUBLE_EQ(SyncDialogAccess::shownProgress(d), 0.04);
-  const int linhas = CatalogRowAccess::repaints(d.linha(TipoDeCatalogo::canais));
+  const int linhas = CatalogueRowAccess::repaints(d.linha(TipoDeCatalogo::canais));
   const int barra = SyncDialogAccess::barRepaints(d);
   estado.setValue(baixando);  // a notification that changes nothing repaints nothing
-  EXPECT_EQ(CatalogRowAccess::repaints(d.linha(TipoDeCatalogo::canais)), linhas);
+  EXPECT_EQ(CatalogueRowAccess::repaints(d.linha(TipoDeCatalogo::canais)), linhas);
   EXPECT_EQ(SyncDialogAccess::barRepaints(d), barra);
   const Estado duas = baixando.comCatalogo(TipoDeCatalogo::series, EstadoDoCatalogo::pronto, 250000)
                           .comCatalogo(TipoDeCatalogo::filmes, EstadoDoCatalogo::pronto, 12);
   estado.setValue(duas);
   EXPECT_DOUBLE_EQ(SyncDialogAccess::shownProgress(d), 0.56);
   EXPECT_EQ(d.subtitulo(), en->loadingChannels());
-  EXPECT_EQ(CatalogRowAccess::countText(d.linha(TipoDeCatalogo::series)), "250,000");
-  EXPECT_EQ(CatalogRowAccess::repaints(d.linha(TipoDeCatalogo::canais)), linhas) << "an unchanged row is left alone";
+  EXPECT_EQ(CatalogueRowAccess::countText(d.linha(TipoDeCatalogo::series)), "250,000");
+  EXPECT_EQ(CatalogueRowAccess::repaints(d.linha(TipoDeCatalogo::canais)), linhas) << "an unchanged row is left alone";
   estado.setValue(duas.comCatalogo(TipoDeCatalogo::canais, EstadoDoCatalogo::pronto, 3).copiar(true, 300, 1200));
   EXPECT_DOUBLE_EQ(SyncDialogAccess::shownProgress(d), 0.875);
   EXPECT_EQ(d.subtitulo(), en->contentSyncSaving());

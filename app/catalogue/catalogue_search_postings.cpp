@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/catalogue/catalog_search_postings.hpp"
+#include "app/catalogue/catalogue_search_postings.hpp"
 #include "app/catalogue/item_segment.hpp"
 #include "app/catalogue/item_table.hpp"
 #include "app/catalogue/search_text.hpp"

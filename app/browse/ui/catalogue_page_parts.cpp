@@ -1,4 +1,4 @@
-#include "app/browse/ui/catalog_page_parts.hpp"
+#include "app/browse/ui/catalogue_page_parts.hpp"
 
 #include <gtkmm/box.h>
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "app/catalogue/catalog_index.hpp"
-#include "app/catalogue/catalog_search_postings.hpp"
+#include "app/catalogue/catalogue_search_postings.hpp"
 #include "app/catalogue/content_item_fields.hpp"
 #include "app/catalogue/search_text.hpp"
 #include "app/catalogue/text_rules.hpp"
@@ -117,9 +117,9 @@ std::vector<std::string> queriesOf(const std::vector<std::string>& titles, std::
   return out;
 }
 
-class CatalogSearchPostingsTest : public core::test::AsyncTest {};
+class CatalogueSearchPostingsTest : public core::test::AsyncTest {};
 
-TEST_F(CatalogSearchPostingsTest, EveryQueryRanksAsThePlainScan) {
+TEST_F(CatalogueSearchPostingsTest, EveryQueryRanksAsThePlainScan) {
   std::mt19937 rng(5);
   std::vector<std::string> titles, unused;
   RowsPtr movies = listOf(12000, rng, titles), series = listOf(1500, rng, unused), live = listOf(2500, rng, unused);
@@ -142,7 +142,7 @@ TEST_F(CatalogSearchPostingsTest, EveryQueryRanksAsThePlainScan) {
   EXPECT_GT(capped, 50u);  // the cut at 400 and the walk's early exits were exercised
 }
 
-TEST_F(CatalogSearchPostingsTest, PrefixAndEqualTiersAsThePlainScan) {
+TEST_F(CatalogueSearchPostingsTest, PrefixAndEqualTiersAsThePlainScan) {
   // Names that begin with the query without being it while their compact names equal the
   // query's (the name's rule comes first), tags before a prefix, short queries of two and three
   // bytes, and words split apart: the tiers the search tells from first bytes must be the scan's.
@@ -166,7 +166,7 @@ TEST_F(CatalogSearchPostingsTest, PrefixAndEqualTiersAsThePlainScan) {
     EXPECT_EQ(rowsOf(index.search(q).movies), referenceRanking(index.movies(), q)) << '"' << q << '"';
 }
 
-TEST_F(CatalogSearchPostingsTest, WordStartsAndEarlyStopsAsThePlainScan) {
+TEST_F(CatalogueSearchPostingsTest, WordStartsAndEarlyStopsAsThePlainScan) {
   // The walk settles tier 2 from the first four bytes of each word start and reads only the
   // front of the candidate lists when its 400 fill early. Each case's queries run in order, so
   // a query may narrow the one before; every result must be the plain scan's.
@@ -206,7 +206,7 @@ TEST_F(CatalogSearchPostingsTest, WordStartsAndEarlyStopsAsThePlainScan) {
   }
 }
 
-TEST_F(CatalogSearchPostingsTest, ARebuildStartsOverFromItsOwnRows) {
+TEST_F(CatalogueSearchPostingsTest, ARebuildStartsOverFromItsOwnRows) {
   // The previous query's rows belong to the build they came from: the next build's search for a
   // longer query must not narrow them.
   CatalogIndex index(nullptr);
@@ -232,7 +232,7 @@ TEST_F(CatalogSearchPostingsTest, ARebuildStartsOverFromItsOwnRows) {
   EXPECT_EQ(found[1].name(), "Marte Vermelho");
 }
 
-TEST_F(CatalogSearchPostingsTest, AReplacedBuildGivesUpItsPostings) {
+TEST_F(CatalogueSearchPostingsTest, AReplacedBuildGivesUpItsPostings) {
   // Postings for a build no longer shown are CPU and memory the new build needs: a replaced
   // build keeps none and builds none, and a search over it still ranks as the plain scan.
   CatalogIndex index(nullptr);

@@ -4,7 +4,7 @@
 
 #include <glib.h>
 
-#include "app/catalogue/catalog_list_delivery.hpp"
+#include "app/catalogue/catalogue_list_delivery.hpp"
 #include "app/catalogue/catalog_payload_decoder.hpp"
 #include "app/catalogue/json_repair.hpp"
 #include "app/core/catalogue/json_decoding.hpp"

@@ -13,7 +13,7 @@
 // the padded body it hands over.
 // CPU time is measured beside wall time on both sides, and the whole benchmark runs on every core
 // and again on two (bench_cpu_time.hpp).
-// Usage: catalog_decode_bench [rows]   (the child mode "--decode <url> <bytes>" is internal)
+// Usage: catalogue_decode_bench [rows]   (the child mode "--decode <url> <bytes>" is internal)
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "app/catalogue/catalog_list_delivery.hpp"
+#include "app/catalogue/catalogue_list_delivery.hpp"
 
 #include <malloc.h>
 

@@ -7,7 +7,7 @@
 //   - search: per keystroke the dialog's main-loop time (hand-off to the pool, the adult filter
 //     and the rows on delivery) against a naive substring scan of the same names on the main
 //     loop, and CatalogIndex::search run on the main loop for reference.
-// Usage: catalog_pages_bench [movies]
+// Usage: catalogue_pages_bench [movies]
 #include <glib.h>
 
 #include <algorithm>

@@ -8,9 +8,9 @@
 namespace narvo::catalogue {
 
 // What the provider does for the decoder. Main loop only.
-class CatalogProviderHooks {
+class CatalogueProviderHooks {
  public:
-  virtual ~CatalogProviderHooks() = default;
+  virtual ~CatalogueProviderHooks() = default;
   virtual std::optional<std::string> activeAccountId() const = 0;
   // Flags the active account as one the server no longer serves, and saves it.
   virtual core::Task<void> markActiveAccountProblem(std::optional<std::string> status,
